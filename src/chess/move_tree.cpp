@@ -166,6 +166,7 @@ MoveTree* CreateMoveTree() {
 
 MoveTree* CopyMoveTree(MoveTree* source) {
   if (source == nullptr) return nullptr;
+  std::lock_guard<std::recursive_mutex> hold(source->lock);  // a full traversal
   MoveTree* copy = CreateMoveTree();
   if (copy == nullptr) return nullptr;
   // Same order as copying node, next-sibling chain, first-child chain

@@ -22,11 +22,12 @@
 // store the incoming ids are ignored and the new node starts without comments.
 //
 // Locking: the tree's lock is a recursive mutex. TreeForEachWithLinks holds it
-// for its whole walk; LockMoveTree/UnlockMoveTree let other walkers (move-list
-// copies on worker threads) hold it too, and such a holder may call
-// TreeForEachWithLinks. The cursor, reading and editing operations and the
-// comment accessors do not take it: they run on the main thread, and a worker
-// touches the tree only while it holds the lock.
+// for its whole walk and CopyMoveTree holds the source's lock while it copies.
+// LockMoveTree/UnlockMoveTree let other walkers (move-list copies on worker
+// threads) hold it too, and such a holder may call TreeForEachWithLinks or
+// CopyMoveTree. The cursor, reading and editing operations and the comment
+// accessors do not take it: they run on the main thread, and a worker touches
+// the tree only while it holds the lock.
 //
 // Results: a MoveRecord pointer (null when nothing applies) or an integer code:
 // kTreeNull (-3) null tree, kTreeNothing (-1) nothing to do, kTreeInconsistent
@@ -125,8 +126,9 @@ int TreeMergeMoves(MoveTree* tree, const MoveRecord* moves, int count,
 // Visits the nodes from the cursor's node in stream order: the node, then its
 // next-sibling subtree, then its first-child subtree. The callback gets the
 // node's move and its first child's and next sibling's moves (or null); when
-// it returns 0 that node's sibling and child subtrees are skipped. Holds the
-// tree's lock; iterative, so any depth is safe. kTreeNull for a null tree or
+// it returns 0 that node's sibling and child subtrees are skipped. The
+// callback may change the records but not the links. Holds the tree's lock;
+// iterative, so any depth is safe. kTreeNull for a null tree or
 // callback, kTreeNothing when the cursor is at the root, else kTreeDone.
 using MoveTreeVisitor = int (*)(void* context, MoveRecord* move, MoveRecord* firstChild,
                                 MoveRecord* nextSibling);
