@@ -215,7 +215,10 @@ char WingLetter(int square) {
   return Letter(FileOf(square) >= 4 ? kKing : kQueen);
 }
 
+}  // namespace
+
 std::string PieceDescriptor(int kind, int moverColour, int square, int type) {
+  if (kind < kKing || kind > kPawn) return {};
   const char piece = Letter(kind);
   const char wing = WingLetter(square);
   const char file = Letter(kHomeKind[FileOf(square)]);
@@ -269,6 +272,8 @@ std::string PieceDescriptor(int kind, int moverColour, int square, int type) {
     c = ToUpperAscii(c);
   return out;
 }
+
+namespace {
 
 // Descriptive text (style 1) at one detail level.
 std::string DescriptiveText(const Board88& board, const MoveRecord& move,

@@ -104,6 +104,9 @@ std::string SquareName(int square);
 // Descriptive square name seen from the mover: mode 1 "B3", mode 2 "KB3";
 // squares on the d- and e-files are always "Q4"/"K4".
 std::string DescriptiveSquare(int square, int moverColour, int mode);
+// Descriptive name of a piece on a square, types 1..8 from "N" to "QNN/1"
+// (wing, home-piece file, piece letter, rank from the mover's side).
+std::string PieceDescriptor(int kind, int moverColour, int square, int type);
 
 // --- diagram text ---
 
