@@ -47,7 +47,8 @@ TEST(MoveText, NormalizeBringsTypedCharactersToTheStyleCase) {
   };
   const Case cases[] = {
       {kStyleAlgebraic, "nbd2", "Nbd2"},
-      {kStyleAlgebraic, "BxB5", "Bxb5"},
+      {kStyleAlgebraic, "BXb5", "Bxb5"},
+      {kStyleAlgebraic, "bxB5", "bxB5"},
       {kStyleAlgebraic, "bXc6", "bxc6"},
       {kStyleAlgebraic, "Pe4 o-o q", "pe4 O-O Q"},
       {kStyleFigurine, "rXh7", "Rxh7"},
@@ -91,7 +92,8 @@ TEST(MoveText, InferredOptions) {
       {"5171", kStyleNumeric, {0, 0, 0, 1, 0, 0, 0, 0}},
       {"5X41", kStyleNumeric, {0, 1, 0, 1, 0, 0, 0, 0}},
   };
-  for (const Case& c : cases) EXPECT_EQ(InferStyleOptions(c.text, c.style), c.options) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(InferStyleOptions(c.text, c.style), c.options) << c.text;
 }
 
 struct ParseCase {
@@ -180,7 +182,8 @@ TEST(MoveText, ParseAcceptsEveryDetailLevel) {
     EXPECT_EQ(match.first, expected);
     EXPECT_EQ(FindMoveByText(c.text, legal.board, legal.moves(), c.style), expected);
     int matched = 0;
-    for (std::uint8_t flag : match.matched) matched += flag;
+    for (std::uint8_t flag : match.matched)
+      matched += flag;
     EXPECT_EQ(matched, c.count);
   }
 }
@@ -204,8 +207,8 @@ TEST(MoveText, LanguageLettersAreRead) {
     int style;
   };
   const Case cases[] = {
-      {kGerman, "Sf3", kStyleAlgebraic},   {kFrench, "Cf3", kStyleAlgebraic},
-      {kDutch, "Pf3", kStyleAlgebraic},    {kIcelandic, "Rf3", kStyleAlgebraic},
+      {kGerman, "Sf3", kStyleAlgebraic},         {kFrench, "Cf3", kStyleAlgebraic},
+      {kDutch, "Pf3", kStyleAlgebraic},          {kIcelandic, "Rf3", kStyleAlgebraic},
       {kSpanish, "Cg1-f3", kStyleLongAlgebraic}, {kGerman, "S-KL3", kStyleDescriptive},
   };
   for (const Case& c : cases) {
@@ -231,30 +234,51 @@ TEST(MoveText, WriterTextsParseBack) {
       "4k3/8/8/1N6/8/8/8/1N1NK3 w - -",
       "6k1/5ppp/8/8/8/8/8/R3K3 w - -",
   };
-  int ambiguous = 0;
   for (const char* position : positions) {
     const Legal legal(position);
     for (int language = 0; language < kLanguageCount; ++language) {
       ScopedNotationLanguage scoped(language);
       for (int style = 0; style < kStyleCount; ++style) {
         for (int i = 0; i < legal.list.count; ++i) {
-          const std::string text = MoveTextInList(legal.board, legal.moves(), i, style,
-                                                  StyleOptionsOf(style));
+          const std::string text =
+              MoveTextInList(legal.board, legal.moves(), i, style, StyleOptionsOf(style));
           const MoveTextMatch match = ParseMoveText(text, legal.board, legal.moves(), style);
-          SCOPED_TRACE(std::string(position) + " language " + std::to_string(language) +
-                       " style " + std::to_string(style) + ": " + text);
+          SCOPED_TRACE(std::string(position) + " language " + std::to_string(language) + " style " +
+                       std::to_string(style) + ": " + text);
           ASSERT_EQ(match.matched.size(), legal.list.count);
           EXPECT_TRUE(match.matched[i]);
           EXPECT_TRUE(match.full);
-          if (match.count != 1) ++ambiguous;
-          if (style != kStyleDescriptive) EXPECT_EQ(match.count, 1);
+          if (style != kStyleDescriptive) {
+            EXPECT_EQ(match.count, 1);
+          }
         }
       }
     }
   }
-  // Descriptive names at different detail levels can coincide for two
-  // moves; it stays rare.
-  EXPECT_LE(ambiguous, 0);
+}
+
+// Descriptive names of different detail levels can coincide: a piece on the
+// d- or e-file is named by its wing both at type 2 and type 4, and Dutch
+// knights and pawns share "P". The text written is still found, with others.
+TEST(MoveText, DescriptiveNamesCanCoincideAcrossLevels) {
+  const Legal knights("4k3/8/8/1N6/8/8/8/1N1NK3 w - -");
+  const int d1 = knights.Index("d1", "c3");
+  EXPECT_EQ(MoveTextInList(knights.board, knights.moves(), d1, kStyleDescriptive,
+                           StyleOptionsOf(kStyleDescriptive)),
+            "QN-B3");
+  const MoveTextMatch match =
+      ParseMoveText("QN-B3", knights.board, knights.moves(), kStyleDescriptive);
+  EXPECT_EQ(match.count, 3);
+  EXPECT_TRUE(match.matched[d1]);
+
+  ScopedNotationLanguage dutch(kDutch);
+  const Legal start(kStart);
+  const int nf3 = start.Index("g1", "f3");
+  EXPECT_EQ(MoveTextInList(start.board, start.moves(), nf3, kStyleDescriptive,
+                           StyleOptionsOf(kStyleDescriptive)),
+            "P/1-KL3");
+  EXPECT_EQ(ParseMoveText("P/1-KL3", start.board, start.moves(), kStyleDescriptive).count, 1);
+  EXPECT_EQ(ParseMoveText("P-KL3", start.board, start.moves(), kStyleDescriptive).count, 2);
 }
 
 struct Keys {
@@ -265,8 +289,8 @@ struct Keys {
 
   QuickEntryResult Type(const std::string& keys, bool highlight = true) {
     for (char key : keys)
-      last = QuickEntryKey(text, static_cast<unsigned char>(key), legal.board, legal.moves(),
-                           style, highlight);
+      last = QuickEntryKey(text, static_cast<unsigned char>(key), legal.board, legal.moves(), style,
+                           highlight);
     return last;
   }
 };

@@ -1,7 +1,12 @@
 #include "chess/notation.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,8 +143,9 @@ TEST(MoveNotation, LanguagesChangePieceLetters) {
     EXPECT_EQ(Text(kStart, "g1", "f3", kStyleLongAlgebraic, 0, c.language), c.longKnight);
     EXPECT_EQ(Text(kPromotion, "e7", "d8", kStyleAlgebraic, kQueen, c.language), c.promotion);
     // Figurine and numeric texts do not depend on the language.
-    EXPECT_EQ(Text(kStart, "g1", "f3", kStyleFigurine, 0, c.language), "\x87"
-                                                                         "f3");
+    EXPECT_EQ(Text(kStart, "g1", "f3", kStyleFigurine, 0, c.language),
+              "\x87"
+              "f3");
     EXPECT_EQ(Text(kPromotion, "e7", "d8", kStyleNumeric, kQueen, c.language), "5741");
   }
 }
@@ -162,8 +168,9 @@ TEST(MoveNotation, DisambiguationRaisesTheLevelOnlyAsFarAsNeeded) {
       {"4k3/8/8/8/8/5N2/8/1N2K3 w - -", "b1", "d2", kStyleAlgebraic, "Nbd2", 2},
       {"4k3/8/8/8/8/1N6/8/1N2K3 w - -", "b1", "d2", kStyleAlgebraic, "N1d2", 3},
       {"4k3/8/8/8/8/Q7/8/Q1Q1K3 w - -", "a1", "b2", kStyleAlgebraic, "Qa1b2", 4},
-      {"4k3/8/8/8/8/Q7/8/Q1Q1K3 w - -", "a1", "b2", kStyleFigurine, "\x89"
-                                                                   "a1b2",
+      {"4k3/8/8/8/8/Q7/8/Q1Q1K3 w - -", "a1", "b2", kStyleFigurine,
+       "\x89"
+       "a1b2",
        4},
       // Pawn captures need the from-file only.
       {"4k3/8/8/3p4/2P1P3/8/8/4K3 w - -", "c4", "d5", kStyleAlgebraic, "cxd5", 1},
@@ -227,7 +234,7 @@ TEST(MoveNotation, TextAtOneLevelWithoutComparing) {
   for (int level = 0; level <= 5; ++level)
     EXPECT_EQ(MoveTextNoCheck(p.board, moves, index, kStyleAlgebraic, options, level),
               expected[level]);
-  EXPECT_EQ(MoveTextNoCheck(p.board, moves, index, kStyleCoordinate, options, 1), "b1-d2");
+  EXPECT_EQ(MoveTextNoCheck(p.board, moves, index, kStyleCoordinate, options, 1), "b1d2");
   EXPECT_EQ(MoveTextNoCheck(p.board, moves, index, kStyleCoordinate, options, 2), "");
   EXPECT_EQ(MoveTextNoCheck(p.board, moves, index, 6, options, 1), "");
 }
@@ -336,13 +343,11 @@ TEST(MoveNotation, SequencesCarryMoveNumbers) {
   MoveRecord e4 = LegalMove(p, Sq("e2"), Sq("e4"));
   MakeMove(e4, afterE4);
   const auto fromBlack = all.subspan(1);
-  EXPECT_EQ(
-      MoveSequenceText(afterE4, fromBlack, 0, 1, kBlack, kWhite, kStyleAlgebraic, true, true),
-      "1...e5 2.Nf3 Nc6");
+  EXPECT_EQ(MoveSequenceText(afterE4, fromBlack, 0, 1, kBlack, kWhite, kStyleAlgebraic, true, true),
+            "1...e5 2.Nf3 Nc6");
   // A game that began with Black at ply offset 0.
-  EXPECT_EQ(
-      MoveSequenceText(afterE4, fromBlack, 0, 0, kBlack, kBlack, kStyleAlgebraic, true, true),
-      "1...e5 2.Nf3 Nc6");
+  EXPECT_EQ(MoveSequenceText(afterE4, fromBlack, 0, 0, kBlack, kBlack, kStyleAlgebraic, true, true),
+            "1...e5 2.Nf3 Nc6");
   EXPECT_EQ(
       MoveSequenceText(afterE4, fromBlack, 0, 23, kBlack, kWhite, kStyleAlgebraic, true, false),
       "12...e5 13.Nf3 Nc6");
@@ -358,16 +363,15 @@ TEST(MoveNotation, SequenceStopsAtAMoveThatIsNotLegal) {
   moves[2].from = static_cast<std::uint8_t>(Sq("g1"));
   moves[2].to = static_cast<std::uint8_t>(Sq("f3"));
   for (bool validate : {true, false}) {
-    EXPECT_EQ(MoveSequenceText(p.board, moves, 0, 0, kWhite, kWhite, kStyleAlgebraic, true,
-                               validate),
-              "1.e4 XX");
+    EXPECT_EQ(
+        MoveSequenceText(p.board, moves, 0, 0, kWhite, kWhite, kStyleAlgebraic, true, validate),
+        "1.e4 XX");
   }
   // A move whose squares lie off the board ends the sequence instead of being played.
   moves[1].from = 200;
   moves[1].to = 255;
-  EXPECT_EQ(
-      MoveSequenceText(p.board, moves, 0, 0, kWhite, kWhite, kStyleNumeric, false, false),
-      "1.5254 XX");
+  EXPECT_EQ(MoveSequenceText(p.board, moves, 0, 0, kWhite, kWhite, kStyleNumeric, false, false),
+            "5254 XX");
 }
 
 TEST(MoveNotation, SquareNames) {
@@ -399,14 +403,14 @@ TEST(MoveNotation, PieceDescriptors) {
     const char* text;
   };
   const Case cases[] = {
-      {kKnight, kWhite, "b1", 1, "N"},     {kKnight, kWhite, "b1", 2, "QN"},
-      {kKnight, kWhite, "b1", 3, "N/1"},   {kKnight, kWhite, "b1", 4, "NN"},
-      {kKnight, kWhite, "b1", 5, "QNN"},   {kKnight, kWhite, "b1", 6, "QN/1"},
-      {kKnight, kWhite, "b1", 7, "NN/1"},  {kKnight, kWhite, "b1", 8, "QNN/1"},
-      {kPawn, kWhite, "f2", 4, "BP"},      {kPawn, kWhite, "f2", 5, "KBP"},
-      {kPawn, kBlack, "f7", 8, "KBP/2"},   {kPawn, kWhite, "e4", 4, "KP"},
-      {kPawn, kWhite, "e4", 5, "KP"},      {kPawn, kWhite, "d4", 8, "QP/4"},
-      {kRook, kBlack, "h8", 6, "KR/1"},    {kQueen, kWhite, "d1", 7, "QQ/1"},
+      {kKnight, kWhite, "b1", 1, "N"},    {kKnight, kWhite, "b1", 2, "QN"},
+      {kKnight, kWhite, "b1", 3, "N/1"},  {kKnight, kWhite, "b1", 4, "NN"},
+      {kKnight, kWhite, "b1", 5, "QNN"},  {kKnight, kWhite, "b1", 6, "QN/1"},
+      {kKnight, kWhite, "b1", 7, "NN/1"}, {kKnight, kWhite, "b1", 8, "QNN/1"},
+      {kPawn, kWhite, "f2", 4, "BP"},     {kPawn, kWhite, "f2", 5, "KBP"},
+      {kPawn, kBlack, "f7", 8, "KBP/2"},  {kPawn, kWhite, "e4", 4, "KP"},
+      {kPawn, kWhite, "e4", 5, "KP"},     {kPawn, kWhite, "d4", 8, "QP/4"},
+      {kRook, kBlack, "h8", 6, "KR/1"},   {kQueen, kWhite, "d1", 7, "QQ/1"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(PieceDescriptor(c.kind, c.colour, Sq(c.square), c.type), c.text) << c.text;
@@ -591,6 +595,99 @@ TEST(MoveNotation, ThreadsWriteInTheirOwnLanguage) {
   b.join();
   EXPECT_EQ(german, "S-KL3");
   EXPECT_EQ(french, "C-KF3");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Random legal games: our short algebraic against pgn-extract's, which reads
+// the same games in coordinate form and writes them out in its own SAN.
+std::vector<std::string> ExternalSan(const std::string& coordinateGames,
+                                     const std::string& letters) {
+  char folder[] = "/tmp/qv_notation_XXXXXX";
+  if (!mkdtemp(folder)) return {};
+  const std::string input = std::string(folder) + "/games.pgn";
+  const std::string output = std::string(folder) + "/san.pgn";
+  {
+    std::ofstream file(input);
+    file << coordinateGames;
+  }
+  const std::string command = std::string(QV_GAMES_DIR) + "/pgn-extract -s --notags -w1000 -Wsan" +
+                              letters + " -o " + output + " " + input;
+  const int status = std::system(command.c_str());
+  std::vector<std::string> tokens;
+  std::ifstream file(output);
+  std::string token;
+  while (status == 0 && file >> token) {
+    if (token == "*" || std::isdigit(static_cast<unsigned char>(token[0]))) continue;
+    tokens.push_back(token);
+  }
+  std::remove(input.c_str());
+  std::remove(output.c_str());
+  rmdir(folder);
+  return tokens;
+}
+
+// The tool writes en-passant captures without our "ep".
+std::string WithoutEpMark(std::string san) {
+  const std::size_t ep = san.find("ep");
+  if (ep != std::string::npos) san.erase(ep, 2);
+  return san;
+}
+
+TEST(MoveNotationOracle, ShortAlgebraicAgreesWithPgnExtract) {
+  const std::string tool = std::string(QV_GAMES_DIR) + "/pgn-extract";
+  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << tool;
+
+  StyleOptions coordinate{};
+  coordinate.promotionMark = 1;
+  std::uint32_t seed = 12345;
+  auto random = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  std::string games;
+  std::vector<std::string> english, german;
+  int disambiguated = 0, enPassant = 0, promotions = 0;
+  for (int game = 0; game < 60; ++game) {
+    auto p = PositionFromText(kStart);
+    games += "[Event \"x\"]\n\n";
+    for (int ply = 0; ply < 300; ++ply) {
+      Board88 work = p.board;
+      MoveList list;
+      GenerateLegalMoves(work, list, p.side);
+      if (list.count == 0) break;
+      // Prefer captures and promotions now and then so that games reach
+      // endings with promoted pieces.
+      int index = random(list.count);
+      const int pick = random(list.count);
+      if (list[pick].flags & (kMoveCapture | kMovePromotion)) index = pick;
+      MoveRecord move = list[index];
+      games += MoveTextInList(p.board, MovesOf(list), index, kStyleCoordinate, coordinate) + " ";
+      int level = 0;
+      std::string san = MoveToTextEx(p.board, move, p.side, kStyleAlgebraic, level);
+      disambiguated += level > 1;
+      enPassant += (move.flags & kMoveEnPassant) != 0;
+      promotions += (move.flags & kMovePromotion) != 0;
+      english.push_back(WithoutEpMark(san));
+      {
+        ScopedNotationLanguage scoped(kGerman);
+        german.push_back(WithoutEpMark(MoveToText(p.board, move, p.side, kStyleAlgebraic)));
+      }
+      MakeMove(move, p.board);
+      p.side = OtherSide(p.side);
+    }
+    games += "*\n\n";
+  }
+  EXPECT_GT(disambiguated, 20);
+  EXPECT_GT(enPassant, 0);
+  EXPECT_GT(promotions, 10);
+  EXPECT_EQ(ExternalSan(games, ""), english);
+  // German letters, pawn first as the tool wants them: B S L T D K.
+  EXPECT_EQ(ExternalSan(games, "BSLTDK"), german);
 }
 
 }  // namespace
