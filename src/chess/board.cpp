@@ -201,11 +201,13 @@ void GeneratePseudoLegal(const Board88& board, MoveList& list, int side) {
 
 // The undo fields MakeMove would fill, for a move judged without making it.
 void FillUndoFields(MoveRecord& move, const Board88& board) {
+  const bool pocket = move.to == kPocketSquare;
+  if (move.from == move.to || !OnBoard(move.from) || (!pocket && !OnBoard(move.to))) return;
   move.undoCastling = board.sq[kCastlingIndex];
   move.undoEnPassant = board.sq[kDoubleStepIndex];
   move.capturedSquare = move.to;
-  move.capturedPiece = OnBoard(move.to) ? board.sq[move.to] : 0;
-  if (move.to == kPocketSquare) {
+  move.capturedPiece = pocket ? 0 : board.sq[move.to];
+  if (pocket) {
     move.capturedSquare = move.from;
     move.capturedPiece = board.sq[move.from];
   }

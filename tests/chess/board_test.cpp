@@ -202,6 +202,80 @@ void CompareWithMaking(Board88& board, int side, int depth, int& compared) {
   }
 }
 
+// Marking done the plain way: make, test, unmake every move, and try every
+// pseudo-legal reply of a checked side.
+void ReferenceMarking(Board88& board, MoveList& list, int side) {
+  const int other = OtherSide(side);
+  for (MoveRecord& move : list) {
+    MakeMove(move, board);
+    if (IsInCheck(board, side)) {
+      move.flags |= kMoveIllegal;
+    } else if (IsInCheck(board, other)) {
+      move.flags |= kMoveCheck;
+      MoveList replies;
+      std::uint16_t unused = 0;
+      GenerateMoves(board, replies, unused, other, false);
+      bool escape = false;
+      for (MoveRecord& reply : replies) {
+        MakeMove(reply, board);
+        escape = !IsInCheck(board, other);
+        UnmakeMove(reply, board);
+        if (escape) break;
+      }
+      if (!escape) move.flags |= kMoveMate;
+    }
+    UnmakeMove(move, board);
+  }
+}
+
+void CompareMarking(Board88& board, int side, int depth, int& compared) {
+  MoveList marked;
+  std::uint16_t legal = 0;
+  GenerateMoves(board, marked, legal, side, true);
+  MoveList reference;
+  std::uint16_t unused = 0;
+  GenerateMoves(board, reference, unused, side, false);
+  ReferenceMarking(board, reference, side);
+  ASSERT_EQ(marked.count, reference.count);
+  int referenceLegal = 0;
+  for (int i = 0; i < marked.count; ++i) {
+    const MoveRecord& a = marked[i];
+    const MoveRecord& b = reference[i];
+    ASSERT_EQ(a.flags, b.flags) << MoveName(a);
+    ASSERT_EQ(a.undoCastling, b.undoCastling);
+    ASSERT_EQ(a.undoEnPassant, b.undoEnPassant);
+    ASSERT_EQ(a.capturedSquare, b.capturedSquare);
+    ASSERT_EQ(a.capturedPiece, b.capturedPiece);
+    referenceLegal += (b.flags & kMoveIllegal) == 0;
+    ++compared;
+  }
+  ASSERT_EQ(legal, referenceLegal);
+  if (depth <= 1) return;
+  for (MoveRecord& move : marked) {
+    if (move.flags & kMoveIllegal) continue;
+    MakeMove(move, board);
+    CompareMarking(board, OtherSide(side), depth - 1, compared);
+    UnmakeMove(move, board);
+  }
+}
+
+TEST(BoardLegality, MarkingAgreesWithPlainMakeAndTest) {
+  const std::string fens[] = {
+      kKiwipete,
+      kPosition4,
+      kPosition5,
+      "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
+      "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 1",
+      "6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1",
+  };
+  for (const std::string& fen : fens) {
+    Position p = FromFen(fen);
+    int compared = 0;
+    CompareMarking(p.board, p.side, 2, compared);
+    EXPECT_GT(compared, 0) << fen;
+  }
+}
+
 TEST(BoardLegality, FastTestAgreesWithMakeAndUnmake) {
   const std::string fens[] = {
       kStartFen,
