@@ -33,6 +33,8 @@ char NormalizeMoveChar(char c, int style) {
     case kStyleLongAlgebraic: {
       const char lower = ToLowerAscii(c);
       if (lower >= 'a' && lower <= 'h') return c;
+      // P is lowered, except where it is the knight's letter (Dutch).
+      if (lower == 'p' && CurrentPieceLetters()[kKnight] == 'P') return 'P';
       if (lower == 'x' || lower == 'p') return lower;
       return ToUpperAscii(c);
     }

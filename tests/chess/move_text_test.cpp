@@ -64,6 +64,11 @@ TEST(MoveText, NormalizeBringsTypedCharactersToTheStyleCase) {
     EXPECT_EQ(text, c.normalized) << c.typed;
   }
   EXPECT_EQ(NormalizeMoveChar(static_cast<char>(0x87), kStyleAlgebraic), static_cast<char>(0x87));
+  // The Dutch knight's letter is P: it stays a capital there.
+  ScopedNotationLanguage dutch(kDutch);
+  std::string text = "pf3";
+  NormalizeMoveText(text, kStyleAlgebraic);
+  EXPECT_EQ(text, "Pf3");
 }
 
 TEST(MoveText, InferredOptions) {
@@ -387,11 +392,13 @@ TEST(MoveText, KeyboardEntryInOtherStyles) {
   EXPECT_EQ(r.matchCount, 1);
   EXPECT_TRUE(r.fullMatch);
 
-  ScopedNotationLanguage german(kGerman);
-  Keys germanKeys{legal, kStyleAlgebraic, {}, {}};
-  r = germanKeys.Type("sf3\r");
-  EXPECT_EQ(r.firstMatch, legal.Index("g1", "f3"));
-  EXPECT_FALSE(r.rejected);
+  for (auto [language, keys] : {std::pair{kGerman, "sf3\r"}, {kDutch, "pf3\r"}}) {
+    ScopedNotationLanguage scoped(language);
+    Keys typed{legal, kStyleAlgebraic, {}, {}};
+    r = typed.Type(keys);
+    EXPECT_EQ(r.firstMatch, legal.Index("g1", "f3")) << keys;
+    EXPECT_FALSE(r.rejected) << keys;
+  }
 }
 
 }  // namespace
