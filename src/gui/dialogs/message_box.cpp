@@ -397,7 +397,6 @@ void MessageBoxDialog::closeEvent(QCloseEvent* event) {
 void MessageBoxDialog::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   activateWindow();
-  raise();
   if (!shownOnce_) {
     shownOnce_ = true;
     QCoreApplication::postEvent(this, new QEvent(kShownEvent));
