@@ -985,8 +985,8 @@ void FileDialog::ChooseFolderEntry(int index) {
 }
 
 bool FileDialog::GoUp() {
-  const QString parent = QDir::cleanPath(FromLocal(g_folder) + "/..");
-  if (FromLocal(g_folder) == parent || !MakeCurrent(parent.toStdString())) return false;
+  QDir parent(FromLocal(g_folder));
+  if (!parent.cdUp() || !MakeCurrent(parent.path().toStdString())) return false;
   FillFolderList();
   Refresh();
   return true;
