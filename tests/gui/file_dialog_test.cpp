@@ -255,21 +255,42 @@ TEST_F(FileDialogTest, SaveCleansTheNameThenAddsTheExtension) {
   EXPECT_EQ(messages_.back(), "A file name is required.");
 }
 
+// Types into the name field as the user does.
+void Type(FileDialog& dialog, const char* text) {
+  dialog.NameField()->clear();
+  QTest::keyClicks(dialog.NameField(), QString::fromUtf8(text));
+}
+
 TEST_F(FileDialogTest, LoadChecksTheFileExists) {
   FileDialog dialog(nullptr, kFileOpen, 0, true, true, true, "");
-  dialog.NameField()->setText("missing.pgn");
-  dialog.NameField()->setModified(true);
+  Type(dialog, "missing.pgn");
   dialog.LoadCommand();
   EXPECT_EQ(dialog.result(), 0);
   EXPECT_EQ(messages_.back(),
             "File does not exist, or it is corrupt, or it is the wrong type for this operation.");
-  dialog.NameField()->setText("zebra.pgn");
-  dialog.NameField()->setModified(true);
+  Type(dialog, "zebra.pgn");
   dialog.ReadOnlyBox()->setChecked(true);
   dialog.LoadCommand();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.FileName(), "zebra.pgn");
   EXPECT_TRUE(dialog.ReadOnly());
+}
+
+TEST_F(FileDialogTest, LoadOpensASelectedFolderUnlessANameWasTypedSince) {
+  FileDialog dialog(nullptr, kFileOpen, 0, true, true, false, "");
+  dialog.FillFileList();
+  Type(dialog, "zebra.pgn");
+  dialog.FileList()->setCurrentRow(0);  // the folder Alpha, chosen after typing
+  dialog.LoadCommand();
+  EXPECT_EQ(FileDialogFolder(), (root_ + "/Alpha").toStdString());
+  EXPECT_EQ(dialog.result(), 0);
+
+  dialog.GoUp();
+  dialog.FileList()->setCurrentRow(0);
+  Type(dialog, "zebra.pgn");  // typed after choosing the folder: the name wins
+  dialog.LoadCommand();
+  EXPECT_EQ(dialog.result(), QDialog::Accepted);
+  EXPECT_EQ(dialog.FileName(), "zebra.pgn");
 }
 
 TEST_F(FileDialogTest, DoubleClickSavesInModeOneAndLoadsOtherwise) {
@@ -287,8 +308,7 @@ TEST_F(FileDialogTest, DoubleClickSavesInModeOneAndLoadsOtherwise) {
   exportDialog.FillFileList();
   QListWidgetItem* game = exportDialog.FileList()->findItems("v4.qvg", Qt::MatchExactly).value(0);
   ASSERT_EQ(game, nullptr);  // exports list PGN files only
-  exportDialog.NameField()->setText("plain");
-  exportDialog.NameField()->setModified(true);
+  Type(exportDialog, "plain");
   QListWidgetItem any("x");
   exportDialog.ActivateEntry(&any);  // a file entry: the Load path, no extension added
   EXPECT_EQ(exportDialog.FileName(), "plain");
@@ -376,8 +396,7 @@ TEST_F(FileDialogTest, ShowFileDialogReturnsNameFolderAndResults) {
   const int loaded =
       RunDialog(kFileOpen, 4, opened, &folder, &type, &openAs, &readOnly, [](FileDialog& d) {
         EXPECT_TRUE(d.ReadOnlyBox()->isVisible());
-        d.NameField()->setText("zebra.pgn");
-        d.NameField()->setModified(true);
+        Type(d, "zebra.pgn");
         QTest::mouseClick(d.ActionButton(), Qt::LeftButton);
       });
   EXPECT_EQ(loaded, 1);

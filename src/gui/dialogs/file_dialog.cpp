@@ -811,6 +811,7 @@ FileDialog::FileDialog(QWidget* owner, int mode, int fileType, bool mustExist, b
             [this](int index) { ChooseOpenAs(index); });
   }
   connect(files_, &QListWidget::itemSelectionChanged, this, [this] { EntrySelected(); });
+  connect(nameField_, &QLineEdit::textEdited, this, [this] { typedSinceSelection_ = true; });
   connect(files_, &QListWidget::itemDoubleClicked, this,
           [this](QListWidgetItem* item) { ActivateEntry(item); });
   connect(upButton_, &QToolButton::clicked, this, [this] { GoUp(); });
@@ -1002,6 +1003,7 @@ bool FileDialog::OpenFolder(const std::string& name) {
 
 void FileDialog::EntrySelected() {
   if (filling_) return;
+  typedSinceSelection_ = false;
   QListWidgetItem* item = files_->currentItem();
   if (item == nullptr || !item->isSelected() || item->data(kRoleKind).toInt() == kFileFolder) {
     return;
@@ -1029,8 +1031,8 @@ void FileDialog::Finish() {
 void FileDialog::LoadCommand() {
   QListWidgetItem* item = files_->currentItem();
   const bool selected = item != nullptr && item->isSelected();
-  // A selected folder opens, unless the user has typed a name since.
-  if (selected && item->data(kRoleKind).toInt() == kFileFolder && !nameField_->isModified()) {
+  // A selected folder opens, unless the user has typed a name since choosing it.
+  if (selected && item->data(kRoleKind).toInt() == kFileFolder && !typedSinceSelection_) {
     OpenFolder(item->text().toStdString());
     return;
   }

@@ -165,6 +165,7 @@ class FileDialog : public QDialog {
   std::string fileName_;
   std::string chosenFolder_;
   bool filling_ = false;
+  bool typedSinceSelection_ = false;  // the user typed a name after choosing an entry
 
   QComboBox* folders_ = nullptr;
   QListWidget* files_ = nullptr;
