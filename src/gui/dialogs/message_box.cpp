@@ -33,14 +33,14 @@ class RetypeEvent : public QEvent {
   unsigned set;
 };
 
-struct ButtonSpec {
+struct ButtonLabel {
   int id;
   const char* text;
 };
 
 struct ButtonRow {
   int count;
-  ButtonSpec buttons[3];
+  ButtonLabel buttons[3];
 };
 
 // Buttons shown for each set, left to right.
