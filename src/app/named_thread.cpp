@@ -89,10 +89,11 @@ void ThreadBody(std::shared_ptr<NamedThread> t) {
     guard.unlock();
     if (!signalled) PostThreadMessage(kThreadMessageCaption, kCleanupTimeoutText);
   }
-  {
-    std::lock_guard guard(Names().lock);
-    Names().names.erase(t->name);
-  }
+  // The name is freed and the end is marked in one step (registry lock, then
+  // block lock, the only place both are held), so no observer sees one
+  // without the other.
+  std::lock_guard names_guard(Names().lock);
+  Names().names.erase(t->name);
   std::lock_guard guard(t->lock);
   t->ended = true;
   t->changed.notify_all();
