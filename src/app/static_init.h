@@ -1,5 +1,5 @@
 // The process-wide objects that exist before the program proper starts, in
-// their fixed creation order, and the table of special-purpose IPv4 ranges.
+// their fixed creation order, and the table of reserved IPv4 ranges.
 //
 // Each subsystem hooks the creation (and, where needed, the destruction) of its
 // process-wide objects into the list at the object's place; the entry point
@@ -94,14 +94,14 @@ class StaticInitList {
 // IPv4 range table) already hooked in.
 StaticInitList& ProcessStaticInit();
 
-// ---- Special-purpose IPv4 ranges ---------------------------------------------
+// ---- Reserved IPv4 ranges ----------------------------------------------------
 
 struct Ipv4Range {
   std::uint32_t address;  // host byte order
   int prefix;
 };
 
-// The special-purpose ranges that are not public internet space: "this
+// The reserved ranges that are not public internet space: "this
 // network", private, shared, loopback, link-local, protocol assignments,
 // documentation, relay anycast, benchmarking, multicast, reserved and
 // broadcast.

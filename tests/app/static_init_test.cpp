@@ -69,7 +69,7 @@ TEST(StaticInit, ProgramListHoldsTheShellsObjects) {
   list.RunShutdown();
 }
 
-TEST(ReservedIpv4, SpecialPurposeRangesOnly) {
+TEST(ReservedIpv4, TodaysReservedRangesOnly) {
   const struct {
     const char* address;
     bool reserved;
