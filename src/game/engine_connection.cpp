@@ -402,13 +402,13 @@ EngineOutput ClassifyEngineLine(std::string_view line, int side,
     out.kind = EngineLineKind::kOfferDraw;
   } else if (StartsWith(t, "qv_solve")) {
     out.kind = EngineLineKind::kSolveDone;
+  } else if (StartsWith(RejectedCommand(t), "qv_")) {
+    // An engine that does not know our own extension lines ("Error (unknown
+    // command): qv_parm", "Invalid move: qv_parm ...") costs only a log line.
+    out.logOnly = true;
   } else if (StartsWith(t, "Illegal move") || StartsWith(t, "Error (") || StartsWith(t, "Error:")) {
-    // An engine that does not know our own extension lines costs only a log line.
-    const std::string_view rejected = RejectedCommand(t);
-    if (!StartsWith(rejected, "qv_")) {
-      out.kind = StartsWith(t, "Error") ? EngineLineKind::kError : EngineLineKind::kIllegalMove;
-      out.argument = std::string(rejected);
-    }
+    out.kind = StartsWith(t, "Error") ? EngineLineKind::kError : EngineLineKind::kIllegalMove;
+    out.argument = std::string(RejectedCommand(t));
   }
   return out;
 }
@@ -421,7 +421,7 @@ void ParseEngineLine(std::string_view line, EngineConnection* c) {
   std::string log = "-> " + std::string(line);
   if (out.unreadableMove)
     log += std::string(" <- ") + kUnreadableMoveText;
-  else
+  else if (!out.logOnly)
     c->output(c->settings, out);
   Log(c, log + "\r\n");
 }

@@ -80,7 +80,8 @@ struct EngineOutput {
   EngineStats stats;
   std::string argument;         // kHint: the text after "Hint:"; kIllegalMove, kError: the rest
   std::string text;             // the line without leading bells; kLog: the monitor text
-  bool unreadableMove = false;  // a move line whose move could not be read
+  bool unreadableMove = false;  // a move line whose move could not be read: logged only
+  bool logOnly = false;         // an engine's refusal of one of our own lines: logged only
   PipeEnd end;                  // kEnded
 };
 
@@ -94,6 +95,8 @@ struct EngineSettings {
   bool quiet = false;  // nothing of this engine is echoed to its monitor window
 };
 
+// Called on the engine's reader thread (parsed lines, the end) and on the
+// main thread (the "<- " log of every line sent): it must be thread-safe.
 using EngineOutputFn = std::function<void(const EngineSettings&, const EngineOutput&)>;
 // Reads a move in another notation (algebraic against the current position).
 using FallbackMoveReader =

@@ -108,6 +108,12 @@ TEST(ClassifyEngineLine, TableOfLines) {
     EXPECT_EQ(detail, c.detail) << c.line;
   }
 
+  for (const char* refusal : {"Error (unknown command): qv_parm", "Illegal move: qv_parm default",
+                              "Invalid move: qv_parm opk=123", "Unknown command: qv_solve"}) {
+    EXPECT_TRUE(ClassifyEngineLine(refusal, 0, nullptr).logOnly) << refusal;
+  }
+  EXPECT_FALSE(ClassifyEngineLine("Error (unknown command): resign", 0, nullptr).logOnly);
+
   const auto t = ClassifyEngineLine("9. 35 120 800 e2e4", 0, nullptr).thinking;
   EXPECT_EQ(t.ply, 9);
   EXPECT_EQ(t.score, 35);
@@ -315,6 +321,8 @@ class RealEngine : public ::testing::Test {
       EXPECT_NE(a.output.kind, K::kError) << a.output.text;
       EXPECT_NE(a.output.kind, K::kIllegalMove) << a.output.text;
       EXPECT_NE(a.output.kind, K::kResign) << a.output.text;
+      // The refusal of our own line is in the log, never in the queue.
+      EXPECT_EQ(a.output.text.find("qv_parm"), std::string::npos) << a.output.text;
     }
     std::lock_guard lock(logMutex_);
     bool loggedQvParm = false;
