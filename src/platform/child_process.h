@@ -72,7 +72,7 @@ class ChildProcess {
 
 // Splits a command-line text into arguments: blanks and tabs separate them,
 // double quotes group blanks into one argument and are removed. No other
-// character is special; nothing is expanded.
+// character has a meaning; nothing is expanded.
 std::vector<std::string> SplitArgumentText(const std::string& text);
 
 // The file name after the last slash or backslash.

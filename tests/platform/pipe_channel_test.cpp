@@ -11,6 +11,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
@@ -166,11 +167,9 @@ TEST(PipeChannel, KilledChildIsReportedPromptlyWithoutSpinning) {
   EXPECT_EQ(ch->Send("more\n"), kPipeProblem);
 
   // Nothing polls the dead pipe: the process stays idle.
-  timespec a{}, b{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+  const std::clock_t before = std::clock();
   std::this_thread::sleep_for(300ms);
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
-  const double cpu = (b.tv_sec - a.tv_sec) + (b.tv_nsec - a.tv_nsec) / 1e9;
+  const double cpu = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
   EXPECT_LT(cpu, 0.1);
   const pid_t pid = ch->pid();
   ch.reset();
