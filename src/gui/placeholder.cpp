@@ -1,1 +1,1 @@
-// Placeholder until the first module of this library lands.
+// Placeholder until the first gui module lands.
