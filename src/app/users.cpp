@@ -654,7 +654,10 @@ int SwitchUser(std::string_view rawName) {
   std::string name(rawName);
   if (state == nullptr || !IsPlainPathComponent(name) || name.size() > 31) return 0;
   if (!state->currentUser) CreateUserRecordBuffer();
-  if (!CurrentUserName().empty() && !LogOffUser()) return 0;
+  if (!CurrentUserName().empty()) {
+    if (!LogOffUser()) return 0;
+    if (gHooks.resetRooms) gHooks.resetRooms();
+  }
 
   std::string path = UserRecordPath(name);
   std::string bytes;

@@ -184,6 +184,9 @@ struct UserHooks {
   // Work of the other subsystems around a log-off (before the record is saved)
   // and after a login (panels, trees, tournament lists, profile window).
   std::function<void()> beforeLogOff;
+  // After a successful log-off in a switch: the rooms' games leave the open-game
+  // table and rooms 1..18 are reset.
+  std::function<void()> resetRooms;
   std::function<void()> afterLogIn;
 };
 void SetUserHooks(UserHooks hooks);

@@ -163,6 +163,7 @@ TEST_F(UsersTest, SwitchLogsOffSavesAndLogsIn) {
   UserHooks hooks;
   hooks.beforeLogOff = [&] { events.push_back("off:" + CurrentUserName()); };
   hooks.afterLogIn = [&] { events.push_back("in:" + CurrentUserName()); };
+  hooks.resetRooms = [&] { events.push_back("reset"); };
   SetUserHooks(hooks);
 
   ASSERT_EQ(SwitchUser("Anna"), 1);
@@ -183,7 +184,7 @@ TEST_F(UsersTest, SwitchLogsOffSavesAndLogsIn) {
   EXPECT_EQ(anna.ratedGames, 7);
   EXPECT_EQ(GetProfileInt(Path("Data/Users/Anna/Anna.ini"), "settings", "blunder_alert_thresh", 0),
             321);
-  EXPECT_EQ(events, (std::vector<std::string>{"in:Anna", "off:Anna", "in:bob"}));
+  EXPECT_EQ(events, (std::vector<std::string>{"in:Anna", "off:Anna", "reset", "in:bob"}));
 
   // Names that are not plain file names never reach a path.
   for (const char* bad : {"", "..", "../Anna", "a/b", "..\\x"}) {
