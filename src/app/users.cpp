@@ -28,6 +28,8 @@ std::vector<std::string> gUserList;
 
 constexpr char kMarker[4] = {'Q', 'V', 'X', 'I'};
 constexpr int kAdjournedGamesText = 459;
+constexpr int kFirstPuzzleType = 5600;
+constexpr int kLastPuzzleType = 5607;
 
 // Little-endian field writer.
 class Writer {
@@ -652,6 +654,10 @@ int SwitchUser(std::string_view rawName) {
   SetUserIni(name + ".ini", true);
   state->currentUser->filePath = path;
   LoadSettings();
+  // The puzzle type is one of the puzzle panel's radio buttons.
+  if (PuzzleType() < kFirstPuzzleType || PuzzleType() > kLastPuzzleType) {
+    SetPuzzleType(kFirstPuzzleType);
+  }
 
   std::string layout = LayoutFileOfUser(name);
   DisplayMetrics display = CurrentDisplayMetrics();
@@ -717,6 +723,11 @@ int RewardThresholdReached(const UserRecord* record, int threshold) {
   if (record == nullptr) return 0;
   if (GetProfileInt(UserIniPath(), "settings", "UnlockStuff", 0) != 0) return 1;
   return UserProgressTotal(record) >= threshold ? 1 : 0;
+}
+
+std::string UserDisplayName(const UserRecord& record) {
+  if (!record.onlineAccountSet) return FixedText(record.name);
+  return FixedText(record.name) + " (" + FixedText(record.onlineAccountName) + ")";
 }
 
 int ScreenClass(int width, int height) {

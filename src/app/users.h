@@ -208,6 +208,8 @@ int DeleteUser(std::string_view name);
 void AppendResultHistory(UserRecord& record, int result);
 int UserProgressTotal(const UserRecord* record);
 int RewardThresholdReached(const UserRecord* record, int threshold);
+// The name, with the online account name in brackets when that account is set.
+std::string UserDisplayName(const UserRecord& record);
 int ScreenClass(int width, int height);
 int ScreenClass();
 
