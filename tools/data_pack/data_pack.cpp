@@ -1,4 +1,4 @@
-// data_pack: builds <base>.idx and <base>.dat from files (each item named by its
+// pack_data: builds <base>.idx and <base>.dat from files (each item named by its
 // file name), lists an archive, or extracts one item. --type and --second apply
 // to the files that follow them.
 #include <cstdio>
