@@ -7,6 +7,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <limits>
 
 #include "platform/native_path.h"
 
@@ -122,6 +123,66 @@ int OpenDocument(const char* path, int /*show*/) {
   QUrl url = LocalFileUrl(std::string(text));
   if (!url.isValid() || url.isEmpty()) return 0;
   return Open(url) ? 1 : 0;
+}
+
+std::vector<int> SpreadControlLefts(int clientWidth, const std::vector<int>& widths) {
+  long long f = clientWidth;
+  for (int w : widths)
+    f -= w;
+  auto at = [](long long v) { return static_cast<int>(v); };
+  switch (widths.size()) {
+    case 1:
+      return {at(f / 2)};
+    case 2:
+      return {at(f / 3), at(2 * f / 3 + widths[0])};
+    case 3:
+      return {at(f / 4), at(f / 2 + widths[0]), at(3 * f / 4 + widths[0] + widths[1])};
+    default:
+      return {};
+  }
+}
+
+std::vector<int> FitColumnWidths(std::vector<ListViewColumn>& table, int clientWidth, int first) {
+  int n = 0;
+  while (n < static_cast<int>(table.size()) && table[static_cast<std::size_t>(n)].inUse != 0)
+    ++n;
+  long long limit = std::numeric_limits<long long>::max();
+  if (n > 0 && first == n) {
+    first = 0;
+    limit = n - 1;
+  }
+  auto stretched = [&](const ListViewColumn& c) { return c.order >= first && c.order < limit; };
+  long long w = clientWidth;
+  long long t = 0;
+  for (int i = 0; i < n; ++i) {
+    const ListViewColumn& c = table[static_cast<std::size_t>(i)];
+    if (stretched(c)) {
+      t += c.width;
+    } else {
+      w -= c.width;
+    }
+  }
+  std::vector<int> changed;
+  for (int i = 0; i < n; ++i) {
+    ListViewColumn& c = table[static_cast<std::size_t>(i)];
+    if (!stretched(c)) continue;
+    long long width = t == 0 ? 0 : (c.width * w + t / 2) / t;
+    if (width < 10) width = 10;
+    w -= width;
+    t -= c.width;
+    c.width = static_cast<int>(width);
+    changed.push_back(i);
+  }
+  return changed;
+}
+
+bool ListViewColumnExists(const std::vector<ListViewColumn>& table, int index) {
+  if (index < 0) return false;
+  for (int i = 0; i < static_cast<int>(table.size()); ++i) {
+    if (table[static_cast<std::size_t>(i)].inUse == 0) return false;
+    if (i == index) return true;
+  }
+  return false;
 }
 
 }  // namespace qv

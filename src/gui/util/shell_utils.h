@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -53,5 +54,31 @@ int ShellOpen(const char* target, int show);
 int OpenUrl(const char* target);
 // Opens a document with its handler; 0 for a path without an extension.
 int OpenDocument(const char* path, int show);
+
+// The arithmetic of the dialog and list-view helpers, free of any window: the
+// window layer reads the sizes, calls these and applies the answers.
+
+// Left edges for one to three controls of the given widths spread with equal
+// gaps across a client width (an empty answer for other counts).
+std::vector<int> SpreadControlLefts(int clientWidth, const std::vector<int>& widths);
+
+// One entry of a caller's column table; the table ends at the first entry whose
+// inUse is 0 (or at its end). Entry i describes list-view column i.
+struct ListViewColumn {
+  int inUse = 0;
+  std::intptr_t callerData = 0;  // not touched here
+  int width = 0;                 // pixels
+  int order = 0;                 // the column's position as shown
+};
+
+// Shares the client width out among the stretched columns: those whose display
+// order lies from first on, or, when first equals the column count, all but the
+// last one shown. Each stretched column keeps its share, the last one absorbs
+// the rounding, and none ends narrower than 10 pixels. Writes the new widths
+// into the table and answers the indexes of the columns it changed.
+std::vector<int> FitColumnWidths(std::vector<ListViewColumn>& table, int clientWidth, int first);
+
+// True when the table has an entry in use at the index.
+bool ListViewColumnExists(const std::vector<ListViewColumn>& table, int index);
 
 }  // namespace qv
