@@ -96,6 +96,7 @@ TEST(ItemList, MoveWalksAndParksAtTheEnds) {
   EXPECT_EQ(*static_cast<int*>(ListMove(list, -2, kListCursor)), 1);
   EXPECT_EQ(*static_cast<int*>(ListMove(list, 1, kListCursor)), 2);
   EXPECT_EQ(ListMove(list, 0, 7), nullptr);  // an unknown origin reaches nothing
+  EXPECT_EQ(CursorValue(list), 2);
 
   ItemList* empty = ListCreate(0);
   EXPECT_EQ(ListMove(empty, 0, kListHead), nullptr);

@@ -126,6 +126,7 @@ int ListRemove(ItemList* list, int steps, int origin) {
 
 void* ListMove(ItemList* list, int steps, int origin) {
   if (list == nullptr || list->count == 0) return nullptr;
+  if (origin < kListHead || origin > kListTail) return nullptr;
   bool forward = false;
   ItemListNode* node = Walk(list, steps, origin, &forward);
   if (node == nullptr) {
