@@ -91,7 +91,7 @@ TEST_F(ListViewTest, ValuesOfAnotherShapeAreIgnored) {
 
 TEST_F(ListViewTest, FittingStretchesTheChosenColumns) {
   auto list = MakeList(400);
-  std::vector<ListViewColumn> table(3);
+  std::vector<ListViewColumn> table(3, ListViewColumn{1, 0, 0, 0});
   for (int i = 0; i < 3; ++i)
     list->header()->resizeSection(i, 100);
   ReadListViewColumns(list.get(), table);
@@ -100,7 +100,7 @@ TEST_F(ListViewTest, FittingStretchesTheChosenColumns) {
   FitListViewColumns(list.get(), table, 3);
   EXPECT_EQ(Widths(*list), (std::vector<int>{150, 150, 100}));
   // A column never ends narrower than 10 pixels.
-  std::vector<ListViewColumn> narrow(3);
+  std::vector<ListViewColumn> narrow(3, ListViewColumn{1, 0, 0, 0});
   narrow[0].width = 1;
   narrow[1].width = 1000;
   narrow[2].width = 1000;
@@ -109,10 +109,6 @@ TEST_F(ListViewTest, FittingStretchesTheChosenColumns) {
   FitListViewColumns(list.get(), narrow, 0);
   EXPECT_EQ(narrow[0].width, 10);
   EXPECT_EQ(narrow[1].width + narrow[2].width, 390);
-  EXPECT_TRUE(ListViewColumnExists(table, 2));
-  EXPECT_FALSE(ListViewColumnExists(table, 3));
-  table[1].inUse = 0;
-  EXPECT_FALSE(ListViewColumnExists(table, 2));
 }
 
 TEST_F(ListViewTest, SortImagesFollowTheSkin) {

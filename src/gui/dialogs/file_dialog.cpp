@@ -1,6 +1,7 @@
 #include "gui/dialogs/file_dialog.h"
 
 #include "app/modal_dialog.h"
+#include "app/shell_utils.h"
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
@@ -625,20 +626,6 @@ static int OpenAsStartValue(int fileType) {
   }
 }
 
-bool IsDeviceFileName(std::string_view name) {
-  const size_t dot = name.find('.');
-  const std::string_view base = name.substr(0, dot);
-  static const char* kNames[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
-  for (const char* device : kNames) {
-    if (EqualsNoCase(base, device)) return true;
-  }
-  if (base.size() == 4 &&
-      (EqualsNoCase(base.substr(0, 3), "COM") || EqualsNoCase(base.substr(0, 3), "LPT"))) {
-    return base[3] >= '1' && base[3] <= '9';
-  }
-  return false;
-}
-
 CleanedName CleanFileNameText(std::string_view name) {
   static constexpr std::string_view kInvalid = "\\/:*?\"<>|";
   CleanedName result;
@@ -665,7 +652,7 @@ CleanedName CleanFileNameText(std::string_view name) {
   }
   while (!out.empty() && (out.back() == '.' || out.back() == ' '))
     out.pop_back();
-  result.reserved = !out.empty() && IsDeviceFileName(out);
+  result.reserved = !out.empty() && IsReservedDeviceName(out);
   return result;
 }
 

@@ -94,9 +94,6 @@ struct CleanedName {
   bool Usable() const { return !hadInvalid && !reserved && !name.empty(); }
 };
 CleanedName CleanFileNameText(std::string_view name);
-// Whether the name before its first dot is a DOS device name (CON, PRN, AUX,
-// NUL, CLOCK$, COM1-9, LPT1-9, any case).
-bool IsDeviceFileName(std::string_view name);
 // Cleans the name in place and tells the user what was wrong (owner window of
 // the boxes): 1 when the name may be used.
 int CleanFileName(std::string& name, QWidget* owner);

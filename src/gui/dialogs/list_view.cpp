@@ -147,43 +147,14 @@ bool ReadListViewColumns(QAbstractItemView* list, std::vector<ListViewColumn>& t
 bool FitListViewColumns(QAbstractItemView* list, std::vector<ListViewColumn>& table, int first) {
   QHeaderView* header = ListViewHeader(list);
   if (header == nullptr) return true;
-  long long clientWidth = list->viewport()->width();
-  const int n = ColumnCount(table);
-  int limit = 1 << 30;
-  if (n > 0 && first == n) {
-    first = 0;
-    limit = n - 1;
-  }
-  auto stretched = [&](const ListViewColumn& column) {
-    return column.order >= first && column.order < limit;
-  };
-  long long total = 0;
-  for (int i = 0; i < n; ++i) {
-    const ListViewColumn& column = table[static_cast<size_t>(i)];
-    if (stretched(column)) {
-      total += column.width;
-    } else {
-      clientWidth -= column.width;
-    }
-  }
   list->setUpdatesEnabled(false);
-  for (int i = 0; i < n; ++i) {
-    ListViewColumn& column = table[static_cast<size_t>(i)];
-    if (!stretched(column)) continue;
-    long long width = total == 0 ? 0 : (column.width * clientWidth + total / 2) / total;
-    if (width < 10) width = 10;
-    clientWidth -= width;
-    total -= column.width;
-    column.width = static_cast<int>(width);
-    if (i < header->count()) header->resizeSection(i, column.width);
+  for (int column : FitColumnWidths(table, list->viewport()->width(), first)) {
+    if (column < header->count())
+      header->resizeSection(column, table[static_cast<size_t>(column)].width);
   }
   list->setUpdatesEnabled(true);
   list->viewport()->update();
   return true;
-}
-
-bool ListViewColumnExists(const std::vector<ListViewColumn>& table, int index) {
-  return index >= 0 && index < ColumnCount(table);
 }
 
 void SetListViewProfile(ProfileReader reader, ProfileWriter writer) {
@@ -194,7 +165,7 @@ void SetListViewProfile(ProfileReader reader, ProfileWriter writer) {
 bool SaveListViewColumns(QAbstractItemView* list, int count, std::string_view section,
                          std::string_view key) {
   if (list == nullptr || !g_writer || count <= 0) return false;
-  std::vector<ListViewColumn> table(static_cast<size_t>(count));
+  std::vector<ListViewColumn> table(static_cast<size_t>(count), ListViewColumn{1, 0, 0, 0});
   ReadListViewColumns(list, table);
   std::string value = std::to_string(count);
   for (const ListViewColumn& column : table)
@@ -209,7 +180,7 @@ bool RestoreListViewColumns(QAbstractItemView* list, int count, std::string_view
   if (value.size() > 255) value.resize(255);
   const std::optional<std::vector<int>> widths = ParseWidths(value, count);
   if (!widths) return false;
-  std::vector<ListViewColumn> table(static_cast<size_t>(count));
+  std::vector<ListViewColumn> table(static_cast<size_t>(count), ListViewColumn{1, 0, 0, 0});
   ReadListViewColumns(list, table);
   for (int i = 0; i < count; ++i) {
     table[static_cast<size_t>(i)].width = (*widths)[static_cast<size_t>(i)];

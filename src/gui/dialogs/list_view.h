@@ -3,6 +3,8 @@
 // kept per user and scaled to the list's width when the list opens again.
 #pragma once
 
+#include "gui/util/shell_utils.h"
+
 #include <QPixmap>
 
 #include <functional>
@@ -15,13 +17,6 @@ class QAbstractItemView;
 class QHeaderView;
 
 namespace qv {
-
-// One column of a column table; a table ends at its first entry not in use.
-struct ListViewColumn {
-  int inUse = 1;
-  int width = 0;
-  int order = 0;  // position as shown
-};
 
 // The sort images: 0 column not sorted, 1 ascending, 2 descending.
 inline constexpr int kSortImageNone = 0;
@@ -49,12 +44,11 @@ bool SetListViewColumnImage(QAbstractItemView* list, int column, int image);
 bool SetListViewColumnImages(QAbstractItemView* list,
                              const std::vector<std::pair<int, int>>& columnImages);
 
-// Column tables.
+// Column tables (ListViewColumn of the shell utilities).
 bool ReadListViewColumns(QAbstractItemView* list, std::vector<ListViewColumn>& table);
 // Shares the list's client width out among the columns shown at positions
 // first and later (first == number of columns: all but the last shown one).
 bool FitListViewColumns(QAbstractItemView* list, std::vector<ListViewColumn>& table, int first);
-bool ListViewColumnExists(const std::vector<ListViewColumn>& table, int index);
 
 // The user's ini, reached through the profile calls installed by the shell
 // (none: nothing is saved or restored).

@@ -1,5 +1,7 @@
 #include "gui/dialogs/window_utils.h"
 
+#include "gui/util/shell_utils.h"
+
 #include <QFontMetrics>
 #include <QPointer>
 
@@ -58,24 +60,27 @@ void CenterWindow(QWidget* window, QWidget* reference) {
   window->move(left, top);
 }
 
+namespace {
+void Spread(QWidget* parent, const std::vector<QWidget*>& controls) {
+  std::vector<int> widths;
+  for (QWidget* control : controls)
+    widths.push_back(control->width());
+  const std::vector<int> lefts = SpreadControlLefts(parent->width(), widths);
+  for (size_t i = 0; i < lefts.size() && i < controls.size(); ++i)
+    MoveLeft(controls[i], lefts[i]);
+}
+}  // namespace
+
 void SpreadThreeControls(QWidget* parent, QWidget* first, QWidget* second, QWidget* third) {
-  const int w1 = first->width();
-  const int w2 = second->width();
-  const int free = parent->width() - w1 - w2 - third->width();
-  MoveLeft(first, free / 4);
-  MoveLeft(second, free / 2 + w1);
-  MoveLeft(third, 3 * free / 4 + w1 + w2);
+  Spread(parent, {first, second, third});
 }
 
 void SpreadTwoControls(QWidget* parent, QWidget* first, QWidget* second) {
-  const int w1 = first->width();
-  const int free = parent->width() - w1 - second->width();
-  MoveLeft(first, free / 3);
-  MoveLeft(second, 2 * free / 3 + w1);
+  Spread(parent, {first, second});
 }
 
 void CenterOneControl(QWidget* parent, QWidget* control) {
-  MoveLeft(control, (parent->width() - control->width()) / 2);
+  Spread(parent, {control});
 }
 
 }  // namespace qv
