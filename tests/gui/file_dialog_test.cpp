@@ -1,6 +1,8 @@
 #include "gui/dialogs/file_dialog.h"
 
+#include "app/app_state.h"
 #include "app/modal_dialog.h"
+#include "app/users.h"
 #include "gui/dialogs/message_box.h"
 #include "qt_test_app.h"
 
@@ -68,7 +70,7 @@ class FileDialogTest : public testing::Test {
   }
   void TearDown() override {
     SetMessageBoxObserver(nullptr);
-    SetFileDialogUserName("");
+    FreeAppState();
     QDir::setCurrent(previousCwd_);
   }
   std::string Path(const char* name) const { return QDir(root_).filePath(name).toStdString(); }
@@ -415,7 +417,10 @@ TEST_F(FileDialogTest, ShowFileDialogReturnsNameFolderAndResults) {
   EXPECT_EQ(ShowFileDialog(nullptr, cancelled, nullptr, 7, 0, false, nullptr, nullptr, nullptr), 0);
 
   // The export and create modes preset the user's name.
-  SetFileDialogUserName("Ann");
+  ASSERT_NE(CreateAppState(root_.toStdString()), 0);
+  auto user = std::make_unique<UserRecord>();
+  std::copy_n("Ann", 4, user->name.begin());
+  ASSERT_NE(SetUserRecord(user.get()), 0);
   std::string exported;
   RunDialog(kFileExport, 4, exported, nullptr, nullptr, nullptr, nullptr, [](FileDialog& d) {
     EXPECT_EQ(d.NameField()->text(), "Ann.PGN");

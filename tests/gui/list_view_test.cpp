@@ -1,6 +1,11 @@
 #include "gui/dialogs/list_view.h"
 
+#include "app/app_state.h"
+#include "platform/profile_ini.h"
 #include "qt_test_app.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <QHeaderView>
 #include <QIcon>
@@ -84,9 +89,27 @@ TEST_F(ListViewTest, ValuesOfAnotherShapeAreIgnored) {
     EXPECT_EQ(Widths(*list), (std::vector<int>{50, 50, 50})) << value;
   }
   EXPECT_FALSE(SaveListViewColumns(nullptr, 3, "s", "k"));
-  SetListViewProfile(nullptr, nullptr);  // no user ini yet
+  SetListViewProfile(nullptr, nullptr);  // the user's ini, before start-up
+  ASSERT_EQ(TheAppState(), nullptr);
   EXPECT_FALSE(SaveListViewColumns(list.get(), 3, "s", "k"));
   EXPECT_FALSE(RestoreListViewColumns(list.get(), 3, "s", "k"));
+}
+
+TEST_F(ListViewTest, WidthsGoToTheUsersIni) {
+  QTemporaryDir program;
+  ASSERT_TRUE(program.isValid());
+  ASSERT_TRUE(QDir(program.path()).mkpath("Data"));
+  SetListViewProfile(nullptr, nullptr);
+  ASSERT_NE(CreateAppState(program.path().toStdString()), 0);
+  auto list = MakeList(400);
+  for (int i = 0; i < 3; ++i)
+    list->header()->resizeSection(i, 100 + 10 * i);
+  EXPECT_TRUE(SaveListViewColumns(list.get(), 3, "clans", "cols"));
+  EXPECT_EQ(GetProfileString(UserIniPath(), "clans", "cols", ""), "3 100 110 120");
+  auto wide = MakeList(660);
+  EXPECT_TRUE(RestoreListViewColumns(wide.get(), 3, "clans", "cols"));
+  EXPECT_EQ(Widths(*wide), (std::vector<int>{200, 220, 240}));
+  FreeAppState();
 }
 
 TEST_F(ListViewTest, FittingStretchesTheChosenColumns) {

@@ -1,5 +1,6 @@
 #include "gui/dialogs/file_dialog.h"
 
+#include "app/app_state.h"
 #include "app/modal_dialog.h"
 #include "app/shell_utils.h"
 #include "gui/dialogs/cursor_manager.h"
@@ -31,7 +32,6 @@ namespace qv {
 namespace {
 
 std::string g_folder;
-std::string g_userName;
 
 constexpr int kRoleKind = Qt::UserRole;
 constexpr int kRolePath = Qt::UserRole + 1;
@@ -676,9 +676,6 @@ void SetFileDialogFolder(const std::string& path) {
 std::string FileDialogFolder() {
   return g_folder;
 }
-void SetFileDialogUserName(const std::string& name) {
-  g_userName = name;
-}
 
 // ---------------------------------------------------------------------------
 // The dialog
@@ -1115,9 +1112,10 @@ int ShowFileDialogWithTemplate(QWidget* owner, std::string& name, std::string* f
   if (mode < kFileOpen || mode > kFileSaveAlt) return 0;
   const bool openForm = mode == kFileOpen || mode == kFileDelete || mode == kFileImport;
   std::string preset;
+  const std::string user = CurrentUserName();  // empty before a user is logged in
   if ((mode == kFileSave || mode == kFileSaveAlt) && fileType < 8) preset = name;
-  if (mode == kFileExport && !g_userName.empty()) preset = g_userName + ".PGN";
-  if (mode == kFileCreate && !g_userName.empty()) preset = g_userName + ".DBG";
+  if (mode == kFileExport && !user.empty()) preset = user + ".PGN";
+  if (mode == kFileCreate && !user.empty()) preset = user + ".DBG";
 
   FileDialog dialog(owner, mode, fileType, mustExist, openForm,
                     openForm && readOnlyResult != nullptr, preset);

@@ -101,8 +101,6 @@ int CleanFileName(std::string& name, QWidget* owner);
 // The folder the dialog shows; it outlives the dialog.
 void SetFileDialogFolder(const std::string& path);
 std::string FileDialogFolder();
-// The user name preset in the export and create modes (empty: no preset).
-void SetFileDialogUserName(const std::string& name);
 
 class FileDialog : public QDialog {
   Q_OBJECT

@@ -1,5 +1,8 @@
 #include "gui/dialogs/list_view.h"
 
+#include "app/app_state.h"
+#include "platform/profile_ini.h"
+
 #include <QAbstractItemView>
 #include <QHeaderView>
 #include <QIcon>
@@ -162,21 +165,39 @@ void SetListViewProfile(ProfileReader reader, ProfileWriter writer) {
   g_writer = std::move(writer);
 }
 
+namespace {
+
+bool UserIniReady() {
+  return g_reader || TheAppState() != nullptr;
+}
+
+std::string ReadValue(std::string_view section, std::string_view key) {
+  if (g_reader) return g_reader(section, key);
+  return GetProfileString(UserIniPath(), section, key, "", 255);
+}
+
+bool WriteValue(std::string_view section, std::string_view key, std::string_view value) {
+  if (g_writer) return g_writer(section, key, value);
+  return WriteProfileString(UserIniPath(), section, key, value);
+}
+
+}  // namespace
+
 bool SaveListViewColumns(QAbstractItemView* list, int count, std::string_view section,
                          std::string_view key) {
-  if (list == nullptr || !g_writer || count <= 0) return false;
+  if (list == nullptr || !UserIniReady() || count <= 0) return false;
   std::vector<ListViewColumn> table(static_cast<size_t>(count), ListViewColumn{1, 0, 0, 0});
   ReadListViewColumns(list, table);
   std::string value = std::to_string(count);
   for (const ListViewColumn& column : table)
     value += " " + std::to_string(column.width);
-  return g_writer(section, key, value);
+  return WriteValue(section, key, value);
 }
 
 bool RestoreListViewColumns(QAbstractItemView* list, int count, std::string_view section,
                             std::string_view key) {
-  if (list == nullptr || !g_reader || count <= 0) return false;
-  std::string value = g_reader(section, key);
+  if (list == nullptr || !UserIniReady() || count <= 0) return false;
+  std::string value = ReadValue(section, key);
   if (value.size() > 255) value.resize(255);
   const std::optional<std::vector<int>> widths = ParseWidths(value, count);
   if (!widths) return false;

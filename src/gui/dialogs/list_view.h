@@ -50,8 +50,9 @@ bool ReadListViewColumns(QAbstractItemView* list, std::vector<ListViewColumn>& t
 // first and later (first == number of columns: all but the last shown one).
 bool FitListViewColumns(QAbstractItemView* list, std::vector<ListViewColumn>& table, int first);
 
-// The user's ini, reached through the profile calls installed by the shell
-// (none: nothing is saved or restored).
+// The user's ini (UserIniPath) through the profile calls; nothing is saved or
+// restored before the application state exists. Another store may be put in
+// its place (both null: back to the user's ini).
 using ProfileReader = std::function<std::string(std::string_view section, std::string_view key)>;
 using ProfileWriter =
     std::function<bool(std::string_view section, std::string_view key, std::string_view value)>;
