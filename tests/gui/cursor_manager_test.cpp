@@ -1,5 +1,6 @@
 #include "gui/dialogs/cursor_manager.h"
 
+#include "app/app_state.h"
 #include "qt_test_app.h"
 
 #include <QDir>
@@ -43,6 +44,19 @@ TEST_F(CursorManagerTest, ShippedPicturesLoadWithTheirHotSpots) {
   EXPECT_EQ(CursorOfKind(kCursorArrow).shape(), Qt::ArrowCursor);
   EXPECT_EQ(CursorOfKind(kCursorSizeNS).shape(), Qt::SizeVerCursor);
   EXPECT_EQ(CursorOfKind(kCursorBlank).shape(), Qt::BlankCursor);
+}
+
+TEST_F(CursorManagerTest, DefaultFolderIsTheDataFoldersAniFolder) {
+  QTemporaryDir program;
+  ASSERT_TRUE(program.isValid());
+  ASSERT_TRUE(QDir(program.path()).mkpath("Data/ani"));  // found without regard to case
+  ASSERT_TRUE(
+      QFile::copy(kShippedCursors + "/pipette.png", program.path() + "/Data/ani/pipette.png"));
+  ASSERT_NE(CreateAppState(program.path().toStdString()), 0);
+  ASSERT_TRUE(CreateCursorManager());
+  EXPECT_TRUE(CursorKindLoaded(kCursorPipette));
+  EXPECT_FALSE(CursorKindLoaded(kCursorBusy));
+  FreeAppState();
 }
 
 TEST_F(CursorManagerTest, MissingOrBrokenPicturesFallBackToVisibleCursors) {

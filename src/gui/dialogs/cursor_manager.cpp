@@ -1,5 +1,8 @@
 #include "gui/dialogs/cursor_manager.h"
 
+#include "app/app_state.h"
+#include "platform/native_path.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -117,7 +120,8 @@ void SetCursorHandHooks(CursorHandHooks* hooks) {
 bool CreateCursorManager(const QString& folder) {
   if (g_manager) return true;
   auto manager = std::make_unique<CursorManager>();
-  const QDir dir(folder);
+  const QDir dir(folder.isEmpty() ? QString::fromStdString(ResolveDataPath(DataFolder(), "Ani"))
+                                  : folder);
   for (int kind = 0; kind < kCursorKindCount; ++kind) {
     const CursorKindInfo& info = kTable[kind];
     manager->cursors[static_cast<size_t>(kind)] = QCursor(info.fallback);

@@ -62,9 +62,9 @@ class CursorHandHooks {
 };
 void SetCursorHandHooks(CursorHandHooks* hooks);
 
-// Makes the table once, loading the pictures from the folder (the Data
-// folder's "Ani" folder); true when it exists afterwards.
-bool CreateCursorManager(const QString& folder);
+// Makes the table once, loading the pictures from the folder (by default the
+// Data folder's "Ani" folder); true when it exists afterwards.
+bool CreateCursorManager(const QString& folder = QString());
 bool DestroyCursorManager();
 bool CursorManagerExists();
 // The cursor of a kind (the arrow for kinds outside the table or without a
