@@ -104,10 +104,6 @@ int RegisterStaticExClass() {
 MainFrame::MainFrame() {
   setWindowTitle(QString::fromStdString(LoadText(1)));
   setAttribute(Qt::WA_InputMethodEnabled, false);
-  QPalette dark = palette();
-  dark.setColor(QPalette::Window, Qt::black);
-  setPalette(dark);
-  setAutoFillBackground(true);
   QStatusBar* bar = statusBar();
   bar->setSizeGripEnabled(false);
   for (std::size_t i = 0; i < parts_.size(); ++i) {

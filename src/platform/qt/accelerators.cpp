@@ -104,6 +104,9 @@ bool IsEditWidget(const QWidget* widget) {
 }
 
 void InstallAcceleratorFilter(QApplication* app) {
+  static QPointer<QApplication> installedOn;
+  if (installedOn == app) return;
+  installedOn = app;
   auto* filter = new AcceleratorFilter(app);
   app->installEventFilter(filter);
   QObject::connect(app, &QApplication::focusChanged, filter, [](QWidget* old, QWidget* now) {
