@@ -58,6 +58,23 @@ void Sleep(int ms) {
     WaitForEvents(ms);
 }
 
+// Frames are drawn only for an active 3D board.
+bool FramesWanted() {
+  const MainLoopHooks& hooks = State().hooks;
+  return ContinuousFrames() > 0 || (hooks.framesWanted && hooks.framesWanted());
+}
+
+// The idle sleep. While no frame is wanted there is nothing to do before the
+// next message, so the wait lasts until one comes (the room window's timers
+// bring one at least every 100 ms): the program then takes no processor time
+// between messages. With frames wanted it is the plain sleep.
+void IdleSleep(int ms) {
+  if (State().sleeper || FramesWanted())
+    Sleep(ms);
+  else
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
 std::list<FrameTask>* List(int list) {
   if (list < 0 || list >= kFrameTaskLists) return nullptr;
   return State().lists[list].get();
@@ -281,14 +298,14 @@ void MainLoopPass() {
   if (ContinuousFrames() == 0) {
     ProcessWaitingMessages();
     if (!MainLoopRunning()) return;
-    if (ActivityLevel() >= 0) Sleep(10);
+    if (ActivityLevel() >= 0) IdleSleep(10);
   } else {
     ProcessWaitingMessages();
     if (!MainLoopRunning()) return;
     RunTaskListsOnce();
-    if (ActivityLevel() <= 0) Sleep(10);
+    if (ActivityLevel() <= 0) IdleSleep(10);
   }
-  if (!IsAppActive()) Sleep(15);
+  if (!IsAppActive() && MainLoopRunning()) IdleSleep(15);
   if (MainLoopRunning() && State().hooks.menu3DPass) State().hooks.menu3DPass();
   LimitFrameRate();
 }

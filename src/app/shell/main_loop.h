@@ -96,6 +96,7 @@ struct MainLoopHooks {
   std::function<void()> carryOutVoiceStop;  // the voice layer's deferred stop
   std::function<void()> menu3DPass;         // the 3D menu's pending lobby choice
   std::function<QWidget*()> boardWindow;    // the restricted pump's target
+  std::function<bool()> framesWanted;       // an active 3D board wants frames drawn
 };
 void SetMainLoopHooks(MainLoopHooks hooks);
 // The profiler whose section 0 measures the frame (null: the program's).
