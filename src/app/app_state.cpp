@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 
+#include "app/text_table.h"
 #include "app/users.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
@@ -16,21 +17,21 @@ namespace {
 std::unique_ptr<AppState> gState;
 AppStateHooks gHooks;
 
-// Folder names under the data folder (string-table texts 450-459, 128, 60003).
-constexpr const char kUsersName[] = "Users";
+// Folder names under the data folder are texts of the string table.
+constexpr int kUsersText = 450;
+constexpr int kPersonalitiesText = 451;
+constexpr int kOpeningBooksText = 452;
+constexpr int kLayoutsText = 453;
+constexpr int kWallpaperText = 454;
+constexpr int kTutorialsText = 455;
+constexpr int kVarekGamesText = 456;
+constexpr int kDatabaseText = 457;
+constexpr int kAdjournedGamesText = 459;
+constexpr int kTobranGamesText = 60003;
 constexpr const char kPxName[] = "PX";
-constexpr const char kPersonalitiesName[] = "Personalities";
-constexpr const char kOpeningBooksName[] = "Opening Books";
-constexpr const char kLayoutsName[] = "Layouts";
-constexpr const char kWallpaperName[] = "Wallpaper";
-constexpr const char kTutorialsName[] = "Tutorials";
-constexpr const char kVarekGamesName[] = "Varek Games";
-constexpr const char kTobranGamesName[] = "Tobran Games";
-constexpr const char kDatabaseName[] = "Database";
-constexpr const char kSetsName[] = "QVSets";
-constexpr const char kAdjournedGamesName[] = "Adjourned Games";
+constexpr const char kSetsName[] = "QVSets";  // fixed, whatever text 458 says
 
-std::string DataSubfolder(const char* name) {
+std::string DataSubfolder(const std::string& name) {
   if (!gState) return {};
   return ResolveDataPath(gState->dataFolder, name);
 }
@@ -143,34 +144,34 @@ void SetEgdbFolder(const std::string& path) {
 }
 
 std::string UsersFolder() {
-  return DataSubfolder(kUsersName);
+  return DataSubfolder(LoadText(kUsersText));
 }
 std::string PxFolder() {
   return DataSubfolder(kPxName);
 }
 std::string PersonalitiesFolder() {
-  return DataSubfolder(kPersonalitiesName);
+  return DataSubfolder(LoadText(kPersonalitiesText));
 }
 std::string OpeningBooksFolder() {
-  return DataSubfolder(kOpeningBooksName);
+  return DataSubfolder(LoadText(kOpeningBooksText));
 }
 std::string LayoutsFolder() {
-  return DataSubfolder(kLayoutsName);
+  return DataSubfolder(LoadText(kLayoutsText));
 }
 std::string WallpaperFolder() {
-  return DataSubfolder(kWallpaperName);
+  return DataSubfolder(LoadText(kWallpaperText));
 }
 std::string TutorialsFolder() {
-  return DataSubfolder(kTutorialsName);
+  return DataSubfolder(LoadText(kTutorialsText));
 }
 std::string VarekGamesFolder() {
-  return DataSubfolder(kVarekGamesName);
+  return DataSubfolder(LoadText(kVarekGamesText));
 }
 std::string TobranGamesFolder() {
-  return DataSubfolder(kTobranGamesName);
+  return DataSubfolder(LoadText(kTobranGamesText));
 }
 std::string DatabaseFolder() {
-  return DataSubfolder(kDatabaseName);
+  return DataSubfolder(LoadText(kDatabaseText));
 }
 std::string SetsFolder() {
   return DataSubfolder(kSetsName);
@@ -185,7 +186,7 @@ std::string UserFolder() {
 std::string AdjournedGamesFolder() {
   std::string user = UserFolder();
   if (user.empty()) return {};
-  return ResolveDataPath(user, kAdjournedGamesName);
+  return ResolveDataPath(user, LoadText(kAdjournedGamesText));
 }
 
 std::string GlobalIniPath() {

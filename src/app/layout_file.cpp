@@ -24,7 +24,7 @@ std::string FileOrUser(const std::string& file) {
 }
 
 bool SlotSaved(int room, int slot) {
-  if (WindowSlotKey(slot)[0] == '\0') return false;
+  if (WindowSlotKey(slot).empty()) return false;
   if (room == kLobbyRoom) return slot == 0;
   if (room == kDatabaseRoom) return slot == 0 || slot == 1 || slot == 2 || slot == 33;
   return true;
@@ -136,9 +136,10 @@ void LoadWindowLayouts(const std::string& file) {
     RoomLayout layout;
     const char* section = RoomSectionName(room);
     for (int slot = 0; slot < kWindowSlotCount; ++slot) {
-      if (WindowSlotKey(slot)[0] == '\0') continue;
+      std::string key = WindowSlotKey(slot);
+      if (key.empty()) continue;
       if (room == kLobbyRoom && slot != 0) continue;
-      std::string text = doc.GetString(section, WindowSlotKey(slot), "");
+      std::string text = doc.GetString(section, key, "");
       if (slot == 46) continue;  // read, never taken
       SlotLayout& s = layout.slots[static_cast<std::size_t>(slot)];
       long l = 0, t = 0, r = 0, b = 0;

@@ -1,63 +1,12 @@
 #include "app/room_layouts.h"
 
+#include "app/text_table.h"
+
 namespace qv {
 
 namespace {
 
-constexpr const char* kSlotKeys[kWindowSlotCount] = {
-    "Quorvane",
-    "Room",
-    "Navigation",
-    "Database",
-    "Board",
-    "KidsCoach",
-    "KidsGameStatus",
-    "Advice",
-    "Game Status",
-    "Captured",
-    "Thinking",
-    "ThinkLines",
-    "Shortcuts",
-    "MultimediaGameClassroom",
-    "MultimediaGameKidsRoom",
-    "fteach",
-    "Legal Moves",
-    "Statistics",
-    "Coach",
-    "Coach_OLD",
-    "Chat",
-    "LobbyChat",
-    "Users",
-    "Players",
-    "WebSite",
-    "GetGame",
-    "Challenge",
-    "MemoBoard",
-    "SimList",
-    "OfflineMessages",
-    "Openings",
-    "Tutorial",
-    "EditTutorial",
-    "OfflineNews",
-    "PuzzleInfo",
-    "Curriculum",
-    "Customize Board",
-    "Black Monitor",
-    "White Monitor",
-    "Mentor Monitor",
-    "Mentor Lines",
-    "SubtitlesClassroom",
-    "SubtitlesKidsroom",
-    "Pocket",
-    "CCChallenge",
-    "ProposedTutorial",
-    "MiniGameCreate",
-    "MGInfoPanel",
-    "MiniGameTutorial",
-    "MiniGameInfo",
-    "VariantDesc",
-    "RecChallenge",
-};
+constexpr int kFirstSlotKeyText = 10;
 
 struct Store {
   std::array<RoomLayout, kRoomCount> rooms{};
@@ -72,9 +21,9 @@ Store& TheStore() {
 
 }  // namespace
 
-const char* WindowSlotKey(int slot) {
-  if (slot < 0 || slot >= kWindowSlotCount) return "";
-  return kSlotKeys[slot];
+std::string WindowSlotKey(int slot) {
+  if (slot < 0 || slot >= kWindowSlotCount) return {};
+  return LoadText(kFirstSlotKeyText + slot);
 }
 
 RoomLayout* RoomLayoutRecord(int room) {

@@ -29,8 +29,9 @@ struct RoomLayout {
   bool operator==(const RoomLayout&) const = default;
 };
 
-// The key of a slot in layout files ("Quorvane", "Room", ...); "" for none.
-const char* WindowSlotKey(int slot);
+// The key of a slot in layout files ("Quorvane", "Room", ...: text 10 + slot);
+// "" for none.
+std::string WindowSlotKey(int slot);
 
 // The live layout of a room (nullptr outside 0..18) and its replacement.
 RoomLayout* RoomLayoutRecord(int room);

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <random>
 
 #include "app/app_state.h"
 #include "app/layout_file.h"
 #include "app/settings.h"
+#include "app/shell_utils.h"
+#include "app/text_table.h"
+#include "app/timers.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
@@ -25,6 +27,9 @@ UserHooks gHooks;
 std::vector<std::string> gUserList;
 
 constexpr char kMarker[4] = {'Q', 'V', 'X', 'I'};
+constexpr int kAdjournedGamesText = 459;
+constexpr int kFirstPuzzleType = 5600;
+constexpr int kLastPuzzleType = 5607;
 
 // Little-endian field writer.
 class Writer {
@@ -465,27 +470,12 @@ int FirstUserName(std::string& out) {
   return found;
 }
 
-bool IsReservedPlayerDeviceName(std::string_view name) {
-  if (name.size() > 263) return false;
-  std::string base(name.substr(0, name.find('.')));
-  for (char& c : base)
-    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  static const char* const kFixed[] = {"CON", "PRN", "AUX", "CLOCK$", "NUL"};
-  for (const char* device : kFixed) {
-    if (base == device) return true;
-  }
-  if (base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0)) {
-    return base[3] >= '1' && base[3] <= '9';
-  }
-  return false;
-}
-
 int ValidatePlayerName(std::string_view name) {
   if (name.find_first_of("\\/:*?\"<>|{}[]'`~@#$%^&") != std::string_view::npos) {
     return kTextPlayerNameBadCharacter;
   }
   if (!name.empty() && (name.front() == '.' || name.back() == '.')) return kTextPlayerNamePeriod;
-  if (IsReservedPlayerDeviceName(name)) return kTextReservedDeviceName;
+  if (IsReservedDeviceName(name)) return kTextReservedDeviceName;
   return 0;
 }
 
@@ -514,16 +504,6 @@ int PickOpponentIndex(const std::vector<RatedName>& list, int rating, int random
   int distLo = std::abs(list[static_cast<std::size_t>(lo)].rating - rating);
   int distHi = std::abs(list[static_cast<std::size_t>(hi)].rating - rating);
   return distLo < distHi ? lo : hi;
-}
-
-std::string NewRatingDateText() {
-  std::time_t now = std::time(nullptr);
-  std::tm utc{};
-  gmtime_r(&now, &utc);
-  char text[64];
-  std::snprintf(text, sizeof text, "%02d/%02d/%02d %02d:%02d:%02d", utc.tm_mon + 1, utc.tm_mday,
-                utc.tm_year % 100, utc.tm_hour, utc.tm_min, utc.tm_sec);
-  return text;
 }
 
 std::string DefaultLayoutName(int width, int height) {
@@ -562,14 +542,14 @@ int CreateUser(std::string& name, const char* extraText, int rating, bool showCo
   ::mkdir(users.c_str(), 0755);
   std::string folder = ResolveDataPath(users, name);
   ::mkdir(folder.c_str(), 0755);
-  ::mkdir(ResolveDataPath(folder, "Adjourned Games").c_str(), 0755);
+  ::mkdir(ResolveDataPath(folder, LoadText(kAdjournedGamesText)).c_str(), 0755);
   ::mkdir(ResolveDataPath(folder, "tdata").c_str(), 0755);
 
   UserRecord record;
   SetFixedText(record.name, name);
   if (extraText != nullptr) SetFixedText(record.extraText, extraText);
   record.overallRating = rating;
-  std::string date = NewRatingDateText();
+  std::string date = CurrentDateTimeText();
   for (RatingCategory& c : record.categories) {
     c.rating = rating;
     c.bestRating = rating;
@@ -674,6 +654,10 @@ int SwitchUser(std::string_view rawName) {
   SetUserIni(name + ".ini", true);
   state->currentUser->filePath = path;
   LoadSettings();
+  // The puzzle type is one of the puzzle panel's radio buttons.
+  if (PuzzleType() < kFirstPuzzleType || PuzzleType() > kLastPuzzleType) {
+    SetPuzzleType(kFirstPuzzleType);
+  }
 
   std::string layout = LayoutFileOfUser(name);
   DisplayMetrics display = CurrentDisplayMetrics();
@@ -697,7 +681,7 @@ int DeleteUser(std::string_view rawName) {
   std::string folder = ResolveDataPath(users, name);
   if (IsSymlink(folder) || !IsDirectoryNoLink(folder)) return 0;
   std::string tdata = ResolveDataPath(folder, "tdata");
-  std::string adjourned = ResolveDataPath(folder, "Adjourned Games");
+  std::string adjourned = ResolveDataPath(folder, LoadText(kAdjournedGamesText));
   if (IsSymlink(tdata) || IsSymlink(adjourned)) return 0;
   if (IsDirectoryNoLink(tdata)) RemoveFilesAndFolder(tdata, false);
   if (IsDirectoryNoLink(adjourned)) RemoveFilesAndFolder(adjourned, false);
@@ -739,6 +723,11 @@ int RewardThresholdReached(const UserRecord* record, int threshold) {
   if (record == nullptr) return 0;
   if (GetProfileInt(UserIniPath(), "settings", "UnlockStuff", 0) != 0) return 1;
   return UserProgressTotal(record) >= threshold ? 1 : 0;
+}
+
+std::string UserDisplayName(const UserRecord& record) {
+  if (!record.onlineAccountSet) return FixedText(record.name);
+  return FixedText(record.name) + " (" + FixedText(record.onlineAccountName) + ")";
 }
 
 int ScreenClass(int width, int height) {

@@ -161,9 +161,6 @@ inline constexpr int kTextPlayerNamePeriod = 1086;  // "...may not start nor end
 
 // The id of the complaint, or 0 when the name is acceptable (empty passes).
 int ValidatePlayerName(std::string_view name);
-// The device-name rule of user and file names: CON, PRN, AUX, CLOCK$, NUL,
-// COM1-9, LPT1-9, before the first '.', without regard to case.
-bool IsReservedPlayerDeviceName(std::string_view name);
 
 // A personality of the lists the new player's opponent is chosen from.
 struct RatedName {
@@ -211,12 +208,12 @@ int DeleteUser(std::string_view name);
 void AppendResultHistory(UserRecord& record, int result);
 int UserProgressTotal(const UserRecord* record);
 int RewardThresholdReached(const UserRecord* record, int threshold);
+// The name, with the online account name in brackets when that account is set.
+std::string UserDisplayName(const UserRecord& record);
 int ScreenClass(int width, int height);
 int ScreenClass();
 
 // The default layout file for a desktop size, e.g. "Default1024x768.LAY".
 std::string DefaultLayoutName(int width, int height);
-// "month/day/yy hh:mm:ss" of the current UTC time, the date text of new ratings.
-std::string NewRatingDateText();
 
 }  // namespace qv

@@ -174,6 +174,12 @@ TEST_F(UsersTest, SwitchLogsOffSavesAndLogsIn) {
   EXPECT_EQ(GetProfileString(Path("qv.ini"), "settings", "LastUser", ""), "Anna");
   EXPECT_EQ(EnginePrioritySetting(), -1);  // the new user's ini was loaded
   EXPECT_EQ(CurrentLayoutFile(), Path("Data/Users/Anna/Anna.lay"));
+  EXPECT_EQ(PuzzleType(), 5600);  // 0 is not one of the puzzle types
+  EXPECT_EQ(UserDisplayName(*CurrentUserRecord()), "Anna");
+  SetFixedText(CurrentUserRecord()->onlineAccountName, "anna_online");
+  CurrentUserRecord()->onlineAccountSet = 1;
+  EXPECT_EQ(UserDisplayName(*CurrentUserRecord()), "Anna (anna_online)");
+  SetPuzzleType(5603);
 
   CurrentUserRecord()->ratedGames = 7;
   TheAppSettings()->blunderAlertThreshold = 321;
@@ -182,6 +188,8 @@ TEST_F(UsersTest, SwitchLogsOffSavesAndLogsIn) {
   UserRecord anna;
   ASSERT_TRUE(DecodeUserRecord(SlurpFile(Path("Data/Users/Anna/Anna.usr")), anna));
   EXPECT_EQ(anna.ratedGames, 7);
+  EXPECT_EQ(FixedText(anna.onlineAccountName), "anna_online");
+  EXPECT_EQ(GetProfileInt(Path("Data/Users/Anna/Anna.ini"), "settings", "puzzle_type", 0), 5603);
   EXPECT_EQ(GetProfileInt(Path("Data/Users/Anna/Anna.ini"), "settings", "blunder_alert_thresh", 0),
             321);
   EXPECT_EQ(events, (std::vector<std::string>{"in:Anna", "off:Anna", "reset", "in:bob"}));
