@@ -1,7 +1,7 @@
-// Writes the small binary files the program needs to start: the text table
-// ENGMESS (NAME.CEL index and NAME.STR texts) into data/program and the
-// mentor's opening book into data/Opening Books. Every number little-endian,
-// written field by field.
+// Writes the small binary files the program needs to start: the mentor's
+// opening book into data/Opening Books and, given a picture folder, the
+// default player picture that goes into the faces archive. Every number
+// little-endian, written field by field.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,38 +29,43 @@ bool WriteFile(const std::filesystem::path& path, const std::string& bytes) {
   return static_cast<bool>(file);
 }
 
-// One text per id, keys 0 and 0, one variant each.
-struct TableText {
-  int id;
-  const char* text;
-};
-constexpr TableText kTexts[] = {
-    {146, "%d%%"},
-};
-
-void TextTable(std::string& cel, std::string& str) {
-  int ids = 0;
-  for (const TableText& text : kTexts)
-    ids = std::max(ids, text.id + 1);
-  std::vector<std::uint32_t> first(static_cast<std::size_t>(ids), 0xFFFF);
-  std::string nodes;
-  std::uint32_t node = 0;
-  for (const TableText& text : kTexts) {
-    first[static_cast<std::size_t>(text.id)] = node++;
-    nodes += static_cast<char>(0);  // key1
-    nodes += static_cast<char>(0);  // key2
-    nodes += static_cast<char>(1);  // variants
-    Put32(nodes, static_cast<std::uint32_t>(str.size()));
-    Put16(nodes, 0xFFFF);  // next variant
-    Put16(nodes, 0xFFFF);  // next key1
-    Put16(nodes, 0xFFFF);  // next key2
-    str += text.text;
-    str += '\0';
+// The default player picture: a 76 x 97 24-bit bitmap, bottom-up rows, a head
+// and shoulders in the program's colours on a dark ground.
+std::string UserPicture() {
+  constexpr int kWidth = 76;
+  constexpr int kHeight = 97;
+  constexpr int kRow = kWidth * 3;  // already a multiple of 4
+  std::string bmp = "BM";
+  Put32(bmp, 14 + 40 + kRow * kHeight);
+  Put32(bmp, 0);
+  Put32(bmp, 14 + 40);
+  Put32(bmp, 40);
+  Put32(bmp, kWidth);
+  Put32(bmp, kHeight);
+  Put16(bmp, 1);
+  Put16(bmp, 24);
+  Put32(bmp, 0);
+  Put32(bmp, kRow * kHeight);
+  Put32(bmp, 2835);
+  Put32(bmp, 2835);
+  Put32(bmp, 0);
+  Put32(bmp, 0);
+  for (int row = 0; row < kHeight; ++row) {
+    const int y = kHeight - 1 - row;  // from the top
+    for (int x = 0; x < kWidth; ++x) {
+      const int hx = x - kWidth / 2;
+      const int hy = y - 34;
+      const bool head = hx * hx + hy * hy <= 15 * 15;
+      const int sy = y - 97;
+      const bool shoulders = y > 55 && hx * hx + sy * sy <= 34 * 34;
+      const bool figure = head || shoulders;
+      // Blue, green, red.
+      bmp += static_cast<char>(figure ? 0x50 : 0x20);
+      bmp += static_cast<char>(figure ? 0x88 : 0x18);
+      bmp += static_cast<char>(figure ? 0xA0 : 0x08);
+    }
   }
-  Put16(cel, static_cast<std::uint32_t>(ids));
-  for (std::uint32_t entry : first)
-    Put16(cel, entry);
-  cel += nodes;
+  return bmp;
 }
 
 // Squares a1 = 0 .. h8 = 63.
@@ -125,16 +130,13 @@ std::string OpeningBook() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: make_startup_data <data folder>\n");
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: make_startup_data <data folder> [<picture folder>]\n");
     return 2;
   }
   const std::filesystem::path data = argv[1];
-  std::string cel, str;
-  TextTable(cel, str);
-  bool ok = WriteFile(data / "program" / "ENGMESS.CEL", cel);
-  ok = WriteFile(data / "program" / "ENGMESS.STR", str) && ok;
-  ok = WriteFile(data / "Opening Books" / "Mentor.obk", OpeningBook()) && ok;
+  bool ok = WriteFile(data / "Opening Books" / "Mentor.obk", OpeningBook());
+  if (argc == 3) ok = WriteFile(std::filesystem::path(argv[2]) / "User.BMP", UserPicture()) && ok;
   if (!ok) std::fprintf(stderr, "make_startup_data: cannot write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

@@ -12,6 +12,8 @@
 #include "game/engine/answer_queue.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
+#include "gui/data/data_slots.h"
+#include "gui/data/text_tables.h"
 #include "gui/media_standins.h"
 #include "platform/qt/modality.h"
 
@@ -77,15 +79,15 @@ void InstallDefaultServices() {
   startup.loadEventSounds = LoadEventSounds;
   startup.stopSoundLayer = StopSoundLayer;
   startup.closeAllDataSlots = CloseAllDataSlots;
-  startup.openDataSlot = [](const std::string& path, int slot) {
-    return OpenDataSlot(path, slot, 0) != 0;
+  startup.openDataSlot = [](const std::string& name, int slot) {
+    return OpenDataSlot(name.empty() ? nullptr : name.c_str(), slot) != 0;
   };
   startup.buildDatCatalogue = [] { return BuildDatCatalogue() != 0; };
   startup.freeDatCatalogue = FreeDatCatalogue;
   startup.loadSkin = [](const std::string& path) {
     return LoadSkinControlFiles(path) != 0 && LoadSkinSection("QV256Data", path) != 0;
   };
-  startup.openSkinSlot = [](const std::string& path) { return OpenSkinSlot(path, 9) != 0; };
+  startup.openSkinSlot = [](const std::string& name) { return OpenDataSlot(name.c_str(), 9) != 0; };
   startup.loadTextTable = [](const std::string& name) {
     const bool loaded = LoadTextTable(name) != 0;
     SelectTextTable(name);

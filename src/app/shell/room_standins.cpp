@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -20,8 +21,11 @@ constexpr int kLobbyChoices[] = {kRoomGame,         kRoomAcademy,   kRoomLibrary
                                  kRoomPuzzle,       kRoomDatabase,  kRoomTournament, kRoomKids,
                                  kRoomEncyclopedia, kRoomMiniGames, kRoomOnline,     kRoomLan};
 
+// The room data holds a guarded pointer: the page is a child of the room
+// window and may go with it before the room record does.
 QWidget* PageOf(RoomInfo* room) {
-  return static_cast<QWidget*>(room->roomData);
+  auto* page = static_cast<QPointer<QWidget>*>(room->roomData);
+  return page != nullptr ? page->data() : nullptr;
 }
 
 QLabel* Heading(const QString& text, int points, QWidget* parent) {
@@ -46,6 +50,7 @@ QPushButton* RoomButton(const QString& text, QWidget* parent) {
 
 void Release(RoomInfo* room, bool /*keepMenu*/) {
   delete PageOf(room);
+  delete static_cast<QPointer<QWidget>*>(room->roomData);
   room->roomData = nullptr;
 }
 
@@ -55,7 +60,8 @@ void ShowPage(RoomInfo* room, const std::function<QWidget*(QWidget*)>& build) {
   if (window == nullptr) return;
   if (PageOf(room) == nullptr) {
     QWidget* page = build(window);
-    room->roomData = page;
+    delete static_cast<QPointer<QWidget>*>(room->roomData);
+    room->roomData = new QPointer<QWidget>(page);
     room->destroy = Release;
     auto* layout = window->layout() != nullptr ? static_cast<QVBoxLayout*>(window->layout())
                                                : new QVBoxLayout(window);

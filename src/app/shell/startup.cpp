@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/app_state.h"
 #include "app/command_line.h"
@@ -178,8 +179,7 @@ int InitSubsystems() {
   Call(services.closeAllDataSlots);
   const bool userRecord = !services.createUserRecordBuffer || services.createUserRecordBuffer();
   const bool rooms = CreateRooms();
-  const std::string faces = ResolveDataPath(DataFolder(), "tdata\\faces");
-  const bool facesSlot = !services.openDataSlot || services.openDataSlot(faces, 1);
+  const bool facesSlot = !services.openDataSlot || services.openDataSlot("data\\tdata\\faces", 1);
   const bool catalogue = !services.buildDatCatalogue || services.buildDatCatalogue();
   if (!userRecord || !rooms || !facesSlot || !catalogue) {
     ShowFatal(kFatalResources);
@@ -204,8 +204,11 @@ int InitSubsystems() {
   std::string skin = CurrentUserName().empty() ? std::string() : UserSkinFile(CurrentUserName());
   if (skin.empty()) skin = kDefaultSkin;
   const std::string skinPath = ResolveDataPath(SkinFolder(), skin);
+  // The skin slot names its file from the program folder.
+  const std::string skinName =
+      std::filesystem::path(skinPath).lexically_relative(ProgramFolder()).string();
   const bool skinLoaded = !services.loadSkin || services.loadSkin(skinPath);
-  if (!skinLoaded || (services.openSkinSlot && !services.openSkinSlot(skinPath))) {
+  if (!skinLoaded || (services.openSkinSlot && !services.openSkinSlot(skinName))) {
     ShowFatal(kFatalResources);
     return 0;
   }

@@ -16,12 +16,13 @@ struct StartupServices {
   std::function<void()> loadEventSounds;
   std::function<void()> stopSoundLayer;
   std::function<void()> closeAllDataSlots;
-  std::function<bool(const std::string& path, int slot)> openDataSlot;
+  // Names relative to the program folder in the program's spelling ("" none).
+  std::function<bool(const std::string& name, int slot)> openDataSlot;
   std::function<bool()> buildDatCatalogue;
   std::function<void()> freeDatCatalogue;
-  std::function<bool(const std::string& skinPath)> loadSkin;  // control files and "QV256Data"
-  std::function<bool(const std::string& skinPath)> openSkinSlot;
-  std::function<bool(const std::string& name)> loadTextTable;  // also makes it current
+  std::function<bool(const std::string& skinPath)> loadSkin;      // control files and "QV256Data"
+  std::function<bool(const std::string& skinName)> openSkinSlot;  // relative, as above
+  std::function<bool(const std::string& name)> loadTextTable;     // also makes it current
   std::function<void()> setImportDefaults;
   std::function<void()> freeTextTables;
   std::function<void()> startCursorManager;

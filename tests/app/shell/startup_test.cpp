@@ -167,7 +167,7 @@ TEST_F(StartupTest, AMissingSkinOrFacesSlotEndsTheStartWithMessage314) {
   messages.clear();
   steps.clear();
   ProgramFolder second;
-  fs::remove_all(second.root() / "Data" / "tdata" / "faces");
+  fs::remove(second.root() / "Data" / "tdata" / "faces.idx");
   ProgramOptions options;
   options.programFolder = second.root().string();
   options.instanceName = QStringLiteral("qv-shell-test2-%1").arg(::getpid());

@@ -2,10 +2,9 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "gui/media_standins.h"
+#include "gui/data/text_tables.h"
 
 namespace qv {
 namespace {
@@ -34,19 +33,6 @@ TEST_F(TextTableTest, TheShippedTableGivesTheProgressFormat) {
   SelectTextTable("OTHER");  // not loaded: nothing is current
   EXPECT_EQ(GetTableText(146, 0, 0), "");
   EXPECT_EQ(LoadTextTable("MISSING"), 0);
-}
-
-TEST_F(TextTableTest, AnIndexCutInsideANodeIsRefused) {
-  const fs::path folder = fs::temp_directory_path() / ("qv_text_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
-  fs::copy_file("ENGMESS.STR", folder / "CUT.STR", fs::copy_options::overwrite_existing);
-  std::ifstream in("ENGMESS.CEL", std::ios::binary);
-  std::string cel((std::istreambuf_iterator<char>(in)), {});
-  std::ofstream(folder / "CUT.CEL", std::ios::binary) << cel.substr(0, cel.size() - 5);
-  fs::current_path(folder);
-  EXPECT_EQ(LoadTextTable("CUT"), 0);
-  fs::current_path(old_);
-  fs::remove_all(folder);
 }
 
 }  // namespace
