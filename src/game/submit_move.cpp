@@ -1,10 +1,10 @@
 #include "game/submit_move.h"
+#include <array>
 
 #include <cstdio>
 #include <cstdlib>
 
 #include "app/window_table.h"
-#include "game/engine/answer_queue.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
@@ -396,6 +396,18 @@ void ResumeGameEngines(GameRecord* game) {
   if (!Has(game, kEnginesWait)) PrepareEngineTurn(game);
 }
 
+// The engine answer queue's pause flag and purge (game/engine_answer.h, whose
+// engine records this file's slot records still stand in for).
+bool SetEngineAnswerPause(bool on);
+void PurgeEngineAnswers(const std::array<std::uint8_t, 16>* guid);
+
+namespace {
+// Drops the queued answers of the game's engines.
+void PurgeAnswersOf(const GameRecord* game) {
+  PurgeEngineAnswers(&game->guid.bytes);
+}
+}  // namespace
+
 int StopGameEngines(GameRecord* game) {
   if (game == nullptr) return 0;
   CancelBlunderCheck(game);
@@ -419,7 +431,7 @@ int StopGameEngines(GameRecord* game) {
   game->mentorWord2 = 0;
   game->mentorLines = 0;
   game->blunderCheck = nullptr;
-  PurgeEngineAnswers(game);
+  PurgeAnswersOf(game);
   SetEngineAnswerPause(wasPaused);
   return 0;
 }
@@ -431,7 +443,7 @@ void StopPlayerEngines(GameRecord* game) {
     game->black.connection = nullptr;
   StopEnginePlayer(&game->white);
   StopEnginePlayer(&game->black);
-  PurgeEngineAnswers(game);
+  PurgeAnswersOf(game);
   SetEngineAnswerPause(wasPaused);
 }
 
