@@ -1,11 +1,14 @@
 #include "game/game_cursor.h"
 
 #include <cctype>
+#include <chrono>
 #include <sstream>
 
 #include "app/app_state.h"
 #include "chess/language.h"
 #include "chess/notation.h"
+#include "game/engine/engine_player.h"
+#include "game/game_services.h"
 
 namespace qv {
 namespace {
@@ -292,6 +295,25 @@ std::string MoveTextAt(GameRecord* game, int ply, int style) {
   return text;
 }
 
+int CommentOpening(GameRecord* game) {
+  if (game == nullptr || !IsStandardStart(game) || !Services().PositionCommentary) return 0;
+  int ply = 0;
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  // The reference book (slot 0) answers for the duration.
+  const int previousSlot = Services().CurrentBookSlot ? Services().CurrentBookSlot() : 0;
+  if (Services().SelectBookSlot) Services().SelectBookSlot(0);
+  const std::string text = Services().PositionCommentary(game->board, game->sideToMove, moves, ply);
+  if (Services().SelectBookSlot) Services().SelectBookSlot(previousSlot);
+  if (text.empty()) return 0;
+  if (MoveRecord* move = CurrentMove(game)) {
+    SetGameMoveComment(game, move, text.c_str(), kCommentOpening, false);
+    return 1;
+  }
+  if (ply != 0) return 0;
+  game->header.SetStartComment(kCommentOpening, text);
+  return 1;
+}
+
 // --- move entry ---
 
 bool MoveByClickedSquare(MoveRecord& out, GameRecord* game, int square) {
@@ -422,6 +444,30 @@ int EngineSanToCoord(CoordMove& coord, const std::string& text, bool isWhite) {
   MoveToCoord(coord, move);
   coord.promotion = (move.flags & kMovePromotion) ? (move.flags & kPromotionKindMask) : 0;
   return 1;
+}
+
+int SetEnginePost(EngineSlot* slot, bool on) {
+  if (slot == nullptr || IsOwnEngine(slot)) return -1;
+  if (slot->connection != nullptr) SendEnginePost(slot->connection, on);
+  return 0;
+}
+
+int MonitorWindowId(int sideCode) {
+  switch (sideCode) {
+    case kEngineWhite:
+      return 38;
+    case kEngineBlack:
+      return 37;
+    case kEngineMentor:
+      return 39;
+    default:
+      return -1;
+  }
+}
+
+std::uint32_t EngineHandshakeMinutes() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::minutes>(now).count());
 }
 
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chess/board.h"
 #include "game/personality.h"
@@ -64,6 +65,12 @@ struct GameServices {
   std::function<void(Board88& board, int arg)> MiniGameStartPosition;
   // Opening-book slots, through which a personality's book is loaded.
   OpeningBookCalls OpeningBooks;
+  // Book slots and the annotator's position commentary.
+  std::function<bool(int slot)> SelectBookSlot;
+  std::function<int()> CurrentBookSlot;
+  std::function<std::string(const Board88& board, int side, const std::vector<MoveRecord>& moves,
+                            int ply)>
+      PositionCommentary;
   // Reference book: the opening name of the played line, empty when none.
   std::function<std::string(const MoveRecord* moves, int ply)> OpeningTextOfLine;
   // Analysis sandbox: keep and put back its sides around a take-back.

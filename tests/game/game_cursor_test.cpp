@@ -270,3 +270,43 @@ TEST_F(GameCursorTest, CoordinateMoves) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+class OpeningCommentTest : public testing::GameFixture {};
+
+TEST_F(OpeningCommentTest, CommentaryGoesToTheCurrentMoveOrTheStart) {
+  std::vector<int> slots;
+  Services().SelectBookSlot = [&](int slot) {
+    slots.push_back(slot);
+    return true;
+  };
+  Services().CurrentBookSlot = [] { return 2; };
+  std::string answer = "Open game.";
+  Services().PositionCommentary = [&](const Board88&, int, const std::vector<MoveRecord>& moves,
+                                      int ply) {
+    return ply == static_cast<int>(moves.size()) ? answer : std::string();
+  };
+  GameRecord* game = NewGame();
+  EXPECT_EQ(CommentOpening(game), 1);
+  EXPECT_EQ(*game->header.StartComment(kCommentOpening), "Open game.");
+  Add(game, "e4 e5");
+  EXPECT_EQ(CommentOpening(game), 1);
+  EXPECT_STREQ(CurrentMoveRemark(game), "Open game.");
+  EXPECT_EQ(slots, (std::vector<int>{0, 2, 0, 2}));
+  answer.clear();
+  EXPECT_EQ(CommentOpening(game), 0);
+  GameRecord* setUp = NewGame(kPlainGame, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  answer = "x";
+  EXPECT_EQ(CommentOpening(setUp), 0);  // not from the standard start
+  EXPECT_EQ(MonitorWindowId(0), 38);
+  EXPECT_EQ(MonitorWindowId(1), 37);
+  EXPECT_EQ(MonitorWindowId(2), 39);
+  EXPECT_EQ(MonitorWindowId(3), -1);
+  EXPECT_EQ(SetEnginePost(nullptr, true), -1);
+  EXPECT_EQ(SetEnginePost(&game->white, true), 0);
+}
+
+}  // namespace
+}  // namespace qv
