@@ -13,6 +13,10 @@
 namespace qv {
 namespace {
 
+// Changes of the tree's links, cursor and comments are made under its lock,
+// so that a worker copying the main line never sees one half done.
+using TreeGuard = std::lock_guard<std::recursive_mutex>;
+
 void FlipSide(GameRecord* game) {
   game->sideToMove = static_cast<std::uint8_t>(OtherSide(game->sideToMove));
 }
@@ -36,6 +40,7 @@ template <typename Adder>
 MoveRecord* AddWith(GameRecord* game, const MoveRecord* move, const CommentStore* comments,
                     Adder adder) {
   if (game == nullptr || move == nullptr || game->tree == nullptr) return nullptr;
+  TreeGuard guard(game->tree->lock);
   MoveRecord played = *move;
   const Board88 before = game->board;
   const std::uint8_t side = game->sideToMove;
@@ -69,6 +74,7 @@ bool AddMoveAsVariation(GameRecord* game, const MoveRecord* move, const CommentS
 
 bool ReplaceMoveInTree(GameRecord* game, const MoveRecord* move, const CommentStore* comments) {
   if (game == nullptr || move == nullptr || game->tree == nullptr) return false;
+  TreeGuard guard(game->tree->lock);
   // The new move stands at the cursor's level: the current move comes off first.
   MoveRecord* current = TreeCurrentMove(game->tree);
   if (current != nullptr) TakeOffBoard(game, *current);
@@ -78,7 +84,8 @@ bool ReplaceMoveInTree(GameRecord* game, const MoveRecord* move, const CommentSt
 }
 
 int UndoAndDeleteMove(GameRecord* game) {
-  if (game == nullptr) return 0;
+  if (game == nullptr || game->tree == nullptr) return 0;
+  TreeGuard guard(game->tree->lock);
   const MoveRecord* current = TreeCurrentMove(game->tree);
   if (current == nullptr) return 0;
   TakeOffBoard(game, *current);
@@ -99,14 +106,16 @@ int ClearGameMoves(GameRecord* game) {
 // --- cursor ---
 
 MoveRecord* StepForward(GameRecord* game) {
-  if (game == nullptr) return nullptr;
+  if (game == nullptr || game->tree == nullptr) return nullptr;
+  TreeGuard guard(game->tree->lock);
   MoveRecord* move = TreeGoNext(game->tree);
   if (move != nullptr) PlayOnBoard(game, *move);
   return move;
 }
 
 MoveRecord* StepBack(GameRecord* game, bool keepComment) {
-  if (game == nullptr) return nullptr;
+  if (game == nullptr || game->tree == nullptr) return nullptr;
+  TreeGuard guard(game->tree->lock);
   MoveRecord* move = TreeCurrentMove(game->tree);
   if (move == nullptr) return nullptr;
   TakeOffBoard(game, *move);
@@ -140,6 +149,7 @@ MoveRecord* AlternativeMoveAt(GameRecord* game, int i) {
 }
 
 MoveRecord* SwitchToAlternative(GameRecord* game, int i) {
+  TreeGuard guard(game->tree->lock);
   MoveRecord* current = TreeCurrentMove(game->tree);
   TakeOffBoard(game, *current);
   MoveRecord* chosen = TreeSelectAlternative(game->tree, i);
@@ -156,7 +166,8 @@ int SelectAlternative(GameRecord* game, int i) {
 }
 
 MoveRecord* SwitchVariation(GameRecord* game) {
-  if (game == nullptr) return nullptr;
+  if (game == nullptr || game->tree == nullptr) return nullptr;
+  TreeGuard guard(game->tree->lock);
   MoveRecord* current = TreeCurrentMove(game->tree);
   if (current == nullptr) return nullptr;
   TakeOffBoard(game, *current);
@@ -259,6 +270,7 @@ void FreeMoveList(std::unique_ptr<MoveListCopy>& list) {
 void MergeMoves(GameRecord* game, const MoveRecord* moves, int count,
                 const CommentStore* comments) {
   if (game == nullptr || game->tree == nullptr) return;
+  TreeGuard guard(game->tree->lock);
   const int ply = CurrentPly(game);
   GoToPly(game, 0);
   TreeMergeMoves(game->tree, moves, count, comments);

@@ -56,6 +56,12 @@ struct GameServices {
   // Memo Board check boxes "Auto Update" and "Auto Switch"; empty: both clear.
   std::function<bool()> MemoBoardAutoUpdate;
   std::function<bool()> MemoBoardAutoSwitch;
+  // Board view around a pause: its highlights and arrows are saved and the
+  // view emptied, then given the game's position and its saved marks back.
+  std::function<void()> BoardViewSuspend;
+  std::function<void(GameRecord* game)> BoardViewResume;
+  // Main loop: SetActivityLevel(-1) stops the frame tasks, (-2) restores them.
+  std::function<void(int level)> SetActivityLevel;
   // Board view: no animated 3D figures are moving (sounds allowed); empty: true.
   std::function<bool()> BoardViewIdle;
   // Analysis sandbox and mini-games: their move handlers.

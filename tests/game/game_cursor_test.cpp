@@ -137,24 +137,33 @@ TEST_F(GameCursorTest, LongMainLinesAreCopiedWhole) {
   EXPECT_EQ(small[10].from, line[10].from);
 }
 
-TEST_F(GameCursorTest, WorkerCopiesWhileTheMainThreadSteps) {
+TEST_F(GameCursorTest, WorkerCopiesWhileTheMainThreadPlaysAndSteps) {
   GameRecord* game = LongGame(600);
+  SetGameMoveComment(game, MoveAt(game, 600), "end", kCommentPlayer, false);
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
   std::thread worker([&] {
     while (!stop) {
-      int ply = 0;
-      if (CopyMainLine(game, &ply).size() != 600) ++bad;
+      int ply = 0, count = 0;
+      const std::size_t size = CopyMainLine(game, &ply).size();
+      if (size < 600 || size > 601) ++bad;
+      std::unique_ptr<MoveListCopy> copy = DuplicateMoveList(game, count);
+      if (copy == nullptr || count < 600) ++bad;
     }
   });
-  for (int i = 0; i < 200; ++i) {
-    LockMoveTree(game->tree);
+  // The main thread adds and deletes a move at the end and steps through the
+  // game with comments carried back, while the worker copies.
+  for (int i = 0; i < 100; ++i) {
+    GoToPly(game, 600);
+    Add(game, "Nf3");
+    UndoAndDeleteMove(game);
     GoToPly(game, i % 2 == 0 ? 100 : 500);
-    UnlockMoveTree(game->tree);
+    StepBack(game, true);
   }
   stop = true;
   worker.join();
   EXPECT_EQ(bad, 0);
+  EXPECT_EQ(MoveCount(game), 600);
 }
 
 TEST_F(GameCursorTest, MergeMovesKeepsTheCursorPly) {
