@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "app/app_state.h"
+#include "app/settings.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"
@@ -17,6 +18,7 @@
 #include "game/game_services.h"
 #include "game/personality.h"
 #include "game/submit_move.h"
+#include "platform/profile_ini.h"
 
 namespace qv {
 namespace {
@@ -66,6 +68,33 @@ std::string LocalTimeText() {
   std::ostringstream text;
   text << std::put_time(&local, "%a %b %e %H:%M:%S %Y");
   return text.str();
+}
+
+// Every new game reads the engine version of the user's ini again, so that a
+// change made outside the program takes effect with the next game.
+void RefreshEngineVersion() {
+  AppSettings* settings = TheAppSettings();
+  if (settings == nullptr) return;
+  int version = GetProfileInt(UserIniPath(), "engine", "EngineVersion", 0);
+  if (version == 3) DetectEngineThreads(*settings);
+  if (version == 0) version = 2;
+  switch (version) {
+    case 1:
+      settings->engineThreads = 1;
+      settings->engine64Bit = 0;
+      break;
+    case 2:
+      settings->engineThreads = 1;
+      break;
+    case 3:
+      break;
+    default:
+      version = 1;
+      settings->engineThreads = 1;
+      settings->engine64Bit = 0;
+      break;
+  }
+  settings->engineVersion = version;
 }
 
 }  // namespace
@@ -199,6 +228,7 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
   game->autoSwitch = Services().MemoBoardAutoSwitch && Services().MemoBoardAutoSwitch() ? 1 : 0;
   game->whiteClock.flagNotice = game->blackClock.flagNotice = false;
 
+  RefreshEngineVersion();
   if (whiteDescription != nullptr && blackDescription != nullptr && Services().DebugOutput)
     Services().DebugOutput("\n\nNew Game : " + game->white.name + " vs " + game->black.name +
                            " at " + LocalTimeText() + "\n");
