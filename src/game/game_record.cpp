@@ -181,7 +181,7 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
                        MoveTree* treeSource, int startSide, int startMoveNumber, int result) {
   std::unique_ptr<GameRecord> game(new (std::nothrow) GameRecord);
   if (!game) return nullptr;
-  NewGuid(game->guid);
+  NewGameGuid(game->guid);
 
   game->flags = flags;
   game->hidden = 0;
@@ -336,7 +336,7 @@ bool RegisterGame(GameRecord* game, int room) {
   {
     std::lock_guard<std::mutex> guard(table.lock);
     if (table.count < kMaxOpenGames) {
-      if (IsNullGuid(&game->guid)) NewGuid(game->guid);
+      if (IsNullGameGuid(&game->guid)) NewGameGuid(game->guid);
       table.entries.push_back({game->guid, game, room});
       ++table.count;
       if (table.current == nullptr) table.current = game;
@@ -396,7 +396,7 @@ GameRecord* GameOfRoom(int room) {
   return nullptr;
 }
 
-GameRecord* GameByGuid(const Guid& guid) {
+GameRecord* GameByGuid(const GameGuid& guid) {
   OpenGameTable& table = OpenGames();
   std::lock_guard<std::mutex> guard(table.lock);
   for (const OpenGameEntry& entry : table.entries)

@@ -38,7 +38,7 @@ void ShowResultBox(const std::string& text) {
 struct EndOfGameTimer {
   std::uintptr_t id = 0;
   bool running = false;
-  std::vector<Guid> games;
+  std::vector<GameGuid> games;
 };
 
 EndOfGameTimer& Timer() {
@@ -53,7 +53,7 @@ void KillEndOfGameTimer() {
   timer.id = 0;
 }
 
-void StartEndOfGameTimer(const Guid& game) {
+void StartEndOfGameTimer(const GameGuid& game) {
   EndOfGameTimer& timer = Timer();
   KillEndOfGameTimer();
   if (std::find(timer.games.begin(), timer.games.end(), game) == timer.games.end())
@@ -519,9 +519,9 @@ bool EngineAcceptsDraw(GameRecord* game) {
 void EndOfGameTimerProc() {
   if (Services().ActiveVoice && Services().ActiveVoice()) return;  // fires again later
   KillEndOfGameTimer();
-  std::vector<Guid> games;
+  std::vector<GameGuid> games;
   games.swap(Timer().games);
-  for (const Guid& guid : games) {
+  for (const GameGuid& guid : games) {
     GameRecord* game = GameByGuid(guid);
     if (game == nullptr) continue;  // closed in the meantime
     if (game->flags & kTournamentGame) {
@@ -536,7 +536,7 @@ bool EndOfGameTimerRunning() {
   return Timer().running;
 }
 
-std::vector<Guid> PendingEndOfGameGames() {
+std::vector<GameGuid> PendingEndOfGameGames() {
   return Timer().games;
 }
 
