@@ -3,9 +3,9 @@
 #include <cctype>
 #include <sstream>
 
+#include "app/app_state.h"
 #include "chess/language.h"
 #include "chess/notation.h"
-#include "game/game_services.h"
 
 namespace qv {
 namespace {
@@ -323,7 +323,7 @@ int TypedMoveKey(GameRecord* game, int key, std::string& text, QuickEntryResult&
   Board88 board = game->board;
   MoveList moves;
   GenerateLegalMoves(board, moves, game->sideToMove);
-  state = QuickEntryKey(text, key, board, MovesOf(moves), PlayOptions().notationStyle, true);
+  state = QuickEntryKey(text, key, board, MovesOf(moves), NotationStyle(), true);
   if (state.matchCount != 1 || (key != kKeyEnter && !state.fullMatch)) return 0;
   out = moves[state.firstMatch];
   return 1;

@@ -5,12 +5,15 @@
 #include <ctime>
 #include <new>
 
+#include "app/app_state.h"
+#include "app/text_table.h"
+#include "app/users.h"
 #include "app/window_table.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
-#include "game/players/personality.h"
+#include "game/personality.h"
 #include "game/submit_move.h"
 
 namespace qv {
@@ -22,6 +25,19 @@ std::function<std::uint32_t()>& TickSource() {
 }
 
 int g_lastCreatedStartSide = kWhite;
+
+constexpr int kBannerTextId = 82;
+// The default personality, which a player whose personality cannot be read becomes.
+constexpr const char* kDefaultPersonalityName = "Quorvane";
+
+// The personality of that name from the personalities folder, or null.
+Personality* LoadPersonality(const std::string& name) {
+  const std::string folder = PersonalitiesFolder();
+  if (folder.empty()) return nullptr;
+  auto personality = std::make_unique<Personality>();
+  if (!ReadPersonality(folder, name, *personality, CpuBenchmarkScore())) return nullptr;
+  return personality.release();
+}
 
 EngineSlot* SlotByNumber(GameRecord* game, int slot) {
   switch (slot) {
@@ -138,7 +154,7 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
 
   game->flags = flags;
   game->hidden = 0;
-  game->notationStyle = PlayOptions().notationStyle;
+  game->notationStyle = NotationStyle();
   game->startMoveNumber = startMoveNumber;
   game->sideToMove = game->startSide = static_cast<std::uint8_t>(startSide);
   game->scriptGameNumber = 0;
@@ -148,7 +164,7 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
   if (headerSource != nullptr)
     CopyGameHeader(game->header, *headerSource);
   else
-    InitGameHeader(game->header, PlayOptions().bannerLine);
+    InitGameHeader(game->header, LoadText(kBannerTextId));
 
   game->tree = treeSource != nullptr ? CopyMoveTree(treeSource) : CreateMoveTree();
   if (game->tree == nullptr) return nullptr;
@@ -174,7 +190,7 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
   PauseClock(*game);
 
   game->result = result;
-  if (PlayOptions().pgaEnabled) game->pgaList = std::make_unique<std::vector<MoveEvaluation>>();
+  if (PgaEnabled() != 0) game->pgaList = std::make_unique<std::vector<MoveEvaluation>>();
   game->isMemoCopy = game->memoModeOn = 0;
   game->linkedGame = nullptr;
   game->autoUpdate = Services().MemoBoardAutoUpdate && Services().MemoBoardAutoUpdate() ? 1 : 0;
@@ -193,8 +209,8 @@ void DestroyGame(GameRecord* game) {
     SendToWindowSlot(kMemoBoardSlot, kMemoBoardGameDestroyed, 0, 0);
     StopGameEngines(game);
   }
-  FreePersonality(game->white.personality);
-  FreePersonality(game->black.personality);
+  delete game->white.personality;
+  delete game->black.personality;
   game->white.personality = game->black.personality = nullptr;
   StopEnginePlayer(&game->white);
   StopEnginePlayer(&game->black);
@@ -219,7 +235,7 @@ bool SetUpPlayer(GameRecord* game, const EngineSlot* description, int slotNumber
   if (slot == nullptr) return false;
   const int bookSlot = slotNumber == kRoleWhite ? 2 : slotNumber == kRoleBlack ? 1 : 0;
 
-  FreePersonality(slot->personality);
+  delete slot->personality;
   slot->personality = nullptr;
 
   slot->role = slotNumber;
@@ -232,16 +248,20 @@ bool SetUpPlayer(GameRecord* game, const EngineSlot* description, int slotNumber
   if (!description->name.empty()) slot->name = description->name.substr(0, kPlayerNameChars);
 
   if (slot->kind == kEnginePlayer) {
-    slot->personality = ReadPersonality(slot->name);
+    slot->personality = LoadPersonality(slot->name);
     if (slot->personality == nullptr) {
       slot->name = kDefaultPersonalityName;
-      slot->personality = ReadPersonality(slot->name);
+      slot->personality = LoadPersonality(slot->name);
     }
-    if (bookSlot != 0) return SelectPersonalityBook(slot->personality, bookSlot);
+    if (bookSlot != 0)
+      return SelectPersonalityBook(slot->personality, bookSlot, OpeningBooksFolder(),
+                                   Services().OpeningBooks) != 0;
     return slot->personality != nullptr;
   }
   if (slot->kind == kHumanPlayer) {
-    const int avatar = Services().UserAvatar ? Services().UserAvatar(slot->name) : 0;
+    auto user = std::make_unique<UserRecord>();
+    LoadUserRecord(slot->name, *user);
+    const int avatar = user->avatarIndex;
     if (slotNumber == kRoleWhite)
       game->whiteAvatar = avatar;
     else

@@ -9,8 +9,8 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "game/personality.h"
 #include "game/players/game_end_processing.h"
-#include "game/players/personality.h"
 
 namespace qv {
 namespace {
@@ -428,7 +428,8 @@ int OwnScore(const EngineSlot& slot) {
 
 bool EngineWantsDraw(GameRecord* game, const EngineSlot& engine) {
   if (IsStandardStart(game) && MoveCount(game) < 30) return false;
-  return OwnScore(engine) <= -PersonalityContemptForDraw(engine.personality);
+  return OwnScore(engine) <=
+         -(engine.personality != nullptr ? engine.personality->word(kContemptForDraw) : 0);
 }
 
 bool IsRemoteKind(int kind) {
@@ -470,7 +471,7 @@ int OfferDraw(GameRecord* game) {
     return 0;
   }
   if (opponent.kind != kEnginePlayer) return 0;
-  if (PersonalityKind(opponent.personality) == kKindXboardEngine) {
+  if (opponent.personality != nullptr && opponent.personality->kind == kKindXboardEngine) {
     OfferDrawToEngine(&opponent);
     return 0;
   }

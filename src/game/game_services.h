@@ -11,6 +11,7 @@
 #include <string>
 
 #include "chess/board.h"
+#include "game/personality.h"
 
 namespace qv {
 
@@ -27,19 +28,14 @@ constexpr unsigned kMbIconQuestion = 0x20;
 constexpr int kDrawEventSound = 7;
 
 // Settings and board options the game layer reads.
+// (The user's settings themselves are read from the application state.)
 struct GamePlayOptions {
-  int notationStyle = 0;
-  bool pgaEnabled = false;
-  bool blunderAlert = false;
-  bool ivaVoice = false;
   // Board options of the current room's board view.
   bool timestampAnnotation = false;
   bool announceCheck = false;
   bool announceOpenings = false;
   bool hasBoardView = true;
   int currentRoom = 1;
-  // The program's banner line (text 82), whose start new headers carry.
-  std::string bannerLine = "Quorvane";
 };
 
 struct GameServices {
@@ -56,9 +52,6 @@ struct GameServices {
   // Status area (lines 0..2).
   std::function<void(int line, const std::string& text)> ShowStatusText;
   std::function<void(int line)> ClearStatusText;
-  // The avatar number of a human player from the user record of that name
-  // (0 or less: the default picture); empty: 0.
-  std::function<int(const std::string& name)> UserAvatar;
   // Memo Board check boxes "Auto Update" and "Auto Switch"; empty: both clear.
   std::function<bool()> MemoBoardAutoUpdate;
   std::function<bool()> MemoBoardAutoSwitch;
@@ -69,6 +62,8 @@ struct GameServices {
   std::function<bool()> MiniGameRunning;  // empty: false
   std::function<int(GameRecord* game, const MoveRecord& move)> MiniGameHandleMove;
   std::function<void(Board88& board, int arg)> MiniGameStartPosition;
+  // Opening-book slots, through which a personality's book is loaded.
+  OpeningBookCalls OpeningBooks;
   // Reference book: the opening name of the played line, empty when none.
   std::function<std::string(const MoveRecord* moves, int ply)> OpeningTextOfLine;
   // Analysis sandbox: keep and put back its sides around a take-back.

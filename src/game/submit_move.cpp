@@ -3,10 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/app_state.h"
 #include "app/window_table.h"
-#include "game/engine/answer_queue.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/mentor_tasks.h"
+#include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -72,8 +73,8 @@ void SetUpEnginesFromMainLine(GameRecord* game) {
 // The game's move texts are cached in its notation style; a new style
 // empties the caches and they are written again on use.
 void FollowNotationStyle(GameRecord* game) {
-  if (game->notationStyle == PlayOptions().notationStyle || game->tree == nullptr) return;
-  game->notationStyle = PlayOptions().notationStyle;
+  if (game->notationStyle == NotationStyle() || game->tree == nullptr) return;
+  game->notationStyle = NotationStyle();
   std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
   for (MoveTreeBlock* block = game->tree->blocks; block != nullptr; block = block->next)
     for (int i = 0; i < block->used; ++i)
@@ -116,11 +117,11 @@ std::string MoveTimeComment(int usedMs, const EngineSlot* mover) {
   std::string text = buffer;
   if (mover == nullptr || !IsOwnEngine(mover)) return text;
   const ThinkingLine& line = mover->lastLine;
-  if (line.depth == kBookMoveDepth) return text + " (Book)";
+  if (line.ply == kBookMoveDepth) return text + " (Book)";
   const std::string score = ScoreText(line.score);
-  if (line.depth == kTablebaseMoveDepth) return text + " (Score: " + score + ", EGDB)";
-  return text + " (Score: " + score + ", Depth: " + std::to_string(line.depth % 1000) + "/" +
-         std::to_string(line.depth / 1000) + ")";
+  if (line.ply == kTablebaseMoveDepth) return text + " (Score: " + score + ", EGDB)";
+  return text + " (Score: " + score + ", Depth: " + std::to_string(line.ply % 1000) + "/" +
+         std::to_string(line.ply / 1000) + ")";
 }
 
 int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser) {
@@ -199,7 +200,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
     if (game->result != 0) {
       sent = HandOffToNetwork(game, moverSlot, *played);
       FinishGame(game, game->result);
-    } else if ((Has(game, kPlainGame) && PlayOptions().blunderAlert) || IsEvaluatedGame(game)) {
+    } else if ((Has(game, kPlainGame) && BlunderAlertOn() != 0) || IsEvaluatedGame(game)) {
       CheckForBlunder(game);
     }
   }
@@ -269,7 +270,8 @@ int ForwardMove(GameRecord* game, int /*spare*/, bool speak) {
   }
   ClearStatus(0);
   if (speak && Services().AnnounceMove) {
-    const bool annotationSpoken = PlayOptions().ivaVoice && Services().AnnotationWindowShown &&
+    const bool annotationSpoken = TheAppSettings() != nullptr && TheAppSettings()->ivaVoice != 0 &&
+                                  Services().AnnotationWindowShown &&
                                   Services().AnnotationWindowShown() &&
                                   GameMoveComment(game, move, kCommentAnnotation) != nullptr;
     if (!annotationSpoken) Services().AnnounceMove(*move, before, mover, true);
@@ -419,7 +421,7 @@ int StopGameEngines(GameRecord* game) {
   game->mentorWord2 = 0;
   game->mentorLines = 0;
   game->blunderCheck = nullptr;
-  PurgeEngineAnswers(game);
+  PurgeEngineAnswers(&game->guid);
   SetEngineAnswerPause(wasPaused);
   return 0;
 }
@@ -431,7 +433,7 @@ void StopPlayerEngines(GameRecord* game) {
     game->black.connection = nullptr;
   StopEnginePlayer(&game->white);
   StopEnginePlayer(&game->black);
-  PurgeEngineAnswers(game);
+  PurgeEngineAnswers(&game->guid);
   SetEngineAnswerPause(wasPaused);
 }
 
@@ -452,7 +454,7 @@ void UpdateGameStatusText(GameRecord* game, int event) {
       text += "Check";
     }
     const EngineSlot& mover = side == kWhite ? game->black : game->white;
-    if (IsOwnEngine(&mover) && mover.lastLine.depth > 0) {
+    if (IsOwnEngine(&mover) && mover.lastLine.ply > 0) {
       const int own = mover.role == kRoleWhite ? mover.lastLine.score : -mover.lastLine.score;
       if (own > 9099) {
         const int n = (10000 - own) / 2 + 1;

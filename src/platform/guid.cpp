@@ -26,16 +26,16 @@ bool NewGuid(Guid& out) {
   const std::uint64_t high = RandomWord();
   const std::uint64_t low = processBase + g_guidCounter.fetch_add(1) + 1;
   for (int i = 0; i < 8; ++i) {
-    out.bytes[i] = static_cast<std::uint8_t>(high >> (8 * i));
-    out.bytes[8 + i] = static_cast<std::uint8_t>(low >> (8 * i));
+    out[i] = static_cast<std::uint8_t>(high >> (8 * i));
+    out[8 + i] = static_cast<std::uint8_t>(low >> (8 * i));
   }
-  if (IsNullGuid(&out)) out.bytes[0] = 1;
+  if (IsNullGuid(&out)) out[0] = 1;
   return true;
 }
 
 bool IsNullGuid(const Guid* guid) {
   if (guid == nullptr) return true;
-  for (std::uint8_t b : guid->bytes)
+  for (std::uint8_t b : *guid)
     if (b != 0) return false;
   return true;
 }

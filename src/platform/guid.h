@@ -7,11 +7,7 @@
 
 namespace qv {
 
-struct Guid {
-  std::array<std::uint8_t, 16> bytes{};
-
-  bool operator==(const Guid&) const = default;
-};
+using Guid = std::array<std::uint8_t, 16>;
 
 // Fills out with a new id: random bits from the system's entropy source mixed
 // with a process-wide counter, so two calls never give the same id. Never null.

@@ -174,6 +174,7 @@ TEST_F(GameCursorTest, MergeMovesKeepsTheCursorPly) {
 
 TEST_F(GameCursorTest, MoveTextsInTheGameStyleAreCached) {
   GameRecord* game = NewGame();
+  game->notationStyle = kStyleAlgebraic;
   Add(game, "e4 e5 Nf3");
   GoToPly(game, 1);
   EXPECT_EQ(MoveTextAt(game, 3, kStyleAlgebraic), "Nf3");

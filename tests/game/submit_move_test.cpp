@@ -161,12 +161,12 @@ TEST(MoveCommentTextTest, ScoresAndEngineEvaluations) {
   EngineSlot engine;
   engine.kind = kEnginePlayer;
   engine.personality = reinterpret_cast<Personality*>(&stand);
-  engine.lastLine.depth = kBookMoveDepth;
+  engine.lastLine.ply = kBookMoveDepth;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Book)");
-  engine.lastLine.depth = kTablebaseMoveDepth;
+  engine.lastLine.ply = kTablebaseMoveDepth;
   engine.lastLine.score = -250;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Score: -2.50, EGDB)");
-  engine.lastLine.depth = 12008;
+  engine.lastLine.ply = 12008;
   engine.lastLine.score = 31;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Score: 0.31, Depth: 8/12)");
 }
@@ -225,7 +225,7 @@ TEST_F(SubmitMoveTest, StopGameEnginesClearsTheMentorState) {
   EXPECT_EQ(StopGameEngines(game), 0);
   EXPECT_EQ(game->mentorTasks, 0u);
   EXPECT_EQ(game->mentorLines, 0);
-  EXPECT_FALSE(EngineAnswerPaused());
+  EXPECT_FALSE(EngineAnswersPaused());
 }
 
 }  // namespace
