@@ -403,7 +403,7 @@ void SetVariantStartPosition(Board88& board) {
 
 // ---- the steps around a move ----------------------------------------------------
 
-int VariantBeforeMove(VariantGame& game, MoveRecord& move) {
+int VariantBeforeMove(VariantGame& game, const MoveRecord& move) {
   switch (g_variantType) {
     case kClassicMarseillais:
     case kBalancedMarseillais:
@@ -435,7 +435,7 @@ int VariantBeforeMove(VariantGame& game, MoveRecord& move) {
   }
 }
 
-void VariantAfterMove(VariantGame& game, MoveRecord& move) {
+void VariantAfterMove(VariantGame& game, const MoveRecord& move) {
   switch (g_variantType) {
     case kClassicMarseillais:
       if (g_state.turnMoves == 2 && (move.flags & kMoveCheck)) FlipSide(game);

@@ -129,9 +129,9 @@ enum VariantBeforeResult : int {
   kVariantMoveRejected = -1  // the submission answers -1 (a finished three-checks game)
 };
 // The variant step before a move, to run before the move is added to the game.
-int VariantBeforeMove(VariantGame& game, MoveRecord& move);
+int VariantBeforeMove(VariantGame& game, const MoveRecord& move);
 // The variant step after the move was made and the side flipped.
-void VariantAfterMove(VariantGame& game, MoveRecord& move);
+void VariantAfterMove(VariantGame& game, const MoveRecord& move);
 
 // Two moves a turn.
 void MarseillaisCheckTest(VariantGame& game, const MoveRecord& move);
