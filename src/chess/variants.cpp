@@ -475,6 +475,47 @@ void VariantAfterMove(VariantGame& game, const MoveRecord& move) {
   }
 }
 
+// ---- result rules -----------------------------------------------------------------
+
+bool VariantStalemateEnds(Board88& board, int side) {
+  switch (g_variantType) {
+    case kClassicMarseillais:
+    case kBalancedMarseillais:
+      return g_state.turnMoves == 0;
+    case kProgressiveItalian:
+    case kProgressiveScottish:
+      return g_state.movesMade + 1 == g_state.sequenceLength;
+    case kProgressiveEnglish: {
+      // Stalemate only when the other side has no move with a piece that
+      // still has to move in this sequence.
+      const int other = OtherSide(side);
+      static thread_local MoveList list;
+      GenerateLegalMoves(board, list, other);
+      for (const MoveRecord& move : list) {
+        if (move.from >= 120) continue;
+        const std::uint16_t word = g_state.moveCounts[move.from];
+        if (CountOwner(word) == other && CountValue(word) < g_state.level) return false;
+      }
+      return true;
+    }
+    default:
+      return true;
+  }
+}
+
+bool VariantInsufficientMaterialEnds(int value) {
+  if (g_variantType != kProgressiveItalian) return value > 0;
+  return value == 1 && g_state.checkedAtStart == 0;
+}
+
+bool VariantRepetitionEnds() {
+  return g_variantType < kProgressiveItalian || g_variantType > kProgressiveEnglish;
+}
+
+bool VariantOnlineGame() {
+  return IsOnline();
+}
+
 // ---- two moves a turn -----------------------------------------------------------
 
 void MarseillaisCheckTest(VariantGame& game, const MoveRecord& move) {

@@ -133,6 +133,17 @@ int VariantBeforeMove(VariantGame& game, const MoveRecord& move);
 // The variant step after the move was made and the side flipped.
 void VariantAfterMove(VariantGame& game, const MoveRecord& move);
 
+// Result rules of the variants. With no legal move and no check for the side
+// the result test asks whether the position counts as stalemate; when not,
+// the game goes on to the other tests.
+bool VariantStalemateEnds(Board88& board, int side);
+// Whether insufficient material of the given census value ends the game.
+bool VariantInsufficientMaterialEnds(int value);
+// Whether a threefold repetition ends the game (not in the progressive types).
+bool VariantRepetitionEnds();
+// The session says an online game is in progress.
+bool VariantOnlineGame();
+
 // Two moves a turn.
 void MarseillaisCheckTest(VariantGame& game, const MoveRecord& move);
 void MarseillaisAfterMove(VariantGame& game, const MoveRecord& move, bool balanced);

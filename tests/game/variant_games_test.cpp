@@ -170,6 +170,40 @@ TEST_F(VariantGamesTest, ReplacementAndThreeChecksThroughSubmitMove) {
   EXPECT_EQ(Submit(checks, "Kxf7"), -1);
 }
 
+TEST_F(VariantGamesTest, StalemateInTheMiddleOfASequenceEndsNothing) {
+  // Black to move has no move and is not in check.
+  const std::string fen = "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1";
+  GameRecord* plain = NewVariantGame(kStandardChess, fen);
+  EXPECT_EQ(ComputeGameResult(plain), kDrawStalemate);
+  GameRecord* game = NewVariantGame(kProgressiveItalian, fen);
+  EXPECT_EQ(ComputeGameResult(game), kDrawStalemate) << "the last move of a sequence";
+  CurrentVariantState().sequenceLength = 3;
+  EXPECT_EQ(ComputeGameResult(game), kResultRunning);
+  GameRecord* turns = NewVariantGame(kClassicMarseillais, fen);
+  CurrentVariantState().turnMoves = 1;
+  EXPECT_EQ(ComputeGameResult(turns), kResultRunning);
+}
+
+TEST_F(VariantGamesTest, HiddenMoveTexts) {
+  GameRecord* game = NewVariantGame(kKriegspiel);
+  Play(game, "e4 d5 exd5");
+  EXPECT_EQ(MoveTextAt(game, 1, game->notationStyle), "XX");
+  EXPECT_EQ(MoveTextAt(game, 2, game->notationStyle), "XX");
+  EXPECT_EQ(MoveTextAt(game, 3, game->notationStyle), "exd5");
+
+  GameRecord* pocket = NewVariantGame(kPocketKnight3);
+  GameVariantView view(pocket);
+  Play(pocket, "e4 e5");
+  ASSERT_EQ(PlaceKnightFromPocket(view, Sq("c3"), false), 2);
+  Play(pocket, "d6");
+  ASSERT_EQ(PutKnightInPocket(view, Sq("c3"), false), 2);
+  Play(pocket, "Nf6");
+  ASSERT_EQ(PlaceKnightFromPocket(view, Sq("f6"), false), 1);
+  ASSERT_EQ(PlaceKnightFromPocket(view, Sq("d5"), false), 2);
+  EXPECT_EQ(MoveTextAt(pocket, 3, pocket->notationStyle), "XX");
+  EXPECT_EQ(MoveTextAt(pocket, 4, pocket->notationStyle), "d6");
+}
+
 TEST_F(VariantGamesTest, ShuffleTypesDrawTheirStartBoard) {
   SetCurrentVariantType(kFischerRandom);
   VariantServices& services = CurrentVariantServices();
