@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iomanip>
 #include <new>
+#include <sstream>
 
 #include "app/app_state.h"
 #include "app/text_table.h"
@@ -55,7 +57,6 @@ EngineSlot* SlotByNumber(GameRecord* game, int slot) {
 
 std::string LocalTimeText() {
   const std::time_t now = std::time(nullptr);
-  char buffer[64] = {};
   std::tm local{};
 #if defined(_WIN32)
   localtime_s(&local, &now);
@@ -63,8 +64,9 @@ std::string LocalTimeText() {
   localtime_r(&now, &local);
 #endif
   // The form of the standard ctime text, without its line end.
-  std::strftime(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y", &local);
-  return buffer;
+  std::ostringstream text;
+  text << std::put_time(&local, "%a %b %e %H:%M:%S %Y");
+  return text.str();
 }
 
 }  // namespace
@@ -459,7 +461,8 @@ const char* GameMoveComment(GameRecord* game, const MoveRecord* move, int index)
 
 MoveRecord* SetGameMoveComment(GameRecord* game, MoveRecord* move, const char* text, int index,
                                bool append) {
-  if (game == nullptr) return nullptr;
+  if (game == nullptr || game->tree == nullptr) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
   return TreeSetMoveComment(game->tree, move, text, index, append);
 }
 

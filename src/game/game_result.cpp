@@ -12,6 +12,7 @@
 #include "game/game_services.h"
 #include "game/personality.h"
 #include "game/players/game_end_processing.h"
+#include "game/submit_move.h"
 
 namespace qv {
 namespace {
@@ -487,6 +488,30 @@ int OfferDraw(GameRecord* game) {
   }
   const std::string name = opponent.hiddenName != 0 ? "Your opponent" : opponent.name;
   Ask(name + " says \"No draw. Play on!\"", kMbOk);
+  return 0;
+}
+
+int PauseGame(GameRecord* game) {
+  if (game == nullptr) return -1;
+  if (IsGameOver(game) || !PlayOptions().hasBoardView) return 0;
+  GameServices& services = Services();
+  if (game->mentorTasks >= 2 || TournamentRoomWithoutGame()) {
+    if (LocalPlayerMayMove(game) && services.ShowStatusText)
+      services.ShowStatusText(0, "The game cannot be paused at this time.");
+    return 0;
+  }
+  if (services.SetActivityLevel) services.SetActivityLevel(-1);
+  const std::int32_t offset = MoveTimeOffset(*game);
+  StopGameEngines(game);
+  if (services.BoardViewSuspend) services.BoardViewSuspend();
+  Ask("Game paused. Press OK to resume play.", kMbOk);
+  if (services.BoardViewResume) services.BoardViewResume(game);
+  StartGameEngines(game);
+  SetMoveTimeOffset(*game, offset);
+  if (services.SetActivityLevel) services.SetActivityLevel(-2);
+  EngineGo(game);
+  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
+                    false);
   return 0;
 }
 

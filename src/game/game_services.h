@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chess/board.h"
 #include "game/personality.h"
@@ -55,6 +56,12 @@ struct GameServices {
   // Memo Board check boxes "Auto Update" and "Auto Switch"; empty: both clear.
   std::function<bool()> MemoBoardAutoUpdate;
   std::function<bool()> MemoBoardAutoSwitch;
+  // Board view around a pause: its highlights and arrows are saved and the
+  // view emptied, then given the game's position and its saved marks back.
+  std::function<void()> BoardViewSuspend;
+  std::function<void(GameRecord* game)> BoardViewResume;
+  // Main loop: SetActivityLevel(-1) stops the frame tasks, (-2) restores them.
+  std::function<void(int level)> SetActivityLevel;
   // Board view: no animated 3D figures are moving (sounds allowed); empty: true.
   std::function<bool()> BoardViewIdle;
   // Analysis sandbox and mini-games: their move handlers.
@@ -64,6 +71,12 @@ struct GameServices {
   std::function<void(Board88& board, int arg)> MiniGameStartPosition;
   // Opening-book slots, through which a personality's book is loaded.
   OpeningBookCalls OpeningBooks;
+  // Book slots and the annotator's position commentary.
+  std::function<bool(int slot)> SelectBookSlot;
+  std::function<int()> CurrentBookSlot;
+  std::function<std::string(const Board88& board, int side, const std::vector<MoveRecord>& moves,
+                            int ply)>
+      PositionCommentary;
   // Reference book: the opening name of the played line, empty when none.
   std::function<std::string(const MoveRecord* moves, int ply)> OpeningTextOfLine;
   // Analysis sandbox: keep and put back its sides around a take-back.

@@ -1,6 +1,5 @@
 #include "game/submit_move.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include "app/app_state.h"
@@ -91,31 +90,28 @@ bool HandOffToNetwork(GameRecord* game, const EngineSlot& mover, const MoveRecor
   return true;
 }
 
+// At least two digits, zero-padded ("%02d").
+std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  if (value >= 0 && value < 10) text.insert(0, "0");
+  return text;
+}
+
 }  // namespace
 
 std::string ScoreText(int score) {
-  char buffer[32];
   const int magnitude = std::abs(score);
-  if (score >= -99 && score <= -1) {
-    std::snprintf(buffer, sizeof buffer, "-0.%02d", magnitude);
-  } else if (magnitude < 9100) {
-    std::snprintf(buffer, sizeof buffer, "%0d.%02d", score / 100, magnitude % 100);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%sMate%02d", score < 0 ? "-" : "",
-                  (10001 - magnitude) / 2);
-  }
-  return buffer;
+  if (score >= -99 && score <= -1) return "-0." + TwoDigits(magnitude);
+  if (magnitude < 9100) return std::to_string(score / 100) + "." + TwoDigits(magnitude % 100);
+  return std::string(score < 0 ? "-" : "") + "Mate" + TwoDigits((10001 - magnitude) / 2);
 }
 
 std::string MoveTimeComment(int usedMs, const EngineSlot* mover) {
-  char buffer[64];
   const int seconds = usedMs / 1000;
-  if (seconds < 3599)
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", seconds / 60, seconds % 60);
-  else
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-  std::string text = buffer;
+  std::string text = seconds < 3599
+                         ? TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60)
+                         : TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" +
+                               TwoDigits(seconds % 60);
   if (mover == nullptr || !IsOwnEngine(mover)) return text;
   const ThinkingLine& line = mover->lastLine;
   if (line.ply == kBookMoveDepth) return text + " (Book)";
