@@ -12,6 +12,7 @@
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"
+#include "chess/variants.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_result.h"
@@ -461,6 +462,8 @@ void SetUpStartBoard(Board88& board, int arg) {
     return;
   }
   SetInitialPosition(board);
+  // The shuffle variants (types 1 to 5) draw their own start.
+  SetVariantStartPosition(board);
 }
 
 const std::string& PlayerName(GameRecord* game, int side) {
