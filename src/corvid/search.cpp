@@ -402,16 +402,23 @@ void Searcher::ReportLine(int depth, int lines, const Output& out) {
   }
 }
 
+void Searcher::Prepare() {
+  start_ = std::chrono::steady_clock::now();
+  stop_ = false;
+  nodes_ = 0;
+  depthNow_ = 0;
+  rootIndex_ = 0;
+  rootCount_ = 0;
+  rootMoveNow_ = kNoMove;
+  active_ = true;
+}
+
 SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownColor,
                            const Output& out) {
-  start_ = std::chrono::steady_clock::now();
   pos_ = &pos;
   limits_ = limitsIn;
   ownColor_ = ownColor;
-  stop_ = false;
-  nodes_ = 0;
   seldepth_ = 0;
-  active_ = true;
   eval_.Configure(params_, ownColor, noiseSeed_);
   tt_.NewSearch();
   lmrScale_ = std::clamp(params_.selectivity * 100 / 6, 0, 250);
@@ -647,14 +654,10 @@ void Searcher::CollectMatePv(int depth, std::vector<Move>& pv) {
 }
 
 SearchResult Searcher::SolveMate(Position& pos, int maxMoves, int64_t timeMs, const Output& out) {
-  start_ = std::chrono::steady_clock::now();
   pos_ = &pos;
   limits_ = SearchLimits{};
   limits_.hardMs = timeMs;
-  stop_ = false;
-  nodes_ = 0;
   seldepth_ = 0;
-  active_ = true;
   solving_ = true;
   tt_.NewSearch();
   SearchResult result;

@@ -76,6 +76,9 @@ class Searcher {
   // Looks for a forced mate of the side to move, deepening two plies at a time.
   SearchResult SolveMate(Position& pos, int maxMoves, int64_t timeMs, const Output& out);
 
+  // Called before the search thread starts, so that a stop or a status request
+  // that arrives before the thread runs is not lost.
+  void Prepare();
   void Stop() { stop_ = true; }
   bool Stopping() const { return stop_; }
   bool Active() const { return active_; }

@@ -109,6 +109,7 @@ void XboardSession::StartThinking() {
   searcher_.SetPost(post_);
   Position copy = game_;
   int own = engineColor_;
+  searcher_.Prepare();
   worker_ = std::thread([this, copy, lim, own]() mutable {
     SearchResult r = searcher_.Run(copy, lim, own, [this](const std::string& s) { Send(s); });
     std::lock_guard<std::mutex> lock(gameMutex_);
@@ -130,6 +131,7 @@ void XboardSession::StartAnalysis() {
   searcher_.SetPost(true);
   Position copy = game_;
   int own = game_.SideToMove();
+  searcher_.Prepare();
   worker_ = std::thread([this, copy, lim, own]() mutable {
     searcher_.Run(copy, lim, own, [this](const std::string& s) { Send(s); });
   });
@@ -139,9 +141,12 @@ void XboardSession::StartSolving() {
   job_ = Job::kSolve;
   searcher_.SetParams(params_);
   Position copy = game_;
-  worker_ = std::thread([this, copy]() mutable {
+  // The personality's depth cap bounds the mate search too (in plies, so md 5 is mate in 3).
+  int maxMoves = std::clamp((params_.maxDepth + 1) / 2, 1, 10);
+  searcher_.Prepare();
+  worker_ = std::thread([this, copy, maxMoves]() mutable {
     SearchResult r =
-        searcher_.SolveMate(copy, 10, 120000, [this](const std::string& s) { Send(s); });
+        searcher_.SolveMate(copy, maxMoves, 120000, [this](const std::string& s) { Send(s); });
     if (r.best != kNoMove)
       Send("qv_solve mate " + std::to_string((r.depth + 1) / 2));
     else
@@ -264,6 +269,10 @@ bool XboardSession::Handle(const std::string& rawLine) {
   std::string cmd = line.substr(0, line.find(' '));
   std::string args = cmd.size() < line.size() ? line.substr(cmd.size() + 1) : "";
 
+  if (editing_ && cmd != "quit") {
+    EditCommand(line);
+    return true;
+  }
   // Requests that never disturb a running search.
   if (cmd == "quit") {
     StopJob(true);
@@ -325,10 +334,6 @@ bool XboardSession::Handle(const std::string& rawLine) {
   // Everything below changes the game or the mode: finish the current job first.
   bool wasAnalysing = job_ == Job::kAnalyze;
   StopJob(true);
-  if (editing_) {
-    EditCommand(line);
-    return true;
-  }
   if (cmd == "new") {
     game_.SetStart();
     force_ = false;
