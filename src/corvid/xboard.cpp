@@ -67,6 +67,7 @@ void XboardSession::StopJob(bool discardMove) {
   }
   job_ = Job::kNone;
   discard_ = false;
+  pondering_ = false;
 }
 
 SearchLimits XboardSession::PlayLimits() const {
@@ -112,10 +113,23 @@ void XboardSession::StartThinking() {
   searcher_.Prepare();
   worker_ = std::thread([this, copy, lim, own]() mutable {
     SearchResult r = searcher_.Run(copy, lim, own, [this](const std::string& s) { Send(s); });
-    std::lock_guard<std::mutex> lock(gameMutex_);
-    if (discard_ || r.best == kNoMove) return;
-    game_.MakeMove(r.best);
-    Send("move " + MoveToText(r.best));
+    {
+      std::lock_guard<std::mutex> lock(gameMutex_);
+      if (discard_ || r.best == kNoMove) return;
+      game_.MakeMove(r.best);
+      Send("move " + MoveToText(r.best));
+      if (!ponder_ || r.ponder == kNoMove) return;
+      // Pondering: think on the expected reply while the opponent thinks, silently;
+      // the hash table keeps what was found. Any next command ends it.
+      copy.MakeMove(r.best);
+      if (!copy.MakeMove(r.ponder)) return;
+      pondering_ = true;
+      searcher_.Prepare();
+    }
+    SearchLimits ponderLimits;
+    ponderLimits.infinite = true;
+    ponderLimits.maxDepth = lim.maxDepth;
+    searcher_.Run(copy, ponderLimits, own, [](const std::string&) {});
   });
 }
 
@@ -279,7 +293,7 @@ bool XboardSession::Handle(const std::string& rawLine) {
     return false;
   }
   if (cmd == ".") {
-    if (searcher_.Active() || analyzing_) Send(searcher_.StatusLine());
+    if ((searcher_.Active() && !pondering_) || analyzing_) Send(searcher_.StatusLine());
     return true;
   }
   if (cmd == "?") {

@@ -3,6 +3,7 @@
 // writes moves, thinking lines and statistics.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -51,11 +52,12 @@ class XboardSession {
   std::thread worker_;
   Job job_ = Job::kNone;
   bool discard_ = false;
+  std::atomic<bool> pondering_{false};
 
   bool force_ = false;
   int engineColor_ = kBlack;
   bool post_ = true;
-  bool ponder_ = false;
+  std::atomic<bool> ponder_{false};
   bool editing_ = false;
   int editColor_ = kWhite;
   int analyzeLines_ = 1;
