@@ -22,19 +22,35 @@ Bitboard AdjacentFiles(int f) {
   return (f > 0 ? FileMask(f - 1) : 0) | (f < 7 ? FileMask(f + 1) : 0);
 }
 // Squares in front of sq (from c's point of view) on the same file.
-Bitboard ForwardFile(int c, int sq) {
+Bitboard ComputeForwardFile(int c, int sq) {
   Bitboard f = FileMask(FileOf(sq));
   int r = RankOf(sq);
   Bitboard ahead = c == kWhite ? (r == 7 ? 0 : ~Bitboard{0} << (8 * (r + 1)))
                                : (r == 0 ? 0 : ~Bitboard{0} >> (8 * (8 - r)));
   return f & ahead;
 }
-Bitboard PassedMask(int c, int sq) {
-  Bitboard span = ForwardFile(c, sq);
-  int f = FileOf(sq);
-  if (f > 0) span |= ForwardFile(c, sq - 1);
-  if (f < 7) span |= ForwardFile(c, sq + 1);
-  return span;
+
+struct Masks {
+  Bitboard forward[2][64];
+  Bitboard passed[2][64];
+  Masks() {
+    for (int c = 0; c < 2; ++c)
+      for (int sq = 0; sq < 64; ++sq) {
+        forward[c][sq] = ComputeForwardFile(c, sq);
+        Bitboard span = forward[c][sq];
+        if (FileOf(sq) > 0) span |= ComputeForwardFile(c, sq - 1);
+        if (FileOf(sq) < 7) span |= ComputeForwardFile(c, sq + 1);
+        passed[c][sq] = span;
+      }
+  }
+};
+const Masks gMasks;
+
+inline Bitboard ForwardFile(int c, int sq) {
+  return gMasks.forward[c][sq];
+}
+inline Bitboard PassedMask(int c, int sq) {
+  return gMasks.passed[c][sq];
 }
 
 int CentreDistance(int sq) {

@@ -7,12 +7,16 @@
 
 namespace corvid {
 
+namespace detail {
+Bitboard gRays[8][64];
+}  // namespace detail
+using detail::gRays;
+
 namespace {
 
 Bitboard gKnight[64];
 Bitboard gKing[64];
 Bitboard gPawn[2][64];
-Bitboard gRays[8][64];  // N, NE, E, SE, S, SW, W, NW
 Bitboard gBetween[64][64];
 uint64_t gZobPiece[12][64];
 uint64_t gZobCastle[16];
@@ -75,18 +79,6 @@ void BuildTables() {
   gZobSide = SplitMix(seed);
 }
 
-// Positive directions (N, NE, E, NW) find their first blocker with the lowest bit.
-Bitboard RayAttack(int dir, int sq, Bitboard occ) {
-  Bitboard a = gRays[dir][sq];
-  Bitboard blockers = a & occ;
-  if (blockers) {
-    bool positive = dir == 0 || dir == 1 || dir == 2 || dir == 7;
-    int b = positive ? Lsb(blockers) : Msb(blockers);
-    a ^= gRays[dir][b];
-  }
-  return a;
-}
-
 int CastleMask(int sq) {
   switch (sq) {
     case 0:
@@ -123,14 +115,6 @@ Bitboard KingAttacks(int sq) {
 }
 Bitboard PawnAttacks(int color, int sq) {
   return gPawn[color][sq];
-}
-Bitboard BishopAttacks(int sq, Bitboard occ) {
-  return RayAttack(1, sq, occ) | RayAttack(3, sq, occ) | RayAttack(5, sq, occ) |
-         RayAttack(7, sq, occ);
-}
-Bitboard RookAttacks(int sq, Bitboard occ) {
-  return RayAttack(0, sq, occ) | RayAttack(2, sq, occ) | RayAttack(4, sq, occ) |
-         RayAttack(6, sq, occ);
 }
 Bitboard BetweenMask(int a, int b) {
   return gBetween[a][b];
@@ -330,7 +314,10 @@ std::string Position::Fen() const {
   } else {
     s += '-';
   }
-  s += " " + std::to_string(halfmove_) + " " + std::to_string(fullmove_);
+  s += ' ';
+  s += std::to_string(halfmove_);
+  s += ' ';
+  s += std::to_string(fullmove_);
   return s;
 }
 

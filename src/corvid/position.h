@@ -82,8 +82,32 @@ void InitTables();
 Bitboard KnightAttacks(int sq);
 Bitboard KingAttacks(int sq);
 Bitboard PawnAttacks(int color, int sq);
-Bitboard BishopAttacks(int sq, Bitboard occ);
-Bitboard RookAttacks(int sq, Bitboard occ);
+namespace detail {
+extern Bitboard gRays[8][64];  // N, NE, E, SE, S, SW, W, NW
+// Positive directions (N, NE, E, NW) find their first blocker with the lowest bit.
+template <int Dir>
+inline Bitboard RayAttack(int sq, Bitboard occ) {
+  Bitboard a = gRays[Dir][sq];
+  Bitboard blockers = a & occ;
+  if (blockers) {
+    constexpr bool kPositive = Dir == 0 || Dir == 1 || Dir == 2 || Dir == 7;
+    int b = kPositive ? __builtin_ctzll(blockers) : 63 - __builtin_clzll(blockers);
+    a ^= gRays[Dir][b];
+  }
+  return a;
+}
+}  // namespace detail
+
+inline Bitboard BishopAttacks(int sq, Bitboard occ) {
+  using namespace detail;
+  return RayAttack<1>(sq, occ) | RayAttack<3>(sq, occ) | RayAttack<5>(sq, occ) |
+         RayAttack<7>(sq, occ);
+}
+inline Bitboard RookAttacks(int sq, Bitboard occ) {
+  using namespace detail;
+  return RayAttack<0>(sq, occ) | RayAttack<2>(sq, occ) | RayAttack<4>(sq, occ) |
+         RayAttack<6>(sq, occ);
+}
 Bitboard BetweenMask(int a, int b);  // squares strictly between two aligned squares
 
 std::string MoveToText(Move m);

@@ -109,7 +109,7 @@ class Searcher {
   Position* pos_ = nullptr;
   int ownColor_ = kWhite;
   uint64_t noiseSeed_ = 0;
-  bool post_ = true;
+  std::atomic<bool> post_{true};
   SearchLimits limits_;
   std::chrono::steady_clock::time_point start_;
   std::atomic<bool> stop_{false};
