@@ -172,7 +172,17 @@ int Searcher::Quiesce(int alpha, int beta, int ply) {
   if (ply > seldepth_) seldepth_ = ply;
   if (pos.HalfmoveClock() >= 100 || InsufficientMaterial(pos)) return DrawScore();
   bool inCheck = pos.InCheck();
-  if (ply >= kMaxPly) return inCheck ? 0 : eval_.Evaluate(pos);
+  if (ply >= kMaxPly) return inCheck ? 0 : CachedEval();
+  Move ttMove = kNoMove;
+  if (const HashTable::Entry* e = tt_.Probe(pos.Key())) {
+    ttMove = e->move;
+    int s = FromTable(e->score, ply);
+    int bound = e->flags & 3;
+    if (bound == HashTable::kExact || (bound == HashTable::kLower && s >= beta) ||
+        (bound == HashTable::kUpper && s <= alpha))
+      return s;
+  }
+  int origAlpha = alpha;
   int bestScore;
   MoveList list;
   int standPat = 0;
@@ -180,13 +190,14 @@ int Searcher::Quiesce(int alpha, int beta, int ply) {
     bestScore = -kMate + ply;
     pos.GenerateMoves(list);
   } else {
-    standPat = eval_.Evaluate(pos);
+    standPat = CachedEval();
     if (standPat >= beta) return standPat;
     if (standPat > alpha) alpha = standPat;
     bestScore = standPat;
     pos.GenerateCaptures(list);
   }
-  ScoreMoves(list, kNoMove, std::min(ply, kMaxPly));
+  ScoreMoves(list, ttMove, std::min(ply, kMaxPly));
+  Move bestMove = kNoMove;
   for (int i = 0; i < list.count; ++i) {
     Move m = PickNext(list, i);
     if (!inCheck) {
@@ -203,6 +214,7 @@ int Searcher::Quiesce(int alpha, int beta, int ply) {
       bestScore = score;
       if (score > alpha) {
         alpha = score;
+        bestMove = m;
         pv_[ply][ply] = m;
         for (int j = ply + 1; j < pvLen_[ply + 1]; ++j)
           pv_[ply][j] = pv_[ply + 1][j];
@@ -211,7 +223,21 @@ int Searcher::Quiesce(int alpha, int beta, int ply) {
       }
     }
   }
+  HashTable::Bound bound = bestScore >= beta       ? HashTable::kLower
+                           : bestScore > origAlpha ? HashTable::kExact
+                                                   : HashTable::kUpper;
+  tt_.Store(pos.Key(), bestMove, ToTable(bestScore, ply), 0, bound);
   return bestScore;
+}
+
+int Searcher::CachedEval() {
+  uint64_t key = pos_->Key();
+  EvalSlot& slot = evalCache_[key & (evalCache_.size() - 1)];
+  if (slot.key == key) return slot.score;
+  int score = eval_.Evaluate(*pos_);
+  slot.key = key;
+  slot.score = score;
+  return score;
 }
 
 int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move) {
@@ -227,7 +253,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   bool inCheck = pos.InCheck();
   if (inCheck && ply < 2 * rootDepth_ + 8) ++depth;
   if (depth <= 0) return Quiesce(alpha, beta, ply);
-  if (ply >= kMaxPly) return eval_.Evaluate(pos);
+  if (ply >= kMaxPly) return CachedEval();
   ++nodes_;
   if ((nodes_ & 1023) == 0 && CheckTime()) stop_ = true;
   if (stop_) return 0;
@@ -245,7 +271,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   }
 
   int sel = params_.selectivity;
-  int staticEval = inCheck ? -kInfinite : eval_.Evaluate(pos);
+  int staticEval = inCheck ? -kInfinite : CachedEval();
   if (!pvNode && !inCheck && sel > 0) {
     // Reverse futility: far above beta at low depth.
     int rfpDepth = 3 + sel / 2;
@@ -279,6 +305,10 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   for (int i = 0; i < list.count; ++i) {
     Move m = PickNext(list, i);
     bool quiet = pos.PieceOn(ToSq(m)) == kNoPiece && KindOf(m) != kMoveEnPassant && !PromoOf(m);
+    // Captures that lose material are not worth a look near the leaves.
+    if (!pvNode && !inCheck && sel > 0 && depth <= 3 && list.scores[i] < -10000000 && legal > 0 &&
+        bestScore > -kMateBound)
+      continue;
     if (!pos.MakeMove(m)) continue;
     ++legal;
     bool givesCheck = pos.InCheck();
@@ -420,6 +450,8 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
   ownColor_ = ownColor;
   seldepth_ = 0;
   eval_.Configure(params_, ownColor, noiseSeed_);
+  if (evalCache_.empty()) evalCache_.resize(1 << 16);
+  std::fill(evalCache_.begin(), evalCache_.end(), EvalSlot{});
   tt_.NewSearch();
   lmrScale_ = std::clamp(params_.selectivity * 100 / 6, 0, 250);
   for (auto& k : killers_)

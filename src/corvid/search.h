@@ -102,6 +102,7 @@ class Searcher {
   bool MateSearch(int depth, int ply, bool attacker);
   void CollectMatePv(int depth, std::vector<Move>& pv);
   int64_t ElapsedMs() const;
+  int CachedEval();  // static evaluation through a small cache keyed by the position
 
   Params params_;
   Evaluator eval_;
@@ -126,6 +127,11 @@ class Searcher {
   Move pv_[kMaxPly + 2][kMaxPly + 2] = {};
   int pvLen_[kMaxPly + 2] = {};
   std::vector<RootMove> root_;
+  struct EvalSlot {
+    uint64_t key = 0;
+    int score = 0;
+  };
+  std::vector<EvalSlot> evalCache_;
   int rootDepth_ = 0;
   bool solving_ = false;
 };
