@@ -160,6 +160,23 @@ int CountCheckingPieces(const Board88& board, int side);
 
 std::int32_t PositionHash(const Board88& board);
 
+// Fast legality of generated moves: what the side's king faces in one
+// position (checking pieces, pinned pieces), so that most pseudo-legal moves
+// are judged without making them. IsMoveLegal gives exactly the answer of
+// MakeMove + !IsInCheck + UnmakeMove and leaves the board as it was.
+struct LegalityProbe {
+  int side = kWhite;
+  int king = -1;         // the king square of byte 8/9, -1 when none
+  int checkers = 0;      // enemy pieces attacking the king (nearest on each line)
+  int checkSquare = -1;  // square of the checking piece when there is one
+  int checkDir = 0;      // ray step from the king to a distant sliding checker, else 0
+  int pinCount = 0;      // own pieces held on a line to the king by an enemy slider
+  std::uint8_t pinSquare[8] = {};
+  std::int8_t pinDir[8] = {};
+};
+void PrepareLegalityProbe(const Board88& board, int side, LegalityProbe& probe);
+bool IsMoveLegal(Board88& board, const MoveRecord& move, const LegalityProbe& probe);
+
 // Validates and completes a move sequence played from the board by side and
 // then alternately; the first move not found gets flags 0xFFFF and ends the
 // walk. The board is not changed.

@@ -1,1 +1,0 @@
-// Placeholder until the first module of this library lands.

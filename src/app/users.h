@@ -1,0 +1,219 @@
+// Users: the ".usr" profile record and its file, the user list, creating,
+// switching, logging off and deleting users.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv {
+
+// Copies text into a fixed NUL-padded field (cut to size - 1) and reads it back.
+template <std::size_t N>
+void SetFixedText(std::array<char, N>& field, std::string_view text) {
+  field.fill('\0');
+  std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
+  for (std::size_t i = 0; i < n; ++i)
+    field[i] = text[i];
+}
+template <std::size_t N>
+std::string FixedText(const std::array<char, N>& field) {
+  std::size_t n = 0;
+  while (n < N && field[n] != '\0')
+    ++n;
+  return std::string(field.data(), n);
+}
+
+// 148 bytes in the file.
+struct RatingCategory {
+  std::int32_t rating = 0;
+  std::int32_t bestRating = 0;
+  std::array<char, 64> bestRatingDate{};
+  std::int32_t winsAsWhite = 0;
+  std::int32_t winsAsBlack = 0;
+  std::int32_t lossesAsWhite = 0;
+  std::int32_t lossesAsBlack = 0;
+  std::int32_t drawsAsWhite = 0;
+  std::int32_t drawsAsBlack = 0;
+  std::array<std::int32_t, 13> rest{};
+  bool operator==(const RatingCategory&) const = default;
+};
+
+// 116 bytes in the file. Category order inside: Blitz, Bullet, Standard.
+struct OpponentRecord {
+  std::array<char, 32> name{};
+  std::int32_t wins = 0;
+  std::int32_t losses = 0;
+  std::int32_t draws = 0;
+  std::array<std::int32_t, 3> ratedWins{};
+  std::array<std::int32_t, 3> ratedLosses{};
+  std::array<std::int32_t, 3> ratedDraws{};
+  std::array<std::int32_t, 3> casualWins{};
+  std::array<std::int32_t, 3> casualLosses{};
+  std::array<std::int32_t, 3> casualDraws{};
+  bool operator==(const OpponentRecord&) const = default;
+};
+
+// 40 bytes in the file.
+struct CurriculumRecord {
+  std::int32_t first = 0;  // starts at 10000
+  std::int32_t second = 0;
+  std::array<char, 32> text{};
+  bool operator==(const CurriculumRecord&) const = default;
+};
+
+// The profile of one user. The lists are values, so copies are deep.
+struct UserRecord {
+  std::array<char, 32> name{};
+  std::array<char, 512> extraText{};
+  std::int32_t overallRating = 0;
+  std::array<std::int32_t, 800> curriculumWords{};
+  std::array<CurriculumRecord, 160> curriculumRecords{};
+  std::array<std::int32_t, 800> tutorialWords{};
+  std::array<std::int32_t, 4> curriculumCounters{};
+  std::int32_t ratedGames = 0;
+  std::array<RatingCategory, 3> categories{};  // Bullet, Blitz, Standard
+  std::vector<OpponentRecord> opponents;
+  std::int32_t onlineWord = 0;
+  std::array<RatingCategory, 9> onlineRatings{};
+  std::uint16_t onlineValue = 0;
+  std::vector<OpponentRecord> secondList;
+  std::string filePath;                          // not stored in the file
+  std::array<std::int8_t, 100> resultHistory{};  // oldest first: 1 win, -1 loss, 0 draw
+  std::int32_t longestWinStreak = 0;
+  std::int32_t longestLossStreak = 0;
+  std::int32_t longestDrawStreak = 0;
+  std::array<std::int32_t, 3> newStreakRecord{};  // win, loss, draw; not stored
+  std::int32_t currentStreak = 0;
+  std::array<char, 32> bestWinName{};
+  std::int32_t bestWinRating = 0;
+  std::array<char, 32> worstLossName{};
+  std::int32_t worstLossRating = 0;
+  std::array<char, 32> lastRatedWinName{};
+  std::int32_t lastRatedWinCount = 0;
+  std::int32_t lastRatedWinRating = 0;
+  std::array<char, 32> lastCasualWinName{};
+  std::int32_t lastCasualWinCount = 0;
+  std::int32_t lastCasualWinRating = 0;
+  std::array<char, 32> onlineAccountName{};
+  // Kept in memory for the session only: the file holds this field empty.
+  std::array<char, 32> onlinePassword{};
+  std::uint8_t rememberPassword = 0;
+  std::uint8_t onlineAccountSet = 0;
+  std::int32_t avatarIndex = 0;
+  std::array<std::array<std::int32_t, 61>, 4> tournamentArrays{};
+  std::array<std::int32_t, 3> tournamentWords{};
+  std::array<std::uint8_t, 910> beginnerData{};
+  std::uint8_t beginnerCourseDone = 0;
+  std::uint8_t newToChess = 0;
+  std::array<std::int32_t, 3> miniGameLevels{};
+  std::array<float, 3> miniGameScores{};
+  std::int32_t miniGameLevel4 = 0;
+  float miniGameScore4 = 0.0f;
+};
+
+// The ".usr" layout.
+inline constexpr std::size_t kUserFileFixedPart = 13816;  // up to the opponent records
+inline constexpr std::size_t kUserListEntrySize = 116;
+inline constexpr std::size_t kUserFileMiddlePart = 1408;  // B .. second list
+inline constexpr std::size_t kUserFileTailPart = 2208;    // C .. end, marker included
+inline constexpr std::size_t kEmptyUserFileSize = 17432;
+inline constexpr int kMaxUsers = 100;
+inline constexpr const char kNoUserName[] = "no user";
+
+// The record in the file layout (the password field written empty).
+std::string EncodeUserRecord(const UserRecord& record);
+// False when the bytes are too short for the fixed part or for the list counts
+// they give; the record is then left as it was.
+bool DecodeUserRecord(std::string_view bytes, UserRecord& record);
+
+// The record buffer of the application state.
+int CreateUserRecordBuffer();
+void FreeUserRecordBuffer();
+
+// <users>/<name>/<name>.usr; "" when the name is not a plain file name.
+std::string UserRecordPath(std::string_view name);
+
+// 1 written; 0 for an unusable name or any write error (the old file stays).
+int SaveUserRecord(const UserRecord& record);
+// 1: out is a copy of the current record (same name; or no readable file, then
+// with avatar index 0). 0: out was read from the file.
+int LoadUserRecord(std::string_view name, UserRecord& out);
+int IsUserFile(const std::string& path);
+
+void ScanUsers();
+void FreeUserList();
+int UserListCount();
+std::string UserListName(int index);
+int UserExists(std::string_view name);
+int FirstUserName(std::string& out);
+
+// String-table ids of the complaints.
+inline constexpr int kTextReservedDeviceName = 356;       // "'%s' is a reserved device name..."
+inline constexpr int kTextPlayerNameExists = 1080;        // "This player name already exists..."
+inline constexpr int kTextPlayerNameRequired = 1083;      // "A player name is required..."
+inline constexpr int kTextPlayerNameBadCharacter = 1085;  // lists the refused characters
+inline constexpr int kTextPlayerNamePeriod = 1086;  // "...may not start nor end with a period."
+
+// The id of the complaint, or 0 when the name is acceptable (empty passes).
+int ValidatePlayerName(std::string_view name);
+
+// A personality of the lists the new player's opponent is chosen from.
+struct RatedName {
+  std::string name;
+  int rating = 0;
+};
+
+// What the layers above supply to user creation and switching.
+struct UserHooks {
+  // Shows a complaint (text id, the name it is about); no owner: nothing shown.
+  std::function<void(int textId, const std::string& name)> complain;
+  // The personality list sorted by rating, highest first: kids 0 the full list, 1 the kids list.
+  std::function<std::vector<RatedName>(int kids)> personalities;
+  // The tournament subsystem's default availability flags (61 words).
+  std::function<std::array<std::int32_t, 61>()> defaultTournamentFlags;
+  // Random numbers 0..32767 (seeded from the clock when absent).
+  std::function<int()> random;
+  // Work of the other subsystems around a log-off (before the record is saved)
+  // and after a login (panels, trees, tournament lists, profile window).
+  std::function<void()> beforeLogOff;
+  // After a successful log-off in a switch: the rooms' games leave the open-game
+  // table and rooms 1..18 are reset.
+  std::function<void()> resetRooms;
+  std::function<void()> afterLogIn;
+};
+void SetUserHooks(UserHooks hooks);
+
+// Index of the opponent to write for a new player of rating r in a list sorted
+// highest first; -1 for an empty list.
+int PickOpponentIndex(const std::vector<RatedName>& list, int rating, int random);
+
+// 1 created, 0 refused. The name is trimmed in place before it is checked.
+int CreateUser(std::string& name, const char* extraText, int rating, bool showComplaints,
+               bool newToChess, int avatarIndex);
+// Logs the current user off and the named user in; 0 when the name is not a
+// plain file name or the log-off failed (the current user then stays).
+int SwitchUser(std::string_view name);
+int LogOffUser();
+int WriteLastUser();
+// Deletes <users>/<name> with everything in it. Refuses an empty or unusable
+// name, "no user", the current user, and a user folder (or one of its
+// sub-folders) that is a symbolic link.
+int DeleteUser(std::string_view name);
+
+void AppendResultHistory(UserRecord& record, int result);
+int UserProgressTotal(const UserRecord* record);
+int RewardThresholdReached(const UserRecord* record, int threshold);
+// The name, with the online account name in brackets when that account is set.
+std::string UserDisplayName(const UserRecord& record);
+int ScreenClass(int width, int height);
+int ScreenClass();
+
+// The default layout file for a desktop size, e.g. "Default1024x768.LAY".
+std::string DefaultLayoutName(int width, int height);
+
+}  // namespace qv

@@ -1,0 +1,449 @@
+#include "game/engine_connection.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+namespace qv {
+
+namespace {
+
+constexpr int kMaxLiveEngines = 3;
+
+std::mutex& LiveMutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::vector<EngineConnection*>& LiveList() {
+  static std::vector<EngineConnection*> list;
+  return list;
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  return true;
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::vector<std::string_view> Words(std::string_view s) {
+  std::vector<std::string_view> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    while (i < s.size() && IsBlank(s[i]))
+      ++i;
+    const size_t start = i;
+    while (i < s.size() && !IsBlank(s[i]))
+      ++i;
+    if (i > start) out.push_back(s.substr(start, i - start));
+  }
+  return out;
+}
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
+    s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool StartsWith(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+// The command an engine rejected, from "Error (...): cmd" or "Illegal move...: cmd".
+std::string_view RejectedCommand(std::string_view line) {
+  const size_t colon = line.find(':');
+  return colon == std::string_view::npos ? std::string_view() : Trim(line.substr(colon + 1));
+}
+
+void Log(EngineConnection* c, std::string text) {
+  if (!c->output) return;
+  EngineOutput log;
+  log.kind = EngineLineKind::kLog;
+  log.text = std::move(text);
+  c->output(c->settings, log);
+}
+
+std::string Format(const char* fmt, int a) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, fmt, a);
+  return buf;
+}
+
+}  // namespace
+
+std::unique_ptr<EngineConnection> OpenEngineConnection(const EngineSettings& settings,
+                                                       EngineOutputFn output,
+                                                       FallbackMoveReader fallback, int priority) {
+  if (!output) return nullptr;
+  auto c = std::make_unique<EngineConnection>();
+  c->settings = settings;
+  c->output = std::move(output);
+  c->fallback = std::move(fallback);
+  EngineConnection* raw = c.get();
+  auto onLine = [raw](std::string_view line) { ParseEngineLine(line, raw); };
+  auto onEnd = [raw](const PipeEnd& end) {
+    EngineOutput ended;
+    ended.kind = EngineLineKind::kEnded;
+    ended.end = end;
+    ended.text = PipeErrorText(end.code);
+    raw->output(raw->settings, ended);
+    Log(raw, "-> " + ended.text + "\r\n");
+  };
+  const int rc = PipeChannel::Start(settings.executable, settings.arguments, onLine, onEnd,
+                                    priority, c->channel);
+  if (rc != kPipeSuccess) {
+    std::string args;
+    for (const auto& a : settings.arguments)
+      args += (args.empty() ? "" : " ") + a;
+    Log(raw, std::string(PipeErrorText(rc)) + "\n" + kEngineCreationFailedText + " (" +
+                 settings.executable + " " + args + ")\n");
+    return nullptr;
+  }
+  std::lock_guard lock(LiveMutex());
+  if (static_cast<int>(LiveList().size()) < kMaxLiveEngines) LiveList().push_back(raw);
+  return c;
+}
+
+void CloseEngineConnection(std::unique_ptr<EngineConnection>& connection) {
+  if (!connection) return;
+  {
+    std::lock_guard lock(LiveMutex());
+    auto& list = LiveList();
+    list.erase(std::remove(list.begin(), list.end(), connection.get()), list.end());
+  }
+  SendEngineLine(connection.get(), "quit");
+  if (connection->channel) connection->channel->Stop(kPipeQuitGraceMs);
+  connection.reset();
+}
+
+void QuitLiveEngines() {
+  std::lock_guard lock(LiveMutex());
+  auto& list = LiveList();
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if ((*it)->channel) (*it)->channel->Send("quit\n");
+  for (auto it = list.rbegin(); it != list.rend(); ++it)
+    if ((*it)->channel) (*it)->channel->Stop(kPipeQuitGraceMs);
+  list.clear();
+}
+
+int LiveEngineCount() {
+  std::lock_guard lock(LiveMutex());
+  return static_cast<int>(LiveList().size());
+}
+
+void SendEngineLine(EngineConnection* c, std::string_view text) {
+  if (!c || text.empty()) return;
+  Log(c, "<- " + std::string(text) + "\r\n");
+  if (c->channel) c->channel->Send(std::string(text) + "\n");
+}
+
+void SendEngineXboard(EngineConnection* c) {
+  SendEngineLine(c, "xboard");
+}
+
+void SendEnginePost(EngineConnection* c, bool on) {
+  SendEngineLine(c, on ? "post" : "nopost");
+}
+
+void SendEngineNew(EngineConnection* c) {
+  if (!c) return;
+  SendEngineLine(c, "new");
+  c->forced = false;
+}
+
+void SendEngineLevel(EngineConnection* c, int moves, int seconds, int increment,
+                     int secondPeriodSeconds) {
+  if (!c) return;
+  char buf[128];
+  if (seconds % 60 == 0) {
+    int n = std::snprintf(buf, sizeof buf, "level %d %d %d", moves, seconds / 60, increment);
+    if (secondPeriodSeconds != 0)
+      std::snprintf(buf + n, sizeof buf - n, " %d %d %d", 0, secondPeriodSeconds / 60, 0);
+  } else {
+    std::snprintf(buf, sizeof buf, "level %d %d:%d %d", moves, seconds / 60, seconds % 60,
+                  increment);
+  }
+  SendEngineLine(c, buf);
+}
+
+void SendEngineHard(EngineConnection* c, bool on) {
+  SendEngineLine(c, on ? "hard" : "easy");
+}
+
+void SendEngineForce(EngineConnection* c) {
+  if (!c) return;
+  SendEngineLine(c, "force");
+  c->forced = true;
+}
+
+void SendEngineSetboard(EngineConnection* c, std::string_view fen) {
+  SendEngineLine(c, "setboard " + std::string(fen));
+}
+
+void SendEngineMove(EngineConnection* c, const CoordMove& move) {
+  SendEngineLine(c, FormatCoordMove(move));
+}
+
+void SendEngineClocks(EngineConnection* c, int time, int otim) {
+  SendEngineLine(c, Format("time %d", time));
+  SendEngineLine(c, Format("otim %d", otim));
+}
+
+void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove,
+                  bool withTimes) {
+  if (!c || !c->forced) return;
+  if (sideToMove == 0) SendEngineLine(c, "white");
+  if (sideToMove == 1) SendEngineLine(c, "black");
+  if (withTimes) {
+    bool whiteIsOwn = c->settings.side == kEngineWhite;
+    if (c->settings.side == kEngineMentor) whiteIsOwn = sideToMove != 1;
+    if (whiteIsOwn)
+      SendEngineClocks(c, whiteTime, blackTime);
+    else
+      SendEngineClocks(c, blackTime, whiteTime);
+  }
+  SendEngineLine(c, "go");
+  c->forced = false;
+}
+
+void SendEngineMoveNow(EngineConnection* c) {
+  if (!c) return;
+  SendEngineLine(c, "?");
+  c->forced = false;
+}
+
+void SendEngineAnalyze(EngineConnection* c, bool on, int lines) {
+  if (!c) return;
+  if (!on)
+    SendEngineLine(c, "exit");
+  else if (lines < 2)
+    SendEngineLine(c, "analyze");
+  else
+    SendEngineLine(c, Format("analyze %d", lines));
+  c->analyzing = on;
+}
+
+void SendEngineStatusRequest(EngineConnection* c) {
+  if (c && !c->suspended) SendEngineLine(c, ".");
+}
+
+void SendEngineUndo(EngineConnection* c) {
+  SendEngineLine(c, "undo");
+}
+
+void SendEngineDraw(EngineConnection* c) {
+  SendEngineLine(c, "draw");
+}
+
+void SendEngineHint(EngineConnection* c) {
+  SendEngineLine(c, "hint");
+}
+
+void SendEngineResult(EngineConnection* c, std::string_view result, std::string_view comment) {
+  SendEngineLine(c, "result " + std::string(result) + " " + std::string(comment));
+}
+
+void SendEngineSt(EngineConnection* c, int seconds) {
+  if (seconds != 0) SendEngineLine(c, Format("st %d", seconds));
+}
+
+void PauseEngine(EngineConnection* c) {
+  if (!c) return;
+  SendEngineForce(c);
+  c->suspended = true;
+  if (c->channel) c->channel->Suspend();
+}
+
+void ResumeEngine(EngineConnection* c) {
+  if (!c) return;
+  if (c->channel) c->channel->Resume();
+  c->suspended = false;
+}
+
+bool IsEngineForced(const EngineConnection* c) {
+  return c && c->forced;
+}
+
+bool IsEngineAnalyzing(const EngineConnection* c) {
+  return c && c->analyzing;
+}
+
+std::string FormatCoordMove(const CoordMove& m) {
+  std::string s;
+  s += static_cast<char>(m.fromFile);
+  s += static_cast<char>(m.fromRank);
+  s += static_cast<char>(m.toFile);
+  s += static_cast<char>(m.toRank);
+  if (m.promotion >= 1 && m.promotion <= 4) s += "qrbn"[m.promotion - 1];
+  return s;
+}
+
+bool ParseCoordMove(CoordMove& out, std::string_view text, bool whiteToMove) {
+  out = {};
+  const char rank = whiteToMove ? '1' : '8';
+  for (const char* castle : {"o-o", "0-0"}) {
+    if (EqualsNoCase(text, castle)) {
+      out = {'e', rank, 'g', rank, 0};
+      return true;
+    }
+  }
+  for (const char* castle : {"o-o-o", "0-0-0"}) {
+    if (EqualsNoCase(text, castle)) {
+      out = {'e', rank, 'c', rank, 0};
+      return true;
+    }
+  }
+  size_t i = 0;
+  auto next = [&]() -> int { return i < text.size() ? static_cast<unsigned char>(text[i++]) : 0; };
+  auto peek = [&]() -> int { return i < text.size() ? static_cast<unsigned char>(text[i]) : 0; };
+  out.fromFile = std::tolower(next());
+  out.fromRank = next();
+  if (peek() == 'x' || peek() == 'X' || peek() == '-') ++i;
+  out.toFile = std::tolower(next());
+  out.toRank = next();
+  if (peek() == '=' || peek() == '/' || peek() == '\\' || peek() == '(') ++i;
+  switch (std::tolower(peek())) {
+    case 'q':
+      out.promotion = 1;
+      break;
+    case 'r':
+      out.promotion = 2;
+      break;
+    case 'b':
+      out.promotion = 3;
+      break;
+    case 'n':
+      out.promotion = 4;
+      break;
+    default:
+      break;
+  }
+  auto file = [](int f) { return f >= 'a' && f <= 'h'; };
+  auto rankOk = [](int r) { return r >= '1' && r <= '8'; };
+  return file(out.fromFile) && rankOk(out.fromRank) && file(out.toFile) && rankOk(out.toRank);
+}
+
+EngineOutput ClassifyEngineLine(std::string_view line, int side,
+                                const FallbackMoveReader& fallback) {
+  while (!line.empty() && line.front() == '\a')
+    line.remove_prefix(1);
+  EngineOutput out;
+  out.text = std::string(line);
+  const bool white = side == kEngineWhite;
+
+  const auto words = Words(line);
+  std::string_view moveText;
+  bool moveLine = false;
+  if (words.size() >= 2 && EqualsNoCase(words[0], "move")) {
+    moveText = words[1];
+    moveLine = true;
+  } else if (words.size() >= 3 && words[1] == "...") {
+    moveText = words[2];
+    moveLine = true;
+  }
+  if (moveLine) {
+    if (ParseCoordMove(out.move, moveText, white) ||
+        (fallback && fallback(out.move, moveText, white))) {
+      out.kind = EngineLineKind::kMove;
+    } else {
+      out.unreadableMove = true;
+    }
+    return out;
+  }
+
+  // The formats below are the protocol's own scanf patterns; lines are at most 4095 bytes.
+  const std::string s(line);
+  static thread_local char rest[kPipeLineBufferSize];
+  int ply = 0, score = 0, time = 0;
+  unsigned nodes = 0;
+  if (std::sscanf(s.c_str(), " %d %d %d %u %4095[^\n]", &ply, &score, &time, &nodes, rest) == 5) {
+    out.kind = EngineLineKind::kThinking;
+    out.thinking = {"", ply, score, time, nodes, rest};
+    return out;
+  }
+  char label[8] = {};
+  if (std::sscanf(s.c_str(), " %7[0-9.:] %d %d %u %4095[^\n]", label, &score, &time, &nodes,
+                  rest) == 5) {
+    out.kind = EngineLineKind::kThinking;
+    out.thinking = {label, std::atoi(label), score, time, nodes, rest};
+    return out;
+  }
+  int movesLeft = 0, total = 0;
+  rest[0] = '\0';
+  const int stats = std::sscanf(s.c_str(), " stat01: %d %u %d %d %d %4095[^\n]", &time, &nodes,
+                                &ply, &movesLeft, &total, rest);
+  if (stats >= 5) {
+    out.kind = EngineLineKind::kStats;
+    out.stats = {time, nodes, ply, movesLeft, total, stats == 6 ? rest : ""};
+    return out;
+  }
+
+  // Commands the engine sends are whole lines in their protocol form; a line
+  // that merely contains one of the words (an error echo, a comment) is text.
+  const std::string_view t = Trim(line);
+  if (StartsWith(t, "Hint:")) {
+    out.kind = EngineLineKind::kHint;
+    out.argument = std::string(Trim(t.substr(5)));
+  } else if (t == "resign") {
+    out.kind = EngineLineKind::kResign;
+  } else if (t == "offer draw") {
+    out.kind = EngineLineKind::kOfferDraw;
+  } else if (StartsWith(t, "qv_solve")) {
+    out.kind = EngineLineKind::kSolveDone;
+  } else if (StartsWith(RejectedCommand(t), "qv_")) {
+    // An engine that does not know our own extension lines ("Error (unknown
+    // command): qv_parm", "Invalid move: qv_parm ...") costs only a log line.
+    out.logOnly = true;
+  } else if (StartsWith(t, "Illegal move") || StartsWith(t, "Error (") || StartsWith(t, "Error:")) {
+    out.kind = StartsWith(t, "Error") ? EngineLineKind::kError : EngineLineKind::kIllegalMove;
+    out.argument = std::string(RejectedCommand(t));
+  }
+  return out;
+}
+
+void ParseEngineLine(std::string_view line, EngineConnection* c) {
+  if (!c || !c->output) return;
+  while (!line.empty() && line.front() == '\a')
+    line.remove_prefix(1);
+  const EngineOutput out = ClassifyEngineLine(line, c->settings.side, c->fallback);
+  std::string log = "-> " + std::string(line);
+  if (out.unreadableMove)
+    log += std::string(" <- ") + kUnreadableMoveText;
+  else if (!out.logOnly)
+    c->output(c->settings, out);
+  Log(c, log + "\r\n");
+}
+
+bool IsOwnEngineProgram(std::string_view executable) {
+  std::string name = BaseFileName(std::string(executable));
+  if (name.size() > 4 && EqualsNoCase(std::string_view(name).substr(name.size() - 4), ".exe"))
+    name.resize(name.size() - 4);
+  return name == "Corvid350" || name == "Corvid350_64" || name == "Corvid333";
+}
+
+std::vector<std::string> BuildEngineArguments(const std::string& executable,
+                                              const std::string& argumentText, int engineVersion,
+                                              int threads) {
+  std::vector<std::string> args = SplitArgumentText(argumentText);
+  if (engineVersion != 1 && threads > 0 && IsOwnEngineProgram(executable))
+    args.push_back("-t" + std::to_string(threads));
+  return args;
+}
+
+int EngineTimeCentiseconds(int ownMs) {
+  return std::max((ownMs - kEngineTimeMarginMs) / 10, kMinEngineTimeCs);
+}
+
+}  // namespace qv

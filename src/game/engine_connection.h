@@ -1,0 +1,196 @@
+// One running XBoard engine: the connection record, every command written to
+// the engine and the reading of every line it sends (protocol version 1 with
+// the program's own "qv_parm" and "qv_solve" lines).
+//
+// Everything here runs on the main thread except ParseEngineLine and the
+// output callback, which run on the engine's reader thread and only parse and
+// hand on (they never touch clocks, games or windows).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/pipe_channel.h"
+
+namespace qv {
+
+using GameGuid = std::array<std::uint8_t, 16>;
+
+// Side codes of connections and answers.
+constexpr int kEngineWhite = 0;
+constexpr int kEngineBlack = 1;
+constexpr int kEngineMentor = 2;
+
+// A move in protocol letters: files 'a'..'h', ranks '1'..'8';
+// promotion 0 none, 1 queen, 2 rook, 3 bishop, 4 knight.
+struct CoordMove {
+  int fromFile = 0;
+  int fromRank = 0;
+  int toFile = 0;
+  int toRank = 0;
+  int promotion = 0;
+  bool operator==(const CoordMove&) const = default;
+};
+
+// A parsed thinking line, the score from the engine's point of view.
+struct ThinkingLine {
+  std::string label;  // the first word when it was not a plain number, at most 7 characters
+  int ply = 0;
+  int score = 0;
+  int time = 0;  // centiseconds
+  std::uint32_t nodes = 0;
+  std::string pv;
+};
+
+// A parsed "stat01:" line.
+struct EngineStats {
+  int time = 0;  // centiseconds
+  std::uint32_t nodes = 0;
+  int ply = 0;
+  int movesLeft = 0;
+  int totalMoves = 0;
+  std::string moveText;  // empty when the line has none
+};
+
+// What a line (or the engine's end) means to the program.
+enum class EngineLineKind {
+  kText,         // anything else: shown in the monitor only
+  kMove,         // "move <m>" or "<n>. ... <m>"
+  kThinking,     // ply score time nodes pv
+  kStats,        // "stat01: ..."
+  kHint,         // "Hint: <m>"; argument holds the move text
+  kResign,       // the line "resign"
+  kOfferDraw,    // the line "offer draw"
+  kIllegalMove,  // "Illegal move: ..." or "Illegal move (reason): ..."
+  kError,        // "Error (type): command"
+  kSolveDone,    // a line beginning "qv_solve": mate solving has ended
+  kLog,          // monitor text only ("-> " received, "<- " sent)
+  kEnded,        // the engine's output closed or the engine ended; end holds the details
+};
+
+struct EngineOutput {
+  EngineLineKind kind = EngineLineKind::kText;
+  CoordMove move;  // kMove
+  ThinkingLine thinking;
+  EngineStats stats;
+  std::string argument;         // kHint: the text after "Hint:"; kIllegalMove, kError: the rest
+  std::string text;             // the line without leading bells; kLog: the monitor text
+  bool unreadableMove = false;  // a move line whose move could not be read: logged only
+  bool logOnly = false;         // an engine's refusal of one of our own lines: logged only
+  PipeEnd end;                  // kEnded
+};
+
+// The caller's description of the engine to run.
+struct EngineSettings {
+  std::string name;
+  std::string executable;
+  std::vector<std::string> arguments;  // separate arguments, never one command text
+  GameGuid guid = {};
+  int side = kEngineWhite;
+  bool quiet = false;  // nothing of this engine is echoed to its monitor window
+};
+
+// Called on the engine's reader thread (parsed lines, the end) and on the
+// main thread (the "<- " log of every line sent): it must be thread-safe.
+using EngineOutputFn = std::function<void(const EngineSettings&, const EngineOutput&)>;
+// Reads a move in another notation (algebraic against the current position).
+using FallbackMoveReader =
+    std::function<bool(CoordMove& out, std::string_view text, bool whiteToMove)>;
+
+struct EngineConnection {
+  EngineSettings settings;
+  bool forced = false;
+  bool suspended = false;
+  bool analyzing = false;
+  EngineOutputFn output;
+  FallbackMoveReader fallback;
+  // Last, so that it stops (and its reader stops calling back) before the
+  // fields the reader uses go away.
+  std::unique_ptr<PipeChannel> channel;
+
+  EngineConnection() = default;
+  EngineConnection(const EngineConnection&) = delete;
+  EngineConnection& operator=(const EngineConnection&) = delete;
+  ~EngineConnection() {
+    if (channel) channel->Stop();
+  }
+};
+
+// Text 10144, appended to the log of a move that could not be read.
+inline constexpr const char* kUnreadableMoveText =
+    "This move was given in a format Quorvane doesn't understand.";
+// Text 10145, part of the message when an engine does not start.
+inline constexpr const char* kEngineCreationFailedText = "winBoard: Engine Creation Failed!";
+
+// Starts the engine. Null when the callback is missing or the program does not
+// start; then the callback got the failure message as a log line.
+std::unique_ptr<EngineConnection> OpenEngineConnection(const EngineSettings& settings,
+                                                       EngineOutputFn output,
+                                                       FallbackMoveReader fallback, int priority);
+// "quit", a short grace period for the engine to end by itself, then it is
+// killed and reaped; the connection is freed.
+void CloseEngineConnection(std::unique_ptr<EngineConnection>& connection);
+// The crash path: "quit" to each listed engine, last first, and stop it.
+void QuitLiveEngines();
+int LiveEngineCount();
+
+// Logs "<- text" and writes the text and a line feed.
+void SendEngineLine(EngineConnection* c, std::string_view text);
+void SendEngineXboard(EngineConnection* c);
+void SendEnginePost(EngineConnection* c, bool on);
+void SendEngineNew(EngineConnection* c);
+void SendEngineLevel(EngineConnection* c, int moves, int seconds, int increment,
+                     int secondPeriodSeconds);
+void SendEngineHard(EngineConnection* c, bool on);
+void SendEngineForce(EngineConnection* c);
+void SendEngineSetboard(EngineConnection* c, std::string_view fen);
+void SendEngineMove(EngineConnection* c, const CoordMove& move);
+void SendEngineClocks(EngineConnection* c, int time, int otim);
+// Only in force mode: "white"/"black" (side 0/1), the clocks when asked, "go".
+void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove,
+                  bool withTimes);
+void SendEngineMoveNow(EngineConnection* c);
+void SendEngineAnalyze(EngineConnection* c, bool on, int lines);
+void SendEngineStatusRequest(EngineConnection* c);
+void SendEngineUndo(EngineConnection* c);
+void SendEngineDraw(EngineConnection* c);
+void SendEngineHint(EngineConnection* c);
+void SendEngineResult(EngineConnection* c, std::string_view result, std::string_view comment);
+void SendEngineSt(EngineConnection* c, int seconds);
+void PauseEngine(EngineConnection* c);
+void ResumeEngine(EngineConnection* c);
+bool IsEngineForced(const EngineConnection* c);
+bool IsEngineAnalyzing(const EngineConnection* c);
+
+std::string FormatCoordMove(const CoordMove& move);
+bool ParseCoordMove(CoordMove& out, std::string_view text, bool whiteToMove);
+
+// Reads one engine line (leading bells skipped) into what it means.
+EngineOutput ClassifyEngineLine(std::string_view line, int side,
+                                const FallbackMoveReader& fallback);
+// The channel's line callback: classifies the line, hands it to the output
+// callback, then hands the "-> " log line.
+void ParseEngineLine(std::string_view line, EngineConnection* c);
+
+// Our own engine programs, by file name (with or without ".exe").
+bool IsOwnEngineProgram(std::string_view executable);
+// The engine's arguments: the personality's argument text split into words,
+// and for our own engine "-t<threads>" as an argument of its own when threads
+// are set and the engine version is not the low-resources one (1).
+std::vector<std::string> BuildEngineArguments(const std::string& executable,
+                                              const std::string& argumentText, int engineVersion,
+                                              int threads);
+
+// Margin kept off the engine's own clock, and the least time it is ever told.
+constexpr int kEngineTimeMarginMs = 3000;
+constexpr int kMinEngineTimeCs = 10;
+// The "time" value for an engine with ownMs left: the clock less the margin,
+// in centiseconds, never below kMinEngineTimeCs.
+int EngineTimeCentiseconds(int ownMs);
+
+}  // namespace qv

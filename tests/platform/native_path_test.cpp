@@ -1,0 +1,94 @@
+#include "platform/native_path.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <vector>
+
+#include "platform/registry_store.h"
+
+namespace qv {
+namespace {
+
+class TempFolder {
+ public:
+  TempFolder() {
+    char pattern[] = "/tmp/qv-path-XXXXXX";
+    path_ = ::mkdtemp(pattern);
+  }
+  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+TEST(NativePath, ConvertsAndJoins) {
+  EXPECT_EQ(NativePath("Data\\Users\\x.usr"), "Data/Users/x.usr");
+  EXPECT_EQ(JoinPath("/p", "Data\\Skin"), "/p/Data/Skin");
+  EXPECT_EQ(JoinPath("/p/", "\\Data"), "/p/Data");
+  EXPECT_EQ(JoinPath("", "a\\b"), "a/b");
+}
+
+TEST(NativePath, ResolvesEachComponentWithoutCase) {
+  TempFolder dir;
+  ::mkdir(dir.File("Data").c_str(), 0755);
+  ::mkdir(dir.File("Data/Opening Books").c_str(), 0755);
+  std::ofstream(dir.File("Data/Opening Books/Mentor.obk")) << "x";
+  EXPECT_EQ(ResolveDataPath(dir.File(""), "DATA\\opening books\\MENTOR.OBK"),
+            dir.File("Data/Opening Books/Mentor.obk"));
+  // Past the first missing component the rest is kept as given.
+  EXPECT_EQ(ResolveDataPath(dir.File(""), "data\\New Folder\\File.txt"),
+            dir.File("Data/New Folder/File.txt"));
+  EXPECT_EQ(ResolvePathCase(dir.File("data/opening books")), dir.File("Data/Opening Books"));
+}
+
+TEST(NativePath, PlainComponentsOnly) {
+  for (const char* good : {"Anna", "no user", "a.b", "x..y"}) {
+    EXPECT_TRUE(IsPlainPathComponent(good)) << good;
+  }
+  for (const std::string& bad :
+       std::vector<std::string>{"", ".", "..", "a/b", "a\\b", "/abs", std::string("a\0b", 3)}) {
+    EXPECT_FALSE(IsPlainPathComponent(bad)) << bad;
+  }
+}
+
+TEST(NativePath, AtomicWriteKeepsTheOldFileOnFailure) {
+  TempFolder dir;
+  std::string file = dir.File("f.bin");
+  ASSERT_TRUE(WriteFileAtomic(file, std::string("one\0two", 7)));
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(file, bytes));
+  EXPECT_EQ(bytes, std::string("one\0two", 7));
+  EXPECT_FALSE(WriteFileAtomic(dir.File("missing/f.bin"), "x"));
+  // A target that is a folder cannot be replaced; the folder stays.
+  ::mkdir(dir.File("folder").c_str(), 0755);
+  EXPECT_FALSE(WriteFileAtomic(dir.File("folder"), "x"));
+  struct stat st;
+  ASSERT_EQ(::stat(dir.File("folder").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+}
+
+TEST(RegistryStore, KeepsStringsAndNumbers) {
+  TempFolder dir;
+  RegistryStore store(dir.File("cfg/registry.ini"));
+  const char* key = "Software\\Quorvane\\Tidewater";
+  EXPECT_FALSE(store.ReadString(key, "Directory").has_value());
+  ASSERT_TRUE(store.WriteString(key, "Directory", "/opt/qv"));
+  ASSERT_TRUE(store.WriteDword(key, "Version", 0x90000u));
+  RegistryStore again(dir.File("cfg/registry.ini"));
+  EXPECT_EQ(again.ReadString("software\\quorvane\\tidewater", "directory"), "/opt/qv");
+  EXPECT_EQ(again.ReadDword(key, "Version"), 0x90000u);
+  EXPECT_FALSE(again.ReadDword(key, "Directory").has_value());
+  EXPECT_FALSE(again.WriteString(key, "Bad", "two\nlines"));
+  ASSERT_TRUE(again.DeleteValue(key, "Directory"));
+  EXPECT_FALSE(again.ReadString(key, "Directory").has_value());
+  EXPECT_EQ(again.ReadString(key, "Empty"), std::nullopt);
+  ASSERT_TRUE(again.WriteString(key, "Empty", ""));
+  EXPECT_EQ(again.ReadString(key, "Empty"), "");
+}
+
+}  // namespace
+}  // namespace qv
