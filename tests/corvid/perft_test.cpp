@@ -14,7 +14,7 @@ struct PerftCase {
   uint64_t nodes;
 };
 
-// Reference counts; the special positions cover en passant that would expose the
+// Reference counts; the tricky positions cover en passant that would expose the
 // own king, en passant that gives check, castling that gives check and promotion
 // out of check.
 const PerftCase kCases[] = {
