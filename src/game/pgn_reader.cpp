@@ -94,97 +94,133 @@ bool IsRank(char c) {
   return c >= '1' && c <= '8';
 }
 
-void CompleteCheckFlags(const Board88& board, MoveRecord& move, int side) {
+constexpr int kKnightOffsets[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr int kRayOffsets[8] = {-16, 1, 16, -1, -15, 17, 15, -17};
+
+// Adds a candidate when the move does not leave the mover's king in check.
+bool AddIfLegal(const Board88& board, int side, int from, int to, std::uint16_t flags,
+                MoveRecord& out, int& found) {
+  MoveRecord move;
+  move.from = static_cast<std::uint8_t>(from);
+  move.to = static_cast<std::uint8_t>(to);
+  move.flags = flags;
   Board88 after = board;
   MoveRecord copy = move;
   MakeMove(copy, after);
-  const int other = OtherSide(side);
-  if (IsInCheck(after, other)) {
-    move.flags |= kMoveCheck;
-    MoveList replies;
-    GenerateLegalMoves(after, replies, other);
-    if (replies.count == 0) move.flags |= kMoveMate;
-  }
+  if (IsInCheck(after, side)) return true;
+  out = move;
+  return ++found <= 1;
 }
 
-// The plain algebraic shapes, matched on the move's pieces and squares.
-// 1: one legal move found; 0: the shape is not one of these or not exactly
-// one legal move fits (the caller then compares move texts).
+// The plain algebraic shapes, matched by looking back from the target square
+// for the pieces that can reach it (the moves the generator would give).
+// 1: exactly one legal move fits; 0: the shape is not one of these or not
+// exactly one legal move fits (the caller then compares move texts).
 int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord& out) {
   const char* letters = CurrentPieceLetters();
+  const std::size_t size = t.size();
+  if (size < 2 || t[0] == 'O' || t[0] == '0') return 0;  // castling: compared as text
+  std::size_t i = 0, n = size;
   int kind = kPawn;
-  int castle = 0;
+  if (std::isupper(static_cast<unsigned char>(t[0]))) {
+    kind = LetterKind(t[0], letters, 0, 4);
+    if (kind < 0) return 0;
+    i = 1;
+  }
   int promo = 0;
-  int fileHint = -1, rankHint = -1, target = -1;
-  if (t == "O-O" || t == "0-0") {
-    castle = kMoveKingCastle;
-  } else if (t == "O-O-O" || t == "0-0-0") {
-    castle = kMoveQueenCastle;
-  } else {
-    std::size_t i = 0, n = t.size();
-    if (n == 0) return 0;
-    if (std::isupper(static_cast<unsigned char>(t[0]))) {
-      kind = LetterKind(t[0], letters, 0, 4);
-      if (kind < 0) return 0;
-      i = 1;
-    }
-    if (n > i && std::isupper(static_cast<unsigned char>(t[n - 1]))) {
-      const int p = LetterKind(t[n - 1], letters, 1, 4);
-      if (p < 0 || kind != kPawn) return 0;
-      promo = p;
-      --n;
-    }
-    if (n < i + 2 || n > i + 4) return 0;
-    if (!IsFile(t[n - 2]) || !IsRank(t[n - 1])) return 0;
-    target = SquareOf('8' - t[n - 1], t[n - 2] - 'a');
-    const std::size_t hints = n - 2 - i;
-    if (hints == 2) {
-      if (!IsFile(t[i]) || !IsRank(t[i + 1])) return 0;
+  if (n > i && std::isupper(static_cast<unsigned char>(t[n - 1]))) {
+    promo = LetterKind(t[n - 1], letters, 1, 4);
+    if (promo < 0 || kind != kPawn) return 0;
+    --n;
+  }
+  if (n < i + 2 || n > i + 4) return 0;
+  if (!IsFile(t[n - 2]) || !IsRank(t[n - 1])) return 0;
+  const int target = SquareOf('8' - t[n - 1], t[n - 2] - 'a');
+  int fileHint = -1, rankHint = -1;
+  const std::size_t hints = n - 2 - i;
+  if (hints == 2) {
+    if (!IsFile(t[i]) || !IsRank(t[i + 1])) return 0;
+    fileHint = t[i] - 'a';
+    rankHint = '8' - t[i + 1];
+  } else if (hints == 1) {
+    if (IsFile(t[i]))
       fileHint = t[i] - 'a';
-      rankHint = '8' - t[i + 1];
-    } else if (hints == 1) {
-      if (IsFile(t[i]))
-        fileHint = t[i] - 'a';
-      else if (IsRank(t[i]))
-        rankHint = '8' - t[i];
-      else
+    else if (IsRank(t[i]))
+      rankHint = '8' - t[i];
+    else
+      return 0;
+  }
+  const int enemy = OtherSide(side);
+  const int targetColour = ColourOf(board[target]);
+  if (targetColour == side) return 0;
+  const std::uint16_t captureFlag = targetColour == enemy ? kMoveCapture : 0;
+  int found = 0;
+  auto fits = [&](int from) {
+    return (fileHint < 0 || FileOf(from) == fileHint) && (rankHint < 0 || RowOf(from) == rankHint);
+  };
+  const int own = side | kind;
+  if (kind == kPawn) {
+    if (rankHint >= 0) return 0;
+    const bool white = side == kWhite;
+    const int forward = white ? -16 : 16;
+    const int lastRow = white ? 0 : 7;
+    const int startRow = white ? 6 : 1;
+    if ((RowOf(target) == lastRow) != (promo != 0)) return 0;
+    const std::uint16_t promoFlags =
+        promo != 0 ? static_cast<std::uint16_t>(kMovePromotion | promo) : 0;
+    if (fileHint < 0) {
+      // A push: one step, or two from the start row over an empty square.
+      if (captureFlag) return 0;
+      const int one = target - forward;
+      if (!OnBoard(one)) return 0;
+      if (board[one] == own) {
+        if (!AddIfLegal(board, side, one, target, promoFlags, out, found)) return 0;
+      } else if (board[one] == 0) {
+        const int two = one - forward;
+        if (OnBoard(two) && RowOf(two) == startRow && board[two] == own &&
+            !AddIfLegal(board, side, two, target, 0, out, found))
+          return 0;
+      }
+    } else {
+      const int from = SquareOf(RowOf(target) - (white ? -1 : 1), fileHint);
+      const int fileDistance = fileHint - FileOf(target);
+      if (!OnBoard(from) || (fileDistance != 1 && fileDistance != -1) || board[from] != own)
+        return 0;
+      if (captureFlag) {
+        if (!AddIfLegal(board, side, from, target,
+                        static_cast<std::uint16_t>(kMoveCapture | promoFlags), out, found))
+          return 0;
+      } else {
+        const int passed = board[kDoubleStepIndex];
+        if (passed == kNoSquare || target != passed + forward || RowOf(passed) != RowOf(from) ||
+            ColourOf(board[passed]) != enemy)
+          return 0;
+        if (!AddIfLegal(board, side, from, target, kMoveCapture | kMoveEnPassant, out, found))
+          return 0;
+      }
+    }
+  } else if (kind == kKnight) {
+    for (const int step : kKnightOffsets) {
+      const int from = target + step;
+      if (OnBoard(from) && board[from] == own && fits(from) &&
+          !AddIfLegal(board, side, from, target, captureFlag, out, found))
         return 0;
     }
-    if (kind == kPawn && rankHint >= 0) return 0;
-  }
-  Board88 work = board;
-  MoveList list;
-  std::uint16_t legal = 0;
-  GenerateMoves(work, list, legal, side, false);
-  LegalityProbe probe;
-  PrepareLegalityProbe(work, side, probe);
-  int found = 0;
-  for (const MoveRecord& m : list) {
-    const std::uint16_t castleFlags = m.flags & (kMoveKingCastle | kMoveQueenCastle);
-    if (castle != 0) {
-      if (castleFlags != castle) continue;
-    } else {
-      if (castleFlags != 0 || m.to != target || KindOf(work[m.from]) != kind) continue;
-      if (fileHint >= 0 && FileOf(m.from) != fileHint) continue;
-      if (rankHint >= 0 && RowOf(m.from) != rankHint) continue;
-      if ((m.flags & kMovePromotion) != 0) {
-        if (promo == 0 || (m.flags & kPromotionKindMask) != promo) continue;
-      } else if (promo != 0) {
-        continue;
-      }
-      if (kind == kPawn) {
-        const bool capture = (m.flags & (kMoveCapture | kMoveEnPassant)) != 0;
-        // Pawn captures name their file; pushes name nothing else.
-        if (capture != (fileHint >= 0)) continue;
+  } else {
+    const int first = kind == kBishop ? 4 : 0;
+    const int last = kind == kRook ? 4 : 8;
+    for (int ray = first; ray < last; ++ray) {
+      const int step = kRayOffsets[ray];
+      for (int from = target + step; OnBoard(from); from += step) {
+        const int piece = board[from];
+        if (piece == own && fits(from) &&
+            !AddIfLegal(board, side, from, target, captureFlag, out, found))
+          return 0;
+        if (piece != 0 || kind == kKing) break;
       }
     }
-    if (!IsMoveLegal(work, m, probe)) continue;
-    if (++found > 1) return 0;
-    out = m;
   }
-  if (found != 1) return 0;
-  CompleteCheckFlags(board, out, side);
-  return 1;
+  return found == 1 ? 1 : 0;
 }
 
 // The texts of the legal moves compared with the token, at the usual detail
@@ -407,6 +443,16 @@ int Reader::PlayToken(const std::string& token) {
   const bool added =
       variation ? AddMoveAsVariation(game_, &move) : AddMove(game_, &move) != nullptr;
   if (!added) return kPgnInternalError;
+  // Check and mate marks as the legal-move generator gives them.
+  MoveRecord* played = CurrentMove(game_);
+  played->flags &= static_cast<std::uint16_t>(~(kMoveCheck | kMoveMate));
+  if (IsInCheck(game_->board, game_->sideToMove)) {
+    played->flags |= kMoveCheck;
+    Board88 board = game_->board;
+    MoveList replies;
+    GenerateLegalMoves(board, replies, game_->sideToMove);
+    if (replies.count == 0) played->flags |= kMoveMate;
+  }
   ++levelPlies_[static_cast<std::size_t>(depth_)];
   ++plies_;
   return kPgnReadOk;
@@ -454,18 +500,19 @@ int Reader::ReadGame() {
   std::string raw, token, comment;
   int commentDepth = 0;
   while (source_.Next(raw)) {
-    std::string_view s;
-    if (state == State::kComment) {
-      // Inside a comment the line keeps its blanks.
-      s = raw;
-      while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
-        s.remove_suffix(1);
-    } else {
-      s = PgnLineContent(raw);
-      if (IsPgnTagLine(s)) {
+    // Trailing blanks stay: a comment that goes on in the next line keeps
+    // them. Inside a comment the leading blanks stay too.
+    std::string_view s = raw;
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
+      s.remove_suffix(1);
+    if (state != State::kComment) {
+      const std::string_view content = PgnLineContent(raw);
+      if (IsPgnTagLine(content)) {
         source_.Unread(raw);
         break;
       }
+      if (content.empty()) continue;
+      s.remove_prefix(static_cast<std::size_t>(content.data() - raw.data()));
     }
     const std::string lineText(s);
     const std::size_t n = s.size();
@@ -544,6 +591,8 @@ int Reader::ReadGame() {
         case State::kAfterNumber:
         case State::kAfterMove:
           if (eol) {
+            // A line end separates tokens as a blank does.
+            state = State::kBetween;
             nextLine = true;
           } else if (c == ' ' || c == '\t' || c == '.') {
             state = State::kBetween;
@@ -620,8 +669,10 @@ int Reader::ReadGame() {
   }
   AttachPending();
   // The final position decides over a stated result.
-  GoToPly(game_, 0);
-  while (StepForward(game_) != nullptr) {
+  if (depth_ != 0 || NextTreeMove(game_) != nullptr) {
+    GoToPly(game_, 0);
+    while (StepForward(game_) != nullptr) {
+    }
   }
   const int computed = ComputeGameResult(game_);
   if (computed > 0) game_->result = computed;
