@@ -5,6 +5,7 @@
 
 #include "chess/language.h"
 #include "chess/notation.h"
+#include "game/game_services.h"
 
 namespace qv {
 namespace {
@@ -314,6 +315,18 @@ bool MoveByClickedSquare(MoveRecord& out, GameRecord* game, int square) {
     }
   }
   return false;
+}
+
+int TypedMoveKey(GameRecord* game, int key, std::string& text, QuickEntryResult& state,
+                 MoveRecord& out) {
+  if (game == nullptr) return 0;
+  Board88 board = game->board;
+  MoveList moves;
+  GenerateLegalMoves(board, moves, game->sideToMove);
+  state = QuickEntryKey(text, key, board, MovesOf(moves), PlayOptions().notationStyle, true);
+  if (state.matchCount != 1 || (key != kKeyEnter && !state.fullMatch)) return 0;
+  out = moves[state.firstMatch];
+  return 1;
 }
 
 bool LegalMoveFromText(MoveRecord& out, const std::string& text, const Board88& board, int side) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "chess/move_text.h"
 #include "game/game_record.h"
 
 namespace qv {
@@ -87,6 +88,11 @@ std::string MoveTextAt(GameRecord* game, int ply, int style);
 // --- move entry ---
 
 bool MoveByClickedSquare(MoveRecord& out, GameRecord* game, int square);
+// One keystroke of keyboard move entry on the text typed so far, in the
+// notation style of the settings: 1 with the move when exactly one move
+// matches and the key is Enter or the text is complete, else 0.
+int TypedMoveKey(GameRecord* game, int key, std::string& text, QuickEntryResult& state,
+                 MoveRecord& out);
 // A move text typed or sent by an engine, matched against the side's legal
 // moves: long algebraic with or without hyphen, then algebraic, then
 // algebraic with less detail. Capture, check and mate signs, '=', brackets and

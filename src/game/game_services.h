@@ -84,6 +84,7 @@ struct GameServices {
   std::function<void(int code, int flag, GameRecord* game)> OnlineGameOver;
   // Tournaments and simultaneous games.
   std::function<void(GameRecord* game)> TournamentGameEnd;
+  std::function<bool()> IsTournamentGameRunning;  // empty: false
   // Victories, draws and defeats of the finished boards, and the board count.
   std::function<void(int& victories, int& draws, int& defeats, int& boards)> SimulBoardCounts;
   std::function<void(GameRecord* game)> NextSimulBoard;

@@ -230,6 +230,19 @@ TEST_F(GameCursorTest, ClickedSquareFindsTheOnlyMove) {
   EXPECT_FALSE(MoveByClickedSquare(move, game, Sq("a5")));
 }
 
+TEST_F(GameCursorTest, TypedMovesCompleteOnAUniqueMatch) {
+  GameRecord* game = NewGame();
+  std::string text;
+  QuickEntryResult state;
+  MoveRecord move;
+  EXPECT_EQ(TypedMoveKey(game, 'N', text, state, move), 0);  // Na3, Nc3, Nf3, Nh3
+  EXPECT_EQ(state.matchCount, 4);
+  EXPECT_EQ(TypedMoveKey(game, 'f', text, state, move), 0);
+  EXPECT_EQ(TypedMoveKey(game, '3', text, state, move), 1);
+  EXPECT_EQ(move.from, Sq("g1"));
+  EXPECT_EQ(move.to, Sq("f3"));
+}
+
 TEST_F(GameCursorTest, CoordinateMoves) {
   CoordMove coord{'e', '7', 'e', '8', 2};
   MoveRecord move;

@@ -37,4 +37,8 @@ int EngineGo(GameRecord* /*game*/) {
 
 void PrepareEngineTurn(GameRecord* /*game*/) {}
 
+int OfferDrawToEngine(EngineSlot* slot) {
+  return slot == nullptr ? -1 : 0;
+}
+
 }  // namespace qv

@@ -25,5 +25,7 @@ int TellEngineMove(EngineSlot* slot, const MoveRecord* move, std::int32_t ownTim
 void ForceEngine(EngineSlot* slot);
 int EngineGo(GameRecord* game);
 void PrepareEngineTurn(GameRecord* game);
+// "draw" to the slot's engine; -1 without a slot.
+int OfferDrawToEngine(EngineSlot* slot);
 
 }  // namespace qv

@@ -12,4 +12,12 @@ bool SelectPersonalityBook(Personality* personality, int /*bookSlot*/) {
   return personality != nullptr;
 }
 
+int PersonalityKind(const Personality* /*personality*/) {
+  return 0;
+}
+
+int PersonalityContemptForDraw(const Personality* /*personality*/) {
+  return 0;
+}
+
 }  // namespace qv
