@@ -76,7 +76,8 @@ int PgnIndex::Step(const std::string& path, bool continuing) {
     }
     open_ = true;
     const std::string idxPath = PgnIndexPath(path);
-    struct timespec pgnTime {}, idxTime {};
+    struct timespec pgnTime {
+    }, idxTime{};
     if (ModifiedTime(idxPath, idxTime) && ModifiedTime(path, pgnTime)) {
       std::FILE* idx = std::fopen(idxPath.c_str(), "rb");
       if (idx == nullptr) {

@@ -34,8 +34,7 @@ bool PgnTextSource::ReadLine(std::string& line) {
   if (pos_ < text_.size()) {
     const char first = text_[pos_++];
     // CR LF and LF CR are one line end.
-    if (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n') &&
-        text_[pos_] != first)
+    if (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n') && text_[pos_] != first)
       ++pos_;
   }
   return true;
