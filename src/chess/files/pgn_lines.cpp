@@ -29,7 +29,7 @@ bool PgnTextSource::ReadLine(std::string& line) {
   std::size_t end = pos_;
   while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n')
     ++end;
-  line.assign(text_.substr(pos_, end - pos_));
+  line.assign(text_, pos_, end - pos_);
   pos_ = end;
   if (pos_ < text_.size()) {
     const char first = text_[pos_++];
