@@ -4,16 +4,18 @@
 // image; this is the in-memory record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "chess/board.h"
 #include "chess/clock_image.h"
+#include "game/engine_connection.h"
 
 namespace qv {
 
 struct Personality;
-struct EngineConnection;
 
 enum PlayerKind : std::int32_t {
   kHumanPlayer = 0,
@@ -43,21 +45,20 @@ struct ThinkingLine {
   std::string pv;
 };
 
-struct EngineStats {
-  std::int32_t time = 0;
-  std::uint32_t nodes = 0;
-  std::int32_t ply = 0;
-  std::int32_t movesLeft = 0;
-  std::int32_t totalMoves = 0;
-  std::string currentMove;
-};
-
 // Pending-move kinds.
 enum PendingMoveKind : std::int32_t {
   kPendingUndecided = 0,
   kPendingEngineMoves = 1,
   kPendingBookMove = 2,
   kPendingTablebaseMove = 3,
+};
+
+// What the slot's engine reader shares with the main thread: the number of
+// the engine's last set-up. Every answer is stamped with it when it arrives,
+// so an answer from before a later set-up (a move after a take-back) is known
+// as stale.
+struct EngineLink {
+  std::atomic<std::uint32_t> generation{0};
 };
 
 struct EngineSlot {
@@ -70,11 +71,12 @@ struct EngineSlot {
   std::int32_t hiddenName = 0;
   Personality* personality = nullptr;  // owned; null for humans
   ThinkingLine lastLine;
-  EngineStats lastStats;
+  EngineStats lastStats;  // the engine's last "stat01:" line
   MoveRecord hintMove;
   MoveRecord pendingMove;
   std::int32_t pendingKind = kPendingUndecided;
-  EngineConnection* connection = nullptr;  // null while no engine runs
+  EngineConnection* connection = nullptr;  // owned; null while no engine runs
+  std::shared_ptr<EngineLink> link;        // set while an engine runs
 };
 
 // Side code of engine connections and answers: 0 White, 1 Black, 2 mentor.

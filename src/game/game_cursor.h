@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "game/engine_connection.h"
 #include "game/game_record.h"
 
 namespace qv {
@@ -99,14 +100,6 @@ std::vector<MoveRecord> ParseMoveList(const std::string& text, const Board88& bo
                                       int limit, bool clearOnError);
 
 // --- engine helpers ---
-
-struct CoordMove {
-  std::int32_t fromFile = 0;  // 'a'..'h'
-  std::int32_t fromRank = 0;  // '1'..'8'
-  std::int32_t toFile = 0;
-  std::int32_t toRank = 0;
-  std::int32_t promotion = 0;  // 0 none, 1 queen, 2 rook, 3 bishop, 4 knight
-};
 
 void MoveToCoord(CoordMove& coord, const MoveRecord& move);
 void CoordToMove(MoveRecord& move, const CoordMove& coord);

@@ -4,9 +4,9 @@
 #include <cstdlib>
 
 #include "app/window_table.h"
-#include "game/engine/answer_queue.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/mentor_tasks.h"
+#include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -419,7 +419,7 @@ int StopGameEngines(GameRecord* game) {
   game->mentorWord2 = 0;
   game->mentorLines = 0;
   game->blunderCheck = nullptr;
-  PurgeEngineAnswers(game);
+  PurgeEngineAnswers(&game->guid.bytes);
   SetEngineAnswerPause(wasPaused);
   return 0;
 }
@@ -431,7 +431,7 @@ void StopPlayerEngines(GameRecord* game) {
     game->black.connection = nullptr;
   StopEnginePlayer(&game->white);
   StopEnginePlayer(&game->black);
-  PurgeEngineAnswers(game);
+  PurgeEngineAnswers(&game->guid.bytes);
   SetEngineAnswerPause(wasPaused);
 }
 

@@ -225,7 +225,7 @@ TEST_F(SubmitMoveTest, StopGameEnginesClearsTheMentorState) {
   EXPECT_EQ(StopGameEngines(game), 0);
   EXPECT_EQ(game->mentorTasks, 0u);
   EXPECT_EQ(game->mentorLines, 0);
-  EXPECT_FALSE(EngineAnswerPaused());
+  EXPECT_FALSE(EngineAnswersPaused());
 }
 
 }  // namespace
