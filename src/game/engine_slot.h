@@ -59,6 +59,7 @@ enum PendingMoveKind : std::int32_t {
 // as stale.
 struct EngineLink {
   std::atomic<std::uint32_t> generation{0};
+  std::atomic<bool> spoke{false};  // the engine has written a line
 };
 
 struct EngineSlot {

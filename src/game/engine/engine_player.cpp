@@ -1,9 +1,11 @@
 #include "game/engine/engine_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <thread>
 
 #include "app/app_state.h"
 #include "chess/fen.h"
@@ -17,6 +19,10 @@
 
 namespace qv {
 namespace {
+
+// How long an imported engine may take to write its first line before it
+// is sent the start lines anyway.
+constexpr std::chrono::milliseconds kEngineStartWait{1500};
 
 bool Analyses(const EngineSlot* slot) {
   return slot->timeControl.type == kTimeInfiniteAnalysis;
@@ -138,6 +144,7 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
 
   auto link = std::make_shared<EngineLink>();
   EngineOutputFn output = [link](const EngineSettings& s, const EngineOutput& out) {
+    if (out.kind != EngineLineKind::kLog) link->spoke.store(true);
     OnEngineOutput(s, out, link->generation.load(), false);
   };
   // A move in algebraic notation is read against the game's board on the
@@ -154,6 +161,13 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
   }
   slot->connection = connection.release();
   slot->link = link;
+  if (imported) {
+    // Some engines lose what they are sent while they are still loading:
+    // an outside engine gets a moment to write its first line.
+    const auto end = std::chrono::steady_clock::now() + kEngineStartWait;
+    while (!link->spoke.load() && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   SendEngineXboard(slot->connection);
   if (IsOwnEngine(slot)) {
     SendEngineLine(slot->connection,
