@@ -30,7 +30,6 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/personality.h"
-#include "game/players/personality.h"
 #include "game/submit_move.h"
 #include "platform/child_process.h"
 
@@ -262,8 +261,8 @@ GameRecord* StartGame(const Options& options, const Engine& white, const Engine&
   // The slots are filled here: these engines have no personality files.
   SetUpPlayer(game, &w, kRoleWhite);
   SetUpPlayer(game, &b, kRoleBlack);
-  FreePersonality(game->white.personality);
-  FreePersonality(game->black.personality);
+  delete game->white.personality;
+  delete game->black.personality;
   game->white.personality = EnginePersonality(white);
   game->black.personality = EnginePersonality(black);
   game->white.name = w.name;
@@ -346,9 +345,7 @@ int Run(const Options& options) {
   std::vector<Running> running;
   const EngineAnswerDispatcher dispatch = [](EngineAnswer& answer) {
     // Each game is the current game while its answers are handled.
-    Guid guid;
-    guid.bytes = answer.guid;
-    if (GameRecord* game = GameByGuid(guid)) SetCurrentGame(game);
+    if (GameRecord* game = GameByGuid(answer.guid)) SetCurrentGame(game);
     return DispatchEngineOutput(answer);
   };
 

@@ -38,7 +38,7 @@ struct CoordMove {
 };
 
 // A parsed thinking line, the score from the engine's point of view.
-struct ParsedThinkingLine {
+struct ThinkingLine {
   std::string label;  // the first word when it was not a plain number, at most 7 characters
   int ply = 0;
   int score = 0;
@@ -76,7 +76,7 @@ enum class EngineLineKind {
 struct EngineOutput {
   EngineLineKind kind = EngineLineKind::kText;
   CoordMove move;  // kMove
-  ParsedThinkingLine thinking;
+  ThinkingLine thinking;
   EngineStats stats;
   std::string argument;         // kHint: the text after "Hint:"; kIllegalMove, kError: the rest
   std::string text;             // the line without leading bells; kLog: the monitor text

@@ -35,14 +35,13 @@ constexpr std::size_t kPlayerNameChars = 31;  // SetPlayerName keeps at most thi
 constexpr std::int32_t kBookMoveDepth = 100001;
 constexpr std::int32_t kTablebaseMoveDepth = 100002;
 
-// The first part of an engine's thinking line, as the slot keeps it.
-struct ThinkingLine {
-  std::string label;  // at most 7 characters
-  std::int32_t depth = 0;
-  std::int32_t score = 0;  // centipawns from White's point of view
-  std::int32_t time = 0;   // centiseconds
-  std::uint32_t nodes = 0;
-  std::string pv;
+// What the slot's engine reader shares with the main thread: the number of
+// the engine's last set-up. Every answer is stamped with it when it arrives,
+// so an answer from before a later set-up (a move after a take-back) is known
+// as stale.
+struct EngineLink {
+  std::atomic<std::uint32_t> generation{0};
+  std::atomic<bool> spoke{false};  // the engine has written a line
 };
 
 // Pending-move kinds.
@@ -51,15 +50,6 @@ enum PendingMoveKind : std::int32_t {
   kPendingEngineMoves = 1,
   kPendingBookMove = 2,
   kPendingTablebaseMove = 3,
-};
-
-// What the slot's engine reader shares with the main thread: the number of
-// the engine's last set-up. Every answer is stamped with it when it arrives,
-// so an answer from before a later set-up (a move after a take-back) is known
-// as stale.
-struct EngineLink {
-  std::atomic<std::uint32_t> generation{0};
-  std::atomic<bool> spoke{false};  // the engine has written a line
 };
 
 struct EngineSlot {
@@ -71,8 +61,8 @@ struct EngineSlot {
   std::int32_t blindfold = 0;
   std::int32_t hiddenName = 0;
   Personality* personality = nullptr;  // owned; null for humans
-  ThinkingLine lastLine;
-  EngineStats lastStats;  // the engine's last "stat01:" line
+  ThinkingLine lastLine;               // its ply is the depth; the score from White's point of view
+  EngineStats lastStats;
   MoveRecord hintMove;
   MoveRecord pendingMove;
   std::int32_t pendingKind = kPendingUndecided;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "chess/move_text.h"
 #include "game/engine_connection.h"
 #include "game/game_record.h"
 
@@ -84,10 +85,19 @@ void MergeMoves(GameRecord* game, const MoveRecord* moves, int count,
 // is the move's cached text (written on first use). Empty when there is no
 // such move.
 std::string MoveTextAt(GameRecord* game, int ply, int style);
+// Stores the annotator's opening commentary of the current position (games
+// from the standard start only) as comment 4 of the current move, or of the
+// start position at ply 0: 1 when one was stored.
+int CommentOpening(GameRecord* game);
 
 // --- move entry ---
 
 bool MoveByClickedSquare(MoveRecord& out, GameRecord* game, int square);
+// One keystroke of keyboard move entry on the text typed so far, in the
+// notation style of the settings: 1 with the move when exactly one move
+// matches and the key is Enter or the text is complete, else 0.
+int TypedMoveKey(GameRecord* game, int key, std::string& text, QuickEntryResult& state,
+                 MoveRecord& out);
 // A move text typed or sent by an engine, matched against the side's legal
 // moves: long algebraic with or without hyphen, then algebraic, then
 // algebraic with less detail. Capture, check and mate signs, '=', brackets and
@@ -104,5 +114,14 @@ std::vector<MoveRecord> ParseMoveList(const std::string& text, const Board88& bo
 void MoveToCoord(CoordMove& coord, const MoveRecord& move);
 void CoordToMove(MoveRecord& move, const CoordMove& coord);
 int EngineSanToCoord(CoordMove& coord, const std::string& text, bool isWhite);
+// "post" or "nopost" to an imported engine: 0, or -1 for a null slot or the
+// program's own engine.
+int SetEnginePost(EngineSlot* slot, bool on);
+// The engine monitor window's slot of a side code (0 White 38, 1 Black 37,
+// 2 mentor 39), -1 for other codes.
+int MonitorWindowId(int sideCode);
+// The current system time in whole minutes since 1970, the base of the
+// engine handshake number.
+std::uint32_t EngineHandshakeMinutes();
 
 }  // namespace qv

@@ -5,9 +5,13 @@
 #include <string>
 
 #include "app/window_table.h"
+#include "game/engine/engine_player.h"
+#include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "game/personality.h"
 #include "game/players/game_end_processing.h"
+#include "game/submit_move.h"
 
 namespace qv {
 namespace {
@@ -34,7 +38,7 @@ void ShowResultBox(const std::string& text) {
 struct EndOfGameTimer {
   std::uintptr_t id = 0;
   bool running = false;
-  std::vector<Guid> games;
+  std::vector<GameGuid> games;
 };
 
 EndOfGameTimer& Timer() {
@@ -49,7 +53,7 @@ void KillEndOfGameTimer() {
   timer.id = 0;
 }
 
-void StartEndOfGameTimer(const Guid& game) {
+void StartEndOfGameTimer(const GameGuid& game) {
   EndOfGameTimer& timer = Timer();
   KillEndOfGameTimer();
   if (std::find(timer.games.begin(), timer.games.end(), game) == timer.games.end())
@@ -399,12 +403,125 @@ void FinishGame(GameRecord* game, int code) {
   if (text != nullptr) ShowResultBox(resultText);
 }
 
+namespace {
+
+constexpr const char* kNotYourTurnText = "It's not your turn.";
+
+bool TournamentRoomWithoutGame() {
+  const int room = PlayOptions().currentRoom;
+  const bool running = Services().IsTournamentGameRunning && Services().IsTournamentGameRunning();
+  return (room == 9 || room == 10) && !running;
+}
+
+void NotYourTurn(GameRecord* game) {
+  if (LocalPlayerMayMove(game) && Services().ShowStatusText)
+    Services().ShowStatusText(0, kNotYourTurnText);
+}
+
+int Ask(const std::string& text, unsigned flags) {
+  return Services().ShowMessageBox ? Services().ShowMessageBox(text, flags) : kIdOk;
+}
+
+// The engine's last score from its own side.
+int OwnScore(const EngineSlot& slot) {
+  return slot.role == kRoleWhite ? slot.lastLine.score : -slot.lastLine.score;
+}
+
+bool EngineWantsDraw(GameRecord* game, const EngineSlot& engine) {
+  if (IsStandardStart(game) && MoveCount(game) < 30) return false;
+  return OwnScore(engine) <=
+         -(engine.personality != nullptr ? engine.personality->word(kContemptForDraw) : 0);
+}
+
+bool IsRemoteKind(int kind) {
+  return kind == kInternetPlayer || kind == kRemotePlayer;
+}
+
+}  // namespace
+
+int ResignGame(GameRecord* game) {
+  if (game == nullptr) return -1;
+  if (game->sandbox != 0 || IsGameOver(game)) return 0;
+  if (TournamentRoomWithoutGame() || IsEngineVersusEngine(game)) {
+    NotYourTurn(game);
+    return 0;
+  }
+  if (Ask("Are you sure you wish to resign this game?", kMbYesNo | kMbIconQuestion) != kIdYes)
+    return 0;
+  if (game->result != 0) return 0;
+  const int humanSide = IsHumanToMove(game) ? game->sideToMove : OtherSide(game->sideToMove);
+  FinishGame(game, humanSide == kWhite ? kWhiteResigned : kBlackResigned);
+  return 0;
+}
+
+int OfferDraw(GameRecord* game) {
+  if (game == nullptr || IsGameOver(game)) return 0;
+  if (!IsHumanToMove(game) || TournamentRoomWithoutGame()) {
+    NotYourTurn(game);
+    return 0;
+  }
+  EngineSlot& opponent = *OtherSideSlot(game);
+  if (IsRemoteKind(opponent.kind)) return 0;
+  if (opponent.kind == kHumanPlayer) {
+    if (IsStandardStart(game) && CurrentPly(game) == 0) {
+      Ask("You can't offer a draw before starting the game.", kMbOk);
+      return 0;
+    }
+    if (Ask("Declare the game a draw?", kMbYesNo | kMbIconQuestion) == kIdYes)
+      FinishGame(game, kDrawAgreement);
+    return 0;
+  }
+  if (opponent.kind != kEnginePlayer) return 0;
+  if (opponent.personality != nullptr && opponent.personality->kind == kKindXboardEngine) {
+    OfferDrawToEngine(&opponent);
+    return 0;
+  }
+  if (EngineWantsDraw(game, opponent)) {
+    FinishGame(game, kDrawAgreement);
+    return 0;
+  }
+  const std::string name = opponent.hiddenName != 0 ? "Your opponent" : opponent.name;
+  Ask(name + " says \"No draw. Play on!\"", kMbOk);
+  return 0;
+}
+
+int PauseGame(GameRecord* game) {
+  if (game == nullptr) return -1;
+  if (IsGameOver(game) || !PlayOptions().hasBoardView) return 0;
+  GameServices& services = Services();
+  if (game->mentorTasks >= 2 || TournamentRoomWithoutGame()) {
+    if (LocalPlayerMayMove(game) && services.ShowStatusText)
+      services.ShowStatusText(0, "The game cannot be paused at this time.");
+    return 0;
+  }
+  if (services.SetActivityLevel) services.SetActivityLevel(-1);
+  const std::int32_t offset = MoveTimeOffset(*game);
+  StopGameEngines(game);
+  if (services.BoardViewSuspend) services.BoardViewSuspend();
+  Ask("Game paused. Press OK to resume play.", kMbOk);
+  if (services.BoardViewResume) services.BoardViewResume(game);
+  StartGameEngines(game);
+  SetMoveTimeOffset(*game, offset);
+  if (services.SetActivityLevel) services.SetActivityLevel(-2);
+  EngineGo(game);
+  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
+                    false);
+  return 0;
+}
+
+bool EngineAcceptsDraw(GameRecord* game) {
+  if (game == nullptr) return false;
+  const EngineSlot& local = IsRemoteKind(game->white.kind) ? game->black : game->white;
+  if (local.kind != kEnginePlayer) return false;
+  return EngineWantsDraw(game, local);
+}
+
 void EndOfGameTimerProc() {
   if (Services().ActiveVoice && Services().ActiveVoice()) return;  // fires again later
   KillEndOfGameTimer();
-  std::vector<Guid> games;
+  std::vector<GameGuid> games;
   games.swap(Timer().games);
-  for (const Guid& guid : games) {
+  for (const GameGuid& guid : games) {
     GameRecord* game = GameByGuid(guid);
     if (game == nullptr) continue;  // closed in the meantime
     if (game->flags & kTournamentGame) {
@@ -419,7 +536,7 @@ bool EndOfGameTimerRunning() {
   return Timer().running;
 }
 
-std::vector<Guid> PendingEndOfGameGames() {
+std::vector<GameGuid> PendingEndOfGameGames() {
   return Timer().games;
 }
 

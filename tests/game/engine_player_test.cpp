@@ -13,7 +13,6 @@
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
 #include "game/personality.h"
-#include "game/players/personality.h"
 #include "game_fixture.h"
 
 namespace qv {
@@ -65,7 +64,7 @@ class EngineSlotTest : public testing::GameFixture {
                   TimeControl control = kMinute40) {
     slot.kind = kEnginePlayer;
     slot.timeControl = control;
-    FreePersonality(slot.personality);
+    delete slot.personality;
     slot.personality = new Personality;
     slot.personality->kind = kKindXboardEngine;
     SetFieldText(slot.personality->engineProgram, program);
@@ -165,11 +164,11 @@ TEST_F(EngineSlotTest, OwnEngineStartAndPersonalityLines) {
   fs::permissions(program, fs::perms::owner_all);
   ASSERT_EQ(CreateAppState(dir_.string()), 1);
   SetProgramFolder(dir_.string());
-  SetEngineVersionSetting(2);
-  SetEngineThreads(3);
-
   GameRecord* game =
       NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 5000, 0});  // 5 min, 5 s a move
+  // A new game reads the engine settings again: these are set after it.
+  SetEngineVersionSetting(2);
+  SetEngineThreads(3);
   EngineSlot& slot = game->black;
   slot.kind = kEnginePlayer;
   slot.timeControl = {kTimeFischer, 300000, 5000, 0};
@@ -241,7 +240,7 @@ TEST_F(EngineSlotTest, EngineMoveIsPlayedAndLateMoveAfterTakeBackIsDropped) {
 
   // A move from the side not to move is dropped too.
   EngineAnswer wrongSide;
-  wrongSide.guid = game->guid.bytes;
+  wrongSide.guid = game->guid;
   wrongSide.side = kEngineBlack;
   wrongSide.output.kind = EngineLineKind::kMove;
   wrongSide.output.move = {'d', '7', 'd', '5', 0};
@@ -309,12 +308,12 @@ TEST_F(EngineSlotTest, ThinkingLinesAreStoredFromWhitesPointOfView) {
   MakeFake(game->black, "record");
   ASSERT_EQ(StartGameEngines(game), 1);
   EngineAnswer line;
-  line.guid = game->guid.bytes;
+  line.guid = game->guid;
   line.side = kEngineBlack;
   line.output = ClassifyEngineLine("12008 50 120 800 e7e5 g1f3", kEngineBlack, {});
   EXPECT_EQ(DispatchEngineOutput(line), 1);
   EXPECT_EQ(game->black.lastLine.score, -50);
-  EXPECT_EQ(game->black.lastLine.depth, 12008);
+  EXPECT_EQ(game->black.lastLine.ply, 12008);
   EXPECT_EQ(game->black.lastLine.pv, "e7e5 g1f3");
   line.output = ClassifyEngineLine("Hint: e2e4", kEngineBlack, {});
   DispatchEngineOutput(line);

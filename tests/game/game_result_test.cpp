@@ -343,5 +343,96 @@ TEST_F(GameResultTest, EndOfGameTimerProcessesTheFinishedGamesNotTheCurrentOne) 
   EXPECT_TRUE(handed.empty());
 }
 
+TEST_F(GameResultTest, ResignAndDrawOffersBetweenHumans) {
+  int answer = kIdNo;
+  std::vector<std::string> asked;
+  Services().ShowMessageBox = [&](const std::string& text, unsigned) {
+    asked.push_back(text);
+    return answer;
+  };
+  GameRecord* game = NewGame();
+  EXPECT_EQ(OfferDraw(game), 0);  // before the first move
+  EXPECT_EQ(asked.back(), "You can't offer a draw before starting the game.");
+  Play(game, "e4");
+  EXPECT_EQ(ResignGame(game), 0);
+  EXPECT_EQ(asked.back(), "Are you sure you wish to resign this game?");
+  EXPECT_EQ(game->result, 0);  // answered No
+  answer = kIdYes;
+  EXPECT_EQ(OfferDraw(game), 0);
+  EXPECT_EQ(asked.back(), "Declare the game a draw?");
+  EXPECT_EQ(game->result, kDrawAgreement);
+
+  GameRecord* second = NewGame();
+  Play(second, "e4");
+  ResignGame(second);  // Black, the human to move, resigns
+  EXPECT_EQ(second->result, kBlackResigned);
+  EXPECT_EQ(ResignGame(second), 0);  // over: nothing asked
+  EXPECT_EQ(ResignGame(nullptr), -1);
+}
+
+TEST_F(GameResultTest, EnginesDeclineEarlyDrawsAndEngineGamesCannotBeResigned) {
+  GameRecord* game = NewGame();
+  game->black.kind = kEnginePlayer;
+  game->black.name = "Pellam";
+  game->black.lastLine.score = 500;  // White is better: Black would take a draw
+  Play(game, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6 c3 O-O h3 Nb8 d4 Nbd7");
+  EXPECT_EQ(OfferDraw(game), 0);  // 20 plies from the initial position
+  EXPECT_EQ(game->result, 0);
+  EXPECT_EQ(boxes_.back(), "Pellam says \"No draw. Play on!\"");
+  Play(game, "c4 c6 cxb5 axb5 Nc3 Bb7 Bg5 b4 Nb1 h6 Bh4 c5");
+  EXPECT_EQ(OfferDraw(game), 0);  // 32 plies
+  EXPECT_EQ(game->result, kDrawAgreement);
+
+  GameRecord* engines = NewGame();
+  engines->white.kind = engines->black.kind = kEnginePlayer;
+  EXPECT_EQ(ResignGame(engines), 0);
+  EXPECT_EQ(status_, "It's not your turn.");
+  EXPECT_EQ(engines->result, 0);
+  EXPECT_FALSE(EngineAcceptsDraw(engines));  // standard start, no moves
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+class PauseGameTest : public testing::GameFixture {};
+
+TEST_F(PauseGameTest, PauseKeepsTheMoveTimeAndRestartsTheGame) {
+  std::vector<std::string> steps;
+  Services().SetActivityLevel = [&](int level) {
+    steps.push_back("level " + std::to_string(level));
+  };
+  Services().BoardViewSuspend = [&] { steps.push_back("suspend"); };
+  Services().BoardViewResume = [&](GameRecord*) { steps.push_back("resume"); };
+  Services().ShowMessageBox = [&](const std::string& text, unsigned) {
+    steps.push_back(text);
+    tick_ += 600000;  // ten minutes in the pause box
+    return kIdOk;
+  };
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 0, 0});
+  Play(game, "e4");
+  tick_ += 20000;
+  UpdateClocks(game, tick_);
+  events_.clear();
+  EXPECT_EQ(PauseGame(game), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"level -1", "suspend",
+                                             "Game paused. Press OK to resume play.", "resume",
+                                             "level -2"}));
+  EXPECT_EQ(EventCodes(), std::vector<int>{kEventGameReplaced});
+  UpdateClocks(game, tick_);
+  // Black's twenty seconds are kept; the pause itself is not charged.
+  EXPECT_EQ(ClockUsedTime(*game, 0), 20000);
+  EXPECT_EQ(game->result, 0);
+
+  game->mentorTasks = 2;
+  steps.clear();
+  EXPECT_EQ(PauseGame(game), 0);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_EQ(status_, "The game cannot be paused at this time.");
+  EXPECT_EQ(PauseGame(nullptr), -1);
+}
+
 }  // namespace
 }  // namespace qv

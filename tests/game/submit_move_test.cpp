@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "game/personality.h"
 #include "game_fixture.h"
 
 namespace qv {
@@ -158,16 +157,16 @@ TEST(MoveCommentTextTest, ScoresAndEngineEvaluations) {
 
   EXPECT_EQ(MoveTimeComment(3598999, nullptr), "59:58");
   EXPECT_EQ(MoveTimeComment(3599000, nullptr), "00:59:59");
-  Personality own;  // one of the program's own personalities
+  int stand = 0;
   EngineSlot engine;
   engine.kind = kEnginePlayer;
-  engine.personality = &own;
-  engine.lastLine.depth = kBookMoveDepth;
+  engine.personality = reinterpret_cast<Personality*>(&stand);
+  engine.lastLine.ply = kBookMoveDepth;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Book)");
-  engine.lastLine.depth = kTablebaseMoveDepth;
+  engine.lastLine.ply = kTablebaseMoveDepth;
   engine.lastLine.score = -250;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Score: -2.50, EGDB)");
-  engine.lastLine.depth = 12008;
+  engine.lastLine.ply = 12008;
   engine.lastLine.score = 31;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Score: 0.31, Depth: 8/12)");
 }

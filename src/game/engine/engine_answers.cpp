@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "chess/notation.h"
-#include "game/draw_offer.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -20,9 +19,7 @@ constexpr std::size_t kSlotTextChars = 2047;
 constexpr std::uint32_t kMentorChecksMove = 0x40 | 0x80;  // blunder check, blunder explanation
 
 GameRecord* GameOf(const GameGuid& bytes) {
-  Guid guid;
-  guid.bytes = bytes;
-  return GameByGuid(guid);
+  return GameByGuid(bytes);
 }
 
 EngineSlot* SlotOf(GameRecord* game, int side) {
@@ -194,7 +191,7 @@ void OnEngineMove(EngineAnswer& answer) {
   // The mentor's moves belong to its tasks, which take them from its slot.
   if (answer.side == kEngineMentor) return;
   GameRecord* game = CurrentBaseGame();
-  if (game == nullptr || game->guid.bytes != answer.guid || !IsRunning(game)) return;
+  if (game == nullptr || game->guid != answer.guid || !IsRunning(game)) return;
   EngineSlot* slot = SlotOf(game, answer.side);
   if (const char* reason = StaleReason(game, slot, answer)) {
     Monitor(answer.side, "-> " + answer.output.text + " <- dropped: " + reason + "\r\n");
@@ -219,10 +216,10 @@ void OnEngineThinking(EngineAnswer& answer) {
   GameRecord* game = GameOf(answer.guid);
   EngineSlot* slot = game != nullptr ? SlotOf(game, answer.side) : nullptr;
   if (slot == nullptr) return;
-  const ParsedThinkingLine& in = answer.output.thinking;
+  const ThinkingLine& in = answer.output.thinking;
   ThinkingLine& line = slot->lastLine;
   line.label = in.label.substr(0, 7);
-  line.depth = in.ply;
+  line.ply = in.ply;
   line.score = ScoreForSide(game, answer.side, in.score);
   line.time = in.time;
   line.nodes = in.nodes;

@@ -87,9 +87,7 @@ int HandshakeNumber(std::int64_t unixSeconds) {
 
 GameRecord* GameOfSlot(const EngineSlot* slot) {
   if (slot == nullptr || slot->connection == nullptr) return nullptr;
-  Guid guid;
-  guid.bytes = slot->connection->settings.guid;
-  return GameByGuid(guid);
+  return GameByGuid(slot->connection->settings.guid);
 }
 
 EngineLevel LevelOf(const TimeControl& control) {
@@ -138,7 +136,7 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
   // The thread count goes only to our own engine, as an argument of its own.
   settings.arguments = BuildEngineArguments(settings.executable, FieldText(p->engineArguments),
                                             EngineVersionSetting(), EngineThreads());
-  settings.guid = game->guid.bytes;
+  settings.guid = game->guid;
   settings.side = side;
   if (!settings.quiet) Monitor(side, Printf(kAttachingText, slot->name));
 
@@ -326,12 +324,12 @@ int TellEngineMove(EngineSlot* slot, const MoveRecord* move, std::int32_t ownTim
     int value = 0;
     if (book) {
       slot->pendingKind = kPendingBookMove;
-      slot->lastLine.depth = kBookMoveDepth;
+      slot->lastLine.ply = kBookMoveDepth;
       slot->lastLine.score = 0;
     } else if (slot->personality->useEndgameDatabases != 0 && services.tablebaseBestMove &&
                services.tablebaseBestMove(game->board, game->sideToMove, found, value)) {
       slot->pendingKind = kPendingTablebaseMove;
-      slot->lastLine.depth = kTablebaseMoveDepth;
+      slot->lastLine.ply = kTablebaseMoveDepth;
       slot->lastLine.score = value;
     }
     if (slot->pendingKind != kPendingEngineMoves) {
@@ -363,13 +361,13 @@ int PlayBookOrTablebaseMove(GameRecord* game) {
     }
     if (book) {
       s->lastLine.score = 0;
-      s->lastLine.depth = kBookMoveDepth;
+      s->lastLine.ply = kBookMoveDepth;
     } else {
       if (s->personality->useEndgameDatabases == 0 || !services.tablebaseBestMove ||
           !services.tablebaseBestMove(game->board, game->sideToMove, found, value))
         return 0;
       s->lastLine.score = value;
-      s->lastLine.depth = kTablebaseMoveDepth;
+      s->lastLine.ply = kTablebaseMoveDepth;
     }
     s->pendingMove = found;
   }

@@ -104,7 +104,7 @@ SlotImage EncodeSlotImage(const EngineSlot& slot) {
   PutI32LE(out, kHiddenName, slot.hiddenName);
   PutU32LE(out, kPersonalityRef, 0);
   PutTextField(out, kLineLabel, kLineLabelSize, slot.lastLine.label, kLineLabelSize - 1);
-  PutI32LE(out, kLineDepth, slot.lastLine.depth);
+  PutI32LE(out, kLineDepth, slot.lastLine.ply);
   PutI32LE(out, kLineScore, slot.lastLine.score);
   PutI32LE(out, kLineTime, slot.lastLine.time);
   PutU32LE(out, kLineNodes, slot.lastLine.nodes);
@@ -136,7 +136,7 @@ bool DecodeSlotImage(std::span<const std::uint8_t> in, EngineSlot& slot) {
   read.blindfold = GetI32LE(in, kBlindfold);
   read.hiddenName = GetI32LE(in, kHiddenName);
   read.lastLine.label = GetTextField(in, kLineLabel, kLineLabelSize);
-  read.lastLine.depth = GetI32LE(in, kLineDepth);
+  read.lastLine.ply = GetI32LE(in, kLineDepth);
   read.lastLine.score = GetI32LE(in, kLineScore);
   read.lastLine.time = GetI32LE(in, kLineTime);
   read.lastLine.nodes = GetU32LE(in, kLineNodes);

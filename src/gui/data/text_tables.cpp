@@ -1,0 +1,158 @@
+#include "gui/data/text_tables.h"
+
+#include <random>
+#include <vector>
+
+#include "platform/native_path.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::size_t kNodeSize = 13;
+constexpr std::uint16_t kNone = 0xFFFF;
+
+struct TextTable {
+  std::string name;
+  std::string cel;
+  std::string str;  // ends with one added zero byte
+  std::uint32_t idCount = 0;
+  std::uint32_t nodeCount = 0;
+};
+
+struct Node {
+  std::uint8_t key1, key2, variants;
+  std::uint32_t textOffset;
+  std::uint16_t nextVariant, nextKey1, nextKey2;
+};
+
+struct Tables {
+  std::vector<TextTable> loaded;
+  int current = -1;
+  bool wildcard = false;
+  std::mt19937 random{std::random_device{}()};
+};
+
+Tables& State() {
+  static Tables tables;
+  return tables;
+}
+
+std::uint16_t U16(const std::string& b, std::size_t at) {
+  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
+                                    static_cast<std::uint8_t>(b[at + 1]) << 8);
+}
+
+std::uint32_t U32(const std::string& b, std::size_t at) {
+  return static_cast<std::uint32_t>(U16(b, at)) | static_cast<std::uint32_t>(U16(b, at + 2)) << 16;
+}
+
+bool ReadNode(const TextTable& t, std::uint32_t index, Node& node) {
+  if (index >= t.nodeCount) return false;
+  std::size_t at = 2 + 2 * static_cast<std::size_t>(t.idCount) + kNodeSize * index;
+  node.key1 = static_cast<std::uint8_t>(t.cel[at]);
+  node.key2 = static_cast<std::uint8_t>(t.cel[at + 1]);
+  node.variants = static_cast<std::uint8_t>(t.cel[at + 2]);
+  node.textOffset = U32(t.cel, at + 3);
+  node.nextVariant = U16(t.cel, at + 7);
+  node.nextKey1 = U16(t.cel, at + 9);
+  node.nextKey2 = U16(t.cel, at + 11);
+  return true;
+}
+
+bool KeyMatches(std::uint8_t nodeKey, int wanted, bool wildcard) {
+  return nodeKey == wanted || (wildcard && wanted == 0);
+}
+
+}  // namespace
+
+int LoadTextTable(const std::string& name) {
+  Tables& s = State();
+  if (static_cast<int>(s.loaded.size()) >= kMaxTextTables || name.empty()) return 0;
+  TextTable table;
+  table.name = name;
+  if (!ReadWholeFile(ResolvePathCase(name + ".CEL"), table.cel)) return 0;
+  if (!ReadWholeFile(ResolvePathCase(name + ".STR"), table.str)) return 0;
+  if (table.cel.size() < 2) return 0;
+  table.idCount = U16(table.cel, 0);
+  std::size_t nodesAt = 2 + 2 * static_cast<std::size_t>(table.idCount);
+  if (table.cel.size() < nodesAt || (table.cel.size() - nodesAt) % kNodeSize != 0) return 0;
+  std::size_t nodes = (table.cel.size() - nodesAt) / kNodeSize;
+  if (nodes > kNone) return 0;  // node 0xFFFF could not be told from "none"
+  table.nodeCount = static_cast<std::uint32_t>(nodes);
+  table.str.push_back('\0');
+  s.loaded.push_back(std::move(table));
+  s.current = static_cast<int>(s.loaded.size()) - 1;
+  return 1;
+}
+
+void SelectTextTable(const std::string& name) {
+  Tables& s = State();
+  s.current = -1;
+  for (std::size_t i = 0; i < s.loaded.size(); ++i) {
+    if (s.loaded[i].name == name) {
+      s.current = static_cast<int>(i);
+      return;
+    }
+  }
+}
+
+std::uint32_t FindTableText(int id, int key1, int key2) {
+  Tables& s = State();
+  if (s.current < 0) return kTextNotFound;
+  const TextTable& t = s.loaded[static_cast<std::size_t>(s.current)];
+  if (id < 0 || static_cast<std::uint32_t>(id) >= t.idCount) return kTextNotFound;
+
+  // Each walk is bounded by the node count, so a damaged table with a loop in
+  // its links ends like a missing entry.
+  std::uint32_t index = U16(t.cel, 2 + 2 * static_cast<std::size_t>(id));
+  Node node{};
+  std::uint32_t steps = 0;
+  for (;;) {
+    if (!ReadNode(t, index, node) || ++steps > t.nodeCount) return kTextNotFound;
+    if (KeyMatches(node.key1, key1, s.wildcard)) break;
+    index = node.nextKey1;
+  }
+  steps = 0;
+  for (;;) {
+    if (!ReadNode(t, index, node) || ++steps > t.nodeCount) return kTextNotFound;
+    if (KeyMatches(node.key2, key2, s.wildcard)) break;
+    index = node.nextKey2;
+  }
+  if (node.variants > 1) {
+    int k = std::uniform_int_distribution<int>(0, node.variants - 1)(s.random);
+    while (k-- > 0) {
+      index = node.nextVariant;
+      if (!ReadNode(t, index, node)) return kTextNotFound;
+    }
+  }
+  if (node.textOffset == kTextNotFound || node.textOffset >= t.str.size() - 1) {
+    return kTextNotFound;
+  }
+  return node.textOffset;
+}
+
+std::string GetTableText(int id, int key1, int key2) {
+  std::uint32_t offset = FindTableText(id, key1, key2);
+  if (offset == kTextNotFound) return {};
+  const TextTable& t = State().loaded[static_cast<std::size_t>(State().current)];
+  return std::string(t.str.c_str() + offset);
+}
+
+void FreeTextTables() {
+  Tables& s = State();
+  s.loaded.clear();
+  s.current = -1;
+}
+
+int TextTableCount() {
+  Tables& s = State();
+  return s.current < 0 ? 0
+                       : static_cast<int>(s.loaded[static_cast<std::size_t>(s.current)].idCount);
+}
+
+void SetTableWildcard(int flag) {
+  State().wildcard = flag != 0;
+}
+
+}  // namespace qv
