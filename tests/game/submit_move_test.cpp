@@ -105,6 +105,23 @@ TEST_F(SubmitMoveTest, FoolsMateThroughTakeBackForwardAndGoToMove) {
   EXPECT_EQ(CurrentMoveAlternatives(game), 1);  // Qh4 is kept as a variation
 }
 
+TEST_F(SubmitMoveTest, ClocksFollowMovesAndTakeBacks) {
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 0, 0});
+  EXPECT_TRUE(game->whiteClock.IsPaused());  // waiting for White's first move
+  Play(game, "e4");
+  EXPECT_FALSE(IsClockPaused(*game));  // Black's clock runs
+  tick_ += 7000;
+  Play(game, "e5");
+  EXPECT_EQ(MoveAt(game, 2)->time, 7000u);
+  EXPECT_EQ(ClockUsedTime(*game, 0), 7000);
+  // Taking Black's move back gives Black the time back.
+  EXPECT_EQ(TakeBackMove(game), 0);
+  EXPECT_EQ(ClockUsedTime(*game, 0), 0);
+  // At ply 0 the clock stands still.
+  EXPECT_EQ(TakeBackMove(game), 0);
+  EXPECT_TRUE(IsClockPaused(*game));
+}
+
 TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
   GameRecord* game = NewGame();
   Play(game, "f3 e5 g4 Qh4");
