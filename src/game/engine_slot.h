@@ -1,0 +1,85 @@
+// A game's player slot: who plays a colour (or mentors the game), with the
+// player's time control and, for a computer personality, its engine and what
+// the engine last reported. The saved-game layout of a slot is a separate
+// image; this is the in-memory record.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "chess/board.h"
+#include "chess/clock_image.h"
+
+namespace qv {
+
+struct Personality;
+struct EngineConnection;
+
+enum PlayerKind : std::int32_t {
+  kHumanPlayer = 0,
+  kEnginePlayer = 1,
+  kInternetPlayer = 2,
+  kRemotePlayer = 3,
+};
+
+// Slot roles: 1 White, 0 Black, 2 mentor.
+constexpr int kRoleBlack = 0;
+constexpr int kRoleWhite = 1;
+constexpr int kRoleMentor = 2;
+
+constexpr std::size_t kPlayerNameChars = 31;  // SetPlayerName keeps at most this many
+
+// Depth values that mark a move not searched by the engine.
+constexpr std::int32_t kBookMoveDepth = 100001;
+constexpr std::int32_t kTablebaseMoveDepth = 100002;
+
+// The first part of an engine's thinking line, as the slot keeps it.
+struct ThinkingLine {
+  std::string label;  // at most 7 characters
+  std::int32_t depth = 0;
+  std::int32_t score = 0;  // centipawns from White's point of view
+  std::int32_t time = 0;   // centiseconds
+  std::uint32_t nodes = 0;
+  std::string pv;
+};
+
+struct EngineStats {
+  std::int32_t time = 0;
+  std::uint32_t nodes = 0;
+  std::int32_t ply = 0;
+  std::int32_t movesLeft = 0;
+  std::int32_t totalMoves = 0;
+  std::string currentMove;
+};
+
+// Pending-move kinds.
+enum PendingMoveKind : std::int32_t {
+  kPendingUndecided = 0,
+  kPendingEngineMoves = 1,
+  kPendingBookMove = 2,
+  kPendingTablebaseMove = 3,
+};
+
+struct EngineSlot {
+  std::string name;
+  std::int32_t kind = kHumanPlayer;
+  std::int32_t role = kRoleBlack;
+  std::int32_t rating = 0;
+  TimeControl timeControl;
+  std::int32_t blindfold = 0;
+  std::int32_t hiddenName = 0;
+  Personality* personality = nullptr;  // owned; null for humans
+  ThinkingLine lastLine;
+  EngineStats lastStats;
+  MoveRecord hintMove;
+  MoveRecord pendingMove;
+  std::int32_t pendingKind = kPendingUndecided;
+  EngineConnection* connection = nullptr;  // null while no engine runs
+};
+
+// Side code of engine connections and answers: 0 White, 1 Black, 2 mentor.
+constexpr int SlotSideCode(const EngineSlot& slot) {
+  return slot.role == kRoleWhite ? 0 : slot.role == kRoleBlack ? 1 : 2;
+}
+
+}  // namespace qv

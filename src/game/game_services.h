@@ -1,0 +1,115 @@
+// What the game layer asks of the layers above it (windows, sounds, the
+// status area, the online, tournament, lesson, drill and mini-game code) and
+// the user settings it reads. Each entry carries the name of the service it
+// stands for; the owning layer installs its function at start-up. An entry
+// left empty does the least: nothing, or the neutral answer noted beside it.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "chess/board.h"
+
+namespace qv {
+
+struct GameRecord;
+
+// Message-box answers and flags (the program's own box).
+constexpr int kIdOk = 1;
+constexpr int kIdYes = 6;
+constexpr int kIdNo = 7;
+constexpr unsigned kMbOk = 0x0;
+constexpr unsigned kMbYesNo = 0x4;
+constexpr unsigned kMbIconQuestion = 0x20;
+
+constexpr int kDrawEventSound = 7;
+
+// Settings and board options the game layer reads.
+struct GamePlayOptions {
+  int notationStyle = 0;
+  bool pgaEnabled = false;
+  bool blunderAlert = false;
+  bool ivaVoice = false;
+  // Board options of the current room's board view.
+  bool timestampAnnotation = false;
+  bool announceCheck = false;
+  bool announceOpenings = false;
+  bool hasBoardView = true;
+  int currentRoom = 1;
+  // The program's banner line (text 82), whose start new headers carry.
+  std::string bannerLine = "Quorvane";
+};
+
+struct GameServices {
+  // GUI framework and media.
+  std::function<int(const std::string& text, unsigned flags)> ShowMessageBox;  // empty: kIdOk
+  std::function<void(const std::string& text, unsigned flags, int countdown)>
+      ShowModelessMessageBoxTimed;
+  std::function<void()> CloseModelessMessageBox;
+  std::function<void(int event)> PlayEventSound;
+  std::function<void()> StopVoice;
+  std::function<bool()> ActiveVoice;  // empty: no voice playing
+  std::function<void(const MoveRecord& move, const Board88& before, int colour, bool allowSounds)>
+      AnnounceMove;
+  // Status area (lines 0..2).
+  std::function<void(int line, const std::string& text)> ShowStatusText;
+  std::function<void(int line)> ClearStatusText;
+  // The avatar number of a human player from the user record of that name
+  // (0 or less: the default picture); empty: 0.
+  std::function<int(const std::string& name)> UserAvatar;
+  // Memo Board check boxes "Auto Update" and "Auto Switch"; empty: both clear.
+  std::function<bool()> MemoBoardAutoUpdate;
+  std::function<bool()> MemoBoardAutoSwitch;
+  // Board view: no animated 3D figures are moving (sounds allowed); empty: true.
+  std::function<bool()> BoardViewIdle;
+  // Analysis sandbox and mini-games: their move handlers.
+  std::function<int(const MoveRecord& move, GameRecord* game)> SandboxHandleMove;
+  std::function<bool()> MiniGameRunning;  // empty: false
+  std::function<int(GameRecord* game, const MoveRecord& move)> MiniGameHandleMove;
+  std::function<void(Board88& board, int arg)> MiniGameStartPosition;
+  // Reference book: the opening name of the played line, empty when none.
+  std::function<std::string(const MoveRecord* moves, int ply)> OpeningTextOfLine;
+  // Analysis sandbox: keep and put back its sides around a take-back.
+  std::function<void()> SandboxSaveSides;
+  std::function<void()> SandboxRestoreSides;
+  // Annotation window (slot 15) shown; empty: false.
+  std::function<bool()> AnnotationWindowShown;
+  // Online session.
+  std::function<bool()> IsSimulHost;    // this computer hosts a simultaneous exhibition
+  std::function<bool()> IsSessionHost;  // this computer hosts the online game
+  std::function<bool(GameRecord* game)> CanLocalPlayerMove;  // empty: true
+  std::function<int(const MoveRecord& move)> SendLocalMove;
+  std::function<void(int code, int flag, GameRecord* game)> OnlineGameOver;
+  // Tournaments and simultaneous games.
+  std::function<void(GameRecord* game)> TournamentGameEnd;
+  std::function<bool()> IsTournamentGameRunning;  // empty: false
+  // Victories, draws and defeats of the finished boards, and the board count.
+  std::function<void(int& victories, int& draws, int& defeats, int& boards)> SimulBoardCounts;
+  std::function<void(GameRecord* game)> NextSimulBoard;
+  // Drills and lessons.
+  std::function<void()> CancelEndgameDrill;
+  std::function<bool()> CasualTutorialPanelShown;  // empty: false
+  std::function<void(GameRecord* game, const std::string& resultText)> CasualGameOnGameEnd;
+  // Correspondence window: enable its "Submit Move" button and menu item.
+  std::function<void(GameRecord* game)> UpdateCorrespondenceSubmit;
+  // The program-wide thread timer of 250 ms: set returns the timer's id (0 on
+  // failure), kill stops it. Empty: the timer is only recorded; the owner of
+  // the message loop calls EndOfGameTimerProc.
+  std::function<std::uintptr_t(unsigned ms, void (*proc)())> SetThreadTimer;
+  std::function<void(std::uintptr_t id)> KillThreadTimer;
+  // The line written to the debugger output when a game between two named
+  // players is created.
+  std::function<void(const std::string& line)> DebugOutput;
+};
+
+GameServices& Services();
+GamePlayOptions& PlayOptions();
+
+// Window-table slots the game layer addresses directly.
+constexpr int kGameStatusSlot = 8;
+constexpr int kMemoBoardSlot = 27;
+constexpr std::uint32_t kMemoBoardGameDestroyed = 0x8118;
+
+}  // namespace qv

@@ -1,0 +1,490 @@
+#include "game/submit_move.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/window_table.h"
+#include "game/engine/answer_queue.h"
+#include "game/engine/engine_player.h"
+#include "game/engine/mentor_tasks.h"
+#include "game/game_cursor.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/game_services.h"
+#include "game/players/game_end_processing.h"
+
+namespace qv {
+namespace {
+
+constexpr int kOnlineRoom = 11;
+constexpr int kLanRoom = 16;
+
+bool Has(const GameRecord* game, std::uint32_t flag) {
+  return (game->flags & flag) != 0;
+}
+
+bool NoClockNoResultOrBrowsing(const GameRecord* game) {
+  return Has(game, kNoClockNoResult) || Has(game, kBrowsingGame);
+}
+
+void Broadcast(GameRecord* game, int event) {
+  BroadcastToPanels(WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(event),
+                    reinterpret_cast<std::intptr_t>(game), false);
+}
+
+bool LocalPlayerMayMove(GameRecord* game) {
+  return !Services().CanLocalPlayerMove || Services().CanLocalPlayerMove(game);
+}
+
+void ShowStatus(int line, const std::string& text) {
+  if (Services().ShowStatusText) Services().ShowStatusText(line, text);
+}
+
+void ClearStatus(int line) {
+  if (Services().ClearStatusText) Services().ClearStatusText(line);
+}
+
+bool IsRemote(const EngineSlot& slot) {
+  return slot.kind == kInternetPlayer || slot.kind == kRemotePlayer;
+}
+
+bool OnlineOrLanRoom() {
+  const int room = PlayOptions().currentRoom;
+  return room == kOnlineRoom || room == kLanRoom;
+}
+
+// The engines of White and Black (and a mentor showing lines) start over
+// from the start position with the whole main line, however long it is.
+void SetUpEnginesFromMainLine(GameRecord* game) {
+  int ply = 0;
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  const MoveRecord* data = moves.empty() ? nullptr : moves.data();
+  for (EngineSlot* slot : {&game->white, &game->black}) {
+    ForceEngine(slot);
+    SetUpEngineGame(slot, game->startBoard, data, ply, game->startSide);
+  }
+  if (game->mentorTasks == 1) {
+    ForceEngine(&game->mentor);
+    SetUpEngineGame(&game->mentor, game->startBoard, data, ply, game->startSide);
+  }
+}
+
+// The game's move texts are cached in its notation style; a new style
+// empties the caches and they are written again on use.
+void FollowNotationStyle(GameRecord* game) {
+  if (game->notationStyle == PlayOptions().notationStyle || game->tree == nullptr) return;
+  game->notationStyle = PlayOptions().notationStyle;
+  std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
+  for (MoveTreeBlock* block = game->tree->blocks; block != nullptr; block = block->next)
+    for (int i = 0; i < block->used; ++i)
+      block->nodes[i].record.text[0] = '\0';
+}
+
+// Hands a local move to the network when a remote player is to move now.
+bool HandOffToNetwork(GameRecord* game, const EngineSlot& mover, const MoveRecord& move) {
+  const EngineSlot* now = SideToMoveSlot(game);
+  if (now == nullptr || now->kind != kInternetPlayer) return false;
+  if (mover.kind != kHumanPlayer && mover.kind != kEnginePlayer) return false;
+  if (Services().SendLocalMove) Services().SendLocalMove(move);
+  return true;
+}
+
+}  // namespace
+
+std::string ScoreText(int score) {
+  char buffer[32];
+  const int magnitude = std::abs(score);
+  if (score >= -99 && score <= -1) {
+    std::snprintf(buffer, sizeof buffer, "-0.%02d", magnitude);
+  } else if (magnitude < 9100) {
+    std::snprintf(buffer, sizeof buffer, "%0d.%02d", score / 100, magnitude % 100);
+  } else {
+    std::snprintf(buffer, sizeof buffer, "%sMate%02d", score < 0 ? "-" : "",
+                  (10001 - magnitude) / 2);
+  }
+  return buffer;
+}
+
+std::string MoveTimeComment(int usedMs, const EngineSlot* mover) {
+  char buffer[64];
+  const int seconds = usedMs / 1000;
+  if (seconds < 3599)
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d", seconds / 60, seconds % 60);
+  else
+    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
+                  seconds % 60);
+  std::string text = buffer;
+  if (mover == nullptr || !IsOwnEngine(mover)) return text;
+  const ThinkingLine& line = mover->lastLine;
+  if (line.depth == kBookMoveDepth) return text + " (Book)";
+  const std::string score = ScoreText(line.score);
+  if (line.depth == kTablebaseMoveDepth) return text + " (Score: " + score + ", EGDB)";
+  return text + " (Score: " + score + ", Depth: " + std::to_string(line.depth % 1000) + "/" +
+         std::to_string(line.depth / 1000) + ")";
+}
+
+int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser) {
+  if (game == nullptr || move == nullptr) return -1;
+  GameServices& services = Services();
+  if (game->sandbox != 0 && services.SandboxHandleMove)
+    return services.SandboxHandleMove(*move, game);
+  if (services.MiniGameRunning && services.MiniGameRunning() && services.MiniGameHandleMove)
+    return services.MiniGameHandleMove(game, *move);
+
+  // Variant rules before the move go here: the checks of the variant in play
+  // may refuse the move (return 0; -1 once a three-check game is won) or let
+  // it go on.
+
+  const int mover = game->sideToMove;
+  EngineSlot& moverSlot = mover == kWhite ? game->white : game->black;
+  if (moverSlot.kind == kHumanPlayer) CancelBlunderCheck(game);
+  if (game == CurrentGame() && services.StopVoice) services.StopVoice();
+  if (speak && services.AnnounceMove) {
+    const bool allowSounds = !services.BoardViewIdle || services.BoardViewIdle();
+    services.AnnounceMove(*move, game->board, mover, allowSounds);
+  }
+
+  MoveRecord* played = AddMove(game, move);
+  if (played == nullptr) return -1;
+
+  if (!NoClockNoResultOrBrowsing(game)) {
+    SwitchClock(*game);
+    PauseClock(*game);
+    const EngineSlot& now = *SideToMoveSlot(game);
+    if (PlayOptions().timestampAnnotation && !IsRemote(now) && !IsRemote(moverSlot) &&
+        GameMoveComment(game, played, kCommentPlayer) == nullptr) {
+      const std::string comment =
+          MoveTimeComment(ClockUsedTime(*game, mover == kWhite ? 1 : 0), &moverSlot);
+      SetGameMoveComment(game, played, comment.c_str(), kCommentPlayer, false);
+    }
+    game->result = ComputeGameResult(game);
+    if (game->result >= kDrawStalemate && game->result <= kDrawAgreement && services.PlayEventSound)
+      services.PlayEventSound(kDrawEventSound);
+    if (game->result == 0 && IsTimeExpired(*game, mover)) {
+      if (Has(game, kBindingClock)) {
+        // A flag falls for nothing when the opponent has nothing left to mate with.
+        game->result = !SideHasMatingMaterial(game->board, OtherSide(mover))
+                           ? kDrawInsufficientMaterial
+                       : mover == kWhite ? kWhiteLostOnTime
+                                         : kBlackLostOnTime;
+      } else {
+        AnnounceTimeElapsed(*game, mover);
+      }
+    }
+    UpdateGameStatusText(game, kEventMovePlayed);
+  }
+
+  // Variant types 6 to 10 show the start side of the last created game
+  // during the broadcast.
+  Broadcast(game, byUser ? kEventUserMovePlayed : kEventMovePlayed);
+
+  const bool solvingMate = Has(game, kSolvingMate);
+  EngineSlot* toMove = SideToMoveSlot(game);
+  if (toMove->kind == kEnginePlayer) {
+    const bool white = toMove == &game->white;
+    TellEngineMove(toMove, played, ClockTimeLeft(*game, white ? 1 : 0),
+                   ClockTimeLeft(*game, white ? 0 : 1));
+    if (!solvingMate) EngineGo(game);
+  }
+  if (solvingMate) {
+    TellEngineMove(OtherSideSlot(game), played, 0, 0);
+    TellEngineMove(&game->mentor, played, 0, 0);
+  }
+  if (game->mentor.connection != nullptr && (game->mentorTasks & 1) != 0)
+    TellEngineMove(&game->mentor, played, 0, 0);
+  if (!solvingMate) ResumeClock(*game);
+
+  bool sent = false;
+  if (!NoClockNoResultOrBrowsing(game)) {
+    if (game->result != 0) {
+      sent = HandOffToNetwork(game, moverSlot, *played);
+      FinishGame(game, game->result);
+    } else if ((Has(game, kPlainGame) && PlayOptions().blunderAlert) || IsEvaluatedGame(game)) {
+      CheckForBlunder(game);
+    }
+  }
+  if (Has(game, kPlainGame) && Has(game, kSimulGame) && moverSlot.kind == kHumanPlayer &&
+      services.NextSimulBoard)
+    services.NextSimulBoard(game);
+  // Evaluated again: the end of an online game may have made both players remote.
+  if (!sent) HandOffToNetwork(game, moverSlot, *played);
+  if (Has(game, kCorrespondenceGame) && services.UpdateCorrespondenceSubmit)
+    services.UpdateCorrespondenceSubmit(game);
+
+  // Variant rules after the move go here: the turn may go back to the mover
+  // (types 6 and 7), the variants' after-move steps run, checks are counted.
+  return 0;
+}
+
+int TakeBackMove(GameRecord* game) {
+  if (game == nullptr) return -1;
+  if (game->sandbox != 0 && Services().SandboxSaveSides) Services().SandboxSaveSides();
+  CancelBlunderCheck(game);
+  if (!NoClockNoResultOrBrowsing(game)) RestoreClockAfterTakeBack(*game);
+  if (StepBack(game, OnlineOrLanRoom()) == nullptr) {
+    if (game->sandbox != 0 && Services().SandboxRestoreSides) Services().SandboxRestoreSides();
+    return -1;
+  }
+  if (!Has(game, kBrowsingGame)) UpdateGameStatusText(game, kEventMoveTakenBack);
+  if (!NoClockNoResultOrBrowsing(game) &&
+      (SideToMoveSlot(game)->kind == kEnginePlayer || CurrentPly(game) == 0))
+    PauseClock(*game);
+  Broadcast(game, kEventMoveTakenBack);
+  SetUpEnginesFromMainLine(game);
+  if (game->sandbox != 0 && Services().SandboxRestoreSides) Services().SandboxRestoreSides();
+  return 0;
+}
+
+int TakeBackAndDeleteMove(GameRecord* game) {
+  if (game == nullptr) return -1;
+  CancelBlunderCheck(game);
+  if (!NoClockNoResultOrBrowsing(game) && game->sandbox == 0) RestoreClockAfterTakeBack(*game);
+  if (StepBack(game, OnlineOrLanRoom()) == nullptr) return -1;
+  game->result = 0;
+  ClearStatus(0);
+  if (!Has(game, kBrowsingGame)) UpdateGameStatusText(game, kEventMoveTakenBack);
+  if (!NoClockNoResultOrBrowsing(game) && game->sandbox == 0 &&
+      (SideToMoveSlot(game)->kind == kEnginePlayer || CurrentPly(game) == 0))
+    PauseClock(*game);
+  Broadcast(game, kEventMoveTakenBack);
+  StepForward(game);
+  UndoAndDeleteMove(game);
+  SendToWindowSlot(kGameStatusSlot, WM_QV_GAMECHANGED, kEventGameReplaced,
+                   reinterpret_cast<std::intptr_t>(game));
+  SetUpEnginesFromMainLine(game);
+  return 0;
+}
+
+int ForwardMove(GameRecord* game, int /*spare*/, bool speak) {
+  if (game == nullptr) return -1;
+  CancelBlunderCheck(game);
+  const int mover = game->sideToMove;
+  const Board88 before = game->board;
+  MoveRecord* move = StepForward(game);
+  if (move == nullptr) return -1;
+  if (!NoClockNoResultOrBrowsing(game)) {
+    SwitchClock(*game);
+    PauseClock(*game);
+    if (game->result == 0 && NextTreeMove(game) == nullptr) ResumeClock(*game);
+  }
+  ClearStatus(0);
+  if (speak && Services().AnnounceMove) {
+    const bool annotationSpoken = PlayOptions().ivaVoice && Services().AnnotationWindowShown &&
+                                  Services().AnnotationWindowShown() &&
+                                  GameMoveComment(game, move, kCommentAnnotation) != nullptr;
+    if (!annotationSpoken) Services().AnnounceMove(*move, before, mover, true);
+  }
+  Broadcast(game, kEventMoveForward);
+
+  const std::int32_t whiteLeft = ClockTimeLeft(*game, 1);
+  const std::int32_t blackLeft = ClockTimeLeft(*game, 0);
+  ForceEngine(&game->white);
+  TellEngineMove(&game->white, move, whiteLeft, blackLeft);
+  ForceEngine(&game->black);
+  TellEngineMove(&game->black, move, blackLeft, whiteLeft);
+  if (game->mentorTasks == 1) TellEngineMove(&game->mentor, move, whiteLeft, blackLeft);
+
+  const EngineSlot* toMove = SideToMoveSlot(game);
+  if (toMove->kind == kEnginePlayer && NextTreeMove(game) == nullptr) EngineGo(game);
+  if (toMove->kind == kInternetPlayer && Services().SendLocalMove) Services().SendLocalMove(*move);
+
+  if (Has(game, kBrowsingGame)) return 0;
+  UpdateGameStatusText(game, kEventMoveForward);
+  if (game->result != 0 && NextTreeMove(game) == nullptr && LocalPlayerMayMove(game))
+    if (const char* text = GameResultText(game->result)) ShowStatus(0, text);
+  return 0;
+}
+
+int GoToMove(GameRecord* game, int ply, bool notify) {
+  if (game == nullptr) return -1;
+  CancelBlunderCheck(game);
+  const int start = CurrentPly(game);
+  if (start == ply) return 0;
+  if (notify) Broadcast(game, kEventJumpBegins);
+  if (ply > 0) {
+    while (CurrentPly(game) > ply && TakeBackMove(game) == 0) {
+    }
+    while (CurrentPly(game) < ply && ForwardMove(game, 0, false) == 0) {
+    }
+  } else {
+    TreeGoToPly(game->tree, 0);
+    game->board = game->startBoard;
+    game->sideToMove = game->startSide;
+    for (EngineSlot* slot : {&game->white, &game->black}) {
+      ForceEngine(slot);
+      SetUpEngineGame(slot, game->startBoard, nullptr, 0, game->startSide);
+    }
+    if (game->mentorTasks == 1) {
+      ForceEngine(&game->mentor);
+      SetUpEngineGame(&game->mentor, game->startBoard, nullptr, 0, game->startSide);
+      // The mentor goes back into analysis with the game's line count here.
+    }
+    if (game->sandbox == 0) {
+      StartMoveTimer(*game);
+      PauseClock(*game);
+    }
+  }
+  if (notify) Broadcast(game, kEventJumpEnded);
+  const int reached = CurrentPly(game);
+  if (reached != ply) return -1;
+  return std::abs(reached - start);
+}
+
+int SelectVariation(GameRecord* game, int n) {
+  if (game == nullptr || n == 0) return 0;
+  if (TakeBackMove(game) != 0) return 0;
+  if (TreeGoNext(game->tree) != nullptr) {
+    for (int i = 0; i < n; ++i)
+      if (TreeRotateAlternatives(game->tree) == nullptr) break;
+    TreeGoBack(game->tree, false);
+  }
+  ForwardMove(game, 0, false);
+  const int ply = CurrentPly(game);
+  while (StepForward(game) != nullptr) {
+  }
+  game->result = ComputeGameResult(game);
+  while (CurrentPly(game) > ply && StepBack(game, false) != nullptr) {
+  }
+  return 0;
+}
+
+int StartGameEngines(GameRecord* game) {
+  if (game == nullptr) return 0;
+  FollowNotationStyle(game);
+  const bool simulHost = Services().IsSimulHost && Services().IsSimulHost();
+  if (!simulHost || CurrentPly(game) == 0)
+    StartMoveTimer(*game);
+  else if (Services().IsSessionHost && Services().IsSessionHost() && game->sideToMove == kWhite)
+    ResumeClock(*game);
+  if (CurrentPly(game) == 0) PauseClock(*game);
+
+  int ply = 0;
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  if (Services().MiniGameRunning && Services().MiniGameRunning())
+    game->white.kind = game->black.kind = kHumanPlayer;
+  bool failed = false;
+  for (EngineSlot* slot : {&game->white, &game->black}) {
+    if (StartEnginePlayer(slot, game) > 0) failed = true;
+    SetUpEngineGame(slot, game->startBoard, moves.empty() ? nullptr : moves.data(), ply,
+                    game->startSide);
+  }
+  if (game->mentorTasks == 0) ShowStatus(2, "");
+  SetCurrentGame(game);
+  if (!Has(game, kEnginesWait)) PrepareEngineTurn(game);
+  if (Services().CloseModelessMessageBox) Services().CloseModelessMessageBox();
+  return failed ? 0 : 1;
+}
+
+void ActivateGame(GameRecord* game) {
+  if (game == nullptr) return;
+  FollowNotationStyle(game);
+  StartMoveTimer(*game);
+  if (CurrentPly(game) == 0) PauseClock(*game);
+  SetCurrentGame(game);
+  if (Services().CloseModelessMessageBox) Services().CloseModelessMessageBox();
+}
+
+void ResumeGameEngines(GameRecord* game) {
+  if (game == nullptr) return;
+  int ply = 0;
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  for (EngineSlot* slot : {&game->white, &game->black}) {
+    StartEnginePlayer(slot, game);
+    SetUpEngineGame(slot, game->startBoard, moves.empty() ? nullptr : moves.data(), ply,
+                    game->startSide);
+  }
+  if (!Has(game, kEnginesWait)) PrepareEngineTurn(game);
+}
+
+int StopGameEngines(GameRecord* game) {
+  if (game == nullptr) return 0;
+  CancelBlunderCheck(game);
+  const bool wasPaused = SetEngineAnswerPause(true);
+  if (!OnlineOrLanRoom()) {
+    PauseClock(*game);
+  } else if (Services().IsSimulHost && Services().IsSimulHost() && Services().IsSessionHost &&
+             Services().IsSessionHost() && game->sideToMove == kWhite) {
+    PauseClock(*game);
+  }
+  // One engine playing both sides is stopped once.
+  if (game->black.connection != nullptr && game->black.connection == game->white.connection)
+    game->black.connection = nullptr;
+  StopEnginePlayer(&game->white);
+  StopEnginePlayer(&game->black);
+  StopEnginePlayer(&game->mentor);
+  if (game == CurrentGame()) ShowStatus(2, "");
+  game->mentorTasks = 0;
+  game->mentorTaskCount = 0;
+  game->mentorWord1 = 0;
+  game->mentorWord2 = 0;
+  game->mentorLines = 0;
+  game->blunderCheck = nullptr;
+  PurgeEngineAnswers(game);
+  SetEngineAnswerPause(wasPaused);
+  return 0;
+}
+
+void StopPlayerEngines(GameRecord* game) {
+  if (game == nullptr) return;
+  const bool wasPaused = SetEngineAnswerPause(true);
+  if (game->black.connection != nullptr && game->black.connection == game->white.connection)
+    game->black.connection = nullptr;
+  StopEnginePlayer(&game->white);
+  StopEnginePlayer(&game->black);
+  PurgeEngineAnswers(game);
+  SetEngineAnswerPause(wasPaused);
+}
+
+void UpdateGameStatusText(GameRecord* game, int event) {
+  if (game == nullptr || !PlayOptions().hasBoardView) return;
+  std::string text;
+  const GamePlayOptions& options = PlayOptions();
+  if (event == kEventMovePlayed && options.announceCheck) {
+    const int side = game->sideToMove;
+    if (CountLegalMoves(game->board, side) == 0) {
+      if (IsInCheck(game->board, kWhite))
+        text += "White is Checkmated";
+      else if (IsInCheck(game->board, kBlack))
+        text += "Black is Checkmated";
+      else
+        text += "Draw by Stalemate";
+    } else if (IsInCheck(game->board, side)) {
+      text += "Check";
+    }
+    const EngineSlot& mover = side == kWhite ? game->black : game->white;
+    if (IsOwnEngine(&mover) && mover.lastLine.depth > 0) {
+      const int own = mover.role == kRoleWhite ? mover.lastLine.score : -mover.lastLine.score;
+      if (own > 9099) {
+        const int n = (10000 - own) / 2 + 1;
+        if (n > 0)
+          text += (text.empty() ? "" : " ") + std::string("MATE IN ") + std::to_string(n) + ".";
+      }
+    }
+  }
+  const int room = options.currentRoom;
+  const bool bookRoom = room == 5 || room == 11 || room == 16 || room == 9 || room == 10;
+  if (options.announceOpenings && IsStandardStart(game) && (Has(game, kPlainGame) || bookRoom) &&
+      Services().OpeningTextOfLine) {
+    int ply = 0;
+    const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+    const std::string name = Services().OpeningTextOfLine(moves.data(), ply);
+    if (!name.empty()) {
+      text += name;
+    } else if (ply > 1) {
+      const std::string earlier = Services().OpeningTextOfLine(moves.data(), ply - 1);
+      if (!earlier.empty()) text += earlier + " ended at move " + std::to_string(ply - 1);
+    }
+  }
+  if (Has(game, kCorrespondenceGame)) {
+    if (text.empty() || game->result != 0) {
+      ClearStatus(0);
+      return;
+    }
+  } else if (text.empty()) {
+    ClearStatus(0);
+    return;
+  }
+  if (LocalPlayerMayMove(game)) ShowStatus(0, text);
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// Playing moves into a game and stepping through it. Every move that enters a
+// game, whoever made it, goes through SubmitMove: it makes the move, runs the
+// clocks, writes the time comment, tests for the end of the game, tells every
+// panel and the engines, and ends the game or starts the blunder check.
+#pragma once
+
+#include <string>
+
+#include "chess/board.h"
+
+namespace qv {
+
+struct GameRecord;
+struct EngineSlot;
+
+// 0, or -1 for a null game or move or when the move cannot be added.
+// byUser: the user dropped the move on the board (event 10, else 9).
+int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser);
+
+// 0, or -1 when there is nothing to take back.
+int TakeBackMove(GameRecord* game);
+int TakeBackAndDeleteMove(GameRecord* game);
+// 0, or -1 when there is no next move. The second argument has no effect.
+int ForwardMove(GameRecord* game, int spare, bool speak);
+// The number of plies moved, 0 when already there, -1 when ply is beyond the line.
+int GoToMove(GameRecord* game, int ply, bool notify);
+int SelectVariation(GameRecord* game, int n);
+
+// 1 when both player engines started (or were not needed), 0 when one failed.
+int StartGameEngines(GameRecord* game);
+void ActivateGame(GameRecord* game);
+void ResumeGameEngines(GameRecord* game);
+int StopGameEngines(GameRecord* game);
+void StopPlayerEngines(GameRecord* game);
+
+// event 9 move played, 11 taken back, 12 replayed.
+void UpdateGameStatusText(GameRecord* game, int event);
+
+// The evaluation text of a score in centipawns (White's view).
+std::string ScoreText(int score);
+// The time comment written after a move: the mover's total time, and for the
+// program's own engine its last evaluation.
+std::string MoveTimeComment(int usedMs, const EngineSlot* mover);
+
+}  // namespace qv

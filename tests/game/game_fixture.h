@@ -1,0 +1,130 @@
+// Shared set-up of the game tests: a clean service table and settings, a
+// test-driven tick count, a recorder of the panels' game events, and helpers
+// that play moves given as text.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/window_table.h"
+#include "chess/fen.h"
+#include "game/engine/answer_queue.h"
+#include "game/game_cursor.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/game_services.h"
+#include "game/submit_move.h"
+
+namespace qv::testing {
+
+struct RecordedEvent {
+  int event;
+  GameRecord* game;
+  bool operator==(const RecordedEvent&) const = default;
+};
+
+class GameFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Services() = GameServices{};
+    PlayOptions() = GamePlayOptions{};
+    tick_ = 1000;
+    SetGameTickSource([this] { return tick_; });
+    Services().ShowMessageBox = [this](const std::string& text, unsigned) {
+      boxes_.push_back(text);
+      return kIdOk;
+    };
+    Services().ShowModelessMessageBoxTimed = [this](const std::string& text, unsigned, int) {
+      boxes_.push_back(text);
+    };
+    Services().ShowStatusText = [this](int line, const std::string& text) {
+      if (line == 0) status_ = text;
+    };
+    Services().ClearStatusText = [this](int line) {
+      if (line == 0) status_.clear();
+    };
+    SetWindowSlot(8, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+      if (message == WM_QV_GAMECHANGED)
+        events_.push_back({static_cast<int>(wParam), reinterpret_cast<GameRecord*>(lParam)});
+      return std::intptr_t{0};
+    });
+  }
+
+  void TearDown() override {
+    DestroyAllGames();
+    for (GameRecord* game : loose_)
+      DestroyGame(game);
+    SetWindowSlot(8, {});
+    SetGameTickSource({});
+    Services() = GameServices{};
+  }
+
+  // A registered game of two humans from the initial position or a FEN.
+  GameRecord* NewGame(std::uint32_t flags = kPlainGame, const std::string& fen = "",
+                      TimeControl control = {kTimeInfiniteAnalysis, 0, 0, 0}) {
+    EngineSlot white, black;
+    white.name = "Ann";
+    black.name = "Bob";
+    white.timeControl = black.timeControl = control;
+    Board88 board;
+    int side = kWhite, number = 1;
+    if (!fen.empty()) {
+      EXPECT_EQ(ParseFen(fen, board, side, number), kFenOk) << fen;
+    }
+    GameRecord* game = CreateGame(flags, nullptr, &white, &black, nullptr,
+                                  fen.empty() ? nullptr : &board, nullptr, side, number, 0);
+    EXPECT_NE(game, nullptr);
+    EXPECT_TRUE(RegisterGame(game, 1));
+    SetCurrentGame(game);
+    ActivateGame(game);
+    return game;
+  }
+
+  // Plays blank-separated moves through SubmitMove; each must be legal.
+  void Play(GameRecord* game, const std::string& moves) {
+    std::istringstream words(moves);
+    std::string word;
+    while (words >> word) {
+      MoveRecord move;
+      ASSERT_TRUE(LegalMoveFromText(move, word, game->board, game->sideToMove)) << word;
+      ASSERT_EQ(SubmitMove(game, &move, false, true), 0) << word;
+    }
+  }
+
+  // Adds moves to the tree only (no clocks, no result test).
+  void Add(GameRecord* game, const std::string& moves) {
+    std::istringstream words(moves);
+    std::string word;
+    while (words >> word) {
+      MoveRecord move;
+      ASSERT_TRUE(LegalMoveFromText(move, word, game->board, game->sideToMove)) << word;
+      ASSERT_NE(AddMove(game, &move), nullptr) << word;
+    }
+  }
+
+  std::vector<int> EventCodes() const {
+    std::vector<int> codes;
+    for (const RecordedEvent& e : events_)
+      codes.push_back(e.event);
+    return codes;
+  }
+
+  std::uint32_t tick_ = 1000;
+  std::vector<std::string> boxes_;
+  std::string status_;
+  std::vector<RecordedEvent> events_;
+  std::vector<GameRecord*> loose_;  // unregistered games destroyed at the end
+};
+
+inline Board88 BoardFromFen(const std::string& fen, int* side = nullptr) {
+  Board88 board;
+  int s = kWhite, number = 1;
+  EXPECT_EQ(ParseFen(fen, board, s, number), kFenOk) << fen;
+  if (side != nullptr) *side = s;
+  return board;
+}
+
+}  // namespace qv::testing

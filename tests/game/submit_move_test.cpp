@@ -1,0 +1,232 @@
+#include <gtest/gtest.h>
+
+#include "game_fixture.h"
+
+namespace qv {
+namespace {
+
+using testing::GameFixture;
+
+class SubmitMoveTest : public GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    Services().PlayEventSound = [this](int event) { sounds_.push_back(event); };
+  }
+  std::vector<int> sounds_;
+};
+
+TEST_F(SubmitMoveTest, RefusesNullsAndTellsThePanels) {
+  GameRecord* game = NewGame();
+  MoveRecord move;
+  EXPECT_EQ(SubmitMove(nullptr, &move, false, false), -1);
+  EXPECT_EQ(SubmitMove(game, nullptr, false, false), -1);
+  ASSERT_TRUE(LegalMoveFromText(move, "e4", game->board, kWhite));
+  EXPECT_EQ(SubmitMove(game, &move, false, true), 0);
+  ASSERT_TRUE(LegalMoveFromText(move, "e5", game->board, kBlack));
+  EXPECT_EQ(SubmitMove(game, &move, false, false), 0);
+  EXPECT_EQ(EventCodes(), (std::vector<int>{kEventUserMovePlayed, kEventMovePlayed}));
+  EXPECT_EQ(events_[0].game, game);
+}
+
+TEST_F(SubmitMoveTest, MateEndsTheGameWithItsTexts) {
+  PlayOptions().announceCheck = true;
+  GameRecord* game = NewGame();
+  Play(game, "e4 e5 Bc4 Nc6 Qh5 Nf6");
+  EXPECT_EQ(game->result, 0);
+  Play(game, "Qxf7");
+  EXPECT_EQ(game->result, kBlackCheckmated);
+  EXPECT_EQ(status_, "Black is Checkmated");
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Black is Checkmated"});
+  EXPECT_EQ(EventCodes().back(), kEventGameStateChanged);
+  EXPECT_TRUE(sounds_.empty());  // no draw sound for a mate
+
+  // Check is announced after a checking move that does not mate.
+  GameRecord* other = NewGame();
+  Play(other, "e4 f5 Qh5");
+  EXPECT_EQ(status_, "Check");
+  Play(other, "g6");
+  EXPECT_EQ(status_, "");
+}
+
+TEST_F(SubmitMoveTest, StalemateGameWithTheDrawSound) {
+  GameRecord* game = NewGame();
+  Play(game, "e3 a5 Qh5 Ra6 Qxa5 h5 h4 Rah6 Qxc7 f6 Qxd7 Kf7 Qxb7 Qd3 Qxb8 Qh7 Qxc8 Kg6");
+  EXPECT_EQ(game->result, 0);
+  Play(game, "Qe6");
+  EXPECT_EQ(game->result, kDrawStalemate);
+  EXPECT_EQ(sounds_, std::vector<int>{kDrawEventSound});
+  EXPECT_EQ(boxes_.back(), "Draw by Stalemate");
+}
+
+TEST_F(SubmitMoveTest, FoolsMateThroughTakeBackForwardAndGoToMove) {
+  GameRecord* game = NewGame();
+  Play(game, "f3 e5 g4 Qh4");
+  ASSERT_EQ(game->result, kWhiteCheckmated);
+  const Board88 mated = game->board;
+
+  events_.clear();
+  EXPECT_EQ(TakeBackMove(game), 0);
+  EXPECT_EQ(CurrentPly(game), 3);
+  EXPECT_EQ(game->sideToMove, kBlack);
+  EXPECT_EQ(EventCodes(), std::vector<int>{kEventMoveTakenBack});
+
+  events_.clear();
+  status_.clear();
+  EXPECT_EQ(ForwardMove(game, 0, false), 0);
+  EXPECT_EQ(game->board, mated);
+  EXPECT_EQ(EventCodes(), std::vector<int>{kEventMoveForward});
+  EXPECT_EQ(status_, "White is Checkmated");  // at the end of a finished game
+  EXPECT_EQ(ForwardMove(game, 0, false), -1);
+
+  events_.clear();
+  EXPECT_EQ(GoToMove(game, 4, true), 0);  // already there: nothing at all
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(GoToMove(game, 1, true), 3);
+  EXPECT_EQ(EventCodes(),
+            (std::vector<int>{kEventJumpBegins, kEventMoveTakenBack, kEventMoveTakenBack,
+                              kEventMoveTakenBack, kEventJumpEnded}));
+  EXPECT_EQ(GoToMove(game, 3, false), 2);
+  EXPECT_EQ(CurrentPly(game), 3);
+  EXPECT_EQ(GoToMove(game, 9, false), -1);  // beyond the line: stops at its end
+  EXPECT_EQ(CurrentPly(game), 4);
+  EXPECT_EQ(GoToMove(game, 0, false), 4);
+  Board88 initial;
+  SetInitialPosition(initial);
+  EXPECT_EQ(game->board, initial);
+  EXPECT_EQ(game->sideToMove, kWhite);
+  EXPECT_EQ(TakeBackMove(game), -1);
+
+  // Back to ply 3 and a different last move: the game goes on.
+  GoToMove(game, 3, false);
+  Play(game, "d6");
+  EXPECT_EQ(game->result, 0);
+  EXPECT_EQ(MoveCount(game), 4);
+  EXPECT_EQ(CurrentMoveAlternatives(game), 1);  // Qh4 is kept as a variation
+}
+
+TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
+  GameRecord* game = NewGame();
+  Play(game, "f3 e5 g4 Qh4");
+  events_.clear();
+  EXPECT_EQ(TakeBackAndDeleteMove(game), 0);
+  EXPECT_EQ(game->result, 0);
+  EXPECT_EQ(MoveCount(game), 3);
+  EXPECT_EQ(CurrentPly(game), 3);
+  EXPECT_EQ(NextTreeMove(game), nullptr);
+  // The broadcast, then the Game Status window directly.
+  EXPECT_EQ(EventCodes(), (std::vector<int>{kEventMoveTakenBack, kEventGameReplaced}));
+  EXPECT_EQ(ComputeGameResult(game), 0);
+}
+
+TEST_F(SubmitMoveTest, SelectVariationReplaysTheChosenLineAndItsResult) {
+  GameRecord* game = NewGame();
+  Play(game, "f3 e5 g4 Nc6");
+  GoToMove(game, 3, false);
+  Play(game, "Qh4");  // mate, now the main line; Nc6 is its alternative
+  ASSERT_EQ(game->result, kWhiteCheckmated);
+  EXPECT_EQ(SelectVariation(game, 1), 0);
+  EXPECT_EQ(CurrentPly(game), 4);
+  EXPECT_EQ(CurrentMove(game)->to, SquareOf(2, 2));  // c6
+  EXPECT_EQ(game->result, 0);
+  EXPECT_EQ(SelectVariation(game, 0), 0);
+}
+
+TEST_F(SubmitMoveTest, TimeCommentsAfterEachMove) {
+  PlayOptions().timestampAnnotation = true;
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 7200000, 0, 0});
+  Play(game, "e4");  // White's clock was paused before the first move
+  tick_ += 65000;
+  Play(game, "e5");
+  EXPECT_STREQ(GameMoveComment(game, MoveAt(game, 1), kCommentPlayer), "00:00");
+  EXPECT_STREQ(GameMoveComment(game, MoveAt(game, 2), kCommentPlayer), "01:05");
+  tick_ += 3600000;
+  Play(game, "Nf3");
+  EXPECT_STREQ(GameMoveComment(game, MoveAt(game, 3), kCommentPlayer), "01:00:00");
+}
+
+TEST(MoveCommentTextTest, ScoresAndEngineEvaluations) {
+  struct {
+    int score;
+    const char* text;
+  } scores[] = {{0, "0.00"},     {-5, "-0.05"},    {-99, "-0.99"},
+                {-100, "-1.00"}, {250, "2.50"},    {-1234, "-12.34"},
+                {9099, "90.99"}, {9995, "Mate03"}, {-9999, "-Mate01"}};
+  for (const auto& s : scores)
+    EXPECT_EQ(ScoreText(s.score), s.text) << s.score;
+
+  EXPECT_EQ(MoveTimeComment(3598999, nullptr), "59:58");
+  EXPECT_EQ(MoveTimeComment(3599000, nullptr), "00:59:59");
+  int stand = 0;
+  EngineSlot engine;
+  engine.kind = kEnginePlayer;
+  engine.personality = reinterpret_cast<Personality*>(&stand);
+  engine.lastLine.depth = kBookMoveDepth;
+  EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Book)");
+  engine.lastLine.depth = kTablebaseMoveDepth;
+  engine.lastLine.score = -250;
+  EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Score: -2.50, EGDB)");
+  engine.lastLine.depth = 12008;
+  engine.lastLine.score = 31;
+  EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Score: 0.31, Depth: 8/12)");
+}
+
+TEST_F(SubmitMoveTest, LocalMovesGoToTheRemotePlayerOnce) {
+  std::vector<int> sent;
+  Services().SendLocalMove = [&](const MoveRecord& move) {
+    sent.push_back(move.to);
+    return 0;
+  };
+  GameRecord* game = NewGame();
+  game->black.kind = kInternetPlayer;
+  Play(game, "f3 e5 g4");
+  EXPECT_EQ(sent.size(), 2u);  // White's two moves; Black's came from the network
+  game->white.kind = kInternetPlayer;
+  game->black.kind = kHumanPlayer;
+  Play(game, "Qh4");  // mates: handed on before the game is finished, once
+  EXPECT_EQ(game->result, kWhiteCheckmated);
+  EXPECT_EQ(sent.size(), 3u);
+}
+
+TEST_F(SubmitMoveTest, GamesWithoutClocksOrResultsOnlyRecordMoves) {
+  GameRecord* game = NewGame(kNoClockNoResult);
+  Play(game, "f3 e5 g4 Qh4");
+  EXPECT_EQ(game->result, 0);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(CurrentPly(game), 4);
+}
+
+TEST_F(SubmitMoveTest, SandboxAndMiniGamesTakeTheMoveThemselves) {
+  GameRecord* game = NewGame();
+  int sandboxMoves = 0;
+  Services().SandboxHandleMove = [&](const MoveRecord&, GameRecord*) {
+    ++sandboxMoves;
+    return 5;
+  };
+  game->sandbox = 1;
+  MoveRecord move;
+  ASSERT_TRUE(LegalMoveFromText(move, "e4", game->board, kWhite));
+  EXPECT_EQ(SubmitMove(game, &move, false, false), 5);
+  EXPECT_EQ(sandboxMoves, 1);
+  EXPECT_EQ(CurrentPly(game), 0);
+  game->sandbox = 0;
+  Services().MiniGameRunning = [] { return true; };
+  Services().MiniGameHandleMove = [](GameRecord*, const MoveRecord&) { return 7; };
+  EXPECT_EQ(SubmitMove(game, &move, false, false), 7);
+  EXPECT_EQ(CurrentPly(game), 0);
+}
+
+TEST_F(SubmitMoveTest, StopGameEnginesClearsTheMentorState) {
+  GameRecord* game = NewGame();
+  game->mentorTasks = 3;
+  game->mentorLines = 4;
+  EXPECT_EQ(StartGameEngines(game), 1);  // two humans need no engine
+  EXPECT_EQ(CurrentGame(), game);
+  EXPECT_EQ(StopGameEngines(game), 0);
+  EXPECT_EQ(game->mentorTasks, 0u);
+  EXPECT_EQ(game->mentorLines, 0);
+  EXPECT_FALSE(EngineAnswerPaused());
+}
+
+}  // namespace
+}  // namespace qv
