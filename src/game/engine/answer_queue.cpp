@@ -1,18 +1,13 @@
 #include "game/engine/answer_queue.h"
 
-#include <atomic>
+#include "game/engine_answer.h"
 
 namespace qv {
-namespace {
-std::atomic<bool> g_answersPaused{false};
-}
 
-bool SetEngineAnswerPause(bool paused) {
-  return g_answersPaused.exchange(paused);
-}
+// The pause flag itself lives with the answer queue (game/engine_answer.h).
 
 bool EngineAnswerPaused() {
-  return g_answersPaused.load();
+  return EngineAnswersPaused();
 }
 
 void PurgeEngineAnswers(GameRecord* /*game*/) {}
