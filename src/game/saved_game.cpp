@@ -16,18 +16,56 @@
 #include "chess/byte_image.h"
 #include "chess/clock_image.h"
 #include "chess/game_header.h"
-#include "chess/move_image.h"
 #include "chess/notation.h"
+#include "game/engine/slot_image.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
-#include "game/slot_image.h"
 
 namespace qv {
 namespace {
 
 constexpr int kVersionOffset = 33;
 constexpr std::size_t kBoardBytes = 128;
+constexpr std::size_t kOldMoveImageSize = 60;
+constexpr std::size_t kSlotBlockSizeV8 = 4500;
+constexpr std::size_t kSlotBlockSizeV7 = 276;
+constexpr std::size_t kSlotNameField = 260;
+
+// The 60-byte move image of version 7 nodes: squares, thinking time, position
+// key, flags and the four undo bytes; the rest of the record keeps its defaults.
+void ReadOldMoveImage(std::span<const std::uint8_t> bytes, MoveRecord& move) {
+  MoveRecord read;
+  read.from = bytes[0];
+  read.to = bytes[1];
+  read.time = GetU32LE(bytes, 40);
+  read.positionHash = GetI32LE(bytes, 44);
+  read.flags = static_cast<std::uint16_t>(bytes[48] | (bytes[49] << 8));
+  read.undoCastling = bytes[50];
+  read.undoEnPassant = bytes[51];
+  read.capturedSquare = bytes[52];
+  read.capturedPiece = bytes[53];
+  move = read;
+}
+
+// Version 8 player block: name, kind, role, rating, and the word at 284,
+// which goes to the blindfold flag.
+void ReadSlotBlockV8(std::span<const std::uint8_t> bytes, EngineSlot& slot) {
+  slot.name = GetTextField(bytes, 0, kSlotNameField - 1);
+  slot.kind = GetI32LE(bytes, 260);
+  slot.role = GetI32LE(bytes, 264);
+  slot.rating = GetI32LE(bytes, 268);
+  slot.blindfold = GetI32LE(bytes, 284);
+}
+
+// Version 7 player block: kind, role, rating and name; no blindfold flag.
+void ReadSlotBlockV7(std::span<const std::uint8_t> bytes, EngineSlot& slot) {
+  slot.kind = GetI32LE(bytes, 0);
+  slot.role = GetI32LE(bytes, 4);
+  slot.rating = GetI32LE(bytes, 8);
+  slot.name = GetTextField(bytes, 12, kSlotBlockSizeV7 - 12 - 1);
+  slot.blindfold = 0;
+}
 
 // --- writing ---
 
@@ -63,7 +101,9 @@ void AppendMoveStream(std::vector<std::uint8_t>& out, MoveTree* tree) {
     const MoveTreeNode* node = pending.back();
     pending.pop_back();
     const MoveRecord& move = node->record;
-    PutBytes(out, MoveImageBytes(move));
+    std::array<std::uint8_t, kMoveImageSize> image{};
+    WriteMoveImage(move, image);
+    PutBytes(out, image);
     for (int set = 0; set < kCommentSetCount; ++set)
       PutNodeComment(out, tree->comments.Text(move.comment[set]));
     const std::uint32_t links =
@@ -286,21 +326,21 @@ int DecodeNewFormat(int version, GameRecord* game, std::span<const std::uint8_t>
   if (!in.Skip(1) || !in.U32(flags)) return -1;
   std::span<const std::uint8_t> whiteBlock, blackBlock;
   if (version == 9) {
-    if (!in.Take(kSlotBlockSize, whiteBlock) || !in.Take(kSlotBlockSize, blackBlock)) return -1;
-    ReadSlotBlockImage(whiteBlock, game->white);
-    ReadSlotBlockImage(blackBlock, game->black);
+    if (!in.Take(kSlotImageSize, whiteBlock) || !in.Take(kSlotImageSize, blackBlock)) return -1;
+    DecodeSlotImage(whiteBlock, game->white);
+    DecodeSlotImage(blackBlock, game->black);
   } else if (version == 8) {
     if (!in.Take(kSlotBlockSizeV8, whiteBlock) || !in.Take(kSlotBlockSizeV8, blackBlock)) return -1;
-    ReadSlotBlockImageV8(whiteBlock, game->white);
-    ReadSlotBlockImageV8(blackBlock, game->black);
+    ReadSlotBlockV8(whiteBlock, game->white);
+    ReadSlotBlockV8(blackBlock, game->black);
   } else {
     std::span<const std::uint8_t> whiteClock, blackClock;
     if (!in.Take(kSlotBlockSizeV7, whiteBlock) || !in.Take(kSlotBlockSizeV7, blackBlock) ||
         !in.Skip(5168) || !in.Take(kClockImageSize, whiteClock) ||
         !in.Take(kClockImageSize, blackClock) || !in.Skip(8))
       return -1;
-    ReadSlotBlockImageV7(whiteBlock, game->white);
-    ReadSlotBlockImageV7(blackBlock, game->black);
+    ReadSlotBlockV7(whiteBlock, game->white);
+    ReadSlotBlockV7(blackBlock, game->black);
     ClockImage clock;
     ReadClockImage(whiteClock, clock);
     game->white.timeControl = TimeControlFromClockImage(clock);
@@ -555,8 +595,8 @@ std::vector<std::uint8_t> SavedGameImage(GameRecord* game) {
   }
   out.push_back(kSavedGameVersion);
   PutU32(out, game->flags);
-  PutBytes(out, SlotBlockImageBytes(game->white));
-  PutBytes(out, SlotBlockImageBytes(game->black));
+  PutBytes(out, EncodeSlotImage(game->white));
+  PutBytes(out, EncodeSlotImage(game->black));
   PutU32(out, static_cast<std::uint32_t>(game->result));
   out.push_back(game->startSide);
   out.insert(out.end(), game->startBoard.sq, game->startBoard.sq + kBoardBytes);

@@ -15,7 +15,7 @@
 #include "chess/byte_image.h"
 #include "chess/game_header.h"
 #include "game/game_cursor.h"
-#include "game/slot_image.h"
+#include "game/engine/slot_image.h"
 #include "game_fixture.h"
 
 namespace qv::testing {
