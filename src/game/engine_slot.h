@@ -9,11 +9,11 @@
 
 #include "chess/board.h"
 #include "chess/clock_image.h"
+#include "game/engine_connection.h"
 
 namespace qv {
 
 struct Personality;
-struct EngineConnection;
 
 enum PlayerKind : std::int32_t {
   kHumanPlayer = 0,
@@ -33,25 +33,6 @@ constexpr std::size_t kPlayerNameChars = 31;  // SetPlayerName keeps at most thi
 constexpr std::int32_t kBookMoveDepth = 100001;
 constexpr std::int32_t kTablebaseMoveDepth = 100002;
 
-// The first part of an engine's thinking line, as the slot keeps it.
-struct ThinkingLine {
-  std::string label;  // at most 7 characters
-  std::int32_t depth = 0;
-  std::int32_t score = 0;  // centipawns from White's point of view
-  std::int32_t time = 0;   // centiseconds
-  std::uint32_t nodes = 0;
-  std::string pv;
-};
-
-struct EngineStats {
-  std::int32_t time = 0;
-  std::uint32_t nodes = 0;
-  std::int32_t ply = 0;
-  std::int32_t movesLeft = 0;
-  std::int32_t totalMoves = 0;
-  std::string currentMove;
-};
-
 // Pending-move kinds.
 enum PendingMoveKind : std::int32_t {
   kPendingUndecided = 0,
@@ -69,12 +50,12 @@ struct EngineSlot {
   std::int32_t blindfold = 0;
   std::int32_t hiddenName = 0;
   Personality* personality = nullptr;  // owned; null for humans
-  ThinkingLine lastLine;
+  ThinkingLine lastLine;               // its ply is the depth; the score from White's point of view
   EngineStats lastStats;
   MoveRecord hintMove;
   MoveRecord pendingMove;
   std::int32_t pendingKind = kPendingUndecided;
-  EngineConnection* connection = nullptr;  // null while no engine runs
+  EngineConnection* connection = nullptr;  // null while no engine runs; not owned here yet
 };
 
 // Side code of engine connections and answers: 0 White, 1 Black, 2 mentor.

@@ -1,14 +1,21 @@
 #include "game/game_cursor.h"
 
 #include <cctype>
+#include <chrono>
 #include <sstream>
 
+#include "app/app_state.h"
 #include "chess/language.h"
 #include "chess/notation.h"
+#include "game/engine/engine_player.h"
 #include "game/game_services.h"
 
 namespace qv {
 namespace {
+
+// Changes of the tree's links, cursor and comments are made under its lock,
+// so that a worker copying the main line never sees one half done.
+using TreeGuard = std::lock_guard<std::recursive_mutex>;
 
 void FlipSide(GameRecord* game) {
   game->sideToMove = static_cast<std::uint8_t>(OtherSide(game->sideToMove));
@@ -33,6 +40,7 @@ template <typename Adder>
 MoveRecord* AddWith(GameRecord* game, const MoveRecord* move, const CommentStore* comments,
                     Adder adder) {
   if (game == nullptr || move == nullptr || game->tree == nullptr) return nullptr;
+  TreeGuard guard(game->tree->lock);
   MoveRecord played = *move;
   const Board88 before = game->board;
   const std::uint8_t side = game->sideToMove;
@@ -66,6 +74,7 @@ bool AddMoveAsVariation(GameRecord* game, const MoveRecord* move, const CommentS
 
 bool ReplaceMoveInTree(GameRecord* game, const MoveRecord* move, const CommentStore* comments) {
   if (game == nullptr || move == nullptr || game->tree == nullptr) return false;
+  TreeGuard guard(game->tree->lock);
   // The new move stands at the cursor's level: the current move comes off first.
   MoveRecord* current = TreeCurrentMove(game->tree);
   if (current != nullptr) TakeOffBoard(game, *current);
@@ -75,7 +84,8 @@ bool ReplaceMoveInTree(GameRecord* game, const MoveRecord* move, const CommentSt
 }
 
 int UndoAndDeleteMove(GameRecord* game) {
-  if (game == nullptr) return 0;
+  if (game == nullptr || game->tree == nullptr) return 0;
+  TreeGuard guard(game->tree->lock);
   const MoveRecord* current = TreeCurrentMove(game->tree);
   if (current == nullptr) return 0;
   TakeOffBoard(game, *current);
@@ -96,14 +106,16 @@ int ClearGameMoves(GameRecord* game) {
 // --- cursor ---
 
 MoveRecord* StepForward(GameRecord* game) {
-  if (game == nullptr) return nullptr;
+  if (game == nullptr || game->tree == nullptr) return nullptr;
+  TreeGuard guard(game->tree->lock);
   MoveRecord* move = TreeGoNext(game->tree);
   if (move != nullptr) PlayOnBoard(game, *move);
   return move;
 }
 
 MoveRecord* StepBack(GameRecord* game, bool keepComment) {
-  if (game == nullptr) return nullptr;
+  if (game == nullptr || game->tree == nullptr) return nullptr;
+  TreeGuard guard(game->tree->lock);
   MoveRecord* move = TreeCurrentMove(game->tree);
   if (move == nullptr) return nullptr;
   TakeOffBoard(game, *move);
@@ -137,6 +149,7 @@ MoveRecord* AlternativeMoveAt(GameRecord* game, int i) {
 }
 
 MoveRecord* SwitchToAlternative(GameRecord* game, int i) {
+  TreeGuard guard(game->tree->lock);
   MoveRecord* current = TreeCurrentMove(game->tree);
   TakeOffBoard(game, *current);
   MoveRecord* chosen = TreeSelectAlternative(game->tree, i);
@@ -153,7 +166,8 @@ int SelectAlternative(GameRecord* game, int i) {
 }
 
 MoveRecord* SwitchVariation(GameRecord* game) {
-  if (game == nullptr) return nullptr;
+  if (game == nullptr || game->tree == nullptr) return nullptr;
+  TreeGuard guard(game->tree->lock);
   MoveRecord* current = TreeCurrentMove(game->tree);
   if (current == nullptr) return nullptr;
   TakeOffBoard(game, *current);
@@ -256,6 +270,7 @@ void FreeMoveList(std::unique_ptr<MoveListCopy>& list) {
 void MergeMoves(GameRecord* game, const MoveRecord* moves, int count,
                 const CommentStore* comments) {
   if (game == nullptr || game->tree == nullptr) return;
+  TreeGuard guard(game->tree->lock);
   const int ply = CurrentPly(game);
   GoToPly(game, 0);
   TreeMergeMoves(game->tree, moves, count, comments);
@@ -292,6 +307,25 @@ std::string MoveTextAt(GameRecord* game, int ply, int style) {
   return text;
 }
 
+int CommentOpening(GameRecord* game) {
+  if (game == nullptr || !IsStandardStart(game) || !Services().PositionCommentary) return 0;
+  int ply = 0;
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  // The reference book (slot 0) answers for the duration.
+  const int previousSlot = Services().CurrentBookSlot ? Services().CurrentBookSlot() : 0;
+  if (Services().SelectBookSlot) Services().SelectBookSlot(0);
+  const std::string text = Services().PositionCommentary(game->board, game->sideToMove, moves, ply);
+  if (Services().SelectBookSlot) Services().SelectBookSlot(previousSlot);
+  if (text.empty()) return 0;
+  if (MoveRecord* move = CurrentMove(game)) {
+    SetGameMoveComment(game, move, text.c_str(), kCommentOpening, false);
+    return 1;
+  }
+  if (ply != 0) return 0;
+  game->header.SetStartComment(kCommentOpening, text);
+  return 1;
+}
+
 // --- move entry ---
 
 bool MoveByClickedSquare(MoveRecord& out, GameRecord* game, int square) {
@@ -323,7 +357,7 @@ int TypedMoveKey(GameRecord* game, int key, std::string& text, QuickEntryResult&
   Board88 board = game->board;
   MoveList moves;
   GenerateLegalMoves(board, moves, game->sideToMove);
-  state = QuickEntryKey(text, key, board, MovesOf(moves), PlayOptions().notationStyle, true);
+  state = QuickEntryKey(text, key, board, MovesOf(moves), NotationStyle(), true);
   if (state.matchCount != 1 || (key != kKeyEnter && !state.fullMatch)) return 0;
   out = moves[state.firstMatch];
   return 1;
@@ -422,6 +456,30 @@ int EngineSanToCoord(CoordMove& coord, const std::string& text, bool isWhite) {
   MoveToCoord(coord, move);
   coord.promotion = (move.flags & kMovePromotion) ? (move.flags & kPromotionKindMask) : 0;
   return 1;
+}
+
+int SetEnginePost(EngineSlot* slot, bool on) {
+  if (slot == nullptr || IsOwnEngine(slot)) return -1;
+  if (slot->connection != nullptr) SendEnginePost(slot->connection, on);
+  return 0;
+}
+
+int MonitorWindowId(int sideCode) {
+  switch (sideCode) {
+    case kEngineWhite:
+      return 38;
+    case kEngineBlack:
+      return 37;
+    case kEngineMentor:
+      return 39;
+    default:
+      return -1;
+  }
+}
+
+std::uint32_t EngineHandshakeMinutes() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::minutes>(now).count());
 }
 
 }  // namespace qv

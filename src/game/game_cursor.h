@@ -11,6 +11,7 @@
 
 #include "chess/board.h"
 #include "chess/move_text.h"
+#include "game/engine_connection.h"
 #include "game/game_record.h"
 
 namespace qv {
@@ -84,6 +85,10 @@ void MergeMoves(GameRecord* game, const MoveRecord* moves, int count,
 // is the move's cached text (written on first use). Empty when there is no
 // such move.
 std::string MoveTextAt(GameRecord* game, int ply, int style);
+// Stores the annotator's opening commentary of the current position (games
+// from the standard start only) as comment 4 of the current move, or of the
+// start position at ply 0: 1 when one was stored.
+int CommentOpening(GameRecord* game);
 
 // --- move entry ---
 
@@ -106,16 +111,17 @@ std::vector<MoveRecord> ParseMoveList(const std::string& text, const Board88& bo
 
 // --- engine helpers ---
 
-struct CoordMove {
-  std::int32_t fromFile = 0;  // 'a'..'h'
-  std::int32_t fromRank = 0;  // '1'..'8'
-  std::int32_t toFile = 0;
-  std::int32_t toRank = 0;
-  std::int32_t promotion = 0;  // 0 none, 1 queen, 2 rook, 3 bishop, 4 knight
-};
-
 void MoveToCoord(CoordMove& coord, const MoveRecord& move);
 void CoordToMove(MoveRecord& move, const CoordMove& coord);
 int EngineSanToCoord(CoordMove& coord, const std::string& text, bool isWhite);
+// "post" or "nopost" to an imported engine: 0, or -1 for a null slot or the
+// program's own engine.
+int SetEnginePost(EngineSlot* slot, bool on);
+// The engine monitor window's slot of a side code (0 White 38, 1 Black 37,
+// 2 mentor 39), -1 for other codes.
+int MonitorWindowId(int sideCode);
+// The current system time in whole minutes since 1970, the base of the
+// engine handshake number.
+std::uint32_t EngineHandshakeMinutes();
 
 }  // namespace qv

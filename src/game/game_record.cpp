@@ -3,15 +3,22 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <iomanip>
 #include <new>
+#include <sstream>
 
+#include "app/app_state.h"
+#include "app/settings.h"
+#include "app/text_table.h"
+#include "app/users.h"
 #include "app/window_table.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
-#include "game/players/personality.h"
+#include "game/personality.h"
 #include "game/submit_move.h"
+#include "platform/profile_ini.h"
 
 namespace qv {
 namespace {
@@ -22,6 +29,19 @@ std::function<std::uint32_t()>& TickSource() {
 }
 
 int g_lastCreatedStartSide = kWhite;
+
+constexpr int kBannerTextId = 82;
+// The default personality, which a player whose personality cannot be read becomes.
+constexpr const char* kDefaultPersonalityName = "Quorvane";
+
+// The personality of that name from the personalities folder, or null.
+Personality* LoadPersonality(const std::string& name) {
+  const std::string folder = PersonalitiesFolder();
+  if (folder.empty()) return nullptr;
+  auto personality = std::make_unique<Personality>();
+  if (!ReadPersonality(folder, name, *personality, CpuBenchmarkScore())) return nullptr;
+  return personality.release();
+}
 
 EngineSlot* SlotByNumber(GameRecord* game, int slot) {
   switch (slot) {
@@ -38,7 +58,6 @@ EngineSlot* SlotByNumber(GameRecord* game, int slot) {
 
 std::string LocalTimeText() {
   const std::time_t now = std::time(nullptr);
-  char buffer[64] = {};
   std::tm local{};
 #if defined(_WIN32)
   localtime_s(&local, &now);
@@ -46,8 +65,36 @@ std::string LocalTimeText() {
   localtime_r(&now, &local);
 #endif
   // The form of the standard ctime text, without its line end.
-  std::strftime(buffer, sizeof buffer, "%a %b %e %H:%M:%S %Y", &local);
-  return buffer;
+  std::ostringstream text;
+  text << std::put_time(&local, "%a %b %e %H:%M:%S %Y");
+  return text.str();
+}
+
+// Every new game reads the engine version of the user's ini again, so that a
+// change made outside the program takes effect with the next game.
+void RefreshEngineVersion() {
+  AppSettings* settings = TheAppSettings();
+  if (settings == nullptr) return;
+  int version = GetProfileInt(UserIniPath(), "engine", "EngineVersion", 0);
+  if (version == 3) DetectEngineThreads(*settings);
+  if (version == 0) version = 2;
+  switch (version) {
+    case 1:
+      settings->engineThreads = 1;
+      settings->engine64Bit = 0;
+      break;
+    case 2:
+      settings->engineThreads = 1;
+      break;
+    case 3:
+      break;
+    default:
+      version = 1;
+      settings->engineThreads = 1;
+      settings->engine64Bit = 0;
+      break;
+  }
+  settings->engineVersion = version;
 }
 
 }  // namespace
@@ -134,11 +181,11 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
                        MoveTree* treeSource, int startSide, int startMoveNumber, int result) {
   std::unique_ptr<GameRecord> game(new (std::nothrow) GameRecord);
   if (!game) return nullptr;
-  NewGuid(game->guid);
+  NewGameGuid(game->guid);
 
   game->flags = flags;
   game->hidden = 0;
-  game->notationStyle = PlayOptions().notationStyle;
+  game->notationStyle = NotationStyle();
   game->startMoveNumber = startMoveNumber;
   game->sideToMove = game->startSide = static_cast<std::uint8_t>(startSide);
   game->scriptGameNumber = 0;
@@ -148,7 +195,7 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
   if (headerSource != nullptr)
     CopyGameHeader(game->header, *headerSource);
   else
-    InitGameHeader(game->header, PlayOptions().bannerLine);
+    InitGameHeader(game->header, LoadText(kBannerTextId));
 
   game->tree = treeSource != nullptr ? CopyMoveTree(treeSource) : CreateMoveTree();
   if (game->tree == nullptr) return nullptr;
@@ -174,13 +221,14 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
   PauseClock(*game);
 
   game->result = result;
-  if (PlayOptions().pgaEnabled) game->pgaList = std::make_unique<std::vector<MoveEvaluation>>();
+  if (PgaEnabled() != 0) game->pgaList = std::make_unique<std::vector<MoveEvaluation>>();
   game->isMemoCopy = game->memoModeOn = 0;
   game->linkedGame = nullptr;
   game->autoUpdate = Services().MemoBoardAutoUpdate && Services().MemoBoardAutoUpdate() ? 1 : 0;
   game->autoSwitch = Services().MemoBoardAutoSwitch && Services().MemoBoardAutoSwitch() ? 1 : 0;
   game->whiteClock.flagNotice = game->blackClock.flagNotice = false;
 
+  RefreshEngineVersion();
   if (whiteDescription != nullptr && blackDescription != nullptr && Services().DebugOutput)
     Services().DebugOutput("\n\nNew Game : " + game->white.name + " vs " + game->black.name +
                            " at " + LocalTimeText() + "\n");
@@ -193,8 +241,8 @@ void DestroyGame(GameRecord* game) {
     SendToWindowSlot(kMemoBoardSlot, kMemoBoardGameDestroyed, 0, 0);
     StopGameEngines(game);
   }
-  FreePersonality(game->white.personality);
-  FreePersonality(game->black.personality);
+  delete game->white.personality;
+  delete game->black.personality;
   game->white.personality = game->black.personality = nullptr;
   StopEnginePlayer(&game->white);
   StopEnginePlayer(&game->black);
@@ -219,7 +267,7 @@ bool SetUpPlayer(GameRecord* game, const EngineSlot* description, int slotNumber
   if (slot == nullptr) return false;
   const int bookSlot = slotNumber == kRoleWhite ? 2 : slotNumber == kRoleBlack ? 1 : 0;
 
-  FreePersonality(slot->personality);
+  delete slot->personality;
   slot->personality = nullptr;
 
   slot->role = slotNumber;
@@ -232,16 +280,20 @@ bool SetUpPlayer(GameRecord* game, const EngineSlot* description, int slotNumber
   if (!description->name.empty()) slot->name = description->name.substr(0, kPlayerNameChars);
 
   if (slot->kind == kEnginePlayer) {
-    slot->personality = ReadPersonality(slot->name);
+    slot->personality = LoadPersonality(slot->name);
     if (slot->personality == nullptr) {
       slot->name = kDefaultPersonalityName;
-      slot->personality = ReadPersonality(slot->name);
+      slot->personality = LoadPersonality(slot->name);
     }
-    if (bookSlot != 0) return SelectPersonalityBook(slot->personality, bookSlot);
+    if (bookSlot != 0)
+      return SelectPersonalityBook(slot->personality, bookSlot, OpeningBooksFolder(),
+                                   Services().OpeningBooks) != 0;
     return slot->personality != nullptr;
   }
   if (slot->kind == kHumanPlayer) {
-    const int avatar = Services().UserAvatar ? Services().UserAvatar(slot->name) : 0;
+    auto user = std::make_unique<UserRecord>();
+    LoadUserRecord(slot->name, *user);
+    const int avatar = user->avatarIndex;
     if (slotNumber == kRoleWhite)
       game->whiteAvatar = avatar;
     else
@@ -284,7 +336,7 @@ bool RegisterGame(GameRecord* game, int room) {
   {
     std::lock_guard<std::mutex> guard(table.lock);
     if (table.count < kMaxOpenGames) {
-      if (IsNullGuid(&game->guid)) NewGuid(game->guid);
+      if (IsNullGameGuid(&game->guid)) NewGameGuid(game->guid);
       table.entries.push_back({game->guid, game, room});
       ++table.count;
       if (table.current == nullptr) table.current = game;
@@ -344,7 +396,7 @@ GameRecord* GameOfRoom(int room) {
   return nullptr;
 }
 
-GameRecord* GameByGuid(const Guid& guid) {
+GameRecord* GameByGuid(const GameGuid& guid) {
   OpenGameTable& table = OpenGames();
   std::lock_guard<std::mutex> guard(table.lock);
   for (const OpenGameEntry& entry : table.entries)
@@ -436,7 +488,8 @@ const char* GameMoveComment(GameRecord* game, const MoveRecord* move, int index)
 
 MoveRecord* SetGameMoveComment(GameRecord* game, MoveRecord* move, const char* text, int index,
                                bool append) {
-  if (game == nullptr) return nullptr;
+  if (game == nullptr || game->tree == nullptr) return nullptr;
+  std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
   return TreeSetMoveComment(game->tree, move, text, index, append);
 }
 

@@ -9,8 +9,9 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "game/personality.h"
 #include "game/players/game_end_processing.h"
-#include "game/players/personality.h"
+#include "game/submit_move.h"
 
 namespace qv {
 namespace {
@@ -37,7 +38,7 @@ void ShowResultBox(const std::string& text) {
 struct EndOfGameTimer {
   std::uintptr_t id = 0;
   bool running = false;
-  std::vector<Guid> games;
+  std::vector<GameGuid> games;
 };
 
 EndOfGameTimer& Timer() {
@@ -52,7 +53,7 @@ void KillEndOfGameTimer() {
   timer.id = 0;
 }
 
-void StartEndOfGameTimer(const Guid& game) {
+void StartEndOfGameTimer(const GameGuid& game) {
   EndOfGameTimer& timer = Timer();
   KillEndOfGameTimer();
   if (std::find(timer.games.begin(), timer.games.end(), game) == timer.games.end())
@@ -428,7 +429,8 @@ int OwnScore(const EngineSlot& slot) {
 
 bool EngineWantsDraw(GameRecord* game, const EngineSlot& engine) {
   if (IsStandardStart(game) && MoveCount(game) < 30) return false;
-  return OwnScore(engine) <= -PersonalityContemptForDraw(engine.personality);
+  return OwnScore(engine) <=
+         -(engine.personality != nullptr ? engine.personality->word(kContemptForDraw) : 0);
 }
 
 bool IsRemoteKind(int kind) {
@@ -470,7 +472,7 @@ int OfferDraw(GameRecord* game) {
     return 0;
   }
   if (opponent.kind != kEnginePlayer) return 0;
-  if (PersonalityKind(opponent.personality) == kKindXboardEngine) {
+  if (opponent.personality != nullptr && opponent.personality->kind == kKindXboardEngine) {
     OfferDrawToEngine(&opponent);
     return 0;
   }
@@ -480,6 +482,30 @@ int OfferDraw(GameRecord* game) {
   }
   const std::string name = opponent.hiddenName != 0 ? "Your opponent" : opponent.name;
   Ask(name + " says \"No draw. Play on!\"", kMbOk);
+  return 0;
+}
+
+int PauseGame(GameRecord* game) {
+  if (game == nullptr) return -1;
+  if (IsGameOver(game) || !PlayOptions().hasBoardView) return 0;
+  GameServices& services = Services();
+  if (game->mentorTasks >= 2 || TournamentRoomWithoutGame()) {
+    if (LocalPlayerMayMove(game) && services.ShowStatusText)
+      services.ShowStatusText(0, "The game cannot be paused at this time.");
+    return 0;
+  }
+  if (services.SetActivityLevel) services.SetActivityLevel(-1);
+  const std::int32_t offset = MoveTimeOffset(*game);
+  StopGameEngines(game);
+  if (services.BoardViewSuspend) services.BoardViewSuspend();
+  Ask("Game paused. Press OK to resume play.", kMbOk);
+  if (services.BoardViewResume) services.BoardViewResume(game);
+  StartGameEngines(game);
+  SetMoveTimeOffset(*game, offset);
+  if (services.SetActivityLevel) services.SetActivityLevel(-2);
+  EngineGo(game);
+  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
+                    false);
   return 0;
 }
 
@@ -493,9 +519,9 @@ bool EngineAcceptsDraw(GameRecord* game) {
 void EndOfGameTimerProc() {
   if (Services().ActiveVoice && Services().ActiveVoice()) return;  // fires again later
   KillEndOfGameTimer();
-  std::vector<Guid> games;
+  std::vector<GameGuid> games;
   games.swap(Timer().games);
-  for (const Guid& guid : games) {
+  for (const GameGuid& guid : games) {
     GameRecord* game = GameByGuid(guid);
     if (game == nullptr) continue;  // closed in the meantime
     if (game->flags & kTournamentGame) {
@@ -510,7 +536,7 @@ bool EndOfGameTimerRunning() {
   return Timer().running;
 }
 
-std::vector<Guid> PendingEndOfGameGames() {
+std::vector<GameGuid> PendingEndOfGameGames() {
   return Timer().games;
 }
 

@@ -95,6 +95,9 @@ void FinishGame(GameRecord* game, int code);
 // The Resign and Offer Draw actions: 0 (-1 for a null game).
 int ResignGame(GameRecord* game);
 int OfferDraw(GameRecord* game);
+// The Pause action: stops the engines and the clock, shows the pause box and
+// starts the game again when it is closed.
+int PauseGame(GameRecord* game);
 // Whether the local engine of a network or simultaneous game accepts the draw
 // its remote opponent offers.
 bool EngineAcceptsDraw(GameRecord* game);
@@ -104,6 +107,6 @@ bool EngineAcceptsDraw(GameRecord* game);
 // drops a result.
 void EndOfGameTimerProc();
 bool EndOfGameTimerRunning();
-std::vector<Guid> PendingEndOfGameGames();
+std::vector<GameGuid> PendingEndOfGameGames();
 
 }  // namespace qv

@@ -9,8 +9,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "chess/board.h"
+#include "game/personality.h"
 
 namespace qv {
 
@@ -27,19 +29,14 @@ constexpr unsigned kMbIconQuestion = 0x20;
 constexpr int kDrawEventSound = 7;
 
 // Settings and board options the game layer reads.
+// (The user's settings themselves are read from the application state.)
 struct GamePlayOptions {
-  int notationStyle = 0;
-  bool pgaEnabled = false;
-  bool blunderAlert = false;
-  bool ivaVoice = false;
   // Board options of the current room's board view.
   bool timestampAnnotation = false;
   bool announceCheck = false;
   bool announceOpenings = false;
   bool hasBoardView = true;
   int currentRoom = 1;
-  // The program's banner line (text 82), whose start new headers carry.
-  std::string bannerLine = "Quorvane";
 };
 
 struct GameServices {
@@ -56,12 +53,15 @@ struct GameServices {
   // Status area (lines 0..2).
   std::function<void(int line, const std::string& text)> ShowStatusText;
   std::function<void(int line)> ClearStatusText;
-  // The avatar number of a human player from the user record of that name
-  // (0 or less: the default picture); empty: 0.
-  std::function<int(const std::string& name)> UserAvatar;
   // Memo Board check boxes "Auto Update" and "Auto Switch"; empty: both clear.
   std::function<bool()> MemoBoardAutoUpdate;
   std::function<bool()> MemoBoardAutoSwitch;
+  // Board view around a pause: its highlights and arrows are saved and the
+  // view emptied, then given the game's position and its saved marks back.
+  std::function<void()> BoardViewSuspend;
+  std::function<void(GameRecord* game)> BoardViewResume;
+  // Main loop: SetActivityLevel(-1) stops the frame tasks, (-2) restores them.
+  std::function<void(int level)> SetActivityLevel;
   // Board view: no animated 3D figures are moving (sounds allowed); empty: true.
   std::function<bool()> BoardViewIdle;
   // Analysis sandbox and mini-games: their move handlers.
@@ -69,6 +69,14 @@ struct GameServices {
   std::function<bool()> MiniGameRunning;  // empty: false
   std::function<int(GameRecord* game, const MoveRecord& move)> MiniGameHandleMove;
   std::function<void(Board88& board, int arg)> MiniGameStartPosition;
+  // Opening-book slots, through which a personality's book is loaded.
+  OpeningBookCalls OpeningBooks;
+  // Book slots and the annotator's position commentary.
+  std::function<bool(int slot)> SelectBookSlot;
+  std::function<int()> CurrentBookSlot;
+  std::function<std::string(const Board88& board, int side, const std::vector<MoveRecord>& moves,
+                            int ply)>
+      PositionCommentary;
   // Reference book: the opening name of the played line, empty when none.
   std::function<std::string(const MoveRecord* moves, int ply)> OpeningTextOfLine;
   // Analysis sandbox: keep and put back its sides around a take-back.

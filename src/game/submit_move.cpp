@@ -1,12 +1,12 @@
 #include "game/submit_move.h"
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "app/app_state.h"
 #include "app/window_table.h"
-#include "game/engine/answer_queue.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/mentor_tasks.h"
+#include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -72,8 +72,8 @@ void SetUpEnginesFromMainLine(GameRecord* game) {
 // The game's move texts are cached in its notation style; a new style
 // empties the caches and they are written again on use.
 void FollowNotationStyle(GameRecord* game) {
-  if (game->notationStyle == PlayOptions().notationStyle || game->tree == nullptr) return;
-  game->notationStyle = PlayOptions().notationStyle;
+  if (game->notationStyle == NotationStyle() || game->tree == nullptr) return;
+  game->notationStyle = NotationStyle();
   std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
   for (MoveTreeBlock* block = game->tree->blocks; block != nullptr; block = block->next)
     for (int i = 0; i < block->used; ++i)
@@ -89,38 +89,35 @@ bool HandOffToNetwork(GameRecord* game, const EngineSlot& mover, const MoveRecor
   return true;
 }
 
+// At least two digits, zero-padded ("%02d").
+std::string TwoDigits(int value) {
+  std::string text = std::to_string(value);
+  if (value >= 0 && value < 10) text.insert(0, "0");
+  return text;
+}
+
 }  // namespace
 
 std::string ScoreText(int score) {
-  char buffer[32];
   const int magnitude = std::abs(score);
-  if (score >= -99 && score <= -1) {
-    std::snprintf(buffer, sizeof buffer, "-0.%02d", magnitude);
-  } else if (magnitude < 9100) {
-    std::snprintf(buffer, sizeof buffer, "%0d.%02d", score / 100, magnitude % 100);
-  } else {
-    std::snprintf(buffer, sizeof buffer, "%sMate%02d", score < 0 ? "-" : "",
-                  (10001 - magnitude) / 2);
-  }
-  return buffer;
+  if (score >= -99 && score <= -1) return "-0." + TwoDigits(magnitude);
+  if (magnitude < 9100) return std::to_string(score / 100) + "." + TwoDigits(magnitude % 100);
+  return std::string(score < 0 ? "-" : "") + "Mate" + TwoDigits((10001 - magnitude) / 2);
 }
 
 std::string MoveTimeComment(int usedMs, const EngineSlot* mover) {
-  char buffer[64];
   const int seconds = usedMs / 1000;
-  if (seconds < 3599)
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d", seconds / 60, seconds % 60);
-  else
-    std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-  std::string text = buffer;
+  std::string text = seconds < 3599
+                         ? TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60)
+                         : TwoDigits(seconds / 3600) + ":" + TwoDigits(seconds / 60 % 60) + ":" +
+                               TwoDigits(seconds % 60);
   if (mover == nullptr || !IsOwnEngine(mover)) return text;
   const ThinkingLine& line = mover->lastLine;
-  if (line.depth == kBookMoveDepth) return text + " (Book)";
+  if (line.ply == kBookMoveDepth) return text + " (Book)";
   const std::string score = ScoreText(line.score);
-  if (line.depth == kTablebaseMoveDepth) return text + " (Score: " + score + ", EGDB)";
-  return text + " (Score: " + score + ", Depth: " + std::to_string(line.depth % 1000) + "/" +
-         std::to_string(line.depth / 1000) + ")";
+  if (line.ply == kTablebaseMoveDepth) return text + " (Score: " + score + ", EGDB)";
+  return text + " (Score: " + score + ", Depth: " + std::to_string(line.ply % 1000) + "/" +
+         std::to_string(line.ply / 1000) + ")";
 }
 
 int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser) {
@@ -199,7 +196,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
     if (game->result != 0) {
       sent = HandOffToNetwork(game, moverSlot, *played);
       FinishGame(game, game->result);
-    } else if ((Has(game, kPlainGame) && PlayOptions().blunderAlert) || IsEvaluatedGame(game)) {
+    } else if ((Has(game, kPlainGame) && BlunderAlertOn() != 0) || IsEvaluatedGame(game)) {
       CheckForBlunder(game);
     }
   }
@@ -269,7 +266,8 @@ int ForwardMove(GameRecord* game, int /*spare*/, bool speak) {
   }
   ClearStatus(0);
   if (speak && Services().AnnounceMove) {
-    const bool annotationSpoken = PlayOptions().ivaVoice && Services().AnnotationWindowShown &&
+    const bool annotationSpoken = TheAppSettings() != nullptr && TheAppSettings()->ivaVoice != 0 &&
+                                  Services().AnnotationWindowShown &&
                                   Services().AnnotationWindowShown() &&
                                   GameMoveComment(game, move, kCommentAnnotation) != nullptr;
     if (!annotationSpoken) Services().AnnounceMove(*move, before, mover, true);
@@ -419,7 +417,7 @@ int StopGameEngines(GameRecord* game) {
   game->mentorWord2 = 0;
   game->mentorLines = 0;
   game->blunderCheck = nullptr;
-  PurgeEngineAnswers(game);
+  PurgeEngineAnswers(&game->guid);
   SetEngineAnswerPause(wasPaused);
   return 0;
 }
@@ -431,7 +429,7 @@ void StopPlayerEngines(GameRecord* game) {
     game->black.connection = nullptr;
   StopEnginePlayer(&game->white);
   StopEnginePlayer(&game->black);
-  PurgeEngineAnswers(game);
+  PurgeEngineAnswers(&game->guid);
   SetEngineAnswerPause(wasPaused);
 }
 
@@ -452,7 +450,7 @@ void UpdateGameStatusText(GameRecord* game, int event) {
       text += "Check";
     }
     const EngineSlot& mover = side == kWhite ? game->black : game->white;
-    if (IsOwnEngine(&mover) && mover.lastLine.depth > 0) {
+    if (IsOwnEngine(&mover) && mover.lastLine.ply > 0) {
       const int own = mover.role == kRoleWhite ? mover.lastLine.score : -mover.lastLine.score;
       if (own > 9099) {
         const int n = (10000 - own) / 2 + 1;

@@ -137,24 +137,33 @@ TEST_F(GameCursorTest, LongMainLinesAreCopiedWhole) {
   EXPECT_EQ(small[10].from, line[10].from);
 }
 
-TEST_F(GameCursorTest, WorkerCopiesWhileTheMainThreadSteps) {
+TEST_F(GameCursorTest, WorkerCopiesWhileTheMainThreadPlaysAndSteps) {
   GameRecord* game = LongGame(600);
+  SetGameMoveComment(game, MoveAt(game, 600), "end", kCommentPlayer, false);
   std::atomic<bool> stop{false};
   std::atomic<int> bad{0};
   std::thread worker([&] {
     while (!stop) {
-      int ply = 0;
-      if (CopyMainLine(game, &ply).size() != 600) ++bad;
+      int ply = 0, count = 0;
+      const std::size_t size = CopyMainLine(game, &ply).size();
+      if (size < 600 || size > 601) ++bad;
+      std::unique_ptr<MoveListCopy> copy = DuplicateMoveList(game, count);
+      if (copy == nullptr || count < 600) ++bad;
     }
   });
-  for (int i = 0; i < 200; ++i) {
-    LockMoveTree(game->tree);
+  // The main thread adds and deletes a move at the end and steps through the
+  // game with comments carried back, while the worker copies.
+  for (int i = 0; i < 100; ++i) {
+    GoToPly(game, 600);
+    Add(game, "Nf3");
+    UndoAndDeleteMove(game);
     GoToPly(game, i % 2 == 0 ? 100 : 500);
-    UnlockMoveTree(game->tree);
+    StepBack(game, true);
   }
   stop = true;
   worker.join();
   EXPECT_EQ(bad, 0);
+  EXPECT_EQ(MoveCount(game), 600);
 }
 
 TEST_F(GameCursorTest, MergeMovesKeepsTheCursorPly) {
@@ -174,6 +183,7 @@ TEST_F(GameCursorTest, MergeMovesKeepsTheCursorPly) {
 
 TEST_F(GameCursorTest, MoveTextsInTheGameStyleAreCached) {
   GameRecord* game = NewGame();
+  game->notationStyle = kStyleAlgebraic;
   Add(game, "e4 e5 Nf3");
   GoToPly(game, 1);
   EXPECT_EQ(MoveTextAt(game, 3, kStyleAlgebraic), "Nf3");
@@ -265,6 +275,46 @@ TEST_F(GameCursorTest, CoordinateMoves) {
   EXPECT_EQ(coord.promotion, 0);
   EXPECT_EQ(EngineSanToCoord(coord, "Nf6", true), 0);
   (void)game;
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+class OpeningCommentTest : public testing::GameFixture {};
+
+TEST_F(OpeningCommentTest, CommentaryGoesToTheCurrentMoveOrTheStart) {
+  std::vector<int> slots;
+  Services().SelectBookSlot = [&](int slot) {
+    slots.push_back(slot);
+    return true;
+  };
+  Services().CurrentBookSlot = [] { return 2; };
+  std::string answer = "Open game.";
+  Services().PositionCommentary = [&](const Board88&, int, const std::vector<MoveRecord>& moves,
+                                      int ply) {
+    return ply == static_cast<int>(moves.size()) ? answer : std::string();
+  };
+  GameRecord* game = NewGame();
+  EXPECT_EQ(CommentOpening(game), 1);
+  EXPECT_EQ(*game->header.StartComment(kCommentOpening), "Open game.");
+  Add(game, "e4 e5");
+  EXPECT_EQ(CommentOpening(game), 1);
+  EXPECT_STREQ(CurrentMoveRemark(game), "Open game.");
+  EXPECT_EQ(slots, (std::vector<int>{0, 2, 0, 2}));
+  answer.clear();
+  EXPECT_EQ(CommentOpening(game), 0);
+  GameRecord* setUp = NewGame(kPlainGame, "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
+  answer = "x";
+  EXPECT_EQ(CommentOpening(setUp), 0);  // not from the standard start
+  EXPECT_EQ(MonitorWindowId(0), 38);
+  EXPECT_EQ(MonitorWindowId(1), 37);
+  EXPECT_EQ(MonitorWindowId(2), 39);
+  EXPECT_EQ(MonitorWindowId(3), -1);
+  EXPECT_EQ(SetEnginePost(nullptr, true), -1);
+  EXPECT_EQ(SetEnginePost(&game->white, true), 0);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 
 #include "app/window_table.h"
 #include "chess/fen.h"
-#include "game/engine/answer_queue.h"
+#include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "app/app_state.h"
+
 #include "game_fixture.h"
 
 namespace qv {
@@ -41,29 +43,24 @@ TEST_F(GameRecordTest, CreateGameFromASetUpPosition) {
   EXPECT_FALSE(IsStandardStart(game));
   EXPECT_EQ(LastCreatedStartSide(), kBlack);
   EXPECT_EQ(game->header.Version(), kHeaderVersion);
-  // With the PGA setting off there is no evaluation list.
-  EXPECT_EQ(game->pgaList, nullptr);
-  PlayOptions().pgaEnabled = true;
-  GameRecord* withList =
-      CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-  loose_.push_back(withList);
-  EXPECT_NE(withList->pgaList, nullptr);
+  // The evaluation list exists exactly when the PGA setting is on.
+  EXPECT_EQ(game->pgaList != nullptr, PgaEnabled() != 0);
 }
 
 TEST_F(GameRecordTest, GuidsAreUniqueAndFindTheirGame) {
-  std::set<std::array<std::uint8_t, 16>> seen;
+  std::set<GameGuid> seen;
   for (int i = 0; i < 5000; ++i) {
-    Guid guid;
-    ASSERT_TRUE(NewGuid(guid));
-    EXPECT_FALSE(IsNullGuid(&guid));
-    EXPECT_TRUE(seen.insert(guid.bytes).second);
+    GameGuid guid;
+    ASSERT_TRUE(NewGameGuid(guid));
+    EXPECT_FALSE(IsNullGameGuid(&guid));
+    EXPECT_TRUE(seen.insert(guid).second);
   }
   GameRecord* a = NewGame();
   GameRecord* b = NewGame();
   EXPECT_EQ(GameByGuid(a->guid), a);
   EXPECT_EQ(GameByGuid(b->guid), b);
-  EXPECT_EQ(GameByGuid(Guid{}), nullptr);
-  EXPECT_TRUE(IsNullGuid(nullptr));
+  EXPECT_EQ(GameByGuid(GameGuid{}), nullptr);
+  EXPECT_TRUE(IsNullGameGuid(nullptr));
 }
 
 TEST_F(GameRecordTest, A65thGameIsRefusedWithAMessage) {

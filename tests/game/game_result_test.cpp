@@ -393,3 +393,46 @@ TEST_F(GameResultTest, EnginesDeclineEarlyDrawsAndEngineGamesCannotBeResigned) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+class PauseGameTest : public testing::GameFixture {};
+
+TEST_F(PauseGameTest, PauseKeepsTheMoveTimeAndRestartsTheGame) {
+  std::vector<std::string> steps;
+  Services().SetActivityLevel = [&](int level) {
+    steps.push_back("level " + std::to_string(level));
+  };
+  Services().BoardViewSuspend = [&] { steps.push_back("suspend"); };
+  Services().BoardViewResume = [&](GameRecord*) { steps.push_back("resume"); };
+  Services().ShowMessageBox = [&](const std::string& text, unsigned) {
+    steps.push_back(text);
+    tick_ += 600000;  // ten minutes in the pause box
+    return kIdOk;
+  };
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 0, 0});
+  Play(game, "e4");
+  tick_ += 20000;
+  UpdateClocks(game, tick_);
+  events_.clear();
+  EXPECT_EQ(PauseGame(game), 0);
+  EXPECT_EQ(steps, (std::vector<std::string>{"level -1", "suspend",
+                                             "Game paused. Press OK to resume play.", "resume",
+                                             "level -2"}));
+  EXPECT_EQ(EventCodes(), std::vector<int>{kEventGameReplaced});
+  UpdateClocks(game, tick_);
+  // Black's twenty seconds are kept; the pause itself is not charged.
+  EXPECT_EQ(ClockUsedTime(*game, 0), 20000);
+  EXPECT_EQ(game->result, 0);
+
+  game->mentorTasks = 2;
+  steps.clear();
+  EXPECT_EQ(PauseGame(game), 0);
+  EXPECT_TRUE(steps.empty());
+  EXPECT_EQ(status_, "The game cannot be paused at this time.");
+  EXPECT_EQ(PauseGame(nullptr), -1);
+}
+
+}  // namespace
+}  // namespace qv

@@ -105,6 +105,23 @@ TEST_F(SubmitMoveTest, FoolsMateThroughTakeBackForwardAndGoToMove) {
   EXPECT_EQ(CurrentMoveAlternatives(game), 1);  // Qh4 is kept as a variation
 }
 
+TEST_F(SubmitMoveTest, ClocksFollowMovesAndTakeBacks) {
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 0, 0});
+  EXPECT_TRUE(game->whiteClock.IsPaused());  // waiting for White's first move
+  Play(game, "e4");
+  EXPECT_FALSE(IsClockPaused(*game));  // Black's clock runs
+  tick_ += 7000;
+  Play(game, "e5");
+  EXPECT_EQ(MoveAt(game, 2)->time, 7000u);
+  EXPECT_EQ(ClockUsedTime(*game, 0), 7000);
+  // Taking Black's move back gives Black the time back.
+  EXPECT_EQ(TakeBackMove(game), 0);
+  EXPECT_EQ(ClockUsedTime(*game, 0), 0);
+  // At ply 0 the clock stands still.
+  EXPECT_EQ(TakeBackMove(game), 0);
+  EXPECT_TRUE(IsClockPaused(*game));
+}
+
 TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
   GameRecord* game = NewGame();
   Play(game, "f3 e5 g4 Qh4");
@@ -161,12 +178,12 @@ TEST(MoveCommentTextTest, ScoresAndEngineEvaluations) {
   EngineSlot engine;
   engine.kind = kEnginePlayer;
   engine.personality = reinterpret_cast<Personality*>(&stand);
-  engine.lastLine.depth = kBookMoveDepth;
+  engine.lastLine.ply = kBookMoveDepth;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Book)");
-  engine.lastLine.depth = kTablebaseMoveDepth;
+  engine.lastLine.ply = kTablebaseMoveDepth;
   engine.lastLine.score = -250;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Score: -2.50, EGDB)");
-  engine.lastLine.depth = 12008;
+  engine.lastLine.ply = 12008;
   engine.lastLine.score = 31;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Score: 0.31, Depth: 8/12)");
 }
@@ -225,7 +242,7 @@ TEST_F(SubmitMoveTest, StopGameEnginesClearsTheMentorState) {
   EXPECT_EQ(StopGameEngines(game), 0);
   EXPECT_EQ(game->mentorTasks, 0u);
   EXPECT_EQ(game->mentorLines, 0);
-  EXPECT_FALSE(EngineAnswerPaused());
+  EXPECT_FALSE(EngineAnswersPaused());
 }
 
 }  // namespace
