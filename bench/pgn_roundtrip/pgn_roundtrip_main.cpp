@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
       }
     }
     if (!more) break;
-    qv::GameRecord* game = qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                          nullptr, qv::kWhite, 1, 0);
+    qv::GameRecord* game =
+        qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, qv::kWhite, 1, 0);
     const auto start = std::chrono::steady_clock::now();
     const int code = qv::ReadPgnGame(source, game);
     reading += std::chrono::steady_clock::now() - start;
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const double seconds = std::chrono::duration<double>(reading).count();
-  std::printf("%ld %ld %.0f\n", read, failed, seconds > 0 ? static_cast<double>(read) / seconds : 0);
+  std::printf("%ld %ld %.0f\n", read, failed,
+              seconds > 0 ? static_cast<double>(read) / seconds : 0);
   return 0;
 }

@@ -243,8 +243,7 @@ bool TextMatch(const Board88& board, int side, const std::string& t, bool digitC
   }
   for (int level = 2; level <= 4; ++level) {
     for (std::size_t i = 0; i < moves.size(); ++i) {
-      if (MoveTextNoCheck(work, moves, static_cast<int>(i), kStyleAlgebraic, options, level) ==
-          t) {
+      if (MoveTextNoCheck(work, moves, static_cast<int>(i), kStyleAlgebraic, options, level) == t) {
         out = moves[i];
         return true;
       }
@@ -336,10 +335,8 @@ void Reader::AttachPending() {
 
 int Reader::ReadTag(std::string_view line) {
   const std::size_t blank = line.find(' ');
-  const std::string name = UpperCase(line.substr(1, (blank == std::string_view::npos
-                                                          ? line.size()
-                                                          : blank) -
-                                                         1));
+  const std::string name =
+      UpperCase(line.substr(1, (blank == std::string_view::npos ? line.size() : blank) - 1));
   const std::size_t first = line.find('"');
   const std::string_view raw = line.substr(first + 1, line.size() - 2 - (first + 1));
   const std::string value = UnescapeTagValue(raw);
@@ -563,8 +560,8 @@ int Reader::ReadGame() {
           }
           break;
         case State::kMoveToken:
-          if (!eol && (IsLetter(c) || (c >= '1' && c <= '8') || c == '+' || c == '.' ||
-                       c == '=' || c == '#' || c == '-')) {
+          if (!eol && (IsLetter(c) || (c >= '1' && c <= '8') || c == '+' || c == '.' || c == '=' ||
+                       c == '#' || c == '-')) {
             token += c;
             ++i;
           } else {

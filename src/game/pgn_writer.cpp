@@ -311,8 +311,7 @@ int SavePgnFile(const std::string& path, GameRecord* game, int append, int comme
   int code = ExportPgn(sink, game, commentSet, 1);
   if (std::fflush(file) != 0 || fsync(fd) != 0) code = kPgnWriteFailed;
   if (std::fclose(file) != 0) code = kPgnWriteFailed;
-  if (code == kPgnWritten && std::rename(temp.c_str(), path.c_str()) != 0)
-    code = kPgnWriteFailed;
+  if (code == kPgnWritten && std::rename(temp.c_str(), path.c_str()) != 0) code = kPgnWriteFailed;
   if (code != kPgnWritten) unlink(temp.c_str());
   return code;
 }

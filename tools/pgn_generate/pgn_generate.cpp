@@ -20,8 +20,8 @@ using qv::GameRecord;
 
 const char* const kNames[] = {"Abel, Tom",  "Brandt, Ida", "Castro, Luis", "Dahl, Eva",
                               "Ekker, Jan", "Fiore, Ada",  "Gruber, Max",  "Holm, Liv"};
-const char* const kWords[] = {"good", "weak", "the", "idea", "is", "to", "attack", "centre",
-                              "king", "pawn", "better", "was", "interesting", "threat"};
+const char* const kWords[] = {"good",   "weak", "the",  "idea",   "is",  "to",          "attack",
+                              "centre", "king", "pawn", "better", "was", "interesting", "threat"};
 
 bool PlayRandom(GameRecord* game, std::mt19937& rng) {
   qv::Board88 board = game->board;
@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
   }
   qv::PgnFileSink sink(file);
   for (int g = 0; g < count; ++g) {
-    GameRecord* game = qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      qv::kWhite, 1, 0);
+    GameRecord* game =
+        qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, qv::kWhite, 1, 0);
     if (game == nullptr) return 1;
     game->header.SetEventTag("Random Open " + std::to_string(1 + g % 50));
     game->header.SetSiteTag("Lakeside");
@@ -97,9 +97,10 @@ int main(int argc, char** argv) {
     int result = qv::ComputeGameResult(game);
     if (result == 0) {
       const unsigned r = rng() % 4;
-      result = r == 0 ? qv::kDrawAgreement : r == 1 ? qv::kWhiteResigned
-                                         : r == 2   ? qv::kBlackResigned
-                                                    : qv::kResultRunning;
+      result = r == 0   ? qv::kDrawAgreement
+               : r == 1 ? qv::kWhiteResigned
+               : r == 2 ? qv::kBlackResigned
+                        : qv::kResultRunning;
     }
     game->result = result;
     const int code = qv::ExportPgn(sink, game, 0, 1);

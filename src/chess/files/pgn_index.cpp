@@ -20,15 +20,22 @@ void WriteLe32(unsigned char* p, std::uint32_t v) {
   p[3] = static_cast<unsigned char>(v >> 24);
 }
 
-bool ModifiedTime(const std::string& path, struct timespec& out) {
+// Modification time as seconds and nanoseconds.
+struct FileTime {
+  std::int64_t seconds = 0;
+  std::int64_t nanoseconds = 0;
+};
+
+bool ModifiedTime(const std::string& path, FileTime& out) {
   struct stat info {};
   if (stat(path.c_str(), &info) != 0) return false;
-  out = info.st_mtim;
+  out.seconds = static_cast<std::int64_t>(info.st_mtim.tv_sec);
+  out.nanoseconds = static_cast<std::int64_t>(info.st_mtim.tv_nsec);
   return true;
 }
 
-bool NotOlder(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec >= b.tv_nsec);
+bool NotOlder(const FileTime& a, const FileTime& b) {
+  return a.seconds > b.seconds || (a.seconds == b.seconds && a.nanoseconds >= b.nanoseconds);
 }
 
 }  // namespace
@@ -76,7 +83,7 @@ int PgnIndex::Step(const std::string& path, bool continuing) {
     }
     open_ = true;
     const std::string idxPath = PgnIndexPath(path);
-    struct timespec pgnTime {}, idxTime {};
+    FileTime pgnTime, idxTime;
     if (ModifiedTime(idxPath, idxTime) && ModifiedTime(path, pgnTime)) {
       std::FILE* idx = std::fopen(idxPath.c_str(), "rb");
       if (idx == nullptr) {

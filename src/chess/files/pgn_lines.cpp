@@ -29,13 +29,12 @@ bool PgnTextSource::ReadLine(std::string& line) {
   std::size_t end = pos_;
   while (end < text_.size() && text_[end] != '\r' && text_[end] != '\n')
     ++end;
-  line.assign(text_.substr(pos_, end - pos_));
+  line.assign(text_, pos_, end - pos_);
   pos_ = end;
   if (pos_ < text_.size()) {
     const char first = text_[pos_++];
     // CR LF and LF CR are one line end.
-    if (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n') &&
-        text_[pos_] != first)
+    if (pos_ < text_.size() && (text_[pos_] == '\r' || text_[pos_] == '\n') && text_[pos_] != first)
       ++pos_;
   }
   return true;

@@ -37,7 +37,7 @@ class PgnLineSource {
 // by length.
 class PgnTextSource final : public PgnLineSource {
  public:
-  explicit PgnTextSource(std::string_view text) : text_(text) {}
+  explicit PgnTextSource(std::string_view text) : text_(text) {}  // keeps a copy
   void Rewind() {
     pos_ = 0;
     DropPending();
@@ -48,7 +48,7 @@ class PgnTextSource final : public PgnLineSource {
   bool ReadLine(std::string& line) override;
 
  private:
-  std::string_view text_;
+  std::string text_;
   std::size_t pos_ = 0;
 };
 
