@@ -262,7 +262,7 @@ void GameNotationText(GameRecord* game, std::string& out, bool tabbed, bool pgnL
   Board88 board = game->startBoard;
   int side = game->startSide;
   const int blackFirst = game->startSide == kBlack ? 1 : 0;
-  const int style = PlayOptions().notationStyle;
+  const int style = game->notationStyle;  // the user's style, as the game keeps it
   for (std::size_t k = 0; k < moves; ++k) {
     MoveRecord move = list->moves[k];
     const int e = static_cast<int>(k) + blackFirst;

@@ -26,6 +26,7 @@ namespace qv {
 namespace {
 
 constexpr int kVersionOffset = 33;
+constexpr int kBannerTextId = 82;  // the program's title line
 constexpr std::size_t kBoardBytes = 128;
 constexpr std::size_t kOldMoveImageSize = 60;
 constexpr std::size_t kSlotBlockSizeV8 = 4500;
@@ -675,7 +676,7 @@ std::size_t FillOldGameHeader(GameRecord* game, std::span<const std::uint8_t> im
   const std::optional<OldLayout> layout = OldLayoutOf(version);
   if (game == nullptr || !layout || image.size() < layout->end) return 0;
   const OldLayout& l = *layout;
-  InitGameHeader(game->header, PlayOptions().bannerLine);
+  InitGameHeader(game->header, LoadText(kBannerTextId));
   GameHeader& header = game->header;
   if (l.title != 0) header.SetTitleTag(GetTextField(image, l.title, 80));
   header.SetSiteTag(GetTextField(image, l.site, 50));

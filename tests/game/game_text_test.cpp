@@ -16,6 +16,7 @@ class GameTextTest : public GameFixture {
   // 1.e4 {Best} e5 2.Nf3 Nc6 {hidden only on 2...Nc6}
   GameRecord* ShortGame() {
     GameRecord* game = NewGame();
+    game->notationStyle = kStyleAlgebraic;
     game->header.SetEventTag("Club");
     game->header.SetSiteTag("Town");
     game->header.SetDateTag("5-6-2020");
@@ -95,6 +96,7 @@ TEST_F(GameTextTest, PgnLikeTextUsesEnglishLettersAndKeepsTheLanguage) {
 TEST_F(GameTextTest, BlackFirstGameIsNumberedFromItsStart) {
   GameRecord* game = NewGame(kPlainGame, "4k3/8/8/8/8/8/8/4K3 b - - 0 12");
   game->startMoveNumber = 12;
+  game->notationStyle = kStyleAlgebraic;
   Add(game, "Kd7 Kd2 Kc6");
   std::string text;
   GameNotationText(game, text, false, true, -1);

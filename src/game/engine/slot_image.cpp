@@ -104,7 +104,7 @@ SlotImage EncodeSlotImage(const EngineSlot& slot) {
   PutI32LE(out, kHiddenName, slot.hiddenName);
   PutU32LE(out, kPersonalityRef, 0);
   PutTextField(out, kLineLabel, kLineLabelSize, slot.lastLine.label, kLineLabelSize - 1);
-  PutI32LE(out, kLineDepth, slot.lastLine.depth);
+  PutI32LE(out, kLineDepth, slot.lastLine.ply);
   PutI32LE(out, kLineScore, slot.lastLine.score);
   PutI32LE(out, kLineTime, slot.lastLine.time);
   PutU32LE(out, kLineNodes, slot.lastLine.nodes);
@@ -114,7 +114,7 @@ SlotImage EncodeSlotImage(const EngineSlot& slot) {
   PutI32LE(out, kStatsPly, slot.lastStats.ply);
   PutI32LE(out, kStatsMovesLeft, slot.lastStats.movesLeft);
   PutI32LE(out, kStatsTotalMoves, slot.lastStats.totalMoves);
-  PutTextField(out, kStatsMove, kTextSize, slot.lastStats.currentMove, kTextSize - 1);
+  PutTextField(out, kStatsMove, kTextSize, slot.lastStats.moveText, kTextSize - 1);
   WriteMoveImage(slot.hintMove, out.subspan<kHintMove, kMoveImageSize>());
   WriteMoveImage(slot.pendingMove, out.subspan<kPendingMove, kMoveImageSize>());
   PutI32LE(out, kPendingKind, slot.pendingKind);
@@ -136,7 +136,7 @@ bool DecodeSlotImage(std::span<const std::uint8_t> in, EngineSlot& slot) {
   read.blindfold = GetI32LE(in, kBlindfold);
   read.hiddenName = GetI32LE(in, kHiddenName);
   read.lastLine.label = GetTextField(in, kLineLabel, kLineLabelSize);
-  read.lastLine.depth = GetI32LE(in, kLineDepth);
+  read.lastLine.ply = GetI32LE(in, kLineDepth);
   read.lastLine.score = GetI32LE(in, kLineScore);
   read.lastLine.time = GetI32LE(in, kLineTime);
   read.lastLine.nodes = GetU32LE(in, kLineNodes);
@@ -146,7 +146,7 @@ bool DecodeSlotImage(std::span<const std::uint8_t> in, EngineSlot& slot) {
   read.lastStats.ply = GetI32LE(in, kStatsPly);
   read.lastStats.movesLeft = GetI32LE(in, kStatsMovesLeft);
   read.lastStats.totalMoves = GetI32LE(in, kStatsTotalMoves);
-  read.lastStats.currentMove = GetTextField(in, kStatsMove, kTextSize);
+  read.lastStats.moveText = GetTextField(in, kStatsMove, kTextSize);
   ReadMoveImage(in.subspan(kHintMove, kMoveImageSize), read.hintMove);
   ReadMoveImage(in.subspan(kPendingMove, kMoveImageSize), read.pendingMove);
   read.pendingKind = GetI32LE(in, kPendingKind);
