@@ -14,8 +14,8 @@
 
 #include "chess/byte_image.h"
 #include "chess/game_header.h"
-#include "game/game_cursor.h"
 #include "game/engine/slot_image.h"
+#include "game/game_cursor.h"
 #include "game_fixture.h"
 
 namespace qv::testing {
