@@ -375,6 +375,10 @@ TEST_F(EngineGameTest, DISABLED_GnuchessAgainstFairymaxToTheEnd) {
   PlayWholeGame(kGames + "/gnuchess", "-x", kGames + "/fairymax", "");
 }
 
+TEST_F(EngineGameTest, PhalanxAgainstFairymaxToTheEnd) {
+  PlayWholeGame(kGames + "/phalanx", "", kGames + "/fairymax", "");
+}
+
 #ifdef QV_MATCH_PROGRAM
 TEST(MatchBenchTest, PlaysTwoGamesBetweenTwoEngines) {
   const std::string fairymax = kGames + "/fairymax";
