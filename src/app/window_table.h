@@ -1,13 +1,17 @@
-// The game-event broadcast to the program's panels. Until the window table
-// lands, panels are plain receivers registered per slot.
+// The game-event broadcast as the layers below the windows see it. The window
+// layer installs the table of real windows (WindowTableBackend); a slot may
+// also hold a plain receiver, which is how code without windows (and tests)
+// listens. Main thread only: a broadcast from another thread is handed to the
+// main thread by the backend.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 
-namespace qv {
+#include "app/room_layouts.h"
+#include "platform/app_messages.h"
 
-constexpr std::uint32_t WM_QV_GAMECHANGED = 0x8103;
+namespace qv {
 
 // The GameEvent codes carried in wParam of WM_QV_GAMECHANGED.
 enum GameEvent : int {
@@ -26,14 +30,15 @@ enum GameEvent : int {
   kEventAnnotationsChanged = 19,
 };
 
-constexpr int kWindowSlotCount = 52;
-constexpr int kFirstPanelSlot = 4;
+inline constexpr int kFirstPanelSlot = 4;
 
 // A window's message handler: (message, wParam, lParam) -> nonzero when handled.
 using PanelReceiver = std::function<std::intptr_t(std::uint32_t, std::uintptr_t, std::intptr_t)>;
 
-// Registers (or, with an empty receiver, clears) the window of a slot 0..51.
+// Registers (or, with an empty receiver, clears) the receiver of a slot 0..51.
 void SetWindowSlot(int slot, PanelReceiver receiver);
+// The receiver of a slot (empty when none).
+PanelReceiver WindowSlotReceiver(int slot);
 
 // Sends (or posts) the message to every registered window of slots 4 to 51 in
 // slot order; true when any of them returned nonzero.
@@ -43,5 +48,12 @@ bool BroadcastToPanels(std::uint32_t message, std::uintptr_t wParam, std::intptr
 // Sends the message to the window of one slot; 0 when the slot is empty.
 std::intptr_t SendToWindowSlot(int slot, std::uint32_t message, std::uintptr_t wParam,
                                std::intptr_t lParam);
+
+// The window layer's side of the two calls above.
+struct WindowTableBackend {
+  std::function<bool(std::uint32_t, std::uintptr_t, std::intptr_t, bool)> broadcast;
+  std::function<std::intptr_t(int, std::uint32_t, std::uintptr_t, std::intptr_t)> sendToSlot;
+};
+void SetWindowTableBackend(WindowTableBackend backend);
 
 }  // namespace qv

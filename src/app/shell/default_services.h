@@ -1,0 +1,17 @@
+// Connects the shell to the layers that exist today: the game layer's clocks
+// and engine-answer pause, the user files, the media stand-ins and the
+// program's message box. Called once by the program before it starts.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+void InstallDefaultServices();
+// The program's modal message box (text, flags) -> the button id.
+int ShellMessageBox(const std::string& text, unsigned flags);
+// The stand-in pages and menus of the rooms whose owners are not built yet,
+// and the lobby's choice of rooms.
+void InstallRoomStandIns();
+
+}  // namespace qv

@@ -1,0 +1,18 @@
+// The program: the shell with today's subsystems plugged in.
+#include <QApplication>
+
+#include "app/shell/default_services.h"
+#include "app/shell/startup.h"
+#include "reference/opening_book.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  qv::InstallDefaultServices();
+  qv::InstallRoomStandIns();
+  qv::StartupServices& services = qv::TheStartupServices();
+  services.selectBookSlot = [](int slot) { qv::SelectBookSlot(slot); };
+  services.loadOpeningBook = [](const std::string& path) { return qv::LoadOpeningBook(path) != 0; };
+  services.closeOpeningBook = qv::CloseOpeningBook;
+  return qv::RunProgram(argc, argv, qv::ProgramOptions{});
+}

@@ -1,0 +1,144 @@
+// The main frame: the program's one application window, with its menu bar,
+// status area and the room window. It routes menu commands (current room,
+// then its own, then the commands the game rooms share), keeps the lobby's
+// fixed size, moves the tool windows along, reacts to activation and runs the
+// orderly close.
+#pragma once
+
+#include <QLabel>
+#include <QMainWindow>
+#include <QPointer>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class QMenu;
+class QProgressBar;
+class QTimer;
+
+namespace qv {
+
+using RoomCommandCallback = std::function<int(QWidget* window, int command, std::intptr_t lParam)>;
+
+inline constexpr int kCommandExit = 40011;
+
+// What the frame calls in the other layers; every entry may be empty.
+struct MainFrameServices {
+  // The program's message box (text, flags) -> button id; empty: IDYES.
+  std::function<int(const std::string& text, unsigned flags)> showMessageBox;
+  std::function<void()> stopVoice;
+  std::function<void()> stopMoveListTimers;
+  std::function<void()> stopGameEngines;
+  std::function<void()> leaveOnlineGame;
+  std::function<void()> netExitGameTask;
+  std::function<void()> logOffUser;
+  std::function<bool()> resumeSound;  // empty: running
+  std::function<void()> pauseSound;
+  std::function<void(int event)> playEventSound;
+  std::function<void(bool active)> onlinePopupsActivated;
+  std::function<int(QWidget* window, int command, std::intptr_t lParam)> handleRoomCommand;
+  std::function<void()> clearPendingTypedMove;
+  std::function<void()> refreshBoardView;
+};
+void SetMainFrameServices(MainFrameServices services);
+MainFrameServices& TheMainFrameServices();
+
+// The text control that shortens a text which does not fit its width with
+// "..." and reports a double click to its parent as a command with its id.
+class FittedLabel : public QLabel {
+  Q_OBJECT
+ public:
+  explicit FittedLabel(QWidget* parent = nullptr, int controlId = 0);
+  void setFullText(const QString& text);
+  const QString& fullText() const { return full_; }
+  int controlId() const { return controlId_; }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+ private:
+  void Fit();
+  QString full_;
+  int controlId_;
+};
+// Nothing to register on Qt; kept for the start-up order. Answers 1.
+int RegisterStaticExClass();
+
+class MainFrame : public QMainWindow {
+  Q_OBJECT
+ public:
+  MainFrame();
+  ~MainFrame() override;
+
+  void setRoomMenu(QMenu* menu, bool show);
+  bool lobbyMaximised() const { return lobbyMaximised_; }
+  void setLobbyMaximised(bool on) { lobbyMaximised_ = on; }
+  // The tracking limits of the current room (lobby fixed, other rooms 320 x 280 up).
+  void ApplySizeRules();
+  // The lobby's restore and maximise commands.
+  void LobbyRestore();
+  void LobbyMaximise();
+
+  // Status area.
+  std::array<int, 3> statusEdges() const { return edges_; }
+  void setStatusEdges(const std::array<int, 3>& edges);
+  QString statusText(int line) const;
+  bool statusTextHidden() const { return textHidden_; }
+  int progressValue() const;
+  int progressMaximum() const;
+  bool soundRetryPending() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  void OnActivation(bool active, bool byClick);
+  void TryResumeSound();
+
+  bool lobbyMaximised_ = false;
+  std::array<FittedLabel*, 3> parts_{};
+  QProgressBar* progress_ = nullptr;
+  bool progressInPixels_ = false;
+  bool textHidden_ = false;
+  std::array<int, 3> edges_{};
+  QTimer* soundRetry_ = nullptr;
+  QPoint lastPos_;
+  bool placed_ = false;
+};
+
+// The frame (null before CreateMainWindow and after it is gone).
+MainFrame* TheMainFrame();
+MainFrame* CreateMainWindow();
+void ShowMainWindow();
+void CenterWindow(QWidget* window);
+
+// Installs the room's menu and command callback; 0 (nothing done) without a callback.
+int SetRoomMenu(QMenu* menu, RoomCommandCallback callback);
+int DispatchMenuCommand(QWidget* window, int command, std::intptr_t lParam);
+bool AppClosing();
+void SetAppClosing(bool closing);
+
+// Status-bar parts of a frame width for a room: right edges of the three parts.
+std::array<int, 3> StatusBarEdges(int room, int width);
+std::array<int, 3> SetStatusBarParts(QWidget* frame, int width);
+void ShowStatusText(int line, const std::string& text);
+void ClearStatusText(int line);
+void HideStatusText();
+void ShowStatusProgress(int percent);
+void PostStatusProgress(int percent);
+
+// Takes the frame's modal-phase part: menus, accelerators, tool windows.
+void InstallModalHooks();
+
+}  // namespace qv

@@ -1,0 +1,109 @@
+// The program's main loop: it takes the waiting window messages without
+// blocking, runs the two frame task lists while some part of the program asks
+// for continuous frames, sleeps when there is nothing to do and ends every
+// pass with a frame step that draws the 3D board at most 60 times a second.
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace qv {
+
+class ProfileTimer;
+
+// ---- Frame tasks -------------------------------------------------------------
+
+struct FrameTask {
+  std::uint32_t kind = 0;
+  std::uint32_t ownerTag = 0;
+  // Returns nonzero when the task is finished.
+  std::function<int(void*)> step;
+  std::function<void(void*)> finish;
+  void* data = nullptr;
+};
+inline constexpr int kFrameTaskLists = 2;
+
+bool CreateFrameTaskList(int list);
+bool DestroyFrameTaskList(int list);
+// A copy of the entry is appended; the stored copy is the caller's handle.
+FrameTask* AddFrameTask(int list, const FrameTask& entry);
+// Removes the stored entry of equal kind and owner tag, calling its finish.
+void RemoveFrameTask(int list, const FrameTask& entry);
+// Steps every entry once in list order; an entry whose step reports done is
+// removed at once. Answers the number of entries visited.
+int RunFrameTasks(int list);
+// Mode 0 the first entry, 1 by kind, 2 by owner tag, 3 by both.
+FrameTask* FindFrameTask(const FrameTask* key, int list, std::uint32_t kind, std::uint32_t ownerTag,
+                         int mode);
+int FrameTaskCount(int list);
+bool FrameTasksRunning();
+
+// ---- Activity and continuous frames ------------------------------------------
+
+bool ChangeActivityLevel(bool increase);
+// level >= -1 saves the current level and sets it; -2 restores the saved one.
+bool SetActivityLevel(int level);
+int ActivityLevel();
+int SetContinuousFrames(bool add);
+int ContinuousFrames();
+
+// ---- Modeless dialog -----------------------------------------------------------
+
+QWidget* SetModelessDialog(QWidget* dialog);
+QWidget* ModelessDialog();
+QWidget* TakeModelessDialog();
+bool EnableModelessDialog(bool enable);
+
+// ---- Frame step ----------------------------------------------------------------
+
+struct FrameStats {
+  std::uint32_t framesPerSecond = 0;
+  std::uint32_t rendererCounters[5] = {};
+  std::uint32_t boardCounters[2] = {};
+  float otherShare = 0;
+};
+FrameStats& TheFrameStats();
+
+inline constexpr float kFrameCap = 1.0f / 60.0f;
+inline constexpr float kLateFrameLimit = 1.0f / 6.0f;
+
+// The time since the last frame, clamped to 1/60..1/6 s.
+float FrameSeconds();
+void StartProfileFrame();
+void StepBoardCamera(float seconds);
+void RenderCurrentBoard();
+// One frame step: a frame when more than 1/60 s has passed, else (engine
+// priority 1) a sleep for the rest of the 1/60 s.
+void LimitFrameRate();
+
+// One pass of the loop, and the loop itself (until the quit message).
+void MainLoopPass();
+int RunMainLoop();
+
+// The board animations' pump: lets only the board's navigation input through
+// (modifier and arrow keys, clicks with a modifier, moves and the wheel) and
+// keeps every other input for afterwards.
+void PumpMessagesDuringAnimation();
+bool InAnimationPump();
+
+// What the loop calls in the layers above, and its clock. Tests put their own.
+struct MainLoopHooks {
+  std::function<void(float seconds)> stepBoard3D;  // the current room's active 3D display
+  std::function<void()> renderBoard3D;
+  std::function<void()> carryOutVoiceStop;  // the voice layer's deferred stop
+  std::function<void()> menu3DPass;         // the 3D menu's pending lobby choice
+  std::function<QWidget*()> boardWindow;    // the restricted pump's target
+  std::function<bool()> framesWanted;       // an active 3D board wants frames drawn
+};
+void SetMainLoopHooks(MainLoopHooks hooks);
+// The profiler whose section 0 measures the frame (null: the program's).
+void SetLoopProfiler(ProfileTimer* profiler);
+// The loop's sleep (milliseconds); the default waits for events up to that long.
+void SetLoopSleeper(std::function<void(int ms)> sleeper);
+// Back to the start state (tests).
+void ResetMainLoopState();
+
+}  // namespace qv

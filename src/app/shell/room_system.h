@@ -1,0 +1,176 @@
+// The room system: 19 rooms with fixed ids, one shown at a time in the room
+// window; SwitchRoom leaves the current room (which may refuse), applies the
+// new room's window layout, enters it and installs its menu, accelerators and
+// command callback. The room window also runs the program's periodic work:
+// every 250 ms the engine answers and the clocks, every 100 ms the online
+// services. Main thread only.
+#pragma once
+
+#include <QColor>
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "app/app_state.h"
+#include "platform/qt/accelerators.h"
+
+class QMenu;
+class QTimer;
+
+namespace qv {
+
+class BoardView;  // the board windows' view of a room
+
+inline constexpr int kNoRoomYet = 9999;
+
+enum RoomId : int {
+  kRoomLobby = 0,
+  kRoomGame = 1,
+  kRoomKids = 2,
+  kRoomKidsAcademy = 3,
+  kRoomAcademy = 4,
+  kRoomLibrary = 5,
+  kRoomFamous = 6,
+  kRoomPuzzle = 7,
+  kRoomDatabase = 8,
+  kRoomTournament = 9,
+  kRoomTournament2 = 10,
+  kRoomOnline = 11,
+  kRoomOnlinePlay = 12,
+  kRoomStart = 13,
+  kRoomEncyclopedia = 14,
+  kRoomSetupBoard = 15,
+  kRoomLan = 16,
+  kRoomLanPlay = 17,
+  kRoomMiniGames = 18,
+};
+
+struct RoomInfo {
+  bool setUp = false;
+  std::uint32_t id = 0;
+  bool layoutChanged = false;
+  BoardView* boardView = nullptr;
+  // Menu commands first go here; nonzero = handled.
+  std::function<int(QWidget* window, int command, std::intptr_t lParam)> command;
+  std::function<void(QWidget* window, int flags, std::intptr_t argument)> popup;
+  std::function<int(int room, bool isCurrent)> saveVeto;
+  std::function<void(RoomInfo* room, bool keepMenu)> destroy;
+  // The menu bar's menus are this menu's entries; owned by the room.
+  QMenu* menu = nullptr;
+  AcceleratorTable accelerators;
+  QImage wallpaper;
+  int wallpaperKind = 0;  // 1 bitmap, 0 gradient
+  std::string wallpaperPath;
+  std::string secondPicture;
+  std::uint32_t gradient[2] = {0xFFFFFF, 0x000000};
+  std::uint32_t shortcutTile = 0;
+  std::string tileName;
+  std::function<int(int command)> menu3DCommand;
+  std::uint32_t roomFlag = 0;
+  void* roomData = nullptr;
+};
+
+// A room's owner: leave answers 0 to refuse (it is told the target room);
+// enter sets the room up on its first entry.
+struct RoomHandlers {
+  std::function<int(RoomInfo* room, int target)> leave;
+  std::function<void(RoomInfo* room)> enter;
+};
+void SetRoomHandlers(int room, RoomHandlers handlers);
+
+// What the room switch and the room window call in the other layers. Every
+// entry may be empty; an empty one does nothing (or answers as noted).
+struct RoomServices {
+  std::function<void()> scanDatCatalogue;
+  std::function<void()> stopVoice;
+  std::function<bool()> lanConnectionLive;  // network state above 3; empty: false
+  std::function<bool()> onlineLogin;        // empty: the login fails
+  std::function<void()> menu3DSwitchRefused;
+  std::function<void()> closeModelessMessageBox;
+  std::function<void(RoomInfo* room)> leaveBoardView;  // shut 3D down, recreate, hide
+  std::function<void(const std::string& skin)> applySkin;
+  std::function<void(RoomInfo* room)> loadRoomWallpaper;
+  std::function<void(RoomInfo* room)> startBoardView;
+  std::function<void(int mode)> setNetworkMode;
+  std::function<void()> updateRoomMenus;
+  std::function<void(RoomInfo* room)> showBoardView;  // registers slot 4 and shows it
+  std::function<void(RoomInfo* room)> freeBoardView;
+  // Room window timers.
+  std::function<bool()> createAnswerQueue;
+  std::function<void()> destroyAnswerQueue;
+  // Drains the engine answers; false while they are paused (the tick stops).
+  std::function<bool()> pollEngineAnswers;
+  std::function<void(std::uint32_t now)> clockTick;
+  std::function<void()> updateGameStatusClocks;
+  std::function<void()> pollOnlineServices;
+  std::function<void()> tournamentStep;
+};
+void SetRoomServices(RoomServices services);
+RoomServices& TheRoomServices();
+
+bool CreateRooms();
+RoomInfo* NewRoomInfo(int room);
+void FreeRooms();
+void ResetRoom(int room);
+RoomInfo* RoomByIndex(int room);
+void* RoomData(int room);
+
+// 9999 without a room window or before the first room.
+int CurrentRoomId();
+void SetCurrentRoomId(int room);
+
+// Answers the room now current (the old one when the switch was refused).
+int SwitchRoom(int room);
+
+// The room window: a child of the main frame.
+class RoomWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit RoomWindow(QWidget* parent);
+  ~RoomWindow() override;
+
+  int roomId() const { return roomId_; }
+  void setRoomId(int room) { roomId_ = room; }
+  void setBackground(const QImage& image) { background_ = image; }
+  const QImage& background() const { return background_; }
+  // Timer 1: engine answers and clocks; timer 13: online services.
+  void RunAnswerTimer();
+  void RunOnlineTimer();
+  QTimer* answerTimer() const { return answerTimer_; }
+  QTimer* onlineTimer() const { return onlineTimer_; }
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  int roomId_ = kNoRoomYet;
+  QImage background_;
+  QTimer* answerTimer_ = nullptr;
+  QTimer* onlineTimer_ = nullptr;
+};
+
+// Creates the room window in the main frame; answers the previous room id.
+int CreateRoomWindow(QWidget* mainFrame);
+RoomWindow* TheRoomWindow();
+
+// Builds the room's background for the room window's size from its
+// wallpaper; 0 (nothing changed) for an empty size.
+int UpdateRoomBackground(RoomInfo* room, bool keepOld);
+
+// The room names as the stand-in pages show them.
+std::string RoomTitle(int room);
+
+bool IsAsciiLetter(int c);
+bool IsAsciiDigit(int c);
+bool IsNamePunctuation(int c);
+
+}  // namespace qv

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTimer>
+#include <thread>
+#include <vector>
+
+#include "platform/qt/accelerators.h"
+#include "platform/qt/app_event.h"
+#include "platform/qt/loop_control.h"
+#include "platform/qt/modality.h"
+
+namespace qv {
+namespace {
+
+// Answers every private message with id + wParam and records the order.
+class Receiver : public QWidget {
+ public:
+  std::vector<std::uint32_t> seen;
+  std::vector<int> commands;
+  bool event(QEvent* event) override {
+    if (event->type() == AppMessageEvent::EventType()) {
+      auto* message = static_cast<AppMessageEvent*>(event);
+      seen.push_back(message->id());
+      message->setResult(static_cast<std::intptr_t>(message->id() + message->wParam()));
+      return true;
+    }
+    if (event->type() == CommandEvent::EventType()) {
+      commands.push_back(static_cast<CommandEvent*>(event)->command());
+      static_cast<CommandEvent*>(event)->setHandled(true);
+      return true;
+    }
+    return QWidget::event(event);
+  }
+};
+
+TEST(AppMessages, SendAnswersAtOncePostArrivesInOrderAndWorkersPost) {
+  Receiver receiver;
+  EXPECT_EQ(SendAppMessage(&receiver, WM_QV_GAMECHANGED, 9, 0), WM_QV_GAMECHANGED + 9);
+  EXPECT_EQ(SendAppMessage(nullptr, WM_QV_GAMECHANGED, 9, 0), 0);
+  EXPECT_FALSE(PostAppMessage(nullptr, WM_QV_LAYOUT));
+  receiver.seen.clear();
+  PostAppMessage(&receiver, WM_QV_LAYOUT, 3);
+  PostAppMessage(&receiver, WM_QV_LAYOUT, 0);
+  std::intptr_t fromWorker = -1;
+  std::thread worker([&] { fromWorker = SendAppMessage(&receiver, WM_QV_APPACTIVATE, 1, 0); });
+  worker.join();
+  // Nothing reached the window before the main thread took its messages.
+  EXPECT_TRUE(receiver.seen.empty());
+  EXPECT_EQ(fromWorker, 0);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(receiver.seen,
+            (std::vector<std::uint32_t>{WM_QV_LAYOUT, WM_QV_LAYOUT, WM_QV_APPACTIVATE}));
+  EXPECT_TRUE(SendCommand(&receiver, 40011));
+  EXPECT_EQ(receiver.commands, std::vector<int>{40011});
+}
+
+TEST(LoopControl, QuitPostedFromAWorkerEndsTheLoopWhenTaken) {
+  SetMainLoopRunning(true);
+  std::thread worker([] { PostQuitMessage(3); });
+  worker.join();
+  EXPECT_TRUE(MainLoopRunning());
+  QCoreApplication::sendPostedEvents();
+  EXPECT_FALSE(MainLoopRunning());
+  EXPECT_EQ(QuitCode(), 3);
+  SetMainLoopRunning(true);
+}
+
+class AcceleratorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetAccelerators();
+    SetAcceleratorRoomSource([this] { return room; });
+    SetAcceleratorTarget(&target);
+    table = {{QKeyCombination(Qt::ControlModifier, Qt::Key_N), 40001},
+             {QKeyCombination(Qt::Key_F5), 40200}};
+  }
+  void TearDown() override { ResetAccelerators(); }
+  int room = 1;
+  Receiver target;
+  AcceleratorTable table;
+};
+
+TEST_F(AcceleratorTest, OutOfUseAndBackOnlyInTheSameRoom) {
+  SetCurrentAccelerators(&table);
+  EXPECT_EQ(AcceleratorCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_N)), 40001);
+  EXPECT_EQ(AcceleratorCommand(QKeyCombination(Qt::Key_N)), 0);
+  // General and menu-loop reasons keep their own slots.
+  EXPECT_EQ(SetAcceleratorsActive(false, true), 1);
+  EXPECT_EQ(CurrentAccelerators(), nullptr);
+  EXPECT_EQ(SetAcceleratorsActive(false, false), 0);  // nothing in use any more
+  SetAcceleratorsActive(true, false);
+  EXPECT_EQ(CurrentAccelerators(), nullptr);
+  SetAcceleratorsActive(true, true);
+  EXPECT_EQ(CurrentAccelerators(), &table);
+  // The room changed while the table was out: it stays out.
+  SetAcceleratorsActive(false, false);
+  room = 4;
+  SetAcceleratorsActive(true, false);
+  EXPECT_EQ(CurrentAccelerators(), nullptr);
+}
+
+TEST_F(AcceleratorTest, FilterTurnsKeysIntoCommandsAndEditFocusTakesThemAway) {
+  static bool installed = false;
+  if (!installed) InstallAcceleratorFilter(qApp);
+  installed = true;
+  SetCurrentAccelerators(&table);
+  QWidget window;
+  auto* edit = new QLineEdit(&window);
+  auto* plain = new QWidget(&window);
+  plain->setFocusPolicy(Qt::StrongFocus);
+  window.show();
+  window.activateWindow();
+  plain->setFocus();
+  QKeyEvent press(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  QCoreApplication::sendEvent(plain, &press);
+  EXPECT_EQ(target.commands, std::vector<int>{40200});
+
+  // An edit field with the focus in the game room: no accelerators.
+  edit->setFocus();
+  QCoreApplication::processEvents();
+  if (QApplication::focusWidget() == edit) {
+    EXPECT_EQ(CurrentAccelerators(), nullptr);
+    plain->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CurrentAccelerators(), &table);
+    // In the database room the edit focus leaves them alone.
+    room = 8;
+    edit->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(CurrentAccelerators(), &table);
+  }
+}
+
+class ModalityTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    while (ModalDepth() > 0)
+      SetModalState(1);
+    SetOutermostModalHook([this](bool enable) { outermost.push_back(enable); });
+  }
+  void TearDown() override {
+    ResetModalState();
+    SetOutermostModalHook({});
+    SetModalPauseHook({});
+  }
+  std::vector<bool> outermost;
+};
+
+TEST_F(ModalityTest, PhasesNestBeyondElevenLevelsAndOnlyTheOutermostTogglesTheProgram) {
+  constexpr int kDepth = 25;
+  for (int i = 0; i < kDepth; ++i)
+    SetModalState(0);
+  EXPECT_EQ(ModalDepth(), kDepth);
+  EXPECT_EQ(outermost, std::vector<bool>{false});
+  for (int i = 0; i < kDepth; ++i)
+    SetModalState(1);
+  EXPECT_EQ(ModalDepth(), 0);
+  EXPECT_EQ(outermost, (std::vector<bool>{false, true}));
+  SetModalState(1);  // unpaired leave: nothing happens
+  EXPECT_EQ(ModalDepth(), 0);
+  EXPECT_EQ(outermost.size(), 2u);
+  EXPECT_EQ(ActiveModalWindow(), nullptr);
+}
+
+TEST_F(ModalityTest, ResetRepairsAnUnpairedEnter) {
+  SetModalState(0);
+  SetModalState(0);
+  ResetModalState();
+  EXPECT_EQ(ModalDepth(), 0);
+  EXPECT_EQ(outermost, (std::vector<bool>{false, true}));
+}
+
+TEST_F(ModalityTest, NestedDialogsRestoreThePauseEveryTime) {
+  // The pause flag as the engine answer queue keeps it.
+  bool paused = false;
+  int pauses = 0;
+  SetModalPauseHook([&]() -> std::function<void()> {
+    ++pauses;
+    const bool previous = paused;
+    paused = true;
+    return [&paused, previous] { paused = previous; };
+  });
+  QDialog outer;
+  QDialog inner(&outer);
+  int innerDepth = 0;
+  bool pausedInside = false;
+  QTimer::singleShot(0, &outer, [&] {
+    QTimer::singleShot(0, &inner, [&] {
+      innerDepth = ModalDepth();
+      pausedInside = paused;
+      inner.accept();
+    });
+    RunModalDialog(&inner, true);
+    outer.reject();
+  });
+  EXPECT_EQ(RunModalDialog(&outer, true), QDialog::Rejected);
+  EXPECT_EQ(innerDepth, 2);
+  EXPECT_TRUE(pausedInside);
+  EXPECT_EQ(pauses, 2);
+  EXPECT_FALSE(paused);
+  EXPECT_EQ(ModalDepth(), 0);
+  EXPECT_EQ(outermost, (std::vector<bool>{false, true}));
+}
+
+}  // namespace
+}  // namespace qv
