@@ -1,5 +1,6 @@
 #include "game/submit_move.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "app/app_state.h"
@@ -393,6 +394,18 @@ void ResumeGameEngines(GameRecord* game) {
   }
   if (!Has(game, kEnginesWait)) PrepareEngineTurn(game);
 }
+
+// The engine answer queue's pause flag and purge (game/engine_answer.h, whose
+// engine records this file's slot records still stand in for).
+bool SetEngineAnswerPause(bool on);
+void PurgeEngineAnswers(const std::array<std::uint8_t, 16>* guid);
+
+namespace {
+// Drops the queued answers of the game's engines.
+void PurgeAnswersOf(const GameRecord* game) {
+  PurgeEngineAnswers(&game->guid.bytes);
+}
+}  // namespace
 
 int StopGameEngines(GameRecord* game) {
   if (game == nullptr) return 0;

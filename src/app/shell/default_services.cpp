@@ -3,13 +3,13 @@
 #include <QMessageBox>
 
 #include "app/app_state.h"
+#include "app/shell/answer_queue_link.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/room_system.h"
 #include "app/shell/startup.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/chess_clock.h"
-#include "game/engine/answer_queue.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "gui/data/data_slots.h"
@@ -30,10 +30,10 @@ std::function<void()> PauseCurrentGame() {
   if (game == nullptr || (game->flags & kOnlineGameFlag) != 0 || IsClockPaused(*game)) return {};
   const Guid guid = game->guid;
   PauseClock(*game);
-  const bool previous = SetEngineAnswerPause(true);
+  const bool previous = answers::SetPause(true);
   return [guid, previous] {
     if (GameRecord* again = GameByGuid(guid)) ResumeClock(*again);
-    SetEngineAnswerPause(previous);
+    answers::SetPause(previous);
   };
 }
 
@@ -109,7 +109,9 @@ void InstallDefaultServices() {
   RoomServices rooms;
   rooms.scanDatCatalogue = ScanDatCatalogue;
   rooms.applySkin = [](const std::string& skin) { ApplySkin(skin, 0); };
-  rooms.pollEngineAnswers = [] { return !EngineAnswerPaused(); };
+  rooms.createAnswerQueue = answers::CreateQueue;
+  rooms.destroyAnswerQueue = answers::DestroyQueue;
+  rooms.pollEngineAnswers = [] { return !answers::Paused(); };
   rooms.clockTick = [](std::uint32_t now) {
     static ClockTicker ticker;
     ticker.ClockTick(now, CurrentGame());

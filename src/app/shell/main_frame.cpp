@@ -402,6 +402,16 @@ MainFrame* CreateMainWindow() {
   frame->resize(rect.size());
   frame->move(rect.topLeft());
   SetStatusBarParts(frame, frame->width());
+  // A display change: the screen size is read again, the room window gets its
+  // area and the panels hear of it.
+  if (QScreen* screen = QGuiApplication::primaryScreen()) {
+    QObject::connect(screen, &QScreen::geometryChanged, frame, [frame] {
+      UpdateScreenSize();
+      if (CurrentRoomId() == kRoomLobby && frame->lobbyMaximised()) frame->ApplySizeRules();
+      OnMainWindowMoved(WindowScreenRect(frame), true);
+      BroadcastToPanels(WM_QV_DISPLAYCHANGED, 1, 0, true);
+    });
+  }
   SetAcceleratorTarget(frame);
   SetModalMainWindow(frame);
   return frame;

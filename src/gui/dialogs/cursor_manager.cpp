@@ -1,0 +1,201 @@
+#include "gui/dialogs/cursor_manager.h"
+
+#include "app/app_state.h"
+#include "platform/native_path.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImage>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <array>
+#include <memory>
+#include <optional>
+
+namespace qv {
+
+namespace {
+
+const char* const kKindProperty = "qvCursorKind";
+
+// Kinds, their pictures as tools/cursors draws them and their standard stand-ins.
+const CursorKindInfo kTable[kCursorKindCount] = {
+    {"busy.png", 15, 15, Qt::WaitCursor},
+    {"", 0, 0, Qt::BlankCursor},  // intentionally invisible
+    {"", 0, 0, Qt::ArrowCursor},
+    {"hand_small.png", 2, 1, Qt::OpenHandCursor},
+    {"grab_small.png", 8, 7, Qt::ClosedHandCursor},
+    {"hand_medium.png", 3, 1, Qt::OpenHandCursor},
+    {"grab_medium.png", 10, 9, Qt::ClosedHandCursor},
+    {"hand_large.png", 5, 1, Qt::OpenHandCursor},
+    {"grab_large.png", 16, 12, Qt::ClosedHandCursor},
+    {"MoveBoard.png", 15, 15, Qt::SizeAllCursor},
+    {"SizeBoard.png", 15, 15, Qt::SizeFDiagCursor},
+    {"RotateBoard_LR.png", 15, 15, Qt::SizeHorCursor},
+    {"RotateBoard_UD.png", 15, 15, Qt::SizeVerCursor},
+    {"PerspectiveBoard.png", 15, 15, Qt::SizeVerCursor},
+    {"", 0, 0, Qt::BusyCursor},
+    {"pipette.png", 4, 28, Qt::CrossCursor},
+    {"red_cross.png", 17, 15, Qt::ForbiddenCursor},
+    {"piece_wp.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_wn.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_wb.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_wr.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_wq.png", 15, 2, Qt::ClosedHandCursor},
+    {"piece_wk.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_bp.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_bn.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_bb.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_br.png", 0, 0, Qt::ClosedHandCursor},
+    {"piece_bq.png", 16, 2, Qt::ClosedHandCursor},
+    {"piece_bk.png", 0, 0, Qt::ClosedHandCursor},
+    {"", 0, 0, Qt::SizeVerCursor},
+};
+
+struct CursorManager {
+  std::array<QCursor, kCursorKindCount> cursors;
+  std::array<bool, kCursorKindCount> loaded{};
+};
+
+std::unique_ptr<CursorManager> g_manager;
+CursorHandHooks* g_hand = nullptr;
+int g_showCounter = 0;
+
+// A picture with its hot spot from the file's text keys (the table's spot
+// when the keys are missing or outside the picture).
+std::optional<QCursor> LoadCursorFile(const QString& path, const CursorKindInfo& info) {
+  QImage image;
+  if (!image.load(path) || image.isNull()) return std::nullopt;
+  bool okX = false;
+  bool okY = false;
+  int x = image.text(QStringLiteral("HotSpotX")).toInt(&okX);
+  int y = image.text(QStringLiteral("HotSpotY")).toInt(&okY);
+  if (!okX || !okY || x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
+    x = info.hotX;
+    y = info.hotY;
+  }
+  return QCursor(QPixmap::fromImage(image), x, y);
+}
+
+void TellHand(int kind) {
+  if (g_hand == nullptr || !g_hand->HasBoardView()) return;
+  switch (kind) {
+    case kCursorBusy:
+      g_hand->AnimateHand(11, 5, 255);
+      break;
+    case kCursorMoveBoard:
+      g_hand->AnimateHand(8, 5, 255);
+      break;
+    case kCursorSizeBoard:
+      g_hand->AnimateHand(10, 5, 255);
+      break;
+    case kCursorRotateBoardLR:
+      g_hand->AnimateHand(9, 5, 255);
+      break;
+    default:
+      if (g_hand->DisplayRunning() && g_hand->HandAction() != 0) g_hand->AnimateHand(0, 5, 255);
+      break;
+  }
+}
+
+bool SameCursor(const QCursor& a, const QCursor& b) {
+  if (a.shape() != b.shape()) return false;
+  if (a.shape() != Qt::BitmapCursor) return true;
+  return a.pixmap().cacheKey() == b.pixmap().cacheKey() && a.hotSpot() == b.hotSpot();
+}
+
+}  // namespace
+
+const CursorKindInfo& CursorKindTable(int kind) {
+  return kTable[kind >= 0 && kind < kCursorKindCount ? kind : kCursorArrow];
+}
+
+void SetCursorHandHooks(CursorHandHooks* hooks) {
+  g_hand = hooks;
+}
+
+bool CreateCursorManager(const QString& folder) {
+  if (g_manager) return true;
+  auto manager = std::make_unique<CursorManager>();
+  const QDir dir(folder.isEmpty() ? QString::fromStdString(ResolveDataPath(DataFolder(), "Ani"))
+                                  : folder);
+  for (int kind = 0; kind < kCursorKindCount; ++kind) {
+    const CursorKindInfo& info = kTable[kind];
+    manager->cursors[static_cast<size_t>(kind)] = QCursor(info.fallback);
+    if (info.file[0] == '\0') continue;
+    if (auto cursor = LoadCursorFile(dir.filePath(QString::fromUtf8(info.file)), info)) {
+      manager->cursors[static_cast<size_t>(kind)] = *cursor;
+      manager->loaded[static_cast<size_t>(kind)] = true;
+    }
+  }
+  g_manager = std::move(manager);
+  return true;
+}
+
+bool DestroyCursorManager() {
+  if (!g_manager) return false;
+  g_manager.reset();
+  return true;
+}
+
+bool CursorManagerExists() {
+  return g_manager != nullptr;
+}
+
+QCursor CursorOfKind(int kind) {
+  if (!g_manager || kind < 0 || kind >= kCursorKindCount) return QCursor(Qt::ArrowCursor);
+  return g_manager->cursors[static_cast<size_t>(kind)];
+}
+
+bool CursorKindLoaded(int kind) {
+  return g_manager && kind >= 0 && kind < kCursorKindCount &&
+         g_manager->loaded[static_cast<size_t>(kind)];
+}
+
+void SetCursorKind(QWidget* window, int kind) {
+  if (window != nullptr && g_manager && kind >= 0 && kind < kCursorKindCount) {
+    window->setCursor(g_manager->cursors[static_cast<size_t>(kind)]);
+    window->setProperty(kKindProperty, kind);
+  }
+  TellHand(kind);
+}
+
+void SetBoardHandCursor(QWidget* window, int handSize, bool grabbing) {
+  int kind = handSize == 0   ? kCursorSmallHand
+             : handSize == 2 ? kCursorLargeHand
+                             : kCursorMediumHand;
+  if (grabbing) ++kind;
+  if (window != nullptr && g_manager) {
+    window->setCursor(g_manager->cursors[static_cast<size_t>(kind)]);
+    window->setProperty(kKindProperty, kind);
+  }
+  if (!grabbing && g_hand != nullptr && g_hand->HasBoardView()) g_hand->AnimateHand(7, 5, 255);
+}
+
+int CursorKindOfWindow(QWidget* window) {
+  if (window == nullptr || !g_manager) return -1;
+  const QVariant value = window->property(kKindProperty);
+  if (!value.isValid()) return -1;
+  const int kind = value.toInt();
+  if (kind < 0 || kind >= kCursorKindCount) return -1;
+  // The cursor may have been changed behind the manager's back since.
+  if (!window->testAttribute(Qt::WA_SetCursor) ||
+      !SameCursor(window->cursor(), g_manager->cursors[static_cast<size_t>(kind)])) {
+    return -1;
+  }
+  return kind;
+}
+
+int ShowCursorManaged(bool show) {
+  const bool wasShown = g_showCounter >= 0;
+  g_showCounter += show ? 1 : -1;
+  const bool shown = g_showCounter >= 0;
+  if (wasShown && !shown) QApplication::setOverrideCursor(Qt::BlankCursor);
+  if (!wasShown && shown) QApplication::restoreOverrideCursor();
+  return g_showCounter;
+}
+
+}  // namespace qv

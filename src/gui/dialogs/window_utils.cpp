@@ -1,0 +1,86 @@
+#include "gui/dialogs/window_utils.h"
+
+#include "gui/util/shell_utils.h"
+
+#include <QFontMetrics>
+#include <QPointer>
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+QPointer<QWidget> g_mainWindow;
+
+void MoveLeft(QWidget* control, int left) {
+  control->move(left, control->y());
+}
+}  // namespace
+
+int DialogUnitsX(const QFont& font, int units) {
+  const QFontMetrics metrics(font);
+  const int base = metrics.horizontalAdvance(
+                       QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz")) /
+                   52;
+  return (units * base + 2) / 4;
+}
+
+int DialogUnitsY(const QFont& font, int units) {
+  const QFontMetrics metrics(font);
+  return (units * metrics.height() + 4) / 8;
+}
+
+QRect DialogUnitsRect(const QFont& font, int x, int y, int width, int height) {
+  return QRect(DialogUnitsX(font, x), DialogUnitsY(font, y), DialogUnitsX(font, width),
+               DialogUnitsY(font, height));
+}
+
+void SetMainWindow(QWidget* window) {
+  g_mainWindow = window;
+}
+QWidget* MainWindow() {
+  return g_mainWindow.data();
+}
+
+void CenterWindow(QWidget* window, QWidget* reference) {
+  if (window == nullptr) return;
+  if (reference == nullptr) reference = window->parentWidget();
+  QRect area;
+  if (reference == nullptr) {
+    return;
+  } else if (window->isWindow()) {
+    area = reference->frameGeometry();
+    if (!reference->isWindow()) area.moveTopLeft(reference->mapToGlobal(QPoint(0, 0)));
+  } else {
+    area = reference->rect();  // a child window: the parent's client area
+  }
+  const QSize size = window->frameGeometry().size();
+  const int left = std::max(1, area.left() + (area.width() - size.width()) / 2);
+  const int top = std::max(1, area.top() + (area.height() - size.height()) / 2);
+  window->move(left, top);
+}
+
+namespace {
+void Spread(QWidget* parent, const std::vector<QWidget*>& controls) {
+  std::vector<int> widths;
+  for (QWidget* control : controls)
+    widths.push_back(control->width());
+  const std::vector<int> lefts = SpreadControlLefts(parent->width(), widths);
+  for (size_t i = 0; i < lefts.size() && i < controls.size(); ++i)
+    MoveLeft(controls[i], lefts[i]);
+}
+}  // namespace
+
+void SpreadThreeControls(QWidget* parent, QWidget* first, QWidget* second, QWidget* third) {
+  Spread(parent, {first, second, third});
+}
+
+void SpreadTwoControls(QWidget* parent, QWidget* first, QWidget* second) {
+  Spread(parent, {first, second});
+}
+
+void CenterOneControl(QWidget* parent, QWidget* control) {
+  Spread(parent, {control});
+}
+
+}  // namespace qv
