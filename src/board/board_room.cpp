@@ -37,8 +37,8 @@ std::string DefaultSetName() {
 
 GameRecord* EnsureRoomGame(int room) {
   if (GameRecord* game = GameOfRoom(room)) return game;
-  GameRecord* game = CreateGame(kPlainPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                kWhite, 1, 0);
+  GameRecord* game =
+      CreateGame(kPlainPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
   if (game == nullptr) return nullptr;
   if (!RegisterGame(game, room)) {
     DestroyGame(game);
@@ -86,8 +86,7 @@ void SetUpGameRoom(RoomInfo* room) {
   for (int n = 2; n <= 9; ++n) {
     const auto key = static_cast<Qt::Key>(Qt::Key_F1 + n - 1);
     room->accelerators.push_back(Accelerator{QKeyCombination(key), 1000 + n});
-    room->accelerators.push_back(
-        Accelerator{QKeyCombination(Qt::ControlModifier, key), 2000 + n});
+    room->accelerators.push_back(Accelerator{QKeyCombination(Qt::ControlModifier, key), 2000 + n});
   }
   room->destroy = [](RoomInfo* info, bool) {
     auto* board = info->boardView;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/shell_utils.h"
 #include "board/board_window.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
@@ -26,14 +27,6 @@ BoardView* CurrentBoardView() {
 }
 void SetCurrentBoardView(BoardView* view) {
   g_currentView = view;
-}
-
-int SquareFromText(std::string_view text) {
-  if (text.size() < 2) return 255;
-  const int file = (text[0] | 0x20) - 'a';
-  const int rank = text[1] - '1';
-  if (file < 0 || file > 7 || rank < 0 || rank > 7) return 255;
-  return (7 - rank) * 16 + file;
 }
 
 int PieceKindToMarkCode(int piece) {
@@ -246,11 +239,13 @@ void BoardView::RemoveGhost(int square) {
 }
 
 void BoardView::SetGhostsFromText(int piece, std::string_view text) {
-  for (std::size_t i = 0; i + 1 < text.size(); i += 2) SetGhost(piece, SquareFromText(text.substr(i, 2)));
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+    SetGhost(piece, SquareFromText(text.substr(i, 2)));
 }
 
 void BoardView::RemoveAllGhosts() {
-  for (int i = 0; i < 64; ++i) RemoveGhost((i / 8) * 16 + i % 8);
+  for (int i = 0; i < 64; ++i)
+    RemoveGhost((i / 8) * 16 + i % 8);
 }
 
 void BoardView::ClearPieces() {
@@ -279,8 +274,7 @@ void BoardView::MovePiece(int piece, int from, int to, bool backwards, bool ghos
   if (f == nullptr || t == nullptr) return;
   const MoveRecord* move = nullptr;
   if (!noGame) {
-    if (GameRecord* game = CurrentGame())
-      move = backwards ? NextTreeMove(game) : CurrentMove(game);
+    if (GameRecord* game = CurrentGame()) move = backwards ? NextTreeMove(game) : CurrentMove(game);
   }
   const bool enPassant = move != nullptr && (move->flags & kMoveEnPassant) != 0;
   if (enPassant) {
@@ -390,31 +384,37 @@ void BoardView::HighlightSquares(std::string_view text, std::uint32_t mask) {
 }
 
 void BoardView::ClearHighlights() {
-  for (BoardSquare& r : squares_) r.highlight = 0;
+  for (BoardSquare& r : squares_)
+    r.highlight = 0;
   if (display_) display_->OnHighlightChanged();
 }
 
 void BoardView::ClearLastMoveHighlights() {
-  for (BoardSquare& r : squares_) r.highlight &= ~(kHighlightFrom | kHighlightTo);
+  for (BoardSquare& r : squares_)
+    r.highlight &= ~(kHighlightFrom | kHighlightTo);
   if (display_) display_->OnHighlightChanged();
 }
 
 void BoardView::ClearEmphasisHighlights() {
-  for (BoardSquare& r : squares_) r.highlight &= ~kHighlightEmphasis;
+  for (BoardSquare& r : squares_)
+    r.highlight &= ~kHighlightEmphasis;
   if (display_) display_->OnHighlightChanged();
 }
 
 void BoardView::ClearCoachHighlights() {
-  for (BoardSquare& r : squares_) r.highlight &= ~kHighlightBookClasses;
+  for (BoardSquare& r : squares_)
+    r.highlight &= ~kHighlightBookClasses;
   if (display_) display_->OnHighlightChanged();
 }
 
 void BoardView::SaveHighlights(std::uint32_t out[64]) const {
-  for (int i = 0; i < 64; ++i) out[i] = squares_[static_cast<std::size_t>(i)].highlight;
+  for (int i = 0; i < 64; ++i)
+    out[i] = squares_[static_cast<std::size_t>(i)].highlight;
 }
 
 void BoardView::RestoreHighlights(const std::uint32_t masks[64]) {
-  for (int i = 0; i < 64; ++i) SetHighlight((i / 8) * 16 + i % 8, masks[i]);
+  for (int i = 0; i < 64; ++i)
+    SetHighlight((i / 8) * 16 + i % 8, masks[i]);
 }
 
 void BoardView::ShowLastMove(const MoveRecord* move, int colour, int mode) {
@@ -471,7 +471,8 @@ void BoardView::SetSquareLabel(int square, std::string_view text) {
 }
 
 void BoardView::ClearSquareLabels() {
-  for (BoardSquare& r : squares_) r.label.clear();
+  for (BoardSquare& r : squares_)
+    r.label.clear();
   labelsPresent_ = false;
   if (display_) display_->InvalidateAll();
 }
@@ -506,7 +507,8 @@ void BoardView::AddArrowFromCode(std::string_view code) {
 }
 
 void BoardView::AddArrowsFromText(std::string_view text) {
-  for (std::size_t i = 0; i + 5 <= text.size(); i += 5) AddArrowFromCode(text.substr(i, 5));
+  for (std::size_t i = 0; i + 5 <= text.size(); i += 5)
+    AddArrowFromCode(text.substr(i, 5));
 }
 
 void BoardView::AddArrowsFromSquare(int from, std::string_view text, std::uint32_t style) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "app/settings.h"
+#include "app/shell_utils.h"
 #include "board/display_board.h"
 #include "chess/board.h"
 #include "gui/skin/board_set_catalogue.h"
@@ -94,8 +95,6 @@ inline constexpr int kDragZoom = 2;
 inline constexpr int kDragRotate = 3;
 inline constexpr int kDragPiece = 4;
 
-// The Board88 square of a two-character name ("e4", either case); 255 for none.
-int SquareFromText(std::string_view text);
 int PieceKindToMarkCode(int piece);
 
 class BoardView {

@@ -247,8 +247,8 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     }
   }
   const std::intptr_t packed = (static_cast<std::intptr_t>(point.y()) << 16) | (point.x() & 0xFFFF);
-  const int taken = SendBoardEvent(this, kBoardLButtonDown, static_cast<std::uintptr_t>(keyFlags),
-                                   packed);
+  const int taken =
+      SendBoardEvent(this, kBoardLButtonDown, static_cast<std::uintptr_t>(keyFlags), packed);
   if (taken == 1 || taken == 2) return;
   GameRecord* game = CurrentGame();
   if (game == nullptr) return;
@@ -259,8 +259,9 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     MoveRecord move;
     if (MoveByClickedSquare(move, game, square)) {
       move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
-      const int result = SendBoardEvent(this, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
-                                        reinterpret_cast<std::intptr_t>(game));
+      const int result =
+          SendBoardEvent(this, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
+                         reinterpret_cast<std::intptr_t>(game));
       if (result != 0) return;
       if ((move.flags & kMovePromotion) != 0) {
         move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
@@ -278,7 +279,8 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     Capture();
     view_->BeginPieceDrag(point.x(), point.y(), piece, square);
     SetCursorKind(21);
-    if (IsHumanToMove(game)) view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
+    if (IsHumanToMove(game))
+      view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
     view_->Refresh();
   }
 }
@@ -326,7 +328,8 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   const int heldPiece = view_->HeldPiece();
   if (from != 255) view_->SetHighlight(from, view_->HighlightAt(from) & ~kHighlightFrom);
   const std::intptr_t packed = (static_cast<std::intptr_t>(point.y()) << 16) | (point.x() & 0xFFFF);
-  const int taken = SendBoardEvent(this, kBoardLButtonUp, static_cast<std::uintptr_t>(keyFlags), packed);
+  const int taken =
+      SendBoardEvent(this, kBoardLButtonUp, static_cast<std::uintptr_t>(keyFlags), packed);
   if (taken == 1 || taken == 2) return;
   GameRecord* game = CurrentGame();
   if (game == nullptr || from == 255) return;
@@ -348,8 +351,7 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   MoveRecord move;
   move.from = static_cast<std::uint8_t>(from);
   move.to = static_cast<std::uint8_t>(to);
-  const bool pawnToLastRank =
-      KindOf(heldPiece) == kPawn && (RowOf(to) == 0 || RowOf(to) == 7);
+  const bool pawnToLastRank = KindOf(heldPiece) == kPawn && (RowOf(to) == 0 || RowOf(to) == 7);
   move.flags = pawnToLastRank ? 1 : 0;  // validated as a promotion first
   move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
   if (view_->RoomId() != kRoomMiniGames) CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
@@ -388,8 +390,8 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
 
 void BoardWindow::OnRButtonDown(int keyFlags, QPoint point) {
   const std::intptr_t packed = (static_cast<std::intptr_t>(point.y()) << 16) | (point.x() & 0xFFFF);
-  const int result = SendBoardEvent(this, kBoardRButtonDown, static_cast<std::uintptr_t>(keyFlags),
-                                    packed);
+  const int result =
+      SendBoardEvent(this, kBoardRButtonDown, static_cast<std::uintptr_t>(keyFlags), packed);
   if (result == 0 || result == 2) {
     if (view_ != nullptr) view_->CancelPieceDrag();
     Capture();
@@ -562,7 +564,8 @@ void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int /*
       const int rookFrom = backwards ? rookCastled : rookHome;
       const int rookTo = backwards ? rookHome : rookCastled;
       const int rook = view->PieceAt(rookFrom);
-      if (rook != 255) view->MovePiece(rook, rookFrom, rookTo, backwards, false, !dropped, 100, true);
+      if (rook != 255)
+        view->MovePiece(rook, rookFrom, rookTo, backwards, false, !dropped, 100, true);
     }
   }
   // Captures, en passant, promotions and anything else out of step.

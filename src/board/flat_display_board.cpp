@@ -261,9 +261,9 @@ void FlatDisplayBoard::AnimateMove(PieceFigure* moving, PieceFigure* /*met*/, in
     Update();
     return;
   }
-  slides_.erase(std::remove_if(slides_.begin(), slides_.end(),
-                               [f](const Slide& s) { return s.figure == f; }),
-                slides_.end());
+  slides_.erase(
+      std::remove_if(slides_.begin(), slides_.end(), [f](const Slide& s) { return s.figure == f; }),
+      slides_.end());
   Slide slide;
   slide.figure = f;
   slide.start = start;
@@ -540,7 +540,8 @@ void FlatDisplayBoard::DrawArrow(QPainter& painter, const BoardArrow& arrow) con
   points.back() -= lastDir * head * 0.8;
   QPainterPath shaft;
   shaft.moveTo(points[0]);
-  for (std::size_t i = 1; i < points.size(); ++i) shaft.lineTo(points[i]);
+  for (std::size_t i = 1; i < points.size(); ++i)
+    shaft.lineTo(points[i]);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(paint.colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
   painter.drawPath(shaft);
@@ -608,8 +609,8 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
       for (int c = 0; c < 4; ++c)
         if ((mask & (0x40u << c)) != 0) {
           painter.setBrush(look_.cursors[static_cast<std::size_t>(4 + c)]);
-          painter.drawEllipse(QRectF(rect.right() - sq * 0.26, rect.top() + sq * 0.06, sq * 0.2,
-                                     sq * 0.2));
+          painter.drawEllipse(
+              QRectF(rect.right() - sq * 0.26, rect.top() + sq * 0.06, sq * 0.2, sq * 0.2));
           break;
         }
       if (dropTarget_ == square && view_->HoverHighlight()) {

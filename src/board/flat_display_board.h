@@ -53,8 +53,8 @@ class FlatDisplayBoard : public DisplayBoard {
   void SetSquarePieceHidden(BoardSquare& record, int keepPiece) override;
   void PlaceFigureOnSquare(PieceFigure* figure, int square) override;
   void SetObjectOpacity(PieceFigure* figure, float opacity) override;
-  void AnimateMove(PieceFigure* moving, PieceFigure* met, int to, std::uint16_t flags,
-                   bool animate, int speed) override;
+  void AnimateMove(PieceFigure* moving, PieceFigure* met, int to, std::uint16_t flags, bool animate,
+                   int speed) override;
   bool IsAnimating() const override { return !slides_.empty(); }
 
   void OnHighlightChanged() override { Update(); }

@@ -39,8 +39,8 @@ class PromotionDialog : public QDialog {
 QImage LoadPromotionPieceBitmap(bool black, int kind, bool pressed) {
   static constexpr char kKinds[] = {'?', 'q', 'r', 'b', 'n'};
   if (kind < 1 || kind > 4) return {};
-  const std::string name = std::string(1, black ? 'b' : 'w') + kKinds[kind] + (pressed ? 'd' : 'u') +
-                           ".bmp";
+  const std::string name =
+      std::string(1, black ? 'b' : 'w') + kKinds[kind] + (pressed ? 'd' : 'u') + ".bmp";
   const std::filesystem::path path = std::filesystem::path(SkinFolder()) / "MenuData" / name;
   QImage image;
   if (!SkinFolder().empty() && QFile::exists(QString::fromStdString(path.string())))

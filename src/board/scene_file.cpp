@@ -4,15 +4,16 @@
 
 namespace qv {
 
-const char* const kSceneObjectNames[20] = {
-    "PawnB",  "PawnW",  "RookB",    "RookW",    "KnightB", "KnightW", "BishopB",
-    "BishopW", "QueenB", "QueenW", "KingB",    "KingW",   "Field",   "Frame",
-    "LettersW", "LettersB", "Cursors", "Shadow", "ShdField", "Mirror"};
+const char* const kSceneObjectNames[20] = {"PawnB",    "PawnW",   "RookB",   "RookW",    "KnightB",
+                                           "KnightW",  "BishopB", "BishopW", "QueenB",   "QueenW",
+                                           "KingB",    "KingW",   "Field",   "Frame",    "LettersW",
+                                           "LettersB", "Cursors", "Shadow",  "ShdField", "Mirror"};
 
 namespace {
 
 void PutU32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  for (int i = 0; i < 4; ++i)
+    out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 void PutU16(std::string& out, std::uint16_t v) {
   out.push_back(static_cast<char>(v & 0xFF));
@@ -104,9 +105,12 @@ std::string WriteSceneFile(const SceneFile& scene) {
     PutU16(out, static_cast<std::uint16_t>(object.name.size()));
     out += object.name;
     PutU32(out, static_cast<std::uint32_t>(object.parent));
-    for (float f : object.position) PutF32(out, f);
-    for (float f : object.boundsMin) PutF32(out, f);
-    for (float f : object.boundsMax) PutF32(out, f);
+    for (float f : object.position)
+      PutF32(out, f);
+    for (float f : object.boundsMin)
+      PutF32(out, f);
+    for (float f : object.boundsMax)
+      PutF32(out, f);
     PutU32(out, static_cast<std::uint32_t>(object.materials.size()));
     for (const SceneMaterial& material : object.materials) {
       PutU32(out, material.colour);

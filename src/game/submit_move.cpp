@@ -395,18 +395,6 @@ void ResumeGameEngines(GameRecord* game) {
   if (!Has(game, kEnginesWait)) PrepareEngineTurn(game);
 }
 
-// The engine answer queue's pause flag and purge (game/engine_answer.h, whose
-// engine records this file's slot records still stand in for).
-bool SetEngineAnswerPause(bool on);
-void PurgeEngineAnswers(const std::array<std::uint8_t, 16>* guid);
-
-namespace {
-// Drops the queued answers of the game's engines.
-void PurgeAnswersOf(const GameRecord* game) {
-  PurgeEngineAnswers(&game->guid.bytes);
-}
-}  // namespace
-
 int StopGameEngines(GameRecord* game) {
   if (game == nullptr) return 0;
   CancelBlunderCheck(game);

@@ -9,7 +9,6 @@
 
 namespace qv {
 
-
 // The skin: its control files are named in the skin ini; nonzero when the ini
 // reads and, for LoadSkinSection, holds the section.
 int LoadSkinControlFiles(const std::string& skinPath);
