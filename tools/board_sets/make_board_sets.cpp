@@ -12,6 +12,7 @@
 #include <QRawFont>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -63,31 +64,44 @@ QPainterPath GlyphPath(const QRawFont& font, char32_t code) {
   return t.map(path);
 }
 
+// The glyph's outline with every inner hole filled.
+QPainterPath Silhouette(const QPainterPath& glyph) {
+  QPainterPath silhouette;
+  for (const QPolygonF& polygon : glyph.toSubpathPolygons()) {
+    QPainterPath part;
+    part.addPolygon(polygon);
+    part.closeSubpath();
+    silhouette = silhouette.united(part);
+  }
+  return silhouette;
+}
+
 QImage Figure(const QRawFont& font, int kindIndex, bool white, const SetStyle& style) {
-  // Glyph order from the king: king, queen, rook, bishop, knight, pawn.
-  const char32_t solid = 0x265A + kindIndex;
-  const char32_t hollow = 0x2654 + kindIndex;
+  // The solid glyphs from the king: king, queen, rook, bishop, knight, pawn.
+  const QPainterPath glyph = GlyphPath(font, 0x265A + kindIndex);
+  const QPainterPath body = Silhouette(glyph);
+  const QPainterPath details = body.subtracted(glyph);
   QImage image(kFigureSide, kFigureSide, QImage::Format_ARGB32_Premultiplied);
   image.fill(Qt::transparent);
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  const QPainterPath body = GlyphPath(font, solid);
-  // Soft shadow under the piece.
   p.setPen(Qt::NoPen);
-  p.setBrush(QColor(0, 0, 0, 60));
+  p.setBrush(QColor(0, 0, 0, 60));  // soft shadow
   p.drawPath(body.translated(2.5, 3.5));
+  const QColor fill = white ? style.whiteFill : style.blackFill;
+  const QColor line = white ? style.whiteLine : style.blackLine;
+  p.setBrush(fill);
+  p.setPen(QPen(white ? style.whiteLine : style.blackFill, 3.0, Qt::SolidLine, Qt::RoundCap,
+                Qt::RoundJoin));
+  p.drawPath(body);
   if (white) {
-    p.setBrush(style.whiteFill);
-    p.setPen(QPen(style.whiteLine, 3.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(body);
-    p.setPen(Qt::NoPen);
-    p.setBrush(style.whiteLine);
-    p.drawPath(GlyphPath(font, hollow));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(line, 2.6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   } else {
-    p.setBrush(style.blackFill);
-    p.setPen(QPen(style.blackLine, 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPath(body);
+    p.setBrush(line);
+    p.setPen(Qt::NoPen);
   }
+  p.drawPath(details);
   return image;
 }
 
@@ -234,6 +248,14 @@ int main(int argc, char** argv) {
     if (!Preview(style, figures).save(QString::fromStdString(preview.string()), "BMP")) {
       std::fprintf(stderr, "make_board_sets: cannot write %s\n", preview.c_str());
       return 1;
+    }
+    if (std::getenv("QV_FIGURE_SHEET") != nullptr) {
+      QImage sheet(12 * kFigureSide, kFigureSide, QImage::Format_ARGB32);
+      sheet.fill(style.light);
+      QPainter p(&sheet);
+      for (int i = 0; i < 12; ++i)
+        p.drawImage(i * kFigureSide, 0, figures[static_cast<std::size_t>(i)]);
+      sheet.save(QString::fromLocal8Bit(std::getenv("QV_FIGURE_SHEET")) + style.display + ".png");
     }
     std::printf("%s: %zu bytes\n", style.fileName, bytes.size());
   }
