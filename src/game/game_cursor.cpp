@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "chess/language.h"
 #include "chess/notation.h"
+#include "chess/variants.h"
 #include "game/engine/engine_player.h"
 #include "game/game_services.h"
 
@@ -58,6 +59,24 @@ MoveRecord* AddWith(GameRecord* game, const MoveRecord* move, const CommentStore
   added->capturedSquare = played.capturedSquare;
   added->capturedPiece = played.capturedPiece;
   return added;
+}
+
+// Drops that give no check, and in Kriegspiel (offline) every move that takes
+// nothing, are not shown: their text is "XX".
+bool HiddenVariantMove(const Board88& before, const MoveRecord& move, int side) {
+  const int variant = CurrentVariantType();
+  if (variant == kKriegspiel)
+    return !VariantOnlineGame() && (move.flags & kMoveCapture) == 0 && move.capturedPiece == 0;
+  if (variant != kPocketKnight2 && variant != kPocketKnight3 && variant != kCrazyhouse)
+    return false;
+  if ((move.flags & 0xF0) != kDropFlag) return false;
+  Board88 after = before;
+  MoveRecord step = move;
+  if (move.from == move.to && OnBoard(move.to))
+    after[move.to] = static_cast<std::uint8_t>(side | (move.flags & kPromotionKindMask));
+  else
+    MakeMove(step, after);
+  return !IsInCheck(after, OtherSide(side));
 }
 
 }  // namespace
@@ -303,7 +322,10 @@ std::string MoveTextAt(GameRecord* game, int ply, int style) {
   if (style == game->notationStyle && move->text[0] != '\0') return move->text;
   const std::string text = MoveToText(board, *move, side, style);
   if (style == game->notationStyle) SetMoveText(*move, text);
-  // The drop variants' and the Kriegspiel variant's hidden texts go here.
+  if (HiddenVariantMove(board, *move, side)) {
+    SetMoveText(*move, "XX");
+    if (style == game->notationStyle) return move->text;
+  }
   return text;
 }
 

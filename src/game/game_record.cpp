@@ -12,6 +12,7 @@
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"
+#include "chess/variants.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_result.h"
@@ -181,7 +182,7 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
                        MoveTree* treeSource, int startSide, int startMoveNumber, int result) {
   std::unique_ptr<GameRecord> game(new (std::nothrow) GameRecord);
   if (!game) return nullptr;
-  NewGuid(game->guid);
+  NewGameGuid(game->guid);
 
   game->flags = flags;
   game->hidden = 0;
@@ -336,7 +337,7 @@ bool RegisterGame(GameRecord* game, int room) {
   {
     std::lock_guard<std::mutex> guard(table.lock);
     if (table.count < kMaxOpenGames) {
-      if (IsNullGuid(&game->guid)) NewGuid(game->guid);
+      if (IsNullGameGuid(&game->guid)) NewGameGuid(game->guid);
       table.entries.push_back({game->guid, game, room});
       ++table.count;
       if (table.current == nullptr) table.current = game;
@@ -396,7 +397,7 @@ GameRecord* GameOfRoom(int room) {
   return nullptr;
 }
 
-GameRecord* GameByGuid(const Guid& guid) {
+GameRecord* GameByGuid(const GameGuid& guid) {
   OpenGameTable& table = OpenGames();
   std::lock_guard<std::mutex> guard(table.lock);
   for (const OpenGameEntry& entry : table.entries)
@@ -461,6 +462,8 @@ void SetUpStartBoard(Board88& board, int arg) {
     return;
   }
   SetInitialPosition(board);
+  // The shuffle variants (types 1 to 5) draw their own start.
+  SetVariantStartPosition(board);
 }
 
 const std::string& PlayerName(GameRecord* game, int side) {

@@ -36,7 +36,7 @@ struct GameRecord final : ClockGame {
   GameRecord(const GameRecord&) = delete;
   GameRecord& operator=(const GameRecord&) = delete;
 
-  Guid guid;
+  GameGuid guid;
   std::uint32_t hidden = 0;
   std::uint32_t flags = 0;
   GameHeader header;
@@ -124,7 +124,7 @@ constexpr const char* kTooManyGamesText =
     "Too many games are open. Close a game before opening another one.";
 
 struct OpenGameEntry {
-  Guid guid;
+  GameGuid guid;
   GameRecord* game = nullptr;
   int room = 0;
 };
@@ -147,7 +147,7 @@ GameRecord* CurrentGame();
 // Null is refused (the current game stays); returns the previous current game.
 GameRecord* SetCurrentGame(GameRecord* game);
 GameRecord* GameOfRoom(int room);
-GameRecord* GameByGuid(const Guid& guid);
+GameRecord* GameByGuid(const GameGuid& guid);
 
 // --- questions ---
 

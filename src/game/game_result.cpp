@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/window_table.h"
+#include "chess/variants.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -38,7 +39,7 @@ void ShowResultBox(const std::string& text) {
 struct EndOfGameTimer {
   std::uintptr_t id = 0;
   bool running = false;
-  std::vector<Guid> games;
+  std::vector<GameGuid> games;
 };
 
 EndOfGameTimer& Timer() {
@@ -53,7 +54,7 @@ void KillEndOfGameTimer() {
   timer.id = 0;
 }
 
-void StartEndOfGameTimer(const Guid& game) {
+void StartEndOfGameTimer(const GameGuid& game) {
   EndOfGameTimer& timer = Timer();
   KillEndOfGameTimer();
   if (std::find(timer.games.begin(), timer.games.end(), game) == timer.games.end())
@@ -84,17 +85,22 @@ int ComputeGameResult(GameRecord* game) {
   if (moves.count == 0) {
     if (IsInCheck(board, kWhite)) return kWhiteCheckmated;
     if (IsInCheck(board, kBlack)) return kBlackCheckmated;
-    // Variant rules that keep a stalemated game going go here (types 6 to 10).
-    return kDrawStalemate;
+    // The turn variants may keep a stalemated game going (types 6 to 10).
+    if (VariantStalemateEnds(board, side)) return kDrawStalemate;
   }
-  // Variant rules on insufficient material go here (type 8).
-  if (InsufficientMaterial(&game->board) > 0) return kDrawInsufficientMaterial;
+  const int material = InsufficientMaterial(&game->board);
+  if (material > 0) {
+    // Progressive (Italian) chess ends only for the barest material, and not
+    // for a player who moved out of check.
+    if (VariantInsufficientMaterialEnds(material)) return kDrawInsufficientMaterial;
+    if (CurrentVariantType() == kProgressiveItalian) return kResultRunning;
+  }
   switch (DrawRuleState(game)) {
     case 2:
       return kDraw50MoveRule;
     case 3:
-      // In variant types 8 to 10 a repetition ends nothing.
-      return kDrawRepetition;
+      // In the progressive variants a repetition ends nothing.
+      return VariantRepetitionEnds() ? kDrawRepetition : kResultRunning;
     default:
       return kResultRunning;
   }
@@ -519,9 +525,9 @@ bool EngineAcceptsDraw(GameRecord* game) {
 void EndOfGameTimerProc() {
   if (Services().ActiveVoice && Services().ActiveVoice()) return;  // fires again later
   KillEndOfGameTimer();
-  std::vector<Guid> games;
+  std::vector<GameGuid> games;
   games.swap(Timer().games);
-  for (const Guid& guid : games) {
+  for (const GameGuid& guid : games) {
     GameRecord* game = GameByGuid(guid);
     if (game == nullptr) continue;  // closed in the meantime
     if (game->flags & kTournamentGame) {
@@ -536,7 +542,7 @@ bool EndOfGameTimerRunning() {
   return Timer().running;
 }
 
-std::vector<Guid> PendingEndOfGameGames() {
+std::vector<GameGuid> PendingEndOfGameGames() {
   return Timer().games;
 }
 

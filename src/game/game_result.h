@@ -107,6 +107,6 @@ bool EngineAcceptsDraw(GameRecord* game);
 // drops a result.
 void EndOfGameTimerProc();
 bool EndOfGameTimerRunning();
-std::vector<Guid> PendingEndOfGameGames();
+std::vector<GameGuid> PendingEndOfGameGames();
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/players/game_end_processing.h"
+#include "game/variant_game.h"
 
 namespace qv {
 namespace {
@@ -129,9 +130,15 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
   if (services.MiniGameRunning && services.MiniGameRunning() && services.MiniGameHandleMove)
     return services.MiniGameHandleMove(game, *move);
 
-  // Variant rules before the move go here: the checks of the variant in play
-  // may refuse the move (return 0; -1 once a three-check game is won) or let
-  // it go on.
+  // The rules of the variant in play may refuse the move (0; -1 once a
+  // three-checks game is won) or let it go on.
+  const int variant = CurrentVariantType();
+  if (variant != kStandardChess) {
+    GameVariantView view(game);
+    const int code = VariantBeforeMove(view, *move);
+    if (code == kVariantMoveRejected) return -1;
+    if (code != kVariantMoveGoesOn) return 0;
+  }
 
   const int mover = game->sideToMove;
   EngineSlot& moverSlot = mover == kWhite ? game->white : game->black;
@@ -172,9 +179,13 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
     UpdateGameStatusText(game, kEventMovePlayed);
   }
 
-  // Variant types 6 to 10 show the start side of the last created game
-  // during the broadcast.
+  // The turn variants (types 6 to 10) show the start side of the last created
+  // game during the broadcast.
+  const bool turnVariant = variant >= kClassicMarseillais && variant <= kProgressiveEnglish;
+  const std::uint8_t startSide = game->startSide;
+  if (turnVariant) game->startSide = static_cast<std::uint8_t>(LastCreatedStartSide());
   Broadcast(game, byUser ? kEventUserMovePlayed : kEventMovePlayed);
+  if (turnVariant) game->startSide = startSide;
 
   const bool solvingMate = Has(game, kSolvingMate);
   EngineSlot* toMove = SideToMoveSlot(game);
@@ -209,8 +220,12 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
   if (Has(game, kCorrespondenceGame) && services.UpdateCorrespondenceSubmit)
     services.UpdateCorrespondenceSubmit(game);
 
-  // Variant rules after the move go here: the turn may go back to the mover
-  // (types 6 and 7), the variants' after-move steps run, checks are counted.
+  // The variant's step after the move: the turn may stay with the mover,
+  // pieces go to pockets and back to the board, checks are counted.
+  if (variant != kStandardChess) {
+    GameVariantView view(game);
+    VariantAfterMove(view, *played);
+  }
   return 0;
 }
 

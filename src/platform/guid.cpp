@@ -18,7 +18,7 @@ std::uint64_t RandomWord() {
 
 }  // namespace
 
-bool NewGuid(Guid& out) {
+bool NewGameGuid(GameGuid& out) {
   // The high half is random per call; the low half is random per process plus
   // a counter, so ids of one process differ in it even if the entropy source
   // repeated itself.
@@ -29,11 +29,11 @@ bool NewGuid(Guid& out) {
     out[i] = static_cast<std::uint8_t>(high >> (8 * i));
     out[8 + i] = static_cast<std::uint8_t>(low >> (8 * i));
   }
-  if (IsNullGuid(&out)) out[0] = 1;
+  if (IsNullGameGuid(&out)) out[0] = 1;
   return true;
 }
 
-bool IsNullGuid(const Guid* guid) {
+bool IsNullGameGuid(const GameGuid* guid) {
   if (guid == nullptr) return true;
   for (std::uint8_t b : *guid)
     if (b != 0) return false;

@@ -48,19 +48,19 @@ TEST_F(GameRecordTest, CreateGameFromASetUpPosition) {
 }
 
 TEST_F(GameRecordTest, GuidsAreUniqueAndFindTheirGame) {
-  std::set<Guid> seen;
+  std::set<GameGuid> seen;
   for (int i = 0; i < 5000; ++i) {
-    Guid guid;
-    ASSERT_TRUE(NewGuid(guid));
-    EXPECT_FALSE(IsNullGuid(&guid));
+    GameGuid guid;
+    ASSERT_TRUE(NewGameGuid(guid));
+    EXPECT_FALSE(IsNullGameGuid(&guid));
     EXPECT_TRUE(seen.insert(guid).second);
   }
   GameRecord* a = NewGame();
   GameRecord* b = NewGame();
   EXPECT_EQ(GameByGuid(a->guid), a);
   EXPECT_EQ(GameByGuid(b->guid), b);
-  EXPECT_EQ(GameByGuid(Guid{}), nullptr);
-  EXPECT_TRUE(IsNullGuid(nullptr));
+  EXPECT_EQ(GameByGuid(GameGuid{}), nullptr);
+  EXPECT_TRUE(IsNullGameGuid(nullptr));
 }
 
 TEST_F(GameRecordTest, A65thGameIsRefusedWithAMessage) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/personality.h"
 #include "game_fixture.h"
 
 namespace qv {
@@ -105,6 +106,23 @@ TEST_F(SubmitMoveTest, FoolsMateThroughTakeBackForwardAndGoToMove) {
   EXPECT_EQ(CurrentMoveAlternatives(game), 1);  // Qh4 is kept as a variation
 }
 
+TEST_F(SubmitMoveTest, ClocksFollowMovesAndTakeBacks) {
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 0, 0});
+  EXPECT_TRUE(game->whiteClock.IsPaused());  // waiting for White's first move
+  Play(game, "e4");
+  EXPECT_FALSE(IsClockPaused(*game));  // Black's clock runs
+  tick_ += 7000;
+  Play(game, "e5");
+  EXPECT_EQ(MoveAt(game, 2)->time, 7000u);
+  EXPECT_EQ(ClockUsedTime(*game, 0), 7000);
+  // Taking Black's move back gives Black the time back.
+  EXPECT_EQ(TakeBackMove(game), 0);
+  EXPECT_EQ(ClockUsedTime(*game, 0), 0);
+  // At ply 0 the clock stands still.
+  EXPECT_EQ(TakeBackMove(game), 0);
+  EXPECT_TRUE(IsClockPaused(*game));
+}
+
 TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
   GameRecord* game = NewGame();
   Play(game, "f3 e5 g4 Qh4");
@@ -157,10 +175,10 @@ TEST(MoveCommentTextTest, ScoresAndEngineEvaluations) {
 
   EXPECT_EQ(MoveTimeComment(3598999, nullptr), "59:58");
   EXPECT_EQ(MoveTimeComment(3599000, nullptr), "00:59:59");
-  int stand = 0;
+  Personality own;  // one of the program's own personalities
   EngineSlot engine;
   engine.kind = kEnginePlayer;
-  engine.personality = reinterpret_cast<Personality*>(&stand);
+  engine.personality = &own;
   engine.lastLine.ply = kBookMoveDepth;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Book)");
   engine.lastLine.ply = kTablebaseMoveDepth;

@@ -28,7 +28,7 @@ constexpr std::uint32_t kOnlineGameFlag = 0x400;
 std::function<void()> PauseCurrentGame() {
   GameRecord* game = CurrentGame();
   if (game == nullptr || (game->flags & kOnlineGameFlag) != 0 || IsClockPaused(*game)) return {};
-  const Guid guid = game->guid;
+  const GameGuid guid = game->guid;
   PauseClock(*game);
   const bool previous = answers::SetPause(true);
   return [guid, previous] {

@@ -1,0 +1,641 @@
+#include "chess/files/game_text_reader.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <vector>
+
+#include "chess/language.h"
+#include "chess/move_text.h"
+#include "chess/notation.h"
+
+namespace qv {
+namespace {
+
+enum Field {
+  kWhiteField,
+  kBlackField,
+  kSiteField,
+  kEventField,
+  kDateField,
+  kScoringField,
+  kTitleField,
+  kResultField,
+  kRoundField,
+  kFieldCount
+};
+
+struct TagWord {
+  const char* word;
+  Field field;
+  bool startsGame;
+  bool pgnForm;
+};
+
+// In this order; a later row of a field decides over an earlier one. Texts
+// are the program's 8-bit text ("\xDF" is the sharp s).
+const TagWord kImportTagWords[] = {
+    {"white:", kWhiteField, true, false},
+    {"black:", kBlackField, false, false},
+    {"location:", kSiteField, false, false},
+    {"where:", kSiteField, false, false},
+    {"place:", kSiteField, false, false},
+    {"venue:", kSiteField, false, false},
+    {"site:", kSiteField, false, false},
+    {"event:", kEventField, false, false},
+    {"what:", kEventField, false, false},
+    {"occasion:", kEventField, false, false},
+    {"date:", kDateField, false, false},
+    {"year:", kDateField, false, false},
+    {"time:", kDateField, false, false},
+    {"when:", kDateField, false, false},
+    {"title:", kTitleField, true, false},
+    {"scoring:", kScoringField, true, false},
+    {"result:", kResultField, false, false},
+    {"round:", kRoundField, false, false},
+    {"wei\xDF:", kWhiteField, true, false},
+    {"schwarz:", kBlackField, false, false},
+    {"ort:", kSiteField, false, false},
+    {"jahr:", kDateField, false, false},
+    {"punktwertung:", kScoringField, true, false},
+    {"partie:", kTitleField, true, false},
+    {"blancs:", kWhiteField, true, false},
+    {"noirs:", kBlackField, false, false},
+    {"lieu:", kSiteField, false, false},
+    {"score:", kScoringField, true, false},
+    {"titre:", kTitleField, true, false},
+    {"blancs :", kWhiteField, true, false},
+    {"noirs :", kBlackField, false, false},
+    {"lieu :", kSiteField, false, false},
+    {"score :", kScoringField, true, false},
+    {"titre :", kTitleField, true, false},
+    {"event \"", kEventField, true, true},
+    {"site \"", kSiteField, true, true},
+    {"date \"", kDateField, true, true},
+    {"white \"", kWhiteField, true, true},
+    {"black \"", kBlackField, false, true},
+    {"result \"", kResultField, false, true},
+    {"round \"", kRoundField, false, true},
+    {"title \"", kTitleField, true, true},
+};
+
+char Lower(char c) {
+  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+}
+
+bool IsAlnum(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0;
+}
+
+bool IsBlankChar(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// First occurrence without regard to letter case, from pos on.
+std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t pos = 0) {
+  if (word.size() > text.size()) return std::string_view::npos;
+  for (std::size_t i = pos; i + word.size() <= text.size(); ++i) {
+    std::size_t k = 0;
+    while (k < word.size() && Lower(text[i + k]) == Lower(word[k]))
+      ++k;
+    if (k == word.size()) return i;
+  }
+  return std::string_view::npos;
+}
+
+// The first occurrence not preceded by a letter or digit.
+std::size_t FindTagWord(std::string_view text, std::string_view word) {
+  for (std::size_t at = FindNoCase(text, word); at != std::string_view::npos;
+       at = FindNoCase(text, word, at + 1))
+    if (at == 0 || !IsAlnum(text[at - 1])) return at;
+  return std::string_view::npos;
+}
+
+std::string_view Trim(std::string_view text) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t' || text.front() == '\r'))
+    text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+    text.remove_suffix(1);
+  return text;
+}
+
+std::string Cut(std::string_view text, std::size_t size) {
+  return std::string(text.substr(0, size - 1));
+}
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+bool IsFigurine(char c) {
+  for (const unsigned char code : kFigurineCodes)
+    if (static_cast<unsigned char>(c) == code) return true;
+  return false;
+}
+
+char CloserOf(char opener) {
+  switch (opener) {
+    case '"':
+      return '"';
+    case '(':
+      return ')';
+    case '[':
+      return ']';
+    case '{':
+      return '}';
+    default:
+      return '\0';  // the end of the line
+  }
+}
+
+bool IsOpener(char c) {
+  return std::strchr("\"&(;@[\\^{|~", c) != nullptr && c != '\0';
+}
+
+enum class State {
+  kHeader,
+  kBetween,
+  kMoveToken,
+  kMoveNumber,
+  kAfterNumber,
+  kAfterMove,
+  kSuffix,
+  kGlyph,
+  kResult,
+  kComment
+};
+
+class TextReader {
+ public:
+  TextReader(int language, ImportGameInfo& info, const ImportOptions& options,
+             PgnLineSource& source, const ImportCommentCallback& onComment,
+             const ImportMoveCallback& onMove, ImportError& error)
+      : language_(language),
+        info_(info),
+        options_(options),
+        source_(source),
+        onComment_(onComment),
+        onMove_(onMove),
+        error_(error) {}
+
+  int Run();
+
+ private:
+  void AddChar(char c) { pending_ += c; }
+  void AddPiece(std::string_view piece) {
+    if (piece.empty()) return;
+    if (!pending_.empty() && !IsBlankChar(pending_.back()) && !IsBlankChar(piece.front()))
+      pending_ += ' ';
+    pending_.append(piece);
+  }
+  void Flush(int plyIndex);
+  void HandMoves(int upToPly);
+  // 0 played (or counted), else error 4.
+  int Play(std::string token);
+  int Fail(int code, std::size_t position, const std::string& line) {
+    error_.code = code;
+    error_.line = static_cast<int>(source_.LineNumber());
+    error_.position = static_cast<int>(position);
+    error_.text = line;
+    return 0;
+  }
+
+  int language_;
+  ImportGameInfo& info_;
+  ImportOptions options_;
+  PgnLineSource& source_;
+  const ImportCommentCallback& onComment_;
+  const ImportMoveCallback& onMove_;
+  ImportError& error_;
+
+  std::string pending_;
+  Board88 board_;
+  int side_ = kWhite;
+  MoveList legal_;
+  std::vector<MoveRecord> moves_;
+  std::size_t handed_ = 0;
+  int plies_ = 0;  // moves read (played or counted)
+};
+
+void TextReader::HandMoves(int upToPly) {
+  if (!onMove_) return;
+  while (handed_ < moves_.size() && static_cast<int>(handed_) <= upToPly)
+    onMove_(moves_[handed_++]);
+}
+
+void TextReader::Flush(int plyIndex) {
+  std::string text;
+  text.swap(pending_);
+  if (plyIndex < 0) ParseImportTagWords(text, info_);
+  if (onComment_ && onMove_) {
+    for (char& c : text)
+      if (c == '\r' || c == '\n') c = ' ';
+    text = std::string(Trim(text));
+    HandMoves(plyIndex);
+    if (plyIndex >= 0 && info_.result == kImportUnknown) {
+      const int result = ImportResultFromText(text, plyIndex);
+      if (result != kImportUnknown) {
+        info_.result = static_cast<std::int16_t>(result);
+        return;
+      }
+    }
+    if (!text.empty()) onComment_(text);
+  }
+}
+
+int TextReader::Play(std::string token) {
+  if (!onMove_) {
+    ++plies_;
+    return 0;
+  }
+  if (options_.placeholders) {
+    if (token.empty() || token[0] != '-') return 4;
+    if (!pending_.empty()) Flush(plies_ - 1);
+    ++plies_;
+    return 0;
+  }
+  bool numeric = !token.empty();
+  for (const char c : token)
+    if (!std::isdigit(static_cast<unsigned char>(c))) numeric = false;
+  const int style = numeric ? kStyleNumeric : kStyleAlgebraic;
+  NormalizeMoveText(token, style);
+  const std::span<const MoveRecord> moves = MovesOf(legal_);
+  int index = static_cast<int>(moves.size());
+  if (options_.fullParsing) {
+    const MoveTextMatch match = ParseMoveText(token, board_, moves, style);
+    if (match.count == 1) index = match.first;
+  } else {
+    index = FindMoveByText(token, board_, moves, style);
+  }
+  if (index < 0 || index >= static_cast<int>(moves.size())) return 4;
+  MoveRecord move = moves[static_cast<std::size_t>(index)];
+  MakeMove(move, board_);
+  moves_.push_back(move);
+  side_ = OtherSide(side_);
+  GenerateLegalMoves(board_, legal_, side_);
+  ++plies_;
+  if (!pending_.empty()) Flush(plies_ - 2);
+  return 0;
+}
+
+int TextReader::Run() {
+  ScopedNotationLanguage letters(language_);
+  info_.white.clear();
+  info_.black.clear();
+  info_.site.clear();
+  info_.event.clear();
+  info_.date.clear();
+  info_.result = kImportUnknown;
+  if (options_.columnText) {
+    options_.tolerant = 0;
+    options_.headerBlocks = 1;
+  }
+  SetInitialPosition(board_);
+  side_ = kWhite;
+  if (onMove_) GenerateLegalMoves(board_, legal_, side_);
+
+  State state = options_.headerBlocks ? State::kHeader : State::kBetween;
+  char opener = 0, closer = 0;
+  int depth = 0;
+  std::string raw, token, comment;
+  bool ended = true;
+  while (source_.Next(raw)) {
+    std::string line = raw;
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
+                             line.back() == '\n'))
+      line.pop_back();
+    if (!line.empty() && line[0] == '%') line.clear();
+    if (plies_ > 0 && IsImportGameStart(line, state == State::kComment)) {
+      source_.Unread(raw);
+      ended = false;
+      break;
+    }
+    if (options_.columnText && line.size() > 35 && line[34] == ' ') line[34] = ';';
+    if (options_.headerBlocks && line.empty()) {
+      if (state == State::kHeader)
+        state = State::kBetween;
+      else if (!options_.columnText && state == State::kBetween)
+        state = State::kHeader;
+    }
+    const std::size_t n = line.size();
+    std::size_t i = 0;
+    bool nextLine = false;
+    const bool tolerant = options_.tolerant != 0;
+    while (!nextLine) {
+      const bool eol = i >= n;
+      const char c = eol ? '\0' : line[i];
+      switch (state) {
+        case State::kHeader:
+          AddPiece(line);
+          nextLine = true;
+          break;
+        case State::kBetween:
+          if (eol) {
+            nextLine = true;
+          } else if (IsOpener(c)) {
+            opener = c;
+            closer = CloserOf(c);
+            depth = 1;
+            comment.clear();
+            state = State::kComment;
+            ++i;
+          } else if (c >= '1' && c <= '9') {
+            token.assign(1, c);
+            state = State::kMoveNumber;
+            ++i;
+          } else if (c == '0' || c == '*') {
+            token.assign(1, c);
+            state = State::kResult;
+            ++i;
+          } else if (std::isalpha(static_cast<unsigned char>(c)) || IsFigurine(c) ||
+                     (c == '-' && options_.placeholders)) {
+            token.assign(1, c);
+            state = State::kMoveToken;
+            ++i;
+          } else if (c == ' ' || c == '\t' || c == '.') {
+            if (tolerant && !pending_.empty()) AddChar(c);
+            ++i;
+          } else if (c == '$') {
+            state = State::kGlyph;
+            ++i;
+          } else if (c == '+' || c == '-' || c == '=' || c == '/') {
+            if (!tolerant) return Fail(2, i, line);
+            AddChar(c);
+            ++i;
+          } else {
+            if (!tolerant) return Fail(3, i, line);
+            AddChar(c);
+            ++i;
+          }
+          break;
+        case State::kMoveToken:
+          if (!eol && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '.' ||
+                       c == '-' || c == '=' || c == '/')) {
+            token += c;
+            ++i;
+          } else {
+            const int code = Play(token);
+            if (code != 0) {
+              if (!tolerant || options_.placeholders) return Fail(code, i > 0 ? i - 1 : 0, line);
+              AddPiece(token);
+            }
+            state = State::kAfterMove;
+          }
+          break;
+        case State::kMoveNumber:
+          if (!eol && std::isdigit(static_cast<unsigned char>(c))) {
+            token += c;
+            ++i;
+            if (token.size() == 4) state = State::kMoveToken;  // numeric notation
+          } else if (c == '-' || c == '/') {
+            token += c;
+            state = State::kResult;
+            ++i;
+          } else {
+            if (std::stoi(token) != plies_ / 2 + 1) {
+              if (!tolerant) return Fail(5, i > 0 ? i - 1 : 0, line);
+              AddPiece(token);
+            } else if (!pending_.empty()) {
+              Flush(plies_ - 1);
+            }
+            state = State::kAfterNumber;
+          }
+          break;
+        case State::kAfterNumber:
+        case State::kAfterMove:
+          if (eol || c == ' ' || c == '\t' || c == '.') {
+            state = State::kBetween;
+            if (eol)
+              nextLine = true;
+            else
+              ++i;
+          } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' ||
+                     c == '=' || c == '/') {
+            token.assign(1, c);
+            state = State::kMoveToken;
+            ++i;
+          } else if (state == State::kAfterMove && (c == '!' || c == '?' || c == '#')) {
+            state = State::kSuffix;
+            ++i;
+          } else {
+            return Fail(3, i, line);
+          }
+          break;
+        case State::kSuffix:
+          if (!eol && std::strchr("!?/-=#", c) != nullptr)
+            ++i;
+          else
+            state = State::kAfterMove;
+          break;
+        case State::kGlyph:
+          if (!eol && std::isdigit(static_cast<unsigned char>(c)))
+            ++i;
+          else
+            state = State::kBetween;
+          break;
+        case State::kResult:
+          if (!eol &&
+              (std::isdigit(static_cast<unsigned char>(c)) || std::strchr("-/.*?", c) != nullptr)) {
+            token += c;
+            ++i;
+          } else {
+            if (token == "1-0")
+              info_.result = kImportWhiteWon;
+            else if (token == "0-1")
+              info_.result = kImportBlackWon;
+            else if (token == "1/2-1/2" || token == "0.5-0.5")
+              info_.result = kImportDraw;
+            else if (token == "0-0" || token == "0-0-0") {
+              const int code = Play(token);
+              if (code != 0) {
+                if (!tolerant) return Fail(code, i > 0 ? i - 1 : 0, line);
+                AddPiece(token);
+              }
+            }
+            state = State::kBetween;
+          }
+          break;
+        case State::kComment:
+          if (eol) {
+            if (closer == '\0') {
+              // Comments opened by these characters end with the line.
+              AddPiece(comment);
+              comment.clear();
+              depth = 0;
+              state = State::kBetween;
+            } else {
+              AddPiece(comment);
+              comment.clear();
+            }
+            nextLine = true;
+          } else if (c == closer) {
+            if (--depth == 0) {
+              AddPiece(comment);
+              comment.clear();
+              state = State::kBetween;
+            } else {
+              comment += c;
+            }
+            ++i;
+          } else {
+            if (c == opener && opener != closer) ++depth;
+            comment += c;
+            ++i;
+          }
+          break;
+      }
+    }
+    if (!pending_.empty()) AddChar('\n');
+  }
+  Flush(plies_ - 1);
+  if (info_.title.empty()) info_.title = ImportGameTitle(info_);
+  HandMoves(static_cast<int>(moves_.size()));
+  return ended ? 1 : 0;
+}
+
+}  // namespace
+
+void ParseImportTagWords(std::string& text, ImportGameInfo& info) {
+  // Per field the deciding row and where its word stands.
+  int row[kFieldCount];
+  std::size_t at[kFieldCount];
+  for (int f = 0; f < kFieldCount; ++f) {
+    row[f] = -1;
+    at[f] = std::string::npos;
+  }
+  const int rows = static_cast<int>(sizeof kImportTagWords / sizeof *kImportTagWords);
+  for (int r = 0; r < rows; ++r) {
+    const std::size_t found = FindTagWord(text, kImportTagWords[r].word);
+    if (found == std::string::npos) continue;
+    row[kImportTagWords[r].field] = r;
+    at[kImportTagWords[r].field] = found;
+  }
+  struct Span {
+    std::size_t begin, end;
+  };
+  std::vector<Span> spans;
+  for (int f = 0; f < kFieldCount; ++f) {
+    if (row[f] < 0) continue;
+    const TagWord& word = kImportTagWords[row[f]];
+    const std::size_t start = at[f] + std::strlen(word.word);
+    std::size_t end = text.find_first_of(word.pgnForm ? "\"\r\n" : "\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    for (int g = 0; g < kFieldCount; ++g)
+      if (g != f && row[g] >= 0 && at[g] >= start && at[g] < end) end = at[g];
+    const std::string value(Trim(std::string_view(text).substr(start, end - start)));
+    switch (f) {
+      case kWhiteField:
+        info.white = Cut(value, 32);
+        break;
+      case kBlackField:
+        info.black = Cut(value, 32);
+        break;
+      case kSiteField:
+        info.site = Cut(value, 50);
+        break;
+      case kEventField:
+        info.event = Cut(value, 50);
+        break;
+      case kDateField:
+        info.date = Cut(value, 20);
+        break;
+      case kScoringField:
+        info.scoring = Cut(value, 80);
+        break;
+      case kTitleField:
+        info.title = Cut(value, 80);
+        break;
+      case kRoundField:
+        info.round = Cut(value, 20);
+        break;
+      case kResultField:
+        info.result = static_cast<std::int16_t>(ImportResultFromText(value, 0));
+        break;
+      default:
+        break;
+    }
+    std::size_t spanEnd = end;
+    if (word.pgnForm && spanEnd < text.size() && text[spanEnd] == '"') ++spanEnd;
+    spans.push_back({at[f], spanEnd});
+  }
+  // Out of the text, last first so that the earlier places stay valid.
+  std::sort(spans.begin(), spans.end(),
+            [](const Span& a, const Span& b) { return a.begin > b.begin; });
+  for (const Span& span : spans)
+    text.erase(span.begin, span.end - span.begin);
+}
+
+int ImportResultFromText(std::string_view text, int plyIndex) {
+  if (text.find("1-0") != std::string_view::npos) return kImportWhiteWon;
+  if (text.find("0-1") != std::string_view::npos) return kImportBlackWon;
+  if (text.find("1/2-1/2") != std::string_view::npos ||
+      text.find("0.5-0.5") != std::string_view::npos)
+    return kImportDraw;
+  if (EqualsNoCase(text, "resigns") || EqualsNoCase(text, "resign") ||
+      EqualsNoCase(text, "resigned"))
+    return plyIndex % 2 == 0 ? kImportWhiteWon : kImportBlackWon;
+  if (EqualsNoCase(text, "draw") || EqualsNoCase(text, "drawn")) return kImportDraw;
+  return kImportUnknown;
+}
+
+bool IsImportGameStart(std::string_view line, bool insideComment) {
+  for (const TagWord& word : kImportTagWords) {
+    if (!word.startsGame) continue;
+    const std::size_t found = FindNoCase(line, word.word);
+    if (found != std::string_view::npos && found < 3) return true;
+  }
+  if (insideComment) return false;
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t'))
+    ++i;
+  const std::string_view rest = line.substr(i);
+  if (rest.size() < 2 || rest[0] != '1' || (rest[1] != '.' && rest[1] != ' ')) return false;
+  std::size_t k = 2;
+  while (k < rest.size() && (rest[k] == ' ' || rest[k] == '\t'))
+    ++k;
+  return rest.substr(k, 3) != "..." && rest.substr(0, 4) != "1...";
+}
+
+std::string ImportGameTitle(const ImportGameInfo& info) {
+  if (ImportVersusWord().empty()) SetImportDefaults();
+  std::string title;
+  auto add = [&title](const std::string& piece, bool comma) {
+    if (piece.empty() || piece == "?") return;
+    const std::size_t extra = comma && !title.empty() ? 2 : 0;
+    if (title.size() + piece.size() + extra + 2 >= 79) return;
+    if (extra) title += ", ";
+    title += piece;
+  };
+  if (!info.date.empty() && info.date != "?") add(info.date + " - ", false);
+  add(info.white, false);
+  if (!info.black.empty()) add(" " + ImportVersusWord() + " " + info.black, false);
+  add(info.event, true);
+  if (!info.round.empty() && info.round != "?" && info.round != "-")
+    add(ImportRoundWord() + " " + info.round, true);
+  add(info.site, true);
+  if (title.empty()) title = ImportDefaultEvent();
+  for (char& c : title) {
+    if (c == '/' || c == ':' || c == '?' || c == '\\')
+      c = '-';
+    else if (c == '[')
+      c = '(';
+    else if (c == ']')
+      c = ')';
+  }
+  return title.substr(0, 79);
+}
+
+int ReadGameTextMultiLang(int language, ImportGameInfo& info, const ImportOptions& options,
+                          bool readFirstLine, PgnLineSource& source,
+                          const ImportCommentCallback& onComment, const ImportMoveCallback& onMove,
+                          ImportError& error) {
+  error = ImportError{};
+  if (readFirstLine) source.SetLineNumber(0);
+  TextReader reader(language, info, options, source, onComment, onMove, error);
+  return reader.Run();
+}
+
+}  // namespace qv

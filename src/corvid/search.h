@@ -1,0 +1,139 @@
+// The searcher: iterative deepening with principal variation search, a
+// transposition table, quiescence, null move, late move reductions, killer and
+// history ordering, check extensions, multi-line analysis, and a separate
+// forced-mate solver.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "corvid/eval.h"
+#include "corvid/position.h"
+
+namespace corvid {
+
+constexpr int kMate = 10000;
+constexpr int kMateBound = 9100;  // |score| >= this is a mate score
+constexpr int kInfinite = 30000;
+constexpr int kMaxPly = 128;
+
+class HashTable {
+ public:
+  struct Entry {
+    uint64_t key;
+    Move move;
+    int16_t score;
+    int8_t depth;
+    uint8_t flags;  // bits 0-1 bound, bits 2-7 age
+  };
+  enum Bound : uint8_t { kNone = 0, kUpper = 1, kLower = 2, kExact = 3 };
+
+  void Resize(size_t bytes);
+  void Clear();
+  void NewSearch() { age_ = uint8_t((age_ + 1) & 63); }
+  const Entry* Probe(uint64_t key) const;
+  void Store(uint64_t key, Move move, int score, int depth, Bound bound);
+
+ private:
+  std::vector<Entry> table_;
+  size_t mask_ = 0;
+  uint8_t age_ = 0;
+};
+
+struct SearchLimits {
+  int maxDepth = 99;      // nominal depth cap (the personality's md)
+  int64_t softMs = -1;    // stop before starting a new iteration after this; -1 none
+  int64_t hardMs = -1;    // abort the search after this; -1 none
+  uint64_t maxNodes = 0;  // 0 none
+  int multiPv = 1;        // lines reported
+  bool infinite = false;  // analysis: run until stopped
+};
+
+struct SearchResult {
+  Move best = kNoMove;
+  Move ponder = kNoMove;
+  int score = 0;
+  int depth = 0;
+};
+
+class Searcher {
+ public:
+  using Output = std::function<void(const std::string&)>;
+
+  Searcher();
+  void SetParams(const Params& params) { params_ = params; }
+  const Params& GetParams() const { return params_; }
+  HashTable& Table() { return tt_; }
+  void SetNoiseSeed(uint64_t seed) { noiseSeed_ = seed; }
+  void SetPost(bool post) { post_ = post; }
+
+  // Searches pos for the side to move; ownColor is the side the engine plays.
+  SearchResult Run(Position& pos, const SearchLimits& limits, int ownColor, const Output& out);
+  // Looks for a forced mate of the side to move, deepening two plies at a time.
+  SearchResult SolveMate(Position& pos, int maxMoves, int64_t timeMs, const Output& out);
+
+  // Called before the search thread starts, so that a stop or a status request
+  // that arrives before the thread runs is not lost.
+  void Prepare();
+  void Stop() { stop_ = true; }
+  bool Stopping() const { return stop_; }
+  bool Active() const { return active_; }
+  std::string StatusLine() const;  // "stat01: ..." for the current search
+
+ private:
+  struct RootMove {
+    Move move;
+    int score;
+    int prevScore;
+    std::vector<Move> pv;
+  };
+  int SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move excluded);
+  int Quiesce(int alpha, int beta, int ply);
+  int RootSearch(int depth, int alpha, int beta, int pvIdx);
+  void ScoreMoves(MoveList& list, Move ttMove, int ply);
+  bool CheckTime();
+  int DrawScore() const;
+  void ReportLine(int depth, int pvIdx, const Output& out);
+  void UpdateHistory(Move m, int depth, int ply);
+  bool MateSearch(int depth, int ply, bool attacker);
+  void CollectMatePv(int depth, std::vector<Move>& pv);
+  int64_t ElapsedMs() const;
+  int CachedEval();  // static evaluation through a small cache keyed by the position
+
+  Params params_;
+  Evaluator eval_;
+  HashTable tt_;
+  Position* pos_ = nullptr;
+  int ownColor_ = kWhite;
+  uint64_t noiseSeed_ = 0;
+  std::atomic<bool> post_{true};
+  SearchLimits limits_;
+  std::chrono::steady_clock::time_point start_;
+  std::atomic<bool> stop_{false};
+  std::atomic<uint64_t> nodes_{0};
+  std::atomic<int> depthNow_{0};
+  std::atomic<int> rootIndex_{0};
+  std::atomic<int> rootCount_{0};
+  std::atomic<uint32_t> rootMoveNow_{0};
+  std::atomic<bool> active_{false};
+  int seldepth_ = 0;
+  int lmrScale_ = 100;
+  Move killers_[kMaxPly + 2][2] = {};
+  int history_[2][64][64] = {};
+  Move pv_[kMaxPly + 2][kMaxPly + 2] = {};
+  int pvLen_[kMaxPly + 2] = {};
+  std::vector<RootMove> root_;
+  struct EvalSlot {
+    uint64_t key = 0;
+    int score = 0;
+  };
+  std::vector<EvalSlot> evalCache_;
+  int rootDepth_ = 0;
+  bool solving_ = false;
+};
+
+}  // namespace corvid

@@ -1,0 +1,75 @@
+// The engine's command loop: reads XBoard commands and the program's own
+// "qv_parm" / "qv_solve" lines, runs the searcher on a thread of its own and
+// writes moves, thinking lines and statistics.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <istream>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "corvid/position.h"
+#include "corvid/search.h"
+
+namespace corvid {
+
+class XboardSession {
+ public:
+  using Writer = std::function<void(const std::string&)>;
+
+  explicit XboardSession(Writer writer);
+  ~XboardSession();
+
+  // Reads commands until "quit" or the end of input. Returns the exit code.
+  int Run(std::istream& in);
+  // Handles one command line; false after "quit".
+  bool Handle(const std::string& line);
+
+ private:
+  enum class Job { kNone, kThink, kAnalyze, kSolve };
+
+  void Send(const std::string& line);
+  void StopJob(bool discardMove);
+  void StartThinking();
+  void StartAnalysis();
+  void StartSolving();
+  SearchLimits PlayLimits() const;
+  void ApplyParm(const std::string& args);
+  void ParseLevel(const std::string& args);
+  void UserMove(const std::string& text);
+  void EditCommand(const std::string& line);
+  void AfterPositionChange();  // restarts analysis, or starts thinking when it is our turn
+
+  Writer writer_;
+  std::mutex outMutex_;
+  std::mutex gameMutex_;
+  Position game_;
+  Searcher searcher_;
+  Params params_;
+  std::thread worker_;
+  Job job_ = Job::kNone;
+  bool discard_ = false;
+  std::atomic<bool> pondering_{false};
+
+  bool force_ = false;
+  int engineColor_ = kBlack;
+  bool post_ = true;
+  std::atomic<bool> ponder_{false};
+  bool editing_ = false;
+  int editColor_ = kWhite;
+  int analyzeLines_ = 1;
+  bool analyzing_ = false;
+
+  int levelMoves_ = 0;
+  int64_t levelBaseMs_ = 300000;
+  int64_t levelIncMs_ = 0;
+  int64_t fixedMoveMs_ = 0;  // "st"
+  int64_t clockCs_ = -1;     // "time"; -1 until told
+  int64_t otherClockCs_ = -1;
+  int depthLimit_ = 99;  // "sd"
+};
+
+}  // namespace corvid

@@ -1,0 +1,835 @@
+#include "game/pgn_reader.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#include "app/text_table.h"
+#include "chess/fen.h"
+#include "chess/language.h"
+#include "chess/notation.h"
+#include "game/game_cursor.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+
+namespace qv {
+namespace {
+
+struct ParseError {
+  int line = 0;
+  std::string text;
+  int position = 0;  // from 1
+};
+ParseError g_lastError;
+
+PgnIndex& IndexState() {
+  static PgnIndex index;
+  return index;
+}
+
+bool IsBlankChar(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsLetter(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+std::string UnescapeTagValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == '"' || value[i + 1] == '\\'))
+      ++i;
+    out += value[i];
+  }
+  return out;
+}
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+void ReadTimeControl(GameRecord* game, const std::string& value) {
+  TimeControl tc;
+  int a = 0, b = 0, used = 0;
+  const char* v = value.c_str();
+  if (std::sscanf(v, "%d+%d", &a, &b) == 2) {
+    tc = {kTimeFischer, a * 1000, b * 1000, 0};
+  } else if (std::sscanf(v, "%d/%d", &a, &b) == 2) {
+    tc = {kTimeMovesInMinutesB, b * 1000, a, 0};
+  } else if (std::sscanf(v, "*%d", &a) == 1) {
+    tc = {kTimeHourglass, a * 1000, 0, 0};
+  } else if (std::sscanf(v, "%d%n", &a, &used) == 1) {
+    tc = {kTimeMinutesPerGameB, a * 1000, 0, 0};
+  } else {
+    tc = {kTimeInfiniteAnalysis, 0, 0, 0};
+  }
+  game->white.timeControl = tc;
+  game->black.timeControl = tc;
+}
+
+// Cuts a text to a field of size characters with its zero.
+std::string Field(const std::string& text, std::size_t size) {
+  return text.size() < size ? text : text.substr(0, size - 1);
+}
+
+// --- matching a move token against the legal moves ---
+
+int LetterKind(char c, const char* letters, int first, int last) {
+  for (int k = first; k <= last; ++k)
+    if (letters[k] == c) return k;
+  return -1;
+}
+
+bool IsFile(char c) {
+  return c >= 'a' && c <= 'h';
+}
+bool IsRank(char c) {
+  return c >= '1' && c <= '8';
+}
+
+constexpr int kKnightOffsets[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
+constexpr int kRayOffsets[8] = {-16, 1, 16, -1, -15, 17, 15, -17};
+
+// Adds a candidate when the move does not leave the mover's king in check.
+bool AddIfLegal(const Board88& board, int side, int from, int to, std::uint16_t flags,
+                MoveRecord& out, int& found) {
+  MoveRecord move;
+  move.from = static_cast<std::uint8_t>(from);
+  move.to = static_cast<std::uint8_t>(to);
+  move.flags = flags;
+  Board88 after = board;
+  MoveRecord copy = move;
+  MakeMove(copy, after);
+  if (IsInCheck(after, side)) return true;
+  out = move;
+  return ++found <= 1;
+}
+
+// The plain algebraic shapes, matched by looking back from the target square
+// for the pieces that can reach it (the moves the generator would give).
+// 1: exactly one legal move fits; 0: the shape is not one of these or not
+// exactly one legal move fits (the caller then compares move texts).
+int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord& out) {
+  const char* letters = CurrentPieceLetters();
+  const std::size_t size = t.size();
+  if (size < 2 || t[0] == 'O' || t[0] == '0') return 0;  // castling: compared as text
+  std::size_t i = 0, n = size;
+  int kind = kPawn;
+  if (std::isupper(static_cast<unsigned char>(t[0]))) {
+    kind = LetterKind(t[0], letters, 0, 4);
+    if (kind < 0) return 0;
+    i = 1;
+  }
+  int promo = 0;
+  if (n > i && std::isupper(static_cast<unsigned char>(t[n - 1]))) {
+    promo = LetterKind(t[n - 1], letters, 1, 4);
+    if (promo < 0 || kind != kPawn) return 0;
+    --n;
+  }
+  if (n < i + 2 || n > i + 4) return 0;
+  if (!IsFile(t[n - 2]) || !IsRank(t[n - 1])) return 0;
+  const int target = SquareOf('8' - t[n - 1], t[n - 2] - 'a');
+  int fileHint = -1, rankHint = -1;
+  const std::size_t hints = n - 2 - i;
+  if (hints == 2) {
+    if (!IsFile(t[i]) || !IsRank(t[i + 1])) return 0;
+    fileHint = t[i] - 'a';
+    rankHint = '8' - t[i + 1];
+  } else if (hints == 1) {
+    if (IsFile(t[i]))
+      fileHint = t[i] - 'a';
+    else if (IsRank(t[i]))
+      rankHint = '8' - t[i];
+    else
+      return 0;
+  }
+  const int enemy = OtherSide(side);
+  const int targetColour = ColourOf(board[target]);
+  if (targetColour == side) return 0;
+  const std::uint16_t captureFlag = targetColour == enemy ? kMoveCapture : 0;
+  int found = 0;
+  auto fits = [&](int from) {
+    return (fileHint < 0 || FileOf(from) == fileHint) && (rankHint < 0 || RowOf(from) == rankHint);
+  };
+  const int own = side | kind;
+  if (kind == kPawn) {
+    if (rankHint >= 0) return 0;
+    const bool white = side == kWhite;
+    const int forward = white ? -16 : 16;
+    const int lastRow = white ? 0 : 7;
+    const int startRow = white ? 6 : 1;
+    if ((RowOf(target) == lastRow) != (promo != 0)) return 0;
+    const std::uint16_t promoFlags =
+        promo != 0 ? static_cast<std::uint16_t>(kMovePromotion | promo) : 0;
+    if (fileHint < 0) {
+      // A push: one step, or two from the start row over an empty square.
+      if (captureFlag) return 0;
+      const int one = target - forward;
+      if (!OnBoard(one)) return 0;
+      if (board[one] == own) {
+        if (!AddIfLegal(board, side, one, target, promoFlags, out, found)) return 0;
+      } else if (board[one] == 0) {
+        const int two = one - forward;
+        if (OnBoard(two) && RowOf(two) == startRow && board[two] == own &&
+            !AddIfLegal(board, side, two, target, 0, out, found))
+          return 0;
+      }
+    } else {
+      const int from = SquareOf(RowOf(target) - (white ? -1 : 1), fileHint);
+      const int fileDistance = fileHint - FileOf(target);
+      if (!OnBoard(from) || (fileDistance != 1 && fileDistance != -1) || board[from] != own)
+        return 0;
+      if (captureFlag) {
+        if (!AddIfLegal(board, side, from, target,
+                        static_cast<std::uint16_t>(kMoveCapture | promoFlags), out, found))
+          return 0;
+      } else {
+        const int passed = board[kDoubleStepIndex];
+        if (passed == kNoSquare || target != passed + forward || RowOf(passed) != RowOf(from) ||
+            ColourOf(board[passed]) != enemy)
+          return 0;
+        if (!AddIfLegal(board, side, from, target, kMoveCapture | kMoveEnPassant, out, found))
+          return 0;
+      }
+    }
+  } else if (kind == kKnight) {
+    for (const int step : kKnightOffsets) {
+      const int from = target + step;
+      if (OnBoard(from) && board[from] == own && fits(from) &&
+          !AddIfLegal(board, side, from, target, captureFlag, out, found))
+        return 0;
+    }
+  } else {
+    const int first = kind == kBishop ? 4 : 0;
+    const int last = kind == kRook ? 4 : 8;
+    for (int ray = first; ray < last; ++ray) {
+      const int step = kRayOffsets[ray];
+      for (int from = target + step; OnBoard(from); from += step) {
+        const int piece = board[from];
+        if (piece == own && fits(from) &&
+            !AddIfLegal(board, side, from, target, captureFlag, out, found))
+          return 0;
+        if (piece != 0 || kind == kKing) break;
+      }
+    }
+  }
+  return found == 1 ? 1 : 0;
+}
+
+// The texts of the legal moves compared with the token, at the usual detail
+// and then with the from-file, the from-rank and the whole from-square.
+bool TextMatch(const Board88& board, int side, const std::string& t, bool digitCastling,
+               MoveRecord& out) {
+  Board88 work = board;
+  MoveList list;
+  GenerateLegalMoves(work, list, side);
+  StyleOptions options;
+  options.promotionMark = 1;
+  options.castlingMark = digitCastling ? 2 : 1;
+  options.upperPromotion = 1;
+  const std::span<const MoveRecord> moves = MovesOf(list);
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (MoveTextInList(work, moves, static_cast<int>(i), kStyleAlgebraic, options) == t) {
+      out = moves[i];
+      return true;
+    }
+  }
+  for (int level = 2; level <= 4; ++level) {
+    for (std::size_t i = 0; i < moves.size(); ++i) {
+      if (MoveTextNoCheck(work, moves, static_cast<int>(i), kStyleAlgebraic, options, level) == t) {
+        out = moves[i];
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+bool FindPgnMove(const Board88& board, int side, const std::string& token, MoveRecord& out) {
+  std::string t;
+  t.reserve(token.size());
+  for (const char c : token)
+    if (c != 'x' && c != 'X' && c != '.' && c != '=' && c != '+' && c != '#') t += c;
+  std::size_t ep = t.find("ep");
+  if (ep == std::string::npos) ep = t.find("EP");
+  if (ep != std::string::npos) t.resize(ep);
+  if (QuickMatch(board, side, t, out) == 1) return true;
+  return TextMatch(board, side, t, token.find("0-0") != std::string::npos, out);
+}
+
+// --- the reader ---
+
+enum class State {
+  kBetween,
+  kMoveToken,
+  kMoveNumber,
+  kAfterNumber,
+  kAfterMove,
+  kSuffix,
+  kGlyph,
+  kResult,
+  kComment,
+};
+
+class Reader {
+ public:
+  Reader(PgnLineSource& source, GameRecord* game) : source_(source), game_(game) {}
+
+  int ReadTags(bool& ended);
+  int ReadGame();
+
+ private:
+  int Fail(int code, const std::string& line, int position0) {
+    g_lastError.line = static_cast<int>(source_.LineNumber());
+    g_lastError.text = line;
+    g_lastError.position = position0 + 1;
+    return code;
+  }
+  int ReadTag(std::string_view line);
+  void AppendPending(std::string_view piece);
+  void AttachPending();
+  int ExpectedMoveNumber() const {
+    const int base = 2 * (game_->startMoveNumber - 1) + (game_->startSide == kBlack ? 1 : 0);
+    return (base + plies_) / 2 + 1;
+  }
+  int PlayToken(const std::string& token);
+  int VariationStart();
+  int VariationEnd();
+
+  PgnLineSource& source_;
+  GameRecord* game_;
+  std::string pending_;
+  int depth_ = 0;
+  std::vector<int> levelPlies_ = std::vector<int>(1, 0);
+  int plies_ = 0;
+};
+
+void Reader::AppendPending(std::string_view piece) {
+  if (piece.empty()) return;
+  if (!pending_.empty() && !IsBlankChar(pending_.back()) && !IsBlankChar(piece.front()))
+    pending_ += "\r\n";
+  pending_.append(piece);
+}
+
+void Reader::AttachPending() {
+  if (pending_.empty()) return;
+  if (plies_ > 0) {
+    // A later comment of the same move goes after the earlier one.
+    SetGameMoveComment(game_, CurrentMove(game_), pending_.c_str(), kCommentPlayer, true);
+  } else {
+    const std::optional<std::string>& old = game_->header.StartComment(kCommentPlayer);
+    if (old && !old->empty())
+      game_->header.SetStartComment(kCommentPlayer, *old + "\r\n" + pending_);
+    else
+      game_->header.SetStartComment(kCommentPlayer, pending_);
+  }
+  pending_.clear();
+}
+
+int Reader::ReadTag(std::string_view line) {
+  const std::size_t blank = line.find(' ');
+  const std::string name =
+      UpperCase(line.substr(1, (blank == std::string_view::npos ? line.size() : blank) - 1));
+  const std::size_t first = line.find('"');
+  const std::string_view raw = line.substr(first + 1, line.size() - 2 - (first + 1));
+  const std::string value = UnescapeTagValue(raw);
+  GameHeader& h = game_->header;
+  if (name == "EVENT") {
+    h.SetEventTag(value);
+  } else if (name == "SITE") {
+    h.SetSiteTag(value);
+  } else if (name == "DATE") {
+    h.SetDateTag(value);
+  } else if (name == "ROUND") {
+    h.SetRoundTag(value);
+  } else if (name == "WHITE") {
+    game_->white.name = Field(value, 260);
+  } else if (name == "BLACK") {
+    game_->black.name = Field(value, 260);
+  } else if (name == "ECO") {
+    // A blank stands for "no code".
+    h.SetEcoTag(value == " " ? std::string() : value);
+  } else if (name == "ANNOTATOR") {
+    h.SetAnnotatorTag(value);
+  } else if (name == "WHITEELO") {
+    h.SetEloTag(1, value);
+  } else if (name == "BLACKELO") {
+    h.SetEloTag(0, value);
+  } else if (name == "WHITETITLE") {
+    h.SetPlayerTitleTag(1, value);
+  } else if (name == "BLACKTITLE") {
+    h.SetPlayerTitleTag(0, value);
+  } else if (name == "WHITECOUNTRY") {
+    h.SetCountryTag(1, value);
+  } else if (name == "BLACKCOUNTRY") {
+    h.SetCountryTag(0, value);
+  } else if (name == "PLYCOUNT") {
+  } else if (name == "FEN") {
+    Board88 board;
+    int side = kWhite;
+    int number = 1;
+    const int code = ParseFen(value, board, side, number);
+    if (code != kFenOk) return code;
+    game_->startBoard = board;
+    game_->startSide = static_cast<std::uint8_t>(side);
+    game_->startMoveNumber = number;
+    game_->board = board;
+    game_->sideToMove = static_cast<std::uint8_t>(side);
+    game_->standardStart = IsStandardStart(game_) ? 1 : 0;
+  } else if (name == "RESULT") {
+    const int code = PgnResultCode(value);
+    if (code < 0) return kPgnIllegalResult;
+    game_->result = code;
+  } else if (name == "SETUP") {
+    if (value != "0" && value != "1") return kPgnIllegalSetup;
+  } else if (name == "TIMECONTROL") {
+    ReadTimeControl(game_, value);
+  } else {
+    std::string text(line.substr(1, (blank == std::string_view::npos ? line.size() : blank) - 1));
+    text += " \"";
+    text += value;
+    text += '"';
+    AppendPending(text);
+  }
+  return kPgnReadOk;
+}
+
+int Reader::ReadTags(bool& ended) {
+  ended = false;
+  SetInitialPosition(game_->startBoard);
+  game_->startSide = kWhite;
+  game_->board = game_->startBoard;
+  game_->sideToMove = kWhite;
+  game_->standardStart = 1;
+  game_->result = 0;
+  game_->startMoveNumber = 1;
+  game_->notationStyle = 0;
+  pending_.clear();
+  std::string raw;
+  bool anyTag = false;
+  for (;;) {
+    if (!source_.Next(raw)) {
+      ended = true;
+      return kPgnReadOk;
+    }
+    const std::string_view line = PgnLineContent(raw);
+    if (!IsPgnTagLine(line)) {
+      // Empty lines before the first tag belong to no game.
+      if (!anyTag && line.empty()) continue;
+      source_.Unread(raw);
+      return kPgnReadOk;
+    }
+    anyTag = true;
+    const int code = ReadTag(line);
+    if (code != kPgnReadOk) return Fail(code, std::string(line), 1);
+  }
+}
+
+int Reader::PlayToken(const std::string& token) {
+  MoveRecord move;
+  if (!FindPgnMove(game_->board, game_->sideToMove, token, move)) return kPgnIllegalMove;
+  AttachPending();
+  const bool variation = depth_ >= 1 && levelPlies_[static_cast<std::size_t>(depth_)] == 0;
+  const bool added =
+      variation ? AddMoveAsVariation(game_, &move) : AddMove(game_, &move) != nullptr;
+  if (!added) return kPgnInternalError;
+  // Check and mate marks as the legal-move generator gives them.
+  MoveRecord* played = CurrentMove(game_);
+  played->flags &= static_cast<std::uint16_t>(~(kMoveCheck | kMoveMate));
+  if (IsInCheck(game_->board, game_->sideToMove)) {
+    played->flags |= kMoveCheck;
+    Board88 board = game_->board;
+    MoveList replies;
+    GenerateLegalMoves(board, replies, game_->sideToMove);
+    if (replies.count == 0) played->flags |= kMoveMate;
+  }
+  ++levelPlies_[static_cast<std::size_t>(depth_)];
+  ++plies_;
+  return kPgnReadOk;
+}
+
+int Reader::VariationStart() {
+  if (plies_ == 0 || depth_ >= kMaxPgnVariationDepth) return kPgnIllegalSyntax;
+  AttachPending();
+  ++depth_;
+  if (levelPlies_.size() <= static_cast<std::size_t>(depth_)) levelPlies_.resize(depth_ + 1);
+  levelPlies_[static_cast<std::size_t>(depth_)] = 0;
+  if (StepBack(game_, false) == nullptr) return kPgnInternalError;
+  --plies_;
+  return kPgnReadOk;
+}
+
+int Reader::VariationEnd() {
+  if (depth_ == 0) return kPgnIllegalSyntax;
+  AttachPending();
+  const int k = levelPlies_[static_cast<std::size_t>(depth_)];
+  if (k == 0) {
+    // "()": back onto the move the variation was to replace.
+    if (StepForward(game_) == nullptr) return kPgnInternalError;
+    ++plies_;
+  } else {
+    for (int i = 0; i < k - 1; ++i) {
+      if (StepBack(game_, false) == nullptr) return kPgnInternalError;
+      --plies_;
+    }
+    if (CurrentMove(game_) == nullptr) return kPgnInternalError;
+    if (SwitchToAlternative(game_, 0) == nullptr) return kPgnInternalError;
+  }
+  --depth_;
+  return kPgnReadOk;
+}
+
+int Reader::ReadGame() {
+  GoToPly(game_, 0);
+  bool ended = false;
+  int code = ReadTags(ended);
+  if (code != kPgnReadOk) return code;
+  if (ended) return kPgnReadOk;
+
+  State state = State::kBetween;
+  std::string raw, token, comment;
+  int commentDepth = 0;
+  while (source_.Next(raw)) {
+    // Trailing blanks stay: a comment that goes on in the next line keeps
+    // them. Inside a comment the leading blanks stay too.
+    std::string_view s = raw;
+    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
+      s.remove_suffix(1);
+    if (state != State::kComment) {
+      const std::string_view content = PgnLineContent(raw);
+      if (IsPgnTagLine(content)) {
+        source_.Unread(raw);
+        break;
+      }
+      if (content.empty()) continue;
+      s.remove_prefix(static_cast<std::size_t>(content.data() - raw.data()));
+    }
+    const std::string lineText(s);
+    const std::size_t n = s.size();
+    std::size_t i = 0;
+    auto fail = [&](int c, std::size_t pos) { return Fail(c, lineText, static_cast<int>(pos)); };
+    bool nextLine = false;
+    while (!nextLine) {
+      const bool eol = i >= n;
+      const char c = eol ? '\0' : s[i];
+      switch (state) {
+        case State::kBetween:
+          if (eol) {
+            nextLine = true;
+          } else if (c == '{') {
+            state = State::kComment;
+            commentDepth = 1;
+            comment.clear();
+            ++i;
+          } else if (c >= '1' && c <= '9') {
+            token.assign(1, c);
+            state = State::kMoveNumber;
+            ++i;
+          } else if (c == '0' || c == '*' || c == '?') {
+            token.assign(1, c);
+            state = State::kResult;
+            ++i;
+          } else if (c == '.') {
+            state = State::kAfterNumber;
+            ++i;
+          } else if (IsLetter(c)) {
+            token.assign(1, c);
+            state = State::kMoveToken;
+            ++i;
+          } else if (c == '$') {
+            state = State::kGlyph;
+            ++i;
+          } else if (c == ';') {
+            AppendPending(s.substr(i + 1));
+            nextLine = true;
+          } else if (c == '(' || c == ')') {
+            code = c == '(' ? VariationStart() : VariationEnd();
+            if (code != kPgnReadOk) return fail(code, i);
+            ++i;
+          } else if (c == ' ' || c == '\t') {
+            ++i;
+          } else {
+            return fail(kPgnIllegalCharacter, i);
+          }
+          break;
+        case State::kMoveToken:
+          if (!eol && (IsLetter(c) || (c >= '1' && c <= '8') || c == '+' || c == '.' || c == '=' ||
+                       c == '#' || c == '-')) {
+            token += c;
+            ++i;
+          } else {
+            code = PlayToken(token);
+            if (code != kPgnReadOk) return fail(code, i - 1);
+            state = State::kAfterMove;
+          }
+          break;
+        case State::kMoveNumber:
+          if (!eol && c >= '0' && c <= '9') {
+            token += c;
+            ++i;
+          } else if (c == '-' || c == '/') {
+            token += c;
+            state = State::kResult;
+            ++i;
+          } else {
+            if (token.size() > 9 || std::stoi(token) != ExpectedMoveNumber())
+              return fail(kPgnIllegalMoveNumber, i - 1);
+            AttachPending();
+            state = State::kAfterNumber;
+          }
+          break;
+        case State::kAfterNumber:
+        case State::kAfterMove:
+          if (eol) {
+            // A line end separates tokens as a blank does.
+            state = State::kBetween;
+            nextLine = true;
+          } else if (c == ' ' || c == '\t' || c == '.') {
+            state = State::kBetween;
+            ++i;
+          } else if (IsLetter(c)) {
+            token.assign(1, c);
+            state = State::kMoveToken;
+            ++i;
+          } else if (state == State::kAfterMove &&
+                     (c == '!' || c == '?' || c == '/' || c == '-' || c == '=')) {
+            state = State::kSuffix;
+            ++i;
+          } else if (c == '(' || c == ')') {
+            code = c == '(' ? VariationStart() : VariationEnd();
+            if (code != kPgnReadOk) return fail(code, i);
+            state = State::kBetween;
+            ++i;
+          } else {
+            return fail(kPgnIllegalCharacter, i);
+          }
+          break;
+        case State::kSuffix:
+          if (!eol && (c == '!' || c == '?' || c == '/' || c == '-' || c == '='))
+            ++i;
+          else
+            state = State::kAfterMove;
+          break;
+        case State::kGlyph:
+          if (!eol && c >= '0' && c <= '9')
+            ++i;
+          else
+            state = State::kBetween;
+          break;
+        case State::kResult:
+          if (!eol && (c == '0' || c == '1' || c == '2' || c == '-' || c == '/' || c == '.' ||
+                       c == '*' || c == '?')) {
+            token += c;
+            ++i;
+          } else if (token == "0-0" || token == "0-0-0") {
+            code = PlayToken(token);
+            if (code != kPgnReadOk) return fail(code, i - 1);
+            while (i < n && (s[i] == '+' || s[i] == '#'))
+              ++i;
+            state = State::kAfterMove;
+          } else {
+            const int result = PgnResultCode(token);
+            if (result < 0) return fail(kPgnIllegalResult, i - 1);
+            game_->result = result;
+            state = State::kBetween;
+          }
+          break;
+        case State::kComment:
+          if (eol) {
+            AppendPending(comment);
+            comment.clear();
+            nextLine = true;
+          } else {
+            if (c == '{') {
+              ++commentDepth;
+            } else if (c == '}' && --commentDepth == 0) {
+              AppendPending(comment);
+              comment.clear();
+              AttachPending();
+              state = State::kBetween;
+              ++i;
+              break;
+            }
+            comment += c;
+            ++i;
+          }
+          break;
+      }
+    }
+  }
+  AttachPending();
+  // The final position decides over a stated result.
+  if (depth_ != 0 || NextTreeMove(game_) != nullptr) {
+    GoToPly(game_, 0);
+    while (StepForward(game_) != nullptr) {
+    }
+  }
+  const int computed = ComputeGameResult(game_);
+  if (computed > 0) game_->result = computed;
+  GoToPly(game_, 0);
+  return kPgnReadOk;
+}
+
+void ResetForRead(GameRecord* game) {
+  ClearGameMoves(game);
+  game->header.SetStartComment(kCommentPlayer, std::nullopt);
+}
+
+// Reads with the letters in force, then English, then French; when all fail,
+// the first reading is repeated so that the game and the error belong together.
+template <typename Attempt>
+int ReadWithRetries(GameRecord* game, Attempt attempt) {
+  int languages[3] = {CurrentNotationLanguage(), kEnglish, kFrench};
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && (languages[i] == languages[0] || (i == 2 && languages[1] == languages[2])))
+      continue;
+    ScopedNotationLanguage scope(languages[i]);
+    ResetForRead(game);
+    const int code = attempt();
+    if (code == kPgnReadOk) return code;
+  }
+  ScopedNotationLanguage scope(languages[0]);
+  ResetForRead(game);
+  return attempt();
+}
+
+}  // namespace
+
+int ReadPgnGame(PgnLineSource& source, GameRecord* game) {
+  if (game == nullptr) return kPgnInternalError;
+  Reader reader(source, game);
+  return reader.ReadGame();
+}
+
+int ReadPgnTags(PgnLineSource& source, GameRecord* game) {
+  if (game == nullptr) return kPgnInternalError;
+  Reader reader(source, game);
+  bool ended = false;
+  return reader.ReadTags(ended);
+}
+
+int PgnResultCode(const std::string& text) {
+  if (text == "1-0") return kBlackResigned;
+  if (text == "0-1") return kWhiteResigned;
+  if (text == "1/2-1/2" || text == "0.5-0.5" || text == "1/2") return kDrawAgreement;
+  if (text == "*" || text.empty() || text == "?") return kResultRunning;
+  return -1;
+}
+
+void PgnParseError(int& line, std::string& text, int& position) {
+  line = g_lastError.line;
+  text = g_lastError.text;
+  position = g_lastError.position;
+}
+
+std::string PgnErrorText(int code) {
+  return LoadText(616 + code);
+}
+
+std::string PgnParseErrorMessage(int code) {
+  const std::string message = PgnErrorText(code);
+  std::vector<char> buffer(message.size() + g_lastError.text.size() + 64);
+  std::snprintf(buffer.data(), buffer.size(), "%s\nLine #:%d Char #: %d\n%s", message.c_str(),
+                g_lastError.line, g_lastError.position, g_lastError.text.c_str());
+  return buffer.data();
+}
+
+// --- index ---
+
+void SetPgnIndexFolder(const std::string& folder) {
+  IndexState().SetTempFolder(folder);
+}
+
+PgnIndex& OpenPgnIndexState() {
+  return IndexState();
+}
+
+int OpenPgnIndex(const std::string& path, int& count) {
+  const int code = IndexState().Open(path);
+  count = IndexState().GameCount();
+  return code;
+}
+
+int IndexPgnStep(const std::string& path, int& count, int continuing) {
+  const int code = IndexState().Step(path, continuing != 0);
+  count = IndexState().GameCount();
+  return code;
+}
+
+void ClosePgnIndex() {
+  IndexState().Close();
+}
+
+int ReadPgnGameAt(GameRecord* game, int n) {
+  PgnIndex& index = IndexState();
+  if (!index.IsOpen() || game == nullptr) return kPgnInternalError;
+  if (n < 0 || n >= index.GameCount()) return kPgnReadIndexOutOfRange;
+  return ReadWithRetries(game, [&]() {
+    if (!index.SeekGame(n)) return static_cast<int>(kPgnReadIndexOutOfRange);
+    return ReadPgnGame(index.File(), game);
+  });
+}
+
+std::int64_t PgnGameOffset(int n) {
+  PgnIndex& index = IndexState();
+  if (!index.IsOpen() || n < 1 || n > index.GameCount()) return -1;
+  return index.Entries()[static_cast<std::size_t>(n - 1)].offset;
+}
+
+int ReadPgnGameTitle(GameRecord* game, std::string& title, int n) {
+  PgnIndex& index = IndexState();
+  if (!index.IsOpen() || game == nullptr) return kPgnInternalError;
+  if (!index.SeekGame(n)) return kPgnReadIndexOutOfRange;
+  const int code = ReadPgnTags(index.File(), game);
+  if (code != kPgnReadOk) return code;
+  title = PgnGameTitle(game);
+  return kPgnReadOk;
+}
+
+int ReadPgnText(const std::string& text, GameRecord* game) {
+  if (game == nullptr) return kPgnInternalError;
+  PgnTextSource source(text);
+  return ReadWithRetries(game, [&]() {
+    source.Rewind();
+    return ReadPgnGame(source, game);
+  });
+}
+
+std::string PgnGameTitle(GameRecord* game) {
+  if (game == nullptr) return {};
+  std::string title;
+  auto add = [&title](const std::string& piece, bool comma) {
+    if (piece.empty() || piece == "?") return;
+    const std::size_t extra = comma && !title.empty() ? 2 : 0;
+    if (title.size() + piece.size() + extra + 2 >= 79) return;
+    if (extra) title += ", ";
+    title += piece;
+  };
+  const GameHeader& h = game->header;
+  if (!h.DateTag().empty() && h.DateTag() != "?") add(h.DateTag() + " - ", false);
+  add(game->white.name, false);
+  if (!game->black.name.empty()) add(" vs " + game->black.name, false);
+  add(h.EventTag(), true);
+  const std::string& round = h.RoundTag();
+  if (!round.empty() && round != "?" && round != "-") add("Round " + round, true);
+  add(h.SiteTag(), true);
+  if (title.empty()) title = "Imported Game";
+  for (char& c : title) {
+    if (c == '/' || c == ':' || c == '?' || c == '\\')
+      c = '-';
+    else if (c == '[')
+      c = '(';
+    else if (c == ']')
+      c = ')';
+  }
+  return title;
+}
+
+}  // namespace qv

@@ -1,0 +1,79 @@
+// Reading games in portable game notation into open games: the tag section,
+// the move text with comments, annotation glyphs and variations, and the
+// result; the game index of PGN files and the titles of their games.
+//
+// Tag values are read with \" and \\ unescaped; comments are read by brace
+// depth, and a second comment on one move is appended to the first. A game is
+// read with the notation letters in force, then with English, then with
+// French letters.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "chess/files/pgn_index.h"
+#include "chess/files/pgn_lines.h"
+
+namespace qv {
+
+struct GameRecord;
+
+// Error codes (the message is text 616 + code).
+enum PgnReadCode : int {
+  kPgnReadOk = 0,
+  kPgnIllegalCharacter = 3,
+  kPgnIllegalMove = 4,
+  kPgnIllegalMoveNumber = 5,
+  kPgnReadCannotOpen = 7,
+  kPgnIllegalSyntax = 9,
+  kPgnInternalError = 10,
+  kPgnIllegalSetup = 17,
+  kPgnReadIndexOutOfRange = 20,
+  kPgnIllegalResult = 21,
+};
+
+// Variations may nest this deep; deeper nesting is error 9.
+constexpr int kMaxPgnVariationDepth = 500;
+
+// Reads one game from the source: the tag section and the move text up to the
+// next tag line, which is handed back to the source. 0 or an error code; a
+// source that ends before any move text gives 0.
+int ReadPgnGame(PgnLineSource& source, GameRecord* game);
+// Reads only the tag section (the first move-text line is handed back).
+int ReadPgnTags(PgnLineSource& source, GameRecord* game);
+
+// The last error: line number (from 1), that line's text, position from 1.
+void PgnParseError(int& line, std::string& text, int& position);
+// "%s\nLine #:%d Char #: %d\n%s" for the last error of code.
+std::string PgnParseErrorMessage(int code);
+// Text 616 + code.
+std::string PgnErrorText(int code);
+
+// --- the open PGN file and its index (one at a time) ---
+
+// Folder for temporary index files (the user's folder); empty: the system's.
+void SetPgnIndexFolder(const std::string& folder);
+int OpenPgnIndex(const std::string& path, int& count);
+int IndexPgnStep(const std::string& path, int& count, int continuing);
+void ClosePgnIndex();
+// Game n counted from 0; 10 when no index is open, 20 for a bad number or
+// seek; retries with other piece letters.
+int ReadPgnGameAt(GameRecord* game, int n);
+// Offset of game n counted from 1, -1 when unknown.
+std::int64_t PgnGameOffset(int n);
+// Reads the tag section of game n (from 0) into game and builds its title.
+int ReadPgnGameTitle(GameRecord* game, std::string& title, int n);
+// The index itself (tests and the book import look at it).
+PgnIndex& OpenPgnIndexState();
+
+// The title of a game: date, players, event, round, site; "Imported Game"
+// when nothing is known; at most 79 characters.
+std::string PgnGameTitle(GameRecord* game);
+// The first game of a text, with the same retries as ReadPgnGameAt.
+int ReadPgnText(const std::string& text, GameRecord* game);
+
+// The result code of a result text, -1 when unknown ("?" counts as unknown
+// result 0, as does "*" and the empty text).
+int PgnResultCode(const std::string& text);
+
+}  // namespace qv

@@ -1,0 +1,348 @@
+#include "game/pgn_writer.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include "app/text_table.h"
+#include "chess/fen.h"
+#include "chess/language.h"
+#include "chess/notation.h"
+#include "game/game_record.h"
+#include "game/game_services.h"
+
+namespace qv {
+namespace {
+
+struct MoveTextWriter {
+  GameRecord* game;
+  PgnLineWrapper& wrap;
+  int commentSet;
+  bool variations;
+  int plyBase;  // 2 * (start move number - 1), plus 1 when Black moved first
+
+  // Writes the line that starts with node, played from board by side.
+  void WriteLine(const MoveTreeNode* node, Board88 board, int side, int plyOffset,
+                 bool numberNeeded, bool variationStart) {
+    for (;;) {
+      const MoveRecord& move = node->record;
+      const int d = plyOffset + plyBase;
+      const std::string text = MoveToText(board, move, side, kStyleAlgebraic);
+      char number[32];
+      std::string piece;
+      if (d % 2 == 0) {
+        std::snprintf(number, sizeof number, "%d.", d / 2 + 1);
+        piece = number + text + " ";
+      } else if (numberNeeded) {
+        std::snprintf(number, sizeof number, "%d...", d / 2 + 1);
+        piece = number + text + " ";
+      } else {
+        piece = text + " ";
+      }
+      wrap.Write(piece, false);
+      numberNeeded = false;
+      if (commentSet >= 0) {
+        const char* comment = TreeMoveComment(game->tree, &move, commentSet);
+        if (comment != nullptr && *comment != '\0') {
+          wrap.Write("\n{" + BalancedPgnComment(comment) + "} ", true);
+          numberNeeded = true;
+        }
+      }
+      if (variations && !variationStart && node->parent != nullptr &&
+          node->parent->firstChild == node && node->nextSibling != nullptr) {
+        for (const MoveTreeNode* alt = node->nextSibling; alt != nullptr; alt = alt->nextSibling) {
+          wrap.Write("( ", false);
+          WriteLine(alt, board, side, plyOffset, true, true);
+          wrap.Write(") ", false);
+        }
+        numberNeeded = true;
+      }
+      variationStart = false;
+      MoveRecord played = move;
+      MakeMove(played, board);
+      side = OtherSide(side);
+      node = node->firstChild;
+      if (node == nullptr) return;
+      ++plyOffset;
+    }
+  }
+};
+
+std::string TodayText() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::snprintf(text, sizeof text, "%d.%d.%d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday);
+  return text;
+}
+
+}  // namespace
+
+bool PgnFileSink::Put(std::string_view piece) {
+  if (failed_) return false;
+  if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size())
+    failed_ = true;
+  return !failed_;
+}
+
+// --- helpers ---
+
+std::string EscapePgnTagValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+bool PgnTag(PgnSink& sink, std::string_view name, std::string_view value, bool always) {
+  if (!always && value.empty()) return true;
+  std::string line = "[";
+  line.append(name);
+  line += " \"";
+  line += EscapePgnTagValue(value);
+  line += "\"]\n";
+  return sink.Put(line);
+}
+
+std::string PgnDate(const std::string& headerDate) {
+  int month = 0, day = 0, year = 0, used = 0;
+  if (std::sscanf(headerDate.c_str(), "%d-%d-%d%n", &month, &day, &year, &used) == 3 &&
+      static_cast<std::size_t>(used) == headerDate.size() && month >= 1 && month <= 12 &&
+      day >= 1 && day <= 31 && year >= 1000 && year <= 2200) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%d.%d.%d", year, month, day);
+    return text;
+  }
+  if (!headerDate.empty()) return headerDate;
+  return TodayText();
+}
+
+std::string PgnResult(int code) {
+  switch (code) {
+    case 1:
+    case 10:
+    case 12:
+    case 22:
+      return "0-1";
+    case 2:
+    case 11:
+    case 13:
+    case 23:
+      return "1-0";
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+      return "1/2-1/2";
+    default:
+      // Running, adjourned, aborted and every code without a PGN result.
+      return "*";
+  }
+}
+
+std::string PgnTimeControl(GameRecord* game) {
+  const TimeControl& tc = game->white.timeControl;
+  char text[64];
+  switch (tc.type) {
+    case 0:
+    case 1:
+      std::snprintf(text, sizeof text, "%d/%d", tc.movesOrIncrement, tc.base / 1000);
+      return text;
+    case 3:
+    case 4:
+      std::snprintf(text, sizeof text, "%d", tc.base / 1000);
+      return text;
+    case 5:
+      std::snprintf(text, sizeof text, "%d+%d", tc.base / 1000, tc.movesOrIncrement / 1000);
+      return text;
+    case 6:
+      std::snprintf(text, sizeof text, "*%d", tc.base / 1000);
+      return text;
+    case 7:
+      return "-";
+    default:
+      return "?";
+  }
+}
+
+std::string BalancedPgnComment(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  int depth = 0;
+  for (const char c : text) {
+    if (c == '{') {
+      ++depth;
+    } else if (c == '}') {
+      if (depth == 0) continue;
+      --depth;
+    }
+    out += c;
+  }
+  out.append(static_cast<std::size_t>(depth), '}');
+  return out;
+}
+
+void PgnLineWrapper::Emit() {
+  if (!sink_.Put(line_)) failed_ = true;
+  line_.clear();
+}
+
+void PgnLineWrapper::Write(std::string_view text, bool flush) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t end = text.find(' ', pos + 1);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view segment = text.substr(pos, end - pos);
+    pos = end;
+    if (line_.size() + segment.size() > width_) {
+      // The blank at the break stays at the end of the line, so a wrapped
+      // comment reads back with its blank.
+      if (!segment.empty() && segment[0] == ' ') {
+        line_ += ' ';
+        segment.remove_prefix(1);
+      }
+      line_ += '\n';
+      Emit();
+    }
+    line_.append(segment);
+  }
+  if (flush) {
+    line_ += '\n';
+    Emit();
+  }
+}
+
+// --- export ---
+
+int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariations) {
+  if (game == nullptr) return kPgnNoGame;
+  if (commentSet < -1 || commentSet >= kCommentSetCount) commentSet = -1;
+  std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
+  const GameHeader& header = game->header;
+  bool ok = true;
+  ok &= PgnTag(sink, "Event", header.EventTag(), true);
+  ok &= PgnTag(sink, "Site", header.SiteTag(), true);
+  ok &= PgnTag(sink, "Date", PgnDate(header.DateTag()), true);
+  ok &= PgnTag(sink, "Round", header.RoundTag(), true);
+  ok &= PgnTag(sink, "White", game->white.name, true);
+  ok &= PgnTag(sink, "Black", game->black.name, true);
+  ok &= PgnTag(sink, "TimeControl", PgnTimeControl(game), true);
+  ok &= PgnTag(sink, "Result", PgnResult(game->result), true);
+  ok &= PgnTag(sink, "Annotator", header.AnnotatorTag(), false);
+  ok &= PgnTag(sink, "ECO", header.EcoTag().empty() ? std::string(" ") : header.EcoTag(), true);
+  ok &= PgnTag(sink, "WhiteELO", header.EloTag(1), false);
+  ok &= PgnTag(sink, "BlackELO", header.EloTag(0), false);
+  ok &= PgnTag(sink, "WhiteTitle", header.PlayerTitleTag(1), false);
+  ok &= PgnTag(sink, "BlackTitle", header.PlayerTitleTag(0), false);
+  ok &= PgnTag(sink, "WhiteCountry", header.CountryTag(1), false);
+  ok &= PgnTag(sink, "BlackCountry", header.CountryTag(0), false);
+  if (!IsStandardStart(game)) {
+    ok &= PgnTag(sink, "Setup", "1", true);
+    ok &= PgnTag(sink, "FEN",
+                 WriteFen(game->startBoard, game->startSide, game->startMoveNumber, true), true);
+  }
+  ok &= sink.Put("\n");
+
+  PgnLineWrapper wrap(sink);
+  if (commentSet >= 0) {
+    const std::optional<std::string>& start = header.StartComment(commentSet);
+    if (start && !start->empty()) wrap.Write("\n{" + BalancedPgnComment(*start) + "} ", true);
+  }
+  const MoveTreeNode* first = game->tree->root.firstChild;
+  if (first != nullptr) {
+    // Moves are always written in English.
+    ScopedNotationLanguage english(kEnglish);
+    MoveTextWriter writer{game, wrap, commentSet, withVariations != 0,
+                          2 * (game->startMoveNumber - 1) + (game->startSide == kBlack ? 1 : 0)};
+    writer.WriteLine(first, game->startBoard, game->startSide, 0, true, false);
+  }
+  wrap.Write(PgnResult(game->result), true);
+  wrap.Write("", true);
+  return ok && !wrap.Failed() ? kPgnWritten : kPgnWriteFailed;
+}
+
+int SavePgnFile(const std::string& path, GameRecord* game, int append, int commentSet) {
+  if (game == nullptr) return kPgnNoGame;
+  if (append != 0) {
+    std::FILE* file = std::fopen(path.c_str(), "ab");
+    if (file == nullptr) return kPgnFileNotOpened;
+    struct stat info {};
+    const bool sized = fstat(fileno(file), &info) == 0;
+    PgnFileSink sink(file);
+    int code = ExportPgn(sink, game, commentSet, 1);
+    if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) code = kPgnWriteFailed;
+    // A failed append leaves the earlier games as they were.
+    if (code != kPgnWritten && sized && ftruncate(fileno(file), info.st_size) != 0) {
+    }
+    if (std::fclose(file) != 0) code = kPgnWriteFailed;
+    return code;
+  }
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkstemp(temp.data());
+  if (fd < 0) return kPgnFileNotOpened;
+  std::FILE* file = fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    unlink(temp.c_str());
+    return kPgnFileNotOpened;
+  }
+  // The new file gets the old one's permissions, or the usual ones for a new file.
+  struct stat old {};
+  if (stat(path.c_str(), &old) == 0) {
+    fchmod(fd, old.st_mode & 07777);
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+  }
+  PgnFileSink sink(file);
+  int code = ExportPgn(sink, game, commentSet, 1);
+  if (std::fflush(file) != 0 || fsync(fd) != 0) code = kPgnWriteFailed;
+  if (std::fclose(file) != 0) code = kPgnWriteFailed;
+  if (code == kPgnWritten && std::rename(temp.c_str(), path.c_str()) != 0) code = kPgnWriteFailed;
+  if (code != kPgnWritten) unlink(temp.c_str());
+  return code;
+}
+
+std::string PgnSaveErrorText(int code, const std::string& path) {
+  int id = 0;
+  if (code == kPgnFileNotOpened)
+    id = 302;
+  else if (code == kPgnWriteFailed)
+    id = 305;
+  if (id == 0) return {};
+  return LoadText(id) + " " + path + ".";
+}
+
+int SavePgnFileReported(const std::string& path, GameRecord* game, int append, int commentSet) {
+  const int code = SavePgnFile(path, game, append, commentSet);
+  const std::string text = PgnSaveErrorText(code, path);
+  if (!text.empty() && Services().ShowMessageBox) Services().ShowMessageBox(text, 0);
+  return code;
+}
+
+std::size_t CountPgnText(GameRecord* game, int commentSet) {
+  PgnCountSink sink;
+  if (ExportPgn(sink, game, commentSet, 0) == kPgnNoGame) return 0;
+  return sink.Total();
+}
+
+int PgnToString(std::string& out, GameRecord* game, int commentSet) {
+  out.clear();
+  PgnStringSink sink(out);
+  return ExportPgn(sink, game, commentSet, 0);
+}
+
+}  // namespace qv

@@ -1,0 +1,122 @@
+// Writing a game as portable game notation: the tag section, the move text
+// with one comment set and, when asked, the variations, and the result.
+//
+// Moves are written in English algebraic notation and the FEN tag with
+// English letters, whatever notation the user reads, so that every reader of
+// the format understands the file. Tag values escape '"' and '\'; comments are
+// written with balanced braces. Move-text lines are wrapped at 128 columns
+// without splitting a word.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+struct GameRecord;
+
+// Result codes of the writer.
+enum PgnWriteCode : int {
+  kPgnWritten = 0,
+  kPgnWriteFailed = 1,  // a write or the final close failed (text 617)
+  kPgnFileNotOpened = 7,
+  kPgnNoGame = 10,
+};
+
+// Where the text goes. Put returns false when the piece could not be delivered.
+class PgnSink {
+ public:
+  virtual ~PgnSink() = default;
+  virtual bool Put(std::string_view piece) = 0;
+};
+
+class PgnFileSink final : public PgnSink {
+ public:
+  explicit PgnFileSink(std::FILE* file) : file_(file) {}
+  bool Put(std::string_view piece) override;
+  bool Failed() const { return failed_; }
+
+ private:
+  std::FILE* file_;
+  bool failed_ = false;
+};
+
+class PgnCountSink final : public PgnSink {
+ public:
+  bool Put(std::string_view piece) override {
+    total_ += piece.size();
+    return true;
+  }
+  std::size_t Total() const { return total_; }
+
+ private:
+  std::size_t total_ = 0;
+};
+
+class PgnStringSink final : public PgnSink {
+ public:
+  explicit PgnStringSink(std::string& out) : out_(out) {}
+  bool Put(std::string_view piece) override {
+    out_.append(piece);
+    return true;
+  }
+
+ private:
+  std::string& out_;
+};
+
+// commentSet: 0..4 writes that comment set of every move and of the start
+// position, -1 none. withVariations: nonzero writes the whole tree. Returns
+// kPgnWritten, kPgnNoGame or kPgnWriteFailed when the sink refused a piece.
+// The game's cursor and board are not moved.
+int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariations);
+
+// Writes the game with its variations. append: the game goes after the file's
+// games (on a failure the file is cut back to its old length); otherwise the
+// text goes to a temporary file beside the target that replaces it only when
+// everything was written, so a failed save leaves the old file as it was.
+// Returns kPgnNoGame, kPgnFileNotOpened, kPgnWriteFailed or kPgnWritten.
+int SavePgnFile(const std::string& path, GameRecord* game, int append, int commentSet);
+// The message for a failed save ("%s %s." with text 302 or 305 and the path);
+// empty for success or a null game.
+std::string PgnSaveErrorText(int code, const std::string& path);
+// Saves and shows the message of a failure in a message box.
+int SavePgnFileReported(const std::string& path, GameRecord* game, int append, int commentSet);
+
+// The length of the main-line text, and the main-line text itself.
+std::size_t CountPgnText(GameRecord* game, int commentSet);
+int PgnToString(std::string& out, GameRecord* game, int commentSet);
+
+// --- helpers ---
+
+// "[Name "value"]" and a newline; with always false an empty value writes nothing.
+bool PgnTag(PgnSink& sink, std::string_view name, std::string_view value, bool always);
+// A tag value with '"' and '\' escaped.
+std::string EscapePgnTagValue(std::string_view value);
+// Header date month-day-year as year.month.day without leading zeros; other
+// texts unchanged; an empty text gives today.
+std::string PgnDate(const std::string& headerDate);
+std::string PgnResult(int code);
+std::string PgnTimeControl(GameRecord* game);
+// A comment as written between braces: braces stay only in matched pairs (a
+// closing brace without an opening one is left out, open ones are closed).
+std::string BalancedPgnComment(std::string_view text);
+
+// The move-text line buffer and its 128-column wrap.
+class PgnLineWrapper {
+ public:
+  PgnLineWrapper(PgnSink& sink, std::size_t width = 128) : sink_(sink), width_(width) {}
+  void Write(std::string_view text, bool flush);
+  bool Failed() const { return failed_; }
+
+ private:
+  void Emit();
+  PgnSink& sink_;
+  std::size_t width_;
+  std::string line_;
+  bool failed_ = false;
+};
+
+}  // namespace qv

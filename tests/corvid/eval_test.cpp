@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <sstream>
+#include <string>
+
+#include "corvid/eval.h"
+#include "corvid/position.h"
+
+namespace corvid {
+namespace {
+
+// The same position with the colours exchanged and the board turned over.
+std::string MirrorFen(const std::string& fen) {
+  std::istringstream in(fen);
+  std::string placement, side, castling, ep, half, full;
+  in >> placement >> side >> castling >> ep >> half >> full;
+  std::string ranks[8];
+  int r = 0;
+  for (char c : placement) {
+    if (c == '/') {
+      ++r;
+      continue;
+    }
+    ranks[r] +=
+        std::isalpha(static_cast<unsigned char>(c))
+            ? char(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c) : std::toupper(c))
+            : c;
+  }
+  std::string out;
+  for (int i = 7; i >= 0; --i)
+    out += ranks[i] + (i ? "/" : "");
+  std::string c2;
+  for (char c : castling)
+    c2 += c == '-' ? c
+                   : char(std::isupper(static_cast<unsigned char>(c)) ? std::tolower(c)
+                                                                      : std::toupper(c));
+  if (ep != "-") ep[1] = ep[1] == '3' ? '6' : '3';
+  return out + (side == "w" ? " b " : " w ") + c2 + " " + ep + " " + half + " " + full;
+}
+
+const char* kPositions[] = {
+    "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+    "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+    "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    "2r3k1/p4p2/3Rp2p/1p2P1pK/8/1P4P1/P3Q2P/1q6 b - - 0 1",
+    "4k3/1P6/8/3p4/8/8/6PP/4K3 w - - 0 1",
+};
+
+TEST(CorvidEval, DefaultWeightsScoreMirroredPositionsAlike) {
+  Params params;
+  for (int own = 0; own < 2; ++own) {
+    Evaluator eval;
+    eval.Configure(params, own, 0);
+    for (const char* fen : kPositions) {
+      Position a, b;
+      ASSERT_TRUE(a.SetFen(fen));
+      ASSERT_TRUE(b.SetFen(MirrorFen(fen))) << MirrorFen(fen);
+      EXPECT_EQ(eval.Evaluate(a), eval.Evaluate(b)) << fen;
+    }
+  }
+}
+
+// In a position that is the same for both sides, raising a weight of the engine's own
+// side moves the score one way when the engine plays White and the other way by the
+// same amount when it plays Black; an opponent's weight does the reverse.
+TEST(CorvidEval, OwnAndOpponentWeightsFollowTheEnginesColour) {
+  const char* castled = "r1bq1rk1/pppp1ppp/2n2n2/2b1p3/2B1P3/2N2N2/PPPP1PPP/R1BQ1RK1 w - - 8 6";
+  const char* pawns = "4k3/8/8/P3p3/p3P3/8/8/4K3 w - - 0 1";  // passed each other
+  struct Case {
+    const char* fen;
+    int who;  // 0 own, 1 opponent
+    bool piece;
+    int index;
+  };
+  const Case cases[] = {
+      {castled, 0, true, kQueen},       {castled, 1, true, kKnight},
+      {castled, 0, false, kCentre},     {castled, 1, false, kMobility},
+      {castled, 0, false, kKingSafety}, {castled, 1, false, kKingSafety},
+      {pawns, 0, false, kPassedPawns},  {pawns, 1, false, kPawnWeakness},
+      {pawns, 1, true, kPawn},          {castled, 0, false, -1},
+      {castled, 1, false, -1},
+  };
+  for (const Case& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.SetFen(c.fen));
+    Evaluator plain;
+    plain.Configure(Params(), kWhite, 0);
+    int base = plain.Evaluate(pos);
+    Params p;
+    if (c.index < 0)
+      p.attack = c.who == 0 ? 100 : -100;  // attacker or defender
+    else if (c.piece)
+      p.pieceValue[c.who][c.index] = 150;
+    else
+      p.weight[c.who][c.index] = 200;
+    Evaluator asWhite, asBlack;
+    asWhite.Configure(p, kWhite, 0);
+    asBlack.Configure(p, kBlack, 0);
+    int dWhite = asWhite.Evaluate(pos) - base;
+    int dBlack = asBlack.Evaluate(pos) - base;
+    EXPECT_NE(dWhite, 0) << c.fen << " who " << c.who << " index " << c.index;
+    EXPECT_EQ(dWhite, -dBlack) << c.fen << " who " << c.who << " index " << c.index;
+  }
+  // Own piece values count for the engine's side only: a richer own queen favours White
+  // when the engine plays White.
+  Params p;
+  p.pieceValue[0][kQueen] = 200;
+  Evaluator e;
+  e.Configure(p, kWhite, 0);
+  Position start;
+  Evaluator plain;
+  plain.Configure(Params(), kWhite, 0);
+  EXPECT_GT(e.Evaluate(start), plain.Evaluate(start) + 500);
+}
+
+TEST(CorvidEval, RandomnessVariesWithTheSeedOnly) {
+  Params p;
+  p.randomness = 100;
+  Position pos;
+  Evaluator a, b, c;
+  a.Configure(p, kWhite, 1);
+  b.Configure(p, kWhite, 1);
+  int differing = 0;
+  for (uint64_t seed = 2; seed < 12; ++seed) {
+    c.Configure(p, kWhite, seed);
+    differing += c.Evaluate(pos) != a.Evaluate(pos);
+  }
+  EXPECT_EQ(a.Evaluate(pos), b.Evaluate(pos));
+  EXPECT_GE(differing, 5);
+  p.randomness = 0;
+  a.Configure(p, kWhite, 1);
+  c.Configure(p, kWhite, 99);
+  EXPECT_EQ(a.Evaluate(pos), c.Evaluate(pos));
+}
+
+}  // namespace
+}  // namespace corvid

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "chess/language.h"
+#include "game/pgn_reader.h"
+#include "game/pgn_writer.h"
+#include "game_fixture.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+const char kTags[] = "[Event \"E\"]\n[Site \"S\"]\n[White \"W\"]\n[Black \"B\"]\n\n";
+
+class PgnReaderTest : public testing::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    dir_ = fs::temp_directory_path() / ("qv_pgnr_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    SetPgnIndexFolder(dir_.string());
+  }
+  void TearDown() override {
+    ClosePgnIndex();
+    SetPgnIndexFolder("");
+    fs::remove_all(dir_);
+    SetNotationLanguage(kEnglish);
+    GameFixture::TearDown();
+  }
+  GameRecord* Fresh() {
+    GameRecord* game =
+        CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    game->header.SetDateTag("");
+    loose_.push_back(game);
+    return game;
+  }
+  // Reads one game from text (no retries).
+  int Read(const std::string& text, GameRecord* game) {
+    PgnTextSource source(text);
+    return ReadPgnGame(source, game);
+  }
+  // The main line as English algebraic text.
+  std::string MainLine(GameRecord* game) {
+    ScopedNotationLanguage english(kEnglish);
+    std::string out;
+    for (int ply = 1; ply <= MoveCount(game); ++ply)
+      out += (ply > 1 ? " " : "") + MoveTextAt(game, ply, 0);
+    return out;
+  }
+  std::string Written(GameRecord* game, int set) {
+    std::string out;
+    PgnStringSink sink(out);
+    EXPECT_EQ(ExportPgn(sink, game, set, 1), kPgnWritten);
+    return out;
+  }
+  fs::path WriteFile(const std::string& name, const std::string& text) {
+    const fs::path path = dir_ / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  fs::path dir_;
+};
+
+TEST_F(PgnReaderTest, TagsInAnyCaseUnknownTagsAndResults) {
+  GameRecord* game = Fresh();
+  ASSERT_EQ(Read("[EVENT \"Open\"]\n[site \"Oslo\"]\n[Date \"2007.11.27\"]\n[white \"Ann\"]\n"
+                 "[BLACK \"Bob\"]\n[Eco \"B01\"]\n[WhiteElo \"2200\"]\n[Opening \"Scandi\"]\n"
+                 "[Source \"db\"]\n[PlyCount \"2\"]\n[TimeControl \"40/7200\"]\n"
+                 "[Result \"?\"]\n\n1.e4 d5 *\n",
+                 game),
+            kPgnReadOk);
+  EXPECT_EQ(game->header.EventTag(), "Open");
+  EXPECT_EQ(game->header.SiteTag(), "Oslo");
+  EXPECT_EQ(game->white.name, "Ann");
+  EXPECT_EQ(game->black.name, "Bob");
+  EXPECT_EQ(game->header.EcoTag(), "B01");
+  EXPECT_EQ(game->header.EloTag(1), "2200");
+  EXPECT_EQ(game->header.Remarks(), "Opening \"Scandi\"\r\nSource \"db\"");
+  EXPECT_EQ(game->black.timeControl, (TimeControl{1, 7200000, 40, 0}));
+  EXPECT_EQ(game->result, 0);
+  EXPECT_EQ(MainLine(game), "e4 d5");
+  EXPECT_EQ(CurrentPly(game), 0);
+
+  const std::pair<const char*, int> results[] = {
+      {"1-0", 11}, {"0-1", 10}, {"1/2-1/2", 9}, {"0.5-0.5", 9}, {"1/2", 9}, {"*", 0}, {"", 0}};
+  for (const auto& [text, code] : results)
+    EXPECT_EQ(PgnResultCode(text), code) << text;
+  EXPECT_EQ(PgnResultCode("2-0"), -1);
+}
+
+TEST_F(PgnReaderTest, MoveForms) {
+  struct Case {
+    const char* text;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"1. e4 e5 2. Nf3 Nc6", "e4 e5 Nf3 Nc6"},
+      {"1.e4 1...e5 2.Nf3!? Nc6?! 3.Bb5+/- a6 $14 4.Bxc6 dxc6", "e4 e5 Nf3 Nc6 Bb5 a6 Bxc6 dxc6"},
+      {"1.e4 e5 2.Nf3 Nf6 3.Bc4 Bc5 4.0-0 O-O", "e4 e5 Nf3 Nf6 Bc4 Bc5 O-O O-O"},
+      {"1.e4 f5 2.exf5 g5 3.fxg6ep Nf6 4.gxh7 Ng8 5.hxg8=Q",
+       "e4 f5 exf5 g5 fxg6ep Nf6 gxh7 Ng8 hxg8=Q"},
+      {"1.f3 e5 2.g4 Qh4#", "f3 e5 g4 Qh4#"},
+      {"1.Ng1f3 d5 2.d4 c5 3.N1d2", "Nf3 d5 d4 c5 Nbd2"},
+      {"1.e4\n% skipped\n\n e5 ; a remark", "e4 e5"},
+  };
+  for (const Case& c : cases) {
+    GameRecord* game = Fresh();
+    EXPECT_EQ(Read(std::string(kTags) + c.text + "\n", game), kPgnReadOk) << c.text;
+    EXPECT_EQ(MainLine(game), c.line) << c.text;
+  }
+}
+
+TEST_F(PgnReaderTest, VariationsBuildTheTree) {
+  GameRecord* game = Fresh();
+  ASSERT_EQ(Read(std::string(kTags) +
+                     "1.e4 ( 1.d4 d5 ( 1...Nf6 2.c4 ) 2.c4 ) 1...e5 ( 1...c5 2.Nf3 () ) 2.Nf3 *\n",
+                 game),
+            kPgnReadOk);
+  EXPECT_EQ(MainLine(game), "e4 e5 Nf3");
+  std::string text = Written(game, -1);
+  EXPECT_NE(text.find("1.e4 ( 1.d4 d5 ( 1...Nf6 2.c4 ) 2.c4 ) 1...e5 ( 1...c5 2.Nf3 ) 2.Nf3 *"),
+            std::string::npos)
+      << text;
+}
+
+TEST_F(PgnReaderTest, ResultFromTheBoardWinsOverTheToken) {
+  GameRecord* game = Fresh();
+  ASSERT_EQ(Read(std::string(kTags) + "1.f3 e5 2.g4 Qh4 1/2-1/2\n", game), kPgnReadOk);
+  EXPECT_EQ(game->result, kWhiteCheckmated);
+  ASSERT_EQ(Read(std::string(kTags) + "1.e4 e5 1-0\n", game = Fresh()), kPgnReadOk);
+  EXPECT_EQ(game->result, kBlackResigned);
+}
+
+TEST_F(PgnReaderTest, ErrorCodesLinesAndPositions) {
+  struct Case {
+    std::string text;
+    int code;
+    int line;
+    int position;
+  };
+  const std::string t = kTags;  // five lines
+  const Case cases[] = {
+      {t + "1.e4 e5 2.Nf3 @", kPgnIllegalCharacter, 6, 15},
+      {t + "1.e4 e5\n2.Ke3", kPgnIllegalMove, 7, 5},
+      {t + "1.e4 2.d4", kPgnIllegalMoveNumber, 6, 6},
+      {t + "1.e4 e5 ) 2.Nf3", kPgnIllegalSyntax, 6, 9},
+      {t + "( 1.d4 ) 1.e4", kPgnIllegalSyntax, 6, 1},
+      {t + "1.e4 +/-", kPgnIllegalCharacter, 6, 6},
+      {t + "1.e4$1", kPgnIllegalCharacter, 6, 5},
+      {t + "1.e4 e5 2-1", kPgnIllegalResult, 6, 11},
+      {"[Result \"2-0\"]\n\n1.e4", kPgnIllegalResult, 1, 2},
+      {"[Setup \"2\"]\n\n1.e4", kPgnIllegalSetup, 1, 2},
+      {"[FEN \"ppppppppp/8/8/8/8/8/8/8 w - - 0 1\"]\n", 11, 1, 2},
+      {"[FEN \"8/8/8/8/8/8/8/7X w - - 0 1\"]\n", 12, 1, 2},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K3 x - - 0 1\"]\n", 13, 1, 2},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K3 w K - 0 1\"]\n", 14, 1, 2},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K3 w Z - 0 1\"]\n", 15, 1, 2},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K3 w - e3 0 1\"]\n", 16, 1, 2},
+  };
+  for (const Case& c : cases) {
+    GameRecord* game = Fresh();
+    EXPECT_EQ(Read(c.text, game), c.code) << c.text;
+    int line = 0, position = 0;
+    std::string text;
+    PgnParseError(line, text, position);
+    EXPECT_EQ(line, c.line) << c.text;
+    EXPECT_EQ(position, c.position) << c.text;
+  }
+  GameRecord* game = Fresh();
+  ASSERT_EQ(Read(t + "1.e4 e5\n2.Ke3", game), kPgnIllegalMove);
+  EXPECT_EQ(PgnParseErrorMessage(kPgnIllegalMove),
+            "Illegal move or unrecognized move\nLine #:7 Char #: 5\n2.Ke3");
+  EXPECT_EQ(MainLine(game), "e4 e5");  // what was read before the error stays
+  for (int code = 1; code <= 21; ++code)
+    EXPECT_FALSE(PgnErrorText(code).empty()) << code;
+}
+
+TEST_F(PgnReaderTest, CommentsKeepTheirTextAndSecondCommentsAppend) {
+  GameRecord* game = Fresh();
+  ASSERT_EQ(Read(std::string(kTags) +
+                     "{Before} 1.e4 {first} {second {nested} part} e5 {spans\ntwo lines} *\n",
+                 game),
+            kPgnReadOk);
+  EXPECT_EQ(game->header.Remarks(), "Before");
+  EXPECT_STREQ(GameMoveComment(game, MoveAt(game, 1), 0), "first\r\nsecond {nested} part");
+  EXPECT_STREQ(GameMoveComment(game, MoveAt(game, 2), 0), "spans\r\ntwo lines");
+}
+
+// Every comment set written, read back (into the player comments) and
+// written again gives the same file; comment texts survive whole.
+TEST_F(PgnReaderTest, RoundTripsWithVariationsAndEveryCommentSet) {
+  GameRecord* game = NewGame();
+  game->header.SetDateTag("1-5-2008");
+  game->header.SetEcoTag("C20");
+  game->white.name = "Quote \" and \\ back";
+  Add(game, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7");
+  const std::string longWord(1500, 'q');
+  std::string longComment;
+  for (int i = 0; i < 900; ++i)
+    longComment += "word" + std::to_string(i) + " ";
+  longComment += "end";
+  const std::string texts[5] = {"player {W:0 0 transposed_m}(transposed) note",
+                                "auto\r\nsecond line", longComment, "hidden " + longWord + " x",
+                                "opening \"quoted\" } stray"};
+  for (int set = 0; set < 5; ++set) {
+    SetGameMoveComment(game, MoveAt(game, set + 1), texts[set].c_str(), set, false);
+    game->header.SetStartComment(set, "start " + std::to_string(set));
+  }
+  // Variations: an alternative second move for White and one inside it.
+  GoToPly(game, 2);
+  StepForward(game);
+  StepBack(game, false);
+  MoveRecord alt;
+  ASSERT_TRUE(LegalMoveFromText(alt, "Bc4", game->board, game->sideToMove));
+  ASSERT_TRUE(AddMoveAsVariation(game, &alt));
+  Add(game, "Bc5 c3");
+  StepBack(game, false);
+  ASSERT_TRUE(LegalMoveFromText(alt, "b4", game->board, game->sideToMove));
+  ASSERT_TRUE(AddMoveAsVariation(game, &alt));
+  GoToPly(game, 0);
+
+  for (int set = -1; set < 5; ++set) {
+    const std::string first = Written(game, set);
+    GameRecord* back = Fresh();
+    ASSERT_EQ(ReadPgnText(first, back), kPgnReadOk) << first;
+    EXPECT_EQ(Written(back, 0), first) << "set " << set;
+    EXPECT_EQ(back->white.name, game->white.name);
+    EXPECT_EQ(back->header.EcoTag(), "C20");
+    if (set >= 0) {
+      std::string expected = BalancedPgnComment(texts[set]);
+      EXPECT_EQ(std::string(GameMoveComment(back, MoveAt(back, set + 1), 0)), expected)
+          << "set " << set;
+      EXPECT_EQ(back->header.Remarks(), "start " + std::to_string(set));
+    }
+  }
+}
+
+TEST_F(PgnReaderTest, OtherPieceLettersReadOnRetry) {
+  const std::string french = std::string(kTags) + "1.e4 e5 2.Cf3 Cc6 3.Fb5 a6 4.Fxc6 Dh4 *\n";
+  const std::string german = std::string(kTags) + "1.e4 e5 2.Sf3 Sc6 3.Lb5 a6 4.Lxc6 Dh4 *\n";
+  const std::string english = std::string(kTags) + "1.e4 e5 2.Nf3 Nc6 3.Bb5 a6 4.Bxc6 Qh4 *\n";
+  const char* line = "e4 e5 Nf3 Nc6 Bb5 a6 Bxc6 Qh4";
+  GameRecord* game = Fresh();
+  ASSERT_EQ(ReadPgnText(french, game), kPgnReadOk);
+  EXPECT_EQ(MainLine(game), line);
+  EXPECT_EQ(ReadPgnText(german, game = Fresh()), kPgnIllegalMove);
+  // German letters in force: German and standard files both read.
+  SetNotationLanguage(kGerman);
+  ASSERT_EQ(ReadPgnText(german, game = Fresh()), kPgnReadOk);
+  EXPECT_EQ(MainLine(game), line);
+  ASSERT_EQ(ReadPgnText(english, game = Fresh()), kPgnReadOk);
+  EXPECT_EQ(MainLine(game), line);
+  EXPECT_EQ(CurrentNotationLanguage(), kGerman);
+}
+
+TEST_F(PgnReaderTest, GameTitles) {
+  GameRecord* game = Fresh();
+  EXPECT_EQ(PgnGameTitle(game), "Imported Game");
+  ASSERT_EQ(Read("[Event \"Open: A/B\"]\n[Site \"Oslo\"]\n[Date \"????.??.??\"]\n[Round \"2\"]\n"
+                 "[White \"Ann\"]\n[Black \"Bob [NOR]\"]\n\n1.e4 *\n",
+                 game),
+            kPgnReadOk);
+  EXPECT_EQ(PgnGameTitle(game), "----.--.-- - Ann vs Bob (NOR), Open- A-B, Round 2, Oslo");
+  game->header.SetSiteTag(std::string(60, 's'));
+  EXPECT_EQ(PgnGameTitle(game), "----.--.-- - Ann vs Bob (NOR), Open- A-B, Round 2");
+}
+
+// --- the index ---
+
+std::string Games(int n) {
+  std::string text = "% made by hand\n\n";
+  for (int i = 0; i < n; ++i)
+    text += "[Event \"G" + std::to_string(i) + "\"]\n[White \"W\"]\n\n1.e4 e5 1-0\n\n";
+  return text;
+}
+
+TEST_F(PgnReaderTest, TemporaryIndexReadsGamesByNumberAndLeavesNothingBehind) {
+  const fs::path path = WriteFile("games.pgn", Games(3) + "[Event \"bad\"]\n\n1.e4 e5 2.Ke3\n");
+  int count = 0;
+  ASSERT_EQ(OpenPgnIndex(path.string(), count), 0);
+  EXPECT_EQ(count, 4);
+  EXPECT_FALSE(OpenPgnIndexState().UsedIndexFile());
+  const std::string temp = OpenPgnIndexState().TempIndexPath();
+  EXPECT_EQ(fs::path(temp).parent_path(), dir_);
+  EXPECT_EQ(fs::file_size(temp), 32u);
+  EXPECT_EQ(PgnGameOffset(1), 16);
+  EXPECT_EQ(PgnGameOffset(2), 16 + 39);
+  EXPECT_EQ(PgnGameOffset(0), -1);
+  EXPECT_EQ(PgnGameOffset(5), -1);
+
+  GameRecord* game = Fresh();
+  std::string title;
+  ASSERT_EQ(ReadPgnGameTitle(game, title, 1), 0);
+  EXPECT_EQ(title, "W, G1");
+  EXPECT_EQ(ReadPgnGameTitle(game, title, 4), kPgnReadIndexOutOfRange);
+  ASSERT_EQ(ReadPgnGameAt(game, 2), 0);
+  EXPECT_EQ(game->header.EventTag(), "G2");
+  EXPECT_EQ(MainLine(game), "e4 e5");
+  EXPECT_EQ(ReadPgnGameAt(game = Fresh(), 3), kPgnIllegalMove);
+  int line = 0, position = 0;
+  std::string text;
+  PgnParseError(line, text, position);
+  EXPECT_EQ(line, 20);  // file line numbers
+  EXPECT_EQ(ReadPgnGameAt(game, 4), kPgnReadIndexOutOfRange);
+
+  ClosePgnIndex();
+  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+  EXPECT_EQ(ReadPgnGameAt(game, 0), kPgnInternalError);
+  EXPECT_EQ(ReadPgnGameTitle(game, title, 0), kPgnInternalError);
+}
+
+void WriteIndex(const fs::path& path,
+                const std::vector<std::pair<std::uint32_t, std::uint32_t>>& e) {
+  std::ofstream out(path, std::ios::binary);
+  for (const auto& [offset, line] : e) {
+    const unsigned char bytes[8] = {
+        static_cast<unsigned char>(offset),       static_cast<unsigned char>(offset >> 8),
+        static_cast<unsigned char>(offset >> 16), static_cast<unsigned char>(offset >> 24),
+        static_cast<unsigned char>(line),         static_cast<unsigned char>(line >> 8),
+        static_cast<unsigned char>(line >> 16),   static_cast<unsigned char>(line >> 24)};
+    out.write(reinterpret_cast<const char*>(bytes), 8);
+  }
+}
+
+void SetAge(const fs::path& path, int secondsAgo) {
+  const auto when = fs::file_time_type::clock::now() - std::chrono::seconds(secondsAgo);
+  fs::last_write_time(path, when);
+}
+
+TEST_F(PgnReaderTest, ExistingIndexIsUsedOnlyWhenFreshAndPointingAtTags) {
+  // A folder with a dot: the index name comes from the file's own extension.
+  fs::create_directories(dir_ / "v1.0");
+  const fs::path path = dir_ / "v1.0" / "games.pgn";
+  std::ofstream(path, std::ios::binary) << Games(3);
+  const fs::path idx = dir_ / "v1.0" / "games.IDX";
+  EXPECT_EQ(PgnIndexPath(path.string()), idx.string());
+  EXPECT_EQ(PgnIndexPath("/a.b/noext"), "/a.b/noext.IDX");
+
+  struct Case {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> entries;
+    int age;  // seconds the index is older than the games (negative: newer)
+    bool used;
+  };
+  const Case cases[] = {
+      {{{16, 3}, {55, 8}}, -10, true},     // sound (it lists two of three games)
+      {{{16, 3}, {55, 8}}, 10, false},     // stale
+      {{{16, 3}, {56, 8}}, -10, false},    // not at a line start
+      {{{16, 3}, {42, 5}}, -10, false},    // a line that is no tag line
+      {{{16, 3}, {16, 3}}, -10, false},    // not ascending
+      {{{16, 3}, {5000, 8}}, -10, false},  // past the end
+  };
+  for (const Case& c : cases) {
+    WriteIndex(idx, c.entries);
+    SetAge(path, 100);
+    SetAge(idx, 100 + c.age);
+    int count = 0;
+    ASSERT_EQ(OpenPgnIndex(path.string(), count), 0);
+    EXPECT_EQ(OpenPgnIndexState().UsedIndexFile(), c.used);
+    EXPECT_EQ(count, c.used ? 2 : 3);
+    GameRecord* game = Fresh();
+    ASSERT_EQ(ReadPgnGameAt(game, 1), 0);
+    EXPECT_EQ(game->header.EventTag(), "G1");
+    ClosePgnIndex();
+    // The index beside the games is never changed.
+    EXPECT_EQ(fs::file_size(idx), 16u);
+  }
+}
+
+TEST_F(PgnReaderTest, IndexOpeningErrors) {
+  int count = 0;
+  EXPECT_EQ(OpenPgnIndex((dir_ / "missing.pgn").string(), count), kPgnReadCannotOpen);
+  const fs::path path = WriteFile("g.pgn", Games(1));
+  SetPgnIndexFolder((dir_ / "no such folder").string());
+  EXPECT_EQ(OpenPgnIndex(path.string(), count), 18);
+  SetPgnIndexFolder(dir_.string());
+  // 4 GiB and more cannot be indexed with 32-bit offsets (a sparse file).
+  const fs::path huge = dir_ / "huge.pgn";
+  std::ofstream(huge) << Games(1);
+  fs::resize_file(huge, kMaxIndexedPgnSize);
+  EXPECT_EQ(OpenPgnIndex(huge.string(), count), kPgnReadIndexOutOfRange);
+  EXPECT_FALSE(OpenPgnIndexState().IsOpen());
+  // Stepping by hand gives the same count.
+  ASSERT_EQ(IndexPgnStep(path.string(), count, 0), 0);
+  int code = 0;
+  while ((code = IndexPgnStep(path.string(), count, 1)) == 0) {
+  }
+  EXPECT_EQ(code, -1);
+  EXPECT_EQ(count, 1);
+}
+
+// Debian's PGN tool reads what we write without a complaint.
+TEST_F(PgnReaderTest, PgnExtractReadsOurFiles) {
+  const std::string tool = std::string(QV_GAMES_DIR) + "/pgn-extract";
+  if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << tool;
+  const fs::path path = dir_ / "ours.pgn";
+  GameRecord* game = NewGame();
+  game->header.SetEcoTag("C45");
+  game->white.name = "A \"quoted\" name";
+  Add(game, "e4 e5 Nf3 Nc6 d4 exd4 Nxd4 Bc5 Be3 Qf6 c3 Nge7 Bc4 O-O O-O d6");
+  SetGameMoveComment(game, MoveAt(game, 3),
+                     "a comment spread over many words to make the line "
+                     "wrap at least once inside it, and then some more",
+                     0, false);
+  GoToPly(game, 4);
+  MoveRecord alt;
+  ASSERT_TRUE(LegalMoveFromText(alt, "Bc4", game->board, game->sideToMove));
+  StepForward(game);
+  StepBack(game, false);
+  ASSERT_TRUE(AddMoveAsVariation(game, &alt));
+  ASSERT_EQ(SavePgnFile(path.string(), game, 0, 0), kPgnWritten);
+  GameRecord* setUp = NewGame(kPlainGame, "7k/1P6/8/3pP3/8/8/8/4K2R w K d6 0 40");
+  Add(setUp, "exd6 Kg7 O-O Kh6 b8=Q");
+  setUp->result = kBlackLostOnTime2;
+  ASSERT_EQ(SavePgnFile(path.string(), setUp, 1, 2), kPgnWritten);
+  const std::string command = tool + " -s -o /dev/null " + path.string() + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+    output += buffer;
+  pclose(pipe);
+  EXPECT_EQ(output, "") << std::ifstream(path).rdbuf();
+}
+
+}  // namespace
+}  // namespace qv
