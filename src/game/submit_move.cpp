@@ -1,5 +1,6 @@
 #include "game/submit_move.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "app/app_state.h"

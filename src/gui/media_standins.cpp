@@ -10,13 +10,6 @@ bool g_soundRunning = false;
 
 }  // namespace
 
-int BuildDatCatalogue() {
-  return 1;
-}
-
-void ScanDatCatalogue() {}
-void FreeDatCatalogue() {}
-
 int LoadSkinControlFiles(const std::string& skinPath) {
   std::string bytes;
   return ReadWholeFile(skinPath, bytes) ? 1 : 0;

@@ -1,15 +1,13 @@
 // The least the start-up needs of the media services until they are built:
-// the data-pack catalogue, the skin's ini with its "QV256Data" section and a
+// the skin's ini with its "QV256Data" section and a
 // silent sound layer. Each function carries the name of the service it stands for.
 #pragma once
 
 #include <string>
 
-namespace qv {
+#include "gui/skin/board_set_catalogue.h"
 
-int BuildDatCatalogue();
-void ScanDatCatalogue();
-void FreeDatCatalogue();
+namespace qv {
 
 // The skin: its control files are named in the skin ini; nonzero when the ini
 // reads and, for LoadSkinSection, holds the section.

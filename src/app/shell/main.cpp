@@ -3,6 +3,7 @@
 
 #include "app/shell/default_services.h"
 #include "app/shell/startup.h"
+#include "board/board_room.h"
 #include "reference/opening_book.h"
 
 int main(int argc, char** argv) {
@@ -10,6 +11,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   qv::InstallDefaultServices();
   qv::InstallRoomStandIns();
+  qv::InstallBoardRoom();
   qv::StartupServices& services = qv::TheStartupServices();
   services.selectBookSlot = [](int slot) { qv::SelectBookSlot(slot); };
   services.loadOpeningBook = [](const std::string& path) { return qv::LoadOpeningBook(path) != 0; };

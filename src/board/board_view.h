@@ -1,0 +1,277 @@
+// The board of a room: 64 square records (piece, ghost, highlight mask,
+// label, marks, figures), up to 100 arrows, the board options, the set in use,
+// the drag state, the installed event handler and the display that draws it
+// all. Operations take Board88 squares; an off-board square is ignored.
+// Main thread only.
+#pragma once
+
+#include <QRect>
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/settings.h"
+#include "app/shell_utils.h"
+#include "board/display_board.h"
+#include "chess/board.h"
+#include "gui/skin/board_set_catalogue.h"
+
+class QWidget;
+
+namespace qv {
+
+class BoardWindow;
+
+struct BoardSquare {
+  std::uint8_t piece = 255;
+  std::uint8_t ghost = 255;
+  std::uint32_t highlight = 0;
+  std::string label;  // a value: copying a record copies its text
+  std::int32_t markA = 0;
+  std::int32_t markB = 0;
+  std::int32_t markC = 0;
+  PieceFigure* pieceFigure = nullptr;  // owned by the display
+  PieceFigure* ghostFigure = nullptr;
+  std::uint8_t ghostShown = 0;
+};
+
+// Highlight bits.
+inline constexpr std::uint32_t kHighlightDanger = 0x02;
+inline constexpr std::uint32_t kHighlightSafe = 0x04;
+inline constexpr std::uint32_t kHighlightFrom = 0x08;
+inline constexpr std::uint32_t kHighlightEmphasis = 0x10;
+inline constexpr std::uint32_t kHighlightTo = 0x20;
+inline constexpr std::uint32_t kHighlightBookClasses = 0x3C0;
+inline constexpr std::uint32_t kHighlightHint = 0x400;
+
+struct BoardArrow {
+  std::uint8_t inUse = 0;
+  std::uint8_t temporary = 0;
+  std::uint8_t spare[2] = {};
+  std::uint32_t style = 0;  // low byte colour code, second byte kind
+  std::uint8_t from = 0;
+  std::uint8_t to = 0;
+  std::uint8_t knightJump = 0;
+  std::uint8_t spare2 = 0;
+
+  int Colour() const { return static_cast<int>(style & 0xFF); }
+  int Kind() const { return static_cast<int>((style >> 8) & 0xFF); }
+};
+static_assert(sizeof(BoardArrow) == 12);
+
+inline constexpr int kMaxArrows = 100;
+struct ArrowTable {
+  std::int32_t count = 0;
+  BoardArrow slots[kMaxArrows] = {};
+};
+static_assert(sizeof(ArrowTable) == 1204);
+
+inline constexpr int kArrowOrdinary = 0;
+inline constexpr int kArrowLastMove = 1;
+constexpr std::uint32_t ArrowStyle(int colour, int kind) {
+  return static_cast<std::uint32_t>(colour & 0xFF) | (static_cast<std::uint32_t>(kind & 0xFF) << 8);
+}
+// The colour code of an arrow letter (A..Y, either case; others 3).
+int ArrowColourOfLetter(char letter);
+
+// The callback that lets an editor, drill or game mode take over the board's
+// input: (window, event, wParam, lParam, data); 1 or 2 means taken.
+using BoardEventHandler = int (*)(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
+                                  std::intptr_t lParam, std::intptr_t data);
+inline constexpr std::uint32_t WM_QV_BOARDMOVE = 0x8001;
+// Mouse events handed to the handler.
+inline constexpr std::uint32_t kBoardLButtonDown = 0x0201;
+inline constexpr std::uint32_t kBoardLButtonUp = 0x0202;
+inline constexpr std::uint32_t kBoardRButtonDown = 0x0204;
+inline constexpr std::uint32_t kBoardRButtonUp = 0x0205;
+inline constexpr std::uint32_t kBoardMouseMove = 0x0200;
+
+// Drag modes.
+inline constexpr int kDragNone = 0;
+inline constexpr int kDragPan = 1;
+inline constexpr int kDragZoom = 2;
+inline constexpr int kDragRotate = 3;
+inline constexpr int kDragPiece = 4;
+
+int PieceKindToMarkCode(int piece);
+
+class BoardView {
+ public:
+  // createWindow false: a view without a window (tools and tests).
+  explicit BoardView(int roomId, bool createWindow = true);
+  ~BoardView();
+  BoardView(const BoardView&) = delete;
+  BoardView& operator=(const BoardView&) = delete;
+
+  // Lifetime, window and handler.
+  void Destroy();
+  void RecreateWindow();
+  int RoomId() const { return roomId_; }
+  BoardWindow* Window() const { return window_; }
+  void SetParentWindow(QWidget* parent);
+  void Show();
+  void Hide();
+  void Activate() { active_ = true; }
+  void Deactivate() { active_ = false; }
+  bool IsActive() const { return active_; }
+  BoardEventHandler SetEventHandler(BoardEventHandler handler, std::intptr_t data);
+  BoardEventHandler EventHandler() const { return handler_; }
+  std::intptr_t EventHandlerData() const { return handlerData_; }
+  void Refresh();
+  BoardOptions* Options() { return &options_; }
+  bool Blindfold() const { return blindfold_; }
+  void SetBlindfold(bool on) { blindfold_ = on; }
+  std::array<BoardSquare, 64>& Squares() { return squares_; }
+  const std::array<BoardSquare, 64>& Squares() const { return squares_; }
+  ArrowTable* Arrows() { return &arrows_; }
+  const ArrowTable* Arrows() const { return &arrows_; }
+  void SetSideToMove(int side) { sideToMove_ = static_cast<std::uint8_t>(side); }
+  int SideToMove() const { return sideToMove_; }
+
+  // Pieces and ghosts.
+  int PieceAt(int square) const;
+  int DisplayedPieceAt(int square) const;
+  PieceFigure* PieceObjectAt(int square) const;
+  void SetPiece(int piece, int square);
+  void TransferPiece(int from, int to);
+  void RemovePiece(int square);
+  void SetGhost(int piece, int square);
+  int GhostAt(int square) const;
+  void RemoveGhost(int square);
+  void SetGhostsFromText(int piece, std::string_view text);
+  void RemoveAllGhosts();
+  void ClearPieces();
+  void SetPosition(const Board88* position);
+  void MovePiece(int piece, int from, int to, bool backwards, bool ghost, bool animate, int speed,
+                 bool noGame);
+  void DropPieceObjects(bool release);
+  void RebuildPieceObjects();
+
+  // Highlights, marks and labels.
+  void SetHighlight(int square, std::uint32_t mask);
+  std::uint32_t HighlightAt(int square) const;
+  void HighlightSquares(std::string_view text, std::uint32_t mask);
+  void ClearHighlights();
+  void ClearLastMoveHighlights();
+  void ClearEmphasisHighlights();
+  void ClearCoachHighlights();
+  void SaveHighlights(std::uint32_t out[64]) const;
+  void RestoreHighlights(const std::uint32_t masks[64]);
+  void ShowLastMove(const MoveRecord* move, int colour, int mode);
+  void SetMarkA(int square, std::int32_t value);
+  void SetMarkB(int square, std::int32_t value);
+  void SetMarkC(int square, std::int32_t value);
+  std::int32_t MarkB(int square) const;
+  void SetSquareLabel(int square, std::string_view text);
+  void ClearSquareLabels();
+  bool LabelsPresent() const { return labelsPresent_; }
+
+  // Arrows.
+  void AddArrow(BoardArrow arrow);
+  void AddArrowFromCode(std::string_view code);
+  void AddArrowsFromText(std::string_view text);
+  void AddArrowsFromSquare(int from, std::string_view text, std::uint32_t style);
+  int RemoveArrow(int style, int from, int to);
+  void ClearArrows();
+  void ClearTemporaryArrows();
+  void GetArrows(ArrowTable* out) const;
+  void SetArrows(const ArrowTable* table);
+
+  // Coach overlays (off until the coach is built).
+  void ShowSelectionMoves(int piece, int square, const Board88* position, int reserved, int force);
+  void UpdateTeachModeOverlays(const Board88* position, const Board88* reserved, int clearFirst);
+
+  // Board set, view and camera.
+  void SelectBoardSet(std::string_view displayName);
+  void ReloadBoardSet();
+  const BoardSetInfo& BoardSet() const { return set_; }
+  DisplayBoard* Display() const { return display_.get(); }
+  void SetViewRect(const QRect* rect);
+  QRect ViewRect() const;
+  void GetBoardOffset(int& x, int& y) const;
+  void SetBoardOffset(int x, int y);
+  int BoardSize() const;
+  void SetBoardSize(int size);
+  int Tilt() const;
+  void SetTilt(int milli);
+  int Rotation() const;
+  void SetRotation(int milli);
+  void UpdateCamera(std::uint32_t flags);
+  void Paint(QPainter& painter);
+  bool HasAnimatedFigures() const;
+  bool IsBoardShown() const { return boardShown_; }
+  void SetBoardShown(bool shown) { boardShown_ = shown; }
+  void SetHoverHighlight(bool on) { hoverHighlight_ = on; }
+  bool HoverHighlight() const { return hoverHighlight_; }
+  void SetHover(int file, int row) {
+    hoverFile_ = static_cast<std::uint8_t>(file);
+    hoverRow_ = static_cast<std::uint8_t>(row);
+  }
+  int HoverFile() const { return hoverFile_; }
+  int HoverRow() const { return hoverRow_; }
+  void SetPointerInside(bool inside) { pointerInside_ = inside; }
+  bool PointerInside() const { return pointerInside_; }
+
+  // Drags and picking.
+  bool BeginPanDrag(int x, int y);
+  bool BeginZoomDrag(int x, int y);
+  bool BeginRotateDrag(int x, int y);
+  void BeginPieceDrag(int x, int y, int piece, int square);
+  void ContinueDrag(int x, int y);
+  void EndDrag();
+  bool IsCameraDragging() const {
+    return dragMode_ == kDragPan || dragMode_ == kDragZoom || dragMode_ == kDragRotate;
+  }
+  int DragMode() const { return dragMode_; }
+  int HeldPiece() const { return heldPiece_; }
+  int HeldPieceSquare() const { return heldSquare_; }
+  void CancelPieceDrag();
+  int SquareAtPoint(int x, int y, bool exact) const;
+  int PickSquare(int x, int y, int* square);
+  bool IsBeyondBoardCorner(int x, int y) const;
+  void OnMouseMove(int x, int y);
+
+  // A flip request that arrives while a rotate drag runs is honoured once per gesture.
+  bool TakeDragFlip();
+
+ private:
+  friend class BoardWindow;
+  BoardSquare* Record(int square);
+  const BoardSquare* Record(int square) const;
+  void MarksDirty();
+
+  int roomId_;
+  BoardWindow* window_ = nullptr;
+  BoardEventHandler handler_ = nullptr;
+  std::intptr_t handlerData_ = 0;
+  int dragMode_ = kDragNone;
+  int lastDragX_ = 0;
+  int lastDragY_ = 0;
+  int heldPiece_ = 255;
+  int heldSquare_ = 255;
+  BoardOptions options_{};
+  bool blindfold_ = false;
+  BoardSetInfo set_;
+  QRect viewRect_;
+  std::array<BoardSquare, 64> squares_{};
+  bool labelsPresent_ = false;
+  ArrowTable arrows_{};
+  std::uint8_t sideToMove_ = kWhite;
+  std::unique_ptr<DisplayBoard> display_;
+  bool active_ = true;
+  bool savedAnswerPause_ = false;
+  std::uint8_t hoverFile_ = 0;
+  std::uint8_t hoverRow_ = 0;
+  bool boardShown_ = true;
+  bool hoverHighlight_ = true;
+  bool pointerInside_ = false;
+  bool flippedThisDrag_ = false;
+};
+
+// The board view of the current room, or null.
+BoardView* CurrentBoardView();
+void SetCurrentBoardView(BoardView* view);
+
+}  // namespace qv

@@ -1,0 +1,585 @@
+#include "board/board_window.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QWheelEvent>
+
+#include "app/window_table.h"
+#include "board/board_view.h"
+#include "board/promotion_chooser.h"
+#include "game/game_cursor.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/game_services.h"
+#include "game/submit_move.h"
+#include "platform/qt/app_event.h"
+
+namespace qv {
+namespace {
+
+constexpr int kRoomLobby = 0;
+constexpr int kRoomLibrary = 5;
+constexpr int kRoomMiniGames = 18;
+constexpr int kThreeChecksWin = 21;
+
+MoveEntryState g_entry;
+void (*g_statusSink)(int, const std::string&) = nullptr;
+
+void ShowStatus(GameRecord* game, const std::string& text) {
+  if (Services().CanLocalPlayerMove && !Services().CanLocalPlayerMove(game)) return;
+  if (g_statusSink != nullptr)
+    g_statusSink(0, text);
+  else if (Services().ShowStatusText)
+    Services().ShowStatusText(0, text);
+  ClearPendingTypedMove();
+}
+
+int KeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
+  int flags = 0;
+  if (buttons & Qt::LeftButton) flags |= kKeyFlagLeft;
+  if (buttons & Qt::RightButton) flags |= kKeyFlagRight;
+  if (modifiers & Qt::ShiftModifier) flags |= kKeyFlagShift;
+  if (modifiers & Qt::ControlModifier) flags |= kKeyFlagControl;
+  if (modifiers & Qt::AltModifier) flags |= kKeyFlagAlt;
+  return flags;
+}
+
+bool TwoClickMode(BoardView* view) {
+  return view->Options()->twoClickMoves != 0 || view->HasAnimatedFigures();
+}
+
+}  // namespace
+
+MoveEntryState& TheMoveEntryState() {
+  return g_entry;
+}
+
+void SetBoardStatusSink(void (*sink)(int, const std::string&)) {
+  g_statusSink = sink;
+}
+
+void ClearPendingTypedMove() {
+  if (!g_entry.typedPending) return;
+  g_entry.typedText.clear();
+  g_entry.typedPending = false;
+}
+
+BoardWindow* CreateBoardWindow(BoardView* view) {
+  if (QApplication::instance() == nullptr) return nullptr;
+  auto* window = new BoardWindow(view);
+  window->setObjectName("gameroom");
+  return window;
+}
+
+void DestroyBoardWindow(BoardWindow* window) {
+  if (window == nullptr) return;
+  window->ForgetView();
+  delete window;
+}
+
+int SendBoardEvent(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
+                   std::intptr_t lParam) {
+  if (window == nullptr || window->view() == nullptr) return 0;
+  BoardView* view = window->view();
+  BoardEventHandler handler = view->EventHandler();
+  return handler != nullptr ? handler(window, event, wParam, lParam, view->EventHandlerData()) : 0;
+}
+
+BoardWindow::BoardWindow(BoardView* view, QWidget* parent) : QWidget(parent), view_(view) {
+  setAttribute(Qt::WA_OpaquePaintEvent, false);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  resize(0, 0);
+}
+
+BoardWindow::~BoardWindow() = default;
+
+void BoardWindow::SetCursorKind(int kind) {
+  if (kind == cursorKind_) return;
+  cursorKind_ = kind;
+  switch (kind) {
+    case 9:
+      setCursor(Qt::SizeAllCursor);
+      break;
+    case 10:
+      setCursor(Qt::SizeVerCursor);
+      break;
+    case 11:
+      setCursor(Qt::SizeHorCursor);
+      break;
+    case 20:
+      setCursor(Qt::OpenHandCursor);
+      break;
+    case 21:
+      setCursor(Qt::ClosedHandCursor);
+      break;
+    default:
+      setCursor(Qt::ArrowCursor);
+      break;
+  }
+}
+
+void BoardWindow::Capture() {
+  captured_ = true;
+}
+
+void BoardWindow::ReleaseCapture() {
+  if (!captured_) return;
+  g_entry.selfRelease = true;
+  captured_ = false;
+  g_entry.selfRelease = false;
+}
+
+// --- Qt events ---
+
+bool BoardWindow::event(QEvent* event) {
+  if (event->type() == AppMessageEvent::EventType()) {
+    auto* message = static_cast<AppMessageEvent*>(event);
+    if (message->id() == WM_QV_GAMECHANGED) {
+      message->setResult(OnGameEvent(static_cast<int>(message->wParam()),
+                                     reinterpret_cast<GameRecord*>(message->lParam())));
+      return true;
+    }
+    if (message->id() == WM_QV_FLIPBOARD) {
+      message->setResult(OnFlip(message->wParam()));
+      return true;
+    }
+    return false;
+  }
+  return QWidget::event(event);
+}
+
+void BoardWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), QColor(0x1C, 0x2A, 0x33));
+  if (view_ != nullptr && view_->IsActive()) view_->Paint(painter);
+}
+
+void BoardWindow::resizeEvent(QResizeEvent*) {
+  if (view_ == nullptr) return;
+  const QRect r(0, 0, width(), height());
+  view_->SetViewRect(&r);
+}
+
+void BoardWindow::mousePressEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  const int flags = KeyFlagsOf(event->buttons(), event->modifiers());
+  if (event->button() == Qt::LeftButton)
+    OnLButtonDown(flags, p);
+  else if (event->button() == Qt::RightButton)
+    OnRButtonDown(flags, p);
+}
+
+void BoardWindow::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint p = event->position().toPoint();
+  const int flags = KeyFlagsOf(event->buttons(), event->modifiers());
+  if (event->button() == Qt::LeftButton)
+    OnLButtonUp(flags, p);
+  else if (event->button() == Qt::RightButton)
+    OnRButtonUp(flags, p);
+}
+
+void BoardWindow::mouseMoveEvent(QMouseEvent* event) {
+  OnMouseMove(KeyFlagsOf(event->buttons(), event->modifiers()), event->position().toPoint());
+}
+
+void BoardWindow::wheelEvent(QWheelEvent* event) {
+  if (OnWheel(event->angleDelta().y(), event->position().toPoint()) != 0) event->accept();
+}
+
+void BoardWindow::keyPressEvent(QKeyEvent* event) {
+  const QString text = event->text();
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    OnChar(13);
+  } else if (event->key() == Qt::Key_Backspace) {
+    OnChar(8);
+  } else if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F) {
+    OnChar(text[0].unicode());
+  } else {
+    QWidget::keyPressEvent(event);
+  }
+}
+
+void BoardWindow::leaveEvent(QEvent*) {
+  if (view_ != nullptr) view_->SetPointerInside(false);
+}
+
+// --- move entry ---
+
+void BoardWindow::PutBack(int piece, int from) {
+  view_->SetPiece(piece, from);
+  const int ghost = view_->GhostAt(from);
+  if (ghost != 255) view_->SetGhost(ghost, from);
+}
+
+void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
+  if (g_entry.twoClickPending) {
+    g_entry.twoClickPending = false;
+    return;
+  }
+  setFocus();
+  if (view_ == nullptr) return;
+  int square = 255;
+  const int piece = view_->PickSquare(point.x(), point.y(), &square);
+  DisplayBoard* display = view_->Display();
+
+  // Camera drags.
+  if (view_->RoomId() != kRoomLobby && piece == 255 && square != 255) {
+    bool started = false;
+    if (square == kPickFrame && view_->IsBeyondBoardCorner(point.x(), point.y())) {
+      started = view_->BeginRotateDrag(point.x(), point.y());
+      if (started) SetCursorKind(11);
+    } else if (square == kPickFrame || (keyFlags & kKeyFlagShift) != 0) {
+      started = view_->BeginPanDrag(point.x(), point.y());
+      if (started) SetCursorKind(9);
+    } else if ((keyFlags & kKeyFlagControl) != 0) {
+      started = view_->BeginRotateDrag(point.x(), point.y());
+      if (started) SetCursorKind(11);
+    } else if ((keyFlags & kKeyFlagAlt) != 0) {
+      started = view_->BeginZoomDrag(point.x(), point.y());
+      if (started) SetCursorKind(10);
+    }
+    if (started) {
+      Capture();
+      return;
+    }
+  }
+  const std::intptr_t packed = (static_cast<std::intptr_t>(point.y()) << 16) | (point.x() & 0xFFFF);
+  const int taken =
+      SendBoardEvent(this, kBoardLButtonDown, static_cast<std::uintptr_t>(keyFlags), packed);
+  if (taken == 1 || taken == 2) return;
+  GameRecord* game = CurrentGame();
+  if (game == nullptr) return;
+
+  // Quick entry.
+  const BoardOptions& options = *view_->Options();
+  if (options.quickEntry != 0 && OnBoard(square) && IsHumanToMove(game)) {
+    MoveRecord move;
+    if (MoveByClickedSquare(move, game, square)) {
+      move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
+      const int result =
+          SendBoardEvent(this, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
+                         reinterpret_cast<std::intptr_t>(game));
+      if (result != 0) return;
+      if ((move.flags & kMovePromotion) != 0) {
+        move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
+        CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+      }
+      if (move.flags != kMoveNotFound) SubmitMove(game, &move, true, false);
+      return;
+    }
+  }
+
+  // Lift a piece.
+  if (piece != 255 && display != nullptr && !display->IsAnimating() && !view_->IsCameraDragging()) {
+    view_->SetHighlight(square, view_->HighlightAt(square) | kHighlightFrom);
+    if (TwoClickMode(view_)) g_entry.twoClickPending = true;
+    Capture();
+    view_->BeginPieceDrag(point.x(), point.y(), piece, square);
+    SetCursorKind(21);
+    if (IsHumanToMove(game))
+      view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
+    view_->Refresh();
+  }
+}
+
+void BoardWindow::OnMouseMove(int keyFlags, QPoint point) {
+  if (view_ == nullptr) return;
+  view_->OnMouseMove(point.x(), point.y());
+  view_->SetPointerInside(true);
+  if (view_->IsCameraDragging()) {
+    view_->ContinueDrag(point.x(), point.y());
+    return;
+  }
+  const std::intptr_t packed = (static_cast<std::intptr_t>(point.y()) << 16) | (point.x() & 0xFFFF);
+  if (SendBoardEvent(this, kBoardMouseMove, static_cast<std::uintptr_t>(keyFlags), packed) != 0)
+    return;
+  GameRecord* game = CurrentGame();
+  const int held = view_->HeldPieceSquare();
+  if (held != 255 && game != nullptr) {
+    view_->SetHighlight(held, view_->HighlightAt(held) | kHighlightFrom);
+    view_->ContinueDrag(point.x(), point.y());
+    return;
+  }
+  if (held == 255) {
+    int square = 255;
+    const int piece = view_->PickSquare(point.x(), point.y(), &square);
+    if (piece != 255)
+      SetCursorKind(20);
+    else if (square == kPickFrame && view_->RoomId() != kRoomLobby)
+      SetCursorKind(view_->IsBeyondBoardCorner(point.x(), point.y()) ? 11 : 9);
+    else
+      SetCursorKind(2);
+  }
+}
+
+void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
+  if (g_entry.twoClickPending) return;
+  if (HasMouseCapture()) ReleaseCapture();
+  if (view_ == nullptr) return;
+  if (view_->IsCameraDragging()) {
+    view_->EndDrag();
+    SetCursorKind(2);
+    return;
+  }
+  const int from = view_->HeldPieceSquare();
+  const int heldPiece = view_->HeldPiece();
+  if (from != 255) view_->SetHighlight(from, view_->HighlightAt(from) & ~kHighlightFrom);
+  const std::intptr_t packed = (static_cast<std::intptr_t>(point.y()) << 16) | (point.x() & 0xFFFF);
+  const int taken =
+      SendBoardEvent(this, kBoardLButtonUp, static_cast<std::uintptr_t>(keyFlags), packed);
+  if (taken == 1 || taken == 2) return;
+  GameRecord* game = CurrentGame();
+  if (game == nullptr || from == 255) return;
+
+  view_->EndDrag();
+  SetCursorKind(2);
+  view_->ShowSelectionMoves(255, 255, &game->board, 0, 0);
+  view_->SetHighlight(from, view_->HighlightAt(from) & ~kHighlightFrom);
+  const int sideNotToMove = OtherSide(game->sideToMove);
+  view_->ShowLastMove(CurrentMove(game), sideNotToMove, view_->Options()->highlightMoves);
+  const int to = view_->SquareAtPoint(point.x(), point.y(), true);
+
+  if (!IsHumanToMove(game) || !OnBoard(to) || to == from) {
+    PutBack(heldPiece, from);
+    view_->Refresh();
+    return;
+  }
+
+  MoveRecord move;
+  move.from = static_cast<std::uint8_t>(from);
+  move.to = static_cast<std::uint8_t>(to);
+  const bool pawnToLastRank = KindOf(heldPiece) == kPawn && (RowOf(to) == 0 || RowOf(to) == 7);
+  move.flags = pawnToLastRank ? 1 : 0;  // validated as a promotion first
+  move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
+  if (view_->RoomId() != kRoomMiniGames) CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+  if (move.flags != kMoveNotFound && pawnToLastRank) {
+    move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
+    CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+  }
+  if (game->result == kThreeChecksWin) move.flags = kMoveIllegal;
+
+  if (move.flags == kMoveNotFound) {
+    const int there = view_->PieceAt(to);
+    const bool reselect = there != 255 && ColourOf(there) == ColourOf(heldPiece) &&
+                          TwoClickMode(view_) && !view_->Display()->IsAnimating();
+    if (!reselect) ShowStatus(game, "That move is not legal.");
+    PutBack(heldPiece, from);
+    view_->SetHighlight(from, view_->HighlightAt(from) & ~(kHighlightFrom | kHighlightTo));
+    view_->UpdateTeachModeOverlays(&game->board, nullptr, 1);
+    view_->Refresh();
+    if (reselect) {
+      OnLButtonDown(keyFlags, point);
+      OnLButtonUp(keyFlags, point);
+    }
+    return;
+  }
+
+  // The piece goes back; the game event moves it.
+  PutBack(heldPiece, from);
+  const int result = SendBoardEvent(this, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
+                                    reinterpret_cast<std::intptr_t>(game));
+  if (result == 1 || result == 2) {
+    view_->Refresh();
+    return;
+  }
+  SubmitMove(game, &move, true, true);
+}
+
+void BoardWindow::OnRButtonDown(int keyFlags, QPoint point) {
+  const std::intptr_t packed = (static_cast<std::intptr_t>(point.y()) << 16) | (point.x() & 0xFFFF);
+  const int result =
+      SendBoardEvent(this, kBoardRButtonDown, static_cast<std::uintptr_t>(keyFlags), packed);
+  if (result == 0 || result == 2) {
+    if (view_ != nullptr) view_->CancelPieceDrag();
+    Capture();
+  }
+}
+
+void BoardWindow::OnRButtonUp(int keyFlags, QPoint point) {
+  const std::intptr_t packed = (static_cast<std::intptr_t>(point.y()) << 16) | (point.x() & 0xFFFF);
+  SendBoardEvent(this, kBoardRButtonUp, static_cast<std::uintptr_t>(keyFlags), packed);
+  if (HasMouseCapture()) ReleaseCapture();
+}
+
+int BoardWindow::OnCaptureLost() {
+  if (view_ == nullptr) return 1;
+  GameRecord* game = CurrentGame();
+  const int square = view_->HeldPieceSquare();
+  if (square != 255) {
+    PutBack(view_->HeldPiece(), square);
+    if (g_entry.twoClickPending) {
+      g_entry.twoClickPending = false;
+      view_->SetHighlight(square, view_->HighlightAt(square) & ~kHighlightFrom);
+      if (game != nullptr)
+        view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove),
+                            view_->Options()->highlightMoves);
+    }
+    view_->ShowSelectionMoves(255, 255, game != nullptr ? &game->board : nullptr, 0, 0);
+  }
+  view_->EndDrag();
+  view_->Refresh();
+  return 1;
+}
+
+int BoardWindow::OnWheel(int delta, QPoint point) {
+  if (view_ == nullptr || !view_->IsActive() || view_->HeldPiece() != 255 ||
+      view_->IsCameraDragging())
+    return 0;
+  if (!view_->BeginZoomDrag(point.x(), point.y())) return 0;
+  // Five size steps per notch, through the zoom drag.
+  const int steps = (delta / 120) * 5;
+  view_->ContinueDrag(point.x(), point.y() + steps);
+  view_->EndDrag();
+  return 1;
+}
+
+void BoardWindow::OnChar(int character) {
+  g_entry.typedPending = false;
+  GameRecord* game = CurrentGame();
+  if (game == nullptr || view_ == nullptr) return;
+  if (game->IsGameOver()) {
+    ShowStatus(game, "Game over");
+    return;
+  }
+  if (!IsHumanToMove(game)) {
+    ShowStatus(game, "It's not your turn.");
+    return;
+  }
+  if (g_entry.typedText.size() > 15) {
+    g_entry.typedText.clear();
+    return;
+  }
+  QuickEntryResult state;
+  MoveRecord move;
+  if (TypedMoveKey(game, character, g_entry.typedText, state, move) == 1) {
+    const std::string shown = g_entry.typedText;
+    ShowStatus(game, shown);
+    g_entry.typedText.clear();
+    if (SendBoardEvent(this, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
+                       reinterpret_cast<std::intptr_t>(game)) != 0)
+      return;
+    CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+    if (move.flags == kMoveNotFound) return;
+    SubmitMove(game, &move, true, false);
+    return;
+  }
+  if (state.rejected) {
+    QApplication::beep();
+    return;
+  }
+  ShowStatus(game, g_entry.typedText);
+  g_entry.typedPending = true;
+}
+
+int BoardWindow::OnGameEvent(int code, GameRecord* game) {
+  const int taken = SendBoardEvent(this, WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(code),
+                                   reinterpret_cast<std::intptr_t>(game));
+  if (taken == 1 || taken == 2) return 0;
+  if (game == nullptr || view_ == nullptr) return 0;
+  const int mode = view_->Options()->highlightMoves;
+  switch (code) {
+    case kEventGameReplaced: {
+      OnCaptureLost();
+      view_->SetPosition(&game->board);
+      view_->SetSideToMove(game->sideToMove);
+      view_->ClearHighlights();
+      view_->SetBlindfold((game->white.kind == 0 && game->white.blindfold != 0) ||
+                          (game->black.kind == 0 && game->black.blindfold != 0));
+      view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), mode);
+      view_->UpdateCamera(0x1FFFFFF);
+      view_->Refresh();
+      break;
+    }
+    case kEventGameStateChanged:
+      OnCaptureLost();
+      break;
+    case kEventMovePlayed:
+    case kEventUserMovePlayed:
+    case kEventMoveForward: {
+      MoveRecord* move = CurrentMove(game);
+      if (!view_->IsActive() || move == nullptr) break;
+      const int held = view_->HeldPieceSquare();
+      if (held != 255 && (held == move->from || held == move->to)) OnCaptureLost();
+      const int mover = OtherSide(game->sideToMove);
+      view_->ShowLastMove(move, mover, mode);
+      PlayMoveOnBoardView(*move, game->board, mover, code == kEventUserMovePlayed, false);
+      view_->SetSideToMove(game->sideToMove);
+      view_->ShowLastMove(move, mover, mode);
+      view_->Refresh();
+      break;
+    }
+    case kEventMoveTakenBack: {
+      MoveRecord* next = NextTreeMove(game);
+      if (!view_->IsActive() || next == nullptr) break;
+      view_->CancelPieceDrag();
+      PlayMoveOnBoardView(*next, game->board, game->sideToMove, false, true);
+      view_->SetSideToMove(game->sideToMove);
+      view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), mode);
+      view_->Refresh();
+      break;
+    }
+    case kEventJumpBegins:
+      view_->Deactivate();
+      break;
+    case kEventJumpEnded:
+      OnCaptureLost();
+      view_->SetPosition(&game->board);
+      view_->SetSideToMove(game->sideToMove);
+      view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), mode);
+      view_->Activate();
+      view_->Refresh();
+      break;
+    default:
+      break;
+  }
+  return 1;
+}
+
+int BoardWindow::OnFlip(std::uintptr_t wParam) {
+  if (wParam == 0 || view_ == nullptr) return 1;
+  BoardOptions* options = view_->Options();
+  options->blackOnBottom = options->blackOnBottom != 0 ? 0 : 1;
+  view_->UpdateCamera(1);
+  view_->Refresh();
+  return 1;
+}
+
+void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int /*colour*/,
+                         bool dropped, bool backwards) {
+  BoardView* view = CurrentBoardView();
+  if (view == nullptr) return;
+  const int from = backwards ? move.to : move.from;
+  const int to = backwards ? move.from : move.to;
+  if (OnBoard(from) && OnBoard(to) && from != to) {
+    const int piece = view->PieceAt(from);
+    if (piece != 255) view->MovePiece(piece, from, to, backwards, false, !dropped, 100, false);
+    if ((move.flags & (kMoveKingCastle | kMoveQueenCastle)) != 0) {
+      const int row = move.from & 0x70;
+      const bool king = (move.flags & kMoveKingCastle) != 0;
+      const int rookHome = row | (king ? 7 : 0);
+      const int rookCastled = row | (king ? 5 : 3);
+      const int rookFrom = backwards ? rookCastled : rookHome;
+      const int rookTo = backwards ? rookHome : rookCastled;
+      const int rook = view->PieceAt(rookFrom);
+      if (rook != 255)
+        view->MovePiece(rook, rookFrom, rookTo, backwards, false, !dropped, 100, true);
+    }
+  }
+  // Captures, en passant, promotions and anything else out of step.
+  for (int row = 0; row < 8; ++row)
+    for (int file = 0; file < 8; ++file) {
+      const int square = row * 16 + file;
+      const int want = position[square] != 0 ? position[square] : 255;
+      if (view->PieceAt(square) == want) continue;
+      if (want == 255)
+        view->RemovePiece(square);
+      else
+        view->SetPiece(want, square);
+    }
+  view->Refresh();
+}
+
+}  // namespace qv

@@ -1,0 +1,94 @@
+// The board window: the child of the room window in which a room's board is
+// drawn. It turns mouse and keyboard input into moves (drag and drop, two
+// clicks, quick entry, typed moves), camera drags and flips, hands every move
+// to the installed board event handler or to SubmitMove, and keeps the board
+// view in step with the game-event broadcast. Main thread only.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "chess/board.h"
+
+namespace qv {
+
+class BoardView;
+struct GameRecord;
+
+// Mouse key flags as the handlers receive them.
+inline constexpr int kKeyFlagLeft = 0x01;
+inline constexpr int kKeyFlagRight = 0x02;
+inline constexpr int kKeyFlagShift = 0x04;
+inline constexpr int kKeyFlagControl = 0x08;
+inline constexpr int kKeyFlagAlt = 0x20;
+
+class BoardWindow : public QWidget {
+  Q_OBJECT
+ public:
+  explicit BoardWindow(BoardView* view, QWidget* parent = nullptr);
+  ~BoardWindow() override;
+
+  BoardView* view() const { return view_; }
+  void ForgetView() { view_ = nullptr; }
+
+  // The handlers (also called by tests with synthetic points).
+  void OnLButtonDown(int keyFlags, QPoint point);
+  void OnLButtonUp(int keyFlags, QPoint point);
+  void OnMouseMove(int keyFlags, QPoint point);
+  void OnRButtonDown(int keyFlags, QPoint point);
+  void OnRButtonUp(int keyFlags, QPoint point);
+  int OnWheel(int delta, QPoint point);
+  void OnChar(int character);
+  int OnGameEvent(int code, GameRecord* game);
+  int OnFlip(std::uintptr_t wParam);
+  int OnCaptureLost();
+
+ protected:
+  bool event(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void PutBack(int piece, int from);
+  void SetCursorKind(int kind);
+  bool HasMouseCapture() const { return captured_; }
+  void Capture();
+  void ReleaseCapture();
+
+  BoardView* view_;
+  bool captured_ = false;
+  int cursorKind_ = 2;
+};
+
+BoardWindow* CreateBoardWindow(BoardView* view);
+void DestroyBoardWindow(BoardWindow* window);
+int SendBoardEvent(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
+                   std::intptr_t lParam);
+// Clears a partly typed move (called whenever a status text is shown).
+void ClearPendingTypedMove();
+// The move-entry state (tests).
+struct MoveEntryState {
+  bool twoClickPending = false;
+  bool selfRelease = false;
+  std::string typedText;
+  bool typedPending = false;
+};
+MoveEntryState& TheMoveEntryState();
+
+// Plays a move (or, backwards, takes it back) on the current board view:
+// the mover slides unless dropped, the castling rook follows, and every other
+// square is brought in line with the position after the move.
+void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int colour, bool dropped,
+                         bool backwards);
+
+// Where the board window shows its texts (status line 0); empty: nowhere.
+void SetBoardStatusSink(void (*sink)(int line, const std::string& text));
+
+}  // namespace qv

@@ -1,0 +1,93 @@
+// What the board view asks of the thing that draws the board. A flat (2D) set
+// and a 3D set are both drawn by a DisplayBoard; the board view never draws,
+// it changes its records and tells the display what changed. Main thread only.
+#pragma once
+
+#include <QRect>
+#include <cstdint>
+#include <memory>
+
+#include "gui/skin/board_set_catalogue.h"
+
+class QPainter;
+
+namespace qv {
+
+class BoardView;
+struct BoardSquare;
+
+// A piece figure: owned by the display that made it.
+struct PieceFigure {
+  virtual ~PieceFigure() = default;
+};
+
+// Square results of picking.
+inline constexpr int kPickFrame = 254;
+inline constexpr int kPickNone = 255;
+
+class DisplayBoard {
+ public:
+  virtual ~DisplayBoard() = default;
+
+  // Loads a set; false (the previous set kept) for a missing or damaged pack.
+  virtual bool LoadBoardSet(const BoardSetInfo& set) = 0;
+  virtual bool IsActive() const = 0;
+  virtual bool IsFlatSet() const = 0;
+  virtual bool HasAnimatedFigures() const = 0;
+
+  // Figures.
+  virtual PieceFigure* CreatePieceFigure(BoardSquare& record, int square, bool ghost) = 0;
+  virtual void ReleasePieceFigure(PieceFigure* figure) = 0;
+  // Recomputes the record's ghost-shown flag (keep piece: the piece stays shown).
+  virtual void SetSquarePieceHidden(BoardSquare& record, int keepPiece) = 0;
+  virtual void PlaceFigureOnSquare(PieceFigure* figure, int square) = 0;
+  virtual void SetObjectOpacity(PieceFigure* figure, float opacity) = 0;
+  // The move animation: the moving figure goes to the square; met may be null.
+  virtual void AnimateMove(PieceFigure* moving, PieceFigure* met, int to, std::uint16_t flags,
+                           bool animate, int speed) = 0;
+  virtual bool IsAnimating() const = 0;
+
+  // Notices of change.
+  virtual void OnHighlightChanged() = 0;
+  virtual void OnMarkChanged() = 0;
+  virtual void Invalidate() = 0;
+  virtual void OnLabelChanged() = 0;
+  virtual void InvalidateAll() = 0;
+  virtual void InvalidateFacing() = 0;
+  // Brings figures up to date; with render a frame is drawn now.
+  virtual void Refresh(bool render) = 0;
+  virtual void Paint(QPainter& painter) = 0;
+
+  // View and camera.
+  virtual void Resize(const QRect* rect) = 0;
+  virtual QRect BoardScreenRect() const = 0;
+  virtual void SetBoardOffset(int x, int y, bool centred) = 0;
+  virtual void GetBoardOffset(int& x, int& y, bool centred) const = 0;
+  virtual void SetBoardSize(int size) = 0;
+  virtual int GetBoardSize() const = 0;
+  virtual void SetTilt(int milli) = 0;
+  virtual int GetTilt() const = 0;
+  virtual void SetRotation(int milli) = 0;
+  virtual int GetRotation() const = 0;
+  virtual void UpdateCamera(std::uint32_t flags) = 0;
+  virtual int DistanceClass() const = 0;
+
+  // Drags: begin answers whether the drag starts; later steps answer false.
+  virtual bool DragPan(int x, int y, bool begin) = 0;
+  virtual bool DragZoom(int x, int y, bool begin) = 0;
+  virtual bool DragRotate(int x, int y, bool begin) = 0;
+  // code 255 ends a piece drag.
+  virtual bool DragPiece(int x, int y, int code) = 0;
+
+  // Picking: the piece on the square (255 none); square gets the square, 254
+  // for the frame or 255 for nothing.
+  virtual int PickSquare(int x, int y, int* square) = 0;
+  virtual int BoardSquareAtPoint(int x, int y, bool exact) const = 0;
+  virtual bool IsBeyondBoardCorner(int x, int y) const = 0;
+  virtual void OnMouseMove(int x, int y) = 0;
+};
+
+// The display for a set: flat sets get the painter board.
+std::unique_ptr<DisplayBoard> CreateDisplayBoard(BoardView* view, const BoardSetInfo& set);
+
+}  // namespace qv

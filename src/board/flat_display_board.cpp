@@ -1,0 +1,717 @@
+#include "board/flat_display_board.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "app/window_table.h"
+#include "board/board_view.h"
+#include "board/board_window.h"
+#include "platform/app_messages.h"
+#include "platform/native_path.h"
+
+namespace qv {
+
+struct FlatDisplayBoard::Figure : PieceFigure {
+  int code = 255;
+  bool ghost = false;
+  bool free = false;  // placed off its square centre (dragged or sliding)
+  QPointF pos;        // logical board units: file + 0.5, row + 0.5 (row 0 = rank 8)
+  float opacity = 1.0f;
+};
+
+struct FlatDisplayBoard::Slide {
+  Figure* figure = nullptr;
+  QPointF start;
+  QPointF end;
+  int elapsed = 0;
+  int duration = 1;
+};
+
+namespace {
+
+constexpr int kSlideMs = 220;
+constexpr int kSlideStepMs = 16;
+constexpr double kFrameShare = 0.045;
+constexpr float kGhostOpacity = 0.5f;
+
+QColor ColourOf(std::uint32_t rgba) {
+  return QColor(static_cast<int>(rgba >> 24), static_cast<int>((rgba >> 16) & 0xFF),
+                static_cast<int>((rgba >> 8) & 0xFF), static_cast<int>(rgba & 0xFF));
+}
+
+bool DecodeImage(const std::string& bytes, QImage& out) {
+  if (bytes.empty()) return true;
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<int>(bytes.size())))
+    return false;
+  out = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return true;
+}
+
+// Arrow colours by colour code: the style's colour and whether it is thick.
+struct ArrowPaint {
+  QColor colour;
+  bool thick;
+};
+ArrowPaint ArrowPaintOf(int code) {
+  const QColor white(245, 245, 240, 210), black(40, 40, 40, 210), legal(60, 170, 80, 200),
+      capture(210, 50, 40, 200), pin(60, 110, 210, 200), check(235, 130, 20, 210),
+      yellow(240, 210, 40, 210), skewer(150, 70, 190, 200), erase(200, 200, 200, 120),
+      defense(30, 170, 190, 200), fallback(0, 0, 255, 255);
+  switch (code) {
+    case 0:
+      return {pin, false};
+    case 1:
+    case 3:
+    case 5:
+      return {legal, false};
+    case 6:
+      return {black, false};
+    case 7:
+      return {white, false};
+    case 8:
+      return {capture, true};
+    case 9:
+      return {capture, false};
+    case 10:
+      return {check, false};
+    case 11:
+      return {check, true};
+    case 12:
+      return {black, true};
+    case 13:
+      return {legal, true};
+    case 14:
+      return {pin, true};
+    case 15:
+      return {white, true};
+    case 16:
+      return {yellow, false};
+    case 17:
+      return {yellow, true};
+    case 18:
+      return {skewer, false};
+    case 19:
+      return {skewer, true};
+    case 20:
+      return {erase, false};
+    case 21:
+      return {defense, true};
+    case 22:
+      return {defense, false};
+    default:
+      return {fallback, false};
+  }
+}
+
+}  // namespace
+
+bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* error) {
+  SceneFile scene;
+  if (!ReadSceneFile(bytes, scene, error)) return false;
+  FlatSetLook look;
+  for (int i = 0; i <= kSceneCursors; ++i) {
+    const SceneObject* object = scene.Find(kSceneObjectNames[i]);
+    if (object == nullptr) {
+      if (error != nullptr) *error = std::string("missing object ") + kSceneObjectNames[i];
+      return false;
+    }
+    if (i < 12) {
+      if (object->materials.empty() || !DecodeImage(object->materials[0].image, look.figures[i]) ||
+          look.figures[i].isNull()) {
+        if (error != nullptr) *error = std::string("bad figure picture ") + object->name;
+        return false;
+      }
+    }
+  }
+  const SceneObject* field = scene.Find("Field");
+  if (field->materials.size() < 2) {
+    if (error != nullptr) *error = "the field needs two materials";
+    return false;
+  }
+  look.light = ColourOf(field->materials[0].colour);
+  look.dark = ColourOf(field->materials[1].colour);
+  if (!DecodeImage(field->materials[0].image, look.lightImage) ||
+      !DecodeImage(field->materials[1].image, look.darkImage)) {
+    if (error != nullptr) *error = "bad square picture";
+    return false;
+  }
+  const SceneObject* frame = scene.Find("Frame");
+  if (!frame->materials.empty()) {
+    look.frame = ColourOf(frame->materials[0].colour);
+    if (!DecodeImage(frame->materials[0].image, look.frameImage)) {
+      if (error != nullptr) *error = "bad frame picture";
+      return false;
+    }
+  }
+  const SceneObject* letters = scene.Find("LettersW");
+  if (!letters->materials.empty()) look.letters = ColourOf(letters->materials[0].colour);
+  const SceneObject* cursors = scene.Find("Cursors");
+  if (cursors->materials.size() < static_cast<std::size_t>(kCursorMaterialsMin)) {
+    if (error != nullptr) *error = "too few cursor materials";
+    return false;
+  }
+  for (int i = 0; i < kCursorMaterialsMin; ++i)
+    look.cursors[static_cast<std::size_t>(i)] = ColourOf(cursors->materials[i].colour);
+  out = std::move(look);
+  return true;
+}
+
+std::unique_ptr<DisplayBoard> CreateDisplayBoard(BoardView* view, const BoardSetInfo& set) {
+  auto display = std::make_unique<FlatDisplayBoard>(view);
+  display->LoadBoardSet(set);  // a failed load leaves an inactive display
+  return display;
+}
+
+FlatDisplayBoard::FlatDisplayBoard(BoardView* view) : view_(view) {
+  slideTimer_.setInterval(kSlideStepMs);
+  QObject::connect(&slideTimer_, &QTimer::timeout, [this] { StepSlides(kSlideStepMs); });
+}
+
+FlatDisplayBoard::~FlatDisplayBoard() = default;
+
+bool FlatDisplayBoard::LoadBoardSet(const BoardSetInfo& set) {
+  if (set.datFile.empty() || set.datFile.find('/') != std::string::npos ||
+      set.datFile.find('\\') != std::string::npos || set.datFile.find("..") != std::string::npos)
+    return false;
+  const std::string path = (std::filesystem::path(DatFolder()) / set.datFile).string();
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes) || !HasSceneMagic(bytes)) return false;
+  FlatSetLook look;
+  if (!LoadFlatSetLook(bytes, look)) return false;
+  look_ = std::move(look);
+  pixmapSide_ = 0;
+  loaded_ = true;
+  if (view_ != nullptr) view_->RebuildPieceObjects();
+  UpdateCamera(0xFFFFFF);
+  Update();
+  return true;
+}
+
+FlatDisplayBoard::Figure* FlatDisplayBoard::AsFigure(PieceFigure* figure) const {
+  return static_cast<Figure*>(figure);
+}
+
+void FlatDisplayBoard::Update() {
+  if (view_ != nullptr && view_->Window() != nullptr) view_->Window()->update();
+}
+
+PieceFigure* FlatDisplayBoard::CreatePieceFigure(BoardSquare& record, int square, bool ghost) {
+  if (!loaded_) return nullptr;
+  record.ghostShown = 0;
+  const int code = ghost ? record.ghost : record.piece;
+  if (FigureIndexOfPiece(code) < 0) return nullptr;
+  auto figure = std::make_unique<Figure>();
+  figure->code = code;
+  figure->ghost = ghost;
+  figure->opacity = ghost ? kGhostOpacity : 1.0f;
+  figure->pos = QPointF((square & 7) + 0.5, (square >> 4) + 0.5);
+  figures_.push_back(std::move(figure));
+  Update();
+  return figures_.back().get();
+}
+
+void FlatDisplayBoard::ReleasePieceFigure(PieceFigure* figure) {
+  if (figure == nullptr) return;
+  slides_.erase(std::remove_if(slides_.begin(), slides_.end(),
+                               [figure](const Slide& s) { return s.figure == figure; }),
+                slides_.end());
+  figures_.erase(std::remove_if(figures_.begin(), figures_.end(),
+                                [figure](const auto& f) { return f.get() == figure; }),
+                 figures_.end());
+  Update();
+}
+
+void FlatDisplayBoard::SetSquarePieceHidden(BoardSquare& record, int keepPiece) {
+  record.ghostShown = 0;
+  if (record.pieceFigure != nullptr) {
+    if (record.piece != 255 && record.ghost != 255 && keepPiece == 0) record.ghostShown = 1;
+  } else if (record.ghostFigure != nullptr) {
+    record.ghostShown = 1;
+  }
+  Update();
+}
+
+void FlatDisplayBoard::PlaceFigureOnSquare(PieceFigure* figure, int square) {
+  Figure* f = AsFigure(figure);
+  if (f == nullptr) return;
+  f->pos = QPointF((square & 7) + 0.5, (square >> 4) + 0.5);
+  f->free = false;
+  Update();
+}
+
+void FlatDisplayBoard::SetObjectOpacity(PieceFigure* figure, float opacity) {
+  if (Figure* f = AsFigure(figure)) f->opacity = opacity;
+  Update();
+}
+
+void FlatDisplayBoard::AnimateMove(PieceFigure* moving, PieceFigure* /*met*/, int to,
+                                   std::uint16_t /*flags*/, bool animate, int speed) {
+  Figure* f = AsFigure(moving);
+  if (f == nullptr) return;
+  const QPointF end((to & 7) + 0.5, (to >> 4) + 0.5);
+  const QPointF start = f->pos;
+  if (!animate || speed < 0 || start == end) {
+    f->pos = end;
+    f->free = false;
+    Update();
+    return;
+  }
+  slides_.erase(
+      std::remove_if(slides_.begin(), slides_.end(), [f](const Slide& s) { return s.figure == f; }),
+      slides_.end());
+  Slide slide;
+  slide.figure = f;
+  slide.start = start;
+  slide.end = end;
+  slide.duration = speed > 0 ? std::max(1, kSlideMs * 100 / std::clamp(speed, 25, 400)) : kSlideMs;
+  f->free = true;
+  slides_.push_back(slide);
+  if (!slideTimer_.isActive()) slideTimer_.start();
+  Update();
+}
+
+void FlatDisplayBoard::StepSlides(int ms) {
+  for (Slide& slide : slides_) {
+    slide.elapsed += ms;
+    double t = std::min(1.0, static_cast<double>(slide.elapsed) / slide.duration);
+    t = t * t * (3 - 2 * t);
+    slide.figure->pos = slide.start + (slide.end - slide.start) * t;
+    if (slide.elapsed >= slide.duration) {
+      slide.figure->pos = slide.end;
+      slide.figure->free = false;
+    }
+  }
+  slides_.erase(std::remove_if(slides_.begin(), slides_.end(),
+                               [](const Slide& s) { return s.elapsed >= s.duration; }),
+                slides_.end());
+  if (slides_.empty()) slideTimer_.stop();
+  Update();
+}
+
+void FlatDisplayBoard::Refresh(bool render) {
+  if (render && view_ != nullptr && view_->Window() != nullptr)
+    view_->Window()->repaint();
+  else
+    Update();
+}
+
+// --- geometry ---
+
+void FlatDisplayBoard::Resize(const QRect* rect) {
+  if (rect != nullptr) {
+    viewWidth_ = rect->width();
+    viewHeight_ = rect->height();
+  } else if (view_ != nullptr && view_->Window() != nullptr) {
+    viewWidth_ = view_->Window()->width();
+    viewHeight_ = view_->Window()->height();
+  }
+  pixmapSide_ = 0;
+  UpdateCamera(0x8000);
+}
+
+QRectF FlatDisplayBoard::OuterRect() const {
+  const double scale = std::clamp(2720.0 / std::max(boardSize_, 1), 0.35, 1.0);
+  const double side = std::min(viewWidth_, viewHeight_) * 0.98 * scale;
+  const double x = (viewWidth_ - side) / 2 + offsetX_;
+  const double y = (viewHeight_ - side) / 2 + offsetY_;
+  return QRectF(x, y, side, side);
+}
+
+QRectF FlatDisplayBoard::SquaresRect() const {
+  const QRectF outer = OuterRect();
+  const double frame = outer.width() * kFrameShare;
+  return outer.adjusted(frame, frame, -frame, -frame);
+}
+
+QRect FlatDisplayBoard::BoardScreenRect() const {
+  return OuterRect().toAlignedRect().adjusted(-10, -10, 10, 10);
+}
+
+void FlatDisplayBoard::SetBoardOffset(int x, int y, bool /*centred*/) {
+  offsetX_ = std::clamp(x, -viewWidth_ / 2, viewWidth_ / 2);
+  offsetY_ = std::clamp(y, -viewHeight_ / 2, viewHeight_ / 2);
+  Update();
+}
+
+void FlatDisplayBoard::GetBoardOffset(int& x, int& y, bool /*centred*/) const {
+  x = offsetX_;
+  y = offsetY_;
+}
+
+void FlatDisplayBoard::SetBoardSize(int size) {
+  boardSize_ = std::clamp(size, 1100, 5000);
+  pixmapSide_ = 0;
+  Update();
+}
+
+void FlatDisplayBoard::UpdateCamera(std::uint32_t /*flags*/) {
+  Update();
+}
+
+QPointF FlatDisplayBoard::LogicalToScreen(double file, double row) const {
+  const QRectF squares = SquaresRect();
+  const double sq = squares.width() / 8;
+  const bool flipped = view_ != nullptr && view_->Options()->blackOnBottom != 0;
+  if (flipped) {
+    file = 8 - file;
+    row = 8 - row;
+  }
+  return QPointF(squares.left() + file * sq, squares.top() + row * sq);
+}
+
+QPointF FlatDisplayBoard::SquareCentre(int square) const {
+  return LogicalToScreen((square & 7) + 0.5, (square >> 4) + 0.5);
+}
+
+void FlatDisplayBoard::PointToBoard(double x, double y, double& file, double& row) const {
+  const QRectF squares = SquaresRect();
+  const double sq = squares.width() / 8;
+  file = sq > 0 ? (x - squares.left()) / sq : -1;
+  row = sq > 0 ? (y - squares.top()) / sq : -1;
+  if (view_ != nullptr && view_->Options()->blackOnBottom != 0) {
+    file = 8 - file;
+    row = 8 - row;
+  }
+}
+
+int FlatDisplayBoard::BoardSquareAtPoint(int x, int y, bool exact) const {
+  if (!loaded_ || viewWidth_ <= 0 || viewHeight_ <= 0) return 255;
+  double file = 0, row = 0;
+  PointToBoard(x + 0.5, y + 0.5, file, row);
+  int f = static_cast<int>(std::floor(file));
+  int r = static_cast<int>(std::floor(row));
+  if (!exact) {
+    f = std::clamp(f, 0, 7);
+    r = std::clamp(r, 0, 7);
+  }
+  if (f < 0 || f > 7 || r < 0 || r > 7) return 255;
+  return r * 16 + f;
+}
+
+int FlatDisplayBoard::PickSquare(int x, int y, int* out) {
+  if (out != nullptr) *out = 255;
+  if (!loaded_) return 255;
+  int square = BoardSquareAtPoint(x, y, true);
+  if (square == 255 && OuterRect().contains(QPointF(x + 0.5, y + 0.5))) square = kPickFrame;
+  int piece = 255;
+  if (square == kPickFrame || square == kPickNone) {
+    if (dropTarget_ != 255) Update();
+    dropTarget_ = 255;
+  } else {
+    piece = view_ != nullptr ? view_->PieceAt(square) : 255;
+    if (view_ != nullptr) view_->SetHover(square & 7, 7 - (square >> 4));
+    if (dropTarget_ != square) Update();
+    dropTarget_ = square;
+    if (view_ != nullptr && !view_->HoverHighlight()) piece = 255;
+  }
+  if (out != nullptr) *out = square;
+  return piece;
+}
+
+void FlatDisplayBoard::OnMouseMove(int /*x*/, int /*y*/) {}
+
+// --- drags ---
+
+bool FlatDisplayBoard::DragPan(int x, int y, bool begin) {
+  if (!loaded_) return false;
+  if (begin) {
+    if (view_ != nullptr && view_->IsCameraDragging()) return false;
+    anchorX_ = x;
+    anchorY_ = y;
+    return true;
+  }
+  SetBoardOffset(x + offsetX_ - anchorX_, y + offsetY_ - anchorY_, false);
+  anchorX_ = x;
+  anchorY_ = y;
+  return false;
+}
+
+bool FlatDisplayBoard::DragZoom(int x, int y, bool begin) {
+  if (!loaded_) return false;
+  if (begin) {
+    if (view_ != nullptr && view_->IsCameraDragging()) return false;
+    anchorX_ = x;
+    anchorY_ = y;
+    return true;
+  }
+  const int dx = anchorX_ - x;
+  const int dy = y - anchorY_;
+  const int delta = std::abs(dx) > std::abs(dy) ? dx : dy;
+  SetBoardSize(boardSize_ + 2 * delta);
+  anchorX_ = x;
+  anchorY_ = y;
+  return false;
+}
+
+bool FlatDisplayBoard::DragRotate(int x, int y, bool begin) {
+  if (!loaded_) return false;
+  if (begin) {
+    if (view_ != nullptr && view_->IsCameraDragging()) return false;
+    anchorX_ = x;
+    anchorY_ = y;
+    return true;
+  }
+  const int dx = anchorX_ - x;
+  // A flat set cannot tilt or turn: a sideways drag flips the board, once per drag.
+  if (dx != 0 && view_ != nullptr && view_->TakeDragFlip())
+    BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, true);
+  anchorX_ = x;
+  anchorY_ = y;
+  return false;
+}
+
+bool FlatDisplayBoard::DragPiece(int x, int y, int code) {
+  if (!loaded_) return false;
+  if (code == 255) {
+    if (dropTarget_ != 255) dropTarget_ = 255;
+    Update();
+    return false;
+  }
+  if (view_ == nullptr) return true;
+  const int square = view_->HeldPieceSquare();
+  if (square == 255) return true;
+  Figure* f = AsFigure(view_->PieceObjectAt(square));
+  if (f == nullptr) return true;
+  double file = 0, row = 0;
+  PointToBoard(x + 0.5, y + 0.5, file, row);
+  f->pos = QPointF(file, row);
+  f->free = true;
+  const int target = BoardSquareAtPoint(x, y, true);
+  if (target != 255) view_->SetHover(target & 7, 7 - (target >> 4));
+  dropTarget_ = target;
+  Update();
+  return true;
+}
+
+// --- painting ---
+
+const QPixmap& FlatDisplayBoard::FigurePixmap(int index) const {
+  const int side = static_cast<int>(std::lround(SquaresRect().width() / 8 * 0.92));
+  if (side != pixmapSide_) {
+    for (std::size_t i = 0; i < pixmaps_.size(); ++i)
+      pixmaps_[i] = side > 0 ? QPixmap::fromImage(look_.figures[i].scaled(
+                                   side, side, Qt::KeepAspectRatio, Qt::SmoothTransformation))
+                             : QPixmap();
+    pixmapSide_ = side;
+  }
+  return pixmaps_[static_cast<std::size_t>(index)];
+}
+
+void FlatDisplayBoard::DrawFigure(QPainter& painter, const Figure& figure, QPointF centre) const {
+  const int index = FigureIndexOfPiece(figure.code);
+  if (index < 0) return;
+  const QPixmap& pixmap = FigurePixmap(index);
+  if (pixmap.isNull()) return;
+  painter.setOpacity(figure.opacity);
+  painter.drawPixmap(QPointF(centre.x() - pixmap.width() / 2.0, centre.y() - pixmap.height() / 2.0),
+                     pixmap);
+  painter.setOpacity(1.0);
+}
+
+void FlatDisplayBoard::DrawArrow(QPainter& painter, const BoardArrow& arrow) const {
+  const double sq = SquaresRect().width() / 8;
+  const ArrowPaint paint = ArrowPaintOf(arrow.Colour());
+  const double width = sq * (paint.thick ? 0.26 : 0.17);
+  const double head = sq * 0.42;
+  QPointF from = SquareCentre(arrow.from);
+  QPointF to = SquareCentre(arrow.to);
+  const double gap = sq * 0.3;
+  // A knight jump runs along its long leg first, then turns.
+  std::vector<QPointF> points{from};
+  if (arrow.knightJump != 0) {
+    const int dr = std::abs((arrow.from >> 4) - (arrow.to >> 4));
+    points.push_back(dr == 2 ? QPointF(from.x(), to.y()) : QPointF(to.x(), from.y()));
+  }
+  points.push_back(to);
+  auto unit = [](QPointF v) {
+    const double len = std::hypot(v.x(), v.y());
+    return len > 0 ? v / len : QPointF();
+  };
+  if (view_ != nullptr && view_->PieceObjectAt(arrow.from) != nullptr)
+    points.front() += unit(points[1] - points[0]) * gap;
+  const QPointF lastDir = unit(points.back() - points[points.size() - 2]);
+  if (view_ != nullptr && view_->PieceObjectAt(arrow.to) != nullptr) points.back() -= lastDir * gap;
+  const QPointF tip = points.back();
+  points.back() -= lastDir * head * 0.8;
+  QPainterPath shaft;
+  shaft.moveTo(points[0]);
+  for (std::size_t i = 1; i < points.size(); ++i)
+    shaft.lineTo(points[i]);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(paint.colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+  painter.drawPath(shaft);
+  const QPointF normal(-lastDir.y(), lastDir.x());
+  const QPointF base = tip - lastDir * head;
+  QPolygonF triangle;
+  triangle << tip << base + normal * head * 0.55 << base - normal * head * 0.55;
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(paint.colour);
+  painter.drawPolygon(triangle);
+}
+
+void FlatDisplayBoard::Paint(QPainter& painter) {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  if (!loaded_ || view_ == nullptr || !view_->IsBoardShown()) return;
+  const QRectF outer = OuterRect();
+  const QRectF squares = SquaresRect();
+  const double sq = squares.width() / 8;
+  if (sq <= 0) return;
+  const BoardOptions& options = *view_->Options();
+
+  // Frame with a soft shadow.
+  painter.setPen(Qt::NoPen);
+  painter.setBrush(QColor(0, 0, 0, 70));
+  painter.drawRoundedRect(outer.translated(3, 4), 4, 4);
+  if (!look_.frameImage.isNull()) {
+    painter.setBrush(QBrush(look_.frameImage));
+  } else {
+    painter.setBrush(look_.frame);
+  }
+  painter.drawRoundedRect(outer, 4, 4);
+
+  // Squares and their highlights.
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  for (int row = 0; row < 8; ++row)
+    for (int file = 0; file < 8; ++file) {
+      const int square = row * 16 + file;
+      const QPointF topLeft = LogicalToScreen(file + (options.blackOnBottom ? 1 : 0),
+                                              row + (options.blackOnBottom ? 1 : 0));
+      const QRectF rect(topLeft, QSizeF(sq, sq));
+      const bool light = (row + file) % 2 == 0;
+      const QImage& image = light ? look_.lightImage : look_.darkImage;
+      if (!image.isNull()) {
+        painter.drawImage(rect, image);
+      } else {
+        painter.fillRect(rect, light ? look_.light : look_.dark);
+      }
+      const std::uint32_t mask = view_->HighlightAt(square);
+      if ((mask & (kHighlightFrom | kHighlightTo)) != 0) painter.fillRect(rect, look_.cursors[0]);
+      if ((mask & kHighlightDanger) != 0) painter.fillRect(rect, look_.cursors[1]);
+      if ((mask & kHighlightSafe) != 0) painter.fillRect(rect, look_.cursors[2]);
+      if ((mask & kHighlightHint) != 0) {
+        painter.setPen(QPen(look_.cursors[8], sq * 0.07));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(sq * 0.04, sq * 0.04, -sq * 0.04, -sq * 0.04));
+        painter.setPen(Qt::NoPen);
+      }
+      if ((mask & kHighlightEmphasis) != 0) {
+        painter.setPen(QPen(look_.cursors[3], sq * 0.08));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(sq * 0.04, sq * 0.04, -sq * 0.04, -sq * 0.04));
+        painter.setPen(Qt::NoPen);
+      }
+      for (int c = 0; c < 4; ++c)
+        if ((mask & (0x40u << c)) != 0) {
+          painter.setBrush(look_.cursors[static_cast<std::size_t>(4 + c)]);
+          painter.drawEllipse(
+              QRectF(rect.right() - sq * 0.26, rect.top() + sq * 0.06, sq * 0.2, sq * 0.2));
+          break;
+        }
+      if (dropTarget_ == square && view_->HoverHighlight()) {
+        painter.setPen(QPen(look_.cursors[9], sq * 0.05));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(rect.adjusted(sq * 0.025, sq * 0.025, -sq * 0.025, -sq * 0.025));
+        painter.setPen(Qt::NoPen);
+      }
+    }
+  painter.setRenderHint(QPainter::Antialiasing, true);
+
+  // Coordinates on the frame.
+  if (options.coordinates != 0) {
+    QFont font = painter.font();
+    font.setPixelSize(std::max(7, static_cast<int>(outer.width() * kFrameShare * 0.62)));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(look_.letters);
+    const double frame = outer.width() * kFrameShare;
+    for (int i = 0; i < 8; ++i) {
+      const int file = options.blackOnBottom ? 7 - i : i;
+      const int rank = options.blackOnBottom ? i + 1 : 8 - i;
+      const QRectF bottom(squares.left() + i * sq, squares.bottom(), sq, frame);
+      painter.drawText(bottom, Qt::AlignCenter, QString(QChar('a' + file)));
+      const QRectF left(outer.left(), squares.top() + i * sq, frame, sq);
+      painter.drawText(left, Qt::AlignCenter, QString::number(rank));
+    }
+  }
+
+  // Marks.
+  for (int i = 0; i < 64; ++i) {
+    const BoardSquare& r = view_->Squares()[static_cast<std::size_t>(i)];
+    const int square = (i / 8) * 16 + i % 8;
+    for (const std::int32_t mark : {r.markA, r.markB, r.markC}) {
+      if (mark <= 0 || mark > 99) continue;
+      const QPointF c = SquareCentre(square);
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(look_.cursors[12]);
+      painter.drawEllipse(c, sq * 0.18, sq * 0.18);
+    }
+  }
+
+  // Pieces and ghosts; figures that move are drawn last.
+  const int held = view_->HeldPieceSquare();
+  std::vector<const Figure*> onTop;
+  for (int i = 0; i < 64; ++i) {
+    const BoardSquare& r = view_->Squares()[static_cast<std::size_t>(i)];
+    const int square = (i / 8) * 16 + i % 8;
+    const Figure* shown =
+        AsFigure(r.ghostShown != 0 && r.ghostFigure != nullptr ? r.ghostFigure : r.pieceFigure);
+    if (r.ghostShown != 0 && r.ghostFigure != nullptr && r.pieceFigure != nullptr &&
+        r.ghost != r.piece) {
+      // The piece stays under its translucent ghost.
+      DrawFigure(painter, *AsFigure(r.pieceFigure), SquareCentre(square));
+    }
+    if (shown == nullptr) continue;
+    if (shown->free || square == held) {
+      onTop.push_back(shown);
+      continue;
+    }
+    DrawFigure(painter, *shown, SquareCentre(square));
+  }
+
+  // Arrows over the pieces: the lowest Erase arrow last.
+  const ArrowTable* arrows = view_->Arrows();
+  if (arrows->count > 0) {
+    int erase = -1;
+    for (int i = kMaxArrows - 1; i >= 0; --i) {
+      const BoardArrow& a = arrows->slots[i];
+      if (a.inUse == 0) continue;
+      if (a.Colour() == 20) {
+        erase = i;
+        continue;
+      }
+      DrawArrow(painter, a);
+    }
+    if (erase >= 0) DrawArrow(painter, arrows->slots[erase]);
+  }
+
+  // Labels.
+  if (view_->LabelsPresent()) {
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, static_cast<int>(sq * 0.3)));
+    font.setBold(true);
+    painter.setFont(font);
+    for (int i = 0; i < 64; ++i) {
+      const BoardSquare& r = view_->Squares()[static_cast<std::size_t>(i)];
+      if (r.label.empty()) continue;
+      const QPointF c = SquareCentre((i / 8) * 16 + i % 8);
+      const QRectF rect(c.x() - sq / 2, c.y() - sq / 2, sq, sq);
+      painter.setPen(QColor(0, 0, 0, 160));
+      painter.drawText(rect.translated(1, 1), Qt::AlignCenter, QString::fromStdString(r.label));
+      painter.setPen(look_.cursors[11]);
+      painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(r.label));
+    }
+  }
+
+  for (const Figure* f : onTop) {
+    const QPointF c = LogicalToScreen(f->pos.x(), f->pos.y());
+    DrawFigure(painter, *f, c);
+  }
+}
+
+}  // namespace qv

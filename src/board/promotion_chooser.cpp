@@ -1,0 +1,110 @@
+#include "board/promotion_chooser.h"
+
+#include <QCloseEvent>
+#include <QDialog>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <filesystem>
+
+#include "app/app_state.h"
+#include "game/game_record.h"
+#include "platform/qt/modality.h"
+
+namespace qv {
+namespace {
+
+int g_choice = 5;
+QPointer<QDialog> g_dialog;
+std::function<void(QWidget*)> g_hook;
+
+// Escape and the close box do not end the chooser.
+class PromotionDialog : public QDialog {
+ public:
+  explicit PromotionDialog(QWidget* parent) : QDialog(parent) {}
+  void reject() override {}
+
+ protected:
+  void closeEvent(QCloseEvent* event) override { event->ignore(); }
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Escape) return;
+    QDialog::keyPressEvent(event);
+  }
+};
+
+}  // namespace
+
+QImage LoadPromotionPieceBitmap(bool black, int kind, bool pressed) {
+  static constexpr char kKinds[] = {'?', 'q', 'r', 'b', 'n'};
+  if (kind < 1 || kind > 4) return {};
+  const std::string name =
+      std::string(1, black ? 'b' : 'w') + kKinds[kind] + (pressed ? 'd' : 'u') + ".bmp";
+  const std::filesystem::path path = std::filesystem::path(SkinFolder()) / "MenuData" / name;
+  QImage image;
+  if (!SkinFolder().empty() && QFile::exists(QString::fromStdString(path.string())))
+    image.load(QString::fromStdString(path.string()));
+  return image;
+}
+
+int ChoosePromotionPiece(QWidget* owner) {
+  g_choice = 5;
+  PromotionDialog dialog(owner);
+  dialog.setWindowTitle("Pawn Promotion");
+  g_dialog = &dialog;
+  GameRecord* game = CurrentGame();
+  const bool black = game != nullptr && game->sideToMove != kWhite;
+  struct Button {
+    const char* name;
+    int kind;
+    int x;
+  };
+  static constexpr Button kButtons[] = {{"N", 4, 10}, {"B", 3, 53}, {"R", 2, 96}, {"Q", 1, 139}};
+  static constexpr const char* kSymbols[2][5] = {{"", "\u2655", "\u2656", "\u2657", "\u2658"},
+                                                 {"", "\u265B", "\u265C", "\u265D", "\u265E"}};
+  for (const Button& b : kButtons) {
+    auto* button = new QPushButton(&dialog);
+    button->setObjectName(b.name);
+    button->setGeometry(b.x, 10, 38, 43);
+    const QImage picture = LoadPromotionPieceBitmap(black, b.kind, false);
+    if (!picture.isNull()) {
+      button->setIcon(QIcon(QPixmap::fromImage(picture)));
+      button->setIconSize(QSize(32, 32));
+    } else {
+      QFont font = button->font();
+      font.setPixelSize(28);
+      button->setFont(font);
+      button->setText(QString::fromUtf8(kSymbols[black ? 1 : 0][b.kind]));
+    }
+    const int kind = b.kind;
+    QObject::connect(button, &QPushButton::clicked, &dialog, [kind, &dialog] {
+      g_choice = kind;
+      dialog.accept();
+    });
+  }
+  dialog.setFixedSize(139 + 38 + 20, 10 + 43 + 20);
+  if (g_hook) {
+    QDialog* raw = &dialog;
+    QMetaObject::invokeMethod(
+        raw, [raw] { g_hook(raw); }, Qt::QueuedConnection);
+  }
+  SetModalState(0);
+  dialog.exec();
+  SetModalState(1);
+  g_dialog = nullptr;
+  return g_choice;
+}
+
+int ClosePromotionDialog() {
+  if (g_dialog.isNull()) return 0;
+  g_choice = 5;
+  g_dialog->done(QDialog::Accepted);
+  return 1;
+}
+
+void SetPromotionDialogHook(std::function<void(QWidget*)> hook) {
+  g_hook = std::move(hook);
+}
+
+}  // namespace qv

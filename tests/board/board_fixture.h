@@ -1,0 +1,123 @@
+// Shared pieces of the board tests: one QApplication, a program folder with a
+// small flat set pack, and a game made current.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QBuffer>
+#include <QImage>
+#include <QPainter>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "app/app_state.h"
+#include "board/scene_file.h"
+#include "chess/fen.h"
+#include "game/game_record.h"
+#include "gui/skin/board_set_catalogue.h"
+
+namespace qv {
+
+class BoardAppEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[12] = "board_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+inline testing::Environment* const kBoardAppEnvironment =
+    testing::AddGlobalTestEnvironment(new BoardAppEnvironment);
+
+inline std::string TinyPng(QColor colour) {
+  QImage image(8, 8, QImage::Format_ARGB32);
+  image.fill(colour);
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes.toStdString();
+}
+
+// The smallest scene a flat set needs.
+inline SceneFile TinyFlatScene() {
+  SceneFile scene;
+  for (int i = 0; i < 17; ++i) {
+    SceneObject o;
+    o.name = kSceneObjectNames[i];
+    const int materials = i == kSceneCursors ? kCursorMaterialsMin : (i == kSceneField ? 2 : 1);
+    for (int m = 0; m < materials; ++m)
+      o.materials.push_back(SceneMaterial{0x808080FF, i < 12 ? TinyPng(Qt::red) : std::string()});
+    scene.objects.push_back(std::move(o));
+  }
+  return scene;
+}
+
+inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// <tmp>/Data/DAT with the packs "B1_Tiny.dat" and "B1_Other.dat".
+class BoardFolder {
+ public:
+  BoardFolder() {
+    root_ = std::filesystem::temp_directory_path() /
+            ("qv_board_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(dat());
+    WriteBytes(dat() / "B1_Tiny.dat", WriteSceneFile(TinyFlatScene()));
+    WriteBytes(dat() / "B1_Other.dat", WriteSceneFile(TinyFlatScene()));
+    CreateAppState(root_.string());
+    ScanDatCatalogue();
+  }
+  ~BoardFolder() {
+    FreeDatCatalogue();
+    FreeAppState();
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+  }
+  std::filesystem::path dat() const { return root_ / "Data" / "DAT"; }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path root_;
+};
+
+inline Board88 FromFen(const char* fen) {
+  Board88 board;
+  int side = kWhite, number = 1;
+  EXPECT_EQ(ParseFen(fen, board, side, number), kFenOk) << fen;
+  return board;
+}
+
+// A registered, current game from a position (null: the initial position).
+class CurrentGameHolder {
+ public:
+  explicit CurrentGameHolder(const Board88* start = nullptr, int side = kWhite) {
+    game_ = CreateGame(0x100, nullptr, nullptr, nullptr, nullptr, start, nullptr, side, 1, 0);
+    RegisterGame(game_, 1);
+    SetCurrentGame(game_);
+  }
+  ~CurrentGameHolder() {
+    UnregisterGame(game_);
+    DestroyGame(game_);
+  }
+  GameRecord* game() const { return game_; }
+
+ private:
+  GameRecord* game_ = nullptr;
+};
+
+}  // namespace qv

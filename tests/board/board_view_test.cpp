@@ -1,0 +1,394 @@
+#include "board/board_view.h"
+
+#include <gtest/gtest.h>
+
+#include "app/window_table.h"
+#include "board/board_window.h"
+#include "board/flat_display_board.h"
+#include "board_fixture.h"
+#include "game/game_cursor.h"
+
+namespace qv {
+namespace {
+
+constexpr int kE2 = 100, kE4 = 68, kD5 = 51, kE5 = 52, kD6 = 35, kG1 = 118, kF3 = 85;
+
+TEST(BoardView, InitialPositionPlacesThirtyTwoPieces) {
+  BoardView view(1, false);
+  Board88 board;
+  SetInitialPosition(board);
+  view.SetPosition(&board);
+  int pieces = 0;
+  for (const BoardSquare& r : view.Squares()) {
+    if (r.piece != 255) ++pieces;
+    EXPECT_EQ(r.ghost, 255);
+  }
+  EXPECT_EQ(pieces, 32);
+  EXPECT_EQ(view.PieceAt(kE2), kWhite | kPawn);
+  EXPECT_EQ(view.PieceAt(0x88), 255);  // off the board
+  view.SetPiece(kWhite | kQueen, 0x88);
+  EXPECT_EQ(view.HighlightAt(0x78), 0u);
+}
+
+TEST(BoardView, GhostsCopyTheSquaresPiece) {
+  BoardView view(1, false);
+  view.SetGhost(255, kE4);
+  EXPECT_EQ(view.GhostAt(kE4), 255);
+  view.SetPiece(kWhite | kPawn, kE4);
+  view.SetGhost(255, kE4);
+  EXPECT_EQ(view.GhostAt(kE4), kWhite | kPawn);
+  view.SetGhost(kBlack | kQueen, kD5);  // an empty square takes the given piece
+  EXPECT_EQ(view.GhostAt(kD5), kBlack | kQueen);
+  view.SetGhostsFromText(kBlack | kRook, "a1H8");
+  EXPECT_EQ(view.GhostAt(SquareFromText("a1")), kBlack | kRook);
+  EXPECT_EQ(view.GhostAt(SquareFromText("h8")), kBlack | kRook);
+  view.RemoveAllGhosts();
+  EXPECT_EQ(view.GhostAt(kD5), 255);
+}
+
+TEST(BoardView, HighlightsReplaceAndClearByKind) {
+  BoardView view(1, false);
+  view.SetHighlight(kE4, 0x10 | 0x08);
+  view.HighlightSquares("e4d5", 2);
+  EXPECT_EQ(view.HighlightAt(kE4), 2u);
+  EXPECT_EQ(view.HighlightAt(kD5), 2u);
+  view.SetHighlight(kE2, 0x08 | 0x20 | 0x10 | 0x40);
+  view.ClearLastMoveHighlights();
+  EXPECT_EQ(view.HighlightAt(kE2), 0x50u);
+  view.ClearCoachHighlights();
+  EXPECT_EQ(view.HighlightAt(kE2), 0x10u);
+  view.ClearEmphasisHighlights();
+  EXPECT_EQ(view.HighlightAt(kE2), 0u);
+  std::uint32_t saved[64];
+  view.SaveHighlights(saved);
+  view.ClearHighlights();
+  view.RestoreHighlights(saved);
+  EXPECT_EQ(view.HighlightAt(kD5), 2u);
+}
+
+TEST(BoardView, ArrowTableRules) {
+  BoardView view(1, false);
+  BoardArrow same;
+  same.from = same.to = kE4;
+  view.AddArrow(same);
+  EXPECT_EQ(view.Arrows()->count, 0);
+
+  view.AddArrowFromCode("Ng1f3");
+  ASSERT_EQ(view.Arrows()->count, 1);
+  const BoardArrow& knight = view.Arrows()->slots[0];
+  EXPECT_EQ(knight.Colour(), 1);
+  EXPECT_EQ(knight.knightJump, 1);
+  EXPECT_EQ(knight.from, kG1);
+  EXPECT_EQ(knight.to, kF3);
+
+  view.AddArrowsFromText("ae2e4xd5e4");
+  EXPECT_EQ(view.Arrows()->count, 3);
+  EXPECT_EQ(view.RemoveArrow(-1, kE2, kE4), static_cast<int>(ArrowStyle(15, 0)));
+  EXPECT_EQ(view.RemoveArrow(-1, kE2, kE4), -1);
+  EXPECT_EQ(view.Arrows()->count, 2);
+
+  view.ClearArrows();
+  for (int i = 0; i < 101; ++i) {
+    BoardArrow a;
+    a.from = static_cast<std::uint8_t>(i % 64 / 8 * 16 + i % 8);
+    a.to = static_cast<std::uint8_t>(a.from == 0 ? 1 : 0);
+    view.AddArrow(a);
+  }
+  EXPECT_EQ(view.Arrows()->count, 100);
+
+  ArrowTable copy;
+  view.GetArrows(&copy);
+  view.ClearArrows();
+  view.SetArrows(&copy);
+  EXPECT_EQ(view.Arrows()->count, 100);
+}
+
+TEST(BoardView, ShowLastMoveByMode) {
+  BoardView view(1, false);
+  MoveRecord move;
+  move.from = kE2;
+  move.to = kE4;
+  view.ShowLastMove(&move, kWhite, 2);
+  view.ShowLastMove(&move, kWhite, 2);
+  ASSERT_EQ(view.Arrows()->count, 1);
+  EXPECT_EQ(view.Arrows()->slots[0].Colour(), 7);
+  EXPECT_EQ(view.Arrows()->slots[0].Kind(), kArrowLastMove);
+  EXPECT_EQ(view.Arrows()->slots[0].temporary, 1);
+  view.ShowLastMove(&move, kBlack, 1);
+  EXPECT_EQ(view.Arrows()->count, 0);
+  EXPECT_EQ(view.HighlightAt(kE2), kHighlightFrom);
+  EXPECT_EQ(view.HighlightAt(kE4), kHighlightTo);
+  view.ShowLastMove(&move, kWhite, 0);
+  EXPECT_EQ(view.HighlightAt(kE2), 0u);
+}
+
+TEST(BoardView, LabelsAndMarks) {
+  BoardView view(1, false);
+  view.SetSquareLabel(kE4, "x1");
+  EXPECT_TRUE(view.LabelsPresent());
+  view.SetMarkB(kE4, 3);
+  EXPECT_EQ(view.MarkB(kE4), 3);
+  EXPECT_EQ(view.MarkB(0x88), 0);
+  view.ClearSquareLabels();
+  EXPECT_FALSE(view.LabelsPresent());
+  EXPECT_TRUE(view.Squares()[static_cast<std::size_t>(4 * 8 + 4)].label.empty());
+  EXPECT_EQ(PieceKindToMarkCode(kWhite | kKing), 0);
+  EXPECT_EQ(PieceKindToMarkCode(kBlack | kQueen), 3);
+}
+
+class BoardViewWithSet : public testing::Test {
+ protected:
+  BoardFolder folder_;
+};
+
+// An en-passant capture: the captured pawn keeps its record, label and
+// figure until the move script removes it; the label copies are independent.
+TEST_F(BoardViewWithSet, EnPassantMoveKeepsTheCapturedPawnsRecord) {
+  Board88 start = FromFen("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
+  CurrentGameHolder holder(&start, kWhite);
+  GameRecord* game = holder.game();
+  BoardView view(1, false);
+  SetCurrentBoardView(&view);
+  view.SelectBoardSet("Tiny");
+  ASSERT_NE(view.Display(), nullptr);
+  view.SetPosition(&game->board);
+  view.SetSquareLabel(kD5, "pawn");
+  view.SetSquareLabel(kD6, "target");
+  auto* display = static_cast<FlatDisplayBoard*>(view.Display());
+  const int figures = display->FigureCount();
+  PieceFigure* pawnFigure = view.PieceObjectAt(kD5);
+  PieceFigure* moverFigure = view.PieceObjectAt(kE5);
+
+  MoveRecord move;
+  move.from = kE5;
+  move.to = kD6;
+  CompleteMoveFlags(game->board, kWhite, &move, 1);
+  ASSERT_NE(move.flags & kMoveEnPassant, 0);
+  ASSERT_NE(AddMove(game, &move), nullptr);
+
+  view.MovePiece(kWhite | kPawn, kE5, kD6, false, false, false, 0, false);
+  EXPECT_EQ(display->FigureCount(), figures);  // nothing released
+  EXPECT_EQ(view.PieceAt(kD6), kWhite | kPawn);
+  EXPECT_EQ(view.PieceObjectAt(kD6), moverFigure);
+  EXPECT_EQ(view.PieceAt(kD5), kBlack | kPawn);
+  EXPECT_EQ(view.PieceObjectAt(kD5), pawnFigure);
+  EXPECT_EQ(view.PieceAt(kE5), 255);
+  view.SetSquareLabel(kD5, "changed");
+  EXPECT_EQ(view.Squares()[static_cast<std::size_t>(2 * 8 + 3)].label, "pawn");
+
+  // The script then removes the captured pawn.
+  PlayMoveOnBoardView(move, game->board, kWhite, true, false);
+  EXPECT_EQ(view.PieceAt(kD5), 255);
+  EXPECT_EQ(display->FigureCount(), figures - 1);
+  SetCurrentBoardView(nullptr);
+}
+
+TEST_F(BoardViewWithSet, CastlingAndTakeBackOnTheView) {
+  Board88 start = FromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+  CurrentGameHolder holder(&start, kWhite);
+  GameRecord* game = holder.game();
+  BoardView view(1, false);
+  SetCurrentBoardView(&view);
+  view.SelectBoardSet("Tiny");
+  view.SetPosition(&game->board);
+  MoveRecord castle;
+  castle.from = 116;
+  castle.to = 118;
+  CompleteMoveFlags(game->board, kWhite, &castle, 1);
+  ASSERT_NE(castle.flags & kMoveKingCastle, 0);
+  ASSERT_NE(AddMove(game, &castle), nullptr);
+  PlayMoveOnBoardView(castle, game->board, kWhite, true, false);
+  EXPECT_EQ(view.PieceAt(118), kWhite | kKing);
+  EXPECT_EQ(view.PieceAt(117), kWhite | kRook);
+  EXPECT_EQ(view.PieceAt(119), 255);
+  EXPECT_EQ(view.PieceAt(116), 255);
+
+  StepBack(game, false);
+  PlayMoveOnBoardView(castle, game->board, kWhite, true, true);
+  EXPECT_EQ(view.PieceAt(116), kWhite | kKing);
+  EXPECT_EQ(view.PieceAt(119), kWhite | kRook);
+  EXPECT_EQ(view.PieceAt(117), 255);
+  EXPECT_EQ(view.PieceAt(118), 255);
+  SetCurrentBoardView(nullptr);
+}
+
+// Picking arithmetic of the flat display: squares, the frame (254), nothing
+// (255), the nearest edge square without exact picking, and a flipped board.
+TEST_F(BoardViewWithSet, PickingArithmetic) {
+  BoardView view(1, false);
+  view.SelectBoardSet("Tiny");
+  const QRect rect(0, 0, 400, 400);
+  view.SetViewRect(&rect);
+  auto* display = static_cast<FlatDisplayBoard*>(view.Display());
+  Board88 board;
+  SetInitialPosition(board);
+  view.SetPosition(&board);
+
+  for (int square : {0, 7, kE2, kE4, 112, 119}) {
+    const QPointF c = display->SquareCentre(square);
+    int picked = -1;
+    const int piece = view.PickSquare(static_cast<int>(c.x()), static_cast<int>(c.y()), &picked);
+    EXPECT_EQ(picked, square);
+    EXPECT_EQ(piece, view.PieceAt(square));
+  }
+  const QRectF outer = display->OuterRect();
+  const QRectF squares = display->SquaresRect();
+  int picked = -1;
+  view.PickSquare(static_cast<int>(outer.left() + (squares.left() - outer.left()) / 2), 200,
+                  &picked);
+  EXPECT_EQ(picked, kPickFrame);
+  view.PickSquare(static_cast<int>(outer.left()) - 3, 200, &picked);
+  EXPECT_EQ(picked, kPickNone);
+  EXPECT_EQ(view.SquareAtPoint(static_cast<int>(outer.left()) - 3,
+                               static_cast<int>(squares.top()) + 1, true),
+            255);
+  EXPECT_EQ(view.SquareAtPoint(static_cast<int>(outer.left()) - 3,
+                               static_cast<int>(squares.top()) + 1, false),
+            0);
+  view.SetHoverHighlight(false);
+  const QPointF e2 = display->SquareCentre(kE2);
+  EXPECT_EQ(view.PickSquare(static_cast<int>(e2.x()), static_cast<int>(e2.y()), &picked), 255);
+  EXPECT_EQ(picked, kE2);
+
+  view.Options()->blackOnBottom = 1;
+  const QPointF flipped = display->SquareCentre(kE2);
+  EXPECT_NEAR(flipped.x(), 400 - e2.x(), 1.0);
+  EXPECT_NEAR(flipped.y(), 400 - e2.y(), 1.0);
+  EXPECT_EQ(view.SquareAtPoint(static_cast<int>(e2.x()), static_cast<int>(e2.y()), true),
+            16 + 3);  // d7 lies where e2 was
+
+  // A room that picks nothing.
+  BoardView database(8, false);
+  database.SelectBoardSet("Tiny");
+  EXPECT_EQ(database.PickSquare(200, 200, &picked), 255);
+  EXPECT_EQ(picked, 255);
+}
+
+TEST_F(BoardViewWithSet, RotateDragOnAFlatSetFlipsOncePerGesture) {
+  BoardView view(1, false);
+  view.SelectBoardSet("Tiny");
+  const QRect rect(0, 0, 400, 400);
+  view.SetViewRect(&rect);
+  int flips = 0;
+  SetWindowSlot(4, [&flips](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
+    if (message == WM_QV_FLIPBOARD && wParam == 1) ++flips;
+    return std::intptr_t{1};
+  });
+  ASSERT_TRUE(view.BeginRotateDrag(100, 100));
+  for (int x = 110; x < 200; x += 10)
+    view.ContinueDrag(x, 100);
+  view.EndDrag();
+  EXPECT_EQ(flips, 1);
+  ASSERT_TRUE(view.BeginRotateDrag(100, 100));
+  view.ContinueDrag(150, 100);
+  view.EndDrag();
+  EXPECT_EQ(flips, 2);
+  EXPECT_EQ(view.Tilt(), 0);
+  EXPECT_EQ(view.Rotation(), 0);
+  SetWindowSlot(4, {});
+}
+
+// A damaged pack fails its load and the view keeps the set it had.
+TEST_F(BoardViewWithSet, BrokenPackKeepsThePreviousSet) {
+  BoardView view(1, false);
+  view.SelectBoardSet("Tiny");
+  ASSERT_EQ(view.BoardSet().displayName, "Tiny");
+  std::string bytes = WriteSceneFile(TinyFlatScene());
+  WriteBytes(folder_.dat() / "B1_Other.dat", bytes.substr(0, bytes.size() / 2));
+  view.SelectBoardSet("Other");
+  EXPECT_EQ(view.BoardSet().displayName, "Tiny");
+  EXPECT_TRUE(view.Display()->IsActive());
+
+  SceneFile missingCursors = TinyFlatScene();
+  missingCursors.objects.back().materials.resize(13);
+  WriteBytes(folder_.dat() / "B1_Other.dat", WriteSceneFile(missingCursors));
+  view.SelectBoardSet("Other");
+  EXPECT_EQ(view.BoardSet().displayName, "Tiny");
+
+  WriteBytes(folder_.dat() / "B1_Other.dat", WriteSceneFile(TinyFlatScene()));
+  view.SelectBoardSet("Other");
+  EXPECT_EQ(view.BoardSet().displayName, "Other");
+  // An unknown name falls back to the catalogue's first set.
+  view.SelectBoardSet("Nowhere");
+  EXPECT_EQ(view.BoardSet().displayName, "Other");
+}
+
+TEST(SceneFile, RoundTripAndDamage) {
+  SceneFile scene = TinyFlatScene();
+  scene.objects[0].parent = 3;
+  scene.objects[0].position = {1.5f, -2.0f, 0.25f};
+  const std::string bytes = WriteSceneFile(scene);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xA4);
+  EXPECT_EQ(static_cast<unsigned char>(bytes[3]), 0x71);
+  SceneFile back;
+  ASSERT_TRUE(ReadSceneFile(bytes, back));
+  EXPECT_EQ(back, scene);
+
+  std::string error;
+  for (std::size_t cut : {std::size_t{0}, std::size_t{3}, std::size_t{11}, bytes.size() - 1})
+    EXPECT_FALSE(ReadSceneFile(std::string_view(bytes).substr(0, cut), back, &error)) << cut;
+  std::string foreign = bytes;
+  foreign[0] = 0;
+  EXPECT_FALSE(ReadSceneFile(foreign, back));
+  std::string trailing = bytes + "x";
+  EXPECT_FALSE(ReadSceneFile(trailing, back));
+  // A material length pointing past the end.
+  std::string huge =
+      WriteSceneFile(SceneFile{{SceneObject{"Field", -1, {}, {}, {}, {SceneMaterial{}}}}});
+  huge[huge.size() - 4] = static_cast<char>(0xFF);
+  EXPECT_FALSE(ReadSceneFile(huge, back, &error));
+  SceneFile badParent;
+  badParent.objects.push_back(SceneObject{"A", 5, {}, {}, {}, {}});
+  EXPECT_TRUE(WriteSceneFile(badParent).empty());
+}
+
+TEST(BoardSetCatalogue, PackNames) {
+  struct Case {
+    const char* file;
+    bool ok;
+    const char* name;
+    int kind, material;
+    bool r;
+  };
+  const Case cases[] = {
+      {"B1_Wood.dat", true, "Wood", 1, 1, false},
+      {"A3R_Marble.dat", true, "Marble", 0, 3, true},
+      {"B2R_Glass.dat", true, "Glass", 1, 2, false},
+      {"a1_Wood.dat", true, "Wood", 0, 1, false},
+      {"D7_Knights.dat", true, "Knights", 3, 0, false},
+      {"Wood.dat", true, "Wood", 0, 0, false},
+      {"B1_.dat", false, "", 0, 0, false},
+      {"B1_Wood.txt", false, "", 0, 0, false},
+      {"B1_ThisNameIsFarTooLongForTheRecord.dat", false, "", 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    BoardSetInfo info;
+    ASSERT_EQ(ParseBoardSetFileName(c.file, info), c.ok) << c.file;
+    if (!c.ok) continue;
+    EXPECT_EQ(info.displayName, c.name) << c.file;
+    EXPECT_EQ(info.kind, c.kind) << c.file;
+    EXPECT_EQ(info.materialClass, c.material) << c.file;
+    EXPECT_EQ(info.rFlag, c.r) << c.file;
+    EXPECT_EQ(info.bitmapName, std::string(c.name) + ".bmp");
+    EXPECT_EQ(info.scriptName, std::string(c.name) + ".scp");
+  }
+}
+
+TEST_F(BoardViewWithSet, CatalogueSortsByteWise) {
+  WriteBytes(folder_.dat() / "B1_apple.dat", "x");
+  WriteBytes(folder_.dat() / "B1_Zebra.dat", "x");
+  WriteBytes(folder_.dat() / "notes.txt", "x");
+  ScanDatCatalogue();
+  std::vector<std::string> names;
+  BoardSetInfo info;
+  for (int i = 0; DatCatalogueEntry(info, i); ++i)
+    names.push_back(info.displayName);
+  EXPECT_EQ(names, (std::vector<std::string>{"Other", "Tiny", "Zebra", "apple"}));
+  EXPECT_EQ(BoardSetIndex("Tiny"), 1);
+  EXPECT_EQ(BoardSetIndex(""), -1);
+  EXPECT_FALSE(FindBoardSet(info, "Wood"));
+}
+
+}  // namespace
+}  // namespace qv
