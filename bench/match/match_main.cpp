@@ -5,6 +5,7 @@
 //
 //   match --first "<command>" --second "<command>" --games N
 //         --tc <moves>/<seconds>[+<increment>] [--openings <file>] [--concurrency K]
+//         [--pgn <file>]
 //
 // Commands are split into arguments (double quotes group blanks) and never
 // given to a shell. Each opening is played from both sides.
@@ -30,6 +31,7 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/personality.h"
+#include "game/pgn_writer.h"
 #include "game/submit_move.h"
 #include "platform/child_process.h"
 
@@ -45,7 +47,7 @@ struct Opening {
 };
 
 struct Options {
-  std::string first, second, openings;
+  std::string first, second, openings, pgn;
   int games = 2;
   int concurrency = 1;
   TimeControl control{kTimeMovesInMinutes, 10000, 40, 0};
@@ -69,7 +71,7 @@ int Usage(const char* message) {
   std::fprintf(stderr,
                "usage: match --first \"<command>\" --second \"<command>\" --games N\n"
                "             --tc <moves>/<seconds>[+<increment>] [--openings <file>]"
-               " [--concurrency K]\n");
+               " [--concurrency K] [--pgn <file>]\n");
   return 2;
 }
 
@@ -340,6 +342,16 @@ int Run(const Options& options) {
     };
   }
 
+  if (!options.pgn.empty()) {
+    // The games of this match replace whatever the file held.
+    std::FILE* out = std::fopen(options.pgn.c_str(), "wb");
+    if (out == nullptr) {
+      std::fprintf(stderr, "match: cannot create %s\n", options.pgn.c_str());
+      return 1;
+    }
+    std::fclose(out);
+  }
+
   const auto started = std::chrono::steady_clock::now();
   int wins = 0, draws = 0, losses = 0, aborted = 0, next = 0, done = 0;
   std::vector<Running> running;
@@ -386,6 +398,11 @@ int Run(const Options& options) {
                   game->white.name.c_str(), game->black.name.c_str(), MoveCount(game),
                   text ? text : "?");
       std::fflush(stdout);
+      if (!options.pgn.empty()) {
+        const int saved = SavePgnFile(options.pgn, game, 1, kCommentPlayer);
+        if (saved != kPgnWritten)
+          std::fprintf(stderr, "match: %s\n", PgnSaveErrorText(saved, options.pgn).c_str());
+      }
       StopGameEngines(game);
       UnregisterGame(game);
       DestroyGame(game);
@@ -429,6 +446,8 @@ int main(int argc, char** argv) {
         return qv::Usage("bad time control (moves/seconds or seconds+increment)");
     } else if (arg == "--openings") {
       options.openings = value;
+    } else if (arg == "--pgn") {
+      options.pgn = value;
     } else if (arg == "--concurrency") {
       options.concurrency = std::max(1, std::atoi(value.c_str()));
     } else {
