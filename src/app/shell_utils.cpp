@@ -1,5 +1,8 @@
 #include "app/shell_utils.h"
 
+#include "chess/byte_image.h"
+#include "platform/native_path.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <iterator>
 #include <mutex>
 #include <random>
+#include <span>
 
 namespace qv {
 
@@ -72,51 +76,65 @@ int CompareTextPointers(const void* a, const void* b) {
   return std::strcmp(*static_cast<const char* const*>(a), *static_cast<const char* const*>(b));
 }
 
+// ---- Little-endian fields of byte texts --------------------------------------
+
+namespace {
+
+std::span<const std::uint8_t> AsBytes(std::string_view bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::uint16_t GetLe16(std::string_view bytes, std::size_t at) {
+  const std::span<const std::uint8_t> b = AsBytes(bytes);
+  return static_cast<std::uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+std::uint32_t GetLe32(std::string_view bytes, std::size_t at) {
+  return GetU32LE(AsBytes(bytes), at);
+}
+
+void AppendLe16(std::string& out, std::uint16_t value) {
+  out += static_cast<char>(value & 0xFF);
+  out += static_cast<char>(value >> 8);
+}
+
+void AppendLe32(std::string& out, std::uint32_t value) {
+  AppendLe16(out, static_cast<std::uint16_t>(value));
+  AppendLe16(out, static_cast<std::uint16_t>(value >> 16));
+}
+
 // ---- Resources --------------------------------------------------------------
 
 namespace {
 
-std::optional<std::vector<std::uint8_t>> ReadWholeFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                  std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
-}
-
-// A resource name is one plain file name inside the resource folder.
-bool IsPlainResourceName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." &&
-         name.find_first_of("/\\") == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
-std::uint32_t ReadLe32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return static_cast<std::uint32_t>(b[at]) | static_cast<std::uint32_t>(b[at + 1]) << 8 |
-         static_cast<std::uint32_t>(b[at + 2]) << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24;
+std::optional<std::vector<std::uint8_t>> ReadFileBytes(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 }  // namespace
 
 std::optional<std::vector<std::uint8_t>> LoadRcData(const std::string& resource_folder,
                                                     std::string_view name) {
-  if (!IsPlainResourceName(name)) return std::nullopt;
-  return ReadWholeFile(resource_folder + "/" + std::string(name));
+  if (!IsPlainPathComponent(name)) return std::nullopt;
+  return ReadFileBytes(resource_folder + "/" + std::string(name));
 }
 
 std::optional<std::vector<std::uint8_t>> LoadBitmapResourceBits(const std::string& resource_folder,
                                                                 std::string_view name) {
-  if (!IsPlainResourceName(name)) return std::nullopt;
-  auto file = ReadWholeFile(resource_folder + "/" + std::string(name) + ".bmp");
+  if (!IsPlainPathComponent(name)) return std::nullopt;
+  auto file = ReadFileBytes(resource_folder + "/" + std::string(name) + ".bmp");
   // File header: "BM", file size (4), two reserved words, pixel offset (4);
   // then the info header whose first field is its own size.
   constexpr std::size_t kFileHeader = 14;
   if (!file || file->size() < kFileHeader + 4 || (*file)[0] != 'B' || (*file)[1] != 'M') {
     return std::nullopt;
   }
-  const std::uint32_t info_size = ReadLe32(*file, kFileHeader);
-  const std::uint32_t pixel_offset = ReadLe32(*file, 10);
+  const std::uint32_t info_size = GetU32LE(*file, kFileHeader);
+  const std::uint32_t pixel_offset = GetU32LE(*file, 10);
   if (info_size < 12 || info_size > file->size() - kFileHeader || pixel_offset > file->size() ||
       pixel_offset < kFileHeader + info_size) {
     return std::nullopt;

@@ -39,6 +39,15 @@ bool IsReservedDeviceName(std::string_view file_name);
 // strcmp of the two texts the arguments point to (sort comparator).
 int CompareTextPointers(const void* a, const void* b);
 
+// ---- Little-endian fields of byte texts --------------------------------------
+
+// Fields of the program's binary files held in a byte text; the caller checks
+// that the field lies inside the text before reading it.
+std::uint16_t GetLe16(std::string_view bytes, std::size_t at);
+std::uint32_t GetLe32(std::string_view bytes, std::size_t at);
+void AppendLe16(std::string& out, std::uint16_t value);
+void AppendLe32(std::string& out, std::uint32_t value);
+
 // ---- Resources --------------------------------------------------------------
 
 // The data resource `name` from the resource folder, as a copy; nothing when

@@ -5,10 +5,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <random>
 
 #include "app/app_state.h"
 #include "app/layout_file.h"
@@ -212,9 +210,7 @@ std::string TrimBlanks(std::string_view text) {
 
 int NextRandom() {
   if (gHooks.random) return gHooks.random() & 0x7FFF;
-  static std::mt19937 generator(
-      static_cast<unsigned>(std::chrono::system_clock::now().time_since_epoch().count()));
-  return static_cast<int>(generator() & 0x7FFF);
+  return RandomBelow(0x8000);
 }
 
 void Complain(bool show, int textId, const std::string& name) {

@@ -129,6 +129,16 @@ TEST(Strings, FindTextNoCaseAndPrepend) {
   EXPECT_STREQ(names[2], "gamma");
 }
 
+TEST(LittleEndian, FieldsReadAndAppendLowByteFirst) {
+  std::string bytes;
+  AppendLe16(bytes, 0xBEEF);
+  AppendLe32(bytes, 0x80C0FF01u);
+  EXPECT_EQ(bytes, std::string("\xEF\xBE\x01\xFF\xC0\x80", 6));
+  EXPECT_EQ(GetLe16(bytes, 0), 0xBEEF);
+  EXPECT_EQ(GetLe32(bytes, 2), 0x80C0FF01u);  // high bytes above 0x7F stay unsigned
+  EXPECT_EQ(GetLe16(bytes, 1), 0x01BE);       // any offset
+}
+
 TEST(Geometry, DivideOffsetAndListTop) {
   EXPECT_EQ(DivideOffset(10, 4, 2), 3);
   EXPECT_EQ(DivideOffset(-1, 4, 2), 0);

@@ -1,9 +1,9 @@
 #include "gui/dialogs/file_dialog.h"
 
 #include "app/app_state.h"
-#include "app/modal_dialog.h"
 #include "app/users.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/qt/modality.h"
 #include "qt_test_app.h"
 
 #include <QCheckBox>
@@ -360,26 +360,15 @@ int RunDialog(int mode, int fileType, std::string& name, std::string* folder, in
                         readOnlyOut);
 }
 
-class CountingPause : public ModalGameHooks {
- public:
-  void SetModalState(int) override {}
-  bool SetEngineAnswerPause(bool on) override {
-    if (on) ++holds;
-    return false;
-  }
-  bool CurrentGame(ModalGameInfo& out) override {
-    out = {};
-    return true;
-  }
-  void PauseClock(const ModalGameId&) override { ++pauses; }
-  bool ResumeClock(const ModalGameId&) override { return true; }
-  int holds = 0;
-  int pauses = 0;
-};
-
 TEST_F(FileDialogTest, ShowFileDialogReturnsNameFolderAndResults) {
-  CountingPause pause;
-  SetModalGameHooks(&pause);
+  // Counts the modal runs that pause the game.
+  struct {
+    int pauses = 0;
+  } pause;
+  SetModalPauseHook([&pause](ModalPauseRule) {
+    ++pause.pauses;
+    return std::function<void()>{};
+  });
   std::string name = "game.old";
   std::string folder;
   int type = -1;
@@ -426,7 +415,7 @@ TEST_F(FileDialogTest, ShowFileDialogReturnsNameFolderAndResults) {
     EXPECT_EQ(d.NameField()->text(), "Ann.PGN");
     d.reject();
   });
-  SetModalGameHooks(nullptr);
+  SetModalPauseHook({});
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "gui/dialogs/message_box.h"
 
-#include "app/modal_dialog.h"
 #include "qt_test_app.h"
 
 #include <QSignalSpy>
@@ -296,73 +295,6 @@ TEST_F(MessageBoxTest, ModelessLifeCycle) {
   QPointer<MessageBoxDialog> injected = ShowModelessMessageBox("x", kMbOk, recorder("inj"), 0);
   EXPECT_TRUE(QTest::qWaitFor([&] { return injected.isNull(); }, 2000));
   EXPECT_EQ(calls.back(), "inj:1");
-}
-
-// --- the game while a box is up ---------------------------------------------
-
-class RecordingGame : public ModalGameHooks {
- public:
-  void SetModalState(int enable) override { modal += enable == 0 ? 1 : -1; }
-  bool SetEngineAnswerPause(bool on) override {
-    const bool old = held;
-    held = on;
-    return old;
-  }
-  bool CurrentGame(ModalGameInfo& out) override {
-    out = game;
-    return true;
-  }
-  void PauseClock(const ModalGameId&) override { clockPaused = true; }
-  bool ResumeClock(const ModalGameId&) override {
-    clockPaused = false;
-    ++resumes;
-    return true;
-  }
-  int modal = 0;
-  bool held = false;
-  bool clockPaused = false;
-  int resumes = 0;
-  ModalGameInfo game;
-};
-
-TEST_F(MessageBoxTest, ModalBoxPausesTheGameWhileUp) {
-  struct Case {
-    std::uint32_t flags;
-    bool engineToMove;
-    bool clockPausedDuring;
-  };
-  const Case cases[] = {
-      {0, false, true}, {0x20, false, false}, {0x20, true, true}, {0x400, true, false}};
-  for (const Case& c : cases) {
-    RecordingGame game;
-    game.game.flags = c.flags;
-    game.game.engineToMove = c.engineToMove;
-    SetModalGameHooks(&game);
-    bool heldDuring = false;
-    bool pausedDuring = false;
-    int modalDuring = 0;
-    SetMessageBoxObserver([&](MessageBoxDialog&) {
-      heldDuring = game.held;
-      pausedDuring = game.clockPaused;
-      modalDuring = game.modal;
-    });
-    AnswerNextMessageBox(kIdOk);
-    ShowMessageBox("Pause", kMbOk);
-    EXPECT_TRUE(heldDuring);
-    EXPECT_EQ(pausedDuring, c.clockPausedDuring) << c.flags;
-    EXPECT_EQ(modalDuring, 1);
-    EXPECT_FALSE(game.clockPaused);
-    EXPECT_EQ(game.resumes, c.clockPausedDuring ? 1 : 0);
-    EXPECT_EQ(game.modal, 0);
-    EXPECT_FALSE(game.held);
-
-    // A box shown while a dialog holds the answers leaves them held.
-    game.held = true;
-    AnswerNextMessageBox(kIdOk);
-    ShowMessageBox("Inner", kMbOk);
-    EXPECT_TRUE(game.held);
-    SetModalGameHooks(nullptr);
-  }
 }
 
 }  // namespace

@@ -1,77 +1,23 @@
 #include "app/shell/default_services.h"
 
-#include <QMessageBox>
-
 #include "app/app_state.h"
-#include "app/shell/answer_queue_link.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/room_system.h"
 #include "app/shell/startup.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/chess_clock.h"
+#include "game/engine_answer.h"
 #include "game/game_record.h"
+#include "game/game_services.h"
 #include "game/submit_move.h"
 #include "gui/data/data_slots.h"
 #include "gui/data/text_tables.h"
+#include "gui/dialogs/message_box.h"
+#include "gui/dialogs/modal_game_pause.h"
 #include "gui/media_standins.h"
-#include "platform/qt/modality.h"
 
 namespace qv {
-namespace {
-
-constexpr std::uint32_t kOnlineGameFlag = 0x400;
-
-// Pauses the current game's clock and the engine answers around a modal
-// dialog. The previous pause value comes back whatever the dialog did, also
-// when it destroyed the game: a dialog must never leave every game frozen.
-std::function<void()> PauseCurrentGame() {
-  GameRecord* game = CurrentGame();
-  if (game == nullptr || (game->flags & kOnlineGameFlag) != 0 || IsClockPaused(*game)) return {};
-  const GameGuid guid = game->guid;
-  PauseClock(*game);
-  const bool previous = answers::SetPause(true);
-  return [guid, previous] {
-    if (GameRecord* again = GameByGuid(guid)) ResumeClock(*again);
-    answers::SetPause(previous);
-  };
-}
-
-}  // namespace
-
-int ShellMessageBox(const std::string& text, unsigned flags) {
-  QMessageBox box(TheMainFrame());
-  box.setWindowTitle(QString::fromStdString(LoadText(1)));
-  box.setText(QString::fromStdString(text));
-  const unsigned buttons = flags & 0xF;
-  const unsigned icon = flags & 0xF0;
-  box.setIcon(icon == 0x10   ? QMessageBox::Critical
-              : icon == 0x20 ? QMessageBox::Question
-              : icon == 0x30 ? QMessageBox::Warning
-              : icon == 0x40 ? QMessageBox::Information
-                             : QMessageBox::NoIcon);
-  if (buttons == 4 || buttons == 3) {
-    box.addButton(QMessageBox::Yes);
-    box.addButton(QMessageBox::No);
-    if (buttons == 3) box.addButton(QMessageBox::Cancel);
-  } else {
-    box.addButton(QMessageBox::Ok);
-  }
-  if ((flags & 0x40000) != 0) box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  SetModalState(0);
-  const int answer = box.exec();
-  SetModalState(1);
-  switch (answer) {
-    case QMessageBox::Yes:
-      return 6;
-    case QMessageBox::No:
-      return 7;
-    case QMessageBox::Cancel:
-      return 2;
-    default:
-      return 1;
-  }
-}
 
 void InstallDefaultServices() {
   StartupServices startup;
@@ -96,7 +42,7 @@ void InstallDefaultServices() {
   startup.freeTextTables = FreeTextTables;
   startup.startGuiLibrary = StartGuiLibrary;
   startup.stopGuiLibrary = StopGuiLibrary;
-  startup.showMessageBox = ShellMessageBox;
+  startup.showMessageBox = ShowMessageBox;
   startup.createUserRecordBuffer = [] { return CreateUserRecordBuffer() != 0; };
   startup.freeUserRecordBuffer = FreeUserRecordBuffer;
   startup.userIsNewToChess = [] {
@@ -107,11 +53,12 @@ void InstallDefaultServices() {
   SetStartupServices(std::move(startup));
 
   RoomServices rooms;
+  rooms.closeModelessMessageBox = CloseModelessMessageBox;
   rooms.scanDatCatalogue = ScanDatCatalogue;
   rooms.applySkin = [](const std::string& skin) { ApplySkin(skin, 0); };
-  rooms.createAnswerQueue = answers::CreateQueue;
-  rooms.destroyAnswerQueue = answers::DestroyQueue;
-  rooms.pollEngineAnswers = [] { return !answers::Paused(); };
+  rooms.createAnswerQueue = CreateEngineAnswerQueue;
+  rooms.destroyAnswerQueue = [] { DestroyEngineAnswerQueue(); };
+  rooms.pollEngineAnswers = [] { return !EngineAnswersPaused(); };
   rooms.clockTick = [](std::uint32_t now) {
     static ClockTicker ticker;
     ticker.ClockTick(now, CurrentGame());
@@ -119,7 +66,7 @@ void InstallDefaultServices() {
   SetRoomServices(std::move(rooms));
 
   MainFrameServices frame;
-  frame.showMessageBox = ShellMessageBox;
+  frame.showMessageBox = ShowMessageBox;
   frame.stopGameEngines = [] {
     if (GameRecord* game = CurrentGame()) StopGameEngines(game);
   };
@@ -131,7 +78,15 @@ void InstallDefaultServices() {
   frame.playEventSound = PlayEventSound;
   SetMainFrameServices(std::move(frame));
 
-  SetModalPauseHook(PauseCurrentGame);
+  // The game layer's notices and questions go to the program's message box.
+  GameServices& game = Services();
+  game.ShowMessageBox = ShowMessageBox;
+  game.ShowModelessMessageBoxTimed = [](const std::string& text, unsigned flags, int countdown) {
+    ShowModelessMessageBoxTimed(text, flags, nullptr, 0, countdown);
+  };
+  game.CloseModelessMessageBox = CloseModelessMessageBox;
+
+  InstallModalGamePause();
 }
 
 }  // namespace qv

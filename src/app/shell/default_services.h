@@ -3,13 +3,9 @@
 // program's message box. Called once by the program before it starts.
 #pragma once
 
-#include <string>
-
 namespace qv {
 
 void InstallDefaultServices();
-// The program's modal message box (text, flags) -> the button id.
-int ShellMessageBox(const std::string& text, unsigned flags);
 // The stand-in pages and menus of the rooms whose owners are not built yet,
 // and the lobby's choice of rooms.
 void InstallRoomStandIns();

@@ -15,6 +15,7 @@
 #include "app/shell/room_system.h"
 #include "app/shell/window_slots.h"
 #include "app/text_table.h"
+#include "gui/dialogs/message_box.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/loop_control.h"
@@ -23,9 +24,6 @@
 namespace qv {
 namespace {
 
-constexpr int kIdYes = 6;
-constexpr unsigned kMbYesNo = 0x4;
-constexpr unsigned kMbIconQuestion = 0x20;
 constexpr int kSoundRetryMs = 500;
 
 struct FrameState {
@@ -162,18 +160,16 @@ void MainFrame::LobbyRestore() {
     showNormal();
     return;
   }
-  lobbyMaximised_ = !lobbyMaximised_;
-  ApplySizeRules();
-  if (lobbyMaximised_)
-    move(WorkArea().topLeft());
-  else
-    CenterWindow(this);
-  show();
+  PlaceLobby(!lobbyMaximised_);
 }
 
 void MainFrame::LobbyMaximise() {
   if (isMinimized()) showNormal();
-  lobbyMaximised_ = true;
+  PlaceLobby(true);
+}
+
+void MainFrame::PlaceLobby(bool maximised) {
+  lobbyMaximised_ = maximised;
   ApplySizeRules();
   if (lobbyMaximised_)
     move(WorkArea().topLeft());

@@ -80,6 +80,8 @@ class MainFrame : public QMainWindow {
   // The lobby's restore and maximise commands.
   void LobbyRestore();
   void LobbyMaximise();
+  // Sets the lobby's size state, then fills the work area or centres the frame.
+  void PlaceLobby(bool maximised);
 
   // Status area.
   std::array<int, 3> statusEdges() const { return edges_; }

@@ -1,5 +1,7 @@
 #include "app/shell/startup.h"
 
+#include "app/shell_utils.h"
+
 #include <unistd.h>
 #include <QApplication>
 #include <QDialog>
@@ -144,7 +146,7 @@ int InitStartup(const QString& instanceName) {
   QCoreApplication::setApplicationName("Quorvane Tidewater Edition");
   Trace("cursor manager");
   Call(Services().startCursorManager);
-  std::srand(static_cast<unsigned>(Milliseconds()));
+  SeedRandom();
   Trace("window table");
   ResetWindowTable();
   if (QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "app/shell_utils.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -29,28 +30,6 @@ constexpr std::array<std::uint32_t, 256> CrcTable() {
   return table;
 }
 constexpr auto kCrcTable = CrcTable();
-
-std::uint32_t Get32(std::string_view b, std::size_t at) {
-  return static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<std::uint8_t>(b[at + 3])) << 24;
-}
-
-std::uint16_t Get16(std::string_view b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
-                                    static_cast<std::uint8_t>(b[at + 1]) << 8);
-}
-
-void Put32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i)
-    out += static_cast<char>((v >> (8 * i)) & 0xFF);
-}
-
-void Put16(std::string& out, std::uint32_t v) {
-  out += static_cast<char>(v & 0xFF);
-  out += static_cast<char>((v >> 8) & 0xFF);
-}
 
 bool ValidName(std::string_view name) {
   return name.size() <= kMaxName && IsPlainPathComponent(name);
@@ -104,12 +83,12 @@ DataIndexHandle datLoadFileIndex(const std::string& indexPath, const std::string
   if (idx.size() < kIndexHeader || idx.compare(0, 4, kIndexMagic, 4) != 0) {
     return Fail(error, "not an index file"), nullptr;
   }
-  if (Get32(idx, 4) != kArchiveVersion) return Fail(error, "unknown index version"), nullptr;
-  std::uint32_t count = Get32(idx, 8);
+  if (GetLe32(idx, 4) != kArchiveVersion) return Fail(error, "unknown index version"), nullptr;
+  std::uint32_t count = GetLe32(idx, 8);
   auto index = std::make_shared<DataIndex>();
-  index->dataSize = Get32(idx, 12);
+  index->dataSize = GetLe32(idx, 12);
   std::string_view body = std::string_view(idx).substr(kIndexHeader);
-  if (Crc32(body) != Get32(idx, 16)) return Fail(error, "index checksum mismatch"), nullptr;
+  if (Crc32(body) != GetLe32(idx, 16)) return Fail(error, "index checksum mismatch"), nullptr;
 
   std::size_t at = 0;
   // Each entry takes at least 22 bytes: no count can promise more than the file holds.
@@ -117,17 +96,17 @@ DataIndexHandle datLoadFileIndex(const std::string& indexPath, const std::string
   index->entries.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (body.size() - at < 2) return Fail(error, "index truncated"), nullptr;
-    std::size_t nameLength = Get16(body, at);
+    std::size_t nameLength = GetLe16(body, at);
     at += 2;
     if (body.size() - at < nameLength + 20) return Fail(error, "index truncated"), nullptr;
     DataArchiveEntry e;
     e.name.assign(body.substr(at, nameLength));
     at += nameLength;
-    e.offset = Get32(body, at);
-    e.size = Get32(body, at + 4);
-    e.type = Get32(body, at + 8);
-    e.secondLength = Get32(body, at + 12);
-    e.crc = Get32(body, at + 16);
+    e.offset = GetLe32(body, at);
+    e.size = GetLe32(body, at + 4);
+    e.type = GetLe32(body, at + 8);
+    e.secondLength = GetLe32(body, at + 12);
+    e.crc = GetLe32(body, at + 16);
     at += 20;
     if (!ValidName(e.name)) return Fail(error, "bad item name in index"), nullptr;
     if (index->Find(e.name) != nullptr) return Fail(error, "duplicate item " + e.name), nullptr;
@@ -147,7 +126,7 @@ DataIndexHandle datLoadFileIndex(const std::string& indexPath, const std::string
   }
   std::string head;
   if (!ReadAt(dataPath, 0, kDataHeader, head) || head.compare(0, 4, kDataMagic, 4) != 0 ||
-      Get32(head, 4) != kArchiveVersion) {
+      GetLe32(head, 4) != kArchiveVersion) {
     return Fail(error, "not a data file"), nullptr;
   }
   return index;
@@ -188,7 +167,7 @@ bool PackDataArchive(const std::vector<DataArchiveItem>& items, std::string& ind
                      std::string& data, std::string& error) {
   std::string body;
   std::string blobs(kDataMagic, 4);
-  Put32(blobs, kArchiveVersion);
+  AppendLe32(blobs, kArchiveVersion);
   for (std::size_t i = 0; i < items.size(); ++i) {
     const DataArchiveItem& item = items[i];
     if (!ValidName(item.name)) return Fail(&error, "bad item name '" + item.name + "'");
@@ -198,20 +177,20 @@ bool PackDataArchive(const std::vector<DataArchiveItem>& items, std::string& ind
       }
     }
     if (blobs.size() + item.bytes.size() > 0xFFFFFFFFu) return Fail(&error, "archive too large");
-    Put16(body, static_cast<std::uint32_t>(item.name.size()));
+    AppendLe16(body, static_cast<std::uint16_t>(item.name.size()));
     body += item.name;
-    Put32(body, static_cast<std::uint32_t>(blobs.size()));
-    Put32(body, static_cast<std::uint32_t>(item.bytes.size()));
-    Put32(body, item.type);
-    Put32(body, item.secondLength);
-    Put32(body, Crc32(item.bytes));
+    AppendLe32(body, static_cast<std::uint32_t>(blobs.size()));
+    AppendLe32(body, static_cast<std::uint32_t>(item.bytes.size()));
+    AppendLe32(body, item.type);
+    AppendLe32(body, item.secondLength);
+    AppendLe32(body, Crc32(item.bytes));
     blobs += item.bytes;
   }
   index.assign(kIndexMagic, 4);
-  Put32(index, kArchiveVersion);
-  Put32(index, static_cast<std::uint32_t>(items.size()));
-  Put32(index, static_cast<std::uint32_t>(blobs.size()));
-  Put32(index, Crc32(body));
+  AppendLe32(index, kArchiveVersion);
+  AppendLe32(index, static_cast<std::uint32_t>(items.size()));
+  AppendLe32(index, static_cast<std::uint32_t>(blobs.size()));
+  AppendLe32(index, Crc32(body));
   index += body;
   data = std::move(blobs);
   return true;

@@ -1,8 +1,8 @@
 #include "gui/data/text_tables.h"
 
-#include <random>
 #include <vector>
 
+#include "app/shell_utils.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -30,21 +30,11 @@ struct Tables {
   std::vector<TextTable> loaded;
   int current = -1;
   bool wildcard = false;
-  std::mt19937 random{std::random_device{}()};
 };
 
 Tables& State() {
   static Tables tables;
   return tables;
-}
-
-std::uint16_t U16(const std::string& b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) |
-                                    static_cast<std::uint8_t>(b[at + 1]) << 8);
-}
-
-std::uint32_t U32(const std::string& b, std::size_t at) {
-  return static_cast<std::uint32_t>(U16(b, at)) | static_cast<std::uint32_t>(U16(b, at + 2)) << 16;
 }
 
 bool ReadNode(const TextTable& t, std::uint32_t index, Node& node) {
@@ -53,10 +43,10 @@ bool ReadNode(const TextTable& t, std::uint32_t index, Node& node) {
   node.key1 = static_cast<std::uint8_t>(t.cel[at]);
   node.key2 = static_cast<std::uint8_t>(t.cel[at + 1]);
   node.variants = static_cast<std::uint8_t>(t.cel[at + 2]);
-  node.textOffset = U32(t.cel, at + 3);
-  node.nextVariant = U16(t.cel, at + 7);
-  node.nextKey1 = U16(t.cel, at + 9);
-  node.nextKey2 = U16(t.cel, at + 11);
+  node.textOffset = GetLe32(t.cel, at + 3);
+  node.nextVariant = GetLe16(t.cel, at + 7);
+  node.nextKey1 = GetLe16(t.cel, at + 9);
+  node.nextKey2 = GetLe16(t.cel, at + 11);
   return true;
 }
 
@@ -74,7 +64,7 @@ int LoadTextTable(const std::string& name) {
   if (!ReadWholeFile(ResolvePathCase(name + ".CEL"), table.cel)) return 0;
   if (!ReadWholeFile(ResolvePathCase(name + ".STR"), table.str)) return 0;
   if (table.cel.size() < 2) return 0;
-  table.idCount = U16(table.cel, 0);
+  table.idCount = GetLe16(table.cel, 0);
   std::size_t nodesAt = 2 + 2 * static_cast<std::size_t>(table.idCount);
   if (table.cel.size() < nodesAt || (table.cel.size() - nodesAt) % kNodeSize != 0) return 0;
   std::size_t nodes = (table.cel.size() - nodesAt) / kNodeSize;
@@ -105,7 +95,7 @@ std::uint32_t FindTableText(int id, int key1, int key2) {
 
   // Each walk is bounded by the node count, so a damaged table with a loop in
   // its links ends like a missing entry.
-  std::uint32_t index = U16(t.cel, 2 + 2 * static_cast<std::size_t>(id));
+  std::uint32_t index = GetLe16(t.cel, 2 + 2 * static_cast<std::size_t>(id));
   Node node{};
   std::uint32_t steps = 0;
   for (;;) {
@@ -120,7 +110,7 @@ std::uint32_t FindTableText(int id, int key1, int key2) {
     index = node.nextKey2;
   }
   if (node.variants > 1) {
-    int k = std::uniform_int_distribution<int>(0, node.variants - 1)(s.random);
+    int k = RandomBelow(node.variants);
     while (k-- > 0) {
       index = node.nextVariant;
       if (!ReadNode(t, index, node)) return kTextNotFound;

@@ -1,11 +1,11 @@
 #include "gui/dialogs/file_dialog.h"
 
 #include "app/app_state.h"
-#include "app/modal_dialog.h"
 #include "app/shell_utils.h"
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/qt/modality.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -1058,7 +1058,7 @@ void FileDialog::SaveCommand() {
 
 bool FileDialog::NewFolderCommand() {
   NewFolderDialog dialog(this);
-  const int made = RunModalDialog([&dialog] { return dialog.exec(); }, false);
+  const int made = RunModalDialog(&dialog, false);
   if (made != 0) Refresh();
   return made != 0;
 }
@@ -1120,7 +1120,7 @@ int ShowFileDialogWithTemplate(QWidget* owner, std::string& name, std::string* f
   FileDialog dialog(owner, mode, fileType, mustExist, openForm,
                     openForm && readOnlyResult != nullptr, preset);
   if (extend) extend(dialog);
-  const int result = RunModalDialog([&dialog] { return dialog.exec(); }, !openForm);
+  const int result = RunModalDialog(&dialog, !openForm);
   if (fileTypeResult != nullptr) *fileTypeResult = dialog.FileType();
   if (openAsResult != nullptr) *openAsResult = dialog.OpenAs();
   if (result != QDialog::Accepted) return 0;

@@ -1,7 +1,7 @@
 #include "gui/dialogs/message_box.h"
 
-#include "app/modal_dialog.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/qt/modality.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -451,10 +451,9 @@ int ShowMessageBoxEx(const std::string& text, unsigned flags, MessageBoxCallback
                      std::uint32_t userData, MessageBoxProc proc, QWidget* owner) {
   const QString boxText = BoxText(text);
   RestoreMainWindow();
-  ModalPause pause(true, ModalPause::Rule::kMessageBox);
   QPointer<MessageBoxDialog> box =
       new MessageBoxDialog(boxText, flags, std::move(callback), userData, proc, true, owner);
-  const int result = box->exec();
+  const int result = RunModalDialog(box, true, ModalPauseRule::kMessageBox);
   delete box.data();  // null when the owner took it down meanwhile
   return result;
 }

@@ -12,35 +12,30 @@
 #include <functional>
 #include <string>
 
+#include "game/game_services.h"
+
 namespace qv {
 
-// Results.
-enum MessageBoxResult : int {
-  kIdOk = 1,
-  kIdCancel = 2,
-  kIdAbort = 3,
-  kIdRetry = 4,
-  kIdIgnore = 5,
-  kIdYes = 6,
-  kIdNo = 7,
-  kIdMsgBoxTimeout = 57,  // a countdown ended the box
-};
+// Results and button sets. kIdOk, kIdYes, kIdNo, kMbOk, kMbYesNo and
+// kMbIconQuestion come from the game layer's services, which shows its
+// notices through this box.
+inline constexpr int kIdCancel = 2;
+inline constexpr int kIdAbort = 3;
+inline constexpr int kIdRetry = 4;
+inline constexpr int kIdIgnore = 5;
+inline constexpr int kIdMsgBoxTimeout = 57;  // a countdown ended the box
 
 // Button sets: bits 0-3 of the flags. The other bits (icons, modality) are
 // accepted and change nothing.
-enum MessageBoxButtons : unsigned {
-  kMbOk = 0,
-  kMbOkCancel = 1,
-  kMbAbortRetryIgnore = 2,
-  kMbYesNoCancel = 3,
-  kMbYesNo = 4,
-  kMbRetryCancel = 5,
-  kMbQvResignJoin = 11,
-  kMbQvForceWin = 12,
-  kMbQvChallengeJoin = 13,
-  kMbQvNoButtons = 14,
-  kMbQvCancelOnly = 15,
-};
+inline constexpr unsigned kMbOkCancel = 1;
+inline constexpr unsigned kMbAbortRetryIgnore = 2;
+inline constexpr unsigned kMbYesNoCancel = 3;
+inline constexpr unsigned kMbRetryCancel = 5;
+inline constexpr unsigned kMbQvResignJoin = 11;
+inline constexpr unsigned kMbQvForceWin = 12;
+inline constexpr unsigned kMbQvChallengeJoin = 13;
+inline constexpr unsigned kMbQvNoButtons = 14;
+inline constexpr unsigned kMbQvCancelOnly = 15;
 inline constexpr unsigned kMbButtonSetMask = 0x0F;
 inline constexpr unsigned kMbIconWarning = 0x30;
 inline constexpr unsigned kMbSystemModal = 0x1000;

@@ -104,14 +104,14 @@ void SetModalPauseHook(ModalPauseHook hook) {
   State().pause = std::move(hook);
 }
 
-int RunModalDialog(QDialog* dialog, bool pauseGame) {
+int RunModalDialog(QDialog* dialog, bool pauseGame, ModalPauseRule rule) {
   if (dialog == nullptr) return -1;
   SetModalState(0);
   std::function<void()> restore;
-  if (pauseGame && State().pause) restore = State().pause();
-  const int result = dialog->exec();
-  if (restore) restore();
+  if (pauseGame && State().pause) restore = State().pause(rule);
+  const int result = dialog->exec();  // the dialog may be gone afterwards
   SetModalState(1);
+  if (restore) restore();
   return result;
 }
 

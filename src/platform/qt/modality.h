@@ -31,15 +31,22 @@ QWidget* ActiveModalWindow();
 // Raises the stored windows, outermost first, then the given one (when not null).
 void RaiseModalWindows(QWidget* window);
 
-// Pausing the current game around a dialog: the hook pauses what it must and
-// answers the call that restores it (an empty function when nothing was paused).
-// The restore call puts back the previous engine-answer pause value in every
-// case, also when the dialog destroyed the game.
-using ModalPauseHook = std::function<std::function<void()>()>;
+// How a modal window pauses the current game: dialogs pause any game that is
+// not online and whose clock runs; message boxes always hold the engine
+// answers and, in a rated game, pause the clock only while an engine is to move.
+enum class ModalPauseRule { kDialog, kMessageBox };
+
+// Pausing the current game around a modal window: the hook pauses what the
+// rule asks and answers the call that restores it (an empty function when
+// nothing was paused). The restore call puts back the previous engine-answer
+// pause value in every case, also when the window destroyed the game. The game
+// layers above install it; without it a modal run pauses nothing.
+using ModalPauseHook = std::function<std::function<void()>(ModalPauseRule rule)>;
 void SetModalPauseHook(ModalPauseHook hook);
 
-// Runs the dialog modally between SetModalState(0) and SetModalState(1);
-// answers the dialog's result.
-int RunModalDialog(QDialog* dialog, bool pauseGame);
+// Runs the dialog modally between SetModalState(0) and SetModalState(1), with
+// the game paused by the rule when pauseGame is set; the pause is undone after
+// SetModalState(1). Answers the dialog's result (-1 for a null dialog).
+int RunModalDialog(QDialog* dialog, bool pauseGame, ModalPauseRule rule = ModalPauseRule::kDialog);
 
 }  // namespace qv

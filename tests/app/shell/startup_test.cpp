@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/shell/answer_queue_link.h"
 #include "app/shell/default_services.h"
 #include "app/shell/single_instance.h"
 #include "app/shell/startup.h"
 #include "game/chess_clock.h"
+#include "game/engine_answer.h"
 #include "game/game_record.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/modality.h"
@@ -228,7 +228,7 @@ class ModalPauseTest : public testing::Test {
   }
   void TearDown() override {
     DestroyAllGames();
-    answers::SetPause(false);
+    SetEngineAnswerPause(false);
     SetModalPauseHook({});
     FreeAppState();
   }
@@ -239,7 +239,7 @@ TEST_F(ModalPauseTest, ADialogThatDestroysTheGameDoesNotLeaveTheAnswersPaused) {
   QDialog dialog;
   bool pausedInside = false;
   QTimer::singleShot(0, &dialog, [&] {
-    pausedInside = answers::Paused();
+    pausedInside = EngineAnswersPaused();
     UnregisterGame(game);
     DestroyGame(game);
     game = nullptr;
@@ -247,15 +247,15 @@ TEST_F(ModalPauseTest, ADialogThatDestroysTheGameDoesNotLeaveTheAnswersPaused) {
   });
   RunModalDialog(&dialog, true);
   EXPECT_TRUE(pausedInside);
-  EXPECT_FALSE(answers::Paused());
+  EXPECT_FALSE(EngineAnswersPaused());
 }
 
 TEST_F(ModalPauseTest, APauseThatWasAlreadyOnStaysOn) {
-  answers::SetPause(true);
+  SetEngineAnswerPause(true);
   QDialog dialog;
   QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
   RunModalDialog(&dialog, true);
-  EXPECT_TRUE(answers::Paused());
+  EXPECT_TRUE(EngineAnswersPaused());
 }
 
 }  // namespace

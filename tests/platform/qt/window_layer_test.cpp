@@ -177,7 +177,7 @@ TEST_F(ModalityTest, NestedDialogsRestoreThePauseEveryTime) {
   // The pause flag as the engine answer queue keeps it.
   bool paused = false;
   int pauses = 0;
-  SetModalPauseHook([&]() -> std::function<void()> {
+  SetModalPauseHook([&](ModalPauseRule) -> std::function<void()> {
     ++pauses;
     const bool previous = paused;
     paused = true;
