@@ -1,5 +1,10 @@
 #include "gui/skin/gui_skin.h"
 
+#include <QLabel>
+#include <QListWidget>
+
+#include "gui/skin/skin_chooser.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -136,6 +141,34 @@ TEST_F(GuiSkinTest, ABrokenSkinKeepsTheCurrentOne) {
   EXPECT_TRUE(OpenSkinResourceSlot());
   // And a good skin still switches afterwards.
   EXPECT_EQ(ApplySkin("Slate_skin.ini", 1), SkinChange::kApplied);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(GuiSkinTest, ChooserListsNamedSkinsAndShowsThePreview) {
+  ASSERT_TRUE(InitGuiSkin());
+  Write("Data/Skin/Unnamed.ini", "[properties]\n");
+  Write("Data/Skin/Twin_skin.ini", "[properties]\nname=Slate\n");
+  Write("Data/Skin/SlateDark_skin.ini", "[properties]\nname=SlateDark\npreviewbmp=none.bmp\n");
+  ASSERT_EQ(ApplySkin("Slate_skin.ini", 1), SkinChange::kApplied);
+  SkinChooserDialog dialog(nullptr);
+  QListWidget* list = dialog.list();
+  ASSERT_EQ(list->count(), 4);  // Default, Slate, Slate, SlateDark; the unnamed one is no skin
+  EXPECT_EQ(list->item(0)->text(), "Default");
+  // The search by prefix starts at the second row: one of the two "Slate" rows.
+  EXPECT_EQ(list->currentItem()->text(), "Slate");
+  EXPECT_FALSE(dialog.preview()->pixmap().isNull());
+  EXPECT_EQ(dialog.preview()->pixmap().width(), 136);
+  list->setCurrentRow(3);
+  EXPECT_EQ(dialog.chosenSkin(), "SlateDark_skin.ini");
+  EXPECT_EQ(dialog.preview()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::black));
+  list->setCurrentRow(0);
+  EXPECT_EQ(dialog.chosenSkin(), "Default_skin.ini");
+  EXPECT_NE(dialog.preview()->pixmap().toImage().pixelColor(5, 40), QColor(Qt::black));
 }
 
 }  // namespace

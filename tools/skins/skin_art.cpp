@@ -548,7 +548,7 @@ void WriteSkin(const QString& root, const Theme& t) {
   QFile main(root + "/" + t.file);
   if (!main.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
   QTextStream s(&main);
-  s << "[properties]\r\nname=" << t.name << "\r\npreviewbmp=" << f << "preview\r\n\r\n";
+  s << "[properties]\r\nname=" << t.name << "\r\npreviewbmp=" << f << "preview.bmp\r\n\r\n";
   s << "[configuration files]\r\n";
   for (const char* key :
        {"thick_frame", "thin_frame", "dialog_frame", "anno_frame", "tooltip_frame", "app_frame"})
