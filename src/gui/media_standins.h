@@ -1,5 +1,6 @@
 // The least the start-up needs of the media services until they are built:
-// the data-pack catalogue and a silent sound layer. Each function carries the name of the service it stands for.
+// the data-pack catalogue and a silent sound layer. Each function carries the name of the service
+// it stands for.
 #pragma once
 
 #include <string>

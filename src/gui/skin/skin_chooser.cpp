@@ -89,8 +89,7 @@ void SkinChooserDialog::DrawSkinPreview() {
   QImage image;
   if (row >= 0) {
     const std::string bmp = ReadSkinProperty(chosenSkin(), "previewbmp");
-    if (!bmp.empty())
-      image = QImage(QString::fromStdString(ResolveDataPath(SkinFolder(), bmp)));
+    if (!bmp.empty()) image = QImage(QString::fromStdString(ResolveDataPath(SkinFolder(), bmp)));
   }
   if (image.isNull()) {
     QPixmap black(136, 96);
