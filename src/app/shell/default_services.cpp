@@ -16,6 +16,8 @@
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/modal_game_pause.h"
 #include "gui/media_standins.h"
+#include "gui/skin/gui_skin.h"
+#include "platform/qt/modality.h"
 
 namespace qv {
 
@@ -30,18 +32,17 @@ void InstallDefaultServices() {
   };
   startup.buildDatCatalogue = [] { return BuildDatCatalogue() != 0; };
   startup.freeDatCatalogue = FreeDatCatalogue;
-  startup.loadSkin = [](const std::string& path) {
-    return LoadSkinControlFiles(path) != 0 && LoadSkinSection("QV256Data", path) != 0;
-  };
-  startup.openSkinSlot = [](const std::string& name) { return OpenDataSlot(name.c_str(), 9) != 0; };
+  startup.loadSkin = LoadStartupSkin;
+  // Slot 9 is the current skin's "QV256Data" library.
+  startup.openSkinSlot = [](const std::string&) { return OpenSkinResourceSlot(); };
   startup.loadTextTable = [](const std::string& name) {
     const bool loaded = LoadTextTable(name) != 0;
     SelectTextTable(name);
     return loaded;
   };
   startup.freeTextTables = FreeTextTables;
-  startup.startGuiLibrary = StartGuiLibrary;
-  startup.stopGuiLibrary = StopGuiLibrary;
+  startup.startGuiLibrary = [] { InitGuiSkin(); };
+  startup.stopGuiLibrary = ShutdownGui;
   startup.showMessageBox = ShowMessageBox;
   startup.createUserRecordBuffer = [] { return CreateUserRecordBuffer() != 0; };
   startup.freeUserRecordBuffer = FreeUserRecordBuffer;

@@ -12,6 +12,7 @@
 #include "app/shell/main_frame.h"
 #include "app/shell/room_system.h"
 #include "app/shell/window_slots.h"
+#include "gui/skin/skin_chooser.h"
 #include "platform/qt/app_event.h"
 
 namespace qv {
@@ -132,6 +133,8 @@ void SetUpPlaceholderRoom(RoomInfo* room) {
   QMenu* file = room->menu->addMenu("&File");
   QAction* lobby = file->addAction("&Lobby");
   QObject::connect(lobby, &QAction::triggered, [] { SwitchRoom(kRoomLobby); });
+  QAction* skin = file->addAction("S&kin...");
+  QObject::connect(skin, &QAction::triggered, [] { ChooseSkin(TheMainFrame()); });
   file->addSeparator();
   QAction* exit = file->addAction("E&xit");
   QObject::connect(exit, &QAction::triggered, [] { PostCommand(TheMainFrame(), kCommandExit); });
