@@ -68,6 +68,11 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
+// Move texts carry the chess font's figurine codes as single bytes.
+QString MoveQ(const std::string& s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
 }  // namespace
 
 // Paints the rows of the move list: number, White and Black half, the
@@ -91,7 +96,8 @@ class MoveListDelegate : public QStyledItemDelegate {
     p->setFont(w_->moveFont_);
     p->setPen(wPly > list.Position() ? inactive : active);
     p->drawText(QRect(box.left(), box.top(), w_->layout_.numberColumnWidth - 4, box.height()),
-                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, Q(list.RowLabel(r)));
+                Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
+                QString::fromStdString(list.RowLabel(r)));
     auto half = [&](int ply, int columnX, bool alternatives, const std::string& text) {
       if (text.empty()) return;
       const bool future = ply > list.Position();
@@ -103,7 +109,7 @@ class MoveListDelegate : public QStyledItemDelegate {
       }
       p->drawText(QRect(box.left() + columnX + w_->markerWidth_ + 2, box.top(),
                         w_->layout_.moveColumnWidth, box.height()),
-                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(text));
+                  Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, MoveQ(text));
       if (ply == list.Position()) {
         p->setPen(pal.color(QPalette::Highlight));
         p->drawRect(QRect(box.left() + columnX, box.top(), w_->layout_.moveColumnWidth - 1,
@@ -128,7 +134,7 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   setWindowTitle("Game Status");
   nameFont_ = QFont("Arial", 10, QFont::DemiBold);
   clockFont_ = QFont("Arial", 20, QFont::DemiBold);
-  moveFont_ = nameFont_;
+  moveFont_ = QFont("QuorvaneX", 10, QFont::DemiBold);
   const QFontMetrics fm(nameFont_);
   layout_.lineHeight = fm.height() + fm.leading();
   layout_.numberColumnWidth = fm.horizontalAdvance("999. ");
@@ -308,7 +314,7 @@ void GameStatusWindow::ShowAlternativesMenu(int ply, const QPoint& global) {
   QMenu menu(this);
   menu.setFont(moveFont_);
   for (size_t i = 0; i < texts.size(); ++i) {
-    QAction* a = menu.addAction(Q(texts[i]));
+    QAction* a = menu.addAction(MoveQ(texts[i]));
     a->setData(static_cast<int>(i + 1));
   }
   if (QAction* chosen = menu.exec(global)) SelectListedAlternative(chosen->data().toInt());
@@ -416,7 +422,7 @@ int GameStatusWindow::Refresh() {
     if (text.empty()) break;
     list_.Append(text, MainLineHasAlternatives(game, ply));
     layout_.moveColumnWidth =
-        std::max(layout_.moveColumnWidth, fm.horizontalAdvance(Q(text)) + markerWidth_ + 3);
+        std::max(layout_.moveColumnWidth, fm.horizontalAdvance(MoveQ(text)) + markerWidth_ + 3);
   }
   list_.Select(std::min(current, list_.PlyCount()));
   SyncListRows();
@@ -442,13 +448,13 @@ void GameStatusWindow::KeepCurrentRowVisible() {
 
 void GameStatusWindow::AppendMove(GameRecord* game) {
   const int ply = CurrentPly(game);
-  const std::string text = MoveTextAt(game, ply, NotationStyle());
+  const std::string text = MoveTextAt(game, ply, game->notationStyle);
   if (list_.Position() != ply - 1 ||
       list_.Append(text, CurrentMoveAlternatives(game) > 0) != MoveListModel::kAppended) {
     Refresh();
     return;
   }
-  const int width = QFontMetrics(moveFont_).horizontalAdvance(Q(text));
+  const int width = QFontMetrics(moveFont_).horizontalAdvance(MoveQ(text));
   if (layout_.moveColumnWidth < width + markerWidth_ + 6) {
     layout_.moveColumnWidth = width + markerWidth_ + 3;
     Arrange();

@@ -226,7 +226,8 @@ void ComputeStatusMetrics(StatusLayout& l) {
   const auto& b = l.black;
   const int m = std::max(b.marker.height, b.name.height);
   const int g = l.clocksOff ? m + 4 : m + b.clock.height + b.timeControl.height + 4;
-  const int f = std::min(b.portrait.height, g) + 8;
+  // Without a portrait picture the panel is as high as its texts.
+  const int f = (b.portrait.height > 0 ? std::min(b.portrait.height, g) : g) + 8;
   l.fullHeight = 2 * f;
   l.oneLineHeight = 2 * std::max(b.marker.height, b.clock.height);
 }
