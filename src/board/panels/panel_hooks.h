@@ -14,6 +14,7 @@ struct PanelHooks {
   std::function<void()> stopVoice;                                        // empty: Services()
   std::function<std::string()> localAccountName;  // empty: no online account
   std::function<int()> currentRoom;               // empty: room 0
+  std::function<bool(int slot)> slotShown;        // empty: the window table's layout
 };
 
 PanelHooks& GamePanelHooks();
