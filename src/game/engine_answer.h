@@ -23,6 +23,11 @@ struct EngineAnswer {
   // When the reader thread received the line; the main thread reads the
   // clocks against it (the reader never touches them).
   std::chrono::steady_clock::time_point received = std::chrono::steady_clock::now();
+  // The slot's set-up number when the answer arrived; answers from before
+  // the slot's last set-up are stale.
+  std::uint32_t generation = 0;
+  // A book or endgame-database move the program played for the engine.
+  bool programMove = false;
 };
 
 // Hands one answer to the game; answers 0 after a move was handled (the

@@ -4,7 +4,9 @@
 // image; this is the in-memory record.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "chess/board.h"
@@ -33,6 +35,15 @@ constexpr std::size_t kPlayerNameChars = 31;  // SetPlayerName keeps at most thi
 constexpr std::int32_t kBookMoveDepth = 100001;
 constexpr std::int32_t kTablebaseMoveDepth = 100002;
 
+// What the slot's engine reader shares with the main thread: the number of
+// the engine's last set-up. Every answer is stamped with it when it arrives,
+// so an answer from before a later set-up (a move after a take-back) is known
+// as stale.
+struct EngineLink {
+  std::atomic<std::uint32_t> generation{0};
+  std::atomic<bool> spoke{false};  // the engine has written a line
+};
+
 // Pending-move kinds.
 enum PendingMoveKind : std::int32_t {
   kPendingUndecided = 0,
@@ -55,7 +66,8 @@ struct EngineSlot {
   MoveRecord hintMove;
   MoveRecord pendingMove;
   std::int32_t pendingKind = kPendingUndecided;
-  EngineConnection* connection = nullptr;  // null while no engine runs; not owned here yet
+  EngineConnection* connection = nullptr;  // owned; null while no engine runs
+  std::shared_ptr<EngineLink> link;        // set while an engine runs
 };
 
 // Side code of engine connections and answers: 0 White, 1 Black, 2 mentor.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "game/personality.h"
 #include "game_fixture.h"
 
 namespace qv {
@@ -174,10 +175,10 @@ TEST(MoveCommentTextTest, ScoresAndEngineEvaluations) {
 
   EXPECT_EQ(MoveTimeComment(3598999, nullptr), "59:58");
   EXPECT_EQ(MoveTimeComment(3599000, nullptr), "00:59:59");
-  int stand = 0;
+  Personality own;  // one of the program's own personalities
   EngineSlot engine;
   engine.kind = kEnginePlayer;
-  engine.personality = reinterpret_cast<Personality*>(&stand);
+  engine.personality = &own;
   engine.lastLine.ply = kBookMoveDepth;
   EXPECT_EQ(MoveTimeComment(4000, &engine), "00:04 (Book)");
   engine.lastLine.ply = kTablebaseMoveDepth;

@@ -1,0 +1,408 @@
+// The player slots' engines: the lines a slot sends, the answers that come
+// back through the queue, and whole games against Debian's engines.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/app_state.h"
+#include "game/engine/engine_answers.h"
+#include "game/engine/engine_player.h"
+#include "game/personality.h"
+#include "game_fixture.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+const std::string kFake = std::string(QV_SOURCE_DIR) + "/tests/game/fake_engine.sh";
+const std::string kGames = QV_GAMES_DIR;
+constexpr TimeControl kMinute40 = {kTimeMovesInMinutes, 60000, 40, 0};
+
+std::vector<std::string> ReadLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
+}
+
+class EngineSlotTest : public testing::GameFixture {
+ protected:
+  void SetUp() override {
+    GameFixture::SetUp();
+    CreateEngineAnswerQueue();
+    dir_ = fs::temp_directory_path() /
+           ("qv_slots_" + std::to_string(getpid()) + "_" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::create_directories(dir_);
+    TheEngineServices() = EngineServices{};
+    TheEngineServices().appendMonitorText = [this](int, const std::string& text) {
+      monitor_ += text;
+    };
+  }
+  void TearDown() override {
+    DestroyAllGames();
+    DestroyEngineAnswerQueue();
+    TheEngineServices() = EngineServices{};
+    GameFixture::TearDown();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string Log() const { return (dir_ / "engine.log").string(); }
+
+  // Makes the slot an imported engine running program with arguments.
+  void MakeEngine(EngineSlot& slot, const std::string& program, const std::string& arguments,
+                  TimeControl control = kMinute40) {
+    slot.kind = kEnginePlayer;
+    slot.timeControl = control;
+    delete slot.personality;
+    slot.personality = new Personality;
+    slot.personality->kind = kKindXboardEngine;
+    SetFieldText(slot.personality->engineProgram, program);
+    SetFieldText(slot.personality->engineArguments, arguments);
+  }
+  void MakeFake(EngineSlot& slot, const std::string& mode, const std::string& reply = "") {
+    MakeEngine(slot, kFake, Log() + " " + mode + " " + reply);
+  }
+
+  // Waits until the queue holds n answers (or the time is up).
+  bool WaitForAnswers(size_t n, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (EngineAnswerCount() < n) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+    return true;
+  }
+  void DrainAll() {
+    while (EngineAnswerCount() > 0)
+      DrainEngineAnswers(DispatchEngineOutput);
+  }
+  // Waits until the engine's log holds line.
+  bool WaitForLine(const std::string& line, std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (const std::string& l : ReadLines(Log()))
+        if (l == line) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
+  // Runs the game's answers and clocks until it has a result.
+  void PlayToResult(GameRecord* game, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (game->result == 0 && std::chrono::steady_clock::now() < end) {
+      DrainEngineAnswers(DispatchEngineOutput);
+      UpdateClocks(game, SystemTickCount());
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
+  fs::path dir_;
+  std::string monitor_;
+};
+
+TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
+  // Black moves first from a set-up position: "a2a3" puts the engine's side
+  // to move right, then the position goes in by "edit".
+  GameRecord* game = NewGame(kPlainGame, "4k3/8/8/8/8/8/4P3/4K2R b K - 0 30", kMinute40);
+  MakeFake(game->white, "record");
+  SetEngineVersionSetting(2);
+  SetEngineThreads(2);  // the thread count is for our own engine only
+  ASSERT_EQ(StartEnginePlayer(&game->white, game), 0);
+  SetUpEngineGame(&game->white, game->startBoard, nullptr, 0, game->startSide);
+  MoveRecord move;
+  ASSERT_TRUE(LegalMoveFromText(move, "Kd7", game->board, kBlack));
+  TellEngineMove(&game->white, &move, 2000, 45000);
+  StopEnginePlayer(&game->white);
+  EXPECT_EQ(game->white.connection, nullptr);
+
+  const std::vector<std::string> expected = {
+      "argv: " + Log() + " record",
+      "xboard",
+      "post",
+      "new",
+      "level 40 1 0",
+      "hard",
+      "easy",
+      "force",
+      "a2a3",
+      "edit",
+      "#",
+      "c",
+      "Ke8",
+      "c",
+      "Pe2",
+      "Ke1",
+      "Rh1",
+      ".",
+      "time 10",  // 2 s left is below the 3 s margin: a small positive time
+      "otim 4500",
+      "e8d7",
+      "quit"};
+  EXPECT_EQ(ReadLines(Log()), expected);
+  EXPECT_NE(monitor_.find("Detaching"), std::string::npos);
+}
+
+TEST_F(EngineSlotTest, OwnEngineStartAndPersonalityLines) {
+  // Our own engine is the program folder's Corvid350, here the fake engine.
+  const fs::path program = dir_ / "Corvid350";
+  {
+    std::ofstream script(program);
+    script << "#!/bin/sh\nexec '" << kFake << "' \"$@\"\n";
+  }
+  fs::permissions(program, fs::perms::owner_all);
+  ASSERT_EQ(CreateAppState(dir_.string()), 1);
+  SetProgramFolder(dir_.string());
+  GameRecord* game =
+      NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 5000, 0});  // 5 min, 5 s a move
+  // A new game reads the engine settings again: these are set after it.
+  SetEngineVersionSetting(2);
+  SetEngineThreads(3);
+  EngineSlot& slot = game->black;
+  slot.kind = kEnginePlayer;
+  slot.timeControl = {kTimeFischer, 300000, 5000, 0};
+  slot.personality = new Personality;
+  FillDefaultPersonality(*slot.personality);
+  slot.personality->kind = kKindFictional;
+  slot.personality->hashSizeCode = 0;
+  SetFieldText(slot.personality->engineArguments, Log() + " record");
+  ASSERT_EQ(StartEnginePlayer(&slot, game), 0);
+  EXPECT_EQ(FieldText(slot.personality->engineProgram), (dir_ / "Corvid350").string());
+  int ply = 0;
+  ASSERT_NO_FATAL_FAILURE(Add(game, "e4 e5 Nf3"));
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  SetUpEngineGame(&slot, game->startBoard, moves.data(), ply, kWhite);
+  StopEnginePlayer(&slot);
+  FreeAppState();
+
+  std::vector<std::string> lines = ReadLines(Log());
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "argv: " + Log() + " record -t3");  // an argument of its own
+  EXPECT_EQ(lines[2].rfind("qv_parm opk=", 0), 0u) << lines[2];
+  lines.erase(lines.begin(), lines.begin() + 3);
+  const std::vector<std::string> expected = {
+      "post",
+      "new",
+      "level 0 5 5",
+      "qv_parm default",
+      "qv_parm opp=100 opn=100 opb=100 opr=100 opq=100",
+      "qv_parm myp=100 myn=100 myb=100 myr=100 myq=100",
+      "qv_parm mycc=100 mymob=100 myks=100 mypp=100 mypw=100",
+      "qv_parm opcc=100 opmob=100 opks=100 oppp=100 oppw=100",
+      "qv_parm cfd=0 sop=100 avd=0 rnd=0 sel=6 md=20",
+      "qv_parm tts=4096",
+      "hard",
+      "force",
+      "e2e4",
+      "e7e5",
+      "g1f3",
+      "quit"};
+  EXPECT_EQ(lines, expected);
+}
+
+TEST_F(EngineSlotTest, EngineMoveIsPlayedAndLateMoveAfterTakeBackIsDropped) {
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  MakeFake(game->black, "reply", "e7e5");
+  ASSERT_EQ(StartGameEngines(game), 1);
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  ASSERT_TRUE(WaitForAnswers(1));
+  DrainAll();
+  EXPECT_EQ(CurrentPly(game), 2);
+  EXPECT_EQ(MoveTextAt(game, 2, 0), "e5");
+
+  // The engine answers again; the user takes back two moves before the
+  // answer is handled and the engine is made to move afresh. The old
+  // answer would be legal and it is Black's turn, but it is from before the
+  // new set-up: dropped. The engine's new answer is played.
+  ASSERT_NO_FATAL_FAILURE(Play(game, "d4"));
+  ASSERT_TRUE(WaitForAnswers(1));
+  ASSERT_EQ(TakeBackMove(game), 0);
+  ASSERT_EQ(TakeBackMove(game), 0);
+  ASSERT_EQ(CurrentPly(game), 1);
+  EXPECT_EQ(PrepareEngineTurn(game), 1);
+  EXPECT_EQ(PollEngineAnswer(DispatchEngineOutput), 0);
+  EXPECT_EQ(CurrentPly(game), 1);
+  EXPECT_NE(monitor_.find("dropped: from before the last set-up"), std::string::npos) << monitor_;
+  ASSERT_TRUE(WaitForAnswers(1));
+  DrainAll();
+  EXPECT_EQ(CurrentPly(game), 2);
+
+  // A move from the side not to move is dropped too.
+  EngineAnswer wrongSide;
+  wrongSide.guid = game->guid;
+  wrongSide.side = kEngineBlack;
+  wrongSide.output.kind = EngineLineKind::kMove;
+  wrongSide.output.move = {'d', '7', 'd', '5', 0};
+  wrongSide.generation = game->black.link->generation.load();
+  EXPECT_EQ(DispatchEngineOutput(wrongSide), 0);
+  EXPECT_EQ(CurrentPly(game), 2);
+  EXPECT_NE(monitor_.find("dropped: not this side's turn"), std::string::npos);
+}
+
+TEST_F(EngineSlotTest, DeadEngineIsReportedAndEndsTheGame) {
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  MakeFake(game->black, "die");
+  ASSERT_EQ(StartGameEngines(game), 1);
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));  // made to move, it ends
+  ASSERT_TRUE(WaitForAnswers(1));
+  DrainAll();
+  EXPECT_EQ(game->result, kGameAborted);
+  EXPECT_EQ(game->black.connection, nullptr);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_.front().find("has stopped running"), std::string::npos) << boxes_.front();
+}
+
+TEST_F(EngineSlotTest, RefusalsAndResignationReachTheUser) {
+  struct Case {
+    const char* mode;
+    int result;
+    const char* box;     // part of the first message box, or ""
+    const char* status;  // part of status line 0, or ""
+  } cases[] = {
+      {"illegal", kGameAborted, "refused a move", ""},
+      {"resign", kBlackResigned, "", ""},
+      {"error", 0, "", "Error (unknown command): hard"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    boxes_.clear();
+    status_.clear();
+    GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+    MakeFake(game->black, c.mode);
+    ASSERT_EQ(StartGameEngines(game), 1);
+    if (std::string(c.mode) == "error") {
+      ASSERT_TRUE(WaitForAnswers(1));
+    }
+    ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+    if (c.result != 0) {
+      ASSERT_TRUE(WaitForAnswers(1));
+    }
+    DrainAll();
+    EXPECT_EQ(game->result, c.result);
+    if (*c.box != '\0') {
+      ASSERT_FALSE(boxes_.empty());
+      EXPECT_NE(boxes_.front().find(c.box), std::string::npos) << boxes_.front();
+    }
+    if (*c.status != '\0') {
+      EXPECT_NE(status_.find(c.status), std::string::npos) << status_;
+    }
+    StopGameEngines(game);
+    UnregisterGame(game);
+    DestroyGame(game);
+  }
+}
+
+TEST_F(EngineSlotTest, ThinkingLinesAreStoredFromWhitesPointOfView) {
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  MakeFake(game->black, "record");
+  ASSERT_EQ(StartGameEngines(game), 1);
+  EngineAnswer line;
+  line.guid = game->guid;
+  line.side = kEngineBlack;
+  line.output = ClassifyEngineLine("12008 50 120 800 e7e5 g1f3", kEngineBlack, {});
+  EXPECT_EQ(DispatchEngineOutput(line), 1);
+  EXPECT_EQ(game->black.lastLine.score, -50);
+  EXPECT_EQ(game->black.lastLine.ply, 12008);
+  EXPECT_EQ(game->black.lastLine.pv, "e7e5 g1f3");
+  line.output = ClassifyEngineLine("Hint: e2e4", kEngineBlack, {});
+  DispatchEngineOutput(line);
+  EXPECT_STREQ(game->black.hintMove.text, "e4");
+  line.output = ClassifyEngineLine("Hint: nonsense", kEngineBlack, {});
+  DispatchEngineOutput(line);
+  EXPECT_STREQ(game->black.hintMove.text, "");
+}
+
+TEST_F(EngineSlotTest, MissingProgramLeavesTheSlotWithoutEngine) {
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  MakeEngine(game->white, (dir_ / "no-such-engine").string(), "");
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
+  EXPECT_EQ(game->white.connection, nullptr);
+  EXPECT_NE(monitor_.find("Failed to Attach"), std::string::npos);
+  EXPECT_EQ(StartGameEngines(game), 0);
+}
+
+// Whole games between Debian engines through the slots, the clocks and the
+// answer queue, as the room timer would run them.
+class EngineGameTest : public EngineSlotTest {
+ protected:
+  void SetUp() override {
+    EngineSlotTest::SetUp();
+    SetGameTickSource({});  // the engines think in real time
+  }
+
+  void PlayWholeGame(const std::string& white, const std::string& whiteArgs,
+                     const std::string& black, const std::string& blackArgs) {
+    for (const std::string& program : {white, black})
+      if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+    const TimeControl control = {kTimeMovesInMinutes, 5000, 40, 0};  // 40 moves in 5 s
+    GameRecord* game = NewGame(kPlainGame | kBindingClock, "", control);
+    MakeEngine(game->white, white, whiteArgs, control);
+    MakeEngine(game->black, black, blackArgs, control);
+    ResetClocks(*game);
+    ASSERT_EQ(StartGameEngines(game), 1);
+    PlayToResult(game, 55s);
+    EXPECT_NE(game->result, 0) << "no result after " << MoveCount(game) << " plies";
+    EXPECT_NE(game->result, kGameAborted) << (boxes_.empty() ? "" : boxes_.front());
+    EXPECT_GT(MoveCount(game), 0);
+    // Every move of the game was legal: the tree replays from the start.
+    GoToMove(game, 0, false);
+    int replayed = 0;
+    while (ForwardMove(game, 0, false) == 0)
+      ++replayed;
+    EXPECT_EQ(replayed, MoveCount(game));
+  }
+};
+
+TEST_F(EngineGameTest, FairymaxAgainstFairymaxToTheEnd) {
+  PlayWholeGame(kGames + "/fairymax", "", kGames + "/fairymax", "");
+}
+
+// Debian's gnuchess 6.2.7 loses commands that reach it through a pipe while
+// it is busy (it answers through a terminal): as Black it often never moves,
+// and the game is lost on time. Run by hand with --gtest_also_run_disabled_tests.
+TEST_F(EngineGameTest, DISABLED_GnuchessAgainstFairymaxToTheEnd) {
+  PlayWholeGame(kGames + "/gnuchess", "-x", kGames + "/fairymax", "");
+}
+
+#ifdef QV_MATCH_PROGRAM
+TEST(MatchBenchTest, PlaysTwoGamesBetweenTwoEngines) {
+  const std::string fairymax = kGames + "/fairymax";
+  const std::string phalanx = kGames + "/phalanx";
+  for (const std::string& program : {fairymax, phalanx})
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+  const std::string command = std::string(QV_MATCH_PROGRAM) + " --first '" + fairymax +
+                              "' --second '" + phalanx + "' --games 2 --tc 40/4 --openings '" +
+                              QV_SOURCE_DIR + "/bench/match/openings.pgn' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+    output += buffer;
+  const int status = pclose(pipe);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Game 1 (fairymax - phalanx"), std::string::npos) << output;
+  EXPECT_NE(output.find("Game 2 (phalanx - fairymax"), std::string::npos) << output;
+  int wins = -1, draws = -1, losses = -1;
+  const size_t at = output.find("Wins ");
+  ASSERT_NE(at, std::string::npos) << output;
+  ASSERT_EQ(
+      std::sscanf(output.c_str() + at, "Wins %d, draws %d, losses %d", &wins, &draws, &losses), 3);
+  EXPECT_EQ(wins + draws + losses, 2);
+  EXPECT_NE(output.find("Score of first:"), std::string::npos);
+}
+#endif
+
+}  // namespace
+}  // namespace qv
