@@ -426,6 +426,12 @@ int GameStatusWindow::Refresh() {
   }
   list_.Select(std::min(current, list_.PlyCount()));
   SyncListRows();
+  // The smallest window: one line of names and clocks.
+  const int frameExtraHeight = frameGeometry().height() - height();
+  const int minWidth =
+      28 + std::max({layout_.white.name.width, layout_.black.name.width, layout_.white.clock.width,
+                     layout_.black.clock.width, layout_.black.timeControl.width});
+  setMinimumSize(minWidth, layout_.black.marker.height + std::max(0, frameExtraHeight));
   Arrange();
   KeepCurrentRowVisible();
   return 0;
