@@ -59,6 +59,7 @@ QTreeWidget* MakeList(QWidget* parent, const std::vector<std::pair<const char*, 
   }
   list->header()->setStretchLastSection(true);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setSelectionMode(QAbstractItemView::NoSelection);
   return list;
 }
@@ -346,7 +347,8 @@ void ThinkingLinesWindow::SyncPageRows() {
 void ThinkingLinesWindow::LayoutNormal() {
   const int w = width(), h = height();
   const int headingHeight = headings_[0]->sizeHint().height();
-  const int statusHeight = status_[0]->header()->sizeHint().height() + 22;
+  const int statusHeight =
+      status_[0]->header()->sizeHint().height() + status_[0]->fontMetrics().height() + 10;
   const int n = std::max(1, static_cast<int>(engineSide_[0]) + static_cast<int>(engineSide_[1]));
   const int listHeight =
       std::max(20, (h - kGap - 2 * headingHeight - 4 - n * (statusHeight + headingHeight)) / n);
