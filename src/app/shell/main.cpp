@@ -2,8 +2,12 @@
 #include <QApplication>
 
 #include "app/shell/default_services.h"
+#include "app/shell/room_system.h"
 #include "app/shell/startup.h"
+#include "app/shell/window_slots.h"
 #include "board/board_room.h"
+#include "board/panels/game_status_window.h"
+#include "board/panels/thinking_lines_window.h"
 #include "reference/opening_book.h"
 
 int main(int argc, char** argv) {
@@ -16,5 +20,14 @@ int main(int argc, char** argv) {
   services.selectBookSlot = [](int slot) { qv::SelectBookSlot(slot); };
   services.loadOpeningBook = [](const std::string& path) { return qv::LoadOpeningBook(path) != 0; };
   services.closeOpeningBook = qv::CloseOpeningBook;
+  qv::TheRoomServices().updateGameStatusClocks = [] { qv::UpdateGameStatusClocks(false); };
+  services.createToolWindows = [] {
+    qv::ShowGameStatusWindow(qv::WindowBySlot(qv::kMainFrameSlot));
+    qv::ShowThinkingLines(qv::WindowBySlot(qv::kMainFrameSlot));
+  };
+  services.destroyToolWindows = [] {
+    qv::DestroyThinkingLines(qv::TheThinkingLinesWindow());
+    qv::DestroyGameStatusWindow(qv::TheGameStatusWindow());
+  };
   return qv::RunProgram(argc, argv, qv::ProgramOptions{});
 }

@@ -1,0 +1,146 @@
+// The Game Status tool window (window slot 8): the two player panels with
+// portrait, name, rating, clock and time control, and between them the move
+// list with its seven navigation buttons and the two replay timers. It follows
+// the current game through the game-event broadcast, rebuilds itself from the
+// game and never writes game state; navigation requests go to the game.
+#pragma once
+
+#include <QPixmap>
+#include <QTimer>
+#include <QWidget>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "board/panels/move_list.h"
+#include "board/panels/panel_texts.h"
+#include "board/panels/status_layout.h"
+#include "game/game_services.h"
+
+class QListWidget;
+class QToolButton;
+
+namespace qv {
+
+struct GameRecord;
+
+// Navigation buttons in their row order.
+enum StatusButton {
+  kFirstMove,
+  kAutoBack,
+  kBackOne,
+  kStopReplay,
+  kForwardOne,
+  kAutoForward,
+  kLastMove
+};
+
+class GameStatusWindow : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit GameStatusWindow(QWidget* parent = nullptr);
+  ~GameStatusWindow() override;
+
+  // Rebuilds list and panels from the current game; -1 without a current game.
+  int Refresh();
+  void OnGameEvent(int code, GameRecord* game);
+  void UpdateClock(int colour, bool force);
+  void UpdateClocks(bool force);
+  void EnableNavigation(bool enable);
+  void EnableMoveListMenu(bool on) { menuEnabled_ = on; }
+  void SetCloseEnabled(bool enable) { closingDisabled_ = !enable; }
+  void StopAutoReplay();
+  void PauseAutoReplay() { replayPaused_ = true; }
+  void ResumeAutoReplay() { replayPaused_ = false; }
+  // The navigation commands (the buttons run them).
+  void RunButton(StatusButton button);
+  // A click on the list at a row and list x position.
+  void ClickMoveList(int row, int x);
+  // The alternatives of a half-move as the menu lists them, and playing one.
+  std::vector<std::string> AlternativeTexts(int ply);
+  void SelectListedAlternative(int n);
+  // 16 White, 32 Black, 0 elsewhere.
+  int MoveListColumnAt(int x) const;
+  bool Compact() const { return compact_; }
+  void SetCompact(bool compact);
+
+  const MoveListModel& List() const { return list_; }
+  const StatusLayout& Layout() const { return layout_; }
+  QToolButton* Button(StatusButton b) const { return buttons_[b]; }
+  QListWidget* ListWidget() const { return listWidget_; }
+  std::string ClockTextOf(int colour) const;
+  std::string NameTextOf(int colour) const;
+  std::string RatingTextOf(int colour) const;
+  std::string TimeControlTextOf(int colour) const;
+  const ClockWarnings& WarningsOf(int colour) const;
+  bool ForwardReplayRunning() const { return forwardTimer_.isActive(); }
+  bool BackReplayRunning() const { return backTimer_.isActive(); }
+  bool JumpInProgress() const { return jumpInProgress_; }
+
+ protected:
+  bool event(QEvent* e) override;
+  void paintEvent(QPaintEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+
+ private:
+  struct PanelTexts {
+    std::string name, rating, clock, timeControl;
+    QPixmap portrait;
+    ClockWarnings warnings;
+  };
+  friend class MoveListDelegate;
+
+  PanelTexts& Side(int colour) { return colour == 16 ? white_ : black_; }
+  const PanelTexts& Side(int colour) const { return colour == 16 ? white_ : black_; }
+  PlayerPanelBoxes& Boxes(int colour) { return colour == 16 ? layout_.white : layout_.black; }
+  void RefreshPlayerPanels(GameRecord* game);
+  void MeasureItems();
+  void Arrange();
+  void ApplyLayoutToChildren();
+  void AppendMove(GameRecord* game);
+  void SyncListRows();
+  void KeepCurrentRowVisible();
+  void KillTimers();
+  void OnForwardTick();
+  void OnBackTick();
+  void ShowAlternativesMenu(int ply, const QPoint& global);
+  void PaintFull(class QPainter& p);
+  void PaintCompact(class QPainter& p, GameRecord* game);
+  int ShownSide(GameRecord* game) const;
+  void ShowStatus(int textId, const char* text);
+
+  MoveListModel list_;
+  StatusLayout layout_;
+  PanelTexts white_, black_;
+  std::array<QToolButton*, 7> buttons_{};
+  QListWidget* listWidget_ = nullptr;
+  QWidget* whiteMarker_ = nullptr;
+  QWidget* blackMarker_ = nullptr;
+  QTimer forwardTimer_, backTimer_;
+  QFont nameFont_, clockFont_, moveFont_;
+  int markerWidth_ = 6;
+  int baseMoveColumnWidth_ = 0;
+  int lastMouseX_ = 0;
+  int lastShownSeconds_ = -1;
+  int lastWhiteSeconds_ = -1, lastBlackSeconds_ = -1;
+  bool replayPaused_ = false;
+  bool navigationLocked_ = false;
+  bool closingDisabled_ = false;
+  bool jumpInProgress_ = false;
+  bool menuEnabled_ = true;
+  bool compact_ = false;
+};
+
+// The program-wide window: created once with the main window as parent and
+// registered in slot 8.
+int ShowGameStatusWindow(QWidget* parent);
+int DestroyGameStatusWindow(QWidget* window);
+GameStatusWindow* TheGameStatusWindow();
+// The room window's 250 ms tick.
+void UpdateGameStatusClocks(bool force);
+
+}  // namespace qv

@@ -1,0 +1,507 @@
+#include "board/panels/thinking_lines_window.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
+#include <algorithm>
+#include <cstdlib>
+
+#include "app/app_state.h"
+#include "app/shell/window_slots.h"
+#include "app/window_table.h"
+#include "board/panels/panel_hooks.h"
+#include "chess/notation.h"
+#include "game/engine/engine_player.h"
+#include "game/game_cursor.h"
+#include "game/game_record.h"
+#include "platform/qt/app_event.h"
+
+namespace qv {
+
+namespace {
+
+ThinkingLinesWindow* gThinking = nullptr;
+
+constexpr int kMargin = 5;
+constexpr int kGap = 3;
+
+EngineSlot& SlotOfRole(GameRecord* game, int role) {
+  return role == kRoleWhite ? game->white : game->black;
+}
+int SideIndexOfRole(int role) {
+  return role == kRoleWhite ? 0 : 1;
+}
+int RoleOfSide(int s) {
+  return s == 0 ? kRoleWhite : kRoleBlack;
+}
+
+QString Q(const std::string& s) {
+  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+}
+
+QTreeWidget* MakeList(QWidget* parent, const std::vector<std::pair<const char*, int>>& columns) {
+  auto* list = new QTreeWidget(parent);
+  list->setRootIsDecorated(false);
+  list->setColumnCount(static_cast<int>(columns.size()));
+  QStringList labels;
+  for (const auto& c : columns)
+    labels << c.first;
+  list->setHeaderLabels(labels);
+  for (size_t i = 0; i < columns.size(); ++i) {
+    list->setColumnWidth(static_cast<int>(i), columns[i].second);
+    if (i + 1 < columns.size())
+      list->headerItem()->setTextAlignment(static_cast<int>(i), Qt::AlignRight);
+  }
+  list->header()->setStretchLastSection(true);
+  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list->setSelectionMode(QAbstractItemView::NoSelection);
+  return list;
+}
+
+}  // namespace
+
+ThinkingLinesWindow::ThinkingLinesWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  setWindowTitle("Thinking Lines");
+  for (int s = 0; s < 2; ++s) {
+    headings_[s] = new QLabel(s == 0 ? "White:" : "Black:", this);
+    lines_[s] = MakeList(
+        this, {{"Time", 63}, {"Depth", 55}, {"Score", 65}, {"Positions", 110}, {"Moves", 200}});
+    status_[s] = MakeList(this, {{"Time", 63},
+                                 {"Depth", 55},
+                                 {"Positions", 110},
+                                 {"Moves Left", 90},
+                                 {"Total Moves", 95},
+                                 {"Current Moves", 200}});
+    compactLines_[s] = new QLabel(this);
+    compactLines_[s]->hide();
+  }
+  splitter_ = new QFrame(this);
+  splitter_->setFrameShape(QFrame::HLine);
+  splitter_->setEnabled(false);
+  timer_.setInterval(500);
+  connect(&timer_, &QTimer::timeout, this, &ThinkingLinesWindow::Tick);
+  resize(460, 300);
+}
+
+ThinkingLinesWindow::~ThinkingLinesWindow() {
+  if (GameRecord* game = CurrentGame()) {
+    SetEnginePost(&game->black, false);
+    SetEnginePost(&game->white, false);
+  }
+  if (gThinking == this) gThinking = nullptr;
+}
+
+bool ThinkingLinesWindow::SlotShown() const {
+  if (GamePanelHooks().slotShown) return GamePanelHooks().slotShown(kThinkingLinesSlot);
+  return IsWindowSlotShown(kThinkingLinesSlot);
+}
+
+int ThinkingLinesWindow::NotifyThinkingLine(const GameGuid& guid, int role) {
+  if (GameByGuid(guid) == nullptr || !SlotShown()) return -1;
+  linePending_[SideIndexOfRole(role)] = true;
+  AddLineRow(role);
+  return 0;
+}
+
+int ThinkingLinesWindow::NotifyEngineStats(const GameGuid&, int role) {
+  if (!SlotShown()) return -1;
+  statusPending_[SideIndexOfRole(role)] = true;
+  return 0;
+}
+
+std::string ThinkingLinesWindow::MovesText(GameRecord* game, const EngineSlot& slot,
+                                           const std::string& text, bool& unreadable) {
+  unreadable = false;
+  if (!IsOwnEngine(&slot)) return text;
+  std::string read = text;
+  const bool slotToMove = (slot.role == kRoleWhite) == (game->sideToMove == kWhite);
+  if (slot.hintMove.text[0] != '\0' && !slotToMove)
+    read = std::string(slot.hintMove.text) + " " + read;
+  const std::vector<MoveRecord> moves =
+      ParseMoveList(read, game->board, game->sideToMove, 63, false);
+  if (moves.empty()) {
+    unreadable = true;
+    return {};
+  }
+  const int plyOffset = CurrentPly(game) + 2 * (game->startMoveNumber - 1);
+  return MoveSequenceText(game->board, moves, 0, plyOffset, game->sideToMove, game->startSide,
+                          NotationStyle(), true, true);
+}
+
+void ThinkingLinesWindow::AddLineRow(int role) {
+  GameRecord* game = CurrentGame();
+  const int s = SideIndexOfRole(role);
+  if (game == nullptr || !linePending_[s]) return;
+  const EngineSlot& slot = SlotOfRole(game, role);
+  const ThinkingLine& line = slot.lastLine;
+  if (line.time == 0 && line.ply != kBookMoveDepth && line.ply != kTablebaseMoveDepth) return;
+  std::string moves;
+  if (!line.pv.empty()) {
+    bool unreadable = false;
+    moves = MovesText(game, slot, line.pv, unreadable);
+    if (unreadable) return;  // stays pending until a later line replaces it
+    moves = ThinkingMovesText(moves);
+  }
+  const bool own = IsOwnEngine(&slot);
+  ThinkingRow row{{ThinkingTimeCell(line.time), ThinkingDepthCell(line.ply, own),
+                   ThinkingScoreCell(line.score, own), std::to_string(line.nodes), moves}};
+  const bool toWhite = router_.RouteToWhite(role == kRoleWhite, std::atof(row.cells[2].c_str()));
+  const int target = toWhite ? 0 : 1;
+  compactLines_[target]->setText(
+      Q(CompactLineText(slot.name, target == 0, slot.hiddenName != 0, moves)));
+  rows_[s].AddLine(std::move(row));
+  ShowRows(s);
+  linePending_[s] = false;
+}
+
+void ThinkingLinesWindow::AddSeparator(int role) {
+  const int s = SideIndexOfRole(role);
+  if (rows_[s].AddSeparator()) ShowRows(s);
+}
+
+void ThinkingLinesWindow::ShowRows(int s) {
+  QTreeWidget* list = lines_[s];
+  list->clear();
+  for (const ThinkingRow& row : rows_[s].Rows()) {
+    auto* item = new QTreeWidgetItem(list);
+    for (int c = 0; c < 5; ++c) {
+      item->setText(c, Q(row.cells[c]));
+      if (c < 4) item->setTextAlignment(c, Qt::AlignRight);
+    }
+  }
+}
+
+void ThinkingLinesWindow::UpdateStatusRow(int role) {
+  GameRecord* game = CurrentGame();
+  const int s = SideIndexOfRole(role);
+  if (game == nullptr || !statusPending_[s]) return;
+  const EngineSlot& slot = SlotOfRole(game, role);
+  const EngineStats& st = slot.lastStats;
+  if (st.time == 0) return;
+  const bool own = IsOwnEngine(&slot);
+  std::string current = st.moveText;
+  if (own) {
+    bool unreadable = false;
+    current = MovesText(game, slot, CutBeforeNull(st.moveText), unreadable);
+    if (unreadable) current = "----";
+  }
+  const std::string cells[6] = {ThinkingTimeCell(st.time),     ThinkingDepthCell(st.ply, own),
+                                std::to_string(st.nodes),      std::to_string(st.movesLeft),
+                                std::to_string(st.totalMoves), current};
+  QTreeWidget* list = status_[s];
+  QTreeWidgetItem* item =
+      list->topLevelItemCount() > 0 ? list->topLevelItem(0) : new QTreeWidgetItem(list);
+  for (int c = 0; c < 6; ++c) {
+    item->setText(c, Q(cells[c]));
+    if (c < 5) item->setTextAlignment(c, Qt::AlignRight);
+  }
+  statusPending_[s] = false;
+}
+
+std::string ThinkingLinesWindow::StatusCell(int s, int column) const {
+  if (status_[s]->topLevelItemCount() == 0) return {};
+  return status_[s]->topLevelItem(0)->text(column).toStdString();
+}
+
+std::string ThinkingLinesWindow::HeadingText(int s) const {
+  return headings_[s]->text().toStdString();
+}
+
+std::string ThinkingLinesWindow::CompactText(int s) const {
+  return compactLines_[s]->text().toStdString();
+}
+
+bool ThinkingLinesWindow::ListsShown(int s) const {
+  return !lines_[s]->isHidden();
+}
+
+void ThinkingLinesWindow::Tick() {
+  GameRecord* game = CurrentGame();
+  if (game == nullptr || !SlotShown()) return;
+  const bool request = ++ticks_ % 3 == 0;
+  for (int s = 0; s < 2; ++s) {
+    EngineSlot& slot = SlotOfRole(game, RoleOfSide(s));
+    if (slot.kind != kEnginePlayer) continue;
+    AddLineRow(RoleOfSide(s));
+    UpdateStatusRow(RoleOfSide(s));
+    if (request && slot.connection != nullptr) SendEngineStatusRequest(slot.connection);
+  }
+}
+
+void ThinkingLinesWindow::Clear() {
+  for (int s = 0; s < 2; ++s) {
+    rows_[s].Clear();
+    lines_[s]->clear();
+    status_[s]->clear();
+  }
+  router_.Reset();
+  SetCompactLabels();
+}
+
+void ThinkingLinesWindow::SetCompactLabels() {
+  GameRecord* game = CurrentGame();
+  for (int s = 0; s < 2; ++s) {
+    if (game == nullptr) {
+      compactLines_[s]->clear();
+      continue;
+    }
+    const EngineSlot& slot = SlotOfRole(game, RoleOfSide(s));
+    compactLines_[s]->setText(Q(CompactLineLabel(slot.name, s == 0, slot.hiddenName != 0)));
+  }
+}
+
+void ThinkingLinesWindow::ApplyShowState(GameRecord* game, bool show, bool clear) {
+  if (game == nullptr) return;
+  bool anyShown = false;
+  for (int s = 0; s < 2; ++s) {
+    EngineSlot& slot = SlotOfRole(game, RoleOfSide(s));
+    headings_[s]->setText(Q(CompactLineLabel(slot.name, s == 0, slot.hiddenName != 0)));
+    engineSide_[s] = slot.kind == kEnginePlayer;
+    const bool lists = engineSide_[s] && show && !compact_;
+    lines_[s]->setVisible(lists);
+    status_[s]->setVisible(lists);
+    if (!engineSide_[s]) continue;
+    if (show) {
+      anyShown = true;
+      SetEnginePost(&slot, true);
+    } else {
+      if (clear) {
+        rows_[s].Clear();
+        lines_[s]->clear();
+      }
+      SetEnginePost(&slot, false);
+    }
+  }
+  if (!compact_) {
+    LayoutNormal();
+    SyncPageRows();
+  }
+  if (anyShown)
+    timer_.start();
+  else
+    timer_.stop();
+  if (compact_)
+    ArrangeCompactLines();
+  else
+    SetCompactLabels();
+}
+
+void ThinkingLinesWindow::OnGameEvent(int code, GameRecord* game) {
+  if (!SlotShown()) return;
+  if (code == kEventJumpBegins) {
+    jumpInProgress_ = true;
+    return;
+  }
+  if (code == kEventJumpEnded) {
+    jumpInProgress_ = false;
+    Clear();
+    return;
+  }
+  if (jumpInProgress_) return;
+  switch (code) {
+    case kEventGameReplaced:
+      AddSeparator(kRoleWhite);
+      AddSeparator(kRoleBlack);
+      linePending_ = {};
+      statusPending_ = {};
+      ApplyShowState(game != nullptr ? game : CurrentGame(), true, true);
+      if (compact_) ArrangeCompactLines();
+      break;
+    case kEventMovePlayed:
+    case kEventUserMovePlayed:
+    case kEventMoveForward:
+      AddSeparator(kRoleWhite);
+      AddSeparator(kRoleBlack);
+      linePending_ = {};
+      break;
+    case kEventMoveTakenBack:
+      Clear();
+      break;
+    default:
+      break;
+  }
+}
+
+std::string ThinkingLinesWindow::CopyLines(int sideIndex) {
+  if (sideIndex < 0 || sideIndex > 1) return {};
+  const std::string text = ThinkingLinesCopyText(rows_[sideIndex].Rows());
+  if (QClipboard* clipboard = QGuiApplication::clipboard()) clipboard->setText(Q(text));
+  return text;
+}
+
+void ThinkingLinesWindow::SyncPageRows() {
+  for (int s = 0; s < 2; ++s) {
+    const int rowHeight = std::max(1, lines_[s]->fontMetrics().height() + 2);
+    const int viewport = lines_[s]->height() - lines_[s]->header()->sizeHint().height() - 4;
+    rows_[s].SetPageRows(std::max(1, viewport / rowHeight));
+    ShowRows(s);
+  }
+}
+
+void ThinkingLinesWindow::LayoutNormal() {
+  const int w = width(), h = height();
+  const int headingHeight = headings_[0]->sizeHint().height();
+  const int statusHeight =
+      status_[0]->header()->sizeHint().height() + status_[0]->fontMetrics().height() + 10;
+  const int n = std::max(1, static_cast<int>(engineSide_[0]) + static_cast<int>(engineSide_[1]));
+  const int listHeight =
+      std::max(20, (h - kGap - 2 * headingHeight - 4 - n * (statusHeight + headingHeight)) / n);
+  int y = kGap;
+  for (int s = 0; s < 2; ++s) {
+    if (s == 1) {
+      splitter_->setGeometry(0, y, w, 4);
+      y += 7;
+    }
+    headings_[s]->setGeometry(kMargin, y, w - 2 * kMargin, headingHeight);
+    y += headingHeight;
+    if (engineSide_[s]) {
+      lines_[s]->setGeometry(kMargin, y, w - 2 * kMargin, listHeight);
+      y += listHeight + 1;
+      status_[s]->setGeometry(kMargin, y, w - 2 * kMargin, statusHeight);
+      y += statusHeight + kGap;
+    }
+  }
+}
+
+void ThinkingLinesWindow::ArrangeCompactLines() {
+  int y = 0;
+  for (int s = 0; s < 2; ++s) {
+    if (!engineSide_[s]) {
+      compactLines_[s]->hide();
+      continue;
+    }
+    const int h = compactLines_[s]->sizeHint().height();
+    compactLines_[s]->setGeometry(0, y, width(), h);
+    compactLines_[s]->show();
+    y += h;
+  }
+  router_.Reset();
+  SetCompactLabels();
+}
+
+void ThinkingLinesWindow::SetCompact(bool compact) {
+  compact_ = compact;
+  for (int s = 0; s < 2; ++s) {
+    headings_[s]->setVisible(!compact);
+    const bool lists = !compact && engineSide_[s];
+    lines_[s]->setVisible(lists);
+    status_[s]->setVisible(lists);
+    compactLines_[s]->setVisible(compact && engineSide_[s]);
+  }
+  splitter_->setVisible(!compact);
+  if (compact)
+    ArrangeCompactLines();
+  else
+    LayoutNormal();
+  WindowLayoutCommand(12, kThinkingLinesSlot, compact ? 1 : 0);
+}
+
+void ThinkingLinesWindow::resizeEvent(QResizeEvent*) {
+  if (compact_) {
+    for (QLabel* l : compactLines_)
+      l->resize(width(), l->height());
+    return;
+  }
+  LayoutNormal();
+  SyncPageRows();
+}
+
+void ThinkingLinesWindow::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  ShowWindowSlot(kThinkingLinesSlot, kShowToggle);
+  hide();
+}
+
+void ThinkingLinesWindow::contextMenuEvent(QContextMenuEvent* e) {
+  QWidget* main = WindowBySlot(0);
+  QMenu menu(this);
+  auto add = [&](const char* text, int command) {
+    QAction* a = menu.addAction(text);
+    connect(a, &QAction::triggered, this, [main, command, this] {
+      if (command == 40211 || command == 40212)
+        CopyLines(command - 40211);
+      else if (main != nullptr)
+        PostCommand(main, command);
+    });
+    return a;
+  };
+  add("Quick Hint", 40026);
+  QAction* advice = add("Natural Language Advice", 40027);
+  advice->setCheckable(true);
+  advice->setChecked(IsWindowSlotShown(7));
+  add("Auto-Annotate/Analyze", 40029);
+  for (int s = 0; s < 2; ++s) {
+    QTreeWidget* list = lines_[s];
+    if (list->isVisible() && list->geometry().contains(e->pos())) {
+      add("Copy Contents", 40211 + s);
+      break;
+    }
+  }
+  add("Help", 40);
+  menu.exec(e->globalPos());
+}
+
+bool ThinkingLinesWindow::event(QEvent* e) {
+  if (e->type() == AppMessageEvent::EventType()) {
+    auto* m = static_cast<AppMessageEvent*>(e);
+    switch (m->id()) {
+      case WM_QV_GAMECHANGED:
+        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
+        m->setResult(0);
+        return true;
+      case WM_QV_COPYLINES:
+        CopyLines(static_cast<int>(m->wParam()));
+        m->setResult(0);
+        return true;
+      case WM_QV_LAYOUT:
+        if (m->lParam() == 0 && m->wParam() <= 1) {
+          SetCompact(m->wParam() != 0);
+          m->setResult(0);
+        } else if (m->lParam() == 1 && m->wParam() > 2) {
+          int height = 0;
+          for (int s = 0; s < 2; ++s)
+            if (engineSide_[s]) height += compactLines_[s]->sizeHint().height();
+          reinterpret_cast<int*>(m->wParam())[1] = height;
+          m->setResult(CurrentGame() != nullptr ? 1 : 0);
+        } else {
+          m->setResult(compact_ ? 1 : 0);
+        }
+        return true;
+      default:
+        break;
+    }
+  }
+  if (e->type() == QEvent::Show || e->type() == QEvent::Hide) {
+    const bool r = QWidget::event(e);
+    ApplyShowState(CurrentGame(), e->type() == QEvent::Show, false);
+    return r;
+  }
+  return QWidget::event(e);
+}
+
+int ShowThinkingLines(QWidget* parent) {
+  if (gThinking != nullptr) return 0;
+  gThinking = new ThinkingLinesWindow(parent);
+  RegisterWindow(kThinkingLinesSlot, gThinking);
+  return 0;
+}
+
+int DestroyThinkingLines(QWidget* window) {
+  if (window == nullptr) return 0;
+  if (window == gThinking) gThinking = nullptr;
+  WindowLayoutCommand(1, kThinkingLinesSlot, 0);
+  delete window;
+  return 0;
+}
+
+ThinkingLinesWindow* TheThinkingLinesWindow() {
+  return gThinking;
+}
+
+}  // namespace qv

@@ -1,0 +1,29 @@
+// One QApplication for the panel tests, made before the first test.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <QApplication>
+
+#include <memory>
+
+namespace qv {
+
+class PanelsAppEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    app_ = std::make_unique<QApplication>(argc_, argv_);
+  }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[14] = "panels_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+inline ::testing::Environment* const kPanelsAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new PanelsAppEnvironment);
+
+}  // namespace qv
