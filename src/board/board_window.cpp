@@ -1,5 +1,7 @@
 #include "board/board_window.h"
 
+#include "gui/dialogs/cursor_manager.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -99,6 +101,11 @@ BoardWindow::~BoardWindow() = default;
 void BoardWindow::SetCursorKind(int kind) {
   if (kind == cursorKind_) return;
   cursorKind_ = kind;
+  if (CursorManagerExists()) {
+    qv::SetCursorKind(this, kind);
+    return;
+  }
+  // Without the cursor manager: the nearest standard shapes.
   switch (kind) {
     case 9:
       setCursor(Qt::SizeAllCursor);

@@ -13,6 +13,7 @@
 #include "game/submit_move.h"
 #include "gui/data/data_slots.h"
 #include "gui/data/text_tables.h"
+#include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/modal_game_pause.h"
 #include "gui/media_standins.h"
@@ -41,8 +42,14 @@ void InstallDefaultServices() {
     return loaded;
   };
   startup.freeTextTables = FreeTextTables;
-  startup.startGuiLibrary = [] { InitGuiSkin(); };
-  startup.stopGuiLibrary = ShutdownGui;
+  startup.startGuiLibrary = [] {
+    InitGuiSkin();
+    CreateCursorManager();
+  };
+  startup.stopGuiLibrary = [] {
+    DestroyCursorManager();
+    ShutdownGui();
+  };
   startup.showMessageBox = ShowMessageBox;
   startup.createUserRecordBuffer = [] { return CreateUserRecordBuffer() != 0; };
   startup.freeUserRecordBuffer = FreeUserRecordBuffer;
