@@ -310,7 +310,8 @@ class RealEngine : public ::testing::Test {
     SendEngineMove(c, {'e', '2', 'e', '4', 0});
     SendEngineGo(c, 100, 100, 1, true);
     std::vector<EngineAnswer> others;
-    auto move = WaitFor(K::kMove, 20s, nudge, &others);
+    // Generous: a loaded machine (the whole suite runs in parallel) slows gnuchess down a lot.
+    auto move = WaitFor(K::kMove, 60s, nudge, &others);
     ASSERT_TRUE(move.has_value());
     EXPECT_EQ(move->side, kEngineBlack);
     EXPECT_EQ(move->guid[0], 7);
