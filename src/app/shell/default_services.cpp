@@ -7,6 +7,7 @@
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/chess_clock.h"
+#include "game/engine/engine_answers.h"
 #include "game/engine_answer.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -66,7 +67,8 @@ void InstallDefaultServices() {
   rooms.applySkin = [](const std::string& skin) { ApplySkin(skin, 0); };
   rooms.createAnswerQueue = CreateEngineAnswerQueue;
   rooms.destroyAnswerQueue = [] { DestroyEngineAnswerQueue(); };
-  rooms.pollEngineAnswers = [] { return !EngineAnswersPaused(); };
+  // Timer 1: the engines' answers first (at most one move a tick), then the clocks.
+  rooms.pollEngineAnswers = [] { return DrainEngineAnswers(DispatchEngineOutput); };
   rooms.clockTick = [](std::uint32_t now) {
     static ClockTicker ticker;
     ticker.ClockTick(now, CurrentGame());
