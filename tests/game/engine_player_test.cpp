@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
 
 #include "app/app_state.h"
@@ -44,7 +45,9 @@ class EngineSlotTest : public testing::GameFixture {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_);
     TheEngineServices() = EngineServices{};
+    // The monitor is written from the engines' reader threads.
     TheEngineServices().appendMonitorText = [this](int, const std::string& text) {
+      std::lock_guard lock(monitorMutex_);
       monitor_ += text;
     };
   }
@@ -109,6 +112,11 @@ class EngineSlotTest : public testing::GameFixture {
   }
 
   fs::path dir_;
+  std::string Monitor() {
+    std::lock_guard lock(monitorMutex_);
+    return monitor_;
+  }
+  std::mutex monitorMutex_;
   std::string monitor_;
 };
 
@@ -151,7 +159,7 @@ TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
       "e8d7",
       "quit"};
   EXPECT_EQ(ReadLines(Log()), expected);
-  EXPECT_NE(monitor_.find("Detaching"), std::string::npos);
+  EXPECT_NE(Monitor().find("Detaching"), std::string::npos);
 }
 
 TEST_F(EngineSlotTest, OwnEngineStartAndPersonalityLines) {
@@ -233,7 +241,7 @@ TEST_F(EngineSlotTest, EngineMoveIsPlayedAndLateMoveAfterTakeBackIsDropped) {
   EXPECT_EQ(PrepareEngineTurn(game), 1);
   EXPECT_EQ(PollEngineAnswer(DispatchEngineOutput), 0);
   EXPECT_EQ(CurrentPly(game), 1);
-  EXPECT_NE(monitor_.find("dropped: from before the last set-up"), std::string::npos) << monitor_;
+  EXPECT_NE(Monitor().find("dropped: from before the last set-up"), std::string::npos) << Monitor();
   ASSERT_TRUE(WaitForAnswers(1));
   DrainAll();
   EXPECT_EQ(CurrentPly(game), 2);
@@ -247,7 +255,7 @@ TEST_F(EngineSlotTest, EngineMoveIsPlayedAndLateMoveAfterTakeBackIsDropped) {
   wrongSide.generation = game->black.link->generation.load();
   EXPECT_EQ(DispatchEngineOutput(wrongSide), 0);
   EXPECT_EQ(CurrentPly(game), 2);
-  EXPECT_NE(monitor_.find("dropped: not this side's turn"), std::string::npos);
+  EXPECT_NE(Monitor().find("dropped: not this side's turn"), std::string::npos);
 }
 
 TEST_F(EngineSlotTest, DeadEngineIsReportedAndEndsTheGame) {
@@ -328,7 +336,7 @@ TEST_F(EngineSlotTest, MissingProgramLeavesTheSlotWithoutEngine) {
   MakeEngine(game->white, (dir_ / "no-such-engine").string(), "");
   EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
   EXPECT_EQ(game->white.connection, nullptr);
-  EXPECT_NE(monitor_.find("Failed to Attach"), std::string::npos);
+  EXPECT_NE(Monitor().find("Failed to Attach"), std::string::npos);
   EXPECT_EQ(StartGameEngines(game), 0);
 }
 
