@@ -47,7 +47,8 @@ struct EngineServices {
   // TablebaseBestMove: the best move and its value (from White's view).
   std::function<bool(const Board88& board, int side, MoveRecord& out, int& value)>
       tablebaseBestMove;
-  // The monitor window of a side code (0 White, 1 Black, 2 mentor).
+  // The monitor window of a side code (0 White, 1 Black, 2 mentor). Called from
+  // the engines' reader threads too: the receiver guards its own text.
   std::function<void(int side, const std::string& text)> appendMonitorText;
   // The [debug] dbgwnd_show switch: the program's own engines echo to the
   // monitor only with it.
