@@ -20,25 +20,9 @@
 #include "game/game_record.h"
 #include "gui/skin/board_set_catalogue.h"
 
+#include "../gui/qt_test_app.h"
+
 namespace qv {
-
-class BoardAppEnvironment : public testing::Environment {
- public:
-  void SetUp() override {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    app_ = std::make_unique<QApplication>(argc_, argv_);
-  }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[12] = "board_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-inline testing::Environment* const kBoardAppEnvironment =
-    testing::AddGlobalTestEnvironment(new BoardAppEnvironment);
 
 inline std::string TinyPng(QColor colour) {
   QImage image(8, 8, QImage::Format_ARGB32);

@@ -1,4 +1,4 @@
-// One QApplication for the gui test program, made before the first test.
+// One QApplication for a Qt test program, made before the first test.
 #pragma once
 
 #include <QApplication>
@@ -9,7 +9,7 @@
 
 namespace qv {
 
-class QtAppEnvironment : public testing::Environment {
+class QtAppEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -19,12 +19,12 @@ class QtAppEnvironment : public testing::Environment {
 
  private:
   int argc_ = 1;
-  char name_[10] = "gui_tests";
+  char name_[9] = "qv_tests";
   char* argv_[2] = {name_, nullptr};
   std::unique_ptr<QApplication> app_;
 };
 
-inline testing::Environment* const kQtAppEnvironment =
-    testing::AddGlobalTestEnvironment(new QtAppEnvironment);
+inline ::testing::Environment* const kQtAppEnvironment =
+    ::testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
 }  // namespace qv

@@ -4,9 +4,9 @@
 #include <QToolButton>
 
 #include "../../game/game_fixture.h"
+#include "../../gui/qt_test_app.h"
 #include "board/panels/panel_hooks.h"
 #include "platform/qt/app_event.h"
-#include "qt_app.h"
 
 namespace qv {
 namespace {

@@ -5,10 +5,10 @@
 #include <QTreeWidget>
 
 #include "../../game/game_fixture.h"
+#include "../../gui/qt_test_app.h"
 #include "board/panels/panel_hooks.h"
 #include "game/personality.h"
 #include "platform/qt/app_event.h"
-#include "qt_app.h"
 
 namespace qv {
 namespace {
