@@ -318,8 +318,11 @@ TEST_F(EngineSlotTest, ThinkingLinesAreStoredFromWhitesPointOfView) {
   EngineAnswer line;
   line.guid = game->guid;
   line.side = kEngineBlack;
+  int notifiedRole = -1;
+  TheEngineServices().thinkingLineStored = [&](const GameGuid&, int role) { notifiedRole = role; };
   line.output = ClassifyEngineLine("12008 50 120 800 e7e5 g1f3", kEngineBlack, {});
   EXPECT_EQ(DispatchEngineOutput(line), 1);
+  EXPECT_EQ(notifiedRole, 0);  // the thinking-lines window hears of Black's line
   EXPECT_EQ(game->black.lastLine.score, -50);
   EXPECT_EQ(game->black.lastLine.ply, 12008);
   EXPECT_EQ(game->black.lastLine.pv, "e7e5 g1f3");

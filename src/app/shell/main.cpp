@@ -8,6 +8,7 @@
 #include "board/board_room.h"
 #include "board/panels/game_status_window.h"
 #include "board/panels/thinking_lines_window.h"
+#include "game/engine/engine_player.h"
 #include "reference/opening_book.h"
 
 int main(int argc, char** argv) {
@@ -21,6 +22,14 @@ int main(int argc, char** argv) {
   services.loadOpeningBook = [](const std::string& path) { return qv::LoadOpeningBook(path) != 0; };
   services.closeOpeningBook = qv::CloseOpeningBook;
   qv::TheRoomServices().updateGameStatusClocks = [] { qv::UpdateGameStatusClocks(false); };
+  qv::TheEngineServices().thinkingLineStored = [](const qv::GameGuid& guid, int role) {
+    if (qv::ThinkingLinesWindow* window = qv::TheThinkingLinesWindow())
+      window->NotifyThinkingLine(guid, role);
+  };
+  qv::TheEngineServices().engineStatsStored = [](const qv::GameGuid& guid, int role) {
+    if (qv::ThinkingLinesWindow* window = qv::TheThinkingLinesWindow())
+      window->NotifyEngineStats(guid, role);
+  };
   services.createToolWindows = [] {
     qv::ShowGameStatusWindow(qv::WindowBySlot(qv::kMainFrameSlot));
     qv::ShowThinkingLines(qv::WindowBySlot(qv::kMainFrameSlot));

@@ -224,6 +224,8 @@ void OnEngineThinking(EngineAnswer& answer) {
   line.time = in.time;
   line.nodes = in.nodes;
   line.pv = in.pv.substr(0, kSlotTextChars);
+  if (answer.side != kEngineMentor && TheEngineServices().thinkingLineStored)
+    TheEngineServices().thinkingLineStored(game->guid, answer.side == kEngineWhite ? 1 : 0);
 }
 
 void OnEngineStats(EngineAnswer& answer) {
@@ -232,6 +234,8 @@ void OnEngineStats(EngineAnswer& answer) {
   if (slot == nullptr) return;
   slot->lastStats = answer.output.stats;
   slot->lastStats.moveText = slot->lastStats.moveText.substr(0, kSlotTextChars);
+  if (answer.side != kEngineMentor && TheEngineServices().engineStatsStored)
+    TheEngineServices().engineStatsStored(game->guid, answer.side == kEngineWhite ? 1 : 0);
 }
 
 void OnEngineText(EngineAnswer& answer) {

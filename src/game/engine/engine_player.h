@@ -50,6 +50,10 @@ struct EngineServices {
   // The monitor window of a side code (0 White, 1 Black, 2 mentor). Called from
   // the engines' reader threads too: the receiver guards its own text.
   std::function<void(int side, const std::string& text)> appendMonitorText;
+  // A thinking line or a status block was stored in the slot of a role (1 White,
+  // 0 Black): the thinking-lines window shows it. Main thread.
+  std::function<void(const GameGuid& guid, int role)> thinkingLineStored;
+  std::function<void(const GameGuid& guid, int role)> engineStatsStored;
   // The [debug] dbgwnd_show switch: the program's own engines echo to the
   // monitor only with it.
   bool showOwnEngineMonitor = false;
