@@ -417,14 +417,17 @@ void FlatDisplayBoard::OnMouseMove(int /*x*/, int /*y*/) {}
 
 // --- drags ---
 
+// A camera drag starts unless one is under way; the pointer is the anchor.
+bool FlatDisplayBoard::BeginCameraDrag(int x, int y) {
+  if (view_ != nullptr && view_->IsCameraDragging()) return false;
+  anchorX_ = x;
+  anchorY_ = y;
+  return true;
+}
+
 bool FlatDisplayBoard::DragPan(int x, int y, bool begin) {
   if (!loaded_) return false;
-  if (begin) {
-    if (view_ != nullptr && view_->IsCameraDragging()) return false;
-    anchorX_ = x;
-    anchorY_ = y;
-    return true;
-  }
+  if (begin) return BeginCameraDrag(x, y);
   SetBoardOffset(x + offsetX_ - anchorX_, y + offsetY_ - anchorY_, false);
   anchorX_ = x;
   anchorY_ = y;
@@ -433,12 +436,7 @@ bool FlatDisplayBoard::DragPan(int x, int y, bool begin) {
 
 bool FlatDisplayBoard::DragZoom(int x, int y, bool begin) {
   if (!loaded_) return false;
-  if (begin) {
-    if (view_ != nullptr && view_->IsCameraDragging()) return false;
-    anchorX_ = x;
-    anchorY_ = y;
-    return true;
-  }
+  if (begin) return BeginCameraDrag(x, y);
   const int dx = anchorX_ - x;
   const int dy = y - anchorY_;
   const int delta = std::abs(dx) > std::abs(dy) ? dx : dy;
@@ -450,12 +448,7 @@ bool FlatDisplayBoard::DragZoom(int x, int y, bool begin) {
 
 bool FlatDisplayBoard::DragRotate(int x, int y, bool begin) {
   if (!loaded_) return false;
-  if (begin) {
-    if (view_ != nullptr && view_->IsCameraDragging()) return false;
-    anchorX_ = x;
-    anchorY_ = y;
-    return true;
-  }
+  if (begin) return BeginCameraDrag(x, y);
   const int dx = anchorX_ - x;
   // A flat set cannot tilt or turn: a sideways drag flips the board, once per drag.
   if (dx != 0 && view_ != nullptr && view_->TakeDragFlip())

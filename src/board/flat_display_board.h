@@ -102,6 +102,7 @@ class FlatDisplayBoard : public DisplayBoard {
   bool HasDropTarget() const { return dropTarget_ != 255; }
 
  private:
+  bool BeginCameraDrag(int x, int y);
   struct Figure;
   struct Slide;
   Figure* AsFigure(PieceFigure* figure) const;
