@@ -9,6 +9,7 @@
 #include "board/panels/game_status_window.h"
 #include "board/panels/thinking_lines_window.h"
 #include "game/engine/engine_player.h"
+#include "game/ui/game_ui.h"
 #include "reference/opening_book.h"
 
 int main(int argc, char** argv) {
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   qv::InstallDefaultServices();
   qv::InstallRoomStandIns();
   qv::InstallBoardRoom();
+  qv::InstallGameUi();
   qv::StartupServices& services = qv::TheStartupServices();
   services.selectBookSlot = [](int slot) { qv::SelectBookSlot(slot); };
   services.loadOpeningBook = [](const std::string& path) { return qv::LoadOpeningBook(path) != 0; };

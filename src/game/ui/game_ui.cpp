@@ -1,0 +1,7 @@
+#include "game/ui/game_ui.h"
+
+namespace qv {
+
+void InstallGameUi() {}
+
+}  // namespace qv
