@@ -17,11 +17,13 @@
 #include "app/shell/room_system.h"
 #include "app/shell/window_slots.h"
 #include "app/window_table.h"
+#include "chess/fen.h"
 #include "chess/variants.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/native_path.h"
+#include "platform/profile_ini.h"
 #include "platform/qt/accelerators.h"
 
 namespace qv {
@@ -329,6 +331,72 @@ TEST_F(RoomMenuTest, QuickStartAsksForAnOpponentInTheLevelsRange) {
                        {2300, 2700}, {1900, 2300}, {1500, 1900}, {1100, 1500}, {800, 1100}}));
   ASSERT_EQ(loaded.size(), 5u);
   EXPECT_EQ(loaded[0], "Ann-engine");
+}
+
+TEST_F(RoomMenuTest, HintWithoutLegalMovesSaysWhyAndAsksTheMentorNothing) {
+  int hints = 0;
+  RoomCommandServices services;
+  services.requestHint = [&](GameRecord*) { ++hints; };
+  services.solveForMate = [&](GameRecord*) { ++hints; };
+  SetRoomCommandServices(services);
+  std::vector<std::string> shown;
+  SetMessageBoxObserver([&](MessageBoxDialog& box) { shown.push_back(box.Text().toStdString()); });
+  GameRecord* game = StartGame();
+  const struct {
+    const char* fen;
+    const char* text;
+  } kEnds[] = {
+      {"rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3", "White is Checkmated"},
+      {"7k/6Q1/6K1/8/8/8/8/8 b - - 0 1", "Black is Checkmated"},
+      {"7k/5Q2/6K1/8/8/8/8/8 b - - 0 1", "Draw by Stalemate"},
+  };
+  for (const auto& end : kEnds) {
+    int side = 0;
+    int number = 0;
+    ASSERT_EQ(ParseFen(end.fen, game->board, side, number), kFenOk) << end.fen;
+    game->sideToMove = static_cast<std::uint8_t>(side);
+    for (int command : {40026, 40028}) {
+      AnswerNextMessageBox(kIdOk);
+      EXPECT_EQ(HandleRoomCommand(frame, command, 0), 1);
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.back(), end.text);
+    }
+  }
+  EXPECT_EQ(hints, 0);
+  // With moves to play the mentor is asked.
+  SetUpStartBoard(game->board, 0);
+  game->sideToMove = kWhite;
+  HandleRoomCommand(frame, 40026, 0);
+  HandleRoomCommand(frame, 40028, 0);
+  EXPECT_EQ(hints, 2);
+}
+
+TEST_F(RoomMenuTest, BoardDimensionSwitchAndPgnTextFollowTheirRules) {
+  std::vector<std::string> selected;
+  std::vector<std::string> pgn;
+  RoomCommandServices services;
+  services.showsFlatSet = [](RoomInfo*) { return true; };
+  services.selectBoardSet = [&](RoomInfo*, const std::string& set) { selected.push_back(set); };
+  services.savePgnTextAs = [&](const std::string& text) {
+    pgn.push_back(text);
+    return 1;
+  };
+  SetRoomCommandServices(services);
+  MakeUser("Ann");
+  ASSERT_EQ(SwitchUser("Ann"), 1);
+  WriteBoardSetName("", kRoomGame, "Walnut", true);
+  WriteBoardSetName("", kRoomGame, "Flat", false);
+  WriteProfileString(GlobalIniPath(), "settings", "Only2DBoards", "1");
+  HandleRoomCommand(frame, 40354, 0);
+  EXPECT_TRUE(selected.empty());
+  WriteProfileString(GlobalIniPath(), "settings", "Only2DBoards", "0");
+  HandleRoomCommand(frame, 40354, 0);
+  EXPECT_EQ(selected, (std::vector<std::string>{"Walnut"}));
+  // The PGN text handed over is saved and freed here (the sanitizer checks).
+  EXPECT_EQ(HandleRoomCommand(frame, 40241,
+                              reinterpret_cast<std::intptr_t>(new std::string("[Event \"x\"]"))),
+            1);
+  EXPECT_EQ(pgn, (std::vector<std::string>{"[Event \"x\"]"}));
 }
 
 }  // namespace
