@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QMenu>
+#include <QMenuBar>
 #include <QWidget>
 #include <memory>
 #include <string>
@@ -230,6 +231,7 @@ TEST_F(PlayRoomTest, RoomWithoutAGameStaysNotSetUpAndTriesAgain) {
 
 TEST_F(PlayRoomTest, LayoutCommandsRestoreTheDefaultAndLoadAChosenFile) {
   SwitchRoom(kRoomLobby);
+  SwitchRoom(kRoomSetupBoard);
   SwitchRoom(kRoomGame);
   Window(8);
   HandleRoomCommand(frame, 40088, 0);
@@ -254,6 +256,25 @@ TEST_F(PlayRoomTest, LayoutCommandsRestoreTheDefaultAndLoadAChosenFile) {
   EXPECT_EQ(SlurpFile(BackupLayoutFile()), before);
   EXPECT_EQ(SlurpFile(UserLayoutFile()), SlurpFile(chosen));
   EXPECT_EQ(CurrentLayoutFile(), chosen);
+  // The other set-up room takes the file when it is entered next.
+  EXPECT_TRUE(RoomByIndex(kRoomSetupBoard)->layoutChanged);
+  EXPECT_FALSE(RoomByIndex(kRoomGame)->layoutChanged);
+}
+
+TEST_F(PlayRoomTest, AnOpenSetUpDialogTakesTheMenuAndKeysWhileTheRoomIsShown) {
+  SwitchRoom(kRoomLobby);
+  SwitchRoom(kRoomGame);
+  QWidget dialog;
+  static_cast<PlayRoomData*>(RoomByIndex(kRoomGame)->roomData)->setUpDialog = &dialog;
+  SwitchRoom(kRoomLobby);
+  EXPECT_FALSE(dialog.isVisible());
+  SwitchRoom(kRoomGame);
+  EXPECT_TRUE(dialog.isVisible());
+  EXPECT_FALSE(frame->menuBar()->isEnabled());
+  SwitchRoom(kRoomLobby);
+  EXPECT_FALSE(dialog.isVisible());
+  EXPECT_TRUE(frame->menuBar()->isEnabled());
+  static_cast<PlayRoomData*>(RoomByIndex(kRoomGame)->roomData)->setUpDialog = nullptr;
 }
 
 }  // namespace
