@@ -708,6 +708,22 @@ void NewGameDetailsDialog::ClickOddsBoard(int x, int y) {
   } else {
     start[square] = standardStart_[square];
   }
+  // A corner rook taken away takes its castling right with it, so that
+  // another rook reaching the corner later cannot castle.
+  static constexpr struct {
+    int square;
+    std::uint8_t right;
+  } kCorners[] = {{kSquareA1, kWhiteQueenSide},
+                  {kSquareH1, kWhiteKingSide},
+                  {kSquareA8, kBlackQueenSide},
+                  {kSquareH8, kBlackKingSide}};
+  for (const auto& corner : kCorners) {
+    if (corner.square != square) continue;
+    if (start[square] == 0)
+      start[kCastlingIndex] &= static_cast<std::uint8_t>(~corner.right);
+    else
+      start[kCastlingIndex] |= standardStart_[kCastlingIndex] & corner.right;
+  }
   game_->board = start;
   if (pages_[2] != nullptr) pages_[2]->update();
 }

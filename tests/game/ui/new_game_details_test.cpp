@@ -128,6 +128,17 @@ TEST_F(NewGameDetailsTest, FlipWithHumanAtBottomSwapsThePlayers) {
   EXPECT_EQ(game->black.name, "Quorvane");
 }
 
+TEST_F(NewGameDetailsTest, OddsRookTakesItsCastlingRight) {
+  GameRecord* game = Prepared();
+  Run(game, [](NewGameDetailsDialog& d) { d.ClickOddsBoard(9 + 2, 33 + 7 * 19 + 2); });
+  EXPECT_EQ(game->startBoard[kSquareA1], 0);
+  EXPECT_EQ(game->startBoard[kCastlingIndex], kWhiteKingSide | kBlackKingSide | kBlackQueenSide);
+  // Given back, the rook brings its right back.
+  Run(game, [](NewGameDetailsDialog& d) { d.ClickOddsBoard(9 + 2, 33 + 7 * 19 + 2); });
+  EXPECT_EQ(game->startBoard[kSquareA1], kWhite | kRook);
+  EXPECT_EQ(game->startBoard[kCastlingIndex], 15);
+}
+
 TEST_F(NewGameDetailsTest, SeparateMovesInMinutesWritesEachRow) {
   GameRecord* game = Prepared();
   const int flags = Run(game, [](NewGameDetailsDialog& d) {
