@@ -3,6 +3,7 @@
 // short game against our own engine started by New Game.
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QTabWidget>
 #include <chrono>
 #include <thread>
 
@@ -157,6 +158,40 @@ TEST_F(GameCommandsTest, SetUpGameMarksTheGameAsAltered) {
   Answer(nullptr, false);
   EXPECT_EQ(SetUpGameCommand(0), nullptr);
   EXPECT_EQ(game->flags & kAlteredGame, 0u);
+}
+
+TEST_F(GameCommandsTest, SetUpPositionStartsAGameFromTheBoard) {
+  GameRecord* old = NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 600000, 0, 0});
+  // Without the set-up dialog the command finishes as cancelled: the old game
+  // goes on and the controls are given back.
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  EXPECT_FALSE(IsSetUpPositionOpen());
+  EXPECT_EQ(GameOfRoom(kRoomGame), old);
+
+  // The dialog's OK: the details open on the time controls; cancelling them
+  // keeps the set-up dialog open.
+  Board88 board = testing::BoardFromFen("k7/8/1Q6/8/8/8/8/K7 b - - 0 1");
+  bool timeTab = false;
+  SetNewGameDetailsDriver([&timeTab](NewGameDetailsDialog& d) {
+    timeTab = d.findChild<QTabWidget*>("1605")->currentIndex() == 1;
+    Press(d, "2");
+  });
+  EXPECT_EQ(SetUpPositionDone(1, &board, kBlack), 0);
+  EXPECT_TRUE(timeTab);
+  EXPECT_EQ(GameOfRoom(kRoomGame), old);
+
+  Answer(nullptr);
+  EXPECT_EQ(SetUpPositionDone(1, &board, kBlack), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, old);
+  EXPECT_EQ(OpenGames().count, 1);
+  EXPECT_EQ(game->startBoard, board);
+  EXPECT_EQ(game->sideToMove, kBlack);
+  EXPECT_EQ(game->white.name, "Ann");
+  EXPECT_EQ(game->black.timeControl.base, 600000);
+  EXPECT_NE(game->flags & kAlteredGame, 0u);
+  EXPECT_EQ(CurrentMove(game), nullptr);  // no move to carry the marker
+  EXPECT_NE(game->result, 0);             // Black is stalemated
 }
 
 TEST_F(GameCommandsTest, MarkerText) {
