@@ -2,6 +2,8 @@
 
 #include "app/shell/play_rooms.h"
 #include "app/shell/room_commands.h"
+#include "game/engine/engine_player.h"
+#include "game/game_result.h"
 #include "game/ui/game_commands.h"
 #include "game/ui/game_file_commands.h"
 #include "game/ui/game_information.h"
@@ -18,7 +20,13 @@ void InstallGameUi() {
   commands.showGameInformation = ShowGameInformation;
   commands.pickPersonalityByRating = PickPersonalityByRating;
   commands.pickRandomFamousPlayer = PickRandomFamousPlayer;
-  commands.loadGameIntoRoom = LoadGameIntoRoom;
+  commands.loadGameIntoRoom = [](GameRecord* game) { LoadGameIntoRoom(game); };
+  // The game actions of the menus.
+  commands.moveNow = [](GameRecord* game) { MoveNow(game); };
+  commands.prepareEngineTurn = [](GameRecord* game) { PrepareEngineTurn(game); };
+  commands.pauseGame = [](GameRecord* game) { PauseGame(game); };
+  commands.offerDraw = [](GameRecord* game) { OfferDraw(game); };
+  commands.resignGame = [](GameRecord* game) { ResignGame(game); };
 }
 
 }  // namespace qv
