@@ -5,7 +5,10 @@
 // game and never writes game state; navigation requests go to the game.
 #pragma once
 
+#include <QColor>
+#include <QImage>
 #include <QPixmap>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <array>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "board/panels/move_list.h"
+#include "board/panels/panel_portraits.h"
 #include "board/panels/panel_texts.h"
 #include "board/panels/status_layout.h"
 #include "game/game_services.h"
@@ -23,6 +27,27 @@ class QToolButton;
 namespace qv {
 
 struct GameRecord;
+
+// What the window takes from the current skin: the panel and move-list colours
+// of its "global" file, the frame colour, the alternatives markers and the two
+// kings of the captured-pieces pictures (their size is that of its White pawn).
+struct GameStatusSkin {
+  struct Side {
+    QColor name, rating, timeControl, clockOn, clockOnBack, clockOff, lastMove;
+    QImage king;
+  };
+  Side white, black;
+  QColor moveListDisabled, moveListSelected, border;
+  QImage markerUp, markerDown;
+  QSize kingSize;
+};
+// The values of the skin in use; black colours and no pictures without one.
+GameStatusSkin CurrentGameStatusSkin();
+
+// The boxes of the compact form: king icon, name and clock of each side.
+struct CompactBoxes {
+  QRect whiteKing, blackKing, whiteName, blackName, whiteClock, blackClock;
+};
 
 // Navigation buttons in their row order.
 enum StatusButton {
@@ -77,19 +102,34 @@ class GameStatusWindow : public QWidget {
   bool ForwardReplayRunning() const { return forwardTimer_.isActive(); }
   bool BackReplayRunning() const { return backTimer_.isActive(); }
   bool JumpInProgress() const { return jumpInProgress_; }
+  // The shown side to move (16 or 32) of the game: its own side-to-move byte,
+  // which the game keeps for its cursor, also in the variants of several moves.
+  static int ShownSide(const GameRecord* game);
+  const QPixmap& PortraitOf(int colour) const { return Side(colour).portrait; }
+  const PortraitChoice& PortraitChoiceOf(int colour) const { return Side(colour).choice; }
+  const GameStatusSkin& Skin() const { return skin_; }
+  const CompactBoxes& Compacts() const { return compactBoxes_; }
+  int MarkerWidth() const { return markerWidth_; }
+  // After a skin change: the colours, markers and kings again, and both
+  // portraits chosen anew without moving the panels.
+  void ReloadPictures();
 
  protected:
   bool event(QEvent* e) override;
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void contextMenuEvent(QContextMenuEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void changeEvent(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
   struct PanelTexts {
     std::string name, rating, clock, timeControl;
     QPixmap portrait;
+    PortraitChoice choice;
     ClockWarnings warnings;
   };
   friend class MoveListDelegate;
@@ -110,7 +150,11 @@ class GameStatusWindow : public QWidget {
   void ShowAlternativesMenu(int ply, const QPoint& global);
   void PaintFull(class QPainter& p);
   void PaintCompact(class QPainter& p, GameRecord* game);
-  int ShownSide(GameRecord* game) const;
+  void ComputeCompactBoxes(GameRecord* game);
+  void ChoosePortraits(GameRecord* game);
+  void LoadSkinValues();
+  void UpdateMinimumSize();
+  void PlaceIndicators();
   void ShowStatus(int textId, const char* text);
 
   MoveListModel list_;
@@ -118,9 +162,13 @@ class GameStatusWindow : public QWidget {
   PanelTexts white_, black_;
   std::array<QToolButton*, 7> buttons_{};
   QListWidget* listWidget_ = nullptr;
+  // The correspondence indicators: [0] while the state is 25, [1] otherwise.
+  std::array<QWidget*, 2> indicators_{};
   QWidget* whiteMarker_ = nullptr;
   QWidget* blackMarker_ = nullptr;
   QTimer forwardTimer_, backTimer_;
+  GameStatusSkin skin_;
+  CompactBoxes compactBoxes_;
   QFont nameFont_, clockFont_, moveFont_;
   int markerWidth_ = 6;
   int baseMoveColumnWidth_ = 0;
@@ -139,6 +187,8 @@ class GameStatusWindow : public QWidget {
 // registered in slot 8.
 int ShowGameStatusWindow(QWidget* parent);
 int DestroyGameStatusWindow(QWidget* window);
+// After a skin change: the window's skin values and portraits again.
+void ReloadGameStatusPictures();
 GameStatusWindow* TheGameStatusWindow();
 // The room window's 250 ms tick.
 void UpdateGameStatusClocks(bool force);
