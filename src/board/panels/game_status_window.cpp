@@ -19,6 +19,7 @@
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
+#include "chess/move_tree.h"
 #include "game/chess_clock.h"
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
@@ -575,6 +576,30 @@ void GameStatusWindow::UpdateMinimumSize() {
   setMinimumSize(minWidth, layout_.black.marker.height);
 }
 
+int GameStatusWindow::Truncate(int k) {
+  GameRecord* game = CurrentGame();
+  if (game == nullptr || k < 0 || k > list_.PlyCount() || list_.PlyCount() < list_.Position())
+    return -1;
+  // The game goes to ply k first, so that its board stays with the cursor.
+  GoToMove(game, k, false);
+  {
+    std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
+    TreeDeleteFromPly(game->tree, k);
+  }
+  list_.Truncate(k);
+  SyncListRows();
+  KeepCurrentRowVisible();
+  update();
+  return 1;
+}
+
+int GameStatusWindow::SelectPly(int ply) {
+  if (!list_.Select(ply)) return -1;
+  listWidget_->viewport()->update();
+  KeepCurrentRowVisible();
+  return 0;
+}
+
 void GameStatusWindow::SyncListRows() {
   const int rows = static_cast<int>(list_.Rows().size());
   while (listWidget_->count() > rows)
@@ -1023,6 +1048,59 @@ GameStatusWindow* TheGameStatusWindow() {
 
 void ReloadGameStatusPictures() {
   if (gWindow != nullptr) gWindow->ReloadPictures();
+}
+
+namespace {
+
+GameStatusWindow* StatusWindowOf(QWidget* window) {
+  return qobject_cast<GameStatusWindow*>(window);
+}
+
+}  // namespace
+
+int RefreshGameStatus(QWidget* window) {
+  GameStatusWindow* w = StatusWindowOf(window);
+  return w != nullptr ? w->Refresh() : -1;
+}
+
+int SetGameStatusCloseEnabled(QWidget* window, bool enable) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->SetCloseEnabled(enable);
+  return 0;
+}
+
+int EnableMoveNavigation(QWidget* window, bool enable) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->EnableNavigation(enable);
+  return 0;
+}
+
+int EnableMoveListMenu(QWidget* window, bool on) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->EnableMoveListMenu(on);
+  return 0;
+}
+
+int StopAutoReplay(QWidget* window) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->StopAutoReplay();
+  return 0;
+}
+
+int PauseAutoReplay(QWidget* window) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->PauseAutoReplay();
+  return 0;
+}
+
+int ResumeAutoReplay(QWidget* window) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->ResumeAutoReplay();
+  return 0;
+}
+
+int SelectMoveListPly(QWidget* window, int ply) {
+  GameStatusWindow* w = StatusWindowOf(window);
+  return w != nullptr && CurrentGame() != nullptr ? w->SelectPly(ply) : -1;
+}
+
+int TruncateMoveList(int ply) {
+  GameStatusWindow* w = StatusWindowOf(WindowBySlot(kGameStatusSlot));
+  return w != nullptr ? w->Truncate(ply) : -1;
 }
 
 void UpdateGameStatusClocks(bool force) {

@@ -74,6 +74,11 @@ class GameStatusWindow : public QWidget {
   void UpdateClocks(bool force);
   void EnableNavigation(bool enable);
   void EnableMoveListMenu(bool on) { menuEnabled_ = on; }
+  // Cuts the list and the game's main line after ply k (the analysis moves
+  // of the sandbox go); 1, or -1 when k is out of range.
+  int Truncate(int k);
+  // Makes a ply the list position; -1 when it is out of range.
+  int SelectPly(int ply);
   void SetCloseEnabled(bool enable) { closingDisabled_ = !enable; }
   void StopAutoReplay();
   void PauseAutoReplay() { replayPaused_ = true; }
@@ -94,6 +99,7 @@ class GameStatusWindow : public QWidget {
   const StatusLayout& Layout() const { return layout_; }
   QToolButton* Button(StatusButton b) const { return buttons_[b]; }
   QListWidget* ListWidget() const { return listWidget_; }
+  QWidget* Indicator(int i) const { return indicators_[static_cast<size_t>(i)]; }
   std::string ClockTextOf(int colour) const;
   std::string NameTextOf(int colour) const;
   std::string RatingTextOf(int colour) const;
@@ -192,5 +198,19 @@ void ReloadGameStatusPictures();
 GameStatusWindow* TheGameStatusWindow();
 // The room window's 250 ms tick.
 void UpdateGameStatusClocks(bool force);
+
+// What other windows ask of the Game Status window (callers pass the window
+// of slot 8). Nothing happens for a null window or one of another kind; the
+// results are -1 then where there is one.
+int RefreshGameStatus(QWidget* window);
+int SetGameStatusCloseEnabled(QWidget* window, bool enable);
+int EnableMoveNavigation(QWidget* window, bool enable);
+int EnableMoveListMenu(QWidget* window, bool on);
+int StopAutoReplay(QWidget* window);
+int PauseAutoReplay(QWidget* window);
+int ResumeAutoReplay(QWidget* window);
+int SelectMoveListPly(QWidget* window, int ply);
+// These find the window in slot 8 themselves.
+int TruncateMoveList(int ply);
 
 }  // namespace qv

@@ -274,3 +274,44 @@ TEST_F(GameStatusPaintingTest, NothingIsPaintedDuringAJump) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The correspondence indicator of the current state stands beside the local
+// player's marker (full form) or on the local player's line (compact form).
+TEST_F(GameStatusPaintingTest, CorrespondenceIndicatorFollowsStateAndLocalPlayer) {
+  InstallSkin(MakeSkin(kRed, kGreen, kYellow, kMagenta));
+  int state = 25;
+  GamePanelHooks().correspondenceState = [&] { return state; };
+  GamePanelHooks().localAccountName = [] { return std::string("bob"); };  // plays Black
+  GameRecord* game = StartGame();
+  window_->show();
+  EXPECT_FALSE(window_->Indicator(0)->isVisible());  // not a correspondence game
+  EXPECT_FALSE(window_->Indicator(1)->isVisible());
+
+  game->flags |= kCorrespondenceGame;
+  window_->Refresh();
+  const PanelBox& blackMarker = window_->Layout().black.marker;
+  ASSERT_TRUE(window_->Indicator(0)->isVisible());
+  EXPECT_FALSE(window_->Indicator(1)->isVisible());
+  EXPECT_EQ(window_->Indicator(0)->pos(), QPoint(blackMarker.Right() + 4, blackMarker.y));
+  // The names make room for it.
+  EXPECT_EQ(window_->Layout().black.name.x, blackMarker.Right() + 24);
+
+  state = 3;
+  window_->Refresh();
+  EXPECT_FALSE(window_->Indicator(0)->isVisible());
+  EXPECT_TRUE(window_->Indicator(1)->isVisible());
+
+  SendAppMessage(window_.get(), WM_QV_LAYOUT, 1, 0);
+  window_->resize(300, 60);
+  window_->Refresh();
+  const CompactBoxes& b = window_->Compacts();
+  EXPECT_EQ(window_->Indicator(1)->pos(), QPoint(12 + 14, b.blackName.y()));
+  EXPECT_EQ(b.blackName.x(), 12 + 8 + 28);
+  window_->hide();
+}
+
+}  // namespace
+}  // namespace qv
