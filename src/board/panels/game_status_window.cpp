@@ -650,8 +650,12 @@ void GameStatusWindow::OnGameEvent(int code, GameRecord* game) {
         Refresh();
         break;
       case 8:
-        if ((current->flags & kNoAppendFlags) == 0)
-          list_.SetHasAlternatives(list_.Position(), CurrentMoveAlternatives(current) > 0);
+        // The current move was replaced: its marker follows the tree.
+        if ((current->flags & kNoAppendFlags) == 0) {
+          if (!list_.SetHasAlternatives(list_.Position(), CurrentMoveAlternatives(current) > 0))
+            break;
+          if (!list_.Select(list_.Position())) return;
+        }
         listWidget_->viewport()->update();
         break;
       case kEventMovePlayed:

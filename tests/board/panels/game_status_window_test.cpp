@@ -240,3 +240,21 @@ TEST_F(GameStatusWindowTest, TruncatingCutsListAndMainLine) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// Names of any length reach the panel whole, and the panel's minimum width
+// grows with them.
+TEST_F(GameStatusWindowTest, LongNamesAreKeptWhole) {
+  GameRecord* game = NewPlainGame();
+  const std::string name(200, 'W');
+  game->white.name = name;
+  window_->OnGameEvent(kEventPlayersChanged, game);
+  EXPECT_EQ(window_->NameTextOf(kWhite), name);
+  EXPECT_GT(window_->Layout().white.name.width, 63 * 4);
+  EXPECT_GE(window_->minimumWidth(), window_->Layout().white.name.width + 28);
+}
+
+}  // namespace
+}  // namespace qv
