@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "app/app_state.h"
+#include "app/shell/room_system.h"
 #include "app/shell/window_slots.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
@@ -122,6 +123,11 @@ void DrawRectOutline(QPainter& p, const QColor& colour, int left, int top, int r
 }
 
 }  // namespace
+
+// The room the window shows its game in.
+static int ShownRoom() {
+  return GamePanelHooks().currentRoom ? GamePanelHooks().currentRoom() : CurrentRoomId();
+}
 
 GameStatusSkin CurrentGameStatusSkin() {
   GameStatusSkin s;
@@ -305,7 +311,7 @@ void GameStatusWindow::LoadSkinValues() {
 }
 
 void GameStatusWindow::ChoosePortraits(GameRecord* game) {
-  const int room = GamePanelHooks().currentRoom ? GamePanelHooks().currentRoom() : 0;
+  const int room = ShownRoom();
   for (int colour : {kWhite, kBlack}) {
     const EngineSlot& slot = SlotOf(game, colour);
     PanelTexts& t = Side(colour);
@@ -810,6 +816,17 @@ void GameStatusWindow::resizeEvent(QResizeEvent*) {
   if (compact_) return;
   Arrange();
   StoreToolWindowPlace(kGameStatusSlot, this, true);
+}
+
+void GameStatusWindow::showEvent(QShowEvent* e) {
+  // A room switch shows the window again; a new room may want other
+  // portraits (the masters' room), so the window is rebuilt once per room.
+  const int room = ShownRoom();
+  if (room != lastRoom_) {
+    lastRoom_ = room;
+    Refresh();
+  }
+  QWidget::showEvent(e);
 }
 
 void GameStatusWindow::moveEvent(QMoveEvent*) {

@@ -125,6 +125,7 @@ class GameStatusWindow : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
@@ -179,6 +180,7 @@ class GameStatusWindow : public QWidget {
   int markerWidth_ = 6;
   int baseMoveColumnWidth_ = 0;
   int lastMouseX_ = 0;
+  int lastRoom_ = -1;
   int lastShownSeconds_ = -1;
   int lastWhiteSeconds_ = -1, lastBlackSeconds_ = -1;
   bool replayPaused_ = false;

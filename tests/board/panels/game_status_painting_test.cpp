@@ -315,3 +315,25 @@ TEST_F(GameStatusPaintingTest, CorrespondenceIndicatorFollowsStateAndLocalPlayer
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The masters' room shows both players with the masters' picture; the window
+// notices the room when a room switch shows it again.
+TEST_F(GameStatusPaintingTest, ShowingTheWindowInAnotherRoomChoosesThePortraitsAgain) {
+  int room = 1;
+  GamePanelHooks().currentRoom = [&] { return room; };
+  StartGame();
+  window_->show();
+  EXPECT_EQ(window_->PortraitChoiceOf(kWhite).file, "User.BMP");
+  window_->hide();
+  room = kFamousGamesRoom;
+  window_->show();
+  EXPECT_EQ(window_->PortraitChoiceOf(kWhite).file, "master.bmp");
+  EXPECT_EQ(window_->PortraitChoiceOf(kBlack).file, "master.bmp");
+  window_->hide();
+}
+
+}  // namespace
+}  // namespace qv
