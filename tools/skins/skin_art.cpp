@@ -4,13 +4,17 @@
 #include <QColor>
 #include <QDir>
 #include <QFile>
+#include <QFont>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QTextStream>
+#include <QTransform>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -172,6 +176,90 @@ QImage Disc(int size, const QColor& back, const QColor& colour, const QColor& ri
   return image;
 }
 
+// A chess piece drawn from the chess glyphs of DejaVu Sans: the outline glyph
+// (U+2654 king .. U+2659 pawn) for a light piece, the solid one (U+265A ..)
+// for a dark piece. The glyph is drawn four times larger, everything it
+// encloses is found by flooding the outside, and the picture is made down to
+// size: glyph strokes in the rim colour, enclosed parts in the piece colour.
+QImage PieceGlyph(int size, const QColor& back, const QColor& colour, const QColor& rim, int piece,
+                  bool solid) {
+  const int big = size * 4;
+  QImage glyph(big, big, QImage::Format_ARGB32);
+  glyph.fill(Qt::transparent);
+  {
+    QPainter p(&glyph);
+    p.setRenderHint(QPainter::Antialiasing);
+    QFont font("DejaVu Sans");
+    font.setPixelSize(big);
+    QPainterPath path;
+    path.addText(0, 0, font, QString(QChar((solid ? 0x265A : 0x2654) + piece)));
+    const QRectF box = path.boundingRect();
+    const double scale = (big - 8) / std::max(box.width(), box.height());
+    QTransform place;
+    place.translate(big / 2.0, big / 2.0);
+    place.scale(scale, scale);
+    place.translate(-box.center().x(), -box.center().y());
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawPath(place.map(path));
+  }
+  // Flood the outside through the pixels the glyph leaves clear.
+  std::vector<char> outside(static_cast<size_t>(big * big), 0);
+  std::vector<int> stack;
+  auto clear = [&](int x, int y) { return qAlpha(glyph.pixel(x, y)) < 128; };
+  for (int i = 0; i < big; ++i)
+    for (int e : {0, big - 1}) {
+      stack.push_back(e * big + i);
+      stack.push_back(i * big + e);
+    }
+  while (!stack.empty()) {
+    const int at = stack.back();
+    stack.pop_back();
+    const int x = at % big, y = at / big;
+    if (outside[static_cast<size_t>(at)] || !clear(x, y)) continue;
+    outside[static_cast<size_t>(at)] = 1;
+    if (x > 0) stack.push_back(at - 1);
+    if (x + 1 < big) stack.push_back(at + 1);
+    if (y > 0) stack.push_back(at - big);
+    if (y + 1 < big) stack.push_back(at + big);
+  }
+  auto near = [&](int x, int y) {
+    for (int dy = -4; dy <= 4; ++dy)
+      for (int dx = -4; dx <= 4; ++dx) {
+        const int nx = x + dx, ny = y + dy;
+        if (dx * dx + dy * dy <= 16 && nx >= 0 && ny >= 0 && nx < big && ny < big &&
+            qAlpha(glyph.pixel(nx, ny)) >= 128)
+          return true;
+      }
+    return false;
+  };
+  QImage layered(big, big, QImage::Format_ARGB32);
+  for (int y = 0; y < big; ++y)
+    for (int x = 0; x < big; ++x) {
+      const int a = qAlpha(glyph.pixel(x, y));
+      const bool out = outside[static_cast<size_t>(y * big + x)] != 0;
+      // Strokes in the rim colour, blended over the enclosed piece colour.
+      QColor under = out ? QColor(0, 0, 0, 0) : colour;
+      int alpha = out ? a : 255;
+      // A dark piece gets a thin light edge so that it stands out on dark grounds.
+      if (out && solid && near(x, y)) {
+        under = colour;
+        alpha = 255;
+      }
+      const double t = a / 255.0;
+      layered.setPixel(x, y,
+                       qRgba(static_cast<int>(rim.red() * t + under.red() * (1 - t)),
+                             static_cast<int>(rim.green() * t + under.green() * (1 - t)),
+                             static_cast<int>(rim.blue() * t + under.blue() * (1 - t)), alpha));
+    }
+  QImage image = Blank(size, size, back);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  p.drawImage(QRect(0, 0, size, size),
+              layered.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  return image;
+}
+
 void WriteSkin(const QString& root, const Theme& t) {
   SkinWriter out(root, t);
   const QString b = "bmp\\";
@@ -297,9 +385,11 @@ void WriteSkin(const QString& root, const Theme& t) {
   const char* pieces[6] = {"king", "queen", "rook", "bishop", "knight", "pawn"};
   for (int i = 0; i < 6; ++i) {
     const int size = 24 - i * 2;
-    out.Save(Disc(size, t.window, QColor(236, 232, 220), QColor(60, 60, 60)),
+    // A light piece: dark strokes around a light body; a dark piece: a dark
+    // body with light inner strokes.
+    out.Save(PieceGlyph(size, t.window, QColor(246, 242, 230), QColor(30, 30, 30), i, false),
              QString("bmp/%1_white").arg(pieces[i]));
-    out.Save(Disc(size, t.window, QColor(40, 40, 44), QColor(200, 200, 200)),
+    out.Save(PieceGlyph(size, t.window, QColor(220, 220, 214), QColor(34, 34, 38), i, true),
              QString("bmp/%1_black").arg(pieces[i]));
   }
   out.Save(Disc(12, t.window, t.window.darker(160), border), "MenuData/led_off");
@@ -417,18 +507,29 @@ void WriteSkin(const QString& root, const Theme& t) {
              {"font_space", "2"},
              {"width", "26"},
              {"height", "26"}}}});
+  // The running clock's text is also the compact form's text of the side to
+  // move, drawn on the window itself: it is the window's text colour, and the
+  // running clock's ground a shade of the accent that this text reads on.
+  const QColor clockGround =
+      t.text.lightness() > 128 ? t.accent.darker(160) : t.accent.lighter(160);
   out.Ini("global.ini", {{"colors",
                           {{"border_color1", Hex(t.face.lighter(140))},
                            {"border_color2", Hex(t.face.darker(160))},
                            {"white_name_color", Hex(t.text)},
                            {"black_name_color", Hex(t.text)},
-                           {"white_clock_on_color", Hex(t.selectText)},
-                           {"white_clock_on_bkcolor", Hex(t.accent)},
-                           {"black_clock_on_color", Hex(t.selectText)},
-                           {"black_clock_on_bkcolor", Hex(t.accent)},
-                           {"white_clock_off_color", Hex(t.text)},
+                           {"white_rating_color", Hex(t.dim)},
+                           {"black_rating_color", Hex(t.dim)},
+                           {"white_tc_color", Hex(t.text)},
+                           {"black_tc_color", Hex(t.text)},
+                           {"white_last_move_color", Hex(t.accent)},
+                           {"black_last_move_color", Hex(t.accent)},
+                           {"white_clock_on_color", Hex(t.text)},
+                           {"white_clock_on_bkcolor", Hex(clockGround)},
+                           {"black_clock_on_color", Hex(t.text)},
+                           {"black_clock_on_bkcolor", Hex(clockGround)},
+                           {"white_clock_off_color", Hex(t.dim)},
                            {"white_clock_off_bkcolor", Hex(t.window)},
-                           {"black_clock_off_color", Hex(t.text)},
+                           {"black_clock_off_color", Hex(t.dim)},
                            {"black_clock_off_bkcolor", Hex(t.window)},
                            {"move_list_sel_color", Hex(t.accent)},
                            {"move_list_dis_color", Hex(t.dim)},
@@ -583,6 +684,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: skin_art <skin folder>\n");
     return 2;
   }
+  // The piece glyphs need a font database; no display is needed for it.
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  int qtArgc = 1;
+  QGuiApplication app(qtArgc, argv);
   const QString root = QString::fromLocal8Bit(argv[1]);
   const Theme themes[] = {
       // Default: deep blue-green panels, brass accents.

@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
@@ -13,10 +15,12 @@
 #include <mutex>
 
 #include "app/app_state.h"
+#include "app/shell/room_system.h"
 #include "app/shell/window_slots.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
+#include "chess/move_tree.h"
 #include "game/chess_clock.h"
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
@@ -24,6 +28,8 @@
 #include "game/game_services.h"
 #include "game/personality.h"
 #include "game/submit_move.h"
+#include "gui/data/data_slots.h"
+#include "gui/skin/gui_skin.h"
 #include "platform/qt/app_event.h"
 
 namespace qv {
@@ -73,7 +79,98 @@ QString MoveQ(const std::string& s) {
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The 16 x 16 correspondence indicator: a letter, sealed while the move is the
+// local player's, open while the other side thinks.
+QPixmap IndicatorPicture(bool yourMove) {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter p(&pixmap);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(40, 40, 40), 1));
+  p.setBrush(yourMove ? QColor(236, 200, 90) : QColor(236, 232, 220));
+  p.drawRect(QRectF(1.5, 3.5, 13, 9));
+  if (yourMove) {
+    p.drawLine(QPointF(1.5, 3.5), QPointF(8, 9));
+    p.drawLine(QPointF(8, 9), QPointF(14.5, 3.5));
+  } else {
+    p.drawLine(QPointF(1.5, 3.5), QPointF(8, 0.5));
+    p.drawLine(QPointF(8, 0.5), QPointF(14.5, 3.5));
+  }
+  return pixmap;
+}
+
+// The frame of the running clock: one pixel around the text written at (x, y),
+// from x to x + text width + 4 and from y + 1 to y + text height - 1.
+void DrawClockFrame(QPainter& p, const QColor& colour, const QString& text, int x, int y) {
+  const QFontMetrics fm(p.font());
+  p.save();
+  p.setPen(QPen(colour, 1));
+  p.setBrush(Qt::NoBrush);
+  p.drawRect(
+      QRect(QPoint(x, y + 1), QPoint(x + fm.horizontalAdvance(text) + 4, y + fm.height() - 1)));
+  p.restore();
+}
+
+// Four one-pixel sides of the rectangle from (left, top) to (right, bottom).
+void DrawRectOutline(QPainter& p, const QColor& colour, int left, int top, int right, int bottom) {
+  p.save();
+  p.setPen(QPen(colour, 1));
+  p.drawLine(left, top, right, top);
+  p.drawLine(right, top, right, bottom);
+  p.drawLine(right, bottom, left, bottom);
+  p.drawLine(left, bottom, left, top);
+  p.restore();
+}
+
 }  // namespace
+
+// The room the window shows its game in.
+static int ShownRoom() {
+  return GamePanelHooks().currentRoom ? GamePanelHooks().currentRoom() : CurrentRoomId();
+}
+
+GameStatusSkin CurrentGameStatusSkin() {
+  GameStatusSkin s;
+  std::shared_ptr<const SkinSet> skin = CurrentSkin();
+  if (!skin) {
+    // No skin yet (start-up, tools): the application's palette stands in.
+    const QPalette pal = QApplication::palette();
+    for (GameStatusSkin::Side* side : {&s.white, &s.black}) {
+      side->name = side->rating = side->timeControl = pal.color(QPalette::WindowText);
+      side->clockOn = pal.color(QPalette::HighlightedText);
+      side->clockOnBack = pal.color(QPalette::Highlight);
+      side->clockOff = pal.color(QPalette::Disabled, QPalette::WindowText);
+      side->lastMove = pal.color(QPalette::Highlight);
+    }
+    s.moveListSelected = pal.color(QPalette::Text);
+    s.moveListDisabled = pal.color(QPalette::Disabled, QPalette::Text);
+    s.border = pal.color(QPalette::Dark);
+  } else {
+    const PanelColors& c = skin->windows.panel;
+    auto side = [](GameStatusSkin::Side& out, const PanelColors::Side& in) {
+      out.name = ToQColor(in.name);
+      out.rating = ToQColor(in.rating);
+      out.timeControl = ToQColor(in.timeControl);
+      out.clockOn = ToQColor(in.clockOn);
+      out.clockOnBack = ToQColor(in.clockOnBack);
+      out.clockOff = ToQColor(in.clockOff);
+      // An unset frame colour of the current half-move is drawn light.
+      out.lastMove = in.lastMove == 0 ? QColor(240, 240, 230) : ToQColor(in.lastMove);
+    };
+    side(s.white, c.white);
+    side(s.black, c.black);
+    s.moveListDisabled = ToQColor(c.moveListDisabled);
+    s.moveListSelected = ToQColor(c.moveListSelected);
+    s.border = ToQColor(skin->controls.borderColor1);
+    const CapturedPiecesSkin& pieces = skin->windows.capturedPieces;
+    s.white.king = pieces.pieces[0][0];
+    s.black.king = pieces.pieces[1][0];
+    s.kingSize = QSize(pieces.pawnWidth, pieces.pawnHeight);
+  }
+  LoadSkinBitmap("LBCMBUP", kResourceSlot, &s.markerUp);
+  LoadSkinBitmap("LBCMBDN", kResourceSlot, &s.markerDown);
+  return s;
+}
 
 // Paints the rows of the move list: number, White and Black half, the
 // alternatives markers and the frame of the current half-move.
@@ -88,36 +185,42 @@ class MoveListDelegate : public QStyledItemDelegate {
     if (r < 0 || r >= static_cast<int>(list.Rows().size())) return;
     const MoveListRow& row = list.Rows()[r];
     const QRect box = option.rect;
-    const QPalette& pal = w_->palette();
-    const QColor active = pal.color(QPalette::Active, QPalette::Text);
-    const QColor inactive = pal.color(QPalette::Disabled, QPalette::Text);
+    const GameStatusSkin& skin = w_->skin_;
     const int wPly = list.WhitePlyOfRow(r), bPly = list.BlackPlyOfRow(r);
     p->save();
     p->setFont(w_->moveFont_);
-    p->setPen(wPly > list.Position() ? inactive : active);
+    p->setPen(wPly > list.Position() ? skin.moveListDisabled : skin.moveListSelected);
     p->drawText(QRect(box.left(), box.top(), w_->layout_.numberColumnWidth - 4, box.height()),
                 Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine,
                 QString::fromStdString(list.RowLabel(r)));
-    auto half = [&](int ply, int columnX, bool alternatives, const std::string& text) {
+    auto half = [&](int ply, int columnX, bool alternatives, const std::string& text,
+                    const QColor& frame) {
       if (text.empty()) return;
       const bool future = ply > list.Position();
-      p->setPen(future ? inactive : active);
+      p->setPen(future ? skin.moveListDisabled : skin.moveListSelected);
       if (alternatives && w_->menuEnabled_) {
+        const QImage& marker = future ? skin.markerDown : skin.markerUp;
         const int mx = box.left() + columnX + 1;
-        p->fillRect(QRect(mx, box.top() + box.height() / 2 - 3, w_->markerWidth_ - 1, 6),
-                    future ? inactive : pal.color(QPalette::Highlight));
+        if (!marker.isNull())
+          p->drawImage(mx, box.top(), marker);
+        else
+          p->fillRect(QRect(mx, box.top() + box.height() / 2 - 3, w_->markerWidth_ - 1, 6),
+                      future ? skin.moveListDisabled : skin.moveListSelected);
       }
       p->drawText(QRect(box.left() + columnX + w_->markerWidth_ + 2, box.top(),
                         w_->layout_.moveColumnWidth, box.height()),
                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, MoveQ(text));
       if (ply == list.Position()) {
-        p->setPen(pal.color(QPalette::Highlight));
+        p->setPen(frame);
+        p->setBrush(Qt::NoBrush);
         p->drawRect(QRect(box.left() + columnX, box.top(), w_->layout_.moveColumnWidth - 1,
                           box.height() - 1));
       }
     };
-    half(wPly, w_->layout_.whiteColumnX, row.whiteHasAlternatives, row.whiteText);
-    half(bPly, w_->layout_.blackColumnX, row.blackHasAlternatives, row.blackText);
+    half(wPly, w_->layout_.whiteColumnX, row.whiteHasAlternatives, row.whiteText,
+         skin.white.lastMove);
+    half(bPly, w_->layout_.blackColumnX, row.blackHasAlternatives, row.blackText,
+         skin.black.lastMove);
     p->restore();
   }
 
@@ -135,6 +238,7 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   nameFont_ = QFont("Arial", 10, QFont::DemiBold);
   clockFont_ = QFont("Arial", 20, QFont::DemiBold);
   moveFont_ = QFont("QuorvaneX", 10, QFont::DemiBold);
+  LoadSkinValues();
   const QFontMetrics fm(nameFont_);
   layout_.lineHeight = fm.height() + fm.leading();
   layout_.numberColumnWidth = fm.horizontalAdvance("999. ");
@@ -156,6 +260,13 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   listWidget_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   listWidget_->viewport()->installEventFilter(this);
   listWidget_->viewport()->setMouseTracking(true);
+  for (int i = 0; i < 2; ++i) {
+    auto* indicator = new QLabel(this);
+    indicator->setPixmap(IndicatorPicture(i == 0));
+    indicator->setFixedSize(16, 16);
+    indicator->hide();
+    indicators_[static_cast<size_t>(i)] = indicator;
+  }
   whiteMarker_ = new QWidget(this);
   blackMarker_ = new QWidget(this);
   for (QWidget* m : {whiteMarker_, blackMarker_}) {
@@ -181,9 +292,49 @@ GameStatusWindow::~GameStatusWindow() {
   if (gWindow == this) gWindow = nullptr;
 }
 
-int GameStatusWindow::ShownSide(GameRecord* game) const {
-  // The panel's own view of the side to move; the game's byte stays as it is.
-  return ShownSideToMove(game->startSide, CurrentPly(game));
+int GameStatusWindow::ShownSide(const GameRecord* game) {
+  // The game keeps its side-to-move byte for the tree cursor, in the variants
+  // of several moves a turn as well; the panel only reads it.
+  if (game->sideToMove == kWhite || game->sideToMove == kBlack) return game->sideToMove;
+  return ShownSideToMove(game->startSide, game->CursorPly());
+}
+
+void GameStatusWindow::LoadSkinValues() {
+  skin_ = CurrentGameStatusSkin();
+  const int marker = std::max(skin_.markerUp.width(), skin_.markerDown.width());
+  const int old = markerWidth_;
+  markerWidth_ = marker > 0 ? marker : 6;
+  if (markerWidth_ != old && baseMoveColumnWidth_ > 0) {
+    baseMoveColumnWidth_ += markerWidth_ - old;
+    layout_.moveColumnWidth += markerWidth_ - old;
+  }
+}
+
+void GameStatusWindow::ChoosePortraits(GameRecord* game) {
+  const int room = ShownRoom();
+  for (int colour : {kWhite, kBlack}) {
+    const EngineSlot& slot = SlotOf(game, colour);
+    PanelTexts& t = Side(colour);
+    const bool hidden =
+        slot.hiddenName != 0 && (game->result == 0 || game->result == 15) && game->flags != 0;
+    t.choice = ChoosePortrait(slot, colour == kWhite ? game->whiteAvatar : game->blackAvatar,
+                              hidden, room);
+    t.portrait = QPixmap::fromImage(LoadPortrait(t.choice));
+  }
+}
+
+void GameStatusWindow::ReloadPictures() {
+  LoadSkinValues();
+  if (GameRecord* game = Shown(CurrentGame())) {
+    ChoosePortraits(game);
+    for (int colour : {kWhite, kBlack}) {
+      PanelBox& box = Boxes(colour).portrait;
+      box.width = Side(colour).portrait.isNull() ? 0 : Side(colour).portrait.width();
+      box.height = Side(colour).portrait.isNull() ? 0 : Side(colour).portrait.height();
+    }
+  }
+  listWidget_->viewport()->update();
+  update();
 }
 
 int GameStatusWindow::MoveListColumnAt(int x) const {
@@ -363,22 +514,8 @@ void GameStatusWindow::RefreshPlayerPanels(GameRecord* game) {
     t.clock = BaseTimeText(game->SlotTimeControl(colour == kWhite).base);
     t.timeControl =
         TimeControlText(game->SlotTimeControl(colour == kWhite), (game->flags & kRatedGame) != 0);
-    // The portrait: the personality's picture for an engine, else the user's.
-    std::string file;
-    if (GamePanelHooks().currentRoom && GamePanelHooks().currentRoom() == 6)
-      file = "master.bmp";
-    else if (slot.kind == kEnginePlayer)
-      file = hidden ? "Hidden.bmp"
-                    : (slot.personality != nullptr ? FieldText(slot.personality->pictureName) : "");
-    else
-      file = "User.BMP";
-    t.portrait = QPixmap();
-    if (!file.empty()) {
-      const QString dir = Q(DataFolder());
-      for (const QString& candidate : {dir + "/" + Q(file), dir + "/Faces/" + Q(file)})
-        if (t.portrait.load(candidate)) break;
-    }
   }
+  ChoosePortraits(game);
   MeasureItems();
 }
 
@@ -426,13 +563,45 @@ int GameStatusWindow::Refresh() {
   }
   list_.Select(std::min(current, list_.PlyCount()));
   SyncListRows();
-  // The smallest window: one line of names and clocks.
-  const int frameExtraHeight = frameGeometry().height() - height();
-  const int minWidth =
+  UpdateMinimumSize();
+  Arrange();
+  KeepCurrentRowVisible();
+  return 0;
+}
+
+void GameStatusWindow::UpdateMinimumSize() {
+  // The smallest client area: one line of names and clocks, and room for the
+  // compact lines once their boxes are known.
+  int minWidth =
       28 + std::max({layout_.white.name.width, layout_.black.name.width, layout_.white.clock.width,
                      layout_.black.clock.width, layout_.black.timeControl.width});
-  setMinimumSize(minWidth, layout_.black.marker.height + std::max(0, frameExtraHeight));
-  Arrange();
+  const CompactBoxes& c = compactBoxes_;
+  minWidth = std::max(minWidth, c.whiteName.x() +
+                                    std::max(layout_.white.name.width, layout_.black.name.width) +
+                                    std::max(c.whiteClock.width(), c.blackClock.width()) + 8);
+  setMinimumSize(minWidth, layout_.black.marker.height);
+}
+
+int GameStatusWindow::Truncate(int k) {
+  GameRecord* game = CurrentGame();
+  if (game == nullptr || k < 0 || k > list_.PlyCount() || list_.PlyCount() < list_.Position())
+    return -1;
+  // The game goes to ply k first, so that its board stays with the cursor.
+  GoToMove(game, k, false);
+  {
+    std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
+    TreeDeleteFromPly(game->tree, k);
+  }
+  list_.Truncate(k);
+  SyncListRows();
+  KeepCurrentRowVisible();
+  update();
+  return 1;
+}
+
+int GameStatusWindow::SelectPly(int ply) {
+  if (!list_.Select(ply)) return -1;
+  listWidget_->viewport()->update();
   KeepCurrentRowVisible();
   return 0;
 }
@@ -487,8 +656,12 @@ void GameStatusWindow::OnGameEvent(int code, GameRecord* game) {
         Refresh();
         break;
       case 8:
-        if ((current->flags & kNoAppendFlags) == 0)
-          list_.SetHasAlternatives(list_.Position(), CurrentMoveAlternatives(current) > 0);
+        // The current move was replaced: its marker follows the tree.
+        if ((current->flags & kNoAppendFlags) == 0) {
+          if (!list_.SetHasAlternatives(list_.Position(), CurrentMoveAlternatives(current) > 0))
+            break;
+          if (!list_.Select(list_.Position())) return;
+        }
         listWidget_->viewport()->update();
         break;
       case kEventMovePlayed:
@@ -604,92 +777,191 @@ void GameStatusWindow::ApplyLayoutToChildren() {
   };
   marker(whiteMarker_, layout_.white.marker);
   marker(blackMarker_, layout_.black.marker);
+  PlaceIndicators();
   KeepCurrentRowVisible();
 }
 
+void GameStatusWindow::PlaceIndicators() {
+  GameRecord* game = Shown(CurrentGame());
+  const bool corr = game != nullptr && (game->flags & kCorrespondenceGame) != 0;
+  const int state =
+      GamePanelHooks().correspondenceState ? GamePanelHooks().correspondenceState() : 0;
+  QWidget* shown = indicators_[state == 25 ? 0 : 1];
+  QWidget* other = indicators_[state == 25 ? 1 : 0];
+  other->hide();
+  if (!corr) {
+    shown->hide();
+    return;
+  }
+  if (compact_) {
+    // On the local player's line, between the king and the name.
+    ComputeCompactBoxes(game);
+    const QRect& name = layout_.whiteIsLocal ? compactBoxes_.whiteName : compactBoxes_.blackName;
+    shown->move(skin_.kingSize.width() + 14, name.y());
+    shown->show();
+    shown->raise();
+    return;
+  }
+  const PlayerPanelBoxes* local = layout_.white.indicator.shown   ? &layout_.white
+                                  : layout_.black.indicator.shown ? &layout_.black
+                                                                  : nullptr;
+  shown->setVisible(local != nullptr);
+  if (local != nullptr) {
+    shown->move(local->indicator.x, local->indicator.y);
+    shown->raise();
+  }
+}
+
 void GameStatusWindow::resizeEvent(QResizeEvent*) {
-  if (!compact_) Arrange();
+  if (compact_) return;
+  Arrange();
+  StoreToolWindowPlace(kGameStatusSlot, this, true);
+}
+
+void GameStatusWindow::showEvent(QShowEvent* e) {
+  // A room switch shows the window again; a new room may want other
+  // portraits (the masters' room), so the window is rebuilt once per room.
+  const int room = ShownRoom();
+  if (room != lastRoom_) {
+    lastRoom_ = room;
+    Refresh();
+  }
+  QWidget::showEvent(e);
+}
+
+void GameStatusWindow::moveEvent(QMoveEvent*) {
+  StoreToolWindowPlace(kGameStatusSlot, this, false);
+}
+
+void GameStatusWindow::contextMenuEvent(QContextMenuEvent* e) {
+  // The room's popup menu opens, at the point made relative to the room window.
+  QWidget* room = WindowBySlot(kRoomSlot);
+  if (room == nullptr) return;
+  QContextMenuEvent forwarded(e->reason(), room->mapFromGlobal(e->globalPos()), e->globalPos(),
+                              e->modifiers());
+  QApplication::sendEvent(room, &forwarded);
 }
 
 // --- painting ---
 
 void GameStatusWindow::paintEvent(QPaintEvent*) {
+  // Nothing at all while a jump over several moves runs; the painter clips
+  // every item to the update region.
   if (jumpInProgress_) return;
   QPainter p(this);
   GameRecord* game = Shown(CurrentGame());
   if (game == nullptr) return;
-  if (compact_)
+  if (compact_) {
     PaintCompact(p, game);
-  else
+  } else {
+    // The minimum size reads the compact boxes; they are made once up front.
+    if (compactBoxes_.whiteClock.width() < 1) {
+      ComputeCompactBoxes(game);
+      UpdateMinimumSize();
+    }
     PaintFull(p);
+  }
 }
 
 void GameStatusWindow::PaintFull(QPainter& p) {
   GameRecord* game = Shown(CurrentGame());
   const int toMove = ShownSide(game);
-  const QPalette& pal = palette();
   for (int colour : {kWhite, kBlack}) {
     const PanelTexts& t = Side(colour);
     const PlayerPanelBoxes& b = Boxes(colour);
     if (b.portrait.shown && !t.portrait.isNull())
       p.drawPixmap(b.portrait.x, b.portrait.y, b.portrait.width, b.portrait.height, t.portrait);
+  }
+  for (int colour : {kWhite, kBlack}) {
+    const PanelTexts& t = Side(colour);
+    const PlayerPanelBoxes& b = Boxes(colour);
+    const GameStatusSkin::Side& c = colour == kWhite ? skin_.white : skin_.black;
     p.setFont(nameFont_);
-    p.setPen(pal.color(QPalette::WindowText));
-    auto text = [&](const PanelBox& box, const std::string& s) {
-      if (box.shown && !s.empty())
-        p.drawText(QRect(box.x, box.y, std::max(box.width, 1) + 2, box.height),
-                   Qt::AlignLeft | Qt::AlignVCenter, Q(s));
+    auto text = [&](const PanelBox& box, const std::string& s, const QColor& colourOfText) {
+      if (!box.shown || s.empty()) return;
+      p.setPen(colourOfText);
+      p.drawText(QRect(box.x, box.y, std::max(box.width, 1) + 2, box.height),
+                 Qt::AlignLeft | Qt::AlignVCenter, Q(s));
     };
-    text(b.name, t.name);
-    text(b.rating, t.rating);
-    text(b.timeControl, t.timeControl);
-    if (b.clock.shown && !layout_.clocksOff) {
+    text(b.name, t.name, c.name);
+    text(b.rating, t.rating, c.rating);
+    text(b.timeControl, t.timeControl, c.timeControl);
+    if (b.clock.shown && !layout_.clocksOff && !t.clock.empty()) {
       p.setFont(clockFont_);
       const QFontMetrics cm(clockFont_);
-      const QRect r(b.clock.x, b.clock.y, cm.horizontalAdvance(Q(t.clock)) + 4, b.clock.height);
+      const QString clock = Q(t.clock);
+      const QRect r(b.clock.x + 2, b.clock.y, cm.horizontalAdvance(clock), cm.height());
       if (colour == toMove) {
-        // The running clock: filled in the highlight colour and framed.
-        p.fillRect(r, pal.color(QPalette::Highlight));
-        p.setPen(pal.color(QPalette::HighlightedText));
-        p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Q(t.clock));
-        p.setPen(pal.color(QPalette::Dark));
-        p.drawRect(r.adjusted(0, 1, 0, -1));
+        // The running clock: opaque on its background, framed.
+        p.fillRect(r, c.clockOnBack);
+        p.setPen(c.clockOn);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, clock);
+        DrawClockFrame(p, skin_.border, clock, b.clock.x, b.clock.y);
       } else {
-        p.setPen(pal.color(QPalette::Disabled, QPalette::WindowText));
-        p.drawText(r.adjusted(2, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, Q(t.clock));
+        p.setPen(c.clockOff);
+        p.drawText(r, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, clock);
       }
     }
   }
 }
 
-void GameStatusWindow::PaintCompact(QPainter& p, GameRecord* game) {
-  const QPalette& pal = palette();
+void GameStatusWindow::ComputeCompactBoxes(GameRecord* game) {
   const QFontMetrics nm(nameFont_);
+  const QSize king = skin_.kingSize;
+  const bool corr = (game->flags & kCorrespondenceGame) != 0;
+  CompactBoxes& c = compactBoxes_;
+  const PlayerPanelBoxes& w = layout_.white;
+  const PlayerPanelBoxes& b = layout_.black;
+  const int nameX = king.width() + 8 + (corr ? 28 : 0);
+  c.whiteName = QRect(nameX, 6, w.name.width, w.name.height);
+  c.blackName = QRect(nameX, 6 + w.name.height + 10, b.name.width, b.name.height);
+  const int whiteClockWidth = nm.horizontalAdvance(Q(white_.clock));
+  const int blackClockWidth = nm.horizontalAdvance(Q(black_.clock));
+  c.whiteClock =
+      QRect(width() - whiteClockWidth - 6, c.whiteName.y(), whiteClockWidth, nm.height());
+  c.blackClock =
+      QRect(width() - blackClockWidth - 6, c.blackName.y(), blackClockWidth, nm.height());
+  c.whiteKing = QRect(5, c.whiteName.y() - 2, king.width(), king.height());
+  c.blackKing = QRect(5, c.blackName.y() - 2, king.width(), king.height());
+  // The lines stand as the players sit: White's below Black's while White is
+  // at the bottom of the board.
+  if (layout_.whiteOnBottom) {
+    const int wy = c.whiteName.y(), by = c.blackName.y();
+    c.whiteName.moveTop(by);
+    c.blackName.moveTop(wy);
+    c.whiteClock.moveTop(by);
+    c.blackClock.moveTop(wy);
+    std::swap(c.whiteKing, c.blackKing);
+  }
+}
+
+void GameStatusWindow::PaintCompact(QPainter& p, GameRecord* game) {
+  whiteMarker_->hide();
+  blackMarker_->hide();
+  ComputeCompactBoxes(game);
+  layout_.white.name.shown = layout_.black.name.shown = true;
   const bool corr = (game->flags & kCorrespondenceGame) != 0;
   const int toMove = ShownSide(game);
-  const int king = nm.height();
-  const int nameX = king + 8 + (corr ? 28 : 0);
-  int whiteY = 6, blackY = 6 + nm.height() + 10;
-  if (!layout_.whiteOnBottom) std::swap(whiteY, blackY);
+  const CompactBoxes& c = compactBoxes_;
   p.setFont(nameFont_);
   for (int colour : {kWhite, kBlack}) {
     const PanelTexts& t = Side(colour);
-    const int y = colour == kWhite ? whiteY : blackY;
+    const GameStatusSkin::Side& sc = colour == kWhite ? skin_.white : skin_.black;
     const bool running = corr || colour == toMove;
-    p.setPen(running ? pal.color(QPalette::WindowText)
-                     : pal.color(QPalette::Disabled, QPalette::WindowText));
-    p.drawText(QRect(5, y - 2, king, king), Qt::AlignCenter,
-               colour == kWhite ? QString(QChar(0x2654)) : QString(QChar(0x265A)));
-    p.drawText(QRect(nameX, y, nm.horizontalAdvance(Q(t.name)) + 2, nm.height()),
-               Qt::AlignLeft | Qt::AlignVCenter, Q(t.name));
-    if (!layout_.clocksOff) {
-      const int cw = nm.horizontalAdvance(Q(t.clock));
-      p.drawText(QRect(width() - cw - 6, y, cw + 2, nm.height()), Qt::AlignLeft, Q(t.clock));
-    }
-    if (!corr && colour == toMove) {
-      p.setPen(pal.color(QPalette::Dark));
-      p.drawRect(QRect(QPoint(3, y - 3), QPoint(width() - 4, y + nm.height() + 2)));
-    }
+    const QColor textColour = running ? sc.clockOn : sc.clockOff;
+    const QRect king = colour == kWhite ? c.whiteKing : c.blackKing;
+    const QRect name = colour == kWhite ? c.whiteName : c.blackName;
+    const QRect clock = colour == kWhite ? c.whiteClock : c.blackClock;
+    if (!sc.king.isNull()) p.drawImage(king, sc.king);
+    p.setPen(textColour);
+    if (!t.name.empty())
+      p.drawText(QRect(name.x(), name.y(), name.width() + 2, name.height()),
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(t.name));
+    if (Boxes(colour).clock.shown && !layout_.clocksOff && !t.clock.empty())
+      p.drawText(QRect(clock.x(), clock.y(), clock.width() + 2, clock.height()),
+                 Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, Q(t.clock));
+    if (!corr && colour == toMove)
+      DrawRectOutline(p, skin_.border, 3, name.y() - 3, width() - 4, name.y() + name.height() + 2);
   }
 }
 
@@ -734,7 +1006,30 @@ void GameStatusWindow::closeEvent(QCloseEvent* e) {
 }
 
 void GameStatusWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  // A human player whose name is a known nickname gets that nickname's picture.
+  GameRecord* game = Shown(CurrentGame());
+  const QPoint pt = e->position().toPoint();
+  if (game != nullptr) {
+    for (int colour : {kWhite, kBlack}) {
+      const PanelBox& box = Boxes(colour).portrait;
+      if (!box.shown || !QRect(box.x, box.y, box.width, box.height).contains(pt)) continue;
+      if (SlotOf(game, colour).kind != kHumanPlayer) continue;
+      const std::string file = OpponentPortraitFile(Side(colour).name);
+      if (file.empty()) continue;
+      Side(colour).portrait = QPixmap::fromImage(LoadAvatarPicture(file, ""));
+      MeasureItems();
+      ComputeStatusMetrics(layout_);
+      Arrange();
+      return;
+    }
+  }
   QWidget::mouseDoubleClickEvent(e);
+}
+
+void GameStatusWindow::changeEvent(QEvent* e) {
+  // A new skin reaches the widgets as a new style.
+  if (e->type() == QEvent::StyleChange) ReloadPictures();
+  QWidget::changeEvent(e);
 }
 
 std::string GameStatusWindow::ClockTextOf(int colour) const {
@@ -770,6 +1065,63 @@ int DestroyGameStatusWindow(QWidget* window) {
 
 GameStatusWindow* TheGameStatusWindow() {
   return gWindow;
+}
+
+void ReloadGameStatusPictures() {
+  if (gWindow != nullptr) gWindow->ReloadPictures();
+}
+
+namespace {
+
+GameStatusWindow* StatusWindowOf(QWidget* window) {
+  return qobject_cast<GameStatusWindow*>(window);
+}
+
+}  // namespace
+
+int RefreshGameStatus(QWidget* window) {
+  GameStatusWindow* w = StatusWindowOf(window);
+  return w != nullptr ? w->Refresh() : -1;
+}
+
+int SetGameStatusCloseEnabled(QWidget* window, bool enable) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->SetCloseEnabled(enable);
+  return 0;
+}
+
+int EnableMoveNavigation(QWidget* window, bool enable) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->EnableNavigation(enable);
+  return 0;
+}
+
+int EnableMoveListMenu(QWidget* window, bool on) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->EnableMoveListMenu(on);
+  return 0;
+}
+
+int StopAutoReplay(QWidget* window) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->StopAutoReplay();
+  return 0;
+}
+
+int PauseAutoReplay(QWidget* window) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->PauseAutoReplay();
+  return 0;
+}
+
+int ResumeAutoReplay(QWidget* window) {
+  if (GameStatusWindow* w = StatusWindowOf(window)) w->ResumeAutoReplay();
+  return 0;
+}
+
+int SelectMoveListPly(QWidget* window, int ply) {
+  GameStatusWindow* w = StatusWindowOf(window);
+  return w != nullptr && CurrentGame() != nullptr ? w->SelectPly(ply) : -1;
+}
+
+int TruncateMoveList(int ply) {
+  GameStatusWindow* w = StatusWindowOf(WindowBySlot(kGameStatusSlot));
+  return w != nullptr ? w->Truncate(ply) : -1;
 }
 
 void UpdateGameStatusClocks(bool force) {

@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+class QWidget;
+
 namespace qv {
 
 struct PanelHooks {
@@ -15,8 +17,15 @@ struct PanelHooks {
   std::function<std::string()> localAccountName;  // empty: no online account
   std::function<int()> currentRoom;               // empty: room 0
   std::function<bool(int slot)> slotShown;        // empty: the window table's layout
+  std::function<int()> correspondenceState;       // empty: 0 (25: the local player's move)
 };
 
 PanelHooks& GamePanelHooks();
+
+// Keeps a shown tool window's place in its slot of the room layout: after a
+// resize the whole screen rectangle; after a move the new position with the
+// size the layout holds (the layout's size stays that of the normal form
+// while the window is compact), or the whole rectangle when it holds none.
+void StoreToolWindowPlace(int slot, const QWidget* window, bool resized);
 
 }  // namespace qv

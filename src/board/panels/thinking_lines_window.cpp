@@ -2,9 +2,12 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QTreeWidget>
@@ -47,6 +50,7 @@ QString Q(const std::string& s) {
 QTreeWidget* MakeList(QWidget* parent, const std::vector<std::pair<const char*, int>>& columns) {
   auto* list = new QTreeWidget(parent);
   list->setRootIsDecorated(false);
+  list->setFocusPolicy(Qt::NoFocus);  // the lists only show; typing goes to the window
   list->setColumnCount(static_cast<int>(columns.size()));
   QStringList labels;
   for (const auto& c : columns)
@@ -278,6 +282,7 @@ void ThinkingLinesWindow::ApplyShowState(GameRecord* game, bool show, bool clear
       SetEnginePost(&slot, false);
     }
   }
+  UpdateMinimumSize();
   if (!compact_) {
     LayoutNormal();
     SyncPageRows();
@@ -381,6 +386,7 @@ void ThinkingLinesWindow::ArrangeCompactLines() {
     compactLines_[s]->show();
     y += h;
   }
+  if (y > 0) resize(width(), y);
   router_.Reset();
   SetCompactLabels();
 }
@@ -395,6 +401,7 @@ void ThinkingLinesWindow::SetCompact(bool compact) {
     compactLines_[s]->setVisible(compact && engineSide_[s]);
   }
   splitter_->setVisible(!compact);
+  UpdateMinimumSize();
   if (compact)
     ArrangeCompactLines();
   else
@@ -406,10 +413,57 @@ void ThinkingLinesWindow::resizeEvent(QResizeEvent*) {
   if (compact_) {
     for (QLabel* l : compactLines_)
       l->resize(width(), l->height());
+    // The layout keeps the height of the normal form.
+    StoreToolWindowPlace(kThinkingLinesSlot, this, false);
     return;
   }
   LayoutNormal();
   SyncPageRows();
+  StoreToolWindowPlace(kThinkingLinesSlot, this, true);
+}
+
+void ThinkingLinesWindow::moveEvent(QMoveEvent*) {
+  StoreToolWindowPlace(kThinkingLinesSlot, this, false);
+}
+
+void ThinkingLinesWindow::keyPressEvent(QKeyEvent* e) {
+  // Typed move entry goes on while this window has the focus.
+  QWidget* main = WindowBySlot(kMainFrameSlot);
+  if (main != nullptr && !e->text().isEmpty()) {
+    QCoreApplication::postEvent(main,
+                                new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text()));
+    return;
+  }
+  QWidget::keyPressEvent(e);
+}
+
+int ThinkingLinesWindow::CompactHeight() const {
+  int height = 0;
+  for (int s = 0; s < 2; ++s)
+    if (engineSide_[s]) height += compactLines_[s]->sizeHint().height();
+  return height;
+}
+
+void ThinkingLinesWindow::UpdateMinimumSize() {
+  // Room for both headings and a line of each list; never below 240 pixels.
+  const QFontMetrics fm(lines_[0]->font());
+  const int lineHeight = fm.height() + fm.leading();
+  const int headingHeight = headings_[0]->sizeHint().height();
+  int widest = 5;
+  int minHeight = 3;
+  if (CurrentGame() != nullptr) {
+    for (QLabel* heading : headings_)
+      widest = std::max(widest, heading->sizeHint().width() + 10);
+    minHeight = 3 + 2 * (3 + headingHeight + lineHeight);
+  }
+  if (compact_) {
+    // The compact lines fix the height.
+    setMinimumSize(5 + widest, CompactHeight());
+    setMaximumHeight(CompactHeight());
+  } else {
+    setMaximumHeight(QWIDGETSIZE_MAX);
+    setMinimumSize(5 + widest, std::max(minHeight, 240));
+  }
 }
 
 void ThinkingLinesWindow::closeEvent(QCloseEvent* e) {
@@ -464,10 +518,7 @@ bool ThinkingLinesWindow::event(QEvent* e) {
           SetCompact(m->wParam() != 0);
           m->setResult(0);
         } else if (m->lParam() == 1 && m->wParam() > 2) {
-          int height = 0;
-          for (int s = 0; s < 2; ++s)
-            if (engineSide_[s]) height += compactLines_[s]->sizeHint().height();
-          reinterpret_cast<int*>(m->wParam())[1] = height;
+          reinterpret_cast<int*>(m->wParam())[1] = CompactHeight();
           m->setResult(CurrentGame() != nullptr ? 1 : 0);
         } else {
           m->setResult(compact_ ? 1 : 0);

@@ -54,6 +54,8 @@ class ThinkingLinesWindow : public QWidget {
  protected:
   bool event(QEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void contextMenuEvent(QContextMenuEvent* e) override;
 
@@ -69,6 +71,8 @@ class ThinkingLinesWindow : public QWidget {
   std::string MovesText(GameRecord* game, const EngineSlot& slot, const std::string& text,
                         bool& unreadable);
   void SyncPageRows();
+  int CompactHeight() const;
+  void UpdateMinimumSize();
 
   std::array<QLabel*, 2> headings_{};
   std::array<QTreeWidget*, 2> lines_{};

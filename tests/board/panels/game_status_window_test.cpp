@@ -5,6 +5,7 @@
 
 #include "../../game/game_fixture.h"
 #include "../../gui/qt_test_app.h"
+#include "app/shell/window_slots.h"
 #include "board/panels/panel_hooks.h"
 #include "platform/qt/app_event.h"
 
@@ -203,6 +204,56 @@ TEST_F(GameStatusWindowTest, LayoutFollowsTheWindowSize) {
             window_->Layout().white.name.height + window_->Layout().black.name.height + 22);
   SendAppMessage(window_.get(), WM_QV_LAYOUT, 0, 0);
   EXPECT_FALSE(window_->Compact());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The analysis sandbox drops its moves through the window of slot 8: the list
+// and the game's main line end at the same ply, the board with them.
+TEST_F(GameStatusWindowTest, TruncatingCutsListAndMainLine) {
+  GameRecord* game = NewPlainGame();
+  Play(game, "e4 e5 Nf3 Nc6");
+  window_->Refresh();
+  WindowLayoutCommand(0, kGameStatusSlot, reinterpret_cast<std::intptr_t>(window_.get()));
+  EXPECT_EQ(TruncateMoveList(5), -1);  // beyond the list
+  EXPECT_EQ(TruncateMoveList(-1), -1);
+  ASSERT_EQ(TruncateMoveList(3), 1);
+  EXPECT_EQ(RowTexts(), (std::vector<std::string>{"1. e4|e5", "2. Nf3|"}));
+  EXPECT_EQ(window_->List().Position(), 3);
+  EXPECT_EQ(MoveCount(game), 3);
+  EXPECT_EQ(CurrentPly(game), 3);
+  EXPECT_EQ(game->sideToMove, kBlack);
+  MoveRecord move;
+  EXPECT_TRUE(LegalMoveFromText(move, "Nc6", game->board, game->sideToMove));
+
+  EXPECT_EQ(SelectMoveListPly(window_.get(), 1), 0);
+  EXPECT_EQ(window_->List().Position(), 1);
+  EXPECT_EQ(SelectMoveListPly(window_.get(), 4), -1);
+  EXPECT_EQ(SelectMoveListPly(nullptr, 1), -1);
+  WindowLayoutCommand(1, kGameStatusSlot, 0);
+  EXPECT_EQ(TruncateMoveList(1), -1);  // no window in slot 8
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Names of any length reach the panel whole, and the panel's minimum width
+// grows with them.
+TEST_F(GameStatusWindowTest, LongNamesAreKeptWhole) {
+  GameRecord* game = NewPlainGame();
+  const std::string name(200, 'W');
+  game->white.name = name;
+  window_->OnGameEvent(kEventPlayersChanged, game);
+  EXPECT_EQ(window_->NameTextOf(kWhite), name);
+  EXPECT_GT(window_->Layout().white.name.width, 63 * 4);
+  EXPECT_GE(window_->minimumWidth(), window_->Layout().white.name.width + 28);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "board/panels/thinking_lines_window.h"
 
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QTreeWidget>
 
@@ -141,6 +142,31 @@ TEST_F(ThinkingLinesWindowTest, CopyAndCompactLines) {
   EXPECT_FALSE(window_->ListsShown(1));
   SendAppMessage(window_.get(), WM_QV_LAYOUT, 0, 0);
   EXPECT_TRUE(window_->ListsShown(1));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Room for the headings and a line of each list, at least 240 pixels; the
+// compact form fixes the height to its lines.
+TEST_F(ThinkingLinesWindowTest, MinimumSizeAndCompactHeight) {
+  EXPECT_GE(window_->minimumHeight(), 240);
+  const int heading = QFontMetrics(window_->font()).horizontalAdvance("Corvid (Black):");
+  EXPECT_GE(window_->minimumWidth(), 5 + heading + 10 - 4);
+  SendAppMessage(window_.get(), WM_QV_LAYOUT, 1, 0);
+  int size[2] = {0, 0};
+  ASSERT_EQ(SendAppMessage(window_.get(), WM_QV_LAYOUT, reinterpret_cast<std::uintptr_t>(size), 1),
+            1);
+  EXPECT_GT(size[1], 0);
+  EXPECT_EQ(window_->minimumHeight(), size[1]);
+  EXPECT_EQ(window_->maximumHeight(), size[1]);
+  EXPECT_EQ(window_->height(), size[1]);
+  SendAppMessage(window_.get(), WM_QV_LAYOUT, 0, 0);
+  EXPECT_EQ(window_->maximumHeight(), QWIDGETSIZE_MAX);
+  EXPECT_GE(window_->minimumHeight(), 240);
 }
 
 }  // namespace
