@@ -267,6 +267,15 @@ TEST_F(SkinFrameTest, TheCaptionMovesTheEdgesResizeTheButtonsAct) {
   mouse.Release({190, 50});
   EXPECT_EQ(window.geometry(), QRect(140, 140, 400, 300));
 
+  // A fixed size has no resize edges; freeing it brings them back.
+  window.setFixedSize(400, 300);
+  mouse.Press({398, 150});
+  mouse.Move({448, 150});
+  mouse.Release({448, 150});
+  EXPECT_EQ(window.geometry(), QRect(140, 140, 400, 300));
+  window.setMinimumSize(0, 0);
+  window.setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+
   // Resize by the right edge and by the top-left corner; the minimum size holds.
   mouse.Press({398, 150});
   mouse.Move({448, 150});

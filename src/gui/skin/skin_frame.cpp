@@ -290,6 +290,12 @@ void SkinFrame::Relayout() {
   layout_ = LayoutFrame(*record, window_->size(), buttons_, Resizable(), window_->isMaximized());
 }
 
+void SkinFrame::RelayoutIfSizeRulesChanged() {
+  // Size limits change without a resize (a room switch fixes or frees the main
+  // window's size); the edges follow them.
+  if (layout_.resizable != (Resizable() && !window_->isMaximized())) Relayout();
+}
+
 void SkinFrame::Refresh() {
   const FrameSkin* record = Record();
   const bool skinned = record != nullptr;
@@ -364,6 +370,7 @@ void SkinFrame::SetHoverCursor(FrameHit hit) {
 }
 
 bool SkinFrame::MousePress(const QPoint& pos, const QPoint& global) {
+  RelayoutIfSizeRulesChanged();
   const FrameHit hit = HitTestFrame(layout_, window_->size(), pos);
   if (hit == FrameHit::kClient) return false;
   pressed_ = hit;
@@ -411,6 +418,7 @@ void SkinFrame::Drag(const QPoint& global) {
 
 bool SkinFrame::MouseMove(const QPoint& pos, const QPoint& global, bool buttonDown) {
   if (!buttonDown || pressed_ == FrameHit::kClient) {
+    RelayoutIfSizeRulesChanged();
     SetHoverCursor(HitTestFrame(layout_, window_->size(), pos));
     return false;
   }

@@ -114,6 +114,7 @@ class SkinFrame : public QObject {
  private:
   const FrameSkin* Record() const;
   void Relayout();
+  void RelayoutIfSizeRulesChanged();
   bool Resizable() const;
   bool MousePress(const QPoint& pos, const QPoint& global);
   bool MouseMove(const QPoint& pos, const QPoint& global, bool buttonDown);
