@@ -6,16 +6,19 @@
 #include <QDialog>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStyle>
 #include <QStyleFactory>
 #include <QVBoxLayout>
 
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 
 #include "app/app_state.h"
 #include "gui/data/data_slots.h"
+#include "gui/dialogs/message_box.h"
 #include "gui/skin/gui_skin.h"
 #include "gui_temp_folder.h"
 #include "qt_test_app.h"
@@ -226,6 +229,45 @@ TEST_F(SkinFrameTest, LaidOutWindowsGetTheirMarginsFromTheLayout) {
   dialog.show();
   // The layout keeps its contents inside the frame.
   EXPECT_EQ(body->geometry(), QRect(5, 26, 230, 89));
+}
+
+TEST_F(SkinFrameTest, TheMessageBoxWearsTheDialogFrameAroundItsTemplate) {
+  const QString text =
+      "A notice long enough to take two lines of the box, so that the box "
+      "grows to fit it before the frame goes round it.";
+  // The box as the system frames it.
+  QSize plainSize;
+  std::map<QString, QRect> plainPlaces;
+  {
+    MessageBoxDialog plain(text, kMbYesNoCancel, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+    plainSize = plain.size();
+    for (QWidget* child : plain.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      plainPlaces[child->objectName()] = child->geometry();
+  }
+  ASSERT_TRUE(InitGuiSkin());
+  MessageBoxDialog skinned(text, kMbYesNoCancel, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+  const SkinFrame* frame = SkinFrameOf(&skinned);
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->kind(), FrameKind::kDialog);
+  ASSERT_TRUE(frame->skinned());
+  // The same client area inside the frame, every control in it, the buttons centred.
+  const QRect client = skinned.contentsRect();
+  EXPECT_EQ(client.size(), plainSize);
+  const QList<QPushButton*> buttons = skinned.findChildren<QPushButton*>();
+  int left = client.right(), right = client.left();
+  for (QWidget* child : skinned.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    if (child->isHidden()) continue;
+    EXPECT_TRUE(client.contains(child->geometry())) << child->objectName().toStdString();
+    ASSERT_EQ(plainPlaces.count(child->objectName()), 1u);
+    EXPECT_EQ(child->geometry().translated(-client.topLeft()), plainPlaces[child->objectName()])
+        << child->objectName().toStdString();
+  }
+  for (QPushButton* button : buttons) {
+    if (button->isHidden()) continue;
+    left = std::min(left, button->geometry().left());
+    right = std::max(right, button->geometry().right());
+  }
+  EXPECT_LE(std::abs((left - client.left()) - (client.right() - right)), 1);
 }
 
 class FrameMouse {
