@@ -533,8 +533,8 @@ SkinFrame* SkinFrameOf(const QWidget* window) {
 }
 
 void RefreshSkinFrames() {
-  // A copy: a refresh may show windows, which runs no code of ours, but keep
-  // the walk safe against frames coming and going all the same.
+  // Walks a copy: showing a window again may run code that opens or closes
+  // other framed windows.
   const std::vector<SkinFrame*> frames = Frames();
   for (SkinFrame* frame : frames) {
     if (std::find(Frames().begin(), Frames().end(), frame) != Frames().end()) frame->Refresh();
