@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/settings.h"
@@ -141,6 +142,35 @@ TEST_F(GuiSkinTest, ABrokenSkinKeepsTheCurrentOne) {
   EXPECT_TRUE(OpenSkinResourceSlot());
   // And a good skin still switches afterwards.
   EXPECT_EQ(ApplySkin("Slate_skin.ini", 1), SkinChange::kApplied);
+}
+
+TEST_F(GuiSkinTest, TheChoosersSwitchesRebuildThe3DMenuOncePerSwitch) {
+  ASSERT_TRUE(InitGuiSkin());
+  ASSERT_TRUE(OpenSkinResourceSlot());
+  std::vector<std::string> rebuilds;  // the skin each rebuild saw
+  SetMenu3DRebuild([&rebuilds] { rebuilds.push_back(CurrentSkinFile()); });
+  struct Step {
+    const char* file;
+    int flag;
+    SkinChange change;
+    std::size_t rebuilds;
+  };
+  const Step steps[] = {
+      {"Slate_skin.ini", 1, SkinChange::kApplied, 1},
+      {"SLATE_skin.ini", 1, SkinChange::kSameSkin, 1},
+      {"Gone_skin.ini", 1, SkinChange::kBroken, 1},
+      {"Default_skin.ini", 0, SkinChange::kApplied, 1},  // a room switch rebuilds nothing
+      {"Slate_skin.ini", 1, SkinChange::kApplied, 2},
+  };
+  for (const Step& step : steps) {
+    EXPECT_EQ(ApplySkin(step.file, step.flag), step.change) << step.file;
+    EXPECT_EQ(rebuilds.size(), step.rebuilds) << step.file;
+  }
+  // The rebuild runs once the new skin is in place.
+  EXPECT_EQ(rebuilds, (std::vector<std::string>{"Slate_skin.ini", "Slate_skin.ini"}));
+  SetMenu3DRebuild({});
+  EXPECT_EQ(ApplySkin("Default_skin.ini", 1), SkinChange::kApplied);
+  EXPECT_EQ(rebuilds.size(), 2u);
 }
 
 }  // namespace

@@ -39,6 +39,15 @@ struct Theme {
   bool bitmapEdit;  // edit borders from bitmaps rather than colours
   bool textured;    // textured dialog background
   double radius;    // corner rounding of buttons and tabs
+  // Window frames.
+  QColor captionTop, captionBottom;  // caption gradient
+  int captionHeight;
+  int edge;            // left, right and bottom edge width
+  int topEdge;         // edge above the caption (0: the caption is the top)
+  int buttonSize;      // caption buttons, square
+  bool placedButtons;  // buttons at fixed offsets (else the frame lays them out)
+  bool centerCaption;
+  bool icon;  // a window icon left of the caption text
 };
 
 QString Hex(const QColor& c) {
@@ -260,6 +269,131 @@ QImage PieceGlyph(int size, const QColor& back, const QColor& colour, const QCol
   return image;
 }
 
+using Keys = std::vector<std::pair<QString, QString>>;
+
+// A caption button: a bevelled square with its sign.
+QImage CaptionButton(const Theme& t, int sign, bool down) {
+  const int n = t.buttonSize;
+  const QColor top = down ? t.accent.darker(130) : t.captionTop.lighter(135);
+  const QColor bottom = down ? t.accent : t.captionBottom.lighter(115);
+  QImage image = Panel(n, n, t.captionBottom, top, bottom, t.captionBottom.darker(160), 3, down);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink = sign == 0 && down ? QColor(255, 255, 255) : t.text;
+  p.setPen(QPen(ink, 1.8, Qt::SolidLine, Qt::RoundCap));
+  const double a = n * 0.3, b = n * 0.7;
+  switch (sign) {
+    case 0:  // close
+      p.drawLine(QPointF(a, a), QPointF(b, b));
+      p.drawLine(QPointF(b, a), QPointF(a, b));
+      break;
+    case 1:  // maximise
+      p.drawRect(QRectF(a, a, b - a, b - a));
+      break;
+    case 2:  // minimise
+      p.drawLine(QPointF(a, b), QPointF(b, b));
+      break;
+    default:  // restore
+      p.drawRect(QRectF(a, a + 2, b - a - 2, b - a - 2));
+      p.drawLine(QPointF(a + 2, a), QPointF(b, a));
+      p.drawLine(QPointF(b, a), QPointF(b, b - 2));
+      break;
+  }
+  return image;
+}
+
+// The frame pictures: caption, edges, corners, buttons, icon.
+Keys FrameArt(SkinWriter& out, const Theme& t) {
+  const QString b = "bmp\\";
+  const int h = t.captionHeight, e = t.edge;
+  const QColor edgeDark = t.captionBottom.darker(150);
+  // Caption: a gradient band with a light line on top and a dark one below.
+  QImage caption = Blank(64, h, t.captionBottom);
+  {
+    QPainter p(&caption);
+    QLinearGradient g(0, 0, 0, h);
+    g.setColorAt(0, t.captionTop);
+    g.setColorAt(1, t.captionBottom);
+    p.fillRect(caption.rect(), g);
+    p.setPen(t.topEdge > 0 ? t.captionTop.lighter(110) : t.captionTop.lighter(140));
+    p.drawLine(0, 0, 63, 0);
+    p.setPen(edgeDark);
+    p.drawLine(0, h - 1, 63, h - 1);
+    if (t.topEdge == 0) {
+      p.setPen(edgeDark);
+      p.drawLine(0, 0, 0, h - 1);
+      p.drawLine(63, 0, 63, h - 1);
+    }
+  }
+  SaveSlices(out, caption, 8, "bmp/caption_left_frame", "bmp/caption_center_frame",
+             "bmp/caption_right_frame");
+  // Side edges: dark outside, caption colour inside; the bottom the same way.
+  auto edgeBand = [&](bool vertical, bool outsideFirst) {
+    QImage band = vertical ? Blank(e, 16, t.captionBottom) : Blank(16, e, t.captionBottom);
+    QPainter p(&band);
+    for (int i = 0; i < e; ++i) {
+      const int depth = outsideFirst ? i : e - 1 - i;
+      const QColor c = depth == 0 ? edgeDark : t.captionBottom.lighter(100 + 12 * (e - depth) / e);
+      p.setPen(c);
+      vertical ? p.drawLine(i, 0, i, 15) : p.drawLine(0, i, 15, i);
+    }
+    return band;
+  };
+  out.Save(edgeBand(true, true), "bmp/left_center_frame");
+  out.Save(edgeBand(true, false), "bmp/right_center_frame");
+  out.Save(edgeBand(false, false), "bmp/bottom_center_frame");
+  Keys keys = {{"caption_left_frame", b + "caption_left_frame"},
+               {"caption_center_frame", b + "caption_center_frame"},
+               {"caption_right_frame", b + "caption_right_frame"},
+               {"left_center_frame", b + "left_center_frame"},
+               {"right_center_frame", b + "right_center_frame"},
+               {"bottom_center_frame", b + "bottom_center_frame"}};
+  if (t.topEdge > 0) {
+    QImage top = Blank(16, t.topEdge, edgeDark);
+    if (t.topEdge > 1) {
+      QPainter p(&top);
+      p.setPen(t.captionTop.lighter(115));
+      p.drawLine(0, t.topEdge - 1, 15, t.topEdge - 1);
+    }
+    out.Save(top, "bmp/top_center_frame");
+    keys.push_back({"top_center_frame", b + "top_center_frame"});
+  }
+  // Rounded top corners over the caption ends (the outside in the room's black).
+  if (t.topEdge == 0) {
+    const int r = 6;
+    for (bool right : {false, true}) {
+      QImage corner = caption.copy(right ? 64 - r : 0, 0, r, r);
+      QPainter p(&corner);
+      p.setRenderHint(QPainter::Antialiasing);
+      QPainterPath outside;
+      outside.addRect(0, 0, r, r);
+      QPainterPath round;
+      round.addEllipse(QRectF(right ? -r : 0, 0, 2 * r, 2 * r));
+      p.fillPath(outside.subtracted(round), Qt::black);
+      p.setPen(QPen(edgeDark, 1));
+      p.drawArc(QRectF(right ? -r : 0.5, 0.5, 2 * r - 1, 2 * r - 1), right ? 0 : 90 * 16, 90 * 16);
+      p.end();
+      const char* key = right ? "top_right_corner" : "top_left_corner";
+      out.Save(corner, QString("bmp/") + key);
+      keys.push_back({key, b + key});
+    }
+  }
+  const char* names[4] = {"close", "maximize", "minimize", "restore"};
+  for (int sign = 0; sign < 4; ++sign) {
+    for (bool down : {false, true}) {
+      const QString key = QString("%1_%2").arg(names[sign], down ? "down" : "up");
+      out.Save(CaptionButton(t, sign, down), "bmp/" + key);
+      keys.push_back({key, b + key});
+    }
+  }
+  if (t.icon) {
+    const int n = h - 10;
+    out.Save(Disc(n, t.captionBottom, t.accent, t.captionTop.lighter(150)), "bmp/sysmenu_up");
+    keys.push_back({"sysmenu_up", b + "sysmenu_up"});
+  }
+  return keys;
+}
+
 void WriteSkin(const QString& root, const Theme& t) {
   SkinWriter out(root, t);
   const QString b = "bmp\\";
@@ -436,7 +570,6 @@ void WriteSkin(const QString& root, const Theme& t) {
     out.Save(preview, "preview");
   }
 
-  using Keys = std::vector<std::pair<QString, QString>>;
   auto bmps = [&](std::initializer_list<const char*> keys) {
     Keys k;
     for (const char* key : keys)
@@ -456,14 +589,28 @@ void WriteSkin(const QString& root, const Theme& t) {
     return all;
   };
 
-  Keys frameRes;
+  Keys frameRes = FrameArt(out, t);
   if (t.textured) frameRes.push_back({"background", b + "dialog_background"});
+  Keys frameDims = {{"caption_offset_x", "6"}, {"caption_offset_y", "3"}};
+  if (t.centerCaption) frameDims.push_back({"center_caption", "1"});
+  if (t.placedButtons) {
+    // Close, maximise, minimise from the right edge, centred in the caption.
+    const int y = t.topEdge + (t.captionHeight - t.buttonSize) / 2;
+    const int step = t.buttonSize + 3;
+    const int first = t.edge + 3 + t.buttonSize;
+    const char* prefixes[3] = {"close", "max", "min"};
+    for (int i = 0; i < 3; ++i) {
+      frameDims.push_back(
+          {QString("%1_button_offset_x").arg(prefixes[i]), QString::number(first + i * step)});
+      frameDims.push_back({QString("%1_button_offset_y").arg(prefixes[i]), QString::number(y)});
+    }
+  }
   out.Ini(
       "frame.ini",
       {{"resources", frameRes},
        {"colors",
         {{"active_caption_text_color", Hex(t.text)}, {"inactive_caption_text_color", Hex(t.dim)}}},
-       {"dimensions", {{"caption_offset_x", "6"}, {"caption_offset_y", "3"}}}});
+       {"dimensions", frameDims}});
   out.Ini(
       "menu.ini",
       {{"resources",
@@ -691,15 +838,55 @@ int main(int argc, char** argv) {
   const QString root = QString::fromLocal8Bit(argv[1]);
   const Theme themes[] = {
       // Default: deep blue-green panels, brass accents.
-      {"Default_skin.ini", "Default", QColor(0x1E, 0x34, 0x40), QColor(0x3A, 0x5A, 0x6A),
-       QColor(0xB0, 0x8A, 0x3C), QColor(0xEC, 0xE2, 0xC8), QColor(0xF4, 0xEE, 0xDC),
-       QColor(0x0E, 0x1C, 0x24), QColor(0xEC, 0xE2, 0xC8), QColor(0x10, 0x10, 0x10),
-       QColor(0x14, 0x28, 0x32), QColor(0x7A, 0x8A, 0x90), false, false, 5.0},
+      {"Default_skin.ini",
+       "Default",
+       QColor(0x1E, 0x34, 0x40),
+       QColor(0x3A, 0x5A, 0x6A),
+       QColor(0xB0, 0x8A, 0x3C),
+       QColor(0xEC, 0xE2, 0xC8),
+       QColor(0xF4, 0xEE, 0xDC),
+       QColor(0x0E, 0x1C, 0x24),
+       QColor(0xEC, 0xE2, 0xC8),
+       QColor(0x10, 0x10, 0x10),
+       QColor(0x14, 0x28, 0x32),
+       QColor(0x7A, 0x8A, 0x90),
+       false,
+       false,
+       5.0,
+       QColor(0x2C, 0x4C, 0x5C),
+       QColor(0x10, 0x22, 0x2C),
+       26,
+       5,
+       0,
+       18,
+       true,
+       false,
+       true},
       // Slate: light grey stone, blue accents, bitmap edit borders.
-      {"Slate_skin.ini", "Slate", QColor(0xD8, 0xDB, 0xDE), QColor(0xC4, 0xC9, 0xCF),
-       QColor(0x3C, 0x6E, 0xB4), QColor(0x1C, 0x22, 0x2A), QColor(0x1C, 0x22, 0x2A),
-       QColor(0xFA, 0xFB, 0xFC), QColor(0x10, 0x14, 0x18), QColor(0xFF, 0xFF, 0xFF),
-       QColor(0xE8, 0xEA, 0xEC), QColor(0x90, 0x96, 0x9C), true, true, 3.0},
+      {"Slate_skin.ini",
+       "Slate",
+       QColor(0xD8, 0xDB, 0xDE),
+       QColor(0xC4, 0xC9, 0xCF),
+       QColor(0x3C, 0x6E, 0xB4),
+       QColor(0x1C, 0x22, 0x2A),
+       QColor(0x1C, 0x22, 0x2A),
+       QColor(0xFA, 0xFB, 0xFC),
+       QColor(0x10, 0x14, 0x18),
+       QColor(0xFF, 0xFF, 0xFF),
+       QColor(0xE8, 0xEA, 0xEC),
+       QColor(0x90, 0x96, 0x9C),
+       true,
+       true,
+       3.0,
+       QColor(0xF2, 0xF4, 0xF6),
+       QColor(0xB8, 0xC0, 0xC8),
+       22,
+       3,
+       2,
+       16,
+       false,
+       true,
+       false},
   };
   for (const Theme& theme : themes)
     WriteSkin(root, theme);

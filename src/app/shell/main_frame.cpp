@@ -16,6 +16,7 @@
 #include "app/shell/window_slots.h"
 #include "app/text_table.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/skin/skin_frame.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/loop_control.h"
@@ -389,6 +390,8 @@ void CenterWindow(QWidget* window) {
 
 MainFrame* CreateMainWindow() {
   auto* frame = new MainFrame;
+  // The skin draws the frame: caption, edges and caption buttons.
+  ApplySkinFrame(frame, FrameKind::kMain);
   MessageRect stored;
   WindowLayoutCommand(3, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&stored));
   QRect rect(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);

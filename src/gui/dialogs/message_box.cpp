@@ -1,6 +1,7 @@
 #include "gui/dialogs/message_box.h"
 
 #include "gui/dialogs/window_utils.h"
+#include "gui/skin/skin_frame.h"
 #include "platform/qt/modality.h"
 
 #include <QApplication>
@@ -245,6 +246,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, unsigned flags, MessageB
   LayoutButtons();
   initialised_ = true;
   button1_->setFocus();
+  ApplySkinFrame(this, FrameKind::kDialog);
   CenterWindow(this, MainWindow() != nullptr ? MainWindow() : owner);
 }
 

@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "gui/data/data_slots.h"
+#include "gui/skin/skin_frame.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -20,6 +21,7 @@ struct GuiSkinState {
   std::shared_ptr<const SkinSet> skin;
   std::shared_ptr<ResourceManager> resources;
   int fontId = -1;
+  Menu3DRebuild rebuildMenu3D;
 };
 
 GuiSkinState& State() {
@@ -94,6 +96,11 @@ void InstallSkin(std::shared_ptr<const SkinSet> skin) {
     if (!widget->testAttribute(Qt::WA_SetPalette)) widget->setPalette(QPalette());
   }
   QApplication::setStyle(new SkinStyle(skin));
+  RefreshSkinFrames();
+}
+
+void SetMenu3DRebuild(Menu3DRebuild rebuild) {
+  State().rebuildMenu3D = std::move(rebuild);
 }
 
 bool InitGuiSkin() {
@@ -127,7 +134,7 @@ bool OpenSkinResourceSlot() {
   return OpenResourceSlot(ResourceSlotName().c_str(), kResourceSlot) != 0;
 }
 
-SkinChange ApplySkin(const std::string& skinFile, int /*rebuild3DMenu*/) {
+SkinChange ApplySkin(const std::string& skinFile, int rebuild3DMenu) {
   const std::string previous = SkinMainIni();
   if (!SetSkinMainIni(ResolveDataPath(SkinFolder(), skinFile))) return SkinChange::kSameSkin;
   std::shared_ptr<ResourceManager> resources;
@@ -148,6 +155,11 @@ SkinChange ApplySkin(const std::string& skinFile, int /*rebuild3DMenu*/) {
   StoreSkinFile(skinFile);
   State().resources = std::move(resources);
   InstallSkin(std::move(skin));
+  if (rebuild3DMenu != 0 && State().rebuildMenu3D) {
+    // A copy: the rebuild may register the new menu's own rebuild.
+    const Menu3DRebuild rebuild = State().rebuildMenu3D;
+    rebuild();
+  }
   return SkinChange::kApplied;
 }
 

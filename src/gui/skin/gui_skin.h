@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -44,9 +45,16 @@ enum class SkinChange { kApplied, kSameSkin, kBroken };
 // Switches to the skin file (relative to the skin folder). The same skin (in any
 // letter case) changes nothing. A skin whose main ini, GUI resource library or
 // 256-colour library cannot be opened is refused: the current skin, its stored
-// name and data slot 9 stay as they were. The 3D start menu is not rebuilt here;
-// the flag is kept for its callers.
+// name and data slot 9 stay as they were. After a switch every skinned frame is
+// measured and drawn again, and with the rebuild flag the 3D start menu is
+// rebuilt through its registered rebuild.
 SkinChange ApplySkin(const std::string& skinFile, int rebuild3DMenu);
+
+// The 3D start menu's rebuild for a new skin (the menu reads its pages from the
+// skin's MenuData folder): the 3D menus register it when they create the menu;
+// an empty function removes it. Called once per applied switch with the flag.
+using Menu3DRebuild = std::function<void()>;
+void SetMenu3DRebuild(Menu3DRebuild rebuild);
 
 // Hands the skin to the widgets: a new style and palette for the application,
 // so that every existing widget is polished again.

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/gui_skin.h"
+#include "gui/skin/skin_frame.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -75,6 +76,7 @@ SkinChooserDialog::SkinChooserDialog(QWidget* owner) : QDialog(owner) {
     }
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  ApplySkinFrame(this, FrameKind::kDialog);
 }
 
 std::string SkinChooserDialog::chosenSkin() const {
