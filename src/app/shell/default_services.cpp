@@ -1,6 +1,7 @@
 #include "app/shell/default_services.h"
 
 #include "app/app_state.h"
+#include "app/shell/login_dialogs.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/room_system.h"
 #include "app/shell/startup.h"
@@ -57,6 +58,11 @@ void InstallDefaultServices() {
   startup.userIsNewToChess = [] {
     const UserRecord* user = CurrentUserRecord();
     return user != nullptr && user->newToChess != 0;
+  };
+  // With no player yet, or a beginner, the start-up asks who plays.
+  startup.runLoginDialog = [](bool beginner) {
+    if (beginner) SetBeginnerMode(1);
+    RunLoginDialog(TheMainFrame());
   };
   startup.freeOpenGames = DestroyAllGames;
   SetStartupServices(std::move(startup));
