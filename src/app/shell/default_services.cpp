@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/shell/login_dialogs.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/play_rooms.h"
 #include "app/shell/room_system.h"
 #include "app/shell/startup.h"
 #include "app/text_table.h"
@@ -65,6 +66,10 @@ void InstallDefaultServices() {
     RunLoginDialog(TheMainFrame());
   };
   startup.freeOpenGames = DestroyAllGames;
+  // The play rooms read and clear the beginner mode the login set.
+  PlayRoomServices& play = ThePlayRoomServices();
+  play.beginnerMode = [] { return BeginnerMode() != 0; };
+  play.clearBeginnerMode = [] { SetBeginnerMode(0); };
   SetStartupServices(std::move(startup));
 
   RoomServices rooms;

@@ -21,6 +21,7 @@
 #include "app/app_state.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/main_loop.h"
+#include "app/shell/play_rooms.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
@@ -371,7 +372,12 @@ void LoginDialog::Login() {
   SetBeginnerMode(user != nullptr && (newToChess || user->beginnerCourseDone != 0));
   if (BeginnerMode()) {
     if (g_services.setRecommenderOption) g_services.setRecommenderOption(1);
-    if (g_services.setTutorialPanel) g_services.setTutorialPanel(newToChess ? 4 : 1, 1);
+    const int room = newToChess ? 4 : 1;
+    if (g_services.setTutorialPanel) {
+      g_services.setTutorialPanel(room, 1);
+    } else if (const PlayRoomServices& play = ThePlayRoomServices(); play.setTutorialPanel) {
+      play.setTutorialPanel(room, true);
+    }
   }
 }
 

@@ -80,7 +80,8 @@ struct LoginServices {
   std::function<void()> quitProgram;
   // Plays a sound file once. Empty: the sound layer's PlaySoundEffect.
   std::function<void(const std::string& path, float volume)> playSound;
-  // The beginner recommender's option and its tutorial panels (rooms 1 and 4).
+  // The beginner recommender's option and its tutorial panels (rooms 1 and 4;
+  // empty: the play rooms' tutorial-panel service).
   std::function<void(int value)> setRecommenderOption;
   std::function<void(int room, int on)> setTutorialPanel;
   // The avatar page's "&Load": imports a bitmap into the avatar list and
