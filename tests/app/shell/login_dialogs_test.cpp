@@ -317,6 +317,43 @@ TEST_F(LoginTest, DeletePlayerAsksRefusesTheLoggedInAndClearsLastUser) {
   EXPECT_TRUE(dialog.button(kDeletePlayerButton)->isEnabled());
 }
 
+TEST_F(LoginTest, FailuresKeepTheDialogOrPageOpenWithTheirComplaint) {
+  MakePlayer("Anna");
+  MakePlayer("Bob");
+  LogIn("Anna");
+  // Anna's record cannot be written: the switch fails, Anna stays, and the
+  // dialog says so instead of reporting a login.
+  const std::string usr = Path("Data/Users/Anna/Anna.usr");
+  ::unlink(usr.c_str());
+  ::mkdir(usr.c_str(), 0755);
+  ScanLoginUsers();
+  {
+    LoginDialog dialog(nullptr);
+    dialog.setResult(-5);
+    // Anna's record is not a file now, so Bob is the one entry.
+    ASSERT_EQ(Rows(dialog.list()), std::vector<std::string>{"Bob"});
+    EXPECT_EQ(Selected(dialog.list()), "Bob");
+    Press(dialog, kLoginButton);
+    EXPECT_EQ(dialog.result(), -5);
+    EXPECT_EQ(CurrentUserName(), "Anna");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].starts_with(LoadText(305) + " ")) << boxes[0];
+  }
+  ::rmdir(usr.c_str());
+
+  // A player of the same name made meanwhile: the summary page names the reason.
+  boxes.clear();
+  NewPlayerAnswers answers;
+  answers.name = "Cleo";
+  NewPlayerSummaryPage page(nullptr, answers);
+  MakePlayer("cleo");
+  page.setResult(-5);
+  page.nextButton()->click();
+  EXPECT_EQ(page.result(), -5);
+  EXPECT_EQ(boxes, std::vector<std::string>{LoadText(1080)});
+  EXPECT_EQ(PendingLoginName(), "");
+}
+
 TEST_F(LoginTest, NamePageRefusesNamesThatCannotBeFolders) {
   MakePlayer("Bob");
   MakePlayer(kNoUserName);
