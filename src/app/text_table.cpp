@@ -104,7 +104,7 @@ constexpr TextEntry kTexts[] = {
     {159,
      "Your rating is still provisional, since you have played only %d rated game(s). Your rating "
      "will become non-provisional after completing %d rated games."},
-    {169, "Please enter a rating between 300 and 3000."},
+    {169, "Your rating must start between 300 and 3000."},
     {174, "%s vs. %s, %s (Adjourned)"},
     {176, "You have no adjourned games."},
     {177, "Game Adjourned."},
@@ -257,9 +257,11 @@ constexpr TextEntry kTexts[] = {
     {1066, "Book"},
     {1067, "EGDB"},
     {1080, "This player name already exists. Please choose a different name."},
-    {1081, "You cannot delete the player who is logged in. Please log in as another player first."},
+    {1081,
+     "You cannot remove a player that is logged in. A different player must log in before this "
+     "player can be removed."},
     {1083, "A player name is required to create a new player. Please enter a player name."},
-    {1084, "Are you sure you want to delete the player '%s' and all of the player's files?"},
+    {1084, "Are you sure you want to delete all records for user %s?"},
     {1085,
      "Player names may not contain any of these characters: \\ / : * ? \" < > | { } [ ] ' ` ~ @ # "
      "$ % ^ &\r\nPlease enter a different player name."},
@@ -394,8 +396,7 @@ constexpr TextEntry kTexts[] = {
     {59910, "Tables"},
     {59926, "w"},
     {59927, "b"},
-    {59944,
-     "A player name must be longer than one character. Please enter a different player name."},
+    {59944, "The Player Name must be at least 2 characters long. Please choose a longer one."},
     {59945, "'s simultaneous game"},
     {59951, "You can't offer a draw before starting the game."},
     {59957, "'s tutorial"},

@@ -16,5 +16,12 @@ int ResumeSoundOutput();
 void LoadEventSounds();
 void PlayEventSound(int event);
 bool SoundLayerRunning();
+// Plays a ".wav" file on the sound layer (volume 0..1, loop count); answers 1
+// when it started. The silent layer starts nothing.
+int PlaySoundEffect(const std::string& path, float volume, int loops);
+// Deletes the temporary speech files "stream_*.wav" of a folder (any letter
+// case; names beginning with '.' and anything but plain files are left).
+// Answers the number deleted.
+int DeleteSpeechStreamFiles(const std::string& folder);
 
 }  // namespace qv

@@ -1,7 +1,9 @@
 #include "app/shell/default_services.h"
 
 #include "app/app_state.h"
+#include "app/shell/login_dialogs.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/play_rooms.h"
 #include "app/shell/room_system.h"
 #include "app/shell/startup.h"
 #include "app/text_table.h"
@@ -58,7 +60,16 @@ void InstallDefaultServices() {
     const UserRecord* user = CurrentUserRecord();
     return user != nullptr && user->newToChess != 0;
   };
+  // With no player yet, or a beginner, the start-up asks who plays.
+  startup.runLoginDialog = [](bool beginner) {
+    if (beginner) SetBeginnerMode(1);
+    RunLoginDialog(TheMainFrame());
+  };
   startup.freeOpenGames = DestroyAllGames;
+  // The play rooms read and clear the beginner mode the login set.
+  PlayRoomServices& play = ThePlayRoomServices();
+  play.beginnerMode = [] { return BeginnerMode() != 0; };
+  play.clearBeginnerMode = [] { SetBeginnerMode(0); };
   SetStartupServices(std::move(startup));
 
   RoomServices rooms;
