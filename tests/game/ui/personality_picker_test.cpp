@@ -287,5 +287,26 @@ TEST_F(PickerTest, SelectPersonalityRunsTheDialogAndHandsBackTheName) {
   EXPECT_EQ(name, "Dale");
 }
 
+TEST(ShippedPictures, EveryShippedPersonalityHasItsPictureInTheFacesArchive) {
+  const std::string data = std::string(QV_SOURCE_DIR) + "/data";
+  const std::string base = data + "/tdata/faces";
+  DataIndexHandle index = datLoadFileIndex(base + ".idx", base + ".dat");
+  ASSERT_TRUE(index);
+  std::vector<std::string> names = {"User.BMP", "User_created.BMP", "Winboard.BMP"};
+  for (const auto& file : fs::directory_iterator(data + "/Personalities")) {
+    Personality p;
+    ASSERT_TRUE(ReadPersonalityFile(file.path().string(), p)) << file.path();
+    names.push_back(FieldText(p.pictureName));
+  }
+  for (const std::string& name : names) {
+    std::vector<std::uint8_t> bytes;
+    DataItemInfo info;
+    ASSERT_TRUE(datLoadItem(base + ".dat", name, *index, bytes, info)) << name;
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(bytes.data(), static_cast<int>(bytes.size()), "BMP")) << name;
+    EXPECT_EQ(image.size(), QSize(76, 97)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace qv
