@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -255,6 +256,24 @@ TEST_F(PickerTest, RowsShowThePictureFromTheArchiveOrTheLooseFile) {
   // Cora's picture is not in the archive: a placeholder, neither picture.
   EXPECT_NE(pixel(2), QColor(Qt::red));
   EXPECT_NE(pixel(2), QColor(Qt::blue));
+}
+
+TEST_F(PickerTest, FamousPlayersShowNoRatingLine) {
+  AddSix();
+  PersonalityPickerDialog d(nullptr, "");
+  ASSERT_EQ(Rows(d)[0], "Varek - Old");
+  ASSERT_EQ(Rows(d)[1], "Anna");
+  // The colours found where the rating line goes, below the name.
+  const auto ratingLineColours = [&](int row) {
+    const QImage image = d.rowWindow(row)->grab().toImage();
+    std::set<QRgb> colours;
+    for (int y = 27; y < 41; ++y)
+      for (int x = 90; x < 200; ++x)
+        colours.insert(image.pixel(x, y));
+    return colours.size();
+  };
+  EXPECT_EQ(ratingLineColours(0), 1u);  // only the box's fill
+  EXPECT_GT(ratingLineColours(1), 1u);
 }
 
 TEST_F(PickerTest, SelectPersonalityRunsTheDialogAndHandsBackTheName) {
