@@ -1,6 +1,7 @@
 #include "game/personality_list.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 

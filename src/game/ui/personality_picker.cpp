@@ -89,7 +89,7 @@ PersonalityRow::PersonalityRow(PersonalityPickerDialog* dialog, int row)
 
 void PersonalityRow::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
-    dialog_->rowClicked(row_);
+    dialog_->RowClicked(row_);
     if (dialog_->scrollBar_) dialog_->scrollBar_->setFocus();
   }
   event->accept();
@@ -98,7 +98,7 @@ void PersonalityRow::mousePressEvent(QMouseEvent* event) {
 void PersonalityRow::paintEvent(QPaintEvent*) {
   if (entry_ < 0 || entry_ >= PersonalityListCount()) return;
   const PersonalityEntry& e = PersonalityListEntry(entry_);
-  const bool selected = entry_ == dialog_->selectedEntry();
+  const bool selected = entry_ == dialog_->SelectedEntry();
   const RowColours colours = ListColours(this);
   QPainter p(this);
   if (selected) p.fillRect(QRect(2, 3, width() - 4, height() - 3), colours.selectedBackground);
@@ -157,7 +157,7 @@ PersonalityPickerDialog::PersonalityPickerDialog(QWidget* parent, const std::str
   scrollBar_->setSingleStep(1);
   scrollBar_->setPageStep(kPickerRows);
   connect(scrollBar_, &QScrollBar::valueChanged, this, [this](int value) {
-    if (!settingScroll_) scrollTo(value);
+    if (!settingScroll_) ScrollTo(value);
   });
 
   ScanPersonalityFiles();
@@ -169,8 +169,8 @@ PersonalityPickerDialog::PersonalityPickerDialog(QWidget* parent, const std::str
   filterPage->setObjectName(QString::number(kPickerFilterPage));
   auto* infoPage = new QWidget;
   infoPage->setObjectName(QString::number(kPickerInfoPage));
-  buildFilterPage(filterPage);
-  buildInfoPage(infoPage);
+  BuildFilterPage(filterPage);
+  BuildInfoPage(infoPage);
   tabs_->addTab(filterPage, Q(LoadText(kTextFiltersTab)));
   tabs_->addTab(infoPage, Q(LoadText(kTextInfoTab)));
   tabs_->setCurrentIndex(0);
@@ -187,9 +187,9 @@ PersonalityPickerDialog::PersonalityPickerDialog(QWidget* parent, const std::str
   connect(cancel_, &QPushButton::clicked, this, &PersonalityPickerDialog::reject);
   setFixedSize(kPickerRowWidth + 26 + 300 + 8, buttonsTop + 26 + 8);
 
-  applyFilters(true);
-  refreshRows();
-  showInfo();
+  ApplyPersonalityFilters(true);
+  RefreshPersonalityRows();
+  ShowPersonalityInfo();
   CenterWindow(this, parent);
   SetCursorKind(this, 2);
 }
@@ -198,14 +198,14 @@ PersonalityPickerDialog::~PersonalityPickerDialog() {
   FreePersonalityList();
 }
 
-QCheckBox* PersonalityPickerDialog::filterBox(int id) const {
+QCheckBox* PersonalityPickerDialog::FilterBox(int id) const {
   for (int i = 0; i < kPersonalityFilterCount; ++i)
     if (kPersonalityFilterTable[static_cast<size_t>(i)].box == id)
       return boxes_[static_cast<size_t>(i)];
   return nullptr;
 }
 
-void PersonalityPickerDialog::buildFilterPage(QWidget* page) {
+void PersonalityPickerDialog::BuildFilterPage(QWidget* page) {
   // Three columns: kind and gender, age bands, rating bands. The adult and the
   // kids' age boxes share their places; one set shows at a time.
   const PersonalityFilters& stored = ThePersonalityFilters();
@@ -230,9 +230,9 @@ void PersonalityPickerDialog::buildFilterPage(QWidget* page) {
     box->setGeometry(6 + column * 96, 8 + line * 26, 94, 22);
     boxes_[static_cast<size_t>(i)] = box;
     connect(box, &QCheckBox::clicked, this, [this] {
-      applyFilters(false);
-      refreshRows();
-      showInfo();
+      ApplyPersonalityFilters(false);
+      RefreshPersonalityRows();
+      ShowPersonalityInfo();
     });
   }
   for (int i = kFilterAge6To18; i <= kFilterAgeOver40; ++i)
@@ -243,7 +243,7 @@ void PersonalityPickerDialog::buildFilterPage(QWidget* page) {
     boxes_[static_cast<size_t>(i)]->setEnabled(!kids);
 }
 
-void PersonalityPickerDialog::buildInfoPage(QWidget* page) {
+void PersonalityPickerDialog::BuildInfoPage(QWidget* page) {
   const QFont semiBold = SemiBoldFont();
   infoName_ = new QLabel(page);
   infoName_->setObjectName(QString::number(kPickerInfoName));
@@ -272,16 +272,16 @@ void PersonalityPickerDialog::buildInfoPage(QWidget* page) {
   infoStyle_->setGeometry(8, 244, 280, 140);
 }
 
-PersonalityFilters PersonalityPickerDialog::boxes() const {
+PersonalityFilters PersonalityPickerDialog::Boxes() const {
   PersonalityFilters f{};
   for (int i = 0; i < kPersonalityFilterCount; ++i)
     f[static_cast<size_t>(i)] = boxes_[static_cast<size_t>(i)]->isChecked() ? 1 : 0;
   return f;
 }
 
-void PersonalityPickerDialog::applyFilters(bool preselect) {
+void PersonalityPickerDialog::ApplyPersonalityFilters(bool preselect) {
   const std::vector<PersonalityEntry>& entries = PersonalityListEntries();
-  filtered_ = FilterPersonalityEntries(entries, boxes(), PersonalityListIsKids(),
+  filtered_ = FilterPersonalityEntries(entries, Boxes(), PersonalityListIsKids(),
                                        PersonalityListRoom() == kKidsRoomId);
   if (preselect) {
     for (int index : filtered_)
@@ -311,22 +311,19 @@ void PersonalityPickerDialog::applyFilters(bool preselect) {
   ok_->setEnabled(!filtered_.empty());
 }
 
-void PersonalityPickerDialog::refreshRows() {
+void PersonalityPickerDialog::RefreshPersonalityRows() {
   for (int row = 0; row < kPickerRows; ++row) {
     const size_t place = static_cast<size_t>(scroll_ + row);
-    rows_[static_cast<size_t>(row)]->setEntryIndex(place < filtered_.size() ? filtered_[place]
+    rows_[static_cast<size_t>(row)]->SetEntryIndex(place < filtered_.size() ? filtered_[place]
                                                                             : -1);
   }
   for (PersonalityRow* row : rows_)
     row->update();
 }
 
-void PersonalityPickerDialog::showInfo() {
+void PersonalityPickerDialog::ShowPersonalityInfo() {
   if (selected_ < 0 || selected_ >= PersonalityListCount()) {
-    infoName_->clear();
-    infoRating_->clear();
-    infoBiography_->clear();
-    infoStyle_->clear();
+    ClearPersonalityInfo();
     return;
   }
   const PersonalityEntry& e = PersonalityListEntry(selected_);
@@ -340,14 +337,21 @@ void PersonalityPickerDialog::showInfo() {
   infoStyle_->setPlainText(Q(FormatLongStyle(p, e.rating)));
 }
 
-void PersonalityPickerDialog::rowClicked(int row) {
-  const size_t place = static_cast<size_t>(scroll_ + row);
-  selected_ = place < filtered_.size() ? filtered_[place] : -1;
-  refreshRows();
-  showInfo();
+void PersonalityPickerDialog::ClearPersonalityInfo() {
+  infoName_->clear();
+  infoRating_->clear();
+  infoBiography_->clear();
+  infoStyle_->clear();
 }
 
-void PersonalityPickerDialog::scrollTo(int position) {
+void PersonalityPickerDialog::RowClicked(int row) {
+  const size_t place = static_cast<size_t>(scroll_ + row);
+  selected_ = place < filtered_.size() ? filtered_[place] : -1;
+  RefreshPersonalityRows();
+  ShowPersonalityInfo();
+}
+
+void PersonalityPickerDialog::ScrollTo(int position) {
   const int count = static_cast<int>(filtered_.size());
   position = std::clamp(position, 0, std::max(0, count - kPickerRows));
   if (position == scroll_) return;
@@ -355,15 +359,15 @@ void PersonalityPickerDialog::scrollTo(int position) {
   settingScroll_ = true;
   scrollBar_->setValue(scroll_);
   settingScroll_ = false;
-  refreshRows();
+  RefreshPersonalityRows();
 }
 
-void PersonalityPickerDialog::storeFilters() {
-  ThePersonalityFilters() = boxes();
+void PersonalityPickerDialog::StorePersonalityFilters() {
+  ThePersonalityFilters() = Boxes();
 }
 
 void PersonalityPickerDialog::accept() {
-  storeFilters();
+  StorePersonalityFilters();
   if (selected_ < 0) {
     chosen_.clear();
     done(QDialog::Rejected);
@@ -374,7 +378,7 @@ void PersonalityPickerDialog::accept() {
 }
 
 void PersonalityPickerDialog::reject() {
-  storeFilters();
+  StorePersonalityFilters();
   chosen_.clear();
   done(QDialog::Rejected);
 }
@@ -387,7 +391,7 @@ int SelectPersonality(QWidget* owner, std::string& name, bool kidsList, int maxi
   SetPersonalityListOptions(kidsList, maximumRating);
   PersonalityPickerDialog dialog(owner, name);
   if (RunModalDialog(&dialog, false) != QDialog::Accepted) return 0;
-  std::string chosen = dialog.chosenFileName();
+  std::string chosen = dialog.ChosenFileName();
   if (chosen.empty()) return 0;
   const size_t dot = chosen.rfind('.');
   if (dot != std::string::npos && dot > 0) chosen.erase(dot);

@@ -9,7 +9,6 @@
 #include <QWidget>
 
 #include <array>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -48,9 +47,9 @@ class PersonalityPickerDialog;
 class PersonalityRow : public QWidget {
  public:
   PersonalityRow(PersonalityPickerDialog* dialog, int row);
-  int row() const { return row_; }
-  int entryIndex() const { return entry_; }
-  void setEntryIndex(int index) { entry_ = index; }
+  int Row() const { return row_; }
+  int EntryIndex() const { return entry_; }
+  void SetEntryIndex(int index) { entry_ = index; }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -69,34 +68,35 @@ class PersonalityPickerDialog : public QDialog {
   ~PersonalityPickerDialog() override;
 
   // The list entry selected, -1 for none; the filtered list's place of the top row.
-  int selectedEntry() const { return selected_; }
-  int scrollPosition() const { return scroll_; }
-  const std::vector<int>& filteredEntries() const { return filtered_; }
+  int SelectedEntry() const { return selected_; }
+  int ScrollPosition() const { return scroll_; }
+  const std::vector<int>& FilteredEntries() const { return filtered_; }
   // "<name>.QVP" after OK with a selection, else empty.
-  const std::string& chosenFileName() const { return chosen_; }
+  const std::string& ChosenFileName() const { return chosen_; }
 
-  PersonalityRow* rowWindow(int row) const { return rows_[static_cast<size_t>(row)]; }
-  QScrollBar* scrollBar() const { return scrollBar_; }
-  QPushButton* okButton() const { return ok_; }
-  QPushButton* cancelButton() const { return cancel_; }
-  QCheckBox* filterBox(int id) const;
+  PersonalityRow* RowWindow(int row) const { return rows_[static_cast<size_t>(row)]; }
+  QScrollBar* ScrollBar() const { return scrollBar_; }
+  QPushButton* OkButton() const { return ok_; }
+  QPushButton* CancelButton() const { return cancel_; }
+  QCheckBox* FilterBox(int id) const;
 
   // A click in a row: the entry at that place becomes the selection.
-  void rowClicked(int row);
+  void RowClicked(int row);
   // Moves the top row to that place of the filtered list (kept in range).
-  void scrollTo(int position);
+  void ScrollTo(int position);
 
   void accept() override;
   void reject() override;
 
  private:
-  void buildFilterPage(QWidget* page);
-  void buildInfoPage(QWidget* page);
-  PersonalityFilters boxes() const;
-  void applyFilters(bool preselect);
-  void refreshRows();
-  void showInfo();
-  void storeFilters();
+  void BuildFilterPage(QWidget* page);
+  void BuildInfoPage(QWidget* page);
+  PersonalityFilters Boxes() const;
+  void ApplyPersonalityFilters(bool preselect);
+  void RefreshPersonalityRows();
+  void ShowPersonalityInfo();
+  void ClearPersonalityInfo();
+  void StorePersonalityFilters();
 
   std::string preselect_;
   std::string chosen_;

@@ -116,7 +116,7 @@ class PickerTest : public ::testing::Test {
   static std::vector<std::string> Rows(const PersonalityPickerDialog& d) {
     std::vector<std::string> names;
     for (int row = 0; row < kPickerRows; ++row)
-      names.push_back(Name(d.rowWindow(row)->entryIndex()));
+      names.push_back(Name(d.RowWindow(row)->EntryIndex()));
     return names;
   }
   static QString Text(const QWidget& d, int id) {
@@ -133,31 +133,31 @@ class PickerTest : public ::testing::Test {
 TEST_F(PickerTest, PreselectsByNameAndRowClicksSelectAndShowInfo) {
   AddSix();
   PersonalityPickerDialog d(nullptr, "bert");  // any letter case
-  EXPECT_EQ(Name(d.selectedEntry()), "Bert");
-  EXPECT_EQ(d.scrollPosition(), 2);  // the selection in the top row
+  EXPECT_EQ(Name(d.SelectedEntry()), "Bert");
+  EXPECT_EQ(d.ScrollPosition(), 2);  // the selection in the top row
   EXPECT_EQ(Rows(d), (std::vector<std::string>{"Bert", "Cora", "Dale", "Edda"}));
   EXPECT_EQ(Text(d, kPickerInfoName), "Bert");
   EXPECT_EQ(Text(d, kPickerInfoRating), "Rating: 1800");
 
-  QTest::mouseClick(d.rowWindow(2), Qt::LeftButton);
-  EXPECT_EQ(Name(d.selectedEntry()), "Dale");
+  QTest::mouseClick(d.RowWindow(2), Qt::LeftButton);
+  EXPECT_EQ(Name(d.SelectedEntry()), "Dale");
   EXPECT_EQ(Text(d, kPickerInfoName), "Dale");
   EXPECT_EQ(Text(d, kPickerInfoBiography), "The life of Dale.");
   // Only the "%d" is filled in; the text is never a format.
   EXPECT_EQ(Text(d, kPickerInfoStyle), "Plays at 1000, 100% sure.");
 
-  d.okButton()->click();
+  d.OkButton()->click();
   EXPECT_EQ(d.result(), QDialog::Accepted);
-  EXPECT_EQ(d.chosenFileName(), "Dale.QVP");
+  EXPECT_EQ(d.ChosenFileName(), "Dale.QVP");
 }
 
 TEST_F(PickerTest, SelectionNearTheEndShowsTheLastFullPage) {
   AddSix();
   PersonalityPickerDialog d(nullptr, "Edda");
-  EXPECT_EQ(Name(d.selectedEntry()), "Edda");
+  EXPECT_EQ(Name(d.SelectedEntry()), "Edda");
   // Scrolling to Edda's own place would leave Varek and Anna out of reach.
-  EXPECT_EQ(d.scrollPosition(), 2);
-  EXPECT_EQ(d.scrollBar()->maximum(), 2);
+  EXPECT_EQ(d.ScrollPosition(), 2);
+  EXPECT_EQ(d.ScrollBar()->maximum(), 2);
   EXPECT_EQ(Rows(d).back(), "Edda");
 }
 
@@ -165,36 +165,36 @@ TEST_F(PickerTest, APreselectionTheFiltersHideSelectsTheFirstVisibleEntry) {
   AddSix();
   ThePersonalityFilters()[kFilterMale] = 0;
   PersonalityPickerDialog d(nullptr, "Bert");
-  EXPECT_EQ(Name(d.selectedEntry()), "Anna");
-  EXPECT_EQ(d.scrollPosition(), 0);
+  EXPECT_EQ(Name(d.SelectedEntry()), "Anna");
+  EXPECT_EQ(d.ScrollPosition(), 0);
   EXPECT_EQ(Rows(d), (std::vector<std::string>{"Anna", "Cora", "Edda", ""}));
-  EXPECT_FALSE(d.filterBox(1908)->isChecked());
+  EXPECT_FALSE(d.FilterBox(1908)->isChecked());
 }
 
 TEST_F(PickerTest, FilterClicksRefilterAndAnEmptyListDisablesOk) {
   AddSix();
   PersonalityPickerDialog d(nullptr, "Edda");
-  d.filterBox(1904)->click();  // famous players off
-  EXPECT_EQ(d.filteredEntries().size(), 5u);
-  EXPECT_EQ(Name(d.selectedEntry()), "Edda");  // still shown, so kept
-  d.filterBox(1909)->click();                  // women off
-  EXPECT_EQ(Name(d.selectedEntry()), "Bert");  // Edda gone: first visible
+  d.FilterBox(1904)->click();  // famous players off
+  EXPECT_EQ(d.FilteredEntries().size(), 5u);
+  EXPECT_EQ(Name(d.SelectedEntry()), "Edda");  // still shown, so kept
+  d.FilterBox(1909)->click();                  // women off
+  EXPECT_EQ(Name(d.SelectedEntry()), "Bert");  // Edda gone: first visible
   EXPECT_EQ(Rows(d), (std::vector<std::string>{"Bert", "Dale", "", ""}));
-  EXPECT_TRUE(d.okButton()->isEnabled());
+  EXPECT_TRUE(d.OkButton()->isEnabled());
 
-  d.filterBox(1905)->click();  // characters off: nothing left
-  EXPECT_TRUE(d.filteredEntries().empty());
-  EXPECT_EQ(d.selectedEntry(), -1);
-  EXPECT_FALSE(d.okButton()->isEnabled());
+  d.FilterBox(1905)->click();  // characters off: nothing left
+  EXPECT_TRUE(d.FilteredEntries().empty());
+  EXPECT_EQ(d.SelectedEntry(), -1);
+  EXPECT_FALSE(d.OkButton()->isEnabled());
   EXPECT_EQ(Text(d, kPickerInfoName), "");
   EXPECT_EQ(Text(d, kPickerInfoStyle), "");
-  QTest::mouseClick(d.rowWindow(0), Qt::LeftButton);  // an empty row selects nothing
-  EXPECT_EQ(d.selectedEntry(), -1);
+  QTest::mouseClick(d.RowWindow(0), Qt::LeftButton);  // an empty row selects nothing
+  EXPECT_EQ(d.SelectedEntry(), -1);
 
   // OK without a selection ends as Cancel; either way the boxes are kept.
   d.accept();
   EXPECT_EQ(d.result(), QDialog::Rejected);
-  EXPECT_EQ(d.chosenFileName(), "");
+  EXPECT_EQ(d.ChosenFileName(), "");
   EXPECT_EQ(ThePersonalityFilters()[kFilterFamous], 0);
   EXPECT_EQ(ThePersonalityFilters()[kFilterFemale], 0);
   EXPECT_EQ(ThePersonalityFilters()[kFilterFictional], 0);
@@ -205,24 +205,24 @@ TEST_F(PickerTest, ScrollingStaysInRangeAndFewEntriesGiveNoRange) {
   AddSix();
   {
     PersonalityPickerDialog d(nullptr, "");
-    EXPECT_EQ(d.scrollPosition(), 0);
-    d.scrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
-    EXPECT_EQ(d.scrollPosition(), 2);
+    EXPECT_EQ(d.ScrollPosition(), 0);
+    d.ScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    EXPECT_EQ(d.ScrollPosition(), 2);
     EXPECT_EQ(Rows(d), (std::vector<std::string>{"Bert", "Cora", "Dale", "Edda"}));
-    d.scrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    EXPECT_EQ(d.scrollPosition(), 1);
-    d.scrollTo(40);
-    EXPECT_EQ(d.scrollPosition(), 2);
-    d.scrollTo(-3);
-    EXPECT_EQ(d.scrollPosition(), 0);
+    d.ScrollBar()->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    EXPECT_EQ(d.ScrollPosition(), 1);
+    d.ScrollTo(40);
+    EXPECT_EQ(d.ScrollPosition(), 2);
+    d.ScrollTo(-3);
+    EXPECT_EQ(d.ScrollPosition(), 0);
     // The selection stays where it was while the rows move.
-    EXPECT_EQ(Name(d.selectedEntry()), "Varek - Old");
+    EXPECT_EQ(Name(d.SelectedEntry()), "Varek - Old");
   }
   for (const char* name : {"Varek - Old", "Anna"})
     fs::remove(dir_ / "Data" / "Personalities" / (std::string(name) + ".QVP"));
   PersonalityPickerDialog d(nullptr, "Edda");
-  EXPECT_EQ(d.scrollBar()->maximum(), 0);
-  EXPECT_EQ(d.scrollPosition(), 0);
+  EXPECT_EQ(d.ScrollBar()->maximum(), 0);
+  EXPECT_EQ(d.ScrollPosition(), 0);
   EXPECT_EQ(Rows(d), (std::vector<std::string>{"Bert", "Cora", "Dale", "Edda"}));
 }
 
@@ -231,13 +231,13 @@ TEST_F(PickerTest, KidsListOffersTheChildrensAgeBoxesOnly) {
   SetPersonalityListOptions(true, kNoRatingLimit);
   PersonalityPickerDialog d(nullptr, "");
   for (int id : {1958, 1959, 1960, 1961})
-    EXPECT_FALSE(d.filterBox(id)->isHidden()) << id;
+    EXPECT_FALSE(d.FilterBox(id)->isHidden()) << id;
   for (int id : {1962, 1955, 1956, 1957})
-    EXPECT_TRUE(d.filterBox(id)->isHidden()) << id;
+    EXPECT_TRUE(d.FilterBox(id)->isHidden()) << id;
   for (int id : {1904, 1906, 1907})
-    EXPECT_FALSE(d.filterBox(id)->isEnabled()) << id;
-  EXPECT_TRUE(d.filterBox(1905)->isEnabled());
-  EXPECT_FALSE(d.okButton()->isEnabled());  // no child-aged personality here
+    EXPECT_FALSE(d.FilterBox(id)->isEnabled()) << id;
+  EXPECT_TRUE(d.FilterBox(1905)->isEnabled());
+  EXPECT_FALSE(d.OkButton()->isEnabled());  // no child-aged personality here
 }
 
 TEST_F(PickerTest, RowsShowThePictureFromTheArchiveOrTheLooseFile) {
@@ -249,7 +249,7 @@ TEST_F(PickerTest, RowsShowThePictureFromTheArchiveOrTheLooseFile) {
       QString::fromStdString((dir_ / "Data" / "Personalities" / "Anna.bmp").string()), "BMP"));
   PersonalityPickerDialog d(nullptr, "Anna");
   const auto pixel = [&](int row) {
-    return d.rowWindow(row)->grab().toImage().pixelColor(8 + 38, 8 + 48);
+    return d.RowWindow(row)->grab().toImage().pixelColor(8 + 38, 8 + 48);
   };
   EXPECT_EQ(pixel(0), QColor(Qt::blue));  // Anna
   EXPECT_EQ(pixel(1), QColor(Qt::red));   // Bert, from the archive
@@ -265,7 +265,7 @@ TEST_F(PickerTest, FamousPlayersShowNoRatingLine) {
   ASSERT_EQ(Rows(d)[1], "Anna");
   // The colours found where the rating line goes, below the name.
   const auto ratingLineColours = [&](int row) {
-    const QImage image = d.rowWindow(row)->grab().toImage();
+    const QImage image = d.RowWindow(row)->grab().toImage();
     std::set<QRgb> colours;
     for (int y = 27; y < 41; ++y)
       for (int x = 90; x < 200; ++x)
@@ -283,8 +283,8 @@ TEST_F(PickerTest, SelectPersonalityRunsTheDialogAndHandsBackTheName) {
   QTimer::singleShot(0, [] {
     auto* d = dynamic_cast<PersonalityPickerDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    QTest::mouseClick(d->rowWindow(2), Qt::LeftButton);  // rows: Bert, Cora, Dale, Edda
-    d->okButton()->click();
+    QTest::mouseClick(d->RowWindow(2), Qt::LeftButton);  // rows: Bert, Cora, Dale, Edda
+    d->OkButton()->click();
   });
   EXPECT_EQ(SelectPersonality(nullptr, name, false, kNoRatingLimit), 1);
   EXPECT_EQ(name, "Dale");
@@ -294,8 +294,8 @@ TEST_F(PickerTest, SelectPersonalityRunsTheDialogAndHandsBackTheName) {
   QTimer::singleShot(0, [] {
     auto* d = dynamic_cast<PersonalityPickerDialog*>(QApplication::activeModalWidget());
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(d->filteredEntries().size(), 3u);  // Cora, Dale, Edda
-    d->cancelButton()->click();
+    EXPECT_EQ(d->FilteredEntries().size(), 3u);  // Cora, Dale, Edda
+    d->CancelButton()->click();
   });
   EXPECT_EQ(SelectPersonality(nullptr, name, false, 1500), 0);
   EXPECT_EQ(name, "Dale");
