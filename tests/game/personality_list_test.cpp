@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Spec {
+struct Sample {
   std::string name;
   std::uint32_t kind = kKindFictional;
   int rating = 1500;
@@ -54,7 +54,7 @@ class PersonalityListTest : public ::testing::Test {
 
   fs::path Folder() const { return dir_ / "Data" / "Personalities"; }
 
-  void Add(const Spec& s) {
+  void Add(const Sample& s) {
     Personality p;
     FillDefaultPersonality(p);
     p.kind = s.kind;

@@ -42,7 +42,7 @@ std::string SolidBmp(QColor colour) {
   return bytes.toStdString();
 }
 
-struct Spec {
+struct Sample {
   std::string name;
   std::uint32_t kind;
   int rating;
@@ -51,7 +51,7 @@ struct Spec {
 };
 
 // Listed order (rating descending): Varek - Old, Anna, Bert, Cora, Dale, Edda.
-const Spec kSix[] = {
+const Sample kSix[] = {
     {"Anna", kKindFictional, 2200, 0},
     {"Bert", kKindFictional, 1800, 1},
     {"Cora", kKindFictional, 1400, 0, "None.BMP"},
@@ -93,7 +93,7 @@ class PickerTest : public ::testing::Test {
     std::ofstream(dir_ / relative, std::ios::binary) << bytes;
   }
 
-  void Add(const Spec& s) {
+  void Add(const Sample& s) {
     Personality p;
     FillDefaultPersonality(p);
     p.kind = s.kind;
@@ -108,7 +108,7 @@ class PickerTest : public ::testing::Test {
         WritePersonalityFile((dir_ / "Data" / "Personalities" / (s.name + ".QVP")).string(), p));
   }
   void AddSix() {
-    for (const Spec& s : kSix)
+    for (const Sample& s : kSix)
       Add(s);
   }
 
