@@ -1,7 +1,8 @@
 // Draws the player portraits of the faces archive: one 76 x 97 24-bit bitmap
 // for every "picture:" line of the personality descriptions, plus the three
-// pictures the game panels fall back on (a hidden opponent, the famous-games
-// masters and a player made without a personality). Each face is drawn from
+// pictures the game panels and the personality picker fall back on (a hidden
+// opponent, the famous-games masters, a player made without a personality and
+// an imported engine). Each face is drawn from
 // its file name alone, so the same name always gives the same picture.
 // Usage: make_portraits <personality descriptions folder> <output folder>
 #include <QColor>
@@ -303,6 +304,8 @@ int main(int argc, char** argv) {
   ok = Save(Silhouette(QColor(70, 74, 84), QColor(34, 36, 42), "?"), out, "Hidden.bmp") && ok;
   ok = Save(Silhouette(QColor(66, 100, 120), QColor(30, 52, 64), "+"), out, "User_created.BMP") &&
        ok;
+  // Imported engines have no face of their own.
+  ok = Save(Silhouette(QColor(96, 104, 72), QColor(44, 48, 30), "#"), out, "Winboard.BMP") && ok;
   ok = Save(Master(), out, "master.bmp") && ok;
   return ok ? 0 : 1;
 }

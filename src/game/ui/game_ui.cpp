@@ -1,9 +1,12 @@
 #include "game/ui/game_ui.h"
 
+#include "app/app_state.h"
 #include "app/shell/play_rooms.h"
 #include "app/shell/room_commands.h"
+#include "app/shell/room_system.h"
 #include "game/engine/engine_player.h"
 #include "game/game_result.h"
+#include "game/personality_list.h"
 #include "game/ui/game_commands.h"
 #include "game/ui/game_file_commands.h"
 #include "game/ui/game_information.h"
@@ -27,6 +30,13 @@ void InstallGameUi() {
   commands.pauseGame = [](GameRecord* game) { PauseGame(game); };
   commands.offerDraw = [](GameRecord* game) { OfferDraw(game); };
   commands.resignGame = [](GameRecord* game) { ResignGame(game); };
+  // The personality list asks the room system for the current room, and the
+  // settings load and save its filter switches with the user's other settings.
+  SetPersonalityListHooks({[] { return CurrentRoomId(); }});
+  AppStateHooks hooks = TheAppStateHooks();
+  hooks.loadPersonalityFilters = LoadPersonalityFilters;
+  hooks.savePersonalityFilters = SavePersonalityFilters;
+  SetAppStateHooks(std::move(hooks));
 }
 
 }  // namespace qv
