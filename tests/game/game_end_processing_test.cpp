@@ -13,6 +13,7 @@
 
 #include "../app/app_fixture.h"
 #include "app/window_table.h"
+#include "game/chess_clock.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -104,6 +105,36 @@ TEST(GameOutcomeForSide, WinLossDrawOrUndecided) {
     EXPECT_EQ(GameOutcomeForSide(game, kRecordBlackPlayer), c.black) << c.result;
   }
   DestroyGame(game);
+}
+
+TEST(StatusClockSeconds, TimeLeftRoundsUpOtherControlsShowTimeUsed) {
+  std::uint32_t tick = 1000;
+  SetGameTickSource([&] { return tick; });
+  GameRecord* game =
+      CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  ASSERT_NE(game, nullptr);
+  game->white.timeControl = {kTimeMinutesPerGameB, 60000, 0, 0};
+  game->black.timeControl = {kTimeMinutesPerGame, 60000, 0, 0};
+  StartMoveTimer(*game);
+  UpdateClocks(game, tick + 2500);  // White has used 2.5 s
+  ASSERT_EQ(ClockTimeLeft(*game, 1), 57500);
+  EXPECT_EQ(StatusClockSeconds(game, kWhite), 58);
+  game->white.timeControl.type = kTimeMinutesPerGame;
+  EXPECT_EQ(StatusClockSeconds(game, kWhite), 2);
+  EXPECT_EQ(StatusClockSeconds(game, kBlack), 0);
+
+  // A Memo Board copy shows its base game's clocks.
+  GameRecord* memo =
+      CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  ASSERT_NE(memo, nullptr);
+  memo->isMemoCopy = 1;
+  memo->linkedGame = game;
+  EXPECT_EQ(StatusClockSeconds(memo, kWhite), 2);
+  game->flags |= kClocksStopped;
+  EXPECT_EQ(StatusClockSeconds(memo, kWhite), 0);
+  DestroyGame(memo);
+  DestroyGame(game);
+  SetGameTickSource({});
 }
 
 // A program folder with the user "Ann" (1500) logged in, and recorders for
