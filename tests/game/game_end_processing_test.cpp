@@ -593,6 +593,7 @@ TEST_F(GameEndTest, CompetitorRatingOfPersonalitiesAndUsers) {
   EXPECT_EQ(CompetitorRating("../Tester", 1), 0);
   EXPECT_EQ(CompetitorRating("Bob", 0), 1750);
   EXPECT_EQ(CompetitorRating("Ann", 0), 1500);
+  EXPECT_EQ(CompetitorRating("Nobody", 0), 0);  // not the current user's rating
 }
 
 // --- casual games against personalities ---

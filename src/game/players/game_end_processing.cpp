@@ -316,8 +316,11 @@ int CompetitorRating(const char* name, int isPersonality) {
     if (!ReadPersonality(PersonalitiesFolder(), text, personality, CpuBenchmarkScore())) return 0;
     return personality.baseRating;
   }
+  // A name without a user file loads the current user's record instead; that
+  // rating is not the entrant's.
   UserRecord record;
   LoadUserRecord(text, record);
+  if (FixedText(record.name) != text) return 0;
   ReleaseUserRecordCopy(&record);
   return record.overallRating;
 }

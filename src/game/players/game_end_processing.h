@@ -122,7 +122,7 @@ std::string RatedGamesPgnPath();
 void AnnounceUnlockedSet(UserRecord* user);
 
 // The rating of a tournament entrant: a personality's (0 when it cannot be
-// read) or a user's overall rating.
+// read) or a user's overall rating (0 without a user file).
 int CompetitorRating(const char* name, int isPersonality);
 
 // Empties the lists of a record loaded from file; the current user's record is
