@@ -96,6 +96,8 @@ constexpr TextEntry kTexts[] = {
     {133, "This caused an overall rating decrease of %d point(s) to %d."},
     {134, "This player's overall rating was not affected and is still %d."},
     {135, "This player's %s rating increased by %d point(s) and is now %d."},
+    {136, "This player's %s rating decreased by %d point(s) and is now %d."},
+    {137, "This player's %s rating was not affected and is still %d."},
     {138, "Game paused. Press OK to resume play."},
     {139, "It's not your turn."},
     {146, "%d"},
