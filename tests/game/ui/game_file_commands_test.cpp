@@ -11,6 +11,7 @@
 #include "app/text_table.h"
 #include "file_commands_fixture.h"
 #include "game/pgn_reader.h"
+#include "game/pgn_writer.h"
 #include "game/position_file.h"
 #include "game/saved_game.h"
 #include "game/ui/pgn_list_dialog.h"
@@ -241,6 +242,10 @@ TEST_F(GameFileCommandsTest, SavesEachKindAndReadsItBack) {
   Choose("no/folder/x.QVG", 2);
   EXPECT_EQ(SaveGameAs(nullptr, game), 0);
   EXPECT_EQ(boxes_.back(), "Cannot create file " + Path("no/folder/x.QVG") + ".");
+  SetAnnotationTypeAsker([](QWidget*) { return -1; });
+  Choose("no/folder/x.PGN", 4);
+  EXPECT_EQ(SaveGameAs(nullptr, game), 0);
+  EXPECT_EQ(boxes_.back(), PgnSaveErrorText(kPgnFileNotOpened, Path("no/folder/x.PGN")));
 }
 
 TEST_F(GameFileCommandsTest, ExistingFilesAskToAppendOrReplace) {

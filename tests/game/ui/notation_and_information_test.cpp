@@ -2,11 +2,13 @@
 // the user's edits to the header and the result.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 #include <atomic>
 #include <cstring>
@@ -83,6 +85,29 @@ TEST_F(NotationChangeTest, BusyWorkerNameWarnsAndStillChanges) {
   EXPECT_STREQ(MoveAt(game, 1)->text, "");
   release = true;
   NamedThreadStop(blocker, 5000);
+}
+
+TEST_F(NotationChangeTest, SlowWorkerShowsTheWaitDialogUntilItEnds) {
+  GameRecord* game = NewGame();
+  Add(game, "e4 e5");
+  std::strcpy(MoveAt(game, 2)->text, "old");
+  // The tree's lock held here keeps the worker from finishing; it is let go
+  // from inside the wait dialog.
+  game->tree->lock.lock();
+  QString shown;
+  QTimer::singleShot(1300, [&] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      for (QLabel* label : modal->findChildren<QLabel*>())
+        shown += label->text();
+    }
+    game->tree->lock.unlock();
+  });
+  ChangeGameNotation(game, kStyleFigurine, true);
+  EXPECT_EQ(shown.toStdString(), LoadText(318));
+  EXPECT_EQ(game->notationStyle, kStyleFigurine);
+  EXPECT_STREQ(MoveAt(game, 2)->text, "");
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  EXPECT_EQ(ModalDepth(), 0);
 }
 
 class GameInformationTest : public FileCommandsFixture {};
