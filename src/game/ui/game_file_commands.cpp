@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenuBar>
 
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "app/shell/main_frame.h"
 #include "app/shell/room_system.h"
 #include "app/text_table.h"
 #include "game/game_file_name.h"
@@ -22,11 +24,14 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/qt/accelerators.h"
 
 namespace qv {
 
 namespace {
 
+constexpr int kTextCancelDrill = 246;
+constexpr int kTextCancelExercise = 247;
 constexpr int kTextReplace = 301;
 constexpr int kTextReadingFile = 309;
 constexpr int kTextWritingFile = 310;
@@ -139,6 +144,49 @@ GameRecord* OpenPositionFile(const std::string& path, int kind) {
                     number, 0);
 }
 
+bool Asked(const std::function<bool()>& question) {
+  return question && question();
+}
+
+void Call(const std::function<void()>& action) {
+  if (action) action();
+}
+
+// A drill that goes on keeps the program's menu and keys out of use.
+void KeepDrillControls() {
+  if (MainFrame* frame = TheMainFrame()) frame->menuBar()->setEnabled(false);
+  SetAcceleratorsActive(false, false);
+}
+
+// Opens a tutorial once the drills running have been ended with the user's
+// consent; a drill the user keeps leaves the file unopened.
+void OpenTutorialFile(const std::string& path) {
+  FileCommandHooks& hooks = FileCommands();
+  Call(hooks.closeTutorialWindows);
+  if (Asked(hooks.curriculumDrillRunning)) {
+    Call(hooks.resumeDrillTimer);
+    if (Ask(LoadText(kTextCancelDrill), kMbYesNo | kMbIconQuestion) != kIdYes) {
+      KeepDrillControls();
+      Call(hooks.pauseDrillTimer);
+      return;
+    }
+    Call(hooks.cancelCurriculumDrill);
+  }
+  if (Asked(hooks.endgameDrillOpen)) {
+    if (Ask(LoadText(kTextCancelExercise), kMbYesNo | kMbIconQuestion) != kIdYes) {
+      KeepDrillControls();
+      return;
+    }
+    Call(Services().CancelEndgameDrill);
+  }
+  if (Asked(hooks.classicDrillOpen)) {
+    if (Ask(LoadText(kTextCancelExercise), kMbYesNo | kMbIconQuestion) != kIdYes) return;
+    Call(hooks.closeClassicDrill);
+  }
+  Call(hooks.hideTutorialPanels);
+  if (hooks.openTutorial) hooks.openTutorial(path);
+}
+
 // The open dialog's answer as one of the commands' file kinds: the kind the
 // user asked to open the file as, or, where that says "automatic" or only
 // "text", the kind of the chosen filter.
@@ -209,7 +257,7 @@ GameRecord* OpenGameFile(const char* path) {
         game = OpenPositionFile(file, kind);
         break;
       case kFileKindTutorial:
-        if (FileCommands().openTutorial) FileCommands().openTutorial(file);
+        OpenTutorialFile(file);
         break;
       default:
         break;

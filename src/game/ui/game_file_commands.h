@@ -34,8 +34,19 @@ struct FileCommandHooks {
   // The set-up editor's "Side To Move" question: nonzero when confirmed, with
   // the chosen side (16/32). Empty: the side read from the file is taken.
   std::function<int(Board88& board, int& side)> askSideToMove;
-  // Ends a running drill when the user agrees and opens the tutorial player
-  // on the file. Empty: no tutorial opens.
+  // The academy's side of opening a tutorial: its tutorial windows are asked
+  // to close, a running drill is ended when the user agrees, the tutorial
+  // panel and the curriculum window are hidden, then the tutorial player opens
+  // the file. Empty entries: no such window, no drill running, no player.
+  std::function<void()> closeTutorialWindows;
+  std::function<bool()> curriculumDrillRunning;
+  std::function<void()> resumeDrillTimer;
+  std::function<void()> pauseDrillTimer;
+  std::function<void()> cancelCurriculumDrill;
+  std::function<bool()> endgameDrillOpen;  // ended by the services' CancelEndgameDrill
+  std::function<bool()> classicDrillOpen;
+  std::function<void()> closeClassicDrill;
+  std::function<void()> hideTutorialPanels;
   std::function<void(const std::string& path)> openTutorial;
   // Starts a game read from a PGN file in the kids room. Empty: the game is
   // loaded as in the game room.

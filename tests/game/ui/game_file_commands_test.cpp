@@ -87,6 +87,57 @@ TEST_F(GameFileCommandsTest, OpensSavedGameFromDialogOrPath) {
   EXPECT_EQ(boxes_.size(), 1u);
 }
 
+TEST_F(GameFileCommandsTest, TutorialOpensOnlyOnceRunningDrillsAreEnded) {
+  SetCurrentRoomId(kRoomAcademy);
+  enum Drill { kNone, kCurriculum, kEndgame, kClassic };
+  struct Case {
+    Drill drill;
+    int answer;
+    bool opens;
+    const char* log;
+  };
+  const Case cases[] = {
+      {kNone, kIdYes, true, "close hide open "},
+      {kCurriculum, kIdNo, false, "close resume pause "},
+      {kCurriculum, kIdYes, true, "close resume cancel-curriculum hide open "},
+      {kEndgame, kIdNo, false, "close "},
+      {kEndgame, kIdYes, true, "close cancel-endgame hide open "},
+      {kClassic, kIdNo, false, "close "},
+      {kClassic, kIdYes, true, "close close-classic hide open "},
+  };
+  for (const Case& c : cases) {
+    std::string log;
+    FileCommandHooks& hooks = FileCommands();
+    auto note = [&log](const char* word) {
+      return [&log, word] { log += std::string(word) + " "; };
+    };
+    hooks.closeTutorialWindows = note("close");
+    hooks.curriculumDrillRunning = [&c] { return c.drill == kCurriculum; };
+    hooks.endgameDrillOpen = [&c] { return c.drill == kEndgame; };
+    hooks.classicDrillOpen = [&c] { return c.drill == kClassic; };
+    hooks.resumeDrillTimer = note("resume");
+    hooks.pauseDrillTimer = note("pause");
+    hooks.cancelCurriculumDrill = note("cancel-curriculum");
+    Services().CancelEndgameDrill = note("cancel-endgame");
+    hooks.closeClassicDrill = note("close-classic");
+    hooks.hideTutorialPanels = note("hide");
+    std::string opened;
+    hooks.openTutorial = [&](const std::string& path) {
+      opened = path;
+      log += "open ";
+    };
+    boxes_.clear();
+    answers_ = {c.answer};
+    Choose("lesson.TUT", 7, 0);
+    EXPECT_EQ(OpenGameFile(nullptr), nullptr);
+    EXPECT_EQ(log, c.log) << c.drill << " " << c.answer;
+    EXPECT_EQ(opened, c.opens ? Path("lesson.TUT") : "");
+    const char* question = c.drill == kCurriculum ? "Cancel the Drill?" : "Cancel the Exercise?";
+    EXPECT_EQ(boxes_,
+              c.drill == kNone ? std::vector<std::string>{} : std::vector<std::string>{question});
+  }
+}
+
 TEST_F(GameFileCommandsTest, PgnListLoadsThePickedGameAndStaysOpen) {
   CatchKidsGames();
   const std::string path = WriteFile("three.pgn", kThreeGames);
