@@ -5,10 +5,13 @@
 //
 //   match --first "<command>" --second "<command>" --games N
 //         --tc <moves>/<seconds>[+<increment>] [--openings <file>] [--concurrency K]
-//         [--pgn <file>]
+//         [--pgn <file>] [--program-folder <dir>]
 //
 // Commands are split into arguments (double quotes group blanks) and never
-// given to a shell. Each opening is played from both sides.
+// given to a shell. Each opening is played from both sides. A command of the
+// form "qvp:<file.QVP>" plays that personality on our own engine, which is
+// looked for in --program-folder (default: the bin folder beside this
+// program's folder), with the personality's parameter lines.
 #include <unistd.h>
 
 #include <chrono>
@@ -22,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_state.h"
 #include "chess/fen.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
@@ -47,7 +51,7 @@ struct Opening {
 };
 
 struct Options {
-  std::string first, second, openings, pgn;
+  std::string first, second, openings, pgn, programFolder;
   int games = 2;
   int concurrency = 1;
   TimeControl control{kTimeMovesInMinutes, 10000, 40, 0};
@@ -58,6 +62,7 @@ struct Engine {
   std::string program;
   std::string arguments;
   std::string name;
+  std::string personalityFile;  // set: a personality on our own engine
 };
 
 struct Running {
@@ -71,7 +76,8 @@ int Usage(const char* message) {
   std::fprintf(stderr,
                "usage: match --first \"<command>\" --second \"<command>\" --games N\n"
                "             --tc <moves>/<seconds>[+<increment>] [--openings <file>]"
-               " [--concurrency K] [--pgn <file>]\n");
+               " [--concurrency K] [--pgn <file>] [--program-folder <dir>]\n"
+               "             an engine command \"qvp:<file.QVP>\" plays that personality\n");
   return 2;
 }
 
@@ -116,6 +122,14 @@ std::string FindProgram(const std::string& name) {
 }
 
 bool ParseEngine(const std::string& command, Engine& out) {
+  if (command.rfind("qvp:", 0) == 0) {
+    out.personalityFile = command.substr(4);
+    std::string name = BaseFileName(out.personalityFile);
+    if (const size_t dot = name.rfind('.'); dot != std::string::npos) name.resize(dot);
+    out.name = name;
+    Personality probe;
+    return !name.empty() && ReadPersonalityFile(out.personalityFile, probe);
+  }
   const std::vector<std::string> words = SplitArgumentText(command);
   if (words.empty()) return false;
   out.program = FindProgram(words[0]);
@@ -239,6 +253,10 @@ bool LoadOpenings(const std::string& path, std::vector<Opening>& out) {
 
 Personality* EnginePersonality(const Engine& engine) {
   auto* p = new Personality;
+  if (!engine.personalityFile.empty()) {
+    ReadPersonalityFile(engine.personalityFile, *p);  // checked when the options were read
+    return p;
+  }
   p->kind = kKindXboardEngine;
   p->pondering = 0;
   SetFieldText(p->engineProgram, engine.program);
@@ -448,6 +466,8 @@ int main(int argc, char** argv) {
       options.openings = value;
     } else if (arg == "--pgn") {
       options.pgn = value;
+    } else if (arg == "--program-folder") {
+      options.programFolder = value;
     } else if (arg == "--concurrency") {
       options.concurrency = std::max(1, std::atoi(value.c_str()));
     } else {
@@ -456,5 +476,15 @@ int main(int argc, char** argv) {
   }
   if (options.first.empty() || options.second.empty() || options.games < 1)
     return qv::Usage("--first, --second and --games are needed");
+  if (options.programFolder.empty()) {
+    // Our engine is installed in the program folder: <build>/bin beside <build>/bench.
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string folder = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+    for (int up = 0; up < 2 && !folder.empty(); ++up)
+      folder.resize(folder.rfind('/'));
+    options.programFolder = folder + "/bin";
+  }
+  qv::CreateAppState(options.programFolder);
   return qv::Run(options);
 }

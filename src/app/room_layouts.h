@@ -1,6 +1,6 @@
-// The per-room window layouts as plain data, and the store the layout files are
-// read into and written from. The window table keeps the live store; until it
-// exists this file holds it.
+// The per-room window layouts as plain data, and the one store of them: the
+// layout files are read into it and written from it, and the window table
+// (the shell's window slots) places and shows its windows from it.
 #pragma once
 
 #include <array>

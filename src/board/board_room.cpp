@@ -1,12 +1,13 @@
 #include "board/board_room.h"
 
-#include <QMenu>
 #include <QVBoxLayout>
 
 #include "app/app_state.h"
 #include "app/layout_file.h"
 #include "app/settings.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/play_rooms.h"
+#include "app/shell/room_commands.h"
 #include "app/shell/room_system.h"
 #include "app/shell/window_slots.h"
 #include "board/board_view.h"
@@ -21,7 +22,6 @@ namespace qv {
 namespace {
 
 constexpr int kCommandFlip = 11;
-constexpr std::uint32_t kPlainPlay = 0x100;
 
 void StatusSink(int line, const std::string& text) {
   ShowStatusText(line, text);
@@ -35,65 +35,28 @@ std::string DefaultSetName() {
   return DatCatalogueEntry(info, 0) ? info.displayName : std::string();
 }
 
-GameRecord* EnsureRoomGame(int room) {
-  if (GameRecord* game = GameOfRoom(room)) return game;
-  GameRecord* game =
-      CreateGame(kPlainPlay, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-  if (game == nullptr) return nullptr;
-  if (!RegisterGame(game, room)) {
-    DestroyGame(game);
-    return nullptr;
-  }
-  return game;
-}
-
-void NewGame(int room) {
-  GameRecord* old = GameOfRoom(room);
-  if (old != nullptr) {
-    UnregisterGame(old);
-    DestroyGame(old);
-  }
-  GameRecord* game = EnsureRoomGame(room);
-  if (game != nullptr) SetCurrentGame(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
-}
-
-void SetUpGameRoom(RoomInfo* room) {
-  if (room->setUp) return;
-  room->setUp = true;
-  room->gradient[0] = 0x24404C;
-  room->gradient[1] = 0x0A1418;
-  auto* view = new BoardView(kRoomGame);
+// The room's view with the board set its layout names (the first flat set
+// of the catalogue when that set is not there).
+void CreateRoomBoardView(RoomInfo* room) {
+  const int id = static_cast<int>(room->id);
+  auto* view = new BoardView(id);
   room->boardView = view;
-  LoadBoardSettings(*view->Options(), RoomSectionName(kRoomGame));
-  const BoardSetNames names = ReadBoardSetNames("", kRoomGame, true);
+  LoadBoardSettings(*view->Options(), RoomSectionName(id));
+  const BoardSetNames names = ReadBoardSetNames("", id, true);
   std::string set = !names.set.empty() ? names.set : names.set2d;
   if (BoardSetIndex(set) < 0) set = DefaultSetName();
   view->SelectBoardSet(set);
+}
 
-  room->menu = new QMenu;
-  QMenu* file = room->menu->addMenu("&File");
-  QObject::connect(file->addAction("&New Game"), &QAction::triggered, [] { NewGame(kRoomGame); });
-  QObject::connect(file->addAction("&Lobby"), &QAction::triggered, [] { SwitchRoom(kRoomLobby); });
-  file->addSeparator();
-  QObject::connect(file->addAction("E&xit"), &QAction::triggered,
-                   [] { PostCommand(TheMainFrame(), kCommandExit); });
-  QMenu* viewMenu = room->menu->addMenu("&View");
-  QObject::connect(viewMenu->addAction("&Flip Board"), &QAction::triggered,
-                   [] { HandleBoardCommand(kCommandFlip); });
-  room->command = [](QWidget*, int command, std::intptr_t) { return HandleBoardCommand(command); };
-  for (int n = 2; n <= 9; ++n) {
-    const auto key = static_cast<Qt::Key>(Qt::Key_F1 + n - 1);
-    room->accelerators.push_back(Accelerator{QKeyCombination(key), 1000 + n});
-    room->accelerators.push_back(Accelerator{QKeyCombination(Qt::ControlModifier, key), 2000 + n});
-  }
-  room->destroy = [](RoomInfo* info, bool) {
-    auto* board = info->boardView;
-    info->boardView = nullptr;
-    if (CurrentBoardView() == board) SetCurrentBoardView(nullptr);
-    delete board;
-  };
+void FreeRoomBoardView(RoomInfo* room) {
+  auto* board = room->boardView;
+  room->boardView = nullptr;
+  if (CurrentBoardView() == board) SetCurrentBoardView(nullptr);
+  delete board;
+}
+
+bool ShowsFlatSet(RoomInfo* room) {
+  return room->boardView != nullptr && room->boardView->BoardSet().kind == kSetFlat2D;
 }
 
 void ShowBoard(RoomInfo* room) {
@@ -136,6 +99,7 @@ void InstallBoardRoom() {
   RoomServices& services = TheRoomServices();
   services.scanDatCatalogue = ScanDatCatalogue;
   services.showBoardView = ShowBoard;
+  services.freeBoardView = FreeRoomBoardView;
   services.leaveBoardView = [](RoomInfo* room) {
     if (room->boardView == nullptr) return;
     if (BoardWindow* board = room->boardView->Window()) board->OnCaptureLost();
@@ -143,12 +107,50 @@ void InstallBoardRoom() {
     WindowLayoutCommand(1, kBoardSlot, 0);
     if (CurrentBoardView() == room->boardView) SetCurrentBoardView(nullptr);
   };
-  SetRoomHandlers(kRoomGame, RoomHandlers{[](RoomInfo*, int) { return 1; },
-                                          [](RoomInfo* room) {
-                                            SetUpGameRoom(room);
-                                            if (GameRecord* game = EnsureRoomGame(kRoomGame))
-                                              SetCurrentGame(game);
-                                          }});
+
+  PlayRoomServices& play = ThePlayRoomServices();
+  play.createRoomBoardView = CreateRoomBoardView;
+  play.loadBoardSettings = [](RoomInfo* room, const std::string& section) {
+    if (room->boardView != nullptr) LoadBoardSettings(*room->boardView->Options(), section);
+  };
+  play.saveBoardSettings = [](RoomInfo* room) {
+    if (room->boardView == nullptr) return;
+    const std::string section = RoomSectionName(static_cast<int>(room->id));
+    SaveBoardSettings(*room->boardView->Options(), &section);
+  };
+  play.hideBoardView = [](RoomInfo* room) {
+    if (room->boardView != nullptr) room->boardView->Hide();
+  };
+  play.blackAtBottom = [](RoomInfo* room) {
+    return room->boardView != nullptr && room->boardView->Options()->blackOnBottom != 0;
+  };
+  play.boardLayout = [](RoomInfo* room, RoomBoardLayout& out) {
+    BoardView* view = room->boardView;
+    if (view == nullptr) return;
+    out.boardSet = view->BoardSet().displayName;
+    out.notFlat = view->BoardSet().kind != kSetFlat2D;
+    view->GetBoardOffset(out.offsetX, out.offsetY);
+    out.size = view->BoardSize();
+    out.angle = view->Tilt();
+    out.rotation = view->Rotation();
+  };
+  play.applyLayoutBoardSettings = [](RoomInfo* room, const std::string& file) {
+    if (room->boardView == nullptr) return;
+    const BoardSetNames names = ReadBoardSetNames(file, static_cast<int>(room->id), true);
+    if (!names.set.empty() && BoardSetIndex(names.set) >= 0)
+      room->boardView->SelectBoardSet(names.set);
+  };
+
+  RoomCommandServices& commands = TheRoomCommandServices();
+  commands.boardCommand = HandleBoardCommand;
+  commands.isWhiteOnBottom = [] {
+    BoardView* view = CurrentBoardView();
+    return view == nullptr || view->Options()->blackOnBottom == 0;
+  };
+  commands.showsFlatSet = ShowsFlatSet;
+  commands.selectBoardSet = [](RoomInfo* room, const std::string& set) {
+    if (room->boardView != nullptr && BoardSetIndex(set) >= 0) room->boardView->SelectBoardSet(set);
+  };
 }
 
 }  // namespace qv

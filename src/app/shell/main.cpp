@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "app/shell/default_services.h"
+#include "app/shell/play_rooms.h"
 #include "app/shell/room_system.h"
 #include "app/shell/startup.h"
 #include "app/shell/window_slots.h"
@@ -17,6 +18,7 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
   qv::InstallDefaultServices();
   qv::InstallRoomStandIns();
+  qv::InstallPlayRooms();
   qv::InstallBoardRoom();
   qv::InstallGameUi();
   qv::StartupServices& services = qv::TheStartupServices();

@@ -132,6 +132,7 @@ MainFrame::~MainFrame() {
 void MainFrame::setRoomMenu(QMenu* menu, bool show) {
   QMenuBar* bar = menuBar();
   bar->clear();
+  roomMenu_ = menu;
   if (menu != nullptr)
     for (QAction* action : menu->actions())
       bar->addAction(action);

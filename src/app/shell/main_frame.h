@@ -7,13 +7,13 @@
 
 #include <QLabel>
 #include <QMainWindow>
+#include <QMenu>
 #include <QPointer>
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
 
-class QMenu;
 class QProgressBar;
 class QTimer;
 
@@ -73,6 +73,8 @@ class MainFrame : public QMainWindow {
   ~MainFrame() override;
 
   void setRoomMenu(QMenu* menu, bool show);
+  // The menu whose entries the menu bar shows (null: none).
+  QMenu* roomMenu() const { return roomMenu_; }
   bool lobbyMaximised() const { return lobbyMaximised_; }
   void setLobbyMaximised(bool on) { lobbyMaximised_ = on; }
   // The tracking limits of the current room (lobby fixed, other rooms 320 x 280 up).
@@ -109,6 +111,7 @@ class MainFrame : public QMainWindow {
   void TryResumeSound();
 
   bool lobbyMaximised_ = false;
+  QPointer<QMenu> roomMenu_;
   std::array<FittedLabel*, 3> parts_{};
   QProgressBar* progress_ = nullptr;
   bool progressInPixels_ = false;

@@ -10,6 +10,7 @@
 
 #include "app/shell/default_services.h"
 #include "app/shell/main_frame.h"
+#include "app/shell/play_rooms.h"
 #include "app/shell/room_system.h"
 #include "app/shell/window_slots.h"
 #include "gui/skin/skin_chooser.h"
@@ -144,7 +145,12 @@ void SetUpPlaceholderRoom(RoomInfo* room) {
 }  // namespace
 
 void InstallRoomStandIns() {
-  SetRoomHandlers(kRoomLobby, RoomHandlers{HidePage, [](RoomInfo* room) {
+  SetRoomHandlers(kRoomLobby, RoomHandlers{[](RoomInfo* room, int target) {
+                                             SetStartRoomReady(false);
+                                             return HidePage(room, target);
+                                           },
+                                           [](RoomInfo* room) {
+                                             PrepareStartRoom();
                                              if (!room->setUp) {
                                                room->setUp = true;
                                                room->gradient[0] = 0x1E4256;
@@ -154,6 +160,7 @@ void InstallRoomStandIns() {
                                            }});
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == kRoomOnlinePlay || room == kRoomStart || room == kRoomLanPlay) continue;
+    if (room == kRoomGame || room == kRoomSetupBoard) continue;  // the play rooms
     SetRoomHandlers(room, RoomHandlers{HidePage, [room](RoomInfo* info) {
                                          SetUpPlaceholderRoom(info);
                                          ShowPage(info, [room](QWidget* parent) {

@@ -1,16 +1,705 @@
-// Stand-in until the game-room commands land: no command is handled and a
-// loaded game is dropped.
 #include "game/ui/game_commands.h"
 
+#include <QCursor>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/settings.h"
+#include "app/shell/main_frame.h"
+#include "app/shell/room_system.h"
+#include "app/shell/window_slots.h"
+#include "app/window_table.h"
+#include "board/board_view.h"
+#include "board/set_up_position.h"
+#include "game/chess_clock.h"
+#include "game/engine/engine_player.h"
+#include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/game_services.h"
+#include "game/submit_move.h"
+#include "game/ui/game_file_commands.h"
+#include "game/ui/new_game_details.h"
+#include "gui/clipboard/clipboard.h"
+#include "platform/qt/accelerators.h"
+#include "platform/qt/app_event.h"
 
 namespace qv {
+namespace {
 
-int HandleGameCommand(QWidget*, int, std::intptr_t) {
-  return 0;
+constexpr std::uint32_t kMemoModeSwitch = 0x8117;
+constexpr int kMemoSwitchButton = 5529;
+constexpr std::uint32_t kWindowCommand = 0x0111;  // a button press sent to a window
+constexpr int kResultAdjourned = 15;
+
+struct PlayRoomState {
+  int room = kRoomGame;
+  std::int32_t savedOffset = 0;
+  QWidget* setUpDialog = nullptr;
+  bool setUpOpen = false;
+  TeachModeSettings savedTeachMode{};
+  std::unique_ptr<Board88> setUpBoard;
+};
+
+PlayRoomState& State() {
+  static PlayRoomState state;
+  return state;
 }
-void LoadGameIntoRoom(GameRecord* source) {
-  DestroyGame(source);
+
+void Show(const std::string& text) {
+  if (Services().ShowMessageBox) Services().ShowMessageBox(text, kMbOk);
+}
+
+void Broadcast(GameRecord* game) {
+  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
+                    false);
+}
+
+void FlipBoard() {
+  BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false);
+}
+
+// Starts the game's engines; a game whose engine does not start is aborted.
+void StartEnginesOrAbort(GameRecord* game) {
+  if (game == nullptr || StartGameEngines(game) != 0) return;
+  StopGameEngines(game);
+  FinishGame(game, kGameAborted);
+  Show(kFailedToAttachPersonalityText);
+}
+
+// A player description taken from a slot: no personality, engine or link.
+EngineSlot Description(const EngineSlot& slot) {
+  EngineSlot copy;
+  copy.name = slot.name;
+  copy.kind = slot.kind;
+  copy.role = slot.role;
+  copy.rating = slot.rating;
+  copy.timeControl = slot.timeControl;
+  copy.blindfold = slot.blindfold;
+  copy.hiddenName = slot.hiddenName;
+  return copy;
+}
+
+// While a Memo Board copy is shown, the commands work on its main record: the
+// Memo Board leaves its mode and is asked to enter it again afterwards.
+bool LeaveMemoMode(GameRecord*& game) {
+  if (game == nullptr || game->isMemoCopy == 0) return false;
+  GameRecord* main = game->linkedGame;
+  SendToWindowSlot(kMemoBoardSlot, kMemoModeSwitch, 0, 0);
+  GameRecord* current = CurrentGame();
+  if (current != nullptr && current->isMemoCopy == 0) main = current;
+  if (main != nullptr) game = main;
+  return true;
+}
+void EnterMemoModeAgain(bool left) {
+  if (left) SendToWindowSlot(kMemoBoardSlot, kMemoModeSwitch, 0, 0);
+}
+
+void PressMemoSwitchButton(GameRecord*& game) {
+  if (game == nullptr || game->isMemoCopy == 0) return;
+  SendToWindowSlot(kMemoBoardSlot, kWindowCommand, kMemoSwitchButton, 0);
+  GameRecord* current = CurrentGame();
+  if (current != nullptr && current->isMemoCopy == 0)
+    game = current;
+  else if (game->linkedGame != nullptr)
+    game = game->linkedGame;
+}
+
+// The game room's simultaneous game (the board list belongs to the
+// tournament layer, which is not part of the program yet).
+bool g_simulRunning = false;
+void EndSimulGameIfRunning() {
+  g_simulRunning = false;
+}
+
+void ResumeAfterCancel(GameRecord* game, std::int32_t offset, bool memoLeft, bool checkResult) {
+  if (!checkResult || game->result == 0) {
+    StartEnginesOrAbort(game);
+    SetMoveTimeOffset(*game, offset);
+  }
+  EnterMemoModeAgain(memoLeft);
+}
+
+bool IsUnfinishedRated(const GameRecord* game) {
+  return (game->flags & kRatedGame) != 0 && (game->result == 0 || game->result == kResultAdjourned);
+}
+
+// The play room's game is replaced by a registered new one.
+bool InstallRoomGame(GameRecord* fresh) {
+  if (!RegisterGame(fresh, PlayRoomId())) {
+    DestroyGame(fresh);
+    return false;
+  }
+  SetCurrentGame(fresh);
+  return true;
+}
+
+void CloseRoomGame(GameRecord* old) {
+  if (old == nullptr) return;
+  StopGameEngines(old);
+  UnregisterGame(old);
+  DestroyGame(old);
+}
+
+void AppendAlteredMarker(GameRecord* game, int flags) {
+  game->flags |= kAlteredGame;
+  MoveRecord* move = CurrentMove(game);
+  if (move == nullptr) return;
+  const char* old = GameMoveComment(game, move, kCommentHidden);
+  // Built whole: a long hidden comment keeps all of its text and the marker.
+  const std::string text = std::string(old != nullptr ? old : "") +
+                           AlteredGameMarker(game->white.name, game->black.name, flags);
+  SetGameMoveComment(game, move, text.c_str(), kCommentHidden, false);
+}
+
+BoardView* RoomBoardView() {
+  RoomInfo* room = RoomByIndex(PlayRoomId());
+  return room != nullptr ? room->boardView : nullptr;
+}
+
+void RestoreTeachMode() {
+  if (BoardView* view = RoomBoardView()) view->Options()->teachMode = State().savedTeachMode;
+}
+
+GameRecord* CopyFromRoom(int room) {
+  GameRecord* game = GameOfRoom(room);
+  if (game == nullptr) return nullptr;
+  if ((room == kRoomTournament || room == kRoomTournament2) && IsUnfinishedRated(game)) {
+    Show(kUnfinishedRatedCopyText);
+    return nullptr;
+  }
+  return CopyGameIntoPlayRoom(game);
+}
+
+// The copy of a game as a play room shows it (steps shared by loading and
+// copying): local players, no clock for a side that had none.
+GameRecord* MakeRoomCopy(GameRecord* source) {
+  EngineSlot white = Description(source->white);
+  EngineSlot black = Description(source->black);
+  for (EngineSlot* slot : {&white, &black}) {
+    if (slot->kind > kEnginePlayer) slot->kind = kHumanPlayer;
+    if (slot->name.empty()) slot->name = CurrentUserName();
+    if (slot->timeControl.base == 0 && slot->timeControl.movesOrIncrement == 0)
+      slot->timeControl.type = kTimeInfiniteAnalysis;
+  }
+  GameRecord* copy =
+      CreateGame(kPlainGame, &source->header, &white, &black, nullptr, &source->startBoard,
+                 source->tree, source->startSide, source->startMoveNumber, source->result);
+  if (copy == nullptr) return nullptr;
+  if ((source->flags & kPositionGame) != 0) {
+    copy->startBoard =
+        (source->flags & kEndgameDrillGame) != 0 ? source->startBoard : source->board;
+    copy->board = source->board;
+  }
+  return copy;
+}
+
+}  // namespace
+
+GameCommandServices& TheGameCommandServices() {
+  static GameCommandServices services;
+  return services;
+}
+
+int PlayRoomId() {
+  const int current = CurrentRoomId();
+  if (current == kRoomGame || current == kRoomSetupBoard) State().room = current;
+  return State().room;
+}
+
+void SetPlayRoomId(int room) {
+  if (room == kRoomGame || room == kRoomSetupBoard) State().room = room;
+}
+
+std::string AlteredGameMarker(const std::string& white, const std::string& black, int flags) {
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "%X", static_cast<unsigned>(flags));
+  return "{CHEAT: flags " + white + " " + black + " " + hex + "}";
+}
+
+void InitRoomGameTemplate(GameRecord& game, int room) {
+  RoomPlayer players[2];
+  LoadRoomPlayers(&players[0], &players[1], room);
+  for (int i = 0; i < 2; ++i) {
+    const RoomPlayer& p = players[i];
+    EngineSlot& slot = i == 0 ? game.white : game.black;
+    slot = EngineSlot{};
+    slot.name = p.name.substr(0, kPlayerNameChars);
+    slot.role = i == 0 ? kRoleWhite : kRoleBlack;
+    slot.kind = p.kind == kEnginePlayer ? kEnginePlayer : kHumanPlayer;
+    slot.timeControl = {p.timeControlKind, p.mainTime, p.secondValue, p.thirdValue};
+  }
+  game.flags = kPlainGame;
+  game.startSide = game.sideToMove = kWhite;
+  game.startMoveNumber = 1;
+  SetUpStartBoard(game.startBoard, 0);
+  game.board = game.startBoard;
+}
+
+// --- New Game ---
+
+GameRecord* NewGame(const char* personalityName) {
+  GameRecord* game = CurrentGame();
+  if (game == nullptr) return nullptr;
+  const bool memoLeft = LeaveMemoMode(game);
+  const std::uint32_t mentorTasks = game->mentorTasks;
+  const std::int32_t offset = MoveTimeOffset(*game);
+  StopGameEngines(game);
+  (void)mentorTasks;  // the mentor's analysis restarts with the mentor layer
+
+  GameRecord tmpl;
+  InitRoomGameTemplate(tmpl, PlayRoomId());
+  tmpl.white = Description(game->white);
+  tmpl.black = Description(game->black);
+  tmpl.white.role = kRoleWhite;
+  tmpl.black.role = kRoleBlack;
+  tmpl.flags = game->flags & ~static_cast<std::uint32_t>(kSimulGame);
+  if (Services().StopVoice) Services().StopVoice();
+
+  if (personalityName != nullptr) {
+    EngineSlot& engine = tmpl.white.kind == kEnginePlayer ? tmpl.white : tmpl.black;
+    engine.name = std::string(personalityName).substr(0, kPlayerNameChars);
+  }
+
+  const int flags = ShowNewGameDetails(&tmpl, 0);
+  if (flags == kNewGameCancelled) {
+    ResumeAfterCancel(game, offset, memoLeft, true);
+    return nullptr;
+  }
+
+  if (TheGameCommandServices().closePostGameAnalysis)
+    TheGameCommandServices().closePostGameAnalysis();
+  GameRecord* fresh = CreateGame(tmpl.flags, nullptr, &tmpl.white, &tmpl.black, nullptr,
+                                 &tmpl.startBoard, nullptr, kWhite, 1, 0);
+  if (fresh == nullptr) {
+    ResumeAfterCancel(game, offset, memoLeft, false);
+    return nullptr;
+  }
+  EndSimulGameIfRunning();
+  CloseRoomGame(game);
+  if (!InstallRoomGame(fresh)) return nullptr;
+  StartEnginesOrAbort(fresh);
+
+  const auto infinite = [](const EngineSlot& s) {
+    return s.kind == kEnginePlayer && s.timeControl.type == kTimeInfiniteAnalysis;
+  };
+  if (infinite(fresh->white) || infinite(fresh->black)) Show(kInfiniteTimeNoticeText);
+  Broadcast(fresh);
+  if ((flags & kBoardTurned) != 0) FlipBoard();
+  return fresh;
+}
+
+// --- Load and copy ---
+
+GameRecord* CopyGameIntoPlayRoom(GameRecord* source) {
+  if (source == nullptr) return nullptr;
+  GameRecord* main = source;
+  const bool memoLeft = LeaveMemoMode(main);
+  EndSimulGameIfRunning();
+  GameRecord* copy = MakeRoomCopy(main);
+  if (copy == nullptr) {
+    EnterMemoModeAgain(memoLeft);
+    return nullptr;
+  }
+  CloseRoomGame(GameOfRoom(PlayRoomId()));
+  if (!InstallRoomGame(copy)) return nullptr;
+  StartEnginesOrAbort(copy);
+  Broadcast(copy);
+  return copy;
+}
+
+GameRecord* LoadGameIntoRoom(GameRecord* source) {
+  if (source == nullptr) return nullptr;
+  // A registered game belongs to its room (it may even be the one replaced).
+  const GameGuid guid = source->guid;
+  const bool registered = GameByGuid(guid) == source;
+  GameRecord* copy = CopyGameIntoPlayRoom(source);
+  if (!registered) DestroyGame(source);
+  return copy;
+}
+
+GameRecord* CopyGameToGameRoom(GameRecord* game) {
+  if (game == nullptr) return nullptr;
+  GameRecord* copy = MakeRoomCopy(game);
+  if (copy == nullptr) return nullptr;
+  if (GameRecord* old = GameOfRoom(kRoomGame)) {
+    StopGameEngines(old);
+    old->hidden = 1;
+  }
+  if (!InstallRoomGame(copy)) return nullptr;
+  StartEnginesOrAbort(copy);
+  Broadcast(copy);
+  return copy;
+}
+
+// --- Set Up Game ---
+
+GameRecord* SetUpGameCommand(std::intptr_t parameter) {
+  GameRecord* game = CurrentGame();
+  if (game == nullptr) return nullptr;
+  const bool memoLeft = LeaveMemoMode(game);
+  const std::int32_t offset = MoveTimeOffset(*game);
+  StopGameEngines(game);
+
+  GameRecord scratch;
+  scratch.white = Description(game->white);
+  scratch.black = Description(game->black);
+  scratch.flags = game->flags;
+  scratch.startBoard = game->startBoard;
+  scratch.board = game->board;
+  if (Services().StopVoice) Services().StopVoice();
+
+  const int flags = ShowNewGameDetails(&scratch, static_cast<int>(parameter));
+  if (flags == kNewGameCancelled) {
+    ResumeAfterCancel(game, offset, memoLeft, false);
+    return nullptr;
+  }
+  if ((flags & (kWhitePlayerChanged | kWhiteTimeChanged)) != 0)
+    SetUpPlayer(game, &scratch.white, kRoleWhite);
+  if ((flags & (kBlackPlayerChanged | kBlackTimeChanged)) != 0)
+    SetUpPlayer(game, &scratch.black, kRoleBlack);
+  game->flags = scratch.flags;
+  StartEnginesOrAbort(game);
+  if (memoLeft) {
+    EnterMemoModeAgain(true);
+    if (GameRecord* current = CurrentGame()) game = current;
+  }
+  Broadcast(game);
+  if ((flags & kBoardTurned) != 0) FlipBoard();
+  AppendAlteredMarker(game, flags);
+  return game;
+}
+
+// --- Set Up Position ---
+
+bool IsSetUpPositionOpen() {
+  const int room = CurrentRoomId();
+  return (room == kRoomGame || room == kRoomSetupBoard) && State().setUpOpen;
+}
+
+void SetPlayControlsEnabled(bool on) {
+  HideToolWindows(!on);
+  if (auto* frame = qobject_cast<QMainWindow*>(WindowBySlot(kMainFrameSlot)))
+    if (frame->menuBar() != nullptr) frame->menuBar()->setEnabled(on);
+  SetAcceleratorsActive(on, false);
+}
+
+void SetUpPositionCommand() {
+  if (Services().ClearStatusText) Services().ClearStatusText(0);
+  GameRecord* game = CurrentGame();
+  PressMemoSwitchButton(game);
+  PlayRoomState& state = State();
+  if (game != nullptr) {
+    state.savedOffset = MoveTimeOffset(*game);
+    StopGameEngines(game);
+  }
+  if (BoardView* view = RoomBoardView()) {
+    state.savedTeachMode = view->Options()->teachMode;
+    view->Options()->teachMode = kTeachModeAllOff;
+    view->UpdateTeachModeOverlays(game != nullptr ? &game->board : nullptr, nullptr, 1);
+  }
+  SetPlayControlsEnabled(false);
+
+  state.setUpBoard.reset(new (std::nothrow) Board88);
+  if (!state.setUpBoard) {
+    SetPlayControlsEnabled(true);
+    RestoreTeachMode();
+    StartEnginesOrAbort(game);
+    return;
+  }
+  if (game != nullptr)
+    *state.setUpBoard = game->board;
+  else
+    SetUpStartBoard(*state.setUpBoard, 0);
+  if (game != nullptr) PauseClock(*game);
+
+  if (!state.setUpOpen) {
+    state.setUpDialog = ShowSetUpBoardPosition(state.setUpBoard.get(), SetUpPositionDone, 0);
+    state.setUpOpen = state.setUpDialog != nullptr;
+  }
+  if (state.setUpOpen) {
+    if (TheGameCommandServices().closePostGameAnalysis)
+      TheGameCommandServices().closePostGameAnalysis();
+  } else {
+    SetUpPositionDone(2, state.setUpBoard.get(), kWhite);
+  }
+}
+
+int SetUpPositionDone(int code, Board88* board, int side) {
+  PlayRoomState& state = State();
+  GameRecord* game = CurrentGame();
+  PressMemoSwitchButton(game);
+  RestoreTeachMode();
+
+  if (code != 1) {
+    SetPlayControlsEnabled(true);
+    if (game != nullptr) {
+      StartEnginesOrAbort(game);
+      SetMoveTimeOffset(*game, state.savedOffset);
+      if (BoardView* view = RoomBoardView())
+        view->UpdateTeachModeOverlays(&game->board, nullptr, 1);
+    }
+    state.setUpDialog = nullptr;
+    state.setUpOpen = false;
+    state.setUpBoard.reset();
+    return 1;
+  }
+  if (game == nullptr || board == nullptr) return 1;
+
+  GameRecord scratch;
+  scratch.white = Description(game->white);
+  scratch.black = Description(game->black);
+  scratch.flags = game->flags;
+  scratch.startBoard = *board;
+  scratch.board = *board;
+  const int flags = ShowNewGameDetails(&scratch, 1);
+  if (flags == kNewGameCancelled) {
+    SetPlayControlsEnabled(false);
+    return 0;
+  }
+
+  state.setUpDialog = nullptr;
+  state.setUpOpen = false;
+  const EngineSlot white = Description(game->white);
+  const EngineSlot black = Description(game->black);
+  GameRecord* fresh =
+      CreateGame(game->flags, nullptr, &white, &black, nullptr, board, nullptr, side, 1, 0);
+  if (fresh == nullptr) {
+    SetPlayControlsEnabled(true);
+    StartEnginesOrAbort(game);
+    state.setUpBoard.reset();
+    return 1;
+  }
+  EndSimulGameIfRunning();
+  CloseRoomGame(game);
+  if (!InstallRoomGame(fresh)) {
+    SetPlayControlsEnabled(true);
+    state.setUpBoard.reset();
+    return 1;
+  }
+  if ((flags & (kWhitePlayerChanged | kWhiteTimeChanged)) != 0)
+    SetUpPlayer(fresh, &scratch.white, kRoleWhite);
+  if ((flags & (kBlackPlayerChanged | kBlackTimeChanged)) != 0)
+    SetUpPlayer(fresh, &scratch.black, kRoleBlack);
+  fresh->flags = scratch.flags;
+  // The side to move is known before the engines are told the position.
+  fresh->sideToMove = static_cast<std::uint8_t>(side);
+  StartEnginesOrAbort(fresh);
+  Broadcast(fresh);
+  SetPlayControlsEnabled(true);
+  if ((flags & kBoardTurned) != 0) FlipBoard();
+  AppendAlteredMarker(fresh, flags);
+  if (const int result = ComputeGameResult(fresh); result > 0) FinishGame(fresh, result);
+  state.setUpBoard.reset();
+  return 1;
+}
+
+// --- the command handler ---
+
+int HandleGameCommand(QWidget*, int command, std::intptr_t parameter) {
+  switch (command) {
+    case kCmdNewGame:
+      if (PlayRoomId() == kRoomGame) NewGame(reinterpret_cast<const char*>(parameter));
+      return 1;
+    case kCmdLoadGame: {
+      GameRecord* loaded = OpenGameFile(nullptr);
+      if (loaded == nullptr) return 1;
+      if (IsUnfinishedRated(loaded)) {
+        Show(kAdjournedRatedLoadText);
+        DestroyGame(loaded);
+        return 1;
+      }
+      LoadGameIntoRoom(loaded);
+      return 1;
+    }
+    case kCmdSetUpPosition:
+      SetUpPositionCommand();
+      return 1;
+    case kCmdPastePgn:
+    case kCmdPasteFen: {
+      QWidget* owner = WindowBySlot(kMainFrameSlot);
+      GameRecord* pasted = command == kCmdPastePgn ? PastePgnGame(owner) : PasteFenPosition(owner);
+      if (pasted != nullptr) LoadGameIntoRoom(pasted);
+      return 1;
+    }
+    case kCmdSetUpGame:
+      SetUpGameCommand(parameter);
+      return 1;
+    case 40316:
+      CopyFromRoom(kRoomSetupBoard);
+      return 1;
+    case 40140:
+      CopyFromRoom(kRoomTournament);
+      return 1;
+    case 40280:
+      CopyFromRoom(kRoomTournament2);
+      return 1;
+    case 40136:
+      CopyFromRoom(kRoomAcademy);
+      return 1;
+    case 40318:
+      CopyFromRoom(kRoomFamous);
+      return 1;
+    case 40134:
+      CopyFromRoom(kRoomDatabase);
+      return 1;
+    case 40138:
+      CopyFromRoom(kRoomLibrary);
+      return 1;
+    case 40137:
+      CopyFromRoom(kRoomKids);
+      return 1;
+    case 40139:
+      CopyFromRoom(kRoomOnline);
+      return 1;
+    case 40317:
+      CopyFromRoom(kRoomLan);
+      return 1;
+    case kCmdSimulGame:
+      if (PlayRoomId() == kRoomGame && TheGameCommandServices().startSimulGame)
+        TheGameCommandServices().startSimulGame();
+      return 1;
+    case kCmdPlayerStatistics:
+      if (TheGameCommandServices().showPlayerStatistics)
+        TheGameCommandServices().showPlayerStatistics();
+      return 1;
+    case kCmdLoadGivenGame:
+      CopyGameIntoPlayRoom(reinterpret_cast<GameRecord*>(parameter));
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+// --- shortcut tile, popup menu, destroy ---
+
+int HandlePlayRoomTile(int command) {
+  switch (command) {
+    case kTileSetUpPosition:
+      SetUpPositionCommand();
+      return 1;
+    case kTileNewGame:
+      NewGame(nullptr);
+      return 1;
+    case kTileAdvice:
+      if (TheGameCommandServices().toggleAdvice)
+        TheGameCommandServices().toggleAdvice(GameOfRoom(PlayRoomId()));
+      return 1;
+    case kTileGameAnalysis:
+      if (TheGameCommandServices().runGameAnalysis) TheGameCommandServices().runGameAnalysis();
+      return 1;
+    case kTileMyLevel:
+      PostCommand(TheMainFrame(), kCmdMyLevel);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+namespace {
+
+struct PopupItem {
+  int command;  // 0: separator; -1: submenu start; -2: submenu end
+  const char* text;
+  int slot;  // window slot whose visibility ticks the item, or -1
+};
+
+// clang-format off
+const PopupItem kWindowsColumn[] = {
+    {40033, "Navigation Bar", -1}, {40032, "Shortcuts Bar", 12}, {40088, "Game Status", 8},
+    {40037, "Captured Pieces", 9}, {40036, "Annotations", 15}, {32, "Visual Thinking", 11},
+    {40034, "Thinking Lines", 10}, {40233, "Memo Board", 27}, {40235, "Simultaneous Games", 28},
+    {-1, "Winboard Engine Output", -1}, {40065, "White Monitor", -1}, {40066, "Black Monitor", -1},
+    {-2, nullptr, -1}, {40099, "Hide/Unhide Windows", -1}};
+const PopupItem kPreferencesColumn[] = {
+    {40087, "Change chess set ...", -1}, {11, "Flip board", -1}, {40354, "2D/3D Switch", -1},
+    {12, "Sound", -1}, {40030, "Board Settings ...", -1},
+    {-1, "Notation", -1}, {40156, "Coordinate", -1}, {40153, "Algebraic", -1},
+    {40157, "Long Algebraic", -1}, {40155, "Figurine Algebraic", -1}, {40154, "Descriptive", -1},
+    {40158, "International", -1}, {-2, nullptr, -1},
+    {-1, "Captured &Pieces", -1}, {40237, "&Fixed Position", -1}, {40238, "&Order of Capture", -1},
+    {40239, "&Piece Value", -1}, {40240, "&Material Advantage", -1}, {-2, nullptr, -1},
+    {-1, "Layouts", -1}, {40165, "Load", -1}, {40166, "Save", -1}, {40182, "Restore Default", -1},
+    {-2, nullptr, -1}, {40190, "Skin", -1}, {40279, "Avatar...", -1}, {40178, "Wallpaper ...", -1}};
+const PopupItem kActionsColumn[] = {
+    {40162, "Print Moves List", -1}, {40163, "Print Board Position", -1},
+    {40031, "Switch Sides", -1}, {40025, "Resign", -1}, {40024, "Offer Draw", -1},
+    {40022, "Pause", -1}, {40021, "Wake Up!", -1}, {40217, "Playback Move", -1},
+    {40020, "Force Move", -1}, {40019, "Replay Move", -1}, {40018, "Take Back Move", -1},
+    {-1, "Analysis Mode", -1}, {40359, "Clear Moves", -1}, {40361, "Analyze", -1},
+    {40362, "Quit Analysis", -1}, {-2, nullptr, -1},
+    {40320, "Take Back and Delete Move", -1}, {40007, "New Game", -1}};
+const PopupItem kMentorColumn[] = {
+    {40260, "Current Situation Report Window", 19}, {40029, "Game Analysis", -1},
+    {40028, "Solve For Mate", -1}, {40181, "Mentor Lines", 40}, {40035, "Chess Coach", 18},
+    {40180, "Blunder Alert", -1}, {40027, "Advice", 7}, {40026, "Quick Hint", -1}};
+// clang-format on
+
+template <std::size_t N>
+void AddColumn(QMenu* popup, const char* title, const PopupItem (&items)[N], bool setUpRoom) {
+  QMenu* column = popup->addMenu(title);
+  QMenu* target = column;
+  bool skipping = false;
+  for (const PopupItem& item : items) {
+    if (item.command == -1) {
+      skipping = setUpRoom && std::string(item.text) == "Analysis Mode";
+      if (!skipping) target = column->addMenu(item.text);
+      continue;
+    }
+    if (item.command == -2) {
+      target = column;
+      skipping = false;
+      continue;
+    }
+    if (skipping) continue;
+    if (setUpRoom && item.command == 40235) continue;
+    int command = item.command;
+    const char* text = item.text;
+    if (setUpRoom && command == kCmdNewGame) {
+      command = kCmdSetUpPosition;
+      text = "Set Up A New Position";
+    }
+    QAction* action = target->addAction(text);
+    const bool ticked =
+        (item.slot >= 0 && IsWindowSlotShown(item.slot)) ||
+        (command >= 40153 && command <= 40158 && command - 40153 == NotationStyle()) ||
+        (command >= 40237 && command <= 40240 && command - 40237 == CapturedPiecesStyle()) ||
+        (command == 40180 && BlunderAlertOn() != 0);
+    if (ticked) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+    if (command == 40235 || command == 40033 || command == 40354) action->setEnabled(false);
+    QObject::connect(action, &QAction::triggered,
+                     [command] { PostCommand(TheMainFrame(), command); });
+  }
+}
+
+}  // namespace
+
+void ShowPlayRoomPopup(QWidget*, int, std::intptr_t) {
+  const bool setUpRoom = PlayRoomId() == kRoomSetupBoard;
+  QMenu popup(WindowBySlot(kMainFrameSlot));
+  AddColumn(&popup, "Windows", kWindowsColumn, setUpRoom);
+  AddColumn(&popup, "Preferences", kPreferencesColumn, setUpRoom);
+  AddColumn(&popup, "Actions", kActionsColumn, setUpRoom);
+  AddColumn(&popup, "Mentor", kMentorColumn, setUpRoom);
+  popup.exec(QCursor::pos());
+}
+
+void DestroyPlayRoom(RoomInfo* room, bool keepMenu) {
+  EndSimulGameIfRunning();
+  if (room == nullptr) return;
+  State().setUpDialog = nullptr;
+  State().setUpOpen = false;
+  State().setUpBoard.reset();
+  if (!keepMenu) {
+    delete room->menu;
+    room->menu = nullptr;
+  }
 }
 
 }  // namespace qv

@@ -1,18 +1,104 @@
 // The play rooms' game commands: New Game, Load, Paste, Set Up Game and
 // Position, and the others of the game room's menu.
+//
+// The game room (room 1) and the set-up room (room 15) share these handlers;
+// new and loaded games are registered for the play room entered last.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
+
+#include "chess/board.h"
 
 class QWidget;
 
 namespace qv {
 
 struct GameRecord;
+struct RoomInfo;
+
+// Menu commands of the play rooms.
+enum GameCommand : int {
+  kCmdNewGame = 40007,
+  kCmdLoadGame = 40014,
+  kCmdSetUpPosition = 40017,
+  kCmdPastePgn = 40068,
+  kCmdPasteFen = 40069,
+  kCmdSetUpGame = 40086,
+  kCmdSimulGame = 40231,
+  kCmdPlayerStatistics = 40255,
+  kCmdLoadGivenGame = 40325,
+  kCmdMyLevel = 40183,
+};
+
+// Shortcut-tile commands of the play rooms.
+enum PlayRoomTileCommand : int {
+  kTileSetUpPosition = 21650,
+  kTileNewGame = 21655,
+  kTileAdvice = 21660,
+  kTileGameAnalysis = 21665,
+  kTileMyLevel = 21800,
+};
+
+// Texts shown by the commands.
+inline constexpr const char* kAdjournedRatedLoadText =
+    "You are trying to load an adjourned rated game. You must finish the game before you can "
+    "load it into any game mode other than Expert.";
+inline constexpr const char* kUnfinishedRatedCopyText =
+    "You cannot copy an unfinished Rated Game to another room until the game is completed.";
+inline constexpr const char* kInfiniteTimeNoticeText =
+    "Please be aware that you will have to use the \"Force Move\" action \n  (from the Action "
+    "Menu or the Ctrl+F shortcut) in order to make your\n AI opponent to make a move in a "
+    "reasonable time.";
+
+// What the commands ask of windows that other layers own. Empty entries do
+// nothing.
+struct GameCommandServices {
+  std::function<void()> showPlayerStatistics;
+  std::function<void()> startSimulGame;
+  std::function<void(GameRecord* game)> toggleAdvice;
+  std::function<void()> runGameAnalysis;
+  std::function<void()> closePostGameAnalysis;
+};
+GameCommandServices& TheGameCommandServices();
 
 // 1 when the command is one of the play rooms' game commands, else 0.
 int HandleGameCommand(QWidget* window, int command, std::intptr_t parameter);
-// Registers a loaded game (ownership passes) in the play room entered last and shows it.
-void LoadGameIntoRoom(GameRecord* source);
+
+// Ownership of the source passes: it is copied into the play room entered
+// last (its players made local, the room's old game closed) and destroyed.
+// Answers the copy now shown, or null.
+GameRecord* LoadGameIntoRoom(GameRecord* source);
+// The same without taking the source, which may be another room's game.
+GameRecord* CopyGameIntoPlayRoom(GameRecord* source);
+// The copy becomes the play room's game; the game room's game is kept hidden.
+GameRecord* CopyGameToGameRoom(GameRecord* game);
+
+// Runs New Game Details on the room's template; a name given replaces the
+// engine player's. The new game, or null when cancelled or failed.
+GameRecord* NewGame(const char* personalityName);
+// New Game Details on the current game's players; marks the game as altered.
+GameRecord* SetUpGameCommand(std::intptr_t parameter);
+void SetUpPositionCommand();
+int SetUpPositionDone(int code, Board88* board, int side);
+bool IsSetUpPositionOpen();
+void SetPlayControlsEnabled(bool on);
+
+// The play room entered last (1 or 15).
+int PlayRoomId();
+void SetPlayRoomId(int room);
+
+// A blank record with the room's remembered players: a plain game from the
+// standard start, White to move at move 1.
+void InitRoomGameTemplate(GameRecord& game, int room);
+
+// The hidden comment that marks a game whose players or clocks were changed.
+std::string AlteredGameMarker(const std::string& white, const std::string& black, int flags);
+
+// The play rooms' shortcut-tile, popup-menu and destroy handlers.
+int HandlePlayRoomTile(int command);
+void ShowPlayRoomPopup(QWidget* window, int flags, std::intptr_t argument);
+void DestroyPlayRoom(RoomInfo* room, bool keepMenu);
 
 }  // namespace qv

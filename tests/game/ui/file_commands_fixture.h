@@ -65,7 +65,7 @@ class FileCommandsFixture : public GameFixture {
     SetAnnotationTypeAsker({});
     ResetModalState();
     SetWindowSlot(4, {});
-    SetCurrentRoomId(kRoomGame);
+    SetCurrentRoomId(kNoRoomYet);  // as if there were no room window
     std::system(("rm -rf '" + root_ + "'").c_str());
     GameFixture::TearDown();
   }

@@ -1,0 +1,11 @@
+// Stand-in until the set-up dialog lands: no dialog opens, so callers finish
+// as cancelled at once.
+#include "board/set_up_position.h"
+
+namespace qv {
+
+QWidget* ShowSetUpBoardPosition(Board88*, SetUpPositionDoneCall, int) {
+  return nullptr;
+}
+
+}  // namespace qv

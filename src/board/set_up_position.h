@@ -1,0 +1,22 @@
+// The modeless "Set Up Board Position" dialog, in which the user places the
+// pieces of a new start position on the board.
+#pragma once
+
+#include <functional>
+
+#include "chess/board.h"
+
+class QWidget;
+
+namespace qv {
+
+// Called when the user finishes: code 1 OK, another code cancelled; the
+// buffer holds the position and side the side to move. Answers 1 when the
+// dialog may close, 0 to keep it open.
+using SetUpPositionDoneCall = std::function<int(int code, Board88* board, int side)>;
+
+// Opens the dialog on the board buffer (which it edits); answers its window
+// or null when it could not be opened.
+QWidget* ShowSetUpBoardPosition(Board88* board, SetUpPositionDoneCall done, int mode);
+
+}  // namespace qv

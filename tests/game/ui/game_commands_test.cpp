@@ -1,0 +1,286 @@
+// The play rooms' game commands: New Game with the dialog's answers, Set Up
+// Game's altered-game marker, pasting and copying games into the room, and a
+// short game against our own engine started by New Game.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTabWidget>
+#include <chrono>
+#include <thread>
+
+#include "app/settings.h"
+#include "app/shell/room_system.h"
+#include "chess/clock_image.h"
+#include "chess/fen.h"
+#include "game/engine/engine_answers.h"
+#include "game/engine/engine_player.h"
+#include "game/ui/game_commands.h"
+#include "ui_fixture.h"
+
+namespace qv {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::UiFixture;
+
+class GameCommandsTest : public UiFixture {
+ protected:
+  void SetUp() override {
+    UiFixture::SetUp();
+    SetPlayRoomId(kRoomGame);
+  }
+
+  // The top row is Black (White is at the bottom without a board view).
+  static void BlackIsTheEngine(NewGameDetailsDialog& d, int timeType, int first) {
+    Press(d, "1623");
+    ChooseTimeType(d, timeType);
+    SetSpin(d, "1608", first);
+  }
+
+  bool Shown(const std::string& text) const {
+    return std::find(boxes_.begin(), boxes_.end(), text) != boxes_.end();
+  }
+
+  // Runs the engine answers until the game has reached the ply.
+  bool WaitForPly(GameRecord* game, int ply, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (CurrentPly(game) < ply && game->result == 0) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      DrainEngineAnswers(DispatchEngineOutput);
+      std::this_thread::sleep_for(5ms);
+    }
+    return CurrentPly(game) >= ply;
+  }
+};
+
+TEST_F(GameCommandsTest, NewGameRegistersTheChosenGame) {
+  GameRecord* old = NewGame();
+  ASSERT_NO_FATAL_FAILURE(Play(old, "e4 e5"));
+  Answer([](NewGameDetailsDialog& d) { BlackIsTheEngine(d, 2, 5); });
+  GameRecord* game = qv::NewGame(nullptr);
+  ASSERT_NE(game, nullptr);
+
+  EXPECT_EQ(OpenGames().count, 1);  // the old game is gone
+  EXPECT_EQ(GameOfRoom(kRoomGame), game);
+  EXPECT_EQ(CurrentGame(), game);
+  EXPECT_EQ(game->white.name, "Ann");
+  EXPECT_EQ(game->white.kind, kHumanPlayer);
+  EXPECT_EQ(game->black.name, "Quorvane");
+  EXPECT_EQ(game->black.kind, kEnginePlayer);
+  EXPECT_NE(game->black.personality, nullptr);
+  EXPECT_NE(game->black.connection, nullptr);  // the engine runs
+  const TimeControl five = {kTimeMinutesPerGameB, 300000, 0, 0};
+  EXPECT_EQ(game->white.timeControl, five);
+  EXPECT_EQ(game->black.timeControl, five);
+  EXPECT_EQ(ClockTimeLeft(*game, 1), 300000);
+  EXPECT_EQ(game->startSide, kWhite);
+  EXPECT_EQ(game->sideToMove, kWhite);
+  EXPECT_EQ(CurrentPly(game), 0);
+  EXPECT_TRUE(IsInitialPosition(&game->board));
+  EXPECT_EQ(game->result, 0);
+  EXPECT_EQ(game->flags & kSimulGame, 0u);
+  EXPECT_EQ(events_.back(), (testing::RecordedEvent{kEventGameReplaced, game}));
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(GameCommandsTest, NewGameCommandNamesTheEngineAndOnlyInTheGameRoom) {
+  GameRecord* old = NewGame();
+  old->black.kind = kEnginePlayer;
+  old->black.name = "Quorvane";
+  // The engine row's name as each dialog shows it.
+  std::vector<std::string> shown;
+  SetNewGameDetailsDriver([&shown](NewGameDetailsDialog& d) {
+    shown.push_back(d.RowSlot(0).name);
+    Press(d, "2");
+  });
+  // The menu command does nothing in the set-up room; the tile works in both.
+  SetPlayRoomId(kRoomSetupBoard);
+  const char* name = "Orlin";
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_EQ(HandlePlayRoomTile(kTileNewGame), 1);
+  EXPECT_EQ(shown, std::vector<std::string>{"Quorvane"});
+  SetPlayRoomId(kRoomGame);
+
+  // The name given replaces the engine's; cancelled, the old game stays.
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  EXPECT_EQ(shown, (std::vector<std::string>{"Quorvane", "Orlin"}));
+  EXPECT_EQ(GameOfRoom(kRoomGame), old);
+  EXPECT_EQ(CurrentGame(), old);
+  EXPECT_EQ(old->black.name, "Quorvane");
+
+  Answer(nullptr);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, old);
+  EXPECT_EQ(game->black.name, "Orlin");
+}
+
+TEST_F(GameCommandsTest, EngineThatDoesNotStartAbortsTheNewGame) {
+  SetProgramFolder(dir_.string());  // no engine program here
+  NewGame();
+  Answer([](NewGameDetailsDialog& d) {
+    Press(d, "1623");
+    ChooseTimeType(d, 5);  // infinite time
+  });
+  GameRecord* game = qv::NewGame(nullptr);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->result, kGameAborted);
+  EXPECT_TRUE(Shown(kFailedToAttachPersonalityText));
+  EXPECT_TRUE(Shown(kInfiniteTimeNoticeText));
+}
+
+TEST_F(GameCommandsTest, SetUpGameMarksTheGameAsAltered) {
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 600000, 0, 0});
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4 e5"));
+  SetGameMoveComment(game, CurrentMove(game), "seen", kCommentHidden, false);
+  // Only Black's (the top row's) clock changes.
+  Answer([](NewGameDetailsDialog& d) {
+    d.findChild<QAbstractButton*>("1615")->click();
+    SetSpin(d, "1608", 5);
+  });
+  ASSERT_EQ(SetUpGameCommand(0), game);
+  EXPECT_EQ(game->black.timeControl.base, 300000);
+  EXPECT_EQ(game->white.timeControl.base, 600000);
+  EXPECT_NE(game->flags & kAlteredGame, 0u);
+  EXPECT_EQ(std::string(GameMoveComment(game, CurrentMove(game), kCommentHidden)),
+            "seen{CHEAT: flags Ann Bob 8}");
+
+  // A long hidden comment keeps all of its text and gets the whole marker.
+  const std::string long_text(700, 'x');
+  SetGameMoveComment(game, CurrentMove(game), long_text.c_str(), kCommentHidden, false);
+  Answer([](NewGameDetailsDialog& d) { Press(d, "1622"); });  // Black stays human: no change
+  SetUpGameCommand(0);
+  EXPECT_EQ(std::string(GameMoveComment(game, CurrentMove(game), kCommentHidden)),
+            long_text + "{CHEAT: flags Ann Bob 0}");
+
+  // Cancelled: nothing is marked.
+  game->flags &= ~static_cast<std::uint32_t>(kAlteredGame);
+  Answer(nullptr, false);
+  EXPECT_EQ(SetUpGameCommand(0), nullptr);
+  EXPECT_EQ(game->flags & kAlteredGame, 0u);
+}
+
+TEST_F(GameCommandsTest, SetUpPositionStartsAGameFromTheBoard) {
+  GameRecord* old = NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 600000, 0, 0});
+  // Without the set-up dialog the command finishes as cancelled: the old game
+  // goes on and the controls are given back.
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  EXPECT_FALSE(IsSetUpPositionOpen());
+  EXPECT_EQ(GameOfRoom(kRoomGame), old);
+
+  // The dialog's OK: the details open on the time controls; cancelling them
+  // keeps the set-up dialog open.
+  Board88 board = testing::BoardFromFen("k7/8/1Q6/8/8/8/8/K7 b - - 0 1");
+  bool timeTab = false;
+  SetNewGameDetailsDriver([&timeTab](NewGameDetailsDialog& d) {
+    timeTab = d.findChild<QTabWidget*>("1605")->currentIndex() == 1;
+    Press(d, "2");
+  });
+  EXPECT_EQ(SetUpPositionDone(1, &board, kBlack), 0);
+  EXPECT_TRUE(timeTab);
+  EXPECT_EQ(GameOfRoom(kRoomGame), old);
+
+  Answer(nullptr);
+  EXPECT_EQ(SetUpPositionDone(1, &board, kBlack), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, old);
+  EXPECT_EQ(OpenGames().count, 1);
+  EXPECT_EQ(game->startBoard, board);
+  EXPECT_EQ(game->sideToMove, kBlack);
+  EXPECT_EQ(game->white.name, "Ann");
+  EXPECT_EQ(game->black.timeControl.base, 600000);
+  EXPECT_NE(game->flags & kAlteredGame, 0u);
+  EXPECT_EQ(CurrentMove(game), nullptr);  // no move to carry the marker
+  EXPECT_NE(game->result, 0);             // Black is stalemated
+}
+
+TEST_F(GameCommandsTest, MarkerText) {
+  EXPECT_EQ(AlteredGameMarker("Ann", "Quorvane", 0x2B), "{CHEAT: flags Ann Quorvane 2B}");
+  EXPECT_EQ(AlteredGameMarker("", "", 0), "{CHEAT: flags   0}");
+}
+
+TEST_F(GameCommandsTest, PasteFenAndPgnIntoTheRoom) {
+  GameRecord* old = NewGame();
+  QClipboard* clipboard = QGuiApplication::clipboard();
+
+  // Text that is neither: nothing happens and nothing is said.
+  clipboard->setText("hello there");
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPasteFen, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPastePgn, 0), 1);
+  EXPECT_EQ(GameOfRoom(kRoomGame), old);
+  EXPECT_TRUE(boxes_.empty());
+
+  const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 40";
+  clipboard->setText(QString::fromStdString(fen));
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPasteFen, 0), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, old);
+  Board88 board;
+  int side = 0, number = 0;
+  ASSERT_EQ(ParseFen(fen, board, side, number), kFenOk);
+  EXPECT_EQ(game->board, board);
+  EXPECT_EQ(game->sideToMove, kBlack);
+  EXPECT_EQ(OpenGames().count, 1);
+
+  clipboard->setText("[White \"Tal\"]\n[Black \"Bob\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 *\n");
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPastePgn, 0), 1);
+  game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(MoveCount(game), 3);
+  EXPECT_EQ(game->white.name, "Tal");
+  EXPECT_EQ(game->white.kind, kHumanPlayer);
+  EXPECT_EQ(OpenGames().count, 1);
+}
+
+TEST_F(GameCommandsTest, CopyFromAnotherRoom) {
+  NewGame();
+  // A ranked game still running is not copied.
+  GameRecord* ranked = NewGame(kPlainGame | kRatedGame);
+  UnregisterGame(ranked);
+  ASSERT_TRUE(RegisterGame(ranked, kRoomTournament));
+  GameRecord* before = GameOfRoom(kRoomGame);
+  EXPECT_EQ(HandleGameCommand(nullptr, 40140, 0), 1);
+  EXPECT_TRUE(Shown(kUnfinishedRatedCopyText));
+  EXPECT_EQ(GameOfRoom(kRoomGame), before);
+
+  // A database game with a remote player and no clocks: local players, no limit.
+  GameRecord* stored = NewGame(kPlainGame, "", {kTimeMovesInMinutesB, 0, 0, 0});
+  ASSERT_NO_FATAL_FAILURE(Play(stored, "d4 d5"));
+  stored->black.kind = kRemotePlayer;
+  stored->black.name.clear();
+  UnregisterGame(stored);
+  ASSERT_TRUE(RegisterGame(stored, kRoomDatabase));
+  EXPECT_EQ(HandleGameCommand(nullptr, 40134, 0), 1);
+  GameRecord* copy = GameOfRoom(kRoomGame);
+  ASSERT_NE(copy, before);
+  EXPECT_EQ(GameOfRoom(kRoomDatabase), stored);  // the source stays in its room
+  EXPECT_EQ(copy->black.kind, kHumanPlayer);
+  EXPECT_EQ(copy->black.name, "Ann");
+  EXPECT_EQ(copy->white.timeControl.type, kTimeInfiniteAnalysis);
+  EXPECT_EQ(copy->black.timeControl.type, kTimeInfiniteAnalysis);
+  EXPECT_EQ(MoveCount(copy), 2);
+
+  // Loading a game (ownership passes) that is itself registered leaves it alone.
+  EXPECT_NE(LoadGameIntoRoom(stored), nullptr);
+  EXPECT_EQ(GameOfRoom(kRoomDatabase), stored);
+}
+
+TEST_F(GameCommandsTest, ShortGameAgainstOurEngine) {
+  NewGame();
+  Answer([](NewGameDetailsDialog& d) { BlackIsTheEngine(d, 1, 1); });  // 1 s a move
+  ASSERT_EQ(HandleGameCommand(nullptr, kCmdNewGame, 0), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->black.kind, kEnginePlayer);
+  ASSERT_NE(game->black.connection, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  ASSERT_TRUE(WaitForPly(game, 2, 30s)) << "the engine did not reply";
+  ASSERT_NO_FATAL_FAILURE(Play(game, "Nf3"));
+  ASSERT_TRUE(WaitForPly(game, 4, 30s)) << "the engine did not reply again";
+  EXPECT_EQ(game->result, 0);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+}  // namespace
+}  // namespace qv
