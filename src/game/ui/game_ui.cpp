@@ -1,16 +1,22 @@
 #include "game/ui/game_ui.h"
 
 #include "app/app_state.h"
+#include "app/shell/main_frame.h"
 #include "app/shell/play_rooms.h"
 #include "app/shell/room_commands.h"
 #include "app/shell/room_system.h"
+#include "app/window_table.h"
 #include "game/engine/engine_player.h"
+#include "game/game_record.h"
 #include "game/game_result.h"
+#include "game/game_services.h"
 #include "game/personality_list.h"
 #include "game/ui/game_commands.h"
 #include "game/ui/game_file_commands.h"
 #include "game/ui/game_information.h"
+#include "game/ui/notation_change.h"
 #include "game/ui/personality_picker.h"
+#include "platform/app_messages.h"
 
 namespace qv {
 
@@ -36,7 +42,21 @@ void InstallGameUi() {
   AppStateHooks hooks = TheAppStateHooks();
   hooks.loadPersonalityFilters = LoadPersonalityFilters;
   hooks.savePersonalityFilters = SavePersonalityFilters;
-  SetAppStateHooks(std::move(hooks));
+  // A new notation style re-notates the current game and tells the panels.
+  hooks.notationChanged = [](int style, bool waitDialog) {
+    GameRecord* game = CurrentGame();
+    ChangeGameNotation(game, style, waitDialog);
+    BroadcastToPanels(WM_QV_GAMECHANGED, kEventNotationChanged,
+                      reinterpret_cast<std::intptr_t>(game), false);
+  };
+  SetAppStateHooks(hooks);
+  // The file commands report their work on the status line.
+  if (!Services().ShowStatusText)
+    Services().ShowStatusText = [](int line, const std::string& text) {
+      ShowStatusText(line, text);
+    };
+  if (!Services().ClearStatusText)
+    Services().ClearStatusText = [](int line) { ClearStatusText(line); };
 }
 
 }  // namespace qv

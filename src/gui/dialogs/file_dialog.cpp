@@ -25,6 +25,7 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <deque>
 #include <map>
 
 namespace qv {
@@ -32,6 +33,8 @@ namespace qv {
 namespace {
 
 std::string g_folder;
+std::deque<FileDialogAnswer> g_dialogAnswers;
+std::function<void(FileDialog&)> g_dialogObserver;
 
 constexpr int kRoleKind = Qt::UserRole;
 constexpr int kRolePath = Qt::UserRole + 1;
@@ -1120,6 +1123,20 @@ int ShowFileDialogWithTemplate(QWidget* owner, std::string& name, std::string* f
   FileDialog dialog(owner, mode, fileType, mustExist, openForm,
                     openForm && readOnlyResult != nullptr, preset);
   if (extend) extend(dialog);
+  if (g_dialogObserver) g_dialogObserver(dialog);
+  if (!g_dialogAnswers.empty()) {
+    const FileDialogAnswer answer = g_dialogAnswers.front();
+    g_dialogAnswers.pop_front();
+    if (fileTypeResult != nullptr)
+      *fileTypeResult = answer.fileType >= 0 ? answer.fileType : dialog.FileType();
+    if (openAsResult != nullptr)
+      *openAsResult = answer.openAs >= 0 ? answer.openAs : dialog.OpenAs();
+    if (!answer.chosen) return 0;
+    name = answer.name;
+    if (folder != nullptr) *folder = answer.folder.empty() ? FileDialogFolder() : answer.folder;
+    if (readOnlyResult != nullptr && openForm) *readOnlyResult = 0;
+    return 1;
+  }
   const int result = RunModalDialog(&dialog, !openForm);
   if (fileTypeResult != nullptr) *fileTypeResult = dialog.FileType();
   if (openAsResult != nullptr) *openAsResult = dialog.OpenAs();
@@ -1139,6 +1156,18 @@ int ShowFileDialog(QWidget* owner, std::string& name, std::string* folder, int m
                    bool mustExist, int* fileTypeResult, int* openAsResult, int* readOnlyResult) {
   return ShowFileDialogWithTemplate(owner, name, folder, mode, fileType, mustExist, fileTypeResult,
                                     openAsResult, readOnlyResult, nullptr);
+}
+
+void AnswerNextFileDialog(FileDialogAnswer answer) {
+  g_dialogAnswers.push_back(std::move(answer));
+}
+
+void ClearFileDialogAnswers() {
+  g_dialogAnswers.clear();
+}
+
+void SetFileDialogObserver(std::function<void(FileDialog&)> observer) {
+  g_dialogObserver = std::move(observer);
 }
 
 }  // namespace qv

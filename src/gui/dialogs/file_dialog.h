@@ -198,4 +198,20 @@ int ShowFileDialogWithTemplate(QWidget* owner, std::string& name, std::string* f
                                int fileType, bool mustExist, int* fileTypeResult, int* openAsResult,
                                int* readOnlyResult, const std::function<void(FileDialog&)>& extend);
 
+// Test hooks. A queued answer ends the next dialog without running it: chosen
+// false is Cancel; otherwise the name is returned and the folder (the
+// dialog's own folder when empty). A type or open-as value of -1 leaves the
+// dialog's own. The observer sees every dialog once it is set up, before a
+// queued answer ends it.
+struct FileDialogAnswer {
+  bool chosen = true;
+  std::string name;
+  std::string folder;
+  int fileType = -1;
+  int openAs = -1;
+};
+void AnswerNextFileDialog(FileDialogAnswer answer);
+void ClearFileDialogAnswers();
+void SetFileDialogObserver(std::function<void(FileDialog&)> observer);
+
 }  // namespace qv
