@@ -184,6 +184,9 @@ int SwitchRoom(int room) {
   HideStatusText();
   if (old != kNoRoomYet && services.applySkin) services.applySkin(CurrentSkinFile());
   if (room == kRoomLobby && frame != nullptr) frame->setRoomMenu(nullptr, false);
+  // The new room's size limits first: the lobby's fixed size would clamp the
+  // frame's place in the new layout.
+  if (frame != nullptr) frame->ApplySizeRules();
   ApplyRoomLayout(room, true);
   if (frame != nullptr) {
     frame->ApplySizeRules();

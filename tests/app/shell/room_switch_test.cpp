@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/room_layouts.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/room_system.h"
 #include "app/shell/window_slots.h"
@@ -98,6 +99,17 @@ TEST_F(RoomSwitchTest, SwitchLeavesEntersInstallsAndAnnouncesTheRoomsGame) {
   EXPECT_EQ(frame->maximumSize(), QSize(512, 512));
   EXPECT_EQ(RoomByIndex(19), nullptr);
   EXPECT_EQ(RoomByIndex(-1), nullptr);
+}
+
+TEST_F(RoomSwitchTest, TheFrameLeavesTheLobbysFixedSizeForTheRoomsLayout) {
+  SwitchRoom(kRoomLobby);
+  ASSERT_EQ(frame->maximumSize(), QSize(512, 512));
+  RoomLayout layout;
+  layout.slots[0] = SlotLayout{0, 0, 760, 600, 1};
+  SetRoomLayoutRecord(kRoomGame, layout);
+  SwitchRoom(kRoomGame);
+  // The lobby's limits must not clamp the place the game room's layout gives.
+  EXPECT_EQ(frame->size(), QSize(760, 600));
 }
 
 TEST_F(RoomSwitchTest, ARefusingRoomAndTheOnlineGateKeepTheOldRoom) {
