@@ -46,10 +46,7 @@ QRect WorkArea() {
 
 // Keys, characters and the wheel go on to the board window.
 bool ForwardToBoard(QEvent* event) {
-  QWidget* board = WindowBySlot(kBoardSlot);
-  if (board == nullptr) return false;
-  QCoreApplication::sendEvent(board, event);
-  return true;
+  return SendToBoardWindow(TheMainFrame(), event);
 }
 
 }  // namespace

@@ -296,6 +296,22 @@ bool RoomWindow::event(QEvent* event) {
   }
 }
 
+bool SendToBoardWindow(QWidget* from, QEvent* event) {
+  // An event the board leaves unhandled goes up to its parents, which would
+  // hand it back: while one is on its way, the parents let it pass.
+  static bool sending = false;
+  QWidget* board = WindowBySlot(kBoardSlot);
+  if (board == nullptr || board == from) return false;
+  if (sending) {
+    event->ignore();
+    return true;
+  }
+  sending = true;
+  QCoreApplication::sendEvent(board, event);
+  sending = false;
+  return true;
+}
+
 void RoomWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   MainFrame* frame = TheMainFrame();
@@ -307,24 +323,15 @@ void RoomWindow::paintEvent(QPaintEvent*) {
 }
 
 void RoomWindow::keyPressEvent(QKeyEvent* event) {
-  if (QWidget* board = WindowBySlot(kBoardSlot); board != nullptr && board != this)
-    QCoreApplication::sendEvent(board, event);
-  else
-    QWidget::keyPressEvent(event);
+  if (!SendToBoardWindow(this, event)) QWidget::keyPressEvent(event);
 }
 
 void RoomWindow::keyReleaseEvent(QKeyEvent* event) {
-  if (QWidget* board = WindowBySlot(kBoardSlot); board != nullptr && board != this)
-    QCoreApplication::sendEvent(board, event);
-  else
-    QWidget::keyReleaseEvent(event);
+  if (!SendToBoardWindow(this, event)) QWidget::keyReleaseEvent(event);
 }
 
 void RoomWindow::wheelEvent(QWheelEvent* event) {
-  if (QWidget* board = WindowBySlot(kBoardSlot); board != nullptr && board != this)
-    QCoreApplication::sendEvent(board, event);
-  else
-    QWidget::wheelEvent(event);
+  if (!SendToBoardWindow(this, event)) QWidget::wheelEvent(event);
 }
 
 void RoomWindow::moveEvent(QMoveEvent* event) {

@@ -81,6 +81,11 @@ struct RoomHandlers {
 };
 void SetRoomHandlers(int room, RoomHandlers handlers);
 
+// Hands a key or wheel event that the frame or the room window got to the
+// board window (slot 4). False when there is no board window, or it is the
+// sender itself.
+bool SendToBoardWindow(QWidget* from, QEvent* event);
+
 // What the room switch and the room window call in the other layers. Every
 // entry may be empty; an empty one does nothing (or answers as noted).
 struct RoomServices {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -110,6 +111,21 @@ TEST_F(RoomSwitchTest, TheFrameLeavesTheLobbysFixedSizeForTheRoomsLayout) {
   SwitchRoom(kRoomGame);
   // The lobby's limits must not clamp the place the game room's layout gives.
   EXPECT_EQ(frame->size(), QSize(760, 600));
+}
+
+TEST_F(RoomSwitchTest, KeysTheBoardLeavesUnhandledDoNotGoRoundForever) {
+  // The board window sits in the room window and takes no keys: Qt hands an
+  // unhandled key back to its parents, which used to send it to the board again.
+  auto* board = new QWidget(TheRoomWindow());
+  ASSERT_EQ(RegisterWindow(kBoardSlot, board), 1);
+  for (QWidget* target : {static_cast<QWidget*>(TheRoomWindow()), static_cast<QWidget*>(frame)}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+  }
+  RegisterWindow(kBoardSlot, nullptr);
+  delete board;
 }
 
 TEST_F(RoomSwitchTest, ARefusingRoomAndTheOnlineGateKeepTheOldRoom) {
