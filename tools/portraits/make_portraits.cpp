@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -284,11 +285,30 @@ std::vector<QString> PictureNames(const QString& folder) {
   return names;
 }
 
+// The avatars a new player chooses from: "AvatarNN.bmp" and the "Avatars.ini"
+// that numbers them.
+bool WriteAvatars(const QString& out, int count) {
+  bool ok = true;
+  QString ini = "[Avatars]\r\n";
+  for (int key = 1; key <= count; ++key) {
+    const QString name = QString("Avatar%1").arg(key, 2, 10, QChar('0'));
+    ok = Save(Portrait(name + ".bmp"), out, name + ".bmp") && ok;
+    ini += QString("%1=%2\r\n").arg(key).arg(name);
+  }
+  QFile file(out + "/Avatars.ini");
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  return file.write(ini.toLatin1()) == ini.size() && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: %s <personality descriptions folder> <output folder>\n", argv[0]);
+  const bool avatars = argc == 4 && std::string(argv[1]) == "--avatars";
+  if (argc != 3 && !avatars) {
+    std::fprintf(stderr,
+                 "usage: %s <personality descriptions folder> <output folder>\n"
+                 "       %s --avatars <output folder> <count>\n",
+                 argv[0], argv[0]);
     return 2;
   }
   // Text needs a font database; "-platform offscreen" works without a display.
@@ -296,6 +316,12 @@ int main(int argc, char** argv) {
           qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
   int qtArgc = 1;
   QGuiApplication app(qtArgc, argv);
+  if (avatars) {
+    const QString folder = QString::fromLocal8Bit(argv[2]);
+    QDir().mkpath(folder);
+    const int count = std::atoi(argv[3]);
+    return count >= 1 && count <= 127 && WriteAvatars(folder, count) ? 0 : 1;
+  }
   const QString out = QString::fromLocal8Bit(argv[2]);
   QDir().mkpath(out);
   bool ok = true;
