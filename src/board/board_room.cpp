@@ -1,9 +1,11 @@
 #include "board/board_room.h"
 
-#include <QVBoxLayout>
+#include <QEvent>
+#include <QObject>
 
 #include "app/app_state.h"
 #include "app/layout_file.h"
+#include "app/room_layouts.h"
 #include "app/settings.h"
 #include "app/shell/main_frame.h"
 #include "app/shell/play_rooms.h"
@@ -59,20 +61,50 @@ bool ShowsFlatSet(RoomInfo* room) {
   return room->boardView != nullptr && room->boardView->BoardSet().kind == kSetFlat2D;
 }
 
+// The board window takes the place the room's layout gives it (slot 4, in
+// screen coordinates) inside the room window, so that the tool windows beside
+// it do not cover the board; without a usable place it fills the room window.
+void PlaceBoardWindow(QWidget* board, QWidget* window) {
+  QRect area = window->rect();
+  if (const RoomLayout* layout = RoomLayoutRecord(CurrentLayoutIndex())) {
+    const SlotLayout& s = layout->slots[kBoardSlot];
+    if (s.right > s.left && s.bottom > s.top) {
+      const QPoint topLeft = window->mapFromGlobal(QPoint(s.left, s.top));
+      const QRect place =
+          QRect(topLeft, QSize(s.right - s.left, s.bottom - s.top)).intersected(window->rect());
+      if (place.width() >= 64 && place.height() >= 64) area = place;
+    }
+  }
+  board->setGeometry(area);
+}
+
+// Places the board window again whenever the room window changes size or shows.
+class BoardPlacer : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+      auto* window = static_cast<QWidget*>(watched);
+      if (QWidget* board = WindowBySlot(kBoardSlot); board != nullptr && board->parent() == window)
+        PlaceBoardWindow(board, window);
+    }
+    return false;
+  }
+};
+
 void ShowBoard(RoomInfo* room) {
   BoardView* view = room->boardView;
   RoomWindow* window = TheRoomWindow();
   if (view == nullptr || view->Window() == nullptr || window == nullptr) return;
   SetCurrentBoardView(view);
   BoardWindow* board = view->Window();
-  if (board->parentWidget() != window) {
-    board->setParent(window);
-    auto* layout = window->layout() != nullptr ? static_cast<QVBoxLayout*>(window->layout())
-                                               : new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(board);
-  }
+  if (board->parentWidget() != window) board->setParent(window);
+  if (window->findChild<BoardPlacer*>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
+    window->installEventFilter(new BoardPlacer(window));
   RegisterWindow(kBoardSlot, board);
+  PlaceBoardWindow(board, window);
   view->Show();
 }
 
