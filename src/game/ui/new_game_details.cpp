@@ -362,7 +362,9 @@ void NewGameDetailsDialog::BuildPlayerRows() {
     r.computer = ToggleButton(this, ids[1], "COMP");
     r.computerName = Named(new QLineEdit(this), ids[2]);
     r.computerName->setReadOnly(true);
+    r.computerName->setMinimumWidth(140);  // room for the longest personality names
     r.users = Named(new QComboBox(this), ids[3]);
+    r.users->setMinimumWidth(140);
     r.select = Named(new QPushButton("Select...", this), ids[4]);
     r.edit = Named(new QPushButton("Edit...", this), ids[5]);
     connect(r.human, &QToolButton::clicked, this, [this, row] { OnHuman(row); });
