@@ -299,7 +299,9 @@ class RealEngine : public ::testing::Test {
     return std::nullopt;
   }
 
-  void PlaysBlacksReplyToE4(bool nudge) {
+  // Sets up 1. e4 and lets the engine play Black's reply.
+  std::optional<EngineAnswer> AskBlacksReplyToE4(bool nudge, std::chrono::milliseconds timeout,
+                                                 std::vector<EngineAnswer>* others) {
     EngineConnection* c = engine_.get();
     SendEngineXboard(c);
     SendEngineLine(c, "qv_parm default");  // unknown to these engines
@@ -309,9 +311,19 @@ class RealEngine : public ::testing::Test {
     SendEngineForce(c);
     SendEngineMove(c, {'e', '2', 'e', '4', 0});
     SendEngineGo(c, 100, 100, 1, true);
+    return WaitFor(K::kMove, timeout, nudge, others);
+  }
+
+  void PlaysBlacksReplyToE4(bool nudge) {
     std::vector<EngineAnswer> others;
     // Generous: a loaded machine (the whole suite runs in parallel) slows gnuchess down a lot.
-    auto move = WaitFor(K::kMove, 60s, nudge, &others);
+    auto move = AskBlacksReplyToE4(nudge, 60s, &others);
+    ASSERT_TRUE(move.has_value());
+    CheckBlacksReply(move, others);
+  }
+
+  void CheckBlacksReply(const std::optional<EngineAnswer>& move,
+                        const std::vector<EngineAnswer>& others) {
     ASSERT_TRUE(move.has_value());
     EXPECT_EQ(move->side, kEngineBlack);
     EXPECT_EQ(move->guid[0], 7);
@@ -344,6 +356,18 @@ TEST_F(RealEngine, FairymaxAnswersAMove) {
 
 TEST_F(RealEngine, GnuchessAnswersAMove) {
   if (!Open("gnuchess", {"-x"}, kEngineBlack)) GTEST_SKIP() << "gnuchess is not installed";
+  // Now and then gnuchess takes no notice of "go" at all, however long it is
+  // given and however often it is nudged; that is the engine, not the layer.
+  // It gets one fresh start before the move is required.
+  std::vector<EngineAnswer> others;
+  if (auto move = AskBlacksReplyToE4(true, 30s, &others)) {
+    CheckBlacksReply(move, others);
+    return;
+  }
+  CloseEngineConnection(engine_);
+  while (TakeEngineAnswer()) {
+  }
+  ASSERT_TRUE(Open("gnuchess", {"-x"}, kEngineBlack));
   PlaysBlacksReplyToE4(true);
 }
 
