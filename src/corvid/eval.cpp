@@ -190,10 +190,7 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
       int sq = PopLsb(b);
       material[0] += mgValue_[c][type];
       material[1] += egValue_[c][type];
-      Bitboard att = type == kKnight   ? KnightAttacks(sq)
-                     : type == kBishop ? BishopAttacks(sq, occ)
-                     : type == kRook   ? RookAttacks(sq, occ)
-                                       : BishopAttacks(sq, occ) | RookAttacks(sq, occ);
+      Bitboard att = PieceAttacks(type, sq, occ);
       int n = PopCount(att & safe);
       int cd = CentreDistance(sq);
       centreHits |= att & kCentreSquares;

@@ -398,64 +398,56 @@ void Position::GenPawnMoves(MoveList& list, bool capturesOnly) const {
   }
 }
 
-void Position::GenerateMoves(MoveList& list) const {
-  list.count = 0;
-  int us = stm_;
-  Bitboard own = occ_[us];
-  Bitboard occ = AllOccupied();
-  GenPawnMoves(list, false);
+Bitboard PieceAttacks(int type, int sq, Bitboard occ) {
+  switch (type) {
+    case kKnight:
+      return gKnight[sq];
+    case kBishop:
+      return BishopAttacks(sq, occ);
+    case kRook:
+      return RookAttacks(sq, occ);
+    case kQueen:
+      return BishopAttacks(sq, occ) | RookAttacks(sq, occ);
+    default:
+      return gKing[sq];
+  }
+}
+
+void Position::GenPieceMoves(MoveList& list, Bitboard targets) const {
+  const Bitboard occ = AllOccupied();
   for (int type = kKnight; type <= kKing; ++type) {
-    Bitboard b = pieces_[us][type];
-    while (b) {
-      int from = PopLsb(b);
-      Bitboard t = type == kKnight   ? gKnight[from]
-                   : type == kBishop ? BishopAttacks(from, occ)
-                   : type == kRook   ? RookAttacks(from, occ)
-                   : type == kQueen  ? BishopAttacks(from, occ) | RookAttacks(from, occ)
-                                     : gKing[from];
-      t &= ~own;
-      while (t)
+    for (Bitboard b = pieces_[stm_][type]; b;) {
+      const int from = PopLsb(b);
+      for (Bitboard t = PieceAttacks(type, from, occ) & targets; t;)
         list.Add(EncodeMove(from, PopLsb(t)));
     }
   }
-  int them = us ^ 1;
-  if (us == kWhite) {
-    if ((castle_ & 1) && !(occ & 0x60ULL) && !IsAttacked(4, them) && !IsAttacked(5, them) &&
-        !IsAttacked(6, them))
-      list.Add(EncodeMove(4, 6, 0, kMoveCastle));
-    if ((castle_ & 2) && !(occ & 0xEULL) && !IsAttacked(4, them) && !IsAttacked(3, them) &&
-        !IsAttacked(2, them))
-      list.Add(EncodeMove(4, 2, 0, kMoveCastle));
-  } else {
-    if ((castle_ & 4) && !(occ & (0x60ULL << 56)) && !IsAttacked(60, them) &&
-        !IsAttacked(61, them) && !IsAttacked(62, them))
-      list.Add(EncodeMove(60, 62, 0, kMoveCastle));
-    if ((castle_ & 8) && !(occ & (0xEULL << 56)) && !IsAttacked(60, them) &&
-        !IsAttacked(59, them) && !IsAttacked(58, them))
-      list.Add(EncodeMove(60, 58, 0, kMoveCastle));
-  }
+}
+
+void Position::GenerateMoves(MoveList& list) const {
+  list.count = 0;
+  const int us = stm_;
+  const Bitboard occ = AllOccupied();
+  GenPawnMoves(list, false);
+  GenPieceMoves(list, ~occ_[us]);
+  // Castling: the king's and queen's side rights of White are bits 1 and 2,
+  // Black's bits 4 and 8; Black's squares are White's moved up 56.
+  const int them = us ^ 1;
+  const int rank = us == kWhite ? 0 : 56;
+  const int king = rank + 4;
+  const int right = us == kWhite ? 1 : 4;
+  if ((castle_ & right) && !(occ & (0x60ULL << rank)) && !IsAttacked(king, them) &&
+      !IsAttacked(king + 1, them) && !IsAttacked(king + 2, them))
+    list.Add(EncodeMove(king, king + 2, 0, kMoveCastle));
+  if ((castle_ & (right << 1)) && !(occ & (0xEULL << rank)) && !IsAttacked(king, them) &&
+      !IsAttacked(king - 1, them) && !IsAttacked(king - 2, them))
+    list.Add(EncodeMove(king, king - 2, 0, kMoveCastle));
 }
 
 void Position::GenerateCaptures(MoveList& list) const {
   list.count = 0;
-  int us = stm_;
-  Bitboard enemies = occ_[us ^ 1];
-  Bitboard occ = AllOccupied();
   GenPawnMoves(list, true);
-  for (int type = kKnight; type <= kKing; ++type) {
-    Bitboard b = pieces_[us][type];
-    while (b) {
-      int from = PopLsb(b);
-      Bitboard t = type == kKnight   ? gKnight[from]
-                   : type == kBishop ? BishopAttacks(from, occ)
-                   : type == kRook   ? RookAttacks(from, occ)
-                   : type == kQueen  ? BishopAttacks(from, occ) | RookAttacks(from, occ)
-                                     : gKing[from];
-      t &= enemies;
-      while (t)
-        list.Add(EncodeMove(from, PopLsb(t)));
-    }
-  }
+  GenPieceMoves(list, occ_[stm_ ^ 1]);
 }
 
 void Position::GenerateLegal(MoveList& list) {

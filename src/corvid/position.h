@@ -103,6 +103,8 @@ inline Bitboard BishopAttacks(int sq, Bitboard occ) {
   return RayAttack<1>(sq, occ) | RayAttack<3>(sq, occ) | RayAttack<5>(sq, occ) |
          RayAttack<7>(sq, occ);
 }
+// The squares a knight, bishop, rook, queen or king on sq attacks.
+Bitboard PieceAttacks(int type, int sq, Bitboard occ);
 inline Bitboard RookAttacks(int sq, Bitboard occ) {
   using namespace detail;
   return RayAttack<0>(sq, occ) | RayAttack<2>(sq, occ) | RayAttack<4>(sq, occ) |
@@ -172,6 +174,8 @@ class Position {
   void MovePiece(int from, int to);
   void ComputeKey();
   void GenPawnMoves(MoveList& list, bool capturesOnly) const;
+  // Knight to king moves onto the target squares.
+  void GenPieceMoves(MoveList& list, Bitboard targets) const;
 
   Bitboard pieces_[2][6];
   Bitboard occ_[2];

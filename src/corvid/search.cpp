@@ -163,6 +163,14 @@ void Searcher::UpdateHistory(Move m, int bonus, int ply) {
   }
 }
 
+// A new best move at this ply: it heads the line the next ply found.
+void Searcher::UpdatePv(Move m, int ply) {
+  pv_[ply][ply] = m;
+  for (int j = ply + 1; j < pvLen_[ply + 1]; ++j)
+    pv_[ply][j] = pv_[ply + 1][j];
+  pvLen_[ply] = pvLen_[ply + 1];
+}
+
 int Searcher::Quiesce(int alpha, int beta, int ply) {
   Position& pos = *pos_;
   pvLen_[ply] = ply;
@@ -215,10 +223,7 @@ int Searcher::Quiesce(int alpha, int beta, int ply) {
       if (score > alpha) {
         alpha = score;
         bestMove = m;
-        pv_[ply][ply] = m;
-        for (int j = ply + 1; j < pvLen_[ply + 1]; ++j)
-          pv_[ply][j] = pv_[ply + 1][j];
-        pvLen_[ply] = pvLen_[ply + 1];
+        UpdatePv(m, ply);
         if (score >= beta) break;
       }
     }
@@ -351,10 +356,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
       if (score > alpha) {
         alpha = score;
         bestMove = m;
-        pv_[ply][ply] = m;
-        for (int j = ply + 1; j < pvLen_[ply + 1]; ++j)
-          pv_[ply][j] = pv_[ply + 1][j];
-        pvLen_[ply] = pvLen_[ply + 1];
+        UpdatePv(m, ply);
         if (score >= beta) {
           if (quiet) {
             UpdateHistory(m, depth * depth, ply);

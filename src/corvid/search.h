@@ -99,6 +99,7 @@ class Searcher {
   int DrawScore() const;
   void ReportLine(int depth, int pvIdx, const Output& out);
   void UpdateHistory(Move m, int depth, int ply);
+  void UpdatePv(Move m, int ply);
   bool MateSearch(int depth, int ply, bool attacker);
   void CollectMatePv(int depth, std::vector<Move>& pv);
   int64_t ElapsedMs() const;
