@@ -44,11 +44,6 @@ QRect WorkArea() {
   return screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
 }
 
-// Keys, characters and the wheel go on to the board window.
-bool ForwardToBoard(QEvent* event) {
-  return SendToBoardWindow(TheMainFrame(), event);
-}
-
 }  // namespace
 
 void SetMainFrameServices(MainFrameServices services) {
@@ -349,16 +344,17 @@ void MainFrame::OnActivation(bool active, bool byClick) {
   BroadcastToPanels(WM_QV_APPACTIVATE, active ? 1 : 0, 0, true);
 }
 
+// Keys and the wheel go on to the board window.
 void MainFrame::keyPressEvent(QKeyEvent* event) {
-  if (!ForwardToBoard(event)) QMainWindow::keyPressEvent(event);
+  if (!SendToBoardWindow(this, event)) QMainWindow::keyPressEvent(event);
 }
 
 void MainFrame::keyReleaseEvent(QKeyEvent* event) {
-  if (!ForwardToBoard(event)) QMainWindow::keyReleaseEvent(event);
+  if (!SendToBoardWindow(this, event)) QMainWindow::keyReleaseEvent(event);
 }
 
 void MainFrame::wheelEvent(QWheelEvent* event) {
-  if (!ForwardToBoard(event)) QMainWindow::wheelEvent(event);
+  if (!SendToBoardWindow(this, event)) QMainWindow::wheelEvent(event);
 }
 
 void MainFrame::mousePressEvent(QMouseEvent* event) {
