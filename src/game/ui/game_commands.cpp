@@ -239,6 +239,17 @@ void InitRoomGameTemplate(GameRecord& game, int room) {
   game.board = game.startBoard;
 }
 
+GameRecord* CreateGameFromTemplate(const GameRecord& tmpl) {
+  return CreateGame(tmpl.flags, nullptr, &tmpl.white, &tmpl.black, nullptr, &tmpl.startBoard,
+                    nullptr, tmpl.startSide, tmpl.startMoveNumber, 0);
+}
+
+GameRecord* CreatePlayRoomGame(int room) {
+  GameRecord tmpl;
+  InitRoomGameTemplate(tmpl, room);
+  return CreateGameFromTemplate(tmpl);
+}
+
 // --- New Game ---
 
 GameRecord* NewGame(const char* personalityName) {
@@ -272,8 +283,7 @@ GameRecord* NewGame(const char* personalityName) {
 
   if (TheGameCommandServices().closePostGameAnalysis)
     TheGameCommandServices().closePostGameAnalysis();
-  GameRecord* fresh = CreateGame(tmpl.flags, nullptr, &tmpl.white, &tmpl.black, nullptr,
-                                 &tmpl.startBoard, nullptr, kWhite, 1, 0);
+  GameRecord* fresh = CreateGameFromTemplate(tmpl);
   if (fresh == nullptr) {
     ResumeAfterCancel(game, offset, memoLeft, false);
     return nullptr;

@@ -92,6 +92,11 @@ void SetPlayRoomId(int room);
 // A blank record with the room's remembered players: a plain game from the
 // standard start, White to move at move 1.
 void InitRoomGameTemplate(GameRecord& game, int room);
+// A new game with the template's flags, players, start position, side and
+// move number; null when it cannot be made.
+GameRecord* CreateGameFromTemplate(const GameRecord& tmpl);
+// A play room's first game, made from the room's template.
+GameRecord* CreatePlayRoomGame(int room);
 
 // The hidden comment that marks a game whose players or clocks were changed.
 std::string AlteredGameMarker(const std::string& white, const std::string& black, int flags);

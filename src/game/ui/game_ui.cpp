@@ -24,12 +24,7 @@ void InstallGameUi() {
   // The play rooms' own commands and what the shared room commands open.
   ThePlayRoomServices().handleGameCommand = HandleGameCommand;
   // A play room's first game comes from the room's player settings.
-  ThePlayRoomServices().createRoomGame = [](int room) {
-    GameRecord tmpl;
-    InitRoomGameTemplate(tmpl, room);
-    return CreateGame(tmpl.flags, nullptr, &tmpl.white, &tmpl.black, nullptr, &tmpl.startBoard,
-                      nullptr, tmpl.startSide, tmpl.startMoveNumber, 0);
-  };
+  ThePlayRoomServices().createRoomGame = CreatePlayRoomGame;
   RoomCommandServices& commands = TheRoomCommandServices();
   commands.saveGameAs = SaveGameAs;
   commands.savePgnTextAs = [](const std::string& text) { return SavePgnTextAs(nullptr, text); };
