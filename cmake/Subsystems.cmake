@@ -1,8 +1,8 @@
 # The subsystem folders in dependency order: a library may link only the ones
 # listed before it. A folder joins the build once it has a CMakeLists.txt.
 set(QV_SUBSYSTEMS
-    platform chess app game gui board render3d anim3d mentor database lessons drills
-    reference tournaments minigames lan service net online launcher corvid)
+    platform chess app game gui shell board render3d anim3d mentor database lessons drills
+    reference tournaments minigames lan service net online launcher corvid program)
 
 macro(qv_add_present_subdirectories)
   foreach(sub IN LISTS QV_SUBSYSTEMS)

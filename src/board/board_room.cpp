@@ -7,11 +7,6 @@
 #include "app/layout_file.h"
 #include "app/room_layouts.h"
 #include "app/settings.h"
-#include "app/shell/main_frame.h"
-#include "app/shell/play_rooms.h"
-#include "app/shell/room_commands.h"
-#include "app/shell/room_system.h"
-#include "app/shell/window_slots.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/view_presets.h"
@@ -19,6 +14,11 @@
 #include "game/game_services.h"
 #include "gui/skin/board_set_catalogue.h"
 #include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/play_rooms.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -126,7 +126,7 @@ int HandleBoardCommand(int command) {
   return 0;
 }
 
-void InstallBoardRoom() {
+void InstallBoard() {
   SetBoardStatusSink(StatusSink);
   RoomServices& services = TheRoomServices();
   services.scanDatCatalogue = ScanDatCatalogue;

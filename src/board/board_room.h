@@ -8,7 +8,7 @@ namespace qv {
 
 // Installs the board-view services of the room system, the play rooms and the
 // room commands. Call after the shell's default services and the play rooms.
-void InstallBoardRoom();
+void InstallBoard();
 
 // The room commands the board answers: 11 flip, 1002..1009 and 2002..2009
 // the view presets. 1 when handled.

@@ -15,8 +15,6 @@
 #include <mutex>
 
 #include "app/app_state.h"
-#include "app/shell/room_system.h"
-#include "app/shell/window_slots.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
@@ -31,6 +29,8 @@
 #include "gui/data/data_slots.h"
 #include "gui/skin/gui_skin.h"
 #include "platform/qt/app_event.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 
 #include <QWidget>
 
-#include "app/shell/window_slots.h"
 #include "platform/app_messages.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 

@@ -15,7 +15,6 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
-#include "app/shell/window_slots.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/notation.h"
@@ -23,6 +22,7 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "platform/qt/app_event.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 

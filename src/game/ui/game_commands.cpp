@@ -8,9 +8,6 @@
 
 #include "app/app_state.h"
 #include "app/settings.h"
-#include "app/shell/main_frame.h"
-#include "app/shell/room_system.h"
-#include "app/shell/window_slots.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/set_up_position.h"
@@ -26,6 +23,9 @@
 #include "gui/clipboard/clipboard.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {

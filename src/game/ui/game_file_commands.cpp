@@ -8,8 +8,6 @@
 #include <cstdio>
 
 #include "app/app_state.h"
-#include "app/shell/main_frame.h"
-#include "app/shell/room_system.h"
 #include "app/text_table.h"
 #include "game/game_file_name.h"
 #include "game/game_record.h"
@@ -25,6 +23,8 @@
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
 #include "platform/qt/accelerators.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
 
 namespace qv {
 

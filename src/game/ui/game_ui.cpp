@@ -1,10 +1,6 @@
 #include "game/ui/game_ui.h"
 
 #include "app/app_state.h"
-#include "app/shell/main_frame.h"
-#include "app/shell/play_rooms.h"
-#include "app/shell/room_commands.h"
-#include "app/shell/room_system.h"
 #include "app/window_table.h"
 #include "game/engine/engine_player.h"
 #include "game/game_record.h"
@@ -17,6 +13,10 @@
 #include "game/ui/notation_change.h"
 #include "game/ui/personality_picker.h"
 #include "platform/app_messages.h"
+#include "shell/main_frame.h"
+#include "shell/play_rooms.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
 
 namespace qv {
 

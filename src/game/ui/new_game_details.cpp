@@ -20,14 +20,14 @@
 
 #include "app/app_state.h"
 #include "app/settings.h"
-#include "app/shell/room_system.h"
-#include "app/shell/window_slots.h"
 #include "app/users.h"
 #include "board/board_view.h"
 #include "chess/clock_image.h"
 #include "game/game_record.h"
 #include "game/ui/personality_picker.h"
 #include "platform/qt/modality.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {

@@ -9,8 +9,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell/main_frame.h"
-#include "app/shell/room_system.h"
 #include "app/text_table.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -21,6 +19,8 @@
 #include "gui/dialogs/window_utils.h"
 #include "platform/app_messages.h"
 #include "platform/qt/modality.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
 
 namespace qv {
 

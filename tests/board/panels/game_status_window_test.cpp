@@ -5,9 +5,9 @@
 
 #include "../../game/game_fixture.h"
 #include "../../gui/qt_test_app.h"
-#include "app/shell/window_slots.h"
 #include "board/panels/panel_hooks.h"
 #include "platform/qt/app_event.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {

@@ -16,10 +16,10 @@
 
 #include "../../gui/qt_test_app.h"
 #include "../game_fixture.h"
-#include "app/shell/room_system.h"
 #include "gui/clipboard/annotation_type.h"
 #include "gui/dialogs/file_dialog.h"
 #include "platform/qt/modality.h"
+#include "shell/room_system.h"
 
 namespace qv::testing {
 

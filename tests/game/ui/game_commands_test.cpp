@@ -8,12 +8,12 @@
 #include <thread>
 
 #include "app/settings.h"
-#include "app/shell/room_system.h"
 #include "chess/clock_image.h"
 #include "chess/fen.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
 #include "game/ui/game_commands.h"
+#include "shell/room_system.h"
 #include "ui_fixture.h"
 
 namespace qv {

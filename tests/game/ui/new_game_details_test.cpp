@@ -7,8 +7,8 @@
 #include <QTabWidget>
 
 #include "app/settings.h"
-#include "app/shell/room_system.h"
 #include "chess/clock_image.h"
+#include "shell/room_system.h"
 #include "ui_fixture.h"
 
 namespace qv {

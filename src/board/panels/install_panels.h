@@ -1,0 +1,10 @@
+// The game panels' part of the program's wiring: the room timer's clock
+// refresh, the engine layer's thinking-line notices and the start-up's tool
+// windows reach Game Status and Thinking Lines.
+#pragma once
+
+namespace qv {
+
+void InstallPanels();
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+#include "program/install_subsystems.h"
+
+#include "board/board_room.h"
+#include "board/panels/install_panels.h"
+#include "game/ui/game_ui.h"
+#include "reference/ui/install_reference.h"
+#include "shell/install_shell.h"
+
+namespace qv {
+
+void InstallSubsystems() {
+  // The shell first: it sets its tables whole; the others fill single slots.
+  InstallShell();
+  InstallBoard();
+  InstallPanels();
+  InstallGameUi();
+  InstallReference();
+}
+
+}  // namespace qv

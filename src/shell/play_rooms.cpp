@@ -1,0 +1,326 @@
+#include "shell/play_rooms.h"
+
+#include <QMenuBar>
+#include <QWidget>
+
+#include "app/app_state.h"
+#include "app/layout_file.h"
+#include "app/settings.h"
+#include "app/text_table.h"
+#include "app/users.h"
+#include "app/window_table.h"
+#include "game/game_cursor.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/submit_move.h"
+#include "gui/dialogs/file_dialog.h"
+#include "gui/dialogs/message_box.h"
+#include "platform/native_path.h"
+#include "platform/profile_ini.h"
+#include "platform/qt/accelerators.h"
+#include "shell/main_frame.h"
+#include "shell/main_loop.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+constexpr int kSimulSlot = 28;
+constexpr int kAdviceSlot = 7;
+constexpr int kProposedTutorialSlot = 45;
+constexpr int kShortcutPage = 117;
+constexpr int kAbortedResult = 16;
+constexpr int kLayoutFileType = 13;
+
+struct PlayRoomState {
+  bool startRoomReady = false;
+  int lastPlayRoom = kRoomGame;
+  PlayRoomServices services;
+};
+
+PlayRoomState& State() {
+  static PlayRoomState state;
+  return state;
+}
+
+PlayRoomServices& PlayServices() {
+  return State().services;
+}
+
+template <typename F, typename... A>
+void Call(const F& function, A&&... arguments) {
+  if (function) function(std::forward<A>(arguments)...);
+}
+
+PlayRoomData* DataOf(RoomInfo* room) {
+  if (room == nullptr || !room->setUp) return nullptr;
+  return static_cast<PlayRoomData*>(room->roomData);
+}
+
+bool Only2DBoards() {
+  return GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0;
+}
+
+void DestroyPlayRoom(RoomInfo* room, bool /*keepMenu*/) {
+  delete static_cast<PlayRoomData*>(room->roomData);
+  room->roomData = nullptr;
+}
+
+GameRecord* CreateRoomGame(int room) {
+  if (PlayServices().createRoomGame) return PlayServices().createRoomGame(room);
+  return CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+}
+
+// "Copy Game From": each command and the room whose game it copies.
+constexpr struct {
+  int command;
+  int room;
+} kCopyFrom[] = {{40136, kRoomAcademy},   {40134, kRoomDatabase},   {40137, kRoomKids},
+                 {40138, kRoomLibrary},   {40139, kRoomOnline},     {40317, kRoomLan},
+                 {40318, kRoomFamous},    {40140, kRoomTournament}, {40280, kRoomTournament2},
+                 {40316, kRoomSetupBoard}};
+
+void SetPlayControls(bool enable) {
+  if (MainFrame* frame = TheMainFrame()) frame->menuBar()->setEnabled(enable);
+  SetAcceleratorsActive(enable, false);
+}
+
+}  // namespace
+
+void SetPlayRoomServices(PlayRoomServices services) {
+  State().services = std::move(services);
+}
+
+PlayRoomServices& ThePlayRoomServices() {
+  return State().services;
+}
+
+bool IsStartRoomReady() {
+  return State().startRoomReady;
+}
+
+void SetStartRoomReady(bool ready) {
+  State().startRoomReady = ready;
+}
+
+int LastPlayRoomId() {
+  return State().lastPlayRoom;
+}
+
+std::string ChooseStartUser() {
+  const std::string current = CurrentUserName();
+  if (!current.empty()) return current;
+  const std::string last = GetProfileString(GlobalIniPath(), "settings", "LastUser", "", 31);
+  if (!last.empty() && IsPlainPathComponent(last) && UserExists(last) != 0) return last;
+  // "no user" is made once; an existing one keeps its record (the user list
+  // never names it, so it is looked for by its file).
+  if (IsUserFile(UserRecordPath(kNoUserName)) == 0) {
+    std::string name = kNoUserName;
+    CreateUser(name, nullptr, 1500, false, false, 1);
+  }
+  std::string other;
+  if (FirstUserName(other) != 0) return other;
+  return kNoUserName;
+}
+
+void PrepareStartRoom() {
+  const std::string user = ChooseStartUser();
+  SwitchUser(user);
+  SetStartRoomReady(true);
+  RoomInfo* room = RoomByIndex(CurrentRoomId());
+  if (room == nullptr) room = RoomByIndex(kRoomLobby);
+  PlayRoomServices& services = PlayServices();
+  if (room != nullptr && services.createRoomBoardView) {
+    // The lobby's board is set up as the start room's for the moment.
+    const std::uint32_t id = room->id;
+    room->id = kRoomStart;
+    if (room->boardView != nullptr && TheRoomServices().freeBoardView)
+      TheRoomServices().freeBoardView(room);
+    services.createRoomBoardView(room);
+    Call(services.loadBoardSettings, room, std::string(RoomSectionName(kRoomStart)));
+    Call(services.showInitialPosition, room);
+    room->id = id;
+  }
+  if (const UserRecord* record = CurrentUserRecord())
+    Call(services.showStartPageName, UserDisplayName(*record));
+}
+
+PlayRoomData* SetUpPlayRoom(RoomInfo* room) {
+  if (room == nullptr) return nullptr;
+  PlayRoomServices& services = PlayServices();
+  auto* data = new PlayRoomData;
+  room->command = [](QWidget* window, int command, std::intptr_t parameter) {
+    const auto& handle = PlayServices().handleGameCommand;
+    return handle ? handle(window, command, parameter) : 0;
+  };
+  room->destroy = DestroyPlayRoom;
+  delete room->menu;
+  room->menu = LoadRoomMenu(LastPlayRoomId() == kRoomGame ? kGameRoomMenu : kSetUpRoomMenu);
+  room->accelerators = LoadRoomAccelerators(kPlayRoomAccelerators);
+  room->shortcutTile = kShortcutPage;
+  room->tileName = "SHORTCUT_TILE";
+  if (Only2DBoards()) SetMenuCommandEnabledOfMenu(room->menu, 40354, false);
+
+  room->gradient[0] = 0x24404C;
+  room->gradient[1] = 0x0A1418;
+  if (room->boardView == nullptr) Call(services.createRoomBoardView, room);
+  Call(services.loadRoomWallpaper, room, std::string("Pawns.bmp"));
+
+  const int id = static_cast<int>(room->id);
+  GameRecord* game = GameOfRoom(id);
+  if (game == nullptr) {
+    game = CreateRoomGame(id);
+    if (game == nullptr) {
+      delete data;
+      return nullptr;
+    }
+    if (!RegisterGame(game, id)) {
+      DestroyGame(game);
+      delete data;
+      return nullptr;
+    }
+  }
+  if (services.blackAtBottom && services.blackAtBottom(room))
+    BroadcastToPanels(WM_QV_FLIPBOARD, 0, 0, true);
+  delete static_cast<PlayRoomData*>(room->roomData);
+  room->roomData = data;
+  room->setUp = true;
+  return data;
+}
+
+void EnterPlayRoom(RoomInfo* room) {
+  if (room == nullptr) return;
+  PlayRoomServices& services = PlayServices();
+  Call(services.netStartup);
+  Call(services.requestOnlineNews);
+  const int id = static_cast<int>(room->id);
+  State().lastPlayRoom = id;
+  if (!room->setUp) SetUpPlayRoom(room);
+  Call(services.loadBoardSettings, room, std::string(RoomSectionName(id)));
+
+  for (const auto& entry : kCopyFrom) {
+    GameRecord* source = GameOfRoom(entry.room);
+    SetMenuCommandEnabledOfMenu(room->menu, entry.command,
+                                source != nullptr && MoveCount(source) > 0);
+  }
+  ChangeActivityLevel(true);
+
+  PlayRoomData* data = DataOf(room);
+  if (data != nullptr && data->setUpDialog != nullptr) {
+    data->setUpDialog->show();
+    HideToolWindows(true);
+    SetPlayControls(false);
+  }
+  const bool simul = data != nullptr && data->simultaneous;
+  ShowWindowSlot(kSimulSlot, simul ? kShowShow : kShowHide);
+  SetMenuCommandEnabledOfMenu(room->menu, 40235, simul);
+  if (simul) CheckMenuCommandOfMenu(room->menu, 40235);
+
+  GameRecord* game = GameOfRoom(id);
+  if (game != nullptr) {
+    SetCurrentGame(game);
+    if (StartGameEngines(game) == 0) {
+      StopGameEngines(game);
+      FinishGame(game, kAbortedResult);
+      ShowMessageBox(LoadText(10159).empty() ? "Failed to attach personality!" : LoadText(10159),
+                     kMbOk);
+    }
+  }
+  if (IsWindowSlotShown(kAdviceSlot) && WindowBySlot(kAdviceSlot) == nullptr)
+    Call(services.toggleAdviceWindow, game);
+  Call(services.fillSimulList, false);
+  Call(services.requestOnlineNews);
+  if (services.beginnerMode && services.beginnerMode()) {
+    ShowWindowSlot(kProposedTutorialSlot, kShowShow);
+    Call(services.setTutorialPanel, kRoomGame, true);
+    Call(services.clearBeginnerMode);
+  }
+}
+
+int LeavePlayRoom(RoomInfo* room) {
+  if (room == nullptr) return 1;
+  PlayRoomServices& services = PlayServices();
+  Call(services.resetWebRequests);
+  Call(services.netShutdown);
+  Call(services.fillSimulList, true);
+  Call(services.saveBoardSettings, room);
+  GameRecord* game = GameOfRoom(static_cast<int>(room->id));
+  if (game != nullptr) {
+    StopGameEngines(game);
+    Call(services.closePostGameAnalysis, game);
+  }
+  Call(services.hideBoardView, room);
+  ChangeActivityLevel(false);
+  PlayRoomData* data = DataOf(room);
+  if (data != nullptr && data->setUpDialog != nullptr) {
+    data->setUpDialog->hide();
+    HideToolWindows(true);
+    SetPlayControls(true);
+  }
+  return 1;
+}
+
+void AfterLayoutApplied(const std::string& file) {
+  const int current = CurrentRoomId();
+  for (int id = 1; id < kRoomCount; ++id) {
+    RoomInfo* room = RoomByIndex(id);
+    if (room == nullptr || !room->setUp) continue;
+    if (id == current) {
+      Call(PlayServices().applyLayoutBoardSettings, room, file);
+      UpdateRoomBackground(room, false);
+      if (RoomWindow* window = TheRoomWindow()) window->update();
+    } else {
+      room->layoutChanged = true;
+    }
+  }
+  if (current >= 0 && current < kRoomCount) {
+    const bool online = (current == kRoomOnline || current == kRoomLan) &&
+                        PlayServices().showOnlineWindows &&
+                        PlayServices().showOnlineWindows(current);
+    if (!online) ApplyRoomLayout(current);
+  }
+  UpdateRoomMenus();
+}
+
+void InstallPlayRooms() {
+  for (int room : {kRoomGame, kRoomSetupBoard})
+    SetRoomHandlers(room, RoomHandlers{[](RoomInfo* info, int) { return LeavePlayRoom(info); },
+                                       [](RoomInfo* info) { EnterPlayRoom(info); }});
+  TheRoomServices().updateRoomMenus = UpdateRoomMenus;
+  TheMainFrameServices().handleRoomCommand = HandleRoomCommand;
+
+  LayoutHooks layout;
+  layout.afterApply = AfterLayoutApplied;
+  layout.roomBoardLayout = [](int id, RoomBoardLayout& out) {
+    RoomInfo* room = RoomByIndex(id);
+    if (room == nullptr || !room->setUp) return false;
+    out.wallpaperBitmap = room->wallpaperKind == 1;
+    out.wallpaperFile = room->wallpaperPath;
+    out.gradient[0] = room->gradient[0];
+    out.gradient[1] = room->gradient[1];
+    if (PlayServices().boardLayout) PlayServices().boardLayout(room, out);
+    return true;
+  };
+  SetLayoutHooks(std::move(layout));
+
+  RoomCommandServices& commands = TheRoomCommandServices();
+  commands.layoutFileDialog = [](int mode, std::string& path) {
+    std::string name;
+    std::string folder = LayoutsFolder();
+    const std::string previous = FileDialogFolder();
+    SetFileDialogFolder(folder);
+    const int chosen =
+        ShowFileDialog(TheMainFrame(), name, &folder, mode == kFileSaveMode ? kFileSave : kFileOpen,
+                       kLayoutFileType, mode != kFileSaveMode, nullptr, nullptr, nullptr);
+    SetFileDialogFolder(previous);
+    if (chosen == 0 || name.empty()) return 0;
+    path = ResolveDataPath(folder, name);
+    return 1;
+  };
+}
+
+}  // namespace qv

@@ -1,0 +1,406 @@
+#include "shell/room_system.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QLinearGradient>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+#include <array>
+#include <memory>
+
+#include "app/settings.h"
+#include "app/window_table.h"
+#include "game/chess_clock.h"
+#include "game/game_record.h"
+#include "platform/profile_ini.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+constexpr int kAnswerTimerMs = 250;
+constexpr int kOnlineTimerMs = 100;
+
+struct Rooms {
+  std::array<std::unique_ptr<RoomInfo>, kRoomCount> records;
+  std::array<RoomHandlers, kRoomCount> handlers;
+  RoomServices services;
+  QPointer<RoomWindow> window;
+};
+
+Rooms& TheRooms() {
+  static Rooms rooms;
+  return rooms;
+}
+
+bool ValidRoom(int room) {
+  return room >= 0 && room < kRoomCount;
+}
+
+void PublishRooms() {
+  AppState* state = TheAppState();
+  if (state == nullptr) return;
+  for (int i = 0; i < kRoomCount; ++i)
+    state->rooms[static_cast<std::size_t>(i)] =
+        TheRooms().records[static_cast<std::size_t>(i)].get();
+}
+
+void SetAppCurrentRoom(RoomInfo* room) {
+  if (AppState* state = TheAppState()) state->currentRoom = room;
+}
+
+QColor FromRgb(std::uint32_t rgb) {
+  return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+template <typename F>
+void Call(const F& function) {
+  if (function) function();
+}
+
+}  // namespace
+
+void SetRoomHandlers(int room, RoomHandlers handlers) {
+  if (ValidRoom(room)) TheRooms().handlers[static_cast<std::size_t>(room)] = std::move(handlers);
+}
+
+void SetRoomServices(RoomServices services) {
+  TheRooms().services = std::move(services);
+}
+
+RoomServices& TheRoomServices() {
+  return TheRooms().services;
+}
+
+RoomInfo* NewRoomInfo(int room) {
+  auto* info = new (std::nothrow) RoomInfo;
+  if (info == nullptr) return nullptr;
+  info->id = static_cast<std::uint32_t>(room);
+  return info;
+}
+
+bool CreateRooms() {
+  for (int i = 0; i < kRoomCount; ++i) {
+    RoomInfo* info = NewRoomInfo(i);
+    if (info == nullptr) return false;
+    TheRooms().records[static_cast<std::size_t>(i)].reset(info);
+  }
+  PublishRooms();
+  SetAppCurrentRoom(TheRooms().records[0].get());
+  return true;
+}
+
+namespace {
+void FreeRoomRecord(int room, bool keepMenu) {
+  std::unique_ptr<RoomInfo>& record = TheRooms().records[static_cast<std::size_t>(room)];
+  if (!record) return;
+  if (record->destroy) record->destroy(record.get(), keepMenu);
+  if (record->boardView != nullptr && TheRooms().services.freeBoardView)
+    TheRooms().services.freeBoardView(record.get());
+  record->boardView = nullptr;
+  delete record->menu;
+  record.reset();
+}
+}  // namespace
+
+void FreeRooms() {
+  const int current = CurrentRoomId();
+  for (int i = 0; i < kRoomCount; ++i)
+    FreeRoomRecord(i, i == current);
+  SetAppCurrentRoom(nullptr);
+  PublishRooms();
+}
+
+void ResetRoom(int room) {
+  if (!ValidRoom(room) || room == CurrentRoomId()) return;
+  FreeRoomRecord(room, true);
+  TheRooms().records[static_cast<std::size_t>(room)].reset(NewRoomInfo(room));
+  PublishRooms();
+}
+
+RoomInfo* RoomByIndex(int room) {
+  return ValidRoom(room) ? TheRooms().records[static_cast<std::size_t>(room)].get() : nullptr;
+}
+
+void* RoomData(int room) {
+  RoomInfo* info = RoomByIndex(room);
+  return info != nullptr ? info->roomData : nullptr;
+}
+
+int CurrentRoomId() {
+  if (TheRooms().window) return TheRooms().window->roomId();
+  return kNoRoomYet;
+}
+
+void SetCurrentRoomId(int room) {
+  if (TheRooms().window) TheRooms().window->setRoomId(room);
+}
+
+int SwitchRoom(int room) {
+  Rooms& rooms = TheRooms();
+  RoomServices& services = rooms.services;
+  MainFrame* frame = TheMainFrame();
+  // 1, 2: the frame comes up, the data packs are looked at again.
+  if (frame != nullptr) {
+    if (frame->isMinimized())
+      frame->showNormal();
+    else if (frame->isVisible())
+      frame->show();
+  }
+  Call(services.scanDatCatalogue);
+  const int old = CurrentRoomId();
+  if (room == old || !ValidRoom(room)) return old;
+  Call(services.stopVoice);
+
+  // 5: the online room needs a live LAN connection or an online login.
+  if (room == kRoomOnline) {
+    const bool fromLan =
+        old == kRoomLan && services.lanConnectionLive && services.lanConnectionLive();
+    if (!fromLan && !(services.onlineLogin && services.onlineLogin())) {
+      if (old != kRoomLobby) Call(services.menu3DSwitchRefused);
+      return old;
+    }
+  }
+  // 6: the room being left may refuse.
+  RoomInfo* oldRoom = RoomByIndex(old);
+  if (oldRoom != nullptr) {
+    const RoomHandlers& handlers = rooms.handlers[static_cast<std::size_t>(old)];
+    if (handlers.leave && handlers.leave(oldRoom, room) == 0) {
+      Call(services.menu3DSwitchRefused);
+      return old;
+    }
+  }
+  Call(services.closeModelessMessageBox);
+  if (oldRoom != nullptr && oldRoom->boardView != nullptr && services.leaveBoardView)
+    services.leaveBoardView(oldRoom);
+
+  // 9-13: the new room becomes current; skin, menu and layout follow.
+  RoomInfo* info = RoomByIndex(room);
+  SetAppCurrentRoom(info);
+  SetCurrentRoomId(room);
+  HideStatusText();
+  if (old != kNoRoomYet && services.applySkin) services.applySkin(CurrentSkinFile());
+  if (room == kRoomLobby && frame != nullptr) frame->setRoomMenu(nullptr, false);
+  // The new room's size limits first: the lobby's fixed size would clamp the
+  // frame's place in the new layout.
+  if (frame != nullptr) frame->ApplySizeRules();
+  ApplyRoomLayout(room, true);
+  if (frame != nullptr) {
+    frame->ApplySizeRules();
+    SetStatusBarParts(frame, frame->width());
+  }
+
+  // 15-17: background and board view.
+  if (info != nullptr) {
+    if ((!info->setUp || room == kRoomLobby) && services.loadRoomWallpaper)
+      services.loadRoomWallpaper(info);
+    UpdateRoomBackground(info, false);
+    if (rooms.window) rooms.window->update();
+    if (info->boardView != nullptr && services.startBoardView) services.startBoardView(info);
+  }
+  if (services.setNetworkMode) services.setNetworkMode(0);
+
+  // 19, 20: the room's own entry, then its menu, accelerators and callback.
+  const RoomHandlers& handlers = rooms.handlers[static_cast<std::size_t>(room)];
+  if (handlers.enter && info != nullptr) handlers.enter(info);
+  if (info != nullptr) {
+    SetRoomMenu(info->menu, info->command);
+    SetCurrentAccelerators(info->accelerators.empty() ? nullptr : &info->accelerators);
+  }
+  Call(services.updateRoomMenus);
+
+  // 22-24: the room's game on its board, the board window in slot 4.
+  if (info != nullptr) {
+    UpdateRoomBackground(info, false);
+    if (info->boardView != nullptr && services.showBoardView) services.showBoardView(info);
+  }
+  // 26: every panel hears of the room's game.
+  GameRecord* game = GameOfRoom(room);
+  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
+                    false);
+  if (frame != nullptr) {
+    frame->setFocus();
+    frame->update();
+    if (QWidget* board = WindowBySlot(kBoardSlot)) board->setFocus();
+  }
+  return room;
+}
+
+// ---- Room window ---------------------------------------------------------------
+
+RoomWindow::RoomWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("Room");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_InputMethodEnabled, false);
+  setFocusPolicy(Qt::StrongFocus);
+  RoomServices& services = TheRoomServices();
+  if (services.createAnswerQueue) services.createAnswerQueue();
+  RegisterWindow(kRoomSlot, this);
+  answerTimer_ = new QTimer(this);
+  answerTimer_->setInterval(kAnswerTimerMs);
+  connect(answerTimer_, &QTimer::timeout, this, &RoomWindow::RunAnswerTimer);
+  answerTimer_->start();
+  onlineTimer_ = new QTimer(this);
+  onlineTimer_->setInterval(kOnlineTimerMs);
+  connect(onlineTimer_, &QTimer::timeout, this, &RoomWindow::RunOnlineTimer);
+  onlineTimer_->start();
+}
+
+RoomWindow::~RoomWindow() {
+  answerTimer_->stop();
+  onlineTimer_->stop();
+  RoomServices& services = TheRoomServices();
+  if (services.destroyAnswerQueue) services.destroyAnswerQueue();
+  if (WindowBySlot(kRoomSlot) == this) WindowLayoutCommand(1, kRoomSlot, 0);
+}
+
+void RoomWindow::RunAnswerTimer() {
+  RoomServices& services = TheRoomServices();
+  if (services.pollEngineAnswers && !services.pollEngineAnswers()) return;
+  if (services.clockTick) services.clockTick(SystemTickCount());
+  if (services.updateGameStatusClocks) services.updateGameStatusClocks();
+}
+
+void RoomWindow::RunOnlineTimer() {
+  if (TheRoomServices().pollOnlineServices) TheRoomServices().pollOnlineServices();
+}
+
+bool RoomWindow::event(QEvent* event) {
+  if (event->type() != AppMessageEvent::EventType()) return QWidget::event(event);
+  auto* message = static_cast<AppMessageEvent*>(event);
+  switch (message->id()) {
+    case WM_QV_SETROOMRECT: {
+      // The room area as given; the frame's layout sizes the window itself.
+      if (const auto* rect = reinterpret_cast<const MessageRect*>(message->lParam())) {
+        WindowPlace place{rect->left, rect->top, rect->right - rect->left,
+                          rect->bottom - rect->top};
+        WindowLayoutCommand(4, kRoomSlot, reinterpret_cast<std::intptr_t>(&place));
+      }
+      message->setResult(0);
+      return true;
+    }
+    case WM_QV_ONLINEEVENT:
+      message->setResult(0);
+      return true;
+    case WM_QV_TOURNAMENTSTEP:
+      if ((roomId_ == kRoomTournament || roomId_ == kRoomTournament2) &&
+          TheRoomServices().tournamentStep)
+        TheRoomServices().tournamentStep();
+      message->setResult(0);
+      return true;
+    default:
+      return QWidget::event(event);
+  }
+}
+
+bool SendToBoardWindow(QWidget* from, QEvent* event) {
+  // An event the board leaves unhandled goes up to its parents, which would
+  // hand it back: while one is on its way, the parents let it pass.
+  static bool sending = false;
+  QWidget* board = WindowBySlot(kBoardSlot);
+  if (board == nullptr || board == from) return false;
+  if (sending) {
+    event->ignore();
+    return true;
+  }
+  sending = true;
+  QCoreApplication::sendEvent(board, event);
+  sending = false;
+  return true;
+}
+
+void RoomWindow::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  MainFrame* frame = TheMainFrame();
+  const bool smallLobby = frame == nullptr || (frame->width() <= 512 && frame->height() <= 512);
+  if (!background_.isNull() && (roomId_ != kRoomLobby || smallLobby))
+    painter.drawImage(QPoint(0, 0), background_);
+  else
+    painter.fillRect(rect(), Qt::black);
+}
+
+void RoomWindow::keyPressEvent(QKeyEvent* event) {
+  if (!SendToBoardWindow(this, event)) QWidget::keyPressEvent(event);
+}
+
+void RoomWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (!SendToBoardWindow(this, event)) QWidget::keyReleaseEvent(event);
+}
+
+void RoomWindow::wheelEvent(QWheelEvent* event) {
+  if (!SendToBoardWindow(this, event)) QWidget::wheelEvent(event);
+}
+
+void RoomWindow::moveEvent(QMoveEvent* event) {
+  QWidget::moveEvent(event);
+  WindowLayoutCommand(5, kRoomSlot, 0);
+}
+
+void RoomWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  WindowLayoutCommand(5, kRoomSlot, 0);
+  if (window()->isMinimized()) return;
+  RoomInfo* room = RoomByIndex(roomId_);
+  if (room != nullptr) UpdateRoomBackground(room, false);
+}
+
+int CreateRoomWindow(QWidget* mainFrame) {
+  const int previous = CurrentRoomId();
+  auto* frame = qobject_cast<QMainWindow*>(mainFrame);
+  auto* window = new RoomWindow(mainFrame);
+  if (frame != nullptr) frame->setCentralWidget(window);
+  TheRooms().window = window;
+  window->setRoomId(kNoRoomYet);
+  return previous;
+}
+
+RoomWindow* TheRoomWindow() {
+  return TheRooms().window;
+}
+
+int UpdateRoomBackground(RoomInfo* room, bool /*keepOld*/) {
+  RoomWindow* window = TheRooms().window;
+  if (room == nullptr || window == nullptr) return 0;
+  const QSize size = window->size();
+  if (size.isEmpty()) return 0;
+  QImage image(size, QImage::Format_RGB32);
+  if (room->wallpaperKind == 1 && !room->wallpaper.isNull()) {
+    QPainter painter(&image);
+    painter.drawImage(image.rect(), room->wallpaper);
+  } else {
+    QPainter painter(&image);
+    QLinearGradient gradient(0, 0, 0, size.height());
+    gradient.setColorAt(0, FromRgb(room->gradient[0]));
+    gradient.setColorAt(1, FromRgb(room->gradient[1]));
+    painter.fillRect(image.rect(), gradient);
+  }
+  window->setBackground(image);
+  window->update();
+  return 1;
+}
+
+std::string RoomTitle(int room) {
+  static constexpr const char* kTitles[kRoomCount] = {
+      "Lobby",           "Game Room",    "Kids Room",   "Kids Academy", "Academy",
+      "Library",         "Famous Games", "Puzzles",     "Database",     "Ranked Play",
+      "Tournaments",     "Online",       "Online Game", "Start",        "Encyclopedia",
+      "Set-up Position", "LAN",          "LAN Game",    "Mini Games"};
+  return ValidRoom(room) ? kTitles[room] : "";
+}
+
+bool IsAsciiLetter(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsAsciiDigit(int c) {
+  return c >= '0' && c <= '9';
+}
+
+bool IsNamePunctuation(int c) {
+  return c == '-' || c == '.' || c == '_';
+}
+
+}  // namespace qv

@@ -1,0 +1,430 @@
+#include "shell/window_slots.h"
+
+#include <QApplication>
+#include <QMetaObject>
+#include <QPointer>
+#include <QScreen>
+#include <QWidget>
+#include <array>
+
+#include "platform/qt/app_event.h"
+
+namespace qv {
+namespace {
+
+struct SlotTable {
+  bool initialised = false;
+  int screenWidth = 0;
+  int screenHeight = 0;
+  int layoutReset = 0;
+  std::array<QPointer<QWidget>, kWindowSlotCount> windows;
+  WindowTableHooks hooks;
+  bool placing = false;
+};
+
+SlotTable& Table() {
+  static SlotTable table;
+  return table;
+}
+
+bool Valid(int slot) {
+  return slot >= 0 && slot < kWindowSlotCount;
+}
+
+SlotLayout& Current(int slot) {
+  return RoomLayoutRecord(CurrentLayoutIndex())->slots[static_cast<std::size_t>(slot)];
+}
+
+bool IsEmpty(const SlotLayout& s) {
+  return s.right <= s.left || s.bottom <= s.top;
+}
+
+QRect ToQRect(const SlotLayout& s) {
+  return QRect(QPoint(s.left, s.top), QSize(s.right - s.left, s.bottom - s.top));
+}
+
+void StoreRect(SlotLayout& s, const QRect& r) {
+  s.left = r.left();
+  s.top = r.top();
+  s.right = r.left() + r.width();
+  s.bottom = r.top() + r.height();
+}
+
+int CurrentRoomForRules() {
+  return Table().hooks.currentRoom ? Table().hooks.currentRoom() : CurrentLayoutIndex();
+}
+
+bool PocketEnabled() {
+  return Table().hooks.pocketCommandEnabled && Table().hooks.pocketCommandEnabled();
+}
+
+// Places a window at a screen rectangle (its frame's rectangle for a top-level
+// window); keepSize moves it only.
+void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize) {
+  if (window->isWindow()) {
+    const QSize frameExtra = window->frameGeometry().size() - window->size();
+    window->move(rect.topLeft());
+    if (!keepSize) window->resize(rect.size() - frameExtra);
+  } else {
+    QWidget* parent = window->parentWidget();
+    const QPoint local = parent != nullptr ? parent->mapFromGlobal(rect.topLeft()) : rect.topLeft();
+    if (keepSize)
+      window->move(local);
+    else
+      window->setGeometry(QRect(local, rect.size()));
+  }
+}
+
+bool Broadcast(std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam, bool post) {
+  if (!IsMainThread()) {
+    // The table and the windows belong to the main thread: hand the broadcast
+    // over instead of reading the table here.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) return false;
+    QMetaObject::invokeMethod(
+        app, [=] { Broadcast(message, wParam, lParam, post); }, Qt::QueuedConnection);
+    return true;
+  }
+  bool any = false;
+  for (int slot = kFirstPanelSlot; slot < kWindowSlotCount; ++slot) {
+    if (QWidget* window = Table().windows[static_cast<std::size_t>(slot)]) {
+      const std::intptr_t answer = post ? (PostAppMessage(window, message, wParam, lParam) ? 1 : 0)
+                                        : SendAppMessage(window, message, wParam, lParam);
+      if (answer != 0) any = true;
+    } else if (PanelReceiver receiver = WindowSlotReceiver(slot)) {
+      if (receiver(message, wParam, lParam) != 0) any = true;
+    }
+  }
+  return any;
+}
+
+std::intptr_t SendToSlot(int slot, std::uint32_t message, std::uintptr_t wParam,
+                         std::intptr_t lParam) {
+  if (!Valid(slot)) return 0;
+  if (!IsMainThread()) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app != nullptr)
+      QMetaObject::invokeMethod(
+          app, [=] { SendToSlot(slot, message, wParam, lParam); }, Qt::QueuedConnection);
+    return 0;
+  }
+  if (QWidget* window = Table().windows[static_cast<std::size_t>(slot)])
+    return SendAppMessage(window, message, wParam, lParam);
+  PanelReceiver receiver = WindowSlotReceiver(slot);
+  return receiver ? receiver(message, wParam, lParam) : 0;
+}
+
+void ShowOrHide(QWidget* window, bool show) {
+  if (window != nullptr) window->setVisible(show);
+}
+
+}  // namespace
+
+QWidget* WindowBySlot(int slot) {
+  return Valid(slot) ? Table().windows[static_cast<std::size_t>(slot)].data() : nullptr;
+}
+
+bool IsWindowSlotShown(int slot) {
+  if (!Valid(slot)) return false;
+  const SlotLayout& s = Current(slot);
+  return s.visible != 0 && s.hiddenWhileModal == 0;
+}
+
+int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
+  if (op < 0 || op > 13) return 0;
+  if (!Valid(slot)) return 1;
+  QPointer<QWidget>& window = Table().windows[static_cast<std::size_t>(slot)];
+  SlotLayout& s = Current(slot);
+  switch (op) {
+    case 0:
+      window = reinterpret_cast<QWidget*>(data);
+      break;
+    case 1:
+      window = nullptr;
+      break;
+    case 2:
+    case 3:
+      if (auto* rect = reinterpret_cast<MessageRect*>(data))
+        *rect = MessageRect{s.left, s.top, s.right, s.bottom};
+      break;
+    case 4:
+      if (auto* place = reinterpret_cast<const WindowPlace*>(data))
+        StoreRect(s, QRect(place->x, place->y, place->width, place->height));
+      break;
+    case 5:
+      if (auto* place = reinterpret_cast<const WindowPlace*>(data))
+        StoreRect(s, QRect(place->x, place->y, place->width, place->height));
+      else if (window)
+        StoreRect(s, WindowScreenRect(window));
+      break;
+    case 6:
+      switch (static_cast<int>(data)) {
+        case kShowHide:
+          s.visible = 0;
+          ShowOrHide(window, false);
+          break;
+        case kShowShow:
+          s.visible = 1;
+          s.hiddenWhileModal = 0;
+          RoomLayoutRecord(CurrentLayoutIndex())->allHidden = 0;
+          ShowOrHide(window, true);
+          break;
+        case kShowToggle:
+          if (s.visible != 0 && s.hiddenWhileModal == 0) {
+            s.visible = 0;
+            ShowOrHide(window, false);
+          } else {
+            s.visible = 1;
+            s.hiddenWhileModal = 0;
+            ShowOrHide(window, true);
+          }
+          break;
+        case kShowHideWhileModal:
+          if (s.visible != 0) {
+            s.hiddenWhileModal = 1;
+            ShowOrHide(window, false);
+          }
+          break;
+        case kShowAgain:
+          if (s.hiddenWhileModal != 0) {
+            s.hiddenWhileModal = 0;
+            ShowOrHide(window, true);
+          }
+          break;
+        default:
+          break;
+      }
+      break;
+    case 7:
+    case 8:
+      if (window) window->setEnabled(op == 8);
+      break;
+    case 9:
+      if (data != 0) {
+        if (window) window->hide();
+        window = reinterpret_cast<QWidget*>(data);
+      }
+      break;
+    case 10:
+      if (auto* out = reinterpret_cast<int*>(data)) *out = s.visible;
+      break;
+    case 11:
+      s.visible = static_cast<int>(data);
+      break;
+    case 12:
+      s.value = static_cast<int>(data);
+      break;
+    case 13:
+      if (auto* out = reinterpret_cast<int*>(data)) *out = s.value;
+      break;
+  }
+  return 1;
+}
+
+int RegisterWindow(int slot, QWidget* window) {
+  return WindowLayoutCommand(0, slot, reinterpret_cast<std::intptr_t>(window));
+}
+
+int ShowWindowSlot(int slot, int kind) {
+  return WindowLayoutCommand(6, slot, kind);
+}
+
+int ApplyRoomLayout(int room, bool roomSwitch) {
+  if (room < 0 || room >= kRoomCount) return room;
+  SlotTable& table = Table();
+  const int oldIndex = CurrentLayoutIndex();
+  RoomLayout& oldLayout = *RoomLayoutRecord(oldIndex);
+  RoomLayout& layout = *RoomLayoutRecord(room);
+  SetCurrentLayoutIndex(room);
+
+  // The main frame.
+  QWidget* frame = WindowBySlot(kMainFrameSlot);
+  SlotLayout& main = layout.slots[kMainFrameSlot];
+  if (IsEmpty(main)) {
+    SlotLayout& oldMain = oldLayout.slots[kMainFrameSlot];
+    if (IsEmpty(oldMain) && frame != nullptr) StoreRect(oldMain, WindowScreenRect(frame));
+    main.left = oldMain.left;
+    main.top = oldMain.top;
+    main.right = oldMain.right;
+    main.bottom = oldMain.bottom;
+  }
+  if (table.screenWidth > 0 && main.right - main.left > table.screenWidth)
+    main.right = main.left + table.screenWidth;
+  if (table.screenHeight > 0 && main.bottom - main.top > table.screenHeight)
+    main.bottom = main.top + table.screenHeight;
+  table.placing = true;
+  if (frame != nullptr && room != 12 && room != 17 && !IsEmpty(main)) {
+    frame->setUpdatesEnabled(false);
+    PlaceWindow(frame, ToQRect(main), false);
+    frame->setUpdatesEnabled(true);
+  }
+
+  // The tool windows.
+  for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot) {
+    QWidget* window = WindowBySlot(slot);
+    if (window == nullptr) continue;
+    SendAppMessage(window, WM_QV_LAYOUT, 3, 0);
+    SlotLayout& s = layout.slots[static_cast<std::size_t>(slot)];
+    const SlotLayout& old = oldLayout.slots[static_cast<std::size_t>(slot)];
+    QRect rect;
+    if (!IsEmpty(s))
+      rect = ToQRect(s);
+    else if (!IsEmpty(old))
+      rect = ToQRect(old);
+    else
+      continue;
+    bool hide = s.visible == 0 || layout.allHidden != 0 || (room == 15 && roomSwitch);
+    if (room == 3 && slot != 42) hide = true;
+    if (room == 4 && slot != 41 && slot != 33) hide = true;
+    if (slot == kPocketSlot && !PocketEnabled()) hide = true;
+    const bool keepSize = slot == 12 || slot == 17 || slot == 35 || slot == 36;
+    PlaceWindow(window, rect, keepSize);
+    window->setVisible(!hide);
+  }
+  for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot)
+    if (QWidget* window = WindowBySlot(slot))
+      if (layout.slots[static_cast<std::size_t>(slot)].value == 1)
+        SendAppMessage(window, WM_QV_LAYOUT, 0, 0);
+
+  // The frame's own windows inherit their places.
+  for (int slot = 1; slot <= 6; ++slot) {
+    SlotLayout& s = layout.slots[static_cast<std::size_t>(slot)];
+    const SlotLayout& old = oldLayout.slots[static_cast<std::size_t>(slot)];
+    if (IsEmpty(s)) {
+      s.left = old.left;
+      s.top = old.top;
+      s.right = old.right;
+      s.bottom = old.bottom;
+    }
+  }
+  table.placing = false;
+
+  if (room == 0 && (main.right - main.left > 512 || main.bottom - main.top > 512) &&
+      table.hooks.setLobbyMaximised)
+    table.hooks.setLobbyMaximised(true);
+  if (frame != nullptr) {
+    OnMainWindowMoved(WindowScreenRect(frame), true);
+    if (room != 0) frame->update();
+  }
+  return oldIndex;
+}
+
+void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
+  SlotTable& table = Table();
+  if (table.placing) return;
+  QWidget* frame = WindowBySlot(kMainFrameSlot);
+  const SlotLayout oldMain = Current(kMainFrameSlot);
+  if (sizeChanged) {
+    if (frame != nullptr && table.hooks.setRoomRect) {
+      const QRect client = frame->rect();
+      table.hooks.setRoomRect(MessageRect{0, 0, client.width(), client.height()});
+    }
+  } else if (!IsEmpty(oldMain)) {
+    const QRect oldRect = ToQRect(oldMain);
+    const QPoint offset = frameRect.topLeft() - oldRect.topLeft();
+    for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot) {
+      QWidget* window = WindowBySlot(slot);
+      if (window == nullptr) continue;
+      SlotLayout& s = Current(slot);
+      if (IsEmpty(s) || !oldRect.contains(ToQRect(s))) continue;
+      const QRect moved = ToQRect(s).translated(offset);
+      StoreRect(s, moved);
+      PlaceWindow(window, moved, true);
+    }
+  }
+  StoreRect(Current(kMainFrameSlot), frameRect);
+}
+
+int RoomLayoutHeader(int room) {
+  const RoomLayout* layout = RoomLayoutRecord(room);
+  return layout != nullptr ? layout->allHidden : 0;
+}
+
+void SetRoomLayoutHeader(int room, int value) {
+  if (RoomLayout* layout = RoomLayoutRecord(room)) layout->allHidden = value;
+}
+
+void HideToolWindows(bool hide) {
+  const int room = CurrentRoomForRules();
+  const int kind = hide ? kShowHideWhileModal : kShowAgain;
+  for (int slot = 5; slot <= kLastToolSlot; ++slot) {
+    if (WindowBySlot(slot) == nullptr) continue;
+    if (slot < kFirstToolSlot && room != 2 && room != 3) continue;
+    if (slot == kPocketSlot && !PocketEnabled())
+      ShowWindowSlot(slot, kShowHide);
+    else
+      ShowWindowSlot(slot, kind);
+  }
+}
+
+int ToggleToolWindows() {
+  int room = CurrentRoomForRules();
+  const bool inGame = Table().hooks.inOnlineGame && Table().hooks.inOnlineGame();
+  if ((room == 11 || room == 16) && inGame) {
+    room = room == 11 ? 12 : 17;
+    if (Table().hooks.updateOnlineWindows) Table().hooks.updateOnlineWindows(room);
+  }
+  const int hidden = RoomLayoutHeader(room);
+  HideToolWindows(hidden == 0);
+  const int flag = hidden == 0 ? 1 : 0;
+  SetRoomLayoutHeader(room, flag);
+  if ((room == 12 || room == 17) && Table().hooks.updateOnlineWindows)
+    Table().hooks.updateOnlineWindows(room);
+  return flag;
+}
+
+void EnableToolWindows(bool enable) {
+  for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot)
+    if (WindowBySlot(slot) != nullptr) WindowLayoutCommand(enable ? 8 : 7, slot, 0);
+}
+
+void ResetWindowTable() {
+  SlotTable& table = Table();
+  for (QPointer<QWidget>& window : table.windows)
+    window = nullptr;
+  table.initialised = true;
+  table.layoutReset = 0;
+  ResetRoomLayouts();
+  UpdateScreenSize();
+}
+
+void UpdateScreenSize() {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  Table().screenWidth = screen->geometry().width();
+  Table().screenHeight = screen->geometry().height();
+}
+
+int ScreenWidth() {
+  return Table().screenWidth;
+}
+
+int ScreenHeight() {
+  return Table().screenHeight;
+}
+
+int SetLayoutReset(int value) {
+  const int old = Table().layoutReset;
+  Table().layoutReset = value;
+  return old;
+}
+
+int LayoutReset() {
+  return Table().layoutReset;
+}
+
+QRect WindowScreenRect(const QWidget* window) {
+  if (window == nullptr) return {};
+  if (window->isWindow()) return window->frameGeometry();
+  return QRect(window->mapToGlobal(QPoint(0, 0)), window->size());
+}
+
+void SetWindowTableHooks(WindowTableHooks hooks) {
+  Table().hooks = std::move(hooks);
+}
+
+void InstallWindowTableBackend() {
+  SetWindowTableBackend(WindowTableBackend{Broadcast, SendToSlot});
+}
+
+}  // namespace qv

@@ -1,0 +1,20 @@
+// The tests run inside one application object (offscreen). Started with
+// QV_INSTANCE_CHILD=<name>, the program is instead the second copy of the
+// single-instance test: its exit code says what the check answered.
+#include <gtest/gtest.h>
+#include <QApplication>
+
+#include "shell/single_instance.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const QByteArray child = qgetenv("QV_INSTANCE_CHILD");
+  if (!child.isEmpty()) {
+    const qv::InstanceCheck check = qv::CheckSingleInstance(QString::fromUtf8(child), {});
+    qv::ReleaseSingleInstance();
+    return static_cast<int>(check) + 10;
+  }
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/room_layouts.h"
+#include "platform/qt/accelerators.h"
+#include "platform/qt/app_event.h"
+#include "platform/qt/modality.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+class RoomSwitchTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CreateAppState(QV_SOURCE_DIR);
+    ResetWindowTable();
+    InstallWindowTableBackend();
+    ASSERT_TRUE(CreateRooms());
+    frame = CreateMainWindow();
+    CreateRoomWindow(frame);
+    RoomServices services;
+    services.stopVoice = [this] { log.push_back("stop voice"); };
+    services.menu3DSwitchRefused = [this] { log.push_back("refused"); };
+    services.applySkin = [this](const std::string&) { log.push_back("skin"); };
+    services.updateRoomMenus = [this] { log.push_back("menus"); };
+    SetRoomServices(services);
+    for (int room = 0; room < kRoomCount; ++room) {
+      SetRoomHandlers(room, RoomHandlers{[this, room](RoomInfo*, int target) {
+                                           log.push_back("leave " + std::to_string(room) + ">" +
+                                                         std::to_string(target));
+                                           return refuseLeave ? 0 : 1;
+                                         },
+                                         [this, room](RoomInfo* info) {
+                                           log.push_back("enter " + std::to_string(room));
+                                           info->setUp = true;
+                                         }});
+    }
+    SetWindowSlot(20, [this](std::uint32_t message, std::uintptr_t event, std::intptr_t) {
+      if (message == WM_QV_GAMECHANGED) log.push_back("event " + std::to_string(event));
+      return std::intptr_t{0};
+    });
+  }
+  void TearDown() override {
+    SetWindowSlot(20, {});
+    for (int room = 0; room < kRoomCount; ++room)
+      SetRoomHandlers(room, {});
+    SetRoomServices({});
+    FreeRooms();
+    delete frame;
+    SetWindowTableBackend({});
+    SetCurrentAccelerators(nullptr);
+    FreeAppState();
+  }
+
+  MainFrame* frame = nullptr;
+  std::vector<std::string> log;
+  bool refuseLeave = false;
+};
+
+TEST_F(RoomSwitchTest, SwitchLeavesEntersInstallsAndAnnouncesTheRoomsGame) {
+  EXPECT_EQ(CurrentRoomId(), kNoRoomYet);
+  EXPECT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  EXPECT_EQ(log, (std::vector<std::string>{"stop voice", "enter 0", "menus", "event 0"}));
+  log.clear();
+
+  RoomInfo* game = RoomByIndex(kRoomGame);
+  game->menu = new QMenu;
+  game->menu->addMenu("&File");
+  game->accelerators = {{QKeyCombination(Qt::Key_F5), 40200}};
+  game->command = [](QWidget*, int, std::intptr_t) { return 0; };
+  EXPECT_EQ(SwitchRoom(kRoomGame), kRoomGame);
+  EXPECT_EQ(log, (std::vector<std::string>{"stop voice", "leave 0>1", "skin", "enter 1", "menus",
+                                           "event 0"}));
+  EXPECT_EQ(CurrentRoomId(), kRoomGame);
+  EXPECT_EQ(CurrentRoom(), game);
+  EXPECT_EQ(CurrentAccelerators(), &game->accelerators);
+  EXPECT_EQ(frame->menuBar()->actions().size(), 1);
+  EXPECT_EQ(frame->minimumSize(), QSize(320, 280));
+
+  // The room already current: nothing is left or entered.
+  log.clear();
+  EXPECT_EQ(SwitchRoom(kRoomGame), kRoomGame);
+  EXPECT_TRUE(log.empty());
+  // Back in the lobby the menu goes and the frame has the lobby's fixed size.
+  SwitchRoom(kRoomLobby);
+  EXPECT_FALSE(frame->menuBar()->isVisible());
+  EXPECT_EQ(frame->minimumSize(), QSize(512, 512));
+  EXPECT_EQ(frame->maximumSize(), QSize(512, 512));
+  EXPECT_EQ(RoomByIndex(19), nullptr);
+  EXPECT_EQ(RoomByIndex(-1), nullptr);
+}
+
+TEST_F(RoomSwitchTest, TheFrameLeavesTheLobbysFixedSizeForTheRoomsLayout) {
+  SwitchRoom(kRoomLobby);
+  ASSERT_EQ(frame->maximumSize(), QSize(512, 512));
+  RoomLayout layout;
+  layout.slots[0] = SlotLayout{0, 0, 760, 600, 1};
+  SetRoomLayoutRecord(kRoomGame, layout);
+  SwitchRoom(kRoomGame);
+  // The lobby's limits must not clamp the place the game room's layout gives.
+  EXPECT_EQ(frame->size(), QSize(760, 600));
+}
+
+TEST_F(RoomSwitchTest, KeysTheBoardLeavesUnhandledDoNotGoRoundForever) {
+  // The board window sits in the room window and takes no keys: Qt hands an
+  // unhandled key back to its parents, which used to send it to the board again.
+  auto* board = new QWidget(TheRoomWindow());
+  ASSERT_EQ(RegisterWindow(kBoardSlot, board), 1);
+  for (QWidget* target : {static_cast<QWidget*>(TheRoomWindow()), static_cast<QWidget*>(frame)}) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &release);
+  }
+  RegisterWindow(kBoardSlot, nullptr);
+  delete board;
+}
+
+TEST_F(RoomSwitchTest, ARefusingRoomAndTheOnlineGateKeepTheOldRoom) {
+  SwitchRoom(kRoomGame);
+  log.clear();
+  refuseLeave = true;
+  EXPECT_EQ(SwitchRoom(kRoomDatabase), kRoomGame);
+  EXPECT_EQ(log, (std::vector<std::string>{"stop voice", "leave 1>8", "refused"}));
+  EXPECT_EQ(CurrentRoomId(), kRoomGame);
+  refuseLeave = false;
+
+  // Online: no login, no live LAN connection.
+  log.clear();
+  EXPECT_EQ(SwitchRoom(kRoomOnline), kRoomGame);
+  EXPECT_EQ(log, (std::vector<std::string>{"stop voice", "refused"}));
+  // From the LAN room with a live connection no login is needed.
+  RoomServices services = TheRoomServices();
+  services.lanConnectionLive = [] { return true; };
+  SetRoomServices(services);
+  SwitchRoom(kRoomLan);
+  EXPECT_EQ(SwitchRoom(kRoomOnline), kRoomOnline);
+  // A login that succeeds opens it from anywhere.
+  SwitchRoom(kRoomLobby);
+  services.lanConnectionLive = {};
+  services.onlineLogin = [] { return true; };
+  SetRoomServices(services);
+  EXPECT_EQ(SwitchRoom(kRoomOnline), kRoomOnline);
+}
+
+TEST_F(RoomSwitchTest, MenuCommandsGoToTheRoomThenTheFrameThenTheSharedHandler) {
+  std::vector<std::string> route;
+  RoomInfo* game = RoomByIndex(kRoomGame);
+  game->command = [&](QWidget*, int command, std::intptr_t) {
+    route.push_back("room " + std::to_string(command));
+    return command == 1 ? 1 : 0;
+  };
+  MainFrameServices services;
+  services.handleRoomCommand = [&](QWidget*, int command, std::intptr_t) {
+    route.push_back("shared " + std::to_string(command));
+    return 1;
+  };
+  services.showMessageBox = [&](const std::string& text, unsigned) {
+    route.push_back(text);
+    return 7;  // No
+  };
+  SetMainFrameServices(services);
+  SwitchRoom(kRoomGame);
+  SendCommand(frame, 1);
+  SendCommand(frame, 2);
+  SendCommand(frame, kCommandExit);
+  EXPECT_EQ(route,
+            (std::vector<std::string>{"room 1", "room 2", "shared 2", "room 40011", "Exit Now?"}));
+  EXPECT_FALSE(AppClosing());
+  // While a modal phase runs, the close is refused without a question.
+  route.clear();
+  SetModalState(0);
+  frame->close();
+  SetModalState(1);
+  EXPECT_TRUE(route.empty());
+  SetMainFrameServices({});
+}
+
+TEST_F(RoomSwitchTest, RoomWindowKeepsTheRectangleItIsGivenAndTicksItsTimers) {
+  MessageRect rect{10, 20, 410, 320};
+  SendAppMessage(TheRoomWindow(), WM_QV_SETROOMRECT, 0, reinterpret_cast<std::intptr_t>(&rect));
+  MessageRect stored;
+  WindowLayoutCommand(3, kRoomSlot, reinterpret_cast<std::intptr_t>(&stored));
+  EXPECT_EQ(stored.left, 10);
+  EXPECT_EQ(stored.top, 20);
+  EXPECT_EQ(stored.right, 410);
+  EXPECT_EQ(stored.bottom, 320);
+
+  EXPECT_EQ(TheRoomWindow()->answerTimer()->interval(), 250);
+  EXPECT_EQ(TheRoomWindow()->onlineTimer()->interval(), 100);
+  bool paused = true;
+  int polls = 0;
+  int ticks = 0;
+  RoomServices services = TheRoomServices();
+  services.pollEngineAnswers = [&] {
+    ++polls;
+    return !paused;
+  };
+  services.clockTick = [&](std::uint32_t) { ++ticks; };
+  SetRoomServices(services);
+  TheRoomWindow()->RunAnswerTimer();  // paused: the clocks stand still
+  paused = false;
+  TheRoomWindow()->RunAnswerTimer();
+  EXPECT_EQ(polls, 2);
+  EXPECT_EQ(ticks, 1);
+}
+
+TEST(StatusArea, PartsFollowTheRoomAndProgressScalesToTheSecondPart) {
+  EXPECT_EQ(StatusBarEdges(kRoomGame, 1000), (std::array<int, 3>{590, 790, 980}));
+  EXPECT_EQ(StatusBarEdges(kRoomLobby, 1000), (std::array<int, 3>{980, -10, -10}));
+  MainFrame frame;
+  frame.setStatusEdges(StatusBarEdges(kRoomGame, 1000));
+  ShowStatusText(0, "Reading file");
+  EXPECT_EQ(frame.statusText(0), "Reading file");
+  ClearStatusText(0);
+  EXPECT_EQ(frame.statusText(0), "");
+  HideStatusText();
+  EXPECT_TRUE(frame.statusTextHidden());
+  frame.setStatusEdges({500, 600, 700});
+  ShowStatusProgress(50);
+  EXPECT_EQ(frame.progressMaximum(), 600);
+  EXPECT_EQ(frame.progressValue(), 300);
+}
+
+TEST(FittedText, ShortensWithEllipsisAndShowsTheWholeTextWhenWideEnough) {
+  QWidget parent;
+  FittedLabel label(&parent, 5480);
+  parent.show();
+  label.resize(60, 20);
+  const QString text = "Thinking lines of the mentor at depth twelve";
+  label.setFullText(text);
+  EXPECT_TRUE(label.text().endsWith(QChar(0x2026)) || label.text().endsWith("..."));
+  EXPECT_LT(label.text().size(), text.size());
+  EXPECT_EQ(label.fullText(), text);
+  label.resize(2000, 20);
+  EXPECT_EQ(label.text(), text);
+  label.resize(2, 20);  // less room than the ellipsis: no crash, still the full text kept
+  EXPECT_EQ(label.fullText(), text);
+}
+
+TEST(SoundResume, AFailingResumeRetriesOnATimerNotInALoop) {
+  int attempts = 0;
+  bool works = false;
+  MainFrameServices services;
+  services.resumeSound = [&] {
+    ++attempts;
+    return works;
+  };
+  SetMainFrameServices(services);
+  MainFrame frame;
+  SendAppMessage(&frame, WM_QV_RESUMESOUND);
+  EXPECT_EQ(attempts, 1);
+  EXPECT_TRUE(frame.soundRetryPending());
+  // Handling every waiting message does not spin on the failure.
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(attempts, 1);
+  works = true;
+  QTest::qWait(700);
+  EXPECT_GE(attempts, 2);
+  EXPECT_FALSE(frame.soundRetryPending());
+  SetMainFrameServices({});
+}
+
+}  // namespace
+}  // namespace qv

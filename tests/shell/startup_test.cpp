@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "game/chess_clock.h"
+#include "game/engine_answer.h"
+#include "game/game_record.h"
+#include "platform/profile_ini.h"
+#include "platform/qt/modality.h"
+#include "reference/opening_book.h"
+#include "shell/install_shell.h"
+#include "shell/single_instance.h"
+#include "shell/startup.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A program folder laid out as the build lays it out: data/program beside the
+// program, every other folder of data/ under Data.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    root_ = fs::temp_directory_path() /
+            ("qv_shell_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "Data");
+    const fs::path data = fs::path(QV_SOURCE_DIR) / "data";
+    for (const auto& entry : fs::directory_iterator(data)) {
+      if (entry.path().filename() == "program")
+        fs::copy(entry.path(), root_, fs::copy_options::recursive);
+      else
+        fs::copy(entry.path(), root_ / "Data" / entry.path().filename(),
+                 fs::copy_options::recursive);
+    }
+  }
+  ~ProgramFolder() {
+    std::error_code error;
+    fs::current_path(fs::temp_directory_path(), error);
+    fs::remove_all(root_, error);
+  }
+  const fs::path& root() const { return root_; }
+
+ private:
+  static inline int counter_ = 0;
+  fs::path root_;
+};
+
+class StartupTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    InstallDefaultServices();
+    StartupServices& services = TheStartupServices();
+    services.selectBookSlot = [](int slot) { SelectBookSlot(slot); };
+    services.loadOpeningBook = [](const std::string& path) { return LoadOpeningBook(path) != 0; };
+    services.closeOpeningBook = CloseOpeningBook;
+    services.showMessageBox = [this](const std::string& text, unsigned) {
+      messages.push_back(text);
+      return 1;
+    };
+    services.trace = [this](const char* step) { steps.emplace_back(step); };
+  }
+  void TearDown() override { SetStartupServices({}); }
+
+  int Run() {
+    ProgramOptions options;
+    options.programFolder = folder.root().string();
+    options.instanceName = QStringLiteral("qv-shell-test-%1").arg(::getpid());
+    options.runLoop = false;
+    char name[] = "qvtw";
+    char* argv[] = {name, nullptr};
+    return RunProgram(1, argv, options);
+  }
+  bool Took(const std::string& step) const {
+    return std::find(steps.begin(), steps.end(), step) != steps.end();
+  }
+
+  ProgramFolder folder;
+  std::vector<std::string> steps;
+  std::vector<std::string> messages;
+};
+
+TEST_F(StartupTest, StartsInOrderAndShutsDownInOrder) {
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(messages.empty());
+  const std::vector<std::string> expected = {"splash",
+                                             "app state",
+                                             "single instance",
+                                             "cursor manager",
+                                             "window table",
+                                             "gui library",
+                                             "main window",
+                                             "subsystems",
+                                             "audio",
+                                             "data slots",
+                                             "skin",
+                                             "text table",
+                                             "mentor books",
+                                             "frame task lists",
+                                             "room window",
+                                             "database board classes",
+                                             "tool windows",
+                                             "web settings",
+                                             "database host",
+                                             "first room",
+                                             "show main window",
+                                             "shutdown: web requests",
+                                             "shutdown: network",
+                                             "shutdown: tool windows",
+                                             "shutdown: database host",
+                                             "shutdown: rooms",
+                                             "shutdown: sound",
+                                             "shutdown: open games",
+                                             "shutdown: user record",
+                                             "shutdown: data catalogue",
+                                             "shutdown: opening books",
+                                             "shutdown: text tables",
+                                             "shutdown: cursor manager",
+                                             "shutdown: data slots",
+                                             "shutdown: gui library",
+                                             "shutdown: app state",
+                                             "shutdown: single instance",
+                                             "frame task lists freed"};
+  EXPECT_EQ(steps, expected);
+  // qv.ini says IntroMovie=0: no movie.
+  EXPECT_FALSE(Took("intro movie"));
+}
+
+TEST_F(StartupTest, MissingMentorBooksEndTheStartWithMessage316AndAFullShutdown) {
+  fs::remove(folder.root() / "Data" / "Opening Books" / "Mentor.obk");
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            "A fatal error occurred loading the Mentor Opening Book. The program will now "
+            "terminate.");
+  EXPECT_FALSE(Took("first room"));
+  EXPECT_TRUE(Took("shutdown: single instance"));
+}
+
+TEST_F(StartupTest, TheCoachBookAloneIsNotEnoughButAnyNamedCoachBookIs) {
+  const fs::path books = folder.root() / "Data" / "Opening Books";
+  fs::rename(books / "Mentor.obk", books / "Coach.obk");
+  WriteProfileString((folder.root() / "qv.ini").string(), "settings", "coachbook", "Coach.obk");
+  WriteProfileString((folder.root() / "qv.ini").string(), "engine", "book", "Coach.obk");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(Took("first room"));
+}
+
+TEST_F(StartupTest, AMissingSkinOrFacesSlotEndsTheStartWithMessage314) {
+  fs::remove(folder.root() / "Data" / "Skin" / "Default_skin.ini");
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0],
+            "A fatal error occurred loading Quorvane resources. The program will now terminate.");
+  EXPECT_TRUE(Took("shutdown: app state"));
+  messages.clear();
+  steps.clear();
+  ProgramFolder second;
+  fs::remove(second.root() / "Data" / "tdata" / "faces.idx");
+  ProgramOptions options;
+  options.programFolder = second.root().string();
+  options.instanceName = QStringLiteral("qv-shell-test2-%1").arg(::getpid());
+  options.runLoop = false;
+  char name[] = "qvtw";
+  char* argv[] = {name, nullptr};
+  EXPECT_EQ(RunProgram(1, argv, options), 0);
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_FALSE(Took("skin"));
+}
+
+TEST_F(StartupTest, AudioThatStartsRewritesNoAudio) {
+  const std::string ini = (folder.root() / "qv.ini").string();
+  WriteProfileString(ini, "settings", "NoAudio", "1");
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(GetProfileInt(ini, "settings", "NoAudio", -1), 0);
+}
+
+TEST(SingleInstance, ASecondCopyRaisesTheFirstAndEnds) {
+  const QString name = QStringLiteral("qv-instance-test-%1").arg(::getpid());
+  int raised = 0;
+  ASSERT_EQ(CheckSingleInstance(name, [&] { ++raised; }), InstanceCheck::kFirst);
+  auto runChild = [&] {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QV_INSTANCE_CHILD", name);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    EXPECT_TRUE(child.waitForStarted(5000));
+    QElapsedTimer clock;
+    clock.start();
+    // The first copy answers from its own event handling.
+    while (child.state() != QProcess::NotRunning && clock.elapsed() < 20000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+      child.waitForFinished(10);
+    }
+    return child.exitCode() - 10;
+  };
+  EXPECT_EQ(runChild(), static_cast<int>(InstanceCheck::kRaisedOther));
+  EXPECT_EQ(raised, 1);
+  ReleaseSingleInstance();
+  EXPECT_EQ(runChild(), static_cast<int>(InstanceCheck::kFirst));
+}
+
+class ModalPauseTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    CreateAppState(QV_SOURCE_DIR);
+    InstallDefaultServices();
+    game = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 16, 1, 0);
+    ASSERT_NE(game, nullptr);
+    RegisterGame(game, 1);
+    SetCurrentGame(game);
+    ASSERT_EQ(CurrentGame(), game);
+    ResumeClock(*game);  // a game in progress
+    ASSERT_FALSE(IsClockPaused(*game));
+    ASSERT_EQ(game->flags & 0x400u, 0u);
+  }
+  void TearDown() override {
+    DestroyAllGames();
+    SetEngineAnswerPause(false);
+    SetModalPauseHook({});
+    FreeAppState();
+  }
+  GameRecord* game = nullptr;
+};
+
+TEST_F(ModalPauseTest, ADialogThatDestroysTheGameDoesNotLeaveTheAnswersPaused) {
+  QDialog dialog;
+  bool pausedInside = false;
+  QTimer::singleShot(0, &dialog, [&] {
+    pausedInside = EngineAnswersPaused();
+    UnregisterGame(game);
+    DestroyGame(game);
+    game = nullptr;
+    dialog.accept();
+  });
+  RunModalDialog(&dialog, true);
+  EXPECT_TRUE(pausedInside);
+  EXPECT_FALSE(EngineAnswersPaused());
+}
+
+TEST_F(ModalPauseTest, APauseThatWasAlreadyOnStaysOn) {
+  SetEngineAnswerPause(true);
+  QDialog dialog;
+  QTimer::singleShot(0, &dialog, [&] { dialog.accept(); });
+  RunModalDialog(&dialog, true);
+  EXPECT_TRUE(EngineAnswersPaused());
+}
+
+}  // namespace
+}  // namespace qv
