@@ -1,5 +1,6 @@
 #include "corvid/position.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <mutex>
@@ -100,6 +101,8 @@ int CastleMask(int sq) {
 
 const int kSeeValue[6] = {100, 320, 330, 500, 950, 20000};
 
+constexpr int kMaxMoveCounter = 1000000;
+
 }  // namespace
 
 void InitTables() {
@@ -181,12 +184,29 @@ void Position::MovePiece(int from, int to) {
 }
 
 void Position::PutPiece(int piece, int sq) {
+  DropEnPassant();
   if (board_[sq] != kNoPiece) DelPiece(sq);
   AddPiece(piece, sq);
 }
 
 void Position::RemovePiece(int sq) {
+  DropEnPassant();
   if (board_[sq] != kNoPiece) DelPiece(sq);
+}
+
+void Position::DropEnPassant() {
+  if (ep_ < 0) return;
+  key_ ^= gZobEp[FileOf(ep_)];
+  ep_ = -1;
+}
+
+bool Position::IsChessPosition() const {
+  for (int c = 0; c < 2; ++c) {
+    if (PopCount(pieces_[c][kKing]) != 1) return false;
+    if (PopCount(occ_[c]) > 16 || PopCount(pieces_[c][kPawn]) > 8) return false;
+    if (pieces_[c][kPawn] & 0xFF000000000000FFULL) return false;
+  }
+  return !IsAttacked(KingSquare(stm_ ^ 1), stm_);
 }
 
 void Position::FixCastlingRights() {
@@ -253,15 +273,16 @@ bool Position::SetFen(const std::string& fen) {
     }
   }
   if (rank != 0 || file != 8) return false;
-  int kings[2] = {0, 0};
-  for (int p : board)
-    if (p != kNoPiece && TypeOf(p) == kKing) ++kings[ColorOf(p)];
-  if (kings[0] != 1 || kings[1] != 1) return false;
   if (side != "w" && side != "b") return false;
+  Position before(std::move(*this));
   Clear();
   for (int sq = 0; sq < 64; ++sq)
     if (board[sq] != kNoPiece) AddPiece(board[sq], sq);
   stm_ = side == "w" ? kWhite : kBlack;
+  if (!IsChessPosition()) {
+    *this = std::move(before);
+    return false;
+  }
   castle_ = 0;
   for (char c : castling) {
     if (c == 'K') castle_ |= 1;
@@ -269,17 +290,23 @@ bool Position::SetFen(const std::string& fen) {
     if (c == 'k') castle_ |= 4;
     if (c == 'q') castle_ |= 8;
   }
+  // The target counts only behind a pawn of the side not to move that could
+  // have come from the empty square beyond; any other would take a man away
+  // that is not there.
   ep_ = -1;
-  if (ep.size() == 2 && ep[0] >= 'a' && ep[0] <= 'h' && (ep[1] == '3' || ep[1] == '6'))
-    ep_ = (ep[1] - '1') * 8 + (ep[0] - 'a');
-  halfmove_ = half < 0 ? 0 : half;
-  fullmove_ = full < 1 ? 1 : full;
-  FixCastlingRights();
-  // The side not to move must not be in check.
-  if (IsAttacked(KingSquare(stm_ ^ 1), stm_)) {
-    SetStart();
-    return false;
+  const int epRank = stm_ == kWhite ? 5 : 2;
+  if (ep.size() == 2 && ep[0] >= 'a' && ep[0] <= 'h' && ep[1] - '1' == epRank) {
+    const int target = epRank * 8 + (ep[0] - 'a');
+    const int pawnSq = stm_ == kWhite ? target - 8 : target + 8;
+    const int fromSq = stm_ == kWhite ? target + 8 : target - 8;
+    if (board_[target] == kNoPiece && board_[fromSq] == kNoPiece &&
+        board_[pawnSq] == (stm_ ^ 1) * 6 + kPawn)
+      ep_ = target;
   }
+  // Counters beyond any game's length are held there, so that moves cannot overflow them.
+  halfmove_ = std::clamp(half, 0, kMaxMoveCounter);
+  fullmove_ = std::clamp(full, 1, kMaxMoveCounter);
+  FixCastlingRights();
   return true;
 }
 

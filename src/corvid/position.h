@@ -70,11 +70,19 @@ constexpr int KindOf(Move m) {
   return (m >> 15) & 3;
 }
 
+// Room for every pseudo-legal move of a position the engine accepts: with at
+// most 16 men a side, 15 of them with at most 27 moves each and a king with 10
+// (castling included), no list grows past 415. Add drops what would not fit,
+// so no position can write past the end.
+constexpr int kMaxMoves = 416;
+
 struct MoveList {
-  Move moves[256];
-  int scores[256];
+  Move moves[kMaxMoves];
+  int scores[kMaxMoves];
   int count = 0;
-  void Add(Move m) { moves[count++] = m; }
+  void Add(Move m) {
+    if (count < kMaxMoves) moves[count++] = m;
+  }
 };
 
 // Attack tables, filled once by InitTables() (called by Position's constructor too).
@@ -118,12 +126,19 @@ class Position {
  public:
   Position();
 
-  bool SetFen(const std::string& fen);  // false leaves the position unchanged
+  // False, with the position unchanged, for text that is not FEN or a position
+  // that is not a chess position (IsChessPosition).
+  bool SetFen(const std::string& fen);
   std::string Fen() const;
   void SetStart();
   void Clear();  // empty board, White to move (for edit mode)
+  // Edit mode: a hand-placed or removed man also ends any en passant chance.
   void PutPiece(int piece, int sq);
   void RemovePiece(int sq);
+  // One king a side, at most 16 men and 8 pawns a side, no pawn on the first
+  // or last rank, and the side not to move not in check. Only such positions
+  // may be searched: the move generator and the search rely on it.
+  bool IsChessPosition() const;
   void FixCastlingRights();  // drop rights whose king or rook left its square
   void AssumeCastling();     // every right whose king and rook stand on their squares
   void SetSideToMove(int color);
@@ -172,14 +187,15 @@ class Position {
   void AddPiece(int piece, int sq);
   void DelPiece(int sq);
   void MovePiece(int from, int to);
+  void DropEnPassant();
   void ComputeKey();
   void GenPawnMoves(MoveList& list, bool capturesOnly) const;
   // Knight to king moves onto the target squares.
   void GenPieceMoves(MoveList& list, Bitboard targets) const;
 
-  Bitboard pieces_[2][6];
-  Bitboard occ_[2];
-  int board_[64];
+  Bitboard pieces_[2][6] = {};
+  Bitboard occ_[2] = {};
+  int board_[64] = {};
   int stm_ = kWhite;
   int castle_ = 0;  // 1 white short, 2 white long, 4 black short, 8 black long
   int ep_ = -1;     // en passant target square or -1

@@ -82,9 +82,13 @@ void HashTable::Store(uint64_t key, Move move, int score, int depth, Bound bound
   e.flags = uint8_t((age_ << 2) | bound);
 }
 
-Searcher::Searcher() {
+Searcher::Searcher(size_t hashBytes, size_t maxCacheBytes) {
   InitReductions();
-  tt_.Resize(params_.hashBytes);
+  if (maxCacheBytes > 0)
+    while (evalCacheSlots_ > 1 && evalCacheSlots_ * sizeof(EvalSlot) > maxCacheBytes)
+      evalCacheSlots_ /= 2;
+  params_.hashBytes = hashBytes;
+  tt_.Resize(hashBytes);
 }
 
 int64_t Searcher::ElapsedMs() const {
@@ -452,7 +456,7 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
   ownColor_ = ownColor;
   seldepth_ = 0;
   eval_.Configure(params_, ownColor, noiseSeed_);
-  if (evalCache_.empty()) evalCache_.resize(1 << 16);
+  if (evalCache_.empty()) evalCache_.resize(evalCacheSlots_);
   std::fill(evalCache_.begin(), evalCache_.end(), EvalSlot{});
   tt_.NewSearch();
   lmrScale_ = std::clamp(params_.selectivity * 100 / 6, 0, 250);
@@ -687,10 +691,12 @@ void Searcher::CollectMatePv(int depth, std::vector<Move>& pv) {
     pos.UnmakeMove();
 }
 
-SearchResult Searcher::SolveMate(Position& pos, int maxMoves, int64_t timeMs, const Output& out) {
+SearchResult Searcher::SolveMate(Position& pos, int maxMoves, int64_t timeMs, const Output& out,
+                                 uint64_t maxNodes) {
   pos_ = &pos;
   limits_ = SearchLimits{};
   limits_.hardMs = timeMs;
+  limits_.maxNodes = maxNodes;
   seldepth_ = 0;
   solving_ = true;
   tt_.NewSearch();

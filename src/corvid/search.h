@@ -64,7 +64,9 @@ class Searcher {
  public:
   using Output = std::function<void(const std::string&)>;
 
-  Searcher();
+  // hashBytes sizes the hash table; a nonzero maxCacheBytes keeps the
+  // evaluation cache within it too.
+  explicit Searcher(size_t hashBytes = Params().hashBytes, size_t maxCacheBytes = 0);
   void SetParams(const Params& params) { params_ = params; }
   const Params& GetParams() const { return params_; }
   HashTable& Table() { return tt_; }
@@ -73,8 +75,10 @@ class Searcher {
 
   // Searches pos for the side to move; ownColor is the side the engine plays.
   SearchResult Run(Position& pos, const SearchLimits& limits, int ownColor, const Output& out);
-  // Looks for a forced mate of the side to move, deepening two plies at a time.
-  SearchResult SolveMate(Position& pos, int maxMoves, int64_t timeMs, const Output& out);
+  // Looks for a forced mate of the side to move, deepening two plies at a time;
+  // maxNodes (0 none) bounds it like timeMs.
+  SearchResult SolveMate(Position& pos, int maxMoves, int64_t timeMs, const Output& out,
+                         uint64_t maxNodes = 0);
 
   // Called before the search thread starts, so that a stop or a status request
   // that arrives before the thread runs is not lost.
@@ -133,6 +137,7 @@ class Searcher {
     int score = 0;
   };
   std::vector<EvalSlot> evalCache_;
+  size_t evalCacheSlots_ = size_t{1} << 16;  // a power of two
   int rootDepth_ = 0;
   bool solving_ = false;
 };

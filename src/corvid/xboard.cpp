@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <random>
 #include <sstream>
@@ -20,13 +22,52 @@ std::vector<std::string> Words(const std::string& s) {
   return w;
 }
 
-// Reads "M" or "M:S" as milliseconds.
-int64_t ParseMinutes(const std::string& s) {
-  size_t colon = s.find(':');
-  if (colon == std::string::npos) return int64_t(std::atof(s.c_str()) * 60000.0);
-  int64_t m = std::atoll(s.substr(0, colon).c_str());
-  int64_t sec = std::atoll(s.substr(colon + 1).c_str());
-  return (m * 60 + sec) * 1000;
+// Times from the host are held within about 115 days, far beyond any game, so
+// that the time budget's arithmetic cannot overflow.
+constexpr int64_t kMaxTimeMs = 10'000'000'000;
+constexpr double kMaxSeconds = double(kMaxTimeMs / 1000);
+
+// The number at the start of text, read as atoll would read it (blanks, a sign,
+// digits; anything after is ignored) and held within [lo, hi]. False when text
+// starts with no number.
+bool ReadInt(const std::string& text, long long lo, long long hi, long long& out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const long long v = std::strtoll(begin, &end, 10);  // saturates when out of range
+  if (end == begin) return false;
+  out = std::clamp(v, lo, hi);
+  return true;
+}
+
+// The same for a decimal number, as atof reads it; not-a-number counts as none.
+bool ReadDecimal(const std::string& text, double lo, double hi, double& out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  const double v = std::strtod(begin, &end);
+  if (end == begin || std::isnan(v)) return false;
+  out = std::clamp(v, lo, hi);
+  return true;
+}
+
+// Reads "M" (minutes, maybe with a fraction) or "M:S" as milliseconds.
+bool ReadMinutes(const std::string& s, int64_t& ms) {
+  const size_t colon = s.find(':');
+  if (colon == std::string::npos) {
+    double minutes = 0;
+    if (!ReadDecimal(s, 0, kMaxSeconds / 60, minutes)) return false;
+    ms = int64_t(minutes * 60000.0);
+    return true;
+  }
+  long long m = 0, sec = 0;
+  if (!ReadInt(s.substr(0, colon), 0, kMaxTimeMs / 60000, m) ||
+      !ReadInt(s.substr(colon + 1), 0, kMaxTimeMs / 1000, sec))
+    return false;
+  ms = std::min<int64_t>((m * 60 + sec) * 1000, kMaxTimeMs);
+  return true;
+}
+
+std::string BadNumber(const std::string& line) {
+  return "Error (bad number): " + line;
 }
 
 bool LooksLikeMove(const std::string& s) {
@@ -42,7 +83,13 @@ uint64_t FreshSeed() {
 
 }  // namespace
 
-XboardSession::XboardSession(Writer writer) : writer_(std::move(writer)) {
+XboardSession::XboardSession(Writer writer, const SessionBounds& bounds)
+    : writer_(std::move(writer)),
+      bounds_(bounds),
+      searcher_(bounds.maxHashBytes > 0 ? std::min(Params().hashBytes, bounds.maxHashBytes)
+                                        : Params().hashBytes,
+                bounds.maxHashBytes) {
+  params_.hashBytes = searcher_.GetParams().hashBytes;
   searcher_.SetNoiseSeed(FreshSeed());
   searcher_.SetParams(params_);
 }
@@ -72,6 +119,7 @@ void XboardSession::StopJob(bool discardMove) {
 
 SearchLimits XboardSession::PlayLimits() const {
   SearchLimits lim;
+  lim.maxNodes = bounds_.maxNodes;
   lim.maxDepth = std::min(params_.maxDepth >= 99 ? 99 : params_.maxDepth, depthLimit_);
   const int64_t overhead = 15;
   if (fixedMoveMs_ > 0) {
@@ -129,6 +177,7 @@ void XboardSession::StartThinking() {
     SearchLimits ponderLimits;
     ponderLimits.infinite = true;
     ponderLimits.maxDepth = lim.maxDepth;
+    ponderLimits.maxNodes = lim.maxNodes;
     searcher_.Run(copy, ponderLimits, own, [](const std::string&) {});
   });
 }
@@ -138,6 +187,7 @@ void XboardSession::StartAnalysis() {
   SearchLimits lim;
   lim.infinite = true;
   lim.multiPv = analyzeLines_;
+  lim.maxNodes = bounds_.maxNodes;
   lim.maxDepth = std::min(params_.maxDepth >= 99 ? 99 : params_.maxDepth, depthLimit_);
   Params p = params_;
   p.strength = 100;  // analysis always shows the real best lines
@@ -158,9 +208,10 @@ void XboardSession::StartSolving() {
   // The personality's depth cap bounds the mate search too (in plies, so md 5 is mate in 3).
   int maxMoves = std::clamp((params_.maxDepth + 1) / 2, 1, 10);
   searcher_.Prepare();
-  worker_ = std::thread([this, copy, maxMoves]() mutable {
-    SearchResult r =
-        searcher_.SolveMate(copy, maxMoves, 120000, [this](const std::string& s) { Send(s); });
+  const uint64_t maxNodes = bounds_.maxNodes;
+  worker_ = std::thread([this, copy, maxMoves, maxNodes]() mutable {
+    SearchResult r = searcher_.SolveMate(
+        copy, maxMoves, 120000, [this](const std::string& s) { Send(s); }, maxNodes);
     if (r.best != kNoMove)
       Send("qv_solve mate " + std::to_string((r.depth + 1) / 2));
     else
@@ -187,7 +238,8 @@ void XboardSession::ApplyParm(const std::string& args) {
     size_t eq = item.find('=');
     if (eq == std::string::npos) continue;
     std::string key = item.substr(0, eq);
-    long long v = std::atoll(item.c_str() + eq + 1);
+    long long v = 0;
+    if (!ReadInt(item.substr(eq + 1), LLONG_MIN, LLONG_MAX, v)) continue;
     auto clampInt = [&](long long lo, long long hi) { return int(std::clamp(v, lo, hi)); };
     static const char* kPieces = "pnbrq";
     static const char* kTerms[kTermCount] = {"cc", "mob", "ks", "pp", "pw"};
@@ -215,6 +267,7 @@ void XboardSession::ApplyParm(const std::string& args) {
     if (key == "md") params_.maxDepth = clampInt(1, 99);
     if (key == "tts") {
       size_t bytes = size_t(std::clamp<long long>(v, 4096, 1LL << 30));
+      if (bounds_.maxHashBytes > 0) bytes = std::min(bytes, bounds_.maxHashBytes);
       if (bytes != params_.hashBytes) {
         params_.hashBytes = bytes;
         searcher_.Table().Resize(bytes);
@@ -225,13 +278,21 @@ void XboardSession::ApplyParm(const std::string& args) {
   searcher_.SetParams(params_);
 }
 
-void XboardSession::ParseLevel(const std::string& args) {
+bool XboardSession::ParseLevel(const std::string& args) {
   std::vector<std::string> w = Words(args);
-  if (w.size() < 3) return;
-  levelMoves_ = std::max(0, std::atoi(w[0].c_str()));
-  levelBaseMs_ = std::max<int64_t>(0, ParseMinutes(w[1]));
-  levelIncMs_ = std::max<int64_t>(0, int64_t(std::atof(w[2].c_str()) * 1000.0));
+  if (w.size() < 3) return true;
+  long long moves = 0;
+  int64_t baseMs = 0;
+  double incSeconds = 0;
+  // A session longer than this many moves is one without moves to go.
+  if (!ReadInt(w[0], 0, 10000, moves) || !ReadMinutes(w[1], baseMs) ||
+      !ReadDecimal(w[2], 0, kMaxSeconds, incSeconds))
+    return false;
+  levelMoves_ = int(moves);
+  levelBaseMs_ = baseMs;
+  levelIncMs_ = int64_t(incSeconds * 1000.0);
   fixedMoveMs_ = 0;
+  return true;
 }
 
 void XboardSession::UserMove(const std::string& text) {
@@ -248,6 +309,12 @@ void XboardSession::EditCommand(const std::string& line) {
   if (line == ".") {
     editing_ = false;
     game_.AssumeCastling();
+    if (!game_.IsChessPosition()) {
+      game_ = beforeEdit_;
+      Send("tellusererror Illegal position");
+      if (analyzing_) StartAnalysis();
+      return;
+    }
     AfterPositionChange();
     return;
   }
@@ -273,7 +340,13 @@ void XboardSession::EditCommand(const std::string& line) {
     game_.PutPiece(editColor_ * 6 + int(t), sq);
 }
 
-bool XboardSession::Handle(const std::string& rawLine) {
+bool XboardSession::Handle(const std::string& line) {
+  const bool more = HandleLine(line);
+  if (bounds_.waitForSearch && worker_.joinable()) worker_.join();
+  return more;
+}
+
+bool XboardSession::HandleLine(const std::string& rawLine) {
   std::string line = rawLine;
   while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' '))
     line.pop_back();
@@ -300,12 +373,13 @@ bool XboardSession::Handle(const std::string& rawLine) {
     if (job_ == Job::kThink) searcher_.Stop();
     return true;
   }
-  if (cmd == "time") {
-    clockCs_ = std::atoll(args.c_str());
-    return true;
-  }
-  if (cmd == "otim") {
-    otherClockCs_ = std::atoll(args.c_str());
+  if (cmd == "time" || cmd == "otim") {
+    long long cs = 0;
+    if (!ReadInt(args, -kMaxTimeMs / 10, kMaxTimeMs / 10, cs)) {
+      Send(BadNumber(line));
+      return true;
+    }
+    (cmd == "time" ? clockCs_ : otherClockCs_) = cs;
     return true;
   }
   if (cmd == "post" || cmd == "nopost") {
@@ -333,15 +407,23 @@ bool XboardSession::Handle(const std::string& rawLine) {
       cmd == "option")
     return true;
   if (cmd == "level") {
-    ParseLevel(args);
+    if (!ParseLevel(args)) Send(BadNumber(line));
     return true;
   }
   if (cmd == "st") {
-    fixedMoveMs_ = int64_t(std::atof(args.c_str()) * 1000.0);
+    double seconds = 0;
+    if (ReadDecimal(args, 0, kMaxSeconds, seconds))
+      fixedMoveMs_ = int64_t(seconds * 1000.0);
+    else
+      Send(BadNumber(line));
     return true;
   }
   if (cmd == "sd") {
-    depthLimit_ = std::clamp(std::atoi(args.c_str()), 1, 99);
+    long long depth = 0;
+    if (ReadInt(args, 1, 99, depth))
+      depthLimit_ = int(depth);
+    else
+      Send(BadNumber(line));
     return true;
   }
 
@@ -370,12 +452,20 @@ bool XboardSession::Handle(const std::string& rawLine) {
     StartThinking();
   } else if (cmd == "white" || cmd == "black") {
     int side = cmd == "white" ? kWhite : kBlack;
-    game_.SetSideToMove(side);
+    // The side that moves next may not be able to take the other king.
+    Position turned = game_;
+    turned.SetSideToMove(side);
+    if (turned.IsChessPosition())
+      game_ = std::move(turned);
+    else
+      Send("tellusererror Illegal position");
     engineColor_ = side ^ 1;
     if (analyzing_) StartAnalysis();
   } else if (cmd == "analyze") {
     analyzing_ = true;
-    analyzeLines_ = args.empty() ? 1 : std::clamp(std::atoi(args.c_str()), 1, 64);
+    long long lines = 1;
+    ReadInt(args, 1, 64, lines);  // no number: one line
+    analyzeLines_ = int(lines);
     StartAnalysis();
   } else if (cmd == "exit") {
     analyzing_ = false;
@@ -390,6 +480,7 @@ bool XboardSession::Handle(const std::string& rawLine) {
   } else if (cmd == "edit") {
     editing_ = true;
     editColor_ = kWhite;
+    beforeEdit_ = game_;
   } else if (cmd == "qv_parm") {
     ApplyParm(args);
     if (wasAnalysing) StartAnalysis();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <istream>
@@ -16,11 +17,19 @@
 
 namespace corvid {
 
+// Bounds for tests that drive the command loop in-process (the fuzz entry);
+// the engine program runs without any.
+struct SessionBounds {
+  uint64_t maxNodes = 0;       // every search stops after about this many nodes; 0 none
+  size_t maxHashBytes = 0;     // the hash table and the evaluation cache stay within this; 0 none
+  bool waitForSearch = false;  // Handle returns once the search it started has ended
+};
+
 class XboardSession {
  public:
   using Writer = std::function<void(const std::string&)>;
 
-  explicit XboardSession(Writer writer);
+  explicit XboardSession(Writer writer, const SessionBounds& bounds = {});
   ~XboardSession();
 
   // Reads commands until "quit" or the end of input. Returns the exit code.
@@ -29,6 +38,7 @@ class XboardSession {
   bool Handle(const std::string& line);
 
  private:
+  bool HandleLine(const std::string& line);
   enum class Job { kNone, kThink, kAnalyze, kSolve };
 
   void Send(const std::string& line);
@@ -38,12 +48,13 @@ class XboardSession {
   void StartSolving();
   SearchLimits PlayLimits() const;
   void ApplyParm(const std::string& args);
-  void ParseLevel(const std::string& args);
+  bool ParseLevel(const std::string& args);  // false when an argument is no number
   void UserMove(const std::string& text);
   void EditCommand(const std::string& line);
   void AfterPositionChange();  // restarts analysis, or starts thinking when it is our turn
 
   Writer writer_;
+  SessionBounds bounds_;
   std::mutex outMutex_;
   std::mutex gameMutex_;
   Position game_;
@@ -60,6 +71,7 @@ class XboardSession {
   std::atomic<bool> ponder_{false};
   bool editing_ = false;
   int editColor_ = kWhite;
+  Position beforeEdit_;  // what "." goes back to when the edited board is no chess position
   int analyzeLines_ = 1;
   bool analyzing_ = false;
 

@@ -120,7 +120,29 @@ PipeChannel::~PipeChannel() {
   if (wakeWrite_ >= 0) ::close(wakeWrite_);
 }
 
+void PipeLineSplitter::Commit(int count, const Sink& sink) {
+  const int end = kept_ + count;
+  int start = 0;
+  for (int i = kept_; i < end; ++i) {
+    if (buffer_[i] != '\r' && buffer_[i] != '\n') continue;
+    if (discarding_) {
+      discarding_ = false;
+    } else if (i > start) {
+      sink(std::string_view(buffer_ + start, static_cast<size_t>(i - start)));
+    }
+    start = i + 1;
+  }
+  kept_ = end - start;
+  if (kept_ == kPipeLineBufferSize) {
+    kept_ = 0;  // no line end in a whole buffer: drop the line up to its end
+    discarding_ = true;
+  } else if (kept_ > 0 && start > 0) {
+    std::memmove(buffer_, buffer_ + start, static_cast<size_t>(kept_));
+  }
+}
+
 void PipeChannel::Deliver(std::string_view line) {
+  if (stop_.load()) return;  // the rest of a piece read before Stop goes nowhere
   {
     std::lock_guard lock(DebugMutex());
     DebugLine(name_, " - rcvd: ", line);
@@ -130,9 +152,8 @@ void PipeChannel::Deliver(std::string_view line) {
 }
 
 void PipeChannel::ReaderMain() {
-  char buffer[kPipeLineBufferSize];
-  int kept = 0;
-  bool discarding = false;  // inside a line longer than the buffer
+  PipeLineSplitter lines;
+  const PipeLineSplitter::Sink deliver = [this](std::string_view line) { Deliver(line); };
   const int fd = child_.outputFd();
   while (!stop_.load()) {
     pollfd fds[2] = {{fd, POLLIN, 0}, {wakeRead_, POLLIN, 0}};
@@ -142,28 +163,10 @@ void PipeChannel::ReaderMain() {
       break;
     }
     if (stop_.load() || (fds[1].revents & POLLIN)) return;
-    const ssize_t got = read(fd, buffer + kept, sizeof buffer - kept);
+    const ssize_t got = read(fd, lines.space(), static_cast<size_t>(lines.spaceSize()));
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
     if (got <= 0) break;  // end of file or a broken pipe: the child is gone
-
-    const int end = kept + static_cast<int>(got);
-    int start = 0;
-    for (int i = kept; i < end && !stop_.load(); ++i) {
-      if (buffer[i] != '\r' && buffer[i] != '\n') continue;
-      if (discarding) {
-        discarding = false;
-      } else if (i > start) {
-        Deliver(std::string_view(buffer + start, i - start));
-      }
-      start = i + 1;
-    }
-    kept = end - start;
-    if (kept == static_cast<int>(sizeof buffer)) {
-      kept = 0;  // no line end in a whole buffer: drop the line up to its end
-      discarding = true;
-    } else if (kept > 0 && start > 0) {
-      std::memmove(buffer, buffer + start, kept);
-    }
+    lines.Commit(static_cast<int>(got), deliver);
   }
   if (stop_.load()) return;
 

@@ -48,10 +48,32 @@ struct PipeEnd {
   ChildExit exit;
 };
 
-// Longest line handed out; a longer one is dropped whole.
+// Size of the line buffer: a line of this many bytes or more (its end not
+// counted) is dropped whole, so the longest line handed out is one byte shorter.
 constexpr int kPipeLineBufferSize = 4096;
 // Time a child gets to end by itself before it is killed, for Stop(kPipeQuitGraceMs).
 constexpr int kPipeQuitGraceMs = 500;
+
+// Cuts the bytes a child writes into lines, in whatever pieces they arrive: a
+// line ends at '\r' or '\n' and is handed out without its end; empty lines
+// (such as between the two ends of "\r\n") are skipped; a line too long for
+// the buffer is dropped whole; bytes after the last line end wait for more.
+class PipeLineSplitter {
+ public:
+  using Sink = std::function<void(std::string_view line)>;
+
+  // Where the next bytes go, and how many fit there (never none).
+  char* space() { return buffer_ + kept_; }
+  int spaceSize() const { return kPipeLineBufferSize - kept_; }
+  // Takes count bytes (at most spaceSize()) just written at space() and hands
+  // every line they complete to sink.
+  void Commit(int count, const Sink& sink);
+
+ private:
+  char buffer_[kPipeLineBufferSize];
+  int kept_ = 0;             // bytes of the line not yet ended, from the buffer's start
+  bool discarding_ = false;  // inside a line longer than the buffer
+};
 
 class PipeChannel {
  public:

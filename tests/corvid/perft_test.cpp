@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <sstream>
 #include <string>
 
 #include "corvid/position.h"
@@ -48,17 +49,50 @@ TEST(CorvidPerft, MostMovesPositionGenerates218) {
 }
 
 TEST(CorvidPosition, RejectsBrokenFenAndKeepsThePosition) {
+  const char* kept = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+  const char* bad[] = {
+      "", "8/8/8/8/8/8/8/8 w - - 0 1", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",
+      "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+      "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
+      // Boards that are no chess position.
+      "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1",  // the side not to move in check
+      "4k3/8/8/8/8/8/8/4K2K w - - 0 1", "NNNNNNNN/NNNNNNNN/8/8/8/8/k7/K7 w - - 0 1",
+      "4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", "4k2P/8/8/8/8/8/8/4K3 w - - 0 1",
+      "4k3/8/8/8/8/8/8/p3K3 b - - 0 1"};
   Position pos;
-  const char* bad[] = {"", "8/8/8/8/8/8/8/8 w - - 0 1",
-                       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP w KQkq - 0 1",
-                       "rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-                       "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1",
-                       // The side not to move stands in check.
-                       "4k3/8/8/8/8/8/4R3/4K3 w - - 0 1"};
   for (const char* fen : bad) {
-    pos.SetStart();
+    ASSERT_TRUE(pos.SetFen(kept));
+    pos.MakeMove(pos.ParseMove("f1b5"));
+    const std::string before = pos.Fen();
     EXPECT_FALSE(pos.SetFen(fen)) << fen;
-    EXPECT_EQ(pos.Fen(), "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    EXPECT_EQ(pos.Fen(), before) << fen;
+    EXPECT_EQ(pos.Ply(), 1) << fen;
+  }
+}
+
+TEST(CorvidPosition, TakesAnEnPassantTargetOnlyBehindAPawnThatJustMovedTwo) {
+  struct Case {
+    const char* fen;
+    const char* target;  // what the position keeps
+    uint64_t moves;      // en passant included where the target is kept
+  };
+  const Case cases[] = {
+      {"4k3/8/8/3Pp3/8/8/8/4K3 w - e6 0 2", "e6", 7},
+      {"4k3/8/8/8/3pP3/8/8/4K3 b - e3 0 1", "e3", 7},
+      {"4k3/8/8/3P4/8/8/8/4K3 w - e6 0 2", "-", 6},     // no pawn to take
+      {"4k3/8/8/8/8/8/3P4/4K3 w - e3 0 1", "-", 6},     // a target of the wrong side
+      {"4k3/4p3/8/3Pp3/8/8/8/4K3 w - e6 0 2", "-", 6},  // the pawn cannot have come from e7
+  };
+  for (const Case& c : cases) {
+    Position pos;
+    ASSERT_TRUE(pos.SetFen(c.fen)) << c.fen;
+    std::istringstream fields(pos.Fen());
+    std::string placement, side, castling, target;
+    fields >> placement >> side >> castling >> target;
+    EXPECT_EQ(target, c.target) << c.fen;
+    const std::string before = pos.Fen();
+    EXPECT_EQ(Perft(pos, 1), c.moves) << c.fen;
+    EXPECT_EQ(pos.Fen(), before) << c.fen;
   }
 }
 

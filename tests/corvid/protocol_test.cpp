@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <sstream>
@@ -449,6 +450,140 @@ TEST(CorvidProtocol, PondersOnTheOpponentsTimeAndAnswersTheNextMove) {
   for (const std::string& l : seen)
     EXPECT_EQ(l.find("stat01:"), std::string::npos) << l;
   e.Send("quit");
+}
+
+// White mates at once with d1d8 here: a move that comes back shows the engine
+// still holds this position.
+const char kMateInOne[] = "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 1";
+
+// Sends lines (after "force" and the mate in one), then "ping"; answers every
+// line the engine wrote before the "pong".
+std::vector<std::string> AnswersTo(Child& e, const std::vector<std::string>& lines) {
+  Greet(e);
+  e.Send("new");
+  e.Send("force");
+  e.Send(std::string("setboard ") + kMateInOne);
+  for (const std::string& l : lines)
+    e.Send(l);
+  e.Send("ping 1");
+  std::vector<std::string> seen;
+  std::string pong;
+  EXPECT_TRUE(e.WaitFor("pong 1", pong, 20000, &seen));
+  if (!seen.empty()) seen.pop_back();
+  return seen;
+}
+
+// The edit-mode lines that set up a FEN's board, White to move.
+std::vector<std::string> EditLines(const std::string& placement) {
+  std::vector<std::string> white, black;
+  int rank = 7, file = 0;
+  for (char c : placement) {
+    if (c == '/') {
+      --rank;
+      file = 0;
+    } else if (c >= '1' && c <= '8') {
+      file += c - '0';
+    } else {
+      std::string word(1, char(std::toupper(static_cast<unsigned char>(c))));
+      word += char('a' + file);
+      word += char('1' + rank);
+      (std::isupper(static_cast<unsigned char>(c)) ? white : black).push_back(word);
+      ++file;
+    }
+  }
+  std::vector<std::string> lines = {"edit", "#"};
+  lines.insert(lines.end(), white.begin(), white.end());
+  lines.push_back("c");
+  lines.insert(lines.end(), black.begin(), black.end());
+  lines.push_back(".");
+  return lines;
+}
+
+// 28 white queens with 257 moves, more than the engine's move lists once held.
+const char kQueens[] = "QQQQQQbk/Q4Qbb/Q4QQQ/Q6Q/Q6Q/Q6Q/QQ5Q/KQQQQQQQ";
+
+TEST(CorvidProtocol, RefusesWhatIsNoChessPositionAndKeepsItsOwn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    const char* kept;  // the position the engine must still play in
+  };
+  const auto setboard = [](const std::string& fen) { return "setboard " + fen; };
+  const Case cases[] = {
+      {"28 queens", {setboard(std::string(kQueens) + " w - - 0 1")}, kMateInOne},
+      {"28 queens in edit mode", EditLines(kQueens), kMateInOne},
+      {"17 white men", {setboard("NNNNNNNN/NNNNNNNN/6k1/8/8/8/8/K7 w - - 0 1")}, kMateInOne},
+      {"9 black pawns", {setboard("7k/pppppppp/p7/8/8/8/8/K7 w - - 0 1")}, kMateInOne},
+      {"white pawn on the first rank", {setboard("7k/8/8/8/8/8/8/KP6 w - - 0 1")}, kMateInOne},
+      {"black pawn on the last rank", {setboard("6pk/8/8/8/8/8/8/K7 w - - 0 1")}, kMateInOne},
+      {"two white kings", {setboard("7k/8/8/8/8/8/8/K6K w - - 0 1")}, kMateInOne},
+      {"no black king", {setboard("8/8/8/8/8/8/8/K7 w - - 0 1")}, kMateInOne},
+      {"no black king in edit mode", {"edit", "#", "Ka1", "Qd4", "."}, kMateInOne},
+      {"side not to move in check", {setboard("4k3/8/8/8/8/8/4R3/4K3 w - - 0 1")}, kMateInOne},
+      // Black in check to move: turning the move to White would let it take the king.
+      {"white to move when black is in check",
+       {setboard("3k4/8/8/8/8/8/3R4/4K3 b - - 0 1"), "white"},
+       "3k4/8/8/8/8/8/3R4/4K3 b - - 0 1"},
+  };
+  for (const Case& c : cases) {
+    Child e(EnginePath());
+    ASSERT_TRUE(e.Started());
+    const std::vector<std::string> answers = AnswersTo(e, c.lines);
+    EXPECT_EQ(answers, std::vector<std::string>{"tellusererror Illegal position"}) << c.what;
+    e.Send("go");
+    std::string move;
+    ASSERT_TRUE(e.WaitFor("move ", move, 20000)) << c.what;
+    Position kept;
+    ASSERT_TRUE(kept.SetFen(c.kept));
+    EXPECT_NE(kept.ParseMove(MoveOf(move)), kNoMove) << c.what << ": " << move;
+    if (std::string(c.kept) == kMateInOne) {
+      EXPECT_EQ(move, "move d1d8") << c.what;
+    }
+  }
+}
+
+TEST(CorvidProtocol, HoldsOutsideNumbersWithinTheirMeaning) {
+  // Numbers past any range are held at a bound (no answer); text that is no
+  // number is an error line. Either way the engine goes on and still mates.
+  struct Case {
+    const char* line;
+    bool error;
+  };
+  const Case cases[] = {
+      {"level 2147483648 99999999999999999999 1e308", false},
+      {"level 40 99999999999999999999:99999999999999999999 0", false},
+      {"level -5 -3:-7 -1", false},
+      {"level 40 inf 0", false},
+      {"level 40 x 0", true},
+      {"level 40 5 nan", true},
+      {"st 1e300", false},
+      {"st -1e300", false},
+      {"st abc", true},
+      {"time 9223372036854775807", false},
+      {"time 99999999999999999999999", false},
+      {"time -9223372036854775808", false},
+      {"time", true},
+      {"otim 99999999999999999999999", false},
+      {"otim x", true},
+      {"sd 99999999999", false},
+      {"sd -99999999999", false},
+      {"sd nan", true},
+      {"qv_parm md=99999999999999999999 cfd=-99999999999999999999 sel=99999999999", false},
+      {"setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 2147483647", false},
+  };
+  for (const Case& c : cases) {
+    Child e(EnginePath());
+    ASSERT_TRUE(e.Started());
+    const std::vector<std::string> answers = AnswersTo(e, {c.line});
+    const std::vector<std::string> expected =
+        c.error ? std::vector<std::string>{std::string("Error (bad number): ") + c.line}
+                : std::vector<std::string>{};
+    EXPECT_EQ(answers, expected) << c.line;
+    e.Send("go");
+    std::string move;
+    ASSERT_TRUE(e.WaitFor("move ", move, 20000)) << c.line;
+    EXPECT_EQ(move, "move d1d8") << c.line;
+  }
 }
 
 struct MateCase {
