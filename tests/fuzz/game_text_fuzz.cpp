@@ -6,7 +6,8 @@
 // pasted text; the rest is the text, read game after game.
 //
 // Every move handed out is legal where it is played. A game's moves written
-// as game text in the three layouts read back to the same moves.
+// as game text in the three layouts read back to the same moves; the game
+// texts are also written with the comments read.
 #include <string>
 #include <vector>
 
@@ -45,12 +46,18 @@ struct PlayedMoves {
   }
 };
 
+// A comment and the number of moves handed out before it.
+struct Comment {
+  std::size_t ply;
+  std::string text;
+};
+
 struct GameRead {
   int answer = 0;
   qv::ImportError error;
   qv::ImportGameInfo info;
   PlayedMoves played;
-  std::vector<std::string> comments;
+  std::vector<Comment> comments;
 };
 
 GameRead ReadOne(int language, const qv::ImportOptions& options, bool first,
@@ -59,7 +66,7 @@ GameRead ReadOne(int language, const qv::ImportOptions& options, bool first,
   read.answer = qv::ReadGameTextMultiLang(
       language, read.info, options, first, source,
       [&read](const std::string& text) {
-        read.comments.push_back(text);
+        read.comments.push_back({read.played.moves.size(), text});
         return 0;
       },
       [&read](const qv::MoveRecord& move) { read.played.Play(move); }, read.error);
@@ -67,14 +74,28 @@ GameRead ReadOne(int language, const qv::ImportOptions& options, bool first,
   return read;
 }
 
-// The moves as a game, written as game text without comments in each layout
-// (the PGN-like one with English letters) and read again.
-void CheckWrittenTextReadsBack(int language, const std::vector<qv::MoveRecord>& moves) {
+// The game read, its comments on the moves they follow: the result named by
+// the last comment is taken, and the game is written as game text in each
+// layout with its comments. Without them, the text of each layout (the
+// PGN-like one with English letters) reads again to the same moves.
+void CheckWrittenTextReadsBack(int language, const GameRead& read) {
+  const std::vector<qv::MoveRecord>& moves = read.played.moves;
   qv::GameRecord* game = qv::CreateGame(qv::kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr,
                                         nullptr, qv::kWhite, 1, 0);
   FuzzCheck(game != nullptr);
-  for (const qv::MoveRecord& move : moves)
-    FuzzCheck(qv::AddMove(game, &move) != nullptr);
+  std::size_t comment = 0;
+  for (std::size_t ply = 0; ply <= moves.size(); ++ply) {
+    qv::MoveRecord* added = ply == 0 ? nullptr : qv::AddMove(game, &moves[ply - 1]);
+    FuzzCheck(ply == 0 || added != nullptr);
+    for (; comment < read.comments.size() && read.comments[comment].ply == ply; ++comment) {
+      const std::string& text = read.comments[comment].text;
+      if (added == nullptr)
+        game->header.SetStartComment(0, text);
+      else
+        qv::SetGameMoveComment(game, added, text.c_str(), 0, true);
+    }
+  }
+  qv::GameResultFromComment(game);
   struct Layout {
     bool tabbed, pgnLike;
   };
@@ -82,6 +103,7 @@ void CheckWrittenTextReadsBack(int language, const std::vector<qv::MoveRecord>& 
     std::string text;
     {
       qv::ScopedNotationLanguage letters(language);
+      qv::GameNotationText(game, text, layout.tabbed, layout.pgnLike, 0);
       qv::GameNotationText(game, text, layout.tabbed, layout.pgnLike, -1);
     }
     qv::ImportOptions options;
@@ -122,7 +144,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   for (bool first = true;; first = false) {
     const GameRead read = ReadOne(language, options, first, *source);
     if (read.error.code == 0 && !read.played.moves.empty())
-      CheckWrittenTextReadsBack(language, read.played.moves);
+      CheckWrittenTextReadsBack(language, read);
     if (read.answer != 0 || read.error.code != 0) break;
   }
   return 0;
