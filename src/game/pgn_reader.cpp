@@ -1,8 +1,10 @@
 #include "game/pgn_reader.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <vector>
 
@@ -55,20 +57,47 @@ std::string UpperCase(std::string_view text) {
   return out;
 }
 
+// Clocks keep milliseconds in 32 bits: a longer time is read as the longest
+// one they hold, a negative number as 0.
+constexpr long long kMaxTimeControlSeconds = std::numeric_limits<std::int32_t>::max() / 1000;
+constexpr long long kMaxTimeControlMoves = std::numeric_limits<std::int32_t>::max();
+
+// A number of the tag as "%d" reads it (leading blanks, a sign, digits) and
+// moves the text past it; any number of digits, the value held at bound.
+bool ReadTimeControlNumber(const char*& text, long long bound, int& out) {
+  const char* p = text;
+  while (std::isspace(static_cast<unsigned char>(*p)))
+    ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  if (!std::isdigit(static_cast<unsigned char>(*p))) return false;
+  long long value = 0;
+  for (; std::isdigit(static_cast<unsigned char>(*p)); ++p)
+    value = std::min(bound, value * 10 + (*p - '0'));
+  out = negative ? 0 : static_cast<int>(value);
+  text = p;
+  return true;
+}
+
+// "seconds+increment", "moves/seconds" (a ":..." after it is not kept),
+// "*seconds", "seconds"; anything else, "?" and "-" among it, is no limit.
 void ReadTimeControl(GameRecord* game, const std::string& value) {
-  TimeControl tc;
-  int a = 0, b = 0, used = 0;
-  const char* v = value.c_str();
-  if (std::sscanf(v, "%d+%d", &a, &b) == 2) {
-    tc = {kTimeFischer, a * 1000, b * 1000, 0};
-  } else if (std::sscanf(v, "%d/%d", &a, &b) == 2) {
-    tc = {kTimeMovesInMinutesB, b * 1000, a, 0};
-  } else if (std::sscanf(v, "*%d", &a) == 1) {
-    tc = {kTimeHourglass, a * 1000, 0, 0};
-  } else if (std::sscanf(v, "%d%n", &a, &used) == 1) {
-    tc = {kTimeMinutesPerGameB, a * 1000, 0, 0};
-  } else {
-    tc = {kTimeInfiniteAnalysis, 0, 0, 0};
+  TimeControl tc{kTimeInfiniteAnalysis, 0, 0, 0};
+  const char* p = value.c_str();
+  int first = 0, second = 0;
+  if (ReadTimeControlNumber(p, kMaxTimeControlMoves, first)) {
+    // The first number is a count of moves before '/', else seconds.
+    const int firstMs = std::min(first, static_cast<int>(kMaxTimeControlSeconds)) * 1000;
+    const char separator = *p;
+    const char* rest = p + 1;
+    if (separator == '+' && ReadTimeControlNumber(rest, kMaxTimeControlSeconds, second))
+      tc = {kTimeFischer, firstMs, second * 1000, 0};
+    else if (separator == '/' && ReadTimeControlNumber(rest, kMaxTimeControlSeconds, second))
+      tc = {kTimeMovesInMinutesB, second * 1000, first, 0};
+    else
+      tc = {kTimeMinutesPerGameB, firstMs, 0, 0};
+  } else if (*p == '*' && ReadTimeControlNumber(++p, kMaxTimeControlSeconds, first)) {
+    tc = {kTimeHourglass, first * 1000, 0, 0};
   }
   game->white.timeControl = tc;
   game->black.timeControl = tc;

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "chess/language.h"
+#include "chess/move_text.h"
 #include "chess/notation.h"
 
 namespace qv {
@@ -114,6 +116,36 @@ TEST_F(GameTextReaderTest, PgnFileGameByGame) {
   EXPECT_EQ(Moves(), "d4 d5 c4");
   EXPECT_EQ(info_.result, kImportWhiteWon);
   EXPECT_EQ(seen_.comments, std::vector<std::string>{"fine"});
+}
+
+// The program writes its game texts in the figurine style by default: piece
+// codes in place of letters, also for the piece a pawn promotes to.
+TEST_F(GameTextReaderTest, FigurineTextOfTheProgramReadsBack) {
+  const std::string line = "e4 d5 exd5 c6 dxc6 Nf6 cxb7 Nbd7 bxa8=Q Qc7 Qxc8+";
+  std::string text;
+  Board88 board;
+  SetInitialPosition(board);
+  int side = kWhite;
+  int ply = 0;
+  std::istringstream words(line);
+  for (std::string word; words >> word;) {
+    MoveList legal;
+    GenerateLegalMoves(board, legal, side);
+    const std::span<const MoveRecord> moves = MovesOf(legal);
+    const int index = FindMoveByText(word, board, moves, kStyleAlgebraic);
+    ASSERT_LT(index, static_cast<int>(moves.size())) << word;
+    MoveRecord move = moves[static_cast<std::size_t>(index)];
+    if (ply % 2 == 0) text += std::to_string(ply / 2 + 1) + ". ";
+    text += MoveToText(board, move, side, kStyleFigurine) + " ";
+    MakeMove(move, board);
+    side = OtherSide(side);
+    ++ply;
+  }
+  ASSERT_NE(text.find(static_cast<char>(kFigurineCodes[kQueen])), std::string::npos) << text;
+  PgnTextSource source(text + "*\n");
+  EXPECT_EQ(Read(source, kGerman), 1);
+  EXPECT_EQ(error_.code, 0) << error_.text;
+  EXPECT_EQ(Moves(), line);
 }
 
 TEST_F(GameTextReaderTest, ResultsFromCommentsAndNumericMoves) {

@@ -95,6 +95,38 @@ TEST_F(PgnReaderTest, TagsInAnyCaseUnknownTagsAndResults) {
   EXPECT_EQ(PgnResultCode("2-0"), -1);
 }
 
+// Clocks count milliseconds in 32 bits: longer times in the tag are held at
+// the longest time a clock can keep, negative numbers at 0.
+TEST_F(PgnReaderTest, TimeControlFormsAndOutOfRangeNumbers) {
+  constexpr int kLongest = 2147483 * 1000;
+  const std::pair<const char*, TimeControl> cases[] = {
+      {"40/7200", {kTimeMovesInMinutesB, 7200000, 40, 0}},
+      {"40/300:60", {kTimeMovesInMinutesB, 300000, 40, 0}},
+      {"300+5", {kTimeFischer, 300000, 5000, 0}},
+      {" 300+ 5", {kTimeFischer, 300000, 5000, 0}},
+      {"*30", {kTimeHourglass, 30000, 0, 0}},
+      {"600", {kTimeMinutesPerGameB, 600000, 0, 0}},
+      {"600+", {kTimeMinutesPerGameB, 600000, 0, 0}},
+      {"?", {kTimeInfiniteAnalysis, 0, 0, 0}},
+      {"-", {kTimeInfiniteAnalysis, 0, 0, 0}},
+      {"", {kTimeInfiniteAnalysis, 0, 0, 0}},
+      {"2147484+1", {kTimeFischer, kLongest, 1000, 0}},
+      {"99999999999999999999+99999999999", {kTimeFischer, kLongest, kLongest, 0}},
+      {"99999999999/99999999999", {kTimeMovesInMinutesB, kLongest, 2147483647, 0}},
+      {"*2147484", {kTimeHourglass, kLongest, 0, 0}},
+      {"4294967296", {kTimeMinutesPerGameB, kLongest, 0, 0}},
+      {"-5+-3", {kTimeFischer, 0, 0, 0}},
+      {"-40/300", {kTimeMovesInMinutesB, 300000, 0, 0}},
+  };
+  for (const auto& [text, control] : cases) {
+    GameRecord* game = Fresh();
+    ASSERT_EQ(Read(std::string("[TimeControl \"") + text + "\"]\n\n1.e4 *\n", game), kPgnReadOk)
+        << text;
+    EXPECT_EQ(game->white.timeControl, control) << text;
+    EXPECT_EQ(game->black.timeControl, control) << text;
+  }
+}
+
 TEST_F(PgnReaderTest, MoveForms) {
   struct Case {
     const char* text;

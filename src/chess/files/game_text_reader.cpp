@@ -260,7 +260,9 @@ int TextReader::Play(std::string token) {
   bool numeric = !token.empty();
   for (const char c : token)
     if (!std::isdigit(static_cast<unsigned char>(c))) numeric = false;
-  const int style = numeric ? kStyleNumeric : kStyleAlgebraic;
+  // The program's own texts in the figurine style name pieces by their codes.
+  const bool figurine = std::any_of(token.begin(), token.end(), IsFigurine);
+  const int style = numeric ? kStyleNumeric : figurine ? kStyleFigurine : kStyleAlgebraic;
   NormalizeMoveText(token, style);
   const std::span<const MoveRecord> moves = MovesOf(legal_);
   int index = static_cast<int>(moves.size());
@@ -372,8 +374,9 @@ int TextReader::Run() {
           }
           break;
         case State::kMoveToken:
-          if (!eol && (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '.' ||
-                       c == '-' || c == '=' || c == '/')) {
+          // A figurine inside a token is the piece of a promotion.
+          if (!eol && (std::isalnum(static_cast<unsigned char>(c)) || IsFigurine(c) || c == '+' ||
+                       c == '.' || c == '-' || c == '=' || c == '/')) {
             token += c;
             ++i;
           } else {

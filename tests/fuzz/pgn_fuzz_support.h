@@ -1,0 +1,151 @@
+// What the PGN fuzz entries share: a private folder for the files they write,
+// the reading of every game of an open PGN file as the game list does it, and
+// the save-and-read-again check of a game that was read.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "chess/fen.h"
+#include "chess/move_tree.h"
+#include "fuzz_entry.h"
+#include "game/game_record.h"
+#include "game/pgn_reader.h"
+#include "game/pgn_writer.h"
+
+// A folder of this process, removed when it ends.
+inline const std::string& FuzzFolder() {
+  static const std::string folder = [] {
+    std::string name = (std::filesystem::temp_directory_path() / "qv_fuzz_XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) {
+      std::perror("mkdtemp");
+      std::abort();
+    }
+    return name;
+  }();
+  static const bool cleanUp = [] {
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(FuzzFolder(), ignored);
+    });
+    return true;
+  }();
+  (void)cleanUp;
+  return folder;
+}
+
+inline void WriteFuzzFile(const std::string& path, const std::uint8_t* data, std::size_t size) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  FuzzCheck(file != nullptr);
+  FuzzCheck(std::fwrite(data, 1, size, file) == size);
+  FuzzCheck(std::fclose(file) == 0);
+}
+
+// A game record like the one the game list reads into.
+inline qv::GameRecord* FuzzScratchGame() {
+  qv::GameRecord* game =
+      qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, qv::kWhite, 1, 0);
+  FuzzCheck(game != nullptr);
+  return game;
+}
+
+// The move tree as text: each move as its squares and flags, every
+// alternative after the first in parentheses.
+inline void AppendTreeText(const qv::MoveTreeNode* node, std::string& out) {
+  for (const qv::MoveTreeNode* child = node->firstChild; child != nullptr;
+       child = child->nextSibling) {
+    const bool alternative = child != node->firstChild;
+    if (alternative) out += '(';
+    out += std::to_string(child->record.from) + '-' + std::to_string(child->record.to) + '/' +
+           std::to_string(child->record.flags) + ' ';
+    AppendTreeText(child, out);
+    if (alternative) out += ')';
+  }
+}
+
+inline std::string TreeText(const qv::GameRecord* game) {
+  std::string out;
+  AppendTreeText(&game->tree->root, out);
+  return out;
+}
+
+// The main line alone, as TreeText writes it.
+inline std::string MainLineText(const qv::GameRecord* game) {
+  std::string out;
+  for (const qv::MoveTreeNode* node = game->tree->root.firstChild; node != nullptr;
+       node = node->firstChild)
+    out += std::to_string(node->record.from) + '-' + std::to_string(node->record.to) + '/' +
+           std::to_string(node->record.flags) + ' ';
+  return out;
+}
+
+// Whether the FEN reader reads the position's FEN back to the same position.
+// It does not for some positions that cannot be chess (two kings of a side);
+// that is the FEN reader's own round trip, which entry fen checks, so the
+// entries here check their round trips only where it holds.
+inline bool FenKeepsPosition(const qv::Board88& board, int side, int moveNumber) {
+  qv::Board88 again;
+  int sideAgain = 0;
+  int numberAgain = 1;
+  return qv::ParseFen(qv::WriteFen(board, side, moveNumber, true), again, sideAgain, numberAgain) ==
+             qv::kFenOk &&
+         again == board && sideAgain == side && numberAgain == moveNumber;
+}
+
+inline bool FenKeepsStart(qv::GameRecord* game) {
+  return qv::IsStandardStart(game) ||
+         FenKeepsPosition(game->startBoard, game->startSide, game->startMoveNumber);
+}
+
+// A game that was read saves without comments as PGN that reads again to the
+// same start position and the same moves and variations.
+inline void CheckSavedGameReadsBack(qv::GameRecord* game) {
+  if (!FenKeepsStart(game)) return;
+  std::string text;
+  qv::PgnStringSink sink(text);
+  FuzzCheck(qv::ExportPgn(sink, game, -1, 1) == qv::kPgnWritten);
+  const std::string path = FuzzFolder() + "/saved.pgn";
+  WriteFuzzFile(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  qv::PgnFileSource source;
+  FuzzCheck(source.Open(path));
+  qv::GameRecord* again = FuzzScratchGame();
+  FuzzCheck(qv::ReadPgnGame(source, again) == qv::kPgnReadOk);
+  FuzzCheck(again->startBoard == game->startBoard);
+  FuzzCheck(again->startSide == game->startSide);
+  FuzzCheck(again->startMoveNumber == game->startMoveNumber);
+  FuzzCheck(TreeText(again) == TreeText(game));
+  qv::DestroyGame(again);
+}
+
+// The open index's games as the game list reads them: every title for the
+// list into one record, then every game into a fresh one, as when picked.
+inline void ReadEveryIndexedGame(std::size_t fileSize) {
+  qv::PgnIndex& index = qv::OpenPgnIndexState();
+  const int count = index.GameCount();
+  std::uint32_t previous = 0;
+  for (int i = 0; i < count; ++i) {
+    const qv::PgnIndexEntry& entry = index.Entries()[static_cast<std::size_t>(i)];
+    FuzzCheck(entry.offset < fileSize && (i == 0 || entry.offset > previous) && entry.line > 0);
+    previous = entry.offset;
+  }
+  qv::GameRecord* titles = FuzzScratchGame();
+  for (int i = 0; i < count; ++i) {
+    std::string title;
+    if (qv::ReadPgnGameTitle(titles, title, i) == qv::kPgnReadOk) FuzzCheck(title.size() <= 79);
+  }
+  qv::DestroyGame(titles);
+  for (int i = 0; i < count; ++i) {
+    qv::GameRecord* game = FuzzScratchGame();
+    const int code = qv::ReadPgnGameAt(game, i);
+    if (code == qv::kPgnReadOk)
+      CheckSavedGameReadsBack(game);
+    else
+      (void)qv::PgnParseErrorMessage(code);
+    qv::DestroyGame(game);
+  }
+}
