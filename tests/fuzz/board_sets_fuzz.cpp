@@ -3,13 +3,14 @@
 // then (when the file system can hold the name) becomes an empty file of the
 // scratch data folder's DAT folder, which ScanDatCatalogue reads as the
 // program does. A line starting with '/' makes a folder of the rest of the
-// line instead, which the catalogue must pass over.
+// line instead, which the catalogue must pass over. The folder holds the names
+// of one input only.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
-#include <vector>
 
 #include "app/app_state.h"
 #include "fuzz_entry.h"
@@ -49,12 +50,42 @@ void CheckParsed(std::string_view name, const qv::BoardSetInfo& info) {
                 info.displayName);
 }
 
+// The DAT folder holds exactly the wanted names (true: a folder). Names that
+// stay from one input to the next stay on disk: the campaign's inputs are
+// mostly small changes of each other, and creating and removing a hundred
+// files per input would be most of its time.
+void SyncFolder(const std::string& folder, const std::map<std::string, bool>& wanted) {
+  static std::map<std::string, bool> present;
+  for (auto it = present.begin(); it != present.end();) {
+    const auto want = wanted.find(it->first);
+    if (want != wanted.end() && want->second == it->second) {
+      ++it;
+      continue;
+    }
+    const std::string path = folder + "/" + it->first;
+    it->second ? ::rmdir(path.c_str()) : ::unlink(path.c_str());
+    it = present.erase(it);
+  }
+  for (const auto& [name, isFolder] : wanted) {
+    if (present.count(name) != 0) continue;
+    const std::string path = folder + "/" + name;
+    if (isFolder) {
+      if (::mkdir(path.c_str(), 0755) != 0) continue;
+    } else {
+      const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
+      if (fd < 0) continue;
+      ::close(fd);
+    }
+    present.emplace(name, isFolder);
+  }
+}
+
 }  // namespace
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string& folder = DatFolderPath();
   std::string_view text = FuzzText(data, size);
-  std::vector<std::string> files, folders;
+  std::map<std::string, bool> wanted;
   for (std::size_t n = 0; n < kMaxLines && !text.empty(); ++n) {
     const std::string_view line = text.substr(0, text.find('\n'));
     text.remove_prefix(std::min(text.size(), line.size() + 1));
@@ -62,18 +93,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     if (qv::ParseBoardSetFileName(line, info)) CheckParsed(line, info);
     const bool isFolder = !line.empty() && line.front() == '/';
     const std::string_view name = isFolder ? line.substr(1) : line;
-    if (!CanBeFileName(name)) continue;
-    const std::string path = folder + "/" + std::string(name);
-    if (isFolder) {
-      if (::mkdir(path.c_str(), 0755) == 0) folders.push_back(path);
-    } else {
-      const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY, 0644);
-      if (fd >= 0) {
-        ::close(fd);
-        files.push_back(path);
-      }
-    }
+    if (CanBeFileName(name)) wanted.emplace(std::string(name), isFolder);
   }
+  SyncFolder(folder, wanted);
 
   qv::ScanDatCatalogue();
   const int count = qv::DatCatalogueCount();
@@ -95,10 +117,5 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   qv::BoardSetInfo none;
   FuzzCheck(!qv::DatCatalogueEntry(none, -1) && !qv::DatCatalogueEntry(none, count));
   qv::FreeDatCatalogue();
-
-  for (const std::string& path : files)
-    ::unlink(path.c_str());
-  for (const std::string& path : folders)
-    ::rmdir(path.c_str());
   return 0;
 }
