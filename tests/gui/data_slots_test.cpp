@@ -178,6 +178,26 @@ TEST_F(DataArchiveTest, DamagedArchivesDoNotLoad) {
   EXPECT_TRUE(datLoadItem(Path("a.dat"), "word.mp3", *index, bytes, info));
 }
 
+TEST_F(DataArchiveTest, ItemsAreReadAgainstTheDataFileAsItIsNow) {
+  std::string idx, dat;
+  Pack(SampleItems(), idx, dat);
+  DataIndexHandle index = LoadPair(idx, dat, nullptr);
+  ASSERT_TRUE(index);
+  // The data file is cut short after its index was checked: the items past the
+  // new end no longer read, the ones before it still do.
+  Write("a.dat", dat.substr(0, dat.size() - 1));
+  std::vector<std::uint8_t> bytes;
+  DataItemInfo info;
+  EXPECT_FALSE(datLoadItem(Path("a.dat"), "pic.BMP", *index, bytes, info));
+  EXPECT_TRUE(datLoadItem(Path("a.dat"), "Hello.raw", *index, bytes, info));
+  // An entry promising nearly 4 GiB of a small file reads nothing, and asks
+  // for no buffer of that size first.
+  DataIndex huge;
+  huge.entries.push_back({"big.raw", 8, 0xFFFFFFF0u, TypeCode("0000"), 0, 0});
+  huge.dataSize = 0xFFFFFFFFu;
+  EXPECT_FALSE(datLoadItem(Path("a.dat"), "big.raw", huge, bytes, info));
+}
+
 class DataSlotsTest : public TempFolderTest {
  protected:
   void SetUp() override {
@@ -336,6 +356,17 @@ TEST_F(DataSlotsTest, ResourceSlotServesSkinBitmaps) {
   ASSERT_EQ(OpenResourceSlot("Vex256.dll", 9), 1);
   EXPECT_NE(Slot9Resources(), nullptr);
   EXPECT_EQ(Slot9Resources(), DataSlotResources(9));
+  // Without a name the open slot stays as it is and says so.
+  EXPECT_EQ(OpenDataSlot("", 9), 1);
+  EXPECT_EQ(LoadSkinBitmap("logo", 9, &out), 1);
+  // A library that does not open closes the slot: it never keeps serving the
+  // old library under the new name.
+  EXPECT_EQ(OpenDataSlot("Missing.dll", 9), 0);
+  EXPECT_EQ(DataSlotLoaded(9), 0);
+  EXPECT_EQ(Slot9Resources(), nullptr);
+  EXPECT_EQ(DataSlotResources(9), nullptr);
+  EXPECT_EQ(LoadSkinBitmap("logo", 9, &out), 0);
+  EXPECT_EQ(OpenDataSlot("", 9), 0);
   CloseAllDataSlots();
   EXPECT_EQ(Slot9Resources(), nullptr);
 }

@@ -208,6 +208,10 @@ TEST_F(IniFileTest, FileLayerResolvesAndReads) {
   EXPECT_FALSE(VfsLoadFile(Path("empty.bin")).has_value());
   EXPECT_FALSE(VfsLoadFile(Path("none.bin")).has_value());
   EXPECT_EQ(VfsLoadFile(Path("DATA.BIN"))->size(), 10u);
+  // A folder opens like a file but is none: nothing reads, nothing is sized
+  // by the end offset its file system reports.
+  EXPECT_EQ(VfsReadFile(root_, 0, 0, out), -1);
+  EXPECT_FALSE(VfsLoadFile(root_).has_value());
 }
 
 }  // namespace

@@ -222,6 +222,35 @@ TEST_F(SkinFilesTest, ControlFileRules) {
   EXPECT_TRUE(c.edit.border[7].isNull());
 }
 
+TEST_F(SkinFilesTest, NamesMayWalkAboutButNeverEndOutsideTheSkinFolder) {
+  // A file and a bitmap just outside the skin folder, and their twins inside.
+  Write("Data/outside.ini", "[colors]\ntext_color=FF0000\n");
+  Bitmap("../outside.bmp", 4, 4);
+  Write("Data/Skin/gui/inside.ini", "[colors]\ntext_color=00FF00\n");
+  Bitmap("gui/frames/inside.bmp", 5, 5);
+  Write("Data/Skin/gui/frames/frame.ini",
+        "[resources]\ntop_center_frame=..\\..\\..\\outside\n"
+        "top_left_frame=..\\..\\gui\\frames\\inside\n"
+        "top_right_frame=..\\frames\\..\\..\\..\\Skin\\gui\\frames\\inside\n");
+  Use("S.ini",
+      "[configuration files]\nstatic=..\\outside.ini\nthick_frame=gui\\frames\\frame.ini\n"
+      "edit=gui\\..\\gui\\inside.ini\nMenuData=..\\..\\Data\\Skin\\gui\\MenuData\n");
+  EXPECT_EQ(SkinFilePath("static"), skin_ + "/none.ini");
+  EXPECT_EQ(SkinFilePath("MenuData"), skin_ + "/gui/MenuData");
+  EXPECT_EQ(SkinFolderFile("gui\\..\\..\\P.ini"), "");
+  EXPECT_EQ(SkinFolderFile("gui\\..\\P.ini"), skin_ + "/P.ini");
+  ControlSkinData c;
+  LoadStaticSkin(c);
+  EXPECT_EQ(c.staticText.text, 0u);
+  EXPECT_EQ(ReadSkinColor(SkinFilePath("edit"), "text_color"), 0xFF00u);
+  FrameSkin frame;
+  LoadFrameSkin(SkinFilePath("thick_frame"), frame);
+  EXPECT_TRUE(frame.top[1].isNull());
+  EXPECT_EQ(frame.top[0].size(), QSize(5, 5));
+  // Out through the data folder and back in ends inside.
+  EXPECT_EQ(frame.top[2].size(), QSize(5, 5));
+}
+
 TEST_F(SkinFilesTest, SkinPropertyReadsRelativeToTheSkinFolder) {
   Write("Data/Skin/P.ini", "[properties]\nname=Plain\npreviewbmp=gui\\p\n");
   EXPECT_EQ(ReadSkinProperty("P.ini", "name"), "Plain");

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <unordered_set>
 
 #include "app/shell_utils.h"
 #include "platform/native_path.h"
@@ -44,9 +45,25 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
+// The name as the index compares it: ASCII letters folded to lower case.
+std::string FoldedName(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return folded;
+}
+
 bool ReadAt(const std::string& path, std::uint32_t offset, std::uint32_t size, std::string& out) {
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return false;
+  // The data file may have changed since its index was checked: the bytes
+  // asked for must lie in the file as it is now, before anything is allocated.
+  struct stat st;
+  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(offset) + size > static_cast<std::uint64_t>(st.st_size)) {
+    return false;
+  }
   if (std::fseek(file.get(), static_cast<long>(offset), SEEK_SET) != 0) return false;
   out.resize(size);
   return std::fread(out.data(), 1, size, file.get()) == size;
@@ -94,6 +111,9 @@ DataIndexHandle datLoadFileIndex(const std::string& indexPath, const std::string
   // Each entry takes at least 22 bytes: no count can promise more than the file holds.
   if (count > body.size() / 22) return Fail(error, "index truncated"), nullptr;
   index->entries.reserve(count);
+  // Names seen so far, folded: a long index must not cost a scan per entry.
+  std::unordered_set<std::string> names;
+  names.reserve(count);
   for (std::uint32_t i = 0; i < count; ++i) {
     if (body.size() - at < 2) return Fail(error, "index truncated"), nullptr;
     std::size_t nameLength = GetLe16(body, at);
@@ -109,7 +129,9 @@ DataIndexHandle datLoadFileIndex(const std::string& indexPath, const std::string
     e.crc = GetLe32(body, at + 16);
     at += 20;
     if (!ValidName(e.name)) return Fail(error, "bad item name in index"), nullptr;
-    if (index->Find(e.name) != nullptr) return Fail(error, "duplicate item " + e.name), nullptr;
+    if (!names.insert(FoldedName(e.name)).second) {
+      return Fail(error, "duplicate item " + e.name), nullptr;
+    }
     if (e.offset < kDataHeader || static_cast<std::uint64_t>(e.offset) + e.size > index->dataSize) {
       return Fail(error, "item " + e.name + " lies outside the data file"), nullptr;
     }

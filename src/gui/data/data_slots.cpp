@@ -112,8 +112,10 @@ int OpenDataSlot(const char* name, int slot) {
   if (!ValidSlot(slot)) return 0;
   DataSlot& s = Slots()[slot];
   if (slot == kResourceSlot) {
-    return OpenResourceSlot(name != nullptr ? name : (s.name.empty() ? nullptr : s.name.c_str()),
-                            slot);
+    const char* file = name != nullptr ? name : (s.name.empty() ? nullptr : s.name.c_str());
+    // As for the archives: with no name to open, the slot stays as it is.
+    if (file == nullptr || *file == '\0') return s.loaded;
+    return OpenResourceSlot(file, slot);
   }
   if (slot <= 8) {
     std::string base = name != nullptr ? name : s.name;
@@ -233,7 +235,15 @@ int OpenResourceSlot(const char* fileName, int slot) {
   std::optional<std::string> path = LocateDataFile(fileName);
   s.dataPath = path.value_or("");
   std::shared_ptr<ResourceManager> manager = CreateResourceManager(s.dataPath);
-  if (!manager) return 0;
+  if (!manager) {
+    // A library that does not open leaves the slot closed, as a damaged archive
+    // does: the slot must never name one file while serving another.
+    s.resources.reset();
+    s.dataPath.clear();
+    s.loaded = 0;
+    Slot9Pointer() = nullptr;
+    return 0;
+  }
   s.resources = std::move(manager);
   s.loaded = 1;
   Slot9Pointer() = s.resources.get();

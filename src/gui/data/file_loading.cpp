@@ -1,5 +1,7 @@
 #include "gui/data/file_loading.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <memory>
 
@@ -65,9 +67,11 @@ std::int64_t VfsReadFile(std::string_view name, std::int64_t offset, std::int64_
   if (!VfsResolvePath(name, path)) return -1;
   std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
   if (!file) return -1;
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return -1;
-  long size = std::ftell(file.get());
-  if (size < 0) return -1;
+  // Only a regular file has a size to read to: a folder opens too, and some
+  // file systems put its end at the largest offset there is.
+  struct stat st;
+  if (::fstat(::fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  const std::int64_t size = st.st_size;
   if (offset < 0 || offset >= size || length < 0) return -1;
   std::int64_t rest = size - offset;
   if (length == 0 || length > rest) length = rest;

@@ -12,6 +12,7 @@
 #include "app/settings.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/gui_skin.h"
+#include "gui/skin/skin_files.h"
 #include "gui/skin/skin_frame.h"
 #include "platform/native_path.h"
 
@@ -91,7 +92,8 @@ void SkinChooserDialog::DrawSkinPreview() {
   QImage image;
   if (row >= 0) {
     const std::string bmp = ReadSkinProperty(chosenSkin(), "previewbmp");
-    if (!bmp.empty()) image = QImage(QString::fromStdString(ResolveDataPath(SkinFolder(), bmp)));
+    const std::string path = bmp.empty() ? std::string() : SkinFolderFile(bmp);
+    if (!path.empty()) image = QImage(QString::fromStdString(path));
   }
   if (image.isNull()) {
     QPixmap black(136, 96);

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
 
 #include "app/app_state.h"
 #include "platform/native_path.h"
@@ -26,6 +27,18 @@ std::string FolderOf(const std::string& file) {
 std::string Under(const std::string& folder, std::string_view rest) {
   if (folder.empty()) return NativePath(rest);
   return JoinPath(folder, rest);
+}
+
+// The path read lexically ("a/b/../c" is "a/c"), so that what is checked is
+// what is opened; "" when it ends outside the skin folder.
+std::string InsideSkinFolder(const std::string& path) {
+  namespace fs = std::filesystem;
+  const std::string folder = SkinFolder();
+  const fs::path base = fs::path(folder.empty() ? "." : folder).lexically_normal();
+  const fs::path normal = fs::path(path).lexically_normal();
+  const fs::path relative = normal.lexically_relative(base);
+  if (relative.empty() || *relative.begin() == "..") return {};
+  return normal.string();
 }
 
 // Reads up to three whitespace-separated decimal numbers from the start.
@@ -112,8 +125,15 @@ std::string SkinConfigFileName(std::string_view key) {
   return GetProfileString(MainIni(), "configuration files", key, "none.ini", 259);
 }
 
+std::string SkinFolderFile(std::string_view relative) {
+  const std::string path = InsideSkinFolder(JoinPath(SkinFolder(), relative));
+  return path.empty() ? path : ResolvePathCase(path);
+}
+
 std::string SkinFilePath(std::string_view key) {
-  return ResolveDataPath(SkinFolder(), SkinConfigFileName(key));
+  const std::string path = SkinFolderFile(SkinConfigFileName(key));
+  // A name that leaves the skin folder counts as no name at all.
+  return path.empty() ? SkinFolderFile("none.ini") : path;
 }
 
 std::string SkinMenuDataPath() {
@@ -127,8 +147,9 @@ std::string ReadSkinProperty(const std::string& file, std::string_view key) {
 QImage ReadSkinBitmap(const std::string& controlFile, std::string_view key) {
   const std::string name = GetProfileString(controlFile, "resources", key, "", 255);
   if (name.empty()) return {};
-  const std::string path = ResolvePathCase(Under(FolderOf(controlFile), name + ".bmp"));
-  return QImage(QString::fromStdString(path));
+  const std::string path = InsideSkinFolder(Under(FolderOf(controlFile), name + ".bmp"));
+  if (path.empty()) return {};
+  return QImage(QString::fromStdString(ResolvePathCase(path)));
 }
 
 SkinColor ReadSkinColor(const std::string& controlFile, std::string_view key) {

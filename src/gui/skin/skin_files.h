@@ -35,13 +35,20 @@ bool SetSkinMainIni(const std::string& path);
 // The [configuration files] value of the key in the current main ini, "none.ini"
 // when missing.
 std::string SkinConfigFileName(std::string_view key);
-// <skin folder>/<value of the key>.
+// The names a skin's files give may walk through the skin folder (a control
+// file of one skin may use "..\Default\bmp\x") but never out of it.
+// <skin folder>/<relative>, read lexically ("a\\..\\b" is "b") and with its
+// letter case resolved; "" when the name leaves the skin folder.
+std::string SkinFolderFile(std::string_view relative);
+// <skin folder>/<value of the key>; <skin folder>/none.ini when the value
+// leaves the skin folder.
 std::string SkinFilePath(std::string_view key);
 std::string SkinMenuDataPath();
 // [properties] value of <skin folder>/<file>, "" when missing.
 std::string ReadSkinProperty(const std::string& file, std::string_view key);
 
-// Readers of a control file (its full path).
+// Readers of a control file (its full path). A bitmap name that leaves the
+// skin folder gives no bitmap.
 QImage ReadSkinBitmap(const std::string& controlFile, std::string_view key);
 SkinColor ReadSkinColor(const std::string& controlFile, std::string_view key);
 int ReadSkinDimension(const std::string& controlFile, std::string_view key);
