@@ -2,8 +2,10 @@
 
 #include "qt_test_app.h"
 
+#include <QFontMetricsF>
 #include <QSignalSpy>
 #include <QTest>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -112,7 +114,9 @@ TEST_F(MessageBoxTest, BoxFitsItsText) {
   MessageBoxDialog shortBox("One line", kMbOk, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
   const int templateTextHeight = shortBox.DialogUnitsY(60);
   const int templateHeight = shortBox.DialogUnitsY(107);
-  const int lineHeight = QFontMetrics(shortBox.TextControl()->font()).height();
+  // One laid-out line of the text's font: its ascent and descent, rounded up to
+  // whole pixels (QFontMetrics::height() rounds to the nearest instead).
+  const int lineHeight = qCeil(QFontMetricsF(shortBox.TextControl()->font()).height());
   const int delta = shortBox.TextControl()->height() - templateTextHeight;
   EXPECT_EQ(shortBox.TextControl()->height(), lineHeight);
   EXPECT_LT(delta, 0);

@@ -1,4 +1,5 @@
-// One QApplication for a Qt test program, made before the first test.
+// One QApplication for a Qt test program, made before the first test, with
+// the one test font (qt_test_font.h).
 #pragma once
 
 #include <QApplication>
@@ -7,6 +8,8 @@
 
 #include <memory>
 
+#include "../qt_test_font.h"
+
 namespace qv {
 
 class QtAppEnvironment : public ::testing::Environment {
@@ -14,6 +17,7 @@ class QtAppEnvironment : public ::testing::Environment {
   void SetUp() override {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     app_ = std::make_unique<QApplication>(argc_, argv_);
+    ASSERT_TRUE(UseTestFont());
   }
   void TearDown() override { app_.reset(); }
 

@@ -176,6 +176,19 @@ struct PlacedDialog {
   QLabel* label;
 };
 
+// A caption point at the height y that the window title cannot cover, whatever
+// the font: the title is drawn inside its room only, and the room ends four
+// pixels before the caption buttons. Both skins' caption pictures are plain
+// left to right there.
+QPoint BesideTheTitle(const SkinFrame& frame, int y) {
+  const FrameLayout& l = frame.layout();
+  const QPoint point(l.title.right() + 2, y);
+  EXPECT_TRUE(l.caption.contains(point));
+  for (const QRect& button : {l.close, l.maximize, l.minimize})
+    EXPECT_FALSE(button.contains(point));
+  return point;
+}
+
 TEST_F(SkinFrameTest, FramesFollowTheSkinAndKeepTheClientArea) {
   PlacedDialog placed;
   SkinFrame* frame = ApplySkinFrame(&placed.dialog, FrameKind::kDialog);
@@ -197,7 +210,7 @@ TEST_F(SkinFrameTest, FramesFollowTheSkinAndKeepTheClientArea) {
   EXPECT_EQ(placed.label->pos(), QPoint(15, 36));
   EXPECT_EQ(placed.dialog.size(), QSize(210, 131));
   const QImage before = placed.dialog.grab().toImage();
-  const QPoint inCaption(100, 26 / 2);
+  const QPoint inCaption = BesideTheTitle(*frame, 26 / 2);
   EXPECT_EQ(before.pixelColor(inCaption), DialogRecord().caption[1].pixelColor(4, 13));
 
   // Slate: a 2-pixel top edge over a 22-pixel caption, 3-pixel edges.
@@ -208,8 +221,9 @@ TEST_F(SkinFrameTest, FramesFollowTheSkinAndKeepTheClientArea) {
   EXPECT_EQ(placed.label->pos(), QPoint(13, 34));
   EXPECT_EQ(placed.dialog.size(), QSize(206, 127));
   const QImage after = placed.dialog.grab().toImage();
-  EXPECT_EQ(after.pixelColor(100, 2 + 11), DialogRecord().caption[1].pixelColor(4, 11));
-  EXPECT_NE(after.pixelColor(100, 13), before.pixelColor(inCaption));
+  const QPoint inSlateCaption = BesideTheTitle(*frame, 2 + 11);
+  EXPECT_EQ(after.pixelColor(inSlateCaption), DialogRecord().caption[1].pixelColor(4, 11));
+  EXPECT_NE(after.pixelColor(inSlateCaption), before.pixelColor(inCaption));
 
   // A skin that cannot be used leaves the frame alone.
   EXPECT_EQ(ApplySkin("Gone_skin.ini", 1), SkinChange::kBroken);

@@ -1,8 +1,11 @@
-// The tests run inside one application object (offscreen). Started with
+// The tests run inside one application object (offscreen), with the one
+// test font (qt_test_font.h). Started with
 // QV_INSTANCE_CHILD=<name>, the program is instead the second copy of the
 // single-instance test: its exit code says what the check answered.
 #include <gtest/gtest.h>
 #include <QApplication>
+
+#include "../qt_test_font.h"
 
 #include "shell/single_instance.h"
 
@@ -15,6 +18,7 @@ int main(int argc, char** argv) {
     qv::ReleaseSingleInstance();
     return static_cast<int>(check) + 10;
   }
+  if (!qv::UseTestFont()) return 1;
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
