@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 #include <algorithm>
 
 #include "app/text_table.h"
@@ -66,6 +68,20 @@ void AddTitle(QMenu* target, const PopupMenuDef& definition) {
   font.setBold(true);
   title->setFont(font);
   title->setEnabled(false);
+}
+
+// Where a popup of a size opens at a point: below and right of it, else
+// left of it and moved up as far as the screen's free area needs.
+QPoint PopupPlace(QSize size, QPoint at) {
+  const QScreen* screen = QGuiApplication::screenAt(at);
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return at;
+  const QRect free = screen->availableGeometry();
+  int x = at.x();
+  int y = at.y();
+  if (x + size.width() > free.right() + 1) x = at.x() - size.width();
+  if (y + size.height() > free.bottom() + 1) y = free.bottom() + 1 - size.height();
+  return QPoint(std::max(x, free.left()), std::max(y, free.top()));
 }
 
 }  // namespace
@@ -168,12 +184,12 @@ PopupMenu* BuildPopupMenu(const PopupMenuDef* column0, const PopupMenuDef* colum
 
 int TrackPopupMenu(PopupMenu* menu, QPoint globalPos) {
   if (menu == nullptr) return 0;
+  menu->adjustSize();
+  menu->move(PopupPlace(menu->size(), globalPos));
   if (g_hook) {
     g_hook(menu);
     return menu->chosen();
   }
-  menu->adjustSize();
-  menu->move(globalPos);
   QPointer<PopupMenu> guard(menu);
   menu->show();
   // The popup closes on a choice, a click outside it or Escape.

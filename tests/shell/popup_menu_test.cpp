@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <QAction>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <memory>
@@ -87,6 +89,15 @@ TEST(PopupMenu, TheChosenCommandIsAnsweredAndClosingAnswersNothing) {
   EXPECT_EQ(TrackPopupMenu(closed.get(), owner.mapToGlobal(QPoint(10, 10))), 0);
   EXPECT_FALSE(closed->isVisible());
   EXPECT_TRUE(closed->column(2)->isVisibleTo(closed.get()));
+
+  // Opened at the screen's corner it stays on the screen, left of the point.
+  const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+  QRect placed;
+  SetPopupMenuHook([&placed](PopupMenu* shown) { placed = shown->geometry(); });
+  std::unique_ptr<PopupMenu> corner(BuildPopupMenu(&kFirst, &kThird, &kThird, &kFirst));
+  EXPECT_EQ(TrackPopupMenu(corner.get(), free.bottomRight() - QPoint(5, 5)), 0);
+  EXPECT_TRUE(free.contains(placed)) << placed.x() << "," << placed.y();
+  EXPECT_EQ(placed.right(), free.right() - 5 - 1);
 
   // Tests drive it through the hook; a command in a submenu counts too.
   SetPopupMenuHook([](PopupMenu* shown) { shown->action(3)->trigger(); });
