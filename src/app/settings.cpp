@@ -53,6 +53,15 @@ int ReadFlag(const std::string& file, const char* section, const char* key, int 
   return GetProfileInt(file, section, key, def) != 0 ? 1 : 0;
 }
 
+// The index of the current room's record among the rooms, -1 without one.
+int CurrentRoomIndex() {
+  const AppState* state = TheAppState();
+  if (state == nullptr || state->currentRoom == nullptr) return -1;
+  for (int i = 0; i < kRoomCount; ++i)
+    if (state->rooms[static_cast<std::size_t>(i)] == state->currentRoom) return i;
+  return -1;
+}
+
 std::string PlayerKey(int side, const char* suffix) {
   return std::string(side == 1 ? "white" : "black") + suffix;
 }
@@ -60,6 +69,7 @@ std::string PlayerKey(int side, const char* suffix) {
 }  // namespace
 
 const char* RoomSectionName(int room) {
+  if (room == kCurrentRoomSection) room = CurrentRoomIndex();
   if (room < 0 || room >= kRoomCount) return nullptr;
   return kRoomSections[room];
 }

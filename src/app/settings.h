@@ -17,7 +17,9 @@ inline constexpr int kDatabaseRoom = 8;
 inline constexpr int kOnlineRoom = 11;
 inline constexpr int kLanRoom = 16;
 
-// The section of a room, nullptr for an id outside 0..18.
+// The section of a room, nullptr for an id outside 0..18; kCurrentRoomSection
+// names the current room's (nullptr while there is none).
+inline constexpr int kCurrentRoomSection = -1;
 const char* RoomSectionName(int room);
 
 // Last user (plain file names only) and the notation language.

@@ -475,6 +475,10 @@ int ValidatePlayerName(std::string_view name) {
   return 0;
 }
 
+UserHooks& TheUserHooks() {
+  return gHooks;
+}
+
 void SetUserHooks(UserHooks hooks) {
   gHooks = std::move(hooks);
 }

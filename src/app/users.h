@@ -187,6 +187,8 @@ struct UserHooks {
   std::function<void()> afterLogIn;
 };
 void SetUserHooks(UserHooks hooks);
+// The table in place, for a subsystem that fills only its own slots.
+UserHooks& TheUserHooks();
 
 // Index of the opponent to write for a new player of rating r in a list sorted
 // highest first; -1 for an empty list.

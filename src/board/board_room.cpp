@@ -37,17 +37,36 @@ std::string DefaultSetName() {
   return DatCatalogueEntry(info, 0) ? info.displayName : std::string();
 }
 
-// The room's view with the board set its layout names (the first flat set
-// of the catalogue when that set is not there).
+// The board's size, tilt, rotation and offset as a layout file keeps them
+// for the room ("": the user's own file).
+void ApplyBoardPlacement(BoardView* view, const std::string& file, int room) {
+  int size = 0, angle = 0, rotation = 0;
+  ReadRoomBoardPlacement(file, room, size, angle, rotation);
+  view->SetBoardSize(size);
+  view->SetTilt(angle);
+  view->SetRotation(rotation);
+  int x = 0, y = 0;
+  ReadRoomBoardOffset(file, room, x, y);
+  view->SetBoardOffset(x, y);
+}
+
+// The room's view with its options, the board set its layout names (the
+// first flat set of the catalogue when that set is not there) and the board
+// where the layout placed it.
 void CreateRoomBoardView(RoomInfo* room) {
   const int id = static_cast<int>(room->id);
   auto* view = new BoardView(id);
   room->boardView = view;
   LoadBoardSettings(*view->Options(), RoomSectionName(id));
+  view->UpdateCamera(0xFFFFFF);
   const BoardSetNames names = ReadBoardSetNames("", id, true);
   std::string set = !names.set.empty() ? names.set : names.set2d;
   if (BoardSetIndex(set) < 0) set = DefaultSetName();
   view->SelectBoardSet(set);
+  view->Refresh();
+  ApplyBoardPlacement(view, "", id);
+  view->UpdateCamera(0xFFFFFF);
+  room->layoutChanged = false;
 }
 
 void FreeRoomBoardView(RoomInfo* room) {
@@ -75,7 +94,11 @@ void PlaceBoardWindow(QWidget* board, QWidget* window) {
       if (place.width() >= 64 && place.height() >= 64) area = place;
     }
   }
+  // The layout's place (cut to the room window) is not written back to it.
+  auto* boardWindow = qobject_cast<BoardWindow*>(board);
+  if (boardWindow != nullptr) boardWindow->SetPlacing(true);
   board->setGeometry(area);
+  if (boardWindow != nullptr) boardWindow->SetPlacing(false);
 }
 
 // Places the board window again whenever the room window changes size or shows.
@@ -126,12 +149,44 @@ int HandleBoardCommand(int command) {
   return 0;
 }
 
+namespace {
+void SaveRoomBoardSettings(RoomInfo* room) {
+  if (room->boardView == nullptr) return;
+  const std::string section = RoomSectionName(static_cast<int>(room->id));
+  SaveBoardSettings(*room->boardView->Options(), &section);
+}
+}  // namespace
+
 void InstallBoard() {
   SetBoardStatusSink(StatusSink);
   RoomServices& services = TheRoomServices();
   services.scanDatCatalogue = ScanDatCatalogue;
   services.showBoardView = ShowBoard;
   services.freeBoardView = FreeRoomBoardView;
+  services.boardFromLobby = [](RoomInfo* room, bool fromLobby) {
+    if (room->boardView != nullptr) room->boardView->SetComingFromLobby(fromLobby);
+  };
+  services.reloadBoardPlacement = [](RoomInfo* room) {
+    if (room->boardView == nullptr) return;
+    ApplyBoardPlacement(room->boardView, CurrentLayoutFile(), static_cast<int>(room->id));
+    room->boardView->UpdateCamera(0xFFFFFF);
+  };
+  services.notifyBoardView = [](RoomInfo* room) {
+    if (room->boardView != nullptr) room->boardView->Refresh();
+  };
+  services.setBoardPosition = [](RoomInfo* room, GameRecord* game) {
+    if (room->boardView == nullptr || game == nullptr) return;
+    room->boardView->SetPosition(&game->board);
+    room->boardView->SetSideToMove(game->sideToMove);
+  };
+  services.setBoardBackground = [](RoomInfo* room, const QImage* background,
+                                   const QRect& roomArea) {
+    if (room->boardView == nullptr) return;
+    room->boardView->SetRoomArea(roomArea);
+    room->boardView->SetBackground(background, room->wallpaperKind, room->wallpaperPath,
+                                   room->gradient);
+  };
+  services.saveBoardSettings = SaveRoomBoardSettings;
   services.leaveBoardView = [](RoomInfo* room) {
     if (room->boardView == nullptr) return;
     if (BoardWindow* board = room->boardView->Window()) board->OnCaptureLost();
@@ -145,11 +200,7 @@ void InstallBoard() {
   play.loadBoardSettings = [](RoomInfo* room, const std::string& section) {
     if (room->boardView != nullptr) LoadBoardSettings(*room->boardView->Options(), section);
   };
-  play.saveBoardSettings = [](RoomInfo* room) {
-    if (room->boardView == nullptr) return;
-    const std::string section = RoomSectionName(static_cast<int>(room->id));
-    SaveBoardSettings(*room->boardView->Options(), &section);
-  };
+  play.saveBoardSettings = SaveRoomBoardSettings;
   play.hideBoardView = [](RoomInfo* room) {
     if (room->boardView != nullptr) room->boardView->Hide();
   };

@@ -642,6 +642,22 @@ void BoardView::SetRotation(int milli) {
 void BoardView::UpdateCamera(std::uint32_t flags) {
   if (display_) display_->UpdateCamera(flags);
 }
+void BoardView::SetBackground(const QImage* image, int kind, const std::string& path,
+                              const std::uint32_t gradient[2]) {
+  background_ = image != nullptr ? *image : QImage();
+  backgroundKind_ = kind;
+  backgroundPath_ = path;
+  if (gradient != nullptr) {
+    backgroundGradient_[0] = gradient[0];
+    backgroundGradient_[1] = gradient[1];
+  }
+  if (window_ != nullptr) window_->update();
+}
+
+void BoardView::CameraKey(int key, bool down) {
+  if (display_) display_->CameraKey(key, down);
+}
+
 void BoardView::Paint(QPainter& painter) {
   if (display_) display_->Paint(painter);
 }

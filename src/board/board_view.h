@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <array>
 #include <cstdint>
@@ -214,6 +215,22 @@ class BoardView {
   void SetPointerInside(bool inside) { pointerInside_ = inside; }
   bool PointerInside() const { return pointerInside_; }
 
+  // The room's background drawn behind the board (null: none, as in the
+  // lobby) with the wallpaper it came from, and the room area in the room
+  // window's coordinates, where the background's top-left corner lies.
+  void SetBackground(const QImage* image, int kind, const std::string& path,
+                     const std::uint32_t gradient[2]);
+  const QImage& Background() const { return background_; }
+  int BackgroundKind() const { return backgroundKind_; }
+  const std::string& BackgroundPath() const { return backgroundPath_; }
+  void SetRoomArea(const QRect& area) { roomArea_ = area; }
+  QRect RoomArea() const { return roomArea_; }
+  // Set when the room was entered from the lobby.
+  void SetComingFromLobby(bool on) { comingFromLobby_ = on; }
+  bool ComingFromLobby() const { return comingFromLobby_; }
+  // A camera key down or up, for the display's keyboard camera.
+  void CameraKey(int key, bool down);
+
   // Drags and picking.
   bool BeginPanDrag(int x, int y);
   bool BeginZoomDrag(int x, int y);
@@ -268,6 +285,12 @@ class BoardView {
   bool hoverHighlight_ = true;
   bool pointerInside_ = false;
   bool flippedThisDrag_ = false;
+  QImage background_;
+  int backgroundKind_ = 0;
+  std::string backgroundPath_;
+  std::uint32_t backgroundGradient_[2] = {0xFFFFFF, 0x000000};
+  QRect roomArea_;
+  bool comingFromLobby_ = false;
 };
 
 // The board view of the current room, or null.

@@ -3,31 +3,80 @@
 #include "gui/dialogs/cursor_manager.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
+#include <algorithm>
 
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
+#include "chess/variants.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
 #include "platform/qt/app_event.h"
+#include "shell/play_rooms.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
 
-constexpr int kRoomLobby = 0;
-constexpr int kRoomLibrary = 5;
-constexpr int kRoomMiniGames = 18;
 constexpr int kThreeChecksWin = 21;
+constexpr std::uint32_t kSessionNoQuickEntry = 0x2000;
+constexpr int kVkPageUp = 33;
+constexpr int kVkPageDown = 34;
 
 MoveEntryState g_entry;
 void (*g_statusSink)(int, const std::string&) = nullptr;
+BoardWindowHooks g_hooks;
+
+template <typename F>
+bool Ask(const F& function) {
+  return function && function();
+}
+
+// A click is taken as a quick-entry move only in plain chess, while no room's
+// own work holds the board and no online session has quick entry off.
+bool QuickEntryAllowed() {
+  if (GameRoomBusy() || Ask(g_hooks.academyRoomBusy) || Ask(g_hooks.kidsRoomBusy)) return false;
+  if (CurrentVariantType() != 0) return false;
+  const RoomCommandServices& online = TheRoomCommandServices();
+  return !(Ask(online.onlineConnected) && online.onlineSessionFlags &&
+           (online.onlineSessionFlags() & kSessionNoQuickEntry) != 0);
+}
+
+// The Windows virtual-key code of a key the board knows (0 for others).
+int VirtualKey(int key) {
+  switch (key) {
+    case Qt::Key_PageUp:
+      return 33;
+    case Qt::Key_PageDown:
+      return 34;
+    case Qt::Key_End:
+      return 35;
+    case Qt::Key_Home:
+      return 36;
+    case Qt::Key_Left:
+      return 37;
+    case Qt::Key_Up:
+      return 38;
+    case Qt::Key_Right:
+      return 39;
+    case Qt::Key_Down:
+      return 40;
+    default:
+      break;
+  }
+  if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return key;
+  return 0;
+}
 
 void ShowStatus(GameRecord* game, const std::string& text) {
   if (Services().CanLocalPlayerMove && !Services().CanLocalPlayerMove(game)) return;
@@ -56,6 +105,10 @@ bool TwoClickMode(BoardView* view) {
 
 MoveEntryState& TheMoveEntryState() {
   return g_entry;
+}
+
+BoardWindowHooks& TheBoardWindowHooks() {
+  return g_hooks;
 }
 
 void SetBoardStatusSink(void (*sink)(int, const std::string&)) {
@@ -93,6 +146,9 @@ BoardWindow::BoardWindow(BoardView* view, QWidget* parent) : QWidget(parent), vi
   setAttribute(Qt::WA_OpaquePaintEvent, false);
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
+  // The right button opens the room's popup itself; Qt's context menu event
+  // would climb to the room window and open it a second time.
+  setContextMenuPolicy(Qt::PreventContextMenu);
   resize(0, 0);
 }
 
@@ -153,6 +209,10 @@ bool BoardWindow::event(QEvent* event) {
       message->setResult(OnFlip(message->wParam()));
       return true;
     }
+    if (message->id() == WM_QV_DISPLAYCHANGED) {
+      message->setResult(OnLayoutChanged(message->wParam() != 0));
+      return true;
+    }
     return false;
   }
   return QWidget::event(event);
@@ -161,13 +221,28 @@ bool BoardWindow::event(QEvent* event) {
 void BoardWindow::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), QColor(0x1C, 0x2A, 0x33));
-  if (view_ != nullptr && view_->IsActive()) view_->Paint(painter);
+  if (view_ == nullptr) return;
+  // The room's background, lined up with the room window around the board.
+  if (!view_->Background().isNull())
+    painter.drawImage(view_->RoomArea().topLeft() - pos(), view_->Background());
+  if (view_->IsActive()) view_->Paint(painter);
 }
 
 void BoardWindow::resizeEvent(QResizeEvent*) {
+  KeepPlace();
   if (view_ == nullptr) return;
   const QRect r(0, 0, width(), height());
   view_->SetViewRect(&r);
+}
+
+void BoardWindow::moveEvent(QMoveEvent*) {
+  KeepPlace();
+}
+
+void BoardWindow::KeepPlace() {
+  // The room layout keeps where the room's board stands (slot 4).
+  if (placing_ || !isVisible() || WindowBySlot(kBoardSlot) != this) return;
+  WindowLayoutCommand(5, kBoardSlot, 0);
 }
 
 void BoardWindow::mousePressEvent(QMouseEvent* event) {
@@ -192,11 +267,18 @@ void BoardWindow::mouseMoveEvent(QMouseEvent* event) {
   OnMouseMove(KeyFlagsOf(event->buttons(), event->modifiers()), event->position().toPoint());
 }
 
+// The board keeps the wheel and the keys it is given: one left unhandled
+// would climb to the room window, which hands keys and the wheel back here.
 void BoardWindow::wheelEvent(QWheelEvent* event) {
-  if (OnWheel(event->angleDelta().y(), event->position().toPoint()) != 0) event->accept();
+  OnWheel(event->angleDelta().y(), event->position().toPoint());
+  event->accept();
 }
 
 void BoardWindow::keyPressEvent(QKeyEvent* event) {
+  event->accept();
+  // Keys with Alt belong to the frame's menus, which take them as shortcuts.
+  if ((event->modifiers() & Qt::AltModifier) != 0) return;
+  if (const int key = VirtualKey(event->key())) OnKeyDown(key);
   const QString text = event->text();
   if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
     OnChar(13);
@@ -204,9 +286,13 @@ void BoardWindow::keyPressEvent(QKeyEvent* event) {
     OnChar(8);
   } else if (text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F) {
     OnChar(text[0].unicode());
-  } else {
-    QWidget::keyPressEvent(event);
   }
+}
+
+void BoardWindow::keyReleaseEvent(QKeyEvent* event) {
+  event->accept();
+  const int key = VirtualKey(event->key());
+  if (key != 0 && view_ != nullptr) view_->CameraKey(key, false);
 }
 
 void BoardWindow::leaveEvent(QEvent*) {
@@ -262,7 +348,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
 
   // Quick entry.
   const BoardOptions& options = *view_->Options();
-  if (options.quickEntry != 0 && OnBoard(square) && IsHumanToMove(game)) {
+  if (options.quickEntry != 0 && QuickEntryAllowed() && OnBoard(square) && IsHumanToMove(game)) {
     MoveRecord move;
     if (MoveByClickedSquare(move, game, square)) {
       move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
@@ -401,6 +487,12 @@ void BoardWindow::OnRButtonDown(int keyFlags, QPoint point) {
       SendBoardEvent(this, kBoardRButtonDown, static_cast<std::uintptr_t>(keyFlags), packed);
   if (result == 0 || result == 2) {
     if (view_ != nullptr) view_->CancelPieceDrag();
+    // The popup's commands go to the main window, which takes the focus.
+    if (QWidget* frame = WindowBySlot(kMainFrameSlot)) {
+      frame->activateWindow();
+      frame->setFocus();
+    }
+    CallRoomPopupHandler(this, keyFlags, packed);
     Capture();
   }
 }
@@ -440,6 +532,41 @@ int BoardWindow::OnWheel(int delta, QPoint point) {
   const int steps = (delta / 120) * 5;
   view_->ContinueDrag(point.x(), point.y() + steps);
   view_->EndDrag();
+  return 1;
+}
+
+int BoardWindow::OnKeyDown(int key) {
+  if (view_ == nullptr || !view_->IsActive() || view_->HeldPiece() != 255) return 0;
+  // A key moves the camera only when a camera drag could start now.
+  if (view_->IsCameraDragging() || !view_->BeginRotateDrag(0, 0)) return 0;
+  view_->EndDrag();
+  view_->CameraKey(key, true);
+  // Nearer or farther: what lies under the pointer changed.
+  if (key == kVkPageUp || key == kVkPageDown)
+    OnMouseMove(KeyFlagsOf(QApplication::mouseButtons(), QApplication::keyboardModifiers()),
+                mapFromGlobal(QCursor::pos()));
+  return 0;
+}
+
+int BoardWindow::OnLayoutChanged(bool restart) {
+  // The room area, cut to the desktop when it no longer fits on it.
+  MessageRect room;
+  WindowLayoutCommand(3, kRoomSlot, reinterpret_cast<std::intptr_t>(&room));
+  const int width = ScreenWidth();
+  const int height = ScreenHeight();
+  if ((width > 0 && room.right - room.left > width) ||
+      (height > 0 && room.bottom - room.top > height)) {
+    WindowPlace cut{room.left, room.top, room.right - room.left, room.bottom - room.top};
+    if (width > 0) cut.width = std::min(cut.width, width);
+    if (height > 0) cut.height = std::min(cut.height, height);
+    WindowLayoutCommand(4, kRoomSlot, reinterpret_cast<std::intptr_t>(&cut));
+  }
+  if (view_ == nullptr) return 1;
+  if (restart) view_->ReloadBoardSet();
+  const QRect r(0, 0, this->width(), this->height());
+  view_->SetViewRect(&r);
+  const int id = view_->RoomId();
+  if (id >= 0 && id < kRoomCount) UpdateRoomBackground(RoomByIndex(id), false);
   return 1;
 }
 

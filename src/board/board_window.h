@@ -7,6 +7,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "chess/board.h"
@@ -43,6 +44,14 @@ class BoardWindow : public QWidget {
   int OnGameEvent(int code, GameRecord* game);
   int OnFlip(std::uintptr_t wParam);
   int OnCaptureLost();
+  // A key (Windows virtual-key code) for the keyboard camera; answers 0.
+  int OnKeyDown(int key);
+  // The display or the room area changed (restart: a display change, the
+  // board set is loaded again); answers 1.
+  int OnLayoutChanged(bool restart);
+  // While the room places the board window its place is the layout's own and
+  // is not written back to slot 4.
+  void SetPlacing(bool placing) { placing_ = placing; }
 
  protected:
   bool event(QEvent* event) override;
@@ -53,6 +62,8 @@ class BoardWindow : public QWidget {
   void mouseMoveEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void moveEvent(QMoveEvent* event) override;
   void leaveEvent(QEvent* event) override;
 
  private:
@@ -61,9 +72,11 @@ class BoardWindow : public QWidget {
   bool HasMouseCapture() const { return captured_; }
   void Capture();
   void ReleaseCapture();
+  void KeepPlace();
 
   BoardView* view_;
   bool captured_ = false;
+  bool placing_ = false;
   int cursorKind_ = 2;
 };
 
@@ -90,5 +103,13 @@ void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int co
 
 // Where the board window shows its texts (status line 0); empty: nowhere.
 void SetBoardStatusSink(void (*sink)(int line, const std::string& text));
+
+// What the board window asks of the rooms above it before it takes a click as
+// a quick-entry move; an empty entry answers false.
+struct BoardWindowHooks {
+  std::function<bool()> academyRoomBusy;  // the academy's lesson holds the board
+  std::function<bool()> kidsRoomBusy;     // the kids room's activity holds the board
+};
+BoardWindowHooks& TheBoardWindowHooks();
 
 }  // namespace qv

@@ -71,6 +71,8 @@ class DisplayBoard {
   virtual int GetRotation() const = 0;
   virtual void UpdateCamera(std::uint32_t flags) = 0;
   virtual int DistanceClass() const = 0;
+  // The keyboard camera: a key (Windows virtual-key code) goes down or up.
+  virtual void CameraKey(int key, bool down) = 0;
 
   // Drags: begin answers whether the drag starts; later steps answer false.
   virtual bool DragPan(int x, int y, bool begin) = 0;

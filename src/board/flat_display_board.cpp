@@ -311,6 +311,7 @@ void FlatDisplayBoard::Resize(const QRect* rect) {
     viewHeight_ = view_->Window()->height();
   }
   pixmapSide_ = 0;
+  ClampOffset();
   UpdateCamera(0x8000);
 }
 
@@ -333,9 +334,17 @@ QRect FlatDisplayBoard::BoardScreenRect() const {
 }
 
 void FlatDisplayBoard::SetBoardOffset(int x, int y, bool /*centred*/) {
-  offsetX_ = std::clamp(x, -viewWidth_ / 2, viewWidth_ / 2);
-  offsetY_ = std::clamp(y, -viewHeight_ / 2, viewHeight_ / 2);
+  offsetX_ = x;
+  offsetY_ = y;
+  ClampOffset();
   Update();
+}
+
+// The board's centre stays inside the view; a view without a size yet (a
+// board made before its window is placed) keeps the offset it was given.
+void FlatDisplayBoard::ClampOffset() {
+  if (viewWidth_ > 0) offsetX_ = std::clamp(offsetX_, -viewWidth_ / 2, viewWidth_ / 2);
+  if (viewHeight_ > 0) offsetY_ = std::clamp(offsetY_, -viewHeight_ / 2, viewHeight_ / 2);
 }
 
 void FlatDisplayBoard::GetBoardOffset(int& x, int& y, bool /*centred*/) const {
@@ -351,6 +360,35 @@ void FlatDisplayBoard::SetBoardSize(int size) {
 
 void FlatDisplayBoard::UpdateCamera(std::uint32_t /*flags*/) {
   Update();
+}
+
+void FlatDisplayBoard::CameraKey(int key, bool down) {
+  if (!down || !loaded_) return;
+  constexpr int kPageUp = 33, kPageDown = 34, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+  constexpr int kStep = 8;  // pixels a key moves the board
+  const int zoom = std::max(boardSize_ / 20, 1);
+  switch (key) {
+    case kPageUp:
+      SetBoardSize(boardSize_ - zoom);
+      break;
+    case kPageDown:
+      SetBoardSize(boardSize_ + zoom);
+      break;
+    case kLeft:
+      SetBoardOffset(offsetX_ - kStep, offsetY_, false);
+      break;
+    case kRight:
+      SetBoardOffset(offsetX_ + kStep, offsetY_, false);
+      break;
+    case kUp:
+      SetBoardOffset(offsetX_, offsetY_ - kStep, false);
+      break;
+    case kDown:
+      SetBoardOffset(offsetX_, offsetY_ + kStep, false);
+      break;
+    default:
+      break;
+  }
 }
 
 QPointF FlatDisplayBoard::LogicalToScreen(double file, double row) const {

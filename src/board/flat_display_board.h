@@ -78,6 +78,9 @@ class FlatDisplayBoard : public DisplayBoard {
   int GetRotation() const override { return 0; }
   void UpdateCamera(std::uint32_t flags) override;
   int DistanceClass() const override { return 1; }
+  // Page Up and Page Down bring the board nearer and farther, the arrow keys
+  // move it; a flat board neither tilts nor turns.
+  void CameraKey(int key, bool down) override;
 
   bool DragPan(int x, int y, bool begin) override;
   bool DragZoom(int x, int y, bool begin) override;
@@ -103,6 +106,7 @@ class FlatDisplayBoard : public DisplayBoard {
 
  private:
   bool BeginCameraDrag(int x, int y);
+  void ClampOffset();
   struct Figure;
   struct Slide;
   Figure* AsFigure(PieceFigure* figure) const;

@@ -16,12 +16,14 @@
 #include "gui/dialogs/modal_game_pause.h"
 #include "gui/media_standins.h"
 #include "gui/skin/gui_skin.h"
+#include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_system.h"
 #include "shell/startup.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 
@@ -85,6 +87,26 @@ void InstallDefaultServices() {
     ticker.ClockTick(now, CurrentGame());
   };
   SetRoomServices(std::move(rooms));
+
+  // A log-off keeps every room's players and board options with the user.
+  TheUserHooks().beforeLogOff = SaveAllRoomSettings;
+
+  // The window table's calls into the frame: the room area follows the frame's
+  // client area (what the frame's menu bar and status bar leave of it).
+  WindowTableHooks table;
+  table.currentRoom = CurrentRoomId;
+  table.setLobbyMaximised = [](bool maximised) {
+    if (MainFrame* frame = TheMainFrame()) frame->setLobbyMaximised(maximised);
+  };
+  table.setRoomRect = [](const MessageRect&) {
+    RoomWindow* room = TheRoomWindow();
+    if (room == nullptr) return;
+    const QRect area = room->geometry();
+    const MessageRect rect{area.left(), area.top(), area.left() + area.width(),
+                           area.top() + area.height()};
+    SendAppMessage(room, WM_QV_SETROOMRECT, 0, reinterpret_cast<std::intptr_t>(&rect));
+  };
+  SetWindowTableHooks(std::move(table));
 
   MainFrameServices frame;
   frame.showMessageBox = ShowMessageBox;

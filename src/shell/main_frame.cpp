@@ -494,6 +494,15 @@ void PostStatusProgress(int percent) {
   PostAppMessage(TheMainFrame(), WM_QV_PROGRESS, 1, percent);
 }
 
+void SetShortcutsPage(int room, int page, const std::string& bitmap) {
+  QWidget* panel = WindowBySlot(kShortcutsSlot);
+  if (panel == nullptr) return;
+  panel->setProperty("shortcutRoom", room);
+  panel->setProperty("shortcutPage", page);
+  panel->setProperty("shortcutBitmap", QString::fromStdString(bitmap));
+  panel->update();
+}
+
 void InstallModalHooks() {
   SetOutermostModalHook([](bool enable) {
     MainFrame* frame = TheMainFrame();

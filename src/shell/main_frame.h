@@ -143,6 +143,10 @@ void HideStatusText();
 void ShowStatusProgress(int percent);
 void PostStatusProgress(int percent);
 
+// A room's shortcut tile (page template and background picture) on the
+// Shortcuts panel of slot 12; nothing while no panel is registered there.
+void SetShortcutsPage(int room, int page, const std::string& bitmap);
+
 // Takes the frame's modal-phase part: menus, accelerators, tool windows.
 void InstallModalHooks();
 

@@ -99,6 +99,13 @@ PlayRoomServices& ThePlayRoomServices() {
   return State().services;
 }
 
+bool GameRoomBusy() {
+  const int current = CurrentRoomId();
+  if (current != kRoomGame && current != kRoomSetupBoard) return false;
+  const PlayRoomData* data = DataOf(RoomByIndex(current));
+  return data != nullptr && data->simultaneous;
+}
+
 bool IsStartRoomReady() {
   return State().startRoomReady;
 }
@@ -156,6 +163,9 @@ PlayRoomData* SetUpPlayRoom(RoomInfo* room) {
   room->command = [](QWidget* window, int command, std::intptr_t parameter) {
     const auto& handle = PlayServices().handleGameCommand;
     return handle ? handle(window, command, parameter) : 0;
+  };
+  room->popup = [](QWidget* window, int flags, std::intptr_t argument) {
+    Call(PlayServices().showPopup, window, flags, argument);
   };
   room->destroy = DestroyPlayRoom;
   delete room->menu;

@@ -31,6 +31,8 @@ struct PlayRoomData {
 struct PlayRoomServices {
   // The play rooms' own commands (New Game, Load, ...): 1 when handled.
   std::function<int(QWidget* window, int command, std::intptr_t parameter)> handleGameCommand;
+  // The play rooms' popup menu (a right click on the board or a tool window).
+  std::function<void(QWidget* window, int flags, std::intptr_t argument)> showPopup;
   // The room's board view: created (with the room's board set), its options
   // loaded from a section of the settings and its camera updated, saved, hidden.
   std::function<void(RoomInfo* room)> createRoomBoardView;
@@ -67,6 +69,10 @@ struct PlayRoomServices {
 };
 void SetPlayRoomServices(PlayRoomServices services);
 PlayRoomServices& ThePlayRoomServices();
+
+// In a play room while a simultaneous exhibition runs there: quick entry and
+// the hover preview are off.
+bool GameRoomBusy();
 
 bool IsStartRoomReady();
 void SetStartRoomReady(bool ready);

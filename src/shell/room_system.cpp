@@ -1,11 +1,13 @@
 #include "shell/room_system.h"
 
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -15,7 +17,9 @@
 #include "game/game_record.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
+#include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
+#include "shell/room_commands.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -23,6 +27,7 @@ namespace {
 
 constexpr int kAnswerTimerMs = 250;
 constexpr int kOnlineTimerMs = 100;
+constexpr int kProposedTutorialSlot = 45;
 
 struct Rooms {
   std::array<std::unique_ptr<RoomInfo>, kRoomCount> records;
@@ -192,6 +197,12 @@ int SwitchRoom(int room) {
     frame->ApplySizeRules();
     SetStatusBarParts(frame, frame->width());
   }
+  // 14: the tutorial proposal stays only beside the game room's tutorial panel
+  // (or for a beginner, whose entry shows both).
+  if (room == kRoomGame && BeginnerMode() == 0) {
+    const auto& shown = TheRoomCommandServices().tutorialPanelShown;
+    if (!(shown && shown(kRoomGame))) ShowWindowSlot(kProposedTutorialSlot, kShowHide);
+  }
 
   // 15-17: background and board view.
   if (info != nullptr) {
@@ -212,13 +223,32 @@ int SwitchRoom(int room) {
   }
   Call(services.updateRoomMenus);
 
-  // 22-24: the room's game on its board, the board window in slot 4.
+  // 21, 22: the room's game on its board; a layout file read while the room
+  // was not shown gives its board a new place first.
+  GameRecord* game = GameOfRoom(room);
+  if (info != nullptr && info->boardView != nullptr) {
+    if (services.boardFromLobby) services.boardFromLobby(info, old == kRoomLobby);
+    if (game != nullptr) {
+      if (info->layoutChanged) {
+        if (services.reloadBoardPlacement) services.reloadBoardPlacement(info);
+        if (rooms.window) rooms.window->update();
+        if (services.loadRoomWallpaper) services.loadRoomWallpaper(info);
+        UpdateRoomBackground(info, false);
+        info->layoutChanged = false;
+      } else if (services.notifyBoardView) {
+        services.notifyBoardView(info);
+      }
+      if (services.setBoardPosition) services.setBoardPosition(info, game);
+    }
+  }
+  // 23, 24: the shortcut tile, the background, the board window in slot 4.
   if (info != nullptr) {
+    if (info->shortcutTile != 0)
+      SetShortcutsPage(room, static_cast<int>(info->shortcutTile), info->tileName);
     UpdateRoomBackground(info, false);
     if (info->boardView != nullptr && services.showBoardView) services.showBoardView(info);
   }
   // 26: every panel hears of the room's game.
-  GameRecord* game = GameOfRoom(room);
   BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
                     false);
   if (frame != nullptr) {
@@ -227,6 +257,46 @@ int SwitchRoom(int room) {
     if (QWidget* board = WindowBySlot(kBoardSlot)) board->setFocus();
   }
   return room;
+}
+
+void CallRoomPopupHandler(QWidget* window, int flags, std::intptr_t argument) {
+  RoomInfo* room = CurrentRoom();
+  if (room != nullptr && room->popup) room->popup(window, flags, argument);
+}
+
+namespace {
+RoomPlayer PlayerOf(const EngineSlot& slot) {
+  RoomPlayer player;
+  player.name = slot.name;
+  player.role = slot.role;
+  player.kind = slot.kind;
+  player.timeControlKind = slot.timeControl.type;
+  player.mainTime = slot.timeControl.base;
+  player.secondValue = slot.timeControl.movesOrIncrement;
+  player.thirdValue = slot.timeControl.secondPeriod;
+  return player;
+}
+}  // namespace
+
+void SaveAllRoomSettings() {
+  RoomServices& services = TheRooms().services;
+  const int current = CurrentRoomId();
+  // The lobby keeps nothing of its own.
+  for (int id = kRoomLobby + 1; id < kRoomCount; ++id) {
+    RoomInfo* room = RoomByIndex(id);
+    if (room == nullptr || !room->setUp) continue;
+    if (room->saveVeto && room->saveVeto(id, id == current) != 0) continue;
+    if (const GameRecord* game = GameOfRoom(id)) {
+      // In memo mode the players are those of the linked copy.
+      if (game->memoModeOn != 0 && game->linkedGame != nullptr) game = game->linkedGame;
+      const RoomPlayer white = PlayerOf(game->white);
+      const RoomPlayer black = PlayerOf(game->black);
+      SaveRoomPlayers(&white, &black, id);
+    }
+    if (room->boardView != nullptr && services.saveBoardSettings) services.saveBoardSettings(room);
+  }
+  SaveSettings();
+  Call(services.saveDatabaseRoomSettings);
 }
 
 // ---- Room window ---------------------------------------------------------------
@@ -273,10 +343,12 @@ bool RoomWindow::event(QEvent* event) {
   auto* message = static_cast<AppMessageEvent*>(event);
   switch (message->id()) {
     case WM_QV_SETROOMRECT: {
-      // The room area as given; the frame's layout sizes the window itself.
+      // The room area: the window takes its size where it stands, and the
+      // area is kept in slot 1 after the resize has recorded the window's own.
       if (const auto* rect = reinterpret_cast<const MessageRect*>(message->lParam())) {
-        WindowPlace place{rect->left, rect->top, rect->right - rect->left,
-                          rect->bottom - rect->top};
+        const WindowPlace place{rect->left, rect->top, rect->right - rect->left,
+                                rect->bottom - rect->top};
+        resize(std::max(place.width, 0), std::max(place.height, 0));
         WindowLayoutCommand(4, kRoomSlot, reinterpret_cast<std::intptr_t>(&place));
       }
       message->setResult(0);
@@ -298,18 +370,33 @@ bool RoomWindow::event(QEvent* event) {
 
 bool SendToBoardWindow(QWidget* from, QEvent* event) {
   // An event the board leaves unhandled goes up to its parents, which would
-  // hand it back: while one is on its way, the parents let it pass.
+  // hand it back: while one is on its way it stops at the first parent, and
+  // once handed on it climbs no further, so the board sees it once.
   static bool sending = false;
   QWidget* board = WindowBySlot(kBoardSlot);
   if (board == nullptr || board == from) return false;
   if (sending) {
-    event->ignore();
+    event->accept();
     return true;
   }
   sending = true;
   QCoreApplication::sendEvent(board, event);
   sending = false;
+  event->accept();
   return true;
+}
+
+void RoomWindow::contextMenuEvent(QContextMenuEvent* event) {
+  // The board and the tool windows send their right clicks here; the point
+  // goes on relative to the room window, packed as y in the high word.
+  const QPoint p = event->pos();
+  CallRoomPopupHandler(this, 0, (static_cast<std::intptr_t>(p.y()) << 16) | (p.x() & 0xFFFF));
+  event->accept();
+}
+
+void RoomWindow::setBackground(const QImage& image, bool keepOld) {
+  previous_ = keepOld ? background_ : QImage();
+  background_ = image;
 }
 
 void RoomWindow::paintEvent(QPaintEvent*) {
@@ -361,7 +448,7 @@ RoomWindow* TheRoomWindow() {
   return TheRooms().window;
 }
 
-int UpdateRoomBackground(RoomInfo* room, bool /*keepOld*/) {
+int UpdateRoomBackground(RoomInfo* room, bool keepOld) {
   RoomWindow* window = TheRooms().window;
   if (room == nullptr || window == nullptr) return 0;
   const QSize size = window->size();
@@ -377,7 +464,14 @@ int UpdateRoomBackground(RoomInfo* room, bool /*keepOld*/) {
     gradient.setColorAt(1, FromRgb(room->gradient[1]));
     painter.fillRect(image.rect(), gradient);
   }
-  window->setBackground(image);
+  window->setBackground(image, keepOld);
+  // The current room's board draws the background behind itself.
+  RoomServices& services = TheRooms().services;
+  if (room == CurrentRoom() && room->boardView != nullptr && services.setBoardBackground) {
+    if (room->wallpaperKind == 0) room->wallpaper = image;
+    services.setBoardBackground(room, room->id == kRoomLobby ? nullptr : &image,
+                                QRect(QPoint(0, 0), size));
+  }
   window->update();
   return 1;
 }

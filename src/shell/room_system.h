@@ -23,6 +23,7 @@ class QTimer;
 namespace qv {
 
 class BoardView;  // the board windows' view of a room
+struct GameRecord;
 
 inline constexpr int kNoRoomYet = 9999;
 
@@ -103,6 +104,21 @@ struct RoomServices {
   std::function<void()> updateRoomMenus;
   std::function<void(RoomInfo* room)> showBoardView;  // registers slot 4 and shows it
   std::function<void(RoomInfo* room)> freeBoardView;
+  // The board view's coming-from-the-lobby flag.
+  std::function<void(RoomInfo* room, bool fromLobby)> boardFromLobby;
+  // The room's board size, tilt, rotation and offset read again from the
+  // current layout file (it changed while the room was not shown).
+  std::function<void(RoomInfo* room)> reloadBoardPlacement;
+  std::function<void(RoomInfo* room)> notifyBoardView;
+  std::function<void(RoomInfo* room, GameRecord* game)> setBoardPosition;
+  // The room's background for the board (null: none, as in the lobby) and the
+  // room area in the room window's coordinates.
+  std::function<void(RoomInfo* room, const QImage* background, const QRect& roomArea)>
+      setBoardBackground;
+  // Settings kept at log-off: the room's board options in its section, and
+  // the database room's own settings.
+  std::function<void(RoomInfo* room)> saveBoardSettings;
+  std::function<void()> saveDatabaseRoomSettings;
   // Room window timers.
   std::function<bool()> createAnswerQueue;
   std::function<void()> destroyAnswerQueue;
@@ -130,6 +146,15 @@ void SetCurrentRoomId(int room);
 // Answers the room now current (the old one when the switch was refused).
 int SwitchRoom(int room);
 
+// The current room's popup menu (a right click on its board or a tool
+// window); nothing when the room has no popup callback.
+void CallRoomPopupHandler(QWidget* window, int flags, std::intptr_t argument);
+
+// At log-off: the players of every set-up room's game (rooms 1 to 18, unless
+// the room vetoes), the rooms' board options, the settings record and the
+// database room's settings.
+void SaveAllRoomSettings();
+
 // The room window: a child of the main frame.
 class RoomWindow : public QWidget {
   Q_OBJECT
@@ -139,8 +164,11 @@ class RoomWindow : public QWidget {
 
   int roomId() const { return roomId_; }
   void setRoomId(int room) { roomId_ = room; }
-  void setBackground(const QImage& image) { background_ = image; }
+  // keepOld: the background it replaces stays available (previousBackground)
+  // for whoever still draws it; otherwise it is let go.
+  void setBackground(const QImage& image, bool keepOld = false);
   const QImage& background() const { return background_; }
+  const QImage& previousBackground() const { return previous_; }
   // Timer 1: engine answers and clocks; timer 13: online services.
   void RunAnswerTimer();
   void RunOnlineTimer();
@@ -149,6 +177,7 @@ class RoomWindow : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void keyReleaseEvent(QKeyEvent* event) override;
@@ -159,6 +188,7 @@ class RoomWindow : public QWidget {
  private:
   int roomId_ = kNoRoomYet;
   QImage background_;
+  QImage previous_;
   QTimer* answerTimer_ = nullptr;
   QTimer* onlineTimer_ = nullptr;
 };
@@ -168,7 +198,9 @@ int CreateRoomWindow(QWidget* mainFrame);
 RoomWindow* TheRoomWindow();
 
 // Builds the room's background for the room window's size from its
-// wallpaper; 0 (nothing changed) for an empty size.
+// wallpaper; 0 (nothing changed) for an empty size. When the room is current
+// and has a board view, the board gets the background (none in the lobby)
+// and the room area; a gradient becomes the room's wallpaper picture.
 int UpdateRoomBackground(RoomInfo* room, bool keepOld);
 
 // The room names as the stand-in pages show them.

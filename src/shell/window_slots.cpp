@@ -331,6 +331,12 @@ void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
       StoreRect(s, moved);
       PlaceWindow(window, moved, true);
     }
+    // The frame's own windows (room, navigation bar, board) move with it; their
+    // places are kept in screen coordinates too.
+    for (int slot = kRoomSlot; slot < kFirstToolSlot; ++slot) {
+      SlotLayout& s = Current(slot);
+      if (!IsEmpty(s)) StoreRect(s, ToQRect(s).translated(offset));
+    }
   }
   StoreRect(Current(kMainFrameSlot), frameRect);
 }

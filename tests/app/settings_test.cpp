@@ -268,6 +268,18 @@ TEST_F(SettingsTest, RoomPlayers) {
   EXPECT_EQ(RoomEngineName(kGameRoom, 16), "Quorvane");
   EXPECT_EQ(RoomSectionName(25), nullptr);
   EXPECT_STREQ(RoomSectionName(18), "minigamesroom");
+  // -1 names the current room's section, none while no room is current.
+  EXPECT_EQ(RoomSectionName(kCurrentRoomSection), nullptr);
+  int records[2] = {};
+  AppState* state = TheAppState();
+  state->rooms[7] = reinterpret_cast<RoomInfo*>(&records[0]);
+  state->rooms[15] = reinterpret_cast<RoomInfo*>(&records[1]);
+  state->currentRoom = state->rooms[15];
+  EXPECT_STREQ(RoomSectionName(kCurrentRoomSection), "setupboardroom");
+  state->currentRoom = state->rooms[7];
+  EXPECT_STREQ(RoomSectionName(kCurrentRoomSection), "puzzleroom");
+  state->currentRoom = nullptr;
+  state->rooms[7] = state->rooms[15] = nullptr;
   EXPECT_EQ(RoomDataDir(kGameRoom), "Data\\AnimRooms");
 }
 

@@ -2,6 +2,7 @@
 // offscreen platform: drag and drop, two clicks, refused moves, promotion,
 // typed and quick entry.
 #include <gtest/gtest.h>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -12,8 +13,13 @@
 #include "board/flat_display_board.h"
 #include "board/promotion_chooser.h"
 #include "board_fixture.h"
+#include "chess/variants.h"
 #include "game/game_cursor.h"
 #include "game/submit_move.h"
+#include "platform/qt/app_event.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -231,6 +237,217 @@ TEST_F(MoveEntry, EventHandlerTakesTheMove) {
   EXPECT_EQ(seen, 7);
   EXPECT_EQ(MoveCount(game()), 0);
   EXPECT_EQ(view_->PieceAt(kE2), kWhite | kPawn);
+}
+
+TEST_F(MoveEntry, QuickEntryWaitsForPlainChessAndAFreeBoard) {
+  view_->Options()->quickEntry = 1;
+  bool academyBusy = false, kidsBusy = false, connected = false;
+  std::uint32_t sessionFlags = 0;
+  TheBoardWindowHooks().academyRoomBusy = [&] { return academyBusy; };
+  TheBoardWindowHooks().kidsRoomBusy = [&] { return kidsBusy; };
+  TheRoomCommandServices().onlineConnected = [&] { return connected; };
+  TheRoomCommandServices().onlineSessionFlags = [&] { return sessionFlags; };
+  const struct {
+    const char* what;
+    int variant;
+    bool academy, kids, online;
+    std::uint32_t flags;
+    bool plays;
+  } kCases[] = {
+      {"a variant", 3, false, false, false, 0, false},
+      {"the academy's lesson", 0, true, false, false, 0, false},
+      {"the kids room's activity", 0, false, true, false, 0, false},
+      {"a session without quick entry", 0, false, false, true, 0x2000, false},
+      {"the flag without a connection", 0, false, false, false, 0x2000, true},
+      {"an online session that allows it", 0, false, false, true, 0x100, true},
+  };
+  for (const auto& c : kCases) {
+    Close();
+    Open(nullptr);
+    view_->Options()->quickEntry = 1;
+    SetCurrentVariantType(c.variant);
+    academyBusy = c.academy;
+    kidsBusy = c.kids;
+    connected = c.online;
+    sessionFlags = c.flags;
+    Click(kE4);  // only e2-e4 reaches e4
+    EXPECT_EQ(MoveCount(game()), c.plays ? 1 : 0) << c.what;
+  }
+  SetCurrentVariantType(0);
+  TheBoardWindowHooks() = {};
+  TheRoomCommandServices().onlineConnected = {};
+  TheRoomCommandServices().onlineSessionFlags = {};
+}
+
+TEST_F(MoveEntry, KeysMoveTheCameraOnlyWhileTheBoardIsFree) {
+  window_->setFocus();
+  const int size = view_->BoardSize();
+  QTest::keyClick(window_, Qt::Key_PageUp);
+  EXPECT_LT(view_->BoardSize(), size);  // nearer
+  QTest::keyClick(window_, Qt::Key_PageDown);
+  QTest::keyClick(window_, Qt::Key_PageDown);
+  EXPECT_GT(view_->BoardSize(), size);
+  int x = 0, y = 0;
+  QTest::keyClick(window_, Qt::Key_Right);
+  QTest::keyClick(window_, Qt::Key_Up);
+  view_->GetBoardOffset(x, y);
+  EXPECT_GT(x, 0);
+  EXPECT_LT(y, 0);
+  EXPECT_EQ(window_->OnKeyDown(39), 0);
+
+  // Not while a piece is held, nor while the view is inactive.
+  int heldX = 0, heldY = 0;
+  view_->GetBoardOffset(x, y);
+  QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
+  ASSERT_EQ(view_->HeldPieceSquare(), kE2);
+  QTest::keyClick(window_, Qt::Key_Right);
+  view_->GetBoardOffset(heldX, heldY);
+  EXPECT_EQ(heldX, x);
+  QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
+  view_->Deactivate();
+  QTest::keyClick(window_, Qt::Key_Right);
+  view_->GetBoardOffset(heldX, heldY);
+  EXPECT_EQ(heldX, x);
+  view_->Activate();
+  // Typed moves still arrive with the camera keys in place.
+  QTest::keyClicks(window_, "e4");
+  EXPECT_EQ(MoveCount(game()), 1);
+}
+
+TEST_F(MoveEntry, ARightClickPutsThePieceBackAndOpensTheRoomsPopup) {
+  // A parent that got Qt's context menu event would open the popup once more.
+  class Parent : public QWidget {
+   public:
+    int contextMenus = 0;
+
+   protected:
+    void contextMenuEvent(QContextMenuEvent* event) override {
+      ++contextMenus;
+      event->accept();
+    }
+  } parent;
+  parent.resize(420, 420);
+  window_->setParent(&parent);
+  window_->setGeometry(0, 0, 400, 400);
+  parent.show();
+  QWidget frame;
+  frame.setFocusPolicy(Qt::StrongFocus);
+  frame.show();
+  ResetWindowTable();
+  RegisterWindow(kMainFrameSlot, &frame);
+  ASSERT_TRUE(CreateRooms());
+  struct Popup {
+    int calls = 0;
+    int flags = 0;
+    std::intptr_t argument = 0;
+    bool pieceBack = false;
+  } popup;
+  CurrentRoom()->popup = [&](QWidget* window, int flags, std::intptr_t argument) {
+    EXPECT_EQ(window, window_);
+    ++popup.calls;
+    popup.flags = flags;
+    popup.argument = argument;
+    popup.pieceBack = view_->HeldPiece() == 255 && view_->PieceAt(kE2) == (kWhite | kPawn);
+  };
+
+  QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
+  ASSERT_EQ(view_->HeldPieceSquare(), kE2);
+  const QPoint at = At(kE4);
+  QTest::mousePress(window_, Qt::RightButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window_, Qt::RightButton, Qt::NoModifier, at);
+  EXPECT_EQ(popup.calls, 1);
+  EXPECT_TRUE(popup.pieceBack);
+  EXPECT_EQ(popup.argument, (static_cast<std::intptr_t>(at.y()) << 16) | at.x());
+  EXPECT_EQ(frame.focusWidget(), &frame);  // the popup's commands go to the main window
+  EXPECT_EQ(MoveCount(game()), 0);
+  // Qt's own context menu event for the click stays in the board window.
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, window_->mapToGlobal(at));
+  QApplication::sendEvent(window_, &menu);
+  EXPECT_EQ(parent.contextMenus, 0);
+
+  // An event handler that takes the click (1) keeps the popup closed.
+  view_->SetEventHandler([](BoardWindow*, std::uint32_t event, std::uintptr_t, std::intptr_t,
+                            std::intptr_t) { return event == kBoardRButtonDown ? 1 : 0; },
+                         0);
+  QTest::mousePress(window_, Qt::RightButton, Qt::NoModifier, at);
+  QTest::mouseRelease(window_, Qt::RightButton, Qt::NoModifier, at);
+  EXPECT_EQ(popup.calls, 1);
+  view_->SetEventHandler(nullptr, 0);
+  window_->setParent(nullptr);
+  FreeRooms();
+  RegisterWindow(kMainFrameSlot, nullptr);
+}
+
+TEST_F(MoveEntry, TheBoardWindowsPlaceIsKeptInTheRoomLayout) {
+  QWidget room;
+  room.setGeometry(50, 60, 600, 500);
+  window_->setParent(&room);
+  room.show();
+  ResetWindowTable();
+  RegisterWindow(kBoardSlot, window_);
+  window_->setGeometry(20, 30, 300, 200);
+  MessageRect kept;
+  WindowLayoutCommand(3, kBoardSlot, reinterpret_cast<std::intptr_t>(&kept));
+  const QRect screen = WindowScreenRect(window_);
+  EXPECT_EQ(kept.left, screen.left());
+  EXPECT_EQ(kept.top, screen.top());
+  EXPECT_EQ(kept.right, screen.left() + 300);
+  EXPECT_EQ(kept.bottom, screen.top() + 200);
+  // The room placing its board from the layout does not write the place back.
+  window_->SetPlacing(true);
+  window_->setGeometry(0, 0, 100, 100);
+  window_->SetPlacing(false);
+  WindowLayoutCommand(3, kBoardSlot, reinterpret_cast<std::intptr_t>(&kept));
+  EXPECT_EQ(kept.right, screen.left() + 300);
+  RegisterWindow(kBoardSlot, nullptr);
+  window_->setParent(nullptr);
+}
+
+TEST_F(MoveEntry, TheRoomsBackgroundShowsAroundTheBoardLinedUpWithTheRoom) {
+  QWidget room;
+  room.resize(420, 420);
+  window_->setParent(&room);
+  window_->setGeometry(10, 10, 400, 400);
+  room.show();
+  QImage background(420, 420, QImage::Format_RGB32);
+  background.fill(Qt::blue);
+  for (int y = 10; y < 20; ++y)
+    for (int x = 10; x < 20; ++x)
+      background.setPixelColor(x, y, Qt::green);
+  const std::uint32_t gradient[2] = {0xFFFFFF, 0};
+  view_->SetRoomArea(QRect(0, 0, 420, 420));
+  view_->SetBackground(&background, 1, "Pawns.bmp", gradient);
+  const QImage shown = window_->grab().toImage();
+  EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::green));
+  EXPECT_EQ(shown.pixelColor(15, 2), QColor(Qt::blue));
+  EXPECT_EQ(view_->BackgroundKind(), 1);
+  EXPECT_EQ(view_->BackgroundPath(), "Pawns.bmp");
+  // None (the lobby): the board's own colour again.
+  view_->SetBackground(nullptr, 0, "", gradient);
+  EXPECT_NE(window_->grab().toImage().pixelColor(2, 2), QColor(Qt::green));
+  window_->setParent(nullptr);
+}
+
+TEST_F(MoveEntry, ADisplayChangeCutsTheRoomAreaToTheDesktop) {
+  ResetWindowTable();
+  ASSERT_GT(ScreenWidth(), 0);
+  const WindowPlace wide{0, 0, ScreenWidth() + 300, ScreenHeight() + 200};
+  WindowLayoutCommand(4, kRoomSlot, reinterpret_cast<std::intptr_t>(&wide));
+  EXPECT_EQ(SendAppMessage(window_, WM_QV_DISPLAYCHANGED, 1, 0), 1);
+  MessageRect room;
+  WindowLayoutCommand(3, kRoomSlot, reinterpret_cast<std::intptr_t>(&room));
+  EXPECT_EQ(room.right - room.left, ScreenWidth());
+  EXPECT_EQ(room.bottom - room.top, ScreenHeight());
+  // The board set came back from its pack and still draws the position.
+  EXPECT_TRUE(view_->Display()->IsActive());
+  EXPECT_EQ(view_->PieceAt(kE2), kWhite | kPawn);
+  // An area that fits stays as it is.
+  const WindowPlace fits{5, 5, 200, 100};
+  WindowLayoutCommand(4, kRoomSlot, reinterpret_cast<std::intptr_t>(&fits));
+  SendAppMessage(window_, WM_QV_DISPLAYCHANGED, 0, 0);
+  WindowLayoutCommand(3, kRoomSlot, reinterpret_cast<std::intptr_t>(&room));
+  EXPECT_EQ(room.right, 205);
+  EXPECT_EQ(room.bottom, 105);
 }
 
 }  // namespace

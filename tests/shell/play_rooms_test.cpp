@@ -15,6 +15,7 @@
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/accelerators.h"
+#include "shell/install_shell.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
 #include "shell/play_rooms.h"
@@ -275,6 +276,102 @@ TEST_F(PlayRoomTest, AnOpenSetUpDialogTakesTheMenuAndKeysWhileTheRoomIsShown) {
   EXPECT_FALSE(dialog.isVisible());
   EXPECT_TRUE(frame->menuBar()->isEnabled());
   static_cast<PlayRoomData*>(RoomByIndex(kRoomGame)->roomData)->setUpDialog = nullptr;
+}
+
+TEST_F(PlayRoomTest, TheOpponentAndTimeControlOfEachRoomOutliveALogOff) {
+  // The shell's own wiring: a log-off saves every room's settings.
+  InstallDefaultServices();
+  InstallPlayRooms();
+  std::vector<int> boardsSaved;
+  TheRoomServices().saveBoardSettings = [&](RoomInfo* room) {
+    boardsSaved.push_back(static_cast<int>(room->id));
+  };
+  int board = 0;  // stands for a room's board view
+  SwitchRoom(kRoomLobby);
+  const std::string user = CurrentUserName();
+  const std::string ini = UserIniPath();
+  WriteProfileString(ini, "board_settings", "quick_entry", "1");
+  SwitchRoom(kRoomSetupBoard);
+  SwitchRoom(kRoomGame);
+  RoomInfo* room = RoomByIndex(kRoomGame);
+  room->boardView = reinterpret_cast<BoardView*>(&board);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  game->white.name = user;
+  game->white.kind = kHumanPlayer;
+  game->white.timeControl = TimeControl{5, 300000, 2000, 0};
+  game->black.name = "Orlin";
+  game->black.kind = kEnginePlayer;
+  game->black.timeControl = TimeControl{0, 600000, 40, 120000};
+  // The set-up room declines: its keys stay as they were.
+  RoomByIndex(kRoomSetupBoard)->saveVeto = [](int, bool isCurrent) { return isCurrent ? 0 : 1; };
+  GameOfRoom(kRoomSetupBoard)->black.name = "Vetoed";
+
+  ASSERT_EQ(LogOffUser(), 1);
+  EXPECT_EQ(GetProfileString(ini, "gameroom", "black_player_name", "", 259), "Orlin");
+  EXPECT_EQ(GetProfileString(ini, "gameroom", "black_player", "", 259), "1 600000 40 0 120000");
+  EXPECT_EQ(GetProfileString(ini, "gameroom", "white_player", "", 259), "0 300000 2000 5 0");
+  EXPECT_EQ(GetProfileString(ini, "setupboardroom", "black_player_name", "", 259), "");
+  EXPECT_EQ(boardsSaved, std::vector<int>{kRoomGame});
+
+  // The next start reads them back for the room's new game.
+  ASSERT_EQ(SwitchUser(user), 1);
+  RoomPlayer white, black;
+  ASSERT_EQ(LoadRoomPlayers(&white, &black, kRoomGame), 1);
+  EXPECT_EQ(black.name, "Orlin");
+  EXPECT_EQ(black.kind, kEnginePlayer);
+  EXPECT_EQ(black.mainTime, 600000);
+  EXPECT_EQ(black.secondValue, 40);
+  EXPECT_EQ(black.timeControlKind, 0);
+  EXPECT_EQ(black.thirdValue, 120000);
+  EXPECT_EQ(white.name, user);
+  EXPECT_EQ(white.timeControlKind, 5);
+  EXPECT_EQ(white.secondValue, 2000);
+  EXPECT_EQ(GetProfileInt(UserIniPath(), "board_settings", "quick_entry", 0), 1);
+  room->boardView = nullptr;
+}
+
+TEST_F(PlayRoomTest, InMemoModeTheLinkedCopysPlayersAreKept) {
+  SwitchRoom(kRoomLobby);
+  SwitchRoom(kRoomGame);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  GameRecord copy;
+  copy.black.name = "Copy";
+  game->black.name = "Main";
+  game->memoModeOn = 1;
+  game->linkedGame = &copy;
+  SaveAllRoomSettings();
+  EXPECT_EQ(GetProfileString(UserIniPath(), "gameroom", "black_player_name", "", 259), "Copy");
+  game->memoModeOn = 0;
+  SaveAllRoomSettings();
+  EXPECT_EQ(GetProfileString(UserIniPath(), "gameroom", "black_player_name", "", 259), "Main");
+  game->linkedGame = nullptr;
+  // Rooms never entered keep nothing.
+  EXPECT_EQ(GetProfileString(UserIniPath(), "kidsroom", "black_player", "", 259), "");
+}
+
+TEST_F(PlayRoomTest, ThePlayRoomsPopupAndTheirBusyBoard) {
+  std::vector<std::intptr_t> popups;
+  ThePlayRoomServices().showPopup = [&](QWidget*, int flags, std::intptr_t argument) {
+    popups.push_back(flags);
+    popups.push_back(argument);
+  };
+  SwitchRoom(kRoomLobby);
+  CallRoomPopupHandler(frame, 2, 77);  // the lobby has no popup
+  EXPECT_TRUE(popups.empty());
+  SwitchRoom(kRoomGame);
+  CallRoomPopupHandler(frame, 2, 77);
+  EXPECT_EQ(popups, (std::vector<std::intptr_t>{2, 77}));
+
+  // A simultaneous exhibition holds the board of its room only.
+  auto* data = static_cast<PlayRoomData*>(RoomByIndex(kRoomGame)->roomData);
+  EXPECT_FALSE(GameRoomBusy());
+  data->simultaneous = true;
+  EXPECT_TRUE(GameRoomBusy());
+  SwitchRoom(kRoomSetupBoard);
+  EXPECT_FALSE(GameRoomBusy());
+  data->simultaneous = false;
 }
 
 }  // namespace

@@ -1,20 +1,26 @@
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/room_layouts.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
+#include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
+#include "shell/room_commands.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -113,19 +119,220 @@ TEST_F(RoomSwitchTest, TheFrameLeavesTheLobbysFixedSizeForTheRoomsLayout) {
   EXPECT_EQ(frame->size(), QSize(760, 600));
 }
 
+// A board window that takes no keys and no wheel: it only counts what reaches it.
+class DeafBoard : public QWidget {
+ public:
+  using QWidget::QWidget;
+  int keys = 0;
+  int wheels = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    ++keys;
+    event->ignore();
+  }
+  void keyReleaseEvent(QKeyEvent* event) override {
+    ++keys;
+    event->ignore();
+  }
+  void wheelEvent(QWheelEvent* event) override {
+    ++wheels;
+    event->ignore();
+  }
+};
+
 TEST_F(RoomSwitchTest, KeysTheBoardLeavesUnhandledDoNotGoRoundForever) {
-  // The board window sits in the room window and takes no keys: Qt hands an
-  // unhandled key back to its parents, which used to send it to the board again.
-  auto* board = new QWidget(TheRoomWindow());
+  // The board window sits in the room window: Qt hands a key it leaves
+  // unhandled back to its parents, which hand keys on to the board.
+  auto* board = new DeafBoard(TheRoomWindow());
   ASSERT_EQ(RegisterWindow(kBoardSlot, board), 1);
   for (QWidget* target : {static_cast<QWidget*>(TheRoomWindow()), static_cast<QWidget*>(frame)}) {
+    board->keys = 0;
+    board->wheels = 0;
     QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &press);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &release);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(target, &wheel);
+    // Each reaches the board once, however many parents it passes.
+    EXPECT_EQ(board->keys, 2) << target->objectName().toStdString();
+    EXPECT_EQ(board->wheels, 1) << target->objectName().toStdString();
   }
   RegisterWindow(kBoardSlot, nullptr);
   delete board;
+}
+
+TEST_F(RoomSwitchTest, TheRoomsGameGoesOnItsBoardAfterALayoutReadWhileTheRoomWasAway) {
+  RoomServices services = TheRoomServices();
+  services.boardFromLobby = [this](RoomInfo*, bool fromLobby) {
+    log.push_back(fromLobby ? "from lobby" : "not from lobby");
+  };
+  services.reloadBoardPlacement = [this](RoomInfo*) { log.push_back("placement"); };
+  services.notifyBoardView = [this](RoomInfo*) { log.push_back("notify"); };
+  services.loadRoomWallpaper = [this](RoomInfo*) { log.push_back("wallpaper"); };
+  services.setBoardPosition = [this](RoomInfo*, GameRecord* game) {
+    log.push_back(game != nullptr ? "position" : "no game");
+  };
+  SetRoomServices(services);
+  int board = 0;  // stands for the room's board view
+  RoomInfo* room = RoomByIndex(kRoomGame);
+  room->boardView = reinterpret_cast<BoardView*>(&board);
+  GameRecord* game =
+      CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  ASSERT_TRUE(RegisterGame(game, kRoomGame));
+  auto boardSteps = [this] {
+    std::vector<std::string> steps;
+    for (const std::string& entry : log)
+      if (entry.find("enter") != 0 && entry.find("leave") != 0 && entry != "stop voice" &&
+          entry != "skin" && entry != "menus" && entry.find("event") != 0)
+        steps.push_back(entry);
+    log.clear();
+    return steps;
+  };
+
+  SwitchRoom(kRoomLobby);
+  log.clear();
+  SwitchRoom(kRoomGame);
+  EXPECT_EQ(boardSteps(),
+            (std::vector<std::string>{"wallpaper", "from lobby", "notify", "position"}));
+  // A layout file read while the room was away: the board is placed again
+  // and the wallpaper reloaded, once.
+  SwitchRoom(kRoomDatabase);
+  room->layoutChanged = true;
+  log.clear();
+  SwitchRoom(kRoomGame);
+  EXPECT_EQ(boardSteps(),
+            (std::vector<std::string>{"not from lobby", "placement", "wallpaper", "position"}));
+  EXPECT_FALSE(room->layoutChanged);
+  // Without a game the board keeps what it shows.
+  UnregisterGame(game);
+  DestroyGame(game);
+  SwitchRoom(kRoomDatabase);
+  log.clear();
+  SwitchRoom(kRoomGame);
+  EXPECT_EQ(boardSteps(), (std::vector<std::string>{"not from lobby"}));
+  room->boardView = nullptr;
+}
+
+TEST_F(RoomSwitchTest, TheGameRoomShowsItsTileAndKeepsTheTutorialProposalOnlyBesideItsPanel) {
+  QWidget shortcuts;
+  QWidget proposal;
+  RegisterWindow(kShortcutsSlot, &shortcuts);
+  RegisterWindow(45, &proposal);
+  RoomLayout layout;
+  layout.slots[45] = SlotLayout{10, 10, 200, 100, 1};
+  SetRoomLayoutRecord(kRoomGame, layout);
+  RoomInfo* room = RoomByIndex(kRoomGame);
+  room->shortcutTile = 117;
+  room->tileName = "SHORTCUT_TILE";
+  bool panelShown = false;
+  TheRoomCommandServices().tutorialPanelShown = [&](int shownRoom) {
+    return shownRoom == kRoomGame && panelShown;
+  };
+  const struct {
+    bool panel;
+    int beginner;
+    bool proposalStays;
+  } kCases[] = {{false, 0, false}, {true, 0, true}, {false, 1, true}};
+  for (const auto& c : kCases) {
+    SwitchRoom(kRoomLobby);
+    SetRoomLayoutRecord(kRoomGame, layout);
+    panelShown = c.panel;
+    SetBeginnerMode(c.beginner);
+    SwitchRoom(kRoomGame);
+    EXPECT_EQ(IsWindowSlotShown(45), c.proposalStays) << c.panel << c.beginner;
+  }
+  SetBeginnerMode(0);
+  EXPECT_EQ(shortcuts.property("shortcutRoom").toInt(), kRoomGame);
+  EXPECT_EQ(shortcuts.property("shortcutPage").toInt(), 117);
+  EXPECT_EQ(shortcuts.property("shortcutBitmap").toString(), "SHORTCUT_TILE");
+  TheRoomCommandServices().tutorialPanelShown = {};
+  RegisterWindow(kShortcutsSlot, nullptr);
+  RegisterWindow(45, nullptr);
+}
+
+TEST_F(RoomSwitchTest, TheBackgroundGoesToTheCurrentRoomsBoardAndTheOldOneIsKeptOnlyWhenAsked) {
+  struct Handed {
+    int calls = 0;
+    bool background = false;
+    QRect area;
+  } handed;
+  RoomServices services = TheRoomServices();
+  services.setBoardBackground = [&](RoomInfo*, const QImage* background, const QRect& area) {
+    ++handed.calls;
+    handed.background = background != nullptr && !background->isNull();
+    handed.area = area;
+  };
+  SetRoomServices(services);
+  int board = 0;
+  RoomInfo* game = RoomByIndex(kRoomGame);
+  RoomInfo* lobby = RoomByIndex(kRoomLobby);
+  game->boardView = reinterpret_cast<BoardView*>(&board);
+  lobby->boardView = reinterpret_cast<BoardView*>(&board);
+  RoomWindow* window = TheRoomWindow();
+  window->resize(200, 100);
+
+  // Not the current room: the board hears nothing.
+  SwitchRoom(kRoomLobby);
+  handed = {};
+  ASSERT_EQ(UpdateRoomBackground(game, false), 1);
+  EXPECT_EQ(handed.calls, 0);
+  // The lobby's board gets the room area but no background.
+  ASSERT_EQ(UpdateRoomBackground(lobby, false), 1);
+  EXPECT_EQ(handed.calls, 1);
+  EXPECT_FALSE(handed.background);
+  EXPECT_EQ(handed.area, QRect(0, 0, 200, 100));
+
+  SwitchRoom(kRoomGame);
+  window->resize(200, 100);
+  ASSERT_EQ(UpdateRoomBackground(game, false), 1);
+  EXPECT_TRUE(handed.background);
+  EXPECT_EQ(window->background().size(), QSize(200, 100));
+  // A gradient room keeps the picture as its wallpaper.
+  EXPECT_EQ(game->wallpaper, window->background());
+  const QImage first = window->background();
+  ASSERT_EQ(UpdateRoomBackground(game, true), 1);
+  EXPECT_EQ(window->previousBackground().cacheKey(), first.cacheKey());
+  ASSERT_EQ(UpdateRoomBackground(game, false), 1);
+  EXPECT_TRUE(window->previousBackground().isNull());
+  // No size, no picture: everything stays.
+  const QImage kept = window->background();
+  window->resize(0, 0);
+  handed = {};
+  EXPECT_EQ(UpdateRoomBackground(game, false), 0);
+  EXPECT_EQ(window->background().cacheKey(), kept.cacheKey());
+  EXPECT_EQ(handed.calls, 0);
+  game->boardView = nullptr;
+  lobby->boardView = nullptr;
+}
+
+TEST_F(RoomSwitchTest, ARightClickOnTheRoomOpensTheCurrentRoomsPopup) {
+  struct Call {
+    QWidget* window = nullptr;
+    int flags = -1;
+    std::intptr_t argument = 0;
+  };
+  std::vector<Call> calls;
+  SwitchRoom(kRoomGame);
+  // A room without a popup opens nothing.
+  QContextMenuEvent first(QContextMenuEvent::Mouse, QPoint(30, 40), QPoint(130, 140));
+  QCoreApplication::sendEvent(TheRoomWindow(), &first);
+  RoomByIndex(kRoomGame)->popup = [&](QWidget* window, int flags, std::intptr_t argument) {
+    calls.push_back({window, flags, argument});
+  };
+  // Sent on by a tool window, with the point made relative to the room window.
+  QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(30, 40), QPoint(130, 140));
+  QCoreApplication::sendEvent(TheRoomWindow(), &click);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].window, TheRoomWindow());
+  EXPECT_EQ(calls[0].argument, (std::intptr_t{40} << 16) | 30);
+  EXPECT_TRUE(click.isAccepted());
+  // Another room current: its own popup (none) is asked.
+  SwitchRoom(kRoomDatabase);
+  CallRoomPopupHandler(TheRoomWindow(), 0, 0);
+  EXPECT_EQ(calls.size(), 1u);
 }
 
 TEST_F(RoomSwitchTest, ARefusingRoomAndTheOnlineGateKeepTheOldRoom) {
@@ -190,7 +397,11 @@ TEST_F(RoomSwitchTest, MenuCommandsGoToTheRoomThenTheFrameThenTheSharedHandler) 
 
 TEST_F(RoomSwitchTest, RoomWindowKeepsTheRectangleItIsGivenAndTicksItsTimers) {
   MessageRect rect{10, 20, 410, 320};
+  const QPoint where = TheRoomWindow()->pos();
   SendAppMessage(TheRoomWindow(), WM_QV_SETROOMRECT, 0, reinterpret_cast<std::intptr_t>(&rect));
+  // The window takes the area's size where it stands.
+  EXPECT_EQ(TheRoomWindow()->size(), QSize(400, 300));
+  EXPECT_EQ(TheRoomWindow()->pos(), where);
   MessageRect stored;
   WindowLayoutCommand(3, kRoomSlot, reinterpret_cast<std::intptr_t>(&stored));
   EXPECT_EQ(stored.left, 10);

@@ -225,16 +225,28 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   WindowLayoutCommand(3, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
   EXPECT_EQ(main.left, 130);
   EXPECT_EQ(main.right, 630);
+  // The frame's own windows keep their places with it, wherever they stand.
+  SetRect(0, kBoardSlot, 100, 140, 500, 540, 1);
+  SetRect(0, 5, 0, 0, 0, 0, 0);
+  OnMainWindowMoved(QRect(140, 100, 500, 500), false);
+  MessageRect board;
+  WindowLayoutCommand(3, kBoardSlot, reinterpret_cast<std::intptr_t>(&board));
+  EXPECT_EQ(board.left, 110);
+  EXPECT_EQ(board.top, 150);
+  EXPECT_EQ(board.right, 510);
+  EXPECT_EQ(board.bottom, 550);
+  EXPECT_EQ(RoomLayoutRecord(0)->slots[5].right, 0);  // an empty place stays empty
+  EXPECT_EQ(inside->pos(), QPoint(190, 150));
   // A size change goes to the room window instead.
   MessageRect roomRect{-1, -1, -1, -1};
   WindowTableHooks hooks;
   hooks.setRoomRect = [&](const MessageRect& rect) { roomRect = rect; };
   SetWindowTableHooks(hooks);
   frame.resize(400, 300);
-  OnMainWindowMoved(QRect(130, 90, 400, 300), true);
+  OnMainWindowMoved(QRect(140, 100, 400, 300), true);
   EXPECT_EQ(roomRect.right, 400);
   EXPECT_EQ(roomRect.bottom, 300);
-  EXPECT_EQ(inside->pos(), QPoint(180, 140));
+  EXPECT_EQ(inside->pos(), QPoint(190, 150));
 }
 
 }  // namespace

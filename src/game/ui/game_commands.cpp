@@ -24,6 +24,9 @@
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
+#include "shell/popup_menu.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -611,93 +614,125 @@ int HandlePlayRoomTile(int command) {
 
 namespace {
 
-struct PopupItem {
-  int command;  // 0: separator; -1: submenu start; -2: submenu end
-  const char* text;
-  int slot;  // window slot whose visibility ticks the item, or -1
-};
-
+// The play rooms' popup menu: four columns, the set-up room's without the
+// simultaneous games and the analysis mode, ending with a new position.
 // clang-format off
-const PopupItem kWindowsColumn[] = {
-    {40033, "Navigation Bar", -1}, {40032, "Shortcuts Bar", 12}, {40088, "Game Status", 8},
-    {40037, "Captured Pieces", 9}, {40036, "Annotations", 15}, {32, "Visual Thinking", 11},
-    {40034, "Thinking Lines", 10}, {40233, "Memo Board", 27}, {40235, "Simultaneous Games", 28},
-    {-1, "Winboard Engine Output", -1}, {40065, "White Monitor", -1}, {40066, "Black Monitor", -1},
-    {-2, nullptr, -1}, {40099, "Hide/Unhide Windows", -1}};
-const PopupItem kPreferencesColumn[] = {
-    {40087, "Change chess set ...", -1}, {11, "Flip board", -1}, {40354, "2D/3D Switch", -1},
-    {12, "Sound", -1}, {40030, "Board Settings ...", -1},
-    {-1, "Notation", -1}, {40156, "Coordinate", -1}, {40153, "Algebraic", -1},
-    {40157, "Long Algebraic", -1}, {40155, "Figurine Algebraic", -1}, {40154, "Descriptive", -1},
-    {40158, "International", -1}, {-2, nullptr, -1},
-    {-1, "Captured &Pieces", -1}, {40237, "&Fixed Position", -1}, {40238, "&Order of Capture", -1},
-    {40239, "&Piece Value", -1}, {40240, "&Material Advantage", -1}, {-2, nullptr, -1},
-    {-1, "Layouts", -1}, {40165, "Load", -1}, {40166, "Save", -1}, {40182, "Restore Default", -1},
-    {-2, nullptr, -1}, {40190, "Skin", -1}, {40279, "Avatar...", -1}, {40178, "Wallpaper ...", -1}};
-const PopupItem kActionsColumn[] = {
-    {40162, "Print Moves List", -1}, {40163, "Print Board Position", -1},
-    {40031, "Switch Sides", -1}, {40025, "Resign", -1}, {40024, "Offer Draw", -1},
-    {40022, "Pause", -1}, {40021, "Wake Up!", -1}, {40217, "Playback Move", -1},
-    {40020, "Force Move", -1}, {40019, "Replay Move", -1}, {40018, "Take Back Move", -1},
-    {-1, "Analysis Mode", -1}, {40359, "Clear Moves", -1}, {40361, "Analyze", -1},
-    {40362, "Quit Analysis", -1}, {-2, nullptr, -1},
-    {40320, "Take Back and Delete Move", -1}, {40007, "New Game", -1}};
-const PopupItem kMentorColumn[] = {
-    {40260, "Current Situation Report Window", 19}, {40029, "Game Analysis", -1},
-    {40028, "Solve For Mate", -1}, {40181, "Mentor Lines", 40}, {40035, "Chess Coach", 18},
-    {40180, "Blunder Alert", -1}, {40027, "Advice", 7}, {40026, "Quick Hint", -1}};
+constexpr PopupMenuItem kMonitorItems[] = {
+    {nullptr, 40065, 0, "White Monitor"}, {nullptr, 40066, 0, "Black Monitor"}};
+constexpr PopupMenuDef kMonitorMenu = MakePopupMenuDef(kMonitorItems, 0, nullptr);
+constexpr PopupMenuItem kNotationItems[] = {
+    {nullptr, 40156, 0, "Coordinate"}, {nullptr, 40153, 0, "Algebraic"},
+    {nullptr, 40157, 0, "Long Algebraic"}, {nullptr, 40155, 0, "Figurine Algebraic"},
+    {nullptr, 40154, 0, "Descriptive"}, {nullptr, 40158, 0, "International"}};
+constexpr PopupMenuDef kNotationMenu = MakePopupMenuDef(kNotationItems, 0, nullptr);
+constexpr PopupMenuItem kCapturedItems[] = {
+    {nullptr, 40237, 0, "&Fixed Position"}, {nullptr, 40238, 0, "&Order of Capture"},
+    {nullptr, 40239, 0, "&Piece Value"}, {nullptr, 40240, 0, "&Material Advantage"}};
+constexpr PopupMenuDef kCapturedMenu = MakePopupMenuDef(kCapturedItems, 0, nullptr);
+constexpr PopupMenuItem kLayoutItems[] = {
+    {nullptr, 40165, 0, "Load"}, {nullptr, 40166, 0, "Save"},
+    {nullptr, 40182, 0, "Restore Default"}};
+constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayoutItems, 0, nullptr);
+constexpr PopupMenuItem kAnalysisItems[] = {
+    {nullptr, 40359, 0, "Clear Moves"}, {nullptr, 40361, 0, "Analyze"},
+    {nullptr, 40362, 0, "Quit Analysis"}};
+constexpr PopupMenuDef kAnalysisMenu = MakePopupMenuDef(kAnalysisItems, 0, nullptr);
+
+constexpr PopupMenuItem kGameWindows[] = {
+    {nullptr, 40033, 0, "Navigation Bar"}, {nullptr, 40032, 0, "Shortcuts Bar"},
+    {nullptr, 40088, 0, "Game Status"}, {nullptr, 40037, 0, "Captured Pieces"},
+    {nullptr, 40036, 0, "Annotations"}, {nullptr, 32, 0, "Visual Thinking"},
+    {nullptr, 40034, 0, "Thinking Lines"}, {nullptr, 40233, 0, "Memo Board"},
+    {nullptr, 40235, 0, "Simultaneous Games"},
+    {&kMonitorMenu, 0, 0, "Winboard Engine Output"}, {nullptr, 40099, 0, "Hide/Unhide Windows"}};
+constexpr PopupMenuItem kSetUpWindows[] = {
+    {nullptr, 40033, 0, "Navigation Bar"}, {nullptr, 40032, 0, "Shortcuts Bar"},
+    {nullptr, 40088, 0, "Game Status"}, {nullptr, 40037, 0, "Captured Pieces"},
+    {nullptr, 40036, 0, "Annotations"}, {nullptr, 32, 0, "Visual Thinking"},
+    {nullptr, 40034, 0, "Thinking Lines"}, {nullptr, 40233, 0, "Memo Board"},
+    {&kMonitorMenu, 0, 0, "Winboard Engine Output"}, {nullptr, 40099, 0, "Hide/Unhide Windows"}};
+constexpr PopupMenuItem kPreferences[] = {
+    {nullptr, 40087, 0, "Change chess set ..."}, {nullptr, 11, 0, "Flip board"},
+    {nullptr, 40354, 0, "2D/3D Switch"}, {nullptr, 12, 0, "Sound"},
+    {nullptr, 40030, 0, "Board Settings ..."}, {&kNotationMenu, 0, 0, "Notation"},
+    {&kCapturedMenu, 0, 0, "Captured &Pieces"}, {&kLayoutMenu, 0, 0, "Layouts"},
+    {nullptr, 40190, 0, "Skin"}, {nullptr, 40279, 0, "Avatar..."},
+    {nullptr, 40178, 0, "Wallpaper ..."}};
+constexpr PopupMenuItem kGameActions[] = {
+    {nullptr, 40162, 0, "Print Moves List"}, {nullptr, 40163, 0, "Print Board Position"},
+    {nullptr, 40031, 0, "Switch Sides"}, {nullptr, 40025, 0, "Resign"},
+    {nullptr, 40024, 0, "Offer Draw"}, {nullptr, 40022, 0, "Pause"},
+    {nullptr, 40021, 0, "Wake Up!"}, {nullptr, 40217, 0, "Playback Move"},
+    {nullptr, 40020, 0, "Force Move"}, {nullptr, 40019, 0, "Replay Move"},
+    {nullptr, 40018, 0, "Take Back Move"}, {&kAnalysisMenu, 0, 0, "Analysis Mode"},
+    {nullptr, 40320, 0, "Take Back and Delete Move"}, {nullptr, 40007, 0, "New Game"}};
+constexpr PopupMenuItem kSetUpActions[] = {
+    {nullptr, 40162, 0, "Print Moves List"}, {nullptr, 40163, 0, "Print Board Position"},
+    {nullptr, 40031, 0, "Switch Sides"}, {nullptr, 40025, 0, "Resign"},
+    {nullptr, 40024, 0, "Offer Draw"}, {nullptr, 40022, 0, "Pause"},
+    {nullptr, 40021, 0, "Wake Up!"}, {nullptr, 40217, 0, "Playback Move"},
+    {nullptr, 40020, 0, "Force Move"}, {nullptr, 40019, 0, "Replay Move"},
+    {nullptr, 40018, 0, "Take Back Move"}, {nullptr, 40320, 0, "Take Back and Delete Move"},
+    {nullptr, kCmdSetUpPosition, 0, "Set Up A New Position"}};
+constexpr PopupMenuItem kMentor[] = {
+    {nullptr, 40260, 0, "Current Situation Report Window"}, {nullptr, 40029, 0, "Game Analysis"},
+    {nullptr, 40028, 0, "Solve For Mate"}, {nullptr, 40181, 0, "Mentor Lines"},
+    {nullptr, 40035, 0, "Chess Coach"}, {nullptr, 40180, 0, "Blunder Alert"},
+    {nullptr, 40027, 0, "Advice"}, {nullptr, 40026, 0, "Quick Hint"}};
 // clang-format on
 
-template <std::size_t N>
-void AddColumn(QMenu* popup, const char* title, const PopupItem (&items)[N], bool setUpRoom) {
-  QMenu* column = popup->addMenu(title);
-  QMenu* target = column;
-  bool skipping = false;
-  for (const PopupItem& item : items) {
-    if (item.command == -1) {
-      skipping = setUpRoom && std::string(item.text) == "Analysis Mode";
-      if (!skipping) target = column->addMenu(item.text);
-      continue;
-    }
-    if (item.command == -2) {
-      target = column;
-      skipping = false;
-      continue;
-    }
-    if (skipping) continue;
-    if (setUpRoom && item.command == 40235) continue;
-    int command = item.command;
-    const char* text = item.text;
-    if (setUpRoom && command == kCmdNewGame) {
-      command = kCmdSetUpPosition;
-      text = "Set Up A New Position";
-    }
-    QAction* action = target->addAction(text);
-    const bool ticked =
-        (item.slot >= 0 && IsWindowSlotShown(item.slot)) ||
-        (command >= 40153 && command <= 40158 && command - 40153 == NotationStyle()) ||
-        (command >= 40237 && command <= 40240 && command - 40237 == CapturedPiecesStyle()) ||
-        (command == 40180 && BlunderAlertOn() != 0);
-    if (ticked) {
-      action->setCheckable(true);
-      action->setChecked(true);
-    }
-    if (command == 40235 || command == 40033 || command == 40354) action->setEnabled(false);
-    QObject::connect(action, &QAction::triggered,
-                     [command] { PostCommand(TheMainFrame(), command); });
+constexpr PopupMenuDef kGameWindowsColumn = MakePopupMenuDef(kGameWindows, 0, "Windows");
+constexpr PopupMenuDef kSetUpWindowsColumn = MakePopupMenuDef(kSetUpWindows, 0, "Windows");
+constexpr PopupMenuDef kPreferencesColumn = MakePopupMenuDef(kPreferences, 0, "Preferences");
+constexpr PopupMenuDef kGameActionsColumn = MakePopupMenuDef(kGameActions, 0, "Actions");
+constexpr PopupMenuDef kSetUpActionsColumn = MakePopupMenuDef(kSetUpActions, 0, "Actions");
+constexpr PopupMenuDef kMentorColumn = MakePopupMenuDef(kMentor, 0, "Mentor");
+
+// The commands whose window a tick shows as open.
+constexpr struct {
+  int command;
+  int slot;
+} kWindowTicks[] = {{40032, 12}, {40088, 8},  {40037, 9},  {40036, 15}, {32, 11},    {40034, 10},
+                    {40233, 27}, {40235, 28}, {40035, 18}, {40260, 19}, {40181, 40}, {40027, 7}};
+
+void Tick(PopupMenu* popup, int command) {
+  if (QAction* action = popup->action(command)) {
+    action->setCheckable(true);
+    action->setChecked(true);
   }
 }
 
 }  // namespace
 
+PopupMenu* BuildPlayRoomPopup(bool setUpRoom) {
+  PopupMenu* popup =
+      BuildPopupMenu(setUpRoom ? &kSetUpWindowsColumn : &kGameWindowsColumn, &kPreferencesColumn,
+                     setUpRoom ? &kSetUpActionsColumn : &kGameActionsColumn, &kMentorColumn,
+                     WindowBySlot(kMainFrameSlot));
+  for (const auto& tick : kWindowTicks)
+    if (IsWindowSlotShown(tick.slot)) Tick(popup, tick.command);
+  const auto& navigationShown = TheRoomCommandServices().navigationBarShown;
+  if (navigationShown && navigationShown()) Tick(popup, 40033);
+  Tick(popup, 40153 + NotationStyle());
+  Tick(popup, 40237 + CapturedPiecesStyle());
+  if (BlunderAlertOn() != 0) Tick(popup, 40180);
+  // Greyed as in the room's menu; the three that only the menu can enable
+  // are greyed where the menu lacks them too.
+  QMenu* menu = TheMainFrame() != nullptr ? TheMainFrame()->roomMenu() : nullptr;
+  for (QAction* action : popup->commandActions()) {
+    const int command = action->data().toInt();
+    const QAction* inMenu = FindMenuCommand(menu, command);
+    const bool menuOnly = command == 40235 || command == 40033 || command == 40354;
+    if ((inMenu != nullptr && !inMenu->isEnabled()) || (inMenu == nullptr && menuOnly))
+      action->setEnabled(false);
+  }
+  return popup;
+}
+
 void ShowPlayRoomPopup(QWidget*, int, std::intptr_t) {
-  const bool setUpRoom = PlayRoomId() == kRoomSetupBoard;
-  QMenu popup(WindowBySlot(kMainFrameSlot));
-  AddColumn(&popup, "Windows", kWindowsColumn, setUpRoom);
-  AddColumn(&popup, "Preferences", kPreferencesColumn, setUpRoom);
-  AddColumn(&popup, "Actions", kActionsColumn, setUpRoom);
-  AddColumn(&popup, "Mentor", kMentorColumn, setUpRoom);
-  popup.exec(QCursor::pos());
+  std::unique_ptr<PopupMenu> popup(BuildPlayRoomPopup(PlayRoomId() == kRoomSetupBoard));
+  const int command = TrackPopupMenu(popup.get(), QCursor::pos());
+  if (command != 0) PostCommand(TheMainFrame(), command);
 }
 
 void DestroyPlayRoom(RoomInfo* room, bool keepMenu) {

@@ -17,6 +17,7 @@ namespace qv {
 
 struct GameRecord;
 struct RoomInfo;
+class PopupMenu;
 
 // Menu commands of the play rooms.
 enum GameCommand : int {
@@ -101,9 +102,13 @@ GameRecord* CreatePlayRoomGame(int room);
 // The hidden comment that marks a game whose players or clocks were changed.
 std::string AlteredGameMarker(const std::string& white, const std::string& black, int flags);
 
-// The play rooms' shortcut-tile, popup-menu and destroy handlers.
+// The play rooms' shortcut-tile, popup-menu and destroy handlers. The popup
+// posts the chosen command to the main frame.
 int HandlePlayRoomTile(int command);
 void ShowPlayRoomPopup(QWidget* window, int flags, std::intptr_t argument);
+// The popup of the game room (or the set-up room) with its ticks and greyed
+// commands; the caller owns it.
+PopupMenu* BuildPlayRoomPopup(bool setUpRoom);
 void DestroyPlayRoom(RoomInfo* room, bool keepMenu);
 
 }  // namespace qv

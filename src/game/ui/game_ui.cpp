@@ -23,6 +23,7 @@ namespace qv {
 void InstallGameUi() {
   // The play rooms' own commands and what the shared room commands open.
   ThePlayRoomServices().handleGameCommand = HandleGameCommand;
+  ThePlayRoomServices().showPopup = ShowPlayRoomPopup;
   // A play room's first game comes from the room's player settings.
   ThePlayRoomServices().createRoomGame = CreatePlayRoomGame;
   RoomCommandServices& commands = TheRoomCommandServices();

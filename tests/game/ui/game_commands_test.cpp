@@ -1,10 +1,13 @@
 // The play rooms' game commands: New Game with the dialog's answers, Set Up
 // Game's altered-game marker, pasting and copying games into the room, and a
 // short game against our own engine started by New Game.
+#include <QAction>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QTabWidget>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "app/settings.h"
@@ -13,7 +16,10 @@
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
 #include "game/ui/game_commands.h"
+#include "shell/main_frame.h"
+#include "shell/popup_menu.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 #include "ui_fixture.h"
 
 namespace qv {
@@ -280,6 +286,59 @@ TEST_F(GameCommandsTest, ShortGameAgainstOurEngine) {
   ASSERT_TRUE(WaitForPly(game, 4, 30s)) << "the engine did not reply again";
   EXPECT_EQ(game->result, 0);
   EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(GameCommandsTest, ThePlayRoomsPopupIsTickedAndGreyedLikeTheRoomsMenu) {
+  ResetWindowTable();
+  std::unique_ptr<MainFrame> frame(CreateMainWindow());
+  // The room's menu: Offer Draw greyed, 2D/3D Switch enabled, no simultaneous games.
+  QMenu menu;
+  QMenu* actions = menu.addMenu("Actions");
+  actions->addAction("Offer Draw")->setData(40024);
+  actions->actions().back()->setEnabled(false);
+  actions->addAction("2D/3D Switch")->setData(40354);
+  actions->addAction("Resign")->setData(40025);
+  SetRoomMenu(&menu, [](QWidget*, int, std::intptr_t) { return 0; });
+
+  std::unique_ptr<PopupMenu> popup(BuildPlayRoomPopup(false));
+  ASSERT_EQ(popup->columnCount(), 4);
+  const char* titles[4] = {"Windows", "Preferences", "Actions", "Mentor"};
+  for (int column = 0; column < 4; ++column) {
+    const QList<QAction*> entries = popup->column(column)->actions();
+    // Titles above the entries in the first two columns, below in the others.
+    EXPECT_EQ((column < 2 ? entries.front() : entries.back())->text(), titles[column]);
+  }
+  EXPECT_FALSE(popup->action(40024)->isEnabled());
+  EXPECT_TRUE(popup->action(40025)->isEnabled());
+  EXPECT_TRUE(popup->action(40354)->isEnabled());
+  EXPECT_FALSE(popup->action(40235)->isEnabled());  // only the menu enables it
+  EXPECT_FALSE(popup->action(40033)->isEnabled());
+  EXPECT_TRUE(popup->action(40153 + NotationStyle())->isChecked());
+  EXPECT_NE(popup->action(40359), nullptr);
+  EXPECT_NE(popup->action(40007), nullptr);
+
+  // The set-up room's: no simultaneous games, no analysis mode, a new position.
+  std::unique_ptr<PopupMenu> setUp(BuildPlayRoomPopup(true));
+  EXPECT_EQ(setUp->action(40235), nullptr);
+  EXPECT_EQ(setUp->action(40359), nullptr);
+  EXPECT_EQ(setUp->action(40007), nullptr);
+  ASSERT_NE(setUp->action(40017), nullptr);
+  EXPECT_EQ(setUp->column(2)->actions().at(setUp->column(2)->actions().size() - 2)->text(),
+            "Set Up A New Position");
+
+  // The command chosen goes to the main frame.
+  std::vector<int> commands;
+  TheMainFrameServices().handleRoomCommand = [&](QWidget*, int command, std::intptr_t) {
+    commands.push_back(command);
+    return 1;
+  };
+  SetPopupMenuHook([](PopupMenu* shown) { shown->action(40025)->trigger(); });
+  ShowPlayRoomPopup(frame.get(), 0, 0);
+  SetPopupMenuHook({});
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(commands, std::vector<int>{40025});
+  SetMainFrameServices({});
+  SetRoomMenu(nullptr, [](QWidget*, int, std::intptr_t) { return 0; });
 }
 
 }  // namespace

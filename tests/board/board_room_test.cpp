@@ -1,0 +1,129 @@
+// A room's board as the room system sets it up and feeds it: the placement
+// the layout file keeps, the room's position and background, and the board
+// options kept with the room.
+#include <gtest/gtest.h>
+#include <QImage>
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_state.h"
+#include "app/layout_file.h"
+#include "app/settings.h"
+#include "app/users.h"
+#include "board/board_room.h"
+#include "board/board_view.h"
+#include "board_fixture.h"
+#include "platform/profile_ini.h"
+#include "shell/play_rooms.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+class BoardRoomTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWindowTable();
+    InstallWindowTableBackend();
+    ASSERT_TRUE(CreateRooms());
+    InstallBoard();
+    // A logged-in user whose layout file places the game room's board.
+    ASSERT_EQ(CreateUserRecordBuffer(), 1);
+    UserRecord user;
+    SetFixedText(user.name, "Ann");
+    SetUserRecord(&user);
+    std::filesystem::create_directories(UserFolder());
+    WriteLayout(UserLayoutFile(), 3400, 30, -20);
+  }
+  void TearDown() override {
+    FreeRooms();
+    SetRoomServices({});
+    SetPlayRoomServices({});
+    SetRoomCommandServices({});
+    SetWindowTableBackend({});
+    FreeUserRecordBuffer();
+  }
+  static void WriteLayout(const std::string& file, int size, int x, int y) {
+    std::ofstream(file) << "[gameroom]\nLast_set=Tiny\nboard_size=" << size
+                        << "\nboard_angle=0\nboard_rotation=0\nboard_offset_x=" << x
+                        << "\nboard_offset_y=" << y << "\n";
+  }
+  RoomInfo* MadeRoom() {
+    RoomInfo* room = RoomByIndex(kRoomGame);
+    room->layoutChanged = true;
+    ThePlayRoomServices().createRoomBoardView(room);
+    return room;
+  }
+
+  BoardFolder folder_;
+};
+
+TEST_F(BoardRoomTest, TheBoardTakesTheSizeAndOffsetTheLayoutKeeps) {
+  RoomInfo* room = MadeRoom();
+  ASSERT_NE(room->boardView, nullptr);
+  BoardView* view = room->boardView;
+  EXPECT_EQ(view->BoardSet().displayName, "Tiny");
+  EXPECT_EQ(view->BoardSize(), 3400);
+  int x = 0, y = 0;
+  view->GetBoardOffset(x, y);
+  // Kept although the board's window has no size yet.
+  EXPECT_EQ(x, 30);
+  EXPECT_EQ(y, -20);
+  EXPECT_FALSE(room->layoutChanged);
+
+  // A layout file applied while the room was away places the board again.
+  const std::string other = (std::filesystem::path(UserFolder()) / "other.lay").string();
+  WriteLayout(other, 2000, -5, 7);
+  SetCurrentLayoutFile(other);
+  TheRoomServices().reloadBoardPlacement(room);
+  EXPECT_EQ(view->BoardSize(), 2000);
+  view->GetBoardOffset(x, y);
+  EXPECT_EQ(x, -5);
+  EXPECT_EQ(y, 7);
+  // Once the window has a size the board's centre stays inside it.
+  const QRect small(0, 0, 8, 8);
+  view->SetViewRect(&small);
+  view->GetBoardOffset(x, y);
+  EXPECT_EQ(x, -4);
+  EXPECT_EQ(y, 4);
+}
+
+TEST_F(BoardRoomTest, TheRoomFeedsItsBoardPositionBackgroundAndSavesItsOptions) {
+  RoomInfo* room = MadeRoom();
+  BoardView* view = room->boardView;
+  RoomServices& services = TheRoomServices();
+
+  services.boardFromLobby(room, true);
+  EXPECT_TRUE(view->ComingFromLobby());
+  services.boardFromLobby(room, false);
+  EXPECT_FALSE(view->ComingFromLobby());
+
+  const Board88 start = FromFen("4k3/8/8/8/8/8/8/4K2R b K - 0 1");
+  CurrentGameHolder holder(&start, kBlack);
+  services.setBoardPosition(room, holder.game());
+  EXPECT_EQ(view->PieceAt(119), kWhite | kRook);
+  EXPECT_EQ(view->PieceAt(100), 255);
+  EXPECT_EQ(view->SideToMove(), kBlack);
+
+  QImage background(40, 30, QImage::Format_RGB32);
+  background.fill(Qt::darkCyan);
+  room->wallpaperKind = 1;
+  room->wallpaperPath = "Pawns.bmp";
+  services.setBoardBackground(room, &background, QRect(0, 0, 40, 30));
+  EXPECT_EQ(view->Background().size(), QSize(40, 30));
+  EXPECT_EQ(view->BackgroundKind(), 1);
+  EXPECT_EQ(view->BackgroundPath(), "Pawns.bmp");
+  EXPECT_EQ(view->RoomArea(), QRect(0, 0, 40, 30));
+  services.setBoardBackground(room, nullptr, QRect(0, 0, 40, 30));
+  EXPECT_TRUE(view->Background().isNull());
+
+  // The board options go to the room's section of the user's settings.
+  view->Options()->blackOnBottom = 1;
+  services.saveBoardSettings(room);
+  EXPECT_EQ(GetProfileInt(UserIniPath(), "gameroom", "black_on_bottom", 0), 1);
+}
+
+}  // namespace
+}  // namespace qv
