@@ -2,7 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 
 #include "app/settings.h"
 #include "app/users.h"
@@ -28,6 +31,32 @@ bool SlotSaved(int room, int slot) {
   if (room == kLobbyRoom) return slot == 0;
   if (room == kDatabaseRoom) return slot == 0 || slot == 1 || slot == 2 || slot == 33;
   return true;
+}
+
+// The numbers of a slot's value "left top right bottom visible value", read as
+// "%ld %ld %ld %ld %d %d" would read them (each one a decimal number after
+// optional blanks, up to the first that is none), without scanf's undefined
+// behaviour on a number out of range. Answers how many were read.
+int ReadSlotNumbers(const std::string& text, long (&numbers)[6]) {
+  const char* at = text.c_str();
+  int n = 0;
+  while (n < 6) {
+    char* end = nullptr;
+    const long value = std::strtol(at, &end, 10);
+    if (end == at) break;
+    numbers[n++] = value;
+    at = end;
+  }
+  return n;
+}
+
+int Coordinate(long value) {
+  return static_cast<int>(std::clamp<long>(value, -kMaxLayoutCoordinate, kMaxLayoutCoordinate));
+}
+
+int IntValue(long value) {
+  return static_cast<int>(
+      std::clamp<long>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 
 // Writes the board keys of a room into the document.
@@ -142,15 +171,14 @@ void LoadWindowLayouts(const std::string& file) {
       std::string text = doc.GetString(section, key, "");
       if (slot == 46) continue;  // read, never taken
       SlotLayout& s = layout.slots[static_cast<std::size_t>(slot)];
-      long l = 0, t = 0, r = 0, b = 0;
-      int visible = 0, value = 0;
-      int n = std::sscanf(text.c_str(), "%ld %ld %ld %ld %d %d", &l, &t, &r, &b, &visible, &value);
-      if (n >= 1) s.left = static_cast<int>(l);
-      if (n >= 2) s.top = static_cast<int>(t);
-      if (n >= 3) s.right = static_cast<int>(r);
-      if (n >= 4) s.bottom = static_cast<int>(b);
-      if (n >= 5) s.visible = visible;
-      if (n >= 6) s.value = value;
+      long numbers[6] = {};
+      const int n = ReadSlotNumbers(text, numbers);
+      if (n >= 1) s.left = Coordinate(numbers[0]);
+      if (n >= 2) s.top = Coordinate(numbers[1]);
+      if (n >= 3) s.right = Coordinate(numbers[2]);
+      if (n >= 4) s.bottom = Coordinate(numbers[3]);
+      if (n >= 5) s.visible = IntValue(numbers[4]);
+      if (n >= 6) s.value = IntValue(numbers[5]);
     }
     if (room == kLobbyRoom) {
       SlotLayout& frame = layout.slots[0];

@@ -11,6 +11,10 @@
 namespace qv {
 
 inline constexpr int kWindowSlotCount = 52;
+// Window coordinates lie within +-kMaxLayoutCoordinate (the 16-bit coordinates
+// of the desktops the layouts are made on); a layout file's reader clamps
+// others, so that a slot's width and height are always ints.
+inline constexpr int kMaxLayoutCoordinate = 32767;
 
 struct SlotLayout {
   int left = 0;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "app/app_state.h"
 #include "app/layout_file.h"
@@ -121,16 +122,31 @@ void WriteCategory(Writer& w, const RatingCategory& c) {
   w.Words(c.rest);
 }
 
+// A count of games or a streak as the file gives it, within its range.
+std::int32_t GameCount(std::int32_t value) {
+  return std::clamp(value, std::int32_t{0}, kMaxGameCount);
+}
+
+template <std::size_t N>
+void ClampGameCounts(std::array<std::int32_t, N>& counts) {
+  for (std::int32_t& count : counts)
+    count = GameCount(count);
+}
+
+std::int32_t Rating(std::int32_t value) {
+  return std::clamp(value, std::int32_t{0}, kMaxUserRating);
+}
+
 void ReadCategory(Reader& r, RatingCategory& c) {
-  c.rating = r.I32();
-  c.bestRating = r.I32();
+  c.rating = Rating(r.I32());
+  c.bestRating = Rating(r.I32());
   r.Text(c.bestRatingDate);
-  c.winsAsWhite = r.I32();
-  c.winsAsBlack = r.I32();
-  c.lossesAsWhite = r.I32();
-  c.lossesAsBlack = r.I32();
-  c.drawsAsWhite = r.I32();
-  c.drawsAsBlack = r.I32();
+  c.winsAsWhite = GameCount(r.I32());
+  c.winsAsBlack = GameCount(r.I32());
+  c.lossesAsWhite = GameCount(r.I32());
+  c.lossesAsBlack = GameCount(r.I32());
+  c.drawsAsWhite = GameCount(r.I32());
+  c.drawsAsBlack = GameCount(r.I32());
   r.Words(c.rest);
 }
 
@@ -149,15 +165,14 @@ void WriteOpponent(Writer& w, const OpponentRecord& o) {
 
 void ReadOpponent(Reader& r, OpponentRecord& o) {
   r.Text(o.name);
-  o.wins = r.I32();
-  o.losses = r.I32();
-  o.draws = r.I32();
-  r.Words(o.ratedWins);
-  r.Words(o.ratedLosses);
-  r.Words(o.ratedDraws);
-  r.Words(o.casualWins);
-  r.Words(o.casualLosses);
-  r.Words(o.casualDraws);
+  o.wins = GameCount(r.I32());
+  o.losses = GameCount(r.I32());
+  o.draws = GameCount(r.I32());
+  for (auto* counts : {&o.ratedWins, &o.ratedLosses, &o.ratedDraws, &o.casualWins, &o.casualLosses,
+                       &o.casualDraws}) {
+    r.Words(*counts);
+    ClampGameCounts(*counts);
+  }
 }
 
 void WriteNamedScore(Writer& w, const std::array<char, 32>& name, std::int32_t value) {
@@ -302,7 +317,7 @@ bool DecodeUserRecord(std::string_view bytes, UserRecord& out) {
   Reader rd(bytes);
   rd.Text(r.name);
   rd.Text(r.extraText);
-  r.overallRating = rd.I32();
+  r.overallRating = Rating(rd.I32());
   rd.Words(r.curriculumWords);
   for (CurriculumRecord& cr : r.curriculumRecords) {
     cr.first = rd.I32();
@@ -311,7 +326,7 @@ bool DecodeUserRecord(std::string_view bytes, UserRecord& out) {
   }
   rd.Words(r.tutorialWords);
   rd.Words(r.curriculumCounters);
-  r.ratedGames = rd.I32();
+  r.ratedGames = GameCount(rd.I32());
   for (RatingCategory& cat : r.categories)
     ReadCategory(rd, cat);
   rd.Skip(4);
@@ -332,20 +347,20 @@ bool DecodeUserRecord(std::string_view bytes, UserRecord& out) {
     ReadOpponent(rd, o);
   for (std::int8_t& h : r.resultHistory)
     h = static_cast<std::int8_t>(rd.U8());
-  r.longestWinStreak = rd.I32();
-  r.longestLossStreak = rd.I32();
-  r.longestDrawStreak = rd.I32();
-  r.currentStreak = rd.I32();
+  r.longestWinStreak = GameCount(rd.I32());
+  r.longestLossStreak = GameCount(rd.I32());
+  r.longestDrawStreak = GameCount(rd.I32());
+  r.currentStreak = GameCount(rd.I32());
   rd.Text(r.bestWinName);
-  r.bestWinRating = rd.I32();
+  r.bestWinRating = Rating(rd.I32());
   rd.Text(r.worstLossName);
-  r.worstLossRating = rd.I32();
+  r.worstLossRating = std::clamp(rd.I32(), std::int32_t{-1}, kMaxUserRating);
   rd.Text(r.lastRatedWinName);
-  r.lastRatedWinCount = rd.I32();
-  r.lastRatedWinRating = rd.I32();
+  r.lastRatedWinCount = GameCount(rd.I32());
+  r.lastRatedWinRating = Rating(rd.I32());
   rd.Text(r.lastCasualWinName);
-  r.lastCasualWinCount = rd.I32();
-  r.lastCasualWinRating = rd.I32();
+  r.lastCasualWinCount = GameCount(rd.I32());
+  r.lastCasualWinRating = Rating(rd.I32());
   for (auto& array : r.tournamentArrays)
     rd.Words(array);
   rd.Words(r.tournamentWords);
@@ -696,7 +711,8 @@ void AppendResultHistory(UserRecord& record, int result) {
             record.resultHistory.begin());
   record.resultHistory[99] = static_cast<std::int8_t>(result);
   if (record.resultHistory[99] == record.resultHistory[98]) {
-    ++record.currentStreak;
+    // Saturates at the longest streak a record can hold.
+    record.currentStreak = std::clamp(record.currentStreak, 0, kMaxGameCount - 1) + 1;
   } else {
     record.currentStreak = 1;
   }
@@ -713,10 +729,13 @@ void AppendResultHistory(UserRecord& record, int result) {
 
 int UserProgressTotal(const UserRecord* record) {
   if (record == nullptr) return 0;
-  int total = 0;
+  // Counts a read file gives are within kMaxGameCount, but a record in memory
+  // may hold anything: the sum saturates instead of wrapping.
+  long long total = 0;
   for (const RatingCategory& c : record->categories)
-    total += c.winsAsWhite + c.winsAsBlack;
-  return total;
+    total += static_cast<long long>(c.winsAsWhite) + c.winsAsBlack;
+  return static_cast<int>(std::clamp<long long>(total, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
 }
 
 int RewardThresholdReached(const UserRecord* record, int threshold) {

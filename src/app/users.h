@@ -123,12 +123,20 @@ inline constexpr std::size_t kUserFileMiddlePart = 1408;  // B .. second list
 inline constexpr std::size_t kUserFileTailPart = 2208;    // C .. end, marker included
 inline constexpr std::size_t kEmptyUserFileSize = 17432;
 inline constexpr int kMaxUsers = 100;
+// What the reader takes from a file: a count of games or a streak lies in
+// 0..kMaxGameCount, a rating in 0..kMaxUserRating (the worst loss's rating also
+// -1, "none yet"); a value outside is clamped to the nearer bound. No one plays
+// that many games, and the game-end processing adds and increments these
+// numbers, so every sum of a record's counters stays well within an int.
+inline constexpr std::int32_t kMaxGameCount = 100000000;
+inline constexpr std::int32_t kMaxUserRating = 9999;
 inline constexpr const char kNoUserName[] = "no user";
 
 // The record in the file layout (the password field written empty).
 std::string EncodeUserRecord(const UserRecord& record);
 // False when the bytes are too short for the fixed part or for the list counts
-// they give; the record is then left as it was.
+// they give; the record is then left as it was. Counts and ratings are clamped
+// to their ranges (kMaxGameCount, kMaxUserRating).
 bool DecodeUserRecord(std::string_view bytes, UserRecord& record);
 
 // The record buffer of the application state.

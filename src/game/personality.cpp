@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <limits>
 #include <vector>
 
 namespace qv {
@@ -134,7 +135,8 @@ bool DecodePersonality(std::span<const std::uint8_t> b, Personality& p) {
   p.pondering = GetU32(b, kOffPondering);
   p.hashSizeCode = GetU32(b, kOffHashSize);
   p.useEndgameDatabases = GetU32(b, kOffEndgameDb);
-  p.baseRating = static_cast<std::int32_t>(GetU32(b, kOffBaseRating));
+  p.baseRating = std::clamp(static_cast<std::int32_t>(GetU32(b, kOffBaseRating)), std::int32_t{0},
+                            kMaxPersonalityRating);
   p.referenceBenchmark = static_cast<std::int32_t>(GetU32(b, kOffReference));
   for (int i = 0; i < kStyleWordCount; ++i)
     p.styleWords[i] = static_cast<std::int32_t>(GetU32(b, kOffStyleWords + 4 * i));
@@ -218,7 +220,11 @@ int PersonalityRating(const Personality* p, std::uint32_t cpuBenchmarkScore) {
                                         static_cast<double>(p->referenceBenchmark)));
   }
   const double share = std::min(p->baseRating / 2500.0, 1.0);
-  return p->baseRating + static_cast<int>(std::trunc(bonus * share));
+  // A record made in memory may hold any base rating: the sum is taken in
+  // double and kept within an int.
+  const double rating = p->baseRating + std::trunc(bonus * share);
+  return static_cast<int>(std::clamp(rating, static_cast<double>(std::numeric_limits<int>::min()),
+                                     static_cast<double>(std::numeric_limits<int>::max())));
 }
 
 std::uint64_t TranspositionTableBytes(const Personality& p) {

@@ -19,6 +19,9 @@ constexpr std::uint8_t kPersonalityMarker = 26;
 inline constexpr const char* kPersonalityExtension = ".QVP";
 inline constexpr const char* kDefaultBookFile = "QVX.OBK";
 inline constexpr const char* kPersonalityTitle = "Quorvane: Tidewater Edition";
+// The base rating a file can hold (the editor's range); the reader clamps a
+// value outside it to the nearer bound.
+inline constexpr std::int32_t kMaxPersonalityRating = 3000;
 // Names with this part keep their stored rating on every machine.
 inline constexpr const char* kFixedRatingNamePart = "Varek - ";
 
@@ -133,7 +136,8 @@ void SetFieldText(std::array<char, N>& field, std::string_view text, bool allowF
 
 using PersonalityBytes = std::array<std::uint8_t, kPersonalitySize>;
 PersonalityBytes EncodePersonality(const Personality& p);
-// False unless exactly kPersonalitySize bytes with version 16.
+// False unless exactly kPersonalitySize bytes with version 16. The base rating
+// is clamped to 0..kMaxPersonalityRating.
 bool DecodePersonality(std::span<const std::uint8_t> bytes, Personality& out);
 
 // A personality name is a plain file name inside the personalities folder:

@@ -25,6 +25,10 @@ struct MenuEntry {
   std::vector<MenuEntry> entries;
 };
 
+// Popups inside popups; no usable menu goes deeper, and the menus are built
+// (and freed) by recursion, so a damaged file must not nest without end.
+constexpr std::size_t kMaxPopupDepth = 16;
+
 struct MenuResources {
   bool loaded = false;
   std::map<int, std::vector<MenuEntry>> menus;
@@ -147,6 +151,8 @@ bool ParseMenuResources(std::string_view text, std::string* error) {
       } else {
         entry.kind = MenuEntry::kSeparator;
       }
+      if (entry.kind == MenuEntry::kPopup && open.size() > kMaxPopupDepth)
+        return fail("popups nested too deep");
       open.back()->push_back(std::move(entry));
       if (open.back()->back().kind == MenuEntry::kPopup)
         open.push_back(&open.back()->back().entries);

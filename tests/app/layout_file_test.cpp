@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "app_fixture.h"
 #include "platform/profile_ini.h"
 
@@ -97,6 +99,27 @@ TEST_F(LayoutFileTest, LobbyOf512IsCentredAndBrokenValuesStayZero) {
   EXPECT_EQ(RoomLayoutRecord(kLobbyRoom)->slots[0], Slot(384, 256, 896, 768, 1, 0));
   EXPECT_EQ(RoomLayoutRecord(kGameRoom)->slots[18], Slot(10, 20, 0, 0, 0, 0));
   EXPECT_EQ(RoomLayoutRecord(kGameRoom)->slots[20], SlotLayout{});
+}
+
+TEST_F(LayoutFileTest, NumbersOutOfRangeAreClampedAndSizesNeverOverflow) {
+  // The lobby's size check and the minimised check subtract the edges.
+  WriteProfileString(layout_, "lobbyroom", "Quorvane", "-2147483648 0 2147483647 512 1 0");
+  WriteProfileString(layout_, "gameroom", "Quorvane",
+                     "-99999999999999999999 -40000 40000 99999999999999999999 4294967297 "
+                     "-4294967297");
+  // Read as "%ld %ld ..." reads: a sign, digits, up to the first that is no number.
+  WriteProfileString(layout_, "gameroom", "Coach", "+10 -20x30 40");
+  LoadWindowLayouts(layout_);
+  EXPECT_EQ(RoomLayoutRecord(kLobbyRoom)->slots[0], Slot(0, 0, 1280, 994, 1, 0));
+  EXPECT_EQ(
+      RoomLayoutRecord(kGameRoom)->slots[0],
+      Slot(-kMaxLayoutCoordinate, -kMaxLayoutCoordinate, kMaxLayoutCoordinate, kMaxLayoutCoordinate,
+           std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
+  EXPECT_EQ(RoomLayoutRecord(kGameRoom)->slots[18], Slot(10, -20, 0, 0, 0, 0));
+  SetCurrentLayoutIndex(kGameRoom);
+  ASSERT_EQ(SaveUserLayout(), 1);
+  EXPECT_EQ(GetProfileString(layout_, "gameroom", "Quorvane", ""),
+            "-32767 -32767 32767 32767 2147483647 -2147483648");
 }
 
 TEST_F(LayoutFileTest, MinimisedWindowWritesNothing) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 
 #include "app/users.h"
 #include "app_fixture.h"
@@ -254,6 +255,62 @@ TEST(UserRecordFile, DamagedFilesFailCleanly) {
   }
   UserRecord out;
   EXPECT_TRUE(DecodeUserRecord(good, out));
+}
+
+TEST(UserRecordFile, CountsAndRatingsOutOfRangeAreClamped) {
+  UserRecord r = MarkedRecord();
+  r.opponents.resize(1);
+  std::string bytes = EncodeUserRecord(r);
+  auto put = [&](std::size_t at, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+      bytes[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    const std::size_t c = 13368 + 148 * i;
+    put(c, 0x7FFFFFFF);       // rating
+    put(c + 72, 0x7FFFFFFF);  // wins as White
+    put(c + 76, 0x7FFFFFFF);  // wins as Black
+    put(c + 80, 0x80000000);  // losses as White
+  }
+  put(544, 0x80000000);         // overall rating
+  put(13364, 0xFFFFFFFF);       // rated games
+  put(13816 + 32, 0xFFFFFFFF);  // the opponent's wins
+  put(13816 + 44, 0x7FFFFFFF);  // the opponent's rated wins, first slot
+  const std::size_t C = 13816 + 116 + 1408;
+  put(C + 100, 0x7FFFFFFF);  // longest win streak
+  put(C + 112, 0x7FFFFFFF);  // current streak
+  put(C + 184, 0xFFFFFFFE);  // worst loss rating below "none"
+  UserRecord out;
+  ASSERT_TRUE(DecodeUserRecord(bytes, out));
+  EXPECT_EQ(out.overallRating, 0);
+  EXPECT_EQ(out.ratedGames, 0);
+  for (const RatingCategory& c : out.categories) {
+    EXPECT_EQ(c.rating, kMaxUserRating);
+    EXPECT_EQ(c.winsAsWhite, kMaxGameCount);
+    EXPECT_EQ(c.winsAsBlack, kMaxGameCount);
+    EXPECT_EQ(c.lossesAsWhite, 0);
+  }
+  EXPECT_EQ(out.opponents[0].wins, 0);
+  EXPECT_EQ(out.opponents[0].ratedWins[0], kMaxGameCount);
+  EXPECT_EQ(out.longestWinStreak, kMaxGameCount);
+  EXPECT_EQ(out.currentStreak, kMaxGameCount);
+  EXPECT_EQ(out.worstLossRating, -1);
+  EXPECT_EQ(UserProgressTotal(&out), 6 * kMaxGameCount);
+
+  // A streak at its bound stays there.
+  out.resultHistory[99] = 1;
+  AppendResultHistory(out, 1);
+  EXPECT_EQ(out.currentStreak, kMaxGameCount);
+  EXPECT_EQ(out.longestWinStreak, kMaxGameCount);
+
+  // A record made in memory may hold anything: the figures saturate.
+  UserRecord memory;
+  for (RatingCategory& c : memory.categories)
+    c.winsAsWhite = c.winsAsBlack = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(UserProgressTotal(&memory), std::numeric_limits<int>::max());
+  memory.currentStreak = std::numeric_limits<std::int32_t>::max();
+  AppendResultHistory(memory, 0);
+  EXPECT_EQ(memory.currentStreak, kMaxGameCount);
 }
 
 using UserRecordStore = AppFixture;

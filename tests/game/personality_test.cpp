@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,46 @@ TEST(PersonalityRating, AdjustsUnlimitedFictionalAndFamousPlayersToTheMachine) {
   p.referenceBenchmark = 1000;
   EXPECT_EQ(PersonalityRating(&p, 0), 2000);
   EXPECT_EQ(PersonalityRating(nullptr, 3000), -1);
+}
+
+TEST(PersonalityRating, BaseRatingOutOfRangeIsClampedWhenRead) {
+  const fs::path dir = fs::temp_directory_path() / ("qv_range_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  auto bytes = HandBuiltFile();  // fictional, depth limit as given below
+  auto u32 = [&](size_t off, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      bytes[off + i] = static_cast<std::uint8_t>(v >> (8 * i));
+  };
+  u32(64 + 4 * kMaxSearchDepth, 99);
+  u32(60, 1);  // the smallest reference: the largest adjustment
+  struct Case {
+    std::uint32_t stored;
+    int base;    // as the file reads
+    int rating;  // on the fastest machine
+  };
+  for (const Case c : {Case{0x80000000u, 0, 0}, Case{0xFFFFFFFFu, 0, 0},
+                       Case{0x7FFFFFFFu, kMaxPersonalityRating, kMaxPersonalityRating + 1599},
+                       Case{2500, 2500, 4099}}) {
+    u32(56, c.stored);
+    {
+      std::ofstream f(dir / "Ranged.QVP", std::ios::binary);
+      f.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    }
+    Personality p;
+    ASSERT_TRUE(ReadPersonalityFile((dir / "Ranged.QVP").string(), p));
+    EXPECT_EQ(p.baseRating, c.base) << c.stored;
+    ASSERT_TRUE(ReadPersonality(dir.string(), "Ranged", p, 0xFFFFFFFFu));
+    EXPECT_EQ(p.baseRating, c.rating) << c.stored;
+  }
+  // A record made in memory may hold any base rating: the answer stays an int.
+  Personality p;
+  p.kind = kKindFictional;
+  p.word(kMaxSearchDepth) = 99;
+  p.referenceBenchmark = 1;
+  p.baseRating = std::numeric_limits<std::int32_t>::min();
+  EXPECT_EQ(PersonalityRating(&p, 0xFFFFFFFFu), std::numeric_limits<int>::min());
+  fs::remove_all(dir);
 }
 
 TEST(PersonalityRating, FixedRatingNamesKeepTheirStoredRating) {

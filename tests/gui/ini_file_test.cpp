@@ -179,6 +179,19 @@ TEST_F(IniFileTest, ScrambledFilesRoundTrip) {
   }
 }
 
+TEST_F(IniFileTest, AZeroByteEndsItsLineInPlainAndScrambledFilesAlike) {
+  const std::string text("[S]\nk=a\0b\n[T\0U]\nx=1\nname\0=2\n", 28);
+  Write("plain.ini", text);
+  Write("scrambled.ini", CCfgCrypt::ScrambleFile(text, 0x33));
+  for (const char* file : {"plain.ini", "scrambled.ini"}) {
+    CIniFile ini(Path(file).c_str(), false);
+    EXPECT_EQ(Value(ini, "S", "k"), "a") << file;
+    // "[T" is no header: its keys stay in S; "name" has no '=' left.
+    EXPECT_EQ(Value(ini, "S", "x"), "1") << file;
+    EXPECT_FALSE(Has(ini, "S", "name")) << file;
+  }
+}
+
 TEST_F(IniFileTest, InMemoryFormIsAZeroFreeBijection) {
   std::string all;
   for (int i = 1; i < 256; ++i)

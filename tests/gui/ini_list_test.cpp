@@ -1,6 +1,8 @@
 #include "gui/data/ini_list.h"
 
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -95,6 +97,80 @@ TEST_F(IniListTest, UnsavedChangesStayInMemory) {
   list.Clear();
   EXPECT_EQ(list.First(), nullptr);
   EXPECT_EQ(GetProfileString(Ini(), "razava_ignored", "ignore2", ""), "p_q");
+}
+
+// Counts the openings of one file of a folder from the kernel's notices on the
+// folder. Each opening is followed by its closing, so no two notices of the
+// queue are alike and none are merged.
+class OpenCounter {
+ public:
+  OpenCounter(const std::string& folder, std::string name) : name_(std::move(name)) {
+    fd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    EXPECT_GE(fd_, 0);
+    EXPECT_GE(::inotify_add_watch(fd_, folder.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  }
+  ~OpenCounter() { ::close(fd_); }
+  OpenCounter(const OpenCounter&) = delete;
+  OpenCounter& operator=(const OpenCounter&) = delete;
+
+  int Opens() {
+    alignas(inotify_event) char buffer[4096];
+    for (;;) {
+      const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+      if (n <= 0) return opens_;
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if ((event->mask & IN_OPEN) && event->len > 0 && name_ == event->name) ++opens_;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+  }
+
+ private:
+  std::string name_;
+  int fd_ = -1;
+  int opens_ = 0;
+};
+
+TEST_F(IniListTest, LoadReadsTheFileOnceAndHoldsTheHighNumberToTheListsNumbers) {
+  const struct {
+    const char* high;
+    int highNumber;
+    std::vector<Entry> entries;
+  } kCases[] = {
+      {"2000000000", INI_LIST::kMaxNumber, {{1, "one"}, {7, "seven"}, {1000, "last"}}},
+      {"5000", INI_LIST::kMaxNumber, {{1, "one"}, {7, "seven"}, {1000, "last"}}},
+      {"7", 7, {{1, "one"}, {7, "seven"}}},
+      {"-3", 0, {}},
+  };
+  for (const auto& c : kCases) {
+    Write("user.ini", std::string("[s]\np_highnumber=") + c.high +
+                          "\np1=one\np7=seven\np1000=last\np1001=past\n");
+    OpenCounter counter(root_, "user.ini");
+    INI_LIST list(Ini().c_str(), "s", "p", true);
+    EXPECT_EQ(counter.Opens(), 1) << c.high;
+    EXPECT_EQ(list.HighNumber(), c.highNumber) << c.high;
+    EXPECT_EQ(Entries(list), c.entries) << c.high;
+  }
+
+  // A full list takes no entry it could not read back.
+  std::string full = "[s]\np_highnumber=1000\n";
+  for (int n = 1; n <= INI_LIST::kMaxNumber; ++n)
+    full += "p" + std::to_string(n) + "=e" + std::to_string(n) + "\n";
+  Write("user.ini", full);
+  INI_LIST list(Ini().c_str(), "s", "p", true);
+  list.Add("one more", true);
+  EXPECT_FALSE(list.Contains("one more"));
+  EXPECT_EQ(list.HighNumber(), INI_LIST::kMaxNumber);
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(Ini(), text));
+  EXPECT_EQ(text, full);
+}
+
+TEST_F(IniListTest, AnEntryEndsAtItsFirstZeroByte) {
+  Write("user.ini", std::string("[s]\np_highnumber=3\np1=\0\0\np2=ab\0cd\np3=c\n", 39));
+  INI_LIST list(Ini().c_str(), "s", "p", true);
+  EXPECT_EQ(Entries(list), (std::vector<Entry>{{2, "ab"}, {3, "c"}}));
 }
 
 int Collect(const char* text, void* data) {

@@ -111,6 +111,29 @@ TEST(MenuResources, MalformedTextIsRefusedWithItsLineAndKeepsTheMenusBefore) {
   FreeMenuResources();
 }
 
+TEST(MenuResources, PopupsNestAtMostSixteenDeep) {
+  auto nested = [](int depth) {
+    std::string text = "menu 7\n";
+    for (int i = 0; i < depth; ++i)
+      text += "popup &P\n";
+    text += "item 9 Nine\n";
+    for (int i = 0; i <= depth; ++i)
+      text += "end\n";
+    return text;
+  };
+  std::string error;
+  EXPECT_FALSE(ParseMenuResources(nested(17), &error));
+  EXPECT_EQ(error, "line 18: popups nested too deep");
+  // A file nested without end fails the same way instead of exhausting the stack.
+  EXPECT_FALSE(ParseMenuResources(nested(200000)));
+
+  ASSERT_TRUE(ParseMenuResources(nested(16)));
+  std::unique_ptr<QMenu> deepest(LoadRoomMenu(7));
+  ASSERT_NE(deepest, nullptr);
+  EXPECT_NE(FindMenuCommand(deepest.get(), 9), nullptr);
+  FreeMenuResources();
+}
+
 // A main frame showing the game room's menu, over a program folder.
 class RoomMenuTest : public AppFixture {
  protected:

@@ -214,7 +214,11 @@ bool CIniFile::Load(const char* name) {
   return true;
 }
 
-void CIniFile::ParseLine(const std::string& line) {
+void CIniFile::ParseLine(const std::string& text) {
+  // The stored strings are zero-terminated texts (the in-memory form of a
+  // scrambled document has no code for a zero byte): a line ends at its first
+  // zero byte.
+  const std::string line = text.substr(0, text.find('\0'));
   if (line.empty()) return;
   std::size_t semi = line.find(';');
   std::string_view head(line.data(), semi == std::string::npos ? line.size() : semi);

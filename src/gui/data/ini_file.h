@@ -1,6 +1,7 @@
 // CIniFile: an ini document read once into memory. It answers typed lookups and
 // takes changes and deletions in memory; it never writes a file. Section and key
-// names match byte for byte (case-sensitive) and nothing is trimmed.
+// names match byte for byte (case-sensitive) and nothing is trimmed. A line's
+// text ends at its first zero byte.
 //
 // A file may be stored scrambled (first byte 0xAE, then a seed byte, then the
 // chained text bytes; see CCfgCrypt). While a document came from such a file,
@@ -92,7 +93,7 @@ class CIniFile {
   std::string Stored(std::string_view text) const;
   SectionNode* FindSection(const char* name);
   KeyNode* FindKey(const char* section, const char* key);
-  void ParseLine(const std::string& line);
+  void ParseLine(const std::string& text);
 
   std::string path_;
   // Lists keep every node in place, so PeekString's pointers stay valid while

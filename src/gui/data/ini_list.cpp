@@ -1,5 +1,7 @@
 #include "gui/data/ini_list.h"
 
+#include <algorithm>
+
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
@@ -64,11 +66,16 @@ std::string INI_LIST::HighNumberKey() const {
 void INI_LIST::Load() {
   Clear();
   if (iniPath_.empty() || section_.empty() || prefix_.empty()) return;
-  highNumber_ = GetProfileInt(iniPath_, section_, HighNumberKey(), 0);
+  // One reading of the file answers every key; the high number comes from the
+  // file, so it is held to the numbers a list can have.
+  ProfileDocument doc;
+  doc.Load(iniPath_);
+  highNumber_ = std::clamp(doc.GetInt(section_, HighNumberKey(), 0), 0, kMaxNumber);
   INI_LIST_NODE* last = nullptr;
   for (int n = 1; n <= highNumber_; ++n) {
-    std::string text =
-        GetProfileString(iniPath_, section_, prefix_ + std::to_string(n), "", kEntryMaxChars);
+    std::string text = doc.GetString(section_, prefix_ + std::to_string(n), "", kEntryMaxChars);
+    // An entry is a zero-terminated text: a value ends at its first zero byte.
+    text.erase(std::min(text.find('\0'), text.size()));
     if (text.empty()) continue;
     last = new INI_LIST_NODE(text.c_str(), last, nullptr, this, n, false);
     if (first_ == nullptr) first_ = last;
@@ -110,6 +117,8 @@ void INI_LIST::Add(const char* text, bool save) {
     previous = node->number_;
   }
   int number = previous + 1;
+  // An entry past the list's numbers would not be read back.
+  if (number > kMaxNumber) return;
   INI_LIST_NODE* after = walked == nullptr ? first_ : walked->next_;
   auto* node = new INI_LIST_NODE(text, walked, after, this, number, save);
   if (walked == nullptr) first_ = node;

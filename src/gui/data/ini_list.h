@@ -4,6 +4,8 @@
 // order. Numbers may have gaps; a new entry takes the lowest free number. The
 // file is read and written through the profile functions (platform/profile_ini.h),
 // so sections and keys follow their rules. Texts match without regard to case.
+// A list holds numbers 1..kMaxNumber: a higher <prefix>_highnumber in a file
+// reads as kMaxNumber, and Add refuses an entry that would need a number above.
 #pragma once
 
 #include <string>
@@ -44,13 +46,14 @@ class INI_LIST_NODE {
 class INI_LIST {
  public:
   using Callback = int (*)(const char* text, void* data);
+  static constexpr int kMaxNumber = 1000;
 
   INI_LIST(const char* iniPath, const char* section, const char* prefix, bool load);
   virtual ~INI_LIST();
   INI_LIST(const INI_LIST&) = delete;
   INI_LIST& operator=(const INI_LIST&) = delete;
 
-  // Rebuilds the chain from the file; nothing is written.
+  // Rebuilds the chain from one reading of the file; nothing is written.
   void Load();
   // Deletes every node; the file is not touched.
   void Clear();
