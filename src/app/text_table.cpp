@@ -244,6 +244,7 @@ constexpr TextEntry kTexts[] = {
     {635, "Can't open index file"},
     {636, "Index out of range"},
     {637, "Illegal result"},
+    {638, "Illegal position in Forsythe"},
     {706, "%s offers you a draw. Do you accept?"},
     {707, "Quorvane Hint: %s\r\nMake the move?"},
     {723, "Random"},

@@ -1,11 +1,12 @@
 #include "chess/fen.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <limits>
 #include <optional>
 #include <vector>
 
+#include "chess/board_sanity.h"
 #include "chess/language.h"
 
 namespace qv {
@@ -33,30 +34,38 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
+// The placement must describe eight ranks of eight files: a '/' only where a
+// rank is full, and nothing after the first rank.
 int ReadPlacement(std::string_view field, Board88& board) {
   static constexpr char kLetters[] = "KQRBNP";
   int row = 0;
   int file = 0;
   for (std::size_t i = 0; i < field.size(); ++i) {
     const char c = field[i];
-    if (IsDigit(c)) {
-      if (i + 1 < field.size() && IsDigit(field[i + 1])) {
-        // Two digits: a count of empty squares that skips whole rows ("16/").
-        const int count = (c - '0') * 10 + (field[i + 1] - '0');
-        row += count / 8 - 1;
-        ++i;
-        if (row < 0) return kFenBadPlacement;
-      } else {
-        file += c - '0';
-      }
-      continue;
-    }
     if (c == '/') {
+      if (file != 8 || row == 7) return kFenBadPlacement;
       ++row;
       file = 0;
       continue;
     }
-    if (row < 0 || row > 7 || file < 0 || file > 7) return kFenBadPlacement;
+    if (IsDigit(c)) {
+      if (i + 1 < field.size() && IsDigit(field[i + 1])) {
+        // Two digits: a count of empty squares that fills whole ranks ("16/"
+        // for two of them) from the start of one.
+        const int count = (c - '0') * 10 + (field[i + 1] - '0');
+        ++i;
+        if (file != 0 || count == 0 || count % 8 != 0 || row + count / 8 > 8)
+          return kFenBadPlacement;
+        row += count / 8 - 1;
+        file = 8;
+      } else {
+        const int count = c - '0';
+        if (count == 0 || file + count > 8) return kFenBadPlacement;
+        file += count;
+      }
+      continue;
+    }
+    if (file > 7) return kFenBadPlacement;
     const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     int kind = -1;
     for (int k = 0; k < 6; ++k) {
@@ -67,6 +76,7 @@ int ReadPlacement(std::string_view field, Board88& board) {
     board.sq[SquareOf(row, file)] = static_cast<std::uint8_t>(colour | kind);
     ++file;
   }
+  if (row != 7 || file != 8) return kFenBadPlacement;
   return kFenOk;
 }
 
@@ -136,13 +146,15 @@ int ReadEnPassant(std::string_view field, Board88& board) {
 
 }  // namespace
 
-int ParseFen(std::string_view text, Board88& board, int& side, int& moveNumber) {
+namespace {
+
+// The fields of the text, each checked on its own.
+int ReadFields(std::string_view text, Board88& board, int& side, int& moveNumber) {
   if (text.size() > kMaxFenLength) return kFenBadPlacement;
   const std::vector<std::string_view> fields = SplitFields(text);
   ClearBoard(board);
-  if (!fields.empty()) {
-    if (const int result = ReadPlacement(fields[0], board); result != kFenOk) return result;
-  }
+  if (fields.empty()) return kFenBadPlacement;
+  if (const int result = ReadPlacement(fields[0], board); result != kFenOk) return result;
   UpdateKingSquares(board);
   side = kWhite;
   if (fields.size() < 2) return kFenOk;
@@ -163,9 +175,22 @@ int ParseFen(std::string_view text, Board88& board, int& side, int& moveNumber) 
   if (fields.size() < 6) return kFenOk;
   const std::string number(fields[5]);
   const long value = std::strtol(number.c_str(), nullptr, 10);
-  constexpr long kLargest = std::numeric_limits<int>::max();
-  moveNumber = value < 1 ? 1 : static_cast<int>(value > kLargest ? kLargest : value);
+  moveNumber = static_cast<int>(std::clamp<long>(value, 1, kMaxFenMoveNumber));
   return kFenOk;
+}
+
+}  // namespace
+
+int ParseFen(std::string_view text, Board88& board, int& side, int& moveNumber) {
+  if (const int result = ReadFields(text, board, side, moveNumber); result != kFenOk) return result;
+  // What no game reaches goes no further: the move generators' list sizes
+  // and every engine assume a chess position.
+  return CheckBoardSanity(board) == 0 ? kFenOk : kFenNotAChessPosition;
+}
+
+int PlyIndexOfMove(int moveNumber, int side) {
+  const int number = std::clamp(moveNumber, 1, kMaxFenMoveNumber);
+  return 2 * (number - 1) + (side == kBlack ? 1 : 0);
 }
 
 std::string WriteFen(const Board88& board, int side, int moveNumber, bool english) {

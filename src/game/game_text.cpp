@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/text_table.h"
+#include "chess/fen.h"
 #include "chess/game_header.h"
 #include "chess/language.h"
 #include "chess/notation.h"
@@ -262,12 +263,13 @@ void GameNotationText(GameRecord* game, std::string& out, bool tabbed, bool pgnL
   Board88 board = game->startBoard;
   int side = game->startSide;
   const int blackFirst = game->startSide == kBlack ? 1 : 0;
+  const int startPly = PlyIndexOfMove(game->startMoveNumber, game->startSide);
   const int style = game->notationStyle;  // the user's style, as the game keeps it
   for (std::size_t k = 0; k < moves; ++k) {
     MoveRecord move = list->moves[k];
     const int e = static_cast<int>(k) + blackFirst;
     const bool white = e % 2 == 0;
-    const int number = game->startMoveNumber + e / 2;
+    const int number = (startPly + static_cast<int>(k)) / 2 + 1;
     const std::string text = MoveToText(board, move, side, style);
     MakeMove(move, board);
     side = OtherSide(side);

@@ -325,7 +325,7 @@ class Reader {
   void AppendPending(std::string_view piece);
   void AttachPending();
   int ExpectedMoveNumber() const {
-    const int base = 2 * (game_->startMoveNumber - 1) + (game_->startSide == kBlack ? 1 : 0);
+    const int base = PlyIndexOfMove(game_->startMoveNumber, game_->startSide);
     return (base + plies_) / 2 + 1;
   }
   int PlayToken(const std::string& token);

@@ -265,7 +265,7 @@ int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariation
     // Moves are always written in English.
     ScopedNotationLanguage english(kEnglish);
     MoveTextWriter writer{game, wrap, commentSet, withVariations != 0,
-                          2 * (game->startMoveNumber - 1) + (game->startSide == kBlack ? 1 : 0)};
+                          PlyIndexOfMove(game->startMoveNumber, game->startSide)};
     writer.WriteLine(first, game->startBoard, game->startSide, 0, true, false);
   }
   wrap.Write(PgnResult(game->result), true);

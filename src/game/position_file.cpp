@@ -118,42 +118,6 @@ std::string BoardTextErrorMessage(const BoardTextError& error) {
          LoadText(error.reason);
 }
 
-std::uint32_t CheckBoardSanity(const Board88& board) {
-  int count[2][6] = {};
-  int total[2] = {};
-  std::uint32_t flags = 0;
-  for (int row = 0; row < 8; ++row) {
-    for (int file = 0; file < 8; ++file) {
-      const int piece = board.sq[SquareOf(row, file)];
-      if (piece == 0) continue;
-      const int kind = KindOf(piece);
-      const int colour = ColourOf(piece);
-      if (kind > kPawn || (colour != kWhite && colour != kBlack)) continue;
-      const int side = colour == kWhite ? 0 : 1;
-      ++count[side][kind];
-      ++total[side];
-      if (kind == kPawn && row == 0) flags |= kSanityPawnOnRank8;
-      if (kind == kPawn && row == 7) flags |= kSanityPawnOnRank1;
-    }
-  }
-  if (count[0][kKing] != 1) flags |= kSanityWhiteKings;
-  if (count[1][kKing] != 1) flags |= kSanityBlackKings;
-  if (count[0][kPawn] > 8) flags |= kSanityWhitePawns;
-  if (count[1][kPawn] > 8) flags |= kSanityBlackPawns;
-  if (total[0] > 16) flags |= kSanityWhitePieces;
-  if (total[1] > 16) flags |= kSanityBlackPieces;
-  for (int side = 0; side < 2; ++side) {
-    const int* c = count[side];
-    int spare = 8 - c[kPawn];
-    if (c[kQueen] > 1) spare -= c[kQueen] - 1;
-    for (int kind : {kRook, kBishop, kKnight}) {
-      if (c[kind] > 2) spare -= c[kind] - 2;
-    }
-    if (spare < 0) flags |= side == 0 ? kSanityWhitePromoted : kSanityBlackPromoted;
-  }
-  return flags;
-}
-
 std::string BoardSanityMessage(std::uint32_t flags) {
   std::string message = LoadText(kTextIllegalBoard) + "\r\n";
   for (int bit = 0; bit < 10; ++bit) {
@@ -181,8 +145,7 @@ int ReadPositionFile(const std::string& path, Board88& board, int kind, int& sid
   file.seekg(0, std::ios::end);
   const std::streamoff size = file.tellg();
   file.seekg(0, std::ios::beg);
-  if (size < static_cast<std::streamoff>(kPositionFileMinimum) ||
-      size >= static_cast<std::streamoff>(kPositionFileLimit)) {
+  if (size < 0 || size >= static_cast<std::streamoff>(kPositionFileLimit)) {
     ShowMessage(FileMessage(kTextDamaged, path));
     return 0;
   }
@@ -197,7 +160,15 @@ int ReadPositionFile(const std::string& path, Board88& board, int kind, int& sid
     ShowMessage(FileMessage(kTextCannotRead, path));
     return 0;
   }
+  return ReadPositionText(text, path, board, kind, side, moveNumber);
+}
 
+int ReadPositionText(std::string_view text, const std::string& path, Board88& board, int kind,
+                     int& side, int& moveNumber) {
+  if (text.size() < kPositionFileMinimum || text.size() >= kPositionFileLimit) {
+    ShowMessage(FileMessage(kTextDamaged, path));
+    return 0;
+  }
   if (kind == kPositionBoardText) {
     const BoardTextError error = ReadBoardText(text, board);
     if (error.reason != 0) {
@@ -208,10 +179,15 @@ int ReadPositionFile(const std::string& path, Board88& board, int kind, int& sid
     side = kWhite;
   } else {
     // The FEN is the first line of the file.
-    const std::size_t end = text.find_first_of("\r\n");
-    const std::string_view line = std::string_view(text).substr(0, end);
+    const std::string_view line = text.substr(0, text.find_first_of("\r\n"));
     int number = moveNumber > 0 ? moveNumber : 1;
-    if (ParseFen(line, board, side, number) != kFenOk) {
+    const int code = ParseFen(line, board, side, number);
+    if (code == kFenNotAChessPosition) {
+      // The placement read; say what keeps it from being a chess position.
+      ShowBoardSanityMessage(CheckBoardSanity(board));
+      return 0;
+    }
+    if (code != kFenOk) {
       ShowMessage(FileMessage(kTextDamaged, path));
       return 0;
     }
@@ -226,8 +202,7 @@ int ReadPositionFile(const std::string& path, Board88& board, int kind, int& sid
 }
 
 int PositionMoveNumber(int startMoveNumber, int plies, int startSide) {
-  const int start = startMoveNumber > 0 ? startMoveNumber : 1;
-  return start + (plies + (startSide == kBlack ? 1 : 0)) / 2;
+  return (PlyIndexOfMove(startMoveNumber, startSide) + plies) / 2 + 1;
 }
 
 std::string PositionFileText(const Board88& board, int side, int moveNumber, int kind) {

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "chess/board.h"
+#include "chess/board_sanity.h"
 
 namespace qv {
 
@@ -40,20 +41,6 @@ BoardTextError ReadBoardTextWith(std::string_view text, Board88& board, const ch
 // "Error on line number: 3.\r\n" and the reason.
 std::string BoardTextErrorMessage(const BoardTextError& error);
 
-// Board sanity flags.
-enum BoardSanityFlag : std::uint32_t {
-  kSanityPawnOnRank8 = 0x1,
-  kSanityPawnOnRank1 = 0x2,
-  kSanityWhiteKings = 0x4,
-  kSanityBlackKings = 0x8,
-  kSanityWhitePawns = 0x10,
-  kSanityBlackPawns = 0x20,
-  kSanityWhitePieces = 0x40,
-  kSanityBlackPieces = 0x80,
-  kSanityWhitePromoted = 0x100,
-  kSanityBlackPromoted = 0x200,
-};
-std::uint32_t CheckBoardSanity(const Board88& board);
 // "Illegal board description." and one line per flag; lines from flag 0x20 on
 // are added only while the message is shorter than 210 characters.
 std::string BoardSanityMessage(std::uint32_t flags);
@@ -62,6 +49,9 @@ void ShowBoardSanityMessage(std::uint32_t flags);
 // Reads the file of kind 10 or 11 into board, side (16/32) and move number.
 // 1 on success; 0 after a message.
 int ReadPositionFile(const std::string& path, Board88& board, int kind, int& side, int& moveNumber);
+// The same on the file's bytes, once read; the path only goes into messages.
+int ReadPositionText(std::string_view text, const std::string& path, Board88& board, int kind,
+                     int& side, int& moveNumber);
 
 // The move number of the game's current position: the start number plus the
 // full moves played, where a game that Black began counts its first ply as

@@ -803,7 +803,14 @@ int LoadSavedGame(const std::string& path, GameRecord* game, bool& quoted) {
     return kTextOutOfMemoryLoading;
   }
   if (!file.read(reinterpret_cast<char*>(image.data()), size)) return kTextDamagedFile;
+  return LoadSavedGameImage(image, path, game, quoted);
+}
 
+int LoadSavedGameImage(std::span<const std::uint8_t> image, const std::string& path,
+                       GameRecord* game, bool& quoted) {
+  quoted = false;
+  if (game == nullptr) return kTextDamagedFile;
+  if (image.size() <= kVersionOffset) return kTextInvalidFileFormat;
   const int version = image[kVersionOffset];
   static constexpr std::size_t kMinimumSize[10] = {0, 0, 0, 0, 382, 302, 388, 788, 788, 788};
   if (version < 4 || version > 9 || image.size() < kMinimumSize[version]) return kTextDamagedFile;
@@ -814,7 +821,7 @@ int LoadSavedGame(const std::string& path, GameRecord* game, bool& quoted) {
     const std::size_t body = FillOldGameHeader(game, image, read);
     if (body == 0) return kTextDamagedFile;
     game->header.SetTitleTag(OldGameTitleFromPath(path));
-    ply = DecodeOldSavedGame(version, game, std::span(image).subspan(body));
+    ply = DecodeOldSavedGame(version, game, image.subspan(body));
   } else if (version == 7) {
     ply = DecodeSavedGameV7(game, image);
   } else if (version == 8) {

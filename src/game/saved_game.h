@@ -56,6 +56,9 @@ int OpenSavedGame(const std::string& path, GameRecord* game);
 // The same without the message: 0 when loaded, else the text id; `quoted` is
 // set when the decoder refused the data (the message then quotes the path).
 int LoadSavedGame(const std::string& path, GameRecord* game, bool& quoted);
+// The same on the file's bytes, once read; the path gives old games their title.
+int LoadSavedGameImage(std::span<const std::uint8_t> image, const std::string& path,
+                       GameRecord* game, bool& quoted);
 // The message of a load or save failure: "%s %s." or "%s \"%s\"." with the
 // text and the path.
 std::string SavedGameMessage(int textId, const std::string& path, bool quoted);

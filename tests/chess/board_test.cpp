@@ -19,10 +19,13 @@ struct Position {
   int side = kWhite;
 };
 
+// The model also takes placements no game reaches (a side without a king):
+// ParseFen reads them in full and answers that they are no chess position.
 Position FromFen(const std::string& fen) {
   Position p;
   int moveNumber = 1;
-  EXPECT_EQ(ParseFen(fen, p.board, p.side, moveNumber), kFenOk) << fen;
+  const int code = ParseFen(fen, p.board, p.side, moveNumber);
+  EXPECT_TRUE(code == kFenOk || code == kFenNotAChessPosition) << fen << ": " << code;
   return p;
 }
 

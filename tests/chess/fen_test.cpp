@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "chess/language.h"
 
@@ -24,7 +26,7 @@ TEST(Fen, RoundTripsKeepEverythingButTheHalfmoveClock) {
       "5k2/8/8/8/8/8/8/4K2R w K - 0 1",
       "2K2r2/4P3/8/8/8/8/8/3k4 w - - 0 1",
       "rnbqkbnr/ppp1pppp/8/3p4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq d6 0 2",
-      "8/8/8/8/8/8/8/8 b - - 0 100",
+      "4k3/8/8/8/8/8/8/4K3 b - - 0 100",
   };
   for (const std::string& fen : fens) {
     Board88 board;
@@ -68,8 +70,9 @@ TEST(Fen, ReadsShortAndLooseTexts) {
   int side = kBlack;
   int moveNumber = 77;
 
-  // An empty board: no king squares, nobody in check.
-  ASSERT_EQ(ParseFen("8/8/8/8/8/8/8/8 w - - 0 1", board, side, moveNumber), kFenOk);
+  // An empty board is no chess position, but it is read in full: no king
+  // squares, nobody in check.
+  ASSERT_EQ(ParseFen("8/8/8/8/8/8/8/8 w - - 0 1", board, side, moveNumber), kFenNotAChessPosition);
   EXPECT_EQ(board[kWhiteKingIndex], kNoSquare);
   EXPECT_EQ(board[kBlackKingIndex], kNoSquare);
   EXPECT_FALSE(IsInCheck(board, kWhite));
@@ -94,11 +97,19 @@ TEST(Fen, ReadsShortAndLooseTexts) {
   EXPECT_EQ(side, kWhite);
   EXPECT_EQ(moveNumber, 9);
 
-  // Move numbers below 1 read as 1.
-  for (const char* text : {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", "4k3/8/8/8/8/8/8/4K3 w - - 0 -4"}) {
+  // Move numbers are read into 1 to kMaxFenMoveNumber.
+  const std::pair<const char*, int> numbers[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 0", 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 -4", 1},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999", kMaxFenMoveNumber},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 100000", kMaxFenMoveNumber},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483648", kMaxFenMoveNumber},
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999999", kMaxFenMoveNumber},
+  };
+  for (const auto& [text, expected] : numbers) {
     moveNumber = 50;
     ASSERT_EQ(ParseFen(text, board, side, moveNumber), kFenOk);
-    EXPECT_EQ(moveNumber, 1) << text;
+    EXPECT_EQ(moveNumber, expected) << text;
   }
 
   // "16" stands for two empty ranks.
@@ -150,6 +161,20 @@ TEST(Fen, ErrorCodes) {
       {"00k/8/8/8/8/8/8/8 w - - 0 1", kFenBadPlacement},  // a row before rank 8
       {"07/k7/8/8/8/8/8/8 w - - 0 1", kFenBadPlacement},
       {"88k/8 w - - 0 1", kFenBadPlacement},
+      // Not eight ranks of eight files.
+      {"", kFenBadPlacement},
+      {"  \t ", kFenBadPlacement},
+      {"rnbqkbnr/8/8/8/4pkp", kFenBadPlacement},
+      {"4k3/8/8/8/8/8/4K3 w - - 0 1", kFenBadPlacement},
+      {"4k3/8/8/8/8/8/8/4K3/ w - - 0 1", kFenBadPlacement},
+      {"4k2/8/8/8/8/8/8/4K3 w - - 0 1", kFenBadPlacement},
+      {"4k3/8/8/8/8/8/8/4K w - - 0 1", kFenBadPlacement},
+      {"4k3//8/8/8/8/8/8/4K3 w - - 0 1", kFenBadPlacement},
+      {"4k30/8/8/8/8/8/8/4K3 w - - 0 1", kFenBadPlacement},
+      {"4k3/8/8/8/8/8/8/4K3p w - - 0 1", kFenBadPlacement},
+      {"12/8/8/8/8/8/4k3/4K3 w - - 0 1", kFenBadPlacement},  // not whole ranks
+      {"4k3/16/8/8/8/8/8/4K3 w - - 0 1", kFenBadPlacement},  // past the first rank
+      {"k16/8/8/8/8/8/8/4K3 w - - 0 1", kFenBadPlacement},   // not from a rank's start
       {"rnbqkbnr/ppppxppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", kFenBadPieceLetter},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR x KQkq - 0 1", kFenBadSide},
       {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR white KQkq - 0 1", kFenBadSide},
@@ -169,6 +194,17 @@ TEST(Fen, ErrorCodes) {
     EXPECT_EQ(ParseFen(row.text, board, side, moveNumber), row.code) << row.text.substr(0, 80);
   }
 
+  // The move number is read after a placement that is no chess position too.
+  {
+    Board88 board;
+    int side = 0;
+    int moveNumber = 0;
+    EXPECT_EQ(ParseFen("4k3/8/8/8/8/8/8/4KK2 b - - 0 7", board, side, moveNumber),
+              kFenNotAChessPosition);
+    EXPECT_EQ(side, kBlack);
+    EXPECT_EQ(moveNumber, 7);
+  }
+
   // The side to move is not compared with the pawn's colour.
   Board88 board;
   int side = 0;
@@ -177,6 +213,56 @@ TEST(Fen, ErrorCodes) {
                      moveNumber),
             kFenOk);
   EXPECT_EQ(board[kDoubleStepIndex], SquareOf(4, 4));
+}
+
+// What a game can reach: one king a side, at most eight pawns and sixteen men
+// a side, no pawn on its first or last rank, and no more promoted pieces than
+// missing pawns. Everything else is refused before any engine sees it.
+TEST(Fen, OnlyChessPositionsAreAccepted) {
+  struct Row {
+    const char* text;
+    int code;
+  };
+  const Row rows[] = {
+      {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", kFenOk},
+      {"4k3/pppppppp/8/8/8/8/PPPPPPPP/4K3 w - - 0 1", kFenOk},
+      {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", kFenOk},  // sixteen men each
+      {"4k3/8/8/8/8/8/QQQQQQQQ/RNBQKBNR w - - 0 1", kFenOk},  // eight queens promoted
+      {"7k/8/8/8/8/8/8/K7 b - - 0 1", kFenOk},
+      {"7k/8/8/8/8/8/8/8 w - - 0 1", kFenNotAChessPosition},      // no White king
+      {"4k3/8/8/8/8/8/8/K6K w - - 0 1", kFenNotAChessPosition},   // two White kings
+      {"4k2k/8/8/8/8/8/8/4K3 w - - 0 1", kFenNotAChessPosition},  // two Black kings
+      {"rnbqkbnr/8/8/8/4pkp1/8/8/4K3 w - - 0 1", kFenNotAChessPosition},
+      {"8/8/8/8/8/8/8/8 w - - 0 1", kFenNotAChessPosition},
+      {"P3k3/8/8/8/8/8/8/4K3 w - - 0 1", kFenNotAChessPosition},         // pawn on the last rank
+      {"4k3/8/8/8/8/8/8/4K2p b - - 0 1", kFenNotAChessPosition},         // pawn on the first rank
+      {"4k3/8/8/8/8/P7/PPPPPPPP/4K3 w - - 0 1", kFenNotAChessPosition},  // nine pawns
+      {"4k3/pppppppp/p7/8/8/8/8/4K3 w - - 0 1", kFenNotAChessPosition},
+      {"4k3/8/8/8/Q7/8/PPPPPPPP/RNBQKBNR w - - 0 1", kFenNotAChessPosition},  // seventeen men
+      {"4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", kFenNotAChessPosition},      // a queen too many
+      {"qqqqkqqq/8/8/8/8/8/8/QQQQKQQQ w - - 0 1", kFenOk},
+      {"qqqqkqqq/qqqqqqqq/8/8/8/8/QQQQQQQQ/QQQQKQQQ w - - 0 1", kFenNotAChessPosition},
+      // Sixteen men, but fifteen queens cannot come from eight pawns.
+      {"4k3/8/8/8/8/1QQQQQQQ/QQQQQQQQ/4K3 w - - 0 1", kFenNotAChessPosition},
+  };
+  for (const Row& row : rows) {
+    Board88 board;
+    int side = 0;
+    int moveNumber = 0;
+    EXPECT_EQ(ParseFen(row.text, board, side, moveNumber), row.code) << row.text;
+  }
+}
+
+TEST(Fen, PlyIndexOfAMoveNumberStaysInRange) {
+  EXPECT_EQ(PlyIndexOfMove(1, kWhite), 0);
+  EXPECT_EQ(PlyIndexOfMove(1, kBlack), 1);
+  EXPECT_EQ(PlyIndexOfMove(10, kWhite), 18);
+  EXPECT_EQ(PlyIndexOfMove(10, kBlack), 19);
+  EXPECT_EQ(PlyIndexOfMove(0, kWhite), 0);
+  EXPECT_EQ(PlyIndexOfMove(-5, kBlack), 1);
+  const int last = 2 * (kMaxFenMoveNumber - 1);
+  EXPECT_EQ(PlyIndexOfMove(kMaxFenMoveNumber, kWhite), last);
+  EXPECT_EQ(PlyIndexOfMove(std::numeric_limits<int>::max(), kBlack), last + 1);
 }
 
 }  // namespace

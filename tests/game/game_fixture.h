@@ -119,10 +119,13 @@ class GameFixture : public ::testing::Test {
   std::vector<GameRecord*> loose_;  // unregistered games destroyed at the end
 };
 
+// The board of a FEN. The checks of what no game reaches take such boards
+// too: ParseFen reads them in full and answers that they are no chess position.
 inline Board88 BoardFromFen(const std::string& fen, int* side = nullptr) {
   Board88 board;
   int s = kWhite, number = 1;
-  EXPECT_EQ(ParseFen(fen, board, s, number), kFenOk) << fen;
+  const int code = ParseFen(fen, board, s, number);
+  EXPECT_TRUE(code == kFenOk || code == kFenNotAChessPosition) << fen << ": " << code;
   if (side != nullptr) *side = s;
   return board;
 }

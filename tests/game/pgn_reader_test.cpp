@@ -195,6 +195,7 @@ TEST_F(PgnReaderTest, ErrorCodesLinesAndPositions) {
       {"[FEN \"4k3/8/8/8/8/8/8/4K3 w K - 0 1\"]\n", 14, 1, 2},
       {"[FEN \"4k3/8/8/8/8/8/8/4K3 w Z - 0 1\"]\n", 15, 1, 2},
       {"[FEN \"4k3/8/8/8/8/8/8/4K3 w - e3 0 1\"]\n", 16, 1, 2},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K2K w - - 0 1\"]\n", kFenNotAChessPosition, 1, 2},
   };
   for (const Case& c : cases) {
     GameRecord* game = Fresh();
@@ -210,7 +211,7 @@ TEST_F(PgnReaderTest, ErrorCodesLinesAndPositions) {
   EXPECT_EQ(PgnParseErrorMessage(kPgnIllegalMove),
             "Illegal move or unrecognized move\nLine #:7 Char #: 5\n2.Ke3");
   EXPECT_EQ(MainLine(game), "e4 e5");  // what was read before the error stays
-  for (int code = 1; code <= 21; ++code)
+  for (int code = 1; code <= 22; ++code)
     EXPECT_FALSE(PgnErrorText(code).empty()) << code;
 }
 

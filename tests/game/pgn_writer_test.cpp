@@ -8,7 +8,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "chess/fen.h"
 #include "chess/language.h"
+#include "game/game_text.h"
 #include "game/pgn_reader.h"
 #include "game/pgn_writer.h"
 #include "game_fixture.h"
@@ -132,6 +134,30 @@ TEST_F(PgnWriterTest, SetUpGamesWriteEnglishFenAndBlackMoveNumbers) {
   SetNotationLanguage(kEnglish);
   GameRecord* black = Game("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR b KQkq - 0 1");
   EXPECT_NE(Text(black).find("[Setup \"1\"]"), std::string::npos);
+}
+
+// A FEN move number past any game is read as the largest one; the numbers
+// counted on from it stay in range in the PGN and in the notation text, and
+// the PGN reads back as written.
+TEST_F(PgnWriterTest, HugeFenMoveNumbersCountOnFromTheLargest) {
+  GameRecord* game = Game("4k3/8/8/8/8/8/4P3/4K3 b - - 0 2147483647");
+  EXPECT_EQ(game->startMoveNumber, kMaxFenMoveNumber);
+  Add(game, "Kd7 Kd2");
+  const std::string text = Text(game);
+  EXPECT_NE(text.find("[FEN \"4k3/8/8/8/8/8/4P3/4K3 b - - 0 99999\"]"), std::string::npos) << text;
+  EXPECT_EQ(MoveText(text), "99999...Kd7 100000.Kd2 *\n\n");
+
+  GameRecord* read =
+      CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  loose_.push_back(read);
+  ASSERT_EQ(ReadPgnText(text, read), kPgnReadOk);
+  EXPECT_EQ(MoveText(Text(read)), MoveText(text));
+
+  std::string notation;
+  GameNotationText(game, notation, false, true, 0);
+  // (the moves in the game's own style)
+  EXPECT_NE(notation.find("\r\n99999... "), std::string::npos) << notation;
+  EXPECT_NE(notation.find("\r\n100000. "), std::string::npos) << notation;
 }
 
 TEST_F(PgnWriterTest, VariationsAndCommentsRenumberBlackMoves) {

@@ -207,6 +207,8 @@ TEST_F(PositionFileTest, UnreadableFilesAreRefusedWithTheirMessage) {
   const std::string kings = WriteFile("kings.txt", bad);
   const std::string chars = WriteFile("chars.txt", illegal);
   const std::string fen = WriteFile("fen.txt", "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNX w\r\n");
+  const std::string fenKings = WriteFile("fenkings.txt", "4k3/8/8/8/8/8/8/K3K3 b - - 0 1\n");
+  const std::string fenShort = WriteFile("fenshort.txt", "rnbqkbnr/8/8/8/4pkp\n");
   const Case cases[] = {
       {missing, 10, {"Unable to open the file " + missing + "."}},
       {tiny, 10, {LoadText(308) + " " + tiny + "."}},
@@ -214,6 +216,8 @@ TEST_F(PositionFileTest, UnreadableFilesAreRefusedWithTheirMessage) {
       {kings, 10, {BoardSanityMessage(kSanityWhiteKings)}},
       {chars, 10, {"Error on line number: 3.\r\n" + LoadText(325), LoadText(351)}},
       {fen, 11, {LoadText(308) + " " + fen + "."}},
+      {fenKings, 11, {BoardSanityMessage(kSanityWhiteKings)}},
+      {fenShort, 11, {LoadText(308) + " " + fenShort + "."}},
   };
   for (const Case& c : cases) {
     boxes_.clear();

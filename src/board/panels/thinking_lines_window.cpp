@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
+#include "chess/fen.h"
 #include "chess/notation.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
@@ -133,7 +134,7 @@ std::string ThinkingLinesWindow::MovesText(GameRecord* game, const EngineSlot& s
     unreadable = true;
     return {};
   }
-  const int plyOffset = CurrentPly(game) + 2 * (game->startMoveNumber - 1);
+  const int plyOffset = CurrentPly(game) + PlyIndexOfMove(game->startMoveNumber, kWhite);
   return MoveSequenceText(game->board, moves, 0, plyOffset, game->sideToMove, game->startSide,
                           NotationStyle(), true, true);
 }

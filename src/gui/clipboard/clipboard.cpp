@@ -54,7 +54,7 @@ GameRecord* FreshPasteGame() {
 int CurrentFenMoveNumber(GameRecord* game) {
   if (game == nullptr) return 1;
   const int plies = TreeCursorPly(game->tree);
-  return game->startMoveNumber + (plies + (game->startSide == kBlack ? 1 : 0)) / 2;
+  return (PlyIndexOfMove(game->startMoveNumber, game->startSide) + plies) / 2 + 1;
 }
 
 bool CopyGameTextToClipboard(QWidget* owner, GameRecord* game, bool tabbed, bool pgnLike) {
