@@ -50,7 +50,9 @@ class ClipboardTest : public ::testing::Test {
       boxes_.push_back(text);
       return kIdOk;
     };
-    SetAnnotationTypeAsker({});
+    // The comment question answered as OK on its first choice, "None"
+    // (the dialog itself is tested on its own).
+    SetAnnotationTypeAsker([](QWidget*) { return -1; });
   }
   void TearDown() override {
     for (GameRecord* game : games_)

@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QCoreApplication>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +31,7 @@
 #include "gui/data/data_slots.h"
 #include "gui/skin/gui_skin.h"
 #include "platform/qt/app_event.h"
+#include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -39,6 +42,7 @@ namespace {
 constexpr std::uint32_t kNoAppendFlags = 0x3D000;
 constexpr int kForwardMs = 2500;
 constexpr int kBackMs = 2000;
+constexpr int kGameStatusCommand = 40088;  // "&Game Status" of the Windows menu
 const char* const kButtonTexts[7] = {"<<", "<", "<|", "X", "|>", ">", ">>"};
 
 GameStatusWindow* gWindow = nullptr;
@@ -109,6 +113,18 @@ void DrawClockFrame(QPainter& p, const QColor& colour, const QString& text, int 
   p.drawRect(
       QRect(QPoint(x, y + 1), QPoint(x + fm.horizontalAdvance(text) + 4, y + fm.height() - 1)));
   p.restore();
+}
+
+// A key that types a character of a move: a printable character, Return or
+// Backspace (the board's move entry reads these and nothing else). With Ctrl
+// or Alt held a key is a shortcut or a menu key, not a character.
+bool IsMoveEntryKey(const QKeyEvent& key) {
+  if ((key.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0)
+    return false;
+  if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter || key.key() == Qt::Key_Backspace)
+    return true;
+  const QString text = key.text();
+  return text.size() == 1 && text[0].unicode() >= 0x20 && text[0].unicode() < 0x7F;
 }
 
 // Four one-pixel sides of the rectangle from (left, top) to (right, bottom).
@@ -258,6 +274,7 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   listWidget_->setSelectionMode(QAbstractItemView::NoSelection);
   listWidget_->setUniformItemSizes(true);
   listWidget_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  listWidget_->installEventFilter(this);
   listWidget_->viewport()->installEventFilter(this);
   listWidget_->viewport()->setMouseTracking(true);
   for (int i = 0; i < 2; ++i) {
@@ -472,6 +489,18 @@ void GameStatusWindow::ShowAlternativesMenu(int ply, const QPoint& global) {
 }
 
 bool GameStatusWindow::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == listWidget_ && e->type() == QEvent::KeyPress) {
+    // Typed move entry goes on while the list has the focus: the characters
+    // go to the main window, which hands them to the board.
+    auto* key = static_cast<QKeyEvent*>(e);
+    QWidget* main = WindowBySlot(kMainFrameSlot);
+    if (main != nullptr && IsMoveEntryKey(*key)) {
+      QCoreApplication::postEvent(
+          main, new QKeyEvent(QEvent::KeyPress, key->key(), key->modifiers(), key->text(),
+                              key->isAutoRepeat(), static_cast<ushort>(key->count())));
+      return true;
+    }
+  }
   if (watched == listWidget_->viewport()) {
     if (e->type() == QEvent::MouseMove || e->type() == QEvent::MouseButtonPress) {
       lastMouseX_ = static_cast<QMouseEvent*>(e)->position().toPoint().x();
@@ -976,7 +1005,11 @@ bool GameStatusWindow::event(QEvent* e) {
         m->setResult(0);
         return true;
       case WM_QV_FLIPBOARD:
+        // The board has turned (or its room came up with another side at
+        // the bottom): the panels change places at once.
         Arrange();
+        listWidget_->viewport()->update();
+        repaint();
         m->setResult(0);
         return true;
       case WM_QV_LAYOUT:
@@ -1001,6 +1034,8 @@ bool GameStatusWindow::event(QEvent* e) {
 void GameStatusWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   if (closingDisabled_) return;
+  // The Windows menu shows the window as hidden again.
+  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kGameStatusCommand);
   ShowWindowSlot(kGameStatusSlot, kShowHide);
   hide();
 }

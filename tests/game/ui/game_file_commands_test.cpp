@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QListWidget>
 #include <QPushButton>
 
+#include "../../gui/annotation_answer.h"
 #include "app/text_table.h"
 #include "file_commands_fixture.h"
 #include "game/pgn_reader.h"
@@ -15,6 +18,7 @@
 #include "game/position_file.h"
 #include "game/saved_game.h"
 #include "game/ui/pgn_list_dialog.h"
+#include "gui/clipboard/clipboard.h"
 #include "gui/dialogs/message_box.h"
 
 namespace qv::testing {
@@ -297,6 +301,68 @@ TEST_F(GameFileCommandsTest, SavesEachKindAndReadsItBack) {
   Choose("no/folder/x.PGN", 4);
   EXPECT_EQ(SaveGameAs(nullptr, game), 0);
   EXPECT_EQ(boxes_.back(), PgnSaveErrorText(kPgnFileNotOpened, Path("no/folder/x.PGN")));
+}
+
+// Saving as PGN and copying PGN ask the user which comments go with the game:
+// the dialog's answer decides the comment set; a saved file keeps the
+// variations whatever the answer, a copy holds the main line.
+TEST_F(GameFileCommandsTest, PgnKeepsTheCommentsTheUserChose) {
+  SetAnnotationTypeAsker({});  // the dialog itself asks
+  GameRecord* game = NewGame();
+  Add(game, "e4 e5 Nf3");
+  SetGameMoveComment(game, MoveAt(game, 2), "player note", 0, false);
+  SetGameMoveComment(game, MoveAt(game, 3), "engine note", 1, false);
+  GoToPly(game, 1);
+  MoveRecord c5;
+  ASSERT_TRUE(LegalMoveFromText(c5, "c5", game->board, game->sideToMove));
+  ASSERT_TRUE(AddMoveAsVariation(game, &c5));
+  GoToPly(game, 0);
+
+  struct Case {
+    int set;
+    bool player, engine;
+  };
+  const Case cases[] = {{-1, false, false}, {0, true, false}, {1, false, true}, {2, false, false}};
+  for (const Case& c : cases) {
+    const std::string name = "c" + std::to_string(c.set + 1) + ".PGN";
+    Choose(name, kFileKindPgn);
+    {
+      AnnotationAnswer answer(ChooseAnnotation(c.set));
+      ASSERT_EQ(SaveGameAs(nullptr, game), 1) << c.set;
+      EXPECT_TRUE(answer.Seen()) << c.set;
+    }
+    const std::string saved = ReadFile(Path(name));
+    EXPECT_EQ(saved.find("{player note}") != std::string::npos, c.player) << saved;
+    EXPECT_EQ(saved.find("{engine note}") != std::string::npos, c.engine) << saved;
+    EXPECT_EQ(saved.find('{') != std::string::npos, c.player || c.engine) << saved;
+    EXPECT_NE(saved.find("( 1...c5 )"), std::string::npos) << saved;
+
+    {
+      AnnotationAnswer answer(ChooseAnnotation(c.set));
+      ASSERT_TRUE(CopyPgnToClipboard(nullptr, game)) << c.set;
+      EXPECT_TRUE(answer.Seen()) << c.set;
+    }
+    const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+    EXPECT_EQ(copied.find("{player note}") != std::string::npos, c.player) << copied;
+    EXPECT_EQ(copied.find("{engine note}") != std::string::npos, c.engine) << copied;
+    EXPECT_NE(copied.find("1.e4 e5"), std::string::npos) << copied;
+    EXPECT_EQ(copied.find("c5"), std::string::npos) << copied;
+  }
+
+  // Cancel saves and copies nothing.
+  QGuiApplication::clipboard()->setText("kept");
+  Choose("never.PGN", kFileKindPgn);
+  {
+    AnnotationAnswer answer([](AnnotationTypeDialog& d) { d.CancelButton()->click(); });
+    EXPECT_EQ(SaveGameAs(nullptr, game), 0);
+    EXPECT_TRUE(answer.Seen());
+  }
+  EXPECT_FALSE(std::ifstream(Path("never.PGN")).good());
+  {
+    AnnotationAnswer answer([](AnnotationTypeDialog& d) { d.CancelButton()->click(); });
+    EXPECT_FALSE(CopyPgnToClipboard(nullptr, game));
+  }
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), "kept");
 }
 
 TEST_F(GameFileCommandsTest, ExistingFilesAskToAppendOrReplace) {
