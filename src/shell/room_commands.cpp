@@ -228,16 +228,7 @@ void QuickStart(int command) {
   } else if (whiteKind == kEnginePlayer && blackKind == kHumanPlayer) {
     Seat(white, opponent, kEnginePlayer);
     Seat(black, userName, kHumanPlayer);
-  } else if (whiteKind == kHumanPlayer && blackKind == kHumanPlayer) {
-    if (RandomBelow(2) == 0) {
-      Seat(white, opponent, kEnginePlayer);
-      Seat(black, userName, kHumanPlayer);
-    } else {
-      Seat(white, userName, kHumanPlayer);
-      Seat(black, opponent, kEnginePlayer);
-      humanWhite = true;
-    }
-  } else if (whiteKind == kEnginePlayer && blackKind == kEnginePlayer) {
+  } else if (whiteKind == blackKind && (whiteKind == kHumanPlayer || whiteKind == kEnginePlayer)) {
     if (RandomBelow(2) == 0) {
       Seat(white, opponent, kEnginePlayer);
       Seat(black, userName, kHumanPlayer);
