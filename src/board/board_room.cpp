@@ -24,6 +24,7 @@ namespace qv {
 namespace {
 
 constexpr int kCommandFlip = 11;
+constexpr const char* kBoardPlacerName = "boardPlacer";
 
 void StatusSink(int line, const std::string& text) {
   ShowStatusText(line, text);
@@ -124,8 +125,12 @@ void ShowBoard(RoomInfo* room) {
   SetCurrentBoardView(view);
   BoardWindow* board = view->Window();
   if (board->parentWidget() != window) board->setParent(window);
-  if (window->findChild<BoardPlacer*>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
-    window->installEventFilter(new BoardPlacer(window));
+  // Found by name: the placer has no meta-object of its own for findChild to cast to.
+  if (window->findChild<QObject*>(kBoardPlacerName, Qt::FindDirectChildrenOnly) == nullptr) {
+    auto* placer = new BoardPlacer(window);
+    placer->setObjectName(kBoardPlacerName);
+    window->installEventFilter(placer);
+  }
   RegisterWindow(kBoardSlot, board);
   PlaceBoardWindow(board, window);
   view->Show();
