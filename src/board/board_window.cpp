@@ -720,4 +720,9 @@ void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int /*
   view->Refresh();
 }
 
+void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, academyRoomBusy);
+  QV_VISIT_SLOT(visit, table, kidsRoomBusy);
+}
+
 }  // namespace qv
