@@ -393,4 +393,12 @@ const AppStateHooks& TheAppStateHooks() {
   return gHooks;
 }
 
+void VisitSlots(const AppStateHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, notationChanged);
+  QV_VISIT_SLOT(visit, table, broadcastWithoutGame);
+  QV_VISIT_SLOT(visit, table, addTablebaseFolder);
+  QV_VISIT_SLOT(visit, table, loadPersonalityFilters);
+  QV_VISIT_SLOT(visit, table, savePersonalityFilters);
+}
+
 }  // namespace qv

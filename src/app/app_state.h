@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/hook_slots.h"
+
 namespace qv {
 
 struct UserRecord;
@@ -227,5 +229,6 @@ struct AppStateHooks {
 };
 const AppStateHooks& TheAppStateHooks();
 void SetAppStateHooks(AppStateHooks hooks);
+void VisitSlots(const AppStateHooks& table, const SlotVisit& visit);
 
 }  // namespace qv

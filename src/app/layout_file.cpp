@@ -317,4 +317,15 @@ bool WriteRoomBoardPlacement(const std::string& file, int room, int size, int an
   });
 }
 
+const LayoutHooks& TheLayoutHooks() {
+  return gHooks;
+}
+
+void VisitSlots(const LayoutHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, roomBoardLayout);
+  QV_VISIT_SLOT(visit, table, databaseWindowLayout);
+  QV_VISIT_SLOT(visit, table, coachHiddenInOnlinePlay);
+  QV_VISIT_SLOT(visit, table, afterApply);
+}
+
 }  // namespace qv

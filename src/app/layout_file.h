@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/room_layouts.h"
+#include "platform/hook_slots.h"
 
 namespace qv {
 
@@ -42,6 +43,8 @@ struct LayoutHooks {
   std::function<void(const std::string& file)> afterApply;
 };
 void SetLayoutHooks(LayoutHooks hooks);
+const LayoutHooks& TheLayoutHooks();
+void VisitSlots(const LayoutHooks& table, const SlotVisit& visit);
 
 // <user folder>/<user>.lay and <user folder>/backup.lay; "" without a user.
 std::string UserLayoutFile();

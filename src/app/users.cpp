@@ -762,4 +762,14 @@ int ScreenClass() {
   return ScreenClass(display.screenWidth, display.screenHeight);
 }
 
+void VisitSlots(const UserHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, complain);
+  QV_VISIT_SLOT(visit, table, personalities);
+  QV_VISIT_SLOT(visit, table, defaultTournamentFlags);
+  QV_VISIT_SLOT(visit, table, random);
+  QV_VISIT_SLOT(visit, table, beforeLogOff);
+  QV_VISIT_SLOT(visit, table, resetRooms);
+  QV_VISIT_SLOT(visit, table, afterLogIn);
+}
+
 }  // namespace qv

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hook_slots.h"
+
 namespace qv {
 
 // Copies text into a fixed NUL-padded field (cut to size - 1) and reads it back.
@@ -197,6 +199,7 @@ struct UserHooks {
 void SetUserHooks(UserHooks hooks);
 // The table in place, for a subsystem that fills only its own slots.
 UserHooks& TheUserHooks();
+void VisitSlots(const UserHooks& table, const SlotVisit& visit);
 
 // Index of the opponent to write for a new player of rating r in a list sorted
 // highest first; -1 for an empty list.

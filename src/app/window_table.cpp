@@ -53,4 +53,13 @@ std::intptr_t SendToWindowSlot(int slot, std::uint32_t message, std::uintptr_t w
   return receiver ? receiver(message, wParam, lParam) : 0;
 }
 
+const WindowTableBackend& TheWindowTableBackend() {
+  return TheTable().backend;
+}
+
+void VisitSlots(const WindowTableBackend& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, broadcast);
+  QV_VISIT_SLOT(visit, table, sendToSlot);
+}
+
 }  // namespace qv

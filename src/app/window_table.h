@@ -10,6 +10,7 @@
 
 #include "app/room_layouts.h"
 #include "platform/app_messages.h"
+#include "platform/hook_slots.h"
 
 namespace qv {
 
@@ -55,5 +56,7 @@ struct WindowTableBackend {
   std::function<std::intptr_t(int, std::uint32_t, std::uintptr_t, std::intptr_t)> sendToSlot;
 };
 void SetWindowTableBackend(WindowTableBackend backend);
+const WindowTableBackend& TheWindowTableBackend();
+void VisitSlots(const WindowTableBackend& table, const SlotVisit& visit);
 
 }  // namespace qv

@@ -9,7 +9,9 @@
 #include "app/settings.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "board/promotion_chooser.h"
 #include "board/view_presets.h"
+#include "chess/variants.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "gui/skin/board_set_catalogue.h"
@@ -24,6 +26,7 @@ namespace qv {
 namespace {
 
 constexpr int kCommandFlip = 11;
+constexpr const char* kBoardPlacerName = "boardPlacer";
 
 void StatusSink(int line, const std::string& text) {
   ShowStatusText(line, text);
@@ -121,14 +124,84 @@ void ShowBoard(RoomInfo* room) {
   BoardView* view = room->boardView;
   RoomWindow* window = TheRoomWindow();
   if (view == nullptr || view->Window() == nullptr || window == nullptr) return;
+  // The lobby's board belongs to its 3D start page; until the 3D board is
+  // built the lobby shows its own page, which a flat board would cover.
+  if (room->id == kRoomLobby) return;
   SetCurrentBoardView(view);
   BoardWindow* board = view->Window();
   if (board->parentWidget() != window) board->setParent(window);
-  if (window->findChild<BoardPlacer*>(QString(), Qt::FindDirectChildrenOnly) == nullptr)
-    window->installEventFilter(new BoardPlacer(window));
+  // Found by name: the placer has no meta-object of its own for findChild to cast to.
+  if (window->findChild<QObject*>(kBoardPlacerName, Qt::FindDirectChildrenOnly) == nullptr) {
+    auto* placer = new BoardPlacer(window);
+    placer->setObjectName(kBoardPlacerName);
+    window->installEventFilter(placer);
+  }
   RegisterWindow(kBoardSlot, board);
   PlaceBoardWindow(board, window);
   view->Show();
+}
+
+// What a pause or a notice puts aside while the board stands empty: the
+// highlights and the arrows, given back with the game's position afterwards.
+struct BoardAside {
+  bool saved = false;
+  std::uint32_t masks[64] = {};
+  ArrowTable arrows;
+};
+
+BoardAside& Aside() {
+  static BoardAside aside;
+  return aside;
+}
+
+void SuspendBoard() {
+  BoardView* view = CurrentBoardView();
+  if (view == nullptr) return;
+  BoardAside& aside = Aside();
+  view->SaveHighlights(aside.masks);
+  view->GetArrows(&aside.arrows);
+  aside.saved = true;
+  view->ClearHighlights();
+  view->ClearArrows();
+  view->ClearPieces();
+  view->Refresh();
+}
+
+void ResumeBoard(GameRecord* game) {
+  BoardView* view = CurrentBoardView();
+  if (view == nullptr) return;
+  if (game != nullptr) view->SetPosition(&game->board);
+  BoardAside& aside = Aside();
+  if (aside.saved) {
+    view->RestoreHighlights(aside.masks);
+    view->SetArrows(&aside.arrows);
+    aside.saved = false;
+  }
+  view->Refresh();
+}
+
+// The variants' rules draw on the current room's board.
+template <typename F>
+void OnCurrentView(F&& action) {
+  if (BoardView* view = CurrentBoardView()) action(*view);
+}
+
+void InstallVariantBoard() {
+  VariantServices& variants = CurrentVariantServices();
+  variants.clearHighlights = [] { OnCurrentView([](BoardView& v) { v.ClearHighlights(); }); };
+  variants.setHighlight = [](int square, int mask) {
+    OnCurrentView([&](BoardView& v) { v.SetHighlight(square, static_cast<std::uint32_t>(mask)); });
+  };
+  variants.removePiece = [](int square) {
+    OnCurrentView([&](BoardView& v) { v.RemovePiece(square); });
+  };
+  variants.setPiece = [](int piece, int square) {
+    OnCurrentView([&](BoardView& v) { v.SetPiece(piece, square); });
+  };
+  variants.setPosition = [](const Board88& board) {
+    OnCurrentView([&](BoardView& v) { v.SetPosition(&board); });
+  };
+  variants.refreshView = [] { OnCurrentView([](BoardView& v) { v.Refresh(); }); };
 }
 
 }  // namespace
@@ -217,6 +290,13 @@ void InstallBoard() {
     out.angle = view->Tilt();
     out.rotation = view->Rotation();
   };
+  play.showInitialPosition = [](RoomInfo* room) {
+    if (room->boardView == nullptr) return;
+    Board88 start;
+    SetInitialPosition(start);
+    room->boardView->SetPosition(&start);
+    room->boardView->Refresh();
+  };
   play.applyLayoutBoardSettings = [](RoomInfo* room, const std::string& file) {
     if (room->boardView == nullptr) return;
     const BoardSetNames names = ReadBoardSetNames(file, static_cast<int>(room->id), true);
@@ -234,6 +314,22 @@ void InstallBoard() {
   commands.selectBoardSet = [](RoomInfo* room, const std::string& set) {
     if (room->boardView != nullptr && BoardSetIndex(set) >= 0) room->boardView->SelectBoardSet(set);
   };
+  // A rated game's notices and Pause show an empty board meanwhile.
+  commands.boardAside = [](bool restore) {
+    if (restore)
+      ResumeBoard(CurrentGame());
+    else
+      SuspendBoard();
+  };
+  GameServices& game = Services();
+  game.BoardViewSuspend = SuspendBoard;
+  game.BoardViewResume = ResumeBoard;
+  game.ClosePromotionDialog = [] { return ClosePromotionDialog() != 0; };
+
+  MainFrameServices& frame = TheMainFrameServices();
+  frame.clearPendingTypedMove = ClearPendingTypedMove;
+  frame.refreshBoardView = [] { OnCurrentView([](BoardView& v) { v.Refresh(); }); };
+  InstallVariantBoard();
 }
 
 }  // namespace qv

@@ -152,7 +152,11 @@ BoardWindow::BoardWindow(BoardView* view, QWidget* parent) : QWidget(parent), vi
   resize(0, 0);
 }
 
-BoardWindow::~BoardWindow() = default;
+// A window deleted with its parent (the room window goes before the rooms at
+// exit) leaves its view without a window instead of a dangling one.
+BoardWindow::~BoardWindow() {
+  if (view_ != nullptr) view_->window_ = nullptr;
+}
 
 void BoardWindow::SetCursorKind(int kind) {
   if (kind == cursorKind_) return;
@@ -714,6 +718,11 @@ void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int /*
         view->SetPiece(want, square);
     }
   view->Refresh();
+}
+
+void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, academyRoomBusy);
+  QV_VISIT_SLOT(visit, table, kidsRoomBusy);
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "chess/board.h"
+#include "platform/hook_slots.h"
 
 namespace qv {
 
@@ -111,5 +112,6 @@ struct BoardWindowHooks {
   std::function<bool()> kidsRoomBusy;     // the kids room's activity holds the board
 };
 BoardWindowHooks& TheBoardWindowHooks();
+void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit);
 
 }  // namespace qv

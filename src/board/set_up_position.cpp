@@ -8,4 +8,8 @@ QWidget* ShowSetUpBoardPosition(Board88*, SetUpPositionDoneCall, int) {
   return nullptr;
 }
 
+bool SetUpBoardPositionAvailable() {
+  return false;
+}
+
 }  // namespace qv

@@ -18,5 +18,7 @@ using SetUpPositionDoneCall = std::function<int(int code, Board88* board, int si
 // Opens the dialog on the board buffer (which it edits); answers its window
 // or null when it could not be opened.
 QWidget* ShowSetUpBoardPosition(Board88* board, SetUpPositionDoneCall done, int mode);
+// Whether the dialog can be opened at all (false while it is not built).
+bool SetUpBoardPositionAvailable();
 
 }  // namespace qv

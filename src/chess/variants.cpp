@@ -962,4 +962,19 @@ void HideOpponentMove(VariantGame& game, const MoveRecord& move) {
   if (move.flags & kMoveEnPassant) RemoveViewPiece(move.capturedSquare);
 }
 
+void VisitSlots(const VariantServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, isOnlineGame);
+  QV_VISIT_SLOT(visit, table, isSessionHost);
+  QV_VISIT_SLOT(visit, table, activeSession);
+  QV_VISIT_SLOT(visit, table, onlineGameOver);
+  QV_VISIT_SLOT(visit, table, clearHighlights);
+  QV_VISIT_SLOT(visit, table, setHighlight);
+  QV_VISIT_SLOT(visit, table, removePiece);
+  QV_VISIT_SLOT(visit, table, setPiece);
+  QV_VISIT_SLOT(visit, table, setPosition);
+  QV_VISIT_SLOT(visit, table, refreshView);
+  QV_VISIT_SLOT(visit, table, statusLine);
+  QV_VISIT_SLOT(visit, table, randomBelow);
+}
+
 }  // namespace qv

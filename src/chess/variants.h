@@ -13,6 +13,7 @@
 
 #include "chess/board.h"
 #include "chess/variant_state.h"
+#include "platform/hook_slots.h"
 
 namespace qv {
 
@@ -85,6 +86,7 @@ struct VariantServices {
 };
 void SetVariantServices(VariantServices services);
 VariantServices& CurrentVariantServices();
+void VisitSlots(const VariantServices& table, const SlotVisit& visit);
 
 // The game a rule step works on. The game layer adapts its game record to it.
 class VariantGame {

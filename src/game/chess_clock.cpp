@@ -392,16 +392,21 @@ std::int64_t MillisecondStopwatch::Read() {
 namespace {
 
 MillisecondStopwatch& ProgramStopwatch() {
-  static MillisecondStopwatch stopwatch(
-      MillisecondStopwatch::Counter{
-          std::int64_t{std::chrono::steady_clock::period::den} /
-              std::chrono::steady_clock::period::num,
-          [] { return std::int64_t{std::chrono::steady_clock::now().time_since_epoch().count()}; }},
-      SystemTickCount);
+  static MillisecondStopwatch stopwatch(MonotonicMillisecondCounter(), SystemTickCount);
   return stopwatch;
 }
 
 }  // namespace
+
+MillisecondStopwatch::Counter MonotonicMillisecondCounter() {
+  return MillisecondStopwatch::Counter{
+      std::int64_t{std::chrono::steady_clock::period::den} / std::chrono::steady_clock::period::num,
+      [] { return std::int64_t{std::chrono::steady_clock::now().time_since_epoch().count()}; }};
+}
+
+void SetProgramMillisecondCounter(MillisecondStopwatch::Counter counter) {
+  ProgramStopwatch() = MillisecondStopwatch(std::move(counter), SystemTickCount);
+}
 
 bool InitMilliseconds() {
   return ProgramStopwatch().Init();

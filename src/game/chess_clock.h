@@ -168,8 +168,13 @@ class MillisecondStopwatch {
   std::int64_t difference_ = 0;
 };
 
-// The program's stopwatch over the monotonic clock; main thread.
+// The program's stopwatch over the monotonic clock; main thread. False when
+// the counter's scale came out 0 (the start-up reports it).
 bool InitMilliseconds();
 std::int64_t Milliseconds();
+// The counter the program's stopwatch reads (tests give one of another scale);
+// the monotonic clock's is the program's own.
+void SetProgramMillisecondCounter(MillisecondStopwatch::Counter counter);
+MillisecondStopwatch::Counter MonotonicMillisecondCounter();
 
 }  // namespace qv

@@ -164,6 +164,10 @@ void GameRecord::FinishGame(int code) {
   qv::FinishGame(this, code);
 }
 
+bool GameRecord::ClosePromotionDialog() {
+  return Services().ClosePromotionDialog && Services().ClosePromotionDialog();
+}
+
 void GameRecord::ShowTimeElapsedNotice(int side, int /*textId*/) {
   if (Services().ShowModelessMessageBoxTimed)
     Services().ShowModelessMessageBoxTimed(

@@ -90,6 +90,7 @@ struct GameRecord final : ClockGame {
   bool IsEngineToMove() const override;
   ClockGame* MemoMainGame() override;
   void FinishGame(int code) override;
+  bool ClosePromotionDialog() override;
   void ShowTimeElapsedNotice(int side, int textId) override;
 };
 

@@ -13,6 +13,7 @@
 
 #include "chess/board.h"
 #include "game/personality.h"
+#include "platform/hook_slots.h"
 
 namespace qv {
 
@@ -60,6 +61,9 @@ struct GameServices {
   // view emptied, then given the game's position and its saved marks back.
   std::function<void()> BoardViewSuspend;
   std::function<void(GameRecord* game)> BoardViewResume;
+  // Board view: an open promotion chooser is closed as if confirmed (a flag
+  // fall answers it first); true when one was open. Empty: none is open.
+  std::function<bool()> ClosePromotionDialog;
   // Main loop: SetActivityLevel(-1) stops the frame tasks, (-2) restores them.
   std::function<void(int level)> SetActivityLevel;
   // Board view: no animated 3D figures are moving (sounds allowed); empty: true.
@@ -111,6 +115,7 @@ struct GameServices {
   // players is created.
   std::function<void(const std::string& line)> DebugOutput;
 };
+void VisitSlots(const GameServices& table, const SlotVisit& visit);
 
 GameServices& Services();
 GamePlayOptions& PlayOptions();

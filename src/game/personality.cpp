@@ -273,4 +273,9 @@ int SelectPersonalityBook(Personality* p, int slot, const std::string& booksFold
   return 0;
 }
 
+void VisitSlots(const OpeningBookCalls& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, selectSlot);
+  QV_VISIT_SLOT(visit, table, load);
+}
+
 }  // namespace qv

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/hook_slots.h"
+
 namespace qv {
 
 constexpr size_t kPersonalitySize = 3104;
@@ -178,6 +180,7 @@ struct OpeningBookCalls {
   std::function<bool(int slot)> selectSlot;
   std::function<bool(const std::string& path)> load;
 };
+void VisitSlots(const OpeningBookCalls& table, const SlotVisit& visit);
 // Loads the personality's book into book slot 1 (Black) or 2 (White): 1 when
 // its own book loaded; otherwise "QVX.OBK" is loaded and the answer is 0.
 int SelectPersonalityBook(Personality* p, int slot, const std::string& booksFolder,

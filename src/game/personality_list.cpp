@@ -324,4 +324,12 @@ std::string PickFamousPlayerName() {
   return name;
 }
 
+const PersonalityListHooks& ThePersonalityListHooks() {
+  return List().hooks;
+}
+
+void VisitSlots(const PersonalityListHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, currentRoom);
+}
+
 }  // namespace qv

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hook_slots.h"
+
 namespace qv {
 
 inline constexpr int kMaxPersonalityEntries = 1024;
@@ -36,6 +38,8 @@ struct PersonalityListHooks {
 };
 void SetPersonalityListHooks(PersonalityListHooks hooks);
 int PersonalityListRoom();
+const PersonalityListHooks& ThePersonalityListHooks();
+void VisitSlots(const PersonalityListHooks& table, const SlotVisit& visit);
 
 // Options of the next scan: the kids list holds only shipped characters with a
 // child's age band; a maximum rating above 0 leaves out the stronger ones.

@@ -1,8 +1,17 @@
 #include "shell/install_shell.h"
 
+#include <QCoreApplication>
+#include <QDebug>
+#include <QTimer>
+#include <map>
+
 #include "app/app_state.h"
+#include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
+#include "app/window_table.h"
+#include "chess/notation.h"
+#include "chess/variants.h"
 #include "game/chess_clock.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine_answer.h"
@@ -12,20 +21,72 @@
 #include "gui/data/data_slots.h"
 #include "gui/data/text_tables.h"
 #include "gui/dialogs/cursor_manager.h"
+#include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/modal_game_pause.h"
 #include "gui/media_standins.h"
 #include "gui/skin/gui_skin.h"
+#include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
+#include "platform/qt/loop_control.h"
 #include "platform/qt/modality.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
+#include "shell/main_loop.h"
 #include "shell/play_rooms.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/startup.h"
 #include "shell/window_slots.h"
 
 namespace qv {
+namespace {
+
+// The game layer's thread timers: timers without a window that call their
+// procedure every period until they are killed. The id is the table's own,
+// so a stale id kills nothing.
+std::map<std::uintptr_t, QTimer*>& ThreadTimers() {
+  static std::map<std::uintptr_t, QTimer*> timers;
+  return timers;
+}
+
+std::uintptr_t SetThreadTimer(unsigned ms, void (*proc)()) {
+  static std::uintptr_t lastId = 0;
+  if (proc == nullptr || QCoreApplication::instance() == nullptr) return 0;
+  auto* timer = new QTimer(QCoreApplication::instance());
+  timer->setInterval(static_cast<int>(ms));
+  QObject::connect(timer, &QTimer::timeout, timer, [proc] { proc(); });
+  timer->start();
+  ThreadTimers()[++lastId] = timer;
+  return lastId;
+}
+
+void KillThreadTimer(std::uintptr_t id) {
+  const auto found = ThreadTimers().find(id);
+  if (found == ThreadTimers().end()) return;
+  // The timer may be the one whose procedure is running now.
+  found->second->stop();
+  found->second->deleteLater();
+  ThreadTimers().erase(found);
+}
+
+// The rooms' games leave the open-game table and the rooms start afresh when
+// another user logs in (the current room keeps its own).
+void ResetRoomsForNewUser() {
+  const int current = CurrentRoomId();
+  for (int room = 1; room < kRoomCount; ++room) {
+    if (room == current) continue;
+    if (GameRecord* game = GameOfRoom(room)) {
+      StopGameEngines(game);
+      UnregisterGame(game);
+      DestroyGame(game);
+    }
+    ResetRoom(room);
+  }
+}
+
+}  // namespace
 
 void InstallDefaultServices() {
   StartupServices startup;
@@ -47,14 +108,11 @@ void InstallDefaultServices() {
     return loaded;
   };
   startup.freeTextTables = FreeTextTables;
-  startup.startGuiLibrary = [] {
-    InitGuiSkin();
-    CreateCursorManager();
-  };
-  startup.stopGuiLibrary = [] {
-    DestroyCursorManager();
-    ShutdownGui();
-  };
+  startup.setImportDefaults = SetImportDefaults;
+  startup.startCursorManager = [] { CreateCursorManager(); };
+  startup.freeCursorManager = [] { DestroyCursorManager(); };
+  startup.startGuiLibrary = InitGuiSkin;
+  startup.stopGuiLibrary = ShutdownGui;
   startup.showMessageBox = ShowMessageBox;
   startup.createUserRecordBuffer = [] { return CreateUserRecordBuffer() != 0; };
   startup.freeUserRecordBuffer = FreeUserRecordBuffer;
@@ -95,6 +153,7 @@ void InstallDefaultServices() {
   // client area (what the frame's menu bar and status bar leave of it).
   WindowTableHooks table;
   table.currentRoom = CurrentRoomId;
+  table.pocketCommandEnabled = [] { return IsMenuCommandEnabled(TheMainFrame(), 40328) != 0; };
   table.setLobbyMaximised = [](bool maximised) {
     if (MainFrame* frame = TheMainFrame()) frame->setLobbyMaximised(maximised);
   };
@@ -128,6 +187,45 @@ void InstallDefaultServices() {
     ShowModelessMessageBoxTimed(text, flags, nullptr, 0, countdown);
   };
   game.CloseModelessMessageBox = CloseModelessMessageBox;
+  // Pause stops the frame tasks while its box is up.
+  game.SetActivityLevel = [](int level) { SetActivityLevel(level); };
+  game.SetThreadTimer = SetThreadTimer;
+  game.KillThreadTimer = KillThreadTimer;
+  game.DebugOutput = [](const std::string& line) { qDebug("%s", line.c_str()); };
+
+  RoomCommandServices& commands = TheRoomCommandServices();
+  commands.setCursorKind = [](int kind) { SetCursorKind(TheMainFrame(), kind); };
+
+  MainLoopHooks loop = TheMainLoopHooks();
+  loop.boardWindow = [] { return WindowBySlot(kBoardSlot); };
+  SetMainLoopHooks(std::move(loop));
+
+  // Users: complaints in the program's box, its random numbers, the rooms
+  // reset for a new user, the file dialogs in the new user's folder.
+  UserHooks& users = TheUserHooks();
+  users.complain = [](int textId, const std::string& name) {
+    std::string text = LoadText(textId);
+    if (const auto at = text.find("%s"); at != std::string::npos) text.replace(at, 2, name);
+    ShowMessageBox(text, kMbOk | kMbIconWarning);
+  };
+  users.random = [] { return RandomBelow(0x8000); };
+  users.resetRooms = ResetRoomsForNewUser;
+  users.afterLogIn = [] { SetFileDialogFolder(UserFolder()); };
+
+  AppStateHooks state = TheAppStateHooks();
+  state.broadcastWithoutGame = [](int event) {
+    BroadcastToPanels(WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(event), 0, false);
+  };
+  SetAppStateHooks(std::move(state));
+
+  // The variants' rules write their notices on the status line and draw
+  // from the program's random numbers.
+  VariantServices& variants = CurrentVariantServices();
+  variants.statusLine = [](int line, const std::string& text) { ShowStatusText(line, text); };
+  variants.randomBelow = RandomBelow;
+
+  // "Exit Now?" in the login dialog ends the program as the frame's own close.
+  TheLoginServices().quitProgram = QuitProgramOrderly;
 
   InstallModalGamePause();
 }

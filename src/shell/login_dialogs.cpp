@@ -129,25 +129,11 @@ void NotifyShown(QDialog* dialog, bool& shownOnce) {
   QCoreApplication::postEvent(dialog, new QEvent(ShownEventType()));
 }
 
-// The orderly end of the program, as the main window's own close.
 void QuitProgram() {
-  if (g_services.quitProgram) {
+  if (g_services.quitProgram)
     g_services.quitProgram();
-    return;
-  }
-  SetAppClosing(true);
-  const MainFrameServices& frame = TheMainFrameServices();
-  if (frame.stopGameEngines) frame.stopGameEngines();
-  SetActivityLevel(-1);
-  if (frame.leaveOnlineGame) frame.leaveOnlineGame();
-  if (frame.netExitGameTask) frame.netExitGameTask();
-  if (TheAppState() != nullptr) LogOffUser();
-  if (MainFrame* main = TheMainFrame()) {
-    main->hide();
-    main->deleteLater();  // its end posts the quit message
-  } else {
-    PostQuitMessage(0);
-  }
+  else
+    QuitProgramOrderly();
 }
 
 int RunPage(NewPlayerPage& page) {
@@ -230,6 +216,22 @@ LoginServices& TheLoginServices() {
 
 void SetLoginDialogObserver(std::function<void(QDialog&)> observer) {
   g_observer = std::move(observer);
+}
+
+void QuitProgramOrderly() {
+  SetAppClosing(true);
+  const MainFrameServices& frame = TheMainFrameServices();
+  if (frame.stopGameEngines) frame.stopGameEngines();
+  SetActivityLevel(-1);
+  if (frame.leaveOnlineGame) frame.leaveOnlineGame();
+  if (frame.netExitGameTask) frame.netExitGameTask();
+  if (TheAppState() != nullptr) LogOffUser();
+  if (MainFrame* main = TheMainFrame()) {
+    main->hide();
+    main->deleteLater();  // its end posts the quit message
+  } else {
+    PostQuitMessage(0);
+  }
 }
 
 QImage ReadAvatarPicture(const std::string& path) {
@@ -846,6 +848,14 @@ int RunNewPlayerWizard(QWidget* owner) {
       }
     }
   }
+}
+
+void VisitSlots(const LoginServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, quitProgram);
+  QV_VISIT_SLOT(visit, table, playSound);
+  QV_VISIT_SLOT(visit, table, setRecommenderOption);
+  QV_VISIT_SLOT(visit, table, setTutorialPanel);
+  QV_VISIT_SLOT(visit, table, importAvatar);
 }
 
 }  // namespace qv

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/hook_slots.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QLabel;
@@ -90,9 +92,15 @@ struct LoginServices {
 };
 void SetLoginServices(LoginServices services);
 LoginServices& TheLoginServices();
+void VisitSlots(const LoginServices& table, const SlotVisit& visit);
 
 // Sees every login dialog and wizard page once it is up (tests drive them).
 void SetLoginDialogObserver(std::function<void(QDialog&)> observer);
+
+// The orderly end of the program, as the main window's own close after its
+// question: engines stopped, online game left, user logged off, main window
+// destroyed (its end posts the quit message).
+void QuitProgramOrderly();
 
 // ---- The dialogs ---------------------------------------------------------------
 

@@ -517,4 +517,21 @@ void InstallModalHooks() {
   });
 }
 
+void VisitSlots(const MainFrameServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, showMessageBox);
+  QV_VISIT_SLOT(visit, table, stopVoice);
+  QV_VISIT_SLOT(visit, table, stopMoveListTimers);
+  QV_VISIT_SLOT(visit, table, stopGameEngines);
+  QV_VISIT_SLOT(visit, table, leaveOnlineGame);
+  QV_VISIT_SLOT(visit, table, netExitGameTask);
+  QV_VISIT_SLOT(visit, table, logOffUser);
+  QV_VISIT_SLOT(visit, table, resumeSound);
+  QV_VISIT_SLOT(visit, table, pauseSound);
+  QV_VISIT_SLOT(visit, table, playEventSound);
+  QV_VISIT_SLOT(visit, table, onlinePopupsActivated);
+  QV_VISIT_SLOT(visit, table, handleRoomCommand);
+  QV_VISIT_SLOT(visit, table, clearPendingTypedMove);
+  QV_VISIT_SLOT(visit, table, refreshBoardView);
+}
+
 }  // namespace qv

@@ -14,6 +14,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/hook_slots.h"
+
 class QProgressBar;
 class QTimer;
 
@@ -43,6 +45,7 @@ struct MainFrameServices {
 };
 void SetMainFrameServices(MainFrameServices services);
 MainFrameServices& TheMainFrameServices();
+void VisitSlots(const MainFrameServices& table, const SlotVisit& visit);
 
 // The text control that shortens a text which does not fit its width with
 // "..." and reports a double click to its parent as a command with its id.

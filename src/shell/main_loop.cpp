@@ -457,4 +457,17 @@ void ResetMainLoopState() {
   state.inAnimationPump = false;
 }
 
+const MainLoopHooks& TheMainLoopHooks() {
+  return State().hooks;
+}
+
+void VisitSlots(const MainLoopHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, stepBoard3D);
+  QV_VISIT_SLOT(visit, table, renderBoard3D);
+  QV_VISIT_SLOT(visit, table, carryOutVoiceStop);
+  QV_VISIT_SLOT(visit, table, menu3DPass);
+  QV_VISIT_SLOT(visit, table, boardWindow);
+  QV_VISIT_SLOT(visit, table, framesWanted);
+}
+
 }  // namespace qv

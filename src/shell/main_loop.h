@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "platform/hook_slots.h"
+
 class QWidget;
 
 namespace qv {
@@ -99,6 +101,8 @@ struct MainLoopHooks {
   std::function<bool()> framesWanted;       // an active 3D board wants frames drawn
 };
 void SetMainLoopHooks(MainLoopHooks hooks);
+const MainLoopHooks& TheMainLoopHooks();
+void VisitSlots(const MainLoopHooks& table, const SlotVisit& visit);
 // The profiler whose section 0 measures the frame (null: the program's).
 void SetLoopProfiler(ProfileTimer* profiler);
 // The loop's sleep (milliseconds); the default waits for events up to that long.

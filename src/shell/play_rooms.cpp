@@ -333,4 +333,31 @@ void InstallPlayRooms() {
   };
 }
 
+void VisitSlots(const PlayRoomServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, handleGameCommand);
+  QV_VISIT_SLOT(visit, table, showPopup);
+  QV_VISIT_SLOT(visit, table, createRoomBoardView);
+  QV_VISIT_SLOT(visit, table, loadBoardSettings);
+  QV_VISIT_SLOT(visit, table, saveBoardSettings);
+  QV_VISIT_SLOT(visit, table, hideBoardView);
+  QV_VISIT_SLOT(visit, table, showInitialPosition);
+  QV_VISIT_SLOT(visit, table, blackAtBottom);
+  QV_VISIT_SLOT(visit, table, loadRoomWallpaper);
+  QV_VISIT_SLOT(visit, table, boardLayout);
+  QV_VISIT_SLOT(visit, table, applyLayoutBoardSettings);
+  QV_VISIT_SLOT(visit, table, createRoomGame);
+  QV_VISIT_SLOT(visit, table, showStartPageName);
+  QV_VISIT_SLOT(visit, table, netStartup);
+  QV_VISIT_SLOT(visit, table, netShutdown);
+  QV_VISIT_SLOT(visit, table, resetWebRequests);
+  QV_VISIT_SLOT(visit, table, requestOnlineNews);
+  QV_VISIT_SLOT(visit, table, closePostGameAnalysis);
+  QV_VISIT_SLOT(visit, table, toggleAdviceWindow);
+  QV_VISIT_SLOT(visit, table, setTutorialPanel);
+  QV_VISIT_SLOT(visit, table, fillSimulList);
+  QV_VISIT_SLOT(visit, table, beginnerMode);
+  QV_VISIT_SLOT(visit, table, clearBeginnerMode);
+  QV_VISIT_SLOT(visit, table, showOnlineWindows);
+}
+
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/users.h"
+#include "platform/hook_slots.h"
 
 class QWidget;
 
@@ -69,6 +70,7 @@ struct PlayRoomServices {
 };
 void SetPlayRoomServices(PlayRoomServices services);
 PlayRoomServices& ThePlayRoomServices();
+void VisitSlots(const PlayRoomServices& table, const SlotVisit& visit);
 
 // In a play room while a simultaneous exhibition runs there: quick entry and
 // the hover preview are off.

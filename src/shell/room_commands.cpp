@@ -4,6 +4,8 @@
 #include <QKeyEvent>
 #include <QWidget>
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <memory>
 
 #include "app/app_state.h"
@@ -45,6 +47,8 @@ constexpr std::uint32_t kMemoBoardStop = 0x8119;
 constexpr std::uint32_t kCopyLines = 0x401;
 constexpr std::uint32_t kMentorLinesCopy = 0x40B;
 constexpr int kUnfinishedResult = 15;
+constexpr const char* kManualFile = "Quorvane\xC2\xAE Tidewater Edition Manual.pdf";
+constexpr const char* kGlossaryFile = "data/hlp/Glossary.chm";
 
 RoomCommandServices& CommandServices() {
   static RoomCommandServices services;
@@ -371,7 +375,123 @@ int NavigationRow(int command) {
   return kRows[command - 40200];
 }
 
+// ---- What each shared command needs -----------------------------------------------
+
+using Commands = RoomCommandServices;
+
+template <auto... Slots>
+bool Filled() {
+  return (static_cast<bool>(CommandServices().*Slots) && ...);
+}
+
+template <int Slot>
+bool HasWindow() {
+  return WindowBySlot(Slot) != nullptr;
+}
+
+bool ProgramFileExists(const char* name) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(ResolveDataPath(ProgramFolder(), name), error);
+}
+
+struct CommandNeed {
+  int command;
+  bool (*ready)();
+};
+
+// Every shared command that calls into another subsystem or a tool window,
+// with what it needs to do anything at all. The window toggles need their
+// window (kSlotToggles).
+constexpr CommandNeed kCommandNeeds[] = {
+    // Files, clipboard, printing.
+    {40013, Filled<&Commands::saveGameAs>},
+    {40241, Filled<&Commands::savePgnTextAs>},
+    {40162, Filled<&Commands::defaultPrinterExists, &Commands::printMoveList>},
+    {40163, Filled<&Commands::defaultPrinterExists, &Commands::printBoardPosition>},
+    {40164, Filled<&Commands::setUpPrinter>},
+    {40168, Filled<&Commands::showDrillRecords>},
+    {40085, Filled<&Commands::showGameInformation>},
+    // Game actions.
+    {40020, Filled<&Commands::moveNow>},
+    {40021, Filled<&Commands::prepareEngineTurn>},
+    {40022, Filled<&Commands::pauseGame>},
+    {40024, Filled<&Commands::offerDraw>},
+    {40025, Filled<&Commands::resignGame>},
+    {40217, Filled<&Commands::speakMove>},
+    {40359, Filled<&Commands::analysisSandbox>},
+    {40361, Filled<&Commands::analysisSandbox>},
+    {40362, Filled<&Commands::analysisSandbox>},
+    {40183, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {40184, Filled<&Commands::pickRandomFamousPlayer, &Commands::loadGameIntoRoom>},
+    {40185, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {40186, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {40187, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {40188, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    // Mentor.
+    {40026, Filled<&Commands::requestHint>},
+    {40027, Filled<&Commands::toggleAdviceWindow>},
+    {40028, Filled<&Commands::solveForMate>},
+    {40029, Filled<&Commands::runGameAnalysis>},
+    {40180, Filled<&Commands::setMentorLines, &Commands::stopMentorLines>},
+    {40035, [] { return WindowBySlot(CurrentRoomId() == kRoomKids ? 5 : kCoachSlot) != nullptr; }},
+    {40250, [] { return WindowBySlot(CurrentRoomId() == kRoomKids ? 5 : kCoachSlot) != nullptr; }},
+    {40343, HasWindow<kProposedTutorialSlot>},
+    {40328, HasWindow<kPocketSlot>},
+    {40065, Filled<&Commands::toggleEngineMonitor>},
+    {40066, Filled<&Commands::toggleEngineMonitor>},
+    {40067, Filled<&Commands::toggleEngineMonitor>},
+    {40033, Filled<&Commands::navigationBarShown, &Commands::showNavigationBar>},
+    // Options.
+    {12, Filled<&Commands::soundOptions>},
+    {40030, Filled<&Commands::boardSettingsDialog>},
+    {40087, Filled<&Commands::chooseBoardSet>},
+    {40178, Filled<&Commands::wallpaperDialog>},
+    {40279, Filled<&Commands::chooseAvatar>},
+    {40149, Filled<&Commands::showEngineSettings>},
+    {40179, Filled<&Commands::importXboardEngine>},
+    {21, Filled<&Commands::editPersonality>},
+    // The other dimension of the board needs the 3D board.
+    {40354, [] { return static_cast<bool>(TheRoomServices().startBoardView); }},
+    {40165, Filled<&Commands::layoutFileDialog>},
+    {40166, Filled<&Commands::layoutFileDialog>},
+    // Help: the manual and the glossary are files the program may lack.
+    {40, [] { return ProgramFileExists(kManualFile); }},
+    {40167, [] { return ProgramFileExists(kGlossaryFile); }},
+    {40040, Filled<&Commands::engineDescription>},
+    {40039, [] { return !WebSiteSetting().empty(); }},
+    {41, Filled<&Commands::creditBox>},
+    // Navigation rows (row 0 is the lobby, which needs nothing).
+    {40200, Filled<&Commands::selectNavigationRow>},
+    {40201, Filled<&Commands::selectNavigationRow>},
+    {40202, Filled<&Commands::selectNavigationRow>},
+    {40203, Filled<&Commands::selectNavigationRow>},
+    {40204, Filled<&Commands::selectNavigationRow>},
+    {40205, Filled<&Commands::selectNavigationRow>},
+    {40206, Filled<&Commands::selectNavigationRow>},
+};
+
+std::map<int, std::function<bool()>>& AddedNeeds() {
+  static std::map<int, std::function<bool()>> needs;
+  return needs;
+}
+
 }  // namespace
+
+bool RoomCommandReady(int command) {
+  for (const CommandNeed& need : kCommandNeeds)
+    if (need.command == command) return need.ready();
+  for (const SlotToggle& toggle : kSlotToggles)
+    if (toggle.command == command) return WindowBySlot(toggle.slot) != nullptr;
+  const auto added = AddedNeeds().find(command);
+  return added == AddedNeeds().end() || !added->second || added->second();
+}
+
+void SetRoomCommandNeed(int command, std::function<bool()> ready) {
+  if (ready)
+    AddedNeeds()[command] = std::move(ready);
+  else
+    AddedNeeds().erase(command);
+}
 
 void SetRoomCommandServices(RoomCommandServices services) {
   CommandServices() = std::move(services);
@@ -639,8 +759,7 @@ int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter) {
 
     // Help and information.
     case 40: {
-      const std::string manual =
-          ResolveDataPath(ProgramFolder(), "Quorvane\xC2\xAE Tidewater Edition Manual.pdf");
+      const std::string manual = ResolveDataPath(ProgramFolder(), kManualFile);
       OpenDocument(manual.c_str(), 1);
       return 1;
     }
@@ -650,8 +769,7 @@ int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter) {
       Call(services.resumeVoice);
       return 1;
     case 40039: {
-      const std::string site =
-          services.productWebSite ? services.productWebSite() : WebSiteSetting();
+      const std::string site = WebSiteSetting();
       if (!site.empty()) OpenUrl(site.c_str());
       return 1;
     }
@@ -659,7 +777,7 @@ int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter) {
       AboutEngine(game);
       return 1;
     case 40167: {
-      const std::string glossary = ResolveDataPath(ProgramFolder(), "data/hlp/Glossary.chm");
+      const std::string glossary = ResolveDataPath(ProgramFolder(), kGlossaryFile);
       OpenDocument(glossary.c_str(), 1);
       return 1;
     }
@@ -675,6 +793,67 @@ int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter) {
   }
   (void)window;
   return 0;
+}
+
+void VisitSlots(const RoomCommandServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, saveGameAs);
+  QV_VISIT_SLOT(visit, table, savePgnTextAs);
+  QV_VISIT_SLOT(visit, table, showGameInformation);
+  QV_VISIT_SLOT(visit, table, pickPersonalityByRating);
+  QV_VISIT_SLOT(visit, table, pickRandomFamousPlayer);
+  QV_VISIT_SLOT(visit, table, loadGameIntoRoom);
+  QV_VISIT_SLOT(visit, table, startKidsRoomGame);
+  QV_VISIT_SLOT(visit, table, moveNow);
+  QV_VISIT_SLOT(visit, table, prepareEngineTurn);
+  QV_VISIT_SLOT(visit, table, pauseGame);
+  QV_VISIT_SLOT(visit, table, offerDraw);
+  QV_VISIT_SLOT(visit, table, resignGame);
+  QV_VISIT_SLOT(visit, table, progressiveTakeBack);
+  QV_VISIT_SLOT(visit, table, toggleEngineMonitor);
+  QV_VISIT_SLOT(visit, table, boardCommand);
+  QV_VISIT_SLOT(visit, table, boardAside);
+  QV_VISIT_SLOT(visit, table, isWhiteOnBottom);
+  QV_VISIT_SLOT(visit, table, boardSettingsDialog);
+  QV_VISIT_SLOT(visit, table, chooseBoardSet);
+  QV_VISIT_SLOT(visit, table, showsFlatSet);
+  QV_VISIT_SLOT(visit, table, selectBoardSet);
+  QV_VISIT_SLOT(visit, table, wallpaperDialog);
+  QV_VISIT_SLOT(visit, table, speakMove);
+  QV_VISIT_SLOT(visit, table, stopVoice);
+  QV_VISIT_SLOT(visit, table, pauseVoice);
+  QV_VISIT_SLOT(visit, table, resumeVoice);
+  QV_VISIT_SLOT(visit, table, navigationBarShown);
+  QV_VISIT_SLOT(visit, table, showNavigationBar);
+  QV_VISIT_SLOT(visit, table, selectNavigationRow);
+  QV_VISIT_SLOT(visit, table, soundOptions);
+  QV_VISIT_SLOT(visit, table, creditBox);
+  QV_VISIT_SLOT(visit, table, setCursorKind);
+  QV_VISIT_SLOT(visit, table, engineDescription);
+  QV_VISIT_SLOT(visit, table, requestHint);
+  QV_VISIT_SLOT(visit, table, solveForMate);
+  QV_VISIT_SLOT(visit, table, toggleAdviceWindow);
+  QV_VISIT_SLOT(visit, table, runGameAnalysis);
+  QV_VISIT_SLOT(visit, table, setMentorLines);
+  QV_VISIT_SLOT(visit, table, stopMentorLines);
+  QV_VISIT_SLOT(visit, table, stopAutoReplay);
+  QV_VISIT_SLOT(visit, table, analysisSandbox);
+  QV_VISIT_SLOT(visit, table, quickStartQuiet);
+  QV_VISIT_SLOT(visit, table, setTutorialPanel);
+  QV_VISIT_SLOT(visit, table, tutorialPanelShown);
+  QV_VISIT_SLOT(visit, table, lessonWindows);
+  QV_VISIT_SLOT(visit, table, onlineConnected);
+  QV_VISIT_SLOT(visit, table, onlineGameInProgress);
+  QV_VISIT_SLOT(visit, table, onlineSessionFlags);
+  QV_VISIT_SLOT(visit, table, showEngineSettings);
+  QV_VISIT_SLOT(visit, table, importXboardEngine);
+  QV_VISIT_SLOT(visit, table, editPersonality);
+  QV_VISIT_SLOT(visit, table, chooseAvatar);
+  QV_VISIT_SLOT(visit, table, showDrillRecords);
+  QV_VISIT_SLOT(visit, table, defaultPrinterExists);
+  QV_VISIT_SLOT(visit, table, printMoveList);
+  QV_VISIT_SLOT(visit, table, printBoardPosition);
+  QV_VISIT_SLOT(visit, table, setUpPrinter);
+  QV_VISIT_SLOT(visit, table, layoutFileDialog);
 }
 
 }  // namespace qv

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/hook_slots.h"
+
 class QWidget;
 
 namespace qv {
@@ -58,7 +60,6 @@ struct RoomCommandServices {
   std::function<void(QWidget* owner)> creditBox;
   std::function<void(int kind)> setCursorKind;
   std::function<std::string()> engineDescription;
-  std::function<std::string()> productWebSite;
   // Mentor, coach, lessons.
   std::function<void(GameRecord* game)> requestHint;
   std::function<void(GameRecord* game)> solveForMate;
@@ -92,6 +93,7 @@ struct RoomCommandServices {
 };
 void SetRoomCommandServices(RoomCommandServices services);
 RoomCommandServices& TheRoomCommandServices();
+void VisitSlots(const RoomCommandServices& table, const SlotVisit& visit);
 
 // 1 when the command was handled (also the ones that do nothing), 0 for any
 // other command id. Command 40241 takes a std::string* made with new as its
@@ -101,5 +103,14 @@ int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter);
 // Toggles window-table slot S and the command's check (conditional toggles
 // do nothing without a window in the slot).
 void ToggleSlotCommand(int slot, int command, bool conditional);
+
+// Whether a command can do something now: what it needs (a service slot that
+// a subsystem fills, a tool window, a file or a setting of the product) is
+// there. UpdateRoomMenus greys the commands that cannot, so that none is
+// silently dead. The shared commands' needs are the handler's own; a room's
+// own command adds its need here (its subsystem answers false until it is
+// built). A command without a need is always ready.
+bool RoomCommandReady(int command);
+void SetRoomCommandNeed(int command, std::function<bool()> ready);
 
 }  // namespace qv

@@ -106,6 +106,32 @@ void SetChecked(int command, bool checked) {
   SetState(MenuOfWindow(TheMainFrame()), command, checked);
 }
 
+// Marks a command greyed only because it could not do anything yet.
+constexpr const char* kGreyedUntilReady = "qvGreyedUntilReady";
+
+// Greys every command that cannot do anything yet, and gives back the ones
+// greyed so whose need is met now (a tool window made later). A command that
+// another rule greyed (a room without a game to copy, the 2D-only setting)
+// is left to that rule.
+void GreyCommandsNotReady(QMenu* menu) {
+  for (QAction* action : menu->actions()) {
+    if (QMenu* popup = action->menu()) {
+      GreyCommandsNotReady(popup);
+      continue;
+    }
+    if (action->isSeparator() || !action->data().isValid()) continue;
+    const bool ready = RoomCommandReady(action->data().toInt());
+    if (!ready && action->isEnabled()) {
+      action->setEnabled(false);
+      action->setChecked(false);
+      action->setProperty(kGreyedUntilReady, true);
+    } else if (ready && action->property(kGreyedUntilReady).toBool()) {
+      action->setEnabled(true);
+      action->setProperty(kGreyedUntilReady, false);
+    }
+  }
+}
+
 }  // namespace
 
 bool ParseMenuResources(std::string_view text, std::string* error) {
@@ -265,6 +291,8 @@ void SetMenuCommandEnabledOfMenu(QMenu* menu, int command, bool enable) {
   if (action == nullptr) return;
   action->setEnabled(enable);
   action->setChecked(false);
+  // A rule decides now; UpdateRoomMenus greys it again if it cannot work.
+  action->setProperty(kGreyedUntilReady, false);
 }
 
 void SetMenuCommandEnabled(QWidget* window, int command, bool enable) {
@@ -307,6 +335,7 @@ void UpdateRoomMenus() {
   for (int style = 0; style <= 3; ++style)
     SetChecked(40237 + style, style == captured);
   SetChecked(40180, BlunderAlertOn() != 0);
+  GreyCommandsNotReady(menu);
 }
 
 }  // namespace qv

@@ -62,7 +62,8 @@ int IsMenuCommandEnabled(QWidget* window, int command);
 void SetMenuCommandText(QWidget* window, int command, const QString& text);
 
 // Sets every check mark of the window and option commands on the main
-// frame's menu from the window table and the settings.
+// frame's menu from the window table and the settings, and greys the commands
+// that cannot do anything yet (RoomCommandReady).
 void UpdateRoomMenus();
 
 }  // namespace qv

@@ -15,6 +15,7 @@
 #include "app/window_table.h"
 #include "game/chess_clock.h"
 #include "game/game_record.h"
+#include "game/game_services.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "shell/login_dialogs.h"
@@ -142,6 +143,8 @@ int CurrentRoomId() {
 
 void SetCurrentRoomId(int room) {
   if (TheRooms().window) TheRooms().window->setRoomId(room);
+  // The game layer's rules ask which room they run in.
+  PlayOptions().currentRoom = room;
 }
 
 int SwitchRoom(int room) {
@@ -495,6 +498,37 @@ bool IsAsciiDigit(int c) {
 
 bool IsNamePunctuation(int c) {
   return c == '-' || c == '.' || c == '_';
+}
+
+void VisitSlots(const RoomServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, scanDatCatalogue);
+  QV_VISIT_SLOT(visit, table, stopVoice);
+  QV_VISIT_SLOT(visit, table, lanConnectionLive);
+  QV_VISIT_SLOT(visit, table, onlineLogin);
+  QV_VISIT_SLOT(visit, table, menu3DSwitchRefused);
+  QV_VISIT_SLOT(visit, table, closeModelessMessageBox);
+  QV_VISIT_SLOT(visit, table, leaveBoardView);
+  QV_VISIT_SLOT(visit, table, applySkin);
+  QV_VISIT_SLOT(visit, table, loadRoomWallpaper);
+  QV_VISIT_SLOT(visit, table, startBoardView);
+  QV_VISIT_SLOT(visit, table, setNetworkMode);
+  QV_VISIT_SLOT(visit, table, updateRoomMenus);
+  QV_VISIT_SLOT(visit, table, showBoardView);
+  QV_VISIT_SLOT(visit, table, freeBoardView);
+  QV_VISIT_SLOT(visit, table, boardFromLobby);
+  QV_VISIT_SLOT(visit, table, reloadBoardPlacement);
+  QV_VISIT_SLOT(visit, table, notifyBoardView);
+  QV_VISIT_SLOT(visit, table, setBoardPosition);
+  QV_VISIT_SLOT(visit, table, setBoardBackground);
+  QV_VISIT_SLOT(visit, table, saveBoardSettings);
+  QV_VISIT_SLOT(visit, table, saveDatabaseRoomSettings);
+  QV_VISIT_SLOT(visit, table, createAnswerQueue);
+  QV_VISIT_SLOT(visit, table, destroyAnswerQueue);
+  QV_VISIT_SLOT(visit, table, pollEngineAnswers);
+  QV_VISIT_SLOT(visit, table, clockTick);
+  QV_VISIT_SLOT(visit, table, updateGameStatusClocks);
+  QV_VISIT_SLOT(visit, table, pollOnlineServices);
+  QV_VISIT_SLOT(visit, table, tournamentStep);
 }
 
 }  // namespace qv

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "platform/hook_slots.h"
 #include "platform/qt/accelerators.h"
 
 class QMenu;
@@ -131,6 +132,7 @@ struct RoomServices {
 };
 void SetRoomServices(RoomServices services);
 RoomServices& TheRoomServices();
+void VisitSlots(const RoomServices& table, const SlotVisit& visit);
 
 bool CreateRooms();
 RoomInfo* NewRoomInfo(int room);

@@ -40,14 +40,20 @@ constexpr int kAnotherUserRuns = 100;
 constexpr int kBookSlotReference = 0;
 constexpr int kBookSlotMentor = 4;
 constexpr int kBookSlots = 6;
+constexpr unsigned kMbOkOnly = 0;
 
 StartupServices& Services() {
   static StartupServices services;
   return services;
 }
 
+std::function<void(const char*)>& StartupTrace() {
+  static std::function<void(const char*)> trace;
+  return trace;
+}
+
 void Trace(const char* step) {
-  if (Services().trace) Services().trace(step);
+  if (StartupTrace()) StartupTrace()(step);
 }
 
 template <typename F>
@@ -96,6 +102,10 @@ void SetStartupServices(StartupServices services) {
 
 StartupServices& TheStartupServices() {
   return Services();
+}
+
+void SetStartupTrace(std::function<void(const char* step)> trace) {
+  StartupTrace() = std::move(trace);
 }
 
 bool SetCrashFilter(const char* name) {
@@ -310,7 +320,12 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
   }
   Trace("splash");
   StartSplash();
-  InitMilliseconds();
+  // A counter whose scale comes out 0 still times the voice requests (one
+  // count a millisecond), but the user hears of it.
+  if (!InitMilliseconds() && services.showMessageBox)
+    services.showMessageBox(std::string(MillisecondStopwatch::kScaleErrorCaption) + "\r\n\n" +
+                                MillisecondStopwatch::kScaleErrorText,
+                            kMbOkOnly);
   Trace("app state");
   if (!CreateAppState(options.programFolder)) {
     ShowFatal(kFatalResources);
@@ -391,6 +406,45 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
   DestroyFrameTaskList(1);
   g_startupDone = false;
   return 0;
+}
+
+void VisitSlots(const StartupServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, startSoundLayer);
+  QV_VISIT_SLOT(visit, table, loadEventSounds);
+  QV_VISIT_SLOT(visit, table, stopSoundLayer);
+  QV_VISIT_SLOT(visit, table, closeAllDataSlots);
+  QV_VISIT_SLOT(visit, table, openDataSlot);
+  QV_VISIT_SLOT(visit, table, buildDatCatalogue);
+  QV_VISIT_SLOT(visit, table, freeDatCatalogue);
+  QV_VISIT_SLOT(visit, table, loadSkin);
+  QV_VISIT_SLOT(visit, table, openSkinSlot);
+  QV_VISIT_SLOT(visit, table, loadTextTable);
+  QV_VISIT_SLOT(visit, table, setImportDefaults);
+  QV_VISIT_SLOT(visit, table, freeTextTables);
+  QV_VISIT_SLOT(visit, table, startCursorManager);
+  QV_VISIT_SLOT(visit, table, freeCursorManager);
+  QV_VISIT_SLOT(visit, table, startGuiLibrary);
+  QV_VISIT_SLOT(visit, table, stopGuiLibrary);
+  QV_VISIT_SLOT(visit, table, showMessageBox);
+  QV_VISIT_SLOT(visit, table, playIntroMovie);
+  QV_VISIT_SLOT(visit, table, selectBookSlot);
+  QV_VISIT_SLOT(visit, table, loadOpeningBook);
+  QV_VISIT_SLOT(visit, table, closeOpeningBook);
+  QV_VISIT_SLOT(visit, table, createUserRecordBuffer);
+  QV_VISIT_SLOT(visit, table, freeUserRecordBuffer);
+  QV_VISIT_SLOT(visit, table, userIsNewToChess);
+  QV_VISIT_SLOT(visit, table, runLoginDialog);
+  QV_VISIT_SLOT(visit, table, registerDatabaseBoardClasses);
+  QV_VISIT_SLOT(visit, table, startDatabaseHost);
+  QV_VISIT_SLOT(visit, table, stopDatabaseHost);
+  QV_VISIT_SLOT(visit, table, setWebHost);
+  QV_VISIT_SLOT(visit, table, resetWebRequests);
+  QV_VISIT_SLOT(visit, table, netShutdown);
+  QV_VISIT_SLOT(visit, table, giveSessionController);
+  QV_VISIT_SLOT(visit, table, freeOpenGames);
+  QV_VISIT_SLOT(visit, table, createToolWindows);
+  QV_VISIT_SLOT(visit, table, destroyToolWindows);
+  QV_VISIT_SLOT(visit, table, initRoomBoard3D);
 }
 
 }  // namespace qv

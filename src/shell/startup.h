@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/hook_slots.h"
+
 namespace qv {
 
 struct StartupServices {
@@ -53,11 +55,13 @@ struct StartupServices {
   std::function<void()> createToolWindows;
   std::function<void()> destroyToolWindows;
   std::function<void()> initRoomBoard3D;
-  // Where the start-up reports each step it takes (tests).
-  std::function<void(const char* step)> trace;
 };
 void SetStartupServices(StartupServices services);
 StartupServices& TheStartupServices();
+void VisitSlots(const StartupServices& table, const SlotVisit& visit);
+
+// Tests: told each step the start-up and the shutdown take, by name.
+void SetStartupTrace(std::function<void(const char* step)> trace);
 
 struct ProgramOptions {
   std::string programFolder;  // "" the executable's folder

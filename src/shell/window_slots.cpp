@@ -433,4 +433,17 @@ void InstallWindowTableBackend() {
   SetWindowTableBackend(WindowTableBackend{Broadcast, SendToSlot});
 }
 
+const WindowTableHooks& TheWindowTableHooks() {
+  return Table().hooks;
+}
+
+void VisitSlots(const WindowTableHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, pocketCommandEnabled);
+  QV_VISIT_SLOT(visit, table, currentRoom);
+  QV_VISIT_SLOT(visit, table, inOnlineGame);
+  QV_VISIT_SLOT(visit, table, updateOnlineWindows);
+  QV_VISIT_SLOT(visit, table, setLobbyMaximised);
+  QV_VISIT_SLOT(visit, table, setRoomRect);
+}
+
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include "app/room_layouts.h"
 #include "app/window_table.h"
+#include "platform/hook_slots.h"
 
 class QWidget;
 
@@ -83,6 +84,8 @@ struct WindowTableHooks {
   std::function<void(const MessageRect& client)> setRoomRect;  // to the room window
 };
 void SetWindowTableHooks(WindowTableHooks hooks);
+const WindowTableHooks& TheWindowTableHooks();
+void VisitSlots(const WindowTableHooks& table, const SlotVisit& visit);
 
 // Connects the broadcast of the layers below to this table.
 void InstallWindowTableBackend();

@@ -313,6 +313,20 @@ TEST_F(BoardViewWithSet, BrokenPackKeepsThePreviousSet) {
   EXPECT_EQ(view.BoardSet().displayName, "Other");
 }
 
+// The board window lives in the room window, which the program deletes before
+// it frees the rooms and their views: the view must not reach for its window
+// (a repaint, a second delete) once the parent took it down.
+TEST_F(BoardViewWithSet, AViewOutlivesTheParentThatDeletedItsWindow) {
+  auto parent = std::make_unique<QWidget>();
+  auto view = std::make_unique<BoardView>(1, true);
+  ASSERT_NE(view->Window(), nullptr);
+  view->SelectBoardSet("Tiny");
+  view->SetParentWindow(parent.get());
+  parent.reset();
+  EXPECT_EQ(view->Window(), nullptr);
+  view.reset();
+}
+
 TEST(SceneFile, RoundTripAndDamage) {
   SceneFile scene = TinyFlatScene();
   scene.objects[0].parent = 3;

@@ -15,6 +15,7 @@
 #include "game/engine/engine_player.h"
 #include "game/personality.h"
 #include "game_fixture.h"
+#include "platform/profile_ini.h"
 
 namespace qv {
 namespace {
@@ -341,6 +342,26 @@ TEST_F(EngineSlotTest, MissingProgramLeavesTheSlotWithoutEngine) {
   EXPECT_EQ(game->white.connection, nullptr);
   EXPECT_NE(Monitor().find("Failed to Attach"), std::string::npos);
   EXPECT_EQ(StartGameEngines(game), 0);
+}
+
+// The program's own engines tell the monitor of their start and its failure
+// only while the [debug] switch asks for it; the text then has its way to the
+// engine monitors.
+TEST_F(EngineSlotTest, OwnEnginesEchoToTheMonitorOnlyWithTheDebugSwitch) {
+  fs::create_directories(dir_ / "Data");
+  std::ofstream(dir_ / "qv.ini") << "[debug]\ndbgwnd_show=0\n";
+  ASSERT_EQ(CreateAppState(dir_.string()), 1);
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  game->white.kind = kEnginePlayer;
+  game->white.personality = new Personality;  // our engine, not in this folder
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
+  EXPECT_EQ(Monitor(), "");
+  WriteProfileString(GlobalIniPath(), "debug", "dbgwnd_show", "1");
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
+  EXPECT_NE(Monitor().find("Attaching"), std::string::npos) << Monitor();
+  EXPECT_NE(Monitor().find("Failed to Attach"), std::string::npos) << Monitor();
+  DestroyAllGames();
+  FreeAppState();
 }
 
 // Whole games between Debian engines through the slots, the clocks and the

@@ -253,7 +253,13 @@ TEST_F(RoomMenuTest, WindowTogglesFollowTheirRules) {
 }
 
 TEST_F(RoomMenuTest, UpdateRoomMenusSetsChecksFromTheLayoutAndSettings) {
+  // The windows and the mentor's lines are there, so that no command is greyed.
+  RoomCommandServices& services = TheRoomCommandServices();
+  services.setMentorLines = [](GameRecord*) {};
+  services.stopMentorLines = [] {};
   const int shown[] = {8, 10, 27};
+  for (int slot : {8, 9, 10, 15, 27, 28})
+    Window(slot);
   for (int slot : shown)
     ShowWindowSlot(slot, kShowShow);
   CheckMenuCommand(frame, 40037);  // slot 9 is not shown
@@ -280,6 +286,51 @@ TEST_F(RoomMenuTest, UpdateRoomMenusSetsChecksFromTheLayoutAndSettings) {
   EXPECT_TRUE(Checked(40154));
   EXPECT_FALSE(Checked(40156));
   EXPECT_FALSE(Checked(40180));
+}
+
+// A command that cannot do anything yet is greyed, never silently dead, and
+// given back once what it needs is there; a command another rule greyed is
+// left to that rule.
+TEST_F(RoomMenuTest, UpdateRoomMenusGreysWhatCannotWorkYetAndGivesItBack) {
+  auto enabled = [&](int command) { return IsMenuCommandEnabled(frame, command) != 0; };
+  UpdateRoomMenus();
+  const struct {
+    int command;
+    bool enabled;
+  } kFirst[] = {
+      {12, false},     // the sound options
+      {40026, false},  // the mentor's hint
+      {40034, false},  // the thinking lines: no window
+      {40039, false},  // no web address
+      {40040, false},  // no engine description
+      {40011, true},  {40018, true}, {40190, true}, {40165, false},  // no layout dialog
+      {11, true},
+  };
+  for (const auto& entry : kFirst)
+    EXPECT_EQ(enabled(entry.command), entry.enabled) << entry.command;
+  EXPECT_FALSE(RoomCommandReady(40034));
+  EXPECT_TRUE(RoomCommandReady(12345));
+
+  RoomCommandServices& services = TheRoomCommandServices();
+  services.soundOptions = [](QWidget*) {};
+  services.engineDescription = [] { return std::string("An engine."); };
+  Window(10);
+  TheAppSettings()->webSite = "https://example.org/";
+  SetMenuCommandEnabled(frame, 40011, false);  // greyed by a rule of its own
+  UpdateRoomMenus();
+  for (int command : {12, 40034, 40039, 40040})
+    EXPECT_TRUE(enabled(command)) << command;
+  EXPECT_FALSE(enabled(40011));
+  EXPECT_FALSE(enabled(40026));
+  // A room's own command adds its need.
+  bool built = false;
+  SetRoomCommandNeed(40017, [&] { return built; });
+  UpdateRoomMenus();
+  EXPECT_FALSE(enabled(40017));
+  built = true;
+  UpdateRoomMenus();
+  EXPECT_TRUE(enabled(40017));
+  SetRoomCommandNeed(40017, {});
 }
 
 TEST_F(RoomMenuTest, UnknownCommandsAreLeftAndQuietOnesHandled) {

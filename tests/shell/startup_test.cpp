@@ -68,9 +68,12 @@ class StartupTest : public testing::Test {
       messages.push_back(text);
       return 1;
     };
-    services.trace = [this](const char* step) { steps.emplace_back(step); };
+    SetStartupTrace([this](const char* step) { steps.emplace_back(step); });
   }
-  void TearDown() override { SetStartupServices({}); }
+  void TearDown() override {
+    SetStartupTrace({});
+    SetStartupServices({});
+  }
 
   int Run() {
     ProgramOptions options;
@@ -184,6 +187,18 @@ TEST_F(StartupTest, AudioThatStartsRewritesNoAudio) {
   WriteProfileString(ini, "settings", "NoAudio", "1");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(GetProfileInt(ini, "settings", "NoAudio", -1), 0);
+}
+
+// A stopwatch counter too coarse for milliseconds is used as one count a
+// millisecond; the start-up says so and goes on.
+TEST_F(StartupTest, AStopwatchCounterWithoutAScaleIsReportedAndTheStartGoesOn) {
+  SetProgramMillisecondCounter(MillisecondStopwatch::Counter{999, [] { return std::int64_t{0}; }});
+  EXPECT_EQ(Run(), 0);
+  SetProgramMillisecondCounter(MonotonicMillisecondCounter());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("Timer Resolution Error"), std::string::npos);
+  EXPECT_NE(messages[0].find("Bad timer scale conversion!"), std::string::npos);
+  EXPECT_TRUE(Took("first room"));
 }
 
 TEST(SingleInstance, ASecondCopyRaisesTheFirstAndEnds) {

@@ -28,4 +28,15 @@ void StoreToolWindowPlace(int slot, const QWidget* window, bool resized) {
   WindowLayoutCommand(resized ? 4 : 5, slot, reinterpret_cast<std::intptr_t>(&place));
 }
 
+void VisitSlots(const PanelHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, whiteOnBottom);
+  QV_VISIT_SLOT(visit, table, playLowTimeWarning);
+  QV_VISIT_SLOT(visit, table, showStatusText);
+  QV_VISIT_SLOT(visit, table, stopVoice);
+  QV_VISIT_SLOT(visit, table, localAccountName);
+  QV_VISIT_SLOT(visit, table, currentRoom);
+  QV_VISIT_SLOT(visit, table, slotShown);
+  QV_VISIT_SLOT(visit, table, correspondenceState);
+}
+
 }  // namespace qv

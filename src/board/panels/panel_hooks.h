@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/hook_slots.h"
+
 class QWidget;
 
 namespace qv {
@@ -19,6 +21,7 @@ struct PanelHooks {
   std::function<bool(int slot)> slotShown;        // empty: the window table's layout
   std::function<int()> correspondenceState;       // empty: 0 (25: the local player's move)
 };
+void VisitSlots(const PanelHooks& table, const SlotVisit& visit);
 
 PanelHooks& GamePanelHooks();
 

@@ -16,6 +16,8 @@
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/personality.h"
+#include "platform/native_path.h"
+#include "platform/profile_ini.h"
 
 namespace qv {
 namespace {
@@ -125,7 +127,9 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
   const bool imported = p->kind == kKindXboardEngine;
   const int side = SlotSideCode(*slot);
   EngineSettings settings;
-  settings.quiet = imported ? false : !TheEngineServices().showOwnEngineMonitor;
+  // The program's own engines echo to the monitor only with the [debug]
+  // switch dbgwnd_show of the global ini; imported engines always do.
+  settings.quiet = !imported && GetProfileInt(GlobalIniPath(), "debug", "dbgwnd_show", 0) == 0;
   if (!imported) {
     const AppSettings* app = TheAppSettings();
     const bool is64 = app != nullptr && app->engine64Bit != 0;
@@ -456,6 +460,25 @@ bool IsDefaultNamedEngine(const EngineSlot* slot) {
 
 int EngineAboutText(std::string& /*out*/) {
   return 0;
+}
+
+std::string EngineDescription() {
+  const std::string data = DataFolder();
+  std::string text;
+  if (data.empty() || !ReadWholeFile(ResolveDataPath(data, "Engine/About.txt"), text)) return {};
+  // A file written on another system keeps its line ends; the box wants "\n".
+  std::erase(text, '\r');
+  while (!text.empty() && text.back() == '\n')
+    text.pop_back();
+  return text;
+}
+
+void VisitSlots(const EngineServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, pickBookMove);
+  QV_VISIT_SLOT(visit, table, tablebaseBestMove);
+  QV_VISIT_SLOT(visit, table, appendMonitorText);
+  QV_VISIT_SLOT(visit, table, thinkingLineStored);
+  QV_VISIT_SLOT(visit, table, engineStatsStored);
 }
 
 }  // namespace qv

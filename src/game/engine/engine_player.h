@@ -12,6 +12,7 @@
 
 #include "chess/board.h"
 #include "game/engine_slot.h"
+#include "platform/hook_slots.h"
 
 namespace qv {
 
@@ -54,11 +55,9 @@ struct EngineServices {
   // 0 Black): the thinking-lines window shows it. Main thread.
   std::function<void(const GameGuid& guid, int role)> thinkingLineStored;
   std::function<void(const GameGuid& guid, int role)> engineStatsStored;
-  // The [debug] dbgwnd_show switch: the program's own engines echo to the
-  // monitor only with it.
-  bool showOwnEngineMonitor = false;
 };
 EngineServices& TheEngineServices();
+void VisitSlots(const EngineServices& table, const SlotVisit& visit);
 
 // -1 without slot or game or when the slot is not an engine, 0 on success or
 // without a personality, 1 when the engine could not be started. Call from
@@ -97,6 +96,9 @@ int OfferDrawToEngine(EngineSlot* slot);
 int SendUndo(EngineSlot* slot);
 bool IsDefaultNamedEngine(const EngineSlot* slot);
 int EngineAboutText(std::string& out);
+// What "About the Engine" shows of the program's own engine: the text of
+// "Engine/About.txt" in the Data tree, empty when it cannot be read.
+std::string EngineDescription();
 
 // The game a slot belongs to (by its engine's game id), or null.
 GameRecord* GameOfSlot(const EngineSlot* slot);

@@ -490,4 +490,19 @@ void EndOfGame(GameRecord* game, int tournament, int playerSide) {
   if (outcome == kOutcomeWin) AnnounceUnlockedSet(user);
 }
 
+void VisitSlots(const GameEndServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, IsServiceMode);
+  QV_VISIT_SLOT(visit, table, SetBoardInputBlocked);
+  QV_VISIT_SLOT(visit, table, RoomInScriptMode);
+  QV_VISIT_SLOT(visit, table, ScriptFilePath);
+  QV_VISIT_SLOT(visit, table, ScriptStep);
+  QV_VISIT_SLOT(visit, table, DefaultPrinterExists);
+  QV_VISIT_SLOT(visit, table, PrintCertificate);
+  QV_VISIT_SLOT(visit, table, AppendGameStatistics);
+  QV_VISIT_SLOT(visit, table, ShowPostGameAnalysis);
+  QV_VISIT_SLOT(visit, table, UnlockedSetAtTotal);
+  QV_VISIT_SLOT(visit, table, SetKidsRoomMenus);
+  QV_VISIT_SLOT(visit, table, EnableMoveNavigation);
+}
+
 }  // namespace qv

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "platform/hook_slots.h"
+
 namespace qv {
 
 struct GameRecord;
@@ -77,6 +79,7 @@ struct GameEndServices {
   std::function<void(bool enable)> EnableMoveNavigation;
 };
 GameEndServices& GameEndHooks();
+void VisitSlots(const GameEndServices& table, const SlotVisit& visit);
 
 // --- casual games against personalities ---
 

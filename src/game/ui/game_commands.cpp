@@ -717,13 +717,15 @@ PopupMenu* BuildPlayRoomPopup(bool setUpRoom) {
   Tick(popup, 40237 + CapturedPiecesStyle());
   if (BlunderAlertOn() != 0) Tick(popup, 40180);
   // Greyed as in the room's menu; the three that only the menu can enable
-  // are greyed where the menu lacks them too.
+  // are greyed where the menu lacks them too, and so is a command that cannot
+  // do anything yet.
   QMenu* menu = TheMainFrame() != nullptr ? TheMainFrame()->roomMenu() : nullptr;
   for (QAction* action : popup->commandActions()) {
     const int command = action->data().toInt();
     const QAction* inMenu = FindMenuCommand(menu, command);
     const bool menuOnly = command == 40235 || command == 40033 || command == 40354;
-    if ((inMenu != nullptr && !inMenu->isEnabled()) || (inMenu == nullptr && menuOnly))
+    if ((inMenu != nullptr && !inMenu->isEnabled()) || (inMenu == nullptr && menuOnly) ||
+        !RoomCommandReady(command))
       action->setEnabled(false);
   }
   return popup;
@@ -745,6 +747,14 @@ void DestroyPlayRoom(RoomInfo* room, bool keepMenu) {
     delete room->menu;
     room->menu = nullptr;
   }
+}
+
+void VisitSlots(const GameCommandServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, showPlayerStatistics);
+  QV_VISIT_SLOT(visit, table, startSimulGame);
+  QV_VISIT_SLOT(visit, table, toggleAdvice);
+  QV_VISIT_SLOT(visit, table, runGameAnalysis);
+  QV_VISIT_SLOT(visit, table, closePostGameAnalysis);
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "chess/board.h"
+#include "platform/hook_slots.h"
 
 class QWidget;
 
@@ -63,6 +64,7 @@ struct GameCommandServices {
   std::function<void()> closePostGameAnalysis;
 };
 GameCommandServices& TheGameCommandServices();
+void VisitSlots(const GameCommandServices& table, const SlotVisit& visit);
 
 // 1 when the command is one of the play rooms' game commands, else 0.
 int HandleGameCommand(QWidget* window, int command, std::intptr_t parameter);

@@ -367,4 +367,22 @@ int SavePgnTextAs(const char* path, const std::string& pgnText) {
   return code == kPgnWritten ? 1 : 0;
 }
 
+void VisitSlots(const FileCommandHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, askSideToMove);
+  QV_VISIT_SLOT(visit, table, closeTutorialWindows);
+  QV_VISIT_SLOT(visit, table, curriculumDrillRunning);
+  QV_VISIT_SLOT(visit, table, resumeDrillTimer);
+  QV_VISIT_SLOT(visit, table, pauseDrillTimer);
+  QV_VISIT_SLOT(visit, table, cancelCurriculumDrill);
+  QV_VISIT_SLOT(visit, table, endgameDrillOpen);
+  QV_VISIT_SLOT(visit, table, classicDrillOpen);
+  QV_VISIT_SLOT(visit, table, closeClassicDrill);
+  QV_VISIT_SLOT(visit, table, hideTutorialPanels);
+  QV_VISIT_SLOT(visit, table, openTutorial);
+  QV_VISIT_SLOT(visit, table, startKidsGame);
+  QV_VISIT_SLOT(visit, table, tutorialSession);
+  QV_VISIT_SLOT(visit, table, simulBoardGames);
+  QV_VISIT_SLOT(visit, table, writeTutorialText);
+}
+
 }  // namespace qv

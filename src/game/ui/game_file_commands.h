@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "platform/hook_slots.h"
 
 namespace qv {
 
@@ -59,6 +60,7 @@ struct FileCommandHooks {
   std::function<int(const std::string& path)> writeTutorialText;
 };
 FileCommandHooks& FileCommands();
+void VisitSlots(const FileCommandHooks& table, const SlotVisit& visit);
 
 // The proposal of the save dialogs for the game in the current room.
 std::string ProposedSaveName(GameRecord* game);

@@ -1,8 +1,11 @@
 #include "game/ui/game_ui.h"
 
 #include "app/app_state.h"
+#include "app/users.h"
 #include "app/window_table.h"
+#include "board/set_up_position.h"
 #include "game/engine/engine_player.h"
+#include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -12,6 +15,7 @@
 #include "game/ui/game_information.h"
 #include "game/ui/notation_change.h"
 #include "game/ui/personality_picker.h"
+#include "game/variant_game.h"
 #include "platform/app_messages.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
@@ -39,6 +43,30 @@ void InstallGameUi() {
   commands.pauseGame = [](GameRecord* game) { PauseGame(game); };
   commands.offerDraw = [](GameRecord* game) { OfferDraw(game); };
   commands.resignGame = [](GameRecord* game) { ResignGame(game); };
+  commands.progressiveTakeBack = [](GameRecord* game) {
+    if (game == nullptr || CurrentMove(game) == nullptr) return -1;
+    GameVariantView view(game);
+    ProgressiveTakeBack(view);
+    return 0;
+  };
+  commands.engineDescription = EngineDescription;
+  // A new player's first opponent comes from the personality list.
+  UserHooks& users = TheUserHooks();
+  users.personalities = [](int kids) {
+    ScanPersonalities(kids != 0);
+    std::vector<RatedName> list;
+    for (const PersonalityEntry& entry : PersonalityListEntries())
+      list.push_back(RatedName{entry.name, entry.rating});
+    FreePersonalityList();
+    return list;
+  };
+  // The play rooms' own commands that wait for a dialog or window not built yet.
+  SetRoomCommandNeed(kCmdSetUpPosition, SetUpBoardPositionAvailable);
+  SetRoomCommandNeed(kCmdSimulGame,
+                     [] { return static_cast<bool>(TheGameCommandServices().startSimulGame); });
+  SetRoomCommandNeed(kCmdPlayerStatistics, [] {
+    return static_cast<bool>(TheGameCommandServices().showPlayerStatistics);
+  });
   // The personality list asks the room system for the current room, and the
   // settings load and save its filter switches with the user's other settings.
   SetPersonalityListHooks({[] { return CurrentRoomId(); }});

@@ -756,4 +756,8 @@ void NewGameDetailsDialog::Ok() {
   done(flags);
 }
 
+void VisitSlots(const NewGameDetailsServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, editPersonality);
+}
+
 }  // namespace qv

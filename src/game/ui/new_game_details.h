@@ -14,6 +14,7 @@
 
 #include "chess/board.h"
 #include "game/engine_slot.h"
+#include "platform/hook_slots.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -60,6 +61,7 @@ struct NewGameDetailsServices {
   std::function<bool(QWidget* owner, const std::string& name)> editPersonality;
 };
 NewGameDetailsServices& TheNewGameDetailsServices();
+void VisitSlots(const NewGameDetailsServices& table, const SlotVisit& visit);
 
 class NewGameDetailsDialog;
 // Scripted runs and tests: called with the open dialog instead of running it

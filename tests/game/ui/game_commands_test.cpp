@@ -18,6 +18,7 @@
 #include "game/ui/game_commands.h"
 #include "shell/main_frame.h"
 #include "shell/popup_menu.h"
+#include "shell/room_commands.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 #include "ui_fixture.h"
@@ -299,6 +300,12 @@ TEST_F(GameCommandsTest, ThePlayRoomsPopupIsTickedAndGreyedLikeTheRoomsMenu) {
   actions->addAction("2D/3D Switch")->setData(40354);
   actions->addAction("Resign")->setData(40025);
   SetRoomMenu(&menu, [](QWidget*, int, std::intptr_t) { return 0; });
+  // Resign and the 2D/3D switch can work; the sound options cannot yet.
+  const RoomCommandServices savedCommands = TheRoomCommandServices();
+  const RoomServices savedRooms = TheRoomServices();
+  TheRoomCommandServices().resignGame = [](GameRecord*) {};
+  TheRoomCommandServices().soundOptions = {};
+  TheRoomServices().startBoardView = [](RoomInfo*) {};
 
   std::unique_ptr<PopupMenu> popup(BuildPlayRoomPopup(false));
   ASSERT_EQ(popup->columnCount(), 4);
@@ -313,6 +320,7 @@ TEST_F(GameCommandsTest, ThePlayRoomsPopupIsTickedAndGreyedLikeTheRoomsMenu) {
   EXPECT_TRUE(popup->action(40354)->isEnabled());
   EXPECT_FALSE(popup->action(40235)->isEnabled());  // only the menu enables it
   EXPECT_FALSE(popup->action(40033)->isEnabled());
+  EXPECT_FALSE(popup->action(12)->isEnabled());  // not in the menu, and not built yet
   EXPECT_TRUE(popup->action(40153 + NotationStyle())->isChecked());
   EXPECT_NE(popup->action(40359), nullptr);
   EXPECT_NE(popup->action(40007), nullptr);
@@ -339,6 +347,8 @@ TEST_F(GameCommandsTest, ThePlayRoomsPopupIsTickedAndGreyedLikeTheRoomsMenu) {
   EXPECT_EQ(commands, std::vector<int>{40025});
   SetMainFrameServices({});
   SetRoomMenu(nullptr, [](QWidget*, int, std::intptr_t) { return 0; });
+  SetRoomCommandServices(savedCommands);
+  SetRoomServices(savedRooms);
 }
 
 }  // namespace

@@ -1,0 +1,316 @@
+// Every slot of every hook and service table is filled once the program has
+// started, unless it waits for a subsystem that is not built yet; those stand
+// on the one list below, each with the subsystem that will fill it.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/layout_file.h"
+#include "app/users.h"
+#include "app/window_table.h"
+#include "board/board_window.h"
+#include "board/panels/panel_hooks.h"
+#include "chess/variants.h"
+#include "game/engine/engine_player.h"
+#include "game/game_services.h"
+#include "game/personality_list.h"
+#include "game/players/game_end_processing.h"
+#include "game/ui/game_commands.h"
+#include "game/ui/game_file_commands.h"
+#include "game/ui/new_game_details.h"
+#include "platform/hook_slots.h"
+#include "program_fixture.h"
+#include "shell/login_dialogs.h"
+#include "shell/main_frame.h"
+#include "shell/main_loop.h"
+#include "shell/play_rooms.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/startup.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+// The slots no built subsystem can fill yet, as "Table.slot", each with the
+// subsystem (in the words of the README's "not yet" list) that will fill it.
+// A subsystem that lands fills its slots and takes its lines off this list.
+const std::map<std::string, std::string>& NotBuiltYet() {
+  static const std::map<std::string, std::string> list = {
+      {"RoomServices.stopVoice", "sound"},
+      {"RoomCommandServices.speakMove", "sound"},
+      {"RoomCommandServices.stopVoice", "sound"},
+      {"RoomCommandServices.pauseVoice", "sound"},
+      {"RoomCommandServices.resumeVoice", "sound"},
+      {"RoomCommandServices.soundOptions", "sound"},
+      {"GameServices.PlayEventSound", "sound"},
+      {"GameServices.StopVoice", "sound"},
+      {"GameServices.ActiveVoice", "sound"},
+      {"GameServices.AnnounceMove", "sound"},
+      {"PanelHooks.playLowTimeWarning", "sound"},
+      {"PanelHooks.stopVoice", "sound"},
+      {"MainLoopHooks.carryOutVoiceStop", "sound"},
+      {"MainFrameServices.stopVoice", "sound"},
+      {"LoginServices.playSound", "sound"},
+      {"RoomServices.startBoardView", "3D board"},
+      {"GameServices.BoardViewIdle", "3D board"},
+      {"MainLoopHooks.stepBoard3D", "3D board"},
+      {"MainLoopHooks.renderBoard3D", "3D board"},
+      {"MainLoopHooks.framesWanted", "3D board"},
+      {"StartupServices.initRoomBoard3D", "3D board"},
+      {"RoomServices.menu3DSwitchRefused", "3D menus"},
+      {"MainLoopHooks.menu3DPass", "3D menus"},
+      {"PlayRoomServices.showStartPageName", "3D menus"},
+      {"StartupServices.playIntroMovie", "intro movie"},
+      {"RoomCommandServices.navigationBarShown", "navigation bar"},
+      {"RoomCommandServices.showNavigationBar", "navigation bar"},
+      {"RoomCommandServices.selectNavigationRow", "navigation bar"},
+      {"RoomCommandServices.creditBox", "About box"},
+      {"RoomServices.loadRoomWallpaper", "board dialogs"},
+      {"PlayRoomServices.loadRoomWallpaper", "board dialogs"},
+      {"RoomCommandServices.boardSettingsDialog", "board dialogs"},
+      {"RoomCommandServices.chooseBoardSet", "board dialogs"},
+      {"RoomCommandServices.wallpaperDialog", "board dialogs"},
+      {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
+      {"FileCommandHooks.askSideToMove", "set-up position"},
+      {"GameServices.MemoBoardAutoUpdate", "memo board"},
+      {"GameServices.MemoBoardAutoSwitch", "memo board"},
+      {"RoomCommandServices.requestHint", "mentor"},
+      {"RoomCommandServices.solveForMate", "mentor"},
+      {"RoomCommandServices.toggleAdviceWindow", "mentor"},
+      {"RoomCommandServices.runGameAnalysis", "mentor"},
+      {"RoomCommandServices.setMentorLines", "mentor"},
+      {"RoomCommandServices.stopMentorLines", "mentor"},
+      {"RoomCommandServices.analysisSandbox", "mentor"},
+      {"RoomCommandServices.quickStartQuiet", "mentor"},
+      {"GameServices.SandboxHandleMove", "mentor"},
+      {"GameServices.SandboxSaveSides", "mentor"},
+      {"GameServices.SandboxRestoreSides", "mentor"},
+      {"GameServices.PositionCommentary", "mentor"},
+      {"GameServices.AnnotationWindowShown", "mentor"},
+      {"GameCommandServices.toggleAdvice", "mentor"},
+      {"GameCommandServices.runGameAnalysis", "mentor"},
+      {"GameCommandServices.closePostGameAnalysis", "mentor"},
+      {"PlayRoomServices.closePostGameAnalysis", "mentor"},
+      {"PlayRoomServices.toggleAdviceWindow", "mentor"},
+      {"GameEndServices.ShowPostGameAnalysis", "mentor"},
+      {"GameEndServices.AppendGameStatistics", "mentor"},
+      {"RoomCommandServices.toggleEngineMonitor", "engine monitors"},
+      {"EngineServices.appendMonitorText", "engine monitors"},
+      {"RoomCommandServices.showEngineSettings", "engine settings"},
+      {"RoomCommandServices.importXboardEngine", "engine settings"},
+      {"RoomCommandServices.editPersonality", "personality editor"},
+      {"NewGameDetailsServices.editPersonality", "personality editor"},
+      {"RoomCommandServices.chooseAvatar", "avatars"},
+      {"LoginServices.importAvatar", "avatars"},
+      {"RoomCommandServices.defaultPrinterExists", "printing"},
+      {"RoomCommandServices.printMoveList", "printing"},
+      {"RoomCommandServices.printBoardPosition", "printing"},
+      {"RoomCommandServices.setUpPrinter", "printing"},
+      {"GameEndServices.DefaultPrinterExists", "printing"},
+      {"GameEndServices.PrintCertificate", "printing"},
+      {"GameCommandServices.showPlayerStatistics", "player statistics"},
+      {"RoomCommandServices.startKidsRoomGame", "lessons"},
+      {"RoomCommandServices.setTutorialPanel", "lessons"},
+      {"RoomCommandServices.tutorialPanelShown", "lessons"},
+      {"RoomCommandServices.lessonWindows", "lessons"},
+      {"GameServices.CasualTutorialPanelShown", "lessons"},
+      {"GameServices.CasualGameOnGameEnd", "lessons"},
+      {"FileCommandHooks.closeTutorialWindows", "lessons"},
+      {"FileCommandHooks.curriculumDrillRunning", "lessons"},
+      {"FileCommandHooks.resumeDrillTimer", "lessons"},
+      {"FileCommandHooks.pauseDrillTimer", "lessons"},
+      {"FileCommandHooks.cancelCurriculumDrill", "lessons"},
+      {"FileCommandHooks.hideTutorialPanels", "lessons"},
+      {"FileCommandHooks.openTutorial", "lessons"},
+      {"FileCommandHooks.startKidsGame", "lessons"},
+      {"PlayRoomServices.setTutorialPanel", "lessons"},
+      {"GameEndServices.SetKidsRoomMenus", "lessons"},
+      {"MainFrameServices.stopMoveListTimers", "lessons"},
+      {"LoginServices.setRecommenderOption", "lessons"},
+      {"LoginServices.setTutorialPanel", "lessons"},
+      {"RoomCommandServices.showDrillRecords", "drills"},
+      {"GameServices.CancelEndgameDrill", "drills"},
+      {"FileCommandHooks.endgameDrillOpen", "drills"},
+      {"FileCommandHooks.classicDrillOpen", "drills"},
+      {"FileCommandHooks.closeClassicDrill", "drills"},
+      {"EngineServices.tablebaseBestMove", "drills"},
+      {"AppStateHooks.addTablebaseFolder", "drills"},
+      {"EngineServices.pickBookMove", "opening books"},
+      {"GameServices.OpeningTextOfLine", "opening books"},
+      {"StartupServices.registerDatabaseBoardClasses", "database"},
+      {"StartupServices.startDatabaseHost", "database"},
+      {"StartupServices.stopDatabaseHost", "database"},
+      {"LayoutHooks.databaseWindowLayout", "database"},
+      {"RoomServices.tournamentStep", "tournaments"},
+      {"GameServices.TournamentGameEnd", "tournaments"},
+      {"GameServices.IsTournamentGameRunning", "tournaments"},
+      {"GameServices.SimulBoardCounts", "tournaments"},
+      {"GameServices.NextSimulBoard", "tournaments"},
+      {"GameCommandServices.startSimulGame", "tournaments"},
+      {"PlayRoomServices.fillSimulList", "tournaments"},
+      {"UserHooks.defaultTournamentFlags", "tournaments"},
+      {"GameEndServices.SetBoardInputBlocked", "tournaments"},
+      {"GameEndServices.RoomInScriptMode", "tournaments"},
+      {"GameEndServices.ScriptFilePath", "tournaments"},
+      {"GameEndServices.ScriptStep", "tournaments"},
+      {"GameServices.MiniGameRunning", "mini-games"},
+      {"GameServices.MiniGameHandleMove", "mini-games"},
+      {"GameServices.MiniGameStartPosition", "mini-games"},
+      {"RoomServices.lanConnectionLive", "LAN play"},
+      {"RoomServices.onlineLogin", "online play"},
+      {"RoomServices.setNetworkMode", "online play"},
+      {"RoomServices.pollOnlineServices", "online play"},
+      {"RoomCommandServices.onlineConnected", "online play"},
+      {"RoomCommandServices.onlineGameInProgress", "online play"},
+      {"RoomCommandServices.onlineSessionFlags", "online play"},
+      {"GameServices.IsSimulHost", "online play"},
+      {"GameServices.IsSessionHost", "online play"},
+      {"GameServices.CanLocalPlayerMove", "online play"},
+      {"GameServices.SendLocalMove", "online play"},
+      {"GameServices.OnlineGameOver", "online play"},
+      {"GameServices.UpdateCorrespondenceSubmit", "online play"},
+      {"FileCommandHooks.tutorialSession", "online play"},
+      {"FileCommandHooks.simulBoardGames", "online play"},
+      {"FileCommandHooks.writeTutorialText", "online play"},
+      {"PanelHooks.localAccountName", "online play"},
+      {"PanelHooks.correspondenceState", "online play"},
+      {"StartupServices.setWebHost", "online play"},
+      {"StartupServices.resetWebRequests", "online play"},
+      {"StartupServices.netShutdown", "online play"},
+      {"StartupServices.giveSessionController", "online play"},
+      {"PlayRoomServices.netStartup", "online play"},
+      {"PlayRoomServices.netShutdown", "online play"},
+      {"PlayRoomServices.resetWebRequests", "online play"},
+      {"PlayRoomServices.requestOnlineNews", "online play"},
+      {"PlayRoomServices.showOnlineWindows", "online play"},
+      {"GameEndServices.IsServiceMode", "online play"},
+      {"LayoutHooks.coachHiddenInOnlinePlay", "online play"},
+      {"MainFrameServices.leaveOnlineGame", "online play"},
+      {"MainFrameServices.netExitGameTask", "online play"},
+      {"MainFrameServices.onlinePopupsActivated", "online play"},
+      {"WindowTableHooks.inOnlineGame", "online play"},
+      {"WindowTableHooks.updateOnlineWindows", "online play"},
+      {"VariantServices.isOnlineGame", "online play"},
+      {"VariantServices.isSessionHost", "online play"},
+      {"VariantServices.activeSession", "online play"},
+      {"VariantServices.onlineGameOver", "online play"},
+      {"RoomServices.saveDatabaseRoomSettings", "database"},
+      {"BoardWindowHooks.academyRoomBusy", "lessons"},
+      {"BoardWindowHooks.kidsRoomBusy", "lessons"},
+  };
+  return list;
+}
+
+// One table: its name and how to walk its slots.
+struct TableWalk {
+  std::string name;
+  std::function<void(const SlotVisit&)> walk;
+  std::size_t bytes;
+};
+
+template <typename Table>
+TableWalk Walk(const char* name, const Table& table) {
+  return {name, [&table](const SlotVisit& visit) { VisitSlots(table, visit); }, sizeof(Table)};
+}
+
+std::vector<TableWalk> AllTables() {
+  return {Walk("RoomServices", TheRoomServices()),
+          Walk("RoomCommandServices", TheRoomCommandServices()),
+          Walk("GameServices", Services()),
+          Walk("GameCommandServices", TheGameCommandServices()),
+          Walk("FileCommandHooks", FileCommands()),
+          Walk("PanelHooks", GamePanelHooks()),
+          Walk("EngineServices", TheEngineServices()),
+          Walk("UserHooks", TheUserHooks()),
+          Walk("AppStateHooks", TheAppStateHooks()),
+          Walk("MainLoopHooks", TheMainLoopHooks()),
+          Walk("StartupServices", TheStartupServices()),
+          Walk("PlayRoomServices", ThePlayRoomServices()),
+          Walk("GameEndServices", GameEndHooks()),
+          Walk("LayoutHooks", TheLayoutHooks()),
+          Walk("MainFrameServices", TheMainFrameServices()),
+          Walk("WindowTableHooks", TheWindowTableHooks()),
+          Walk("WindowTableBackend", TheWindowTableBackend()),
+          Walk("LoginServices", TheLoginServices()),
+          Walk("VariantServices", CurrentVariantServices()),
+          Walk("PersonalityListHooks", ThePersonalityListHooks()),
+          Walk("NewGameDetailsServices", TheNewGameDetailsServices()),
+          Walk("BoardWindowHooks", TheBoardWindowHooks())};
+}
+
+using HookSlots = RunningProgram;
+
+TEST_F(HookSlots, EverySlotIsFilledUnlessItWaitsForASubsystemNotBuiltYet) {
+  std::set<std::string> seen;
+  std::vector<std::string> empty;
+  std::vector<std::string> filledButListed;
+  ASSERT_TRUE(Run([&] {
+    for (const TableWalk& table : AllTables()) {
+      table.walk([&](const char* slot, bool filled) {
+        const std::string name = table.name + "." + slot;
+        seen.insert(name);
+        const bool listed = NotBuiltYet().count(name) != 0;
+        if (!filled && !listed) empty.push_back(name);
+        if (filled && listed) filledButListed.push_back(name);
+      });
+    }
+  }));
+  EXPECT_TRUE(messages.empty()) << messages.front();
+  std::vector<std::string> unknown;
+  for (const auto& [name, subsystem] : NotBuiltYet())
+    if (seen.count(name) == 0) unknown.push_back(name);
+  auto lines = [](const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names)
+      text += "\n  " + name;
+    return text;
+  };
+  EXPECT_TRUE(empty.empty()) << "empty slots:" << lines(empty);
+  EXPECT_TRUE(filledButListed.empty())
+      << "filled now, take them off the list:" << lines(filledButListed);
+  EXPECT_TRUE(unknown.empty()) << "no such slot:" << lines(unknown);
+}
+
+// A slot added to a table without its line in the table's VisitSlots would
+// escape the check above: every table's size must be its visited slots.
+TEST(HookTables, EachTableNamesEverySlotItHas) {
+  for (const TableWalk& table : AllTables()) {
+    std::size_t slots = 0;
+    table.walk([&](const char*, bool) { ++slots; });
+    EXPECT_EQ(slots, table.bytes / sizeof(std::function<void()>)) << table.name;
+  }
+}
+
+// The README's "not yet" list tells the user what the list above tells the
+// developers: every subsystem still to come is named there.
+TEST(HookTables, TheReadmeNamesEverySubsystemStillToCome) {
+  std::ifstream file(fs::path(QV_SOURCE_DIR) / "README.md");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string readme = text.str();
+  const auto begin = readme.find("## What it does not do yet");
+  ASSERT_NE(begin, std::string::npos);
+  std::string section = readme.substr(begin, readme.find("\n## ", begin + 1) - begin);
+  std::transform(section.begin(), section.end(), section.begin(),
+                 [](unsigned char c) { return std::tolower(c); });
+  std::set<std::string> subsystems;
+  for (const auto& [slot, subsystem] : NotBuiltYet())
+    subsystems.insert(subsystem);
+  for (std::string subsystem : subsystems) {
+    std::transform(subsystem.begin(), subsystem.end(), subsystem.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    EXPECT_NE(section.find(subsystem), std::string::npos) << subsystem;
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,298 @@
+// What the running program does once every subsystem is plugged in: its menu
+// commands, the end-of-game timer, Pause, the flag fall during a promotion,
+// the room the game rules see, and the mentor's commands and About the Engine
+// reaching the windows they are for.
+#include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "board/board_view.h"
+#include "board/panels/game_status_window.h"
+#include "board/promotion_chooser.h"
+#include "chess/board.h"
+#include "game/engine/engine_player.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/game_services.h"
+#include "game/pgn_reader.h"
+#include "game/ui/game_commands.h"
+#include "program_fixture.h"
+#include "shell/main_frame.h"
+#include "shell/main_loop.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+constexpr int kExitCommand = 40011;
+constexpr int kLobbyCommand = 40207;
+
+// Every command of a menu and its popups with whether it is enabled.
+void CollectCommands(QMenu* menu, std::map<int, bool>& out) {
+  for (QAction* action : menu->actions()) {
+    if (QMenu* popup = action->menu())
+      CollectCommands(popup, out);
+    else if (!action->isSeparator() && action->data().isValid())
+      out[action->data().toInt()] = action->isEnabled();
+  }
+}
+
+std::map<int, bool> RoomCommands() {
+  std::map<int, bool> commands;
+  MainFrame* frame = TheMainFrame();
+  if (frame != nullptr && frame->roomMenu() != nullptr)
+    CollectCommands(frame->roomMenu(), commands);
+  return commands;
+}
+
+void Wait(int ms, const std::function<bool()>& done = {}) {
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < ms && !(done && done()))
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Each of these does nothing visible until its subsystem, window or file is
+// there; the play rooms show them greyed.
+constexpr int kNotBuiltYet[] = {
+    12,    21,    41,    40030, 40087, 40178, 40279, 40149, 40179, 40164, 40162, 40163, 40168,
+    40026, 40027, 40028, 40029, 40180, 40359, 40361, 40362, 40065, 40066, 40067, 40033, 40032,
+    40233, 40035, 40260, 40181, 40036, 32,    40037, 40328, 40343, 40017, 40217, 40,    40167,
+    40354, 40039, 40136, 40134, 40138, 40318, 40140, 40280, 40139, 40317};
+
+// Every command of a play room's menu: greyed when it cannot work yet, and
+// otherwise taken by a handler when chosen (its dialogs cancelled, its
+// questions answered No).
+void CheckPlayRoomMenu(int room, const char* name) {
+  SwitchRoom(room);
+  ASSERT_EQ(CurrentRoomId(), room);
+  const std::map<int, bool> commands = RoomCommands();
+  ASSERT_GT(commands.size(), 80u) << name;
+  for (int command : kNotBuiltYet) {
+    const auto found = commands.find(command);
+    if (found != commands.end()) {
+      EXPECT_FALSE(found->second) << name << " " << command;
+    }
+  }
+  std::vector<int> enabled;
+  for (const auto& [command, on] : commands)
+    if (on && command != kLobbyCommand) enabled.push_back(command);
+  EXPECT_GT(enabled.size(), 40u) << name;
+  for (int command : enabled) {
+    EXPECT_TRUE(RoomCommandReady(command)) << name << " " << command;
+    EXPECT_EQ(DispatchMenuCommand(TheMainFrame(), command, 0), 1) << name << " " << command;
+    ASSERT_NE(TheMainFrame(), nullptr) << command;
+    if (CurrentRoomId() != room) SwitchRoom(room);
+  }
+  // The way back to the lobby last.
+  EXPECT_EQ(commands.count(kLobbyCommand), 1u);
+  EXPECT_EQ(DispatchMenuCommand(TheMainFrame(), kLobbyCommand, 0), 1);
+  EXPECT_EQ(CurrentRoomId(), kRoomLobby);
+}
+
+using ProgramMenus = RunningProgram;
+
+TEST_F(ProgramMenus, EveryPlayRoomCommandIsGreyedOrTakenByAHandler) {
+  std::vector<std::string> exitQuestions;
+  onMessageBox = [&](MessageBoxDialog& box) {
+    if (box.Text().contains("Exit")) exitQuestions.push_back(box.Text().toStdString());
+    return 0;
+  };
+  ASSERT_TRUE(Run([] {
+    CheckPlayRoomMenu(kRoomGame, "game room");
+    CheckPlayRoomMenu(kRoomSetupBoard, "set-up room");
+  }));
+  // Exit asked its question twice and the program stayed.
+  EXPECT_EQ(exitQuestions.size(), 2u);
+}
+
+using ProgramGames = RunningProgram;
+
+// The lobby shows its page of rooms, not a flat board over it; the play
+// rooms show their board.
+TEST_F(ProgramGames, TheLobbyShowsItsRoomsAndThePlayRoomsTheirBoard) {
+  bool boardInLobby = true;
+  bool boardInGameRoom = false;
+  ASSERT_TRUE(Run([&] {
+    QWidget* board = WindowBySlot(kBoardSlot);
+    boardInLobby = board != nullptr && board->isVisible();
+    SwitchRoom(kRoomGame);
+    board = WindowBySlot(kBoardSlot);
+    boardInGameRoom = board != nullptr && board->isVisible() && board->width() > 64;
+  }));
+  EXPECT_FALSE(boardInLobby);
+  EXPECT_TRUE(boardInGameRoom);
+}
+
+// The rules of the game layer ask which room they run in.
+TEST_F(ProgramGames, TheGameRulesSeeTheRoomThatIsShown) {
+  std::vector<int> seen;
+  ASSERT_TRUE(Run([&] {
+    seen.push_back(PlayOptions().currentRoom);
+    SwitchRoom(kRoomGame);
+    seen.push_back(PlayOptions().currentRoom);
+    SwitchRoom(kRoomSetupBoard);
+    seen.push_back(PlayOptions().currentRoom);
+    SwitchRoom(kRoomLobby);
+    seen.push_back(PlayOptions().currentRoom);
+  }));
+  EXPECT_EQ(seen, (std::vector<int>{kRoomLobby, kRoomGame, kRoomSetupBoard, kRoomLobby}));
+}
+
+// A finished tournament game is handed on by the end-of-game timer, which
+// must really fire in the running program.
+TEST_F(ProgramGames, TheEndOfGameTimerFires) {
+  bool startedRunning = false;
+  bool stillRunning = true;
+  ASSERT_TRUE(Run([&] {
+    GameRecord* game = CreateGame(kTournamentGame, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, kWhite, 1, 0);
+    ASSERT_NE(game, nullptr);
+    FinishGame(game, 10);
+    startedRunning = EndOfGameTimerRunning();
+    Wait(3000, [] { return !EndOfGameTimerRunning(); });
+    stillRunning = EndOfGameTimerRunning();
+    DestroyGame(game);
+  }));
+  EXPECT_TRUE(startedRunning);
+  EXPECT_FALSE(stillRunning);
+}
+
+// Pause empties the board and stops the frame tasks while its box is up;
+// afterwards the position and the frame tasks come back (the game's event
+// then draws its own highlights). A rated game's notices put the board aside
+// the same way and give its highlights back.
+TEST_F(ProgramGames, PauseAndTheNoticesEmptyTheBoardAndGiveItBack) {
+  constexpr int kE1 = 0x04;
+  constexpr int kE4 = 0x34;
+  constexpr int kEmpty = 255;  // the view's empty square
+  int pieceBefore = kEmpty, pieceDuring = 0, pieceAfter = kEmpty;
+  std::uint32_t highlightDuring = 1;
+  int activityDuring = 0, activityAfter = -1;
+  int asideEmpty = 0, asidePiece = kEmpty;
+  std::uint32_t asideHighlight = 0, asideHighlightBack = 0;
+  int boxes = 0;
+  onMessageBox = [&](MessageBoxDialog& box) {
+    if (!box.Text().contains("paused")) return 0;
+    ++boxes;
+    if (BoardView* view = CurrentBoardView()) {
+      pieceDuring = view->PieceAt(kE1);
+      highlightDuring = view->HighlightAt(kE4);
+    }
+    activityDuring = ActivityLevel();
+    return 0;
+  };
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomGame);
+    BoardView* view = CurrentBoardView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(CurrentGame(), nullptr);
+    view->SetPosition(&CurrentGame()->board);
+    view->SetHighlight(kE4, 0x4);
+    pieceBefore = view->PieceAt(kE1);
+    const int activityBefore = ActivityLevel();
+    PauseGame(CurrentGame());
+    pieceAfter = view->PieceAt(kE1);
+    activityAfter = ActivityLevel() - activityBefore;
+
+    view->SetHighlight(kE4, 0x4);
+    TheRoomCommandServices().boardAside(false);
+    asideEmpty = view->PieceAt(kE1);
+    asideHighlight = view->HighlightAt(kE4);
+    TheRoomCommandServices().boardAside(true);
+    asidePiece = view->PieceAt(kE1);
+    asideHighlightBack = view->HighlightAt(kE4);
+  }));
+  EXPECT_EQ(boxes, 1);
+  EXPECT_NE(pieceBefore, kEmpty);
+  EXPECT_EQ(pieceDuring, kEmpty);
+  EXPECT_EQ(highlightDuring, 0u);
+  EXPECT_EQ(activityDuring, -1);
+  EXPECT_EQ(pieceAfter, pieceBefore);
+  EXPECT_EQ(activityAfter, 0);
+  EXPECT_EQ(asideEmpty, kEmpty);
+  EXPECT_EQ(asideHighlight, 0u);
+  EXPECT_EQ(asidePiece, pieceBefore);
+  EXPECT_EQ(asideHighlightBack & 0x4, 0x4u);
+}
+
+// A flag that falls while the promotion chooser is open answers the chooser
+// first; the game is lost on time on a later tick.
+TEST_F(ProgramGames, AFlagFallClosesTheOpenPromotionChooserFirst) {
+  int choice = 0;
+  int resultWhileOpen = -1;
+  int resultLater = 0;
+  closeDialogs = false;
+  ASSERT_TRUE(Run([&] {
+    GameRecord* game = CreateGame(kPlainGame | kBindingClock, nullptr, nullptr, nullptr, nullptr,
+                                  nullptr, nullptr, kWhite, 1, 0);
+    ASSERT_NE(game, nullptr);
+    ChessClock& clock = game->whiteClock;
+    clock.type = 3;  // minutes per game, long since used up
+    clock.base = 60000;
+    clock.used = 61000;
+    clock.moveStart = static_cast<std::int32_t>(game->Now());
+    clock.pauseStart = clock.pauseDelta = clock.pausedTotal = 0;
+    clock.flagNotice = 0;
+    SetPromotionDialogHook([&](QWidget*) {
+      UpdateClocks(game, game->Now());
+      resultWhileOpen = game->result;
+      ClosePromotionDialog();  // in case the tick left it open
+    });
+    choice = ChoosePromotionPiece(TheMainFrame());
+    SetPromotionDialogHook({});
+    UpdateClocks(game, game->Now());
+    resultLater = game->result;
+    DestroyGame(game);
+  }));
+  EXPECT_EQ(choice, 5);
+  EXPECT_EQ(resultWhileOpen, 0);
+  EXPECT_EQ(resultLater, ClockGame::kWhiteLostOnTime);
+}
+
+// The mentor's commands stop the Game Status window's replay before they
+// look at the game.
+TEST_F(ProgramGames, TheMentorsCommandsStopTheGameStatusReplay) {
+  bool replaying = false;
+  bool replayingAfter = true;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomGame);
+    GameRecord* loaded =
+        CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    ASSERT_EQ(ReadPgnText("1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 *\n", loaded), 0);
+    ASSERT_NE(LoadGameIntoRoom(loaded), nullptr);
+    GameStatusWindow* status = TheGameStatusWindow();
+    ASSERT_NE(status, nullptr);
+    status->RunButton(kFirstMove);
+    status->RunButton(kAutoForward);
+    replaying = status->ForwardReplayRunning();
+    HandleRoomCommand(TheMainFrame(), 40029, 0);
+    replayingAfter = status->ForwardReplayRunning();
+  }));
+  EXPECT_TRUE(replaying);
+  EXPECT_FALSE(replayingAfter);
+}
+
+// About the Engine shows our engine's description.
+TEST_F(ProgramGames, AboutTheEngineShowsTheEnginesDescription) {
+  std::string description;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomGame);
+    description = EngineDescription();
+    messages.clear();
+    EXPECT_EQ(DispatchMenuCommand(TheMainFrame(), 40040, 0), 1);
+  }));
+  EXPECT_EQ(description.rfind("Corvid 3.50\n", 0), 0u) << description;
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0], description);
+}
+
+}  // namespace
+}  // namespace qv
