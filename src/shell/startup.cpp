@@ -26,6 +26,7 @@
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
+#include "shell/room_commands.h"
 #include "shell/room_system.h"
 #include "shell/single_instance.h"
 #include "shell/splash.h"
@@ -313,6 +314,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
   SetCrashFilter("QuorvaneTidewater");
   InstallAcceleratorFilter(qApp);
   SetAcceleratorRoomSource([] { return CurrentRoomId(); });
+  SetAcceleratorCommandGate([](int command) { return RoomCommandReady(command); });
   if (!CheckDisplayDepth()) {
     Trace("display depth");
     RunVideoModeCheck();

@@ -22,6 +22,7 @@ struct AcceleratorState {
   int rememberedRoom = kNoRoom;
   QPointer<QObject> target;
   std::function<int()> currentRoom;
+  std::function<bool(int)> commandReady;
 };
 
 AcceleratorState& State() {
@@ -48,6 +49,7 @@ class AcceleratorFilter : public QObject {
     auto* key = static_cast<QKeyEvent*>(event);
     const int command = AcceleratorCommand(key->keyCombination());
     if (command == 0) return false;
+    if (State().commandReady && !State().commandReady(command)) return true;
     SendCommand(State().target, command);
     return true;
   }
@@ -69,6 +71,10 @@ void SetAcceleratorTarget(QObject* target) {
 
 void SetAcceleratorRoomSource(std::function<int()> currentRoom) {
   State().currentRoom = std::move(currentRoom);
+}
+
+void SetAcceleratorCommandGate(std::function<bool(int command)> ready) {
+  State().commandReady = std::move(ready);
 }
 
 int SetAcceleratorsActive(bool active, bool forMenuLoop) {
@@ -121,8 +127,10 @@ void InstallAcceleratorFilter(QApplication* app) {
 
 void ResetAccelerators() {
   std::function<int()> source = std::move(State().currentRoom);
+  std::function<bool(int)> gate = std::move(State().commandReady);
   State() = AcceleratorState{};
   State().currentRoom = std::move(source);
+  State().commandReady = std::move(gate);
 }
 
 }  // namespace qv

@@ -29,6 +29,10 @@ void SetAcceleratorTarget(QObject* target);
 // The current room id, as the room system knows it (9999 without one).
 void SetAcceleratorRoomSource(std::function<int()> currentRoom);
 
+// Which commands may be sent now. A key whose command is greyed in the menus
+// is taken and dropped, as a greyed menu item would drop the click.
+void SetAcceleratorCommandGate(std::function<bool(int command)> ready);
+
 // active false: a table in use moves to the reason's slot (menu loop or
 // general), the current room is remembered and the room id answered (0 when
 // there was no table). active true: only while the current room is still the

@@ -118,6 +118,13 @@ TEST_F(AcceleratorTest, FilterTurnsKeysIntoCommandsAndEditFocusTakesThemAway) {
   QCoreApplication::sendEvent(plain, &press);
   EXPECT_EQ(target.commands, std::vector<int>{40200});
 
+  // A command that is greyed: the key is taken and nothing is sent.
+  SetAcceleratorCommandGate([](int command) { return command != 40200; });
+  QKeyEvent again(QEvent::KeyPress, Qt::Key_F5, Qt::NoModifier);
+  EXPECT_TRUE(QCoreApplication::sendEvent(plain, &again));
+  EXPECT_EQ(target.commands, std::vector<int>{40200});
+  SetAcceleratorCommandGate(nullptr);
+
   // An edit field with the focus in the game room: no accelerators.
   edit->setFocus();
   QCoreApplication::processEvents();
