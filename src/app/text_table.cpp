@@ -157,6 +157,7 @@ constexpr TextEntry kTexts[] = {
     {308, "File is damaged or is not a Quorvane file."},
     {309, "Reading file"},
     {310, "Writing file"},
+    {311, "No games found in"},
     {313, "Memory allocation failed during load of file"},
     {314, "A fatal error occurred loading Quorvane resources. The program will now terminate."},
     {316,
