@@ -43,6 +43,12 @@ TEST(TextTable, SlotKeysAndReaderMessagesByOffset) {
   EXPECT_EQ(LoadText(616 + 21), "Illegal result");
 }
 
+TEST(TextTable, ThePositionNotationIsSpelledForsyth) {
+  EXPECT_EQ(LoadText(616 + 11), "Forsyth out of range");
+  for (const TextEntry& e : TextTable())
+    EXPECT_EQ(std::string(e.text).find("Forsythe"), std::string::npos) << e.id;
+}
+
 TEST(TextTable, EachCallHasItsOwnText) {
   // Two texts in one expression stay apart.
   EXPECT_EQ(LoadText(302) + " / " + LoadText(303), "Unable to open the file / Cannot create file");

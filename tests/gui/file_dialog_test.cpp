@@ -197,7 +197,7 @@ TEST_F(FileDialogTest, ListingFollowsTypeAndMode) {
   EXPECT_EQ(open.FileType(), 3);
   EXPECT_EQ(open.ListedNames(),
             (std::vector<std::string>{"Alpha", "beta", "MixedCase", "notes.txt"}));
-  EXPECT_EQ(open.OpenAsList()->currentText(), "Forsythe Board Position");
+  EXPECT_EQ(open.OpenAsList()->currentText(), "Forsyth Board Position");
   EXPECT_EQ(open.OpenAs(), 11);
 
   FileDialog all(nullptr, kFileOpen, 0, false, true, false, "");
@@ -293,6 +293,91 @@ TEST_F(FileDialogTest, LoadOpensASelectedFolderUnlessANameWasTypedSince) {
   dialog.LoadCommand();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(dialog.FileName(), "zebra.pgn");
+}
+
+TEST_F(FileDialogTest, ATypedPathOpensItsFolderAndOnlyTheNameIsCleaned) {
+  const std::string alpha = Path("Alpha");
+  const std::string inner = Path("MixedCase/Inner Folder");
+  const std::string invalid =
+      "File names may not contain \\ / : * ? \" <> |\n\nI will remove them.";
+  const QByteArray home = qgetenv("HOME");
+  qputenv("HOME", root_.toUtf8());
+  struct Case {
+    const char* what;
+    int mode;
+    std::string typed;
+    int result;           // 0: the dialog stays
+    std::string folder;   // the folder shown afterwards
+    std::string field;    // the name field afterwards
+    std::string chosen;   // the file name handed back when accepted
+    std::string message;  // the one message shown, "" for none
+  };
+  const Case cases[] = {
+      {"full path of a file", kFileOpen, Path("zebra.pgn"), QDialog::Accepted, root_.toStdString(),
+       "zebra.pgn", "zebra.pgn", ""},
+      {"relative path", kFileOpen, "../Games.PGN", QDialog::Accepted, root_.toStdString(),
+       "Games.PGN", "Games.PGN", ""},
+      {"under home", kFileSave, "~/MixedCase/Inner Folder/new game", QDialog::Accepted, inner,
+       "new game.QVG", "new game.QVG", ""},
+      {"a folder with a slash", kFileOpen, inner + "/", 0, inner, "", "", ""},
+      {"a folder without one", kFileSave, "../MixedCase", 0, Path("MixedCase"), "", "", ""},
+      // Only the name is cleaned: the folder is taken, the colon goes.
+      {"bad name in a folder", kFileSave, Path("beta") + "/new:game", 0, Path("beta"), "newgame",
+       "", invalid},
+      // A full path into a missing folder is reported and left as typed.
+      {"missing folder", kFileSave, Path("gone") + "/x.pgn", 0, alpha, Path("gone") + "/x.pgn", "",
+       "Cannot find the folder " + Path("gone") + "."},
+      // Without such a folder a slash is part of the name, as ever.
+      {"no folder a", kFileSave, "a/b", 0, alpha, "a-b", "", invalid},
+  };
+  for (const Case& c : cases) {
+    SetFileDialogFolder(alpha);
+    messages_.clear();
+    FileDialog dialog(nullptr, c.mode, 2, true, false, false, "");
+    dialog.NameField()->setText(QString::fromStdString(c.typed));
+    if (c.mode == kFileOpen)
+      dialog.LoadCommand();
+    else
+      dialog.SaveCommand();
+    EXPECT_EQ(dialog.result(), c.result) << c.what;
+    EXPECT_EQ(FileDialogFolder(), c.folder) << c.what;
+    EXPECT_EQ(dialog.NameField()->text().toStdString(), c.field) << c.what;
+    if (c.result == QDialog::Accepted) {
+      EXPECT_EQ(dialog.FileName(), c.chosen) << c.what;
+      EXPECT_EQ(dialog.ChosenFolder(), c.folder) << c.what;
+    }
+    EXPECT_EQ(messages_,
+              c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
+        << c.what;
+  }
+  qputenv("HOME", home);
+}
+
+TEST_F(FileDialogTest, WithoutAFolderSetTheDialogStartsInTheDocumentsFolder) {
+  const QByteArray home = qgetenv("HOME");
+  const QByteArray config = qgetenv("XDG_CONFIG_HOME");
+  qputenv("HOME", root_.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (root_ + "/config").toUtf8());  // no user-dirs file there
+  SetFileDialogFolder("");
+  {
+    FileDialog dialog(nullptr, kFileOpen, 0, true, false, false, "");
+    EXPECT_EQ(FileDialogFolder(), root_.toStdString());  // no Documents folder: home
+  }
+  ASSERT_TRUE(QDir(root_).mkdir("Documents"));
+  SetFileDialogFolder("");
+  {
+    FileDialog dialog(nullptr, kFileSave, 2, false, false, false, "");
+    EXPECT_EQ(FileDialogFolder(), Path("Documents"));
+  }
+  // A folder once set stays the dialog's.
+  SetFileDialogFolder(Path("beta"));
+  FileDialog dialog(nullptr, kFileOpen, 0, true, false, false, "");
+  EXPECT_EQ(FileDialogFolder(), Path("beta"));
+  qputenv("HOME", home);
+  if (config.isEmpty())
+    qunsetenv("XDG_CONFIG_HOME");
+  else
+    qputenv("XDG_CONFIG_HOME", config);
 }
 
 TEST_F(FileDialogTest, DoubleClickSavesInModeOneAndLoadsOtherwise) {

@@ -284,6 +284,28 @@ TEST_F(SkinFrameTest, TheMessageBoxWearsTheDialogFrameAroundItsTemplate) {
   EXPECT_LE(std::abs((left - client.left()) - (client.right() - right)), 1);
 }
 
+TEST_F(SkinFrameTest, TheMessageBoxCaptionOffersNoCloseButton) {
+  // A close button that does nothing for the boxes whose close request is
+  // ignored would mislead: neither the system's frame nor the skin's shows one.
+  for (unsigned set : {0u, 4u, 3u}) {
+    MessageBoxDialog plain("Notice", set, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+    EXPECT_FALSE(plain.windowFlags().testFlag(Qt::WindowCloseButtonHint)) << set;
+    EXPECT_TRUE(plain.windowFlags().testFlag(Qt::WindowTitleHint)) << set;
+  }
+  ASSERT_TRUE(InitGuiSkin());
+  MessageBoxDialog box("Notice", kMbOk, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+  const SkinFrame* frame = SkinFrameOf(&box);
+  ASSERT_NE(frame, nullptr);
+  ASSERT_TRUE(frame->skinned());
+  EXPECT_EQ(frame->buttons(), 0u);
+  EXPECT_TRUE(frame->layout().close.isEmpty());
+  EXPECT_TRUE(frame->layout().minimize.isEmpty());
+  EXPECT_TRUE(frame->layout().maximize.isEmpty());
+  // Other dialogs keep their close button.
+  QDialog dialog;
+  EXPECT_EQ(ApplySkinFrame(&dialog, FrameKind::kDialog)->buttons(), kFrameClose);
+}
+
 class FrameMouse {
  public:
   explicit FrameMouse(QWidget* window) : window_(window) {}

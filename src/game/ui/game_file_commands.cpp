@@ -54,6 +54,25 @@ void ClearStatus() {
   if (Services().ClearStatusText) Services().ClearStatusText(0);
 }
 
+// While a file is read, any message about it takes the place of the "Reading
+// file" notice: once something is reported the reading is over, and the
+// notice must not stay beside the message (nor after it).
+class StatusEndsWithMessages {
+ public:
+  StatusEndsWithMessages() : saved_(Services().ShowMessageBox) {
+    Services().ShowMessageBox = [this](const std::string& text, unsigned flags) {
+      ClearStatus();
+      return saved_ ? saved_(text, flags) : ShowMessageBox(text, flags);
+    };
+  }
+  ~StatusEndsWithMessages() { Services().ShowMessageBox = saved_; }
+  StatusEndsWithMessages(const StatusEndsWithMessages&) = delete;
+  StatusEndsWithMessages& operator=(const StatusEndsWithMessages&) = delete;
+
+ private:
+  std::function<int(const std::string&, unsigned)> saved_;
+};
+
 // The wait cursor for the life of the guard.
 class WaitCursor {
  public:
@@ -236,6 +255,7 @@ GameRecord* OpenGameFile(const char* path) {
   Status(kTextReadingFile, file);
   GameRecord* game = nullptr;
   {
+    StatusEndsWithMessages messagesEndTheNotice;
     WaitCursor wait;
     switch (kind) {
       case kFileKindSavedGame:

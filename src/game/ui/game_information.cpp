@@ -56,6 +56,12 @@ constexpr int kNameChars = 31;
 constexpr int kRemarksChars = 259;
 constexpr int kTextClose = 63;
 constexpr int kTextNameRefused = 1550;
+constexpr int kTextPlayerTitle = 1555;
+constexpr int kTextElo = 1556;
+constexpr int kTextCountry = 1557;
+constexpr int kTextMonthDayYear = 1558;
+constexpr int kTextYearMonthDay = 1559;
+constexpr int kTextDate = 10109;
 
 // Text of a player kind: 0 Human, 1 Computer, 2 Internet, 3 Remote.
 int KindTextId(int kind) {
@@ -103,6 +109,12 @@ void Notify(const std::string& text) {
 
 }  // namespace
 
+std::string DateLabelText(const std::string& date) {
+  // PGN dates are year.month.day; everything else is taken as the program's own form.
+  const int form = date.find('.') != std::string::npos ? kTextYearMonthDay : kTextMonthDayYear;
+  return LoadText(kTextDate) + " (" + LoadText(form) + ")";
+}
+
 GameInformationDialog::GameInformationDialog(GameRecord* game, bool editable, QWidget* owner)
     : QDialog(owner), game_(game), editable_(editable) {
   setObjectName("113");
@@ -149,25 +161,54 @@ GameInformationDialog::GameInformationDialog(GameRecord* game, bool editable, QW
   auto* top = new QFormLayout;
   top->addRow("Title", edits_[kTitle]);
   layout->addLayout(top);
+  // Each player: the name with its kind, then the title and the rating, then
+  // the country, every field with its label.
   auto* players = new QGridLayout;
-  players->addWidget(new QLabel("White", this), 0, 0);
-  players->addWidget(edits_[kWhiteName], 0, 1);
-  players->addWidget(kindLabels_[kWhiteKind], 0, 2);
-  players->addWidget(edits_[kWhiteTitle], 1, 1);
-  players->addWidget(edits_[kWhiteElo], 1, 2);
-  players->addWidget(edits_[kWhiteCountry], 2, 1);
-  players->addWidget(new QLabel("Black", this), 3, 0);
-  players->addWidget(edits_[kBlackName], 3, 1);
-  players->addWidget(kindLabels_[kBlackKind], 3, 2);
-  players->addWidget(edits_[kBlackTitle], 4, 1);
-  players->addWidget(edits_[kBlackElo], 4, 2);
-  players->addWidget(edits_[kBlackCountry], 5, 1);
+  const auto label = [this](const QString& text, QWidget* buddy, int id) {
+    auto* widget = new QLabel(text, this);
+    widget->setObjectName(QString("label%1").arg(id));
+    widget->setBuddy(buddy);
+    return widget;
+  };
+  const QString titleText = QString::fromStdString(LoadText(kTextPlayerTitle));
+  const QString eloText = QString::fromStdString(LoadText(kTextElo));
+  const QString countryText = QString::fromStdString(LoadText(kTextCountry));
+  struct Side {
+    const char* name;
+    int nameId, kindId, titleId, eloId, countryId;
+  };
+  static const Side kSides[] = {
+      {"White", kWhiteName, kWhiteKind, kWhiteTitle, kWhiteElo, kWhiteCountry},
+      {"Black", kBlackName, kBlackKind, kBlackTitle, kBlackElo, kBlackCountry},
+  };
+  int line = 0;
+  for (const Side& side : kSides) {
+    players->addWidget(label(side.name, edits_[side.nameId], side.nameId), line, 0);
+    players->addWidget(edits_[side.nameId], line, 1, 1, 2);
+    players->addWidget(kindLabels_[side.kindId], line, 3, 1, 2);
+    ++line;
+    players->addWidget(label(titleText, edits_[side.titleId], side.titleId), line, 1);
+    players->addWidget(edits_[side.titleId], line, 2);
+    players->addWidget(label(eloText, edits_[side.eloId], side.eloId), line, 3);
+    players->addWidget(edits_[side.eloId], line, 4);
+    ++line;
+    players->addWidget(label(countryText, edits_[side.countryId], side.countryId), line, 1);
+    players->addWidget(edits_[side.countryId], line, 2, 1, 3);
+    ++line;
+  }
+  players->setColumnStretch(2, 1);
   layout->addLayout(players);
   auto* tags = new QFormLayout;
   tags->addRow("Event", edits_[kEvent]);
   tags->addRow("Round", edits_[kRound]);
   tags->addRow("Site", edits_[kSite]);
-  tags->addRow("Date", edits_[kDate]);
+  // The date's label says which form the shown date has: the program writes
+  // month-day-year, a game read from PGN keeps year.month.day.
+  dateLabel_ = label(QString::fromStdString(DateLabelText("")), edits_[kDate], kDate);
+  tags->addRow(dateLabel_, edits_[kDate]);
+  connect(edits_[kDate], &QLineEdit::textChanged, this, [this](const QString& text) {
+    dateLabel_->setText(QString::fromStdString(DateLabelText(text.toStdString())));
+  });
   tags->addRow("Annotator", edits_[kAnnotator]);
   tags->addRow("ECO", edits_[kEco]);
   tags->addRow("Remarks", remarks_);
@@ -230,6 +271,7 @@ void GameInformationDialog::Fill() {
   set(kRound, h.RoundTag());
   set(kSite, h.SiteTag());
   set(kDate, h.DateTag());
+  dateLabel_->setText(QString::fromStdString(DateLabelText(h.DateTag())));
   set(kAnnotator, h.AnnotatorTag());
   set(kEco, h.EcoTag());
   remarks_->setPlainText(QString::fromStdString(h.Remarks()));

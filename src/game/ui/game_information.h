@@ -5,6 +5,7 @@
 #include <QDialog>
 
 #include <map>
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -18,6 +19,10 @@ struct GameRecord;
 
 // Runs the modal dialog over the main window; editable lets the user change the tags.
 void ShowGameInformation(GameRecord* game, bool editable);
+
+// The date field's label: "Date" with the form of the date shown, year.month.day
+// for a date with a dot (as PGN writes it), else month-day-year (as the program does).
+std::string DateLabelText(const std::string& date);
 
 // Dialog 113 "Game Information". Controls by their ids: title 1501, White's
 // name 1502 (kind label 1503), title 2113, ELO 2117, country 2122; Black's name
@@ -53,6 +58,7 @@ class GameInformationDialog : public QDialog {
   std::map<int, QLabel*> kindLabels_;
   std::map<int, QRadioButton*> results_;
   QPlainTextEdit* remarks_ = nullptr;
+  QLabel* dateLabel_ = nullptr;
   QPushButton* ok_ = nullptr;
   QPushButton* cancel_ = nullptr;
 };

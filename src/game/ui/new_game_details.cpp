@@ -20,6 +20,7 @@
 
 #include "app/app_state.h"
 #include "app/settings.h"
+#include "app/text_table.h"
 #include "app/users.h"
 #include "board/board_view.h"
 #include "chess/clock_image.h"
@@ -44,6 +45,8 @@ constexpr const char* kBonusSecondsText = "Bonus seconds";
 constexpr const char* kHourglassSecondsText = "Hourglass seconds";
 constexpr const char* kPlaysFromBottomText = "%1 plays from Bottom";
 constexpr const char* kBackText = "Back";
+constexpr int kTextWhite = 10105;
+constexpr int kTextBlack = 10106;
 
 // The odds board's place on the Rules page and its square size.
 constexpr int kOddsLeft = 9;
@@ -281,12 +284,13 @@ NewGameDetailsDialog::NewGameDetailsDialog(GameRecord* game, bool timeOnly, QWid
   auto* grid = new QGridLayout;
   for (int row = 0; row < 2; ++row) {
     Row& r = rows_[static_cast<std::size_t>(row)];
-    grid->addWidget(r.human, row, 0);
-    grid->addWidget(r.computer, row, 1);
-    grid->addWidget(r.computerName, row, 2);
-    grid->addWidget(r.users, row, 2);
-    grid->addWidget(r.select, row, 3);
-    grid->addWidget(r.edit, row, 4);
+    grid->addWidget(r.colour, row, 0);
+    grid->addWidget(r.human, row, 1);
+    grid->addWidget(r.computer, row, 2);
+    grid->addWidget(r.computerName, row, 3);
+    grid->addWidget(r.users, row, 3);
+    grid->addWidget(r.select, row, 4);
+    grid->addWidget(r.edit, row, 5);
   }
   layout->addLayout(grid);
 
@@ -358,6 +362,10 @@ void NewGameDetailsDialog::BuildPlayerRows() {
   for (int row = 0; row < 2; ++row) {
     Row& r = rows_[static_cast<std::size_t>(row)];
     const char* const* ids = kIds[row];
+    r.colour = Named(new QLabel(this), row == 0 ? "topColour" : "bottomColour");
+    QFont bold = r.colour->font();
+    bold.setBold(true);
+    r.colour->setFont(bold);
     r.human = ToggleButton(this, ids[0], "GUY");
     r.computer = ToggleButton(this, ids[1], "COMP");
     r.computerName = Named(new QLineEdit(this), ids[2]);
@@ -380,6 +388,8 @@ void NewGameDetailsDialog::RefreshPlayerRows() {
     Row& r = rows_[static_cast<std::size_t>(row)];
     EngineSlot& slot = RowSlot(row);
     const bool computer = slot.kind != kHumanPlayer;
+    r.colour->setText(
+        QString::fromStdString(LoadText(&slot == &game_->white ? kTextWhite : kTextBlack)));
     r.computerName->setVisible(computer);
     r.users->setVisible(!computer);
     r.select->setVisible(computer);

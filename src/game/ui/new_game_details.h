@@ -97,6 +97,7 @@ class NewGameDetailsDialog : public QDialog {
 
  private:
   struct Row {
+    QLabel* colour = nullptr;  // "White" or "Black": which side the row plays
     QToolButton* human = nullptr;
     QToolButton* computer = nullptr;
     QLineEdit* computerName = nullptr;

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QWheelEvent>
 
 #include <algorithm>
 
@@ -95,6 +96,16 @@ void PersonalityRow::mousePressEvent(QMouseEvent* event) {
   event->accept();
 }
 
+void PersonalityRow::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) dialog_->RowDoubleClicked(row_);
+  event->accept();
+}
+
+void PersonalityRow::wheelEvent(QWheelEvent* event) {
+  dialog_->WheelRows(event->angleDelta().y());
+  event->accept();
+}
+
 void PersonalityRow::paintEvent(QPaintEvent*) {
   if (entry_ < 0 || entry_ >= PersonalityListCount()) return;
   const PersonalityEntry& e = PersonalityListEntry(entry_);
@@ -164,12 +175,13 @@ PersonalityPickerDialog::PersonalityPickerDialog(QWidget* parent, const std::str
 
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QString::number(kPickerTabs));
-  tabs_->setGeometry(kPickerRowWidth + 26, 6, 300, kPickerRowHeight * kPickerRows - 12);
   auto* filterPage = new QWidget;
   filterPage->setObjectName(QString::number(kPickerFilterPage));
   auto* infoPage = new QWidget;
   infoPage->setObjectName(QString::number(kPickerInfoPage));
-  BuildFilterPage(filterPage);
+  // The tab widget's frame takes a few pixels on each side of its pages.
+  const int tabWidth = std::max(300, BuildFilterPage(filterPage) + 8);
+  tabs_->setGeometry(kPickerRowWidth + 26, 6, tabWidth, kPickerRowHeight * kPickerRows - 12);
   BuildInfoPage(infoPage);
   tabs_->addTab(filterPage, Q(LoadText(kTextFiltersTab)));
   tabs_->addTab(infoPage, Q(LoadText(kTextInfoTab)));
@@ -180,12 +192,13 @@ PersonalityPickerDialog::PersonalityPickerDialog(QWidget* parent, const std::str
   cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName(QStringLiteral("2"));
   const int buttonsTop = kPickerRowHeight * kPickerRows + 8;
-  ok_->setGeometry(kPickerRowWidth + 26 + 300 - 2 * 86, buttonsTop, 80, 26);
-  cancel_->setGeometry(kPickerRowWidth + 26 + 300 - 80, buttonsTop, 80, 26);
+  const int tabsRight = kPickerRowWidth + 26 + tabWidth;
+  ok_->setGeometry(tabsRight - 2 * 86, buttonsTop, 80, 26);
+  cancel_->setGeometry(tabsRight - 80, buttonsTop, 80, 26);
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &PersonalityPickerDialog::accept);
   connect(cancel_, &QPushButton::clicked, this, &PersonalityPickerDialog::reject);
-  setFixedSize(kPickerRowWidth + 26 + 300 + 8, buttonsTop + 26 + 8);
+  setFixedSize(tabsRight + 8, buttonsTop + 26 + 8);
 
   ApplyPersonalityFilters(true);
   RefreshPersonalityRows();
@@ -205,11 +218,15 @@ QCheckBox* PersonalityPickerDialog::FilterBox(int id) const {
   return nullptr;
 }
 
-void PersonalityPickerDialog::BuildFilterPage(QWidget* page) {
+int PersonalityPickerDialog::BuildFilterPage(QWidget* page) {
   // Three columns: kind and gender, age bands, rating bands. The adult and the
-  // kids' age boxes share their places; one set shows at a time.
+  // kids' age boxes share their places; one set shows at a time. Each column
+  // is as wide as its widest box, so that no label is cut.
   const PersonalityFilters& stored = ThePersonalityFilters();
   const bool kids = PersonalityListIsKids();
+  std::array<int, 3> columnWidth{};
+  std::array<int, kPersonalityFilterCount> columnOf{};
+  std::array<int, kPersonalityFilterCount> lineOf{};
   for (int i = 0; i < kPersonalityFilterCount; ++i) {
     const PersonalityFilterInfo& info = kPersonalityFilterTable[static_cast<size_t>(i)];
     auto* box = new QCheckBox(QString::fromUtf8(info.label), page);
@@ -227,7 +244,10 @@ void PersonalityPickerDialog::BuildFilterPage(QWidget* page) {
       column = 2;
       line = i - kFilterRating0To500;
     }
-    box->setGeometry(6 + column * 96, 8 + line * 26, 94, 22);
+    columnOf[static_cast<size_t>(i)] = column;
+    lineOf[static_cast<size_t>(i)] = line;
+    int& width = columnWidth[static_cast<size_t>(column)];
+    width = std::max(width, box->sizeHint().width());
     boxes_[static_cast<size_t>(i)] = box;
     connect(box, &QCheckBox::clicked, this, [this] {
       ApplyPersonalityFilters(false);
@@ -235,12 +255,22 @@ void PersonalityPickerDialog::BuildFilterPage(QWidget* page) {
       ShowPersonalityInfo();
     });
   }
+  constexpr int kLeft = 6;
+  constexpr int kGap = 8;
+  const std::array<int, 3> columnLeft = {kLeft, kLeft + columnWidth[0] + kGap,
+                                         kLeft + columnWidth[0] + columnWidth[1] + 2 * kGap};
+  for (int i = 0; i < kPersonalityFilterCount; ++i) {
+    const auto column = static_cast<size_t>(columnOf[static_cast<size_t>(i)]);
+    boxes_[static_cast<size_t>(i)]->setGeometry(
+        columnLeft[column], 8 + lineOf[static_cast<size_t>(i)] * 26, columnWidth[column], 22);
+  }
   for (int i = kFilterAge6To18; i <= kFilterAgeOver40; ++i)
     boxes_[static_cast<size_t>(i)]->setVisible(!kids);
   for (int i = kFilterAge6To8; i <= kFilterAge15To18; ++i)
     boxes_[static_cast<size_t>(i)]->setVisible(kids);
   for (int i : {kFilterFamous, kFilterCustom, kFilterXboardEngines})
     boxes_[static_cast<size_t>(i)]->setEnabled(!kids);
+  return columnLeft[2] + columnWidth[2] + kLeft;
 }
 
 void PersonalityPickerDialog::BuildInfoPage(QWidget* page) {
@@ -349,6 +379,19 @@ void PersonalityPickerDialog::RowClicked(int row) {
   selected_ = place < filtered_.size() ? filtered_[place] : -1;
   RefreshPersonalityRows();
   ShowPersonalityInfo();
+}
+
+void PersonalityPickerDialog::RowDoubleClicked(int row) {
+  RowClicked(row);
+  if (selected_ >= 0) accept();
+}
+
+void PersonalityPickerDialog::WheelRows(int angleDelta) {
+  constexpr int kNotch = 120;
+  wheelRemainder_ += angleDelta;
+  const int notches = wheelRemainder_ / kNotch;
+  wheelRemainder_ -= notches * kNotch;
+  if (notches != 0) ScrollTo(scroll_ - notches);
 }
 
 void PersonalityPickerDialog::ScrollTo(int position) {

@@ -54,6 +54,8 @@ class PersonalityRow : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   PersonalityPickerDialog* dialog_;
@@ -82,6 +84,11 @@ class PersonalityPickerDialog : public QDialog {
 
   // A click in a row: the entry at that place becomes the selection.
   void RowClicked(int row);
+  // A double click in a row chooses its entry, as OK does; an empty row does nothing.
+  void RowDoubleClicked(int row);
+  // The mouse wheel over the rows: one row per notch (120 units), up for a
+  // positive delta; parts of a notch add up.
+  void WheelRows(int angleDelta);
   // Moves the top row to that place of the filtered list (kept in range).
   void ScrollTo(int position);
 
@@ -89,7 +96,8 @@ class PersonalityPickerDialog : public QDialog {
   void reject() override;
 
  private:
-  void BuildFilterPage(QWidget* page);
+  // Answers the width the page needs to show every box whole.
+  int BuildFilterPage(QWidget* page);
   void BuildInfoPage(QWidget* page);
   PersonalityFilters Boxes() const;
   void ApplyPersonalityFilters(bool preselect);
@@ -103,6 +111,7 @@ class PersonalityPickerDialog : public QDialog {
   std::vector<int> filtered_;
   int selected_ = -1;
   int scroll_ = 0;
+  int wheelRemainder_ = 0;
   bool settingScroll_ = false;
 
   std::array<PersonalityRow*, kPickerRows> rows_{};

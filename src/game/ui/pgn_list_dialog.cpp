@@ -29,6 +29,7 @@ namespace {
 constexpr int kBoardViewSlot = 4;
 constexpr int kHelpCommand = 40;
 constexpr int kTextHelp = 2100;
+constexpr int kTextNoGames = 311;
 
 PgnListDialog* g_current = nullptr;
 
@@ -109,6 +110,12 @@ bool PgnListDialog::Start() {
     return false;
   }
   indexOpen_ = true;
+  if (count <= 0) {
+    // Nothing in the file starts a game (random text, or not PGN at all): an
+    // empty list would only offer a Load button that cannot load anything.
+    ShowError(LoadText(kTextNoGames) + " " + path_ + ".");
+    return false;
+  }
   if (count == 1) {
     LoadGame(0);
     return false;

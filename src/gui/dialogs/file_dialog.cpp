@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyle>
 #include <QStyledItemDelegate>
@@ -41,8 +42,11 @@ constexpr int kRolePath = Qt::UserRole + 1;
 constexpr int kRoleLevel = Qt::UserRole + 2;
 constexpr int kRoleTextId = Qt::UserRole + 3;
 
+constexpr int kTextNoFolder = 315;
+
 const std::map<int, const char*>& Texts() {
   static const std::map<int, const char*> texts = {
+      {315, "Cannot find the folder"},
       {324, "A file name is required."},
       {355, "File names may not contain \\ / : * ? \" <> |\r\n\r\nI will remove them."},
       {356, "'%s' is a reserved device name.\r\nPlease choose another name."},
@@ -50,7 +54,7 @@ const std::map<int, const char*>& Texts() {
       {361, "Quorvane Tournaments (*.QVT)"},
       {362, "Text Files (*.TXT)"},
       {364, "Board Position"},
-      {365, "Forsythe Position"},
+      {365, "Forsyth Position"},
       {366, "PGN Game Files (*.PGN)"},
       {367, "Quorvane Opening Book (*.OBK)"},
       {368, "Tutorial Files (*.TUT)"},
@@ -60,7 +64,7 @@ const std::map<int, const char*>& Texts() {
       {372, "Quorvane or PGN Game"},
       {375, "PGN"},
       {377, "Board Position"},
-      {378, "Forsythe Board Position"},
+      {378, "Forsyth Board Position"},
       {379, "Tournament"},
       {380, "Personality"},
       {381, "Opening Book"},
@@ -673,6 +677,14 @@ int CleanFileName(std::string& name, QWidget* owner) {
   return cleaned.hadInvalid ? 0 : 1;
 }
 
+std::string DefaultFileDialogFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents.toStdString();
+  const QString home = QDir::homePath();
+  if (QFileInfo(home).isDir()) return home.toStdString();
+  return QDir::currentPath().toStdString();
+}
+
 void SetFileDialogFolder(const std::string& path) {
   g_folder = path;
 }
@@ -781,7 +793,7 @@ FileDialog::FileDialog(QWidget* owner, int mode, int fileType, bool mustExist, b
       break;
   }
 
-  if (g_folder.empty()) g_folder = QDir::currentPath().toStdString();
+  if (g_folder.empty()) g_folder = DefaultFileDialogFolder();
   FillFolderList();
   FillTypeList();
   FillOpenAsList();
@@ -1015,6 +1027,40 @@ void FileDialog::Finish() {
   accept();
 }
 
+FileDialog::TypedPath FileDialog::TakeTypedFolder(std::string& typed) {
+  QString text = QString::fromStdString(typed);
+  if (text == "~" || text.startsWith("~/")) text = QDir::homePath() + text.mid(1);
+  const QDir current(FromLocal(g_folder));
+  // A folder: the dialog shows it and nothing is chosen yet.
+  const QString whole = current.absoluteFilePath(text);
+  if (!text.isEmpty() && QFileInfo(whole).isDir()) {
+    if (!MakeCurrent(whole.toStdString())) return TypedPath::kName;
+    FillFolderList();
+    Refresh();
+    nameField_->clear();
+    typed.clear();
+    return TypedPath::kFolder;
+  }
+  // A name behind an existing folder: that folder becomes the dialog's, the
+  // name alone is left to be cleaned. A full path whose folder is missing is
+  // reported as such; any other text is taken as a name.
+  const qsizetype slash = text.lastIndexOf('/');
+  if (slash < 0) return TypedPath::kName;
+  const QString folder =
+      current.absoluteFilePath(slash == 0 ? QStringLiteral("/") : text.left(slash));
+  if (!QFileInfo(folder).isDir() || !MakeCurrent(folder.toStdString())) {
+    if (!QDir::isAbsolutePath(text)) return TypedPath::kName;
+    ShowMessageBoxFor(FileDialogText(kTextNoFolder) + " " + folder.toStdString() + ".", kMbOk,
+                      this);
+    return TypedPath::kMissingFolder;
+  }
+  FillFolderList();
+  Refresh();
+  typed = text.mid(slash + 1).toStdString();
+  nameField_->setText(QString::fromStdString(typed));
+  return TypedPath::kName;
+}
+
 void FileDialog::LoadCommand() {
   QListWidgetItem* item = files_->currentItem();
   const bool selected = item != nullptr && item->isSelected();
@@ -1023,7 +1069,8 @@ void FileDialog::LoadCommand() {
     OpenFolder(item->text().toStdString());
     return;
   }
-  const std::string typed = nameField_->text().toStdString();
+  std::string typed = nameField_->text().toStdString();
+  if (!typed.empty() && TakeTypedFolder(typed) != TypedPath::kName) return;
   if (!typed.empty()) {
     fileName_ = typed;
     const bool clean = CleanFileName(fileName_, this) != 0;
@@ -1048,6 +1095,7 @@ void FileDialog::LoadCommand() {
 
 void FileDialog::SaveCommand() {
   fileName_ = nameField_->text().toStdString();
+  if (!fileName_.empty() && TakeTypedFolder(fileName_) != TypedPath::kName) return;
   const bool clean = CleanFileName(fileName_, this) != 0;
   if (clean) fileName_ = WithSaveExtension(fileName_, fileType_);
   nameField_->setText(QString::fromStdString(fileName_));

@@ -98,9 +98,12 @@ CleanedName CleanFileNameText(std::string_view name);
 // the boxes): 1 when the name may be used.
 int CleanFileName(std::string& name, QWidget* owner);
 
-// The folder the dialog shows; it outlives the dialog.
+// The folder the dialog shows; it outlives the dialog. Until one is set the
+// dialog starts in the default folder: the user's documents folder, else the
+// home folder.
 void SetFileDialogFolder(const std::string& path);
 std::string FileDialogFolder();
+std::string DefaultFileDialogFolder();
 
 class FileDialog : public QDialog {
   Q_OBJECT
@@ -132,7 +135,10 @@ class FileDialog : public QDialog {
   // Lists the current folder again; answers the number of entries.
   int FillFileList();
   void FillFolderList();
-  // The commands of the dialog.
+  // The commands of the dialog. A typed path is taken apart: the folder
+  // (absolute, relative to the folder shown, or under "~") becomes the
+  // dialog's when it exists, and only the file name behind it is cleaned; a
+  // typed folder is opened; a full path into a missing folder is reported.
   void LoadCommand();  // 401
   void SaveCommand();  // 402
   bool GoUp();         // 403
@@ -151,6 +157,12 @@ class FileDialog : public QDialog {
   void EntrySelected();
   void Finish();
   bool MakeCurrent(const std::string& path);
+  enum class TypedPath { kName, kFolder, kMissingFolder };
+  // Goes to the folder of a typed path (see LoadCommand): kFolder when the
+  // text named a folder and nothing is left to choose, kMissingFolder after
+  // telling the user that the folder of a full path does not exist, else kName
+  // with the typed text cut to its file name when a folder was taken from it.
+  TypedPath TakeTypedFolder(std::string& typed);
 
   int mode_;
   int fileType_;

@@ -209,7 +209,7 @@ void MessageTextControl::paintEvent(QPaintEvent*) {
 MessageBoxDialog::MessageBoxDialog(const QString& text, unsigned flags, MessageBoxCallback callback,
                                    std::uint32_t userData, MessageBoxProc proc, bool modal,
                                    QWidget* owner)
-    : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::MSWindowsFixedSizeDialogHint),
       callback_(std::move(callback)),
       userData_(userData),
@@ -246,7 +246,9 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, unsigned flags, MessageB
   LayoutButtons();
   initialised_ = true;
   button1_->setFocus();
-  ApplySkinFrame(this, FrameKind::kDialog);
+  // A caption without buttons: the box ends through its own buttons and keys,
+  // and a close request of the window manager is answered as the sets say.
+  ApplySkinFrame(this, FrameKind::kDialog, 0);
   CenterWindow(this, MainWindow() != nullptr ? MainWindow() : owner);
 }
 

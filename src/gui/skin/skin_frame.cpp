@@ -519,7 +519,7 @@ bool SkinFrame::eventFilter(QObject* watched, QEvent* event) {
 SkinFrame* ApplySkinFrame(QWidget* window, FrameKind kind, unsigned buttons) {
   if (window == nullptr) return nullptr;
   if (SkinFrame* existing = SkinFrameOf(window)) return existing;
-  if (buttons == 0)
+  if (buttons == kFrameDefaultButtons)
     buttons =
         kind == FrameKind::kMain ? kFrameClose | kFrameMinimize | kFrameMaximize : kFrameClose;
   return new SkinFrame(window, kind, buttons);

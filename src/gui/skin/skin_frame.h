@@ -135,9 +135,11 @@ class SkinFrame : public QObject {
 };
 
 // Gives the window a skinned frame of the kind (once; a second call returns the
-// same helper). The default buttons: close, minimise and maximise for the main
-// window, close for the others.
-SkinFrame* ApplySkinFrame(QWidget* window, FrameKind kind, unsigned buttons = 0);
+// same helper) with the caption buttons given (FrameButton bits; 0 for none).
+// The default buttons: close, minimise and maximise for the main window, close
+// for the others.
+inline constexpr unsigned kFrameDefaultButtons = ~0u;
+SkinFrame* ApplySkinFrame(QWidget* window, FrameKind kind, unsigned buttons = kFrameDefaultButtons);
 // The helper of a window, null when it has none.
 SkinFrame* SkinFrameOf(const QWidget* window);
 // Every skinned frame takes the current skin again (after a skin change).

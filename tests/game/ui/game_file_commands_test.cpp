@@ -212,6 +212,45 @@ TEST_F(GameFileCommandsTest, OneGamePgnLoadsAtOnceAndErrorsAreShown) {
   EXPECT_EQ(CurrentPgnListDialog(), nullptr);
 }
 
+TEST_F(GameFileCommandsTest, AFileWithoutGamesSaysSoAndLeavesNoList) {
+  CatchKidsGames();
+  const std::pair<const char*, std::string> files[] = {
+      {"random.pgn", "Xk9 q/+ 3sd {unclosed\n0x1A zz 77 [not a tag\n\x01\x02\xff\n"},
+      {"empty.pgn", ""},
+      {"blank.pgn", "\n\n   \n"},
+  };
+  for (const auto& [name, bytes] : files) {
+    const std::string path = WriteFile(name, bytes);
+    boxes_.clear();
+    EXPECT_EQ(OpenGameFile(path.c_str()), nullptr) << name;
+    EXPECT_EQ(boxes_, std::vector<std::string>{"No games found in " + path + "."}) << name;
+    EXPECT_EQ(CurrentPgnListDialog(), nullptr) << name;
+    EXPECT_EQ(ModalDepth(), 0) << name;
+    EXPECT_EQ(status_, "") << name;
+  }
+  EXPECT_TRUE(started_.empty());
+}
+
+TEST_F(GameFileCommandsTest, AReadingErrorEndsTheReadingNoticeBeforeItIsShown) {
+  // What the status line says while each message is up.
+  std::vector<std::string> statusAtMessage;
+  Services().ShowMessageBox = [&](const std::string&, unsigned) {
+    statusAtMessage.push_back(status_);
+    return kIdOk;
+  };
+  const std::string pgn =
+      WriteFile("bad.pgn",
+                "[Event \"X\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n1. e4 Ke7 Ke2 *\n");
+  const std::string damaged = WriteFile("bad.QVG", std::string(40, 'x'));
+  const std::string none = WriteFile("none.pgn", "no games here\n");
+  for (const std::string& path : {pgn, damaged, none}) {
+    statusAtMessage.clear();
+    EXPECT_EQ(OpenGameFile(path.c_str()), nullptr) << path;
+    EXPECT_EQ(statusAtMessage, std::vector<std::string>{""}) << path;
+    EXPECT_EQ(status_, "") << path;
+  }
+}
+
 TEST_F(GameFileCommandsTest, OpensPositionTextsAfterTheSideIsConfirmed) {
   const std::string fen = WriteFile("pos.txt", "4k3/8/8/8/8/8/4P3/4K3 b - - 0 31\r\n");
   std::vector<int> asked;

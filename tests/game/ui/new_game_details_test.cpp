@@ -128,6 +128,27 @@ TEST_F(NewGameDetailsTest, FlipWithHumanAtBottomSwapsThePlayers) {
   EXPECT_EQ(game->black.name, "Quorvane");
 }
 
+TEST_F(NewGameDetailsTest, EachRowNamesTheColourItPlays) {
+  const auto colours = [](NewGameDetailsDialog& d) {
+    const auto* top = d.findChild<QLabel*>("topColour");
+    const auto* bottom = d.findChild<QLabel*>("bottomColour");
+    if (top == nullptr || bottom == nullptr) return std::string("<no labels>");
+    return (top->text() + "/" + bottom->text()).toStdString();
+  };
+  for (bool humanFromBottom : {false, true}) {
+    GameRecord* game = Prepared();
+    Run(game, [&](NewGameDetailsDialog& d) {
+      // White at the bottom: Quorvane plays Black at the top.
+      EXPECT_EQ(colours(d), "Black/White");
+      d.findChild<QCheckBox*>("1631")->setChecked(humanFromBottom);
+      Press(d, "20183");
+      // Either way the top row now plays White.
+      EXPECT_EQ(colours(d), "White/Black") << humanFromBottom;
+      EXPECT_EQ(d.RowSlot(0).name, humanFromBottom ? "Quorvane" : "Ann");
+    });
+  }
+}
+
 TEST_F(NewGameDetailsTest, OddsRookTakesItsCastlingRight) {
   GameRecord* game = Prepared();
   Run(game, [](NewGameDetailsDialog& d) { d.ClickOddsBoard(9 + 2, 33 + 7 * 19 + 2); });

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <map>
 #include <thread>
 
 #include "app/named_thread.h"
@@ -165,6 +166,39 @@ TEST_F(GameInformationTest, EditsAreWrittenToTheHeader) {
   EXPECT_EQ(h.Remarks(), "Keep me");  // an emptied remarks edit leaves them
   EXPECT_EQ(game->result, kDrawAgreement);
   EXPECT_EQ(EventCodes(), std::vector<int>{kEventHeaderEdited});
+}
+
+TEST_F(GameInformationTest, EveryFieldHasItsLabel) {
+  GameRecord* game = NewGame();
+  GameInformationDialog dialog(game, true, nullptr);
+  std::map<const QWidget*, QString> labelOf;
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->buddy() != nullptr) labelOf[label->buddy()] = label->text();
+  const std::pair<int, const char*> fields[] = {
+      {1501, "Title"}, {1502, "White"},     {1504, "Black"},   {1506, "Site"},    {1507, "Event"},
+      {2143, "Round"}, {2147, "Annotator"}, {2145, "ECO"},     {2113, "Title"},   {2115, "Title"},
+      {2117, "ELO"},   {2120, "ELO"},       {2122, "Country"}, {2125, "Country"},
+  };
+  for (const auto& [id, text] : fields)
+    EXPECT_EQ(labelOf[dialog.Edit(id)], text) << id;
+  EXPECT_EQ(labelOf[dialog.RemarksEdit()], "Remarks");
+  // The date's label tells its form: the program's own, or PGN's.
+  EXPECT_EQ(labelOf[dialog.Edit(1508)], "Date (month-day-year)");
+  dialog.Edit(1508)->setText("2003.01.02");
+  labelOf.clear();
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->buddy() != nullptr) labelOf[label->buddy()] = label->text();
+  EXPECT_EQ(labelOf[dialog.Edit(1508)], "Date (year.month.day)");
+}
+
+TEST(GameInformationDate, TheLabelNamesTheFormOfTheDate) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"3-7-2009", "Date (month-day-year)"},   {"", "Date (month-day-year)"},
+      {"2009.03.07", "Date (year.month.day)"}, {"????.??.??", "Date (year.month.day)"},
+      {"March 2009", "Date (month-day-year)"},
+  };
+  for (const auto& [date, label] : cases)
+    EXPECT_EQ(DateLabelText(date), label) << date;
 }
 
 TEST_F(GameInformationTest, ResultsFollowTheMainLineEnd) {

@@ -8,8 +8,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -224,6 +226,71 @@ TEST_F(PickerTest, ScrollingStaysInRangeAndFewEntriesGiveNoRange) {
   EXPECT_EQ(d.ScrollBar()->maximum(), 0);
   EXPECT_EQ(d.ScrollPosition(), 0);
   EXPECT_EQ(Rows(d), (std::vector<std::string>{"Bert", "Cora", "Dale", "Edda"}));
+}
+
+TEST_F(PickerTest, TheWheelOverTheRowsScrollsThemANotchARow) {
+  AddSix();
+  PersonalityPickerDialog d(nullptr, "");
+  const auto wheel = [&](int delta) {
+    const QPointF at(20, 20);
+    QWheelEvent event(at, d.RowWindow(1)->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(d.RowWindow(1), &event);
+  };
+  wheel(-120);  // towards the user: down the list
+  EXPECT_EQ(d.ScrollPosition(), 1);
+  EXPECT_EQ(d.ScrollBar()->value(), 1);
+  wheel(-60);  // half a notch waits for the other half
+  EXPECT_EQ(d.ScrollPosition(), 1);
+  wheel(-60);
+  EXPECT_EQ(d.ScrollPosition(), 2);
+  wheel(-360);  // the last full page stays the end
+  EXPECT_EQ(d.ScrollPosition(), 2);
+  wheel(240);
+  EXPECT_EQ(d.ScrollPosition(), 0);
+  EXPECT_EQ(Rows(d), (std::vector<std::string>{"Varek - Old", "Anna", "Bert", "Cora"}));
+}
+
+TEST_F(PickerTest, ADoubleClickChoosesTheRowAndAnEmptyRowNothing) {
+  AddSix();
+  {
+    PersonalityPickerDialog d(nullptr, "");
+    QTest::mouseDClick(d.RowWindow(2), Qt::LeftButton);  // Bert
+    EXPECT_EQ(d.result(), QDialog::Accepted);
+    EXPECT_EQ(d.ChosenFileName(), "Bert.QVP");
+  }
+  // Only two are left by the filters: the third row is empty.
+  ThePersonalityFilters()[kFilterMale] = 0;
+  ThePersonalityFilters()[kFilterFamous] = 0;
+  ThePersonalityFilters()[kFilterRating0To500 + 1] = 0;  // Edda
+  PersonalityPickerDialog d(nullptr, "");
+  ASSERT_EQ(Rows(d), (std::vector<std::string>{"Anna", "Cora", "", ""}));
+  QTest::mouseDClick(d.RowWindow(2), Qt::LeftButton);
+  EXPECT_EQ(d.result(), 0);
+  EXPECT_EQ(d.ChosenFileName(), "");
+}
+
+TEST_F(PickerTest, EveryFilterBoxShowsItsWholeLabelInsideThePage) {
+  for (bool kids : {false, true}) {
+    SetPersonalityListOptions(kids, kNoRatingLimit);
+    PersonalityPickerDialog d(nullptr, "");
+    const auto* tabs = d.findChild<QTabWidget*>("1926");
+    ASSERT_NE(tabs, nullptr);
+    std::vector<QRect> shown;
+    for (const PersonalityFilterInfo& info : kPersonalityFilterTable) {
+      const QCheckBox* box = d.FilterBox(info.box);
+      ASSERT_NE(box, nullptr);
+      if (box->isHidden()) continue;
+      EXPECT_GE(box->width(), box->sizeHint().width()) << info.label;
+      EXPECT_LE(box->geometry().right(), tabs->width() - 4) << info.label;
+      for (const QRect& other : shown)
+        EXPECT_FALSE(box->geometry().intersects(other)) << info.label;
+      shown.push_back(box->geometry());
+    }
+    // The buttons stay under the pages and inside the dialog.
+    EXPECT_LE(d.CancelButton()->geometry().right(), d.width());
+    EXPECT_GE(d.width(), tabs->geometry().right());
+  }
 }
 
 TEST_F(PickerTest, KidsListOffersTheChildrensAgeBoxesOnly) {
