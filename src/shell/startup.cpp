@@ -202,15 +202,20 @@ int InitSubsystems() {
     static constexpr struct {
       int slot;
       const char* path;
-    } kSlots[] = {{7, "tdata\\moves"},    {3, "tdata\\varektut"},
-                  {2, "tdata\\tutorial"}, {4, "tdata\\vsaudio"},
-                  {5, "tdata\\tbaudio"},  {6, "tdata\\nla"},
-                  {10, nullptr},          {11, nullptr},
-                  {12, nullptr},          {13, "tdata\\NewBase.dat"}};
+    } kSlots[] = {{7, "data\\tdata\\moves"},
+                  {3, "data\\tdata\\varektut"},
+                  {2, "data\\tdata\\tutorial"},
+                  {4, "data\\tdata\\vsaudio"},
+                  {5, "data\\tdata\\tbaudio"},
+                  {6, "data\\tdata\\nla"},
+                  {10, nullptr},
+                  {11, nullptr},
+                  {12, nullptr},
+                  {13, "data\\tdata\\NewBase.dat"}};
+    // The names stay relative, as for the faces: the slots locate them below
+    // the program folder and refuse a name that starts at the root.
     for (const auto& entry : kSlots)
-      services.openDataSlot(
-          entry.path != nullptr ? ResolveDataPath(DataFolder(), entry.path) : std::string(),
-          entry.slot);
+      services.openDataSlot(entry.path != nullptr ? entry.path : std::string(), entry.slot);
   }
 
   Trace("skin");

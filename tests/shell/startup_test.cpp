@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "game/chess_clock.h"
 #include "game/engine_answer.h"
 #include "game/game_record.h"
+#include "gui/data/data_archive.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/modality.h"
 #include "reference/opening_book.h"
@@ -180,6 +183,29 @@ TEST_F(StartupTest, AMissingSkinOrFacesSlotEndsTheStartWithMessage314) {
   EXPECT_EQ(RunProgram(1, argv, options), 0);
   EXPECT_EQ(messages.size(), 1u);
   EXPECT_FALSE(Took("skin"));
+}
+
+// The archives below the Data folder open at start-up as the faces do: here
+// the two voice archives, which the build puts beside the faces.
+TEST_F(StartupTest, TheVoiceArchivesBesideTheFacesOpen) {
+  for (const char* base : {"moves", "nla"}) {
+    std::string index, data, error;
+    ASSERT_TRUE(PackDataArchive({{"e4.raw", std::string(100, '\0')}}, index, data, error)) << error;
+    const fs::path path = folder.root() / "Data" / "tdata" / base;
+    std::ofstream(path.string() + ".idx", std::ios::binary) << index;
+    std::ofstream(path.string() + ".dat", std::ios::binary) << data;
+  }
+  std::map<int, bool> opened;
+  StartupServices& services = TheStartupServices();
+  services.openDataSlot = [&opened, open = services.openDataSlot](const std::string& name,
+                                                                  int slot) {
+    return opened[slot] = open(name, slot);
+  };
+  EXPECT_EQ(Run(), 0);
+  EXPECT_TRUE(opened[1]);
+  EXPECT_TRUE(opened[7]);
+  EXPECT_TRUE(opened[6]);
+  EXPECT_FALSE(opened[2]);  // no tutorial archive here
 }
 
 TEST_F(StartupTest, AudioThatStartsRewritesNoAudio) {

@@ -1,0 +1,121 @@
+// The voice archives the build speaks and packs into the program folder: the
+// moves archive (data slot 7) and the advice archive (data slot 6). They are
+// opened the way start-up opens them and read through the item loader the
+// voice service uses, which asks for a clip by its name plus ".raw".
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "gui/data/data_archive.h"
+#include "gui/data/data_slots.h"
+#include "support/private_pulse_audio.h"
+
+namespace qv {
+namespace {
+
+const std::string kProgram = QV_PROGRAM_DIR;
+
+// The words of a spoken move, in both archives.
+std::vector<std::string> MoveWords() {
+  std::vector<std::string> clips = {"King", "Queen", "Rook", "Bishop", "Knight", "Pawn"};
+  for (char file = 'a'; file <= 'h'; ++file) {
+    for (char rank = '1'; rank <= '8'; ++rank)
+      clips.push_back(std::string{file, rank});
+  }
+  for (const char* word : {"takes", "castles", "en passant", "check", "checkmate"})
+    clips.push_back(word);
+  for (int n = 1; n <= 100; ++n)
+    clips.push_back(std::to_string(n));
+  return clips;
+}
+
+struct Archive {
+  int slot;
+  const char* base;  // the name start-up opens the slot with
+  std::vector<std::string> spoken;
+};
+
+std::vector<Archive> Archives() {
+  std::vector<std::string> advice = MoveWords();
+  advice.push_back("0 0 transposed_m");  // the opening book's transposition remark
+  return {{7, "data\\tdata\\moves", MoveWords()}, {6, "data\\tdata\\nla", advice}};
+}
+
+class ShippedVoiceClips : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(CreateAppState(kProgram), 1);
+    CloseAllDataSlots();
+  }
+  void TearDown() override {
+    CloseAllDataSlots();
+    FreeAppState();
+  }
+  static std::vector<std::int16_t> Clip(const std::string& name, int slot) {
+    std::vector<std::uint8_t> data;
+    std::uint32_t type = 0, second = 0, length = 0;
+    if (LoadDataItem(name + ".raw", slot, data, &type, &second, &length) != 1) return {};
+    EXPECT_EQ(type, TypeCode("0000")) << name;
+    EXPECT_EQ(length, data.size()) << name;
+    EXPECT_EQ(second, data.size()) << name;  // raw PCM decodes to itself
+    EXPECT_EQ(data.size() % 2, 0u) << name;
+    return PcmSamples(std::string(data.begin(), data.end()));
+  }
+};
+
+TEST_F(ShippedVoiceClips, BothArchivesOpenAndHoldEveryClipAndNothingElse) {
+  for (const Archive& archive : Archives()) {
+    SCOPED_TRACE(archive.base);
+    ASSERT_EQ(OpenDataSlot(archive.base, archive.slot), 1);
+    std::set<std::string> expected;
+    for (const std::string& clip : archive.spoken)
+      expected.insert(clip + ".raw");
+    for (const char* pause : {"Delay150", "Delay200", "Delay250"})
+      expected.insert(std::string(pause) + ".raw");
+    std::set<std::string> held;
+    for (const DataArchiveEntry& entry : DataSlotRecord(archive.slot)->index->entries)
+      held.insert(entry.name);
+    EXPECT_EQ(held, expected);
+
+    std::set<std::uint32_t> contents;
+    for (const std::string& clip : archive.spoken) {
+      SCOPED_TRACE(clip);
+      const std::vector<std::int16_t> pcm = Clip(clip, archive.slot);
+      ASSERT_FALSE(pcm.empty());
+      const SoundExtent sound = MeasureSound(pcm, 22050);
+      // A spoken word: audible, and short enough to follow the next at once.
+      EXPECT_GE(sound.loudMs, 150);
+      EXPECT_GE(sound.peak, 8000);
+      EXPECT_LE(pcm.size(), 22050u * 2);
+      // Trimmed: no long silence before or after the word.
+      EXPECT_LE(sound.firstMs, 30);
+      EXPECT_GE(sound.lastMs, static_cast<int>(pcm.size() * 1000 / 22050) - 80);
+      const DataArchiveEntry* entry = DataSlotRecord(archive.slot)->index->Find(clip + ".raw");
+      ASSERT_NE(entry, nullptr);
+      EXPECT_TRUE(contents.insert(entry->crc).second) << "same sound as another clip";
+    }
+  }
+}
+
+// The pauses of the scripts are silent clips whose length, reckoned the way
+// the voice service times a clip (bytes x 1000 / 44100, whole ms), is exactly
+// the pause named.
+TEST_F(ShippedVoiceClips, PauseClipsAreSilentAndLastTheirNamedTime) {
+  for (const Archive& archive : Archives()) {
+    SCOPED_TRACE(archive.base);
+    ASSERT_EQ(OpenDataSlot(archive.base, archive.slot), 1);
+    for (int ms : {150, 200, 250}) {
+      const std::vector<std::int16_t> pcm = Clip("Delay" + std::to_string(ms), archive.slot);
+      ASSERT_FALSE(pcm.empty()) << ms;
+      EXPECT_EQ(pcm.size() * 2 * 1000 / 44100, static_cast<std::size_t>(ms));
+      EXPECT_TRUE(MeasureSound(pcm, 22050, 1).Silent()) << ms;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,363 @@
+// Speaks the program's voice clips with espeak-ng and packs them, as raw PCM
+// (type "0000", 22050 Hz mono 16-bit), into the two voice archives of the Data
+// tree: "moves" (spoken moves) and "nla" (spoken advice and commentary).
+//
+// Both archives hold the words a spoken move or a move in words is made of:
+// the six pieces ("King" ... "Pawn"), the squares "a1" to "h8", "takes",
+// "castles", "en passant", "check", "checkmate" and the numbers "1" to "100",
+// and the silent clips "Delay150", "Delay200" and "Delay250" that scripts use
+// as pauses of that many milliseconds. The advice archive also holds the clips
+// of the list files given with --advice. A script names a clip without its
+// extension; the archive item is the clip name followed by ".raw".
+//
+// Usage: make_voice_clips --espeak <espeak-ng> --pack <pack_data> --work <folder>
+//                         --out <archive folder> [--jobs N] [--advice <list file>]...
+// A list file has one clip a line, "name<TAB>words to speak"; blank lines and
+// lines beginning with '#' are skipped.
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRate = 22050;
+
+struct Clip {
+  std::string name;
+  std::string text;  // empty for a silent clip
+  int silentMs = 0;
+};
+
+std::vector<Clip> MoveWords() {
+  std::vector<Clip> clips;
+  for (const char* piece : {"King", "Queen", "Rook", "Bishop", "Knight", "Pawn"})
+    clips.push_back({piece, piece});
+  for (char file = 'a'; file <= 'h'; ++file) {
+    for (char rank = '1'; rank <= '8'; ++rank) {
+      const std::string square{file, rank};
+      clips.push_back({square, square});
+    }
+  }
+  for (const char* word : {"takes", "castles", "en passant", "check", "checkmate"})
+    clips.push_back({word, word});
+  for (int n = 1; n <= 100; ++n)
+    clips.push_back({std::to_string(n), std::to_string(n)});
+  for (int ms : {150, 200, 250})
+    clips.push_back({"Delay" + std::to_string(ms), "", ms});
+  return clips;
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// A clip name has to survive a script ("{W:name}" ends the name at ':' or '}')
+// and become an archive item name.
+bool UsableClipName(const std::string& name) {
+  if (name.empty() || name.size() > 200 || name == "." || name == "..") return false;
+  return name.find_first_of("/\\:{}\t\r\n") == std::string::npos;
+}
+
+bool ReadClipList(const std::string& path, std::vector<Clip>& clips) {
+  std::ifstream in(path);
+  if (!in) {
+    std::fprintf(stderr, "%s: cannot read\n", path.c_str());
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == '#') continue;
+    const std::size_t tab = line.find('\t');
+    Clip clip;
+    if (tab != std::string::npos) {
+      clip.name = line.substr(0, tab);
+      clip.text = line.substr(tab + 1);
+    }
+    if (tab == std::string::npos || !UsableClipName(clip.name) || clip.text.empty() ||
+        clip.text[0] == '-') {
+      std::fprintf(stderr, "%s:%d: expected \"clip name<TAB>words\"\n", path.c_str(), number);
+      return false;
+    }
+    clips.push_back(std::move(clip));
+  }
+  return true;
+}
+
+// Runs programs, at most `jobs` at a time; false as soon as one fails.
+class Runner {
+ public:
+  explicit Runner(int jobs) : jobs_(std::max(1, jobs)) {}
+
+  bool Run(const std::vector<std::string>& args) {
+    while (running_ >= jobs_) {
+      if (!WaitOne()) return false;
+    }
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+      argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      std::fprintf(stderr, "%s: cannot start\n", argv[0]);
+      return false;
+    }
+    ++running_;
+    return true;
+  }
+
+  bool WaitAll() {
+    bool ok = true;
+    while (running_ > 0)
+      ok = WaitOne() && ok;
+    return ok;
+  }
+
+ private:
+  bool WaitOne() {
+    int status = 0;
+    if (waitpid(-1, &status, 0) < 0) return false;
+    --running_;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+    std::fprintf(stderr, "a helper program failed (status %d)\n", status);
+    return false;
+  }
+
+  int jobs_;
+  int running_ = 0;
+};
+
+std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i)
+    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
+  return v;
+}
+
+// The first channel of a PCM WAV file as samples in -1..1. espeak-ng may leave
+// its sizes as placeholders when it writes to a stream, so a data chunk is
+// taken to end at the end of the file when it claims more.
+bool ReadWav(const fs::path& path, std::vector<double>& samples, int& rate) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
+  int channels = 0, bits = 0, tag = 0;
+  std::size_t at = 12;
+  while (at + 8 <= b.size()) {
+    const std::string id = b.substr(at, 4);
+    const std::size_t size = std::min<std::size_t>(Le(b, at + 4, 4), b.size() - at - 8);
+    const std::size_t body = at + 8;
+    if (id == "fmt " && size >= 16) {
+      tag = static_cast<int>(Le(b, body, 2));
+      channels = static_cast<int>(Le(b, body + 2, 2));
+      rate = static_cast<int>(Le(b, body + 4, 4));
+      bits = static_cast<int>(Le(b, body + 14, 2));
+    } else if (id == "data") {
+      if (tag != 1 || channels < 1 || rate <= 0 || (bits != 16 && bits != 8)) return false;
+      const std::size_t frame = static_cast<std::size_t>(channels) * (bits / 8);
+      samples.clear();
+      for (std::size_t f = body; f + frame <= body + size; f += frame) {
+        samples.push_back(bits == 16 ? static_cast<std::int16_t>(Le(b, f, 2)) / 32768.0
+                                     : (static_cast<unsigned char>(b[f]) - 128) / 128.0);
+      }
+      return true;
+    }
+    at = body + size + (size & 1);
+  }
+  return false;
+}
+
+// Linear interpolation to the sound layer's rate; speech has little above
+// 5 kHz, so nothing finer is needed.
+std::vector<double> Resample(const std::vector<double>& in, int rate) {
+  if (rate == kRate || in.empty()) return in;
+  const double step = static_cast<double>(rate) / kRate;
+  const auto count = static_cast<std::size_t>(static_cast<double>(in.size()) / step);
+  std::vector<double> out(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const double x = static_cast<double>(i) * step;
+    const auto j = static_cast<std::size_t>(x);
+    const double next = j + 1 < in.size() ? in[j + 1] : in[j];
+    out[i] = in[j] + (next - in[j]) * (x - static_cast<double>(j));
+  }
+  return out;
+}
+
+// Cuts the silence espeak-ng leaves around a word down to 10 ms before and
+// 40 ms after it, so that the clips of a spoken move follow each other
+// closely; brings every word to the same peak and softens both ends.
+std::vector<std::int16_t> ShapeSpeech(const std::vector<double>& in) {
+  constexpr double kThreshold = 0.01;
+  std::size_t first = in.size(), last = 0;
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    if (std::abs(in[i]) > kThreshold) {
+      first = std::min(first, i);
+      last = i;
+    }
+  }
+  if (first > last) return {};
+  first = first > kRate / 100 ? first - kRate / 100 : 0;
+  last = std::min(in.size() - 1, last + kRate * 40 / 1000);
+  double peak = 0;
+  for (std::size_t i = first; i <= last; ++i)
+    peak = std::max(peak, std::abs(in[i]));
+  const double scale = 0.7 / peak;
+  const std::size_t count = last - first + 1;
+  const std::size_t fade = std::min<std::size_t>(kRate * 5 / 1000, count / 2);
+  std::vector<std::int16_t> out(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    double v = in[first + i] * scale;
+    if (i < fade) v *= static_cast<double>(i) / fade;
+    if (count - i < fade) v *= static_cast<double>(count - i) / fade;
+    out[i] = static_cast<std::int16_t>(std::lround(std::clamp(v, -1.0, 1.0) * 32767));
+  }
+  return out;
+}
+
+bool WriteRaw(const fs::path& path, const std::vector<std::int16_t>& pcm) {
+  std::string bytes;
+  bytes.reserve(pcm.size() * 2);
+  for (std::int16_t s : pcm) {
+    const auto u = static_cast<std::uint16_t>(s);
+    bytes += static_cast<char>(u & 0xFF);
+    bytes += static_cast<char>(u >> 8);
+  }
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+// Packs the clips' raw files into <base>.idx and <base>.dat with pack_data.
+// The second length of a raw clip is its PCM length, which is its size.
+bool Pack(const std::string& packer, const fs::path& base, const std::vector<Clip>& clips,
+          const fs::path& rawFolder) {
+  std::vector<std::string> args = {packer, base.string(), "--type", "0000"};
+  for (const Clip& clip : clips) {
+    const fs::path raw = rawFolder / (clip.name + ".raw");
+    args.push_back("--second");
+    args.push_back(std::to_string(fs::file_size(raw)));
+    args.push_back(raw.string());
+  }
+  Runner runner(1);
+  return runner.Run(args) && runner.WaitAll();
+}
+
+int Usage(const char* program) {
+  std::fprintf(stderr,
+               "usage: %s --espeak <espeak-ng> --pack <pack_data> --work <folder> "
+               "--out <archive folder> [--jobs N] [--advice <list file>]...\n",
+               program);
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::map<std::string, std::string> options;
+  std::vector<std::string> adviceLists;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string key = argv[i];
+    if (key == "--advice") {
+      adviceLists.push_back(argv[i + 1]);
+    } else if (key == "--espeak" || key == "--pack" || key == "--work" || key == "--out" ||
+               key == "--jobs") {
+      options[key] = argv[i + 1];
+    } else {
+      return Usage(argv[0]);
+    }
+  }
+  if (argc % 2 == 0 || !options.count("--espeak") || !options.count("--pack") ||
+      !options.count("--work") || !options.count("--out"))
+    return Usage(argv[0]);
+
+  const std::vector<Clip> moveClips = MoveWords();
+  std::vector<Clip> adviceClips = moveClips;
+  for (const std::string& list : adviceLists) {
+    if (!ReadClipList(list, adviceClips)) return 1;
+  }
+  // Archive names are matched without regard to case: two clips that differ
+  // only in case would be one item.
+  std::set<std::string> seen;
+  for (const Clip& clip : adviceClips) {
+    if (!seen.insert(Lower(clip.name)).second) {
+      std::fprintf(stderr, "clip \"%s\" is listed twice\n", clip.name.c_str());
+      return 1;
+    }
+  }
+
+  const fs::path work = options["--work"];
+  const fs::path speech = work / "speech";
+  const fs::path raw = work / "raw";
+  std::error_code error;
+  fs::remove_all(work, error);
+  fs::create_directories(speech, error);
+  fs::create_directories(raw, error);
+  fs::create_directories(options["--out"], error);
+  if (error) {
+    std::fprintf(stderr, "%s\n", error.message().c_str());
+    return 1;
+  }
+
+  // Every spoken clip is spoken once into a numbered file (clip names may hold
+  // blanks; numbers keep the helper's command lines plain).
+  Runner runner(std::atoi(options.count("--jobs") ? options["--jobs"].c_str() : "2"));
+  for (std::size_t i = 0; i < adviceClips.size(); ++i) {
+    const Clip& clip = adviceClips[i];
+    if (clip.text.empty()) continue;
+    const std::string out = (speech / (std::to_string(i) + ".wav")).string();
+    if (!runner.Run({options["--espeak"], "-v", "en", "-s", "165", "-w", out, clip.text})) return 1;
+  }
+  if (!runner.WaitAll()) return 1;
+
+  for (std::size_t i = 0; i < adviceClips.size(); ++i) {
+    const Clip& clip = adviceClips[i];
+    std::vector<std::int16_t> pcm;
+    if (clip.text.empty()) {
+      // Rounded up to whole samples, so that the clip's length in
+      // milliseconds, computed from its bytes, is exactly the pause named.
+      pcm.assign((static_cast<std::size_t>(clip.silentMs) * kRate + 999) / 1000, 0);
+    } else {
+      std::vector<double> samples;
+      int rate = 0;
+      if (!ReadWav(speech / (std::to_string(i) + ".wav"), samples, rate)) {
+        std::fprintf(stderr, "clip \"%s\": espeak-ng wrote no readable WAV\n", clip.name.c_str());
+        return 1;
+      }
+      pcm = ShapeSpeech(Resample(samples, rate));
+      if (pcm.empty()) {
+        std::fprintf(stderr, "clip \"%s\": nothing was spoken\n", clip.name.c_str());
+        return 1;
+      }
+    }
+    if (!WriteRaw(raw / (clip.name + ".raw"), pcm)) {
+      std::fprintf(stderr, "clip \"%s\": cannot write\n", clip.name.c_str());
+      return 1;
+    }
+  }
+
+  const fs::path out = options["--out"];
+  if (!Pack(options["--pack"], out / "moves", moveClips, raw) ||
+      !Pack(options["--pack"], out / "nla", adviceClips, raw))
+    return 1;
+  return 0;
+}
