@@ -7,10 +7,12 @@
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 #include <filesystem>
 
 #include "app/app_state.h"
 #include "game/game_record.h"
+#include "gui/dialogs/window_utils.h"
 #include "platform/qt/modality.h"
 
 namespace qv {
@@ -61,12 +63,17 @@ int ChoosePromotionPiece(QWidget* owner) {
     int x;
   };
   static constexpr Button kButtons[] = {{"N", 4, 10}, {"B", 3, 53}, {"R", 2, 96}, {"Q", 1, 139}};
+  // Wide enough for the whole title; the row of buttons stays in the middle.
+  constexpr int kRowLeft = 10;
+  constexpr int kRowWidth = 139 + 38 - kRowLeft;
+  const int width = std::max(139 + 38 + 20, TitleFitWidth(&dialog));
+  const int shift = width > 139 + 38 + 20 ? (width - kRowWidth) / 2 - kRowLeft : 0;
   static constexpr const char* kSymbols[2][5] = {{"", "\u2655", "\u2656", "\u2657", "\u2658"},
                                                  {"", "\u265B", "\u265C", "\u265D", "\u265E"}};
   for (const Button& b : kButtons) {
     auto* button = new QPushButton(&dialog);
     button->setObjectName(b.name);
-    button->setGeometry(b.x, 10, 38, 43);
+    button->setGeometry(b.x + shift, 10, 38, 43);
     const QImage picture = LoadPromotionPieceBitmap(black, b.kind, false);
     if (!picture.isNull()) {
       button->setIcon(QIcon(QPixmap::fromImage(picture)));
@@ -83,7 +90,7 @@ int ChoosePromotionPiece(QWidget* owner) {
       dialog.accept();
     });
   }
-  dialog.setFixedSize(139 + 38 + 20, 10 + 43 + 20);
+  dialog.setFixedSize(width, 10 + 43 + 20);
   if (g_hook) {
     QDialog* raw = &dialog;
     QMetaObject::invokeMethod(

@@ -201,7 +201,8 @@ void InstallDefaultServices() {
   SetMainLoopHooks(std::move(loop));
 
   // Users: complaints in the program's box, its random numbers, the rooms
-  // reset for a new user, the file dialogs in the new user's folder.
+  // reset for a new user, the file dialogs in the new user's folder and the
+  // new user's name on the start page.
   UserHooks& users = TheUserHooks();
   users.complain = [](int textId, const std::string& name) {
     std::string text = LoadText(textId);
@@ -210,7 +211,13 @@ void InstallDefaultServices() {
   };
   users.random = [] { return RandomBelow(0x8000); };
   users.resetRooms = ResetRoomsForNewUser;
-  users.afterLogIn = [] { SetFileDialogFolder(UserFolder()); };
+  users.afterLogIn = [] {
+    SetFileDialogFolder(UserFolder());
+    // Who plays now, on the start page.
+    const auto& showName = ThePlayRoomServices().showStartPageName;
+    if (const UserRecord* record = CurrentUserRecord(); record != nullptr && showName)
+      showName(UserDisplayName(*record));
+  };
 
   AppStateHooks state = TheAppStateHooks();
   state.broadcastWithoutGame = [](int event) {

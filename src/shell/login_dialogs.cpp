@@ -13,10 +13,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
+#include <QStyle>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "app/app_state.h"
 #include "app/shell_utils.h"
@@ -47,11 +49,16 @@ constexpr int kTextNameTooShort = 59944;
 constexpr int kTextExitNow = 10147;
 constexpr int kTextQuit = 60018;
 constexpr int kTextCancel = 60019;
+// The complaint about the name of the built-in player that stands for nobody.
+constexpr char kTextNameIsNobody[] =
+    "'%s' is the name the program uses while nobody is logged in, so no player can have it."
+    "\r\nPlease enter a different player name.";
 
 constexpr int kNameFieldChars = 15;  // what the name page lets the user type
 constexpr int kNameBytes = 31;       // what the user record holds
 constexpr int kAvatarWidth = 76;
 constexpr int kAvatarHeight = 97;
+constexpr int kAvatarCellMargin = 14;  // around each picture of the avatar list
 
 // Starting ratings by age class (rows) and knowledge level (columns).
 constexpr std::array<std::array<int, 3>, 5> kStartingRatings = {{
@@ -136,8 +143,30 @@ void QuitProgram() {
     QuitProgramOrderly();
 }
 
+// The wizard's pages come up one after the other as one window would: the
+// same size (room for the largest page and the whole title) at the place the
+// page before stood.
+struct WizardPlace {
+  QSize size;
+  QPoint position;
+  bool placed = false;
+};
+WizardPlace g_wizardPlace;
+
+QSize WizardPageSize(QWidget* owner);
+
 int RunPage(NewPlayerPage& page) {
-  return RunModalDialog(&page, false);
+  page.setFixedSize(WizardPageSize(page.parentWidget()));
+  if (g_wizardPlace.placed) {
+    page.move(g_wizardPlace.position);
+  } else {
+    QWidget* reference = page.parentWidget() != nullptr ? page.parentWidget() : MainWindow();
+    if (reference != nullptr) CenterWindow(&page, reference);
+  }
+  const int result = RunModalDialog(&page, false);
+  g_wizardPlace.position = page.pos();
+  g_wizardPlace.placed = true;
+  return result;
 }
 
 // A picture label that reports clicks.
@@ -538,6 +567,28 @@ NewPlayerNamePage::NewPlayerNamePage(QWidget* owner, NewPlayerAnswers& answers)
   edit_->setMaxLength(kNameFieldChars);
   if (!answers.name.empty()) edit_->setText(QString::fromStdString(answers.name));
   layout->addWidget(edit_);
+  // The field takes no more than a name may have, and says so when a key or a
+  // paste would go past it, instead of dropping letters without a word.
+  limit_ = new QLabel(QStringLiteral("At most %1 characters.").arg(kNameFieldChars), body());
+  limit_->setObjectName(QStringLiteral("limit"));
+  layout->addWidget(limit_);
+  layout->addStretch(1);
+  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    if (text.size() >= edit_->maxLength() || !limitReached_) return;
+    limitReached_ = false;
+    limit_->setText(QStringLiteral("At most %1 characters.").arg(kNameFieldChars));
+    limit_->setStyleSheet(QString());
+  });
+  connect(edit_, &QLineEdit::inputRejected, this, [this] {
+    if (edit_->text().size() < edit_->maxLength()) return;
+    limitReached_ = true;
+    limit_->setText(
+        QStringLiteral("A player name has at most %1 characters; the rest was not taken.")
+            .arg(kNameFieldChars));
+    limit_->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  });
+  // Typing starts in the name.
+  edit_->setFocus();
 }
 
 bool NewPlayerNamePage::AcceptNext() {
@@ -558,7 +609,12 @@ bool NewPlayerNamePage::AcceptNext() {
     Complain(LoadText(kTextNameTooShort));
     return false;
   }
-  const bool taken = IsNobody(name) || UserExists(name) ||
+  if (IsNobody(name)) {
+    // Not a player that exists, but the name that stands for nobody.
+    Complain(WithName(kTextNameIsNobody, name));
+    return false;
+  }
+  const bool taken = UserExists(name) ||
                      std::any_of(g_loginUsers.begin(), g_loginUsers.end(),
                                  [&](const std::string& user) { return EqualsNoCase(user, name); });
   if (taken) {
@@ -581,6 +637,7 @@ NewPlayerChoicePage::NewPlayerChoicePage(QWidget* owner, NewPlayerAnswers& answe
     group_->addButton(radio, static_cast<int>(i));
     layout->addWidget(radio);
   }
+  layout->addStretch(1);  // the page's room goes below the choices
   if (QAbstractButton* checked = group_->button(field_)) checked->setChecked(true);
 }
 
@@ -605,6 +662,7 @@ NewPlayerRatingPage::NewPlayerRatingPage(QWidget* owner, NewPlayerAnswers& answe
   edit_->setObjectName(QStringLiteral("2199"));
   edit_->setMaxLength(5);
   layout->addWidget(edit_);
+  layout->addStretch(1);
 }
 
 bool NewPlayerRatingPage::AcceptNext() {
@@ -629,6 +687,19 @@ NewPlayerAvatarPage::NewPlayerAvatarPage(QWidget* owner, NewPlayerAnswers& answe
   auto* layout = new QHBoxLayout(body());
   list_ = new QListWidget(body());
   list_->setObjectName(QStringLiteral("5614"));
+  // The avatars as pictures with their names, a few to a row.
+  list_->setViewMode(QListView::IconMode);
+  list_->setMovement(QListView::Static);
+  list_->setResizeMode(QListView::Adjust);
+  list_->setWrapping(true);
+  list_->setUniformItemSizes(true);
+  list_->setIconSize(QSize(kAvatarWidth, kAvatarHeight));
+  const int cellWidth = kAvatarWidth + kAvatarCellMargin;
+  const int cellHeight = kAvatarHeight + list_->fontMetrics().height() + kAvatarCellMargin;
+  list_->setGridSize(QSize(cellWidth, cellHeight));
+  const int frame = 2 * list_->frameWidth();
+  const int scrollBar = list_->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  list_->setMinimumSize(4 * cellWidth + frame + scrollBar + 4, 2 * cellHeight + frame + 4);
   preview_ = new PreviewLabel(body(), [this] { DrawPreview(true); });
   preview_->setObjectName(QStringLiteral("5613"));
   preview_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -669,6 +740,20 @@ void NewPlayerAvatarPage::Fill(int key) {
   for (const AvatarEntry& entry : entries) {
     auto* item = new QListWidgetItem(QString::fromStdString(entry.name), list_);
     item->setData(Qt::UserRole, entry.key);
+    // An entry without a true avatar picture shows the black of the preview.
+    QImage picture;
+    if (IsPlainPathComponent(entry.name + ".bmp"))
+      picture = ReadAvatarPicture(ResolveDataPath(AvatarsFolder(), entry.name + ".bmp"));
+    if (picture.isNull()) {
+      picture = QImage(kAvatarWidth, kAvatarHeight, QImage::Format_RGB888);
+      picture.fill(Qt::black);
+    }
+    // The chosen one is marked by its name; its face keeps its own colours.
+    QIcon icon;
+    const QPixmap pixmap = QPixmap::fromImage(picture);
+    icon.addPixmap(pixmap, QIcon::Normal);
+    icon.addPixmap(pixmap, QIcon::Selected);
+    item->setIcon(icon);
   }
   if (list_->count() > 0) list_->setCurrentRow(index >= 0 ? index : 0);
 }
@@ -717,6 +802,7 @@ NewPlayerSummaryPage::NewPlayerSummaryPage(QWidget* owner, NewPlayerAnswers& ans
   logIn_->setObjectName(QStringLiteral("1000"));
   logIn_->setChecked(answers.logIn != 0);
   layout->addWidget(logIn_);
+  layout->addStretch(1);
 }
 
 bool NewPlayerSummaryPage::AcceptNext() {
@@ -760,22 +846,67 @@ int NewPlayerNamePageProc(QWidget* owner, NewPlayerAnswers& answers) {
   return RunPage(page) == kPageNext ? kPageNext : 0;
 }
 
-int NewPlayerAgePageProc(QWidget* owner, NewPlayerAnswers& answers) {
-  NewPlayerChoicePage page(
+namespace {
+
+std::unique_ptr<NewPlayerChoicePage> MakeAgePage(QWidget* owner, NewPlayerAnswers& answers) {
+  return std::make_unique<NewPlayerChoicePage>(
       owner, answers, QStringLiteral("How old are you?"),
-      {QStringLiteral("Over 18"), QStringLiteral("15 to 18"), QStringLiteral("12 to 14"),
-       QStringLiteral("9 to 11"), QStringLiteral("Under 9")},
+      std::vector<QString>{QStringLiteral("Over 18"), QStringLiteral("15 to 18"),
+                           QStringLiteral("12 to 14"), QStringLiteral("9 to 11"),
+                           QStringLiteral("Under 9")},
       answers.ageClass);
-  return RunPage(page);
+}
+
+std::unique_ptr<NewPlayerChoicePage> MakeLevelPage(QWidget* owner, NewPlayerAnswers& answers) {
+  return std::make_unique<NewPlayerChoicePage>(
+      owner, answers, QStringLiteral("How well do you know chess?"),
+      std::vector<QString>{QStringLiteral("I am completely new to chess"),
+                           QStringLiteral("I played chess before"),
+                           QStringLiteral("I play chess regularly"),
+                           QStringLiteral("I have an official chess rating")},
+      answers.knowledgeLevel);
+}
+
+QSize WizardPageSize(QWidget* owner) {
+  if (g_wizardPlace.size.isValid()) return g_wizardPlace.size;
+  // Every page once, with the widest name the field takes.
+  NewPlayerAnswers sample;
+  sample.name = std::string(kNameFieldChars, 'W');
+  QSize size;
+  auto fit = [&size](NewPlayerPage& page) {
+    size = size.expandedTo(page.sizeHint()).expandedTo(page.minimumSizeHint());
+    size.setWidth(std::max(size.width(), TitleFitWidth(&page)));
+  };
+  {
+    NewPlayerNamePage page(owner, sample);
+    fit(page);
+  }
+  fit(*MakeAgePage(owner, sample));
+  fit(*MakeLevelPage(owner, sample));
+  {
+    NewPlayerRatingPage page(owner, sample);
+    fit(page);
+  }
+  {
+    NewPlayerAvatarPage page(owner, sample);
+    fit(page);
+  }
+  {
+    NewPlayerSummaryPage page(owner, sample);
+    fit(page);
+  }
+  g_wizardPlace.size = size;
+  return size;
+}
+
+}  // namespace
+
+int NewPlayerAgePageProc(QWidget* owner, NewPlayerAnswers& answers) {
+  return RunPage(*MakeAgePage(owner, answers));
 }
 
 int NewPlayerLevelPageProc(QWidget* owner, NewPlayerAnswers& answers) {
-  NewPlayerChoicePage page(
-      owner, answers, QStringLiteral("How well do you know chess?"),
-      {QStringLiteral("I am completely new to chess"), QStringLiteral("I played chess before"),
-       QStringLiteral("I play chess regularly"), QStringLiteral("I have an official chess rating")},
-      answers.knowledgeLevel);
-  return RunPage(page);
+  return RunPage(*MakeLevelPage(owner, answers));
 }
 
 int NewPlayerRatingPageProc(QWidget* owner, NewPlayerAnswers& answers) {
@@ -796,6 +927,8 @@ int NewPlayerSummaryPageProc(QWidget* owner, NewPlayerAnswers& answers) {
 int RunNewPlayerWizard(QWidget* owner) {
   enum class Page { kName, kAge, kLevel, kRating, kAvatar, kSummary };
   g_pendingLogin.clear();
+  // Measured again and placed anew each run (the font or the owner may have moved).
+  g_wizardPlace = WizardPlace{};
   NewPlayerAnswers answers;
   Page page = Page::kName;
   for (;;) {

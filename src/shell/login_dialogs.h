@@ -178,12 +178,18 @@ class NewPlayerNamePage : public NewPlayerPage {
  public:
   NewPlayerNamePage(QWidget* owner, NewPlayerAnswers& answers);
   QLineEdit* nameEdit() const { return edit_; }
+  // The note under the field: the longest name, and a warning once typing or
+  // a paste went past it.
+  QLabel* limitNote() const { return limit_; }
+  bool limitReached() const { return limitReached_; }
 
  protected:
   bool AcceptNext() override;
 
  private:
   QLineEdit* edit_;
+  QLabel* limit_;
+  bool limitReached_ = false;
 };
 
 // Pages 186 and 187: one of a row of radio buttons.

@@ -1,6 +1,8 @@
-// What a room shows until its owner is built: the lobby lists the rooms, every
-// other room says that it is not open yet and leads back to the lobby. Each
-// owner replaces its room's handlers with SetRoomHandlers.
+// What a room shows until its owner is built: the lobby shows the start
+// choices and who plays, every other room says that it is not open yet and
+// leads back to the lobby. Each owner replaces its room's handlers with
+// SetRoomHandlers.
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -8,20 +10,69 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/users.h"
 #include "gui/skin/skin_chooser.h"
+#include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "shell/install_shell.h"
+#include "shell/lobby_page.h"
+#include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
+#include "shell/main_loop.h"
 #include "shell/play_rooms.h"
 #include "shell/room_system.h"
+#include "shell/startup.h"
 #include "shell/window_slots.h"
 
 namespace qv {
 namespace {
 
-constexpr int kLobbyChoices[] = {kRoomGame,         kRoomAcademy,   kRoomLibrary,    kRoomFamous,
-                                 kRoomPuzzle,       kRoomDatabase,  kRoomTournament, kRoomKids,
-                                 kRoomEncyclopedia, kRoomMiniGames, kRoomOnline,     kRoomLan};
+// The room commands the start choices give the rooms they open.
+constexpr int kCommandRankedPlay = 40041;
+constexpr int kCommandSetUpPosition = 40017;
+constexpr int kCommandTournaments = 40254;
+constexpr int kCommandFamousGames = 40082;
+
+// The lobby choices by code: the room, its command, and whether the page
+// offers it (under which group). The encyclopedia has no start button of its
+// own; the page keeps it under Learn so that the room stays reachable.
+struct ChoiceRow {
+  int choice;
+  int room;
+  int command;
+  int group;  // -1: reachable by code only
+};
+constexpr ChoiceRow kChoiceRows[] = {
+    {0, kRoomGame, 0, kStartPlay},
+    {5, kRoomTournament, kCommandRankedPlay, kStartPlay},
+    {9, kRoomSetupBoard, kCommandSetUpPosition, kStartPlay},
+    {10, kRoomTournament2, kCommandTournaments, kStartPlay},
+    {6, kRoomOnline, 0, kStartPlay},
+    {14, kRoomLan, 0, kStartPlay},
+    {13, kRoomAcademy, 0, kStartLearn},
+    {15, kRoomFamous, kCommandFamousGames, kStartLearn},
+    {12, kRoomDatabase, 0, kStartLearn},
+    {3, kRoomLibrary, 0, kStartLearn},
+    {11, kRoomEncyclopedia, 0, kStartLearn},
+    {1, kRoomKids, 0, kStartKids},
+    {16, kRoomPuzzle, 0, kStartKids},
+    {18, kRoomMiniGames, 0, kStartKids},
+    {17, kRoomKidsAcademy, 0, kStartKids},
+    {4, kRoomDatabase, 0, -1},
+};
+
+QPointer<QWidget> g_lobbyPage;
+
+// The built-in player that stands for nobody is shown as nobody.
+QString PlayerText(const std::string& name) {
+  if (name.empty() || EqualsNoCase(name, kNoUserName)) return QStringLiteral("Nobody is logged in");
+  return QString::fromStdString(name);
+}
+
+std::string CurrentDisplayName() {
+  const UserRecord* record = CurrentUserRecord();
+  return record != nullptr ? UserDisplayName(*record) : std::string();
+}
 
 // The room data holds a guarded pointer: the page is a child of the room
 // window and may go with it before the room record does.
@@ -78,31 +129,10 @@ int HidePage(RoomInfo* room, int /*target*/) {
   return 1;
 }
 
-QWidget* BuildLobby(QWidget* parent) {
-  auto* page = new QWidget(parent);
-  auto* layout = new QVBoxLayout(page);
-  layout->setContentsMargins(24, 24, 24, 24);
-  layout->addStretch(1);
-  layout->addWidget(Heading("Quorvane", 24, page));
-  layout->addWidget(Heading("Tidewater Edition", 12, page));
-  layout->addSpacing(16);
-  auto* grid = new QGridLayout;
-  grid->setSpacing(8);
-  int index = 0;
-  for (int room : kLobbyChoices) {
-    QPushButton* button = RoomButton(QString::fromStdString(RoomTitle(room)), page);
-    QObject::connect(button, &QPushButton::clicked, page, [room] { SwitchRoom(room); });
-    grid->addWidget(button, index / 2, index % 2);
-    ++index;
-  }
-  layout->addLayout(grid);
-  layout->addSpacing(12);
-  QPushButton* exit = RoomButton("Exit", page);
-  QObject::connect(exit, &QPushButton::clicked, page,
-                   [] { PostCommand(TheMainFrame(), kCommandExit); });
-  layout->addWidget(exit);
-  layout->addStretch(1);
-  return page;
+QLabel* GroupHeading(const QString& text, QWidget* parent) {
+  QLabel* label = Heading(text, 11, parent);
+  label->setStyleSheet("color: #d8c890; background: transparent;");
+  return label;
 }
 
 QWidget* BuildPlaceholder(QWidget* parent, int room) {
@@ -144,7 +174,116 @@ void SetUpPlaceholderRoom(RoomInfo* room) {
 
 }  // namespace
 
+const std::vector<StartChoice>& StartChoices() {
+  static const std::vector<StartChoice> choices = [] {
+    std::vector<StartChoice> list;
+    for (const ChoiceRow& row : kChoiceRows) {
+      if (row.group >= 0) list.push_back(StartChoice{row.group, row.choice, row.room, row.command});
+    }
+    return list;
+  }();
+  return choices;
+}
+
+int HandleLobbyChoice(int choice) {
+  if (choice == kLobbyChoiceExit) {
+    if (MainFrame* frame = TheMainFrame()) PostCommand(frame, kCommandExit);
+    return -1;
+  }
+  const ChoiceRow* row = nullptr;
+  for (const ChoiceRow& candidate : kChoiceRows) {
+    if (candidate.choice == choice) row = &candidate;
+  }
+  const int room = choice == kLobbyChoiceLobby ? kRoomLobby : row != nullptr ? row->room : -1;
+  if (room < 0) return -1;
+  if (room != kRoomLobby && CurrentUserName().empty()) return -1;
+  const int now = SwitchRoom(room);
+  if (now != room) return now;
+  // The rooms that start a game or a tournament get one frame first.
+  if (choice == 0 || choice == 5 || choice == 10) LimitFrameRate();
+  if (row != nullptr && row->command != 0) DispatchMenuCommand(TheMainFrame(), row->command, 0);
+  // The online and LAN rooms set up their boards themselves.
+  if (room != kRoomOnline && room != kRoomLan) {
+    if (const auto& init = TheStartupServices().initRoomBoard3D) init();
+  }
+  return now;
+}
+
+QWidget* BuildLobbyPage(QWidget* parent) {
+  auto* page = new QWidget(parent);
+  auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(20, 12, 20, 12);
+  layout->setSpacing(6);
+  layout->addStretch(1);
+  layout->addWidget(Heading("Quorvane", 22, page));
+  layout->addWidget(Heading("Tidewater Edition", 12, page));
+  layout->addSpacing(8);
+
+  // Who plays, and the way to another player, a new one or none.
+  auto* who = new QHBoxLayout;
+  who->addStretch(1);
+  QLabel* caption = Heading("Player:", 10, page);
+  who->addWidget(caption);
+  QPushButton* name = RoomButton(PlayerText(CurrentDisplayName()), page);
+  name->setObjectName("player");
+  name->setFlat(true);
+  name->setToolTip("The player who is logged in");
+  name->setStyleSheet(
+      "QPushButton { color: #f4e8c0; background: transparent; border: none; font-weight: bold;"
+      " padding: 4px 6px; } QPushButton:hover { text-decoration: underline; }");
+  who->addWidget(name);
+  QPushButton* login = RoomButton("Player Login...", page);
+  login->setObjectName("login");
+  login->setToolTip("Log in as another player, create a new player or delete one");
+  who->addWidget(login);
+  who->addStretch(1);
+  layout->addLayout(who);
+  auto runLogin = [] {
+    RunLoginDialog(TheMainFrame());
+    ShowLobbyPlayerName(CurrentDisplayName());
+  };
+  QObject::connect(name, &QPushButton::clicked, page, runLogin);
+  QObject::connect(login, &QPushButton::clicked, page, runLogin);
+  layout->addSpacing(8);
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(6);
+  const char* const groups[] = {"Play", "Learn", "Kids"};
+  for (int group = 0; group < 3; ++group)
+    grid->addWidget(GroupHeading(groups[group], page), 0, group);
+  int rows[3] = {1, 1, 1};
+  for (const StartChoice& choice : StartChoices()) {
+    QPushButton* button = RoomButton(QString::fromStdString(RoomTitle(choice.room)), page);
+    button->setObjectName(QStringLiteral("choice%1").arg(choice.choice));
+    // Later, from the main loop, as the start page's requests are: the page
+    // goes away with the switch.
+    const int code = choice.choice;
+    QObject::connect(button, &QPushButton::clicked, page, [code] {
+      QMetaObject::invokeMethod(
+          qApp, [code] { HandleLobbyChoice(code); }, Qt::QueuedConnection);
+    });
+    grid->addWidget(button, rows[choice.group]++, choice.group);
+  }
+  layout->addLayout(grid);
+  layout->addSpacing(10);
+  QPushButton* exit = RoomButton("Exit", page);
+  exit->setObjectName(QStringLiteral("choice%1").arg(kLobbyChoiceExit));
+  QObject::connect(exit, &QPushButton::clicked, page, [] { HandleLobbyChoice(kLobbyChoiceExit); });
+  layout->addWidget(exit);
+  layout->addStretch(1);
+  g_lobbyPage = page;
+  return page;
+}
+
+void ShowLobbyPlayerName(const std::string& text) {
+  if (g_lobbyPage.isNull()) return;
+  if (auto* name = g_lobbyPage->findChild<QPushButton*>("player")) name->setText(PlayerText(text));
+}
+
 void InstallRoomStandIns() {
+  // The 3D start page's name field, on the lobby page for now.
+  ThePlayRoomServices().showStartPageName = ShowLobbyPlayerName;
   SetRoomHandlers(kRoomLobby, RoomHandlers{[](RoomInfo* room, int target) {
                                              SetStartRoomReady(false);
                                              return HidePage(room, target);
@@ -156,7 +295,7 @@ void InstallRoomStandIns() {
                                                room->gradient[0] = 0x1E4256;
                                                room->gradient[1] = 0x050C12;
                                              }
-                                             ShowPage(room, BuildLobby);
+                                             ShowPage(room, BuildLobbyPage);
                                            }});
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == kRoomOnlinePlay || room == kRoomStart || room == kRoomLanPlay) continue;

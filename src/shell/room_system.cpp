@@ -323,6 +323,9 @@ RoomWindow::RoomWindow(QWidget* parent) : QWidget(parent) {
 }
 
 RoomWindow::~RoomWindow() {
+  // From here on this is no room window any more: the widget's own end still
+  // runs code (focus changes) that asks for the current room.
+  if (TheRooms().window == this) TheRooms().window = nullptr;
   answerTimer_->stop();
   onlineTimer_->stop();
   RoomServices& services = TheRoomServices();

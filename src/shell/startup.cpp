@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -76,6 +77,8 @@ CrashCleanup g_crashCleanup = nullptr;
 
 void CrashHandler(int signal) {
   if (g_crashCleanup != nullptr) g_crashCleanup();
+  // The next start would take over the files anyway; a crash leaves none.
+  RemoveSingleInstanceFilesAfterCrash();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -137,18 +140,33 @@ bool CreateAppStateOrFail() {
   return false;
 }
 
+void BringProgramToFront() {
+  MainFrame* frame = TheMainFrame();
+  if (frame == nullptr) return;
+  // Restored to what it was before it was minimised (maximised stays so).
+  if (frame->isMinimized()) frame->setWindowState(frame->windowState() & ~Qt::WindowMinimized);
+  frame->show();
+  frame->raise();
+  frame->activateWindow();
+  // A dialog the program waits on stays above its window.
+  if (QWidget* modal = QApplication::activeModalWidget(); modal != nullptr && modal != frame) {
+    modal->raise();
+    modal->activateWindow();
+  }
+}
+
 int InitStartup(const QString& instanceName) {
   Trace("single instance");
   const QString name = instanceName.isEmpty() ? DefaultInstanceName() : instanceName;
-  const InstanceCheck check = CheckSingleInstance(name, [] {
-    if (MainFrame* frame = TheMainFrame()) {
-      if (frame->isMinimized()) frame->showNormal();
-      frame->show();
-      frame->raise();
-      frame->activateWindow();
-    }
-  });
-  if (check == InstanceCheck::kRaisedOther) return 0;
+  const InstanceCheck check = CheckSingleInstance(name, BringProgramToFront);
+  if (check == InstanceCheck::kRaisedOther) {
+    // The window that came to the front says the rest; a terminal gets a line.
+    std::fputs(
+        "Quorvane: Tidewater Edition is already running on this display; "
+        "its window was brought to the front.\n",
+        stderr);
+    return 0;
+  }
   if (check == InstanceCheck::kNoAnswer) {
     if (Services().showMessageBox) Services().showMessageBox(LoadText(kAnotherUserRuns), 0);
     return 0;

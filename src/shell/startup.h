@@ -75,6 +75,10 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options);
 // The start-up routines.
 bool CreateAppStateOrFail();
 int InitStartup(const QString& instanceName);
+// What the running copy does when a second start hands over to it: its main
+// window comes back from the task bar and to the front, with the dialog it
+// waits on, if any, above it.
+void BringProgramToFront();
 int InitSubsystems();
 void ShutdownApp();
 bool CheckDisplayDepth();

@@ -94,6 +94,20 @@ TEST_F(UsersTest, CreateMakesTheFolderRecordIniAndLayout) {
   EXPECT_TRUE(complaints_.empty());
 }
 
+// The shipped default user file turns click-click move entry on: a new
+// player can move by clicking the piece and then its square from the start.
+TEST_F(UsersTest, ANewPlayerEntersMovesByClickingFromTheStart) {
+  MakeUser("Nora");
+  ASSERT_EQ(SwitchUser("Nora"), 1);
+  for (const char* section : {"gameroom", "setupboardroom", "kidsroom"}) {
+    SCOPED_TRACE(section);
+    BoardOptions options;
+    LoadBoardSettings(options, section);
+    EXPECT_EQ(options.twoClickMoves, 1);
+    EXPECT_EQ(options.quickEntry, 0);
+  }
+}
+
 TEST_F(UsersTest, CreateRefusesWithItsOwnComplaint) {
   MakeUser("Anna");
   complaints_.clear();

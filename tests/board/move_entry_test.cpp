@@ -16,6 +16,7 @@
 #include "chess/variants.h"
 #include "game/game_cursor.h"
 #include "game/submit_move.h"
+#include "gui/dialogs/window_utils.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
@@ -148,6 +149,13 @@ TEST_F(MoveEntry, PromotionAsksForThePiece) {
   int asked = 0;
   SetPromotionDialogHook([&asked](QWidget* dialog) {
     ++asked;
+    // The whole title fits in the caption, over the row of pieces in the middle.
+    EXPECT_EQ(dialog->windowTitle().toStdString(), "Pawn Promotion");
+    EXPECT_GE(dialog->width(), TitleFitWidth(dialog));
+    const int left = dialog->findChild<QPushButton*>("N")->geometry().left();
+    const int right =
+        dialog->width() - 1 - dialog->findChild<QPushButton*>("Q")->geometry().right();
+    EXPECT_NEAR(left, right, 1);
     QTest::keyClick(dialog, Qt::Key_Escape);  // refused: the chooser stays
     ASSERT_TRUE(dialog->isVisible());
     dialog->findChild<QPushButton*>("N")->click();

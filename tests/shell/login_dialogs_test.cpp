@@ -1,13 +1,16 @@
 #include "shell/login_dialogs.h"
 
 #include <gtest/gtest.h>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <deque>
 #include <functional>
 #include <string>
@@ -16,6 +19,7 @@
 #include "../app/app_fixture.h"
 #include "app/text_table.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/dialogs/window_utils.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -368,7 +372,15 @@ TEST_F(LoginTest, NamePageRefusesNamesThatCannotBeFolders) {
       {"a", "The Player Name must be at least 2 characters long. Please choose a longer one.", ""},
       {" \xC3\xA9 ", LoadText(59944), ""},  // one letter of two bytes
       {"BOB", "This player name already exists. Please choose a different name.", ""},
-      {"No User", LoadText(1080), ""},
+      // The name that stands for nobody is refused as such, not as a player that exists.
+      {"No User",
+       "'No User' is the name the program uses while nobody is logged in, so no player can "
+       "have it.\r\nPlease enter a different player name.",
+       ""},
+      {"  no user ",
+       "'no user' is the name the program uses while nobody is logged in, so no player can "
+       "have it.\r\nPlease enter a different player name.",
+       ""},
       {"a/b", LoadText(1085), ""},
       {"a\\b", LoadText(1085), ""},
       {"..", LoadText(1086), ""},
@@ -408,6 +420,79 @@ TEST_F(LoginTest, NamePageRefusesNamesThatCannotBeFolders) {
   EXPECT_EQ(page.nameEdit()->text().toStdString(), "Kept");
   EXPECT_EQ(page.nameEdit()->maxLength(), 15);
   EXPECT_EQ(page.backButton(), nullptr);
+}
+
+TEST_F(LoginTest, NamePageStartsInTheFieldAndSaysWhenANameIsTooLong) {
+  NewPlayerAnswers answers;
+  NewPlayerNamePage page(nullptr, answers);
+  steps.push_back([](QDialog&) {});  // shown, and left open
+  page.show();
+  page.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&page));
+  EXPECT_EQ(QApplication::focusWidget(), page.nameEdit());
+  EXPECT_EQ(page.limitNote()->text().toStdString(), "At most 15 characters.");
+  EXPECT_FALSE(page.limitReached());
+
+  // Fifteen characters fit without a word.
+  QTest::keyClicks(page.nameEdit(), "Zoe Anderson-Lo");
+  EXPECT_FALSE(page.limitReached());
+  // One more is refused, and the page says so.
+  QTest::keyClicks(page.nameEdit(), "n");
+  EXPECT_EQ(page.nameEdit()->text().toStdString(), "Zoe Anderson-Lo");
+  EXPECT_TRUE(page.limitReached());
+  EXPECT_NE(page.limitNote()->text().toStdString().find("at most 15 characters"),
+            std::string::npos);
+  // Shorter again, the warning goes.
+  QTest::keyClick(page.nameEdit(), Qt::Key_Backspace);
+  EXPECT_FALSE(page.limitReached());
+
+  // So is a paste that does not fit.
+  NewPlayerNamePage pasted(nullptr, answers);
+  QApplication::clipboard()->setText(QStringLiteral("Maximilian Alexander"));
+  pasted.nameEdit()->paste();
+  EXPECT_EQ(pasted.nameEdit()->text().toStdString(), "Maximilian Alex");
+  EXPECT_TRUE(pasted.limitReached());
+}
+
+TEST_F(LoginTest, WizardPagesComeUpAsOneWindowWithTheWholeTitle) {
+  QWidget owner;
+  owner.setGeometry(100, 100, 800, 600);
+  struct Seen {
+    QSize size;
+    QPoint position;
+    int titleWidth;
+  };
+  std::vector<Seen> seen;
+  auto note = [&seen](Step step) {
+    return [&seen, step](QDialog& page) {
+      seen.push_back({page.size(), page.pos(), TitleFitWidth(&page)});
+      step(page);
+    };
+  };
+  const QPoint moved(140, 90);
+  steps = {note([&](QDialog& page) {
+             // The person moves the first page; the others follow it there.
+             page.move(moved);
+             TypeName("Carol")(page);
+           }),
+           note(Choose(2)),
+           note(Choose(3)),
+           note(TypeRating("1800")),
+           note(Next),
+           note(Next)};
+  EXPECT_EQ(RunNewPlayerWizard(&owner), 1);
+  ASSERT_EQ(seen.size(), 6u);
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(seen[i].size, seen[0].size);
+    EXPECT_GE(seen[i].size.width(), seen[i].titleWidth);
+    if (i > 0) {
+      EXPECT_EQ(seen[i].position, moved);
+    }
+  }
+  // The first page stands in the middle of its owner.
+  const QRect ownerArea = owner.frameGeometry();
+  EXPECT_NEAR(seen[0].position.x() + seen[0].size.width() / 2, ownerArea.center().x(), 2);
 }
 
 TEST_F(LoginTest, RatingPageTakes300To3000) {
@@ -627,6 +712,17 @@ TEST_F(LoginTest, AvatarPageListsTheIniAndPreviewsOnlyTrueAvatars) {
   NewPlayerAvatarPage page(nullptr, answers);
   QListWidget* list = page.avatarList();
   EXPECT_EQ(Rows(list), (std::vector<std::string>{"Good", "Small", "Grey", "../Users/x"}));
+  // The choice is made among pictures: each entry shows its avatar, or black
+  // where there is no true one.
+  EXPECT_EQ(list->viewMode(), QListView::IconMode);
+  auto pixel = [list](int row, QIcon::Mode mode = QIcon::Normal) {
+    const QIcon icon = list->item(row)->icon();
+    return icon.pixmap(QSize(76, 97), mode).toImage().pixelColor(0, 0);
+  };
+  EXPECT_EQ(pixel(0), QColor(255, 0, 0));
+  EXPECT_EQ(pixel(0, QIcon::Selected), QColor(255, 0, 0));  // chosen, in its own colours
+  for (int row : {1, 2, 3})
+    EXPECT_EQ(pixel(row), QColor(Qt::black)) << row;
   EXPECT_EQ(list->currentRow(), 2);
   EXPECT_FALSE(page.previewShown());  // 8 bits per pixel
   list->setCurrentRow(1);

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -426,6 +427,26 @@ TEST_F(RoomSwitchTest, RoomWindowKeepsTheRectangleItIsGivenAndTicksItsTimers) {
   TheRoomWindow()->RunAnswerTimer();
   EXPECT_EQ(polls, 2);
   EXPECT_EQ(ticks, 1);
+}
+
+// The room window ends while it holds the focus (as when the main window goes
+// after a quit from a dialog): the focus change its end causes asks for the
+// current room, and there is none by then, not a half-destroyed room window.
+TEST_F(RoomSwitchTest, TheRoomWindowsEndWithTheFocusOnItAnswersNoRoom) {
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  RoomWindow* room = TheRoomWindow();
+  frame->show();
+  frame->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(frame));
+  room->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), room);
+  std::vector<int> seen;
+  const QMetaObject::Connection watch =
+      QObject::connect(qApp, &QApplication::focusChanged, [&] { seen.push_back(CurrentRoomId()); });
+  delete room;
+  QObject::disconnect(watch);
+  EXPECT_EQ(seen, std::vector<int>{kNoRoomYet});
+  EXPECT_EQ(TheRoomWindow(), nullptr);
 }
 
 TEST(StatusArea, PartsFollowTheRoomAndProgressScalesToTheSecondPart) {

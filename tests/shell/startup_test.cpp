@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -251,6 +253,93 @@ TEST(SingleInstance, ASecondCopyRaisesTheFirstAndEnds) {
   EXPECT_EQ(raised, 1);
   ReleaseSingleInstance();
   EXPECT_EQ(runChild(), static_cast<int>(InstanceCheck::kFirst));
+}
+
+// Runs the test program as a copy that takes the instance and then ends as
+// `how` says ("crash": a fatal signal through the crash filter; "vanish": gone
+// without any clean-up); answers its exit status.
+int RunDyingCopy(const QString& name, const char* how) {
+  QProcess child;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("QV_INSTANCE_CHILD", name);
+  env.insert("QV_INSTANCE_CHILD_END", how);
+  child.setProcessEnvironment(env);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  EXPECT_TRUE(child.waitForStarted(5000));
+  EXPECT_TRUE(child.waitForFinished(20000));
+  return child.exitStatus() == QProcess::CrashExit ? -1 : child.exitCode();
+}
+
+TEST(SingleInstance, NothingIsLeftAfterAnEndAndLeftoversNeverBlockAStart) {
+  const QString name = QStringLiteral("qv-leftover-test-%1").arg(::getpid());
+  const QString lock = InstanceLockPath(name);
+  const QString socket = InstanceSocketPath(name);
+  ASSERT_EQ(QFileInfo(lock).absolutePath(), QFileInfo(socket).absolutePath());
+
+  // A normal end removes the lock and the socket.
+  ASSERT_EQ(CheckSingleInstance(name, {}), InstanceCheck::kFirst);
+  EXPECT_TRUE(QFileInfo::exists(lock));
+  EXPECT_TRUE(QFileInfo::exists(socket));
+  ReleaseSingleInstance();
+  EXPECT_FALSE(QFileInfo::exists(lock));
+  EXPECT_FALSE(QFileInfo::exists(socket));
+
+  // A copy that crashes takes its files with it.
+  EXPECT_EQ(RunDyingCopy(name, "crash"), -1);
+  EXPECT_FALSE(QFileInfo::exists(lock));
+  EXPECT_FALSE(QFileInfo::exists(socket));
+
+  // One that vanished without a word left both; the next start takes them over.
+  EXPECT_EQ(RunDyingCopy(name, "vanish"), 3);
+  EXPECT_TRUE(QFileInfo::exists(lock));
+  EXPECT_TRUE(QFileInfo::exists(socket));
+  ASSERT_EQ(CheckSingleInstance(name, {}), InstanceCheck::kFirst);
+  ReleaseSingleInstance();
+
+  // A lock file naming a process that is alive (its number used again, here
+  // this very test) but holds no lock does not block either.
+  {
+    QFile file(lock);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::number(QCoreApplication::applicationPid()) + "\nshell_tests\n");
+  }
+  QFile stale(socket);
+  ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  stale.close();
+  EXPECT_EQ(CheckSingleInstance(name, {}), InstanceCheck::kFirst);
+  ReleaseSingleInstance();
+  EXPECT_FALSE(QFileInfo::exists(lock));
+}
+
+TEST(SingleInstance, EachDisplayOfAUserRunsItsOwnCopy) {
+  struct Case {
+    const char* display;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"", "quorvane-tidewater-1000"},
+      {":0", "quorvane-tidewater-1000-0"},
+      {":0.0", "quorvane-tidewater-1000-0"},  // the screen is not the session
+      {":23", "quorvane-tidewater-1000-23"},
+      {"localhost:10.0", "quorvane-tidewater-1000-localhost_10"},
+      {"/tmp/launch-x1/org.xquartz:0", "quorvane-tidewater-1000-org_xquartz_0"},
+      {"wayland-1", "quorvane-tidewater-1000-wayland-1"},
+      {"../../etc:7", "quorvane-tidewater-1000-etc_7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.display);
+    EXPECT_EQ(InstanceNameFor(1000, QString::fromUtf8(c.display)).toStdString(), c.name);
+  }
+  EXPECT_NE(InstanceNameFor(1000, ":0"), InstanceNameFor(1001, ":0"));
+  const QByteArray saved = qgetenv("DISPLAY");
+  const QByteArray savedWayland = qgetenv("WAYLAND_DISPLAY");
+  qunsetenv("WAYLAND_DISPLAY");
+  qputenv("DISPLAY", ":41");
+  const QString first = DefaultInstanceName();
+  qputenv("DISPLAY", ":42");
+  EXPECT_NE(DefaultInstanceName(), first);
+  qputenv("DISPLAY", saved);
+  if (!savedWayland.isEmpty()) qputenv("WAYLAND_DISPLAY", savedWayland);
 }
 
 class ModalPauseTest : public testing::Test {

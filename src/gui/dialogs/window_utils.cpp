@@ -35,6 +35,18 @@ QRect DialogUnitsRect(const QFont& font, int x, int y, int width, int height) {
                DialogUnitsY(font, height));
 }
 
+int TitleFitWidth(const QWidget* window) {
+  if (window == nullptr) return 0;
+  // Caption fonts run a little larger than a dialog's own; the icon and the
+  // three buttons take about a caption's height each, with some margin.
+  QFont font = window->font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const int text = metrics.horizontalAdvance(window->windowTitle());
+  const int button = std::max(20, metrics.height() + 8);
+  return text + text / 5 + 4 * button + 24;
+}
+
 void SetMainWindow(QWidget* window) {
   g_mainWindow = window;
 }

@@ -14,6 +14,11 @@ QWidget* MainWindow();
 // the reference is null), keeping its left and top edges at 1 or more.
 void CenterWindow(QWidget* window, QWidget* reference);
 
+// The width a top-level window needs for its whole title in the caption of a
+// frame, the window manager's or a skin's: the title in the bold caption
+// font, with room for the window's icon and three caption buttons.
+int TitleFitWidth(const QWidget* window);
+
 // Pixels of horizontal and vertical dialog units of a font (a quarter of its
 // average letter width, an eighth of its height), as dialog templates use.
 int DialogUnitsX(const QFont& font, int units);

@@ -1,0 +1,206 @@
+// The lobby page that stands in for the 3D start page: every start choice
+// reaches its room with the room's command, who plays is shown, and the
+// Player Login dialog is one click away.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QListWidget>
+#include <QPushButton>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../app/app_fixture.h"
+#include "app/window_table.h"
+#include "gui/dialogs/message_box.h"
+#include "platform/qt/accelerators.h"
+#include "shell/install_shell.h"
+#include "shell/lobby_page.h"
+#include "shell/login_dialogs.h"
+#include "shell/main_frame.h"
+#include "shell/play_rooms.h"
+#include "shell/room_system.h"
+#include "shell/startup.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+// A program folder with players, the rooms with handlers that note each entry
+// and each command a room is given, and the main window.
+class LobbyTest : public AppFixture {
+ protected:
+  void SetUp() override {
+    AppFixture::SetUp();
+    InstallDefaultServices();
+    ThePlayRoomServices().showStartPageName = ShowLobbyPlayerName;
+    TheStartupServices().initRoomBoard3D = [this] { log.push_back("board"); };
+    MainFrameServices& frameServices = TheMainFrameServices();
+    frameServices.showMessageBox = [this](const std::string& text, unsigned) {
+      log.push_back("box " + text);
+      return kIdNo;
+    };
+    ResetWindowTable();
+    InstallWindowTableBackend();
+    ASSERT_TRUE(CreateRooms());
+    frame = CreateMainWindow();
+    CreateRoomWindow(frame);
+    for (int room = 0; room < kRoomCount; ++room) {
+      SetRoomHandlers(room, RoomHandlers{[](RoomInfo*, int) { return 1; },
+                                         [this, room](RoomInfo* info) {
+                                           log.push_back("enter " + std::to_string(room));
+                                           info->setUp = true;
+                                           info->command = [this, room](QWidget*, int command,
+                                                                        std::intptr_t) {
+                                             if (command == kCommandExit) return 0;
+                                             log.push_back("command " + std::to_string(room) + " " +
+                                                           std::to_string(command));
+                                             return 1;
+                                           };
+                                         }});
+    }
+    for (const char* name : {kNoUserName, "Anna", "Bob"})
+      MakeUser(name);
+  }
+  void TearDown() override {
+    SetLoginDialogObserver(nullptr);
+    for (int room = 0; room < kRoomCount; ++room)
+      SetRoomHandlers(room, {});
+    SetRoomServices({});
+    FreeRooms();
+    delete frame;
+    SetWindowTableBackend({});
+    SetCurrentAccelerators(nullptr);
+    ThePlayRoomServices().showStartPageName = {};
+    SetStartupServices({});
+    SetMainFrameServices({});
+    AppFixture::TearDown();
+  }
+
+  static QPushButton* Button(QWidget* page, const std::string& name) {
+    return page->findChild<QPushButton*>(QString::fromStdString(name));
+  }
+
+  MainFrame* frame = nullptr;
+  std::vector<std::string> log;
+};
+
+TEST_F(LobbyTest, EachChoiceOpensItsRoomAndGivesItTheRoomsCommand) {
+  ASSERT_EQ(SwitchUser("Anna"), 1);
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  struct Case {
+    int choice;
+    int room;                       // the room current afterwards
+    std::vector<std::string> seen;  // entries, commands, board set-ups
+  };
+  const Case cases[] = {
+      {0, kRoomGame, {"enter 1", "board"}},
+      {5, kRoomTournament, {"enter 9", "command 9 40041", "board"}},
+      {9, kRoomSetupBoard, {"enter 15", "command 15 40017", "board"}},
+      {10, kRoomTournament2, {"enter 10", "command 10 40254", "board"}},
+      {14, kRoomLan, {"enter 16"}},  // the LAN room sets its board up itself
+      {13, kRoomAcademy, {"enter 4", "board"}},
+      {15, kRoomFamous, {"enter 6", "command 6 40082", "board"}},
+      {12, kRoomDatabase, {"enter 8", "board"}},
+      {4, kRoomDatabase, {"enter 8", "board"}},
+      {3, kRoomLibrary, {"enter 5", "board"}},
+      {11, kRoomEncyclopedia, {"enter 14", "board"}},
+      {1, kRoomKids, {"enter 2", "board"}},
+      {16, kRoomPuzzle, {"enter 7", "board"}},
+      {18, kRoomMiniGames, {"enter 18", "board"}},
+      {17, kRoomKidsAcademy, {"enter 3", "board"}},
+      // Without an online login the room system keeps the lobby.
+      {6, kRoomLobby, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.choice);
+    log.clear();
+    EXPECT_EQ(HandleLobbyChoice(c.choice), c.room);
+    EXPECT_EQ(CurrentRoomId(), c.room);
+    EXPECT_EQ(log, c.seen);
+    EXPECT_EQ(HandleLobbyChoice(kLobbyChoiceLobby), kRoomLobby);
+  }
+}
+
+TEST_F(LobbyTest, WithoutAPlayerOnlyTheLobbyAndExitAnswerAndUnknownChoicesDoNothing) {
+  ASSERT_TRUE(CurrentUserName().empty());
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  for (const StartChoice& choice : StartChoices()) {
+    SCOPED_TRACE(choice.choice);
+    EXPECT_EQ(HandleLobbyChoice(choice.choice), -1);
+  }
+  EXPECT_EQ(CurrentRoomId(), kRoomLobby);
+  // The built-in "no user" is somebody.
+  ASSERT_EQ(SwitchUser(kNoUserName), 1);
+  for (int unknown : {-1, 2, kLobbyChoiceLogin, 19, 99, 101})
+    EXPECT_EQ(HandleLobbyChoice(unknown), -1) << unknown;
+  EXPECT_EQ(CurrentRoomId(), kRoomLobby);
+  EXPECT_EQ(HandleLobbyChoice(0), kRoomGame);
+
+  // Exit asks the main window to close, which asks first (answered No here).
+  log.clear();
+  EXPECT_EQ(HandleLobbyChoice(kLobbyChoiceExit), -1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(log, std::vector<std::string>{"box Exit Now?"});
+}
+
+TEST_F(LobbyTest, ThePageOffersEveryStartChoiceAndShowsWhoPlays) {
+  ASSERT_EQ(SwitchUser(kNoUserName), 1);
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  std::unique_ptr<QWidget> page(BuildLobbyPage(nullptr));
+  // The start page's fourteen choices, the encyclopedia and Exit.
+  const std::set<int> expected = {0, 5, 9, 10, 6, 14, 13, 15, 12, 3, 11, 1, 16, 18, 17, 8};
+  std::set<int> offered;
+  for (QPushButton* button : page->findChildren<QPushButton*>()) {
+    const QString name = button->objectName();
+    if (name.startsWith("choice")) offered.insert(name.mid(6).toInt());
+  }
+  EXPECT_EQ(offered, expected);
+  EXPECT_EQ(Button(page.get(), "choice9")->text().toStdString(), "Set-up Position");
+  EXPECT_EQ(Button(page.get(), "choice10")->text().toStdString(), "Tournaments");
+  EXPECT_EQ(Button(page.get(), "choice17")->text().toStdString(), "Kids Academy");
+
+  // "no user" stands for nobody.
+  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Nobody is logged in");
+  // Any login shows the player, whoever starts it.
+  ASSERT_EQ(SwitchUser("Anna"), 1);
+  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Anna");
+
+  // A choice is carried out from the event loop, as the start page's are.
+  Button(page.get(), "choice0")->click();
+  EXPECT_EQ(CurrentRoomId(), kRoomLobby);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(CurrentRoomId(), kRoomGame);
+}
+
+TEST_F(LobbyTest, TheLoginButtonAndTheNameOpenPlayerLogin) {
+  ASSERT_EQ(SwitchUser("Anna"), 1);
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  std::unique_ptr<QWidget> page(BuildLobbyPage(nullptr));
+  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Anna");
+  int dialogs = 0;
+  std::vector<std::string> listed;
+  SetLoginDialogObserver([&](QDialog& dialog) {
+    ++dialogs;
+    auto& login = static_cast<LoginDialog&>(dialog);
+    listed.clear();
+    for (int i = 0; i < login.list()->count(); ++i)
+      listed.push_back(login.list()->item(i)->text().toStdString());
+    // Switch to the other player.
+    const int other = login.list()->currentItem()->text() == "Anna" ? 1 : 0;
+    login.list()->setCurrentRow(other);
+    login.button(kLoginButton)->click();
+  });
+  Button(page.get(), "login")->click();
+  EXPECT_EQ(dialogs, 1);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Anna", "Bob"}));
+  EXPECT_EQ(CurrentUserName(), "Bob");
+  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Bob");
+  Button(page.get(), "player")->click();
+  EXPECT_EQ(dialogs, 2);
+  EXPECT_EQ(CurrentUserName(), "Anna");
+  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Anna");
+}
+
+}  // namespace
+}  // namespace qv
