@@ -202,15 +202,20 @@ int InitSubsystems() {
     static constexpr struct {
       int slot;
       const char* path;
-    } kSlots[] = {{7, "tdata\\moves"},    {3, "tdata\\varektut"},
-                  {2, "tdata\\tutorial"}, {4, "tdata\\vsaudio"},
-                  {5, "tdata\\tbaudio"},  {6, "tdata\\nla"},
-                  {10, nullptr},          {11, nullptr},
-                  {12, nullptr},          {13, "tdata\\NewBase.dat"}};
+    } kSlots[] = {{7, "data\\tdata\\moves"},
+                  {3, "data\\tdata\\varektut"},
+                  {2, "data\\tdata\\tutorial"},
+                  {4, "data\\tdata\\vsaudio"},
+                  {5, "data\\tdata\\tbaudio"},
+                  {6, "data\\tdata\\nla"},
+                  {10, nullptr},
+                  {11, nullptr},
+                  {12, nullptr},
+                  {13, "data\\tdata\\NewBase.dat"}};
+    // The names are the slots' own, relative to the program folder (the
+    // locator refuses a name that leaves it, as a whole path does).
     for (const auto& entry : kSlots)
-      services.openDataSlot(
-          entry.path != nullptr ? ResolveDataPath(DataFolder(), entry.path) : std::string(),
-          entry.slot);
+      services.openDataSlot(entry.path != nullptr ? entry.path : "", entry.slot);
   }
 
   Trace("skin");

@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@
 #include "game/chess_clock.h"
 #include "game/engine_answer.h"
 #include "game/game_record.h"
+#include "gui/data/data_archive.h"
+#include "gui/data/data_slots.h"
+#include "gui/sound/sound_layer.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/modality.h"
 #include "reference/opening_book.h"
@@ -61,6 +65,11 @@ class StartupTest : public testing::Test {
   void SetUp() override {
     InstallDefaultServices();
     StartupServices& services = TheStartupServices();
+    // A machine with a sound device: the sound layer on the null output.
+    services.startSoundLayer = [] {
+      return SoundStartupWith(std::make_unique<NullSoundOutput>([] { return 0; })) ==
+             kSoundModeDriver;
+    };
     services.selectBookSlot = [](int slot) { SelectBookSlot(slot); };
     services.loadOpeningBook = [](const std::string& path) { return LoadOpeningBook(path) != 0; };
     services.closeOpeningBook = CloseOpeningBook;
@@ -187,6 +196,34 @@ TEST_F(StartupTest, AudioThatStartsRewritesNoAudio) {
   WriteProfileString(ini, "settings", "NoAudio", "1");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(GetProfileInt(ini, "settings", "NoAudio", -1), 0);
+  // Without a device the program runs silent and says so.
+  TheStartupServices().startSoundLayer = [] { return SoundStartup(kSoundModeOff) != 0; };
+  steps.clear();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(GetProfileInt(ini, "settings", "NoAudio", -1), 1);
+  EXPECT_FALSE(Took("shutdown: sound"));
+}
+
+// The archives of the data folder open in their slots: the moves archive
+// (slot 7) speaks the moves.
+TEST_F(StartupTest, TheVoiceArchivesOpenFromTheDataFolder) {
+  std::vector<DataArchiveItem> items(1);
+  items[0].name = "e4.raw";
+  items[0].bytes = "pcm";
+  std::string idx, dat, error;
+  ASSERT_TRUE(PackDataArchive(items, idx, dat, error)) << error;
+  for (const char* base : {"moves", "nla"}) {
+    std::ofstream(folder.root() / "Data" / "tdata" / (std::string(base) + ".idx"), std::ios::binary)
+        << idx;
+    std::ofstream(folder.root() / "Data" / "tdata" / (std::string(base) + ".dat"), std::ios::binary)
+        << dat;
+  }
+  std::vector<int> open;
+  SetStartupTrace([&open](const char* step) {
+    if (std::string(step) == "skin") open = {DataSlotLoaded(7), DataSlotLoaded(6)};
+  });
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(open, (std::vector<int>{1, 1}));
 }
 
 // A stopwatch counter too coarse for milliseconds is used as one count a
