@@ -176,9 +176,14 @@ TEST_F(EventSoundsTest, TheSchemeComesFirstThenTheDefaultFile) {
   EXPECT_EQ(PlayEventSound(2), 1);
   store.WriteString(std::string(kKey) + "\\Capture\\.current", "@", "");
   EXPECT_EQ(PlayEventSound(4), 1);
+  // An entry whose file is gone (the program folder moved) is no entry.
+  store.WriteString(std::string(kKey) + "\\Castle\\.current", "@", "/gone/castle.wav");
+  EXPECT_EQ(PlayEventSound(5), 1);
+  EXPECT_EQ(null->EffectsPlayed().back(), Path("Data/wav/castle.wav"));
   boardView = false;
   EXPECT_EQ(PlayEventSound(4), 0);
-  EXPECT_EQ(Played(), (std::vector<std::string>{"close.wav", "check.wav", "capture.wav"}));
+  EXPECT_EQ(Played(),
+            (std::vector<std::string>{"close.wav", "check.wav", "capture.wav", "castle.wav"}));
   boardView = true;
   // No event outside 0..14, nothing while NoAudio is set, nothing for a missing file.
   EXPECT_EQ(PlayEventSound(15), 0);

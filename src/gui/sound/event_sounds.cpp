@@ -1,5 +1,7 @@
 #include "gui/sound/event_sounds.h"
 
+#include <sys/stat.h>
+
 #include "app/app_state.h"
 #include "gui/data/data_slots.h"
 #include "gui/sound/sound_layer.h"
@@ -45,6 +47,11 @@ bool AnimatedFigures() {
   return TheSoundServices().boardAnimatedFigures && TheSoundServices().boardAnimatedFigures();
 }
 
+bool IsFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string DefaultFilePath(int event) {
   return ResolveDataPath(DataFolder(), std::string("wav\\") + kEvents[event].file);
 }
@@ -67,11 +74,12 @@ int PlayEventSound(int event) {
   if (IsAudioOff() != 0 || event < 0 || event >= kEventSoundCount) return 0;
   const RegistryStore store(SoundSchemeFile());
   std::string path;
-  // Only a text value counts; an empty one is the user's "no sound" and
-  // gives the default file as well.
+  // Only a text value counts; an empty one gives the default file as well,
+  // and so does a file that is gone: the scheme outlives the program folder
+  // it was written for.
   if (auto value = store.ReadString(
           std::string(kAppKey) + "\\" + kEvents[event].name + "\\.current", kDefaultValue);
-      value && !value->empty() && value->rfind("dword:", 0) != 0)
+      value && !value->empty() && value->rfind("dword:", 0) != 0 && IsFile(*value))
     path = *value;
   if (path.empty()) {
     if (!BoardViewPresent() || (event <= 8 && AnimatedFigures())) return 0;

@@ -5,8 +5,9 @@
 // Each of the 15 events has an entry in the program's sound scheme, kept in
 // the registry store under "AppEvents\Schemes\Apps\Quorvane Tidewater
 // Edition\<event>\.current" (the key's default value "@" holds the file),
-// written once at the first start with sound; a missing or empty entry falls
-// back to the event's own file in the data folder's "wav" folder. Move
+// written once at the first start with sound; a missing or empty entry, or
+// one whose file is gone, falls back to the event's own file in the data
+// folder's "wav" folder. Move
 // announcements follow the piece-sound setting: a spoken move from the moves
 // archive, the move's event sound, or nothing; an illegal move can be
 // explained aloud. A missing sound file plays nothing and says nothing.
