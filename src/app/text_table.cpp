@@ -102,6 +102,7 @@ constexpr TextEntry kTexts[] = {
     {139, "It's not your turn."},
     {146, "%d"},
     {151, "The game cannot be paused at this time."},
+    {154, "Annotation Filter: mismatched close brace."},
     {155, "Congratulations!\n You just unlocked the "},
     {159,
      "Your rating is still provisional, since you have played only %d rated game(s). Your rating "
@@ -258,6 +259,9 @@ constexpr TextEntry kTexts[] = {
     {1055, "Winboard"},
     {1056, "Filters"},
     {1057, "Info"},
+    {1058, "Piece Movement"},
+    {1060, "Voice"},
+    {1061, "Effects"},
     {1066, "Book"},
     {1067, "EGDB"},
     {1080, "This player name already exists. Please choose a different name."},
@@ -356,6 +360,7 @@ constexpr TextEntry kTexts[] = {
     {10144, "This move was given in a format Quorvane doesn't understand."},
     {10145, "winBoard: Engine Creation Failed!"},
     {10147, "Exit Now?"},
+    {10148, "Processing.... Please Wait...."},
     {10149,
      "Warning! Changing engine priority from the default can significantly reduce the overall "
      "strength of play and quality of advice in Quorvane: Tidewater Edition. Do you really want to "

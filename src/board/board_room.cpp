@@ -15,6 +15,7 @@
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "gui/skin/board_set_catalogue.h"
+#include "gui/sound/sound_services.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
@@ -230,6 +231,44 @@ void SaveRoomBoardSettings(RoomInfo* room) {
 }
 }  // namespace
 
+namespace {
+
+// The board's marks an illegal-move explanation keeps aside while it draws its own.
+struct SavedMarks {
+  std::uint32_t highlights[64] = {};
+  ArrowTable arrows;
+};
+
+SavedMarks& Saved() {
+  static SavedMarks marks;
+  return marks;
+}
+
+}  // namespace
+
+void InstallBoardSounds() {
+  SoundServices& sound = TheSoundServices();
+  sound.boardViewPresent = [] { return CurrentBoardView() != nullptr; };
+  sound.boardAnimatedFigures = [] {
+    BoardView* view = CurrentBoardView();
+    return view != nullptr && view->HasAnimatedFigures();
+  };
+  sound.saveBoardMarks = [] {
+    OnCurrentView([](BoardView& v) {
+      v.SaveHighlights(Saved().highlights);
+      v.GetArrows(&Saved().arrows);
+    });
+  };
+  sound.restoreBoardMarks = [] {
+    OnCurrentView([](BoardView& v) {
+      v.RestoreHighlights(Saved().highlights);
+      v.SetArrows(&Saved().arrows);
+      if (BoardWindow* window = v.Window()) window->update();
+      v.Refresh();
+    });
+  };
+}
+
 void InstallBoard() {
   SetBoardStatusSink(StatusSink);
   RoomServices& services = TheRoomServices();
@@ -329,6 +368,7 @@ void InstallBoard() {
   MainFrameServices& frame = TheMainFrameServices();
   frame.clearPendingTypedMove = ClearPendingTypedMove;
   frame.refreshBoardView = [] { OnCurrentView([](BoardView& v) { v.Refresh(); }); };
+  InstallBoardSounds();
   InstallVariantBoard();
 }
 

@@ -10,6 +10,10 @@ namespace qv {
 // room commands. Call after the shell's default services and the play rooms.
 void InstallBoard();
 
+// The board's part of the sounds: whether a board view is there, whether its
+// pieces are animated, and keeping its marks aside (part of InstallBoard).
+void InstallBoardSounds();
+
 // The room commands the board answers: 11 flip, 1002..1009 and 2002..2009
 // the view presets. 1 when handled.
 int HandleBoardCommand(int command);

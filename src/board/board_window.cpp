@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
@@ -462,7 +463,14 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
     const int there = view_->PieceAt(to);
     const bool reselect = there != 255 && ColourOf(there) == ColourOf(heldPiece) &&
                           TwoClickMode(view_) && !view_->Display()->IsAnimating();
-    if (!reselect) ShowStatus(game, "That move is not legal.");
+    if (!reselect) {
+      // With the illegal-move voice on the game is asked to say it (outside
+      // the mini-games and correspondence games).
+      if (view_->RoomId() != kRoomMiniGames && IllegalMoveVoiceOn() != 0 &&
+          (game->flags & kCorrespondenceGame) == 0 && Services().AnnounceMove)
+        Services().AnnounceMove(move, game->board, game->sideToMove, true);
+      ShowStatus(game, "That move is not legal.");
+    }
     PutBack(heldPiece, from);
     view_->SetHighlight(from, view_->HighlightAt(from) & ~(kHighlightFrom | kHighlightTo));
     view_->UpdateTeachModeOverlays(&game->board, nullptr, 1);

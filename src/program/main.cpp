@@ -1,10 +1,13 @@
 // The program: the shell with every built subsystem plugged in.
 #include <QApplication>
 
+#include "gui/sound/qt_sound_output.h"
 #include "program/install_subsystems.h"
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
+  // Before the application object: Qt Multimedia reads it once.
+  qv::ChooseMediaBackend();
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   qv::InstallSubsystems();

@@ -15,6 +15,7 @@
 #include "game/chess_clock.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine_answer.h"
+#include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
@@ -24,8 +25,13 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/modal_game_pause.h"
-#include "gui/media_standins.h"
+#include "gui/skin/board_set_catalogue.h"
 #include "gui/skin/gui_skin.h"
+#include "gui/sound/event_sounds.h"
+#include "gui/sound/sound_layer.h"
+#include "gui/sound/sound_options.h"
+#include "gui/sound/sound_services.h"
+#include "gui/sound/voice_requests.h"
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/loop_control.h"
@@ -88,11 +94,51 @@ void ResetRoomsForNewUser() {
 
 }  // namespace
 
+void InstallSoundServices() {
+  // The sounds and the voice as the game layer, the room commands and the
+  // login reach them.
+  GameServices& game = Services();
+  game.PlayEventSound = [](int event) { PlayEventSound(event); };
+  game.StopVoice = [] { StopVoice(); };
+  game.ActiveVoice = [] { return ActiveVoice() != nullptr; };
+  game.AnnounceMove = [](const MoveRecord& move, const Board88& before, int colour,
+                         bool allowSounds) {
+    AnnounceMove(move, before, colour, nullptr, allowSounds);
+  };
+
+  RoomCommandServices& commands = TheRoomCommandServices();
+  // The move just made, spoken from the position before it.
+  commands.speakMove = [](GameRecord* game, int side) {
+    const MoveRecord* move = game != nullptr ? CurrentMove(game) : nullptr;
+    if (move == nullptr) return;
+    Board88 before = game->board;
+    UnmakeMove(*move, before);
+    SpeakMove(*move, before, side);
+  };
+  commands.stopVoice = [] { StopVoice(); };
+  commands.pauseVoice = [] { PauseVoice(ActiveVoice()); };
+  commands.resumeVoice = [] { ResumeVoice(ActiveVoice()); };
+  commands.soundOptions = [](QWidget* owner) { ShowSoundOptions(owner); };
+
+  TheLoginServices().playSound = [](const std::string& path, float volume) {
+    PlaySoundEffect(path, volume, 1);
+  };
+
+  // While a voice builds, the pointer is busy and the status line says so.
+  SoundServices& sound = TheSoundServices();
+  sound.setVoiceCursors = [](int kind) {
+    SetCursorKind(TheMainFrame(), kind);
+    if (QWidget* board = WindowBySlot(kBoardSlot)) SetCursorKind(board, kind);
+  };
+  sound.showStatusText = [](int line, const std::string& text) { ShowStatusText(line, text); };
+  sound.hideStatusText = HideStatusText;
+}
+
 void InstallDefaultServices() {
   StartupServices startup;
-  startup.startSoundLayer = [] { return StartSoundLayer(1) != 0; };
-  startup.loadEventSounds = LoadEventSounds;
-  startup.stopSoundLayer = StopSoundLayer;
+  startup.startSoundLayer = [] { return SoundStartup(kSoundModeDriver) == kSoundModeDriver; };
+  startup.loadEventSounds = RegisterSoundScheme;
+  startup.stopSoundLayer = [] { SoundShutdown(); };
   startup.closeAllDataSlots = CloseAllDataSlots;
   startup.openDataSlot = [](const std::string& name, int slot) {
     return OpenDataSlot(name.empty() ? nullptr : name.c_str(), slot) != 0;
@@ -134,6 +180,7 @@ void InstallDefaultServices() {
 
   RoomServices rooms;
   rooms.closeModelessMessageBox = CloseModelessMessageBox;
+  rooms.stopVoice = [] { StopVoice(); };
   rooms.scanDatCatalogue = ScanDatCatalogue;
   rooms.applySkin = [](const std::string& skin) { ApplySkin(skin, 0); };
   rooms.createAnswerQueue = CreateEngineAnswerQueue;
@@ -175,9 +222,10 @@ void InstallDefaultServices() {
   frame.logOffUser = [] {
     if (TheAppState() != nullptr) LogOffUser();
   };
-  frame.resumeSound = [] { return ResumeSoundOutput() != 0; };
-  frame.pauseSound = PauseSoundOutput;
-  frame.playEventSound = PlayEventSound;
+  frame.resumeSound = [] { return ReacquireSoundDriver() != 0; };
+  frame.pauseSound = [] { ReleaseSoundDriver(); };
+  frame.playEventSound = [](int event) { PlayEventSound(event); };
+  frame.stopVoice = [] { StopVoice(); };
   SetMainFrameServices(std::move(frame));
 
   // The game layer's notices and questions go to the program's message box.
@@ -198,7 +246,10 @@ void InstallDefaultServices() {
 
   MainLoopHooks loop = TheMainLoopHooks();
   loop.boardWindow = [] { return WindowBySlot(kBoardSlot); };
+  loop.carryOutVoiceStop = CarryOutVoiceStop;
   SetMainLoopHooks(std::move(loop));
+
+  InstallSoundServices();
 
   // Users: complaints in the program's box, its random numbers, the rooms
   // reset for a new user, the file dialogs in the new user's folder and the

@@ -2,7 +2,7 @@
 // (start-up, rooms, main frame, play rooms) and the game layer's message boxes
 // with what the layers below it offer: the game layer's clocks and engine
 // answers, the user files, the GUI library's data slots, skins, text tables,
-// media stand-ins and message box. Called once by the program before it starts.
+// sounds, voice and message box. Called once by the program before it starts.
 #pragma once
 
 namespace qv {
@@ -13,6 +13,9 @@ void InstallShell();
 
 // The services the shell takes from the lower layers.
 void InstallDefaultServices();
+// The sound layer, event sounds and voice in the tables of the game layer,
+// the room commands, the main loop and the login (part of the above).
+void InstallSoundServices();
 // The stand-in pages and menus of the rooms whose owners are not built yet,
 // and the lobby's choice of rooms.
 void InstallRoomStandIns();

@@ -28,7 +28,8 @@
 #include "game/players/avatars.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
-#include "gui/media_standins.h"
+#include "gui/sound/sound_layer.h"
+#include "gui/sound/wav_files.h"
 #include "platform/native_path.h"
 #include "platform/qt/loop_control.h"
 #include "platform/qt/modality.h"
@@ -388,7 +389,7 @@ void LoginDialog::Login() {
   if (row < 0 || row >= static_cast<int>(g_loginUsers.size())) return;
   const std::string name = g_loginUsers[static_cast<std::size_t>(row)];
   g_pendingLogin.clear();
-  DeleteSpeechStreamFiles(DataFolder());
+  DeleteStreamFiles(VoiceStreamFolder());
   if (!SwitchUser(name)) {
     // The current player could not be saved, so stays logged in.
     const UserRecord* user = CurrentUserRecord();

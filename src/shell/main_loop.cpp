@@ -7,7 +7,6 @@
 #include <QTimer>
 #include <QWidget>
 #include <cmath>
-#include <list>
 #include <memory>
 #include <vector>
 
@@ -19,11 +18,8 @@ namespace qv {
 namespace {
 
 struct LoopState {
-  std::unique_ptr<std::list<FrameTask>> lists[kFrameTaskLists];
-  bool tasksRunning = false;
   int activity = 0;
   int savedActivity = -2;
-  int continuous = 0;
   QPointer<QWidget> modeless;
   FrameStats stats;
   MainLoopHooks hooks;
@@ -75,11 +71,6 @@ void IdleSleep(int ms) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
-std::list<FrameTask>* List(int list) {
-  if (list < 0 || list >= kFrameTaskLists) return nullptr;
-  return State().lists[list].get();
-}
-
 // Handles the waiting messages, then the deletions they asked for (the
 // application's own loop is never entered, so deferred deletes are ours).
 void ProcessWaitingMessages() {
@@ -88,99 +79,13 @@ void ProcessWaitingMessages() {
 }
 
 void RunTaskListsOnce() {
-  State().tasksRunning = true;
-  RunFrameTasks(0);
-  RunFrameTasks(1);
-  State().tasksRunning = false;
+  RunFrameTaskPass();
   if (State().hooks.carryOutVoiceStop) State().hooks.carryOutVoiceStop();
 }
 
 }  // namespace
 
-// ---- Frame tasks -------------------------------------------------------------
-
-bool CreateFrameTaskList(int list) {
-  if (list < 0 || list >= kFrameTaskLists) return false;
-  if (!State().lists[list]) State().lists[list] = std::make_unique<std::list<FrameTask>>();
-  return true;
-}
-
-bool DestroyFrameTaskList(int list) {
-  if (List(list) == nullptr) return false;
-  State().lists[list].reset();
-  return true;
-}
-
-FrameTask* AddFrameTask(int list, const FrameTask& entry) {
-  std::list<FrameTask>* tasks = List(list);
-  if (tasks == nullptr) return nullptr;
-  tasks->push_back(entry);
-  return &tasks->back();
-}
-
-void RemoveFrameTask(int list, const FrameTask& entry) {
-  std::list<FrameTask>* tasks = List(list);
-  if (tasks == nullptr) return;
-  for (auto it = tasks->begin(); it != tasks->end(); ++it) {
-    if (it->kind == entry.kind && it->ownerTag == entry.ownerTag) {
-      FrameTask removed = std::move(*it);
-      tasks->erase(it);
-      if (removed.finish) removed.finish(removed.data);
-      return;
-    }
-  }
-}
-
-int RunFrameTasks(int list) {
-  std::list<FrameTask>* tasks = List(list);
-  if (tasks == nullptr || tasks->empty()) return 0;
-  // The entries of this pass; one removed by another's step is skipped.
-  std::vector<FrameTask*> pass;
-  for (FrameTask& task : *tasks)
-    pass.push_back(&task);
-  int visited = 0;
-  for (FrameTask* task : pass) {
-    tasks = List(list);
-    if (tasks == nullptr) break;
-    bool present = false;
-    for (FrameTask& stored : *tasks)
-      if (&stored == task) present = true;
-    if (!present) continue;
-    ++visited;
-    if (task->step && task->step(task->data) != 0) RemoveFrameTask(list, *task);
-  }
-  return visited;
-}
-
-FrameTask* FindFrameTask(const FrameTask* key, int list, std::uint32_t kind, std::uint32_t ownerTag,
-                         int mode) {
-  std::list<FrameTask>* tasks = List(list);
-  if (tasks == nullptr || tasks->empty()) return nullptr;
-  if (key != nullptr) {
-    kind = key->kind;
-    ownerTag = key->ownerTag;
-  }
-  if (mode == 0) return &tasks->front();
-  if (mode < 1 || mode > 3) return nullptr;
-  for (FrameTask& task : *tasks) {
-    const bool kindOk = task.kind == kind;
-    const bool tagOk = task.ownerTag == ownerTag;
-    if ((mode == 1 && kindOk) || (mode == 2 && tagOk) || (mode == 3 && kindOk && tagOk))
-      return &task;
-  }
-  return nullptr;
-}
-
-int FrameTaskCount(int list) {
-  std::list<FrameTask>* tasks = List(list);
-  return tasks == nullptr ? 0 : static_cast<int>(tasks->size());
-}
-
-bool FrameTasksRunning() {
-  return State().tasksRunning;
-}
-
-// ---- Activity and continuous frames ------------------------------------------
+// ---- Activity ------------------------------------------------------------------
 
 bool ChangeActivityLevel(bool increase) {
   int& level = State().activity;
@@ -205,19 +110,6 @@ bool SetActivityLevel(int level) {
 
 int ActivityLevel() {
   return State().activity;
-}
-
-int SetContinuousFrames(bool add) {
-  int& count = State().continuous;
-  if (add)
-    ++count;
-  else if (count > 0)
-    --count;
-  return count;
-}
-
-int ContinuousFrames() {
-  return State().continuous;
 }
 
 // ---- Modeless dialog -----------------------------------------------------------
@@ -418,7 +310,7 @@ void PumpMessagesDuringAnimation() {
   } else if (!MainLoopRunning()) {
     handled = true;
   }
-  if (!handled && ContinuousFrames() > 0 && ActivityLevel() >= 0 && !state.tasksRunning)
+  if (!handled && ContinuousFrames() > 0 && ActivityLevel() >= 0 && !FrameTasksRunning())
     RunTaskListsOnce();
   Profiler().Switch(9);
 }
@@ -443,12 +335,9 @@ void SetLoopSleeper(std::function<void(int ms)> sleeper) {
 
 void ResetMainLoopState() {
   LoopState& state = State();
-  state.lists[0].reset();
-  state.lists[1].reset();
-  state.tasksRunning = false;
+  ResetFrameTasks();
   state.activity = 0;
   state.savedActivity = -2;
-  state.continuous = 0;
   state.modeless = nullptr;
   state.stats = FrameStats{};
   state.hooks = MainLoopHooks{};

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/frame_tasks.h"
 #include "platform/hook_slots.h"
 
 class QWidget;
@@ -16,41 +17,13 @@ namespace qv {
 
 class ProfileTimer;
 
-// ---- Frame tasks -------------------------------------------------------------
-
-struct FrameTask {
-  std::uint32_t kind = 0;
-  std::uint32_t ownerTag = 0;
-  // Returns nonzero when the task is finished.
-  std::function<int(void*)> step;
-  std::function<void(void*)> finish;
-  void* data = nullptr;
-};
-inline constexpr int kFrameTaskLists = 2;
-
-bool CreateFrameTaskList(int list);
-bool DestroyFrameTaskList(int list);
-// A copy of the entry is appended; the stored copy is the caller's handle.
-FrameTask* AddFrameTask(int list, const FrameTask& entry);
-// Removes the stored entry of equal kind and owner tag, calling its finish.
-void RemoveFrameTask(int list, const FrameTask& entry);
-// Steps every entry once in list order; an entry whose step reports done is
-// removed at once. Answers the number of entries visited.
-int RunFrameTasks(int list);
-// Mode 0 the first entry, 1 by kind, 2 by owner tag, 3 by both.
-FrameTask* FindFrameTask(const FrameTask* key, int list, std::uint32_t kind, std::uint32_t ownerTag,
-                         int mode);
-int FrameTaskCount(int list);
-bool FrameTasksRunning();
-
-// ---- Activity and continuous frames ------------------------------------------
+// ---- Activity ------------------------------------------------------------------
+// The frame task lists and the continuous-frame count are app/frame_tasks.h.
 
 bool ChangeActivityLevel(bool increase);
 // level >= -1 saves the current level and sets it; -2 restores the saved one.
 bool SetActivityLevel(int level);
 int ActivityLevel();
-int SetContinuousFrames(bool add);
-int ContinuousFrames();
 
 // ---- Modeless dialog -----------------------------------------------------------
 

@@ -15,6 +15,7 @@
 #include "board_fixture.h"
 #include "chess/variants.h"
 #include "game/game_cursor.h"
+#include "game/game_services.h"
 #include "game/submit_move.h"
 #include "gui/dialogs/window_utils.h"
 #include "platform/qt/app_event.h"
@@ -125,6 +126,33 @@ TEST_F(MoveEntry, IllegalDropIsRefusedWithAStatusText) {
   Drag(kD7, 35);
   EXPECT_EQ(MoveCount(game()), 0);
   EXPECT_EQ(view_->PieceAt(kD7), kBlack | kPawn);
+}
+
+// With the illegal-move voice on, the game is asked to say why (the sound
+// layer explains it or plays the IllegalMove sound); with it off, only the
+// status line speaks.
+TEST_F(MoveEntry, AnIllegalDropIsAnnouncedWhileTheIllegalMoveVoiceIsOn) {
+  std::vector<MoveRecord> announced;
+  Services().AnnounceMove = [&announced](const MoveRecord& move, const Board88&, int colour, bool) {
+    EXPECT_EQ(colour, kWhite);
+    announced.push_back(move);
+  };
+  TheAppSettings()->illegalMoveVoice = 1;
+  Drag(kE2, kE5);
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_EQ(announced[0].from, kE2);
+  EXPECT_EQ(announced[0].to, kE5);
+  EXPECT_EQ(announced[0].flags, kMoveNotFound);
+  EXPECT_FALSE(g_status.empty());
+  TheAppSettings()->illegalMoveVoice = 0;
+  Drag(kE2, kE5);
+  EXPECT_EQ(announced.size(), 1u);
+  // A legal drop is announced by the move's own submission, not as refused.
+  TheAppSettings()->illegalMoveVoice = 1;
+  Drag(kE2, kE4);
+  ASSERT_EQ(announced.size(), 2u);
+  EXPECT_NE(announced[1].flags, kMoveNotFound);
+  Services().AnnounceMove = {};
 }
 
 TEST_F(MoveEntry, TwoClicksAndReselection) {

@@ -26,6 +26,7 @@
 #include "game/ui/game_commands.h"
 #include "game/ui/game_file_commands.h"
 #include "game/ui/new_game_details.h"
+#include "gui/sound/sound_services.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
 #include "shell/login_dialogs.h"
@@ -45,21 +46,6 @@ namespace {
 // A subsystem that lands fills its slots and takes its lines off this list.
 const std::map<std::string, std::string>& NotBuiltYet() {
   static const std::map<std::string, std::string> list = {
-      {"RoomServices.stopVoice", "sound"},
-      {"RoomCommandServices.speakMove", "sound"},
-      {"RoomCommandServices.stopVoice", "sound"},
-      {"RoomCommandServices.pauseVoice", "sound"},
-      {"RoomCommandServices.resumeVoice", "sound"},
-      {"RoomCommandServices.soundOptions", "sound"},
-      {"GameServices.PlayEventSound", "sound"},
-      {"GameServices.StopVoice", "sound"},
-      {"GameServices.ActiveVoice", "sound"},
-      {"GameServices.AnnounceMove", "sound"},
-      {"PanelHooks.playLowTimeWarning", "sound"},
-      {"PanelHooks.stopVoice", "sound"},
-      {"MainLoopHooks.carryOutVoiceStop", "sound"},
-      {"MainFrameServices.stopVoice", "sound"},
-      {"LoginServices.playSound", "sound"},
       {"RoomServices.startBoardView", "3D board"},
       {"GameServices.BoardViewIdle", "3D board"},
       {"MainLoopHooks.stepBoard3D", "3D board"},
@@ -243,7 +229,8 @@ std::vector<TableWalk> AllTables() {
           Walk("VariantServices", CurrentVariantServices()),
           Walk("PersonalityListHooks", ThePersonalityListHooks()),
           Walk("NewGameDetailsServices", TheNewGameDetailsServices()),
-          Walk("BoardWindowHooks", TheBoardWindowHooks())};
+          Walk("BoardWindowHooks", TheBoardWindowHooks()),
+          Walk("SoundServices", TheSoundServices())};
 }
 
 using HookSlots = RunningProgram;

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "app/text_table.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
+#include "gui/sound/wav_files.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -208,9 +210,14 @@ TEST_F(LoginTest, LoginSwitchesThePlayerAndStartsABeginner) {
   LogInNobody();
   MakePlayer("Anna");
   MakePlayer("Nina", /*newToChess=*/true);
+  // The temporary voice files live in the user's cache folder.
+  const std::string cache = Path("cache/");
   const std::string data = Path("Data/");
+  std::filesystem::create_directories(cache);
+  SetVoiceStreamFolder(Path("cache"));
   for (const char* name : {"stream_1.wav", "STREAM_2.WAV", "keep.wav", "stream_3.txt"})
-    PutFile(data + name, "x");
+    PutFile(cache + name, "x");
+  PutFile(data + "stream_9.wav", "x");
 
   steps.push_back([](QDialog& dialog) {
     auto& login = static_cast<LoginDialog&>(dialog);
@@ -226,11 +233,14 @@ TEST_F(LoginTest, LoginSwitchesThePlayerAndStartsABeginner) {
   ASSERT_EQ(sounds.size(), 1u);
   EXPECT_EQ(sounds[0], Path("Data/Wav/MenuStart.wav"));  // "DATA" found as "Data"
   EXPECT_FLOAT_EQ(volumes[0], 0.5f);
-  // The temporary speech files are gone, nothing else.
-  EXPECT_FALSE(PathExists(data + "stream_1.wav"));
-  EXPECT_FALSE(PathExists(data + "STREAM_2.WAV"));
-  EXPECT_TRUE(PathExists(data + "keep.wav"));
-  EXPECT_TRUE(PathExists(data + "stream_3.txt"));
+  // The temporary voice files are gone, nothing else; the data folder is
+  // none of theirs.
+  SetVoiceStreamFolder("");
+  EXPECT_FALSE(PathExists(cache + "stream_1.wav"));
+  EXPECT_FALSE(PathExists(cache + "STREAM_2.WAV"));
+  EXPECT_TRUE(PathExists(cache + "keep.wav"));
+  EXPECT_TRUE(PathExists(cache + "stream_3.txt"));
+  EXPECT_TRUE(PathExists(data + "stream_9.wav"));
   EXPECT_TRUE(LoginUsers().empty());  // freed with the dialog
 
   // A player who is not a beginner turns beginner mode off; no greeting now.

@@ -19,6 +19,8 @@
 #include "game/engine_answer.h"
 #include "game/game_record.h"
 #include "gui/data/data_archive.h"
+#include "gui/data/data_slots.h"
+#include "gui/sound/sound_layer.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/modality.h"
 #include "reference/opening_book.h"
@@ -66,6 +68,11 @@ class StartupTest : public testing::Test {
   void SetUp() override {
     InstallDefaultServices();
     StartupServices& services = TheStartupServices();
+    // A machine with a sound device: the sound layer on the null output.
+    services.startSoundLayer = [] {
+      return SoundStartupWith(std::make_unique<NullSoundOutput>([] { return 0; })) ==
+             kSoundModeDriver;
+    };
     services.selectBookSlot = [](int slot) { SelectBookSlot(slot); };
     services.loadOpeningBook = [](const std::string& path) { return LoadOpeningBook(path) != 0; };
     services.closeOpeningBook = CloseOpeningBook;
@@ -215,6 +222,12 @@ TEST_F(StartupTest, AudioThatStartsRewritesNoAudio) {
   WriteProfileString(ini, "settings", "NoAudio", "1");
   EXPECT_EQ(Run(), 0);
   EXPECT_EQ(GetProfileInt(ini, "settings", "NoAudio", -1), 0);
+  // Without a device the program runs silent and says so.
+  TheStartupServices().startSoundLayer = [] { return SoundStartup(kSoundModeOff) != 0; };
+  steps.clear();
+  EXPECT_EQ(Run(), 0);
+  EXPECT_EQ(GetProfileInt(ini, "settings", "NoAudio", -1), 1);
+  EXPECT_FALSE(Took("shutdown: sound"));
 }
 
 // A stopwatch counter too coarse for milliseconds is used as one count a

@@ -7,6 +7,8 @@
 #include "game/engine/engine_player.h"
 #include "game/game_services.h"
 #include "game/players/game_end_processing.h"
+#include "gui/sound/event_sounds.h"
+#include "gui/sound/voice_requests.h"
 #include "shell/main_frame.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
@@ -37,6 +39,8 @@ void InstallPanels() {
     return view == nullptr || view->Options()->blackOnBottom == 0;
   };
   panels.showStatusText = [](int line, const std::string& text) { ShowStatusText(line, text); };
+  panels.playLowTimeWarning = PlayLowTimeWarning;
+  panels.stopVoice = [] { StopVoice(); };
   panels.currentRoom = CurrentRoomId;
   panels.slotShown = IsWindowSlotShown;
   // The end of a rated game hands the Game Status window its navigation back;
