@@ -314,6 +314,9 @@ void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
   if (table.placing) return;
   QWidget* frame = WindowBySlot(kMainFrameSlot);
   const SlotLayout oldMain = Current(kMainFrameSlot);
+  // A frame dragged by its left or top edge moves and changes size at once;
+  // the move is told first, but it is no pure move.
+  if (!IsEmpty(oldMain) && frameRect.size() != ToQRect(oldMain).size()) sizeChanged = true;
   if (sizeChanged) {
     if (frame != nullptr && table.hooks.setRoomRect) {
       const QRect client = frame->rect();

@@ -247,6 +247,17 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   EXPECT_EQ(roomRect.right, 400);
   EXPECT_EQ(roomRect.bottom, 300);
   EXPECT_EQ(inside->pos(), QPoint(190, 150));
+  // Dragging the left edge moves the frame and sizes it at once: the window
+  // system tells of the move first, but it is a resize, and the tool windows
+  // stay where they are.
+  roomRect = MessageRect{-1, -1, -1, -1};
+  frame.resize(350, 300);
+  OnMainWindowMoved(QRect(190, 100, 350, 300), false);
+  EXPECT_EQ(inside->pos(), QPoint(190, 150));
+  EXPECT_EQ(roomRect.right, 350);
+  WindowLayoutCommand(3, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
+  EXPECT_EQ(main.left, 190);
+  EXPECT_EQ(main.right, 540);
 }
 
 }  // namespace
