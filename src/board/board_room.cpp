@@ -5,7 +5,6 @@
 
 #include "app/app_state.h"
 #include "app/layout_file.h"
-#include "app/room_layouts.h"
 #include "app/settings.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -84,28 +83,15 @@ bool ShowsFlatSet(RoomInfo* room) {
   return room->boardView != nullptr && room->boardView->BoardSet().kind == kSetFlat2D;
 }
 
-// The board window takes the place the room's layout gives it (slot 4, in
-// screen coordinates) inside the room window, so that the tool windows beside
-// it do not cover the board; without a usable place it fills the room window.
+// The board window covers the room window: the board view's rectangle is the
+// room area, and the board's size and offset in the room's layout decide where
+// in it the board stands. The window's place is recorded in slot 4 as it
+// follows the room window.
 void PlaceBoardWindow(QWidget* board, QWidget* window) {
-  QRect area = window->rect();
-  if (const RoomLayout* layout = RoomLayoutRecord(CurrentLayoutIndex())) {
-    const SlotLayout& s = layout->slots[kBoardSlot];
-    if (s.right > s.left && s.bottom > s.top) {
-      const QPoint topLeft = window->mapFromGlobal(QPoint(s.left, s.top));
-      const QRect place =
-          QRect(topLeft, QSize(s.right - s.left, s.bottom - s.top)).intersected(window->rect());
-      if (place.width() >= 64 && place.height() >= 64) area = place;
-    }
-  }
-  // The layout's place (cut to the room window) is not written back to it.
-  auto* boardWindow = qobject_cast<BoardWindow*>(board);
-  if (boardWindow != nullptr) boardWindow->SetPlacing(true);
-  board->setGeometry(area);
-  if (boardWindow != nullptr) boardWindow->SetPlacing(false);
+  board->setGeometry(window->rect());
 }
 
-// Places the board window again whenever the room window changes size or shows.
+// Sizes the board window again whenever the room window changes size or shows.
 class BoardPlacer : public QObject {
  public:
   using QObject::QObject;

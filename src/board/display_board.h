@@ -61,6 +61,8 @@ class DisplayBoard {
   // View and camera.
   virtual void Resize(const QRect* rect) = 0;
   virtual QRect BoardScreenRect() const = 0;
+  // Where the board stands in the view, in pixels: its top-left corner, or
+  // with centred its centre.
   virtual void SetBoardOffset(int x, int y, bool centred) = 0;
   virtual void GetBoardOffset(int& x, int& y, bool centred) const = 0;
   virtual void SetBoardSize(int size) = 0;

@@ -311,16 +311,29 @@ void FlatDisplayBoard::Resize(const QRect* rect) {
     viewHeight_ = view_->Window()->height();
   }
   pixmapSide_ = 0;
-  ClampOffset();
   UpdateCamera(0x8000);
 }
 
-QRectF FlatDisplayBoard::OuterRect() const {
+double FlatDisplayBoard::BoardSide() const {
   const double scale = std::clamp(2720.0 / std::max(boardSize_, 1), 0.35, 1.0);
-  const double side = std::min(viewWidth_, viewHeight_) * 0.98 * scale;
-  const double x = (viewWidth_ - side) / 2 + offsetX_;
-  const double y = (viewHeight_ - side) / 2 + offsetY_;
-  return QRectF(x, y, side, side);
+  return std::min(viewWidth_, viewHeight_) * 0.98 * scale;
+}
+
+QPoint FlatDisplayBoard::OffsetLimit() const {
+  const double side = BoardSide();
+  return QPoint(std::max(0, static_cast<int>(viewWidth_ - side)),
+                std::max(0, static_cast<int>(viewHeight_ - side)));
+}
+
+// The offset is where the board's top-left corner stands in the view, so the
+// board keeps its place when the room grows and only grows with it. It is
+// never drawn so far that a part of the board leaves the view: a room made
+// smaller shows the whole board, and the board's own place comes back when
+// the room grows again.
+QRectF FlatDisplayBoard::OuterRect() const {
+  const double side = BoardSide();
+  const QPoint limit = OffsetLimit();
+  return QRectF(std::clamp(offsetX_, 0, limit.x()), std::clamp(offsetY_, 0, limit.y()), side, side);
 }
 
 QRectF FlatDisplayBoard::SquaresRect() const {
@@ -333,27 +346,34 @@ QRect FlatDisplayBoard::BoardScreenRect() const {
   return OuterRect().toAlignedRect().adjusted(-10, -10, 10, 10);
 }
 
-void FlatDisplayBoard::SetBoardOffset(int x, int y, bool /*centred*/) {
-  offsetX_ = x;
-  offsetY_ = y;
-  ClampOffset();
+// The centred form names the board's centre instead of its corner.
+void FlatDisplayBoard::SetBoardOffset(int x, int y, bool centred) {
+  const int shift = centred ? static_cast<int>(BoardSide() / 2) : 0;
+  offsetX_ = x - shift;
+  offsetY_ = y - shift;
   Update();
 }
 
-// The board's centre stays inside the view; a view without a size yet (a
-// board made before its window is placed) keeps the offset it was given.
-void FlatDisplayBoard::ClampOffset() {
-  if (viewWidth_ > 0) offsetX_ = std::clamp(offsetX_, -viewWidth_ / 2, viewWidth_ / 2);
-  if (viewHeight_ > 0) offsetY_ = std::clamp(offsetY_, -viewHeight_ / 2, viewHeight_ / 2);
+// A move the user makes (keys, pan drags) stops where the board meets the
+// view's edge, so that moving back takes effect at once.
+void FlatDisplayBoard::MoveBoardTo(int x, int y) {
+  const QPoint limit = OffsetLimit();
+  SetBoardOffset(std::clamp(x, 0, limit.x()), std::clamp(y, 0, limit.y()), false);
 }
 
-void FlatDisplayBoard::GetBoardOffset(int& x, int& y, bool /*centred*/) const {
-  x = offsetX_;
-  y = offsetY_;
+void FlatDisplayBoard::GetBoardOffset(int& x, int& y, bool centred) const {
+  const int shift = centred ? static_cast<int>(BoardSide() / 2) : 0;
+  x = offsetX_ + shift;
+  y = offsetY_ + shift;
 }
 
+// Nearer or farther, the board keeps its centre where it is.
 void FlatDisplayBoard::SetBoardSize(int size) {
+  const double before = BoardSide();
   boardSize_ = std::clamp(size, 1100, 5000);
+  const int grown = static_cast<int>(BoardSide() - before) / 2;
+  offsetX_ -= grown;
+  offsetY_ -= grown;
   pixmapSide_ = 0;
   Update();
 }
@@ -375,16 +395,16 @@ void FlatDisplayBoard::CameraKey(int key, bool down) {
       SetBoardSize(boardSize_ + zoom);
       break;
     case kLeft:
-      SetBoardOffset(offsetX_ - kStep, offsetY_, false);
+      MoveBoardTo(offsetX_ - kStep, offsetY_);
       break;
     case kRight:
-      SetBoardOffset(offsetX_ + kStep, offsetY_, false);
+      MoveBoardTo(offsetX_ + kStep, offsetY_);
       break;
     case kUp:
-      SetBoardOffset(offsetX_, offsetY_ - kStep, false);
+      MoveBoardTo(offsetX_, offsetY_ - kStep);
       break;
     case kDown:
-      SetBoardOffset(offsetX_, offsetY_ + kStep, false);
+      MoveBoardTo(offsetX_, offsetY_ + kStep);
       break;
     default:
       break;
@@ -466,7 +486,7 @@ bool FlatDisplayBoard::BeginCameraDrag(int x, int y) {
 bool FlatDisplayBoard::DragPan(int x, int y, bool begin) {
   if (!loaded_) return false;
   if (begin) return BeginCameraDrag(x, y);
-  SetBoardOffset(x + offsetX_ - anchorX_, y + offsetY_ - anchorY_, false);
+  MoveBoardTo(x + offsetX_ - anchorX_, y + offsetY_ - anchorY_);
   anchorX_ = x;
   anchorY_ = y;
   return false;

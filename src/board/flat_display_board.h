@@ -106,7 +106,11 @@ class FlatDisplayBoard : public DisplayBoard {
 
  private:
   bool BeginCameraDrag(int x, int y);
-  void ClampOffset();
+  double BoardSide() const;
+  // The farthest right and down the board's corner may stand with the whole
+  // board in the view.
+  QPoint OffsetLimit() const;
+  void MoveBoardTo(int x, int y);
   struct Figure;
   struct Slide;
   Figure* AsFigure(PieceFigure* figure) const;

@@ -140,6 +140,9 @@ void MainFrame::ApplySizeRules() {
       size = work.size();
     else
       lobbyMaximised_ = false;
+    // The lobby's size is the window's with its frame, as the layout keeps it:
+    // a system frame's edges come off the client size.
+    size -= frameGeometry().size() - this->size();
     setMinimumSize(size);
     setMaximumSize(size);
     resize(size);
@@ -147,6 +150,11 @@ void MainFrame::ApplySizeRules() {
     setMinimumSize(320, 280);
     setMaximumSize(work.size());
   }
+}
+
+void MainFrame::LiftSizeRules() {
+  setMinimumSize(320, 280);
+  setMaximumSize(WorkArea().size());
 }
 
 void MainFrame::LobbyRestore() {
@@ -326,6 +334,17 @@ void MainFrame::resizeEvent(QResizeEvent* event) {
 void MainFrame::changeEvent(QEvent* event) {
   QMainWindow::changeEvent(event);
   if (event->type() == QEvent::ActivationChange) OnActivation(isActiveWindow(), false);
+  // The lobby is never maximised by the window system: its maximise command
+  // (the frame's button, a double click) switches between 512 x 512 and the
+  // whole work area, which its fixed size limits would otherwise refuse.
+  if (event->type() == QEvent::WindowStateChange && isMaximized() &&
+      CurrentRoomId() == kRoomLobby) {
+    QTimer::singleShot(0, this, [this] {
+      if (!isMaximized() || CurrentRoomId() != kRoomLobby) return;
+      setWindowState(windowState() & ~Qt::WindowMaximized);
+      PlaceLobby(!lobbyMaximised_);
+    });
+  }
 }
 
 void MainFrame::OnActivation(bool active, bool byClick) {

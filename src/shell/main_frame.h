@@ -82,6 +82,10 @@ class MainFrame : public QMainWindow {
   void setLobbyMaximised(bool on) { lobbyMaximised_ = on; }
   // The tracking limits of the current room (lobby fixed, other rooms 320 x 280 up).
   void ApplySizeRules();
+  // The limits of the rooms other than the lobby, without resizing: a room
+  // switch places the frame where the new room's layout says under these and
+  // applies the new room's own limits afterwards.
+  void LiftSizeRules();
   // The lobby's restore and maximise commands.
   void LobbyRestore();
   void LobbyMaximise();

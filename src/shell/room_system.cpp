@@ -192,9 +192,11 @@ int SwitchRoom(int room) {
   HideStatusText();
   if (old != kNoRoomYet && services.applySkin) services.applySkin(CurrentSkinFile());
   if (room == kRoomLobby && frame != nullptr) frame->setRoomMenu(nullptr, false);
-  // The new room's size limits first: the lobby's fixed size would clamp the
-  // frame's place in the new layout.
-  if (frame != nullptr) frame->ApplySizeRules();
+  // The size limits are lifted while the new room's layout places the frame:
+  // the lobby's fixed size would clamp the game room's place, and sizing the
+  // frame to the lobby's before the lobby's layout is in force would record
+  // that size as the room being left. The new room's own limits follow.
+  if (frame != nullptr) frame->LiftSizeRules();
   ApplyRoomLayout(room, true);
   if (frame != nullptr) {
     frame->ApplySizeRules();

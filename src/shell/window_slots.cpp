@@ -58,13 +58,66 @@ bool PocketEnabled() {
   return Table().hooks.pocketCommandEnabled && Table().hooks.pocketCommandEnabled();
 }
 
+void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize);
+
+// A top-level window has no frame until the window system shows it, so the
+// first placing gives its client area the whole place and the frame reaches
+// past it. This places the window once more as soon as its frame is known (or
+// lets go when the window is hidden or placed anew).
+class FramePlacer : public QObject {
+ public:
+  FramePlacer(QWidget* window, const QRect& rect, bool keepSize)
+      : QObject(window), window_(window), rect_(rect), keepSize_(keepSize) {
+    setObjectName(kName);
+    window->installEventFilter(this);
+  }
+  static constexpr const char* kName = "framePlacer";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched != window_) return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Hide) {
+      Done();
+    } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) {
+      if (window_->frameGeometry().size() != window_->size()) {
+        QWidget* window = window_;
+        const QRect rect = rect_;
+        const bool keepSize = keepSize_;
+        Done();
+        PlaceWindow(window, rect, keepSize);
+      }
+    }
+    return false;
+  }
+
+ private:
+  // Gone as soon as the events under way are through; nothing finds it meanwhile.
+  void Done() {
+    window_->removeEventFilter(this);
+    setObjectName(QString());
+    deleteLater();
+  }
+  QWidget* window_;
+  QRect rect_;
+  bool keepSize_;
+};
+
 // Places a window at a screen rectangle (its frame's rectangle for a top-level
 // window); keepSize moves it only.
 void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize) {
   if (window->isWindow()) {
+    // A newer place replaces one still waiting for the frame.
+    if (auto* waiting =
+            window->findChild<QObject*>(FramePlacer::kName, Qt::FindDirectChildrenOnly)) {
+      window->removeEventFilter(waiting);
+      delete waiting;
+    }
     const QSize frameExtra = window->frameGeometry().size() - window->size();
     window->move(rect.topLeft());
     if (!keepSize) window->resize(rect.size() - frameExtra);
+    if (frameExtra.isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
+      new FramePlacer(window, rect, keepSize);
   } else {
     QWidget* parent = window->parentWidget();
     const QPoint local = parent != nullptr ? parent->mapFromGlobal(rect.topLeft()) : rect.topLeft();
@@ -314,6 +367,9 @@ void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
   if (table.placing) return;
   QWidget* frame = WindowBySlot(kMainFrameSlot);
   const SlotLayout oldMain = Current(kMainFrameSlot);
+  // A frame dragged by its left or top edge moves and changes size at once;
+  // the move is told first, but it is no pure move.
+  if (!IsEmpty(oldMain) && frameRect.size() != ToQRect(oldMain).size()) sizeChanged = true;
   if (sizeChanged) {
     if (frame != nullptr && table.hooks.setRoomRect) {
       const QRect client = frame->rect();

@@ -14,6 +14,7 @@
 #include "board/board_view.h"
 #include "board_fixture.h"
 #include "platform/profile_ini.h"
+#include "platform/qt/app_event.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
@@ -82,12 +83,56 @@ TEST_F(BoardRoomTest, TheBoardTakesTheSizeAndOffsetTheLayoutKeeps) {
   view->GetBoardOffset(x, y);
   EXPECT_EQ(x, -5);
   EXPECT_EQ(y, 7);
-  // Once the window has a size the board's centre stays inside it.
-  const QRect small(0, 0, 8, 8);
+  // The offset is where the board's corner stands. A window too small for it
+  // shows the whole board, and keeps the offset for when it grows again.
+  const QRect small(0, 0, 80, 80);
   view->SetViewRect(&small);
+  EXPECT_TRUE(small.contains(view->ViewRect().adjusted(10, 10, -10, -10)));
   view->GetBoardOffset(x, y);
-  EXPECT_EQ(x, -4);
-  EXPECT_EQ(y, 4);
+  EXPECT_EQ(x, -5);
+  EXPECT_EQ(y, 7);
+  const QRect large(0, 0, 800, 400);
+  view->SetViewRect(&large);
+  // Not left of the view; down as far as it asks, the board (392 high) fits.
+  EXPECT_EQ(view->ViewRect().adjusted(10, 10, -10, -10).topLeft(), QPoint(0, 7));
+  view->SetBoardOffset(300, 5);
+  EXPECT_EQ(view->ViewRect().adjusted(10, 10, -10, -10).topLeft(), QPoint(300, 5));
+  // A wider room keeps the board where it stands.
+  const QRect wider(0, 0, 1000, 400);
+  view->SetViewRect(&wider);
+  EXPECT_EQ(view->ViewRect().adjusted(10, 10, -10, -10).topLeft(), QPoint(300, 5));
+}
+
+TEST_F(BoardRoomTest, TheBoardFollowsTheRoomAreaTheFrameGivesIt) {
+  QWidget frame;
+  frame.resize(1400, 900);
+  CreateRoomWindow(&frame);
+  RoomWindow* roomWindow = TheRoomWindow();
+  ASSERT_NE(roomWindow, nullptr);
+  roomWindow->setGeometry(0, 0, 800, 560);
+  RoomLayout layout;
+  layout.slots[kBoardSlot] = SlotLayout{0, 0, 500, 400, 1};
+  SetRoomLayoutRecord(CurrentLayoutIndex(), layout);
+  WriteLayout(UserLayoutFile(), kDefaultBoardSize, 0, 0);
+  RoomInfo* room = MadeRoom();
+  SetCurrentRoomId(kRoomGame);
+  frame.show();
+  TheRoomServices().showBoardView(room);
+  QWidget* board = WindowBySlot(kBoardSlot);
+  ASSERT_NE(board, nullptr);
+  const QSize sizes[] = {{800, 560}, {1380, 860}, {420, 260}, {300, 700}};
+  for (const QSize& size : sizes) {
+    MessageRect area{0, 0, size.width(), size.height()};
+    SendAppMessage(roomWindow, WM_QV_SETROOMRECT, 0, reinterpret_cast<std::intptr_t>(&area));
+    EXPECT_EQ(board->geometry(), QRect(QPoint(0, 0), size)) << size.width();
+    // The board itself: as large as the room's shorter side allows, all of it
+    // inside the window.
+    const QRect drawn = room->boardView->ViewRect().adjusted(10, 10, -10, -10);
+    EXPECT_TRUE(board->rect().contains(drawn)) << size.width();
+    EXPECT_GE(drawn.height(), std::min(size.width(), size.height()) * 9 / 10) << size.width();
+  }
+  frame.hide();
+  FreeRooms();
 }
 
 TEST_F(BoardRoomTest, TheRoomFeedsItsBoardPositionBackgroundAndSavesItsOptions) {

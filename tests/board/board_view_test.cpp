@@ -252,8 +252,8 @@ TEST_F(BoardViewWithSet, PickingArithmetic) {
 
   view.Options()->blackOnBottom = 1;
   const QPointF flipped = display->SquareCentre(kE2);
-  EXPECT_NEAR(flipped.x(), 400 - e2.x(), 1.0);
-  EXPECT_NEAR(flipped.y(), 400 - e2.y(), 1.0);
+  EXPECT_NEAR(flipped.x(), outer.left() + outer.right() - e2.x(), 1.0);
+  EXPECT_NEAR(flipped.y(), outer.top() + outer.bottom() - e2.y(), 1.0);
   EXPECT_EQ(view.SquareAtPoint(static_cast<int>(e2.x()), static_cast<int>(e2.y()), true),
             16 + 3);  // d7 lies where e2 was
 

@@ -324,11 +324,13 @@ TEST_F(MoveEntry, KeysMoveTheCameraOnlyWhileTheBoardIsFree) {
   QTest::keyClick(window_, Qt::Key_PageDown);
   EXPECT_GT(view_->BoardSize(), size);
   int x = 0, y = 0;
+  int x0 = 0, y0 = 0;
+  view_->GetBoardOffset(x0, y0);
   QTest::keyClick(window_, Qt::Key_Right);
   QTest::keyClick(window_, Qt::Key_Up);
   view_->GetBoardOffset(x, y);
-  EXPECT_GT(x, 0);
-  EXPECT_LT(y, 0);
+  EXPECT_GT(x, x0);
+  EXPECT_LT(y, y0);
   EXPECT_EQ(window_->OnKeyDown(39), 0);
 
   // Not while a piece is held, nor while the view is inactive.
@@ -453,6 +455,7 @@ TEST_F(MoveEntry, TheRoomsBackgroundShowsAroundTheBoardLinedUpWithTheRoom) {
   const std::uint32_t gradient[2] = {0xFFFFFF, 0};
   view_->SetRoomArea(QRect(0, 0, 420, 420));
   view_->SetBackground(&background, 1, "Pawns.bmp", gradient);
+  view_->SetBoardOffset(8, 8);  // the board's corner 8 pixels in: room above it
   const QImage shown = window_->grab().toImage();
   EXPECT_EQ(shown.pixelColor(2, 2), QColor(Qt::green));
   EXPECT_EQ(shown.pixelColor(15, 2), QColor(Qt::blue));

@@ -140,14 +140,18 @@ TEST_F(PlayRoomTest, LoginLayoutShowsTheGameStatusAndThinkingLinesInTheGameRoom)
   EXPECT_EQ(CurrentUserName(), kNoUserName);
   EXPECT_FALSE(status->isVisible());
   ASSERT_EQ(SwitchRoom(kRoomGame), kRoomGame);
+  // Game Status beside the board; Thinking Lines below it where the desktop
+  // has room for both (from 1024 x 768 on), else hidden until asked for.
+  const bool roomy = ScreenWidth() >= 1024 && ScreenHeight() >= 768;
   EXPECT_TRUE(IsWindowSlotShown(8));
-  EXPECT_TRUE(IsWindowSlotShown(10));
+  EXPECT_EQ(IsWindowSlotShown(10), roomy);
   EXPECT_TRUE(status->isVisible());
-  EXPECT_TRUE(thinking->isVisible());
-  EXPECT_TRUE(captured->isVisible());
+  EXPECT_EQ(thinking->isVisible(), roomy);
+  // The shipped layouts keep no place for a Captured Pieces window.
+  EXPECT_FALSE(captured->isVisible());
   // The menu follows the layout.
   EXPECT_TRUE(Checked(40088));
-  EXPECT_TRUE(Checked(40034));
+  EXPECT_EQ(Checked(40034), roomy);
   EXPECT_FALSE(Checked(40233));
   // Back in the lobby the panels go.
   SwitchRoom(kRoomLobby);

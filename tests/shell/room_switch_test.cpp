@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTest>
 #include <QTimer>
@@ -118,6 +119,49 @@ TEST_F(RoomSwitchTest, TheFrameLeavesTheLobbysFixedSizeForTheRoomsLayout) {
   SwitchRoom(kRoomGame);
   // The lobby's limits must not clamp the place the game room's layout gives.
   EXPECT_EQ(frame->size(), QSize(760, 600));
+}
+
+// Lobby, game room, lobby, game room: each room keeps its own frame size. The
+// lobby's fixed size is the lobby's; it never becomes the game room's, neither
+// for the next visit nor in the layout that is saved.
+TEST_F(RoomSwitchTest, BackToTheLobbyKeepsTheGameRoomsFrameSize) {
+  RoomLayout lobby;
+  lobby.slots[0] = SlotLayout{100, 50, 612, 562, 1};
+  SetRoomLayoutRecord(kRoomLobby, lobby);
+  RoomLayout game;
+  game.slots[0] = SlotLayout{0, 0, 760, 580, 1};
+  SetRoomLayoutRecord(kRoomGame, game);
+  // As in the program: a lobby layout larger than 512 x 512 maximises the lobby.
+  WindowTableHooks hooks;
+  hooks.setLobbyMaximised = [this](bool on) { frame->setLobbyMaximised(on); };
+  SetWindowTableHooks(hooks);
+  // The skin draws the program's frame; the window has no system frame.
+  frame->setWindowFlag(Qt::FramelessWindowHint);
+  SwitchRoom(kRoomLobby);
+  frame->show();
+  for (int visit = 0; visit < 2; ++visit) {
+    SwitchRoom(kRoomGame);
+    EXPECT_EQ(frame->frameGeometry().size(), QSize(760, 580)) << visit;
+    EXPECT_EQ(frame->minimumSize(), QSize(320, 280)) << visit;
+    SwitchRoom(kRoomLobby);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->frameGeometry().size(), QSize(512, 512)) << visit;
+    const SlotLayout& kept = RoomLayoutRecord(kRoomGame)->slots[0];
+    EXPECT_EQ(kept.right - kept.left, 760) << visit;
+    EXPECT_EQ(kept.bottom - kept.top, 580) << visit;
+  }
+  // The frame's maximise button in the lobby: the whole work area, then back.
+  const QSize work = QGuiApplication::primaryScreen()->availableGeometry().size();
+  ASSERT_GE(work.width(), 743);
+  ASSERT_GE(work.height(), 736);
+  for (const QSize& expected : {work, QSize(512, 512)}) {
+    frame->showMaximized();
+    QTest::qWait(20);
+    EXPECT_EQ(frame->frameGeometry().size(), expected);
+    EXPECT_FALSE(frame->isMaximized());
+  }
+  frame->hide();
+  SetWindowTableHooks({});
 }
 
 // A board window that takes no keys and no wheel: it only counts what reaches it.

@@ -160,8 +160,8 @@ TEST_F(WindowTableTest, ApplyingARoomLayoutPlacesInheritsAndHides) {
   EXPECT_EQ(ApplyRoomLayout(1), 0);
   EXPECT_TRUE(status->isVisible());
   EXPECT_FALSE(captured->isVisible());
-  EXPECT_EQ(status->pos(), QPoint(100, 100));
-  EXPECT_EQ(status->size(), QSize(200, 300));
+  // The place is the window's with its frame.
+  EXPECT_EQ(status->frameGeometry(), QRect(100, 100, 200, 300));
   // WM_QV_LAYOUT 3 to every tool window before placing, 0 after to the slot of value 1.
   EXPECT_EQ(status->lastWParam, 0u);
   EXPECT_EQ(captured->lastWParam, 3u);
@@ -208,6 +208,24 @@ TEST_F(WindowTableTest, HideAllTogglesTheRoomsFlagAndBringsTheWindowsBack) {
   EXPECT_EQ(RoomLayoutRecord(0)->slots[43].visible, 0);
 }
 
+// The layout gives a tool window's place with its frame. The window system
+// frames a window only once it is shown, and then the frame, not the client
+// area, fills the place: nothing reaches past the main window's edge.
+TEST_F(WindowTableTest, AToolWindowsFrameFillsThePlaceTheLayoutGivesIt) {
+  Panel* panel = AddPanel(8);
+  SetRect(1, 8, 700, 60, 1000, 400, 1);
+  ApplyRoomLayout(1);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(panel->isVisible());
+  ASSERT_NE(panel->frameGeometry().size(), panel->size()) << "the platform draws no frame";
+  EXPECT_EQ(panel->frameGeometry(), QRect(700, 60, 300, 340));
+  // Placed again once framed, it goes straight to its place.
+  SetRect(2, 8, 100, 80, 350, 300, 1);
+  ApplyRoomLayout(2);
+  EXPECT_EQ(panel->frameGeometry(), QRect(100, 80, 250, 220));
+  panel->hide();
+}
+
 TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   QWidget frame;
   RegisterWindow(kMainFrameSlot, &frame);
@@ -247,6 +265,17 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   EXPECT_EQ(roomRect.right, 400);
   EXPECT_EQ(roomRect.bottom, 300);
   EXPECT_EQ(inside->pos(), QPoint(190, 150));
+  // Dragging the left edge moves the frame and sizes it at once: the window
+  // system tells of the move first, but it is a resize, and the tool windows
+  // stay where they are.
+  roomRect = MessageRect{-1, -1, -1, -1};
+  frame.resize(350, 300);
+  OnMainWindowMoved(QRect(190, 100, 350, 300), false);
+  EXPECT_EQ(inside->pos(), QPoint(190, 150));
+  EXPECT_EQ(roomRect.right, 350);
+  WindowLayoutCommand(3, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
+  EXPECT_EQ(main.left, 190);
+  EXPECT_EQ(main.right, 540);
 }
 
 }  // namespace

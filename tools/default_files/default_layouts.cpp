@@ -1,7 +1,11 @@
 // Writes "Default800x600.LAY", "Default1024x768.LAY", "Default1280x1024.LAY" and
 // "Default1600x1200.LAY": for each desktop size the main frame over the whole
-// desktop, the navigation bar on top, the room window below it, and in the play
-// rooms the game panels in a column on the right of the board.
+// desktop, and in the rooms with a board that board as large as the room's
+// height allows, at the room's left, with the game panels in a column beside
+// it: Game Status (players, clocks and the move list) above, Thinking Lines
+// below, all inside the main frame.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -15,7 +19,30 @@ namespace {
 
 struct Rect {
   int left, top, right, bottom;
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
 };
+
+// What the skinned main frame leaves of itself for the room: its edges, the
+// caption with the menu bar above and the status bar below.
+constexpr int kFrameEdge = 5;
+constexpr int kCaptionAndMenu = 50;
+constexpr int kStatusBar = 28;
+// The board fills this share of the room's height (as the flat board draws it).
+constexpr double kBoardShare = 0.98;
+// Room between the room's left edge and the board, and between the board and
+// the panels: enough for the board to grow into when the main window is
+// maximised on a desktop a little higher than the layout's.
+constexpr int kBoardMargin = 12;
+constexpr int kPanelGap = 36;
+constexpr int kMinPanelGap = 10;
+// The panels' column is at least this wide (Game Status's seven buttons and
+// its portraits beside the players' names); the board gives way on a small
+// desktop. Game Status needs this much height (with its frame) to show both
+// portraits and a move list of a few rows; Thinking Lines at least this much.
+constexpr int kColumnMinWidth = 280;
+constexpr int kStatusHeight = 330;
+constexpr int kThinkingMinHeight = 262;
 
 std::string SlotText(const Rect& r, int visible) {
   char text[96];
@@ -44,6 +71,49 @@ bool IsPlayRoom(int room) {
   }
 }
 
+struct PlayRoomPlaces {
+  Rect board;  // the board window: the whole room
+  int boardSize = qv::kDefaultBoardSize;
+  int offsetX = 0, offsetY = 0;  // the board's top-left corner in the room
+  Rect status, captured, thinking;
+  bool thinkingShown = true;
+};
+
+PlayRoomPlaces Arrange(int width, int height) {
+  PlayRoomPlaces p;
+  const Rect room{kFrameEdge, kCaptionAndMenu, width - kFrameEdge, height - kStatusBar};
+  p.board = room;
+  int side = static_cast<int>(room.Height() * kBoardShare);
+  // On a narrow desktop the gap gives way first, then the board.
+  const int gap =
+      std::clamp(room.Width() - kBoardMargin - side - kColumnMinWidth, kMinPanelGap, kPanelGap);
+  const int widest = room.Width() - kBoardMargin - gap - kColumnMinWidth;
+  if (side > widest) {
+    // A larger board size draws the board smaller, in proportion.
+    p.boardSize = static_cast<int>(
+        std::ceil(qv::kDefaultBoardSize * static_cast<double>(side) / static_cast<double>(widest)));
+    side = widest;
+  }
+  p.offsetX = kBoardMargin;
+  p.offsetY = (room.Height() - side) / 2;
+  const int columnLeft = room.left + kBoardMargin + side + gap;
+  const Rect column{columnLeft, room.top, room.right, room.bottom};
+  // Game Status takes about half the column, never less than it needs for its
+  // move list; Thinking Lines the rest.
+  const int statusHeight = std::max(kStatusHeight, column.Height() / 2);
+  p.status = Rect{column.left, column.top, column.right, column.top + statusHeight};
+  p.thinking = Rect{column.left, p.status.bottom, column.right, column.bottom};
+  // A desktop too low for both keeps Thinking Lines hidden until asked for; it
+  // then comes over the lower part of Game Status.
+  if (p.thinking.Height() < kThinkingMinHeight) {
+    p.thinkingShown = false;
+    p.thinking.top = column.bottom - kThinkingMinHeight;
+  }
+  // No Captured Pieces window yet: its place is kept below Game Status, hidden.
+  p.captured = Rect{column.left, p.status.bottom, column.right, p.status.bottom + 120};
+  return p;
+}
+
 bool WriteLayout(const std::string& folder, int width, int height) {
   qv::ProfileDocument doc;
   doc.WriteInt("Desktop", "width", width);
@@ -51,14 +121,7 @@ bool WriteLayout(const std::string& folder, int width, int height) {
   const int navHeight = 48;
   const Rect frame{0, 0, width, height};
   const Rect navigation{0, 0, width, navHeight};
-  const Rect room{0, navHeight, width, height};
-  const int panelWidth = width / 4;
-  const int panelLeft = width - panelWidth;
-  const int panelHeight = (height - navHeight) / 3;
-  const Rect status{panelLeft, navHeight, width, navHeight + panelHeight};
-  const Rect captured{panelLeft, status.bottom, width, status.bottom + panelHeight / 2};
-  const Rect thinking{panelLeft, captured.bottom, width, height};
-  const Rect board{0, navHeight, panelLeft, height};
+  const PlayRoomPlaces play = Arrange(width, height);
   for (int id = 0; id < qv::kRoomCount; ++id) {
     const char* section = qv::RoomSectionName(id);
     if (id == qv::kLobbyRoom) {
@@ -67,20 +130,21 @@ bool WriteLayout(const std::string& folder, int width, int height) {
       continue;
     }
     doc.WriteString(section, qv::WindowSlotKey(0), SlotText(frame, 1));
-    doc.WriteString(section, qv::WindowSlotKey(1), SlotText(room, 1));
+    doc.WriteString(section, qv::WindowSlotKey(1), SlotText(play.board, 1));
     doc.WriteString(section, qv::WindowSlotKey(2), SlotText(navigation, 1));
     if (id == qv::kDatabaseRoom) {
       doc.WriteString(section, qv::WindowSlotKey(33), SlotText(Rect{0, 0, 0, 0}, 0));
       continue;
     }
-    bool play = IsPlayRoom(id);
-    doc.WriteString(section, qv::WindowSlotKey(4), SlotText(play ? board : room, 1));
-    doc.WriteString(section, qv::WindowSlotKey(8), SlotText(status, play ? 1 : 0));
-    doc.WriteString(section, qv::WindowSlotKey(9), SlotText(captured, play ? 1 : 0));
-    doc.WriteString(section, qv::WindowSlotKey(10), SlotText(thinking, play ? 1 : 0));
-    doc.WriteInt(section, "board_offset_x", 0);
-    doc.WriteInt(section, "board_offset_y", 0);
-    doc.WriteInt(section, "board_size", qv::kDefaultBoardSize);
+    const bool shown = IsPlayRoom(id);
+    doc.WriteString(section, qv::WindowSlotKey(4), SlotText(play.board, 1));
+    doc.WriteString(section, qv::WindowSlotKey(8), SlotText(play.status, shown ? 1 : 0));
+    doc.WriteString(section, qv::WindowSlotKey(9), SlotText(play.captured, 0));
+    doc.WriteString(section, qv::WindowSlotKey(10),
+                    SlotText(play.thinking, shown && play.thinkingShown ? 1 : 0));
+    doc.WriteInt(section, "board_offset_x", shown ? play.offsetX : 0);
+    doc.WriteInt(section, "board_offset_y", shown ? play.offsetY : 0);
+    doc.WriteInt(section, "board_size", shown ? play.boardSize : qv::kDefaultBoardSize);
     doc.WriteInt(section, "board_angle", 0);
     doc.WriteInt(section, "board_rotation", 0);
   }

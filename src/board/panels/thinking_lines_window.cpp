@@ -22,7 +22,9 @@
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "gui/util/shell_utils.h"
 #include "platform/qt/app_event.h"
+#include "shell/room_menus.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -31,6 +33,7 @@ namespace {
 
 ThinkingLinesWindow* gThinking = nullptr;
 
+constexpr int kThinkingLinesCommand = 40034;  // "&Thinking Lines" of the Windows menu
 constexpr int kMargin = 5;
 constexpr int kGap = 3;
 
@@ -48,6 +51,46 @@ QString Q(const std::string& s) {
   return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// The columns of the two lists with their own widths, the variation last.
+const std::vector<std::pair<const char*, int>> kLineColumns = {
+    {"Time", 63}, {"Depth", 55}, {"Score", 65}, {"Positions", 110}, {"Moves", 200}};
+const std::vector<std::pair<const char*, int>> kStatusColumns = {
+    {"Time", 63},       {"Depth", 55},       {"Positions", 110},
+    {"Moves Left", 90}, {"Total Moves", 95}, {"Current Moves", 200}};
+
+// The columns share the list's width: while it is wide enough each keeps its
+// own width and the last (the moves) takes the rest; a narrower list shrinks
+// every column in proportion (to 10 pixels at least), so that none is cut off.
+// A column shrunk below its heading gets the heading's width back from the
+// last one, as long as the moves keep two fifths of the list.
+void FitThinkingColumns(QTreeWidget* list,
+                        const std::vector<std::pair<const char*, int>>& columns) {
+  const int client = list->width() - 2 * list->frameWidth();
+  if (client <= 0 || columns.empty()) return;
+  std::vector<ListViewColumn> table(columns.size());
+  int others = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    table[i] = ListViewColumn{1, 0, columns[i].second, static_cast<int>(i)};
+    if (i + 1 < columns.size()) others += columns[i].second;
+  }
+  table.back().width = std::max(client - others, columns.back().second);
+  FitColumnWidths(table, client, 0);
+  const QFontMetrics metrics(list->header()->font());
+  auto headingWidth = [&](std::size_t i) {
+    return std::min(columns[i].second, metrics.horizontalAdvance(columns[i].first) + 12);
+  };
+  ListViewColumn& last = table.back();
+  const int lastLeast = std::max(headingWidth(table.size() - 1), client * 2 / 5);
+  for (std::size_t i = 0; i + 1 < table.size(); ++i) {
+    const int missing = headingWidth(i) - table[i].width;
+    if (missing <= 0 || last.width - missing < lastLeast) continue;
+    table[i].width += missing;
+    last.width -= missing;
+  }
+  for (std::size_t i = 0; i < table.size(); ++i)
+    list->header()->resizeSection(static_cast<int>(i), table[i].width);
+}
+
 QTreeWidget* MakeList(QWidget* parent, const std::vector<std::pair<const char*, int>>& columns) {
   auto* list = new QTreeWidget(parent);
   list->setRootIsDecorated(false);
@@ -63,6 +106,8 @@ QTreeWidget* MakeList(QWidget* parent, const std::vector<std::pair<const char*, 
       list->headerItem()->setTextAlignment(static_cast<int>(i), Qt::AlignRight);
   }
   list->header()->setStretchLastSection(true);
+  // The columns are fitted to the list's width, to 10 pixels at the least.
+  list->header()->setMinimumSectionSize(10);
   list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list->setSelectionMode(QAbstractItemView::NoSelection);
@@ -75,14 +120,8 @@ ThinkingLinesWindow::ThinkingLinesWindow(QWidget* parent) : QWidget(parent, Qt::
   setWindowTitle("Thinking Lines");
   for (int s = 0; s < 2; ++s) {
     headings_[s] = new QLabel(s == 0 ? "White:" : "Black:", this);
-    lines_[s] = MakeList(
-        this, {{"Time", 63}, {"Depth", 55}, {"Score", 65}, {"Positions", 110}, {"Moves", 200}});
-    status_[s] = MakeList(this, {{"Time", 63},
-                                 {"Depth", 55},
-                                 {"Positions", 110},
-                                 {"Moves Left", 90},
-                                 {"Total Moves", 95},
-                                 {"Current Moves", 200}});
+    lines_[s] = MakeList(this, kLineColumns);
+    status_[s] = MakeList(this, kStatusColumns);
     compactLines_[s] = new QLabel(this);
     compactLines_[s]->hide();
   }
@@ -368,8 +407,10 @@ void ThinkingLinesWindow::LayoutNormal() {
     y += headingHeight;
     if (engineSide_[s]) {
       lines_[s]->setGeometry(kMargin, y, w - 2 * kMargin, listHeight);
+      FitThinkingColumns(lines_[s], kLineColumns);
       y += listHeight + 1;
       status_[s]->setGeometry(kMargin, y, w - 2 * kMargin, statusHeight);
+      FitThinkingColumns(status_[s], kStatusColumns);
       y += statusHeight + kGap;
     }
   }
@@ -468,8 +509,12 @@ void ThinkingLinesWindow::UpdateMinimumSize() {
 }
 
 void ThinkingLinesWindow::closeEvent(QCloseEvent* e) {
+  // Closing only hides the window, and the Windows menu shows it hidden. A
+  // close that finds the window hidden already (the owner closing, a window
+  // hidden while a dialog is up) leaves it hidden.
   e->ignore();
-  ShowWindowSlot(kThinkingLinesSlot, kShowToggle);
+  ShowWindowSlot(kThinkingLinesSlot, kShowHide);
+  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kThinkingLinesCommand);
   hide();
 }
 

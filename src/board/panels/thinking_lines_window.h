@@ -50,6 +50,7 @@ class ThinkingLinesWindow : public QWidget {
   std::string CompactText(int sideIndex) const;
   bool ListsShown(int sideIndex) const;
   QTreeWidget* LinesList(int sideIndex) const { return lines_[sideIndex]; }
+  QTreeWidget* StatusList(int sideIndex) const { return status_[sideIndex]; }
 
  protected:
   bool event(QEvent* e) override;

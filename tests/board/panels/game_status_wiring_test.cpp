@@ -1,7 +1,8 @@
 // The Game Status window among the program's real windows: the main frame
 // with the game room's menu, the board of the room in slot 4 and the panels'
 // wiring installed. A flip of the board moves the player panels, closing the
-// window clears its menu check, and keys typed into the move list play moves.
+// window (or Thinking Lines) clears its menu check, and keys typed into the
+// move list play moves.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include "board/panels/game_status_window.h"
 #include "board/panels/install_panels.h"
 #include "board/panels/panel_hooks.h"
+#include "board/panels/thinking_lines_window.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_services.h"
@@ -163,6 +165,40 @@ TEST_F(GameStatusWiringTest, ClosingTheWindowClearsItsMenuCheck) {
   EXPECT_EQ(MenuCommandState(menu_, kGameStatusCommand) & kMenuChecked, 0u);
   // The window is only hidden: it still follows the game.
   EXPECT_EQ(WindowBySlot(kGameStatusSlot), status_);
+}
+
+// Each tool window's close button hides it and takes the check off its
+// command in the Windows menu; the command brings it back checked.
+TEST_F(GameStatusWiringTest, ClosedToolWindowsAreUncheckedAndTheirCommandsBringThemBack) {
+  ShowThinkingLines(frame_);
+  ASSERT_NE(TheThinkingLinesWindow(), nullptr);
+  const struct {
+    int slot;
+    int command;
+    QWidget* window;
+  } kWindows[] = {{kGameStatusSlot, kGameStatusCommand, status_},
+                  {kThinkingLinesSlot, 40034, TheThinkingLinesWindow()}};
+  for (const auto& w : kWindows) {
+    ASSERT_EQ(HandleRoomCommand(frame_, w.command, 0), 1);
+    ASSERT_TRUE(w.window->isVisible()) << w.command;
+    ASSERT_NE(MenuCommandState(menu_, w.command) & kMenuChecked, 0u) << w.command;
+    for (int round = 0; round < 2; ++round) {
+      w.window->close();
+      EXPECT_FALSE(w.window->isVisible()) << w.command;
+      EXPECT_FALSE(IsWindowSlotShown(w.slot)) << w.command;
+      EXPECT_EQ(MenuCommandState(menu_, w.command) & kMenuChecked, 0u) << w.command;
+      EXPECT_EQ(WindowBySlot(w.slot), w.window) << "only hidden";
+      ASSERT_EQ(HandleRoomCommand(frame_, w.command, 0), 1);
+      EXPECT_TRUE(w.window->isVisible()) << w.command;
+      EXPECT_NE(MenuCommandState(menu_, w.command) & kMenuChecked, 0u) << w.command;
+    }
+    // A close that reaches a window already hidden leaves it hidden.
+    ASSERT_EQ(HandleRoomCommand(frame_, w.command, 0), 1);
+    w.window->close();
+    EXPECT_FALSE(w.window->isVisible()) << w.command;
+    EXPECT_EQ(MenuCommandState(menu_, w.command) & kMenuChecked, 0u) << w.command;
+  }
+  DestroyThinkingLines(TheThinkingLinesWindow());
 }
 
 TEST_F(GameStatusWiringTest, KeysTypedIntoTheMoveListReachMoveEntry) {

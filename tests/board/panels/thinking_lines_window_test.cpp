@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include "../../game/game_fixture.h"
@@ -167,6 +168,37 @@ TEST_F(ThinkingLinesWindowTest, MinimumSizeAndCompactHeight) {
   SendAppMessage(window_.get(), WM_QV_LAYOUT, 0, 0);
   EXPECT_EQ(window_->maximumHeight(), QWIDGETSIZE_MAX);
   EXPECT_GE(window_->minimumHeight(), 240);
+}
+
+// Every column of a list stays in sight, the variation last: a wide window
+// keeps the columns' own widths and gives the moves the rest; a narrow one
+// (a window beside the board) shares its width out among all of them.
+TEST_F(ThinkingLinesWindowTest, TheListsColumnsShareTheWindowsWidth) {
+  window_->show();
+  for (int width : {720, 300, 240}) {
+    window_->resize(width, 400);
+    QCoreApplication::processEvents();
+    for (QTreeWidget* list : {window_->LinesList(1), window_->StatusList(1)}) {
+      const QHeaderView* header = list->header();
+      const int client = list->viewport()->width();
+      int right = 0;
+      for (int c = 0; c < header->count(); ++c) {
+        EXPECT_GE(header->sectionSize(c), 10) << width << " column " << c;
+        right = header->sectionViewportPosition(c) + header->sectionSize(c);
+      }
+      EXPECT_LE(right, client) << width;
+      // The variation's column starts well inside the list and has room.
+      const int last = header->count() - 1;
+      EXPECT_LE(header->sectionViewportPosition(last), client * 3 / 4) << width;
+      EXPECT_GE(header->sectionSize(last), client / 4) << width;
+    }
+  }
+  // Wide enough: the other columns keep their own widths.
+  window_->resize(720, 400);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(window_->LinesList(1)->header()->sectionSize(0), 63);
+  EXPECT_EQ(window_->LinesList(1)->header()->sectionSize(3), 110);
+  window_->hide();
 }
 
 }  // namespace
