@@ -289,6 +289,35 @@ TEST_F(GameCommandsTest, ShortGameAgainstOurEngine) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSaysHowItIsMadeToMove) {
+  // "Infinite time": the engine analyses the position until Force Move takes
+  // the first move of its line; the status line says so while it waits.
+  NewGame();
+  Answer([](NewGameDetailsDialog& d) {
+    Press(d, "1623");
+    ChooseTimeType(d, 5);  // infinite time
+  });
+  ASSERT_EQ(HandleGameCommand(nullptr, kCmdNewGame, 0), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->black.timeControl.type, kTimeInfiniteAnalysis);
+  ASSERT_NE(game->black.connection, nullptr);
+  EXPECT_TRUE(Shown(kInfiniteTimeNoticeText));
+
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  EXPECT_EQ(status_, "Quorvane has no time limit: Game > Force Move (Ctrl+F) makes it move.");
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (game->black.lastLine.pv.empty() && std::chrono::steady_clock::now() < end) {
+    DrainEngineAnswers(DispatchEngineOutput);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_FALSE(game->black.lastLine.pv.empty()) << "the engine posted no line";
+  EXPECT_EQ(CurrentPly(game), 1);  // it does not move by itself
+  EXPECT_EQ(MoveNow(game), 1);
+  ASSERT_TRUE(WaitForPly(game, 2, 10s)) << "Force Move played nothing";
+  EXPECT_EQ(game->result, 0);
+}
+
 TEST_F(GameCommandsTest, ThePlayRoomsPopupIsTickedAndGreyedLikeTheRoomsMenu) {
   ResetWindowTable();
   std::unique_ptr<MainFrame> frame(CreateMainWindow());
