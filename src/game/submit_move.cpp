@@ -165,6 +165,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
 
   MoveRecord* played = AddMove(game, move);
   if (played == nullptr) return -1;
+  game->unsavedMoves = true;
 
   if (!NoClockNoResultOrBrowsing(game)) {
     SwitchClock(*game);
@@ -286,7 +287,7 @@ int TakeBackAndDeleteMove(GameRecord* game) {
     PauseClock(*game);
   Broadcast(game, kEventMoveTakenBack);
   StepForward(game);
-  UndoAndDeleteMove(game);
+  if (UndoAndDeleteMove(game) != 0) game->unsavedMoves = true;
   SendToWindowSlot(kGameStatusSlot, WM_QV_GAMECHANGED, kEventGameReplaced,
                    reinterpret_cast<std::intptr_t>(game));
   SetUpEnginesFromMainLine(game);

@@ -62,9 +62,17 @@ class GameCommandsTest : public UiFixture {
 TEST_F(GameCommandsTest, NewGameRegistersTheChosenGame) {
   GameRecord* old = NewGame();
   ASSERT_NO_FATAL_FAILURE(Play(old, "e4 e5"));
+  // The old game's moves were never saved: the user is asked, and lets them go.
+  std::vector<std::string> asked;
+  Services().ShowMessageBox = [&asked](const std::string& text, unsigned) {
+    asked.push_back(text);
+    return kIdNo;
+  };
   Answer([](NewGameDetailsDialog& d) { BlackIsTheEngine(d, 2, 5); });
   GameRecord* game = qv::NewGame(nullptr);
   ASSERT_NE(game, nullptr);
+  EXPECT_EQ(asked, std::vector<std::string>{"The moves of the game Ann vs. Bob are not saved.\n"
+                                            "Save the game now?"});
 
   EXPECT_EQ(OpenGames().count, 1);  // the old game is gone
   EXPECT_EQ(GameOfRoom(kRoomGame), game);
