@@ -353,7 +353,8 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
 
   // Quick entry.
   const BoardOptions& options = *view_->Options();
-  if (options.quickEntry != 0 && QuickEntryAllowed() && OnBoard(square) && IsHumanToMove(game)) {
+  const bool playable = IsHumanToMove(game) && !game->IsGameOver();
+  if (options.quickEntry != 0 && QuickEntryAllowed() && OnBoard(square) && playable) {
     MoveRecord move;
     if (MoveByClickedSquare(move, game, square)) {
       move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
@@ -377,8 +378,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     Capture();
     view_->BeginPieceDrag(point.x(), point.y(), piece, square);
     SetCursorKind(21);
-    if (IsHumanToMove(game))
-      view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
+    if (playable) view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
     view_->Refresh();
   }
 }
@@ -440,7 +440,10 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   view_->ShowLastMove(CurrentMove(game), sideNotToMove, view_->Options()->highlightMoves);
   const int to = view_->SquareAtPoint(point.x(), point.y(), true);
 
-  if (!IsHumanToMove(game) || !OnBoard(to) || to == from) {
+  // A finished game takes no move; the drop is answered as a typed move is.
+  const bool over = game->IsGameOver();
+  if (over && OnBoard(to) && to != from) ShowStatus(game, "Game over");
+  if (over || !IsHumanToMove(game) || !OnBoard(to) || to == from) {
     PutBack(heldPiece, from);
     view_->Refresh();
     return;

@@ -223,6 +223,10 @@ int CurrentPly(GameRecord* game) {
   return game != nullptr ? TreeCursorPly(game->tree) : 0;
 }
 
+bool HasUnsavedMoves(GameRecord* game) {
+  return game != nullptr && game->unsavedMoves && MoveCount(game) > 0;
+}
+
 const char* CurrentMoveRemark(GameRecord* game) {
   if (game == nullptr) return nullptr;
   if (const MoveRecord* move = CurrentMove(game))

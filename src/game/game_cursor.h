@@ -55,6 +55,8 @@ MoveRecord* NextTreeMove(GameRecord* game);
 MoveRecord* MoveAt(GameRecord* game, int ply);
 int MoveCount(GameRecord* game);
 int CurrentPly(GameRecord* game);
+// The game holds moves that were played or deleted since it was last saved.
+bool HasUnsavedMoves(GameRecord* game);
 const char* CurrentMoveRemark(GameRecord* game);
 
 // --- move lists ---

@@ -70,6 +70,9 @@ struct GameRecord final : ClockGame {
   std::uint32_t sandbox = 0;
   // The colour the running analysis sandbox plays for (16 or 32).
   std::uint8_t sandboxSide = kBlack;
+  // Moves were played or deleted since the game was made, loaded or last
+  // saved with its moves: closing it now would lose them.
+  bool unsavedMoves = false;
 
   // The clocks' view of the game.
   std::uint32_t Now() const override;

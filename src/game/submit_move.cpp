@@ -38,11 +38,17 @@ bool LocalPlayerMayMove(GameRecord* game) {
   return !Services().CanLocalPlayerMove || Services().CanLocalPlayerMove(game);
 }
 
+// Status line 0 shows the word on a waiting engine (it is taken away when the
+// engines stop, and any other text of the game replaces it).
+bool g_waitingHintShown = false;
+
 void ShowStatus(int line, const std::string& text) {
+  if (line == 0) g_waitingHintShown = false;
   if (Services().ShowStatusText) Services().ShowStatusText(line, text);
 }
 
 void ClearStatus(int line) {
+  if (line == 0) g_waitingHintShown = false;
   if (Services().ClearStatusText) Services().ClearStatusText(line);
 }
 
@@ -89,6 +95,14 @@ bool HandOffToNetwork(GameRecord* game, const EngineSlot& mover, const MoveRecor
   if (mover.kind != kHumanPlayer && mover.kind != kEnginePlayer) return false;
   if (Services().SendLocalMove) Services().SendLocalMove(move);
   return true;
+}
+
+// A take back leaves an engine to move waiting in force mode: the user is
+// told how to let it think, or it would look as if the engine hung.
+void TellEngineWaits(GameRecord* game) {
+  if (Has(game, kBrowsingGame) || IsGameOver(game) || !IsEngineToMove(game)) return;
+  ShowEngineWaitingHint(
+      game, SideToMoveSlot(game)->name + " is waiting: choose Game > Wake Up! to let it move.");
 }
 
 // At least two digits, zero-padded ("%02d").
@@ -151,6 +165,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
 
   MoveRecord* played = AddMove(game, move);
   if (played == nullptr) return -1;
+  game->unsavedMoves = true;
 
   if (!NoClockNoResultOrBrowsing(game)) {
     SwitchClock(*game);
@@ -229,6 +244,16 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
   return 0;
 }
 
+void ShowEngineWaitingHint(GameRecord* game, const std::string& text) {
+  if (!LocalPlayerMayMove(game)) return;
+  ShowStatus(0, text);
+  g_waitingHintShown = true;
+}
+
+void ClearEngineWaitingHint() {
+  if (g_waitingHintShown) ClearStatus(0);
+}
+
 int TakeBackMove(GameRecord* game) {
   if (game == nullptr) return -1;
   if (game->sandbox != 0 && Services().SandboxSaveSides) Services().SandboxSaveSides();
@@ -244,6 +269,7 @@ int TakeBackMove(GameRecord* game) {
     PauseClock(*game);
   Broadcast(game, kEventMoveTakenBack);
   SetUpEnginesFromMainLine(game);
+  TellEngineWaits(game);
   if (game->sandbox != 0 && Services().SandboxRestoreSides) Services().SandboxRestoreSides();
   return 0;
 }
@@ -261,10 +287,11 @@ int TakeBackAndDeleteMove(GameRecord* game) {
     PauseClock(*game);
   Broadcast(game, kEventMoveTakenBack);
   StepForward(game);
-  UndoAndDeleteMove(game);
+  if (UndoAndDeleteMove(game) != 0) game->unsavedMoves = true;
   SendToWindowSlot(kGameStatusSlot, WM_QV_GAMECHANGED, kEventGameReplaced,
                    reinterpret_cast<std::intptr_t>(game));
   SetUpEnginesFromMainLine(game);
+  TellEngineWaits(game);
   return 0;
 }
 
@@ -426,7 +453,10 @@ int StopGameEngines(GameRecord* game) {
   StopEnginePlayer(&game->white);
   StopEnginePlayer(&game->black);
   StopEnginePlayer(&game->mentor);
-  if (game == CurrentGame()) ShowStatus(2, "");
+  if (game == CurrentGame()) {
+    ShowStatus(2, "");
+    ClearEngineWaitingHint();
+  }
   game->mentorTasks = 0;
   game->mentorTaskCount = 0;
   game->mentorWord1 = 0;

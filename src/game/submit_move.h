@@ -36,6 +36,13 @@ void StopPlayerEngines(GameRecord* game);
 // event 9 move played, 11 taken back, 12 replayed.
 void UpdateGameStatusText(GameRecord* game, int event);
 
+// The status line's word on an engine that waits for the user (held after a
+// take back, or analysing without a time limit). It stays until the next
+// status text of the game, until the engine is woken or its game's engines
+// stop.
+void ShowEngineWaitingHint(GameRecord* game, const std::string& text);
+void ClearEngineWaitingHint();
+
 // The evaluation text of a score in centipawns (White's view).
 std::string ScoreText(int score);
 // The time comment written after a move: the mover's total time, and for the

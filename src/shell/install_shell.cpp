@@ -84,6 +84,7 @@ void ResetRoomsForNewUser() {
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == current) continue;
     if (GameRecord* game = GameOfRoom(room)) {
+      if (ThePlayRoomServices().offerToSaveGame) ThePlayRoomServices().offerToSaveGame(game);
       StopGameEngines(game);
       UnregisterGame(game);
       DestroyGame(game);

@@ -303,7 +303,11 @@ void MainFrame::closeEvent(QCloseEvent* event) {
   if (services.stopMoveListTimers) services.stopMoveListTimers();
   if (ModalDepth() != 0) return;
   const bool confirmed = property("qvCloseConfirmed").toBool();
-  if (!confirmed) {
+  // A game with moves that were never saved is not lost without a word; the
+  // answer to that question also stands for "Exit Now?".
+  const int unsaved = services.confirmUnsavedGames ? services.confirmUnsavedGames() : 0;
+  if (unsaved < 0) return;
+  if (!confirmed && unsaved == 0) {
     const int answer = services.showMessageBox
                            ? services.showMessageBox(LoadText(10147), kMbYesNo | kMbIconQuestion)
                            : kIdYes;
@@ -541,6 +545,7 @@ void VisitSlots(const MainFrameServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, stopVoice);
   QV_VISIT_SLOT(visit, table, stopMoveListTimers);
   QV_VISIT_SLOT(visit, table, stopGameEngines);
+  QV_VISIT_SLOT(visit, table, confirmUnsavedGames);
   QV_VISIT_SLOT(visit, table, leaveOnlineGame);
   QV_VISIT_SLOT(visit, table, netExitGameTask);
   QV_VISIT_SLOT(visit, table, logOffUser);

@@ -32,6 +32,10 @@ struct MainFrameServices {
   std::function<void()> stopVoice;
   std::function<void()> stopMoveListTimers;
   std::function<void()> stopGameEngines;
+  // Before the program ends: asks about every game whose moves would be lost
+  // (save, let go or stay). 0 when none, 1 when the close may go on, -1 when
+  // the user chose to stay. Empty: 0.
+  std::function<int()> confirmUnsavedGames;
   std::function<void()> leaveOnlineGame;
   std::function<void()> netExitGameTask;
   std::function<void()> logOffUser;

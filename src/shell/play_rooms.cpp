@@ -337,6 +337,7 @@ void VisitSlots(const PlayRoomServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, handleGameCommand);
   QV_VISIT_SLOT(visit, table, showPopup);
   QV_VISIT_SLOT(visit, table, createRoomBoardView);
+  QV_VISIT_SLOT(visit, table, offerToSaveGame);
   QV_VISIT_SLOT(visit, table, loadBoardSettings);
   QV_VISIT_SLOT(visit, table, saveBoardSettings);
   QV_VISIT_SLOT(visit, table, hideBoardView);

@@ -51,6 +51,10 @@ struct PlayRoomServices {
   // The room's new game from its player settings; empty: a game between two
   // local players. Null when it cannot be made.
   std::function<GameRecord*(int room)> createRoomGame;
+  // A room's game is about to be closed by a change of user (entering the
+  // lobby logs its start user in): its unsaved moves may be saved first.
+  // Empty: it is closed as it is.
+  std::function<void(GameRecord* game)> offerToSaveGame;
   // The lobby's 3D start page shows the user's name.
   std::function<void(const std::string& name)> showStartPageName;
   // Network, news, mentor, lessons.

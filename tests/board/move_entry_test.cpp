@@ -16,6 +16,7 @@
 #include "chess/variants.h"
 #include "game/game_cursor.h"
 #include "game/game_services.h"
+#include "game/game_result.h"
 #include "game/submit_move.h"
 #include "gui/dialogs/window_utils.h"
 #include "platform/qt/app_event.h"
@@ -153,6 +154,32 @@ TEST_F(MoveEntry, AnIllegalDropIsAnnouncedWhileTheIllegalMoveVoiceIsOn) {
   ASSERT_EQ(announced.size(), 2u);
   EXPECT_NE(announced[1].flags, kMoveNotFound);
   Services().AnnounceMove = {};
+}
+
+TEST_F(MoveEntry, AFinishedGameTakesNoMoveFromTheBoard) {
+  // White has resigned: no entry mode plays a move, the clocks stay as they
+  // are and the result stands.
+  game()->result = kWhiteResigned;
+  const ChessClock white = game()->whiteClock;
+  const ChessClock black = game()->blackClock;
+  Drag(kE2, kE4);
+  EXPECT_EQ(g_status, std::vector<std::string>{"Game over"});
+  EXPECT_EQ(view_->PieceAt(kE2), kWhite | kPawn);
+  EXPECT_EQ(view_->PieceAt(kE4), 255);
+  view_->Options()->twoClickMoves = 1;
+  Click(kE2);
+  Click(kE4);
+  view_->Options()->twoClickMoves = 0;
+  view_->Options()->quickEntry = 1;
+  Click(kE4);  // only e2-e4 reaches e4
+  window_->setFocus();
+  QTest::keyClicks(window_, "e4");
+  EXPECT_EQ(MoveCount(game()), 0);
+  EXPECT_TRUE(events_.empty());
+  EXPECT_EQ(game()->result, kWhiteResigned);
+  EXPECT_EQ(game()->whiteClock, white);
+  EXPECT_EQ(game()->blackClock, black);
+  EXPECT_EQ(g_status.back(), "Game over");
 }
 
 TEST_F(MoveEntry, TwoClicksAndReselection) {

@@ -259,6 +259,42 @@ TEST_F(EngineSlotTest, EngineMoveIsPlayedAndLateMoveAfterTakeBackIsDropped) {
   EXPECT_NE(Monitor().find("dropped: not this side's turn"), std::string::npos);
 }
 
+TEST_F(EngineSlotTest, TakeBackLeavesTheEngineWaitingAndSaysSo) {
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  MakeFake(game->black, "reply", "e7e5");
+  ASSERT_EQ(StartGameEngines(game), 1);
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  ASSERT_TRUE(WaitForAnswers(1));
+  DrainAll();
+  ASSERT_EQ(CurrentPly(game), 2);
+
+  // Its move taken back, the engine is to move but held in force mode with
+  // its clock stopped until Wake Up!; the status line tells the user so.
+  ASSERT_EQ(TakeBackMove(game), 0);
+  EXPECT_TRUE(IsEngineToMove(game));
+  EXPECT_TRUE(IsClockPaused(*game));
+  EXPECT_EQ(status_, "Bob is waiting: choose Game > Wake Up! to let it move.");
+  EXPECT_FALSE(WaitForAnswers(1, 300ms));
+  EXPECT_EQ(PrepareEngineTurn(game), 1);
+  EXPECT_EQ(status_, "");  // woken, it waits no more
+  ASSERT_TRUE(WaitForAnswers(1));
+  DrainAll();
+  EXPECT_EQ(CurrentPly(game), 2);
+
+  // Back to a human's turn, nothing is said; Take Back and Delete says the same.
+  status_.clear();
+  ASSERT_EQ(TakeBackMove(game), 0);
+  ASSERT_EQ(TakeBackMove(game), 0);
+  EXPECT_EQ(status_, "");
+  ASSERT_EQ(ForwardMove(game, 1, false), 0);
+  ASSERT_EQ(ForwardMove(game, 1, false), 0);
+  ASSERT_EQ(TakeBackAndDeleteMove(game), 0);
+  EXPECT_EQ(status_, "Bob is waiting: choose Game > Wake Up! to let it move.");
+  // The word goes with the game's engines (leaving the room, a new game).
+  StopGameEngines(game);
+  EXPECT_EQ(status_, "");
+}
+
 TEST_F(EngineSlotTest, DeadEngineIsReportedAndEndsTheGame) {
   GameRecord* game = NewGame(kPlainGame, "", kMinute40);
   MakeFake(game->black, "die");

@@ -123,6 +123,34 @@ TEST_F(SubmitMoveTest, ClocksFollowMovesAndTakeBacks) {
   EXPECT_TRUE(IsClockPaused(*game));
 }
 
+TEST_F(SubmitMoveTest, TakeBackAndReplayCountTheFischerIncrementOnce) {
+  // 5 minutes and 3 s a move. Each completed move earns its increment once:
+  // taking moves back and replaying them gives the times shown before.
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeFischer, 300000, 3000, 0});
+  Play(game, "e4");  // at the start the clock stood still: no time used
+  tick_ += 7000;
+  Play(game, "e5");
+  const std::int32_t white = ClockTimeLeft(*game, 1);
+  const std::int32_t black = ClockTimeLeft(*game, 0);
+  EXPECT_EQ(white, 303000);
+  EXPECT_EQ(black, 296000);
+  struct Step {
+    int back;
+    std::int32_t whiteThen, blackThen;
+  } const steps[] = {{1, 303000, 300000}, {2, 300000, 300000}};
+  for (const Step& step : steps) {
+    for (int i = 0; i < step.back; ++i)
+      ASSERT_EQ(TakeBackMove(game), 0);
+    EXPECT_EQ(ClockTimeLeft(*game, 1), step.whiteThen) << step.back;
+    EXPECT_EQ(ClockTimeLeft(*game, 0), step.blackThen) << step.back;
+    tick_ += 4000;  // time spent looking at the earlier position is nobody's
+    for (int i = 0; i < step.back; ++i)
+      ASSERT_EQ(ForwardMove(game, 1, false), 0);
+    EXPECT_EQ(ClockTimeLeft(*game, 1), white) << step.back;
+    EXPECT_EQ(ClockTimeLeft(*game, 0), black) << step.back;
+  }
+}
+
 TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
   GameRecord* game = NewGame();
   Play(game, "f3 e5 g4 Qh4");

@@ -335,6 +335,28 @@ TEST_F(PlayRoomTest, TheOpponentAndTimeControlOfEachRoomOutliveALogOff) {
   room->boardView = nullptr;
 }
 
+TEST_F(PlayRoomTest, BackInTheLobbyEachRoomsGameIsOfferedForSavingBeforeItCloses) {
+  InstallDefaultServices();
+  InstallPlayRooms();
+  std::vector<GameRecord*> offered;
+  ThePlayRoomServices().offerToSaveGame = [&offered](GameRecord* game) {
+    EXPECT_EQ(GameByGuid(game->guid), game);  // still open when offered
+    offered.push_back(game);
+  };
+  SwitchRoom(kRoomLobby);
+  EXPECT_TRUE(offered.empty());
+  SwitchRoom(kRoomSetupBoard);
+  SwitchRoom(kRoomGame);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  GameRecord* setUp = GameOfRoom(kRoomSetupBoard);
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(setUp, nullptr);
+  // The lobby logs its start user in again, which closes the rooms' games.
+  SwitchRoom(kRoomLobby);
+  EXPECT_EQ(offered, (std::vector<GameRecord*>{game, setUp}));
+  EXPECT_EQ(GameOfRoom(kRoomGame), nullptr);
+}
+
 TEST_F(PlayRoomTest, InMemoModeTheLinkedCopysPlayersAreKept) {
   SwitchRoom(kRoomLobby);
   SwitchRoom(kRoomGame);

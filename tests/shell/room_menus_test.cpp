@@ -85,6 +85,10 @@ TEST(MenuResources, ShippedFileGivesBothPlayRoomMenusAndTheirAccelerators) {
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::Key_F2)), 1002);
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_F9)), 2009);
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::Key_Space)), 40276);
+  // The notice of an engine without a time limit tells the user that Ctrl+F
+  // makes it move: the key is Force Move, and the board flips with Ctrl+B.
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_F)), 40020);
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_B)), 11);
   EXPECT_TRUE(LoadRoomAccelerators(5).empty());
   FreeMenuResources();
 }

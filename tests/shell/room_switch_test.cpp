@@ -440,6 +440,39 @@ TEST_F(RoomSwitchTest, MenuCommandsGoToTheRoomThenTheFrameThenTheSharedHandler) 
   SetMainFrameServices({});
 }
 
+TEST_F(RoomSwitchTest, ClosingAsksAboutUnsavedGamesBeforeExitNow) {
+  std::vector<std::string> asked;
+  int unsaved = 0;
+  MainFrameServices services;
+  services.showMessageBox = [&](const std::string& text, unsigned) {
+    asked.push_back(text);
+    return 7;  // No
+  };
+  services.confirmUnsavedGames = [&] {
+    asked.push_back("unsaved games");
+    return unsaved;
+  };
+  SetMainFrameServices(services);
+  // Nothing unsaved: "Exit Now?" decides.
+  frame->close();
+  EXPECT_EQ(asked, (std::vector<std::string>{"unsaved games", "Exit Now?"}));
+  EXPECT_FALSE(AppClosing());
+  // The user chose to stay with a game: nothing more is asked.
+  asked.clear();
+  unsaved = -1;
+  frame->close();
+  EXPECT_EQ(asked, std::vector<std::string>{"unsaved games"});
+  EXPECT_FALSE(AppClosing());
+  // Saved or let go: that answer was the one to leave.
+  asked.clear();
+  unsaved = 1;
+  frame->close();
+  EXPECT_EQ(asked, std::vector<std::string>{"unsaved games"});
+  EXPECT_TRUE(AppClosing());
+  SetAppClosing(false);
+  SetMainFrameServices({});
+}
+
 TEST_F(RoomSwitchTest, RoomWindowKeepsTheRectangleItIsGivenAndTicksItsTimers) {
   MessageRect rect{10, 20, 410, 320};
   const QPoint where = TheRoomWindow()->pos();

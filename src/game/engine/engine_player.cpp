@@ -16,6 +16,7 @@
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/personality.h"
+#include "game/submit_move.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
@@ -62,6 +63,14 @@ CoordMove CoordOf(const MoveRecord& move) {
   MoveToCoord(coord, move);
   coord.promotion = (move.flags & kMovePromotion) ? (move.flags & kPromotionKindMask) : 0;
   return coord;
+}
+
+// An engine without a time limit analyses until it is made to move, and a
+// finished analysis leaves it idle: the status line says what makes it move.
+void TellAnalysingEngineWaits(GameRecord* game, const EngineSlot* slot) {
+  ShowEngineWaitingHint(game, slot->name +
+                                  " has no time limit: Game > Force Move (Ctrl+F) makes "
+                                  "it move.");
 }
 
 // A piece value line item: ((word x 10) / base x 75) / S, integer steps.
@@ -398,6 +407,7 @@ int EngineGo(GameRecord* game) {
   if (!IsEngineForced(s->connection)) return 1;
   if (Analyses(s)) {
     SendEngineAnalyze(s->connection, true, s->role == kRoleMentor ? game->mentorLines : 0);
+    TellAnalysingEngineWaits(game, s);
   } else {
     const int whiteTime = std::max(ClockTimeLeft(*game, 1) / 10, kMinEngineTimeCs);
     const int blackTime = std::max(ClockTimeLeft(*game, 0) / 10, kMinEngineTimeCs);
@@ -411,6 +421,7 @@ int PrepareEngineTurn(GameRecord* game) {
   if (game == nullptr || !IsEngineToMove(game)) return 0;
   game->result = ComputeGameResult(game);
   SideToMoveSlot(game)->pendingKind = kPendingUndecided;
+  ClearEngineWaitingHint();  // woken, it waits no more
   return EngineGo(game);
 }
 

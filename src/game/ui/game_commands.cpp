@@ -21,6 +21,7 @@
 #include "game/ui/game_file_commands.h"
 #include "game/ui/new_game_details.h"
 #include "gui/clipboard/clipboard.h"
+#include "gui/dialogs/message_box.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
@@ -200,7 +201,61 @@ GameRecord* MakeRoomCopy(GameRecord* source) {
   return copy;
 }
 
+// The question about a game with unsaved moves, with its players' names.
+std::string UnsavedGameQuestion(GameRecord* game) {
+  std::string text = kUnsavedGameText;
+  std::size_t at = 0;
+  for (const int side : {1, 0}) {
+    // A name may hold "%s" itself: the search goes on after it.
+    at = text.find("%s", at);
+    if (at == std::string::npos) break;
+    const std::string& name = PlayerName(game, side);
+    text.replace(at, 2, name);
+    at += name.size();
+  }
+  return text;
+}
+
+// Asks to save a game with unsaved moves; with canStay the user may also
+// keep it (Cancel). True when the game may be closed.
+bool AskToSaveGame(GameRecord* game, bool canStay) {
+  if (!HasUnsavedMoves(game)) return true;
+  const unsigned buttons = canStay ? kMbYesNoCancel : kMbYesNo;
+  const int answer =
+      Services().ShowMessageBox
+          ? Services().ShowMessageBox(UnsavedGameQuestion(game), buttons | kMbIconQuestion)
+          : kIdNo;
+  if (answer != kIdYes) return !canStay || answer == kIdNo;
+  // The Save command saves the current game, with its refusals (variants,
+  // unfinished rated games); the game counts as saved once its moves are.
+  GameRecord* previous = SetCurrentGame(game);
+  HandleRoomCommand(nullptr, kCmdSaveGame, 0);
+  SetCurrentGame(previous);
+  return !canStay || !HasUnsavedMoves(game);
+}
+
 }  // namespace
+
+bool MayCloseGame(GameRecord* game) {
+  return AskToSaveGame(game, true);
+}
+
+void OfferToSaveGame(GameRecord* game) {
+  AskToSaveGame(game, false);
+}
+
+int ConfirmUnsavedGamesBeforeExit() {
+  int asked = 0;
+  GameRecord* seen = nullptr;
+  for (const int room : {kRoomGame, kRoomSetupBoard}) {
+    GameRecord* game = GameOfRoom(room);
+    if (game == nullptr || game == seen || !HasUnsavedMoves(game)) continue;
+    seen = game;
+    if (!MayCloseGame(game)) return -1;
+    ++asked;
+  }
+  return asked > 0 ? 1 : 0;
+}
 
 GameCommandServices& TheGameCommandServices() {
   static GameCommandServices services;
@@ -279,7 +334,7 @@ GameRecord* NewGame(const char* personalityName) {
   }
 
   const int flags = ShowNewGameDetails(&tmpl, 0);
-  if (flags == kNewGameCancelled) {
+  if (flags == kNewGameCancelled || !MayCloseGame(game)) {
     ResumeAfterCancel(game, offset, memoLeft, true);
     return nullptr;
   }
@@ -309,6 +364,10 @@ GameRecord* NewGame(const char* personalityName) {
 
 GameRecord* CopyGameIntoPlayRoom(GameRecord* source) {
   if (source == nullptr) return nullptr;
+  // The room's game is replaced; a copy of that very game loses nothing.
+  GameRecord* replaced = GameOfRoom(PlayRoomId());
+  if (replaced != source && replaced != source->linkedGame && !MayCloseGame(replaced))
+    return nullptr;
   GameRecord* main = source;
   const bool memoLeft = LeaveMemoMode(main);
   EndSimulGameIfRunning();
@@ -469,7 +528,7 @@ int SetUpPositionDone(int code, Board88* board, int side) {
   scratch.startBoard = *board;
   scratch.board = *board;
   const int flags = ShowNewGameDetails(&scratch, 1);
-  if (flags == kNewGameCancelled) {
+  if (flags == kNewGameCancelled || !MayCloseGame(game)) {
     SetPlayControlsEnabled(false);
     return 0;
   }

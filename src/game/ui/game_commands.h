@@ -32,6 +32,7 @@ enum GameCommand : int {
   kCmdPlayerStatistics = 40255,
   kCmdLoadGivenGame = 40325,
   kCmdMyLevel = 40183,
+  kCmdSaveGame = 40013,  // one of the commands all rooms share
 };
 
 // Shortcut-tile commands of the play rooms.
@@ -54,6 +55,10 @@ inline constexpr const char* kInfiniteTimeNoticeText =
     "Menu or the Ctrl+F shortcut) in order to make your\n AI opponent to make a move in a "
     "reasonable time.";
 
+// Asked before a game whose moves were never saved is closed.
+inline constexpr const char* kUnsavedGameText =
+    "The moves of the game %s vs. %s are not saved.\nSave the game now?";
+
 // What the commands ask of windows that other layers own. Empty entries do
 // nothing.
 struct GameCommandServices {
@@ -68,6 +73,17 @@ void VisitSlots(const GameCommandServices& table, const SlotVisit& visit);
 
 // 1 when the command is one of the play rooms' game commands, else 0.
 int HandleGameCommand(QWidget* window, int command, std::intptr_t parameter);
+
+// A game whose moves were never saved is not closed without a word: the user
+// saves it (the Save command), lets it go, or keeps it. True when the caller
+// may close the game; always true for a game without unsaved moves.
+bool MayCloseGame(GameRecord* game);
+// The same where the game is closed whatever the answer (another user logs
+// in): Yes saves it, No lets it go.
+void OfferToSaveGame(GameRecord* game);
+// The same for the play rooms' games before the program ends: 0 when none
+// has unsaved moves, 1 when the end may go on, -1 when the user stays.
+int ConfirmUnsavedGamesBeforeExit();
 
 // Ownership of the source passes: it is copied into the play room entered
 // last (its players made local, the room's old game closed) and destroyed.

@@ -348,6 +348,8 @@ int SaveGameAs(const char* path, GameRecord* game) {
   }
   ClearStatus();
   if (code == 0) {
+    // A saved game or a PGN file keeps the moves; a position text does not.
+    if (kind == kFileKindSavedGame || kind == kFileKindPgn) current->unsavedMoves = false;
     const std::string program = ProgramFolder();
     if (!program.empty()) QDir::setCurrent(QString::fromStdString(program));
     return 1;

@@ -30,6 +30,7 @@ void InstallGameUi() {
   ThePlayRoomServices().showPopup = ShowPlayRoomPopup;
   // A play room's first game comes from the room's player settings.
   ThePlayRoomServices().createRoomGame = CreatePlayRoomGame;
+  ThePlayRoomServices().offerToSaveGame = OfferToSaveGame;
   RoomCommandServices& commands = TheRoomCommandServices();
   commands.saveGameAs = SaveGameAs;
   commands.savePgnTextAs = [](const std::string& text) { return SavePgnTextAs(nullptr, text); };
@@ -50,6 +51,8 @@ void InstallGameUi() {
     return 0;
   };
   commands.engineDescription = EngineDescription;
+  // Before the program ends, games with unsaved moves are saved or let go.
+  TheMainFrameServices().confirmUnsavedGames = ConfirmUnsavedGamesBeforeExit;
   // A new player's first opponent comes from the personality list.
   UserHooks& users = TheUserHooks();
   users.personalities = [](int kids) {

@@ -62,9 +62,17 @@ class GameCommandsTest : public UiFixture {
 TEST_F(GameCommandsTest, NewGameRegistersTheChosenGame) {
   GameRecord* old = NewGame();
   ASSERT_NO_FATAL_FAILURE(Play(old, "e4 e5"));
+  // The old game's moves were never saved: the user is asked, and lets them go.
+  std::vector<std::string> asked;
+  Services().ShowMessageBox = [&asked](const std::string& text, unsigned) {
+    asked.push_back(text);
+    return kIdNo;
+  };
   Answer([](NewGameDetailsDialog& d) { BlackIsTheEngine(d, 2, 5); });
   GameRecord* game = qv::NewGame(nullptr);
   ASSERT_NE(game, nullptr);
+  EXPECT_EQ(asked, std::vector<std::string>{"The moves of the game Ann vs. Bob are not saved.\n"
+                                            "Save the game now?"});
 
   EXPECT_EQ(OpenGames().count, 1);  // the old game is gone
   EXPECT_EQ(GameOfRoom(kRoomGame), game);
@@ -287,6 +295,35 @@ TEST_F(GameCommandsTest, ShortGameAgainstOurEngine) {
   ASSERT_TRUE(WaitForPly(game, 4, 30s)) << "the engine did not reply again";
   EXPECT_EQ(game->result, 0);
   EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSaysHowItIsMadeToMove) {
+  // "Infinite time": the engine analyses the position until Force Move takes
+  // the first move of its line; the status line says so while it waits.
+  NewGame();
+  Answer([](NewGameDetailsDialog& d) {
+    Press(d, "1623");
+    ChooseTimeType(d, 5);  // infinite time
+  });
+  ASSERT_EQ(HandleGameCommand(nullptr, kCmdNewGame, 0), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->black.timeControl.type, kTimeInfiniteAnalysis);
+  ASSERT_NE(game->black.connection, nullptr);
+  EXPECT_TRUE(Shown(kInfiniteTimeNoticeText));
+
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  EXPECT_EQ(status_, "Quorvane has no time limit: Game > Force Move (Ctrl+F) makes it move.");
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (game->black.lastLine.pv.empty() && std::chrono::steady_clock::now() < end) {
+    DrainEngineAnswers(DispatchEngineOutput);
+    std::this_thread::sleep_for(5ms);
+  }
+  ASSERT_FALSE(game->black.lastLine.pv.empty()) << "the engine posted no line";
+  EXPECT_EQ(CurrentPly(game), 1);  // it does not move by itself
+  EXPECT_EQ(MoveNow(game), 1);
+  ASSERT_TRUE(WaitForPly(game, 2, 10s)) << "Force Move played nothing";
+  EXPECT_EQ(game->result, 0);
 }
 
 TEST_F(GameCommandsTest, ThePlayRoomsPopupIsTickedAndGreyedLikeTheRoomsMenu) {

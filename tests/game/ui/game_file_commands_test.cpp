@@ -17,9 +17,11 @@
 #include "game/pgn_writer.h"
 #include "game/position_file.h"
 #include "game/saved_game.h"
+#include "game/ui/game_commands.h"
 #include "game/ui/pgn_list_dialog.h"
 #include "gui/clipboard/clipboard.h"
 #include "gui/dialogs/message_box.h"
+#include "shell/room_commands.h"
 
 namespace qv::testing {
 namespace {
@@ -449,6 +451,69 @@ TEST_F(GameFileCommandsTest, ExistingFilesAskToAppendOrReplace) {
   Choose("keep.QVG", 2);
   EXPECT_EQ(SaveGameAs(nullptr, game), 1);
   EXPECT_EQ(ReadFile(Path("keep.QVG")), ReadFile(Path("other.QVG")));
+}
+
+TEST_F(GameFileCommandsTest, UnsavedMovesAreNotLostWithoutAQuestion) {
+  TheRoomCommandServices().saveGameAs = SaveGameAs;  // what File > Save runs
+  const auto source = [] {
+    return CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1,
+                      0);
+  };
+  const std::string question =
+      "The moves of the game Ann vs. Bob are not saved.\nSave the game now?";
+  GameRecord* game = NewGame();
+  Play(game, "e4 e5");
+
+  // Cancel, or a save that does not keep the moves, keeps the game; so does
+  // a close of the program.
+  struct Kept {
+    int answer;
+    std::string file;  // the save dialog's choice; empty: cancelled
+    int kind;
+  } const kept[] = {{kIdCancel, "", 0}, {kIdYes, "", 0}, {kIdYes, "board.TXT", kFileKindBoardText}};
+  for (const Kept& k : kept) {
+    boxes_.clear();
+    answers_ = {k.answer};
+    if (k.answer == kIdYes && k.file.empty()) CancelDialog();
+    if (!k.file.empty()) Choose(k.file, k.kind);
+    EXPECT_EQ(LoadGameIntoRoom(source()), nullptr) << k.answer << k.file;
+    EXPECT_EQ(GameOfRoom(kRoomGame), game);
+    EXPECT_EQ(boxes_, std::vector<std::string>{question}) << k.answer << k.file;
+  }
+  answers_ = {kIdCancel};
+  EXPECT_EQ(ConfirmUnsavedGamesBeforeExit(), -1);
+
+  // Yes and a saved game: its moves are on disk, and the load goes on.
+  answers_ = {kIdYes};
+  Choose("kept.QVG", kFileKindSavedGame);
+  ASSERT_NE(LoadGameIntoRoom(source()), nullptr);
+  GameRecord* saved = Keep(source());
+  ASSERT_EQ(OpenSavedGame(Path("kept.QVG"), saved), 1);
+  EXPECT_EQ(MoveCount(saved), 2);
+
+  // A game just loaded has nothing to lose; once moved in, No lets it go.
+  boxes_.clear();
+  ASSERT_NE(LoadGameIntoRoom(source()), nullptr);
+  EXPECT_TRUE(boxes_.empty());
+  Play(GameOfRoom(kRoomGame), "d4");
+  answers_ = {kIdNo};
+  EXPECT_EQ(ConfirmUnsavedGamesBeforeExit(), 1);
+  answers_ = {kIdNo};
+  ASSERT_NE(LoadGameIntoRoom(source()), nullptr);
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(ConfirmUnsavedGamesBeforeExit(), 0);
+  EXPECT_EQ(boxes_.size(), 2u);
+
+  // Where the game closes whatever the answer (another user comes in), the
+  // question has no Cancel; Yes saves.
+  Play(GameOfRoom(kRoomGame), "e4");
+  answers_ = {kIdYes};
+  Choose("offered.QVG", kFileKindSavedGame);
+  OfferToSaveGame(GameOfRoom(kRoomGame));
+  EXPECT_EQ(flags_.back() & kMbButtonSetMask, kMbYesNo);
+  EXPECT_FALSE(HasUnsavedMoves(GameOfRoom(kRoomGame)));
+  EXPECT_TRUE(std::ifstream(Path("offered.QVG")).good());
+  TheRoomCommandServices().saveGameAs = {};
 }
 
 TEST_F(GameFileCommandsTest, ProposedNameIsCleaned) {
