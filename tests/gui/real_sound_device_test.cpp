@@ -2,13 +2,15 @@
 // of the moves archive through a plain QAudioSink, both played into a private
 // PulseAudio null sink and recorded from its monitor. The recording must hold
 // the sound, as long as the file's own sound and about as loud: what reaches
-// the device is what the file holds.
+// the device is what the file holds. Then the same through the program's own
+// sound layer on the Qt output: an event sound and a spoken move.
 #include <gtest/gtest.h>
 
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMediaDevices>
 #include <QSignalSpy>
@@ -16,12 +18,22 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "app/app_state.h"
+#include "app/frame_tasks.h"
+#include "game/game_record.h"
 #include "gui/data/data_archive.h"
+#include "gui/data/data_slots.h"
+#include "gui/sound/event_sounds.h"
+#include "gui/sound/sound_layer.h"
+#include "gui/sound/sound_services.h"
+#include "gui/sound/voice_requests.h"
+#include "gui/sound/wav_files.h"
 #include "qt_test_app.h"
 #include "support/private_pulse_audio.h"
 
@@ -136,6 +148,130 @@ TEST_F(RealSoundDevice, ASpokenClipThroughQAudioSinkIsHeardWhole) {
   const std::vector<std::int16_t> heard = pulse_->StopRecording();
   sink.stop();
   ExpectHeardAsPlayed(source, MeasureSound(heard, PrivatePulseAudio::kRate));
+}
+
+// The program's sound layer on its real output (mode 1 on the default audio
+// output, the private sink), with the program folder's sounds and voice
+// archive, the game and board view a room would have, and the frame task
+// pass of the main loop run from the event loop as the main loop runs it.
+class RealSoundProgram : public RealSoundDevice {
+ protected:
+  void SetUp() override {
+    RealSoundDevice::SetUp();
+    if (IsSkipped()) return;
+    char pattern[] = "/tmp/qv-realsound-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    scratch_ = pattern;
+    ASSERT_EQ(CreateAppState(kProgram), 1);
+    SetAppActive(1);
+    ASSERT_EQ(IsAudioOff(), 0);
+    SetSoundSchemeFile(scratch_ + "/registry.ini");
+    SetVoiceStreamFolder(scratch_);
+    TheSoundServices() = SoundServices{};
+    TheSoundServices().boardViewPresent = [] { return true; };
+    game_ = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    RegisterGame(game_, 1);
+    SetCurrentGame(game_);
+    ResetFrameTasks();
+    CreateFrameTaskList(0);
+    CreateFrameTaskList(1);
+    CloseAllDataSlots();
+    ASSERT_EQ(OpenDataSlot("data\\tdata\\moves", 7), 1);
+    ASSERT_EQ(SoundStartup(kSoundModeDriver), kSoundModeDriver);
+    // The main loop's frame tasks, as often as it runs them while a voice
+    // asks for continuous frames.
+    QObject::connect(&frames_, &QTimer::timeout, [] {
+      if (ContinuousFrames() == 0) return;
+      RunFrameTaskPass();
+      CarryOutVoiceStop();
+    });
+    frames_.start(10);
+  }
+  void TearDown() override {
+    frames_.stop();
+    StopVoice();
+    SoundShutdown();
+    ResetFrameTasks();
+    CloseAllDataSlots();
+    TheSoundServices() = SoundServices{};
+    SetSoundSchemeFile("");
+    SetVoiceStreamFolder("");
+    if (game_ != nullptr) {
+      UnregisterGame(game_);
+      DestroyGame(game_);
+    }
+    FreeAppState();
+    if (!scratch_.empty()) std::system(("rm -rf '" + scratch_ + "'").c_str());
+  }
+
+  std::string scratch_;
+  GameRecord* game_ = nullptr;
+  QTimer frames_;
+};
+
+// Where a recording is loud, window by window, from its first loud window on.
+std::string LoudnessLine(const std::vector<std::int16_t>& pcm) {
+  std::string line;
+  const std::size_t window = PrivatePulseAudio::kRate / 100;
+  for (std::size_t at = 0; at < pcm.size(); at += window) {
+    int peak = 0;
+    for (std::size_t i = at; i < std::min(pcm.size(), at + window); ++i)
+      peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+    line += peak >= 400 ? '#' : '.';
+  }
+  const std::size_t first = line.find('#');
+  return first == std::string::npos ? line : line.substr(first);
+}
+
+TEST_F(RealSoundProgram, TheCheckSoundOfAMoveIsHeardWhole) {
+  const std::string file = ReadAll(kProgram + "/Data/Wav/check.wav");
+  ASSERT_GT(file.size(), 44u);
+  const SoundExtent source = MeasureSound(PcmSamples(file.substr(44)), PrivatePulseAudio::kRate);
+
+  ASSERT_TRUE(pulse_->StartRecording()) << pulse_->Failure();
+  MoveRecord move;
+  move.from = SquareOf(7, 3);  // d1
+  move.to = SquareOf(3, 7);    // h5
+  move.flags = kMoveCheck;
+  ASSERT_EQ(PlayMoveSound(move, kWhite), 1);
+  // An effect is fire-and-forget: the sound's own length, and time for a
+  // stream that starts late on a slow machine.
+  QEventLoop loop;
+  QTimer::singleShot(source.lastMs + 2000, &loop, &QEventLoop::quit);
+  loop.exec();
+  const std::vector<std::int16_t> heard = pulse_->StopRecording();
+  SCOPED_TRACE("heard " + LoudnessLine(heard));
+  ExpectHeardAsPlayed(source, MeasureSound(heard, PrivatePulseAudio::kRate));
+}
+
+TEST_F(RealSoundProgram, ASpokenMoveIsHeardWordAfterWordAndItsVoiceEndsWithIt) {
+  // What the voice plays: the clips of "e2" and "e4" one after the other.
+  std::vector<std::uint8_t> played, e4;
+  ASSERT_EQ(LoadDataItem("e2.raw", 7, played, nullptr, nullptr, nullptr), 1);
+  ASSERT_EQ(LoadDataItem("e4.raw", 7, e4, nullptr, nullptr, nullptr), 1);
+  played.insert(played.end(), e4.begin(), e4.end());
+  const std::vector<std::int16_t> source = PcmSamples(std::string(played.begin(), played.end()));
+  SCOPED_TRACE("played " + LoudnessLine(source));
+
+  TheAppSettings()->pieceSounds = 1;  // spoken move announcements
+  Board88 board;
+  SetInitialPosition(board);
+  MoveRecord move;
+  move.from = SquareOf(6, 4);  // e2
+  move.to = SquareOf(4, 4);    // e4
+  ASSERT_TRUE(pulse_->StartRecording()) << pulse_->Failure();
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_EQ(AnnounceMove(move, board, kWhite, nullptr, true), 1);
+  ASSERT_NE(ActiveVoice(), nullptr);
+  // The voice is built, played and done by itself, and not before the
+  // device has played its last word.
+  const SoundExtent expected = MeasureSound(source, PrivatePulseAudio::kRate);
+  ASSERT_TRUE(Await([] { return ActiveVoice() == nullptr; }, expected.lastMs + 5000));
+  EXPECT_GE(clock.elapsed(), expected.lastMs);
+  const std::vector<std::int16_t> heard = pulse_->StopRecording();
+  SCOPED_TRACE("heard  " + LoudnessLine(heard));
+  ExpectHeardAsPlayed(expected, MeasureSound(heard, PrivatePulseAudio::kRate));
 }
 
 }  // namespace

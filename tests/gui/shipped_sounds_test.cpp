@@ -7,9 +7,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -17,6 +19,9 @@
 
 #include "app/app_state.h"
 #include "gui/data/data_slots.h"
+#include "gui/sound/event_sounds.h"
+#include "gui/sound/sound_layer.h"
+#include "gui/sound/sound_services.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {
@@ -149,6 +154,47 @@ TEST(ShippedSounds, TheFillerClipIsLooseRawPcmBesideTheProgram) {
   const SoundExtent sound = MeasureSound(PcmSamples(std::string(data.begin(), data.end())), 22050);
   EXPECT_GE(sound.loudMs, 200);
   EXPECT_LE(data.size(), 22050u * 2);  // at most a second
+}
+
+// The sound services find every shipped sound by the name and folder they ask
+// for: each event's own file (no scheme written yet, and then through the
+// scheme start-up writes) and the low-time tick. The null output plays only
+// what reads as a WAV file.
+TEST(ShippedSounds, EveryEventSoundAndTheTickAreFoundWhereTheServicesLook) {
+  char folder[] = "/tmp/qv-scheme-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string scheme = std::string(folder) + "/registry.ini";
+  ASSERT_EQ(CreateAppState(kProgram), 1);
+  SetSoundSchemeFile(scheme);
+  TheSoundServices() = SoundServices{};
+  TheSoundServices().boardViewPresent = [] { return true; };
+  // Each look at the clock is a minute later: no sound is still playing when
+  // the next starts, so none is refused for the count of effects.
+  std::int64_t now = 0;
+  auto output = std::make_unique<NullSoundOutput>([&now] { return now += 60000; });
+  const NullSoundOutput* null = output.get();
+  ASSERT_EQ(SoundStartupWith(std::move(output)), kSoundModeDriver);
+
+  for (bool written : {false, true}) {
+    SCOPED_TRACE(written ? "through the scheme" : "the default files");
+    if (written) RegisterSoundScheme();
+    for (int event = 0; event < kEventSoundCount; ++event) {
+      SCOPED_TRACE(EventSoundOf(event).name);
+      const std::size_t before = null->EffectsPlayed().size();
+      EXPECT_EQ(PlayEventSound(event), 1);
+      ASSERT_EQ(null->EffectsPlayed().size(), before + 1);
+      EXPECT_EQ(null->EffectsPlayed().back(), kProgram + "/Data/Wav/" + EventSoundOf(event).file);
+    }
+  }
+  PlayLowTimeWarning();
+  ASSERT_FALSE(null->EffectsPlayed().empty());
+  EXPECT_EQ(null->EffectsPlayed().back(), kProgram + "/Data/Wav/time4.wav");
+
+  SoundShutdown();
+  TheSoundServices() = SoundServices{};
+  SetSoundSchemeFile("");
+  FreeAppState();
+  std::system(("rm -rf '" + std::string(folder) + "'").c_str());
 }
 
 }  // namespace

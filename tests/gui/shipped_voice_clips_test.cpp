@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "chess/notation.h"
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
+#include "mentor/move_speech.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {
@@ -115,6 +117,78 @@ TEST_F(ShippedVoiceClips, PauseClipsAreSilentAndLastTheirNamedTime) {
       EXPECT_TRUE(MeasureSound(pcm, 22050, 1).Silent()) << ms;
     }
   }
+}
+
+// The clip names of a voice script, as the voice service reads them: the
+// name of a "{W:" group runs to its "}" or ":".
+std::set<std::string> ClipsOf(const std::string& script) {
+  std::set<std::string> clips;
+  for (std::size_t at = script.find("{W:"); at != std::string::npos;
+       at = script.find("{W:", at + 1)) {
+    const std::size_t start = at + 3;
+    clips.insert(script.substr(start, script.find_first_of("}:", start) - start));
+  }
+  return clips;
+}
+
+// Every word a spoken move can be made of is a clip of the moves archive,
+// found the way the voice service asks for it (name plus ".raw", any letter
+// case): a word that is missing would be heard as the filler buzz. The moves
+// are every pair of squares with every kind of move the speaker tells apart.
+TEST_F(ShippedVoiceClips, EveryWordOfASpokenMoveIsAClipOfTheMovesArchive) {
+  ASSERT_EQ(OpenDataSlot("data\\tdata\\moves", 7), 1);
+  const std::uint16_t kinds[] = {0,
+                                 kMoveCapture,
+                                 kMoveCapture | kMoveEnPassant,
+                                 kMoveCheck,
+                                 kMoveCheck | kMoveMate,
+                                 kMoveCapture | kMoveCheck | kMoveMate,
+                                 kMoveKingCastle,
+                                 kMoveQueenCastle | kMoveCheck,
+                                 kMovePromotion | 1,
+                                 kMovePromotion | 2,
+                                 kMovePromotion | 3 | kMoveCapture,
+                                 kMovePromotion | 4 | kMoveCheck};
+  Board88 board;
+  SetInitialPosition(board);
+  std::set<std::string> words;
+  for (int from = 0; from < 128; ++from) {
+    for (int to = 0; to < 128; ++to) {
+      if (!OnBoard(from) || !OnBoard(to) || from == to) continue;
+      for (std::uint16_t flags : kinds) {
+        for (bool withMate : {true, false}) {
+          MoveRecord move;
+          move.from = static_cast<std::uint8_t>(from);
+          move.to = static_cast<std::uint8_t>(to);
+          move.flags = flags;
+          std::string script;
+          MoveSpeechText(board, kWhite, move, NotationStyle(), withMate, true, script);
+          const std::set<std::string> clips = ClipsOf(script);
+          ASSERT_FALSE(clips.empty()) << script;
+          words.insert(clips.begin(), clips.end());
+        }
+      }
+    }
+  }
+  // The 64 squares; "takes", "castles", "en passant", "check", "checkmate";
+  // the four promotion pieces.
+  EXPECT_EQ(words.size(), 64u + 5u + 4u);
+  for (const std::string& word : words) {
+    SCOPED_TRACE(word);
+    EXPECT_FALSE(Clip(word, 7).empty()) << "not in the moves archive";
+  }
+}
+
+// The opening book marks a line reached by transposition with a spoken
+// remark; its clip is one of the advice archive.
+TEST_F(ShippedVoiceClips, TheTranspositionRemarkIsAClipOfTheAdviceArchive) {
+  ASSERT_EQ(OpenDataSlot("data\\tdata\\nla", 6), 1);
+  SetImportDefaults();
+  const std::set<std::string> clips = ClipsOf(TranspositionComment());
+  ASSERT_EQ(clips.size(), 1u) << TranspositionComment();
+  const std::vector<std::int16_t> pcm = Clip(*clips.begin(), 6);
+  ASSERT_FALSE(pcm.empty()) << *clips.begin();
+  EXPECT_GE(MeasureSound(pcm, 22050).loudMs, 150);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QAudioDevice>
 #include <QAudioFormat>
 #include <QAudioSink>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QIODevice>
 #include <QMediaDevices>
@@ -84,9 +85,18 @@ class PcmSource : public QIODevice {
   std::int64_t total_ = 0;
 };
 
+// How long a voice whose sink has taken all its PCM may wait for the device
+// to play what it still holds, beyond the sink's own buffer.
+constexpr std::int64_t kPlayOutMarginMs = 500;
+// How often a voice that plays out looks at the device's position.
+constexpr int kPlayOutPollMs = 10;
+
 class QtSoundOutput : public SoundOutput {
  public:
-  QtSoundOutput() : device_(QMediaDevices::defaultAudioOutput()) {}
+  QtSoundOutput() : device_(QMediaDevices::defaultAudioOutput()) {
+    playOut_.setInterval(kPlayOutPollMs);
+    QObject::connect(&playOut_, &QTimer::timeout, &playOut_, [this] { CheckPlayOut(); });
+  }
   ~QtSoundOutput() override {
     for (auto& [id, voice] : voices_)
       Stop(voice);
@@ -117,7 +127,7 @@ class QtSoundOutput : public SoundOutput {
     v.sink = std::make_unique<QAudioSink>(device_, OutputFormat());
     QAudioSink* sink = v.sink.get();
     QObject::connect(sink, &QAudioSink::stateChanged, sink, [this, voice](QAudio::State state) {
-      if (state == QAudio::IdleState) Finished(voice);
+      if (state == QAudio::IdleState) SourceDone(voice);
     });
     v.state = VoiceState::kPlaying;
     sink->start(v.source.get());
@@ -140,6 +150,7 @@ class QtSoundOutput : public SoundOutput {
     Voice* v = Find(voice);
     if (v == nullptr || v->state != VoiceState::kPaused) return;
     v->state = VoiceState::kPlaying;
+    v->playOutClock.restart();
     if (released_)
       v->heldByRelease = true;
     else if (v->sink)
@@ -244,6 +255,7 @@ class QtSoundOutput : public SoundOutput {
     for (auto& [id, voice] : voices_) {
       if (!voice.heldByRelease) continue;
       voice.heldByRelease = false;
+      voice.playOutClock.restart();
       if (voice.sink) voice.sink->resume();
     }
     return true;
@@ -260,6 +272,10 @@ class QtSoundOutput : public SoundOutput {
     std::int64_t lengthMs = 0;
     std::int64_t endedAtMs = 0;
     bool heldByRelease = false;
+    // The sink has taken all the PCM; the device still plays what it holds.
+    bool playingOut = false;
+    std::int64_t playOutLeftMs = 0;  // the longest it may still take
+    QElapsedTimer playOutClock;      // since playOutLeftMs was last counted down
   };
 
   Voice* Find(int voice) {
@@ -281,13 +297,53 @@ class QtSoundOutput : public SoundOutput {
     }
     if (v.source) v.source.release()->deleteLater();
     v.heldByRelease = false;
+    v.playingOut = false;
   }
 
-  // The sink ran dry: at the end of its pieces the voice is done.
+  // The sink ran dry. At the end of its pieces it has handed them all to the
+  // device, which still holds up to a buffer of them: stopping the sink now
+  // would cut the end of the sound off. The voice plays on until the
+  // device's position reaches the end (or the buffer's time has passed).
+  void SourceDone(int voice) {
+    Voice* v = Find(voice);
+    if (v == nullptr || v->state != VoiceState::kPlaying || !v->source || !v->source->atEnd() ||
+        v->playingOut)
+      return;
+    v->playingOut = true;
+    const std::int64_t bufferMs = v->sink ? PcmMilliseconds(v->sink->bufferSize()) : 0;
+    v->playOutLeftMs = std::max<std::int64_t>(0, bufferMs) + kPlayOutMarginMs;
+    v->playOutClock.start();
+    if (!playOut_.isActive()) playOut_.start();
+    CheckPlayOut();
+  }
+
+  // The voices that play out: each is done once the device has played its
+  // last byte. Time paused or held by a release does not count.
+  void CheckPlayOut() {
+    std::vector<int> done;
+    bool waiting = false;
+    for (auto& [id, v] : voices_) {
+      if (!v.playingOut) continue;
+      if (v.state == VoiceState::kPlaying && !v.heldByRelease) {
+        v.playOutLeftMs -= v.playOutClock.restart();
+        if (Position(v) >= v.lengthMs || v.playOutLeftMs <= 0) {
+          done.push_back(id);
+          continue;
+        }
+      } else {
+        v.playOutClock.restart();
+      }
+      waiting = true;
+    }
+    if (!waiting) playOut_.stop();
+    for (int id : done)
+      Finished(id);
+  }
+
+  // The device has played the voice to its end.
   void Finished(int voice) {
     Voice* v = Find(voice);
-    if (v == nullptr || v->state != VoiceState::kPlaying || !v->source || !v->source->atEnd())
-      return;
+    if (v == nullptr || v->state != VoiceState::kPlaying) return;
     v->endedAtMs = v->lengthMs;
     Stop(*v);
     v->state = VoiceState::kDone;
@@ -308,6 +364,7 @@ class QtSoundOutput : public SoundOutput {
   int nextVoice_ = 1;
   int nextEffect_ = 1;
   bool released_ = false;
+  QTimer playOut_;
 };
 
 }  // namespace
