@@ -380,6 +380,26 @@ TEST_F(FileDialogTest, WithoutAFolderSetTheDialogStartsInTheDocumentsFolder) {
     qputenv("XDG_CONFIG_HOME", config);
 }
 
+// The keys go where the user will type: to the list when it has entries (the
+// first one chosen), to the name field in a folder with nothing to choose,
+// where a typed name or path would otherwise be lost.
+TEST_F(FileDialogTest, TheFocusStartsInTheListOrInAnEmptyFoldersNameField) {
+  {
+    FileDialog dialog(nullptr, kFileOpen, 2, false, true, false, "");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialog.focusWidget(), dialog.FileList());
+    EXPECT_EQ(dialog.FileList()->currentRow(), 0);
+  }
+  ASSERT_TRUE(QDir(root_).mkdir("Empty"));
+  SetFileDialogFolder(Path("Empty"));
+  for (int mode : {kFileOpen, kFileSave}) {
+    FileDialog dialog(nullptr, mode, 2, false, true, false, "");
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialog.FileList()->count(), 0) << mode;
+    EXPECT_EQ(dialog.focusWidget(), dialog.NameField()) << mode;
+  }
+}
+
 TEST_F(FileDialogTest, DoubleClickSavesInModeOneAndLoadsOtherwise) {
   FileDialog save(nullptr, kFileSave, 4, false, false, false, "");
   save.FillFileList();

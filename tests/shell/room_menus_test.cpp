@@ -89,6 +89,9 @@ TEST(MenuResources, ShippedFileGivesBothPlayRoomMenusAndTheirAccelerators) {
   // makes it move: the key is Force Move, and the board flips with Ctrl+B.
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_F)), 40020);
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_B)), 11);
+  // The tool windows beside the board come back with their keys after a close.
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_2)), 40088);
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_6)), 40034);
   EXPECT_TRUE(LoadRoomAccelerators(5).empty());
   FreeMenuResources();
 }

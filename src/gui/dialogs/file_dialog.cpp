@@ -883,6 +883,9 @@ void FileDialog::Refresh() {
     files_->setCurrentRow(0);
     filling_ = false;
     files_->setFocus();
+  } else {
+    // Nothing to choose: what the user types is a name or a path.
+    nameField_->setFocus();
   }
 }
 
