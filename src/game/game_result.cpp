@@ -352,6 +352,9 @@ int CountLegalMoves(const Board88& board, int side) {
 
 void FinishGame(GameRecord* game, int code) {
   if (game == nullptr) return;
+  // A result the saved copy does not hold yet (a resignation, a draw, a
+  // flag fall after the last save) makes the game unsaved again.
+  if (game->result != code) game->unsavedMoves = true;
   game->result = code;
   const char* text = GameResultText(code);
   GameServices& services = Services();

@@ -260,6 +260,15 @@ TEST_F(GameResultTest, FlagFallOnTheClockTickAndWithoutABindingClock) {
   EXPECT_EQ(boxes_, std::vector<std::string>{"Black's time has elapsed"});
 }
 
+TEST_F(GameResultTest, AResultAfterTheLastSaveLeavesTheGameUnsaved) {
+  GameRecord* game = NewGame();
+  Play(game, "e4 e5");
+  game->unsavedMoves = false;  // as after a save
+  EXPECT_FALSE(HasUnsavedMoves(game));
+  FinishGame(game, kWhiteResigned);
+  EXPECT_TRUE(HasUnsavedMoves(game));
+}
+
 TEST_F(GameResultTest, FinishGameRoutesByGameKind) {
   std::vector<int> online;
   Services().OnlineGameOver = [&](int code, int, GameRecord*) { online.push_back(code); };
