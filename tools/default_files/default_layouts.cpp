@@ -37,10 +37,12 @@ constexpr int kBoardMargin = 12;
 constexpr int kPanelGap = 36;
 constexpr int kMinPanelGap = 10;
 // The panels' column is at least this wide (Game Status's seven buttons and
-// its portraits beside the players' names); the board gives way on a small
+// its portraits beside the players' names, Thinking Lines' figure columns with
+// their headings and room for the moves); the board gives way on a small
 // desktop. Game Status needs this much height (with its frame) to show both
 // portraits and a move list of a few rows; Thinking Lines at least this much.
 constexpr int kColumnMinWidth = 280;
+constexpr int kWideColumnMinWidth = 360;  // from a desktop 1024 wide
 constexpr int kStatusHeight = 330;
 constexpr int kThinkingMinHeight = 262;
 
@@ -84,10 +86,12 @@ PlayRoomPlaces Arrange(int width, int height) {
   const Rect room{kFrameEdge, kCaptionAndMenu, width - kFrameEdge, height - kStatusBar};
   p.board = room;
   int side = static_cast<int>(room.Height() * kBoardShare);
-  // On a narrow desktop the gap gives way first, then the board.
+  // On a narrow desktop the gap gives way first, then the board. From 1024
+  // pixels on the column is wide enough for Thinking Lines' headings.
+  const int columnLeast = width >= 1024 ? kWideColumnMinWidth : kColumnMinWidth;
   const int gap =
-      std::clamp(room.Width() - kBoardMargin - side - kColumnMinWidth, kMinPanelGap, kPanelGap);
-  const int widest = room.Width() - kBoardMargin - gap - kColumnMinWidth;
+      std::clamp(room.Width() - kBoardMargin - side - columnLeast, kMinPanelGap, kPanelGap);
+  const int widest = room.Width() - kBoardMargin - gap - columnLeast;
   if (side > widest) {
     // A larger board size draws the board smaller, in proportion.
     p.boardSize = static_cast<int>(

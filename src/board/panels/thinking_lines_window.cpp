@@ -59,36 +59,51 @@ const std::vector<std::pair<const char*, int>> kStatusColumns = {
     {"Moves Left", 90}, {"Total Moves", 95}, {"Current Moves", 200}};
 
 // The columns share the list's width: while it is wide enough each keeps its
-// own width and the last (the moves) takes the rest; a narrower list shrinks
+// own width and the last (the moves) takes the rest. A narrower list first
+// gives every figure column its heading's width, keeps two fifths or more for
+// the moves and shares what is left in proportion to what each column lacks
+// of its own width. Only a list too narrow even for the headings shrinks
 // every column in proportion (to 10 pixels at least), so that none is cut off.
-// A column shrunk below its heading gets the heading's width back from the
-// last one, as long as the moves keep two fifths of the list.
 void FitThinkingColumns(QTreeWidget* list,
                         const std::vector<std::pair<const char*, int>>& columns) {
   const int client = list->width() - 2 * list->frameWidth();
   if (client <= 0 || columns.empty()) return;
-  std::vector<ListViewColumn> table(columns.size());
-  int others = 0;
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    table[i] = ListViewColumn{1, 0, columns[i].second, static_cast<int>(i)};
-    if (i + 1 < columns.size()) others += columns[i].second;
-  }
-  table.back().width = std::max(client - others, columns.back().second);
-  FitColumnWidths(table, client, 0);
+  const std::size_t last = columns.size() - 1;
   const QFontMetrics metrics(list->header()->font());
-  auto headingWidth = [&](std::size_t i) {
-    return std::min(columns[i].second, metrics.horizontalAdvance(columns[i].first) + 12);
-  };
-  ListViewColumn& last = table.back();
-  const int lastLeast = std::max(headingWidth(table.size() - 1), client * 2 / 5);
-  for (std::size_t i = 0; i + 1 < table.size(); ++i) {
-    const int missing = headingWidth(i) - table[i].width;
-    if (missing <= 0 || last.width - missing < lastLeast) continue;
-    table[i].width += missing;
-    last.width -= missing;
+  std::vector<int> widths(columns.size());
+  int own = 0, headings = 0, lacking = 0;
+  for (std::size_t i = 0; i < last; ++i) {
+    widths[i] = std::min(columns[i].second, metrics.horizontalAdvance(columns[i].first) + 12);
+    own += columns[i].second;
+    headings += widths[i];
+    lacking += columns[i].second - widths[i];
   }
-  for (std::size_t i = 0; i < table.size(); ++i)
-    list->header()->resizeSection(static_cast<int>(i), table[i].width);
+  const int movesLeast = client * 2 / 5;
+  if (client - own >= columns[last].second) {
+    for (std::size_t i = 0; i < last; ++i)
+      widths[i] = columns[i].second;
+  } else if (client - headings >= movesLeast) {
+    const int rest = client - headings;
+    const int moves = std::min(
+        rest, std::max(movesLeast, rest * columns[last].second / (columns[last].second + lacking)));
+    const int spare = rest - moves;
+    for (std::size_t i = 0; i < last && lacking > 0; ++i)
+      widths[i] += spare * (columns[i].second - widths[i]) / lacking;
+  } else {
+    std::vector<ListViewColumn> table(columns.size());
+    for (std::size_t i = 0; i < columns.size(); ++i)
+      table[i] = ListViewColumn{1, 0, columns[i].second, static_cast<int>(i)};
+    table.back().width = std::max(client - own, columns.back().second);
+    FitColumnWidths(table, client, 0);
+    for (std::size_t i = 0; i < last; ++i)
+      widths[i] = table[i].width;
+  }
+  int used = 0;
+  for (std::size_t i = 0; i < last; ++i)
+    used += widths[i];
+  widths[last] = std::max(10, client - used);
+  for (std::size_t i = 0; i < widths.size(); ++i)
+    list->header()->resizeSection(static_cast<int>(i), widths[i]);
 }
 
 QTreeWidget* MakeList(QWidget* parent, const std::vector<std::pair<const char*, int>>& columns) {

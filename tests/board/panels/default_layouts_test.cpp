@@ -206,6 +206,14 @@ TEST_F(DefaultLayoutsTest, TheGameRoomShowsALargeBoardWithThePanelsBesideIt) {
     EXPECT_GE(header->sectionSize(moves), 100);
     EXPECT_LE(header->sectionViewportPosition(moves) + header->sectionSize(moves),
               lines->viewport()->width());
+    // Where it is shown from the start, every figure column shows its whole
+    // heading ("Depth", not "epth").
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; thinkingShown && column < moves; ++column) {
+      const QString heading = lines->headerItem()->text(column);
+      EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(heading) + 8)
+          << heading.toStdString() << " at " << width;
+    }
 
     view.Window()->setParent(nullptr);
     frame->setRoomMenu(nullptr, false);
