@@ -15,6 +15,7 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -105,7 +106,7 @@ void ReadTimeControl(GameRecord* game, const std::string& value) {
 
 // Cuts a text to a field of size characters with its zero.
 std::string Field(const std::string& text, std::size_t size) {
-  return text.size() < size ? text : text.substr(0, size - 1);
+  return FitFileText(text, size - 1);
 }
 
 // --- matching a move token against the legal moves ---

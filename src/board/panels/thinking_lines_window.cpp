@@ -23,6 +23,7 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "platform/qt/app_event.h"
+#include "platform/text_encoding.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -44,8 +45,9 @@ int RoleOfSide(int s) {
   return s == 0 ? kRoleWhite : kRoleBlack;
 }
 
+// Names are the program's UTF-8; move texts may carry the chess font's codes.
 QString Q(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+  return QString::fromStdString(ShowableUtf8(s));
 }
 
 QTreeWidget* MakeList(QWidget* parent, const std::vector<std::pair<const char*, int>>& columns) {
