@@ -109,6 +109,12 @@ std::string Field(const std::string& text, std::size_t size) {
   return FitFileText(text, size - 1);
 }
 
+// The format's "?" says a tag's value is not known: the game keeps it empty,
+// as the writer writes an empty one.
+std::string KnownValue(const std::string& value) {
+  return value == "?" ? std::string() : value;
+}
+
 // --- matching a move token against the legal moves ---
 
 int LetterKind(char c, const char* letters, int first, int last) {
@@ -372,13 +378,13 @@ int Reader::ReadTag(std::string_view line) {
   const std::string value = UnescapeTagValue(raw);
   GameHeader& h = game_->header;
   if (name == "EVENT") {
-    h.SetEventTag(value);
+    h.SetEventTag(KnownValue(value));
   } else if (name == "SITE") {
-    h.SetSiteTag(value);
+    h.SetSiteTag(KnownValue(value));
   } else if (name == "DATE") {
     h.SetDateTag(value);
   } else if (name == "ROUND") {
-    h.SetRoundTag(value);
+    h.SetRoundTag(KnownValue(value));
   } else if (name == "WHITE") {
     game_->white.name = Field(value, 260);
   } else if (name == "BLACK") {

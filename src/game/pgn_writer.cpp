@@ -73,6 +73,11 @@ struct MoveTextWriter {
   }
 };
 
+// The format's value of a tag whose value is not known.
+std::string OrUnknown(const std::string& value) {
+  return value.empty() ? std::string("?") : value;
+}
+
 std::string TodayText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -182,6 +187,10 @@ std::string PgnTimeControl(GameRecord* game) {
     case 1:
       std::snprintf(text, sizeof text, "%d/%d", tc.movesOrIncrement, tc.base / 1000);
       return text;
+    case 2:
+      if (tc.base / 1000 <= 0) return "?";
+      std::snprintf(text, sizeof text, "1/%d", tc.base / 1000);
+      return text;
     case 3:
     case 4:
       std::snprintf(text, sizeof text, "%d", tc.base / 1000);
@@ -254,10 +263,10 @@ int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariation
   std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
   const GameHeader& header = game->header;
   bool ok = true;
-  ok &= PgnTag(sink, "Event", header.EventTag(), true);
-  ok &= PgnTag(sink, "Site", header.SiteTag(), true);
+  ok &= PgnTag(sink, "Event", OrUnknown(header.EventTag()), true);
+  ok &= PgnTag(sink, "Site", OrUnknown(header.SiteTag()), true);
   ok &= PgnTag(sink, "Date", PgnDate(header.DateTag()), true);
-  ok &= PgnTag(sink, "Round", header.RoundTag(), true);
+  ok &= PgnTag(sink, "Round", OrUnknown(header.RoundTag()), true);
   ok &= PgnTag(sink, "White", game->white.name, true);
   ok &= PgnTag(sink, "Black", game->black.name, true);
   ok &= PgnTag(sink, "TimeControl", PgnTimeControl(game), true);
