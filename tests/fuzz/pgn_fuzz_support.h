@@ -107,8 +107,13 @@ inline bool FenKeepsStart(qv::GameRecord* game) {
 // player names, whatever their letters.
 inline void CheckSavedGameReadsBack(qv::GameRecord* game) {
   if (!FenKeepsStart(game)) return;
+  // The file sink of SavePgnFile, without its flush to the disk.
   const std::string path = FuzzFolder() + "/saved.pgn";
-  FuzzCheck(qv::SavePgnFile(path, game, 0, -1) == qv::kPgnWritten);
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  FuzzCheck(file != nullptr);
+  qv::PgnFileSink sink(file);
+  FuzzCheck(qv::ExportPgn(sink, game, -1, 1) == qv::kPgnWritten && sink.Finish());
+  FuzzCheck(std::fclose(file) == 0);
   qv::PgnFileSource source;
   FuzzCheck(source.Open(path));
   qv::GameRecord* again = FuzzScratchGame();

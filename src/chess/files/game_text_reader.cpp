@@ -612,7 +612,7 @@ std::string ImportGameTitle(const ImportGameInfo& info) {
     else if (c == ']')
       c = ')';
   }
-  return title.substr(0, 79);
+  return std::string(Utf8Prefix(title, 79));
 }
 
 int ReadGameTextMultiLang(int language, ImportGameInfo& info, const ImportOptions& options,
