@@ -1,6 +1,7 @@
 #include "app/settings.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <thread>
 
 #include <sys/utsname.h>
@@ -116,19 +117,47 @@ int DetectEngineThreads(AppSettings& settings) {
   return 1;
 }
 
+namespace {
+
+std::string WithoutTrailingSlashes(std::string path) {
+  while (path.size() > 1 && path.back() == '/')
+    path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+std::string EgdbPathForIni(const std::string& folder, const std::string& programFolder) {
+  namespace fs = std::filesystem;
+  const fs::path target = fs::path(WithoutTrailingSlashes(NativePath(folder))).lexically_normal();
+  const fs::path program = fs::path(WithoutTrailingSlashes(programFolder)).lexically_normal();
+  if (!target.is_absolute() || !program.is_absolute()) return folder;
+  const fs::path relative = target.lexically_relative(program);
+  if (relative.empty() || *relative.begin() == "..") return folder;
+  const std::string text = relative.generic_string();
+  if (text == ".") return "./";
+  // A bare name would read as the data folder's own EGDB.
+  return text.find('/') == std::string::npos ? "./" + text : text;
+}
+
+std::string EgdbFolderFromIni(const std::string& value, const AppState& state) {
+  // A drive letter or a leading '/': a full path.
+  if (value.find(':') != std::string::npos || (!value.empty() && value.front() == '/'))
+    return value;
+  const std::string path = NativePath(value);
+  if (path.find('/') == std::string::npos) return JoinPath(state.dataFolder, "EGDB");
+  const std::filesystem::path joined(JoinPath(state.programFolder, path));
+  return WithoutTrailingSlashes(joined.lexically_normal().string());
+}
+
 void LoadSettings() {
   AppState* state = TheAppState();
   if (state == nullptr || !state->settings) return;
   AppSettings& s = *state->settings;
   ClearSettingsLoading();
 
-  std::string egdb = GetProfileString(GlobalIniPath(), "settings", "EGDBPath", "EGDB", 511);
-  // A drive letter or a leading '/' makes the path absolute; anything else is
-  // the default folder under the data folder.
-  if (egdb.find(':') == std::string::npos && (egdb.empty() || egdb.front() != '/')) {
-    egdb = JoinPath(state->dataFolder, "EGDB");
-  }
-  SetEgdbFolder(egdb);
+  SetEgdbFolder(EgdbFolderFromIni(
+      GetProfileString(GlobalIniPath(), "settings", "EGDBPath", "EGDB", 511), *state));
 
   std::string ini = UserIniPath();
   s.notationStyle = GetProfileInt(ini, "settings", "notation_style", 3);
@@ -181,7 +210,8 @@ void SaveSettings() {
   AppState* state = TheAppState();
   if (state == nullptr || !state->settings) return;
   AppSettings& s = *state->settings;
-  WriteProfileString(GlobalIniPath(), "settings", "EGDBPath", state->egdbFolder);
+  WriteProfileString(GlobalIniPath(), "settings", "EGDBPath",
+                     EgdbPathForIni(state->egdbFolder, state->programFolder));
   std::string ini = UserIniPath();
   WriteProfileInt(ini, "settings", "notation_style", s.notationStyle);
   WriteProfileInt(ini, "settings", "captured_pieces_style", s.capturedPiecesStyle);

@@ -27,6 +27,15 @@ void LoadStartupSettings(AppSettings& settings);
 void LoadSettings();
 void SaveSettings();
 
+// The endgame-database folder in qv.ini's [settings] EGDBPath. A folder inside
+// the program folder is kept relative to it, so that a moved program folder
+// still finds its tables, and always with a '/' ("Data/EGDB", "./Tables");
+// any other folder as its full path. Reading takes a full path (leading '/' or
+// a drive letter) as it stands, a path with a separator relative to the
+// program folder, and a bare name (the default "EGDB") as <data folder>/EGDB.
+std::string EgdbPathForIni(const std::string& folder, const std::string& programFolder);
+std::string EgdbFolderFromIni(const std::string& value, const AppState& state);
+
 // What the engine detection reads of the machine; tests put their own.
 struct MachineInfo {
   int processors = 1;

@@ -2,6 +2,7 @@
 // switching, logging off and deleting users.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -11,23 +12,25 @@
 #include <vector>
 
 #include "platform/hook_slots.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 
-// Copies text into a fixed NUL-padded field (cut to size - 1) and reads it back.
+// The record's text fields hold the file's 8-bit text (text_encoding.h).
+// SetFixedText stores the program's text into a fixed NUL-padded field (the
+// whole characters that fit in size - 1 bytes); FixedText reads it back.
 template <std::size_t N>
 void SetFixedText(std::array<char, N>& field, std::string_view text) {
   field.fill('\0');
-  std::size_t n = text.size() < N - 1 ? text.size() : N - 1;
-  for (std::size_t i = 0; i < n; ++i)
-    field[i] = text[i];
+  const std::string stored = ToFileText(FitFileText(text, N - 1));
+  std::copy(stored.begin(), stored.end(), field.begin());
 }
 template <std::size_t N>
 std::string FixedText(const std::array<char, N>& field) {
   std::size_t n = 0;
   while (n < N && field[n] != '\0')
     ++n;
-  return std::string(field.data(), n);
+  return FromFileText(std::string_view(field.data(), n));
 }
 
 // 148 bytes in the file.

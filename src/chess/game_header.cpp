@@ -4,19 +4,23 @@
 #include <cstdio>
 
 #include "chess/byte_image.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
 
-// The field's new value: the text up to its first zero, cut to `maxChars`.
+// The field's new value: the text up to its first zero, the whole characters
+// that the field's `maxChars` bytes hold.
 std::string Fitted(std::string_view text, std::size_t maxChars) {
-  const std::string_view plain = UpToZero(text);
-  return std::string(plain.substr(0, std::min(plain.size(), maxChars)));
+  return FitFileText(UpToZero(text), maxChars);
 }
 
-// Whether a title character can stand in a file name as it is.
-bool TitleCharStays(unsigned char c) {
-  switch (c) {
+// Whether a title character can stand in a file name as it is. Characters of
+// code page 1252 are judged by their byte there, a byte that is no UTF-8 by
+// its own value; characters of other scripts stay.
+bool TitleCharStays(const TextCharacter& c) {
+  const char32_t code = c.code;
+  switch (code) {
     case '\\':
     case ':':
     case '*':
@@ -26,6 +30,12 @@ bool TitleCharStays(unsigned char c) {
     case '>':
     case '|':
       return false;
+    default:
+      break;
+  }
+  const int byte = c.wellFormed ? Cp1252ByteOf(code) : static_cast<int>(code);
+  if (byte < 0) return code >= 0x100;
+  switch (byte) {
     case 0x8A:
     case 0x9A:
     case 0x9C:
@@ -35,7 +45,7 @@ bool TitleCharStays(unsigned char c) {
     case 0xBF:
       return true;
     default:
-      return c >= 0x20 && (c < 0x80 || c >= 0xC0);
+      return byte >= 0x20 && (byte < 0x80 || byte >= 0xC0);
   }
 }
 
@@ -81,9 +91,15 @@ void GameHeader::SetBanner(std::string_view text) {
 }
 
 void GameHeader::SetTitleTag(std::string_view text) {
-  title_ = Fitted(text, kTitleChars);
-  for (char& c : title_) {
-    if (!TitleCharStays(static_cast<unsigned char>(c))) c = '-';
+  const std::string fitted = Fitted(text, kTitleChars);
+  title_.clear();
+  for (std::size_t pos = 0; pos < fitted.size();) {
+    const TextCharacter c = CharacterAt(fitted, pos);
+    if (TitleCharStays(c))
+      title_.append(fitted, pos, c.size);
+    else
+      title_ += '-';
+    pos += c.size;
   }
 }
 

@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "chess/board.h"
 #include "chess/clock_image.h"
 #include "game/engine_connection.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 
@@ -30,6 +32,12 @@ constexpr int kRoleWhite = 1;
 constexpr int kRoleMentor = 2;
 
 constexpr std::size_t kPlayerNameChars = 31;  // SetPlayerName keeps at most this many
+
+// A player's name as a slot keeps it: the whole characters that fit in
+// kPlayerNameChars bytes of the files' text (text_encoding.h).
+inline std::string FitPlayerName(std::string_view name) {
+  return FitFileText(name, kPlayerNameChars);
+}
 
 // Depth values that mark a move not searched by the engine.
 constexpr std::int32_t kBookMoveDepth = 100001;

@@ -282,7 +282,7 @@ bool SetUpPlayer(GameRecord* game, const EngineSlot* description, int slotNumber
   slot->blindfold = description->blindfold;
   slot->hiddenName = description->hiddenName;
   slot->pendingKind = kPendingUndecided;
-  if (!description->name.empty()) slot->name = description->name.substr(0, kPlayerNameChars);
+  if (!description->name.empty()) slot->name = FitPlayerName(description->name);
 
   if (slot->kind == kEnginePlayer) {
     slot->personality = LoadPersonality(slot->name);
@@ -480,7 +480,7 @@ const std::string& PlayerName(GameRecord* game, int side) {
 
 void SetPlayerName(GameRecord* game, int side, const std::string& name) {
   if (game == nullptr) return;
-  (side == 1 ? game->white : game->black).name = name.substr(0, kPlayerNameChars);
+  (side == 1 ? game->white : game->black).name = FitPlayerName(name);
 }
 
 void SetPlayerKind(GameRecord* game, int side, std::int8_t kind) {

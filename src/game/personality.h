@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/hook_slots.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 
@@ -119,21 +120,22 @@ struct Personality {
   bool operator==(const Personality&) const = default;
 };
 
+// The record's text fields hold the file's 8-bit text (text_encoding.h).
 // Text of a fixed field up to its first zero (the whole field when full).
 template <size_t N>
 std::string FieldText(const std::array<char, N>& field) {
   size_t n = 0;
   while (n < N && field[n] != '\0')
     ++n;
-  return std::string(field.data(), n);
+  return FromFileText(std::string_view(field.data(), n));
 }
-// Stores text zero-filled, cut to N-1 bytes (N with allowFull, as the title may be).
+// Stores text zero-filled: the whole characters that fit in N-1 bytes (N with
+// allowFull, as the title may be).
 template <size_t N>
 void SetFieldText(std::array<char, N>& field, std::string_view text, bool allowFull = false) {
   field.fill('\0');
-  const size_t n = std::min(text.size(), allowFull ? N : N - 1);
-  for (size_t i = 0; i < n; ++i)
-    field[i] = text[i];
+  const std::string stored = ToFileText(FitFileText(text, allowFull ? N : N - 1));
+  std::copy(stored.begin(), stored.end(), field.begin());
 }
 
 using PersonalityBytes = std::array<std::uint8_t, kPersonalitySize>;

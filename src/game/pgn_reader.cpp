@@ -15,6 +15,7 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -105,7 +106,13 @@ void ReadTimeControl(GameRecord* game, const std::string& value) {
 
 // Cuts a text to a field of size characters with its zero.
 std::string Field(const std::string& text, std::size_t size) {
-  return text.size() < size ? text : text.substr(0, size - 1);
+  return FitFileText(text, size - 1);
+}
+
+// The format's "?" says a tag's value is not known: the game keeps it empty,
+// as the writer writes an empty one.
+std::string KnownValue(const std::string& value) {
+  return value == "?" ? std::string() : value;
 }
 
 // --- matching a move token against the legal moves ---
@@ -371,13 +378,13 @@ int Reader::ReadTag(std::string_view line) {
   const std::string value = UnescapeTagValue(raw);
   GameHeader& h = game_->header;
   if (name == "EVENT") {
-    h.SetEventTag(value);
+    h.SetEventTag(KnownValue(value));
   } else if (name == "SITE") {
-    h.SetSiteTag(value);
+    h.SetSiteTag(KnownValue(value));
   } else if (name == "DATE") {
     h.SetDateTag(value);
   } else if (name == "ROUND") {
-    h.SetRoundTag(value);
+    h.SetRoundTag(KnownValue(value));
   } else if (name == "WHITE") {
     game_->white.name = Field(value, 260);
   } else if (name == "BLACK") {

@@ -2,8 +2,9 @@
 // the move text with comments, annotation glyphs and variations, and the
 // result; the game index of PGN files and the titles of their games.
 //
-// Tag values are read with \" and \\ unescaped; comments are read by brace
-// depth, and a second comment on one move is appended to the first. A game is
+// Tag values are read with \" and \\ unescaped; an Event, Site or Round of
+// "?" (unknown) is read as empty. Comments are read by brace depth, and a
+// second comment on one move is appended to the first. A game is
 // read with the notation letters in force, then with English, then with
 // French letters.
 #pragma once

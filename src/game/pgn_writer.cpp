@@ -14,6 +14,7 @@
 #include "chess/notation.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -72,6 +73,11 @@ struct MoveTextWriter {
   }
 };
 
+// The format's value of a tag whose value is not known.
+std::string OrUnknown(const std::string& value) {
+  return value.empty() ? std::string("?") : value;
+}
+
 std::string TodayText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -84,11 +90,32 @@ std::string TodayText() {
 
 }  // namespace
 
-bool PgnFileSink::Put(std::string_view piece) {
-  if (failed_) return false;
-  if (!piece.empty() && std::fwrite(piece.data(), 1, piece.size(), file_) != piece.size())
+bool PgnFileSink::Write(std::string_view line) {
+  const std::string stored = ToFileText(line);
+  if (!stored.empty() && std::fwrite(stored.data(), 1, stored.size(), file_) != stored.size())
     failed_ = true;
   return !failed_;
+}
+
+bool PgnFileSink::Put(std::string_view piece) {
+  if (failed_) return false;
+  unfinished_.append(piece);
+  std::size_t start = 0;
+  for (std::size_t end = unfinished_.find('\n'); end != std::string::npos;
+       end = unfinished_.find('\n', start)) {
+    if (!Write(std::string_view(unfinished_).substr(start, end - start)) || !Write("\n"))
+      return false;
+    start = end + 1;
+  }
+  unfinished_.erase(0, start);
+  return true;
+}
+
+bool PgnFileSink::Finish() {
+  if (failed_) return false;
+  const bool written = Write(unfinished_);
+  unfinished_.clear();
+  return written;
 }
 
 // --- helpers ---
@@ -159,6 +186,10 @@ std::string PgnTimeControl(GameRecord* game) {
     case 0:
     case 1:
       std::snprintf(text, sizeof text, "%d/%d", tc.movesOrIncrement, tc.base / 1000);
+      return text;
+    case 2:
+      if (tc.base / 1000 <= 0) return "?";
+      std::snprintf(text, sizeof text, "1/%d", tc.base / 1000);
       return text;
     case 3:
     case 4:
@@ -232,10 +263,10 @@ int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariation
   std::lock_guard<std::recursive_mutex> guard(game->tree->lock);
   const GameHeader& header = game->header;
   bool ok = true;
-  ok &= PgnTag(sink, "Event", header.EventTag(), true);
-  ok &= PgnTag(sink, "Site", header.SiteTag(), true);
+  ok &= PgnTag(sink, "Event", OrUnknown(header.EventTag()), true);
+  ok &= PgnTag(sink, "Site", OrUnknown(header.SiteTag()), true);
   ok &= PgnTag(sink, "Date", PgnDate(header.DateTag()), true);
-  ok &= PgnTag(sink, "Round", header.RoundTag(), true);
+  ok &= PgnTag(sink, "Round", OrUnknown(header.RoundTag()), true);
   ok &= PgnTag(sink, "White", game->white.name, true);
   ok &= PgnTag(sink, "Black", game->black.name, true);
   ok &= PgnTag(sink, "TimeControl", PgnTimeControl(game), true);
@@ -282,6 +313,7 @@ int SavePgnFile(const std::string& path, GameRecord* game, int append, int comme
     const bool sized = fstat(fileno(file), &info) == 0;
     PgnFileSink sink(file);
     int code = ExportPgn(sink, game, commentSet, 1);
+    if (!sink.Finish() && code == kPgnWritten) code = kPgnWriteFailed;
     if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) code = kPgnWriteFailed;
     // A failed append leaves the earlier games as they were.
     if (code != kPgnWritten && sized && ftruncate(fileno(file), info.st_size) != 0) {
@@ -309,6 +341,7 @@ int SavePgnFile(const std::string& path, GameRecord* game, int append, int comme
   }
   PgnFileSink sink(file);
   int code = ExportPgn(sink, game, commentSet, 1);
+  if (!sink.Finish() && code == kPgnWritten) code = kPgnWriteFailed;
   if (std::fflush(file) != 0 || fsync(fd) != 0) code = kPgnWriteFailed;
   if (std::fclose(file) != 0) code = kPgnWriteFailed;
   if (code == kPgnWritten && std::rename(temp.c_str(), path.c_str()) != 0) code = kPgnWriteFailed;

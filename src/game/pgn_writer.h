@@ -3,9 +3,12 @@
 //
 // Moves are written in English algebraic notation and the FEN tag with
 // English letters, whatever notation the user reads, so that every reader of
-// the format understands the file. Tag values escape '"' and '\'; comments are
+// the format understands the file. Tag values escape '"' and '\'; an empty
+// Event, Site or Round is written as the format's "?" (unknown). Comments are
 // written with balanced braces. Move-text lines are wrapped at 128 columns
-// without splitting a word.
+// without splitting a word. The text is the program's (UTF-8); a file gets
+// each line as the file's 8-bit text (text_encoding.h), the other sinks the
+// text as it is.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +35,19 @@ class PgnSink {
   virtual bool Put(std::string_view piece) = 0;
 };
 
+// Writes whole lines, each turned into the file's text on its own, as the
+// reader takes each line on its own; Finish writes an unfinished last line.
 class PgnFileSink final : public PgnSink {
  public:
   explicit PgnFileSink(std::FILE* file) : file_(file) {}
   bool Put(std::string_view piece) override;
+  bool Finish();
   bool Failed() const { return failed_; }
 
  private:
+  bool Write(std::string_view line);
   std::FILE* file_;
+  std::string unfinished_;
   bool failed_ = false;
 };
 
@@ -99,6 +107,9 @@ std::string EscapePgnTagValue(std::string_view value);
 // texts unchanged; an empty text gives today.
 std::string PgnDate(const std::string& headerDate);
 std::string PgnResult(int code);
+// White's time control in the format's forms: "moves/seconds", "seconds",
+// "seconds+increment", "*seconds" (hourglass), "-" (none), "?" (unknown). A
+// fixed time per move is one move per period: "1/seconds".
 std::string PgnTimeControl(GameRecord* game);
 // A comment as written between braces: braces stay only in matched pairs (a
 // closing brace without an opening one is left out, open ones are closed).

@@ -21,6 +21,7 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -81,14 +82,15 @@ void PutBytes(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> byte
 }
 
 void PutNodeComment(std::vector<std::uint8_t>& out, const char* text) {
-  const std::size_t length = text != nullptr ? std::strlen(text) : 0;
-  if (length == 0) {
+  const std::string stored = text != nullptr ? ToFileText(text) : std::string();
+  if (stored.empty()) {
     PutU32(out, 0);
     return;
   }
   // Node comments store their length with the zero.
-  PutU32(out, static_cast<std::uint32_t>(length + 1));
-  out.insert(out.end(), text, text + length + 1);
+  PutU32(out, static_cast<std::uint32_t>(stored.size() + 1));
+  out.insert(out.end(), stored.begin(), stored.end());
+  out.push_back(0);
 }
 
 // The node stream: a node, then its next-sibling subtree, then its
@@ -221,7 +223,8 @@ bool ParseMoveStream(ImageReader& in, bool oldNodes, ParsedStream& out) {
       // The stored length counts the zero: the text must end inside it.
       const auto zero = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
       if (zero == bytes.end()) return false;
-      if (zero != bytes.begin()) node.comments[set] = std::string(bytes.begin(), zero);
+      if (zero != bytes.begin())
+        node.comments[set] = FromFileText(std::string(bytes.begin(), zero));
     }
     std::uint32_t links = 0;
     if (!in.U32(links)) return false;
@@ -301,7 +304,7 @@ bool ReadStartComments(ImageReader& in, int count, GameHeader& header) {
     }
     std::string text;
     if (!in.Text(text)) return false;
-    header.SetStartComment(set, text);
+    header.SetStartComment(set, FromFileText(text));
   }
   return true;
 }
@@ -475,12 +478,20 @@ void SetIfPresent(CommentTexts& texts, int set, std::string text) {
   if (!text.empty()) texts[set] = std::move(text);
 }
 
+// Old comments are read as stored, their diagrams converted on the stored
+// bytes, and then taken as the program's text.
+void DecodeCommentTexts(CommentTexts& texts) {
+  for (std::optional<std::string>& text : texts)
+    if (text) *text = FromFileText(*text);
+}
+
 // The comment of an old move in the comment sets.
 bool ReadOldMoveComment(ImageReader& in, int version, CommentTexts& texts) {
   if (version == 6) {
     if (!ReadCommentChunks(in, texts)) return false;
     for (int set : {0, 1})
       if (texts[set]) ConvertOldDiagramText(*texts[set]);
+    DecodeCommentTexts(texts);
     return true;
   }
   std::string text;
@@ -495,6 +506,7 @@ bool ReadOldMoveComment(ImageReader& in, int version, CommentTexts& texts) {
     ConvertOldDiagramText(text);
     SetIfPresent(texts, 0, std::move(text));
   }
+  DecodeCommentTexts(texts);
   return true;
 }
 
@@ -587,7 +599,7 @@ std::vector<std::uint8_t> SavedGameImage(GameRecord* game) {
   for (int set = 0; set < kStartCommentCount; ++set) {
     const std::optional<std::string>& text = game->header.StartComment(set);
     // Start comments store their length without the zero.
-    const std::string_view body = text ? UpToZero(*text) : std::string_view{};
+    const std::string body = text ? ToFileText(UpToZero(*text)) : std::string();
     PutU32(out, static_cast<std::uint32_t>(body.size()));
     if (!body.empty()) {
       out.insert(out.end(), body.begin(), body.end());
@@ -742,12 +754,13 @@ int DecodeOldSavedGame(int version, GameRecord* game, std::span<const std::uint8
     if (version == 6) {
       CommentTexts texts;
       if (!ReadCommentChunks(in, texts)) return -1;
+      DecodeCommentTexts(texts);
       for (int set = 0; set < 4; ++set)
         if (texts[set]) game->header.SetStartComment(set, *texts[set]);
     } else {
       std::string text;
       if (!in.Text(text)) return -1;
-      if (!text.empty()) game->header.SetStartComment(0, text);
+      if (!text.empty()) game->header.SetStartComment(0, FromFileText(text));
     }
   }
 

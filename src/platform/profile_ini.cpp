@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/native_path.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 
@@ -56,15 +57,15 @@ Line ParseLine(std::string raw) {
   return line;
 }
 
-std::string Limit(std::string text, std::size_t maxChars) {
-  if (text.size() > maxChars) text.resize(maxChars);
-  return text;
+// The caller's buffer holds maxChars characters of the file's 8-bit text.
+std::string Limit(std::string_view text, std::size_t maxChars) {
+  return FitFileText(text, maxChars);
 }
 
 std::string DefaultText(std::string_view defaultValue, std::size_t maxChars) {
   while (!defaultValue.empty() && defaultValue.back() == ' ')
     defaultValue.remove_suffix(1);
-  return Limit(std::string(defaultValue), maxChars);
+  return Limit(defaultValue, maxChars);
 }
 
 }  // namespace
@@ -165,7 +166,7 @@ std::string ProfileDocument::GetString(std::string_view section, std::string_vie
       text.back() == text.front()) {
     text = text.substr(1, text.size() - 2);
   }
-  return Limit(std::move(text), maxChars);
+  return Limit(FromFileText(text), maxChars);
 }
 
 int ProfileDocument::GetInt(std::string_view section, std::string_view key,
@@ -182,19 +183,20 @@ bool ProfileDocument::WriteString(std::string_view section, std::string_view key
   if (keyName.empty() || sectionName.empty()) return false;
   // A line end in the value would split the line.
   if (value.find_first_of("\r\n") != std::string_view::npos) return false;
+  const std::string stored = ToFileText(value);
   std::vector<Line>& lines = impl_->lines;
   long header = impl_->FindSection(sectionName);
   if (header < 0) {
     if (!lines.empty() && lines.back().kind != LineKind::kBlank) lines.push_back(ParseLine(""));
     lines.push_back(ParseLine("[" + sectionName + "]"));
-    lines.push_back(ParseLine(keyName + "=" + std::string(value)));
+    lines.push_back(ParseLine(keyName + "=" + stored));
     impl_->endsWithEol = true;
     return true;
   }
   long at = impl_->FindKey(static_cast<std::size_t>(header), keyName);
   if (at >= 0) {
     Line& line = lines[static_cast<std::size_t>(at)];
-    line = ParseLine(line.name + "=" + std::string(value));
+    line = ParseLine(line.name + "=" + stored);
     return true;
   }
   // After the section's last non-blank line, so that a blank separator stays last.
@@ -204,8 +206,7 @@ bool ProfileDocument::WriteString(std::string_view section, std::string_view key
     --insertAt;
   }
   if (insertAt == lines.size()) impl_->endsWithEol = true;
-  lines.insert(lines.begin() + static_cast<long>(insertAt),
-               ParseLine(keyName + "=" + std::string(value)));
+  lines.insert(lines.begin() + static_cast<long>(insertAt), ParseLine(keyName + "=" + stored));
   return true;
 }
 

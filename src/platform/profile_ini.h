@@ -11,7 +11,10 @@
 //   an empty value: the default);
 // - a write changes only the line of its key (or adds the key at the end of its
 //   section, or the section at the end of the file) and keeps every other line
-//   and the file's line ends; new files get CR LF.
+//   and the file's line ends; new files get CR LF;
+// - values are the file's 8-bit text, handed in and out as the program's UTF-8
+//   (ToFileText and FromFileText, text_encoding.h); section and key names are
+//   taken as they stand.
 // File paths are resolved without regard to letter case (ResolvePathCase).
 #pragma once
 
@@ -24,7 +27,8 @@
 namespace qv {
 
 // The profile calls copy at most size - 1 characters into the caller's buffer;
-// maxChars is that count (a 32-character field passes 31).
+// maxChars is that count (a 32-character field passes 31), in characters of the
+// file's text, and the answer keeps whole characters.
 inline constexpr std::size_t kProfileUnlimited = static_cast<std::size_t>(-1);
 
 std::string GetProfileString(const std::string& file, std::string_view section,

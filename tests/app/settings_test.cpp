@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 
 #include "app_fixture.h"
@@ -184,6 +185,55 @@ TEST_F(SettingsTest, EndgameDatabaseFolder) {
   }
   SaveSettings();
   EXPECT_EQ(GetProfileString(Path("qv.ini"), "settings", "EGDBPath", ""), "C:/EGDB");
+}
+
+// qv.ini keeps a folder inside the program folder relative to it, so that the
+// program folder can move; a folder elsewhere keeps its full path.
+TEST_F(SettingsTest, EndgameDatabaseFolderInsideTheProgramFolderIsSavedRelative) {
+  struct Row {
+    std::string folder;
+    std::string stored;
+    std::string read;
+  };
+  const Row rows[] = {
+      {Path("Data/EGDB"), "Data/EGDB", Path("Data/EGDB")},
+      {Path("Data/EGDB/"), "Data/EGDB", Path("Data/EGDB")},
+      {Path("Tables"), "./Tables", Path("Tables")},
+      {Path("Data/../Tables/x"), "Tables/x", Path("Tables/x")},
+      {root_, "./", root_},
+      {root_ + "x/EGDB", root_ + "x/EGDB", root_ + "x/EGDB"},  // a sibling, not inside
+      {"/srv/tablebases", "/srv/tablebases", "/srv/tablebases"},
+      {"C:/EGDB", "C:/EGDB", "C:/EGDB"},
+  };
+  for (const Row& row : rows) {
+    SetEgdbFolder(row.folder);
+    SaveSettings();
+    EXPECT_EQ(GetProfileString(Path("qv.ini"), "settings", "EGDBPath", ""), row.stored)
+        << row.folder;
+    SetEgdbFolder("/elsewhere");
+    LoadSettings();
+    EXPECT_EQ(EgdbFolder(), row.read) << row.folder;
+  }
+  // Relative paths written by hand read from the program folder too.
+  for (const char* stored : {"Data\\EGDB", "./Data/EGDB"}) {
+    WriteProfileString(Path("qv.ini"), "settings", "EGDBPath", stored);
+    LoadSettings();
+    EXPECT_EQ(EgdbFolder(), Path("Data/EGDB")) << stored;
+  }
+
+  // The whole program folder moved: its own tables are found at the new place.
+  SetEgdbFolder(Path("Data/EGDB"));
+  SaveSettings();
+  const std::string moved = root_ + "-moved";
+  ASSERT_EQ(std::rename(root_.c_str(), moved.c_str()), 0);
+  FreeAppState();
+  ASSERT_EQ(CreateAppState(moved), 1);
+  LoadSettings();
+  EXPECT_EQ(EgdbFolder(), moved + "/Data/EGDB");
+  FreeAppState();
+  ASSERT_EQ(std::rename(moved.c_str(), root_.c_str()), 0);
+  ASSERT_EQ(CreateAppState(root_), 1);
+  ASSERT_EQ(CreateUserRecordBuffer(), 1);
 }
 
 TEST_F(SettingsTest, SaveWritesEveryKeyAndMovesTheTableSize) {

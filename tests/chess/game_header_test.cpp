@@ -184,6 +184,33 @@ TEST(GameHeader, TitleCharactersThatCannotStandInAFileNameBecomeDashes) {
   }
 }
 
+// The program's text is UTF-8: a title keeps the letters of any name whole, and
+// a character of the code page is judged as its byte is.
+TEST(GameHeader, TitleKeepsUtf8CharactersWhole) {
+  GameHeader header;
+  struct Case {
+    const char* title;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m vs Corvid",
+       "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m vs Corvid"},
+      {"\xD0\x9C\xD0\xB8\xD1\x85\xD0\xB0\xD0\xB8\xD0\xBB: 1-0",
+       "\xD0\x9C\xD0\xB8\xD1\x85\xD0\xB0\xD0\xB8\xD0\xBB- 1-0"},
+      {"\xC5\xA0"
+       "ahovski \xE2\x82\xAC \xC2\xBF?",
+       "\xC5\xA0"
+       "ahovski - \xC2\xBF-"},
+      {"Caf\xC3\xA9 \xC2\xAB"
+       "1\xC2\xBB",
+       "Caf\xC3\xA9 -1-"},
+  };
+  for (const Case& c : cases) {
+    header.SetTitleTag(c.title);
+    EXPECT_EQ(header.TitleTag(), c.kept) << c.title;
+  }
+}
+
 TEST(GameHeader, SideOneIsWhiteEveryOtherValueBlack) {
   GameHeader header;
   header.SetEloTag(1, "2100");

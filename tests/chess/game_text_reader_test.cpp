@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -73,6 +77,40 @@ TEST_F(GameTextReaderTest, GermanScoreSheet) {
   EXPECT_EQ(seen_.comments[1], "Schwarz steht gut");
   EXPECT_EQ(seen_.comments[2], "aufgegeben");
   EXPECT_EQ(info_.title, "Anna Schmidt vs Bernd Meier, Berlin");
+}
+
+// A file is read as the program's text whether it holds the code page's bytes
+// or UTF-8: the German tag word and the names come out the same.
+TEST_F(GameTextReaderTest, ScoreSheetFilesInEitherEncoding) {
+  char pattern[] = "/tmp/qv-gametext-XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string folder = pattern;
+  const std::pair<const char*, std::string> files[] = {
+      {"code page",
+       "Wei\xDF: J\xFCrgen M\xFCller\r\nSchwarz: Ren\xE9"
+       "e Blanc\r\n\r\n"},
+      {"UTF-8",
+       "Wei\xC3\x9F: J\xC3\xBCrgen M\xC3\xBCller\r\nSchwarz: Ren\xC3\xA9"
+       "e Blanc\r\n\r\n"},
+  };
+  for (const auto& [what, header] : files) {
+    const std::string path = folder + "/sheet.txt";
+    std::ofstream(path, std::ios::binary)
+        << header << "1. e4 e5 2. Sf3 {gut f\xC3\xBCr Wei\xC3\x9F}\r\n";
+    PgnFileSource source;
+    ASSERT_TRUE(source.Open(path));
+    ImportOptions options;
+    options.headerBlocks = 1;
+    EXPECT_EQ(Read(source, kGerman, options), 1) << what;
+    EXPECT_EQ(info_.white, "J\xC3\xBCrgen M\xC3\xBCller") << what;
+    EXPECT_EQ(info_.black,
+              "Ren\xC3\xA9"
+              "e Blanc")
+        << what;
+    EXPECT_EQ(Moves(), "e4 e5 Nf3") << what;
+  }
+  std::remove((folder + "/sheet.txt").c_str());
+  ::rmdir(folder.c_str());
 }
 
 TEST_F(GameTextReaderTest, FrenchScoreSheetWithCommentOverTwoLines) {

@@ -18,6 +18,7 @@
 #include "game/game_flags.h"
 #include "game/game_text.h"
 #include "pgn_fuzz_support.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -70,7 +71,8 @@ GameRead ReadOne(int language, const qv::ImportOptions& options, bool first,
         return 0;
       },
       [&read](const qv::MoveRecord& move) { read.played.Play(move); }, read.error);
-  FuzzCheck(read.info.title.size() <= 79);
+  // 79 characters of the files' text, whole characters only.
+  FuzzCheck(qv::ToFileText(read.info.title).size() <= 79);
   return read;
 }
 

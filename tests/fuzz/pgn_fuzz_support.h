@@ -102,15 +102,18 @@ inline bool FenKeepsStart(qv::GameRecord* game) {
          FenKeepsPosition(game->startBoard, game->startSide, game->startMoveNumber);
 }
 
-// A game that was read saves without comments as PGN that reads again to the
-// same start position and the same moves and variations.
+// A game that was read saves without comments as a PGN file that reads again
+// to the same start position, the same moves and variations and the same
+// player names, whatever their letters.
 inline void CheckSavedGameReadsBack(qv::GameRecord* game) {
   if (!FenKeepsStart(game)) return;
-  std::string text;
-  qv::PgnStringSink sink(text);
-  FuzzCheck(qv::ExportPgn(sink, game, -1, 1) == qv::kPgnWritten);
+  // The file sink of SavePgnFile, without its flush to the disk.
   const std::string path = FuzzFolder() + "/saved.pgn";
-  WriteFuzzFile(path, reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  FuzzCheck(file != nullptr);
+  qv::PgnFileSink sink(file);
+  FuzzCheck(qv::ExportPgn(sink, game, -1, 1) == qv::kPgnWritten && sink.Finish());
+  FuzzCheck(std::fclose(file) == 0);
   qv::PgnFileSource source;
   FuzzCheck(source.Open(path));
   qv::GameRecord* again = FuzzScratchGame();
@@ -119,6 +122,7 @@ inline void CheckSavedGameReadsBack(qv::GameRecord* game) {
   FuzzCheck(again->startSide == game->startSide);
   FuzzCheck(again->startMoveNumber == game->startMoveNumber);
   FuzzCheck(TreeText(again) == TreeText(game));
+  FuzzCheck(again->white.name == game->white.name && again->black.name == game->black.name);
   qv::DestroyGame(again);
 }
 

@@ -10,11 +10,12 @@
 #include "fuzz_temp_folder.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
-constexpr std::size_t kMaxNames = 8;  // sections and keys a run looks at
-constexpr char kWritten[] = "fuzz value";
+constexpr std::size_t kMaxNames = 8;                  // sections and keys a run looks at
+constexpr char kWritten[] = "fuzz value Zo\xC3\xAB";  // stored in the code page
 
 struct Lookup {
   std::string section;
@@ -51,7 +52,10 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::vector<Lookup> before = Lookups(doc);
   FuzzCheck(qv::ProfileSectionNames(file) == doc.SectionNames());
   for (const Lookup& l : before) {
-    FuzzCheck(doc.GetString(l.section, l.key, "<default>", 31).size() <= 31);
+    // 31 characters of the file's text, whole characters only.
+    const std::string cut = doc.GetString(l.section, l.key, "<default>", 31);
+    FuzzCheck(qv::ToFileText(cut).size() <= 31);
+    FuzzCheck(qv::IsWellFormedUtf8(cut));
     doc.GetInt(l.section, l.key, -7);
     qv::ParseProfileInt(l.value);
   }

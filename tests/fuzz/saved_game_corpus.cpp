@@ -4,6 +4,7 @@
 // older versions, which the program only reads, from the hand-made files of
 // the saved-game tests (tests/game/saved_game_files.h). Damaged copies of
 // them follow, each refused for one reason.
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -121,6 +122,23 @@ Image SetUpGame() {
   return image;
 }
 
+// Names and texts beyond ASCII: the code page's letters stored as its bytes,
+// a name the code page cannot hold stored as UTF-8.
+Image NamesGame() {
+  GameRecord* game = Game();
+  game->white.name = "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m";
+  game->black.name =
+      "\xC5\x81ukasz \xC5\xBB"
+      "ak";
+  game->header.SetSiteTag("G\xC3\xB6teborg");
+  game->header.SetStartComment(0, "Caf\xC3\xA9 \xE2\x82\xAC");
+  Add(game, "e4 e5");
+  SetGameMoveComment(game, MoveAt(game, 1), "tr\xC3\xA8s bien", 0, false);
+  Image image = SavedGameImage(game);
+  DestroyGame(game);
+  return image;
+}
+
 Image Plain(const std::string& fen, const std::string& moves) {
   GameRecord* game = Game(fen);
   if (!moves.empty()) Add(game, moves);
@@ -164,6 +182,21 @@ int main(int argc, char** argv) {
     ++g_failures;
   }
   DestroyGame(record);
+  const Image names = NamesGame();
+  Write("v9_names_beyond_ascii.qvg", names);
+  // An earlier version wrote the program's UTF-8 into the name field.
+  Image utf8Name = names;
+  const std::string zoe = "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m";
+  const std::string text = "Zo\xEB \xC5ngstr\xF6m";
+  const Image stored(text.begin(), text.end());
+  const auto at = std::search(utf8Name.begin(), utf8Name.end(), stored.begin(), stored.end());
+  if (at == utf8Name.end()) {
+    std::fprintf(stderr, "the stored name is not in the file\n");
+    ++g_failures;
+  } else {
+    std::copy(zoe.begin(), zoe.end(), at);
+  }
+  Write("v9_name_in_utf8.qvg", utf8Name);
   Write("v8.qvg", VersionEight().b);
   Write("v7.qvg", VersionSeven(Initial()).b);
   Write("v6_setup_chunks.qvg", VersionSixSetUp().b);

@@ -86,6 +86,38 @@ TEST_F(PgnWriterTest, OptionalTagsStoredEcoAndEscapedValues) {
   EXPECT_EQ(back->header.EcoTag(), "C42");
 }
 
+// The seven tags every game carries are never empty: an unknown Event, Site or
+// Round is the format's "?", which reads back as the empty text it stood for.
+// The ECO tag keeps its blank.
+TEST_F(PgnWriterTest, UnknownRosterValuesAreQuestionMarks) {
+  struct Case {
+    const char* event;
+    const char* site;
+    const char* round;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"", "", "", "[Event \"?\"]\n[Site \"?\"]\n[Date \"2007.11.27\"]\n[Round \"?\"]\n"},
+      {"Club", "", "3", "[Event \"Club\"]\n[Site \"?\"]\n[Date \"2007.11.27\"]\n[Round \"3\"]\n"},
+      {"", "Here", "", "[Event \"?\"]\n[Site \"Here\"]\n[Date \"2007.11.27\"]\n[Round \"?\"]\n"},
+  };
+  for (const Case& c : cases) {
+    GameRecord* game = Game();
+    game->header.SetEventTag(c.event);
+    game->header.SetSiteTag(c.site);
+    game->header.SetRoundTag(c.round);
+    const std::string text = Text(game);
+    EXPECT_EQ(text.substr(0, text.find("[White")), c.written);
+    EXPECT_NE(text.find("[ECO \" \"]\n"), std::string::npos);
+
+    GameRecord* back = NewGame();
+    ASSERT_EQ(ReadPgnText(text, back), kPgnReadOk);
+    EXPECT_EQ(back->header.EventTag(), c.event);
+    EXPECT_EQ(back->header.SiteTag(), c.site);
+    EXPECT_EQ(back->header.RoundTag(), c.round);
+  }
+}
+
 TEST_F(PgnWriterTest, DatesResultsAndTimeControls) {
   struct DateCase {
     const char* header;
@@ -107,7 +139,8 @@ TEST_F(PgnWriterTest, DatesResultsAndTimeControls) {
 
   GameRecord* game = Game();
   const std::pair<TimeControl, const char*> controls[] = {{{1, 7200000, 40, 0}, "40/7200"},
-                                                          {{2, 5000, 0, 0}, "?"},
+                                                          {{2, 5000, 0, 0}, "1/5"},
+                                                          {{2, 900, 0, 0}, "?"},
                                                           {{4, 600000, 0, 0}, "600"},
                                                           {{5, 60000, 1500, 0}, "60+1"},
                                                           {{6, 90000, 0, 0}, "*90"},

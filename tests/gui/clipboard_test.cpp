@@ -131,6 +131,31 @@ TEST_F(ClipboardTest, PgnRoundTrip) {
   EXPECT_FALSE(CopyPgnToClipboard(nullptr, nullptr));
 }
 
+// The clipboard carries the program's text: names and comments beyond ASCII
+// go and come back as written, and a pasted text from elsewhere reads so too.
+TEST_F(ClipboardTest, NamesBeyondAsciiCopyAndPasteAsWritten) {
+  const std::string zoe = "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m";
+  const std::string lukasz = "\xC5\x81ukasz";
+  GameRecord* game = Game("e4 e5");
+  game->white.name = zoe;
+  game->black.name = lukasz;
+  SetGameMoveComment(game, MoveAt(game, 1), "tr\xC3\xA8s bien", 0, false);
+  SetAnnotationTypeAsker([](QWidget*) { return 0; });
+  ASSERT_TRUE(CopyPgnToClipboard(nullptr, game));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().count(QString::fromUtf8("\xC3\xAB")), 1);
+  EXPECT_NE(ClipboardText().find("[White \"" + zoe + "\"]"), std::string::npos);
+  EXPECT_NE(ClipboardText().find("{tr\xC3\xA8s bien}"), std::string::npos);
+
+  GameRecord* pasted = Own(PastePgnGame(nullptr));
+  ASSERT_NE(pasted, nullptr);
+  EXPECT_EQ(pasted->white.name, zoe);
+  EXPECT_EQ(pasted->black.name, lukasz);
+  EXPECT_STREQ(GameMoveComment(pasted, MoveAt(pasted, 1), 0), "tr\xC3\xA8s bien");
+
+  ASSERT_TRUE(CopyGameTextToClipboard(nullptr, game, false, false));
+  EXPECT_NE(ClipboardText().find(zoe), std::string::npos);
+}
+
 TEST_F(ClipboardTest, PasteReadsFrenchLettersAndRefusesBadText) {
   SetClipboardText("[Event \"x\"]\n\n1. e4 e5 2. Cf3 Cc6 3. Fb5 *\n");
   GameRecord* pasted = Own(PastePgnGame(nullptr));

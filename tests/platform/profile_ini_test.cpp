@@ -157,6 +157,41 @@ TEST(ProfileIni, WritesKeepTheRestOfTheFile) {
   EXPECT_FALSE(::access(dir.File("absent.ini").c_str(), F_OK) == 0);
 }
 
+// Values are the file's 8-bit text and the program's UTF-8 outside: the code
+// page where it has the letters, UTF-8 where it has not, and lines of other
+// keys keep their bytes.
+TEST(ProfileIni, ValuesAreCodePageTextInTheFile) {
+  TempFolder dir;
+  const std::string ini = dir.File("qv.ini");
+  const std::string zoe = "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m";
+  const std::string lukasz = "\xC5\x81ukasz";
+  WriteText(ini, "[settings]\r\nOld=Zo\xC3\xAB\r\nOther=Jos\xE9\r\n");
+  ASSERT_TRUE(WriteProfileString(ini, "settings", "LastUser", zoe));
+  ASSERT_TRUE(WriteProfileString(ini, "users", "second", lukasz));
+  EXPECT_EQ(ReadText(ini),
+            "[settings]\r\nOld=Zo\xC3\xAB\r\nOther=Jos\xE9\r\nLastUser=Zo\xEB \xC5ngstr\xF6m\r\n"
+            "\r\n[users]\r\nsecond=\xC5\x81ukasz\r\n");
+  struct Row {
+    const char* section;
+    const char* key;
+    std::size_t maxChars;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"settings", "LastUser", 31, zoe},
+      {"settings", "LastUser", 3, "Zo\xC3\xAB"},  // three characters of the file
+      {"users", "second", 31, lukasz},
+      {"users", "second", 1, ""},                // no room for the whole first character
+      {"settings", "Old", 31, "Zo\xC3\xAB"},     // written in UTF-8 by an earlier version
+      {"settings", "Other", 31, "Jos\xC3\xA9"},  // another program's code-page text
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(GetProfileString(ini, row.section, row.key, "", row.maxChars), row.expected)
+        << row.key << " " << row.maxChars;
+  // A default is cut the same way.
+  EXPECT_EQ(GetProfileString(ini, "settings", "missing", zoe, 4), "Zo\xC3\xAB ");
+}
+
 TEST(ProfileIni, NewFilesGetCrLfAndLfFilesStayLf) {
   TempFolder dir;
   std::string fresh = dir.File("fresh.ini");

@@ -24,6 +24,7 @@
 #include "game/game_record.h"
 #include "gui/util/shell_utils.h"
 #include "platform/qt/app_event.h"
+#include "platform/text_encoding.h"
 #include "shell/room_menus.h"
 #include "shell/window_slots.h"
 
@@ -47,8 +48,9 @@ int RoleOfSide(int s) {
   return s == 0 ? kRoleWhite : kRoleBlack;
 }
 
+// Names are the program's UTF-8; move texts may carry the chess font's codes.
 QString Q(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+  return QString::fromStdString(ShowableUtf8(s));
 }
 
 // The columns of the two lists with their own widths, the variation last.

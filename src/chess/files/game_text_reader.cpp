@@ -8,6 +8,7 @@
 #include "chess/language.h"
 #include "chess/move_text.h"
 #include "chess/notation.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -32,50 +33,32 @@ struct TagWord {
   bool pgnForm;
 };
 
-// In this order; a later row of a field decides over an earlier one. Texts
-// are the program's 8-bit text ("\xDF" is the sharp s).
+// In this order; a later row of a field decides over an earlier one. The
+// German word for White is there twice: in the program's UTF-8 and as the
+// 8-bit text ("\xDF" is the sharp s) that a text handed over as it stands
+// may hold.
 const TagWord kImportTagWords[] = {
-    {"white:", kWhiteField, true, false},
-    {"black:", kBlackField, false, false},
-    {"location:", kSiteField, false, false},
-    {"where:", kSiteField, false, false},
-    {"place:", kSiteField, false, false},
-    {"venue:", kSiteField, false, false},
-    {"site:", kSiteField, false, false},
-    {"event:", kEventField, false, false},
-    {"what:", kEventField, false, false},
-    {"occasion:", kEventField, false, false},
-    {"date:", kDateField, false, false},
-    {"year:", kDateField, false, false},
-    {"time:", kDateField, false, false},
-    {"when:", kDateField, false, false},
-    {"title:", kTitleField, true, false},
-    {"scoring:", kScoringField, true, false},
-    {"result:", kResultField, false, false},
-    {"round:", kRoundField, false, false},
-    {"wei\xDF:", kWhiteField, true, false},
-    {"schwarz:", kBlackField, false, false},
-    {"ort:", kSiteField, false, false},
-    {"jahr:", kDateField, false, false},
-    {"punktwertung:", kScoringField, true, false},
-    {"partie:", kTitleField, true, false},
-    {"blancs:", kWhiteField, true, false},
-    {"noirs:", kBlackField, false, false},
-    {"lieu:", kSiteField, false, false},
-    {"score:", kScoringField, true, false},
-    {"titre:", kTitleField, true, false},
-    {"blancs :", kWhiteField, true, false},
-    {"noirs :", kBlackField, false, false},
-    {"lieu :", kSiteField, false, false},
-    {"score :", kScoringField, true, false},
-    {"titre :", kTitleField, true, false},
-    {"event \"", kEventField, true, true},
-    {"site \"", kSiteField, true, true},
-    {"date \"", kDateField, true, true},
-    {"white \"", kWhiteField, true, true},
-    {"black \"", kBlackField, false, true},
-    {"result \"", kResultField, false, true},
-    {"round \"", kRoundField, false, true},
+    {"white:", kWhiteField, true, false},       {"black:", kBlackField, false, false},
+    {"location:", kSiteField, false, false},    {"where:", kSiteField, false, false},
+    {"place:", kSiteField, false, false},       {"venue:", kSiteField, false, false},
+    {"site:", kSiteField, false, false},        {"event:", kEventField, false, false},
+    {"what:", kEventField, false, false},       {"occasion:", kEventField, false, false},
+    {"date:", kDateField, false, false},        {"year:", kDateField, false, false},
+    {"time:", kDateField, false, false},        {"when:", kDateField, false, false},
+    {"title:", kTitleField, true, false},       {"scoring:", kScoringField, true, false},
+    {"result:", kResultField, false, false},    {"round:", kRoundField, false, false},
+    {"wei\xC3\x9F:", kWhiteField, true, false}, {"wei\xDF:", kWhiteField, true, false},
+    {"schwarz:", kBlackField, false, false},    {"ort:", kSiteField, false, false},
+    {"jahr:", kDateField, false, false},        {"punktwertung:", kScoringField, true, false},
+    {"partie:", kTitleField, true, false},      {"blancs:", kWhiteField, true, false},
+    {"noirs:", kBlackField, false, false},      {"lieu:", kSiteField, false, false},
+    {"score:", kScoringField, true, false},     {"titre:", kTitleField, true, false},
+    {"blancs :", kWhiteField, true, false},     {"noirs :", kBlackField, false, false},
+    {"lieu :", kSiteField, false, false},       {"score :", kScoringField, true, false},
+    {"titre :", kTitleField, true, false},      {"event \"", kEventField, true, true},
+    {"site \"", kSiteField, true, true},        {"date \"", kDateField, true, true},
+    {"white \"", kWhiteField, true, true},      {"black \"", kBlackField, false, true},
+    {"result \"", kResultField, false, true},   {"round \"", kRoundField, false, true},
     {"title \"", kTitleField, true, true},
 };
 
@@ -119,8 +102,9 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
+// What a field of size characters with its zero keeps of a text.
 std::string Cut(std::string_view text, std::size_t size) {
-  return std::string(text.substr(0, size - 1));
+  return FitFileText(text, size - 1);
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
@@ -628,7 +612,7 @@ std::string ImportGameTitle(const ImportGameInfo& info) {
     else if (c == ']')
       c = ')';
   }
-  return title.substr(0, 79);
+  return std::string(Utf8Prefix(title, 79));
 }
 
 int ReadGameTextMultiLang(int language, ImportGameInfo& info, const ImportOptions& options,

@@ -22,6 +22,8 @@ constexpr std::int16_t kImportBlackWon = 32;
 constexpr std::int16_t kImportDraw = 0;
 constexpr std::int16_t kImportUnknown = -1;
 
+// Each text keeps what a field of the given size (with its zero) holds, in
+// characters of the files' text (FitFileText, text_encoding.h).
 struct ImportGameInfo {
   std::string white;    // 32
   std::string black;    // 32

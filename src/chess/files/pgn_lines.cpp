@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/text_encoding.h"
+
 namespace qv {
 
 bool PgnLineSource::Next(std::string& line) {
@@ -93,6 +95,13 @@ bool PgnFileSource::Fill() {
 }
 
 bool PgnFileSource::ReadLine(std::string& line) {
+  if (!ReadBytes(line)) return false;
+  // Well-formed UTF-8 (plain ASCII among it) reads as it stands.
+  if (!IsWellFormedUtf8(line)) line = FromFileText(line);
+  return true;
+}
+
+bool PgnFileSource::ReadBytes(std::string& line) {
   if (file_ == nullptr) return false;
   line.clear();
   bool any = false;

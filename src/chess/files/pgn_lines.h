@@ -53,7 +53,9 @@ class PgnTextSource final : public PgnLineSource {
 };
 
 // Lines of a file opened for reading, split at LF (a CR before it stays in the
-// line; the readers trim it). Lines of any length arrive whole.
+// line; the readers trim it). Lines of any length arrive whole, each turned
+// from the file's 8-bit text into the program's (FromFileText,
+// text_encoding.h); ReadRaw hands out the bytes as they stand.
 class PgnFileSource final : public PgnLineSource {
  public:
   PgnFileSource() = default;
@@ -71,14 +73,16 @@ class PgnFileSource final : public PgnLineSource {
   // The offset of the line the next ReadLine delivers (a pending unread line
   // is not taken into account).
   std::uint64_t Offset() const { return bufferStart_ + bufferPos_; }
-  // Reads the raw next line (as Next, but without look-ahead or counting).
-  bool ReadRaw(std::string& line) { return ReadLine(line); }
+  // Reads the raw next line (as Next, but without look-ahead, counting or
+  // conversion).
+  bool ReadRaw(std::string& line) { return ReadBytes(line); }
 
  protected:
   bool ReadLine(std::string& line) override;
 
  private:
   bool Fill();
+  bool ReadBytes(std::string& line);
   std::FILE* file_ = nullptr;
   std::uint64_t size_ = 0;
   std::vector<char> buffer_;

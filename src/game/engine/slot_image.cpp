@@ -59,8 +59,8 @@ void WriteMoveImage(const MoveRecord& move, std::span<std::uint8_t, kMoveImageSi
   out[kMoveTo] = move.to;
   for (std::size_t i = 0; i < kCommentSetCount; ++i)
     PutU32LE(out, kMoveComments + 4 * i, 0);
-  PutTextField(out, kMoveText, sizeof move.text, UpToZero({move.text, sizeof move.text}),
-               sizeof move.text - 1);
+  PutRawTextField(out, kMoveText, sizeof move.text, UpToZero({move.text, sizeof move.text}),
+                  sizeof move.text - 1);
   PutU32LE(out, kMoveTime, move.time);
   PutI32LE(out, kMoveHash, move.positionHash);
   out[kMoveFlags] = static_cast<std::uint8_t>(move.flags);
@@ -103,18 +103,18 @@ SlotImage EncodeSlotImage(const EngineSlot& slot) {
   PutI32LE(out, kBlindfold, slot.blindfold);
   PutI32LE(out, kHiddenName, slot.hiddenName);
   PutU32LE(out, kPersonalityRef, 0);
-  PutTextField(out, kLineLabel, kLineLabelSize, slot.lastLine.label, kLineLabelSize - 1);
+  PutRawTextField(out, kLineLabel, kLineLabelSize, slot.lastLine.label, kLineLabelSize - 1);
   PutI32LE(out, kLineDepth, slot.lastLine.ply);
   PutI32LE(out, kLineScore, slot.lastLine.score);
   PutI32LE(out, kLineTime, slot.lastLine.time);
   PutU32LE(out, kLineNodes, slot.lastLine.nodes);
-  PutTextField(out, kLinePv, kTextSize, slot.lastLine.pv, kTextSize - 1);
+  PutRawTextField(out, kLinePv, kTextSize, slot.lastLine.pv, kTextSize - 1);
   PutI32LE(out, kStatsTime, slot.lastStats.time);
   PutU32LE(out, kStatsNodes, slot.lastStats.nodes);
   PutI32LE(out, kStatsPly, slot.lastStats.ply);
   PutI32LE(out, kStatsMovesLeft, slot.lastStats.movesLeft);
   PutI32LE(out, kStatsTotalMoves, slot.lastStats.totalMoves);
-  PutTextField(out, kStatsMove, kTextSize, slot.lastStats.moveText, kTextSize - 1);
+  PutRawTextField(out, kStatsMove, kTextSize, slot.lastStats.moveText, kTextSize - 1);
   WriteMoveImage(slot.hintMove, out.subspan<kHintMove, kMoveImageSize>());
   WriteMoveImage(slot.pendingMove, out.subspan<kPendingMove, kMoveImageSize>());
   PutI32LE(out, kPendingKind, slot.pendingKind);
@@ -135,18 +135,18 @@ bool DecodeSlotImage(std::span<const std::uint8_t> in, EngineSlot& slot) {
   read.timeControl.secondPeriod = GetI32LE(in, kSecondPeriod);
   read.blindfold = GetI32LE(in, kBlindfold);
   read.hiddenName = GetI32LE(in, kHiddenName);
-  read.lastLine.label = GetTextField(in, kLineLabel, kLineLabelSize);
+  read.lastLine.label = GetRawTextField(in, kLineLabel, kLineLabelSize);
   read.lastLine.ply = GetI32LE(in, kLineDepth);
   read.lastLine.score = GetI32LE(in, kLineScore);
   read.lastLine.time = GetI32LE(in, kLineTime);
   read.lastLine.nodes = GetU32LE(in, kLineNodes);
-  read.lastLine.pv = GetTextField(in, kLinePv, kTextSize);
+  read.lastLine.pv = GetRawTextField(in, kLinePv, kTextSize);
   read.lastStats.time = GetI32LE(in, kStatsTime);
   read.lastStats.nodes = GetU32LE(in, kStatsNodes);
   read.lastStats.ply = GetI32LE(in, kStatsPly);
   read.lastStats.movesLeft = GetI32LE(in, kStatsMovesLeft);
   read.lastStats.totalMoves = GetI32LE(in, kStatsTotalMoves);
-  read.lastStats.moveText = GetTextField(in, kStatsMove, kTextSize);
+  read.lastStats.moveText = GetRawTextField(in, kStatsMove, kTextSize);
   ReadMoveImage(in.subspan(kHintMove, kMoveImageSize), read.hintMove);
   ReadMoveImage(in.subspan(kPendingMove, kMoveImageSize), read.pendingMove);
   read.pendingKind = GetI32LE(in, kPendingKind);

@@ -22,6 +22,7 @@
 #include "game/players/result_recording.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -126,7 +127,7 @@ int OpponentSlotOfCategory(int category) {
 // The form a name takes in a record's 32-character field, so that a longer
 // name still finds the record it made.
 std::string StoredName(std::string_view name) {
-  return std::string(name.substr(0, 31));
+  return FitFileText(name, 31);
 }
 
 std::string OverallLine(bool tournament, int change, int rating) {

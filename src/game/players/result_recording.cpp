@@ -10,6 +10,7 @@
 #include "game/game_services.h"
 #include "game/players/game_end_processing.h"
 #include "platform/native_path.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -71,8 +72,7 @@ int RecordResultVsPersonality(GameRecord* game, int side, int analyse) {
   if (outcome == kOutcomeWin) {
     user->lastCasualWinRating = opponent.rating;
     // The stored name is the opponent's name cut to its field.
-    if (!EqualsNoCase(FixedText(user->lastCasualWinName),
-                      std::string_view(opponent.name).substr(0, 31))) {
+    if (!EqualsNoCase(FixedText(user->lastCasualWinName), FitFileText(opponent.name, 31))) {
       SetFixedText(user->lastCasualWinName, opponent.name);
       user->lastCasualWinCount = 1;
     } else {

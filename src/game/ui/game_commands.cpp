@@ -285,7 +285,7 @@ void InitRoomGameTemplate(GameRecord& game, int room) {
     const RoomPlayer& p = players[i];
     EngineSlot& slot = i == 0 ? game.white : game.black;
     slot = EngineSlot{};
-    slot.name = p.name.substr(0, kPlayerNameChars);
+    slot.name = FitPlayerName(p.name);
     slot.role = i == 0 ? kRoleWhite : kRoleBlack;
     slot.kind = p.kind == kEnginePlayer ? kEnginePlayer : kHumanPlayer;
     slot.timeControl = {p.timeControlKind, p.mainTime, p.secondValue, p.thirdValue};
@@ -330,7 +330,7 @@ GameRecord* NewGame(const char* personalityName) {
 
   if (personalityName != nullptr) {
     EngineSlot& engine = tmpl.white.kind == kEnginePlayer ? tmpl.white : tmpl.black;
-    engine.name = std::string(personalityName).substr(0, kPlayerNameChars);
+    engine.name = FitPlayerName(personalityName);
   }
 
   const int flags = ShowNewGameDetails(&tmpl, 0);

@@ -456,7 +456,7 @@ void NewGameDetailsDialog::OnSelect(int row) {
   std::string name = slot.name;
   if (SelectPersonality(this, name, room_ == kRoomKids, 9999) == 0) return;
   if (name == slot.name || name.empty()) return;
-  slot.name = name.substr(0, kPlayerNameChars);
+  slot.name = FitPlayerName(name);
   RefreshPlayerRows();
 }
 

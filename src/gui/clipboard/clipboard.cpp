@@ -16,6 +16,7 @@
 #include "game/pgn_reader.h"
 #include "game/pgn_writer.h"
 #include "gui/clipboard/annotation_type.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -24,16 +25,21 @@ QClipboard* Clipboard() {
   return QGuiApplication::instance() != nullptr ? QGuiApplication::clipboard() : nullptr;
 }
 
-bool PutText(const std::string& text) {
+bool PutText(const QString& text) {
   QClipboard* clipboard = Clipboard();
   if (clipboard == nullptr) return false;
   auto* data = new QMimeData;
-  data->setText(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
+  data->setText(text);
   clipboard->setMimeData(data);
   return true;
 }
 
-// The clipboard's text as 8-bit text; nullopt when there is none.
+// The program's text; a chess-font code in a move text keeps its value.
+bool PutText(const std::string& text) {
+  return PutText(QString::fromStdString(ShowableUtf8(text)));
+}
+
+// The clipboard's text as the program's text; nullopt when there is none.
 std::optional<std::string> ClipboardText() {
   QClipboard* clipboard = Clipboard();
   if (clipboard == nullptr) return std::nullopt;
@@ -41,8 +47,7 @@ std::optional<std::string> ClipboardText() {
   if (data == nullptr || !data->hasText()) return std::nullopt;
   const QString text = data->text();
   if (text.isEmpty()) return std::nullopt;
-  const QByteArray bytes = text.toLatin1();
-  return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+  return text.toStdString();
 }
 
 GameRecord* FreshPasteGame() {
@@ -75,7 +80,9 @@ bool CopyBoardTextToClipboard(QWidget*, const Board88& board) {
 }
 
 bool CopyPositionTextToClipboard(QWidget*, const Board88& board) {
-  return PutText(BoardDiagramText(board));
+  // Codes of the diagram font, one byte each, not text.
+  const std::string codes = BoardDiagramText(board);
+  return PutText(QString::fromLatin1(codes.data(), static_cast<qsizetype>(codes.size())));
 }
 
 bool CopyBoardImageToClipboard(QWidget* boardWindow) {

@@ -145,6 +145,28 @@ TEST_F(ThinkingLinesWindowTest, CopyAndCompactLines) {
   EXPECT_TRUE(window_->ListsShown(1));
 }
 
+// Names are the program's UTF-8 and show as written; a chess-font code of a
+// move text keeps its value.
+TEST_F(ThinkingLinesWindowTest, NamesBeyondAsciiShowAsWritten) {
+  const std::string zoe = "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m";
+  const std::string tal = "\xD0\xA2\xD0\xB0\xD0\xBB\xD1\x8C";
+  game_->white.name = zoe;
+  game_->black.name = tal;
+  window_->OnGameEvent(kEventGameReplaced, game_);
+  EXPECT_EQ(window_->HeadingText(0), zoe + " (White):");
+  EXPECT_EQ(window_->HeadingText(1), tal + " (Black):");
+  SendAppMessage(window_.get(), WM_QV_LAYOUT, 1, 0);
+  SendLine(game_->black, 9, 40, 1000, 200, "e7e5");
+  EXPECT_EQ(window_->CompactText(1), tal + " (Black): e7e5");
+  SendLine(game_->black, 10, 40, 1100, 300,
+           "\x87"
+           "f6");
+  EXPECT_EQ(window_->CompactText(1), tal +
+                                         " (Black): \xC2\x87"
+                                         "f6");
+  SendAppMessage(window_.get(), WM_QV_LAYOUT, 0, 0);
+}
+
 }  // namespace
 }  // namespace qv
 
