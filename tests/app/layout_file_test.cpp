@@ -161,7 +161,7 @@ TEST_F(LayoutFileTest, BackupStartsAsACopyOfTheUserLayout) {
 TEST_F(LayoutFileTest, BoardKeysOfTheRooms) {
   int size = 0, angle = 1, rotation = 1;
   ReadRoomBoardPlacement("", kKidsRoom, size, angle, rotation);
-  EXPECT_EQ(size, 2720);  // also in the shipped layout
+  EXPECT_EQ(size, GetProfileInt(layout_, "kidsroom", "board_size", -1));  // the shipped layout's
   DeleteProfileKey(layout_, "kidsroom", "board_size");
   ReadRoomBoardPlacement("", kKidsRoom, size, angle, rotation);
   EXPECT_EQ(size, 2720);

@@ -40,6 +40,7 @@
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
+#include "shipped_look_folder.h"
 
 namespace qv {
 namespace {
@@ -54,23 +55,15 @@ class DefaultLayoutsTest : public testing::GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    char pattern[] = "/tmp/qv-default-layouts-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    root_ = testing::MakeShippedLookFolder("/tmp/qv-default-layouts-XXXXXX");
+    ASSERT_FALSE(root_.empty());
     const fs::path data = fs::path(QV_SOURCE_DIR) / "data";
     fs::create_directories(root_ + "/Data/DAT");
-    fs::create_directories(root_ + "/data");
-    fs::copy(data / "Skin", root_ + "/Data/Skin", fs::copy_options::recursive);
-    fs::copy(data / "tdata", root_ + "/data/tdata", fs::copy_options::recursive);
     WriteBytes(root_ + "/Data/DAT/B1_Tiny.dat", WriteSceneFile(TinyFlatScene()));
     ASSERT_EQ(CreateAppState(root_), 1);
     ScanDatCatalogue();
-    fs::create_directories(PersonalitiesFolder());
-    fs::copy(data / "Personalities", PersonalitiesFolder(), fs::copy_options::recursive);
     baseStyle_ = QApplication::style()->name();
-    ASSERT_TRUE(InitGuiSkin());
-    ASSERT_TRUE(OpenSkinResourceSlot());
-    ASSERT_EQ(OpenDataSlot("data\\tdata\\faces", 1), 1);
+    ASSERT_TRUE(testing::OpenShippedLook());
     std::string menus;
     ASSERT_TRUE(ReadWholeFile((data / "Menus" / "menus.txt").string(), menus));
     ASSERT_TRUE(ParseMenuResources(menus));

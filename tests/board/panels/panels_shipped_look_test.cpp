@@ -22,6 +22,7 @@
 #include "gui/data/data_slots.h"
 #include "gui/skin/gui_skin.h"
 #include "platform/qt/app_event.h"
+#include "shipped_look_folder.h"
 
 namespace qv {
 namespace {
@@ -32,21 +33,11 @@ class PanelsShippedLookTest : public testing::GameFixture {
  protected:
   void SetUp() override {
     GameFixture::SetUp();
-    char pattern[] = "/tmp/qv-panels-look-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    root_ = pattern;
-    const fs::path data = fs::path(QV_SOURCE_DIR) / "data";
-    fs::create_directories(root_ + "/Data");
-    fs::create_directories(root_ + "/data");
-    fs::copy(data / "Skin", root_ + "/Data/Skin", fs::copy_options::recursive);
-    fs::copy(data / "tdata", root_ + "/data/tdata", fs::copy_options::recursive);
+    root_ = testing::MakeShippedLookFolder("/tmp/qv-panels-look-XXXXXX");
+    ASSERT_FALSE(root_.empty());
     ASSERT_EQ(CreateAppState(root_), 1);
-    fs::create_directories(PersonalitiesFolder());
-    fs::copy(data / "Personalities", PersonalitiesFolder(), fs::copy_options::recursive);
     baseStyle_ = QApplication::style()->name();
-    ASSERT_TRUE(InitGuiSkin());
-    ASSERT_TRUE(OpenSkinResourceSlot());
-    ASSERT_EQ(OpenDataSlot("data\\tdata\\faces", 1), 1);
+    ASSERT_TRUE(testing::OpenShippedLook());
     GamePanelHooks().slotShown = [](int) { return true; };
   }
   void TearDown() override {
