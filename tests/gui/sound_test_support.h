@@ -13,9 +13,11 @@
 
 #include "app/app_state.h"
 #include "app/frame_tasks.h"
+#include "game/game_record.h"
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
 #include "gui/sound/sound_layer.h"
+#include "gui/sound/sound_services.h"
 #include "gui/sound/voice_requests.h"
 #include "gui/sound/wav_files.h"
 #include "gui/sound/wav_image.h"
@@ -110,6 +112,29 @@ class SoundTest : public TempFolderTest {
 
   std::int64_t now = 1000;
   NullSoundOutput* null = nullptr;
+};
+
+// The sound layer with a current game on a board view: what a voice needs to
+// be built and played.
+class SoundGameTest : public SoundTest {
+ protected:
+  void SetUp() override {
+    SoundTest::SetUp();
+    TheSoundServices() = SoundServices{};
+    TheSoundServices().boardViewPresent = [] { return true; };
+    game = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    ASSERT_NE(game, nullptr);
+    RegisterGame(game, 1);
+    SetCurrentGame(game);
+  }
+  void TearDown() override {
+    SoundTest::TearDown();
+    TheSoundServices() = SoundServices{};
+    UnregisterGame(game);
+    DestroyGame(game);
+  }
+
+  GameRecord* game = nullptr;
 };
 
 }  // namespace qv

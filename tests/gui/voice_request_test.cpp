@@ -13,22 +13,11 @@
 namespace qv {
 namespace {
 
-class VoiceRequestTest : public SoundTest {
+class VoiceRequestTest : public SoundGameTest {
  protected:
   void SetUp() override {
-    SoundTest::SetUp();
-    TheSoundServices() = SoundServices{};
-    TheSoundServices().boardViewPresent = [] { return true; };
-    game = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-    RegisterGame(game, 1);
-    SetCurrentGame(game);
+    SoundGameTest::SetUp();
     PutSlot(7, "Data/TData/moves", {RawClip("e2", 400), RawClip("e4", 400)});
-  }
-  void TearDown() override {
-    SoundTest::TearDown();
-    TheSoundServices() = SoundServices{};
-    UnregisterGame(game);
-    DestroyGame(game);
   }
 
   // A voice that has been built and plays (two clips, 800 ms).
@@ -50,8 +39,6 @@ class VoiceRequestTest : public SoundTest {
     };
     AddFrameTask(list, task);
   }
-
-  GameRecord* game = nullptr;
 };
 
 TEST_F(VoiceRequestTest, AStopDuringThePassWaitsForItsEnd) {

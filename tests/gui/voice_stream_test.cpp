@@ -15,24 +15,8 @@
 namespace qv {
 namespace {
 
-class VoiceStreamTest : public SoundTest {
+class VoiceStreamTest : public SoundGameTest {
  protected:
-  void SetUp() override {
-    SoundTest::SetUp();
-    TheSoundServices() = SoundServices{};
-    TheSoundServices().boardViewPresent = [] { return true; };
-    game = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-    ASSERT_NE(game, nullptr);
-    RegisterGame(game, 1);
-    SetCurrentGame(game);
-  }
-  void TearDown() override {
-    SoundTest::TearDown();
-    TheSoundServices() = SoundServices{};
-    UnregisterGame(game);
-    DestroyGame(game);
-  }
-
   // Walks the script to its end (the player not started) and answers the
   // commands as "text@time".
   std::vector<std::string> TimeLine(int slot, const std::string& script,
@@ -53,7 +37,6 @@ class VoiceStreamTest : public SoundTest {
     return ::stat(path.c_str(), &st) == 0;
   }
 
-  GameRecord* game = nullptr;
   VoiceRequest* request = nullptr;
 };
 
