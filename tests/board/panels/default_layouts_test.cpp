@@ -72,11 +72,7 @@ class DefaultLayoutsTest : public testing::GameFixture {
     // Ann against the engine personality Orlin, a few moves into the game.
     game_ = NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 300000, 0, 0});
     game_->notationStyle = kStyleAlgebraic;
-    auto orlin = std::make_unique<Personality>();
-    ASSERT_TRUE(ReadPersonality(PersonalitiesFolder(), "Orlin", *orlin, 0));
-    game_->black.kind = kEnginePlayer;
-    game_->black.name = "Orlin";
-    game_->black.personality = orlin.release();
+    ASSERT_TRUE(testing::SeatOrlinAsBlack(game_));
     Add(game_, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O Be7 Re1 b5 Bb3 d6");
   }
   void TearDown() override {
@@ -84,11 +80,8 @@ class DefaultLayoutsTest : public testing::GameFixture {
       delete game_->black.personality;
       game_->black.personality = nullptr;
     }
-    GamePanelHooks() = PanelHooks{};
     FreeMenuResources();
-    ShutdownGui();
-    CloseAllDataSlots();
-    SetSkinMainIni("");
+    testing::CloseShippedLook();
     QApplication::setStyle(QStyleFactory::create(baseStyle_));
     FreeDatCatalogue();
     GameFixture::TearDown();

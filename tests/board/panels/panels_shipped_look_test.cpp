@@ -47,10 +47,7 @@ class PanelsShippedLookTest : public testing::GameFixture {
       delete game_->black.personality;
       game_->black.personality = nullptr;
     }
-    GamePanelHooks() = PanelHooks{};
-    ShutdownGui();
-    CloseAllDataSlots();
-    SetSkinMainIni("");
+    testing::CloseShippedLook();
     QApplication::setStyle(QStyleFactory::create(baseStyle_));
     GameFixture::TearDown();
     FreeAppState();
@@ -62,11 +59,7 @@ class PanelsShippedLookTest : public testing::GameFixture {
   void StartGame() {
     game_ = NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 300000, 0, 0});
     game_->notationStyle = kStyleAlgebraic;
-    auto orlin = std::make_unique<Personality>();
-    ASSERT_TRUE(ReadPersonality(PersonalitiesFolder(), "Orlin", *orlin, 0));
-    game_->black.kind = kEnginePlayer;
-    game_->black.name = "Orlin";
-    game_->black.personality = orlin.release();
+    ASSERT_TRUE(testing::SeatOrlinAsBlack(game_));
     Add(game_, "e4 e5 Nf3 Nc6 Bb5 a6 Ba4 Nf6 O-O");
     GoToMove(game_, 2, false);
     MoveRecord nc3;  // an alternative to White's second move

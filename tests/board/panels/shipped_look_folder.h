@@ -5,12 +5,16 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/app_state.h"
+#include "board/panels/panel_hooks.h"
+#include "game/game_record.h"
 #include "game/personality.h"
 #include "gui/data/data_slots.h"
 #include "gui/skin/gui_skin.h"
+#include "gui/skin/skin_files.h"
 
 namespace qv::testing {
 
@@ -37,6 +41,25 @@ inline bool OpenShippedLook() {
   fs::copy(fs::path(QV_SOURCE_DIR) / "data" / "Personalities", PersonalitiesFolder(),
            fs::copy_options::recursive);
   return InitGuiSkin() && OpenSkinResourceSlot() && OpenDataSlot("data\\tdata\\faces", 1) == 1;
+}
+
+// Seats the engine personality Orlin as Black, with the shipped personality
+// file. Answers false when the file does not read.
+inline bool SeatOrlinAsBlack(GameRecord* game) {
+  auto orlin = std::make_unique<Personality>();
+  if (!ReadPersonality(PersonalitiesFolder(), "Orlin", *orlin, 0)) return false;
+  game->black.kind = kEnginePlayer;
+  game->black.name = "Orlin";
+  game->black.personality = orlin.release();
+  return true;
+}
+
+// Undoes OpenShippedLook and the panels' hooks (the folder stays).
+inline void CloseShippedLook() {
+  GamePanelHooks() = PanelHooks{};
+  ShutdownGui();
+  CloseAllDataSlots();
+  SetSkinMainIni("");
 }
 
 }  // namespace qv::testing
