@@ -20,6 +20,7 @@
 #include "board/panels/panel_hooks.h"
 #include "chess/variants.h"
 #include "game/engine/engine_player.h"
+#include "game/engine/mentor_services.h"
 #include "game/game_services.h"
 #include "game/personality_list.h"
 #include "game/players/game_end_processing.h"
@@ -88,6 +89,13 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"PlayRoomServices.toggleAdviceWindow", "mentor"},
       {"GameEndServices.ShowPostGameAnalysis", "mentor"},
       {"GameEndServices.AppendGameStatistics", "mentor"},
+      {"MentorServices.showBlunderAlert", "mentor"},
+      {"MentorServices.recordMoveEvaluation", "mentor"},
+      {"MentorServices.generateAdvice", "mentor"},
+      {"MentorServices.annotateGame", "mentor"},
+      {"MentorServices.clearMentorLines", "mentor"},
+      {"MentorServices.refreshMentorLines", "mentor"},
+      {"MentorServices.showAnnotationWindow", "mentor"},
       {"RoomCommandServices.toggleEngineMonitor", "engine monitors"},
       {"EngineServices.appendMonitorText", "engine monitors"},
       {"RoomCommandServices.showEngineSettings", "engine settings"},
@@ -230,7 +238,8 @@ std::vector<TableWalk> AllTables() {
           Walk("PersonalityListHooks", ThePersonalityListHooks()),
           Walk("NewGameDetailsServices", TheNewGameDetailsServices()),
           Walk("BoardWindowHooks", TheBoardWindowHooks()),
-          Walk("SoundServices", TheSoundServices())};
+          Walk("SoundServices", TheSoundServices()),
+          Walk("MentorServices", TheMentorServices())};
 }
 
 using HookSlots = RunningProgram;

@@ -11,3 +11,24 @@ void CancelBlunderCheck(GameRecord* game) {
 void CheckForBlunder(GameRecord* /*game*/) {}
 
 }  // namespace qv
+
+#include "game/engine/mentor_services.h"
+
+namespace qv {
+
+MentorServices& TheMentorServices() {
+  static MentorServices table;
+  return table;
+}
+
+void VisitSlots(const MentorServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, showBlunderAlert);
+  QV_VISIT_SLOT(visit, table, recordMoveEvaluation);
+  QV_VISIT_SLOT(visit, table, generateAdvice);
+  QV_VISIT_SLOT(visit, table, annotateGame);
+  QV_VISIT_SLOT(visit, table, clearMentorLines);
+  QV_VISIT_SLOT(visit, table, refreshMentorLines);
+  QV_VISIT_SLOT(visit, table, showAnnotationWindow);
+}
+
+}  // namespace qv
