@@ -23,14 +23,14 @@ struct AnnotationRequest {
   int startMoveNumber = 1;
   int firstPly = 0;  // plies counted from the game's start
   int lastPly = 0;
-  const MoveRecord* moves = nullptr;      // the game's main line from its start
+  const MoveRecord* moves = nullptr;       // the game's main line from its start
   const AnalysisEntry* entries = nullptr;  // one per ply, indexed from the game's start
   int notationStyle = 0;
   int secondsPerMove = 0;
   int winner = -1;  // 16 White, 32 Black, -1 none, 0 other results
   bool standardStart = true;
   int slightly = 65, better = 135, much = 450;  // thresholds in centipawns
-  std::string extraText;                      // handed to the annotator as is (may be empty)
+  std::string extraText;                        // handed to the annotator as is (may be empty)
   // index: the ply of the annotated move, -1 for the game's start.
   std::function<void(int index, const std::string& text)> comment;
 };
