@@ -365,6 +365,12 @@ constexpr TextEntry kTexts[] = {
      "Warning! Changing engine priority from the default can significantly reduce the overall "
      "strength of play and quality of advice in Quorvane: Tidewater Edition. Do you really want to "
      "change this setting?"},
+    {10150, "Send Engine Command..."},
+    {10151, "Clear window"},
+    {10152, "Pause Display"},
+    {10153, "Resume Display"},
+    {10154, "Log to Output File..."},
+    {10155, "Stop Logging Output"},
     {10156, "Change Font..."},
     {10157, "Log started"},
     {10158, "Log stopped"},

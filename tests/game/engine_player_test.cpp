@@ -400,6 +400,42 @@ TEST_F(EngineSlotTest, OwnEnginesEchoToTheMonitorOnlyWithTheDebugSwitch) {
   FreeAppState();
 }
 
+// The monitor of the engine's side sends typed commands to the engine that
+// echoes to it: attached once the engine runs, let go before it stops. The
+// [debug] switch dbgwnd_show opens the monitor of the side as the engine starts.
+TEST_F(EngineSlotTest, TheMonitorHoldsTheRunningEngineAndOpensWithTheDebugSwitch) {
+  fs::create_directories(dir_ / "Data");
+  ASSERT_EQ(CreateAppState(dir_.string()), 1);
+  using Call = std::pair<std::string, EngineConnection*>;
+  std::vector<Call> calls;
+  TheEngineServices().attachMonitorEngine = [&](int side, EngineConnection* c, bool attached) {
+    calls.emplace_back((attached ? "attach " : "detach ") + std::to_string(side), c);
+  };
+  TheEngineServices().showEngineMonitor = [&](int side) {
+    calls.emplace_back("show " + std::to_string(side), nullptr);
+  };
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  MakeFake(game->black, "record");
+  for (const char* show : {"0", "1"}) {
+    WriteProfileString(GlobalIniPath(), "debug", "dbgwnd_show", show);
+    calls.clear();
+    ASSERT_EQ(StartEnginePlayer(&game->black, game), 0);
+    EngineConnection* running = game->black.connection;
+    ASSERT_NE(running, nullptr);
+    StopEnginePlayer(&game->black);
+    std::vector<Call> expected = {{"attach 1", running}, {"detach 1", running}};
+    if (show[0] == '1') expected.insert(expected.begin(), {"show 1", nullptr});
+    EXPECT_EQ(calls, expected) << "dbgwnd_show=" << show;
+  }
+  // A slot whose engine does not start opens its monitor but attaches nothing.
+  calls.clear();
+  MakeEngine(game->white, (dir_ / "no-such-engine").string(), "");
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
+  EXPECT_EQ(calls, (std::vector<Call>{{"show 0", nullptr}}));
+  DestroyAllGames();
+  FreeAppState();
+}
+
 // Whole games between Debian engines through the slots, the clocks and the
 // answer queue, as the room timer would run them.
 class EngineGameTest : public EngineSlotTest {

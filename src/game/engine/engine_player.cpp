@@ -47,6 +47,11 @@ void Monitor(int side, const std::string& text) {
   if (TheEngineServices().appendMonitorText) TheEngineServices().appendMonitorText(side, text);
 }
 
+void AttachMonitor(int side, EngineConnection* connection, bool attached) {
+  if (TheEngineServices().attachMonitorEngine)
+    TheEngineServices().attachMonitorEngine(side, connection, attached);
+}
+
 // The answers of the slot's engine from before this point are stale.
 void NextGeneration(EngineSlot* slot) {
   if (slot->link) slot->link->generation.fetch_add(1);
@@ -138,7 +143,10 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
   EngineSettings settings;
   // The program's own engines echo to the monitor only with the [debug]
   // switch dbgwnd_show of the global ini; imported engines always do.
-  settings.quiet = !imported && GetProfileInt(GlobalIniPath(), "debug", "dbgwnd_show", 0) == 0;
+  const bool showMonitor = GetProfileInt(GlobalIniPath(), "debug", "dbgwnd_show", 0) != 0;
+  settings.quiet = !imported && !showMonitor;
+  if (showMonitor && TheEngineServices().showEngineMonitor)
+    TheEngineServices().showEngineMonitor(side);
   if (!imported) {
     const AppSettings* app = TheAppSettings();
     const bool is64 = app != nullptr && app->engine64Bit != 0;
@@ -180,6 +188,8 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   SendEngineXboard(slot->connection);
+  // The monitor's typed commands go to the engine it echoes.
+  if (!settings.quiet) AttachMonitor(side, slot->connection, true);
   if (IsOwnEngine(slot)) {
     SendEngineLine(slot->connection,
                    "qv_parm opk=" + std::to_string(HandshakeNumber(std::time(nullptr))));
@@ -194,6 +204,7 @@ void StopEnginePlayer(EngineSlot* slot) {
   std::unique_ptr<EngineConnection> connection(slot->connection);
   slot->connection = nullptr;
   const int side = connection->settings.side;
+  AttachMonitor(side, connection.get(), false);
   CloseEngineConnection(connection);
   slot->link.reset();
   if (slot->personality != nullptr && slot->personality->kind == kKindXboardEngine)
@@ -488,6 +499,8 @@ void VisitSlots(const EngineServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, pickBookMove);
   QV_VISIT_SLOT(visit, table, tablebaseBestMove);
   QV_VISIT_SLOT(visit, table, appendMonitorText);
+  QV_VISIT_SLOT(visit, table, showEngineMonitor);
+  QV_VISIT_SLOT(visit, table, attachMonitorEngine);
   QV_VISIT_SLOT(visit, table, thinkingLineStored);
   QV_VISIT_SLOT(visit, table, engineStatsStored);
 }

@@ -51,6 +51,13 @@ struct EngineServices {
   // The monitor window of a side code (0 White, 1 Black, 2 mentor). Called from
   // the engines' reader threads too: the receiver guards its own text.
   std::function<void(int side, const std::string& text)> appendMonitorText;
+  // Opens the monitor window of a side code ([debug] dbgwnd_show). Main thread.
+  std::function<void(int side)> showEngineMonitor;
+  // The connection the monitor of a side code sends the user's typed
+  // commands to: attached (true) when its engine starts, let go (false) when
+  // it stops; letting go of a connection the monitor does not hold does
+  // nothing. Main thread.
+  std::function<void(int side, EngineConnection* connection, bool attached)> attachMonitorEngine;
   // A thinking line or a status block was stored in the slot of a role (1 White,
   // 0 Black): the thinking-lines window shows it. Main thread.
   std::function<void(const GameGuid& guid, int role)> thinkingLineStored;
