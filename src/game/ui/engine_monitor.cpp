@@ -194,6 +194,13 @@ QWidget* MainWindow() {
   return WindowBySlot(kMainFrameSlot);
 }
 
+// The owner of a monitor's dialogs: the main window, since a modal dialog
+// disables the tool windows and with them every dialog they own.
+QWidget* DialogOwner(QWidget* monitor) {
+  QWidget* main = MainWindow();
+  return main != nullptr ? main : monitor;
+}
+
 }  // namespace
 
 int MonitorSlotOfRole(int role) {
@@ -383,7 +390,7 @@ bool EngineMonitorWindow::StartLog(const std::string& path) {
     // A second start while the dialog is up is ignored.
     if (choosingLog_) return false;
     choosingLog_ = true;
-    QFileDialog dialog(this, windowTitle(), QDir::homePath());
+    QFileDialog dialog(DialogOwner(this), windowTitle(), QDir::homePath());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     // The log is continued at its end, never replaced.
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
@@ -431,7 +438,7 @@ std::string EngineMonitorWindow::LogPath() const {
 }
 
 void EngineMonitorWindow::ChooseFont() {
-  QFontDialog dialog(edit_->font(), this);
+  QFontDialog dialog(edit_->font(), DialogOwner(this));
   dialog.setOption(QFontDialog::DontUseNativeDialog);
   if (RunModalDialog(&dialog, false) != QDialog::Accepted) return;
   const QFont font = dialog.selectedFont();
@@ -459,7 +466,7 @@ EngineConnection* EngineMonitorWindow::AttachedEngine() const {
 
 void EngineMonitorWindow::SendEngineCommand() {
   if (AttachedEngine() == nullptr) return;
-  SendEngineMessageDialog dialog(this);
+  SendEngineMessageDialog dialog(DialogOwner(this));
   if (QWidget* main = MainWindow()) {
     dialog.adjustSize();
     dialog.move(main->geometry().center() - dialog.rect().center());

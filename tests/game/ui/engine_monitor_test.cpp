@@ -35,6 +35,7 @@
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
+#include "platform/qt/modality.h"
 #include "shell/main_frame.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
@@ -393,8 +394,8 @@ TEST_F(EngineMonitorTest, TypedCommandReachesTheAttachedEngine) {
   EXPECT_EQ(ReadFile(engineLog).find("never"), std::string::npos);
 
   // Another engine that stops leaves this one attached; its own stop does not.
-  int other = 0;
-  w.DetachEngine(reinterpret_cast<EngineConnection*>(&other));
+  EngineConnection other;
+  w.DetachEngine(&other);
   EXPECT_EQ(w.AttachedEngine(), connection_.get());
   w.DetachEngine(connection_.get());
   EXPECT_EQ(ContextMenu(w).size(), 3u);
@@ -543,10 +544,10 @@ TEST_F(EngineMonitorWiringTest, MenuCommandsCloseBoxAndHooks) {
     TheEngineServices().showEngineMonitor(m.side);
     EXPECT_TRUE(w->isVisible());
     EXPECT_TRUE(Checked(m.command));
-    auto* engine = reinterpret_cast<EngineConnection*>(w);  // never used: nothing is sent
-    TheEngineServices().attachMonitorEngine(m.side, engine, true);
-    EXPECT_EQ(w->AttachedEngine(), engine);
-    TheEngineServices().attachMonitorEngine(m.side, engine, false);
+    EngineConnection engine;  // no program behind it
+    TheEngineServices().attachMonitorEngine(m.side, &engine, true);
+    EXPECT_EQ(w->AttachedEngine(), &engine);
+    TheEngineServices().attachMonitorEngine(m.side, &engine, false);
     EXPECT_EQ(w->AttachedEngine(), nullptr);
   }
   // The size stays within the monitor's limits.
@@ -555,6 +556,26 @@ TEST_F(EngineMonitorWiringTest, MenuCommandsCloseBoxAndHooks) {
   EXPECT_EQ(w->size(), QSize(330, 100));
   w->resize(3000, 3000);
   EXPECT_EQ(w->size(), QSize(1600, 1280));
+  // A modal dialog disables the tool windows; the monitor's dialogs stay
+  // usable, belonging to the main window.
+  InstallModalHooks();
+  EngineConnection engine;
+  w->AttachEngine(&engine);
+  std::vector<std::string> disabled;
+  auto check = [&](QDialog& dialog) {
+    if (!dialog.isEnabled()) disabled.push_back(dialog.metaObject()->className());
+    EXPECT_FALSE(w->isEnabled());
+    dialog.reject();
+  };
+  WhenDialogRuns<SendEngineMessageDialog>(check);
+  w->RunCommand(kMonitorSendCommand);
+  WhenDialogRuns<QFileDialog>(check);
+  w->RunCommand(kMonitorStartLog);
+  WhenDialogRuns<QFontDialog>(check);
+  w->RunCommand(kMonitorChangeFont);
+  EXPECT_TRUE(disabled.empty()) << disabled.front();
+  EXPECT_TRUE(w->isEnabled());
+  SetOutermostModalHook({});
   // Made once however often the tool windows are made.
   TheStartupServices().createToolWindows();
   EXPECT_EQ(MonitorBySlot(kWhiteMonitorSlot), w);
