@@ -13,8 +13,10 @@
 #include "app/app_state.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
+#include "game/engine/engine_trust.h"
 #include "game/personality.h"
 #include "game_fixture.h"
+#include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -51,11 +53,17 @@ class EngineSlotTest : public testing::GameFixture {
       std::lock_guard lock(monitorMutex_);
       monitor_ += text;
     };
+    // The engines these tests name are the user's choice; the trusted list
+    // is a file of the test's own.
+    SetTrustedEnginesFile((dir_ / "registry.ini").string());
+    TheEngineServices().confirmEngineProgram = [](const std::string&, const std::string&,
+                                                  const std::string&) { return true; };
   }
   void TearDown() override {
     DestroyAllGames();
     DestroyEngineAnswerQueue();
     TheEngineServices() = EngineServices{};
+    SetTrustedEnginesFile("");
     GameFixture::TearDown();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -378,6 +386,76 @@ TEST_F(EngineSlotTest, MissingProgramLeavesTheSlotWithoutEngine) {
   EXPECT_EQ(game->white.connection, nullptr);
   EXPECT_NE(Monitor().find("Failed to Attach"), std::string::npos);
   EXPECT_EQ(StartGameEngines(game), 0);
+}
+
+// An imported engine's program runs once trusted. The list (the import puts
+// its engine there) lets it start without a question; a program not on it, or
+// the listed program with other arguments, is asked about first, and a No (or
+// nobody to ask) leaves the slot without an engine and the program unstarted.
+TEST_F(EngineSlotTest, ImportedEnginesRunOnlyOnceTrusted) {
+  std::vector<std::string> asked;
+  bool agree = false;
+  TheEngineServices().confirmEngineProgram =
+      [&](const std::string& name, const std::string& program, const std::string& arguments) {
+        asked.push_back(name + " | " + program + " | " + arguments);
+        return agree;
+      };
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  game->white.name = "Copied In";
+  const std::string arguments = Log() + " record";
+  MakeEngine(game->white, kFake, arguments);
+
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
+  EXPECT_EQ(game->white.connection, nullptr);
+  EXPECT_EQ(asked, std::vector<std::string>{"Copied In | " + kFake + " | " + arguments});
+  EXPECT_FALSE(fs::exists(Log())) << "the refused program ran";
+  EXPECT_NE(Monitor().find("Failed to Attach Copied In"), std::string::npos) << Monitor();
+
+  // Listed under another spelling of its path: the same program.
+  const fs::path link = dir_ / "engine-link";
+  fs::create_symlink(kFake, link);
+  ASSERT_TRUE(TrustEngine(link.string(), arguments));
+  asked.clear();
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 0);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(WaitForLine("xboard"));
+  StopEnginePlayer(&game->white);
+
+  // Other arguments make another engine: asked, and a Yes runs it.
+  MakeEngine(game->white, kFake, arguments + " extra");
+  agree = true;
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 0);
+  EXPECT_EQ(asked.size(), 1u);
+  StopEnginePlayer(&game->white);
+
+  TheEngineServices().confirmEngineProgram = {};
+  MakeEngine(game->white, kFake, arguments + " more");
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
+  EXPECT_EQ(game->white.connection, nullptr);
+}
+
+// The list keeps each program with its argument text exactly (blanks at the
+// ends too), holds a program once per argument text, and a missing program
+// is never on it.
+TEST_F(EngineSlotTest, TrustedEngineList) {
+  EXPECT_FALSE(IsTrustedEngine(kFake, ""));
+  ASSERT_TRUE(TrustEngine(kFake, " -x  y "));
+  ASSERT_TRUE(TrustEngine(kFake, " -x  y "));
+  ASSERT_TRUE(TrustEngine(kGames + "/../games/fairymax", ""));
+  EXPECT_TRUE(IsTrustedEngine(kFake, " -x  y "));
+  EXPECT_FALSE(IsTrustedEngine(kFake, "-x  y"));
+  EXPECT_FALSE(IsTrustedEngine(kFake, ""));
+  if (fs::exists(kGames + "/fairymax")) {
+    EXPECT_TRUE(IsTrustedEngine(kGames + "/fairymax", ""));
+  }
+  EXPECT_FALSE(TrustEngine((dir_ / "missing").string(), ""));
+  EXPECT_FALSE(IsTrustedEngine((dir_ / "missing").string(), ""));
+  std::string file;
+  ASSERT_TRUE(ReadWholeFile(TrustedEnginesFile(), file));
+  size_t programs = 0;
+  for (size_t at = file.find("Program"); at != std::string::npos; at = file.find("Program", at + 1))
+    ++programs;
+  EXPECT_EQ(programs, fs::exists(kGames + "/fairymax") ? 2u : 1u) << file;
 }
 
 // The program's own engines tell the monitor of their start and its failure
