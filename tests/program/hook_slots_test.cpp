@@ -98,8 +98,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"MentorServices.showAnnotationWindow", "mentor"},
       {"RoomCommandServices.toggleEngineMonitor", "engine monitors"},
       {"EngineServices.appendMonitorText", "engine monitors"},
-      {"RoomCommandServices.showEngineSettings", "engine settings"},
-      {"RoomCommandServices.importXboardEngine", "engine settings"},
       {"RoomCommandServices.editPersonality", "personality editor"},
       {"NewGameDetailsServices.editPersonality", "personality editor"},
       {"RoomCommandServices.chooseAvatar", "avatars"},
