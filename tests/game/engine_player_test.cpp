@@ -487,17 +487,30 @@ class EngineGameTest : public EngineSlotTest {
     SetGameTickSource({});  // the engines think in real time
   }
 
-  void PlayWholeGame(const std::string& white, const std::string& whiteArgs,
-                     const std::string& black, const std::string& blackArgs) {
+  // White plays its personality file when one is named. Answers the result.
+  int PlayWholeGame(const std::string& white, const std::string& whiteArgs,
+                    const std::string& black, const std::string& blackArgs,
+                    const std::string& whitePersonality = "") {
+    int result = kResultNotPlayed;
+    PlayWholeGameInto(result, white, whiteArgs, black, blackArgs, whitePersonality);
+    return result;
+  }
+  void PlayWholeGameInto(int& result, const std::string& white, const std::string& whiteArgs,
+                         const std::string& black, const std::string& blackArgs,
+                         const std::string& whitePersonality) {
     for (const std::string& program : {white, black})
       if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
     const TimeControl control = {kTimeMovesInMinutes, 5000, 40, 0};  // 40 moves in 5 s
     GameRecord* game = NewGame(kPlainGame | kBindingClock, "", control);
     MakeEngine(game->white, white, whiteArgs, control);
+    if (!whitePersonality.empty()) {
+      ASSERT_TRUE(ReadPersonality(dir_.string(), whitePersonality, *game->white.personality, 0));
+    }
     MakeEngine(game->black, black, blackArgs, control);
     ResetClocks(*game);
     ASSERT_EQ(StartGameEngines(game), 1);
     PlayToResult(game, 55s);
+    result = game->result;
     EXPECT_NE(game->result, 0) << "no result after " << MoveCount(game) << " plies";
     EXPECT_NE(game->result, kGameAborted) << (boxes_.empty() ? "" : boxes_.front());
     EXPECT_GT(MoveCount(game), 0);
@@ -523,6 +536,26 @@ TEST_F(EngineGameTest, DISABLED_GnuchessAgainstFairymaxToTheEnd) {
 
 TEST_F(EngineGameTest, PhalanxAgainstFairymaxToTheEnd) {
   PlayWholeGame(kGames + "/phalanx", "", kGames + "/fairymax", "");
+}
+
+// Stockfish through the polyglot adapter, as an imported personality file
+// names it: it answers "move" to protocol 1 and passes the engine's info
+// strings on as thinking lines.
+TEST_F(EngineGameTest, PolyglotStockfishPersonalityAgainstFairymaxToTheEnd) {
+  const std::string stockfish = kGames + "/stockfish";
+  if (access(stockfish.c_str(), X_OK) != 0) GTEST_SKIP() << "stockfish is not installed";
+  Personality p;
+  SetFieldText(p.title, kPersonalityTitle);
+  p.kind = kKindXboardEngine;
+  SetFieldText(p.pictureName, "Winboard.BMP");
+  SetFieldText(p.engineProgram, kGames + "/polyglot");
+  SetFieldText(p.engineArguments, "-noini -ec " + stockfish);
+  ASSERT_TRUE(WritePersonalityFile((dir_ / "Polyglot Stockfish.QVP").string(), p));
+  const int result =
+      PlayWholeGame(kGames + "/polyglot", "", kGames + "/fairymax", "", "Polyglot Stockfish");
+  // Its moves came in time, every one of them read.
+  EXPECT_NE(result, kWhiteLostOnTime);
+  EXPECT_EQ(Monitor().find(kUnreadableMoveText), std::string::npos);
 }
 
 #ifdef QV_MATCH_PROGRAM
