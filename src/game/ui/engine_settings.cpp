@@ -120,6 +120,7 @@ QSlider* MakeSlider(QWidget* owner, int id, int low, int high) {
   slider->setPageStep(1);
   slider->setTickPosition(QSlider::TicksBelow);
   slider->setTickInterval(1);
+  slider->setMinimumWidth(200);
   return slider;
 }
 

@@ -459,7 +459,8 @@ TEST_F(EngineSettingsTest, ImportCommandTellsOfTheNewPersonality) {
     dialog->findChild<QPushButton*>("1")->click();
   });
   ImportXboardEngine();
-  EXPECT_EQ(messages_, std::vector<std::string>{LoadText(10136)});
+  EXPECT_EQ(messages_, std::vector<std::string>{"Your Winboard Engine Personality has been "
+                                                "registered and can now be used in Quorvane."});
   EXPECT_TRUE(fs::exists(fs::path(Personalities()) / "Commanded.QVP"));
 }
 
