@@ -354,6 +354,9 @@ int Run(const Options& options) {
       if (const char* result = GameResultText(code); result != nullptr && text == result) return;
     if (!text.empty()) std::fprintf(stderr, "match: %s\n", text.c_str());
   };
+  // The engines are the ones named on the command line: they may run.
+  TheEngineServices().confirmEngineProgram = [](const std::string&, const std::string&,
+                                                const std::string&) { return true; };
   if (std::getenv("QV_MATCH_TRACE") != nullptr) {
     TheEngineServices().appendMonitorText = [](int side, const std::string& text) {
       std::fprintf(stderr, "[%d] %s", side, text.c_str());

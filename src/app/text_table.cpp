@@ -350,6 +350,8 @@ constexpr TextEntry kTexts[] = {
     {10135,
      "An Winboard Engine Personality must have an executable file name that points to a Winboard "
      "compatible chess engine."},
+    {10136,
+     "Your Winboard Engine Personality has been registered and can now be used in Quorvane."},
     {10137, "An error occurred while attempting to register your Winboard Engine Personality."},
     {10138, "White Engine Monitor"},
     {10139, "Black Engine Monitor"},

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 namespace qv {
@@ -335,6 +336,67 @@ bool ParseCoordMove(CoordMove& out, std::string_view text, bool whiteToMove) {
   return file(out.fromFile) && rankOk(out.fromRank) && file(out.toFile) && rankOk(out.toRank);
 }
 
+bool IsMoveWord(std::string_view w) {
+  while (!w.empty() && (w.back() == '+' || w.back() == '#' || w.back() == '!' || w.back() == '?'))
+    w.remove_suffix(1);
+  for (const char* castle : {"o-o", "0-0", "o-o-o", "0-0-0"})
+    if (EqualsNoCase(w, castle)) return true;
+  auto isFile = [](char c) { return c >= 'a' && c <= 'h'; };
+  auto isRank = [](char c) { return c >= '1' && c <= '8'; };
+  auto isPiece = [](char c) { return std::strchr("KQRBNP", c) != nullptr && c != '\0'; };
+  auto isPromotion = [](char c) { return std::strchr("QRBNqrbn", c) != nullptr && c != '\0'; };
+  // A drop ("N@f3") of the variants with pockets.
+  if (w.size() == 4 && isPiece(static_cast<char>(std::toupper(w[0]))) && w[1] == '@' &&
+      isFile(w[2]) && isRank(w[3]))
+    return true;
+  if (!w.empty() && isPiece(w[0])) w.remove_prefix(1);
+  // The promotion piece: "e8=Q", "e7e8q", "e8Q", "e8(Q)".
+  if (w.size() >= 2 && w.back() == ')' && isPromotion(w[w.size() - 2])) {
+    w.remove_suffix(2);
+    if (!w.empty() && w.back() == '(') w.remove_suffix(1);
+  } else if (w.size() >= 3 && isPromotion(w.back()) &&
+             (w[w.size() - 2] == '=' || w[w.size() - 2] == '/' || isRank(w[w.size() - 2]))) {
+    w.remove_suffix(w[w.size() - 2] == '=' || w[w.size() - 2] == '/' ? 2 : 1);
+  }
+  // Now [file][rank][- x :]file rank, each of the first three optional.
+  if (w.size() < 2 || !isFile(w[w.size() - 2]) || !isRank(w.back())) return false;
+  w.remove_suffix(2);
+  if (!w.empty() && (w.back() == '-' || w.back() == 'x' || w.back() == ':')) w.remove_suffix(1);
+  if (!w.empty() && isRank(w.back())) w.remove_suffix(1);
+  if (!w.empty() && isFile(w.back())) w.remove_suffix(1);
+  return w.empty();
+}
+
+std::string LeadingMoveText(std::string_view pv) {
+  auto isNumber = [](std::string_view w) {
+    size_t digits = 0;
+    while (digits < w.size() && std::isdigit(static_cast<unsigned char>(w[digits])))
+      ++digits;
+    if (digits == w.size()) return false;  // a bare number is no move number
+    for (size_t i = digits; i < w.size(); ++i)
+      if (w[i] != '.') return false;
+    return digits > 0 || w.size() == 3;  // "12.", "12...", or "..."
+  };
+  size_t end = 0;  // just past the last move word
+  size_t at = 0;
+  while (at < pv.size()) {
+    while (at < pv.size() && std::isspace(static_cast<unsigned char>(pv[at])))
+      ++at;
+    size_t stop = at;
+    while (stop < pv.size() && !std::isspace(static_cast<unsigned char>(pv[stop])))
+      ++stop;
+    if (stop == at) break;
+    const std::string_view word = pv.substr(at, stop - at);
+    if (IsMoveWord(word)) {
+      end = stop;
+    } else if (!isNumber(word)) {
+      break;
+    }
+    at = stop;
+  }
+  return std::string(pv.substr(0, end));
+}
+
 EngineOutput ClassifyEngineLine(std::string_view line, int side,
                                 const FallbackMoveReader& fallback) {
   while (!line.empty() && line.front() == '\a')
@@ -370,14 +432,14 @@ EngineOutput ClassifyEngineLine(std::string_view line, int side,
   unsigned nodes = 0;
   if (std::sscanf(s.c_str(), " %d %d %d %u %4095[^\n]", &ply, &score, &time, &nodes, rest) == 5) {
     out.kind = EngineLineKind::kThinking;
-    out.thinking = {"", ply, score, time, nodes, rest};
+    out.thinking = {"", ply, score, time, nodes, LeadingMoveText(rest)};
     return out;
   }
   char label[8] = {};
   if (std::sscanf(s.c_str(), " %7[0-9.:] %d %d %u %4095[^\n]", label, &score, &time, &nodes,
                   rest) == 5) {
     out.kind = EngineLineKind::kThinking;
-    out.thinking = {label, std::atoi(label), score, time, nodes, rest};
+    out.thinking = {label, std::atoi(label), score, time, nodes, LeadingMoveText(rest)};
     return out;
   }
   int movesLeft = 0, total = 0;

@@ -170,6 +170,13 @@ bool IsEngineAnalyzing(const EngineConnection* c);
 std::string FormatCoordMove(const CoordMove& move);
 bool ParseCoordMove(CoordMove& out, std::string_view text, bool whiteToMove);
 
+// The part of a principal variation that reads as moves: words in coordinate
+// or algebraic notation, with move numbers ("12.", "12...", "...") between
+// them, up to the first other word. An outside engine's "info string" text or
+// a book remark sent in the form of a thinking line thus carries no moves.
+std::string LeadingMoveText(std::string_view pv);
+bool IsMoveWord(std::string_view word);
+
 // Reads one engine line (leading bells skipped) into what it means.
 EngineOutput ClassifyEngineLine(std::string_view line, int side,
                                 const FallbackMoveReader& fallback);

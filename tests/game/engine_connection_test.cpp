@@ -170,6 +170,40 @@ struct LoggedConnection {
   std::vector<std::string> Take() { return std::exchange(sent, {}); }
 };
 
+// A thinking line's variation ends before the first word that is not a move:
+// an outside engine's remarks (the "info string" text an adapter passes on in
+// the form of a thinking line, a book comment) carry no moves, while move
+// numbers and the usual notations go through.
+TEST(ClassifyEngineLine, VariationStopsAtTheFirstWordThatIsNoMove) {
+  const struct {
+    const char* line;
+    const char* pv;
+  } cases[] = {
+      {"1 +0 0 0 NNUE evaluation using nn-ad9b42354671.nnue enabled", ""},
+      {"12 31 150 1000 info string hash full", ""},
+      {"8 -23 2 6791 c5 Nf3 d6 Nc3 Nf6 d4 cxd4 Nxd4", "c5 Nf3 d6 Nc3 Nf6 d4 cxd4 Nxd4"},
+      {"11 -29 9 44473 c5 Nf3 d6 Bb5+ Bd7 Bxd7+ Qxd7 O-O g6",
+       "c5 Nf3 d6 Bb5+ Bd7 Bxd7+ Qxd7 O-O g6"},
+      {"5 13 4 47873 b8c6 b1c3 g8f6 d2d4 d7d5", "b8c6 b1c3 g8f6 d2d4 d7d5"},
+      {"9 40 20 5000 1. e4 e5 2. Nf3 Nc6 <HT>", "1. e4 e5 2. Nf3 Nc6"},
+      {"9 40 20 5000 12... Rxe1+ 13. Kxe1", "12... Rxe1+ 13. Kxe1"},
+      {"0 0 0 0  (e7-e5  c7-c5  e7-e6, book1)", ""},
+      {"6 20 5 900 e2-e4 Ng8-f6 e4xd5 a7a8q b2b1=N c7c8(Q) O-O-O# P@f7 then",
+       "e2-e4 Ng8-f6 e4xd5 a7a8q b2b1=N c7c8(Q) O-O-O# P@f7"},
+      {"6 20 5 900 e4 e5 Not Nf3", "e4 e5"},
+      {"6 20 5 900 e4 i9 e5", "e4"},
+      {"6 20 5 900 e4 e5 2.", "e4 e5"},
+  };
+  for (const auto& c : cases) {
+    const EngineOutput out = ClassifyEngineLine(c.line, kEngineWhite, nullptr);
+    EXPECT_EQ(static_cast<int>(out.kind), static_cast<int>(K::kThinking)) << c.line;
+    EXPECT_EQ(out.thinking.pv, c.pv) << c.line;
+    EXPECT_EQ(out.text, c.line);  // the monitor still shows the whole line
+  }
+  for (const char* word : {"Be", "e9", "Kxe", "e4e", "N@", "0-0-0-0", "-", "", "a9a8", "Nf3)"})
+    EXPECT_FALSE(IsMoveWord(word)) << word;
+}
+
 TEST(EngineWriters, LinesAndModeFlags) {
   using V = std::vector<std::string>;
   LoggedConnection l;

@@ -13,8 +13,10 @@
 #include "app/app_state.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
+#include "game/engine/engine_trust.h"
 #include "game/personality.h"
 #include "game_fixture.h"
+#include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -51,11 +53,17 @@ class EngineSlotTest : public testing::GameFixture {
       std::lock_guard lock(monitorMutex_);
       monitor_ += text;
     };
+    // The engines these tests name are the user's choice; the trusted list
+    // is a file of the test's own.
+    SetTrustedEnginesFile((dir_ / "registry.ini").string());
+    TheEngineServices().confirmEngineProgram = [](const std::string&, const std::string&,
+                                                  const std::string&) { return true; };
   }
   void TearDown() override {
     DestroyAllGames();
     DestroyEngineAnswerQueue();
     TheEngineServices() = EngineServices{};
+    SetTrustedEnginesFile("");
     GameFixture::TearDown();
     std::error_code ignored;
     fs::remove_all(dir_, ignored);
@@ -380,6 +388,76 @@ TEST_F(EngineSlotTest, MissingProgramLeavesTheSlotWithoutEngine) {
   EXPECT_EQ(StartGameEngines(game), 0);
 }
 
+// An imported engine's program runs once trusted. The list (the import puts
+// its engine there) lets it start without a question; a program not on it, or
+// the listed program with other arguments, is asked about first, and a No (or
+// nobody to ask) leaves the slot without an engine and the program unstarted.
+TEST_F(EngineSlotTest, ImportedEnginesRunOnlyOnceTrusted) {
+  std::vector<std::string> asked;
+  bool agree = false;
+  TheEngineServices().confirmEngineProgram =
+      [&](const std::string& name, const std::string& program, const std::string& arguments) {
+        asked.push_back(name + " | " + program + " | " + arguments);
+        return agree;
+      };
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  game->white.name = "Copied In";
+  const std::string arguments = Log() + " record";
+  MakeEngine(game->white, kFake, arguments);
+
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
+  EXPECT_EQ(game->white.connection, nullptr);
+  EXPECT_EQ(asked, std::vector<std::string>{"Copied In | " + kFake + " | " + arguments});
+  EXPECT_FALSE(fs::exists(Log())) << "the refused program ran";
+  EXPECT_NE(Monitor().find("Failed to Attach Copied In"), std::string::npos) << Monitor();
+
+  // Listed under another spelling of its path: the same program.
+  const fs::path link = dir_ / "engine-link";
+  fs::create_symlink(kFake, link);
+  ASSERT_TRUE(TrustEngine(link.string(), arguments));
+  asked.clear();
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 0);
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(WaitForLine("xboard"));
+  StopEnginePlayer(&game->white);
+
+  // Other arguments make another engine: asked, and a Yes runs it.
+  MakeEngine(game->white, kFake, arguments + " extra");
+  agree = true;
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 0);
+  EXPECT_EQ(asked.size(), 1u);
+  StopEnginePlayer(&game->white);
+
+  TheEngineServices().confirmEngineProgram = {};
+  MakeEngine(game->white, kFake, arguments + " more");
+  EXPECT_EQ(StartEnginePlayer(&game->white, game), 1);
+  EXPECT_EQ(game->white.connection, nullptr);
+}
+
+// The list keeps each program with its argument text exactly (blanks at the
+// ends too), holds a program once per argument text, and a missing program
+// is never on it.
+TEST_F(EngineSlotTest, TrustedEngineList) {
+  EXPECT_FALSE(IsTrustedEngine(kFake, ""));
+  ASSERT_TRUE(TrustEngine(kFake, " -x  y "));
+  ASSERT_TRUE(TrustEngine(kFake, " -x  y "));
+  ASSERT_TRUE(TrustEngine(kGames + "/../games/fairymax", ""));
+  EXPECT_TRUE(IsTrustedEngine(kFake, " -x  y "));
+  EXPECT_FALSE(IsTrustedEngine(kFake, "-x  y"));
+  EXPECT_FALSE(IsTrustedEngine(kFake, ""));
+  if (fs::exists(kGames + "/fairymax")) {
+    EXPECT_TRUE(IsTrustedEngine(kGames + "/fairymax", ""));
+  }
+  EXPECT_FALSE(TrustEngine((dir_ / "missing").string(), ""));
+  EXPECT_FALSE(IsTrustedEngine((dir_ / "missing").string(), ""));
+  std::string file;
+  ASSERT_TRUE(ReadWholeFile(TrustedEnginesFile(), file));
+  size_t programs = 0;
+  for (size_t at = file.find("Program"); at != std::string::npos; at = file.find("Program", at + 1))
+    ++programs;
+  EXPECT_EQ(programs, fs::exists(kGames + "/fairymax") ? 2u : 1u) << file;
+}
+
 // The program's own engines tell the monitor of their start and its failure
 // only while the [debug] switch asks for it; the text then has its way to the
 // engine monitors.
@@ -445,17 +523,30 @@ class EngineGameTest : public EngineSlotTest {
     SetGameTickSource({});  // the engines think in real time
   }
 
-  void PlayWholeGame(const std::string& white, const std::string& whiteArgs,
-                     const std::string& black, const std::string& blackArgs) {
+  // White plays its personality file when one is named. Answers the result.
+  int PlayWholeGame(const std::string& white, const std::string& whiteArgs,
+                    const std::string& black, const std::string& blackArgs,
+                    const std::string& whitePersonality = "") {
+    int result = kResultNotPlayed;
+    PlayWholeGameInto(result, white, whiteArgs, black, blackArgs, whitePersonality);
+    return result;
+  }
+  void PlayWholeGameInto(int& result, const std::string& white, const std::string& whiteArgs,
+                         const std::string& black, const std::string& blackArgs,
+                         const std::string& whitePersonality) {
     for (const std::string& program : {white, black})
       if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
     const TimeControl control = {kTimeMovesInMinutes, 5000, 40, 0};  // 40 moves in 5 s
     GameRecord* game = NewGame(kPlainGame | kBindingClock, "", control);
     MakeEngine(game->white, white, whiteArgs, control);
+    if (!whitePersonality.empty()) {
+      ASSERT_TRUE(ReadPersonality(dir_.string(), whitePersonality, *game->white.personality, 0));
+    }
     MakeEngine(game->black, black, blackArgs, control);
     ResetClocks(*game);
     ASSERT_EQ(StartGameEngines(game), 1);
     PlayToResult(game, 55s);
+    result = game->result;
     EXPECT_NE(game->result, 0) << "no result after " << MoveCount(game) << " plies";
     EXPECT_NE(game->result, kGameAborted) << (boxes_.empty() ? "" : boxes_.front());
     EXPECT_GT(MoveCount(game), 0);
@@ -481,6 +572,26 @@ TEST_F(EngineGameTest, DISABLED_GnuchessAgainstFairymaxToTheEnd) {
 
 TEST_F(EngineGameTest, PhalanxAgainstFairymaxToTheEnd) {
   PlayWholeGame(kGames + "/phalanx", "", kGames + "/fairymax", "");
+}
+
+// Stockfish through the polyglot adapter, as an imported personality file
+// names it: it answers "move" to protocol 1 and passes the engine's info
+// strings on as thinking lines.
+TEST_F(EngineGameTest, PolyglotStockfishPersonalityAgainstFairymaxToTheEnd) {
+  const std::string stockfish = kGames + "/stockfish";
+  if (access(stockfish.c_str(), X_OK) != 0) GTEST_SKIP() << "stockfish is not installed";
+  Personality p;
+  SetFieldText(p.title, kPersonalityTitle);
+  p.kind = kKindXboardEngine;
+  SetFieldText(p.pictureName, "Winboard.BMP");
+  SetFieldText(p.engineProgram, kGames + "/polyglot");
+  SetFieldText(p.engineArguments, "-noini -ec " + stockfish);
+  ASSERT_TRUE(WritePersonalityFile((dir_ / "Polyglot Stockfish.QVP").string(), p));
+  const int result =
+      PlayWholeGame(kGames + "/polyglot", "", kGames + "/fairymax", "", "Polyglot Stockfish");
+  // Its moves came in time, every one of them read.
+  EXPECT_NE(result, kWhiteLostOnTime);
+  EXPECT_EQ(Monitor().find(kUnreadableMoveText), std::string::npos);
 }
 
 #ifdef QV_MATCH_PROGRAM

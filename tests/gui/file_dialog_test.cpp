@@ -54,6 +54,10 @@ class FileDialogTest : public testing::Test {
                              "lesson.tut", ".hidden.pgn", "long.pgnx"}) {
       WriteFile(root.filePath(name), "x");
     }
+    WriteFile(root.filePath("engine"), "#!/bin/sh\n");
+    QFile::setPermissions(root.filePath("engine"), QFile::ReadOwner | QFile::WriteOwner |
+                                                       QFile::ExeOwner | QFile::ReadUser |
+                                                       QFile::ExeUser);
     WriteFile(root.filePath("v4.qvg"), GameHeader(4));
     WriteFile(root.filePath("V9.QVG"), GameHeader(9));
     WriteFile(root.filePath("v3.qvg"), GameHeader(3));
@@ -94,6 +98,7 @@ TEST_F(FileDialogTest, FileKinds) {
       {"book.obk", kFileOpeningBook},
       {"view.lay", kFileLayout},
       {"tool.exe", kFileProgram},
+      {"engine", kFileProgram},  // an executable file, as programs are here
       {"plain", kFilePlain},
       {"photo.bmp", kFileBitmap},
       {"base.dbg", kFileDatabase},
@@ -202,7 +207,13 @@ TEST_F(FileDialogTest, ListingFollowsTypeAndMode) {
 
   FileDialog all(nullptr, kFileOpen, 0, false, true, false, "");
   all.FillFileList();
-  EXPECT_EQ(all.ListedNames().size(), 18u);  // 3 folders and 15 listed files
+  EXPECT_EQ(all.ListedNames().size(), 19u);  // 3 folders and 16 listed files
+
+  // Programs: the executable files, whatever their name.
+  FileDialog programs(nullptr, kFileOpen, 17, true, false, false, "");
+  programs.FillFileList();
+  EXPECT_EQ(programs.ListedNames(),
+            (std::vector<std::string>{"Alpha", "beta", "MixedCase", "engine", "tool.exe"}));
 }
 
 TEST_F(FileDialogTest, FolderChainKeepsCaseAndMovesUp) {

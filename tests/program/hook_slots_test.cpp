@@ -96,8 +96,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"MentorServices.clearMentorLines", "mentor"},
       {"MentorServices.refreshMentorLines", "mentor"},
       {"MentorServices.showAnnotationWindow", "mentor"},
-      {"RoomCommandServices.showEngineSettings", "engine settings"},
-      {"RoomCommandServices.importXboardEngine", "engine settings"},
       {"RoomCommandServices.editPersonality", "personality editor"},
       {"NewGameDetailsServices.editPersonality", "personality editor"},
       {"RoomCommandServices.chooseAvatar", "avatars"},

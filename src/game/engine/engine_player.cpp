@@ -11,6 +11,7 @@
 #include "chess/fen.h"
 #include "chess/notation.h"
 #include "game/engine/engine_answers.h"
+#include "game/engine/engine_trust.h"
 #include "game/engine_connection.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -81,6 +82,15 @@ void TellAnalysingEngineWaits(GameRecord* game, const EngineSlot* slot) {
 // A piece value line item: ((word x 10) / base x 75) / S, integer steps.
 int PieceItem(int word, int base, int scale) {
   return ((word * 10) / base * 75) / scale;
+}
+
+// A personality file may come from anywhere: its program runs when the user
+// imported it or agrees now.
+bool MayRunImportedEngine(const std::string& name, const std::string& program,
+                          const std::string& arguments) {
+  if (IsTrustedEngine(program, arguments)) return true;
+  const auto& confirm = TheEngineServices().confirmEngineProgram;
+  return confirm && confirm(name, program, arguments);
 }
 
 }  // namespace
@@ -159,6 +169,11 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
                                             EngineVersionSetting(), EngineThreads());
   settings.guid = game->guid;
   settings.side = side;
+  if (imported &&
+      !MayRunImportedEngine(slot->name, settings.executable, FieldText(p->engineArguments))) {
+    Monitor(side, Printf(kFailedToAttachText, slot->name));
+    return 1;
+  }
   if (!settings.quiet) Monitor(side, Printf(kAttachingText, slot->name));
 
   auto link = std::make_shared<EngineLink>();
@@ -503,6 +518,7 @@ void VisitSlots(const EngineServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, attachMonitorEngine);
   QV_VISIT_SLOT(visit, table, thinkingLineStored);
   QV_VISIT_SLOT(visit, table, engineStatsStored);
+  QV_VISIT_SLOT(visit, table, confirmEngineProgram);
 }
 
 }  // namespace qv

@@ -62,6 +62,11 @@ struct EngineServices {
   // 0 Black): the thinking-lines window shows it. Main thread.
   std::function<void(const GameGuid& guid, int role)> thinkingLineStored;
   std::function<void(const GameGuid& guid, int role)> engineStatsStored;
+  // An imported engine whose program and arguments are not on the trusted
+  // list (engine_trust.h): true when the user agrees to run it. Empty: refused.
+  std::function<bool(const std::string& playerName, const std::string& program,
+                     const std::string& arguments)>
+      confirmEngineProgram;
 };
 EngineServices& TheEngineServices();
 void VisitSlots(const EngineServices& table, const SlotVisit& visit);

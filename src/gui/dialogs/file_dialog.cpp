@@ -291,6 +291,8 @@ int FileKindOf(const std::string& path) {
     if (info.fileName().startsWith('.')) return kFileNotListed;
     kind = kFileFolder;
   }
+  // Programs here carry no extension: a plain file the user may run is one.
+  if (kind == kFilePlain && info.isFile() && info.isExecutable()) kind = kFileProgram;
   const std::string name = info.fileName().toStdString();
   const std::string_view ext = LastExtension(name);
   if (ext.size() != 4) return kind;
