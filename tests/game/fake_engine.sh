@@ -9,10 +9,20 @@
 #   illegal  answers "Illegal move: <move>" to every move it receives
 #   resign   answers "resign" when it is made to move
 #   error    answers "Error (unknown command): <line>" to "hard"
+#   sequence S1 M1 S2 M2 ...
+#            says "# ready", then each time it is made to move answers the
+#            next pair: a thinking line of score Si and variation Mi (moves
+#            joined by "+"), then "move" and the variation's first move;
+#            nothing once the pairs are used up
 log="$1"
 mode="$2"
 reply="$3"
 echo "argv: $*" > "$log"
+if [ "$mode" = sequence ]; then
+  shift 2
+  pairs="$*"
+  echo "# ready"
+fi
 forced=0
 while IFS= read -r line; do
   echo "$line" >> "$log"
@@ -32,6 +42,15 @@ while IFS= read -r line; do
       reply) echo "move $reply" ;;
       die) exit 3 ;;
       resign) echo "resign" ;;
+      sequence)
+        if [ -n "$pairs" ]; then
+          set -- $pairs
+          pv=$(echo "$2" | tr + ' ')
+          echo "3 $1 10 100 $pv"
+          echo "move ${pv%% *}"
+          shift 2
+          pairs="$*"
+        fi ;;
     esac
   fi
 done

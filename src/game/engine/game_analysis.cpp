@@ -255,7 +255,8 @@ void MarkBook(AnalysisEntry& entry) {
   entry.variationLength = -1;
 }
 
-// Makes the mentor search the work position with both clocks at the level.
+// Makes the mentor search the work position with both clocks at the level;
+// a mentor that never answers gives the task up.
 void MentorGo(GameRecord* game, AnalysisRecord& record) {
   EngineSlot& mentor = game->mentor;
   // The entry of this position must not take the last position's line.
@@ -263,6 +264,7 @@ void MentorGo(GameRecord* game, AnalysisRecord& record) {
   record.searchStart = game->Now();
   const int clock = record.minutes * 6000;
   SendEngineGo(mentor.connection, clock, clock, record.workSide == kWhite ? 0 : 1, true);
+  WatchMentorTask(game, record.seconds);
 }
 
 // The game's engines run again as before the analysis.
@@ -480,6 +482,8 @@ void ApplyJob(const std::shared_ptr<AnalysisJob>& job, const NamedThreadHandle& 
 
 void StartWorker(GameRecord* game, AnalysisRecord& record) {
   record.finishing = true;
+  // However long the comments take, the mentor is not waited for any more.
+  UnwatchMentorTask(game);
   auto job = std::make_shared<AnalysisJob>();
   job->guid = record.guid;
   job->task = record.task;
@@ -510,26 +514,25 @@ void StartWorker(GameRecord* game, AnalysisRecord& record) {
       job->noBetterMove = LoadText(kNoBetterMoveText);
   }
 
-  const auto& runOnMain = TheAnalysisServices().runOnMainThread;
-  if (runOnMain) {
-    // The handle is known only once the thread runs; the end waits for it.
-    auto handle = std::make_shared<NamedThreadHandle>();
-    auto ready = std::make_shared<std::mutex>();
-    std::unique_lock hold(*ready);
-    *handle = NamedThreadStart(
-        kAnalysisThreadName, nullptr,
-        [job](void*) {
-          RunJob(*job);
-          return 0;
-        },
-        [job, handle, ready, runOnMain](void*) {
-          std::lock_guard wait(*ready);
-          const NamedThreadHandle worker = *handle;
-          runOnMain([job, worker] { ApplyJob(job, worker); });
-        },
-        {});
-    if (*handle) return;
-  }
+  // The handle is known only once the thread runs; its end waits for it.
+  auto handle = std::make_shared<NamedThreadHandle>();
+  auto ready = std::make_shared<std::mutex>();
+  std::unique_lock hold(*ready);
+  *handle = NamedThreadStart(
+      kAnalysisThreadName, nullptr,
+      [job](void*) {
+        RunJob(*job);
+        return 0;
+      },
+      [job, handle, ready](void*) {
+        std::lock_guard wait(*ready);
+        // Taken out, so that the thread and its own callbacks hold no cycle.
+        const NamedThreadHandle worker = std::move(*handle);
+        PostMentorWork([job, worker] { ApplyJob(job, worker); });
+      },
+      {});
+  if (*handle) return;
+  hold.unlock();
   // No worker to be had: the work is done here, at once.
   RunJob(*job);
   ApplyJob(job, nullptr);
@@ -611,7 +614,8 @@ int Start(GameRecord* game, int secondsPerMove, void* window, std::uint32_t task
   SendEngineLevel(mentor.connection, 0, r.minutes * 60, 0, 0);
   SendEngineHard(mentor.connection, false);
   MentorGo(game, r);
-  if (task == kTaskGameAnalysis) Post(r.window, kAnalysisProgress, Percent(r));
+  // Book positions have shown their progress already.
+  if (task == kTaskGameAnalysis && r.done == 0) Post(r.window, kAnalysisProgress, 0);
   return 1;
 }
 
@@ -705,7 +709,6 @@ AnalysisServices& TheAnalysisServices() {
 
 void VisitSlots(const AnalysisServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, postProgress);
-  QV_VISIT_SLOT(visit, table, runOnMainThread);
   QV_VISIT_SLOT(visit, table, tableText);
   QV_VISIT_SLOT(visit, table, explainBlunder);
 }
@@ -734,18 +737,13 @@ void FinishBlunderExplanation(GameRecord* game) {
   Finish(game, kTaskBlunderExplanation);
 }
 
-int CheckMentorAnalysis(GameRecord* game) {
-  AnalysisRecord* record = RecordOf(game, 0);
-  if (record == nullptr || record->finishing) return 0;
-  const EngineSlot& mentor = game->mentor;
-  const bool gone = mentor.connection == nullptr || mentor.connection->channel == nullptr ||
-                    mentor.connection->channel->ended();
-  const std::uint32_t limit =
-      static_cast<std::uint32_t>(std::max(10000, 10000 * std::max(record->seconds, 0)));
-  const bool silent = game->Now() - record->searchStart > limit;
-  if (!gone && !silent) return 0;
+void GiveUpMentorAnalysis(GameRecord* game, std::uint32_t task) {
+  AnalysisRecord* record = RecordOf(game, task);
+  if (record == nullptr || record->finishing) {
+    EndMentorTask(game, task);
+    return;
+  }
   Abandon(game, record, kAnalysisFailed);
-  return 1;
 }
 
 bool IsAnalysisRunning(const GameRecord* game) {

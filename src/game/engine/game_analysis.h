@@ -41,18 +41,13 @@ inline constexpr int kAnalysisCancelled = 6;
 inline constexpr int kMaxAnalysedMoves = 32768;
 // The worker's name.
 inline constexpr const char* kAnalysisThreadName = "QVANAL_THREAD";
-// Shown when the analysis ends because its mentor stopped or went silent.
-inline constexpr const char* kAnalysisMentorSilentText =
-    "The mentor stopped answering, so the game analysis was ended.";
 
 // What the analysis asks of the windows above the engine layer. An empty
-// slot does the least: no message, the end run at once, the built-in texts.
+// slot does the least: no message, the built-in texts.
 struct AnalysisServices {
   // Posts the analysis-progress message (code, percent) to the window.
   // Called on the main thread only.
   std::function<void(void* window, int code, int percent)> postProgress;
-  // Queues the call for the main thread; called from the worker.
-  std::function<void(std::function<void()> call)> runOnMainThread;
   // The current text table's text of (id, key1, key2), empty when it has none.
   std::function<std::string(int id, int key1, int key2)> tableText;
   // The explanation of a blunder for the Blunder Alert dialog (the window
@@ -70,11 +65,10 @@ void OnAnalysisMove(GameRecord* game, const MoveRecord& move);
 void OnExplanationMove(GameRecord* game, const MoveRecord& move);
 void FinishGameAnalysis(GameRecord* game);
 void FinishBlunderExplanation(GameRecord* game);
-// Ends the game's analysis or explanation when its mentor's engine is gone or
-// has been silent past ten times the seconds per move (at least 10 s): the
-// game goes back to its ply and the window gets kAnalysisFailed. 1 when it
-// ended one. Called by the task's window while it waits.
-int CheckMentorAnalysis(GameRecord* game);
+// The task's mentor went silent or ended (the user has been told): the game
+// goes back to its ply, its engines start again and the window gets
+// kAnalysisFailed.
+void GiveUpMentorAnalysis(GameRecord* game, std::uint32_t task);
 // Whether the game has an analysis or explanation running (also while its
 // worker writes the comments).
 bool IsAnalysisRunning(const GameRecord* game);

@@ -436,6 +436,10 @@ void GiveUpTask(GameRecord* game, std::uint32_t task) {
       EndMentorTask(game, kTaskAdvice);
       BroadcastAdviceState(game, kAdviceFailed);
       break;
+    case kTaskGameAnalysis:
+    case kTaskBlunderExplanation:
+      GiveUpMentorAnalysis(game, task);
+      break;
     case kTaskMateSolving:
       EndMateSolvingTask(game);
       game->flags &= ~static_cast<std::uint32_t>(kSolvingMate);
@@ -821,6 +825,12 @@ void WatchMentorTask(GameRecord* game, int levelSeconds) {
   if (game == nullptr) return;
   const std::uint32_t task = game->mentorTasks & ~kTaskMentorLines;
   if (task != 0) WatchTask(game, task, levelSeconds);
+}
+
+void UnwatchMentorTask(GameRecord* game) {
+  if (game == nullptr) return;
+  const std::uint32_t task = game->mentorTasks & ~kTaskMentorLines;
+  if (task != 0) Unwatch(game, task);
 }
 
 void PostMentorWork(std::function<void()> work) {

@@ -123,6 +123,8 @@ void ShowBookMoveArrows(int square, bool on);
 // hint, the blunder check and the advice watch themselves; a task that waits
 // for a move again (an analysis step) calls it again.
 void WatchMentorTask(GameRecord* game, int levelSeconds);
+// The task waits for no move now (its worker is busy with the answers).
+void UnwatchMentorTask(GameRecord* game);
 // Any thread: work to run on the main thread at the next PollMentorTasks
 // (the workers' results are applied there).
 void PostMentorWork(std::function<void()> work);

@@ -160,15 +160,9 @@ GameAnalysisProgressDialog::GameAnalysisProgressDialog(GameRecord* game, int sec
     return;
   }
   guid_ = game->guid;
-  watch_.setInterval(1000);
-  connect(&watch_, &QTimer::timeout, this, [this] {
-    if (GameRecord* running = GameByGuid(guid_)) CheckMentorAnalysis(running);
-  });
-  watch_.start();
 }
 
 GameAnalysisProgressDialog::~GameAnalysisProgressDialog() {
-  watch_.stop();
   if (view_ != nullptr && view_ == CurrentBoardView())
     view_->SetEventHandler(savedHandler_, savedHandlerData_);
   // Closed under a running analysis: it is cancelled, the game back on its ply.
@@ -224,10 +218,8 @@ void GameAnalysisProgressDialog::Progress(int code, int percent) {
       End(kAnalysisCancelled);
       return;
     case kAnalysisFailed:
-      // The mentor stopped or went silent: the analysis has already been undone.
-      outcome_ = kAnalysisFailed;
-      hide();
-      Tell(kAnalysisMentorSilentText);
+      // The mentor stopped or went silent (the user has been told) and the
+      // analysis has been undone.
       End(kAnalysisFailed);
       return;
     default:
@@ -246,7 +238,6 @@ void GameAnalysisProgressDialog::reject() {
 
 void GameAnalysisProgressDialog::End(int outcome) {
   outcome_ = outcome;
-  watch_.stop();
   NotifyWaitingWindow(outcome == kAnalysisDone ? kAnalysisDone : kAnalysisCancelled);
   done(0);
 }
@@ -299,10 +290,6 @@ void InstallGameAnalysisUi() {
   analysis.postProgress = [](void* window, int code, int percent) {
     PostAppMessage(static_cast<QObject*>(window), WM_QV_ANALYSISPROGRESS,
                    static_cast<std::uintptr_t>(code), percent);
-  };
-  analysis.runOnMainThread = [](std::function<void()> call) {
-    if (QCoreApplication* app = QCoreApplication::instance())
-      QMetaObject::invokeMethod(app, std::move(call), Qt::QueuedConnection);
   };
   analysis.tableText = [](int id, int key1, int key2) { return GetTableText(id, key1, key2); };
   TheRoomCommandServices().runGameAnalysis = [](GameRecord*) { RunGameAnalysis(); };

@@ -5,7 +5,6 @@
 
 #include <QDialog>
 #include <QPointer>
-#include <QTimer>
 
 #include <cstdint>
 
@@ -76,7 +75,6 @@ class GameAnalysisProgressDialog : public QDialog {
   bool started_ = false;
   bool buildingText_ = false;
   int outcome_ = -1;
-  QTimer watch_;  // ends an analysis whose mentor went silent
 };
 
 // The command: 1 when the analysis dialogs ran, 0 when refused or cancelled.
