@@ -3,6 +3,7 @@
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
 #include "game/ui/game_ui.h"
+#include "mentor/annotator.h"
 #include "reference/ui/install_reference.h"
 #include "shell/install_shell.h"
 
@@ -14,6 +15,7 @@ void InstallSubsystems() {
   InstallBoard();
   InstallPanels();
   InstallGameUi();
+  InstallAnnotatorStandIn();
   InstallReference();
 }
 

@@ -20,6 +20,7 @@
 #include "board/panels/panel_hooks.h"
 #include "chess/variants.h"
 #include "game/engine/engine_player.h"
+#include "game/engine/game_analysis.h"
 #include "game/engine/mentor_services.h"
 #include "game/game_services.h"
 #include "game/personality_list.h"
@@ -72,7 +73,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.requestHint", "mentor"},
       {"RoomCommandServices.solveForMate", "mentor"},
       {"RoomCommandServices.toggleAdviceWindow", "mentor"},
-      {"RoomCommandServices.runGameAnalysis", "mentor"},
       {"RoomCommandServices.setMentorLines", "mentor"},
       {"RoomCommandServices.stopMentorLines", "mentor"},
       {"RoomCommandServices.analysisSandbox", "mentor"},
@@ -83,7 +83,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.PositionCommentary", "mentor"},
       {"GameServices.AnnotationWindowShown", "mentor"},
       {"GameCommandServices.toggleAdvice", "mentor"},
-      {"GameCommandServices.runGameAnalysis", "mentor"},
       {"GameCommandServices.closePostGameAnalysis", "mentor"},
       {"PlayRoomServices.closePostGameAnalysis", "mentor"},
       {"PlayRoomServices.toggleAdviceWindow", "mentor"},
@@ -92,7 +91,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"MentorServices.showBlunderAlert", "mentor"},
       {"MentorServices.recordMoveEvaluation", "mentor"},
       {"MentorServices.generateAdvice", "mentor"},
-      {"MentorServices.annotateGame", "mentor"},
+      {"AnalysisServices.explainBlunder", "mentor"},
       {"MentorServices.clearMentorLines", "mentor"},
       {"MentorServices.refreshMentorLines", "mentor"},
       {"MentorServices.showAnnotationWindow", "mentor"},
@@ -139,6 +138,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"AppStateHooks.addTablebaseFolder", "drills"},
       {"EngineServices.pickBookMove", "opening books"},
       {"GameServices.OpeningTextOfLine", "opening books"},
+      {"GameServices.BookLookupLine", "opening books"},
       {"StartupServices.registerDatabaseBoardClasses", "database"},
       {"StartupServices.startDatabaseHost", "database"},
       {"StartupServices.stopDatabaseHost", "database"},
@@ -239,7 +239,8 @@ std::vector<TableWalk> AllTables() {
           Walk("NewGameDetailsServices", TheNewGameDetailsServices()),
           Walk("BoardWindowHooks", TheBoardWindowHooks()),
           Walk("SoundServices", TheSoundServices()),
-          Walk("MentorServices", TheMentorServices())};
+          Walk("MentorServices", TheMentorServices()),
+          Walk("AnalysisServices", TheAnalysisServices())};
 }
 
 using HookSlots = RunningProgram;
