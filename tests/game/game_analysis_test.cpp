@@ -2,19 +2,17 @@
 // stepping of a stand-in mentor through a game with what it hears, the
 // progress it reports and the comments it leaves.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/named_thread.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/game_analysis.h"
@@ -23,6 +21,7 @@
 #include "game/personality.h"
 #include "game_fixture.h"
 #include "platform/profile_ini.h"
+#include "stand_in_mentor.h"
 
 namespace qv::testing {
 namespace {
@@ -118,24 +117,12 @@ TEST_F(AnalysisCommentTest, TableTextsAreFilledNotFormatted) {
 
 // --- the analysis of a game with a stand-in mentor ---
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-const std::string kFake = std::string(QV_SOURCE_DIR) + "/tests/game/fake_engine.sh";
-
-std::vector<std::string> ReadLines(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    lines.push_back(line);
-  return lines;
-}
 
 // A move as the engines are sent it ("e2e4").
 bool IsMoveLine(const std::string& line) {
-  return line.size() == 4 && line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' && line[1] <= '8' &&
-         line[2] >= 'a' && line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
+  return line.size() == 4 && line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' &&
+         line[1] <= '8' && line[2] >= 'a' && line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
 }
 
 class AnalysisStepTest : public GameFixture {
@@ -146,20 +133,7 @@ class AnalysisStepTest : public GameFixture {
     TheEngineServices() = EngineServices{};
     TheMentorServices() = MentorServices{};
     TheAnalysisServices() = AnalysisServices{};
-    dir_ = fs::temp_directory_path() /
-           ("qv_analysis_" + std::to_string(getpid()) + "_" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "Data" / "Personalities");
-    ASSERT_EQ(CreateAppState(dir_.string()), 1);
-    SetProgramFolder(dir_.string());
-    // The mentor is our own engine, the program folder's Corvid350: here the
-    // stand-in engine.
-    {
-      std::ofstream script(dir_ / "Corvid350");
-      script << "#!/bin/sh\nexec '" << kFake << "' \"$@\"\n";
-    }
-    fs::permissions(dir_ / "Corvid350", fs::perms::owner_all);
+    mentor_ = std::make_unique<StandInMentor>();
     TheAnalysisServices().postProgress = [this](void* window, int code, int percent) {
       EXPECT_EQ(window, Window());
       posts_.emplace_back(code, percent);
@@ -176,31 +150,19 @@ class AnalysisStepTest : public GameFixture {
     TheMentorServices() = MentorServices{};
     TheAnalysisServices() = AnalysisServices{};
     GameFixture::TearDown();
-    FreeAppState();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
+    mentor_.reset();
   }
 
-  fs::path Log() const { return dir_ / "mentor.log"; }
   void* Window() { return &window_; }
-
-  // The mentor personality runs the stand-in with these arguments.
-  void Mentor(const std::string& arguments) {
-    Personality p;
-    FillDefaultPersonality(p);
-    p.kind = kKindFictional;
-    SetFieldText(p.engineArguments, Log().string() + " " + arguments);
-    ASSERT_TRUE(
-        WritePersonalityFile(PersonalityPath(PersonalitiesFolder(), kDefaultMentorName), p));
-  }
+  void Mentor(const std::string& arguments) { mentor_->Answer(arguments); }
+  std::vector<std::string> Heard() const { return mentor_->Heard(); }
+  bool Heard(const std::string& line) const { return mentor_->Heard(line); }
 
   // A game of moves with its cursor at ply.
   GameRecord* Game(const std::string& moves, int ply) {
     GameRecord* game = NewGame();
     Add(game, moves);
     GoToPly(game, ply);
-    // The stand-in takes no thread count (a new game reads the settings).
-    SetEngineThreads(0);
     return game;
   }
 
@@ -222,34 +184,12 @@ class AnalysisStepTest : public GameFixture {
     return false;
   }
 
-  // What the mentor heard from the game's set-up on, without our engine's
-  // personality lines.
-  std::vector<std::string> Heard() const {
-    std::vector<std::string> lines;
-    bool setUp = false;
-    for (const std::string& line : ReadLines(Log())) {
-      setUp = setUp || line == "new";
-      if (setUp && line.rfind("qv_parm", 0) != 0) lines.push_back(line);
-    }
-    return lines;
-  }
-  // Waits until the mentor's log holds line.
-  bool Heard(const std::string& line) const {
-    const auto end = std::chrono::steady_clock::now() + 5s;
-    for (;;) {
-      for (const std::string& l : ReadLines(Log()))
-        if (l == line) return true;
-      if (std::chrono::steady_clock::now() > end) return false;
-      std::this_thread::sleep_for(2ms);
-    }
-  }
-
   static std::string Comment(GameRecord* game, int ply, int set) {
     const char* text = GameMoveComment(game, MoveAt(game, ply), set);
     return text != nullptr ? text : "";
   }
 
-  fs::path dir_;
+  std::unique_ptr<StandInMentor> mentor_;
   int window_ = 0;
   std::vector<std::pair<int, int>> posts_;
 };
@@ -335,8 +275,6 @@ TEST_F(AnalysisStepTest, StretchFollowsTheCursorAndACancelGoesBackToIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.cursor);
     posts_.clear();
-    std::error_code ignored;
-    fs::remove(Log(), ignored);
     Mentor("sequence");  // never answers
     GameRecord* game = Game("e4 e5 Nf3 Nc6", c.cursor);
     ASSERT_EQ(StartGameAnalysis(game, 1, Window()), 1);
@@ -502,8 +440,6 @@ TEST_F(AnalysisStepTest, BlunderExplanationStepsOverTheUsersMove) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mentor);
     posts_.clear();
-    std::error_code ignored;
-    fs::remove(Log(), ignored);
     Mentor(c.mentor);
     GameRecord* game = Game("e4 e5 Qh5 Nc6 Bc4 Nf6", 6);
     AnnotationRequest seen;

@@ -21,7 +21,6 @@
 #include "game/game_services.h"
 #include "game/ui/game_commands.h"
 #include "gui/data/text_tables.h"
-#include "gui/dialogs/message_box.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
@@ -62,7 +61,7 @@ void NotifyWaitingWindow(int outcome) {
 }
 
 void Tell(const std::string& text) {
-  ShowMessageBox(text, kMbOk);
+  if (Services().ShowMessageBox) Services().ShowMessageBox(text, kMbOk);
 }
 
 QString TextOr(int id, const char* fallback) {
