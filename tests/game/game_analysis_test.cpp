@@ -2,7 +2,9 @@
 // stepping of a stand-in mentor through a game with what it hears, the
 // progress it reports and the comments it leaves.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -121,8 +123,8 @@ using namespace std::chrono_literals;
 
 // A move as the engines are sent it ("e2e4").
 bool IsMoveLine(const std::string& line) {
-  return line.size() == 4 && line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' &&
-         line[1] <= '8' && line[2] >= 'a' && line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
+  return line.size() == 4 && line[0] >= 'a' && line[0] <= 'h' && line[1] >= '1' && line[1] <= '8' &&
+         line[2] >= 'a' && line[2] <= 'h' && line[3] >= '1' && line[3] <= '8';
 }
 
 class AnalysisStepTest : public GameFixture {
@@ -480,6 +482,74 @@ TEST_F(AnalysisStepTest, BlunderExplanationStepsOverTheUsersMove) {
     EXPECT_EQ(Heard(), heard);
     DestroyAllGames();
   }
+}
+
+// Our own engine as the mentor: every move of a game gets its comment, and
+// the game is back on its ply afterwards. The engine spends about a second and
+// a half a position at the shortest level.
+TEST(RealMentorAnalysis, CorvidCommentsEveryMoveOfAGame) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qv_real_mentor_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "Data" / "Personalities");
+  fs::copy_file(fs::path(QV_SOURCE_DIR) / "data" / "Personalities" / "Quorvane.QVP",
+                dir / "Data" / "Personalities" / "Quorvane.QVP");
+  fs::create_symlink(fs::path(QV_PROGRAM_DIR) / "Corvid350", dir / "Corvid350");
+  ASSERT_EQ(CreateAppState(dir.string()), 1);
+  SetProgramFolder(dir.string());
+  CreateEngineAnswerQueue();
+  Services() = GameServices{};
+  TheMentorServices() = MentorServices{};
+  TheAnalysisServices() = AnalysisServices{};
+  std::vector<int> codes;
+  int window = 0;
+  TheAnalysisServices().postProgress = [&](void*, int code, int) { codes.push_back(code); };
+
+  EngineSlot white, black;
+  white.name = "Ann";
+  black.name = "Bob";
+  GameRecord* game =
+      CreateGame(kPlainGame, nullptr, &white, &black, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  ASSERT_NE(game, nullptr);
+  ASSERT_TRUE(RegisterGame(game, 1));
+  SetCurrentGame(game);
+  for (const char* text :
+       {"e4", "c5", "Nf3", "d6", "d4", "cxd4", "Nxd4", "Nf6", "Nc3", "a6", "Be2", "e5"}) {
+    MoveRecord move;
+    ASSERT_TRUE(LegalMoveFromText(move, text, game->board, game->sideToMove)) << text;
+    ASSERT_NE(AddMove(game, &move), nullptr);
+  }
+  GoToPly(game, 12);
+
+  ASSERT_EQ(StartGameAnalysis(game, 1, &window), 1);
+  const auto end = std::chrono::steady_clock::now() + 120s;
+  while (std::find(codes.begin(), codes.end(), kAnalysisDone) == codes.end() &&
+         std::chrono::steady_clock::now() < end) {
+    DrainEngineAnswers(DispatchEngineOutput);
+    PollMentorTasks();
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(codes.back(), kAnalysisDone);
+  EXPECT_EQ(CurrentPly(game), 12);
+  EXPECT_EQ(game->mentorTasks, 0u);
+  for (int ply = 1; ply <= 12; ++ply) {
+    const char* comment = GameMoveComment(game, MoveAt(game, ply), kCommentAnalysis);
+    ASSERT_NE(comment, nullptr) << ply;
+    // A score or a mate, a numbered line from the position, the search's figures.
+    const std::string text = comment;
+    EXPECT_TRUE(text.rfind("Score ", 0) == 0 || text.find("MATE IN") == 0) << text;
+    const std::string number = std::to_string((ply - 1) / 2 + 1) + (ply % 2 == 1 ? "." : "...");
+    EXPECT_NE(text.find("  " + number), std::string::npos) << ply << ": " << text;
+    EXPECT_NE(text.find(", depth "), std::string::npos) << text;
+  }
+
+  StopGameEngines(game);
+  DestroyAllGames();
+  DestroyEngineAnswerQueue();
+  TheAnalysisServices() = AnalysisServices{};
+  FreeAppState();
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
 }
 
 }  // namespace

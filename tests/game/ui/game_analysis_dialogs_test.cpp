@@ -36,7 +36,8 @@ class WaitingWindow : public QObject {
   bool event(QEvent* event) override {
     if (event->type() != AppMessageEvent::EventType()) return QObject::event(event);
     auto* message = static_cast<AppMessageEvent*>(event);
-    if (message->id() == WM_QV_ANALYSISPROGRESS) codes.push_back(static_cast<int>(message->wParam()));
+    if (message->id() == WM_QV_ANALYSISPROGRESS)
+      codes.push_back(static_cast<int>(message->wParam()));
     return true;
   }
   std::vector<int> codes;
@@ -210,8 +211,9 @@ TEST_F(AnalysisDialogTest, TheCommandAnalysesTheCurrentGame) {
   EXPECT_FALSE(percents.empty());
   EXPECT_EQ(boxes_, std::vector<std::string>{LoadText(10121)});
   // The panels hear that the game has new annotations.
-  EXPECT_NE(std::find(events_.begin(), events_.end(), RecordedEvent{kEventAnnotationsChanged, game}),
-            events_.end());
+  EXPECT_NE(
+      std::find(events_.begin(), events_.end(), RecordedEvent{kEventAnnotationsChanged, game}),
+      events_.end());
   EXPECT_TRUE(BoardHandlerRestored());
   QCoreApplication::sendPostedEvents(&waiting);
   EXPECT_EQ(waiting.codes, std::vector<int>{kAnalysisDone});
