@@ -539,6 +539,9 @@ void StartWorker(GameRecord* game, AnalysisRecord& record) {
 }
 
 int Start(GameRecord* game, int secondsPerMove, void* window, std::uint32_t task) {
+  // The records of games closed during their analysis go.
+  std::erase_if(Records(),
+                [](const auto& r) { return !r->finishing && GameByGuid(r->guid) == nullptr; });
   if (game == nullptr || (game->mentorTasks & ~kTaskMentorLines) != 0) return 0;
   if (RecordOf(game, 0) != nullptr) return 0;
   auto record = std::make_unique<AnalysisRecord>();
@@ -739,10 +742,12 @@ void FinishBlunderExplanation(GameRecord* game) {
 
 void GiveUpMentorAnalysis(GameRecord* game, std::uint32_t task) {
   AnalysisRecord* record = RecordOf(game, task);
-  if (record == nullptr || record->finishing) {
+  if (record == nullptr) {
     EndMentorTask(game, task);
     return;
   }
+  // The worker has every answer it needs: its end ends the task.
+  if (record->finishing) return;
   Abandon(game, record, kAnalysisFailed);
 }
 
