@@ -42,8 +42,6 @@ constexpr int kNoMovesText = 612;
 constexpr int kSimulText = 59713;
 constexpr int kCompleteText = 10121;
 constexpr int kBuildingText = 10132;
-constexpr int kOkText = 61;
-constexpr int kCancelText = 63;
 constexpr int kGameStatusShowKind = 5;
 constexpr int kAnnotationsChanged = 19;
 constexpr const char* kNotStartedText = "The mentor could not start the game analysis.";
@@ -62,11 +60,6 @@ void NotifyWaitingWindow(int outcome) {
 
 void Tell(const std::string& text) {
   if (Services().ShowMessageBox) Services().ShowMessageBox(text, kMbOk);
-}
-
-QString TextOr(int id, const char* fallback) {
-  const std::string text = LoadText(id);
-  return QString::fromStdString(text.empty() ? fallback : text);
 }
 
 // The percentage in the table's text ("%d" the number, "%%" a percent sign);
@@ -112,10 +105,10 @@ AnalysisTimeDialog::AnalysisTimeDialog(QWidget* owner) : QDialog(owner) {
   row->addWidget(spin_);
   layout->addLayout(row);
   auto* buttons = new QHBoxLayout;
-  auto* ok = new QPushButton(TextOr(kOkText, "OK"), this);
+  auto* ok = new QPushButton(QStringLiteral("OK"), this);
   ok->setObjectName("1");
   ok->setDefault(true);
-  auto* cancel = new QPushButton(TextOr(kCancelText, "Cancel"), this);
+  auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
   cancel->setObjectName("2");
   buttons->addStretch();
   buttons->addWidget(ok);
@@ -140,8 +133,10 @@ GameAnalysisProgressDialog::GameAnalysisProgressDialog(GameRecord* game, int sec
   bar_ = new QProgressBar(this);
   bar_->setRange(0, 100);
   bar_->setValue(0);
+  bar_->setTextVisible(false);  // the text above says it
+  setMinimumWidth(320);         // room for the title
   layout->addWidget(bar_);
-  cancel_ = new QPushButton(TextOr(kCancelText, "Cancel"), this);
+  cancel_ = new QPushButton(QStringLiteral("Cancel"), this);
   cancel_->setObjectName("2");
   layout->addWidget(cancel_, 0, Qt::AlignHCenter);
   connect(cancel_, &QPushButton::clicked, this, &GameAnalysisProgressDialog::reject);
