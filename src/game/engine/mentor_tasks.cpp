@@ -274,10 +274,12 @@ void EndBlunderCheck(GameRecord* game, bool cancel) {
   MoveRecord* checked = CheckedMove(game);
   const std::int32_t beforeWord = ReadEvaluation(game, check.before);
   const std::int32_t checkedWord = ReadEvaluation(game, checked);
-  const int a = EvaluationScore(beforeWord);
-  const int b = EvaluationScore(checkedWord);
-  // A move checked too briefly to have a score gives nothing to compare.
+  // A move never checked, or checked too briefly to have a score, gives
+  // nothing to compare.
   const bool scored = checked != nullptr && HasEvaluation(checkedWord);
+  const bool scoredBefore = check.before != nullptr && HasEvaluation(beforeWord);
+  const int a = scoredBefore ? EvaluationScore(beforeWord) : 0;
+  const int b = scored ? EvaluationScore(checkedWord) : 0;
   if (scored && Mentor().recordMoveEvaluation)
     Mentor().recordMoveEvaluation(game, check.ply, check.mover, b);
   if (checked != nullptr && Services().DebugOutput) {
@@ -289,10 +291,10 @@ void EndBlunderCheck(GameRecord* game, bool cancel) {
   const EngineSlot& moverSlot = check.mover == kWhite ? game->white : game->black;
   const bool expected = checked != nullptr && ExpectedReplyFrom(beforeWord) == checked->from &&
                         ExpectedReplyTo(beforeWord) == checked->to;
-  const bool alert = !cancelled && scored && check.before != nullptr && HasEvaluation(beforeWord) &&
-                     moverSlot.kind == kHumanPlayer && SideToMoveSlot(game) != &moverSlot &&
-                     !expected && std::abs(b - a) > BlunderAlertThreshold() &&
-                     (game->flags & kSimulGame) == 0 && !(a >= 500 && b >= 500);
+  const bool alert = !cancelled && scored && scoredBefore && moverSlot.kind == kHumanPlayer &&
+                     SideToMoveSlot(game) != &moverSlot && !expected &&
+                     std::abs(b - a) > BlunderAlertThreshold() && (game->flags & kSimulGame) == 0 &&
+                     !(a >= 500 && b >= 500);
   if (!alert) {
     EndMentorTask(game, kTaskBlunderCheck);
     return;
