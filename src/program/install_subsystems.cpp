@@ -3,6 +3,7 @@
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
 #include "game/ui/game_ui.h"
+#include "mentor/ui/install_mentor.h"
 #include "reference/ui/install_reference.h"
 #include "shell/install_shell.h"
 
@@ -15,6 +16,7 @@ void InstallSubsystems() {
   InstallPanels();
   InstallGameUi();
   InstallReference();
+  InstallMentor();
 }
 
 }  // namespace qv
