@@ -227,6 +227,21 @@ TEST_F(MentorTaskTest, LinesRequestedTwiceAndStoppedOnceKeepTheMentorRunning) {
   EXPECT_EQ(ReadLines(Log()), expected);
 }
 
+// The lines follow the game: each move is told to the mentor, and after a
+// take-back the mentor leaves its analysis, is set up again and goes on.
+TEST_F(MentorTaskTest, TheLinesFollowTheGameBackAfterATakeBack) {
+  UseFakeMentor("silent");
+  GameRecord* game = NewGame();
+  ASSERT_EQ(SetMentorLines(game, 0), 1);
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  ASSERT_EQ(TakeBackMove(game), 0);
+  EXPECT_EQ(game->mentorTasks, kTaskMentorLines);
+  const std::vector<std::string> expected = {
+      "new",  "level 0 0 0", "hard", "force",       "analyze", "time 10", "otim 0",
+      "e2e4", "exit",        "new",  "level 0 0 0", "hard",    "force",   "analyze"};
+  EXPECT_EQ(FromFirstNew(ReadLines(Log())), expected);
+}
+
 // The count form of "analyze" and "qv_solve" are our own engine's; an
 // outside mentor gets the plain "analyze" for both.
 TEST_F(MentorTaskTest, OnlyOurOwnEngineGetsTheLineCountAndQvSolve) {
@@ -359,6 +374,16 @@ TEST_F(MentorTaskTest, AHintWhoseMentorEndsOrIsSilentEndsWithAMessage) {
     UnregisterGame(game);
     DestroyGame(game);
   }
+}
+
+// A hint whose game stopped its engines meanwhile gives the main window back.
+TEST_F(MentorTaskTest, AHintEndedElsewhereLeavesTheModalState) {
+  UseFakeMentor("silent");
+  GameRecord* game = NewGame();
+  ASSERT_EQ(RequestHint(game), 1);
+  StopGameEngines(game);
+  Tick();
+  EXPECT_EQ(modal_, (std::vector<int>{0, 1}));
 }
 
 TEST_F(MentorTaskTest, ATaskBesideTheBlunderCheckIsRefused) {

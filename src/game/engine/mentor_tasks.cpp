@@ -557,6 +557,14 @@ void StopMentorLines(GameRecord* game) {
   EndMentorTask(game, kTaskMentorLines);
 }
 
+void RestartMentorLines(GameRecord* game) {
+  if (game == nullptr || (game->mentorTasks & kTaskMentorLines) == 0) return;
+  EngineSlot& mentor = game->mentor;
+  if (mentor.connection == nullptr) return;
+  if (IsEngineAnalyzing(mentor.connection)) SendEngineAnalyze(mentor.connection, false, 0);
+  if (SetUpMentor(game)) SendAnalyze(game);
+}
+
 // --- the hint ---
 
 int HintState() {
@@ -588,6 +596,7 @@ int RequestHint(GameRecord* game) {
         return 0;
       }
       g_hint.modal = true;
+      g_hint.guid = game->guid;
       if (Mentor().setModalState) Mentor().setModalState(0);
       SendEngineLevel(game->mentor.connection, 1, 1, 0, 0);
       MentorGo(game, 1);
@@ -831,6 +840,12 @@ void PostMentorWork(std::function<void()> work) {
 }
 
 void PollMentorTasks() {
+  // A hint whose task was ended elsewhere (its game stopped its engines or
+  // went away) gives the main window back all the same.
+  if (g_hint.modal) {
+    GameRecord* game = GameByGuid(g_hint.guid);
+    if (game == nullptr || (game->mentorTasks & kTaskHint) == 0) LeaveHintModalState();
+  }
   std::deque<std::function<void()>> work;
   {
     std::lock_guard lock(WorkMutex());
