@@ -4,6 +4,7 @@
 #include "board/panels/install_panels.h"
 #include "game/ui/game_ui.h"
 #include "mentor/annotator.h"
+#include "mentor/ui/install_mentor.h"
 #include "reference/ui/install_reference.h"
 #include "shell/install_shell.h"
 
@@ -15,8 +16,9 @@ void InstallSubsystems() {
   InstallBoard();
   InstallPanels();
   InstallGameUi();
-  InstallAnnotatorStandIn();
   InstallReference();
+  InstallMentor();
+  InstallAnnotatorStandIn();
 }
 
 }  // namespace qv

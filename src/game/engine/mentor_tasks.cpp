@@ -274,10 +274,12 @@ void EndBlunderCheck(GameRecord* game, bool cancel) {
   MoveRecord* checked = CheckedMove(game);
   const std::int32_t beforeWord = ReadEvaluation(game, check.before);
   const std::int32_t checkedWord = ReadEvaluation(game, checked);
-  const int a = EvaluationScore(beforeWord);
-  const int b = EvaluationScore(checkedWord);
-  // A move checked too briefly to have a score gives nothing to compare.
+  // A move never checked, or checked too briefly to have a score, gives
+  // nothing to compare.
   const bool scored = checked != nullptr && HasEvaluation(checkedWord);
+  const bool scoredBefore = check.before != nullptr && HasEvaluation(beforeWord);
+  const int a = scoredBefore ? EvaluationScore(beforeWord) : 0;
+  const int b = scored ? EvaluationScore(checkedWord) : 0;
   if (scored && Mentor().recordMoveEvaluation)
     Mentor().recordMoveEvaluation(game, check.ply, check.mover, b);
   if (checked != nullptr && Services().DebugOutput) {
@@ -289,10 +291,10 @@ void EndBlunderCheck(GameRecord* game, bool cancel) {
   const EngineSlot& moverSlot = check.mover == kWhite ? game->white : game->black;
   const bool expected = checked != nullptr && ExpectedReplyFrom(beforeWord) == checked->from &&
                         ExpectedReplyTo(beforeWord) == checked->to;
-  const bool alert = !cancelled && scored && check.before != nullptr && HasEvaluation(beforeWord) &&
-                     moverSlot.kind == kHumanPlayer && SideToMoveSlot(game) != &moverSlot &&
-                     !expected && std::abs(b - a) > BlunderAlertThreshold() &&
-                     (game->flags & kSimulGame) == 0 && !(a >= 500 && b >= 500);
+  const bool alert = !cancelled && scored && scoredBefore && moverSlot.kind == kHumanPlayer &&
+                     SideToMoveSlot(game) != &moverSlot && !expected &&
+                     std::abs(b - a) > BlunderAlertThreshold() && (game->flags & kSimulGame) == 0 &&
+                     !(a >= 500 && b >= 500);
   if (!alert) {
     EndMentorTask(game, kTaskBlunderCheck);
     return;
@@ -559,6 +561,14 @@ void StopMentorLines(GameRecord* game) {
   EndMentorTask(game, kTaskMentorLines);
 }
 
+void RestartMentorLines(GameRecord* game) {
+  if (game == nullptr || (game->mentorTasks & kTaskMentorLines) == 0) return;
+  EngineSlot& mentor = game->mentor;
+  if (mentor.connection == nullptr) return;
+  if (IsEngineAnalyzing(mentor.connection)) SendEngineAnalyze(mentor.connection, false, 0);
+  if (SetUpMentor(game)) SendAnalyze(game);
+}
+
 // --- the hint ---
 
 int HintState() {
@@ -590,6 +600,7 @@ int RequestHint(GameRecord* game) {
         return 0;
       }
       g_hint.modal = true;
+      g_hint.guid = game->guid;
       if (Mentor().setModalState) Mentor().setModalState(0);
       SendEngineLevel(game->mentor.connection, 1, 1, 0, 0);
       MentorGo(game, 1);
@@ -839,6 +850,12 @@ void PostMentorWork(std::function<void()> work) {
 }
 
 void PollMentorTasks() {
+  // A hint whose task was ended elsewhere (its game stopped its engines or
+  // went away) gives the main window back all the same.
+  if (g_hint.modal) {
+    GameRecord* game = GameByGuid(g_hint.guid);
+    if (game == nullptr || (game->mentorTasks & kTaskHint) == 0) LeaveHintModalState();
+  }
   std::deque<std::function<void()>> work;
   {
     std::lock_guard lock(WorkMutex());

@@ -89,6 +89,9 @@ int EndMentorTask(GameRecord* game, std::uint32_t task);
 // is too long to copy.
 int SetMentorLines(GameRecord* game, int count);
 void StopMentorLines(GameRecord* game);
+// The lines' mentor leaves its analysis, is set up on the game's position
+// again and goes back into analysis (after a take-back or a jump).
+void RestartMentorLines(GameRecord* game);
 // 1 when the hint step was taken.
 int RequestHint(GameRecord* game);
 // The hint state is process-wide: 0 nothing shown, 1 origin, 2 both squares.
