@@ -31,7 +31,8 @@ struct AnnotationRequest {
   bool standardStart = true;
   int slightly = 65, better = 135, much = 450;  // thresholds in centipawns
   std::string extraText;                        // handed to the annotator as is (may be empty)
-  // index: the ply of the annotated move, -1 for the game's start.
+  // index: the annotated move's index in moves, which is the ply it is played
+  // at (its entry's index); -1 for the game's start.
   std::function<void(int index, const std::string& text)> comment;
 };
 
