@@ -275,6 +275,7 @@ constexpr TextEntry kTexts[] = {
      "$ % ^ &\r\nPlease enter a different player name."},
     {1086,
      "Player names may not start nor end with a period.\r\nPlease enter a different player name."},
+    {1099, "That may not have been the best move...."},
     {1244, "No Internet browser found."},
     {1250, "You Play Black"},
     {1251, "You Play White"},

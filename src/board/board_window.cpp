@@ -15,6 +15,7 @@
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
 #include "chess/variants.h"
+#include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -624,6 +625,10 @@ void BoardWindow::OnChar(int character) {
 }
 
 int BoardWindow::OnGameEvent(int code, GameRecord* game) {
+  // A hint shown is for the position it was asked in.
+  if (code == kEventGameReplaced || code == kEventMovePlayed || code == kEventUserMovePlayed ||
+      code == kEventMoveTakenBack || code == kEventMoveForward || code == kEventJumpEnded)
+    ResetHintState();
   const int taken = SendBoardEvent(this, WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(code),
                                    reinterpret_cast<std::intptr_t>(game));
   if (taken == 1 || taken == 2) return 0;

@@ -407,6 +407,30 @@ bool LegalMoveFromText(MoveRecord& out, const std::string& text, const Board88& 
   GenerateLegalMoves(work, moves, side);
   const std::span<const MoveRecord> list = MovesOf(moves);
 
+  // An engine's coordinate move names the two squares and, for a
+  // promotion, the piece (a queen when it names none).
+  const auto isFile = [](char c) { return c >= 'a' && c <= 'h'; };
+  const auto isRank = [](char c) { return c >= '1' && c <= '8'; };
+  if ((wanted.size() == 4 || wanted.size() == 5) && isFile(wanted[0]) && isRank(wanted[1]) &&
+      isFile(wanted[2]) && isRank(wanted[3])) {
+    const int from = SquareOf('8' - wanted[1], wanted[0] - 'a');
+    const int to = SquareOf('8' - wanted[3], wanted[2] - 'a');
+    const std::size_t piece = wanted.size() == 5
+                                  ? std::string_view("qrbn").find(static_cast<char>(
+                                        std::tolower(static_cast<unsigned char>(wanted[4]))))
+                                  : 0;
+    if (piece != std::string_view::npos) {
+      for (const MoveRecord& move : list) {
+        if (move.from != from || move.to != to) continue;
+        if ((move.flags & kMovePromotion) != 0 &&
+            (move.flags & kPromotionKindMask) != static_cast<int>(piece) + 1)
+          continue;
+        out = move;
+        return true;
+      }
+    }
+  }
+
   StyleOptions options;
   options.promotionMark = 1;
   options.castlingMark = wanted.find("0-0") != std::string::npos ? 2 : 1;

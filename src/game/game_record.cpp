@@ -248,7 +248,8 @@ void DestroyGame(GameRecord* game) {
   }
   delete game->white.personality;
   delete game->black.personality;
-  game->white.personality = game->black.personality = nullptr;
+  delete game->mentor.personality;
+  game->white.personality = game->black.personality = game->mentor.personality = nullptr;
   StopEnginePlayer(&game->white);
   StopEnginePlayer(&game->black);
   StopEnginePlayer(&game->mentor);

@@ -38,6 +38,7 @@ void VisitSlots(const GameServices& table, const SlotVisit& visit) {
   });
   QV_VISIT_SLOT(visit, table, SelectBookSlot);
   QV_VISIT_SLOT(visit, table, CurrentBookSlot);
+  QV_VISIT_SLOT(visit, table, BookLookupLine);
   QV_VISIT_SLOT(visit, table, PositionCommentary);
   QV_VISIT_SLOT(visit, table, OpeningTextOfLine);
   QV_VISIT_SLOT(visit, table, SandboxSaveSides);

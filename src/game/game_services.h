@@ -78,6 +78,9 @@ struct GameServices {
   // Book slots and the annotator's position commentary.
   std::function<bool(int slot)> SelectBookSlot;
   std::function<int()> CurrentBookSlot;
+  // BookLookupLine: whether the line of count moves from the standard start is
+  // in the current book slot; empty: never.
+  std::function<bool(const MoveRecord* moves, int count)> BookLookupLine;
   std::function<std::string(const Board88& board, int side, const std::vector<MoveRecord>& moves,
                             int ply)>
       PositionCommentary;

@@ -71,10 +71,8 @@ void SetUpEnginesFromMainLine(GameRecord* game) {
     ForceEngine(slot);
     SetUpEngineGame(slot, game->startBoard, data, ply, game->startSide);
   }
-  if (game->mentorTasks == 1) {
-    ForceEngine(&game->mentor);
-    SetUpEngineGame(&game->mentor, game->startBoard, data, ply, game->startSide);
-  }
+  // The mentor's lines follow the game back.
+  if (game->mentorTasks == kTaskMentorLines) RestartMentorLines(game);
 }
 
 // The game's move texts are cached in its notation style; a new style
@@ -355,11 +353,7 @@ int GoToMove(GameRecord* game, int ply, bool notify) {
       ForceEngine(slot);
       SetUpEngineGame(slot, game->startBoard, nullptr, 0, game->startSide);
     }
-    if (game->mentorTasks == 1) {
-      ForceEngine(&game->mentor);
-      SetUpEngineGame(&game->mentor, game->startBoard, nullptr, 0, game->startSide);
-      // The mentor goes back into analysis with the game's line count here.
-    }
+    if (game->mentorTasks == kTaskMentorLines) RestartMentorLines(game);
     if (game->sandbox == 0) {
       StartMoveTimer(*game);
       PauseClock(*game);

@@ -4,6 +4,8 @@
 #include "board/panels/install_panels.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
+#include "mentor/annotator.h"
+#include "mentor/ui/install_mentor.h"
 #include "reference/ui/install_reference.h"
 #include "shell/install_shell.h"
 
@@ -17,6 +19,8 @@ void InstallSubsystems() {
   InstallGameUi();
   InstallEngineSettings();
   InstallReference();
+  InstallMentor();
+  InstallAnnotatorStandIn();
 }
 
 }  // namespace qv

@@ -14,6 +14,7 @@
 #include "chess/variants.h"
 #include "game/chess_clock.h"
 #include "game/engine/engine_answers.h"
+#include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -186,8 +187,14 @@ void InstallDefaultServices() {
   rooms.applySkin = [](const std::string& skin) { ApplySkin(skin, 0); };
   rooms.createAnswerQueue = CreateEngineAnswerQueue;
   rooms.destroyAnswerQueue = [] { DestroyEngineAnswerQueue(); };
-  // Timer 1: the engines' answers first (at most one move a tick), then the clocks.
-  rooms.pollEngineAnswers = [] { return DrainEngineAnswers(DispatchEngineOutput); };
+  // Timer 1: the engines' answers first (at most one move a tick), then the
+  // mentor's tasks (the workers' results, a mentor that never answers), then
+  // the clocks.
+  rooms.pollEngineAnswers = [] {
+    const bool goOn = DrainEngineAnswers(DispatchEngineOutput);
+    PollMentorTasks();
+    return goOn;
+  };
   rooms.clockTick = [](std::uint32_t now) {
     static ClockTicker ticker;
     ticker.ClockTick(now, CurrentGame());

@@ -203,10 +203,25 @@ TEST(MoveEntryTest, MoveTextsInTheirForms) {
     const char* to;
   } cases[] = {
       {"e2e4", nullptr, nullptr},  // no pawn on e2
-      {"a2a3", "a2", "a3"},       {"a2-a4", "a2", "a4"},   {"Nb1", nullptr, nullptr},
-      {"exd6", "e5", "d6"},       {"e5xd6ep", "e5", "d6"}, {"exd6e.p.", "e5", "d6"},
-      {"O-O", "e1", "g1"},        {"0-0-0", "e1", "c1"},   {"Ke1-f1+", "e1", "f1"},
-      {"bxa8=Q#", "b7", "a8"},    {"b7b8Q", "b7", "b8"},   {"", nullptr, nullptr},
+      {"a2a3", "a2", "a3"},
+      {"a2-a4", "a2", "a4"},
+      {"Nb1", nullptr, nullptr},
+      {"exd6", "e5", "d6"},
+      {"e5xd6ep", "e5", "d6"},
+      {"exd6e.p.", "e5", "d6"},
+      {"O-O", "e1", "g1"},
+      {"0-0-0", "e1", "c1"},
+      {"Ke1-f1+", "e1", "f1"},
+      {"bxa8=Q#", "b7", "a8"},
+      {"b7b8Q", "b7", "b8"},
+      {"", nullptr, nullptr},
+      // Engines' coordinate moves, for pieces too.
+      {"a1d1", "a1", "d1"},
+      {"e1g1", "e1", "g1"},
+      {"b7a8n", "b7", "a8"},
+      {"b7b8", "b7", "b8"},
+      {"h1h8", nullptr, nullptr},
+      {"b7b8k", nullptr, nullptr},
   };
   for (const Case& c : cases) {
     MoveRecord move;
@@ -224,6 +239,8 @@ TEST(MoveEntryTest, ParseMoveListStopsAtTheFirstBadWord) {
   EXPECT_EQ(ParseMoveList("e4 e5 Ke3 Nf3", board, kWhite, 10, false).size(), 2u);
   EXPECT_TRUE(ParseMoveList("e4 e5 Ke3 Nf3", board, kWhite, 10, true).empty());
   EXPECT_EQ(ParseMoveList("e4 e5 Nf3 Nc6", board, kWhite, 3, false).size(), 3u);
+  // An engine's variation: coordinate moves.
+  EXPECT_EQ(ParseMoveList("e2e4 e7e5 g1f3 b8c6 info", board, kWhite, 10, false).size(), 4u);
   EXPECT_TRUE(ParseMoveList("", board, kWhite, 10, false).empty());
   EXPECT_TRUE(ParseMoveList(std::string(40, 'e'), board, kWhite, 10, false).empty());
 }

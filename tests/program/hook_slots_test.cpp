@@ -20,6 +20,7 @@
 #include "board/panels/panel_hooks.h"
 #include "chess/variants.h"
 #include "game/engine/engine_player.h"
+#include "game/engine/game_analysis.h"
 #include "game/engine/mentor_services.h"
 #include "game/game_services.h"
 #include "game/personality_list.h"
@@ -69,12 +70,8 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.askSideToMove", "set-up position"},
       {"GameServices.MemoBoardAutoUpdate", "memo board"},
       {"GameServices.MemoBoardAutoSwitch", "memo board"},
-      {"RoomCommandServices.requestHint", "mentor"},
       {"RoomCommandServices.solveForMate", "mentor"},
       {"RoomCommandServices.toggleAdviceWindow", "mentor"},
-      {"RoomCommandServices.runGameAnalysis", "mentor"},
-      {"RoomCommandServices.setMentorLines", "mentor"},
-      {"RoomCommandServices.stopMentorLines", "mentor"},
       {"RoomCommandServices.analysisSandbox", "mentor"},
       {"RoomCommandServices.quickStartQuiet", "mentor"},
       {"GameServices.SandboxHandleMove", "mentor"},
@@ -83,18 +80,12 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.PositionCommentary", "mentor"},
       {"GameServices.AnnotationWindowShown", "mentor"},
       {"GameCommandServices.toggleAdvice", "mentor"},
-      {"GameCommandServices.runGameAnalysis", "mentor"},
       {"GameCommandServices.closePostGameAnalysis", "mentor"},
       {"PlayRoomServices.closePostGameAnalysis", "mentor"},
       {"PlayRoomServices.toggleAdviceWindow", "mentor"},
       {"GameEndServices.ShowPostGameAnalysis", "mentor"},
       {"GameEndServices.AppendGameStatistics", "mentor"},
-      {"MentorServices.showBlunderAlert", "mentor"},
-      {"MentorServices.recordMoveEvaluation", "mentor"},
-      {"MentorServices.generateAdvice", "mentor"},
-      {"MentorServices.annotateGame", "mentor"},
-      {"MentorServices.clearMentorLines", "mentor"},
-      {"MentorServices.refreshMentorLines", "mentor"},
+      {"AnalysisServices.explainBlunder", "mentor"},
       {"MentorServices.showAnnotationWindow", "mentor"},
       {"RoomCommandServices.editPersonality", "personality editor"},
       {"NewGameDetailsServices.editPersonality", "personality editor"},
@@ -135,6 +126,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"AppStateHooks.addTablebaseFolder", "drills"},
       {"EngineServices.pickBookMove", "opening books"},
       {"GameServices.OpeningTextOfLine", "opening books"},
+      {"GameServices.BookLookupLine", "opening books"},
       {"StartupServices.registerDatabaseBoardClasses", "database"},
       {"StartupServices.startDatabaseHost", "database"},
       {"StartupServices.stopDatabaseHost", "database"},
@@ -235,7 +227,8 @@ std::vector<TableWalk> AllTables() {
           Walk("NewGameDetailsServices", TheNewGameDetailsServices()),
           Walk("BoardWindowHooks", TheBoardWindowHooks()),
           Walk("SoundServices", TheSoundServices()),
-          Walk("MentorServices", TheMentorServices())};
+          Walk("MentorServices", TheMentorServices()),
+          Walk("AnalysisServices", TheAnalysisServices())};
 }
 
 using HookSlots = RunningProgram;

@@ -6,6 +6,7 @@
 
 #include "chess/notation.h"
 #include "game/engine/engine_player.h"
+#include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -120,6 +121,27 @@ bool RefusedAMove(const EngineAnswer& answer) {
   return ParseCoordMove(coord, answer.output.argument, true) && answer.output.argument.size() <= 6;
 }
 
+// The mentor's answers belong to the task it was last set up for; anything
+// from before that set-up (a line of the analysis it just left) is dropped.
+bool FreshMentorAnswer(const GameRecord* game, const EngineAnswer& answer) {
+  const EngineSlot& mentor = game->mentor;
+  return mentor.connection != nullptr && mentor.link &&
+         answer.generation == mentor.link->generation.load();
+}
+
+// The mentor's move for its tasks: legal in the game's position when it can
+// be, else the squares the engine named.
+void HandMentorMove(EngineAnswer& answer) {
+  GameRecord* game = GameOf(answer.guid);
+  if (game == nullptr || !FreshMentorAnswer(game, answer)) return;
+  MoveRecord move;
+  if (!LegalEngineMove(game, answer, move)) {
+    move = MoveRecord{};
+    if (answer.output.move.fromFile != 0) CoordToMove(move, answer.output.move);
+  }
+  OnMentorMove(game->guid, move);
+}
+
 }  // namespace
 
 void OnEngineOutput(const EngineSettings& settings, const EngineOutput& output,
@@ -188,8 +210,10 @@ int DispatchEngineOutput(EngineAnswer& answer) {
 }
 
 void OnEngineMove(EngineAnswer& answer) {
-  // The mentor's moves belong to its tasks, which take them from its slot.
-  if (answer.side == kEngineMentor) return;
+  if (answer.side == kEngineMentor) {
+    HandMentorMove(answer);
+    return;
+  }
   GameRecord* game = CurrentBaseGame();
   if (game == nullptr || game->guid != answer.guid || !IsRunning(game)) return;
   EngineSlot* slot = SlotOf(game, answer.side);
@@ -216,6 +240,8 @@ void OnEngineThinking(EngineAnswer& answer) {
   GameRecord* game = GameOf(answer.guid);
   EngineSlot* slot = game != nullptr ? SlotOf(game, answer.side) : nullptr;
   if (slot == nullptr) return;
+  const bool mentor = answer.side == kEngineMentor;
+  if (mentor && !FreshMentorAnswer(game, answer)) return;
   const ThinkingLine& in = answer.output.thinking;
   ThinkingLine& line = slot->lastLine;
   line.label = in.label.substr(0, 7);
@@ -224,7 +250,11 @@ void OnEngineThinking(EngineAnswer& answer) {
   line.time = in.time;
   line.nodes = in.nodes;
   line.pv = in.pv.substr(0, kSlotTextChars);
-  if (answer.side != kEngineMentor && TheEngineServices().thinkingLineStored)
+  if (mentor) {
+    OnMentorThinking(game, line);
+    return;
+  }
+  if (TheEngineServices().thinkingLineStored)
     TheEngineServices().thinkingLineStored(game->guid, answer.side == kEngineWhite ? 1 : 0);
 }
 
@@ -232,9 +262,15 @@ void OnEngineStats(EngineAnswer& answer) {
   GameRecord* game = GameOf(answer.guid);
   EngineSlot* slot = game != nullptr ? SlotOf(game, answer.side) : nullptr;
   if (slot == nullptr) return;
+  const bool mentor = answer.side == kEngineMentor;
+  if (mentor && !FreshMentorAnswer(game, answer)) return;
   slot->lastStats = answer.output.stats;
   slot->lastStats.moveText = slot->lastStats.moveText.substr(0, kSlotTextChars);
-  if (answer.side != kEngineMentor && TheEngineServices().engineStatsStored)
+  if (mentor) {
+    OnMentorStats(game, slot->lastStats);
+    return;
+  }
+  if (TheEngineServices().engineStatsStored)
     TheEngineServices().engineStatsStored(game->guid, answer.side == kEngineWhite ? 1 : 0);
 }
 
@@ -285,7 +321,9 @@ void OnEngineText(EngineAnswer& answer) {
       return;
     }
     case EngineLineKind::kSolveDone:
-      // The end of mate solving belongs to the mentor's tasks.
+      // A solving that searched nothing has not ended yet.
+      if (mentor && current && FreshMentorAnswer(game, answer) && slot->lastLine.ply != 0)
+        OnMentorSolveDone(game);
       return;
     case EngineLineKind::kIllegalMove:
     case EngineLineKind::kError: {
@@ -320,7 +358,11 @@ void OnEngineEnded(EngineAnswer& answer) {
                                ? slot->name
                                : PlayerName(game, answer.side == kEngineWhite ? 1 : 0);
   StopEnginePlayer(slot);
-  if (answer.side == kEngineMentor || !IsRunning(game)) return;
+  if (answer.side == kEngineMentor) {
+    OnMentorEnded(game);
+    return;
+  }
+  if (!IsRunning(game)) return;
   TellUser(Format(kEngineEndedText, name));
   FinishGame(game, kGameAborted);
 }

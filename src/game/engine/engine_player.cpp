@@ -79,6 +79,12 @@ void TellAnalysingEngineWaits(GameRecord* game, const EngineSlot* slot) {
                                   "it move.");
 }
 
+// The line count of "analyze" is our own engine's: the mentor's count goes
+// to it only, an outside engine gets the plain command.
+int MentorLineCount(const EngineSlot* slot, const GameRecord* game) {
+  return slot->role == kRoleMentor && IsOwnEngine(slot) ? game->mentorLines : 0;
+}
+
 // A piece value line item: ((word x 10) / base x 75) / S, integer steps.
 int PieceItem(int word, int base, int scale) {
   return ((word * 10) / base * 75) / scale;
@@ -318,7 +324,7 @@ int SetUpEngineGame(EngineSlot* slot, const Board88& startBoard, const MoveRecor
   }
   for (int i = 0; moves != nullptr && i < count; ++i)
     SendEngineMove(c, CoordOf(moves[i]));
-  if (Analyses(slot)) SendEngineAnalyze(c, true, slot->role == kRoleMentor ? game->mentorLines : 0);
+  if (Analyses(slot)) SendEngineAnalyze(c, true, MentorLineCount(slot, game));
   return 0;
 }
 
@@ -432,7 +438,7 @@ int EngineGo(GameRecord* game) {
   if (!Analyses(s) && PlayBookOrTablebaseMove(game)) return 0;
   if (!IsEngineForced(s->connection)) return 1;
   if (Analyses(s)) {
-    SendEngineAnalyze(s->connection, true, s->role == kRoleMentor ? game->mentorLines : 0);
+    SendEngineAnalyze(s->connection, true, MentorLineCount(s, game));
     TellAnalysingEngineWaits(game, s);
   } else {
     const int whiteTime = std::max(ClockTimeLeft(*game, 1) / 10, kMinEngineTimeCs);

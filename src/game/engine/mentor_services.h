@@ -31,7 +31,8 @@ struct AnnotationRequest {
   bool standardStart = true;
   int slightly = 65, better = 135, much = 450;  // thresholds in centipawns
   std::string extraText;                        // handed to the annotator as is (may be empty)
-  // index: the ply of the annotated move, -1 for the game's start.
+  // index: the annotated move's index in moves, which is the ply it is played
+  // at (its entry's index); -1 for the game's start.
   std::function<void(int index, const std::string& text)> comment;
 };
 
@@ -54,6 +55,16 @@ struct MentorServices {
   std::function<void(GameRecord* game)> refreshMentorLines;
   // The end of a game analysis opens the annotation window.
   std::function<void()> showAnnotationWindow;
+  // The main window's modal state while the hint waits for the mentor
+  // (0 enters it, 1 leaves it).
+  std::function<void(int enable)> setModalState;
+  // The current room's board view: a square's highlight bits, and setting
+  // them (the board is redrawn). Empty: no board to mark.
+  std::function<std::uint32_t(int square)> boardHighlight;
+  std::function<void(int square, std::uint32_t bits)> setBoardHighlight;
+  // The colour (16 or 32) the board's "Opening Moves" hints are for; 0 when
+  // its teach-mode hints show something else.
+  std::function<int()> openingHintsSide;
 };
 MentorServices& TheMentorServices();
 void VisitSlots(const MentorServices& table, const SlotVisit& visit);

@@ -11,6 +11,7 @@
 #include "game/game_services.h"
 #include "game/personality_list.h"
 #include "game/ui/engine_monitor.h"
+#include "game/ui/game_analysis_dialogs.h"
 #include "game/ui/game_commands.h"
 #include "game/ui/game_file_commands.h"
 #include "game/ui/game_information.h"
@@ -53,6 +54,8 @@ void InstallGameUi() {
   };
   commands.engineDescription = EngineDescription;
   InstallEngineMonitors();
+  // The mentor's game analysis and its dialogs.
+  InstallGameAnalysisUi();
   // Before the program ends, games with unsaved moves are saved or let go.
   TheMainFrameServices().confirmUnsavedGames = ConfirmUnsavedGamesBeforeExit;
   // A new player's first opponent comes from the personality list.

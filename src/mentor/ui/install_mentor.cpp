@@ -1,0 +1,82 @@
+#include "mentor/ui/install_mentor.h"
+
+#include <QObject>
+
+#include "app/settings.h"
+#include "app/text_table.h"
+#include "board/board_view.h"
+#include "board/board_window.h"
+#include "game/engine/mentor_services.h"
+#include "game/engine/mentor_tasks.h"
+#include "game/engine_answer.h"
+#include "game/game_record.h"
+#include "gui/dialogs/message_box.h"
+#include "mentor/mentor_standins.h"
+#include "platform/qt/modality.h"
+#include "shell/room_commands.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kBlunderAlertText = "That may not have been the best move....";
+// The teach-mode hint choice "Opening Moves" (the coach panel's control).
+constexpr int kOpeningMovesHints = 5276;
+
+// The colour the board's opening-move hints are for: the side at the bottom,
+// or the one at the top with "opposite" set.
+int OpeningHintsSide() {
+  BoardView* view = CurrentBoardView();
+  if (view == nullptr) return 0;
+  const BoardOptions& options = *view->Options();
+  if (options.teachMode[7] != kOpeningMovesHints) return 0;
+  const int bottom = options.blackOnBottom != 0 ? kBlack : kWhite;
+  return options.teachMode[8] != 0 ? OtherSide(bottom) : bottom;
+}
+
+}  // namespace
+
+MessageBoxDialog* ShowBlunderAlertBox(GameRecord* /*game*/) {
+  std::string text = LoadText(1099);
+  if (text.empty()) text = kBlunderAlertText;
+  MessageBoxDialog* box = ShowModelessMessageBox(
+      text, kMbOk, [](int, std::uint32_t) { SetEngineAnswerPause(false); }, 0);
+  if (box == nullptr) {
+    SetEngineAnswerPause(false);
+    return nullptr;
+  }
+  // A box taken down from outside (a new game closes it) ends without its
+  // callback: the answers go on all the same.
+  QObject::connect(box, &QObject::destroyed, [] { SetEngineAnswerPause(false); });
+  return box;
+}
+
+void InstallMentor() {
+  RoomCommandServices& commands = TheRoomCommandServices();
+  commands.requestHint = [](GameRecord* game) { RequestHint(game); };
+  // The Blunder Alert switch keeps the mentor running while it is on.
+  commands.setMentorLines = [](GameRecord* game) { SetMentorLines(game, 0); };
+  commands.stopMentorLines = [] { StopMentorLines(CurrentGame()); };
+
+  MentorServices& mentor = TheMentorServices();
+  mentor.showBlunderAlert = [](GameRecord* game) { ShowBlunderAlertBox(game); };
+  mentor.recordMoveEvaluation = KeepMoveEvaluation;
+  mentor.generateAdvice = VariationAdvice;
+  // The Mentor Lines window is not built yet: nothing to clear or redraw.
+  mentor.clearMentorLines = [](GameRecord*) {};
+  mentor.refreshMentorLines = [](GameRecord*) {};
+  mentor.setModalState = SetModalState;
+  mentor.boardHighlight = [](int square) -> std::uint32_t {
+    BoardView* view = CurrentBoardView();
+    return view != nullptr ? view->HighlightAt(square) : 0;
+  };
+  mentor.setBoardHighlight = [](int square, std::uint32_t bits) {
+    BoardView* view = CurrentBoardView();
+    if (view == nullptr) return;
+    view->SetHighlight(square, bits);
+    if (BoardWindow* window = view->Window()) window->update();
+    view->Refresh();
+  };
+  mentor.openingHintsSide = OpeningHintsSide;
+}
+
+}  // namespace qv
