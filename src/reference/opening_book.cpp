@@ -162,6 +162,19 @@ void PutNameInFront(std::string& gathered, std::string name) {
   gathered = gathered.empty() ? name : name + " / " + gathered;
 }
 
+// The first of the legal moves that the word matches.
+bool WordToLegalMove(const MoveList& legal, std::uint16_t word, MoveRecord& out) {
+  for (const MoveRecord& move : legal) {
+    if (BookWordMatchesMove(word, move)) {
+      out = move;
+      return true;
+    }
+  }
+  out = MoveRecord{};
+  out.flags = kMoveNotFound;
+  return false;
+}
+
 // Plays the game's moves from the initial position, each as the legal move it
 // names; false at the first one that is not legal.
 bool ReplayMoves(const MoveRecord* moves, int count, Board88& board, int& side) {
@@ -282,8 +295,7 @@ int WeightOf(std::uint16_t word, bool zeroAsOne) {
 // the position they are played in.
 struct Replies {
   std::vector<int> nodes;
-  Board88 board;
-  int side = kWhite;
+  MoveList legal;  // the moves of the side to move there
 };
 bool RepliesAfter(const BookSlot& slot, const MoveRecord* moves, int count, Replies& replies) {
   if (count < 0 || (count > 0 && moves == nullptr) || slot.moveCount == 0) return false;
@@ -295,7 +307,11 @@ bool RepliesAfter(const BookSlot& slot, const MoveRecord* moves, int count, Repl
   }
   for (int node = first; node >= 0; node = NextIn(slot, node))
     replies.nodes.push_back(node);
-  return ReplayMoves(moves, count, replies.board, replies.side);
+  Board88 board;
+  int side = kWhite;
+  if (!ReplayMoves(moves, count, board, side)) return false;
+  GenerateLegalMoves(board, replies.legal, side);
+  return true;
 }
 
 bool TitleOrName(const BookSlot& reference, const MoveRecord* moves, int count, std::string& out,
@@ -620,15 +636,7 @@ bool BookWordToMove(const Board88& board, int side, std::uint16_t word, MoveReco
   Board88 copy = board;
   MoveList legal;
   GenerateLegalMoves(copy, legal, side);
-  for (const MoveRecord& move : legal) {
-    if (BookWordMatchesMove(word, move)) {
-      out = move;
-      return true;
-    }
-  }
-  out = MoveRecord{};
-  out.flags = kMoveNotFound;
-  return false;
+  return WordToLegalMove(legal, word, out);
 }
 
 bool BookFindLine(const BookSlot& slot, const MoveRecord* moves, int count, int& node,
@@ -692,7 +700,7 @@ bool PickBookMove(const BookSlot& slot, const MoveRecord* moves, int count, bool
   for (int node : replies.nodes) {
     const std::uint16_t word = BookWord(slot, node);
     running += WeightOf(word, zeroAsOne);
-    if (running > r) return BookWordToMove(replies.board, replies.side, word, out);
+    if (running > r) return WordToLegalMove(replies.legal, word, out);
   }
   return false;
 }
@@ -710,7 +718,7 @@ bool ListBookReplies(const BookSlot& slot, const MoveRecord* moves, int count, b
     const std::uint16_t word = BookWord(slot, node);
     MoveRecord move;
     // A reply that is not legal here cannot be shown or played.
-    if (!BookWordToMove(replies.board, replies.side, word, move)) continue;
+    if (!WordToLegalMove(replies.legal, word, move)) continue;
     move.tag = BookWordClass(word);
     out.push_back(move);
   }
