@@ -3,7 +3,7 @@
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
 #include "game/ui/game_ui.h"
-#include "reference/ui/install_reference.h"
+#include "reference/ui/install_opening_books.h"
 #include "shell/install_shell.h"
 
 namespace qv {
@@ -14,7 +14,7 @@ void InstallSubsystems() {
   InstallBoard();
   InstallPanels();
   InstallGameUi();
-  InstallReference();
+  InstallOpeningBooks();
 }
 
 }  // namespace qv

@@ -137,8 +137,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.closeClassicDrill", "drills"},
       {"EngineServices.tablebaseBestMove", "drills"},
       {"AppStateHooks.addTablebaseFolder", "drills"},
-      {"EngineServices.pickBookMove", "opening books"},
-      {"GameServices.OpeningTextOfLine", "opening books"},
       {"StartupServices.registerDatabaseBoardClasses", "database"},
       {"StartupServices.startDatabaseHost", "database"},
       {"StartupServices.stopDatabaseHost", "database"},
