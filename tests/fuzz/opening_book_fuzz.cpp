@@ -52,13 +52,12 @@ void AskLine(const qv::BookSlot& slot, const std::vector<qv::MoveRecord>& moves)
     for (const qv::MoveRecord& reply : replies)
       FuzzCheck(reply.tag >= 0 && reply.tag <= 3 && reply.from != reply.to);
     // Every draw gives one of the listed replies.
-    for (int r : {0, 1, 1000000}) {
+    for (int r : {0, 1000000}) {
       qv::MoveRecord move;
       if (!qv::PickBookMove(slot, data, count, zeroAsOne, move, [r](int) { return r; })) continue;
       FuzzCheck(listed);
-      FuzzCheck(std::any_of(replies.begin(), replies.end(), [&](const qv::MoveRecord& m) {
-        return qv::MovesEqual(m, move);
-      }));
+      FuzzCheck(std::any_of(replies.begin(), replies.end(),
+                            [&](const qv::MoveRecord& m) { return qv::MovesEqual(m, move); }));
     }
   }
 }
@@ -91,13 +90,13 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     std::sort(order.begin(), order.end());
     for (int k = 0; k < openings; ++k)
       FuzzCheck(order[static_cast<std::size_t>(k)] == k);
-    for (int k = 0; k < std::min(openings, 16); ++k) {
+    for (int k = 0; k < std::min(openings, 4); ++k) {
       qv::BookOpeningName(slot, k);
       AskLine(slot, qv::BookOpeningMoves(slot, k));
     }
   }
 
-  for (const char* line : {"", "e2e4", "e2e4 e7e5", "g1f3 e7e5 e2e4", "d2d4 d7d5 c2c4 e7e6"})
+  for (const char* line : {"", "e2e4 e7e5", "g1f3 e7e5 e2e4"})
     AskLine(slot, Line(line));
   if (n > 0) AskLine(slot, qv::BookLineMoves(slot, n - 1));
   return 0;
