@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <bitset>
-#include <cctype>
 #include <cstring>
 
 #include "app/shell_utils.h"
@@ -329,11 +328,17 @@ bool TitleOrName(const BookSlot& reference, const MoveRecord* moves, int count, 
   return true;
 }
 
+// Names are ordered without regard to ASCII case.
 int CompareNoCase(const std::string& a, const std::string& b) {
+  auto lower = [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u >= 'A' && u <= 'Z' ? u + 32 : static_cast<int>(u);
+  };
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i) {
-    const int ca = std::tolower(static_cast<unsigned char>(a[i]));
-    const int cb = std::tolower(static_cast<unsigned char>(b[i]));
+    if (a[i] == b[i]) continue;
+    const int ca = lower(a[i]);
+    const int cb = lower(b[i]);
     if (ca != cb) return ca < cb ? -1 : 1;
   }
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
@@ -379,8 +384,41 @@ bool IndexAborted() {
 
 void DropIndex(BookSlot& slot) {
   slot.openings.clear();
+  slot.openingNames.clear();
   slot.alphabetical.clear();
   slot.indexBuilt = false;
+}
+
+std::string Joined(const std::string& outer, const std::string& inner) {
+  std::string name = outer.empty() ? inner : outer + " / " + inner;
+  return std::string(Utf8Prefix(name, kBookTitleSize - 1));
+}
+
+// The names of all entries at once, each from its parent's: parents are
+// entries of smaller nodes, so they come first. carried[e] is what entry e and
+// its named ancestors put in front of a deeper name (a dotted name carries
+// nothing); the entry's own name takes its dotted name too. Both are cut to
+// what a caller can show, so a book of long chains of names stays small.
+void ComposeIndexNames(BookSlot& slot) {
+  const std::size_t count = slot.openings.size();
+  std::vector<std::string> carried(count);
+  slot.openingNames.assign(count, std::string());
+  const std::string none;
+  for (std::size_t e = 0; e < count; ++e) {
+    const std::int32_t parent = slot.openings[e].parent;
+    const bool hasParent = parent >= 0 && static_cast<std::size_t>(parent) < e;
+    const std::string outer = hasParent ? carried[static_cast<std::size_t>(parent)] : none;
+    std::string own = TextFrom(slot, slot.openings[e].namePos);
+    const bool dotted = !own.empty() && own.back() == '.';
+    carried[e] = dotted || own.empty() ? outer : Joined(outer, own);
+    if (dotted) own.pop_back();
+    if (own.empty())
+      slot.openingNames[e] = hasParent ? slot.openingNames[static_cast<std::size_t>(parent)] : "";
+    else
+      slot.openingNames[e] = Joined(outer, own);
+  }
+  for (std::string& name : slot.openingNames)
+    CapitalizeOutsideBraces(name);
 }
 
 bool BuildBookIndex(BookSlot& slot) {
@@ -399,17 +437,16 @@ bool BuildBookIndex(BookSlot& slot) {
     return false;
   }
   LinkIndexParents(slot);
+  ComposeIndexNames(slot);
   slot.indexBuilt = true;
-
-  std::vector<std::string> names(slot.openings.size());
-  for (std::size_t e = 0; e < slot.openings.size(); ++e) {
-    if (e % 1024 == 0 && IndexAborted()) {
-      DropIndex(slot);
-      return false;
-    }
-    names[e] = BookIndexName(slot, slot.openings[e].node);
-    StripBraceCommands(names[e]);
+  if (IndexAborted()) {
+    DropIndex(slot);
+    return false;
   }
+
+  std::vector<std::string> names = slot.openingNames;
+  for (std::string& name : names)
+    StripBraceCommands(name);
   slot.alphabetical.resize(slot.openings.size());
   for (std::size_t e = 0; e < slot.alphabetical.size(); ++e)
     slot.alphabetical[e] = static_cast<std::int32_t>(e);
@@ -566,9 +603,8 @@ int BookOpeningCount(const BookSlot& slot) {
 
 std::string BookOpeningName(BookSlot& slot, int k) {
   if (!EnsureBookIndex(slot) || k < 0 || k >= BookOpeningCount(slot)) return {};
-  const BookOpeningEntry& entry =
-      slot.openings[static_cast<std::size_t>(slot.alphabetical[static_cast<std::size_t>(k)])];
-  std::string name = BookIndexName(slot, entry.node);
+  std::string name =
+      slot.openingNames[static_cast<std::size_t>(slot.alphabetical[static_cast<std::size_t>(k)])];
   StripBraceCommands(name);
   return name;
 }
@@ -583,16 +619,7 @@ std::vector<MoveRecord> BookOpeningMoves(BookSlot& slot, int k) {
 std::string BookIndexName(BookSlot& slot, int node) {
   int entry = -1;
   FindBookIndexEntry(slot, node, &entry);
-  std::string name;
-  // Parents are entries of smaller nodes, so the walk ends; the bound only
-  // guards against a table that went wrong.
-  for (std::size_t steps = 0; entry >= 0 && steps < slot.openings.size(); ++steps) {
-    const BookOpeningEntry& e = slot.openings[static_cast<std::size_t>(entry)];
-    PutNameInFront(name, TextFrom(slot, e.namePos));
-    entry = e.parent;
-  }
-  CapitalizeOutsideBraces(name);
-  return name;
+  return entry < 0 ? std::string() : slot.openingNames[static_cast<std::size_t>(entry)];
 }
 
 std::uint32_t FindBookIndexEntry(BookSlot& slot, int node, int* entry) {

@@ -93,8 +93,10 @@ struct BookSlot {
   std::string image;                      // the file as read; empty while the slot is empty
   std::vector<std::int32_t> nextSibling;  // N + 1 entries, -1 for none
   std::vector<BookTextRef> texts;         // by key and type, one per text
-  // The opening index: entries by node, and the entries in name order.
+  // The opening index: entries by node, their composed names (cut to
+  // kBookTitleSize - 1 bytes), and the entries in name order.
   std::vector<BookOpeningEntry> openings;
+  std::vector<std::string> openingNames;
   std::vector<std::int32_t> alphabetical;
   bool indexBuilt = false;
 
@@ -154,8 +156,9 @@ int BookOpeningCount(const BookSlot& slot);
 // and the moves that lead to it. Empty when k is out of range.
 std::string BookOpeningName(BookSlot& slot, int k);
 std::vector<MoveRecord> BookOpeningMoves(BookSlot& slot, int k);
-// The name of a named node composed through its named ancestors; "" for a
-// node without a name.
+// The name of a named node composed through its named ancestors (cut to
+// kBookTitleSize - 1 bytes between two characters); "" for a node without a
+// name.
 std::string BookIndexName(BookSlot& slot, int node);
 // The offset of the node's name record, or 0 (entry -1) when it has none.
 std::uint32_t FindBookIndexEntry(BookSlot& slot, int node, int* entry = nullptr);

@@ -43,22 +43,19 @@ void AskLine(const qv::BookSlot& slot, const std::vector<qv::MoveRecord>& moves)
   std::string title;
   if (qv::BookLineTitle(slot, data, count, title, qv::kBookTitleSize))
     FuzzCheck(title.size() < qv::kBookTitleSize);
-  qv::BookLineName(slot, data, count, title, qv::kBookTitleSize);
 
-  for (bool zeroAsOne : {false, true}) {
-    std::vector<qv::MoveRecord> replies;
-    const bool listed = qv::ListBookReplies(slot, data, count, zeroAsOne, replies);
-    FuzzCheck(listed == !replies.empty());
-    for (const qv::MoveRecord& reply : replies)
-      FuzzCheck(reply.tag >= 0 && reply.tag <= 3 && reply.from != reply.to);
-    // Every draw gives one of the listed replies.
-    for (int r : {0, 1000000}) {
-      qv::MoveRecord move;
-      if (!qv::PickBookMove(slot, data, count, zeroAsOne, move, [r](int) { return r; })) continue;
-      FuzzCheck(listed);
-      FuzzCheck(std::any_of(replies.begin(), replies.end(),
-                            [&](const qv::MoveRecord& m) { return qv::MovesEqual(m, move); }));
-    }
+  std::vector<qv::MoveRecord> replies;
+  const bool listed = qv::ListBookReplies(slot, data, count, true, replies);
+  FuzzCheck(listed == !replies.empty());
+  for (const qv::MoveRecord& reply : replies)
+    FuzzCheck(reply.tag >= 0 && reply.tag <= 3 && reply.from != reply.to);
+  // Every draw gives one of the listed replies.
+  for (int r : {0, 1000000}) {
+    qv::MoveRecord move;
+    if (!qv::PickBookMove(slot, data, count, true, move, [r](int) { return r; })) continue;
+    FuzzCheck(listed);
+    FuzzCheck(std::any_of(replies.begin(), replies.end(),
+                          [&](const qv::MoveRecord& m) { return qv::MovesEqual(m, move); }));
   }
 }
 

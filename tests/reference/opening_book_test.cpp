@@ -617,6 +617,59 @@ TEST(BookIndex, NamesInAlphabeticalOrderWithTheirMoves) {
   EXPECT_EQ(BookIndexName(slot, book.IndexOf("e2e4 e7e5")), "");
 }
 
+TEST(BookIndex, NamesFollowTheDotRuleThroughTheirNamedAncestors) {
+  TestBook book;
+  book.Add("e2e4").name = "a.";
+  book.Add("e2e4 e7e5 g1f3").name = "b";
+  book.Add("e2e4 e7e5 g1f3 b8c6").name = "c.";
+  book.Add("e2e4 e7e5 g1f3 b8c6 f1b5").name = "d";
+  book.Add("d2d4").name = "e";
+  book.Add("d2d4 d7d5").name = "f";
+  BookSlot slot = Load(book.Bytes());
+  struct Case {
+    const char* line;
+    const char* indexName;  // "": the node has no name of its own
+    const char* lineName;
+  };
+  const Case cases[] = {
+      {"e2e4", "A", "A"},
+      {"e2e4 e7e5", "", "A"},
+      {"e2e4 e7e5 g1f3", "B", "B"},
+      {"e2e4 e7e5 g1f3 b8c6", "B / c", "B / c"},
+      {"e2e4 e7e5 g1f3 b8c6 f1b5", "B / d", "B / d"},
+      {"d2d4 d7d5", "E / f", "E / f"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(BookIndexName(slot, book.IndexOf(c.line)), c.indexName) << c.line;
+    const std::vector<MoveRecord> moves = Line(c.line);
+    BookLineTexts texts;
+    ASSERT_TRUE(BookLookupLine(slot, moves.data(), static_cast<int>(moves.size()), &texts));
+    EXPECT_EQ(texts.name, c.lineName) << c.line;
+  }
+}
+
+TEST(BookIndex, LongChainsOfNamesStayShortAndQuick) {
+  // 5,000 nested names: the deepest composed in full would be 50 KB.
+  constexpr int kCount = 5000;
+  std::string bytes = "BOO!";
+  TestBook::Put(bytes, kCount, 4);
+  TestBook::Put(bytes, 0, 4);
+  std::string texts;
+  for (int i = 0; i < kCount; ++i) {
+    TestBook::Put(bytes, MakeBookWord(6, 21, 1, true, i == kCount - 1), 2);
+    TestBook::AddText(texts, 4, i + 1, kBookTextName, "\xC3\xA9t\xC3\xA9");  // été
+  }
+  BookSlot slot = Load(bytes + texts);
+  ASSERT_TRUE(EnsureBookIndex(slot));
+  ASSERT_EQ(BookOpeningCount(slot), kCount);
+  const std::string last = BookIndexName(slot, kCount - 1);
+  EXPECT_LE(last.size(), kBookTitleSize - 1);
+  EXPECT_GT(last.size(), kBookTitleSize - 12);
+  EXPECT_TRUE(IsWellFormedUtf8(last));
+  EXPECT_EQ(last.substr(0, 13), "\xC3\xA9t\xC3\xA9 / \xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(BookIndexName(slot, 1), "\xC3\xA9t\xC3\xA9 / \xC3\xA9t\xC3\xA9");
+}
+
 TEST(BookIndex, AnAbortedBuildLeavesNoIndexAndIsDoneAgainLater) {
   TestBook book;
   book.Add("e2e4").name = "king's pawn";
