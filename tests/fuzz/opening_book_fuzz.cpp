@@ -56,9 +56,8 @@ void AskLine(const qv::BookSlot& slot, const std::vector<qv::MoveRecord>& moves)
       qv::MoveRecord move;
       if (!qv::PickBookMove(slot, data, count, zeroAsOne, move, [r](int) { return r; })) continue;
       FuzzCheck(listed);
-      FuzzCheck(std::any_of(replies.begin(), replies.end(), [&](const qv::MoveRecord& m) {
-        return qv::MovesEqual(m, move);
-      }));
+      FuzzCheck(std::any_of(replies.begin(), replies.end(),
+                            [&](const qv::MoveRecord& m) { return qv::MovesEqual(m, move); }));
     }
   }
 }
