@@ -1,6 +1,7 @@
 // The opening books the build makes: the polyglot key and move coding, the
-// ECO reader, the tree and its naming, the file bytes, and the shipped books
-// against Debian's own files and polyglot's own dump of its book.
+// ECO reader, the tree and its naming, the file bytes, and the shipped books,
+// read through the program's book reader, against Debian's own files and
+// polyglot's own dump of its book.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,7 +15,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "book_tree.h"
@@ -24,6 +24,7 @@
 #include "chess/notation.h"
 #include "eco_lines.h"
 #include "polyglot.h"
+#include "reference/opening_book.h"
 
 namespace qv::books {
 namespace {
@@ -76,147 +77,49 @@ int BookSquareOf(const char* name) {
   return (name[0] - 'a') + 8 * (name[1] - '1');
 }
 
-// --- a small reader of ".OBK" files, written from the format alone ---
+// --- reading books through the program's reader ---
 
-struct ReadBook {
-  std::vector<std::uint16_t> words;
-  std::vector<int> parent;
-  std::vector<std::vector<int>> children;  // index 0 = the initial position, node n at n + 1
-  std::map<int, std::map<int, std::string>> texts;
-  bool sound = false;
+// A book in a slot of its own, read from bytes or a file.
+struct LoadedBook {
+  BookSlot slot;
+  bool loaded = false;
 
-  static std::uint32_t Little(const std::string& bytes, std::size_t at, int width) {
-    std::uint32_t value = 0;
-    for (int i = width - 1; i >= 0; --i)
-      value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-    return value;
-  }
+  explicit LoadedBook(std::string bytes) : loaded(LoadOpeningBookImage(slot, std::move(bytes))) {}
+  explicit LoadedBook(const fs::path& path) : loaded(LoadOpeningBook(slot, path.string())) {}
 
-  explicit ReadBook(const std::string& bytes) {
-    if (bytes.size() < 12 || bytes.compare(0, 4, "BOO!") != 0) return;
-    const std::size_t n = Little(bytes, 4, 4);
-    std::size_t size = Little(bytes, 8, 4);
-    if (12 + 2 * n > bytes.size()) return;
-    if (size == 0) size = bytes.size() - 12 - 2 * n;
-    if (12 + 2 * n + size != bytes.size()) return;
-    words.resize(n);
-    parent.assign(n, -1);
-    children.resize(n + 1);
-    std::vector<int> open{-1};
-    for (std::size_t i = 0; i < n; ++i) {
-      words[i] = static_cast<std::uint16_t>(Little(bytes, 12 + 2 * i, 2));
-      if (open.empty()) return;  // a node after the last first-level sibling
-      const int node = static_cast<int>(i);
-      parent[i] = open.back();
-      children[static_cast<std::size_t>(open.back() + 1)].push_back(node);
-      if (!(words[i] & 0x80)) {
-        open.push_back(node);
-        continue;
-      }
-      // A leaf that is a last sibling closes its parent's list of children;
-      // when the parent is a last sibling too, its parent's, and so on.
-      int done = node;
-      while (words[static_cast<std::size_t>(done)] & 0x40) {
-        const int closed = open.back();
-        open.pop_back();
-        if (closed < 0) break;  // the first level is complete
-        done = closed;
-      }
+  // The moves of a line of SAN texts; empty when one is not legal.
+  static std::vector<MoveRecord> Moves(const std::vector<std::string>& line) {
+    Position position;
+    std::vector<MoveRecord> moves;
+    for (const std::string& san : line) {
+      MoveRecord move;
+      if (!position.Find(san, move)) return {};
+      moves.push_back(move);
+      position.Make(move);
     }
-    if (!open.empty()) return;
-    for (std::size_t at = 12 + 2 * n; at + 6 <= bytes.size();) {
-      const std::uint32_t key = Little(bytes, at, 4);
-      const std::size_t length = static_cast<unsigned char>(bytes[at + 4]);
-      const int type = static_cast<unsigned char>(bytes[at + 5]);
-      if (key == 0 || key > n || at + 6 + length > bytes.size()) return;
-      texts[static_cast<int>(key) - 1][type] += bytes.substr(at + 6, length);
-      at += 6 + length;
-    }
-    sound = true;
+    return moves;
+  }
+  static std::vector<MoveRecord> Moves(const std::string& line) {
+    std::istringstream words(line);
+    std::vector<std::string> sans;
+    for (std::string san; words >> san;)
+      sans.push_back(san);
+    return Moves(sans);
   }
 
-  std::size_t Count() const { return words.size(); }
-  int From(int node) const { return words[static_cast<std::size_t>(node)] & 63; }
-  int To(int node) const { return (words[static_cast<std::size_t>(node)] >> 8) & 63; }
-  int Class(int node) const { return words[static_cast<std::size_t>(node)] >> 14; }
-  const std::vector<int>& Children(int node) const {
-    return children[static_cast<std::size_t>(node + 1)];
+  // The node of the line played move by move; -1 when it is not in the book.
+  int Node(const std::vector<MoveRecord>& moves) const {
+    int node = -1;
+    if (moves.empty() || !BookFindLine(slot, moves.data(), static_cast<int>(moves.size()), node))
+      return -1;
+    return node;
   }
-  std::string Text(int node, int type) const {
-    const auto found = texts.find(node);
-    if (found == texts.end()) return {};
-    const auto text = found->second.find(type);
-    return text == found->second.end() ? std::string() : text->second;
-  }
-
-  // The first child of node (-1: the first level) with the move's squares.
-  int Child(int node, const MoveRecord& move) const {
-    for (int child : Children(node)) {
-      if (From(child) == BookSquare(move.from) && To(child) == BookSquare(move.to)) return child;
-    }
-    return -1;
-  }
-
-  // ECO code of the deepest node that has one, a blank, and the names of the
-  // path from the deepest up: each put in front with " / ", a name ending in
-  // "." only when nothing is gathered yet.
-  std::string Title(int node) const {
-    std::string eco;
-    std::string name;
-    for (int at = node; at >= 0; at = parent[static_cast<std::size_t>(at)]) {
-      if (eco.empty()) eco = Text(at, 130);
-      const std::string text = Text(at, 128);
-      if (text.empty()) continue;
-      if (text.back() == '.') {
-        if (name.empty()) name = text.substr(0, text.size() - 1);
-      } else {
-        name = name.empty() ? text : text + " / " + name;
-      }
-    }
-    if (!name.empty() && name[0] >= 'a' && name[0] <= 'z')
-      name[0] = static_cast<char>(name[0] - 32);
-    return eco + " " + name;
-  }
-
-  // The first node in pre-order at every position of the book, as the book's
-  // lookups find a position.
-  std::unordered_map<std::uint64_t, int> PositionIndex() const {
-    std::unordered_map<std::uint64_t, int> index;
-    Position start;
-    index.emplace(start.Key(), -1);
-    struct Step {
-      int node;
-      Position position;
-    };
-    std::vector<Step> stack;
-    for (auto it = Children(-1).rbegin(); it != Children(-1).rend(); ++it)
-      stack.push_back({*it, start});
-    while (!stack.empty()) {
-      Step step = stack.back();
-      stack.pop_back();
-      MoveList legal;
-      GenerateLegalMoves(step.position.board, legal, step.position.side);
-      const MoveRecord* move = nullptr;
-      for (const MoveRecord& candidate : legal) {
-        const bool underPromotion =
-            (candidate.flags & kMovePromotion) && (candidate.flags & kPromotionKindMask) != kQueen;
-        if (BookSquare(candidate.from) == From(step.node) &&
-            BookSquare(candidate.to) == To(step.node) && !underPromotion) {
-          move = &candidate;
-          break;
-        }
-      }
-      if (move == nullptr) {
-        ADD_FAILURE() << "node " << step.node << " is no legal move";
-        continue;
-      }
-      step.position.Make(*move);
-      index.emplace(step.position.Key(), step.node);
-      const auto& below = Children(step.node);
-      for (auto it = below.rbegin(); it != below.rend(); ++it)
-        stack.push_back({*it, step.position});
-    }
-    return index;
+  // The title the status line shows; "not found" when the line is not there.
+  std::string Title(const std::vector<MoveRecord>& moves) const {
+    std::string title;
+    if (!BookLineTitle(slot, moves.data(), static_cast<int>(moves.size()), title, kBookTitleSize))
+      return "not found";
+    return title;
   }
 };
 
@@ -478,7 +381,7 @@ TEST(BookTreeFromPolyglot, SkipsMovesThatAreNotLegalWhereTheyStand) {
 struct NamedTree {
   BookTree tree;
   EcoJoinReport report;
-  ReadBook book{""};
+  std::unique_ptr<LoadedBook> book;
 
   explicit NamedTree(const std::string& eco) {
     const EcoParseResult parsed = ParseEcoLines(eco);
@@ -486,34 +389,17 @@ struct NamedTree {
     tree.AddChild(0, BookSquareOf("e2"), BookSquareOf("e4"), 3);
     report = JoinEcoLines(tree, parsed.lines);
     NameEcoLines(tree, parsed.lines);
-    book = ReadBook(BookFileBytes(tree));
-    EXPECT_TRUE(book.sound);
+    book = std::make_unique<LoadedBook>(BookFileBytes(tree));
+    EXPECT_TRUE(book->loaded);
   }
-  std::string Title(const std::string& line) const {
-    Position position;
-    int node = -1;
-    std::istringstream moves(line);
-    for (std::string san; moves >> san;) {
-      MoveRecord move;
-      if (!position.Find(san, move)) return "no move " + san;
-      node = book.Child(node, move);
-      if (node < 0) return "not found: " + san;
-      position.Make(move);
-    }
-    return book.Title(node);
-  }
+  std::string Title(const std::string& line) const { return book->Title(LoadedBook::Moves(line)); }
   std::string Name(const std::string& line) const {
-    Position position;
-    int node = -1;
-    std::istringstream moves(line);
-    for (std::string san; moves >> san;) {
-      MoveRecord move;
-      if (!position.Find(san, move)) return "no move " + san;
-      node = book.Child(node, move);
-      if (node < 0) return "not found: " + san;
-      position.Make(move);
-    }
-    return book.Text(node, 128);
+    const int node = book->Node(LoadedBook::Moves(line));
+    return node < 0 ? "not found" : BookNodeText(book->slot, node, kBookTextName);
+  }
+  int Class(const std::string& line) const {
+    const int node = book->Node(LoadedBook::Moves(line));
+    return node < 0 ? -1 : BookWordClass(BookWord(book->slot, node));
   }
 };
 
@@ -569,12 +455,11 @@ TEST(EcoJoin, MissingMovesJoinWithClassZeroAndBadLinesAreLeftOut) {
       "E00 \"Promotion: Under\" 1.h4 g5 2.hxg5 h6 3.gxh6 Nc6 4.hxg7 a6 5.gxh8=N *\n");
   EXPECT_EQ(named.report.joined, 2);
   EXPECT_EQ(named.report.problems.size(), 4u);
-  // 1.e4 was there with its class; 1...e5 joined with class 0, as the last
-  // child; the first line's texts stay on its node.
-  ASSERT_EQ(named.book.Children(-1).size(), 1u);
-  EXPECT_EQ(named.book.Class(0), 3);
-  ASSERT_EQ(named.book.Children(0).size(), 1u);
-  EXPECT_EQ(named.book.Class(1), 0);
+  // 1.e4 was there with its class; 1...e5 joined with class 0; the first
+  // line's texts stay on its node; nothing of the left-out lines is there.
+  EXPECT_EQ(named.book->slot.moveCount, 2u);
+  EXPECT_EQ(named.Class("e4"), 3);
+  EXPECT_EQ(named.Class("e4 e5"), 0);
   EXPECT_EQ(named.Title("e4 e5"), "C20 Open Game");
   EXPECT_EQ(named.Title("e4"), "C40 Under");
 }
@@ -608,9 +493,9 @@ TEST(BookFile, WordsAndTextRecordsAreByteExact) {
   EXPECT_EQ(bytes.substr(12, 6), "\x0B\xDB\xF3\xA3\xCA\x1A"s);
   EXPECT_EQ(bytes.substr(18, 6), "\x02\0\0\0\xFF\x80"s);
   EXPECT_EQ(bytes.substr(18 + 261, 6), "\x02\0\0\0\x2D\x80"s);
-  const ReadBook read(bytes);
-  ASSERT_TRUE(read.sound);
-  EXPECT_EQ(read.Text(1, 128), std::string(300, 'n'));
+  const LoadedBook read(bytes);
+  ASSERT_TRUE(read.loaded);
+  EXPECT_EQ(BookNodeText(read.slot, 1, kBookTextName), std::string(300, 'n'));
 
   // A text area of 65536 bytes or more is written as size 0: the rest.
   BookTree wide;
@@ -621,6 +506,9 @@ TEST(BookFile, WordsAndTextRecordsAreByteExact) {
   const std::string large = BookFileBytes(wide);
   EXPECT_EQ(large.substr(8, 4), "\0\0\0\0"s);
   EXPECT_EQ(large.size(), 12u + 600 + 300 * 256);
+  const LoadedBook readLarge(large);
+  ASSERT_TRUE(readLarge.loaded);
+  EXPECT_EQ(BookNodeText(readLarge.slot, 299, kBookTextName), std::string(250, 'w'));
 }
 
 // --- the books the build made ---
@@ -628,29 +516,31 @@ TEST(BookFile, WordsAndTextRecordsAreByteExact) {
 class ShippedBooks : public testing::Test {
  protected:
   static void SetUpTestSuite() {
-    reference_ = std::make_unique<ReadBook>(ReadWhole(kBooks / "Reference.obk"));
-    played_ = std::make_unique<ReadBook>(ReadWhole(kBooks / "QVX.OBK"));
+    reference_ = std::make_unique<LoadedBook>(kBooks / "Reference.obk");
+    played_ = std::make_unique<LoadedBook>(kBooks / "QVX.OBK");
   }
   static void TearDownTestSuite() {
     reference_.reset();
     played_.reset();
   }
-  static inline std::unique_ptr<ReadBook> reference_;
-  static inline std::unique_ptr<ReadBook> played_;
+  static inline std::unique_ptr<LoadedBook> reference_;
+  static inline std::unique_ptr<LoadedBook> played_;
 };
 
-TEST_F(ShippedBooks, AreSoundAndTheMentorHasTheReferenceBook) {
-  ASSERT_TRUE(reference_->sound);
-  ASSERT_TRUE(played_->sound);
+TEST_F(ShippedBooks, LoadAndTheMentorHasTheReferenceBook) {
+  ASSERT_TRUE(reference_->loaded);
+  ASSERT_TRUE(played_->loaded);
   EXPECT_EQ(ReadWhole(kBooks / "Mentor.obk"), ReadWhole(kBooks / "Reference.obk"));
-  // The personalities' book is the polyglot book's moves alone: the ECO lines'
-  // own moves are in the reference book only.
-  EXPECT_GT(played_->Count(), 100000u);
-  EXPECT_GT(reference_->Count(), played_->Count());
-  int joined = 0;
-  for (std::size_t n = 0; n < reference_->Count(); ++n)
-    joined += reference_->Class(static_cast<int>(n)) == 0 ? 1 : 0;
-  EXPECT_GE(joined, static_cast<int>(reference_->Count() - played_->Count()));
+  // The personalities' book is the polyglot book's moves alone: the moves
+  // joined for the ECO lines, all of class 0, are in the reference book only.
+  const std::uint32_t played = played_->slot.moveCount;
+  const std::uint32_t all = reference_->slot.moveCount;
+  EXPECT_GT(played, 100000u);
+  EXPECT_GT(all, played);
+  std::uint32_t zero = 0;
+  for (std::uint32_t n = 0; n < all; ++n)
+    zero += BookWordClass(BookWord(reference_->slot, n)) == 0 ? 1 : 0;
+  EXPECT_GE(zero, all - played);
 }
 
 TEST_F(ShippedBooks, EveryEcoLineIsInTheReferenceBookTitledFamilyFirstVariationLast) {
@@ -660,39 +550,21 @@ TEST_F(ShippedBooks, EveryEcoLineIsInTheReferenceBookTitledFamilyFirstVariationL
   int checked = 0;
   for (const EcoLine& line : eco.lines) {
     if (line.moves.empty()) continue;  // the initial position has no node
-    Position position;
-    int node = -1;
-    for (const std::string& san : line.moves) {
-      MoveRecord move;
-      ASSERT_TRUE(position.Find(san, move)) << line.sourceLine << " " << san;
-      node = reference_->Child(node, move);
-      ASSERT_GE(node, 0) << "line " << line.sourceLine << " is not in the book at " << san;
-      position.Make(move);
-    }
-    const std::string title = reference_->Title(node);
+    const std::vector<MoveRecord> moves = LoadedBook::Moves(line.moves);
+    ASSERT_EQ(moves.size(), line.moves.size()) << "line " << line.sourceLine;
+    ASSERT_GE(reference_->Node(moves), 0) << "line " << line.sourceLine << " is not in the book";
+    const std::string title = reference_->Title(moves);
     const std::string start = line.code.substr(0, 3) + " " + EcoFamily(line.name);
-    const std::string variation = EcoVariation(line.name);
     EXPECT_TRUE(title.starts_with(start)) << title << " | " << line.name;
-    EXPECT_TRUE(title.ends_with(variation)) << title << " | " << line.name;
+    EXPECT_TRUE(title.ends_with(EcoVariation(line.name))) << title << " | " << line.name;
     ++checked;
   }
   EXPECT_EQ(checked, 10359);
 
   // A line the personalities' book holds has the same title there.
-  const char* najdorf = "e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6 Bg5";
-  for (const ReadBook* book : {reference_.get(), played_.get()}) {
-    Position position;
-    int node = -1;
-    std::istringstream moves(najdorf);
-    for (std::string san; moves >> san;) {
-      MoveRecord move;
-      ASSERT_TRUE(position.Find(san, move));
-      node = book->Child(node, move);
-      ASSERT_GE(node, 0) << san;
-      position.Make(move);
-    }
-    EXPECT_EQ(book->Title(node), "B94 Sicilian Defence / Najdorf, 6.Bg5");
-  }
+  const auto najdorf = LoadedBook::Moves("e4 c5 Nf3 d6 d4 cxd4 Nxd4 Nf6 Nc3 a6 Bg5");
+  EXPECT_EQ(reference_->Title(najdorf), "B94 Sicilian Defence / Najdorf, 6.Bg5");
+  EXPECT_EQ(played_->Title(najdorf), "B94 Sicilian Defence / Najdorf, 6.Bg5");
 }
 
 // The lines of polyglot's own dump of Debian's book for White: White plays
@@ -765,11 +637,11 @@ TEST_F(ShippedBooks, ThePersonalitiesBookHoldsTheFirstLinesOfPolyglotsDumpWithTh
     return std::any_of(first, last,
                        [&](const auto& entry) { return entry.second == PolyglotCode(move); });
   };
-  const auto index = played_->PositionIndex();
   int whiteMoves = 0;
   int blackMoves = 0;
   for (std::size_t l = 0; l < 200; ++l) {
     Position position;
+    std::vector<MoveRecord> played;
     std::string before;
     for (const DumpMove& dumped : dump[l]) {
       const std::string where = "line " + std::to_string(l + 1) + " " + dumped.san;
@@ -782,11 +654,16 @@ TEST_F(ShippedBooks, ThePersonalitiesBookHoldsTheFirstLinesOfPolyglotsDumpWithTh
         EXPECT_LT(dumped.percent, 0) << where;
         break;
       }
-      // The book's lookups take the first place of a position in pre-order.
-      const auto found = index.find(position.Key());
-      ASSERT_NE(found, index.end()) << where;
-      const int node = played_->Child(found->second, move);
-      ASSERT_GE(node, 0) << where;
+      // The replies the program's book lists where the game stands (found by
+      // transposition: the first place of the position in pre-order).
+      std::vector<MoveRecord> replies;
+      ASSERT_TRUE(ListBookReplies(played_->slot, played.data(), static_cast<int>(played.size()),
+                                  true, replies))
+          << where;
+      const auto reply = std::find_if(replies.begin(), replies.end(), [&](const MoveRecord& r) {
+        return r.from == move.from && r.to == move.to;
+      });
+      ASSERT_NE(reply, replies.end()) << where;
       if (dumped.percent >= 0) {
         // The shares are whole percents: the ratio lies within one percent
         // either way of each.
@@ -796,12 +673,13 @@ TEST_F(ShippedBooks, ThePersonalitiesBookHoldsTheFirstLinesOfPolyglotsDumpWithTh
         const auto classOf = [](double r) {
           return r >= 0.4 ? 3 : r >= 0.2 ? 2 : r >= 0.1 ? 1 : 0;
         };
-        EXPECT_GE(played_->Class(node), classOf(low)) << where;
-        EXPECT_LE(played_->Class(node), classOf(high)) << where;
+        EXPECT_GE(reply->tag, classOf(low)) << where;
+        EXPECT_LE(reply->tag, classOf(high)) << where;
         ++whiteMoves;
       } else {
         ++blackMoves;
       }
+      played.push_back(move);
       position.Make(move);
       before += dumped.san + " ";
     }
