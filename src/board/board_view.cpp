@@ -9,6 +9,7 @@
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "game/game_services.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -27,6 +28,9 @@ BoardView* CurrentBoardView() {
 }
 void SetCurrentBoardView(BoardView* view) {
   g_currentView = view;
+  // The status line names the opening when the board in front of the user
+  // says so.
+  if (view != nullptr) PlayOptions().announceOpenings = view->Options()->announceOpenings != 0;
 }
 
 int PieceKindToMarkCode(int piece) {

@@ -38,9 +38,10 @@ void VisitSlots(const GameServices& table, const SlotVisit& visit) {
   });
   QV_VISIT_SLOT(visit, table, SelectBookSlot);
   QV_VISIT_SLOT(visit, table, CurrentBookSlot);
-  QV_VISIT_SLOT(visit, table, BookLookupLine);
   QV_VISIT_SLOT(visit, table, PositionCommentary);
   QV_VISIT_SLOT(visit, table, OpeningTextOfLine);
+  QV_VISIT_SLOT(visit, table, PickBookMoveEx);
+  QV_VISIT_SLOT(visit, table, BookLookupLine);
   QV_VISIT_SLOT(visit, table, SandboxSaveSides);
   QV_VISIT_SLOT(visit, table, SandboxRestoreSides);
   QV_VISIT_SLOT(visit, table, AnnotationWindowShown);

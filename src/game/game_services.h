@@ -78,14 +78,20 @@ struct GameServices {
   // Book slots and the annotator's position commentary.
   std::function<bool(int slot)> SelectBookSlot;
   std::function<int()> CurrentBookSlot;
-  // BookLookupLine: whether the line of count moves from the standard start is
-  // in the current book slot; empty: never.
-  std::function<bool(const MoveRecord* moves, int count)> BookLookupLine;
   std::function<std::string(const Board88& board, int side, const std::vector<MoveRecord>& moves,
                             int ply)>
       PositionCommentary;
   // Reference book: the opening name of the played line, empty when none.
   std::function<std::string(const MoveRecord* moves, int ply)> OpeningTextOfLine;
+  // The book of a slot (0 the reference book, 4 the mentor's), for the moves
+  // from the initial position. PickBookMoveEx: every reply it holds, each with
+  // its weight class 0..3 in the move's tag (false and none when the replies
+  // weigh nothing; zeroAsOne counts class 0 as weight 1). BookLookupLine: the
+  // line, or a transposition of it, is in the book. Empty: no book.
+  std::function<bool(int slot, const MoveRecord* moves, int count, bool zeroAsOne,
+                     std::vector<MoveRecord>& out)>
+      PickBookMoveEx;
+  std::function<bool(int slot, const MoveRecord* moves, int count)> BookLookupLine;
   // Analysis sandbox: keep and put back its sides around a take-back.
   std::function<void()> SandboxSaveSides;
   std::function<void()> SandboxRestoreSides;

@@ -6,7 +6,7 @@
 #include "game/ui/game_ui.h"
 #include "mentor/annotator.h"
 #include "mentor/ui/install_mentor.h"
-#include "reference/ui/install_reference.h"
+#include "reference/ui/install_opening_books.h"
 #include "shell/install_shell.h"
 
 namespace qv {
@@ -18,7 +18,7 @@ void InstallSubsystems() {
   InstallPanels();
   InstallGameUi();
   InstallEngineSettings();
-  InstallReference();
+  InstallOpeningBooks();
   InstallMentor();
   InstallAnnotatorStandIn();
 }

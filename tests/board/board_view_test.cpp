@@ -7,6 +7,7 @@
 #include "board/flat_display_board.h"
 #include "board_fixture.h"
 #include "game/game_cursor.h"
+#include "game/game_services.h"
 
 namespace qv {
 namespace {
@@ -28,6 +29,18 @@ TEST(BoardView, InitialPositionPlacesThirtyTwoPieces) {
   EXPECT_EQ(view.PieceAt(0x88), 255);  // off the board
   view.SetPiece(kWhite | kQueen, 0x88);
   EXPECT_EQ(view.HighlightAt(0x78), 0u);
+}
+
+TEST(BoardView, TheCurrentBoardSaysWhetherOpeningsAreNamed) {
+  PlayOptions() = GamePlayOptions{};
+  for (int announce : {1, 0}) {
+    BoardView view(1, false);
+    view.Options()->announceOpenings = announce;
+    SetCurrentBoardView(&view);
+    EXPECT_EQ(PlayOptions().announceOpenings, announce != 0);
+    SetCurrentBoardView(nullptr);
+  }
+  PlayOptions() = GamePlayOptions{};
 }
 
 TEST(BoardView, GhostsCopyTheSquaresPiece) {

@@ -312,8 +312,8 @@ TEST_F(AnalysisStepTest, BookPositionsAreMarkedAndTheMentorStartsAfterThem) {
     slot = s;
     return true;
   };
-  Services().BookLookupLine = [&](const MoveRecord*, int count) {
-    slots.push_back(slot);
+  Services().BookLookupLine = [&](int s, const MoveRecord*, int count) {
+    slots.push_back(s);
     return count <= 2;
   };
   Mentor("sequence 35 b1c3 -10 g8f6");
@@ -327,7 +327,7 @@ TEST_F(AnalysisStepTest, BookPositionsAreMarkedAndTheMentorStartsAfterThem) {
   EXPECT_EQ(Comment(game, 1, kCommentAnalysis), "Book move.");
   EXPECT_EQ(Comment(game, 2, kCommentAnalysis), "Book move.");
   EXPECT_EQ(Comment(game, 3, kCommentAnalysis), "Score 0.35  2.Nc3  (0:00, depth 3/0)");
-  // Every look-up asked the reference book, and the slot came back.
+  // Every look-up asked the reference book, and the current slot never moved.
   EXPECT_FALSE(slots.empty());
   for (int s : slots)
     EXPECT_EQ(s, 0);

@@ -1,10 +1,10 @@
 // The program as main starts it, for tests that look at it while it runs: a
 // temporary program folder laid out as the build lays out build/check/bin (the
-// Data tree, the files of the program folder, the engine), the start-up, and
-// the test's body called from the main loop, after which the program quits
-// and shuts down. A first start has no player yet: the login dialog that comes
-// up is closed. Message boxes are answered (No to a question, else OK) and
-// recorded; any other modal dialog a command opens is cancelled.
+// Data tree with the opening books, the files of the program folder, the
+// engine), the start-up, and the test's body called from the main loop, after
+// which the program quits and shuts down. A first start has no player yet: the login dialog that
+// comes up is closed. Message boxes are answered (No to a question, else OK) and recorded; any
+// other modal dialog a command opens is cancelled.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -41,6 +41,9 @@ class TempProgramFolder {
         fs::copy(entry.path(), root_ / "Data" / entry.path().filename(),
                  fs::copy_options::recursive);
     }
+    // The opening books the build makes.
+    fs::copy(fs::path(QV_PROGRAM_DIR) / "Data" / "Opening Books", root_ / "Data" / "Opening Books",
+             fs::copy_options::recursive);
     // The engine the personalities play with, under its three names.
     const fs::path engine = fs::path(QV_PROGRAM_DIR) / "Corvid350";
     fs::copy_file(engine, root_ / "Corvid350");

@@ -20,8 +20,8 @@ std::string Write(const std::string& name, const std::string& bytes) {
 
 TEST(MentorBook, TheShippedBookLoadsAndDamagedFilesAreRefused) {
   SelectBookSlot(4);
-  ASSERT_EQ(LoadOpeningBook(std::string(QV_SOURCE_DIR) + "/data/Opening Books/Mentor.obk"), 1);
-  EXPECT_EQ(BookMoveCount(), 13u);
+  ASSERT_EQ(LoadOpeningBook(std::string(QV_PROGRAM_DIR) + "/Data/Opening Books/Mentor.obk"), 1);
+  EXPECT_GT(BookMoveCount(), 100000u);
   EXPECT_FALSE(SelectBookSlot(6));
   EXPECT_EQ(CurrentBookSlot(), 4);
 

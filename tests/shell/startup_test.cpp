@@ -34,7 +34,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // A program folder laid out as the build lays it out: data/program beside the
-// program, every other folder of data/ under Data.
+// program, every other folder of data/ under Data, and the opening books the
+// build makes.
 class ProgramFolder {
  public:
   ProgramFolder() {
@@ -50,6 +51,8 @@ class ProgramFolder {
         fs::copy(entry.path(), root_ / "Data" / entry.path().filename(),
                  fs::copy_options::recursive);
     }
+    fs::copy(fs::path(QV_PROGRAM_DIR) / "Data" / "Opening Books", root_ / "Data" / "Opening Books",
+             fs::copy_options::recursive);
   }
   ~ProgramFolder() {
     std::error_code error;

@@ -1,14 +1,12 @@
-// Writes the small binary files the program needs to start: the mentor's
-// opening book into data/Opening Books and, given a picture folder, the
-// default player picture that goes into the faces archive. Every number
-// little-endian, written field by field.
-#include <algorithm>
+// Writes the small binary file the program needs to start: the default player
+// picture that goes into the faces archive. Every number little-endian,
+// written field by field. (The opening books are made at build time by
+// tools/opening_books.)
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -68,75 +66,14 @@ std::string UserPicture() {
   return bmp;
 }
 
-// Squares a1 = 0 .. h8 = 63.
-constexpr int Square(const char* name) {
-  return (name[0] - 'a') + 8 * (name[1] - '1');
-}
-
-struct BookNode {
-  const char* from;
-  const char* to;
-  bool lastSibling;
-  bool leaf;
-  int weight;
-  const char* eco;
-  const char* name;
-};
-
-// The tree in pre-order.
-constexpr BookNode kBook[] = {
-    {"e2", "e4", false, false, 3, "", "king's pawn"},
-    {"e7", "e5", false, false, 3, "", "open game"},
-    {"g1", "f3", true, false, 3, "", ""},
-    {"b8", "c6", true, true, 3, "C44", ""},
-    {"c7", "c5", true, false, 2, "", "Sicilian defence"},
-    {"g1", "f3", true, true, 3, "B27", ""},
-    {"d2", "d4", false, false, 3, "", "queen's pawn"},
-    {"d7", "d5", false, false, 3, "", ""},
-    {"c2", "c4", true, true, 3, "D06", "Queen's gambit"},
-    {"g8", "f6", true, false, 2, "", "Indian defence"},
-    {"c2", "c4", true, true, 3, "A50", ""},
-    {"c2", "c4", false, true, 2, "A10", "English opening"},
-    {"g1", "f3", true, true, 1, "A04", "Reti opening"},
-};
-
-void TextRecord(std::string& out, std::uint32_t node, int type, const std::string& text) {
-  Put32(out, node + 1);
-  out += static_cast<char>(text.size());
-  out += static_cast<char>(type);
-  out += text;
-}
-
-std::string OpeningBook() {
-  std::string words;
-  std::string texts;
-  std::uint32_t index = 0;
-  for (const BookNode& node : kBook) {
-    const std::uint32_t word = static_cast<std::uint32_t>(Square(node.from)) |
-                               (node.lastSibling ? 1u << 6 : 0) | (node.leaf ? 1u << 7 : 0) |
-                               static_cast<std::uint32_t>(Square(node.to)) << 8 |
-                               static_cast<std::uint32_t>(node.weight) << 14;
-    Put16(words, word);
-    if (node.eco[0] != '\0') TextRecord(texts, index, 130, node.eco);
-    if (node.name[0] != '\0') TextRecord(texts, index, 128, node.name);
-    ++index;
-  }
-  std::string book = "BOO!";
-  Put32(book, index);
-  Put32(book, static_cast<std::uint32_t>(texts.size()));
-  return book + words + texts;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: make_startup_data <data folder> [<picture folder>]\n");
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: make_startup_data <picture folder>\n");
     return 2;
   }
-  const std::filesystem::path data = argv[1];
-  bool ok = WriteFile(data / "Opening Books" / "Mentor.obk", OpeningBook());
-  if (argc == 3) ok = WriteFile(std::filesystem::path(argv[2]) / "User.BMP", UserPicture()) && ok;
+  const bool ok = WriteFile(std::filesystem::path(argv[1]) / "User.BMP", UserPicture());
   if (!ok) std::fprintf(stderr, "make_startup_data: cannot write into %s\n", argv[1]);
   return ok ? 0 : 1;
 }

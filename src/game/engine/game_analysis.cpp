@@ -217,31 +217,13 @@ void GameJumped(GameRecord* game) {
                     false);
 }
 
-// The reference book (slot 0) answers for the duration; the current slot
-// comes back afterwards.
-class ReferenceBook {
- public:
-  ReferenceBook() {
-    const GameServices& services = Services();
-    previous_ = services.CurrentBookSlot ? services.CurrentBookSlot() : 0;
-    if (services.SelectBookSlot) services.SelectBookSlot(0);
-  }
-  ~ReferenceBook() {
-    if (Services().SelectBookSlot) Services().SelectBookSlot(previous_);
-  }
-  ReferenceBook(const ReferenceBook&) = delete;
-  ReferenceBook& operator=(const ReferenceBook&) = delete;
-
- private:
-  int previous_ = 0;
-};
-
-// Whether the game's line of that many plies is in the book: only for games
-// from the standard start.
+// Whether the game's line of that many plies is in the reference book (slot
+// 0, asked by number so the current slot never moves): only for games from
+// the standard start.
 bool InBook(const AnalysisRecord& record, int plies) {
   if (!record.standardStart || plies < 1 || plies > record.count) return false;
   const GameServices& services = Services();
-  return services.BookLookupLine && services.BookLookupLine(record.moves.data(), plies);
+  return services.BookLookupLine && services.BookLookupLine(0, record.moves.data(), plies);
 }
 
 void PlayOnWork(AnalysisRecord& record, int index) {
@@ -585,7 +567,6 @@ int Start(GameRecord* game, int secondsPerMove, void* window, std::uint32_t task
   AnalysisRecord& r = *record;
   Records().push_back(std::move(record));
   {
-    ReferenceBook book;
     while (r.next < r.last && InBook(r, r.next + 1)) {
       MarkBook(EntryAt(r, r.next));
       PlayOnWork(r, r.next);
@@ -637,11 +618,7 @@ void OnMove(GameRecord* game, const MoveRecord& move, std::uint32_t task) {
 
   AnalysisEntry& entry = EntryAt(r, r.next);
   entry = AnalysisEntry{};
-  bool book = false;
-  {
-    ReferenceBook reference;
-    book = InBook(r, r.next + 1);
-  }
+  const bool book = InBook(r, r.next + 1);
   if (book) {
     MarkBook(entry);
   } else {
