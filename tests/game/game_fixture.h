@@ -11,6 +11,7 @@
 
 #include "app/window_table.h"
 #include "chess/fen.h"
+#include "game/engine/engine_player.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -121,6 +122,14 @@ class GameFixture : public ::testing::Test {
 
 // The board of a FEN. The checks of what no game reaches take such boards
 // too: ParseFen reads them in full and answers that they are no chess position.
+// The engine programs a test names are its own choice: every imported engine
+// may run without asking (and nothing is added to the trusted list). Call it
+// after resetting the engine services.
+inline void AllowImportedEngines() {
+  TheEngineServices().confirmEngineProgram = [](const std::string&, const std::string&,
+                                                const std::string&) { return true; };
+}
+
 inline Board88 BoardFromFen(const std::string& fen, int* side = nullptr) {
   Board88 board;
   int s = kWhite, number = 1;

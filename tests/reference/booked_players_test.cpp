@@ -40,6 +40,7 @@ class BookedPlayers : public testing::GameFixture {
     GameFixture::SetUp();
     CreateEngineAnswerQueue();
     TheEngineServices() = EngineServices{};
+    testing::AllowImportedEngines();
     InstallOpeningBooks();
     dir_ = fs::temp_directory_path() / ("qv_booked_" + std::to_string(getpid()));
     fs::create_directories(dir_);
