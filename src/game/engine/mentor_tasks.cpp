@@ -96,6 +96,13 @@ void MentorGo(GameRecord* game, int clock) {
   SendEngineGo(game->mentor.connection, clock, clock, game->sideToMove == kBlack ? 1 : 0, true);
 }
 
+// The one move of a hint or a check within the level's seconds. Our engine
+// takes a clock of a hundredth as the sign to think for the level's time; an
+// outside engine would answer at once, so it is told the level's time.
+void MentorGoForOneMove(GameRecord* game, int seconds) {
+  MentorGo(game, IsOwnEngine(&game->mentor) ? 1 : seconds * 100);
+}
+
 void BroadcastAdviceState(GameRecord* game, std::uintptr_t state) {
   BroadcastToPanels(WM_QV_ADVICESTATE, state, reinterpret_cast<std::intptr_t>(game), false);
 }
@@ -210,6 +217,14 @@ void LeaveHintModalState() {
   if (!g_hint.modal) return;
   g_hint.modal = false;
   if (Mentor().setModalState) Mentor().setModalState(1);
+}
+
+// A hint whose task was ended elsewhere (its game stopped its engines or
+// went away) gives the main window back all the same.
+void SettleHintModalState() {
+  if (!g_hint.modal) return;
+  GameRecord* game = GameByGuid(g_hint.guid);
+  if (game == nullptr || (game->mentorTasks & kTaskHint) == 0) LeaveHintModalState();
 }
 
 // The hint shown belongs to this game's current position.
@@ -578,6 +593,7 @@ void ResetHintState() {
 
 int RequestHint(GameRecord* game) {
   if (game == nullptr) return 0;
+  SettleHintModalState();
   if (g_hint.state != 0 && !HintIsForPosition(game)) ResetHintState();
   switch (g_hint.state) {
     case 0: {
@@ -599,7 +615,7 @@ int RequestHint(GameRecord* game) {
       g_hint.guid = game->guid;
       if (Mentor().setModalState) Mentor().setModalState(0);
       SendEngineLevel(game->mentor.connection, 1, 1, 0, 0);
-      MentorGo(game, 1);
+      MentorGoForOneMove(game, 1);
       WatchTask(game, kTaskHint, 1);
       return 1;
     }
@@ -652,7 +668,7 @@ void CheckForBlunder(GameRecord* game) {
     return;
   }
   SendEngineLevel(game->mentor.connection, 1, 3, 0, 0);
-  MentorGo(game, 1);
+  MentorGoForOneMove(game, 3);
   WatchTask(game, kTaskBlunderCheck, 3);
 }
 
@@ -840,12 +856,7 @@ void PostMentorWork(std::function<void()> work) {
 }
 
 void PollMentorTasks() {
-  // A hint whose task was ended elsewhere (its game stopped its engines or
-  // went away) gives the main window back all the same.
-  if (g_hint.modal) {
-    GameRecord* game = GameByGuid(g_hint.guid);
-    if (game == nullptr || (game->mentorTasks & kTaskHint) == 0) LeaveHintModalState();
-  }
+  SettleHintModalState();
   std::deque<std::function<void()>> work;
   {
     std::lock_guard lock(WorkMutex());
