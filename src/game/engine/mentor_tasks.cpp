@@ -236,6 +236,8 @@ bool HintIsForPosition(GameRecord* game) {
 void HintMove(GameRecord* game, const MoveRecord& answer) {
   EndMentorTask(game, kTaskHint);
   LeaveHintModalState();
+  // The position may have changed meanwhile (a move from the network).
+  if (!HintIsForPosition(game)) return;
   MoveRecord move = answer;
   CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
   if (move.flags == kMoveNotFound) return;
@@ -287,12 +289,15 @@ void EndBlunderCheck(GameRecord* game, bool cancel) {
   const BlunderCheck check = *g_check;
   const bool cancelled = cancel || check.cancelled;
   MoveRecord* checked = CheckedMove(game);
-  const std::int32_t beforeWord = ReadEvaluation(game, check.before);
+  // The move before is read only while the checked move is still the
+  // game's: a move taken back may have taken the line with it.
+  const MoveRecord* before = checked != nullptr ? check.before : nullptr;
+  const std::int32_t beforeWord = ReadEvaluation(game, before);
   const std::int32_t checkedWord = ReadEvaluation(game, checked);
   // A move never checked, or checked too briefly to have a score, gives
   // nothing to compare.
   const bool scored = checked != nullptr && HasEvaluation(checkedWord);
-  const bool scoredBefore = check.before != nullptr && HasEvaluation(beforeWord);
+  const bool scoredBefore = before != nullptr && HasEvaluation(beforeWord);
   const int a = scoredBefore ? EvaluationScore(beforeWord) : 0;
   const int b = scored ? EvaluationScore(checkedWord) : 0;
   if (scored && Mentor().recordMoveEvaluation)
@@ -613,6 +618,8 @@ int RequestHint(GameRecord* game) {
       }
       g_hint.modal = true;
       g_hint.guid = game->guid;
+      g_hint.board = game->board;
+      g_hint.side = game->sideToMove;
       if (Mentor().setModalState) Mentor().setModalState(0);
       SendEngineLevel(game->mentor.connection, 1, 1, 0, 0);
       MentorGoForOneMove(game, 1);
