@@ -110,11 +110,16 @@ class MentorTaskTest : public testing::GameFixture {
 
   // The mentor becomes the stand-in engine with these arguments after its log.
   void UseFakeMentor(const std::string& arguments, std::uint32_t kind = kKindXboardEngine) {
+    UseMentorProgram(kFake, Log().string() + " " + arguments, kind);
+  }
+  void UseMentorProgram(const std::string& program, const std::string& arguments,
+                        std::uint32_t kind = kKindXboardEngine) {
     Personality p;
     FillDefaultPersonality(p);
     p.kind = kind;
-    SetFieldText(p.engineProgram, kFake);
-    SetFieldText(p.engineArguments, Log().string() + " " + arguments);
+    p.pondering = 0;
+    SetFieldText(p.engineProgram, program);
+    SetFieldText(p.engineArguments, arguments);
     ASSERT_TRUE(
         WritePersonalityFile((dir_ / "Data" / "Personalities" / "FakeMentor.QVP").string(), p));
     WriteProfileString(UserIniPath(), "mentor", "personality", "FakeMentor");
@@ -217,6 +222,7 @@ TEST_F(MentorTaskTest, LinesRequestedTwiceAndStoppedOnceKeepTheMentorRunning) {
                                              "new",
                                              "level 0 0 0",
                                              "hard",
+                                             "easy",
                                              "force",
                                              "e2e4",
                                              "e7e5",
@@ -237,20 +243,23 @@ TEST_F(MentorTaskTest, TheLinesFollowTheGameBackAfterATakeBack) {
   ASSERT_EQ(TakeBackMove(game), 0);
   EXPECT_EQ(game->mentorTasks, kTaskMentorLines);
   const std::vector<std::string> expected = {
-      "new",  "level 0 0 0", "hard", "force",       "analyze", "time 10", "otim 0",
-      "e2e4", "exit",        "new",  "level 0 0 0", "hard",    "force",   "analyze"};
+      "new",  "level 0 0 0", "hard", "easy",        "force", "analyze", "time 10", "otim 0",
+      "e2e4", "exit",        "new",  "level 0 0 0", "hard",  "easy",    "force",   "analyze"};
   EXPECT_EQ(FromFirstNew(ReadLines(Log())), expected);
 }
 
 // The count form of "analyze" and "qv_solve" are our own engine's; an
-// outside mentor gets the plain "analyze" for both.
-TEST_F(MentorTaskTest, OnlyOurOwnEngineGetsTheLineCountAndQvSolve) {
+// outside mentor gets the plain "analyze" for both. Our engine thinks for the
+// level's time when its clock says a hundredth; an outside engine is told
+// the level's time.
+TEST_F(MentorTaskTest, OnlyOurOwnEngineGetsTheLineCountQvSolveAndTheHundredthClock) {
   struct Case {
     bool own;
     std::vector<std::string> lines, solving;
+    const char* hintClock;
   } cases[] = {
-      {false, {"analyze", "exit", "analyze"}, {"analyze"}},
-      {true, {"analyze", "exit", "analyze 3"}, {"qv_solve"}},
+      {false, {"analyze", "exit", "analyze"}, {"analyze"}, "time 100"},
+      {true, {"analyze", "exit", "analyze 3"}, {"qv_solve"}, "time 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.own ? "own engine" : "outside engine");
@@ -275,6 +284,11 @@ TEST_F(MentorTaskTest, OnlyOurOwnEngineGetsTheLineCountAndQvSolve) {
     sent = ReadLines(Log());
     std::erase_if(sent, [](const std::string& l) { return l != "qv_solve" && l != "analyze"; });
     EXPECT_EQ(sent, c.solving);
+
+    ASSERT_EQ(RequestHint(game), 1);
+    EXPECT_TRUE(LogHas(c.hintClock));
+    StopGameEngines(game);
+    Tick();
     UnregisterGame(game);
     DestroyGame(game);
   }
@@ -311,8 +325,8 @@ TEST_F(MentorTaskTest, ThreePressesShowTheOriginThenBothSquaresThenPlayTheMove) 
   EXPECT_EQ(MoveTextAt(game, 1, 0), "e4");
 
   const std::vector<std::string> expected = {
-      "new",   "level 0 0 0", "hard",   "force", "level 1 0:1 0",
-      "white", "time 1",      "otim 1", "go",    "quit"};
+      "new",   "level 0 0 0", "hard",     "easy", "force", "level 1 0:1 0",
+      "white", "time 100",    "otim 100", "go",   "quit"};
   EXPECT_EQ(FromFirstNew(ReadLines(Log())), expected);
 
   // A hint belongs to its position: once the game moved on, the next press
@@ -407,8 +421,8 @@ TEST_F(MentorTaskTest, ATaskBesideTheBlunderCheckIsRefused) {
   EXPECT_EQ(game->mentorTasks, 0u);
   EXPECT_EQ(alerts_, 0);
   const std::vector<std::string> expected = {
-      "new",   "level 0 0 0", "hard",   "force", "e2e4", "level 1 0:3 0",
-      "black", "time 1",      "otim 1", "go",    "quit"};
+      "new",           "level 0 0 0", "hard",     "easy",     "force", "e2e4",
+      "level 1 0:3 0", "black",       "time 300", "otim 300", "go",    "quit"};
   ASSERT_TRUE(LogHas("quit"));
   EXPECT_EQ(FromFirstNew(ReadLines(Log())), expected);
 }
@@ -542,9 +556,9 @@ TEST_F(MentorTaskTest, AdviceIsWrittenToTheMoveItWasAskedFor) {
   EXPECT_EQ(asked.side, kWhite);
   EXPECT_TRUE(asked.board == game->board);
   EXPECT_EQ(game->mentorTasks, 0u);
-  const std::vector<std::string> expected = {"new",        "level 0 0 0", "hard",         "force",
-                                             "e2e4",       "e7e5",        "level 0 10 0", "white",
-                                             "time 60000", "otim 60000",  "go",           "quit"};
+  const std::vector<std::string> expected = {
+      "new",          "level 0 0 0", "hard",       "easy",       "force", "e2e4", "e7e5",
+      "level 0 10 0", "white",       "time 60000", "otim 60000", "go",    "quit"};
   ASSERT_TRUE(LogHas("quit"));
   EXPECT_EQ(FromFirstNew(ReadLines(Log())), expected);
 
@@ -661,6 +675,47 @@ TEST_F(MentorGameTest, AKilledMentorEndsAHint) {
   ASSERT_EQ(RequestHint(game), 1);
   ASSERT_TRUE(RunUntil([] { return HintState() == 1; }, 10s));
 }
+
+// An imported engine as the mentor: stockfish through polyglot, which sends
+// its search as thinking lines and its move as "move".
+TEST_F(MentorGameTest, AnImportedPolyglotMentorGivesAHint) {
+  const std::string polyglot = std::string(QV_GAMES_DIR) + "/polyglot";
+  const std::string stockfish = std::string(QV_GAMES_DIR) + "/stockfish";
+  for (const std::string& program : {polyglot, stockfish})
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+  fs::remove(dir_ / "Data" / "Personalities");
+  fs::create_directories(dir_ / "Data" / "Personalities");
+  UseMentorProgram(polyglot, "-noini -ec " + stockfish);
+  GameRecord* game = GameAgainstFairymax("");
+  ASSERT_EQ(RequestHint(game), 1);
+  ASSERT_TRUE(RunUntil([] { return HintState() == 1; }, 10s)) << Monitor();
+  MoveRecord hint = game->mentor.hintMove;
+  CompleteMoveFlags(game->board, kWhite, &hint, 1);
+  EXPECT_NE(hint.flags, kMoveNotFound);
+  EXPECT_EQ(game->mentor.connection, nullptr);
+}
+
+#ifdef QV_MENTOR_BENCH
+TEST(MentorBenchTest, TimesAHintAndACheckInEveryPosition) {
+  const fs::path positions = fs::temp_directory_path() /
+                             ("qv_mentor_bench_positions_" + std::to_string(getpid()) + ".pgn");
+  std::ofstream(positions) << "% one opening\n1. e4 e5 2. Nf3 Nc6\n";
+  const std::string command = std::string(QV_MENTOR_BENCH) + " --mentor Quorvane --positions '" +
+                              positions.string() + "' 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string output;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+    output += buffer;
+  const int status = pclose(pipe);
+  fs::remove(positions);
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("Mentor Quorvane, 1 positions"), std::string::npos) << output;
+  EXPECT_NE(output.find("Quick Hint:    median "), std::string::npos) << output;
+  EXPECT_NE(output.find("Blunder check: median "), std::string::npos) << output;
+}
+#endif
 
 }  // namespace
 }  // namespace qv

@@ -96,6 +96,13 @@ void MentorGo(GameRecord* game, int clock) {
   SendEngineGo(game->mentor.connection, clock, clock, game->sideToMove == kBlack ? 1 : 0, true);
 }
 
+// The one move of a hint or a check within the level's seconds. Our engine
+// takes a clock of a hundredth as the sign to think for the level's time; an
+// outside engine would answer at once, so it is told the level's time.
+void MentorGoForOneMove(GameRecord* game, int seconds) {
+  MentorGo(game, IsOwnEngine(&game->mentor) ? 1 : seconds * 100);
+}
+
 void BroadcastAdviceState(GameRecord* game, std::uintptr_t state) {
   BroadcastToPanels(WM_QV_ADVICESTATE, state, reinterpret_cast<std::intptr_t>(game), false);
 }
@@ -212,6 +219,14 @@ void LeaveHintModalState() {
   if (Mentor().setModalState) Mentor().setModalState(1);
 }
 
+// A hint whose task was ended elsewhere (its game stopped its engines or
+// went away) gives the main window back all the same.
+void SettleHintModalState() {
+  if (!g_hint.modal) return;
+  GameRecord* game = GameByGuid(g_hint.guid);
+  if (game == nullptr || (game->mentorTasks & kTaskHint) == 0) LeaveHintModalState();
+}
+
 // The hint shown belongs to this game's current position.
 bool HintIsForPosition(GameRecord* game) {
   return g_hint.guid == game->guid && g_hint.board == game->board &&
@@ -221,6 +236,8 @@ bool HintIsForPosition(GameRecord* game) {
 void HintMove(GameRecord* game, const MoveRecord& answer) {
   EndMentorTask(game, kTaskHint);
   LeaveHintModalState();
+  // The position may have changed meanwhile (a move from the network).
+  if (!HintIsForPosition(game)) return;
   MoveRecord move = answer;
   CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
   if (move.flags == kMoveNotFound) return;
@@ -272,12 +289,15 @@ void EndBlunderCheck(GameRecord* game, bool cancel) {
   const BlunderCheck check = *g_check;
   const bool cancelled = cancel || check.cancelled;
   MoveRecord* checked = CheckedMove(game);
-  const std::int32_t beforeWord = ReadEvaluation(game, check.before);
+  // The move before is read only while the checked move is still the
+  // game's: a move taken back may have taken the line with it.
+  const MoveRecord* before = checked != nullptr ? check.before : nullptr;
+  const std::int32_t beforeWord = ReadEvaluation(game, before);
   const std::int32_t checkedWord = ReadEvaluation(game, checked);
   // A move never checked, or checked too briefly to have a score, gives
   // nothing to compare.
   const bool scored = checked != nullptr && HasEvaluation(checkedWord);
-  const bool scoredBefore = check.before != nullptr && HasEvaluation(beforeWord);
+  const bool scoredBefore = before != nullptr && HasEvaluation(beforeWord);
   const int a = scoredBefore ? EvaluationScore(beforeWord) : 0;
   const int b = scored ? EvaluationScore(checkedWord) : 0;
   if (scored && Mentor().recordMoveEvaluation)
@@ -582,6 +602,7 @@ void ResetHintState() {
 
 int RequestHint(GameRecord* game) {
   if (game == nullptr) return 0;
+  SettleHintModalState();
   if (g_hint.state != 0 && !HintIsForPosition(game)) ResetHintState();
   switch (g_hint.state) {
     case 0: {
@@ -601,9 +622,11 @@ int RequestHint(GameRecord* game) {
       }
       g_hint.modal = true;
       g_hint.guid = game->guid;
+      g_hint.board = game->board;
+      g_hint.side = game->sideToMove;
       if (Mentor().setModalState) Mentor().setModalState(0);
       SendEngineLevel(game->mentor.connection, 1, 1, 0, 0);
-      MentorGo(game, 1);
+      MentorGoForOneMove(game, 1);
       WatchTask(game, kTaskHint, 1);
       return 1;
     }
@@ -656,7 +679,7 @@ void CheckForBlunder(GameRecord* game) {
     return;
   }
   SendEngineLevel(game->mentor.connection, 1, 3, 0, 0);
-  MentorGo(game, 1);
+  MentorGoForOneMove(game, 3);
   WatchTask(game, kTaskBlunderCheck, 3);
 }
 
@@ -850,12 +873,7 @@ void PostMentorWork(std::function<void()> work) {
 }
 
 void PollMentorTasks() {
-  // A hint whose task was ended elsewhere (its game stopped its engines or
-  // went away) gives the main window back all the same.
-  if (g_hint.modal) {
-    GameRecord* game = GameByGuid(g_hint.guid);
-    if (game == nullptr || (game->mentorTasks & kTaskHint) == 0) LeaveHintModalState();
-  }
+  SettleHintModalState();
   std::deque<std::function<void()>> work;
   {
     std::lock_guard lock(WorkMutex());
