@@ -29,6 +29,7 @@
 #include "app/settings.h"
 #include "chess/fen.h"
 #include "game/engine/engine_answers.h"
+#include "game/engine/engine_player.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
@@ -191,6 +192,9 @@ int Run(const Options& options) {
   // The user's settings as the program reads them (the mentor's table size, the engine's threads).
   LoadSettings();
   CreateEngineAnswerQueue();
+  // The mentor is the one named on the command line: it may run.
+  TheEngineServices().confirmEngineProgram = [](const std::string&, const std::string&,
+                                                const std::string&) { return true; };
   Services().ShowMessageBox = [](const std::string& text, unsigned) {
     std::fprintf(stderr, "mentor: %s\n", text.c_str());
     return kIdOk;

@@ -66,6 +66,7 @@ class MentorTaskTest : public testing::GameFixture {
     ASSERT_EQ(CreateAppState(dir_.string()), 1);
     CreateEngineAnswerQueue();
     TheEngineServices() = EngineServices{};
+    testing::AllowImportedEngines();
     // The monitor is written from the engines' reader threads.
     TheEngineServices().appendMonitorText = [this](int, const std::string& text) {
       std::lock_guard lock(monitorMutex_);
