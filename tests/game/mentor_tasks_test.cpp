@@ -720,3 +720,56 @@ TEST(MentorBenchTest, TimesAHintAndACheckInEveryPosition) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(MentorTaskTest, OpeningMoveHintsMarkTheMentorBooksMovesByClass) {
+  // The mentor's book answers 1.e4 with c5 (class 3) and e5 (class 1).
+  std::vector<int> slotsAsked;
+  std::vector<int> linesAsked;
+  Services().PickBookMoveEx = [&](int slot, const MoveRecord*, int count, bool zeroAsOne,
+                                  std::vector<MoveRecord>& out) {
+    slotsAsked.push_back(slot);
+    linesAsked.push_back(count);
+    EXPECT_TRUE(zeroAsOne);  // every book move, weighed or not
+    GameRecord* game = CurrentGame();
+    for (const auto& [text, weightClass] : {std::pair{"c7c5", 3}, std::pair{"e7e5", 1}}) {
+      MoveRecord move;
+      EXPECT_TRUE(LegalMoveFromText(move, text, game->board, game->sideToMove));
+      move.tag = weightClass;
+      out.push_back(move);
+    }
+    return true;
+  };
+  int hintSide = kBlack;
+  TheMentorServices().openingHintsSide = [&] { return hintSide; };
+  GameRecord* game = NewGame();
+  Add(game, "e4");
+
+  const int c7 = SquareOf(1, 2), c5 = SquareOf(3, 2), e7 = SquareOf(1, 4), e5 = SquareOf(3, 4);
+  marks_[e7] = 0x400;  // a hint's mark beside them stays
+  CollectBookMoveArrows();
+  EXPECT_EQ(slotsAsked, std::vector<int>{4});
+  EXPECT_EQ(linesAsked, std::vector<int>{1});
+  EXPECT_EQ(marks_[c7], 0x40u << 3);
+  EXPECT_EQ(marks_[e7], 0x400u | (0x40u << 1));
+
+  // Pointing at an origin shows its destinations; leaving takes them off.
+  ShowBookMoveArrows(c7, true);
+  EXPECT_EQ(marks_[c5], 0x40u << 3);
+  EXPECT_EQ(marks_[e5], 0u);
+  ShowBookMoveArrows(0, false);  // the last square shown
+  EXPECT_EQ(marks_[c5], 0u);
+
+  // Hints set for the other side mark nothing.
+  marks_.clear();
+  hintSide = kWhite;
+  CollectBookMoveArrows();
+  EXPECT_EQ(marks_[c7], 0u);
+  ShowBookMoveArrows(c7, true);
+  EXPECT_EQ(marks_[c5], 0u);
+}
+
+}  // namespace
+}  // namespace qv

@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kAdviceThreadName = "QVADVICE_THREAD";
 constexpr int kAdviceVariationMoves = 63;
 constexpr int kMaxBookArrows = 30;
+// The mentor's opening book.
+constexpr int kMentorBookSlot = 4;
 constexpr int kOnlineRoom = 11;
 // The least time a watched task waits for the mentor's move.
 constexpr std::uint32_t kLeastWatchMs = 10000;
@@ -823,9 +825,21 @@ int SendMentorLine(EngineSlot* slot, const std::string& text) {
 
 void CollectBookMoveArrows() {
   g_book.count = 0;
-  // The opening books give no list of a position's moves yet: nothing is
-  // collected until they do, and the marking below has nothing to mark.
   GameRecord* game = CurrentGame();
+  if (game == nullptr) return;
+  // Every move the mentor's book holds for the line so far, weighed or not.
+  std::vector<MoveRecord> line;
+  const auto& pick = Services().PickBookMoveEx;
+  std::vector<MoveRecord> replies;
+  if (pick && CursorLine(game, line) &&
+      pick(kMentorBookSlot, line.data(), static_cast<int>(line.size()), true, replies)) {
+    for (const MoveRecord& reply : replies) {
+      if (g_book.count == kMaxBookArrows) break;
+      g_book.moves[g_book.count] = reply;
+      g_book.classes[g_book.count] = std::clamp(reply.tag, 0, 3);
+      ++g_book.count;
+    }
+  }
   if (!BookHintsApply(game)) return;
   const MentorServices& m = Mentor();
   for (int i = 0; i < g_book.count; ++i) {
