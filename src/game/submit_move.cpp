@@ -506,11 +506,13 @@ void UpdateGameStatusText(GameRecord* game, int event) {
     int ply = 0;
     const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
     const std::string name = Services().OpeningTextOfLine(moves.data(), ply);
+    // A check or mate announcement and the opening name stay two words.
+    const std::string gap = text.empty() ? "" : " ";
     if (!name.empty()) {
-      text += name;
+      text += gap + name;
     } else if (ply > 1) {
       const std::string earlier = Services().OpeningTextOfLine(moves.data(), ply - 1);
-      if (!earlier.empty()) text += earlier + " ended at move " + std::to_string(ply - 1);
+      if (!earlier.empty()) text += gap + earlier + " ended at move " + std::to_string(ply - 1);
     }
   }
   if (Has(game, kCorrespondenceGame)) {

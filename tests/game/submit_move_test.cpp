@@ -50,6 +50,20 @@ TEST_F(SubmitMoveTest, MateEndsTheGameWithItsTexts) {
   EXPECT_EQ(status_, "");
 }
 
+TEST_F(SubmitMoveTest, TheOpeningIsNamedBesideTheCheck) {
+  PlayOptions().announceCheck = true;
+  PlayOptions().announceOpenings = true;
+  // The reference book names the line up to White's third move only.
+  Services().OpeningTextOfLine = [](const MoveRecord*, int ply) {
+    return ply == 3 ? std::string("B00 Owen's Defence") : std::string();
+  };
+  GameRecord* game = NewGame();
+  Play(game, "e4 f5 Qh5");
+  EXPECT_EQ(status_, "Check B00 Owen's Defence");
+  Play(game, "g6");
+  EXPECT_EQ(status_, "B00 Owen's Defence ended at move 3");
+}
+
 TEST_F(SubmitMoveTest, StalemateGameWithTheDrawSound) {
   GameRecord* game = NewGame();
   Play(game, "e3 a5 Qh5 Ra6 Qxa5 h5 h4 Rah6 Qxc7 f6 Qxd7 Kf7 Qxb7 Qd3 Qxb8 Qh7 Qxc8 Kg6");
