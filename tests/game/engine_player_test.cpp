@@ -25,18 +25,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kFake = std::string(QV_SOURCE_DIR) + "/tests/game/fake_engine.sh";
+const std::string& kFake = testing::kFakeEngine;
+using testing::ReadLines;
 const std::string kGames = QV_GAMES_DIR;
 constexpr TimeControl kMinute40 = {kTimeMovesInMinutes, 60000, 40, 0};
-
-std::vector<std::string> ReadLines(const std::string& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    lines.push_back(line);
-  return lines;
-}
 
 class EngineSlotTest : public testing::GameFixture {
  protected:

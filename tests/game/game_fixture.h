@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -122,6 +124,20 @@ class GameFixture : public ::testing::Test {
 
 // The board of a FEN. The checks of what no game reaches take such boards
 // too: ParseFen reads them in full and answers that they are no chess position.
+// The stand-in XBoard engine: a shell script that answers as its arguments say
+// and logs what it heard.
+inline const std::string kFakeEngine = std::string(QV_SOURCE_DIR) + "/tests/game/fake_engine.sh";
+
+// A text file's lines (what a stand-in engine heard), empty when it is missing.
+inline std::vector<std::string> ReadLines(const std::filesystem::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    lines.push_back(line);
+  return lines;
+}
+
 // The engine programs a test names are its own choice: every imported engine
 // may run without asking (and nothing is added to the trusted list). Call it
 // after resetting the engine services.

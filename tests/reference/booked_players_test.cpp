@@ -23,16 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-const std::string kFake = std::string(QV_SOURCE_DIR) + "/tests/game/fake_engine.sh";
-
-std::vector<std::string> ReadLines(const fs::path& path) {
-  std::vector<std::string> lines;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    lines.push_back(line);
-  return lines;
-}
+const std::string& kFake = testing::kFakeEngine;
+using testing::ReadLines;
 
 class BookedPlayers : public testing::GameFixture {
  protected:
