@@ -238,6 +238,8 @@ TEST_F(MentorTaskTest, TheLinesFollowTheGameBackAfterATakeBack) {
   const std::vector<std::string> expected = {
       "new",  "level 0 0 0", "hard", "easy",        "force", "analyze", "time 10", "otim 0",
       "e2e4", "exit",        "new",  "level 0 0 0", "hard",  "easy",    "force",   "analyze"};
+  // The mentor is still running: its log catches up in its own time.
+  ASSERT_TRUE(RunUntil([&] { return FromFirstNew(ReadLines(Log())).size() >= expected.size(); }));
   EXPECT_EQ(FromFirstNew(ReadLines(Log())), expected);
 }
 
@@ -320,6 +322,7 @@ TEST_F(MentorTaskTest, ThreePressesShowTheOriginThenBothSquaresThenPlayTheMove) 
   const std::vector<std::string> expected = {
       "new",   "level 0 0 0", "hard",     "easy", "force", "level 1 0:1 0",
       "white", "time 100",    "otim 100", "go",   "quit"};
+  ASSERT_TRUE(LogHas("quit"));
   EXPECT_EQ(FromFirstNew(ReadLines(Log())), expected);
 
   // A hint belongs to its position: once the game moved on, the next press
