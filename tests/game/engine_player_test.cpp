@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -369,6 +370,32 @@ TEST_F(EngineSlotTest, ThinkingLinesAreStoredFromWhitesPointOfView) {
   line.output = ClassifyEngineLine("Hint: nonsense", kEngineBlack, {});
   DispatchEngineOutput(line);
   EXPECT_STREQ(game->black.hintMove.text, "");
+}
+
+// The statistics request "." goes to an imported engine only while it
+// analyses: outside analysis an XBoard engine answers it with an error that
+// would reach the status line. Our own engine takes it at any time.
+TEST_F(EngineSlotTest, StatusRequestReachesAnImportedEngineOnlyWhileItAnalyses) {
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  EngineSlot& slot = game->black;
+  MakeFake(slot, "record");
+  ASSERT_EQ(StartEnginePlayer(&slot, game), 0);
+  SendEngineLine(slot.connection, "mark");
+  SendSlotStatusRequest(&slot);  // thinking or waiting: nothing
+  SendEngineAnalyze(slot.connection, true, 1);
+  SendSlotStatusRequest(&slot);
+  SendEngineAnalyze(slot.connection, false, 1);
+  SendSlotStatusRequest(&slot);
+  slot.personality->kind = kKindFictional;  // the same program as our own engine
+  SendSlotStatusRequest(&slot);
+  StopEnginePlayer(&slot);
+
+  std::vector<std::string> lines = ReadLines(Log());
+  const auto mark = std::find(lines.begin(), lines.end(), "mark");
+  ASSERT_NE(mark, lines.end());
+  lines.erase(lines.begin(), mark);
+  const std::vector<std::string> expected = {"mark", "analyze", ".", "exit", ".", "quit"};
+  EXPECT_EQ(lines, expected);
 }
 
 TEST_F(EngineSlotTest, MissingProgramLeavesTheSlotWithoutEngine) {

@@ -291,7 +291,7 @@ void ThinkingLinesWindow::Tick() {
     if (slot.kind != kEnginePlayer) continue;
     AddLineRow(RoleOfSide(s));
     UpdateStatusRow(RoleOfSide(s));
-    if (request && slot.connection != nullptr) SendEngineStatusRequest(slot.connection);
+    if (request) SendSlotStatusRequest(&slot);
   }
 }
 

@@ -478,7 +478,11 @@ int MoveNow(GameRecord* game) {
 }
 
 void SendSlotStatusRequest(EngineSlot* slot) {
-  if (slot != nullptr) SendEngineStatusRequest(slot->connection);
+  if (slot == nullptr || slot->connection == nullptr) return;
+  // Outside analysis an XBoard engine answers "." with an error, which the
+  // status line would show every second and a half.
+  if (!IsOwnEngine(slot) && !slot->connection->analyzing) return;
+  SendEngineStatusRequest(slot->connection);
 }
 
 int OfferDrawToEngine(EngineSlot* slot) {

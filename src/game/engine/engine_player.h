@@ -103,6 +103,8 @@ int PrepareEngineTurn(GameRecord* game);
 int MoveNow(GameRecord* game);
 // 1 when it played a book or endgame-database move for the engine to move.
 int PlayBookOrTablebaseMove(GameRecord* game);
+// The statistics request ".": our own engine takes it at any time; an
+// imported engine only while it analyses, where XBoard engines know it.
 void SendSlotStatusRequest(EngineSlot* slot);
 int OfferDrawToEngine(EngineSlot* slot);
 int SendUndo(EngineSlot* slot);
