@@ -254,9 +254,9 @@ void RestartEngines(GameRecord* game) {
   StartGameEngines(game);
 }
 
-// Undoes a start or a cancel: the game back on its ply, the task ended, the
-// engines running again. The record is freed.
-void Abandon(GameRecord* game, AnalysisRecord* record, int code) {
+// The end of every analysis: the record freed, the game back on the ply it
+// had, the clock paused and the task ended. Answers the task and the window.
+std::pair<std::uint32_t, void*> ReturnGame(GameRecord* game, AnalysisRecord* record) {
   const std::uint32_t task = record->task;
   const int ply = record->originalPly;
   void* const window = record->window;
@@ -265,6 +265,13 @@ void Abandon(GameRecord* game, AnalysisRecord* record, int code) {
   PauseClock(*game);
   GameJumped(game);
   EndMentorTask(game, task);
+  return {task, window};
+}
+
+// Undoes a start or a cancel: the game as it was and its engines running
+// again.
+void Abandon(GameRecord* game, AnalysisRecord* record, int code) {
+  void* const window = ReturnGame(game, record).second;
   RestartEngines(game);
   Post(window, code);
 }
@@ -444,14 +451,7 @@ void ApplyJob(const std::shared_ptr<AnalysisJob>& job, const NamedThreadHandle& 
     }
   }
 
-  const std::uint32_t task = record->task;
-  const int ply = record->originalPly;
-  void* const window = record->window;
-  Forget(record);
-  GoToPly(game, ply);
-  PauseClock(*game);
-  GameJumped(game);
-  EndMentorTask(game, task);
+  const auto [task, window] = ReturnGame(game, record);
   if (task == kTaskGameAnalysis) {
     if (PlayOptions().currentRoom != kTournamentRoom) RestartEngines(game);
   } else {
