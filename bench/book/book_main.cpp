@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../pgn_games.h"
 #include "chess/files/pgn_lines.h"
 #include "chess/notation.h"
 #include "game/game_cursor.h"
@@ -50,28 +51,13 @@ struct CallTimes {
 bool ReadLines(const char* path, std::vector<std::vector<qv::MoveRecord>>& lines) {
   qv::PgnFileSource source;
   if (!source.Open(path)) return false;
-  std::string line;
-  for (;;) {
-    bool more = false;
-    while (source.Next(line)) {
-      if (!qv::TrimPgnLine(line).empty()) {
-        source.Unread(line);
-        more = true;
-        break;
-      }
-    }
-    if (!more) break;
+  while (qv::bench::AnotherPgnGame(source)) {
     qv::GameRecord* game =
         qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, qv::kWhite, 1, 0);
     if (qv::ReadPgnGame(source, game) == qv::kPgnReadOk && qv::IsStandardStart(game)) {
       lines.push_back(qv::CopyMainLine(game));
     } else {
-      while (source.Next(line)) {
-        if (qv::IsPgnTagLine(qv::PgnLineContent(line))) {
-          source.Unread(line);
-          break;
-        }
-      }
+      qv::bench::SkipToNextPgnGame(source);
     }
     qv::DestroyGame(game);
   }

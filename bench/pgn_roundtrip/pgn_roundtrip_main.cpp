@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "../pgn_games.h"
 #include "chess/files/pgn_lines.h"
 #include "game/game_record.h"
 #include "game/pgn_reader.h"
@@ -31,18 +32,7 @@ int main(int argc, char** argv) {
   qv::PgnFileSink sink(out);
   long read = 0, failed = 0;
   std::chrono::steady_clock::duration reading{};
-  std::string line;
-  for (;;) {
-    // Stop at the end of the file (only empty lines left).
-    bool more = false;
-    while (source.Next(line)) {
-      if (!qv::TrimPgnLine(line).empty()) {
-        source.Unread(line);
-        more = true;
-        break;
-      }
-    }
-    if (!more) break;
+  while (qv::bench::AnotherPgnGame(source)) {
     qv::GameRecord* game =
         qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, qv::kWhite, 1, 0);
     const auto start = std::chrono::steady_clock::now();
@@ -56,13 +46,7 @@ int main(int argc, char** argv) {
       qv::PgnParseError(number, text, position);
       std::fprintf(stderr, "game %ld: error %d at line %d char %d: %s\n", read, code, number,
                    position, text.c_str());
-      // Skip the rest of the broken game.
-      while (source.Next(line)) {
-        if (qv::IsPgnTagLine(qv::PgnLineContent(line))) {
-          source.Unread(line);
-          break;
-        }
-      }
+      qv::bench::SkipToNextPgnGame(source);
     } else if (qv::ExportPgn(sink, game, 0, 1) != qv::kPgnWritten) {
       std::fprintf(stderr, "writing game %ld failed\n", read);
     }
