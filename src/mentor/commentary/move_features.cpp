@@ -26,7 +26,8 @@ bool FeaturePins::Add(int square, int pinner, int behind) {
 
 void MoveFeatures::AddThreat(int from, int target) {
   int slot = 0;
-  while (slot < threatTargetCount && threatTargets[slot] != target) ++slot;
+  while (slot < threatTargetCount && threatTargets[slot] != target)
+    ++slot;
   if (slot < threatTargetCount) {
     ++threatAttackers[slot];
   } else if (threatTargetCount < kFeatureListSize) {
