@@ -17,6 +17,7 @@ void InstallSubsystems() {
   InstallBoard();
   InstallPanels();
   InstallGameUi();
+  InstallEnginePanels();
   InstallEngineSettings();
   InstallOpeningBooks();
   InstallMentor();

@@ -29,6 +29,7 @@
 #include "game/ui/game_file_commands.h"
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
+#include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
 #include "shell/login_dialogs.h"
@@ -68,8 +69,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.wallpaperDialog", "board dialogs"},
       {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
       {"FileCommandHooks.askSideToMove", "set-up position"},
-      {"GameServices.MemoBoardAutoUpdate", "memo board"},
-      {"GameServices.MemoBoardAutoSwitch", "memo board"},
       {"RoomCommandServices.solveForMate", "mentor"},
       {"RoomCommandServices.toggleAdviceWindow", "mentor"},
       {"RoomCommandServices.analysisSandbox", "mentor"},
@@ -181,6 +180,10 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"VariantServices.isSessionHost", "online play"},
       {"VariantServices.activeSession", "online play"},
       {"VariantServices.onlineGameOver", "online play"},
+      {"NetworkStateHooks.hasConnection", "LAN play"},
+      {"NetworkStateHooks.isOnlineGame", "online play"},
+      {"NetworkStateHooks.isSessionHost", "LAN play"},
+      {"NetworkStateHooks.activeSessionInfo", "LAN play"},
       {"RoomServices.saveDatabaseRoomSettings", "database"},
       {"BoardWindowHooks.academyRoomBusy", "lessons"},
       {"BoardWindowHooks.kidsRoomBusy", "lessons"},
@@ -225,7 +228,8 @@ std::vector<TableWalk> AllTables() {
           Walk("BoardWindowHooks", TheBoardWindowHooks()),
           Walk("SoundServices", TheSoundServices()),
           Walk("MentorServices", TheMentorServices()),
-          Walk("AnalysisServices", TheAnalysisServices())};
+          Walk("AnalysisServices", TheAnalysisServices()),
+          Walk("NetworkStateHooks", TheNetworkStateHooks())};
 }
 
 using HookSlots = RunningProgram;
