@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "board/set_up_edits.h"
 #include "chess/board.h"
 
 class QWidget;
