@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "board/lesson_recorder.h"
-#include "board/set_up_position.h"
+#include "board/set_up_edits.h"
 #include "shell/room_commands.h"
 #include "shell/window_slots.h"
 
@@ -13,34 +13,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kEditorProperty = "qv_teach_editor";
-
-// TEMPORARY until the set-up edit functions are merged.
-constexpr int kSetUpOk = 0;
-constexpr int kSetUpRemoveFromEmpty = 1;
-constexpr int kSetUpMoveFromEmpty = 3;
-constexpr int kSetUpSameSquare = 11;
-int SetUpPlacePiece(Board88* b, int piece, int square, int) {
-  (*b)[square] = static_cast<std::uint8_t>(piece);
-  UpdateKingSquares(*b);
-  return kSetUpOk;
-}
-int SetUpRemovePiece(Board88* b, int square, int) {
-  if ((*b)[square] == 0) return kSetUpRemoveFromEmpty;
-  (*b)[square] = 0;
-  UpdateKingSquares(*b);
-  return kSetUpOk;
-}
-int SetUpMovePiece(Board88* b, int from, int to, int) {
-  if (from == to) return kSetUpSameSquare;
-  if ((*b)[from] == 0) return kSetUpMoveFromEmpty;
-  (*b)[to] = (*b)[from];
-  (*b)[from] = 0;
-  UpdateKingSquares(*b);
-  return kSetUpOk;
-}
-int ShowSetUpError(int code) {
-  return code;
-}
 
 std::uint8_t* Payload(void* record) {
   return static_cast<std::uint8_t*>(record) + kTeachPayloadOffset;
@@ -79,18 +51,18 @@ void TakeGhost(TeachEditor& e, int square) {
 
 void TakePiece(TeachEditor& e, int square) {
   if ((*e.position)[square] == 0) return;
-  SetUpRemovePiece(e.position, square, 0);
+  SetUpRemovePiece(e.position, square, false);
   e.view->RemovePiece(square);
 }
 
 // Ghost boards have no kings to keep: a plain move with the teaching
 // board's refusals.
 int MoveGhost(Board88& ghosts, int from, int to) {
-  if (from == to) return kSetUpSameSquare;
-  if (ghosts[from] == 0) return kSetUpMoveFromEmpty;
+  if (from == to) return kSetUpNothing;
+  if (ghosts[from] == 0) return kSetUpMoveEmpty;
   ghosts[to] = ghosts[from];
   ghosts[from] = 0;
-  return kSetUpOk;
+  return kSetUpDone;
 }
 
 void Flip() {
@@ -104,14 +76,14 @@ int Apply(TeachAction& r, void* record, TeachEditor& e) {
       const int previous = ContentOf(e, r.a);
       r.c = ContentByte(previous);
       TakeGhost(e, r.a);
-      SetUpPlacePiece(e.position, r.b, r.a, 0);
+      SetUpPlacePiece(e.position, r.b, r.a, false);
       e.view->SetPiece(r.b, r.a);
       return 1;
     }
     case kTeachRemovePiece: {
       r.b = position[r.a];
-      const int result = ShowSetUpError(SetUpRemovePiece(e.position, r.a, 0));
-      if (result != kSetUpOk) return 0;
+      const int result = ShowSetUpError(SetUpRemovePiece(e.position, r.a, false));
+      if (result != kSetUpDone) return 0;
       e.view->RemovePiece(r.a);
       return 1;
     }
@@ -124,7 +96,7 @@ int Apply(TeachAction& r, void* record, TeachEditor& e) {
     }
     case kTeachRemoveGhost:
       if (e.ghosts[r.a] == 0) {
-        ShowSetUpError(kSetUpRemoveFromEmpty);
+        ShowSetUpError(kSetUpRemoveEmpty);
         return 0;
       }
       r.b = e.ghosts[r.a];
@@ -135,8 +107,8 @@ int Apply(TeachAction& r, void* record, TeachEditor& e) {
       // names, so that the undo puts back exactly what was there.
       const int captured = position[r.c];
       const int moving = position[r.b];
-      const int result = ShowSetUpError(SetUpMovePiece(e.position, r.b, r.c, 0));
-      if (result != kSetUpOk) {
+      const int result = ShowSetUpError(SetUpMovePiece(e.position, r.b, r.c, false));
+      if (result != kSetUpDone) {
         if (moving != 0) e.view->SetPiece(moving, r.b);
         e.view->Refresh();
         return 0;
@@ -160,7 +132,7 @@ int Apply(TeachAction& r, void* record, TeachEditor& e) {
         captured = -static_cast<int>(e.ghosts[r.c]);
       }
       const int result = ShowSetUpError(MoveGhost(e.ghosts, r.b, r.c));
-      if (result != kSetUpOk) {
+      if (result != kSetUpDone) {
         if (ghost != 0) e.view->SetGhost(ghost, r.b);
         if (captured > 0) RestoreContent(e, r.c, captured);
         e.view->Refresh();
@@ -257,7 +229,7 @@ int Reverse(TeachAction& r, const void* record, TeachEditor& e) {
       RestoreContent(e, r.a, ContentValue(r.c));
       return 1;
     case kTeachRemovePiece:
-      SetUpPlacePiece(e.position, r.b, r.a, 0);
+      SetUpPlacePiece(e.position, r.b, r.a, false);
       e.view->SetPiece(r.b, r.a);
       return 1;
     case kTeachPutGhost:
@@ -270,8 +242,8 @@ int Reverse(TeachAction& r, const void* record, TeachEditor& e) {
       e.view->SetGhost(r.b, r.a);
       return 1;
     case kTeachMovePiece: {
-      const int result = ShowSetUpError(SetUpMovePiece(e.position, r.c, r.b, 0));
-      if (result != kSetUpOk) {
+      const int result = ShowSetUpError(SetUpMovePiece(e.position, r.c, r.b, false));
+      if (result != kSetUpDone) {
         if (position[r.c] != 0) e.view->SetPiece(position[r.c], r.c);
         e.view->Refresh();
         return 0;
@@ -282,7 +254,7 @@ int Reverse(TeachAction& r, const void* record, TeachEditor& e) {
     }
     case kTeachMoveGhost: {
       const int result = ShowSetUpError(MoveGhost(e.ghosts, r.c, r.b));
-      if (result != kSetUpOk) {
+      if (result != kSetUpDone) {
         if (e.ghosts[r.c] != 0) e.view->SetGhost(e.ghosts[r.c], r.c);
         e.view->Refresh();
         return 0;
