@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "teach_editor_art.h"
+
 namespace {
 
 struct Theme {
@@ -551,6 +553,8 @@ void WriteSkin(const QString& root, const Theme& t) {
       data.write(
           "; the 256-colour resource library\r\nLBCMBUP=lbcmbup.bmp\r\nLBCMBDN=lbcmbdn.bmp\r\n");
   }
+  WriteTeachEditorArt(root + "/" + t.name, {t.window, t.face, t.accent, border, t.radius},
+                      PieceGlyph);
 
   // The preview: a small dialog in the skin's colours.
   {
