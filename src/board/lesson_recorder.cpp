@@ -360,8 +360,10 @@ void WriteTeachAction(const void* record, TeachEditor* e, int undo) {
 
 bool TakeTeachScript(TeachEditor* e) {
   if (e == nullptr || e->textSlot == nullptr) return false;
-  AppendTeachText(e, " ]");
+  // The closing bracket is not a fragment: counted, it could start a line
+  // or a page after itself, and the copy would not end closed.
   try {
+    e->text += " ]";
     *e->textSlot = e->text;
   } catch (const std::bad_alloc&) {
     e->textSlot->clear();

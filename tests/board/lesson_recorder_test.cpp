@@ -155,6 +155,19 @@ TEST_F(LessonRecorder, TakingTheTextTwiceClosesBothCopies) {
   EXPECT_EQ(side_.text, kOpening + "  {F:B}{D:1000} ]");
 }
 
+TEST_F(LessonRecorder, TheClosingBracketNeverOpensALineOrAPage) {
+  // 39 fragments: the opening page, 17 marks and a chat line.
+  for (int i = 0; i < 17; ++i)
+    side_.Record(kTeachSetHighlight, kE4, i % 2 == 0 ? 2 : 4);
+  AppendTeachChatLine(side_.editor.get(), "ok", false);
+  ASSERT_EQ(Count(side_.editor->text, ".\r\n["), 2u);
+  ASSERT_TRUE(TakeTeachScript(side_.editor.get()));
+  EXPECT_EQ(side_.text.substr(side_.text.size() - 6), "ok\r\n ]");
+  // The next fragment is still the 40th.
+  side_.Record(kTeachFlip);
+  EXPECT_EQ(Count(side_.editor->text, ".\r\n["), 3u);
+}
+
 TEST_F(LessonRecorder, ALongLessonLosesNothing) {
   int moves = 0;
   while (side_.editor->text.size() < 150000) {
