@@ -67,7 +67,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.chooseBoardSet", "board dialogs"},
       {"RoomCommandServices.wallpaperDialog", "board dialogs"},
       {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
-      {"FileCommandHooks.askSideToMove", "set-up position"},
       {"GameServices.MemoBoardAutoUpdate", "memo board"},
       {"GameServices.MemoBoardAutoSwitch", "memo board"},
       {"RoomCommandServices.solveForMate", "mentor"},
