@@ -55,7 +55,7 @@ class TeachEditorWindow : public testing::Test {
     editor_ = dialog_->Editor();
     if (!shots_.isEmpty()) {
       frame_.move(0, 0);
-      dialog_->move(640, 0);
+      dialog_->move(880, 0);
       QTest::qWait(300);
     }
   }
