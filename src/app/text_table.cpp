@@ -203,6 +203,7 @@ constexpr TextEntry kTexts[] = {
     {422,
      "Congratulations! You beat The Quorvane in a Rated Game! Would you like to print a "
      "Certificate of your Achievement?"},
+    {427, "Pausing while you think about the current position. Press OK to Continue...."},
     {450, "Users"},
     {451, "Personalities"},
     {452, "Opening Books"},
