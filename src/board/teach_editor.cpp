@@ -796,6 +796,13 @@ int TeachBoardSquareHandler(BoardWindow*, std::uint32_t event, std::uintptr_t, s
   return editor->OnBoardEvent(event, x, y);
 }
 
+bool IsSetUpEditorActive() {
+  const BoardView* view = CurrentBoardView();
+  if (view == nullptr) return false;
+  const BoardEventHandler handler = view->EventHandler();
+  return handler == &SetUpBoardSquareHandler || handler == &TeachBoardSquareHandler;
+}
+
 TeachSetUpDialog* ShowTeachSetUpBoard(Board88* position, TeachOwnerCallback owner,
                                       std::string* textSlot) {
   if (position == nullptr) return nullptr;

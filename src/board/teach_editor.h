@@ -106,4 +106,9 @@ TeachSetUpDialog* ShowTeachSetUpBoard(Board88* position, TeachOwnerCallback owne
 int TeachBoardSquareHandler(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
                             std::intptr_t lParam, std::intptr_t data);
 
+// True while the board of the current room is an editor's: the set-up
+// dialog's or the teaching board's handler is installed. Typed moves are
+// refused then.
+bool IsSetUpEditorActive();
+
 }  // namespace qv

@@ -17,6 +17,7 @@
 #include "board/lesson_recorder.h"
 #include "board/teach_editor.h"
 #include "board_fixture.h"
+#include "game/game_cursor.h"
 #include "gui/data/data_slots.h"
 #include "gui/skin/gui_skin.h"
 #include "online/teach_lesson.h"
@@ -239,6 +240,19 @@ TEST_F(TeachEditorWindow, EnterEscapeAndTheCloseBoxDoNothing) {
   EXPECT_EQ(editor_->undo->Count(), 1);  // no Starting Position
   EXPECT_TRUE(dialog_->isVisible());
   EXPECT_EQ(view_->EventHandler(), &TeachBoardSquareHandler);
+}
+
+TEST_F(TeachEditorWindow, TypedMovesWaitUntilTheEditorGoes) {
+  EXPECT_TRUE(IsSetUpEditorActive());
+  for (char c : std::string("e2e4\r"))
+    window_->OnChar(c);
+  EXPECT_EQ(MoveCount(holder_->game()), 0);
+  delete dialog_;
+  dialog_ = nullptr;
+  EXPECT_FALSE(IsSetUpEditorActive());
+  for (char c : std::string("e2e4\r"))
+    window_->OnChar(c);
+  EXPECT_EQ(MoveCount(holder_->game()), 1);
 }
 
 TEST_F(TeachEditorWindow, AStudentsHiddenCopyLeavesTheBoardAloneAndReplays) {
