@@ -165,7 +165,7 @@ void StartTeachScript(TeachEditor* e) {
 }
 
 int AppendTeachText(TeachEditor* e, std::string_view fragment) {
-  if (e == nullptr) return 0;
+  if (e == nullptr || e->text.size() + fragment.size() > kLessonTextLimit) return 0;
   try {
     e->text.append(fragment);
   } catch (const std::bad_alloc&) {

@@ -6,6 +6,7 @@
 // with a full picture of the board, so that any page can be shown alone.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,10 +17,16 @@ namespace qv {
 struct TeachEditor;
 struct TeachAction;
 
+// The lesson text grows with the lesson up to this size (some 800,000
+// actions, far beyond any lesson), so that a peer's steps cannot take all
+// memory; past it fragments are refused, and a taken text still ends closed.
+inline constexpr std::size_t kLessonTextLimit = std::size_t{16} << 20;
+
 // Resets the text and writes the opening page (nothing outside a room and
 // in the classroom, room 4).
 void StartTeachScript(TeachEditor* editor);
-// Appends one fragment; 1 when appended, 0 when memory ran out.
+// Appends one fragment; 1 when appended, 0 past the limit or when memory
+// ran out (nothing appended).
 int AppendTeachText(TeachEditor* editor, std::string_view fragment);
 // Closes the page and opens the next one with a full picture of the board.
 void NewTeachPage(TeachEditor* editor);

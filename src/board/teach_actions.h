@@ -89,16 +89,13 @@ inline constexpr int kTeachRubberBandColour = 20;
 
 // The state of one teaching board editor.
 struct TeachEditor {
-  // What it shares with the set-up dialog.
+  // The dialog (null for a board driven without one; the dialog keeps the
+  // editing session of the board: its handler, cursor and saved position),
+  // the tool, the teacher's position (owned by the caller) and the board.
   QPointer<QWidget> dialog;
   int tool = kTeachToolMove;
-  Board88* position = nullptr;  // the teacher's position, owned by the caller
+  Board88* position = nullptr;
   BoardView* view = nullptr;
-  int side = kWhite;
-  Board88 savedPosition{};
-  int savedCursor = 2;
-  BoardEventHandler previousHandler = nullptr;
-  std::intptr_t previousData = 0;
 
   // The arrow being drawn, the colour button chosen, the ghost tools.
   std::uint8_t arrowStart = 255;

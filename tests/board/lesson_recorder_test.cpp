@@ -184,6 +184,17 @@ TEST_F(LessonRecorder, ALongLessonLosesNothing) {
   EXPECT_EQ(side_.text.substr(side_.text.size() - 2), " ]");
 }
 
+TEST_F(LessonRecorder, AFloodOfStepsStopsAtTheLimitAndStillCloses) {
+  const std::string block(60000, 'x');
+  while (AppendTeachText(side_.editor.get(), block) == 1) {
+  }
+  EXPECT_LE(side_.editor->text.size(), kLessonTextLimit);
+  EXPECT_GT(side_.editor->text.size(), kLessonTextLimit - block.size());
+  EXPECT_EQ(side_.Record(kTeachPutPiece, kD4, kWN), 1);  // the board goes on
+  ASSERT_TRUE(TakeTeachScript(side_.editor.get()));
+  EXPECT_EQ(side_.text.substr(side_.text.size() - 2), " ]");
+}
+
 TEST_F(LessonRecorder, AStudentsReplayEndsOnTheTeachersBoardAndText) {
   TheTeachLesson() = TeachLessonSession{};
   TeachBoardSide teacher(TeachBoardStepCallback);
