@@ -10,6 +10,7 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "gui/dialogs/cursor_manager.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -765,6 +766,22 @@ int BoardView::PickSquare(int x, int y, int* square) {
 
 bool BoardView::IsBeyondBoardCorner(int x, int y) const {
   return display_ && display_->IsBeyondBoardCorner(x, y);
+}
+
+void BoardView::SetCursor(int kind) {
+  if (window_ != nullptr) window_->SetCursorKind(kind);
+}
+
+int BoardView::CursorKind() const {
+  return window_ != nullptr ? window_->CursorKind() : 0;
+}
+
+void BoardView::UpdateCursor(bool holding) {
+  const int distance = display_ ? display_->DistanceClass() : 1;
+  const int open = distance == 0   ? kCursorSmallHand
+                   : distance == 2 ? kCursorLargeHand
+                                   : kCursorMediumHand;
+  SetCursor(holding ? open + 1 : open);
 }
 
 void BoardView::OnMouseMove(int x, int y) {

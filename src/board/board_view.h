@@ -250,6 +250,12 @@ class BoardView {
   bool IsBeyondBoardCorner(int x, int y) const;
   void OnMouseMove(int x, int y);
 
+  // The board window's cursor: set a cursor kind, the kind shown (0 without a
+  // window), and the hand, open or grabbing, sized by the camera distance.
+  void SetCursor(int kind);
+  int CursorKind() const;
+  void UpdateCursor(bool holding);
+
   // A flip request that arrives while a rotate drag runs is honoured once per gesture.
   bool TakeDragFlip();
 

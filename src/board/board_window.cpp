@@ -14,6 +14,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
+#include "board/teach_editor.h"
 #include "chess/variants.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
@@ -178,11 +179,18 @@ void BoardWindow::SetCursorKind(int kind) {
     case 11:
       setCursor(Qt::SizeHorCursor);
       break;
-    case 20:
+    case kCursorSmallHand:
+    case kCursorMediumHand:
+    case kCursorLargeHand:
       setCursor(Qt::OpenHandCursor);
       break;
-    case 21:
+    case kCursorSmallGrab:
+    case kCursorMediumGrab:
+    case kCursorLargeGrab:
       setCursor(Qt::ClosedHandCursor);
+      break;
+    case kCursorRedCross:
+      setCursor(Qt::ForbiddenCursor);
       break;
     default:
       setCursor(Qt::ArrowCursor);
@@ -378,7 +386,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     if (TwoClickMode(view_)) g_entry.twoClickPending = true;
     Capture();
     view_->BeginPieceDrag(point.x(), point.y(), piece, square);
-    SetCursorKind(21);
+    view_->UpdateCursor(true);
     if (playable) view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
     view_->Refresh();
   }
@@ -406,7 +414,7 @@ void BoardWindow::OnMouseMove(int keyFlags, QPoint point) {
     int square = 255;
     const int piece = view_->PickSquare(point.x(), point.y(), &square);
     if (piece != 255)
-      SetCursorKind(20);
+      view_->UpdateCursor(false);
     else if (square == kPickFrame && view_->RoomId() != kRoomLobby)
       SetCursorKind(view_->IsBeyondBoardCorner(point.x(), point.y()) ? 11 : 9);
     else
@@ -590,6 +598,9 @@ void BoardWindow::OnChar(int character) {
   g_entry.typedPending = false;
   GameRecord* game = CurrentGame();
   if (game == nullptr || view_ == nullptr) return;
+  // The board is an editor's: a typed move would play on a position the
+  // board does not show.
+  if (IsSetUpEditorActive()) return;
   if (game->IsGameOver()) {
     ShowStatus(game, "Game over");
     return;

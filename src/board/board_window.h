@@ -53,6 +53,9 @@ class BoardWindow : public QWidget {
   // While the room places the board window its place is the layout's own and
   // is not written back to slot 4.
   void SetPlacing(bool placing) { placing_ = placing; }
+  // The window's cursor kind (the cursor manager's kinds) and the kind shown.
+  void SetCursorKind(int kind);
+  int CursorKind() const { return cursorKind_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -69,7 +72,6 @@ class BoardWindow : public QWidget {
 
  private:
   void PutBack(int piece, int from);
-  void SetCursorKind(int kind);
   bool HasMouseCapture() const { return captured_; }
   void Capture();
   void ReleaseCapture();

@@ -68,7 +68,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.chooseBoardSet", "board dialogs"},
       {"RoomCommandServices.wallpaperDialog", "board dialogs"},
       {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
-      {"FileCommandHooks.askSideToMove", "set-up position"},
       {"RoomCommandServices.solveForMate", "mentor"},
       {"RoomCommandServices.toggleAdviceWindow", "mentor"},
       {"RoomCommandServices.analysisSandbox", "mentor"},

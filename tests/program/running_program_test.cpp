@@ -3,6 +3,7 @@
 // the room the game rules see, and the mentor's commands and About the Engine
 // reaching the windows they are for.
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include "board/board_view.h"
 #include "board/panels/game_status_window.h"
 #include "board/promotion_chooser.h"
+#include "board/set_up_position.h"
 #include "chess/board.h"
 #include "game/engine/engine_player.h"
 #include "game/game_flags.h"
@@ -64,8 +66,8 @@ void Wait(int ms, const std::function<bool()>& done = {}) {
 // there; the play rooms show them greyed.
 constexpr int kNotBuiltYet[] = {21,    41,    40030, 40087, 40178, 40279, 40164, 40162, 40163,
                                 40168, 40027, 40028, 40359, 40361, 40362, 40033, 40032, 40035,
-                                40260, 40181, 40036, 40343, 40017, 40,    40167, 40354, 40039,
-                                40136, 40134, 40138, 40318, 40140, 40280, 40139, 40317};
+                                40260, 40181, 40036, 40343, 40,    40167, 40354, 40039, 40136,
+                                40134, 40138, 40318, 40140, 40280, 40139, 40317};
 
 // Every command of a play room's menu: greyed when it cannot work yet, and
 // otherwise taken by a handler when chosen (its dialogs cancelled, its
@@ -88,6 +90,10 @@ void CheckPlayRoomMenu(int room, const char* name) {
   for (int command : enabled) {
     EXPECT_TRUE(RoomCommandReady(command)) << name << " " << command;
     EXPECT_EQ(DispatchMenuCommand(TheMainFrame(), command, 0), 1) << name << " " << command;
+    // A modeless editor the command opened is cancelled like the dialogs.
+    for (QWidget* window : QApplication::topLevelWidgets())
+      if (auto* editor = qobject_cast<SetUpBoardDialog*>(window); editor && editor->isVisible())
+        editor->reject();
     // Quick Hint holds the main window in its modal state until the mentor
     // has answered.
     Wait(5000, [] { return ModalDepth() == 0; });

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tool_window_art.h"
+#include "teach_editor_art.h"
 
 namespace {
 
@@ -554,6 +555,8 @@ void WriteSkin(const QString& root, const Theme& t) {
       data.write(
           "; the 256-colour resource library\r\nLBCMBUP=lbcmbup.bmp\r\nLBCMBDN=lbcmbdn.bmp\r\n");
   }
+  WriteTeachEditorArt(root + "/" + t.name, {t.window, t.face, t.accent, border, t.radius},
+                      PieceGlyph);
 
   // The preview: a small dialog in the skin's colours.
   {

@@ -460,10 +460,16 @@ void SetPlayControlsEnabled(bool on) {
 }
 
 void SetUpPositionCommand() {
+  PlayRoomState& state = State();
+  // One editor at a time: its position buffer stays in use while it is open.
+  if (state.setUpOpen && state.setUpDialog != nullptr) {
+    state.setUpDialog->raise();
+    state.setUpDialog->activateWindow();
+    return;
+  }
   if (Services().ClearStatusText) Services().ClearStatusText(0);
   GameRecord* game = CurrentGame();
   PressMemoSwitchButton(game);
-  PlayRoomState& state = State();
   if (game != nullptr) {
     state.savedOffset = MoveTimeOffset(*game);
     StopGameEngines(game);
@@ -519,7 +525,14 @@ int SetUpPositionDone(int code, Board88* board, int side) {
     state.setUpBoard.reset();
     return 1;
   }
-  if (game == nullptr || board == nullptr) return 1;
+  if (game == nullptr || board == nullptr) {
+    // No game to start from the position: the editor closes as cancelled.
+    SetPlayControlsEnabled(true);
+    state.setUpDialog = nullptr;
+    state.setUpOpen = false;
+    state.setUpBoard.reset();
+    return 1;
+  }
 
   GameRecord scratch;
   scratch.white = Description(game->white);

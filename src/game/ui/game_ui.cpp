@@ -23,6 +23,7 @@
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 
@@ -69,7 +70,6 @@ void InstallGameUi() {
     return list;
   };
   // The play rooms' own commands that wait for a dialog or window not built yet.
-  SetRoomCommandNeed(kCmdSetUpPosition, SetUpBoardPositionAvailable);
   SetRoomCommandNeed(kCmdSimulGame,
                      [] { return static_cast<bool>(TheGameCommandServices().startSimulGame); });
   SetRoomCommandNeed(kCmdPlayerStatistics, [] {
@@ -89,6 +89,13 @@ void InstallGameUi() {
                       reinterpret_cast<std::intptr_t>(game), false);
   };
   SetAppStateHooks(hooks);
+  // A position read from a file asks who is to move.
+  FileCommands().askSideToMove = [](Board88& board, int& side) {
+    SideToMoveRequest request{&board, side};
+    const int answered = ShowSideToMoveDialog(WindowBySlot(kMainFrameSlot), &request);
+    if (answered != 0) side = request.side;
+    return answered;
+  };
   // The file commands report their work on the status line.
   if (!Services().ShowStatusText)
     Services().ShowStatusText = [](int line, const std::string& text) {

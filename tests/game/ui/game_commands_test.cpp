@@ -1,7 +1,9 @@
 // The play rooms' game commands: New Game with the dialog's answers, Set Up
 // Game's altered-game marker, pasting and copying games into the room, and a
 // short game against our own engine started by New Game.
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMenu>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "app/settings.h"
+#include "board/set_up_position.h"
 #include "chess/clock_image.h"
 #include "chess/fen.h"
 #include "game/engine/engine_answers.h"
@@ -175,38 +178,88 @@ TEST_F(GameCommandsTest, SetUpGameMarksTheGameAsAltered) {
   EXPECT_EQ(game->flags & kAlteredGame, 0u);
 }
 
+// The set-up dialog the command opened (null when none is open).
+SetUpBoardDialog* OpenSetUpDialog() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (auto* dialog = qobject_cast<SetUpBoardDialog*>(widget);
+        dialog != nullptr && dialog->isVisible())
+      return dialog;
+  return nullptr;
+}
+
 TEST_F(GameCommandsTest, SetUpPositionStartsAGameFromTheBoard) {
   GameRecord* old = NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 600000, 0, 0});
-  // Without the set-up dialog the command finishes as cancelled: the old game
-  // goes on and the controls are given back.
+  // Cancel: the old game goes on and the controls are given back.
   EXPECT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
-  EXPECT_FALSE(IsSetUpPositionOpen());
+  SetUpBoardDialog* dialog = OpenSetUpDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_EQ(*dialog->Position(), old->board);
+  // A second command brings the same editor forward.
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  EXPECT_EQ(OpenSetUpDialog(), dialog);
+  dialog->Command(kSetUpCancel);
+  EXPECT_EQ(OpenSetUpDialog(), nullptr);
   EXPECT_EQ(GameOfRoom(kRoomGame), old);
 
-  // The dialog's OK: the details open on the time controls; cancelling them
+  // OK ("Next"): the details open on the time controls; cancelling them
   // keeps the set-up dialog open.
-  Board88 board = testing::BoardFromFen("k7/8/1Q6/8/8/8/8/K7 b - - 0 1");
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  dialog = OpenSetUpDialog();
+  ASSERT_NE(dialog, nullptr);
+  *dialog->Position() = testing::BoardFromFen("k7/8/1Q6/8/8/8/8/K7 b - - 0 1");
   bool timeTab = false;
   SetNewGameDetailsDriver([&timeTab](NewGameDetailsDialog& d) {
     timeTab = d.findChild<QTabWidget*>("1605")->currentIndex() == 1;
     Press(d, "2");
   });
-  EXPECT_EQ(SetUpPositionDone(1, &board, kBlack), 0);
+  dialog->findChild<QAbstractButton*>("4069")->click();
+  dialog->Command(kSetUpOk);
   EXPECT_TRUE(timeTab);
+  EXPECT_EQ(OpenSetUpDialog(), dialog);
   EXPECT_EQ(GameOfRoom(kRoomGame), old);
 
   Answer(nullptr);
-  EXPECT_EQ(SetUpPositionDone(1, &board, kBlack), 1);
+  dialog->Command(kSetUpOk);
+  EXPECT_EQ(OpenSetUpDialog(), nullptr);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, old);
   EXPECT_EQ(OpenGames().count, 1);
-  EXPECT_EQ(game->startBoard, board);
+  EXPECT_EQ(game->startBoard, testing::BoardFromFen("k7/8/1Q6/8/8/8/8/K7 b - - 0 1"));
   EXPECT_EQ(game->sideToMove, kBlack);
   EXPECT_EQ(game->white.name, "Ann");
   EXPECT_EQ(game->black.timeControl.base, 600000);
   EXPECT_NE(game->flags & kAlteredGame, 0u);
   EXPECT_EQ(CurrentMove(game), nullptr);  // no move to carry the marker
   EXPECT_NE(game->result, 0);             // Black is stalemated
+}
+
+// King and rook against king, built in the editor, then played against our
+// engine, which answers from the new position.
+TEST_F(GameCommandsTest, SetUpPositionToAGameTheEngineAnswers) {
+  NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 600000, 0, 0});
+  ASSERT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  SetUpBoardDialog* dialog = OpenSetUpDialog();
+  ASSERT_NE(dialog, nullptr);
+  dialog->Command(kSetUpClearBoard);
+  ASSERT_EQ(SetUpPlacePiece(dialog->Position(), kWhite | kRook, kSquareA1, true), kSetUpDone);
+  Answer([](NewGameDetailsDialog& d) { BlackIsTheEngine(d, 1, 1); });  // 1 s a move
+  dialog->Command(kSetUpOk);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->startBoard, testing::BoardFromFen("4k3/8/8/8/8/8/8/R3K3 w Q - 0 1"));
+  EXPECT_EQ(game->sideToMove, kWhite);
+  ASSERT_EQ(game->black.kind, kEnginePlayer);
+  ASSERT_NE(game->black.connection, nullptr);
+
+  ASSERT_NO_FATAL_FAILURE(Play(game, "Ra7"));
+  ASSERT_TRUE(WaitForPly(game, 2, 30s)) << "the engine did not reply";
+  // The engine's king went to the eighth rank's other squares only.
+  const MoveRecord* reply = CurrentMove(game);
+  ASSERT_NE(reply, nullptr);
+  EXPECT_EQ(reply->from, kSquareE8);
+  EXPECT_EQ(RowOf(reply->to), 0);
+  EXPECT_EQ(game->result, 0);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(GameCommandsTest, MarkerText) {
