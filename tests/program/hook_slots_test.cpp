@@ -29,6 +29,7 @@
 #include "game/ui/game_file_commands.h"
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
+#include "lessons/lesson_script.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
 #include "shell/login_dialogs.h"
@@ -105,6 +106,8 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.CasualTutorialPanelShown", "lessons"},
       {"GameServices.CasualGameOnGameEnd", "lessons"},
       {"FileCommandHooks.closeTutorialWindows", "lessons"},
+      {"LessonScriptServices.tutorialCommand", "lessons"},
+      {"LessonScriptServices.tutorialKnightExercise", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
@@ -225,7 +228,8 @@ std::vector<TableWalk> AllTables() {
           Walk("BoardWindowHooks", TheBoardWindowHooks()),
           Walk("SoundServices", TheSoundServices()),
           Walk("MentorServices", TheMentorServices()),
-          Walk("AnalysisServices", TheAnalysisServices())};
+          Walk("AnalysisServices", TheAnalysisServices()),
+          Walk("LessonScriptServices", TheLessonScriptServices())};
 }
 
 using HookSlots = RunningProgram;
