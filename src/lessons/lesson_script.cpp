@@ -358,7 +358,7 @@ int StartLessonScript(ScriptVoice* voice, BoardView* view, GameRecord* game) {
   if (voice->LocksBoardInput()) board->SetInputLock(true);
   auto* player = new LessonScriptPlayer;
   voice->player = player;
-  player->view = view;
+  player->view = board->View() != nullptr ? board->View() : view;
   player->startTick = Now();
   player->savedBoard = game->board;
   player->savedSide = game->sideToMove;

@@ -90,6 +90,8 @@ class ScriptVoice {
 class ScriptBoard {
  public:
   virtual ~ScriptBoard() = default;
+  // The board view it stands for (null: none of the program's).
+  virtual BoardView* View() const = 0;
   // The board commands are ignored while the board is locked for scripts.
   virtual bool ScriptLocked() const = 0;
   virtual bool BlackOnBottom() const = 0;

@@ -4,6 +4,7 @@
 #include "board/panels/install_panels.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
+#include "lessons/ui/install_lessons.h"
 #include "mentor/annotator.h"
 #include "mentor/ui/install_mentor.h"
 #include "reference/ui/install_opening_books.h"
@@ -22,6 +23,7 @@ void InstallSubsystems() {
   InstallOpeningBooks();
   InstallMentor();
   InstallAnnotatorStandIn();
+  InstallLessons();
 }
 
 }  // namespace qv

@@ -54,6 +54,7 @@ inline std::string AsText(const std::vector<std::uint8_t>& bytes) {
 // A board the script's commands change nothing on.
 class QuietScriptBoard : public ScriptBoard {
  public:
+  BoardView* View() const override { return nullptr; }
   bool ScriptLocked() const override { return false; }
   bool BlackOnBottom() const override { return false; }
   void Flip() override {}

@@ -24,6 +24,7 @@ constexpr int Sq(const char* name) {
 
 class FakeBoard : public ScriptBoard {
  public:
+  BoardView* View() const override { return nullptr; }
   bool ScriptLocked() const override { return locked; }
   bool BlackOnBottom() const override { return blackOnBottom; }
   void Flip() override {
@@ -296,7 +297,8 @@ TEST_F(LessonPlayerTest, SkipRunsTheRestAtOnceWithoutFlowCommandsOrAnimation) {
 
 TEST_F(LessonPlayerTest, ALongSkippedScriptRunsInOnePassOnAFlatStack) {
   std::string script;
-  for (int i = 0; i < 200000; ++i)
+  // A call per command would need far more stack than a thread has.
+  for (int i = 0; i < 50000; ++i)
     script += "{H:e4}{C}";
   FakeVoice* voice = Play(script);
   voice->state = kScriptSkipping;

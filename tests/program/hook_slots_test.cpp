@@ -30,6 +30,7 @@
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
 #include "net/network_state.h"
+#include "lessons/lesson_script.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
 #include "shell/login_dialogs.h"
@@ -103,6 +104,8 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.CasualTutorialPanelShown", "lessons"},
       {"GameServices.CasualGameOnGameEnd", "lessons"},
       {"FileCommandHooks.closeTutorialWindows", "lessons"},
+      {"LessonScriptServices.tutorialCommand", "lessons"},
+      {"LessonScriptServices.tutorialKnightExercise", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
@@ -228,7 +231,8 @@ std::vector<TableWalk> AllTables() {
           Walk("SoundServices", TheSoundServices()),
           Walk("MentorServices", TheMentorServices()),
           Walk("AnalysisServices", TheAnalysisServices()),
-          Walk("NetworkStateHooks", TheNetworkStateHooks())};
+          Walk("NetworkStateHooks", TheNetworkStateHooks()),
+          Walk("LessonScriptServices", TheLessonScriptServices())};
 }
 
 using HookSlots = RunningProgram;
