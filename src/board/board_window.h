@@ -69,6 +69,7 @@ class BoardWindow : public QWidget {
 
  private:
   void PutBack(int piece, int from);
+  void PreviewHeldPiece(GameRecord* game, int held, int to);
   void SetCursorKind(int kind);
   bool HasMouseCapture() const { return captured_; }
   void Capture();
