@@ -16,6 +16,7 @@
 #include "app/layout_file.h"
 #include "app/users.h"
 #include "app/window_table.h"
+#include "board/annotator_lists.h"
 #include "board/board_window.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/variants.h"
@@ -225,7 +226,8 @@ std::vector<TableWalk> AllTables() {
           Walk("BoardWindowHooks", TheBoardWindowHooks()),
           Walk("SoundServices", TheSoundServices()),
           Walk("MentorServices", TheMentorServices()),
-          Walk("AnalysisServices", TheAnalysisServices())};
+          Walk("AnalysisServices", TheAnalysisServices()),
+          Walk("AnnotatorLists", TheAnnotatorLists())};
 }
 
 using HookSlots = RunningProgram;
