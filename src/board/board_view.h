@@ -276,6 +276,9 @@ class BoardView {
   BoardSquare* Record(int square);
   const BoardSquare* Record(int square) const;
   void MarksDirty();
+  // Clears every highlight but the emphasised squares and the hint move,
+  // which belong to the variants, the lessons and the hint command.
+  void ClearOverlayHighlights();
 
   int roomId_;
   BoardWindow* window_ = nullptr;

@@ -150,12 +150,18 @@ void BoardView::SetTeachMode(const TeachModeSettings& values) {
   if (values[kHintsField] == kCoachHintsOff) ClearCoachHighlights();
 }
 
+void BoardView::ClearOverlayHighlights() {
+  for (BoardSquare& r : squares_)
+    r.highlight &= kHighlightEmphasis | kHighlightHint;
+  if (display_) display_->OnHighlightChanged();
+}
+
 void BoardView::UpdateTeachModeOverlays(const Board88* position, const Board88* /*reserved*/,
                                         int clearFirst) {
   // Lessons and the library teach with the board themselves.
   if (roomId_ == kRoomKidsAcademy || roomId_ == kRoomAcademy || roomId_ == kRoomLibrary) return;
   if (clearFirst != 0) {
-    ClearHighlights();
+    ClearOverlayHighlights();
     RemoveAllGhosts();
     ClearArrows();
   }
@@ -292,7 +298,7 @@ void BoardView::ShowSelectionMoves(int piece, int square, const Board88* positio
                                    int force) {
   if (force == 0) {
     if (options_.teachMode[kLocationsField] != kCoachLegalMoves) return;
-    ClearHighlights();
+    ClearOverlayHighlights();
     ClearArrows();
   }
   if (NetworkIdle()) return;

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <vector>
 
@@ -437,6 +438,35 @@ TEST_F(CoachOverlays, WhereTheCoachKeepsQuiet) {
   }
 }
 
+// Redrawing clears the coach's marks and the last move (which its callers
+// mark again), never the squares a variant or a lesson emphasises or the
+// hint move the mentor marked.
+TEST_F(CoachOverlays, RedrawingLeavesTheEmphasisAndTheHintMarks) {
+  Board88 board;
+  SetInitialPosition(board);
+  CurrentGameHolder holder(&board);
+  BoardView view(1, false);
+  view.SetPosition(&board);
+  selectionSafe_ = "e3";
+  TeachModeSettings mode = kTeachModeAllOff;
+  mode[6] = kCoachLegalMoves;
+  view.SetTeachMode(mode);
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass);
+    view.SetHighlight(kD5, kHighlightEmphasis | kHighlightDanger);
+    view.SetHighlight(kE4, kHighlightHint);
+    view.SetHighlight(kF3, kHighlightSafe | 0x80 | kHighlightTo);
+    if (pass == 0)
+      view.UpdateTeachModeOverlays(&board, nullptr, 1);
+    else
+      view.ShowSelectionMoves(kWhite | kPawn, kE2, &board, kWhite, 0);
+    EXPECT_EQ(view.HighlightAt(kD5), kHighlightEmphasis);
+    EXPECT_EQ(view.HighlightAt(kE4), kHighlightHint);
+    EXPECT_EQ(view.HighlightAt(kF3), 0u);
+    EXPECT_EQ(view.HighlightAt(kE3), pass == 0 ? 0u : kHighlightSafe);
+  }
+}
+
 // In Kriegspiel off the online service the captures stop before the first
 // recapture: the player must not learn what would take back.
 TEST_F(CoachOverlays, KriegspielOffTheServiceDropsTheRecaptures) {
@@ -531,6 +561,15 @@ TEST_F(CoachOverlays, TheOverlaysShowOnTheDrawnBoard) {
   const QPointF pawn = display->SquareCentre(96);
   EXPECT_EQ(at(before, pawn), QColor(255, 0, 0));  // the tiny set's pieces are red
   EXPECT_NE(at(after, pawn), at(before, pawn));
+  // and a dashed amber ring goes round it.
+  const double ring = display->SquaresRect().width() / 8 * 0.44;
+  int amber = 0;
+  for (int i = 0; i < 32; ++i) {
+    const double angle = i * 3.14159265 / 16;
+    const QColor c = at(after, pawn + QPointF(ring * std::cos(angle), ring * std::sin(angle)));
+    if (c.red() > 200 && c.green() > 150 && c.blue() < 100) ++amber;
+  }
+  EXPECT_GE(amber, 8);
   // Nothing else changed: a square far from every mark looks as before.
   EXPECT_EQ(at(after, display->SquareCentre(7)), at(before, display->SquareCentre(7)));
 }
