@@ -16,6 +16,7 @@
 #include "app/layout_file.h"
 #include "app/users.h"
 #include "app/window_table.h"
+#include "board/annotator_lists.h"
 #include "board/board_window.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/variants.h"
@@ -232,7 +233,8 @@ std::vector<TableWalk> AllTables() {
           Walk("MentorServices", TheMentorServices()),
           Walk("AnalysisServices", TheAnalysisServices()),
           Walk("NetworkStateHooks", TheNetworkStateHooks()),
-          Walk("LessonScriptServices", TheLessonScriptServices())};
+          Walk("LessonScriptServices", TheLessonScriptServices()),
+          Walk("AnnotatorLists", TheAnnotatorLists())};
 }
 
 using HookSlots = RunningProgram;
