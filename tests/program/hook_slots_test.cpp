@@ -18,6 +18,7 @@
 #include "app/window_table.h"
 #include "board/board_window.h"
 #include "board/panels/panel_hooks.h"
+#include "board/room_wallpaper.h"
 #include "chess/variants.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/game_analysis.h"
@@ -61,12 +62,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.showNavigationBar", "navigation bar"},
       {"RoomCommandServices.selectNavigationRow", "navigation bar"},
       {"RoomCommandServices.creditBox", "About box"},
-      {"RoomServices.loadRoomWallpaper", "board dialogs"},
-      {"PlayRoomServices.loadRoomWallpaper", "board dialogs"},
       {"RoomCommandServices.boardSettingsDialog", "board dialogs"},
-      {"RoomCommandServices.chooseBoardSet", "board dialogs"},
-      {"RoomCommandServices.wallpaperDialog", "board dialogs"},
-      {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
       {"FileCommandHooks.askSideToMove", "set-up position"},
       {"GameServices.MemoBoardAutoUpdate", "memo board"},
       {"GameServices.MemoBoardAutoSwitch", "memo board"},
@@ -225,7 +221,8 @@ std::vector<TableWalk> AllTables() {
           Walk("BoardWindowHooks", TheBoardWindowHooks()),
           Walk("SoundServices", TheSoundServices()),
           Walk("MentorServices", TheMentorServices()),
-          Walk("AnalysisServices", TheAnalysisServices())};
+          Walk("AnalysisServices", TheAnalysisServices()),
+          Walk("WallpaperHooks", TheWallpaperHooks())};
 }
 
 using HookSlots = RunningProgram;
