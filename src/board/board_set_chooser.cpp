@@ -10,6 +10,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 #include <initializer_list>
 
@@ -163,8 +164,8 @@ BoardSetChooserDialog::BoardSetChooserDialog(QWidget* owner, int room, int selec
   lockText_ = new QLabel(this);
   lockText_->setWordWrap(true);
   lockText_->setMinimumHeight(lockText_->fontMetrics().lineSpacing() * 3);
-  auto* ok = new QPushButton("&OK", this);
-  ok->setDefault(true);
+  ok_ = new QPushButton("&OK", this);
+  ok_->setDefault(true);
   auto* cancel = new QPushButton("&Cancel", this);
   cancel->setAutoDefault(false);
 
@@ -177,16 +178,20 @@ BoardSetChooserDialog::BoardSetChooserDialog(QWidget* owner, int room, int selec
   }
   preview_->setFixedSize(size);
 
-  auto* right = new QVBoxLayout;
+  // The column keeps its width whatever the lock text says.
+  auto* column = new QWidget(this);
+  column->setFixedWidth(std::max(220, size.width() + 20));
+  auto* right = new QVBoxLayout(column);
+  right->setContentsMargins(0, 0, 0, 0);
   right->addWidget(preview_, 0, Qt::AlignHCenter);
   right->addWidget(wallpaper_);
   right->addWidget(lockText_);
   right->addStretch(1);
-  right->addWidget(ok);
+  right->addWidget(ok_);
   right->addWidget(cancel);
   auto* layout = new QHBoxLayout(this);
   layout->addWidget(tree_, 1);
-  layout->addLayout(right);
+  layout->addWidget(column);
   resize(420, 450);
 
   guard_ = true;
@@ -201,7 +206,7 @@ BoardSetChooserDialog::BoardSetChooserDialog(QWidget* owner, int room, int selec
   connect(tree_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
     if (item != nullptr && item->data(0, Qt::UserRole).toLongLong() >= 0) Ok();
   });
-  connect(ok, &QPushButton::clicked, this, &BoardSetChooserDialog::Ok);
+  connect(ok_, &QPushButton::clicked, this, &BoardSetChooserDialog::Ok);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   ApplySkinFrame(this, FrameKind::kDialog);
 }
@@ -308,6 +313,8 @@ void BoardSetChooserDialog::UpdateRewardLockText() {
   }
   if (IsUnlockAll()) locked_ = false;
   if (!locked_) lockText_->setText(QString());
+  // A locked set can be looked at, not chosen.
+  ok_->setEnabled(!locked_);
 }
 
 void BoardSetChooserDialog::DrawPreview() {

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QLabel;
+class QPushButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -80,6 +81,7 @@ class BoardSetChooserDialog : public QDialog {
   QLabel* preview_;
   QCheckBox* wallpaper_;
   QLabel* lockText_;
+  QPushButton* ok_;
 };
 
 // Runs the chooser for the room with its set's name; nonzero after OK, with

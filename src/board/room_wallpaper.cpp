@@ -139,6 +139,14 @@ class FilePreview : public QWidget {
   QImage image_;
 };
 
+// A path in the wallpaper folder is shown (and typed) relative to it.
+std::string ShownWallpaperName(const std::string& path) {
+  const std::string folder = WallpaperFolder() + "/";
+  if (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0)
+    return path.substr(folder.size());
+  return path;
+}
+
 void AddFilePreview(FileDialog& dialog) {
   const int extra = 150;
   const int side = 128;
@@ -250,7 +258,8 @@ WallpaperChooserDialog::WallpaperChooserDialog(QWidget* owner, const WallpaperCh
   setWindowTitle("Select Wallpaper");
   useBitmap_ = new QRadioButton("Use Bitmap", this);
   useGradient_ = new QRadioButton("Use Gradient", this);
-  file_ = new QLineEdit(QString::fromStdString(choice.path), this);
+  file_ = new QLineEdit(QString::fromStdString(ShownWallpaperName(choice.path)), this);
+  file_->setMinimumWidth(220);
   file_->setMaxLength(static_cast<int>(kMaxPathChars));
   browse_ = new QPushButton("Browse...", this);
   browse_->setAutoDefault(false);

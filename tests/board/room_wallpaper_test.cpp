@@ -306,6 +306,8 @@ TEST_F(RoomWallpaperTest, AfterOkTheRoomTakesTheChoiceAndCancelChangesNothing) {
     QTimer::singleShot(0, [ok] {
       auto* dialog = qobject_cast<WallpaperChooserDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr);
+      // A file of the wallpaper folder shows by its name there.
+      EXPECT_EQ(dialog->FileField()->text(), "Pawns.bmp");
       dialog->GradientButton()->setChecked(true);
       dialog->ColourField(2)->setText("9");
       if (ok)
