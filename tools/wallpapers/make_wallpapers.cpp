@@ -175,7 +175,9 @@ QColor Grain(const TileNoise& noise, double x, double y, int rings, const QColor
              const QColor& dark) {
   const double bend = noise.Fractal(x, y, 64) * 5.0;
   const double ring = std::sin(y * 2 * kPi * rings / kTile + bend);
-  const double fine = noise.Octave(x * 0.25, y * 4.0, 8, kTile) * 0.25;
+  // The fine streaks' lattice wraps over the 64 units that a quarter of the
+  // tile's width makes, so they join at the edge as well.
+  const double fine = noise.Octave(x * 0.25, y * 4.0, 8, 64) * 0.25;
   return Mix(dark, light, 0.55 + ring * 0.3 + fine);
 }
 
