@@ -212,6 +212,10 @@ class BoardView {
   // Board set, view and camera.
   void SelectBoardSet(std::string_view displayName);
   void ReloadBoardSet();
+  // While set, a 3D board keeps the previous set's objects for the change-over
+  // when it loads the next set.
+  void SetTransitionFlag(bool on) { transition_ = on; }
+  bool TransitionFlag() const { return transition_; }
   const BoardSetInfo& BoardSet() const { return set_; }
   DisplayBoard* Display() const { return display_.get(); }
   void SetViewRect(const QRect* rect);
@@ -305,6 +309,7 @@ class BoardView {
   BoardOptions options_{};
   bool blindfold_ = false;
   BoardSetInfo set_;
+  bool transition_ = false;
   QRect viewRect_;
   std::array<BoardSquare, 64> squares_{};
   bool labelsPresent_ = false;

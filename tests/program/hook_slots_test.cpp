@@ -19,6 +19,7 @@
 #include "board/annotator_lists.h"
 #include "board/board_window.h"
 #include "board/panels/panel_hooks.h"
+#include "board/room_wallpaper.h"
 #include "chess/variants.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/game_analysis.h"
@@ -64,12 +65,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.showNavigationBar", "navigation bar"},
       {"RoomCommandServices.selectNavigationRow", "navigation bar"},
       {"RoomCommandServices.creditBox", "About box"},
-      {"RoomServices.loadRoomWallpaper", "board dialogs"},
-      {"PlayRoomServices.loadRoomWallpaper", "board dialogs"},
       {"RoomCommandServices.boardSettingsDialog", "board dialogs"},
-      {"RoomCommandServices.chooseBoardSet", "board dialogs"},
-      {"RoomCommandServices.wallpaperDialog", "board dialogs"},
-      {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
       {"RoomCommandServices.solveForMate", "mentor"},
       {"RoomCommandServices.toggleAdviceWindow", "mentor"},
       {"RoomCommandServices.analysisSandbox", "mentor"},
@@ -234,7 +230,8 @@ std::vector<TableWalk> AllTables() {
           Walk("AnalysisServices", TheAnalysisServices()),
           Walk("NetworkStateHooks", TheNetworkStateHooks()),
           Walk("LessonScriptServices", TheLessonScriptServices()),
-          Walk("AnnotatorLists", TheAnnotatorLists())};
+          Walk("AnnotatorLists", TheAnnotatorLists()),
+          Walk("WallpaperHooks", TheWallpaperHooks())};
 }
 
 using HookSlots = RunningProgram;

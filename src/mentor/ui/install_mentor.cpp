@@ -6,12 +6,14 @@
 #include "app/text_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "board/room_wallpaper.h"
 #include "game/engine/mentor_services.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
 #include "mentor/mentor_standins.h"
+#include "mentor/ui/pick_color.h"
 #include "platform/qt/modality.h"
 #include "shell/room_commands.h"
 
@@ -51,6 +53,7 @@ MessageBoxDialog* ShowBlunderAlertBox(GameRecord* /*game*/) {
 }
 
 void InstallMentor() {
+  TheWallpaperHooks().pickColor = PickColor;
   RoomCommandServices& commands = TheRoomCommandServices();
   commands.requestHint = [](GameRecord* game) { RequestHint(game); };
   // The Blunder Alert switch keeps the mentor running while it is on.
