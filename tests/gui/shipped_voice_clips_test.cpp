@@ -13,7 +13,7 @@
 #include "chess/notation.h"
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
-#include "mentor/move_speech.h"
+#include "mentor/commentary/move_words.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {
@@ -162,7 +162,7 @@ TEST_F(ShippedVoiceClips, EveryWordOfASpokenMoveIsAClipOfTheMovesArchive) {
           move.to = static_cast<std::uint8_t>(to);
           move.flags = flags;
           std::string script;
-          MoveSpeechText(board, kWhite, move, NotationStyle(), withMate, true, script);
+          MoveWordsByStyle(board, kWhite, move, NotationStyle(), withMate, true, script);
           const std::set<std::string> clips = ClipsOf(script);
           ASSERT_FALSE(clips.empty()) << script;
           words.insert(clips.begin(), clips.end());
