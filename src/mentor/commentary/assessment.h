@@ -23,7 +23,7 @@ struct MaterialSummary {
   std::array<int, 2> material{};               // Q 9, R 5, B 3, N 3, P 1 (no king)
   std::array<int, 2> mobility{};               // activity of queens, rooks, bishops, knights
   std::array<int, 2> kingSafety{};             // pressure on the enemy king's zone
-  std::array<int, 2> kingCentreDistance{};     // rank plus file distance of the king from the centre
+  std::array<int, 2> kingCentreDistance{};  // rank plus file distance of the king from the centre
   std::array<int, 2> pawnScore{};
   std::array<int, 2> pawnCount{};
   int kingDistance = 0;  // rank difference plus file difference between the kings
@@ -48,8 +48,8 @@ PawnStructureView PawnStructure(const Board88& board, int side, bool withCommand
 struct MaterialChange {
   std::array<std::array<int, 6>, 2> gained{};  // by SummaryIndex: pieces won per kind
   std::array<std::array<int, 6>, 2> lost{};    // pieces lost per kind (promoted pawns not counted)
-  int swing = 0;                 // side's material change minus the other side's
-  bool realChange = false;       // the swing is more than a knight's value
+  int swing = 0;                               // side's material change minus the other side's
+  bool realChange = false;                     // the swing is more than a knight's value
   bool restoresBalance = false;  // the line ends with a capture that only wins back material
 };
 MaterialChange CompareMaterial(const MaterialSummary& before, const MaterialSummary& after,
@@ -77,7 +77,7 @@ enum AssessmentType : int {
   kAssessMobility = 4,
   kAssessPawnStructure = 5,
   kAssessKingSafety = 6,
-  kAssessKingCentre = 7,  // 7 and 8: king centralisation in a bare ending
+  kAssessKingCentre = 7,   // 7 and 8: king centralisation in a bare ending
   kAssessKingDistance = 9  // 9 and 10: king distance in a bare ending
 };
 
@@ -86,8 +86,8 @@ enum AssessmentType : int {
 // writes up to maxItems sentences of types firstType..lastType. Mode 2 words
 // the sentences for the side as the viewer's own. With withComparisons up to
 // three comparison sentences follow.
-std::string AssessLine(const Board88& board, const MoveRecord* moves, int count, int side,
-                       int mode, bool withIntro, int maxItems, int firstType, int lastType,
+std::string AssessLine(const Board88& board, const MoveRecord* moves, int count, int side, int mode,
+                       bool withIntro, int maxItems, int firstType, int lastType,
                        bool withComparisons, const AssessmentWords& words);
 
 // Plays the line and names the material each side won.

@@ -50,24 +50,25 @@ struct MoveFeatures {
   std::array<std::uint8_t, kFeatureListSize> threatTo{};
   bool discoveredCheck = false;  // check by a piece other than the moved one (not castling)
 
-  FeatureSquares saved;          // own pieces winnable before and not after, still standing
-  bool movedToDefended = false;  // a winnable own piece stepped (no capture) to an attacked, safe square
-  bool movedToSafety = false;    // ... to a square not attacked
-  FeaturePins pinsNoFreeMove;    // enemy pieces newly pinned, with no harmless move left
-  FeaturePins pinsFreeMove;      // enemy pieces newly pinned that still have one
-  FeaturePins skewers;           // enemy pieces newly skewered (squares, attackers, beyond)
-  FeatureSquares unpinnedOwn;    // own pieces (not the moved one) no longer pinned
-  FeatureSquares trapped;        // enemy pieces (not pawns or king) no longer rescuable
+  FeatureSquares saved;  // own pieces winnable before and not after, still standing
+  bool movedToDefended =
+      false;  // a winnable own piece stepped (no capture) to an attacked, safe square
+  bool movedToSafety = false;      // ... to a square not attacked
+  FeaturePins pinsNoFreeMove;      // enemy pieces newly pinned, with no harmless move left
+  FeaturePins pinsFreeMove;        // enemy pieces newly pinned that still have one
+  FeaturePins skewers;             // enemy pieces newly skewered (squares, attackers, beyond)
+  FeatureSquares unpinnedOwn;      // own pieces (not the moved one) no longer pinned
+  FeatureSquares trapped;          // enemy pieces (not pawns or king) no longer rescuable
   bool checkAgainstCheck = false;  // the mover was in check and the move gives check
   bool mateThreat = false;         // not a check, and a second move of the mover would mate
   MoveRecord mateThreatMove;       // that second move
-  std::uint8_t blockadedPawn = kNoSquare;  // enemy pawn the moved piece now stands in front of
-  FeatureSquares newPassed;               // own pawns that became passed
+  std::uint8_t blockadedPawn = kNoSquare;     // enemy pawn the moved piece now stands in front of
+  FeatureSquares newPassed;                   // own pawns that became passed
   std::uint8_t promotionReady = kNoSquare;    // own pawn that became promotion-ready
   std::uint8_t promotionStopped = kNoSquare;  // enemy pawn no longer promotion-ready
   bool mates = false;
   bool stalemates = false;
-  bool knightOffRim = false;   // a knight off its home square leaves the edge
+  bool knightOffRim = false;  // a knight off its home square leaves the edge
   bool queenOffCorner = false;
   bool ownShortCastleOpened = false;
   bool ownLongCastleOpened = false;

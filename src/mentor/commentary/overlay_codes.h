@@ -52,6 +52,7 @@ std::vector<ArrowCode> ReadArrowCodes(std::string_view list);
 void BuildAttackMap(const Board88& board, int colour, AttackMap& map);
 // Every square colour attacks, in board order a8..h1.
 std::string AttackedSquares(const Board88& board, int colour);
+// Square lists of destinations are in board order a8..h1.
 // Destinations of the legal moves of the piece on from (side's piece).
 std::string LegalDestinations(const Board88& board, int side, int from);
 // Destinations of side's legal moves that the other colour attacks, each once.
@@ -60,9 +61,9 @@ std::string DangerSquares(const Board88& board, int side);
 // several pieces reach repeats).
 std::string SafeSquares(const Board88& board, int side);
 // Of a square list, the farthest square in each of the eight directions from
-// from (by file and rank difference), in the order north, north-east, east,
-// south-east, south, south-west, west, north-west. Squares on no line with
-// from are dropped.
+// from (by the signs of the file and rank differences), in the order north,
+// north-east, east, south-east, south, south-west, west, north-west. Names
+// that are not a-h/1-8 are skipped.
 std::string FarthestPerDirection(int from, std::string_view squares);
 
 // Kinds of MapSquares and MapSquareTokens.
@@ -115,7 +116,8 @@ std::string TacticalMoveArrows(const Board88& board, int side);
 struct SelectionMarks {
   std::string safe;    // legal destinations the other colour does not attack
   std::string danger;  // legal destinations it attacks
-  std::string arrows;  // the piece's moves coded as in TacticalMoveArrows
+  std::string
+      arrows;  // the piece's moves coded as in TacticalMoveArrows (quiet ones in board order)
 };
 // The marks of the side's piece on from when the player lifts it.
 SelectionMarks SelectionMoveMarks(const Board88& board, int side, int from);

@@ -39,15 +39,15 @@ int PieceValue(int piece);
 // Flags of a square's record. Each refers to the piece standing on the square,
 // whatever its colour.
 enum MapFlag : std::uint16_t {
-  kMapWinnable = 0x0001,       // an enemy capture of it wins material; the king: in check
-  kMapFreeMover = 0x0002,      // it has a move that uncovers nothing
-  kMapPinned = 0x0004,         // a move of it uncovers a winning capture of a piece worth as much or more
-  kMapSkewered = 0x0008,       // a move of it uncovers a winning capture of a piece worth less
-  kMapRescuable = 0x0010,      // some move of its side leaves it not winnable, or it wins back as much
-  kMapPassed = 0x0020,         // passed pawn
-  kMapPromotionReady = 0x0040, // pawn on its seventh rank that can go on
-  kMapIsolated = 0x0080,       // isolated pawn
-  kMapAttacked = 0x0100,       // the other side has a legal capture onto it (not en passant)
+  kMapWinnable = 0x0001,   // an enemy capture of it wins material; the king: in check
+  kMapFreeMover = 0x0002,  // it has a move that uncovers nothing
+  kMapPinned = 0x0004,  // a move of it uncovers a winning capture of a piece worth as much or more
+  kMapSkewered = 0x0008,   // a move of it uncovers a winning capture of a piece worth less
+  kMapRescuable = 0x0010,  // some move of its side leaves it not winnable, or it wins back as much
+  kMapPassed = 0x0020,     // passed pawn
+  kMapPromotionReady = 0x0040,    // pawn on its seventh rank that can go on
+  kMapIsolated = 0x0080,          // isolated pawn
+  kMapAttacked = 0x0100,          // the other side has a legal capture onto it (not en passant)
   kMapEnPassantTarget = 0x0200,   // the other side has a legal en-passant capture onto it
   kMapEnPassantWinnable = 0x0400  // ... and that capture wins material
 };
