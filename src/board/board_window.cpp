@@ -14,6 +14,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
+#include "chess/notation.h"
 #include "chess/variants.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
@@ -21,7 +22,6 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
-#include "chess/notation.h"
 #include "mentor/commentary/illegal_move.h"
 #include "platform/qt/app_event.h"
 #include "shell/play_rooms.h"
@@ -473,8 +473,8 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
       // With the illegal-move voice on the game is asked to say it (outside
       // the mini-games and correspondence games).
       const bool voice = IllegalMoveVoiceOn() != 0;
-      if (view_->RoomId() != kRoomMiniGames && voice &&
-          (game->flags & kCorrespondenceGame) == 0 && Services().AnnounceMove)
+      if (view_->RoomId() != kRoomMiniGames && voice && (game->flags & kCorrespondenceGame) == 0 &&
+          Services().AnnounceMove)
         Services().AnnounceMove(move, game->board, game->sideToMove, true);
       // Without the voice the reason is read on the status line.
       std::string reason;

@@ -34,7 +34,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (voice) {
-    std::string list = "# The clips of " + std::string(argv[1]) + ", written by text_table_compiler.\n";
+    std::string list =
+        "# The clips of " + std::string(argv[1]) + ", written by text_table_compiler.\n";
     for (const qv::VoiceClip& clip : clips)
       list += clip.name + "\t" + clip.text + "\n";
     if (!qv::WriteFileAtomic(argv[4], list)) {

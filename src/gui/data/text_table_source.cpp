@@ -112,7 +112,8 @@ std::string AddVoiceGroups(const std::string& row, std::vector<VoiceClip>& clips
       const std::size_t last = run.find_last_not_of(" \t\n");
       std::string words(run.substr(first, last - first + 1));
       // A clip list holds one clip a line.
-      std::replace_if(words.begin(), words.end(), [](char c) { return c == '\n' || c == '\t'; }, ' ');
+      std::replace_if(
+          words.begin(), words.end(), [](char c) { return c == '\n' || c == '\t'; }, ' ');
       const std::string name = ClipName(words);
       if (std::none_of(clips.begin(), clips.end(),
                        [&](const VoiceClip& c) { return c.name == name; }))

@@ -70,7 +70,9 @@ bool BookLineText(const MoveRecord* moves, int count, std::string& out) {
   const CommentaryBookServices& book = TheCommentaryBook();
   std::string comment, name;
   if (!book.lookupLine || !book.lookupLine(moves, count, comment, name)) return false;
-  out = !comment.empty() ? comment : !name.empty() ? name : CommentaryText(kRowBookMoveNoComment, 0, 0);
+  out = !comment.empty() ? comment
+        : !name.empty()  ? name
+                         : CommentaryText(kRowBookMoveNoComment, 0, 0);
   StripBraceCommands(out);
   return true;
 }
@@ -81,7 +83,9 @@ std::string OpeningComment(const Board88& board, int side, const std::vector<Mov
   Board88 work = board;
   MoveList legal;
   GenerateLegalMoves(work, legal, side);
-  if (legal.count == 0) return text + CommentaryText(IsInCheck(board, side) ? kRowPositionMate : kRowPositionStalemate, 0, 0);
+  if (legal.count == 0)
+    return text +
+           CommentaryText(IsInCheck(board, side) ? kRowPositionMate : kRowPositionStalemate, 0, 0);
   if (IsInsufficientMaterial(board)) return text + CommentaryText(kRowPositionDeadDraw, 0, 0);
   if (legal.count == 1) {
     return text + MoveSentence(board, side, legal[0]) + kParagraph +

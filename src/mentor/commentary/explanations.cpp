@@ -47,8 +47,8 @@ std::string Filled(int id, int key1, int key2, const std::string& fill) {
 
 }  // namespace
 
-void ExplainMove(const Board88& board, int /*side*/, const MoveRecord& move,
-                 const MoveFeatures& f, std::string& out) {
+void ExplainMove(const Board88& board, int /*side*/, const MoveRecord& move, const MoveFeatures& f,
+                 std::string& out) {
   if (f.mates) {
     out += CommentaryText(kRowExplainMate, 0, 0);
     return;
@@ -66,19 +66,22 @@ void ExplainMove(const Board88& board, int /*side*/, const MoveRecord& move,
   if (OnBoard(move.from) && OnBoard(move.to)) MakeMove(played, after);
   const int targets = f.threatTargetCount;
   if (targets >= 2) {
-    out += Filled(kRowExplainThreats, targets, 1, PieceList(after, f.threatTargets.data(), targets));
+    out +=
+        Filled(kRowExplainThreats, targets, 1, PieceList(after, f.threatTargets.data(), targets));
     return;
   }
   std::string text;
   if (f.skewers.count > 0) {
-    text = Filled(kRowExplainSkewer, 0, 0, PieceList(after, f.skewers.squares.data(), f.skewers.count));
+    text = Filled(kRowExplainSkewer, 0, 0,
+                  PieceList(after, f.skewers.squares.data(), f.skewers.count));
   } else if ((move.flags & (kMoveCheck | kMoveMate)) != 0) {
     text = CommentaryText(f.checkAgainstCheck ? kRowExplainCheckAgainstCheck
                           : f.discoveredCheck ? kRowExplainDiscoveredCheck
                                               : kRowExplainCheck,
                           0, 0);
   } else if (f.trapped.count > 0) {
-    text = Filled(kRowExplainTrapped, 0, 0, PieceList(after, f.trapped.squares.data(), f.trapped.count));
+    text = Filled(kRowExplainTrapped, 0, 0,
+                  PieceList(after, f.trapped.squares.data(), f.trapped.count));
   } else if (f.pinsNoFreeMove.count > 0) {
     text = Filled(kRowExplainPinNoFreeMove, 0, 0,
                   PieceList(after, f.pinsNoFreeMove.squares.data(), f.pinsNoFreeMove.count));
@@ -96,7 +99,8 @@ void ExplainMove(const Board88& board, int /*side*/, const MoveRecord& move,
   } else if (f.movedToDefended) {
     text = CommentaryText(kRowExplainMovedToDefended, 0, 0);
   } else if (f.movedToSafety) {
-    text = CommentaryText(kRowExplainMovedToSafety, OnBoard(move.to) ? KindOf(after[move.to]) : 0, 0);
+    text =
+        CommentaryText(kRowExplainMovedToSafety, OnBoard(move.to) ? KindOf(after[move.to]) : 0, 0);
   } else if (f.promotionReady != kNoSquare) {
     text = CommentaryText(kRowExplainPromotionReady, 0, 0);
   } else if (f.newPassed.count > 0) {
@@ -146,7 +150,8 @@ std::string MoveExplanation(int moveIndex, std::vector<MoveRecord>& moves, int p
   std::optional<std::string>& slot = cache.texts[static_cast<std::size_t>(moveIndex)];
   if (slot) return *slot;
   const MoveRecord& move = cache.moves[moveIndex];
-  if (static_cast<int>(moves.size()) <= plyCount) moves.resize(static_cast<std::size_t>(plyCount) + 1);
+  if (static_cast<int>(moves.size()) <= plyCount)
+    moves.resize(static_cast<std::size_t>(plyCount) + 1);
   moves[static_cast<std::size_t>(plyCount)] = move;
 
   std::string explanation;
@@ -163,8 +168,8 @@ std::string MoveExplanation(int moveIndex, std::vector<MoveRecord>& moves, int p
     BuildMoveFeatures(cache.board, move, cache.map, cache.after, features);
     ExplainMove(cache.board, cache.side, move, features, explanation);
   }
-  std::string text = MoveTextInList(cache.board, MovesOf(cache.moves), moveIndex, style,
-                                    StyleOptionsOf(style));
+  std::string text =
+      MoveTextInList(cache.board, MovesOf(cache.moves), moveIndex, style, StyleOptionsOf(style));
   text += '\t';
   text += explanation;
   StripBraceCommands(text);
@@ -191,16 +196,23 @@ int FindMoveByText(std::string_view text) {
   const char letter = text.size() > 4 ? text[4] : '\0';
   int promotion = 0;
   switch (letter) {
-    case 'q': case 'Q': case ' ': case '\t': case '\0':
+    case 'q':
+    case 'Q':
+    case ' ':
+    case '\t':
+    case '\0':
       promotion = kQueen;
       break;
-    case 'r': case 'R':
+    case 'r':
+    case 'R':
       promotion = kRook;
       break;
-    case 'b': case 'B':
+    case 'b':
+    case 'B':
       promotion = kBishop;
       break;
-    case 'n': case 'N':
+    case 'n':
+    case 'N':
       promotion = kKnight;
       break;
     default:

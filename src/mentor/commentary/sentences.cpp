@@ -197,16 +197,15 @@ void Ghost(const Scene& scene, int square, std::string& out) {
 }
 
 // A row filled with the pieces on squares.
-std::string PiecesSentence(const Scene& scene, int id, int key1, bool last, const std::uint8_t* squares,
-                           int n, int key, int form, bool ghosts) {
+std::string PiecesSentence(const Scene& scene, int id, int key1, bool last,
+                           const std::uint8_t* squares, int n, int key, int form, bool ghosts) {
   std::string row = SentenceRow(id, key1, last, scene.mode);
   const int formCode = TakeFormCode(row);
   const bool endsWithList = PlaceholderPosition(row) == 2;
-  const std::string items =
-      PieceItems(scene, squares, n, form, formCode, endsWithList, key,
-                 [&](int, int square, std::string& out) {
-                   if (ghosts) Ghost(scene, square, out);
-                 });
+  const std::string items = PieceItems(scene, squares, n, form, formCode, endsWithList, key,
+                                       [&](int, int square, std::string& out) {
+                                         if (ghosts) Ghost(scene, square, out);
+                                       });
   return FillRow(row, items);
 }
 
@@ -320,11 +319,12 @@ std::string ThreatSentence(const Scene& scene, const MoveFeatures& f, bool last)
   }
   const int key1 = SideKey(scene, scene.enemy) + std::min(n, 7);
   std::string row = CommentaryText(kRowThreat, key1, 11 + 100 * style);
-  if (last && PlaceholderPosition(row) == 2) row = CommentaryText(kRowThreat, key1, 21 + 100 * style);
+  if (last && PlaceholderPosition(row) == 2)
+    row = CommentaryText(kRowThreat, key1, 21 + 100 * style);
   const int formCode = TakeFormCode(row);
-  const std::string items = PieceItems(scene, f.threatTargets.data(), n, 0, formCode,
-                                       PlaceholderPosition(row) == 2, kListThreats,
-                                       [&](int, int square, std::string& out) { attacks(square, out); });
+  const std::string items =
+      PieceItems(scene, f.threatTargets.data(), n, 0, formCode, PlaceholderPosition(row) == 2,
+                 kListThreats, [&](int, int square, std::string& out) { attacks(square, out); });
   return FillRow(row, items);
 }
 
@@ -348,8 +348,8 @@ std::string FeatureText(const Scene& scene, const MoveFeatures& f, int type, boo
     case kFeatureMateThreat:
       return MateThreatSentence(scene, f, last);
     case kFeatureTrapped:
-      return PiecesSentence(scene, kRowTrapped, SideKey(scene, enemy), last, f.trapped.squares.data(),
-                            f.trapped.count, kListSaved, 0, true);
+      return PiecesSentence(scene, kRowTrapped, SideKey(scene, enemy), last,
+                            f.trapped.squares.data(), f.trapped.count, kListSaved, 0, true);
     case kFeaturePinNoFreeMove:
       return PinSentence(scene, kRowPinNoFreeMove, SideKey(scene, enemy), 0, last, f.pinsNoFreeMove,
                          mover, 0);
@@ -360,7 +360,8 @@ std::string FeatureText(const Scene& scene, const MoveFeatures& f, int type, boo
       return PinSentence(scene, kRowSkewer, SideKey(scene, enemy), 0, last, f.skewers, mover, 0);
     case kFeatureUnpinnedOwn:
       return PiecesSentence(scene, kRowUnpinned, SideKey(scene, mover), last,
-                            f.unpinnedOwn.squares.data(), f.unpinnedOwn.count, kListSaved, 0, false);
+                            f.unpinnedOwn.squares.data(), f.unpinnedOwn.count, kListSaved, 0,
+                            false);
     case kFeatureSaved:
       return PiecesSentence(scene, kRowSaved, SideKey(scene, mover), last, f.saved.squares.data(),
                             f.saved.count, kListSaved, 0, true);
@@ -368,8 +369,8 @@ std::string FeatureText(const Scene& scene, const MoveFeatures& f, int type, boo
       return ThreatSentence(scene, f, last);
     case kFeatureBlockade: {
       const std::uint8_t pawn[1] = {f.blockadedPawn};
-      return PiecesSentence(scene, kRowBlockade, SideKey(scene, enemy), last, pawn, 1, kListPawns, 0,
-                            true);
+      return PiecesSentence(scene, kRowBlockade, SideKey(scene, enemy), last, pawn, 1, kListPawns,
+                            0, true);
     }
     case kFeaturePromotionReady:
       Ghost(scene, f.promotionReady, text);
@@ -415,7 +416,7 @@ std::string FeatureText(const Scene& scene, const MoveFeatures& f, int type, boo
       return SentenceRow(kRowCastleClosed,
                          f.enemyShortCastleClosed && f.enemyLongCastleClosed ? 2
                          : f.enemyShortCastleClosed                          ? 1
-                                                                              : 0,
+                                                                             : 0,
                          last, mode);
     case kFeatureQueenOffCorner:
       return SentenceRow(kRowQueenOffCorner, SideKey(scene, mover), last, mode);
@@ -489,8 +490,8 @@ void FeatureSentence(const Board88& board, std::span<const MoveRecord> legalMove
   out += text;
 }
 
-void DescribeMoveLine(const Board88& board, std::span<const MoveRecord> moves, int& count,
-                      int mode, bool sideLabels, bool firstOnly, int style, std::string& out) {
+void DescribeMoveLine(const Board88& board, std::span<const MoveRecord> moves, int& count, int mode,
+                      bool sideLabels, bool firstOnly, int style, std::string& out) {
   count = std::clamp(count, 0, static_cast<int>(moves.size()));
   if (count == 0 || !OnBoard(moves[0].from) || board[moves[0].from] == 0) {
     count = 0;
@@ -502,7 +503,8 @@ void DescribeMoveLine(const Board88& board, std::span<const MoveRecord> moves, i
     std::vector<MoveRecord> line(moves.begin(), moves.begin() + count);
     CompleteMoveFlags(board, side, line.data(), count);
     if ((line.back().flags & kMoveMate) != 0 && line.back().flags != kMoveNotFound) {
-      out += MoveSequenceText(board, line, 0, side == kBlack ? 1 : 0, side, side, style, true, false);
+      out +=
+          MoveSequenceText(board, line, 0, side == kBlack ? 1 : 0, side, side, style, true, false);
       return;
     }
   }

@@ -59,8 +59,8 @@ void FeatureSentence(const Board88& board, std::span<const MoveRecord> legalMove
 // a move that leaves insufficient material and, with firstOnly, the first
 // move. sideLabels writes each move's board script first. The idle hook is
 // asked before and between moves; a nonzero answer ends the line there.
-void DescribeMoveLine(const Board88& board, std::span<const MoveRecord> moves, int& count,
-                      int mode, bool sideLabels, bool firstOnly, int style, std::string& out);
+void DescribeMoveLine(const Board88& board, std::span<const MoveRecord> moves, int& count, int mode,
+                      bool sideLabels, bool firstOnly, int style, std::string& out);
 
 // What the move (played from board by the piece on its from-square) gives
 // away, ending in ". "; empty for a move that is not legal.

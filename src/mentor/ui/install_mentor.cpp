@@ -9,10 +9,10 @@
 #include "game/engine/mentor_services.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
-#include "game/game_services.h"
 #include "game/game_record.h"
-#include "gui/dialogs/message_box.h"
+#include "game/game_services.h"
 #include "gui/data/text_tables.h"
+#include "gui/dialogs/message_box.h"
 #include "mentor/commentary/advice.h"
 #include "mentor/commentary/message_table.h"
 #include "mentor/mentor_standins.h"
@@ -76,11 +76,9 @@ void InstallMentor() {
   StartupServices& startup = TheStartupServices();
   startup.loadTextTable = [previous = startup.loadTextTable](const std::string& name) {
     const bool loaded = previous ? previous(name) : false;
-    SetCommentaryLookup(
-        [](const std::string& table, int id, int key1, int key2) {
-          return GetNamedTableText(table, id, key1, key2);
-        },
-        name);
+    SetCommentaryLookup([](const std::string& table, int id, int key1,
+                           int key2) { return GetNamedTableText(table, id, key1, key2); },
+                        name);
     return loaded;
   };
   // The Mentor Lines window is not built yet: nothing to clear or redraw.

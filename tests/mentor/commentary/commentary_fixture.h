@@ -7,6 +7,7 @@
 
 #include "chess/board.h"
 #include "chess/fen.h"
+#include "commentary_test_support.h"
 #include "mentor/commentary/message_table.h"
 
 namespace qv::test {
@@ -26,10 +27,6 @@ class FixtureTable {
   FixtureTable(const FixtureTable&) = delete;
   FixtureTable& operator=(const FixtureTable&) = delete;
 };
-
-constexpr int Sq(const char* name) {
-  return SquareOf('8' - name[1], name[0] - 'a');
-}
 
 inline Board88 BoardOf(const char* fen, int* side = nullptr) {
   Board88 board;
