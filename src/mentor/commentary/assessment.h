@@ -83,21 +83,47 @@ enum AssessmentType : int {
 
 // Plays the line (count moves, side moves first; a move missing from the
 // legal moves is made as given), compares the summaries before and after and
-// writes up to maxItems sentences of types firstType..lastType. Mode 2 words
-// the sentences for the side as the viewer's own. With withComparisons up to
-// three comparison sentences follow.
+// writes up to maxItems sentences of types firstType..lastType, in type
+// order; a mate, stalemate or dead draw ends the list. Mode 2 words the
+// sentences about side as the viewer's own (key1 0 instead of the colour).
+// Rows, with key1 "who" = side's colour (or 0 in mode 2) unless stated:
+//   0  78 side gives the mate or stalemate, 79 the other side does; key1 1
+//      mate, 2 stalemate; key2 1; %s the ordinal of the finishing move
+//   1  99 (0, 1)
+//   2  52 what side won, 53 what it lost (who; 2 when the row ends with its
+//      list, else 1), %s a material list; joined by 34 (13, 1); 98 (who, 1)
+//      when the line's last capture only wins back material
+//   3  pawns only: 54 side a pawn up on balance, 55 a pawn down (who, 1);
+//      else 52/53 with pawn lists, or 37 (who, 1)
+//   4  71 better, 72 worse mobility (who; grade 1 above 10, 2 above 25, 3
+//      above 50)
+//   5  73 better, 74 worse pawn structure (who; grade 1 above 15, 2 above 50,
+//      3 above 100), followed by the pawn commands of the side it favours
+//   6  75 (the colour whose king pressure grew, or 0; grade 1 for 4-6, 2 for
+//      7-10, 3 above 10)
+//   7  76 (the stronger side's colour; 1 its king nearer the centre, 2
+//      farther), 8 the same for the weaker side: bare endings only
+//   9  77 (the stronger side's colour; 1 the kings closer), 10 (...; 2 apart)
+// The first sentence sits in row 100 (0, 1) when withIntro, the second in
+// 101, the others in 102 and the last of more than three in 103. With
+// withComparisons: 88 (new stronger colour, 1) when the stronger side
+// changed, 36 (the winner, 1) with the material when at least 5 changed
+// hands, 89 (0, 1) when nothing at all was said.
 std::string AssessLine(const Board88& board, const MoveRecord* moves, int count, int side, int mode,
                        bool withIntro, int maxItems, int firstType, int lastType,
                        bool withComparisons, const AssessmentWords& words);
 
-// Plays the line and names the material each side won.
+// Plays the line and names the material side won (52) and lost (53) inside
+// row 35 (key1 50 when side came out ahead or even, 51 behind).
 std::string ExchangeOutcome(const Board88& board, int side, const MoveRecord* line, int count,
                             const AssessmentWords& words);
-// Equal material, or the stronger side's surplus when it has at least as many
-// pieces of every kind.
+// Equal material: row 142 (0, 1). Otherwise, when the stronger side has at
+// least as many pieces of every kind, row 52 (5, the stronger colour) with
+// its surplus; empty when neither applies.
 std::string MaterialBalance(const Board88& board, const AssessmentWords& words);
 // When the played line ends materially worse for side than the engine's line:
-// what the difference is.
+// row 35 (50, 1) around what side failed to win (52) and lost (53); empty
+// otherwise.
 std::string CompareLineOutcomes(const Board88& board, int side, const MoveRecord* line, int count,
                                 const MoveRecord* playedLine, int playedCount,
                                 const AssessmentWords& words);
