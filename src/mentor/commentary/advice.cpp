@@ -32,8 +32,9 @@ std::string MoveSentence(const Board88& board, int side, const MoveRecord& move)
   return words + ".";
 }
 
-// The rows and words the assessment sentences are made of.
-AssessmentWords TableWords() {
+}  // namespace
+
+AssessmentWords CommentaryAssessmentWords() {
   AssessmentWords words;
   words.row = [](int id, int key1, int key2) { return CommentaryText(id, key1, key2); };
   words.materialList = [](const std::array<int, 6>& counts, int key, bool last) {
@@ -49,6 +50,8 @@ AssessmentWords TableWords() {
   };
   return words;
 }
+
+namespace {
 
 // The first move of the line as the legal move it is, or false.
 bool FirstMoveLegal(const Board88& board, int side, const MoveRecord* line, int count,
@@ -131,7 +134,8 @@ std::string AdviceComment(const Board88& board, int side, const MoveRecord* line
   DescribeMoveLine(board, std::span<const MoveRecord>(line, static_cast<std::size_t>(count)),
                    described, kModeAdvice, true, false, kStyleAlgebraic, text);
   text += kParagraph;
-  text += AssessLine(board, line, count, side, kModeAdvice, true, 99, 0, 10, true, TableWords());
+  text += AssessLine(board, line, count, side, kModeAdvice, true, 99, 0, 10, true,
+                     CommentaryAssessmentWords());
   return text;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "mentor/commentary/assessment.h"
 
 namespace qv {
 
@@ -34,6 +35,10 @@ std::string AdviceComment(const Board88& board, int side, const MoveRecord* line
 // The first move in notation and in words, and what it achieves.
 std::string AdviceLineComment(const Board88& board, int side, const MoveRecord* line, int count,
                               int style);
+// The rows and words the assessment sentences are made of, from the
+// message table.
+AssessmentWords CommentaryAssessmentWords();
+
 // The advice of the mentor's tasks: the comment with the explanation of the
 // whole line, or the first move's alone.
 std::string GenerateAdvice(const Board88& board, int side, int notationStyle,
