@@ -18,7 +18,9 @@ namespace {
 
 constexpr const char* kParagraph = "\r\n\r\n";
 
+// Every text starts with no marks pending on the board.
 std::string Opening() {
+  ResetDisplayFlags();
   std::string text = CommentaryText(kRowCommentOpening, 0, 0);
   text += ' ';
   return text;

@@ -201,7 +201,7 @@ std::string PiecesSentence(const Scene& scene, int id, int key1, bool last,
                            const std::uint8_t* squares, int n, int key, int form, bool ghosts) {
   std::string row = SentenceRow(id, key1, last, scene.mode);
   const int formCode = TakeFormCode(row);
-  const bool endsWithList = PlaceholderPosition(row) == 2;
+  const bool endsWithList = last && PlaceholderPosition(row) == 2;
   const std::string items = PieceItems(scene, squares, n, form, formCode, endsWithList, key,
                                        [&](int, int square, std::string& out) {
                                          if (ghosts) Ghost(scene, square, out);
@@ -216,7 +216,7 @@ std::string PinSentence(const Scene& scene, int id, int key1, int key2Override, 
   std::string row = key2Override != 0 ? CommentaryText(id, key1, key2Override)
                                       : SentenceRow(id, key1, last, scene.mode);
   const int formCode = TakeFormCode(row);
-  const bool endsWithList = PlaceholderPosition(row) == 2;
+  const bool endsWithList = last && PlaceholderPosition(row) == 2;
   const std::string items = PieceItems(
       scene, pins.squares.data(), pins.count, form, formCode, endsWithList, kListPins,
       [&](int i, int square, std::string& out) {
@@ -322,9 +322,9 @@ std::string ThreatSentence(const Scene& scene, const MoveFeatures& f, bool last)
   if (last && PlaceholderPosition(row) == 2)
     row = CommentaryText(kRowThreat, key1, 21 + 100 * style);
   const int formCode = TakeFormCode(row);
-  const std::string items =
-      PieceItems(scene, f.threatTargets.data(), n, 0, formCode, PlaceholderPosition(row) == 2,
-                 kListThreats, [&](int, int square, std::string& out) { attacks(square, out); });
+  const std::string items = PieceItems(
+      scene, f.threatTargets.data(), n, 0, formCode, last && PlaceholderPosition(row) == 2,
+      kListThreats, [&](int, int square, std::string& out) { attacks(square, out); });
   return FillRow(row, items);
 }
 
@@ -384,7 +384,7 @@ std::string FeatureText(const Scene& scene, const MoveFeatures& f, int type, boo
       std::string row = SentenceRow(kRowNewPassed, f.newPassed.count == 1 ? 1 : 2, last, mode);
       const int formCode = TakeFormCode(row);
       return FillRow(row, PieceItems(scene, f.newPassed.squares.data(), f.newPassed.count, 0,
-                                     formCode, PlaceholderPosition(row) == 2, kListPawns,
+                                     formCode, last && PlaceholderPosition(row) == 2, kListPawns,
                                      [&](int, int square, std::string& out) {
                                        Ghost(scene, square, out);
                                        PromotionPath(square, mover, out);
