@@ -148,8 +148,7 @@ TEST_F(EventSoundsTest, EachSettingAnnouncesAMoveItsOwnWay) {
 TEST_F(EventSoundsTest, ARefusedMoveIsExplainedOrBuzzed) {
   const MoveRecord refused = Move(kE2, kE4 - 16, kMoveNotFound);
   // With the illegal-move voice and the archive but no message table, the
-  // reason is empty, so the
-  // IllegalMove sound, whatever the piece sounds.
+  // reason is empty, so the IllegalMove sound, whatever the piece sounds.
   PutSlot(7, "Data/TData/moves", {RawClip("e2", 300)});
   Settings(0, 1);
   std::string text = "old";
