@@ -51,8 +51,8 @@ struct MoveFeatures {
   bool discoveredCheck = false;  // check by a piece other than the moved one (not castling)
 
   FeatureSquares saved;  // own pieces winnable before and not after, still standing
-  bool movedToDefended =
-      false;  // a winnable own piece stepped (no capture) to an attacked, safe square
+  // A winnable own piece stepped (no capture) to a square attacked but safe.
+  bool movedToDefended = false;
   bool movedToSafety = false;      // ... to a square not attacked
   FeaturePins pinsNoFreeMove;      // enemy pieces newly pinned, with no harmless move left
   FeaturePins pinsFreeMove;        // enemy pieces newly pinned that still have one

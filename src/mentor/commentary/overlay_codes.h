@@ -116,8 +116,9 @@ std::string TacticalMoveArrows(const Board88& board, int side);
 struct SelectionMarks {
   std::string safe;    // legal destinations the other colour does not attack
   std::string danger;  // legal destinations it attacks
-  std::string
-      arrows;  // the piece's moves coded as in TacticalMoveArrows (quiet ones in board order)
+  // The piece's moves coded as in TacticalMoveArrows (quiet ones in board
+  // order).
+  std::string arrows;
 };
 // The marks of the side's piece on from when the player lifts it.
 SelectionMarks SelectionMoveMarks(const Board88& board, int side, int from);
