@@ -15,6 +15,7 @@
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
 #include "board/teach_editor.h"
+#include "chess/notation.h"
 #include "chess/variants.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
@@ -22,6 +23,7 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
+#include "mentor/commentary/illegal_move.h"
 #include "platform/qt/app_event.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
@@ -530,10 +532,17 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
     if (!reselect) {
       // With the illegal-move voice on the game is asked to say it (outside
       // the mini-games and correspondence games).
-      if (view_->RoomId() != kRoomMiniGames && IllegalMoveVoiceOn() != 0 &&
-          (game->flags & kCorrespondenceGame) == 0 && Services().AnnounceMove)
+      const bool voice = IllegalMoveVoiceOn() != 0;
+      if (view_->RoomId() != kRoomMiniGames && voice && (game->flags & kCorrespondenceGame) == 0 &&
+          Services().AnnounceMove)
         Services().AnnounceMove(move, game->board, game->sideToMove, true);
-      ShowStatus(game, "That move is not legal.");
+      // Without the voice the reason is read on the status line.
+      std::string reason;
+      if (!voice && view_->RoomId() != kRoomMiniGames) {
+        ExplainIllegalMove(game->board, game->sideToMove, from, to, reason);
+        StripBraceCommands(reason);
+      }
+      ShowStatus(game, reason.empty() ? std::string("That move is not legal.") : reason);
     }
     PutBack(heldPiece, from);
     view_->SetHighlight(from, view_->HighlightAt(from) & ~(kHighlightFrom | kHighlightTo));

@@ -73,7 +73,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.SandboxHandleMove", "mentor"},
       {"GameServices.SandboxSaveSides", "mentor"},
       {"GameServices.SandboxRestoreSides", "mentor"},
-      {"GameServices.PositionCommentary", "mentor"},
       {"GameServices.AnnotationWindowShown", "mentor"},
       {"GameCommandServices.toggleAdvice", "mentor"},
       {"GameCommandServices.closePostGameAnalysis", "mentor"},
