@@ -127,7 +127,7 @@ void BuildMoveFeatures(const Board88& board, const MoveRecord& move, const Tacti
   MoveRecord made = move;
   MakeMove(made, work);
   AnnotatorYield();
-  BuildTacticalMap(work, enemy, after);
+  BuildTacticalMap(work, own, after);
 
   // A rook that changed files: behind its own passed pawn, or behind the
   // enemy's from the other side.

@@ -180,6 +180,18 @@ TEST(MoveFeaturesTest, SavingAndLosingPieces) {
   EXPECT_EQ(hang.ownHanging.squares[0], Sq("d5"));
 }
 
+// Only a piece that had a way out and lost it is trapped: after 1.e4 every
+// black piece still has one; the king stepping next to the cornered knight
+// takes its last squares.
+TEST(MoveFeaturesTest, TrappedPiecesAreTheEnemysThatLostTheirWayOut) {
+  const MoveFeatures opening =
+      Features("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "e2", "e4");
+  EXPECT_EQ(opening.trapped.count, 0);
+  const MoveFeatures corner = Features("k7/8/8/8/8/5K2/8/7n w - - 0 1", "f3", "g2");
+  ASSERT_EQ(corner.trapped.count, 1);
+  EXPECT_EQ(corner.trapped.squares[0], Sq("h1"));
+}
+
 TEST(MoveFeaturesTest, PawnFeatures) {
   // The rook comes from the side to stand behind its passed pawn a6.
   const MoveFeatures behind = Features("4k3/8/P7/8/8/8/7R/4K3 w - - 0 1", "h2", "a2");

@@ -55,9 +55,9 @@ TEST(SentencesTest, FeatureCasesPickTheirRows) {
     const char* sentence;
     const char* explanation;
   } cases[] = {
-      // The rook cannot be saved once the king must move: it is trapped too.
+      // The rook still has squares to go to, so it is forked, not trapped.
       {"a knight fork of king and rook", "r3k3/8/8/1N6/8/8/8/4K3 w - - 0 1", "b5", "c7", 0,
-       "59/0/20 20/4/1 %s 33/0/0 %s 105/18/9 %s, 35/4/0 %s 48/32/1 {G:BRa8}20/2/1 %s 34/9/0 %s "
+       "59/0/20 20/4/1 %s 33/0/0 %s 105/18/9 %s, 35/10/0 %s "
        "61/34/21 {A:Wc7a8}{G:BRa8}20/2/1 %s 34/5/0 %s {A:Wc7e8}{G:BKe8}20/0/2 %s ",
        "180/2/1 20/2/1 %s 34/5/0 %s 20/0/1 %s"},
       {"a bishop pins a pawn to its king", "4k3/3p4/8/8/8/3B4/8/4K3 w - - 0 1", "d3", "b5", 0,
