@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "tool_window_art.h"
 #include "teach_editor_art.h"
+#include "tool_window_art.h"
 
 namespace {
 
