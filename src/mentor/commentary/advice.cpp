@@ -82,8 +82,13 @@ bool BookLineText(const MoveRecord* moves, int count, std::string& out) {
   return true;
 }
 
-std::string OpeningComment(const Board88& board, int side, const std::vector<MoveRecord>& moves,
-                           int plyCount) {
+namespace {
+
+// The frame the opening commentary and the book advice share: the position's
+// end, its only move, or the book's reply and the opening it leads to. The
+// reply is written in words, or with a notation style in notation and words.
+std::string BookReplyComment(const Board88& board, int side, const std::vector<MoveRecord>& moves,
+                             int plyCount, const int* style) {
   std::string text = Opening();
   Board88 work = board;
   MoveList legal;
@@ -103,7 +108,15 @@ std::string OpeningComment(const Board88& board, int side, const std::vector<Mov
   const int index = FindMove(reply, legal);
   if (index >= legal.count) return text + CommentaryText(kRowBookMoveNotLegal, 0, 0);
   reply = legal[index];
-  text += MoveSentence(board, side, reply);
+  if (style == nullptr) {
+    text += MoveSentence(board, side, reply);
+  } else {
+    text += MoveToText(board, reply, side, *style);
+    std::string words;
+    MoveWordsByStyle(board, side, reply, *style, true, false, words);
+    if (!words.empty()) text += " (" + words + ")";
+    text += '.';
+  }
   text += kParagraph;
   WriteMoveScript(reply, side, text);
   std::vector<MoveRecord> line(moves.begin(), moves.begin() + plyCount);
@@ -115,12 +128,24 @@ std::string OpeningComment(const Board88& board, int side, const std::vector<Mov
       text += FillRow(CommentaryText(kRowBookLine, 1, side), OrdinalWord(plyCount / 2 + 1));
       text += ' ';
       text += name;
-      if (!comment.empty()) text += ' ' + comment;
-    } else if (!comment.empty()) {
+      if (!comment.empty() && style == nullptr) text += ' ' + comment;
+    } else if (!comment.empty() && style == nullptr) {
       text += comment;
     }
   }
   return text;
+}
+
+}  // namespace
+
+std::string OpeningComment(const Board88& board, int side, const std::vector<MoveRecord>& moves,
+                           int plyCount) {
+  return BookReplyComment(board, side, moves, plyCount, nullptr);
+}
+
+std::string BookAdviceComment(const Board88& board, int side, const std::vector<MoveRecord>& moves,
+                              int plyCount, int style) {
+  return BookReplyComment(board, side, moves, plyCount, &style);
 }
 
 std::string AdviceComment(const Board88& board, int side, const MoveRecord* line, int count) {

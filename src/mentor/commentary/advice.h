@@ -29,6 +29,10 @@ enum AdviceRow : int {
 // reply and nothing else is to be said.
 std::string OpeningComment(const Board88& board, int side, const std::vector<MoveRecord>& moves,
                            int plyCount);
+// The book's advice for the advice window: the book's reply in notation
+// (style) and in words, and the opening it leads to; empty without a reply.
+std::string BookAdviceComment(const Board88& board, int side, const std::vector<MoveRecord>& moves,
+                              int plyCount, int style);
 // The mentor's line read as advice: the first move in words, why (the
 // commentary of the whole line) and how the position changes.
 std::string AdviceComment(const Board88& board, int side, const MoveRecord* line, int count);

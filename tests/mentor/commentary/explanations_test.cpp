@@ -237,6 +237,10 @@ TEST(AdviceTest, OpeningAndAdviceTexts) {
   MoveRecord played = e4[0];
   MakeMove(played, after);
   EXPECT_EQ(OpeningComment(after, kBlack, e4, 1), "");
+  // The book advice gives the reply in notation too, and the opening's name.
+  EXPECT_EQ(BookAdviceComment(start.board, start.side, {}, 0, kStyleAlgebraic),
+            "0/0/0 %s e4 (194/68/1 %s).\r\n\r\n{S:e2e4}9/1/16 18/1/0 %s King's pawn");
+  EXPECT_EQ(BookAdviceComment(after, kBlack, e4, 1, kStyleAlgebraic), "");
 
   // The advice: an illegal first move, the first move alone, the whole line.
   const Position pawns = FromFen("4k3/8/8/8/8/8/4P3/4K3 w - - 0 1");
