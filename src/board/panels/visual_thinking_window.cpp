@@ -444,6 +444,8 @@ void VisualThinkingWindow::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 bool VisualThinkingWindow::event(QEvent* e) {
+  // A new skin reaches the widgets as a new style: its pictures are taken again.
+  if (e->type() == QEvent::StyleChange) LoadImages();
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
