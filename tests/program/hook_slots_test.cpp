@@ -63,7 +63,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.creditBox", "About box"},
       {"RoomServices.loadRoomWallpaper", "board dialogs"},
       {"PlayRoomServices.loadRoomWallpaper", "board dialogs"},
-      {"RoomCommandServices.boardSettingsDialog", "board dialogs"},
       {"RoomCommandServices.chooseBoardSet", "board dialogs"},
       {"RoomCommandServices.wallpaperDialog", "board dialogs"},
       {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
