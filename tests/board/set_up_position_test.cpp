@@ -279,8 +279,12 @@ TEST_F(SetUpDialog, ACallbackAnsweringZeroKeepsItOpenAndAnAcceptingOneEndsTheEdi
   Click(Sq("h1"));  // still an editor with its tool
   EXPECT_EQ(board_[Sq("h1")], kWhite | kRook);
 
+  Press(30400);  // a refusal in the status line, then OK
+  Click(Sq("a8"));
+  ASSERT_FALSE(Status().isEmpty());
   answer_ = 1;
   Press(kSetUpOk);
+  EXPECT_TRUE(Status().isEmpty());
   ASSERT_EQ(calls_.size(), 2u);
   EXPECT_EQ(calls_[1].placement, "4k3/8/8/8/8/8/8/R3K2R");
   EXPECT_EQ(view_->EventHandler(), nullptr);
@@ -293,7 +297,12 @@ TEST_F(SetUpDialog, ACallbackAnsweringZeroKeepsItOpenAndAnAcceptingOneEndsTheEdi
 
 TEST_F(SetUpDialog, CancelAndTheCloseBoxRestoreThePosition) {
   const char* fen = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+  // The game's last move is put aside while the board is an editor.
+  view_->SetHighlight(Sq("a1"), kHighlightTo);
+  view_->AddArrowFromCode("Ga2a1");
   Open(fen);
+  EXPECT_EQ(view_->HighlightAt(Sq("a1")), 0u);
+  EXPECT_EQ(view_->Arrows()->count, 0);
   Press(kSetUpClearBoard);
   Press(30450);
   Click(Sq("d5"));
@@ -306,6 +315,8 @@ TEST_F(SetUpDialog, CancelAndTheCloseBoxRestoreThePosition) {
   EXPECT_EQ(ViewPlacement(*view_), "4k3/8/8/8/8/8/8/R3K3");
   EXPECT_EQ(view_->EventHandler(), nullptr);
   EXPECT_EQ(view_->CursorKind(), kCursorArrow);  // the cursor of before the dialog
+  EXPECT_EQ(view_->HighlightAt(Sq("a1")), kHighlightTo);
+  EXPECT_EQ(view_->Arrows()->count, 1);
 
   calls_.clear();
   Open(fen);
