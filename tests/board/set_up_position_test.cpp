@@ -219,6 +219,30 @@ TEST_F(SetUpDialog, DraggingMovesRemovesAndRefuses) {
   EXPECT_TRUE(frame_.statusTextHidden());
 }
 
+TEST_F(SetUpDialog, TheCursorShowsWhatAClickWouldDo) {
+  Open("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  auto hover = [this](QPoint point) {
+    QTest::mouseMove(window_, point);
+    return view_->CursorKind();
+  };
+  const int hand = hover(At(Sq("e1")));  // Move over a piece: the open hand
+  EXPECT_TRUE(hand == kCursorSmallHand || hand == kCursorMediumHand || hand == kCursorLargeHand);
+  EXPECT_EQ(hover(At(Sq("d4"))), kCursorArrow);
+  Press(30450);
+  EXPECT_EQ(hover(At(Sq("d4"))), 27);  // the black queen
+  EXPECT_EQ(hover(At(Sq("e1"))), 27);
+  Press(kToolButtonDelete);
+  EXPECT_EQ(hover(At(Sq("e1"))), kCursorRedCross);
+  EXPECT_EQ(hover(At(Sq("d4"))), kCursorArrow);
+  // Dragging holds the grabbing hand until the drop.
+  Press(kToolButtonMove);
+  QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, At(Sq("e1")));
+  EXPECT_EQ(view_->CursorKind(), hand + 1);
+  QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, At(Sq("d1")));
+  EXPECT_EQ(view_->CursorKind(), hand);
+  EXPECT_EQ(board_[Sq("d1")], kWhite | kKing);
+}
+
 TEST_F(SetUpDialog, TheSideInCheckIsTheSideToMove) {
   Open("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   EXPECT_TRUE(Enabled(kSetUpWhiteToMove));
