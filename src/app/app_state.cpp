@@ -399,6 +399,8 @@ void VisitSlots(const AppStateHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, addTablebaseFolder);
   QV_VISIT_SLOT(visit, table, loadPersonalityFilters);
   QV_VISIT_SLOT(visit, table, savePersonalityFilters);
+  QV_VISIT_SLOT(visit, table, loadMemoBoardSettings);
+  QV_VISIT_SLOT(visit, table, saveMemoBoardSettings);
 }
 
 }  // namespace qv

@@ -226,6 +226,9 @@ struct AppStateHooks {
   // LoadPersonalityFilters / SavePersonalityFilters of the personality list.
   std::function<void()> loadPersonalityFilters;
   std::function<void()> savePersonalityFilters;
+  // LoadMemoBoardSettings / SaveMemoBoardSettings of the Memo Board.
+  std::function<void()> loadMemoBoardSettings;
+  std::function<void()> saveMemoBoardSettings;
 };
 const AppStateHooks& TheAppStateHooks();
 void SetAppStateHooks(AppStateHooks hooks);

@@ -204,6 +204,7 @@ void LoadSettings() {
     s.*sound.field = GetProfileInt(ini, "settings", sound.key, sound.defaultValue);
   }
   if (TheAppStateHooks().loadPersonalityFilters) TheAppStateHooks().loadPersonalityFilters();
+  if (TheAppStateHooks().loadMemoBoardSettings) TheAppStateHooks().loadMemoBoardSettings();
 }
 
 void SaveSettings() {
@@ -235,6 +236,7 @@ void SaveSettings() {
     WriteProfileInt(ini, "settings", kSoundKeys[i].key, s.*kSoundKeys[i].field);
   }
   if (TheAppStateHooks().savePersonalityFilters) TheAppStateHooks().savePersonalityFilters();
+  if (TheAppStateHooks().saveMemoBoardSettings) TheAppStateHooks().saveMemoBoardSettings();
   DeleteProfileKey(ini, "engine", "ttable_size");
   WriteProfileInt(ini, "mentor", "ttable_size", s.mentorTableSize);
   WriteProfileInt(ini, "mentor", "MaxBestLines", s.maxBestLines);

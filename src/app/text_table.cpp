@@ -203,6 +203,7 @@ constexpr TextEntry kTexts[] = {
     {422,
      "Congratulations! You beat The Quorvane in a Rated Game! Would you like to print a "
      "Certificate of your Achievement?"},
+    {427, "Pausing while you think about the current position. Press OK to Continue...."},
     {450, "Users"},
     {451, "Personalities"},
     {452, "Opening Books"},
@@ -435,6 +436,7 @@ constexpr TextEntry kTexts[] = {
     {59945, "'s simultaneous game"},
     {59951, "You can't offer a draw before starting the game."},
     {59957, "'s tutorial"},
+    {59959, "This is an online teaching lesson. Press NEXT button to begin."},
     {59984,
      "You must finish the game before trying to save it. You can however adjourn a rated game."},
     {60003, "Tobran Games"},

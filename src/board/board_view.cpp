@@ -665,6 +665,16 @@ void BoardView::CameraKey(int key, bool down) {
 
 void BoardView::Paint(QPainter& painter) {
   if (display_) display_->Paint(painter);
+  if (!shownBitmap_.isNull()) {
+    const QRect view = ViewRect();
+    painter.drawImage(view.left() + (view.width() - shownBitmap_.width()) / 2,
+                      view.top() + (view.height() - shownBitmap_.height()) / 2, shownBitmap_);
+  }
+}
+
+void BoardView::ShowBitmap(const QImage* picture) {
+  shownBitmap_ = picture != nullptr ? *picture : QImage();
+  if (window_ != nullptr) window_->update();
 }
 bool BoardView::HasAnimatedFigures() const {
   return display_ && display_->HasAnimatedFigures();

@@ -168,6 +168,13 @@ class BoardView {
   void SetSquareLabel(int square, std::string_view text);
   void ClearSquareLabels();
   bool LabelsPresent() const { return labelsPresent_; }
+  // A picture centred over the board (a lesson page's); null takes it away.
+  void ShowBitmap(const QImage* picture);
+  const QImage& ShownBitmap() const { return shownBitmap_; }
+  // While set, the board commands of lesson scripts are ignored; a tutorial
+  // clears it when it shows a page position.
+  bool ScriptBoardLocked() const { return scriptBoardLocked_; }
+  void SetScriptBoardLocked(bool locked) { scriptBoardLocked_ = locked; }
 
   // Arrows.
   void AddArrow(BoardArrow arrow);
@@ -280,6 +287,8 @@ class BoardView {
   QRect viewRect_;
   std::array<BoardSquare, 64> squares_{};
   bool labelsPresent_ = false;
+  QImage shownBitmap_;
+  bool scriptBoardLocked_ = false;
   ArrowTable arrows_{};
   std::uint8_t sideToMove_ = kWhite;
   std::unique_ptr<DisplayBoard> display_;

@@ -14,6 +14,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
+#include "board/teach_editor.h"
 #include "chess/variants.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
@@ -597,6 +598,9 @@ void BoardWindow::OnChar(int character) {
   g_entry.typedPending = false;
   GameRecord* game = CurrentGame();
   if (game == nullptr || view_ == nullptr) return;
+  // The board is an editor's: a typed move would play on a position the
+  // board does not show.
+  if (IsSetUpEditorActive()) return;
   if (game->IsGameOver()) {
     ShowStatus(game, "Game over");
     return;

@@ -131,7 +131,15 @@ GamePlayOptions& PlayOptions();
 
 // Window-table slots the game layer addresses directly.
 constexpr int kGameStatusSlot = 8;
+constexpr int kVisualThinkingSlot = 11;
 constexpr int kMemoBoardSlot = 27;
 constexpr std::uint32_t kMemoBoardGameDestroyed = 0x8118;
+// A command sent to a tool window as its buttons send it (wParam the command):
+// the Memo Board's switch (5529) and update (5530) buttons, and the Visual
+// Thinking window's "a new line may be there" (1).
+constexpr std::uint32_t kToolWindowCommand = 0x0111;
+constexpr std::uintptr_t kMemoSwitchCommand = 5529;
+constexpr std::uintptr_t kMemoUpdateCommand = 5530;
+constexpr std::uintptr_t kNewThinkingLineCommand = 1;
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include "board/panels/install_panels.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
+#include "lessons/ui/install_lessons.h"
 #include "mentor/annotator.h"
 #include "mentor/ui/install_mentor.h"
 #include "reference/ui/install_opening_books.h"
@@ -17,10 +18,12 @@ void InstallSubsystems() {
   InstallBoard();
   InstallPanels();
   InstallGameUi();
+  InstallEnginePanels();
   InstallEngineSettings();
   InstallOpeningBooks();
   InstallMentor();
   InstallAnnotatorStandIn();
+  InstallLessons();
 }
 
 }  // namespace qv

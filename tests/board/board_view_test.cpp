@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
 #include "app/window_table.h"
 #include "board/board_window.h"
 #include "board/flat_display_board.h"
@@ -415,6 +417,40 @@ TEST_F(BoardViewWithSet, CatalogueSortsByteWise) {
   EXPECT_EQ(BoardSetIndex("Tiny"), 1);
   EXPECT_EQ(BoardSetIndex(""), -1);
   EXPECT_FALSE(FindBoardSet(info, "Wood"));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A lesson's picture lies centred over the board until it is taken away.
+TEST_F(BoardViewWithSet, ABitmapIsShownCentredOverTheBoard) {
+  BoardView view(1, false);
+  view.SelectBoardSet("Tiny");
+  const QRect rect(0, 0, 400, 300);
+  view.SetViewRect(&rect);
+  QImage picture(40, 20, QImage::Format_ARGB32);
+  picture.fill(Qt::magenta);
+  auto paint = [&view] {
+    QImage canvas(400, 300, QImage::Format_ARGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    view.Paint(painter);
+    return canvas;
+  };
+  const QPoint centre = view.ViewRect().center();
+  ASSERT_FALSE(view.ViewRect().isEmpty());
+  view.ShowBitmap(&picture);
+  QImage shown = paint();
+  EXPECT_EQ(shown.pixelColor(centre), QColor(Qt::magenta));
+  EXPECT_EQ(shown.pixelColor(centre + QPoint(-19, -9)), QColor(Qt::magenta));
+  EXPECT_NE(shown.pixelColor(centre + QPoint(22, 0)), QColor(Qt::magenta));
+  EXPECT_NE(shown.pixelColor(centre + QPoint(0, 12)), QColor(Qt::magenta));
+  view.ShowBitmap(nullptr);
+  EXPECT_TRUE(view.ShownBitmap().isNull());
+  EXPECT_NE(paint().pixelColor(centre), QColor(Qt::magenta));
 }
 
 }  // namespace

@@ -35,6 +35,7 @@
 #include "gui/sound/voice_requests.h"
 #include "gui/sound/wav_files.h"
 #include "qt_test_app.h"
+#include "sound_test_support.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {
@@ -169,6 +170,7 @@ class RealSoundProgram : public RealSoundDevice {
     SetVoiceStreamFolder(scratch_);
     TheSoundServices() = SoundServices{};
     TheSoundServices().boardViewPresent = [] { return true; };
+    TheLessonScriptServices().board = [this](BoardView*) { return &scriptBoard_; };
     game_ = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
     RegisterGame(game_, 1);
     SetCurrentGame(game_);
@@ -194,6 +196,7 @@ class RealSoundProgram : public RealSoundDevice {
     ResetFrameTasks();
     CloseAllDataSlots();
     TheSoundServices() = SoundServices{};
+    TheLessonScriptServices() = LessonScriptServices{};
     SetSoundSchemeFile("");
     SetVoiceStreamFolder("");
     if (game_ != nullptr) {
@@ -206,6 +209,7 @@ class RealSoundProgram : public RealSoundDevice {
 
   std::string scratch_;
   GameRecord* game_ = nullptr;
+  QuietScriptBoard scriptBoard_;
   QTimer frames_;
 };
 

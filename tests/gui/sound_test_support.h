@@ -51,6 +51,34 @@ inline std::string AsText(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+// A board the script's commands change nothing on.
+class QuietScriptBoard : public ScriptBoard {
+ public:
+  BoardView* View() const override { return nullptr; }
+  bool ScriptLocked() const override { return false; }
+  bool BlackOnBottom() const override { return false; }
+  void Flip() override {}
+  int PieceAt(int) const override { return 255; }
+  void SetPiece(int, int) override {}
+  void RemovePiece(int) override {}
+  void MovePiece(int, int, int, bool, bool) override {}
+  int GhostAt(int) const override { return 255; }
+  void SetGhost(int, int) override {}
+  void RemoveGhost(int) override {}
+  void RemoveAllGhosts() override {}
+  std::uint32_t HighlightAt(int) const override { return 0; }
+  void SetHighlight(int, std::uint32_t) override {}
+  void ClearHighlights() override {}
+  void AddArrowFromCode(const std::string&) override {}
+  void RemoveArrow(int, int) override {}
+  void ClearArrows() override {}
+  void SetPosition(const Board88&, int) override {}
+  void ShowLastMove(const MoveRecord*, int) override {}
+  bool IsActive() const override { return true; }
+  void Refresh() override {}
+  void SetInputLock(bool) override {}
+};
+
 // A program folder, the sound layer in mode 1 on the null output, and the
 // frame task lists, all fresh for each test.
 class SoundTest : public TempFolderTest {
@@ -69,6 +97,8 @@ class SoundTest : public TempFolderTest {
     CreateFrameTaskList(0);
     CreateFrameTaskList(1);
     SetLessonScriptClock([this] { return now; });
+    TheLessonScriptServices() = LessonScriptServices{};
+    TheLessonScriptServices().board = [this](BoardView*) { return &scriptBoard; };
     auto output = std::make_unique<NullSoundOutput>([this] { return now; });
     null = output.get();
     ASSERT_EQ(SoundStartupWith(std::move(output)), kSoundModeDriver);
@@ -78,6 +108,7 @@ class SoundTest : public TempFolderTest {
     SoundShutdown();
     ResetFrameTasks();
     SetLessonScriptClock({});
+    TheLessonScriptServices() = LessonScriptServices{};
     SetVoiceStreamFolder("");
     CloseAllDataSlots();
     FreeAppState();
@@ -112,6 +143,7 @@ class SoundTest : public TempFolderTest {
 
   std::int64_t now = 1000;
   NullSoundOutput* null = nullptr;
+  QuietScriptBoard scriptBoard;
 };
 
 // The sound layer with a current game on a board view: what a voice needs to
@@ -122,6 +154,7 @@ class SoundGameTest : public SoundTest {
     SoundTest::SetUp();
     TheSoundServices() = SoundServices{};
     TheSoundServices().boardViewPresent = [] { return true; };
+
     game = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
     ASSERT_NE(game, nullptr);
     RegisterGame(game, 1);

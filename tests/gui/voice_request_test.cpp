@@ -189,7 +189,8 @@ TEST_F(VoiceRequestTest, ASilentVoiceLastsUntilItsLastCommand) {
   Pass();
   EXPECT_EQ(ActiveVoice(), voice);
   now += 1;
-  Pass();
+  // The commands due by now run one per pass, and then the script ends.
+  RunVoice(5);
   EXPECT_EQ(ActiveVoice(), nullptr);
 }
 

@@ -29,6 +29,8 @@
 #include "game/ui/game_file_commands.h"
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
+#include "net/network_state.h"
+#include "lessons/lesson_script.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
 #include "shell/login_dialogs.h"
@@ -66,8 +68,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.chooseBoardSet", "board dialogs"},
       {"RoomCommandServices.wallpaperDialog", "board dialogs"},
       {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
-      {"GameServices.MemoBoardAutoUpdate", "memo board"},
-      {"GameServices.MemoBoardAutoSwitch", "memo board"},
       {"RoomCommandServices.solveForMate", "mentor"},
       {"RoomCommandServices.toggleAdviceWindow", "mentor"},
       {"RoomCommandServices.analysisSandbox", "mentor"},
@@ -103,6 +103,8 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.CasualTutorialPanelShown", "lessons"},
       {"GameServices.CasualGameOnGameEnd", "lessons"},
       {"FileCommandHooks.closeTutorialWindows", "lessons"},
+      {"LessonScriptServices.tutorialCommand", "lessons"},
+      {"LessonScriptServices.tutorialKnightExercise", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
@@ -179,6 +181,10 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"VariantServices.isSessionHost", "online play"},
       {"VariantServices.activeSession", "online play"},
       {"VariantServices.onlineGameOver", "online play"},
+      {"NetworkStateHooks.hasConnection", "LAN play"},
+      {"NetworkStateHooks.isOnlineGame", "online play"},
+      {"NetworkStateHooks.isSessionHost", "LAN play"},
+      {"NetworkStateHooks.activeSessionInfo", "LAN play"},
       {"RoomServices.saveDatabaseRoomSettings", "database"},
       {"BoardWindowHooks.academyRoomBusy", "lessons"},
       {"BoardWindowHooks.kidsRoomBusy", "lessons"},
@@ -223,7 +229,9 @@ std::vector<TableWalk> AllTables() {
           Walk("BoardWindowHooks", TheBoardWindowHooks()),
           Walk("SoundServices", TheSoundServices()),
           Walk("MentorServices", TheMentorServices()),
-          Walk("AnalysisServices", TheAnalysisServices())};
+          Walk("AnalysisServices", TheAnalysisServices()),
+          Walk("NetworkStateHooks", TheNetworkStateHooks()),
+          Walk("LessonScriptServices", TheLessonScriptServices())};
 }
 
 using HookSlots = RunningProgram;

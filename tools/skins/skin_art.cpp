@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "tool_window_art.h"
+#include "teach_editor_art.h"
+
 namespace {
 
 struct Theme {
@@ -518,7 +521,8 @@ void WriteSkin(const QString& root, const Theme& t) {
   // Captured pieces and the MenuData pictures.
   const char* pieces[6] = {"king", "queen", "rook", "bishop", "knight", "pawn"};
   for (int i = 0; i < 6; ++i) {
-    const int size = 24 - i * 2;
+    // One size for all, so that a row of captured pieces lines up.
+    const int size = 20;
     // A light piece: dark strokes around a light body; a dark piece: a dark
     // body with light inner strokes.
     out.Save(PieceGlyph(size, t.window, QColor(246, 242, 230), QColor(30, 30, 30), i, false),
@@ -551,6 +555,8 @@ void WriteSkin(const QString& root, const Theme& t) {
       data.write(
           "; the 256-colour resource library\r\nLBCMBUP=lbcmbup.bmp\r\nLBCMBDN=lbcmbdn.bmp\r\n");
   }
+  WriteTeachEditorArt(root + "/" + t.name, {t.window, t.face, t.accent, border, t.radius},
+                      PieceGlyph);
 
   // The preview: a small dialog in the skin's colours.
   {
@@ -649,11 +655,11 @@ void WriteSkin(const QString& root, const Theme& t) {
           {{"resources", pieceKeys},
            {"colors", {{"text_color_white", Hex(t.text)}, {"text_color_black", Hex(t.text)}}},
            {"dimensions",
-            {{"dist_x_from_frame", "4"},
+            {{"dist_x_from_frame", "6"},
              {"dist_y_from_frame", "4"},
-             {"font_space", "2"},
-             {"width", "26"},
-             {"height", "26"}}}});
+             {"font_space", "16"},
+             {"width", "220"},
+             {"height", "130"}}}});
   // The running clock's text is also the compact form's text of the side to
   // move, drawn on the window itself: it is the window's text colour, and the
   // running clock's ground a shade of the accent that this text reads on.
@@ -888,7 +894,10 @@ int main(int argc, char** argv) {
        true,
        false},
   };
-  for (const Theme& theme : themes)
+  for (const Theme& theme : themes) {
     WriteSkin(root, theme);
+    WriteToolWindowArt(root + "/" + theme.name,
+                       {theme.window, theme.face, theme.accent, theme.text});
+  }
   return 0;
 }

@@ -1,9 +1,14 @@
 #include "board/panels/install_panels.h"
 
+#include "app/app_state.h"
 #include "board/board_view.h"
+#include "board/panels/captured_pieces_window.h"
 #include "board/panels/game_status_window.h"
+#include "board/panels/memo_board_window.h"
 #include "board/panels/panel_hooks.h"
+#include "board/panels/pocket_window.h"
 #include "board/panels/thinking_lines_window.h"
+#include "board/panels/visual_thinking_window.h"
 #include "game/engine/engine_player.h"
 #include "game/game_services.h"
 #include "game/players/game_end_processing.h"
@@ -49,14 +54,50 @@ void InstallPanels() {
     EnableMoveNavigation(WindowBySlot(kGameStatusSlot), enable);
   };
   TheRoomCommandServices().stopAutoReplay = [] { StopAutoReplay(WindowBySlot(kGameStatusSlot)); };
+  // Every new game takes Auto Update and Auto Switch from the Memo Board,
+  // whose check boxes are the user's settings.
+  Services().MemoBoardAutoUpdate = [] {
+    MemoBoardWindow* memo = TheMemoBoardWindow();
+    return memo != nullptr && memo->AutoUpdate();
+  };
+  Services().MemoBoardAutoSwitch = [] {
+    MemoBoardWindow* memo = TheMemoBoardWindow();
+    return memo != nullptr && memo->AutoSwitch();
+  };
+  AppStateHooks state = TheAppStateHooks();
+  state.loadMemoBoardSettings = LoadMemoBoardSettings;
+  state.saveMemoBoardSettings = SaveMemoBoardSettings;
+  SetAppStateHooks(std::move(state));
+  // The first tool windows: the game's own panels.
   StartupServices& startup = TheStartupServices();
   startup.createToolWindows = [] {
-    ShowGameStatusWindow(WindowBySlot(kMainFrameSlot));
-    ShowThinkingLines(WindowBySlot(kMainFrameSlot));
+    QWidget* main = WindowBySlot(kMainFrameSlot);
+    ShowGameStatusWindow(main);
+    ShowCapturedPiecesWindow(main);
+    ShowPocketWindow(main);
   };
   startup.destroyToolWindows = [] {
-    DestroyThinkingLines(TheThinkingLinesWindow());
     DestroyGameStatusWindow(TheGameStatusWindow());
+    UnregisterCapturedPiecesWindow(TheCapturedPiecesWindow());
+    UnregisterPocketWindow(ThePocketWindow());
+  };
+}
+
+void InstallEnginePanels() {
+  // The windows that follow the engines come after the engine monitors.
+  StartupServices& startup = TheStartupServices();
+  startup.createToolWindows = [create = startup.createToolWindows] {
+    if (create) create();
+    QWidget* main = WindowBySlot(kMainFrameSlot);
+    ShowThinkingLines(main);
+    ShowVisualThinking(main);
+    ShowMemoBoard(main);
+  };
+  startup.destroyToolWindows = [destroy = startup.destroyToolWindows] {
+    if (destroy) destroy();
+    DestroyThinkingLines(TheThinkingLinesWindow());
+    DestroyVisualThinking(TheVisualThinkingWindow());
+    DestroyMemoBoard(TheMemoBoardWindow());
   };
 }
 

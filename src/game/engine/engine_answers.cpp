@@ -233,7 +233,21 @@ void OnEngineMove(EngineAnswer& answer) {
   const std::int64_t used = std::int64_t{MoveTimeElapsed(*game)} - lag;
   move.time = used > 0 ? static_cast<std::uint32_t>(used) : 0;
   SideToMoveSlot(game)->hintMove.text[0] = '\0';
+  // While the player tries moves on the game's memo copy, the move is played
+  // on the game itself: the Memo Board goes back to the game for it, brings
+  // its copy up to date when asked to, and returns to the copy unless asked
+  // to stay with the game (an ended game stays shown).
+  GameRecord* shown = CurrentGame();
+  const bool memoShown =
+      shown != nullptr && shown != game && shown->isMemoCopy != 0 && shown->linkedGame == game;
+  if (memoShown) SendToWindowSlot(kMemoBoardSlot, kToolWindowCommand, kMemoSwitchCommand, 0);
   SubmitMove(game, &move, true, false);
+  if (!memoShown || GameByGuid(answer.guid) != game) return;
+  const bool ended = game->result != 0 || IsGameOver(game);
+  if (game->autoUpdate != 0 || ended)
+    SendToWindowSlot(kMemoBoardSlot, kToolWindowCommand, kMemoUpdateCommand, 0);
+  if (game->autoSwitch == 0 && !ended)
+    SendToWindowSlot(kMemoBoardSlot, kToolWindowCommand, kMemoSwitchCommand, 0);
 }
 
 void OnEngineThinking(EngineAnswer& answer) {
@@ -250,12 +264,13 @@ void OnEngineThinking(EngineAnswer& answer) {
   line.time = in.time;
   line.nodes = in.nodes;
   line.pv = in.pv.substr(0, kSlotTextChars);
-  if (mentor) {
+  if (mentor)
     OnMentorThinking(game, line);
-    return;
-  }
-  if (TheEngineServices().thinkingLineStored)
+  else if (TheEngineServices().thinkingLineStored)
     TheEngineServices().thinkingLineStored(game->guid, answer.side == kEngineWhite ? 1 : 0);
+  // Every stored line, the mentor's too, may be the Visual Thinking window's.
+  if (GameOf(answer.guid) != nullptr)
+    SendToWindowSlot(kVisualThinkingSlot, kToolWindowCommand, kNewThinkingLineCommand, 0);
 }
 
 void OnEngineStats(EngineAnswer& answer) {

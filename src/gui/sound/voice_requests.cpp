@@ -86,6 +86,57 @@ std::int32_t VoiceRequest::LastCommandMs() const {
   return last;
 }
 
+std::size_t VoiceRequest::CommandCount() const {
+  return stream ? stream->commands.size() : 0;
+}
+
+std::uint32_t VoiceRequest::CommandDueMs(std::size_t index) const {
+  return static_cast<std::uint32_t>(stream->commands.at(index).timeMs);
+}
+
+const std::string& VoiceRequest::CommandText(std::size_t index) const {
+  return stream->commands.at(index).text;
+}
+
+int VoiceRequest::DataSlot() const {
+  return stream ? stream->slot : 0;
+}
+
+bool VoiceRequest::LocksBoardInput() const {
+  return stream && stream->lockBoardInput;
+}
+
+VoiceClock VoiceRequest::SoundClock(std::uint32_t& positionMs) {
+  if (!stream || !stream->sound) return VoiceClock::kSilent;
+  switch (SoundStatus(stream->sound)) {
+    case kSoundPlaying:
+    case kSoundPlayingReleased:
+    case kSoundStopped:
+      positionMs = static_cast<std::uint32_t>(std::max(0, SoundPosition(stream->sound)));
+      return VoiceClock::kPlaying;
+    case kSoundFinished:
+      return VoiceClock::kDone;
+    default:
+      return VoiceClock::kSilent;
+  }
+}
+
+void VoiceRequest::Pause() {
+  PauseVoice(this);
+}
+
+void VoiceRequest::Resume() {
+  ResumeVoice(this);
+}
+
+bool VoiceRequest::StillLive() const {
+  return IsLiveVoiceRequest(this);
+}
+
+void VoiceRequest::NotifyOwnerText(const std::string& text) {
+  if (callback) callback(4, const_cast<char*>(text.c_str()));
+}
+
 int VoiceRequest::StartSound() {
   if (!stream || !stream->hasAudio || IsAudioOff() != 0 || SoundMode() != kSoundModeDriver)
     return 0;

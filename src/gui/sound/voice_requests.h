@@ -39,11 +39,22 @@ struct VoiceRequest final : ScriptVoice {
 
   int StateWord() const override { return state; }
   void SetStateWord(int word) override { state = word; }
-  std::int32_t LastCommandMs() const override;
+  std::size_t CommandCount() const override;
+  std::uint32_t CommandDueMs(std::size_t index) const override;
+  const std::string& CommandText(std::size_t index) const override;
+  int DataSlot() const override;
+  bool LocksBoardInput() const override;
   int StartSound() override;
+  VoiceClock SoundClock(std::uint32_t& positionMs) override;
   bool SoundRunning() override;
+  void Pause() override;
+  void Resume() override;
+  bool StillLive() const override;
   void NotifyOwner(int event) override;
+  void NotifyOwnerText(const std::string& text) override;
   void Finish() override;
+  // The due time of the last command; 0 without commands.
+  std::int32_t LastCommandMs() const;
 };
 
 VoiceRequest* PlayVoice(int slot, const std::string& script, const std::string& folder = {});

@@ -27,8 +27,6 @@ constexpr int kTextMismatchedBrace = 154;
 constexpr int kTextProcessing = 10148;
 constexpr int kCursorBusy = 0;
 constexpr int kCursorArrow = 2;
-// A delay longer than an hour is taken for a typing error in the script.
-constexpr long kLongestDelayMs = 3600000;
 
 void SetCursors(int kind) {
   if (TheSoundServices().setVoiceCursors) TheSoundServices().setVoiceCursors(kind);
@@ -146,18 +144,13 @@ bool HandleClip(VoiceStream& stream, const std::string& name) {
       AppendPcmToWavFile(clip.data.data(), clip.data.size(), stream.streamPath);
     }
   }
-  stream.audioMs += size * 1000 / (2 * static_cast<std::int64_t>(rate));
-  stream.pendingDelay = 0;
+  stream.timeline.AddClip(size, rate);
   stream.hasAudio = true;
   return true;
 }
 
 void AddCommand(VoiceStream& stream, std::string text) {
-  const std::int64_t time = std::min<std::int64_t>(stream.audioMs + stream.pendingDelay, INT32_MAX);
-  if (text.size() >= 2 && (text[0] == 'D' || text[0] == 'd') && text[1] == ':') {
-    const long delay = std::strtol(text.c_str() + 2, nullptr, 10);
-    stream.pendingDelay += static_cast<std::int32_t>(std::clamp(delay, 0L, kLongestDelayMs));
-  }
+  const std::uint32_t time = stream.timeline.AddCommand(text);
   stream.commands.push_back(VoiceCommand{static_cast<std::int32_t>(time), std::move(text)});
 }
 
@@ -314,6 +307,7 @@ int FinishVoiceStream(VoiceRequest* request) {
   const bool board = TheSoundServices().boardViewPresent && TheSoundServices().boardViewPresent();
   GameRecord* game = CurrentGame();
   if (!stream.stop && board && game != nullptr) {
+    // A player that does not start has told the owner and freed the request.
     StartLessonScript(request, nullptr, game);
     return 1;
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gui/sound/sound_layer.h"
+#include "lessons/script/lesson_script_parser.h"
 
 namespace qv {
 
@@ -41,9 +42,8 @@ struct VoiceStream {
   std::string streamPath;              // the temporary WAV file (slots other than 7)
   std::string folder;                  // the clip folder, empty when none
   std::string script;
-  std::size_t cursor = 0;  // where the walk stands in the script
-  std::int64_t audioMs = 0;
-  std::int32_t pendingDelay = 0;  // "D:" delays since the last clip
+  std::size_t cursor = 0;   // where the walk stands in the script
+  ScriptTimeline timeline;  // the clips so far and the "D:" delays since the last
   int slot = 0;
   bool startPlayer = true;  // false once stopped while building
   bool stop = false;        // the walk ends after the current group
