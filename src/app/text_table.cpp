@@ -67,8 +67,10 @@ constexpr TextEntry kTexts[] = {
     {62, "Black's time has elapsed"},
     {63, "Close"},
     {65, "Rating"},
+    {74, "To unlock this set, you need %d victories in rated games. So far you have %d victories."},
     {76, "Games"},
     {82, "Quorvane: Tidewater Edition Game"},
+    {96, "Wallpaper bitmaps must be 24 bpp."},
     {100,
      "Another user is running Quorvane: Tidewater Edition, so the program cannot be run at this "
      "time."},
@@ -414,6 +416,9 @@ constexpr TextEntry kTexts[] = {
     {49311,
      "The account name must be 3 to 15 characters long, start with a letter and hold only letters, "
      "digits, '-', '.' or '_'."},
+    {59573, "2D"},
+    {59574, "Classic 3D"},
+    {59575, "Animated 3D"},
     {59591, "That makes %d victories,  %d draws and %d defeats from the total of %d matches"},
     {59595,
      "The simultaneous exhibition is over. \rYou have %d victories,  %d draws and %d defeats from "

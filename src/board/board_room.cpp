@@ -6,10 +6,12 @@
 #include "app/app_state.h"
 #include "app/layout_file.h"
 #include "app/settings.h"
+#include "board/board_set_chooser.h"
 #include "board/board_settings_dialog.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/promotion_chooser.h"
+#include "board/room_wallpaper.h"
 #include "board/view_presets.h"
 #include "chess/variants.h"
 #include "game/game_record.h"
@@ -329,13 +331,6 @@ void InstallBoard() {
     room->boardView->SetPosition(&start);
     room->boardView->Refresh();
   };
-  play.applyLayoutBoardSettings = [](RoomInfo* room, const std::string& file) {
-    if (room->boardView == nullptr) return;
-    const BoardSetNames names = ReadBoardSetNames(file, static_cast<int>(room->id), true);
-    if (!names.set.empty() && BoardSetIndex(names.set) >= 0)
-      room->boardView->SelectBoardSet(names.set);
-  };
-
   RoomCommandServices& commands = TheRoomCommandServices();
   commands.boardCommand = HandleBoardCommand;
   commands.isWhiteOnBottom = [] {
@@ -343,9 +338,6 @@ void InstallBoard() {
     return view == nullptr || view->Options()->blackOnBottom == 0;
   };
   commands.showsFlatSet = ShowsFlatSet;
-  commands.selectBoardSet = [](RoomInfo* room, const std::string& set) {
-    if (room->boardView != nullptr && BoardSetIndex(set) >= 0) room->boardView->SelectBoardSet(set);
-  };
   // A rated game's notices and Pause show an empty board meanwhile.
   commands.boardAside = [](bool restore) {
     if (restore)
@@ -363,6 +355,8 @@ void InstallBoard() {
   frame.refreshBoardView = [] { OnCurrentView([](BoardView& v) { v.Refresh(); }); };
   InstallBoardSounds();
   InstallVariantBoard();
+  InstallRoomWallpapers();
+  InstallBoardSetChooser();
 }
 
 }  // namespace qv

@@ -568,10 +568,6 @@ void BoardView::SetArrows(const ArrowTable* table) {
   if (display_) display_->Invalidate();
 }
 
-// The coach overlays stay off until the coach is built.
-void BoardView::ShowSelectionMoves(int, int, const Board88*, int, int) {}
-void BoardView::UpdateTeachModeOverlays(const Board88*, const Board88*, int) {}
-
 // --- board set, view and camera ---
 
 void BoardView::SelectBoardSet(std::string_view displayName) {

@@ -187,13 +187,35 @@ class BoardView {
   void GetArrows(ArrowTable* out) const;
   void SetArrows(const ArrowTable* table);
 
-  // Coach overlays (off until the coach is built).
-  void ShowSelectionMoves(int piece, int square, const Board88* position, int reserved, int force);
+  // Coach overlays (coach_overlays.cpp): the teach-mode settings and the
+  // overlays drawn from them. The arrows, highlights and ghosts come from the
+  // annotator's lists (annotator_lists.h); every call recomputes them.
+  int ApplyTeachModeCommand(int command);
+  void ToggleTeachModeOpposite();
+  void SetTeachMode(const TeachModeSettings& values);
+  TeachModeSettings TeachMode() const { return options_.teachMode; }
+  void SetSavedTeachMode(const TeachModeSettings& values) { options_.savedTeachMode = values; }
+  TeachModeSettings SavedTeachMode() const { return options_.savedTeachMode; }
+  bool IsTeachModeAllOff() const { return options_.teachModeAllOff != 0; }
+  void SetTeachModeAllOff(bool on) { options_.teachModeAllOff = on ? 1 : 0; }
+  // reserved: callers pass null or the position before the move; unused.
   void UpdateTeachModeOverlays(const Board88* position, const Board88* reserved, int clearFirst);
+  void ShowTacticalMoves(int kind, const Board88* position, int colour);
+  void ShowAllLegalMoves(const Board88* position, int colour);
+  void ShowPieceMoves(int piece, int square, const Board88* position, int colour, int force);
+  void ShowPawnStructure(int piecesCommand, const Board88* position, int colour);
+  void ShowCoverage(int locationsCommand, const Board88* position, int colour);
+  // The preview of a selected or lifted piece; piece 255 clears it.
+  // reserved: callers pass the side to move or 0; unused.
+  void ShowSelectionMoves(int piece, int square, const Board88* position, int reserved, int force);
 
   // Board set, view and camera.
   void SelectBoardSet(std::string_view displayName);
   void ReloadBoardSet();
+  // While set, a 3D board keeps the previous set's objects for the change-over
+  // when it loads the next set.
+  void SetTransitionFlag(bool on) { transition_ = on; }
+  bool TransitionFlag() const { return transition_; }
   const BoardSetInfo& BoardSet() const { return set_; }
   DisplayBoard* Display() const { return display_.get(); }
   void SetViewRect(const QRect* rect);
@@ -271,6 +293,9 @@ class BoardView {
   BoardSquare* Record(int square);
   const BoardSquare* Record(int square) const;
   void MarksDirty();
+  // Clears every highlight but the emphasised squares and the hint move,
+  // which belong to the variants, the lessons and the hint command.
+  void ClearOverlayHighlights();
 
   int roomId_;
   BoardWindow* window_ = nullptr;
@@ -284,6 +309,7 @@ class BoardView {
   BoardOptions options_{};
   bool blindfold_ = false;
   BoardSetInfo set_;
+  bool transition_ = false;
   QRect viewRect_;
   std::array<BoardSquare, 64> squares_{};
   bool labelsPresent_ = false;
@@ -307,6 +333,28 @@ class BoardView {
   QRect roomArea_;
   bool comingFromLobby_ = false;
 };
+
+// The coach panel's commands, which are also the values of the teach-mode
+// fields (TeachModeSettings order: all legal moves, capture, pin, skewer,
+// check, pieces, locations, hints, opposite).
+inline constexpr int kCoachClearArrows = 5261;
+inline constexpr int kCoachAllLegalMoves = 5262;
+inline constexpr int kCoachPinMoves = 5263;
+inline constexpr int kCoachSkewerMoves = 5264;
+inline constexpr int kCoachCheckMoves = 5265;
+inline constexpr int kCoachCaptureMoves = 5365;
+inline constexpr int kCoachPiecesOff = 5267;
+inline constexpr int kCoachIsolatedPawns = 5268;
+inline constexpr int kCoachPassedPawns = 5269;
+inline constexpr int kCoachLocationsOff = 5270;
+inline constexpr int kCoachLegalMoves = 5271;
+inline constexpr int kCoachDangerZones = 5272;
+inline constexpr int kCoachSafeZones = 5273;
+inline constexpr int kCoachBoardCoverage = 5274;
+inline constexpr int kCoachHintsOff = 5275;
+inline constexpr int kCoachOpeningMoves = 5276;
+inline constexpr int kCoachForWhite = 5277;
+inline constexpr int kCoachForBlack = 5278;
 
 // The board view of the current room, or null.
 BoardView* CurrentBoardView();

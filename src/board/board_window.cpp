@@ -15,6 +15,7 @@
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
 #include "board/teach_editor.h"
+#include "chess/notation.h"
 #include "chess/variants.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
@@ -22,6 +23,7 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
+#include "mentor/commentary/illegal_move.h"
 #include "platform/qt/app_event.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
@@ -53,6 +55,11 @@ bool QuickEntryAllowed() {
   const RoomCommandServices& online = TheRoomCommandServices();
   return !(Ask(online.onlineConnected) && online.onlineSessionFlags &&
            (online.onlineSessionFlags() & kSessionNoQuickEntry) != 0);
+}
+
+// While a room's own work holds the board the pointer previews nothing.
+bool HoverBusy() {
+  return GameRoomBusy() || Ask(g_hooks.academyRoomBusy) || Ask(g_hooks.kidsRoomBusy);
 }
 
 // The Windows virtual-key code of a key the board knows (0 for others).
@@ -388,6 +395,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     view_->BeginPieceDrag(point.x(), point.y(), piece, square);
     view_->UpdateCursor(true);
     if (playable) view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
+    ShowBookMoveArrows(square, true);
     view_->Refresh();
   }
 }
@@ -406,20 +414,65 @@ void BoardWindow::OnMouseMove(int keyFlags, QPoint point) {
   GameRecord* game = CurrentGame();
   const int held = view_->HeldPieceSquare();
   if (held != 255 && game != nullptr) {
-    view_->SetHighlight(held, view_->HighlightAt(held) | kHighlightFrom);
+    PreviewHeldPiece(game, held, view_->SquareAtPoint(point.x(), point.y(), true));
     view_->ContinueDrag(point.x(), point.y());
     return;
   }
   if (held == 255) {
     int square = 255;
     const int piece = view_->PickSquare(point.x(), point.y(), &square);
-    if (piece != 255)
+    const Board88* position = game != nullptr ? &game->board : nullptr;
+    if (piece != 255) {
       view_->UpdateCursor(false);
-    else if (square == kPickFrame && view_->RoomId() != kRoomLobby)
-      SetCursorKind(view_->IsBeyondBoardCorner(point.x(), point.y()) ? 11 : 9);
-    else
-      SetCursorKind(2);
+      // The coach's preview of the piece under the pointer.
+      if (game != nullptr && !HoverBusy())
+        view_->ShowSelectionMoves(piece, square, position, game->sideToMove, 0);
+    } else {
+      if (square == kPickFrame && view_->RoomId() != kRoomLobby)
+        SetCursorKind(view_->IsBeyondBoardCorner(point.x(), point.y()) ? 11 : 9);
+      else
+        SetCursorKind(2);
+      if (game != nullptr && !HoverBusy()) view_->ShowSelectionMoves(255, 255, position, 0, 0);
+    }
   }
+}
+
+// While a piece is dragged the coach shows the overlays of the position the
+// drop would make, and the dragged piece's targets from where it would land.
+void BoardWindow::PreviewHeldPiece(GameRecord* game, int held, int to) {
+  const int heldPiece = view_->HeldPiece();
+  const Board88& position = game->board;
+  const int side = game->sideToMove;
+  const bool aMove = IsHumanToMove(game) && OnBoard(to) && to != held;
+  if (aMove) {
+    MoveRecord move;
+    move.from = static_cast<std::uint8_t>(held);
+    move.to = static_cast<std::uint8_t>(to);
+    if (KindOf(heldPiece) == kPawn && (RowOf(to) == 0 || RowOf(to) == 7)) move.flags = 1;
+    if (view_->RoomId() != kRoomMiniGames)
+      CompleteMoveFlags(position, ColourOf(heldPiece), &move, 1);
+    if (move.flags == kMoveNotFound) {
+      view_->UpdateTeachModeOverlays(&position, nullptr, 1);
+      view_->ShowSelectionMoves(heldPiece, held, &position, side, 0);
+    } else {
+      Board88 after = position;
+      MakeMove(move, after);
+      if ((move.flags & kMoveCheck) != 0)
+        view_->UpdateTeachModeOverlays(&after, &position, 1);
+      else if (CurrentVariantType() != kKriegspiel)
+        view_->UpdateTeachModeOverlays(&after, nullptr, 1);
+      view_->ShowSelectionMoves(heldPiece, to, &after, side, 0);
+    }
+    ShowBookMoveArrows(held, true);
+  } else if (!OnBoard(to) || to == held) {
+    view_->UpdateTeachModeOverlays(&position, nullptr, 1);
+    view_->ShowSelectionMoves(heldPiece, to, &position, side, 0);
+    ShowBookMoveArrows(held, true);
+  } else {
+    return;
+  }
+  if (view_->EventHandler() == nullptr)
+    view_->SetHighlight(held, view_->HighlightAt(held) | kHighlightFrom);
 }
 
 void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
@@ -444,6 +497,7 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   view_->EndDrag();
   SetCursorKind(2);
   view_->ShowSelectionMoves(255, 255, &game->board, 0, 0);
+  ShowBookMoveArrows(0, false);
   view_->SetHighlight(from, view_->HighlightAt(from) & ~kHighlightFrom);
   const int sideNotToMove = OtherSide(game->sideToMove);
   view_->ShowLastMove(CurrentMove(game), sideNotToMove, view_->Options()->highlightMoves);
@@ -478,10 +532,17 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
     if (!reselect) {
       // With the illegal-move voice on the game is asked to say it (outside
       // the mini-games and correspondence games).
-      if (view_->RoomId() != kRoomMiniGames && IllegalMoveVoiceOn() != 0 &&
-          (game->flags & kCorrespondenceGame) == 0 && Services().AnnounceMove)
+      const bool voice = IllegalMoveVoiceOn() != 0;
+      if (view_->RoomId() != kRoomMiniGames && voice && (game->flags & kCorrespondenceGame) == 0 &&
+          Services().AnnounceMove)
         Services().AnnounceMove(move, game->board, game->sideToMove, true);
-      ShowStatus(game, "That move is not legal.");
+      // Without the voice the reason is read on the status line.
+      std::string reason;
+      if (!voice && view_->RoomId() != kRoomMiniGames) {
+        ExplainIllegalMove(game->board, game->sideToMove, from, to, reason);
+        StripBraceCommands(reason);
+      }
+      ShowStatus(game, reason.empty() ? std::string("That move is not legal.") : reason);
     }
     PutBack(heldPiece, from);
     view_->SetHighlight(from, view_->HighlightAt(from) & ~(kHighlightFrom | kHighlightTo));
@@ -541,6 +602,7 @@ int BoardWindow::OnCaptureLost() {
                             view_->Options()->highlightMoves);
     }
     view_->ShowSelectionMoves(255, 255, game != nullptr ? &game->board : nullptr, 0, 0);
+    ShowBookMoveArrows(square, false);
   }
   view_->EndDrag();
   view_->Refresh();
@@ -653,6 +715,7 @@ int BoardWindow::OnGameEvent(int code, GameRecord* game) {
       view_->ClearHighlights();
       view_->SetBlindfold((game->white.kind == 0 && game->white.blindfold != 0) ||
                           (game->black.kind == 0 && game->black.blindfold != 0));
+      view_->UpdateTeachModeOverlays(&game->board, nullptr, 1);
       view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), mode);
       view_->UpdateCamera(0x1FFFFFF);
       view_->Refresh();
@@ -672,6 +735,7 @@ int BoardWindow::OnGameEvent(int code, GameRecord* game) {
       view_->ShowLastMove(move, mover, mode);
       PlayMoveOnBoardView(*move, game->board, mover, code == kEventUserMovePlayed, false);
       view_->SetSideToMove(game->sideToMove);
+      view_->UpdateTeachModeOverlays(&game->board, nullptr, 1);
       view_->ShowLastMove(move, mover, mode);
       view_->Refresh();
       break;
@@ -682,6 +746,7 @@ int BoardWindow::OnGameEvent(int code, GameRecord* game) {
       view_->CancelPieceDrag();
       PlayMoveOnBoardView(*next, game->board, game->sideToMove, false, true);
       view_->SetSideToMove(game->sideToMove);
+      view_->UpdateTeachModeOverlays(&game->board, nullptr, 1);
       view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), mode);
       view_->Refresh();
       break;
@@ -693,6 +758,7 @@ int BoardWindow::OnGameEvent(int code, GameRecord* game) {
       OnCaptureLost();
       view_->SetPosition(&game->board);
       view_->SetSideToMove(game->sideToMove);
+      view_->UpdateTeachModeOverlays(&game->board, nullptr, 1);
       view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), mode);
       view_->Activate();
       view_->Refresh();

@@ -72,6 +72,7 @@ class BoardWindow : public QWidget {
 
  private:
   void PutBack(int piece, int from);
+  void PreviewHeldPiece(GameRecord* game, int held, int to);
   bool HasMouseCapture() const { return captured_; }
   void Capture();
   void ReleaseCapture();

@@ -707,6 +707,7 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
   // Pieces and ghosts; figures that move are drawn last.
   const int held = view_->HeldPieceSquare();
   std::vector<const Figure*> onTop;
+  std::vector<int> pointedOut;
   for (int i = 0; i < 64; ++i) {
     const BoardSquare& r = view_->Squares()[static_cast<std::size_t>(i)];
     const int square = (i / 8) * 16 + i % 8;
@@ -718,11 +719,20 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
       DrawFigure(painter, *AsFigure(r.pieceFigure), SquareCentre(square));
     }
     if (shown == nullptr) continue;
+    if (r.ghostShown != 0 && r.ghost == r.piece && !shown->free) pointedOut.push_back(square);
     if (shown->free || square == held) {
       onTop.push_back(shown);
       continue;
     }
     DrawFigure(painter, *shown, SquareCentre(square));
+  }
+  // A piece shown as its own ghost is one the coach points out (an isolated
+  // or passed pawn): a ring round it says so on any square and set.
+  for (const int square : pointedOut) {
+    painter.setPen(QPen(QColor(240, 190, 30), sq * 0.05, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(SquareCentre(square), sq * 0.44, sq * 0.44);
+    painter.setPen(Qt::NoPen);
   }
 
   // Arrows over the pieces: the lowest Erase arrow last.

@@ -1,21 +1,70 @@
 #include "program/install_subsystems.h"
 
+#include "board/annotator_lists.h"
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
 #include "lessons/ui/install_lessons.h"
 #include "mentor/annotator.h"
+#include "mentor/commentary/overlay_codes.h"
 #include "mentor/ui/install_mentor.h"
 #include "reference/ui/install_opening_books.h"
 #include "shell/install_shell.h"
 
 namespace qv {
+namespace {
+
+// The board's coach overlays draw what the commentary's code builders write.
+void InstallCoachOverlayLists() {
+  AnnotatorLists& lists = TheAnnotatorLists();
+  lists.pinArrows = [](const Board88& board, int side, std::string& out) {
+    out = PinArrows(board, side);
+  };
+  lists.skewerArrows = [](const Board88& board, int side, std::string& out) {
+    out = SkewerArrows(board, side);
+  };
+  // The builder lists the captures made on a colour's pieces: the side's own
+  // captures are those made on the other side's.
+  lists.captureArrows = [](const Board88& board, int side, std::string& out) {
+    out = CaptureArrows(board, OtherSide(side));
+  };
+  lists.checkArrows = [](const Board88& board, int side, std::string& out) {
+    out = CheckArrows(board, side);
+  };
+  lists.passedPawns = [](const Board88& board, std::string& out) {
+    out = PassedPawnSquares(board);
+  };
+  lists.isolatedPawns = [](const Board88& board, std::string& out) {
+    out = IsolatedPawnSquares(board);
+  };
+  lists.dangerSquares = [](const Board88& board, int side, std::string& out) {
+    out = DangerSquares(board, side);
+  };
+  lists.safeSquares = [](const Board88& board, int side, std::string& out) {
+    out = SafeSquares(board, side);
+  };
+  lists.legalDestinations = [](const Board88& board, int side, int from, std::string& out) {
+    out = LegalDestinations(board, side, from);
+  };
+  lists.farthestPerDirection = [](int from, std::string_view squares, std::string& out) {
+    out = FarthestPerDirection(from, squares);
+  };
+  lists.selectionMoveMarks = [](const Board88& board, int side, int from, std::string& safe,
+                                std::string& danger) {
+    SelectionMarks marks = SelectionMoveMarks(board, side, from);
+    safe = std::move(marks.safe);
+    danger = std::move(marks.danger);
+  };
+}
+
+}  // namespace
 
 void InstallSubsystems() {
   // The shell first: it sets its tables whole; the others fill single slots.
   InstallShell();
   InstallBoard();
+  InstallCoachOverlayLists();
   InstallPanels();
   InstallGameUi();
   InstallEnginePanels();

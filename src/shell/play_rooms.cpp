@@ -175,8 +175,8 @@ PlayRoomData* SetUpPlayRoom(RoomInfo* room) {
   room->tileName = "SHORTCUT_TILE";
   if (Only2DBoards()) SetMenuCommandEnabledOfMenu(room->menu, 40354, false);
 
-  room->gradient[0] = 0x24404C;
-  room->gradient[1] = 0x0A1418;
+  room->gradient[0] = 0x4C4024;
+  room->gradient[1] = 0x18140A;
   if (room->boardView == nullptr) Call(services.createRoomBoardView, room);
   Call(services.loadRoomWallpaper, room, std::string("Pawns.bmp"));
 

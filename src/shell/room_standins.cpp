@@ -158,8 +158,8 @@ QWidget* BuildPlaceholder(QWidget* parent, int room) {
 void SetUpPlaceholderRoom(RoomInfo* room) {
   if (room->setUp) return;
   room->setUp = true;
-  room->gradient[0] = 0x2A5468;
-  room->gradient[1] = 0x081820;
+  room->gradient[0] = 0x68542A;
+  room->gradient[1] = 0x201808;
   room->menu = new QMenu;
   QMenu* file = room->menu->addMenu("&File");
   QAction* lobby = file->addAction("&Lobby");
@@ -292,8 +292,8 @@ void InstallRoomStandIns() {
                                              PrepareStartRoom();
                                              if (!room->setUp) {
                                                room->setUp = true;
-                                               room->gradient[0] = 0x1E4256;
-                                               room->gradient[1] = 0x050C12;
+                                               room->gradient[0] = 0x56421E;
+                                               room->gradient[1] = 0x120C05;
                                              }
                                              ShowPage(room, BuildLobbyPage);
                                            }});

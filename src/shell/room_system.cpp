@@ -3,7 +3,6 @@
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
-#include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
 #include <QTimer>
@@ -20,6 +19,7 @@
 #include "platform/qt/app_event.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
+#include "shell/room_background.h"
 #include "shell/room_commands.h"
 #include "shell/window_slots.h"
 
@@ -56,10 +56,6 @@ void PublishRooms() {
 
 void SetAppCurrentRoom(RoomInfo* room) {
   if (AppState* state = TheAppState()) state->currentRoom = room;
-}
-
-QColor FromRgb(std::uint32_t rgb) {
-  return QColor((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 template <typename F>
@@ -460,22 +456,14 @@ int UpdateRoomBackground(RoomInfo* room, bool keepOld) {
   RoomWindow* window = TheRooms().window;
   if (room == nullptr || window == nullptr) return 0;
   const QSize size = window->size();
-  if (size.isEmpty()) return 0;
-  QImage image(size, QImage::Format_RGB32);
-  if (room->wallpaperKind == 1 && !room->wallpaper.isNull()) {
-    QPainter painter(&image);
-    painter.drawImage(image.rect(), room->wallpaper);
-  } else {
-    QPainter painter(&image);
-    QLinearGradient gradient(0, 0, 0, size.height());
-    gradient.setColorAt(0, FromRgb(room->gradient[0]));
-    gradient.setColorAt(1, FromRgb(room->gradient[1]));
-    painter.fillRect(image.rect(), gradient);
-  }
+  const QImage image = RenderRoomBackground(room, size);
+  if (image.isNull()) return 0;
   window->setBackground(image, keepOld);
   // The current room's board draws the background behind itself.
   RoomServices& services = TheRooms().services;
   if (room == CurrentRoom() && room->boardView != nullptr && services.setBoardBackground) {
+    // The gradient becomes the room's picture as well: one shared image that
+    // the room, the window and the board each let go of on their own.
     if (room->wallpaperKind == 0) room->wallpaper = image;
     services.setBoardBackground(room, room->id == kRoomLobby ? nullptr : &image,
                                 QRect(QPoint(0, 0), size));

@@ -63,11 +63,13 @@ struct RoomInfo {
   // The menu bar's menus are this menu's entries; owned by the room.
   QMenu* menu = nullptr;
   AcceleratorTable accelerators;
+  // The wallpaper bitmap (or, for a gradient, the picture last rendered).
   QImage wallpaper;
   int wallpaperKind = 0;  // 1 bitmap, 0 gradient
   std::string wallpaperPath;
   std::string secondPicture;
-  std::uint32_t gradient[2] = {0xFFFFFF, 0x000000};
+  // Top and bottom colour, red in the low byte (as the layout files keep them).
+  std::uint32_t gradient[2] = {0x000000, 0xFFFFFF};
   std::uint32_t shortcutTile = 0;
   std::string tileName;
   std::function<int(int command)> menu3DCommand;

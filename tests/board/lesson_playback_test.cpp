@@ -22,6 +22,7 @@ constexpr int kWN = kWhite | kKnight, kBQ = kBlack | kQueen, kBR = kBlack | kRoo
 class ViewScriptBoard : public ScriptBoard {
  public:
   explicit ViewScriptBoard(BoardView& view) : view_(view) {}
+  BoardView* View() const override { return &view_; }
   bool ScriptLocked() const override { return false; }
   bool BlackOnBottom() const override { return blackOnBottom_; }
   void Flip() override { blackOnBottom_ = !blackOnBottom_; }

@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "chess/notation.h"
 #include "game/game_record.h"
 #include "gui/sound/sound_services.h"
+#include "mentor/commentary/message_table.h"
+#include "mentor/commentary/move_words.h"
 #include "platform/registry_store.h"
 #include "qt_test_app.h"
 #include "sound_test_support.h"
@@ -110,6 +113,15 @@ TEST_F(EventSoundsTest, EachSettingAnnouncesAMoveItsOwnWay) {
       {2, true, false, 0, false, {}},  // an animated 3D board: nothing sounds
       {3, true, true, 1, false, {}},
   };
+  // The move's words: each square's row speaks the square's clip.
+  SetCommentaryLookup([](const std::string&, int id, int key1, int) {
+    if (id != kRowMoveSquare || !OnBoard(key1)) return std::string();
+    const std::string name = SquareName(key1);
+    return "{W:" + name + "}" + name;
+  });
+  struct LookupGone {
+    ~LookupGone() { SetCommentaryLookup(nullptr); }
+  } gone;
   for (const Case& c : cases) {
     CloseAllDataSlots();
     if (c.archive) PutSlot(7, "Data/TData/moves", {RawClip("e2", 300), RawClip("e4", 300)});
@@ -135,8 +147,8 @@ TEST_F(EventSoundsTest, EachSettingAnnouncesAMoveItsOwnWay) {
 
 TEST_F(EventSoundsTest, ARefusedMoveIsExplainedOrBuzzed) {
   const MoveRecord refused = Move(kE2, kE4 - 16, kMoveNotFound);
-  // With the illegal-move voice and the archive: no explanation yet, so the
-  // IllegalMove sound, whatever the piece sounds.
+  // With the illegal-move voice and the archive but no message table, the
+  // reason is empty, so the IllegalMove sound, whatever the piece sounds.
   PutSlot(7, "Data/TData/moves", {RawClip("e2", 300)});
   Settings(0, 1);
   std::string text = "old";

@@ -20,20 +20,25 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include "app/app_state.h"
 #include "app/frame_tasks.h"
+#include "chess/notation.h"
 #include "game/game_record.h"
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
+#include "gui/data/text_tables.h"
 #include "gui/sound/event_sounds.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_services.h"
 #include "gui/sound/voice_requests.h"
 #include "gui/sound/wav_files.h"
+#include "mentor/commentary/message_table.h"
+#include "mentor/commentary/move_words.h"
 #include "qt_test_app.h"
 #include "sound_test_support.h"
 #include "support/private_pulse_audio.h"
@@ -249,13 +254,20 @@ TEST_F(RealSoundProgram, TheCheckSoundOfAMoveIsHeardWhole) {
 }
 
 TEST_F(RealSoundProgram, ASpokenMoveIsHeardWordAfterWordAndItsVoiceEndsWithIt) {
-  // What the voice plays: the clips of "e2" and "e4" one after the other.
-  std::vector<std::uint8_t> played, e4;
-  ASSERT_EQ(LoadDataItem("e2.raw", 7, played, nullptr, nullptr, nullptr), 1);
-  ASSERT_EQ(LoadDataItem("e4.raw", 7, e4, nullptr, nullptr, nullptr), 1);
-  played.insert(played.end(), e4.begin(), e4.end());
-  const std::vector<std::int16_t> source = PcmSamples(std::string(played.begin(), played.end()));
-  SCOPED_TRACE("played " + LoudnessLine(source));
+  // The move's words come from the shipped table, as start-up loads it.
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(QV_SOURCE_DIR) / "data" / "program");
+  ASSERT_EQ(LoadTextTable("ENGMESS"), 1);
+  std::filesystem::current_path(old);
+  SetCommentaryLookup([](const std::string& table, int id, int key1, int key2) {
+    return GetNamedTableText(table, id, key1, key2);
+  });
+  struct TableGone {
+    ~TableGone() {
+      SetCommentaryLookup(nullptr);
+      FreeTextTables();
+    }
+  } gone;
 
   TheAppSettings()->pieceSounds = 1;  // spoken move announcements
   Board88 board;
@@ -263,6 +275,21 @@ TEST_F(RealSoundProgram, ASpokenMoveIsHeardWordAfterWordAndItsVoiceEndsWithIt) {
   MoveRecord move;
   move.from = SquareOf(6, 4);  // e2
   move.to = SquareOf(4, 4);    // e4
+  // What the voice plays: the clips of the move's words one after the other
+  // (two words and more for a piece's move; "e4" for this pawn's).
+  std::string script;
+  MoveWordsByStyle(board, kWhite, move, NotationStyle(), true, true, script);
+  std::vector<std::uint8_t> played;
+  for (std::size_t at = script.find("{W:"); at != std::string::npos;
+       at = script.find("{W:", at + 1)) {
+    const std::string clip = script.substr(at + 3, script.find('}', at) - at - 3);
+    std::vector<std::uint8_t> pcm;
+    ASSERT_EQ(LoadDataItem(clip + ".raw", 7, pcm, nullptr, nullptr, nullptr), 1) << clip;
+    played.insert(played.end(), pcm.begin(), pcm.end());
+  }
+  ASSERT_FALSE(played.empty()) << script;
+  const std::vector<std::int16_t> source = PcmSamples(std::string(played.begin(), played.end()));
+  SCOPED_TRACE("played " + LoudnessLine(source));
   ASSERT_TRUE(pulse_->StartRecording()) << pulse_->Failure();
   QElapsedTimer clock;
   clock.start();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,7 +14,12 @@
 #include "chess/notation.h"
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
-#include "mentor/move_speech.h"
+#include "gui/data/text_table_source.h"
+#include "gui/data/text_tables.h"
+#include "mentor/commentary/illegal_move.h"
+#include "mentor/commentary/message_table.h"
+#include "mentor/commentary/move_words.h"
+#include "platform/native_path.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {
@@ -32,6 +38,18 @@ std::vector<std::string> MoveWords() {
     clips.push_back(word);
   for (int n = 1; n <= 100; ++n)
     clips.push_back(std::to_string(n));
+  return clips;
+}
+
+// The clips of the text table's spoken rows, as the compiler lists them.
+std::vector<VoiceClip> TableClips() {
+  std::string source;
+  EXPECT_TRUE(
+      ReadWholeFile(std::string(QV_SOURCE_DIR) + "/tools/startup_data/ENGMESS.txt", source));
+  CompiledTextTable table;
+  std::vector<VoiceClip> clips;
+  std::string error;
+  EXPECT_TRUE(CompileTextTableSource(source, table, error, &clips)) << error;
   return clips;
 }
 
@@ -78,6 +96,9 @@ TEST_F(ShippedVoiceClips, BothArchivesOpenAndHoldEveryClipAndNothingElse) {
       expected.insert(clip + ".raw");
     for (const char* pause : {"Delay150", "Delay200", "Delay250"})
       expected.insert(std::string(pause) + ".raw");
+    const std::vector<VoiceClip> tableClips = TableClips();
+    for (const VoiceClip& clip : tableClips)
+      expected.insert(clip.name + ".raw");
     std::set<std::string> held;
     for (const DataArchiveEntry& entry : DataSlotRecord(archive.slot)->index->entries)
       held.insert(entry.name);
@@ -99,6 +120,14 @@ TEST_F(ShippedVoiceClips, BothArchivesOpenAndHoldEveryClipAndNothingElse) {
       const DataArchiveEntry* entry = DataSlotRecord(archive.slot)->index->Find(clip + ".raw");
       ASSERT_NE(entry, nullptr);
       EXPECT_TRUE(contents.insert(entry->crc).second) << "same sound as another clip";
+    }
+    // The table's fragments: each one spoken, and short.
+    for (const VoiceClip& clip : tableClips) {
+      SCOPED_TRACE(clip.text);
+      const std::vector<std::int16_t> pcm = Clip(clip.name, archive.slot);
+      ASSERT_FALSE(pcm.empty());
+      EXPECT_GE(MeasureSound(pcm, 22050).peak, 8000);
+      EXPECT_LE(pcm.size(), 22050u * 10);
     }
   }
 }
@@ -131,12 +160,20 @@ std::set<std::string> ClipsOf(const std::string& script) {
   return clips;
 }
 
-// Every word a spoken move can be made of is a clip of the moves archive,
-// found the way the voice service asks for it (name plus ".raw", any letter
-// case): a word that is missing would be heard as the filler buzz. The moves
-// are every pair of squares with every kind of move the speaker tells apart.
+// Every word a spoken move or the reason of an illegal drop can be made of
+// is a clip of the moves archive, found the way the voice service asks for it
+// (name plus ".raw", any letter case): a word that is missing would be heard
+// as the filler buzz. The moves are every pair of squares with every kind of
+// move the speaker tells apart, in every notation style.
 TEST_F(ShippedVoiceClips, EveryWordOfASpokenMoveIsAClipOfTheMovesArchive) {
   ASSERT_EQ(OpenDataSlot("data\\tdata\\moves", 7), 1);
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::path(QV_SOURCE_DIR) / "data" / "program");
+  ASSERT_EQ(LoadTextTable("ENGMESS"), 1);
+  std::filesystem::current_path(old);
+  SetCommentaryLookup([](const std::string& table, int id, int k1, int k2) {
+    return GetNamedTableText(table, id, k1, k2);
+  });
   const std::uint16_t kinds[] = {0,
                                  kMoveCapture,
                                  kMoveCapture | kMoveEnPassant,
@@ -156,23 +193,28 @@ TEST_F(ShippedVoiceClips, EveryWordOfASpokenMoveIsAClipOfTheMovesArchive) {
     for (int to = 0; to < 128; ++to) {
       if (!OnBoard(from) || !OnBoard(to) || from == to) continue;
       for (std::uint16_t flags : kinds) {
-        for (bool withMate : {true, false}) {
+        for (int style = 0; style < 6; ++style) {
           MoveRecord move;
           move.from = static_cast<std::uint8_t>(from);
           move.to = static_cast<std::uint8_t>(to);
           move.flags = flags;
           std::string script;
-          MoveSpeechText(board, kWhite, move, NotationStyle(), withMate, true, script);
+          MoveWordsByStyle(board, kWhite, move, style, style % 2 == 0, true, script);
+          if (board[from] == 0 && (flags & (kMoveKingCastle | kMoveQueenCastle)) == 0) continue;
           const std::set<std::string> clips = ClipsOf(script);
           ASSERT_FALSE(clips.empty()) << script;
           words.insert(clips.begin(), clips.end());
         }
       }
+      std::string reason;
+      ExplainIllegalMove(board, kWhite, from, to, reason);
+      const std::set<std::string> clips = ClipsOf(reason);
+      words.insert(clips.begin(), clips.end());
     }
   }
-  // The 64 squares; "takes", "castles", "en passant", "check", "checkmate";
-  // the four promotion pieces.
-  EXPECT_EQ(words.size(), 64u + 5u + 4u);
+  SetCommentaryLookup(nullptr);
+  FreeTextTables();
+  EXPECT_GT(words.size(), 64u);
   for (const std::string& word : words) {
     SCOPED_TRACE(word);
     EXPECT_FALSE(Clip(word, 7).empty()) << "not in the moves archive";

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 
 #include "gui/data/text_table_source.h"
 #include "gui_temp_folder.h"
@@ -133,6 +135,40 @@ TEST_F(TextTablesTest, TablesRegisterSelectAndStopAtFive) {
   EXPECT_EQ(TextTableCount(), 3);
   FreeTextTables();
   EXPECT_EQ(GetTableText(1, 0, 0), "");
+}
+
+// The commentary reads its rows by the table's name while another thread may
+// select a different table: a named lookup neither depends on nor changes the
+// current table.
+TEST_F(TextTablesTest, NamedLookupsLeaveTheCurrentTableAlone) {
+  Put("A", Compile("1 0 0: from A\n2 3 4: three four\n"));
+  Put("B", Compile("1 0 0: from B\n"));
+  ASSERT_EQ(LoadTextTable(Base("A")), 1);
+  ASSERT_EQ(LoadTextTable(Base("B")), 1);  // B is current
+  EXPECT_EQ(GetNamedTableText(Base("A"), 1, 0, 0), "from A");
+  EXPECT_EQ(GetNamedTableText(Base("A"), 2, 3, 4), "three four");
+  EXPECT_EQ(GetTableText(1, 0, 0), "from B");
+  EXPECT_EQ(GetNamedTableText(Base("A"), 2, 3, 5), "");
+  EXPECT_EQ(GetNamedTableText(Base("C"), 1, 0, 0), "");
+  // The wildcard belongs to current-table lookups only.
+  SetTableWildcard(1);
+  EXPECT_EQ(GetNamedTableText(Base("A"), 2, 0, 0), "");
+  SetTableWildcard(0);
+
+  // A thread switching tables back and forth does not disturb named lookups.
+  std::atomic<bool> stop{false};
+  std::thread switcher([&] {
+    while (!stop) {
+      SelectTextTable(Base("A"));
+      SelectTextTable(Base("B"));
+    }
+  });
+  int wrong = 0;
+  for (int i = 0; i < 20000; ++i)
+    wrong += GetNamedTableText(Base("A"), 1, 0, 0) != "from A";
+  stop = true;
+  switcher.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 TEST_F(TextTablesTest, FileNamesMatchWithoutCase) {

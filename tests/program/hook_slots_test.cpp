@@ -16,8 +16,10 @@
 #include "app/layout_file.h"
 #include "app/users.h"
 #include "app/window_table.h"
+#include "board/annotator_lists.h"
 #include "board/board_window.h"
 #include "board/panels/panel_hooks.h"
+#include "board/room_wallpaper.h"
 #include "chess/variants.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/game_analysis.h"
@@ -63,11 +65,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.showNavigationBar", "navigation bar"},
       {"RoomCommandServices.selectNavigationRow", "navigation bar"},
       {"RoomCommandServices.creditBox", "About box"},
-      {"RoomServices.loadRoomWallpaper", "board dialogs"},
-      {"PlayRoomServices.loadRoomWallpaper", "board dialogs"},
-      {"RoomCommandServices.chooseBoardSet", "board dialogs"},
-      {"RoomCommandServices.wallpaperDialog", "board dialogs"},
-      {"GameEndServices.UnlockedSetAtTotal", "board dialogs"},
       {"RoomCommandServices.solveForMate", "mentor"},
       {"RoomCommandServices.toggleAdviceWindow", "mentor"},
       {"RoomCommandServices.analysisSandbox", "mentor"},
@@ -75,7 +72,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.SandboxHandleMove", "mentor"},
       {"GameServices.SandboxSaveSides", "mentor"},
       {"GameServices.SandboxRestoreSides", "mentor"},
-      {"GameServices.PositionCommentary", "mentor"},
       {"GameServices.AnnotationWindowShown", "mentor"},
       {"GameCommandServices.toggleAdvice", "mentor"},
       {"GameCommandServices.closePostGameAnalysis", "mentor"},
@@ -231,7 +227,9 @@ std::vector<TableWalk> AllTables() {
           Walk("MentorServices", TheMentorServices()),
           Walk("AnalysisServices", TheAnalysisServices()),
           Walk("NetworkStateHooks", TheNetworkStateHooks()),
-          Walk("LessonScriptServices", TheLessonScriptServices())};
+          Walk("LessonScriptServices", TheLessonScriptServices()),
+          Walk("AnnotatorLists", TheAnnotatorLists()),
+          Walk("WallpaperHooks", TheWallpaperHooks())};
 }
 
 using HookSlots = RunningProgram;

@@ -6,12 +6,16 @@
 // the six pieces ("King" ... "Pawn"), the squares "a1" to "h8", "takes",
 // "castles", "en passant", "check", "checkmate" and the numbers "1" to "100",
 // and the silent clips "Delay150", "Delay200" and "Delay250" that scripts use
-// as pauses of that many milliseconds. The advice archive also holds the clips
-// of the list files given with --advice. A script names a clip without its
+// as pauses of that many milliseconds. Both also hold the clips of the list
+// files given with --words (the text table's spoken fragments: the move words
+// and the reasons of illegal moves are spoken from the moves archive, the
+// commentary from the advice archive); the advice archive also holds those of
+// the list files given with --advice. A script names a clip without its
 // extension; the archive item is the clip name followed by ".raw".
 //
 // Usage: make_voice_clips --espeak <espeak-ng> --pack <pack_data> --work <folder>
-//                         --out <archive folder> [--jobs N] [--advice <list file>]...
+//                         --out <archive folder> [--jobs N] [--words <list file>]...
+//                         [--advice <list file>]...
 // A list file has one clip a line, "name<TAB>words to speak"; blank lines and
 // lines beginning with '#' are skipped.
 #include <spawn.h>
@@ -265,7 +269,8 @@ bool Pack(const std::string& packer, const fs::path& base, const std::vector<Cli
 int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s --espeak <espeak-ng> --pack <pack_data> --work <folder> "
-               "--out <archive folder> [--jobs N] [--advice <list file>]...\n",
+               "--out <archive folder> [--jobs N] [--words <list file>]... "
+               "[--advice <list file>]...\n",
                program);
   return 2;
 }
@@ -275,10 +280,13 @@ int Usage(const char* program) {
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   std::vector<std::string> adviceLists;
+  std::vector<std::string> wordLists;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string key = argv[i];
     if (key == "--advice") {
       adviceLists.push_back(argv[i + 1]);
+    } else if (key == "--words") {
+      wordLists.push_back(argv[i + 1]);
     } else if (key == "--espeak" || key == "--pack" || key == "--work" || key == "--out" ||
                key == "--jobs") {
       options[key] = argv[i + 1];
@@ -290,7 +298,10 @@ int main(int argc, char** argv) {
       !options.count("--work") || !options.count("--out"))
     return Usage(argv[0]);
 
-  const std::vector<Clip> moveClips = MoveWords();
+  std::vector<Clip> moveClips = MoveWords();
+  for (const std::string& list : wordLists) {
+    if (!ReadClipList(list, moveClips)) return 1;
+  }
   std::vector<Clip> adviceClips = moveClips;
   for (const std::string& list : adviceLists) {
     if (!ReadClipList(list, adviceClips)) return 1;

@@ -80,11 +80,82 @@ struct Node {
   std::uint16_t nextVariant = kNone, nextKey1 = kNone, nextKey2 = kNone;
 };
 
+std::string ClipName(std::string_view words) {
+  std::uint32_t hash = 2166136261u;
+  for (char c : words) {
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    hash = (hash ^ static_cast<unsigned char>(lower)) * 16777619u;
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = "v";
+  for (int shift = 28; shift >= 0; shift -= 4)
+    name += kHex[(hash >> shift) & 0xF];
+  return name;
+}
+
+bool Spoken(std::string_view run) {
+  return std::any_of(run.begin(), run.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           static_cast<unsigned char>(c) >= 0x80;
+  });
+}
+
 }  // namespace
 
-bool CompileTextTableSource(std::string_view source, CompiledTextTable& out, std::string& error) {
+std::string AddVoiceGroups(const std::string& row, std::vector<VoiceClip>& clips) {
+  std::string out;
+  std::size_t i = 0;
+  auto flush = [&](std::size_t begin, std::size_t end) {
+    const std::string_view run(row.data() + begin, end - begin);
+    if (Spoken(run)) {
+      const std::size_t first = run.find_first_not_of(" \t\n");
+      const std::size_t last = run.find_last_not_of(" \t\n");
+      std::string words(run.substr(first, last - first + 1));
+      // A clip list holds one clip a line.
+      std::replace_if(
+          words.begin(), words.end(), [](char c) { return c == '\n' || c == '\t'; }, ' ');
+      const std::string name = ClipName(words);
+      if (std::none_of(clips.begin(), clips.end(),
+                       [&](const VoiceClip& c) { return c.name == name; }))
+        clips.push_back({name, words});
+      out += "{W:" + name + "}";
+    }
+    out.append(run);
+  };
+  std::size_t runStart = 0;
+  while (i < row.size()) {
+    if (row[i] == '{') {
+      flush(runStart, i);
+      // Brace groups (which may nest) are copied as they are.
+      int depth = 0;
+      const std::size_t start = i;
+      for (; i < row.size(); ++i) {
+        if (row[i] == '{') ++depth;
+        if (row[i] == '}' && --depth == 0) {
+          ++i;
+          break;
+        }
+      }
+      out.append(row, start, i - start);
+      runStart = i;
+    } else if (row.compare(i, 2, "%s") == 0) {
+      flush(runStart, i);
+      out += "%s";
+      i += 2;
+      runStart = i;
+    } else {
+      ++i;
+    }
+  }
+  flush(runStart, row.size());
+  return out;
+}
+
+bool CompileTextTableSource(std::string_view source, CompiledTextTable& out, std::string& error,
+                            std::vector<VoiceClip>* clips) {
   std::map<int, IdEntries> ids;
   int lineNumber = 0;
+  bool spoken = false;
   while (!source.empty()) {
     std::size_t end = source.find('\n');
     std::string_view line = source.substr(0, end);
@@ -93,6 +164,11 @@ bool CompileTextTableSource(std::string_view source, CompiledTextTable& out, std
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     std::size_t first = line.find_first_not_of(" \t");
     if (first == std::string_view::npos || line[first] == '#') continue;
+    const std::string_view word = line.substr(first, line.find_last_not_of(" \t") + 1 - first);
+    if (word == "@spoken" || word == "@silent") {
+      spoken = word == "@spoken";
+      continue;
+    }
 
     auto fail = [&](const char* what) {
       error = "line " + std::to_string(lineNumber) + ": " + what;
@@ -110,6 +186,7 @@ bool CompileTextTableSource(std::string_view source, CompiledTextTable& out, std
     if (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     std::string text;
     if (!Unescape(rest, text)) return fail("unknown escape (use \\n, \\t or \\\\)");
+    if (spoken && clips != nullptr) text = AddVoiceGroups(text, *clips);
 
     IdEntries& group = ids[id];
     auto it = std::find_if(group.entries.begin(), group.entries.end(),

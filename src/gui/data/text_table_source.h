@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qv {
 
@@ -14,7 +15,25 @@ struct CompiledTextTable {
   std::string str;
 };
 
+// A voice clip the compiler asked for: the archive name of the clip and the
+// words it speaks.
+struct VoiceClip {
+  std::string name;
+  std::string text;
+};
+
 // False with a message naming the line when the source does not compile.
-bool CompileTextTableSource(std::string_view source, CompiledTextTable& out, std::string& error);
+// With clips, every spoken fragment of the rows between "@spoken" and
+// "@silent" lines gets a "{W:<clip>}" group in front of it and its clip is
+// listed (once per clip, in order of first use).
+bool CompileTextTableSource(std::string_view source, CompiledTextTable& out, std::string& error,
+                            std::vector<VoiceClip>* clips = nullptr);
+
+// The row with a clip group before each spoken fragment: every run of text
+// outside brace groups, cut at "%s", that holds a letter or a digit. A clip
+// is named "v" and eight hex digits of a hash of its words in lower case, so
+// the same words share one clip; the clip's words are the run without its
+// leading and trailing blanks. New clips are appended to clips.
+std::string AddVoiceGroups(const std::string& row, std::vector<VoiceClip>& clips);
 
 }  // namespace qv

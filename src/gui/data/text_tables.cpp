@@ -87,10 +87,12 @@ void SelectTextTable(const std::string& name) {
   }
 }
 
-std::uint32_t FindTableText(int id, int key1, int key2) {
-  Tables& s = State();
-  if (s.current < 0) return kTextNotFound;
-  const TextTable& t = s.loaded[static_cast<std::size_t>(s.current)];
+namespace {
+
+// Looks the row up in one table. Reads only the table (and the random
+// source, which has its own lock), so that lookups in a named table may run
+// on any thread while the tables stay loaded.
+std::uint32_t FindIn(const TextTable& t, int id, int key1, int key2, bool wildcard) {
   if (id < 0 || static_cast<std::uint32_t>(id) >= t.idCount) return kTextNotFound;
 
   // Each walk is bounded by the node count, so a damaged table with a loop in
@@ -100,13 +102,13 @@ std::uint32_t FindTableText(int id, int key1, int key2) {
   std::uint32_t steps = 0;
   for (;;) {
     if (!ReadNode(t, index, node) || ++steps > t.nodeCount) return kTextNotFound;
-    if (KeyMatches(node.key1, key1, s.wildcard)) break;
+    if (KeyMatches(node.key1, key1, wildcard)) break;
     index = node.nextKey1;
   }
   steps = 0;
   for (;;) {
     if (!ReadNode(t, index, node) || ++steps > t.nodeCount) return kTextNotFound;
-    if (KeyMatches(node.key2, key2, s.wildcard)) break;
+    if (KeyMatches(node.key2, key2, wildcard)) break;
     index = node.nextKey2;
   }
   if (node.variants > 1) {
@@ -122,11 +124,28 @@ std::uint32_t FindTableText(int id, int key1, int key2) {
   return node.textOffset;
 }
 
+}  // namespace
+
+std::uint32_t FindTableText(int id, int key1, int key2) {
+  Tables& s = State();
+  if (s.current < 0) return kTextNotFound;
+  return FindIn(s.loaded[static_cast<std::size_t>(s.current)], id, key1, key2, s.wildcard);
+}
+
 std::string GetTableText(int id, int key1, int key2) {
   std::uint32_t offset = FindTableText(id, key1, key2);
   if (offset == kTextNotFound) return {};
   const TextTable& t = State().loaded[static_cast<std::size_t>(State().current)];
   return std::string(t.str.c_str() + offset);
+}
+
+std::string GetNamedTableText(const std::string& name, int id, int key1, int key2) {
+  for (const TextTable& t : State().loaded) {
+    if (t.name != name) continue;
+    const std::uint32_t offset = FindIn(t, id, key1, key2, false);
+    return offset == kTextNotFound ? std::string() : std::string(t.str.c_str() + offset);
+  }
+  return {};
 }
 
 void FreeTextTables() {

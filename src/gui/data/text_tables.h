@@ -34,6 +34,10 @@ int LoadTextTable(const std::string& name);
 void SelectTextTable(const std::string& name);
 // The text found, or "" when there is none.
 std::string GetTableText(int id, int key1, int key2);
+// The text of the first loaded table of that exact name, or "" when there is
+// none; the current table stays as it is and the wildcard is not used. Safe
+// from any thread while no table is loaded or freed.
+std::string GetNamedTableText(const std::string& name, int id, int key1, int key2);
 // The text's offset in NAME.STR, or kTextNotFound.
 std::uint32_t FindTableText(int id, int key1, int key2);
 void FreeTextTables();

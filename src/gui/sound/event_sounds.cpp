@@ -7,7 +7,8 @@
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_services.h"
 #include "gui/sound/voice_requests.h"
-#include "mentor/move_speech.h"
+#include "mentor/commentary/illegal_move.h"
+#include "mentor/commentary/move_words.h"
 #include "platform/native_path.h"
 #include "platform/registry_store.h"
 
@@ -151,7 +152,7 @@ void SpeakMoveClip(const MoveRecord& move, const Board88& before, int side) {
     return;
   }
   std::string text;
-  MoveSpeechText(before, side, move, NotationStyle(), true, true, text);
+  MoveWordsByStyle(before, side, move, NotationStyle(), true, true, text);
   PlayVoiceUngated(kMovesArchive, text);
 }
 

@@ -6,14 +6,21 @@
 #include "app/text_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "board/room_wallpaper.h"
 #include "game/engine/mentor_services.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
 #include "game/game_record.h"
+#include "game/game_services.h"
+#include "gui/data/text_tables.h"
 #include "gui/dialogs/message_box.h"
+#include "mentor/commentary/advice.h"
+#include "mentor/commentary/message_table.h"
 #include "mentor/mentor_standins.h"
+#include "mentor/ui/pick_color.h"
 #include "platform/qt/modality.h"
 #include "shell/room_commands.h"
+#include "shell/startup.h"
 
 namespace qv {
 namespace {
@@ -51,6 +58,7 @@ MessageBoxDialog* ShowBlunderAlertBox(GameRecord* /*game*/) {
 }
 
 void InstallMentor() {
+  TheWallpaperHooks().pickColor = PickColor;
   RoomCommandServices& commands = TheRoomCommandServices();
   commands.requestHint = [](GameRecord* game) { RequestHint(game); };
   // The Blunder Alert switch keeps the mentor running while it is on.
@@ -60,7 +68,22 @@ void InstallMentor() {
   MentorServices& mentor = TheMentorServices();
   mentor.showBlunderAlert = [](GameRecord* game) { ShowBlunderAlertBox(game); };
   mentor.recordMoveEvaluation = KeepMoveEvaluation;
-  mentor.generateAdvice = VariationAdvice;
+  mentor.generateAdvice = GenerateAdvice;
+  Services().PositionCommentary = OpeningComment;
+
+  // The commentary reads the table start-up loads, by its name: the current
+  // table may be another one by the time a worker thread asks.
+  SetCommentaryLookup([](const std::string& table, int id, int key1, int key2) {
+    return GetNamedTableText(table, id, key1, key2);
+  });
+  StartupServices& startup = TheStartupServices();
+  startup.loadTextTable = [previous = startup.loadTextTable](const std::string& name) {
+    const bool loaded = previous ? previous(name) : false;
+    SetCommentaryLookup([](const std::string& table, int id, int key1,
+                           int key2) { return GetNamedTableText(table, id, key1, key2); },
+                        name);
+    return loaded;
+  };
   // The Mentor Lines window is not built yet: nothing to clear or redraw.
   mentor.clearMentorLines = [](GameRecord*) {};
   mentor.refreshMentorLines = [](GameRecord*) {};

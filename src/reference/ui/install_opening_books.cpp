@@ -2,6 +2,7 @@
 
 #include "game/engine/engine_player.h"
 #include "game/game_services.h"
+#include "mentor/commentary/book_services.h"
 #include "platform/native_path.h"
 #include "reference/opening_book.h"
 #include "shell/startup.h"
@@ -45,6 +46,25 @@ void InstallOpeningBooks() {
   game.BookLookupLine = [](int slot, const MoveRecord* moves, int count) {
     const BookSlot* book = BookInSlot(slot);
     return book != nullptr && BookLookupLine(*book, moves, count);
+  };
+
+  // The commentary's book is the reference book, named by its slot so that
+  // the advice thread never touches the current-slot selection.
+  CommentaryBookServices& commentary = TheCommentaryBook();
+  commentary.pickBookMove = [](const MoveRecord* moves, int count, bool zeroAsOne,
+                               MoveRecord& out) {
+    const BookSlot* book = BookInSlot(kReferenceBookSlot);
+    return book != nullptr && book->Loaded() && PickBookMove(*book, moves, count, zeroAsOne, out);
+  };
+  commentary.lookupLine = [](const MoveRecord* moves, int count, std::string& comment,
+                             std::string& name) {
+    const BookSlot* book = BookInSlot(kReferenceBookSlot);
+    BookLineTexts texts;
+    if (book == nullptr || !book->Loaded() || !BookLookupLine(*book, moves, count, &texts))
+      return false;
+    comment = texts.comment;
+    name = texts.name;
+    return true;
   };
 
   // The engine players' book moves: slot 2 for White, 1 for Black.

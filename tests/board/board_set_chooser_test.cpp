@@ -1,0 +1,318 @@
+// The Chess Set chooser and the switch of a room's board to another set: the
+// tree's groups (2D only when asked), the arrow rules on group items, reward
+// locks by victories, the sets a victory count unlocks, the transition flag,
+// a set's own wallpaper and the set a layout file keeps.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QtTest/QTest>
+#include <filesystem>
+#include <fstream>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/layout_file.h"
+#include "app/users.h"
+#include "board/board_room.h"
+#include "board/board_set_chooser.h"
+#include "board/board_view.h"
+#include "board_fixture.h"
+#include "game/players/game_end_processing.h"
+#include "gui/dialogs/message_box.h"
+#include "platform/profile_ini.h"
+#include "shell/play_rooms.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+constexpr const char* kUnlockWord = "-ndddoaypxjeyln";
+
+class BoardSetChooserTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    // Beside Tiny and Other (flat): a flat reward set, three classic 3D sets
+    // (one a reward set) and an animated one.
+    for (const char* pack : {"B0_Neon.dat", "A0_Staunton glass.dat", "A0_Expert.dat",
+                             "A0_Stained Glass.dat", "C0_Dancing.dat"})
+      WriteBytes(board_.dat() / pack, WriteSceneFile(TinyFlatScene()));
+    ScanDatCatalogue();
+    ResetWindowTable();
+    InstallWindowTableBackend();
+    ASSERT_TRUE(CreateRooms());
+    InstallBoard();
+    ASSERT_EQ(CreateUserRecordBuffer(), 1);
+    UserRecord user;
+    SetFixedText(user.name, "Ann");
+    user.categories[0].winsAsWhite = 7;
+    user.categories[2].winsAsBlack = 5;  // 12 victories in rated games
+    SetUserRecord(&user);
+    fs::create_directories(UserFolder());
+    SetMessageBoxObserver([this](MessageBoxDialog& box) {
+      boxes_.push_back(box.Text().toStdString());
+      box.End(kIdOk);
+    });
+  }
+  void TearDown() override {
+    SetMessageBoxObserver(nullptr);
+    ClearCommandLineWords();
+    FreeRooms();
+    SetRoomServices({});
+    SetPlayRoomServices({});
+    SetRoomCommandServices({});
+    GameEndHooks().UnlockedSetAtTotal = {};
+    SetWindowTableBackend({});
+    FreeUserRecordBuffer();
+  }
+  static std::vector<std::string> Rows(QTreeWidget* tree) {
+    std::vector<std::string> rows;
+    for (int g = 0; g < tree->topLevelItemCount(); ++g) {
+      QTreeWidgetItem* group = tree->topLevelItem(g);
+      rows.push_back(group->text(0).toStdString() + ":");
+      for (int i = 0; i < group->childCount(); ++i)
+        rows.push_back(group->child(i)->text(0).toStdString());
+    }
+    return rows;
+  }
+  static QTreeWidgetItem* Item(QTreeWidget* tree, const char* text) {
+    const auto found = tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? nullptr : found.front();
+  }
+  static std::string Current(QTreeWidget* tree) {
+    return tree->currentItem() != nullptr ? tree->currentItem()->text(0).toStdString() : "";
+  }
+
+  BoardFolder board_;
+  std::vector<std::string> boxes_;
+};
+
+TEST_F(BoardSetChooserTest, TheTreeHoldsOnlyTheFlatSetsWhenOnly2DBoardsIsSetOrInTheMiniGamesRoom) {
+  const std::vector<std::string> all = {"2D:",          "Neon",   "Other",         "Tiny",
+                                        "Classic 3D:",  "Expert", "Stained Glass", "Staunton glass",
+                                        "Animated 3D:", "Dancing"};
+  const std::vector<std::string> flat = {"2D:", "Neon", "Other", "Tiny"};
+  const struct {
+    int only2D;
+    int room;
+    const std::vector<std::string>* rows;
+  } kCases[] = {{0, kRoomGame, &all}, {1, kRoomGame, &flat}, {0, kRoomMiniGames, &flat}};
+  for (const auto& c : kCases) {
+    WriteProfileInt(GlobalIniPath(), "settings", "Only2DBoards", c.only2D);
+    BoardSetChooserDialog dialog(nullptr, c.room, BoardSetIndex("Other"));
+    EXPECT_EQ(Rows(dialog.Tree()), *c.rows) << c.only2D << " " << c.room;
+    EXPECT_EQ(Current(dialog.Tree()), "Other");
+  }
+  BoardSetChooserDialog dialog(nullptr, kRoomGame, -1);
+  // A set the catalogue does not know: the first set of the catalogue.
+  EXPECT_EQ(Current(dialog.Tree()), "Dancing");
+}
+
+TEST_F(BoardSetChooserTest, AGroupItemHandsTheSelectionToANeighbouringSet) {
+  BoardSetChooserDialog dialog(nullptr, kRoomGame, BoardSetIndex("Tiny"));
+  dialog.show();
+  QTreeWidget* tree = dialog.Tree();
+  tree->setFocus();
+  // Down from the last flat set lands on the group, then on its first set.
+  QTest::keyClick(tree, Qt::Key_Down);
+  EXPECT_EQ(Current(tree), "Expert");
+  EXPECT_EQ(dialog.Selection(), BoardSetIndex("Expert"));
+  // Up from there: the group, then the last set of the group above.
+  QTest::keyClick(tree, Qt::Key_Up);
+  EXPECT_EQ(Current(tree), "Tiny");
+  // A click on a group: its first set.
+  tree->setCurrentItem(Item(tree, "Animated 3D"));
+  EXPECT_EQ(Current(tree), "Dancing");
+  tree->setCurrentItem(Item(tree, "2D"));
+  EXPECT_EQ(Current(tree), "Neon");
+}
+
+TEST_F(BoardSetChooserTest, RewardSetsStayLockedUntilWonOrUnlocked) {
+  BoardSetChooserDialog dialog(nullptr, kRoomGame, BoardSetIndex("Neon"));
+  EXPECT_TRUE(dialog.Locked());
+  EXPECT_EQ(dialog.LockText()->text().toStdString(),
+            "To unlock this set, you need 15 victories in rated games. So far you have 12 "
+            "victories.");
+  dialog.Ok();  // a locked set cannot be chosen
+  EXPECT_EQ(dialog.result(), 0);
+  Q_EMIT dialog.Tree()->itemDoubleClicked(Item(dialog.Tree(), "Neon"), 0);
+  EXPECT_EQ(dialog.result(), 0);
+  // 10 victories unlock Staunton glass.
+  dialog.Tree()->setCurrentItem(Item(dialog.Tree(), "Staunton glass"));
+  EXPECT_FALSE(dialog.Locked());
+  EXPECT_TRUE(dialog.LockText()->text().isEmpty());
+
+  // "UnlockStuff" in the user's settings, or the unlock word, opens them all.
+  WriteProfileString(UserIniPath(), "settings", "UnlockStuff", "1");
+  BoardSetChooserDialog unlocked(nullptr, kRoomGame, BoardSetIndex("Neon"));
+  EXPECT_FALSE(unlocked.Locked());
+  WriteProfileString(UserIniPath(), "settings", "UnlockStuff", "0");
+  ParseCommandLine(kUnlockWord);
+  BoardSetChooserDialog word(nullptr, kRoomGame, BoardSetIndex("Neon"));
+  EXPECT_FALSE(word.Locked());
+  EXPECT_TRUE(word.LockText()->text().isEmpty());
+  ClearCommandLineWords();
+  // Without a user nothing is locked.
+  FreeUserRecordBuffer();
+  BoardSetChooserDialog nobody(nullptr, kRoomGame, BoardSetIndex("Neon"));
+  EXPECT_FALSE(nobody.Locked());
+}
+
+TEST_F(BoardSetChooserTest, AVictoryCountNamesTheSetItJustUnlocked) {
+  const struct {
+    int victories;
+    const char* set;
+  } kCases[] = {{5, "Irish metal"}, {15, "Neon"},  {25, "Classic old wood"},
+                {26, nullptr},      {50, "Steel"}, {0, nullptr}};
+  for (const auto& c : kCases) {
+    const char* set = RewardSetForVictories(c.victories);
+    EXPECT_EQ(set == nullptr ? std::string("-") : std::string(set),
+              c.set == nullptr ? std::string("-") : std::string(c.set))
+        << c.victories;
+  }
+  // The end of a rated game asks the same through its hook.
+  ASSERT_TRUE(static_cast<bool>(GameEndHooks().UnlockedSetAtTotal));
+  EXPECT_EQ(GameEndHooks().UnlockedSetAtTotal(25), "Classic old wood");
+  EXPECT_EQ(GameEndHooks().UnlockedSetAtTotal(26), "");
+  ParseCommandLine(kUnlockWord);
+  EXPECT_STREQ(RewardSetForVictories(26), "Irish metal");
+}
+
+TEST_F(BoardSetChooserTest, ChangingTheSetSwitchesTheBoardOnceAndKeepsTheTransitionRule) {
+  RoomInfo* room = RoomByIndex(kRoomGame);
+  room->boardView = new BoardView(kRoomGame, false);
+  room->boardView->SelectBoardSet("Tiny");
+  EXPECT_EQ(ChangeRoomBoardSet(room, "Tiny", true), 0);
+  EXPECT_EQ(ChangeRoomBoardSet(room, "Missing", true), 0);
+  EXPECT_EQ(ChangeRoomBoardSet(room, "", true), 0);
+  EXPECT_EQ(ChangeRoomBoardSet(nullptr, "Other", true), 0);
+  EXPECT_EQ(room->boardView->BoardSet().displayName, "Tiny");
+  const struct {
+    const char* set;
+    bool asked;
+    bool flag;
+  } kSteps[] = {{"Expert", true, true},
+                {"Stained Glass", true, false},  // between these two never
+                {"Expert", true, false},
+                {"Other", true, true},
+                {"Tiny", false, false}};
+  for (const auto& s : kSteps) {
+    EXPECT_EQ(ChangeRoomBoardSet(room, s.set, s.asked), 1) << s.set;
+    EXPECT_EQ(room->boardView->BoardSet().displayName, s.set);
+    EXPECT_EQ(room->boardView->TransitionFlag(), s.flag) << s.set;
+  }
+  delete room->boardView;
+  room->boardView = nullptr;
+}
+
+TEST_F(BoardSetChooserTest, TheCurrentRoomTakesTheSetsOwnWallpaperWhenAsked) {
+  const fs::path walls = WallpaperFolder();
+  fs::create_directories(walls / "Default");
+  QImage own(8, 8, QImage::Format_RGB888);
+  own.fill(Qt::green);
+  ASSERT_TRUE(own.save(QString::fromStdString((walls / "Other.bmp").string()), "BMP"));
+  own.fill(Qt::blue);  // the skin's own picture of the set comes first
+  ASSERT_TRUE(own.save(QString::fromStdString((walls / "Default" / "Tiny.bmp").string()), "BMP"));
+  ASSERT_TRUE(own.save(QString::fromStdString((walls / "Tiny.bmp").string()), "BMP"));
+  std::ofstream(walls / "Expert.bmp") << "no picture";
+  fs::create_directories(SkinFolder());
+  std::ofstream(fs::path(SkinFolder()) / "Default_skin.ini") << "[properties]\nname=Default\n";
+  TheAppSettings()->skinFile = "Default_skin.ini";
+  SwitchRoom(kRoomGame);
+  RoomInfo* room = RoomByIndex(kRoomGame);
+  room->boardView = new BoardView(kRoomGame, false);
+  room->boardView->SelectBoardSet("Expert");
+
+  SetUseBoardWallpaper(0);
+  ASSERT_EQ(ChangeRoomBoardSet(room, "Other", true), 1);
+  EXPECT_NE(room->wallpaperPath, (walls / "Other.bmp").string());
+  SetUseBoardWallpaper(1);
+  ASSERT_EQ(ChangeRoomBoardSet(room, "Tiny", true), 1);
+  EXPECT_EQ(room->wallpaperPath, (walls / "Default" / "Tiny.bmp").string());
+  EXPECT_EQ(room->wallpaperKind, 1);
+  EXPECT_EQ(room->wallpaper.pixelColor(0, 0), QColor(Qt::blue));
+  // The wallpaper comes even for the set already shown.
+  EXPECT_EQ(ChangeRoomBoardSet(room, "Other", true), 1);
+  EXPECT_EQ(ChangeRoomBoardSet(room, "Other", true), 0);
+  EXPECT_EQ(room->wallpaper.pixelColor(0, 0), QColor(Qt::green));
+  // A file that is no 24-bit bitmap is refused and the wallpaper stays.
+  boxes_.clear();
+  ASSERT_EQ(ChangeRoomBoardSet(room, "Expert", true), 1);
+  EXPECT_EQ(boxes_, std::vector<std::string>{"Wallpaper bitmaps must be 24 bpp."});
+  EXPECT_EQ(room->wallpaperPath, (walls / "Other.bmp").string());
+  delete room->boardView;
+  room->boardView = nullptr;
+}
+
+TEST_F(BoardSetChooserTest, TheChosenSetGoesOnTheBoardAndIntoTheLayoutFile) {
+  RoomInfo* room = RoomByIndex(kRoomGame);
+  room->boardView = new BoardView(kRoomGame, false);
+  room->boardView->SelectBoardSet("Tiny");
+  auto choose = [](const char* set, bool cancelAfterOk) {
+    QTimer::singleShot(0, [=] {
+      auto* dialog = qobject_cast<BoardSetChooserDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->Tree()->setCurrentItem(Item(dialog->Tree(), set));
+      dialog->Ok();
+      if (cancelAfterOk && dialog->isVisible()) dialog->reject();
+    });
+  };
+  // A locked set: OK does nothing, so only Cancel ends the dialog.
+  std::string name = "Tiny";
+  choose("Neon", true);
+  EXPECT_EQ(ChooseBoardSet(kRoomGame, name), 0);
+  EXPECT_EQ(name, "Tiny");
+
+  choose("Other", false);
+  TheRoomCommandServices().chooseBoardSet(room);
+  EXPECT_EQ(room->boardView->BoardSet().displayName, "Other");
+  const BoardSetNames names = ReadBoardSetNames("", kRoomGame, true);
+  EXPECT_EQ(names.set, "Other");
+  EXPECT_EQ(names.set2d, "Other");
+  delete room->boardView;
+  room->boardView = nullptr;
+}
+
+TEST_F(BoardSetChooserTest, ALayoutFileGivesTheRoomItsSetAndPlacement) {
+  RoomInfo* room = RoomByIndex(kRoomGame);
+  room->boardView = new BoardView(kRoomGame, false);
+  room->boardView->SelectBoardSet("Tiny");
+  const std::string file = (fs::path(UserFolder()) / "other.lay").string();
+  std::ofstream(file) << "[gameroom]\nLast_set=Other\nboard_size=3000\nboard_angle=0\n"
+                         "board_rotation=0\nboard_offset_x=12\nboard_offset_y=-4\n";
+  EXPECT_EQ(ApplyRoomLayoutBoardSet(nullptr, file, true), 0);
+  EXPECT_EQ(ApplyRoomLayoutBoardSet(room, "", true), 0);
+  EXPECT_EQ(ApplyRoomLayoutBoardSet(room, file, true), 1);
+  EXPECT_EQ(room->boardView->BoardSet().displayName, "Other");
+  EXPECT_EQ(room->boardView->BoardSize(), 3000);
+  int x = 0, y = 0;
+  room->boardView->GetBoardOffset(x, y);
+  EXPECT_EQ(x, 12);
+  EXPECT_EQ(y, -4);
+  delete room->boardView;
+  room->boardView = nullptr;
+}
+
+TEST(TreeInsertItem, ShowsThePartAfterTheLastMarkInOrder) {
+  QTreeWidget tree;
+  QTreeWidgetItem* top = TreeInsertItem(&tree, "Games", nullptr, nullptr, -1);
+  QTreeWidgetItem* first = TreeInsertItem(&tree, "Games>2004>Round 1", nullptr, top, 4);
+  TreeInsertItem(&tree, "Round 3", nullptr, top, 6);
+  TreeInsertItem(&tree, "x>Round 2", first, top, 5);
+  TreeInsertItem(&tree, "ends with>", nullptr, nullptr, 7);
+  ASSERT_EQ(top->childCount(), 3);
+  EXPECT_EQ(top->child(0)->text(0), "Round 1");
+  EXPECT_EQ(top->child(1)->text(0), "Round 2");
+  EXPECT_EQ(top->child(1)->data(0, Qt::UserRole).toLongLong(), 5);
+  EXPECT_EQ(top->child(2)->text(0), "Round 3");
+  EXPECT_EQ(tree.topLevelItem(1)->text(0), "");
+  EXPECT_EQ(TreeInsertItem(nullptr, "x", nullptr, nullptr, 0), nullptr);
+}
+
+}  // namespace
+}  // namespace qv
