@@ -7,6 +7,7 @@
 #include "app/layout_file.h"
 #include "app/settings.h"
 #include "board/board_set_chooser.h"
+#include "board/board_settings_dialog.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/promotion_chooser.h"
@@ -287,6 +288,12 @@ void InstallBoard() {
                                    room->gradient);
   };
   services.saveBoardSettings = SaveRoomBoardSettings;
+  // Options > Board Settings... edits the options of the board shown.
+  TheRoomCommandServices().boardSettingsDialog = [](RoomInfo* room) {
+    BoardView* view = CurrentBoardView();
+    if (view == nullptr) view = room != nullptr ? room->boardView : nullptr;
+    if (view != nullptr) ShowBoardSettingsDialog(WindowBySlot(kMainFrameSlot), view->Options());
+  };
   services.leaveBoardView = [](RoomInfo* room) {
     if (room->boardView == nullptr) return;
     if (BoardWindow* board = room->boardView->Window()) board->OnCaptureLost();

@@ -25,6 +25,17 @@ struct PieceFigure {
 inline constexpr int kPickFrame = 254;
 inline constexpr int kPickNone = 255;
 
+// What a running 3D board can draw, as the board settings offer it; a flat
+// board draws none of it.
+struct DisplayCapabilities {
+  bool bumpMapping = false;
+  bool stencilShadows = false;  // the camera has stencil bits
+  bool glare = false;           // pixel shaders and at least 4 texture units
+  bool reflections = false;
+  bool openGL = false;  // the OpenGL renderer runs
+  int effectKind = 0;
+};
+
 class DisplayBoard {
  public:
   virtual ~DisplayBoard() = default;
@@ -34,6 +45,7 @@ class DisplayBoard {
   virtual bool IsActive() const = 0;
   virtual bool IsFlatSet() const = 0;
   virtual bool HasAnimatedFigures() const = 0;
+  virtual DisplayCapabilities Capabilities() const { return {}; }
 
   // Figures.
   virtual PieceFigure* CreatePieceFigure(BoardSquare& record, int square, bool ghost) = 0;

@@ -378,6 +378,13 @@ SetUpBoardDialog::SetUpBoardDialog(Board88* position, SetUpPositionDoneCall done
   radio(kSetUpBlackToMove, QStringLiteral("Black"), 30, kBlack);
 
   BeginEditing(SetUpBoardSquareHandler);
+  if (BoardView* view = View()) {
+    view->SaveHighlights(savedHighlights_);
+    view->GetArrows(&savedArrows_);
+    view->ClearHighlights();
+    view->ClearArrows();
+    view->Refresh();
+  }
   FollowChecks(true);
   AlignDialogControls(this, static_cast<int>(std::size(kSetUpToolGrid)), kSetUpToolGrid);
   PlaceBesideMainFrame();
@@ -446,6 +453,8 @@ void SetUpBoardDialog::Command(int id) {
       side_ =
           qobject_cast<QAbstractButton*>(Control(kSetUpWhiteToMove))->isChecked() ? kWhite : kBlack;
       hide();
+      // A refusal of the last edit says nothing about what the caller does next.
+      ClearStatusText(0);
       QPointer<SetUpBoardDialog> self(this);
       const int answer = done_ ? done_(1, position, side_) : 1;
       if (self.isNull() || finished_) return;
@@ -461,7 +470,13 @@ void SetUpBoardDialog::Command(int id) {
         *position = SavedPosition();
         ShowPositionOnBoard();
       }
+      if (BoardView* view = View()) {
+        view->RestoreHighlights(savedHighlights_);
+        view->SetArrows(&savedArrows_);
+        view->Refresh();
+      }
       hide();
+      ClearStatusText(0);
       QPointer<SetUpBoardDialog> self(this);
       if (done_) done_(2, position, side_);
       if (!self.isNull()) Finish();

@@ -135,6 +135,10 @@ class SetUpBoardDialog : public PositionEditorDialog {
   SetUpPositionDoneCall done_;
   int side_ = kWhite;
   bool finished_ = false;
+  // The game's last-move marks, put aside while the board is an editor and
+  // given back by Cancel.
+  std::uint32_t savedHighlights_[64] = {};
+  ArrowTable savedArrows_{};
 };
 
 // Opens the dialog on the position (which it edits). Mode 1 starts with

@@ -219,6 +219,30 @@ TEST_F(SetUpDialog, DraggingMovesRemovesAndRefuses) {
   EXPECT_TRUE(frame_.statusTextHidden());
 }
 
+TEST_F(SetUpDialog, TheCursorShowsWhatAClickWouldDo) {
+  Open("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+  auto hover = [this](QPoint point) {
+    QTest::mouseMove(window_, point);
+    return view_->CursorKind();
+  };
+  const int hand = hover(At(Sq("e1")));  // Move over a piece: the open hand
+  EXPECT_TRUE(hand == kCursorSmallHand || hand == kCursorMediumHand || hand == kCursorLargeHand);
+  EXPECT_EQ(hover(At(Sq("d4"))), kCursorArrow);
+  Press(30450);
+  EXPECT_EQ(hover(At(Sq("d4"))), 27);  // the black queen
+  EXPECT_EQ(hover(At(Sq("e1"))), 27);
+  Press(kToolButtonDelete);
+  EXPECT_EQ(hover(At(Sq("e1"))), kCursorRedCross);
+  EXPECT_EQ(hover(At(Sq("d4"))), kCursorArrow);
+  // Dragging holds the grabbing hand until the drop.
+  Press(kToolButtonMove);
+  QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, At(Sq("e1")));
+  EXPECT_EQ(view_->CursorKind(), hand + 1);
+  QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, At(Sq("d1")));
+  EXPECT_EQ(view_->CursorKind(), hand);
+  EXPECT_EQ(board_[Sq("d1")], kWhite | kKing);
+}
+
 TEST_F(SetUpDialog, TheSideInCheckIsTheSideToMove) {
   Open("4k3/8/8/8/8/8/8/R3K3 w - - 0 1");
   EXPECT_TRUE(Enabled(kSetUpWhiteToMove));
@@ -279,8 +303,12 @@ TEST_F(SetUpDialog, ACallbackAnsweringZeroKeepsItOpenAndAnAcceptingOneEndsTheEdi
   Click(Sq("h1"));  // still an editor with its tool
   EXPECT_EQ(board_[Sq("h1")], kWhite | kRook);
 
+  Press(30400);  // a refusal in the status line, then OK
+  Click(Sq("a8"));
+  ASSERT_FALSE(Status().isEmpty());
   answer_ = 1;
   Press(kSetUpOk);
+  EXPECT_TRUE(Status().isEmpty());
   ASSERT_EQ(calls_.size(), 2u);
   EXPECT_EQ(calls_[1].placement, "4k3/8/8/8/8/8/8/R3K2R");
   EXPECT_EQ(view_->EventHandler(), nullptr);
@@ -293,7 +321,12 @@ TEST_F(SetUpDialog, ACallbackAnsweringZeroKeepsItOpenAndAnAcceptingOneEndsTheEdi
 
 TEST_F(SetUpDialog, CancelAndTheCloseBoxRestoreThePosition) {
   const char* fen = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+  // The game's last move is put aside while the board is an editor.
+  view_->SetHighlight(Sq("a1"), kHighlightTo);
+  view_->AddArrowFromCode("Ga2a1");
   Open(fen);
+  EXPECT_EQ(view_->HighlightAt(Sq("a1")), 0u);
+  EXPECT_EQ(view_->Arrows()->count, 0);
   Press(kSetUpClearBoard);
   Press(30450);
   Click(Sq("d5"));
@@ -306,6 +339,8 @@ TEST_F(SetUpDialog, CancelAndTheCloseBoxRestoreThePosition) {
   EXPECT_EQ(ViewPlacement(*view_), "4k3/8/8/8/8/8/8/R3K3");
   EXPECT_EQ(view_->EventHandler(), nullptr);
   EXPECT_EQ(view_->CursorKind(), kCursorArrow);  // the cursor of before the dialog
+  EXPECT_EQ(view_->HighlightAt(Sq("a1")), kHighlightTo);
+  EXPECT_EQ(view_->Arrows()->count, 1);
 
   calls_.clear();
   Open(fen);

@@ -65,7 +65,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.showNavigationBar", "navigation bar"},
       {"RoomCommandServices.selectNavigationRow", "navigation bar"},
       {"RoomCommandServices.creditBox", "About box"},
-      {"RoomCommandServices.boardSettingsDialog", "board dialogs"},
       {"RoomCommandServices.solveForMate", "mentor"},
       {"RoomCommandServices.toggleAdviceWindow", "mentor"},
       {"RoomCommandServices.analysisSandbox", "mentor"},
