@@ -503,14 +503,7 @@ void CapturedPiecesWindow::moveEvent(QMoveEvent*) {
 }
 
 void CapturedPiecesWindow::keyPressEvent(QKeyEvent* e) {
-  // Typed move entry goes on while this window has the focus.
-  QWidget* main = WindowBySlot(kMainFrameSlot);
-  if (main != nullptr && !e->text().isEmpty()) {
-    QCoreApplication::postEvent(main,
-                                new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text()));
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!ForwardTypedKey(e)) QWidget::keyPressEvent(e);
 }
 
 void CapturedPiecesWindow::closeEvent(QCloseEvent* e) {
@@ -521,12 +514,7 @@ void CapturedPiecesWindow::closeEvent(QCloseEvent* e) {
 }
 
 void CapturedPiecesWindow::contextMenuEvent(QContextMenuEvent* e) {
-  QMenu menu(this);
-  QAction* help = menu.addAction("Help");
-  connect(help, &QAction::triggered, this, [] {
-    if (QWidget* main = WindowBySlot(kMainFrameSlot)) PostCommand(main, 40);
-  });
-  menu.exec(e->globalPos());
+  ShowHelpMenu(this, e->globalPos());
 }
 
 int ShowCapturedPiecesWindow(QWidget* parent) {

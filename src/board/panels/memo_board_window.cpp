@@ -188,13 +188,7 @@ void MemoBoardWindow::SaveSettings() const {
 }
 
 void MemoBoardWindow::keyPressEvent(QKeyEvent* e) {
-  QWidget* main = WindowBySlot(kMainFrameSlot);
-  if (main != nullptr && !e->text().isEmpty()) {
-    QCoreApplication::postEvent(main,
-                                new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text()));
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!ForwardTypedKey(e)) QWidget::keyPressEvent(e);
 }
 
 void MemoBoardWindow::closeEvent(QCloseEvent* e) {

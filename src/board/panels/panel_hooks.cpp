@@ -1,8 +1,12 @@
 #include "board/panels/panel_hooks.h"
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMenu>
 #include <QWidget>
 
 #include "platform/app_messages.h"
+#include "platform/qt/app_event.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -37,6 +41,22 @@ void VisitSlots(const PanelHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, currentRoom);
   QV_VISIT_SLOT(visit, table, slotShown);
   QV_VISIT_SLOT(visit, table, correspondenceState);
+}
+
+bool ForwardTypedKey(const QKeyEvent* e) {
+  QWidget* main = WindowBySlot(kMainFrameSlot);
+  if (main == nullptr || e->text().isEmpty()) return false;
+  QCoreApplication::postEvent(main, new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text()));
+  return true;
+}
+
+void ShowHelpMenu(QWidget* window, const QPoint& globalPos) {
+  QMenu menu(window);
+  QAction* help = menu.addAction("Help");
+  QObject::connect(help, &QAction::triggered, window, [] {
+    if (QWidget* main = WindowBySlot(kMainFrameSlot)) PostCommand(main, 40);
+  });
+  menu.exec(globalPos);
 }
 
 }  // namespace qv

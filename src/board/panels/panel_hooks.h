@@ -9,6 +9,9 @@
 
 class QWidget;
 
+class QKeyEvent;
+class QPoint;
+
 namespace qv {
 
 struct PanelHooks {
@@ -30,5 +33,11 @@ PanelHooks& GamePanelHooks();
 // size the layout holds (the layout's size stays that of the normal form
 // while the window is compact), or the whole rectangle when it holds none.
 void StoreToolWindowPlace(int slot, const QWidget* window, bool resized);
+
+// Typed move entry goes on while a tool window has the focus: a key with text
+// is passed on to the main window. False when there is nothing to pass on.
+bool ForwardTypedKey(const QKeyEvent* e);
+// A tool window's context menu: its one item, Help, opens the program's help.
+void ShowHelpMenu(QWidget* window, const QPoint& globalPos);
 
 }  // namespace qv

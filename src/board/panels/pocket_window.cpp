@@ -221,13 +221,7 @@ void PocketWindow::moveEvent(QMoveEvent*) {
 }
 
 void PocketWindow::keyPressEvent(QKeyEvent* e) {
-  QWidget* main = WindowBySlot(kMainFrameSlot);
-  if (main != nullptr && !e->text().isEmpty()) {
-    QCoreApplication::postEvent(main,
-                                new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text()));
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!ForwardTypedKey(e)) QWidget::keyPressEvent(e);
 }
 
 void PocketWindow::closeEvent(QCloseEvent* e) {
@@ -238,12 +232,7 @@ void PocketWindow::closeEvent(QCloseEvent* e) {
 }
 
 void PocketWindow::contextMenuEvent(QContextMenuEvent* e) {
-  QMenu menu(this);
-  QAction* help = menu.addAction("Help");
-  connect(help, &QAction::triggered, this, [] {
-    if (QWidget* main = WindowBySlot(kMainFrameSlot)) PostCommand(main, 40);
-  });
-  menu.exec(e->globalPos());
+  ShowHelpMenu(this, e->globalPos());
 }
 
 bool PocketWindow::event(QEvent* e) {

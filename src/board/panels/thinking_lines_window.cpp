@@ -486,14 +486,7 @@ void ThinkingLinesWindow::moveEvent(QMoveEvent*) {
 }
 
 void ThinkingLinesWindow::keyPressEvent(QKeyEvent* e) {
-  // Typed move entry goes on while this window has the focus.
-  QWidget* main = WindowBySlot(kMainFrameSlot);
-  if (main != nullptr && !e->text().isEmpty()) {
-    QCoreApplication::postEvent(main,
-                                new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text()));
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!ForwardTypedKey(e)) QWidget::keyPressEvent(e);
 }
 
 int ThinkingLinesWindow::CompactHeight() const {

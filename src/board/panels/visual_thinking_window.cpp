@@ -408,13 +408,7 @@ void VisualThinkingWindow::moveEvent(QMoveEvent*) {
 }
 
 void VisualThinkingWindow::keyPressEvent(QKeyEvent* e) {
-  QWidget* main = WindowBySlot(kMainFrameSlot);
-  if (main != nullptr && !e->text().isEmpty()) {
-    QCoreApplication::postEvent(main,
-                                new QKeyEvent(e->type(), e->key(), e->modifiers(), e->text()));
-    return;
-  }
-  QWidget::keyPressEvent(e);
+  if (!ForwardTypedKey(e)) QWidget::keyPressEvent(e);
 }
 
 void VisualThinkingWindow::closeEvent(QCloseEvent* e) {
