@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -401,6 +402,18 @@ TEST_F(VisualThinkingTest, AFlippedRoomBoardFlipsTheSmallBoard) {
   EXPECT_NE(normal, flippedPixel);
   EXPECT_LT(qGray(normal), qGray(flippedPixel));
   EXPECT_TRUE(board.isValid());
+}
+
+TEST_F(VisualThinkingTest, TheWindowOpensAtTheSizeOfItsBoardAndControls) {
+  window_->show();
+  QCoreApplication::processEvents();
+  // No empty band under the Hold and Resume buttons.
+  EXPECT_EQ(window_->size(), window_->minimumSize());
+  int controlsBottom = 0;
+  for (const QWidget* child : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    controlsBottom = std::max(controlsBottom, child->geometry().bottom());
+  ASSERT_GT(controlsBottom, window_->BoardRect().bottom());
+  EXPECT_LE(window_->height() - controlsBottom, 16);
 }
 
 // ---- Pocket ----------------------------------------------------------------------
