@@ -166,10 +166,15 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
   game->unsavedMoves = true;
 
   if (!NoClockNoResultOrBrowsing(game)) {
-    SwitchClock(*game);
-    PauseClock(*game);
+    // Moves tried on a memo copy leave the clocks alone: they are the game's,
+    // and the copy's own were never set.
+    const bool clocks = game->isMemoCopy == 0;
+    if (clocks) {
+      SwitchClock(*game);
+      PauseClock(*game);
+    }
     const EngineSlot& now = *SideToMoveSlot(game);
-    if (PlayOptions().timestampAnnotation && !IsRemote(now) && !IsRemote(moverSlot) &&
+    if (clocks && PlayOptions().timestampAnnotation && !IsRemote(now) && !IsRemote(moverSlot) &&
         GameMoveComment(game, played, kCommentPlayer) == nullptr) {
       const std::string comment =
           MoveTimeComment(ClockUsedTime(*game, mover == kWhite ? 1 : 0), &moverSlot);
@@ -178,7 +183,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
     game->result = ComputeGameResult(game);
     if (game->result >= kDrawStalemate && game->result <= kDrawAgreement && services.PlayEventSound)
       services.PlayEventSound(kDrawEventSound);
-    if (game->result == 0 && IsTimeExpired(*game, mover)) {
+    if (clocks && game->result == 0 && IsTimeExpired(*game, mover)) {
       if (Has(game, kBindingClock)) {
         // A flag falls for nothing when the opponent has nothing left to mate with.
         game->result = !SideHasMatingMaterial(game->board, OtherSide(mover))

@@ -97,6 +97,15 @@ bool Due(ScriptVoice* voice, LessonScriptPlayer* player) {
   return elapsed >= 0 && static_cast<std::uint64_t>(due) <= static_cast<std::uint64_t>(elapsed);
 }
 
+// A voice whose clips do not sound (no sound device) ends when the tick
+// clock has run their length, so that its marks stay while it "speaks".
+bool SpokenToTheEnd(ScriptVoice* voice, LessonScriptPlayer* player) {
+  std::uint32_t position = 0;
+  if (voice->SoundClock(position) != VoiceClock::kSilent) return true;
+  const std::int64_t elapsed = Now() - player->startTick;
+  return elapsed >= static_cast<std::int64_t>(voice->SpokenLengthMs());
+}
+
 void ClearScriptHighlights(ScriptBoard& board, int slot) {
   if (slot != kMentorVoiceSlot) {
     board.ClearHighlights();
@@ -423,7 +432,8 @@ int StepLessonScript(ScriptVoice* voice) {
     if (!(g_runThrough || voice->StateWord() == kScriptSkipping)) return 0;
   }
   state = voice->StateWord();
-  if (state != kScriptSkipping && voice->SoundRunning()) return Waiting(p);
+  if (state != kScriptSkipping && (voice->SoundRunning() || !SpokenToTheEnd(voice, &p)))
+    return Waiting(p);
   return 1;
 }
 

@@ -69,6 +69,9 @@ class ScriptVoice {
   virtual VoiceClock SoundClock(std::uint32_t& positionMs) = 0;
   // True while the sound plays (a paused sound counts).
   virtual bool SoundRunning() = 0;
+  // How long the voice's clips speak, in ms: a voice whose sound does not
+  // play (no sound device) still lasts that long on the tick clock.
+  virtual std::uint32_t SpokenLengthMs() const { return 0; }
   virtual void Pause() = 0;
   virtual void Resume() = 0;
   // The voice is still the service's (a pause box may outlive it).

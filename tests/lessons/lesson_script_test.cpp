@@ -116,6 +116,7 @@ class FakeVoice : public ScriptVoice {
     return soundDone ? VoiceClock::kDone : VoiceClock::kPlaying;
   }
   bool SoundRunning() override { return sound && !soundDone; }
+  std::uint32_t SpokenLengthMs() const override { return spokenMs; }
   void Pause() override { log_.push_back("pause"); }
   void Resume() override { log_.push_back("resume"); }
   bool StillLive() const override { return true; }
@@ -131,6 +132,7 @@ class FakeVoice : public ScriptVoice {
   bool sound = false;
   bool soundDone = false;
   std::uint32_t clipPosition = 0;
+  std::uint32_t spokenMs = 0;
 
  private:
   std::vector<std::string>& log_;
@@ -254,6 +256,24 @@ TEST_F(LessonPlayerTest, CommandsRunWhenTheClipClockReachesThem) {
   voice->soundDone = true;
   PlayOut();
   EXPECT_FALSE(Playing());
+}
+
+TEST_F(LessonPlayerTest, AVoiceWithoutASoundDeviceKeepsItsMarksForItsSpokenLength) {
+  // The refused move's reason: a highlight, then a clip that cannot sound.
+  FakeVoice* voice = Play("{H:a4}{W:reason}");
+  voice->spokenMs = 1000;
+  Pass();
+  EXPECT_NE(board.HighlightAt(Sq("a4")), 0u);
+  now += 999;
+  for (int i = 0; i < 3; ++i)
+    Pass();
+  EXPECT_TRUE(Playing());
+  EXPECT_NE(board.HighlightAt(Sq("a4")), 0u);
+  now += 1;
+  PlayOut();
+  EXPECT_FALSE(Playing());
+  EXPECT_EQ(board.HighlightAt(Sq("a4")), 0u);
+  EXPECT_EQ(Count("owner 1"), 1);
 }
 
 TEST_F(LessonPlayerTest, OneCommandPerPassUnlessRunThrough) {

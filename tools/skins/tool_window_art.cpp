@@ -110,9 +110,24 @@ QImage SmallPiece(int kind, bool black) {
     place.scale(scale, scale);
     place.translate(-box.center().x(), -box.center().y());
     const QPainterPath shape = place.map(path);
-    p.setPen(QPen(black ? QColor(200, 200, 196) : QColor(20, 20, 20), 5));
-    p.setBrush(black ? QColor(30, 30, 34) : QColor(250, 248, 240));
-    p.drawPath(shape);
+    // At 16 pixels the glyph's inner lines and a thick outline would swallow
+    // the fill and the piece would read as the other colour: the solid
+    // silhouette with a thin edge, so that the fill decides the colour.
+    QPainterPath solid;
+    for (const QPolygonF& contour : shape.toSubpathPolygons()) {
+      QPainterPath part;
+      part.addPolygon(contour);
+      part.closeSubpath();
+      solid = solid.united(part);
+    }
+    // The fill is widened a little so that thin parts (the queen's crown)
+    // keep their colour; the edge is a narrow band outside it.
+    const QColor edge = black ? QColor(170, 170, 166) : QColor(10, 10, 10);
+    const QColor fill = black ? QColor(24, 24, 28) : QColor(252, 250, 242);
+    p.strokePath(solid, QPen(edge, 7.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setPen(QPen(fill, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(fill);
+    p.drawPath(solid);
   }
   const QImage small = glyph.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
   QImage image(size, size, QImage::Format_RGB32);

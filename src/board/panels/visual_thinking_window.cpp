@@ -101,6 +101,9 @@ VisualThinkingWindow::VisualThinkingWindow(QWidget* parent) : QWidget(parent, Qt
   resume_->setEnabled(false);
   EnableSteps(false);
   LoadImages();
+  // The window opens at the size of its board and controls; a place stored in
+  // the room's layout still wins when the slot applies it.
+  resize(minimumSize());
   if (gVisual == nullptr) gVisual = this;
 }
 

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 #include "app/app_state.h"
@@ -155,6 +156,13 @@ bool VoiceRequest::SoundRunning() {
   if (!stream || !stream->sound) return false;
   const int status = SoundStatus(stream->sound);
   return status == kSoundPlaying || status == kSoundPlayingReleased || status == kSoundStopped;
+}
+
+std::uint32_t VoiceRequest::SpokenLengthMs() const {
+  if (!stream) return 0;
+  const std::int64_t ms = stream->timeline.AudioMs();
+  return static_cast<std::uint32_t>(
+      std::clamp<std::int64_t>(ms, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 void VoiceRequest::NotifyOwner(int event) {

@@ -47,6 +47,7 @@ struct VoiceRequest final : ScriptVoice {
   int StartSound() override;
   VoiceClock SoundClock(std::uint32_t& positionMs) override;
   bool SoundRunning() override;
+  std::uint32_t SpokenLengthMs() const override;
   void Pause() override;
   void Resume() override;
   bool StillLive() const override;

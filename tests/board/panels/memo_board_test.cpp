@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "../../game/game_fixture.h"
 #include "../../gui/qt_test_app.h"
@@ -120,6 +121,24 @@ TEST_F(MemoBoardTest, AnEngineMoveLeavesThePlayerOnTheCopyUnlessAutoSwitchIsSet)
   EXPECT_EQ(MoveAt(shown, 2)->from, SquareFromText("c7"));
   EXPECT_EQ(MoveAt(shown, 2)->to, SquareFromText("c5"));
   EXPECT_EQ(memo_->SwitchLabel().toStdString(), kSwitchToGameText);
+}
+
+TEST_F(MemoBoardTest, AMoveTriedOnTheCopyLeavesTheClocksAlone) {
+  // The user's game against the clock, without a binding flag.
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMovesInMinutes, 300000, 40, 0});
+  Play(game, "e4");
+  Play(game, "e5");
+  memo_->Switch(true);
+  GameRecord* copy = CurrentGame();
+  ASSERT_EQ(copy->isMemoCopy, 1u);
+  std::vector<std::string> notices;
+  Services().ShowModelessMessageBoxTimed = [&notices](const std::string& text, unsigned, int) {
+    notices.push_back(text);
+  };
+  Play(copy, "Nf3");
+  EXPECT_EQ(notices, std::vector<std::string>{});
+  EXPECT_EQ(copy->result, 0);
+  EXPECT_EQ(game->result, 0);
 }
 
 TEST_F(MemoBoardTest, WithAutoSwitchThePlayerStaysOnTheGame) {

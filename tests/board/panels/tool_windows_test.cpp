@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 
@@ -401,6 +402,43 @@ TEST_F(VisualThinkingTest, AFlippedRoomBoardFlipsTheSmallBoard) {
   EXPECT_NE(normal, flippedPixel);
   EXPECT_LT(qGray(normal), qGray(flippedPixel));
   EXPECT_TRUE(board.isValid());
+}
+
+TEST_F(VisualThinkingTest, TheWindowOpensAtTheSizeOfItsBoardAndControls) {
+  window_->show();
+  QCoreApplication::processEvents();
+  // No empty band under the Hold and Resume buttons.
+  EXPECT_EQ(window_->size(), window_->minimumSize());
+  int controlsBottom = 0;
+  for (const QWidget* child : window_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+    controlsBottom = std::max(controlsBottom, child->geometry().bottom());
+  ASSERT_GT(controlsBottom, window_->BoardRect().bottom());
+  EXPECT_LE(window_->height() - controlsBottom, 16);
+}
+
+// Visual Thinking's small pieces are 16 pixels: a person tells White from
+// Black by the fill alone, so each shipped picture must be mostly the colour
+// of its side.
+TEST(VisualThinkingPieces, EveryShippedSmallPieceReadsAsItsSide) {
+  for (const char* skin : {"Default", "Slate"})
+    for (const char* name :
+         {"wk", "wq", "wr", "wb", "wn", "wp", "bk", "bq", "br", "bb", "bn", "bp"}) {
+      SCOPED_TRACE(std::string(skin) + "/" + name);
+      const QImage image(QString("%1/data/Skin/%2/%3.bmp").arg(QV_SOURCE_DIR, skin, name));
+      ASSERT_FALSE(image.isNull());
+      int pixels = 0, light = 0;
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const QRgb px = image.pixel(x, y);
+          if (px == qRgb(255, 0, 255)) continue;  // the transparent key
+          ++pixels;
+          if (qGray(px) >= 128) ++light;
+        }
+      ASSERT_GT(pixels, 40);
+      const bool white = name[0] == 'w';
+      // Two thirds of the piece in its side's tone.
+      EXPECT_GE(3 * (white ? light : pixels - light), 2 * pixels);
+    }
 }
 
 // ---- Pocket ----------------------------------------------------------------------
