@@ -47,8 +47,11 @@ const char* const kButtonTexts[7] = {"<<", "<", "<|", "X", "|>", ">", ">>"};
 
 GameStatusWindow* gWindow = nullptr;
 
+// A memo copy shows the game it was made from; a game that keeps a memo copy
+// shows itself.
 GameRecord* Shown(GameRecord* game) {
-  return game != nullptr && game->linkedGame != nullptr ? game->linkedGame : game;
+  return game != nullptr && game->isMemoCopy != 0 && game->linkedGame != nullptr ? game->linkedGame
+                                                                                 : game;
 }
 
 EngineSlot& SlotOf(GameRecord* game, int colour) {

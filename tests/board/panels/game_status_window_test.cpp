@@ -178,6 +178,28 @@ TEST_F(GameStatusWindowTest, PanelTextsAndClocks) {
   EXPECT_EQ(warnings, 0);  // the time-warning setting is off
 }
 
+// A game whose memo copy is kept shows its own players; the copy, while it
+// is the current game, shows those of the game it was made from.
+TEST_F(GameStatusWindowTest, OnlyAMemoCopyShowsTheGameItCameFrom) {
+  GameRecord* game = NewPlainGame(kPlainGame, "", {kTimeMinutesPerGameB, 300000, 0, 0});
+  game->white.rating = 1720;
+  GameRecord* copy = NewPlainGame();
+  copy->white.rating = 0;
+  copy->isMemoCopy = 1;
+  copy->linkedGame = game;
+  game->linkedGame = copy;
+  SetCurrentGame(game);
+  window_->OnGameEvent(kEventGameReplaced, game);
+  EXPECT_EQ(window_->RatingTextOf(kWhite), "(1720)");
+  EXPECT_EQ(window_->ClockTextOf(kWhite), "05:00");
+  SetCurrentGame(copy);
+  window_->OnGameEvent(kEventGameReplaced, copy);
+  EXPECT_EQ(window_->RatingTextOf(kWhite), "(1720)");
+  SetCurrentGame(game);
+  copy->linkedGame = nullptr;
+  game->linkedGame = nullptr;
+}
+
 TEST_F(GameStatusWindowTest, LayoutFollowsTheWindowSize) {
   NewPlainGame(kPlainGame, "", {kTimeMinutesPerGameB, 300000, 0, 0});
   window_->Refresh();
