@@ -10,6 +10,7 @@
 #include <QAudioFormat>
 #include <QAudioSink>
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMediaDevices>
@@ -198,6 +199,9 @@ class RealSoundProgram : public RealSoundDevice {
     frames_.stop();
     StopVoice();
     SoundShutdown();
+    // A voice's sink and source go by deleteLater; a test that ends as the
+    // voice ends gives the event loop no turn to free them.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ResetFrameTasks();
     CloseAllDataSlots();
     TheSoundServices() = SoundServices{};
