@@ -7,9 +7,15 @@
 #include "game/ui/game_ui.h"
 #include "lessons/ui/install_lessons.h"
 #include "mentor/annotator.h"
+#include "mentor/coach/install_coach.h"
 #include "mentor/commentary/overlay_codes.h"
+#include "mentor/postgame/ui/install_postgame.h"
+#include "mentor/practice/install_practice.h"
 #include "mentor/ui/install_mentor.h"
+#include "mentor/windows/install_mentor_windows.h"
 #include "reference/ui/install_opening_books.h"
+#include "shell/install_movies.h"
+#include "shell/install_printing.h"
 #include "shell/install_shell.h"
 
 namespace qv {
@@ -63,6 +69,8 @@ void InstallCoachOverlayLists() {
 void InstallSubsystems() {
   // The shell first: it sets its tables whole; the others fill single slots.
   InstallShell();
+  InstallPrinting();
+  InstallMoviesAndAbout();
   InstallBoard();
   InstallCoachOverlayLists();
   InstallPanels();
@@ -72,6 +80,10 @@ void InstallSubsystems() {
   InstallOpeningBooks();
   InstallMentor();
   InstallAnnotatorStandIn();
+  InstallMentorWindows();
+  InstallCoach();
+  InstallPostGame();
+  InstallPractice();
   InstallLessons();
 }
 

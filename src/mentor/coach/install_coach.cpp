@@ -1,0 +1,7 @@
+#include "mentor/coach/install_coach.h"
+
+namespace qv {
+
+void InstallCoach() {}
+
+}  // namespace qv

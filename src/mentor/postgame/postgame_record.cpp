@@ -1,0 +1,1 @@
+#include "mentor/postgame/postgame_record.h"

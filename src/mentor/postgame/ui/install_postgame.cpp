@@ -1,0 +1,7 @@
+#include "mentor/postgame/ui/install_postgame.h"
+
+namespace qv {
+
+void InstallPostGame() {}
+
+}  // namespace qv

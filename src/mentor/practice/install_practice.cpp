@@ -1,0 +1,7 @@
+#include "mentor/practice/install_practice.h"
+
+namespace qv {
+
+void InstallPractice() {}
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "shell/install_movies.h"
+
+namespace qv {
+
+void InstallMoviesAndAbout() {}
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "shell/install_printing.h"
+
+namespace qv {
+
+void InstallPrinting() {}
+
+}  // namespace qv
