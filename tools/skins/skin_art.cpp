@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "coach_art.h"
 #include "teach_editor_art.h"
 #include "tool_window_art.h"
 
@@ -557,6 +558,7 @@ void WriteSkin(const QString& root, const Theme& t) {
   }
   WriteTeachEditorArt(root + "/" + t.name, {t.window, t.face, t.accent, border, t.radius},
                       PieceGlyph);
+  WriteCoachArt(root + "/" + t.name, border);
 
   // The preview: a small dialog in the skin's colours.
   {

@@ -6,7 +6,6 @@
 #include "app/text_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
-#include "board/room_wallpaper.h"
 #include "game/engine/mentor_services.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
@@ -17,7 +16,6 @@
 #include "mentor/commentary/advice.h"
 #include "mentor/commentary/message_table.h"
 #include "mentor/mentor_standins.h"
-#include "mentor/ui/pick_color.h"
 #include "platform/qt/modality.h"
 #include "shell/room_commands.h"
 #include "shell/startup.h"
@@ -58,7 +56,6 @@ MessageBoxDialog* ShowBlunderAlertBox(GameRecord* /*game*/) {
 }
 
 void InstallMentor() {
-  TheWallpaperHooks().pickColor = PickColor;
   RoomCommandServices& commands = TheRoomCommandServices();
   commands.requestHint = [](GameRecord* game) { RequestHint(game); };
   // The Blunder Alert switch keeps the mentor running while it is on.

@@ -1,0 +1,58 @@
+// The statistics of the moves played from a position of a game in the open
+// game database: per move the games and how they ended. The coach's report
+// shows them on its database page.
+//
+// Until the database files are built there is never a database open: every
+// sound request answers kStatsNoDatabase.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace qv {
+
+struct GameRecord;
+
+// One move's line of the answer (44 bytes, as the database's search thread
+// fills it).
+struct MoveStatisticsEntry {
+  std::uint32_t size = 0;    // 44; a request carries it in its first entry
+  std::uint32_t tag = 0;     // the caller's tag of the request
+  std::uint32_t source = 0;  // 1 from the opening key, 0 from the games
+  char move[8] = {};         // coordinate text, "e2e4", "e7e8N"
+  std::uint32_t games = 0;
+  std::uint32_t whiteWins = 0;
+  std::uint32_t draws = 0;
+  std::uint32_t blackWins = 0;
+  std::uint32_t whiteRating = 0;  // averages
+  std::uint32_t blackRating = 0;
+};
+static_assert(sizeof(MoveStatisticsEntry) == 44);
+inline constexpr std::uint32_t kMoveStatisticsEntrySize = 44;
+
+enum PositionStatsResult : int {
+  kStatsDone = 0,         // count entries, possibly none
+  kStatsSearching = 1,    // more entries come with the completion call
+  kStatsBadRequest = 10,  // no game, no entries, no room, ply < 0, bad size word
+  kStatsNoDatabase = 11,  // "No database is open."
+  kStatsCannotOpen = 12,  // "Cannot open database."
+  kStatsNoKey = 13,       // "Database lacks key information."
+  kStatsGameRefused = 14,
+  kStatsSearchNotStarted = 15,
+};
+
+// Told on the main thread when a search started with kStatsSearching ends:
+// the request's tag and the number of entries in use.
+using MoveStatsDone = std::function<void(std::uint32_t tag, int count)>;
+
+// The moves played from the position at ply (0: the start) of the game.
+// entries holds count records (count in: the room, out: the entries filled);
+// the first carries the size word. The caller keeps the entries until done
+// has been told or CancelPositionMoveStats has returned.
+int QueryPositionMoveStats(MoveStatsDone done, GameRecord* game, int ply,
+                           MoveStatisticsEntry* entries, int& count, std::uint32_t tag);
+// Stops a running search without telling its caller: 1 when there was a
+// request to stop, 0 when none.
+int CancelPositionMoveStats();
+
+}  // namespace qv
