@@ -308,7 +308,8 @@ int CoachReport::PlayReportMove(int index) {
   if (index == kNoMove) return -1;
   GameRecord* game = LiveGame();
   const EngineSlot* mover = game != nullptr ? SideToMoveSlot(game) : nullptr;
-  const bool allowed = mover != nullptr && mover->kind == kHumanPlayer &&
+  // A finished game takes no move, as on the board.
+  const bool allowed = mover != nullptr && mover->kind == kHumanPlayer && !game->IsGameOver() &&
                        permissionWord_ == kPermissionWord && permissionFlag_;
   if (!allowed || index < 0 || index >= legal_.count || index >= legalCount_) {
     Beep();

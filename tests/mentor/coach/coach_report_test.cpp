@@ -99,10 +99,13 @@ TEST_F(CoachReportTest, RefusedMovesBeep) {
   for (int index : {-1, 20, 1000}) {
     EXPECT_EQ(report_.PlayReportMove(index), 0) << index;
   }
-  // With the computer to move.
+  // With the computer to move, and in a finished game.
   game->white.kind = kEnginePlayer;
   EXPECT_EQ(report_.PlayReportMove(0), 0);
-  EXPECT_EQ(report_.Beeps(), 4);
+  game->white.kind = kHumanPlayer;
+  game->result = kWhiteResigned;
+  EXPECT_EQ(report_.PlayReportMove(0), 0);
+  EXPECT_EQ(report_.Beeps(), 5);
   EXPECT_EQ(CurrentPly(game), 0);
 }
 
