@@ -317,6 +317,8 @@ bool CoachPanel::event(QEvent* e) {
 }
 
 void CoachPanel::keyReleaseEvent(QKeyEvent* e) {
+  // A held key switches once.
+  if (e->isAutoRepeat()) return;
   if (e->key() == Qt::Key_Space) {
     ToggleAllOff();
   } else if (e->key() == Qt::Key_Tab) {
