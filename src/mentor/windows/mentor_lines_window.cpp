@@ -43,6 +43,8 @@ constexpr const char* kSeparator = "----";
 constexpr int kLineMoves = 63;
 // Scores from here on are mates.
 constexpr int kMateScore = 9100;
+// The mate scores count down from here, two a move.
+constexpr int kMateBase = 10001;
 constexpr int kLibraryRoom = 5;
 
 std::string Printf(const char* format, int a, int b = 0) {
@@ -143,11 +145,13 @@ std::string MentorDepthText(int value, bool plain) {
 
 std::string MentorScoreText(int score) {
   if (score >= -99 && score <= -1) return Printf("-0.%02d", std::abs(score % 100));
-  if (std::abs(score) < kMateScore) {
+  // Another engine's scores may lie beyond the mates our engine counts: they
+  // are shown as pawns, never as a mate in less than one move.
+  if (std::abs(score) < kMateScore || std::abs(score) > kMateBase) {
     // Truncated toward zero: -150 is "-1.50".
     return Printf("%d.%02d", score / 100, std::abs(score % 100));
   }
-  return std::string(score < 0 ? "-" : "") + Printf("Mate%02d", (10001 - std::abs(score)) / 2);
+  return std::string(score < 0 ? "-" : "") + Printf("Mate%02d", (kMateBase - std::abs(score)) / 2);
 }
 
 // --- the table ---
@@ -244,6 +248,13 @@ MentorLinesWindow::MentorLinesWindow(QWidget* parent) : QWidget(parent, Qt::Tool
   });
   connect(lines_, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item, int) { ActivateRow(lines_->indexOfTopLevelItem(item)); });
+  // The mentor sends its statistics when asked, as the Thinking Lines'
+  // engines are asked: every second and a half.
+  statsTimer_.setInterval(1500);
+  connect(&statsTimer_, &QTimer::timeout, this, [] {
+    GameRecord* game = CurrentGame();
+    if (game != nullptr && SlotShown()) SendSlotStatusRequest(&game->mentor);
+  });
   setMinimumSize(420, 130);
   resize(520, 220);
 }
@@ -372,6 +383,10 @@ void MentorLinesWindow::StartLines(GameRecord* game) {
 }
 
 void MentorLinesWindow::OnShown(bool shown) {
+  if (shown)
+    statsTimer_.start();
+  else
+    statsTimer_.stop();
   GameRecord* game = CurrentGame();
   if (game == nullptr) return;
   if (shown && !linesOn_) {

@@ -10,6 +10,7 @@
 // which rows stay, in which order, and which line is the best.
 #pragma once
 
+#include <QTimer>
 #include <QWidget>
 #include <optional>
 #include <string>
@@ -140,6 +141,8 @@ class MentorLinesWindow : public QWidget {
   QTreeWidget* stats_ = nullptr;
   QLabel* bestLine_ = nullptr;
   MentorLinesTable table_;
+  // Asks the mentor for its statistics while the window is shown.
+  QTimer statsTimer_;
   bool frozen_ = false;
   bool linesOn_ = false;
   bool compact_ = false;

@@ -30,9 +30,9 @@ TEST(MentorLinesCells, TimeDepthAndScoreTexts) {
   const struct {
     int score;
     const char* text;
-  } scores[] = {{-5, "-0.05"},    {-99, "-0.99"},     {-150, "-1.50"},  {0, "0.00"},
-                {100, "1.00"},    {9099, "90.99"},    {9995, "Mate03"}, {-9995, "-Mate03"},
-                {9999, "Mate01"}, {-9100, "-Mate450"}};
+  } scores[] = {{-5, "-0.05"},    {-99, "-0.99"},      {-150, "-1.50"},     {0, "0.00"},
+                {100, "1.00"},    {9099, "90.99"},     {9995, "Mate03"},    {-9995, "-Mate03"},
+                {9999, "Mate01"}, {-9100, "-Mate450"}, {100003, "1000.03"}, {-12000, "-120.00"}};
   for (const auto& s : scores)
     EXPECT_EQ(MentorScoreText(s.score), s.text) << s.score;
 
