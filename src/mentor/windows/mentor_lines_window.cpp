@@ -45,6 +45,9 @@ constexpr int kLineMoves = 63;
 constexpr int kMateScore = 9100;
 // The mate scores count down from here, two a move.
 constexpr int kMateBase = 10001;
+// XBoard engines give a mate in n moves as 100000 + n.
+constexpr int kXboardMate = 100000;
+constexpr int kXboardMateMoves = 450;
 constexpr int kLibraryRoom = 5;
 
 std::string Printf(const char* format, int a, int b = 0) {
@@ -152,6 +155,13 @@ std::string MentorScoreText(int score) {
     return Printf("%d.%02d", score / 100, std::abs(score % 100));
   }
   return std::string(score < 0 ? "-" : "") + Printf("Mate%02d", (kMateBase - std::abs(score)) / 2);
+}
+
+int MentorScoreValue(int score) {
+  const int magnitude = std::abs(score);
+  if (magnitude <= kXboardMate || magnitude > kXboardMate + kXboardMateMoves) return score;
+  const int value = kMateBase - 2 * (magnitude - kXboardMate);
+  return score < 0 ? -value : value;
 }
 
 // --- the table ---
@@ -277,11 +287,11 @@ void MentorLinesWindow::AddMentorLine() {
   MentorLineRow row;
   row.cells[0] = MentorTimeText(line.time);
   row.cells[1] = MentorDepthText(line.ply);
-  row.cells[2] = MentorScoreText(line.score);
+  row.score = MentorScoreValue(line.score);
+  row.cells[2] = MentorScoreText(row.score);
   row.cells[3] = std::to_string(line.nodes);
   row.cells[4] = LineMovesText(game, moves);
   row.depth = line.ply;
-  row.score = line.score;
   row.firstMove = moves.front();
   if (table_.AddLine(std::move(row), MaxBestLinesSetting(), game->sideToMove))
     bestLine_->setText(Q(table_.Best()->cells[4]));

@@ -40,6 +40,10 @@ std::string MentorDepthText(int value, bool plain = false);
 // Pawns with two decimals ("-0.05", "1.50"), or "Mate03"/"-Mate03" from 9100
 // centipawns on.
 std::string MentorScoreText(int centipawns);
+// A score on our engine's scale: an XBoard engine's mate in n moves
+// (100000 + n, negative when mated) becomes ours (10001 - 2n), so that its
+// text reads as a mate and a shorter mate ranks higher. Other scores stay.
+int MentorScoreValue(int score);
 
 // One row of the lines list. A separator row has no line: its cells are "----".
 struct MentorLineRow {

@@ -11,7 +11,12 @@
 #include "app/app_state.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/notation.h"
+#include "game/engine/engine_answers.h"
+#include "game/engine/mentor_services.h"
+#include "game/engine/mentor_tasks.h"
+#include "game/engine_answer.h"
 #include "game/personality.h"
+#include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 
 namespace qv {
@@ -35,6 +40,15 @@ TEST(MentorLinesCells, TimeDepthAndScoreTexts) {
                 {9999, "Mate01"}, {-9100, "-Mate450"}, {100003, "1000.03"}, {-12000, "-120.00"}};
   for (const auto& s : scores)
     EXPECT_EQ(MentorScoreText(s.score), s.text) << s.score;
+
+  // An XBoard engine's mates read as ours.
+  const struct {
+    int score;
+    int value;
+  } values[] = {{100001, 9999},   {-100003, -9995}, {100450, 9101},
+                {100451, 100451}, {100000, 100000}, {250, 250}};
+  for (const auto& v : values)
+    EXPECT_EQ(MentorScoreValue(v.score), v.value) << v.score;
 
   EXPECT_EQ(MentorDepthText(12008), "8/12");
   EXPECT_EQ(MentorDepthText(7), "7/0");
@@ -328,6 +342,69 @@ TEST_F(MentorLinesWindowTest, TheLineCountAndTheCopy) {
   EXPECT_FALSE(window_->BestLineText().empty());
   SendAppMessage(window_.get(), WM_QV_LAYOUT, 0, 0);
   EXPECT_FALSE(window_->Compact());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A real outside mentor: stockfish through polyglot in "analyze" sends its
+// lines, with XBoard mate scores, straight into the window.
+TEST_F(MentorLinesWindowTest, StockfishThroughPolyglotFeedsTheLines) {
+  const std::string polyglot = std::string(QV_GAMES_DIR) + "/polyglot";
+  const std::string stockfish = std::string(QV_GAMES_DIR) + "/stockfish";
+  for (const std::string& program : {polyglot, stockfish})
+    if (access(program.c_str(), X_OK) != 0) GTEST_SKIP() << program << " is not installed";
+  ASSERT_TRUE(CreateEngineAnswerQueue());
+  TheEngineServices() = EngineServices{};
+  testing::AllowImportedEngines();
+  fs::create_directories(dir_ / "Data" / "Personalities");
+  Personality p;
+  FillDefaultPersonality(p);
+  p.kind = kKindXboardEngine;
+  p.pondering = 0;
+  SetFieldText(p.engineProgram, polyglot);
+  SetFieldText(p.engineArguments, "-noini -ec " + stockfish);
+  ASSERT_TRUE(
+      WritePersonalityFile((dir_ / "Data" / "Personalities" / "PeerMentor.QVP").string(), p));
+  WriteProfileString(UserIniPath(), "mentor", "personality", "PeerMentor");
+  MentorServices& mentor = TheMentorServices();
+  mentor = MentorServices{};
+  mentor.clearMentorLines = [this](GameRecord*) { window_->ClearMentorLines(); };
+  mentor.addMentorLine = [this](GameRecord*) { window_->AddMentorLine(); };
+  mentor.updateMentorStats = [this](GameRecord*) { window_->UpdateMentorStats(); };
+  SetNotationStyle(kStyleAlgebraic, false);
+  // White mates at once with Qxf7; every other line is far worse.
+  GameRecord* game = game_;
+  Play(game, "e4 e5 Bc4 Nc6 Qh5 Nf6");
+  ASSERT_EQ(SetMentorLines(game, 3), 1);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  auto mateShown = [&] {
+    return window_->Table().Best() && window_->Table().Best()->cells[2] == "Mate01";
+  };
+  while (!mateShown() && std::chrono::steady_clock::now() < end) {
+    DrainEngineAnswers(DispatchEngineOutput);
+    PollMentorTasks();
+    QCoreApplication::processEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  StopMentorLines(game);
+  ASSERT_TRUE(mateShown()) << window_->Table().Rows().size() << " rows; last line '"
+                           << game->mentor.lastLine.pv << "' " << game->mentor.lastLine.score;
+  EXPECT_NE(window_->BestLineText().find("Qxf7"), std::string::npos) << window_->BestLineText();
+  ASSERT_FALSE(window_->Table().Rows().empty());
+  EXPECT_EQ(window_->Table().Rows().front().cells[2], "Mate01");  // the deepest line is the mate
+  for (const MentorLineRow& row : window_->Table().Rows()) {
+    MoveRecord move = row.firstMove;
+    CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+    EXPECT_NE(move.flags, kMoveNotFound) << row.cells[4];
+    EXPECT_EQ(row.cells[4].rfind("4.", 0), 0u) << row.cells[4];
+  }
+  mentor = MentorServices{};
+  TheEngineServices() = EngineServices{};
+  DestroyEngineAnswerQueue();
 }
 
 }  // namespace
