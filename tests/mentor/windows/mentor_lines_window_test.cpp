@@ -196,7 +196,8 @@ class MentorLinesWindowTest : public testing::GameFixture {
   }
   void TearDown() override {
     window_.reset();
-    game_->mentor.personality = nullptr;
+    // A stand-in personality is not the game's to free.
+    if (game_->mentor.personality == &ownEngine_) game_->mentor.personality = nullptr;
     GamePanelHooks() = PanelHooks{};
     GameFixture::TearDown();
     FreeAppState();
@@ -216,6 +217,7 @@ class MentorLinesWindowTest : public testing::GameFixture {
   }
 
   fs::path dir_;
+  Personality ownEngine_;
   bool shown_ = true;
   GameRecord* game_ = nullptr;
   std::unique_ptr<MentorLinesWindow> window_;
@@ -283,8 +285,7 @@ TEST_F(MentorLinesWindowTest, TheStatisticsRowFollowsTheMentorsEngine) {
   EXPECT_EQ(window_->StatsCell(4), "30");
   EXPECT_EQ(window_->StatsCell(5), "e2e4 null d7d5");
 
-  static Personality own;
-  game_->mentor.personality = &own;
+  game_->mentor.personality = &ownEngine_;
   game_->mentor.kind = kEnginePlayer;
   SetNotationStyle(kStyleAlgebraic, false);
   window_->UpdateMentorStats();
