@@ -178,10 +178,19 @@ AdviceWindow::AdviceWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
 }
 
 AdviceWindow::~AdviceWindow() {
-  if (voice_ != nullptr) TheAdviceWindowHooks().stopVoice(voice_);
+  StopSpeaking();
+  // Taken down with the main frame: the slot lets go of it.
+  if (WindowBySlot(kAdviceSlot) == this) {
+    WindowLayoutCommand(1, kAdviceSlot, 0);
+    UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kAdviceCommand);
+  }
+}
+
+void AdviceWindow::StopSpeaking() {
+  if (voice_ == nullptr) return;
+  VoiceRequest* voice = voice_;
   voice_ = nullptr;
-  if (WindowBySlot(kAdviceSlot) == this) WindowLayoutCommand(1, kAdviceSlot, 0);
-  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kAdviceCommand);
+  TheAdviceWindowHooks().stopVoice(voice);
 }
 
 void AdviceWindow::SetButtons(bool think, bool play, bool pause, bool stop, bool print) {
@@ -301,11 +310,7 @@ void AdviceWindow::Pause() {
 
 void AdviceWindow::Stop() {
   MemoBoard(kMemoBoardButton, 1);
-  if (voice_ != nullptr) {
-    VoiceRequest* voice = voice_;
-    voice_ = nullptr;
-    TheAdviceWindowHooks().stopVoice(voice);
-  }
+  StopSpeaking();
   SetButtons(ThinkAllowed(AdviceGame()), true, false, false, true);
 }
 
@@ -332,11 +337,7 @@ void AdviceWindow::OnGameEvent(int code) {
   }
   GameRecord* game = AdviceGame();
   if (game == nullptr || jumping_ || (game->flags & kPlainGame) == 0) return;
-  if (stop_->isEnabled() && voice_ != nullptr) {
-    VoiceRequest* voice = voice_;
-    voice_ = nullptr;
-    TheAdviceWindowHooks().stopVoice(voice);
-  }
+  if (stop_->isEnabled()) StopSpeaking();
   // An answer for the position left behind is no longer wanted.
   if (AdviceRunning(game)) TheAdviceWindowHooks().dropAdvice(game);
   Refresh();
@@ -419,9 +420,13 @@ AdviceWindow* TheAdviceWindow() {
 void ToggleAdviceWindow() {
   if (AdviceWindow* window = gAdvice.data()) {
     gAdvice = nullptr;
+    window->StopSpeaking();
     // Closed by the player: the layout keeps it closed.
     ShowWindowSlot(kAdviceSlot, kShowHide);
-    delete window;
+    WindowLayoutCommand(1, kAdviceSlot, 0);
+    UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kAdviceCommand);
+    // The close box and Escape come here from the window's own event.
+    window->deleteLater();
     return;
   }
   QWidget* main = WindowBySlot(kMainFrameSlot);

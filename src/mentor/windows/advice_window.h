@@ -66,6 +66,8 @@ class AdviceWindow : public QWidget {
   void Refresh();
   void OnAdviceState(int state);
   void OnGameEvent(int code);
+  // Ends the speech without touching the buttons.
+  void StopSpeaking();
 
   std::string Text() const;
   int Seconds() const;

@@ -12,6 +12,7 @@
 #include "game/engine/mentor_tasks.h"
 #include "gui/print/printing.h"
 #include "platform/qt/app_event.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -224,6 +225,36 @@ TEST_F(AdviceWindowTest, AMoveEndsTheRequestAndTheSpeechButAJumpOnlyAtItsEnd) {
   window_->Think();
   window_->OnGameEvent(kEventHeaderEdited);
   EXPECT_EQ(dropped_, 2);
+}
+
+TEST_F(AdviceWindowTest, TheCommandOpensTheWindowInItsSlotAndTheCloseBoxEndsIt) {
+  Services().PositionCommentary = [](const Board88&, int, const std::vector<MoveRecord>&, int) {
+    return std::string("{W:Start}The game begins.");
+  };
+  ToggleAdviceWindow();
+  AdviceWindow* window = TheAdviceWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(WindowBySlot(kAdviceSlot), window);
+  EXPECT_TRUE(window->isVisible());
+  QCoreApplication::processEvents();  // the book's comment comes at once
+  EXPECT_EQ(window->Text(), "The game begins.");
+  window->Play();
+  ASSERT_TRUE(window->Speaking());
+  voiceCalls_.clear();
+  // The close box from inside the window's own event: gone once the event is over.
+  window->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TheAdviceWindow(), nullptr);
+  EXPECT_EQ(WindowBySlot(kAdviceSlot), nullptr);
+  EXPECT_FALSE(IsWindowSlotShown(kAdviceSlot));
+  EXPECT_EQ(voiceCalls_, std::vector<std::string>{"stop"});
+  // Opened again, it shows the stored remark.
+  ToggleAdviceWindow();
+  ASSERT_NE(TheAdviceWindow(), nullptr);
+  EXPECT_EQ(TheAdviceWindow()->Text(), "The game begins.");
+  ToggleAdviceWindow();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(TheAdviceWindow(), nullptr);
 }
 
 TEST_F(AdviceWindowTest, PrintPrintsAnyRemarkAsOneJob) {
