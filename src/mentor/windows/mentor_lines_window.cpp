@@ -363,7 +363,7 @@ void MentorLinesWindow::OnGameEvent(int code) {
   switch (code) {
     case kEventGameReplaced:
       ResetLineCountBox();
-      StartLines(game);
+      StartLines(game, MaxBestLinesSetting());
       StripCaption();
       ClearMentorLines();
       break;
@@ -386,27 +386,33 @@ void MentorLinesWindow::OnGameEvent(int code) {
   }
 }
 
-void MentorLinesWindow::StartLines(GameRecord* game) {
-  // A request the window made for this game is given back before the next.
-  if (linesOn_) StopMentorLines(game);
-  linesOn_ = SetMentorLines(game, MaxBestLinesSetting()) != 0;
+void MentorLinesWindow::StartLines(GameRecord* game, int lines) {
+  // The request the window made before is given back before the next, to
+  // the game it was made for.
+  StopLines();
+  linesOn_ = SetMentorLines(game, lines) != 0;
+  if (linesOn_) linesGame_ = game->guid;
+}
+
+void MentorLinesWindow::StopLines() {
+  if (!linesOn_) return;
+  linesOn_ = false;
+  if (GameRecord* game = GameByGuid(linesGame_)) StopMentorLines(game);
 }
 
 void MentorLinesWindow::OnShown(bool shown) {
-  if (shown)
-    statsTimer_.start();
-  else
+  // The mentor's lines last as long as the window is seen.
+  if (!shown) {
     statsTimer_.stop();
-  GameRecord* game = CurrentGame();
-  if (game == nullptr) return;
-  if (shown && !linesOn_) {
-    linesOn_ = SetMentorLines(game, MaxBestLinesSetting()) != 0;
-    StripCaption();
-    ResetLineCountBox();
-  } else if (!shown && linesOn_) {
-    StopMentorLines(game);
-    linesOn_ = false;
+    StopLines();
+    return;
   }
+  statsTimer_.start();
+  GameRecord* game = CurrentGame();
+  if (game == nullptr || linesOn_) return;
+  StartLines(game, MaxBestLinesSetting());
+  StripCaption();
+  ResetLineCountBox();
 }
 
 void MentorLinesWindow::ResetLineCountBox() {
@@ -421,9 +427,7 @@ void MentorLinesWindow::SetLineCount(int lines) {
   SetMaxBestLinesSetting(lines);
   LayOut();
   GameRecord* game = CurrentGame();
-  if (game == nullptr) return;
-  if (linesOn_) StopMentorLines(game);
-  linesOn_ = SetMentorLines(game, lines) != 0;
+  if (game != nullptr) StartLines(game, lines);
 }
 
 void MentorLinesWindow::StripCaption() {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "platform/guid.h"
 
 class QLabel;
 class QSpinBox;
@@ -131,7 +132,8 @@ class MentorLinesWindow : public QWidget {
   bool Accepting() const;
   void ShowRows();
   void OnShown(bool shown);
-  void StartLines(GameRecord* game);
+  void StartLines(GameRecord* game, int lines);
+  void StopLines();
   void ResetLineCountBox();
   void StripCaption();
   void LayOut();
@@ -149,6 +151,7 @@ class MentorLinesWindow : public QWidget {
   QTimer statsTimer_;
   bool frozen_ = false;
   bool linesOn_ = false;
+  GameGuid linesGame_{};  // the game the window's lines request is for
   bool compact_ = false;
   bool settingCount_ = false;
 };

@@ -380,7 +380,12 @@ TEST_F(MentorLinesWindowTest, StockfishThroughPolyglotFeedsTheLines) {
   // White mates at once with Qxf7; every other line is far worse.
   GameRecord* game = game_;
   Play(game, "e4 e5 Bc4 Nc6 Qh5 Nf6");
-  ASSERT_EQ(SetMentorLines(game, 3), 1);
+  // Shown, the window puts the mentor to work; a new count restarts it.
+  window_->show();
+  ASSERT_TRUE(window_->LinesOn());
+  window_->LineCountBox()->setValue(2);
+  window_->LineCountBox()->setValue(3);
+  EXPECT_EQ(game->mentorTaskCount, 1);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   auto mateShown = [&] {
     return window_->Table().Best() && window_->Table().Best()->cells[2] == "Mate01";
@@ -391,7 +396,11 @@ TEST_F(MentorLinesWindowTest, StockfishThroughPolyglotFeedsTheLines) {
     QCoreApplication::processEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  StopMentorLines(game);
+  // Hidden, it lets the mentor go.
+  window_->hide();
+  EXPECT_FALSE(window_->LinesOn());
+  EXPECT_EQ(game->mentorTasks, 0u);
+  EXPECT_EQ(game->mentor.connection, nullptr);
   ASSERT_TRUE(mateShown()) << window_->Table().Rows().size() << " rows; last line '"
                            << game->mentor.lastLine.pv << "' " << game->mentor.lastLine.score;
   EXPECT_NE(window_->BestLineText().find("Qxf7"), std::string::npos) << window_->BestLineText();
