@@ -49,10 +49,12 @@ struct MentorServices {
       generateAdvice;
   // Writes comments through request.comment. Runs on the analysis worker.
   std::function<void(const AnnotationRequest& request)> annotateGame;
-  // The Mentor Lines window: cleared when a task starts or ends, refreshed
-  // when the mentor reports a line. Main thread.
+  // The Mentor Lines window: cleared when a task starts or ends, given each
+  // thinking line and each statistics record the mentor reports (read from
+  // the mentor's slot). Main thread.
   std::function<void(GameRecord* game)> clearMentorLines;
-  std::function<void(GameRecord* game)> refreshMentorLines;
+  std::function<void(GameRecord* game)> addMentorLine;
+  std::function<void(GameRecord* game)> updateMentorStats;
   // The end of a game analysis opens the annotation window.
   std::function<void()> showAnnotationWindow;
   // The main window's modal state while the hint waits for the mentor

@@ -784,7 +784,7 @@ void OnMentorMove(const GameGuid& guid, const MoveRecord& move) {
 
 void OnMentorThinking(GameRecord* game, const ThinkingLine& line) {
   if (game == nullptr) return;
-  if (Mentor().refreshMentorLines) Mentor().refreshMentorLines(game);
+  if (Mentor().addMentorLine) Mentor().addMentorLine(game);
   if ((game->mentorTasks & kTaskBlunderCheck) != 0) {
     if (MoveRecord* checked = CheckedMove(game)) {
       const std::vector<MoveRecord> reply =
@@ -802,7 +802,7 @@ void OnMentorStats(GameRecord* game, const EngineStats& statistics) {
   if (game == nullptr) return;
   if ((game->mentorTasks & kTaskMateSolving) != 0)
     TellSolver(game, kSolveStatistics, reinterpret_cast<std::intptr_t>(&statistics));
-  if (Mentor().refreshMentorLines) Mentor().refreshMentorLines(game);
+  if (Mentor().updateMentorStats) Mentor().updateMentorStats(game);
 }
 
 void OnMentorEnded(GameRecord* game) {
@@ -939,7 +939,8 @@ void VisitSlots(const MentorServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, generateAdvice);
   QV_VISIT_SLOT(visit, table, annotateGame);
   QV_VISIT_SLOT(visit, table, clearMentorLines);
-  QV_VISIT_SLOT(visit, table, refreshMentorLines);
+  QV_VISIT_SLOT(visit, table, addMentorLine);
+  QV_VISIT_SLOT(visit, table, updateMentorStats);
   QV_VISIT_SLOT(visit, table, showAnnotationWindow);
   QV_VISIT_SLOT(visit, table, setModalState);
   QV_VISIT_SLOT(visit, table, boardHighlight);

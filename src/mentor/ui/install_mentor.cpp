@@ -81,9 +81,6 @@ void InstallMentor() {
                         name);
     return loaded;
   };
-  // The Mentor Lines window is not built yet: nothing to clear or redraw.
-  mentor.clearMentorLines = [](GameRecord*) {};
-  mentor.refreshMentorLines = [](GameRecord*) {};
   mentor.setModalState = SetModalState;
   mentor.boardHighlight = [](int square) -> std::uint32_t {
     BoardView* view = CurrentBoardView();
