@@ -40,6 +40,7 @@
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
+#include "shell/navigation_bar.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
@@ -300,6 +301,7 @@ void InstallShell() {
   InstallDefaultServices();
   InstallRoomStandIns();
   InstallPlayRooms();
+  InstallNavigationBar();
 }
 
 }  // namespace qv

@@ -30,6 +30,7 @@
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
+#include "shell/navigation_bar.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -384,6 +385,11 @@ bool Filled() {
   return (static_cast<bool>(CommandServices().*Slots) && ...);
 }
 
+// A room row picks the navigation page's shortcut set: it needs the page.
+bool NavigationRowReady() {
+  return Filled<&Commands::selectNavigationRow>() && NavigationPageExists();
+}
+
 template <int Slot>
 bool HasWindow() {
   return WindowBySlot(Slot) != nullptr;
@@ -440,7 +446,12 @@ constexpr CommandNeed kCommandNeeds[] = {
     {40065, Filled<&Commands::toggleEngineMonitor>},
     {40066, Filled<&Commands::toggleEngineMonitor>},
     {40067, Filled<&Commands::toggleEngineMonitor>},
-    {40033, Filled<&Commands::navigationBarShown, &Commands::showNavigationBar>},
+    // The bar and its rows are the 3D menu's navigation page.
+    {40033,
+     [] {
+       return Filled<&Commands::navigationBarShown, &Commands::showNavigationBar>() &&
+              NavigationPageExists();
+     }},
     // Options.
     {12, Filled<&Commands::soundOptions>},
     {40030, Filled<&Commands::boardSettingsDialog>},
@@ -461,13 +472,13 @@ constexpr CommandNeed kCommandNeeds[] = {
     {40039, [] { return !WebSiteSetting().empty(); }},
     {41, Filled<&Commands::creditBox>},
     // Navigation rows (row 0 is the lobby, which needs nothing).
-    {40200, Filled<&Commands::selectNavigationRow>},
-    {40201, Filled<&Commands::selectNavigationRow>},
-    {40202, Filled<&Commands::selectNavigationRow>},
-    {40203, Filled<&Commands::selectNavigationRow>},
-    {40204, Filled<&Commands::selectNavigationRow>},
-    {40205, Filled<&Commands::selectNavigationRow>},
-    {40206, Filled<&Commands::selectNavigationRow>},
+    {40200, NavigationRowReady},
+    {40201, NavigationRowReady},
+    {40202, NavigationRowReady},
+    {40203, NavigationRowReady},
+    {40204, NavigationRowReady},
+    {40205, NavigationRowReady},
+    {40206, NavigationRowReady},
 };
 
 std::map<int, std::function<bool()>>& AddedNeeds() {

@@ -1,18 +1,13 @@
 #include "mentor/ui/install_mentor.h"
 
-#include <QObject>
-
 #include "app/settings.h"
-#include "app/text_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "game/engine/mentor_services.h"
 #include "game/engine/mentor_tasks.h"
-#include "game/engine_answer.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "gui/data/text_tables.h"
-#include "gui/dialogs/message_box.h"
 #include "mentor/commentary/advice.h"
 #include "mentor/commentary/message_table.h"
 #include "mentor/mentor_standins.h"
@@ -23,7 +18,6 @@
 namespace qv {
 namespace {
 
-constexpr const char* kBlunderAlertText = "That may not have been the best move....";
 // The teach-mode hint choice "Opening Moves" (the coach panel's control).
 constexpr int kOpeningMovesHints = 5276;
 
@@ -40,21 +34,6 @@ int OpeningHintsSide() {
 
 }  // namespace
 
-MessageBoxDialog* ShowBlunderAlertBox(GameRecord* /*game*/) {
-  std::string text = LoadText(1099);
-  if (text.empty()) text = kBlunderAlertText;
-  MessageBoxDialog* box = ShowModelessMessageBox(
-      text, kMbOk, [](int, std::uint32_t) { SetEngineAnswerPause(false); }, 0);
-  if (box == nullptr) {
-    SetEngineAnswerPause(false);
-    return nullptr;
-  }
-  // A box taken down from outside (a new game closes it) ends without its
-  // callback: the answers go on all the same.
-  QObject::connect(box, &QObject::destroyed, [] { SetEngineAnswerPause(false); });
-  return box;
-}
-
 void InstallMentor() {
   RoomCommandServices& commands = TheRoomCommandServices();
   commands.requestHint = [](GameRecord* game) { RequestHint(game); };
@@ -63,7 +42,6 @@ void InstallMentor() {
   commands.stopMentorLines = [] { StopMentorLines(CurrentGame()); };
 
   MentorServices& mentor = TheMentorServices();
-  mentor.showBlunderAlert = [](GameRecord* game) { ShowBlunderAlertBox(game); };
   mentor.recordMoveEvaluation = KeepMoveEvaluation;
   mentor.generateAdvice = GenerateAdvice;
   Services().PositionCommentary = OpeningComment;

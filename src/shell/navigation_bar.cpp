@@ -1,0 +1,93 @@
+#include "shell/navigation_bar.h"
+
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "gui/sound/voice_requests.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+// The navigation bar's place in the room layouts.
+constexpr int kNavigationBarSlot = 2;
+constexpr int kLayoutSetShown = 6;
+constexpr int kLayoutHidden = 0;
+constexpr int kBusyCursor = 0;
+constexpr int kArrowCursor = 2;
+
+int& ShortcutPage() {
+  static int room = -1;
+  return room;
+}
+
+void SetCursor(int kind) {
+  const auto& setCursorKind = TheRoomCommandServices().setCursorKind;
+  if (setCursorKind) setCursorKind(kind);
+}
+
+}  // namespace
+
+bool NavigationPageExists() {
+  return false;
+}
+
+int ShowNavigationBar() {
+  // Without the 3D menu there is no page to show.
+  return 1;
+}
+
+int HideNavigationBar() {
+  WindowLayoutCommand(kLayoutSetShown, kNavigationBarSlot, kLayoutHidden);
+  return 1;
+}
+
+bool NavigationBarShown() {
+  return false;
+}
+
+void SetMenu3DShortcutPage(int room) {
+  ShortcutPage() = room;
+}
+
+int Menu3DShortcutPage() {
+  return ShortcutPage();
+}
+
+int NavigateToRoom(int room) {
+  const int current = CurrentRoomId();
+  SetCursor(kBusyCursor);
+  GameRecord* game = CurrentGame();
+  VoiceRequest* voice = ActiveVoice();
+  // A scripted game's lesson voice is skipped instead: the room waits.
+  if (voice != nullptr && game != nullptr && (game->flags & kScriptedGame) != 0) {
+    SkipVoice(voice);
+    SetCursor(kArrowCursor);
+    return current;
+  }
+  SetMenu3DShortcutPage(room);
+  SetCursor(kArrowCursor);
+  return current;
+}
+
+void InstallNavigationBar() {
+  RoomCommandServices& commands = TheRoomCommandServices();
+  commands.navigationBarShown = NavigationBarShown;
+  commands.showNavigationBar = [](bool show) {
+    if (show)
+      ShowNavigationBar();
+    else
+      HideNavigationBar();
+  };
+  commands.selectNavigationRow = [](int room) {
+    // The lobby stays one command away while no page can take the choice.
+    if (room == kRoomLobby && !NavigationPageExists()) {
+      SwitchRoom(kRoomLobby);
+      return;
+    }
+    NavigateToRoom(room);
+  };
+}
+
+}  // namespace qv

@@ -1,0 +1,34 @@
+// The navigation bar: the strip of room buttons along the main window's edge.
+// The bar itself is the 3D menu's navigation page; this is the program-wide
+// switch that shows and hides it, the question whether it is shown, and the
+// room commands 40200 to 40207, which pick the page's shortcut set for a
+// room. Until the 3D menu is built there is no page: nothing shows, the bar
+// is never shown, and hiding it still records slot 2 hidden in the room's
+// layout. Main thread only.
+#pragma once
+
+namespace qv {
+
+// Whether the 3D menu's navigation page exists (not yet: no 3D menu).
+bool NavigationPageExists();
+
+// 1 always; shows the page when there is one.
+int ShowNavigationBar();
+// 1 always; slot 2 is marked hidden in the current room's layout first.
+int HideNavigationBar();
+bool NavigationBarShown();
+
+// Selects the room's shortcut set on the navigation page, unless a lesson
+// voice is playing in a scripted game: then the voice is skipped and nothing
+// more is done. Answers the room that was current before.
+int NavigateToRoom(int room);
+
+// The navigation page's shortcut set, as the 3D menu's stand-in records it:
+// the room last selected (-1 before any).
+void SetMenu3DShortcutPage(int room);
+int Menu3DShortcutPage();
+
+// Fills the room commands' navigation-bar entries.
+void InstallNavigationBar();
+
+}  // namespace qv
