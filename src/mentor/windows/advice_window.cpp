@@ -18,6 +18,7 @@
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "game/game_services.h"
 #include "game/ui/game_commands.h"
 #include "gui/data/text_tables.h"
 #include "gui/print/printing.h"
@@ -396,6 +397,11 @@ bool AdviceWindow::event(QEvent* e) {
         return true;
       case WM_QV_ADVICESTATE:
         OnAdviceState(static_cast<int>(m->wParam()));
+        m->setResult(0);
+        return true;
+      case kToolWindowCommand:
+        // Command 4 is the Stop button's: quick start silences the window so.
+        if (m->wParam() == 4) Stop();
         m->setResult(0);
         return true;
       case WM_QV_LAYOUT:

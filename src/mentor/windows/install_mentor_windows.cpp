@@ -13,7 +13,6 @@
 namespace qv {
 namespace {
 
-constexpr int kAdviceSlot = 7;
 constexpr int kAnnotationSlot = 15;
 // The Stop command of the advice and annotation windows.
 constexpr std::uintptr_t kStopVoiceCommand = 4;
