@@ -267,6 +267,8 @@ constexpr TextEntry kTexts[] = {
     {724, "Hidden"},
     {1001, "Cancel"},
     {1011, "Play"},
+    {1015, "Auto Annotation"},
+    {1016, "Analysis"},
     {1052, "Style"},
     {1053, "Positional"},
     {1054, "Material"},

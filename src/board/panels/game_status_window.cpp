@@ -738,10 +738,25 @@ void GameStatusWindow::UpdateClock(int colour, bool force) {
   const bool white = colour == kWhite;
   const int base = game->Clock(white).base;
   const bool countDown = IsCountDownType(type);
-  const int s = countDown ? (ClockTimeLeft(*game, white ? 1 : 0) + 999) / 1000
-                          : ClockUsedTime(*game, white ? 1 : 0) / 1000;
+  int s = countDown ? (ClockTimeLeft(*game, white ? 1 : 0) + 999) / 1000
+                    : ClockUsedTime(*game, white ? 1 : 0) / 1000;
+  // While the analysis sandbox runs, the clock of the side that was to move
+  // when it began counts the analysis time: less left, or more used.
+  const PanelHooks& hooks = GamePanelHooks();
+  const bool sandbox = hooks.sandboxActive && hooks.sandboxActive() && hooks.sandboxStartingMover &&
+                       hooks.sandboxStartingMover() == colour;
+  if (sandbox) {
+    const int elapsed = hooks.sandboxElapsedSeconds ? hooks.sandboxElapsedSeconds() : 0;
+    s = countDown ? s - elapsed : s + elapsed;
+    if (hooks.sandboxSetTimeLeft) hooks.sandboxSetTimeLeft(s);
+    force = true;
+    if (s < 0 && countDown && hooks.sandboxQuit) {
+      hooks.sandboxQuit();  // the analysis ends; the clock shows the game's own time again
+      return;
+    }
+  }
   if (s == lastShownSeconds_ && !force) return;
-  bool warnings = countDown && slot.kind == kHumanPlayer;
+  bool warnings = countDown && (slot.kind == kHumanPlayer || sandbox);
   if (AppSettings* settings = TheAppSettings()) warnings = warnings && settings->timeWarning == 1;
   int& lastSide = white ? lastWhiteSeconds_ : lastBlackSeconds_;
   if (countDown && lastSide >= 0 && lastSide < s) {
@@ -750,9 +765,13 @@ void GameStatusWindow::UpdateClock(int colour, bool force) {
   }
   lastSide = s;
   lastShownSeconds_ = s;
-  if (warnings && TakeLowTimeWarning(Side(colour).warnings, s, base) &&
-      GamePanelHooks().playLowTimeWarning)
-    GamePanelHooks().playLowTimeWarning();
+  if (sandbox && countDown && s <= 10) {
+    // The sandbox ticks each new second of its last ten itself.
+    if (hooks.sandboxTick) hooks.sandboxTick();
+  } else if (warnings && TakeLowTimeWarning(Side(colour).warnings, s, base) &&
+             hooks.playLowTimeWarning) {
+    hooks.playLowTimeWarning();
+  }
   const std::string text = ClockText(s);
   PanelTexts& t = Side(colour);
   if (text == t.clock) return;
@@ -767,7 +786,10 @@ void GameStatusWindow::UpdateClock(int colour, bool force) {
 void GameStatusWindow::UpdateClocks(bool force) {
   GameRecord* game = Shown(CurrentGame());
   if (game == nullptr) return;
-  const int side = ShownSide(game);
+  // The sandbox's moves leave the clocks with the side that was to move.
+  const PanelHooks& hooks = GamePanelHooks();
+  const bool sandbox = hooks.sandboxActive && hooks.sandboxActive() && hooks.sandboxStartingMover;
+  const int side = sandbox ? hooks.sandboxStartingMover() : ShownSide(game);
   UpdateClock(side, force);
   if (game->white.timeControl.type == 6) UpdateClock(side == kWhite ? kBlack : kWhite, force);
 }
