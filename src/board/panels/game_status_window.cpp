@@ -319,6 +319,19 @@ int GameStatusWindow::ShownSide(const GameRecord* game) {
   return ShownSideToMove(game->startSide, game->CursorPly());
 }
 
+namespace {
+
+// The side whose clock runs: the side to move, or while the analysis sandbox
+// runs, the side that was to move when it began (its moves leave the clocks).
+int RunningClockSide(const GameRecord* game) {
+  const PanelHooks& hooks = GamePanelHooks();
+  if (hooks.sandboxActive && hooks.sandboxStartingMover && hooks.sandboxActive())
+    return hooks.sandboxStartingMover();
+  return GameStatusWindow::ShownSide(game);
+}
+
+}  // namespace
+
 void GameStatusWindow::LoadSkinValues() {
   skin_ = CurrentGameStatusSkin();
   const int marker = std::max(skin_.markerUp.width(), skin_.markerDown.width());
@@ -786,10 +799,7 @@ void GameStatusWindow::UpdateClock(int colour, bool force) {
 void GameStatusWindow::UpdateClocks(bool force) {
   GameRecord* game = Shown(CurrentGame());
   if (game == nullptr) return;
-  // The sandbox's moves leave the clocks with the side that was to move.
-  const PanelHooks& hooks = GamePanelHooks();
-  const bool sandbox = hooks.sandboxActive && hooks.sandboxActive() && hooks.sandboxStartingMover;
-  const int side = sandbox ? hooks.sandboxStartingMover() : ShownSide(game);
+  const int side = RunningClockSide(game);
   UpdateClock(side, force);
   if (game->white.timeControl.type == 6) UpdateClock(side == kWhite ? kBlack : kWhite, force);
 }
@@ -919,7 +929,7 @@ void GameStatusWindow::paintEvent(QPaintEvent*) {
 
 void GameStatusWindow::PaintFull(QPainter& p) {
   GameRecord* game = Shown(CurrentGame());
-  const int toMove = ShownSide(game);
+  const int toMove = RunningClockSide(game);
   for (int colour : {kWhite, kBlack}) {
     const PanelTexts& t = Side(colour);
     const PlayerPanelBoxes& b = Boxes(colour);
@@ -995,7 +1005,7 @@ void GameStatusWindow::PaintCompact(QPainter& p, GameRecord* game) {
   ComputeCompactBoxes(game);
   layout_.white.name.shown = layout_.black.name.shown = true;
   const bool corr = (game->flags & kCorrespondenceGame) != 0;
-  const int toMove = ShownSide(game);
+  const int toMove = RunningClockSide(game);
   const CompactBoxes& c = compactBoxes_;
   p.setFont(nameFont_);
   for (int colour : {kWhite, kBlack}) {

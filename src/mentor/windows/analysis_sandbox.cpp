@@ -259,9 +259,11 @@ void AnalysisSandbox::Quit() {
   if (game == nullptr || game->sandbox == 0 || quitting_) return;
   quitting_ = true;
   StopVoiceNow();
+  // Back to the start while both sides are still human, so that no engine
+  // is taken for one waiting to move on the way; then the players return.
+  ReturnToStart();
   game->white.kind = savedWhiteKind_;
   game->black.kind = savedBlackKind_;
-  ReturnToStart();
   if (game == game_) {
     RestoreCutLine(game);
     game->unsavedMoves = unsavedMoves_;

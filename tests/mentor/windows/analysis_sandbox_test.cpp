@@ -260,5 +260,20 @@ TEST_F(AnalysisSandboxTest, TheClockCountsTheAnalysisAndEndsIt) {
   EXPECT_EQ(status->ClockTextOf(kWhite), "00:12");
 }
 
+// A clock that counts the time used grows by the analysis time and never
+// ends the analysis.
+TEST_F(AnalysisSandboxTest, AClockOfTimeUsedCountsOnWithoutEnding) {
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 20000, 0, 0});
+  Play(game, "e4 e5");
+  auto status = std::make_unique<GameStatusWindow>();
+  status->Refresh();
+  Command(kCmdAnalyze);
+  ms_ += 25000;
+  status->UpdateClocks(false);
+  EXPECT_EQ(status->ClockTextOf(kWhite), "00:25");
+  EXPECT_TRUE(TheAnalysisSandbox().IsActive());
+  EXPECT_EQ(ticks_, 0);
+}
+
 }  // namespace
 }  // namespace qv
