@@ -237,6 +237,8 @@ void AnnotationWindow::OnGameEvent(int code, GameRecord* game) {
     return;
   }
   if (code == kEventJumpEnded) jumpInProgress_ = false;
+  // Another game or position: the old move's annotation is not spoken on.
+  if (code == kEventGameReplaced && voice_ != nullptr) Stop();
   switch (code) {
     case kEventGameReplaced:
     case kEventMovePlayed:
