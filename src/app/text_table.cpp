@@ -272,6 +272,8 @@ constexpr TextEntry kTexts[] = {
     {1001, "Cancel"},
     {1011, "Play"},
     {1013, "Stop"},
+    {1015, "Auto Annotation"},
+    {1016, "Analysis"},
     {1052, "Style"},
     {1053, "Positional"},
     {1054, "Material"},

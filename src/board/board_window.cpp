@@ -707,6 +707,9 @@ int BoardWindow::OnGameEvent(int code, GameRecord* game) {
   if (taken == 1 || taken == 2) return 0;
   if (game == nullptr || view_ == nullptr) return 0;
   const int mode = view_->Options()->highlightMoves;
+  if ((code == kEventGameReplaced || code == kEventGameStateChanged) &&
+      g_hooks.leaveAnalysisSandbox)
+    g_hooks.leaveAnalysisSandbox();
   switch (code) {
     case kEventGameReplaced: {
       OnCaptureLost();
@@ -816,6 +819,7 @@ void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int /*
 void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, academyRoomBusy);
   QV_VISIT_SLOT(visit, table, kidsRoomBusy);
+  QV_VISIT_SLOT(visit, table, leaveAnalysisSandbox);
 }
 
 }  // namespace qv

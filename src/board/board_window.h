@@ -113,6 +113,8 @@ void SetBoardStatusSink(void (*sink)(int line, const std::string& text));
 struct BoardWindowHooks {
   std::function<bool()> academyRoomBusy;  // the academy's lesson holds the board
   std::function<bool()> kidsRoomBusy;     // the kids room's activity holds the board
+  // A new position or game state ends the analysis sandbox; empty: nothing.
+  std::function<void()> leaveAnalysisSandbox;
 };
 BoardWindowHooks& TheBoardWindowHooks();
 void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit);

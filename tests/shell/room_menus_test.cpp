@@ -91,6 +91,7 @@ TEST(MenuResources, ShippedFileGivesBothPlayRoomMenusAndTheirAccelerators) {
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_B)), 11);
   // The tool windows beside the board come back with their keys after a close.
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_2)), 40088);
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_3)), 40036);
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_6)), 40034);
   EXPECT_TRUE(LoadRoomAccelerators(5).empty());
   FreeMenuResources();

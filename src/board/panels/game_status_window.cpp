@@ -319,6 +319,19 @@ int GameStatusWindow::ShownSide(const GameRecord* game) {
   return ShownSideToMove(game->startSide, game->CursorPly());
 }
 
+namespace {
+
+// The side whose clock runs: the side to move, or while the analysis sandbox
+// runs, the side that was to move when it began (its moves leave the clocks).
+int RunningClockSide(const GameRecord* game) {
+  const PanelHooks& hooks = GamePanelHooks();
+  if (hooks.sandboxActive && hooks.sandboxStartingMover && hooks.sandboxActive())
+    return hooks.sandboxStartingMover();
+  return GameStatusWindow::ShownSide(game);
+}
+
+}  // namespace
+
 void GameStatusWindow::LoadSkinValues() {
   skin_ = CurrentGameStatusSkin();
   const int marker = std::max(skin_.markerUp.width(), skin_.markerDown.width());
@@ -738,10 +751,25 @@ void GameStatusWindow::UpdateClock(int colour, bool force) {
   const bool white = colour == kWhite;
   const int base = game->Clock(white).base;
   const bool countDown = IsCountDownType(type);
-  const int s = countDown ? (ClockTimeLeft(*game, white ? 1 : 0) + 999) / 1000
-                          : ClockUsedTime(*game, white ? 1 : 0) / 1000;
+  int s = countDown ? (ClockTimeLeft(*game, white ? 1 : 0) + 999) / 1000
+                    : ClockUsedTime(*game, white ? 1 : 0) / 1000;
+  // While the analysis sandbox runs, the clock of the side that was to move
+  // when it began counts the analysis time: less left, or more used.
+  const PanelHooks& hooks = GamePanelHooks();
+  const bool sandbox = hooks.sandboxActive && hooks.sandboxActive() && hooks.sandboxStartingMover &&
+                       hooks.sandboxStartingMover() == colour;
+  if (sandbox) {
+    const int elapsed = hooks.sandboxElapsedSeconds ? hooks.sandboxElapsedSeconds() : 0;
+    s = countDown ? s - elapsed : s + elapsed;
+    if (hooks.sandboxSetTimeLeft) hooks.sandboxSetTimeLeft(s);
+    force = true;
+    if (s < 0 && countDown && hooks.sandboxQuit) {
+      hooks.sandboxQuit();  // the analysis ends; the clock shows the game's own time again
+      return;
+    }
+  }
   if (s == lastShownSeconds_ && !force) return;
-  bool warnings = countDown && slot.kind == kHumanPlayer;
+  bool warnings = countDown && (slot.kind == kHumanPlayer || sandbox);
   if (AppSettings* settings = TheAppSettings()) warnings = warnings && settings->timeWarning == 1;
   int& lastSide = white ? lastWhiteSeconds_ : lastBlackSeconds_;
   if (countDown && lastSide >= 0 && lastSide < s) {
@@ -750,9 +778,13 @@ void GameStatusWindow::UpdateClock(int colour, bool force) {
   }
   lastSide = s;
   lastShownSeconds_ = s;
-  if (warnings && TakeLowTimeWarning(Side(colour).warnings, s, base) &&
-      GamePanelHooks().playLowTimeWarning)
-    GamePanelHooks().playLowTimeWarning();
+  if (sandbox && countDown && s <= 10) {
+    // The sandbox ticks each new second of its last ten itself.
+    if (hooks.sandboxTick) hooks.sandboxTick();
+  } else if (warnings && TakeLowTimeWarning(Side(colour).warnings, s, base) &&
+             hooks.playLowTimeWarning) {
+    hooks.playLowTimeWarning();
+  }
   const std::string text = ClockText(s);
   PanelTexts& t = Side(colour);
   if (text == t.clock) return;
@@ -767,7 +799,7 @@ void GameStatusWindow::UpdateClock(int colour, bool force) {
 void GameStatusWindow::UpdateClocks(bool force) {
   GameRecord* game = Shown(CurrentGame());
   if (game == nullptr) return;
-  const int side = ShownSide(game);
+  const int side = RunningClockSide(game);
   UpdateClock(side, force);
   if (game->white.timeControl.type == 6) UpdateClock(side == kWhite ? kBlack : kWhite, force);
 }
@@ -897,7 +929,7 @@ void GameStatusWindow::paintEvent(QPaintEvent*) {
 
 void GameStatusWindow::PaintFull(QPainter& p) {
   GameRecord* game = Shown(CurrentGame());
-  const int toMove = ShownSide(game);
+  const int toMove = RunningClockSide(game);
   for (int colour : {kWhite, kBlack}) {
     const PanelTexts& t = Side(colour);
     const PlayerPanelBoxes& b = Boxes(colour);
@@ -973,7 +1005,7 @@ void GameStatusWindow::PaintCompact(QPainter& p, GameRecord* game) {
   ComputeCompactBoxes(game);
   layout_.white.name.shown = layout_.black.name.shown = true;
   const bool corr = (game->flags & kCorrespondenceGame) != 0;
-  const int toMove = ShownSide(game);
+  const int toMove = RunningClockSide(game);
   const CompactBoxes& c = compactBoxes_;
   p.setFont(nameFont_);
   for (int colour : {kWhite, kBlack}) {

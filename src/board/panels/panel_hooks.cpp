@@ -41,6 +41,12 @@ void VisitSlots(const PanelHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, currentRoom);
   QV_VISIT_SLOT(visit, table, slotShown);
   QV_VISIT_SLOT(visit, table, correspondenceState);
+  QV_VISIT_SLOT(visit, table, sandboxActive);
+  QV_VISIT_SLOT(visit, table, sandboxStartingMover);
+  QV_VISIT_SLOT(visit, table, sandboxElapsedSeconds);
+  QV_VISIT_SLOT(visit, table, sandboxSetTimeLeft);
+  QV_VISIT_SLOT(visit, table, sandboxTick);
+  QV_VISIT_SLOT(visit, table, sandboxQuit);
 }
 
 bool ForwardTypedKey(const QKeyEvent* e) {

@@ -23,6 +23,16 @@ struct PanelHooks {
   std::function<int()> currentRoom;               // empty: room 0
   std::function<bool(int slot)> slotShown;        // empty: the window table's layout
   std::function<int()> correspondenceState;       // empty: 0 (25: the local player's move)
+  // The analysis sandbox as the clocks see it (empty: never active): the
+  // clock of the side that was to move when analysis began counts the
+  // stopwatch, tells the sandbox what it shows, ticks in its last ten
+  // seconds and ends the analysis when it runs out.
+  std::function<bool()> sandboxActive;
+  std::function<int()> sandboxStartingMover;
+  std::function<int()> sandboxElapsedSeconds;
+  std::function<void(int seconds)> sandboxSetTimeLeft;
+  std::function<void()> sandboxTick;
+  std::function<void()> sandboxQuit;
 };
 void VisitSlots(const PanelHooks& table, const SlotVisit& visit);
 

@@ -5,6 +5,8 @@
 #include "game/engine/mentor_services.h"
 #include "game/game_services.h"
 #include "mentor/windows/advice_window.h"
+#include "mentor/windows/analysis_sandbox.h"
+#include "mentor/windows/annotation_window.h"
 #include "mentor/windows/blunder_alert.h"
 #include "mentor/windows/mentor_lines_window.h"
 #include "mentor/windows/solve_for_mate.h"
@@ -13,7 +15,6 @@
 namespace qv {
 namespace {
 
-constexpr int kAnnotationSlot = 15;
 // The Stop command of the advice and annotation windows.
 constexpr std::uintptr_t kStopVoiceCommand = 4;
 
@@ -22,6 +23,8 @@ constexpr std::uintptr_t kStopVoiceCommand = 4;
 void InstallMentorWindows() {
   InstallAdviceWindow();
   InstallMentorLinesWindow();
+  InstallAnnotationWindow();
+  InstallAnalysisSandbox();
   TheMentorServices().showBlunderAlert = [](GameRecord* game) { ShowBlunderAlert(game); };
   TheAnalysisServices().explainBlunder = [](void* dialog, const std::string& text,
                                             const std::string& commands) {
