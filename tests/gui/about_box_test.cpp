@@ -89,6 +89,30 @@ TEST_F(AboutSlides, WithoutAnArchiveTheBoxStillScrollsItsText) {
   EXPECT_EQ(box.Scroller().Lines()[CreditsScroller::kVisibleRows - 2].text, "Version 1.2.3");
 }
 
+TEST(ShippedAboutArchive, HoldsSixToEightSlidesWithTheBoxAndTheFivePortraits) {
+  const std::string base = std::string(QV_PROGRAM_DIR) + "/Data/tdata/about";
+  std::string error;
+  DataIndexHandle index = datLoadFileIndex(base + ".idx", base + ".dat", &error);
+  ASSERT_TRUE(index) << error;
+  std::set<std::string> plain, special;
+  for (const AboutSlide& slide : LoadAboutSlides(*index, base + ".dat")) {
+    (slide.special ? special : plain).insert(slide.name);
+    EXPECT_EQ(slide.image.size(), QSize(186, 392)) << slide.name;
+  }
+  EXPECT_EQ(special.size(), std::size(kPortraitSlides));
+  for (std::string_view portrait : kPortraitSlides)
+    EXPECT_EQ(special.count(std::string(portrait)), 1u) << portrait;
+  EXPECT_GE(plain.size(), 6u);
+  EXPECT_LE(plain.size(), 8u);
+  EXPECT_EQ(plain.count(AboutBox::kSecretSlide), 1u);
+  // Every picture row of the hidden credits names a portrait that is there.
+  for (std::string_view row : HiddenCreditsText()) {
+    if (!row.empty() && (row[0] == 'P' || row[0] == 'p')) {
+      EXPECT_EQ(special.count(std::string(row.substr(2))), 1u) << row;
+    }
+  }
+}
+
 TEST(CreditsRows, CodesChooseTheAlignmentVersionAndPictures) {
   CreditsScroller scroller;
   scroller.version = "Version 9";

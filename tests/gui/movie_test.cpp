@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -223,6 +224,28 @@ TEST_F(MoviePlayer, AMissingOrDamagedFileReturnsAtOnceWithTheSoundBack) {
   EXPECT_LT(clock.elapsed(), 5000);
   EXPECT_FALSE(null_->Released());
   EXPECT_EQ(MovieWindow(), nullptr);
+}
+
+TEST(ShippedIntroMovie, IsAboutSixSecondsOfVp9WithoutSound) {
+  const std::string movie = std::string(QV_PROGRAM_DIR) + "/" + kIntroMovieFile;
+  if (!std::ifstream(movie).good()) GTEST_SKIP() << "built without ffmpeg: no " << movie;
+  auto probe = [&](const std::string& what) {
+    const std::string command = "ffprobe -v error " + what + " -of csv=p=0 '" + movie + "'";
+    std::string answer;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+        answer += buffer;
+      pclose(pipe);
+    }
+    return answer;
+  };
+  EXPECT_EQ(probe("-select_streams v -show_entries stream=codec_name,width,height"),
+            "vp9,640,480\n");
+  EXPECT_EQ(probe("-select_streams a -show_entries stream=codec_name"), "");
+  const double seconds = std::atof(probe("-show_entries format=duration").c_str());
+  EXPECT_GT(seconds, 5.5);
+  EXPECT_LT(seconds, 6.5);
 }
 
 }  // namespace
