@@ -5,8 +5,11 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QImage>
 #include <QTest>
 #include <QTimer>
+#include <QVideoFrame>
+#include <QVideoFrameFormat>
 #include <QWidget>
 
 #include <cstdio>
@@ -88,6 +91,70 @@ TEST(MovieQuality, BenchmarkThresholdsDisplayDepthAndDesktop) {
   EXPECT_EQ(IntroLevelForDesktop(1, 640, 480), 1);
 }
 
+// Frames of the decoder's YUV layouts, 4 x 2 pixels: the left half one
+// colour, the right half another, in studio-range BT.601.
+TEST(MovieFrames, YuvLayoutsBecomeTheirColours) {
+  struct Yuv {
+    int y, u, v;
+  };
+  struct Colour {
+    Yuv yuv;
+    QRgb rgb;
+  };
+  const Colour red{{81, 90, 240}, qRgb(255, 0, 0)};
+  const Colour blue{{41, 240, 110}, qRgb(0, 0, 255)};
+  const Colour white{{235, 128, 128}, qRgb(255, 255, 255)};
+  const Colour green{{145, 54, 34}, qRgb(0, 255, 0)};
+  struct Case {
+    QVideoFrameFormat::PixelFormat format;
+    Colour left, right;
+  };
+  const Case cases[] = {{QVideoFrameFormat::Format_YUV420P, red, blue},
+                        {QVideoFrameFormat::Format_YV12, blue, white},
+                        {QVideoFrameFormat::Format_NV12, green, red},
+                        {QVideoFrameFormat::Format_NV21, white, green}};
+  for (const Case& c : cases) {
+    QVideoFrame frame(QVideoFrameFormat(QSize(4, 2), c.format));
+    ASSERT_TRUE(frame.map(QVideoFrame::WriteOnly)) << c.format;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x)
+        frame.bits(0)[y * frame.bytesPerLine(0) + x] =
+            static_cast<uchar>((x < 2 ? c.left : c.right).yuv.y);
+    for (int half = 0; half < 2; ++half) {
+      const Yuv& yuv = (half == 0 ? c.left : c.right).yuv;
+      switch (c.format) {
+        case QVideoFrameFormat::Format_YUV420P:
+          frame.bits(1)[half] = static_cast<uchar>(yuv.u);
+          frame.bits(2)[half] = static_cast<uchar>(yuv.v);
+          break;
+        case QVideoFrameFormat::Format_YV12:
+          frame.bits(1)[half] = static_cast<uchar>(yuv.v);
+          frame.bits(2)[half] = static_cast<uchar>(yuv.u);
+          break;
+        case QVideoFrameFormat::Format_NV12:
+          frame.bits(1)[2 * half] = static_cast<uchar>(yuv.u);
+          frame.bits(1)[2 * half + 1] = static_cast<uchar>(yuv.v);
+          break;
+        default:
+          frame.bits(1)[2 * half] = static_cast<uchar>(yuv.v);
+          frame.bits(1)[2 * half + 1] = static_cast<uchar>(yuv.u);
+          break;
+      }
+    }
+    frame.unmap();
+    const QImage image = VideoFrameImage(frame);
+    ASSERT_EQ(image.size(), QSize(4, 2)) << c.format;
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const QRgb want = (x < 2 ? c.left : c.right).rgb;
+        const QRgb got = image.pixel(x, y);
+        EXPECT_NEAR(qRed(got), qRed(want), 4) << c.format << " " << x << "," << y;
+        EXPECT_NEAR(qGreen(got), qGreen(want), 4) << c.format << " " << x << "," << y;
+        EXPECT_NEAR(qBlue(got), qBlue(want), 4) << c.format << " " << x << "," << y;
+      }
+  }
+}
+
 // The main window's part: WM_QV_RESUMESOUND takes the device back.
 class Owner : public QWidget {
  public:
@@ -127,14 +194,16 @@ class MoviePlayer : public TempFolderTest {
     TempFolderTest::TearDown();
   }
 
-  // A VP9 clip without sound of that many seconds, in a folder with a blank.
-  std::string MakeClip(int seconds) {
+  // A VP9 clip without sound of that many seconds, in a folder with a blank:
+  // YUV 4:2:0 as the intro is made, or planar RGB, which Qt 6.4 mislabels.
+  std::string MakeClip(int seconds, const std::string& pixels = "yuv420p") {
     if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) return {};
     MakeFolder("Movie Folder");
-    const std::string path = Path("Movie Folder/Clip.webm");
+    const std::string path = Path("Movie Folder/Clip " + pixels + ".webm");
     const std::string command =
         "ffmpeg -v error -y -f lavfi -i testsrc=duration=" + std::to_string(seconds) +
-        ":size=96x64:rate=10 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -an '" + path + "'";
+        ":size=96x64:rate=10 -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -pix_fmt " + pixels +
+        " -an '" + path + "'";
     return std::system(command.c_str()) == 0 ? path : std::string();
   }
 
@@ -146,6 +215,10 @@ class MoviePlayer : public TempFolderTest {
       if (window == nullptr) return;
       sawWindow_ = true;
       releasedWhilePlaying_ = null_->Released();
+      // The test clip's bars: a painted frame is far from the black ground.
+      const QImage shown = window->grab().toImage();
+      const QColor middle = shown.pixelColor(shown.width() / 2, shown.height() / 2);
+      if (middle.lightness() > 40) sawPicture_ = true;
       fullScreen_ = window->isFullScreen() || window->windowState() & Qt::WindowFullScreen;
       if (action && !acted_) {
         acted_ = true;
@@ -158,6 +231,7 @@ class MoviePlayer : public TempFolderTest {
   NullSoundOutput* null_ = nullptr;
   QTimer watch_;
   bool sawWindow_ = false;
+  bool sawPicture_ = false;
   bool releasedWhilePlaying_ = false;
   bool fullScreen_ = false;
   bool acted_ = false;
@@ -173,6 +247,7 @@ TEST_F(MoviePlayer, AClipPlaysToItsEndWithTheSoundGivenUpMeanwhile) {
   EXPECT_EQ(StartMovie(&owner, clip, 2), 1);
   const qint64 elapsed = clock.elapsed();
   EXPECT_TRUE(sawWindow_);
+  EXPECT_TRUE(sawPicture_);
   EXPECT_TRUE(fullScreen_);
   EXPECT_TRUE(releasedWhilePlaying_);
   EXPECT_GE(elapsed, 700);
@@ -183,6 +258,18 @@ TEST_F(MoviePlayer, AClipPlaysToItsEndWithTheSoundGivenUpMeanwhile) {
   QCoreApplication::sendPostedEvents(&owner);
   EXPECT_EQ(owner.resumes, 1);
   EXPECT_FALSE(null_->Released());
+}
+
+TEST_F(MoviePlayer, FramesLabelledWithTheWrongLayoutAreDroppedNotReadPast) {
+  const std::string clip = MakeClip(1, "gbrp");
+  if (clip.empty()) GTEST_SKIP() << "ffmpeg cannot make a VP9 clip here";
+  WatchTheWindow();
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_EQ(PlayMovieFile(FullScreenMovieOptions(clip, 2)), 1);
+  EXPECT_TRUE(sawWindow_);
+  EXPECT_LT(clock.elapsed(), 9000);
+  EXPECT_EQ(MovieWindow(), nullptr);
 }
 
 TEST_F(MoviePlayer, AKeyOrAClickEndsTheMovieEarly) {

@@ -37,6 +37,19 @@ namespace {
 // A file that never reaches its first frame counts as one that does not play.
 constexpr int kLoadTimeoutMs = 8000;
 
+std::uint8_t Clamp(int value) {
+  return static_cast<std::uint8_t>(value < 0 ? 0 : value > 255 ? 255 : value);
+}
+
+// One pixel of studio-range BT.601 YUV in RGB32.
+QRgb YuvPixel(int y, int u, int v) {
+  const int c = 298 * (y - 16);
+  const int d = u - 128;
+  const int e = v - 128;
+  return qRgb(Clamp((c + 409 * e + 128) >> 8), Clamp((c - 100 * d - 208 * e + 128) >> 8),
+              Clamp((c + 516 * d + 128) >> 8));
+}
+
 // Black, no cursor, over everything; ends on a key or a mouse button.
 class MovieWindow : public QWidget {
  public:
@@ -52,7 +65,9 @@ class MovieWindow : public QWidget {
 
   void ShowFrame(const QVideoFrame& frame) {
     if (!frame.isValid()) return;
-    frame_ = frame.toImage();
+    QImage image = VideoFrameImage(frame);
+    if (image.isNull()) return;
+    frame_ = std::move(image);
     ++frames_;
     update();
   }
@@ -86,6 +101,69 @@ QRect ParentScreenRect() {
 }
 
 }  // namespace
+
+QImage VideoFrameImage(const QVideoFrame& source) {
+  QVideoFrame frame(source);
+  const QVideoFrameFormat::PixelFormat format = frame.pixelFormat();
+  const bool planar =
+      format == QVideoFrameFormat::Format_YUV420P || format == QVideoFrameFormat::Format_YV12;
+  const bool semiPlanar =
+      format == QVideoFrameFormat::Format_NV12 || format == QVideoFrameFormat::Format_NV21;
+  const QImage::Format direct = QVideoFrameFormat::imageFormatFromPixelFormat(format);
+  // Anything else goes through Qt's own conversion.
+  if (!planar && !semiPlanar && direct == QImage::Format_Invalid) return frame.toImage();
+  if (!frame.map(QVideoFrame::ReadOnly)) return {};
+  const int width = frame.width();
+  const int height = frame.height();
+  // Whether the plane holds rows of that many bytes: frames whose planes are
+  // smaller than their format needs are dropped, never read past.
+  auto holds = [&frame](int plane, int rows, int rowBytes) {
+    const int line = frame.bytesPerLine(plane);
+    return frame.bits(plane) != nullptr && line >= rowBytes &&
+           static_cast<qint64>(frame.mappedBytes(plane)) >=
+               static_cast<qint64>(line) * (rows - 1) + rowBytes;
+  };
+  QImage image;
+  if (width <= 0 || height <= 0) {
+    // nothing to show
+  } else if (direct != QImage::Format_Invalid) {
+    const int pixelBytes = QImage::toPixelFormat(direct).bitsPerPixel() / 8;
+    if (frame.planeCount() >= 1 && holds(0, height, width * pixelBytes))
+      image = QImage(frame.bits(0), width, height, frame.bytesPerLine(0), direct)
+                  .convertToFormat(QImage::Format_RGB32);
+  } else if (frame.planeCount() >= (planar ? 3 : 2) && holds(0, height, width) &&
+             holds(1, (height + 1) / 2, planar ? (width + 1) / 2 : 2 * ((width + 1) / 2)) &&
+             (!planar || holds(2, (height + 1) / 2, (width + 1) / 2))) {
+    image = QImage(width, height, QImage::Format_RGB32);
+    const uchar* luma = frame.bits(0);
+    const int lumaLine = frame.bytesPerLine(0);
+    const uchar* first = frame.bits(1);
+    const int firstLine = frame.bytesPerLine(1);
+    const uchar* second = planar ? frame.bits(2) : nullptr;
+    const int secondLine = planar ? frame.bytesPerLine(2) : 0;
+    const bool swapped =
+        format == QVideoFrameFormat::Format_YV12 || format == QVideoFrameFormat::Format_NV21;
+    for (int y = 0; y < height; ++y) {
+      auto* out = reinterpret_cast<QRgb*>(image.scanLine(y));
+      const uchar* lumaRow = luma + y * lumaLine;
+      const uchar* firstRow = first + (y / 2) * firstLine;
+      const uchar* secondRow = planar ? second + (y / 2) * secondLine : nullptr;
+      for (int x = 0; x < width; ++x) {
+        int a, b;
+        if (planar) {
+          a = firstRow[x / 2];
+          b = secondRow[x / 2];
+        } else {
+          a = firstRow[(x / 2) * 2];
+          b = firstRow[(x / 2) * 2 + 1];
+        }
+        out[x] = swapped ? YuvPixel(lumaRow[x], b, a) : YuvPixel(lumaRow[x], a, b);
+      }
+    }
+  }
+  frame.unmap();
+  return image;
+}
 
 bool ControlKeyHeld() {
   return (QGuiApplication::queryKeyboardModifiers() & Qt::ControlModifier) != 0;

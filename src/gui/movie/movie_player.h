@@ -6,8 +6,11 @@
 // comes back at once when nothing could be played.
 #pragma once
 
+#include <QImage>
+
 #include <string>
 
+class QVideoFrame;
 class QWidget;
 
 namespace qv {
@@ -40,5 +43,13 @@ int PlayMovieFile(const std::string& optionText);
 int PlayMovie(const std::string& optionText);
 
 bool ControlKeyHeld();
+
+// A decoded frame as an RGB32 picture, null when the frame cannot be shown.
+// The usual YUV layouts and the RGB ones are converted here on the
+// processor, not by Qt's conversion, which renders through the GPU layer; a
+// frame whose planes are smaller than its format needs is dropped instead of
+// read past its end (Qt 6.4's FFmpeg backend labels planar-RGB VP9 frames as
+// RGBA with the size of one 8-bit plane).
+QImage VideoFrameImage(const QVideoFrame& frame);
 
 }  // namespace qv
