@@ -60,8 +60,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"StartupServices.initRoomBoard3D", "3D board"},
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
-      {"StartupServices.playIntroMovie", "intro movie"},
-      {"RoomCommandServices.creditBox", "About box"},
       {"GameCommandServices.closePostGameAnalysis", "mentor"},
       {"PlayRoomServices.closePostGameAnalysis", "mentor"},
       {"GameEndServices.ShowPostGameAnalysis", "mentor"},

@@ -124,6 +124,7 @@ TEST_F(StartupTest, StartsInOrderAndShutsDownInOrder) {
                                              "skin",
                                              "text table",
                                              "mentor books",
+                                             "intro movie",
                                              "frame task lists",
                                              "room window",
                                              "database board classes",
@@ -150,8 +151,13 @@ TEST_F(StartupTest, StartsInOrderAndShutsDownInOrder) {
                                              "shutdown: single instance",
                                              "frame task lists freed"};
   EXPECT_EQ(steps, expected);
-  // qv.ini says IntroMovie=0: no movie.
+}
+
+TEST_F(StartupTest, IntroMovieZeroInQvIniSkipsTheMovie) {
+  WriteProfileString((folder.root() / "qv.ini").string(), "settings", "IntroMovie", "0");
+  EXPECT_EQ(Run(), 0);
   EXPECT_FALSE(Took("intro movie"));
+  EXPECT_TRUE(Took("first room"));
 }
 
 TEST_F(StartupTest, MissingMentorBooksEndTheStartWithMessage316AndAFullShutdown) {
