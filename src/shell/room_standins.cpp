@@ -270,7 +270,11 @@ void ShowLibraryLauncher(bool show) {
   RoomInfo* room = RoomByIndex(kRoomLibrary);
   QWidget* page = room != nullptr ? PageOf(room) : nullptr;
   if (page == nullptr) return;
-  if (!show || CurrentRoomId() != kRoomLibrary) {
+  // The page stands in the board's place: the board shows while it does not.
+  const bool current = CurrentRoomId() == kRoomLibrary;
+  if (QWidget* board = WindowBySlot(kBoardSlot); board != nullptr && current)
+    board->setVisible(!show);
+  if (!show || !current) {
     page->hide();
     return;
   }

@@ -77,6 +77,15 @@ QString ColourName(SkinColor colour) {
   return ToQColor(colour).name();
 }
 
+// A skin without its own red and green text colours leaves them black, which
+// no dark skin can show: those read as these.
+constexpr SkinColor kDefaultRedText = 0x5050D8;
+constexpr SkinColor kDefaultGreenText = 0x60C060;
+
+SkinColor OrDefault(SkinColor colour, SkinColor fallback) {
+  return colour != 0 ? colour : fallback;
+}
+
 // --- the preparation dialog ---
 
 class PrepareDialog : public QDialog {
@@ -384,12 +393,16 @@ QString PracticeMovesHtml(std::vector<MoveRecord>& moves, int count) {
                     .arg(ColourName(colours.moveNumber))
                     .arg(i / 2 + 1);
       const int status = i < kMaxPracticeMoves ? practice.status[static_cast<std::size_t>(i)] : 0;
-      const SkinColor colour = status == kPracticeMissed   ? colours.redText
-                               : status == kPracticeToPlay ? colours.greenText
-                                                           : colours.other;
-      html += QString("<span style=\"color:%1\">%2</span> ")
-                  .arg(ColourName(colour))
-                  .arg(QString::fromStdString(text).toHtmlEscaped());
+      // A move nobody has to play yet keeps the control's own text colour.
+      const QString escaped = QString::fromStdString(text).toHtmlEscaped();
+      if (status == kPracticeMissed || status == kPracticeToPlay)
+        html += QString("<span style=\"color:%1\">%2</span> ")
+                    .arg(ColourName(status == kPracticeMissed
+                                        ? OrDefault(colours.redText, kDefaultRedText)
+                                        : OrDefault(colours.greenText, kDefaultGreenText)))
+                    .arg(escaped);
+      else
+        html += escaped + " ";
     }
     MakeMove(move, board);
     side = OtherSide(side);
