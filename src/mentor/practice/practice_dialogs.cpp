@@ -77,6 +77,22 @@ QString ColourName(SkinColor colour) {
   return ToQColor(colour).name();
 }
 
+// A move text as the control shows it: the chess font's figurine codes
+// (single bytes) as the chess symbols of the character set.
+QString MoveTextForDisplay(const std::string& text) {
+  static const char16_t kSymbols[6] = {u'\u2654', u'\u2655', u'\u2656',
+                                       u'\u2657', u'\u2658', u'\u2659'};
+  QString out;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    int kind = -1;
+    for (int k = 0; k < 6; ++k)
+      if (kFigurineCodes[k] == byte) kind = k;
+    out += kind >= 0 ? QChar(kSymbols[kind]) : QChar::fromLatin1(c);
+  }
+  return out;
+}
+
 // A skin without its own red and green text colours leaves them black, which
 // no dark skin can show: those read as these.
 constexpr SkinColor kDefaultRedText = 0x5050D8;
@@ -394,7 +410,7 @@ QString PracticeMovesHtml(std::vector<MoveRecord>& moves, int count) {
                     .arg(i / 2 + 1);
       const int status = i < kMaxPracticeMoves ? practice.status[static_cast<std::size_t>(i)] : 0;
       // A move nobody has to play yet keeps the control's own text colour.
-      const QString escaped = QString::fromStdString(text).toHtmlEscaped();
+      const QString escaped = MoveTextForDisplay(text).toHtmlEscaped();
       if (status == kPracticeMissed || status == kPracticeToPlay)
         html += QString("<span style=\"color:%1\">%2</span> ")
                     .arg(ColourName(status == kPracticeMissed
