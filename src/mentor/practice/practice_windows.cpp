@@ -491,6 +491,12 @@ void EnablePracticeWindow(bool enable) {
 bool ShowPracticeWindow(bool show) {
   QDialog* window = PracticeWindow();
   if (window == nullptr) return false;
+  // The room's practice game went meanwhile (a change of user closes the
+  // rooms' games): its window goes with it.
+  if (show && PracticeGame() == nullptr) {
+    ClosePracticeWindow();
+    return false;
+  }
   window->setVisible(show);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QTimer>
@@ -212,6 +213,27 @@ TEST_F(PracticeWindowsTest, TheDemonstrationFollowsItsVoiceStepByStep) {
   EXPECT_TRUE(IsInitialPosition(&game->board));
   EXPECT_TRUE(play->isEnabled());
   EXPECT_FALSE(stop->isEnabled());
+}
+
+TEST_F(PracticeWindowsTest, ThePracticeWindowHidesWithTheRoomAndGoesWithItsGame) {
+  EXPECT_FALSE(ShowPracticeWindow(true));  // none open
+  GameRecord* game = StartGame();
+  ChooseRuyLopez();
+  OpenDemonstrationWindow();
+  QPointer<QDialog> window = PracticeWindow();
+  ASSERT_TRUE(window);
+  EXPECT_TRUE(ShowPracticeWindow(false));
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_TRUE(ShowPracticeWindow(true));
+  EXPECT_TRUE(window->isVisible());
+  // The room's game was closed meanwhile: the window is not shown again.
+  EXPECT_TRUE(ShowPracticeWindow(false));
+  UnregisterGame(game);
+  DestroyGame(game);
+  EXPECT_FALSE(ShowPracticeWindow(true));
+  EXPECT_EQ(PracticeWindow(), nullptr);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(PracticeWindowsTest, TheDrillTakesTheBoardsMovesToTheAccuracyBox) {
