@@ -25,7 +25,7 @@ void VisitSlots(const LibraryRoomHooks& table, const SlotVisit& visit);
 
 // Shows the room's launcher page over the board, or takes it away.
 void ShowLibraryLauncher(bool show);
-// The launcher page is shown (tests).
+// The launcher page is up (not put aside; tests).
 bool LibraryLauncherShown();
 
 }  // namespace qv

@@ -286,7 +286,7 @@ void ShowLibraryLauncher(bool show) {
 bool LibraryLauncherShown() {
   RoomInfo* room = RoomByIndex(kRoomLibrary);
   QWidget* page = room != nullptr ? PageOf(room) : nullptr;
-  return page != nullptr && page->isVisible();
+  return page != nullptr && !page->isHidden();
 }
 
 const std::vector<StartChoice>& StartChoices() {
