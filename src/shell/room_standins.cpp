@@ -11,10 +11,14 @@
 #include <QVBoxLayout>
 
 #include "app/users.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/submit_move.h"
 #include "gui/skin/skin_chooser.h"
 #include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "shell/install_shell.h"
+#include "shell/library_room.h"
 #include "shell/lobby_page.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
@@ -172,7 +176,118 @@ void SetUpPlaceholderRoom(RoomInfo* room) {
   room->command = [](QWidget*, int, std::intptr_t) { return 0; };
 }
 
+// --- the library room ---
+
+// Its game until a practice starts one: two local players, no clocks, the
+// engines waiting.
+constexpr std::uint32_t kLibraryGameFlags = kEnginesWait | kNoClockNoResult | kClocksStopped;
+
+QPushButton* LibraryButton(QWidget* page) {
+  return page != nullptr ? page->findChild<QPushButton*>("practiceOpenings") : nullptr;
+}
+
+QWidget* BuildLibraryPage(QWidget* parent) {
+  QWidget* page = BuildPlaceholder(parent, kRoomLibrary);
+  auto* layout = static_cast<QVBoxLayout*>(page->layout());
+  auto* row = new QHBoxLayout;
+  row->addStretch(1);
+  QPushButton* practice = RoomButton("Practice Openings", page);
+  practice->setObjectName("practiceOpenings");
+  practice->setToolTip("Watch a book opening played and explained, then play it yourself");
+  // Later, from the main loop: the practice's dialogs run modally.
+  QObject::connect(practice, &QPushButton::clicked, page, [] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [] {
+          ShowLibraryLauncher(false);
+          if (const auto& run = TheLibraryRoomHooks().runPracticeOpenings)
+            run();
+          else
+            ShowLibraryLauncher(true);
+        },
+        Qt::QueuedConnection);
+  });
+  row->addWidget(practice);
+  row->addStretch(1);
+  // Under the heading and its note, above the way back to the lobby.
+  layout->insertLayout(4, row);
+  layout->insertSpacing(5, 8);
+  return page;
+}
+
+// The board and the room's game, made on the first entry.
+void SetUpLibraryBoard(RoomInfo* room) {
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (room->boardView == nullptr && services.createRoomBoardView) {
+    services.createRoomBoardView(room);
+    if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, "Wood.bmp");
+  }
+  if (GameOfRoom(kRoomLibrary) != nullptr) return;
+  GameRecord* game = CreateGame(kLibraryGameFlags, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, kWhite, 1, 0);
+  if (game != nullptr && !RegisterGame(game, kRoomLibrary)) DestroyGame(game);
+}
+
+void EnterLibraryRoom(RoomInfo* room) {
+  SetUpPlaceholderRoom(room);
+  SetUpLibraryBoard(room);
+  ShowPage(room, BuildLibraryPage);
+  if (GameRecord* game = GameOfRoom(kRoomLibrary)) {
+    SetCurrentGame(game);
+    StartGameEngines(game);
+  }
+  // The board window is shown after the room's entry; the page goes over it
+  // once the switch is through, unless a practice is open.
+  QMetaObject::invokeMethod(
+      qApp,
+      [] {
+        if (CurrentRoomId() != kRoomLibrary) return;
+        const auto& show = TheLibraryRoomHooks().showPracticeWindow;
+        ShowLibraryLauncher(!(show && show(true)));
+      },
+      Qt::QueuedConnection);
+}
+
+int LeaveLibraryRoom(RoomInfo* room, int target) {
+  if (const auto& show = TheLibraryRoomHooks().showPracticeWindow) show(false);
+  if (GameRecord* game = GameOfRoom(kRoomLibrary)) StopGameEngines(game);
+  return HidePage(room, target);
+}
+
 }  // namespace
+
+LibraryRoomHooks& TheLibraryRoomHooks() {
+  static LibraryRoomHooks hooks;
+  return hooks;
+}
+
+void VisitSlots(const LibraryRoomHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, runPracticeOpenings);
+  QV_VISIT_SLOT(visit, table, showPracticeWindow);
+}
+
+void ShowLibraryLauncher(bool show) {
+  RoomInfo* room = RoomByIndex(kRoomLibrary);
+  QWidget* page = room != nullptr ? PageOf(room) : nullptr;
+  if (page == nullptr) return;
+  // The page stands in the board's place: the board shows while it does not.
+  const bool current = CurrentRoomId() == kRoomLibrary;
+  if (QWidget* board = WindowBySlot(kBoardSlot); board != nullptr && current)
+    board->setVisible(!show);
+  if (!show || !current) {
+    page->hide();
+    return;
+  }
+  page->show();
+  page->raise();
+  if (QPushButton* button = LibraryButton(page)) button->setFocus();
+}
+
+bool LibraryLauncherShown() {
+  RoomInfo* room = RoomByIndex(kRoomLibrary);
+  QWidget* page = room != nullptr ? PageOf(room) : nullptr;
+  return page != nullptr && !page->isHidden();
+}
 
 const std::vector<StartChoice>& StartChoices() {
   static const std::vector<StartChoice> choices = [] {
@@ -300,6 +415,10 @@ void InstallRoomStandIns() {
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == kRoomOnlinePlay || room == kRoomStart || room == kRoomLanPlay) continue;
     if (room == kRoomGame || room == kRoomSetupBoard) continue;  // the play rooms
+    if (room == kRoomLibrary) {
+      SetRoomHandlers(room, RoomHandlers{LeaveLibraryRoom, EnterLibraryRoom});
+      continue;
+    }
     SetRoomHandlers(room, RoomHandlers{HidePage, [room](RoomInfo* info) {
                                          SetUpPlaceholderRoom(info);
                                          ShowPage(info, [room](QWidget* parent) {

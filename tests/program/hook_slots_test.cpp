@@ -35,6 +35,7 @@
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
+#include "shell/library_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
@@ -212,7 +213,8 @@ std::vector<TableWalk> AllTables() {
           Walk("NetworkStateHooks", TheNetworkStateHooks()),
           Walk("LessonScriptServices", TheLessonScriptServices()),
           Walk("AnnotatorLists", TheAnnotatorLists()),
-          Walk("WallpaperHooks", TheWallpaperHooks())};
+          Walk("WallpaperHooks", TheWallpaperHooks()),
+          Walk("LibraryRoomHooks", TheLibraryRoomHooks())};
 }
 
 using HookSlots = RunningProgram;

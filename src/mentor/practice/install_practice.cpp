@@ -1,7 +1,16 @@
 #include "mentor/practice/install_practice.h"
 
+#include "mentor/practice/practice_dialogs.h"
+#include "mentor/practice/practice_windows.h"
+#include "shell/library_room.h"
+#include "shell/main_frame.h"
+
 namespace qv {
 
-void InstallPractice() {}
+void InstallPractice() {
+  LibraryRoomHooks& library = TheLibraryRoomHooks();
+  library.runPracticeOpenings = [] { StartPracticeOpenings(TheMainFrame(), false); };
+  library.showPracticeWindow = ShowPracticeWindow;
+}
 
 }  // namespace qv
