@@ -475,10 +475,40 @@ EngineOutput ClassifyEngineLine(std::string_view line, int side,
   return out;
 }
 
+static void NoteEngineFeatures(std::string_view line, EngineConnection* c) {
+  if (line.starts_with("feature ")) {
+    std::string_view rest = line.substr(8);
+    while (!rest.empty()) {
+      const std::size_t start = rest.find_first_not_of(' ');
+      if (start == std::string_view::npos) break;
+      rest.remove_prefix(start);
+      std::size_t end = rest.find(' ');
+      // A quoted value (myname="...") runs to its closing quote.
+      const std::size_t quote = rest.find('"');
+      if (quote != std::string_view::npos && quote < end) {
+        const std::size_t close = rest.find('"', quote + 1);
+        end = close == std::string_view::npos ? rest.size() : rest.find(' ', close);
+      }
+      const std::string_view token = rest.substr(0, end);
+      if (token == "setboard=1") c->setboard = true;
+      if (token == "done=1") c->featuresDone = true;
+      if (end == std::string_view::npos) break;
+      rest.remove_prefix(end);
+    }
+    return;
+  }
+  // An engine of the first protocol version answers that it does not know
+  // the command: it will announce nothing.
+  if (line.find("protover") != std::string_view::npos &&
+      (line.starts_with("Error") || line.starts_with("Illegal")))
+    c->featuresDone = true;
+}
+
 void ParseEngineLine(std::string_view line, EngineConnection* c) {
   if (!c || !c->output) return;
   while (!line.empty() && line.front() == '\a')
     line.remove_prefix(1);
+  NoteEngineFeatures(line, c);
   const EngineOutput out = ClassifyEngineLine(line, c->settings.side, c->fallback);
   std::string log = "-> " + std::string(line);
   if (out.unreadableMove)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,6 +108,11 @@ struct EngineConnection {
   bool forced = false;
   bool suspended = false;
   bool analyzing = false;
+  // What an outside engine told of itself after "protover 2" (its reader
+  // thread sets them): it takes a position as "setboard" and a FEN, and it
+  // has said all it will ("done=1", or it does not know the command).
+  std::atomic<bool> setboard{false};
+  std::atomic<bool> featuresDone{false};
   EngineOutputFn output;
   FallbackMoveReader fallback;
   // Last, so that it stops (and its reader stops calling back) before the

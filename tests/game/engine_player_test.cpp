@@ -140,6 +140,7 @@ TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
   const std::vector<std::string> expected = {
       "argv: " + Log() + " record",
       "xboard",
+      "protover 2",
       "post",
       "new",
       "level 40 1 0",
@@ -162,6 +163,24 @@ TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
       "quit"};
   EXPECT_EQ(ReadLines(Log()), expected);
   EXPECT_NE(Monitor().find("Detaching"), std::string::npos);
+}
+
+TEST_F(EngineSlotTest, AnEngineThatTakesSetboardGetsItsPositionSo) {
+  // Not every outside engine knows "edit": one that announced "setboard"
+  // gets the position as a FEN, with the side to move in it.
+  GameRecord* game = NewGame(kPlainGame, "4k3/8/8/8/8/8/4P3/4K2R b K - 0 30", kMinute40);
+  MakeFake(game->white, "features");
+  ASSERT_EQ(StartEnginePlayer(&game->white, game), 0);
+  SetUpEngineGame(&game->white, game->startBoard, nullptr, 0, game->startSide);
+  StopEnginePlayer(&game->white);
+
+  const std::vector<std::string> lines = ReadLines(Log());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "edit"), 0);
+  const auto setboard = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+    return line.starts_with("setboard ");
+  });
+  ASSERT_NE(setboard, lines.end());
+  EXPECT_TRUE(setboard->starts_with("setboard 4k3/8/8/8/8/8/4P3/4K2R b K")) << *setboard;
 }
 
 TEST_F(EngineSlotTest, OwnEngineStartAndPersonalityLines) {

@@ -9,6 +9,8 @@
 #   illegal  answers "Illegal move: <move>" to every move it receives
 #   resign   answers "resign" when it is made to move
 #   error    answers "Error (unknown command): <line>" to "hard"
+#   features answers "protover 2" with the features of an engine that takes
+#            "setboard"
 # The mentor's modes first say "# ready" (so that the program need not wait
 # for a silent engine to load) and then answer like a mentor:
 #   think S P...  a thinking line of score S and variation P... (blank-
@@ -49,6 +51,8 @@ while IFS= read -r line; do
     new) forced=0 ;;
     go) forced=0; act=1 ;;
     hard) [ "$mode" = error ] && echo "Error (unknown command): hard" ;;
+    "protover 2") [ "$mode" = features ] &&
+      echo 'feature ping=1 myname="Fake Engine 1.0" setboard=1 analyze=1 done=1' ;;
     analyze*) [ "$mode" = think ] && echo "1 $score 0 10 $pv" ;;
     qv_solve) [ "$mode" = think ] && echo "5000 $score 5 50 $pv" && echo "qv_solve" ;;
     [a-h][1-8][a-h][1-8]*)

@@ -211,6 +211,7 @@ TEST_F(MentorTaskTest, LinesRequestedTwiceAndStoppedOnceKeepTheMentorRunning) {
 
   const std::vector<std::string> expected = {"argv: " + Log().string() + " silent",
                                              "xboard",
+                                             "protover 2",
                                              "post",
                                              "new",
                                              "level 0 0 0",

@@ -27,6 +27,8 @@ namespace {
 // How long an imported engine may take to write its first line before it
 // is sent the start lines anyway.
 constexpr std::chrono::milliseconds kEngineStartWait{1500};
+// How long a set-up position waits for an outside engine's features.
+constexpr std::chrono::milliseconds kFeatureWait{2000};
 
 bool Analyses(const EngineSlot* slot) {
   return slot->timeControl.type == kTimeInfiniteAnalysis;
@@ -209,6 +211,9 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   SendEngineXboard(slot->connection);
+  // An outside engine says what it can do: a set-up position goes to it as
+  // "setboard" when it knows the command (not every engine knows "edit").
+  if (!IsOwnEngine(slot)) SendEngineLine(slot->connection, "protover 2");
   // The monitor's typed commands go to the engine it echoes.
   if (!settings.quiet) AttachMonitor(side, slot->connection, true);
   if (IsOwnEngine(slot)) {
@@ -273,7 +278,13 @@ int SendPersonalityParams(EngineSlot* slot) {
 int SendPosition(EngineSlot* slot, const Board88& board, int side, int startMoveNumber) {
   if (slot == nullptr) return -1;
   EngineConnection* c = slot->connection;
-  if (IsOwnEngine(slot)) {
+  if (!IsOwnEngine(slot) && c != nullptr && !c->featuresDone) {
+    // The engine's answer to "protover 2" may still be on its way.
+    const auto end = std::chrono::steady_clock::now() + kFeatureWait;
+    while (!c->featuresDone && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (IsOwnEngine(slot) || (c != nullptr && c->setboard)) {
     SendEngineSetboard(c, WriteFen(board, side, startMoveNumber, true));
     return 0;
   }
