@@ -32,6 +32,7 @@
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
+#include "mentor/postgame/postgame_services.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
@@ -74,11 +75,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.SandboxRestoreSides", "mentor"},
       {"GameServices.AnnotationWindowShown", "mentor"},
       {"GameCommandServices.toggleAdvice", "mentor"},
-      {"GameCommandServices.closePostGameAnalysis", "mentor"},
-      {"PlayRoomServices.closePostGameAnalysis", "mentor"},
       {"PlayRoomServices.toggleAdviceWindow", "mentor"},
-      {"GameEndServices.ShowPostGameAnalysis", "mentor"},
-      {"GameEndServices.AppendGameStatistics", "mentor"},
       {"AnalysisServices.explainBlunder", "mentor"},
       {"MentorServices.showAnnotationWindow", "mentor"},
       {"RoomCommandServices.editPersonality", "personality editor"},
@@ -229,7 +226,8 @@ std::vector<TableWalk> AllTables() {
           Walk("NetworkStateHooks", TheNetworkStateHooks()),
           Walk("LessonScriptServices", TheLessonScriptServices()),
           Walk("AnnotatorLists", TheAnnotatorLists()),
-          Walk("WallpaperHooks", TheWallpaperHooks())};
+          Walk("WallpaperHooks", TheWallpaperHooks()),
+          Walk("PostGameServices", ThePostGameServices())};
 }
 
 using HookSlots = RunningProgram;

@@ -16,7 +16,7 @@
 #include "gui/dialogs/message_box.h"
 #include "mentor/commentary/advice.h"
 #include "mentor/commentary/message_table.h"
-#include "mentor/mentor_standins.h"
+#include "mentor/postgame/postgame_record.h"
 #include "mentor/ui/pick_color.h"
 #include "platform/qt/modality.h"
 #include "shell/room_commands.h"
@@ -67,7 +67,7 @@ void InstallMentor() {
 
   MentorServices& mentor = TheMentorServices();
   mentor.showBlunderAlert = [](GameRecord* game) { ShowBlunderAlertBox(game); };
-  mentor.recordMoveEvaluation = KeepMoveEvaluation;
+  mentor.recordMoveEvaluation = RecordMoveEvaluation;
   mentor.generateAdvice = GenerateAdvice;
   Services().PositionCommentary = OpeningComment;
 
