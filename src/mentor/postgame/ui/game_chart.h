@@ -15,12 +15,11 @@
 #include <span>
 #include <vector>
 
+#include "game/game_record.h"
+
 class QLabel;
 
 namespace qv {
-
-struct GameRecord;
-struct MoveEvaluation;
 
 // The plot's layout in a picture of width x height pixels.
 struct GameChartLayout {
