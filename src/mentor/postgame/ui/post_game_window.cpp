@@ -107,7 +107,8 @@ void PostGameAnalysisWindow::AnalyzeGame() {
   SetAnalysisWaitingWindow(this);
   plyBeforeAnalysis_ = CurrentPly(game);
   GoToMove(game, TreeMainLineLength(game->tree), true);
-  PostCommand(MainWindow(), kGameAnalysisCommand);
+  // The command goes to the main frame, which hands it to the room.
+  PostCommand(WindowBySlot(kMainFrameSlot), kGameAnalysisCommand);
 }
 
 void PostGameAnalysisWindow::PlaySuggestedOpponent() {
@@ -148,10 +149,12 @@ PostGameAnalysisWindow* ShowPostGameAnalysis(GameRecord* game, UserRecord* user,
   if (BoardView* view = CurrentBoardView()) view->CancelPieceDrag();
   suggestion = report.suggestion;
   ClosePostGameAnalysis();
-  auto* window = new PostGameAnalysisWindow(report.text, report.suggestion, game, MainWindow());
+  // Owned by the main frame, so that it stays above it.
+  QWidget* owner = WindowBySlot(kMainFrameSlot);
+  auto* window = new PostGameAnalysisWindow(report.text, report.suggestion, game, owner);
   TheWindow() = window;
   window->show();
-  CenterWindow(window, MainWindow());
+  CenterWindow(window, owner);
   return window;
 }
 
