@@ -1,6 +1,5 @@
 #include "mentor/postgame/ui/post_game_window.h"
 
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -16,6 +15,7 @@
 #include "game/ui/game_commands.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
+#include "gui/skin/gui_skin.h"
 #include "mentor/postgame/postgame_report.h"
 #include "mentor/postgame/ui/game_chart.h"
 #include "platform/app_messages.h"
@@ -70,7 +70,7 @@ PostGameAnalysisWindow::PostGameAnalysisWindow(const std::string& report,
   report_ = new QPlainTextEdit(this);
   report_->setObjectName(QString::number(kReportId));
   report_->setReadOnly(true);
-  report_->setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
+  report_->setFont(TheGuiFonts().defaultFont);
   report_->setPlainText(ReportText(report));
   report_->setMinimumSize(460, 300);
   layout->addWidget(report_, 1);
