@@ -120,6 +120,14 @@ constexpr TextEntry kTexts[] = {
     {203, "White is Checkmated"},
     {204, "Black is Checkmated"},
     {205, "Draw by Stalemate"},
+    {206, "Draw by Threefold Repetition"},
+    {207, "Draw by 20-Move Rule"},
+    {208, "Draw by 50-Move Rule"},
+    {209, "Draw by 100-Move Rule"},
+    {210, "Draw by Insufficient Material"},
+    {211, "Draw by Agreement"},
+    {216, "White Lost on Time"},
+    {217, "Black Lost on Time"},
     {223, "You cannot copy an unfinished Rated Game to another room until the game is completed."},
     {224, "Unknown"},
     {232, "No more moves to take back."},
@@ -437,6 +445,9 @@ constexpr TextEntry kTexts[] = {
     {48180, "Have Quorvane Tell You When You Make a Bad Move"},
     {48403, "Next"},
     {48404, "Back"},
+    {48409, "White wins!"},
+    {48410, "Black wins!"},
+    {48411, "Draw by Game too long!"},
     {49301, "Password and confirmation mismatch!"},
     {49302,
      "The first name may hold at most 32 characters, none of < > | & * @, and only plain ASCII "
@@ -456,6 +467,14 @@ constexpr TextEntry kTexts[] = {
     {59595,
      "The simultaneous exhibition is over. \rYou have %d victories,  %d draws and %d defeats from "
      "the total of %d matches."},
+    {59601,
+     "You controlled the game against the best opponent in Quorvane: Tidewater Edition, proving "
+     "your playing strength. Congratulations ! If you never considered joining a chess club or "
+     "playing in competitions, maybe it's time to do it now. You conquered Quorvane: Tidewater "
+     "Edition, and this is not a simple achievement..."},
+    {59602,
+     "Was this an accident - or did you lose on purpose ? This is the weakest opponent in "
+     "Quorvane: Tidewater Edition... Try again, you'll succeed !"},
     {59643, " ended at move %d"},
     {59713, "The game can not be analyzed while a simultaneous is in progress."},
     {59735, "The Base Rating for a new personality must be set to a value grater than 0."},

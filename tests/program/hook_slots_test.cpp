@@ -32,6 +32,7 @@
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
+#include "mentor/postgame/postgame_services.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
@@ -61,10 +62,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"StartupServices.initRoomBoard3D", "3D board"},
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
-      {"GameCommandServices.closePostGameAnalysis", "mentor"},
-      {"PlayRoomServices.closePostGameAnalysis", "mentor"},
-      {"GameEndServices.ShowPostGameAnalysis", "mentor"},
-      {"GameEndServices.AppendGameStatistics", "mentor"},
       {"RoomCommandServices.editPersonality", "personality editor"},
       {"NewGameDetailsServices.editPersonality", "personality editor"},
       {"RoomCommandServices.chooseAvatar", "avatars"},
@@ -214,7 +211,8 @@ std::vector<TableWalk> AllTables() {
           Walk("LessonScriptServices", TheLessonScriptServices()),
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
-          Walk("LibraryRoomHooks", TheLibraryRoomHooks())};
+          Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
+          Walk("PostGameServices", ThePostGameServices())};
 }
 
 using HookSlots = RunningProgram;

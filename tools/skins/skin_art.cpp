@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "coach_art.h"
+#include "game_chart_art.h"
 #include "teach_editor_art.h"
 #include "tool_window_art.h"
 
@@ -667,6 +668,7 @@ void WriteSkin(const QString& root, const Theme& t) {
   // running clock's ground a shade of the accent that this text reads on.
   const QColor clockGround =
       t.text.lightness() > 128 ? t.accent.darker(160) : t.accent.lighter(160);
+  const GameChartColours chart = ChartColoursOf(t.editBack, t.accent);
   out.Ini("global.ini", {{"colors",
                           {{"border_color1", Hex(t.face.lighter(140))},
                            {"border_color2", Hex(t.face.darker(160))},
@@ -695,10 +697,10 @@ void WriteSkin(const QString& root, const Theme& t) {
                            {"player_stats_win_color", "4A9A5A"},
                            {"player_stats_draw_color", "A08850"},
                            {"player_stats_loss_color", "A04A4A"},
-                           {"game_chart_white_color", "ECE8DC"},
-                           {"game_chart_black_color", "28282C"},
-                           {"game_chart_bkcolor", Hex(t.editBack)},
-                           {"game_chart_axis_color", Hex(t.editText)},
+                           {"game_chart_white_color", Hex(chart.white)},
+                           {"game_chart_black_color", Hex(chart.black)},
+                           {"game_chart_bkcolor", Hex(chart.back)},
+                           {"game_chart_axis_color", Hex(chart.axis)},
                            {"color_nag", "B04040"},
                            {"color_comment", "3C7A3C"},
                            {"color_movenumber", Hex(t.editText)}}}});

@@ -10,7 +10,7 @@
 #include "gui/data/text_tables.h"
 #include "mentor/commentary/advice.h"
 #include "mentor/commentary/message_table.h"
-#include "mentor/mentor_standins.h"
+#include "mentor/postgame/postgame_record.h"
 #include "platform/qt/modality.h"
 #include "shell/room_commands.h"
 #include "shell/startup.h"
@@ -42,7 +42,7 @@ void InstallMentor() {
   commands.stopMentorLines = [] { StopMentorLines(CurrentGame()); };
 
   MentorServices& mentor = TheMentorServices();
-  mentor.recordMoveEvaluation = KeepMoveEvaluation;
+  mentor.recordMoveEvaluation = RecordMoveEvaluation;
   mentor.generateAdvice = GenerateAdvice;
   Services().PositionCommentary = OpeningComment;
 
