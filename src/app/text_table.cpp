@@ -302,6 +302,7 @@ constexpr TextEntry kTexts[] = {
     {1258, "Per Minutes"},
     {1259, "None"},
     {1299, "Rating: %d"},
+    {1339, "Quorvane Printout"},
     {1404, "Notation change thread fail! Retry on OK"},
     {1550,
      "Only human player's names may be modified in the 'Game Information' window.\r\n\r\nUse the "

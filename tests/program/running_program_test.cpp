@@ -64,9 +64,9 @@ void Wait(int ms, const std::function<bool()>& done = {}) {
 
 // Each of these does nothing visible until its subsystem, window or file is
 // there; the play rooms show them greyed.
-constexpr int kNotBuiltYet[] = {21,    41,    40279, 40164, 40162, 40163, 40168, 40027,
-                                40028, 40359, 40361, 40362, 40033, 40032, 40035, 40260,
-                                40181, 40036, 40343, 40,    40167, 40354, 40039, 40136,
+constexpr int kNotBuiltYet[] = {21,    41,    40279, 40168, 40027, 40028, 40359,
+                                40361, 40362, 40033, 40032, 40035, 40260, 40181,
+                                40036, 40343, 40,    40167, 40354, 40039, 40136,
                                 40134, 40138, 40318, 40140, 40280, 40139, 40317};
 
 // Every command of a play room's menu: greyed when it cannot work yet, and
