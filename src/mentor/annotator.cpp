@@ -41,6 +41,7 @@ void AnnotateRequest(const AnnotationRequest& request) {
   job.bookExitsWanted = fromStart && request.firstPly == 0 && request.startSide == kWhite;
   job.gameMoves = fromStart ? request.moves : nullptr;
   job.alternativeText = request.extraText;
+  job.mode = request.explanation ? kAnnotateExplain : kAnnotateFull;
   AnnotateGame(job, [&request](int index, const std::string& text) {
     request.comment(index, text);
     return 1;

@@ -188,14 +188,20 @@ class PrintJobTest : public ::testing::Test {
 // "START", lines, "DONE": one job with the stream's font line and the lines
 // as given (cut and cleaned), printed; the next job starts empty.
 TEST_F(PrintJobTest, StreamedLinesMakeOneJob) {
-  std::vector<std::string> seen;
-  SetPrintLineObserver([&](const std::string& line) { seen.push_back(line); });
   const std::string longLine = std::string(130, 'w');
   const std::vector<std::string> lines = {
       "START", "Advice\x01 for White", "\n.n L\n", longLine, "\n.n L\n", "DONE"};
+  // A test's observer takes the lines in place of the printer.
+  std::vector<std::string> seen;
+  SetPrintLineObserver([&](const std::string& line) { seen.push_back(line); });
   for (const std::string& line : lines)
     EXPECT_EQ(PrintLine(line), 1);
   EXPECT_EQ(seen, lines);
+  EXPECT_TRUE(jobs_.empty());
+  SetPrintLineObserver({});
+
+  for (const std::string& line : lines)
+    EXPECT_EQ(PrintLine(line), 1);
   ASSERT_EQ(jobs_.size(), 1u);
   EXPECT_EQ(jobs_[0].kind, kPrintTextJob);
   EXPECT_EQ(jobs_[0].title, "Quorvane Printout");

@@ -19,6 +19,7 @@
 
 #include "app/app_state.h"
 #include "gui/print/print_markup.h"
+#include "platform/qt/modality.h"
 
 namespace qv {
 namespace {
@@ -397,7 +398,8 @@ void StartPrint(const std::string& title, int, int kind) {
   } else {
     QPrintDialog dialog(&printer, QApplication::activeWindow());
     dialog.setWindowTitle(QString::fromStdString(title));
-    if (dialog.exec() != QDialog::Accepted) return;
+    // The game waits while the user chooses, as with every dialog.
+    if (RunModalDialog(&dialog, true) != QDialog::Accepted) return;
   }
   RenderPrintJob(job, printer);
 }

@@ -12,6 +12,7 @@
 #include "gui/clipboard/annotation_type.h"
 #include "gui/print/print_job.h"
 #include "gui/print/print_markup.h"
+#include "platform/qt/modality.h"
 
 namespace qv {
 namespace {
@@ -35,7 +36,10 @@ void PrintMarkup(const std::string& markup) {
 }  // namespace
 
 int PrintLine(const std::string& line) {
-  if (Observer()) Observer()(line);
+  if (Observer()) {
+    Observer()(line);
+    return 1;
+  }
   if (line == "START") {
     SetQVMoveList("", 1);
     SetQVMoveList(kStreamFontLine, 0);
@@ -60,7 +64,7 @@ bool DefaultPrinterExists() {
 void ShowPrintDialog(QWidget* owner) {
   QPrinter printer;
   QPrintDialog dialog(&printer, owner);
-  dialog.exec();
+  RunModalDialog(&dialog, true);
 }
 
 void PrintGameScore(QWidget* owner, GameRecord* game) {

@@ -17,7 +17,9 @@ struct GameRecord;
 // without the bytes of value 1. Returns 1.
 int PrintLine(const std::string& line);
 
-// Tests see every line handed to PrintLine, before the job takes it.
+// Tests see every line handed to PrintLine in place of the printer, so that
+// a window's print command can be tested without a print dialog. An empty
+// observer gives the lines back to the printer.
 void SetPrintLineObserver(std::function<void(const std::string& line)> observer);
 
 // Printing needs no printer: the print dialog can always write a PDF file.

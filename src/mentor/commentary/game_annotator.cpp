@@ -439,7 +439,7 @@ struct Annotator {
     if (book.lookupLine &&
         book.lookupLine(line.data(), static_cast<int>(line.size()), comment, name) && !name.empty())
       fill += ", " + name;
-    Say(out, FillRow(Row(kRowBookContinues, 0, 0), fill));
+    Say(out, Sentence(FillRow(Row(kRowBookContinues, 0, 0), fill)));
   }
 
   void Unanalysed(int i, std::string& out) {
@@ -453,7 +453,7 @@ struct Annotator {
       std::string fill = name;
       if (!comment.empty()) fill += (fill.empty() ? "" : ". ") + comment;
       StripBraceCommands(fill);
-      Say(out, FillRow(Row(kRowBookComment, 0, 0), fill));
+      Say(out, Sentence(FillRow(Row(kRowBookComment, 0, 0), fill)));
     } else {
       Say(out, Row(kRowBookMove, 0, 0));
     }
