@@ -11,6 +11,7 @@
 
 #include "chess/notation.h"
 #include "commentary_fixture.h"
+#include "mentor/commentary/book_services.h"
 
 namespace qv {
 namespace {
@@ -82,9 +83,12 @@ struct AnalysedGame {
     AnnotationStats stats;
   };
 
-  Result Run(int winner = -1, IdleCallback idle = nullptr, int firstIndex = 0) {
+  Result Run(int winner = -1, IdleCallback idle = nullptr, int firstIndex = 0,
+             bool fromBook = false) {
     Result result;
     AnnotationJob job;
+    job.bookExitsWanted = fromBook;
+    job.gameMoves = fromBook ? moves.data() : nullptr;
     job.startBoard = start;
     job.moves = moves.data();
     job.count = static_cast<int>(moves.size());
@@ -295,6 +299,68 @@ TEST_F(GameAnnotatorTest, MatesMissedAndAllowed) {
     EXPECT_TRUE(Has(text, "Qh4#")) << text;
     EXPECT_EQ(result.stats.endCode, 5);
   }
+}
+
+// The mate announced once, then as still on; the rest of the mate shown.
+TEST_F(GameAnnotatorTest, MatesAreAnnouncedAndPlayedOut) {
+  // 1.e4 f6 2.d4 g5 and White mates with Qh5 (the mentor's line is the mate).
+  AnalysedGame game({"e2e4", "f7f6", "d2d4", "g7g5", "d1h5"});
+  game.analysis[2].score = 9998;
+  game.analysis[2].lineLength = 3;
+  game.analysis[2].line[1] = game.moves[3];
+  game.analysis[2].line[2] = game.moves[4];
+  game.analysis[3].score = -9999;
+  game.analysis[4].score = 9999;
+  const auto result = game.Run(kWhite);
+  const std::string& announce = result.comments.at(2);
+  EXPECT_TRUE(Has(announce, FixtureRow(80, kWhite, 1))) << announce;
+  // The line is played on the board while it is read, then taken back.
+  EXPECT_TRUE(Has(announce, FixtureRow(136, 0, 0) + "{S:g7g5}{S:d1h5} 2...g5 3.Qh5# " +
+                                FixtureRow(137, 0, 0) + "{Sx:h5d1}{Sx:g5g7}"))
+      << announce;
+  EXPECT_EQ(result.stats.endCode, 3);
+  EXPECT_EQ(result.stats.white.goodMoves, 3);
+}
+
+// A run of captures ends in a summary of who came out ahead.
+TEST_F(GameAnnotatorTest, ExchangesAreSummedUpWhereTheyEnd) {
+  AnalysedGame game({"e2e4", "d7d5", "e4d5", "d8d5", "b1c3", "d5a5", "g1f3"});
+  const auto result = game.Run();
+  for (int i : {0, 1, 2, 4, 5, 6})
+    EXPECT_FALSE(Has(result.comments.at(i), "35/")) << i << ": " << result.comments.at(i);
+  EXPECT_TRUE(Has(result.comments.at(3), "35/")) << result.comments.at(3);
+}
+
+// Where the game leaves the book, the book's own move and its opening.
+TEST_F(GameAnnotatorTest, BookExitsNameTheBooksMove) {
+  AnalysedGame game({"e2e4", "e7e5", "g1f3", "b8c6"});
+  game.analysis[0].lineLength = 0;
+  game.analysis[1].lineLength = 0;
+  CommentaryBookServices& book = TheCommentaryBook();
+  book.pickBookMove = [&](const MoveRecord* moves, int count, bool, MoveRecord& out) {
+    EXPECT_EQ(count, 2);
+    EXPECT_TRUE(MovesEqual(moves[1], game.moves[1]));
+    out.from = static_cast<std::uint8_t>(test::Sq("f1"));
+    out.to = static_cast<std::uint8_t>(test::Sq("c4"));
+    return true;
+  };
+  book.lookupLine = [](const MoveRecord*, int count, std::string& comment, std::string& name) {
+    name = count == 3 ? "Bishop's Opening" : "Open Game";
+    comment.clear();
+    return true;
+  };
+  const auto result = game.Run(-1, nullptr, 0, true);
+  TheCommentaryBook() = {};
+  EXPECT_TRUE(Has(result.comments.at(1), "10/0/0 Open Game")) << result.comments.at(1);
+  const std::string& exit = result.comments.at(2);
+  EXPECT_TRUE(Has(exit, FixtureRow(141, 0, 0))) << exit;
+  EXPECT_TRUE(Has(exit, "145/0/0 Bc4")) << exit;
+  EXPECT_TRUE(Has(exit, "Bishop's Opening")) << exit;
+  EXPECT_EQ(result.stats.white.bookExits, 1);
+  EXPECT_EQ(result.stats.black.bookExits, 0);
+  // The first book exit shows the position after it.
+  const std::string diagram = "\r\n" + BoardDiagramText(game.BoardAfter(3));
+  EXPECT_EQ(exit.substr(exit.size() - diagram.size()), diagram);
 }
 
 std::uint16_t StopAtOnce(void*) {
