@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QImageReader>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -126,8 +127,8 @@ QStringList WrapText(const QString& text, const QFontMetrics& metrics, int width
 
 class MarkupPainter {
  public:
-  MarkupPainter(QPrinter& printer, QPainter& painter) : printer_(printer), painter_(painter) {
-    const QRect paint = printer.pageLayout().paintRectPixels(printer.resolution());
+  MarkupPainter(QPagedPaintDevice& device, QPainter& painter) : device_(device), painter_(painter) {
+    const QRect paint = device.pageLayout().paintRectPixels(device.logicalDpiY());
     width_ = paint.width();
     height_ = paint.height();
     SetPoints(11);
@@ -189,7 +190,7 @@ class MarkupPainter {
   // Room for height more on this page, or a new page.
   void Room(int height) {
     if (y_ > 0 && y_ + height > height_) {
-      printer_.newPage();
+      device_.newPage();
       y_ = 0;
     }
   }
@@ -212,7 +213,7 @@ class MarkupPainter {
   }
 
   void DiagramRow(std::string_view codes) {
-    const int side = std::max(points_ * printer_.resolution() / 72, 1);
+    const int side = std::max(points_ * device_.logicalDpiY() / 72, 1);
     Room(side);
     const int rowWidth = side * static_cast<int>(codes.size());
     int x = centred_ ? std::max((width_ - rowWidth) / 2, 0) : 0;
@@ -279,7 +280,7 @@ class MarkupPainter {
     }
   }
 
-  QPrinter& printer_;
+  QPagedPaintDevice& device_;
   QPainter& painter_;
   int width_ = 0, height_ = 0;
   int points_ = 11;
@@ -292,8 +293,8 @@ class MarkupPainter {
   int y_ = 0;
 };
 
-void RenderCertificate(const PrintJob& job, QPrinter& printer, QPainter& painter) {
-  const QRect page(QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size());
+void RenderCertificate(const PrintJob& job, QPagedPaintDevice& device, QPainter& painter) {
+  const QRect page(QPoint(0, 0), device.pageLayout().paintRectPixels(device.logicalDpiY()).size());
   // The fields go where the background leaves room for them.
   QRect area = page;
   if (job.backgroundLoaded) {
@@ -322,13 +323,13 @@ void RenderCertificate(const PrintJob& job, QPrinter& printer, QPainter& painter
 
 }  // namespace
 
-bool RenderPrintJob(const PrintJob& job, QPrinter& printer) {
+bool RenderPrintJob(const PrintJob& job, QPagedPaintDevice& device) {
   QPainter painter;
-  if (!painter.begin(&printer)) return false;
+  if (!painter.begin(&device)) return false;
   if (job.kind == kPrintCertificateNoPass || job.kind == kPrintCertificatePassed) {
-    RenderCertificate(job, printer, painter);
+    RenderCertificate(job, device, painter);
   } else {
-    MarkupPainter markup(printer, painter);
+    MarkupPainter markup(device, painter);
     markup.Run(job.text);
   }
   return painter.end();

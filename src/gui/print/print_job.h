@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-class QPrinter;
+class QPagedPaintDevice;
 
 namespace qv {
 
@@ -63,8 +63,8 @@ void SetPrintJobObserver(std::function<void(const PrintJob& job)> observer);
 // the program's Data/Print.
 void SetCertificateFolder(const std::string& folder);
 
-// Draws the job on the printer, page after page; false when the printer
-// could not be painted on.
-bool RenderPrintJob(const PrintJob& job, QPrinter& printer);
+// Draws the job on the printer (or another paged device), page after page;
+// false when the device could not be painted on.
+bool RenderPrintJob(const PrintJob& job, QPagedPaintDevice& device);
 
 }  // namespace qv
