@@ -321,6 +321,7 @@ constexpr TextEntry kTexts[] = {
     {1258, "Per Minutes"},
     {1259, "None"},
     {1299, "Rating: %d"},
+    {1339, "Quorvane Printout"},
     {1340, "Database Findings"},
     {1345, "No database is open."},
     {1346, "Cannot open database."},

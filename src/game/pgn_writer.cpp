@@ -49,7 +49,7 @@ struct MoveTextWriter {
       if (commentSet >= 0) {
         const char* comment = TreeMoveComment(game->tree, &move, commentSet);
         if (comment != nullptr && *comment != '\0') {
-          wrap.Write("\n{" + BalancedPgnComment(comment) + "} ", true);
+          wrap.Write("\n{" + PgnCommentText(comment, commentSet) + "} ", true);
           numberNeeded = true;
         }
       }
@@ -225,6 +225,30 @@ std::string BalancedPgnComment(std::string_view text) {
   return out;
 }
 
+std::string CommentWithoutBraceGroups(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  int depth = 0;
+  std::size_t groupStart = 0;  // where the outermost open group began in out
+  for (const char c : text) {
+    if (c == '{') {
+      if (depth++ == 0) groupStart = out.size();
+      continue;
+    }
+    if (c == '}') {
+      if (depth > 0 && --depth == 0) out.resize(groupStart);
+      continue;
+    }
+    out += c;
+  }
+  // A group never closed is not a command: its words stay, its brace goes.
+  return out;
+}
+
+std::string PgnCommentText(std::string_view text, int commentSet) {
+  return commentSet == kCommentHidden ? BalancedPgnComment(text) : CommentWithoutBraceGroups(text);
+}
+
 void PgnLineWrapper::Emit() {
   if (!sink_.Put(line_)) failed_ = true;
   line_.clear();
@@ -289,7 +313,8 @@ int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariation
   PgnLineWrapper wrap(sink);
   if (commentSet >= 0) {
     const std::optional<std::string>& start = header.StartComment(commentSet);
-    if (start && !start->empty()) wrap.Write("\n{" + BalancedPgnComment(*start) + "} ", true);
+    if (start && !start->empty())
+      wrap.Write("\n{" + PgnCommentText(*start, commentSet) + "} ", true);
   }
   const MoveTreeNode* first = game->tree->root.firstChild;
   if (first != nullptr) {

@@ -5,10 +5,10 @@
 // English letters, whatever notation the user reads, so that every reader of
 // the format understands the file. Tag values escape '"' and '\'; an empty
 // Event, Site or Round is written as the format's "?" (unknown). Comments are
-// written with balanced braces. Move-text lines are wrapped at 128 columns
-// without splitting a word. The text is the program's (UTF-8); a file gets
-// each line as the file's 8-bit text (text_encoding.h), the other sinks the
-// text as it is.
+// written without their brace groups, the scripts' set with balanced braces.
+// Move-text lines are wrapped at 128 columns without splitting a word. The
+// text is the program's (UTF-8); a file gets each line as the file's 8-bit
+// text (text_encoding.h), the other sinks the text as it is.
 #pragma once
 
 #include <cstdint>
@@ -114,6 +114,14 @@ std::string PgnTimeControl(GameRecord* game);
 // A comment as written between braces: braces stay only in matched pairs (a
 // closing brace without an opening one is left out, open ones are closed).
 std::string BalancedPgnComment(std::string_view text);
+// A comment without its brace groups (the display commands that other
+// readers would take for the comment's end); a stray brace is left out and
+// the words of a group that is never closed stay.
+std::string CommentWithoutBraceGroups(std::string_view text);
+// What a comment of the set reads in the file: the hidden set holds the
+// lesson scripts, whose commands are its content, and keeps balanced braces;
+// every other set leaves its brace groups out.
+std::string PgnCommentText(std::string_view text, int commentSet);
 
 // The move-text line buffer and its 128-column wrap.
 class PgnLineWrapper {

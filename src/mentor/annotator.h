@@ -1,12 +1,18 @@
-// The automatic game annotator, as the game analysis reaches it through the
-// mentor services. Until the mentor's commentary is built the annotator
-// writes nothing: an analysed game keeps only the mentor's own comment on
-// each move (its score, line, time and depth).
+// The game analysis's annotator: when the mentor has analysed a stretch of
+// the game, its worker hands the moves and the mentor's scores and lines to
+// the whole-game annotator (mentor/commentary/game_annotator.h), which writes
+// a comment for every move and a summary of the game.
 #pragma once
+
+#include "game/engine/mentor_services.h"
 
 namespace qv {
 
+// Annotates the request's moves through request.comment. Runs on the
+// analysis worker: it reads only the request.
+void AnnotateRequest(const AnnotationRequest& request);
+
 // Fills MentorServices::annotateGame.
-void InstallAnnotatorStandIn();
+void InstallAnnotator();
 
 }  // namespace qv

@@ -79,7 +79,7 @@ void InstallSubsystems() {
   InstallEngineSettings();
   InstallOpeningBooks();
   InstallMentor();
-  InstallAnnotatorStandIn();
+  InstallAnnotator();
   InstallMentorWindows();
   InstallCoach();
   InstallPostGame();

@@ -244,6 +244,7 @@ TEST_F(AnalysisStepTest, CommentsEveryMoveAndReturnsToItsPly) {
   EXPECT_EQ(scores, (std::vector<int>{20, -15, 35, -10}));
   EXPECT_EQ(seen.winner, -1);
   EXPECT_TRUE(seen.standardStart);
+  EXPECT_FALSE(seen.explanation);
   EXPECT_EQ(seen.secondsPerMove, 1);
   EXPECT_EQ(seen.slightly, 70);
   EXPECT_EQ(seen.better, 135);
@@ -467,6 +468,7 @@ TEST_F(AnalysisStepTest, BlunderExplanationStepsOverTheUsersMove) {
     EXPECT_EQ(seen.lastPly, 6);
     EXPECT_EQ(scores, (std::vector<int>{-30, 9999}));  // the mover's view
     EXPECT_EQ(seen.extraText, c.extraText);
+    EXPECT_TRUE(seen.explanation);
     EXPECT_EQ(explained,
               (std::vector<std::pair<std::string, std::string>>{{"A blunder ", "{B:f7}"}}));
     // No comments go into the game; the dialog still holds the engines' answers.

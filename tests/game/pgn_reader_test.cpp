@@ -267,7 +267,7 @@ TEST_F(PgnReaderTest, RoundTripsWithVariationsAndEveryCommentSet) {
     EXPECT_EQ(back->white.name, game->white.name);
     EXPECT_EQ(back->header.EcoTag(), "C20");
     if (set >= 0) {
-      std::string expected = BalancedPgnComment(texts[set]);
+      std::string expected = PgnCommentText(texts[set], set);
       EXPECT_EQ(std::string(GameMoveComment(back, MoveAt(back, set + 1), 0)), expected)
           << "set " << set;
       EXPECT_EQ(back->header.Remarks(), "start " + std::to_string(set));

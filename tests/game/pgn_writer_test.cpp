@@ -258,6 +258,39 @@ TEST_F(PgnWriterTest, CommentsKeepBalancedBracesOnly) {
   EXPECT_EQ(BalancedPgnComment("x } y { z"), "x  y { z}");
 }
 
+// Another reader ends a comment at its first closing brace: every set but the
+// scripts' is written without brace groups.
+TEST_F(PgnWriterTest, CommentsLeaveOutBraceGroupsExceptTheScripts) {
+  struct Case {
+    const char* text;
+    const char* written;
+  };
+  const Case cases[] = {
+      {"Good {H:e4 1}move{C}.", "Good move."},
+      {"a {outer {inner} still} b", "a  b"},
+      {"x } y", "x  y"},
+      {"open { never closed", "open  never closed"},
+      {"no commands", "no commands"},
+  };
+  for (const Case& c : cases) {
+    for (int set = 0; set < kCommentSetCount; ++set) {
+      const std::string expected = set == kCommentHidden ? BalancedPgnComment(c.text) : c.written;
+      EXPECT_EQ(PgnCommentText(c.text, set), expected) << c.text << " set " << set;
+    }
+  }
+  GameRecord* game = Game();
+  Add(game, "e4 e5");
+  SetGameMoveComment(game, MoveAt(game, 1), "Fine {H:e4 1}{M:e2e4}} move", kCommentAnnotation,
+                     false);
+  SetGameMoveComment(game, MoveAt(game, 1), "{M:e2e4}", kCommentHidden, false);
+  std::string text;
+  ASSERT_EQ(PgnToString(text, game, kCommentAnnotation), kPgnWritten);
+  EXPECT_NE(text.find("{Fine  move}"), std::string::npos) << text;
+  EXPECT_EQ(text.find("H:e4"), std::string::npos) << text;
+  ASSERT_EQ(PgnToString(text, game, kCommentHidden), kPgnWritten);
+  EXPECT_NE(text.find("{{M:e2e4}}"), std::string::npos) << text;
+}
+
 TEST_F(PgnWriterTest, SaveReplacesAppendsAndReportsFailures) {
   GameRecord* game = Game();
   Add(game, "e4 c5");

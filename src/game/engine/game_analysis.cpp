@@ -371,6 +371,7 @@ void RunJob(AnalysisJob& job) {
   request.better = job.better;
   request.much = job.much;
   request.extraText = job.noBetterMove;
+  request.explanation = job.task == kTaskBlunderExplanation;
   request.comment = [&job](int index, const std::string& text) {
     job.annotations.push_back({index, text});
   };

@@ -31,6 +31,9 @@ struct AnnotationRequest {
   bool standardStart = true;
   int slightly = 65, better = 135, much = 450;  // thresholds in centipawns
   std::string extraText;                        // handed to the annotator as is (may be empty)
+  // The explanation of one move (the Blunder Alert's "Why?"): no grading of
+  // the game and no summary.
+  bool explanation = false;
   // index: the annotated move's index in moves, which is the ply it is played
   // at (its entry's index); -1 for the game's start.
   std::function<void(int index, const std::string& text)> comment;
