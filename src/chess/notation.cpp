@@ -602,6 +602,49 @@ std::string BoardDiagramText(const Board88& board) {
   return out;
 }
 
+namespace {
+
+// The figurine of one diagram-font code, empty when the byte is not one.
+std::string_view FigurineOf(unsigned char c) {
+  static constexpr std::string_view kFigurines[2][6] = {
+      {"\u2654", "\u2655", "\u2656", "\u2657", "\u2658", "\u2659"},
+      {"\u265A", "\u265B", "\u265C", "\u265D", "\u265E", "\u265F"},
+  };
+  if (c == kDiagramEmpty[0]) return "\u25A1";
+  if (c == kDiagramEmpty[1]) return "\u25A0";
+  for (int colour = 0; colour < 2; ++colour)
+    for (int kind = kKing; kind <= kPawn; ++kind)
+      for (int shade = 0; shade < 2; ++shade)
+        if (c == kDiagramCodes[colour][kind][shade]) return kFigurines[colour][kind];
+  return {};
+}
+
+}  // namespace
+
+std::string DiagramRowsAsFigurines(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::string_view line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const bool row = line.size() == 8 && std::all_of(line.begin(), line.end(), [](char c) {
+                       return !FigurineOf(static_cast<unsigned char>(c)).empty();
+                     });
+    if (row) {
+      for (char c : line)
+        out += FigurineOf(static_cast<unsigned char>(c));
+      out += text.substr(start + 8, end - start - 8);  // the line's own end
+    } else {
+      out += text.substr(start, end - start);
+    }
+    if (end < text.size()) out += '\n';
+    start = end + 1;
+  }
+  return out;
+}
+
 void ConvertOldDiagramText(std::string& text) {
   int count = 0;
   for (char c : text)

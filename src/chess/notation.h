@@ -115,6 +115,10 @@ std::string BoardDiagramText(const Board88& board);
 // Converts a diagram written with the old font's pawn codes; texts that do
 // not hold exactly 64 old-font codes stay as they are.
 void ConvertOldDiagramText(std::string& text);
+// The text with every line of eight diagram-font codes turned into UTF-8
+// chess figurines (empty squares as white and black squares), for windows
+// that show a comment in an ordinary font. Other lines stay as they are.
+std::string DiagramRowsAsFigurines(std::string_view text);
 
 // --- brace commands and small helpers ---
 

@@ -478,6 +478,42 @@ TEST(MoveNotation, DiagramText) {
   EXPECT_EQ(BoardDiagramText(odd)[4 * 10 + 4], '\0');
 }
 
+// A comment's diagram is shown as figurines; its words and line ends stay,
+// and only whole rows of diagram codes are taken as a diagram.
+TEST(MoveNotation, DiagramRowsAsFigurines) {
+  const auto p = PositionFromText(kStart);
+  const std::string comment = "Black wins a queen.\r\n" + BoardDiagramText(p.board) + "The end";
+  const std::string shown = DiagramRowsAsFigurines(comment);
+  EXPECT_EQ(shown,
+            "Black wins a queen.\r\n"
+            "\u265C\u265E\u265D\u265B\u265A\u265D\u265E\u265C\r\n"
+            "\u265F\u265F\u265F\u265F\u265F\u265F\u265F\u265F\r\n"
+            "\u25A1\u25A0\u25A1\u25A0\u25A1\u25A0\u25A1\u25A0\r\n"
+            "\u25A0\u25A1\u25A0\u25A1\u25A0\u25A1\u25A0\u25A1\r\n"
+            "\u25A1\u25A0\u25A1\u25A0\u25A1\u25A0\u25A1\u25A0\r\n"
+            "\u25A0\u25A1\u25A0\u25A1\u25A0\u25A1\u25A0\u25A1\r\n"
+            "\u2659\u2659\u2659\u2659\u2659\u2659\u2659\u2659\r\n"
+            "\u2656\u2658\u2657\u2655\u2654\u2657\u2658\u2656\r\n"
+            "The end");
+
+  const std::string row = BoardDiagramText(p.board).substr(0, 8);
+  const struct {
+    std::string text;
+    const char* why;
+  } kept[] = {
+      {"", "empty"},
+      {"plain words\nand more\n", "no diagram"},
+      {row + "x", "a row with a ninth character"},
+      {row.substr(0, 7), "a short row"},
+      {row.substr(0, 7) + "A\r\n", "a row with a letter"},
+      {"\x8F\x90", "two codes inside a line"},
+  };
+  for (const auto& c : kept)
+    EXPECT_EQ(DiagramRowsAsFigurines(c.text), c.text) << c.why;
+  // A row without a line end (the comment's last line) is converted too.
+  EXPECT_EQ(DiagramRowsAsFigurines(row), "\u265C\u265E\u265D\u265B\u265A\u265D\u265E\u265C");
+}
+
 TEST(MoveNotation, OldDiagramTextIsConverted) {
   const auto p = PositionFromText(kStart);
   const std::string current = BoardDiagramText(p.board);

@@ -17,6 +17,7 @@
 #include "board/panels/memo_board_window.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/move_tree.h"
+#include "chess/notation.h"
 #include "game/engine/mentor_services.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -211,7 +212,8 @@ void AnnotationWindow::ComposeUpperText() {
   std::string text;
   if (!comment2_.empty()) text += LoadText(kAnalysisText) + ":\r\n\r\n" + comment2_ + "\r\n\r\n";
   if (!comment1_.empty()) text += LoadText(kAutoAnnotationText) + ":\r\n\r\n" + comment1_;
-  upperEdit_->setPlainText(ToEditText(text));
+  // The annotator's diagrams are in a chess font's codes; the pane shows them as figurines.
+  upperEdit_->setPlainText(ToEditText(DiagramRowsAsFigurines(text)));
 }
 
 std::string AnnotationWindow::UpperText() const {

@@ -13,6 +13,7 @@
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "board/board_view.h"
+#include "chess/notation.h"
 #include "game/chess_clock.h"
 #include "game/engine/game_analysis.h"
 #include "game/engine_answer.h"
@@ -177,7 +178,8 @@ void BlunderAlertDialog::EnableAnswers(bool enable) {
 
 void BlunderAlertDialog::ShowExplanationText(const std::string& text) {
   if (hasScript_ || text.empty()) return;
-  text_->setPlainText(QString::fromStdString(text));
+  // The explanation ends with a diagram in a chess font's codes: shown as figurines.
+  text_->setPlainText(QString::fromStdString(DiagramRowsAsFigurines(text)));
   textShown_ = true;
 }
 

@@ -83,6 +83,21 @@ TEST_F(AnnotationWindowTest, ShowsTheCommentsOfTheCurrentMoveBySet) {
   }
 }
 
+// The annotator ends some comments with a diagram in a chess font's codes:
+// the pane shows it as figurines.
+TEST_F(AnnotationWindowTest, ShowsACommentsDiagramAsFigurines) {
+  std::string diagram;
+  for (int row = 0; row < 8; ++row)
+    diagram += "\x8F\x90\x8F\x90\x8F\x90\x8F\x90\r\n";
+  diagram.replace(0, 1, "\xB3");  // a black king on a light a8
+  Comment(1, 1, ("The end.\r\n" + diagram).c_str());
+  GoToMove(game_, 1, true);
+  const std::string upper = window_->UpperText();
+  EXPECT_EQ(upper.rfind("Auto Annotation:\r\n\r\nThe end.\r\n\u265A\u25A0\u25A1\u25A0", 0), 0u)
+      << upper;
+  EXPECT_EQ(upper.find("\uFFFD"), std::string::npos) << upper;
+}
+
 // The window follows the game: a take-back and a step forward show that
 // move; during a jump the panes stay empty until it ends.
 TEST_F(AnnotationWindowTest, FollowsTheCurrentMoveAndWaitsOutAJump) {

@@ -19,6 +19,7 @@
 #include "app/app_state.h"
 #include "app/text_table.h"
 #include "board/board_view.h"
+#include "chess/notation.h"
 #include "game/chess_clock.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/game_analysis.h"
@@ -212,6 +213,27 @@ TEST_F(BlunderAlertTest, TheExplanationComesOverToTheMainThread) {
   ASSERT_TRUE(alert.isNull());
   std::thread late([&] { TheAnalysisServices().explainBlunder(window, "late", "{W:late}"); });
   late.join();
+  Settle();
+}
+
+// The explanation ends with the position in a chess font's codes: the box
+// shows it as figurines, never as undecodable bytes.
+TEST_F(BlunderAlertTest, TheExplanationsDiagramShowsAsFigurines) {
+  GameRecord* game = NewGame();
+  Play(game, "e4 e5 Qh5");
+  QPointer<BlunderAlertDialog> alert = Alert(game);
+  ASSERT_TRUE(alert);
+  TheAnalysisServices().explainBlunder(static_cast<QObject*>(alert.data()),
+                                       "Black wins a queen.\r\n" + BoardDiagramText(game->board),
+                                       "{W:q1}");
+  Settle();
+  const QString shown = alert->Text()->toPlainText();
+  EXPECT_FALSE(shown.contains(QChar::ReplacementCharacter)) << shown.toStdString();
+  EXPECT_TRUE(shown.startsWith("Black wins a queen.\n\u265C\u265E\u265D\u265B\u265A"))
+      << shown.toStdString();
+  EXPECT_TRUE(shown.contains("\u2656\u2658\u2657\u25A1\u2654\u2657\u2658\u2656"))
+      << shown.toStdString();
+  alert->close();
   Settle();
 }
 
