@@ -32,6 +32,8 @@ QString ChoiceText(int index) {
 AnnotationTypeDialog::AnnotationTypeDialog(QWidget* owner) : QDialog(owner) {
   setObjectName("REQUEST_ANNOTATION_DLG");
   setWindowTitle(QStringLiteral("Annotation Type"));
+  // Wide enough that a window manager's title bar shows the whole caption.
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) * 2 + 120);
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(new QLabel(QStringLiteral("Choose game annotation type."), this));
   auto* group = new QButtonGroup(this);
