@@ -508,9 +508,7 @@ void CapturedPiecesWindow::keyPressEvent(QKeyEvent* e) {
 
 void CapturedPiecesWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  ShowWindowSlot(kCapturedPiecesSlot, kShowHide);
-  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kCapturedPiecesCommand);
-  hide();
+  HideClosedToolWindow(this, kCapturedPiecesSlot, kCapturedPiecesCommand);
 }
 
 void CapturedPiecesWindow::contextMenuEvent(QContextMenuEvent* e) {

@@ -7,6 +7,7 @@
 
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
+#include "shell/room_menus.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -14,6 +15,12 @@ namespace qv {
 PanelHooks& GamePanelHooks() {
   static PanelHooks hooks;
   return hooks;
+}
+
+void HideClosedToolWindow(QWidget* window, int slot, int menuCommand) {
+  ShowWindowSlot(slot, kShowHide);
+  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), menuCommand);
+  window->hide();
 }
 
 void StoreToolWindowPlace(int slot, const QWidget* window, bool resized) {

@@ -44,6 +44,10 @@ PanelHooks& GamePanelHooks();
 // while the window is compact), or the whole rectangle when it holds none.
 void StoreToolWindowPlace(int slot, const QWidget* window, bool resized);
 
+// A tool window's close box: the window hides, its slot is marked hidden and
+// the Windows menu takes the check off its command.
+void HideClosedToolWindow(QWidget* window, int slot, int menuCommand);
+
 // Typed move entry goes on while a tool window has the focus: a key with text
 // is passed on to the main window. False when there is nothing to pass on.
 bool ForwardTypedKey(const QKeyEvent* e);

@@ -226,9 +226,7 @@ void PocketWindow::keyPressEvent(QKeyEvent* e) {
 
 void PocketWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  ShowWindowSlot(kPocketWindowSlot, kShowHide);
-  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kPocketCommand);
-  hide();
+  HideClosedToolWindow(this, kPocketWindowSlot, kPocketCommand);
 }
 
 void PocketWindow::contextMenuEvent(QContextMenuEvent* e) {

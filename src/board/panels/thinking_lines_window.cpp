@@ -523,9 +523,7 @@ void ThinkingLinesWindow::closeEvent(QCloseEvent* e) {
   // close that finds the window hidden already (the owner closing, a window
   // hidden while a dialog is up) leaves it hidden.
   e->ignore();
-  ShowWindowSlot(kThinkingLinesSlot, kShowHide);
-  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kThinkingLinesCommand);
-  hide();
+  HideClosedToolWindow(this, kThinkingLinesSlot, kThinkingLinesCommand);
 }
 
 void ThinkingLinesWindow::contextMenuEvent(QContextMenuEvent* e) {

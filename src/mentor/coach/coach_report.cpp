@@ -407,9 +407,7 @@ void CoachReport::resizeEvent(QResizeEvent* e) {
 
 void CoachReport::closeEvent(QCloseEvent* e) {
   e->ignore();
-  ShowWindowSlot(kCoachReportSlot, kShowHide);
-  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kReportCommand);
-  hide();
+  HideClosedToolWindow(this, kCoachReportSlot, kReportCommand);
 }
 
 void CoachReport::contextMenuEvent(QContextMenuEvent* e) {

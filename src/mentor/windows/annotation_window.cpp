@@ -435,9 +435,7 @@ void AnnotationWindow::keyPressEvent(QKeyEvent* e) {
 void AnnotationWindow::closeEvent(QCloseEvent* e) {
   // Closing hides the window, and the Windows menu shows it hidden.
   e->ignore();
-  ShowWindowSlot(kAnnotationSlot, kShowHide);
-  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kAnnotationCommand);
-  hide();
+  HideClosedToolWindow(this, kAnnotationSlot, kAnnotationCommand);
 }
 
 void AnnotationWindow::resizeEvent(QResizeEvent* e) {

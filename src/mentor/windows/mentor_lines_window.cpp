@@ -525,9 +525,7 @@ void MentorLinesWindow::focusInEvent(QFocusEvent*) {
 void MentorLinesWindow::closeEvent(QCloseEvent* e) {
   // The close box hides the window and takes the check off its command.
   e->ignore();
-  ShowWindowSlot(kMentorLinesSlot, kShowHide);
-  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kMentorLinesCommand);
-  hide();
+  HideClosedToolWindow(this, kMentorLinesSlot, kMentorLinesCommand);
 }
 
 void MentorLinesWindow::contextMenuEvent(QContextMenuEvent* e) {
