@@ -3,6 +3,7 @@
 #include "board/annotator_lists.h"
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
+#include "database/ui/install_database_room.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
 #include "lessons/ui/install_lessons.h"
@@ -13,6 +14,7 @@
 #include "mentor/practice/install_practice.h"
 #include "mentor/ui/install_mentor.h"
 #include "mentor/windows/install_mentor_windows.h"
+#include "reference/ui/install_book_editor.h"
 #include "reference/ui/install_opening_books.h"
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
@@ -78,6 +80,7 @@ void InstallSubsystems() {
   InstallEnginePanels();
   InstallEngineSettings();
   InstallOpeningBooks();
+  InstallBookEditor();
   InstallMentor();
   InstallAnnotator();
   InstallMentorWindows();
@@ -85,6 +88,7 @@ void InstallSubsystems() {
   InstallPostGame();
   InstallPractice();
   InstallLessons();
+  InstallDatabaseRoom();
 }
 
 }  // namespace qv

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "chess/board.h"
-#include "database/position_move_stats.h"
+#include "database/engine/position_move_stats.h"
 #include "platform/guid.h"
 
 class QListWidget;

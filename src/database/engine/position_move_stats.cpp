@@ -1,4 +1,4 @@
-#include "database/position_move_stats.h"
+#include "database/engine/position_move_stats.h"
 
 namespace qv {
 

@@ -1,0 +1,7 @@
+#include "database/ui/install_database_room.h"
+
+namespace qv {
+
+void InstallDatabaseRoom() {}
+
+}  // namespace qv
