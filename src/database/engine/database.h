@@ -24,6 +24,8 @@ struct GameRecord;
 
 namespace qv::db {
 
+class KeyPositionIndex;
+
 // Text slots of the current game.
 enum TextSlot : int {
   kSlotEvent = 0,
@@ -110,9 +112,14 @@ class Database {
   GameHeader& CurrentHeader();
   const GameHeader& CurrentHeader() const;
 
+  // The index of the opening key's positions, made by the first key lookup
+  // and kept with this Database (opening_key.cpp).
+  std::shared_ptr<const KeyPositionIndex>& KeyIndexCache() const { return keyIndex_; }
+
  private:
   struct State;
   std::unique_ptr<State> state_;
+  mutable std::shared_ptr<const KeyPositionIndex> keyIndex_;
 };
 
 // ---------------------------------------------------------------------------
