@@ -38,6 +38,11 @@ struct Node {
   int place = -1;
   int parent = -1;
   MoveRecord move;  // from the parent's board
+  // The position as the move from the parent leaves it: the same placement
+  // as the place's, but its castling rights and en-passant square are this
+  // way's.
+  Board88 board;
+  int side = kWhite;
   std::vector<int> children;
   double share = 1.0;  // how much of the book's play reaches the node
 };
@@ -120,13 +125,30 @@ class Builder {
     if (places_[std::size_t(at)].line < 0) places_[std::size_t(at)].line = lineIndex;
   }
 
-  int AddNode(int parent, int place, const MoveRecord& move, double share) {
-    const int index = int(nodes_.size());
+  // Adds the node of a place reached by a move from parent (the root when
+  // parent is -1); -1 when the move, found on the board the place was first
+  // met on, is not legal on the parent's own board.
+  int AddNode(int parent, int place, const MoveRecord& found, double share) {
     Node node;
     node.place = place;
     node.parent = parent;
-    node.move = move;
     node.share = share;
+    if (parent < 0) {
+      SetInitialPosition(node.board);
+    } else {
+      const Node& from = nodes_[std::size_t(parent)];
+      Board88 board = from.board;
+      MoveList legal;
+      GenerateLegalMoves(board, legal, from.side);
+      const std::uint16_t at = FindMove(found, legal);
+      if (at >= legal.count) return -1;
+      node.move = legal[at];
+      MoveRecord made = node.move;
+      MakeMove(made, board);
+      node.board = board;
+      node.side = OtherSide(from.side);
+    }
+    const int index = int(nodes_.size());
     nodes_.push_back(std::move(node));
     nodeOfPlace_[place] = index;
     if (parent >= 0) nodes_[std::size_t(parent)].children.push_back(index);
@@ -142,14 +164,14 @@ class Builder {
       const int place = nodes_[n].place;
       for (const auto& [move, target] : places_[std::size_t(place)].next) {
         if (nodeOfPlace_[std::size_t(target)] >= 0) continue;
-        AddNode(int(n), target, move, nodes_[n].share * BookShare(place, move));
+        AddNode(int(n), target, move, nodes_[n].share * BookShare(int(n), move));
       }
     }
   }
 
   // The book's moves from a placement: legal ones with their weights.
-  std::vector<std::pair<MoveRecord, unsigned>> BookMoves(int place) {
-    const Place& p = places_[std::size_t(place)];
+  std::vector<std::pair<MoveRecord, unsigned>> BookMoves(int node) {
+    const Node& p = nodes_[std::size_t(node)];
     const std::uint64_t key = books::PolyglotKey(p.board, p.side);
     auto first =
         std::lower_bound(book_.begin(), book_.end(), key,
@@ -171,8 +193,8 @@ class Builder {
 
   // A move's part of the book's play at a placement; a move the book does
   // not play still leads on, as a seldom one.
-  double BookShare(int place, const MoveRecord& move) {
-    const auto moves = BookMoves(place);
+  double BookShare(int node, const MoveRecord& move) {
+    const auto moves = BookMoves(node);
     unsigned total = 0;
     unsigned mine = 0;
     for (const auto& [m, weight] : moves) {
@@ -195,8 +217,7 @@ class Builder {
   };
 
   void OfferBookMoves(int node, std::priority_queue<Candidate>& queue, int& order) {
-    const int place = nodes_[std::size_t(node)].place;
-    const auto moves = BookMoves(place);
+    const auto moves = BookMoves(node);
     unsigned total = 0;
     for (const auto& entry : moves)
       total += entry.second;
@@ -215,7 +236,7 @@ class Builder {
     while (nodes_.size() < db::kKeyNodeCount && !queue.empty()) {
       const Candidate c = queue.top();
       queue.pop();
-      const Place& from = places_[std::size_t(nodes_[std::size_t(c.parent)].place)];
+      const Node& from = nodes_[std::size_t(c.parent)];
       Board88 board = from.board;
       MoveRecord move = c.move;
       MakeMove(move, board);
@@ -224,7 +245,7 @@ class Builder {
       if (places_.size() > before) nodeOfPlace_.push_back(-1);
       if (nodeOfPlace_[std::size_t(place)] >= 0) continue;
       const int node = AddNode(c.parent, place, c.move, c.share);
-      OfferBookMoves(node, queue, order);
+      if (node >= 0) OfferBookMoves(node, queue, order);
     }
   }
 
@@ -273,12 +294,12 @@ class Builder {
       db::StoreKeyNode(out + i * db::kKeyNodeSize, record);
 
       if (node.parent >= 0) {
-        const Place& parent = places_[std::size_t(nodes_[std::size_t(node.parent)].place)];
+        const Node& parent = nodes_[std::size_t(node.parent)];
         db::StoreKeyMove(out + db::kTemplateMoveOffset + i * db::kKeyMoveSize,
                          KeyMoveOf(parent.board, node.move, parent.side));
       }
       db::StorePosition(out + db::kTemplatePositionOffset + i * db::kPositionRecordSize,
-                        PositionOfBoard(place.board, place.side));
+                        PositionOfBoard(node.board, node.side));
     }
     return bytes;
   }
