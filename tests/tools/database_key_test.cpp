@@ -14,6 +14,7 @@
 #include "chess/move_text.h"
 #include "chess/notation.h"
 #include "database/engine/key_files.h"
+#include "database/engine/moves.h"
 #include "database/engine/records.h"
 #include "eco_lines.h"
 #include "key_template.h"
@@ -136,7 +137,7 @@ TEST_F(KeyTemplate, EveryChildIsItsParentAfterItsMoveInPlacementAndNotation) {
     const int piece = key.word >> 13;
     const bool promotion = (key.flags & 1) == 0 && ((key.flags >> 2) & 3) == 3;
     PositionRecord replayed = before;
-    ReplayStoredMove(replayed, MakeMoveWord(key.From(), key.To(), promotion ? 4 - piece : 0),
+    DbPlayMove(replayed, MakeMoveWord(key.From(), key.To(), promotion ? 4 - piece : 0),
                      before.side != 0);
     ASSERT_EQ(replayed.squares, after.squares) << n;
 

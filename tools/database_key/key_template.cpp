@@ -8,6 +8,7 @@
 
 #include "chess/move_text.h"
 #include "chess/notation.h"
+#include "database/engine/moves.h"
 #include "platform/text_encoding.h"
 
 namespace qv::dbkey {
@@ -321,21 +322,8 @@ constexpr std::uint16_t kKeyPiece[6] = {5, 4, 3, 2, 1, 0};
 
 db::PositionRecord PositionOfBoard(const Board88& board, int side) {
   db::PositionRecord record;
-  for (int q = 0; q < 64; ++q) {
-    const int piece = board[db::SquareTo88(q)];
-    if (piece == 0) continue;
-    const int kind = KindOf(piece);
-    record.squares[std::size_t(q)] = std::uint8_t(ColourOf(piece) == kWhite ? 14 - kind : 6 - kind);
-  }
+  db::DbEncodePosition(board, record);
   record.side = side == kWhite ? 1 : 0;
-  const int passed = board[kDoubleStepIndex];
-  record.enPassant =
-      passed == kNoSquare ? db::kNoEnPassant : std::uint8_t(db::SquareFrom88(passed));
-  const int rights = board[kCastlingIndex];
-  record.whiteQueenSide = (rights & kWhiteQueenSide) ? 1 : 0;
-  record.whiteKingSide = (rights & kWhiteKingSide) ? 1 : 0;
-  record.blackQueenSide = (rights & kBlackQueenSide) ? 1 : 0;
-  record.blackKingSide = (rights & kBlackKingSide) ? 1 : 0;
   return record;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "database/engine/database.h"
+#include "database/engine/moves.h"
 
 namespace qv::db {
 
@@ -147,37 +148,6 @@ bool KeyPositionIndex::Find(const Squares& squares, std::uint32_t& node) const {
 // ---------------------------------------------------------------------------
 // Key path
 
-void ReplayStoredMove(PositionRecord& position, std::uint16_t word, bool white) {
-  auto& sq = position.squares;
-  const int from = MoveFrom(word);
-  const int to = MoveTo(word);
-  std::uint8_t piece = sq[from];
-  const std::uint8_t pawn = white ? kWhitePawn : kBlackPawn;
-  const std::uint8_t king = white ? kWhiteKing : kBlackKing;
-  if (piece == pawn) {
-    const int rank = from >> 3;
-    if ((white && rank == 6) || (!white && rank == 1)) {
-      static constexpr std::uint8_t kPromoted[4] = {kBlackQueen, kBlackRook, kBlackBishop,
-                                                    kBlackKnight};
-      piece = std::uint8_t(kPromoted[MovePromotion(word)] + (white ? 8 : 0));
-    } else if ((from & 7) != (to & 7) && sq[to] == kEmpty) {
-      // A pawn that changes file onto an empty square takes en passant: the
-      // pawn taken stands beside it, on the file it goes to.
-      sq[(from & ~7) | (to & 7)] = kEmpty;
-    }
-  } else if (piece == king && (from == 4 || from == 60)) {
-    if (to == from + 2) {
-      sq[from + 1] = sq[from + 3];
-      sq[from + 3] = kEmpty;
-    } else if (to == from - 2) {
-      sq[from - 1] = sq[from - 4];
-      sq[from - 4] = kEmpty;
-    }
-  }
-  sq[from] = kEmpty;
-  sq[to] = piece;
-}
-
 int FindKeyPath(const KeyPositionIndex& index, std::vector<std::uint32_t>& path, int maxPlies,
                 const DbCurrentGame& game, int firstPly) {
   const int plies = static_cast<int>(game.moves.size());
@@ -192,7 +162,7 @@ int FindKeyPath(const KeyPositionIndex& index, std::vector<std::uint32_t>& path,
   PositionRecord work = game.start;
   bool white = work.side != 0;
   for (int p = 0; p < first; ++p) {
-    ReplayStoredMove(work, game.moves[std::size_t(p)], white);
+    DbPlayMove(work, game.moves[std::size_t(p)], white);
     white = !white;
   }
   int result = 0;
@@ -203,7 +173,7 @@ int FindKeyPath(const KeyPositionIndex& index, std::vector<std::uint32_t>& path,
       result = p + 1;
     }
     if (p >= limit) break;
-    ReplayStoredMove(work, game.moves[std::size_t(p)], white);
+    DbPlayMove(work, game.moves[std::size_t(p)], white);
     white = !white;
   }
   return result;

@@ -67,11 +67,6 @@ class KeyPositionIndex {
   std::filesystem::file_time_type sourceTime_{};
 };
 
-// Plays one stored move word on a position record the fast way the scans use:
-// promotion, en passant and the castling rook follow the piece; side,
-// castling rights and the en-passant byte are left as they are.
-void ReplayStoredMove(PositionRecord& position, std::uint16_t word, bool white);
-
 // The key path of a game over an index: path[p] is the node of the position
 // after p plies (0 where it is none). Looks up the positions after 0 ..
 // min(maxPlies, plies) plies, or, with firstPly > 0, the one after firstPly

@@ -11,6 +11,7 @@
 
 #include "database/engine/database.h"
 #include "database/engine/key_files.h"
+#include "database/engine/moves.h"
 
 namespace qv::db {
 namespace {
@@ -29,7 +30,7 @@ PositionRecord After(std::vector<std::uint16_t> moves,
                      PositionRecord start = InitialPositionRecord()) {
   bool white = start.side != 0;
   for (std::uint16_t m : moves) {
-    ReplayStoredMove(start, m, white);
+    DbPlayMove(start, m, white);
     white = !white;
   }
   return start;
@@ -192,7 +193,7 @@ TEST(OpeningKeyPath, FastReplayMovesTheSecondPieceOfSpecialMoves) {
     PositionRecord expected = position;
     for (const auto& [square, piece] : c.after)
       expected.squares[std::size_t(Sq(square))] = piece;
-    ReplayStoredMove(position, c.move, c.white);
+    DbPlayMove(position, c.move, c.white);
     EXPECT_EQ(position, expected) << c.what;
   }
 }
