@@ -82,7 +82,8 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   qv::GameHeader& h = game->header;
   h.SetEventTag(t[kSlotEvent]);
   h.SetSiteTag(t[kSlotSite]);
-  h.SetDateTag(t[kSlotDate]);
+  // An unknown date stays unknown (the PGN writer would date an empty one today).
+  h.SetDateTag(t[kSlotDate].empty() ? std::string("????.??.??") : t[kSlotDate]);
   h.SetRoundTag(t[kSlotRound]);
   h.SetAnnotatorTag(t[kSlotAnnotator]);
   h.SetEloTag(1, t[kSlotWhiteRating]);
