@@ -101,12 +101,13 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   game->notationStyle = 0;
 
   PositionRecord running = g.start;
-  for (const std::uint16_t word : g.moves) {
-    if (!DbIsLegalMove(running, word)) {
+  for (std::size_t i = 0; i < g.moves.size(); ++i) {
+    const std::uint16_t word = g.moves[i];
+    std::uint8_t flags = 0;
+    if (!DbLegalMoveFlags(running, word, i + 1 == g.moves.size(), flags)) {
       db.Internal().Fail(".dbm", "holds a move that is not legal where it stands");
       return false;
     }
-    const std::uint8_t flags = DbMoveFlags(running, word);
     const std::string text = DbMoveText(word, flags, kDatabaseLetters);
     MoveRecord move;
     move.from = std::uint8_t(SquareTo88(MoveFrom(word)));
