@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -54,29 +53,6 @@ class DoneSink : public db::SearchSink {
 std::unique_ptr<DoneSink>& CurrentSink() {
   static std::unique_ptr<DoneSink> sink;
   return sink;
-}
-
-bool ReadRecord(const std::filesystem::path& path, std::uint64_t index, std::size_t size,
-                std::uint8_t* out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  in.seekg(static_cast<std::streamoff>(index * size));
-  in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(size));
-  return static_cast<std::size_t>(in.gcount()) == size;
-}
-
-bool ReadKeyNode(const db::Database& db, std::uint32_t node, db::KeyNode& out) {
-  std::uint8_t bytes[db::kKeyNodeSize];
-  if (!ReadRecord(db.FilePath(".dki"), node, db::kKeyNodeSize, bytes)) return false;
-  db::LoadKeyNode(bytes, out);
-  return true;
-}
-
-bool ReadKeyMove(const db::Database& db, std::uint32_t node, db::KeyMove& out) {
-  std::uint8_t bytes[db::kKeyMoveSize];
-  if (!ReadRecord(db.FilePath(".dkm"), node, db::kKeyMoveSize, bytes)) return false;
-  db::LoadKeyMove(bytes, out);
-  return true;
 }
 
 void StopRunning(StatisticsService& s) {
@@ -142,19 +118,20 @@ int QueryPositionMoveStats(MoveStatsDone done, GameRecord* game, int ply,
   bool haveNode = false;
   if (found > 0 && static_cast<std::size_t>(found - 1) < path.size()) {
     nodeIndex = path[static_cast<std::size_t>(found - 1)];
-    haveNode = ReadKeyNode(database, nodeIndex, node);
+    haveNode = db::DbReadKeyNode(database, nodeIndex, node);
     if (!haveNode) return kStatsNoKey;
   }
 
   int filled = 0;
   if (haveNode && found - 1 == ply && node.childCount > 0) {
-    const std::uint32_t children = std::min<std::uint32_t>(node.childCount, kMostKeyChildren);
-    for (std::uint32_t c = 0; c < children && filled < room; ++c) {
-      const std::uint32_t child = node.firstChild + c;
+    std::vector<std::uint32_t> children;
+    db::DbKeyChildren(database, nodeIndex, children, kMostKeyChildren);
+    for (std::uint32_t child : children) {
+      if (filled >= room) break;
       db::KeyMove move;
       db::KeyNode counters;
-      if (!ReadKeyMove(database, child, move) || !move.IsMove() ||
-          !ReadKeyNode(database, child, counters))
+      if (!db::DbReadKeyMove(database, child, move) ||
+          !db::DbReadKeyNode(database, child, counters))
         continue;
       MoveStatisticsEntry& e = entries[filled++];
       e.tag = tag;

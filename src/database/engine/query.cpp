@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "chess/board.h"
+#include "database/engine/moves.h"
 #include "platform/text_encoding.h"
 
 namespace qv::db {
@@ -271,10 +271,9 @@ RowLists ResolvePlayers(const Database& db, const QueryRecord& query) {
             hit = NumberMatches(rating, cell.op, cell.number);
             break;
         }
-        if (hit) {
-          lists.Mark(r, i, static_cast<std::uint8_t>(cell.field.side));
-          break;
-        }
+        // Every cell that names the player adds its side, so that a row
+        // asking for White X or Black X finds X's games with either colour.
+        if (hit) lists.Mark(r, i, static_cast<std::uint8_t>(cell.field.side));
       }
     }
   }
@@ -329,62 +328,24 @@ struct NumberCells {
   }
 };
 
-NumberCells ResolveNumbers(const QueryRecord& query, std::uint32_t field, int factor) {
+NumberCells ResolveNumbers(const QueryRecord& query, std::uint32_t field) {
   NumberCells numbers;
   numbers.used = DbQueryUses(query, field);
   for (int r = 0; r < kQueryRows; ++r)
     for (const QueryCell& cell : query.cells[r])
       if (!cell.Empty() && cell.field == field)
-        numbers.cells[r].emplace_back(cell.op, CellNumber(cell.Text()) * factor);
+        numbers.cells[r].emplace_back(cell.op, CellNumber(cell.Text()));
   return numbers;
 }
 
 // ---------------------------------------------------------------------------
 // Replay on the position record
 
-bool IsWhitePiece(std::uint8_t p) {
-  return p >= kWhitePawn && p <= kWhiteKing;
-}
-bool IsBlackPiece(std::uint8_t p) {
-  return p >= kBlackPawn && p <= kBlackKing;
-}
 int RankOf(int q) {
   return q >> 3;
 }
 int FileOfSquare(int q) {
   return q & 7;
-}
-
-// The fast replay of a stored move: the piece goes, a pawn leaving the
-// seventh rank becomes the piece of the promotion bits, a pawn changing file
-// onto an empty square takes en passant, a king's two-square step brings its
-// rook. Castling rights, side and en-passant bytes are not kept.
-void PlayStoredMove(PositionRecord& pos, std::uint16_t word) {
-  const int from = MoveFrom(word);
-  const int to = MoveTo(word);
-  std::uint8_t piece = pos.squares[from];
-  if (piece == kWhitePawn && RankOf(from) == 6) {
-    static constexpr std::uint8_t kWhitePromotion[4] = {kWhiteQueen, kWhiteRook, kWhiteBishop,
-                                                        kWhiteKnight};
-    piece = kWhitePromotion[MovePromotion(word)];
-  } else if (piece == kBlackPawn && RankOf(from) == 1) {
-    static constexpr std::uint8_t kBlackPromotion[4] = {kBlackQueen, kBlackRook, kBlackBishop,
-                                                        kBlackKnight};
-    piece = kBlackPromotion[MovePromotion(word)];
-  } else if ((piece == kWhitePawn || piece == kBlackPawn) &&
-             FileOfSquare(from) != FileOfSquare(to) && pos.squares[to] == kEmpty) {
-    pos.squares[(from & ~7) | (to & 7)] = kEmpty;
-  } else if ((piece == kWhiteKing && from == 4) || (piece == kBlackKing && from == 60)) {
-    if (to == from + 2) {
-      pos.squares[from + 1] = pos.squares[from + 3];
-      pos.squares[from + 3] = kEmpty;
-    } else if (to == from - 2) {
-      pos.squares[from - 1] = pos.squares[from - 4];
-      pos.squares[from - 4] = kEmpty;
-    }
-  }
-  pos.squares[from] = kEmpty;
-  pos.squares[to] = piece;
 }
 
 // Whether a piece of the attacking colour (white) attacks square q by the
@@ -445,40 +406,15 @@ int PassedPawns(const PositionRecord& pos, int justDoubled) {
   return count;
 }
 
-// The record as the chess model's board (for the legality of the last move).
-Board88 ToBoard(const PositionRecord& pos) {
-  Board88 board;
-  for (int q = 0; q < 64; ++q) {
-    const std::uint8_t p = pos.squares[q];
-    if (IsWhitePiece(p))
-      board[SquareTo88(q)] = static_cast<std::uint8_t>(kWhite | (14 - p));
-    else if (IsBlackPiece(p))
-      board[SquareTo88(q)] = static_cast<std::uint8_t>(kBlack | (6 - p));
-  }
-  board[kDoubleStepIndex] =
-      pos.enPassant < 64 ? static_cast<std::uint8_t>(SquareTo88(pos.enPassant)) : kNoSquare;
-  board[kCastlingIndex] = 0;
-  UpdateKingSquares(board);
-  return board;
-}
-
 // Whether the last of the moves (from the initial position) stalemates.
 bool LastMoveStalemates(const std::vector<std::uint16_t>& moves) {
   if (moves.empty()) return false;
   PositionRecord pos = InitialPositionRecord();
-  for (std::uint16_t word : moves)
-    PlayStoredMove(pos, word);
-  const std::uint16_t last = moves.back();
-  const std::uint8_t mover = pos.squares[MoveTo(last)];
-  const bool whiteMoved = IsWhitePiece(mover);
-  pos.enPassant = kNoEnPassant;
-  if ((mover == kWhitePawn || mover == kBlackPawn) && std::abs(MoveTo(last) - MoveFrom(last)) == 16)
-    pos.enPassant = static_cast<std::uint8_t>(MoveTo(last));
-  Board88 board = ToBoard(pos);
-  const int side = whiteMoved ? kBlack : kWhite;
-  MoveList list;
-  GenerateLegalMoves(board, list, side);
-  return list.count == 0 && !IsInCheck(board, side);
+  bool white = true;
+  for (std::size_t i = 0; i + 1 < moves.size(); ++i, white = !white)
+    DbPlayMove(pos, moves[i], white);
+  pos.side = white ? 1 : 0;
+  return (DbMoveFlags(pos, moves.back()) & kFlagEndMask) == kFlagStalemate;
 }
 
 // Class bounds of the filters, in the order of PatternFilter.
@@ -579,7 +515,7 @@ GamePatternCounts DbPatternCounts(const std::vector<std::uint16_t>& moves) {
     }
     if ((piece == kWhitePawn && RankOf(from) == 6) || (piece == kBlackPawn && RankOf(from) == 1))
       ++counts.promotions;
-    PlayStoredMove(pos, word);
+    DbPlayMove(pos, word, whiteToMove);
     if (piece == kWhiteKing) whiteKing = to;
     if (piece == kBlackKing) blackKing = to;
     if (pawn) {
@@ -659,9 +595,9 @@ bool DbRunQuery(Database& db, const QueryRecord& query, const PatternSelection& 
   const RowLists rounds = ResolveTable(db, query, kFieldRound, kRounds, true);
   const RowLists dates = ResolveTable(db, query, kFieldDate, kDates, true);
   const RowLists results = ResolveResults(query);
-  const NumberCells numbers = ResolveNumbers(query, kFieldGameNumber, 1);
-  // A number of moves counts plies.
-  const NumberCells moveCounts = ResolveNumbers(query, kFieldMoves, 2);
+  const NumberCells numbers = ResolveNumbers(query, kFieldGameNumber);
+  // A number of moves is the count the game list shows, (plies + 1) / 2.
+  const NumberCells moveCounts = ResolveNumbers(query, kFieldMoves);
   const bool usesPatterns = DbQueryUses(query, kFieldPatterns);
   const bool any = players.used || eco.used || events.used || sites.used || annotators.used ||
                    remarks.used || rounds.used || dates.used || results.used || numbers.used ||
@@ -691,7 +627,7 @@ bool DbRunQuery(Database& db, const QueryRecord& query, const PatternSelection& 
                 (!rounds.used || rounds.Pass(h.round)) && (!dates.used || dates.Pass(h.date)) &&
                 (!results.used || results.Pass(h.result)) &&
                 (!numbers.used || numbers.Pass(h.sequence)) &&
-                (!moveCounts.used || moveCounts.Pass(h.plies));
+                (!moveCounts.used || moveCounts.Pass((std::int64_t(h.plies) + 1) / 2));
         if (match && usesPatterns)
           match = db.ReadMoves(h, moves) && DbPatternMatch(h, moves, patterns);
         return collector(match, n, total);
@@ -729,7 +665,7 @@ bool DbSearchPosition(Database& db, const QueryRecord& query, const SearchCollec
               break;
             }
             if (ply == moves.size()) break;
-            PlayStoredMove(pos, moves[ply]);
+            DbPlayMove(pos, moves[ply], side == 1);
             side ^= 1;
           }
         }

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "database/engine/moves.h"
+
 namespace qv::db {
 
 SearchClock SteadyClock() {
@@ -12,18 +14,6 @@ SearchClock SteadyClock() {
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
   };
-}
-
-std::string MoveWordCoordText(std::uint16_t word) {
-  std::string text;
-  for (int q : {MoveFrom(word), MoveTo(word)}) {
-    text += char('a' + (q & 7));
-    text += char('1' + (q >> 3));
-  }
-  // Only a pawn reaching the last rank carries promotion bits other than 0.
-  static constexpr char kLetters[4] = {0, 'R', 'B', 'N'};
-  if (const char letter = kLetters[MovePromotion(word)]; letter != 0) text += letter;
-  return text;
 }
 
 SearchRunner::SearchRunner(HitList& list, SearchSink* sink, SearchClock clock)
@@ -180,7 +170,7 @@ void SearchRunner::FinishStatistics() {
     e.tag = run.runId;
     e.source = 0;
     std::memset(e.move, 0, sizeof e.move);
-    const std::string text = MoveWordCoordText(g.move);
+    const std::string text = DbMoveCoordText(g.move);
     std::memcpy(e.move, text.data(), std::min(text.size(), sizeof e.move - 1));
     e.games = g.games;
     e.whiteWins = g.whiteWins;

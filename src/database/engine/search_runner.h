@@ -115,8 +115,4 @@ class SearchRunner {
   std::unique_ptr<StatisticsRun> statistics_;
 };
 
-// The coordinate text of a stored move word: e2e4, e7e8N (a queen
-// promotion has no letter).
-std::string MoveWordCoordText(std::uint16_t word);
-
 }  // namespace qv::db

@@ -31,17 +31,16 @@ class QueryTest : public ::testing::Test {
 
   std::set<std::uint32_t> Run(const QueryRecord& query, const PatternSelection& patterns = {}) {
     std::set<std::uint32_t> found;
-    std::vector<std::uint32_t> seen;
-    bool finished = false;
-    EXPECT_TRUE(DbRunSearch(
-        db_, query, patterns, [&](bool matched, std::uint32_t game, std::uint32_t total) {
-          EXPECT_EQ(total, 12u);
-          if (!matched && game == total && (seen.empty() || seen.back() != game)) finished = true;
-          if (matched) found.insert(game);
-          seen.push_back(game);
-          return true;
-        }));
-    EXPECT_TRUE(finished) << "no final call";
+    std::vector<std::pair<bool, std::uint32_t>> calls;
+    EXPECT_TRUE(DbRunSearch(db_, query, patterns,
+                            [&](bool matched, std::uint32_t game, std::uint32_t total) {
+                              EXPECT_EQ(total, 12u);
+                              if (matched) found.insert(game);
+                              calls.emplace_back(matched, game);
+                              return true;
+                            }));
+    // Every search ends with its final call.
+    EXPECT_EQ(calls.empty() ? std::make_pair(true, 0u) : calls.back(), std::make_pair(false, 12u));
     return found;
   }
 

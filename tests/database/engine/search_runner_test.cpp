@@ -243,18 +243,5 @@ TEST(SearchRunner, StatisticsRunGroupsTheNodesGamesByTheirNextMove) {
   EXPECT_EQ(entries[3].size, 0u);  // untouched
 }
 
-TEST(SearchRunner, MoveWordTextNamesUnderPromotionsOnly) {
-  const struct {
-    const char* moves;
-    const char* text;
-  } cases[] = {{"e2e4", "e2e4"},
-               {"e7e8", "e7e8"},
-               {"e7e8n", "e7e8N"},
-               {"a2a1b", "a2a1B"},
-               {"h7h8r", "h7h8R"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(MoveWordCoordText(testing::MoveWords(c.moves)[0]), c.text);
-}
-
 }  // namespace
 }  // namespace qv::db
