@@ -379,11 +379,15 @@ std::uint16_t DbFlagsToMoveFlags(std::uint8_t flags, int promotionKind) {
   return out;
 }
 
-bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word) {
+namespace {
+
+// The model's record of the move among the legal moves where it stands, or
+// null when it is not one of them.
+const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t word) {
   const std::uint8_t piece = position.squares[MoveFrom(word)];
-  if (!IsWhitePiece(piece) && !IsBlackPiece(piece)) return false;
+  if (!IsWhitePiece(piece) && !IsBlackPiece(piece)) return nullptr;
   const int side = IsWhitePiece(piece) ? kWhite : kBlack;
-  if ((side == kWhite) != (position.side == 1)) return false;
+  if ((side == kWhite) != (position.side == 1)) return nullptr;
   Board88 board;
   DbDecodePosition(board, position);
   thread_local MoveList list;
@@ -392,10 +396,34 @@ bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word) {
   const int to = SquareTo88(MoveTo(word));
   for (const MoveRecord& m : list) {
     if (m.from != from || m.to != to) continue;
-    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0;
-    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return true;
+    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0 ? &m : nullptr;
+    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return &m;
   }
-  return false;
+  return nullptr;
+}
+
+}  // namespace
+
+bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word) {
+  return FindLegalMove(position, word) != nullptr;
+}
+
+bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool last,
+                      std::uint8_t& flags) {
+  const MoveRecord* move = FindLegalMove(position, word);
+  if (move == nullptr) return false;
+  // Stalemate shows only in the position after the move; before the last
+  // move the game goes on, so there is none to look for.
+  if (last) {
+    flags = DbMoveFlags(position, word);
+    return true;
+  }
+  flags = DbMoveClassFlags(position, word);
+  if (move->flags & kMoveMate)
+    flags |= kFlagMate;
+  else if (move->flags & kMoveCheck)
+    flags |= kFlagCheck;
+  return true;
 }
 
 std::size_t DbLegalMoveCount(const PositionRecord& start, const std::vector<std::uint16_t>& moves) {

@@ -71,6 +71,11 @@ std::uint16_t DbFlagsToMoveFlags(std::uint8_t flags, int promotionKind);
 // Whether the move is a legal move of the side to move (side byte) where it
 // stands.
 bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word);
+// The flag byte of a legal move, taken from the chess model's own move (one
+// generation instead of two); false when the move is not legal there. last:
+// the game's last move, whose stalemate bit is looked for.
+bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool last,
+                      std::uint8_t& flags);
 // How many of the moves, from the first on, are legal one after another from
 // the start position.
 std::size_t DbLegalMoveCount(const PositionRecord& start, const std::vector<std::uint16_t>& moves);
