@@ -381,6 +381,8 @@ constexpr TextEntry kTexts[] = {
     {2212, "Current Moves"},
     {8021, "Create or Modify a Personality"},
     {8040, "Table of Contents"},
+    {10101, "Not a legal position!"},
+    {10102, "Search for Position"},
     {10104, "Title"},
     {10105, "White"},
     {10106, "Black"},
