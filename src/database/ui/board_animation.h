@@ -37,6 +37,8 @@ void SetBoardAnimationClock(AnimationClock clock);
 
 // The piece image: transparent around the piece, never taking the mouse.
 class PieceSprite : public QWidget {
+  Q_OBJECT
+
  public:
   PieceSprite(QWidget* window, const QImage& image, QPoint at);
 

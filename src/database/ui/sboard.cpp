@@ -302,6 +302,8 @@ void SBoard::keyPressEvent(QKeyEvent* event) {
   // Escape puts a dragged piece back where it came from.
   if (event->key() == Qt::Key_Escape && animator_->state() == BoardAnimator::kDragging) {
     animator_->EndPieceDrag(animator_->Current(), true);
+    // The user let go of the piece, so the mouse is free again.
+    if (QWidget::mouseGrabber() == this) releaseMouse();
     return;
   }
   QWidget::keyPressEvent(event);
