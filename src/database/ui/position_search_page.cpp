@@ -4,15 +4,22 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <memory>
 
 #include "app/text_table.h"
+#include "database/engine/moves.h"
+#include "database/ui/database_commands.h"
+#include "database/ui/database_messages.h"
+#include "database/ui/database_tab_pane.h"
+#include "database/ui/database_window.h"
 #include "database/ui/sboard.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/qt/app_event.h"
+#include "shell/startup.h"
 
 namespace qv::db {
 
@@ -23,6 +30,14 @@ constexpr int kSearchForPositionText = 10102;
 
 // The piece codes of the palette, in the order of its ids.
 constexpr std::array<int, 12> kPalettePieces = {9, 10, 11, 12, 13, 14, 1, 2, 3, 4, 5, 6};
+
+// How often the buttons look at a running search.
+constexpr int kSearchWatchMs = 250;
+
+QPointer<PositionSearchPage>& PageSlot() {
+  static QPointer<PositionSearchPage> page;
+  return page;
+}
 
 QPushButton* Button(QWidget* page, int id, const char* text) {
   auto* button = new QPushButton(QString::fromUtf8(text), page);
@@ -62,21 +77,25 @@ PositionSearchPage::PositionSearchPage(QWidget* parent)
   search_->setEnabled(false);
   stop_->setEnabled(false);
 
-  auto* side = new QVBoxLayout;
-  side->addLayout(paletteGrid);
-  side->addWidget(whiteToMove_);
-  auto* searchRow = new QHBoxLayout;
-  searchRow->addWidget(search_);
-  searchRow->addWidget(stop_);
-  side->addLayout(searchRow);
-  for (QPushButton* b : {copyMoves, clear, initial, copyKey})
-    side->addWidget(b);
-  side->addStretch(1);
+  // Board and palette on the left, the buttons beside them: the page's
+  // right part is where the pane puts the game list.
+  auto* boardColumn = new QVBoxLayout;
+  boardColumn->addWidget(board_, 0, Qt::AlignLeft);
+  boardColumn->addLayout(paletteGrid);
+  boardColumn->addStretch(1);
+  auto* buttons = new QVBoxLayout;
+  buttons->addWidget(whiteToMove_);
+  for (QPushButton* b : {search_, stop_, copyMoves, clear, initial, copyKey})
+    buttons->addWidget(b);
+  buttons->addStretch(1);
   auto* layout = new QHBoxLayout(this);
-  layout->addWidget(board_, 0, Qt::AlignTop);
-  layout->addLayout(side);
+  layout->addLayout(boardColumn);
+  layout->addLayout(buttons);
   layout->addStretch(1);
 
+  watch_ = new QTimer(this);
+  watch_->setInterval(kSearchWatchMs);
+  connect(watch_, &QTimer::timeout, this, [this] { RefreshSearchButtons(); });
   connect(search_, &QPushButton::clicked, this, [this] { Search(); });
   connect(stop_, &QPushButton::clicked, this, [this] { Stop(); });
   connect(copyMoves, &QPushButton::clicked, this, [this] { CopyFromMoves(); });
@@ -113,6 +132,7 @@ bool PositionSearchPage::Search() {
       std::any_of(squares.begin(), squares.end(), [](std::uint8_t s) { return s != 0; });
   if (occupied && hooks_.positionIsValid && hooks_.positionIsValid(record_.position)) {
     if (hooks_.runQuery) hooks_.runQuery(record_);
+    RefreshSearchButtons();
     return true;
   }
   if (hooks_.showWarning)
@@ -124,6 +144,20 @@ bool PositionSearchPage::Search() {
 
 void PositionSearchPage::Stop() {
   if (hooks_.cancelQuery) hooks_.cancelQuery();
+  RefreshSearchButtons();
+}
+
+void PositionSearchPage::RefreshSearchButtons() {
+  const bool running = hooks_.searchRunning && hooks_.searchRunning();
+  search_->setEnabled(!running && hooks_.canSearch && hooks_.canSearch());
+  stop_->setEnabled(running);
+  if (running && !watch_->isActive()) watch_->start();
+  if (!running) watch_->stop();
+}
+
+void PositionSearchPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  RefreshSearchButtons();
 }
 
 void PositionSearchPage::ClearPosition() {
@@ -161,6 +195,33 @@ std::uint16_t PositionSearchPage::Dropped(std::uintptr_t word) {
 }
 
 bool PositionSearchPage::event(QEvent* event) {
+  if (event->type() == CommandEvent::EventType()) {
+    auto* command = static_cast<CommandEvent*>(event);
+    switch (command->command()) {
+      case kSearchButtonId:
+        Search();
+        break;
+      case kStopButtonId:
+        Stop();
+        break;
+      case kCopyFromMovesId:
+        CopyFromMoves();
+        break;
+      case kClearPositionId:
+        ClearPosition();
+        break;
+      case kInitialPositionId:
+        InitialPosition();
+        break;
+      case kCopyKeyPositionId:
+        CopyKeyPosition();
+        break;
+      default:
+        return QWidget::event(event);
+    }
+    command->setHandled(true);
+    return true;
+  }
   if (event->type() != AppMessageEvent::EventType()) return QWidget::event(event);
   auto* message = static_cast<AppMessageEvent*>(event);
   switch (message->id()) {
@@ -191,6 +252,46 @@ bool PositionSearchPage::event(QEvent* event) {
     default:
       return QWidget::event(event);
   }
+}
+
+PositionSearchPage* ThePositionSearchPage() {
+  return PageSlot().data();
+}
+
+void InstallPositionSearchPage() {
+  StartupServices& startup = TheStartupServices();
+  startup.startDatabaseHost = [previous = startup.startDatabaseHost] {
+    if (previous) previous();
+    DatabaseWindow* window = TheDatabaseWindow();
+    if (window == nullptr || window->TabPane() == nullptr) return;
+    auto* page = new PositionSearchPage;
+    PositionSearchHooks hooks;
+    hooks.runQuery = [](const QueryRecord& query) { return RunDatabaseQuery(&query); };
+    hooks.cancelQuery = [] { CancelDatabaseQuery(); };
+    hooks.positionIsValid = [](const PositionRecord& position) {
+      return DbPositionIsValid(position);
+    };
+    hooks.includeDeleted = [] {
+      const auto& shown = TheDatabasePageHooks().showDeletedInQuery;
+      return shown && shown();
+    };
+    hooks.clearGameView = [] {
+      if (const auto& show = TheDatabasePageHooks().showGame) show(nullptr, 0);
+    };
+    hooks.showWarning = [](int text, int) { ShowDbMessage(text, kMbOk | kMbIconWarning); };
+    hooks.canSearch = [] {
+      const DatabaseWindow* w = TheDatabaseWindow();
+      return w != nullptr && w->IsOpen() && w->GameCount() > 0;
+    };
+    hooks.searchRunning = [] {
+      const DatabaseWindow* w = TheDatabaseWindow();
+      return w != nullptr && w->SearchRunning();
+    };
+    page->SetHooks(std::move(hooks));
+    QObject::connect(window, &DatabaseWindow::databaseChanged, page,
+                     [page] { page->RefreshSearchButtons(); });
+    if (window->TabPane()->SetDatabasePage(kPositionSearchTab, page)) PageSlot() = page;
+  };
 }
 
 }  // namespace qv::db

@@ -7,6 +7,7 @@
 // search for it.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <array>
@@ -16,6 +17,7 @@
 
 class QCheckBox;
 class QPushButton;
+class QTimer;
 
 namespace qv::db {
 
@@ -52,6 +54,8 @@ struct PositionSearchHooks {
   std::function<bool(PositionRecord&)> viewerPosition;         // the game view's position
   std::function<bool(PositionRecord&)> keyPosition;            // the Key Info page's key
   std::function<void(int textId, int captionId)> showWarning;  // default: a message box
+  std::function<bool()> canSearch;                             // a database with games is open
+  std::function<bool()> searchRunning;                         // the database window's search runs
 };
 
 class PositionSearchPage : public QWidget {
@@ -60,7 +64,12 @@ class PositionSearchPage : public QWidget {
  public:
   explicit PositionSearchPage(QWidget* parent = nullptr);
 
-  void SetHooks(PositionSearchHooks hooks) { hooks_ = std::move(hooks); }
+  void SetHooks(PositionSearchHooks hooks) {
+    hooks_ = std::move(hooks);
+    RefreshSearchButtons();
+  }
+  // The game view and the Key Info page put in their position sources here.
+  PositionSearchHooks& Hooks() { return hooks_; }
 
   SBoard* Board() const { return board_; }
   SPiece* Palette(int index) const { return palette_[static_cast<std::size_t>(index)]; }
@@ -81,9 +90,13 @@ class PositionSearchPage : public QWidget {
   void CopyKeyPosition();
   // Shows a position on the page (as "Search this position" does).
   void SetPosition(const PositionRecord& position);
+  // Search enabled while a database with games is open and no search runs,
+  // Stop while one runs; the page looks again until the search ends.
+  void RefreshSearchButtons();
 
  protected:
   bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void ShowRecordPosition();
@@ -98,6 +111,15 @@ class PositionSearchPage : public QWidget {
   QCheckBox* whiteToMove_;
   QPushButton* search_;
   QPushButton* stop_;
+  QTimer* watch_;
 };
+
+// The page of the database window's tab pane (null while there is none). The
+// game view and the Key Info page send it the commands of its buttons
+// (SendCommand with 2190, 2186, 2001).
+PositionSearchPage* ThePositionSearchPage();
+// Puts the page into the database window's tab pane whenever the database
+// starts, wired to the window's search and the engine's position check.
+void InstallPositionSearchPage();
 
 }  // namespace qv::db

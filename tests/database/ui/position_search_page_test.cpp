@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QTest>
 
 #include <memory>
@@ -133,6 +134,45 @@ TEST_F(PositionSearchPageTest, PiecesDraggedOffTheBoardOrDroppedBesideItAreGone)
                           [](std::uint8_t s) { return s != 0; }),
             before);
   EXPECT_TRUE(page_->findChildren<PieceSprite*>().empty());
+}
+
+TEST_F(PositionSearchPageTest, SearchButtonsFollowTheDatabaseAndTheRunningSearch) {
+  struct Case {
+    bool games, running, search, stop;
+  } cases[] = {
+      {false, false, false, false},
+      {true, false, true, false},
+      {true, true, false, true},
+  };
+  for (const Case& c : cases) {
+    page_->Hooks().canSearch = [&] { return c.games; };
+    page_->Hooks().searchRunning = [&] { return c.running; };
+    page_->RefreshSearchButtons();
+    EXPECT_EQ(page_->SearchButton()->isEnabled(), c.search) << c.games << c.running;
+    EXPECT_EQ(page_->StopButton()->isEnabled(), c.stop) << c.games << c.running;
+  }
+}
+
+TEST_F(PositionSearchPageTest, TheOtherPagesSendTheButtonsCommands) {
+  // "Search this position" on the game view: copy its position, then search.
+  PositionRecord viewed = InitialPositionRecord();
+  viewed.squares[12] = 0;
+  viewed.squares[28] = 9;
+  viewed.side = 0;
+  page_->Hooks().viewerPosition = [&](PositionRecord& out) {
+    out = viewed;
+    return true;
+  };
+  EXPECT_TRUE(SendCommand(page_.get(), kCopyFromMovesId));
+  EXPECT_FALSE(page_->WhiteToMove()->isChecked());
+  EXPECT_TRUE(SendCommand(page_.get(), kSearchButtonId));
+  ASSERT_TRUE(ran_);
+  EXPECT_EQ(ran_->position.squares, viewed.squares);
+  EXPECT_EQ(ran_->position.side, 0);
+  // Without a key page the key position is the initial one.
+  EXPECT_TRUE(SendCommand(page_.get(), kCopyKeyPositionId));
+  EXPECT_EQ(page_->Board()->Position()[12], 9);
+  EXPECT_TRUE(page_->WhiteToMove()->isChecked());
 }
 
 }  // namespace
