@@ -9,9 +9,4 @@ int Key(const std::string&, const Args&) {
   return 1;
 }
 
-int Stats(const std::string&, const Args&) {
-  std::fprintf(stderr, "dbtool: not built yet\n");
-  return 1;
-}
-
 }  // namespace qv::dbtool
