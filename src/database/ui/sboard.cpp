@@ -65,7 +65,9 @@ bool PreparePieceSet(const QImage& source, PreparedPieceSet& out) {
   const int rest = width % pitch;
   const int border = rest == 0 ? 0 : std::clamp(rest - 2, 0, cell);
 
-  const QImage rgb = source.convertToFormat(QImage::Format_RGB32);
+  // Only the six rows are read: a taller picture is not converted whole.
+  const QImage rgb = source.copy(0, 0, width, std::min(source.height(), kSourceRows * (cell + 2)))
+                         .convertToFormat(QImage::Format_RGB32);
   QImage prepared(kColumns * cell, 2 * kSourceRows * cell, QImage::Format_RGB32);
   prepared.fill(Qt::black);
   for (int row = 0; row < kSourceRows; ++row) {
