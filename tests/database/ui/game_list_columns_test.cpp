@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace qv {
 namespace {
 
@@ -68,7 +70,8 @@ TEST(GameListColumns, NormaliseRepairsWhatAFileCanHold) {
 }
 
 TEST(GameListColumns, NormaliseMendsWidthsFormatsAndTexts) {
-  DbColumnTable table = Table({{21, 0, 12, 0}, {5, 7, 0, 1}, {16, -1, -5, 2}});
+  DbColumnTable table =
+      Table({{21, 0, 12, 0}, {5, 7, 0, 1}, {16, -1, -5, 2}, {6, 0, 2147483647, 3}});
   NormaliseColumns(table);
   EXPECT_EQ(table[1].width, 10);
   EXPECT_EQ(table[1].format, kColumnCentred);
@@ -76,6 +79,15 @@ TEST(GameListColumns, NormaliseMendsWidthsFormatsAndTexts) {
   EXPECT_EQ(table[2].format, kColumnCentred);
   EXPECT_EQ(table[1].text, "White");
   EXPECT_EQ(table[2].text, "Result");
+  EXPECT_EQ(table[3].width, kMaxColumnWidth);
+}
+
+TEST(GameListColumns, NumbersPastAnIntAreHeldToItsRange) {
+  DbColumnTable table;
+  ASSERT_EQ(ReadColumnsSettingText("21x 0 99999999999999999999 -99999999999999999999", table), 1);
+  EXPECT_EQ(table[0].id, 21);
+  EXPECT_EQ(table[0].width, INT_MAX);
+  EXPECT_EQ(table[0].order, INT_MIN);
 }
 
 TEST(GameListColumns, AFullTableWithoutStatusLosesItsFirstRow) {
