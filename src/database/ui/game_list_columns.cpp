@@ -138,13 +138,16 @@ void NormaliseColumns(DbColumnTable& table) {
   } else if (status != table.begin()) {
     std::iter_swap(status, table.begin());
   }
-  // Always shown first: it takes the place of whichever row was shown first.
-  DbColumn& first = table.front();
-  if (first.order != 0) {
-    for (DbColumn& row : table)
-      if (&row != &first && row.order == 0) row.order = first.order;
-    first.order = 0;
-  }
+  // The status column is shown first; the others keep their sequence, and
+  // the places are 0 .. n - 1 again (the row that made way for the status
+  // column, or the one that took its place, may share a place with another).
+  std::vector<std::size_t> shown(table.size());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    shown[i] = i;
+  std::stable_sort(shown.begin() + 1, shown.end(),
+                   [&](std::size_t a, std::size_t b) { return table[a].order < table[b].order; });
+  for (std::size_t place = 0; place < shown.size(); ++place)
+    table[shown[place]].order = static_cast<int>(place);
 }
 
 std::string ColumnsSettingText(const DbColumnTable& table) {
