@@ -1,7 +1,8 @@
 // The key template the build makes for new databases: a whole breadth-first
 // tree of the key's size, every child its parent's position after its move
 // (checked with the database's own replay and the chess core's notation),
-// and every position of the ECO lines in it, named by its line.
+// and every position of the ECO lines in it, named by its line; and the
+// empty default database made from it.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "chess/board.h"
 #include "chess/move_text.h"
 #include "chess/notation.h"
+#include "database/engine/database.h"
 #include "database/engine/key_files.h"
 #include "database/engine/moves.h"
 #include "database/engine/records.h"
@@ -138,7 +140,7 @@ TEST_F(KeyTemplate, EveryChildIsItsParentAfterItsMoveInPlacementAndNotation) {
     const bool promotion = (key.flags & 1) == 0 && ((key.flags >> 2) & 3) == 3;
     PositionRecord replayed = before;
     DbPlayMove(replayed, MakeMoveWord(key.From(), key.To(), promotion ? 4 - piece : 0),
-                     before.side != 0);
+               before.side != 0);
     ASSERT_EQ(replayed.squares, after.squares) << n;
 
     // The chess core's notation of the same move where the parent stands.
@@ -213,6 +215,18 @@ TEST_F(KeyTemplate, HoldsEveryPositionOfTheEcoLinesNamedByTheirLine) {
     ASSERT_EQ(child.eco, parent.eco) << n;
     ASSERT_EQ(child.name, parent.name) << n;
   }
+}
+
+TEST_F(KeyTemplate, TheDefaultDatabaseIsEmptyWithTheTemplatesKey) {
+  const fs::path folder = fs::path(QV_PROGRAM_DIR) / "Data" / "Database";
+  Database db;
+  DbError error;
+  ASSERT_TRUE(db.Open(folder / "QVXDBase.dbg", true, &error)) << error.file << error.message;
+  EXPECT_EQ(db.GameCount(), 0u);
+  EXPECT_EQ(ReadWhole(db.FilePath(".dki")), bytes_->substr(0, kTemplateMoveOffset));
+  EXPECT_EQ(ReadWhole(db.FilePath(".dkm")),
+            bytes_->substr(kTemplateMoveOffset, kTemplatePositionOffset - kTemplateMoveOffset));
+  EXPECT_EQ(ReadWhole(db.FilePath(".dkp")), bytes_->substr(kTemplatePositionOffset));
 }
 
 }  // namespace

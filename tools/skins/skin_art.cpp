@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "coach_art.h"
+#include "database_art.h"
 #include "game_chart_art.h"
 #include "pieceset_art.h"
 #include "teach_editor_art.h"
@@ -562,6 +563,7 @@ void WriteSkin(const QString& root, const Theme& t) {
                       PieceGlyph);
   WriteCoachArt(root + "/" + t.name, border);
   WritePieceSetArt(root + "/" + t.name, t.accent, PieceGlyph);
+  WriteDatabaseArt(root + "/" + t.name);
 
   // The preview: a small dialog in the skin's colours.
   {

@@ -33,38 +33,14 @@ void SetPlayer(EngineSlot& slot, int role, const std::string& name) {
   slot.timeControl.type = kDatabaseTimeControl;
 }
 
-// Whether the move word is among the legal moves of the position.
-bool IsLegalHere(const PositionRecord& position, std::uint16_t word) {
-  Board88 board;
-  DbDecodePosition(board, position);
-  const std::uint8_t piece = position.squares[MoveFrom(word)];
-  int side;
-  if (piece >= kWhitePawn && piece <= kWhiteKing)
-    side = kWhite;
-  else if (piece >= kBlackPawn && piece <= kBlackKing)
-    side = kBlack;
-  else
-    return false;
-  if ((side == kWhite) != (position.side == 1)) return false;
-  MoveList list;
-  GenerateLegalMoves(board, list, side);
-  const int from = SquareTo88(MoveFrom(word));
-  const int to = SquareTo88(MoveTo(word));
-  for (const MoveRecord& m : list) {
-    if (m.from != from || m.to != to) continue;
-    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0;
-    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool DbLoadIntoGame(Database& db, GameRecord* game) {
   if (game == nullptr || !db.IsOpen()) return false;
   const DbCurrentGame& g = db.Current();
   const auto& t = g.texts;
-  ClearGameMoves(game);
+  // A new tree costs a block of nodes; a game without moves keeps its own.
+  if (game->tree == nullptr || game->tree->root.firstChild != nullptr) ClearGameMoves(game);
   // The game starts where the stored game starts, so that every reader of
   // the record (the board, the PGN writer's FEN tag) replays its moves from
   // the same position.
@@ -81,7 +57,8 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   qv::GameHeader& h = game->header;
   h.SetEventTag(t[kSlotEvent]);
   h.SetSiteTag(t[kSlotSite]);
-  h.SetDateTag(t[kSlotDate]);
+  // An unknown date stays unknown (the PGN writer would date an empty one today).
+  h.SetDateTag(t[kSlotDate].empty() ? std::string("????.??.??") : t[kSlotDate]);
   h.SetRoundTag(t[kSlotRound]);
   h.SetAnnotatorTag(t[kSlotAnnotator]);
   h.SetEloTag(1, t[kSlotWhiteRating]);
@@ -95,7 +72,7 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
 
   PositionRecord running = g.start;
   for (const std::uint16_t word : g.moves) {
-    if (!IsLegalHere(running, word)) {
+    if (!DbIsLegalMove(running, word)) {
       db.Internal().Fail(".dbm", "holds a move that is not legal where it stands");
       return false;
     }

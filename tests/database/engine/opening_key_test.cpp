@@ -12,6 +12,8 @@
 #include "database/engine/database.h"
 #include "database/engine/key_files.h"
 #include "database/engine/moves.h"
+#include "database/engine/opening_key.h"
+#include "test_database.h"
 
 namespace qv::db {
 namespace {
@@ -411,6 +413,147 @@ TEST(KeyRecords, MoveTextsFromTheRecordAlone) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(KeyMoveSan(c.move), c.text) << c.text;
+}
+
+// ---------------------------------------------------------------------------
+// The key of an open database: the test key's line 1.e4 e5 2.Nf3 (nodes 1-3)
+
+std::string Pgn(const char* white, const char* black, const char* result, const char* moves) {
+  return std::string("[Event \"Key\"]\n[White \"A\"]\n[Black \"B\"]\n[Result \"") + result +
+         "\"]\n[WhiteElo \"" + white + "\"]\n[BlackElo \"" + black + "\"]\n\n" + moves + " " +
+         result + "\n";
+}
+
+struct Counts {
+  std::uint32_t through, ending, white, draws, black, whiteMean, blackMean;
+  friend bool operator==(const Counts&, const Counts&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Counts& c) {
+    return out << "{" << c.through << ", " << c.ending << ", " << c.white << ", " << c.draws << ", "
+               << c.black << ", " << c.whiteMean << ", " << c.blackMean << "}";
+  }
+};
+
+Counts CountsOf(const Database& db, std::uint32_t n) {
+  KeyNode node;
+  EXPECT_TRUE(DbReadKeyNode(db, n, node));
+  return {node.gamesThrough, node.gamesEnding,  node.whiteWins,   node.draws,
+          node.blackWins,    node.whiteAverage, node.blackAverage};
+}
+
+TEST(DatabaseKey, StoredGamesAttachToTheirDeepestNodeAndCountOnTheWay) {
+  test::TestDatabase t;
+  Database& db = t.Db();
+  t.Add({Pgn("2400", "2200", "1-0", "1. e4 e5 2. Nf3 Nc6 3. Bc4"),
+         Pgn("2200", "", "1/2-1/2", "1. e4 e5 2. Nf3 Nf6"),
+         // Leaves the key at once: only the root counts it.
+         Pgn("", "", "0-1", "1. d4 d5"),
+         // 1.Nf3 e5 2.e4 comes into the key at ply 3 by another way.
+         Pgn("2000", "1800", "1-0", "1. Nf3 e5 2. e4 Nc6")});
+  struct Expected {
+    std::uint32_t game;
+    std::uint32_t node;
+    std::uint32_t ply;
+  };
+  for (const Expected& e : {Expected{0, 3, 3}, {1, 3, 3}, {2, 0, 0}, {3, 3, 3}}) {
+    GameHeader header;
+    ASSERT_TRUE(db.ReadHeader(e.game, header));
+    EXPECT_EQ(header.keyNode, e.node) << "game " << e.game;
+    EXPECT_EQ(header.keyPly, e.ply) << "game " << e.game;
+  }
+  // Three games reach 2.Nf3; the root also has the one that left at once.
+  // White means of 2400, 2200, 2000 and Black of 2200, 1800 (two rated).
+  const Counts line{3, 0, 2, 1, 0, 2200, 2000};
+  EXPECT_EQ(CountsOf(db, 0), (Counts{4, 1, 2, 1, 1, 2200, 2000}));
+  EXPECT_EQ(CountsOf(db, 1), line);
+  EXPECT_EQ(CountsOf(db, 2), line);
+  EXPECT_EQ(CountsOf(db, 3), (Counts{3, 3, 2, 1, 0, 2200, 2000}));
+
+  // Compacting the draw (White 2200) away takes it out of every node.
+  ASSERT_TRUE(DbMarkDeleted(db, 2));
+  ASSERT_TRUE(DbCompact(db, nullptr));
+  EXPECT_EQ(CountsOf(db, 0), (Counts{3, 1, 2, 0, 1, 2200, 2000}));
+  EXPECT_EQ(CountsOf(db, 3), (Counts{2, 2, 2, 0, 0, 2200, 2000}));
+  ASSERT_TRUE(DbMarkDeleted(db, 3));
+  ASSERT_TRUE(DbCompact(db, nullptr));
+  EXPECT_EQ(CountsOf(db, 3), (Counts{1, 1, 1, 0, 0, 2400, 2200}));
+}
+
+TEST(DatabaseKey, PathsOfTheCurrentAndTheStoredGame) {
+  test::TestDatabase t;
+  Database& db = t.Db();
+  t.Add({Pgn("", "", "*", "1. e4 e5 2. Nf3 Nc6")});
+  ASSERT_TRUE(DbLoadGame(db, 1));
+  struct Case {
+    int ply;
+    std::uint32_t node;
+    int plyOut;
+  };
+  for (const Case& c : {Case{0, 0, 0}, {2, 2, 2}, {3, 3, 3}, {4, 0, -1}, {9, 0, -1}}) {
+    int plyOut = 99;
+    EXPECT_EQ(DbKeyNodeAtPly(db, c.ply, plyOut), c.node) << c.ply;
+    EXPECT_EQ(plyOut, c.plyOut) << c.ply;
+  }
+  std::vector<std::uint32_t> path;
+  ASSERT_TRUE(DbLoadHeader(db, 0));
+  EXPECT_EQ(DbFindKeyPathStored(db, path, 100), 4);
+  EXPECT_EQ(path, (std::vector<std::uint32_t>{0, 1, 2, 3, 0}));
+}
+
+TEST(DatabaseKey, ReadersTakeTheTemplateOnlyWhenNoDatabaseIsOpen) {
+  test::TestDatabase t;
+  t.Add({Pgn("", "", "1-0", "1. e4 e5 2. Nf3")});
+  Database& open = t.Db();
+  Database closed;
+  const fs::path& keyTemplate = t.KeyTemplate();
+
+  KeyNode node;
+  ASSERT_TRUE(DbReadKeyNode(closed, 0, node, keyTemplate));
+  EXPECT_EQ(node.name, "Start");
+  EXPECT_EQ(node.gamesThrough, 0u);
+  ASSERT_TRUE(DbReadKeyNode(open, 0, node, keyTemplate));
+  EXPECT_EQ(node.gamesThrough, 1u);
+
+  std::vector<std::uint32_t> children;
+  EXPECT_EQ(DbKeyChildren(closed, 0, children, 200, keyTemplate), 1u);
+  EXPECT_EQ(children, (std::vector<std::uint32_t>{1}));
+  EXPECT_EQ(DbKeyChildren(closed, 2, children, 0, keyTemplate), 1u);
+  EXPECT_TRUE(children.empty());
+  EXPECT_EQ(DbKeyParent(closed, 3, keyTemplate), 2u);
+  EXPECT_EQ(DbKeyParent(open, 0, keyTemplate), 0u);
+
+  KeyMove move;
+  EXPECT_FALSE(DbReadKeyMove(closed, 0, move, keyTemplate));
+  ASSERT_TRUE(DbReadKeyMove(closed, 3, move, keyTemplate));
+  EXPECT_EQ(KeyMoveSan(move), "Nf3");
+  PositionRecord position;
+  ASSERT_TRUE(DbReadKeyPosition(closed, 2, position, keyTemplate));
+  EXPECT_EQ(position.squares, After({M("e2", "e4"), M("e7", "e5")}).squares);
+
+  // Without a template, and from an open database without its own key
+  // files, everything reads zeroed (positions as the initial one).
+  EXPECT_FALSE(DbReadKeyNode(closed, 0, node));
+  EXPECT_EQ(node.name, "");
+  fs::remove(t.File(".dki"));
+  fs::remove(t.File(".dkp"));
+  EXPECT_FALSE(DbReadKeyNode(open, 0, node, keyTemplate));
+  EXPECT_EQ(node.name, "");
+  EXPECT_FALSE(DbReadKeyPosition(open, 2, position, keyTemplate));
+  EXPECT_EQ(position, InitialPositionRecord());
+  EXPECT_EQ(DbUpdateKeyCounters(open, 0, {}, open.Current(), +1), -4);
+}
+
+TEST(DatabaseKey, ShortPositionFileAttachesNoGame) {
+  test::TestDatabase t;
+  t.Add({Pgn("2400", "", "1-0", "1. e4 e5 2. Nf3")});
+  // The index made for the first game goes with the file it was made from.
+  fs::resize_file(t.File(".dkp"), 100 * kPositionRecordSize);
+  t.Add({Pgn("2200", "", "1-0", "1. e4 e5 2. Nf3")});
+  GameHeader header;
+  ASSERT_TRUE(t.Db().ReadHeader(1, header));
+  EXPECT_EQ(header.keyNode, 0u);
+  EXPECT_EQ(header.keyPly, 0u);
+  EXPECT_EQ(CountsOf(t.Db(), 0), (Counts{2, 1, 2, 0, 0, 2300, 0}));
+  EXPECT_EQ(CountsOf(t.Db(), 3), (Counts{1, 1, 1, 0, 0, 2400, 0}));
 }
 
 }  // namespace
