@@ -22,7 +22,9 @@
 #include <vector>
 
 #include "coach_art.h"
+#include "database_art.h"
 #include "game_chart_art.h"
+#include "pieceset_art.h"
 #include "teach_editor_art.h"
 #include "tool_window_art.h"
 
@@ -560,6 +562,8 @@ void WriteSkin(const QString& root, const Theme& t) {
   WriteTeachEditorArt(root + "/" + t.name, {t.window, t.face, t.accent, border, t.radius},
                       PieceGlyph);
   WriteCoachArt(root + "/" + t.name, border);
+  WritePieceSetArt(root + "/" + t.name, t.accent, PieceGlyph);
+  WriteDatabaseArt(root + "/" + t.name);
 
   // The preview: a small dialog in the skin's colours.
   {
