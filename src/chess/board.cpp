@@ -39,6 +39,25 @@ constexpr HashTable MakeHashTable() {
 
 constexpr HashTable kHashTable = MakeHashTable();
 
+// The same words by the low six bits of a square's byte (colour and kind) and
+// the square's index 0..63, 0 for every byte that is no piece: the hash is
+// then one lookup per square, without a test.
+struct PieceHashTable {
+  std::uint32_t value[64][64] = {};
+};
+
+constexpr PieceHashTable MakePieceHashTable() {
+  PieceHashTable table;
+  for (int colour : {kWhite, kBlack})
+    for (int kind = kKing; kind <= kPawn; ++kind)
+      for (int square = 0; square < 64; ++square)
+        table.value[colour | kind][square] =
+            kHashTable.value[colour == kWhite ? 0 : 1][kind][square / 8][square % 8];
+  return table;
+}
+
+constexpr PieceHashTable kPieceHashTable = MakePieceHashTable();
+
 // For a square difference (to - from + 119): the ray step that leads there
 // along a queen line, 0 when the squares share no line.
 struct LineTable {
@@ -511,15 +530,13 @@ int CountCheckingPieces(const Board88& board, int side) {
 }
 
 std::int32_t PositionHash(const Board88& board) {
+  // Only colour and kind count: a byte with other bits set hashes as the
+  // piece its low bits name, as the colour and kind tests read it.
   std::uint32_t hash = 0;
   for (int row = 0; row < 8; ++row) {
-    for (int file = 0; file < 8; ++file) {
-      const int piece = board.sq[SquareOf(row, file)];
-      const int colour = ColourOf(piece);
-      const int kind = KindOf(piece);
-      if ((colour != kWhite && colour != kBlack) || kind > kPawn) continue;
-      hash ^= kHashTable.value[colour == kWhite ? 0 : 1][kind][row][file];
-    }
+    const std::uint8_t* line = board.sq + row * 16;
+    for (int file = 0; file < 8; ++file)
+      hash ^= kPieceHashTable.value[line[file] & 0x3F][row * 8 + file];
   }
   return static_cast<std::int32_t>(hash);
 }
