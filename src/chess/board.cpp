@@ -80,7 +80,7 @@ inline int LineStep(int from, int to) {
 }
 
 // Scratch lists: one for CompleteMoveFlags and PositionsEqual, one more for
-// PositionsEqual, one for the mate test of MarkLegality. Per thread, so the
+// PositionsEqual, one for the mate test of MarkLegality and HasAnyLegalMove. Per thread, so the
 // annotation and advice workers do not share them with the main thread.
 thread_local MoveList t_scratchSequence;
 thread_local MoveList t_scratchCompare;
@@ -347,6 +347,25 @@ void GenerateLegalMoves(Board88& board, MoveList& list, int side) {
     ++kept;
   }
   list.count = kept;
+}
+
+void GenerateLegalMovesUnmarked(Board88& board, MoveList& list, int side) {
+  GeneratePseudoLegal(board, list, side);
+  LegalityProbe probe;
+  PrepareLegalityProbe(board, side, probe);
+  std::uint16_t kept = 0;
+  for (std::uint16_t i = 0; i < list.count; ++i) {
+    if (!IsMoveLegal(board, list.moves[i], probe)) continue;
+    if (kept != i) list.moves[kept] = list.moves[i];
+    ++kept;
+  }
+  list.count = kept;
+}
+
+bool HasAnyLegalMove(Board88& board, int side) {
+  MoveList& moves = t_scratchMate;
+  GeneratePseudoLegal(board, moves, side);
+  return HasLegalMove(board, moves, side);
 }
 
 void MarkLegality(Board88& board, MoveList& list, std::uint16_t& legalCount, int side) {

@@ -264,8 +264,9 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
 bool TextMatch(const Board88& board, int side, const std::string& t, bool digitCastling,
                MoveRecord& out) {
   Board88 work = board;
-  MoveList list;
-  GenerateLegalMoves(work, list, side);
+  // The texts are compared without check marks: the legal moves need none.
+  thread_local MoveList list;
+  GenerateLegalMovesUnmarked(work, list, side);
   StyleOptions options;
   options.promotionMark = 1;
   options.castlingMark = digitCastling ? 2 : 1;
@@ -482,9 +483,7 @@ int Reader::PlayToken(const std::string& token) {
   if (IsInCheck(game_->board, game_->sideToMove)) {
     played->flags |= kMoveCheck;
     Board88 board = game_->board;
-    MoveList replies;
-    GenerateLegalMoves(board, replies, game_->sideToMove);
-    if (replies.count == 0) played->flags |= kMoveMate;
+    if (!HasAnyLegalMove(board, game_->sideToMove)) played->flags |= kMoveMate;
   }
   ++levelPlies_[static_cast<std::size_t>(depth_)];
   ++plies_;
