@@ -24,6 +24,8 @@ struct GameRecord;
 
 namespace qv::db {
 
+class KeyPositionIndex;
+
 // Text slots of the current game.
 enum TextSlot : int {
   kSlotEvent = 0,
@@ -110,9 +112,24 @@ class Database {
   GameHeader& CurrentHeader();
   const GameHeader& CurrentHeader() const;
 
- private:
+  // The replay cursor over the current game: the position at Cursor() plies.
+  PositionRecord& ReplayPosition();
+  std::uint32_t& ReplayCursor();
+
+  // What the last failed open, load or store found: the file and the fault.
+  const DbError& LastError() const;
+
+  // The index of the opening key's positions, made by the first key lookup
+  // and kept with this Database (opening_key.cpp).
+  std::shared_ptr<const KeyPositionIndex>& KeyIndexCache() const { return keyIndex_; }
+
+  // The engine's own view of the files (store_files.h).
   struct State;
+  State& Internal() const { return *state_; }
+
+ private:
   std::unique_ptr<State> state_;
+  mutable std::shared_ptr<const KeyPositionIndex> keyIndex_;
 };
 
 // ---------------------------------------------------------------------------
@@ -124,6 +141,11 @@ void DbSetExtension(std::string& path, const std::string& extension, bool replac
 
 std::uint32_t DbGameCount(const Database& db);
 bool DbSetGameCount(Database& db, std::uint32_t count);
+// Rewrites the main header with everything but the game count zeroed: the
+// sort indexes are dropped.
+bool DbDropIndexes(Database& db);
+// 2 (read-only) when the main file cannot be written, else 0.
+int DbProbeFileStatus(const std::filesystem::path& main);
 
 // Find-or-append (append false) a row of a name table: the row's index. With
 // append true the row is appended as is and its byte offset returned. A row
@@ -166,5 +188,13 @@ bool DbCompact(Database& db, const DbProgress& progress, DbError* error = nullpt
 // column ids of the game list); false for an unknown id.
 bool DbFieldText(const Database& db, int id, std::string& out);
 bool DbFieldNumber(const Database& db, int id, std::int64_t& out);
+
+// The replay cursor over the current game: the move word at the cursor (the
+// cursor advances), 0 at the end.
+std::uint16_t DbNextMove(Database& db);
+// Moves the replay position to ply; false when ply is the cursor already or
+// past the game's plies.
+bool DbSeekPly(Database& db, std::uint32_t ply);
+bool DbCurrentPosition(const Database& db, PositionRecord& out);
 
 }  // namespace qv::db
