@@ -155,19 +155,11 @@ int Check(const std::string& path, const Args& args) {
   if (!args.empty()) return 2;
   db::Database database;
   if (!OpenOrSay(database, path, true)) return 1;
-  GameRecord* game =
-      CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-  std::uint32_t damaged = 0;
-  const std::uint32_t count = database.GameCount();
-  for (std::uint32_t n = 1; n <= count; ++n) {
-    if (db::DbLoadGame(database, n) && db::DbLoadIntoGame(database, game)) continue;
-    const db::DbError& error = database.LastError();
-    std::printf("game %u: %s %s\n", n, error.file.c_str(), error.message.c_str());
-    ++damaged;
-  }
-  if (game) DestroyGame(game);
-  std::printf("%u games, %u damaged\n", count, damaged);
-  return damaged == 0 ? 0 : 1;
+  const std::vector<db::DbError> faults = db::DbCheck(database);
+  for (const db::DbError& fault : faults)
+    std::printf("%s: %s\n", fault.file.c_str(), fault.message.c_str());
+  std::printf("%u games, %zu faults\n", database.GameCount(), faults.size());
+  return faults.empty() ? 0 : 1;
 }
 
 }  // namespace qv::dbtool

@@ -362,6 +362,16 @@ int DbProbeFileStatus(const std::filesystem::path& main) {
 }
 
 std::int64_t DbPutRow(Database& db, const NameTable& table, std::string_view row, bool append) {
+  const std::int64_t result = PutRowUnflushed(db, table, row, append);
+  if (result >= 0) {
+    SetFile* file = db.Internal().File(table.extension, true);
+    if (file == nullptr || !file->Flush()) return -1;
+  }
+  return result;
+}
+
+std::int64_t PutRowUnflushed(Database& db, const NameTable& table, std::string_view row,
+                             bool append) {
   Database::State& s = db.Internal();
   const int which = ExtensionIndex(table.extension);
   SetFile* file = s.File(table.extension, true);
@@ -433,13 +443,15 @@ std::filesystem::path WithExtension(const std::filesystem::path& main, const cha
   return path;
 }
 
-bool WriteWhole(const std::filesystem::path& path, const void* data, std::size_t length) {
+// Creates (or empties) the file and writes its content: 0 done, 1 not
+// created, 2 created but not written whole.
+int WriteWhole(const std::filesystem::path& path, const void* data, std::size_t length) {
   std::FILE* f = std::fopen(path.c_str(), "wb+");
-  if (f == nullptr) return false;
+  if (f == nullptr) return 1;
   bool ok = length == 0 || std::fwrite(data, 1, length, f) == length;
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
-  return ok;
+  return ok ? 0 : 2;
 }
 
 }  // namespace
@@ -498,8 +510,10 @@ bool DbCreate(const std::filesystem::path& main, const std::filesystem::path& ke
   };
   for (const Part& part : parts) {
     const std::filesystem::path path = WithExtension(main, part.extension);
-    made.push_back(path);
-    if (!WriteWhole(path, part.data, part.length)) return fail(path, "cannot be written");
+    const int written = WriteWhole(path, part.data, part.length);
+    if (written != 1) made.push_back(path);
+    if (written == 1) return fail(path, "cannot be created");
+    if (written == 2) return fail(path, "cannot be written");
   }
   return true;
 }

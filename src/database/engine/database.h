@@ -160,6 +160,10 @@ std::string DbGetRow(const Database& db, const NameTable& table, std::uint64_t p
 // the files it made are removed again and error names the one that failed.
 bool DbCreate(const std::filesystem::path& main, const std::filesystem::path& keyTemplate,
               DbError* error = nullptr);
+// Reads every game (header, names, moves legal from the start position) and
+// the sizes of the key files: one entry per fault, each naming its file and
+// the game (up to maxReports). Empty for a sound database.
+std::vector<DbError> DbCheck(Database& db, std::size_t maxReports = 100);
 // Removes every file of the set, missing ones ignored; the names of those
 // that could not be removed go to left. True when none is left.
 bool DbDelete(const std::filesystem::path& main, std::vector<std::string>* left = nullptr);

@@ -176,7 +176,7 @@ bool AppendImage(Database& db, const DbCurrentGame& image, GameHeader& header) {
   }
   const auto& t = image.texts;
   auto put = [&](const NameTable& table, const std::string& text, std::uint32_t& row) {
-    const std::int64_t r = DbPutRow(db, table, FileField(text, table.rowLength), false);
+    const std::int64_t r = PutRowUnflushed(db, table, FileField(text, table.rowLength), false);
     if (r < 0) return false;
     row = std::uint32_t(r);
     return true;
@@ -199,7 +199,7 @@ bool AppendImage(Database& db, const DbCurrentGame& image, GameHeader& header) {
     std::uint8_t bytes[48];
     StorePlayerRow(bytes, player);
     const std::int64_t r =
-        DbPutRow(db, kPlayers, std::string_view(reinterpret_cast<char*>(bytes), 48), false);
+        PutRowUnflushed(db, kPlayers, std::string_view(reinterpret_cast<char*>(bytes), 48), false);
     if (r < 0) return false;
     row = std::uint32_t(r);
     return true;

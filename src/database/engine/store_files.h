@@ -82,6 +82,11 @@ struct Database::State {
 
 int ExtensionIndex(const char* extension);
 
+// DbPutRow without the flush: an append flushes all its files together
+// before it writes the game count.
+std::int64_t PutRowUnflushed(Database& db, const NameTable& table, std::string_view row,
+                             bool append);
+
 // A text of the program as a field of the files: cut to whole characters that
 // fit width bytes in the files' code page, then turned into it.
 std::string FileField(std::string_view text, std::size_t width);
