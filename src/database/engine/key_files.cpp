@@ -103,11 +103,14 @@ KeyPositionIndex KeyPositionIndex::FromBytes(std::string_view dkp) {
   KeyPositionIndex index;
   if (dkp.size() < std::size_t(kKeyNodeCount) * kPositionRecordSize) return index;
   index.lowest_.reserve(kKeyNodeCount);
+  index.filter_.assign((std::size_t(1) << kFilterBits) / 64, 0);
   Squares squares;
   for (std::uint32_t node = 0; node < kKeyNodeCount; ++node) {
     std::memcpy(squares.data(), dkp.data() + std::size_t(node) * kPositionRecordSize, 64);
     // emplace keeps the first (lowest) node of a placement held twice.
     index.lowest_.emplace(squares, node);
+    const std::uint64_t bit = std::uint64_t(Hash()(squares)) >> (64 - kFilterBits);
+    index.filter_[bit / 64] |= std::uint64_t(1) << (bit % 64);
   }
   return index;
 }
@@ -139,6 +142,10 @@ bool KeyPositionIndex::IsFrom(const std::filesystem::path& dkp) const {
 }
 
 bool KeyPositionIndex::Find(const Squares& squares, std::uint32_t& node) const {
+  if (filter_.empty()) return false;
+  const std::size_t hash = Hash()(squares);
+  const std::uint64_t bit = std::uint64_t(hash) >> (64 - kFilterBits);
+  if ((filter_[bit / 64] >> (bit % 64) & 1) == 0) return false;
   auto it = lowest_.find(squares);
   if (it == lowest_.end()) return false;
   node = it->second;

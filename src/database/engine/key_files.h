@@ -62,6 +62,11 @@ class KeyPositionIndex {
     std::size_t operator()(const Squares& s) const;
   };
   std::unordered_map<Squares, std::uint32_t, Hash> lowest_;
+  // One bit per value of the hash's top kFilterBits bits, set for every key
+  // placement: most positions of a game lie outside the key, and the small
+  // table turns them away without a walk through the map's large one.
+  static constexpr int kFilterBits = 18;
+  std::vector<std::uint64_t> filter_;
   std::filesystem::path source_;
   std::uintmax_t sourceSize_ = 0;
   std::filesystem::file_time_type sourceTime_{};
