@@ -363,9 +363,27 @@ void GenerateLegalMovesUnmarked(Board88& board, MoveList& list, int side) {
 }
 
 bool HasAnyLegalMove(Board88& board, int side) {
+  LegalityProbe probe;
+  PrepareLegalityProbe(board, side, probe);
+  // The king's steps first, without a list: after most checks one of them
+  // is legal. They are among the generated moves, so the answer is the same.
+  const int king = probe.king;
+  if (king >= 0 && board.sq[king] == (side | kKing)) {
+    for (const int step : kRaySteps) {
+      const int to = king + step;
+      if (!OnBoard(to) || ColourOf(board.sq[to]) == side) continue;
+      MoveRecord move;
+      move.from = static_cast<std::uint8_t>(king);
+      move.to = static_cast<std::uint8_t>(to);
+      if (IsMoveLegal(board, move, probe)) return true;
+    }
+  }
   MoveList& moves = t_scratchMate;
   GeneratePseudoLegal(board, moves, side);
-  return HasLegalMove(board, moves, side);
+  for (const MoveRecord& move : moves) {
+    if (IsMoveLegal(board, move, probe)) return true;
+  }
+  return false;
 }
 
 void MarkLegality(Board88& board, MoveList& list, std::uint16_t& legalCount, int side) {
