@@ -133,36 +133,17 @@ bool IsRank(char c) {
 constexpr int kKnightOffsets[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 constexpr int kRayOffsets[8] = {-16, 1, 16, -1, -15, 17, 15, -17};
 
-// The position a move token is matched in, with what its king faces worked
-// out on the first candidate only (most tokens have one).
-class MatchBoard {
- public:
-  MatchBoard(const Board88& board, int side) : board_(board), side_(side) {}
-  // Whether the move leaves the mover's king out of check; the board is left
-  // as it was.
-  bool IsLegal(const MoveRecord& move) {
-    if (!prepared_) {
-      PrepareLegalityProbe(board_, side_, probe_);
-      prepared_ = true;
-    }
-    return IsMoveLegal(board_, move, probe_);
-  }
-
- private:
-  Board88 board_;
-  int side_;
-  LegalityProbe probe_;
-  bool prepared_ = false;
-};
-
 // Adds a candidate when the move does not leave the mover's king in check.
-bool AddIfLegal(MatchBoard& board, int from, int to, std::uint16_t flags, MoveRecord& out,
-                int& found) {
+bool AddIfLegal(const Board88& board, int side, int from, int to, std::uint16_t flags,
+                MoveRecord& out, int& found) {
   MoveRecord move;
   move.from = static_cast<std::uint8_t>(from);
   move.to = static_cast<std::uint8_t>(to);
   move.flags = flags;
-  if (!board.IsLegal(move)) return true;
+  Board88 after = board;
+  MoveRecord copy = move;
+  MakeMove(copy, after);
+  if (IsInCheck(after, side)) return true;
   out = move;
   return ++found <= 1;
 }
@@ -209,7 +190,6 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
   const int targetColour = ColourOf(board[target]);
   if (targetColour == side) return 0;
   const std::uint16_t captureFlag = targetColour == enemy ? kMoveCapture : 0;
-  MatchBoard match(board, side);
   int found = 0;
   auto fits = [&](int from) {
     return (fileHint < 0 || FileOf(from) == fileHint) && (rankHint < 0 || RowOf(from) == rankHint);
@@ -230,11 +210,11 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
       const int one = target - forward;
       if (!OnBoard(one)) return 0;
       if (board[one] == own) {
-        if (!AddIfLegal(match, one, target, promoFlags, out, found)) return 0;
+        if (!AddIfLegal(board, side, one, target, promoFlags, out, found)) return 0;
       } else if (board[one] == 0) {
         const int two = one - forward;
         if (OnBoard(two) && RowOf(two) == startRow && board[two] == own &&
-            !AddIfLegal(match, two, target, 0, out, found))
+            !AddIfLegal(board, side, two, target, 0, out, found))
           return 0;
       }
     } else {
@@ -243,22 +223,23 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
       if (!OnBoard(from) || (fileDistance != 1 && fileDistance != -1) || board[from] != own)
         return 0;
       if (captureFlag) {
-        if (!AddIfLegal(match, from, target, static_cast<std::uint16_t>(kMoveCapture | promoFlags),
-                        out, found))
+        if (!AddIfLegal(board, side, from, target,
+                        static_cast<std::uint16_t>(kMoveCapture | promoFlags), out, found))
           return 0;
       } else {
         const int passed = board[kDoubleStepIndex];
         if (passed == kNoSquare || target != passed + forward || RowOf(passed) != RowOf(from) ||
             ColourOf(board[passed]) != enemy)
           return 0;
-        if (!AddIfLegal(match, from, target, kMoveCapture | kMoveEnPassant, out, found)) return 0;
+        if (!AddIfLegal(board, side, from, target, kMoveCapture | kMoveEnPassant, out, found))
+          return 0;
       }
     }
   } else if (kind == kKnight) {
     for (const int step : kKnightOffsets) {
       const int from = target + step;
       if (OnBoard(from) && board[from] == own && fits(from) &&
-          !AddIfLegal(match, from, target, captureFlag, out, found))
+          !AddIfLegal(board, side, from, target, captureFlag, out, found))
         return 0;
     }
   } else {
@@ -268,7 +249,8 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
       const int step = kRayOffsets[ray];
       for (int from = target + step; OnBoard(from); from += step) {
         const int piece = board[from];
-        if (piece == own && fits(from) && !AddIfLegal(match, from, target, captureFlag, out, found))
+        if (piece == own && fits(from) &&
+            !AddIfLegal(board, side, from, target, captureFlag, out, found))
           return 0;
         if (piece != 0 || kind == kKing) break;
       }
