@@ -1,5 +1,7 @@
 #include "database/engine/key_files.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -115,10 +117,16 @@ KeyPositionIndex KeyPositionIndex::FromBytes(std::string_view dkp) {
   return index;
 }
 
+KeyPositionIndex::FileStamp KeyPositionIndex::StampOf(const std::filesystem::path& file) {
+  // One status call for both size and time: a key path asks before every
+  // lookup whether the index still belongs to the file.
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  return FileStamp{true, std::uintmax_t(info.st_size), info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
 KeyPositionIndex KeyPositionIndex::FromFile(const std::filesystem::path& dkp) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(dkp, error);
-  const std::filesystem::file_time_type time = std::filesystem::last_write_time(dkp, error);
+  const FileStamp stamp = StampOf(dkp);
   std::string bytes;
   if (std::ifstream file{dkp, std::ios::binary}) {
     bytes.assign(std::size_t(kKeyNodeCount) * kPositionRecordSize, '\0');
@@ -127,18 +135,15 @@ KeyPositionIndex KeyPositionIndex::FromFile(const std::filesystem::path& dkp) {
   }
   KeyPositionIndex index = FromBytes(bytes);
   index.source_ = dkp;
-  index.sourceSize_ = error ? 0 : size;
-  index.sourceTime_ = time;
+  index.sourceStamp_ = stamp;
   return index;
 }
 
 bool KeyPositionIndex::IsFrom(const std::filesystem::path& dkp) const {
   if (dkp != source_) return false;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(dkp, error);
-  if (error) return sourceSize_ == 0 && Empty();
-  const std::filesystem::file_time_type time = std::filesystem::last_write_time(dkp, error);
-  return !error && size == sourceSize_ && time == sourceTime_;
+  const FileStamp stamp = StampOf(dkp);
+  if (!stamp.found) return !sourceStamp_.found && Empty();
+  return stamp == sourceStamp_;
 }
 
 bool KeyPositionIndex::Find(const Squares& squares, std::uint32_t& node) const {
