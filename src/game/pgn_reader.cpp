@@ -289,6 +289,33 @@ bool TextMatch(const Board88& board, int side, const std::string& t, bool digitC
   return false;
 }
 
+// Castling written as such ("O-O", "O-O-O", or with zeros when the token has
+// them): the generated castling move of that wing, when it is legal. The
+// move texts would find the same move, the only one with that text.
+bool CastlingMatch(const Board88& board, int side, const std::string& t, bool digitCastling,
+                   MoveRecord& out) {
+  std::uint16_t wing = 0;
+  if (t == (digitCastling ? "0-0" : "O-O"))
+    wing = kMoveKingCastle;
+  else if (t == (digitCastling ? "0-0-0" : "O-O-O"))
+    wing = kMoveQueenCastle;
+  else
+    return false;
+  Board88 work = board;
+  thread_local MoveList list;
+  std::uint16_t unused = 0;
+  GenerateMoves(work, list, unused, side, false);
+  LegalityProbe probe;
+  PrepareLegalityProbe(work, side, probe);
+  for (const MoveRecord& move : list) {
+    if ((move.flags & wing) == 0) continue;
+    if (!IsMoveLegal(work, move, probe)) return false;
+    out = move;
+    return true;
+  }
+  return false;
+}
+
 bool FindPgnMove(const Board88& board, int side, const std::string& token, MoveRecord& out) {
   std::string t;
   t.reserve(token.size());
@@ -298,7 +325,9 @@ bool FindPgnMove(const Board88& board, int side, const std::string& token, MoveR
   if (ep == std::string::npos) ep = t.find("EP");
   if (ep != std::string::npos) t.resize(ep);
   if (QuickMatch(board, side, t, out) == 1) return true;
-  return TextMatch(board, side, t, token.find("0-0") != std::string::npos, out);
+  const bool digitCastling = token.find("0-0") != std::string::npos;
+  if (CastlingMatch(board, side, t, digitCastling, out)) return true;
+  return TextMatch(board, side, t, digitCastling, out);
 }
 
 // --- the reader ---

@@ -136,6 +136,8 @@ TEST_F(PgnReaderTest, MoveForms) {
       {"1. e4 e5 2. Nf3 Nc6", "e4 e5 Nf3 Nc6"},
       {"1.e4 1...e5 2.Nf3!? Nc6?! 3.Bb5+/- a6 $14 4.Bxc6 dxc6", "e4 e5 Nf3 Nc6 Bb5 a6 Bxc6 dxc6"},
       {"1.e4 e5 2.Nf3 Nf6 3.Bc4 Bc5 4.0-0 O-O", "e4 e5 Nf3 Nf6 Bc4 Bc5 O-O O-O"},
+      {"1.d4 d5 2.Nc3 Nc6 3.Bf4 Bf5 4.Qd2 Qd7 5.O-O-O+ 0-0-0",
+       "d4 d5 Nc3 Nc6 Bf4 Bf5 Qd2 Qd7 O-O-O O-O-O"},
       {"1.e4 f5 2.exf5 g5 3.fxg6ep Nf6 4.gxh7 Ng8 5.hxg8=Q",
        "e4 f5 exf5 g5 fxg6ep Nf6 gxh7 Ng8 hxg8=Q"},
       {"1.f3 e5 2.g4 Qh4#", "f3 e5 g4 Qh4#"},
@@ -182,6 +184,9 @@ TEST_F(PgnReaderTest, ErrorCodesLinesAndPositions) {
       {t + "1.e4 e5 2.Nf3 @", kPgnIllegalCharacter, 6, 15},
       {t + "1.e4 e5\n2.Ke3", kPgnIllegalMove, 7, 5},
       {t + "1.e4 2.d4", kPgnIllegalMoveNumber, 6, 6},
+      // Castling onto an attacked square, and on a wing without its rights.
+      {"[FEN \"4k3/8/8/8/8/8/6r1/4K2R w K - 0 1\"]\n\n1.O-O", kPgnIllegalMove, 3, 5},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1.O-O-O", kPgnIllegalMove, 3, 7},
       {t + "1.e4 e5 ) 2.Nf3", kPgnIllegalSyntax, 6, 9},
       {t + "( 1.d4 ) 1.e4", kPgnIllegalSyntax, 6, 1},
       {t + "1.e4 +/-", kPgnIllegalCharacter, 6, 6},
