@@ -88,7 +88,7 @@ thread_local MoveList t_scratchMate;
 
 // Whether a piece of the attacking colour standing k steps along ray j
 // (index 0..7) from a square attacks that square.
-inline bool AttacksAlongRay(int piece, int rayIndex, int distance) {
+constexpr bool AttacksAlongRay(int piece, int rayIndex, int distance) {
   switch (KindOf(piece)) {
     case kKing:
       return distance == 1;
@@ -544,9 +544,57 @@ int FindAttackers(const Board88& board, int square, int colour, int max, std::ui
   return count;
 }
 
+namespace {
+
+// For every square byte and ray: whether such a piece standing next to a
+// square on that ray (first) or further out (second) attacks it; what
+// AttacksAlongRay answers, looked up without a branch per kind.
+struct RayAttackTable {
+  bool next[256][8] = {};
+  bool far[256][8] = {};
+};
+
+constexpr RayAttackTable MakeRayAttackTable() {
+  RayAttackTable table;
+  for (int piece = 0; piece < 256; ++piece) {
+    for (int ray = 0; ray < 8; ++ray) {
+      table.next[piece][ray] = AttacksAlongRay(piece, ray, 1);
+      table.far[piece][ray] = AttacksAlongRay(piece, ray, 2);
+    }
+  }
+  return table;
+}
+
+constexpr RayAttackTable kRayAttacks = MakeRayAttackTable();
+
+}  // namespace
+
 bool IsSquareAttacked(const Board88& board, int square, int colour) {
-  std::uint8_t last = kNoSquare;
-  return FindAttackers(board, square, colour, 1, last) > 0;
+  // FindAttackers with a limit of one, written out: it answers every legality
+  // and check test.
+  if (!OnBoard(square)) return false;
+  const int knight = colour | kKnight;
+  for (const int step : kKnightSteps) {
+    const int jump = square + step;
+    if (OnBoard(jump) && board.sq[jump] == knight) return true;
+  }
+  for (int ray = 0; ray < 8; ++ray) {
+    const int step = kRaySteps[ray];
+    int at = square + step;
+    if (!OnBoard(at)) continue;
+    int piece = board.sq[at];
+    if (ColourOf(piece) != 0) {
+      if (ColourOf(piece) == colour && kRayAttacks.next[piece][ray]) return true;
+      continue;
+    }
+    for (at += step; OnBoard(at); at += step) {
+      piece = board.sq[at];
+      if (ColourOf(piece) == 0) continue;
+      if (ColourOf(piece) == colour && kRayAttacks.far[piece][ray]) return true;
+      break;
+    }
+  }
+  return false;
 }
 
 int CountAttackers(const Board88& board, int square, int colour) {
