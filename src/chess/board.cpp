@@ -1,6 +1,8 @@
 #include "chess/board.h"
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 namespace qv {
@@ -619,9 +621,16 @@ std::int32_t PositionHash(const Board88& board) {
   // piece its low bits name, as the colour and kind tests read it.
   std::uint32_t hash = 0;
   for (int row = 0; row < 8; ++row) {
-    const std::uint8_t* line = board.sq + row * 16;
-    for (int file = 0; file < 8; ++file)
-      hash ^= kPieceHashTable.value[line[file] & 0x3F][row * 8 + file];
+    if constexpr (std::endian::native == std::endian::little) {
+      // A row's eight bytes in one load, the squares taken out by shifts.
+      std::uint64_t line;
+      std::memcpy(&line, board.sq + row * 16, 8);
+      for (int file = 0; file < 8; ++file)
+        hash ^= kPieceHashTable.value[(line >> (8 * file)) & 0x3F][row * 8 + file];
+    } else {
+      for (int file = 0; file < 8; ++file)
+        hash ^= kPieceHashTable.value[board.sq[row * 16 + file] & 0x3F][row * 8 + file];
+    }
   }
   return static_cast<std::int32_t>(hash);
 }
