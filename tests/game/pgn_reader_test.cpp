@@ -151,6 +151,48 @@ TEST_F(PgnReaderTest, MoveForms) {
   }
 }
 
+// A move token names a piece that may stand pinned to its king, or the king
+// may be in check: only the moves that leave it safe count, whether the check
+// comes from the set-up position or from the move before.
+TEST_F(PgnReaderTest, PinsAndChecksDecideWhichPieceMoves) {
+  struct Case {
+    const char* fen;  // empty: the start position
+    const char* moves;
+    int code;
+    const char* line;  // the main line read
+  };
+  const Case cases[] = {
+      // Twin knights on d5, the one on e3 pinned on the e-file.
+      {"4k3/4r3/8/8/8/2N1N3/8/4K3 w - - 0 1", "1.Nd5", kPgnReadOk, "Nd5"},
+      {"4k3/4r3/8/8/8/2N1N3/8/4K3 w - - 0 1", "1.Ncd5", kPgnReadOk, "Nd5"},
+      {"4k3/4r3/8/8/8/2N1N3/8/4K3 w - - 0 1", "1.Ned5", kPgnIllegalMove, ""},
+      // A pinned rook along its line, taking the pinning rook, and off it.
+      {"4k3/4r3/8/8/8/4R3/8/4K3 w - - 0 1", "1.Re5", kPgnReadOk, "Re5"},
+      {"4k3/4r3/8/8/8/4R3/8/4K3 w - - 0 1", "1.Rxe7+", kPgnReadOk, "Rxe7+"},
+      {"4k3/4r3/8/8/8/4R3/8/4K3 w - - 0 1", "1.Rd3", kPgnIllegalMove, ""},
+      // A knight on the bishop's diagonal, a pawn on the rook's file.
+      {"4k3/8/8/1b6/8/3N4/8/5K2 w - - 0 1", "1.Ne5", kPgnIllegalMove, ""},
+      {"4r1k1/8/8/8/8/3p4/4P3/4K3 w - - 0 1", "1.e4", kPgnReadOk, "e4"},
+      {"4r1k1/8/8/8/8/3p4/4P3/4K3 w - - 0 1", "1.exd3", kPgnIllegalMove, ""},
+      // Something else between the king and the rook: no pin.
+      {"4k3/4r3/8/4p3/8/4N3/8/4K3 w - - 0 1", "1.Nc4", kPgnReadOk, "Nc4"},
+      // In check from the set-up and after the move before.
+      {"4k3/8/8/8/8/5n2/8/R3K3 w - - 0 1", "1.Ra3", kPgnIllegalMove, ""},
+      {"4k3/8/8/8/8/5n2/8/R3K3 w - - 0 1", "1.Ke2", kPgnReadOk, "Ke2"},
+      {"", "1.e4 e5 2.Qh5 Nc6 3.Qxf7+ Nf6", kPgnIllegalMove, ""},
+      {"", "1.e4 e5 2.Qh5 Nc6 3.Qxf7+ Kxf7", kPgnReadOk, "e4 e5 Qh5 Nc6 Qxf7+ Kxf7"},
+  };
+  for (const Case& c : cases) {
+    const std::string tags =
+        c.fen[0] != 0 ? std::string("[SetUp \"1\"]\n[FEN \"") + c.fen + "\"]\n\n" : kTags;
+    GameRecord* game = Fresh();
+    EXPECT_EQ(Read(tags + c.moves + "\n", game), c.code) << c.fen << " " << c.moves;
+    if (c.code == kPgnReadOk) {
+      EXPECT_EQ(MainLine(game), c.line) << c.fen << " " << c.moves;
+    }
+  }
+}
+
 TEST_F(PgnReaderTest, VariationsBuildTheTree) {
   GameRecord* game = Fresh();
   ASSERT_EQ(Read(std::string(kTags) +
