@@ -209,7 +209,11 @@ void DbApplyMove(PositionRecord& r, std::uint16_t word, std::uint8_t flags) {
   r.side = r.side == 1 ? 0 : 1;
 }
 
-std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
+namespace {
+
+// The flag byte without the check, mate and stalemate bits: all that playing
+// the move needs.
+std::uint8_t DbMoveClassFlags(const PositionRecord& record, std::uint16_t word) {
   const int from = MoveFrom(word);
   const int to = MoveTo(word);
   const std::uint8_t piece = record.squares[from];
@@ -262,13 +266,25 @@ std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
       }
     }
   }
+  return flags;
+}
+
+}  // namespace
+
+std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
+  std::uint8_t flags = DbMoveClassFlags(record, word);
+  const std::uint8_t piece = record.squares[MoveFrom(word)];
+  if (KindCode(piece) == 0) return 0;
+  const bool white = IsWhitePiece(piece);
   PositionRecord after = record;
   after.side = white ? 1 : 0;
   DbApplyMove(after, word, flags);
   Board88 board;
   DbDecodePosition(board, after);
   const int side = white ? kBlack : kWhite;
-  MoveList list;
+  // A move list is large; each thread keeps one rather than clearing a new
+  // one for every move.
+  thread_local MoveList list;
   GenerateLegalMoves(board, list, side);
   if (list.count > 0) {
     if (CountCheckingPieces(board, side) > 0) flags |= kFlagCheck;
@@ -361,6 +377,64 @@ std::uint16_t DbFlagsToMoveFlags(std::uint8_t flags, int promotionKind) {
   if (end == kFlagCheck) out |= kMoveCheck;
   if (end == kFlagMate) out |= kMoveCheck | kMoveMate;
   return out;
+}
+
+namespace {
+
+// The model's record of the move among the legal moves where it stands, or
+// null when it is not one of them.
+const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t word) {
+  const std::uint8_t piece = position.squares[MoveFrom(word)];
+  if (!IsWhitePiece(piece) && !IsBlackPiece(piece)) return nullptr;
+  const int side = IsWhitePiece(piece) ? kWhite : kBlack;
+  if ((side == kWhite) != (position.side == 1)) return nullptr;
+  Board88 board;
+  DbDecodePosition(board, position);
+  thread_local MoveList list;
+  GenerateLegalMoves(board, list, side);
+  const int from = SquareTo88(MoveFrom(word));
+  const int to = SquareTo88(MoveTo(word));
+  for (const MoveRecord& m : list) {
+    if (m.from != from || m.to != to) continue;
+    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0 ? &m : nullptr;
+    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return &m;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word) {
+  return FindLegalMove(position, word) != nullptr;
+}
+
+bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool last,
+                      std::uint8_t& flags) {
+  const MoveRecord* move = FindLegalMove(position, word);
+  if (move == nullptr) return false;
+  // Stalemate shows only in the position after the move; before the last
+  // move the game goes on, so there is none to look for.
+  if (last) {
+    flags = DbMoveFlags(position, word);
+    return true;
+  }
+  flags = DbMoveClassFlags(position, word);
+  if (move->flags & kMoveMate)
+    flags |= kFlagMate;
+  else if (move->flags & kMoveCheck)
+    flags |= kFlagCheck;
+  return true;
+}
+
+std::size_t DbLegalMoveCount(const PositionRecord& start, const std::vector<std::uint16_t>& moves) {
+  PositionRecord running = start;
+  std::size_t legal = 0;
+  for (const std::uint16_t word : moves) {
+    if (!DbIsLegalMove(running, word)) break;
+    DbApplyMove(running, word, DbMoveClassFlags(running, word));
+    ++legal;
+  }
+  return legal;
 }
 
 bool DbPositionIsValid(const PositionRecord& record) {

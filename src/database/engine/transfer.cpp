@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chess/files/pgn_index.h"
+#include "chess/language.h"
 #include "database/engine/moves.h"
 #include "database/engine/store_files.h"
 #include "game/game_cursor.h"
@@ -33,29 +35,32 @@ void SetPlayer(EngineSlot& slot, int role, const std::string& name) {
   slot.timeControl.type = kDatabaseTimeControl;
 }
 
-// Whether the move word is among the legal moves of the position.
-bool IsLegalHere(const PositionRecord& position, std::uint16_t word) {
-  Board88 board;
-  DbDecodePosition(board, position);
-  const std::uint8_t piece = position.squares[MoveFrom(word)];
-  int side;
-  if (piece >= kWhitePawn && piece <= kWhiteKing)
-    side = kWhite;
-  else if (piece >= kBlackPawn && piece <= kBlackKing)
-    side = kBlack;
-  else
-    return false;
-  if ((side == kWhite) != (position.side == 1)) return false;
-  MoveList list;
-  GenerateLegalMoves(board, list, side);
-  const int from = SquareTo88(MoveFrom(word));
-  const int to = SquareTo88(MoveTo(word));
-  for (const MoveRecord& m : list) {
-    if (m.from != from || m.to != to) continue;
-    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0;
-    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return true;
+GameRecord* NewWorkGame() {
+  // An empty header: tags a game lacks must not carry over, nor be dated today.
+  const qv::GameHeader empty;
+  return CreateGame(kPlainGame, &empty, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+}
+
+// Reads game n of the file into a new game, with the letters in force, then
+// English, then French; when every reading fails, the first is repeated so
+// that the reported error is that reading's. The database's own index keeps
+// the program's one open PGN index (the PGN list's) untouched.
+int ReadIndexedGame(PgnIndex& index, int n, GameRecord*& game) {
+  const int languages[3] = {CurrentNotationLanguage(), kEnglish, kFrench};
+  auto attempt = [&](int language) {
+    if (game) DestroyGame(game);
+    game = NewWorkGame();
+    if (game == nullptr) return static_cast<int>(kPgnInternalError);
+    ScopedNotationLanguage scope(language);
+    if (!index.SeekGame(n)) return static_cast<int>(kPgnReadIndexOutOfRange);
+    return ReadPgnGame(index.File(), game);
+  };
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && (languages[i] == languages[0] || (i == 2 && languages[1] == languages[2])))
+      continue;
+    if (attempt(languages[i]) == kPgnReadOk) return kPgnReadOk;
   }
-  return false;
+  return attempt(languages[0]);
 }
 
 }  // namespace
@@ -64,7 +69,8 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   if (game == nullptr || !db.IsOpen()) return false;
   const DbCurrentGame& g = db.Current();
   const auto& t = g.texts;
-  ClearGameMoves(game);
+  // A new tree costs a block of nodes; a game without moves keeps its own.
+  if (game->tree == nullptr || game->tree->root.firstChild != nullptr) ClearGameMoves(game);
   // The game starts where the stored game starts, so that every reader of
   // the record (the board, the PGN writer's FEN tag) replays its moves from
   // the same position.
@@ -81,7 +87,8 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   qv::GameHeader& h = game->header;
   h.SetEventTag(t[kSlotEvent]);
   h.SetSiteTag(t[kSlotSite]);
-  h.SetDateTag(t[kSlotDate]);
+  // An unknown date stays unknown (the PGN writer would date an empty one today).
+  h.SetDateTag(t[kSlotDate].empty() ? std::string("????.??.??") : t[kSlotDate]);
   h.SetRoundTag(t[kSlotRound]);
   h.SetAnnotatorTag(t[kSlotAnnotator]);
   h.SetEloTag(1, t[kSlotWhiteRating]);
@@ -94,12 +101,13 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   game->notationStyle = 0;
 
   PositionRecord running = g.start;
-  for (const std::uint16_t word : g.moves) {
-    if (!IsLegalHere(running, word)) {
+  for (std::size_t i = 0; i < g.moves.size(); ++i) {
+    const std::uint16_t word = g.moves[i];
+    std::uint8_t flags = 0;
+    if (!DbLegalMoveFlags(running, word, i + 1 == g.moves.size(), flags)) {
       db.Internal().Fail(".dbm", "holds a move that is not legal where it stands");
       return false;
     }
-    const std::uint8_t flags = DbMoveFlags(running, word);
     const std::string text = DbMoveText(word, flags, kDatabaseLetters);
     MoveRecord move;
     move.from = std::uint8_t(SquareTo88(MoveFrom(word)));
@@ -166,29 +174,25 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
   };
   if (!db.IsOpen() || db.IsReadOnly())
     return fail(DbError{db.MainPath().string(), "no database is open for writing"});
-  int count = 0;
-  const int code = OpenPgnIndex(path, count);
-  if (code != 0) return fail(DbError{path, "cannot be read (" + PgnErrorText(code) + ")"});
+  PgnIndex index;
+  const int code = index.Open(path);
+  if (code != kPgnIndexOk)
+    return fail(DbError{path, "cannot be read (" + PgnErrorText(code) + ")"});
+  const int count = index.GameCount();
   // The sort indexes no longer cover every game from the first one added.
   MainHeader main = db.ReadMainHeader();
   if (!main.indexesStale) {
     main.indexesStale = 1;
-    if (!db.WriteMainHeader(main)) {
-      ClosePgnIndex();
-      return fail(db.LastError());
-    }
+    if (!db.WriteMainHeader(main)) return fail(db.LastError());
   }
-  const qv::GameHeader empty;
   bool ok = true;
+  GameRecord* game = nullptr;
   for (int i = 0; i < count; ++i) {
-    // A fresh game for each: tags a game lacks must not carry over.
-    GameRecord* game =
-        CreateGame(kPlainGame, &empty, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    const int read = ReadIndexedGame(index, i, game);
     if (game == nullptr) {
       ok = fail(DbError{path, "no room for a game"});
       break;
     }
-    const int read = ReadPgnGameAt(game, i);
     if (read != kPgnReadOk) {
       if (report.skipped++ == 0) {
         report.firstErrorGame = std::uint32_t(i + 1);
@@ -196,21 +200,18 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
         PgnParseError(report.firstErrorLine, report.firstErrorText, report.firstErrorCharacter);
       }
     } else {
-      const int stored = DbAppendGame(db, game);
-      if (stored == -1) {
-        DestroyGame(game);
+      if (DbAppendGame(db, game) == -1) {
         ok = fail(db.LastError());
         break;
       }
       ++report.imported;
     }
-    DestroyGame(game);
     if (progress && !progress(std::uint32_t(i + 1))) {
       report.stopped = true;
       break;
     }
   }
-  ClosePgnIndex();
+  if (game) DestroyGame(game);
   return ok;
 }
 

@@ -159,6 +159,18 @@ TEST(DatabaseMoves, AgreeWithTheChessModelOverRandomGames) {
       MoveRecord move = list[int(random() % list.count)];
       const std::uint16_t word = DbEncodeMove(move);
       const std::uint8_t flags = DbMoveFlags(full, word);
+      std::uint8_t fromModel = 0, lastFromModel = 0;
+      ASSERT_TRUE(DbLegalMoveFlags(full, word, false, fromModel));
+      ASSERT_TRUE(DbLegalMoveFlags(full, word, true, lastFromModel));
+      EXPECT_EQ(lastFromModel, flags);
+      if ((flags & kFlagEndMask) != kFlagStalemate) {
+        EXPECT_EQ(fromModel, flags);
+      }
+      // The same move with the other side to move is none.
+      std::uint8_t ignored;
+      PositionRecord otherSide = full;
+      otherSide.side ^= 1;
+      EXPECT_FALSE(DbLegalMoveFlags(otherSide, word, false, ignored));
       const int kind = MovePromotion(word) + 1;
       ASSERT_EQ(DbFlagsToMoveFlags(flags, kind), move.flags & kCompared)
           << "game " << game << " ply " << ply << " " << DbMoveCoordText(word);
