@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "database/engine/database.h"
@@ -15,21 +14,6 @@ namespace qv {
 namespace {
 
 inline constexpr int kMostKeyChildren = 50;
-
-// The request in flight: its runner, the done call and its tag. Only the
-// thread that asks (the main thread) touches it.
-struct StatisticsService {
-  std::filesystem::path database;
-  MoveStatsPoster poster;
-  db::HitList list;
-  std::unique_ptr<db::SearchRunner> runner;
-  bool requested = false;
-};
-
-StatisticsService& Service() {
-  static StatisticsService service;
-  return service;
-}
 
 // Hands the end of a run to the caller through the poster.
 class DoneSink : public db::SearchSink {
@@ -50,9 +34,21 @@ class DoneSink : public db::SearchSink {
   MoveStatsPoster poster_;
 };
 
-std::unique_ptr<DoneSink>& CurrentSink() {
-  static std::unique_ptr<DoneSink> sink;
-  return sink;
+// The request in flight: its runner and where its end goes. Only the thread
+// that asks (the main thread) touches it. The runner goes first when the
+// service ends, waiting for its thread, before the list and the sink it uses.
+struct StatisticsService {
+  std::filesystem::path database;
+  MoveStatsPoster poster;
+  db::HitList list;
+  std::unique_ptr<DoneSink> sink;
+  std::unique_ptr<db::SearchRunner> runner;
+  bool requested = false;
+};
+
+StatisticsService& Service() {
+  static StatisticsService service;
+  return service;
 }
 
 void StopRunning(StatisticsService& s) {
@@ -158,8 +154,8 @@ int QueryPositionMoveStats(MoveStatsDone done, GameRecord* game, int ply,
   query.keyNode = nodeIndex;
   database.Close();
   if (!service.runner) service.runner = std::make_unique<db::SearchRunner>(service.list);
-  CurrentSink() = std::make_unique<DoneSink>(std::move(done), service.poster);
-  service.runner->SetSink(CurrentSink().get());
+  service.sink = std::make_unique<DoneSink>(std::move(done), service.poster);
+  service.runner->SetSink(service.sink.get());
   if (!service.runner->StartStatistics(service.database, query, entries, filled, room, tag))
     return kStatsSearchNotStarted;
   service.requested = true;

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -17,6 +15,7 @@
 #include <vector>
 
 #include "database/engine/records.h"
+#include "test_database.h"
 
 namespace qv::db::testing {
 
@@ -247,22 +246,7 @@ inline void WriteGames(const std::filesystem::path& main, const std::vector<Fixt
   writer.Write();
 }
 
-// A fresh folder per test, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    path_ = std::filesystem::temp_directory_path() /
-            (std::string("qv-dbsearch-") + info->test_suite_name() + "-" + info->name() + "-" +
-             std::to_string(::getpid()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() { std::filesystem::remove_all(path_); }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
+// The engine tests' scratch folder.
+using test::TempFolder;
 
 }  // namespace qv::db::testing
