@@ -1,6 +1,8 @@
 #include "chess/board.h"
 
+#include <bit>
 #include <cstdlib>
+#include <cstring>
 #include <initializer_list>
 
 namespace qv {
@@ -39,6 +41,25 @@ constexpr HashTable MakeHashTable() {
 
 constexpr HashTable kHashTable = MakeHashTable();
 
+// The same words by the low six bits of a square's byte (colour and kind) and
+// the square's index 0..63, 0 for every byte that is no piece: the hash is
+// then one lookup per square, without a test.
+struct PieceHashTable {
+  std::uint32_t value[64][64] = {};
+};
+
+constexpr PieceHashTable MakePieceHashTable() {
+  PieceHashTable table;
+  for (int colour : {kWhite, kBlack})
+    for (int kind = kKing; kind <= kPawn; ++kind)
+      for (int square = 0; square < 64; ++square)
+        table.value[colour | kind][square] =
+            kHashTable.value[colour == kWhite ? 0 : 1][kind][square / 8][square % 8];
+  return table;
+}
+
+constexpr PieceHashTable kPieceHashTable = MakePieceHashTable();
+
 // For a square difference (to - from + 119): the ray step that leads there
 // along a queen line, 0 when the squares share no line.
 struct LineTable {
@@ -61,7 +82,7 @@ inline int LineStep(int from, int to) {
 }
 
 // Scratch lists: one for CompleteMoveFlags and PositionsEqual, one more for
-// PositionsEqual, one for the mate test of MarkLegality. Per thread, so the
+// PositionsEqual, one for the mate test of MarkLegality and HasAnyLegalMove. Per thread, so the
 // annotation and advice workers do not share them with the main thread.
 thread_local MoveList t_scratchSequence;
 thread_local MoveList t_scratchCompare;
@@ -69,7 +90,7 @@ thread_local MoveList t_scratchMate;
 
 // Whether a piece of the attacking colour standing k steps along ray j
 // (index 0..7) from a square attacks that square.
-inline bool AttacksAlongRay(int piece, int rayIndex, int distance) {
+constexpr bool AttacksAlongRay(int piece, int rayIndex, int distance) {
   switch (KindOf(piece)) {
     case kKing:
       return distance == 1;
@@ -330,6 +351,43 @@ void GenerateLegalMoves(Board88& board, MoveList& list, int side) {
   list.count = kept;
 }
 
+void GenerateLegalMovesUnmarked(Board88& board, MoveList& list, int side) {
+  GeneratePseudoLegal(board, list, side);
+  LegalityProbe probe;
+  PrepareLegalityProbe(board, side, probe);
+  std::uint16_t kept = 0;
+  for (std::uint16_t i = 0; i < list.count; ++i) {
+    if (!IsMoveLegal(board, list.moves[i], probe)) continue;
+    if (kept != i) list.moves[kept] = list.moves[i];
+    ++kept;
+  }
+  list.count = kept;
+}
+
+bool HasAnyLegalMove(Board88& board, int side) {
+  LegalityProbe probe;
+  PrepareLegalityProbe(board, side, probe);
+  // The king's steps first, without a list: after most checks one of them
+  // is legal. They are among the generated moves, so the answer is the same.
+  const int king = probe.king;
+  if (king >= 0 && board.sq[king] == (side | kKing)) {
+    for (const int step : kRaySteps) {
+      const int to = king + step;
+      if (!OnBoard(to) || ColourOf(board.sq[to]) == side) continue;
+      MoveRecord move;
+      move.from = static_cast<std::uint8_t>(king);
+      move.to = static_cast<std::uint8_t>(to);
+      if (IsMoveLegal(board, move, probe)) return true;
+    }
+  }
+  MoveList& moves = t_scratchMate;
+  GeneratePseudoLegal(board, moves, side);
+  for (const MoveRecord& move : moves) {
+    if (IsMoveLegal(board, move, probe)) return true;
+  }
+  return false;
+}
+
 void MarkLegality(Board88& board, MoveList& list, std::uint16_t& legalCount, int side) {
   legalCount = list.count;
   const int other = OtherSide(side);
@@ -488,9 +546,57 @@ int FindAttackers(const Board88& board, int square, int colour, int max, std::ui
   return count;
 }
 
+namespace {
+
+// For every square byte and ray: whether such a piece standing next to a
+// square on that ray (first) or further out (second) attacks it; what
+// AttacksAlongRay answers, looked up without a branch per kind.
+struct RayAttackTable {
+  bool next[256][8] = {};
+  bool far[256][8] = {};
+};
+
+constexpr RayAttackTable MakeRayAttackTable() {
+  RayAttackTable table;
+  for (int piece = 0; piece < 256; ++piece) {
+    for (int ray = 0; ray < 8; ++ray) {
+      table.next[piece][ray] = AttacksAlongRay(piece, ray, 1);
+      table.far[piece][ray] = AttacksAlongRay(piece, ray, 2);
+    }
+  }
+  return table;
+}
+
+constexpr RayAttackTable kRayAttacks = MakeRayAttackTable();
+
+}  // namespace
+
 bool IsSquareAttacked(const Board88& board, int square, int colour) {
-  std::uint8_t last = kNoSquare;
-  return FindAttackers(board, square, colour, 1, last) > 0;
+  // FindAttackers with a limit of one, written out: it answers every legality
+  // and check test.
+  if (!OnBoard(square)) return false;
+  const int knight = colour | kKnight;
+  for (const int step : kKnightSteps) {
+    const int jump = square + step;
+    if (OnBoard(jump) && board.sq[jump] == knight) return true;
+  }
+  for (int ray = 0; ray < 8; ++ray) {
+    const int step = kRaySteps[ray];
+    int at = square + step;
+    if (!OnBoard(at)) continue;
+    int piece = board.sq[at];
+    if (ColourOf(piece) != 0) {
+      if (ColourOf(piece) == colour && kRayAttacks.next[piece][ray]) return true;
+      continue;
+    }
+    for (at += step; OnBoard(at); at += step) {
+      piece = board.sq[at];
+      if (ColourOf(piece) == 0) continue;
+      if (ColourOf(piece) == colour && kRayAttacks.far[piece][ray]) return true;
+      break;
+    }
+  }
+  return false;
 }
 
 int CountAttackers(const Board88& board, int square, int colour) {
@@ -511,14 +617,19 @@ int CountCheckingPieces(const Board88& board, int side) {
 }
 
 std::int32_t PositionHash(const Board88& board) {
+  // Only colour and kind count: a byte with other bits set hashes as the
+  // piece its low bits name, as the colour and kind tests read it.
   std::uint32_t hash = 0;
   for (int row = 0; row < 8; ++row) {
-    for (int file = 0; file < 8; ++file) {
-      const int piece = board.sq[SquareOf(row, file)];
-      const int colour = ColourOf(piece);
-      const int kind = KindOf(piece);
-      if ((colour != kWhite && colour != kBlack) || kind > kPawn) continue;
-      hash ^= kHashTable.value[colour == kWhite ? 0 : 1][kind][row][file];
+    if constexpr (std::endian::native == std::endian::little) {
+      // A row's eight bytes in one load, the squares taken out by shifts.
+      std::uint64_t line;
+      std::memcpy(&line, board.sq + row * 16, 8);
+      for (int file = 0; file < 8; ++file)
+        hash ^= kPieceHashTable.value[(line >> (8 * file)) & 0x3F][row * 8 + file];
+    } else {
+      for (int file = 0; file < 8; ++file)
+        hash ^= kPieceHashTable.value[board.sq[row * 16 + file] & 0x3F][row * 8 + file];
     }
   }
   return static_cast<std::int32_t>(hash);

@@ -145,6 +145,13 @@ void GenerateMoves(Board88& board, MoveList& list, std::uint16_t& legalCount, in
 // The main legal-move call: generate, mark, drop the illegal ones (order kept).
 void GenerateLegalMoves(Board88& board, MoveList& list, int side);
 void MarkLegality(Board88& board, MoveList& list, std::uint16_t& legalCount, int side);
+// The same legal moves in the same order, with the generator's flags only: no
+// check or mate marks and no undo data. For callers that look only at the
+// squares, such as matching a move text, at a fraction of the cost.
+void GenerateLegalMovesUnmarked(Board88& board, MoveList& list, int side);
+// Whether the side has any legal move (mate and stalemate tests); the board is
+// left as it was.
+bool HasAnyLegalMove(Board88& board, int side);
 
 void MakeMove(MoveRecord& move, Board88& board);
 void UnmakeMove(const MoveRecord& move, Board88& board);

@@ -10,9 +10,29 @@ namespace {
 
 std::atomic<MoveAnnotationHandler> g_annotationHandler{nullptr};
 
+// One block of a destroyed tree is kept for the next tree that needs one:
+// games read one after another (an import, a PGN file's index) then do not
+// clear a fresh block of kMoveTreeBlockNodes nodes each, only the nodes the
+// last game used. Shared by all threads through one exchange.
+std::atomic<MoveTreeBlock*> g_spareBlock{nullptr};
+
+MoveTreeBlock* NewBlock() {
+  if (MoveTreeBlock* spare = g_spareBlock.exchange(nullptr)) return spare;
+  return new (std::nothrow) MoveTreeBlock();
+}
+
+void ReleaseBlock(MoveTreeBlock* block) {
+  for (int i = 0; i < block->used; ++i)
+    block->nodes[i] = MoveTreeNode{};
+  block->used = 0;
+  block->next = nullptr;
+  MoveTreeBlock* none = nullptr;
+  if (!g_spareBlock.compare_exchange_strong(none, block)) delete block;
+}
+
 MoveTreeNode* AllocateNode(MoveTree* tree) {
   if (tree->blocks == nullptr || tree->blocks->used >= kMoveTreeBlockNodes) {
-    auto* block = new (std::nothrow) MoveTreeBlock();
+    MoveTreeBlock* block = NewBlock();
     if (block == nullptr) return nullptr;
     block->next = tree->blocks;
     tree->blocks = block;
@@ -153,7 +173,7 @@ int DeleteSubtree(MoveTree* tree, MoveTreeNode* node) {
 void FreeBlocks(MoveTree* tree) {
   while (tree->blocks != nullptr) {
     MoveTreeBlock* next = tree->blocks->next;
-    delete tree->blocks;
+    ReleaseBlock(tree->blocks);
     tree->blocks = next;
   }
 }

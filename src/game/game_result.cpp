@@ -80,9 +80,7 @@ int ComputeGameResult(GameRecord* game) {
   const int ply = TreeCursorPly(game->tree);
   const int side = ply % 2 == 0 ? game->startSide : OtherSide(game->startSide);
   Board88 board = game->board;
-  MoveList moves;
-  GenerateLegalMoves(board, moves, side);
-  if (moves.count == 0) {
+  if (!HasAnyLegalMove(board, side)) {
     if (IsInCheck(board, kWhite)) return kWhiteCheckmated;
     if (IsInCheck(board, kBlack)) return kBlackCheckmated;
     // The turn variants may keep a stalemated game going (types 6 to 10).

@@ -133,17 +133,63 @@ bool IsRank(char c) {
 constexpr int kKnightOffsets[8] = {-33, -31, -18, -14, 14, 18, 31, 33};
 constexpr int kRayOffsets[8] = {-16, 1, 16, -1, -15, 17, 15, -17};
 
+// The step from one square towards another along a rank, file or diagonal;
+// 0 when they share no line.
+int StepTowards(int from, int to) {
+  const int rows = RowOf(to) - RowOf(from);
+  const int files = FileOf(to) - FileOf(from);
+  if (rows != 0 && files != 0 && rows != files && rows != -files) return 0;
+  return ((rows > 0) - (rows < 0)) * 16 + ((files > 0) - (files < 0));
+}
+
+// Whether taking a piece of side off `from` (to `to`) opens the line from its
+// king at `king` to an enemy rook, bishop or queen. With the king not in check
+// before, that is the only way a move of another piece, en passant aside,
+// leaves it in check.
+bool OpensLineToKing(const Board88& board, int side, int king, int from, int to) {
+  const int step = StepTowards(king, from);
+  if (step == 0) return false;
+  for (int at = king + step; at != from; at += step)
+    if (ColourOf(board[at]) != 0) return false;
+  // Along the same line the piece still stands between (or takes the piece).
+  if (StepTowards(king, to) == step) return false;
+  for (int at = from + step; OnBoard(at); at += step) {
+    const int piece = board[at];
+    if (ColourOf(piece) == 0) continue;
+    if (ColourOf(piece) != OtherSide(side)) return false;
+    const int kind = KindOf(piece);
+    const bool straight = step == 1 || step == -1 || step == 16 || step == -16;
+    return kind == kQueen || kind == (straight ? kRook : kBishop);
+  }
+  return false;
+}
+
+// The position a move token is matched in, and whether the side to move is
+// in check there (told by the reader, which marked the move that led to it).
+struct MatchBoard {
+  const Board88& board;
+  int side;
+  bool inCheck;
+};
+
 // Adds a candidate when the move does not leave the mover's king in check.
-bool AddIfLegal(const Board88& board, int side, int from, int to, std::uint16_t flags,
-                MoveRecord& out, int& found) {
+bool AddIfLegal(const MatchBoard& match, int from, int to, std::uint16_t flags, MoveRecord& out,
+                int& found) {
   MoveRecord move;
   move.from = static_cast<std::uint8_t>(from);
   move.to = static_cast<std::uint8_t>(to);
   move.flags = flags;
-  Board88 after = board;
-  MoveRecord copy = move;
-  MakeMove(copy, after);
-  if (IsInCheck(after, side)) return true;
+  const Board88& board = match.board;
+  const int king = board[match.side == kWhite ? kWhiteKingIndex : kBlackKingIndex];
+  if (!match.inCheck && (flags & kMoveEnPassant) == 0 && OnBoard(king) &&
+      board[king] == (match.side | kKing) && KindOf(board[from]) != kKing) {
+    if (OpensLineToKing(board, match.side, king, from, to)) return true;
+  } else {
+    Board88 after = board;
+    MoveRecord copy = move;
+    MakeMove(copy, after);
+    if (IsInCheck(after, match.side)) return true;
+  }
   out = move;
   return ++found <= 1;
 }
@@ -152,7 +198,8 @@ bool AddIfLegal(const Board88& board, int side, int from, int to, std::uint16_t 
 // for the pieces that can reach it (the moves the generator would give).
 // 1: exactly one legal move fits; 0: the shape is not one of these or not
 // exactly one legal move fits (the caller then compares move texts).
-int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord& out) {
+int QuickMatch(const Board88& board, int side, bool inCheck, const std::string& t,
+               MoveRecord& out) {
   const char* letters = CurrentPieceLetters();
   const std::size_t size = t.size();
   if (size < 2 || t[0] == 'O' || t[0] == '0') return 0;  // castling: compared as text
@@ -190,6 +237,7 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
   const int targetColour = ColourOf(board[target]);
   if (targetColour == side) return 0;
   const std::uint16_t captureFlag = targetColour == enemy ? kMoveCapture : 0;
+  const MatchBoard match{board, side, inCheck};
   int found = 0;
   auto fits = [&](int from) {
     return (fileHint < 0 || FileOf(from) == fileHint) && (rankHint < 0 || RowOf(from) == rankHint);
@@ -210,11 +258,11 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
       const int one = target - forward;
       if (!OnBoard(one)) return 0;
       if (board[one] == own) {
-        if (!AddIfLegal(board, side, one, target, promoFlags, out, found)) return 0;
+        if (!AddIfLegal(match, one, target, promoFlags, out, found)) return 0;
       } else if (board[one] == 0) {
         const int two = one - forward;
         if (OnBoard(two) && RowOf(two) == startRow && board[two] == own &&
-            !AddIfLegal(board, side, two, target, 0, out, found))
+            !AddIfLegal(match, two, target, 0, out, found))
           return 0;
       }
     } else {
@@ -223,23 +271,22 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
       if (!OnBoard(from) || (fileDistance != 1 && fileDistance != -1) || board[from] != own)
         return 0;
       if (captureFlag) {
-        if (!AddIfLegal(board, side, from, target,
-                        static_cast<std::uint16_t>(kMoveCapture | promoFlags), out, found))
+        if (!AddIfLegal(match, from, target, static_cast<std::uint16_t>(kMoveCapture | promoFlags),
+                        out, found))
           return 0;
       } else {
         const int passed = board[kDoubleStepIndex];
         if (passed == kNoSquare || target != passed + forward || RowOf(passed) != RowOf(from) ||
             ColourOf(board[passed]) != enemy)
           return 0;
-        if (!AddIfLegal(board, side, from, target, kMoveCapture | kMoveEnPassant, out, found))
-          return 0;
+        if (!AddIfLegal(match, from, target, kMoveCapture | kMoveEnPassant, out, found)) return 0;
       }
     }
   } else if (kind == kKnight) {
     for (const int step : kKnightOffsets) {
       const int from = target + step;
       if (OnBoard(from) && board[from] == own && fits(from) &&
-          !AddIfLegal(board, side, from, target, captureFlag, out, found))
+          !AddIfLegal(match, from, target, captureFlag, out, found))
         return 0;
     }
   } else {
@@ -249,8 +296,7 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
       const int step = kRayOffsets[ray];
       for (int from = target + step; OnBoard(from); from += step) {
         const int piece = board[from];
-        if (piece == own && fits(from) &&
-            !AddIfLegal(board, side, from, target, captureFlag, out, found))
+        if (piece == own && fits(from) && !AddIfLegal(match, from, target, captureFlag, out, found))
           return 0;
         if (piece != 0 || kind == kKing) break;
       }
@@ -264,8 +310,9 @@ int QuickMatch(const Board88& board, int side, const std::string& t, MoveRecord&
 bool TextMatch(const Board88& board, int side, const std::string& t, bool digitCastling,
                MoveRecord& out) {
   Board88 work = board;
-  MoveList list;
-  GenerateLegalMoves(work, list, side);
+  // The texts are compared without check marks: the legal moves need none.
+  thread_local MoveList list;
+  GenerateLegalMovesUnmarked(work, list, side);
   StyleOptions options;
   options.promotionMark = 1;
   options.castlingMark = digitCastling ? 2 : 1;
@@ -288,7 +335,35 @@ bool TextMatch(const Board88& board, int side, const std::string& t, bool digitC
   return false;
 }
 
-bool FindPgnMove(const Board88& board, int side, const std::string& token, MoveRecord& out) {
+// Castling written as such ("O-O", "O-O-O", or with zeros when the token has
+// them): the generated castling move of that wing, when it is legal. The
+// move texts would find the same move, the only one with that text.
+bool CastlingMatch(const Board88& board, int side, const std::string& t, bool digitCastling,
+                   MoveRecord& out) {
+  std::uint16_t wing = 0;
+  if (t == (digitCastling ? "0-0" : "O-O"))
+    wing = kMoveKingCastle;
+  else if (t == (digitCastling ? "0-0-0" : "O-O-O"))
+    wing = kMoveQueenCastle;
+  else
+    return false;
+  Board88 work = board;
+  thread_local MoveList list;
+  std::uint16_t unused = 0;
+  GenerateMoves(work, list, unused, side, false);
+  LegalityProbe probe;
+  PrepareLegalityProbe(work, side, probe);
+  for (const MoveRecord& move : list) {
+    if ((move.flags & wing) == 0) continue;
+    if (!IsMoveLegal(work, move, probe)) return false;
+    out = move;
+    return true;
+  }
+  return false;
+}
+
+bool FindPgnMove(const Board88& board, int side, bool inCheck, const std::string& token,
+                 MoveRecord& out) {
   std::string t;
   t.reserve(token.size());
   for (const char c : token)
@@ -296,8 +371,10 @@ bool FindPgnMove(const Board88& board, int side, const std::string& token, MoveR
   std::size_t ep = t.find("ep");
   if (ep == std::string::npos) ep = t.find("EP");
   if (ep != std::string::npos) t.resize(ep);
-  if (QuickMatch(board, side, t, out) == 1) return true;
-  return TextMatch(board, side, t, token.find("0-0") != std::string::npos, out);
+  if (QuickMatch(board, side, inCheck, t, out) == 1) return true;
+  const bool digitCastling = token.find("0-0") != std::string::npos;
+  if (CastlingMatch(board, side, t, digitCastling, out)) return true;
+  return TextMatch(board, side, t, digitCastling, out);
 }
 
 // --- the reader ---
@@ -470,7 +547,11 @@ int Reader::ReadTags(bool& ended) {
 
 int Reader::PlayToken(const std::string& token) {
   MoveRecord move;
-  if (!FindPgnMove(game_->board, game_->sideToMove, token, move)) return kPgnIllegalMove;
+  // The move that led here was marked with whether it gives check.
+  const MoveRecord* last = CurrentMove(game_);
+  const bool inCheck = last != nullptr ? (last->flags & kMoveCheck) != 0
+                                       : IsInCheck(game_->board, game_->sideToMove);
+  if (!FindPgnMove(game_->board, game_->sideToMove, inCheck, token, move)) return kPgnIllegalMove;
   AttachPending();
   const bool variation = depth_ >= 1 && levelPlies_[static_cast<std::size_t>(depth_)] == 0;
   const bool added =
@@ -482,9 +563,7 @@ int Reader::PlayToken(const std::string& token) {
   if (IsInCheck(game_->board, game_->sideToMove)) {
     played->flags |= kMoveCheck;
     Board88 board = game_->board;
-    MoveList replies;
-    GenerateLegalMoves(board, replies, game_->sideToMove);
-    if (replies.count == 0) played->flags |= kMoveMate;
+    if (!HasAnyLegalMove(board, game_->sideToMove)) played->flags |= kMoveMate;
   }
   ++levelPlies_[static_cast<std::size_t>(depth_)];
   ++plies_;

@@ -302,6 +302,52 @@ TEST(BoardLegality, FastTestAgreesWithMakeAndUnmake) {
   }
 }
 
+// The unmarked legal list is the marked one without its check and mate
+// marks, and HasAnyLegalMove answers whether that list is empty, in every
+// position of a short walk.
+void CompareUnmarked(Board88& board, int side, int depth, int& compared) {
+  const Board88 before = board;
+  MoveList marked;
+  GenerateLegalMoves(board, marked, side);
+  MoveList plain;
+  GenerateLegalMovesUnmarked(board, plain, side);
+  ASSERT_EQ(board, before);
+  ASSERT_EQ(plain.count, marked.count);
+  for (int i = 0; i < marked.count; ++i) {
+    ASSERT_EQ(plain[i].from, marked[i].from);
+    ASSERT_EQ(plain[i].to, marked[i].to);
+    ASSERT_EQ(plain[i].flags, marked[i].flags & ~(kMoveCheck | kMoveMate));
+  }
+  ASSERT_EQ(HasAnyLegalMove(board, side), marked.count > 0);
+  ASSERT_EQ(board, before);
+  ++compared;
+  if (depth <= 1) return;
+  for (MoveRecord& move : marked) {
+    MakeMove(move, board);
+    CompareUnmarked(board, OtherSide(side), depth - 1, compared);
+    UnmakeMove(move, board);
+  }
+}
+
+TEST(BoardLegality, UnmarkedListAndAnyMoveTestAgreeWithMarking) {
+  const std::string fens[] = {
+      kKiwipete,
+      kPosition3,
+      kPosition4,
+      "8/8/1k6/2b5/2pP4/8/5K2/8 b - d3 0 1",
+      // Mate, stalemate, and a check only a capture en passant answers.
+      "3R2k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1",
+      "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1",
+      "8/8/8/2k5/3Pp3/8/8/4K3 b - d3 0 1",
+  };
+  for (const std::string& fen : fens) {
+    Position p = FromFen(fen);
+    int compared = 0;
+    CompareUnmarked(p.board, p.side, 2, compared);
+    EXPECT_GT(compared, 0) << fen;
+  }
+}
+
 TEST(BoardGeneration, StartPositionOrderForBothSides) {
   Board88 board;
   SetInitialPosition(board);
@@ -695,6 +741,25 @@ TEST(BoardHash, PlacementOnly) {
   std::sort(seen.begin(), seen.end());
   EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
   EXPECT_EQ(std::count(seen.begin(), seen.end(), 0), 0);
+}
+
+TEST(BoardHash, KnownPlacementsKeepTheirWords) {
+  // Keys made earlier must still be found: the words of these placements are
+  // fixed, the bytes' bits beyond colour and kind play no part.
+  const struct {
+    std::string fen;
+    std::int32_t hash;
+  } cases[] = {
+      {kStartFen, 780883162},
+      {kKiwipete, 463743940},
+      {kPosition3, -2131483586},
+  };
+  for (const auto& c : cases) {
+    Position p = FromFen(c.fen);
+    EXPECT_EQ(PositionHash(p.board), c.hash) << c.fen;
+    p.board[SquareOf(3, 3)] |= 0xC0;  // an empty square with stray high bits
+    EXPECT_EQ(PositionHash(p.board), c.hash) << c.fen;
+  }
 }
 
 TEST(BoardCompare, PositionsEqualLooksAtSquaresAndLegalCount) {

@@ -784,6 +784,35 @@ TEST(MoveTree, MoreThan4096NodesSpanTwoBlocks) {
   EXPECT_EQ(MoveTreeBlockCount(t), 2);
 }
 
+TEST(MoveTree, ANewTreeTakesOverADestroyedTreesBlockClean) {
+  MoveRecord e4 = Mv("e2e4"), d4 = Mv("d2d4"), e5 = Mv("e7e5"), c5 = Mv("c7c5");
+  TreePtr old = NewTree();
+  MoveTree* t = old.get();
+  ASSERT_NE(TreeAddMove(t, &e4), nullptr);
+  ASSERT_NE(TreeAddMove(t, &e5), nullptr);
+  TreeSetMoveComment(t, TreeCurrentMove(t), "open", kCommentPlayer, false);
+  TreeGoBack(t, false);
+  ASSERT_NE(TreeAddVariation(t, &c5), nullptr);
+  TreeGoToPly(t, 0);
+  ASSERT_NE(TreeAddVariation(t, &d4), nullptr);
+  ASSERT_EQ(Stream(t), "e2e4>| d2d4 e7e5| c7c5");
+  const MoveTreeBlock* used = t->blocks;
+  old.reset();
+
+  // The same block, its links, records and comments gone with the old tree.
+  TreePtr fresh = NewTree();
+  t = fresh.get();
+  ASSERT_NE(TreeAddMove(t, &d4), nullptr);
+  EXPECT_EQ(t->blocks, used);
+  EXPECT_EQ(t->blocks->used, 1);
+  ASSERT_NE(TreeAddMove(t, &c5), nullptr);
+  EXPECT_EQ(Stream(t), "d2d4> c7c5");
+  EXPECT_EQ(TreeMoveComment(t, TreeCurrentMove(t), kCommentPlayer), nullptr);
+  EXPECT_EQ(t->blocks->nodes[2].move, nullptr);
+  EXPECT_EQ(t->blocks->nodes[2].firstChild, nullptr);
+  EXPECT_EQ(t->blocks->nodes[2].record.comment[kCommentPlayer], 0u);
+}
+
 struct CountingWalk {
   long nodes = 0;
   long withChild = 0;

@@ -136,6 +136,8 @@ TEST_F(PgnReaderTest, MoveForms) {
       {"1. e4 e5 2. Nf3 Nc6", "e4 e5 Nf3 Nc6"},
       {"1.e4 1...e5 2.Nf3!? Nc6?! 3.Bb5+/- a6 $14 4.Bxc6 dxc6", "e4 e5 Nf3 Nc6 Bb5 a6 Bxc6 dxc6"},
       {"1.e4 e5 2.Nf3 Nf6 3.Bc4 Bc5 4.0-0 O-O", "e4 e5 Nf3 Nf6 Bc4 Bc5 O-O O-O"},
+      {"1.d4 d5 2.Nc3 Nc6 3.Bf4 Bf5 4.Qd2 Qd7 5.O-O-O+ 0-0-0",
+       "d4 d5 Nc3 Nc6 Bf4 Bf5 Qd2 Qd7 O-O-O O-O-O"},
       {"1.e4 f5 2.exf5 g5 3.fxg6ep Nf6 4.gxh7 Ng8 5.hxg8=Q",
        "e4 f5 exf5 g5 fxg6ep Nf6 gxh7 Ng8 hxg8=Q"},
       {"1.f3 e5 2.g4 Qh4#", "f3 e5 g4 Qh4#"},
@@ -146,6 +148,48 @@ TEST_F(PgnReaderTest, MoveForms) {
     GameRecord* game = Fresh();
     EXPECT_EQ(Read(std::string(kTags) + c.text + "\n", game), kPgnReadOk) << c.text;
     EXPECT_EQ(MainLine(game), c.line) << c.text;
+  }
+}
+
+// A move token names a piece that may stand pinned to its king, or the king
+// may be in check: only the moves that leave it safe count, whether the check
+// comes from the set-up position or from the move before.
+TEST_F(PgnReaderTest, PinsAndChecksDecideWhichPieceMoves) {
+  struct Case {
+    const char* fen;  // empty: the start position
+    const char* moves;
+    int code;
+    const char* line;  // the main line read
+  };
+  const Case cases[] = {
+      // Twin knights on d5, the one on e3 pinned on the e-file.
+      {"4k3/4r3/8/8/8/2N1N3/8/4K3 w - - 0 1", "1.Nd5", kPgnReadOk, "Nd5"},
+      {"4k3/4r3/8/8/8/2N1N3/8/4K3 w - - 0 1", "1.Ncd5", kPgnReadOk, "Nd5"},
+      {"4k3/4r3/8/8/8/2N1N3/8/4K3 w - - 0 1", "1.Ned5", kPgnIllegalMove, ""},
+      // A pinned rook along its line, taking the pinning rook, and off it.
+      {"4k3/4r3/8/8/8/4R3/8/4K3 w - - 0 1", "1.Re5", kPgnReadOk, "Re5"},
+      {"4k3/4r3/8/8/8/4R3/8/4K3 w - - 0 1", "1.Rxe7+", kPgnReadOk, "Rxe7+"},
+      {"4k3/4r3/8/8/8/4R3/8/4K3 w - - 0 1", "1.Rd3", kPgnIllegalMove, ""},
+      // A knight on the bishop's diagonal, a pawn on the rook's file.
+      {"4k3/8/8/1b6/8/3N4/8/5K2 w - - 0 1", "1.Ne5", kPgnIllegalMove, ""},
+      {"4r1k1/8/8/8/8/3p4/4P3/4K3 w - - 0 1", "1.e4", kPgnReadOk, "e4"},
+      {"4r1k1/8/8/8/8/3p4/4P3/4K3 w - - 0 1", "1.exd3", kPgnIllegalMove, ""},
+      // Something else between the king and the rook: no pin.
+      {"4k3/4r3/8/4p3/8/4N3/8/4K3 w - - 0 1", "1.Nc4", kPgnReadOk, "Nc4"},
+      // In check from the set-up and after the move before.
+      {"4k3/8/8/8/8/5n2/8/R3K3 w - - 0 1", "1.Ra3", kPgnIllegalMove, ""},
+      {"4k3/8/8/8/8/5n2/8/R3K3 w - - 0 1", "1.Ke2", kPgnReadOk, "Ke2"},
+      {"", "1.e4 e5 2.Qh5 Nc6 3.Qxf7+ Nf6", kPgnIllegalMove, ""},
+      {"", "1.e4 e5 2.Qh5 Nc6 3.Qxf7+ Kxf7", kPgnReadOk, "e4 e5 Qh5 Nc6 Qxf7+ Kxf7"},
+  };
+  for (const Case& c : cases) {
+    const std::string tags =
+        c.fen[0] != 0 ? std::string("[SetUp \"1\"]\n[FEN \"") + c.fen + "\"]\n\n" : kTags;
+    GameRecord* game = Fresh();
+    EXPECT_EQ(Read(tags + c.moves + "\n", game), c.code) << c.fen << " " << c.moves;
+    if (c.code == kPgnReadOk) {
+      EXPECT_EQ(MainLine(game), c.line) << c.fen << " " << c.moves;
+    }
   }
 }
 
@@ -182,6 +226,9 @@ TEST_F(PgnReaderTest, ErrorCodesLinesAndPositions) {
       {t + "1.e4 e5 2.Nf3 @", kPgnIllegalCharacter, 6, 15},
       {t + "1.e4 e5\n2.Ke3", kPgnIllegalMove, 7, 5},
       {t + "1.e4 2.d4", kPgnIllegalMoveNumber, 6, 6},
+      // Castling onto an attacked square, and on a wing without its rights.
+      {"[FEN \"4k3/8/8/8/8/8/6r1/4K2R w K - 0 1\"]\n\n1.O-O", kPgnIllegalMove, 3, 5},
+      {"[FEN \"4k3/8/8/8/8/8/8/4K2R w K - 0 1\"]\n\n1.O-O-O", kPgnIllegalMove, 3, 7},
       {t + "1.e4 e5 ) 2.Nf3", kPgnIllegalSyntax, 6, 9},
       {t + "( 1.d4 ) 1.e4", kPgnIllegalSyntax, 6, 1},
       {t + "1.e4 +/-", kPgnIllegalCharacter, 6, 6},

@@ -1,6 +1,11 @@
 #include "database/engine/key_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -28,11 +33,6 @@ FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
 bool ReadAt(std::FILE* f, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
   if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return false;
   return std::fread(out, 1, size, f) == size;
-}
-
-bool WriteAt(std::FILE* f, std::uint64_t offset, const std::uint8_t* in, std::size_t size) {
-  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return false;
-  return std::fwrite(in, 1, size, f) == size;
 }
 
 // Adds delta to a counter that never goes below 0 nor wraps past the top.
@@ -129,10 +129,16 @@ void KeyPositionIndex::Assign(std::string_view dkp) {
   }
 }
 
+KeyPositionIndex::FileStamp KeyPositionIndex::StampOf(const std::filesystem::path& file) {
+  // One status call for both size and time: a key path asks before every
+  // lookup whether the index still belongs to the file.
+  struct stat info {};
+  if (::stat(file.c_str(), &info) != 0) return {};
+  return FileStamp{true, std::uintmax_t(info.st_size), info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+}
+
 KeyPositionIndex KeyPositionIndex::FromFile(const std::filesystem::path& dkp) {
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(dkp, error);
-  const std::filesystem::file_time_type time = std::filesystem::last_write_time(dkp, error);
+  const FileStamp stamp = StampOf(dkp);
   std::string bytes;
   if (std::ifstream file{dkp, std::ios::binary}) {
     bytes.assign(std::size_t(kKeyNodeCount) * kPositionRecordSize, '\0');
@@ -141,18 +147,15 @@ KeyPositionIndex KeyPositionIndex::FromFile(const std::filesystem::path& dkp) {
   }
   KeyPositionIndex index = FromBytes(bytes);
   index.source_ = dkp;
-  index.sourceSize_ = error ? 0 : size;
-  index.sourceTime_ = time;
+  index.sourceStamp_ = stamp;
   return index;
 }
 
 bool KeyPositionIndex::IsFrom(const std::filesystem::path& dkp) const {
   if (dkp != source_) return false;
-  std::error_code error;
-  const std::uintmax_t size = std::filesystem::file_size(dkp, error);
-  if (error) return sourceSize_ == 0 && Empty();
-  const std::filesystem::file_time_type time = std::filesystem::last_write_time(dkp, error);
-  return !error && size == sourceSize_ && time == sourceTime_;
+  const FileStamp stamp = StampOf(dkp);
+  if (!stamp.found) return !sourceStamp_.found && Empty();
+  return stamp == sourceStamp_;
 }
 
 bool KeyPositionIndex::Find(const Squares& squares, std::uint32_t& node) const {
@@ -266,37 +269,52 @@ void CountGameOnNode(KeyNode& node, int resultCode, std::string_view whiteRating
 int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deepest, int resultCode,
                             std::string_view whiteRating, std::string_view blackRating, int delta) {
   if (deepest >= kKeyNodeCount) return -4;
-  FileHandle f = OpenFile(dki, "rb+");
-  if (!f) return -4;
-  std::uint8_t bytes[kKeyNodeSize];
+  // Plain positioned reads and writes: an import updates a few nodes for
+  // every game, and a stream would seek, refill its buffer and flush for
+  // each of them.
+  const int fd = ::open(dki.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return -4;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto transfer = [fd](bool write, std::uint64_t offset, std::uint8_t* data) {
+    std::size_t done = 0;
+    while (done < kKeyNodeSize) {
+      const ssize_t n = write ? ::pwrite(fd, data + done, kKeyNodeSize - done, off_t(offset + done))
+                              : ::pread(fd, data + done, kKeyNodeSize - done, off_t(offset + done));
+      if (n <= 0) return false;
+      done += std::size_t(n);
+    }
+    return true;
+  };
   KeyNode node;
   // Every node on the way must be there before anything is written, so a
   // short or damaged file is left as it was.
   std::vector<std::uint32_t> chain;
+  std::vector<std::array<std::uint8_t, kKeyNodeSize>> records;
   std::vector<bool> seen(kKeyNodeCount, false);
   for (std::uint32_t n = deepest;;) {
-    if (!ReadAt(f.get(), std::uint64_t(n) * kKeyNodeSize, bytes, kKeyNodeSize)) return -4;
+    records.emplace_back();
+    if (!transfer(false, std::uint64_t(n) * kKeyNodeSize, records.back().data())) return -4;
     chain.push_back(n);
     seen[n] = true;
     if (n == 0) break;
-    LoadKeyNode(bytes, node);
+    LoadKeyNode(records.back().data(), node);
     // A parent past the key, or one met before on the way (a circle), is
     // damage.
     if (node.parent >= kKeyNodeCount || seen[node.parent]) return -4;
     n = node.parent;
   }
-  bool first = true;
-  for (std::uint32_t n : chain) {
-    const std::uint64_t offset = std::uint64_t(n) * kKeyNodeSize;
-    if (!ReadAt(f.get(), offset, bytes, kKeyNodeSize)) return -4;
+  for (std::size_t i = 0; i < chain.size(); ++i) {
+    std::uint8_t* bytes = records[i].data();
     LoadKeyNode(bytes, node);
-    if (first) Step(node.gamesEnding, delta);
-    first = false;
+    if (i == 0) Step(node.gamesEnding, delta);
     CountGameOnNode(node, resultCode, whiteRating, blackRating, delta);
     StoreKeyNode(bytes, node);
-    if (!WriteAt(f.get(), offset, bytes, kKeyNodeSize)) return -4;
+    if (!transfer(true, std::uint64_t(chain[i]) * kKeyNodeSize, bytes)) return -4;
   }
-  return std::fflush(f.get()) == 0 ? 0 : -4;
+  return 0;
 }
 
 // ---------------------------------------------------------------------------

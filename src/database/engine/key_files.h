@@ -65,9 +65,19 @@ class KeyPositionIndex {
   // each placement is entered once, by its lowest node.
   std::vector<Squares> squares_;
   std::vector<std::uint32_t> slots_;
+
+  // The size and modification time of the file read, found false when it
+  // could not be asked for.
+  struct FileStamp {
+    bool found = false;
+    std::uintmax_t size = 0;
+    std::int64_t seconds = 0;
+    std::int64_t nanoseconds = 0;
+    bool operator==(const FileStamp&) const = default;
+  };
+  static FileStamp StampOf(const std::filesystem::path& file);
   std::filesystem::path source_;
-  std::uintmax_t sourceSize_ = 0;
-  std::filesystem::file_time_type sourceTime_{};
+  FileStamp sourceStamp_;
 };
 
 // The key path of a game over an index: path[p] is the node of the position
