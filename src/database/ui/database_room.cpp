@@ -37,6 +37,7 @@ struct DatabaseRoomData {
 };
 
 QPointer<DatabaseWindow> gWindow;
+std::string gSettingsUser;  // whose settings the window holds
 
 // The room window tells the database window of its new size while room 8
 // is shown.
@@ -132,8 +133,11 @@ bool StartDatabase() {
   auto* window = new DatabaseWindow(parent);
   window->hide();
   RegisterWindow(kDatabaseWindowSlot, window);
+  gSettingsUser.clear();
   if (RoomWindow* room = TheRoomWindow()) room->installEventFilter(new RoomResizeWatch(window));
   gWindow = window;
+  // A user logged in before the window was there gets the settings now.
+  LoadDatabaseSettings();
   return true;
 }
 
@@ -174,9 +178,9 @@ void SetUpDatabaseRoom(RoomInfo* room) {
   data->setUpGame = NewRoomGame();
   delete static_cast<DatabaseRoomData*>(room->roomData);
   room->roomData = data;
+  // The room shows the database window where other rooms show their board:
+  // it has no board view of its own, only the wallpaper around the window.
   PlayRoomServices& services = ThePlayRoomServices();
-  if (room->boardView == nullptr && services.createRoomBoardView)
-    services.createRoomBoardView(room);
   if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, "MarbleLightBrown.bmp");
   room->setUp = true;
 }
@@ -210,6 +214,9 @@ int LeaveDatabaseRoom(RoomInfo* /*room*/, int /*target*/) {
   if (DatabaseWindow* window = gWindow.data()) {
     window->hide();
     window->CloseDatabaseView();
+    // The counts and the name belong to the room.
+    ShowStatusText(0, "");
+    ShowStatusText(2, "");
   }
   if (MainFrame* frame = TheMainFrame()) frame->activateWindow();
   if (GameRecord* game = GameOfRoom(kRoomDatabase)) StopGameEngines(game);
@@ -278,21 +285,31 @@ int MakeDatabaseRoomGame(std::uint32_t number) {
     DestroyGame(game);
     return 1;
   }
-  if (GameRecord* old = GameOfRoom(kRoomDatabase)) {
+  GameRecord* old = GameOfRoom(kRoomDatabase);
+  if (old != nullptr) {
     if (window->LoadedGame() == old) window->SetLoadedGame(nullptr);
     UnregisterGame(old);
-    DestroyGame(old);
   }
   if (!RegisterGame(game, kRoomDatabase)) {
     DestroyGame(game);
+    if (old != nullptr && !RegisterGame(old, kRoomDatabase)) DestroyGame(old);
     return 1;
   }
+  // The room's game is the current one while the room is shown: the new one
+  // takes its place before the old one goes.
+  if (old != nullptr && CurrentGame() == old) SetCurrentGame(game);
+  if (old != nullptr) DestroyGame(old);
   return 0;
 }
 
 void LoadDatabaseSettings() {
-  if (DatabaseWindow* window = gWindow.data())
-    ReadDatabaseSettings(window->Settings(), UserIniPath());
+  DatabaseWindow* window = gWindow.data();
+  const std::string user = CurrentUserName();
+  // Entering the lobby logs its user in again: the same user keeps the
+  // database that was open last.
+  if (window == nullptr || user.empty() || user == gSettingsUser) return;
+  gSettingsUser = user;
+  ReadDatabaseSettings(window->Settings(), UserIniPath());
 }
 
 void SaveDatabaseSettings() {

@@ -45,6 +45,7 @@ struct FakeDatabase {
   std::vector<std::string> opened;  // paths, in order
   std::vector<std::pair<int, bool>> sorts;
   int rowReads = 0;
+  bool loadable = false;  // LoadGame answers this
   // Games are given by path: a path not listed does not open.
   std::vector<std::string> existing;
 };
@@ -83,7 +84,7 @@ class FakeSource : public DatabaseSource {
     });
     return 0;
   }
-  bool LoadGame(std::uint32_t, GameRecord*) override { return false; }
+  bool LoadGame(std::uint32_t, GameRecord*) override { return db_->loadable; }
   bool AppendGame(GameRecord*) override { return false; }
 
  private:

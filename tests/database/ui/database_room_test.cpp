@@ -146,5 +146,25 @@ TEST_F(DatabaseRoomEntryTest, AnUnfinishedRankedGameIsNotCopied) {
   DestroyGame(ranked);
 }
 
+TEST_F(DatabaseRoomEntryTest, AGameReadFromTheListBecomesTheRoomsGame) {
+  MakeGames(3, Path("mine.dbg"));
+  Window()->Settings().path = Path("mine.dbg");
+  EnterDatabaseRoom(&room_);
+  EXPECT_EQ(MakeDatabaseRoomGame(2), 1);  // the store cannot read it
+  EXPECT_EQ(GameOfRoom(kRoomDatabase), nullptr);
+  db_.loadable = true;
+  ASSERT_EQ(MakeDatabaseRoomGame(1), 0);
+  GameRecord* first = GameOfRoom(kRoomDatabase);
+  ASSERT_NE(first, nullptr);
+  SetCurrentGame(first);
+  // The next one replaces it, also as the current game.
+  ASSERT_EQ(MakeDatabaseRoomGame(2), 0);
+  GameRecord* second = GameOfRoom(kRoomDatabase);
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(CurrentGame(), second);
+  UnregisterGame(second);
+  DestroyGame(second);
+}
+
 }  // namespace
 }  // namespace qv::testing
