@@ -137,17 +137,16 @@ AdvancedQueryPage::AdvancedQueryPage(QWidget* parent) : QWidget(parent) {
   ResetFields();
 }
 
-int AdvancedQueryPage::RowField(int row) const {
-  // A selector that is not on screen counts as "<empty>", as it always has.
-  if (!selectors_[row]->isVisible()) return db::kFieldNone;
+int AdvancedQueryPage::RowField(int row, bool allRows) const {
+  if (!allRows && !selectors_[row]->isVisible()) return db::kFieldNone;
   int index = selectors_[row]->currentIndex();
   return index > 0 ? index : db::kFieldNone;
 }
 
-db::AdvancedQueryInput AdvancedQueryPage::Input() const {
+db::AdvancedQueryInput AdvancedQueryPage::Input(bool allRows) const {
   db::AdvancedQueryInput input;
   for (int row = 0; row < db::kQueryRows; ++row) {
-    input.fields[row] = RowField(row);
+    input.fields[row] = RowField(row, allRows);
     for (int cell = 0; cell < db::kQueryColumns; ++cell) {
       input.values[row][cell] = FieldText(values_[row][cell]);
     }

@@ -74,7 +74,9 @@ class BasicQueryPage : public QWidget {
 class AdvancedQueryPage : public QWidget {
  public:
   explicit AdvancedQueryPage(QWidget* parent);
-  db::AdvancedQueryInput Input() const;
+  // With allRows a selector off screen keeps its field (a save reads the
+  // page while another tab is shown); a search counts it as "<empty>".
+  db::AdvancedQueryInput Input(bool allRows = false) const;
   // Shows a record: per row its field (the last cell's whose code is not 0)
   // and the three texts.
   void Load(const db::QueryRecord& record);
@@ -83,7 +85,7 @@ class AdvancedQueryPage : public QWidget {
   // White Player, Black Player, Event, Date, Site, Country.
   void ResetFields();
   // The field of a row: 0 for "<empty>" or a selector not on screen.
-  int RowField(int row) const;
+  int RowField(int row, bool allRows = false) const;
 
   QLineEdit* Value(int row, int cell) const { return values_[row][cell]; }
   QComboBox* Selector(int row) const { return selectors_[row]; }
