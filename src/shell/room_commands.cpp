@@ -43,6 +43,8 @@ constexpr int kThinkingLinesSlot = 10;
 constexpr int kMentorLinesSlot = 40;
 constexpr int kCoachSlot = 18;
 constexpr int kCurriculumSlot = 35;
+// The database window redraws its game list in the new skin (RefreshDatabaseList).
+constexpr std::uint32_t kDatabaseListRefresh = 0x8122;
 constexpr int kProposedTutorialSlot = 45;
 constexpr std::uint32_t kMemoBoardStop = 0x8119;
 constexpr std::uint32_t kCopyLines = 0x401;
@@ -339,7 +341,7 @@ void RestoreDefaultLayoutCommand() {
   RestoreLessonWindows(lessons);
   Call(CommandServices().setCursorKind, 0);
   if (CurrentRoomId() == kRoomDatabase)
-    if (QWidget* database = WindowBySlot(3)) database->update();
+    if (QWidget* database = WindowBySlot(3)) SendAppMessage(database, kDatabaseListRefresh);
   BroadcastToPanels(WM_QV_DISPLAYCHANGED, 0, 0, true);
 }
 

@@ -95,10 +95,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.closeClassicDrill", "drills"},
       {"EngineServices.tablebaseBestMove", "drills"},
       {"AppStateHooks.addTablebaseFolder", "drills"},
-      {"StartupServices.registerDatabaseBoardClasses", "database"},
-      {"StartupServices.startDatabaseHost", "database"},
-      {"StartupServices.stopDatabaseHost", "database"},
-      {"LayoutHooks.databaseWindowLayout", "database"},
       {"RoomServices.tournamentStep", "tournaments"},
       {"GameServices.TournamentGameEnd", "tournaments"},
       {"GameServices.IsTournamentGameRunning", "tournaments"},
@@ -156,7 +152,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"NetworkStateHooks.isOnlineGame", "online play"},
       {"NetworkStateHooks.isSessionHost", "LAN play"},
       {"NetworkStateHooks.activeSessionInfo", "LAN play"},
-      {"RoomServices.saveDatabaseRoomSettings", "database"},
       {"BoardWindowHooks.academyRoomBusy", "lessons"},
       {"BoardWindowHooks.kidsRoomBusy", "lessons"},
   };

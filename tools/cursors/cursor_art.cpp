@@ -201,6 +201,19 @@ int main(int argc, char** argv) {
       Arrow(q, {15, 23}, {15, 30});
     });
   });
+  // The database boards' drag cursor: a small grabbing hand over a corner of
+  // a chequered board.
+  ok &= Save(dir, "piece_drag.png", 8, 7, [](QPainter& p) {
+    p.save();
+    p.setPen(QPen(Qt::black, 1));
+    for (int row = 0; row < 2; ++row)
+      for (int col = 0; col < 2; ++col) {
+        p.setBrush((row + col) % 2 == 0 ? QColor(0xEE, 0xE6, 0xD2) : QColor(0x9C, 0x7E, 0x52));
+        p.drawRect(QRectF(19.5 + 6 * col, 19.5 + 6 * row, 6, 6));
+      }
+    p.restore();
+    GrabHand(p, 0);
+  });
   ok &= Save(dir, "pipette.png", 4, 28, [](QPainter& p) {
     p.setPen(Outline());
     p.setBrush(QColor(0xC0, 0xE0, 0xFF));

@@ -23,6 +23,7 @@
 
 #include "coach_art.h"
 #include "game_chart_art.h"
+#include "pieceset_art.h"
 #include "teach_editor_art.h"
 #include "tool_window_art.h"
 
@@ -560,6 +561,7 @@ void WriteSkin(const QString& root, const Theme& t) {
   WriteTeachEditorArt(root + "/" + t.name, {t.window, t.face, t.accent, border, t.radius},
                       PieceGlyph);
   WriteCoachArt(root + "/" + t.name, border);
+  WritePieceSetArt(root + "/" + t.name, t.accent, PieceGlyph);
 
   // The preview: a small dialog in the skin's colours.
   {

@@ -110,8 +110,18 @@ class Database {
   GameHeader& CurrentHeader();
   const GameHeader& CurrentHeader() const;
 
- private:
+  // The replay cursor over the current game: the position at Cursor() plies.
+  PositionRecord& ReplayPosition();
+  std::uint32_t& ReplayCursor();
+
+  // What the last failed open, load or store found: the file and the fault.
+  const DbError& LastError() const;
+
+  // The engine's own view of the files (store_files.h).
   struct State;
+  State& Internal() const { return *state_; }
+
+ private:
   std::unique_ptr<State> state_;
 };
 
@@ -124,6 +134,11 @@ void DbSetExtension(std::string& path, const std::string& extension, bool replac
 
 std::uint32_t DbGameCount(const Database& db);
 bool DbSetGameCount(Database& db, std::uint32_t count);
+// Rewrites the main header with everything but the game count zeroed: the
+// sort indexes are dropped.
+bool DbDropIndexes(Database& db);
+// 2 (read-only) when the main file cannot be written, else 0.
+int DbProbeFileStatus(const std::filesystem::path& main);
 
 // Find-or-append (append false) a row of a name table: the row's index. With
 // append true the row is appended as is and its byte offset returned. A row
@@ -138,6 +153,10 @@ std::string DbGetRow(const Database& db, const NameTable& table, std::uint64_t p
 // the files it made are removed again and error names the one that failed.
 bool DbCreate(const std::filesystem::path& main, const std::filesystem::path& keyTemplate,
               DbError* error = nullptr);
+// Reads every game (header, names, moves legal from the start position) and
+// the sizes of the key files: one entry per fault, each naming its file and
+// the game (up to maxReports). Empty for a sound database.
+std::vector<DbError> DbCheck(Database& db, std::size_t maxReports = 100);
 // Removes every file of the set, missing ones ignored; the names of those
 // that could not be removed go to left. True when none is left.
 bool DbDelete(const std::filesystem::path& main, std::vector<std::string>* left = nullptr);
@@ -166,5 +185,13 @@ bool DbCompact(Database& db, const DbProgress& progress, DbError* error = nullpt
 // column ids of the game list); false for an unknown id.
 bool DbFieldText(const Database& db, int id, std::string& out);
 bool DbFieldNumber(const Database& db, int id, std::int64_t& out);
+
+// The replay cursor over the current game: the move word at the cursor (the
+// cursor advances), 0 at the end.
+std::uint16_t DbNextMove(Database& db);
+// Moves the replay position to ply; false when ply is the cursor already or
+// past the game's plies.
+bool DbSeekPly(Database& db, std::uint32_t ply);
+bool DbCurrentPosition(const Database& db, PositionRecord& out);
 
 }  // namespace qv::db

@@ -1,0 +1,217 @@
+#include "database/engine/transfer.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "database/engine/moves.h"
+#include "database/engine/store_files.h"
+#include "game/game_cursor.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/pgn_reader.h"
+#include "game/pgn_writer.h"
+
+namespace qv::db {
+namespace {
+
+constexpr std::int32_t kDatabaseTimeControl = 7;
+
+int GameResultOfText(const std::string& text) {
+  if (text == "1-0") return kBlackResigned;
+  if (text == "0-1") return kWhiteResigned;
+  if (text == "\xC2\xBD-\xC2\xBD" || text == "1/2-1/2") return kDrawAgreement;
+  if (text == "*" || text.empty()) return kResultRunning;
+  return 99;
+}
+
+void SetPlayer(EngineSlot& slot, int role, const std::string& name) {
+  slot.name = FitPlayerName(name);
+  slot.kind = kHumanPlayer;
+  slot.role = role;
+  slot.rating = 0;
+  slot.timeControl = TimeControl{};
+  slot.timeControl.type = kDatabaseTimeControl;
+}
+
+// Whether the move word is among the legal moves of the position.
+bool IsLegalHere(const PositionRecord& position, std::uint16_t word) {
+  Board88 board;
+  DbDecodePosition(board, position);
+  const std::uint8_t piece = position.squares[MoveFrom(word)];
+  int side;
+  if (piece >= kWhitePawn && piece <= kWhiteKing)
+    side = kWhite;
+  else if (piece >= kBlackPawn && piece <= kBlackKing)
+    side = kBlack;
+  else
+    return false;
+  if ((side == kWhite) != (position.side == 1)) return false;
+  MoveList list;
+  GenerateLegalMoves(board, list, side);
+  const int from = SquareTo88(MoveFrom(word));
+  const int to = SquareTo88(MoveTo(word));
+  for (const MoveRecord& m : list) {
+    if (m.from != from || m.to != to) continue;
+    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0;
+    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool DbLoadIntoGame(Database& db, GameRecord* game) {
+  if (game == nullptr || !db.IsOpen()) return false;
+  const DbCurrentGame& g = db.Current();
+  const auto& t = g.texts;
+  ClearGameMoves(game);
+  // The game starts where the stored game starts, so that every reader of
+  // the record (the board, the PGN writer's FEN tag) replays its moves from
+  // the same position.
+  Board88 start;
+  DbDecodePosition(start, g.start);
+  game->startBoard = start;
+  game->board = start;
+  game->startSide = g.start.side == 1 ? kWhite : kBlack;
+  game->sideToMove = game->startSide;
+  game->standardStart = IsStandardStart(game) ? 1 : 0;
+  game->result = GameResultOfText(t[kSlotResult]);
+  SetPlayer(game->white, kRoleWhite, t[kSlotWhite]);
+  SetPlayer(game->black, kRoleBlack, t[kSlotBlack]);
+  qv::GameHeader& h = game->header;
+  h.SetEventTag(t[kSlotEvent]);
+  h.SetSiteTag(t[kSlotSite]);
+  h.SetDateTag(t[kSlotDate]);
+  h.SetRoundTag(t[kSlotRound]);
+  h.SetAnnotatorTag(t[kSlotAnnotator]);
+  h.SetEloTag(1, t[kSlotWhiteRating]);
+  h.SetEloTag(0, t[kSlotBlackRating]);
+  h.SetPlayerTitleTag(1, t[kSlotWhiteTitle]);
+  h.SetPlayerTitleTag(0, t[kSlotBlackTitle]);
+  h.SetCountryTag(1, t[kSlotWhiteCountry]);
+  h.SetCountryTag(0, t[kSlotBlackCountry]);
+  h.SetEcoTag(t[kSlotEco]);
+  game->notationStyle = 0;
+
+  PositionRecord running = g.start;
+  for (const std::uint16_t word : g.moves) {
+    if (!IsLegalHere(running, word)) {
+      db.Internal().Fail(".dbm", "holds a move that is not legal where it stands");
+      return false;
+    }
+    const std::uint8_t flags = DbMoveFlags(running, word);
+    const std::string text = DbMoveText(word, flags, kDatabaseLetters);
+    MoveRecord move;
+    move.from = std::uint8_t(SquareTo88(MoveFrom(word)));
+    move.to = std::uint8_t(SquareTo88(MoveTo(word)));
+    std::strncpy(move.text, text.c_str(), sizeof move.text - 1);
+    move.flags = DbFlagsToMoveFlags(flags, MovePromotion(word) + 1);
+    if (AddMove(game, &move) == nullptr) return false;
+    DbApplyMove(running, word, flags);
+  }
+  return true;
+}
+
+bool DbExportPgn(Database& db, const std::string& path, const std::function<std::uint32_t()>& next,
+                 std::uint32_t* written, DbError* error) {
+  if (written) *written = 0;
+  auto fail = [&](const DbError& e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (!db.IsOpen()) return fail(DbError{db.MainPath().string(), "no database is open"});
+  GameRecord* game =
+      CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  if (game == nullptr) return fail(DbError{path, "no room for a game"});
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) {
+    DestroyGame(game);
+    return fail(DbError{path, "cannot be opened for writing"});
+  }
+  PgnFileSink sink(file);
+  bool ok = true;
+  DbError problem;
+  for (std::uint32_t number = next ? next() : 0; number != 0; number = next()) {
+    if (!DbLoadGame(db, number) || !DbLoadIntoGame(db, game)) {
+      problem = db.LastError();
+      problem.message += " (game " + std::to_string(number) + ")";
+      ok = false;
+      break;
+    }
+    if (ExportPgn(sink, game, kCommentPlayer, 1) != kPgnWritten) {
+      problem = DbError{path, "cannot be written"};
+      ok = false;
+      break;
+    }
+    if (written) ++*written;
+  }
+  if (!sink.Finish() && ok) {
+    problem = DbError{path, "cannot be written"};
+    ok = false;
+  }
+  if (std::fclose(file) != 0 && ok) {
+    problem = DbError{path, "cannot be written"};
+    ok = false;
+  }
+  DestroyGame(game);
+  return ok ? true : fail(problem);
+}
+
+bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& progress,
+                 DbImportReport& report, DbError* error) {
+  report = DbImportReport{};
+  auto fail = [&](const DbError& e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (!db.IsOpen() || db.IsReadOnly())
+    return fail(DbError{db.MainPath().string(), "no database is open for writing"});
+  int count = 0;
+  const int code = OpenPgnIndex(path, count);
+  if (code != 0) return fail(DbError{path, "cannot be read (" + PgnErrorText(code) + ")"});
+  // The sort indexes no longer cover every game from the first one added.
+  MainHeader main = db.ReadMainHeader();
+  if (!main.indexesStale) {
+    main.indexesStale = 1;
+    if (!db.WriteMainHeader(main)) {
+      ClosePgnIndex();
+      return fail(db.LastError());
+    }
+  }
+  const qv::GameHeader empty;
+  bool ok = true;
+  for (int i = 0; i < count; ++i) {
+    // A fresh game for each: tags a game lacks must not carry over.
+    GameRecord* game =
+        CreateGame(kPlainGame, &empty, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    if (game == nullptr) {
+      ok = fail(DbError{path, "no room for a game"});
+      break;
+    }
+    const int read = ReadPgnGameAt(game, i);
+    if (read != kPgnReadOk) {
+      if (report.skipped++ == 0) {
+        report.firstErrorGame = std::uint32_t(i + 1);
+        report.firstErrorCode = read;
+        PgnParseError(report.firstErrorLine, report.firstErrorText, report.firstErrorCharacter);
+      }
+    } else {
+      const int stored = DbAppendGame(db, game);
+      if (stored == -1) {
+        DestroyGame(game);
+        ok = fail(db.LastError());
+        break;
+      }
+      ++report.imported;
+    }
+    DestroyGame(game);
+    if (progress && !progress(std::uint32_t(i + 1))) {
+      report.stopped = true;
+      break;
+    }
+  }
+  ClosePgnIndex();
+  return ok;
+}
+
+}  // namespace qv::db

@@ -1,0 +1,280 @@
+#include "database/ui/database_commands.h"
+
+#include <QMenu>
+#include <QTableView>
+
+#include "database/ui/database_dialogs.h"
+#include "database/ui/database_file_ops.h"
+#include "database/ui/database_messages.h"
+#include "database/ui/database_progress.h"
+#include "database/ui/database_tab_pane.h"
+#include "database/ui/database_window.h"
+#include "game/game_cursor.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "gui/dialogs/message_box.h"
+#include "shell/main_frame.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+
+namespace qv {
+namespace {
+
+constexpr int kFirstDatabaseCommand = 40001;
+constexpr int kLastDatabaseCommand = 40221;
+constexpr int kMarkProgressAbove = 10;
+
+// The game copied in from another room, shown by the game view until the
+// next one (the view keeps a pointer to it).
+struct CopiedGame {
+  GameRecord* game = nullptr;
+  ~CopiedGame() { Reset(nullptr); }
+  void Reset(GameRecord* next) {
+    if (game != nullptr) DestroyGame(game);
+    game = next;
+  }
+};
+CopiedGame& Copied() {
+  static CopiedGame copied;
+  return copied;
+}
+
+QMenu* DatabaseMenu() {
+  RoomInfo* room = RoomByIndex(kRoomDatabase);
+  return room != nullptr ? room->menu : nullptr;
+}
+
+bool RequireOpen(DatabaseWindow* window) {
+  if (window->IsOpen()) return true;
+  ShowDbError(1352);
+  return false;
+}
+
+int AskToMark(DatabaseWindow* window, bool deleted) {
+  const std::size_t count = window->SelectedRows().size();
+  if (count == 0) {
+    ShowDbMessage(deleted ? 10052 : 10056, kMbOk | kMbIconWarning);
+    return 0;
+  }
+  if (window->AccessFlags() != 0) {
+    ShowCannotPerform(window);
+    return 0;
+  }
+  const int question = count == 1 ? (deleted ? 10051 : 10055) : (deleted ? 10049 : 10053);
+  if (ShowDbMessage(question, kMbYesNo | kMbIconQuestion, {static_cast<std::int64_t>(count)}) !=
+      kIdYes)
+    return 0;
+  return MarkSelectedGames(window, deleted);
+}
+
+}  // namespace
+
+DatabasePageHooks& TheDatabasePageHooks() {
+  static DatabasePageHooks hooks;
+  return hooks;
+}
+
+void UpdateDatabaseMenu() {
+  DatabaseWindow* window = TheDatabaseWindow();
+  QMenu* menu = DatabaseMenu();
+  if (window == nullptr || menu == nullptr) return;
+  DatabaseMenuInputs in;
+  in.open = window->IsOpen();
+  in.gameLoaded = window->LoadedGame() != nullptr;
+  in.hasGames = window->GameCount() > 0;
+  in.rowsSelected = !window->SelectedRows().empty();
+  const auto& shown = TheDatabasePageHooks().showDeletedInQuery;
+  in.showDeleted = shown ? shown() : window->Settings().showDeleted != 0;
+  in.searching = window->SearchRunning();
+  for (const DatabaseMenuState& state : DatabaseMenuStates(in)) {
+    SetMenuCommandEnabledOfMenu(menu, state.command, state.enabled);
+    if (state.checked)
+      CheckMenuCommandOfMenu(menu, state.command);
+    else
+      UncheckMenuCommandOfMenu(menu, state.command);
+  }
+}
+
+int SaveLoadedGame(DatabaseWindow* window) {
+  GameRecord* game = window->LoadedGame();
+  if (game == nullptr) return 8;
+  if (!window->IsOpen()) return 1;
+  window->SetAccessFlags(window->AccessFlags() | window->Source()->AccessState());
+  if ((window->AccessFlags() & kAccessOpenedReadOnly) != 0) return 5;
+  if (window->AccessFlags() != 0) return 6;
+  if (!window->Source()->AppendGame(game)) return 4;
+  window->ReloadGameCount();
+  return 0;
+}
+
+int ShowGameInDatabaseView(GameRecord* game, int ply) {
+  DatabaseWindow* window = TheDatabaseWindow();
+  if (game == nullptr || window == nullptr) return 0;
+  GameRecord* copy =
+      CreateGame(kPlainGame, &game->header, nullptr, nullptr, nullptr, &game->startBoard,
+                 game->tree, game->startSide, game->startMoveNumber, game->result);
+  if (copy == nullptr) return 0;
+  Copied().Reset(copy);
+  SeekPly(copy, ply);
+  window->SetLoadedGame(copy);
+  if (const auto& show = TheDatabasePageHooks().showGame) show(copy, ply);
+  UpdateDatabaseMenu();
+  return 1;
+}
+
+int MarkSelectedGames(DatabaseWindow* window, bool deleted) {
+  const std::vector<int> rows = window->SelectedRows();
+  const auto total = static_cast<std::int64_t>(rows.size());
+  window->CancelQuery();
+  std::vector<std::uint32_t> games;
+  for (int row : rows)
+    games.push_back(window->GameOfRow(row));
+  DatabaseSource* source = window->Source();
+  int marked = 0;
+  const auto mark = [&](DatabaseProgress* progress) {
+    for (std::uint32_t game : games) {
+      if (progress != nullptr && progress->Cancelled()) break;
+      if (deleted ? source->SetDeleted(game, true) : source->SetDeleted(game, false)) ++marked;
+      if (progress != nullptr)
+        progress->Report(DbText(deleted ? 1364 : 1365, {std::int64_t{marked}, total}));
+    }
+  };
+  if (source == nullptr) return 0;
+  if (total > kMarkProgressAbove) {
+    window->SetBusy(true);
+    QWidget* owner = TheMainFrame() != nullptr ? static_cast<QWidget*>(TheMainFrame()) : window;
+    RunDatabaseOperation(owner, DbText(deleted ? 1378 : 1379), DbText(deleted ? 1368 : 1369), true,
+                         [&](DatabaseProgress& progress) { mark(&progress); });
+    window->SetBusy(false);
+  } else {
+    mark(nullptr);
+  }
+  if (!rows.empty()) window->Model()->RefreshRows(rows.front(), rows.back());
+  return marked;
+}
+
+int DeleteSelectedGames(DatabaseWindow* window) {
+  return AskToMark(window, true);
+}
+
+int UndeleteSelectedGames(DatabaseWindow* window) {
+  return AskToMark(window, false);
+}
+
+void SelectAllGames(DatabaseWindow* window) {
+  if (window->Model()->ItemCount() == 0) return;
+  window->GameList()->setFocus();
+  window->GameList()->selectAll();
+}
+
+int RunColumnSetup(DatabaseWindow* window) {
+  window->ReadColumns();
+  ColumnSetupDialog dialog(window, window->Settings().columns);
+  if (RunDatabaseDialog(dialog) != QDialog::Accepted) return 0;
+  window->Settings().columns = dialog.Result();
+  window->ApplyColumns();
+  window->FitColumns();
+  return 1;
+}
+
+int RunDatabaseQuery(const db::QueryRecord* query) {
+  DatabaseWindow* window = TheDatabaseWindow();
+  return window != nullptr ? window->RunQuery(query) : 0;
+}
+
+void CancelDatabaseQuery() {
+  if (DatabaseWindow* window = TheDatabaseWindow()) window->CancelQuery();
+}
+
+int DatabaseCommand(QWidget* /*window*/, int command, std::intptr_t /*data*/) {
+  if (command < kFirstDatabaseCommand || command > kLastDatabaseCommand) return 0;
+  DatabaseWindow* window = TheDatabaseWindow();
+  if (window == nullptr) return 0;
+  DatabasePageHooks& pages = TheDatabasePageHooks();
+  switch (command) {
+    case 40013: {
+      const int answer = SaveLoadedGame(window);
+      ShowDbMessage(answer == 0 ? 1353 : 1354, kMbOk);
+      return 1;
+    }
+    case 40070:
+      if (pages.newQuery) pages.newQuery();
+      window->TabPane()->show();
+      window->TabPane()->SelectDbTab(kDataQueryTab, false, true);
+      return 1;
+    case 40100: {
+      std::string path = window->Path();
+      bool readOnly = false;
+      if (ChooseDatabaseFile(window, path, &readOnly)) {
+        window->CloseDatabase();
+        window->Settings().path = path;
+        window->SetAccessFlags(readOnly ? kAccessOpenedReadOnly : 0);
+        window->OpenDatabase(true);
+      }
+      return 1;
+    }
+    case 40101:
+      window->CloseDatabase();
+      window->Settings().path = CutToFolder(window->Path());
+      return 1;
+    case 40102:
+      DeleteDatabaseFiles(window);
+      return 1;
+    case 40105:
+      CreateNewDatabase(window);
+      UpdateDatabaseMenu();
+      return 1;
+    case 40107:
+      SelectAllGames(window);
+      return 1;
+    case 40108:
+      DeleteSelectedGames(window);
+      return 1;
+    case 40109:
+      UndeleteSelectedGames(window);
+      return 1;
+    case 40110: {
+      const bool shown = pages.showDeletedInQuery ? pages.showDeletedInQuery()
+                                                  : window->Settings().showDeleted != 0;
+      if (pages.setShowDeletedInQuery) pages.setShowDeletedInQuery(!shown);
+      window->Settings().showDeleted = shown ? 0 : 1;
+      UpdateDatabaseMenu();
+      return 1;
+    }
+    case 40111:
+      if (pages.loadQuery) pages.loadQuery();
+      return 1;
+    case 40112:
+      if (pages.saveQuery) pages.saveQuery();
+      return 1;
+    case 40114:
+      window->CancelQuery();
+      UpdateDatabaseMenu();
+      return 1;
+    case 40118:
+      RunColumnSetup(window);
+      return 1;
+    case 40119:
+      if (RequireOpen(window)) OptimizeDatabase(window);
+      return 1;
+    case 40120:
+      if (RequireOpen(window)) ImportPgnGames(window);
+      return 1;
+    case 40122:
+      if (RequireOpen(window)) ExportSelectedGames(window);
+      return 1;
+    case 40124:
+      window->TabPane()->show();
+      window->TabPane()->SelectDbTab(kDataQueryTab, false, true);
+      return 1;
+    case 40209: {
+      const bool on = ToggleMenuCommandCheck(TheMainFrame(), 40209) != 0;
+      if (pages.setKeyMode) pages.setKeyMode(on);
+      return 1;
+    }
+    default:
+      return 0;
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,306 @@
+#include "database/ui/database_room.h"
+
+#include <QEvent>
+#include <QMenu>
+#include <QPointer>
+
+#include "app/app_state.h"
+#include "app/users.h"
+#include "database/ui/database_commands.h"
+#include "database/ui/database_messages.h"
+#include "database/ui/database_tab_pane.h"
+#include "database/ui/database_window.h"
+#include "game/game_cursor.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/submit_move.h"
+#include "gui/dialogs/message_box.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/navigation_bar.h"
+#include "shell/play_rooms.h"
+#include "shell/popup_menu.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+constexpr int kUnfinishedRatedText = 223;
+constexpr int kAdjournedResult = 15;
+constexpr int kNavigationBarHeight = 130;
+
+// Room 8's own record: the game the room was set up with.
+struct DatabaseRoomData {
+  GameRecord* setUpGame = nullptr;
+};
+
+QPointer<DatabaseWindow> gWindow;
+
+// The room window tells the database window of its new size while room 8
+// is shown.
+class RoomResizeWatch : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && CurrentRoomId() == kRoomDatabase) PlaceDatabaseWindow();
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+constexpr struct {
+  int command;
+  int room;
+} kCopySources[] = {{40135, kRoomGame},   {40137, kRoomKids},       {40138, kRoomLibrary},
+                    {40139, kRoomOnline}, {40140, kRoomTournament}, {40280, kRoomTournament2}};
+
+GameRecord* NewRoomGame() {
+  return CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+}
+
+void DestroyDatabaseRoom(RoomInfo* room, bool keepMenu) {
+  if (room == nullptr) return;
+  auto* data = static_cast<DatabaseRoomData*>(room->roomData);
+  if (data != nullptr && data->setUpGame != nullptr) DestroyGame(data->setUpGame);
+  delete data;
+  room->roomData = nullptr;
+  if (!keepMenu) {
+    delete room->menu;
+    room->menu = nullptr;
+  }
+}
+
+// The room's popup: the windows, preferences and query commands, greyed and
+// ticked as the room's menu has them.
+constexpr PopupMenuItem kWindowItems[] = {{nullptr, 40033, 0, "Navigation Bar"}};
+constexpr PopupMenuItem kLayoutItems[] = {{nullptr, 40165, 0, "Load"},
+                                          {nullptr, 40166, 0, "Save"},
+                                          {nullptr, 40182, 0, "Restore Default"}};
+constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayoutItems, 0, "Layouts");
+constexpr PopupMenuItem kPreferenceItems[] = {
+    {nullptr, 40118, 0, "Column Setup..."},
+    {nullptr, 40110, 0, "Show &Deleted Games in Query Result"},
+    {nullptr, 40209, 0, "Key Mode"},
+    {&kLayoutMenu, 0, 0, "Layouts"},
+    {nullptr, 40190, 0, "Skin"},
+    {nullptr, 40178, 0, "Wallpaper ..."}};
+constexpr PopupMenuItem kQueryItems[] = {{nullptr, 40114, 0, "Cancel Query"},
+                                         {nullptr, 40112, 0, "Save Query"},
+                                         {nullptr, 40111, 0, "Load Query"},
+                                         {nullptr, 40070, 0, "New Query"}};
+constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindowItems, 0, "Windows");
+constexpr PopupMenuDef kPreferencesColumn = MakePopupMenuDef(kPreferenceItems, 0, "Preferences");
+constexpr PopupMenuDef kQueryColumn = MakePopupMenuDef(kQueryItems, 0, "Query");
+
+void DatabaseRoomPopupMenu(QWidget*, int, std::intptr_t) {
+  RoomInfo* room = RoomByIndex(kRoomDatabase);
+  if (room == nullptr) return;
+  UpdateDatabaseMenu();
+  std::unique_ptr<PopupMenu> popup(
+      BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, &kQueryColumn, nullptr, TheMainFrame()));
+  for (QAction* action : popup->commandActions()) {
+    const int command = action->data().toInt();
+    const QAction* inMenu = FindMenuCommand(room->menu, command);
+    if (inMenu == nullptr) continue;
+    if (!inMenu->isEnabled()) action->setEnabled(false);
+    if (inMenu->isCheckable() && inMenu->isChecked()) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+  }
+  if (QAction* bar = popup->action(40033); bar != nullptr && NavigationBarShown()) {
+    bar->setCheckable(true);
+    bar->setChecked(true);
+  }
+  const int command = TrackPopupMenu(popup.get(), QCursor::pos());
+  if (command != 0) PostCommand(TheMainFrame(), command);
+}
+
+void CopyRoomGameToDatabaseView(int room) {
+  GameRecord* game = GameOfRoom(room);
+  if (game == nullptr || MoveCount(game) < 1) return;
+  ShowGameInDatabaseView(game, CurrentPly(game));
+}
+
+}  // namespace
+
+bool StartDatabase() {
+  if (!gWindow.isNull()) return true;
+  QWidget* parent = TheRoomWindow();
+  if (parent == nullptr) parent = TheMainFrame();
+  auto* window = new DatabaseWindow(parent);
+  window->hide();
+  RegisterWindow(kDatabaseWindowSlot, window);
+  if (RoomWindow* room = TheRoomWindow()) room->installEventFilter(new RoomResizeWatch(window));
+  gWindow = window;
+  return true;
+}
+
+void StopDatabase() {
+  delete gWindow.data();
+  gWindow = nullptr;
+}
+
+void SetUpDatabaseRoom(RoomInfo* room) {
+  if (room == nullptr) return;
+  room->command = [](QWidget* window, int command, std::intptr_t data) {
+    if (DatabaseCommand(window, command, data) != 0) return 1;
+    return DatabaseRoomCommand(command);
+  };
+  room->popup = DatabaseRoomPopupMenu;
+  room->destroy = DestroyDatabaseRoom;
+  delete room->menu;
+  room->menu = LoadRoomMenu(kDatabaseRoomMenu);
+  room->accelerators = LoadRoomAccelerators(kDatabaseRoomAccelerators);
+  room->shortcutTile = 0;
+  room->tileName = "SHORTCUT_TILE";
+  room->gradient[0] = 0x4C4024;
+  room->gradient[1] = 0x18140A;
+  auto* data = new DatabaseRoomData;
+  data->setUpGame = NewRoomGame();
+  delete static_cast<DatabaseRoomData*>(room->roomData);
+  room->roomData = data;
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (room->boardView == nullptr && services.createRoomBoardView)
+    services.createRoomBoardView(room);
+  if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, "MarbleLightBrown.bmp");
+  room->setUp = true;
+}
+
+void EnterDatabaseRoom(RoomInfo* room) {
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.netStartup) services.netStartup();
+  if (services.requestOnlineNews) services.requestOnlineNews();
+  DatabaseWindow* window = gWindow.data();
+  if (window == nullptr || room == nullptr) return;
+  if (!room->setUp) SetUpDatabaseRoom(room);
+  window->ResetDatabaseView();
+  for (const auto& source : kCopySources) {
+    GameRecord* game = GameOfRoom(source.room);
+    SetMenuCommandEnabledOfMenu(room->menu, source.command, game != nullptr && MoveCount(game) > 0);
+  }
+  RoomWindow* roomWindow = TheRoomWindow();
+  const QSize size = roomWindow != nullptr ? roomWindow->size() : QSize(1024, 768);
+  window->setGeometry(DatabaseWindowPlacement(size, ScreenClass()));
+  window->show();
+  window->raise();
+  SendAppMessage(window, WM_QV_DBFITCOLUMNS, 1, 0);
+  UpdateDatabaseMenu();
+  if (GameRecord* game = GameOfRoom(kRoomDatabase)) {
+    SetCurrentGame(game);
+    StartGameEngines(game);
+  }
+}
+
+int LeaveDatabaseRoom(RoomInfo* /*room*/, int /*target*/) {
+  if (DatabaseWindow* window = gWindow.data()) {
+    window->hide();
+    window->CloseDatabaseView();
+  }
+  if (MainFrame* frame = TheMainFrame()) frame->activateWindow();
+  if (GameRecord* game = GameOfRoom(kRoomDatabase)) StopGameEngines(game);
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.resetWebRequests) services.resetWebRequests();
+  if (services.netShutdown) services.netShutdown();
+  return 1;
+}
+
+QRect DatabaseWindowPlacement(QSize room, int screenClass) {
+  const int minWidth = screenClass >= 3 ? 1125 : 800;
+  const int minHeight = 700;
+  const int width = std::max(room.width() - 20, minWidth);
+  const int height = std::max(room.height() - kNavigationBarHeight - 4, minHeight);
+  return QRect(10, 2, width, height);
+}
+
+QRect DatabaseWindowResizePlacement(QRect room, bool navigationBarShown) {
+  int width = room.width();
+  int height = room.height();
+  if (width - 20 < 1125) width = 1145;
+  if (height - 4 < 670) height = 674;
+  if (navigationBarShown) height -= kNavigationBarHeight;
+  return QRect(room.x() + 10, room.y() + 2, width - 20, height - 4);
+}
+
+bool PlaceDatabaseWindow() {
+  DatabaseWindow* window = gWindow.data();
+  RoomWindow* room = TheRoomWindow();
+  if (window == nullptr || room == nullptr) return false;
+  window->setGeometry(
+      DatabaseWindowResizePlacement(QRect(QPoint(0, 0), room->size()), NavigationBarShown()));
+  window->show();
+  SendAppMessage(window, WM_QV_DBFITCOLUMNS, 1, 0);
+  return true;
+}
+
+int CopySourceRoom(int command) {
+  for (const auto& source : kCopySources)
+    if (source.command == command) return source.room;
+  return -1;
+}
+
+int DatabaseRoomCommand(int command) {
+  const int room = CopySourceRoom(command);
+  if (room < 0) return 0;
+  if (room == kRoomTournament || room == kRoomTournament2) {
+    // A ranked game is copied once it is over.
+    const GameRecord* game = GameOfRoom(room);
+    if (game != nullptr && (game->flags & kRatedGame) != 0 &&
+        (game->result == 0 || game->result == kAdjournedResult)) {
+      ShowDbMessage(kUnfinishedRatedText, kMbOk);
+      return 1;
+    }
+  }
+  CopyRoomGameToDatabaseView(room);
+  return 1;
+}
+
+int MakeDatabaseRoomGame(std::uint32_t number) {
+  DatabaseWindow* window = gWindow.data();
+  if (window == nullptr || window->Source() == nullptr) return 1;
+  GameRecord* game = NewRoomGame();
+  if (game == nullptr) return 1;
+  if (!window->Source()->LoadGame(number, game)) {
+    DestroyGame(game);
+    return 1;
+  }
+  if (GameRecord* old = GameOfRoom(kRoomDatabase)) {
+    if (window->LoadedGame() == old) window->SetLoadedGame(nullptr);
+    UnregisterGame(old);
+    DestroyGame(old);
+  }
+  if (!RegisterGame(game, kRoomDatabase)) {
+    DestroyGame(game);
+    return 1;
+  }
+  return 0;
+}
+
+void LoadDatabaseSettings() {
+  if (DatabaseWindow* window = gWindow.data())
+    ReadDatabaseSettings(window->Settings(), UserIniPath());
+}
+
+void SaveDatabaseSettings() {
+  DatabaseWindow* window = gWindow.data();
+  const std::string ini = UserIniPath();
+  if (window == nullptr || ini.empty()) return;
+  if (window->isVisible()) window->SavePaneState();
+  if (DatabaseSettingsChanged(window->Settings(), ini))
+    WriteDatabaseSettings(window->Settings(), ini);
+}
+
+void DatabaseWindowLayout(const std::string& file, bool save) {
+  DatabaseWindow* window = gWindow.data();
+  if (window == nullptr) return;
+  if (save) {
+    if (window->isVisible()) window->SavePaneState();
+    WriteDatabaseLayout(window->Settings(), file);
+    return;
+  }
+  ReadDatabaseLayout(window->Settings(), file);
+  window->ApplyColumns();
+}
+
+}  // namespace qv

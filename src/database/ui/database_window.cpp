@@ -1,0 +1,640 @@
+#include "database/ui/database_window.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "app/text_table.h"
+#include "database/ui/database_commands.h"
+#include "database/ui/database_file_ops.h"
+#include "database/ui/database_messages.h"
+#include "database/ui/database_tab_pane.h"
+#include "gui/data/data_slots.h"
+#include "gui/dialogs/list_view.h"
+#include "gui/dialogs/message_box.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+DatabaseWindow* gWindow = nullptr;
+
+constexpr int kImageSize = 16;
+constexpr int kCountsPart = 0;
+constexpr int kNamePart = 2;
+constexpr std::size_t kCachedRows = 600;
+
+QString Text(const std::string& text) {
+  return QString::fromStdString(text);
+}
+
+Qt::Alignment AlignmentOf(int format) {
+  switch (format) {
+    case kColumnRight:
+      return Qt::AlignRight | Qt::AlignVCenter;
+    case kColumnCentred:
+      return Qt::AlignCenter;
+    default:
+      return Qt::AlignLeft | Qt::AlignVCenter;
+  }
+}
+
+std::vector<int> ColumnIds(const DbColumnTable& table) {
+  std::vector<int> ids;
+  ids.reserve(table.size());
+  for (const DbColumn& column : table)
+    ids.push_back(column.id);
+  return ids;
+}
+
+std::vector<ListViewColumn> ListColumns(const DbColumnTable& table) {
+  std::vector<ListViewColumn> out;
+  for (const DbColumn& column : table)
+    out.push_back(ListViewColumn{1, column.id, column.width, column.order});
+  return out;
+}
+
+// The name part of a path, after its last separator.
+std::string FileNamePart(const std::string& path) {
+  const std::size_t at = path.find_last_of("/\\");
+  return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+}  // namespace
+
+// ---- the game list's model -------------------------------------------------
+
+GameListModel::GameListModel(DatabaseWindow* window)
+    : QAbstractTableModel(window), window_(window) {}
+
+int GameListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : count_;
+}
+
+int GameListModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(window_->Settings().columns.size());
+}
+
+const std::vector<std::string>* GameListModel::Cells(int row) const {
+  if (window_->Busy()) return nullptr;
+  auto found = cache_.find(row);
+  if (found != cache_.end()) return &found->second;
+  // The list reads about a page at a time: a small cache is enough, and
+  // dropping it whole keeps it simple.
+  if (cache_.size() >= kCachedRows) cache_.clear();
+  std::vector<std::string> cells;
+  if (!window_->RowCells(row, cells)) return nullptr;
+  return &cache_.emplace(row, std::move(cells)).first->second;
+}
+
+QVariant GameListModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.row() >= count_) return {};
+  const DbColumnTable& columns = window_->Settings().columns;
+  const auto column = static_cast<std::size_t>(index.column());
+  if (column >= columns.size()) return {};
+  const bool status = columns[column].id == kStatusColumnId;
+  switch (role) {
+    case Qt::DisplayRole: {
+      if (window_->Busy()) return {};
+      const std::vector<std::string>* cells = Cells(index.row());
+      if (cells == nullptr) return QStringLiteral("cache error");
+      if (status || column >= cells->size()) return {};
+      return Text((*cells)[column]);
+    }
+    case Qt::DecorationRole: {
+      if (!status) return {};
+      const std::vector<std::string>* cells = Cells(index.row());
+      const std::string statusText =
+          cells != nullptr && column < cells->size() ? (*cells)[column] : std::string();
+      const auto image = static_cast<std::size_t>(StatusImageIndex(statusText));
+      return image < images_.size() ? QVariant(images_[image]) : QVariant();
+    }
+    case Qt::ToolTipRole: {
+      if (!status) return {};
+      const std::vector<std::string>* cells = Cells(index.row());
+      if (cells == nullptr || column >= cells->size() || (*cells)[column].empty()) return {};
+      return Text((*cells)[column]);
+    }
+    case Qt::TextAlignmentRole:
+      return QVariant::fromValue(AlignmentOf(columns[column].format));
+    default:
+      return {};
+  }
+}
+
+QVariant GameListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal) return {};
+  const DbColumnTable& columns = window_->Settings().columns;
+  if (section < 0 || static_cast<std::size_t>(section) >= columns.size()) return {};
+  const DbColumn& column = columns[static_cast<std::size_t>(section)];
+  if (role == Qt::DisplayRole)
+    return column.id == kStatusColumnId ? QVariant() : QVariant(Text(column.text));
+  if (role == Qt::ToolTipRole) return Text(column.text);
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(AlignmentOf(column.format));
+  return {};
+}
+
+void GameListModel::SetItemCount(int count) {
+  count = std::max(0, count);
+  if (count == count_) return;
+  if (count > count_) {
+    beginInsertRows({}, count_, count - 1);
+    count_ = count;
+    endInsertRows();
+  } else {
+    beginRemoveRows({}, count, count_ - 1);
+    count_ = count;
+    endRemoveRows();
+  }
+  for (auto it = cache_.begin(); it != cache_.end();)
+    it = it->first >= count_ ? cache_.erase(it) : std::next(it);
+}
+
+void GameListModel::Refresh() {
+  cache_.clear();
+  if (count_ > 0) Q_EMIT dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1));
+}
+
+void GameListModel::RefreshRows(int first, int last) {
+  first = std::max(0, first);
+  last = std::min(last, count_ - 1);
+  if (first > last) return;
+  for (int row = first; row <= last; ++row)
+    cache_.erase(row);
+  Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
+}
+
+void GameListModel::ColumnsChanged() {
+  beginResetModel();
+  cache_.clear();
+  endResetModel();
+}
+
+void GameListModel::LoadImages() {
+  images_.clear();
+  QImage strip;
+  LoadSkinBitmap("imglist", kResourceSlot, &strip);
+  if (strip.isNull()) return;
+  strip = strip.convertToFormat(QImage::Format_ARGB32);
+  // Magenta is the transparent colour of the strip.
+  for (int y = 0; y < strip.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(strip.scanLine(y));
+    for (int x = 0; x < strip.width(); ++x)
+      if ((line[x] & 0xFFFFFF) == 0xFF00FF) line[x] = 0;
+  }
+  for (int x = 0; x + kImageSize <= strip.width(); x += kImageSize)
+    images_.emplace_back(QPixmap::fromImage(strip.copy(x, 0, kImageSize, kImageSize)));
+}
+
+// ---- the window ---------------------------------------------------------------
+
+DatabaseWindow::DatabaseWindow(QWidget* parent) : QWidget(parent) {
+  setObjectName("databaseWindow");
+  const std::string title = LoadText(10048);
+  setWindowTitle(Text(title.empty() ? "Database Environment" : title));
+  ResetDatabaseSettings(settings_);
+  settings_.columns = DefaultColumns();
+  settings_.splitter = -2;
+  settings_.topPane = 1;
+  NormaliseColumns(settings_.columns);
+
+  pane_ = new DatabaseTabPane(this);
+  list_ = new QTableView(pane_);
+  list_->setObjectName("gameList");
+  model_ = new GameListModel(this);
+  model_->LoadImages();
+  list_->setModel(model_);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_->setShowGrid(false);
+  list_->setWordWrap(false);
+  list_->setIconSize(QSize(kImageSize, kImageSize));
+  list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_->verticalHeader()->hide();
+  list_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_->verticalHeader()->setDefaultSectionSize(list_->fontMetrics().height() + 4);
+  list_->horizontalHeader()->setSectionsMovable(true);
+  list_->horizontalHeader()->setSectionsClickable(true);
+  list_->horizontalHeader()->setHighlightSections(false);
+  list_->horizontalHeader()->setStretchLastSection(false);
+  list_->setFont(pane_->font());
+  pane_->SetGameList(list_);
+  ApplyColumns();
+
+  connect(list_->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          [this](int column) { SortGameList(column); });
+  connect(list_->horizontalHeader(), &QHeaderView::sectionResized, this,
+          [this](int column, int, int width) {
+            auto& columns = settings_.columns;
+            if (column >= 0 && static_cast<std::size_t>(column) < columns.size())
+              columns[static_cast<std::size_t>(column)].width = width;
+          });
+  connect(list_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    SetDbStatus(kDbStatusSelected, static_cast<std::int64_t>(SelectedRows().size()));
+  });
+  connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          [this](const QModelIndex& current) { RowFocused(current); });
+  connect(list_, &QTableView::activated, this, [this] { pane_->SelectDbTab(0, false, true); });
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(pane_);
+  gWindow = this;
+}
+
+DatabaseWindow::~DatabaseWindow() {
+  if (isVisible()) SavePaneState();
+  if (search_ != nullptr) search_->Stop();
+  search_.reset();
+  source_.reset();
+  if (gWindow == this) gWindow = nullptr;
+  if (WindowBySlot(kDatabaseWindowSlot) == this) RegisterWindow(kDatabaseWindowSlot, nullptr);
+}
+
+DatabaseWindow* TheDatabaseWindow() {
+  return gWindow;
+}
+
+void DatabaseWindow::SetBusy(bool busy) {
+  busy_ = busy;
+  if (!busy) model_->Refresh();
+}
+
+bool DatabaseWindow::OpenDatabase(bool reportErrors) {
+  games_ = 0;
+  source_.reset();
+  order_.clear();
+  sortColumn_ = 0;
+  std::string error;
+  const auto& open = TheDatabaseEngineCalls().open;
+  if (!NoDatabaseChosen(settings_.path) && open)
+    source_ = open(settings_.path, (access_ & kAccessOpenedReadOnly) != 0, &error);
+  if (source_ == nullptr) {
+    if (reportErrors) ShowDbMessage(10100, kMbOk | kMbIconWarning, {settings_.path});
+    settings_.path = CutToFolder(settings_.path);
+    return false;
+  }
+  access_ |= source_->AccessState() & (kAccessFileReadOnly | kAccessInUse);
+  games_ = source_->GameCount();
+  model_->Refresh();
+  ResetHitList();
+  ShowStatusText(kNamePart, NameText());
+  SetDbStatus(kDbStatusGames, games_);
+  UpdateDatabaseMenu();
+  Q_EMIT databaseChanged();
+  return true;
+}
+
+bool DatabaseWindow::CloseDatabase() {
+  if (source_ == nullptr) return false;
+  SetLoadedGame(nullptr);
+  if (search_ != nullptr) search_->Stop();
+  search_.reset();
+  QCoreApplication::removePostedEvents(this, AppMessageEvent::EventType());
+  source_.reset();
+  games_ = 0;
+  order_.clear();
+  sortColumn_ = 0;
+  model_->SetItemCount(0);
+  model_->Refresh();
+  ShowStatusText(kNamePart, "");
+  found_ = -1;
+  selected_ = -1;
+  SetDbStatus(kDbStatusGames, 0);
+  UpdateDatabaseMenu();
+  Q_EMIT databaseChanged();
+  return true;
+}
+
+bool DatabaseWindow::OpenConfiguredDatabase() {
+  bool reportErrors = false;
+  for (;;) {
+    if (!NoDatabaseChosen(settings_.path) && OpenDatabase(reportErrors)) return true;
+    reportErrors = true;
+    bool readOnly = false;
+    if (!ChooseDatabaseFile(this, settings_.path, &readOnly)) return false;
+    access_ = readOnly ? kAccessOpenedReadOnly : 0;
+  }
+}
+
+void DatabaseWindow::ResetDatabaseView() {
+  found_ = -1;
+  selected_ = -1;
+  ShowStatusText(kCountsPart, "");
+  ShowStatusText(kNamePart, "");
+  OpenConfiguredDatabase();
+  pane_->SelectDbTab(0, true, false);
+  // The game list lives in the pane here, so the pane always shows; TopPane
+  // is kept for the layout files.
+  pane_->show();
+  SetLoadedGame(nullptr);
+  Layout();
+  list_->show();
+}
+
+void DatabaseWindow::CloseDatabaseView() {
+  SavePaneState();
+  UpdateDatabaseMenu();
+  CloseDatabase();
+  SetLoadedGame(nullptr);
+}
+
+void DatabaseWindow::SavePaneState() {
+  ReadColumns();
+  settings_.topPane = pane_->isVisible() || isHidden() ? 1 : 0;
+}
+
+std::uint32_t DatabaseWindow::GameOfRow(int row) const {
+  if (row < 0) return 0;
+  if (!order_.empty()) {
+    if (static_cast<std::size_t>(row) >= order_.size()) return 1;
+    return order_[static_cast<std::size_t>(row)];
+  }
+  return static_cast<std::uint32_t>(row) + 1;
+}
+
+std::vector<int> DatabaseWindow::SelectedRows() const {
+  std::vector<int> rows;
+  for (const QModelIndex& index : list_->selectionModel()->selectedRows())
+    rows.push_back(index.row());
+  std::sort(rows.begin(), rows.end());
+  return rows;
+}
+
+void DatabaseWindow::SetItemCount(std::uint32_t count) {
+  model_->SetItemCount(static_cast<int>(std::min<std::uint32_t>(count, INT32_MAX)));
+}
+
+void DatabaseWindow::ResetHitList() {
+  order_.clear();
+  sortColumn_ = 0;
+  found_ = -1;
+  SetItemCount(games_);
+  model_->Refresh();
+}
+
+bool DatabaseWindow::RowCells(int row, std::vector<std::string>& cells) const {
+  if (source_ == nullptr || busy_) return false;
+  const std::uint32_t game = GameOfRow(row);
+  if (game == 0 || game > games_) return false;
+  return source_->RowTexts(game, ColumnIds(settings_.columns), cells);
+}
+
+void DatabaseWindow::ApplyColumns() {
+  list_->setUpdatesEnabled(false);
+  model_->ColumnsChanged();
+  QHeaderView* header = list_->horizontalHeader();
+  const DbColumnTable& columns = settings_.columns;
+  for (std::size_t i = 0; i < columns.size(); ++i)
+    header->resizeSection(static_cast<int>(i), columns[i].width);
+  // Display order: move each logical column to its place, lowest first.
+  std::vector<std::size_t> byOrder(columns.size());
+  for (std::size_t i = 0; i < byOrder.size(); ++i)
+    byOrder[i] = i;
+  std::stable_sort(byOrder.begin(), byOrder.end(), [&](std::size_t a, std::size_t b) {
+    return columns[a].order < columns[b].order;
+  });
+  for (std::size_t position = 0; position < byOrder.size(); ++position) {
+    const int logical = static_cast<int>(byOrder[position]);
+    const int visual = header->visualIndex(logical);
+    if (visual != static_cast<int>(position))
+      header->moveSection(visual, static_cast<int>(position));
+  }
+  list_->setUpdatesEnabled(true);
+  list_->viewport()->update();
+}
+
+void DatabaseWindow::ReadColumns() {
+  QHeaderView* header = list_->horizontalHeader();
+  DbColumnTable& columns = settings_.columns;
+  for (std::size_t i = 0; i < columns.size() && static_cast<int>(i) < header->count(); ++i) {
+    columns[i].width = header->sectionSize(static_cast<int>(i));
+    columns[i].order = header->visualIndex(static_cast<int>(i));
+  }
+}
+
+void DatabaseWindow::FitColumns() {
+  ReadColumns();
+  std::vector<ListViewColumn> table = ListColumns(settings_.columns);
+  FitListViewColumns(list_, table, 0);
+  ReadColumns();
+}
+
+int DatabaseWindow::RefreshDatabaseList() {
+  model_->LoadImages();
+  if (source_ == nullptr) return 0;
+  model_->Refresh();
+  list_->viewport()->update();
+  return 1;
+}
+
+void DatabaseWindow::ReloadGameCount() {
+  if (source_ == nullptr) return;
+  games_ = source_->GameCount();
+  order_.clear();
+  sortColumn_ = 0;
+  found_ = -1;
+  SetItemCount(games_);
+  model_->Refresh();
+  SetDbStatus(kDbStatusGames, games_);
+}
+
+int DatabaseWindow::SortGameList(int column) {
+  if (SearchRunning()) {
+    ShowDbMessage(10094, kMbOk | kMbIconWarning);
+    return -1;
+  }
+  if (source_ == nullptr || column < 0 ||
+      static_cast<std::size_t>(column) >= settings_.columns.size())
+    return -1;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  std::vector<std::uint32_t> order = order_;
+  if (order.empty()) {
+    order.resize(games_);
+    for (std::uint32_t i = 0; i < games_; ++i)
+      order[i] = i + 1;
+  }
+  const int id = settings_.columns[static_cast<std::size_t>(column)].id;
+  const bool descending = id == sortColumn_;
+  const int answer = source_->Sort(order, id, descending);
+  if (answer == 0) {
+    order_ = std::move(order);
+    sortColumn_ = descending ? -id : id;
+  }
+  model_->Refresh();
+  QApplication::restoreOverrideCursor();
+  list_->viewport()->update();
+  if (answer == kSortNoIndex) {
+    ShowDbMessage(10091, kMbOk | kMbIconWarning);
+  } else if (answer == kSortStaleIndex) {
+    if (ShowDbMessage(10089, kMbYesNo | kMbIconQuestion) == kIdYes) UpdateIndexFiles(this);
+  }
+  return answer;
+}
+
+bool DatabaseWindow::SearchRunning() const {
+  return search_ != nullptr && search_->Running();
+}
+
+void DatabaseWindow::CancelQuery() {
+  if (search_ != nullptr) {
+    search_->Stop();
+    // Its last reports are taken now, as the thread left them.
+    QCoreApplication::sendPostedEvents(this, AppMessageEvent::EventType());
+  }
+}
+
+int DatabaseWindow::RunQuery(const db::QueryRecord* query) {
+  CancelQuery();
+  search_.reset();
+  order_.clear();
+  sortColumn_ = 0;
+  model_->Refresh();
+  const DatabaseEngineCalls& engine = TheDatabaseEngineCalls();
+  const bool empty = query == nullptr || (engine.queryIsEmpty && engine.queryIsEmpty(*query));
+  if (empty || source_ == nullptr || !engine.startSearch) {
+    found_ = -1;
+    SetItemCount(games_);
+    SetDbStatus(kDbStatusGames, games_);
+    return 0;
+  }
+  SetItemCount(0);
+  reportExamined_ = 0;
+  reportFound_ = 0;
+  reportTotal_ = games_;
+  search_ = engine.startSearch(settings_.path, *query, [this](const DbSearchReport& report) {
+    reportExamined_ = report.examined;
+    reportFound_ = report.found;
+    reportTotal_ = report.total;
+    PostAppMessage(this, WM_QV_DBSEARCHPROGRESS, static_cast<std::uintptr_t>(report.kind), 0);
+  });
+  return search_ != nullptr ? 1 : 0;
+}
+
+void DatabaseWindow::SearchReported(int kind) {
+  if (source_ == nullptr || search_ == nullptr) return;
+  if (kind == 1) {
+    ShowStatusProgress(0);
+    SetItemCount(0);
+    SetDbStatus(kDbStatusFound, 0);
+  }
+  const std::uint32_t total = std::max<std::uint32_t>(1, reportTotal_.load());
+  PostStatusProgress(static_cast<int>(std::uint64_t(reportExamined_.load()) * 100 / total));
+  order_ = search_->Hits();
+  // Rows already shown keep their place; only new ones are drawn.
+  SetItemCount(static_cast<std::uint32_t>(order_.size()));
+  SetDbStatus(kDbStatusFound, static_cast<std::int64_t>(order_.size()));
+  if (kind == 2) PostStatusProgress(100);
+}
+
+void DatabaseWindow::SetDbStatus(int kind, std::int64_t value) {
+  switch (kind) {
+    case kDbStatusGames:
+      if (value == 0) {
+        found_ = -1;
+        selected_ = -1;
+      }
+      break;
+    case kDbStatusFound:
+      found_ = value;
+      if (value == 0) selected_ = -1;
+      break;
+    case kDbStatusSelected:
+      if (value == 0) {
+        selected_ = -1;
+        break;
+      }
+      selected_ = value;
+      break;
+    default:
+      return;
+  }
+  RefreshCounts();
+}
+
+std::string DatabaseWindow::CountsText() const {
+  std::string format = LoadText(1348);
+  if (found_ != -1) format += LoadText(1349);
+  if (selected_ != -1) format += LoadText(1350);
+  return FormatDbText(
+      format, {static_cast<std::int64_t>(games_), found_ != -1 ? found_ : selected_, selected_});
+}
+
+void DatabaseWindow::RefreshCounts() {
+  if (TheMainFrame() != nullptr) ShowStatusText(kCountsPart, CountsText());
+}
+
+std::string DatabaseWindow::NameText() const {
+  if (source_ == nullptr) return {};
+  const std::string name = FileNamePart(settings_.path);
+  return access_ != 0 ? "[" + name + "]" : name;
+}
+
+void DatabaseWindow::RowFocused(const QModelIndex& current) {
+  if (!current.isValid() || source_ == nullptr || busy_) return;
+  const std::uint32_t game = GameOfRow(current.row());
+  Q_EMIT gameFocused(game);
+  SetDbStatus(kDbStatusSelected, static_cast<std::int64_t>(SelectedRows().size()));
+}
+
+void DatabaseWindow::Layout() {
+  pane_->LayoutDbPages();
+}
+
+bool DatabaseWindow::event(QEvent* event) {
+  if (event->type() == AppMessageEvent::EventType()) {
+    auto* message = static_cast<AppMessageEvent*>(event);
+    switch (message->id()) {
+      case WM_QV_DBFITCOLUMNS:
+        FitColumns();
+        message->setResult(1);
+        return true;
+      case WM_QV_DBSEARCHPROGRESS:
+        SearchReported(static_cast<int>(message->wParam()));
+        message->setResult(1);
+        return true;
+      case WM_QV_DBREFRESHCOUNTS:
+        RefreshCounts();
+        message->setResult(1);
+        return true;
+      case WM_QV_DBSKINCHANGED:
+        message->setResult(RefreshDatabaseList());
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::event(event);
+}
+
+void DatabaseWindow::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  Layout();
+}
+
+std::vector<DatabaseMenuState> DatabaseMenuStates(const DatabaseMenuInputs& in) {
+  return {
+      {40013, in.open && in.gameLoaded, false},
+      {40101, in.open, false},
+      {40119, in.open, false},
+      {40120, in.open, false},
+      {40107, in.open && in.hasGames, false},
+      {40108, in.rowsSelected, false},
+      {40109, in.rowsSelected, false},
+      {40122, in.rowsSelected, false},
+      {40110, true, in.showDeleted},
+      {40114, in.searching, false},
+  };
+}
+
+}  // namespace qv
