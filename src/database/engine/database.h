@@ -24,6 +24,8 @@ struct GameRecord;
 
 namespace qv::db {
 
+class KeyPositionIndex;
+
 // Text slots of the current game.
 enum TextSlot : int {
   kSlotEvent = 0,
@@ -117,12 +119,17 @@ class Database {
   // What the last failed open, load or store found: the file and the fault.
   const DbError& LastError() const;
 
+  // The index of the opening key's positions, made by the first key lookup
+  // and kept with this Database (opening_key.cpp).
+  std::shared_ptr<const KeyPositionIndex>& KeyIndexCache() const { return keyIndex_; }
+
   // The engine's own view of the files (store_files.h).
   struct State;
   State& Internal() const { return *state_; }
 
  private:
   std::unique_ptr<State> state_;
+  mutable std::shared_ptr<const KeyPositionIndex> keyIndex_;
 };
 
 // ---------------------------------------------------------------------------

@@ -1,17 +1,139 @@
 #include "database/engine/opening_key.h"
 
+#include <algorithm>
+
 namespace qv::db {
 
-// Until the key is read, no game reaches a key position and the counters stay.
-int DbFindKeyPath(const Database&, std::vector<std::uint32_t>& path, int, const DbCurrentGame&,
-                  int) {
-  path.clear();
+namespace {
+
+const char* PartExtension(KeyPart part) {
+  switch (part) {
+    case KeyPart::kNodes:
+      return ".dki";
+    case KeyPart::kMoves:
+      return ".dkm";
+    case KeyPart::kPositions:
+      return ".dkp";
+  }
+  return "";
+}
+
+// The database's own key file; with no database open, the template.
+bool ReadPart(const Database& db, KeyPart part, std::uint32_t node, std::uint8_t* out,
+              const std::filesystem::path& keyTemplate) {
+  if (db.IsOpen()) return ReadKeyRecord(db.FilePath(PartExtension(part)), false, part, node, out);
+  if (keyTemplate.empty()) {
+    std::fill(out, out + KeyRecordSize(part), std::uint8_t(0));
+    return false;
+  }
+  return ReadKeyRecord(keyTemplate, true, part, node, out);
+}
+
+const KeyPositionIndex& IndexOf(const Database& db) {
+  std::shared_ptr<const KeyPositionIndex>& cache = db.KeyIndexCache();
+  if (!db.IsOpen()) {
+    static const KeyPositionIndex kNone;
+    return kNone;
+  }
+  const std::filesystem::path dkp = db.FilePath(".dkp");
+  if (!cache || !cache->IsFrom(dkp))
+    cache = std::make_shared<const KeyPositionIndex>(KeyPositionIndex::FromFile(dkp));
+  return *cache;
+}
+
+std::uint32_t WalkNowhere(std::uint32_t) {
   return 0;
 }
 
-int DbUpdateKeyCounters(Database&, int, const std::vector<std::uint32_t>&, const DbCurrentGame&,
-                        int) {
-  return 0;
+}  // namespace
+
+bool DbReadKeyNode(const Database& db, std::uint32_t node, KeyNode& out,
+                   const std::filesystem::path& keyTemplate) {
+  std::uint8_t bytes[kKeyNodeSize];
+  const bool read = ReadPart(db, KeyPart::kNodes, node, bytes, keyTemplate);
+  LoadKeyNode(bytes, out);
+  return read;
+}
+
+bool DbReadKeyMove(const Database& db, std::uint32_t node, KeyMove& out,
+                   const std::filesystem::path& keyTemplate) {
+  std::uint8_t bytes[kKeyMoveSize];
+  ReadPart(db, KeyPart::kMoves, node, bytes, keyTemplate);
+  LoadKeyMove(bytes, out);
+  return out.IsMove();
+}
+
+bool DbReadKeyPosition(const Database& db, std::uint32_t node, PositionRecord& out,
+                       const std::filesystem::path& keyTemplate) {
+  std::uint8_t bytes[kPositionRecordSize];
+  if (!ReadPart(db, KeyPart::kPositions, node, bytes, keyTemplate)) {
+    out = InitialPositionRecord();
+    return false;
+  }
+  LoadPosition(bytes, out);
+  return true;
+}
+
+std::uint32_t DbKeyChildren(const Database& db, std::uint32_t node,
+                            std::vector<std::uint32_t>& children, std::size_t max,
+                            const std::filesystem::path& keyTemplate) {
+  children.clear();
+  KeyNode record;
+  if (!DbReadKeyNode(db, node, record, keyTemplate)) return 0;
+  // Children past the key's end are not listed: a damaged count stays within it.
+  const std::uint64_t end =
+      std::min<std::uint64_t>(std::uint64_t(record.firstChild) + record.childCount, kKeyNodeCount);
+  for (std::uint64_t child = record.firstChild; child < end && children.size() < max; ++child)
+    children.push_back(std::uint32_t(child));
+  return record.childCount;
+}
+
+std::uint32_t DbKeyParent(const Database& db, std::uint32_t node,
+                          const std::filesystem::path& keyTemplate) {
+  if (node == 0) return 0;
+  KeyNode record;
+  DbReadKeyNode(db, node, record, keyTemplate);
+  return record.parent;
+}
+
+int DbFindKeyPath(const Database& db, std::vector<std::uint32_t>& path, int maxPlies,
+                  const DbCurrentGame& game, int firstPly) {
+  return FindKeyPath(IndexOf(db), path, maxPlies, game, firstPly);
+}
+
+int DbFindKeyPathStored(const Database& db, std::vector<std::uint32_t>& path, int maxPlies) {
+  DbCurrentGame game;
+  const GameHeader& header = db.CurrentHeader();
+  if (!db.ReadMoves(header, game.moves) || !db.ReadStart(header, game.start)) {
+    path.clear();
+    return 0;
+  }
+  return DbFindKeyPath(db, path, maxPlies, game);
+}
+
+std::uint32_t DbKeyNodeAtPly(const Database& db, int ply, int& plyOut) {
+  plyOut = -1;
+  if (ply < 0) return 0;
+  std::vector<std::uint32_t> path;
+  if (DbFindKeyPath(db, path, ply, db.Current(), ply) == 0) return 0;
+  plyOut = ply;
+  return path[std::size_t(ply)];
+}
+
+int DbUpdateKeyCounters(Database& db, int n, const std::vector<std::uint32_t>& path,
+                        const DbCurrentGame& game, int delta) {
+  if (!db.IsOpen()) return -4;
+  std::uint32_t deepest = 0;
+  if (n >= 1) {
+    if (std::size_t(n) > path.size()) return -4;
+    deepest = path[std::size_t(n) - 1];
+  }
+  return UpdateKeyCountersInFile(db.FilePath(".dki"), deepest, game.resultCode,
+                                 game.texts[kSlotWhiteRating], game.texts[kSlotBlackRating], delta);
+}
+
+KeyTreeWalk DbKeyTreeWalk() {
+  return {WalkNowhere, WalkNowhere, WalkNowhere, WalkNowhere};
 }
 
 }  // namespace qv::db

@@ -1,0 +1,325 @@
+#include "database/engine/key_files.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+#include "database/engine/database.h"
+#include "database/engine/moves.h"
+
+namespace qv::db {
+
+namespace {
+
+constexpr std::uint32_t kRatedCountMax = 0xFFFF;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+FileHandle OpenFile(const std::filesystem::path& path, const char* mode) {
+  return FileHandle(std::fopen(path.string().c_str(), mode));
+}
+
+bool ReadAt(std::FILE* f, std::uint64_t offset, std::uint8_t* out, std::size_t size) {
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  return std::fread(out, 1, size, f) == size;
+}
+
+bool WriteAt(std::FILE* f, std::uint64_t offset, const std::uint8_t* in, std::size_t size) {
+  if (std::fseek(f, static_cast<long>(offset), SEEK_SET) != 0) return false;
+  return std::fwrite(in, 1, size, f) == size;
+}
+
+// Adds delta to a counter that never goes below 0 nor wraps past the top.
+void Step(std::uint32_t& counter, int delta) {
+  if (delta > 0 && counter < 0xFFFFFFFFu) ++counter;
+  if (delta < 0 && counter > 0) --counter;
+}
+
+}  // namespace
+
+std::size_t KeyRecordSize(KeyPart part) {
+  switch (part) {
+    case KeyPart::kNodes:
+      return kKeyNodeSize;
+    case KeyPart::kMoves:
+      return kKeyMoveSize;
+    case KeyPart::kPositions:
+      return kPositionRecordSize;
+  }
+  return 0;
+}
+
+std::size_t KeyTemplateOffset(KeyPart part) {
+  switch (part) {
+    case KeyPart::kNodes:
+      return 0;
+    case KeyPart::kMoves:
+      return kTemplateMoveOffset;
+    case KeyPart::kPositions:
+      return kTemplatePositionOffset;
+  }
+  return 0;
+}
+
+bool ReadKeyRecord(const std::filesystem::path& file, bool fromTemplate, KeyPart part,
+                   std::uint32_t node, std::uint8_t* out) {
+  const std::size_t size = KeyRecordSize(part);
+  std::memset(out, 0, size);
+  // The template holds exactly kKeyNodeCount records per part; a node past
+  // them would read the next part. A database's own files are held to the
+  // same count.
+  if (node >= kKeyNodeCount) return false;
+  FileHandle f = OpenFile(file, "rb");
+  if (!f) return false;
+  const std::uint64_t offset =
+      (fromTemplate ? KeyTemplateOffset(part) : 0) + std::uint64_t(node) * size;
+  if (ReadAt(f.get(), offset, out, size)) return true;
+  std::memset(out, 0, size);
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// Position index
+
+std::size_t KeyPositionIndex::Hash::operator()(const Squares& s) const {
+  // FNV-1a over the eight words of the placement.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (int i = 0; i < 64; i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    h = (h ^ word) * 0x100000001b3ull;
+    h ^= h >> 29;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+KeyPositionIndex KeyPositionIndex::FromBytes(std::string_view dkp) {
+  KeyPositionIndex index;
+  if (dkp.size() < std::size_t(kKeyNodeCount) * kPositionRecordSize) return index;
+  index.lowest_.reserve(kKeyNodeCount);
+  Squares squares;
+  for (std::uint32_t node = 0; node < kKeyNodeCount; ++node) {
+    std::memcpy(squares.data(), dkp.data() + std::size_t(node) * kPositionRecordSize, 64);
+    // emplace keeps the first (lowest) node of a placement held twice.
+    index.lowest_.emplace(squares, node);
+  }
+  return index;
+}
+
+KeyPositionIndex KeyPositionIndex::FromFile(const std::filesystem::path& dkp) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(dkp, error);
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(dkp, error);
+  std::string bytes;
+  if (std::ifstream file{dkp, std::ios::binary}) {
+    bytes.assign(std::size_t(kKeyNodeCount) * kPositionRecordSize, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+  }
+  KeyPositionIndex index = FromBytes(bytes);
+  index.source_ = dkp;
+  index.sourceSize_ = error ? 0 : size;
+  index.sourceTime_ = time;
+  return index;
+}
+
+bool KeyPositionIndex::IsFrom(const std::filesystem::path& dkp) const {
+  if (dkp != source_) return false;
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(dkp, error);
+  if (error) return sourceSize_ == 0 && Empty();
+  const std::filesystem::file_time_type time = std::filesystem::last_write_time(dkp, error);
+  return !error && size == sourceSize_ && time == sourceTime_;
+}
+
+bool KeyPositionIndex::Find(const Squares& squares, std::uint32_t& node) const {
+  auto it = lowest_.find(squares);
+  if (it == lowest_.end()) return false;
+  node = it->second;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Key path
+
+int FindKeyPath(const KeyPositionIndex& index, std::vector<std::uint32_t>& path, int maxPlies,
+                const DbCurrentGame& game, int firstPly) {
+  const int plies = static_cast<int>(game.moves.size());
+  path.clear();
+  if (maxPlies < 0) maxPlies = 0;
+  // A position past the game's end does not exist: nothing to look up.
+  if (firstPly > plies) return 0;
+  const int limit = firstPly > 0 ? firstPly : std::min(maxPlies, plies);
+  const int first = firstPly > 0 ? firstPly : 0;
+  path.assign(std::size_t(limit) + 1, 0);
+
+  PositionRecord work = game.start;
+  bool white = work.side != 0;
+  for (int p = 0; p < first; ++p) {
+    DbPlayMove(work, game.moves[std::size_t(p)], white);
+    white = !white;
+  }
+  int result = 0;
+  for (int p = first;; ++p) {
+    std::uint32_t node = 0;
+    if (!index.Empty() && index.Find(work.squares, node)) {
+      path[std::size_t(p)] = node;
+      result = p + 1;
+    }
+    if (p >= limit) break;
+    DbPlayMove(work, game.moves[std::size_t(p)], white);
+    white = !white;
+  }
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// Counters
+
+std::uint32_t RatingValue(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+    ++i;
+  std::uint32_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + std::uint32_t(text[i] - '0');
+    // No rating comes near this; a longer run of digits is not one.
+    if (value > 100000) return 0;
+  }
+  return value;
+}
+
+void UpdateRatingMean(std::uint32_t& mean, std::uint32_t& count, std::uint32_t rating, int delta) {
+  if (rating == 0 || delta == 0) return;
+  const std::uint64_t n = count;
+  if (delta > 0) {
+    // Rounded to the nearest whole point.
+    mean = std::uint32_t((std::uint64_t(mean) * n + rating + (n + 1) / 2) / (n + 1));
+    if (count < kRatedCountMax) ++count;
+    return;
+  }
+  if (n <= 1) {
+    // The last rated game goes: no mean is left. With no rated game counted,
+    // the mean stems from elsewhere and is left alone.
+    if (n == 1) mean = 0, count = 0;
+    return;
+  }
+  const std::int64_t rest = std::int64_t(mean) * std::int64_t(n) - std::int64_t(rating);
+  const std::int64_t others = std::int64_t(n) - 1;
+  mean = rest <= 0 ? 0 : std::uint32_t((rest + others / 2) / others);
+  // A saturated count no longer knows how many games it stands for.
+  if (count < kRatedCountMax) --count;
+}
+
+void CountGameOnNode(KeyNode& node, int resultCode, std::string_view whiteRating,
+                     std::string_view blackRating, int delta) {
+  switch (resultCode) {
+    case kResultWhiteWon:
+      Step(node.whiteWins, delta);
+      break;
+    case kResultBlackWon:
+      Step(node.blackWins, delta);
+      break;
+    case kResultDraw:
+      Step(node.draws, delta);
+      break;
+    default:
+      break;
+  }
+  std::uint32_t whiteCount = node.reserved & 0xFFFF;
+  std::uint32_t blackCount = node.reserved >> 16;
+  UpdateRatingMean(node.whiteAverage, whiteCount, RatingValue(whiteRating), delta);
+  UpdateRatingMean(node.blackAverage, blackCount, RatingValue(blackRating), delta);
+  node.reserved = whiteCount | (blackCount << 16);
+  Step(node.gamesThrough, delta);
+}
+
+int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deepest, int resultCode,
+                            std::string_view whiteRating, std::string_view blackRating, int delta) {
+  if (deepest >= kKeyNodeCount) return -4;
+  FileHandle f = OpenFile(dki, "rb+");
+  if (!f) return -4;
+  std::uint8_t bytes[kKeyNodeSize];
+  KeyNode node;
+  // Every node on the way must be there before anything is written, so a
+  // short or damaged file is left as it was.
+  std::vector<std::uint32_t> chain;
+  for (std::uint32_t n = deepest;;) {
+    if (!ReadAt(f.get(), std::uint64_t(n) * kKeyNodeSize, bytes, kKeyNodeSize)) return -4;
+    chain.push_back(n);
+    if (n == 0) break;
+    LoadKeyNode(bytes, node);
+    // A parent past the key, or a chain longer than the key, is damage.
+    if (node.parent >= kKeyNodeCount || chain.size() > kKeyNodeCount) return -4;
+    n = node.parent;
+  }
+  bool first = true;
+  for (std::uint32_t n : chain) {
+    const std::uint64_t offset = std::uint64_t(n) * kKeyNodeSize;
+    if (!ReadAt(f.get(), offset, bytes, kKeyNodeSize)) return -4;
+    LoadKeyNode(bytes, node);
+    if (first) Step(node.gamesEnding, delta);
+    first = false;
+    CountGameOnNode(node, resultCode, whiteRating, blackRating, delta);
+    StoreKeyNode(bytes, node);
+    if (!WriteAt(f.get(), offset, bytes, kKeyNodeSize)) return -4;
+  }
+  return std::fflush(f.get()) == 0 ? 0 : -4;
+}
+
+// ---------------------------------------------------------------------------
+// Move text
+
+std::string KeyMoveSan(const KeyMove& move) {
+  if (!move.IsMove()) return {};
+  static constexpr char kPieceLetters[] = "PNBRQK";
+  const int from = move.From();
+  const int to = move.To();
+  const int piece = std::min((move.word >> 13) & 7, 5);
+  const bool capture = (move.word & 0x1000) != 0;
+  const bool ordinary = (move.flags & 1) != 0;
+  const int detail = (move.flags >> 2) & 3;
+  const auto fileOf = [](int sq) { return char('a' + (sq & 7)); };
+  const auto rankOf = [](int sq) { return char('1' + (sq >> 3)); };
+  std::string text;
+  if (!ordinary && detail <= 1) {
+    text = detail == 0 ? "O-O" : "O-O-O";
+  } else {
+    const bool promotion = !ordinary && detail == 3;
+    const bool pawn = promotion || (!ordinary && detail == 2) || piece == 0;
+    if (!pawn) {
+      text += kPieceLetters[piece];
+      if (detail & 1) text += fileOf(from);
+      if (detail & 2) text += rankOf(from);
+    } else if (capture || (!ordinary && detail == 2)) {
+      text += fileOf(from);
+    }
+    if (capture || (!ordinary && detail == 2)) text += 'x';
+    text += fileOf(to);
+    text += rankOf(to);
+    if (promotion) {
+      text += '=';
+      text += kPieceLetters[std::max(piece, 1)];
+    }
+  }
+  switch ((move.flags >> 4) & 7) {
+    case 1:
+    case 2:
+      text += '+';
+      break;
+    case 3:
+      text += '#';
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+}  // namespace qv::db

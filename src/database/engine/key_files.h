@@ -1,0 +1,101 @@
+// The opening key's files on their own, without an open database: reading a
+// node, move or position record from a key file or from the key template,
+// the index of the key positions, the key path of a game over that index,
+// the counter arithmetic and the text of a key move. opening_key.h puts them
+// together over one open Database; the template generator and the tests use
+// them directly.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "database/engine/records.h"
+
+namespace qv::db {
+
+struct DbCurrentGame;
+
+// The three parts of the key, each a file of its own in a database and a
+// stretch of the template.
+enum class KeyPart { kNodes, kMoves, kPositions };
+
+// The record size of a part and where that part starts in the template.
+std::size_t KeyRecordSize(KeyPart part);
+std::size_t KeyTemplateOffset(KeyPart part);
+
+// Reads record `node` of a part: from its own file (fromTemplate false: the
+// ".dki", ".dkm" or ".dkp" file itself) or from the template file. False,
+// with out zeroed, when the file cannot be read, the node lies past the key or
+// the file ends before the record does.
+bool ReadKeyRecord(const std::filesystem::path& file, bool fromTemplate, KeyPart part,
+                   std::uint32_t node, std::uint8_t* out);
+
+// The placements of the key positions, each mapped to the lowest node that
+// holds it: the node a scan in node order finds first. Side to move,
+// castling and en passant play no part.
+class KeyPositionIndex {
+ public:
+  using Squares = std::array<std::uint8_t, 64>;
+
+  // Built from the bytes of a ".dkp" file (or the template's position part):
+  // the first kKeyNodeCount records. Bytes short of the whole key give an
+  // empty index: a key that lacks positions matches nothing, rather than
+  // attaching games to some of its nodes and not to others.
+  static KeyPositionIndex FromBytes(std::string_view dkp);
+  // The same from a file: empty when it cannot be read or is short.
+  static KeyPositionIndex FromFile(const std::filesystem::path& dkp);
+
+  // True while the file FromFile read is still the one at path, unchanged.
+  bool IsFrom(const std::filesystem::path& dkp) const;
+
+  bool Empty() const { return lowest_.empty(); }
+  // The lowest node whose placement equals squares; false when none.
+  bool Find(const Squares& squares, std::uint32_t& node) const;
+
+ private:
+  struct Hash {
+    std::size_t operator()(const Squares& s) const;
+  };
+  std::unordered_map<Squares, std::uint32_t, Hash> lowest_;
+  std::filesystem::path source_;
+  std::uintmax_t sourceSize_ = 0;
+  std::filesystem::file_time_type sourceTime_{};
+};
+
+// The key path of a game over an index: path[p] is the node of the position
+// after p plies (0 where it is none). Looks up the positions after 0 ..
+// min(maxPlies, plies) plies, or, with firstPly > 0, the one after firstPly
+// plies only. Returns 1 + the last ply found, 0 when none.
+int FindKeyPath(const KeyPositionIndex& index, std::vector<std::uint32_t>& path, int maxPlies,
+                const DbCurrentGame& game, int firstPly);
+
+// The numeric value of a rating text ("2450"), 0 when it holds no rating.
+std::uint32_t RatingValue(std::string_view text);
+
+// Adds (delta > 0) or takes out (delta < 0) one rating of a mean over count
+// rated games; count follows. A text without a rating changes nothing. The
+// count saturates at 0xFFFF: past it the mean goes on as if it stayed there.
+void UpdateRatingMean(std::uint32_t& mean, std::uint32_t& count, std::uint32_t rating, int delta);
+
+// Adds or takes out one game on one node: its results, its rating means and
+// its games-through counter. Counters do not go below 0.
+void CountGameOnNode(KeyNode& node, int resultCode, std::string_view whiteRating,
+                     std::string_view blackRating, int delta);
+
+// The counter update of one game on a ".dki" file: the deepest node's own
+// counter, then CountGameOnNode on it and every ancestor up to the root.
+// 0, or -4 when the file cannot be opened for update or the node is not in
+// it.
+int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deepest, int resultCode,
+                            std::string_view whiteRating, std::string_view blackRating, int delta);
+
+// The key move in standard algebraic notation ("Nbd7", "exd5", "O-O",
+// "e8=Q+"), built from the record alone; empty for a record without a move.
+std::string KeyMoveSan(const KeyMove& move);
+
+}  // namespace qv::db

@@ -1,0 +1,250 @@
+// Moving games between the database and the program: loading into a game
+// record, PGN export (read back by pgn-extract) and PGN import.
+#include "database/engine/transfer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "chess/files/pgn_index.h"
+#include "game/game_cursor.h"
+#include "game/game_result.h"
+#include "test_database.h"
+
+namespace qv::db {
+namespace {
+
+using test::GameFromPgn;
+using test::SampleGames;
+using test::TestDatabase;
+
+std::string ReadAll(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+// The White player of every game of a PGN file, in file order.
+std::vector<std::string> WhitePlayers(const std::filesystem::path& path) {
+  std::vector<std::string> names;
+  std::istringstream in(ReadAll(path));
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("[White \"", 0) == 0) names.push_back(line.substr(8, line.find('"', 8) - 8));
+  }
+  return names;
+}
+
+// A move word in the engines' coordinates (e7e8q), in the position it is
+// played from.
+std::string Uci(const PositionRecord& position, std::uint16_t word) {
+  std::string text = DbMoveCoordText(word).substr(0, 4);
+  const std::uint8_t piece = position.squares[MoveFrom(word)];
+  const int toRank = MoveTo(word) >> 3;
+  if ((piece == kWhitePawn && toRank == 7) || (piece == kBlackPawn && toRank == 0))
+    text += "qrbn"[MovePromotion(word)];
+  return text;
+}
+
+TEST(GameTransfer, LoadIntoGameReplaysFromTheStoredStart) {
+  TestDatabase t;
+  t.Add(SampleGames());
+  Database& db = t.Db();
+  test::GamePtr game = test::NewGame();
+  ASSERT_TRUE(DbLoadGame(db, 4));
+  ASSERT_TRUE(DbLoadIntoGame(db, game.get()));
+  EXPECT_EQ(game->startBoard[SquareTo88(12)], kWhite | kPawn);
+  EXPECT_EQ(game->startBoard[SquareTo88(0)], 0);
+  EXPECT_FALSE(IsStandardStart(game.get()));
+  EXPECT_EQ(MoveCount(game.get()), 3);
+  EXPECT_EQ(game->board[SquareTo88(36)], kWhite | kPawn);  // 2.e5
+  EXPECT_EQ(game->header.EventTag(), "Study");
+
+  ASSERT_TRUE(DbLoadGame(db, 1));
+  ASSERT_TRUE(DbLoadIntoGame(db, game.get()));
+  EXPECT_TRUE(IsStandardStart(game.get()));
+  EXPECT_EQ(game->white.name, "Adler, Jan");
+  EXPECT_EQ(game->white.role, 1);
+  EXPECT_EQ(game->black.timeControl.type, 7);
+  EXPECT_EQ(game->header.EloTag(1), "2400");
+  EXPECT_EQ(game->header.DateTag(), "1997.05.??");
+  EXPECT_EQ(game->header.EcoTag(), "C44");
+  EXPECT_EQ(game->result, kBlackResigned);
+  EXPECT_EQ(MoveCount(game.get()), 25);
+  EXPECT_STREQ(MoveAt(game.get(), 15)->text, "0-0");
+  EXPECT_EQ(MoveAt(game.get(), 15)->flags & kMoveKingCastle, kMoveKingCastle);
+}
+
+TEST(GameTransfer, ExportAppendsTheAskedGamesInOrder) {
+  TestDatabase t;
+  t.Add(SampleGames());
+  t.Add({SampleGames()[1], SampleGames()[2]});
+  const std::filesystem::path out = t.Folder() / "out.pgn";
+  { std::ofstream(out) << SampleGames()[4] << "\n"; }
+  const std::vector<std::uint32_t> asked = {3, 7};
+  std::size_t at = 0;
+  std::uint32_t written = 0;
+  ASSERT_TRUE(DbExportPgn(
+      t.Db(), out.string(), [&]() { return at < asked.size() ? asked[at++] : 0u; }, &written));
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(WhitePlayers(out), (std::vector<std::string>{"Adler, Jan", "Cole, Tim", "Cole, Tim"}));
+  EXPECT_NE(ReadAll(out).find("[Result \"0-1\"]"), std::string::npos);
+
+  // A game that cannot be loaded stops the export and is named.
+  t.Db().Close();
+  std::filesystem::resize_file(t.File(".dbm"), 10);
+  t.Reopen(true);
+  at = 0;
+  DbError error;
+  EXPECT_FALSE(DbExportPgn(
+      t.Db(), out.string(), [&]() { return at < asked.size() ? asked[at++] : 0u; }, &written,
+      &error));
+  EXPECT_EQ(error.file, t.File(".dbm").string());
+  EXPECT_NE(error.message.find("game 3"), std::string::npos);
+}
+
+TEST(GameTransfer, ImportSkipsAndCountsRefusedGames) {
+  TestDatabase t;
+  const std::filesystem::path pgn = t.Folder() / "in.pgn";
+  {
+    std::ofstream out(pgn, std::ios::binary);
+    out << SampleGames()[1] << "\n";
+    // Game 2: its fourth move is not legal.
+    out << "[Event \"Bad\"]\n[White \"X\"]\n[Black \"Y\"]\n[Result \"*\"]\n\n"
+        << "1. e4 e5 2. Nf3 Ke5 *\n\n";
+    out << SampleGames()[0] << "\n";
+  }
+  DbImportReport report;
+  std::vector<std::uint32_t> progress;
+  ASSERT_TRUE(DbImportPgn(
+      t.Db(), pgn.string(),
+      [&](std::uint32_t n) {
+        progress.push_back(n);
+        return true;
+      },
+      report));
+  EXPECT_EQ(report.imported, 2u);
+  EXPECT_EQ(report.skipped, 1u);
+  EXPECT_EQ(report.firstErrorGame, 2u);
+  EXPECT_EQ(report.firstErrorCode, kPgnIllegalMove);
+  // The move text is line 16 of the file; the reader points at the end of "Ke5".
+  EXPECT_EQ(report.firstErrorLine, 16);
+  EXPECT_EQ(report.firstErrorCharacter, 19);
+  EXPECT_EQ(report.firstErrorText, "1. e4 e5 2. Nf3 Ke5 *");
+  EXPECT_EQ(progress, (std::vector<std::uint32_t>{1, 2, 3}));
+  Database& db = t.Db();
+  ASSERT_EQ(db.GameCount(), 2u);
+  ASSERT_TRUE(DbLoadGame(db, 1));
+  EXPECT_EQ(db.CurrentHeader().result, kResultRowDraw);  // "1/2-1/2"
+  test::GamePtr game = test::NewGame();
+  ASSERT_TRUE(DbLoadIntoGame(db, game.get()));
+  EXPECT_EQ(game->result, kDrawAgreement);
+  ASSERT_TRUE(DbLoadGame(db, 2));
+  EXPECT_EQ(db.Current().texts[kSlotWhite], "Adler, Jan");
+  EXPECT_EQ(db.ReadMainHeader().indexesStale, 1u);
+  // No event row of the refused game was stored.
+  EXPECT_EQ(std::filesystem::file_size(t.File(".dbt")), 1 * kEvents.rowLength);
+
+  // Stopping keeps what was stored.
+  DbImportReport stopped;
+  ASSERT_TRUE(DbImportPgn(
+      db, pgn.string(), [](std::uint32_t n) { return n < 1; }, stopped));
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_EQ(stopped.imported, 1u);
+  EXPECT_EQ(db.GameCount(), 3u);
+
+  DbError error;
+  EXPECT_FALSE(DbImportPgn(db, (t.Folder() / "missing.pgn").string(), nullptr, report, &error));
+  EXPECT_EQ(db.GameCount(), 3u);
+}
+
+// Exported PGN is read by pgn-extract without a warning and gives the same
+// main lines as the database holds.
+TEST(GameTransfer, PgnExtractReadsTheExportedGames) {
+  const std::string pgnExtract = std::string(QV_GAMES_DIR) + "/pgn-extract";
+  if (access(pgnExtract.c_str(), X_OK) != 0) GTEST_SKIP() << pgnExtract << " is not installed";
+  TestDatabase t;
+  t.Add(SampleGames());
+  // Random games reach castling, en passant and promotions of every kind.
+  std::mt19937 random(11);
+  for (int g = 0; g < 40; ++g) {
+    test::GamePtr game = test::NewGame();
+    game->white.name = "Random " + std::to_string(g);
+    for (int ply = 0; ply < 240; ++ply) {
+      MoveList list;
+      GenerateLegalMoves(game->board, list, game->sideToMove);
+      if (list.count == 0) break;
+      // Promotions and captures first when there are any, so that the games
+      // reach the rarer moves.
+      std::vector<int> preferred;
+      for (int i = 0; i < list.count; ++i) {
+        if (list[i].flags & (kMovePromotion | kMoveEnPassant | kMoveKingCastle | kMoveQueenCastle))
+          preferred.push_back(i);
+      }
+      const int pick = !preferred.empty() && random() % 2 ? preferred[random() % preferred.size()]
+                                                          : int(random() % list.count);
+      ASSERT_NE(AddMove(game.get(), &list[pick]), nullptr);
+    }
+    MoveList replies;
+    GenerateLegalMoves(game->board, replies, game->sideToMove);
+    if (replies.count == 0) {
+      const bool whiteMated = game->sideToMove == kWhite;
+      game->result = IsInCheck(game->board, game->sideToMove)
+                         ? (whiteMated ? kWhiteCheckmated : kBlackCheckmated)
+                         : kDrawStalemate;
+    }
+    ASSERT_EQ(DbAppendGame(t.Db(), game.get()), 0);
+  }
+  Database& db = t.Db();
+  const std::filesystem::path out = t.Folder() / "export.pgn";
+  std::uint32_t next = 0;
+  std::uint32_t written = 0;
+  ASSERT_TRUE(DbExportPgn(
+      db, out.string(), [&]() { return next < db.GameCount() ? ++next : 0u; }, &written));
+  ASSERT_EQ(written, db.GameCount());
+
+  const std::filesystem::path errors = t.Folder() / "errors.txt";
+  const std::string command =
+      pgnExtract + " -s --notags -w100000 -Wuci " + out.string() + " 2>" + errors.string();
+  std::FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    text.append(buffer, n);
+  ASSERT_EQ(pclose(pipe), 0);
+  EXPECT_EQ(ReadAll(errors), "");
+
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty()) lines.push_back(line);
+  }
+  ASSERT_EQ(lines.size(), db.GameCount());
+  int promotions = 0, castlings = 0;
+  for (std::uint32_t n = 1; n <= db.GameCount(); ++n) {
+    ASSERT_TRUE(DbLoadGame(db, n));
+    std::string expected;
+    PositionRecord position;
+    for (std::uint16_t word = 0; DbCurrentPosition(db, position), (word = DbNextMove(db)) != 0;) {
+      const std::string move = Uci(position, word);
+      expected += move + " ";
+      promotions += move.size() > 4;
+    }
+    std::string got = lines[n - 1];
+    for (char& c : got)
+      c = char(std::tolower(c));
+    got = got.substr(0, got.rfind(' ') + 1);  // the result token goes
+    EXPECT_EQ(got, expected) << "game " << n;
+    castlings += expected.find("e1g1") != std::string::npos;
+  }
+  EXPECT_GT(promotions, 0);
+  EXPECT_GT(castlings, 0);
+}
+
+}  // namespace
+}  // namespace qv::db
