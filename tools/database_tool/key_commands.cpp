@@ -70,9 +70,4 @@ int Key(const std::string& path, const Args& args) {
   return 0;
 }
 
-int Stats(const std::string&, const Args&) {
-  std::fprintf(stderr, "dbtool: not built yet\n");
-  return 1;
-}
-
 }  // namespace qv::dbtool

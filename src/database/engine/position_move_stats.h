@@ -1,13 +1,20 @@
-// The statistics of the moves played from a position of a game in the open
-// game database: per move the games and how they ended. The coach's report
-// shows them on its database page.
+// The statistics of the moves played from a position of a game in the
+// chosen game database: per move the games and how they ended. The coach's
+// report shows them on its database page.
 //
-// Until the database files are built there is never a database open: every
-// sound request answers kStatsNoDatabase.
+// The answer comes at once from the opening key (the key node's children
+// carry their own game counters); when games of the database leave the key
+// at that node, a background run over those games adds entries from the
+// games later and tells the caller when it is done. The run opens the
+// database itself (read-only) and never touches the database room's files.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <string>
+
+#include "database/engine/records.h"
 
 namespace qv {
 
@@ -41,8 +48,9 @@ enum PositionStatsResult : int {
   kStatsSearchNotStarted = 15,
 };
 
-// Told on the main thread when a search started with kStatsSearching ends:
-// the request's tag and the number of entries in use.
+// Told when a search started with kStatsSearching ends: the request's tag
+// and the number of entries in use. It is told through the poster (below),
+// which the program sets to reach its main thread.
 using MoveStatsDone = std::function<void(std::uint32_t tag, int count)>;
 
 // The moves played from the position at ply (0: the start) of the game.
@@ -51,8 +59,22 @@ using MoveStatsDone = std::function<void(std::uint32_t tag, int count)>;
 // has been told or CancelPositionMoveStats has returned.
 int QueryPositionMoveStats(MoveStatsDone done, GameRecord* game, int ply,
                            MoveStatisticsEntry* entries, int& count, std::uint32_t tag);
-// Stops a running search without telling its caller: 1 when there was a
-// request to stop, 0 when none.
+// Stops a running search without telling its caller (waiting for its
+// thread): 1 when there was a request to stop, 0 when none.
 int CancelPositionMoveStats();
+
+// The database the statistics are taken from (the database room sets it when
+// a database is chosen); an empty path means none.
+void SetMoveStatsDatabase(const std::filesystem::path& path);
+std::filesystem::path MoveStatsDatabase();
+
+// How the completion reaches the caller's thread: the poster gets a call to
+// run there. Without one the completion is told on the search thread.
+using MoveStatsPoster = std::function<void(std::function<void()>)>;
+void SetMoveStatsPoster(MoveStatsPoster poster);
+
+// The coordinate text of a key move: from and to square, and the promotion
+// letter N, B or R of a promotion to other than a queen ("e7e8N", "e2e4").
+std::string KeyMoveText(const db::KeyMove& move);
 
 }  // namespace qv

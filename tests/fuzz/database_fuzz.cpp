@@ -1,0 +1,119 @@
+// A game database file set as the database room opens it: the bytes are cut
+// into the files of the set, the set is opened, every game is loaded with its
+// field texts and moves, checked and played into a game record; then a game
+// is appended (which reads every name table) and the set is compacted.
+//
+// Input: chunks of [file number (mod 18, kDatabaseExtensions order)]
+// [u16 length, little-endian][bytes]. A file no chunk names is empty, except
+// ".dbg" (a header with no games), ".dbp" (the initial position) and ".dbf"
+// (the four results), which stand as a new database has them.
+#include <array>
+#include <string>
+#include <vector>
+
+#include "database/engine/database.h"
+#include "database/engine/moves.h"
+#include "database/engine/transfer.h"
+#include "fuzz_entry.h"
+#include "fuzz_temp_folder.h"
+#include "game/game_record.h"
+#include "game/pgn_reader.h"
+
+namespace {
+
+using namespace qv::db;
+
+std::string Defaults(const char* extension) {
+  const std::string e = extension;
+  if (e == ".dbg") return std::string(kMainHeaderSize, '\0');
+  if (e == ".dbp") {
+    std::string bytes(kPositionRecordSize, '\0');
+    StorePosition(reinterpret_cast<std::uint8_t*>(bytes.data()), InitialPositionRecord());
+    return bytes;
+  }
+  if (e == ".dbf") {
+    std::string bytes(4 * kResults.rowLength, '\0');
+    const char* rows[4] = {"\xBD-\xBD", "1-0", "0-1", "*"};
+    for (int i = 0; i < 4; ++i)
+      bytes.replace(i * kResults.rowLength, std::string(rows[i]).size(), rows[i]);
+    return bytes;
+  }
+  return {};
+}
+
+qv::GameRecord* AppendedGame() {
+  static qv::GameRecord* game = [] {
+    const qv::GameHeader empty;
+    qv::GameRecord* g = qv::CreateGame(qv::kPlainGame, &empty, nullptr, nullptr, nullptr, nullptr,
+                                       nullptr, qv::kWhite, 1, 0);
+    qv::ReadPgnText(
+        "[Event \"Fuzz\"]\n[White \"A\"]\n[Black \"B\"]\n[WhiteElo \"2400\"]\n[Result \"1-0\"]\n\n"
+        "1. e4 e5 2. Nf3 Nc6 3. Bb5 a6 1-0\n",
+        g);
+    return g;
+  }();
+  return game;
+}
+
+}  // namespace
+
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
+  std::array<std::string, kDatabaseExtensions.size()> files;
+  std::array<bool, kDatabaseExtensions.size()> given{};
+  for (std::size_t at = 0; at + 3 <= size;) {
+    const std::size_t which = data[at] % kDatabaseExtensions.size();
+    const std::size_t length = std::min<std::size_t>(LoadU16(data + at + 1), size - at - 3);
+    files[which].assign(reinterpret_cast<const char*>(data + at + 3), length);
+    given[which] = true;
+    at += 3 + length;
+  }
+  std::string main;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = std::string("fuzz") + kDatabaseExtensions[i];
+    const std::string path =
+        qv::FuzzTempFolder::Write(name, given[i] ? files[i] : Defaults(kDatabaseExtensions[i]));
+    if (i == 0) main = path;
+  }
+
+  Database db;
+  if (!db.Open(main, false)) return 0;
+  qv::GameRecord* game = qv::CreateGame(qv::kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr, qv::kWhite, 1, 0);
+  const std::uint32_t count = db.GameCount();
+  for (std::uint32_t n = 1; n <= count && n <= 64; ++n) {
+    DbLoadGame(db, n);
+    std::string text;
+    std::int64_t number;
+    for (int id : {1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12, 13,
+                   14, 15, 16, 17, 18, 19, 20, 21, 100, 101, 102, 103}) {
+      DbFieldText(db, id, text);
+      DbFieldNumber(db, id, number);
+    }
+    // Every stored move classified and written where it stands, legal or not.
+    const std::size_t plies = db.Current().moves.size();
+    for (std::size_t ply = 0; ply < plies && ply < 64; ++ply) {
+      PositionRecord position;
+      DbCurrentPosition(db, position);
+      const std::uint16_t word = DbNextMove(db);
+      const std::uint8_t flags = DbMoveFlags(position, word);
+      DbMoveText(word, flags, kDatabaseLetters);
+      DbMoveCoordText(word);
+      DbPositionIsValid(position);
+    }
+    DbSeekPly(db, 0);
+    DbLoadIntoGame(db, game);
+  }
+  DbCheck(db, 8);
+
+  // A stored game always reads back as it was stored.
+  if (DbAppendGame(db, AppendedGame()) >= 0) {
+    FuzzCheck(db.GameCount() == count + 1);
+    FuzzCheck(DbLoadGame(db, count + 1));
+    FuzzCheck(db.Current().moves.size() == 6);
+    FuzzCheck(db.Current().texts[kSlotWhite] == "A");
+  }
+  DbMarkDeleted(db, 1);
+  DbCompact(db, nullptr);
+  if (game) qv::DestroyGame(game);
+  return 0;
+}

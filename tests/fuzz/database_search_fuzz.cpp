@@ -1,0 +1,143 @@
+// The searches, sort indexes and game-list rows over a game database file
+// set as they find it: every kind of search (names and numbers of every
+// field, the pattern filters, key, position, move statistics), building the
+// sort indexes and sorting by every column, the site list and the list's
+// row cache.
+//
+// Input: the file set in the layout of database_fuzz.cpp, chunks of
+// [file number (mod 18, kDatabaseExtensions order)][u16 length][bytes], so the
+// two entries share their inputs.
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "database/engine/database.h"
+#include "database/engine/query.h"
+#include "database/engine/row_cache.h"
+#include "database/engine/sort_index.h"
+#include "fuzz_entry.h"
+#include "fuzz_temp_folder.h"
+
+namespace {
+
+using namespace qv::db;
+
+std::string Defaults(const char* extension) {
+  const std::string e = extension;
+  if (e == ".dbg") return std::string(kMainHeaderSize, '\0');
+  if (e == ".dbp") {
+    std::string bytes(kPositionRecordSize, '\0');
+    StorePosition(reinterpret_cast<std::uint8_t*>(bytes.data()), InitialPositionRecord());
+    return bytes;
+  }
+  return {};
+}
+
+// A search's calls must name games in order, inside the database, and end
+// with the final call.
+void Search(Database& db, const QueryRecord& query, const PatternSelection& patterns) {
+  const std::uint32_t total = db.GameCount();
+  std::uint32_t last = 0;
+  bool finished = false;
+  DbRunSearch(db, query, patterns, [&](bool matched, std::uint32_t game, std::uint32_t count) {
+    FuzzCheck(count == total);
+    FuzzCheck(!finished);
+    if (!matched && game == total && game == last) {
+      finished = true;
+      return true;
+    }
+    FuzzCheck(game > last && game <= total);
+    last = game;
+    return true;
+  });
+}
+
+QueryRecord CellQuery(std::uint32_t field, std::uint32_t op, const char* text) {
+  QueryRecord query;
+  query.type = kQueryNames;
+  query.includeDeleted = 1;
+  query.cells[0][0].field = field;
+  query.cells[0][0].op = op;
+  query.cells[0][0].SetText(text);
+  return query;
+}
+
+}  // namespace
+
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
+  std::array<std::string, kDatabaseExtensions.size()> files;
+  std::array<bool, kDatabaseExtensions.size()> given{};
+  for (std::size_t at = 0; at + 3 <= size;) {
+    const std::size_t which = data[at] % kDatabaseExtensions.size();
+    const std::size_t length = std::min<std::size_t>(LoadU16(data + at + 1), size - at - 3);
+    files[which].assign(reinterpret_cast<const char*>(data + at + 3), length);
+    given[which] = true;
+    at += 3 + length;
+  }
+  std::string main;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::string name = std::string("search") + kDatabaseExtensions[i];
+    const std::string path =
+        qv::FuzzTempFolder::Write(name, given[i] ? files[i] : Defaults(kDatabaseExtensions[i]));
+    if (i == 0) main = path;
+  }
+
+  Database db;
+  if (!db.Open(main, false)) return 0;
+
+  // Every field with a text and a number, every operator.
+  static const char* kTexts[] = {"", "a", "2400", "1-0", "!1/2", "!=", "="};
+  for (std::uint32_t field = 1; field <= 23; ++field)
+    for (std::uint32_t op = 1; op <= 6; ++op)
+      Search(db, CellQuery(field, op, kTexts[(field + op) % 7]), {});
+  PatternSelection patterns;
+  for (int filter = 0; filter < kPatternFilterCount; ++filter)
+    patterns.classes[filter] = 1 + filter % kPatternClassCount;
+  Search(db, CellQuery(kFieldPatterns, 1, ""), patterns);
+  QueryRecord key;
+  key.type = kQueryKey;
+  key.keyNode = 1;
+  Search(db, key, {});
+  QueryRecord position;
+  position.type = kQueryPosition;
+  position.position = InitialPositionRecord();
+  Search(db, position, {});
+  QueryRecord statistics;
+  statistics.type = kQueryMoveStatistics;
+  DbRunSearch(db, statistics, {}, {}, nullptr,
+              [&](const StatisticsGame* game, std::uint32_t n, std::uint32_t total) {
+                FuzzCheck(n <= total);
+                return game != nullptr;
+              });
+
+  std::vector<std::string> sites;
+  DbSiteList(db, sites);
+  FuzzCheck(!sites.empty() && sites[0] == "*");
+
+  // Sorting gives the games back in another order, never others: with the
+  // ranks the file brings, then with ranks built anew.
+  std::vector<std::uint32_t> games(std::min<std::uint32_t>(db.GameCount(), 200));
+  for (std::uint32_t i = 0; i < games.size(); ++i)
+    games[i] = i + 1;
+  auto sortEveryColumn = [&](bool built) {
+    for (int column = 1; column <= 21; ++column) {
+      std::vector<std::uint32_t> sorted;
+      const int result = DbSortGames(db, games, sorted, column, column % 2 == 0);
+      if (built && column != 13 && column != 14) FuzzCheck(result == kSortDone);
+      std::sort(sorted.begin(), sorted.end());
+      FuzzCheck(sorted == games);
+    }
+  };
+  sortEveryColumn(false);
+  sortEveryColumn(DbBuildSortIndexes(db) == 0);
+
+  HitList list;
+  list.Reset(db.GameCount());
+  RowCache cache;
+  cache.Init(4);
+  cache.SetColumns({1, 5, 9, 16, 17, 20, 21, 101});
+  cache.Fill(db, list, 0, 3);
+  cache.Fill(db, list, db.GameCount(), db.GameCount() + 3);
+  return 0;
+}
