@@ -60,13 +60,13 @@ void SetCell(QueryCell& cell, int field, int op, std::string_view text) {
 // A cell from a typed value: parsed, or kept as typed with operator 1.
 void FillCell(QueryCell& cell, int field, std::string value, bool parse,
               int (*parser)(std::string&)) {
-  int op = parse ? parser(value) : kOpEqual;
+  int op = parse ? parser(value) : static_cast<int>(kOpEqual);
   SetCell(cell, field, op, value);
 }
 
 bool RowUnused(const std::array<QueryCell, kQueryColumns>& row) {
   for (const QueryCell& cell : row) {
-    if (cell.op != kOpUnused) return false;
+    if (cell.op != kOpNone) return false;
   }
   return true;
 }
@@ -142,7 +142,7 @@ std::string_view FieldExampleValue(int field) {
 }
 
 int ParseTextOperator(std::string& value) {
-  return ParsePrefix(value, kOpBeginsOrLess, [](char c, int code) {
+  return ParsePrefix(value, kOpBegins, [](char c, int code) {
     if (c == '!') return 4;
     if (c == '*') return code == 4 ? 6 : 5;
     if (c == '=') return code == 4 ? 2 : 1;
@@ -204,7 +204,7 @@ int (*ParserOf(int field))(std::string&) {
 void ClearCells(QueryRecord& record) {
   for (auto& row : record.cells) {
     for (QueryCell& cell : row)
-      cell.op = kOpUnused;
+      cell.op = kOpNone;
   }
 }
 
@@ -216,17 +216,17 @@ QueryCell& CellAt(QueryRecord& record, int index) {
 
 void BuildBasicQuery(QueryRecord& record, const BasicQueryInput& input, bool parse) {
   ClearCells(record);
-  int player = input.playing == 1   ? kFieldWhitePlayer
-               : input.playing == 2 ? kFieldBlackPlayer
-                                    : kFieldPlayer;
+  int player = kFieldPlayer;
+  if (input.playing == 1) player = kFieldWhitePlayer;
+  if (input.playing == 2) player = kFieldBlackPlayer;
   FillCell(CellAt(record, 0), player, input.who, parse, ParseTextOperator);
 
   int next = 2;
   std::size_t dash = input.when.find('-');
   if (dash != std::string::npos) {
     // A range "1990-1995" always takes "at least" and "at most".
-    SetCell(CellAt(record, 1), kFieldDate, kOpNotBeginOrAtLeast, input.when.substr(0, dash));
-    SetCell(CellAt(record, 2), kFieldDate, kOpContainsOrAtMost, input.when.substr(dash + 1));
+    SetCell(CellAt(record, 1), kFieldDate, kOpNotBegins, input.when.substr(0, dash));
+    SetCell(CellAt(record, 2), kFieldDate, kOpContains, input.when.substr(dash + 1));
     next = 3;
   } else {
     FillCell(CellAt(record, 1), kFieldDate, input.when, parse, ParseNumberOperator);
@@ -250,12 +250,12 @@ void BuildImprovedQuery(QueryRecord& record) {
   for (auto& row : record.cells) {
     for (QueryCell& cell : row) {
       cell.field = kFieldPlayer;
-      cell.op = kOpUnused;
+      cell.op = kOpNone;
     }
   }
   for (QueryCell& cell : record.cells[0])
-    cell.field = kFieldImproved;
-  record.cells[0][0].op = kOpContainsOrAtMost;
+    cell.field = kFieldPatterns;
+  record.cells[0][0].op = kOpContains;
   CompactQueryRows(record);
 }
 
@@ -271,7 +271,7 @@ void CompactQueryRows(QueryRecord& record) {
       record.cells[later] = record.cells[later + 1];
     }
     for (QueryCell& cell : record.cells[kQueryRows - 1])
-      cell.op = kOpUnused;
+      cell.op = kOpNone;
     ++removed;
   }
 }

@@ -14,55 +14,21 @@
 #include <string_view>
 #include <vector>
 
+#include "database/engine/query.h"
 #include "database/engine/records.h"
 
 namespace qv::db {
 
-// Field codes of a query cell. 1..22 are offered by the Advanced selectors in
-// this order (their names are texts code + kFieldTextBase); 23 is the
-// Improved page's game categories.
-enum QueryFieldCode : int {
-  kFieldNone = 0,
-  kFieldPlayer = 1,
-  kFieldCountry = 2,
-  kFieldElo = 3,
-  kFieldTitle = 4,
-  kFieldEco = 5,
-  kFieldResult = 6,
-  kFieldMoves = 7,
-  kFieldEvent = 8,
-  kFieldSite = 9,
-  kFieldRound = 10,
-  kFieldDate = 11,
-  kFieldGameNo = 12,
-  kFieldAnnotator = 13,
-  kFieldRemark = 14,
-  kFieldWhitePlayer = 15,
-  kFieldBlackPlayer = 16,
-  kFieldWhiteCountry = 17,
-  kFieldBlackCountry = 18,
-  kFieldWhiteElo = 19,
-  kFieldBlackElo = 20,
-  kFieldWhiteTitle = 21,
-  kFieldBlackTitle = 22,
-  kFieldImproved = 23,
-};
+// Field codes (QueryField) and operator codes (QueryOperator) are the
+// search's (query.h). 1..22 are offered by the Advanced selectors in this
+// order (their names are texts code + kFieldTextBase); 23 is the Improved
+// page's game patterns. What operators 3..6 mean depends on the field's kind
+// of value: on texts begins with, does not begin with, contains, does not
+// contain; on numbers and dates <, >=, <=, >.
+inline constexpr int kFieldNone = 0;
 inline constexpr int kLastSelectableField = 22;
 inline constexpr int kFieldTextBase = 10025;  // text id of field code c is c + 10025
 inline constexpr int kEmptyFieldText = 1401;  // "<empty>"
-
-// Operator codes. What 3..6 mean depends on the field's kind of value:
-// text fields: 3 begins with, 4 does not begin with, 5 contains, 6 does not
-// contain; number and date fields: 3 <, 4 >=, 5 <=, 6 >.
-enum OperatorCode : int {
-  kOpUnused = 0,
-  kOpEqual = 1,
-  kOpNotEqual = 2,
-  kOpBeginsOrLess = 3,
-  kOpNotBeginOrAtLeast = 4,
-  kOpContainsOrAtMost = 5,
-  kOpNotContainOrGreater = 6,
-};
 
 // The characters a typed operator prefix is made of.
 inline constexpr std::string_view kOperatorPrefixChars = "!*= <>";
@@ -140,7 +106,9 @@ std::string OperatorMenuInsert(OperatorTable table, int id, std::string_view bar
 inline constexpr int kImprovedCategories = 7;
 inline constexpr int kImprovedPositions = 6;  // the switch, then five stars
 inline constexpr int kImprovedFirstButton = 5665;
-using ImprovedLevels = std::array<int, kImprovedCategories>;
+// The search takes them as its pattern selection.
+using ImprovedLevels = std::array<int, kPatternFilterCount>;
+static_assert(kImprovedCategories == kPatternFilterCount);
 
 inline constexpr int ImprovedButtonId(int category, int position) {
   return kImprovedFirstButton + 30 * category + 5 * position;

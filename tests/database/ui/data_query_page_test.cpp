@@ -45,10 +45,10 @@ TEST(QueryPrefix, EachFieldKindParsesItsOperators) {
       {db::kFieldDate, "!1990", 2, "1990"},
       {db::kFieldDate, "!=1990", 2, "1990"},
       {db::kFieldDate, "1990", 1, "1990"},
-      {db::kFieldWhiteElo, "=<x", 3, "x"},
-      {db::kFieldWhiteElo, ">2400", 6, "2400"},
+      {db::kFieldWhiteRating, "=<x", 3, "x"},
+      {db::kFieldWhiteRating, ">2400", 6, "2400"},
       {db::kFieldMoves, "<40", 3, "40"},
-      {db::kFieldGameNo, "", 0, ""},
+      {db::kFieldGameNumber, "", 0, ""},
       {db::kFieldRound, "=", 1, ""},
       // The result.
       {db::kFieldResult, "1-0", 1, "1-0"},
@@ -121,7 +121,7 @@ TEST(BasicQuery, SavingKeepsTheTypedPrefixes) {
 
 TEST(AdvancedQuery, UnusedRowsAreCompactedAway) {
   db::AdvancedQueryInput input;
-  input.fields = {db::kFieldWhitePlayer, db::kFieldBlackPlayer, db::kFieldWhiteElo,
+  input.fields = {db::kFieldWhitePlayer, db::kFieldBlackPlayer, db::kFieldWhiteRating,
                   db::kFieldDate,        db::kFieldSite,        db::kFieldCountry};
   input.values[0] = {"Anand", "", ""};
   input.values[2] = {"", ">=2500", "<2700"};
@@ -130,8 +130,8 @@ TEST(AdvancedQuery, UnusedRowsAreCompactedAway) {
   db::BuildAdvancedQuery(record, input, true);
   ExpectCell(record.cells[0][0], db::kFieldWhitePlayer, 3, "Anand");
   EXPECT_EQ(record.cells[0][1].op, 0u);
-  ExpectCell(record.cells[1][1], db::kFieldWhiteElo, 4, "2500");
-  ExpectCell(record.cells[1][2], db::kFieldWhiteElo, 3, "2700");
+  ExpectCell(record.cells[1][1], db::kFieldWhiteRating, 4, "2500");
+  ExpectCell(record.cells[1][2], db::kFieldWhiteRating, 3, "2700");
   for (int row = 2; row < db::kQueryRows; ++row) {
     for (const QueryCell& cell : record.cells[row])
       EXPECT_EQ(cell.op, 0u) << row;
@@ -168,18 +168,18 @@ TEST(ImprovedQuery, RowZeroAsksForTheCategories) {
   QueryRecord record;
   db::BuildAdvancedQuery(record, input, true);
   db::BuildImprovedQuery(record);
-  ExpectCell(record.cells[0][0], db::kFieldImproved, 5, "a");
-  EXPECT_EQ(record.cells[0][1].field, static_cast<std::uint32_t>(db::kFieldImproved));
+  ExpectCell(record.cells[0][0], db::kFieldPatterns, 5, "a");
+  EXPECT_EQ(record.cells[0][1].field, static_cast<std::uint32_t>(db::kFieldPatterns));
   EXPECT_EQ(UsedCells(record), 1);
 }
 
 TEST(OperatorMenu, TablesFollowTheFieldAndFillTheBareValue) {
-  EXPECT_EQ(db::OperatorMenuBareValue("", db::kFieldWhiteElo), "2200");
-  EXPECT_EQ(db::OperatorMenuBareValue(">= 2450", db::kFieldWhiteElo), "2450");
+  EXPECT_EQ(db::OperatorMenuBareValue("", db::kFieldWhiteRating), "2200");
+  EXPECT_EQ(db::OperatorMenuBareValue(">= 2450", db::kFieldWhiteRating), "2450");
   EXPECT_EQ(db::OperatorMenuBareValue("", db::kFieldNone), "");
   EXPECT_EQ(db::OperatorTableForField(db::kFieldDate), db::OperatorTable::kDate);
   EXPECT_EQ(db::OperatorTableForField(db::kFieldResult), db::OperatorTable::kResult);
-  EXPECT_EQ(db::OperatorTableForField(db::kFieldGameNo), db::OperatorTable::kNumber);
+  EXPECT_EQ(db::OperatorTableForField(db::kFieldGameNumber), db::OperatorTable::kNumber);
   EXPECT_EQ(db::OperatorTableForField(db::kFieldEco), db::OperatorTable::kText);
   EXPECT_EQ(db::OperatorTableForField(db::kFieldNone), db::OperatorTable::kNone);
 
@@ -285,7 +285,7 @@ TEST_F(DataQueryPageTest, IncludeDeletedSurvivesEveryRebuild) {
 TEST_F(DataQueryPageTest, OperatorMenuOnAnEmptyWhiteEloField) {
   page.ShowQuerySubPage(1);
   AdvancedQueryPage* advanced = page.Advanced();
-  advanced->Selector(3)->setCurrentIndex(db::kFieldWhiteElo);
+  advanced->Selector(3)->setCurrentIndex(db::kFieldWhiteRating);
   QLineEdit* value = advanced->Value(3, 1);
   std::vector<QString> labels;
   SetOperatorMenuChooser([&labels](QMenu& menu) -> QAction* {
@@ -329,7 +329,7 @@ TEST_F(DataQueryPageTest, ImprovedStarsShowTheLevelsAndReachTheSearch) {
   QTest::mouseClick(page.SearchButton(), Qt::LeftButton);
   ASSERT_EQ(searchedLevels.size(), 1u);
   EXPECT_EQ(searchedLevels[0], (db::ImprovedLevels{0, 0, 0, 0, 0, 1, 0}));
-  ExpectCell(searched[0].cells[0][0], db::kFieldImproved, 5, "");
+  ExpectCell(searched[0].cells[0][0], db::kFieldPatterns, 5, "");
 
   QTest::mouseClick(page.ClearButton(), Qt::LeftButton);
   EXPECT_EQ(ImprovedQueryLevels(), (db::ImprovedLevels{}));

@@ -51,7 +51,7 @@ class SavedQueriesTest : public ::testing::Test {
   // row's field and operator 1, the texts as typed.
   static db::QueryRecord Sample() {
     db::AdvancedQueryInput input;
-    input.fields = {db::kFieldWhitePlayer, db::kFieldWhiteElo, 0, 0, 0, 0};
+    input.fields = {db::kFieldWhitePlayer, db::kFieldWhiteRating, 0, 0, 0, 0};
     input.values[0] = {"!=Smith", "", "*son"};
     input.values[1] = {">=2200", "<2400", ""};
     db::QueryRecord record;
