@@ -301,6 +301,9 @@ DataQueryPage::DataQueryPage(QWidget* parent) : QWidget(parent) {
   column->addWidget(tabs_, 1);
   column->addLayout(buttons);
 
+  watch_ = new QTimer(this);
+  watch_->setInterval(250);
+  connect(watch_, &QTimer::timeout, this, [this] { RefreshSearchButtons(); });
   connect(search_, &QPushButton::clicked, this, [this] { Search(); });
   connect(stop_, &QPushButton::clicked, this, [this] { Stop(); });
   connect(clear_, &QPushButton::clicked, this, [this] { ClearShownPage(); });
@@ -344,10 +347,20 @@ void DataQueryPage::Search() {
   }
   record_.type = db::kQueryNames;
   if (hooks_.runQuery) hooks_.runQuery(record_, ImprovedQueryLevels());
+  RefreshSearchButtons();
 }
 
 void DataQueryPage::Stop() {
   if (hooks_.cancelQuery) hooks_.cancelQuery();
+  RefreshSearchButtons();
+}
+
+void DataQueryPage::RefreshSearchButtons() {
+  if (!hooks_.canSearch) return;
+  const bool running = hooks_.searchRunning && hooks_.searchRunning();
+  EnableSearchButtons(!running && hooks_.canSearch(), running);
+  if (running && !watch_->isActive()) watch_->start();
+  if (!running) watch_->stop();
 }
 
 void DataQueryPage::ClearShownPage() {
@@ -398,7 +411,10 @@ void DataQueryPage::FillWhereList() {
 }
 
 bool DataQueryPage::event(QEvent* event) {
-  if (event->type() == QEvent::Show) FillWhereList();
+  if (event->type() == QEvent::Show) {
+    FillWhereList();
+    RefreshSearchButtons();
+  }
   return QWidget::event(event);
 }
 

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QWidget>
 
@@ -57,6 +58,9 @@ struct DataQueryHooks {
   std::function<std::vector<std::string>()> siteList;
   // The game view is emptied before a search.
   std::function<void()> clearGameView;
+  // A database with games is open; the window's search runs.
+  std::function<bool()> canSearch;
+  std::function<bool()> searchRunning;
 };
 
 class BasicQueryPage : public QWidget {
@@ -147,6 +151,9 @@ class DataQueryPage : public QWidget {
   // Enables the buttons; a default button about to be disabled hands the
   // focus to "Clear".
   void EnableSearchButtons(bool search, bool stop);
+  // "Search" while a database with games is open and no search runs, "Stop"
+  // while one runs; the page looks again until the search ends.
+  void RefreshSearchButtons();
   // Fills "Where" from the open database's sites when it is empty or a
   // database was opened since (MarkWhereListStale).
   void FillWhereList();
@@ -161,6 +168,7 @@ class DataQueryPage : public QWidget {
   DataQueryHooks hooks_;
   db::QueryRecord record_;
   bool whereStale_ = true;
+  QTimer* watch_;
   QTabWidget* tabs_;
   BasicQueryPage* basic_;
   AdvancedQueryPage* advanced_;
