@@ -42,21 +42,13 @@ QWidget* ProgressOwner(DatabaseWindow* window) {
 // again (with the new count) afterwards.
 class FilesLent {
  public:
-  explicit FilesLent(DatabaseWindow* window) : window_(window) {
-    window_->CancelQuery();
-    window_->SetBusy(true);
-    wasOpen_ = window_->CloseDatabase();
-  }
-  ~FilesLent() {
-    window_->SetBusy(false);
-    if (wasOpen_) window_->OpenDatabase(true);
-  }
+  explicit FilesLent(DatabaseWindow* window) : window_(window) { window_->LendFiles(); }
+  ~FilesLent() { window_->TakeFilesBack(); }
   FilesLent(const FilesLent&) = delete;
   FilesLent& operator=(const FilesLent&) = delete;
 
  private:
   DatabaseWindow* window_;
-  bool wasOpen_ = false;
 };
 
 std::string UserStart(const std::string& name) {
@@ -303,6 +295,7 @@ int ImportPgnGames(DatabaseWindow* window) {
           if (progress.Cancelled()) result.cancelled = true;
         });
   }
+  window->ReloadGameCount();
   std::string text =
       DbText(result.cancelled ? 10077 : 10076, {static_cast<std::int64_t>(result.count)});
   // What the reader could not take is said beside the count.

@@ -79,6 +79,9 @@ void RunDatabaseOperation(QWidget* owner, const std::string& title, const std::s
   progress.dialog_ = &dialog;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   bool closed = false;  // main thread only
+  // The dialog is up before the work starts, so Cancel can always reach it.
+  dialog.show();
+  if (Observer()) Observer()(dialog);
   std::thread worker([&] {
     work(progress);
     QMetaObject::invokeMethod(
@@ -89,8 +92,6 @@ void RunDatabaseOperation(QWidget* owner, const std::string& title, const std::s
         },
         Qt::QueuedConnection);
   });
-  dialog.show();
-  if (Observer()) Observer()(dialog);
   // An observer that ran the event loop may have seen the end already.
   if (!closed) dialog.exec();
   while (!closed)

@@ -438,6 +438,31 @@ int DatabaseWindow::RefreshDatabaseList() {
   return 1;
 }
 
+void DatabaseWindow::LendFiles() {
+  CancelQuery();
+  busy_ = true;
+  source_.reset();
+}
+
+bool DatabaseWindow::TakeFilesBack() {
+  busy_ = false;
+  const auto& open = TheDatabaseEngineCalls().open;
+  std::string error;
+  if (open) source_ = open(settings_.path, (access_ & kAccessOpenedReadOnly) != 0, &error);
+  if (source_ == nullptr) {
+    order_.clear();
+    model_->SetItemCount(0);
+    games_ = 0;
+    ShowStatusText(kNamePart, "");
+    SetDbStatus(kDbStatusGames, 0);
+    UpdateDatabaseMenu();
+    Q_EMIT databaseChanged();
+    return false;
+  }
+  model_->Refresh();
+  return true;
+}
+
 void DatabaseWindow::ReloadGameCount() {
   if (source_ == nullptr) return;
   games_ = source_->GameCount();

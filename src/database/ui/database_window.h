@@ -131,6 +131,11 @@ class DatabaseWindow : public QWidget {
   int RefreshDatabaseList();
   // Re-reads the game count after games were added.
   void ReloadGameCount();
+  // A worker takes the files for a while: the window closes its handles but
+  // keeps its list, then opens the same database again (false when it no
+  // longer opens: the window then shows no database).
+  void LendFiles();
+  bool TakeFilesBack();
 
   // Column click: sorts by the column (a second click on the same column
   // sorts the other way). Answers the engine's sort answer (or -1 when it

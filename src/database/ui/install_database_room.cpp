@@ -20,6 +20,7 @@ DatabaseEngineCalls& TheDatabaseEngineCalls() {
 }
 
 void InstallDatabaseRoom() {
+  InstallDatabaseStore();
   StartupServices& startup = TheStartupServices();
   // The board controls of the pages are plain widgets: nothing to register.
   startup.registerDatabaseBoardClasses = [] { return true; };

@@ -5,5 +5,7 @@
 namespace qv {
 
 void InstallDatabaseRoom();
+// The room's engine calls on the game store (InstallDatabaseRoom makes them).
+void InstallDatabaseStore();
 
 }  // namespace qv

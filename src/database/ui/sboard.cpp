@@ -95,7 +95,6 @@ SBoard::SBoard(QWidget* parent, unsigned frameStyle)
       frameStyle_(frameStyle),
       frame_(frameStyle == 0 ? 0 : ControlFrameWidth(frameStyle)),
       animator_(std::make_unique<BoardAnimator>(this)) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
   setFocusPolicy(Qt::ClickFocus);
   if (const ResourceManager* manager = DataSlotResources(kResourceSlot))
     SetPieceSet(manager, "PIECESET25");
@@ -168,6 +167,8 @@ bool SBoard::SetPieceSet(const ResourceManager* manager, std::string_view name) 
 bool SBoard::SetPieceSetImage(const QImage& source) {
   const bool ok = !source.isNull() && PreparePieceSet(source, set_);
   if (!ok) set_ = PreparedPieceSet{};
+  // With a piece set every pixel is painted: nothing to erase first.
+  setAttribute(Qt::WA_OpaquePaintEvent, ok);
   FitToPieceSet();
   update();
   return ok;

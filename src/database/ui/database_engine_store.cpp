@@ -1,0 +1,149 @@
+// The room's engine calls on the game store: an open Database behind the
+// window's DatabaseSource, and the long operations on their own Database.
+#include <filesystem>
+#include <system_error>
+
+#include "database/engine/database.h"
+#include "database/engine/transfer.h"
+#include "database/ui/database_engine_calls.h"
+#include "database/ui/install_database_room.h"
+
+namespace qv {
+namespace {
+
+class StoreSource : public DatabaseSource {
+ public:
+  bool Open(const std::string& path, bool readOnly, std::string* error) {
+    path_ = path;
+    db::DbError failure;
+    if (db_.Open(path, readOnly, &failure)) return true;
+    if (error != nullptr) *error = failure.message;
+    return false;
+  }
+
+  std::uint32_t GameCount() const override { return db_.GameCount(); }
+
+  int AccessState() const override {
+    const int probe = db::DbProbeFileStatus(path_);
+    return (probe & kAccessFileReadOnly) != 0 || db_.IsReadOnly() ? kAccessFileReadOnly : 0;
+  }
+
+  bool HasKeyFile() const override {
+    std::error_code error;
+    return std::filesystem::is_regular_file(db_.FilePath(".dki"), error);
+  }
+
+  bool RowTexts(std::uint32_t game, const std::vector<int>& ids,
+                std::vector<std::string>& cells) override {
+    if (game == 0 || !db::DbLoadHeader(db_, game - 1)) return false;
+    cells.assign(ids.size(), std::string());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      db::DbFieldText(db_, ids[i], cells[i]);
+    return true;
+  }
+
+  bool SetDeleted(std::uint32_t game, bool deleted) override {
+    return deleted ? db::DbMarkDeleted(db_, game) : db::DbUnmarkDeleted(db_, game);
+  }
+
+  int Sort(std::vector<std::uint32_t>& /*order*/, int /*fieldId*/, bool /*descending*/) override {
+    return kSortNoIndex;
+  }
+
+  bool LoadGame(std::uint32_t game, GameRecord* into) override {
+    return db::DbLoadGame(db_, game) && db::DbLoadIntoGame(db_, into);
+  }
+
+  bool AppendGame(GameRecord* game) override {
+    return db::DbSetCurrentGame(db_, game, true) && db::DbAppendCurrentGame(db_);
+  }
+
+ private:
+  mutable db::Database db_;
+  std::string path_;
+};
+
+std::unique_ptr<DatabaseSource> OpenStore(const std::string& path, bool readOnly,
+                                          std::string* error) {
+  auto source = std::make_unique<StoreSource>();
+  if (!source->Open(path, readOnly, error)) return nullptr;
+  return source;
+}
+
+// The reader's first refusal, as the import's message names it.
+std::string FirstRefusal(const db::DbImportReport& report) {
+  if (report.skipped == 0 || report.firstErrorGame == 0) return {};
+  std::string text = "The first game that could not be read is game " +
+                     std::to_string(report.firstErrorGame) + " (line " +
+                     std::to_string(report.firstErrorLine) + ")";
+  if (!report.firstErrorText.empty()) text += ": " + report.firstErrorText;
+  return text;
+}
+
+DbOperationResult ImportPgn(const std::string& path, const std::string& pgn,
+                            const DbStepProgress& progress) {
+  DbOperationResult result;
+  db::Database db;
+  db::DbError error;
+  if (!db.Open(path, false, &error)) {
+    result.error = error.message;
+    return result;
+  }
+  db::DbImportReport report;
+  result.ok = db::DbImportPgn(db, pgn, progress, report, &error);
+  result.count = report.imported;
+  result.skipped = report.skipped;
+  result.cancelled = report.stopped;
+  result.error = result.ok ? FirstRefusal(report) : error.message;
+  return result;
+}
+
+DbOperationResult ExportPgn(const std::string& path, const std::string& pgn,
+                            const std::function<std::uint32_t()>& next) {
+  DbOperationResult result;
+  db::Database db;
+  db::DbError error;
+  if (!db.Open(path, true, &error)) {
+    result.error = error.message;
+    return result;
+  }
+  std::uint32_t written = 0;
+  result.ok = db::DbExportPgn(db, pgn, next, &written, &error);
+  result.count = written;
+  if (!result.ok) result.error = error.message;
+  return result;
+}
+
+bool RemoveIndexes(const std::string& path) {
+  db::Database db;
+  return db.Open(path, false) && db::DbDropIndexes(db);
+}
+
+bool Compact(const std::string& path, const DbStepProgress& progress) {
+  db::Database db;
+  return db.Open(path, false) && db::DbCompact(db, progress);
+}
+
+}  // namespace
+
+void InstallDatabaseStore() {
+  DatabaseEngineCalls& calls = TheDatabaseEngineCalls();
+  calls.open = OpenStore;
+  calls.create = [](const std::string& path, const std::string& keyTemplate,
+                    const std::function<void(const std::string&)>& writing, std::string* error) {
+    if (writing) writing(path);
+    db::DbError failure;
+    const bool ok = db::DbCreate(path, keyTemplate, &failure);
+    if (!ok && error != nullptr) *error = failure.message;
+    return ok;
+  };
+  calls.remove = [](const std::string& path, std::vector<std::string>* left) {
+    return db::DbDelete(path, left);
+  };
+  calls.importPgn = ImportPgn;
+  calls.exportPgn = ExportPgn;
+  calls.removeIndexes = RemoveIndexes;
+  calls.compact = Compact;
+}
+
+}  // namespace qv

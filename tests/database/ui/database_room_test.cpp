@@ -1,0 +1,150 @@
+// Room 8 itself: entering opens the configured database (or the default,
+// or asks), leaving closes it and entering again reopens the one that was
+// open; the window's place; the menu and keys; Copy Game From.
+#include <QAction>
+#include <QMenu>
+#include <fstream>
+
+#include "database/ui/database_commands.h"
+#include "database/ui/database_room.h"
+#include "database_room_fixture.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+
+namespace qv::testing {
+namespace {
+
+class DatabaseRoomEntryTest : public DatabaseRoomTest {
+ protected:
+  void SetUp() override {
+    DatabaseRoomTest::SetUp();
+    ASSERT_TRUE(StartDatabase());
+    room_.id = kRoomDatabase;
+    SetFileDialogObserver([this](FileDialog&) { ++fileDialogs_; });
+  }
+  void TearDown() override {
+    SetFileDialogObserver({});
+    LeaveDatabaseRoom(&room_, 0);
+    if (room_.destroy) room_.destroy(&room_, false);
+    StopDatabase();
+    DatabaseRoomTest::TearDown();
+  }
+  DatabaseWindow* Window() { return TheDatabaseWindow(); }
+
+  RoomInfo room_;
+  int fileDialogs_ = 0;
+};
+
+TEST_F(DatabaseRoomEntryTest, EnteringOpensTheConfiguredDatabaseAndReopensTheOneOpenLast) {
+  MakeGames(12, Path("mine.dbg"));
+  db_.existing.push_back(Path("other.dbg"));
+  Window()->Settings().path = Path("mine.dbg");
+  EnterDatabaseRoom(&room_);
+  EXPECT_TRUE(room_.setUp);
+  EXPECT_TRUE(Window()->IsOpen());
+  EXPECT_EQ(Window()->GameCount(), 12u);
+  EXPECT_TRUE(Window()->isVisible());
+  LeaveDatabaseRoom(&room_, 0);
+  EXPECT_FALSE(Window()->IsOpen());
+  EXPECT_FALSE(Window()->isVisible());
+
+  EnterDatabaseRoom(&room_);
+  AnswerNextFileDialog(FileDialogAnswer{true, "other.dbg", dir_.string()});
+  EXPECT_EQ(DatabaseCommand(nullptr, 40100, 0), 1);
+  LeaveDatabaseRoom(&room_, 0);
+  EnterDatabaseRoom(&room_);
+  EXPECT_EQ(db_.opened, (std::vector<std::string>{Path("mine.dbg"), Path("mine.dbg"),
+                                                  Path("other.dbg"), Path("other.dbg")}));
+  EXPECT_TRUE(Window()->IsOpen());
+  EXPECT_EQ(fileDialogs_, 1);
+}
+
+TEST_F(DatabaseRoomEntryTest, WithoutDbFileTheDefaultDatabaseOpens) {
+  const std::string fallback = (dir_ / "Data" / "Database" / "QVXDBase.dbg").string();
+  MakeGames(3, fallback);
+  std::ofstream(fallback) << "x";
+  ReadDatabaseSettings(Window()->Settings(), Path("user.ini"));
+  EnterDatabaseRoom(&room_);
+  EXPECT_TRUE(Window()->IsOpen());
+  EXPECT_EQ(Window()->Path(), fallback);
+  EXPECT_EQ(fileDialogs_, 0);
+}
+
+TEST_F(DatabaseRoomEntryTest, WithNoDatabaseTheOpenDialogAsksAndCancelLeavesAnEmptyList) {
+  ReadDatabaseSettings(Window()->Settings(), Path("user.ini"));
+  FileDialogAnswer cancel;
+  cancel.chosen = false;
+  AnswerNextFileDialog(cancel);
+  EnterDatabaseRoom(&room_);
+  EXPECT_EQ(fileDialogs_, 1);
+  EXPECT_FALSE(Window()->IsOpen());
+  EXPECT_EQ(Window()->GameCount(), 0u);
+  EXPECT_EQ(Window()->Model()->rowCount(), 0);
+  EXPECT_EQ(Window()->CountsText(), "Games 0");
+  // The commands that need a database say so.
+  EXPECT_EQ(DatabaseCommand(nullptr, 40120, 0), 1);
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back(), "Error: You must have a database open.");
+}
+
+TEST(DatabaseRoomPlacement, TheWindowKeepsItsMinimumSize) {
+  struct Case {
+    QSize room;
+    int screenClass;
+    QRect placed;
+  };
+  const Case cases[] = {
+      {{900, 900}, 2, {10, 2, 880, 766}},
+      {{700, 600}, 2, {10, 2, 800, 700}},
+      {{900, 900}, 3, {10, 2, 1125, 766}},
+      {{1400, 1000}, 4, {10, 2, 1380, 866}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DatabaseWindowPlacement(c.room, c.screenClass), c.placed) << c.room.width();
+  EXPECT_EQ(DatabaseWindowResizePlacement(QRect(0, 0, 900, 600), false), QRect(10, 2, 1125, 670));
+  EXPECT_EQ(DatabaseWindowResizePlacement(QRect(5, 5, 1400, 900), true), QRect(15, 7, 1380, 766));
+}
+
+TEST(DatabaseRoomMenu, MenuAndKeysAreThere) {
+  ASSERT_TRUE(LoadMenuResources(std::string(QV_SOURCE_DIR) + "/data/Menus/menus.txt"));
+  std::unique_ptr<QMenu> menu(LoadRoomMenu(kDatabaseRoomMenu));
+  ASSERT_NE(menu, nullptr);
+  for (int command : {40105, 40100, 40101, 40102, 40119, 40013, 40120, 40122, 40011, 40135,
+                      40137, 40140, 40280, 40107, 40108, 40109, 40070, 40111, 40112, 40114,
+                      40118, 40110, 40209, 40165, 40166, 40182, 40178, 40190, 40033})
+    EXPECT_NE(FindMenuCommand(menu.get(), command), nullptr) << command;
+  const AcceleratorTable keys = LoadRoomAccelerators(kDatabaseRoomAccelerators);
+  std::vector<int> commands;
+  for (const Accelerator& key : keys)
+    commands.push_back(key.command);
+  for (int command : {40105, 40100, 40011, 40107, 40111, 40112, 40114, 40033, 40, 3000})
+    EXPECT_NE(std::find(commands.begin(), commands.end(), command), commands.end()) << command;
+  FreeMenuResources();
+}
+
+TEST_F(DatabaseRoomEntryTest, AnUnfinishedRankedGameIsNotCopied) {
+  GameRecord* ranked =
+      CreateGame(kRatedGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  ASSERT_NE(ranked, nullptr);
+  ASSERT_TRUE(RegisterGame(ranked, kRoomTournament));
+  EXPECT_EQ(CopySourceRoom(40140), kRoomTournament);
+  EXPECT_EQ(CopySourceRoom(40105), -1);
+  EXPECT_EQ(DatabaseRoomCommand(40140), 1);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0],
+            "You cannot copy an unfinished Rated Game to another room until the game is "
+            "completed.");
+  EXPECT_EQ(Window()->LoadedGame(), nullptr);
+  // Once over it is copied (a game without moves has nothing to copy).
+  ranked->result = 1;
+  EXPECT_EQ(DatabaseRoomCommand(40140), 1);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(DatabaseRoomCommand(40105), 0);
+  UnregisterGame(ranked);
+  DestroyGame(ranked);
+}
+
+}  // namespace
+}  // namespace qv::testing

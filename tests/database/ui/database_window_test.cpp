@@ -1,0 +1,339 @@
+// The Database Environment window on a made-up database: the status line's
+// counts, marking games with and without the progress dialog, sorting by a
+// header click, and the file commands' names and messages.
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <fstream>
+
+#include "database/ui/database_commands.h"
+#include "database/ui/database_dialogs.h"
+#include "database/ui/database_file_ops.h"
+#include "database_room_fixture.h"
+
+namespace qv::testing {
+namespace {
+
+TEST_F(DatabaseRoomTest, TheCountsShowWhatIsFoundAndSelected) {
+  MakeGames(120, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  EXPECT_EQ(window->CountsText(), "Games 120");
+  window->SetDbStatus(kDbStatusSelected, 1);
+  EXPECT_EQ(window->CountsText(), "Games 120 Selected 1");
+  window->SetDbStatus(kDbStatusFound, 7);
+  window->SetDbStatus(kDbStatusSelected, 2);
+  EXPECT_EQ(window->CountsText(), "Games 120 Found 7 Selected 2");
+  // Nothing selected leaves the counts as they are.
+  window->SetDbStatus(kDbStatusSelected, 0);
+  EXPECT_EQ(window->CountsText(), "Games 120 Found 7");
+  EXPECT_EQ(window->NameText(), "a.dbg");
+  window->SetAccessFlags(kAccessOpenedReadOnly);
+  EXPECT_EQ(window->NameText(), "[a.dbg]");
+}
+
+TEST_F(DatabaseRoomTest, TheListReadsOnlyTheRowsItShows) {
+  MakeGames(5000, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  window->show();
+  QApplication::processEvents();
+  EXPECT_EQ(window->Model()->rowCount(), 5000);
+  EXPECT_GT(db_.rowReads, 0);
+  EXPECT_LT(db_.rowReads, 200);
+  const QModelIndex white = window->Model()->index(41, 2);
+  EXPECT_EQ(window->Model()->data(white, Qt::DisplayRole).toString(), "W42");
+}
+
+TEST_F(DatabaseRoomTest, MarkingMoreThanTenGamesShowsProgress) {
+  MakeGames(30, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  for (int count : {10, 11}) {
+    progressDialogs_.clear();
+    SelectRows(0, count - 1);
+    answers_ = {kIdYes};
+    boxes_.clear();
+    EXPECT_EQ(DeleteSelectedGames(window), count);
+    EXPECT_EQ(progressDialogs_.size(), count > 10 ? 1u : 0u) << count;
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_EQ(boxes_[0], "Are you sure you want to delete " + std::to_string(count) + " games?");
+    EXPECT_TRUE(db_.games[static_cast<std::size_t>(count - 1)].deleted);
+    EXPECT_FALSE(db_.games[static_cast<std::size_t>(count)].deleted);
+    // The marked row shows the deleted image's status at once.
+    const QModelIndex status = window->Model()->index(count - 1, 0);
+    EXPECT_FALSE(window->Model()->data(status, Qt::DecorationRole).isNull() &&
+                 !window->Model()->data(status, Qt::ToolTipRole).isValid());
+    EXPECT_EQ(window->Model()->data(status, Qt::ToolTipRole).toString(), "D");
+    answers_ = {kIdYes};
+    UndeleteSelectedGames(window);
+    EXPECT_FALSE(db_.games[0].deleted);
+  }
+}
+
+TEST_F(DatabaseRoomTest, MarkingIsRefusedWithoutSelectionOrOnAReadOnlyDatabase) {
+  MakeGames(3, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  EXPECT_EQ(DeleteSelectedGames(window), 0);
+  EXPECT_EQ(UndeleteSelectedGames(window), 0);
+  SelectRows(0, 0);
+  window->SetAccessFlags(kAccessOpenedReadOnly);
+  EXPECT_EQ(DeleteSelectedGames(window), 0);
+  window->SetAccessFlags(kAccessInUse);
+  EXPECT_EQ(DeleteSelectedGames(window), 0);
+  ASSERT_EQ(boxes_.size(), 4u);
+  EXPECT_EQ(boxes_[0], "No selected games to delete!");
+  EXPECT_EQ(boxes_[1], "No selected games to undelete!");
+  EXPECT_NE(boxes_[2].find("opened as read-only"), std::string::npos);
+  EXPECT_NE(boxes_[3].find("in use by another program"), std::string::npos);
+  EXPECT_FALSE(db_.games[0].deleted);
+}
+
+TEST_F(DatabaseRoomTest, ClicksOnAHeaderSortUpDownUp) {
+  MakeGames(3, Path("a.dbg"));
+  db_.games[0].white = "Carl";
+  db_.games[1].white = "Anna";
+  db_.games[2].white = "Bert";
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  const int whiteColumn = 2;  // status, ECO, White, ...
+  const std::vector<std::vector<std::uint32_t>> orders = {{2, 3, 1}, {1, 3, 2}, {2, 3, 1}};
+  for (const auto& order : orders) {
+    window->GameList()->horizontalHeader()->sectionClicked(whiteColumn);
+    EXPECT_EQ(window->HitOrder(), order);
+  }
+  EXPECT_EQ(db_.sorts, (std::vector<std::pair<int, bool>>{{5, false}, {5, true}, {5, false}}));
+  EXPECT_EQ(window->SortColumn(), 5);
+  EXPECT_EQ(window->GameOfRow(0), 2u);
+  EXPECT_EQ(window->Model()->data(window->Model()->index(0, whiteColumn), Qt::DisplayRole), "Anna");
+}
+
+TEST_F(DatabaseRoomTest, MissingOrStaleIndexesAreSaidAndStaleOnesRebuilt) {
+  MakeGames(3, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  std::vector<bool> builds;
+  TheDatabaseEngineCalls().buildIndexes = [&](const std::string&, bool update,
+                                              const DbStepProgress&) {
+    builds.push_back(update);
+    return true;
+  };
+  db_.sortAnswer = kSortNoIndex;
+  EXPECT_EQ(window->SortGameList(2), kSortNoIndex);
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].rfind("Index file not found.", 0), 0u);
+  EXPECT_TRUE(window->HitOrder().empty());
+  db_.sortAnswer = kSortStaleIndex;
+  EXPECT_EQ(window->SortGameList(2), kSortStaleIndex);  // answered No
+  EXPECT_TRUE(builds.empty());
+  answers_ = {kIdYes};
+  window->SortGameList(2);
+  EXPECT_EQ(builds, std::vector<bool>{true});
+  EXPECT_EQ(boxes_.back(), "The index files have been successfully updated.");
+  EXPECT_EQ(boxes_[1], "The index files need to be updated. Do you want to update them now?");
+  EXPECT_TRUE(window->IsOpen());
+}
+
+TEST_F(DatabaseRoomTest, ImportCancelledAfterFortyGamesSaysForty) {
+  MakeGames(5, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  TheDatabaseEngineCalls().importPgn = [&](const std::string&, const std::string& pgn,
+                                           const DbStepProgress& progress) {
+    EXPECT_EQ(pgn, Path("games.pgn"));
+    DbOperationResult result;
+    for (std::uint32_t n = 1; n <= 100; ++n) {
+      db_.games.push_back(FakeGame{"New", "Game"});
+      result.count = n;
+      if (n == 40) {
+        // The user presses Cancel while game 40 goes in.
+        QMetaObject::invokeMethod(
+            progress_, [this] { progress_->CancelButton()->click(); },
+            Qt::BlockingQueuedConnection);
+      }
+      if (!progress(n)) {
+        result.cancelled = true;
+        break;
+      }
+    }
+    result.skipped = 2;
+    result.error = "The first game that could not be read is game 7 (line 80)";
+    result.ok = true;
+    return result;
+  };
+  AnswerNextFileDialog(FileDialogAnswer{true, "games.pgn", dir_.string()});
+  EXPECT_EQ(ImportPgnGames(window), 1);
+  ASSERT_EQ(progressDialogs_, std::vector<std::string>{"Import Games"});
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0],
+            "Game import was stopped after importing 40 games.\n2 games were skipped.\n"
+            "The first game that could not be read is game 7 (line 80)");
+  EXPECT_EQ(window->GameCount(), 45u);
+  EXPECT_EQ(window->Model()->rowCount(), 45);
+}
+
+TEST_F(DatabaseRoomTest, ExportNamesGetPgnOnlyWithoutAnExtension) {
+  MakeGames(4, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  std::vector<std::string> written;
+  std::vector<std::uint32_t> games;
+  TheDatabaseEngineCalls().exportPgn = [&](const std::string&, const std::string& pgn,
+                                           const std::function<std::uint32_t()>& next) {
+    written.push_back(pgn);
+    DbOperationResult result;
+    while (std::uint32_t game = next()) {
+      games.push_back(game);
+      ++result.count;
+    }
+    result.ok = true;
+    return result;
+  };
+  EXPECT_EQ(ExportSelectedGames(window), 0);
+  EXPECT_EQ(boxes_.back(), "No selected games to export!");
+  SelectRows(1, 2);
+  for (const char* name : {"out", "out.txt"}) {
+    AnswerNextFileDialog(FileDialogAnswer{true, name, dir_.string()});
+    EXPECT_EQ(ExportSelectedGames(window), 1);
+  }
+  EXPECT_EQ(written, (std::vector<std::string>{Path("out.pgn"), Path("out.txt")}));
+  EXPECT_EQ(games, (std::vector<std::uint32_t>{2, 3, 2, 3}));
+  EXPECT_EQ(boxes_.back(), "Finished exporting 2 games.");
+  EXPECT_TRUE(window->IsOpen());
+}
+
+TEST_F(DatabaseRoomTest, CreateAndDeleteSayWhatWentWrong) {
+  MakeGames(2, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  std::vector<std::string> made;
+  TheDatabaseEngineCalls().create = [&](const std::string& path, const std::string&,
+                                        const std::function<void(const std::string&)>&,
+                                        std::string* error) {
+    made.push_back(path);
+    *error = "cannot write games.dki";
+    return false;
+  };
+  // A template for the key: the data slot's file.
+  std::filesystem::create_directories(dir_ / "Data" / "TData");
+  std::ofstream(dir_ / "Data" / "TData" / "Newbase.dat") << "key";
+  AnswerNextFileDialog(FileDialogAnswer{true, "games.pgn", dir_.string()});
+  EXPECT_EQ(CreateNewDatabase(window), 0);
+  EXPECT_EQ(made, std::vector<std::string>{Path("games.dbg")});
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_EQ(boxes_.back(), "Cannot create new database.\ncannot write games.dki");
+
+  TheDatabaseEngineCalls().remove = [&](const std::string&, std::vector<std::string>* left) {
+    left->push_back(Path("b.dkp"));
+    return false;
+  };
+  AnswerNextFileDialog(FileDialogAnswer{true, "b.dbg", dir_.string()});
+  answers_ = {kIdYes};
+  EXPECT_EQ(DeleteDatabaseFiles(window), 1);
+  EXPECT_EQ(boxes_[boxes_.size() - 2],
+            "Are you sure you want to delete the database " + Path("b.dbg") + "?");
+  EXPECT_NE(boxes_.back().find("Cannot delete database files."), std::string::npos);
+  EXPECT_NE(boxes_.back().find(Path("b.dkp")), std::string::npos);
+  // Another database was deleted: the open one is open again.
+  EXPECT_TRUE(window->IsOpen());
+}
+
+TEST_F(DatabaseRoomTest, ACancelledOptimizeDropsItsIndexesAndReopens) {
+  MakeGames(2, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  int removals = 0;
+  TheDatabaseEngineCalls().removeIndexes = [&](const std::string&) {
+    ++removals;
+    return true;
+  };
+  TheDatabaseEngineCalls().compact = [&](const std::string&, const DbStepProgress& progress) {
+    QMetaObject::invokeMethod(
+        progress_, [this] { progress_->CancelButton()->click(); }, Qt::BlockingQueuedConnection);
+    return progress(1);
+  };
+  TheDatabaseEngineCalls().buildIndexes = [&](const std::string&, bool, const DbStepProgress&) {
+    ADD_FAILURE() << "indexes built after a cancel";
+    return true;
+  };
+  SetDatabaseDialogObserver([](QDialog& dialog) {
+    QTimer::singleShot(0, &dialog, [&dialog] {
+      static_cast<OptimizeOptionsDialog&>(dialog).StartButton()->click();
+    });
+  });
+  EXPECT_EQ(OptimizeDatabase(window), 1);
+  SetDatabaseDialogObserver({});
+  EXPECT_EQ(removals, 2);
+  EXPECT_EQ(boxes_.back(), "Optimize database aborted by user.");
+  EXPECT_TRUE(window->IsOpen());
+  EXPECT_EQ(db_.opened.back(), Path("a.dbg"));
+}
+
+TEST_F(DatabaseRoomTest, TheOptimizeOptionsNeedOneChoice) {
+  OptimizeOptionsDialog both(nullptr, true);
+  EXPECT_EQ(both.Options(), 3);
+  both.CleanBox()->setChecked(false);
+  both.IndexBox()->setChecked(false);
+  EXPECT_FALSE(both.StartButton()->isEnabled());
+  both.IndexBox()->setChecked(true);
+  EXPECT_TRUE(both.StartButton()->isEnabled());
+  OptimizeOptionsDialog indexOnly(nullptr, false);
+  EXPECT_FALSE(indexOnly.CleanBox()->isEnabled());
+  EXPECT_EQ(indexOnly.Options(), 2);
+  indexOnly.IndexBox()->setChecked(false);
+  EXPECT_EQ(indexOnly.Options(), 0);
+  EXPECT_FALSE(indexOnly.StartButton()->isEnabled());
+}
+
+TEST_F(DatabaseRoomTest, ColumnSetupMovesEntriesBothWays) {
+  ColumnSetupDialog dialog(nullptr, DefaultColumns());
+  const std::size_t available = dialog.AvailableIndexes().size();
+  EXPECT_FALSE(dialog.AddButton()->isEnabled());
+  EXPECT_TRUE(dialog.AddAllButton()->isEnabled());
+  // Moves (catalogue index 4) and Site (6) go to the end of the chosen ones.
+  for (int i = 0; i < dialog.Available()->count(); ++i) {
+    const int index = dialog.Available()->item(i)->data(Qt::UserRole).toInt();
+    dialog.Available()->item(i)->setSelected(index == 4 || index == 6);
+  }
+  EXPECT_TRUE(dialog.AddButton()->isEnabled());
+  dialog.AddButton()->click();
+  std::vector<int> selected = dialog.SelectedIndexes();
+  ASSERT_GE(selected.size(), 2u);
+  EXPECT_EQ(std::vector<int>(selected.end() - 2, selected.end()), (std::vector<int>{4, 6}));
+  EXPECT_EQ(dialog.AvailableIndexes().size(), available - 2);
+  // A selection in one list clears the other's.
+  dialog.Selected()->item(0)->setSelected(true);
+  dialog.Available()->item(0)->setSelected(true);
+  EXPECT_TRUE(dialog.Selected()->selectedItems().isEmpty());
+  dialog.RemoveAllButton()->click();
+  EXPECT_TRUE(dialog.SelectedIndexes().empty());
+  EXPECT_FALSE(dialog.RemoveAllButton()->isEnabled());
+  EXPECT_EQ(dialog.AvailableIndexes().size(), static_cast<std::size_t>(kColumnCatalogueSize));
+  dialog.DefaultButton()->click();
+  EXPECT_EQ(dialog.SelectedIndexes(), SelectedColumns(DefaultColumns()));
+  dialog.OkButton()->click();
+  ASSERT_FALSE(dialog.Result().empty());
+  EXPECT_EQ(dialog.Result()[0].id, kStatusColumnId);
+  EXPECT_EQ(dialog.Result()[0].width, 20);
+  EXPECT_EQ(dialog.Result().size(), DefaultColumns().size());
+}
+
+TEST_F(DatabaseRoomTest, TheMenuFollowsTheDatabaseAndTheList) {
+  struct Case {
+    DatabaseMenuInputs in;
+    std::vector<int> enabled;
+  };
+  const Case cases[] = {
+      {{}, {40110}},
+      {{true, false, false, false, false, false}, {40101, 40119, 40120, 40110}},
+      {{true, true, true, false, false, false}, {40013, 40101, 40119, 40120, 40107, 40110}},
+      {{true, false, true, true, true, true},
+       {40101, 40119, 40120, 40107, 40108, 40109, 40122, 40110, 40114}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> enabled;
+    bool checked = false;
+    for (const DatabaseMenuState& state : DatabaseMenuStates(c.in)) {
+      if (state.enabled) enabled.push_back(state.command);
+      if (state.command == 40110) checked = state.checked;
+    }
+    EXPECT_EQ(enabled, c.enabled);
+    EXPECT_EQ(checked, c.in.showDeleted);
+  }
+}
+
+}  // namespace
+}  // namespace qv::testing
