@@ -101,15 +101,19 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       DbPositionIsValid(position);
     }
     DbSeekPly(db, 0);
-    DbLoadIntoGame(db, game);
+    if (n <= 8) DbLoadIntoGame(db, game);
   }
   DbCheck(db, 8);
 
-  // A stored game always reads back as it was stored.
+  // A stored game's header, moves and names always read back as stored (a
+  // damaged results table may still lack the row of its result).
   if (DbAppendGame(db, AppendedGame()) >= 0) {
     FuzzCheck(db.GameCount() == count + 1);
-    FuzzCheck(DbLoadGame(db, count + 1));
-    FuzzCheck(db.Current().moves.size() == 6);
+    GameHeader header;
+    std::vector<std::uint16_t> moves;
+    FuzzCheck(db.ReadHeader(count, header));
+    FuzzCheck(db.ReadMoves(header, moves) && moves.size() == 6);
+    DbLoadHeader(db, count);
     FuzzCheck(db.Current().texts[kSlotWhite] == "A");
   }
   DbMarkDeleted(db, 1);

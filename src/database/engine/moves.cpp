@@ -268,7 +268,9 @@ std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
   Board88 board;
   DbDecodePosition(board, after);
   const int side = white ? kBlack : kWhite;
-  MoveList list;
+  // A move list is large; each thread keeps one rather than clearing a new
+  // one for every move.
+  thread_local MoveList list;
   GenerateLegalMoves(board, list, side);
   if (list.count > 0) {
     if (CountCheckingPieces(board, side) > 0) flags |= kFlagCheck;

@@ -46,7 +46,7 @@ bool IsLegalHere(const PositionRecord& position, std::uint16_t word) {
   else
     return false;
   if ((side == kWhite) != (position.side == 1)) return false;
-  MoveList list;
+  thread_local MoveList list;
   GenerateLegalMoves(board, list, side);
   const int from = SquareTo88(MoveFrom(word));
   const int to = SquareTo88(MoveTo(word));
@@ -64,7 +64,8 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   if (game == nullptr || !db.IsOpen()) return false;
   const DbCurrentGame& g = db.Current();
   const auto& t = g.texts;
-  ClearGameMoves(game);
+  // A new tree costs a block of nodes; a game without moves keeps its own.
+  if (game->tree == nullptr || game->tree->root.firstChild != nullptr) ClearGameMoves(game);
   // The game starts where the stored game starts, so that every reader of
   // the record (the board, the PGN writer's FEN tag) replays its moves from
   // the same position.
@@ -81,7 +82,8 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   qv::GameHeader& h = game->header;
   h.SetEventTag(t[kSlotEvent]);
   h.SetSiteTag(t[kSlotSite]);
-  h.SetDateTag(t[kSlotDate]);
+  // An unknown date stays unknown (the PGN writer would date an empty one today).
+  h.SetDateTag(t[kSlotDate].empty() ? std::string("????.??.??") : t[kSlotDate]);
   h.SetRoundTag(t[kSlotRound]);
   h.SetAnnotatorTag(t[kSlotAnnotator]);
   h.SetEloTag(1, t[kSlotWhiteRating]);

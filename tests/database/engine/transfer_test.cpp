@@ -63,6 +63,10 @@ TEST(GameTransfer, LoadIntoGameReplaysFromTheStoredStart) {
   EXPECT_EQ(MoveCount(game.get()), 3);
   EXPECT_EQ(game->board[SquareTo88(36)], kWhite | kPawn);  // 2.e5
   EXPECT_EQ(game->header.EventTag(), "Study");
+  ASSERT_TRUE(DbLoadGame(db, 3));
+  db.Current().texts[kSlotDate].clear();
+  ASSERT_TRUE(DbLoadIntoGame(db, game.get()));
+  EXPECT_EQ(game->header.DateTag(), "????.??.??");
 
   ASSERT_TRUE(DbLoadGame(db, 1));
   ASSERT_TRUE(DbLoadIntoGame(db, game.get()));
