@@ -66,12 +66,15 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
 
   // The position index and a game's key path over it.
   if (size == 0) return 0;
-  std::string positions;
+  // Kept from run to run: only the bytes change, not the storage.
+  static std::string positions;
+  static KeyPositionIndex index;
   const std::size_t full = std::size_t(kKeyNodeCount) * kPositionRecordSize;
-  positions.reserve(full);
+  positions.reserve(2 * full);
+  positions.assign(bytes);
   while (positions.size() < full)
-    positions.append(bytes.substr(0, full - positions.size()));
-  const KeyPositionIndex index = KeyPositionIndex::FromBytes(positions);
+    positions.append(positions);
+  index.Assign(positions);
   DbCurrentGame game;
   for (std::size_t i = 0; i + 1 < size && game.moves.size() < 120; i += 2)
     game.moves.push_back(LoadU16(data + i));

@@ -87,8 +87,8 @@ bool ReadKeyRecord(const std::filesystem::path& file, bool fromTemplate, KeyPart
 // ---------------------------------------------------------------------------
 // Position index
 
-std::size_t KeyPositionIndex::Hash::operator()(const Squares& s) const {
-  // FNV-1a over the eight words of the placement.
+std::size_t KeyPositionIndex::Hash(const Squares& s) {
+  // FNV-1a over the eight words of the placement, folded.
   std::uint64_t h = 0xcbf29ce484222325ull;
   for (int i = 0; i < 64; i += 8) {
     std::uint64_t word;
@@ -96,20 +96,37 @@ std::size_t KeyPositionIndex::Hash::operator()(const Squares& s) const {
     h = (h ^ word) * 0x100000001b3ull;
     h ^= h >> 29;
   }
-  return static_cast<std::size_t>(h);
+  return static_cast<std::size_t>(h ^ (h >> 32));
 }
 
 KeyPositionIndex KeyPositionIndex::FromBytes(std::string_view dkp) {
   KeyPositionIndex index;
-  if (dkp.size() < std::size_t(kKeyNodeCount) * kPositionRecordSize) return index;
-  index.lowest_.reserve(kKeyNodeCount);
-  Squares squares;
-  for (std::uint32_t node = 0; node < kKeyNodeCount; ++node) {
-    std::memcpy(squares.data(), dkp.data() + std::size_t(node) * kPositionRecordSize, 64);
-    // emplace keeps the first (lowest) node of a placement held twice.
-    index.lowest_.emplace(squares, node);
-  }
+  index.Assign(dkp);
   return index;
+}
+
+void KeyPositionIndex::Assign(std::string_view dkp) {
+  KeyPositionIndex& index = *this;
+  index.slots_.clear();
+  if (dkp.size() < std::size_t(kKeyNodeCount) * kPositionRecordSize) return;
+  // Twice as many slots as nodes, or more, keeps the probes short.
+  constexpr std::size_t kSlots = 65536;
+  static_assert(kSlots >= 2 * kKeyNodeCount);
+  index.squares_.resize(kKeyNodeCount);
+  index.slots_.assign(kSlots, 0);
+  for (std::uint32_t node = 0; node < kKeyNodeCount; ++node) {
+    Squares& squares = index.squares_[node];
+    std::memcpy(squares.data(), dkp.data() + std::size_t(node) * kPositionRecordSize, 64);
+    for (std::size_t slot = Hash(squares) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+      const std::uint32_t held = index.slots_[slot];
+      if (held == 0) {
+        index.slots_[slot] = node + 1;
+        break;
+      }
+      // The placement is in already, by a lower node: that one answers.
+      if (index.squares_[held - 1] == squares) break;
+    }
+  }
 }
 
 KeyPositionIndex KeyPositionIndex::FromFile(const std::filesystem::path& dkp) {
@@ -139,10 +156,16 @@ bool KeyPositionIndex::IsFrom(const std::filesystem::path& dkp) const {
 }
 
 bool KeyPositionIndex::Find(const Squares& squares, std::uint32_t& node) const {
-  auto it = lowest_.find(squares);
-  if (it == lowest_.end()) return false;
-  node = it->second;
-  return true;
+  if (slots_.empty()) return false;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t slot = Hash(squares) & mask;; slot = (slot + 1) & mask) {
+    const std::uint32_t held = slots_[slot];
+    if (held == 0) return false;
+    if (squares_[held - 1] == squares) {
+      node = held - 1;
+      return true;
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -250,13 +273,16 @@ int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deep
   // Every node on the way must be there before anything is written, so a
   // short or damaged file is left as it was.
   std::vector<std::uint32_t> chain;
+  std::vector<bool> seen(kKeyNodeCount, false);
   for (std::uint32_t n = deepest;;) {
     if (!ReadAt(f.get(), std::uint64_t(n) * kKeyNodeSize, bytes, kKeyNodeSize)) return -4;
     chain.push_back(n);
+    seen[n] = true;
     if (n == 0) break;
     LoadKeyNode(bytes, node);
-    // A parent past the key, or a chain longer than the key, is damage.
-    if (node.parent >= kKeyNodeCount || chain.size() > kKeyNodeCount) return -4;
+    // A parent past the key, or one met before on the way (a circle), is
+    // damage.
+    if (node.parent >= kKeyNodeCount || seen[node.parent]) return -4;
     n = node.parent;
   }
   bool first = true;

@@ -11,7 +11,6 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "database/engine/records.h"
@@ -47,21 +46,25 @@ class KeyPositionIndex {
   // empty index: a key that lacks positions matches nothing, rather than
   // attaching games to some of its nodes and not to others.
   static KeyPositionIndex FromBytes(std::string_view dkp);
+  // The same in place, keeping the storage of an index made before.
+  void Assign(std::string_view dkp);
   // The same from a file: empty when it cannot be read or is short.
   static KeyPositionIndex FromFile(const std::filesystem::path& dkp);
 
   // True while the file FromFile read is still the one at path, unchanged.
   bool IsFrom(const std::filesystem::path& dkp) const;
 
-  bool Empty() const { return lowest_.empty(); }
+  bool Empty() const { return slots_.empty(); }
   // The lowest node whose placement equals squares; false when none.
   bool Find(const Squares& squares, std::uint32_t& node) const;
 
  private:
-  struct Hash {
-    std::size_t operator()(const Squares& s) const;
-  };
-  std::unordered_map<Squares, std::uint32_t, Hash> lowest_;
+  static std::size_t Hash(const Squares& s);
+
+  // Open addressing over the placements: a slot holds node + 1, 0 when free;
+  // each placement is entered once, by its lowest node.
+  std::vector<Squares> squares_;
+  std::vector<std::uint32_t> slots_;
   std::filesystem::path source_;
   std::uintmax_t sourceSize_ = 0;
   std::filesystem::file_time_type sourceTime_{};
