@@ -75,7 +75,7 @@ class DatabaseSearch {
   virtual std::vector<std::uint32_t> Hits() const = 0;
 };
 struct DbSearchReport {
-  int kind = 0;  // 1 first, 0 on the way, 2 last
+  int kind = 0;  // 0 on the way, 2 the last
   std::uint32_t examined = 0;
   std::uint32_t found = 0;
   std::uint32_t total = 0;

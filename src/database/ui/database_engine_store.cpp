@@ -4,6 +4,9 @@
 #include <system_error>
 
 #include "database/engine/database.h"
+#include "database/engine/hit_list.h"
+#include "database/engine/search_runner.h"
+#include "database/engine/sort_index.h"
 #include "database/engine/transfer.h"
 #include "database/ui/database_engine_calls.h"
 #include "database/ui/install_database_room.h"
@@ -46,8 +49,19 @@ class StoreSource : public DatabaseSource {
     return deleted ? db::DbMarkDeleted(db_, game) : db::DbUnmarkDeleted(db_, game);
   }
 
-  int Sort(std::vector<std::uint32_t>& /*order*/, int /*fieldId*/, bool /*descending*/) override {
-    return kSortNoIndex;
+  int Sort(std::vector<std::uint32_t>& order, int fieldId, bool descending) override {
+    std::vector<std::uint32_t> sorted;
+    switch (db::DbSortGames(db_, order, sorted, fieldId, !descending)) {
+      case db::kSortDone:
+        order = std::move(sorted);
+        return 0;
+      case db::kSortNotBuilt:
+        return kSortNoIndex;
+      case db::kSortStale:
+        return kSortStaleIndex;
+      default:
+        return kSortFailed;
+    }
   }
 
   bool LoadGame(std::uint32_t game, GameRecord* into) override {
@@ -114,6 +128,57 @@ DbOperationResult ExportPgn(const std::string& path, const std::string& pgn,
   return result;
 }
 
+// A search on the runner's thread; its hits and reports as the window reads them.
+class RunnerSearch : public DatabaseSearch, public db::SearchSink {
+ public:
+  explicit RunnerSearch(std::function<void(const DbSearchReport&)> report)
+      : report_(std::move(report)), runner_(list_, this) {}
+  ~RunnerSearch() override { runner_.StopSearch(); }
+
+  bool Start(const std::string& path, const db::QueryRecord& query) {
+    return runner_.StartSearch(path, query);
+  }
+  void Stop() override { runner_.StopSearch(); }
+  bool Running() const override { return runner_.IsSearchRunning(); }
+  std::vector<std::uint32_t> Hits() const override {
+    std::vector<std::uint32_t> hits(list_.Count());
+    for (std::uint32_t row = 0; row < hits.size(); ++row)
+      hits[row] = list_.Game(row);
+    return hits;
+  }
+
+  void SearchProgress(int report) override {
+    if (!report_) return;
+    DbSearchReport out;
+    out.kind = report == db::kSearchProgress ? 0 : 2;
+    out.examined = list_.LastGame();
+    out.found = list_.Count();
+    out.total = list_.Total();
+    report_(out);
+  }
+  void StatisticsDone(std::uint32_t, int) override {}
+
+ private:
+  std::function<void(const DbSearchReport&)> report_;
+  db::HitList list_;
+  db::SearchRunner runner_;
+};
+
+std::unique_ptr<DatabaseSearch> StartSearch(const std::string& path, const db::QueryRecord& query,
+                                            std::function<void(const DbSearchReport&)> report) {
+  auto search = std::make_unique<RunnerSearch>(std::move(report));
+  if (!search->Start(path, query)) return nullptr;
+  return search;
+}
+
+bool BuildIndexes(const std::string& path, bool /*update*/, const DbStepProgress& progress) {
+  // The ranks are always made anew, so an update is a full build.
+  db::Database db;
+  return db.Open(path, false) && db::DbBuildSortIndexes(db, [&](int table) {
+                                   return !progress || progress(static_cast<std::uint32_t>(table));
+                                 }) == 0;
+}
+
 bool RemoveIndexes(const std::string& path) {
   db::Database db;
   return db.Open(path, false) && db::DbDropIndexes(db);
@@ -144,6 +209,8 @@ void InstallDatabaseStore() {
   calls.exportPgn = ExportPgn;
   calls.removeIndexes = RemoveIndexes;
   calls.compact = Compact;
+  calls.buildIndexes = BuildIndexes;
+  calls.startSearch = StartSearch;
 }
 
 }  // namespace qv

@@ -534,6 +534,8 @@ int DatabaseWindow::RunQuery(const db::QueryRecord* query) {
     return 0;
   }
   SetItemCount(0);
+  SetDbStatus(kDbStatusFound, 0);
+  ShowStatusProgress(0);
   reportExamined_ = 0;
   reportFound_ = 0;
   reportTotal_ = games_;
@@ -548,18 +550,16 @@ int DatabaseWindow::RunQuery(const db::QueryRecord* query) {
 
 void DatabaseWindow::SearchReported(int kind) {
   if (source_ == nullptr || search_ == nullptr) return;
-  if (kind == 1) {
-    ShowStatusProgress(0);
-    SetItemCount(0);
-    SetDbStatus(kDbStatusFound, 0);
-  }
   const std::uint32_t total = std::max<std::uint32_t>(1, reportTotal_.load());
   PostStatusProgress(static_cast<int>(std::uint64_t(reportExamined_.load()) * 100 / total));
   order_ = search_->Hits();
   // Rows already shown keep their place; only new ones are drawn.
   SetItemCount(static_cast<std::uint32_t>(order_.size()));
   SetDbStatus(kDbStatusFound, static_cast<std::int64_t>(order_.size()));
-  if (kind == 2) PostStatusProgress(100);
+  if (kind == 2) {
+    PostStatusProgress(100);
+    UpdateDatabaseMenu();
+  }
 }
 
 void DatabaseWindow::SetDbStatus(int kind, std::int64_t value) {
