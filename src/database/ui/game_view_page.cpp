@@ -177,7 +177,8 @@ GameViewPage::GameViewPage(QWidget* parent) : QWidget(parent) {
     grid->addWidget(edit, row, column + 1, 1, column == 0 ? 3 : 3);
     column += 4;
   }
-  for (int c = 0; c < 8; ++c) grid->setColumnStretch(c, c == 0 || c == 4 ? 0 : 1);
+  for (int c = 0; c < 8; ++c)
+    grid->setColumnStretch(c, c == 0 || c == 4 ? 0 : 1);
   ClearGameView();
 }
 
@@ -214,8 +215,7 @@ void GameViewPage::ShowGame(const db::ViewGame& game, const std::map<int, std::s
   status_->setText(QString::fromStdString(status));
   for (const GameViewField& f : kGameViewFields) {
     auto it = texts.find(f.field);
-    fields_[f.control]->setText(it != texts.end() ? QString::fromStdString(it->second)
-                                                   : QString());
+    fields_[f.control]->setText(it != texts.end() ? QString::fromStdString(it->second) : QString());
     fields_[f.control]->setCursorPosition(0);
   }
   ShowCurrent();
@@ -233,7 +233,8 @@ void GameViewPage::ClearGameView() {
   current_ = game_.start;
   db::ShowBoardPosition(board_, current_.squares);
   status_->clear();
-  for (auto& [control, edit] : fields_) edit->clear();
+  for (auto& [control, edit] : fields_)
+    edit->clear();
   if (hooks_.gameCleared) hooks_.gameCleared();
 }
 
@@ -275,7 +276,8 @@ void GameViewPage::GoToPly(int n) {
       current_ = game_.start;
       cursor_ = 0;
     }
-    for (std::uint32_t i = cursor_; i < target; ++i) db::PlayViewMove(current_, game_.words[i]);
+    for (std::uint32_t i = cursor_; i < target; ++i)
+      db::PlayViewMove(current_, game_.words[i]);
   }
   cursor_ = target;
   ShowCurrent();
@@ -329,8 +331,8 @@ void GameViewPage::resizeEvent(QResizeEvent* event) {
   const int navY = 10 + side + 2;
   const int navWidth = std::max(20, (third - 20) / 4);
   int x = 10;
-  for (int id : {kGameViewFirstButton, kGameViewBackButton, kGameViewNextButton,
-                 kGameViewLastButton}) {
+  for (int id :
+       {kGameViewFirstButton, kGameViewBackButton, kGameViewNextButton, kGameViewLastButton}) {
     buttons_[id]->setGeometry(x, navY, navWidth - 2, navHeight);
     x += navWidth;
   }

@@ -46,11 +46,24 @@ struct GameViewField {
   const char* label;  // "" for the second field of a row
 };
 inline constexpr std::array<GameViewField, 18> kGameViewFields = {{
-    {5, 2111, "White:"},   {11, 2113, ""},     {9, 2117, ""},     {7, 2122, ""},
-    {13, 2149, ""},        {6, 2112, "Black:"}, {12, 2115, ""},    {10, 2120, ""},
-    {8, 2125, ""},         {14, 2151, ""},      {1, 2128, "Event:"}, {17, 2131, "Date:"},
-    {18, 2134, "Remark:"}, {2, 2138, "Site:"},  {16, 2141, "Result:"}, {3, 2143, "Round:"},
-    {15, 2145, "ECO:"},    {4, 2147, "Annotator:"},
+    {5, 2111, "White:"},
+    {11, 2113, ""},
+    {9, 2117, ""},
+    {7, 2122, ""},
+    {13, 2149, ""},
+    {6, 2112, "Black:"},
+    {12, 2115, ""},
+    {10, 2120, ""},
+    {8, 2125, ""},
+    {14, 2151, ""},
+    {1, 2128, "Event:"},
+    {17, 2131, "Date:"},
+    {18, 2134, "Remark:"},
+    {2, 2138, "Site:"},
+    {16, 2141, "Result:"},
+    {3, 2143, "Round:"},
+    {15, 2145, "ECO:"},
+    {4, 2147, "Annotator:"},
 }};
 
 struct GameViewHooks {

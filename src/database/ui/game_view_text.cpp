@@ -10,8 +10,9 @@ namespace {
 
 // Piece letters 0-4 stand for the figurines until the text is made: the
 // move routine prints one byte per letter.
-constexpr char kFigurineLetters[] = "\x01\x02\x03\x04\x05"
-                                    "0-x+ # $ ep";
+constexpr char kFigurineLetters[] =
+    "\x01\x02\x03\x04\x05"
+    "0-x+ # $ ep";
 constexpr const char* kFigurines[] = {"\u2658", "\u2657", "\u2656", "\u2655", "\u2654"};
 
 std::string WithFigurines(const std::string& text) {
@@ -73,8 +74,7 @@ class Writer {
     return k;
   }
 
-  void Line(std::uint32_t j, int ply, PositionRecord position, std::uint32_t end,
-            bool variation) {
+  void Line(std::uint32_t j, int ply, PositionRecord position, std::uint32_t end, bool variation) {
     bool numbered = true;  // the first move of a line shows its number
     bool first = true;
     while (j < end) {
@@ -146,7 +146,8 @@ std::vector<std::uint16_t> PathToWord(const ViewGame& game, std::uint32_t n) {
     std::uint16_t word = game.words[i];
     if (!stack.empty() && (stack.back() & kClosesBranch) != 0) {
       // The line on top has ended: go back to the move this word replaces.
-      while (!stack.empty() && (stack.back() & kOpensBranch) == 0) stack.pop_back();
+      while (!stack.empty() && (stack.back() & kOpensBranch) == 0)
+        stack.pop_back();
       if (!stack.empty()) stack.pop_back();
     }
     stack.push_back(word);
@@ -161,7 +162,8 @@ void PlayViewMove(PositionRecord& position, std::uint16_t word) {
 
 PositionRecord PositionAfter(const ViewGame& game, std::uint32_t n) {
   PositionRecord position = game.start;
-  for (std::uint16_t word : PathToWord(game, n)) PlayViewMove(position, word);
+  for (std::uint16_t word : PathToWord(game, n))
+    PlayViewMove(position, word);
   return position;
 }
 

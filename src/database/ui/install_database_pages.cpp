@@ -75,7 +75,7 @@ std::vector<std::string> SiteList() {
 void MakeQueryPage(DatabaseWindow* window) {
   auto* page = new DataQueryPage;
   DataQueryHooks hooks;
-  // The search reads the Improved levels (ImprovedQueryLevels) as it starts.
+  // The search takes the Improved levels (ImprovedQueryLevels) as it starts.
   hooks.runQuery = [](const db::QueryRecord& record, const db::ImprovedLevels&) {
     RunDatabaseQuery(&record);
   };
