@@ -1,6 +1,7 @@
 #include "database/ui/game_view_page.h"
 
 #include <QGridLayout>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QUrl>
 
@@ -228,7 +229,7 @@ void GameViewPage::ClearGameView() {
   game_ = db::ViewGame{};
   game_.start.squares.fill(0);
   runs_.clear();
-  moves_->clear();
+  if (moves_ != nullptr) moves_->clear();
   cursor_ = 0;
   current_ = game_.start;
   db::ShowBoardPosition(board_, current_.squares);
@@ -251,6 +252,7 @@ bool GameViewPage::RefreshGameViewText() {
 }
 
 void GameViewPage::SelectMove(int id) {
+  if (moves_ == nullptr) return;
   int scroll = moves_->verticalScrollBar()->value();
   moves_->setHtml(MoveListHtml(runs_, ColoursOf(moves_->palette()), id,
                                moves_->palette().color(QPalette::Highlight).lighter(160)));
@@ -337,7 +339,10 @@ void GameViewPage::resizeEvent(QResizeEvent* event) {
     x += navWidth;
   }
   status_->setGeometry(10, h / 2 + 10, w / 2 - 10, 20);
-  moves_->setGeometry(10, h / 2 + 30, std::max(20, third - 10), std::max(20, h - 10 - h / 2 - 30));
+  if (moves_ != nullptr && moves_->parentWidget() == this) {
+    moves_->setGeometry(10, h / 2 + 30, std::max(20, third - 10),
+                        std::max(20, h - 10 - h / 2 - 30));
+  }
   const int buttonHeight = 24;
   header_->setGeometry(third, h / 2 + 33, std::max(20, w - third - 10),
                        std::max(20, h - buttonHeight - 6 - (h / 2 + 33)));
@@ -348,6 +353,13 @@ void GameViewPage::resizeEvent(QResizeEvent* event) {
     b->setGeometry(bx, h - buttonHeight - 2, bw, buttonHeight);
     bx += 200;
   }
+}
+
+void GameViewPage::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The move list may come back from the key page.
+  QResizeEvent again(size(), size());
+  resizeEvent(&again);
 }
 
 void SendGameToTraining(bool statusShown) {

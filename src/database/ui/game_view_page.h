@@ -10,6 +10,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QWidget>
@@ -114,6 +115,7 @@ class GameViewPage : public QWidget {
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void WriteMoveList();
@@ -132,7 +134,9 @@ class GameViewPage : public QWidget {
   std::uint32_t cursor_ = 0;
   db::PositionRecord current_;
   db::SBoard* board_;
-  QTextBrowser* moves_;
+  // The tab pane lends the move list to the key page: it may have another
+  // parent meanwhile, and goes with that parent.
+  QPointer<QTextBrowser> moves_;
   QLabel* status_;
   QWidget* header_;
   std::map<int, QLineEdit*> fields_;

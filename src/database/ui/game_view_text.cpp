@@ -92,10 +92,8 @@ class Writer {
 
       std::uint16_t move = PlainMove(word);
       std::uint8_t flags = DbMoveFlags(position, move);
-      std::string text = options_.figurines
-                             ? WithFigurines(DbMoveText(move, flags, kFigurineLetters))
-                             : DbMoveText(move, flags, kDatabaseLetters);
-      runs_.push_back({RunKind::kMove, text, static_cast<int>(j) + 1});
+      runs_.push_back(
+          {RunKind::kMove, ViewMoveText(move, flags, options_.figurines), static_cast<int>(j) + 1});
       if (Annotations(j + 1)) numbered = true;
 
       if (options_.variations && (word & kOpensBranch) != 0) {
@@ -119,6 +117,11 @@ class Writer {
 };
 
 }  // namespace
+
+std::string ViewMoveText(std::uint16_t move, std::uint8_t flags, bool figurines) {
+  return figurines ? WithFigurines(DbMoveText(move, flags, kFigurineLetters))
+                   : DbMoveText(move, flags, kDatabaseLetters);
+}
 
 std::vector<MoveListRun> WriteMoveList(const ViewGame& game, const MoveListOptions& options) {
   return Writer(game, options).Write();

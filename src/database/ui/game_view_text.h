@@ -68,6 +68,9 @@ PositionRecord PositionAfter(const ViewGame& game, std::uint32_t n);
 // Plays one move on the record (flags from the position).
 void PlayViewMove(PositionRecord& position, std::uint16_t word);
 
+// A move's text in the database's letters, or with chess figurines.
+std::string ViewMoveText(std::uint16_t move, std::uint8_t flags, bool figurines);
+
 // The result text: "", "1-0", "0-1" or "½-½".
 std::string ResultText(int resultCode);
 

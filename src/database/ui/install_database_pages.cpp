@@ -3,12 +3,14 @@
 #include <QPointer>
 
 #include "database/engine/database.h"
+#include "database/engine/opening_key.h"
 #include "database/engine/query.h"
 #include "database/ui/data_query_page.h"
 #include "database/ui/database_commands.h"
 #include "database/ui/database_tab_pane.h"
 #include "database/ui/database_window.h"
 #include "database/ui/game_view_page.h"
+#include "database/ui/key_tree_page.h"
 #include "database/ui/position_search_page.h"
 #include "database/ui/saved_queries.h"
 #include "game/game_cursor.h"
@@ -30,6 +32,38 @@ QPointer<GameViewPage>& ViewSlot() {
   return page;
 }
 
+QPointer<KeyInfoPage>& KeySlot() {
+  static QPointer<KeyInfoPage> page;
+  return page;
+}
+
+// The key nodes of the shown game, one per ply (0 where the position is not
+// a key position), as far as they were looked up.
+std::vector<std::uint32_t>& ShownKeyPath() {
+  static std::vector<std::uint32_t> path;
+  return path;
+}
+
+constexpr int kKeyPathLimit = 100;
+
+// The key tree follows the game view's cursor: the key of the ply, or of
+// the nearest ply before it that has one.
+void SelectKeyOfPly(int ply) {
+  KeyInfoPage* keys = KeySlot().data();
+  const std::vector<std::uint32_t>& path = ShownKeyPath();
+  if (keys == nullptr || path.empty()) return;
+  std::size_t index =
+      std::min<std::size_t>(static_cast<std::size_t>(std::max(ply, 0)), path.size() - 1);
+  while (index > 0 && path[index] == 0)
+    --index;
+  keys->NotifyKeyPosition(path[index]);
+}
+
+bool KeysShown() {
+  const DatabaseWindow* window = TheDatabaseWindow();
+  return window != nullptr && window->IsOpen() && window->HasKeyFile();
+}
+
 // The game list's game as the game view shows it: the stored moves, start
 // and counts, the header texts by field id and the players' line.
 bool LoadViewGame(const std::string& path, std::uint32_t number, db::ViewGame& game,
@@ -49,6 +83,12 @@ bool LoadViewGame(const std::string& path, std::uint32_t number, db::ViewGame& g
     if (db::DbFieldText(database, field.field, text)) texts[field.field] = text;
   }
   db::DbFieldText(database, 101, status);
+  std::vector<std::uint32_t>& keys = ShownKeyPath();
+  keys.clear();
+  if (KeysShown()) {
+    int found = db::DbFindKeyPathStored(database, keys, kKeyPathLimit);
+    keys.resize(static_cast<std::size_t>(std::max(found, 0)));
+  }
   return true;
 }
 
@@ -127,6 +167,11 @@ void MakeGameView(DatabaseWindow* window) {
     if (GameRecord* game = GameOfRoom(kRoomDatabase)) GoToPly(game, ply);
   };
   hooks.resetGameList = [] { RunDatabaseQuery(nullptr); };
+  hooks.selectKeyOfPly = SelectKeyOfPly;
+  hooks.gameCleared = [] {
+    ShownKeyPath().clear();
+    if (KeyInfoPage* keys = KeySlot().data()) keys->MarkGameKeys({});
+  };
   hooks.searchPosition = [](const db::PositionRecord&) {
     db::PositionSearchPage* search = db::ThePositionSearchPage();
     DatabaseWindow* w = TheDatabaseWindow();
@@ -155,6 +200,7 @@ void MakeGameView(DatabaseWindow* window) {
     std::map<int, std::string> texts;
     std::string status;
     if (LoadViewGame(w->Path(), number, game, texts, status)) {
+      if (KeyInfoPage* keys = KeySlot().data()) keys->MarkGameKeys(ShownKeyPath());
       page->ShowGame(game, texts, status);
     } else {
       page->ClearGameView();
@@ -171,7 +217,63 @@ void MakeGameView(DatabaseWindow* window) {
   };
 }
 
+void RunKeyQuery(const db::QueryRecord& query) {
+  if (query.type == 0) {
+    RunDatabaseQuery(nullptr);
+  } else {
+    RunDatabaseQuery(&query);
+  }
+}
+
+void MakeKeyPage(DatabaseWindow* window) {
+  auto* page = new KeyInfoPage;
+  KeyInfoHooks hooks;
+  hooks.runQuery = RunKeyQuery;
+  hooks.includeDeleted = [] {
+    DataQueryPage* query = QuerySlot().data();
+    return query != nullptr && query->ShowDeletedInQuery(false, false);
+  };
+  hooks.searchPosition = [](const db::PositionRecord&) {
+    db::PositionSearchPage* search = db::ThePositionSearchPage();
+    DatabaseWindow* w = TheDatabaseWindow();
+    if (search == nullptr || w == nullptr) return;
+    search->CopyKeyPosition();
+    w->TabPane()->SelectDbTab(kPositionSearchTab, true, true);
+    search->Search();
+  };
+  page->SetHooks(std::move(hooks));
+  if (!window->TabPane()->SetDatabasePage(kKeyInfoTab, page)) return;
+  KeySlot() = page;
+  auto load = [page] {
+    DatabaseWindow* w = TheDatabaseWindow();
+    bool figurines = w != nullptr && w->Settings().notation == 0;
+    page->SetSource(KeysShown() ? KeySourceOf(w->Path()) : nullptr, figurines);
+  };
+  load();
+  QObject::connect(window, &DatabaseWindow::databaseChanged, page, load);
+  QObject::connect(window->TabPane(), &DatabaseTabPane::tabShown, page, [page](int tab) {
+    if (tab == kKeyInfoTab && page->Tree()->currentIndex().isValid()) {
+      page->ShowKeyInfo(page->SelectedKey());
+    }
+  });
+  if (db::PositionSearchPage* search = db::ThePositionSearchPage()) {
+    search->Hooks().keyPosition = [](db::PositionRecord& out) {
+      KeyInfoPage* keys = KeySlot().data();
+      if (keys == nullptr) return false;
+      out = keys->KeyPosition();
+      return true;
+    };
+  }
+  TheDatabasePageHooks().setKeyMode = [](bool on) {
+    if (KeyInfoPage* keys = KeySlot().data()) keys->KeyModeChanged(on);
+  };
+}
+
 }  // namespace
+
+KeyInfoPage* TheKeyInfoPage() {
+  return KeySlot().data();
+}
 
 DataQueryPage* TheDataQueryPage() {
   return QuerySlot().data();
@@ -188,6 +290,7 @@ void InstallDatabasePages() {
     DatabaseWindow* window = TheDatabaseWindow();
     if (window == nullptr || window->TabPane() == nullptr) return;
     MakeGameView(window);
+    MakeKeyPage(window);
     MakeQueryPage(window);
   };
 }

@@ -8,11 +8,13 @@ namespace qv {
 
 class DataQueryPage;
 class GameViewPage;
+class KeyInfoPage;
 
 void InstallDatabasePages();
 
 // The pages while the database window has them, else null.
 DataQueryPage* TheDataQueryPage();
 GameViewPage* TheGameViewPage();
+KeyInfoPage* TheKeyInfoPage();
 
 }  // namespace qv
