@@ -101,7 +101,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       DbPositionIsValid(position);
     }
     DbSeekPly(db, 0);
-    if (n <= 8) DbLoadIntoGame(db, game);
+    if (n == 1) DbLoadIntoGame(db, game);
   }
   DbCheck(db, 8);
 

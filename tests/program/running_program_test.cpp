@@ -23,6 +23,7 @@
 #include "game/game_services.h"
 #include "game/pgn_reader.h"
 #include "game/ui/game_commands.h"
+#include "gui/dialogs/file_dialog.h"
 #include "mentor/windows/solve_for_mate.h"
 #include "platform/qt/modality.h"
 #include "program_fixture.h"
@@ -66,7 +67,7 @@ void Wait(int ms, const std::function<bool()>& done = {}) {
 // Each of these does nothing visible until its subsystem, window or file is
 // there; the play rooms show them greyed.
 constexpr int kNotBuiltYet[] = {21,    40279, 40168, 40033, 40032, 40343, 40,    40167, 40354,
-                                40039, 40136, 40134, 40138, 40318, 40140, 40280, 40139, 40317};
+                                40039, 40136, 40138, 40318, 40140, 40280, 40139, 40317};
 
 // Every command of a play room's menu: greyed when it cannot work yet, and
 // otherwise taken by a handler when chosen (its dialogs cancelled, its
@@ -140,6 +141,35 @@ TEST_F(ProgramGames, TheLobbyShowsItsRoomsAndThePlayRoomsTheirBoard) {
   }));
   EXPECT_FALSE(boardInLobby);
   EXPECT_TRUE(boardInGameRoom);
+}
+
+// The database room shows its window in place of a board, with its own menu;
+// without a database the open dialog asks first, and the window goes when
+// the room is left.
+TEST_F(ProgramGames, TheDatabaseRoomShowsItsWindowAndMenu) {
+  bool shown = false;
+  bool hiddenAfter = false;
+  int width = 0;
+  std::map<int, bool> commands;
+  ASSERT_TRUE(Run([&] {
+    FileDialogAnswer cancel;
+    cancel.chosen = false;
+    AnswerNextFileDialog(cancel);
+    SwitchRoom(kRoomDatabase);
+    QWidget* window = WindowBySlot(3);
+    shown = CurrentRoomId() == kRoomDatabase && window != nullptr && window->isVisible();
+    width = window != nullptr ? window->width() : 0;
+    commands = RoomCommands();
+    SwitchRoom(kRoomLobby);
+    hiddenAfter = window != nullptr && !window->isVisible();
+  }));
+  EXPECT_TRUE(shown);
+  EXPECT_GE(width, 800);
+  EXPECT_TRUE(hiddenAfter);
+  EXPECT_TRUE(commands[40105]);   // New Database
+  EXPECT_TRUE(commands[40100]);   // Open Database
+  EXPECT_FALSE(commands[40101]);  // Close Database: none is open
+  EXPECT_FALSE(commands[40108]);  // Delete Selected Games: nothing selected
 }
 
 // The rules of the game layer ask which room they run in.

@@ -202,7 +202,7 @@ class Builder {
       total += weight;
       if (MovesEqual(m, move)) mine = weight;
     }
-    if (total == 0 || mine == 0) return 1.0 / 64;
+    if (total == 0 || mine == 0) return 1.0 / 1024;
     return double(mine) / total;
   }
 
@@ -251,6 +251,12 @@ class Builder {
   }
 
   std::string Write() {
+    // The most played moves first, as the key page lists them; the lines'
+    // order where the book does not tell them apart.
+    for (Node& node : nodes_)
+      std::stable_sort(node.children.begin(), node.children.end(), [this](int a, int b) {
+        return nodes_[std::size_t(a)].share > nodes_[std::size_t(b)].share;
+      });
     // Breadth-first numbering: the children of each node follow one another.
     std::vector<int> order{0};
     for (std::size_t i = 0; i < order.size(); ++i)

@@ -3,7 +3,8 @@
 // (node 0), the children of a node consecutive. The tree holds every distinct
 // placement that the named lines of an ECO file pass through, then the most
 // played continuations of a polyglot book (the book's share of each move,
-// multiplied down the line) until the key is full. Each node carries the ECO
+// multiplied down the line) until the key is full; a node's children go from
+// the most played to the least. Each node carries the ECO
 // code of the line it belongs to (three characters), the line's family as
 // its name and its variation as its remark; the move from its parent as a
 // ".dkm" record and its position as a PositionRecord.

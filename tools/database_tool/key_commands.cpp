@@ -55,7 +55,7 @@ int Key(const std::string& path, const Args& args) {
                  number);
     return 1;
   }
-  std::printf("node %u: %s  %s  %s\n", number, FromFileText(node.eco).c_str(),
+  std::printf("node %u: %s \"%s\" \"%s\"\n", number, FromFileText(node.eco).c_str(),
               FromFileText(node.name).c_str(), FromFileText(node.remark).c_str());
   std::printf("move %s, parent %u, children %u, all subkeys %u\n",
               MoveLabel(database, number).c_str(), node.parent, node.childCount, node.allSubkeys);

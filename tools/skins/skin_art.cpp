@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "coach_art.h"
+#include "database_art.h"
 #include "game_chart_art.h"
 #include "pieceset_art.h"
 #include "query_level_art.h"
@@ -564,6 +565,7 @@ void WriteSkin(const QString& root, const Theme& t) {
   WriteCoachArt(root + "/" + t.name, border);
   WritePieceSetArt(root + "/" + t.name, t.accent, PieceGlyph);
   WriteQueryLevelArt(root + "/" + t.name, t.window, t.accent);
+  WriteDatabaseArt(root + "/" + t.name);
 
   // The preview: a small dialog in the skin's colours.
   {

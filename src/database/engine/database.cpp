@@ -269,14 +269,15 @@ bool Database::ReadMoves(const GameHeader& header, std::vector<std::uint16_t>& o
       return false;
     }
   }
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  if (!dbm->ReadAt(header.moveOffset, bytes.data(), bytes.size())) {
+  // Read straight into the words, then put each into the host's byte order.
+  out.resize(header.plies);
+  if (!dbm->ReadAt(header.moveOffset, out.data(), static_cast<std::size_t>(length))) {
+    out.clear();
     s.Fail(".dbm", "cannot be read");
     return false;
   }
-  out.resize(header.plies);
-  for (std::size_t i = 0; i < out.size(); ++i)
-    out[i] = LoadU16(&bytes[2 * i]);
+  for (std::uint16_t& word : out)
+    word = LoadU16(reinterpret_cast<const std::uint8_t*>(&word));
   return true;
 }
 

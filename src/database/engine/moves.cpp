@@ -209,7 +209,11 @@ void DbApplyMove(PositionRecord& r, std::uint16_t word, std::uint8_t flags) {
   r.side = r.side == 1 ? 0 : 1;
 }
 
-std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
+namespace {
+
+// The flag byte without the check, mate and stalemate bits: all that playing
+// the move needs.
+std::uint8_t DbMoveClassFlags(const PositionRecord& record, std::uint16_t word) {
   const int from = MoveFrom(word);
   const int to = MoveTo(word);
   const std::uint8_t piece = record.squares[from];
@@ -262,6 +266,16 @@ std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
       }
     }
   }
+  return flags;
+}
+
+}  // namespace
+
+std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
+  std::uint8_t flags = DbMoveClassFlags(record, word);
+  const std::uint8_t piece = record.squares[MoveFrom(word)];
+  if (KindCode(piece) == 0) return 0;
+  const bool white = IsWhitePiece(piece);
   PositionRecord after = record;
   after.side = white ? 1 : 0;
   DbApplyMove(after, word, flags);
@@ -363,6 +377,36 @@ std::uint16_t DbFlagsToMoveFlags(std::uint8_t flags, int promotionKind) {
   if (end == kFlagCheck) out |= kMoveCheck;
   if (end == kFlagMate) out |= kMoveCheck | kMoveMate;
   return out;
+}
+
+bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word) {
+  const std::uint8_t piece = position.squares[MoveFrom(word)];
+  if (!IsWhitePiece(piece) && !IsBlackPiece(piece)) return false;
+  const int side = IsWhitePiece(piece) ? kWhite : kBlack;
+  if ((side == kWhite) != (position.side == 1)) return false;
+  Board88 board;
+  DbDecodePosition(board, position);
+  thread_local MoveList list;
+  GenerateLegalMoves(board, list, side);
+  const int from = SquareTo88(MoveFrom(word));
+  const int to = SquareTo88(MoveTo(word));
+  for (const MoveRecord& m : list) {
+    if (m.from != from || m.to != to) continue;
+    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0;
+    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return true;
+  }
+  return false;
+}
+
+std::size_t DbLegalMoveCount(const PositionRecord& start, const std::vector<std::uint16_t>& moves) {
+  PositionRecord running = start;
+  std::size_t legal = 0;
+  for (const std::uint16_t word : moves) {
+    if (!DbIsLegalMove(running, word)) break;
+    DbApplyMove(running, word, DbMoveClassFlags(running, word));
+    ++legal;
+  }
+  return legal;
 }
 
 bool DbPositionIsValid(const PositionRecord& record) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "chess/board.h"
 #include "database/engine/records.h"
@@ -66,6 +67,13 @@ std::string DbMoveText(std::uint16_t word, std::uint8_t flags, const char* lette
 std::string DbMoveCoordText(std::uint16_t word);
 // MoveRecord flags of a database move; promotionKind 1 queen .. 4 knight.
 std::uint16_t DbFlagsToMoveFlags(std::uint8_t flags, int promotionKind);
+
+// Whether the move is a legal move of the side to move (side byte) where it
+// stands.
+bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word);
+// How many of the moves, from the first on, are legal one after another from
+// the start position.
+std::size_t DbLegalMoveCount(const PositionRecord& start, const std::vector<std::uint16_t>& moves);
 
 // False when the decoded board's material census reports a fault, or when
 // White is to move and Black's king is attacked.

@@ -1,8 +1,7 @@
 // Checking a whole database: every game read as the game list and the board
 // would read it, and the key files measured against the key's size.
+#include "database/engine/moves.h"
 #include "database/engine/store_files.h"
-#include "database/engine/transfer.h"
-#include "game/game_record.h"
 
 namespace qv::db {
 
@@ -32,18 +31,19 @@ std::vector<DbError> DbCheck(Database& db, std::size_t maxReports) {
                                                             std::to_string(needed) + " bytes)"});
     }
   }
-  const qv::GameHeader empty;
-  GameRecord* game =
-      CreateGame(kPlainGame, &empty, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
   const std::uint32_t count = db.GameCount();
   for (std::uint32_t n = 1; n <= count && faults.size() < maxReports; ++n) {
     s.lastError = {};
-    if (DbLoadGame(db, n) && (game == nullptr || DbLoadIntoGame(db, game))) continue;
+    if (DbLoadGame(db, n)) {
+      const DbCurrentGame& g = db.Current();
+      const std::size_t legal = DbLegalMoveCount(g.start, g.moves);
+      if (legal == g.moves.size()) continue;
+      s.Fail(".dbm", "move " + std::to_string(legal + 1) + " is not legal where it stands");
+    }
     DbError fault = db.LastError();
     fault.message = "game " + std::to_string(n) + ": " + fault.message;
     report(std::move(fault));
   }
-  if (game) DestroyGame(game);
   return faults;
 }
 

@@ -33,31 +33,6 @@ void SetPlayer(EngineSlot& slot, int role, const std::string& name) {
   slot.timeControl.type = kDatabaseTimeControl;
 }
 
-// Whether the move word is among the legal moves of the position.
-bool IsLegalHere(const PositionRecord& position, std::uint16_t word) {
-  Board88 board;
-  DbDecodePosition(board, position);
-  const std::uint8_t piece = position.squares[MoveFrom(word)];
-  int side;
-  if (piece >= kWhitePawn && piece <= kWhiteKing)
-    side = kWhite;
-  else if (piece >= kBlackPawn && piece <= kBlackKing)
-    side = kBlack;
-  else
-    return false;
-  if ((side == kWhite) != (position.side == 1)) return false;
-  thread_local MoveList list;
-  GenerateLegalMoves(board, list, side);
-  const int from = SquareTo88(MoveFrom(word));
-  const int to = SquareTo88(MoveTo(word));
-  for (const MoveRecord& m : list) {
-    if (m.from != from || m.to != to) continue;
-    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0;
-    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool DbLoadIntoGame(Database& db, GameRecord* game) {
@@ -97,7 +72,7 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
 
   PositionRecord running = g.start;
   for (const std::uint16_t word : g.moves) {
-    if (!IsLegalHere(running, word)) {
+    if (!DbIsLegalMove(running, word)) {
       db.Internal().Fail(".dbm", "holds a move that is not legal where it stands");
       return false;
     }

@@ -152,6 +152,19 @@ void SetUpDatabaseRoom(RoomInfo* room) {
   room->destroy = DestroyDatabaseRoom;
   delete room->menu;
   room->menu = LoadRoomMenu(kDatabaseRoomMenu);
+  // A menu shows the state of the moment; closing it gives the status line's
+  // counts back (the menu's hints wrote over them).
+  if (room->menu != nullptr) {
+    for (QAction* action : room->menu->actions()) {
+      QMenu* popup = action->menu();
+      if (popup == nullptr) continue;
+      QObject::connect(popup, &QMenu::aboutToShow, popup, [] { UpdateDatabaseMenu(); });
+      QObject::connect(popup, &QMenu::aboutToHide, popup, [] {
+        if (DatabaseWindow* window = gWindow.data())
+          PostAppMessage(window, WM_QV_DBREFRESHCOUNTS, 0, 0);
+      });
+    }
+  }
   room->accelerators = LoadRoomAccelerators(kDatabaseRoomAccelerators);
   room->shortcutTile = 0;
   room->tileName = "SHORTCUT_TILE";

@@ -1,7 +1,7 @@
 #include "database/ui/game_list_columns.h"
 
 #include <algorithm>
-#include <cstdlib>
+#include <climits>
 
 #include "app/text_table.h"
 
@@ -38,6 +38,21 @@ constexpr int kFirstCatalogueTextId = 10002;
 std::string TextOr(int id, const char* fallback) {
   std::string text = LoadText(id);
   return text.empty() ? std::string(fallback) : text;
+}
+
+// The decimal number a value starts with, as atoi reads it, but held to the
+// range of an int instead of overflowing: "12x" is 12, "x" is 0.
+int LeadingNumber(std::string_view text) {
+  std::size_t at = 0;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+  long long value = 0;
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
+    value = value * 10 + (text[at] - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) break;
+  }
+  if (negative) value = -value;
+  return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX));
 }
 
 DbColumn StatusRow(int format, int width) {
@@ -92,6 +107,8 @@ void NormaliseColumns(DbColumnTable& table) {
       row.text = StatusColumnText();
     }
     if (row.width < 1) row.width = 10;
+    // No screen is that wide; the list's arithmetic on widths stays in range.
+    if (row.width > kMaxColumnWidth) row.width = kMaxColumnWidth;
     if (row.format < kColumnLeft || row.format > kColumnCentred) row.format = kColumnCentred;
     if (row.order < 0 || row.order >= n)
       ordersSpoilt = true;
@@ -121,13 +138,16 @@ void NormaliseColumns(DbColumnTable& table) {
   } else if (status != table.begin()) {
     std::iter_swap(status, table.begin());
   }
-  // Always shown first: it takes the place of whichever row was shown first.
-  DbColumn& first = table.front();
-  if (first.order != 0) {
-    for (DbColumn& row : table)
-      if (&row != &first && row.order == 0) row.order = first.order;
-    first.order = 0;
-  }
+  // The status column is shown first; the others keep their sequence, and
+  // the places are 0 .. n - 1 again (the row that made way for the status
+  // column, or the one that took its place, may share a place with another).
+  std::vector<std::size_t> shown(table.size());
+  for (std::size_t i = 0; i < shown.size(); ++i)
+    shown[i] = i;
+  std::stable_sort(shown.begin() + 1, shown.end(),
+                   [&](std::size_t a, std::size_t b) { return table[a].order < table[b].order; });
+  for (std::size_t place = 0; place < shown.size(); ++place)
+    table[shown[place]].order = static_cast<int>(place);
 }
 
 std::string ColumnsSettingText(const DbColumnTable& table) {
@@ -152,7 +172,7 @@ int ReadColumnsSettingText(std::string_view text, DbColumnTable& table) {
     std::size_t end = at;
     while (end < text.size() && text[end] != ' ')
       ++end;
-    if (end > at) numbers.push_back(std::atoi(std::string(text.substr(at, end - at)).c_str()));
+    if (end > at) numbers.push_back(LeadingNumber(text.substr(at, end - at)));
     at = end;
   }
   if (numbers.empty()) return 0;

@@ -15,6 +15,7 @@ namespace qv {
 inline constexpr int kStatusColumnId = 21;
 inline constexpr int kMaxColumnRows = 31;  // the table's room, without its end row
 inline constexpr std::size_t kMaxColumnsText = 640;
+inline constexpr int kMaxColumnWidth = 4096;
 
 enum ColumnFormat : int { kColumnLeft = 0, kColumnRight = 1, kColumnCentred = 2 };
 

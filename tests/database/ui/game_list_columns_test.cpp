@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 namespace qv {
 namespace {
 
@@ -50,6 +52,10 @@ TEST(GameListColumns, NormaliseRepairsWhatAFileCanHold) {
        Table({{5, 0, 125, 0}, {77, 0, 50, 1}, {6, 0, 125, 2}}),
        {21, 5, 6},
        {21, 5, 6}},
+      {"the status column takes the first place from the row shown first",
+       Table({{15, 0, 43, 1}, {6, 0, 125, 2}, {9, 2, 64, 0}}),
+       {21, 6, 9, 15},
+       {21, 9, 6, 15}},
       {"an order past the table spoils the count",
        Table({{21, 0, 12, 0}, {5, 0, 125, 40}}),
        {21, 5},
@@ -68,7 +74,8 @@ TEST(GameListColumns, NormaliseRepairsWhatAFileCanHold) {
 }
 
 TEST(GameListColumns, NormaliseMendsWidthsFormatsAndTexts) {
-  DbColumnTable table = Table({{21, 0, 12, 0}, {5, 7, 0, 1}, {16, -1, -5, 2}});
+  DbColumnTable table =
+      Table({{21, 0, 12, 0}, {5, 7, 0, 1}, {16, -1, -5, 2}, {6, 0, 2147483647, 3}});
   NormaliseColumns(table);
   EXPECT_EQ(table[1].width, 10);
   EXPECT_EQ(table[1].format, kColumnCentred);
@@ -76,6 +83,15 @@ TEST(GameListColumns, NormaliseMendsWidthsFormatsAndTexts) {
   EXPECT_EQ(table[2].format, kColumnCentred);
   EXPECT_EQ(table[1].text, "White");
   EXPECT_EQ(table[2].text, "Result");
+  EXPECT_EQ(table[3].width, kMaxColumnWidth);
+}
+
+TEST(GameListColumns, NumbersPastAnIntAreHeldToItsRange) {
+  DbColumnTable table;
+  ASSERT_EQ(ReadColumnsSettingText("21x 0 99999999999999999999 -99999999999999999999", table), 1);
+  EXPECT_EQ(table[0].id, 21);
+  EXPECT_EQ(table[0].width, INT_MAX);
+  EXPECT_EQ(table[0].order, INT_MIN);
 }
 
 TEST(GameListColumns, AFullTableWithoutStatusLosesItsFirstRow) {
