@@ -254,7 +254,15 @@ void SBoard::DrawBorder(QPainter& painter) const {
 
 void SBoard::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
-  if (frame_ > 0) DrawControlFrame(painter, rect(), frameStyle_);
+  if (frame_ > 0) {
+    // The board paints every pixel it owns, the frame's margin too: a piece
+    // image that passed over it leaves nothing behind.
+    const QRegion margin =
+        QRegion(rect()) - QRegion(rect().adjusted(frame_, frame_, -frame_, -frame_));
+    for (const QRect& strip : margin)
+      painter.fillRect(strip, palette().window());
+    DrawControlFrame(painter, rect(), frameStyle_);
+  }
   if (!set_.Loaded()) return;
   for (int square : SpiralOrder()) {
     if (!event->region().intersects(SquareRect(square))) continue;
