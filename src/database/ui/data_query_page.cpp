@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "app/text_table.h"
@@ -274,6 +275,7 @@ void ImprovedQueryPage::ShowLevels() {
 
 DataQueryPage::DataQueryPage(QWidget* parent) : QWidget(parent) {
   setObjectName(IdName(kDataQueryPageId));
+  setAutoFillBackground(true);
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(IdName(kQueryTabsId));
   basic_ = new BasicQueryPage(tabs_);
@@ -296,7 +298,8 @@ DataQueryPage::DataQueryPage(QWidget* parent) : QWidget(parent) {
   buttons->addWidget(stop_);
   buttons->addWidget(clear_);
   buttons->addStretch(1);
-  auto* column = new QVBoxLayout(this);
+  column_ = new QVBoxLayout(this);
+  auto* column = column_;
   column->setContentsMargins(6, 6, 6, 6);
   column->addWidget(tabs_, 1);
   column->addLayout(buttons);
@@ -408,6 +411,13 @@ void DataQueryPage::FillWhereList() {
     where->addItem(QString::fromStdString(site));
   if (where->count() > 0) where->setCurrentIndex(0);
   whereStale_ = false;
+}
+
+void DataQueryPage::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  // The game list stands at the right from 34 % of the width on.
+  const int listLeft = static_cast<int>(0.34 * width());
+  column_->setContentsMargins(6, 6, std::max(6, width() - listLeft + 6), 6);
 }
 
 bool DataQueryPage::event(QEvent* event) {

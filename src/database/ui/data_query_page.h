@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <array>
@@ -163,12 +164,14 @@ class DataQueryPage : public QWidget {
 
  protected:
   bool event(QEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   DataQueryHooks hooks_;
   db::QueryRecord record_;
   bool whereStale_ = true;
   QTimer* watch_;
+  QVBoxLayout* column_;
   QTabWidget* tabs_;
   BasicQueryPage* basic_;
   AdvancedQueryPage* advanced_;

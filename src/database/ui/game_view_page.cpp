@@ -48,7 +48,7 @@ QString Html(const std::string& text) {
 }
 
 QString MoveListHtml(const std::vector<db::MoveListRun>& runs, const RunColours& colours,
-                     int selected, const QColor& selectBack) {
+                     int selected, const QColor& selectBack, const QColor& selectText) {
   QString html;
   bool joinNext = true;
   for (const db::MoveListRun& run : runs) {
@@ -58,7 +58,9 @@ QString MoveListHtml(const std::vector<db::MoveListRun>& runs, const RunColours&
     QColor colour = colours.move;
     switch (run.kind) {
       case db::RunKind::kMove: {
-        QString style = QStringLiteral("color:%1;text-decoration:none;").arg(colours.move.name());
+        // The current move in the selection's colours, so that it reads on any skin.
+        QColor text = run.id == selected ? selectText : colours.move;
+        QString style = QStringLiteral("color:%1;text-decoration:none;").arg(text.name());
         if (run.id == selected) {
           style += QStringLiteral("background-color:%1;").arg(selectBack.name());
         }
@@ -149,37 +151,31 @@ GameViewPage::GameViewPage(QWidget* parent) : QWidget(parent) {
   grid->setContentsMargins(0, 0, 0, 0);
   grid->setHorizontalSpacing(4);
   grid->setVerticalSpacing(2);
-  // Two player rows of five fields, then the game's fields two to a row.
-  int row = 0;
-  int column = 0;
+  // Two player rows (name, title, rating, country and one more), then the
+  // game's fields two to a row.
+  int index = 0;
   for (const GameViewField& f : kGameViewFields) {
     auto* edit = new QLineEdit(header_);
     edit->setObjectName(IdName(f.control));
     edit->setReadOnly(true);
+    edit->setMinimumWidth(30);
     fields_[f.control] = edit;
-    bool player = f.field >= 5 && f.field <= 14;
-    if (player) {
-      if (*f.label != '\0') {
-        row += column == 0 ? 0 : 1;
-        column = 0;
-        grid->addWidget(new QLabel(QString::fromLatin1(f.label), header_), row, 0);
-        grid->addWidget(edit, row, 1, 1, 3);
-        column = 4;
-      } else {
-        grid->addWidget(edit, row, column++);
-      }
-      continue;
+    if (index < 10) {
+      int row = index / 5;
+      int column = index % 5;
+      if (column == 0) grid->addWidget(new QLabel(QString::fromLatin1(f.label), header_), row, 0);
+      grid->addWidget(edit, row, 1 + column);
+    } else {
+      int row = 2 + (index - 10) / 2;
+      int column = (index - 10) % 2 == 0 ? 0 : 3;
+      grid->addWidget(new QLabel(QString::fromLatin1(f.label), header_), row, column);
+      grid->addWidget(edit, row, column + 1, 1, 2);
     }
-    if (column >= 6 || (column > 0 && column < 6 && f.field == 1)) {
-      ++row;
-      column = 0;
-    }
-    grid->addWidget(new QLabel(QString::fromLatin1(f.label), header_), row, column);
-    grid->addWidget(edit, row, column + 1, 1, column == 0 ? 3 : 3);
-    column += 4;
+    ++index;
   }
-  for (int c = 0; c < 8; ++c)
-    grid->setColumnStretch(c, c == 0 || c == 4 ? 0 : 1);
+  for (int c = 0; c < 6; ++c)
+    grid->setColumnStretch(c, c == 0 ? 0 : (c == 1 ? 3 : 1));
+  setAutoFillBackground(true);
   ClearGameView();
 }
 
@@ -254,8 +250,9 @@ bool GameViewPage::RefreshGameViewText() {
 void GameViewPage::SelectMove(int id) {
   if (moves_ == nullptr) return;
   int scroll = moves_->verticalScrollBar()->value();
-  moves_->setHtml(MoveListHtml(runs_, ColoursOf(moves_->palette()), id,
-                               moves_->palette().color(QPalette::Highlight).lighter(160)));
+  const QPalette& palette = moves_->palette();
+  moves_->setHtml(MoveListHtml(runs_, ColoursOf(palette), id, palette.color(QPalette::Highlight),
+                               palette.color(QPalette::HighlightedText)));
   moves_->verticalScrollBar()->setValue(scroll);
   if (id > 0) moves_->scrollToAnchor(QStringLiteral("m%1").arg(id));
 }

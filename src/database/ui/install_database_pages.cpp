@@ -170,7 +170,10 @@ void MakeGameView(DatabaseWindow* window) {
   hooks.selectKeyOfPly = SelectKeyOfPly;
   hooks.gameCleared = [] {
     ShownKeyPath().clear();
-    if (KeyInfoPage* keys = KeySlot().data()) keys->MarkGameKeys({});
+    if (KeyInfoPage* keys = KeySlot().data()) {
+      keys->MarkGameKeys({});
+      keys->SetStatus(std::string());
+    }
   };
   hooks.searchPosition = [](const db::PositionRecord&) {
     db::PositionSearchPage* search = db::ThePositionSearchPage();
@@ -200,7 +203,10 @@ void MakeGameView(DatabaseWindow* window) {
     std::map<int, std::string> texts;
     std::string status;
     if (LoadViewGame(w->Path(), number, game, texts, status)) {
-      if (KeyInfoPage* keys = KeySlot().data()) keys->MarkGameKeys(ShownKeyPath());
+      if (KeyInfoPage* keys = KeySlot().data()) {
+        keys->MarkGameKeys(ShownKeyPath());
+        keys->SetStatus(status);
+      }
       page->ShowGame(game, texts, status);
     } else {
       page->ClearGameView();

@@ -294,6 +294,7 @@ struct KeyField {
 
 KeyInfoPage::KeyInfoPage(QWidget* parent) : QWidget(parent) {
   setObjectName(IdName(kKeyInfoPageId));
+  setAutoFillBackground(true);
   board_ = new db::SBoard(this, db::kFrameModal);
   board_->setObjectName(IdName(kKeyBoardId));
   model_ = new KeyTreeModel(this);
@@ -405,6 +406,10 @@ void KeyInfoPage::LayoutMoveList() {
     list->setGeometry(10, h / 2 + 30, std::max(20, static_cast<int>(0.33 * width()) - 10),
                       std::max(20, h - 10 - (h / 2 + 30)));
   }
+}
+
+void KeyInfoPage::SetStatus(const std::string& text) {
+  status_->setText(QString::fromStdString(text));
 }
 
 QLineEdit* KeyInfoPage::Field(int control) const {

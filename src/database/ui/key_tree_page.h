@@ -130,6 +130,8 @@ class KeyInfoPage : public QWidget {
   QTreeView* Tree() const { return tree_; }
   db::SBoard* Board() const { return board_; }
   QLineEdit* Field(int control) const;
+  // The players' line of the game the game view shows.
+  void SetStatus(const std::string& text);
   const db::PositionRecord& KeyPosition() const { return position_; }
   std::uint32_t SelectedKey() const;
 
