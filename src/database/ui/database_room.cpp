@@ -174,9 +174,9 @@ void SetUpDatabaseRoom(RoomInfo* room) {
   data->setUpGame = NewRoomGame();
   delete static_cast<DatabaseRoomData*>(room->roomData);
   room->roomData = data;
+  // The room shows the database window where other rooms show their board:
+  // it has no board view of its own, only the wallpaper around the window.
   PlayRoomServices& services = ThePlayRoomServices();
-  if (room->boardView == nullptr && services.createRoomBoardView)
-    services.createRoomBoardView(room);
   if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, "MarbleLightBrown.bmp");
   room->setUp = true;
 }

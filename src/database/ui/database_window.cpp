@@ -200,6 +200,8 @@ void GameListModel::LoadImages() {
 
 DatabaseWindow::DatabaseWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("databaseWindow");
+  // The room's wallpaper is around the window, not behind its pages.
+  setAutoFillBackground(true);
   const std::string title = LoadText(10048);
   setWindowTitle(Text(title.empty() ? "Database Environment" : title));
   ResetDatabaseSettings(settings_);
