@@ -22,7 +22,8 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     game.moveCount = LoadU16(data + 70);
     game.extendedCount = LoadU16(data + 72);
     game.reserved = data[74];
-    for (std::size_t i = 75; i + 1 < size; i += 2) game.words.push_back(LoadU16(data + i));
+    for (std::size_t i = 75; i + 1 < size; i += 2)
+      game.words.push_back(LoadU16(data + i));
   }
   for (bool variations : {true, false}) {
     MoveListOptions options;
@@ -36,7 +37,8 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     }
   }
   std::uint32_t n = static_cast<std::uint32_t>(game.words.size());
-  for (std::uint32_t ply = 0; ply <= n && ply <= 64; ++ply) PositionAfter(game, ply);
+  for (std::uint32_t ply = 0; ply <= n && ply <= 64; ++ply)
+    PositionAfter(game, ply);
   PositionAfter(game, n);
 
   for (std::size_t i = 0; i + kKeyMoveSize <= size; i += kKeyMoveSize) {

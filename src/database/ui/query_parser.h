@@ -59,7 +59,7 @@ struct BasicQueryInput {
 // "<empty>" or a selector not on screen) and the three value texts.
 struct AdvancedQueryInput {
   std::array<int, kQueryRows> fields{};
-  std::array<std::array<std::string, kQueryColumns>, kQueryRows> values{};
+  std::array<std::array<std::string, kQueryColumns>, kQueryRows> values;
 };
 
 // Fill the cells of record (type, include-deleted flag and position are left
