@@ -25,6 +25,7 @@
 #include "database_art.h"
 #include "game_chart_art.h"
 #include "pieceset_art.h"
+#include "query_level_art.h"
 #include "teach_editor_art.h"
 #include "tool_window_art.h"
 
@@ -563,6 +564,7 @@ void WriteSkin(const QString& root, const Theme& t) {
                       PieceGlyph);
   WriteCoachArt(root + "/" + t.name, border);
   WritePieceSetArt(root + "/" + t.name, t.accent, PieceGlyph);
+  WriteQueryLevelArt(root + "/" + t.name, t.window, t.accent);
   WriteDatabaseArt(root + "/" + t.name);
 
   // The preview: a small dialog in the skin's colours.

@@ -8,6 +8,7 @@
 #include "database/engine/search_runner.h"
 #include "database/engine/sort_index.h"
 #include "database/engine/transfer.h"
+#include "database/ui/data_query_page.h"
 #include "database/ui/database_engine_calls.h"
 #include "database/ui/install_database_room.h"
 
@@ -136,7 +137,7 @@ class RunnerSearch : public DatabaseSearch, public db::SearchSink {
   ~RunnerSearch() override { runner_.StopSearch(); }
 
   bool Start(const std::string& path, const db::QueryRecord& query) {
-    return runner_.StartSearch(path, query);
+    return runner_.StartSearch(path, query, db::PatternSelection{ImprovedQueryLevels()});
   }
   void Stop() override { runner_.StopSearch(); }
   bool Running() const override { return runner_.IsSearchRunning(); }

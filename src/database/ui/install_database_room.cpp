@@ -6,6 +6,7 @@
 #include "database/ui/database_engine_calls.h"
 #include "database/ui/database_room.h"
 #include "database/ui/database_window.h"
+#include "database/ui/install_database_pages.h"
 #include "database/ui/position_search_page.h"
 #include "game/game_record.h"
 #include "shell/room_system.h"
@@ -50,6 +51,7 @@ void InstallDatabaseRoom() {
 
   SetRoomHandlers(kRoomDatabase, RoomHandlers{LeaveDatabaseRoom, EnterDatabaseRoom});
   db::InstallPositionSearchPage();
+  InstallDatabasePages();
 }
 
 }  // namespace qv
