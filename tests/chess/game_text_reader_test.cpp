@@ -213,12 +213,13 @@ TEST_F(GameTextReaderTest, ErrorsWithoutTolerance) {
     const char* text;
     int code;
     int position;
+    const char* before;  // the moves handed out before the error
   };
   const Case cases[] = {
-      {"1. e4 e5 + 2. Nf3", 2, 9},
-      {"1. e4 e5 < 2. Nf3", 3, 9},
-      {"1. e4 Ke3", 4, 8},
-      {"1. e4 e5 3. Nf3", 5, 9},
+      {"1. e4 e5 + 2. Nf3", 2, 9, "e4 e5"},
+      {"1. e4 e5 < 2. Nf3", 3, 9, "e4 e5"},
+      {"1. e4 Ke3", 4, 8, "e4"},
+      {"1. e4 e5 3. Nf3", 5, 9, "e4 e5"},
   };
   for (const Case& c : cases) {
     PgnTextSource source(std::string("[Event \"x\"]\n") + c.text + "\n");
@@ -227,6 +228,7 @@ TEST_F(GameTextReaderTest, ErrorsWithoutTolerance) {
     EXPECT_EQ(error_.line, 2) << c.text;
     EXPECT_EQ(error_.position, c.position) << c.text;
     EXPECT_EQ(error_.text, c.text);
+    EXPECT_EQ(Moves(), c.before) << c.text;
   }
 }
 

@@ -184,6 +184,8 @@ class TextReader {
     error_.line = static_cast<int>(source_.LineNumber());
     error_.position = static_cast<int>(position);
     error_.text = line;
+    // The moves read before the error are the caller's all the same.
+    HandMoves(static_cast<int>(moves_.size()));
     return 0;
   }
 
