@@ -158,7 +158,7 @@ class Importer {
   NodePool pool_;
   ImportNode* root_ = nullptr;
   BookTextStore inputTexts_;
-  GameStats stats_;
+  std::size_t nodes_ = 0;  // below the root
 };
 
 void Importer::AppendChild(ImportNode* parent, ImportNode* child, ImportNode*& last) {
@@ -184,6 +184,7 @@ bool Importer::CopyInputBook(const BookFileModel& model) {
     const std::uint16_t word = model.words[i];
     Open& frame = open.back();
     ImportNode* node = pool_.New();
+    ++nodes_;
     node->word = static_cast<std::uint16_t>(word & ~(kBookLastSibling | kBookLeaf));
     node->bookIndex = static_cast<std::int32_t>(i);
     node->side = frame.side;
@@ -235,7 +236,10 @@ void Importer::Count(ImportNode* node, int side, int result, const GameStats& st
 }
 
 void Importer::EnterGame(const std::vector<MoveRecord>& moves, int result) {
-  const GameStats stats = GatherStatistics(moves, settings_.depth);
+  // Frequency and the results need no replay of the game.
+  const GameStats stats = settings_.criterion >= kCriterionLongGames
+                              ? GatherStatistics(moves, settings_.depth)
+                              : GameStats{};
   std::size_t count = moves.size();
   if (settings_.depth > 0) count = std::min(count, static_cast<std::size_t>(settings_.depth));
   ImportNode* at = root_;
@@ -262,6 +266,7 @@ void Importer::EnterGame(const std::vector<MoveRecord>& moves, int result) {
       // From here on every move is new.
       searching = false;
       found = pool_.New();
+      ++nodes_;
       found->word = squares;
       AppendChild(at, found, last);
     }
@@ -397,7 +402,13 @@ int Importer::Run(const std::string& inBook, const std::string& outBook, const s
   std::vector<MoveRecord> moves;
   moves.reserve(512);
   ImportGameInfo info;
-  const ImportOptions options;
+  // Only the plies the book and the statistics look at are matched as moves;
+  // the rest of each game is skipped unless the criterion wants its length.
+  ImportOptions options;
+  const bool wholeGames =
+      settings_.criterion == kCriterionLongGames || settings_.criterion == kCriterionShortGames;
+  if (settings_.depth > 0 && !wholeGames)
+    options.countFrom = static_cast<std::uint16_t>(std::max(settings_.depth, kStatisticPlies));
   for (int i = 0; i < games; ++i) {
     if (Stopped()) return kBookToolFailed;
     moves.clear();
@@ -424,7 +435,7 @@ int Importer::Run(const std::string& inBook, const std::string& outBook, const s
   if (Stopped()) return kBookToolFailed;
 
   Status(LoadText(kTextCountingFirst), 0);
-  const std::size_t total = PreOrder().size();
+  const std::size_t total = nodes_;
   if (!AssignWeights(total)) return kBookToolFailed;
   if (deleteZero && !DeleteZeroWeightBranches(total)) return kBookToolFailed;
   if (!Write(outBook)) return kBookToolFailed;
