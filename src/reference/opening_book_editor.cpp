@@ -123,6 +123,8 @@ void OpeningBookEditor::SelectNode(int node) {
       depth_ = tree_.Depth(node);
       if (game_ != nullptr && GoToMove(game_, depth_, false) < 0 && view_ != nullptr)
         view_->PostSelectRefresh(node);
+      ShowNodeDetails(node);
+      if (view_ != nullptr) view_->RefreshHighlights();
       return;
     }
   }
