@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "book_weight_art.h"
 #include "coach_art.h"
 #include "game_chart_art.h"
 #include "teach_editor_art.h"
@@ -902,6 +903,7 @@ int main(int argc, char** argv) {
     WriteSkin(root, theme);
     WriteToolWindowArt(root + "/" + theme.name,
                        {theme.window, theme.face, theme.accent, theme.text});
+    WriteBookWeightArt(root + "/" + theme.name, {theme.editBack, theme.accent, theme.text});
   }
   return 0;
 }
