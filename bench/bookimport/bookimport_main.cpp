@@ -5,7 +5,10 @@
 // the same games (-max-ply 30), each written into the folder. Polyglot
 // refuses the "ep" our PGN writer puts after an en-passant capture, so it
 // reads a copy without it. Prints both rates in games per second and the
-// ratio of ours to polyglot's.
+// ratio of ours to polyglot's, by the clock and by the processor time each
+// used (the second is the steadier figure on a busy machine).
+#include <sys/resource.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +27,14 @@ using Clock = std::chrono::steady_clock;
 
 double Seconds(Clock::duration d) {
   return std::chrono::duration<double>(d).count();
+}
+
+// User and system time of this process, or of its ended children.
+double ProcessorSeconds(int who) {
+  rusage usage{};
+  getrusage(who, &usage);
+  auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 int CountGames(const std::string& text) {
@@ -55,12 +66,14 @@ int main(int argc, char** argv) {
   // Ours.
   const std::string ourBook = folder + "/bookimport.obk";
   std::string error;
+  const double cpuStart = ProcessorSeconds(RUSAGE_SELF);
   const Clock::time_point start = Clock::now();
   const int result =
       qv::BookToolMain({"bookimport", "COMMAND=Import", "PGN=" + pgn, "OUTBOOK=" + ourBook,
                         "CRITERIA=Frequency", "DEPTH=30", "COLOR=Both"},
                        error);
   const double ours = Seconds(Clock::now() - start);
+  const double ourCpu = ProcessorSeconds(RUSAGE_SELF) - cpuStart;
   if (result != qv::kBookToolDone) {
     std::fprintf(stderr, "import failed (%d): %s\n", result, error.c_str());
     return 1;
@@ -73,9 +86,11 @@ int main(int argc, char** argv) {
   const std::string command = std::string(QV_GAMES_DIR "/polyglot") + " make-book -pgn " + copy +
                               " -bin " + folder + "/bookimport.bin -max-ply 30 > " + folder +
                               "/bookimport-polyglot.log 2>&1";
+  const double peerCpuStart = ProcessorSeconds(RUSAGE_CHILDREN);
   const Clock::time_point peerStart = Clock::now();
   const int peer = std::system(command.c_str());
   const double theirs = Seconds(Clock::now() - peerStart);
+  const double theirCpu = ProcessorSeconds(RUSAGE_CHILDREN) - peerCpuStart;
   if (peer != 0) {
     std::fprintf(stderr, "polyglot failed: see %s/bookimport-polyglot.log\n", folder.c_str());
     return 1;
@@ -84,8 +99,11 @@ int main(int argc, char** argv) {
   const double ourRate = games / ours;
   const double theirRate = games / theirs;
   std::printf("games: %d\n", games);
-  std::printf("import tool: %.3f s, %.0f games/s\n", ours, ourRate);
-  std::printf("polyglot make-book: %.3f s, %.0f games/s\n", theirs, theirRate);
-  std::printf("ratio: %.2f x polyglot\n", ourRate / theirRate);
+  std::printf("import tool: %.3f s, %.0f games/s; processor %.3f s, %.0f games/s\n", ours, ourRate,
+              ourCpu, games / ourCpu);
+  std::printf("polyglot make-book: %.3f s, %.0f games/s; processor %.3f s, %.0f games/s\n", theirs,
+              theirRate, theirCpu, games / theirCpu);
+  std::printf("ratio: %.2f x polyglot by the clock, %.2f x by processor time\n",
+              ourRate / theirRate, theirCpu / ourCpu);
   return 0;
 }

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <new>
+#include <type_traits>
 
 #include "app/text_table.h"
 #include "chess/board.h"
@@ -52,20 +55,23 @@ std::string Format(int id, ...) {
   return out;
 }
 
-// Nodes come from large blocks that are all freed together.
+// Nodes come from large blocks that are all freed together. A block's
+// memory is taken as it stands and each node made where it is handed out, so
+// that only the nodes in use are ever touched.
 class NodePool {
  public:
   static constexpr std::size_t kBlock = 65536;
+  static_assert(std::is_trivially_destructible_v<ImportNode>);
   ImportNode* New() {
     if (used_ == kBlock || blocks_.empty()) {
-      blocks_.push_back(std::make_unique<ImportNode[]>(kBlock));
+      blocks_.push_back(std::make_unique_for_overwrite<std::byte[]>(kBlock * sizeof(ImportNode)));
       used_ = 0;
     }
-    return &blocks_.back()[used_++];
+    return new (blocks_.back().get() + sizeof(ImportNode) * used_++) ImportNode();
   }
 
  private:
-  std::vector<std::unique_ptr<ImportNode[]>> blocks_;
+  std::vector<std::unique_ptr<std::byte[]>> blocks_;
   std::size_t used_ = 0;
 };
 

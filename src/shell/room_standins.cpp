@@ -219,6 +219,10 @@ void SetUpLibraryMenu(RoomInfo* room) {
 QWidget* BuildLibraryPage(QWidget* parent) {
   QWidget* page = BuildPlaceholder(parent, kRoomLibrary);
   auto* layout = static_cast<QVBoxLayout*>(page->layout());
+  // Part of the room is there: the note says which.
+  for (QLabel* label : page->findChildren<QLabel*>())
+    if (label->text() == "This room opens in a later version.")
+      label->setText("Practise an opening, or edit an opening book of your own.");
   // The opening books: each button gives the room's menu command, later.
   auto* books = new QHBoxLayout;
   books->addStretch(1);
