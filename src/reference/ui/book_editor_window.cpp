@@ -447,14 +447,20 @@ void BookEditorDialog::GameReplaced(bool full) {
 std::string BookEditorDialog::MovesText() const {
   GameRecord* game = core_->Game();
   if (game == nullptr) return {};
+  // The book's own notation, whatever the game's: a scratch board replays the line.
   std::string html;
+  Board88 board = game->startBoard;
+  int side = game->startSide;
   const int plies = TreeCursorPly(game->tree);
   for (int ply = 1; ply <= plies; ++ply) {
     const MoveRecord* move = TreeMainLineMove(game->tree, ply);
     if (move == nullptr) break;
     if (ply % 2 == 1)
       html += "<span style=\"color:#805020\">" + std::to_string((ply + 1) / 2) + ".</span>";
-    html += "<b>" + std::string(move->text) + "</b> ";
+    MoveRecord copy = *move;
+    html += "<b>" + MoveToText(board, copy, side, 0) + "</b> ";
+    MakeMove(copy, board);
+    side = OtherSide(side);
   }
   return html;
 }

@@ -200,6 +200,10 @@ int StartBookImport(const std::string* inputPath, const std::string& outputPath,
         };
         hooks.status = [](const std::string& text, int percent) {
           OnMainThread([text, percent] {
+            if (text.empty() && percent < 0) {
+              ClearStatusText(0);
+              return;
+            }
             if (!text.empty()) ShowStatusText(0, text);
             if (percent >= 0) ShowStatusProgress(percent);
           });

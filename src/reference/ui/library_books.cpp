@@ -18,6 +18,7 @@
 #include "reference/ui/book_import_runner.h"
 #include "shell/library_room.h"
 #include "shell/main_frame.h"
+#include "shell/room_menus.h"
 #include "shell/room_system.h"
 
 namespace qv {
@@ -55,6 +56,7 @@ void ResetRoomGame() {
 void EnterEditing() {
   g_mode = kLibraryModeEditing;
   if (CurrentRoomId() == kRoomLibrary) ShowLibraryLauncher(false);
+  UpdateRoomMenus();
 }
 
 int OpenEditor(const std::string* path) {
@@ -154,6 +156,7 @@ int CloseEditedBook() {
   g_mode = kLibraryModeNothing;
   ResetRoomGame();
   if (CurrentRoomId() == kRoomLibrary) ShowLibraryLauncher(true);
+  UpdateRoomMenus();
   return 1;
 }
 
