@@ -671,7 +671,10 @@ int ImportResultFromText(std::string_view text, int plyIndex) {
 bool IsImportGameStart(std::string_view line, bool insideComment) {
   for (const TagWord& word : kImportTagWords) {
     if (!word.startsGame) continue;
-    const std::size_t found = FindNoCase(line, word.word);
+    // Only a word among the first three characters counts: nothing further
+    // need be searched.
+    const std::string_view key = word.word;
+    const std::size_t found = FindNoCase(line.substr(0, key.size() + 2), key);
     if (found != std::string_view::npos && found < 3) return true;
   }
   if (insideComment) return false;
