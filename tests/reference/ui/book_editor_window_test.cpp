@@ -32,11 +32,13 @@
 #include "chess/move_tree.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "reference/opening_book_editor.h"
 #include "reference/ui/book_import_runner.h"
+#include "reference/ui/library_books.h"
 
 namespace qv {
 namespace {
@@ -344,6 +346,72 @@ TEST_F(BookImportRunnerTest, CancelInTheProgressBoxKeepsTheBook) {
   EXPECT_EQ(BookEditorCore()->Tree().UsedCount(), 2);
   EXPECT_EQ(BookEditorCore()->NodeText(1, kBookTextName), "Queen's pawn");
   EXPECT_EQ(boxes_.size(), 1u) << "only the progress box; no error shown";
+}
+
+// --- the library room's book commands ---
+
+class LibraryBooksTest : public BookEditorWindowTest {
+ protected:
+  void SetUp() override {
+    BookEditorWindowTest::SetUp();
+    fs::create_directories(OpeningBooksFolder());
+    ClearFileDialogAnswers();
+    // Questions are answered Yes; everything else is taken note of.
+    SetMessageBoxObserver([this](MessageBoxDialog& box) {
+      boxes_.push_back(box.Text().toStdString());
+      if (box.IsModalBox()) box.End(box.ButtonSet() == kMbOk ? kIdOk : kIdYes);
+    });
+  }
+  void TearDown() override {
+    ClearFileDialogAnswers();
+    if (LibraryMode() == kLibraryModeEditing) {
+      SetMessageBoxObserver([](MessageBoxDialog& box) { box.End(kIdNo); });
+      CloseEditedBook();
+    }
+    BookEditorWindowTest::TearDown();
+  }
+  static FileDialogAnswer Answer(const std::string& folder, const std::string& name) {
+    FileDialogAnswer answer;
+    answer.folder = folder;
+    answer.name = name;
+    return answer;
+  }
+};
+
+TEST_F(LibraryBooksTest, AFailedSaveKeepsTheBookOpenAndTheReferenceBookIsNeverWritten) {
+  ASSERT_EQ(NewOpeningBook(), 1);
+  ASSERT_EQ(LibraryMode(), kLibraryModeEditing);
+  BookEditorCore()->SetModified();
+
+  // The reference book is refused, and the dialog asked again (cancelled).
+  const std::string reference = ReferenceBookPath();
+  std::ofstream(reference, std::ios::binary) << "the program's own book";
+  AnswerNextFileDialog(Answer(OpeningBooksFolder(), "Reference.obk"));
+  FileDialogAnswer cancel;
+  cancel.chosen = false;
+  AnswerNextFileDialog(cancel);
+  EXPECT_EQ(SaveOpeningBookAs(), 0);
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(reference, bytes));
+  EXPECT_EQ(bytes, "the program's own book");
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_.back().find("read-only"), std::string::npos) << boxes_.back();
+
+  // Closing asks to save; the save goes nowhere: the book stays open.
+  boxes_.clear();
+  AnswerNextFileDialog(Answer(dir_ + "/no/such/folder", "mine.obk"));
+  EXPECT_EQ(CloseEditedBook(), 0);
+  EXPECT_NE(BookEditorWindow(), nullptr);
+  EXPECT_EQ(LibraryMode(), kLibraryModeEditing);
+  ASSERT_EQ(boxes_.size(), 2u) << "the question and the error";
+  EXPECT_NE(boxes_[0].find("Save Opening Book"), std::string::npos);
+
+  // A save that works closes it.
+  AnswerNextFileDialog(Answer(dir_, "mine.obk"));
+  EXPECT_EQ(CloseEditedBook(), 1);
+  EXPECT_EQ(BookEditorWindow(), nullptr);
+  EXPECT_TRUE(fs::exists(dir_ + "/mine.obk"));
+  EXPECT_EQ(LibraryMode(), kLibraryModeNothing);
 }
 
 }  // namespace
