@@ -13,9 +13,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #include "chess/notation.h"
 #include "platform/native_path.h"
@@ -35,6 +35,27 @@ double ProcessorSeconds(int who) {
   getrusage(who, &usage);
   auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The text with "ep", "e.p." and "EP" taken from behind each capture onto
+// the third or sixth rank ("exd6ep" becomes "exd6").
+std::string WithoutEnPassantMarks(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    const bool capture = i >= 3 && text[i - 2] == 'x' && text[i - 1] >= 'a' && text[i - 1] <= 'h' &&
+                         (text[i] == '3' || text[i] == '6');
+    if (!capture) continue;
+    for (const char* mark : {"e.p.", "ep", "EP"}) {
+      const std::string_view m(mark);
+      if (text.compare(i + 1, m.size(), m) == 0) {
+        i += m.size();
+        break;
+      }
+    }
+  }
+  return out;
 }
 
 int CountGames(const std::string& text) {
@@ -81,8 +102,7 @@ int main(int argc, char** argv) {
 
   // Polyglot's, on a copy without the en-passant marks.
   const std::string copy = folder + "/bookimport-polyglot.pgn";
-  std::ofstream(copy, std::ios::binary)
-      << std::regex_replace(text, std::regex("(x[a-h][36])(ep|e\\.p\\.|EP)"), "$1");
+  std::ofstream(copy, std::ios::binary) << WithoutEnPassantMarks(text);
   const std::string command = std::string(QV_GAMES_DIR "/polyglot") + " make-book -pgn " + copy +
                               " -bin " + folder + "/bookimport.bin -max-ply 30 > " + folder +
                               "/bookimport-polyglot.log 2>&1";
