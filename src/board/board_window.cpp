@@ -260,6 +260,13 @@ void BoardWindow::moveEvent(QMoveEvent*) {
   KeepPlace();
 }
 
+// The mentor's book arrows and, in the library room, the open book's marks.
+void BoardWindow::ShowBookMarks(int square, bool on) {
+  ShowBookMoveArrows(square, on);
+  const auto& mark = TheBoardWindowHooks().highlightBookMoveSquares;
+  if (mark && view_ != nullptr && view_->RoomId() == kRoomLibrary) mark(square, on);
+}
+
 void BoardWindow::KeepPlace() {
   // The room layout keeps where the room's board stands (slot 4).
   if (placing_ || !isVisible() || WindowBySlot(kBoardSlot) != this) return;
@@ -395,7 +402,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     view_->BeginPieceDrag(point.x(), point.y(), piece, square);
     view_->UpdateCursor(true);
     if (playable) view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
-    ShowBookMoveArrows(square, true);
+    ShowBookMarks(square, true);
     view_->Refresh();
   }
 }
@@ -463,11 +470,11 @@ void BoardWindow::PreviewHeldPiece(GameRecord* game, int held, int to) {
         view_->UpdateTeachModeOverlays(&after, nullptr, 1);
       view_->ShowSelectionMoves(heldPiece, to, &after, side, 0);
     }
-    ShowBookMoveArrows(held, true);
+    ShowBookMarks(held, true);
   } else if (!OnBoard(to) || to == held) {
     view_->UpdateTeachModeOverlays(&position, nullptr, 1);
     view_->ShowSelectionMoves(heldPiece, to, &position, side, 0);
-    ShowBookMoveArrows(held, true);
+    ShowBookMarks(held, true);
   } else {
     return;
   }
@@ -497,7 +504,7 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   view_->EndDrag();
   SetCursorKind(2);
   view_->ShowSelectionMoves(255, 255, &game->board, 0, 0);
-  ShowBookMoveArrows(0, false);
+  ShowBookMarks(0, false);
   view_->SetHighlight(from, view_->HighlightAt(from) & ~kHighlightFrom);
   const int sideNotToMove = OtherSide(game->sideToMove);
   view_->ShowLastMove(CurrentMove(game), sideNotToMove, view_->Options()->highlightMoves);
@@ -602,7 +609,7 @@ int BoardWindow::OnCaptureLost() {
                             view_->Options()->highlightMoves);
     }
     view_->ShowSelectionMoves(255, 255, game != nullptr ? &game->board : nullptr, 0, 0);
-    ShowBookMoveArrows(square, false);
+    ShowBookMarks(square, false);
   }
   view_->EndDrag();
   view_->Refresh();
@@ -820,6 +827,7 @@ void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, academyRoomBusy);
   QV_VISIT_SLOT(visit, table, kidsRoomBusy);
   QV_VISIT_SLOT(visit, table, leaveAnalysisSandbox);
+  QV_VISIT_SLOT(visit, table, highlightBookMoveSquares);
 }
 
 }  // namespace qv

@@ -77,6 +77,7 @@ class BoardWindow : public QWidget {
   void Capture();
   void ReleaseCapture();
   void KeepPlace();
+  void ShowBookMarks(int square, bool on);
 
   BoardView* view_;
   bool captured_ = false;
@@ -115,6 +116,10 @@ struct BoardWindowHooks {
   std::function<bool()> kidsRoomBusy;     // the kids room's activity holds the board
   // A new position or game state ends the analysis sandbox; empty: nothing.
   std::function<void()> leaveAnalysisSandbox;
+  // A piece lifted (on) or put down (off) in the library room: the open
+  // book's moves from the square (0: the square of the last call) are marked
+  // on their target squares, or the marks cleared; empty: nothing.
+  std::function<void(int square, bool on)> highlightBookMoveSquares;
 };
 BoardWindowHooks& TheBoardWindowHooks();
 void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit);

@@ -24,6 +24,7 @@
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
 #include "shell/play_rooms.h"
+#include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/startup.h"
 #include "shell/window_slots.h"
@@ -178,6 +179,15 @@ void SetUpPlaceholderRoom(RoomInfo* room) {
 
 // --- the library room ---
 
+// The book commands and the room's menu.
+constexpr int kCommandOpenBook = 40141;
+constexpr int kCommandNewBook = 40142;
+constexpr int kCommandImportPgn = 40148;
+constexpr int kLibraryRoomMenu = 24;
+constexpr int kLibraryAccelerators = 38;
+constexpr int kBookCommands[] = {40081, kCommandOpenBook, kCommandNewBook, 40144,
+                                 40147, kCommandImportPgn};
+
 // Its game until a practice starts one: two local players, no clocks, the
 // engines waiting.
 constexpr std::uint32_t kLibraryGameFlags = kEnginesWait | kNoClockNoResult | kClocksStopped;
@@ -186,9 +196,60 @@ QPushButton* LibraryButton(QWidget* page) {
   return page != nullptr ? page->findChild<QPushButton*>("practiceOpenings") : nullptr;
 }
 
+// The room's menu 24 (the placeholder's when the menu file lacks it), whose
+// book commands go to the book editor.
+void SetUpLibraryMenu(RoomInfo* room) {
+  if (room->setUp) return;
+  SetUpPlaceholderRoom(room);
+  if (QMenu* menu = LoadRoomMenu(kLibraryRoomMenu)) {
+    delete room->menu;
+    room->menu = menu;
+    room->accelerators = LoadRoomAccelerators(kLibraryAccelerators);
+  }
+  room->command = [](QWidget*, int command, std::intptr_t) {
+    for (int book : kBookCommands)
+      if (book == command) {
+        const auto& handle = TheLibraryRoomHooks().bookCommand;
+        return handle ? handle(command) : 0;
+      }
+    return 0;
+  };
+}
+
 QWidget* BuildLibraryPage(QWidget* parent) {
   QWidget* page = BuildPlaceholder(parent, kRoomLibrary);
   auto* layout = static_cast<QVBoxLayout*>(page->layout());
+  // Part of the room is there: the note says which.
+  for (QLabel* label : page->findChildren<QLabel*>())
+    if (label->text() == "This room opens in a later version.")
+      label->setText("Practise an opening, or edit an opening book of your own.");
+  // The opening books: each button gives the room's menu command, later.
+  auto* books = new QHBoxLayout;
+  books->addStretch(1);
+  const struct {
+    const char* text;
+    const char* name;
+    const char* tip;
+    int command;
+  } bookButtons[] = {
+      {"New Opening Book", "newBook", "Start an opening book of your own", kCommandNewBook},
+      {"Open Opening Book...", "openBook", "Edit an opening book", kCommandOpenBook},
+      {"Import PGN...", "importPgn", "Make an opening book of the games of a PGN file",
+       kCommandImportPgn},
+  };
+  for (const auto& b : bookButtons) {
+    QPushButton* button = RoomButton(b.text, page);
+    button->setObjectName(b.name);
+    button->setToolTip(b.tip);
+    const int command = b.command;
+    QObject::connect(button, &QPushButton::clicked, page, [command] {
+      QMetaObject::invokeMethod(
+          qApp, [command] { DispatchMenuCommand(TheMainFrame(), command, 0); },
+          Qt::QueuedConnection);
+    });
+    books->addWidget(button);
+  }
+  books->addStretch(1);
   auto* row = new QHBoxLayout;
   row->addStretch(1);
   QPushButton* practice = RoomButton("Practice Openings", page);
@@ -212,6 +273,8 @@ QWidget* BuildLibraryPage(QWidget* parent) {
   // Under the heading and its note, above the way back to the lobby.
   layout->insertLayout(4, row);
   layout->insertSpacing(5, 8);
+  layout->insertLayout(6, books);
+  layout->insertSpacing(7, 8);
   return page;
 }
 
@@ -229,7 +292,7 @@ void SetUpLibraryBoard(RoomInfo* room) {
 }
 
 void EnterLibraryRoom(RoomInfo* room) {
-  SetUpPlaceholderRoom(room);
+  SetUpLibraryMenu(room);
   SetUpLibraryBoard(room);
   ShowPage(room, BuildLibraryPage);
   if (GameRecord* game = GameOfRoom(kRoomLibrary)) {
@@ -243,13 +306,17 @@ void EnterLibraryRoom(RoomInfo* room) {
       [] {
         if (CurrentRoomId() != kRoomLibrary) return;
         const auto& show = TheLibraryRoomHooks().showPracticeWindow;
-        ShowLibraryLauncher(!(show && show(true)));
+        const auto& book = TheLibraryRoomHooks().showBookEditor;
+        // An open book's editor stands beside the board, which shows.
+        const bool bookOpen = book && book(true);
+        ShowLibraryLauncher(!bookOpen && !(show && show(true)));
       },
       Qt::QueuedConnection);
 }
 
 int LeaveLibraryRoom(RoomInfo* room, int target) {
   if (const auto& show = TheLibraryRoomHooks().showPracticeWindow) show(false);
+  if (const auto& show = TheLibraryRoomHooks().showBookEditor) show(false);
   if (GameRecord* game = GameOfRoom(kRoomLibrary)) StopGameEngines(game);
   return HidePage(room, target);
 }
@@ -264,6 +331,8 @@ LibraryRoomHooks& TheLibraryRoomHooks() {
 void VisitSlots(const LibraryRoomHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, runPracticeOpenings);
   QV_VISIT_SLOT(visit, table, showPracticeWindow);
+  QV_VISIT_SLOT(visit, table, bookCommand);
+  QV_VISIT_SLOT(visit, table, showBookEditor);
 }
 
 void ShowLibraryLauncher(bool show) {

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -213,12 +214,13 @@ TEST_F(GameTextReaderTest, ErrorsWithoutTolerance) {
     const char* text;
     int code;
     int position;
+    const char* before;  // the moves handed out before the error
   };
   const Case cases[] = {
-      {"1. e4 e5 + 2. Nf3", 2, 9},
-      {"1. e4 e5 < 2. Nf3", 3, 9},
-      {"1. e4 Ke3", 4, 8},
-      {"1. e4 e5 3. Nf3", 5, 9},
+      {"1. e4 e5 + 2. Nf3", 2, 9, "e4 e5"},
+      {"1. e4 e5 < 2. Nf3", 3, 9, "e4 e5"},
+      {"1. e4 Ke3", 4, 8, "e4"},
+      {"1. e4 e5 3. Nf3", 5, 9, "e4 e5"},
   };
   for (const Case& c : cases) {
     PgnTextSource source(std::string("[Event \"x\"]\n") + c.text + "\n");
@@ -227,6 +229,7 @@ TEST_F(GameTextReaderTest, ErrorsWithoutTolerance) {
     EXPECT_EQ(error_.line, 2) << c.text;
     EXPECT_EQ(error_.position, c.position) << c.text;
     EXPECT_EQ(error_.text, c.text);
+    EXPECT_EQ(Moves(), c.before) << c.text;
   }
 }
 
@@ -240,6 +243,69 @@ TEST_F(GameTextReaderTest, TagWordsLaterRowsDecideAndValuesStopAtOtherWords) {
   EXPECT_EQ(info.round, "3 more");
   EXPECT_EQ(ImportGameTitle(info), "A B vs C D, Round 3 more, Y");
   EXPECT_EQ(ImportGameTitle(ImportGameInfo{}), "Imported Game");
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// Random games written in the program's algebraic notation, some in forms a
+// score sheet may show (check marks dropped, no "=" before a promotion
+// piece), read back move for move: castling, promotions and under-promotions,
+// captures, en passant and disambiguated piece moves.
+TEST_F(GameTextReaderTest, RandomGamesReadBackMoveForMove) {
+  std::mt19937 random(5);
+  int promotions = 0, castlings = 0;
+  for (int game = 0; game < 60; ++game) {
+    Board88 board;
+    SetInitialPosition(board);
+    int side = kWhite;
+    std::vector<std::string> written;
+    std::string text = "[Event \"r\"]\n\n";
+    for (int ply = 0; ply < 160; ++ply) {
+      MoveList legal;
+      GenerateLegalMoves(board, legal, side);
+      if (legal.count == 0) break;
+      MoveRecord move = legal[static_cast<int>(random() % legal.count)];
+      std::string san = MoveToText(board, move, side, kStyleAlgebraic);
+      written.push_back(san);
+      if ((move.flags & kMovePromotion) != 0) {
+        ++promotions;
+        if (const auto at = san.find('='); game % 2 == 0 && at != std::string::npos)
+          san.erase(at, 1);
+      }
+      if ((move.flags & (kMoveKingCastle | kMoveQueenCastle)) != 0) ++castlings;
+      if (game % 3 == 0)
+        while (!san.empty() && (san.back() == '+' || san.back() == '#'))
+          san.pop_back();
+      if (side == kWhite) text += std::to_string(ply / 2 + 1) + ". ";
+      text += san + " ";
+      MakeMove(move, board);
+      side = OtherSide(side);
+    }
+    PgnTextSource source(text + "*\n");
+    Read(source, kEnglish);
+    EXPECT_EQ(error_.code, 0) << text;
+    std::string expected;
+    for (const std::string& m : written)
+      expected += (expected.empty() ? "" : " ") + m;
+    EXPECT_EQ(Moves(), expected) << text;
+  }
+  EXPECT_GT(promotions, 0);
+  EXPECT_GT(castlings, 0);
+}
+
+TEST_F(GameTextReaderTest, MovesBeyondCountFromAreOnlyCounted) {
+  ImportOptions options;
+  options.countFrom = 3;
+  // The fourth move is no move at all: it is counted, not matched.
+  PgnTextSource source("[Event \"x\"]\n\n1. e4 e5 2. Nf3 Zz9 3. Bc4 Bc5 1-0\n");
+  EXPECT_EQ(Read(source, kEnglish, options), 1);
+  EXPECT_EQ(error_.code, 0);
+  EXPECT_EQ(Moves(), "e4 e5 Nf3");
+  EXPECT_EQ(info_.result, kImportWhiteWon);
 }
 
 }  // namespace

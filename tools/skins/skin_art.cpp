@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "book_weight_art.h"
 #include "coach_art.h"
 #include "database_art.h"
 #include "game_chart_art.h"
@@ -908,6 +909,7 @@ int main(int argc, char** argv) {
     WriteSkin(root, theme);
     WriteToolWindowArt(root + "/" + theme.name,
                        {theme.window, theme.face, theme.accent, theme.text});
+    WriteBookWeightArt(root + "/" + theme.name, {theme.editBack, theme.accent, theme.text});
   }
   return 0;
 }

@@ -62,8 +62,10 @@ const TagWord kImportTagWords[] = {
     {"title \"", kTitleField, true, true},
 };
 
+// ASCII only, without the C library's locale lookup: the tag-word search
+// runs it over every header text.
 char Lower(char c) {
-  return static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 bool IsAlnum(char c) {
@@ -77,8 +79,11 @@ bool IsBlankChar(char c) {
 // First occurrence without regard to letter case, from pos on.
 std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t pos = 0) {
   if (word.size() > text.size()) return std::string_view::npos;
+  if (word.empty()) return pos <= text.size() ? pos : std::string_view::npos;
+  const char first = Lower(word[0]);
   for (std::size_t i = pos; i + word.size() <= text.size(); ++i) {
-    std::size_t k = 0;
+    if (Lower(text[i]) != first) continue;
+    std::size_t k = 1;
     while (k < word.size() && Lower(text[i + k]) == Lower(word[k]))
       ++k;
     if (k == word.size()) return i;
@@ -86,12 +91,87 @@ std::size_t FindNoCase(std::string_view text, std::string_view word, std::size_t
   return std::string_view::npos;
 }
 
-// The first occurrence not preceded by a letter or digit.
-std::size_t FindTagWord(std::string_view text, std::string_view word) {
-  for (std::size_t at = FindNoCase(text, word); at != std::string_view::npos;
-       at = FindNoCase(text, word, at + 1))
-    if (at == 0 || !IsAlnum(text[at - 1])) return at;
+// The first occurrence not preceded by a letter or digit, in a lowered text
+// (the word is lowered on the way).
+std::size_t FindLoweredTagWord(std::string_view lowered, std::string_view word) {
+  std::string key(word);
+  for (char& c : key)
+    c = Lower(c);
+  for (std::size_t at = lowered.find(key); at != std::string_view::npos;
+       at = lowered.find(key, at + 1))
+    if (at == 0 || !IsAlnum(lowered[at - 1])) return at;
   return std::string_view::npos;
+}
+
+// A move in standard algebraic notation with English letters ("Nbd7",
+// "exd5", "e8=Q", "O-O+"), found by its squares and piece instead of by the
+// text of every legal move: the index of the one legal move it names, or -1
+// when the token is not of that form or names no move or several (the full
+// matcher then decides).
+int FindStandardMove(std::string_view token, const Board88& board,
+                     std::span<const MoveRecord> moves) {
+  while (!token.empty() && (token.back() == '+' || token.back() == '#'))
+    token.remove_suffix(1);
+  if (token.empty()) return -1;
+  int found = -1;
+  auto take = [&found](int i) {
+    if (found >= 0) return false;
+    found = i;
+    return true;
+  };
+  const int count = static_cast<int>(moves.size());
+  if (token == "O-O" || token == "O-O-O") {
+    const std::uint16_t flag = token.size() == 3 ? kMoveKingCastle : kMoveQueenCastle;
+    for (int i = 0; i < count; ++i)
+      if ((moves[static_cast<std::size_t>(i)].flags & (flag | kMoveIllegal)) == flag && !take(i))
+        return -1;
+    return found;
+  }
+  int kind = kPawn;
+  constexpr std::string_view kPieces = "KQRBN";
+  if (const std::size_t k = kPieces.find(token.front()); k != std::string_view::npos) {
+    kind = static_cast<int>(k);
+    token.remove_prefix(1);
+  }
+  int promotion = 0;
+  if (token.size() >= 3 && kPieces.find(token.back()) != std::string_view::npos &&
+      token.back() != 'K') {
+    if (kind != kPawn) return -1;
+    promotion = static_cast<int>(kPieces.find(token.back()));
+    token.remove_suffix(1);
+    if (token.back() == '=') token.remove_suffix(1);
+  }
+  if (token.size() < 2) return -1;
+  const char toFile = token[token.size() - 2], toRank = token.back();
+  if (toFile < 'a' || toFile > 'h' || toRank < '1' || toRank > '8') return -1;
+  token.remove_suffix(2);
+  if (!token.empty() && token.back() == 'x') token.remove_suffix(1);
+  int fromFile = -1, fromRank = -1;
+  if (!token.empty() && token.front() >= 'a' && token.front() <= 'h') {
+    fromFile = token.front() - 'a';
+    token.remove_prefix(1);
+  }
+  if (!token.empty() && token.front() >= '1' && token.front() <= '8') {
+    fromRank = token.front() - '1';
+    token.remove_prefix(1);
+  }
+  if (!token.empty()) return -1;
+  const int to = SquareOf(7 - (toRank - '1'), toFile - 'a');
+  for (int i = 0; i < count; ++i) {
+    const MoveRecord& move = moves[static_cast<std::size_t>(i)];
+    if (move.to != to || (move.flags & kMoveIllegal) != 0 || KindOf(board[move.from]) != kind)
+      continue;
+    if (fromFile >= 0 && FileOf(move.from) != fromFile) continue;
+    if (fromRank >= 0 && 7 - RowOf(move.from) != fromRank) continue;
+    const bool promotes = (move.flags & kMovePromotion) != 0;
+    if (promotes != (promotion != 0)) {
+      if (promotion == 0) return -1;  // "e8" alone: the full matcher knows its rules
+      continue;
+    }
+    if (promotes && (move.flags & kPromotionKindMask) != promotion) continue;
+    if (!take(i)) return -1;
+  }
+  return found;
 }
 
 std::string_view Trim(std::string_view text) {
@@ -179,11 +259,15 @@ class TextReader {
   void HandMoves(int upToPly);
   // 0 played (or counted), else error 4.
   int Play(std::string token);
+  // Plays the legal move of that index.
+  int PlayIndex(int index);
   int Fail(int code, std::size_t position, const std::string& line) {
     error_.code = code;
     error_.line = static_cast<int>(source_.LineNumber());
     error_.position = static_cast<int>(position);
     error_.text = line;
+    // The moves read before the error are the caller's all the same.
+    HandMoves(static_cast<int>(moves_.size()));
     return 0;
   }
 
@@ -235,11 +319,19 @@ int TextReader::Play(std::string token) {
     ++plies_;
     return 0;
   }
+  if (options_.countFrom > 0 && plies_ >= options_.countFrom) {
+    ++plies_;
+    return 0;
+  }
   if (options_.placeholders) {
     if (token.empty() || token[0] != '-') return 4;
     if (!pending_.empty()) Flush(plies_ - 1);
     ++plies_;
     return 0;
+  }
+  if (language_ == kEnglish && !options_.fullParsing) {
+    const int index = FindStandardMove(token, board_, MovesOf(legal_));
+    if (index >= 0) return PlayIndex(index);
   }
   bool numeric = !token.empty();
   for (const char c : token)
@@ -257,7 +349,11 @@ int TextReader::Play(std::string token) {
     index = FindMoveByText(token, board_, moves, style);
   }
   if (index < 0 || index >= static_cast<int>(moves.size())) return 4;
-  MoveRecord move = moves[static_cast<std::size_t>(index)];
+  return PlayIndex(index);
+}
+
+int TextReader::PlayIndex(int index) {
+  MoveRecord move = MovesOf(legal_)[static_cast<std::size_t>(index)];
   MakeMove(move, board_);
   moves_.push_back(move);
   side_ = OtherSide(side_);
@@ -494,8 +590,12 @@ void ParseImportTagWords(std::string& text, ImportGameInfo& info) {
     at[f] = std::string::npos;
   }
   const int rows = static_cast<int>(sizeof kImportTagWords / sizeof *kImportTagWords);
+  // Every word is looked for in one lowered copy of the text.
+  std::string lowered = text;
+  for (char& c : lowered)
+    c = Lower(c);
   for (int r = 0; r < rows; ++r) {
-    const std::size_t found = FindTagWord(text, kImportTagWords[r].word);
+    const std::size_t found = FindLoweredTagWord(lowered, kImportTagWords[r].word);
     if (found == std::string::npos) continue;
     row[kImportTagWords[r].field] = r;
     at[kImportTagWords[r].field] = found;
@@ -571,7 +671,10 @@ int ImportResultFromText(std::string_view text, int plyIndex) {
 bool IsImportGameStart(std::string_view line, bool insideComment) {
   for (const TagWord& word : kImportTagWords) {
     if (!word.startsGame) continue;
-    const std::size_t found = FindNoCase(line, word.word);
+    // Only a word among the first three characters counts: nothing further
+    // need be searched.
+    const std::string_view key = word.word;
+    const std::size_t found = FindNoCase(line.substr(0, key.size() + 2), key);
     if (found != std::string_view::npos && found < 3) return true;
   }
   if (insideComment) return false;

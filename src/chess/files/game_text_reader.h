@@ -42,6 +42,9 @@ struct ImportOptions {
   std::uint8_t columnText = 0;    // the program's column export
   std::uint8_t fullParsing = 0;   // match with ParseMoveText (one match counts)
   std::uint8_t placeholders = 0;  // move tokens begin with '-' and are only counted
+  // From this many plies on, move tokens are only counted (0: all are played):
+  // a reader that needs a game's opening and length skips the rest's matching.
+  std::uint16_t countFrom = 0;
 };
 
 // The comment callback's answer is not used by the reader.

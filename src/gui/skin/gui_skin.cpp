@@ -134,6 +134,17 @@ bool OpenSkinResourceSlot() {
   return OpenResourceSlot(ResourceSlotName().c_str(), kResourceSlot) != 0;
 }
 
+namespace {
+std::function<void()>& BookEditorIconsReload() {
+  static std::function<void()> reload;
+  return reload;
+}
+}  // namespace
+
+void SetBookEditorIconsReload(std::function<void()> reload) {
+  BookEditorIconsReload() = std::move(reload);
+}
+
 SkinChange ApplySkin(const std::string& skinFile, int rebuild3DMenu) {
   const std::string previous = SkinMainIni();
   if (!SetSkinMainIni(ResolveDataPath(SkinFolder(), skinFile))) return SkinChange::kSameSkin;
@@ -155,6 +166,7 @@ SkinChange ApplySkin(const std::string& skinFile, int rebuild3DMenu) {
   StoreSkinFile(skinFile);
   State().resources = std::move(resources);
   InstallSkin(std::move(skin));
+  if (BookEditorIconsReload()) BookEditorIconsReload()();
   if (rebuild3DMenu != 0 && State().rebuildMenu3D) {
     // A copy: the rebuild may register the new menu's own rebuild.
     const Menu3DRebuild rebuild = State().rebuildMenu3D;

@@ -56,6 +56,10 @@ SkinChange ApplySkin(const std::string& skinFile, int rebuild3DMenu);
 using Menu3DRebuild = std::function<void()>;
 void SetMenu3DRebuild(Menu3DRebuild rebuild);
 
+// The book editor's weight icons are taken from the skin: after a switch they
+// are built again through this hook (empty: nothing).
+void SetBookEditorIconsReload(std::function<void()> reload);
+
 // Hands the skin to the widgets: a new style and palette for the application,
 // so that every existing widget is polished again.
 void InstallSkin(std::shared_ptr<const SkinSet> skin);
