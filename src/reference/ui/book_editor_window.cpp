@@ -442,6 +442,8 @@ void BookEditorDialog::GameReplaced(bool full) {
   if (!full)
     SendToWindowSlot(40, WM_QV_GAMECHANGED, kEventMovePlayed,
                      reinterpret_cast<std::intptr_t>(game));
+  // The status line follows the replayed line.
+  UpdateGameStatusText(game, kEventJumpEnded);
 }
 
 std::string BookEditorDialog::MovesText() const {
