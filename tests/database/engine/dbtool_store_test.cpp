@@ -1,7 +1,6 @@
 // dbtool's store commands from the command line: what each prints and its
 // exit code.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -11,23 +10,8 @@
 namespace qv::db {
 namespace {
 
-struct ToolRun {
-  std::string out;
-  int code = -1;
-};
-
-ToolRun Dbtool(const std::string& arguments) {
-  ToolRun run;
-  const std::string command = std::string(QV_DBTOOL) + " " + arguments + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return run;
-  char buffer[4096];
-  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-    run.out.append(buffer, n);
-  const int status = pclose(pipe);
-  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
-}
+using test::Dbtool;
+using test::ToolRun;
 
 TEST(DbtoolStore, CreateImportExportDeleteCompactCheck) {
   test::TempFolder folder;

@@ -4,8 +4,10 @@
 #pragma once
 
 #include <stdlib.h>
+#include <sys/wait.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -181,5 +183,26 @@ class TestDatabase {
   std::filesystem::path main_;
   Database db_;
 };
+
+#ifdef QV_DBTOOL
+// dbtool run from a shell: what it printed (stdout and stderr) and its exit code.
+struct ToolRun {
+  std::string out;
+  int code = -1;
+};
+
+inline ToolRun Dbtool(const std::string& arguments) {
+  ToolRun run;
+  const std::string command = std::string(QV_DBTOOL) + " " + arguments + " 2>&1";
+  std::FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return run;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    run.out.append(buffer, n);
+  const int status = pclose(pipe);
+  run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+#endif
 
 }  // namespace qv::db::test
