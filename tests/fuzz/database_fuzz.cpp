@@ -3,10 +3,7 @@
 // field texts and moves, checked and played into a game record; then a game
 // is appended (which reads every name table) and the set is compacted.
 //
-// Input: chunks of [file number (mod 18, kDatabaseExtensions order)]
-// [u16 length, little-endian][bytes]. A file no chunk names is empty, except
-// ".dbg" (a header with no games), ".dbp" (the initial position) and ".dbf"
-// (the four results), which stand as a new database has them.
+// Input: the file set in the layout of database_fuzz_set.h.
 #include <array>
 #include <string>
 #include <vector>
@@ -14,32 +11,14 @@
 #include "database/engine/database.h"
 #include "database/engine/moves.h"
 #include "database/engine/transfer.h"
+#include "database_fuzz_set.h"
 #include "fuzz_entry.h"
-#include "fuzz_temp_folder.h"
 #include "game/game_record.h"
 #include "game/pgn_reader.h"
 
 namespace {
 
 using namespace qv::db;
-
-std::string Defaults(const char* extension) {
-  const std::string e = extension;
-  if (e == ".dbg") return std::string(kMainHeaderSize, '\0');
-  if (e == ".dbp") {
-    std::string bytes(kPositionRecordSize, '\0');
-    StorePosition(reinterpret_cast<std::uint8_t*>(bytes.data()), InitialPositionRecord());
-    return bytes;
-  }
-  if (e == ".dbf") {
-    std::string bytes(4 * kResults.rowLength, '\0');
-    const char* rows[4] = {"\xBD-\xBD", "1-0", "0-1", "*"};
-    for (int i = 0; i < 4; ++i)
-      bytes.replace(i * kResults.rowLength, std::string(rows[i]).size(), rows[i]);
-    return bytes;
-  }
-  return {};
-}
 
 qv::GameRecord* AppendedGame() {
   static qv::GameRecord* game = [] {
@@ -58,22 +37,7 @@ qv::GameRecord* AppendedGame() {
 }  // namespace
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
-  std::array<std::string, kDatabaseExtensions.size()> files;
-  std::array<bool, kDatabaseExtensions.size()> given{};
-  for (std::size_t at = 0; at + 3 <= size;) {
-    const std::size_t which = data[at] % kDatabaseExtensions.size();
-    const std::size_t length = std::min<std::size_t>(LoadU16(data + at + 1), size - at - 3);
-    files[which].assign(reinterpret_cast<const char*>(data + at + 3), length);
-    given[which] = true;
-    at += 3 + length;
-  }
-  std::string main;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string name = std::string("fuzz") + kDatabaseExtensions[i];
-    const std::string path =
-        qv::FuzzTempFolder::Write(name, given[i] ? files[i] : Defaults(kDatabaseExtensions[i]));
-    if (i == 0) main = path;
-  }
+  const std::string main = qv::WriteFuzzDatabaseSet(data, size, "fuzz");
 
   Database db;
   if (!db.Open(main, false)) return 0;

@@ -4,9 +4,8 @@
 // sort indexes and sorting by every column, the site list and the list's
 // row cache.
 //
-// Input: the file set in the layout of database_fuzz.cpp, chunks of
-// [file number (mod 18, kDatabaseExtensions order)][u16 length][bytes], so the
-// two entries share their inputs.
+// Input: the file set in the layout of database_fuzz_set.h, so this entry and
+// database_fuzz.cpp share their inputs.
 #include <algorithm>
 #include <array>
 #include <string>
@@ -16,23 +15,12 @@
 #include "database/engine/query.h"
 #include "database/engine/row_cache.h"
 #include "database/engine/sort_index.h"
+#include "database_fuzz_set.h"
 #include "fuzz_entry.h"
-#include "fuzz_temp_folder.h"
 
 namespace {
 
 using namespace qv::db;
-
-std::string Defaults(const char* extension) {
-  const std::string e = extension;
-  if (e == ".dbg") return std::string(kMainHeaderSize, '\0');
-  if (e == ".dbp") {
-    std::string bytes(kPositionRecordSize, '\0');
-    StorePosition(reinterpret_cast<std::uint8_t*>(bytes.data()), InitialPositionRecord());
-    return bytes;
-  }
-  return {};
-}
 
 // A search's calls must name games in order, inside the database, and end
 // with the final call.
@@ -66,22 +54,7 @@ QueryRecord CellQuery(std::uint32_t field, std::uint32_t op, const char* text) {
 }  // namespace
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
-  std::array<std::string, kDatabaseExtensions.size()> files;
-  std::array<bool, kDatabaseExtensions.size()> given{};
-  for (std::size_t at = 0; at + 3 <= size;) {
-    const std::size_t which = data[at] % kDatabaseExtensions.size();
-    const std::size_t length = std::min<std::size_t>(LoadU16(data + at + 1), size - at - 3);
-    files[which].assign(reinterpret_cast<const char*>(data + at + 3), length);
-    given[which] = true;
-    at += 3 + length;
-  }
-  std::string main;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::string name = std::string("search") + kDatabaseExtensions[i];
-    const std::string path =
-        qv::FuzzTempFolder::Write(name, given[i] ? files[i] : Defaults(kDatabaseExtensions[i]));
-    if (i == 0) main = path;
-  }
+  const std::string main = qv::WriteFuzzDatabaseSet(data, size, "search");
 
   Database db;
   if (!db.Open(main, false)) return 0;
