@@ -52,16 +52,6 @@ Squares SquaresOf(const Board88& board) {
   return PositionOfBoard(board, kWhite).squares;
 }
 
-// The text of an ECO file's move without the marks some entries carry on a
-// move that gives no check.
-std::string WithoutMarks(const std::string& san) {
-  std::string bare = san;
-  while (!bare.empty() &&
-         (bare.back() == '+' || bare.back() == '#' || bare.back() == '!' || bare.back() == '?'))
-    bare.pop_back();
-  return bare;
-}
-
 class Builder {
  public:
   Builder(const std::vector<books::EcoLine>& lines, const std::vector<books::PolyglotEntry>& book,
@@ -108,7 +98,8 @@ class Builder {
       GenerateLegalMoves(board, legal, side);
       int index = FindMoveByText(line.moves[i], board, MovesOf(legal), kStyleAlgebraic);
       if (index >= legal.count)
-        index = FindMoveByText(WithoutMarks(line.moves[i]), board, MovesOf(legal), kStyleAlgebraic);
+        index = FindMoveByText(books::WithoutMoveMarks(line.moves[i]), board, MovesOf(legal),
+                               kStyleAlgebraic);
       if (index >= legal.count) {
         report_.problems.push_back("line " + std::to_string(line.sourceLine) + ": move " +
                                    std::to_string(i + 1) + " \"" + line.moves[i] +

@@ -119,15 +119,6 @@ class PolyglotBuilder {
   PolyglotBuildReport report_;
 };
 
-// A move text without its check, mate and comment marks.
-std::string WithoutMarks(const std::string& san) {
-  std::string bare = san;
-  while (!bare.empty() &&
-         (bare.back() == '+' || bare.back() == '#' || bare.back() == '!' || bare.back() == '?'))
-    bare.pop_back();
-  return bare;
-}
-
 // The lines' SAN read once per distinct move sequence: a trie over the moves.
 class SanResolver {
  public:
@@ -153,7 +144,7 @@ class SanResolver {
         int index = FindMoveByText(san, board, MovesOf(legal), kStyleAlgebraic);
         // A check mark on a move that gives no check (the file has a few) is
         // a slip of the pen: the move without its marks counts.
-        const std::string bare = WithoutMarks(san);
+        const std::string bare = WithoutMoveMarks(san);
         if (index >= legal.count && bare != san)
           index = FindMoveByText(bare, board, MovesOf(legal), kStyleAlgebraic);
         if (index < legal.count) {

@@ -164,4 +164,11 @@ std::string EcoVariation(std::string_view name) {
   return split == std::string_view::npos ? std::string() : Trimmed(name.substr(split + 1));
 }
 
+std::string WithoutMoveMarks(std::string_view san) {
+  while (!san.empty() &&
+         (san.back() == '+' || san.back() == '#' || san.back() == '!' || san.back() == '?'))
+    san.remove_suffix(1);
+  return std::string(san);
+}
+
 }  // namespace qv::books

@@ -32,4 +32,8 @@ EcoParseResult ParseEcoLines(std::string_view text);
 std::string EcoFamily(std::string_view name);
 std::string EcoVariation(std::string_view name);
 
+// A line's move text without the check, mate and comment marks some entries
+// carry (also on moves that give no check).
+std::string WithoutMoveMarks(std::string_view san);
+
 }  // namespace qv::books
