@@ -610,6 +610,37 @@ bool IsInCheck(const Board88& board, int side) {
   return IsSquareAttacked(board, king, OtherSide(side));
 }
 
+bool PlainMoveGivesCheck(const Board88& after, int from, int to, int side) {
+  const int king = after.sq[side == kWhite ? kWhiteKingIndex : kBlackKingIndex];
+  if (!OnBoard(king)) return false;
+  const int enemy = OtherSide(side);
+  // The attack test of IsSquareAttacked on the one line from the king through
+  // square, when there is such a line.
+  const auto lineChecks = [&](int square) {
+    const int step = LineStep(king, square);
+    if (step == 0) return false;
+    int ray = 0;
+    while (kRaySteps[ray] != step)
+      ++ray;
+    int at = king + step;
+    int piece = after.sq[at];
+    if (ColourOf(piece) != 0) return ColourOf(piece) == enemy && kRayAttacks.next[piece][ray];
+    for (at += step; OnBoard(at); at += step) {
+      piece = after.sq[at];
+      if (ColourOf(piece) == 0) continue;
+      return ColourOf(piece) == enemy && kRayAttacks.far[piece][ray];
+    }
+    return false;
+  };
+  // Only the piece now on to can check by a jump, and only the lines through
+  // to and through the emptied from can have changed.
+  if (after.sq[to] == (enemy | kKnight)) {
+    for (const int step : kKnightSteps)
+      if (king + step == to) return true;
+  }
+  return lineChecks(to) || lineChecks(from);
+}
+
 int CountCheckingPieces(const Board88& board, int side) {
   const int king = board.sq[side == kWhite ? kWhiteKingIndex : kBlackKingIndex];
   if (!OnBoard(king)) return 0;

@@ -163,6 +163,11 @@ int FindAttackers(const Board88& board, int square, int colour, int max, std::ui
 bool IsSquareAttacked(const Board88& board, int square, int colour);
 int CountAttackers(const Board88& board, int square, int colour);
 bool IsInCheck(const Board88& board, int side);
+// IsInCheck after a plain move (no castling, en passant or promotion) from
+// from to to, already made on after, for a side that was not in check
+// before it: only the moved piece and the lines through its two squares are
+// looked at.
+bool PlainMoveGivesCheck(const Board88& after, int from, int to, int side);
 int CountCheckingPieces(const Board88& board, int side);
 
 std::int32_t PositionHash(const Board88& board);

@@ -557,10 +557,18 @@ int Reader::PlayToken(const std::string& token) {
   const bool added =
       variation ? AddMoveAsVariation(game_, &move) : AddMove(game_, &move) != nullptr;
   if (!added) return kPgnInternalError;
-  // Check and mate marks as the legal-move generator gives them.
+  // Check and mate marks as the legal-move generator gives them. Once a move
+  // led here, the side now to move was not in check before this legal move,
+  // so a plain move checks only through its own squares.
   MoveRecord* played = CurrentMove(game_);
   played->flags &= static_cast<std::uint16_t>(~(kMoveCheck | kMoveMate));
-  if (IsInCheck(game_->board, game_->sideToMove)) {
+  constexpr std::uint16_t kSpecial =
+      kMoveEnPassant | kMoveQueenCastle | kMoveKingCastle | kMovePromotion;
+  const bool givesCheck =
+      last != nullptr && (played->flags & kSpecial) == 0
+          ? PlainMoveGivesCheck(game_->board, played->from, played->to, game_->sideToMove)
+          : IsInCheck(game_->board, game_->sideToMove);
+  if (givesCheck) {
     played->flags |= kMoveCheck;
     Board88 board = game_->board;
     if (!HasAnyLegalMove(board, game_->sideToMove)) played->flags |= kMoveMate;

@@ -302,6 +302,51 @@ TEST(BoardLegality, FastTestAgreesWithMakeAndUnmake) {
   }
 }
 
+// The check test of a plain move answers as IsInCheck after every plain legal
+// move of a walk from positions whose side not to move is not in check:
+// direct checks by every kind, discovered ones along ranks, files and
+// diagonals, captures that open a line and king moves that uncover a check.
+void CompareGivesCheck(Board88& board, int side, int depth, int& compared) {
+  MoveList list;
+  GenerateLegalMoves(board, list, side);
+  constexpr std::uint16_t kSpecial =
+      kMoveEnPassant | kMoveQueenCastle | kMoveKingCastle | kMovePromotion;
+  for (MoveRecord& move : list) {
+    MakeMove(move, board);
+    if ((move.flags & kSpecial) == 0) {
+      ASSERT_EQ(PlainMoveGivesCheck(board, move.from, move.to, OtherSide(side)),
+                IsInCheck(board, OtherSide(side)))
+          << int(move.from) << "-" << int(move.to);
+      ++compared;
+    }
+    if (depth > 1) CompareGivesCheck(board, OtherSide(side), depth - 1, compared);
+    UnmakeMove(move, board);
+  }
+}
+
+TEST(BoardLegality, PlainMoveCheckTestAgreesWithIsInCheck) {
+  const std::string fens[] = {
+      kStartFen,
+      kKiwipete,
+      kPosition3,
+      kPosition4,
+      kPosition5,
+      // Batteries and pieces standing in front of a queen, rook or bishop.
+      "4k3/3n4/8/8/B7/8/4N3/4R1K1 w - - 0 1",
+      "3k4/8/8/3N4/3Q4/8/8/6K1 w - - 0 1",
+      "7k/6p1/8/4B3/8/8/1Q6/K5R1 w - - 0 1",
+      "8/8/8/2k5/8/2K5/2R5/8 w - - 0 1",
+      "r3k3/8/8/8/8/8/8/4K2R b - - 0 1",
+  };
+  for (const std::string& fen : fens) {
+    Position p = FromFen(fen);
+    ASSERT_FALSE(IsInCheck(p.board, OtherSide(p.side))) << fen;
+    int compared = 0;
+    CompareGivesCheck(p.board, p.side, 3, compared);
+    EXPECT_GT(compared, 0) << fen;
+  }
+}
+
 // The unmarked legal list is the marked one without its check and mate
 // marks, and HasAnyLegalMove answers whether that list is empty, in every
 // position of a short walk.

@@ -184,6 +184,7 @@ bool Database::Open(const std::filesystem::path& main, bool readOnly, DbError* e
 
 void Database::Close() {
   State& s = *state_;
+  if (s.batch.active) DbEndAppendBatch(*this);
   s.CloseFiles();
   s.open = false;
   s.header = MainHeader{};

@@ -179,6 +179,17 @@ bool DbSetCurrentGame(Database& db, GameRecord* game, bool withTexts);
 // counters could not be updated.
 int DbAppendGame(Database& db, GameRecord* game);
 bool DbAppendCurrentGame(Database& db);
+// Holds the appends that follow together until DbEndAppendBatch (or Close):
+// files stay open, the game count is written after every few dozen games
+// (always after those games' rows, moves, start positions and headers) and
+// the key counters are updated in memory and written back every thousand
+// games or so. The files end byte for byte as appending game by game leaves
+// them; a process killed meanwhile keeps every game counted, and the key
+// counters may then lag the games by up to one write-back. Nothing else
+// should read the key counters of this Database while a batch is open.
+void DbBeginAppendBatch(Database& db);
+// Writes what the batch holds; false when some of it cannot be written.
+bool DbEndAppendBatch(Database& db);
 bool DbMarkDeleted(Database& db, std::uint32_t number);
 bool DbUnmarkDeleted(Database& db, std::uint32_t number);
 

@@ -266,28 +266,14 @@ void CountGameOnNode(KeyNode& node, int resultCode, std::string_view whiteRating
   Step(node.gamesThrough, delta);
 }
 
-int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deepest, int resultCode,
-                            std::string_view whiteRating, std::string_view blackRating, int delta) {
+namespace {
+
+// The counter update of one game over node records that read(node, bytes)
+// and write(node, bytes) reach, in a file or in memory alike.
+template <typename Read, typename Write>
+int UpdateKeyCounters(std::uint32_t deepest, int resultCode, std::string_view whiteRating,
+                      std::string_view blackRating, int delta, Read read, Write write) {
   if (deepest >= kKeyNodeCount) return -4;
-  // Plain positioned reads and writes: an import updates a few nodes for
-  // every game, and a stream would seek, refill its buffer and flush for
-  // each of them.
-  const int fd = ::open(dki.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return -4;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  auto transfer = [fd](bool write, std::uint64_t offset, std::uint8_t* data) {
-    std::size_t done = 0;
-    while (done < kKeyNodeSize) {
-      const ssize_t n = write ? ::pwrite(fd, data + done, kKeyNodeSize - done, off_t(offset + done))
-                              : ::pread(fd, data + done, kKeyNodeSize - done, off_t(offset + done));
-      if (n <= 0) return false;
-      done += std::size_t(n);
-    }
-    return true;
-  };
   KeyNode node;
   // Every node on the way must be there before anything is written, so a
   // short or damaged file is left as it was.
@@ -296,7 +282,7 @@ int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deep
   std::vector<bool> seen(kKeyNodeCount, false);
   for (std::uint32_t n = deepest;;) {
     records.emplace_back();
-    if (!transfer(false, std::uint64_t(n) * kKeyNodeSize, records.back().data())) return -4;
+    if (!read(n, records.back().data())) return -4;
     chain.push_back(n);
     seen[n] = true;
     if (n == 0) break;
@@ -312,9 +298,62 @@ int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deep
     if (i == 0) Step(node.gamesEnding, delta);
     CountGameOnNode(node, resultCode, whiteRating, blackRating, delta);
     StoreKeyNode(bytes, node);
-    if (!transfer(true, std::uint64_t(chain[i]) * kKeyNodeSize, bytes)) return -4;
+    if (!write(chain[i], bytes)) return -4;
   }
   return 0;
+}
+
+}  // namespace
+
+int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deepest, int resultCode,
+                            std::string_view whiteRating, std::string_view blackRating, int delta) {
+  if (deepest >= kKeyNodeCount) return -4;
+  // Plain positioned reads and writes: an import updates a few nodes for
+  // every game, and a stream would seek, refill its buffer and flush for
+  // each of them.
+  const int fd = ::open(dki.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return -4;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  auto transfer = [fd](bool write, std::uint32_t node, std::uint8_t* data) {
+    const std::uint64_t offset = std::uint64_t(node) * kKeyNodeSize;
+    std::size_t done = 0;
+    while (done < kKeyNodeSize) {
+      const ssize_t n = write ? ::pwrite(fd, data + done, kKeyNodeSize - done, off_t(offset + done))
+                              : ::pread(fd, data + done, kKeyNodeSize - done, off_t(offset + done));
+      if (n <= 0) return false;
+      done += std::size_t(n);
+    }
+    return true;
+  };
+  return UpdateKeyCounters(
+      deepest, resultCode, whiteRating, blackRating, delta,
+      [&](std::uint32_t n, std::uint8_t* out) { return transfer(false, n, out); },
+      [&](std::uint32_t n, std::uint8_t* bytes) { return transfer(true, n, bytes); });
+}
+
+int UpdateKeyCountersInMemory(std::vector<std::uint8_t>& dki, std::uint32_t deepest, int resultCode,
+                              std::string_view whiteRating, std::string_view blackRating, int delta,
+                              std::vector<std::uint32_t>& changed) {
+  // A record the bytes hold only in part is missing, as a short read of the
+  // file would find it.
+  const auto holds = [&](std::uint32_t n) {
+    return (std::uint64_t(n) + 1) * kKeyNodeSize <= dki.size();
+  };
+  return UpdateKeyCounters(
+      deepest, resultCode, whiteRating, blackRating, delta,
+      [&](std::uint32_t n, std::uint8_t* out) {
+        if (!holds(n)) return false;
+        std::memcpy(out, dki.data() + std::size_t(n) * kKeyNodeSize, kKeyNodeSize);
+        return true;
+      },
+      [&](std::uint32_t n, const std::uint8_t* bytes) {
+        std::memcpy(dki.data() + std::size_t(n) * kKeyNodeSize, bytes, kKeyNodeSize);
+        changed.push_back(n);
+        return true;
+      });
 }
 
 // ---------------------------------------------------------------------------

@@ -107,6 +107,13 @@ void CountGameOnNode(KeyNode& node, int resultCode, std::string_view whiteRating
 int UpdateKeyCountersInFile(const std::filesystem::path& dki, std::uint32_t deepest, int resultCode,
                             std::string_view whiteRating, std::string_view blackRating, int delta);
 
+// The same update on the records of a ".dki" held in memory (the file's
+// bytes, read whole): the nodes written are added to changed, for the caller
+// to write back. Nothing changes when a node on the way is missing.
+int UpdateKeyCountersInMemory(std::vector<std::uint8_t>& dki, std::uint32_t deepest, int resultCode,
+                              std::string_view whiteRating, std::string_view blackRating, int delta,
+                              std::vector<std::uint32_t>& changed);
+
 // The key move in standard algebraic notation ("Nbd7", "exd5", "O-O",
 // "e8=Q+"), built from the record alone; empty for a record without a move.
 std::string KeyMoveSan(const KeyMove& move);

@@ -1,6 +1,11 @@
 #include "database/engine/opening_key.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+
+#include "database/engine/store_files.h"
 
 namespace qv::db {
 
@@ -35,9 +40,14 @@ const KeyPositionIndex& IndexOf(const Database& db) {
     static const KeyPositionIndex kNone;
     return kNone;
   }
+  // A batch of appends writes no ".dkp": the index is checked against the
+  // file once for the whole batch rather than once per game.
+  auto& batch = db.Internal().batch;
+  if (cache && batch.active && batch.keyIndexChecked) return *cache;
   const std::filesystem::path dkp = db.FilePath(".dkp");
   if (!cache || !cache->IsFrom(dkp))
     cache = std::make_shared<const KeyPositionIndex>(KeyPositionIndex::FromFile(dkp));
+  if (batch.active) batch.keyIndexChecked = true;
   return *cache;
 }
 
@@ -128,8 +138,75 @@ int DbUpdateKeyCounters(Database& db, int n, const std::vector<std::uint32_t>& p
     if (std::size_t(n) > path.size()) return -4;
     deepest = path[std::size_t(n) - 1];
   }
-  return UpdateKeyCountersInFile(db.FilePath(".dki"), deepest, game.resultCode,
-                                 game.texts[kSlotWhiteRating], game.texts[kSlotBlackRating], delta);
+  Database::State& s = db.Internal();
+  if (!s.batch.active)
+    return UpdateKeyCountersInFile(db.FilePath(".dki"), deepest, game.resultCode,
+                                   game.texts[kSlotWhiteRating], game.texts[kSlotBlackRating],
+                                   delta);
+  auto& batch = s.batch;
+  if (!batch.keyRead) {
+    // The whole ".dki" once; a file that cannot be read leaves no nodes, and
+    // every update then fails as it would on the file.
+    batch.keyRead = true;
+    batch.keyNodes.clear();
+    const int fd = ::open(db.FilePath(".dki").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+      batch.keyNodes.resize(std::size_t(kKeyNodeCount) * kKeyNodeSize);
+      std::size_t done = 0;
+      while (done < batch.keyNodes.size()) {
+        const ssize_t n =
+            ::pread(fd, batch.keyNodes.data() + done, batch.keyNodes.size() - done, off_t(done));
+        if (n <= 0) break;
+        done += std::size_t(n);
+      }
+      batch.keyNodes.resize(done);
+      ::close(fd);
+    }
+  }
+  const int result = UpdateKeyCountersInMemory(
+      batch.keyNodes, deepest, game.resultCode, game.texts[kSlotWhiteRating],
+      game.texts[kSlotBlackRating], delta, batch.changedNodes);
+  if (++batch.unkeyed >= kBatchKeyGames && !WriteBatchKeyNodes(s)) return -4;
+  return result;
+}
+
+bool WriteBatchKeyNodes(Database::State& s) {
+  auto& batch = s.batch;
+  batch.unkeyed = 0;
+  if (batch.changedNodes.empty()) return true;
+  std::vector<std::uint32_t>& nodes = batch.changedNodes;
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+  const int fd = ::open(s.PathOf(".dki").c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) {
+    s.Fail(".dki", "cannot be written");
+    return false;
+  }
+  // Nodes a few records apart go in one write, the unchanged ones between
+  // them as the file already holds them.
+  constexpr std::uint32_t kGap = 8;
+  bool ok = true;
+  for (std::size_t i = 0; i < nodes.size() && ok;) {
+    std::size_t j = i + 1;
+    while (j < nodes.size() && nodes[j] - nodes[j - 1] <= kGap)
+      ++j;
+    const std::size_t offset = std::size_t(nodes[i]) * kKeyNodeSize;
+    const std::size_t length = (std::size_t(nodes[j - 1]) + 1) * kKeyNodeSize - offset;
+    for (std::size_t done = 0; done < length;) {
+      const ssize_t n =
+          ::pwrite(fd, batch.keyNodes.data() + offset + done, length - done, off_t(offset + done));
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      done += std::size_t(n);
+    }
+    i = j;
+  }
+  ::close(fd);
+  nodes.clear();
+  if (!ok) s.Fail(".dki", "cannot be written");
+  return ok;
 }
 
 KeyTreeWalk DbKeyTreeWalk() {

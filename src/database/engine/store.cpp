@@ -262,6 +262,13 @@ bool AppendImage(Database& db, const DbCurrentGame& image, GameHeader& header) {
     s.Fail(".dbh", "cannot be written");
     return false;
   }
+  if (s.batch.active) {
+    // The count waits for the batch's next write, which flushes this game
+    // before it.
+    s.header.gameCount = count + 1;
+    if (++s.batch.uncounted >= kBatchCountGames) return WriteAppendBatch(db);
+    return true;
+  }
   if (!FlushAll(s)) {
     s.Fail(".dbm", "cannot be written");
     return false;
@@ -377,6 +384,35 @@ int DbAppendGame(Database& db, GameRecord* game) {
   AttachToKey(db, image, header, path, found);
   if (!AppendImage(db, image, header)) return -1;
   return DbUpdateKeyCounters(db, found, path, image, +1);
+}
+
+bool WriteAppendBatch(Database& db) {
+  Database::State& s = db.Internal();
+  if (s.batch.uncounted > 0) {
+    if (!FlushAll(s)) {
+      s.Fail(".dbm", "cannot be written");
+      return false;
+    }
+    if (!db.WriteMainHeader(s.header)) return false;
+    s.batch.uncounted = 0;
+  }
+  return true;
+}
+
+void DbBeginAppendBatch(Database& db) {
+  Database::State& s = db.Internal();
+  if (!s.open || s.readOnly || s.batch.active) return;
+  s.batch = Database::State::AppendBatch{};
+  s.batch.active = true;
+}
+
+bool DbEndAppendBatch(Database& db) {
+  Database::State& s = db.Internal();
+  if (!s.batch.active) return true;
+  bool ok = WriteAppendBatch(db);
+  ok = WriteBatchKeyNodes(s) && ok;
+  s.batch = Database::State::AppendBatch{};
+  return ok;
 }
 
 bool DbAppendCurrentGame(Database& db) {

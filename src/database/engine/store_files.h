@@ -65,6 +65,20 @@ struct Database::State {
   SetFile files[kDatabaseExtensions.size()];
   RowIndex rowIndexes[kDatabaseExtensions.size()];
 
+  // Appends held together by an import (DbBeginAppendBatch): the game count
+  // lags the games written by at most kBatchCountGames, the key counters sit
+  // in keyNodes (the ".dki" read whole) and reach the file every
+  // kBatchKeyGames games.
+  struct AppendBatch {
+    bool active = false;
+    std::uint32_t uncounted = 0;  // games appended since the count was written
+    std::uint32_t unkeyed = 0;    // key updates since the key nodes were written
+    bool keyIndexChecked = false;
+    bool keyRead = false;
+    std::vector<std::uint8_t> keyNodes;
+    std::vector<std::uint32_t> changedNodes;
+  } batch;
+
   DbCurrentGame current;
   GameHeader currentHeader;
   PositionRecord replay = InitialPositionRecord();
@@ -81,6 +95,15 @@ struct Database::State {
 };
 
 int ExtensionIndex(const char* extension);
+
+inline constexpr std::uint32_t kBatchCountGames = 64;
+inline constexpr std::uint32_t kBatchKeyGames = 1024;
+
+// Writes what a batch holds back: the files flushed, then the game count,
+// then the changed key nodes. False when any of it cannot be written.
+bool WriteAppendBatch(Database& db);
+// Writes the key nodes a batch changed to ".dki"; false when they cannot be.
+bool WriteBatchKeyNodes(Database::State& s);
 
 // DbPutRow without the flush: an append flushes all its files together
 // before it writes the game count.

@@ -187,6 +187,7 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
   }
   bool ok = true;
   GameRecord* game = nullptr;
+  DbBeginAppendBatch(db);
   for (int i = 0; i < count; ++i) {
     const int read = ReadIndexedGame(index, i, game);
     if (game == nullptr) {
@@ -212,6 +213,7 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
     }
   }
   if (game) DestroyGame(game);
+  if (!DbEndAppendBatch(db) && ok) ok = fail(db.LastError());
   return ok;
 }
 

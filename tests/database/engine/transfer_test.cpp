@@ -166,6 +166,49 @@ TEST(GameTransfer, ImportSkipsAndCountsRefusedGames) {
   EXPECT_EQ(db.GameCount(), 3u);
 }
 
+// An import holds its writes together, yet leaves every file of the set as
+// appending its games one by one does: the same names, moves, headers, game
+// count and key counters, over more games than one write of the count or of
+// the key nodes covers, with a refused game among them.
+TEST(GameTransfer, ImportWritesWhatGameByGameAppendsWrite) {
+  TestDatabase imported("games");
+  TestDatabase appended("games");
+  const std::filesystem::path pgn = imported.Folder() / "in.pgn";
+  std::vector<std::string> games;
+  for (int i = 0; i < 1400; ++i) {
+    std::string game = SampleGames()[std::size_t(i) % SampleGames().size()];
+    // Players come and go, so that name rows are both found and appended.
+    const std::size_t white = game.find("[White \"");
+    if (white != std::string::npos) game.insert(white + 8, "P" + std::to_string(i % 97) + " ");
+    games.push_back(game);
+  }
+  {
+    std::ofstream out(pgn, std::ios::binary);
+    for (std::size_t i = 0; i < games.size(); ++i) {
+      out << games[i] << "\n";
+      if (i == 700) out << "[Event \"Bad\"]\n[White \"X\"]\n[Black \"Y\"]\n\n1. e4 Ke5 *\n\n";
+    }
+  }
+  DbImportReport report;
+  ASSERT_TRUE(DbImportPgn(imported.Db(), pgn.string(), nullptr, report));
+  EXPECT_EQ(report.imported, games.size());
+  EXPECT_EQ(report.skipped, 1u);
+  // The import marks the sort indexes stale before its first game.
+  MainHeader main = appended.Db().ReadMainHeader();
+  main.indexesStale = 1;
+  ASSERT_TRUE(appended.Db().WriteMainHeader(main));
+  appended.Add(games);
+  EXPECT_EQ(imported.Db().GameCount(), appended.Db().GameCount());
+  imported.Db().Close();
+  appended.Db().Close();
+  for (const char* extension : kDatabaseExtensions) {
+    const std::string a = ReadAll(imported.File(extension));
+    const std::string b = ReadAll(appended.File(extension));
+    EXPECT_EQ(a.size(), b.size()) << extension;
+    EXPECT_TRUE(a == b) << extension << " differs";
+  }
+}
+
 // Exported PGN is read by pgn-extract without a warning and gives the same
 // main lines as the database holds.
 TEST(GameTransfer, PgnExtractReadsTheExportedGames) {
