@@ -9,8 +9,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "app/text_table.h"
+#include "database/engine/position_move_stats.h"
 #include "database/ui/database_commands.h"
 #include "database/ui/database_file_ops.h"
 #include "database/ui/database_messages.h"
@@ -291,6 +294,7 @@ bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   if (source_ == nullptr) {
     if (reportErrors) ShowDbMessage(10100, kMbOk | kMbIconWarning, {settings_.path});
     settings_.path = CutToFolder(settings_.path);
+    ShareConfiguredDatabase();
     return false;
   }
   access_ |= source_->AccessState() & (kAccessFileReadOnly | kAccessInUse);
@@ -300,8 +304,16 @@ bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   ShowStatusText(kNamePart, NameText());
   SetDbStatus(kDbStatusGames, games_);
   UpdateDatabaseMenu();
+  ShareConfiguredDatabase();
   Q_EMIT databaseChanged();
   return true;
+}
+
+void DatabaseWindow::ShareConfiguredDatabase() const {
+  std::error_code error;
+  const bool chosen =
+      !NoDatabaseChosen(settings_.path) && std::filesystem::exists(settings_.path, error);
+  SetMoveStatsDatabase(chosen ? std::filesystem::path(settings_.path) : std::filesystem::path());
 }
 
 bool DatabaseWindow::CloseDatabase() {
@@ -321,6 +333,7 @@ bool DatabaseWindow::CloseDatabase() {
   selected_ = -1;
   SetDbStatus(kDbStatusGames, 0);
   UpdateDatabaseMenu();
+  ShareConfiguredDatabase();
   Q_EMIT databaseChanged();
   return true;
 }

@@ -102,6 +102,10 @@ class DatabaseWindow : public QWidget {
   bool OpenDatabase(bool reportErrors);
   // False when none was open.
   bool CloseDatabase();
+  // Tells the coach's statistics which database the room has configured
+  // (none when no file is chosen or the chosen one is gone); every change of
+  // the configured database calls it.
+  void ShareConfiguredDatabase() const;
   // Opens the configured database, asking with the open dialog until one
   // opens; false when the user gave up.
   bool OpenConfiguredDatabase();

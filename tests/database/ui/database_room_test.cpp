@@ -3,13 +3,18 @@
 // open; the window's place; the menu and keys; Copy Game From.
 #include <QAction>
 #include <QMenu>
+#include <cstring>
 #include <fstream>
 
+#include "app/users.h"
+#include "database/engine/position_move_stats.h"
 #include "database/ui/database_commands.h"
 #include "database/ui/database_room.h"
+#include "database/ui/database_settings.h"
 #include "database_room_fixture.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "platform/profile_ini.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 
@@ -59,6 +64,42 @@ TEST_F(DatabaseRoomEntryTest, EnteringOpensTheConfiguredDatabaseAndReopensTheOne
                                                   Path("other.dbg"), Path("other.dbg")}));
   EXPECT_TRUE(Window()->IsOpen());
   EXPECT_EQ(fileDialogs_, 1);
+}
+
+// The coach's database page asks the database the room has configured, so
+// it must know it from the login on, before anyone enters the room.
+TEST_F(DatabaseRoomEntryTest, TheCoachsStatisticsFollowTheConfiguredDatabase) {
+  const std::string mine = Path("mine.dbg");
+  const std::string other = Path("other.dbg");
+  MakeGames(4, mine);
+  db_.existing.push_back(other);
+  std::ofstream(mine) << "x";
+  std::ofstream(other) << "x";
+  SetMoveStatsDatabase({});
+  UserRecord user;
+  std::strcpy(user.name.data(), "Ann");
+  ASSERT_NE(SetUserRecord(&user), 0);
+  WriteProfileString(UserIniPath(), kDatabaseSection, "DBFile", mine);
+  LoadDatabaseSettings();
+  EXPECT_EQ(MoveStatsDatabase(), mine);
+  // Entering and leaving keep the choice; opening another one changes it.
+  EnterDatabaseRoom(&room_);
+  LeaveDatabaseRoom(&room_, 0);
+  EXPECT_EQ(MoveStatsDatabase(), mine);
+  EnterDatabaseRoom(&room_);
+  AnswerNextFileDialog(FileDialogAnswer{true, "other.dbg", dir_.string()});
+  EXPECT_EQ(DatabaseCommand(nullptr, 40100, 0), 1);
+  EXPECT_EQ(MoveStatsDatabase(), other);
+  // Close Database leaves none chosen.
+  EXPECT_EQ(DatabaseCommand(nullptr, 40101, 0), 1);
+  EXPECT_EQ(MoveStatsDatabase(), std::filesystem::path());
+  // A configured file that is gone is none.
+  std::filesystem::remove(other);
+  Window()->Settings().path = other;
+  Window()->ShareConfiguredDatabase();
+  EXPECT_EQ(MoveStatsDatabase(), std::filesystem::path());
+  SetUserRecord(nullptr);
+  SetMoveStatsDatabase({});
 }
 
 TEST_F(DatabaseRoomEntryTest, WithoutDbFileTheDefaultDatabaseOpens) {
