@@ -310,7 +310,7 @@ void LoadDatabaseSettings() {
   if (window == nullptr || user.empty() || user == gSettingsUser) return;
   gSettingsUser = user;
   ReadDatabaseSettings(window->Settings(), UserIniPath());
-  window->ShareConfiguredDatabase();
+  window->SettingsRead();
 }
 
 void SaveDatabaseSettings() {

@@ -309,6 +309,11 @@ bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   return true;
 }
 
+void DatabaseWindow::SettingsRead() {
+  ShareConfiguredDatabase();
+  Q_EMIT displaySettingsChanged();
+}
+
 void DatabaseWindow::ShareConfiguredDatabase() const {
   std::error_code error;
   const bool chosen =

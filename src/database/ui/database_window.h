@@ -106,6 +106,9 @@ class DatabaseWindow : public QWidget {
   // (none when no file is chosen or the chosen one is gone); every change of
   // the configured database calls it.
   void ShareConfiguredDatabase() const;
+  // The user's settings were read again: the configured database is shared
+  // and the pages that show games follow the display switches.
+  void SettingsRead();
   // Opens the configured database, asking with the open dialog until one
   // opens; false when the user gave up.
   bool OpenConfiguredDatabase();
@@ -177,6 +180,8 @@ class DatabaseWindow : public QWidget {
  Q_SIGNALS:
   // The database opened or closed (the pages refresh their marks).
   void databaseChanged();
+  // ShowComments, ShowVariations or Notation may have changed.
+  void displaySettingsChanged();
   // A row gained the focus and its game was read into game.
   void gameFocused(std::uint32_t number);
 
