@@ -1,5 +1,7 @@
 #include "database/engine/hit_list.h"
 
+#include <utility>
+
 namespace qv::db {
 
 void HitList::Reset(std::uint32_t total) {
@@ -20,6 +22,20 @@ bool HitList::All(std::uint32_t count) {
   buffered_ = true;
   capacity_ = total_ = rows_ = lastGame_ = count;
   return true;
+}
+
+void HitList::Assign(std::vector<std::uint32_t> games) {
+  std::lock_guard lock(mutex_);
+  games_ = std::move(games);
+  buffered_ = true;
+  capacity_ = rows_ = static_cast<std::uint32_t>(games_.size());
+  lastGame_ = games_.empty() ? 0 : games_.back();
+}
+
+std::vector<std::uint32_t> HitList::Games() const {
+  std::lock_guard lock(mutex_);
+  if (!buffered_) return {};
+  return std::vector<std::uint32_t>(games_.begin(), games_.begin() + rows_);
 }
 
 std::uint32_t HitList::Count() const {

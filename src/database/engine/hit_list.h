@@ -16,6 +16,11 @@ class HitList {
   void Reset(std::uint32_t total);
   // A buffer holding 1 .. count; capacity, total, rows and last game := count.
   bool All(std::uint32_t count);
+  // A buffer holding the games in this order (a sorted list, or the hits of
+  // a search that ended); capacity, rows and last game follow it, total stays.
+  void Assign(std::vector<std::uint32_t> games);
+  // The games of the buffer in row order; empty without one.
+  std::vector<std::uint32_t> Games() const;
 
   // Row count, and the game number of a row (from 0): row + 1 without a
   // buffer, 1 for a row past the end.

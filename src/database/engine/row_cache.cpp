@@ -24,9 +24,29 @@ const RowCacheEntry* RowCache::Find(const Database& db, std::uint32_t row) const
   return it == entries_.end() ? nullptr : &it->second;
 }
 
+const RowCacheEntry* RowCache::Find(std::uint32_t row) const {
+  const auto it = entries_.find(row);
+  return it == entries_.end() ? nullptr : &it->second;
+}
+
 void RowCache::Fill(Database& db, const HitList& list, std::uint32_t first, std::uint32_t last) {
+  if (!db.IsOpen()) return;
+  Fill(list, first, last,
+       [&db](std::uint32_t game, const std::vector<int>& columns, std::vector<std::string>& texts) {
+         if (!DbLoadHeader(db, game - 1)) return false;
+         for (int id : columns) {
+           std::string text;
+           if (!DbFieldText(db, id, text)) text.clear();
+           texts.push_back(std::move(text));
+         }
+         return true;
+       });
+}
+
+void RowCache::Fill(const HitList& list, std::uint32_t first, std::uint32_t last,
+                    const RowReader& read) {
   const std::uint32_t count = list.Count();
-  if (count == 0 || !db.IsOpen()) return;
+  if (count == 0) return;
   first = std::min(first, count - 1);
   last = std::clamp(last, first, count - 1);
   // A short range is widened to a margin's worth of rows.
@@ -40,12 +60,9 @@ void RowCache::Fill(Database& db, const HitList& list, std::uint32_t first, std:
     RowCacheEntry entry;
     entry.row = row;
     entry.game = list.Game(row);
-    const bool loaded = entry.game != 0 && DbLoadHeader(db, entry.game - 1);
-    for (int id : columns_) {
-      std::string text;
-      if (!loaded || !DbFieldText(db, id, text)) text = loaded ? std::string() : "??";
-      entry.texts.push_back(std::move(text));
-    }
+    const bool loaded = entry.game != 0 && read(entry.game, columns_, entry.texts);
+    // An unreadable game shows "??" in every column.
+    if (!loaded || entry.texts.size() != columns_.size()) entry.texts.assign(columns_.size(), "??");
     entries_.emplace(row, std::move(entry));
   }
   Evict(count, first, last);

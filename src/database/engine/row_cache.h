@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -40,6 +41,12 @@ class RowCache {
   // Fills the rows first .. last of the list (clamped to it), widened to at
   // least margin rows, then drops the rows no longer kept.
   void Fill(Database& db, const HitList& list, std::uint32_t first, std::uint32_t last);
+  // The same for a list whose headers come from elsewhere: read fills the
+  // texts of a game for the columns, false when the game cannot be read.
+  using RowReader = std::function<bool(std::uint32_t game, const std::vector<int>& columns,
+                                       std::vector<std::string>& texts)>;
+  void Fill(const HitList& list, std::uint32_t first, std::uint32_t last, const RowReader& read);
+  const RowCacheEntry* Find(std::uint32_t row) const;
   // Drops the entries outside the kept rows of a list of count rows.
   void Evict(std::uint32_t count, std::uint32_t first, std::uint32_t last);
 

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include "app/text_table.h"
@@ -281,9 +282,19 @@ DataQueryPage::DataQueryPage(QWidget* parent) : QWidget(parent) {
   basic_ = new BasicQueryPage(tabs_);
   advanced_ = new AdvancedQueryPage(tabs_);
   improved_ = new ImprovedQueryPage(tabs_);
-  tabs_->addTab(basic_, QStringLiteral("Basic"));
-  tabs_->addTab(advanced_, QStringLiteral("Advanced"));
-  tabs_->addTab(improved_, Text(60126));
+  // The column left of the game list is narrower than the Advanced page in a
+  // small room: each sub-page scrolls inside the frame instead of pushing the
+  // frame under the list and past the bottom.
+  auto scrolled = [this](QWidget* sub) {
+    auto* area = new QScrollArea(tabs_);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setWidget(sub);
+    return area;
+  };
+  tabs_->addTab(scrolled(basic_), QStringLiteral("Basic"));
+  tabs_->addTab(scrolled(advanced_), QStringLiteral("Advanced"));
+  tabs_->addTab(scrolled(improved_), Text(60126));
 
   search_ = new QPushButton(QStringLiteral("Search"), this);
   search_->setObjectName(IdName(kQuerySearchId));
@@ -294,9 +305,12 @@ DataQueryPage::DataQueryPage(QWidget* parent) : QWidget(parent) {
   clear_->setObjectName(IdName(kQueryClearId));
 
   auto* buttons = new QHBoxLayout;
-  buttons->addWidget(search_);
-  buttons->addWidget(stop_);
-  buttons->addWidget(clear_);
+  for (QPushButton* button : {search_, stop_, clear_}) {
+    // In a small room the buttons give up width rather than push the row
+    // under the game list.
+    button->setMinimumWidth(button->fontMetrics().averageCharWidth() * 4);
+    buttons->addWidget(button);
+  }
   buttons->addStretch(1);
   column_ = new QVBoxLayout(this);
   auto* column = column_;

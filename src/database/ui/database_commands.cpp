@@ -216,6 +216,7 @@ int DatabaseCommand(QWidget* /*window*/, int command, std::intptr_t /*data*/) {
     case 40101:
       window->CloseDatabase();
       window->Settings().path = CutToFolder(window->Path());
+      window->ShareConfiguredDatabase();
       return 1;
     case 40102:
       DeleteDatabaseFiles(window);

@@ -175,6 +175,8 @@ int DeleteDatabaseFiles(DatabaseWindow* window) {
   const bool removed = remove && remove(chosen, &left);
   const std::string current = window->Path();
   if (wasOpen && !NoDatabaseChosen(current) && current != chosen) window->OpenDatabase(true);
+  // The statistics stop asking a database whose files are gone.
+  window->ShareConfiguredDatabase();
   if (!removed) {
     std::string text = DbText(10073);
     for (const std::string& file : left)

@@ -310,6 +310,7 @@ void LoadDatabaseSettings() {
   if (window == nullptr || user.empty() || user == gSettingsUser) return;
   gSettingsUser = user;
   ReadDatabaseSettings(window->Settings(), UserIniPath());
+  window->SettingsRead();
 }
 
 void SaveDatabaseSettings() {

@@ -9,8 +9,11 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "app/text_table.h"
+#include "database/engine/position_move_stats.h"
 #include "database/ui/database_commands.h"
 #include "database/ui/database_file_ops.h"
 #include "database/ui/database_messages.h"
@@ -32,7 +35,6 @@ DatabaseWindow* gWindow = nullptr;
 constexpr int kImageSize = 16;
 constexpr int kCountsPart = 0;
 constexpr int kNamePart = 2;
-constexpr std::size_t kCachedRows = 600;
 
 QString Text(const std::string& text) {
   return QString::fromStdString(text);
@@ -85,16 +87,24 @@ int GameListModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(window_->Settings().columns.size());
 }
 
-const std::vector<std::string>* GameListModel::Cells(int row) const {
-  if (window_->Busy()) return nullptr;
-  auto found = cache_.find(row);
-  if (found != cache_.end()) return &found->second;
-  // The list reads about a page at a time: a small cache is enough, and
-  // dropping it whole keeps it simple.
-  if (cache_.size() >= kCachedRows) cache_.clear();
-  std::vector<std::string> cells;
-  if (!window_->RowCells(row, cells)) return nullptr;
-  return &cache_.emplace(row, std::move(cells)).first->second;
+const db::RowCacheEntry* GameListModel::Entry(int row) const {
+  if (window_->Busy() || !window_->IsOpen() || row < 0) return nullptr;
+  const auto at = static_cast<std::uint32_t>(row);
+  // The page grew or shrank with the window: the rows kept follow it.
+  if (rows_.Margin() != static_cast<std::uint32_t>(window_->RowsPerPage()) + 1) ClearRows();
+  if (const db::RowCacheEntry* entry = rows_.Find(at)) return entry;
+  // The view asks row by row: one miss reads the rows of a page from here.
+  rows_.Fill(
+      window_->Hits(), at, at,
+      [this](std::uint32_t game, const std::vector<int>& ids, std::vector<std::string>& cells) {
+        return window_->GameCells(game, ids, cells);
+      });
+  return rows_.Find(at);
+}
+
+void GameListModel::ClearRows() const {
+  rows_.Init(static_cast<std::uint32_t>(window_->RowsPerPage()) + 1);
+  rows_.SetColumns(ColumnIds(window_->Settings().columns));
 }
 
 QVariant GameListModel::data(const QModelIndex& index, int role) const {
@@ -103,27 +113,28 @@ QVariant GameListModel::data(const QModelIndex& index, int role) const {
   const auto column = static_cast<std::size_t>(index.column());
   if (column >= columns.size()) return {};
   const bool status = columns[column].id == kStatusColumnId;
+  const auto cell = static_cast<int>(column);
   switch (role) {
     case Qt::DisplayRole: {
       if (window_->Busy()) return {};
-      const std::vector<std::string>* cells = Cells(index.row());
-      if (cells == nullptr) return QStringLiteral("cache error");
-      if (status || column >= cells->size()) return {};
-      return Text((*cells)[column]);
+      const db::RowCacheEntry* entry = Entry(index.row());
+      if (entry == nullptr) return QStringLiteral("cache error");
+      if (status || column >= entry->texts.size()) return {};
+      return Text(entry->texts[column]);
     }
     case Qt::DecorationRole: {
       if (!status) return {};
-      const std::vector<std::string>* cells = Cells(index.row());
+      const db::RowCacheEntry* entry = Entry(index.row());
       const std::string statusText =
-          cells != nullptr && column < cells->size() ? (*cells)[column] : std::string();
+          entry != nullptr && column < entry->texts.size() ? entry->texts[column] : std::string();
       const auto image = static_cast<std::size_t>(StatusImageIndex(statusText));
       return image < images_.size() ? QVariant(images_[image]) : QVariant();
     }
     case Qt::ToolTipRole: {
       if (!status) return {};
-      const std::vector<std::string>* cells = Cells(index.row());
-      if (cells == nullptr || column >= cells->size() || (*cells)[column].empty()) return {};
-      return Text((*cells)[column]);
+      const db::RowCacheEntry* entry = Entry(index.row());
+      if (entry == nullptr || db::RowCache::Text(entry, cell).empty()) return {};
+      return Text(std::string(db::RowCache::Text(entry, cell)));
     }
     case Qt::TextAlignmentRole:
       return QVariant::fromValue(AlignmentOf(columns[column].format));
@@ -155,13 +166,12 @@ void GameListModel::SetItemCount(int count) {
     beginRemoveRows({}, count, count_ - 1);
     count_ = count;
     endRemoveRows();
+    ClearRows();
   }
-  for (auto it = cache_.begin(); it != cache_.end();)
-    it = it->first >= count_ ? cache_.erase(it) : std::next(it);
 }
 
 void GameListModel::Refresh() {
-  cache_.clear();
+  ClearRows();
   if (count_ > 0) Q_EMIT dataChanged(index(0, 0), index(count_ - 1, columnCount() - 1));
 }
 
@@ -169,14 +179,14 @@ void GameListModel::RefreshRows(int first, int last) {
   first = std::max(0, first);
   last = std::min(last, count_ - 1);
   if (first > last) return;
-  for (int row = first; row <= last; ++row)
-    cache_.erase(row);
+  // Forgetting the rows around them too costs a page's read, no more.
+  ClearRows();
   Q_EMIT dataChanged(index(first, 0), index(last, columnCount() - 1));
 }
 
 void GameListModel::ColumnsChanged() {
   beginResetModel();
-  cache_.clear();
+  ClearRows();
   endResetModel();
 }
 
@@ -275,7 +285,7 @@ void DatabaseWindow::SetBusy(bool busy) {
 bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   games_ = 0;
   source_.reset();
-  order_.clear();
+  hits_.Reset(0);
   sortColumn_ = 0;
   std::string error;
   const auto& open = TheDatabaseEngineCalls().open;
@@ -284,6 +294,7 @@ bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   if (source_ == nullptr) {
     if (reportErrors) ShowDbMessage(10100, kMbOk | kMbIconWarning, {settings_.path});
     settings_.path = CutToFolder(settings_.path);
+    ShareConfiguredDatabase();
     return false;
   }
   access_ |= source_->AccessState() & (kAccessFileReadOnly | kAccessInUse);
@@ -293,8 +304,21 @@ bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   ShowStatusText(kNamePart, NameText());
   SetDbStatus(kDbStatusGames, games_);
   UpdateDatabaseMenu();
+  ShareConfiguredDatabase();
   Q_EMIT databaseChanged();
   return true;
+}
+
+void DatabaseWindow::SettingsRead() {
+  ShareConfiguredDatabase();
+  Q_EMIT displaySettingsChanged();
+}
+
+void DatabaseWindow::ShareConfiguredDatabase() const {
+  std::error_code error;
+  const bool chosen =
+      !NoDatabaseChosen(settings_.path) && std::filesystem::exists(settings_.path, error);
+  SetMoveStatsDatabase(chosen ? std::filesystem::path(settings_.path) : std::filesystem::path());
 }
 
 bool DatabaseWindow::CloseDatabase() {
@@ -305,7 +329,7 @@ bool DatabaseWindow::CloseDatabase() {
   QCoreApplication::removePostedEvents(this, AppMessageEvent::EventType());
   source_.reset();
   games_ = 0;
-  order_.clear();
+  hits_.Reset(0);
   sortColumn_ = 0;
   model_->SetItemCount(0);
   model_->Refresh();
@@ -314,6 +338,7 @@ bool DatabaseWindow::CloseDatabase() {
   selected_ = -1;
   SetDbStatus(kDbStatusGames, 0);
   UpdateDatabaseMenu();
+  ShareConfiguredDatabase();
   Q_EMIT databaseChanged();
   return true;
 }
@@ -358,11 +383,12 @@ void DatabaseWindow::SavePaneState() {
 
 std::uint32_t DatabaseWindow::GameOfRow(int row) const {
   if (row < 0) return 0;
-  if (!order_.empty()) {
-    if (static_cast<std::size_t>(row) >= order_.size()) return 1;
-    return order_[static_cast<std::size_t>(row)];
-  }
-  return static_cast<std::uint32_t>(row) + 1;
+  return hits_.Game(static_cast<std::uint32_t>(row));
+}
+
+int DatabaseWindow::RowsPerPage() const {
+  const int rowHeight = std::max(1, list_->verticalHeader()->defaultSectionSize());
+  return std::max(1, list_->viewport()->height() / rowHeight);
 }
 
 std::vector<int> DatabaseWindow::SelectedRows() const {
@@ -378,18 +404,18 @@ void DatabaseWindow::SetItemCount(std::uint32_t count) {
 }
 
 void DatabaseWindow::ResetHitList() {
-  order_.clear();
+  hits_.Reset(games_);
   sortColumn_ = 0;
   found_ = -1;
   SetItemCount(games_);
   model_->Refresh();
 }
 
-bool DatabaseWindow::RowCells(int row, std::vector<std::string>& cells) const {
+bool DatabaseWindow::GameCells(std::uint32_t game, const std::vector<int>& ids,
+                               std::vector<std::string>& cells) const {
   if (source_ == nullptr || busy_) return false;
-  const std::uint32_t game = GameOfRow(row);
   if (game == 0 || game > games_) return false;
-  return source_->RowTexts(game, ColumnIds(settings_.columns), cells);
+  return source_->RowTexts(game, ids, cells);
 }
 
 void DatabaseWindow::ApplyColumns() {
@@ -452,9 +478,9 @@ bool DatabaseWindow::TakeFilesBack() {
   std::string error;
   if (open) source_ = open(settings_.path, (access_ & kAccessOpenedReadOnly) != 0, &error);
   if (source_ == nullptr) {
-    order_.clear();
-    model_->SetItemCount(0);
     games_ = 0;
+    hits_.Reset(0);
+    model_->SetItemCount(0);
     ShowStatusText(kNamePart, "");
     SetDbStatus(kDbStatusGames, 0);
     UpdateDatabaseMenu();
@@ -468,7 +494,7 @@ bool DatabaseWindow::TakeFilesBack() {
 void DatabaseWindow::ReloadGameCount() {
   if (source_ == nullptr) return;
   games_ = source_->GameCount();
-  order_.clear();
+  hits_.Reset(games_);
   sortColumn_ = 0;
   found_ = -1;
   SetItemCount(games_);
@@ -485,8 +511,8 @@ int DatabaseWindow::SortGameList(int column) {
       static_cast<std::size_t>(column) >= settings_.columns.size())
     return -1;
   QApplication::setOverrideCursor(Qt::WaitCursor);
-  std::vector<std::uint32_t> order = order_;
-  if (order.empty()) {
+  std::vector<std::uint32_t> order = hits_.Games();
+  if (!hits_.HasBuffer()) {
     order.resize(games_);
     for (std::uint32_t i = 0; i < games_; ++i)
       order[i] = i + 1;
@@ -495,7 +521,7 @@ int DatabaseWindow::SortGameList(int column) {
   const bool descending = id == sortColumn_;
   const int answer = source_->Sort(order, id, descending);
   if (answer == 0) {
-    order_ = std::move(order);
+    hits_.Assign(std::move(order));
     sortColumn_ = descending ? -id : id;
   }
   model_->Refresh();
@@ -524,7 +550,7 @@ void DatabaseWindow::CancelQuery() {
 int DatabaseWindow::RunQuery(const db::QueryRecord* query) {
   CancelQuery();
   search_.reset();
-  order_.clear();
+  hits_.Reset(games_);
   sortColumn_ = 0;
   model_->Refresh();
   const DatabaseEngineCalls& engine = TheDatabaseEngineCalls();
@@ -554,10 +580,10 @@ void DatabaseWindow::SearchReported(int kind) {
   if (source_ == nullptr || search_ == nullptr) return;
   const std::uint32_t total = std::max<std::uint32_t>(1, reportTotal_.load());
   PostStatusProgress(static_cast<int>(std::uint64_t(reportExamined_.load()) * 100 / total));
-  order_ = search_->Hits();
+  hits_.Assign(search_->Hits());
   // Rows already shown keep their place; only new ones are drawn.
-  SetItemCount(static_cast<std::uint32_t>(order_.size()));
-  SetDbStatus(kDbStatusFound, static_cast<std::int64_t>(order_.size()));
+  SetItemCount(hits_.Count());
+  SetDbStatus(kDbStatusFound, static_cast<std::int64_t>(hits_.Count()));
   if (kind == 2) {
     PostStatusProgress(100);
     UpdateDatabaseMenu();

@@ -15,9 +15,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "database/engine/hit_list.h"
+#include "database/engine/row_cache.h"
 #include "database/ui/database_engine_calls.h"
 #include "database/ui/database_settings.h"
 
@@ -40,7 +41,8 @@ inline constexpr int kDatabaseWindowSlot = 3;
 // Status kinds of SetDbStatus.
 enum DbStatusKind : int { kDbStatusGames = 1, kDbStatusFound = 2, kDbStatusSelected = 3 };
 
-// The game list's rows: the cells of the games in view, read on demand.
+// The game list's rows: the cells of the games in view, read on demand into
+// the engine's row cache, which keeps the rows around the visible part.
 class GameListModel : public QAbstractTableModel {
   Q_OBJECT
 
@@ -62,13 +64,16 @@ class GameListModel : public QAbstractTableModel {
   // The status images from the skin's "imglist" (16 x 16 on magenta).
   void LoadImages();
   int ItemCount() const { return count_; }
+  const db::RowCache& Rows() const { return rows_; }
 
  private:
-  const std::vector<std::string>* Cells(int row) const;
+  const db::RowCacheEntry* Entry(int row) const;
+  // Empties the cache, keeping a page's worth of rows around the view.
+  void ClearRows() const;
 
   DatabaseWindow* window_;
   int count_ = 0;
-  mutable std::unordered_map<int, std::vector<std::string>> cache_;
+  mutable db::RowCache rows_;
   std::vector<QIcon> images_;
 };
 
@@ -97,6 +102,13 @@ class DatabaseWindow : public QWidget {
   bool OpenDatabase(bool reportErrors);
   // False when none was open.
   bool CloseDatabase();
+  // Tells the coach's statistics which database the room has configured
+  // (none when no file is chosen or the chosen one is gone); every change of
+  // the configured database calls it.
+  void ShareConfiguredDatabase() const;
+  // The user's settings were read again: the configured database is shared
+  // and the pages that show games follow the display switches.
+  void SettingsRead();
   // Opens the configured database, asking with the open dialog until one
   // opens; false when the user gave up.
   bool OpenConfiguredDatabase();
@@ -118,10 +130,16 @@ class DatabaseWindow : public QWidget {
   void SetItemCount(std::uint32_t count);
   // Back to all games in file order (no query, no sort).
   void ResetHitList();
-  const std::vector<std::uint32_t>& HitOrder() const { return order_; }
+  // The sorted or found games in row order; empty when the list shows every
+  // game in file order.
+  std::vector<std::uint32_t> HitOrder() const { return hits_.Games(); }
+  const db::HitList& Hits() const { return hits_; }
+  // Rows the list shows at once (at least one).
+  int RowsPerPage() const;
   int SortColumn() const { return sortColumn_; }
-  // The cells of a row for the table's columns; false when unreadable.
-  bool RowCells(int row, std::vector<std::string>& cells) const;
+  // The cells of a game for the given field ids; false when unreadable.
+  bool GameCells(std::uint32_t game, const std::vector<int>& ids,
+                 std::vector<std::string>& cells) const;
   // Puts the column table into the list, then shares out the width.
   void ApplyColumns();
   void FitColumns();
@@ -162,6 +180,8 @@ class DatabaseWindow : public QWidget {
  Q_SIGNALS:
   // The database opened or closed (the pages refresh their marks).
   void databaseChanged();
+  // ShowComments, ShowVariations or Notation may have changed.
+  void displaySettingsChanged();
   // A row gained the focus and its game was read into game.
   void gameFocused(std::uint32_t number);
 
@@ -178,7 +198,7 @@ class DatabaseWindow : public QWidget {
   int access_ = 0;
   std::unique_ptr<DatabaseSource> source_;
   std::uint32_t games_ = 0;
-  std::vector<std::uint32_t> order_;
+  db::HitList hits_;
   int sortColumn_ = 0;
   std::unique_ptr<DatabaseSearch> search_;
   std::atomic<std::uint32_t> reportExamined_{0};

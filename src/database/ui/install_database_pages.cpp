@@ -196,6 +196,10 @@ void MakeGameView(DatabaseWindow* window) {
       return true;
     };
   }
+  // The move list is written again with the comments, variations and
+  // notation the settings now ask for.
+  QObject::connect(window, &DatabaseWindow::displaySettingsChanged, page,
+                   [page] { page->RefreshGameViewText(); });
   QObject::connect(window, &DatabaseWindow::gameFocused, page, [page](std::uint32_t number) {
     DatabaseWindow* w = TheDatabaseWindow();
     if (w == nullptr) return;

@@ -25,6 +25,56 @@ TEST(HitList, WithoutABufferRowsAreGamesInOrder) {
   EXPECT_EQ(list.Game(3), 1u);  // past the end
 }
 
+TEST(HitList, AnAssignedOrderIsTheListUntilReset) {
+  HitList list;
+  list.Reset(5);
+  EXPECT_TRUE(list.Games().empty());
+  list.Assign({4, 2, 5});
+  EXPECT_TRUE(list.HasBuffer());
+  EXPECT_EQ(list.Count(), 3u);
+  EXPECT_EQ(list.Total(), 5u);
+  EXPECT_EQ(list.Game(0), 4u);
+  EXPECT_EQ(list.Game(2), 5u);
+  EXPECT_EQ(list.Game(3), 1u);
+  EXPECT_EQ(list.Games(), (std::vector<std::uint32_t>{4, 2, 5}));
+  // A search that found nothing is an empty buffer, not every game.
+  list.Assign({});
+  EXPECT_EQ(list.Count(), 0u);
+  EXPECT_TRUE(list.Games().empty());
+  list.Reset(5);
+  EXPECT_EQ(list.Count(), 5u);
+  EXPECT_EQ(list.Game(4), 5u);
+}
+
+// Rows whose texts come from a reader rather than an open database (the
+// room reads them through its source): the same rows, widening and marks.
+TEST(RowCacheReader, ReadsOnlyMissingRowsAndMarksUnreadableGames) {
+  HitList list;
+  list.Reset(10);
+  list.Assign({7, 3, 9, 99});
+  RowCache cache;
+  cache.Init(2);
+  cache.SetColumns({5, 21});
+  std::vector<std::uint32_t> read;
+  const RowCache::RowReader reader = [&read](std::uint32_t game, const std::vector<int>& ids,
+                                             std::vector<std::string>& texts) {
+    read.push_back(game);
+    if (game > 10) return false;
+    for (int id : ids)
+      texts.push_back(std::to_string(id) + ":" + std::to_string(game));
+    return true;
+  };
+  cache.Fill(list, 0, 0, reader);
+  EXPECT_EQ(read, (std::vector<std::uint32_t>{7, 3, 9}));  // one row widened by the margin
+  EXPECT_EQ(RowCache::Text(cache.Find(1), 0), "5:3");
+  EXPECT_EQ(RowCache::Text(cache.Find(2), 1), "21:9");
+  cache.Fill(list, 1, 3, reader);
+  EXPECT_EQ(read, (std::vector<std::uint32_t>{7, 3, 9, 99}));  // held rows are not read again
+  for (int column = 0; column < 2; ++column)
+    EXPECT_EQ(RowCache::Text(cache.Find(3), column), "??");
+  EXPECT_EQ(cache.Find(4), nullptr);
+}
+
 class RowCacheTest : public ::testing::Test {
  protected:
   void SetUp() override {

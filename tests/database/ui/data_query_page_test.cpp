@@ -2,7 +2,9 @@
 
 #include "../../gui/qt_test_app.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
+#include <QTabWidget>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -383,6 +385,29 @@ TEST_F(DataQueryPageTest, DisablingTheFocusedSearchHandsTheFocusToClear) {
   page.EnableSearchButtons(true, false);
   EXPECT_TRUE(page.SearchButton()->isEnabled());
   EXPECT_FALSE(page.StopButton()->isEnabled());
+}
+
+// The page stands at the left of the game list, which takes the right two
+// thirds of the room: every sub-page, its frame and the buttons under it
+// must fit there whole, in a large room and in a small one.
+TEST_F(DataQueryPageTest, TheQueryFrameFitsLeftOfTheList) {
+  auto* tabs = page.findChild<QTabWidget*>(QStringLiteral("id%1").arg(kQueryTabsId));
+  ASSERT_NE(tabs, nullptr);
+  for (const QSize size : {QSize(1000, 650), QSize(780, 420)}) {
+    page.resize(size);
+    for (int sub = 0; sub < 3; ++sub) {
+      page.ShowQuerySubPage(sub);
+      QApplication::processEvents();
+      const int listLeft = static_cast<int>(0.34 * size.width());
+      const QRect frame = tabs->geometry();
+      EXPECT_LE(frame.right(), listLeft) << sub;
+      EXPECT_LE(page.ClearButton()->geometry().bottom(), size.height()) << sub;
+      EXPECT_GE(frame.width(), tabs->minimumSizeHint().width()) << sub << " " << size.width();
+      EXPECT_GE(frame.height(), tabs->minimumSizeHint().height()) << sub << " " << size.height();
+      QWidget* shown = tabs->currentWidget();
+      EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << sub;
+    }
+  }
 }
 
 }  // namespace

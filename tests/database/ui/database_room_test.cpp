@@ -3,15 +3,24 @@
 // open; the window's place; the menu and keys; Copy Game From.
 #include <QAction>
 #include <QMenu>
+#include <cstring>
 #include <fstream>
 
+#include "app/users.h"
+#include "database/engine/moves.h"
+#include "database/engine/position_move_stats.h"
 #include "database/ui/database_commands.h"
 #include "database/ui/database_room.h"
+#include "database/ui/database_settings.h"
+#include "database/ui/game_view_page.h"
+#include "database/ui/install_database_pages.h"
 #include "database_room_fixture.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "platform/profile_ini.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
+#include "shell/startup.h"
 
 namespace qv::testing {
 namespace {
@@ -59,6 +68,81 @@ TEST_F(DatabaseRoomEntryTest, EnteringOpensTheConfiguredDatabaseAndReopensTheOne
                                                   Path("other.dbg"), Path("other.dbg")}));
   EXPECT_TRUE(Window()->IsOpen());
   EXPECT_EQ(fileDialogs_, 1);
+}
+
+// The coach's database page asks the database the room has configured, so
+// it must know it from the login on, before anyone enters the room.
+TEST_F(DatabaseRoomEntryTest, TheCoachsStatisticsFollowTheConfiguredDatabase) {
+  const std::string mine = Path("mine.dbg");
+  const std::string other = Path("other.dbg");
+  MakeGames(4, mine);
+  db_.existing.push_back(other);
+  std::ofstream(mine) << "x";
+  std::ofstream(other) << "x";
+  SetMoveStatsDatabase({});
+  UserRecord user;
+  std::strcpy(user.name.data(), "Ann");
+  ASSERT_NE(SetUserRecord(&user), 0);
+  WriteProfileString(UserIniPath(), kDatabaseSection, "DBFile", mine);
+  LoadDatabaseSettings();
+  EXPECT_EQ(MoveStatsDatabase(), mine);
+  // Entering and leaving keep the choice; opening another one changes it.
+  EnterDatabaseRoom(&room_);
+  LeaveDatabaseRoom(&room_, 0);
+  EXPECT_EQ(MoveStatsDatabase(), mine);
+  EnterDatabaseRoom(&room_);
+  AnswerNextFileDialog(FileDialogAnswer{true, "other.dbg", dir_.string()});
+  EXPECT_EQ(DatabaseCommand(nullptr, 40100, 0), 1);
+  EXPECT_EQ(MoveStatsDatabase(), other);
+  // Close Database leaves none chosen.
+  EXPECT_EQ(DatabaseCommand(nullptr, 40101, 0), 1);
+  EXPECT_EQ(MoveStatsDatabase(), std::filesystem::path());
+  // A configured file that is gone is none.
+  std::filesystem::remove(other);
+  Window()->Settings().path = other;
+  Window()->ShareConfiguredDatabase();
+  EXPECT_EQ(MoveStatsDatabase(), std::filesystem::path());
+  SetUserRecord(nullptr);
+  SetMoveStatsDatabase({});
+}
+
+// A user whose settings show comments and variations differently sees the
+// game already in the game view written their way once logged in.
+TEST_F(DatabaseRoomEntryTest, TheGameViewFollowsTheDisplaySettingsRead) {
+  const StartupServices saved = TheStartupServices();
+  InstallDatabasePages();
+  TheStartupServices().startDatabaseHost();
+  GameViewPage* view = TheGameViewPage();
+  ASSERT_NE(view, nullptr);
+  const auto word = [](int from, int to, std::uint16_t marks) {
+    return static_cast<std::uint16_t>(db::MakeMoveWord(from, to) | marks);
+  };
+  // 1.e4 e5 2.Nf3, with 1.d4 d5 2.c4 for 1.e4 and 1...c5 for 1...e5.
+  db::ViewGame game;
+  game.words = {word(12, 28, db::kOpensBranch),
+                word(52, 36, db::kOpensBranch),
+                word(6, 21, db::kClosesBranch),
+                word(50, 34, db::kClosesBranch),
+                word(11, 27, 0),
+                word(51, 35, 0),
+                word(10, 26, db::kClosesBranch)};
+  game.moveCount = 3;
+  game.extendedCount = 7;
+  game.resultCode = db::kResultDraw;
+  view->ShowGame(game, {}, "");
+  const QString plain = QString::fromUtf8("1.e4 e5 2.Nf3 \u00BD-\u00BD");
+  const QString branched =
+      QString::fromUtf8("1.e4 (1.d4 d5 2.c4) 1...e5 (1...c5) 2.Nf3 \u00BD-\u00BD");
+  EXPECT_EQ(view->MoveList()->toPlainText().simplified(), plain);
+
+  UserRecord user;
+  std::strcpy(user.name.data(), "Bea");
+  ASSERT_NE(SetUserRecord(&user), 0);
+  WriteProfileString(UserIniPath(), kDatabaseSection, "ShowVariations", "1");
+  LoadDatabaseSettings();
+  EXPECT_EQ(view->MoveList()->toPlainText().simplified(), branched);
+  SetUserRecord(nullptr);
+  TheStartupServices() = saved;
 }
 
 TEST_F(DatabaseRoomEntryTest, WithoutDbFileTheDefaultDatabaseOpens) {

@@ -43,6 +43,18 @@ TEST_F(DatabaseRoomTest, TheListReadsOnlyTheRowsItShows) {
   EXPECT_LT(db_.rowReads, 200);
   const QModelIndex white = window->Model()->index(41, 2);
   EXPECT_EQ(window->Model()->data(white, Qt::DisplayRole).toString(), "W42");
+  // Down to the middle and back: the first page stays read, the rows passed
+  // are dropped, so the list holds a few pages however long it is.
+  window->GameList()->scrollTo(window->Model()->index(2500, 0));
+  QApplication::processEvents();
+  const db::RowCache& rows = window->Model()->Rows();
+  EXPECT_TRUE(rows.Holds(0));
+  EXPECT_TRUE(rows.Holds(2500));
+  EXPECT_LT(rows.Size(), 8u * rows.Margin());
+  const int readsBefore = db_.rowReads;
+  window->GameList()->scrollToTop();
+  QApplication::processEvents();
+  EXPECT_EQ(db_.rowReads, readsBefore);
 }
 
 TEST_F(DatabaseRoomTest, MarkingMoreThanTenGamesShowsProgress) {
