@@ -1,11 +1,11 @@
 #include "database/ui/database_settings.h"
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 
 #include "app/app_state.h"
 #include "gui/data/data_slots.h"
+#include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -21,15 +21,6 @@ bool IsSeparator(char c) {
 bool Readable(const std::string& path) {
   std::ifstream file(std::filesystem::path(path), std::ios::binary);
   return file.good();
-}
-
-bool EqualNoCase(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  return true;
 }
 
 }  // namespace
@@ -72,7 +63,7 @@ void ReadDatabaseSettings(DatabaseSettings& settings, const std::string& ini) {
 
 bool DatabaseSettingsChanged(const DatabaseSettings& settings, const std::string& ini) {
   const std::string path = GetProfileString(ini, kDatabaseSection, "DBFile", "", kMaxPathChars);
-  return !EqualNoCase(path, settings.path) ||
+  return !EqualsNoCase(path, settings.path) ||
          GetProfileInt(ini, kDatabaseSection, "ShowDeleted", 0) != settings.showDeleted ||
          GetProfileInt(ini, kDatabaseSection, "Notation", 0) != settings.notation ||
          GetProfileInt(ini, kDatabaseSection, "ShowComments", 0) != settings.showComments ||
