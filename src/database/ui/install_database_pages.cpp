@@ -302,6 +302,7 @@ void InstallDatabasePages() {
     MakeGameView(window);
     MakeKeyPage(window);
     MakeQueryPage(window);
+    db::MakePositionSearchPage(window);
   };
 }
 

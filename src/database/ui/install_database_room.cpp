@@ -50,7 +50,6 @@ void InstallDatabaseRoom() {
   };
 
   SetRoomHandlers(kRoomDatabase, RoomHandlers{LeaveDatabaseRoom, EnterDatabaseRoom});
-  db::InstallPositionSearchPage();
   InstallDatabasePages();
 }
 

@@ -258,40 +258,34 @@ PositionSearchPage* ThePositionSearchPage() {
   return PageSlot().data();
 }
 
-void InstallPositionSearchPage() {
-  StartupServices& startup = TheStartupServices();
-  startup.startDatabaseHost = [previous = startup.startDatabaseHost] {
-    if (previous) previous();
-    DatabaseWindow* window = TheDatabaseWindow();
-    if (window == nullptr || window->TabPane() == nullptr) return;
-    auto* page = new PositionSearchPage;
-    PositionSearchHooks hooks;
-    hooks.runQuery = [](const QueryRecord& query) { return RunDatabaseQuery(&query); };
-    hooks.cancelQuery = [] { CancelDatabaseQuery(); };
-    hooks.positionIsValid = [](const PositionRecord& position) {
-      return DbPositionIsValid(position);
-    };
-    hooks.includeDeleted = [] {
-      const auto& shown = TheDatabasePageHooks().showDeletedInQuery;
-      return shown && shown();
-    };
-    hooks.clearGameView = [] {
-      if (const auto& show = TheDatabasePageHooks().showGame) show(nullptr, 0);
-    };
-    hooks.showWarning = [](int text, int) { ShowDbMessage(text, kMbOk | kMbIconWarning); };
-    hooks.canSearch = [] {
-      const DatabaseWindow* w = TheDatabaseWindow();
-      return w != nullptr && w->IsOpen() && w->GameCount() > 0;
-    };
-    hooks.searchRunning = [] {
-      const DatabaseWindow* w = TheDatabaseWindow();
-      return w != nullptr && w->SearchRunning();
-    };
-    page->SetHooks(std::move(hooks));
-    QObject::connect(window, &DatabaseWindow::databaseChanged, page,
-                     [page] { page->RefreshSearchButtons(); });
-    if (window->TabPane()->SetDatabasePage(kPositionSearchTab, page)) PageSlot() = page;
+void MakePositionSearchPage(DatabaseWindow* window) {
+  auto* page = new PositionSearchPage;
+  PositionSearchHooks hooks;
+  hooks.runQuery = [](const QueryRecord& query) { return RunDatabaseQuery(&query); };
+  hooks.cancelQuery = [] { CancelDatabaseQuery(); };
+  hooks.positionIsValid = [](const PositionRecord& position) {
+    return DbPositionIsValid(position);
   };
+  hooks.includeDeleted = [] {
+    const auto& shown = TheDatabasePageHooks().showDeletedInQuery;
+    return shown && shown();
+  };
+  hooks.clearGameView = [] {
+    if (const auto& show = TheDatabasePageHooks().showGame) show(nullptr, 0);
+  };
+  hooks.showWarning = [](int text, int) { ShowDbMessage(text, kMbOk | kMbIconWarning); };
+  hooks.canSearch = [] {
+    const DatabaseWindow* w = TheDatabaseWindow();
+    return w != nullptr && w->IsOpen() && w->GameCount() > 0;
+  };
+  hooks.searchRunning = [] {
+    const DatabaseWindow* w = TheDatabaseWindow();
+    return w != nullptr && w->SearchRunning();
+  };
+  page->SetHooks(std::move(hooks));
+  QObject::connect(window, &DatabaseWindow::databaseChanged, page,
+                   [page] { page->RefreshSearchButtons(); });
+  if (window->TabPane()->SetDatabasePage(kPositionSearchTab, page)) PageSlot() = page;
 }
 
 }  // namespace qv::db

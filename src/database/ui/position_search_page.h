@@ -19,6 +19,10 @@ class QCheckBox;
 class QPushButton;
 class QTimer;
 
+namespace qv {
+class DatabaseWindow;
+}
+
 namespace qv::db {
 
 class SBoard;
@@ -118,8 +122,9 @@ class PositionSearchPage : public QWidget {
 // game view and the Key Info page send it the commands of its buttons
 // (SendCommand with 2190, 2186, 2001).
 PositionSearchPage* ThePositionSearchPage();
-// Puts the page into the database window's tab pane whenever the database
-// starts, wired to the window's search and the engine's position check.
-void InstallPositionSearchPage();
+// Puts the page into the window's tab pane, wired to the window's search and
+// the engine's position check (done with the other pages when the database
+// starts).
+void MakePositionSearchPage(qv::DatabaseWindow* window);
 
 }  // namespace qv::db
