@@ -4,9 +4,12 @@
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
 #include "database/ui/install_database_room.h"
+#include "drills/install_tablebases.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
 #include "lessons/ui/install_lessons.h"
+#include "lessons/ui/rooms/install_academy.h"
+#include "lessons/ui/tutorials/install_tutorials.h"
 #include "mentor/annotator.h"
 #include "mentor/coach/install_coach.h"
 #include "mentor/commentary/overlay_codes.h"
@@ -88,6 +91,9 @@ void InstallSubsystems() {
   InstallPostGame();
   InstallPractice();
   InstallLessons();
+  InstallTutorials();
+  InstallAcademy();
+  InstallTablebases();
   InstallDatabaseRoom();
 }
 

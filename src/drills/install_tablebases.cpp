@@ -1,0 +1,7 @@
+#include "drills/install_tablebases.h"
+
+namespace qv {
+
+void InstallTablebases() {}
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "lessons/ui/rooms/install_academy.h"
+
+namespace qv {
+
+void InstallAcademy() {}
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "lessons/ui/tutorials/install_tutorials.h"
+
+namespace qv {
+
+void InstallTutorials() {}
+
+}  // namespace qv
