@@ -651,6 +651,7 @@ constexpr TextEntry kTexts[] = {
     {59643, " ended at move %d"},
     {59713, "The game can not be analyzed while a simultaneous is in progress."},
     {59735, "The Base Rating for a new personality must be set to a value grater than 0."},
+    {59739, "Page"},
     {59875, "Rating Evolution"},
     {59876, "Chart"},
     {59878, "Games"},
@@ -669,6 +670,9 @@ constexpr TextEntry kTexts[] = {
     {59959, "This is an online teaching lesson. Press NEXT button to begin."},
     {59984,
      "You must finish the game before trying to save it. You can however adjourn a rated game."},
+    {59986,
+     "Pausing while you think about the current position. Press the Play button from the move "
+     "list to resume."},
     {59987, "Mate in one not found.\r\n"},
     {59988, "Mate in %d not found.\r\n"},
     {59989, "Searching mate in %d moves... (nodes=%d)"},
@@ -680,6 +684,8 @@ constexpr TextEntry kTexts[] = {
     {60021, "This is not an adjourned rated game. You can only load rated games in this room."},
     {60024, "The base rating can't be higher than 3000."},
     {60025, "The base rating must be higher than 0."},
+    {60033, "You can't delete all the pages of a tutorial."},
+    {60034, "New Tutorial"},
     {60096, "resources engine"},
     {60100,
      "Please be aware that you will have to use the \"Force Move\" action \n  (from the Action "

@@ -159,6 +159,7 @@ void Highlight(ScriptVoice* voice, ScriptBoard& board, const ScriptCommand& comm
 void PauseBox(ScriptVoice* voice, const ScriptCommand& command) {
   LessonScriptPlayer& p = *voice->player;
   const LessonScriptServices& services = TheLessonScriptServices();
+  if (services.pauseInViewer && services.pauseInViewer()) return;
   const std::string text = command.text.empty() ? LoadText(kTextPausing) : command.text;
   voice->Pause();
   p.inCommand = true;
@@ -351,6 +352,7 @@ void VisitSlots(const LessonScriptServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, showStatusText);
   QV_VISIT_SLOT(visit, table, clearStatusText);
   QV_VISIT_SLOT(visit, table, showPauseBox);
+  QV_VISIT_SLOT(visit, table, pauseInViewer);
   QV_VISIT_SLOT(visit, table, tutorialCommand);
   QV_VISIT_SLOT(visit, table, tutorialKnightExercise);
 }

@@ -135,6 +135,9 @@ struct LessonScriptServices {
   std::function<void(int line)> clearStatusText;
   // The program's modal box with the text and an OK button.
   std::function<void(const std::string& text)> showPauseBox;
+  // The Move List viewer takes a PAUSE: it pauses its commentary itself and
+  // resumes it from its Play button (empty: false, the pause box shows).
+  std::function<bool()> pauseInViewer;
   // The room's tutorial window takes a tutorial command (J, L, T, the
   // questions, SAVE, RETRY, KNIGHT, and F in a tutorial game): false when
   // there is no tutorial window (empty: false).

@@ -15,6 +15,7 @@ void VisitSlots(const SoundServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, boardAnimatedFigures);
   QV_VISIT_SLOT(visit, table, saveBoardMarks);
   QV_VISIT_SLOT(visit, table, restoreBoardMarks);
+  QV_VISIT_SLOT(visit, table, stopMoveListTimers);
 }
 
 }  // namespace qv

@@ -24,6 +24,9 @@ struct SoundServices {
   // and redraws the board: an illegal-move explanation draws its own marks.
   std::function<void()> saveBoardMarks;
   std::function<void()> restoreBoardMarks;
+  // A stop of every voice also stops the Move List viewer's playback timer,
+  // so that it does not start the next commentary (empty: nothing).
+  std::function<void()> stopMoveListTimers;
 };
 SoundServices& TheSoundServices();
 void VisitSlots(const SoundServices& table, const SlotVisit& visit);

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/frame_tasks.h"
+#include "gui/sound/sound_services.h"
 
 namespace qv {
 namespace {
@@ -249,6 +250,8 @@ int StopVoice() {
     return 0;
   }
   Pending() = PendingStop{};
+  if (const SoundServices& services = TheSoundServices(); services.stopMoveListTimers)
+    services.stopMoveListTimers();
   if (VoiceRequest* building = BuildingRequest()) {
     StopVoiceStream(building);
     return 1;
