@@ -15,10 +15,12 @@
 #include "chess/board.h"
 #include "lessons/tutorials/tutorial_file.h"
 
+// The window is the windows layer's; the core only carries it.
+class QWidget;
+
 namespace qv {
 
 struct GameRecord;
-class TutorialWindow;
 
 // What the window is waiting for.
 enum TutorialMode : int {
@@ -74,10 +76,10 @@ struct KnightTable {
 };
 
 struct TutorialState {
-  TutorialWindow* window = nullptr;  // the player's or the editor's window
-  GameRecord* game = nullptr;        // the tutorial's own game
-  std::string path;                  // the ".TUT" file
-  std::string clipFolder;            // loose voice clips; empty: the data slot's
+  QWidget* window = nullptr;   // the player's "Tutorial" or the editor's window
+  GameRecord* game = nullptr;  // the tutorial's own game
+  std::string path;            // the ".TUT" file
+  std::string clipFolder;      // loose voice clips; empty: the data slot's
   int mode = kTutorialIdle;
 
   // Page indexes from 0; the furthest is -1 once the last page was passed.
