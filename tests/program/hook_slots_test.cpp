@@ -85,7 +85,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.startKidsGame", "lessons"},
       {"PlayRoomServices.setTutorialPanel", "lessons"},
       {"GameEndServices.SetKidsRoomMenus", "lessons"},
-      {"MainFrameServices.stopMoveListTimers", "lessons"},
       {"LoginServices.setRecommenderOption", "lessons"},
       {"LoginServices.setTutorialPanel", "lessons"},
       {"RoomCommandServices.showDrillRecords", "drills"},

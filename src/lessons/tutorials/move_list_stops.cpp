@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 
 #include "app/shell_utils.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "game/pgn_reader.h"
 
 namespace qv {
 namespace {
@@ -71,6 +74,27 @@ std::vector<MoveCommentary> ReadGameCommentary(GameRecord* game) {
                                         GameMoveComment(game, move, kCommentHidden)));
   }
   return moves;
+}
+
+GameRecord* ReadAnnotatedPgnFile(const std::string& path) {
+  // A lesson game is a few kilobytes; anything far larger is no lesson.
+  constexpr std::streamoff kLargestGameFile = 16 << 20;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  if (size < 0 || size > kLargestGameFile) return nullptr;
+  in.seekg(0, std::ios::beg);
+  std::string text(static_cast<std::size_t>(size), '\0');
+  if (!in.read(text.data(), size)) return nullptr;
+  GameRecord* game =
+      CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  if (game == nullptr) return nullptr;
+  if (ReadPgnText(text, game) != 0 || MoveCount(game) == 0) {
+    DestroyGame(game);
+    return nullptr;
+  }
+  return game;
 }
 
 MoveListStops::MoveListStops(std::vector<MoveCommentary> moves) : moves_(std::move(moves)) {

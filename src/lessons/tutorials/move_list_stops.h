@@ -36,6 +36,11 @@ MoveCommentary SplitMoveCommentary(const char* playerComment, const char* script
 // The main line's commentary of a game, ply 1 first.
 std::vector<MoveCommentary> ReadGameCommentary(GameRecord* game);
 
+// The first game of an annotated PGN file as a new record (not registered),
+// or null when the file cannot be read or holds no game the PGN reader
+// takes.
+GameRecord* ReadAnnotatedPgnFile(const std::string& path);
+
 class MoveListStops {
  public:
   MoveListStops() = default;

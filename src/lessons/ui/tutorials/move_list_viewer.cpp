@@ -45,6 +45,7 @@ constexpr std::uint32_t kViewerGameFlags = kClocksStopped | kLessonPlayerGame | 
 constexpr int kPlaybackStepMs = 2000;
 constexpr int kViewerWidth = 250;
 constexpr int kPauseTextId = 59986;
+constexpr int kAlgebraicStyle = 0;
 // Light and dim move texts, and the board of the list.
 const QColor kLight(0xF0, 0xF3, 0xE6);
 const QColor kDim(0x78, 0x78, 0x72);
@@ -510,7 +511,9 @@ void MoveListViewer::Click(int row, int column) {
 std::string MoveListViewer::CellText(int ply) const {
   if (ply < 1 || ply > pliesListed_) return {};
   if (ply > stops_.VisibleEnd()) return "???";
-  return MoveTextAt(game_, ply, game_->notationStyle);
+  // Letters, not the chess font's figurines: the list draws in the dialog's
+  // own font.
+  return MoveTextAt(game_, ply, kAlgebraicStyle);
 }
 
 bool MoveListViewer::Framed(int ply) const {
@@ -640,7 +643,11 @@ void MoveListViewer::Finish() {
 int OpenMoveListViewer(QWidget* owner, const std::string& gameFile, int kind, int gameNumber) {
   if (owner == nullptr) return -1;
   MoveListViewerHooks& hooks = TheMoveListViewerHooks();
-  GameRecord* loaded = OpenGameFile(gameFile.c_str());
+  // A PGN file is the game itself here, not a list to choose from.
+  const bool pgn =
+      gameFile.size() > 4 && QString::fromStdString(gameFile.substr(gameFile.size() - 4))
+                                     .compare(QStringLiteral(".pgn"), Qt::CaseInsensitive) == 0;
+  GameRecord* loaded = pgn ? ReadAnnotatedPgnFile(gameFile) : OpenGameFile(gameFile.c_str());
   if (loaded == nullptr) {
     if (hooks.showCurriculumWindow) hooks.showCurriculumWindow();
     return 0;

@@ -1,0 +1,262 @@
+// The Move List viewer on a small annotated game in the academy: which stop
+// it speaks first, what its list shows, what a click or ">>" does, and what
+// it leaves in the user's progress when it closes.
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../../../gui/qt_test_app.h"
+#include "app/app_state.h"
+#include "app/users.h"
+#include "board/board_view.h"
+#include "game/game_cursor.h"
+#include "game/game_record.h"
+#include "lessons/ui/tutorials/install_tutorials.h"
+#include "lessons/ui/tutorials/move_list_viewer.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+// Ten plies; stops at plies 1, 4, 7 and 9; ply 2 has words but no clip.
+constexpr const char* kGame =
+    "[Event \"Lesson\"]\n[White \"Student\"]\n[Black \"Teacher\"]\n[Result \"*\"]\n\n"
+    "1. e4 {Open the centre. {W:s0}{S:e2e4}} e5 {Black answers the same.} "
+    "2. Nf3 Nc6 {The knight defends. {W:s1}{H:e5}} 3. Bc4 Bc5 "
+    "4. c3 {A pawn prepares d4. {W:s2}} Nf6 5. d4 {The centre again. {W:s3}{PAUSE}} exd4 *\n";
+constexpr int kGameNumber = 137;
+
+// Records what the viewer asks of the voice; a test ends a commentary.
+class RecordingVoice : public CommentaryVoice {
+ public:
+  bool ArchiveReady(int slot) override {
+    slots.push_back(slot);
+    return archive;
+  }
+  bool Play(int, const std::string& script, std::function<void(int)> owner) override {
+    scripts.push_back(script);
+    owner_ = std::move(owner);
+    active = true;
+    owner_(0);
+    return true;
+  }
+  void Pause() override { paused = true; }
+  void Resume() override { paused = false; }
+  bool Paused() const override { return paused; }
+  void Skip() override {}
+  bool Active() const override { return active; }
+  void Stop() override { End(); }
+  void End() {
+    if (!active) return;
+    active = false;
+    paused = false;
+    if (owner_) owner_(1);
+  }
+
+  bool archive = true;
+  bool active = false;
+  bool paused = false;
+  std::vector<int> slots;
+  std::vector<std::string> scripts;
+
+ private:
+  std::function<void(int)> owner_;
+};
+
+class MoveListViewerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetWindowTable();
+    InstallWindowTableBackend();
+    InstallTutorials();
+    RegisterWindow(kMainFrameSlot, &owner_);
+    CreateRoomWindow(&owner_);
+    SetCurrentRoomId(4);
+    SetCurrentBoardView(&view_);
+    root_ = std::filesystem::temp_directory_path() / ("qv_viewer_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root_);
+    CreateAppState(root_.string());
+    ASSERT_EQ(CreateUserRecordBuffer(), 1);
+    UserRecord user;
+    SetUserRecord(&user);
+    path_ = (root_ / "game.pgn").string();
+    std::ofstream(path_, std::ios::binary) << kGame;
+    auto voice = std::make_unique<RecordingVoice>();
+    voice_ = voice.get();
+    SetCommentaryVoice(std::move(voice));
+    shown_ = hidden_ = 0;
+    TheMoveListViewerHooks().showCurriculumWindow = [this] { ++shown_; };
+    TheMoveListViewerHooks().hideCurriculumWindow = [this] { ++hidden_; };
+  }
+  void TearDown() override {
+    CloseMoveListViewer(4);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    if (GameRecord* game = GameOfRoom(4)) {
+      UnregisterGame(game);
+      if (CurrentGame() == game) SetCurrentGame(nullptr);
+      DestroyGame(game);
+    }
+    SetCommentaryVoice(nullptr);
+    TheMoveListViewerHooks() = {};
+    SetCurrentBoardView(nullptr);
+    delete TheRoomWindow();
+    ResetWindowTable();
+    FreeAppState();
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+  }
+
+  MoveListViewer* Open() {
+    EXPECT_EQ(OpenMoveListViewer(&owner_, path_, kVarekGameKind, kGameNumber), 0);
+    return dynamic_cast<MoveListViewer*>(MoveListViewerOfRoom(4));
+  }
+  std::int32_t& Resume() { return CurrentUserRecord()->tutorialWords[kGameNumber]; }
+  std::vector<std::string> Cells(const MoveListViewer& viewer) {
+    std::vector<std::string> cells;
+    for (int ply = 1; ply <= viewer.PliesListed(); ++ply)
+      cells.push_back(viewer.CellText(ply));
+    return cells;
+  }
+
+  QWidget owner_;
+  BoardView view_{1, false};
+  RecordingVoice* voice_ = nullptr;
+  std::filesystem::path root_;
+  std::string path_;
+  int shown_ = 0;
+  int hidden_ = 0;
+};
+
+TEST_F(MoveListViewerTest, OpensOnTheFirstStopAndWalksThemAllToTheCurriculum) {
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(hidden_, 1);
+  EXPECT_EQ(voice_->slots.front(), 4);
+  ASSERT_EQ(voice_->scripts, (std::vector<std::string>{"{W:s0}{S:e2e4}"}));
+  EXPECT_EQ(viewer->Stops().Current(), 0);
+  EXPECT_TRUE(viewer->Playing());
+  EXPECT_EQ(viewer->Button(MoveListViewer::kPlay)->text(), "X");
+  // Stop 0 shows plies 1 to 3; the rest wait.
+  EXPECT_EQ(Cells(*viewer), (std::vector<std::string>{"e4", "e5", "Nf3", "???", "???", "???", "???",
+                                                      "???", "???", "???"}));
+  EXPECT_EQ(viewer->Course()->Text()->toPlainText().toStdString(),
+            "Open the centre.\nBlack answers the same.");
+
+  // Each commentary's end lets the timer start the next one.
+  for (int stop = 1; stop < 4; ++stop) {
+    voice_->End();
+    viewer->PlaybackTick();
+    EXPECT_EQ(viewer->Stops().Current(), stop);
+  }
+  EXPECT_EQ(voice_->scripts.back(), "{W:s3}{PAUSE}");
+  voice_->End();
+  viewer->PlaybackTick();
+  EXPECT_FALSE(viewer->Playing());
+  EXPECT_EQ(voice_->scripts.size(), 4u);
+  EXPECT_EQ(viewer->CellText(10), "exd4");
+
+  viewer->close();
+  EXPECT_EQ(MoveListViewerOfRoom(4), nullptr);
+  EXPECT_EQ(Resume(), 3);
+  EXPECT_EQ(shown_, 1);
+}
+
+TEST_F(MoveListViewerTest, ReopeningPlaysTheStoredStopAgain) {
+  Resume() = 3;
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_EQ(viewer->Stops().Current(), 3);
+  ASSERT_EQ(voice_->scripts, (std::vector<std::string>{"{W:s3}{PAUSE}"}));
+  // The game waits before the stop's first move: the script plays it.
+  EXPECT_EQ(CurrentPly(GameOfRoom(4)), 8);
+  // Closing before every stop was visited keeps the stop reached.
+  viewer->close();
+  EXPECT_EQ(Resume(), 3);
+}
+
+TEST_F(MoveListViewerTest, AClickInTheBlackColumnGoesToItsStopWithoutSpeech) {
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  const std::size_t spoken = voice_->scripts.size();
+  // Row 2, Black: ply 6 (3... Bc5) lies in the stop from ply 4.
+  viewer->Click(2, 2);
+  EXPECT_EQ(viewer->Stops().Current(), 1);
+  EXPECT_EQ(voice_->scripts.size(), spoken);
+  EXPECT_FALSE(viewer->Playing());
+  EXPECT_EQ(viewer->Course()->Text()->toPlainText().toStdString(), "The knight defends.");
+  EXPECT_EQ(CurrentPly(GameOfRoom(4)), 3);
+  EXPECT_EQ(viewer->CellText(6), "Bc5");
+  EXPECT_EQ(viewer->CellText(7), "???");
+  for (int ply : {4, 5, 6})
+    EXPECT_TRUE(viewer->Framed(ply)) << ply;
+  for (int ply : {3, 7})
+    EXPECT_FALSE(viewer->Framed(ply)) << ply;
+}
+
+TEST_F(MoveListViewerTest, ToTheEndListsAndFramesTheWholeGame) {
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  viewer->Command(MoveListViewer::kToEnd);
+  EXPECT_EQ(viewer->Stops().Current(), 3);
+  EXPECT_EQ(CurrentPly(GameOfRoom(4)), 10);
+  EXPECT_EQ(viewer->ListPly(), 10);
+  for (int ply = 1; ply <= 10; ++ply)
+    EXPECT_NE(viewer->CellText(ply), "???") << ply;
+  EXPECT_TRUE(viewer->Framed(9));
+  EXPECT_TRUE(viewer->Framed(10));
+  EXPECT_FALSE(viewer->Framed(8));
+
+  viewer->Command(MoveListViewer::kToStart);
+  EXPECT_EQ(viewer->Stops().Current(), -1);
+  EXPECT_EQ(CurrentPly(GameOfRoom(4)), 0);
+  EXPECT_EQ(viewer->CellText(1), "???");
+}
+
+TEST_F(MoveListViewerTest, AGameWithoutClipsPlaysNothingAndListsEveryMove) {
+  std::ofstream(path_, std::ios::binary)
+      << "[Event \"Plain\"]\n\n1. e4 {Words only.} e5 2. Nf3 Nc6 *\n";
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(voice_->scripts.empty());
+  EXPECT_EQ(Cells(*viewer), (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6"}));
+  viewer->Command(MoveListViewer::kNextStop);
+  EXPECT_TRUE(voice_->scripts.empty());
+  viewer->close();
+  // No stop was reached.
+  EXPECT_EQ(Resume(), -1);
+}
+
+TEST_F(MoveListViewerTest, APauseInTheCommentaryWaitsForThePlayButton) {
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  ASSERT_TRUE(PauseViewerForScript());
+  EXPECT_TRUE(voice_->paused);
+  EXPECT_FALSE(viewer->Playing());
+  EXPECT_NE(viewer->Course()->Text()->toPlainText().indexOf("Press the Play button"), -1);
+  viewer->Command(MoveListViewer::kPlay);
+  EXPECT_FALSE(voice_->paused);
+  EXPECT_TRUE(viewer->Playing());
+  EXPECT_EQ(voice_->scripts.size(), 1u);
+  EXPECT_EQ(viewer->Course()->Text()->toPlainText().indexOf("Press the Play button"), -1);
+}
+
+TEST_F(MoveListViewerTest, AFileThatDoesNotLoadOpensNothing) {
+  std::ofstream(path_, std::ios::binary) << "[Event \"Broken\"]\n\n1. e5 e4 *\n";
+  EXPECT_EQ(OpenMoveListViewer(&owner_, path_, kTobranGameKind, kGameNumber), 0);
+  EXPECT_EQ(MoveListViewerOfRoom(4), nullptr);
+  EXPECT_EQ(shown_, 1);
+  EXPECT_EQ(OpenMoveListViewer(nullptr, path_, kTobranGameKind, kGameNumber), -1);
+}
+
+}  // namespace
+}  // namespace qv
