@@ -1,6 +1,8 @@
 #include "lessons/room_games.h"
 
+#include "app/settings.h"
 #include "app/window_table.h"
+#include "chess/move_tree.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
@@ -8,6 +10,23 @@
 
 namespace qv {
 namespace {
+
+// The academy's record: scripted positions on a board whose engines wait and
+// whose clocks stand, so that a lesson moves the pieces itself.
+constexpr std::uint32_t kAcademyRecordFlags =
+    kClocksStopped | kEnginesWait | kScriptedGame | kPositionGame;
+
+// What each room's start takes from the record.
+struct RoomGameRule {
+  int room;
+  std::uint32_t clearedFlags;
+  bool keepsMentor;
+  bool keepsResult;
+};
+constexpr RoomGameRule kAcademyRule{kAcademyRoomNumber, kRatedGame | kOnlineGame, true, false};
+constexpr RoomGameRule kLibraryRule{kLibraryRoomNumber, kRatedGame | kOnlineGame, true, false};
+constexpr RoomGameRule kKidsAcademyRule{kKidsAcademyRoomNumber, kOnlineGame, false, true};
+constexpr RoomGameRule kKidsRoomRule{kKidsRoomNumber, kOnlineGame, false, true};
 
 EngineSlot LocalPlayer(const EngineSlot& slot) {
   EngineSlot copy;
@@ -19,6 +38,51 @@ EngineSlot LocalPlayer(const EngineSlot& slot) {
   copy.blindfold = slot.blindfold;
   copy.hiddenName = slot.hiddenName;
   return copy;
+}
+
+EngineSlot RoomPlayerSlot(const RoomPlayer& player, int role) {
+  EngineSlot slot;
+  slot.name = FitPlayerName(player.name);
+  slot.role = role;
+  slot.kind = player.kind == kEnginePlayer ? kEnginePlayer : kHumanPlayer;
+  slot.timeControl = {player.timeControlKind, player.mainTime, player.secondValue,
+                      player.thirdValue};
+  return slot;
+}
+
+// Empties the record and seats the room's remembered players.
+void ResetRecord(GameRecord& record, int room) {
+  DestroyMoveTree(record.tree);
+  record.tree = nullptr;
+  record.flags = 0;
+  record.header = GameHeader{};
+  record.mentor = EngineSlot{};
+  record.board = Board88{};
+  record.startBoard = Board88{};
+  record.result = 0;
+  RoomPlayer white;
+  RoomPlayer black;
+  LoadRoomPlayers(&white, &black, room);
+  record.white = RoomPlayerSlot(white, kRoleWhite);
+  record.black = RoomPlayerSlot(black, kRoleBlack);
+  record.startSide = record.sideToMove = kWhite;
+  record.startMoveNumber = 1;
+}
+
+GameRecord* InitKidsRecord(GameRecord* record, int room) {
+  if (record == nullptr) return nullptr;
+  ResetRecord(*record, room);
+  record->flags = kPlainGame;
+  SetUpStartBoard(record->startBoard, 0);
+  record->board = record->startBoard;
+  return record;
+}
+
+bool EmptyBoard(const Board88& board) {
+  for (int rank = 0; rank < 8; ++rank)
+    for (int file = 0; file < 8; ++file)
+      if (board[rank * 16 + file] != 0) return false;
+  return true;
 }
 
 // Replaces the room's game by the new one: the old one is stopped and closed.
@@ -38,21 +102,55 @@ GameRecord* ReplaceRoomGame(GameRecord* game, int room) {
   return game;
 }
 
-}  // namespace
-
-GameRecord* StartLibraryRoomGame(const GameRecord* record) {
+GameRecord* StartRoomGame(const GameRecord* record, const RoomGameRule& rule) {
   if (record == nullptr) return nullptr;
-  const std::uint32_t flags = record->flags & ~(kRatedGame | kOnlineGame);
+  const std::uint32_t flags = record->flags & ~rule.clearedFlags;
   const EngineSlot white = LocalPlayer(record->white);
   const EngineSlot black = LocalPlayer(record->black);
   const EngineSlot mentor = LocalPlayer(record->mentor);
   // A record without a mentor leaves the new game's mentor slot as it is made.
-  const EngineSlot* mentorSlot = record->mentor.name.empty() ? nullptr : &mentor;
+  const EngineSlot* mentorSlot =
+      rule.keepsMentor && !record->mentor.name.empty() ? &mentor : nullptr;
+  // A record that set no position starts from the initial one.
+  const Board88* start = EmptyBoard(record->startBoard) ? nullptr : &record->startBoard;
   GameRecord* game =
-      CreateGame(flags, &record->header, &white, &black, mentorSlot, &record->startBoard,
-                 record->tree, record->startSide, record->startMoveNumber, 0);
+      CreateGame(flags, &record->header, &white, &black, mentorSlot, start, record->tree,
+                 record->startSide, record->startMoveNumber, rule.keepsResult ? record->result : 0);
   if (game == nullptr) return nullptr;
-  return ReplaceRoomGame(game, kLibraryRoomNumber);
+  return ReplaceRoomGame(game, rule.room);
+}
+
+}  // namespace
+
+GameRecord* InitGameRecord(GameRecord* record) {
+  if (record == nullptr) return nullptr;
+  ResetRecord(*record, kAcademyRoomNumber);
+  record->flags = kAcademyRecordFlags;
+  return record;
+}
+
+GameRecord* InitKidsGameRecord(GameRecord* record) {
+  return InitKidsRecord(record, kKidsAcademyRoomNumber);
+}
+
+GameRecord* InitKidsRoomGameRecord(GameRecord* record) {
+  return InitKidsRecord(record, kKidsRoomNumber);
+}
+
+GameRecord* StartAcademyGame(const GameRecord* record) {
+  return StartRoomGame(record, kAcademyRule);
+}
+
+GameRecord* StartKidsAcademyGame(const GameRecord* record) {
+  return StartRoomGame(record, kKidsAcademyRule);
+}
+
+GameRecord* StartKidsRoomGame(const GameRecord* record) {
+  return StartRoomGame(record, kKidsRoomRule);
+}
+
+GameRecord* StartLibraryRoomGame(const GameRecord* record) {
+  return StartRoomGame(record, kLibraryRule);
 }
 
 }  // namespace qv
