@@ -28,6 +28,7 @@
 #include "gui/data/data_slots.h"
 #include "gui/sound/voice_requests.h"
 #include "lessons/curriculum/lesson_results.h"
+#include "lessons/room_games.h"
 #include "platform/app_messages.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
@@ -38,8 +39,8 @@
 namespace qv {
 namespace {
 
-constexpr int kAcademyRoom = 4;
-constexpr int kKidsAcademyRoom = 3;
+constexpr int kAcademyRoom = kAcademyRoomNumber;
+constexpr int kKidsAcademyRoom = kKidsAcademyRoomNumber;
 // The viewer's game: clocks off, engines waiting, shown by the viewer.
 constexpr std::uint32_t kViewerGameFlags = kClocksStopped | kLessonPlayerGame | kEnginesWait;
 constexpr int kPlaybackStepMs = 2000;
@@ -125,28 +126,9 @@ std::int32_t* ResumeEntry(int gameNumber) {
   return &user->tutorialWords[static_cast<std::size_t>(gameNumber)];
 }
 
-// A copy of the record as the room's live game, the old one closed.
+// The record as the room's live game, the old one closed.
 GameRecord* StartViewerGame(const GameRecord* record, int room) {
-  MoveListViewerHooks& hooks = TheMoveListViewerHooks();
-  if (hooks.startRoomGame) return hooks.startRoomGame(record, room);
-  GameRecord* game =
-      CreateGame(record->flags, &record->header, &record->white, &record->black, nullptr,
-                 &record->startBoard, record->tree, record->startSide, record->startMoveNumber, 0);
-  if (game == nullptr) return nullptr;
-  if (GameRecord* old = GameOfRoom(room)) {
-    StopGameEngines(old);
-    UnregisterGame(old);
-    if (CurrentGame() == old) SetCurrentGame(nullptr);
-    DestroyGame(old);
-  }
-  if (!RegisterGame(game, room)) {
-    DestroyGame(game);
-    return nullptr;
-  }
-  if (CurrentRoomId() == room) SetCurrentGame(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
-  return game;
+  return room == kKidsAcademyRoom ? StartKidsAcademyGame(record) : StartAcademyGame(record);
 }
 
 void PlaceFromLayout(QWidget* window, int slot, int width, int height) {

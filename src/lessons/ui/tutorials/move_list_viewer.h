@@ -80,9 +80,6 @@ void SetCommentaryVoice(std::unique_ptr<CommentaryVoice> voice);
 
 // What the viewer asks of the academy. Empty entries: noted beside them.
 struct MoveListViewerHooks {
-  // Makes the record the live game of the room (3 or 4), the academy's way of
-  // starting a lesson game. Empty: the viewer registers a copy in the room.
-  std::function<GameRecord*(const GameRecord* record, int room)> startRoomGame;
   // The curriculum window hides while the viewer is open (empty: nothing).
   std::function<void()> showCurriculumWindow;
   std::function<void()> hideCurriculumWindow;
