@@ -44,7 +44,7 @@ struct TutorialPage {
   bool visited = false;
   bool blackAtBottom = false;
   Board88 position{};
-  int sideToMove = 0;  // 0 White, 1 Black
+  int sideToMove = kWhite;
   std::vector<PageArrow> arrows;
   std::uint32_t highlights[64] = {};  // by square index a8 = 0 ... h1 = 63
   std::string picture;                // the picture item shown with the page

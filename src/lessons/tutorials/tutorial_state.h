@@ -61,7 +61,7 @@ struct TutorialReply {
 struct SavedTutorialPage {
   bool saved = false;
   Board88 position{};
-  int sideToMove = 0;
+  int sideToMove = kWhite;
   std::vector<PageArrow> arrows;
   std::uint32_t highlights[64] = {};
   std::string narration;

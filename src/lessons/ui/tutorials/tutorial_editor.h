@@ -9,12 +9,11 @@
 
 #include <string>
 
+#include "lessons/ui/tutorials/tutorial_player.h"
+
 class QWidget;
 
 namespace qv {
-
-// The window-table slot of the editor.
-inline constexpr int kTutorialEditorSlot = 32;
 
 // Opens the editor: name is a curriculum title (fileFlag 0: the tutorial
 // under the course and list folders), a file name in the current folder
