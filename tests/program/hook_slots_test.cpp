@@ -73,7 +73,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.lessonWindows", "lessons"},
       {"GameServices.CasualTutorialPanelShown", "lessons"},
       {"GameServices.CasualGameOnGameEnd", "lessons"},
-      {"FileCommandHooks.closeTutorialWindows", "lessons"},
       {"LessonScriptServices.tutorialCommand", "lessons"},
       {"LessonScriptServices.tutorialKnightExercise", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},

@@ -1,9 +1,14 @@
 #include "lessons/ui/tutorials/install_tutorials.h"
 
+#include <QWidget>
+
+#include "game/ui/game_file_commands.h"
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
 #include "lessons/ui/tutorials/move_list_viewer.h"
+#include "lessons/ui/tutorials/tutorial_editor.h"
 #include "shell/main_frame.h"
+#include "shell/room_system.h"
 
 namespace qv {
 
@@ -13,6 +18,13 @@ void InstallTutorials() {
   TheSoundServices().stopMoveListTimers = StopMoveListTimers;
   TheMainFrameServices().stopMoveListTimers = StopMoveListTimers;
   TheLessonScriptServices().pauseInViewer = PauseViewerForScript;
+  // Opening a tutorial file also closes the editor and the room's viewer.
+  FileCommandHooks& files = FileCommands();
+  files.closeTutorialWindows = [previous = files.closeTutorialWindows] {
+    if (previous) previous();
+    if (QWidget* editor = TutorialEditorWindow()) editor->close();
+    CloseMoveListViewer(CurrentRoomId());
+  };
 }
 
 }  // namespace qv

@@ -121,9 +121,9 @@ CommentaryVoice& Voice() {
 std::int32_t* ResumeEntry(int gameNumber) {
   UserRecord* user = CurrentUserRecord();
   if (user == nullptr || gameNumber < 0 ||
-      gameNumber >= static_cast<int>(user->tutorialWords.size()))
+      gameNumber >= static_cast<int>(user->lessonResumePoints.size()))
     return nullptr;
-  return &user->tutorialWords[static_cast<std::size_t>(gameNumber)];
+  return &user->lessonResumePoints[static_cast<std::size_t>(gameNumber)];
 }
 
 // The record as the room's live game, the old one closed.

@@ -120,7 +120,7 @@ class MoveListViewerTest : public ::testing::Test {
     EXPECT_EQ(OpenMoveListViewer(&owner_, path_, kVarekGameKind, kGameNumber), 0);
     return dynamic_cast<MoveListViewer*>(MoveListViewerOfRoom(4));
   }
-  std::int32_t& Resume() { return CurrentUserRecord()->tutorialWords[kGameNumber]; }
+  std::int32_t& Resume() { return CurrentUserRecord()->lessonResumePoints[kGameNumber]; }
   std::vector<std::string> Cells(const MoveListViewer& viewer) {
     std::vector<std::string> cells;
     for (int ply = 1; ply <= viewer.PliesListed(); ++ply)
