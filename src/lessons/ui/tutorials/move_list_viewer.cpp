@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -265,6 +266,9 @@ MoveListViewer::MoveListViewer(QWidget* owner, GameRecord* game, int room, int v
   palette.setColor(QPalette::Base, QColor(0x20, 0x20, 0x1C));
   list_->setPalette(palette);
   connect(list_, &QTableWidget::cellClicked, this, [this](int r, int c) { Click(r, c); });
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QTableWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ShowAlternativesMenu(at); });
   layout->addWidget(list_, 1);
   layout->addWidget(whiteName_);
 
@@ -488,6 +492,46 @@ void MoveListViewer::Click(int row, int column) {
   RefreshCourse();
   PlayStop(false);
   Rebuild();
+}
+
+std::vector<std::string> MoveListViewer::AlternativeTexts(int ply) {
+  std::vector<std::string> texts;
+  if (ply < 1 || ply > std::min(pliesListed_, stops_.VisibleEnd())) return texts;
+  timer_->stop();
+  if (CurrentPly(game_) != ply) GoToMove(game_, ply, true);
+  if (CurrentMoveAlternatives(game_) == 0) return texts;
+  const MoveRecord* played = CurrentMove(game_);
+  // Switching round the alternatives ends back at the played move.
+  for (int guard = 0; guard < 256; ++guard) {
+    const MoveRecord* next = SwitchVariation(game_);
+    if (next == nullptr || next == played) break;
+    texts.push_back(MoveTextAt(game_, ply, kAlgebraicStyle));
+  }
+  return texts;
+}
+
+void MoveListViewer::ChooseAlternative(int n) {
+  StopCommentary();
+  SelectVariation(game_, n);
+  // Another line has other commentary: its stops are read again.
+  const int stop = stops_.Current();
+  stops_ = MoveListStops(ReadGameCommentary(game_));
+  stops_.SetCurrent(stop);
+  RefreshCourse();
+  ShowGamePosition();
+  Rebuild();
+}
+
+void MoveListViewer::ShowAlternativesMenu(const QPoint& at) {
+  const QModelIndex index = list_->indexAt(at);
+  if (!index.isValid() || index.column() < 1) return;
+  const std::vector<std::string> texts = AlternativeTexts(2 * index.row() + index.column());
+  if (texts.empty()) return;
+  QMenu menu(this);
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    menu.addAction(QString::fromStdString(texts[i]))->setData(static_cast<int>(i) + 1);
+  if (QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(at)))
+    ChooseAlternative(chosen->data().toInt());
 }
 
 std::string MoveListViewer::CellText(int ply) const {

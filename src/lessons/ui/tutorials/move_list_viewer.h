@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "lessons/tutorials/move_list_stops.h"
 
@@ -114,6 +115,11 @@ class MoveListViewer final : public QDialog {
   void Click(int row, int column);
   // The timer's step between stops.
   void PlaybackTick();
+  // A right click on a move: the texts of its alternatives, in the order in
+  // which switching through them meets them (the game goes to that ply), and
+  // the choice of alternative n (from 1), which becomes the main line.
+  std::vector<std::string> AlternativeTexts(int ply);
+  void ChooseAlternative(int n);
 
   const MoveListStops& Stops() const { return stops_; }
   bool Playing() const { return playing_; }
@@ -144,6 +150,7 @@ class MoveListViewer final : public QDialog {
   void EnableNavigation(bool on);
   void UpdatePlayButton();
   void Finish();
+  void ShowAlternativesMenu(const QPoint& at);
 
   GameRecord* game_;
   int room_;

@@ -258,5 +258,24 @@ TEST_F(MoveListViewerTest, AFileThatDoesNotLoadOpensNothing) {
   EXPECT_EQ(OpenMoveListViewer(nullptr, path_, kTobranGameKind, kGameNumber), -1);
 }
 
+TEST_F(MoveListViewerTest, AnAlternativeChosenBecomesTheLineShown) {
+  std::ofstream(path_, std::ios::binary)
+      << "[Event \"Lines\"]\n\n1. e4 {{W:a}} e5 (1... c5 {The Sicilian. {W:b}} 2. Nf3 d6) "
+         "2. Nf3 {{W:c}} *\n";
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  viewer->Command(MoveListViewer::kToEnd);
+  EXPECT_TRUE(viewer->AlternativeTexts(1).empty());
+  EXPECT_EQ(viewer->AlternativeTexts(2), (std::vector<std::string>{"c5"}));
+  EXPECT_EQ(viewer->CellText(2), "e5");
+  viewer->ChooseAlternative(1);
+  EXPECT_EQ(viewer->PliesListed(), 4);
+  EXPECT_EQ(viewer->CellText(2), "c5");
+  EXPECT_EQ(viewer->CellText(4), "d6");
+  // The line's own commentary makes its stops.
+  EXPECT_EQ(viewer->Stops().StopCount(), 2);
+  EXPECT_EQ(viewer->Stops().FirstPly(1), 2);
+}
+
 }  // namespace
 }  // namespace qv
