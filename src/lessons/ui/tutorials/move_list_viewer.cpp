@@ -341,6 +341,7 @@ void MoveListViewer::ShowGamePosition() {
 }
 
 void MoveListViewer::PlayStop(bool speak) {
+  if (game_ == nullptr) return;
   if (!Voice().ArchiveReady(voiceSlot_)) return;
   if (stops_.Current() < 0) {
     if (!stops_.Next()) return;
@@ -418,7 +419,7 @@ void MoveListViewer::VoiceEvent(int event, int stop) {
   if (event != 1) return;
   // A commentary cut short by stepping still counts as heard.
   stops_.MarkHeard(stop);
-  if (ourVoice_ && stop == stops_.Current()) {
+  if (ourVoice_ && stop == stops_.Current() && game_ != nullptr) {
     ourVoice_ = false;
     playing_ = false;
     UpdatePlayButton();
@@ -438,6 +439,7 @@ void MoveListViewer::PauseForScript() {
 }
 
 void MoveListViewer::Command(int id) {
+  if (game_ == nullptr) return;
   switch (id) {
     case kPlay:
       if (playing_) {
@@ -482,6 +484,7 @@ void MoveListViewer::Command(int id) {
 }
 
 void MoveListViewer::Click(int row, int column) {
+  if (game_ == nullptr) return;
   if (column != 1 && column != 2) return;
   const int ply = 2 * row + column;
   if (ply < 1 || ply > pliesListed_) return;
@@ -496,6 +499,7 @@ void MoveListViewer::Click(int row, int column) {
 
 std::vector<std::string> MoveListViewer::AlternativeTexts(int ply) {
   std::vector<std::string> texts;
+  if (game_ == nullptr) return texts;
   if (ply < 1 || ply > std::min(pliesListed_, stops_.VisibleEnd())) return texts;
   timer_->stop();
   if (CurrentPly(game_) != ply) GoToMove(game_, ply, true);
@@ -511,6 +515,7 @@ std::vector<std::string> MoveListViewer::AlternativeTexts(int ply) {
 }
 
 void MoveListViewer::ChooseAlternative(int n) {
+  if (game_ == nullptr) return;
   StopCommentary();
   SelectVariation(game_, n);
   // Another line has other commentary: its stops are read again.
@@ -535,7 +540,7 @@ void MoveListViewer::ShowAlternativesMenu(const QPoint& at) {
 }
 
 std::string MoveListViewer::CellText(int ply) const {
-  if (ply < 1 || ply > pliesListed_) return {};
+  if (game_ == nullptr || ply < 1 || ply > pliesListed_) return {};
   if (ply > stops_.VisibleEnd()) return "???";
   // Letters, not the chess font's figurines: the list draws in the dialog's
   // own font.
@@ -585,6 +590,16 @@ bool MoveListViewer::event(QEvent* e) {
     switch (m->id()) {
       case WM_QV_GAMECHANGED: {
         const int code = static_cast<int>(m->wParam());
+        if (reinterpret_cast<GameRecord*>(m->lParam()) != game_) {
+          // Another game took the room's place: the viewer's game is gone,
+          // and the viewer with it.
+          if (code == kEventGameReplaced && game_ != nullptr && GameOfRoom(room_) != game_) {
+            game_ = nullptr;
+            close();
+          }
+          m->setResult(0);
+          return true;
+        }
         if (code == kEventJumpBegins) {
           jumping_ = true;
         } else if (code == kEventJumpEnded) {

@@ -397,7 +397,9 @@ void TutorialEditor::Finish() {
     view->ClearHighlights();
     view->ClearArrows();
     view->ClearSquareLabels();
-    if (state_->game != nullptr) view->SetPosition(&state_->game->board);
+    // The tutorial game may have given the room to another game meanwhile.
+    if (state_->game != nullptr && GameOfRoom(room_) == state_->game)
+      view->SetPosition(&state_->game->board);
     // The board goes back to the side the room had at the bottom.
     if (blackWasAtBottom_ != (view->Options()->blackOnBottom != 0))
       BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false);

@@ -20,6 +20,7 @@
 #include "board/board_view.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "lessons/room_games.h"
 #include "lessons/ui/tutorials/install_tutorials.h"
 #include "lessons/ui/tutorials/move_list_viewer.h"
 #include "shell/room_system.h"
@@ -275,6 +276,19 @@ TEST_F(MoveListViewerTest, AnAlternativeChosenBecomesTheLineShown) {
   // The line's own commentary makes its stops.
   EXPECT_EQ(viewer->Stops().StopCount(), 2);
   EXPECT_EQ(viewer->Stops().FirstPly(1), 2);
+}
+
+TEST_F(MoveListViewerTest, AnotherGameInTheRoomClosesTheViewer) {
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  GameRecord* record =
+      CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  ASSERT_NE(StartAcademyGame(record), nullptr);
+  DestroyGame(record);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(MoveListViewerOfRoom(4), nullptr);
+  // The stop reached is kept as at any close.
+  EXPECT_EQ(Resume(), 0);
 }
 
 }  // namespace
