@@ -342,7 +342,8 @@ void MoveListViewer::ShowGamePosition() {
 
 void MoveListViewer::PlayStop(bool speak) {
   if (game_ == nullptr) return;
-  if (!Voice().ArchiveReady(voiceSlot_)) return;
+  // Without its voice archive the game is still shown stop by stop, silent.
+  if (speak && !Voice().ArchiveReady(voiceSlot_)) speak = false;
   if (stops_.Current() < 0) {
     if (!stops_.Next()) return;
     RefreshCourse();
@@ -395,7 +396,8 @@ void MoveListViewer::StartPlayback(bool advance) {
   if (advance) stops_.Next();
   RefreshCourse();
   PlayStop(true);
-  timer_->start();
+  // Silent stops wait for the user's steps rather than racing by.
+  if (ourVoice_) timer_->start();
 }
 
 void MoveListViewer::PlaybackTick() {

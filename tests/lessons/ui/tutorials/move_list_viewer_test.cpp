@@ -291,5 +291,20 @@ TEST_F(MoveListViewerTest, AnotherGameInTheRoomClosesTheViewer) {
   EXPECT_EQ(Resume(), 0);
 }
 
+TEST_F(MoveListViewerTest, WithoutItsVoiceArchiveTheGameIsShownStopByStopInSilence) {
+  voice_->archive = false;
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_TRUE(voice_->scripts.empty());
+  EXPECT_FALSE(viewer->Playing());
+  EXPECT_EQ(viewer->Stops().Current(), 0);
+  EXPECT_EQ(viewer->CellText(3), "Nf3");
+  EXPECT_EQ(viewer->CellText(4), "???");
+  viewer->Command(MoveListViewer::kNextStop);
+  EXPECT_EQ(viewer->Stops().Current(), 1);
+  EXPECT_EQ(CurrentPly(GameOfRoom(4)), 3);
+  EXPECT_TRUE(voice_->scripts.empty());
+}
+
 }  // namespace
 }  // namespace qv
