@@ -240,6 +240,8 @@ class Expander {
     int side = kWhite, moveNumber = 1;
     const int code = ParseFen(fen, board, side, moveNumber);
     if (code != kFenOk) return Fail("not a chess position (" + std::to_string(code) + "): " + fen);
+    if (IsInCheck(board, OtherSide(side)))
+      return Fail("the side that has just moved is left in check: " + fen);
     board_ = board;
     side_ = side;
     hasPosition_ = true;
