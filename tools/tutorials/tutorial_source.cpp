@@ -82,11 +82,21 @@ MoveForms FormsOf(const MoveRecord& move, int side) {
   return forms;
 }
 
-std::string SanOf(const Board88& board, const MoveRecord& move, int side) {
-  std::string text = MoveToText(board, move, side, kStyleAlgebraic);
+// A move text without the marks writers differ on: check, mate, "=" before
+// a promotion letter and the en-passant suffix.
+std::string BareMoveText(std::string text) {
+  std::erase(text, '=');
   while (!text.empty() && (text.back() == '+' || text.back() == '#'))
     text.pop_back();
+  for (const char* suffix : {"e.p.", "ep"}) {
+    const std::string tail = suffix;
+    if (text.size() > tail.size() && text.ends_with(tail)) text.resize(text.size() - tail.size());
+  }
   return text;
+}
+
+std::string SanOf(const Board88& board, const MoveRecord& move, int side) {
+  return BareMoveText(MoveToText(board, move, side, kStyleAlgebraic));
 }
 
 bool GivesMate(Board88 board, MoveRecord move, int side) {
@@ -310,9 +320,7 @@ class Expander {
     for (const MoveRecord& move : list) {
       std::string coordinate = SquareName(move.from) + SquareName(move.to);
       if (move.flags & kMovePromotion) coordinate += " qrbn"[move.flags & kPromotionKindMask];
-      std::string wanted = text;
-      while (!wanted.empty() && (wanted.back() == '+' || wanted.back() == '#'))
-        wanted.pop_back();
+      const std::string wanted = BareMoveText(text);
       if (wanted == coordinate || wanted == SanOf(board_, move, side_)) {
         found = move;
         return true;
