@@ -229,6 +229,13 @@ class Expander {
         side_ = OtherSide(side_);
       }
       actions_ += side_ == kWhite ? "{M:W}" : "{M:B}";
+    } else if (word == "expect") {
+      // What the author says of the position, held against the model.
+      if (!NeedPage() || !NeedPosition()) return false;
+      const bool moves = HasAnyLegalMove(board_, side_);
+      const bool check = IsInCheck(board_, side_);
+      const std::string state = !moves ? (check ? "mate" : "stalemate") : (check ? "check" : "play");
+      if (rest != state) return Fail("the position is " + state + ", not " + rest);
     } else if (word == "do") {
       if (!NeedPage()) return false;
       actions_ += rest;

@@ -19,6 +19,7 @@
 //   play <move>...          moves played on the board after the narration,
 //                           in SAN or from-to form, each after a short wait
 //   do <groups>             script groups as they are, after the narration
+//   expect <state>          checks the position: mate, stalemate, check or play
 //   jump <page or @label>   goes on to that page after the narration
 //   ask-move <question> | <move> | <right> | <wrong>
 //   ask-mate <question> | <right> | <wrong>      (the mating move is found)
