@@ -63,8 +63,7 @@ int main(int argc, char** argv) {
     text << in.rdbuf();
     qv::tools::ExpandedTutorial tutorial;
     std::string error;
-    if (!qv::tools::ExpandTutorialSource(text.str(), source.filename().string(), tutorial,
-                                         error)) {
+    if (!qv::tools::ExpandTutorialSource(text.str(), source.filename().string(), tutorial, error)) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }

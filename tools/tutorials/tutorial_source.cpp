@@ -73,8 +73,8 @@ MoveForms FormsOf(const MoveRecord& move, int side) {
   } else if (move.flags & kMovePromotion) {
     const char letter = " QRBN"[move.flags & kPromotionKindMask];
     forms.answer = from + to + letter;
-    forms.script = "{S:" + from + to + "}{P:" + std::string(1, side == kWhite ? 'W' : 'B') +
-                   letter + to + "}";
+    forms.script =
+        "{S:" + from + to + "}{P:" + std::string(1, side == kWhite ? 'W' : 'B') + letter + to + "}";
   } else {
     forms.answer = from + to;
     forms.script = "{S:" + from + to + "}";
@@ -234,7 +234,8 @@ class Expander {
       if (!NeedPage() || !NeedPosition()) return false;
       const bool moves = HasAnyLegalMove(board_, side_);
       const bool check = IsInCheck(board_, side_);
-      const std::string state = !moves ? (check ? "mate" : "stalemate") : (check ? "check" : "play");
+      const std::string state =
+          !moves ? (check ? "mate" : "stalemate") : (check ? "check" : "play");
       if (rest != state) return Fail("the position is " + state + ", not " + rest);
     } else if (word == "do") {
       if (!NeedPage()) return false;
@@ -379,8 +380,8 @@ class Expander {
       // Other mates are as good as the first: taken without a box.
       std::string alternatives;
       for (std::size_t i = 1; i < answers.size(); ++i) {
-        alternatives += (i > 1 ? ";" : "") + FormsOf(answers[i], side_).answer + ":$c" + right +
-                        Points();
+        alternatives +=
+            (i > 1 ? ";" : "") + FormsOf(answers[i], side_).answer + ":$c" + right + Points();
       }
       question_ = "{V" + quiz + ":" + f[0] + Clip("q", f[0]) + ";" +
                   FormsOf(answers[0], side_).answer + ";" + right + Points() + ";" + wrong;
