@@ -74,8 +74,8 @@ bool AnswerIsLegal(const std::string& answer, Board88 board, int side, std::stri
   } else if (answer.size() == 5) {
     from = answer.substr(0, 2);
     to = answer.substr(2, 2);
-    const std::size_t kind = std::string("QRBN").find(static_cast<char>(
-        std::toupper(static_cast<unsigned char>(answer[4]))));
+    const std::size_t kind = std::string("QRBN").find(
+        static_cast<char>(std::toupper(static_cast<unsigned char>(answer[4]))));
     if (kind == std::string::npos) {
       why = "\"" + answer + "\" names no promotion piece";
       return false;
@@ -112,8 +112,7 @@ bool AnswerIsLegal(const std::string& answer, Board88 board, int side, std::stri
 
 class FileChecker {
  public:
-  FileChecker(const std::string& path, const ClipNames* clips,
-              std::vector<LessonFinding>& findings)
+  FileChecker(const std::string& path, const ClipNames* clips, std::vector<LessonFinding>& findings)
       : path_(path), clips_(clips), findings_(findings) {}
 
   void Run(const LessonRequirement& requirement) {
@@ -138,12 +137,14 @@ class FileChecker {
   }
 
  private:
-  void Report(int page, const std::string& what) {
-    findings_.push_back({path_, page, what});
-  }
+  void Report(int page, const std::string& what) { findings_.push_back({path_, page, what}); }
 
   void CheckPage(int index) {
     const TutorialPage& page = (*pages_)[static_cast<std::size_t>(index)];
+    // The window shows the narration as it is: a brace left in it is a
+    // group that lost its other half.
+    if (page.narration.find_first_of("{}") != std::string::npos)
+      Report(index + 1, "a stray brace in the narration");
     const ParsedLessonScript script = ParseLessonScript(page.commands);
     if (!script.balanced) {
       Report(index + 1, "unbalanced braces at line " + std::to_string(script.errorLine) +
