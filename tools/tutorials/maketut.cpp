@@ -67,11 +67,17 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n", error.c_str());
       return 1;
     }
-    const fs::path file = fs::path(options["--out"]) / tutorial.folder / (tutorial.title + ".TUT");
-    if (!files.insert(Lower(file.string())).second) {
-      std::fprintf(stderr, "%s: a second tutorial named %s\n", source.string().c_str(),
-                   file.string().c_str());
-      return 1;
+    for (const std::string& folder : tutorial.folders) {
+      const fs::path file = fs::path(options["--out"]) / folder / (tutorial.title + ".TUT");
+      if (!files.insert(Lower(file.string())).second) {
+        std::fprintf(stderr, "%s: a second tutorial named %s\n", source.string().c_str(),
+                     file.string().c_str());
+        return 1;
+      }
+      if (!WriteFile(file, qv::tools::TutorialFileBytes(tutorial))) {
+        std::fprintf(stderr, "%s: cannot write\n", file.string().c_str());
+        return 1;
+      }
     }
     for (const qv::tools::ClipLine& clip : tutorial.clips) {
       // The archive finds its items without regard to case.
@@ -81,10 +87,6 @@ int main(int argc, char** argv) {
         return 1;
       }
       clipList += clip.name + "\t" + clip.words + "\n";
-    }
-    if (!WriteFile(file, qv::tools::TutorialFileBytes(tutorial))) {
-      std::fprintf(stderr, "%s: cannot write\n", file.string().c_str());
-      return 1;
     }
   }
   if (!WriteFile(options["--clips"], clipList)) {

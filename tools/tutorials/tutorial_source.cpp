@@ -122,7 +122,7 @@ class Expander {
       if (!Directive(word, rest)) return false;
     }
     if (!EndPage()) return false;
-    if (out_.title.empty() || out_.folder.empty() || prefix_.empty())
+    if (out_.title.empty() || out_.folders.empty() || prefix_.empty())
       return Fail("title, folder and clips are required");
     if (static_cast<int>(out_.pages.size()) < out_.minPages) {
       lineNumber_ = 0;
@@ -154,7 +154,7 @@ class Expander {
     if (word == "title") {
       out_.title = rest;
     } else if (word == "folder") {
-      out_.folder = rest;
+      out_.folders.push_back(rest);
     } else if (word == "clips") {
       prefix_ = rest;
     } else if (word == "pages") {

@@ -2,7 +2,8 @@
 // pages. A source is plain text, one directive a line:
 //
 //   title <name>            the tutorial's file name without ".TUT"
-//   folder <COURSE/LIST>    its sub-folder of the tutorials folder
+//   folder <COURSE/LIST>    its sub-folder of the tutorials folder; another
+//                           folder line ships the same tutorial there too
 //   clips <prefix>          prefix of its voice clips (unique per tutorial)
 //   pages <n>               the fewest pages it must have
 //   quiz <points>           a quiz: every question is worth so many points
@@ -53,7 +54,7 @@ struct ClipLine {
 
 struct ExpandedTutorial {
   std::string title;
-  std::string folder;  // "BEGINNING/TUTORIALS"
+  std::vector<std::string> folders;  // "BEGINNING/TUTORIALS", ...
   int minPages = 0;
   int quizPoints = 0;
   std::vector<ExpandedPage> pages;
