@@ -36,6 +36,12 @@ TEST(LessonCheck, EveryShippedTutorialPasses) {
   EXPECT_GE(table.size(), 15u);
 }
 
+TEST(LessonCheck, EveryShippedLessonGamePasses) {
+  std::vector<LessonFinding> findings;
+  CheckLessonGames((fs::path(QV_PROGRAM_DIR) / "Data").string(), findings);
+  EXPECT_TRUE(findings.empty()) << Describe(findings);
+}
+
 constexpr const char* kStart = "{B:rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1}";
 
 class LessonCheckFile : public ::testing::Test {
@@ -142,6 +148,35 @@ TEST_F(LessonCheckFile, TableNamesAFileThatIsMissing) {
   ASSERT_EQ(findings.size(), 1u) << Describe(findings);
   EXPECT_NE(findings[0].file.find("Gone.TUT"), std::string::npos);
   EXPECT_EQ(findings[0].what, "is missing");
+}
+
+// Annotated games: a sound one, then one fault each.
+TEST_F(LessonCheckFile, LessonGames) {
+  const std::string tags = "[Event \"Lesson\"]\r\n[Result \"*\"]\r\n\r\n";
+  const struct {
+    const char* name;
+    std::string moves;
+    const char* finding;  // null: none expected
+  } cases[] = {
+      {"sound", "1. e4 {The centre. {S:e2e4}{W:here}} e5 2. Nf3 *\r\n", nullptr},
+      {"not a game", "1. e5 {Nothing {W:here}} *\r\n", "does not read"},
+      {"no stop", "1. e4 {A remark without voice. {S:e2e4}} e5 *\r\n", "no commentary stop"},
+      {"bad group", "1. e4 {Hm. {S:e2e9}{W:here}} e5 *\r\n", "{S:e2e9}"},
+      {"clip missing", "1. e4 {Hm. {W:absent}} e5 *\r\n", "absent"},
+  };
+  for (const auto& c : cases) {
+    const fs::path path = folder_ / "Game.pgn";
+    std::ofstream(path, std::ios::binary) << tags << c.moves;
+    std::vector<LessonFinding> findings;
+    CheckLessonGame(path.string(), &clips_, findings);
+    if (c.finding == nullptr) {
+      EXPECT_TRUE(findings.empty()) << c.name << "\n" << Describe(findings);
+      continue;
+    }
+    ASSERT_EQ(findings.size(), 1u) << c.name << "\n" << Describe(findings);
+    EXPECT_NE(findings[0].what.find(c.finding), std::string::npos)
+        << c.name << ": " << findings[0].what;
+  }
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 #include "chess/board.h"
 #include "chess/fen.h"
+#include "game/game_cursor.h"
+#include "game/game_record.h"
+#include "game/pgn_reader.h"
 #include "gui/data/data_archive.h"
 #include "lessons/script/lesson_script_parser.h"
 #include "lessons/tutorials/tutorial_file.h"
@@ -322,6 +327,66 @@ void CheckTutorialFolder(const std::string& folder, const std::vector<LessonRequ
   for (const LessonRequirement& line : table) {
     if (!seen.count(Lower(line.path)))
       findings.push_back({(fs::path(folder) / line.path).string(), 0, "is missing"});
+  }
+}
+
+void CheckLessonGame(const std::string& path, const ClipNames* clips,
+                     std::vector<LessonFinding>& findings) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  GameRecord* game =
+      CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  if (game == nullptr || !in || ReadPgnText(text, game) != 0 || MoveCount(game) == 0) {
+    findings.push_back({path, 0, "does not read as a game"});
+    if (game != nullptr) DestroyGame(game);
+    return;
+  }
+  int stops = 0;
+  const int count = MoveCount(game);
+  for (int ply = 1; ply <= count; ++ply) {
+    const MoveRecord* move = MoveAt(game, ply);
+    const char* comment = move != nullptr ? GameMoveComment(game, move, kCommentPlayer) : nullptr;
+    if (comment == nullptr) continue;
+    const ParsedLessonScript script = ParseLessonScript(comment);
+    const std::string where = "ply " + std::to_string(ply) + ": ";
+    if (!script.balanced) findings.push_back({path, 0, where + "unbalanced braces"});
+    for (const ScriptRejection& rejection : script.rejections)
+      findings.push_back({path, 0, where + "{" + rejection.text + "}: " + rejection.reason});
+    bool spoken = false;
+    for (const ScriptGroup& group : script.groups) {
+      if (group.command.op != ScriptOp::kClip) continue;
+      spoken = true;
+      if (clips != nullptr && !clips->names.count(Lower(group.command.text)))
+        findings.push_back(
+            {path, 0, where + "the clip " + group.command.text + " is not in the archive"});
+    }
+    stops += spoken ? 1 : 0;
+  }
+  if (stops == 0) findings.push_back({path, 0, "has no commentary stop"});
+  DestroyGame(game);
+}
+
+void CheckLessonGames(const std::string& dataFolder, std::vector<LessonFinding>& findings) {
+  for (const auto& [folder, archive] :
+       {std::pair<const char*, const char*>{"Varek Games", "vsaudio"},
+        {"Tobran Games", "tbaudio"}}) {
+    ClipNames clips;
+    std::string error;
+    const fs::path base = fs::path(dataFolder) / "tdata" / archive;
+    if (!ReadClipNames(base.string(), clips, error)) {
+      findings.push_back({base.string(), 0, error});
+      continue;
+    }
+    std::error_code listError;
+    int games = 0;
+    for (auto it = fs::recursive_directory_iterator(fs::path(dataFolder) / folder, listError);
+         !listError && it != fs::recursive_directory_iterator(); it.increment(listError)) {
+      if (!it->is_regular_file() || Lower(it->path().extension().string()) != ".pgn") continue;
+      ++games;
+      CheckLessonGame(it->path().string(), &clips, findings);
+    }
+    if (games == 0)
+      findings.push_back({(fs::path(dataFolder) / folder).string(), 0, "holds no lesson game"});
   }
 }
 

@@ -48,4 +48,15 @@ void CheckTutorialFile(const std::string& path, const LessonRequirement& require
 void CheckTutorialFolder(const std::string& folder, const std::vector<LessonRequirement>& table,
                          const ClipNames* clips, std::vector<LessonFinding>& findings);
 
+// Checks an annotated lesson game (a PGN file whose comments carry each
+// stop's text and script): it reads with the program's PGN reader, has at
+// least one commentary stop, and every group of its scripts is a command the
+// player runs with its clips in the archive.
+void CheckLessonGame(const std::string& path, const ClipNames* clips,
+                     std::vector<LessonFinding>& findings);
+
+// The annotated games of a Data folder: those of "Varek Games" speak from
+// the archive tdata/vsaudio, those of "Tobran Games" from tdata/tbaudio.
+void CheckLessonGames(const std::string& dataFolder, std::vector<LessonFinding>& findings);
+
 }  // namespace qv::tools

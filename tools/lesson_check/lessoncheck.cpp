@@ -1,7 +1,8 @@
 // lessoncheck: checks the shipped tutorials as the player reads them.
 //
 // Usage: lessoncheck --tutorials <tutorials folder> --table <page table>
-//                    [--clips <voice archive base>]
+//                    [--clips <voice archive base>] [--data <Data folder>]
+// With --data the annotated lesson games below it are checked too.
 // Prints one line per finding, "file: page N: what", and exits 1 when there
 // is any.
 #include <cstdio>
@@ -15,7 +16,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i + 1 < argc; i += 2)
     options[argv[i]] = argv[i + 1];
   if (argc % 2 == 0 || !options.count("--tutorials") || !options.count("--table")) {
-    std::fprintf(stderr, "usage: %s --tutorials <folder> --table <page table> [--clips <base>]\n",
+    std::fprintf(stderr,
+                 "usage: %s --tutorials <folder> --table <page table> [--clips <base>] "
+                 "[--data <Data folder>]\n",
                  argv[0]);
     return 2;
   }
@@ -34,6 +37,7 @@ int main(int argc, char** argv) {
   std::vector<qv::tools::LessonFinding> findings;
   qv::tools::CheckTutorialFolder(options["--tutorials"], table, withClips ? &clips : nullptr,
                                  findings);
+  if (options.count("--data")) qv::tools::CheckLessonGames(options["--data"], findings);
   for (const qv::tools::LessonFinding& finding : findings) {
     if (finding.page > 0)
       std::printf("%s: page %d: %s\n", finding.file.c_str(), finding.page, finding.what.c_str());

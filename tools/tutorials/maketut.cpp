@@ -3,9 +3,13 @@
 //
 // Usage: maketut --source <folder of sources> --out <tutorials folder>
 //                --clips <clip list to write>
-// Each "*.txt" of the source folder is one tutorial (see tutorial_source.h).
-// The clip list has one clip a line, "name<TAB>words", as tools/voice_clips
-// reads it.
+//                [--games <folder of game sources> --data <Data folder>
+//                 --game-clips <folder for the games' clip lists>]
+// Each "*.txt" of the source folder is one tutorial (see tutorial_source.h),
+// each of the games folder one annotated lesson game (annotated_game.h),
+// written below the Data folder; the games' clips are listed by archive, in
+// <archive>.txt. A clip list has one clip a line, "name<TAB>words", as
+// tools/voice_clips reads it.
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -17,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "annotated_game.h"
 #include "tutorial_source.h"
 
 namespace {
@@ -37,23 +42,65 @@ std::string Lower(std::string text) {
   return text;
 }
 
+std::vector<fs::path> Sources(const fs::path& folder) {
+  std::vector<fs::path> sources;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().extension() == ".txt") sources.push_back(entry.path());
+  }
+  std::sort(sources.begin(), sources.end());
+  return sources;
+}
+
+bool ExpandGames(const fs::path& folder, const fs::path& data, const fs::path& clipFolder) {
+  std::map<std::string, std::string> lists;  // archive, clip lines
+  std::set<std::string> names;
+  for (const fs::path& source : Sources(folder)) {
+    std::ifstream in(source, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    qv::tools::ExpandedGame game;
+    std::string error;
+    if (!qv::tools::ExpandGameSource(text.str(), source.filename().string(), game, error)) {
+      std::fprintf(stderr, "%s\n", error.c_str());
+      return false;
+    }
+    std::string& list = lists[game.archive];
+    for (const qv::tools::ClipLine& clip : game.clips) {
+      if (!names.insert(Lower(game.archive + "/" + clip.name)).second) {
+        std::fprintf(stderr, "%s: clip %s is named twice\n", source.string().c_str(),
+                     clip.name.c_str());
+        return false;
+      }
+      list += clip.name + "\t" + clip.words + "\n";
+    }
+    if (!WriteFile(data / game.file, game.pgn)) {
+      std::fprintf(stderr, "%s: cannot write\n", (data / game.file).string().c_str());
+      return false;
+    }
+  }
+  for (const auto& [archive, list] : lists) {
+    if (!WriteFile(clipFolder / (archive + ".txt"), list)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   for (int i = 1; i + 1 < argc; i += 2)
     options[argv[i]] = argv[i + 1];
-  if (argc != 7 || !options.count("--source") || !options.count("--out") ||
-      !options.count("--clips")) {
-    std::fprintf(stderr, "usage: %s --source <folder> --out <tutorials folder> --clips <list>\n",
+  const bool games = options.count("--games") != 0;
+  if (argc % 2 == 0 || !options.count("--source") || !options.count("--out") ||
+      !options.count("--clips") ||
+      (games && (!options.count("--data") || !options.count("--game-clips")))) {
+    std::fprintf(stderr,
+                 "usage: %s --source <folder> --out <tutorials folder> --clips <list> "
+                 "[--games <folder> --data <Data folder> --game-clips <folder>]\n",
                  argv[0]);
     return 2;
   }
-  std::vector<fs::path> sources;
-  for (const auto& entry : fs::directory_iterator(options["--source"])) {
-    if (entry.path().extension() == ".txt") sources.push_back(entry.path());
-  }
-  std::sort(sources.begin(), sources.end());
+  const std::vector<fs::path> sources = Sources(options["--source"]);
 
   std::string clipList;
   std::set<std::string> clipNames, files;
@@ -93,5 +140,5 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "%s: cannot write\n", options["--clips"].c_str());
     return 1;
   }
-  return 0;
+  return games && !ExpandGames(options["--games"], options["--data"], options["--game-clips"]);
 }
