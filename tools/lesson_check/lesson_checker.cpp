@@ -192,7 +192,12 @@ class FileChecker {
     }
     if (command.op == ScriptOp::kPosition) CheckPosition(index, text);
     if (command.op == ScriptOp::kJump) CheckJump(index, command.text);
-    if (command.op == ScriptOp::kChoiceQuestion) CountChoicePoints(text);
+    if (command.op == ScriptOp::kChoiceQuestion) {
+      CountChoicePoints(text);
+      CheckChoiceQuestion(index, text);
+    }
+    if (command.op == ScriptOp::kSquareQuestion) CheckSquareQuestion(index, command.text);
+    if (command.op == ScriptOp::kKnightExercise) CheckKnightExercise(index, command.text);
     if (!command.text.empty() && command.text.find('{') != std::string::npos) {
       const ParsedLessonScript nested = ParseLessonScript(command.text);
       for (const ScriptGroup& group : nested.groups)
@@ -237,6 +242,34 @@ class FileChecker {
       const std::vector<std::string> fields = FieldsOutsideBraces(text);
       if (fields.size() > 2) quizPoints_ += PointsOf(fields[2]);
     }
+  }
+
+  // "Q:" question, up to four choices with replies, and the number of the
+  // right one, which must name one of them.
+  void CheckChoiceQuestion(int index, const std::string& text) {
+    if (text.size() < 2 || text[1] != ':') return;  // QB and QM have no right number
+    const std::vector<std::string> fields = FieldsOutsideBraces(text);
+    const int choices = static_cast<int>(fields.size()) / 2 - 1;
+    const int right = fields.size() < 4 ? 0 : std::atoi(fields.back().c_str());
+    if (fields.size() % 2 != 0 || choices < 1 || choices > 4 || right < 1 || right > choices)
+      Report(index + 1, "{" + text + "}: the right choice is not one of its choices");
+  }
+
+  // "I:" question, then the answer squares.
+  void CheckSquareQuestion(int index, const std::string& fieldsText) {
+    const std::vector<std::string> fields = FieldsOutsideBraces(fieldsText);
+    const std::string squares = fields.size() > 1 ? TrimLeadingBlanks(fields[1]) : "";
+    bool good = !squares.empty() && squares.size() % 2 == 0;
+    for (std::size_t i = 0; good && i < squares.size(); i += 2)
+      good = SquareOf(squares.substr(i, 2)) >= 0;
+    if (!good) Report(index + 1, "the square question's answer is no square list: " + squares);
+  }
+
+  // "KNIGHT:" text, then the start square.
+  void CheckKnightExercise(int index, const std::string& fieldsText) {
+    const std::vector<std::string> fields = FieldsOutsideBraces(fieldsText);
+    if (fields.size() != 2 || SquareOf(TrimLeadingBlanks(fields[1])) < 0)
+      Report(index + 1, "the knight exercise has no start square");
   }
 
   // The best reply of a choice question in a quiz: "Q:" replies stand at
