@@ -369,9 +369,7 @@ void CccEpdRead(std::string_view name, CccGame& game) {
   CccEpdReadText(text, opened, selector, game);
 }
 
-bool JgnWrite(const CccGame& game, const std::string& path) {
-  // The whole text is made first: a record whose moves do not replay is an
-  // error before any file is touched.
+std::string JgnWriteText(const CccGame& game) {
   const std::vector<CccPosition> positions = Replay(game);
   const int count = static_cast<int>(positions.size()) - 1;
   const int current = std::clamp(game.current, 0, count);
@@ -392,6 +390,13 @@ bool JgnWrite(const CccGame& game, const std::string& path) {
     text += ' ' + CccMoveLongText(game.moves[static_cast<std::size_t>(b)], before);
   }
   text += "\n\n";
+  return text;
+}
+
+bool JgnWrite(const CccGame& game, const std::string& path) {
+  // The whole text is made first: a record whose moves do not replay is an
+  // error before any file is touched.
+  const std::string text = JgnWriteText(game);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) return false;
   out << text;

@@ -57,6 +57,8 @@ void SetCccPositionFolder(std::string folder);
 
 // Writes the game as JGN; false when the file cannot be written.
 bool JgnWrite(const CccGame& game, const std::string& path);
+// The text JgnWrite writes.
+std::string JgnWriteText(const CccGame& game);
 
 // "Checkmate", "Stalemate", "Draw 50 moves", "Draw 3 x position", "Draw lack
 // of wood" or "Movelist full" for the position after the game's moves;
