@@ -213,6 +213,15 @@ TEST(CccJgnReader, RefusesWhatItCannotRead) {
               c.message + " (from CCC)")
         << c.text;
   }
+  // A long selector is cut to fit the message, which keeps its ending.
+  const std::string selector(400, 's');
+  const std::string message = Error([&] {
+    CccGame read;
+    CccJgnReadText(game, "f", selector, read);
+  });
+  EXPECT_EQ(message.size(), 255u);
+  EXPECT_EQ(message.substr(0, 26), "CccJgnRead: " + selector.substr(0, 14));
+  EXPECT_EQ(message.substr(244), " (from CCC)");
   // A header item of 79 characters is still read.
   CccGame read;
   EXPECT_EQ(Error([&] {
