@@ -46,6 +46,9 @@ std::string CccMoveLongText(CccMove move, const CccPosition& position) {
 
 std::string CccMoveSan(CccMove move, const CccPosition& position) {
   if (move == kCccNullMove) return "...";
+  // Made first: it also refuses a move that does not fit the position
+  // before any of its squares is looked at.
+  const bool check = GivesCheck(move, position);
   std::string text;
   const int from = CccFrom(move);
   const int to = CccTo(move);
@@ -83,7 +86,7 @@ std::string CccMoveSan(CccMove move, const CccPosition& position) {
       text += target;
     }
   }
-  if (GivesCheck(move, position)) text += '+';
+  if (check) text += '+';
   return text;
 }
 

@@ -460,6 +460,11 @@ TEST(CccMoveTexts, LongStandardAndDotForms) {
   EXPECT_EQ(CccMoveLongText(kCccNullMove, p), "X00X00XX");
   EXPECT_EQ(CccMoveSan(kCccNullMove, p), "...");
   EXPECT_EQ(CccMoveDotText(kCccNullMove), "X00X00X");
+  // A word that is no move of the position is refused, not looked up.
+  for (const CccMove bad : {CccMoveWord(200, 15), CccMoveWord(15, 99), CccMoveWord(75, 67)}) {
+    EXPECT_THROW(CccMoveSan(bad, p), TablebaseFailure) << std::hex << bad;
+    EXPECT_THROW(CccMoveLongText(bad, p), TablebaseFailure) << std::hex << bad;
+  }
 }
 
 TEST(CccConsole, DumpsThePositionPlainAndInColour) {
