@@ -117,7 +117,8 @@ QString Qs(const std::string& text) {
 QString ShownText(const std::string& text) {
   QString shown = Qs(TrimLeadingBlanks(Narration(text)));
   shown.replace("\r\n", "\n");
-  while (!shown.isEmpty() && shown.back().isSpace()) shown.chop(1);
+  while (!shown.isEmpty() && shown.back().isSpace())
+    shown.chop(1);
   return shown;
 }
 
