@@ -25,6 +25,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "board/promotion_chooser.h"
 #include "game/game_record.h"
 #include "game/move_script.h"
 #include "gui/data/data_slots.h"
@@ -415,13 +416,13 @@ void TutorialWindow::BuildPanes() {
   connect(next_, &QPushButton::clicked, this, &TutorialWindow::Next);
   connect(go_, &QPushButton::clicked, this, [this] { Go(goPage_->text().toInt()); });
   connect(goPage_, &QLineEdit::returnPressed, this, [this] { Go(goPage_->text().toInt()); });
-  for (QWidget* widget : std::initializer_list<QWidget*>{hint_, back_, replay_, next_}) {
+  auto* pageRow = new QHBoxLayout;
+  pageRow->addWidget(pageLabel_, 1);
+  pageRow->addWidget(goPage_);
+  pageRow->addWidget(go_);
+  layout->addLayout(pageRow);
+  for (QWidget* widget : std::initializer_list<QWidget*>{hint_, back_, replay_, next_})
     row->addWidget(widget);
-  }
-  row->addStretch();
-  row->addWidget(pageLabel_);
-  row->addWidget(goPage_);
-  row->addWidget(go_);
   layout->addLayout(row);
 }
 
@@ -1184,6 +1185,38 @@ void TutorialWindow::MoveOnBoard(const MoveRecord& entered) {
   React(reaction);
 }
 
+// A piece dropped in a move question is the answer, whatever the game's
+// own rules would say of the position (a lone knight is a drawn game, yet
+// the lesson goes on).
+bool TutorialWindow::DropMovedPiece(int x, int y) {
+  BoardView* view = View();
+  GameRecord* game = Game();
+  if (view == nullptr || game == nullptr || view->HeldPiece() == 255) return false;
+  const int piece = view->HeldPiece();
+  const int from = view->HeldPieceSquare();
+  const int to = view->SquareAtPoint(x, y, true);
+  // A piece put down where it was lifted is the board's (a two-click move).
+  if (!OnBoard(from) || !OnBoard(to) || from == to) return false;
+  view->EndDrag();
+  MoveRecord move;
+  move.from = static_cast<std::uint8_t>(from);
+  move.to = static_cast<std::uint8_t>(to);
+  const bool lastRank = KindOf(piece) == kPawn && (RowOf(to) == 0 || RowOf(to) == 7);
+  move.flags = lastRank ? 1 : 0;
+  CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+  if (move.flags != kMoveNotFound && lastRank) {
+    move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
+    CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+  }
+  if (move.flags == kMoveNotFound) {
+    view->SetPosition(&game->board);
+    view->Refresh();
+    return true;
+  }
+  MoveOnBoard(move);
+  return true;
+}
+
 void TutorialWindow::DropSetUpPiece(int x, int y) {
   BoardView* view = View();
   GameRecord* game = Game();
@@ -1251,6 +1284,7 @@ int TutorialWindow::BoardEvent(std::uint32_t event, std::uintptr_t wParam, std::
         DropSetUpPiece(x, y);
         return 1;
       }
+      if (mode == kTutorialMove) return DropMovedPiece(x, y) ? 1 : 0;
       return passive ? 1 : 0;
     case kBoardLButtonDown: {
       if (passive) return 1;

@@ -91,6 +91,7 @@ class TutorialWindow : public QDialog {
   std::vector<int> MarkedSquares() const;
   void SquareClicked(int square);
   void MoveOnBoard(const MoveRecord& move);
+  bool DropMovedPiece(int x, int y);
   void DropSetUpPiece(int x, int y);
   void KnightPath(int square);
   bool YesNo(const std::string& text);
