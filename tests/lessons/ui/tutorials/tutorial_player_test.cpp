@@ -258,6 +258,14 @@ TEST_F(TutorialPlayerTest, AFinishedQuizScoresEachQuestionAndShowsTheRating) {
   EXPECT_EQ(State()->score, 10);
   EXPECT_EQ(PieceOn("d4"), kWhite | kPawn);
   Click("next");
+  // The hint of the question, in a box.
+  ASSERT_TRUE(Find<QPushButton>("hint")->isVisible());
+  AnswerNextMessageBox(kIdOk);
+  Click("hint");
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Hint: the centre");
+  EXPECT_EQ(State()->mode, kTutorialMove);
+  boxes.clear();
   // A "V" gives nothing, whatever the "VB" before it gave.
   MoveOnBoard("e7", "e5");
   EXPECT_EQ(State()->score, 10);
