@@ -221,6 +221,17 @@ TEST_F(TutorialPlayerTest, JumpsToLabelsAndAPageThatCannotPlayStillLetsTheUserOn
   EXPECT_TRUE(Find<QPushButton>("back")->isEnabled());
 }
 
+TEST_F(TutorialPlayerTest, RetryPutsBackThePageAsSaveKeptIt) {
+  std::ofstream(path, std::ios::binary)
+      << "[Push the pawn.{B:4k3/8/8/8/8/8/4P3/4K3 w}{SAVE}{S:e2e4}{RETRY}]\r\n[Two]\r\n";
+  AnswerNextMessageBox(kIdYes);
+  ASSERT_NE(StartTutorial(path, 0, nullptr, false, true, -1, -1, 0, 0), nullptr);
+  Pump();
+  EXPECT_EQ(PieceOn("e2"), kWhite | kPawn);
+  EXPECT_EQ(PieceOn("e4"), 0);
+  EXPECT_EQ(Narration(), "Push the pawn.");
+}
+
 TEST_F(TutorialPlayerTest, NoTutorialNoWindow) {
   std::ofstream(path, std::ios::binary) << "[never closed";
   AnswerNextMessageBox(kIdOk);
