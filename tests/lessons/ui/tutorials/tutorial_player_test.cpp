@@ -232,6 +232,23 @@ TEST_F(TutorialPlayerTest, RetryPutsBackThePageAsSaveKeptIt) {
   EXPECT_EQ(Narration(), "Push the pawn.");
 }
 
+TEST_F(TutorialPlayerTest, SquareLabelsComeAndGo) {
+  std::ofstream(path, std::ios::binary) << "[{T:e4A; d5 Second;z9x;h}]\r\n[{T:0}]\r\n";
+  ASSERT_NE(StartTutorial(path, 0, nullptr, false, true, -1, -1, 0, 0), nullptr);
+  Pump();
+  const auto label = [this](const char* square) {
+    return view
+        .Squares()[static_cast<std::size_t>(FileOf(SquareFromText(square)) +
+                                            8 * RowOf(SquareFromText(square)))]
+        .label;
+  };
+  EXPECT_EQ(label("e4"), "A");
+  EXPECT_EQ(label("d5"), " Second");
+  EXPECT_TRUE(view.LabelsPresent());
+  Click("next");
+  EXPECT_FALSE(view.LabelsPresent());
+}
+
 TEST_F(TutorialPlayerTest, NoTutorialNoWindow) {
   std::ofstream(path, std::ios::binary) << "[never closed";
   AnswerNextMessageBox(kIdOk);
