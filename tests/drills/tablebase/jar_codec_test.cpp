@@ -24,6 +24,8 @@ using Block = std::vector<std::uint8_t>;
 struct BlockShape {
   const char* name;
   std::function<Block(std::mt19937&)> make;
+  // The method each of methods 1 to 8 ends in for this shape.
+  std::array<int, 8> methodUsed = {1, 2, 3, 4, 5, 6, 7, 8};
 };
 
 // Writes coded blocks symbol by symbol, the way the format describes them, so
@@ -243,14 +245,16 @@ const std::vector<BlockShape>& Shapes() {
          for (auto& byte : b)
            byte = static_cast<std::uint8_t>(random());
          return b;
-       }},
+       },
+       {1, 1, 1, 1, 1, 1, 1, 1}},
       {"few_symbols",
        [](std::mt19937& random) {
          Block b(kJarBlockSize);
          for (auto& byte : b)
            byte = static_cast<std::uint8_t>("abcdeXYZ\xE5\xEF"[random() % 10]);
          return b;
-       }},
+       },
+       {1, 2, 2, 2, 5, 6, 7, 8}},
       {"runs",
        [](std::mt19937& random) {
          Block b;
@@ -260,7 +264,8 @@ const std::vector<BlockShape>& Shapes() {
          }
          b.resize(kJarBlockSize);
          return b;
-       }},
+       },
+       {1, 2, 3, 2, 5, 6, 7, 8}},
       {"value_table",
        [](std::mt19937& random) {
          Block b(kJarBlockSize, 255);
@@ -544,11 +549,76 @@ TEST(JarCodec, EveryMethodAndParseRoundTripsEveryShape) {
         const std::vector<std::uint8_t> coded = SubEncode(block.data(), method, costParse);
         ASSERT_FALSE(coded.empty()) << JarLastMessage();
         ASSERT_LE(coded.size(), static_cast<std::size_t>(kJarMaxCodedLength));
+        // Noise never codes below 32768 bytes and is stored; bytes of no
+        // frequent value, or whose run-length form is longer than the block,
+        // go to method 2.
+        EXPECT_EQ(coded[0], shape.methodUsed[static_cast<std::size_t>(method - 1)]);
         Block back(kJarBlockSize, 0x5A);
         ASSERT_TRUE(SubDecode(coded, back.data())) << JarLastMessage();
         EXPECT_TRUE(back == block);
       }
     }
+  }
+}
+
+}  // namespace
+}  // namespace qv::tb
+
+namespace qv::tb {
+namespace {
+
+TEST(JarCodec, MethodFlagsChooseTheMethodAndParse) {
+  std::mt19937 random(99);
+  const Block block = Shapes()[3].make(random);  // a value table: every method applies
+  const struct {
+    unsigned flags;
+    int method;
+    bool costParse;
+  } cases[] = {
+      {0, 4, false},
+      {kJarMethod3, 3, false},
+      {kJarMethod2, 2, false},
+      {kJarMethod5, 5, false},
+      {kJarMethod6, 6, false},
+      {kJarMethod7, 7, false},
+      {kJarMethod8, 8, false},
+      {kJarMethod3 | kJarMethod8, 8, false},  // the last flag present wins
+      {kJarMethod2 | kJarMethod5, 5, false},
+      {kJarCostParse, 4, true},
+      {kJarCostParse | kJarMethod6, 6, true},
+  };
+  for (const auto& c : cases) {
+    const std::vector<std::uint8_t> coded = EncodeBlock(block.data(), c.flags);
+    ASSERT_FALSE(coded.empty());
+    EXPECT_EQ(coded[0], c.method) << c.flags;
+    EXPECT_TRUE(coded == SubEncode(block.data(), c.method, c.costParse)) << c.flags;
+  }
+}
+
+// Best of: methods 4 to 8 with the fast parse, the smallest coded again with
+// the cost parse.
+TEST(JarCodec, BestOfTakesTheSmallestFastCodingAndCodesItWithTheCostParse) {
+  std::mt19937 random(5);
+  const struct {
+    const char* shape;
+    int winner;
+  } cases[] = {{"value_table", 4}, {"repeating_rows", 6}};
+  for (const auto& c : cases) {
+    const auto shape = std::find_if(Shapes().begin(), Shapes().end(), [&](const BlockShape& s) {
+      return std::string(s.name) == c.shape;
+    });
+    const Block block = shape->make(random);
+    std::size_t smallest = SubEncode(block.data(), c.winner, false).size();
+    for (int method = 4; method <= 8; ++method) {
+      if (method == c.winner) continue;
+      EXPECT_LT(smallest, SubEncode(block.data(), method, false).size()) << c.shape << method;
+    }
+    const std::vector<std::uint8_t> best = EncodeBlock(block.data(), kJarBestOf);
+    EXPECT_EQ(best[0], c.winner);
+    EXPECT_TRUE(best == SubEncode(block.data(), c.winner, true)) << c.shape;
+    Block back(kJarBlockSize);
+    ASSERT_TRUE(SubDecode(best, back.data()));
+    EXPECT_TRUE(back == block);
   }
 }
 
