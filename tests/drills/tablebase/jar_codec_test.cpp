@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "drills/tablebase/jar_archive.h"
@@ -620,6 +623,39 @@ TEST(JarCodec, BestOfTakesTheSmallestFastCodingAndCodesItWithTheCostParse) {
     ASSERT_TRUE(SubDecode(best, back.data()));
     EXPECT_TRUE(back == block);
   }
+}
+
+}  // namespace
+}  // namespace qv::tb
+
+namespace qv::tb {
+namespace {
+
+// The tablebase generator codes its tables on several threads at once, and
+// the probe may decode beside it; no thread may see another's blocks.
+TEST(JarCodec, ThreadsCodeTheirOwnBlocksAtOnce) {
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([t, &wrong] {
+      std::mt19937 random(static_cast<unsigned>(t));
+      std::vector<std::pair<Block, std::vector<std::uint8_t>>> blocks;
+      for (int method = 3; method <= 8; ++method) {
+        Block block = Shapes()[static_cast<std::size_t>(3 + (t + method) % 2)].make(random);
+        std::vector<std::uint8_t> coded = SubEncode(block.data(), method, method % 2 == 0);
+        blocks.emplace_back(std::move(block), std::move(coded));
+      }
+      Block back(kJarBlockSize);
+      for (int round = 0; round < 40; ++round) {
+        for (const auto& [block, coded] : blocks) {
+          if (!SubDecode(coded, back.data()) || back != block) ++wrong;
+        }
+      }
+    });
+  }
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
