@@ -7,19 +7,46 @@
 #include "lessons/lesson_script.h"
 #include "lessons/ui/tutorials/move_list_viewer.h"
 #include "lessons/ui/tutorials/tutorial_editor.h"
+#include "lessons/ui/tutorials/tutorial_player.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 
+namespace {
+
+// The curriculum window and the tutorial panel of the academy.
+constexpr int kCurriculumWindowSlot = 35;
+constexpr int kTutorialPanelSlot = 45;
+
+}  // namespace
+
 void InstallTutorials() {
+  LessonScriptServices& script = TheLessonScriptServices();
+  script.tutorialCommand = RunTutorialCommand;
+  script.tutorialKnightExercise = TutorialKnightExerciseShown;
+
+  FileCommandHooks& files = FileCommands();
+  files.closeTutorialWindows = [] {
+    if (TutorialState* state = TutorialStateOfRoom(0)) CloseTutorial(0, state);
+    for (int room = 0; room < 19; ++room)
+      if (TutorialState* state = TutorialStateOfRoom(room)) CloseTutorial(room, state);
+  };
+  files.hideTutorialPanels = [] {
+    for (int slot : {kTutorialPanelSlot, kCurriculumWindowSlot})
+      if (QWidget* window = WindowBySlot(slot)) window->hide();
+  };
+  files.openTutorial = [](const std::string& path) {
+    StartTutorial(path, 0, WindowBySlot(kMainFrameSlot), false, true, -1, -1, 0, 0);
+  };
+
   // The Move List viewer: every stop of the voice, and the main window's
   // close, end its playback timer; a PAUSE in its commentary pauses it.
   TheSoundServices().stopMoveListTimers = StopMoveListTimers;
   TheMainFrameServices().stopMoveListTimers = StopMoveListTimers;
-  TheLessonScriptServices().pauseInViewer = PauseViewerForScript;
+  script.pauseInViewer = PauseViewerForScript;
   // Opening a tutorial file also closes the editor and the room's viewer.
-  FileCommandHooks& files = FileCommands();
   files.closeTutorialWindows = [previous = files.closeTutorialWindows] {
     if (previous) previous();
     if (QWidget* editor = TutorialEditorWindow()) editor->close();

@@ -122,6 +122,17 @@ GameRecord* StartEditorGame(int room) {
   return game;
 }
 
+// The file of that name in the folder, its case as the folder has it.
+std::string FileInFolder(const std::string& folder, const std::string& name) {
+  const std::filesystem::path exact = std::filesystem::path(folder) / name;
+  std::error_code error;
+  if (std::filesystem::exists(exact, error)) return exact.string();
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error))
+    if (Q(entry.path().filename().string()).compare(Q(name), Qt::CaseInsensitive) == 0)
+      return entry.path().string();
+  return exact.string();
+}
+
 }  // namespace
 
 TutorialEditorHooks& TheTutorialEditorHooks() {
@@ -410,7 +421,8 @@ void TutorialEditor::Finish() {
   if (WindowBySlot(kTutorialEditorSlot) == this) WindowLayoutCommand(1, kTutorialEditorSlot, 0);
   if (CurrentEditor() == this) CurrentEditor() = nullptr;
   ResetModalState();
-  if (TheTutorialEditorHooks().editorClosed) TheTutorialEditorHooks().editorClosed(room_);
+  // The academy launcher or the curriculum window comes back, as after the player.
+  if (TheTutorialPlayerHooks().tutorialClosed) TheTutorialPlayerHooks().tutorialClosed(room_);
 }
 
 QWidget* StartTutorialEditor(const std::string& name, int startPage, QWidget* owner, int quizFlag,
@@ -426,10 +438,17 @@ QWidget* StartTutorialEditor(const std::string& name, int startPage, QWidget* ow
   state->startPage = startPage;
   state->dataSlot = listIndex >= kFirstTutorList && listIndex <= kLastTutorList ? 3 : 2;
   if (fileFlag == 0) {
-    const TutorialEditorHooks& hooks = TheTutorialEditorHooks();
+    // A curriculum title names a tutorial inside its list's folder, nowhere else.
+    if (name.empty() || name == "." || name == ".." ||
+        name.find_first_of("/\\:") != std::string::npos) {
+      ShowMessageBox(LoadText(kInvalidTutorialText), kMbOk);
+      return nullptr;
+    }
+    // The curriculum's folders, as the player finds them.
+    const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
     const std::string folder =
         hooks.listFolder ? hooks.listFolder(courseIndex, listIndex) : TutorialsFolder();
-    state->path = (std::filesystem::path(folder) / (name + ".TUT")).string();
+    state->path = FileInFolder(folder, name + ".TUT");
   } else if (!name.empty()) {
     std::error_code error;
     std::filesystem::path path(name);

@@ -47,16 +47,10 @@ const std::string& TutorialEditorSavePath();
 
 // What the editor asks of the player and the academy. Empty entries: noted.
 struct TutorialEditorHooks {
-  // The folder of the tutorials of a curriculum course and list (empty: the
-  // Tutorials folder itself).
-  std::function<std::string(int courseIndex, int listIndex)> listFolder;
   // Puts the tutorial's board handler on the room's board (on) or takes it
   // off again, so that questions tried with Play are answered on the board
   // (empty: the board keeps its handler).
   std::function<void(TutorialState* state, bool on)> tutorialBoardHandler;
-  // The editor has closed: the academy launcher or the curriculum window
-  // comes back (empty: nothing).
-  std::function<void(int room)> editorClosed;
 };
 TutorialEditorHooks& TheTutorialEditorHooks();
 

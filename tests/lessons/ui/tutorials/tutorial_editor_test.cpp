@@ -248,5 +248,19 @@ TEST_F(TutorialEditorTest, AFileThatIsNoTutorialOpensNoEditor) {
   EXPECT_EQ(boxes_, (std::vector<std::string>(2, "Invalid tutorial file.")));
 }
 
+TEST_F(TutorialEditorTest, ACurriculumTitleIsAPlainNameFoundInItsListFolder) {
+  TheTutorialPlayerHooks().listFolder = [this](int, int) { return root_.string(); };
+  QWidget* window = StartTutorialEditor("rook moves", 0, &owner_, 0, 0, 12, 0, 0);
+  auto* editor = dynamic_cast<TutorialEditor*>(window);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->State().path, path_.string());
+  EXPECT_EQ(editor->State().PageCount(), 3);
+  editor->close();
+  for (const char* title : {"../Rook Moves", "sub/Rook Moves", ""})
+    EXPECT_EQ(StartTutorialEditor(title, 0, &owner_, 0, 0, 12, 0, 0), nullptr) << title;
+  EXPECT_EQ(boxes_.size(), 3u);
+  TheTutorialPlayerHooks() = {};
+}
+
 }  // namespace
 }  // namespace qv
