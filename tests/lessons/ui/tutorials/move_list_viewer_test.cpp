@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -304,6 +305,32 @@ TEST_F(MoveListViewerTest, WithoutItsVoiceArchiveTheGameIsShownStopByStopInSilen
   EXPECT_EQ(viewer->Stops().Current(), 1);
   EXPECT_EQ(CurrentPly(GameOfRoom(4)), 3);
   EXPECT_TRUE(voice_->scripts.empty());
+}
+
+TEST_F(MoveListViewerTest, EveryShippedLessonGameOpensWithAStopForEachClip) {
+  int games = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(
+           std::filesystem::path(QV_PROGRAM_DIR) / "Data")) {
+    if (entry.path().extension() != ".pgn") continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int clips = 0;
+    for (std::size_t at = text.find("{W:"); at != std::string::npos; at = text.find("{W:", at + 1))
+      ++clips;
+    if (clips == 0) continue;
+    ++games;
+    voice_->scripts.clear();
+    ASSERT_EQ(OpenMoveListViewer(&owner_, entry.path().string(), kVarekGameKind, kGameNumber), 0);
+    auto* viewer = dynamic_cast<MoveListViewer*>(MoveListViewerOfRoom(4));
+    ASSERT_NE(viewer, nullptr) << entry.path();
+    EXPECT_EQ(viewer->Stops().StopCount(), clips) << entry.path();
+    ASSERT_EQ(voice_->scripts.size(), 1u) << entry.path();
+    EXPECT_EQ(voice_->scripts[0], viewer->Stops().StopScript(0));
+    EXPECT_FALSE(viewer->Course()->Text()->toPlainText().isEmpty()) << entry.path();
+    viewer->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
+  EXPECT_GE(games, 3);
 }
 
 }  // namespace
