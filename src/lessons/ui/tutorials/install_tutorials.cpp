@@ -38,8 +38,14 @@ void InstallTutorials() {
       if (QWidget* window = WindowBySlot(slot)) window->hide();
   };
   files.openTutorial = [](const std::string& path) {
-    StartTutorial(path, 0, WindowBySlot(kMainFrameSlot), false, true, -1, -1, 0, 0);
+    QWidget* main = WindowBySlot(kMainFrameSlot);
+    if (TutorialEditMode())
+      StartTutorialEditor(path, 0, main, 0, 1, -1, -1, -1);
+    else
+      StartTutorial(path, 0, main, false, true, -1, -1, -1, -1);
   };
+  // Questions that the editor's Play tries are answered on the board.
+  TheTutorialEditorHooks().tutorialBoardHandler = AttachTutorialEditor;
 
   // The Move List viewer: every stop of the voice, and the main window's
   // close, end its playback timer; a PAUSE in its commentary pauses it.

@@ -1,12 +1,14 @@
 #include "lessons/ui/tutorials/tutorial_editor.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QWheelEvent>
 
 #include <filesystem>
 
@@ -387,6 +389,20 @@ void TutorialEditor::moveEvent(QMoveEvent* e) {
   if (!isVisible()) return;
   WindowPlace place{x(), y(), width(), height()};
   WindowLayoutCommand(4, kTutorialEditorSlot, reinterpret_cast<std::intptr_t>(&place));
+}
+
+// Keys and the mouse wheel that no edit or list takes go to the board
+// window, where they would have gone without the editor in front.
+void TutorialEditor::keyPressEvent(QKeyEvent* e) {
+  if (!SendToBoardWindow(this, e)) QDialog::keyPressEvent(e);
+}
+
+void TutorialEditor::keyReleaseEvent(QKeyEvent* e) {
+  if (!SendToBoardWindow(this, e)) QDialog::keyReleaseEvent(e);
+}
+
+void TutorialEditor::wheelEvent(QWheelEvent* e) {
+  if (!SendToBoardWindow(this, e)) QDialog::wheelEvent(e);
 }
 
 void TutorialEditor::closeEvent(QCloseEvent* e) {

@@ -77,4 +77,16 @@ void SetTutorialVoiceStarter(TutorialVoiceStarter starter);
 bool RunTutorialCommand(const ScriptCommand& command);
 bool TutorialKnightExerciseShown();
 
+// The tutorial editor's board handler (its tutorialBoardHandler): on puts
+// the player's board handler on the room's board for the editor's state, so
+// that a question its Play tries is answered on the board (and in a question
+// window of the player's kind for the buttons, lists and typed answers); off
+// takes it away again.
+void AttachTutorialEditor(TutorialState* state, bool on);
+
+// The academy's edit-tutorial flag (default off): while it is on, a ".TUT"
+// opened by the file command opens in the tutorial editor, not the player.
+void SetTutorialEditMode(bool on);
+bool TutorialEditMode();
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,7 @@
 #include <QTextEdit>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cctype>
@@ -33,9 +35,11 @@
 #include "gui/sound/voice_requests.h"
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/lesson_script.h"
+#include "lessons/room_games.h"
 #include "lessons/tutorials/quiz_results.h"
 #include "lessons/tutorials/tutorial_history.h"
 #include "lessons/ui/install_lessons.h"
+#include "lessons/ui/tutorials/tutorial_editor.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/app_messages.h"
 #include "platform/qt/accelerators.h"
@@ -72,6 +76,26 @@ QPointer<TutorialWindow>& TheWindow() {
 std::map<int, std::unique_ptr<TutorialState>>& States() {
   static std::map<int, std::unique_ptr<TutorialState>> states;
   return states;
+}
+
+// The question side of the open tutorial editor, while it has one.
+QPointer<TutorialWindow>& TheEditorHost() {
+  static QPointer<TutorialWindow> host;
+  return host;
+}
+
+bool& EditMode() {
+  static bool on = false;
+  return on;
+}
+
+// The window that takes the script's tutorial commands and the board's
+// events: the player's, else the editor's question side.
+TutorialWindow* CommandWindow() {
+  if (TutorialWindow* window = TheWindow().data()) return window;
+  TutorialWindow* host = TheEditorHost().data();
+  if (host != nullptr && host->State() == TutorialEditorState()) return host;
+  return nullptr;
 }
 
 TutorialVoiceStarter& Starter() {
@@ -166,7 +190,7 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
 
 int BoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t wParam,
                  std::intptr_t lParam, std::intptr_t /*data*/) {
-  TutorialWindow* window = TheWindow().data();
+  TutorialWindow* window = CommandWindow();
   return window != nullptr ? window->BoardEvent(event, wParam, lParam) : 0;
 }
 
@@ -275,8 +299,8 @@ void SetTutorialVoiceStarter(TutorialVoiceStarter starter) {
 
 // --- the window ---
 
-TutorialWindow::TutorialWindow(TutorialState* state, int room, QWidget* owner)
-    : QDialog(owner), state_(state), room_(room) {
+TutorialWindow::TutorialWindow(TutorialState* state, int room, QWidget* owner, bool forEditor)
+    : QDialog(owner), state_(state), room_(room), forEditor_(forEditor) {
   setObjectName("tutorial");
   setModal(false);
   setAttribute(Qt::WA_DeleteOnClose, false);
@@ -288,6 +312,15 @@ TutorialWindow::TutorialWindow(TutorialState* state, int room, QWidget* owner)
   nextTimer_ = new QTimer(this);
   for (QTimer* timer : {pageTimer_, backTimer_, nextTimer_})
     timer->setInterval(0);
+  if (forEditor_) {
+    // The editor leads through the pages; this window only asks and answers.
+    setObjectName("tutorialQuestion");
+    setWindowTitle("Tutorial");
+    for (QWidget* widget :
+         std::initializer_list<QWidget*>{hint_, back_, replay_, next_, pageLabel_, goPage_, go_})
+      widget->hide();
+    return;
+  }
   state_->window = this;
 }
 
@@ -467,8 +500,14 @@ bool TutorialWindow::Open() {
     view->SetEventHandler(BoardHandler, 0);
   }
   ShowPane(kPaneNarration, kTutorialIdle);
-  resize(428, 300);
-  move(10, 60);
+  MessageRect stored;
+  WindowLayoutCommand(3, kTutorialWindowSlot, reinterpret_cast<std::intptr_t>(&stored));
+  if (stored.right > stored.left && stored.bottom > stored.top) {
+    setGeometry(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);
+  } else {
+    resize(428, 300);
+    move(10, 60);
+  }
 
   const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
   const int resume = state_->lessonNumber >= 0 && hooks.resumePage && state_->tutorialNumber >= 0
@@ -499,6 +538,7 @@ void TutorialWindow::EnableButtons(bool on) {
 }
 
 void TutorialWindow::UpdateButtons() {
+  if (forEditor_) return;
   const int count = state_->PageCount();
   const int current = state_->currentPage;
   pageLabel_->setText(Qs(LoadText(kTextPageOf))
@@ -984,6 +1024,9 @@ bool TutorialWindow::RunCommand(const ScriptCommand& command) {
 
 void TutorialWindow::Jump(const std::string& text) {
   if (VoiceSkipping()) return;
+  // In the editor the author stays on the page being written: a jump only
+  // moves the page cursor, as "JD" does, and no edit is dropped.
+  if (text.empty() && forEditor_) return;
   if (text.empty()) {
     Next();
     return;
@@ -1004,7 +1047,7 @@ void TutorialWindow::Jump(const std::string& text) {
     if (number < 1) return;
   }
   state_->currentPage = std::min(number, state_->PageCount() + 1) - 2;
-  if (!deferred) {
+  if (!deferred && !forEditor_) {
     state_->mode = kTutorialLeaving;
     Next();
   }
@@ -1055,6 +1098,12 @@ void TutorialWindow::AskQuestion(const ScriptCommand& command) {
   if (start.mode == kTutorialKnight) knightText_ = start.question;
   panes_->setEnabled(true);
   ShowPane(start.pane, start.mode);
+  if (forEditor_ && !isVisible()) {
+    // A question tried in the editor comes up beside it, to be answered.
+    resize(428, 220);
+    if (QWidget* editor = state_->window) move(editor->frameGeometry().topRight() + QPoint(10, 0));
+    show();
+  }
   if (start.pane == kPaneTyped) typedAnswer_->setFocus();
   const std::string groups = [&] {
     std::string out;
@@ -1309,7 +1358,27 @@ int TutorialWindow::BoardEvent(std::uint32_t event, std::uintptr_t wParam, std::
 
 void TutorialWindow::closeEvent(QCloseEvent* event) {
   event->ignore();
+  if (forEditor_) {
+    // The editor's question is put away; the editor and its tutorial stay.
+    StopVoice();
+    state_->mode = kTutorialIdle;
+    hide();
+    return;
+  }
   CloseTutorial(room_, state_);
+}
+
+// Keys and the mouse wheel that no pane takes go to the board window.
+void TutorialWindow::keyPressEvent(QKeyEvent* event) {
+  if (!SendToBoardWindow(this, event)) QDialog::keyPressEvent(event);
+}
+
+void TutorialWindow::keyReleaseEvent(QKeyEvent* event) {
+  if (!SendToBoardWindow(this, event)) QDialog::keyReleaseEvent(event);
+}
+
+void TutorialWindow::wheelEvent(QWheelEvent* event) {
+  if (!SendToBoardWindow(this, event)) QDialog::wheelEvent(event);
 }
 
 void TutorialWindow::Finish(bool programClosing) {
@@ -1453,6 +1522,7 @@ QWidget* CurrentTutorialWindow() {
 }
 
 void CloseTutorial(int room, TutorialState* state) {
+  if (room == 0) room = CurrentRoomId();
   auto found = States().find(room);
   if (found == States().end() || found->second.get() != state || state == nullptr) return;
   auto* window = dynamic_cast<TutorialWindow*>(state->window);
@@ -1470,13 +1540,41 @@ void GoToTutorialPage(int page) {
 }
 
 bool RunTutorialCommand(const ScriptCommand& command) {
-  TutorialWindow* window = TheWindow().data();
+  TutorialWindow* window = CommandWindow();
   return window != nullptr && window->RunCommand(command);
 }
 
 bool TutorialKnightExerciseShown() {
-  TutorialWindow* window = TheWindow().data();
+  TutorialWindow* window = CommandWindow();
   return window != nullptr && window->State()->mode == kTutorialKnight;
+}
+
+void AttachTutorialEditor(TutorialState* state, bool on) {
+  if (TutorialWindow* old = TheEditorHost().data()) {
+    TheEditorHost() = nullptr;
+    delete old;
+  }
+  int room = CurrentRoomId();
+  if (room != kKidsAcademyRoomNumber) room = kAcademyRoomNumber;
+  BoardView* view = nullptr;
+  if (const RoomInfo* info = RoomByIndex(room); info != nullptr) view = info->boardView;
+  if (view == nullptr) view = CurrentBoardView();
+  if (!on || state == nullptr) {
+    if (view != nullptr && view->EventHandler() == BoardHandler && TheWindow() == nullptr)
+      view->SetEventHandler(nullptr, 0);
+    return;
+  }
+  state->mode = kTutorialIdle;
+  TheEditorHost() = new TutorialWindow(state, room, state->window, true);
+  if (view != nullptr) view->SetEventHandler(BoardHandler, 0);
+}
+
+void SetTutorialEditMode(bool on) {
+  EditMode() = on;
+}
+
+bool TutorialEditMode() {
+  return EditMode();
 }
 
 }  // namespace qv

@@ -28,12 +28,16 @@ struct VoiceRequest;
 
 class TutorialWindow : public QDialog {
  public:
-  TutorialWindow(TutorialState* state, int room, QWidget* owner);
+  // forEditor: the question side of the tutorial editor, shown only while a
+  // question tried there waits for its answer; the editor stays the state's
+  // window.
+  TutorialWindow(TutorialState* state, int room, QWidget* owner, bool forEditor = false);
   ~TutorialWindow() override;
 
   // Reads the file and shows the first page; false when it is no tutorial.
   bool Open();
   TutorialState* State() const { return state_; }
+  bool ForEditor() const { return forEditor_; }
   int Room() const { return room_; }
 
   // The buttons.
@@ -52,6 +56,9 @@ class TutorialWindow : public QDialog {
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void keyReleaseEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   BoardView* View() const;
@@ -98,6 +105,7 @@ class TutorialWindow : public QDialog {
 
   TutorialState* state_;
   int room_;
+  bool forEditor_ = false;
   QStackedWidget* panes_ = nullptr;
   QTextEdit* narration_ = nullptr;
   QTextEdit* choiceQuestion_ = nullptr;

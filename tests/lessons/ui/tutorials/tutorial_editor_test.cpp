@@ -2,12 +2,19 @@
 // the test: a page changed and saved reads back from the file, edits that
 // were not saved are dropped, a new tutorial asks for its name once, a save
 // that cannot be written is reported, and the page commands keep at least
-// one page.
+// one page. With the player's side installed, a question tried in the editor
+// is answered on the board, a ".TUT" opens in the editor in edit mode, and
+// keys the windows do not take go to the board window.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QWheelEvent>
 
 #include <unistd.h>
 
@@ -22,10 +29,13 @@
 #include "app/users.h"
 #include "board/board_view.h"
 #include "game/game_record.h"
+#include "game/ui/game_file_commands.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
+#include "lessons/lesson_script.h"
 #include "lessons/tutorials/tutorial_file.h"
 #include "lessons/tutorials/tutorial_state.h"
+#include "lessons/ui/tutorials/install_tutorials.h"
 #include "lessons/ui/tutorials/tutorial_editor.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -260,6 +270,165 @@ TEST_F(TutorialEditorTest, ACurriculumTitleIsAPlainNameFoundInItsListFolder) {
     EXPECT_EQ(StartTutorialEditor(title, 0, &owner_, 0, 0, 12, 0, 0), nullptr) << title;
   EXPECT_EQ(boxes_.size(), 3u);
   TheTutorialPlayerHooks() = {};
+}
+
+// The editor with the player's side installed as the program has it; the
+// voice of a question only reports its start.
+class TutorialEditorWithPlayerTest : public TutorialEditorTest {
+ protected:
+  void SetUp() override {
+    TutorialEditorTest::SetUp();
+    InstallTutorials();
+    SetTutorialVoiceStarter(
+        [this](int, const std::string&, VoiceCallback callback, const std::string&) {
+          callback(0, nullptr);
+          return &voice_;
+        });
+  }
+  void TearDown() override {
+    if (TutorialState* state = TutorialStateOfRoom(0)) CloseTutorial(0, state);
+    SetTutorialVoiceStarter(nullptr);
+    SetTutorialEditMode(false);
+    TutorialEditorTest::TearDown();
+    TheLessonScriptServices() = {};
+    FileCommands() = {};
+  }
+  // Runs a script's commands as the editor's Play hands them on.
+  static bool Run(const std::string& script) {
+    bool taken = true;
+    for (const ScriptGroup& group : ParseLessonScript(script).groups)
+      taken = TheLessonScriptServices().tutorialCommand(group.command) && taken;
+    return taken;
+  }
+  static void Pump() {
+    for (int i = 0; i < 10; ++i)
+      QApplication::processEvents();
+  }
+
+  VoiceRequest voice_;
+};
+
+TEST_F(TutorialEditorWithPlayerTest, AQuestionTriedInTheEditorIsAnsweredOnTheBoard) {
+  TutorialEditor* editor = Open(path_.string());
+  ASSERT_NE(editor, nullptr);
+  GameRecord* game = editor->State().game;
+  ASSERT_NE(game, nullptr);
+  ASSERT_NE(view_.EventHandler(), nullptr);
+
+  ASSERT_TRUE(Run("{V:Open with the king's pawn;e2e4;Right!;Wrong.}"));
+  EXPECT_EQ(editor->State().mode, kTutorialMove);
+  auto* question = editor->findChild<QDialog*>("tutorialQuestion");
+  ASSERT_NE(question, nullptr);
+  EXPECT_TRUE(question->isVisible());
+  auto* narration = question->findChild<QTextEdit*>("narration");
+  EXPECT_EQ(narration->toPlainText().toStdString(), "Open with the king's pawn");
+
+  MoveRecord move;
+  move.from = static_cast<std::uint8_t>(SquareFromText("e2"));
+  move.to = static_cast<std::uint8_t>(SquareFromText("e4"));
+  CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+  view_.EventHandler()(nullptr, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
+                       reinterpret_cast<std::intptr_t>(game), view_.EventHandlerData());
+  EXPECT_EQ(narration->toPlainText().toStdString(), "Right!");
+  EXPECT_EQ(editor->State().mode, kTutorialIdle);
+  EXPECT_EQ(game->board.sq[SquareFromText("e4")], kWhite | kPawn);
+
+  // A choice is answered in the question window's buttons.
+  ASSERT_TRUE(Run("{Q:Which piece jumps?;Bishop;No.;Knight;Yes!;2}"));
+  EXPECT_EQ(editor->State().mode, kTutorialChoice);
+  question->findChild<QPushButton*>("choice1")->click();
+  EXPECT_EQ(narration->toPlainText().toStdString(), "Yes!");
+
+  // A jump moves the page cursor only: the editor stays on its page and
+  // keeps what was typed there.
+  editor->Narration()->setPlainText("Not saved yet.");
+  ASSERT_TRUE(Run("{J:@last}"));
+  ASSERT_TRUE(Run("{J}"));
+  EXPECT_EQ(editor->SelectedPage(), 0);
+  EXPECT_EQ(editor->State().currentPage, 1);
+  EXPECT_EQ(editor->Narration()->toPlainText().toStdString(), "Not saved yet.");
+
+  editor->close();
+  EXPECT_EQ(view_.EventHandler(), nullptr);
+  EXPECT_FALSE(Run("{Q:Which?;a;no;b;yes;2}"));
+}
+
+TEST_F(TutorialEditorWithPlayerTest, ATutorialFileOpensInTheEditorOnlyInEditMode) {
+  for (const bool editMode : {false, true}) {
+    SCOPED_TRACE(editMode);
+    SetTutorialEditMode(editMode);
+    ASSERT_TRUE(FileCommands().openTutorial);
+    FileCommands().openTutorial(path_.string());
+    Pump();
+    EXPECT_EQ(TutorialEditorWindow() != nullptr, editMode);
+    EXPECT_EQ(CurrentTutorialWindow() != nullptr, !editMode);
+    if (QWidget* editor = TutorialEditorWindow()) {
+      EXPECT_EQ(dynamic_cast<TutorialEditor*>(editor)->State().path, path_.string());
+      editor->close();
+    }
+    if (TutorialState* state = TutorialStateOfRoom(0)) CloseTutorial(0, state);
+    Pump();
+  }
+}
+
+TEST_F(TutorialEditorWithPlayerTest, ThePlayerTakesItsPlaceFromTheRoomLayout) {
+  QWidget* first = StartTutorial(path_.string(), 0, &owner_, false, true, -1, -1, -1, -1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->pos(), QPoint(10, 60));
+  CloseTutorial(0, TutorialStateOfRoom(0));
+  Pump();
+
+  WindowPlace place{120, 90, 500, 340};
+  WindowLayoutCommand(4, kTutorialWindowSlot, reinterpret_cast<std::intptr_t>(&place));
+  QWidget* window = StartTutorial(path_.string(), 0, &owner_, false, true, -1, -1, -1, -1);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->geometry(), QRect(120, 90, 500, 340));
+}
+
+// Counts what reaches the board window.
+class BoardWindowStandIn : public QWidget {
+ public:
+  int keys = 0;
+  int wheels = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override {
+    ++keys;
+    e->accept();
+  }
+  void wheelEvent(QWheelEvent* e) override {
+    ++wheels;
+    e->accept();
+  }
+};
+
+TEST_F(TutorialEditorWithPlayerTest, KeysAndTheWheelThatNoControlTakesGoToTheBoard) {
+  BoardWindowStandIn board;
+  RegisterWindow(kBoardSlot, &board);
+  TutorialEditor* editor = Open(path_.string());
+  ASSERT_NE(editor, nullptr);
+  QWidget* player = StartTutorial(path_.string(), 0, &owner_, false, true, -1, -1, -1, -1);
+  ASSERT_NE(player, nullptr);
+  for (QWidget* window : {static_cast<QWidget*>(editor), player}) {
+    SCOPED_TRACE(window->objectName().toStdString());
+    const int keys = board.keys, wheels = board.wheels;
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(window, &right);
+    QWheelEvent wheel(QPointF(5, 5), QPointF(5, 5), QPoint(), QPoint(0, 120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(window, &wheel);
+    EXPECT_EQ(board.keys, keys + 1);
+    EXPECT_EQ(board.wheels, wheels + 1);
+  }
+  // Typing into the editor's texts stays there.
+  const int keys = board.keys;
+  QKeyEvent letter(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+  QApplication::sendEvent(editor->Commands(), &letter);
+  EXPECT_EQ(board.keys, keys);
+  EXPECT_EQ(editor->Commands()->toPlainText().toStdString(), "a{W:b01}{N:e4d4}");
+  CloseTutorial(0, TutorialStateOfRoom(0));
+  editor->close();
+  RegisterWindow(kBoardSlot, nullptr);
 }
 
 }  // namespace
