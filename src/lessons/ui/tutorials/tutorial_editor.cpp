@@ -294,6 +294,9 @@ void TutorialEditor::Command(int id) {
       Save();
       break;
     case kPlay:
+      // A question left open by the last try is put away first.
+      if (TheTutorialEditorHooks().tutorialBoardHandler)
+        TheTutorialEditorHooks().tutorialBoardHandler(state_.get(), true);
       PlayVoiceUngated(state_->dataSlot, PageText(commands_, kPlayedCommandsLimit),
                        state_->clipFolder);
       break;

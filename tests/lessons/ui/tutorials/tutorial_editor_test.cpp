@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTextEdit>
 #include <QWheelEvent>
@@ -317,7 +318,7 @@ TEST_F(TutorialEditorWithPlayerTest, AQuestionTriedInTheEditorIsAnsweredOnTheBoa
 
   ASSERT_TRUE(Run("{V:Open with the king's pawn;e2e4;Right!;Wrong.}"));
   EXPECT_EQ(editor->State().mode, kTutorialMove);
-  auto* question = editor->findChild<QDialog*>("tutorialQuestion");
+  QPointer<QDialog> question = editor->findChild<QDialog*>("tutorialQuestion");
   ASSERT_NE(question, nullptr);
   EXPECT_TRUE(question->isVisible());
   auto* narration = question->findChild<QTextEdit*>("narration");
@@ -347,6 +348,13 @@ TEST_F(TutorialEditorWithPlayerTest, AQuestionTriedInTheEditorIsAnsweredOnTheBoa
   EXPECT_EQ(editor->SelectedPage(), 0);
   EXPECT_EQ(editor->State().currentPage, 1);
   EXPECT_EQ(editor->Narration()->toPlainText().toStdString(), "Not saved yet.");
+
+  // Play starts afresh: the question left open is put away.
+  ASSERT_TRUE(Run("{V:Now the queen's pawn;d2d4;Right!;Wrong.}"));
+  editor->Commands()->setPlainText("{N:e4}");
+  editor->Command(TutorialEditor::kPlay);
+  EXPECT_EQ(editor->State().mode, kTutorialIdle);
+  EXPECT_TRUE(question.isNull());
 
   editor->close();
   EXPECT_EQ(view_.EventHandler(), nullptr);
