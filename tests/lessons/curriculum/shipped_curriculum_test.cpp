@@ -2,7 +2,10 @@
 // a complaint, and the Beginning tutorials match the recommender's parts.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "../../app/app_fixture.h"
@@ -75,6 +78,67 @@ TEST(ShippedCurriculum, TheBeginningTutorialsHoldEveryPartTheRecommenderProposes
       EXPECT_NE(chapter.title.find(entry.title), std::string::npos);
     }
     EXPECT_TRUE(found);
+  }
+}
+
+// What the build makes from the lesson sources: "<folder>/<title>" of every
+// tutorial and quiz, and the path below the Data folder of every annotated game.
+std::set<std::string> ShippedLessons() {
+  std::set<std::string> lessons;
+  const std::filesystem::path tools = std::filesystem::path(QV_SOURCE_DIR) / "tools/tutorials";
+  for (const char* folder : {"source", "games"}) {
+    for (const auto& entry : std::filesystem::directory_iterator(tools / folder)) {
+      std::ifstream file(entry.path());
+      std::string line, title;
+      std::vector<std::string> folders;
+      while (std::getline(file, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("title ", 0) == 0) title = line.substr(6);
+        if (line.rfind("folder ", 0) == 0) folders.push_back(line.substr(7));
+        if (line.rfind("file ", 0) == 0) lessons.insert(line.substr(5));
+      }
+      for (const std::string& f : folders)
+        lessons.insert(f + "/" + title);
+    }
+  }
+  // The tutorials kept as files.
+  const std::filesystem::path data = std::filesystem::path(QV_SOURCE_DIR) / "data/Tutorials";
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data))
+    if (entry.path().extension() == ".TUT")
+      lessons.insert(std::filesystem::relative(entry.path(), data).replace_extension().string());
+  return lessons;
+}
+
+TEST(ShippedCurriculum, EveryLessonItNamesIsShipped) {
+  const std::string text = ShippedText();
+  const std::set<std::string> shipped = ShippedLessons();
+  for (int page = 0; page < kCurriculumPageCount; ++page) {
+    const std::string course = CurriculumCourseKeyword(page);
+    for (int list : CurriculumListsOfPage(page)) {
+      CurriculumTree tree;
+      ASSERT_EQ(BuildCurriculumPage(tree, text, page, list, nullptr), CurriculumBuild::kOk);
+      for (const CurriculumNode& node : tree.nodes) {
+        const CurriculumItem& item = node.item;
+        std::string wanted;
+        switch (item.kind) {
+          case kCurriculumTutorial:
+          case kCurriculumQuiz:
+          case kCurriculumMasters:
+            wanted = course + "/" + CurriculumListKeyword(list) + "/" + item.title;
+            break;
+          case kCurriculumVarek:
+            wanted =
+                "Varek Games/" + (page == 3 ? std::string("KIDS ROOM") : course) + "/" + item.title;
+            break;
+          case kCurriculumTobran:
+            wanted = "Tobran Games/" + course + "/" + item.title;
+            break;
+          default:
+            continue;
+        }
+        EXPECT_EQ(shipped.count(wanted), 1u) << wanted;
+      }
+    }
   }
 }
 
