@@ -32,6 +32,7 @@
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
+#include "lessons/ui/tutorials/tutorial_player.h"
 #include "mentor/postgame/postgame_services.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
@@ -69,15 +70,12 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameCommandServices.showPlayerStatistics", "player statistics"},
       {"RoomCommandServices.startKidsRoomGame", "lessons"},
       {"RoomCommandServices.lessonWindows", "lessons"},
-      {"FileCommandHooks.closeTutorialWindows", "lessons"},
-      {"LessonScriptServices.tutorialCommand", "lessons"},
-      {"LessonScriptServices.tutorialKnightExercise", "lessons"},
+      {"TutorialPlayerHooks.startNextCurriculumItem", "lessons"},
+      {"TutorialPlayerHooks.tutorialClosed", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
       {"FileCommandHooks.cancelCurriculumDrill", "lessons"},
-      {"FileCommandHooks.hideTutorialPanels", "lessons"},
-      {"FileCommandHooks.openTutorial", "lessons"},
       {"FileCommandHooks.startKidsGame", "lessons"},
       {"GameEndServices.SetKidsRoomMenus", "lessons"},
       {"MainFrameServices.stopMoveListTimers", "lessons"},
@@ -191,6 +189,7 @@ std::vector<TableWalk> AllTables() {
           Walk("AnalysisServices", TheAnalysisServices()),
           Walk("NetworkStateHooks", TheNetworkStateHooks()),
           Walk("LessonScriptServices", TheLessonScriptServices()),
+          Walk("TutorialPlayerHooks", TheTutorialPlayerHooks()),
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),

@@ -18,7 +18,11 @@
 #include "gui/dialogs/message_box.h"
 #include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/curriculum/curriculum_pages.h"
+#include "lessons/curriculum/lesson_results.h"
+#include "lessons/ui/curriculum/diagnostic_results.h"
+#include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/app_messages.h"
+#include "platform/native_path.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "shell/lobby_page.h"
@@ -59,17 +63,66 @@ bool AcademyPanelShown() {
   return CasualGameManager().TutorialPanelShown(kRoomAcademy);
 }
 
-// The tutorial player is reached through this one function: the academy's
-// player starts the proposed tutorial in the Beginning course's list.
+constexpr int kCourseBeginning = 0;
+constexpr int kListTutorials = 0;
+
+// The proposal starts in the Beginning course's tutorials list; the player
+// counts its start page from 1, the recommender its pages from 0.
 void StartProposedTutorial(const std::string& title, int firstPage, int lessonNumber,
                            int tutorialNumber) {
-  (void)title;
-  (void)firstPage;
-  (void)lessonNumber;
-  (void)tutorialNumber;
+  StartTutorial(title, firstPage + 1, MainWindow(), false, false, lessonNumber, tutorialNumber,
+                kCourseBeginning, kListTutorials);
 }
 
-void CloseTutorialPlayer() {}
+void CloseTutorialPlayer() {
+  if (TutorialState* state = TutorialStateOfRoom(0)) CloseTutorial(0, state);
+}
+
+std::int32_t* ResumePointOf(int number) {
+  UserRecord* user = CurrentUserRecord();
+  if (user == nullptr || number < 0 || number >= kLessonMarkCount) return nullptr;
+  return &user->lessonResumePoints[static_cast<std::size_t>(number)];
+}
+
+// What the tutorial player asks of the curriculum and the user's progress.
+void InstallTutorialProgress() {
+  SetTutorialRunOfRoom([](int room) -> std::optional<TutorialRun> {
+    const TutorialState* state = TutorialStateOfRoom(room);
+    if (state == nullptr) return std::nullopt;
+    return TutorialRun{state->tutorialNumber, state->PageCount()};
+  });
+  TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
+  hooks.listFolder = [](int course, int list) {
+    return ResolveDataPath(TutorialsFolder(), std::string(CurriculumCourseKeyword(course)) + "\\" +
+                                                  CurriculumListKeyword(list));
+  };
+  hooks.resumePage = [](int tutorialNumber) {
+    const std::int32_t* point = ResumePointOf(tutorialNumber);
+    return point != nullptr ? *point : 0;
+  };
+  hooks.storeResumePage = [](int tutorialNumber, int pageIndex) {
+    if (std::int32_t* point = ResumePointOf(tutorialNumber)) *point = pageIndex;
+  };
+  hooks.markPageSeen = [](int tutorialNumber, int pageIndex) {
+    UserRecord* user = CurrentUserRecord();
+    if (user == nullptr || tutorialNumber < 0 || tutorialNumber >= kTutorialRecordCount) return;
+    MarkPageSeen(user->tutorialRecords[static_cast<std::size_t>(tutorialNumber)].pagesSeen,
+                 pageIndex);
+    // The recommender counts the pages of the part it proposed.
+    CCasualGameManager& manager = CasualGameManager();
+    if ((manager.TutorialPanelShown(kRoomPlay) || manager.TutorialPanelShown(kRoomAcademy) ||
+         manager.JumpedFromPlayRoom()) &&
+        manager.HasProposal())
+      manager.MarkProposalPageSeen(pageIndex);
+  };
+  hooks.nextCurriculumItem = [](int, bool& sameParent) {
+    bool left = false;
+    const CurriculumSelection next = NextCurriculumItem(CurrentRoomId(), left);
+    sameParent = !left;
+    return next.Valid();
+  };
+  hooks.showCoachQuizResults = [](int, int) { ShowDorwinQuizResults(MainWindow()); };
+}
 
 // The window side of a room's panel mode.
 void ApplyPanelMode(int room, bool on) {
@@ -327,6 +380,7 @@ void InstallTutorialRecommender() {
       command(MainWindow(), kNewGameCommand, 0);
   };
   CasualGameManager().SetHooks(std::move(hooks));
+  InstallTutorialProgress();
 
   // The shell's and the game layer's ways in.
   auto setPanel = [](int room, bool on) { CasualGameManager().SetTutorialPanel(room, on); };
