@@ -66,11 +66,11 @@ bool AcademyPanelShown() {
 constexpr int kCourseBeginning = 0;
 constexpr int kListTutorials = 0;
 
-// The proposal starts in the Beginning course's tutorials list; the player
-// counts its start page from 1, the recommender its pages from 0.
+// The proposal starts in the Beginning course's tutorials list, at the first
+// page of its part (a page index, as a chapter's first page is).
 void StartProposedTutorial(const std::string& title, int firstPage, int lessonNumber,
                            int tutorialNumber) {
-  StartTutorial(title, firstPage + 1, MainWindow(), false, false, lessonNumber, tutorialNumber,
+  StartTutorial(title, firstPage, MainWindow(), false, false, lessonNumber, tutorialNumber,
                 kCourseBeginning, kListTutorials);
 }
 
