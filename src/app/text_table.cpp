@@ -335,6 +335,9 @@ constexpr TextEntry kTexts[] = {
     {1087, "Page %d of %d"},
     {1090, "The correct answer is"},
     {1091, "Try again?"},
+    {1095,
+     "An error has occurred while processing the Curriculum Data file. Some Classroom courses may "
+     "not be available due to this error."},
     {1099, "That may not have been the best move...."},
     {1100, "You might have had a better move...."},
     {1101, "That move might make things more difficult for you...."},
@@ -699,11 +702,21 @@ constexpr TextEntry kTexts[] = {
     {60030, "Invalid tutorial file."},
     {60033, "You can't delete all the pages of a tutorial."},
     {60034, "New Tutorial"},
+    {60090, "Congratulations, you have completed the %s about %s!"},
+    {60094, "Leave Assisted Mode?"},
     {60096, "resources engine"},
     {60100,
      "Please be aware that you will have to use the \"Force Move\" action \n  (from the Action "
      "Menu or the Ctrl+F shortcut) in order to make your\n AI opponent to make a move in a "
      "reasonable time."},
+    {60101, "tutorial"},
+    {60102, "quiz"},
+    {60109, "Would you like to complete a tutorial about %s?"},
+    {60110, "Would you like to know more about %s?"},
+    {60111, "Would you like to review a tutorial about %s?"},
+    {60119, "Available Tutorial"},
+    {60120, "Start tutorial"},
+    {60121, "Jump to tutorial"},
     {60126, "Improved"},
     {60135,
      "Balanced Bishops Shuffle: the pieces behind the pawns are shuffled, both sides alike, with "

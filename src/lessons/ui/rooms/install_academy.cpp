@@ -1,7 +1,11 @@
 #include "lessons/ui/rooms/install_academy.h"
 
+#include "lessons/ui/curriculum/tutorial_panel.h"
+
 namespace qv {
 
-void InstallAcademy() {}
+void InstallAcademy() {
+  InstallTutorialRecommender();
+}
 
 }  // namespace qv
