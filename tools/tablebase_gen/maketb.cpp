@@ -1,11 +1,13 @@
 // Makes the endgame tables the program plays from: exact distance to mate for
 // every position of 3 and 4 men, both sides to move.
 //
-//   maketb --out <folder> [--men 3] [--men 4] [--threads N] [--missing]
+//   maketb --out <folder> [--men 3] [--men 4] [--class KQKR] [--threads N]
+//          [--missing]
 //
-// --men     which tables to write (3 when none is named); the smaller classes
-//           a class leaves into by a capture or promotion are always solved
-//           first, in memory.
+// --men     which tables to write: every class of 3 or of 4 men;
+// --class   one class more to write (KQKR, KPKP, KQRK ...); 3 men when neither
+//           is given. The smaller classes a class leaves into by a capture or
+//           a promotion are always solved first, in memory.
 // --threads solvers running at once (the machine's cores by default); the
 //           classes of one step (men, pawns) run side by side.
 // --missing do nothing when every table asked for is already in the folder.
@@ -40,7 +42,8 @@ double Seconds(Clock::time_point since) {
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: maketb --out <folder> [--men 3] [--men 4] [--threads N] [--missing]\n");
+               "usage: maketb --out <folder> [--men 3] [--men 4] [--class KQKR] [--threads N] "
+               "[--missing]\n");
   return 2;
 }
 
@@ -59,6 +62,53 @@ std::vector<std::string> TableNames(const MaterialClass& material) {
   return names;
 }
 
+// The class as ClassesOfMen lists it: letters in Q R B N P order, the side
+// with more men (or the smaller letters on equal counts) as White.
+MaterialClass Normal(std::string white, std::string black) {
+  static const std::string kOrder = "QRBNP";
+  auto order = [](std::string& s) {
+    std::sort(s.begin(), s.end(), [](char a, char b) { return kOrder.find(a) < kOrder.find(b); });
+  };
+  order(white);
+  order(black);
+  if (white.size() < black.size() || (white.size() == black.size() && black < white))
+    std::swap(white, black);
+  return {white, black};
+}
+
+// "KQKR" -> {"Q", "R"}; false for anything else.
+bool ParseClass(const std::string& name, MaterialClass& material) {
+  const std::size_t second = name.find('K', 1);
+  if (name.size() < 3 || name[0] != 'K' || second == std::string::npos) return false;
+  const std::string white = name.substr(1, second - 1);
+  const std::string black = name.substr(second + 1);
+  if ((white + black).find_first_not_of("QRBNP") != std::string::npos) return false;
+  if (white.empty() && black.empty()) return false;
+  material = Normal(white, black);
+  return material.Men() <= 4;
+}
+
+// The classes a class leaves into by one capture or one promotion.
+std::vector<MaterialClass> Successors(const MaterialClass& material) {
+  std::vector<MaterialClass> next;
+  for (int side = 0; side < 2; ++side) {
+    const std::string& own = side == 0 ? material.white : material.black;
+    const std::string& other = side == 0 ? material.black : material.white;
+    for (std::size_t i = 0; i < own.size(); ++i) {
+      std::string fewer = own;
+      fewer.erase(i, 1);
+      if (!fewer.empty() || !other.empty()) next.push_back(Normal(fewer, other));
+      if (own[i] != 'P') continue;
+      for (char promoted : std::string("QRBN")) {
+        std::string changed = own;
+        changed[i] = promoted;
+        next.push_back(Normal(changed, other));
+      }
+    }
+  }
+  return next;
+}
+
 struct Totals {
   std::mutex mutex;
   int tables = 0;
@@ -72,6 +122,7 @@ struct Totals {
 int main(int argc, char** argv) {
   std::string out;
   std::set<int> men;
+  std::set<std::string> named;
   int threads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
   bool onlyMissing = false;
   for (int i = 1; i < argc; ++i) {
@@ -85,6 +136,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       men.insert(n);
+    } else if (arg == "--class" && i + 1 < argc) {
+      MaterialClass material;
+      if (!ParseClass(argv[++i], material)) {
+        std::fprintf(stderr, "maketb: %s is not a class of 3 or 4 men\n", argv[i]);
+        return 2;
+      }
+      named.insert(material.Name());
     } else if (arg == "--threads" && i + 1 < argc) {
       threads = std::max(1, std::atoi(argv[++i]));
     } else if (arg == "--missing") {
@@ -94,20 +152,34 @@ int main(int argc, char** argv) {
     }
   }
   if (out.empty()) return Usage();
-  if (men.empty()) men.insert(3);
+  if (men.empty() && named.empty()) men.insert(3);
   std::error_code made;
   std::filesystem::create_directories(out, made);
 
-  const int largest = *men.rbegin();
-  std::vector<MaterialClass> classes;
-  for (int n = 3; n <= largest; ++n)
+  // The classes to write, and every class they lead into, to solve.
+  std::map<std::string, MaterialClass> wanted;
+  for (int n = 3; n <= 4; ++n)
     for (const MaterialClass& c : ClassesOfMen(n))
-      classes.push_back(c);
+      if (men.count(n) != 0 || named.count(c.Name()) != 0) wanted[c.Name()] = c;
+  auto written = [&](const MaterialClass& c) { return wanted.count(c.Name()) != 0; };
+  std::map<std::string, MaterialClass> needed = wanted;
+  std::vector<MaterialClass> open;
+  for (const auto& entry : wanted)
+    open.push_back(entry.second);
+  while (!open.empty()) {
+    const MaterialClass c = open.back();
+    open.pop_back();
+    for (const MaterialClass& next : Successors(c))
+      if (needed.emplace(next.Name(), next).second) open.push_back(next);
+  }
+  std::vector<MaterialClass> classes;
+  for (const auto& entry : needed)
+    classes.push_back(entry.second);
 
   if (onlyMissing) {
     bool missing = false;
     for (const MaterialClass& c : classes) {
-      if (men.count(c.Men()) == 0) continue;
+      if (!written(c)) continue;
       for (const std::string& name : TableNames(c))
         if (!TableExists(out, name)) missing = true;
     }
@@ -153,7 +225,7 @@ int main(int argc, char** argv) {
           totals.failed = true;
           continue;
         }
-        if (men.count(material.Men()) == 0) continue;
+        if (!written(material)) continue;
         for (const TableImage& table : tables) {
           const Clock::time_point writeStart = Clock::now();
           std::int64_t disk = 0;

@@ -497,43 +497,67 @@ bool SolvedClasses::Has(const MaterialClass& material) const {
          classes_.count(MaterialClass{material.black, material.white}.Name()) != 0;
 }
 
-int SolvedClasses::Value(const std::vector<Man>& white, const std::vector<Man>& black,
-                         int side) const {
+SolvedClasses::Route SolvedClasses::RouteOf(const std::vector<Man>& white,
+                                            const std::vector<Man>& black) const {
   std::string w;
   std::string b;
   for (const Man& m : white)
     if (m.letter != 'K') w += m.letter;
   for (const Man& m : black)
     if (m.letter != 'K') b += m.letter;
-  if (w.empty() && b.empty()) return 0;
+  Route route;
+  if (w.empty() && b.empty()) return route;
   w = SortedLetters(w);
   b = SortedLetters(b);
-  bool flip = false;
   auto found = classes_.find(MaterialClass{w, b}.Name());
   if (found == classes_.end()) {
     found = classes_.find(MaterialClass{b, w}.Name());
-    flip = true;
+    route.flip = true;
   }
   if (found == classes_.end())
     throw std::runtime_error("class K" + w + "K" + b + " is needed before it is made");
   const Solved& solved = *found->second;
   const Layout& l = solved.layout;
-  const std::vector<Man>& first = flip ? black : white;
-  const std::vector<Man>& second = flip ? white : black;
-  Pos p;
-  p.side = flip ? 1 - side : side;
+  route.values = solved.values.data();
+  route.men = l.men;
   bool used[2][kMaxMen] = {};
   for (int i = 0; i < l.men; ++i) {
-    const std::vector<Man>& men = l.colour[i] == kWhite ? first : second;
+    // The solved class's White men are the caller's Black men when flipped.
+    const int side = route.flip ? 1 - l.colour[i] : l.colour[i];
+    const std::vector<Man>& men = side == kWhite ? white : black;
     int k = 0;
     while (k < static_cast<int>(men.size()) &&
-           (used[l.colour[i]][k] || men[k].letter != kKindLetters[l.kind[i]]))
+           (used[side][k] || men[k].letter != kKindLetters[l.kind[i]]))
       ++k;
     if (k == static_cast<int>(men.size())) throw std::runtime_error("men do not fit their class");
-    used[l.colour[i]][k] = true;
-    p.sq[i] = flip ? men[k].square ^ 56 : men[k].square;
+    used[side][k] = true;
+    route.source[i] = men[k].square;
   }
-  return solved.values[Encode(l, p)];
+  return route;
+}
+
+int SolvedClasses::Value(const std::vector<Man>& white, const std::vector<Man>& black,
+                         int side) const {
+  std::vector<Man> whiteIds = white;
+  std::vector<Man> blackIds = black;
+  int squares[2 * kMaxMen] = {};
+  int n = 0;
+  for (Man& m : whiteIds) {
+    squares[n] = m.square;
+    m.square = n++;
+  }
+  for (Man& m : blackIds) {
+    squares[n] = m.square;
+    m.square = n++;
+  }
+  const Route route = RouteOf(whiteIds, blackIds);
+  if (route.values == nullptr) return 0;
+  std::uint64_t index = static_cast<std::uint64_t>(route.flip ? 1 - side : side);
+  for (int i = 0; i < route.men; ++i) {
+    const int s = squares[route.source[i]];
+    index = index * 64 + static_cast<std::uint64_t>(route.flip ? s ^ 56 : s);
+  }
+  return route.values[index];
 }
 
 std::vector<std::uint8_t> SolveClass(const MaterialClass& material, const SolvedClasses& solved,
@@ -550,6 +574,9 @@ std::vector<std::uint8_t> SolveClass(const MaterialClass& material, const Solved
   // it (captures, promotions) give, from the smaller classes.
   std::vector<SolvedClasses::Man> whiteMen;
   std::vector<SolvedClasses::Man> blackMen;
+  constexpr int kRoutes = (kMaxMen + 1) * (kMaxMen + 1) * 6;
+  std::vector<SolvedClasses::Route> routes(kRoutes);
+  std::vector<bool> routeMade(kRoutes, false);
   for (std::uint64_t index = 0; index < l.size; ++index) {
     Pos p;
     if (!Decode(l, index, p)) {
@@ -568,14 +595,32 @@ std::vector<std::uint8_t> SolveClass(const MaterialClass& material, const Solved
         ++inClass;
         return;
       }
-      whiteMen.clear();
-      blackMen.clear();
-      for (int i = 0; i < l.men; ++i) {
-        if (m.child.gone[i]) continue;
-        SolvedClasses::Man man{ChildLetter(l, m, i), m.child.sq[i]};
-        (l.colour[i] == kWhite ? whiteMen : blackMen).push_back(man);
+      // Which class the move leads into, worked out once per kind of exit.
+      const int key =
+          ((m.captured + 1) * (kMaxMen + 1) + (m.promotion >= 0 ? m.piece + 1 : 0)) * 6 +
+          (m.promotion >= 0 ? m.promotion : 0);
+      SolvedClasses::Route& route = routes[key];
+      if (!routeMade[key]) {
+        whiteMen.clear();
+        blackMen.clear();
+        for (int i = 0; i < l.men; ++i) {
+          if (m.child.gone[i]) continue;
+          SolvedClasses::Man man{ChildLetter(l, m, i), i};
+          (l.colour[i] == kWhite ? whiteMen : blackMen).push_back(man);
+        }
+        route = solved.RouteOf(whiteMen, blackMen);
+        routeMade[key] = true;
       }
-      const int v = solved.Value(whiteMen, blackMen, m.child.side);
+      int v = 0;
+      if (route.values != nullptr) {
+        std::uint64_t child =
+            static_cast<std::uint64_t>(route.flip ? 1 - m.child.side : m.child.side);
+        for (int j = 0; j < route.men; ++j) {
+          const int s = m.child.sq[route.source[j]];
+          child = child * 64 + static_cast<std::uint64_t>(route.flip ? s ^ 56 : s);
+        }
+        v = route.values[child];
+      }
       if (v == 0) {
         drawOut = true;
       } else if (((v - 1) & 1) != 0) {

@@ -53,6 +53,18 @@ class SolvedClasses {
   };
   int Value(const std::vector<Man>& white, const std::vector<Man>& black, int side) const;
 
+  // Where the men of a position land in the index of their solved class:
+  // worked out once per kind of move out of a class (which man is captured,
+  // which pawn promotes to what), then used for every position. `square` of
+  // each Man is the man's number in the caller's list.
+  struct Route {
+    const std::uint8_t* values = nullptr;  // null: two bare kings, a draw
+    bool flip = false;                     // the class is solved with colours swapped
+    int men = 0;
+    int source[8] = {};  // for each man of the solved class, the caller's man
+  };
+  Route RouteOf(const std::vector<Man>& white, const std::vector<Man>& black) const;
+
   struct Solved;
   void Add(const MaterialClass& material, std::vector<std::uint8_t> values);
   bool Has(const MaterialClass& material) const;

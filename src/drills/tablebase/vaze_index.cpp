@@ -49,6 +49,14 @@ int DiagonalKey(int square) {
   return 8 * std::min(r, f) + std::max(r, f);
 }
 
+// Of two squares that mirror each other in the diagonal (equal keys) the one
+// below it comes first: it decides the diagonal without a transpose, so both
+// mirror images of a position reach the same offset.
+bool DiagonalSmaller(int a, int b) {
+  if (DiagonalKey(a) != DiagonalKey(b)) return DiagonalKey(a) < DiagonalKey(b);
+  return FileOf(a) > RankOf(a) && FileOf(b) < RankOf(b);
+}
+
 bool HasPawns(const VazePosition& p) {
   for (int i = 0; i < kMaxVazeMen && p.pieces[i] != 0; ++i)
     if (p.pieces[i] == 'P' || p.pieces[i] == 'p') return true;
@@ -175,9 +183,9 @@ void VazeCanonical(VazePosition& position) {
     int best = i;
     for (int j = i + 1; j < n; ++j) {
       if (position.pieces[j] != position.pieces[i]) continue;
-      const bool smaller =
-          diagonalOpen ? DiagonalKey(position.squares[j]) < DiagonalKey(position.squares[best])
-                       : position.squares[j] < position.squares[best];
+      const bool smaller = diagonalOpen
+                               ? DiagonalSmaller(position.squares[j], position.squares[best])
+                               : position.squares[j] < position.squares[best];
       if (smaller) best = j;
     }
     std::swap(position.squares[i], position.squares[best]);
