@@ -16,33 +16,82 @@ namespace {
 // The creator value 1 of every table this program reads.
 constexpr std::uint32_t kTableFormat = 301;
 
+[[noreturn]] void VazeError(const std::string& text) {
+  throw TablebaseFailure(text.size() > 255 ? text.substr(0, 255) : text);
+}
+
 struct CachedTable {
   std::int32_t signature = 0;
   JarArchive* jar = nullptr;  // null: no folder holds the table
-  std::int64_t block = -1;    // the block last read, for the statistics
+};
+
+// Decoded blocks kept beside the open tables: a search probes the same few
+// classes all over their tables, and decoding a block costs far more than a
+// probe; 256 blocks are 8 MB.
+constexpr std::size_t kBlockCacheSize = 256;
+
+struct CachedBlock {
+  std::int32_t signature = 0;
+  std::int64_t block = -1;
+  std::uint64_t lastUse = 0;
+  std::vector<std::uint8_t> bytes;
 };
 
 // The prober's state; one for the program, used under ProberLock().
 struct Prober {
   std::vector<std::string> folders;
   std::vector<CachedTable> cache;  // most recently used first
+  std::vector<CachedBlock> blocks;
+  std::uint64_t uses = 0;
   VazeStatistics statistics;
 
+  void ForgetBlocks(std::int32_t signature) {
+    std::erase_if(blocks, [&](const CachedBlock& b) { return b.signature == signature; });
+  }
   void CloseAll() {
     for (CachedTable& table : cache)
       if (table.jar != nullptr) JarClose(table.jar);
     cache.clear();
+    blocks.clear();
   }
   ~Prober() { CloseAll(); }
 };
 
+// The decoded block of an open table, read on first use.
+const std::vector<std::uint8_t>& BlockOf(Prober& prober, const CachedTable& table,
+                                         std::int64_t block) {
+  ++prober.uses;
+  for (CachedBlock& cached : prober.blocks) {
+    if (cached.signature != table.signature || cached.block != block) continue;
+    cached.lastUse = prober.uses;
+    return cached.bytes;
+  }
+  ++prober.statistics.blockChanges;
+  const std::int64_t start = block * kJarBlockSize;
+  const std::int64_t size = JarSize(table.jar);
+  if (start >= size || JarSeek(table.jar, start) != 0) VazeError("VazeJileGetc: seek failed");
+  CachedBlock fresh;
+  fresh.signature = table.signature;
+  fresh.block = block;
+  fresh.lastUse = prober.uses;
+  fresh.bytes.resize(static_cast<std::size_t>(std::min<std::int64_t>(kJarBlockSize, size - start)));
+  const auto wanted = static_cast<std::int64_t>(fresh.bytes.size());
+  if (JarRead(fresh.bytes.data(), wanted, table.jar) != wanted)
+    VazeError("VazeJileGetc: getc failed");
+  if (prober.blocks.size() >= kBlockCacheSize) {
+    auto oldest = std::min_element(
+        prober.blocks.begin(), prober.blocks.end(),
+        [](const CachedBlock& a, const CachedBlock& b) { return a.lastUse < b.lastUse; });
+    *oldest = std::move(fresh);
+    return oldest->bytes;
+  }
+  prober.blocks.push_back(std::move(fresh));
+  return prober.blocks.back().bytes;
+}
+
 Prober& TheProber() {
   static Prober prober;
   return prober;
-}
-
-[[noreturn]] void VazeError(const std::string& text) {
-  throw TablebaseFailure(text.size() > 255 ? text.substr(0, 255) : text);
 }
 
 int ProbeSide(const VazePosition& position) {
@@ -129,6 +178,7 @@ int VazeCachedByte(std::int32_t signature, std::uint64_t offset) {
     if (static_cast<int>(prober.cache.size()) >= kTableCacheSize) {
       const CachedTable dropped = prober.cache.back();
       prober.cache.pop_back();
+      prober.ForgetBlocks(dropped.signature);
       if (dropped.jar != nullptr) VazeJileClose(dropped.jar);
     }
     CachedTable table;
@@ -138,12 +188,14 @@ int VazeCachedByte(std::int32_t signature, std::uint64_t offset) {
   } else if (found != prober.cache.begin()) {
     std::rotate(prober.cache.begin(), found, found + 1);
   }
-  CachedTable& table = prober.cache.front();
+  const CachedTable& table = prober.cache.front();
   if (table.jar == nullptr) return -1;
-  const auto block = static_cast<std::int64_t>(offset / kJarBlockSize);
-  if (block != table.block) ++TheVazeStatistics().blockChanges;
-  table.block = block;
-  return VazeJileGetc(table.jar, offset);
+  ++prober.statistics.reads;
+  const std::vector<std::uint8_t>& bytes =
+      BlockOf(prober, table, static_cast<std::int64_t>(offset / kJarBlockSize));
+  const std::uint64_t within = offset % kJarBlockSize;
+  if (within >= bytes.size()) VazeError("VazeJileGetc: getc failed");
+  return bytes[within];
 }
 
 JarArchive* VazeJileOpen(std::int32_t signature) {

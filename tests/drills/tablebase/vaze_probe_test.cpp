@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "drills/tablebase/tablebase_guard.h"
@@ -105,6 +106,28 @@ TEST_F(VazeProbeTest, TablesWithTheWrongCreatorFailEveryProbe) {
     }
     EXPECT_EQ(VazeCachedTableCount(), 0);
   }
+}
+
+TEST_F(VazeProbeTest, ADamagedBlockFailsTheProbesThatReachIt) {
+  const std::string folder = FreshFolder("damaged");
+  ASSERT_TRUE(WriteFilledTable(folder, "KQK____W", kKqkWhite, kThreeMen, 10));
+  {
+    // The first record's checksum, at the start of the data file.
+    std::fstream data(folder + "KQK____W.J00", std::ios::in | std::ios::out | std::ios::binary);
+    data.seekp(0);
+    data.put('\x5A');
+  }
+  UseOnlyFolder(folder);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    try {
+      VazeProbe(Ccc("8/8/8/3k4/8/8/8/KQ6 w - - 0 1"));  // offset in block 0
+      ADD_FAILURE();
+    } catch (const TablebaseFailure& failure) {
+      EXPECT_STREQ(failure.what(), "VazeJileGetc: seek failed");
+    }
+  }
+  // Block 1 is whole: a king on d4 with the queen on h8 lies past 32768.
+  EXPECT_EQ(VazeProbe(Ccc("7Q/8/8/8/3K4/8/8/k7 w - - 0 1")), (VazeBounds{9981, 9981}));
 }
 
 TEST_F(VazeProbeTest, TableFilesAreFoundWhateverTheirLetterCase) {
