@@ -4,6 +4,7 @@
 // form, the canonical index, the archive and its codec.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "drills/tablebase/ccc_position.h"
@@ -20,11 +21,18 @@ namespace qv::tb {
 namespace {
 
 #ifdef QV_GAVIOTA_TABLES
+const char** gaviotaPaths = nullptr;
+
 bool GaviotaReady() {
   static const bool ready = [] {
-    const char** paths = tbpaths_init();
-    paths = tbpaths_add(paths, QV_GAVIOTA_TABLES);
-    tb_init(0, tb_CP4, paths);
+    gaviotaPaths = tbpaths_add(tbpaths_init(), QV_GAVIOTA_TABLES);
+    tb_init(0, tb_CP4, gaviotaPaths);
+    // The library's own allocations go back before the leak check runs.
+    std::atexit([] {
+      tbcache_done();
+      tb_done();
+      gaviotaPaths = tbpaths_done(gaviotaPaths);
+    });
     tbcache_init(16 * 1024 * 1024, 96);
     return tb_is_initialized() != 0 && (tb_availability() & 1) != 0;
   }();
