@@ -83,8 +83,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.endgameDrillOpen", "drills"},
       {"FileCommandHooks.classicDrillOpen", "drills"},
       {"FileCommandHooks.closeClassicDrill", "drills"},
-      {"EngineServices.tablebaseBestMove", "drills"},
-      {"AppStateHooks.addTablebaseFolder", "drills"},
       {"RoomServices.tournamentStep", "tournaments"},
       {"GameServices.TournamentGameEnd", "tournaments"},
       {"GameServices.IsTournamentGameRunning", "tournaments"},
