@@ -100,10 +100,15 @@ bool AnyMateFlagged(const MoveList& moves) {
 
 void RemovePlacedPiece(Board88& board, int square) {
   if (square < 0 || (square & 0x88) != 0) return;
-  if (KindOf(board[square]) == kKing && board[square] != 0) {
-    board[ColourOf(board[square]) == kWhite ? kWhiteKingIndex : kBlackKingIndex] = kNoSquare;
-  }
+  const int piece = board[square];
   board[square] = 0;
+  if (piece == 0 || KindOf(piece) != kKing) return;
+  const int index = ColourOf(piece) == kWhite ? kWhiteKingIndex : kBlackKingIndex;
+  if (board[index] != square) return;
+  // An exercise King tried beside the real one gives the byte back to it.
+  board[index] = kNoSquare;
+  for (int at = 0; at < 128; ++at)
+    if (OnBoard(at) && board[at] == piece) board[index] = static_cast<std::uint8_t>(at);
 }
 
 bool AdvanceStage(PuzzleSearch& search, Board88& board, bool ok, int next) {

@@ -142,6 +142,41 @@ TEST(PuzzleMachinery, PlacementKeepsTheKingBytesAndStopsOnAFullRange) {
   }
 }
 
+TEST(PuzzleMachinery, ASecondKingTriedAndTakenOffGivesTheByteBack) {
+  Board88 board;
+  ClearBoard(board);
+  const RandomBelowFn random = SeededRandom(9);
+  const int real = PlaceRandomPiece(board, kWhite | kKing, 7, 7, 4, 4, random);
+  const int tried = PlaceRandomPiece(board, kWhite | kKing, 0, 0, 0, 0, random);
+  EXPECT_EQ(board[kWhiteKingIndex], tried);
+  RemovePlacedPiece(board, tried);
+  EXPECT_EQ(board[kWhiteKingIndex], real);
+  RemovePlacedPiece(board, real);
+  EXPECT_EQ(board[kWhiteKingIndex], kNoSquare);
+}
+
+// A King as the exercise piece of a kind that has its own White King can
+// complete its stages, but never passes the final test: each such completion
+// starts again from stage 0 without failing the search.
+TEST(PuzzleMachinery, ACompletedPositionThatIsNotSoundIsBuiltAgain) {
+  int rebuilds = 0;
+  for (std::uint32_t seed = 0; seed < 40 && rebuilds == 0; ++seed) {
+    PuzzleSearch search(SeededRandom(seed));
+    Board88 board;
+    int result = GeneratePuzzlePosition(search, 0, kPuzzleMateInTwo, kWhite, kKing, board);
+    while (result == kPuzzleStepGoesOn) {
+      const int before = search.stage;
+      result = GeneratePuzzlePosition(search, 1, kPuzzleMateInTwo, kWhite, kKing, board);
+      if (before == 6 && search.stage == 0) {
+        EXPECT_EQ(result, kPuzzleStepGoesOn);
+        ++rebuilds;
+      }
+    }
+    EXPECT_EQ(result, kPuzzleFailed) << "two White kings are never a puzzle";
+  }
+  EXPECT_GT(rebuilds, 0);
+}
+
 TEST(PuzzleMachinery, CountCheckingMovesAgainstItsLimits) {
   struct Case {
     const char* fen;
@@ -507,13 +542,38 @@ TEST_F(PuzzleKindsByEngine, ForkChecksAndHitsAPieceWithoutLosingIt) {
     move.from = b.board[kPuzzleAnswerFromIndex];
     move.to = b.board[kPuzzleAnswerToIndex];
     MakeMove(move, after);
-    bool forks = false;
+    // The forked piece stands at least three King steps from its King, and
+    // no other check also hits it.
+    const int king = after[kBlackKingIndex];
+    std::vector<int> forked;
     for (int sq = 0; sq < 128; ++sq) {
       if (!OnBoard(sq) || ColourOf(after[sq]) != kBlack) continue;
       const int kind = KindOf(after[sq]);
-      if (kind != kKing && kind != kPawn && MoverAttacks(after, move.to, sq)) forks = true;
+      if (kind != kKing && kind != kPawn && MoverAttacks(after, move.to, sq) &&
+          KingDistance(sq, king) >= 3)
+        forked.push_back(sq);
     }
-    EXPECT_TRUE(forks);
+    ASSERT_FALSE(forked.empty());
+    for (const std::string& other : peer_.LegalMoves(b.fen)) {
+      if (other == answer || !peer_.InCheck(b.fen, other)) continue;
+      Board88 checked = b.board;
+      MoveRecord check;
+      check.from = static_cast<std::uint8_t>(SquareOf('8' - other[1], other[0] - 'a'));
+      check.to = static_cast<std::uint8_t>(SquareOf('8' - other[3], other[2] - 'a'));
+      MakeMove(check, checked);
+      bool hitsAll = true;
+      for (const int sq : forked)
+        if (!MoverAttacks(checked, check.to, sq)) hitsAll = false;
+      EXPECT_FALSE(hitsAll) << other;
+    }
+    // A Rook, Bishop or Knight fork has no second White piece of its kind
+    // (its defender is of another kind).
+    if (b.piece != kQueen) {
+      int same = 0;
+      for (int sq = 0; sq < 128; ++sq)
+        if (OnBoard(sq) && b.board[sq] == (kWhite | b.piece)) ++same;
+      EXPECT_EQ(same, 1);
+    }
     ExpectAnswerLosesNothing(peer_, b);
     // No mate hides in the position.
     const auto lines = peer_.Search(b.fen, 3, 1);
@@ -547,8 +607,13 @@ TEST_F(PuzzleKindsByEngine, PinHoldsAPieceToAWorthierOne) {
           continue;
         }
         if (KindOf(after[first]) != kKing &&
-            Worth(KindOf(after[sq])) >= Worth(KindOf(after[first])))
+            Worth(KindOf(after[sq])) >= Worth(KindOf(after[first]))) {
           pins = true;
+          // A Rook behind pins only a Bishop or a Knight.
+          if (KindOf(after[sq]) == kRook) {
+            EXPECT_TRUE(KindOf(after[first]) == kBishop || KindOf(after[first]) == kKnight);
+          }
+        }
         break;
       }
     }
