@@ -32,6 +32,7 @@
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
+#include "lessons/ui/tutorials/tutorial_player.h"
 #include "mentor/postgame/postgame_services.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
@@ -73,15 +74,18 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.lessonWindows", "lessons"},
       {"GameServices.CasualTutorialPanelShown", "lessons"},
       {"GameServices.CasualGameOnGameEnd", "lessons"},
-      {"FileCommandHooks.closeTutorialWindows", "lessons"},
-      {"LessonScriptServices.tutorialCommand", "lessons"},
-      {"LessonScriptServices.tutorialKnightExercise", "lessons"},
+      {"TutorialPlayerHooks.listFolder", "lessons"},
+      {"TutorialPlayerHooks.resumePage", "lessons"},
+      {"TutorialPlayerHooks.storeResumePage", "lessons"},
+      {"TutorialPlayerHooks.markPageSeen", "lessons"},
+      {"TutorialPlayerHooks.nextCurriculumItem", "lessons"},
+      {"TutorialPlayerHooks.startNextCurriculumItem", "lessons"},
+      {"TutorialPlayerHooks.tutorialClosed", "lessons"},
+      {"TutorialPlayerHooks.showCoachQuizResults", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
       {"FileCommandHooks.cancelCurriculumDrill", "lessons"},
-      {"FileCommandHooks.hideTutorialPanels", "lessons"},
-      {"FileCommandHooks.openTutorial", "lessons"},
       {"FileCommandHooks.startKidsGame", "lessons"},
       {"PlayRoomServices.setTutorialPanel", "lessons"},
       {"GameEndServices.SetKidsRoomMenus", "lessons"},
@@ -198,6 +202,7 @@ std::vector<TableWalk> AllTables() {
           Walk("AnalysisServices", TheAnalysisServices()),
           Walk("NetworkStateHooks", TheNetworkStateHooks()),
           Walk("LessonScriptServices", TheLessonScriptServices()),
+          Walk("TutorialPlayerHooks", TheTutorialPlayerHooks()),
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),

@@ -95,6 +95,7 @@ const std::array<std::int64_t, 1024>& LogTable() {
 }
 
 std::int64_t Bits(int total, int count) {
+  if (total < 1 || total > 1023 || count < 1 || count > total) Bug("XArcodPut: oor");
   const auto& log2 = LogTable();
   return log2[static_cast<std::size_t>(total)] - log2[static_cast<std::size_t>(count)];
 }
