@@ -28,6 +28,8 @@ class UciPeer {
   UciPeer() {
     const std::string program = std::string(QV_GAMES_DIR) + "/stockfish";
     if (access(program.c_str(), X_OK) != 0) return;
+    // An engine that dies mid-test ends its answers; it must not end the test.
+    signal(SIGPIPE, SIG_IGN);
     int toPeer[2];
     int fromPeer[2];
     if (pipe(toPeer) != 0) return;
