@@ -243,14 +243,17 @@ std::string EncodeUserRecord(const UserRecord& r) {
   w.Text(r.name);
   w.Text(r.extraText);
   w.I32(r.overallRating);
-  w.Words(r.curriculumWords);
-  for (const CurriculumRecord& c : r.curriculumRecords) {
-    w.I32(c.first);
-    w.I32(c.second);
-    w.Text(c.text);
+  w.Words(r.lessonMarks);
+  for (const TutorialRecord& t : r.tutorialRecords) {
+    w.I32(t.status);
+    w.I32(t.furthestPage);
+    w.Bytes(t.pagesSeen.data(), t.pagesSeen.size());
   }
-  w.Words(r.tutorialWords);
-  w.Words(r.curriculumCounters);
+  w.Words(r.lessonResumePoints);
+  w.I32(r.beginnerTutorialsDone);
+  w.I32(r.beginnerDrillsDone);
+  w.I32(r.kidsGamePoints);
+  w.I32(r.lessonPoints);
   w.I32(r.ratedGames);
   for (const RatingCategory& c : r.categories)
     WriteCategory(w, c);
@@ -284,9 +287,9 @@ std::string EncodeUserRecord(const UserRecord& r) {
     w.Words(array);
   w.Words(r.tournamentWords);
   w.I32(r.avatarIndex);
-  w.Bytes(r.beginnerData.data(), r.beginnerData.size());
-  w.U8(r.beginnerCourseDone);
-  w.U8(r.newToChess);
+  w.Bytes(r.tutorialPartsDone.data(), r.tutorialPartsDone.size());
+  w.U8(r.proposalCycleDone);
+  w.U8(r.guidedTutorials);
   w.Words(r.miniGameLevels);
   for (float f : r.miniGameScores)
     w.F32(f);
@@ -318,14 +321,17 @@ bool DecodeUserRecord(std::string_view bytes, UserRecord& out) {
   rd.Text(r.name);
   rd.Text(r.extraText);
   r.overallRating = Rating(rd.I32());
-  rd.Words(r.curriculumWords);
-  for (CurriculumRecord& cr : r.curriculumRecords) {
-    cr.first = rd.I32();
-    cr.second = rd.I32();
-    rd.Text(cr.text);
+  rd.Words(r.lessonMarks);
+  for (TutorialRecord& t : r.tutorialRecords) {
+    t.status = rd.I32();
+    t.furthestPage = rd.I32();
+    rd.Bytes(t.pagesSeen.data(), t.pagesSeen.size());
   }
-  rd.Words(r.tutorialWords);
-  rd.Words(r.curriculumCounters);
+  rd.Words(r.lessonResumePoints);
+  r.beginnerTutorialsDone = rd.I32();
+  r.beginnerDrillsDone = rd.I32();
+  r.kidsGamePoints = rd.I32();
+  r.lessonPoints = rd.I32();
   r.ratedGames = GameCount(rd.I32());
   for (RatingCategory& cat : r.categories)
     ReadCategory(rd, cat);
@@ -365,9 +371,9 @@ bool DecodeUserRecord(std::string_view bytes, UserRecord& out) {
     rd.Words(array);
   rd.Words(r.tournamentWords);
   r.avatarIndex = rd.I32();
-  rd.Bytes(r.beginnerData.data(), r.beginnerData.size());
-  r.beginnerCourseDone = rd.U8();
-  r.newToChess = rd.U8();
+  rd.Bytes(r.tutorialPartsDone.data(), r.tutorialPartsDone.size());
+  r.proposalCycleDone = rd.U8();
+  r.guidedTutorials = rd.U8();
   rd.Words(r.miniGameLevels);
   for (float& f : r.miniGameScores)
     f = rd.F32();
@@ -580,12 +586,12 @@ int CreateUser(std::string& name, const char* extraText, int rating, bool showCo
   record.rememberPassword = 1;
   record.onlineAccountSet = 0;
   record.avatarIndex = avatarIndex;
-  record.newToChess = newToChess ? 1 : 0;
-  record.beginnerCourseDone = 0;
+  record.guidedTutorials = newToChess ? 1 : 0;
+  record.proposalCycleDone = 0;
   record.miniGameLevels = {1, 1, 1};
   record.miniGameLevel4 = 1;
-  for (CurriculumRecord& c : record.curriculumRecords)
-    c.first = 10000;
+  for (TutorialRecord& t : record.tutorialRecords)
+    t.status = 10000;
   if (gHooks.defaultTournamentFlags) record.tournamentArrays[0] = gHooks.defaultTournamentFlags();
   record.tournamentWords = {-1, 0, 0};
   if (!SaveUserRecord(record)) return 0;

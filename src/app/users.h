@@ -63,23 +63,34 @@ struct OpponentRecord {
   bool operator==(const OpponentRecord&) const = default;
 };
 
-// 40 bytes in the file.
-struct CurriculumRecord {
-  std::int32_t first = 0;  // starts at 10000
-  std::int32_t second = 0;
-  std::array<char, 32> text{};
-  bool operator==(const CurriculumRecord&) const = default;
+// One tutorial's progress, 40 bytes in the file, by tutorial number.
+struct TutorialRecord {
+  std::int32_t status = 0;  // 10000 for a new user; 0 once a run from page 0 was recorded
+  std::int32_t furthestPage = 0;
+  // The pages shown, 256 bits: page p is bit 0x80 >> (p % 8) of byte p / 8.
+  std::array<std::uint8_t, 32> pagesSeen{};
+  bool operator==(const TutorialRecord&) const = default;
 };
+inline constexpr int kLessonMarkCount = 800;
+inline constexpr int kTutorialRecordCount = 160;
+inline constexpr int kTutorialPagesTracked = 256;
+inline constexpr int kTutorialPartsDoneSize = 910;
 
 // The profile of one user. The lists are values, so copies are deep.
 struct UserRecord {
   std::array<char, 32> name{};
   std::array<char, 512> extraText{};
   std::int32_t overallRating = 0;
-  std::array<std::int32_t, 800> curriculumWords{};
-  std::array<CurriculumRecord, 160> curriculumRecords{};
-  std::array<std::int32_t, 800> tutorialWords{};
-  std::array<std::int32_t, 4> curriculumCounters{};
+  // Lesson progress. By curriculum number: 0 not done, else done (a quiz's best
+  // score, a drill's result).
+  std::array<std::int32_t, kLessonMarkCount> lessonMarks{};
+  std::array<TutorialRecord, kTutorialRecordCount> tutorialRecords{};
+  // By curriculum number: the tutorial page or the annotated game's stop to resume at.
+  std::array<std::int32_t, kLessonMarkCount> lessonResumePoints{};
+  std::int32_t beginnerTutorialsDone = 0;
+  std::int32_t beginnerDrillsDone = 0;
+  std::int32_t kidsGamePoints = 0;
+  std::int32_t lessonPoints = 0;  // the fourth star counter: only in the Master Class total
   std::int32_t ratedGames = 0;
   std::array<RatingCategory, 3> categories{};  // Bullet, Blitz, Standard
   std::vector<OpponentRecord> opponents;
@@ -112,9 +123,10 @@ struct UserRecord {
   std::int32_t avatarIndex = 0;
   std::array<std::array<std::int32_t, 61>, 4> tournamentArrays{};
   std::array<std::int32_t, 3> tournamentWords{};
-  std::array<std::uint8_t, 910> beginnerData{};
-  std::uint8_t beginnerCourseDone = 0;
-  std::uint8_t newToChess = 0;
+  // The recommender's done flags, byte topic * 70 + piece kind * 10 + part.
+  std::array<std::uint8_t, kTutorialPartsDoneSize> tutorialPartsDone{};
+  std::uint8_t proposalCycleDone = 0;  // every tutorial part was done once
+  std::uint8_t guidedTutorials = 0;    // "completely new to chess": the guided tutorials run
   std::array<std::int32_t, 3> miniGameLevels{};
   std::array<float, 3> miniGameScores{};
   std::int32_t miniGameLevel4 = 0;

@@ -167,7 +167,7 @@ void InstallDefaultServices() {
   startup.freeUserRecordBuffer = FreeUserRecordBuffer;
   startup.userIsNewToChess = [] {
     const UserRecord* user = CurrentUserRecord();
-    return user != nullptr && user->newToChess != 0;
+    return user != nullptr && user->guidedTutorials != 0;
   };
   // With no player yet, or a beginner, the start-up asks who plays.
   startup.runLoginDialog = [](bool beginner) {

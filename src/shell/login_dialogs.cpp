@@ -400,8 +400,8 @@ void LoginDialog::Login() {
   }
   done(1);
   const UserRecord* user = CurrentUserRecord();
-  const bool newToChess = user != nullptr && user->newToChess != 0;
-  SetBeginnerMode(user != nullptr && (newToChess || user->beginnerCourseDone != 0));
+  const bool newToChess = user != nullptr && user->guidedTutorials != 0;
+  SetBeginnerMode(user != nullptr && (newToChess || user->proposalCycleDone != 0));
   if (BeginnerMode()) {
     if (g_services.setRecommenderOption) g_services.setRecommenderOption(1);
     const int room = newToChess ? 4 : 1;

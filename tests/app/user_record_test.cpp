@@ -50,13 +50,17 @@ UserRecord MarkedRecord() {
   SetFixedText(r.name, "Marked");
   SetFixedText(r.extraText, "extra");
   r.overallRating = 1777;
-  r.curriculumWords[0] = 11;
-  r.curriculumWords[799] = 12;
-  r.curriculumRecords[0] = {10000, 13, {}};
-  SetFixedText(r.curriculumRecords[159].text, "last lesson");
-  r.tutorialWords[0] = 14;
-  r.tutorialWords[799] = 15;
-  r.curriculumCounters = {16, 17, 18, 19};
+  r.lessonMarks[0] = 11;
+  r.lessonMarks[799] = 12;
+  r.tutorialRecords[0] = {10000, 13, {}};
+  r.tutorialRecords[159].pagesSeen[0] = 0x80;
+  r.tutorialRecords[159].pagesSeen[31] = 0x01;
+  r.lessonResumePoints[0] = 14;
+  r.lessonResumePoints[799] = 15;
+  r.beginnerTutorialsDone = 16;
+  r.beginnerDrillsDone = 17;
+  r.kidsGamePoints = 18;
+  r.lessonPoints = 19;
   r.ratedGames = 20;
   for (int i = 0; i < 3; ++i) {
     RatingCategory& c = r.categories[static_cast<std::size_t>(i)];
@@ -96,10 +100,10 @@ UserRecord MarkedRecord() {
   r.tournamentArrays[3][60] = 72;
   r.tournamentWords = {-1, 73, 74};
   r.avatarIndex = 75;
-  r.beginnerData[0] = 76;
-  r.beginnerData[909] = 77;
-  r.beginnerCourseDone = 1;
-  r.newToChess = 1;
+  r.tutorialPartsDone[0] = 76;
+  r.tutorialPartsDone[909] = 77;
+  r.proposalCycleDone = 1;
+  r.guidedTutorials = 1;
   r.miniGameLevels = {1, 2, 3};
   r.miniGameScores = {0.5f, 1.5f, 2.5f};
   r.miniGameLevel4 = 4;
@@ -118,10 +122,13 @@ TEST(UserRecordFile, EmptyListsMatchTheLayoutTable) {
   EXPECT_EQ(t.I32(548 + 799 * 4), 12);
   EXPECT_EQ(t.I32(3748), 10000);
   EXPECT_EQ(t.I32(3752), 13);
-  EXPECT_EQ(t.Text(3748 + 159 * 40 + 8, 32), "last lesson");
+  EXPECT_EQ(t.U8(3748 + 159 * 40 + 8), 0x80);
+  EXPECT_EQ(t.U8(3748 + 159 * 40 + 8 + 31), 0x01);
   EXPECT_EQ(t.I32(10148), 14);
   EXPECT_EQ(t.I32(10148 + 799 * 4), 15);
   EXPECT_EQ(t.I32(13348), 16);
+  EXPECT_EQ(t.I32(13352), 17);
+  EXPECT_EQ(t.I32(13356), 18);
   EXPECT_EQ(t.I32(13360), 19);
   EXPECT_EQ(t.I32(13364), 20);
   for (int i = 0; i < 3; ++i) {

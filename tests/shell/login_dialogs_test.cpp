@@ -540,7 +540,7 @@ TEST_F(LoginTest, WizardCreatesThePlayerWithTheTableRating) {
   UserRecord record;
   ASSERT_EQ(LoadUserRecord("Carol", record), 0);
   EXPECT_EQ(record.overallRating, 900);
-  EXPECT_EQ(record.newToChess, 0);
+  EXPECT_EQ(record.guidedTutorials, 0);
   EXPECT_EQ(PendingLoginName(), "Carol");
   EXPECT_EQ(BeginnerMode(), 0);
 
@@ -549,7 +549,7 @@ TEST_F(LoginTest, WizardCreatesThePlayerWithTheTableRating) {
   EXPECT_EQ(RunNewPlayerWizard(nullptr), 1);
   ASSERT_EQ(LoadUserRecord("Tim", record), 0);
   EXPECT_EQ(record.overallRating, 300);
-  EXPECT_EQ(record.newToChess, 1);
+  EXPECT_EQ(record.guidedTutorials, 1);
   EXPECT_EQ(BeginnerMode(), 1);
 
   // Not logged in: no pending name, beginner mode untouched.
