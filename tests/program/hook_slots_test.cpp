@@ -32,6 +32,7 @@
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
+#include "lessons/ui/rooms/lesson_rooms.h"
 #include "mentor/postgame/postgame_services.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
@@ -67,10 +68,8 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.chooseAvatar", "avatars"},
       {"LoginServices.importAvatar", "avatars"},
       {"GameCommandServices.showPlayerStatistics", "player statistics"},
-      {"RoomCommandServices.startKidsRoomGame", "lessons"},
       {"RoomCommandServices.setTutorialPanel", "lessons"},
       {"RoomCommandServices.tutorialPanelShown", "lessons"},
-      {"RoomCommandServices.lessonWindows", "lessons"},
       {"GameServices.CasualTutorialPanelShown", "lessons"},
       {"GameServices.CasualGameOnGameEnd", "lessons"},
       {"FileCommandHooks.closeTutorialWindows", "lessons"},
@@ -82,9 +81,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.cancelCurriculumDrill", "lessons"},
       {"FileCommandHooks.hideTutorialPanels", "lessons"},
       {"FileCommandHooks.openTutorial", "lessons"},
-      {"FileCommandHooks.startKidsGame", "lessons"},
       {"PlayRoomServices.setTutorialPanel", "lessons"},
-      {"GameEndServices.SetKidsRoomMenus", "lessons"},
       {"MainFrameServices.stopMoveListTimers", "lessons"},
       {"LoginServices.setRecommenderOption", "lessons"},
       {"LoginServices.setTutorialPanel", "lessons"},
@@ -152,8 +149,15 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"NetworkStateHooks.isOnlineGame", "online play"},
       {"NetworkStateHooks.isSessionHost", "LAN play"},
       {"NetworkStateHooks.activeSessionInfo", "LAN play"},
-      {"BoardWindowHooks.academyRoomBusy", "lessons"},
-      {"BoardWindowHooks.kidsRoomBusy", "lessons"},
+      {"LessonRoomHooks.tutorialWindow", "lessons"},
+      {"LessonRoomHooks.closeTutorial", "lessons"},
+      {"LessonRoomHooks.startTutorial", "lessons"},
+      {"LessonRoomHooks.startTutorialEditor", "lessons"},
+      {"LessonRoomHooks.moveListViewer", "lessons"},
+      {"LessonRoomHooks.closeMoveListViewer", "lessons"},
+      {"LessonRoomHooks.openMoveListViewer", "lessons"},
+      {"LessonRoomHooks.startDrill", "drills"},
+      {"LessonRoomHooks.showDiagnosticResults", "lessons"},
   };
   return list;
 }
@@ -201,6 +205,7 @@ std::vector<TableWalk> AllTables() {
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
+          Walk("LessonRoomHooks", TheLessonRoomHooks()),
           Walk("PostGameServices", ThePostGameServices())};
 }
 
