@@ -307,8 +307,14 @@ ScriptCommand ParseScriptCommand(std::string_view text) {
     }
     case 'I':
       if (colon || StartsNoCase(text, "IJ:") || StartsNoCase(text, "I2:") ||
-          StartsNoCase(text, "I2J:"))
-        return Make(ScriptOp::kSquareQuestion, text.substr(text.find(':') + 1));
+          StartsNoCase(text, "I2J:")) {
+        ScriptCommand command = Make(ScriptOp::kSquareQuestion, text.substr(text.find(':') + 1));
+        command.value = colon                       ? kQuestionFormPlain
+                        : StartsNoCase(text, "IJ:") ? kQuestionFormI_J
+                        : StartsNoCase(text, "I2:") ? kQuestionFormI2
+                                                    : kQuestionFormI2J;
+        return command;
+      }
       return Reject(text, "a square question needs \":\"");
     case 'J':
       if (text.size() == 1) return Make(ScriptOp::kJump);
@@ -354,8 +360,13 @@ ScriptCommand ParseScriptCommand(std::string_view text) {
         return command;
       }
     case 'Q':
-      if (colon || StartsNoCase(text, "QB:") || StartsNoCase(text, "QM:"))
-        return Make(ScriptOp::kChoiceQuestion, text.substr(text.find(':') + 1));
+      if (colon || StartsNoCase(text, "QB:") || StartsNoCase(text, "QM:")) {
+        ScriptCommand command = Make(ScriptOp::kChoiceQuestion, text.substr(text.find(':') + 1));
+        command.value = colon                       ? kQuestionFormPlain
+                        : StartsNoCase(text, "QB:") ? kQuestionFormQB
+                                                    : kQuestionFormQM;
+        return command;
+      }
       return Reject(text, "a choice question needs \":\"");
     case 'R':
       if (StartsNoCase(text, "RETRY")) return Make(ScriptOp::kRetryBox);
@@ -379,10 +390,15 @@ ScriptCommand ParseScriptCommand(std::string_view text) {
       if (StartsNoCase(text, "VSET")) {
         const std::size_t at = text.find(':');
         if (at == std::string_view::npos) return Reject(text, "VSETUP needs \":\"");
-        return Make(ScriptOp::kMoveQuestion, text.substr(at + 1));
+        ScriptCommand command = Make(ScriptOp::kMoveQuestion, text.substr(at + 1));
+        command.value = kQuestionFormVSetUp;
+        return command;
       }
-      if (colon || StartsNoCase(text, "VB:"))
-        return Make(ScriptOp::kMoveQuestion, text.substr(text.find(':') + 1));
+      if (colon || StartsNoCase(text, "VB:")) {
+        ScriptCommand command = Make(ScriptOp::kMoveQuestion, text.substr(text.find(':') + 1));
+        command.value = colon ? kQuestionFormPlain : kQuestionFormVB;
+        return command;
+      }
       return Reject(text, "a move question needs \":\"");
     case 'X': {
       ScriptCommand command = Make(ScriptOp::kRemovePiece);

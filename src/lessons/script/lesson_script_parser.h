@@ -30,7 +30,7 @@ enum class ScriptOp : std::uint8_t {
   kOrientation,        // F:W / F:B (value: the colour at the bottom)
   kGhost,              // G: piece square
   kHighlight,          // H forms (mask, squares)
-  kSquareQuestion,     // I:, IJ:, I2:, I2J:
+  kSquareQuestion,     // I:, IJ:, I2:, I2J: (value: the form, kQuestionForm...)
   kJump,               // J, J:page, JD:page
   kInfoText,           // K:text
   kClearInfoText,      // K
@@ -42,7 +42,7 @@ enum class ScriptOp : std::uint8_t {
   kRemoveAllGhosts,    // O, O:
   kPutPiece,           // P: piece square
   kPauseBox,           // PAUSE, PAUSE:text
-  kChoiceQuestion,     // Q:, QB:, QM:
+  kChoiceQuestion,     // Q:, QB:, QM: (value: the form)
   kRemoveArrow,        // R:from to
   kRemoveAllArrows,    // R, R:
   kRetryBox,           // RETRY
@@ -51,9 +51,21 @@ enum class ScriptOp : std::uint8_t {
   kSubEvent,           // SUB:text, owner event 4
   kLabels,             // T:labels, T:0
   kUndoMarks,          // U
-  kMoveQuestion,       // V:, VB:, VSETUP:
+  kMoveQuestion,       // V:, VB:, VSETUP: (value: the form)
   kRemovePiece,        // X:square
   kRunThrough,         // Y:n (value: 1 run-through and no animation on)
+};
+
+// Which form of a question command it is, in its value.
+enum QuestionForm : int {
+  kQuestionFormPlain = 0,  // I:, Q:, V:
+  kQuestionFormI_J = 1,    // IJ: (only the answer's squares may be marked)
+  kQuestionFormI2 = 2,     // I2:
+  kQuestionFormI2J = 3,    // I2J:
+  kQuestionFormQB = 1,
+  kQuestionFormQM = 2,
+  kQuestionFormVB = 1,
+  kQuestionFormVSetUp = 2,
 };
 
 // A position of a "B:" group, read apart from any game.

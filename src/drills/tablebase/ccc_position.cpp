@@ -1,0 +1,719 @@
+#include "drills/tablebase/ccc_position.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "drills/tablebase/tablebase_guard.h"
+
+namespace qv::tb {
+
+namespace {
+
+// Diagonals, orthogonals, then knight steps; the generator walks them in
+// this order, so it decides the order of the moves.
+constexpr int kSteps[16] = {11, -11, 9, -9, 10, -10, 1, -1, 21, -21, 19, -19, 12, -12, 8, -8};
+constexpr int kKnightFirst = 8;
+// Written on a piece pinned along direction i.
+constexpr std::uint8_t kPinMask[8] = {14, 14, 13, 13, 11, 11, 7, 7};
+// A slide along direction i is allowed only while this bit of the mask is clear.
+constexpr std::uint8_t kMoveBit[8] = {1, 1, 2, 2, 4, 4, 8, 8};
+
+// Attack map bits: attacked by the side not to move, and a target that
+// answers a single check; the low four bits hold a pin mask.
+constexpr std::uint8_t kAttacked = 0x10;
+constexpr std::uint8_t kAnswersCheck = 0x20;
+constexpr std::uint8_t kPinBits = 0x0F;
+
+constexpr std::size_t kMessageBytes = 256;
+constexpr char kFromCcc[] = " (from CCC)";
+
+using Board = std::array<std::uint8_t, kCccCells>;
+using List = std::array<std::uint8_t, kCccListBytes>;
+using AttackMap = std::array<std::uint8_t, kCccCells>;
+
+bool IsColour(std::uint8_t code, std::uint8_t colour) {
+  return code != kCccEmpty && (code & 0x11) == colour;
+}
+
+// The colour-dependent parts of the generator, so that one routine serves
+// both sides in the order each side's moves are listed.
+struct SideRules {
+  std::uint8_t own;
+  std::uint8_t enemy;
+  int forward;
+  int captureA;  // first pawn capture, tested against move bit 1
+  int captureB;  // second pawn capture, tested against move bit 2
+  int promotionRank;
+  int doubleStepRank;  // the rank a double step starts from
+  int epFromA;         // the en-passant pawns, relative to the target
+  int epFromB;
+  int checkerFromA;  // pawns capturing a single checker, relative to it
+  int checkerFromB;
+  int pawnAttackA;  // enemy pawns that give check, relative to the king
+  int pawnAttackB;
+  int homeRank;  // castling
+  const char* evasionName;
+};
+
+constexpr SideRules kWhiteRules{kCccWhite, kCccBlack, 10, 11, 9, 6, 1,         -11,
+                                -9,        -11,       -9, 11, 9, 0, "PawnChkW"};
+constexpr SideRules kBlackRules{kCccBlack, kCccWhite, -10, -11, -9, 1, 6,         9,
+                                11,        11,        9,   -11, -9, 7, "PawnChkZ"};
+
+const SideRules& RulesFor(const CccPosition& p) {
+  return p.whiteToMove ? kWhiteRules : kBlackRules;
+}
+
+int KingSquare(const CccPosition& p, bool white, const char* who) {
+  const int king = white ? p.white[0] : p.black[0];
+  if (!CccIsSquare(king) ||
+      p.board[CccCell(king)] != CccPiece(white ? kCccWhite : kCccBlack, kCccKing))
+    CccError("%s: no %s king", who, white ? "white" : "black");
+  return king;
+}
+
+// The checks on the king on square `king` of the side with these rules.
+int ChecksOn(const Board& board, int king, const SideRules& rules) {
+  const int k = CccCell(king);
+  const std::uint8_t enemy = rules.enemy;
+  int found = 0;
+  int step = 0;
+  auto record = [&](int s) {
+    ++found;
+    step = s;
+  };
+  if (board[k + rules.pawnAttackA] == CccPiece(enemy, kCccPawn)) record(rules.pawnAttackA);
+  if (board[k + rules.pawnAttackB] == CccPiece(enemy, kCccPawn)) record(rules.pawnAttackB);
+  for (int i = kKnightFirst; i < 16; ++i)
+    if (board[k + kSteps[i]] == CccPiece(enemy, kCccKnight)) record(kSteps[i]);
+  for (int i = 0; i < 8; ++i) {
+    const int d = kSteps[i];
+    int c = k + d;
+    if (board[c] == CccPiece(enemy, kCccKing)) {
+      record(d);
+      continue;
+    }
+    while (board[c] == kCccEmpty)
+      c += d;
+    const std::uint8_t code = board[c];
+    if (code == CccPiece(enemy, kCccQueen) ||
+        code == CccPiece(enemy, i < 4 ? kCccBishop : kCccRook))
+      record(d);
+  }
+  if (found == 0) return 0;
+  return found == 1 ? step : 2;
+}
+
+// Walks a piece list: the king (when there is one), then the other entries
+// up to the closing 0. Every entry must be a square holding a piece of the
+// list's colour; anything else means the position was not made by this module.
+template <typename Visit>
+void ForEachPiece(const CccPosition& p, const List& list, std::uint8_t colour, bool withKing,
+                  Visit&& visit) {
+  for (int i = withKing ? 0 : 1; i < kCccListBytes; ++i) {
+    const int square = list[static_cast<std::size_t>(i)];
+    if (square == 0) {
+      if (i == 0) continue;
+      break;
+    }
+    if (i > kCccMaxOtherPieces || !CccIsSquare(square) ||
+        !IsColour(p.board[CccCell(square)], colour))
+      CccError("CccGenerateMoves: piece list does not match the board at %s",
+               CccSquareName(square).c_str());
+    visit(square, p.board[CccCell(square)]);
+  }
+}
+
+class Generator {
+ public:
+  Generator(const CccPosition& p, CccMoveList& moves)
+      : p_(p), rules_(RulesFor(p)), moves_(moves), board_(p.board) {}
+
+  int Run() {
+    const bool white = p_.whiteToMove != 0;
+    king_ = KingSquare(p_, white, "CccGenerateMoves");
+    BuildAttackMap();
+    EnPassant();
+    const int check = ChecksOn(board_, king_, rules_);
+    if (check == 0) {
+      Castling();
+      Pawns();
+      Pieces(false);
+    } else if (check != 2) {
+      Evasions(check);
+      Pieces(true);
+    }
+    KingMoves();
+    moves_[static_cast<std::size_t>(count_)] = 0;
+    return count_;
+  }
+
+ private:
+  const List& OwnList() const { return p_.whiteToMove ? p_.white : p_.black; }
+  const List& EnemyList() const { return p_.whiteToMove ? p_.black : p_.white; }
+
+  void Add(int from, int to, CccMove flags = 0) {
+    if (count_ >= kCccMaxMoves) CccError("CccGenerateMoves: more than %d moves", kCccMaxMoves);
+    moves_[static_cast<std::size_t>(count_++)] = CccMoveWord(from, to, flags);
+  }
+  // A pawn move, as the four promotions (queen first) when it reaches the last rank.
+  void AddPawnMove(int from, int to) {
+    if (CccRankOf(to) == (rules_.forward > 0 ? 7 : 0)) {
+      for (int kind = kCccQueen; kind >= kCccKnight; --kind)
+        Add(from, to, static_cast<CccMove>(kind) << 8);
+    } else {
+      Add(from, to);
+    }
+  }
+  bool Enemy(int cell) const {
+    return IsColour(board_[static_cast<std::size_t>(cell)], rules_.enemy);
+  }
+  bool Empty(int cell) const { return board_[static_cast<std::size_t>(cell)] == kCccEmpty; }
+  std::uint8_t Mask(int square) const { return map_[CccCell(square)] & kPinBits; }
+  std::uint8_t At(int cell) const { return board_[static_cast<std::size_t>(cell)]; }
+
+  void MarkRay(int cell, int step) {
+    do {
+      cell += step;
+      map_[static_cast<std::size_t>(cell)] |= kAttacked;
+    } while (Empty(cell));
+  }
+
+  void BuildAttackMap() {
+    map_.fill(0);
+    // The king is lifted while the enemy's attacks are marked, so that the
+    // cells behind it on a checking line count as attacked.
+    const int k = CccCell(king_);
+    board_[k] = kCccEmpty;
+    ForEachPiece(p_, EnemyList(), rules_.enemy, true, [&](int square, std::uint8_t code) {
+      const int c = CccCell(square);
+      switch (CccKindOf(code)) {
+        case kCccPawn:
+          // An enemy pawn attacks towards our side of the board.
+          map_[c - rules_.pawnAttackA] |= kAttacked;
+          map_[c - rules_.pawnAttackB] |= kAttacked;
+          break;
+        case kCccKnight:
+          for (int i = kKnightFirst; i < 16; ++i)
+            map_[c + kSteps[i]] |= kAttacked;
+          break;
+        case kCccKing:
+          for (int i = 0; i < 8; ++i)
+            map_[c + kSteps[i]] |= kAttacked;
+          break;
+        default: {
+          const int kind = CccKindOf(code);
+          if (kind == kCccBishop || kind == kCccQueen)
+            for (int i = 0; i < 4; ++i)
+              MarkRay(c, kSteps[i]);
+          if (kind == kCccRook || kind == kCccQueen)
+            for (int i = 4; i < 8; ++i)
+              MarkRay(c, kSteps[i]);
+        }
+      }
+    });
+    board_[k] = p_.board[k];
+    for (int i = 0; i < 8; ++i) {
+      const int d = kSteps[i];
+      int c = k + d;
+      while (Empty(c))
+        c += d;
+      if (!IsColour(At(c), rules_.own) || !(map_[c] & kAttacked)) continue;
+      int behind = c + d;
+      while (Empty(behind))
+        behind += d;
+      const std::uint8_t code = At(behind);
+      if (code == CccPiece(rules_.enemy, kCccQueen) ||
+          code == CccPiece(rules_.enemy, i < 4 ? kCccBishop : kCccRook))
+        map_[c] |= kPinMask[i];
+    }
+  }
+
+  // En passant is tried on the board: the two pawns leaving one rank can
+  // uncover the king in a way no pin mask shows.
+  void EnPassant() {
+    const int t = p_.epSquare;
+    if (t == 0) return;
+    const int behind = t - rules_.forward;
+    if (!CccIsSquare(t) || !Empty(CccCell(t)) ||
+        At(CccCell(behind)) != CccPiece(rules_.enemy, kCccPawn))
+      return;
+    const std::uint8_t pawn = CccPiece(rules_.own, kCccPawn);
+    for (int from : {t + rules_.epFromA, t + rules_.epFromB}) {
+      if (!CccIsSquare(from) || At(CccCell(from)) != pawn) continue;
+      board_[CccCell(t)] = pawn;
+      board_[CccCell(from)] = kCccEmpty;
+      board_[CccCell(behind)] = kCccEmpty;
+      const bool safe = ChecksOn(board_, king_, rules_) == 0;
+      board_[CccCell(t)] = kCccEmpty;
+      board_[CccCell(from)] = pawn;
+      board_[CccCell(behind)] = CccPiece(rules_.enemy, kCccPawn);
+      if (safe) Add(from, t, kCccEnPassant);
+    }
+  }
+
+  void Castling() {
+    const int base = rules_.homeRank * 10;
+    const int rights = p_.whiteToMove ? kCccWhiteQueenSide : kCccBlackQueenSide;
+    const std::uint8_t rook = CccPiece(rules_.own, kCccRook);
+    if (king_ != base + 5) return;
+    auto free = [&](int square) { return Empty(CccCell(square)); };
+    auto safe = [&](int square) { return !(map_[CccCell(square)] & kAttacked); };
+    if (p_.castling[rights] && At(CccCell(base + 1)) == rook && free(base + 2) && free(base + 3) &&
+        free(base + 4) && safe(base + 3) && safe(base + 4))
+      Add(base + 5, base + 3, kCccCastling);
+    if (p_.castling[rights + 1] && At(CccCell(base + 8)) == rook && free(base + 6) &&
+        free(base + 7) && safe(base + 6) && safe(base + 7))
+      Add(base + 5, base + 7, kCccCastling);
+  }
+
+  void Pawns() {
+    const int f = rules_.forward;
+    ForEachPiece(p_, OwnList(), rules_.own, false, [&](int s, std::uint8_t code) {
+      if (CccKindOf(code) != kCccPawn) return;
+      const std::uint8_t mask = Mask(s);
+      if (Enemy(CccCell(s + rules_.captureA)) && !(mask & 1)) AddPawnMove(s, s + rules_.captureA);
+      if (Enemy(CccCell(s + rules_.captureB)) && !(mask & 2)) AddPawnMove(s, s + rules_.captureB);
+      if (Empty(CccCell(s + f)) && !(mask & 4)) {
+        AddPawnMove(s, s + f);
+        if (CccRankOf(s) == rules_.doubleStepRank && Empty(CccCell(s + 2 * f))) Add(s, s + 2 * f);
+      }
+    });
+  }
+
+  // Knights, bishops, rooks and queens. Out of check a pinned piece slides
+  // only along its pin; in check a pinned piece cannot help, and the others
+  // move only onto the cells that answer the check.
+  void Pieces(bool evading) {
+    ForEachPiece(p_, OwnList(), rules_.own, false, [&](int s, std::uint8_t code) {
+      const int kind = CccKindOf(code);
+      if (kind == kCccPawn || kind == kCccKing) return;
+      const std::uint8_t mask = Mask(s);
+      if (evading && mask) return;
+      const int c = CccCell(s);
+      auto target = [&](int cell) {
+        return evading ? (map_[static_cast<std::size_t>(cell)] & kAnswersCheck) != 0
+                       : Empty(cell) || Enemy(cell);
+      };
+      if (kind == kCccKnight) {
+        if (mask) return;
+        for (int i = kKnightFirst; i < 16; ++i)
+          if (target(c + kSteps[i])) Add(s, s + kSteps[i]);
+        return;
+      }
+      auto ray = [&](int i) {
+        if (mask & kMoveBit[i]) return;
+        int cell = c + kSteps[i];
+        for (; Empty(cell); cell += kSteps[i])
+          if (target(cell)) Add(s, cell - 20);
+        if (Enemy(cell) && target(cell)) Add(s, cell - 20);
+      };
+      if (kind == kCccBishop || kind == kCccQueen)
+        for (int i = 0; i < 4; ++i)
+          ray(i);
+      if (kind == kCccRook || kind == kCccQueen)
+        for (int i = 4; i < 8; ++i)
+          ray(i);
+    });
+  }
+
+  // One checking piece: mark the cells between the king and the checker
+  // and the checker itself; pawns block by stepping in or take it here.
+  void Evasions(int step) {
+    const int f = rules_.forward;
+    const std::uint8_t pawn = CccPiece(rules_.own, kCccPawn);
+    auto freePawn = [&](int square) {
+      return CccIsSquare(square) && At(CccCell(square)) == pawn && Mask(square) == 0;
+    };
+    int s = king_ + step;
+    for (;; s += step) {
+      map_[CccCell(s)] |= kAnswersCheck;
+      if (!Empty(CccCell(s))) break;
+      if (freePawn(s - f)) {
+        AddPawnMove(s - f, s);
+      } else if (Empty(CccCell(s - f)) && CccRankOf(s - 2 * f) == rules_.doubleStepRank &&
+                 freePawn(s - 2 * f)) {
+        Add(s - 2 * f, s);
+      }
+    }
+    if (!Enemy(CccCell(s))) CccError("%s: in check not Ok", rules_.evasionName);
+    if (freePawn(s + rules_.checkerFromA)) AddPawnMove(s + rules_.checkerFromA, s);
+    if (freePawn(s + rules_.checkerFromB)) AddPawnMove(s + rules_.checkerFromB, s);
+  }
+
+  void KingMoves() {
+    const int k = CccCell(king_);
+    for (int i = 0; i < 8; ++i) {
+      const int c = k + kSteps[i];
+      if ((Empty(c) || Enemy(c)) && !(map_[static_cast<std::size_t>(c)] & kAttacked))
+        Add(king_, c - 20);
+    }
+  }
+
+  const CccPosition& p_;
+  const SideRules& rules_;
+  CccMoveList& moves_;
+  Board board_;
+  AttackMap map_{};
+  int king_ = 0;
+  int count_ = 0;
+};
+
+void ClearPosition(CccPosition& p) {
+  p = CccPosition{};
+  for (int s = 0; s < 80; ++s)
+    if (CccIsSquare(s)) p.board[CccCell(s)] = kCccEmpty;
+  p.whiteToMove = 0;
+}
+
+int PieceKindFromLetter(char c) {
+  switch (c) {
+    case 'P':
+    case 'p':
+      return kCccPawn;
+    case 'N':
+    case 'n':
+      return kCccKnight;
+    case 'B':
+    case 'b':
+      return kCccBishop;
+    case 'R':
+    case 'r':
+      return kCccRook;
+    case 'Q':
+    case 'q':
+      return kCccQueen;
+    case 'K':
+    case 'k':
+      return kCccKing;
+    default:
+      return -1;
+  }
+}
+
+// The en-passant square stays only while it is empty, the pawn that passed
+// over it stands behind it and a pawn of the side to move can take it; a
+// square kept otherwise would let the generator remove a piece that is no
+// such pawn.
+bool EpSquareHolds(const CccPosition& p) {
+  const int t = p.epSquare;
+  const SideRules& rules = RulesFor(p);
+  if (!CccIsSquare(t) || CccRankOf(t) != (p.whiteToMove ? 5 : 2)) return false;
+  if (p.board[CccCell(t)] != kCccEmpty) return false;
+  if (p.board[CccCell(t - rules.forward)] != CccPiece(rules.enemy, kCccPawn)) return false;
+  const std::uint8_t pawn = CccPiece(rules.own, kCccPawn);
+  return p.board[CccCell(t + rules.epFromA)] == pawn || p.board[CccCell(t + rules.epFromB)] == pawn;
+}
+
+bool CastlingPiecesHome(const CccPosition& p, int right) {
+  const bool white = right < kCccBlackQueenSide;
+  const std::uint8_t colour = white ? kCccWhite : kCccBlack;
+  const int base = white ? 0 : 70;
+  const int rookSquare = (right % 2 == 0) ? base + 1 : base + 8;
+  return p.board[CccCell(base + 5)] == CccPiece(colour, kCccKing) &&
+         p.board[CccCell(rookSquare)] == CccPiece(colour, kCccRook);
+}
+
+}  // namespace
+
+void CccError(const char* format, ...) {
+  char text[kMessageBytes - sizeof(kFromCcc) + 1];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  throw TablebaseFailure(std::string(text) + kFromCcc);
+}
+
+bool CccFields::Next(std::string_view& field) {
+  while (!rest_.empty() && rest_.front() == ' ')
+    rest_.remove_prefix(1);
+  if (rest_.empty()) return false;
+  const std::size_t end = std::min(rest_.find(' '), rest_.size());
+  field = rest_.substr(0, end);
+  rest_.remove_prefix(end);
+  return true;
+}
+
+void CccSetPosition(std::string_view text, CccPosition& position) {
+  CccPosition p;
+  ClearPosition(p);
+  for (std::size_t i = 0; i < 64 && i < text.size(); ++i) {
+    const int square = CccSquare(7 - static_cast<int>(i / 8), static_cast<int>(i % 8));
+    const char c = text[i];
+    if (c == 'E' || c == 'e' || c == '%') {
+      p.epSquare = static_cast<std::uint8_t>(square);
+      continue;
+    }
+    const int kind = PieceKindFromLetter(c);
+    if (kind < 0) continue;
+    const bool white = c >= 'A' && c <= 'Z';
+    p.board[CccCell(square)] = CccPiece(white ? kCccWhite : kCccBlack, kind);
+  }
+  CccFillSqrx(p);
+  for (std::size_t i = 64; i < text.size(); ++i) {
+    switch (text[i]) {
+      case 'W':
+      case 'w':
+        p.whiteToMove = 1;
+        break;
+      case 'L':
+        p.castling[kCccWhiteQueenSide] = 1;
+        break;
+      case 'S':
+        p.castling[kCccWhiteKingSide] = 1;
+        break;
+      case 'l':
+        p.castling[kCccBlackQueenSide] = 1;
+        break;
+      case 's':
+        p.castling[kCccBlackKingSide] = 1;
+        break;
+      default:
+        break;
+    }
+  }
+  if (p.epSquare != 0 && !EpSquareHolds(p)) p.epSquare = 0;
+  for (int right = 0; right < 4; ++right)
+    if (p.castling[static_cast<std::size_t>(right)] && !CastlingPiecesHome(p, right))
+      p.castling[static_cast<std::size_t>(right)] = 0;
+  position = p;
+}
+
+void CccInitialPosition(CccPosition& position) {
+  CccSetPosition("rnbqkbnrpppppppp................................PPPPPPPPRNBQKBNRwLSls", position);
+}
+
+void CccFillSqrx(CccPosition& p) {
+  p.white.fill(0);
+  p.black.fill(0);
+  int whiteCount = 1;
+  int blackCount = 1;
+  for (int s = 0; s < 80; ++s) {
+    const std::uint8_t code = p.board[CccCell(s)];
+    if (!CccIsSquare(s) || !CccHoldsPiece(code)) continue;
+    const bool white = (code & kCccWhite) != 0;
+    auto& list = white ? p.white : p.black;
+    int& count = white ? whiteCount : blackCount;
+    if (CccKindOf(code) == kCccKing) {
+      // A second king would be left out of the list and never move.
+      if (list[0] != 0) CccError("CccFillSqrx: two %skings", white ? "w" : "z");
+      list[0] = static_cast<std::uint8_t>(s);
+      continue;
+    }
+    if (count > kCccMaxOtherPieces) CccError("CccFillSqrx: too many %spieces", white ? "w" : "z");
+    list[static_cast<std::size_t>(count++)] = static_cast<std::uint8_t>(s);
+  }
+}
+
+void EpdSpos(CccFields& fields, CccPosition& position) {
+  std::string_view field;
+  if (!fields.Next(field)) CccError("EpdSpos: missing pos");
+  // The placement as the text form: a8 first, as FEN has it.
+  std::string text;
+  text.reserve(80);
+  for (const char c : field) {
+    if (c == '/') continue;
+    std::size_t squares = 0;
+    char cell = c;
+    if (PieceKindFromLetter(c) >= 0) {
+      squares = 1;
+    } else if (c >= '1' && c <= '8') {
+      squares = static_cast<std::size_t>(c - '0');
+      cell = '.';
+    } else {
+      CccError("EpdSpos: bad character 0x%02X",
+               static_cast<unsigned>(static_cast<unsigned char>(c)));
+    }
+    if (text.size() + squares > 64) CccError("EpdSpos: to many squares");
+    text.append(squares, cell);
+  }
+  if (text.size() < 64) CccError("EpdSpos: to few squares");
+
+  if (!fields.Next(field)) CccError("EpdSpos: missing stm");
+  const char side = field.front() == 'w' || field.front() == 'W' ? 'w' : 'b';
+
+  if (!fields.Next(field)) CccError("EpdSpos: missing castle");
+  std::string castles;
+  if (field != "-") {
+    for (const char c : field) {
+      switch (c) {
+        case 'K':
+          castles += 'S';
+          break;
+        case 'Q':
+          castles += 'L';
+          break;
+        case 'k':
+          castles += 's';
+          break;
+        case 'q':
+          castles += 'l';
+          break;
+        default:
+          CccError("EpdSpos: bad castle");
+      }
+    }
+  }
+
+  if (!fields.Next(field)) CccError("EpdSpos: missing ep");
+  if (field != "-") {
+    if (field.size() != 2 || field[0] < 'a' || field[0] > 'h' ||
+        (field[1] != '6' && field[1] != '3'))
+      CccError("EpdSpos: bad ep");
+    const std::size_t index = static_cast<std::size_t>(('8' - field[1]) * 8 + (field[0] - 'a'));
+    // Marking an occupied square would take its piece off the board.
+    if (text[index] != '.') CccError("EpdSpos: bad ep");
+    text[index] = 'E';
+  }
+  text += side;
+  text += castles;
+  CccSetPosition(text, position);
+}
+
+void CccImportFen(std::string_view fen, CccPosition& position) {
+  if (fen.size() > kCccMaxFenLength)
+    CccError("CccImportFen: FEN longer than %zu characters", kCccMaxFenLength);
+  CccFields fields(fen);
+  EpdSpos(fields, position);
+}
+
+int CccGenerateMoves(const CccPosition& position, CccMoveList& moves) {
+  Generator generator(position, moves);
+  return generator.Run();
+}
+
+int CccInCheck(const CccPosition& position) {
+  const bool white = position.whiteToMove != 0;
+  const int king = KingSquare(position, white, "CccInCheck");
+  return ChecksOn(position.board, king, white ? kWhiteRules : kBlackRules);
+}
+
+void CheckMove(const CccPosition& p, CccMove move) {
+  if (move == kCccNullMove) {
+    if (CccInCheck(p) != 0) CccError("CheckMove: nullmove while in check");
+    return;
+  }
+  const bool white = p.whiteToMove != 0;
+  const int from = CccFrom(move);
+  const int to = CccTo(move);
+  const CccMove known = 0xFF0000FFu | kCccPromotionBits | kCccEnPassant | kCccCastling;
+  if (!CccIsSquare(from) || !CccIsSquare(to) || (move & ~known) != 0)
+    CccError("CheckMove: bad move %08X", move);
+  const std::uint8_t mover = p.board[CccCell(from)];
+  const std::uint8_t victim = p.board[CccCell(to)];
+  if (!IsColour(mover, white ? kCccWhite : kCccBlack))
+    CccError("%s", white ? "CheckMove: not white piece" : "CheckMove: not zwart piece");
+  if (victim != kCccEmpty && !IsColour(victim, white ? kCccBlack : kCccWhite))
+    CccError("%s", white ? "CheckMove: not zwart victim" : "CheckMove: not white victim");
+  if (victim == CccPiece(white ? kCccBlack : kCccWhite, kCccKing))
+    CccError("%s", white ? "CheckMove: victim is ZK" : "CheckMove: victim is WK");
+  // The special moves change more than the two squares: they must be what
+  // they claim, or the position would lose or invent pieces.
+  const SideRules& rules = RulesFor(p);
+  const int kind = CccKindOf(mover);
+  const int promotion = CccPromotionKind(move);
+  const bool onLastRank = CccRankOf(to) == (white ? 7 : 0);
+  bool sound = promotion <= kCccQueen && (promotion == 0 || (kind == kCccPawn && onLastRank));
+  if (move & kCccEnPassant)
+    sound = sound && kind == kCccPawn && to == p.epSquare && victim == kCccEmpty &&
+            p.board[CccCell(to - rules.forward)] == CccPiece(rules.enemy, kCccPawn);
+  if (move & kCccCastling) {
+    const int base = rules.homeRank * 10;
+    const int rookFrom = to == base + 3 ? base + 1 : base + 8;
+    sound = sound && kind == kCccKing && from == base + 5 && (to == base + 3 || to == base + 7) &&
+            victim == kCccEmpty && p.board[CccCell(rookFrom)] == CccPiece(rules.own, kCccRook) &&
+            p.board[CccCell((from + to) / 2)] == kCccEmpty;
+  }
+  if (!sound) CccError("CheckMove: bad move %08X", move);
+}
+
+void CccMakeMove(CccPosition& position, CccMove move) {
+  CccMakeMove(position, move, position);
+}
+
+void CccMakeMove(const CccPosition& position, CccMove move, CccPosition& result) {
+  CheckMove(position, move);
+  if (&result != &position) result = position;
+  CccPosition& p = result;
+  const bool white = p.whiteToMove != 0;
+  const SideRules& rules = white ? kWhiteRules : kBlackRules;
+  p.whiteToMove = white ? 0 : 1;
+  p.epSquare = 0;
+  if (move == kCccNullMove) return;
+
+  const int from = CccFrom(move);
+  const int to = CccTo(move);
+  auto touches = [&](int square) { return from == square || to == square; };
+  if (from == 5 || touches(1)) p.castling[kCccWhiteQueenSide] = 0;
+  if (from == 5 || touches(8)) p.castling[kCccWhiteKingSide] = 0;
+  if (from == 75 || touches(71)) p.castling[kCccBlackQueenSide] = 0;
+  if (from == 75 || touches(78)) p.castling[kCccBlackKingSide] = 0;
+
+  List& own = white ? p.white : p.black;
+  List& enemy = white ? p.black : p.white;
+  const std::uint8_t mover = p.board[CccCell(from)];
+  const bool capture = p.board[CccCell(to)] != kCccEmpty;
+  p.board[CccCell(to)] = mover;
+  p.board[CccCell(from)] = kCccEmpty;
+  SqrMov(own, from, to);
+  if (capture) SqrSub(enemy, to);
+
+  const std::uint8_t enemyPawn = CccPiece(rules.enemy, kCccPawn);
+  if (CccKindOf(mover) == kCccPawn && (to - from == 20 || from - to == 20) &&
+      (p.board[CccCell(to - 1)] == enemyPawn || p.board[CccCell(to + 1)] == enemyPawn))
+    p.epSquare = static_cast<std::uint8_t>((from + to) / 2);
+  if (const int kind = CccPromotionKind(move); kind != 0)
+    p.board[CccCell(to)] = static_cast<std::uint8_t>(mover + 2 * kind);
+  if (move & kCccEnPassant) {
+    const int taken = to - rules.forward;
+    p.board[CccCell(taken)] = kCccEmpty;
+    SqrSub(enemy, taken);
+  }
+  if (move & kCccCastling) {
+    const int base = rules.homeRank * 10;
+    const int rookFrom = to == base + 3 ? base + 1 : base + 8;
+    const int rookTo = to == base + 3 ? base + 4 : base + 6;
+    p.board[CccCell(rookTo)] = p.board[CccCell(rookFrom)];
+    p.board[CccCell(rookFrom)] = kCccEmpty;
+    SqrMov(own, rookFrom, rookTo);
+  }
+}
+
+void SqrMov(List& list, int oldSquare, int newSquare) {
+  for (std::uint8_t& entry : list) {
+    if (entry != 0 && entry == oldSquare) {
+      entry = static_cast<std::uint8_t>(newSquare);
+      return;
+    }
+  }
+  CccError("SqrMov: sold not found");
+}
+
+void SqrSub(List& list, int square) {
+  // The king's slot is never emptied: a list without its king is no position.
+  for (std::size_t i = 1; i < list.size() && list[i] != 0; ++i) {
+    if (list[i] != square) continue;
+    for (; i + 1 < list.size(); ++i)
+      list[i] = list[i + 1];
+    list[list.size() - 1] = 0;
+    return;
+  }
+  CccError("SqrSub: sold not found");
+}
+
+std::string CccSquareName(int square) {
+  if (square == 0) return "..";
+  if (!CccIsSquare(square)) return "xy";
+  return {static_cast<char>('a' + CccFileOf(square)), static_cast<char>('1' + CccRankOf(square))};
+}
+
+std::string CccMoveText(CccMove move) {
+  std::string text = CccSquareName(CccFrom(move)) + CccSquareName(CccTo(move));
+  if (const int kind = CccPromotionKind(move); kind != 0) text += " nbrqkxx"[kind];
+  return text;
+}
+
+}  // namespace qv::tb
