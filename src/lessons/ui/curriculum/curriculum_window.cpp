@@ -447,6 +447,15 @@ void CurriculumWindow::launch(bool edit) {
   if (selected == nullptr) return;
   const CurriculumItem item = *selected;
   const int list = ListOfButton(checkedList(page));
+  // A title names a file in its course's folder and nothing outside it.
+  const bool namesFile = item.kind == kCurriculumTutorial || item.kind == kCurriculumChapter ||
+                         item.kind == kCurriculumQuiz || item.kind == kCurriculumMasters ||
+                         item.kind == kCurriculumVarek || item.kind == kCurriculumTobran;
+  if (namesFile) {
+    const int fileNode = item.kind == kCurriculumChapter ? data.Parent(node) : node;
+    const CurriculumItem* file = data.Item(fileNode);
+    if (file == nullptr || !IsPlainPathComponent(file->title)) return;
+  }
   LessonRoomHooks& hooks = TheLessonRoomHooks();
   auto notThere = [](const char* what) {
     ShowMessageBox(std::string(what) + " come in a later version.", kMbOk);
@@ -576,6 +585,14 @@ void ShowCurriculumWindow(bool show) {
       g_window = nullptr;
       UnregisterWindowSlot();
       return;
+    }
+    // Its first showing without a place of its own: over the main frame.
+    if (show && !window->placed()) {
+      window->setPlaced();
+      if (QWidget* frame = TheMainFrame()) {
+        window->adjustSize();
+        window->move(frame->geometry().center() - window->rect().center());
+      }
     }
     window->setVisible(show);
     ShowWindowSlot(kCurriculumWindowSlot, show ? kShowShow : kShowHide);

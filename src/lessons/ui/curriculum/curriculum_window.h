@@ -71,6 +71,8 @@ class CurriculumWindow : public QDialog {
   // Tells a fault the last build found (message 1095); false when the
   // curriculum was damaged and the window is going.
   bool reportFault();
+  bool placed() const { return placed_; }
+  void setPlaced() { placed_ = true; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -90,6 +92,7 @@ class CurriculumWindow : public QDialog {
   QPushButton* back_ = nullptr;
   QPushButton* edit_ = nullptr;
   bool ready_ = false;
+  bool placed_ = false;
   CurriculumBuild pendingFault_ = CurriculumBuild::kOk;
 };
 

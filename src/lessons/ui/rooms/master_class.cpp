@@ -122,6 +122,8 @@ MasterClassDialog::MasterClassDialog(QWidget* owner, const std::string& name,
   if (!background_.isNull()) background_ = background_.convertToFormat(QImage::Format_RGB32);
   const QImage star = LoadQV256Bitmap("MASTER_CLASS_STAR");
 
+  // Dark ink on the certificate's paper, whatever the skin's text colour.
+  setStyleSheet("QLabel { color: #3C2810; background: transparent; font-weight: bold; }");
   auto* nameLabel = new QLabel(QString::fromStdString(name), this);
   nameLabel->setObjectName("name");
   nameLabel->setGeometry(128, 60, 320, 24);

@@ -50,7 +50,8 @@ const char kCurriculum[] =
     "INTERMEDIATE TUTORIALS\r\n{\r\nForks,TUTORIAL,20\r\n}\r\n"
     "KIDS TUTORIALS\r\n{\r\nMeet the Pieces,TUTORIAL,50\r\n{\r\n"
     "Pawns,CHAPTER,51,3,5\r\n}\r\n}\r\n"
-    "KIDS VAREK GAMES\r\n{\r\nA first game,VAREK,60\r\n}\r\n"
+    "KIDS VAREK GAMES\r\n{\r\nA first game,VAREK,60\r\n..\\..\\qv.ini,VAREK,61\r\n"
+    "Up/There,TUTORIAL,62\r\n}\r\n"
     "ADVANCED MATCH THE MASTERS\r\n{\r\n}\r\n"
     "TOBRAN TOBRAN FAMOUS GAMES\r\n{\r\n}\r\n"
     "VAREK ACADEMY VAREK INTRO\r\n{\r\n}\r\n";
@@ -135,6 +136,28 @@ TEST_F(CurriculumWindowTest, TheKidsRoomsShowOnlyOkWhichLaunchesLikeSelect) {
   EXPECT_EQ(window->checkedList(kKidsCurriculumPage), kListVarekGames);
   ASSERT_NE(window->tree(kKidsCurriculumPage)->topLevelItem(0), nullptr);
   EXPECT_EQ(window->tree(kKidsCurriculumPage)->topLevelItem(0)->text(0), "A first game");
+
+  // A title is a plain name in its folder: one that climbs out of it, or
+  // names a sub-folder, opens nothing.
+  std::vector<std::string> opened;
+  TheLessonRoomHooks().openMoveListViewer = [&](const std::string& file, int, int) {
+    opened.push_back(file);
+  };
+  ShowCurriculumWindow(true);
+  ASSERT_TRUE(Select(window->tree(kKidsCurriculumPage), "A first game"));
+  window->okButton()->click();
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_NE(opened[0].find("KIDS ROOM"), std::string::npos);
+  EXPECT_NE(opened[0].find("A first game"), std::string::npos);
+  started_.reset();
+  for (const char* title : {"..\\..\\qv.ini", "Up/There"}) {
+    ShowCurriculumWindow(true);
+    ASSERT_TRUE(Select(window->tree(kKidsCurriculumPage), title)) << title;
+    window->okButton()->click();
+    EXPECT_TRUE(window->isVisible()) << title;
+  }
+  EXPECT_EQ(opened.size(), 1u);
+  EXPECT_FALSE(started_.has_value());
 }
 
 // What each kind of item starts from the academy's Beginning tab.
