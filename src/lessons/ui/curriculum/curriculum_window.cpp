@@ -206,7 +206,7 @@ WindowPages& Pages() {
 std::string TreatiseText(int number) {
   if (number < kTreatiseFirst || number > kTreatiseLast) return {};
   const std::string path = ResolveDataPath(
-      ProgramFolder(), "Data\\TData\\Treatises\\TREATISE" + std::to_string(number) + ".TXT");
+      ProgramFolder(), "Data\\TData\\Treatises\\" + std::to_string(number) + ".txt");
   std::ifstream file(path, std::ios::binary);
   std::stringstream text;
   text << file.rdbuf();

@@ -62,7 +62,7 @@ class CurriculumWindowTest : public ::testing::Test {
     root_ = fs::temp_directory_path() / ("qv_curriculum_" + std::to_string(::getpid()));
     fs::create_directories(root_ / "Data" / "TData" / "Treatises");
     Write("Data/TData/CURRICULUM.DAT", kCurriculum);
-    Write("Data/TData/Treatises/TREATISE800.TXT", "Study one game a day.");
+    Write("Data/TData/Treatises/800.txt", "Study one game a day.");
     CreateAppState(root_.string());
     CreateRoomWindow(&frame_);
     hooks_ = TheLessonRoomHooks();
