@@ -48,6 +48,7 @@ TEST_F(LessonRooms, TheLauncherChoosesTheCourseAndTheKidsAcademyGivesItBack) {
   int page = -1;
   int kidsCourse = -1;
   bool kidsOk = false;
+  int varekList = 0;
   int courseAfter = -1;
   bool boardTakesClicks = true;
   ASSERT_TRUE(Run([&] {
@@ -69,6 +70,11 @@ TEST_F(LessonRooms, TheLauncherChoosesTheCourseAndTheKidsAcademyGivesItBack) {
     SwitchRoom(kRoomKidsAcademy);
     kidsCourse = CurrentAcademyCourse();
     kidsOk = CurriculumWindowVisible() && TheCurriculumWindow()->okButton()->isVisible();
+    // The kids tile's "Varek" button opens the tutor's games.
+    KidsAcademyTileCommand(kTileVarek);
+    varekList = TheCurriculumWindow() != nullptr
+                    ? TheCurriculumWindow()->checkedList(kKidsCurriculumPage)
+                    : 0;
     SwitchRoom(kRoomLobby);
     courseAfter = CurrentAcademyCourse();
   }));
@@ -79,6 +85,7 @@ TEST_F(LessonRooms, TheLauncherChoosesTheCourseAndTheKidsAcademyGivesItBack) {
   EXPECT_FALSE(boardTakesClicks);
   EXPECT_EQ(kidsCourse, kCourseKids);
   EXPECT_TRUE(kidsOk);
+  EXPECT_EQ(varekList, kListVarekGames);
   EXPECT_EQ(courseAfter, kCourseTobran);
 }
 
