@@ -33,6 +33,7 @@
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
 #include "lessons/ui/rooms/lesson_rooms.h"
+#include "lessons/ui/tutorials/tutorial_player.h"
 #include "mentor/postgame/postgame_services.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
@@ -72,15 +73,18 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.tutorialPanelShown", "lessons"},
       {"GameServices.CasualTutorialPanelShown", "lessons"},
       {"GameServices.CasualGameOnGameEnd", "lessons"},
-      {"FileCommandHooks.closeTutorialWindows", "lessons"},
-      {"LessonScriptServices.tutorialCommand", "lessons"},
-      {"LessonScriptServices.tutorialKnightExercise", "lessons"},
+      {"TutorialPlayerHooks.listFolder", "lessons"},
+      {"TutorialPlayerHooks.resumePage", "lessons"},
+      {"TutorialPlayerHooks.storeResumePage", "lessons"},
+      {"TutorialPlayerHooks.markPageSeen", "lessons"},
+      {"TutorialPlayerHooks.nextCurriculumItem", "lessons"},
+      {"TutorialPlayerHooks.startNextCurriculumItem", "lessons"},
+      {"TutorialPlayerHooks.tutorialClosed", "lessons"},
+      {"TutorialPlayerHooks.showCoachQuizResults", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
       {"FileCommandHooks.cancelCurriculumDrill", "lessons"},
-      {"FileCommandHooks.hideTutorialPanels", "lessons"},
-      {"FileCommandHooks.openTutorial", "lessons"},
       {"PlayRoomServices.setTutorialPanel", "lessons"},
       {"MainFrameServices.stopMoveListTimers", "lessons"},
       {"LoginServices.setRecommenderOption", "lessons"},
@@ -202,6 +206,7 @@ std::vector<TableWalk> AllTables() {
           Walk("AnalysisServices", TheAnalysisServices()),
           Walk("NetworkStateHooks", TheNetworkStateHooks()),
           Walk("LessonScriptServices", TheLessonScriptServices()),
+          Walk("TutorialPlayerHooks", TheTutorialPlayerHooks()),
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),

@@ -13,9 +13,15 @@
 // the list files given with --advice. A script names a clip without its
 // extension; the archive item is the clip name followed by ".raw".
 //
+// Archives of their own, each of the clips of one list file, are made with
+// --archive <name>=<list file>: the tutorial archive and the archives of the
+// annotated games, whose clip lists the tutorial expander writes. With
+// --archives-only, those are all that is made (moves and nla are left alone).
+//
 // Usage: make_voice_clips --espeak <espeak-ng> --pack <pack_data> --work <folder>
 //                         --out <archive folder> [--jobs N] [--words <list file>]...
-//                         [--advice <list file>]...
+//                         [--advice <list file>]... [--archive <name>=<list file>]...
+//                         [--archives-only]
 // A list file has one clip a line, "name<TAB>words to speak"; blank lines and
 // lines beginning with '#' are skipped.
 #include <spawn.h>
@@ -32,6 +38,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -266,11 +273,56 @@ bool Pack(const std::string& packer, const fs::path& base, const std::vector<Cli
   return runner.Run(args) && runner.WaitAll();
 }
 
+// Speaks a list's clips in a scratch folder of their own and packs them as
+// the archive <base>.idx/.dat: one of the archives that hold only the clips
+// of their list.
+bool SpeakAndPack(const std::string& espeak, const std::string& packer,
+                  const std::vector<Clip>& clips, const fs::path& work, const fs::path& base,
+                  int jobs) {
+  std::set<std::string> seen;
+  for (const Clip& clip : clips) {
+    if (!seen.insert(Lower(clip.name)).second) {
+      std::fprintf(stderr, "clip \"%s\" is listed twice\n", clip.name.c_str());
+      return false;
+    }
+  }
+  std::error_code error;
+  fs::remove_all(work, error);
+  fs::create_directories(work / "speech", error);
+  fs::create_directories(work / "raw", error);
+  fs::create_directories(base.parent_path(), error);
+  if (error) {
+    std::fprintf(stderr, "%s\n", error.message().c_str());
+    return false;
+  }
+  Runner runner(jobs);
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    const std::string out = (work / "speech" / (std::to_string(i) + ".wav")).string();
+    if (!runner.Run({espeak, "-v", "en", "-s", "165", "-w", out, clips[i].text})) return false;
+  }
+  if (!runner.WaitAll()) return false;
+  for (std::size_t i = 0; i < clips.size(); ++i) {
+    std::vector<double> samples;
+    int rate = 0;
+    if (!ReadWav(work / "speech" / (std::to_string(i) + ".wav"), samples, rate)) {
+      std::fprintf(stderr, "clip \"%s\": espeak-ng wrote no readable WAV\n", clips[i].name.c_str());
+      return false;
+    }
+    const std::vector<std::int16_t> pcm = ShapeSpeech(Resample(samples, rate));
+    if (pcm.empty() || !WriteRaw(work / "raw" / (clips[i].name + ".raw"), pcm)) {
+      std::fprintf(stderr, "clip \"%s\": nothing spoken or cannot write\n", clips[i].name.c_str());
+      return false;
+    }
+  }
+  return Pack(packer, base, clips, work / "raw");
+}
+
 int Usage(const char* program) {
   std::fprintf(stderr,
                "usage: %s --espeak <espeak-ng> --pack <pack_data> --work <folder> "
                "--out <archive folder> [--jobs N] [--words <list file>]... "
-               "[--advice <list file>]...\n",
+               "[--advice <list file>]... [--archive <name>=<list file>]... "
+               "[--archives-only]\n",
                program);
   return 2;
 }
@@ -281,22 +333,49 @@ int main(int argc, char** argv) {
   std::map<std::string, std::string> options;
   std::vector<std::string> adviceLists;
   std::vector<std::string> wordLists;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    const std::string key = argv[i];
-    if (key == "--advice") {
-      adviceLists.push_back(argv[i + 1]);
+  std::vector<std::pair<std::string, std::string>> ownArchives;  // name, list file
+  bool archivesOnly = false;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (const auto flag = std::find(args.begin(), args.end(), "--archives-only");
+      flag != args.end()) {
+    archivesOnly = true;
+    args.erase(flag);
+  }
+  if (args.size() % 2 != 0) return Usage(argv[0]);
+  for (std::size_t i = 0; i + 1 < args.size(); i += 2) {
+    const std::string& key = args[i];
+    const std::string& value = args[i + 1];
+    if (key == "--archive") {
+      const std::size_t equals = value.find('=');
+      if (equals == std::string::npos || !UsableClipName(value.substr(0, equals)))
+        return Usage(argv[0]);
+      ownArchives.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+    } else if (key == "--advice") {
+      adviceLists.push_back(value);
     } else if (key == "--words") {
-      wordLists.push_back(argv[i + 1]);
+      wordLists.push_back(value);
     } else if (key == "--espeak" || key == "--pack" || key == "--work" || key == "--out" ||
                key == "--jobs") {
-      options[key] = argv[i + 1];
+      options[key] = value;
     } else {
       return Usage(argv[0]);
     }
   }
-  if (argc % 2 == 0 || !options.count("--espeak") || !options.count("--pack") ||
-      !options.count("--work") || !options.count("--out"))
+  if (!options.count("--espeak") || !options.count("--pack") || !options.count("--work") ||
+      !options.count("--out"))
     return Usage(argv[0]);
+  const int jobs = std::atoi(options.count("--jobs") ? options["--jobs"].c_str() : "2");
+
+  if (archivesOnly) {
+    for (const auto& [name, list] : ownArchives) {
+      std::vector<Clip> clips;
+      if (!ReadClipList(list, clips) || !SpeakAndPack(options["--espeak"], options["--pack"], clips,
+                                                      fs::path(options["--work"]) / name,
+                                                      fs::path(options["--out"]) / name, jobs))
+        return 1;
+    }
+    return 0;
+  }
 
   std::vector<Clip> moveClips = MoveWords();
   for (const std::string& list : wordLists) {
@@ -331,7 +410,7 @@ int main(int argc, char** argv) {
 
   // Every spoken clip is spoken once into a numbered file (clip names may hold
   // blanks; numbers keep the helper's command lines plain).
-  Runner runner(std::atoi(options.count("--jobs") ? options["--jobs"].c_str() : "2"));
+  Runner runner(jobs);
   for (std::size_t i = 0; i < adviceClips.size(); ++i) {
     const Clip& clip = adviceClips[i];
     if (clip.text.empty()) continue;
@@ -370,5 +449,11 @@ int main(int argc, char** argv) {
   if (!Pack(options["--pack"], out / "moves", moveClips, raw) ||
       !Pack(options["--pack"], out / "nla", adviceClips, raw))
     return 1;
+  for (const auto& [name, list] : ownArchives) {
+    std::vector<Clip> clips;
+    if (!ReadClipList(list, clips) ||
+        !SpeakAndPack(options["--espeak"], options["--pack"], clips, work / name, out / name, jobs))
+      return 1;
+  }
   return 0;
 }

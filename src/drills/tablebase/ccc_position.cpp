@@ -587,6 +587,9 @@ int CccGenerateMoves(const CccPosition& position, CccMoveList& moves) {
 
 int CccInCheck(const CccPosition& position) {
   const bool white = position.whiteToMove != 0;
+  // A side without a king is in no check (a position made from a text may
+  // lack one); only a king slot that does not match the board is an error.
+  if ((white ? position.white[0] : position.black[0]) == 0) return 0;
   const int king = KingSquare(position, white, "CccInCheck");
   return ChecksOn(position.board, king, white ? kWhiteRules : kBlackRules);
 }

@@ -141,8 +141,9 @@ void CccFillSqrx(CccPosition& position);
 
 // The legal moves into the list, ended by 0; the number of moves.
 int CccGenerateMoves(const CccPosition& position, CccMoveList& moves);
-// 0 when the side to move is not in check, 2 for two or more checking
-// pieces, else the step from the king towards the one checking piece.
+// 0 when the side to move is not in check (or has no king), 2 for two or
+// more checking pieces, else the step from the king towards the one
+// checking piece.
 int CccInCheck(const CccPosition& position);
 // Makes the move in place, or into result (which may be the position itself).
 void CccMakeMove(CccPosition& position, CccMove move);

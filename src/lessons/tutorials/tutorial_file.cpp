@@ -1,5 +1,6 @@
 #include "lessons/tutorials/tutorial_file.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -18,8 +19,10 @@ bool IsBlank(char c) {
 std::string LabelBefore(std::string_view text, std::size_t from, std::size_t open) {
   const std::size_t at = text.find('@', from);
   if (at == std::string_view::npos || at > open) return {};
+  // The label runs to the end of its line, or to the "[" that opens its page
+  // when that stands on the same line.
   const std::size_t end = text.find_first_of("\r\n", at + 1);
-  const std::size_t stop = end == std::string_view::npos ? text.size() : end;
+  const std::size_t stop = std::min(end == std::string_view::npos ? text.size() : end, open);
   return std::string(text.substr(at + 1, stop - at - 1));
 }
 

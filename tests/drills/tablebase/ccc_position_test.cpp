@@ -18,6 +18,7 @@
 
 #include "chess/board.h"
 #include "chess/fen.h"
+#include "drills/tablebase/ccc_move_text.h"
 #include "drills/tablebase/tablebase_guard.h"
 
 namespace qv::tb {
@@ -429,7 +430,15 @@ TEST(CccGenerator, RefusesPositionsItCannotHandle) {
   CccSetPosition(std::string(64, '.').replace(4, 1, "k") + "w", noKing);
   CccMoveList moves;
   EXPECT_THROW(CccGenerateMoves(noKing, moves), TablebaseFailure);
-  EXPECT_THROW(CccInCheck(noKing), TablebaseFailure);
+  EXPECT_EQ(CccInCheck(noKing), 0) << "no king, no check";
+  // Black moves against a side without a king, and the move's texts have no
+  // check to name.
+  CccPosition blackAlone;
+  CccSetPosition(std::string(64, '.').replace(4, 1, "k").replace(12, 1, "p"), blackAlone);
+  ASSERT_EQ(CccGenerateMoves(blackAlone, moves), 6);
+  EXPECT_EQ(CccMoveLongText(CccMoveWord(65, 55), blackAlone), " e7-e6  ");
+  CccMakeMove(blackAlone, CccMoveWord(65, 55));
+  EXPECT_EQ(CccInCheck(blackAlone), 0);
 }
 
 }  // namespace

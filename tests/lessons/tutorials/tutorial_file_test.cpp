@@ -55,6 +55,7 @@ TEST(TutorialTextTest, ReadsPagesLabelsAndGroups) {
        "@a\r\n[One{J:@b}]\r\n[Two]",
        {{"One", "{J:@b}", "a"}, {"Two", "", ""}}},
       {"label line ending in LF alone", "@first\n[x]", {{"x", "", "first"}}},
+      {"label on the line of its page", "@a [x]\r\n@b\r\n[y]", {{"x", "", "a "}, {"y", "", "b"}}},
       {"label after the bracket belongs to the next page",
        "[x]\r\n@b\r\n[y]",
        {{"x", "", ""}, {"y", "", "b"}}},

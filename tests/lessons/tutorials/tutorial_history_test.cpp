@@ -105,9 +105,9 @@ class FakeBoard final : public ScriptBoard {
 
 TEST(TutorialHistory, ApplyingAPromotionAnswerLeavesAQueen) {
   const std::vector<TutorialPage> pages = Pages({
-      "{F:B}{B:4k3/P7/8/8/8/8/8/4K3 w}",
-      "{V:Promote;a7a8q;Yes;No}{A:Ra1a8}",
-      "{G:WNb1}{S:e1d1}{M:B}{X:e8}{P:BKh8}",
+      "{F:B}{B:7k/4P3/8/8/8/8/8/4K3 w}",
+      "{V:Promote;e7e8q;Yes;No}{A:Ra1a8}",
+      "{G:WNb1}{S:e1d1}{M:B}{X:h8}{P:BKh7}",
       "",
   });
   const std::string history = CollectPageHistory(pages, 3, true);
@@ -117,15 +117,15 @@ TEST(TutorialHistory, ApplyingAPromotionAnswerLeavesAQueen) {
   std::vector<int> orientations;
   ApplyPageHistory(history, &board, position, side,
                    [&](int colour) { orientations.push_back(colour); });
-  const int a8 = SquareFromText("a8"), a7 = SquareFromText("a7");
-  EXPECT_EQ(position.sq[a8], kWhite | kQueen);
-  EXPECT_EQ(position.sq[a7], 0);
-  EXPECT_EQ(board.pieces[a8], kWhite | kQueen);
-  EXPECT_EQ(board.pieces[a7], 255);
+  const int e8 = SquareFromText("e8"), e7 = SquareFromText("e7");
+  EXPECT_EQ(position.sq[e8], kWhite | kQueen);
+  EXPECT_EQ(position.sq[e7], 0);
+  EXPECT_EQ(board.pieces[e8], kWhite | kQueen);
+  EXPECT_EQ(board.pieces[e7], 255);
   EXPECT_EQ(position.sq[SquareFromText("d1")], kWhite | kKing);
-  EXPECT_EQ(position.sq[SquareFromText("e8")], 0);
-  EXPECT_EQ(position.sq[SquareFromText("h8")], kBlack | kKing);
-  EXPECT_EQ(board.pieces[SquareFromText("h8")], kBlack | kKing);
+  EXPECT_EQ(position.sq[SquareFromText("h8")], 0);
+  EXPECT_EQ(position.sq[SquareFromText("h7")], kBlack | kKing);
+  EXPECT_EQ(board.pieces[SquareFromText("h7")], kBlack | kKing);
   EXPECT_EQ(board.pieces[SquareFromText("d1")], kWhite | kKing);
   EXPECT_EQ(side, kBlack);
   // The last orientation first, then the first page's own.

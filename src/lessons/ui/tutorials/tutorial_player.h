@@ -24,7 +24,7 @@ inline constexpr std::uint32_t kTutorialGameFlags = 0x20003800;
 
 // Starts a tutorial: name is the file name without ".TUT" of a tutorial of
 // the curriculum's course and list, or with isFile the path of a ".TUT" file;
-// startPage from 1 (0: from the first page); lessonNumber is the curriculum
+// startPage the index of the first page shown (0 the first); lessonNumber is the curriculum
 // item (the quiz number of a quiz), tutorialNumber the user's tutorial
 // record, both -1 for none. The window, or null when the file is not a
 // tutorial (the user is told).
