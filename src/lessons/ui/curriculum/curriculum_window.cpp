@@ -665,6 +665,24 @@ void FocusTreeOnProposal(int lessonNumber) {
   }
 }
 
+void LaunchNextCurriculumItem() {
+  CurriculumWindow* window = g_window.data();
+  if (window == nullptr) return;
+  bool leftParent = false;
+  const CurriculumSelection next = NextCurriculumItem(Room(), leftParent);
+  if (!next.Valid()) return;
+  for (int page = 0; page < kCurriculumPageCount; ++page) {
+    if (&g_trees[static_cast<std::size_t>(page)] != next.tree) continue;
+    QTreeWidget* widget = window->tree(page);
+    for (QTreeWidgetItemIterator it(widget); *it != nullptr; ++it)
+      if ((*it)->data(0, Qt::UserRole).toInt() == next.item) {
+        widget->setCurrentItem(*it);
+        window->launch(false);
+        return;
+      }
+  }
+}
+
 void SetCurriculumTitle(const std::string& title) {
   if (CurriculumWindow* window = g_window.data())
     window->setWindowTitle(QString::fromStdString(title));

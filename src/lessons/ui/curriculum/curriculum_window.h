@@ -113,6 +113,9 @@ void RebuildCurriculumPages();
 // folded, the proposed chapter's tutorial open).
 void SelectProposedTutorialInTree(const std::string& title, int lessonNumber);
 void FocusTreeOnProposal(int lessonNumber);
+// Selects the item after the room's selected one and starts it (the
+// tutorial player's "next lesson"); nothing when none follows.
+void LaunchNextCurriculumItem();
 // The window's title for the academy's course.
 void SetCurriculumTitle(const std::string& title);
 
