@@ -116,6 +116,9 @@ constexpr TextEntry kTexts[] = {
     {179,
      "You are trying to load an adjourned rated game. You must finish the game before you can load "
      "it into any game mode other than Expert."},
+    {181,
+     "You are playing a rated game right now and must finish it before you can do something "
+     "else."},
     {202, "%sMATE IN %d."},
     {203, "White is Checkmated"},
     {204, "Black is Checkmated"},
@@ -338,6 +341,8 @@ constexpr TextEntry kTexts[] = {
     {1095,
      "An error has occurred while processing the Curriculum Data file. Some Classroom courses may "
      "not be available due to this error."},
+    {1096, "You cannot change rooms while taking a Drill. Cancel the Drill?"},
+    {1098, "You cannot change rooms while doing an Exercise. Cancel the Exercise?"},
     {1099, "That may not have been the best move...."},
     {1100, "You might have had a better move...."},
     {1101, "That move might make things more difficult for you...."},
@@ -692,6 +697,13 @@ constexpr TextEntry kTexts[] = {
     {59988, "Mate in %d not found.\r\n"},
     {59989, "Searching mate in %d moves... (nodes=%d)"},
     {60003, "Tobran Games"},
+    {60004, "Varek Stenholt's Academy"},
+    {60005, "Tobran Harkmoor Attacking Chess"},
+    {60006, "Quorvane Series"},
+    {60007, "Kids Academy"},
+    {60008, "Beginning"},
+    {60009, "Intermediate"},
+    {60010, "Advanced"},
     {60014, "Unfortunately, there is no better move"},
     {60018, "Quit"},
     {60019, "Cancel"},

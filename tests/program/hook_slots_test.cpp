@@ -32,6 +32,7 @@
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
+#include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "mentor/postgame/postgame_services.h"
 #include "net/network_state.h"
@@ -68,16 +69,10 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.chooseAvatar", "avatars"},
       {"LoginServices.importAvatar", "avatars"},
       {"GameCommandServices.showPlayerStatistics", "player statistics"},
-      {"RoomCommandServices.startKidsRoomGame", "lessons"},
-      {"RoomCommandServices.lessonWindows", "lessons"},
-      {"TutorialPlayerHooks.startNextCurriculumItem", "lessons"},
-      {"TutorialPlayerHooks.tutorialClosed", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
       {"FileCommandHooks.cancelCurriculumDrill", "lessons"},
-      {"FileCommandHooks.startKidsGame", "lessons"},
-      {"GameEndServices.SetKidsRoomMenus", "lessons"},
       {"RoomCommandServices.showDrillRecords", "drills"},
       {"GameServices.CancelEndgameDrill", "drills"},
       {"FileCommandHooks.endgameDrillOpen", "drills"},
@@ -140,8 +135,12 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"NetworkStateHooks.isOnlineGame", "online play"},
       {"NetworkStateHooks.isSessionHost", "LAN play"},
       {"NetworkStateHooks.activeSessionInfo", "LAN play"},
-      {"BoardWindowHooks.academyRoomBusy", "lessons"},
-      {"BoardWindowHooks.kidsRoomBusy", "lessons"},
+      {"LessonRoomHooks.startTutorialEditor", "lessons"},
+      {"LessonRoomHooks.moveListViewer", "lessons"},
+      {"LessonRoomHooks.closeMoveListViewer", "lessons"},
+      {"LessonRoomHooks.openMoveListViewer", "lessons"},
+      {"LessonRoomHooks.startDrill", "drills"},
+      {"LessonRoomHooks.showDiagnosticResults", "lessons"},
   };
   return list;
 }
@@ -190,6 +189,7 @@ std::vector<TableWalk> AllTables() {
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
+          Walk("LessonRoomHooks", TheLessonRoomHooks()),
           Walk("PostGameServices", ThePostGameServices())};
 }
 

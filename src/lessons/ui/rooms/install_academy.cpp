@@ -1,11 +1,103 @@
 #include "lessons/ui/rooms/install_academy.h"
 
+#include "app/app_state.h"
+#include "app/users.h"
+#include "lessons/curriculum/curriculum.h"
+#include "lessons/curriculum/curriculum_pages.h"
+#include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/curriculum/tutorial_panel.h"
+#include "lessons/ui/rooms/lesson_room_parts.h"
+#include "lessons/ui/rooms/lesson_rooms.h"
+#include "lessons/ui/tutorials/tutorial_player.h"
+#include "platform/native_path.h"
+#include "shell/main_frame.h"
+#include "shell/room_commands.h"
+#include "shell/room_system.h"
+#include "shell/startup.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 
+void InstallLessonRooms() {
+  InstallAcademyRoom();
+  InstallKidsRooms();
+}
+
+namespace {
+
+// The tutorial player in the lesson rooms: started from the curriculum, its
+// window shown and closed by the rooms, and the curriculum (or the academy's
+// launcher) back when it ends.
+void InstallTutorialPlayerLinks() {
+  LessonRoomHooks& lessons = TheLessonRoomHooks();
+  lessons.tutorialWindow = [](int room) -> QWidget* {
+    TutorialState* state = TutorialStateOfRoom(room);
+    return state != nullptr ? state->window : nullptr;
+  };
+  lessons.closeTutorial = [](int room) {
+    if (TutorialState* state = TutorialStateOfRoom(room)) CloseTutorial(room, state);
+  };
+  lessons.startTutorial = [](const TutorialLaunch& launch) {
+    StartTutorial(launch.title, launch.startPage, TheMainFrame(), launch.quiz, false,
+                  launch.lessonNumber, launch.tutorialNumber, launch.course, launch.list);
+  };
+  TutorialPlayerHooks& player = TheTutorialPlayerHooks();
+  // The tutorials of a list live in <tutorials>/<course>/<list>.
+  player.listFolder = [](int course, int list) {
+    return ResolveDataPath(TutorialsFolder(), std::string(CurriculumCourseKeyword(course)) + "\\" +
+                                                  CurriculumListKeyword(list));
+  };
+  player.tutorialClosed = [](int room) {
+    if (AppClosing() || CurrentRoomId() != room) return;
+    if (room == kRoomAcademy && (AcademyFlags() & kAcademyLauncherMode) != 0)
+      ShowAcademyLauncher(true);
+    else if (room == kRoomAcademy || room == kRoomKidsAcademy || room == kRoomKids)
+      ShowCurriculumWindow(true);
+  };
+  player.nextCurriculumItem = [](int /*lessonNumber*/, bool& sameParent) {
+    bool leftParent = false;
+    const CurriculumSelection next = NextCurriculumItem(CurrentRoomId(), leftParent);
+    sameParent = !leftParent;
+    return next.Valid();
+  };
+  player.startNextCurriculumItem = [](int /*lessonNumber*/) { LaunchNextCurriculumItem(); };
+}
+
+}  // namespace
+
 void InstallAcademy() {
   InstallTutorialRecommender();
+  InstallLessonRooms();
+  InstallTutorialPlayerLinks();
+
+  // The curriculum window is made with the tool windows and goes with them.
+  StartupServices& startup = TheStartupServices();
+  startup.createToolWindows = [create = startup.createToolWindows] {
+    if (create) create();
+    CreateCurriculumWindow(WindowBySlot(kMainFrameSlot));
+  };
+  startup.destroyToolWindows = [destroy = startup.destroyToolWindows] {
+    if (destroy) destroy();
+    delete TheCurriculumWindow();
+  };
+  // Each user sees their own marks.
+  UserHooks& users = TheUserHooks();
+  users.afterLogIn = [previous = users.afterLogIn] {
+    if (previous) previous();
+    RebuildCurriculumPages();
+  };
+  // A layout change puts the lesson windows back as they were.
+  TheRoomCommandServices().lessonWindows = [](bool restore) {
+    static bool tutorialShown = false;
+    const int room = CurrentRoomId();
+    const auto& window = TheLessonRoomHooks().tutorialWindow;
+    QWidget* tutorial = window ? window(room) : nullptr;
+    if (!restore) {
+      tutorialShown = Shown(tutorial);
+    } else if (tutorial != nullptr && tutorialShown) {
+      tutorial->show();
+    }
+  };
 }
 
 }  // namespace qv
