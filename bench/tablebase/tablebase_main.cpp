@@ -5,8 +5,7 @@
 // the two disagree), then times TablebaseBestMove over N random legal 4-man
 // positions and prints the median and the worst time. The worst must stay
 // under 20 ms: a computer opponent's database move is played at once.
-//   build/release/bench/tablebase build/release/bin/Data/EGDB \
-//       /usr/share/gaviotatb/gtb4 10000
+//   build/release/bench/tablebase build/release/bin/Data/EGDB /usr/share/gaviotatb/gtb4 10000
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -135,12 +135,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"NetworkStateHooks.isOnlineGame", "online play"},
       {"NetworkStateHooks.isSessionHost", "LAN play"},
       {"NetworkStateHooks.activeSessionInfo", "LAN play"},
-      {"LessonRoomHooks.startTutorialEditor", "lessons"},
-      {"LessonRoomHooks.moveListViewer", "lessons"},
-      {"LessonRoomHooks.closeMoveListViewer", "lessons"},
-      {"LessonRoomHooks.openMoveListViewer", "lessons"},
       {"LessonRoomHooks.startDrill", "drills"},
-      {"LessonRoomHooks.showDiagnosticResults", "lessons"},
   };
   return list;
 }

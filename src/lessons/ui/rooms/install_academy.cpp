@@ -5,9 +5,12 @@
 #include "lessons/curriculum/curriculum.h"
 #include "lessons/curriculum/curriculum_pages.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
+#include "lessons/ui/curriculum/diagnostic_results.h"
 #include "lessons/ui/curriculum/tutorial_panel.h"
 #include "lessons/ui/rooms/lesson_room_parts.h"
 #include "lessons/ui/rooms/lesson_rooms.h"
+#include "lessons/ui/tutorials/move_list_viewer.h"
+#include "lessons/ui/tutorials/tutorial_editor.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/native_path.h"
 #include "shell/main_frame.h"
@@ -41,24 +44,26 @@ void InstallTutorialPlayerLinks() {
     StartTutorial(launch.title, launch.startPage, TheMainFrame(), launch.quiz, false,
                   launch.lessonNumber, launch.tutorialNumber, launch.course, launch.list);
   };
-  TutorialPlayerHooks& player = TheTutorialPlayerHooks();
-  // The tutorials of a list live in <tutorials>/<course>/<list>.
-  player.listFolder = [](int course, int list) {
-    return ResolveDataPath(TutorialsFolder(), std::string(CurriculumCourseKeyword(course)) + "\\" +
-                                                  CurriculumListKeyword(list));
+  // A curriculum title is edited where the player would read it; a new
+  // tutorial (no course) starts with one empty page.
+  lessons.startTutorialEditor = [](const TutorialLaunch& launch) {
+    const bool file = launch.course < 0;
+    StartTutorialEditor(launch.title, launch.startPage, TheMainFrame(), launch.quiz ? 1 : 0,
+                        file ? 1 : 0, file ? -1 : launch.lessonNumber, launch.course, launch.list);
   };
+  lessons.moveListViewer = [](int room) { return MoveListViewerOfRoom(room); };
+  lessons.closeMoveListViewer = [](int room) { CloseMoveListViewer(room); };
+  lessons.openMoveListViewer = [](const std::string& file, int voice, int lessonNumber) {
+    OpenMoveListViewer(TheMainFrame(), file, voice, lessonNumber);
+  };
+  lessons.showDiagnosticResults = [](QWidget* owner) { ShowDorwinQuizResults(owner); };
+  TutorialPlayerHooks& player = TheTutorialPlayerHooks();
   player.tutorialClosed = [](int room) {
     if (AppClosing() || CurrentRoomId() != room) return;
     if (room == kRoomAcademy && (AcademyFlags() & kAcademyLauncherMode) != 0)
       ShowAcademyLauncher(true);
     else if (room == kRoomAcademy || room == kRoomKidsAcademy || room == kRoomKids)
       ShowCurriculumWindow(true);
-  };
-  player.nextCurriculumItem = [](int /*lessonNumber*/, bool& sameParent) {
-    bool leftParent = false;
-    const CurriculumSelection next = NextCurriculumItem(CurrentRoomId(), leftParent);
-    sameParent = !leftParent;
-    return next.Valid();
   };
   player.startNextCurriculumItem = [](int /*lessonNumber*/) { LaunchNextCurriculumItem(); };
 }
