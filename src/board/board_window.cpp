@@ -373,6 +373,8 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
   if (taken == 1 || taken == 2) return;
   GameRecord* game = CurrentGame();
   if (game == nullptr) return;
+  if (view_->RoomId() == kRoomGame && g_hooks.playRoomPieceLifted)
+    g_hooks.playRoomPieceLifted(game, piece);
 
   // Quick entry.
   const BoardOptions& options = *view_->Options();
@@ -826,6 +828,7 @@ void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int /*
 void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, academyRoomBusy);
   QV_VISIT_SLOT(visit, table, kidsRoomBusy);
+  QV_VISIT_SLOT(visit, table, playRoomPieceLifted);
   QV_VISIT_SLOT(visit, table, leaveAnalysisSandbox);
   QV_VISIT_SLOT(visit, table, highlightBookMoveSquares);
 }

@@ -120,6 +120,10 @@ struct BoardWindowHooks {
   // book's moves from the square (0: the square of the last call) are marked
   // on their target squares, or the marks cleared; empty: nothing.
   std::function<void(int square, bool on)> highlightBookMoveSquares;
+  // A left-button press on the play room's board, with the game and the
+  // piece byte of the pressed square (255: none): the tutorial recommender
+  // looks at the piece; empty: nothing.
+  std::function<void(GameRecord* game, int piece)> playRoomPieceLifted;
 };
 BoardWindowHooks& TheBoardWindowHooks();
 void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit);

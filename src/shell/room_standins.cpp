@@ -484,6 +484,8 @@ void InstallRoomStandIns() {
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == kRoomOnlinePlay || room == kRoomStart || room == kRoomLanPlay) continue;
     if (room == kRoomGame || room == kRoomSetupBoard) continue;  // the play rooms
+    // The lesson rooms are the academy's own.
+    if (room == kRoomKids || room == kRoomKidsAcademy || room == kRoomAcademy) continue;
     if (room == kRoomLibrary) {
       SetRoomHandlers(room, RoomHandlers{LeaveLibraryRoom, EnterLibraryRoom});
       continue;

@@ -32,6 +32,7 @@
 #include "game/ui/new_game_details.h"
 #include "gui/sound/sound_services.h"
 #include "lessons/lesson_script.h"
+#include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "mentor/postgame/postgame_services.h"
 #include "net/network_state.h"
@@ -68,36 +69,15 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.chooseAvatar", "avatars"},
       {"LoginServices.importAvatar", "avatars"},
       {"GameCommandServices.showPlayerStatistics", "player statistics"},
-      {"RoomCommandServices.startKidsRoomGame", "lessons"},
-      {"RoomCommandServices.setTutorialPanel", "lessons"},
-      {"RoomCommandServices.tutorialPanelShown", "lessons"},
-      {"RoomCommandServices.lessonWindows", "lessons"},
-      {"GameServices.CasualTutorialPanelShown", "lessons"},
-      {"GameServices.CasualGameOnGameEnd", "lessons"},
-      {"TutorialPlayerHooks.listFolder", "lessons"},
-      {"TutorialPlayerHooks.resumePage", "lessons"},
-      {"TutorialPlayerHooks.storeResumePage", "lessons"},
-      {"TutorialPlayerHooks.markPageSeen", "lessons"},
-      {"TutorialPlayerHooks.nextCurriculumItem", "lessons"},
-      {"TutorialPlayerHooks.startNextCurriculumItem", "lessons"},
-      {"TutorialPlayerHooks.tutorialClosed", "lessons"},
-      {"TutorialPlayerHooks.showCoachQuizResults", "lessons"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
       {"FileCommandHooks.cancelCurriculumDrill", "lessons"},
-      {"FileCommandHooks.startKidsGame", "lessons"},
-      {"PlayRoomServices.setTutorialPanel", "lessons"},
-      {"GameEndServices.SetKidsRoomMenus", "lessons"},
-      {"LoginServices.setRecommenderOption", "lessons"},
-      {"LoginServices.setTutorialPanel", "lessons"},
       {"RoomCommandServices.showDrillRecords", "drills"},
       {"GameServices.CancelEndgameDrill", "drills"},
       {"FileCommandHooks.endgameDrillOpen", "drills"},
       {"FileCommandHooks.classicDrillOpen", "drills"},
       {"FileCommandHooks.closeClassicDrill", "drills"},
-      {"EngineServices.tablebaseBestMove", "drills"},
-      {"AppStateHooks.addTablebaseFolder", "drills"},
       {"RoomServices.tournamentStep", "tournaments"},
       {"GameServices.TournamentGameEnd", "tournaments"},
       {"GameServices.IsTournamentGameRunning", "tournaments"},
@@ -155,8 +135,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"NetworkStateHooks.isOnlineGame", "online play"},
       {"NetworkStateHooks.isSessionHost", "LAN play"},
       {"NetworkStateHooks.activeSessionInfo", "LAN play"},
-      {"BoardWindowHooks.academyRoomBusy", "lessons"},
-      {"BoardWindowHooks.kidsRoomBusy", "lessons"},
+      {"LessonRoomHooks.startDrill", "drills"},
   };
   return list;
 }
@@ -205,6 +184,7 @@ std::vector<TableWalk> AllTables() {
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
+          Walk("LessonRoomHooks", TheLessonRoomHooks()),
           Walk("PostGameServices", ThePostGameServices())};
 }
 

@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "board/board_view.h"
@@ -66,17 +67,18 @@ void Wait(int ms, const std::function<bool()>& done = {}) {
 
 // Each of these does nothing visible until its subsystem, window or file is
 // there; the play rooms show them greyed.
-constexpr int kNotBuiltYet[] = {21,    40279, 40168, 40033, 40032, 40343, 40,    40167, 40354,
-                                40039, 40136, 40138, 40318, 40140, 40280, 40139, 40317};
+constexpr int kNotBuiltYet[] = {21,    40279, 40168, 40033, 40032, 40,    40167, 40354, 40039,
+                                40136, 40138, 40318, 40140, 40280, 40139, 40317, 40041};
 
 // Every command of a play room's menu: greyed when it cannot work yet, and
 // otherwise taken by a handler when chosen (its dialogs cancelled, its
 // questions answered No).
-void CheckPlayRoomMenu(int room, const char* name) {
+void CheckPlayRoomMenu(int room, const char* name, std::size_t minimumCommands = 80,
+                       std::size_t minimumEnabled = 40) {
   SwitchRoom(room);
   ASSERT_EQ(CurrentRoomId(), room);
   const std::map<int, bool> commands = RoomCommands();
-  ASSERT_GT(commands.size(), 80u) << name;
+  ASSERT_GT(commands.size(), minimumCommands) << name;
   for (int command : kNotBuiltYet) {
     const auto found = commands.find(command);
     if (found != commands.end()) {
@@ -86,7 +88,7 @@ void CheckPlayRoomMenu(int room, const char* name) {
   std::vector<int> enabled;
   for (const auto& [command, on] : commands)
     if (on && command != kLobbyCommand) enabled.push_back(command);
-  EXPECT_GT(enabled.size(), 40u) << name;
+  EXPECT_GT(enabled.size(), minimumEnabled) << name;
   for (int command : enabled) {
     EXPECT_TRUE(RoomCommandReady(command)) << name << " " << command;
     EXPECT_EQ(DispatchMenuCommand(TheMainFrame(), command, 0), 1) << name << " " << command;
@@ -123,6 +125,22 @@ TEST_F(ProgramMenus, EveryPlayRoomCommandIsGreyedOrTakenByAHandler) {
   }));
   // Exit asked its question twice and the program stayed.
   EXPECT_EQ(exitQuestions.size(), 2u);
+}
+
+// The lesson rooms' menus (the academy, the kids academy, the kids room)
+// under the same rule as the play rooms'.
+TEST_F(ProgramMenus, EveryLessonRoomCommandIsGreyedOrTakenByAHandler) {
+  std::vector<int> roomsEntered;
+  ASSERT_TRUE(Run([&] {
+    for (const auto& [room, name, commands, enabled] :
+         {std::tuple{kRoomAcademy, "academy", 25u, 12u},
+          std::tuple{kRoomKidsAcademy, "kids academy", 20u, 10u},
+          std::tuple{kRoomKids, "kids room", 50u, 25u}}) {
+      CheckPlayRoomMenu(room, name, commands, enabled);
+      roomsEntered.push_back(room);
+    }
+  }));
+  EXPECT_EQ(roomsEntered.size(), 3u);
 }
 
 using ProgramGames = RunningProgram;

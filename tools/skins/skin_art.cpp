@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "academy_art.h"
 #include "book_weight_art.h"
 #include "coach_art.h"
 #include "database_art.h"
@@ -567,6 +568,7 @@ void WriteSkin(const QString& root, const Theme& t) {
   WritePieceSetArt(root + "/" + t.name, t.accent, PieceGlyph);
   WriteQueryLevelArt(root + "/" + t.name, t.window, t.accent);
   WriteDatabaseArt(root + "/" + t.name);
+  WriteAcademyArt(root + "/" + t.name, {t.window, t.face, t.accent, t.text});
 
   // The preview: a small dialog in the skin's colours.
   {

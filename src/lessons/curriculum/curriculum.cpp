@@ -180,6 +180,13 @@ int CurriculumListOfButton(int buttonId) {
   return -1;
 }
 
+const std::vector<int>& CurriculumListsOfPage(int page) {
+  static const std::vector<int> kPages[kCurriculumPageCount] = {
+      {0, 1}, {0, 1, 9, 5}, {7, 1, 6}, {0, 1, 4}, {10, 11}, {12, 13, 14, 15, 3, 8, 2}};
+  static const std::vector<int> kNone;
+  return page >= 0 && page < kCurriculumPageCount ? kPages[page] : kNone;
+}
+
 int CurriculumTree::Insert(int parent, CurriculumItem item) {
   const int index = static_cast<int>(nodes.size());
   CurriculumNode node;
@@ -287,6 +294,15 @@ const std::string& LoadCurriculumText() {
 void ReleaseCurriculumText() {
   delete g_curriculumText;
   g_curriculumText = nullptr;
+}
+
+std::string LoadTreatiseText(int number) {
+  if (number < 0) return {};
+  std::string text;
+  const std::string path = ResolveDataPath(
+      ProgramFolder(), "Data\\TData\\Treatises\\" + std::to_string(number) + ".txt");
+  if (!ReadWholeFile(path, text)) return {};
+  return text;
 }
 
 bool IsPlayableCurriculumItem(const CurriculumTree& tree, int item) {

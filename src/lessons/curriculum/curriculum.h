@@ -53,6 +53,13 @@ const char* CurriculumListKeyword(int list);  // "" outside 0..15
 int CurriculumListButton(int list);           // 0 outside
 int CurriculumListOfButton(int buttonId);     // the first list with that button, -1 none
 
+// The lists each page of the curriculum window offers, by page (0..2 the
+// Quorvane Series' Beginning, Intermediate and Advanced tabs, 3 the kids
+// page, 4 the Tobran page, 5 the tutor's academy page), the page's default
+// list first.
+inline constexpr int kCurriculumPageCount = 6;
+const std::vector<int>& CurriculumListsOfPage(int page);  // empty outside 0..5
+
 // One tree item. A title holds at most 63 characters; number is, by kind, the
 // item's mark in the user's lesson marks (0..799, a tutorial below 160), a
 // string-table id or a treatise text's id.
@@ -126,6 +133,10 @@ CurriculumBuild BuildCurriculumPage(CurriculumTree& tree, std::string_view text,
 // and kept until ReleaseCurriculumText; "" when the file does not read.
 const std::string& LoadCurriculumText();
 void ReleaseCurriculumText();
+
+// The text of a treatise item (its number, 800..808 for the shipped ones):
+// <program folder>/Data/TData/Treatises/<number>.txt; "" when there is none.
+std::string LoadTreatiseText(int number);
 
 // The item exists and is neither a HEADER nor a CHAPTER.
 bool IsPlayableCurriculumItem(const CurriculumTree& tree, int item);

@@ -34,6 +34,10 @@ class CurriculumPages {
   virtual int AcademyCourse() = 0;
   // Items of the tree have new marks (their CurriculumNode::mark): draw them.
   virtual void MarksChanged(const CurriculumTree& tree) = 0;
+  // Checks Tutorials on the Beginning page, rebuilds its tree and selects the
+  // recommender's proposal there (CasualGameManager(): the first item whose
+  // title holds the proposal's title and whose number is its lesson number).
+  virtual void SelectProposedTutorial() {}
 };
 
 // The window registers itself (nullptr when it is destroyed).

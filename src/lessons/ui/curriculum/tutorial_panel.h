@@ -1,0 +1,78 @@
+// The tutorial proposal panel (window slot 45): the recommender's proposal as
+// a sentence beside a blinking picture, and one button that starts the
+// proposed tutorial. It serves the play room's Assisted Mode and the
+// academy's guided tutorials; made once at start-up and shown or hidden
+// through the room layout.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+class QLabel;
+class QPushButton;
+
+namespace qv {
+
+struct GameRecord;
+
+inline constexpr int kTutorialPanelSlot = 45;
+inline constexpr int kAssistedModeCommand = 40343;
+// The two pictures of the panel's blink, from the skin.
+inline constexpr char kTutorialPanelPicture0[] = "TUTORIAL_PANEL_0";
+inline constexpr char kTutorialPanelPicture1[] = "TUTORIAL_PANEL_1";
+
+class TutorialPanel : public QWidget {
+ public:
+  explicit TutorialPanel(QWidget* parent);
+  ~TutorialPanel() override;
+
+  // A game event of the current game (the play room's panel follows it).
+  void OnGameEvent(int event, GameRecord* game);
+  // A piece picked up on the play room's board (its board byte).
+  void OnPieceLifted(GameRecord* game, int piece);
+  // Puts a new proposal sentence on show; the same sentence again changes nothing.
+  void TakeProposal(const std::string& sentence);
+  void SetButtonText(const std::string& text);
+  // "Jump to tutorial" pressed.
+  void Jump();
+  // The close box: asks whether to leave the panel's mode.
+  void AskToClose();
+
+  std::string ShownText() const { return shown_; }
+  QString Sentence() const;
+  QPushButton* Button() const { return button_; }
+  int ImageIndex() const { return image_; }
+  bool Blinking() const { return blinkTimer_ >= 0; }
+  // One blink tick (the timer's).
+  void BlinkTick();
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void timerEvent(QTimerEvent* e) override;
+  bool event(QEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+
+ private:
+  void ShowNewText();
+
+  QLabel* text_ = nullptr;
+  QPushButton* button_ = nullptr;
+  std::string shown_;
+  std::string new_;
+  int image_ = 0;
+  int blinkCount_ = 0;
+  int blinkTimer_ = -1;
+};
+
+// Start-up and shutdown: 0, or -1 without a main window.
+int CreateTutorialPanel();
+void DestroyTutorialPanel();
+TutorialPanel* TheTutorialPanel();
+
+// The recommender's hooks filled with the windows and rooms, the hooks of the
+// shell, the game layer and the board window filled with the recommender.
+void InstallTutorialRecommender();
+
+}  // namespace qv

@@ -1,0 +1,464 @@
+// Room 4, the academy: a launcher offers the three courses, the curriculum
+// window lists their lessons, and the lessons run beside the board.
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app_state.h"
+#include "app/text_table.h"
+#include "board/board_window.h"
+#include "game/game_record.h"
+#include "game/game_services.h"
+#include "game/submit_move.h"
+#include "game/ui/game_file_commands.h"
+#include "gui/dialogs/message_box.h"
+#include "gui/skin/gui_skin.h"
+#include "lessons/room_games.h"
+#include "lessons/ui/curriculum/curriculum_window.h"
+#include "lessons/ui/rooms/lesson_room_parts.h"
+#include "lessons/ui/rooms/lesson_rooms.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/play_rooms.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+constexpr int kAcademyMenu = 22;
+constexpr int kAcademyAccelerators = 35;
+constexpr int kTextCancelDrillToLeave = 1096;
+constexpr int kTextCancelExerciseToLeave = 1098;
+constexpr int kTextCancelDrill = 246;
+constexpr int kTextCancelExercise = 247;
+constexpr int kFirstCourseText = 60004;
+constexpr int kLauncherFirstButton = 5608;
+constexpr const char* kAcademyWallpaper = "MarbleLightBrown.bmp";
+constexpr const char* kVarekBackground = "Varek.bmp";
+// The tutorial window's and the Move List viewer's step buttons.
+constexpr int kViewerCommandStop = 4;
+
+int g_course = kCourseQuorvane;
+std::uint32_t g_flags = 0;
+QPointer<QDialog> g_launcher;
+
+// What the room keeps: its busy word and the illegal-move voice it turned off.
+struct AcademyRoomData {
+  int busy = 0;
+  int illegalMoveVoice = 0;
+};
+
+AppSettings* Settings() {
+  AppState* state = TheAppState();
+  return state != nullptr ? state->settings.get() : nullptr;
+}
+
+AcademyRoomData* Data() {
+  RoomInfo* room = RoomByIndex(kRoomAcademy);
+  return room != nullptr ? static_cast<AcademyRoomData*>(room->roomData) : nullptr;
+}
+
+bool PanelShown(int room) {
+  const auto& shown = TheRoomCommandServices().tutorialPanelShown;
+  return shown && shown(room);
+}
+
+QWidget* TutorialWindow(int room) {
+  const auto& window = TheLessonRoomHooks().tutorialWindow;
+  return window ? window(room) : nullptr;
+}
+
+QWidget* MoveListViewer(int room) {
+  const auto& viewer = TheLessonRoomHooks().moveListViewer;
+  return viewer ? viewer(room) : nullptr;
+}
+
+// Presses a step button of a lesson window by its text.
+bool PressButton(QWidget* window, const QString& text) {
+  if (window == nullptr) return false;
+  for (QPushButton* button : window->findChildren<QPushButton*>())
+    if (button->text() == text && button->isEnabled() && button->isVisible()) {
+      button->click();
+      return true;
+    }
+  return false;
+}
+
+// The launcher: a small window with the three courses.
+QDialog* MakeLauncher() {
+  auto* dialog = new QDialog(TheMainFrame(), Qt::Dialog);
+  dialog->setObjectName("academyLauncher");
+  dialog->setWindowTitle("Quorvane Academy");
+  dialog->setModal(false);
+  auto* layout = new QVBoxLayout(dialog);
+  auto* heading = new QLabel(dialog);
+  const QImage title = LoadQV256Bitmap("ACADEMY_LAUNCHER_TITLE");
+  if (!title.isNull())
+    heading->setPixmap(QPixmap::fromImage(title));
+  else
+    heading->setText("Quorvane Academy");
+  heading->setAlignment(Qt::AlignCenter);
+  layout->addWidget(heading);
+  auto* row = new QHBoxLayout;
+  const char* const pictures[] = {"ACADEMY_COURSE_VAREK", "ACADEMY_COURSE_TOBRAN",
+                                  "ACADEMY_COURSE_QUORVANE"};
+  for (int course = 0; course < 3; ++course) {
+    auto* button =
+        new QPushButton(QString::fromStdString(LoadText(kFirstCourseText + course)), dialog);
+    button->setObjectName(QStringLiteral("course%1").arg(kLauncherFirstButton + course));
+    const QImage picture = LoadQV256Bitmap(pictures[course]);
+    if (!picture.isNull()) {
+      button->setIcon(QPixmap::fromImage(picture));
+      button->setIconSize(picture.size());
+    }
+    button->setMinimumHeight(48);
+    QObject::connect(button, &QPushButton::clicked, dialog,
+                     [course] { ChooseAcademyCourse(course); });
+    row->addWidget(button);
+  }
+  layout->addLayout(row);
+  dialog->adjustSize();
+  dialog->hide();
+  return dialog;
+}
+
+// Closes what runs: the tutorial and the annotated game are asked to close,
+// then a drill is ended when the user agrees. False when the user keeps a
+// drill running.
+bool CloseCurrentActivity(int room, bool holdMenuForExercise) {
+  if (QWidget* tutorial = TutorialWindow(room)) tutorial->close();
+  if (QWidget* viewer = MoveListViewer(room)) viewer->close();
+  FileCommandHooks& hooks = FileCommands();
+  if (hooks.curriculumDrillRunning && hooks.curriculumDrillRunning()) {
+    if (hooks.resumeDrillTimer) hooks.resumeDrillTimer();
+    if (ShowMessageBox(LoadText(kTextCancelDrill), kMbYesNo | kMbIconQuestion) != kIdYes) {
+      if (hooks.pauseDrillTimer) hooks.pauseDrillTimer();
+      HoldMainMenu();
+      return false;
+    }
+    if (hooks.cancelCurriculumDrill) hooks.cancelCurriculumDrill();
+  }
+  if (hooks.endgameDrillOpen && hooks.endgameDrillOpen()) {
+    if (ShowMessageBox(LoadText(kTextCancelExercise), kMbYesNo | kMbIconQuestion) != kIdYes) {
+      if (holdMenuForExercise) HoldMainMenu();
+      return false;
+    }
+    if (Services().CancelEndgameDrill) Services().CancelEndgameDrill();
+  }
+  if (hooks.classicDrillOpen && hooks.classicDrillOpen()) {
+    if (ShowMessageBox(LoadText(kTextCancelExercise), kMbYesNo | kMbIconQuestion) != kIdYes)
+      return false;
+    if (hooks.closeClassicDrill) hooks.closeClassicDrill();
+  }
+  return true;
+}
+
+// The open command: a tutorial opens in its window; a game read from a file
+// goes on the academy's board.
+void OpenIntoAcademy() {
+  GameRecord* loaded = OpenGameFile(nullptr);
+  if (loaded == nullptr) return;
+  StartLessonRoomGame(kRoomAcademy, loaded);
+  DestroyGame(loaded);
+}
+
+int AcademyStep(QWidget* viewerOrTutorial, bool next) {
+  if (QWidget* tutorial = TutorialWindow(kRoomAcademy)) {
+    PressButton(tutorial, next ? "Next >" : "< Back");
+    return 1;
+  }
+  if (viewerOrTutorial != nullptr) {
+    // The viewer stops its commentary before it steps.
+    SendCommand(viewerOrTutorial, kViewerCommandStop, 0);
+    PressButton(viewerOrTutorial, next ? ">" : "<");
+  }
+  return 1;
+}
+
+void SetUpAcademyRoom(RoomInfo* room) {
+  delete room->menu;
+  room->menu = LoadRoomMenu(kAcademyMenu);
+  room->accelerators = LoadRoomAccelerators(kAcademyAccelerators);
+  room->command = AcademyRoomCommand;
+  room->popup = [](QWidget*, int, std::intptr_t) {
+    static constexpr PopupMenuItem kWindows[] = {{nullptr, 40033, 0, "Navigation Bar"},
+                                                 {nullptr, 40032, 0, "Shortcuts Bar"}};
+    static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
+                                                 {nullptr, 40166, 0, "Save"},
+                                                 {nullptr, 40182, 0, "Restore Default"}};
+    static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 0, "Layouts");
+    static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
+                                                     {nullptr, 11, 0, "Flip board"},
+                                                     {nullptr, 40354, 0, "2D/3D Switch"},
+                                                     {nullptr, 12, 0, "Sound"},
+                                                     {nullptr, 40030, 0, "Board Settings ..."},
+                                                     {&kLayoutMenu, 0, 0, "Layouts"},
+                                                     {nullptr, 40190, 0, "Skin"},
+                                                     {nullptr, 40279, 0, "Avatar..."},
+                                                     {nullptr, 40178, 0, "Wallpaper ..."}};
+    static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 0, "Windows");
+    static constexpr PopupMenuDef kPreferencesColumn =
+        MakePopupMenuDef(kPreferences, 0, "Preferences");
+    RunRoomPopup(RoomByIndex(kRoomAcademy), &kWindowsColumn, &kPreferencesColumn, nullptr, nullptr);
+  };
+  room->destroy = [](RoomInfo* info, bool keepMenu) {
+    if (const auto& close = TheLessonRoomHooks().closeTutorial) close(kRoomAcademy);
+    if (const auto& close = TheLessonRoomHooks().closeMoveListViewer) close(kRoomAcademy);
+    delete static_cast<AcademyRoomData*>(info->roomData);
+    info->roomData = nullptr;
+    if (!keepMenu) {
+      delete info->menu;
+      info->menu = nullptr;
+    }
+    delete g_launcher.data();
+  };
+  room->shortcutTile = 0;
+  room->tileName.clear();
+  room->gradient[0] = 0x5A4830;
+  room->gradient[1] = 0x1C140C;
+  if (room->menu != nullptr && !static_cast<bool>(TheRoomServices().startBoardView))
+    SetMenuCommandEnabledOfMenu(room->menu, 40354, false);
+  SetUpLessonBoard(room, kAcademyWallpaper);
+  PlayRoomServices& services = ThePlayRoomServices();
+  room->secondPicture = kVarekBackground;
+  if (GameOfRoom(kRoomAcademy) == nullptr) {
+    GameRecord record;
+    InitGameRecord(&record);
+    GameRecord* game = CreateGame(record.flags, nullptr, &record.white, &record.black, nullptr,
+                                  nullptr, nullptr, kWhite, 1, 0);
+    if (game == nullptr) return;
+    if (!RegisterGame(game, kRoomAcademy)) {
+      DestroyGame(game);
+      return;
+    }
+  }
+  if (services.blackAtBottom && services.blackAtBottom(room))
+    PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 1, 0);
+  SetLessonBoardFilter(room, true);
+  delete static_cast<AcademyRoomData*>(room->roomData);
+  room->roomData = new AcademyRoomData;
+  room->setUp = true;
+  if (g_launcher.isNull()) g_launcher = MakeLauncher();
+  SetAcademyFlags(kAcademyLauncherMode, true);
+}
+
+void EnterAcademyRoom(RoomInfo* room) {
+  if (!room->setUp) SetUpAcademyRoom(room);
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.netStartup) services.netStartup();
+  if (services.requestOnlineNews) services.requestOnlineNews();
+  if (services.loadBoardSettings) services.loadBoardSettings(room, "classroom");
+  if (AcademyRoomData* data = Data(); data != nullptr && Settings() != nullptr) {
+    data->illegalMoveVoice = Settings()->illegalMoveVoice;
+    Settings()->illegalMoveVoice = 0;
+  }
+  if (QWidget* tutorial = TutorialWindow(kRoomAcademy)) {
+    ShowCurriculumWindow(false);
+    tutorial->show();
+  } else if (QWidget* viewer = MoveListViewer(kRoomAcademy)) {
+    ShowCurriculumWindow(false);
+    HoldMainMenu();
+    viewer->show();
+  } else if (!PanelShown(kRoomAcademy) && !PanelShown(kRoomGame)) {
+    if ((g_flags & kAcademyLauncherMode) == 0)
+      ShowCurriculumWindow(true);
+    else
+      ShowAcademyLauncher(true);
+  }
+  ShowWindowSlot(8, kShowHideWhileModal);
+  if (GameRecord* game = GameOfRoom(kRoomAcademy)) {
+    SetCurrentGame(game);
+    StartGameEngines(game);
+  }
+}
+
+int LeaveAcademyRoom(RoomInfo* /*room*/, int /*target*/) {
+  if (!ConfirmLeavingActivities()) return 0;
+  if (QWidget* tutorial = TutorialWindow(kRoomAcademy)) tutorial->hide();
+  if (QWidget* viewer = MoveListViewer(kRoomAcademy)) {
+    SendCommand(viewer, kViewerCommandStop, 0);
+    viewer->hide();
+    if (const auto& close = TheLessonRoomHooks().closeMoveListViewer) close(kRoomAcademy);
+  }
+  ShowCurriculumWindow(false);
+  if (!g_launcher.isNull()) g_launcher->hide();
+  if (AcademyRoomData* data = Data(); data != nullptr && Settings() != nullptr)
+    Settings()->illegalMoveVoice = data->illegalMoveVoice;
+  ReleaseMainMenu();
+  if (GameRecord* game = GameOfRoom(kRoomAcademy)) StopGameEngines(game);
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.resetWebRequests) services.resetWebRequests();
+  if (services.netShutdown) services.netShutdown();
+  return 1;
+}
+
+}  // namespace
+
+LessonRoomHooks& TheLessonRoomHooks() {
+  static LessonRoomHooks hooks;
+  return hooks;
+}
+
+void VisitSlots(const LessonRoomHooks& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, tutorialWindow);
+  QV_VISIT_SLOT(visit, table, closeTutorial);
+  QV_VISIT_SLOT(visit, table, startTutorial);
+  QV_VISIT_SLOT(visit, table, startTutorialEditor);
+  QV_VISIT_SLOT(visit, table, moveListViewer);
+  QV_VISIT_SLOT(visit, table, closeMoveListViewer);
+  QV_VISIT_SLOT(visit, table, openMoveListViewer);
+  QV_VISIT_SLOT(visit, table, startDrill);
+  QV_VISIT_SLOT(visit, table, showDiagnosticResults);
+}
+
+int CurrentAcademyCourse() {
+  return g_course;
+}
+
+void SetAcademyCourse(int course) {
+  RoomInfo* room = RoomByIndex(CurrentRoomId());
+  const auto& load = ThePlayRoomServices().loadRoomWallpaper;
+  if (room != nullptr && load) {
+    load(room, course == kCourseVarek ? kVarekBackground : kAcademyWallpaper);
+    UpdateRoomBackground(room, false);
+  }
+  g_course = course;
+  if (course >= kCourseVarek && course <= kCourseKids)
+    SetCurriculumTitle(LoadText(kFirstCourseText + course));
+}
+
+std::uint32_t AcademyFlags() {
+  return g_flags;
+}
+
+void SetAcademyFlags(std::uint32_t flags, bool on) {
+  g_flags = on ? (g_flags | flags) : (g_flags & ~flags);
+}
+
+void ShowAcademyLauncher(bool show) {
+  if (g_launcher.isNull()) return;
+  if (show) {
+    if (!PanelShown(kRoomAcademy)) SetAcademyFlags(kAcademyLauncherMode, true);
+    if (QWidget* frame = TheMainFrame()) {
+      g_launcher->adjustSize();
+      g_launcher->move(frame->geometry().center() - g_launcher->rect().center());
+    }
+    g_launcher->show();
+    g_launcher->raise();
+  } else {
+    g_launcher->hide();
+  }
+}
+
+bool AcademyLauncherShown() {
+  return Shown(g_launcher.data());
+}
+
+void ChooseAcademyCourse(int course) {
+  ShowAcademyLauncher(false);
+  SetAcademyFlags(kAcademyLauncherMode, false);
+  SetAcademyCourse(course);
+  ShowCurriculumWindow(true);
+}
+
+bool AcademyRoomBusy() {
+  const AcademyRoomData* data = Data();
+  return data != nullptr && data->busy != 0;
+}
+
+bool ConfirmLeavingActivities() {
+  FileCommandHooks& hooks = FileCommands();
+  if (hooks.curriculumDrillRunning && hooks.curriculumDrillRunning()) {
+    if (hooks.resumeDrillTimer) hooks.resumeDrillTimer();
+    if (ShowMessageBox(LoadText(kTextCancelDrillToLeave), kMbYesNo | kMbIconQuestion) != kIdYes) {
+      // The time the question stood counts to the drill.
+      if (hooks.pauseDrillTimer) hooks.pauseDrillTimer();
+      HoldMainMenu();
+      return false;
+    }
+    if (hooks.cancelCurriculumDrill) hooks.cancelCurriculumDrill();
+  }
+  if (hooks.endgameDrillOpen && hooks.endgameDrillOpen()) {
+    if (ShowMessageBox(LoadText(kTextCancelExerciseToLeave), kMbYesNo | kMbIconQuestion) !=
+        kIdYes) {
+      HoldMainMenu();
+      return false;
+    }
+    if (Services().CancelEndgameDrill) Services().CancelEndgameDrill();
+  }
+  if (hooks.classicDrillOpen && hooks.classicDrillOpen()) {
+    if (ShowMessageBox(LoadText(kTextCancelExerciseToLeave), kMbYesNo | kMbIconQuestion) !=
+        kIdYes) {
+      HoldMainMenu();
+      return false;
+    }
+    if (hooks.closeClassicDrill) hooks.closeClassicDrill();
+  }
+  return true;
+}
+
+int AcademyRoomCommand(QWidget* /*window*/, int command, std::intptr_t flag) {
+  switch (command) {
+    case kCommandLoad:
+      SetAcademyFlags(kAcademyEditTutorial, false);
+      OpenIntoAcademy();
+      return 1;
+    case kCommandEditTutorial:
+      // The open command opens a tutorial in the editor while the flag stands.
+      SetAcademyFlags(kAcademyEditTutorial, true);
+      OpenIntoAcademy();
+      SetAcademyFlags(kAcademyEditTutorial, false);
+      return 1;
+    case kCommandNewTutorial: {
+      if (!CloseCurrentActivity(kRoomAcademy, true)) return 1;
+      ShowAcademyLauncher(false);
+      ShowCurriculumWindow(false);
+      if (const auto& edit = TheLessonRoomHooks().startTutorialEditor) edit(TutorialLaunch{});
+      return 1;
+    }
+    case kCommandDiagnosticResults:
+      if (const auto& show = TheLessonRoomHooks().showDiagnosticResults) show(TheMainFrame());
+      return 1;
+    case kCommandShowCurriculum:
+      ShowCurriculumWindow(true);
+      return 1;
+    case kCommandNavigationNext:
+    case kCommandNavigationBack:
+      return AcademyStep(WindowBySlot(13), command == kCommandNavigationNext);
+    case kCommandNavigationAcademy:
+      if (flag == 0) {
+        if (!CurriculumWindowVisible()) CloseCurrentActivity(kRoomAcademy, true);
+        return 1;
+      }
+      if (AcademyLauncherShown()) return 1;
+      if (CurriculumWindowVisible()) {
+        ShowCurriculumWindow(false);
+      } else {
+        SetAcademyFlags(kAcademySwitching, true);
+        const bool closed = CloseCurrentActivity(kRoomAcademy, true);
+        SetAcademyFlags(kAcademySwitching, false);
+        if (!closed) return 1;
+      }
+      ShowAcademyLauncher(true);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void InstallAcademyRoom() {
+  SetRoomHandlers(kRoomAcademy, RoomHandlers{LeaveAcademyRoom, EnterAcademyRoom});
+  // Editing tutorials needs the tutorial editor.
+  for (int command : {kCommandEditTutorial, kCommandNewTutorial})
+    SetRoomCommandNeed(command,
+                       [] { return static_cast<bool>(TheLessonRoomHooks().startTutorialEditor); });
+  TheBoardWindowHooks().academyRoomBusy = AcademyRoomBusy;
+}
+
+}  // namespace qv
