@@ -36,7 +36,7 @@ class KeyTemplate : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     bytes_ =
-        new std::string(ReadWhole(fs::path(QV_PROGRAM_DIR) / "Data" / "TData" / "Newbase.dat"));
+        new std::string(ReadWhole(fs::path(QV_PROGRAM_DIR) / "Data" / "tdata" / "Newbase.dat"));
   }
   static void TearDownTestSuite() {
     delete bytes_;

@@ -28,8 +28,8 @@ namespace qv {
 
 inline constexpr int kCurriculumWindowSlot = 35;
 
-// The pages: 0..2 the tabs, 3 kids, 4 Tobran, 5 the tutor's academy.
-inline constexpr int kCurriculumPageCount = 6;
+// The pages (kCurriculumPageCount of them): 0..2 the tabs, 3 kids, 4 Tobran,
+// 5 the tutor's academy.
 inline constexpr int kKidsCurriculumPage = 3;
 inline constexpr int kTobranCurriculumPage = 4;
 inline constexpr int kVarekCurriculumPage = 5;
