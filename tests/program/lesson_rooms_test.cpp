@@ -5,6 +5,7 @@
 #include <QMenuBar>
 
 #include <algorithm>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,12 @@
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/ui/game_file_commands.h"
+#include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/rooms/lesson_rooms.h"
+#include "lessons/ui/tutorials/tutorial_editor.h"
+#include "lessons/ui/tutorials/tutorial_player.h"
 #include "program_fixture.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
@@ -168,6 +172,46 @@ TEST_F(LessonRooms, TheKidsRoomsLessonGivesTheGameBack) {
   EXPECT_EQ(movesAfter, 1);
   EXPECT_EQ(whiteAfter, whiteBefore);
   EXPECT_TRUE(playMenu);
+}
+
+// The academy's Load opens a tutorial file in the player, its Edit Tutorial
+// the same file in the editor.
+TEST_F(LessonRooms, EditTutorialOpensTheFileInTheEditorAndLoadInThePlayer) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("qv_academy_edit_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "Edit Me.TUT", std::ios::binary)
+      << "1.\r\n[The first page.\r\n]\r\n2.\r\n[The second page.\r\n]\r\n";
+  struct Opened {
+    bool player = false;
+    bool editor = false;
+    std::string editorCaption;
+  };
+  Opened load, edit;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomAcademy);
+    auto open = [&](int command, Opened& opened) {
+      AnswerNextFileDialog({true, "Edit Me.TUT", folder.string(), kFileKindTutorial, 0});
+      DispatchMenuCommand(TheMainFrame(), command, 0);
+      opened.player = CurrentTutorialWindow() != nullptr;
+      if (QWidget* editor = TutorialEditorWindow()) {
+        opened.editor = true;
+        opened.editorCaption = editor->windowTitle().toStdString();
+        editor->close();
+      }
+      if (TutorialState* state = TutorialStateOfRoom(0)) CloseTutorial(0, state);
+    };
+    open(kCommandLoad, load);
+    open(kCommandEditTutorial, edit);
+  }));
+  ClearFileDialogAnswers();
+  fs::remove_all(folder);
+  EXPECT_TRUE(load.player);
+  EXPECT_FALSE(load.editor);
+  EXPECT_FALSE(edit.player);
+  EXPECT_TRUE(edit.editor);
+  EXPECT_EQ(edit.editorCaption, "Edit Me");
+  EXPECT_FALSE(TutorialEditMode());  // the flag stands only for that command
 }
 
 // While a rated game runs in the kids room the restricted menu stands, the

@@ -20,6 +20,7 @@
 #include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/rooms/lesson_room_parts.h"
 #include "lessons/ui/rooms/lesson_rooms.h"
+#include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
@@ -412,7 +413,9 @@ int AcademyRoomCommand(QWidget* /*window*/, int command, std::intptr_t flag) {
     case kCommandEditTutorial:
       // The open command opens a tutorial in the editor while the flag stands.
       SetAcademyFlags(kAcademyEditTutorial, true);
+      SetTutorialEditMode(true);
       OpenIntoAcademy();
+      SetTutorialEditMode(false);
       SetAcademyFlags(kAcademyEditTutorial, false);
       return 1;
     case kCommandNewTutorial: {
