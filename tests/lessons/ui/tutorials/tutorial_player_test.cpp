@@ -12,6 +12,7 @@
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,9 @@ class TutorialPlayerTest : public ::testing::Test {
     InstallLessons();
     InstallTutorials();
     SetCurrentBoardView(&view);
-    folder = std::filesystem::temp_directory_path() / "qv_tutorial_player";
+    // One folder per process: ctest runs the tests of this file side by side.
+    folder = std::filesystem::temp_directory_path() /
+             ("qv_tutorial_player_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     path = (folder / "Knight Moves.TUT").string();
     std::ofstream(path, std::ios::binary) << kTutorial;
