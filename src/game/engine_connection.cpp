@@ -160,14 +160,12 @@ int LiveEngineCount() {
 }
 
 void PaceEngineUntilAnswered(EngineConnection* c) {
-  if (!c) return;
-  c->paced = true;
-  c->pacedSince = c->linesHeard.load();
+  if (c) c->paced = true;
 }
 
 bool IsEnginePaced(EngineConnection* c) {
   if (!c || !c->paced) return false;
-  if (c->linesHeard.load() > std::max(c->pacedSince, 1)) c->paced = false;
+  if (c->answered.load() || c->featuresDone.load()) c->paced = false;
   return c->paced;
 }
 
@@ -544,6 +542,8 @@ void ParseEngineLine(std::string_view line, EngineConnection* c) {
     line.remove_prefix(1);
   NoteEngineFeatures(line, c);
   const EngineOutput out = ClassifyEngineLine(line, c->settings.side, c->fallback);
+  if (out.kind != EngineLineKind::kText || out.logOnly || out.unreadableMove)
+    c->answered.store(true);
   std::string log = "-> " + std::string(line);
   if (out.unreadableMove)
     log += std::string(" <- ") + kUnreadableMoveText;

@@ -116,11 +116,14 @@ struct EngineConnection {
   std::atomic<bool> featuresDone{false};
   // Lines the engine has written so far (its reader thread counts them).
   std::atomic<int> linesHeard{0};
+  // The engine has shown it is done starting up: it has said all it will of
+  // its features, or it has answered a command (a move, a thinking line, a
+  // refusal).
+  std::atomic<bool> answered{false};
   // Some outside engines lose what reaches them in one piece while they are
   // still starting up. Until such an engine has answered, every line goes in
   // a write of its own, a little after the one before (main thread only).
   bool paced = false;
-  int pacedSince = 0;  // lines heard when pacing began
   std::chrono::steady_clock::time_point lastWrite{};
   // The engine has been told "go" at least once.
   bool toldGo = false;
@@ -159,9 +162,9 @@ int LiveEngineCount();
 // The gap between two paced lines.
 inline constexpr std::chrono::milliseconds kPacedLineGap{50};
 
-// Paces the lines to the engine from now until it answers: an answer is a
-// line after those heard so far, and never the engine's first line (a
-// start-up greeting answers nothing).
+// Paces the lines to the engine from now until it has answered (see
+// EngineConnection::answered): greetings and feature lines before the last
+// one answer nothing.
 void PaceEngineUntilAnswered(EngineConnection* c);
 bool IsEnginePaced(EngineConnection* c);
 
