@@ -542,7 +542,9 @@ void ParseEngineLine(std::string_view line, EngineConnection* c) {
     line.remove_prefix(1);
   NoteEngineFeatures(line, c);
   const EngineOutput out = ClassifyEngineLine(line, c->settings.side, c->fallback);
-  if (out.kind != EngineLineKind::kText || out.logOnly || out.unreadableMove)
+  // A refusal of "white" or of our own lines comes from a reader that may
+  // still be starting up; a move, a thinking line or any other answer does not.
+  if ((out.kind != EngineLineKind::kText && !out.logOnly) || out.unreadableMove)
     c->answered.store(true);
   std::string log = "-> " + std::string(line);
   if (out.unreadableMove)

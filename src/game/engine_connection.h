@@ -117,8 +117,8 @@ struct EngineConnection {
   // Lines the engine has written so far (its reader thread counts them).
   std::atomic<int> linesHeard{0};
   // The engine has shown it is done starting up: it has said all it will of
-  // its features, or it has answered a command (a move, a thinking line, a
-  // refusal).
+  // its features, or it has answered a command (a move, a thinking line, an
+  // error) other than by refusing a line it may do without.
   std::atomic<bool> answered{false};
   // Some outside engines lose what reaches them in one piece while they are
   // still starting up. Until such an engine has answered, every line goes in
