@@ -171,7 +171,14 @@ bool IsEnginePaced(EngineConnection* c) {
 
 void SendEngineLine(EngineConnection* c, std::string_view text) {
   if (!c || text.empty()) return;
-  if (IsEnginePaced(c)) std::this_thread::sleep_until(c->lastWrite + kPacedLineGap);
+  if (IsEnginePaced(c)) {
+    // Each paced line reaches the engine alone: the one before has been read
+    // (or the engine is given up on after a while), and a moment has passed.
+    const auto giveUp = std::chrono::steady_clock::now() + kPacedReadWait;
+    while (c->channel && c->channel->UnreadInput() > 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_until(c->lastWrite + kPacedLineGap);
+  }
   Log(c, "<- " + std::string(text) + "\r\n");
   if (c->channel) c->channel->Send(std::string(text) + "\n");
   c->lastWrite = std::chrono::steady_clock::now();

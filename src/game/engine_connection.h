@@ -159,8 +159,10 @@ void CloseEngineConnection(std::unique_ptr<EngineConnection>& connection);
 void QuitLiveEngines();
 int LiveEngineCount();
 
-// The gap between two paced lines.
+// The least gap between two paced lines, and how long a paced line waits for
+// the engine to read the one before.
 inline constexpr std::chrono::milliseconds kPacedLineGap{50};
+inline constexpr std::chrono::milliseconds kPacedReadWait{1000};
 
 // Paces the lines to the engine from now until it has answered (see
 // EngineConnection::answered): greetings and feature lines before the last
