@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace qv {
 
@@ -66,6 +67,20 @@ bool StartsWith(std::string_view s, std::string_view prefix) {
 std::string_view RejectedCommand(std::string_view line) {
   const size_t colon = line.find(':');
   return colon == std::string_view::npos ? std::string_view() : Trim(line.substr(colon + 1));
+}
+
+// "Error (unknown command): white", "Command 'black' is currently not
+// supported." and the like.
+bool IsSideCommandRefusal(std::string_view line) {
+  for (std::string_view side : {"white", "black"}) {
+    const std::string quoted = "'" + std::string(side) + "'";
+    if (line.find("not supported") != std::string_view::npos &&
+        line.find(quoted) != std::string_view::npos)
+      return true;
+    if ((StartsWith(line, "Error") || StartsWith(line, "Illegal")) && RejectedCommand(line) == side)
+      return true;
+  }
+  return false;
 }
 
 void Log(EngineConnection* c, std::string text) {
@@ -144,10 +159,29 @@ int LiveEngineCount() {
   return static_cast<int>(LiveList().size());
 }
 
+void PaceEngineUntilAnswered(EngineConnection* c) {
+  if (c) c->paced = true;
+}
+
+bool IsEnginePaced(EngineConnection* c) {
+  if (!c || !c->paced) return false;
+  if (c->answered.load() || c->featuresDone.load()) c->paced = false;
+  return c->paced;
+}
+
 void SendEngineLine(EngineConnection* c, std::string_view text) {
   if (!c || text.empty()) return;
+  if (IsEnginePaced(c)) {
+    // Each paced line reaches the engine alone: the one before has been read
+    // (or the engine is given up on after a while), and a moment has passed.
+    const auto giveUp = std::chrono::steady_clock::now() + kPacedReadWait;
+    while (c->channel && c->channel->UnreadInput() > 0 && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_until(c->lastWrite + kPacedLineGap);
+  }
   Log(c, "<- " + std::string(text) + "\r\n");
   if (c->channel) c->channel->Send(std::string(text) + "\n");
+  c->lastWrite = std::chrono::steady_clock::now();
 }
 
 void SendEngineXboard(EngineConnection* c) {
@@ -464,6 +498,10 @@ EngineOutput ClassifyEngineLine(std::string_view line, int side,
     out.kind = EngineLineKind::kOfferDraw;
   } else if (StartsWith(t, "qv_solve")) {
     out.kind = EngineLineKind::kSolveDone;
+  } else if (IsSideCommandRefusal(t)) {
+    // Engines that play the side they are told by "go" alone refuse "white"
+    // and "black" in many words; the game goes on as it was set up.
+    out.logOnly = true;
   } else if (StartsWith(RejectedCommand(t), "qv_")) {
     // An engine that does not know our own extension lines ("Error (unknown
     // command): qv_parm", "Invalid move: qv_parm ...") costs only a log line.
@@ -506,10 +544,15 @@ static void NoteEngineFeatures(std::string_view line, EngineConnection* c) {
 
 void ParseEngineLine(std::string_view line, EngineConnection* c) {
   if (!c || !c->output) return;
+  c->linesHeard.fetch_add(1);
   while (!line.empty() && line.front() == '\a')
     line.remove_prefix(1);
   NoteEngineFeatures(line, c);
   const EngineOutput out = ClassifyEngineLine(line, c->settings.side, c->fallback);
+  // A refusal of "white" or of our own lines comes from a reader that may
+  // still be starting up; a move, a thinking line or any other answer does not.
+  if ((out.kind != EngineLineKind::kText && !out.logOnly) || out.unreadableMove)
+    c->answered.store(true);
   std::string log = "-> " + std::string(line);
   if (out.unreadableMove)
     log += std::string(" <- ") + kUnreadableMoveText;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,6 +114,19 @@ struct EngineConnection {
   // has said all it will ("done=1", or it does not know the command).
   std::atomic<bool> setboard{false};
   std::atomic<bool> featuresDone{false};
+  // Lines the engine has written so far (its reader thread counts them).
+  std::atomic<int> linesHeard{0};
+  // The engine has shown it is done starting up: it has said all it will of
+  // its features, or it has answered a command (a move, a thinking line, an
+  // error) other than by refusing a line it may do without.
+  std::atomic<bool> answered{false};
+  // Some outside engines lose what reaches them in one piece while they are
+  // still starting up. Until such an engine has answered, every line goes in
+  // a write of its own, a little after the one before (main thread only).
+  bool paced = false;
+  std::chrono::steady_clock::time_point lastWrite{};
+  // The engine has been told "go" at least once.
+  bool toldGo = false;
   EngineOutputFn output;
   FallbackMoveReader fallback;
   // Last, so that it stops (and its reader stops calling back) before the
@@ -145,7 +159,19 @@ void CloseEngineConnection(std::unique_ptr<EngineConnection>& connection);
 void QuitLiveEngines();
 int LiveEngineCount();
 
-// Logs "<- text" and writes the text and a line feed.
+// The least gap between two paced lines, and how long a paced line waits for
+// the engine to read the one before.
+inline constexpr std::chrono::milliseconds kPacedLineGap{50};
+inline constexpr std::chrono::milliseconds kPacedReadWait{1000};
+
+// Paces the lines to the engine from now until it has answered (see
+// EngineConnection::answered): greetings and feature lines before the last
+// one answer nothing.
+void PaceEngineUntilAnswered(EngineConnection* c);
+bool IsEnginePaced(EngineConnection* c);
+
+// Logs "<- text" and writes the text and a line feed; a paced engine's line
+// waits for the gap after the last one.
 void SendEngineLine(EngineConnection* c, std::string_view text);
 void SendEngineXboard(EngineConnection* c);
 void SendEnginePost(EngineConnection* c, bool on);

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -181,6 +182,13 @@ void PipeChannel::ReaderMain() {
   }
   std::lock_guard lock(callbackMutex_);
   if (onEnd_ && !stop_.load()) onEnd_(report);
+}
+
+int PipeChannel::UnreadInput() const {
+  const int fd = child_.inputFd();
+  int bytes = 0;
+  if (fd < 0 || ::ioctl(fd, FIONREAD, &bytes) != 0) return -1;
+  return bytes;
 }
 
 int PipeChannel::Send(std::string_view text) {

@@ -93,6 +93,8 @@ class PipeChannel {
   // Writes text unchanged (the caller adds the line end): 0 done, -1 no input
   // pipe, -2 nothing more could be written (the child stopped reading or ended).
   int Send(std::string_view text);
+  // Bytes written to the child that it has not read yet; -1 when unknown.
+  int UnreadInput() const;
   // Ends the child: no callback runs after the first step. With a grace period
   // the child's input is closed and it may end by itself for that long; then
   // it is killed and reaped. The reader thread is joined. Safe to repeat.

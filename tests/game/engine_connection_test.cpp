@@ -109,10 +109,18 @@ TEST(ClassifyEngineLine, TableOfLines) {
   }
 
   for (const char* refusal : {"Error (unknown command): qv_parm", "Illegal move: qv_parm default",
-                              "Invalid move: qv_parm opk=123", "Unknown command: qv_solve"}) {
+                              "Invalid move: qv_parm opk=123", "Unknown command: qv_solve",
+                              // Engines that take the side to play from "go" alone.
+                              "Command 'white' is currently not supported.",
+                              "Command 'black' is currently not supported.",
+                              "Error (unknown command): white", "Illegal move: black"}) {
     EXPECT_TRUE(ClassifyEngineLine(refusal, 0, nullptr).logOnly) << refusal;
   }
-  EXPECT_FALSE(ClassifyEngineLine("Error (unknown command): resign", 0, nullptr).logOnly);
+  for (const char* answer :
+       {"Error (unknown command): resign", "Error (unknown command): whitespace",
+        "Command 'new' is currently not supported."}) {
+    EXPECT_FALSE(ClassifyEngineLine(answer, 0, nullptr).logOnly) << answer;
+  }
 
   const auto t = ClassifyEngineLine("9. 35 120 800 e2e4", 0, nullptr).thinking;
   EXPECT_EQ(t.ply, 9);

@@ -165,6 +165,34 @@ TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
   EXPECT_NE(Monitor().find("Detaching"), std::string::npos);
 }
 
+#ifdef QV_LOSSY_ENGINE
+// An outside engine that loses lines reaching it together while it starts up
+// (it reads nothing for its first two seconds) still gets every line: it is
+// given "xboard" alone and then one line at a time until it answers, whether
+// it answers "protover 2" or nothing before its first move.
+TEST_F(EngineSlotTest, AnEngineThatDropsInputWhileStartingGetsEveryLine) {
+  for (const std::string mode : {"reply", "features"}) {
+    SCOPED_TRACE(mode);
+    GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+    MakeEngine(game->white, QV_LOSSY_ENGINE, Log() + " " + mode + " e2e4");
+    ASSERT_EQ(StartEnginePlayer(&game->white, game), 0);
+    SetUpEngineGame(&game->white, game->startBoard, nullptr, 0, game->startSide);
+    ASSERT_EQ(EngineGo(game), 1);
+    ASSERT_TRUE(WaitForLine("go"));
+    ASSERT_TRUE(WaitForAnswers(1));
+    StopEnginePlayer(&game->white);
+    const std::vector<std::string> lines = ReadLines(Log());
+    for (const std::string& line : lines)
+      EXPECT_EQ(line.rfind("dropped:", 0), std::string::npos) << line;
+    const std::vector<std::string> start(lines.begin(),
+                                         lines.begin() + std::min<size_t>(3, lines.size()));
+    EXPECT_EQ(start, (std::vector<std::string>{"xboard", "protover 2", "post"}));
+    DrainAll();
+    DestroyAllGames();
+  }
+}
+#endif
+
 TEST_F(EngineSlotTest, AnEngineThatTakesSetboardGetsItsPositionSo) {
   // Not every outside engine knows "edit": one that announced "setboard"
   // gets the position as a FEN, with the side to move in it.
@@ -585,7 +613,7 @@ class EngineGameTest : public EngineSlotTest {
     ASSERT_EQ(StartGameEngines(game), 1);
     PlayToResult(game, 55s);
     result = game->result;
-    EXPECT_NE(game->result, 0) << "no result after " << MoveCount(game) << " plies";
+    EXPECT_NE(game->result, 0) << "no result after " << MoveCount(game) << " plies\n" << Monitor();
     EXPECT_NE(game->result, kGameAborted) << (boxes_.empty() ? "" : boxes_.front());
     EXPECT_GT(MoveCount(game), 0);
     // Every move of the game was legal: the tree replays from the start.
@@ -601,10 +629,9 @@ TEST_F(EngineGameTest, FairymaxAgainstFairymaxToTheEnd) {
   PlayWholeGame(kGames + "/fairymax", "", kGames + "/fairymax", "");
 }
 
-// Debian's gnuchess 6.2.7 loses commands that reach it through a pipe while
-// it is busy (it answers through a terminal): as Black it often never moves,
-// and the game is lost on time. Run by hand with --gtest_also_run_disabled_tests.
-TEST_F(EngineGameTest, DISABLED_GnuchessAgainstFairymaxToTheEnd) {
+// Debian's gnuchess 6.2.7 drops the input it has read but not yet handled
+// while it starts up: it plays only because the layer paces its first lines.
+TEST_F(EngineGameTest, GnuchessAgainstFairymaxToTheEnd) {
   PlayWholeGame(kGames + "/gnuchess", "-x", kGames + "/fairymax", "");
 }
 

@@ -239,6 +239,24 @@ TEST(PipeChannel, SendsTextUnchangedAndLogsItLineByLine) {
   EXPECT_NE(std::find(log.begin(), log.end(), "cat - rcvd: force\n"), log.end());
 }
 
+// What the child has not read yet is counted until it reads it.
+TEST(PipeChannel, CountsInputTheChildHasNotRead) {
+  Collector col;
+  // The child reads nothing until it is told to by a file appearing.
+  const fs::path go = fs::temp_directory_path() / ("qv_pipe_go_" + std::to_string(getpid()));
+  fs::remove(go);
+  auto ch = StartShell(col, "while [ ! -e '" + go.string() + "' ]; do sleep 0.01; done; cat");
+  ASSERT_NE(ch, nullptr);
+  EXPECT_EQ(ch->UnreadInput(), 0);
+  EXPECT_EQ(ch->Send("xboard\n"), 0);
+  EXPECT_EQ(ch->UnreadInput(), 7);
+  std::ofstream(go.string()) << "";
+  ASSERT_TRUE(col.WaitLines(1, 5s));
+  EXPECT_EQ(ch->UnreadInput(), 0);
+  ch->Stop(kPipeQuitGraceMs);
+  fs::remove(go);
+}
+
 TEST(PipeChannel, PriorityMapsToNiceValues) {
   Collector col;
   std::unique_ptr<PipeChannel> ch;

@@ -29,6 +29,8 @@ namespace {
 constexpr std::chrono::milliseconds kEngineStartWait{1500};
 // How long a set-up position waits for an outside engine's features.
 constexpr std::chrono::milliseconds kFeatureWait{2000};
+// How long an outside engine that has said nothing gets to answer "xboard".
+constexpr std::chrono::milliseconds kXboardAnswerWait{1000};
 
 bool Analyses(const EngineSlot* slot) {
   return slot->timeControl.type == kTimeInfiniteAnalysis;
@@ -211,6 +213,15 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   SendEngineXboard(slot->connection);
+  if (imported) {
+    // One that has not spoken yet shows it is alive before it gets more: some
+    // drop lines that reach them together with the first they read. Until it
+    // answers, it gets them one at a time.
+    const auto end = std::chrono::steady_clock::now() + kXboardAnswerWait;
+    while (slot->connection->linesHeard.load() == 0 && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    PaceEngineUntilAnswered(slot->connection);
+  }
   // An outside engine says what it can do: a set-up position goes to it as
   // "setboard" when it knows the command (not every engine knows "edit").
   if (!IsOwnEngine(slot)) SendEngineLine(slot->connection, "protover 2");
@@ -456,6 +467,10 @@ int EngineGo(GameRecord* game) {
     const int blackTime = std::max(ClockTimeLeft(*game, 0) / 10, kMinEngineTimeCs);
     SendEngineGo(s->connection, whiteTime, blackTime, game->sideToMove == kBlack ? 1 : 0,
                  s->timeControl.type != kTimeSecondsPerMove);
+    // The engine's first move is timed from when it was told to make it: its
+    // start-up (an outside engine's waits and paced lines) is not its time.
+    if (!s->connection->toldGo && !IsClockPaused(*game)) RestartEngineMoveTimer(*game);
+    s->connection->toldGo = true;
   }
   return 1;
 }
