@@ -12,9 +12,11 @@
 #include <thread>
 
 #include "app/app_state.h"
+#include "chess/language.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/engine_trust.h"
+#include "game/game_cursor.h"
 #include "game/personality.h"
 #include "game_fixture.h"
 #include "platform/native_path.h"
@@ -77,6 +79,23 @@ class EngineSlotTest : public testing::GameFixture {
   }
   void MakeFake(EngineSlot& slot, const std::string& mode, const std::string& reply = "") {
     MakeEngine(slot, kFake, Log() + " " + mode + " " + reply);
+  }
+  // Our own engine is the program folder's Corvid350, here the fake engine;
+  // the slot gets a default personality of ours whose engine runs with args.
+  void MakeOwnFake(EngineSlot& slot, const std::string& args) {
+    const fs::path program = dir_ / "Corvid350";
+    {
+      std::ofstream script(program);
+      script << "#!/bin/sh\nexec '" << kFake << "' \"$@\"\n";
+    }
+    fs::permissions(program, fs::perms::owner_all);
+    slot.kind = kEnginePlayer;
+    delete slot.personality;
+    slot.personality = new Personality;
+    FillDefaultPersonality(*slot.personality);
+    slot.personality->kind = kKindFictional;
+    slot.personality->hashSizeCode = 0;
+    SetFieldText(slot.personality->engineArguments, args);
   }
 
   // Waits until the queue holds n answers (or the time is up).
@@ -212,13 +231,6 @@ TEST_F(EngineSlotTest, AnEngineThatTakesSetboardGetsItsPositionSo) {
 }
 
 TEST_F(EngineSlotTest, OwnEngineStartAndPersonalityLines) {
-  // Our own engine is the program folder's Corvid350, here the fake engine.
-  const fs::path program = dir_ / "Corvid350";
-  {
-    std::ofstream script(program);
-    script << "#!/bin/sh\nexec '" << kFake << "' \"$@\"\n";
-  }
-  fs::permissions(program, fs::perms::owner_all);
   ASSERT_EQ(CreateAppState(dir_.string()), 1);
   SetProgramFolder(dir_.string());
   GameRecord* game =
@@ -227,13 +239,8 @@ TEST_F(EngineSlotTest, OwnEngineStartAndPersonalityLines) {
   SetEngineVersionSetting(2);
   SetEngineThreads(3);
   EngineSlot& slot = game->black;
-  slot.kind = kEnginePlayer;
+  MakeOwnFake(slot, Log() + " record");
   slot.timeControl = {kTimeFischer, 300000, 5000, 0};
-  slot.personality = new Personality;
-  FillDefaultPersonality(*slot.personality);
-  slot.personality->kind = kKindFictional;
-  slot.personality->hashSizeCode = 0;
-  SetFieldText(slot.personality->engineArguments, Log() + " record");
   ASSERT_EQ(StartEnginePlayer(&slot, game), 0);
   EXPECT_EQ(FieldText(slot.personality->engineProgram), (dir_ / "Corvid350").string());
   int ply = 0;
@@ -417,6 +424,86 @@ TEST_F(EngineSlotTest, ThinkingLinesAreStoredFromWhitesPointOfView) {
   line.output = ClassifyEngineLine("Hint: nonsense", kEngineBlack, {});
   DispatchEngineOutput(line);
   EXPECT_STREQ(game->black.hintMove.text, "");
+}
+
+// A database move is played for the engine without asking it, and the move
+// is the slot's line in Thinking Lines: "EGDB" with the table's score, shown
+// while the move still waits in the queue so that the window reads it on the
+// board it is played on, and in English whatever the user's notation language.
+// The engine's own earlier line must not stay behind in the window or in the
+// move's comment.
+TEST_F(EngineSlotTest, DatabaseMoveIsPlayedAndShownAsTheSlotsEgdbLine) {
+  struct Case {
+    const char* fen;
+    bool engineWhite;
+    const char* move;
+    const char* coord;
+    int value;  // White's point of view, as the services give it
+    int language;
+    const char* comment;
+  };
+  const Case cases[] = {
+      {"8/8/8/4k3/8/8/8/3QK3 w - - 0 1", true, "Qa4", "d1a4", 9981, kEnglish,
+       "00:00 (Score: Mate10, EGDB)"},
+      {"3qk3/8/8/8/4K3/8/8/8 b - - 0 1", false, "Qa5", "d8a5", -9981, kGerman,
+       "00:00 (Score: -Mate10, EGDB)"},
+  };
+  PlayOptions().timestampAnnotation = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fen);
+    ASSERT_EQ(CreateAppState(dir_.string()), 1);
+    SetProgramFolder(dir_.string());
+    SetNotationLanguage(c.language);
+    GameRecord* game = NewGame(kPlainGame, c.fen, {kTimeSecondsPerMove, 10000, 0, 0});
+    EngineSlot& slot = c.engineWhite ? game->white : game->black;
+    MakeOwnFake(slot, Log() + " record");
+    slot.timeControl = {kTimeSecondsPerMove, 10000, 0, 0};
+    slot.personality->useEndgameDatabases = 1;
+    slot.lastLine = {"", 12008, -442, 500, 123456, "e2e4 e7e5"};  // the engine's last search
+
+    TheEngineServices().tablebaseBestMove = [&c](const Board88& board, int side, MoveRecord& out,
+                                                 int& value) {
+      value = c.value;
+      return LegalMoveFromText(out, c.move, board, side);
+    };
+    int shownRole = -1;
+    int shownAtPly = -1;
+    ThinkingLine shown;
+    TheEngineServices().thinkingLineStored = [&](const GameGuid& guid, int role) {
+      EXPECT_EQ(guid, game->guid);
+      shownRole = role;
+      shownAtPly = CurrentPly(game);
+      shown = role == kRoleWhite ? game->white.lastLine : game->black.lastLine;
+    };
+
+    ASSERT_EQ(StartGameEngines(game), 1);
+    EXPECT_EQ(shownRole, c.engineWhite ? kRoleWhite : kRoleBlack);
+    EXPECT_EQ(shownAtPly, 0);
+    EXPECT_EQ(shown.ply, kTablebaseMoveDepth);
+    EXPECT_EQ(shown.score, c.value);
+    EXPECT_EQ(shown.time, 1);
+    EXPECT_EQ(shown.nodes, 0u);
+    EXPECT_EQ(shown.pv, c.move);
+
+    ASSERT_TRUE(WaitForAnswers(1));
+    DrainAll();
+    ASSERT_EQ(CurrentPly(game), 1);
+    SetNotationLanguage(kEnglish);
+    EXPECT_EQ(MoveTextAt(game, 1, 0), c.move);
+    const char* comment = GameMoveComment(game, MoveAt(game, 1), kCommentPlayer);
+    EXPECT_STREQ(comment != nullptr ? comment : "", c.comment);
+    // The engine heard the move in force mode and was never made to think.
+    EXPECT_TRUE(WaitForLine(c.coord));
+    const std::vector<std::string> heard = ReadLines(Log());
+    const auto played = std::find(heard.begin(), heard.end(), c.coord);
+    ASSERT_NE(played, heard.begin());
+    EXPECT_EQ(*(played - 1), "force");
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "go"), 0);
+
+    TheEngineServices().thinkingLineStored = nullptr;
+    DestroyAllGames();
+    FreeAppState();
+  }
 }
 
 // The statistics request "." goes to an imported engine only while it

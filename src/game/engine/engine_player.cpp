@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "chess/fen.h"
+#include "chess/language.h"
 #include "chess/notation.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_trust.h"
@@ -447,8 +448,18 @@ int PlayBookOrTablebaseMove(GameRecord* game) {
   out.move = CoordOf(move);
   out.text = "move " + FormatCoordMove(out.move);
   OnEngineOutput(s->connection->settings, out, s->link ? s->link->generation.load() : 0, true);
+  // The book or database move is the slot's line in Thinking Lines ("Book" or
+  // "EGDB" with its score): it replaces the engine's last line whole. The
+  // move is still queued, so the board is the one the move is played on.
   s->lastLine.label.clear();
-  s->lastLine.pv = MoveToText(game->board, move, game->sideToMove, 0);
+  s->lastLine.time = 1;
+  s->lastLine.nodes = 0;
+  {
+    const ScopedNotationLanguage english(kEnglish);
+    s->lastLine.pv = MoveToText(game->board, move, game->sideToMove, 0);
+  }
+  if (TheEngineServices().thinkingLineStored)
+    TheEngineServices().thinkingLineStored(game->guid, isWhite ? kRoleWhite : kRoleBlack);
   SendEngineForce(s->connection);
   SendEngineMove(s->connection, out.move);
   return 1;
