@@ -2,6 +2,8 @@
 // beside a board, and their games against the computer with a lesson mode
 // that keeps the game aside.
 #include <QMenu>
+#include <functional>
+#include <utility>
 
 #include "app/settings.h"
 #include "app/text_table.h"
@@ -260,6 +262,22 @@ void DestroyMenus(KidsRoomData* data, QMenu* keep) {
     if (menu != keep) delete menu;
 }
 
+// The kids rooms' tile, colours, board and game, turned when the user plays
+// from the top. False when the room has no game and none can be made.
+bool SetUpKidsBoard(RoomInfo* room, int roomId, std::function<int(int)> tileCommand) {
+  room->shortcutTile = kKidsTile;
+  room->tileName = kKidsTileName;
+  room->menu3DCommand = std::move(tileCommand);
+  room->gradient[0] = 0x3C6A8C;
+  room->gradient[1] = 0x102030;
+  SetUpLessonBoard(room, kKidsWallpaper);
+  if (GameOfRoom(roomId) == nullptr && MakeKidsGame(roomId) == nullptr) return false;
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.blackAtBottom && services.blackAtBottom(room))
+    PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 1, 0);
+  return true;
+}
+
 // --- the kids academy ---
 
 void SetUpKidsAcademyRoom(RoomInfo* room) {
@@ -285,16 +303,7 @@ void SetUpKidsAcademyRoom(RoomInfo* room) {
       info->menu = nullptr;
     }
   };
-  room->shortcutTile = kKidsTile;
-  room->tileName = kKidsTileName;
-  room->menu3DCommand = KidsAcademyTileCommand;
-  room->gradient[0] = 0x3C6A8C;
-  room->gradient[1] = 0x102030;
-  SetUpLessonBoard(room, kKidsWallpaper);
-  if (GameOfRoom(kRoomKidsAcademy) == nullptr && MakeKidsGame(kRoomKidsAcademy) == nullptr) return;
-  PlayRoomServices& services = ThePlayRoomServices();
-  if (services.blackAtBottom && services.blackAtBottom(room))
-    PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 1, 0);
+  if (!SetUpKidsBoard(room, kRoomKidsAcademy, KidsAcademyTileCommand)) return;
   SetLessonBoardFilter(room, true);
   delete static_cast<KidsAcademyData*>(room->roomData);
   room->roomData = new KidsAcademyData;
@@ -388,16 +397,7 @@ void SetUpKidsRoom(RoomInfo* room) {
       info->menu = nullptr;
     }
   };
-  room->shortcutTile = kKidsTile;
-  room->tileName = kKidsTileName;
-  room->menu3DCommand = KidsRoomTileCommand;
-  room->gradient[0] = 0x3C6A8C;
-  room->gradient[1] = 0x102030;
-  SetUpLessonBoard(room, kKidsWallpaper);
-  if (GameOfRoom(kRoomKids) == nullptr && MakeKidsGame(kRoomKids) == nullptr) return;
-  PlayRoomServices& services = ThePlayRoomServices();
-  if (services.blackAtBottom && services.blackAtBottom(room))
-    PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 1, 0);
+  if (!SetUpKidsBoard(room, kRoomKids, KidsRoomTileCommand)) return;
   data->fullMenu = true;
   room->setUp = true;
 }
