@@ -1,6 +1,7 @@
 #include "shell/room_menus.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QKeySequence>
 #include <QMenu>
 #include <map>
@@ -11,6 +12,8 @@
 #include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
+#include "shell/navigation_bar.h"
+#include "shell/popup_menu.h"
 #include "shell/room_commands.h"
 #include "shell/window_slots.h"
 
@@ -336,6 +339,29 @@ void UpdateRoomMenus() {
     SetChecked(40237 + style, style == captured);
   SetChecked(40180, BlunderAlertOn() != 0);
   GreyCommandsNotReady(menu);
+}
+
+void TrackRoomPopup(PopupMenu* popup, QMenu* roomMenu) {
+  std::unique_ptr<PopupMenu> owned(popup);
+  for (QAction* action : owned->commandActions()) {
+    const int command = action->data().toInt();
+    const QAction* inMenu = FindMenuCommand(roomMenu, command);
+    if (inMenu == nullptr) {
+      if (!RoomCommandReady(command)) action->setEnabled(false);
+      continue;
+    }
+    if (!inMenu->isEnabled()) action->setEnabled(false);
+    if (inMenu->isCheckable() && inMenu->isChecked()) {
+      action->setCheckable(true);
+      action->setChecked(true);
+    }
+  }
+  if (QAction* bar = owned->action(40033); bar != nullptr && NavigationBarShown()) {
+    bar->setCheckable(true);
+    bar->setChecked(true);
+  }
+  const int command = TrackPopupMenu(owned.get(), QCursor::pos());
+  if (command != 0) PostCommand(TheMainFrame(), command);
 }
 
 }  // namespace qv

@@ -16,6 +16,8 @@ class QWidget;
 
 namespace qv {
 
+class PopupMenu;
+
 inline constexpr int kGameRoomMenu = 15;
 inline constexpr int kSetUpRoomMenu = 43;
 inline constexpr int kPlayRoomAccelerators = 19;
@@ -47,6 +49,12 @@ QMenu* MenuOfWindow(QWidget* window);
 QAction* FindMenuCommand(QMenu* menu, int command);
 // The state bits of a command (checked 8, greyed 3); 0 for none.
 unsigned MenuCommandState(QMenu* menu, int command);
+
+// Shows a room's popup at the cursor with its commands as the room's menu has
+// them (greyed, checked; a command the menu lacks is greyed while it cannot
+// work yet), the navigation bar's check, and posts the chosen command to the
+// main frame. Takes the popup.
+void TrackRoomPopup(PopupMenu* popup, QMenu* roomMenu);
 
 void CheckMenuCommand(QWidget* window, int command);
 void UncheckMenuCommand(QWidget* window, int command);

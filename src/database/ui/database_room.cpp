@@ -98,24 +98,9 @@ void DatabaseRoomPopupMenu(QWidget*, int, std::intptr_t) {
   RoomInfo* room = RoomByIndex(kRoomDatabase);
   if (room == nullptr) return;
   UpdateDatabaseMenu();
-  std::unique_ptr<PopupMenu> popup(
-      BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, &kQueryColumn, nullptr, TheMainFrame()));
-  for (QAction* action : popup->commandActions()) {
-    const int command = action->data().toInt();
-    const QAction* inMenu = FindMenuCommand(room->menu, command);
-    if (inMenu == nullptr) continue;
-    if (!inMenu->isEnabled()) action->setEnabled(false);
-    if (inMenu->isCheckable() && inMenu->isChecked()) {
-      action->setCheckable(true);
-      action->setChecked(true);
-    }
-  }
-  if (QAction* bar = popup->action(40033); bar != nullptr && NavigationBarShown()) {
-    bar->setCheckable(true);
-    bar->setChecked(true);
-  }
-  const int command = TrackPopupMenu(popup.get(), QCursor::pos());
-  if (command != 0) PostCommand(TheMainFrame(), command);
+  TrackRoomPopup(
+      BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, &kQueryColumn, nullptr, TheMainFrame()),
+      room->menu);
 }
 
 void CopyRoomGameToDatabaseView(int room) {

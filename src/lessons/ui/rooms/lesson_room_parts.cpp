@@ -96,27 +96,7 @@ void RunRoomPopup(RoomInfo* room, const PopupMenuDef* c0, const PopupMenuDef* c1
                   const PopupMenuDef* c2, const PopupMenuDef* c3) {
   if (room == nullptr) return;
   UpdateRoomMenus();
-  std::unique_ptr<PopupMenu> popup(BuildPopupMenu(c0, c1, c2, c3, TheMainFrame()));
-  for (QAction* action : popup->commandActions()) {
-    const int command = action->data().toInt();
-    const QAction* inMenu = FindMenuCommand(room->menu, command);
-    if (inMenu == nullptr) {
-      // A command the menu lacks is still greyed when it cannot work yet.
-      if (!RoomCommandReady(command)) action->setEnabled(false);
-      continue;
-    }
-    if (!inMenu->isEnabled()) action->setEnabled(false);
-    if (inMenu->isCheckable() && inMenu->isChecked()) {
-      action->setCheckable(true);
-      action->setChecked(true);
-    }
-  }
-  if (QAction* bar = popup->action(40033); bar != nullptr && NavigationBarShown()) {
-    bar->setCheckable(true);
-    bar->setChecked(true);
-  }
-  const int command = TrackPopupMenu(popup.get(), QCursor::pos());
-  if (command != 0) PostCommand(TheMainFrame(), command);
+  TrackRoomPopup(BuildPopupMenu(c0, c1, c2, c3, TheMainFrame()), room->menu);
 }
 
 bool Shown(const QWidget* window) {
