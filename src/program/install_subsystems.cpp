@@ -5,6 +5,8 @@
 #include "board/panels/install_panels.h"
 #include "database/ui/install_database_room.h"
 #include "drills/install_tablebases.h"
+#include "drills/ui/drills/install_drills.h"
+#include "drills/ui/puzzles/install_puzzle_room.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
 #include "lessons/ui/install_lessons.h"
@@ -94,6 +96,8 @@ void InstallSubsystems() {
   InstallTutorials();
   InstallAcademy();
   InstallTablebases();
+  InstallPuzzleRoom();
+  InstallDrills();
   InstallDatabaseRoom();
 }
 

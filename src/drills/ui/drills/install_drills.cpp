@@ -1,0 +1,7 @@
+#include "drills/ui/drills/install_drills.h"
+
+namespace qv {
+
+void InstallDrills() {}
+
+}  // namespace qv

@@ -1,0 +1,7 @@
+#include "drills/ui/puzzles/install_puzzle_room.h"
+
+namespace qv {
+
+void InstallPuzzleRoom() {}
+
+}  // namespace qv
