@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/app_state.h"
@@ -122,6 +123,16 @@ class EngineSlotTest : public testing::GameFixture {
     }
   }
 
+  bool WaitForLinePrefix(const std::string& prefix, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (const std::string& l : ReadLines(Log()))
+        if (l.starts_with(prefix)) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
   // Runs the game's answers and clocks until it has a result.
   void PlayToResult(GameRecord* game, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
@@ -186,18 +197,22 @@ TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
 
 #ifdef QV_LOSSY_ENGINE
 // An outside engine that loses lines reaching it together while it starts up
-// (it reads nothing for its first two seconds) still gets every line: it is
-// given "xboard" alone and then one line at a time until it answers, whether
-// it answers "protover 2" or nothing before its first move.
+// still gets every line, however long it reads nothing (here longer than all
+// the start waits together): it is given "xboard" alone and then one line at
+// a time until it answers, whether it answers "protover 2" or nothing before
+// its first move. The thread that gives the lines never waits for it.
 TEST_F(EngineSlotTest, AnEngineThatDropsInputWhileStartingGetsEveryLine) {
   for (const std::string mode : {"reply", "features"}) {
     SCOPED_TRACE(mode);
     GameRecord* game = NewGame(kPlainGame, "", kMinute40);
-    MakeEngine(game->white, QV_LOSSY_ENGINE, Log() + " " + mode + " e2e4");
+    MakeEngine(game->white, QV_LOSSY_ENGINE, Log() + " " + mode + " e2e4 4000");
     ASSERT_EQ(StartEnginePlayer(&game->white, game), 0);
     SetUpEngineGame(&game->white, game->startBoard, nullptr, 0, game->startSide);
     ASSERT_EQ(EngineGo(game), 1);
-    ASSERT_TRUE(WaitForLine("go"));
+    // The engine has read nothing yet: its lines wait in its writer's queue.
+    ASSERT_NE(game->white.connection->writer, nullptr);
+    EXPECT_GT(game->white.connection->writer->Queued(), 0u);
+    ASSERT_TRUE(WaitForLine("go", 15000ms));
     ASSERT_TRUE(WaitForAnswers(1));
     StopEnginePlayer(&game->white);
     const std::vector<std::string> lines = ReadLines(Log());
@@ -210,6 +225,41 @@ TEST_F(EngineSlotTest, AnEngineThatDropsInputWhileStartingGetsEveryLine) {
     DestroyAllGames();
   }
 }
+
+// An outside engine's first move is timed from when it has read its "go":
+// the time the line waited behind the engine's slow start is not its time.
+TEST_F(EngineSlotTest, AnOutsideEnginesFirstMoveIsTimedFromItsReadGo) {
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  MakeEngine(game->black, QV_LOSSY_ENGINE, Log() + " reply e7e5 2500");
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  ASSERT_EQ(StartEnginePlayer(&game->black, game), 0);
+  int ply = 0;
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  SetUpEngineGame(&game->black, game->startBoard, moves.data(), ply, kWhite);
+  ASSERT_EQ(EngineGo(game), 1);
+  tick_ += 5000;
+  UpdateClocks(game, tick_);
+  ASSERT_EQ(MoveTimeElapsed(*game), 5000);
+
+  std::optional<EngineAnswer> read;
+  const auto end = std::chrono::steady_clock::now() + 15s;
+  while (!read && std::chrono::steady_clock::now() < end) {
+    // The engine's other answers (its greeting, its move) are left alone.
+    if (auto answer = TakeEngineAnswer(); answer && answer->output.kind == EngineLineKind::kGoRead)
+      read = answer;
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->output.mark, GoMark(game));
+  // A notice for another move than the one to be made changes nothing.
+  EngineAnswer other = *read;
+  other.output.mark = GoMark(game) + 2;
+  DispatchEngineOutput(other);
+  EXPECT_EQ(MoveTimeElapsed(*game), 5000);
+  DispatchEngineOutput(*read);
+  EXPECT_EQ(MoveTimeElapsed(*game), 0);
+  StopEnginePlayer(&game->black);
+}
 #endif
 
 TEST_F(EngineSlotTest, AnEngineThatTakesSetboardGetsItsPositionSo) {
@@ -219,6 +269,9 @@ TEST_F(EngineSlotTest, AnEngineThatTakesSetboardGetsItsPositionSo) {
   MakeFake(game->white, "features");
   ASSERT_EQ(StartEnginePlayer(&game->white, game), 0);
   SetUpEngineGame(&game->white, game->startBoard, nullptr, 0, game->startSide);
+  // The form is chosen once the engine has told its features, after the
+  // start that waits for a silent engine.
+  WaitForLinePrefix("setboard ", 8000ms);
   StopEnginePlayer(&game->white);
 
   const std::vector<std::string> lines = ReadLines(Log());
@@ -717,11 +770,9 @@ TEST_F(EngineGameTest, FairymaxAgainstFairymaxToTheEnd) {
 }
 
 // Debian's gnuchess 6.2.7 drops the input it has read but not yet handled
-// while it starts up: it plays only because the layer paces its first lines.
-// On a heavily loaded machine it may read nothing for seconds, longer than
-// the paced start waits, and then loses its "go". Run by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(EngineGameTest, DISABLED_GnuchessAgainstFairymaxToTheEnd) {
+// while it starts up, and on a loaded machine may read nothing for seconds:
+// it plays because its writer paces its first lines however long it takes.
+TEST_F(EngineGameTest, GnuchessAgainstFairymaxToTheEnd) {
   PlayWholeGame(kGames + "/gnuchess", "-x", kGames + "/fairymax", "");
 }
 
