@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -109,8 +110,28 @@ class EngineSlotTest : public testing::GameFixture {
     return true;
   }
   void DrainAll() {
+    const EngineAnswerDispatcher dispatch = [this](EngineAnswer& answer) {
+      handled_.push_back(answer.output.kind);
+      return DispatchEngineOutput(answer);
+    };
     while (EngineAnswerCount() > 0)
-      DrainEngineAnswers(DispatchEngineOutput);
+      DrainEngineAnswers(dispatch);
+  }
+  bool Handled(EngineLineKind kind) const {
+    return std::find(handled_.begin(), handled_.end(), kind) != handled_.end();
+  }
+  // Handles the answers as they come until done() (or the time is up). An
+  // outside engine's first "go" brings a notice besides its answer, in either
+  // order: a test that counts answers afterwards waits for both.
+  bool HandleAnswersUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      DrainAll();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
   }
   // Waits until the engine's log holds line.
   bool WaitForLine(const std::string& line, std::chrono::milliseconds limit = 5000ms) {
@@ -150,6 +171,7 @@ class EngineSlotTest : public testing::GameFixture {
   }
   std::mutex monitorMutex_;
   std::string monitor_;
+  std::vector<EngineLineKind> handled_;  // the kinds of the answers DrainAll handled
 };
 
 TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
@@ -333,9 +355,8 @@ TEST_F(EngineSlotTest, EngineMoveIsPlayedAndLateMoveAfterTakeBackIsDropped) {
   MakeFake(game->black, "reply", "e7e5");
   ASSERT_EQ(StartGameEngines(game), 1);
   ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
-  ASSERT_TRUE(WaitForAnswers(1));
-  DrainAll();
-  EXPECT_EQ(CurrentPly(game), 2);
+  ASSERT_TRUE(HandleAnswersUntil(
+      [&] { return CurrentPly(game) == 2 && Handled(EngineLineKind::kGoRead); }));
   EXPECT_EQ(MoveTextAt(game, 2, 0), "e5");
 
   // The engine answers again; the user takes back two moves before the
@@ -372,9 +393,8 @@ TEST_F(EngineSlotTest, TakeBackLeavesTheEngineWaitingAndSaysSo) {
   MakeFake(game->black, "reply", "e7e5");
   ASSERT_EQ(StartGameEngines(game), 1);
   ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
-  ASSERT_TRUE(WaitForAnswers(1));
-  DrainAll();
-  ASSERT_EQ(CurrentPly(game), 2);
+  ASSERT_TRUE(HandleAnswersUntil(
+      [&] { return CurrentPly(game) == 2 && Handled(EngineLineKind::kGoRead); }));
 
   // Its move taken back, the engine is to move but held in force mode with
   // its clock stopped until Wake Up!; the status line tells the user so.
@@ -408,8 +428,7 @@ TEST_F(EngineSlotTest, DeadEngineIsReportedAndEndsTheGame) {
   MakeFake(game->black, "die");
   ASSERT_EQ(StartGameEngines(game), 1);
   ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));  // made to move, it ends
-  ASSERT_TRUE(WaitForAnswers(1));
-  DrainAll();
+  ASSERT_TRUE(HandleAnswersUntil([&] { return game->result != 0; }));
   EXPECT_EQ(game->result, kGameAborted);
   EXPECT_EQ(game->black.connection, nullptr);
   ASSERT_FALSE(boxes_.empty());
@@ -439,7 +458,7 @@ TEST_F(EngineSlotTest, RefusalsAndResignationReachTheUser) {
     }
     ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
     if (c.result != 0) {
-      ASSERT_TRUE(WaitForAnswers(1));
+      ASSERT_TRUE(HandleAnswersUntil([&] { return game->result != 0; }));
     }
     DrainAll();
     EXPECT_EQ(game->result, c.result);
