@@ -375,8 +375,8 @@ void SendEngineClocks(EngineConnection* c, int time, int otim) {
   SendEngineLine(c, Format("otim %d", otim));
 }
 
-void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove,
-                  bool withTimes, int mark) {
+void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove, bool withTimes,
+                  int mark) {
   if (!c || !c->forced) return;
   if (sideToMove == 0) SendEngineLine(c, "white");
   if (sideToMove == 1) SendEngineLine(c, "black");

@@ -253,8 +253,8 @@ void SendEngineClocks(EngineConnection* c, int time, int otim);
 // Only in force mode: "white"/"black" (side 0/1), the clocks when asked, "go".
 // A nonzero mark on an engine with a writer asks for a kGoRead notice with
 // that mark once the engine has read its "go".
-void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove,
-                  bool withTimes, int mark = 0);
+void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove, bool withTimes,
+                  int mark = 0);
 void SendEngineMoveNow(EngineConnection* c);
 void SendEngineAnalyze(EngineConnection* c, bool on, int lines);
 void SendEngineStatusRequest(EngineConnection* c);
