@@ -205,8 +205,10 @@ std::size_t EngineLineWriter::Queued() {
 }
 
 bool EngineLineWriter::InputRead() const {
-  // -1: the pipe cannot tell; the line is taken as read.
-  return !connection_->channel || connection_->channel->UnreadInput() <= 0;
+  // -1: the pipe cannot tell; the line is taken as read. An engine whose
+  // output has closed reads no more: nothing is waited for.
+  const PipeChannel* channel = connection_->channel.get();
+  return channel == nullptr || channel->ended() || channel->UnreadInput() <= 0;
 }
 
 bool EngineLineWriter::Paced() const {
