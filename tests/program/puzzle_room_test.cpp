@@ -1,7 +1,8 @@
 // The puzzle room in the running program: a puzzle waits on entry, the
-// user's move is judged against the answer (a wrong one is put back and the
-// puzzle stays open, the right one locks the board), Solve marks the answer,
-// and every type is reachable from the Puzzle Info panel and the menu.
+// user's move is judged against the answer (a wrong or impossible one is put
+// back and the puzzle stays open, the right one locks the board), Solve marks
+// the answer, and every type is reachable from the Puzzle Info panel and the
+// menu.
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -87,12 +88,14 @@ std::string Task() {
 
 using PuzzleRoom = RunningProgram;
 
-TEST_F(PuzzleRoom, AWrongMoveIsPutBackSolveMarksTheAnswerAndTheRightMoveLocksTheBoard) {
+TEST_F(PuzzleRoom, AWrongMoveIsPutBackSolveMarksTheAnswerAndTheRightOneLocksTheBoard) {
   bool panelShown = false, boardShown = false;
   std::string firstTask, firstFeedback, afterWrong, afterRight;
   bool wrongPlayed = true, openAfterWrong = false, marked = false, openAfterSolve = false;
   bool solveAfterRight = true, clicksBeforeRight = false, clicksAfterRight = true;
   bool answerPlayed = false, hadWrongMove = false;
+  std::string afterIllegal;
+  bool openAfterIllegal = false;
   ASSERT_TRUE(Run([&] {
     SwitchRoom(kRoomPuzzle);
     ASSERT_EQ(CurrentRoomId(), kRoomPuzzle);
@@ -114,6 +117,16 @@ TEST_F(PuzzleRoom, AWrongMoveIsPutBackSolveMarksTheAnswerAndTheRightMoveLocksThe
       wrongPlayed = !(game->board == before);
       openAfterWrong = PuzzleOpen();
     }
+    // A King three files away is no move at all.
+    MoveRecord illegal;
+    const int king = game->board[kWhiteKingIndex];
+    illegal.from = static_cast<std::uint8_t>(king);
+    illegal.to = static_cast<std::uint8_t>((king & 0x70) |
+                                           ((king & 7) < 4 ? (king & 7) + 3 : (king & 7) - 3));
+    illegal.flags = 0;
+    EXPECT_EQ(DropMove(game, illegal), 1);
+    afterIllegal = Feedback();
+    openAfterIllegal = PuzzleOpen() && game->board == before;
     PuzzleInfoCommand(kSolvePuzzleButton);
     BoardView* view = PuzzleView();
     marked = (view->HighlightAt(moves.answer.from) & kAnswerMark) != 0 &&
@@ -134,6 +147,8 @@ TEST_F(PuzzleRoom, AWrongMoveIsPutBackSolveMarksTheAnswerAndTheRightMoveLocksThe
   EXPECT_EQ(afterWrong, "Incorrect. Try again.");
   EXPECT_FALSE(wrongPlayed);
   EXPECT_TRUE(openAfterWrong);
+  EXPECT_EQ(afterIllegal, "Wrong move.");
+  EXPECT_TRUE(openAfterIllegal);
   EXPECT_TRUE(marked);
   EXPECT_TRUE(openAfterSolve);
   EXPECT_TRUE(clicksBeforeRight);

@@ -106,9 +106,12 @@ void PresentPuzzle(GameRecord* game) {
 
 // The user's move against the answer. A move that is not the answer is put
 // back without entering the game, so that it can neither end the game nor
-// leave a line behind in the move list.
-void CheckAnswer(GameRecord* game, const MoveRecord& move) {
-  if (move.flags == kMoveNotFound || (move.flags & kMoveIllegal) != 0) {
+// leave a line behind in the move list. A typed move comes with its flags
+// still to be found; one that is not legal here is a wrong move.
+void CheckAnswer(GameRecord* game, const MoveRecord& entered) {
+  MoveRecord move = entered;
+  if (move.flags != kMoveNotFound) CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+  if (move.flags == kMoveNotFound) {
     SetPuzzleFeedback(kTextWrongMove);
     return;
   }
@@ -197,6 +200,7 @@ void SetUpPuzzleRoom(RoomInfo* room) {
   room->accelerators = LoadRoomAccelerators(kPuzzleRoomAccelerators);
   room->command = PuzzleRoomCommand;
   room->popup = RoomPopup;
+  room->menu3DCommand = [](int command) { return PuzzleRoomCommand(nullptr, command, 0); };
   room->destroy = [](RoomInfo* info, bool keepMenu) {
     if (info->boardView != nullptr && info->boardView->EventHandler() == PuzzleBoardEvents)
       info->boardView->SetEventHandler(nullptr, 0);
