@@ -30,7 +30,7 @@ namespace {
 constexpr const char* kPuzzleWallpaper = "Wood.bmp";
 constexpr const char* kPuzzleSection = "puzzleroom";
 constexpr int kCommand2D3DSwitch = 40354;
-// Two local players, no clocks; the position is the game's start.
+// Two local players without a time limit; the position is the game's start.
 constexpr std::uint32_t kPuzzleGameFlags = kPositionGame | kEnginesWait | kDrillGame;
 constexpr int kNoClockTimeControl = 7;
 // A type that keeps failing to give a fit position gives up after this many
