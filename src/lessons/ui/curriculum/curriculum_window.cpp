@@ -123,6 +123,16 @@ QIcon MarkIcon(CurriculumMark mark) {
   return QIcon(box);
 }
 
+// The text an item shows: an annotated game's title is its game file's name,
+// shown without the ".pgn".
+QString ShownTitle(const CurriculumItem& item) {
+  QString title = QString::fromStdString(item.title);
+  if ((item.kind == kCurriculumVarek || item.kind == kCurriculumTobran) && title.size() > 4 &&
+      title.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive))
+    title.chop(4);
+  return title;
+}
+
 // The tree the page's widget stands for, item by item in the same order.
 void FillWidget(QTreeWidget* widget, const CurriculumTree& tree) {
   widget->clear();
@@ -132,7 +142,7 @@ void FillWidget(QTreeWidget* widget, const CurriculumTree& tree) {
     QTreeWidgetItem* parent =
         node.parent >= 0 && static_cast<std::size_t>(node.parent) < i ? made[node.parent] : nullptr;
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(widget);
-    item->setText(0, QString::fromStdString(node.item.title));
+    item->setText(0, ShownTitle(node.item));
     item->setData(0, Qt::UserRole, static_cast<int>(i));
     item->setIcon(0, MarkIcon(node.mark));
     made[i] = item;

@@ -19,6 +19,7 @@
 #include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/curriculum/curriculum_pages.h"
 #include "lessons/curriculum/lesson_results.h"
+#include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/curriculum/diagnostic_results.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/app_messages.h"
@@ -84,6 +85,34 @@ std::int32_t* ResumePointOf(int number) {
   return &user->lessonResumePoints[static_cast<std::size_t>(number)];
 }
 
+// Back to Game: the tutorial reached from the play room has closed; the play
+// room comes back with its game and its proposal panel, and the jump is over.
+void ReturnToPlayRoom() {
+  CCasualGameManager& manager = CasualGameManager();
+  if (TutorialState* state = TutorialStateOfRoom(kRoomAcademy)) CloseTutorial(kRoomAcademy, state);
+  SetMenu3DShortcutPage(kRoomPlay);
+  SwitchRoom(kRoomPlay);
+  manager.SetJumpedFromPlayRoom(false);
+  if (CurrentRoomId() != kRoomPlay) return;
+  if (PlayRoomPanelShown() && !IsWindowSlotShown(kTutorialPanelSlot))
+    ShowWindowSlot(kTutorialPanelSlot, kShowShow);
+  if (const auto& init = TheStartupServices().initRoomBoard3D) init();
+}
+
+// The academy's guided tutorials after a part: the curriculum window, the
+// next part proposed on the panel, which blinks with it.
+void ProposeNextPart() {
+  CCasualGameManager& manager = CasualGameManager();
+  if (!AcademyPanelShown()) return;
+  ShowCurriculumWindow(true);
+  manager.ProposeNextInOrder();
+  ShowWindowSlot(kTutorialPanelSlot, kShowShow);
+  if (g_panel != nullptr) {
+    g_panel->SetButtonText(LoadText(kTextStartTutorial));
+    g_panel->TakeProposal(manager.ProposalText());
+  }
+}
+
 // What the tutorial player asks of the curriculum and the user's progress.
 void InstallTutorialProgress() {
   SetTutorialRunOfRoom([](int room) -> std::optional<TutorialRun> {
@@ -122,6 +151,8 @@ void InstallTutorialProgress() {
     return next.Valid();
   };
   hooks.showCoachQuizResults = [](int, int) { ShowDorwinQuizResults(MainWindow()); };
+  hooks.backToGame = ReturnToPlayRoom;
+  hooks.proposalFinished = ProposeNextPart;
 }
 
 // The window side of a room's panel mode.

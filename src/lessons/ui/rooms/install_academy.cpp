@@ -60,6 +60,15 @@ void InstallTutorialPlayerLinks() {
   TutorialPlayerHooks& player = TheTutorialPlayerHooks();
   player.tutorialClosed = [](int room) {
     if (AppClosing() || CurrentRoomId() != room) return;
+    // With a proposal panel on, the recommender says what comes next: the
+    // jump goes back to the game, the guided tutorials offer their panel.
+    const RoomCommandServices& commands = TheRoomCommandServices();
+    if (commands.tutorialPanelShown &&
+        (commands.tutorialPanelShown(kRoomGame) || commands.tutorialPanelShown(kRoomAcademy))) {
+      if (room == kRoomAcademy && commands.tutorialPanelShown(kRoomAcademy))
+        ShowWindowSlot(kTutorialPanelSlot, kShowShow);
+      return;
+    }
     if (room == kRoomAcademy && (AcademyFlags() & kAcademyLauncherMode) != 0)
       ShowAcademyLauncher(true);
     else if (room == kRoomAcademy || room == kRoomKidsAcademy || room == kRoomKids)

@@ -22,8 +22,10 @@
 #include <map>
 #include <memory>
 
+#include "app/app_state.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
+#include "app/users.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -33,6 +35,7 @@
 #include "gui/data/data_slots.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/sound/voice_requests.h"
+#include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/lesson_script.h"
 #include "lessons/room_games.h"
@@ -45,6 +48,8 @@
 #include "platform/qt/accelerators.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -62,6 +67,9 @@ constexpr int kTextPageOf = 1087;
 constexpr int kTextCorrectAnswerIs = 1090;
 constexpr int kTextTryAgain = 1091;
 constexpr int kTextInvalidTutorial = 60030;
+// The room menu's commands that would take the player out of a proposal's
+// tutorial: the navigation bar, Load, New Tutorial and Edit Tutorial.
+constexpr int kProposalHeldCommands[] = {40033, 40014, 40284, 40282};
 constexpr int kNoVoiceSlot = 9999;
 // The user's seen-page set of a tutorial holds this many pages.
 constexpr int kSeenPageBits = 256;
@@ -199,6 +207,36 @@ void MenusActive(bool on) {
   SetAcceleratorsActive(on, false);
 }
 
+// A proposal's tutorial keeps the room's menu (its way back to the game is
+// Back to Game, not the navigation bar): only the commands that would leave
+// the proposal are greyed while it plays, and the keys go to the board.
+void HoldProposalMenu(bool hold) {
+  MainFrame* frame = TheMainFrame();
+  // The academy's guided tutorials grey them for as long as their panel is on.
+  const bool guided = CasualGameManager().TutorialPanelShown(kAcademyRoomNumber);
+  if (frame != nullptr) {
+    frame->menuBar()->setEnabled(true);
+    if (hold || !guided)
+      for (int command : kProposalHeldCommands)
+        SetMenuCommandEnabled(frame, command, !hold);
+  }
+  SetAcceleratorsActive(!hold, false);
+  if (hold) {
+    if (const auto& show = TheRoomCommandServices().showNavigationBar) show(false);
+  }
+}
+
+// The tutorial plays the recommender's proposal: its tutorial from the
+// proposal's first page, started by the jump from the play room or by the
+// academy's guided tutorials.
+bool StartsProposal(const TutorialState& state) {
+  const CCasualGameManager& manager = CasualGameManager();
+  return !state.isFile && !state.quiz && manager.HasProposal() &&
+         (manager.JumpedFromPlayRoom() || manager.TutorialPanelShown(kAcademyRoomNumber)) &&
+         state.tutorialNumber == manager.ProposalTutorialNumber() &&
+         state.startPage == manager.ProposalFirstPage();
+}
+
 PageArrow ToPageArrow(const BoardArrow& arrow) {
   PageArrow out;
   out.style = arrow.style;
@@ -291,6 +329,8 @@ void VisitSlots(const TutorialPlayerHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, startNextCurriculumItem);
   QV_VISIT_SLOT(visit, table, tutorialClosed);
   QV_VISIT_SLOT(visit, table, showCoachQuizResults);
+  QV_VISIT_SLOT(visit, table, backToGame);
+  QV_VISIT_SLOT(visit, table, proposalFinished);
 }
 
 void SetTutorialVoiceStarter(TutorialVoiceStarter starter) {
@@ -457,6 +497,11 @@ void TutorialWindow::BuildPanes() {
   for (QWidget* widget : std::initializer_list<QWidget*>{hint_, back_, replay_, next_})
     row->addWidget(widget);
   layout->addLayout(row);
+  backToGame_ = Button("Back to Game", "backToGame", this);
+  backToGame_->setFixedSize(150, 24);
+  connect(backToGame_, &QPushButton::clicked, this, &TutorialWindow::BackToGame);
+  layout->addWidget(backToGame_, 0, Qt::AlignRight);
+  backToGame_->hide();
 }
 
 BoardView* TutorialWindow::View() const {
@@ -492,6 +537,9 @@ bool TutorialWindow::Open() {
   state_->lowestPage = state_->startPage;
   state_->furthestPage = state_->startPage - 1;
   state_->skipRequested = state_->finished = state_->blackAtBottom = false;
+  proposal_ = StartsProposal(*state_);
+  jumped_ = !state_->isFile && CasualGameManager().JumpedFromPlayRoom();
+  backToGame_->setVisible(jumped_);
 
   if (BoardView* view = View()) {
     view->SetScriptBoardLocked(false);
@@ -500,11 +548,8 @@ bool TutorialWindow::Open() {
     view->SetEventHandler(BoardHandler, 0);
   }
   ShowPane(kPaneNarration, kTutorialIdle);
-  MessageRect stored;
-  WindowLayoutCommand(3, kTutorialWindowSlot, reinterpret_cast<std::intptr_t>(&stored));
-  if (stored.right > stored.left && stored.bottom > stored.top) {
-    setGeometry(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);
-  } else {
+  // Beside the board where the room's layout keeps the tutorial.
+  if (!PlaceWindowFromLayout(this, kTutorialWindowSlot)) {
     resize(428, 300);
     move(10, 60);
   }
@@ -513,7 +558,8 @@ bool TutorialWindow::Open() {
   const int resume = state_->lessonNumber >= 0 && hooks.resumePage && state_->tutorialNumber >= 0
                          ? hooks.resumePage(state_->tutorialNumber)
                          : 0;
-  if (state_->lessonNumber < 0 || resume < 1 || resume >= state_->PageCount() - 1)
+  // A proposal plays its own pages, wherever the tutorial was left before.
+  if (proposal_ || state_->lessonNumber < 0 || resume < 1 || resume >= state_->PageCount() - 1)
     Next();
   else
     Go(resume + 1);
@@ -553,7 +599,9 @@ void TutorialWindow::UpdateButtons() {
     go_->setEnabled(false);
     replay_->setVisible(false);
   }
-  if (current >= count - 1) {
+  if (PlaysProposal() && current == ProposalEnd()) {
+    next_->setText("Finish");
+  } else if (current >= count - 1) {
     bool sameParent = false;
     const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
     const bool more = !state_->isFile && hooks.nextCurriculumItem &&
@@ -697,10 +745,63 @@ void TutorialWindow::Next() {
   state_->hint.clear();
   EnableButtons(false);
   hint_->setVisible(false);
+  // The proposal's last page read through: the part counts as done, and its
+  // pages as seen in the tutorial.
+  CCasualGameManager& manager = CasualGameManager();
+  if (PlaysProposal() && state_->currentPage == ProposalEnd() &&
+      manager.EnoughProposalPagesSeen()) {
+    manager.ShowProposalDoneMessage();
+    const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
+    if (hooks.markPageSeen && state_->tutorialNumber >= 0)
+      for (int page = manager.ProposalFirstPage(); page <= manager.ProposalLastPage(); ++page)
+        if (page >= 0 && page < kSeenPageBits) hooks.markPageSeen(state_->tutorialNumber, page);
+  }
   AfterVoice(nextTimer_, &TutorialWindow::ChangePageForward);
 }
 
+bool TutorialWindow::PlaysProposal() const {
+  const CCasualGameManager& manager = CasualGameManager();
+  return proposal_ && manager.HasProposal() &&
+         (jumped_ || manager.TutorialPanelShown(kAcademyRoomNumber));
+}
+
+// The proposal's last page, or the tutorial's when that comes first.
+int TutorialWindow::ProposalEnd() const {
+  return std::min(CasualGameManager().ProposalLastPage(), state_->PageCount() - 1);
+}
+
+// Past the proposal's last page: the part is done. The jump goes back to the
+// game; the guided tutorials propose the next part.
+void TutorialWindow::FinishProposal() {
+  CCasualGameManager& manager = CasualGameManager();
+  const UserRecord* user = CurrentUserRecord();
+  const bool cycleDoneBefore = user != nullptr && user->proposalCycleDone != 0;
+  manager.MarkProposalDone();
+  const bool everyPartDone = manager.CheckAllTutorialsDone() && !cycleDoneBefore;
+  const bool jumped = jumped_;
+  const TutorialPlayerHooks hooks = TheTutorialPlayerHooks();
+  state_->finished = true;
+  CloseTutorial(room_, state_);  // this window goes
+  if (everyPartDone) ShowMessageBox(LoadText(kTextEveryTutorialDone), kMbOk);
+  if (jumped || everyPartDone) {
+    if (hooks.backToGame) hooks.backToGame();
+  } else if (hooks.proposalFinished) {
+    hooks.proposalFinished();
+  }
+}
+
+void TutorialWindow::BackToGame() {
+  if (closing_ || !jumped_) return;
+  const TutorialPlayerHooks hooks = TheTutorialPlayerHooks();
+  CloseTutorial(room_, state_);  // this window goes
+  if (hooks.backToGame) hooks.backToGame();
+}
+
 void TutorialWindow::ChangePageForward() {
+  if (PlaysProposal() && state_->currentPage >= ProposalEnd()) {
+    FinishProposal();
+    return;
+  }
   ++state_->currentPage;
   const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
   if (state_->currentPage >= state_->PageCount()) {
@@ -757,6 +858,10 @@ void TutorialWindow::Go(int number) {
   if (closing_ || number < 1 || VoiceSkipping()) return;
   StopVoice();
   RemovePicture();
+  // A proposal's tutorial stays within the proposal's pages (one past its last ends it).
+  if (PlaysProposal())
+    number = std::clamp(number, CasualGameManager().ProposalFirstPage() + 1,
+                        CasualGameManager().ProposalLastPage() + 2);
   number = std::min(number, std::max(state_->PageCount(), 1));
   state_->lowestPage = std::min(state_->lowestPage, number - 1);
   const int target = number - 1;
@@ -1365,6 +1470,11 @@ void TutorialWindow::closeEvent(QCloseEvent* event) {
     hide();
     return;
   }
+  // Reached from the play room, the close box goes back to the game.
+  if (jumped_) {
+    BackToGame();
+    return;
+  }
   CloseTutorial(room_, state_);
 }
 
@@ -1412,6 +1522,7 @@ void TutorialWindow::Finish(bool programClosing) {
     }
   }
   RegisterWindow(kTutorialWindowSlot, nullptr);
+  if (proposal_) HoldProposalMenu(false);
   MenusActive(true);
   hide();
 }
@@ -1448,7 +1559,11 @@ QWidget* StartTutorial(const std::string& name, int startPage, QWidget* owner, b
     }
     state->path = FindInFolder(hooks.listFolder(courseIndex, listIndex), name + ".TUT");
   }
-  MenusActive(false);
+  const bool proposal = StartsProposal(*state);
+  if (proposal)
+    HoldProposalMenu(true);
+  else
+    MenusActive(false);
 
   BoardView* view = nullptr;
   if (const RoomInfo* info = RoomByIndex(room); info != nullptr) view = info->boardView;
@@ -1502,6 +1617,7 @@ QWidget* StartTutorial(const std::string& name, int startPage, QWidget* owner, b
     TheWindow() = nullptr;
     delete window;
     States().erase(room);
+    if (proposal) HoldProposalMenu(false);
     MenusActive(true);
     ShowMessageBox(LoadText(kTextInvalidTutorial), kMbOk);
     return nullptr;

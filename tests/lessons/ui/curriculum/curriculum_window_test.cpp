@@ -51,6 +51,7 @@ const char kCurriculum[] =
     "KIDS TUTORIALS\r\n{\r\nMeet the Pieces,TUTORIAL,50\r\n{\r\n"
     "Pawns,CHAPTER,51,3,5\r\n}\r\n}\r\n"
     "KIDS VAREK GAMES\r\n{\r\nA first game,VAREK,60\r\n..\\..\\qv.ini,VAREK,61\r\n"
+    "Paris 1858.PGN,VAREK,63\r\n"
     "Up/There,TUTORIAL,62\r\n}\r\n"
     "ADVANCED MATCH THE MASTERS\r\n{\r\n}\r\n"
     "TOBRAN TOBRAN FAMOUS GAMES\r\n{\r\n}\r\n"
@@ -149,6 +150,14 @@ TEST_F(CurriculumWindowTest, TheKidsRoomsShowOnlyOkWhichLaunchesLikeSelect) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_NE(opened[0].find("KIDS ROOM"), std::string::npos);
   EXPECT_NE(opened[0].find("A first game"), std::string::npos);
+  // A game is listed by its title; its file keeps the extension.
+  ShowCurriculumWindow(true);
+  EXPECT_FALSE(Select(window->tree(kKidsCurriculumPage), "Paris 1858.PGN"));
+  ASSERT_TRUE(Select(window->tree(kKidsCurriculumPage), "Paris 1858"));
+  window->okButton()->click();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_NE(opened[1].find("Paris 1858.PGN"), std::string::npos);
+  opened.pop_back();
   started_.reset();
   for (const char* title : {"..\\..\\qv.ini", "Up/There"}) {
     ShowCurriculumWindow(true);
