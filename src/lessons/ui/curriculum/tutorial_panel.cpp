@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 #include "app/app_state.h"
 #include "app/text_table.h"
@@ -16,6 +20,7 @@
 #include "game/game_services.h"
 #include "gui/data/data_slots.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/skin/gui_skin.h"
 #include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/curriculum/curriculum_pages.h"
 #include "lessons/curriculum/lesson_results.h"
@@ -318,12 +323,34 @@ void TutorialPanel::BlinkTick() {
 }
 
 void TutorialPanel::paintEvent(QPaintEvent*) {
-  QImage picture;
-  const char* name = image_ == 0 ? kTutorialPanelPicture0 : kTutorialPanelPicture1;
+  const QImage picture =
+      LoadQV256Bitmap(image_ == 0 ? kTutorialPanelPicture0 : kTutorialPanelPicture1);
   // Nothing is drawn when the skin has no pictures for the panel.
-  if (LoadSkinBitmap(name, 9, &picture) == 0 || picture.isNull()) return;
+  if (picture.isNull()) return;
   QPainter painter(this);
   painter.drawImage(10, 10, picture);
+}
+
+void TutorialPanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // The window manager frames the panel after it shows: then it is kept inside.
+  QTimer::singleShot(0, this, [this] { KeepInsideMainWindow(); });
+}
+
+void TutorialPanel::KeepInsideMainWindow() {
+  QWidget* main = MainWindow();
+  if (main == nullptr || !isVisible()) return;
+  const QRect area = main->frameGeometry();
+  QRect frame = frameGeometry();
+  // Before the frame is known its caption is reckoned as the style's.
+  if (frame == geometry())
+    frame.setTop(frame.top() - style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  if (area.contains(frame)) return;
+  const int x = std::clamp(frame.left(), area.left(),
+                           std::max(area.left(), area.right() + 1 - frame.width()));
+  const int y =
+      std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+  move(pos() + QPoint(x, y) - frame.topLeft());
 }
 
 void TutorialPanel::timerEvent(QTimerEvent* e) {

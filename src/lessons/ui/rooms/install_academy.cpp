@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/users.h"
+#include "gui/skin/gui_skin.h"
 #include "lessons/curriculum/curriculum.h"
 #include "lessons/curriculum/curriculum_pages.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
@@ -94,6 +95,8 @@ void InstallAcademy() {
     if (destroy) destroy();
     delete TheCurriculumWindow();
   };
+  // A new skin brings its own pictures to the curriculum window.
+  SetCurriculumImagesReload(ReloadCurriculumImages);
   // Each user sees their own marks.
   UserHooks& users = TheUserHooks();
   users.afterLogIn = [previous = users.afterLogIn] {
