@@ -57,7 +57,7 @@ constexpr int kLessonColumnMinWidth = 440;
 // frame; the proposal panel as large as its least size and frame.
 constexpr int kTutorialMinHeight = 330;
 constexpr int kViewerWidth = 256;
-constexpr int kPanelWidth = 246;
+constexpr int kPanelWidth = 320;
 constexpr int kPanelHeight = 176;
 constexpr int kCurriculumHeight = 640;
 
@@ -154,8 +154,10 @@ void WriteLessonWindows(qv::ProfileDocument& doc, const char* section, int room,
   const Rect viewer{column.left, column.top, std::min(column.right, column.left + kViewerWidth),
                     tutorialBottom};
   const Rect course{column.left, tutorialBottom, column.right, column.bottom};
+  // In the academy the curriculum leaves the proposal panel its place below.
+  const int curriculumBottom = room == 4 ? column.bottom - kPanelHeight : column.bottom;
   const Rect curriculum{column.left, column.top, column.right,
-                        std::min(column.bottom, column.top + kCurriculumHeight)};
+                        std::min(curriculumBottom, column.top + kCurriculumHeight)};
   doc.WriteString(section, qv::WindowSlotKey(31), SlotText(tutorial, 0));
   doc.WriteString(section, qv::WindowSlotKey(32), SlotText(column, 0));
   doc.WriteString(section, qv::WindowSlotKey(room == 4 ? 13 : 14), SlotText(viewer, 0));

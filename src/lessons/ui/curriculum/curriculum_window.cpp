@@ -657,10 +657,13 @@ void ShowCurriculumWindow(bool show) {
       UnregisterWindowSlot();
       return;
     }
-    // Its first showing without a place of its own: over the main frame.
+    // Its first showing: where the room's layout keeps it, else over the
+    // main frame.
     if (show && !window->placed()) {
       window->setPlaced();
-      if (QWidget* frame = TheMainFrame()) {
+      if (PlaceWindowFromLayout(window, kCurriculumWindowSlot)) {
+        // placed beside the board
+      } else if (QWidget* frame = TheMainFrame()) {
         window->adjustSize();
         window->move(frame->geometry().center() - window->rect().center());
       }

@@ -26,6 +26,7 @@
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/curriculum/diagnostic_results.h"
+#include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/app_messages.h"
 #include "platform/native_path.h"
@@ -113,6 +114,7 @@ void ProposeNextPart() {
   manager.ProposeNextInOrder();
   ShowWindowSlot(kTutorialPanelSlot, kShowShow);
   if (g_panel != nullptr) {
+    g_panel->raise();
     g_panel->SetButtonText(LoadText(kTextStartTutorial));
     g_panel->TakeProposal(manager.ProposalText());
   }
@@ -182,13 +184,15 @@ void ApplyPanelMode(int room, bool on) {
   if (commands.showNavigationBar) commands.showNavigationBar(false);
   if (main != nullptr) SetMenuCommandEnabled(main, kNavigationBarCommand, false);
   if (room == kRoomAcademy) {
+    // The guided tutorials start at once: the panel comes back between parts.
+    ShowAcademyLauncher(false);
     if (g_panel != nullptr) g_panel->SetButtonText(LoadText(kTextStartTutorial));
     if (main != nullptr)
       for (int command : {kLoadCommand, kNewTutorialCommand, kEditTutorialCommand})
         SetMenuCommandEnabled(main, command, false);
-  } else if (main != nullptr) {
-    CheckMenuCommand(main, kAssistedModeCommand);
+    return;
   }
+  if (main != nullptr) CheckMenuCommand(main, kAssistedModeCommand);
   if (CurrentRoomId() == room) ShowWindowSlot(kTutorialPanelSlot, kShowShow);
 }
 
@@ -303,7 +307,8 @@ void TutorialPanel::AskToClose() {
     CasualGameManager().SetTutorialPanel(kRoomAcademy, false);
     ShowWindowSlot(kTutorialPanelSlot, kShowHide);
     hide();
-    ShowWindowSlot(kCurriculumSlot, kShowShow);
+    // The curriculum's own buttons come back with the window.
+    ShowCurriculumWindow(true);
   } else {
     ShowWindowSlot(kTutorialPanelSlot, kShowHide);
     hide();

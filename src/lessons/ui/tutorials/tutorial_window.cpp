@@ -97,6 +97,13 @@ bool& EditMode() {
   return on;
 }
 
+// Set while a finished tutorial closes for the curriculum's next item: the
+// rooms then bring back neither the curriculum nor the launcher.
+bool& MovingOn() {
+  static bool on = false;
+  return on;
+}
+
 // The window that takes the script's tutorial commands and the board's
 // events: the player's, else the editor's question side.
 TutorialWindow* CommandWindow() {
@@ -813,8 +820,11 @@ void TutorialWindow::ChangePageForward() {
     const bool more = !state_->isFile && hooks.nextCurriculumItem &&
                       hooks.nextCurriculumItem(state_->lessonNumber, sameParent);
     const int lesson = state_->lessonNumber;
+    const bool movingOn = more && hooks.startNextCurriculumItem;
+    MovingOn() = movingOn;
     CloseTutorial(room_, state_);
-    if (more && hooks.startNextCurriculumItem) hooks.startNextCurriculumItem(lesson);
+    MovingOn() = false;
+    if (movingOn) hooks.startNextCurriculumItem(lesson);
     return;
   }
   state_->furthestPage = std::max(state_->furthestPage, state_->currentPage);
@@ -1648,7 +1658,7 @@ void CloseTutorial(int room, TutorialState* state) {
   if (TheWindow() == window) TheWindow() = nullptr;
   if (window != nullptr) window->deleteLater();
   const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
-  if (hooks.tutorialClosed) hooks.tutorialClosed(room);
+  if (hooks.tutorialClosed && !MovingOn()) hooks.tutorialClosed(room);
 }
 
 void GoToTutorialPage(int page) {

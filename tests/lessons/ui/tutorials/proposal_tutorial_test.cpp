@@ -215,5 +215,29 @@ TEST_F(ProposalTutorialTest, ACurriculumTutorialIsNoProposal) {
   EXPECT_FALSE(RookPartDone());
 }
 
+// Past the last page the curriculum moves on to its next item, with nothing
+// brought back in between; at its last item the curriculum comes back.
+TEST_F(ProposalTutorialTest, AFinishedCurriculumTutorialMovesOnOrBringsTheCurriculumBack) {
+  for (const bool more : {true, false}) {
+    SCOPED_TRACE(more);
+    std::vector<std::string> events;
+    TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
+    hooks.nextCurriculumItem = [more](int, bool& sameParent) {
+      sameParent = false;
+      return more;
+    };
+    hooks.startNextCurriculumItem = [&](int) { events.push_back("next item"); };
+    hooks.tutorialClosed = [&](int) { events.push_back("curriculum back"); };
+    ASSERT_NE(StartTutorial("The Rook", 0, nullptr, false, false, 3, 3, 0, 0), nullptr);
+    Pump();
+    Go(40);
+    EXPECT_EQ(NextText(), more ? "Next Topic" : "End");
+    Click("next");
+    EXPECT_EQ(Window(), nullptr);
+    EXPECT_EQ(events, std::vector<std::string>{more ? "next item" : "curriculum back"});
+    hooks.tutorialClosed = nullptr;
+  }
+}
+
 }  // namespace
 }  // namespace qv
