@@ -76,6 +76,12 @@ void InstallTutorialPlayerLinks() {
       ShowCurriculumWindow(true);
   };
   player.startNextCurriculumItem = [](int /*lessonNumber*/) { LaunchNextCurriculumItem(); };
+  // The annotated games: the curriculum makes way for the viewer and comes
+  // back when it closes; the kids academy's board is locked again after it.
+  MoveListViewerHooks& viewer = TheMoveListViewerHooks();
+  viewer.showCurriculumWindow = [] { ShowCurriculumWindow(true); };
+  viewer.hideCurriculumWindow = [] { ShowCurriculumWindow(false); };
+  viewer.lockKidsAcademyBoard = [] { SetLessonBoardFilter(RoomByIndex(kRoomKidsAcademy), true); };
 }
 
 }  // namespace
