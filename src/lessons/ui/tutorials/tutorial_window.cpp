@@ -1,10 +1,12 @@
 #include "lessons/ui/tutorials/tutorial_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -242,6 +244,24 @@ bool StartsProposal(const TutorialState& state) {
          (manager.JumpedFromPlayRoom() || manager.TutorialPanelShown(kAcademyRoomNumber)) &&
          state.tutorialNumber == manager.ProposalTutorialNumber() &&
          state.startPage == manager.ProposalFirstPage();
+}
+
+// The main window's menu whose mnemonic the key is (Alt and a letter): the
+// tutorial stands beside the main window and keeps its menus at hand.
+bool OpenMainMenu(const QKeyEvent* event) {
+  if (event->modifiers() != Qt::AltModifier || event->text().isEmpty()) return false;
+  MainFrame* frame = TheMainFrame();
+  QMenuBar* bar = frame != nullptr ? frame->menuBar() : nullptr;
+  if (bar == nullptr || !bar->isEnabled() || !frame->isVisible()) return false;
+  const QKeySequence pressed(Qt::AltModifier | event->key());
+  for (QAction* action : bar->actions()) {
+    if (!action->isEnabled() || !action->isVisible()) continue;
+    if (QKeySequence::mnemonic(action->text()) != pressed) continue;
+    frame->activateWindow();
+    bar->setActiveAction(action);
+    return true;
+  }
+  return false;
 }
 
 PageArrow ToPageArrow(const BoardArrow& arrow) {
@@ -1488,8 +1508,10 @@ void TutorialWindow::closeEvent(QCloseEvent* event) {
   CloseTutorial(room_, state_);
 }
 
-// Keys and the mouse wheel that no pane takes go to the board window.
+// Keys and the mouse wheel that no pane takes go to the board window; an
+// Alt+letter that names a main menu opens that menu.
 void TutorialWindow::keyPressEvent(QKeyEvent* event) {
+  if (OpenMainMenu(event)) return;
   if (!SendToBoardWindow(this, event)) QDialog::keyPressEvent(event);
 }
 

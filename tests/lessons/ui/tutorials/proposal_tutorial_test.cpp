@@ -4,13 +4,17 @@
 // tutorials it hands over to the next proposal. Either way it stays within
 // the proposal's pages and marks the part done.
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,6 +27,7 @@
 #include "lessons/ui/install_lessons.h"
 #include "lessons/ui/tutorials/install_tutorials.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
+#include "shell/main_frame.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
 
@@ -153,6 +158,23 @@ TEST_F(ProposalTutorialTest, BackToGameAndTheCloseBoxReturnToThePlayRoom) {
     EXPECT_FALSE(Manager().JumpedFromPlayRoom());
     EXPECT_FALSE(RookPartDone());  // left early: still to do
   }
+}
+
+// The main menus stay at hand: Alt and a menu's letter opens it from the
+// tutorial window.
+TEST_F(ProposalTutorialTest, TheMainMenusStayUsableBesideAJumpedTutorial) {
+  std::unique_ptr<MainFrame> frame(CreateMainWindow());
+  QMenu file("&File");
+  file.addAction("Lo&bby");
+  frame->menuBar()->addMenu(&file);
+  frame->show();
+  JumpToTheRook();
+  EXPECT_TRUE(frame->menuBar()->isEnabled());
+  QKeyEvent altF(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, "f");
+  QApplication::sendEvent(Window(), &altF);
+  EXPECT_EQ(frame->menuBar()->activeAction(), file.menuAction());
+  file.hide();
+  frame->menuBar()->clear();
 }
 
 TEST_F(ProposalTutorialTest, TheProposalsLastPageFinishesThePartAndGoesBackToTheGame) {
