@@ -737,6 +737,7 @@ constexpr TextEntry kTexts[] = {
      "reasonable time."},
     {60101, "tutorial"},
     {60102, "quiz"},
+    {60108, "You have completed every basic tutorial. Well done!"},
     {60109, "Would you like to complete a tutorial about %s?"},
     {60110, "Would you like to know more about %s?"},
     {60111, "Would you like to review a tutorial about %s?"},

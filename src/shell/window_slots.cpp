@@ -282,6 +282,14 @@ int ShowWindowSlot(int slot, int kind) {
   return WindowLayoutCommand(6, slot, kind);
 }
 
+bool PlaceWindowFromLayout(QWidget* window, int slot) {
+  if (window == nullptr || !Valid(slot)) return false;
+  const SlotLayout& s = Current(slot);
+  if (IsEmpty(s)) return false;
+  PlaceWindow(window, ToQRect(s), false);
+  return true;
+}
+
 int ApplyRoomLayout(int room, bool roomSwitch) {
   if (room < 0 || room >= kRoomCount) return room;
   SlotTable& table = Table();

@@ -50,6 +50,10 @@ bool IsWindowSlotShown(int slot);
 int WindowLayoutCommand(int op, int slot, std::intptr_t data);
 int RegisterWindow(int slot, QWidget* window);  // op 0
 int ShowWindowSlot(int slot, int kind);         // op 6
+// Places a window at its slot's rectangle in the current room's layout (the
+// frame's rectangle for a top-level window, as the layout keeps it); false,
+// the window left as it is, when the layout holds no rectangle there.
+bool PlaceWindowFromLayout(QWidget* window, int slot);
 
 // Makes the room's layout current and places every window; answers the
 // previous layout index. roomSwitch: applied by a room switch (room 15 then

@@ -3,7 +3,11 @@
 // desktop, and in the rooms with a board that board as large as the room's
 // height allows, at the room's left, with the game panels in a column beside
 // it: Game Status (players, clocks and the move list) above, Thinking Lines
-// below, all inside the main frame.
+// below, all inside the main frame. The lesson rooms (the academy and the
+// kids academy) keep that column for their lesson windows: the tutorial
+// player or editor, the annotated games' Move List and Course windows, the
+// curriculum and the tutorial proposal panel; the game room keeps the
+// proposal panel's place under Thinking Lines.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -45,6 +49,17 @@ constexpr int kColumnMinWidth = 280;
 constexpr int kWideColumnMinWidth = 360;  // from a desktop 1024 wide
 constexpr int kStatusHeight = 330;
 constexpr int kThinkingMinHeight = 262;
+// The lesson rooms' column takes the tutorial window at its least width
+// (428) with a window manager's frame.
+constexpr int kLessonColumnMinWidth = 440;
+// The tutorial window's share of the column, at least its least height with
+// its frame; the Move List viewer is as wide as its fixed client width and
+// frame; the proposal panel as large as its least size and frame.
+constexpr int kTutorialMinHeight = 330;
+constexpr int kViewerWidth = 256;
+constexpr int kPanelWidth = 320;
+constexpr int kPanelHeight = 176;
+constexpr int kCurriculumHeight = 640;
 
 constexpr int kPuzzleRoom = 7;
 constexpr int kPuzzleInfoSlot = 34;
@@ -77,21 +92,24 @@ bool IsPlayRoom(int room) {
 }
 
 struct PlayRoomPlaces {
-  Rect board;  // the board window: the whole room
+  Rect board;   // the board window: the whole room
+  Rect column;  // beside the board
   int boardSize = qv::kDefaultBoardSize;
   int offsetX = 0, offsetY = 0;  // the board's top-left corner in the room
   Rect status, captured, thinking;
   bool thinkingShown = true;
 };
 
-PlayRoomPlaces Arrange(int width, int height) {
+PlayRoomPlaces Arrange(int width, int height, bool lessonRoom) {
   PlayRoomPlaces p;
   const Rect room{kFrameEdge, kCaptionAndMenu, width - kFrameEdge, height - kStatusBar};
   p.board = room;
   int side = static_cast<int>(room.Height() * kBoardShare);
   // On a narrow desktop the gap gives way first, then the board. From 1024
   // pixels on the column is wide enough for Thinking Lines' headings.
-  const int columnLeast = width >= 1024 ? kWideColumnMinWidth : kColumnMinWidth;
+  const int columnLeast = lessonRoom      ? kLessonColumnMinWidth
+                          : width >= 1024 ? kWideColumnMinWidth
+                                          : kColumnMinWidth;
   const int gap =
       std::clamp(room.Width() - kBoardMargin - side - columnLeast, kMinPanelGap, kPanelGap);
   const int widest = room.Width() - kBoardMargin - gap - columnLeast;
@@ -105,6 +123,7 @@ PlayRoomPlaces Arrange(int width, int height) {
   p.offsetY = (room.Height() - side) / 2;
   const int columnLeft = room.left + kBoardMargin + side + gap;
   const Rect column{columnLeft, room.top, room.right, room.bottom};
+  p.column = column;
   // Game Status takes about half the column, never less than it needs for its
   // move list; Thinking Lines the rest.
   const int statusHeight = std::max(kStatusHeight, column.Height() / 2);
@@ -121,6 +140,39 @@ PlayRoomPlaces Arrange(int width, int height) {
   return p;
 }
 
+bool IsLessonRoom(int room) {
+  return room == 3 || room == 4;  // kids academy, classroom
+}
+
+// The lesson windows of the academy (room 4) and the kids academy (room 3) in
+// the column beside the board, hidden until a lesson shows them: the tutorial
+// player above, the editor over the whole column, the Move List viewer above
+// the Course window, the curriculum at the top, and in the academy the
+// guided tutorials' proposal panel at the bottom.
+void WriteLessonWindows(qv::ProfileDocument& doc, const char* section, int room,
+                        const Rect& column) {
+  const int tutorialBottom =
+      std::min(column.bottom, column.top + std::max(kTutorialMinHeight, column.Height() * 3 / 5));
+  const Rect tutorial{column.left, column.top, column.right, tutorialBottom};
+  const Rect viewer{column.left, column.top, std::min(column.right, column.left + kViewerWidth),
+                    tutorialBottom};
+  const Rect course{column.left, tutorialBottom, column.right, column.bottom};
+  // In the academy the curriculum leaves the proposal panel its place below.
+  const int curriculumBottom = room == 4 ? column.bottom - kPanelHeight : column.bottom;
+  const Rect curriculum{column.left, column.top, column.right,
+                        std::min(curriculumBottom, column.top + kCurriculumHeight)};
+  doc.WriteString(section, qv::WindowSlotKey(31), SlotText(tutorial, 0));
+  doc.WriteString(section, qv::WindowSlotKey(32), SlotText(column, 0));
+  doc.WriteString(section, qv::WindowSlotKey(room == 4 ? 13 : 14), SlotText(viewer, 0));
+  doc.WriteString(section, qv::WindowSlotKey(room == 4 ? 41 : 42), SlotText(course, 0));
+  doc.WriteString(section, qv::WindowSlotKey(35), SlotText(curriculum, 0));
+  if (room == 4) {
+    const Rect panel{column.left, column.bottom - kPanelHeight,
+                     std::min(column.right, column.left + kPanelWidth), column.bottom};
+    doc.WriteString(section, qv::WindowSlotKey(45), SlotText(panel, 0));
+  }
+}
+
 bool WriteLayout(const std::string& folder, int width, int height) {
   qv::ProfileDocument doc;
   doc.WriteInt("Desktop", "width", width);
@@ -128,7 +180,8 @@ bool WriteLayout(const std::string& folder, int width, int height) {
   const int navHeight = 48;
   const Rect frame{0, 0, width, height};
   const Rect navigation{0, 0, width, navHeight};
-  const PlayRoomPlaces play = Arrange(width, height);
+  const PlayRoomPlaces play = Arrange(width, height, false);
+  const PlayRoomPlaces lesson = Arrange(width, height, true);
   for (int id = 0; id < qv::kRoomCount; ++id) {
     const char* section = qv::RoomSectionName(id);
     if (id == qv::kLobbyRoom) {
@@ -144,23 +197,34 @@ bool WriteLayout(const std::string& folder, int width, int height) {
       continue;
     }
     const bool shown = IsPlayRoom(id);
-    doc.WriteString(section, qv::WindowSlotKey(4), SlotText(play.board, 1));
+    const PlayRoomPlaces& p = IsLessonRoom(id) ? lesson : play;
+    Rect thinking = p.thinking;
+    if (id == qv::kGameRoom) {
+      // Assisted Mode's proposal panel under Thinking Lines, which gives way
+      // when it can keep its least height.
+      const Rect panel{p.column.left, p.column.bottom - kPanelHeight,
+                       std::min(p.column.right, p.column.left + kPanelWidth), p.column.bottom};
+      if (panel.top - thinking.top >= kThinkingMinHeight) thinking.bottom = panel.top;
+      doc.WriteString(section, qv::WindowSlotKey(45), SlotText(panel, 0));
+    }
+    doc.WriteString(section, qv::WindowSlotKey(4), SlotText(p.board, 1));
     if (id == kPuzzleRoom) {
       // Puzzle Info at the top of the column, Game Status below it; nobody
       // thinks in a puzzle.
-      doc.WriteString(section, qv::WindowSlotKey(kPuzzleInfoSlot), SlotText(play.status, 1));
-      doc.WriteString(section, qv::WindowSlotKey(8), SlotText(play.thinking, 1));
-      doc.WriteString(section, qv::WindowSlotKey(9), SlotText(play.captured, 0));
-      doc.WriteString(section, qv::WindowSlotKey(10), SlotText(play.thinking, 0));
+      doc.WriteString(section, qv::WindowSlotKey(kPuzzleInfoSlot), SlotText(p.status, 1));
+      doc.WriteString(section, qv::WindowSlotKey(8), SlotText(p.thinking, 1));
+      doc.WriteString(section, qv::WindowSlotKey(9), SlotText(p.captured, 0));
+      doc.WriteString(section, qv::WindowSlotKey(10), SlotText(p.thinking, 0));
     } else {
-      doc.WriteString(section, qv::WindowSlotKey(8), SlotText(play.status, shown ? 1 : 0));
-      doc.WriteString(section, qv::WindowSlotKey(9), SlotText(play.captured, 0));
+      doc.WriteString(section, qv::WindowSlotKey(8), SlotText(p.status, shown ? 1 : 0));
+      doc.WriteString(section, qv::WindowSlotKey(9), SlotText(p.captured, 0));
       doc.WriteString(section, qv::WindowSlotKey(10),
-                      SlotText(play.thinking, shown && play.thinkingShown ? 1 : 0));
+                      SlotText(thinking, shown && p.thinkingShown ? 1 : 0));
     }
-    doc.WriteInt(section, "board_offset_x", shown ? play.offsetX : 0);
-    doc.WriteInt(section, "board_offset_y", shown ? play.offsetY : 0);
-    doc.WriteInt(section, "board_size", shown ? play.boardSize : qv::kDefaultBoardSize);
+    if (IsLessonRoom(id)) WriteLessonWindows(doc, section, id, p.column);
+    doc.WriteInt(section, "board_offset_x", shown ? p.offsetX : 0);
+    doc.WriteInt(section, "board_offset_y", shown ? p.offsetY : 0);
+    doc.WriteInt(section, "board_size", shown ? p.boardSize : qv::kDefaultBoardSize);
     doc.WriteInt(section, "board_angle", 0);
     doc.WriteInt(section, "board_rotation", 0);
   }

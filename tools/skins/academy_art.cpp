@@ -236,6 +236,43 @@ QImage MasterClassBackground(const AcademyColours& c) {
   return image;
 }
 
+// The tutorial proposal panel's blink: a lamp, dim (0) and lit with its rays (1).
+QImage PanelLamp(const AcademyColours& c, bool lit) {
+  QImage image = Blank(32, 40, c.window);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor glass = lit ? QColor(0xFF, 0xD8, 0x40) : c.face.lighter(115);
+  if (lit) {
+    p.setPen(QPen(QColor(0xFF, 0xC0, 0x20), 2));
+    for (int i = 0; i < 7; ++i) {
+      const double angle = M_PI + i * M_PI / 6;
+      p.drawLine(QPointF(16 + 11 * std::cos(angle), 14 + 11 * std::sin(angle)),
+                 QPointF(16 + 15 * std::cos(angle), 14 + 15 * std::sin(angle)));
+    }
+  }
+  p.setPen(QPen(c.text, 1.2));
+  p.setBrush(glass);
+  p.drawEllipse(QPointF(16, 15), 8, 8);
+  p.drawRect(QRectF(12, 22, 8, 4));
+  p.setBrush(c.face.darker(130));
+  p.drawRect(QRectF(12.5, 27, 7, 6));
+  p.drawLine(QPointF(12.5, 29), QPointF(19.5, 29));
+  p.drawLine(QPointF(12.5, 31), QPointF(19.5, 31));
+  return image;
+}
+
+// The Craft of Study list button as it blinks: plain, and with a "new" star.
+QImage CraftOfStudy(const AcademyColours& c, bool marked) {
+  QImage image = ListPicture(c, Lines);
+  if (!marked) return image;
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(QPen(QColor(0x80, 0x40, 0x00), 1));
+  p.setBrush(QColor(0xFF, 0xC8, 0x30));
+  p.drawPolygon(StarShape(QPointF(32, 8), 7, 3));
+  return image;
+}
+
 QImage MasterClassStar() {
   QImage image = Blank(30, 30, kTransparentKey);
   QPainter p(&image);
@@ -257,6 +294,10 @@ void WriteAcademyArt(const QString& folder, const AcademyColours& colours) {
     index += name.toUpper() + "=" + file + "\r\n";
   };
   save(Mark(true, colours), "!curriculum_check");
+  save(PanelLamp(colours, false), "tutorial_panel_0");
+  save(PanelLamp(colours, true), "tutorial_panel_1");
+  save(CraftOfStudy(colours, false), "cur_varek_craftofstudy_up");
+  save(CraftOfStudy(colours, true), "cur_varek_craftofstudy_up_new");
   save(Mark(false, colours), "!curriculum_blank");
   save(Tile(colours), "curriculum_tile");
   for (const ListArt& list : kLists)

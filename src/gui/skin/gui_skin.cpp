@@ -145,6 +145,17 @@ void SetBookEditorIconsReload(std::function<void()> reload) {
   BookEditorIconsReload() = std::move(reload);
 }
 
+namespace {
+std::function<void()>& CurriculumImagesReload() {
+  static std::function<void()> reload;
+  return reload;
+}
+}  // namespace
+
+void SetCurriculumImagesReload(std::function<void()> reload) {
+  CurriculumImagesReload() = std::move(reload);
+}
+
 SkinChange ApplySkin(const std::string& skinFile, int rebuild3DMenu) {
   const std::string previous = SkinMainIni();
   if (!SetSkinMainIni(ResolveDataPath(SkinFolder(), skinFile))) return SkinChange::kSameSkin;
@@ -167,6 +178,7 @@ SkinChange ApplySkin(const std::string& skinFile, int rebuild3DMenu) {
   State().resources = std::move(resources);
   InstallSkin(std::move(skin));
   if (BookEditorIconsReload()) BookEditorIconsReload()();
+  if (CurriculumImagesReload()) CurriculumImagesReload()();
   if (rebuild3DMenu != 0 && State().rebuildMenu3D) {
     // A copy: the rebuild may register the new menu's own rebuild.
     const Menu3DRebuild rebuild = State().rebuildMenu3D;

@@ -59,6 +59,9 @@ void SetMenu3DRebuild(Menu3DRebuild rebuild);
 // The book editor's weight icons are taken from the skin: after a switch they
 // are built again through this hook (empty: nothing).
 void SetBookEditorIconsReload(std::function<void()> reload);
+// The curriculum window's pictures (its marks, list buttons and tab
+// background) likewise.
+void SetCurriculumImagesReload(std::function<void()> reload);
 
 // Hands the skin to the widgets: a new style and palette for the application,
 // so that every existing widget is polished again.

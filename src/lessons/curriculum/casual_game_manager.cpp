@@ -293,6 +293,9 @@ int CCasualGameManager::ProposalLastPage() const {
 int CCasualGameManager::ProposalPart() const {
   return hasProposal_ ? proposal_.part : -1;
 }
+int CCasualGameManager::ProposalTutorialNumber() const {
+  return hasProposal_ ? proposal_.tutorialNumber : -1;
+}
 
 void CCasualGameManager::MarkProposalPageSeen(int page) {
   if (!hasProposal_) return;

@@ -110,6 +110,7 @@ class CCasualGameManager {
   int ProposalFirstPage() const;
   int ProposalLastPage() const;
   int ProposalPart() const;
+  int ProposalTutorialNumber() const;  // -1 without a proposal
   bool JumpedFromPlayRoom() const { return jumped_; }
   void SetJumpedFromPlayRoom(bool value) { jumped_ = value; }
 
@@ -165,6 +166,7 @@ inline constexpr int kTextProposalDone =
 inline constexpr int kTextLeaveAssistedMode = 60094;
 inline constexpr int kTextTutorialWord = 60101;
 inline constexpr int kTextQuizWord = 60102;
+inline constexpr int kTextEveryTutorialDone = 60108;
 inline constexpr int kTextCompleteTutorial = 60109;
 inline constexpr int kTextKnowMore = 60110;
 inline constexpr int kTextReviewTutorial = 60111;

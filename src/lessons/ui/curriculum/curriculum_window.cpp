@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,6 +39,11 @@ namespace qv {
 namespace {
 
 constexpr int kFirstTabText = 60008;
+// The tutor's academy's Craft of Study button and its two blinking pictures.
+constexpr int kCraftOfStudyButton = 22040;
+constexpr int kCraftBlinkMs = 250;
+constexpr const char* kCraftPicture = "CUR_VAREK_CRAFTOFSTUDY_UP";
+constexpr const char* kCraftPictureNew = "CUR_VAREK_CRAFTOFSTUDY_UP_NEW";
 constexpr int kTreatiseFirst = 800;
 constexpr int kTreatiseLast = 808;
 
@@ -123,6 +129,16 @@ QIcon MarkIcon(CurriculumMark mark) {
   return QIcon(box);
 }
 
+// The text an item shows: an annotated game's title is its game file's name,
+// shown without the ".pgn".
+QString ShownTitle(const CurriculumItem& item) {
+  QString title = QString::fromStdString(item.title);
+  if ((item.kind == kCurriculumVarek || item.kind == kCurriculumTobran) && title.size() > 4 &&
+      title.endsWith(QLatin1String(".pgn"), Qt::CaseInsensitive))
+    title.chop(4);
+  return title;
+}
+
 // The tree the page's widget stands for, item by item in the same order.
 void FillWidget(QTreeWidget* widget, const CurriculumTree& tree) {
   widget->clear();
@@ -132,7 +148,7 @@ void FillWidget(QTreeWidget* widget, const CurriculumTree& tree) {
     QTreeWidgetItem* parent =
         node.parent >= 0 && static_cast<std::size_t>(node.parent) < i ? made[node.parent] : nullptr;
     auto* item = parent != nullptr ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(widget);
-    item->setText(0, QString::fromStdString(node.item.title));
+    item->setText(0, ShownTitle(node.item));
     item->setData(0, Qt::UserRole, static_cast<int>(i));
     item->setIcon(0, MarkIcon(node.mark));
     made[i] = item;
@@ -230,13 +246,13 @@ CurriculumWindow::CurriculumWindow(QWidget* owner) : QDialog(owner, Qt::Tool) {
     else
       single_->addWidget(made);
   }
-  const QImage tile = LoadQV256Bitmap("CURRICULUM_TILE");
-  if (!tile.isNull()) {
-    QPalette palette = tabs_->palette();
-    palette.setBrush(QPalette::Window, QBrush(tile));
-    tabs_->setPalette(palette);
-    tabs_->setAutoFillBackground(true);
-  }
+  loadTile();
+  // The Craft of Study button blinks for as long as the window is there.
+  blink_ = new QTimer(this);
+  blink_->setInterval(kCraftBlinkMs);
+  connect(blink_, &QTimer::timeout, this, &CurriculumWindow::blinkTick);
+  loadCraftPictures();
+  blink_->start();
   layout->addWidget(tabs_);
   layout->addWidget(single_);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int) {
@@ -285,6 +301,61 @@ CurriculumWindow::~CurriculumWindow() {
   for (CurriculumTree& tree : g_trees)
     tree.Clear();
   ReleaseCurriculumText();
+}
+
+void CurriculumWindow::loadTile() {
+  const QImage tile = LoadQV256Bitmap("CURRICULUM_TILE");
+  QPalette palette = tabs_->palette();
+  if (!tile.isNull()) {
+    palette.setBrush(QPalette::Window, QBrush(tile));
+  } else {
+    palette = QPalette();
+  }
+  tabs_->setPalette(palette);
+  tabs_->setAutoFillBackground(!tile.isNull());
+}
+
+void CurriculumWindow::loadCraftPictures() {
+  craft_[0] = LoadQV256Bitmap(kCraftPicture);
+  craft_[1] = LoadQV256Bitmap(kCraftPictureNew);
+}
+
+void CurriculumWindow::blinkTick() {
+  // The count before the tick chooses: odd the "new" picture, even the plain one.
+  const QImage& picture = craft_[blinkCount_ % 2];
+  ++blinkCount_;
+  QAbstractButton* button = lists_[kVarekCurriculumPage] != nullptr
+                                ? lists_[kVarekCurriculumPage]->button(kCraftOfStudyButton)
+                                : nullptr;
+  if (button == nullptr || picture.isNull()) return;
+  button->setIcon(QPixmap::fromImage(picture));
+  button->setIconSize(picture.size());
+}
+
+void CurriculumWindow::reloadImages() {
+  loadTile();
+  for (int page = 0; page < kCurriculumPageCount; ++page) {
+    const auto index = static_cast<std::size_t>(page);
+    if (lists_[index] != nullptr) {
+      const PageLists& lists = kPageLists[page];
+      for (int i = 0; i < lists.count; ++i) {
+        QAbstractButton* button = lists_[index]->button(lists.buttons[i].id);
+        if (button == nullptr) continue;
+        const QImage picture = LoadQV256Bitmap(lists.buttons[i].picture);
+        button->setIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
+        if (!picture.isNull()) button->setIconSize(picture.size());
+      }
+    }
+    QTreeWidget* widget = trees_[index];
+    if (widget == nullptr) continue;
+    const CurriculumTree& tree = g_trees[index];
+    for (QTreeWidgetItemIterator it(widget); *it != nullptr; ++it) {
+      const int node = (*it)->data(0, Qt::UserRole).toInt();
+      if (node >= 0 && static_cast<std::size_t>(node) < tree.nodes.size())
+        (*it)->setIcon(0, MarkIcon(tree.nodes[static_cast<std::size_t>(node)].mark));
+    }
+  }
+  loadCraftPictures();
 }
 
 QWidget* CurriculumWindow::makePage(int page) {
@@ -586,10 +657,13 @@ void ShowCurriculumWindow(bool show) {
       UnregisterWindowSlot();
       return;
     }
-    // Its first showing without a place of its own: over the main frame.
+    // Its first showing: where the room's layout keeps it, else over the
+    // main frame.
     if (show && !window->placed()) {
       window->setPlaced();
-      if (QWidget* frame = TheMainFrame()) {
+      if (PlaceWindowFromLayout(window, kCurriculumWindowSlot)) {
+        // placed beside the board
+      } else if (QWidget* frame = TheMainFrame()) {
         window->adjustSize();
         window->move(frame->geometry().center() - window->rect().center());
       }
@@ -681,6 +755,10 @@ void LaunchNextCurriculumItem() {
         return;
       }
   }
+}
+
+void ReloadCurriculumImages() {
+  if (CurriculumWindow* window = g_window.data()) window->reloadImages();
 }
 
 void SetCurriculumTitle(const std::string& title) {

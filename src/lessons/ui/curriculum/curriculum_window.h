@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 #include <QPointer>
 #include <array>
 #include <string>
@@ -17,6 +18,7 @@
 #include "lessons/curriculum/curriculum.h"
 
 class QAbstractButton;
+class QTimer;
 class QButtonGroup;
 class QPushButton;
 class QStackedWidget;
@@ -73,6 +75,12 @@ class CurriculumWindow : public QDialog {
   bool reportFault();
   bool placed() const { return placed_; }
   void setPlaced() { placed_ = true; }
+  // The skin's pictures again: the marks, the tab background and the list
+  // buttons' pictures.
+  void reloadImages();
+  // One tick of the Craft of Study button's blink (its timer's); the ticks so far.
+  void blinkTick();
+  int blinkCount() const { return blinkCount_; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -80,6 +88,8 @@ class CurriculumWindow : public QDialog {
 
  private:
   QWidget* makePage(int page);
+  void loadTile();
+  void loadCraftPictures();
   void showTreatise(const std::string& title, int number);
 
   QTabWidget* tabs_ = nullptr;
@@ -93,6 +103,9 @@ class CurriculumWindow : public QDialog {
   QPushButton* edit_ = nullptr;
   bool ready_ = false;
   bool placed_ = false;
+  QTimer* blink_ = nullptr;
+  int blinkCount_ = 0;
+  std::array<QImage, 2> craft_;
   CurriculumBuild pendingFault_ = CurriculumBuild::kOk;
 };
 
@@ -116,6 +129,8 @@ void FocusTreeOnProposal(int lessonNumber);
 // Selects the item after the room's selected one and starts it (the
 // tutorial player's "next lesson"); nothing when none follows.
 void LaunchNextCurriculumItem();
+// After a change of skin: the window's pictures from the new skin.
+void ReloadCurriculumImages();
 // The window's title for the academy's course.
 void SetCurriculumTitle(const std::string& title);
 

@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QTimer>
 #include <QTimerEvent>
+
+#include <algorithm>
 
 #include "app/app_state.h"
 #include "app/text_table.h"
@@ -16,10 +20,13 @@
 #include "game/game_services.h"
 #include "gui/data/data_slots.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/skin/gui_skin.h"
 #include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/curriculum/curriculum_pages.h"
 #include "lessons/curriculum/lesson_results.h"
+#include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/curriculum/diagnostic_results.h"
+#include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/app_messages.h"
 #include "platform/native_path.h"
@@ -84,6 +91,35 @@ std::int32_t* ResumePointOf(int number) {
   return &user->lessonResumePoints[static_cast<std::size_t>(number)];
 }
 
+// Back to Game: the tutorial reached from the play room has closed; the play
+// room comes back with its game and its proposal panel, and the jump is over.
+void ReturnToPlayRoom() {
+  CCasualGameManager& manager = CasualGameManager();
+  if (TutorialState* state = TutorialStateOfRoom(kRoomAcademy)) CloseTutorial(kRoomAcademy, state);
+  SetMenu3DShortcutPage(kRoomPlay);
+  SwitchRoom(kRoomPlay);
+  manager.SetJumpedFromPlayRoom(false);
+  if (CurrentRoomId() != kRoomPlay) return;
+  if (PlayRoomPanelShown() && !IsWindowSlotShown(kTutorialPanelSlot))
+    ShowWindowSlot(kTutorialPanelSlot, kShowShow);
+  if (const auto& init = TheStartupServices().initRoomBoard3D) init();
+}
+
+// The academy's guided tutorials after a part: the curriculum window, the
+// next part proposed on the panel, which blinks with it.
+void ProposeNextPart() {
+  CCasualGameManager& manager = CasualGameManager();
+  if (!AcademyPanelShown()) return;
+  ShowCurriculumWindow(true);
+  manager.ProposeNextInOrder();
+  ShowWindowSlot(kTutorialPanelSlot, kShowShow);
+  if (g_panel != nullptr) {
+    g_panel->raise();
+    g_panel->SetButtonText(LoadText(kTextStartTutorial));
+    g_panel->TakeProposal(manager.ProposalText());
+  }
+}
+
 // What the tutorial player asks of the curriculum and the user's progress.
 void InstallTutorialProgress() {
   SetTutorialRunOfRoom([](int room) -> std::optional<TutorialRun> {
@@ -122,6 +158,8 @@ void InstallTutorialProgress() {
     return next.Valid();
   };
   hooks.showCoachQuizResults = [](int, int) { ShowDorwinQuizResults(MainWindow()); };
+  hooks.backToGame = ReturnToPlayRoom;
+  hooks.proposalFinished = ProposeNextPart;
 }
 
 // The window side of a room's panel mode.
@@ -146,13 +184,15 @@ void ApplyPanelMode(int room, bool on) {
   if (commands.showNavigationBar) commands.showNavigationBar(false);
   if (main != nullptr) SetMenuCommandEnabled(main, kNavigationBarCommand, false);
   if (room == kRoomAcademy) {
+    // The guided tutorials start at once: the panel comes back between parts.
+    ShowAcademyLauncher(false);
     if (g_panel != nullptr) g_panel->SetButtonText(LoadText(kTextStartTutorial));
     if (main != nullptr)
       for (int command : {kLoadCommand, kNewTutorialCommand, kEditTutorialCommand})
         SetMenuCommandEnabled(main, command, false);
-  } else if (main != nullptr) {
-    CheckMenuCommand(main, kAssistedModeCommand);
+    return;
   }
+  if (main != nullptr) CheckMenuCommand(main, kAssistedModeCommand);
   if (CurrentRoomId() == room) ShowWindowSlot(kTutorialPanelSlot, kShowShow);
 }
 
@@ -267,7 +307,8 @@ void TutorialPanel::AskToClose() {
     CasualGameManager().SetTutorialPanel(kRoomAcademy, false);
     ShowWindowSlot(kTutorialPanelSlot, kShowHide);
     hide();
-    ShowWindowSlot(kCurriculumSlot, kShowShow);
+    // The curriculum's own buttons come back with the window.
+    ShowCurriculumWindow(true);
   } else {
     ShowWindowSlot(kTutorialPanelSlot, kShowHide);
     hide();
@@ -287,12 +328,34 @@ void TutorialPanel::BlinkTick() {
 }
 
 void TutorialPanel::paintEvent(QPaintEvent*) {
-  QImage picture;
-  const char* name = image_ == 0 ? kTutorialPanelPicture0 : kTutorialPanelPicture1;
+  const QImage picture =
+      LoadQV256Bitmap(image_ == 0 ? kTutorialPanelPicture0 : kTutorialPanelPicture1);
   // Nothing is drawn when the skin has no pictures for the panel.
-  if (LoadSkinBitmap(name, 9, &picture) == 0 || picture.isNull()) return;
+  if (picture.isNull()) return;
   QPainter painter(this);
   painter.drawImage(10, 10, picture);
+}
+
+void TutorialPanel::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  // The window manager frames the panel after it shows: then it is kept inside.
+  QTimer::singleShot(0, this, [this] { KeepInsideMainWindow(); });
+}
+
+void TutorialPanel::KeepInsideMainWindow() {
+  QWidget* main = MainWindow();
+  if (main == nullptr || !isVisible()) return;
+  const QRect area = main->frameGeometry();
+  QRect frame = frameGeometry();
+  // Before the frame is known its caption is reckoned as the style's.
+  if (frame == geometry())
+    frame.setTop(frame.top() - style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+  if (area.contains(frame)) return;
+  const int x = std::clamp(frame.left(), area.left(),
+                           std::max(area.left(), area.right() + 1 - frame.width()));
+  const int y =
+      std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() + 1 - frame.height()));
+  move(pos() + QPoint(x, y) - frame.topLeft());
 }
 
 void TutorialPanel::timerEvent(QTimerEvent* e) {

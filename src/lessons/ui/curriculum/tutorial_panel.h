@@ -45,9 +45,12 @@ class TutorialPanel : public QWidget {
   bool Blinking() const { return blinkTimer_ >= 0; }
   // One blink tick (the timer's).
   void BlinkTick();
+  // Moves the panel, frame and caption, inside the main window.
+  void KeepInsideMainWindow();
 
  protected:
   void paintEvent(QPaintEvent* e) override;
+  void showEvent(QShowEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
   bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;

@@ -7,6 +7,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <filesystem>
+#include <string>
+
 #include "app/app_state.h"
 #include "app/text_table.h"
 #include "board/board_window.h"
@@ -14,6 +17,7 @@
 #include "game/game_services.h"
 #include "game/submit_move.h"
 #include "game/ui/game_file_commands.h"
+#include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/gui_skin.h"
 #include "lessons/room_games.h"
@@ -410,14 +414,25 @@ int AcademyRoomCommand(QWidget* /*window*/, int command, std::intptr_t flag) {
       SetAcademyFlags(kAcademyEditTutorial, false);
       OpenIntoAcademy();
       return 1;
-    case kCommandEditTutorial:
-      // The open command opens a tutorial in the editor while the flag stands.
+    case kCommandEditTutorial: {
+      // The open command opens a tutorial in the editor while the flag stands;
+      // its file dialog starts among the tutorials (where the last edit was
+      // chosen), and the other file commands keep their own folder.
+      static std::string editFolder;
+      const std::string previous = FileDialogFolder();
+      std::error_code error;
+      if (editFolder.empty() || !std::filesystem::is_directory(editFolder, error))
+        editFolder = TutorialsFolder();
+      SetFileDialogFolder(editFolder);
       SetAcademyFlags(kAcademyEditTutorial, true);
       SetTutorialEditMode(true);
       OpenIntoAcademy();
       SetTutorialEditMode(false);
       SetAcademyFlags(kAcademyEditTutorial, false);
+      editFolder = FileDialogFolder();
+      SetFileDialogFolder(previous);
       return 1;
+    }
     case kCommandNewTutorial: {
       if (!CloseCurrentActivity(kRoomAcademy, true)) return 1;
       ShowAcademyLauncher(false);

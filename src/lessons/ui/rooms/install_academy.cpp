@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "app/users.h"
+#include "gui/skin/gui_skin.h"
 #include "lessons/curriculum/curriculum.h"
 #include "lessons/curriculum/curriculum_pages.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
@@ -60,12 +61,27 @@ void InstallTutorialPlayerLinks() {
   TutorialPlayerHooks& player = TheTutorialPlayerHooks();
   player.tutorialClosed = [](int room) {
     if (AppClosing() || CurrentRoomId() != room) return;
+    // With a proposal panel on, the recommender says what comes next: the
+    // jump goes back to the game, the guided tutorials offer their panel.
+    const RoomCommandServices& commands = TheRoomCommandServices();
+    if (commands.tutorialPanelShown &&
+        (commands.tutorialPanelShown(kRoomGame) || commands.tutorialPanelShown(kRoomAcademy))) {
+      if (room == kRoomAcademy && commands.tutorialPanelShown(kRoomAcademy))
+        ShowWindowSlot(kTutorialPanelSlot, kShowShow);
+      return;
+    }
     if (room == kRoomAcademy && (AcademyFlags() & kAcademyLauncherMode) != 0)
       ShowAcademyLauncher(true);
     else if (room == kRoomAcademy || room == kRoomKidsAcademy || room == kRoomKids)
       ShowCurriculumWindow(true);
   };
   player.startNextCurriculumItem = [](int /*lessonNumber*/) { LaunchNextCurriculumItem(); };
+  // The annotated games: the curriculum makes way for the viewer and comes
+  // back when it closes; the kids academy's board is locked again after it.
+  MoveListViewerHooks& viewer = TheMoveListViewerHooks();
+  viewer.showCurriculumWindow = [] { ShowCurriculumWindow(true); };
+  viewer.hideCurriculumWindow = [] { ShowCurriculumWindow(false); };
+  viewer.lockKidsAcademyBoard = [] { SetLessonBoardFilter(RoomByIndex(kRoomKidsAcademy), true); };
 }
 
 }  // namespace
@@ -85,6 +101,8 @@ void InstallAcademy() {
     if (destroy) destroy();
     delete TheCurriculumWindow();
   };
+  // A new skin brings its own pictures to the curriculum window.
+  SetCurriculumImagesReload(ReloadCurriculumImages);
   // Each user sees their own marks.
   UserHooks& users = TheUserHooks();
   users.afterLogIn = [previous = users.afterLogIn] {

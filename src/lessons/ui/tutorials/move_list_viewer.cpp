@@ -132,20 +132,15 @@ GameRecord* StartViewerGame(const GameRecord* record, int room) {
   return room == kKidsAcademyRoom ? StartKidsAcademyGame(record) : StartAcademyGame(record);
 }
 
+// Beside the board where the room's layout keeps the window.
 void PlaceFromLayout(QWidget* window, int slot, int width, int height) {
-  MessageRect stored;
-  WindowLayoutCommand(3, slot, reinterpret_cast<std::intptr_t>(&stored));
-  const int w = stored.right - stored.left, h = stored.bottom - stored.top;
-  if (w > 0 && h > 0) {
-    window->setGeometry(stored.left, stored.top, w, h);
-  } else {
-    window->setGeometry(10, 60, width, height);
-  }
+  if (!PlaceWindowFromLayout(window, slot)) window->setGeometry(10, 60, width, height);
 }
 
+// The layout keeps the window's place as it places it: with its frame.
 void StorePlace(const QWidget* window, int slot) {
   if (window == nullptr || !window->isVisible()) return;
-  const QRect r = window->geometry();
+  const QRect r = WindowScreenRect(window);
   WindowPlace place{r.x(), r.y(), r.width(), r.height()};
   WindowLayoutCommand(4, slot, reinterpret_cast<std::intptr_t>(&place));
 }

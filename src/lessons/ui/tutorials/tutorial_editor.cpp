@@ -246,14 +246,8 @@ bool TutorialEditor::Open() {
     TheTutorialEditorHooks().tutorialBoardHandler(state_.get(), true);
 
   FillPageList(0);
-  MessageRect stored;
-  WindowLayoutCommand(3, kTutorialEditorSlot, reinterpret_cast<std::intptr_t>(&stored));
-  const int w = stored.right - stored.left, h = stored.bottom - stored.top;
-  if (w > 0 && h > 0) {
-    setGeometry(stored.left, stored.top, w, h);
-  } else {
-    setGeometry(10, 60, 400, 300);
-  }
+  // Beside the board where the room's layout keeps the editor.
+  if (!PlaceWindowFromLayout(this, kTutorialEditorSlot)) setGeometry(10, 60, 400, 300);
   return true;
 }
 

@@ -62,6 +62,12 @@ struct TutorialPlayerHooks {
   std::function<void(int room)> tutorialClosed;
   // The coach's diagnostic results after a diagnostic quiz.
   std::function<void(int quizNumber, int rating)> showCoachQuizResults;
+  // "Back to Game": the tutorial reached from the play room has closed; the
+  // player goes back to the play room's game with its proposal panel.
+  std::function<void()> backToGame;
+  // The academy's guided tutorials: the proposal's part is through (the
+  // tutorial has closed); the next part is proposed on the blinking panel.
+  std::function<void()> proposalFinished;
 };
 TutorialPlayerHooks& TheTutorialPlayerHooks();
 void VisitSlots(const TutorialPlayerHooks& table, const SlotVisit& visit);

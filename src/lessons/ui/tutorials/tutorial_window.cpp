@@ -1,10 +1,12 @@
 #include "lessons/ui/tutorials/tutorial_window.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,8 +24,10 @@
 #include <map>
 #include <memory>
 
+#include "app/app_state.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
+#include "app/users.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -33,6 +37,7 @@
 #include "gui/data/data_slots.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/sound/voice_requests.h"
+#include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/lesson_script.h"
 #include "lessons/room_games.h"
@@ -45,6 +50,8 @@
 #include "platform/qt/accelerators.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -62,6 +69,9 @@ constexpr int kTextPageOf = 1087;
 constexpr int kTextCorrectAnswerIs = 1090;
 constexpr int kTextTryAgain = 1091;
 constexpr int kTextInvalidTutorial = 60030;
+// The room menu's commands that would take the player out of a proposal's
+// tutorial: the navigation bar, Load, New Tutorial and Edit Tutorial.
+constexpr int kProposalHeldCommands[] = {40033, 40014, 40284, 40282};
 constexpr int kNoVoiceSlot = 9999;
 // The user's seen-page set of a tutorial holds this many pages.
 constexpr int kSeenPageBits = 256;
@@ -85,6 +95,13 @@ QPointer<TutorialWindow>& TheEditorHost() {
 }
 
 bool& EditMode() {
+  static bool on = false;
+  return on;
+}
+
+// Set while a finished tutorial closes for the curriculum's next item: the
+// rooms then bring back neither the curriculum nor the launcher.
+bool& MovingOn() {
   static bool on = false;
   return on;
 }
@@ -199,6 +216,54 @@ void MenusActive(bool on) {
   SetAcceleratorsActive(on, false);
 }
 
+// A proposal's tutorial keeps the room's menu (its way back to the game is
+// Back to Game, not the navigation bar): only the commands that would leave
+// the proposal are greyed while it plays, and the keys go to the board.
+void HoldProposalMenu(bool hold) {
+  MainFrame* frame = TheMainFrame();
+  // The academy's guided tutorials grey them for as long as their panel is on.
+  const bool guided = CasualGameManager().TutorialPanelShown(kAcademyRoomNumber);
+  if (frame != nullptr) {
+    frame->menuBar()->setEnabled(true);
+    if (hold || !guided)
+      for (int command : kProposalHeldCommands)
+        SetMenuCommandEnabled(frame, command, !hold);
+  }
+  SetAcceleratorsActive(!hold, false);
+  if (hold) {
+    if (const auto& show = TheRoomCommandServices().showNavigationBar) show(false);
+  }
+}
+
+// The tutorial plays the recommender's proposal: its tutorial from the
+// proposal's first page, started by the jump from the play room or by the
+// academy's guided tutorials.
+bool StartsProposal(const TutorialState& state) {
+  const CCasualGameManager& manager = CasualGameManager();
+  return !state.isFile && !state.quiz && manager.HasProposal() &&
+         (manager.JumpedFromPlayRoom() || manager.TutorialPanelShown(kAcademyRoomNumber)) &&
+         state.tutorialNumber == manager.ProposalTutorialNumber() &&
+         state.startPage == manager.ProposalFirstPage();
+}
+
+// The main window's menu whose mnemonic the key is (Alt and a letter): the
+// tutorial stands beside the main window and keeps its menus at hand.
+bool OpenMainMenu(const QKeyEvent* event) {
+  if (event->modifiers() != Qt::AltModifier || event->text().isEmpty()) return false;
+  MainFrame* frame = TheMainFrame();
+  QMenuBar* bar = frame != nullptr ? frame->menuBar() : nullptr;
+  if (bar == nullptr || !bar->isEnabled() || !frame->isVisible()) return false;
+  const QKeySequence pressed(Qt::AltModifier | event->key());
+  for (QAction* action : bar->actions()) {
+    if (!action->isEnabled() || !action->isVisible()) continue;
+    if (QKeySequence::mnemonic(action->text()) != pressed) continue;
+    frame->activateWindow();
+    bar->setActiveAction(action);
+    return true;
+  }
+  return false;
+}
+
 PageArrow ToPageArrow(const BoardArrow& arrow) {
   PageArrow out;
   out.style = arrow.style;
@@ -291,6 +356,8 @@ void VisitSlots(const TutorialPlayerHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, startNextCurriculumItem);
   QV_VISIT_SLOT(visit, table, tutorialClosed);
   QV_VISIT_SLOT(visit, table, showCoachQuizResults);
+  QV_VISIT_SLOT(visit, table, backToGame);
+  QV_VISIT_SLOT(visit, table, proposalFinished);
 }
 
 void SetTutorialVoiceStarter(TutorialVoiceStarter starter) {
@@ -457,6 +524,11 @@ void TutorialWindow::BuildPanes() {
   for (QWidget* widget : std::initializer_list<QWidget*>{hint_, back_, replay_, next_})
     row->addWidget(widget);
   layout->addLayout(row);
+  backToGame_ = Button("Back to Game", "backToGame", this);
+  backToGame_->setFixedSize(150, 24);
+  connect(backToGame_, &QPushButton::clicked, this, &TutorialWindow::BackToGame);
+  layout->addWidget(backToGame_, 0, Qt::AlignRight);
+  backToGame_->hide();
 }
 
 BoardView* TutorialWindow::View() const {
@@ -492,6 +564,9 @@ bool TutorialWindow::Open() {
   state_->lowestPage = state_->startPage;
   state_->furthestPage = state_->startPage - 1;
   state_->skipRequested = state_->finished = state_->blackAtBottom = false;
+  proposal_ = StartsProposal(*state_);
+  jumped_ = !state_->isFile && CasualGameManager().JumpedFromPlayRoom();
+  backToGame_->setVisible(jumped_);
 
   if (BoardView* view = View()) {
     view->SetScriptBoardLocked(false);
@@ -500,11 +575,8 @@ bool TutorialWindow::Open() {
     view->SetEventHandler(BoardHandler, 0);
   }
   ShowPane(kPaneNarration, kTutorialIdle);
-  MessageRect stored;
-  WindowLayoutCommand(3, kTutorialWindowSlot, reinterpret_cast<std::intptr_t>(&stored));
-  if (stored.right > stored.left && stored.bottom > stored.top) {
-    setGeometry(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);
-  } else {
+  // Beside the board where the room's layout keeps the tutorial.
+  if (!PlaceWindowFromLayout(this, kTutorialWindowSlot)) {
     resize(428, 300);
     move(10, 60);
   }
@@ -513,7 +585,8 @@ bool TutorialWindow::Open() {
   const int resume = state_->lessonNumber >= 0 && hooks.resumePage && state_->tutorialNumber >= 0
                          ? hooks.resumePage(state_->tutorialNumber)
                          : 0;
-  if (state_->lessonNumber < 0 || resume < 1 || resume >= state_->PageCount() - 1)
+  // A proposal plays its own pages, wherever the tutorial was left before.
+  if (proposal_ || state_->lessonNumber < 0 || resume < 1 || resume >= state_->PageCount() - 1)
     Next();
   else
     Go(resume + 1);
@@ -553,7 +626,9 @@ void TutorialWindow::UpdateButtons() {
     go_->setEnabled(false);
     replay_->setVisible(false);
   }
-  if (current >= count - 1) {
+  if (PlaysProposal() && current == ProposalEnd()) {
+    next_->setText("Finish");
+  } else if (current >= count - 1) {
     bool sameParent = false;
     const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
     const bool more = !state_->isFile && hooks.nextCurriculumItem &&
@@ -697,10 +772,63 @@ void TutorialWindow::Next() {
   state_->hint.clear();
   EnableButtons(false);
   hint_->setVisible(false);
+  // The proposal's last page read through: the part counts as done, and its
+  // pages as seen in the tutorial.
+  CCasualGameManager& manager = CasualGameManager();
+  if (PlaysProposal() && state_->currentPage == ProposalEnd() &&
+      manager.EnoughProposalPagesSeen()) {
+    manager.ShowProposalDoneMessage();
+    const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
+    if (hooks.markPageSeen && state_->tutorialNumber >= 0)
+      for (int page = manager.ProposalFirstPage(); page <= manager.ProposalLastPage(); ++page)
+        if (page >= 0 && page < kSeenPageBits) hooks.markPageSeen(state_->tutorialNumber, page);
+  }
   AfterVoice(nextTimer_, &TutorialWindow::ChangePageForward);
 }
 
+bool TutorialWindow::PlaysProposal() const {
+  const CCasualGameManager& manager = CasualGameManager();
+  return proposal_ && manager.HasProposal() &&
+         (jumped_ || manager.TutorialPanelShown(kAcademyRoomNumber));
+}
+
+// The proposal's last page, or the tutorial's when that comes first.
+int TutorialWindow::ProposalEnd() const {
+  return std::min(CasualGameManager().ProposalLastPage(), state_->PageCount() - 1);
+}
+
+// Past the proposal's last page: the part is done. The jump goes back to the
+// game; the guided tutorials propose the next part.
+void TutorialWindow::FinishProposal() {
+  CCasualGameManager& manager = CasualGameManager();
+  const UserRecord* user = CurrentUserRecord();
+  const bool cycleDoneBefore = user != nullptr && user->proposalCycleDone != 0;
+  manager.MarkProposalDone();
+  const bool everyPartDone = manager.CheckAllTutorialsDone() && !cycleDoneBefore;
+  const bool jumped = jumped_;
+  const TutorialPlayerHooks hooks = TheTutorialPlayerHooks();
+  state_->finished = true;
+  CloseTutorial(room_, state_);  // this window goes
+  if (everyPartDone) ShowMessageBox(LoadText(kTextEveryTutorialDone), kMbOk);
+  if (jumped || everyPartDone) {
+    if (hooks.backToGame) hooks.backToGame();
+  } else if (hooks.proposalFinished) {
+    hooks.proposalFinished();
+  }
+}
+
+void TutorialWindow::BackToGame() {
+  if (closing_ || !jumped_) return;
+  const TutorialPlayerHooks hooks = TheTutorialPlayerHooks();
+  CloseTutorial(room_, state_);  // this window goes
+  if (hooks.backToGame) hooks.backToGame();
+}
+
 void TutorialWindow::ChangePageForward() {
+  if (PlaysProposal() && state_->currentPage >= ProposalEnd()) {
+    FinishProposal();
+    return;
+  }
   ++state_->currentPage;
   const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
   if (state_->currentPage >= state_->PageCount()) {
@@ -712,8 +840,11 @@ void TutorialWindow::ChangePageForward() {
     const bool more = !state_->isFile && hooks.nextCurriculumItem &&
                       hooks.nextCurriculumItem(state_->lessonNumber, sameParent);
     const int lesson = state_->lessonNumber;
+    const bool movingOn = more && hooks.startNextCurriculumItem;
+    MovingOn() = movingOn;
     CloseTutorial(room_, state_);
-    if (more && hooks.startNextCurriculumItem) hooks.startNextCurriculumItem(lesson);
+    MovingOn() = false;
+    if (movingOn) hooks.startNextCurriculumItem(lesson);
     return;
   }
   state_->furthestPage = std::max(state_->furthestPage, state_->currentPage);
@@ -757,6 +888,10 @@ void TutorialWindow::Go(int number) {
   if (closing_ || number < 1 || VoiceSkipping()) return;
   StopVoice();
   RemovePicture();
+  // A proposal's tutorial stays within the proposal's pages (one past its last ends it).
+  if (PlaysProposal())
+    number = std::clamp(number, CasualGameManager().ProposalFirstPage() + 1,
+                        CasualGameManager().ProposalLastPage() + 2);
   number = std::min(number, std::max(state_->PageCount(), 1));
   state_->lowestPage = std::min(state_->lowestPage, number - 1);
   const int target = number - 1;
@@ -1365,11 +1500,18 @@ void TutorialWindow::closeEvent(QCloseEvent* event) {
     hide();
     return;
   }
+  // Reached from the play room, the close box goes back to the game.
+  if (jumped_) {
+    BackToGame();
+    return;
+  }
   CloseTutorial(room_, state_);
 }
 
-// Keys and the mouse wheel that no pane takes go to the board window.
+// Keys and the mouse wheel that no pane takes go to the board window; an
+// Alt+letter that names a main menu opens that menu.
 void TutorialWindow::keyPressEvent(QKeyEvent* event) {
+  if (OpenMainMenu(event)) return;
   if (!SendToBoardWindow(this, event)) QDialog::keyPressEvent(event);
 }
 
@@ -1412,6 +1554,7 @@ void TutorialWindow::Finish(bool programClosing) {
     }
   }
   RegisterWindow(kTutorialWindowSlot, nullptr);
+  if (proposal_) HoldProposalMenu(false);
   MenusActive(true);
   hide();
 }
@@ -1448,7 +1591,11 @@ QWidget* StartTutorial(const std::string& name, int startPage, QWidget* owner, b
     }
     state->path = FindInFolder(hooks.listFolder(courseIndex, listIndex), name + ".TUT");
   }
-  MenusActive(false);
+  const bool proposal = StartsProposal(*state);
+  if (proposal)
+    HoldProposalMenu(true);
+  else
+    MenusActive(false);
 
   BoardView* view = nullptr;
   if (const RoomInfo* info = RoomByIndex(room); info != nullptr) view = info->boardView;
@@ -1502,6 +1649,7 @@ QWidget* StartTutorial(const std::string& name, int startPage, QWidget* owner, b
     TheWindow() = nullptr;
     delete window;
     States().erase(room);
+    if (proposal) HoldProposalMenu(false);
     MenusActive(true);
     ShowMessageBox(LoadText(kTextInvalidTutorial), kMbOk);
     return nullptr;
@@ -1532,7 +1680,7 @@ void CloseTutorial(int room, TutorialState* state) {
   if (TheWindow() == window) TheWindow() = nullptr;
   if (window != nullptr) window->deleteLater();
   const TutorialPlayerHooks& hooks = TheTutorialPlayerHooks();
-  if (hooks.tutorialClosed) hooks.tutorialClosed(room);
+  if (hooks.tutorialClosed && !MovingOn()) hooks.tutorialClosed(room);
 }
 
 void GoToTutorialPage(int page) {

@@ -46,6 +46,13 @@ class TutorialWindow : public QDialog {
   void Replay();
   void Go(int page);
   void Hint();
+  // "Back to Game", shown while the tutorial was reached from the play room.
+  void BackToGame();
+  // Reached from the play room by the recommender's jump.
+  bool JumpedFromPlayRoom() const { return jumped_; }
+  // Plays the recommender's proposal (reached from the play room or by the
+  // academy's guided tutorials): its pages only, "Finish" on its last.
+  bool PlaysProposal() const;
   // Commands of the page's script.
   bool RunCommand(const ScriptCommand& command);
   // The board's events while the tutorial shows.
@@ -76,6 +83,9 @@ class TutorialWindow : public QDialog {
   // Waits for the voice to be gone, then calls done.
   void AfterVoice(QTimer* timer, void (TutorialWindow::*done)());
   void ChangePageForward();
+  void FinishProposal();
+  int ProposalEnd() const;
+  void HoldRoomMenu(bool hold);
   void ChangePageBack();
   void TakeSnapshot(TutorialPage& page);
   void RestoreSnapshot(int index);
@@ -123,6 +133,7 @@ class TutorialWindow : public QDialog {
   QPushButton* replay_ = nullptr;
   QPushButton* next_ = nullptr;
   QPushButton* go_ = nullptr;
+  QPushButton* backToGame_ = nullptr;
   QLineEdit* goPage_ = nullptr;
   QLabel* pageLabel_ = nullptr;
   QTimer* pageTimer_ = nullptr;  // waits before a page's passage plays (10)
@@ -131,6 +142,8 @@ class TutorialWindow : public QDialog {
   VoiceRequest* pageVoice_ = nullptr;
   std::string knightText_;
   bool closing_ = false;
+  bool jumped_ = false;
+  bool proposal_ = false;
 };
 
 }  // namespace qv

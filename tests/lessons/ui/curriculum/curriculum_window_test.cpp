@@ -22,6 +22,7 @@
 #include "../../../gui/qt_test_app.h"
 #include "app/app_state.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/skin/gui_skin.h"
 #include "lessons/curriculum/curriculum.h"
 #include "lessons/curriculum/curriculum_pages.h"
 #include "lessons/ui/rooms/lesson_rooms.h"
@@ -51,6 +52,7 @@ const char kCurriculum[] =
     "KIDS TUTORIALS\r\n{\r\nMeet the Pieces,TUTORIAL,50\r\n{\r\n"
     "Pawns,CHAPTER,51,3,5\r\n}\r\n}\r\n"
     "KIDS VAREK GAMES\r\n{\r\nA first game,VAREK,60\r\n..\\..\\qv.ini,VAREK,61\r\n"
+    "Paris 1858.PGN,VAREK,63\r\n"
     "Up/There,TUTORIAL,62\r\n}\r\n"
     "ADVANCED MATCH THE MASTERS\r\n{\r\n}\r\n"
     "TOBRAN TOBRAN FAMOUS GAMES\r\n{\r\n}\r\n"
@@ -149,6 +151,14 @@ TEST_F(CurriculumWindowTest, TheKidsRoomsShowOnlyOkWhichLaunchesLikeSelect) {
   ASSERT_EQ(opened.size(), 1u);
   EXPECT_NE(opened[0].find("KIDS ROOM"), std::string::npos);
   EXPECT_NE(opened[0].find("A first game"), std::string::npos);
+  // A game is listed by its title; its file keeps the extension.
+  ShowCurriculumWindow(true);
+  EXPECT_FALSE(Select(window->tree(kKidsCurriculumPage), "Paris 1858.PGN"));
+  ASSERT_TRUE(Select(window->tree(kKidsCurriculumPage), "Paris 1858"));
+  window->okButton()->click();
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_NE(opened[1].find("Paris 1858.PGN"), std::string::npos);
+  opened.pop_back();
   started_.reset();
   for (const char* title : {"..\\..\\qv.ini", "Up/There"}) {
     ShowCurriculumWindow(true);
@@ -224,6 +234,41 @@ TEST_F(CurriculumWindowTest, SelectStartsWhatTheItemsKindNames) {
 
 // The lesson results find the academy's selected item through the window,
 // by the course and the tab.
+// The tutor's Craft of Study button blinks between its two pictures, and a
+// change of skin gives the window the new skin's pictures.
+TEST_F(CurriculumWindowTest, TheCraftOfStudyBlinksAndANewSkinBringsItsPictures) {
+  fs::copy(fs::path(QV_SOURCE_DIR) / "data" / "Skin", root_ / "Data" / "Skin",
+           fs::copy_options::recursive);
+  ASSERT_TRUE(InitGuiSkin());
+  SetCurriculumImagesReload(ReloadCurriculumImages);
+  CurriculumWindow* window = Open(kRoomAcademy, kCourseVarek);
+  ASSERT_NE(window, nullptr);
+  auto picture = [window](const char* name) {
+    auto* button = window->findChild<QAbstractButton*>(name);
+    return button != nullptr ? button->icon().pixmap(button->iconSize()).toImage() : QImage();
+  };
+  const QImage plain =
+      LoadQV256Bitmap("CUR_VAREK_CRAFTOFSTUDY_UP").convertToFormat(QImage::Format_RGB32);
+  const QImage marked =
+      LoadQV256Bitmap("CUR_VAREK_CRAFTOFSTUDY_UP_NEW").convertToFormat(QImage::Format_RGB32);
+  ASSERT_FALSE(plain.isNull());
+  ASSERT_NE(plain, marked);
+  for (const QImage* expected : {&plain, &marked, &plain, &marked}) {
+    window->blinkTick();
+    EXPECT_EQ(picture("list22040").convertToFormat(QImage::Format_RGB32), *expected);
+  }
+
+  const QImage tutorials = picture("list22010");
+  ASSERT_EQ(ApplySkin("Slate_skin.ini", 0), SkinChange::kApplied);
+  EXPECT_NE(picture("list22010"), tutorials);
+  window->blinkTick();
+  EXPECT_EQ(picture("list22040").convertToFormat(QImage::Format_RGB32),
+            LoadQV256Bitmap("CUR_VAREK_CRAFTOFSTUDY_UP").convertToFormat(QImage::Format_RGB32));
+  EXPECT_NE(picture("list22040").convertToFormat(QImage::Format_RGB32), plain);
+  SetCurriculumImagesReload({});
+  ShutdownGui();
+}
+
 TEST_F(CurriculumWindowTest, TheResultsSeeTheItemOfTheCoursesPage) {
   CurriculumWindow* window = Open(kRoomAcademy);
   ASSERT_NE(window, nullptr);

@@ -10,6 +10,7 @@
 #include "gui/dialogs/message_box.h"
 #include "lessons/curriculum/casual_game_manager.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -114,6 +115,29 @@ TEST_F(TutorialPanelTest, TheButtonStartsTheProposedTutorial) {
   EXPECT_EQ(entries, 1);
   EXPECT_TRUE(Manager().JumpedFromPlayRoom());
   Manager().SetJumpedFromPlayRoom(false);
+}
+
+TEST_F(TutorialPanelTest, ThePanelStaysInsideTheMainWindow) {
+  RegisterWindow(kMainFrameSlot, &frame_);
+  frame_.setGeometry(100, 100, 800, 600);
+  frame_.show();
+  TutorialPanel panel(&frame_);
+  // Partly beyond the right and bottom edges, or above the top (caption cut).
+  for (const QPoint& at : {QPoint(820, 650), QPoint(300, 60), QPoint(40, 300)}) {
+    panel.move(at);
+    panel.show();
+    panel.KeepInsideMainWindow();
+    const QRect inside = frame_.frameGeometry();
+    EXPECT_TRUE(inside.contains(panel.frameGeometry()))
+        << at.x() << "," << at.y() << " -> " << panel.frameGeometry().x() << ","
+        << panel.frameGeometry().y();
+  }
+  // Already inside: it stays where it is.
+  panel.move(300, 300);
+  panel.KeepInsideMainWindow();
+  EXPECT_EQ(panel.pos(), QPoint(300, 300));
+  panel.hide();
+  RegisterWindow(kMainFrameSlot, nullptr);
 }
 
 }  // namespace

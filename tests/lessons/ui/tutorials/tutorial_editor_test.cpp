@@ -390,7 +390,8 @@ TEST_F(TutorialEditorWithPlayerTest, ThePlayerTakesItsPlaceFromTheRoomLayout) {
   WindowLayoutCommand(4, kTutorialWindowSlot, reinterpret_cast<std::intptr_t>(&place));
   QWidget* window = StartTutorial(path_.string(), 0, &owner_, false, true, -1, -1, -1, -1);
   ASSERT_NE(window, nullptr);
-  EXPECT_EQ(window->geometry(), QRect(120, 90, 500, 340));
+  // The layout keeps the window's place with its frame.
+  EXPECT_EQ(window->frameGeometry(), QRect(120, 90, 500, 340));
 }
 
 // Counts what reaches the board window.
