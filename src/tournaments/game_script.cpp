@@ -12,7 +12,9 @@ namespace {
 constexpr const char* kScript = "Script";
 constexpr std::size_t kNameChars = 31;
 
-std::string GameSection(int index) { return "Game" + std::to_string(index); }
+std::string GameSection(int index) {
+  return "Game" + std::to_string(index);
+}
 
 int BoundedCount(const ProfileDocument& doc) {
   return std::clamp(doc.GetInt(kScript, "NumGames", 0), 0, kMaxScriptGames);

@@ -7,7 +7,9 @@ namespace qv {
 
 namespace {
 
-int Descending(long long x, long long y) { return x > y ? -1 : (x < y ? 1 : 0); }
+int Descending(long long x, long long y) {
+  return x > y ? -1 : (x < y ? 1 : 0);
+}
 
 // A human entrant ranks before a computer; two computers are equal.
 int HumanFirst(const TournamentPlayer& x, const TournamentPlayer& y) {

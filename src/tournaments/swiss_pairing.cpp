@@ -12,7 +12,9 @@ namespace qv {
 namespace {
 
 // The slots of the round being paired.
-int RoundFirstSlot(const Tournament& t) { return t.GamesPerRound() * t.record.currentRound; }
+int RoundFirstSlot(const Tournament& t) {
+  return t.GamesPerRound() * t.record.currentRound;
+}
 
 // Who met whom in the current cycle of n - 1 rounds: a repeat is refused
 // within a cycle. Taken once per round, as the slots do not change meanwhile.
@@ -127,8 +129,8 @@ bool PairInScoreGroup(Tournament& t, const CycleMeetings& meetings, int i,
       if (at < 0 || at >= n) return false;
       TournamentPlayer& q = t.players[static_cast<std::size_t>(at)];
       const std::uint32_t f = Compatibility(t, meetings, p, q, random);
-      const bool accepted = (f & level) != 0 ||
-                            (lowestAllowed && (f & 1) != 0 && t.record.currentRound < 2 && pairOfTwo);
+      const bool accepted = (f & level) != 0 || (lowestAllowed && (f & 1) != 0 &&
+                                                 t.record.currentRound < 2 && pairOfTwo);
       return accepted && Pair(t, p, q, f);
     };
     if (tryAt(target, true) || tryAt(target - step, false) || tryAt(target + step, false))
@@ -140,8 +142,7 @@ bool PairInScoreGroup(Tournament& t, const CycleMeetings& meetings, int i,
 
 // The last resort: random opponents among the compatible ones, pass after
 // pass from a random start, a bounded number of passes.
-bool PairRoundAtRandom(Tournament& t, const CycleMeetings& meetings,
-                       const RandomBelowFn& random) {
+bool PairRoundAtRandom(Tournament& t, const CycleMeetings& meetings, const RandomBelowFn& random) {
   const int n = t.PlayerCount();
   for (int pass = 0; pass < 10 * n; ++pass) {
     const int start = random(n);
@@ -277,8 +278,7 @@ std::uint32_t ColourPreference(const Tournament& t, int number) {
   return lastColour;
 }
 
-std::uint32_t PairingCompatibility(const Tournament& t, int a, int b,
-                                   const RandomBelowFn& random) {
+std::uint32_t PairingCompatibility(const Tournament& t, int a, int b, const RandomBelowFn& random) {
   const TournamentPlayer* pa = FindTournamentPlayer(t, a);
   const TournamentPlayer* pb = FindTournamentPlayer(t, b);
   if (pa == nullptr || pb == nullptr) return 0;

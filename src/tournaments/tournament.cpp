@@ -14,7 +14,9 @@ constexpr int kTextVersus = 394;
 
 }  // namespace
 
-int Tournament::GamesPerRound() const { return PlayerCount() / 2; }
+int Tournament::GamesPerRound() const {
+  return PlayerCount() / 2;
+}
 
 int Tournament::GamesPerCycle() const {
   const int n = PlayerCount();
@@ -103,6 +105,8 @@ ResultClass ClassifyResult(int code) {
   }
 }
 
-void SetEntrantName(TournamentPlayer& p, std::string_view name) { SetFieldText(p.name, name); }
+void SetEntrantName(TournamentPlayer& p, std::string_view name) {
+  SetFieldText(p.name, name);
+}
 
 }  // namespace qv

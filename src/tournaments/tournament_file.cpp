@@ -19,7 +19,9 @@ constexpr int kTextInvalidFormat = 307;
 constexpr int kTextDamaged = 308;
 
 // Result codes a pairing may hold: not played, to resume, or a game result.
-bool IsStoredResult(std::int32_t result) { return result >= -2 && result <= 23; }
+bool IsStoredResult(std::int32_t result) {
+  return result >= -2 && result <= 23;
+}
 
 // A fixed text field must end inside itself.
 template <std::size_t N>
@@ -185,8 +187,7 @@ bool IsConsistentTournament(const Tournament& t) {
   if (r.currentRound < 0 || r.roundsPaired < 0) return false;
   const int roundsOrCycles = r.kind == kSwiss ? r.rounds : r.rounds * (n % 2 == 0 ? n - 1 : n);
   if (r.currentRound > roundsOrCycles || r.roundsPaired > r.rounds) return false;
-  if (t.PlayerCount() != n || t.GamesTotal() != r.gamesTotal ||
-      t.texts.size() != t.pairings.size())
+  if (t.PlayerCount() != n || t.GamesTotal() != r.gamesTotal || t.texts.size() != t.pairings.size())
     return false;
 
   std::set<int> numbers;
@@ -223,7 +224,8 @@ int DecodeTournamentFile(std::span<const std::uint8_t> image, Tournament& out,
     return kTextDamaged;
   const std::size_t n = static_cast<std::size_t>(r.playerCount);
   const std::size_t g = static_cast<std::size_t>(r.gamesTotal);
-  const std::size_t arrays = n * kTournamentPlayerSize + g * (kTournamentPairingSize + kPairingTextSize);
+  const std::size_t arrays =
+      n * kTournamentPlayerSize + g * (kTournamentPairingSize + kPairingTextSize);
   if (image.size() - at < arrays) return kTextDamaged;
 
   t.players.reserve(n);

@@ -56,8 +56,7 @@ std::uint32_t ColourPreference(const Tournament& t, int number);
 // odd round, first not due White).
 inline constexpr std::uint32_t kFirstWhite = 0x100;
 inline constexpr std::uint32_t kFirstBlack = 0x200;
-std::uint32_t PairingCompatibility(const Tournament& t, int a, int b,
-                                   const RandomBelowFn& random);
+std::uint32_t PairingCompatibility(const Tournament& t, int a, int b, const RandomBelowFn& random);
 
 // Pairs the round the tournament has reached, unless it is paired already.
 PairingOutcome PairSwissRound(Tournament& t, const RandomBelowFn& random);

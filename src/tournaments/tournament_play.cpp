@@ -20,11 +20,17 @@ constexpr int kTextNeedSix = 571;
 constexpr int kTextTooManySwiss = 59908;
 constexpr int kTextTooManyGames = 59909;
 
-TournamentPlayer* EntrantOf(Tournament& t, int number) { return FindTournamentPlayer(t, number); }
+TournamentPlayer* EntrantOf(Tournament& t, int number) {
+  return FindTournamentPlayer(t, number);
+}
 
 // The higher-rated side wins: 1 when White is higher, else 2.
-int HigherWins(int w, int b) { return w >= b ? 1 : 2; }
-int LowerWins(int w, int b) { return w >= b ? 2 : 1; }
+int HigherWins(int w, int b) {
+  return w >= b ? 1 : 2;
+}
+int LowerWins(int w, int b) {
+  return w >= b ? 2 : 1;
+}
 
 // Close ratings: White wins below (t - draws)/2, Black below t - draws.
 int CloseResult(int p, int draws, const RandomBelowFn& random) {

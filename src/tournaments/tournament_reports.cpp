@@ -77,7 +77,8 @@ std::vector<SwissCell> SwissCells(const Tournament& t, const TournamentPlayer& p
     SwissCell cell;
     cell.tenths = TournamentCellScore(pairing.result, white, cell.counted);
     const int place = o ? ListPlace(t, o->Name()) : 0;
-    cell.text = (white ? "W" : "B") + std::to_string(place) + ":" + ScoreMark(cell.tenths, cell.counted);
+    cell.text =
+        (white ? "W" : "B") + std::to_string(place) + ":" + ScoreMark(cell.tenths, cell.counted);
     cells.push_back(std::move(cell));
   }
   return cells;
@@ -100,7 +101,9 @@ std::pair<int, int> ScoreAgainst(const Tournament& t, int p, int q) {
   return {tenths, games};
 }
 
-std::string ScoreOfGames(int tenths, int games) { return TenthsText(tenths) + "/" + std::to_string(games); }
+std::string ScoreOfGames(int tenths, int games) {
+  return TenthsText(tenths) + "/" + std::to_string(games);
+}
 
 // "%d.%s\t" with a second tab when the piece is short.
 std::string RowLabel(int place, const std::string& name) {
@@ -144,7 +147,9 @@ int TournamentCellScore(int result, bool forWhite, bool& counted) {
   return 0;
 }
 
-std::string TenthsText(int tenths) { return Format("%d.%d", tenths / 10, tenths % 10); }
+std::string TenthsText(int tenths) {
+  return Format("%d.%d", tenths / 10, tenths % 10);
+}
 
 std::string ReportName(const Tournament& t, const TournamentPlayer& p) {
   if (t.record.hiddenOpponents != 0 && p.IsComputer() && t.record.currentRound < t.record.rounds)
@@ -153,7 +158,7 @@ std::string ReportName(const Tournament& t, const TournamentPlayer& p) {
 }
 
 std::vector<std::string> ResultsRow(const Tournament& t, const TournamentPlayer& p) {
-  std::vector<std::string> row = {ReportName(t, p),       std::to_string(p.wins),
+  std::vector<std::string> row = {ReportName(t, p),        std::to_string(p.wins),
                                   std::to_string(p.draws), std::to_string(p.losses),
                                   std::to_string(p.games), TenthsText(p.points)};
   if (t.IsSwiss()) {
@@ -287,7 +292,8 @@ void AppendRoundRobinCrosstableText(const Tournament& t, std::string& text) {
       }
       const auto [s, g] = ScoreAgainst(t, list[i]->number, list[j]->number);
       const std::string cell = ScoreOfGames(s, g);
-      const std::string pad(cell.size() < static_cast<std::size_t>(width) ? (width - cell.size()) / 2 : 0, ' ');
+      const std::string pad(
+          cell.size() < static_cast<std::size_t>(width) ? (width - cell.size()) / 2 : 0, ' ');
       text += pad + cell + pad;
       tenths += s;
       games += g;

@@ -28,7 +28,8 @@ class TournamentFileTest : public ::testing::Test {
     fs::remove_all(dir_);
   }
   GameRecord* Fresh() {
-    GameRecord* g = CreateGame(0x50, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 16, 1, 0);
+    GameRecord* g =
+        CreateGame(0x50, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 16, 1, 0);
     games_.push_back(g);
     return g;
   }
@@ -56,11 +57,11 @@ std::vector<std::uint8_t> HandBuiltFile() {
   for (int i = 0; i < 2; ++i) {
     const std::size_t p = 246 + static_cast<std::size_t>(i) * 3188;
     f[p + 3104] = static_cast<std::uint8_t>(i == 0 ? 'A' : 'B');
-    PutI32LE(f, p + 3136, i + 1);           // number
-    PutI32LE(f, p + 3140 + 4 * i, 1);       // A a win, B a loss
-    PutI32LE(f, p + 3152, 1);               // games
+    PutI32LE(f, p + 3136, i + 1);            // number
+    PutI32LE(f, p + 3140 + 4 * i, 1);        // A a win, B a loss
+    PutI32LE(f, p + 3152, 1);                // games
     PutI32LE(f, p + 3156, i == 0 ? 10 : 0);  // points
-    PutI32LE(f, p + 3160, 1500 - 100 * i);  // rating
+    PutI32LE(f, p + 3160, 1500 - 100 * i);   // rating
   }
   const std::size_t g = 246 + 2 * 3188;
   f[g] = 1;
@@ -154,7 +155,8 @@ TEST_F(TournamentFileTest, DamagedFilesAreRefusedAndKeepTheTournament) {
     c.damage(file);
     const std::string path = (dir_ / "damaged.QVT").string();
     std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        .write(reinterpret_cast<const char*>(file.data()),
+               static_cast<std::streamsize>(file.size()));
     Tournament kept = Made(kRoundRobin, 4, 1);
     const Tournament before = kept;
     bool hasGame = false;

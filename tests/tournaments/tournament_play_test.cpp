@@ -31,20 +31,19 @@ TEST(SimulateGameResult, BandsAndOutcomes) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {0, 0, {0}, 3},
-      {600, 1600, {0}, 2},        // different bands: the higher side
-      {701, 700, {0}, 1},         // 701 is band B, 700 band A
-      {1500, 1500, {0}, 1},       // close in band B: p = 50, t = 140, White below 50
-      {1500, 1500, {75}, 2},      // Black below 100
-      {1500, 1500, {120}, 3},     // the draw band
-      {700, 700, {0}, 1},         // band A: t = 120
-      {700, 700, {105}, 3},       // band A draws above t - 20
-      {300, 600, {17}, 2},        // far apart in band A: the higher side wins below 18
-      {300, 600, {18}, 1},        // 18 the lower side
-      {300, 600, {19}, 3},        // 19 a draw
-      {1600, 2000, {18}, 2},      // band C far apart: higher below 19
-      {1600, 2000, {19}, 3},      // 19..23 draws
-      {1600, 2000, {24}, 1},      // 24.. the lower side
+      {0, 0, {0}, 3},         {600, 1600, {0}, 2},  // different bands: the higher side
+      {701, 700, {0}, 1},                           // 701 is band B, 700 band A
+      {1500, 1500, {0}, 1},    // close in band B: p = 50, t = 140, White below 50
+      {1500, 1500, {75}, 2},   // Black below 100
+      {1500, 1500, {120}, 3},  // the draw band
+      {700, 700, {0}, 1},      // band A: t = 120
+      {700, 700, {105}, 3},    // band A draws above t - 20
+      {300, 600, {17}, 2},     // far apart in band A: the higher side wins below 18
+      {300, 600, {18}, 1},     // 18 the lower side
+      {300, 600, {19}, 3},     // 19 a draw
+      {1600, 2000, {18}, 2},   // band C far apart: higher below 19
+      {1600, 2000, {19}, 3},   // 19..23 draws
+      {1600, 2000, {24}, 1},   // 24.. the lower side
   };
   for (const Case& c : cases)
     EXPECT_EQ(SimulateGameResult(c.white, c.black, Sequence(c.draws)), c.expected)
@@ -85,9 +84,9 @@ TEST(TournamentResults, CodesCountPointsAndGames) {
 TEST(TournamentStandings, TieBreaks) {
   // Round robin: points, then wins; ratings play no part; a human first.
   Tournament rr = Made(kRoundRobin, 4, 1, 1, 4);
-  rr.players[0].draws = 2;                        // 1.0, no win, best rating
-  rr.players[1].wins = 1;                         // 1.0 with a win
-  rr.players[3].draws = 2;                        // 1.0 human, no win
+  rr.players[0].draws = 2;  // 1.0, no win, best rating
+  rr.players[1].wins = 1;   // 1.0 with a win
+  rr.players[3].draws = 2;  // 1.0 human, no win
   rr.players[2].draws = 0;
   UpdateStandings(rr, true);
   EXPECT_EQ(rr.standingsOrder, (std::vector<int>{1, 3, 0, 2}));
@@ -216,7 +215,7 @@ TEST(TournamentFlow, CreateTournamentRefusesFieldsOutsideTheLimits) {
     int players, rounds, text;
   };
   const std::vector<Case> cases = {
-      {kRoundRobin, 1, 1, 576}, {kRoundRobin, 33, 1, 569}, {kSwiss, 5, 3, 571},
+      {kRoundRobin, 1, 1, 576}, {kRoundRobin, 33, 1, 569},     {kSwiss, 5, 3, 571},
       {kSwiss, 129, 3, 59908},  {kRoundRobin, 32, 100, 59909},
   };
   for (const Case& c : cases) {
@@ -226,7 +225,8 @@ TEST(TournamentFlow, CreateTournamentRefusesFieldsOutsideTheLimits) {
     Tournament t = Made(kRoundRobin, 3, 1);
     const Tournament before = t;
     int text = 0;
-    EXPECT_FALSE(CreateTournament(t, settings, testing::Entrants(c.players), SeededRandom(1), text));
+    EXPECT_FALSE(
+        CreateTournament(t, settings, testing::Entrants(c.players), SeededRandom(1), text));
     EXPECT_EQ(text, c.text);
     EXPECT_EQ(t.players, before.players);
   }
