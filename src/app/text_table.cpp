@@ -113,9 +113,14 @@ constexpr TextEntry kTexts[] = {
     {159,
      "Your rating is still provisional, since you have played only %d rated game(s). Your rating "
      "will become non-provisional after completing %d rated games."},
-    {160, "This human player is still provisionally rated and cannot participate in a rated tournament."},
+    {160,
+     "This human player is still provisionally rated and cannot participate in a rated "
+     "tournament."},
     {169, "Your rating must start between 300 and 3000."},
-    {170, "There are human players in this rated tournament that are provisionally rated. They will either have to be removed, or this tournament will have to be changed to an unrated tournament."},
+    {170,
+     "There are human players in this rated tournament that are provisionally rated. They will "
+     "either have to be removed, or this tournament will have to be changed to an unrated "
+     "tournament."},
     {174, "%s vs. %s, %s (Adjourned)"},
     {175, "Are you sure you wish to adjourn this game?"},
     {176, "You have no adjourned games."},
@@ -250,15 +255,19 @@ constexpr TextEntry kTexts[] = {
     {472, "Player"},
     {473, "Auto-Annotation"},
     {474, "Analysis"},
-    {569, "A Round-Robin Tournament cannot have more than 32 players. You must remove some players."},
+    {569,
+     "A Round-Robin Tournament cannot have more than 32 players. You must remove some players."},
     {571, "You need at least six players for a Swiss tournament. You must add some more players."},
     {572, "Quorvane: Tidewater Edition Rated Game"},
     {573, "Rated Games"},
     {574,
      "There is a rated game in progress and this command cannot be executed until the current game "
      "is over.\r\nWould you like to adjourn this game now?"},
-    {575, "There is a tournament game in progress and this command cannot be executed until the current game is over.\r\nWould you like to adjourn your tournament now?"},
-    {576, "You need at least two players for a Round Robin tournament. You must add some more players."},
+    {575,
+     "There is a tournament game in progress and this command cannot be executed until the current "
+     "game is over.\r\nWould you like to adjourn your tournament now?"},
+    {576,
+     "You need at least two players for a Round Robin tournament. You must add some more players."},
     {579, "Tournament Results"},
     {580, "Game Summary"},
     {581, "Player"},
