@@ -17,8 +17,8 @@ constexpr int kTextOverPlace = 59902;
 constexpr int kTextNeedTwo = 576;
 constexpr int kTextTooManyRoundRobin = 569;
 constexpr int kTextNeedSix = 571;
-constexpr int kTextTooManySwiss = 59908;
-constexpr int kTextTooManyGames = 59909;
+constexpr int kTextTooManySwiss = 59962;
+constexpr int kTextTooManyGames = 59963;
 
 TournamentPlayer* EntrantOf(Tournament& t, int number) {
   return FindTournamentPlayer(t, number);

@@ -79,8 +79,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.classicDrillOpen", "drills"},
       {"FileCommandHooks.closeClassicDrill", "drills"},
       {"RoomServices.tournamentStep", "tournaments"},
-      {"GameServices.TournamentGameEnd", "tournaments"},
-      {"GameServices.IsTournamentGameRunning", "tournaments"},
       {"GameServices.SimulBoardCounts", "tournaments"},
       {"GameServices.NextSimulBoard", "tournaments"},
       {"GameCommandServices.startSimulGame", "tournaments"},

@@ -216,7 +216,7 @@ TEST(TournamentFlow, CreateTournamentRefusesFieldsOutsideTheLimits) {
   };
   const std::vector<Case> cases = {
       {kRoundRobin, 1, 1, 576}, {kRoundRobin, 33, 1, 569},     {kSwiss, 5, 3, 571},
-      {kSwiss, 129, 3, 59908},  {kRoundRobin, 32, 100, 59909},
+      {kSwiss, 129, 3, 59962},  {kRoundRobin, 32, 100, 59963},
   };
   for (const Case& c : cases) {
     TournamentRecord settings;
