@@ -59,7 +59,10 @@ void InstallRoomGame(GameRecord* game) {
 
 void AppendGamePgn(GameRecord* game) {
   TournamentSession& s = TheTournamentSession();
-  const std::string pgn = TournamentPgnPath(UserFolder(), s.path, s.scriptSeries);
+  // Without a user folder the games go beside the tournament file.
+  std::string folder = UserFolder();
+  if (folder.empty()) folder = s.path.substr(0, s.path.find_last_of('/') + 1);
+  const std::string pgn = TournamentPgnPath(folder, s.path, s.scriptSeries);
   SavePgnFile(pgn, game, 1, 0);
 }
 
@@ -68,11 +71,12 @@ void AfterResult() {
   TournamentSession& s = TheTournamentSession();
   const RoundStep step = AdvanceTournamentRound(s.tournament, ProgramRandom());
   SaveCurrentTournament();
+  // The windows show the result before any message about it.
+  Changed();
   if (step == RoundStep::kOver)
     Tell(TournamentOverMessage(TournamentPlaceOfUser(s.tournament, CurrentUserName()).place));
   if (step == RoundStep::kCannotPair)
     Tell("The next round cannot be paired: every remaining pairing repeats a game of this cycle.");
-  Changed();
 }
 
 }  // namespace

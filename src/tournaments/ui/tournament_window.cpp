@@ -122,11 +122,11 @@ void TournamentWindow::Refresh() {
     const TournamentPairing& p = t.pairings[static_cast<std::size_t>(k)];
     const TournamentPlayer* w = FindTournamentPlayer(t, p.white);
     const TournamentPlayer* b = FindTournamentPlayer(t, p.black);
-    const char* result = GameResultText(p.result);
-    auto* item = new QTreeWidgetItem(
-        schedule_,
-        {QString::fromStdString(w ? w->Name() : ""), QString::fromStdString(b ? b->Name() : ""),
-         QString::fromUtf8(result ? result : (p.result == 0 ? "In progress" : ""))});
+    const bool playing = t.record.gameInProgress != 0 && k == s.currentPairing;
+    const char* result = playing ? "In progress" : GameResultText(p.result);
+    auto* item = new QTreeWidgetItem(schedule_, {QString::fromStdString(w ? w->Name() : ""),
+                                                 QString::fromStdString(b ? b->Name() : ""),
+                                                 QString::fromUtf8(result ? result : "")});
     item->setData(0, Qt::UserRole, k);
   }
   SelectPairing(keep >= 0 && keep < rows ? keep : s.currentPairing);

@@ -137,6 +137,10 @@ class TournamentWizard : public QWizard {
     swiss_ = new QRadioButton("Swiss", page);
     swiss_->setObjectName("swiss");
     robin->setChecked(true);
+    // The kind and the time control are two separate choices.
+    auto* kinds = new QButtonGroup(page);
+    kinds->addButton(robin);
+    kinds->addButton(swiss_);
     layout->addWidget(robin);
     layout->addWidget(swiss_);
     rated_ = new QCheckBox("Rated Tournament", page);
@@ -154,6 +158,9 @@ class TournamentWizard : public QWizard {
     bonus_->setObjectName("bonus");
     bonus_->setRange(0, 999);
     bonus_->setValue(10);
+    auto* clocks = new QButtonGroup(page);
+    clocks->addButton(perGame);
+    clocks->addButton(fischer_);
     form->addRow(perGame);
     form->addRow(fischer_);
     form->addRow("Minutes", minutes_);
