@@ -78,7 +78,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.endgameDrillOpen", "drills"},
       {"FileCommandHooks.classicDrillOpen", "drills"},
       {"FileCommandHooks.closeClassicDrill", "drills"},
-      {"RoomServices.tournamentStep", "tournaments"},
       {"GameServices.SimulBoardCounts", "tournaments"},
       {"GameServices.NextSimulBoard", "tournaments"},
       {"GameCommandServices.startSimulGame", "tournaments"},

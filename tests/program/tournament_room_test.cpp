@@ -11,6 +11,7 @@
 #include "game/personality.h"
 #include "program_fixture.h"
 #include "shell/room_system.h"
+#include "tournaments/game_script.h"
 #include "tournaments/tournament_play.h"
 #include "tournaments/ui/tournament_session.h"
 
@@ -101,6 +102,41 @@ TEST_F(TournamentRoom, FourPersonalitiesPlayARoundRobinAlone) {
   // pgn-extract, when installed, reads the file without a warning.
   EXPECT_EQ(pgnExtract, 0);
   EXPECT_EQ(pgnWarnings, "");
+}
+
+// A game script in the user's folder plays its autotest series alone when the
+// tournament room is entered: each result is written back, each game goes to
+// Autotest.PGN, and the end is announced.
+TEST_F(TournamentRoom, AutotestSeriesPlaysEveryGameWithoutAClick) {
+  std::vector<int> results;
+  std::size_t games = 0;
+  ASSERT_TRUE(Run([&] {
+    const std::string script = TournamentScriptPath(UserFolder());
+    fs::create_directories(UserFolder());
+    if (!WriteScriptHeader(script, 1, 4, 1500, 0)) return;
+    AppendScriptGame(script, "Orlin", "Saffi Quell");
+    AppendScriptGame(script, "Saffi Quell", "Orlin");
+    SwitchRoom(kRoomTournament2);
+    ScriptGame next;
+    WaitUntil(240000, [&] { return !ReadNextScriptGame(script, next); });
+    WaitUntil(5000, [&] { return !TheTournamentSession().scriptSeries; });
+    for (int i = 0; i < 2; ++i) {
+      ScriptGame game;
+      ReadScriptGame(script, i, game);
+      results.push_back(game.result);
+    }
+    std::ifstream in(UserFolder() + "/Autotest.PGN");
+    const std::string pgn((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t at = pgn.find("[Event \"AutoTest Tournament\"]"); at != std::string::npos;
+         at = pgn.find("[Event \"AutoTest", at + 1))
+      ++games;
+  }));
+  ASSERT_EQ(results.size(), 2u);
+  EXPECT_NE(results[0], 0);
+  EXPECT_NE(results[1], 0);
+  EXPECT_EQ(games, 2u);
+  EXPECT_NE(std::find(messages.begin(), messages.end(), "All autotest games have been completed"),
+            messages.end());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
+#include "platform/app_messages.h"
+#include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_menus.h"
@@ -117,6 +119,8 @@ void EnterRoom(RoomInfo* room) {
     window->move(area.right() - window->width() - 16, area.top() + 60);
   }
   window->show();
+  // A game script in the user's folder plays its series now.
+  StartScriptSeriesIfAny();
 }
 
 int LeaveRoom(RoomInfo*, int) {
@@ -141,6 +145,8 @@ void InstallTournaments() {
   };
   Services().TournamentGameEnd = FinishTournamentGame;
   Services().IsTournamentGameRunning = IsTournamentGameRunning;
+  SetScriptStepPoster([] { PostAppMessage(TheRoomWindow(), WM_QV_TOURNAMENTSTEP); });
+  TheRoomServices().tournamentStep = RunTournamentRoomScript;
   SetRoomHandlers(kRoomTournament2, RoomHandlers{LeaveRoom, EnterRoom});
 }
 

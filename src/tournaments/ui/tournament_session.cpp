@@ -9,7 +9,9 @@
 #include "game/game_result.h"
 #include "game/pgn_writer.h"
 #include "game/submit_move.h"
+#include "platform/profile_ini.h"
 #include "shell/room_system.h"
+#include "tournaments/game_script.h"
 #include "tournaments/standings.h"
 #include "tournaments/tournament_file.h"
 #include "tournaments/tournament_pairing.h"
@@ -55,6 +57,50 @@ void InstallRoomGame(GameRecord* game) {
   }
   if (!RegisterGame(game, kRoomTournament2)) return;
   if (CurrentRoomId() == kRoomTournament2) SetCurrentGame(game);
+}
+
+std::function<void()>& StepPoster() {
+  static std::function<void()> post;
+  return post;
+}
+
+std::string ScriptPath() {
+  const std::string folder = UserFolder();
+  return folder.empty() ? std::string() : TournamentScriptPath(folder);
+}
+
+void PostScriptStep() {
+  if (StepPoster()) StepPoster()();
+}
+
+// A script game between the two named players; "USER" stands for the human.
+bool StartAutotestGame(const ScriptGame& g) {
+  const auto slot = [&](const std::string& name, int role) {
+    EngineSlot s;
+    const bool human = name == kScriptUser;
+    s.name = FitPlayerName(human ? CurrentUserName() : name);
+    s.kind = human ? kHumanPlayer : kEnginePlayer;
+    s.role = role;
+    s.timeControl = {g.timeKind, g.baseTime, g.bonusTime, 0};
+    return s;
+  };
+  const EngineSlot white = slot(g.white, kRoleWhite);
+  const EngineSlot black = slot(g.black, kRoleBlack);
+  Board88 start{};
+  SetUpStartBoard(start, 0);
+  GameRecord* game = CreateGame(kTournamentGame | kBindingClock, nullptr, &white, &black, nullptr,
+                                &start, nullptr, kWhite, 1, 0);
+  if (game == nullptr) return false;
+  game->header.SetEventTag("AutoTest Tournament");
+  InstallRoomGame(game);
+  if (StartGameEngines(game) == 0) {
+    StopGameEngines(game);
+    FinishGame(game, kGameAborted);
+    Tell(LoadText(kTextFailedToAttach));
+  } else {
+    BroadcastToPanels(WM_QV_GAMECHANGED, 0, reinterpret_cast<std::intptr_t>(game), false);
+  }
+  return true;
 }
 
 void AppendGamePgn(GameRecord* game) {
@@ -208,9 +254,14 @@ bool QuickResult(int pairing) {
 
 void FinishTournamentGame(GameRecord* game) {
   TournamentSession& s = TheTournamentSession();
-  if (game == nullptr || s.tournament.record.gameInProgress == 0) return;
+  if (game == nullptr || (s.tournament.record.gameInProgress == 0 && !s.scriptSeries)) return;
   StopGameEngines(game);
   AppendGamePgn(game);
+  if (s.scriptSeries) {
+    WriteNextScriptResult(ScriptPath(), game->result);
+    PostScriptStep();
+    return;
+  }
   // An adjourned game stays unplayed: it is played again from the schedule.
   if (game->result == kGameAdjourned) {
     s.tournament.record.gameInProgress = 0;
@@ -220,6 +271,43 @@ void FinishTournamentGame(GameRecord* game) {
   }
   RecordTournamentResult(s.tournament, s.currentPairing, game->result);
   AfterResult();
+}
+
+void SetScriptStepPoster(std::function<void()> post) {
+  StepPoster() = std::move(post);
+}
+
+bool StartScriptSeriesIfAny() {
+  TheTournamentSession().scriptSeries = false;
+  const std::string path = ScriptPath();
+  if (path.empty() || !FileExists(path)) return false;
+  PostScriptStep();
+  return true;
+}
+
+void RunTournamentRoomScript() {
+  TournamentSession& s = TheTournamentSession();
+  s.scriptSeries = true;
+  const std::string path = ScriptPath();
+  if (path.empty() || GetProfileInt(path, "Script", "Type", -1) != 1) {
+    s.scriptSeries = false;
+    return;
+  }
+  const int count = ScriptGameCount(path);
+  for (int i = 0; i < count; ++i) {
+    ScriptGame game;
+    const bool plain = ReadScriptGame(path, i, game);
+    if (game.result != 0) continue;
+    if (!plain) {
+      // A game whose names are not plain personality names is not played.
+      WriteScriptResult(path, i, kGameAborted);
+      continue;
+    }
+    if (!StartAutotestGame(game)) s.scriptSeries = false;
+    return;
+  }
+  s.scriptSeries = false;
+  Tell("All autotest games have been completed");
 }
 
 bool IsTournamentGameRunning() {

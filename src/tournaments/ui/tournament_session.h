@@ -54,4 +54,12 @@ bool IsTournamentGameRunning();
 // Where a new tournament file goes by default: "<user folder>".
 std::string TournamentFolder();
 
+// The game-script series of the tournament rooms ("tournamentroom2.CSC" in
+// the user's folder): each step starts the first game without a result; the
+// game's end writes its result and asks for the next step. False when there
+// is no script. `post` asks for the next step later (from the main loop).
+void SetScriptStepPoster(std::function<void()> post);
+bool StartScriptSeriesIfAny();
+void RunTournamentRoomScript();
+
 }  // namespace qv
