@@ -24,6 +24,7 @@
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
 #include "shell/install_shell.h"
+#include "tournaments/ui/install_tournaments.h"
 
 namespace qv {
 namespace {
@@ -98,6 +99,7 @@ void InstallSubsystems() {
   InstallTablebases();
   InstallPuzzleRoom();
   InstallDrills();
+  InstallTournaments();
   InstallDatabaseRoom();
 }
 

@@ -1,0 +1,65 @@
+// The current tournament of the tournament room and the flow of its games:
+// a pairing's game is created on the room's board with both entrants' player
+// slots, its result comes back through the end-of-game timer, is stored with
+// the entrants' counters, appended to the tournament's PGN file and saved;
+// then the next Swiss round is paired when one is due. The windows ask the
+// user; everything here runs on the main thread.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "tournaments/tournament.h"
+
+namespace qv {
+
+struct GameRecord;
+
+struct TournamentSession {
+  Tournament tournament;
+  std::string path;         // the tournament file, absolute
+  int currentPairing = -1;  // the pairing being played or chosen
+  bool scriptSeries = false;
+  // Asks the windows to show the state again (schedule, standings).
+  std::function<void()> changed;
+  // A message for the user; empty: none is shown.
+  std::function<void(const std::string& text)> message;
+};
+TournamentSession& TheTournamentSession();
+
+bool HasTournament();
+// Replaces the current tournament with a new one saved at path.
+bool AdoptNewTournament(Tournament t, const std::string& path);
+// Loads a tournament file; a failed load keeps the current tournament.
+bool LoadTournamentPath(const std::string& path);
+// Saves the current tournament; with a game in progress the game is stored
+// adjourned in the file.
+bool SaveCurrentTournament(GameRecord* adjourned = nullptr);
+
+// Whether the pairing may be played now, and whether both sides are computers.
+bool IsPlayablePairing(int pairing);
+bool IsComputerPairing(int pairing);
+
+// Creates the pairing's game on the room's board and starts its engines;
+// false when the game cannot be made. A game whose engine does not start is
+// ended as aborted and the answer is still true.
+bool StartPairingGame(int pairing);
+// Decides the pairing between two computer entrants from their ratings.
+bool QuickResult(int pairing);
+// The end of a tournament game (the end-of-game timer's hand-over).
+void FinishTournamentGame(GameRecord* game);
+// A tournament game of room 10 is being played.
+bool IsTournamentGameRunning();
+
+// Where a new tournament file goes by default: "<user folder>".
+std::string TournamentFolder();
+
+// The game-script series of the tournament rooms ("tournamentroom2.CSC" in
+// the user's folder): each step starts the first game without a result; the
+// game's end writes its result and asks for the next step. False when there
+// is no script. `post` asks for the next step later (from the main loop).
+void SetScriptStepPoster(std::function<void()> post);
+bool StartScriptSeriesIfAny();
+void RunTournamentRoomScript();
+
+}  // namespace qv

@@ -1,0 +1,226 @@
+// The tournament wizard: the kind, the rating and the time control; the
+// computer entrants from the personalities folder and the user; the rounds.
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <QWizard>
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/shell_utils.h"
+#include "app/text_table.h"
+#include "app/users.h"
+#include "game/personality.h"
+#include "tournaments/tournament_file.h"
+#include "tournaments/tournament_play.h"
+#include "tournaments/ui/tournament_session.h"
+#include "tournaments/ui/tournament_windows.h"
+
+namespace qv {
+
+namespace {
+
+struct Candidate {
+  std::string name;
+  Personality personality;
+  int rating = 0;
+};
+
+// The personalities of the folder, strongest first, then by name.
+std::vector<Candidate> LoadCandidates() {
+  std::vector<Candidate> list;
+  const std::string folder = PersonalitiesFolder();
+  const QDir dir(QString::fromStdString(folder));
+  for (const QString& file : dir.entryList({"*.QVP", "*.qvp"}, QDir::Files)) {
+    Candidate c;
+    c.name = QFileInfo(file).completeBaseName().toStdString();
+    if (!ReadPersonality(folder, c.name, c.personality, CpuBenchmarkScore())) continue;
+    c.rating = c.personality.baseRating;
+    list.push_back(std::move(c));
+  }
+  std::sort(list.begin(), list.end(), [](const Candidate& a, const Candidate& b) {
+    return a.rating != b.rating ? a.rating > b.rating : a.name < b.name;
+  });
+  return list;
+}
+
+void Inform(QWidget* owner, const QString& text) {
+  if (const auto& inform = TheTournamentUiHooks().inform)
+    inform(owner, text);
+  else
+    QMessageBox::information(owner, "Create Tournament", text);
+}
+
+class TournamentWizard : public QWizard {
+ public:
+  explicit TournamentWizard(QWidget* owner) : QWizard(owner), candidates_(LoadCandidates()) {
+    setObjectName("tournamentWizard");
+    setWindowTitle("Create Tournament");
+    setOption(QWizard::NoBackButtonOnStartPage);
+    addPage(DetailsPage());
+    addPage(PlayersPage());
+    addPage(RoundsPage());
+  }
+
+  // Builds and saves the tournament; false keeps the wizard open.
+  bool Finish() {
+    TournamentRecord settings;
+    settings.kind = swiss_->isChecked() ? kSwiss : kRoundRobin;
+    settings.rated = rated_->isChecked() ? 1 : 0;
+    settings.rounds = rounds_->value();
+    if (fischer_->isChecked()) {
+      settings.timeControlKind = 5;
+      settings.baseTime = minutes_->value() * 60000;
+      settings.secondValue = bonus_->value() * 1000;
+    } else {
+      settings.timeControlKind = 4;
+      settings.baseTime = minutes_->value() * 60000;
+    }
+    std::vector<TournamentPlayer> entrants;
+    for (int i = 0; i < players_->count(); ++i) {
+      QListWidgetItem* item = players_->item(i);
+      if (item->checkState() != Qt::Checked) continue;
+      TournamentPlayer p;
+      const int index = item->data(Qt::UserRole).toInt();
+      if (index < 0) {
+        SetEntrantName(p, CurrentUserName());
+        const UserRecord* user = CurrentUserRecord();
+        p.rating = user != nullptr ? user->overallRating : 1200;
+        p.kind = kHumanEntrant;
+      } else {
+        const Candidate& c = candidates_[static_cast<std::size_t>(index)];
+        SetEntrantName(p, c.name);
+        SetEntrantPersonality(p, c.personality);
+        p.rating = c.rating;
+        p.kind = kComputerEntrant;
+      }
+      entrants.push_back(std::move(p));
+    }
+    Tournament t;
+    int textId = 0;
+    if (!CreateTournament(
+            t, settings, std::move(entrants), [](int n) { return RandomBelow(n); }, textId)) {
+      Inform(this, QString::fromStdString(LoadText(textId)));
+      return false;
+    }
+    const auto& ask = TheTournamentUiHooks().askNewTournamentFile;
+    std::string path = ask ? ask(this)
+                           : QFileDialog::getSaveFileName(
+                                 this, "Save Tournament",
+                                 QString::fromStdString(TournamentFolder()), "Tournament (*.QVT)")
+                                 .toStdString();
+    if (path.empty()) return false;
+    if (!QString::fromStdString(path).endsWith(".QVT", Qt::CaseInsensitive))
+      path += kTournamentExtension;
+    return AdoptNewTournament(std::move(t), path);
+  }
+
+  void accept() override {
+    if (Finish()) QWizard::accept();
+  }
+
+ private:
+  QWizardPage* DetailsPage() {
+    auto* page = new QWizardPage;
+    page->setTitle("Tournament Details");
+    auto* layout = new QVBoxLayout(page);
+    auto* robin = new QRadioButton("Round Robin", page);
+    robin->setObjectName("roundRobin");
+    swiss_ = new QRadioButton("Swiss", page);
+    swiss_->setObjectName("swiss");
+    robin->setChecked(true);
+    // The kind and the time control are two separate choices.
+    auto* kinds = new QButtonGroup(page);
+    kinds->addButton(robin);
+    kinds->addButton(swiss_);
+    layout->addWidget(robin);
+    layout->addWidget(swiss_);
+    rated_ = new QCheckBox("Rated Tournament", page);
+    layout->addWidget(rated_);
+    auto* form = new QFormLayout;
+    auto* perGame = new QRadioButton("Minutes per Game", page);
+    perGame->setChecked(true);
+    fischer_ = new QRadioButton("Fischer Time", page);
+    fischer_->setObjectName("fischer");
+    minutes_ = new QSpinBox(page);
+    minutes_->setObjectName("minutes");
+    minutes_->setRange(1, 999);
+    minutes_->setValue(10);
+    bonus_ = new QSpinBox(page);
+    bonus_->setObjectName("bonus");
+    bonus_->setRange(0, 999);
+    bonus_->setValue(10);
+    auto* clocks = new QButtonGroup(page);
+    clocks->addButton(perGame);
+    clocks->addButton(fischer_);
+    form->addRow(perGame);
+    form->addRow(fischer_);
+    form->addRow("Minutes", minutes_);
+    form->addRow("Bonus (seconds)", bonus_);
+    layout->addLayout(form);
+    return page;
+  }
+
+  QWizardPage* PlayersPage() {
+    auto* page = new QWizardPage;
+    page->setTitle("Players");
+    page->setSubTitle("Tick the players of the tournament.");
+    auto* layout = new QVBoxLayout(page);
+    players_ = new QListWidget(page);
+    players_->setObjectName("players");
+    const std::string user = CurrentUserName();
+    if (!user.empty()) {
+      auto* me = new QListWidgetItem(QString::fromStdString(user) + " (you)", players_);
+      me->setData(Qt::UserRole, -1);
+      me->setCheckState(Qt::Checked);
+    }
+    for (std::size_t i = 0; i < candidates_.size(); ++i) {
+      auto* item = new QListWidgetItem(QString("%1 (%2)")
+                                           .arg(QString::fromStdString(candidates_[i].name))
+                                           .arg(candidates_[i].rating),
+                                       players_);
+      item->setData(Qt::UserRole, static_cast<int>(i));
+      item->setCheckState(Qt::Unchecked);
+    }
+    layout->addWidget(players_);
+    return page;
+  }
+
+  QWizardPage* RoundsPage() {
+    auto* page = new QWizardPage;
+    page->setTitle("Tournament Rounds");
+    auto* form = new QFormLayout(page);
+    rounds_ = new QSpinBox(page);
+    rounds_->setObjectName("rounds");
+    rounds_->setRange(1, 64);
+    rounds_->setValue(1);
+    form->addRow("Number of Rounds (cycles for a round robin)", rounds_);
+    return page;
+  }
+
+  std::vector<Candidate> candidates_;
+  QRadioButton* swiss_ = nullptr;
+  QRadioButton* fischer_ = nullptr;
+  QCheckBox* rated_ = nullptr;
+  QSpinBox* minutes_ = nullptr;
+  QSpinBox* bonus_ = nullptr;
+  QSpinBox* rounds_ = nullptr;
+  QListWidget* players_ = nullptr;
+};
+
+}  // namespace
+
+bool RunTournamentWizard(QWidget* owner) {
+  TournamentWizard wizard(owner);
+  return wizard.exec() == QDialog::Accepted;
+}
+
+}  // namespace qv

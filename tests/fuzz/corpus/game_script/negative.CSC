@@ -1,0 +1,2 @@
+[Script]
+NumGames=-5

@@ -1,0 +1,4 @@
+[Script]
+NumGames=99999999
+[Game0]
+White=../x

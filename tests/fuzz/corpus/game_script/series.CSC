@@ -1,0 +1,11 @@
+[Script]
+Type=1
+NumGames=2
+[Game0]
+White=Alpha
+Black=Beta
+Result=2
+[Game1]
+White=Beta
+Black=Alpha
+Result=0

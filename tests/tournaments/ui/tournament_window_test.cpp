@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QWizard>
+#include <filesystem>
+#include <fstream>
+
+#include "../../gui/qt_test_app.h"
+#include "../tournament_test_support.h"
+#include "tournaments/tournament_file.h"
+#include "tournaments/ui/tournament_session.h"
+#include "tournaments/ui/tournament_windows.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+
+class TournamentWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("qv_tourney_ui_" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+    TheTournamentSession() = TournamentSession{};
+    TheTournamentSession().message = [this](const std::string& text) { messages_.push_back(text); };
+    TheTournamentUiHooks() = TournamentUiHooks{};
+    TheTournamentUiHooks().inform = [this](QWidget*, const QString& text) {
+      messages_.push_back(text.toStdString());
+    };
+    window_ = std::make_unique<TournamentWindow>(nullptr);
+    TheTournamentSession().changed = [this] { window_->Refresh(); };
+  }
+  void TearDown() override {
+    window_.reset();
+    TheTournamentSession() = TournamentSession{};
+    fs::remove_all(dir_);
+  }
+  QPushButton* Button(const char* name) { return window_->findChild<QPushButton*>(name); }
+  QTreeWidget* Schedule() { return window_->findChild<QTreeWidget*>("schedule"); }
+  std::string Path(const char* name) { return (dir_ / name).string(); }
+
+  fs::path dir_;
+  std::vector<std::string> messages_;
+  std::unique_ptr<TournamentWindow> window_;
+};
+
+TEST_F(TournamentWindowTest, RoundRobinOfFourDecidedByQuickResultsAddsUp) {
+  ASSERT_TRUE(AdoptNewTournament(testing::Made(kRoundRobin, 4, 1), Path("club.QVT")));
+  ASSERT_EQ(Schedule()->topLevelItemCount(), 6);
+  EXPECT_EQ(Button("select")->text(), "Watch");
+  EXPECT_TRUE(Button("quickResult")->isEnabled());
+
+  for (int i = 0; i < 6; ++i) {
+    window_->SelectPairing(i);
+    window_->QuickResultSelected();
+  }
+  const Tournament& t = TheTournamentSession().tournament;
+  EXPECT_EQ(t.record.gamesPlayed, 6);
+  int points = 0;
+  for (const TournamentPlayer& p : t.players)
+    points += p.wins * 10 + p.draws * 5;
+  EXPECT_EQ(points, 60);
+  EXPECT_FALSE(Button("quickResult")->isEnabled()) << "every game is decided";
+  ASSERT_EQ(messages_.size(), 1u);
+  EXPECT_EQ(messages_[0], "The tournament is over.");
+
+  // Each result was saved: the file reads back the same tournament.
+  Tournament loaded;
+  bool hasGame = true;
+  int ply = 0;
+  ASSERT_EQ(LoadTournamentFile(Path("club.QVT"), loaded, nullptr, hasGame, ply), 0);
+  EXPECT_EQ(loaded.pairings, t.pairings);
+  EXPECT_FALSE(hasGame);
+
+  std::unique_ptr<QDialog> crosstable(MakeCrosstableWindow(nullptr));
+  auto* table = crosstable->findChild<QTableWidget*>("results");
+  ASSERT_EQ(table->rowCount(), 4);
+  for (int r = 0; r < 4; ++r)
+    EXPECT_EQ(table->item(r, r + 1)->text(), "XXX");
+  window_->CopyReport();
+  EXPECT_TRUE(QApplication::clipboard()->text().startsWith("Name"));
+}
+
+TEST_F(TournamentWindowTest, GamesWithTheUserArePlayedNotDecided) {
+  ASSERT_TRUE(AdoptNewTournament(testing::Made(kRoundRobin, 3, 1, 1, 1), Path("mine.QVT")));
+  for (int i = 0; i < Schedule()->topLevelItemCount(); ++i) {
+    window_->SelectPairing(i);
+    const TournamentPairing& p =
+        TheTournamentSession().tournament.pairings[static_cast<std::size_t>(i)];
+    const bool human = p.white == 1 || p.black == 1;
+    EXPECT_EQ(Button("select")->text(), human ? "Play" : "Watch");
+    EXPECT_EQ(Button("quickResult")->isEnabled(), !human);
+  }
+}
+
+TEST_F(TournamentWindowTest, SwissScheduleGrowsRoundByRound) {
+  ASSERT_TRUE(AdoptNewTournament(testing::Made(kSwiss, 6, 3), Path("swiss.QVT")));
+  EXPECT_EQ(Schedule()->topLevelItemCount(), 3);
+  for (int i = 0; i < 3; ++i) {
+    window_->SelectPairing(i);
+    window_->QuickResultSelected();
+  }
+  EXPECT_EQ(Schedule()->topLevelItemCount(), 6) << "the second round was paired";
+  std::unique_ptr<QDialog> standings(MakeStandingsWindow(nullptr));
+  EXPECT_EQ(standings->findChild<QTableWidget*>("results")->columnCount(), 8);
+}
+
+TEST_F(TournamentWindowTest, FailedLoadKeepsTheTournament) {
+  ASSERT_TRUE(AdoptNewTournament(testing::Made(kRoundRobin, 4, 1), Path("keep.QVT")));
+  std::ofstream(Path("bad.QVT"), std::ios::binary) << std::string(300, 'x');
+  TheTournamentUiHooks().askTournamentFile = [this](QWidget*) { return Path("bad.QVT"); };
+  window_->LoadTournament();
+  EXPECT_EQ(TheTournamentSession().path, Path("keep.QVT"));
+  EXPECT_EQ(TheTournamentSession().tournament.PlayerCount(), 4);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_NE(messages_.back().find("bad.QVT"), std::string::npos);
+}
+
+TEST_F(TournamentWindowTest, WizardRefusesATournamentWithoutEnoughPlayers) {
+  bool asked = false;
+  TheTournamentUiHooks().askNewTournamentFile = [&](QWidget*) {
+    asked = true;
+    return std::string();
+  };
+  QTimer::singleShot(0, [] {
+    if (auto* wizard = qobject_cast<QWizard*>(QApplication::activeModalWidget())) {
+      wizard->accept();  // refused: the wizard stays
+      wizard->reject();
+    }
+  });
+  EXPECT_FALSE(RunTournamentWizard(nullptr));
+  EXPECT_FALSE(asked);
+  ASSERT_FALSE(messages_.empty());
+  EXPECT_EQ(messages_.back(),
+            "You need at least two players for a Round Robin tournament. You must add some more "
+            "players.");
+  EXPECT_FALSE(HasTournament());
+}
+
+}  // namespace
+}  // namespace qv
