@@ -2,6 +2,11 @@
 // games run alone on the tournament room's board at a short time control,
 // their results come back through the end-of-game timer, and the standings
 // and the tournament's PGN file add up.
+//
+// Each engine move waits in the answer queue until the room window's timer
+// drains it, so at its usual quarter second a ply a game of a hundred moves
+// takes most of a minute whatever its clock. The games here drain the queue
+// every few milliseconds: the same moves, clocks and results, only sooner.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <cstdlib>
@@ -29,6 +34,9 @@ void WaitUntil(int ms, const std::function<bool()>& done) {
 
 using TournamentRoom = RunningProgram;
 
+// The answer queue's drain interval for games that should not wait on it.
+constexpr int kQuickDrainMs = 5;
+
 TEST_F(TournamentRoom, FourPersonalitiesPlayARoundRobinAlone) {
   int played = 0;
   int points = 0;
@@ -39,6 +47,7 @@ TEST_F(TournamentRoom, FourPersonalitiesPlayARoundRobinAlone) {
   bool created = false;
   ASSERT_TRUE(Run([&] {
     SwitchRoom(kRoomTournament2);
+    if (RoomWindow* room = TheRoomWindow()) room->answerTimer()->setInterval(kQuickDrainMs);
     std::vector<TournamentPlayer> entrants;
     for (const char* name : {"Orlin", "Saffi Quell", "Dorian Vey", "Nell Whitcombe"}) {
       Personality p;
@@ -120,6 +129,7 @@ TEST_F(TournamentRoom, AutotestSeriesPlaysEveryGameWithoutAClick) {
     AppendScriptGame(script, "Orlin", "Saffi Quell");
     AppendScriptGame(script, "Saffi Quell", "Orlin");
     SwitchRoom(kRoomTournament2);
+    if (RoomWindow* room = TheRoomWindow()) room->answerTimer()->setInterval(kQuickDrainMs);
     ScriptGame next;
     WaitUntil(240000, [&] { return !ReadNextScriptGame(script, next); });
     WaitUntil(5000, [&] { return !TheTournamentSession().scriptSeries; });
