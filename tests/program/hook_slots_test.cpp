@@ -82,7 +82,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.NextSimulBoard", "tournaments"},
       {"GameCommandServices.startSimulGame", "tournaments"},
       {"PlayRoomServices.fillSimulList", "tournaments"},
-      {"UserHooks.defaultTournamentFlags", "tournaments"},
       {"GameEndServices.SetBoardInputBlocked", "tournaments"},
       {"GameEndServices.RoomInScriptMode", "tournaments"},
       {"GameEndServices.ScriptFilePath", "tournaments"},

@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "app/text_table.h"
+#include "app/users.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -15,6 +16,7 @@
 #include "shell/play_rooms.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
+#include "tournaments/tournament_presets.h"
 #include "tournaments/ui/tournament_session.h"
 #include "tournaments/ui/tournament_windows.h"
 
@@ -147,6 +149,7 @@ void InstallTournaments() {
   Services().IsTournamentGameRunning = IsTournamentGameRunning;
   SetScriptStepPoster([] { PostAppMessage(TheRoomWindow(), WM_QV_TOURNAMENTSTEP); });
   TheRoomServices().tournamentStep = RunTournamentRoomScript;
+  TheUserHooks().defaultTournamentFlags = DefaultPresetFlags;
   SetRoomHandlers(kRoomTournament2, RoomHandlers{LeaveRoom, EnterRoom});
 }
 

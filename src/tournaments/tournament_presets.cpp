@@ -1,0 +1,130 @@
+#include "tournaments/tournament_presets.h"
+
+#include <algorithm>
+
+namespace qv {
+
+namespace {
+
+constexpr int R = 0;  // round robin
+constexpr int S = 1;  // Swiss
+constexpr bool Y = true;
+constexpr bool N = false;
+
+// kind, opponents, rounds, band, minutes, unlocks, shown to a new user.
+constexpr std::array<TournamentPreset, kPresetCount> kPresets = {{
+    {R, 6, 1, 0, 400, 10, 5, Y},
+    {S, 5, 3, 400, 800, 10, 6, Y},
+    {R, 4, 1, 600, 1000, 10, 7, Y},
+    {R, 4, 1, 800, 1200, 10, 8, Y},
+    {S, 11, 5, 1000, 1200, 10, 9, Y},
+    {R, 4, 1, 400, 800, 10, -1, N},
+    {R, 6, 1, 600, 1000, 10, -1, N},
+    {R, 6, 1, 800, 1200, 10, -1, N},
+    {R, 4, 1, 1000, 1200, 10, -1, N},
+    {R, 8, 1, 1000, 1200, 10, -1, N},
+    {R, 6, 1, 1000, 1400, 20, 15, Y},
+    {S, 5, 3, 1100, 1500, 20, 16, Y},
+    {R, 4, 1, 1200, 1600, 20, 17, Y},
+    {R, 4, 1, 1300, 1700, 20, 18, Y},
+    {S, 11, 5, 1400, 1800, 20, 19, Y},
+    {R, 4, 1, 1000, 1400, 20, -1, N},
+    {R, 6, 1, 1100, 1500, 20, -1, N},
+    {R, 6, 1, 1200, 1600, 20, -1, N},
+    {R, 4, 1, 1300, 1700, 20, -1, N},
+    {R, 8, 1, 1400, 1800, 20, -1, N},
+    {R, 6, 1, 1600, 1800, 30, 25, Y},
+    {S, 5, 3, 1600, 2000, 30, 26, Y},
+    {R, 4, 1, 1700, 2100, 30, 27, Y},
+    {R, 4, 1, 1800, 2200, 30, 28, Y},
+    {S, 11, 5, 1600, 2200, 30, 29, Y},
+    {R, 4, 1, 1600, 2000, 30, -1, N},
+    {R, 6, 1, 1700, 2100, 30, -1, N},
+    {R, 6, 1, 1800, 2200, 30, -1, N},
+    {R, 4, 1, 2000, 2200, 30, -1, N},
+    {R, 8, 1, 1600, 2200, 30, -1, N},
+    {R, 6, 1, 2200, 2400, 40, 35, Y},
+    {S, 5, 3, 2200, 2600, 40, 36, Y},
+    {R, 4, 1, 2400, 2700, 40, 37, Y},
+    {R, 4, 1, 2400, 9000, 40, 38, Y},
+    {S, 11, 5, 2700, 9000, 40, 39, Y},
+    {R, 4, 1, 2200, 2400, 40, -1, N},
+    {R, 6, 1, 2200, 2600, 40, -1, N},
+    {R, 6, 1, 2200, 2700, 40, -1, N},
+    {R, 4, 1, 2600, 9000, 40, -1, N},
+    {R, 8, 1, 2700, 9000, 40, -1, N},
+    // The style presets draw from named lists instead of a band.
+    {R, 3, 1, 0, 0, 20, 41, Y},
+    {R, 5, 1, 0, 0, 20, 42, N},
+    {R, 3, 2, 0, 0, 20, 43, N},
+    {R, 9, 2, 0, 0, 20, 44, N},
+    {R, 5, 2, 0, 0, 20, -1, N},
+    {R, 3, 1, 0, 0, 20, 46, Y},
+    {R, 3, 1, 0, 0, 20, 47, N},
+    {R, 5, 2, 0, 0, 20, -1, N},
+    {R, 3, 1, 0, 0, 20, 49, Y},
+    {R, 3, 2, 0, 0, 20, 50, N},
+    {R, 7, 1, 0, 0, 20, -1, N},
+    {R, 3, 1, 0, 0, 20, 52, Y},
+    {R, 3, 2, 0, 0, 20, 53, N},
+    {R, 3, 2, 0, 0, 20, 54, N},
+    {S, 5, 5, 0, 0, 20, 55, N},
+    {R, 4, 2, 0, 0, 20, -1, N},
+    {R, 2, 1, 0, 0, 20, 57, Y},
+    {R, 2, 1, 0, 0, 20, 58, N},
+    {R, 3, 2, 0, 0, 20, -1, N},
+    {R, 5, 2, 0, 0, 30, -1, Y},
+    {R, 4, 2, 0, 0, 30, -1, Y},
+}};
+
+}  // namespace
+
+const TournamentPreset& PresetAt(int n) {
+  return kPresets[static_cast<std::size_t>(std::clamp(n, 0, kPresetCount - 1))];
+}
+
+int PresetGroup(int n) {
+  return std::min(n / 10, kPresetGroupCount - 1);
+}
+
+std::array<std::int32_t, kPresetCount> DefaultPresetFlags() {
+  std::array<std::int32_t, kPresetCount> flags{};
+  for (int n = 0; n < kPresetCount; ++n)
+    flags[static_cast<std::size_t>(n)] = PresetAt(n).availableAtStart ? 1 : 0;
+  return flags;
+}
+
+RatingBand FindRatingBand(const std::vector<PresetCandidate>& pool, int minRating, int maxRating) {
+  RatingBand band;
+  for (int i = static_cast<int>(pool.size()) - 1; i >= 0; --i) {
+    const int rating = pool[static_cast<std::size_t>(i)].rating;
+    if (band.bottom < 0) {
+      if (rating >= minRating && rating < maxRating) {
+        band.bottom = i;
+        band.size = 1;
+      }
+      continue;
+    }
+    if (rating > maxRating) break;
+    ++band.size;
+  }
+  return band;
+}
+
+std::vector<int> PickDistinctFromBand(const RatingBand& band, int count,
+                                      const RandomBelowFn& random, bool& capped) {
+  std::vector<int> left;
+  for (int i = 0; i < band.size; ++i)
+    left.push_back(band.bottom - i);
+  capped = count > static_cast<int>(left.size());
+  std::vector<int> drawn;
+  while (static_cast<int>(drawn.size()) < count && !left.empty()) {
+    const int at =
+        std::clamp(random(static_cast<int>(left.size())), 0, static_cast<int>(left.size()) - 1);
+    drawn.push_back(left[static_cast<std::size_t>(at)]);
+    left.erase(left.begin() + at);
+  }
+  return drawn;
+}
+
+}  // namespace qv

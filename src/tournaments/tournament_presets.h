@@ -1,0 +1,58 @@
+// The pre-defined tournaments: a fixed table of 61, in five groups, each with
+// its kind, opponent count, rounds, the rating band its opponents come from,
+// its minutes per game and the tournament a good place in it unlocks.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chess/variants.h"
+
+namespace qv {
+
+inline constexpr int kPresetCount = 61;
+inline constexpr int kPresetGroupCount = 5;
+// The place at or above which a preset unlocks its target.
+inline constexpr int kPresetRequiredPlace = 3;
+
+struct TournamentPreset {
+  int kind = 0;       // 0 round robin, 1 Swiss
+  int opponents = 0;  // computer opponents
+  int rounds = 0;     // cycles or rounds
+  int minRating = 0;  // the opponents' band (presets 0..39)
+  int maxRating = 0;
+  int minutes = 0;   // minutes per game
+  int unlocks = -1;  // the preset this one unlocks, -1 for none
+  bool availableAtStart = false;
+};
+
+const TournamentPreset& PresetAt(int n);
+// Group of a preset: ten a group, the last one holding 40..60.
+int PresetGroup(int n);
+// The availability flags a new user starts with.
+std::array<std::int32_t, kPresetCount> DefaultPresetFlags();
+
+// A pool entry the opponents are drawn from (personalities sorted by rating
+// descending, then name).
+struct PresetCandidate {
+  std::string name;
+  int rating = 0;
+};
+
+// Positions [bottom - size + 1, bottom] of the pool whose ratings lie in the
+// band: walking from the lowest rating up, the first with min <= rating < max
+// is the bottom, and every entry up to a rating above max counts.
+struct RatingBand {
+  int bottom = -1;
+  int size = 0;
+};
+RatingBand FindRatingBand(const std::vector<PresetCandidate>& pool, int minRating, int maxRating);
+
+// Draws `count` distinct pool positions from the band. A band holding fewer
+// entries than asked gives all it holds; `capped` then says so.
+std::vector<int> PickDistinctFromBand(const RatingBand& band, int count,
+                                      const RandomBelowFn& random, bool& capped);
+
+}  // namespace qv
