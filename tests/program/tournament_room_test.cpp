@@ -21,6 +21,7 @@
 #include "tournaments/game_script.h"
 #include "tournaments/tournament_play.h"
 #include "tournaments/ui/tournament_session.h"
+#include "tournaments/ui/tournament_windows.h"
 
 namespace qv {
 namespace {
@@ -150,6 +151,55 @@ TEST_F(TournamentRoom, AutotestSeriesPlaysEveryGameWithoutAClick) {
   EXPECT_EQ(games, 2u);
   EXPECT_NE(std::find(messages.begin(), messages.end(), "All autotest games have been completed"),
             messages.end());
+}
+
+// Pre-defined tournaments draw their opponents from the shipped personalities
+// of their rating band; a band short of the count plays with those it has and
+// says so. Launching an unfinished one again resumes it.
+TEST_F(TournamentRoom, PresetsDrawTheirBandAndResumeWhenUnfinished) {
+  struct Case {
+    int preset;
+    int opponents;
+    bool capped;
+  };
+  const Case cases[] = {
+      {0, 1, true},    // a single personality below 400
+      {22, 4, false},  // four between 1700 and 2100
+  };
+  std::vector<int> entrants, computers, cappedMessages, resumedSame;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomTournament2);
+    for (const Case& c : cases) {
+      const std::size_t before = messages.size();
+      if (!LaunchPresetTournament(c.preset, nullptr)) continue;
+      const Tournament& t = TheTournamentSession().tournament;
+      entrants.push_back(t.PlayerCount());
+      int count = 0;
+      for (const TournamentPlayer& p : t.players)
+        count += p.IsComputer() ? 1 : 0;
+      computers.push_back(count);
+      int capped = 0;
+      for (std::size_t i = before; i < messages.size(); ++i)
+        capped += messages[i].find("opponents this tournament needs") != std::string::npos;
+      cappedMessages.push_back(capped);
+      const std::string path = TheTournamentSession().path;
+      std::vector<std::string> names;
+      for (const TournamentPlayer& p : t.players)
+        names.push_back(p.Name());
+      LaunchPresetTournament(c.preset, nullptr);
+      std::vector<std::string> again;
+      for (const TournamentPlayer& p : TheTournamentSession().tournament.players)
+        again.push_back(p.Name());
+      resumedSame.push_back(TheTournamentSession().path == path && names == again ? 1 : 0);
+    }
+  }));
+  ASSERT_EQ(entrants.size(), std::size(cases));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(computers[i], cases[i].opponents) << cases[i].preset;
+    EXPECT_EQ(entrants[i], cases[i].opponents + 1) << cases[i].preset;
+    EXPECT_EQ(cappedMessages[i], cases[i].capped ? 1 : 0) << cases[i].preset;
+    EXPECT_EQ(resumedSame[i], 1) << cases[i].preset;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -56,6 +57,16 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   make->addWidget(create);
   make->addWidget(load);
   layout->addLayout(make);
+  auto* launch = new QHBoxLayout;
+  presets_ = new QComboBox(this);
+  presets_->setObjectName("presets");
+  for (const int n : AvailablePresets())
+    presets_->addItem(QString::fromStdString(LoadText(59750 + n)), n);
+  auto* launchButton = new QPushButton("Launch Pre-Defined Tournament", this);
+  launchButton->setObjectName("launchPreset");
+  launch->addWidget(presets_, 1);
+  launch->addWidget(launchButton);
+  layout->addLayout(launch);
 
   schedule_ = new QTreeWidget(this);
   schedule_->setObjectName("schedule");
@@ -86,6 +97,7 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
 
   connect(create, &QPushButton::clicked, this, &TournamentWindow::CreateTournament);
   connect(load, &QPushButton::clicked, this, &TournamentWindow::LoadTournament);
+  connect(launchButton, &QPushButton::clicked, this, &TournamentWindow::LaunchPreset);
   connect(play_, &QPushButton::clicked, this, &TournamentWindow::PlaySelected);
   connect(quick_, &QPushButton::clicked, this, &TournamentWindow::QuickResultSelected);
   connect(rankings_, &QPushButton::clicked, this, &TournamentWindow::ShowStandings);
@@ -160,6 +172,11 @@ void TournamentWindow::UpdateButtons() {
 
 void TournamentWindow::CreateTournament() {
   if (RunTournamentWizard(this)) Refresh();
+}
+
+void TournamentWindow::LaunchPreset() {
+  if (presets_->currentIndex() < 0) return;
+  if (LaunchPresetTournament(presets_->currentData().toInt(), this)) Refresh();
 }
 
 void TournamentWindow::LoadTournament() {

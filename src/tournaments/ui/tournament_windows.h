@@ -3,10 +3,13 @@
 // tournament wizard, and the standings and crosstable windows.
 #pragma once
 
+#include <vector>
+
 #include <QDialog>
 #include <functional>
 #include <string>
 
+class QComboBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -43,11 +46,13 @@ class TournamentWindow : public QDialog {
   void ShowStandings();
   void ShowCrosstable();
   void CopyReport();
+  void LaunchPreset();
 
  private:
   void UpdateButtons();
   QLabel* title_ = nullptr;
   QTreeWidget* schedule_ = nullptr;
+  QComboBox* presets_ = nullptr;
   QPushButton* play_ = nullptr;
   QPushButton* quick_ = nullptr;
   QPushButton* rankings_ = nullptr;
@@ -61,6 +66,14 @@ TournamentWindow* TheTournamentWindow(bool create = true);
 // The wizard: the tournament's kind, time control, entrants and rounds. True
 // when a tournament was made and saved.
 bool RunTournamentWizard(QWidget* owner);
+
+// The pre-defined tournaments the current user may launch (all of them when
+// every reward is unlocked).
+std::vector<int> AvailablePresets();
+// Launches pre-defined tournament n: its unfinished file is resumed, else a
+// new one is drawn from the personalities of its rating band with the user.
+// True when a tournament is open for play.
+bool LaunchPresetTournament(int n, QWidget* owner);
 
 // The standings and the crosstable of the current tournament, modal.
 QDialog* MakeStandingsWindow(QWidget* owner);

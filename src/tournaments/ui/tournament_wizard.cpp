@@ -13,14 +13,17 @@
 #include <QVBoxLayout>
 #include <QWizard>
 #include <algorithm>
+#include <filesystem>
 
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/personality.h"
 #include "tournaments/tournament_file.h"
 #include "tournaments/tournament_play.h"
+#include "tournaments/tournament_presets.h"
 #include "tournaments/ui/tournament_session.h"
 #include "tournaments/ui/tournament_windows.h"
 
@@ -57,6 +60,14 @@ void Inform(QWidget* owner, const QString& text) {
     inform(owner, text);
   else
     QMessageBox::information(owner, "Create Tournament", text);
+}
+
+// A message of the tournament room, shown as its other messages are.
+void Tell(QWidget* owner, const QString& text) {
+  if (const auto& message = TheTournamentSession().message)
+    message(text.toStdString());
+  else
+    Inform(owner, text);
 }
 
 class TournamentWizard : public QWizard {
@@ -217,6 +228,74 @@ class TournamentWizard : public QWizard {
 };
 
 }  // namespace
+
+std::vector<int> AvailablePresets() {
+  const UserRecord* user = CurrentUserRecord();
+  const auto flags = user != nullptr ? user->tournamentArrays[0] : DefaultPresetFlags();
+  std::vector<int> shown;
+  for (int n = 0; n < kPresetCount; ++n)
+    if (IsUnlockAll() || flags[static_cast<std::size_t>(n)] != 0) shown.push_back(n);
+  return shown;
+}
+
+bool LaunchPresetTournament(int n, QWidget* owner) {
+  namespace fs = std::filesystem;
+  if (n < 0 || n >= kPresetCount) return false;
+  const std::string folder = TournamentFolder().empty()
+                                 ? fs::temp_directory_path().string()
+                                 : (fs::path(TournamentFolder()) / "tdata").string();
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const std::string path = (fs::path(folder) / (std::to_string(n) + ".dat")).string();
+  // An unfinished one goes on where it was left.
+  if (FileExists(path) && LoadTournamentPath(path)) {
+    const Tournament& saved = TheTournamentSession().tournament;
+    if (saved.record.gamesPlayed < saved.GamesTotal()) return true;
+  }
+  const TournamentPreset& preset = PresetAt(n);
+  const std::vector<Candidate> candidates = LoadCandidates();
+  std::vector<PresetCandidate> pool;
+  for (const Candidate& c : candidates)
+    pool.push_back({c.name, c.rating});
+  bool capped = false;
+  const std::vector<int> drawn = PickDistinctFromBand(
+      FindRatingBand(pool, preset.minRating, preset.maxRating), preset.opponents,
+      [](int k) { return RandomBelow(k); }, capped);
+  if (capped)
+    Tell(owner, QString("Only %1 of the %2 opponents this tournament needs play at its ratings; "
+                        "it is played with %1.")
+                    .arg(drawn.size())
+                    .arg(preset.opponents));
+  std::vector<TournamentPlayer> entrants;
+  for (const int at : drawn) {
+    const Candidate& c = candidates[static_cast<std::size_t>(at)];
+    TournamentPlayer p;
+    SetEntrantName(p, c.name);
+    SetEntrantPersonality(p, c.personality);
+    p.rating = c.rating;
+    p.kind = kComputerEntrant;
+    entrants.push_back(std::move(p));
+  }
+  TournamentPlayer user;
+  SetEntrantName(user, CurrentUserName());
+  const UserRecord* record = CurrentUserRecord();
+  user.rating = record != nullptr ? record->overallRating : 1200;
+  user.kind = kHumanEntrant;
+  entrants.push_back(std::move(user));
+  TournamentRecord settings;
+  settings.kind = preset.kind == 1 ? kSwiss : kRoundRobin;
+  settings.rounds = preset.rounds;
+  settings.timeControlKind = 4;
+  settings.baseTime = preset.minutes * 60000;
+  Tournament t;
+  int textId = 0;
+  if (!CreateTournament(
+          t, settings, std::move(entrants), [](int k) { return RandomBelow(k); }, textId)) {
+    Inform(owner, QString::fromStdString(LoadText(textId)));
+    return false;
+  }
+  return AdoptNewTournament(std::move(t), path);
+}
 
 bool RunTournamentWizard(QWidget* owner) {
   TournamentWizard wizard(owner);
