@@ -77,7 +77,57 @@ constexpr std::array<TournamentPreset, kPresetCount> kPresets = {{
     {R, 4, 2, 0, 0, 30, -1, Y},
 }};
 
+// The opponents the style presets 40..60 draw from.
+const std::vector<std::vector<std::string>>& NamedLists() {
+  static const std::vector<std::vector<std::string>> lists = {
+      /* 40 */ {"Pellam", "Tobin Ashcroft", "Minnow"},
+      /* 41 */ {"Pip Larkwell", "Juniper Sked", "Otto Brambling", "Tamsin Hale", "Rosalind Pike"},
+      /* 42 */ {"Edwin Harrow", "Philippa Wend", "Jory Fenwick"},
+      /* 43 */
+      {"Jory Fenwick", "Cassius Brill", "Lucan Thistle", "Odette Marsh", "Varek - Age 12",
+       "Dorian Vey", "Aurelia Stroud", "Orlin", "Varek - Age 17"},
+      /* 44 */
+      {"Rosalind Pike", "Edwin Harrow", "Philippa Wend", "Jory Fenwick", "Cassius Brill",
+       "Lucan Thistle", "Odette Marsh", "Varek - Age 12", "Dorian Vey", "Aurelia Stroud", "Orlin",
+       "Varek - Age 17", "Hollis Grane", "Lazarus Penhallow", "Verity Ashgrove", "Varek - Age 25"},
+      /* 45 */ {"Hester Pollard", "Bram Ostler", "Corra Mayhew"},
+      /* 46 */ {"Leopold Tarn", "Ilse Marrow", "Gideon Lark"},
+      /* 47 */
+      {"Hester Pollard", "Bram Ostler", "Corra Mayhew", "Leopold Tarn", "Ilse Marrow",
+       "Gideon Lark", "Maud Calloway", "Roderick Vane", "Sabine Orrel", "Saffi Quell",
+       "Casimir Welk", "Ambrose Kell", "Seraphine Dusk"},
+      /* 48 */ {"Pellam", "Tobin Ashcroft", "Minnow"},
+      /* 49 */ {"Juniper Sked", "Otto Brambling", "Wrenna"},
+      /* 50 */
+      {"Bastian Coyle", "Marigold Fenn", "Elsbeth Rowe", "Cuthbert Amsel", "Rosalind Pike",
+       "Edwin Harrow", "Philippa Wend"},
+      /* 51 */ {"Wrenna", "Ansel Dunwick", "Fergus Quaile"},
+      /* 52 */ {"Elsbeth Rowe", "Cuthbert Amsel", "Magnus Ferrow"},
+      /* 53 */ {"Tiberius Hale", "Imogen Blythe", "Percival Dorne"},
+      /* 54 */
+      {"Percival Dorne", "Ysolde Kettering", "Ignatius Marrowby", "Cordelia Wrayburn",
+       "Valentin Osgood", "Theodora Quill", "Balthazar Crewe", "Ottoline Ferris", "Evander Sloane",
+       "Morwenna Tallis", "Quorvane"},
+      /* 55 */ {"Ottoline Ferris", "Evander Sloane", "Morwenna Tallis", "Quorvane"},
+      /* 56 */ {"Bram Ostler", "Corra Mayhew"},
+      /* 57 */ {"Bastian Coyle", "Gideon Lark"},
+      /* 58 */ {"Nell Whitcombe", "Tiberius Hale", "Saffi Quell"},
+      /* 59 */
+      {"Jory Fenwick", "Cassius Brill", "Lucan Thistle", "Odette Marsh", "Varek - Age 12",
+       "Dorian Vey", "Orlin"},
+      /* 60 */ {"Gideon Lark", "Maud Calloway", "Roderick Vane", "Sabine Orrel"},
+  };
+  return lists;
+}
+
 }  // namespace
+
+const std::vector<std::string>& PresetOpponentNames(int n) {
+  static const std::vector<std::string> none;
+  const int at = n - kFirstNamedPreset;
+  if (at < 0 || at >= static_cast<int>(NamedLists().size())) return none;
+  return NamedLists()[static_cast<std::size_t>(at)];
+}
 
 const TournamentPreset& PresetAt(int n) {
   return kPresets[static_cast<std::size_t>(std::clamp(n, 0, kPresetCount - 1))];

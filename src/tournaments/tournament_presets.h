@@ -28,7 +28,12 @@ struct TournamentPreset {
   bool availableAtStart = false;
 };
 
+inline constexpr int kFirstNamedPreset = 40;
+
 const TournamentPreset& PresetAt(int n);
+// The personalities a style preset draws its opponents from; empty for the
+// presets that draw from a rating band.
+const std::vector<std::string>& PresetOpponentNames(int n);
 // Group of a preset: ten a group, the last one holding 40..60.
 int PresetGroup(int n);
 // The availability flags a new user starts with.

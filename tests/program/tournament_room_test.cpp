@@ -154,8 +154,8 @@ TEST_F(TournamentRoom, AutotestSeriesPlaysEveryGameWithoutAClick) {
 }
 
 // Pre-defined tournaments draw their opponents from the shipped personalities
-// of their rating band; a band short of the count plays with those it has and
-// says so. Launching an unfinished one again resumes it.
+// of their rating band or their named list, and say nothing of a shortage when
+// there is none. Launching an unfinished one again resumes it.
 TEST_F(TournamentRoom, PresetsDrawTheirBandAndResumeWhenUnfinished) {
   struct Case {
     int preset;
@@ -163,8 +163,9 @@ TEST_F(TournamentRoom, PresetsDrawTheirBandAndResumeWhenUnfinished) {
     bool capped;
   };
   const Case cases[] = {
-      {0, 1, true},    // a single personality below 400
+      {0, 6, false},   // six below 400
       {22, 4, false},  // four between 1700 and 2100
+      {44, 5, false},  // five of a named list of sixteen
   };
   std::vector<int> entrants, computers, cappedMessages, resumedSame;
   ASSERT_TRUE(Run([&] {

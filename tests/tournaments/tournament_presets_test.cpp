@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <set>
+
+#include "game/personality.h"
 
 namespace qv {
 namespace {
@@ -88,6 +91,42 @@ TEST(TournamentPresets, DrawsAreDistinctAndAShortBandIsCapped) {
       EXPECT_GE(at, 3);
       EXPECT_LE(at, 7);
     }
+  }
+}
+
+// The shipped personalities, sorted as the launcher sorts its pool.
+std::vector<PresetCandidate> ShippedPool() {
+  const std::string folder = std::string(QV_SOURCE_DIR) + "/data/Personalities";
+  std::vector<PresetCandidate> pool;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    if (entry.path().extension() != ".QVP") continue;
+    Personality p;
+    const std::string name = entry.path().stem().string();
+    if (ReadPersonality(folder, name, p, 0)) pool.push_back({name, p.baseRating});
+  }
+  std::sort(pool.begin(), pool.end(), [](const auto& a, const auto& b) {
+    return a.rating != b.rating ? a.rating > b.rating : a.name < b.name;
+  });
+  return pool;
+}
+
+TEST(TournamentPresets, ShippedPersonalitiesFillEveryPreset) {
+  const std::vector<PresetCandidate> pool = ShippedPool();
+  for (int n = 0; n < kPresetCount; ++n) {
+    const TournamentPreset& preset = PresetAt(n);
+    const std::vector<std::string>& names = PresetOpponentNames(n);
+    if (n < kFirstNamedPreset) {
+      EXPECT_TRUE(names.empty()) << n;
+      EXPECT_GE(FindRatingBand(pool, preset.minRating, preset.maxRating).size, preset.opponents)
+          << "preset " << n;
+      continue;
+    }
+    EXPECT_GE(static_cast<int>(names.size()), preset.opponents) << "preset " << n;
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), names.size()) << n;
+    for (const std::string& name : names)
+      EXPECT_TRUE(
+          std::any_of(pool.begin(), pool.end(), [&](const auto& c) { return c.name == name; }))
+          << name << " of preset " << n;
   }
 }
 

@@ -257,10 +257,26 @@ bool LaunchPresetTournament(int n, QWidget* owner) {
   std::vector<PresetCandidate> pool;
   for (const Candidate& c : candidates)
     pool.push_back({c.name, c.rating});
+  // A style preset draws from its named list, the others from the band.
+  const std::vector<std::string>& names = PresetOpponentNames(n);
   bool capped = false;
-  const std::vector<int> drawn = PickDistinctFromBand(
-      FindRatingBand(pool, preset.minRating, preset.maxRating), preset.opponents,
-      [](int k) { return RandomBelow(k); }, capped);
+  std::vector<int> drawn;
+  if (names.empty()) {
+    drawn = PickDistinctFromBand(
+        FindRatingBand(pool, preset.minRating, preset.maxRating), preset.opponents,
+        [](int k) { return RandomBelow(k); }, capped);
+  } else {
+    const int count = static_cast<int>(names.size());
+    for (const int at : PickDistinctFromBand(
+             RatingBand{count - 1, count}, preset.opponents, [](int k) { return RandomBelow(k); },
+             capped)) {
+      // A name missing from the personalities is left out.
+      const auto found = std::find_if(candidates.begin(), candidates.end(), [&](const auto& c) {
+        return c.name == names[static_cast<std::size_t>(at)];
+      });
+      if (found != candidates.end()) drawn.push_back(static_cast<int>(found - candidates.begin()));
+    }
+  }
   if (capped)
     Tell(owner, QString("Only %1 of the %2 opponents this tournament needs play at its ratings; "
                         "it is played with %1.")
