@@ -125,15 +125,36 @@ constexpr TextEntry kTexts[] = {
     {181,
      "You are playing a rated game right now and must finish it before you can do something "
      "else."},
-    {190, "In this exercise, you must checkmate Black's King with only a King and a Queen.\r\nUnless you lose your Queen or stalemate Black's King, a mate is always possible."},
-    {191, "In this exercise, you must checkmate Black's King with only a King and a Rook.\r\nUnless you lose your Rook or stalemate Black's King, a mate is always possible."},
-    {192, "In this exercise, you must checkmate Black's King with only a King, a Bishop and a Knight.\r\nThe mate can only be forced in a corner of the Bishop's colour, so drive the King there."},
-    {193, "In this exercise, you must checkmate Black's King with a King and a Queen against Black's King and Knight.\r\nKeep your Queen safe from Knight forks; win the Knight or mate the King."},
-    {194, "In this exercise, you must checkmate Black's King with a King and a Rook against Black's King and Knight.\r\nA mate is not always guaranteed in any given position, so you must play perfectly!"},
-    {195, "In this exercise, you must checkmate Black's King with a King and a Queen against Black's King and Rook.\r\nWatch for skewers and stalemate tricks; separate the Rook from its King."},
-    {196, "In this exercise, you must checkmate Black's King with a King and Two Bishops.\r\nWork the Bishops side by side to push the King into a corner."},
-    {197, "In this exercise, you must win with a King and a Pawn against Black's King.\r\nKeep the opposition and escort your Pawn to promotion, then checkmate."},
-    {198, "In this exercise, you must win with a King and two pawns against Black's King.\r\nPromote a Pawn without letting Black's King capture them or reach a stalemate, then checkmate."},
+    {190,
+     "In this exercise, you must checkmate Black's King with only a King and a Queen.\r\nUnless "
+     "you lose your Queen or stalemate Black's King, a mate is always possible."},
+    {191,
+     "In this exercise, you must checkmate Black's King with only a King and a Rook.\r\nUnless you "
+     "lose your Rook or stalemate Black's King, a mate is always possible."},
+    {192,
+     "In this exercise, you must checkmate Black's King with only a King, a Bishop and a "
+     "Knight.\r\nThe mate can only be forced in a corner of the Bishop's colour, so drive the King "
+     "there."},
+    {193,
+     "In this exercise, you must checkmate Black's King with a King and a Queen against Black's "
+     "King and Knight.\r\nKeep your Queen safe from Knight forks; win the Knight or mate the "
+     "King."},
+    {194,
+     "In this exercise, you must checkmate Black's King with a King and a Rook against Black's "
+     "King and Knight.\r\nA mate is not always guaranteed in any given position, so you must play "
+     "perfectly!"},
+    {195,
+     "In this exercise, you must checkmate Black's King with a King and a Queen against Black's "
+     "King and Rook.\r\nWatch for skewers and stalemate tricks; separate the Rook from its King."},
+    {196,
+     "In this exercise, you must checkmate Black's King with a King and Two Bishops.\r\nWork the "
+     "Bishops side by side to push the King into a corner."},
+    {197,
+     "In this exercise, you must win with a King and a Pawn against Black's King.\r\nKeep the "
+     "opposition and escort your Pawn to promotion, then checkmate."},
+    {198,
+     "In this exercise, you must win with a King and two pawns against Black's King.\r\nPromote a "
+     "Pawn without letting Black's King capture them or reach a stalemate, then checkmate."},
     {201, "You have a Mate in %d"},
     {202, "%sMATE IN %d."},
     {203, "White is Checkmated"},
@@ -240,10 +261,17 @@ constexpr TextEntry kTexts[] = {
      "Congratulations! You beat The Quorvane in a Rated Game! Would you like to print a "
      "Certificate of your Achievement?"},
     {427, "Pausing while you think about the current position. Press OK to Continue...."},
-    {428, "In this exercise, you must memorize a position on the board and then recreate it completely, including the side to move, from a board with only two Kings."},
-    {429, "Study this position for as long as you like, then press OK when you are ready to recreate it."},
+    {428,
+     "In this exercise, you must memorize a position on the board and then recreate it completely, "
+     "including the side to move, from a board with only two Kings."},
+    {429,
+     "Study this position for as long as you like, then press OK when you are ready to recreate "
+     "it."},
     {430, "You got it right! Congratulations!"},
-    {432, "In this exercise, you will listen to a number moves played from the beginning of a game. After the sequence of moves, you must recreate the game's current position, including the side to move, from a starting board."},
+    {432,
+     "In this exercise, you will listen to a number moves played from the beginning of a game. "
+     "After the sequence of moves, you must recreate the game's current position, including the "
+     "side to move, from a starting board."},
     {435, "There shouldn't be a piece at %c%c\r\n"},
     {436, "There should be a %s %s at %c%c\r\n"},
     {437, "It should be %s to move"},
