@@ -109,6 +109,7 @@ constexpr TextEntry kTexts[] = {
     {159,
      "Your rating is still provisional, since you have played only %d rated game(s). Your rating "
      "will become non-provisional after completing %d rated games."},
+    {161, "to move"},
     {162, "King"},
     {163, "Queen"},
     {164, "Rook"},
@@ -116,6 +117,8 @@ constexpr TextEntry kTexts[] = {
     {166, "Knight"},
     {167, "Pawn"},
     {169, "Your rating must start between 300 and 3000."},
+    {171, "Time Elapsed:"},
+    {172, "Final Time"},
     {174, "%s vs. %s, %s (Adjourned)"},
     {176, "You have no adjourned games."},
     {177, "Game Adjourned."},
@@ -125,6 +128,32 @@ constexpr TextEntry kTexts[] = {
     {181,
      "You are playing a rated game right now and must finish it before you can do something "
      "else."},
+    {182,
+     "In this drill, you must find the White %smove that captures the unprotected Black piece."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {183,
+     "In this drill, you must find the White %smove that attacks two Black pieces at once."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {184,
+     "In this drill, you must find the White %smove that gives check. Only one move does."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {185,
+     "In this drill, you must find the White %smove that gives checkmate."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {186,
+     "In this drill, you must find the White %smove that forces checkmate on the next move, "
+     "whatever Black answers."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {187,
+     "In this drill, Black threatens checkmate: you must find the only White move that stops it."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {188,
+     "In this drill, the White %sis attacked: you must find the move that takes it to a square "
+     "where it is safe."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {189,
+     "In this drill, you must find the White %smove that pins a Black piece."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
     {190,
      "In this exercise, you must checkmate Black's King with only a King and a Queen.\r\nUnless "
      "you lose your Queen or stalemate Black's King, a mate is always possible."},
@@ -345,6 +374,14 @@ constexpr TextEntry kTexts[] = {
     {707, "Quorvane Hint: %s\r\nMake the move?"},
     {723, "Random"},
     {724, "Hidden"},
+    {900, "Find the Hung Piece"},
+    {901, "Find the Fork"},
+    {902, "Find Check"},
+    {903, "Mate in 1"},
+    {904, "Mate in 2"},
+    {905, "Avoid Mate in 1"},
+    {906, "Move to Safety"},
+    {907, "Find the Pin"},
     {1001, "Cancel"},
     {1011, "Play"},
     {1013, "Stop"},
@@ -393,15 +430,27 @@ constexpr TextEntry kTexts[] = {
     {1087, "Page %d of %d"},
     {1090, "The correct answer is"},
     {1091, "Try again?"},
+    {1093, "Drill %d of %d"},
+    {1094, "A New Record!"},
     {1095,
      "An error has occurred while processing the Curriculum Data file. Some Classroom courses may "
      "not be available due to this error."},
     {1096, "You cannot change rooms while taking a Drill. Cancel the Drill?"},
+    {1097, "Waiting for Drill..."},
     {1098, "You cannot change rooms while doing an Exercise. Cancel the Exercise?"},
     {1099, "That may not have been the best move...."},
     {1100, "You might have had a better move...."},
     {1101, "That move might make things more difficult for you...."},
     {1102, "You might regret making that move...."},
+    {1110,
+     "The drill records file \"%s\" is shorter than it should be; the missing records are shown "
+     "empty."},
+    {1111,
+     "The drill records file \"%s\" is longer than it should be; only its first records are used."},
+    {1112,
+     "The drill records file \"%s\" cannot be read; the records are shown empty and are not "
+     "saved."},
+    {1113, "The drill records could not be saved to \"%s\"."},
     {1141, "Deleting Zero Weight Branches -- %d of %d moves"},
     {1142, "Saving Book Moves -- %d of %d moves"},
     {1143, "Counting Book Moves -- First Pass"},
@@ -467,6 +516,7 @@ constexpr TextEntry kTexts[] = {
     {1398, "Error: "},
     {1399, "Query already exists. Replace?"},
     {1401, "<empty>"},
+    {1402, " -- %d error(s)"},
     {1403, "Checkmate Black's King"},
     {1404, "Notation change thread fail! Retry on OK"},
     {1550,

@@ -12,11 +12,14 @@
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/board_window.h"
+#include "drills/ui/drills/memory_drill.h"
 #include "drills/endgame_positions.h"
 #include "drills/tablebase_value.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
+#include "game/game_services.h"
+#include "game/ui/game_file_commands.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
 #include "lessons/curriculum/lesson_results.h"
@@ -190,6 +193,14 @@ int EndgameDrillBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::u
       g_dialog->TakeSuccess())
     RecordLessonResult(1, 0, CurrentRoomId());
   return 0;
+}
+
+void InstallExerciseDrills() {
+  Services().CancelEndgameDrill = CancelEndgameDrill;
+  FileCommandHooks& file = FileCommands();
+  file.endgameDrillOpen = [] { return DrillDialogWindow() != nullptr; };
+  file.classicDrillOpen = [] { return ClassicDrillWindow() != nullptr; };
+  file.closeClassicDrill = CloseClassicDrillWindow;
 }
 
 }  // namespace qv

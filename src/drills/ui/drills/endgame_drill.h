@@ -73,6 +73,10 @@ void CancelEndgameDrill();
 // The open exercise dialog, null when none.
 EndgameDrillDialog* DrillDialogWindow();
 
+// Fills the game services' CancelEndgameDrill and the file commands' questions
+// about the running exercises.
+void InstallExerciseDrills();
+
 // The board's event handler while the exercise runs.
 int EndgameDrillBoardEvents(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
                             std::intptr_t lParam, std::intptr_t data);

@@ -11,6 +11,7 @@
 #include "chess/notation.h"
 #include "drills/memory_drill_positions.h"
 #include "drills/ui/drills/memory_drill.h"
+#include "drills/ui/drills/drill_starts.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/pgn_reader.h"

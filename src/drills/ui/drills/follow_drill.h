@@ -45,7 +45,4 @@ class FollowGameDialog : public QDialog {
   QPushButton* cancel_;
 };
 
-// Shows the drill's instructions and starts it at level 1, 2 or 3.
-void StartFollowGameDrill(QWidget* owner, int level);
-
 }  // namespace qv

@@ -11,6 +11,7 @@
 #include "board/set_up_position.h"
 #include "drills/memory_drill_positions.h"
 #include "drills/ui/drills/follow_drill.h"
+#include "drills/ui/drills/drill_starts.h"
 #include "game/game_record.h"
 #include "game/pgn_reader.h"
 #include "gui/dialogs/message_box.h"

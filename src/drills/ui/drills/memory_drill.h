@@ -22,9 +22,8 @@ namespace qv {
 inline constexpr const char* kNoFittingClassicGameText =
     "No classic game fits this exercise, so it uses a random position instead.";
 
-// Shows the position memory drill's instructions and starts it at level 1, 2
-// or 3 in the current lesson room.
-void StartPositionMemoryDrill(QWidget* owner, int level);
+// The drills start through drill_starts.h (StartPositionMemoryDrill at level
+// 1, 2 or 3 in the current lesson room).
 
 // The exercise's current window (the follow dialog or the set-up dialog), or
 // null when no memory exercise runs.
