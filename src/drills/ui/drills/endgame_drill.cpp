@@ -12,13 +12,14 @@
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/board_window.h"
-#include "drills/ui/drills/memory_drill.h"
 #include "drills/endgame_positions.h"
 #include "drills/tablebase_value.h"
+#include "drills/ui/drills/memory_drill.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
+#include "game/personality.h"
 #include "game/ui/game_file_commands.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
@@ -85,7 +86,6 @@ void ShowEndgameVerdict(GameRecord* game) {
 EndgameDrillDialog::EndgameDrillDialog(QWidget* owner, int type)
     : QDialog(owner, Qt::Tool), type_(type) {
   setObjectName("IDD_DRILL");
-  setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   text_ = new QLabel(QString::fromStdString(LoadText(kTextCheckmateTheKing)), this);
   text_->setObjectName("600");
@@ -114,6 +114,12 @@ EndgameDrillDialog::EndgameDrillDialog(QWidget* owner, int type)
 }
 
 EndgameDrillDialog::~EndgameDrillDialog() {
+  Finish();
+}
+
+void EndgameDrillDialog::Finish() {
+  if (finished_) return;
+  finished_ = true;
   if (g_dialog == this) g_dialog = nullptr;
   if (view_ != nullptr && view_ == CurrentBoardView() &&
       view_->EventHandler() == EndgameDrillBoardEvents) {
@@ -126,7 +132,10 @@ EndgameDrillDialog::~EndgameDrillDialog() {
 }
 
 void EndgameDrillDialog::Command(int id) {
-  if (id == kEndgameDrillCancel) close();
+  if (id != kEndgameDrillCancel || finished_) return;
+  Finish();
+  hide();
+  deleteLater();
 }
 
 QWidget* EndgameDrillDialog::Control(int id) const {
@@ -143,10 +152,10 @@ EndgameDrillDialog* OpenEndgameDrillDialog(QWidget* owner, int type) {
   if (g_dialog) return g_dialog;
   if (type < 0 || type >= kExerciseTypeCount) return nullptr;
   ShowMessageBox(LoadText(kTextFirstInstruction + type), kMbOk);
-  const int room = CurrentRoomId() == kKidsAcademyRoomNumber ? kKidsAcademyRoomNumber
-                                                             : kAcademyRoomNumber;
-  GameRecord* record = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite,
-                                  1, 0);
+  const int room =
+      CurrentRoomId() == kKidsAcademyRoomNumber ? kKidsAcademyRoomNumber : kAcademyRoomNumber;
+  GameRecord* record =
+      CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
   if (record == nullptr) return nullptr;
   bool tablesMissing = false;
   if (!PrepareExerciseRecord(*record, room, type, tablesMissing)) {
@@ -162,6 +171,8 @@ EndgameDrillDialog* OpenEndgameDrillDialog(QWidget* owner, int type) {
     delete dialog;
     return nullptr;
   }
+  // The engine defends with the tables where they know the position.
+  if (game->black.personality != nullptr) game->black.personality->useEndgameDatabases = 1;
   ShowEndgameVerdict(game);
   // Top right of the main window's client area.
   dialog->adjustSize();

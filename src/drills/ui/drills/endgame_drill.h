@@ -54,6 +54,10 @@ class EndgameDrillDialog : public QDialog {
   void reject() override;  // Escape and the close box: Cancel
 
  private:
+  // What the end of the exercise gives back: the board, the menu, the
+  // curriculum. Once.
+  void Finish();
+
   int type_;
   QLabel* text_;
   QPushButton* cancel_;
@@ -62,6 +66,7 @@ class EndgameDrillDialog : public QDialog {
   std::intptr_t previousData_ = 0;
   int savedHighlight_ = 0;
   bool succeeded_ = false;
+  bool finished_ = false;
 };
 
 // Shows the type's instructions (texts 190 .. 198), then makes the exercise

@@ -10,8 +10,8 @@
 #include "board/board_view.h"
 #include "chess/notation.h"
 #include "drills/memory_drill_positions.h"
-#include "drills/ui/drills/memory_drill.h"
 #include "drills/ui/drills/drill_starts.h"
+#include "drills/ui/drills/memory_drill.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/pgn_reader.h"
@@ -169,8 +169,8 @@ void StartFollowGameDrill(QWidget* owner, int level) {
   // The room's board shows the starting position; the moves stay with the
   // dialog, so that no window of the room can give them away.
   GameRecord* start = NewExerciseGame();
-  const int room = CurrentRoomId() == kKidsAcademyRoomNumber ? kKidsAcademyRoomNumber
-                                                             : kAcademyRoomNumber;
+  const int room =
+      CurrentRoomId() == kKidsAcademyRoomNumber ? kKidsAcademyRoomNumber : kAcademyRoomNumber;
   GameRecord* live = start != nullptr ? StartLessonRoomGame(room, start) : nullptr;
   if (start != nullptr) DestroyGame(start);
   if (live == nullptr) {
