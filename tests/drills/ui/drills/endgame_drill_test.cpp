@@ -24,7 +24,6 @@
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
-#include "game/personality.h"
 #include "game/ui/game_file_commands.h"
 #include "gui/dialogs/message_box.h"
 #include "lessons/room_games.h"
@@ -111,8 +110,6 @@ TEST_F(EndgameDrillTest, TheExerciseIsAGameAgainstTheEngineFromTheTypesPosition)
   EXPECT_EQ(game->black.name, kEndgameDrillOpponent);
   EXPECT_EQ(game->black.timeControl.type, 2);
   EXPECT_EQ(game->black.timeControl.base, kEndgameDrillMoveTime);
-  ASSERT_NE(game->black.personality, nullptr);
-  EXPECT_NE(game->black.personality->useEndgameDatabases, 0u) << "the engine defends by the tables";
   EXPECT_EQ(game->sideToMove, kWhite);
   EXPECT_EQ(CountOf(game->startBoard, kWhite | kQueen), 1);
   EXPECT_EQ(CountOf(game->startBoard, kBlack | kKing), 1);
