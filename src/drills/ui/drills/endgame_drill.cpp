@@ -12,6 +12,7 @@
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/board_window.h"
+#include "board/panels/game_status_window.h"
 #include "drills/endgame_positions.h"
 #include "drills/tablebase_value.h"
 #include "drills/ui/drills/memory_drill.h"
@@ -27,9 +28,12 @@
 #include "lessons/room_games.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/rooms/lesson_room_parts.h"
+#include "lessons/ui/tutorials/move_list_viewer.h"
 #include "platform/app_messages.h"
+#include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -84,7 +88,7 @@ void ShowEndgameVerdict(GameRecord* game) {
 }  // namespace
 
 EndgameDrillDialog::EndgameDrillDialog(QWidget* owner, int type)
-    : QDialog(owner, Qt::Tool), type_(type) {
+    : QDialog(owner, Qt::Tool), type_(type), room_(CurrentRoomId()) {
   setObjectName("IDD_DRILL");
   setModal(false);
   text_ = new QLabel(QString::fromStdString(LoadText(kTextCheckmateTheKing)), this);
@@ -100,11 +104,16 @@ EndgameDrillDialog::EndgameDrillDialog(QWidget* owner, int type)
   layout->addLayout(buttons);
   g_dialog = this;
 
-  // The board answers to the exercise while it runs, with the move marks off.
+  // The board answers to the exercise while it runs, White at the bottom,
+  // with the move marks and the teaching overlays off.
   view_ = CurrentBoardView();
   if (view_ != nullptr) {
     previousData_ = view_->EventHandlerData();
     previousHandler_ = view_->SetEventHandler(EndgameDrillBoardEvents, 0);
+    if (view_->Options()->blackOnBottom != 0 && TheMainFrame() != nullptr)
+      PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 1, 0);
+    savedTeachMode_ = view_->TeachMode();
+    view_->SetTeachMode(kTeachModeAllOff);
     savedHighlight_ = view_->Options()->highlightMoves;
     view_->Options()->highlightMoves = 0;
     view_->ClearLastMoveHighlights();
@@ -124,10 +133,17 @@ void EndgameDrillDialog::Finish() {
   if (view_ != nullptr && view_ == CurrentBoardView() &&
       view_->EventHandler() == EndgameDrillBoardEvents) {
     view_->SetEventHandler(previousHandler_, previousData_);
+    view_->SetTeachMode(savedTeachMode_);
     view_->Options()->highlightMoves = savedHighlight_;
     view_->Refresh();
   }
+  if (room_ == kKidsAcademyRoomNumber) SetKidsBoardMouseFilter(true);
   ReleaseMainMenu();
+  ShowWindowSlot(kGameStatusSlot, 12);
+  if (QWidget* status = WindowBySlot(kGameStatusSlot)) {
+    SetGameStatusCloseEnabled(status, true);
+    EnableMoveNavigation(status, true);
+  }
   ShowCurriculumWindow(true);
 }
 
@@ -164,6 +180,12 @@ EndgameDrillDialog* OpenEndgameDrillDialog(QWidget* owner, int type) {
     ShowCurriculumWindow(true);
     return nullptr;
   }
+  // The room keeps its players for after the exercise.
+  if (const GameRecord* old = GameOfRoom(room)) {
+    const RoomPlayer white{old->white.name, kRoleWhite, old->white.kind};
+    const RoomPlayer black{old->black.name, kRoleBlack, old->black.kind};
+    SaveRoomPlayers(&white, &black, room);
+  }
   auto* dialog = new EndgameDrillDialog(owner != nullptr ? owner : MainWindow(), type);
   GameRecord* game = StartLessonRoomGame(room, record);
   DestroyGame(record);
@@ -174,6 +196,13 @@ EndgameDrillDialog* OpenEndgameDrillDialog(QWidget* owner, int type) {
   // The engine defends with the tables where they know the position.
   if (game->black.personality != nullptr) game->black.personality->useEndgameDatabases = 1;
   ShowEndgameVerdict(game);
+  // The Game Status window shows the game, without its close box and move
+  // navigation while the exercise runs.
+  ShowWindowSlot(kGameStatusSlot, 5);
+  if (QWidget* status = WindowBySlot(kGameStatusSlot)) {
+    SetGameStatusCloseEnabled(status, false);
+    EnableMoveNavigation(status, false);
+  }
   // Top right of the main window's client area.
   dialog->adjustSize();
   if (QWidget* main = dialog->parentWidget()) {

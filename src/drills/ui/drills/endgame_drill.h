@@ -15,6 +15,7 @@
 #include <QDialog>
 #include <cstdint>
 
+#include "app/settings.h"
 #include "board/board_view.h"
 
 class QLabel;
@@ -59,12 +60,14 @@ class EndgameDrillDialog : public QDialog {
   void Finish();
 
   int type_;
+  int room_;
   QLabel* text_;
   QPushButton* cancel_;
   BoardView* view_ = nullptr;
   BoardEventHandler previousHandler_ = nullptr;
   std::intptr_t previousData_ = 0;
   int savedHighlight_ = 0;
+  TeachModeSettings savedTeachMode_{};
   bool succeeded_ = false;
   bool finished_ = false;
 };
