@@ -137,6 +137,8 @@ void EndgameDrillDialog::Finish() {
     view_->Options()->highlightMoves = savedHighlight_;
     view_->Refresh();
   }
+  // The line spoke of the exercise's game.
+  ClearStatusText(0);
   if (room_ == kKidsAcademyRoomNumber) SetKidsBoardMouseFilter(true);
   ReleaseMainMenu();
   ShowWindowSlot(kGameStatusSlot, 12);
