@@ -19,7 +19,7 @@ namespace qv {
 namespace {
 
 constexpr const char* kKindButtonTexts[kDrillKindCount] = {
-    "Hung Piece", "Find Fork",  "Find Check",     "Mate in One",
+    "Hung Piece",  "Find Fork",  "Find Check",     "Mate in One",
     "Mate in Two", "Avoid Mate", "Move to Safety", "Find Pin"};
 constexpr const char* kRowTexts[kDrillRowCount] = {"Queen", "Rook", "Bishop", "Knight", "Random"};
 

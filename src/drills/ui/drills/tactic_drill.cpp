@@ -395,8 +395,8 @@ void StartCurriculumDrill(QWidget* owner, int kind, int pieceByte) {
   state->build = std::make_shared<DrillBuild>(kind, pieceByte, std::random_device{}());
   // The worker holds the build itself: it may outlive the drill by a step.
   std::shared_ptr<DrillBuild> build = state->build;
-  state->builder = NamedThreadStart(
-      kBuilderName, nullptr, [build](void*) { return BuildStep(*build); }, {}, {});
+  state->builder =
+      NamedThreadStart(kBuilderName, nullptr, [build](void*) { return BuildStep(*build); }, {}, {});
   if (!state->builder) {
     ShowMessageBox("The drill cannot start now. Please try again.", kMbOk);
     if (state->savedTeachModeKept && state->view != nullptr)

@@ -143,10 +143,10 @@ class TacticDrillTest : public ::testing::Test {
       if ((move.from == from && move.to == to) != right) continue;
       GameRecord* game = GameOfRoom(kAcademyRoomNumber);
       ASSERT_NE(game, nullptr);
-      EXPECT_EQ(TacticDrillBoardHandler(nullptr, WM_QV_BOARDMOVE,
-                                        reinterpret_cast<std::uintptr_t>(&move),
-                                        reinterpret_cast<std::intptr_t>(game), 0),
-                1);
+      EXPECT_EQ(
+          TacticDrillBoardHandler(nullptr, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
+                                  reinterpret_cast<std::intptr_t>(game), 0),
+          1);
       return;
     }
     FAIL() << "no such move";
@@ -166,8 +166,7 @@ class TacticDrillTest : public ::testing::Test {
 TEST_F(TacticDrillTest, TenPositionsWithAWrongMoveSetARecordThatIsSaved) {
   Start(kPuzzleMateInOne, kQueen);
   ASSERT_EQ(messages_.size(), 1u);
-  EXPECT_NE(messages_[0].find("find the White Queen move that gives checkmate"),
-            std::string::npos);
+  EXPECT_NE(messages_[0].find("find the White Queen move that gives checkmate"), std::string::npos);
   EXPECT_EQ(Text("title"), "Mate in 1 - White Queen to move");
   EXPECT_EQ(view_.EventHandler(), TacticDrillBoardHandler);
 
@@ -262,7 +261,7 @@ TEST_F(TacticDrillTest, AnEqualTimeKeepsTheHolderAndAnUnreadableFileIsNotOverwri
     const char* holder;
   };
   const Case cases[] = {
-      {1000, "Final Time: 0:10", "Bo"},                // equal: kept
+      {1000, "Final Time: 0:10", "Bo"},                 // equal: kept
       {900, "Final Time: 0:09\nA New Record!", "Ada"},  // faster: replaced
   };
   for (const Case& c : cases) {
