@@ -392,7 +392,11 @@ void StartCurriculumDrill(QWidget* owner, int kind, int pieceByte) {
     state->view->SetTeachMode(kTeachModeAllOff);
     state->view->Refresh();
   }
-  state->build = std::make_shared<DrillBuild>(kind, pieceByte, std::random_device{}());
+  // A piece byte without a piece of its own draws one for each position (and
+  // keeps no record).
+  const int buildPiece =
+      pieceByte >= kQueen && pieceByte <= kKnight ? pieceByte : kPuzzleRandomPiece;
+  state->build = std::make_shared<DrillBuild>(kind, buildPiece, std::random_device{}());
   // The worker holds the build itself: it may outlive the drill by a step.
   std::shared_ptr<DrillBuild> build = state->build;
   state->builder =

@@ -98,10 +98,11 @@ class TacticDrillTest : public ::testing::Test {
     SetMessageBoxObserver({});
     SetTacticDrillClock({});
     SetCurrentBoardView(nullptr);
-    while (GameRecord* game = GameOfRoom(kAcademyRoomNumber)) {
-      UnregisterGame(game);
-      DestroyGame(game);
-    }
+    for (int room : {kAcademyRoomNumber, kKidsAcademyRoomNumber})
+      while (GameRecord* game = GameOfRoom(room)) {
+        UnregisterGame(game);
+        DestroyGame(game);
+      }
     SetCurrentGame(nullptr);
     SetCurrentRoomId(kNoRoomYet);
     FreeAppState();
@@ -294,6 +295,28 @@ TEST_F(TacticDrillTest, AnEqualTimeKeepsTheHolderAndAnUnreadableFileIsNotOverwri
   EXPECT_NE(messages_[1].find("cannot be read"), std::string::npos);
   EXPECT_EQ(messages_[2], "Final Time: 0:00");
   EXPECT_TRUE(fs::is_directory(RecordsFile()));
+}
+
+TEST_F(TacticDrillTest, TheKidsAcademyDrillTurnsTheTeachingMarksOffAndGivesThemBack) {
+  SetCurrentRoomId(kKidsAcademyRoomNumber);
+  const TeachModeSettings marks = {1, 1, 0, 0, 1, 5267, 5270, 5275, 0};
+  view_.SetTeachMode(marks);
+  Start(kPuzzleFork, kKnight);
+  EXPECT_EQ(Text("title"), "Find the Fork - White Knight to move");
+  EXPECT_EQ(view_.TeachMode(), kTeachModeAllOff);
+  WaitForPosition(0);
+  const GameRecord* game = GameOfRoom(kKidsAcademyRoomNumber);
+  ASSERT_NE(game, nullptr);
+  EXPECT_EQ(game->flags, kTacticDrillGameFlags);
+  EXPECT_EQ(GameOfRoom(kAcademyRoomNumber), nullptr);
+  // A drill of the kids academy is not seen from another room.
+  SetCurrentRoomId(kAcademyRoomNumber);
+  EXPECT_EQ(CurriculumDrillWindow(), nullptr);
+  SetCurrentRoomId(kKidsAcademyRoomNumber);
+  CancelCurriculumDrill();
+  EXPECT_EQ(CurriculumDrillWindow(), nullptr);
+  EXPECT_EQ(view_.TeachMode(), marks);
+  EXPECT_EQ(view_.EventHandler(), PreviousHandler);
 }
 
 }  // namespace
