@@ -392,7 +392,11 @@ void StartCurriculumDrill(QWidget* owner, int kind, int pieceByte) {
     state->view->SetTeachMode(kTeachModeAllOff);
     state->view->Refresh();
   }
-  state->build = std::make_shared<DrillBuild>(kind, pieceByte, std::random_device{}());
+  // A piece byte without a piece of its own draws one for each position (and
+  // keeps no record).
+  const int buildPiece =
+      pieceByte >= kQueen && pieceByte <= kKnight ? pieceByte : kPuzzleRandomPiece;
+  state->build = std::make_shared<DrillBuild>(kind, buildPiece, std::random_device{}());
   // The worker holds the build itself: it may outlive the drill by a step.
   std::shared_ptr<DrillBuild> build = state->build;
   state->builder =
@@ -476,12 +480,15 @@ int TacticDrillBoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::u
   const auto* move = reinterpret_cast<const MoveRecord*>(wParam);
   if (game == nullptr || move == nullptr) return 0;
   const MoveRecord played = *move;
-  SubmitMove(game, &played, true, true);
-  if ((game->flags & kCurriculumDrillGame) != 0 && g_drill) {
+  BoardView* view = CurrentBoardView();
+  if ((game->flags & kCurriculumDrillGame) == 0 || !g_drill) {
+    SubmitMove(game, &played, true, true);
+  } else {
     DrillState& state = *g_drill;
     const Board88& position = state.build->positions[static_cast<std::size_t>(state.current)];
     if (played.from == position[kPuzzleAnswerFromIndex] &&
         played.to == position[kPuzzleAnswerToIndex]) {
+      SubmitMove(game, &played, true, true);
       // The next position replaces this game.
       if (++state.current >= kDrillPositionCount) {
         StopVoice();
@@ -490,11 +497,13 @@ int TacticDrillBoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::u
         ShowDrillPosition(state);
       }
     } else {
-      TakeBackMove(game);
+      // A wrong move does not stay: the game keeps its position, the board
+      // shows it again, and the clock takes the penalty.
       state.penalty += kDrillPenaltyMs;
+      if (view != nullptr) view->SetPosition(&game->board);
     }
   }
-  if (BoardView* view = CurrentBoardView()) {
+  if (view != nullptr) {
     view->ShowLastMove(nullptr, 0, 0);
     view->Refresh();
   }
