@@ -106,7 +106,7 @@ EndgameDrillDialog::EndgameDrillDialog(QWidget* owner, int type)
 
   // The board answers to the exercise while it runs, White at the bottom,
   // with the move marks and the teaching overlays off.
-  view_ = CurrentBoardView();
+  view_ = ExerciseBoardView();
   if (view_ != nullptr) {
     previousData_ = view_->EventHandlerData();
     previousHandler_ = view_->SetEventHandler(EndgameDrillBoardEvents, 0);
@@ -130,7 +130,7 @@ void EndgameDrillDialog::Finish() {
   if (finished_) return;
   finished_ = true;
   if (g_dialog == this) g_dialog = nullptr;
-  if (view_ != nullptr && view_ == CurrentBoardView() &&
+  if (view_ != nullptr && view_ == ExerciseBoardView() &&
       view_->EventHandler() == EndgameDrillBoardEvents) {
     view_->SetEventHandler(previousHandler_, previousData_);
     view_->SetTeachMode(savedTeachMode_);

@@ -93,7 +93,7 @@ FollowGameDialog::FollowGameDialog(QWidget* owner, GameRecord* game, int plies)
   layout->addWidget(move_);
   layout->addLayout(buttons);
 
-  if (BoardView* view = CurrentBoardView()) {
+  if (BoardView* view = ExerciseBoardView()) {
     savedHighlight_ = view->Options()->highlightMoves;
     view->Options()->highlightMoves = 0;
     view->ClearLastMoveHighlights();
@@ -104,7 +104,7 @@ FollowGameDialog::FollowGameDialog(QWidget* owner, GameRecord* game, int plies)
 }
 
 FollowGameDialog::~FollowGameDialog() {
-  if (BoardView* view = CurrentBoardView()) {
+  if (BoardView* view = ExerciseBoardView()) {
     view->Options()->highlightMoves = savedHighlight_;
     view->ClearLastMoveHighlights();
     view->UpdateCamera(kWholeCamera);

@@ -87,7 +87,7 @@ void StartPositionMemoryDrill(QWidget* /*owner*/, int level) {
   record->startBoard = record->board = position;
   record->startSide = record->sideToMove = static_cast<std::uint8_t>(side);
 
-  BoardView* view = CurrentBoardView();
+  BoardView* view = ExerciseBoardView();
   int savedHighlight = 0;
   if (view != nullptr) {
     savedHighlight = view->Options()->highlightMoves;
@@ -106,7 +106,7 @@ void StartPositionMemoryDrill(QWidget* /*owner*/, int level) {
     ShowMenuOverlayText(nullptr, 0);
     RenderFrame();
   }
-  if (view != nullptr && view == CurrentBoardView()) {
+  if (view != nullptr && view == ExerciseBoardView()) {
     view->Options()->highlightMoves = savedHighlight;
     view->ClearLastMoveHighlights();
     view->UpdateCamera(kWholeCamera);
@@ -116,6 +116,12 @@ void StartPositionMemoryDrill(QWidget* /*owner*/, int level) {
     return;
   }
   OpenRecreationDialog(1);
+}
+
+BoardView* ExerciseBoardView() {
+  RoomInfo* room = RoomByIndex(CurrentRoomId());
+  if (room != nullptr && room->boardView != nullptr) return room->boardView;
+  return CurrentBoardView();
 }
 
 QWidget* ClassicDrillWindow() {
@@ -171,7 +177,7 @@ int CheckRecreatedPosition(int code, Board88* answer, int side) {
 }
 
 void ShowMenuOverlayText(const char* text, int show) {
-  BoardView* view = CurrentBoardView();
+  BoardView* view = ExerciseBoardView();
   QWidget* board = view != nullptr ? static_cast<QWidget*>(view->Window()) : nullptr;
   if (board == nullptr) return;
   if (!g_overlay || g_overlay->parentWidget() != board) {

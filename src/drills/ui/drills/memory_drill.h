@@ -45,6 +45,11 @@ int CheckRecreatedPosition(int code, Board88* answer, int side);
 // from the initial position) and records it as the exercise's window.
 void OpenRecreationDialog(int mode);
 
+// The board of the current lesson room (the board in front of the user when
+// the room has none of its own).
+class BoardView;
+BoardView* ExerciseBoardView();
+
 // Puts the text over the board (show 1) or takes it away (0); a null text
 // keeps the last one. Stands in for the 3D menu's overlay text.
 void ShowMenuOverlayText(const char* text, int show);
