@@ -69,15 +69,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.chooseAvatar", "avatars"},
       {"LoginServices.importAvatar", "avatars"},
       {"GameCommandServices.showPlayerStatistics", "player statistics"},
-      {"FileCommandHooks.curriculumDrillRunning", "lessons"},
-      {"FileCommandHooks.resumeDrillTimer", "lessons"},
-      {"FileCommandHooks.pauseDrillTimer", "lessons"},
-      {"FileCommandHooks.cancelCurriculumDrill", "lessons"},
-      {"RoomCommandServices.showDrillRecords", "drills"},
-      {"GameServices.CancelEndgameDrill", "drills"},
-      {"FileCommandHooks.endgameDrillOpen", "drills"},
-      {"FileCommandHooks.classicDrillOpen", "drills"},
-      {"FileCommandHooks.closeClassicDrill", "drills"},
       {"GameServices.SimulBoardCounts", "tournaments"},
       {"GameServices.NextSimulBoard", "tournaments"},
       {"GameCommandServices.startSimulGame", "tournaments"},
@@ -132,7 +123,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"NetworkStateHooks.isOnlineGame", "online play"},
       {"NetworkStateHooks.isSessionHost", "LAN play"},
       {"NetworkStateHooks.activeSessionInfo", "LAN play"},
-      {"LessonRoomHooks.startDrill", "drills"},
   };
   return list;
 }
