@@ -3,6 +3,7 @@
 // written, so a damaged block fails its read and never reaches outside the
 // block or the decoder's own buffers.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -257,17 +258,6 @@ void ExpandRle(const std::uint8_t* in, int inSize, std::uint8_t* out, int size) 
   if (at != size) Fail("ExpandRle: size BUG");
 }
 
-// Each of the eight 64 x 64 squares of the block transposed.
-void Flip6464(const std::uint8_t* in, std::uint8_t* out) {
-  for (int square = 0; square < 8; ++square) {
-    const int base = 4096 * square;
-    for (int r = 0; r < 64; ++r) {
-      for (int c = 0; c < 64; ++c)
-        out[base + 64 * c + r] = in[base + 64 * r + c];
-    }
-  }
-}
-
 struct Buffers {
   std::array<std::uint8_t, kJarBlockSize> temporary;
   std::array<std::uint8_t, kJarBlockSize> work;
@@ -339,37 +329,51 @@ void DecodeRows(int method, RangeDecoder& coder, Buffers& buffers, std::uint8_t*
   DecodeSegment(coder, values, valueCount);
   DecodeSegment(coder, mask, maskBytes);
 
-  std::uint8_t* target = method <= 6 ? block : buffers.work.data();
-  std::memset(target, 0xFF, kJarBlockSize);
-  // A set mask bit marks a cell that repeats the previous listed row's cell.
+  // A set mask bit marks a cell that repeats the previous listed row's cell;
+  // gathered first as one 64-bit word per listed row (bit c for column c).
+  std::array<std::uint64_t, 512> repeats{};
   if (method == 5 || method == 7) {
     int bit = 0;
     for (int column = 0; column < 64; ++column) {
       for (int i = 0; i < rowCount; ++i, ++bit) {
-        if ((mask[bit >> 3] >> (bit & 7)) & 1) target[64 * rows[i] + column] = 0;
+        const std::uint64_t set = (mask[bit >> 3] >> (bit & 7)) & 1u;
+        repeats[i] |= set << column;
       }
     }
   } else {
     for (int i = 0; i < rowCount; ++i) {
-      for (int column = 0; column < 64; ++column) {
-        if ((mask[8 * i + column / 8] >> (column % 8)) & 1) target[64 * rows[i] + column] = 0;
-      }
+      std::uint64_t word = 0;
+      for (int b = 7; b >= 0; --b)
+        word = (word << 8) | mask[8 * i + b];
+      repeats[i] = word;
     }
   }
+  // Every other cell takes the next value byte: the counts must agree before
+  // any cell is filled.
+  int newCells = 0;
+  for (int i = 0; i < rowCount; ++i)
+    newCells += std::popcount(~repeats[i]);
+  if (newCells > valueCount) Fail("SubDecode: too few value bytes");
+  if (newCells < valueCount) Fail("SubDecode: value bytes left over");
+
+  // Cell (row, column) of the row form; methods 7 and 8 store each 64 x 64
+  // square transposed, so their cell lands at its transposed place at once.
+  std::memset(block, 0xFF, kJarBlockSize);
+  const bool transposed = method >= 7;
   int nextValue = 0;
   for (int column = 0; column < 64; ++column) {
     std::uint8_t previousCell = 0xFF;
     for (int i = 0; i < rowCount; ++i) {
-      std::uint8_t& cell = target[64 * rows[i] + column];
-      if (cell != 0) {
-        if (nextValue >= valueCount) Fail("SubDecode: too few value bytes");
-        previousCell = values[nextValue++];
-      }
-      cell = previousCell;
+      const int row = rows[i];
+      const bool fresh = ((repeats[i] >> column) & 1u) == 0;
+      // Reading one byte beyond the values is harmless: the mask follows them.
+      previousCell = fresh ? values[nextValue] : previousCell;
+      nextValue += fresh ? 1 : 0;
+      const int cell =
+          transposed ? 4096 * (row >> 6) + 64 * column + (row & 63) : 64 * row + column;
+      block[cell] = previousCell;
     }
   }
-  if (nextValue != valueCount) Fail("SubDecode: value bytes left over");
-  if (method >= 7) Flip6464(target, block);
 }
 
 void Decode(std::span<const std::uint8_t> coded, std::uint8_t* block) {
