@@ -330,48 +330,70 @@ void DecodeRows(int method, RangeDecoder& coder, Buffers& buffers, std::uint8_t*
   DecodeSegment(coder, mask, maskBytes);
 
   // A set mask bit marks a cell that repeats the previous listed row's cell;
-  // gathered first as one 64-bit word per listed row (bit c for column c).
-  std::array<std::uint64_t, 512> repeats{};
-  if (method == 5 || method == 7) {
-    int bit = 0;
-    for (int column = 0; column < 64; ++column) {
-      for (int i = 0; i < rowCount; ++i, ++bit) {
-        const std::uint64_t set = (mask[bit >> 3] >> (bit & 7)) & 1u;
-        repeats[i] |= set << column;
+  // the others take the next value byte. The mask is rowCount 64-bit words;
+  // fresh[i] gets bit c when cell (listed row i, column c) takes a value.
+  // Repeats are the rule, so the work follows the fresh cells.
+  const auto maskWord = [mask](int k) {
+    std::uint64_t word = 0;
+    for (int b = 7; b >= 0; --b)
+      word = (word << 8) | mask[8 * k + b];
+    return word;
+  };
+  std::array<std::uint64_t, 512> fresh{};
+  if (method == 6 || method == 8) {
+    for (int i = 0; i < rowCount; ++i)
+      fresh[i] = ~maskWord(i);
+  } else {
+    // Column by column: bit 64k + j is listed row (64k + j) % rowCount of
+    // column (64k + j) / rowCount.
+    int column = 0;
+    int columnStart = 0;
+    for (int k = 0; k < rowCount; ++k) {
+      for (std::uint64_t word = ~maskWord(k); word != 0; word &= word - 1) {
+        const int bit = 64 * k + std::countr_zero(word);
+        while (bit >= columnStart + rowCount) {
+          columnStart += rowCount;
+          ++column;
+        }
+        fresh[bit - columnStart] |= std::uint64_t{1} << column;
       }
     }
-  } else {
-    for (int i = 0; i < rowCount; ++i) {
-      std::uint64_t word = 0;
-      for (int b = 7; b >= 0; --b)
-        word = (word << 8) | mask[8 * i + b];
-      repeats[i] = word;
-    }
   }
-  // Every other cell takes the next value byte: the counts must agree before
-  // any cell is filled.
+  // The value bytes run column by column, each column down the listed rows:
+  // where each column's first value lies. The counts must agree before any
+  // cell is filled.
+  std::array<int, 64> next{};
+  for (int i = 0; i < rowCount; ++i) {
+    for (std::uint64_t word = fresh[i]; word != 0; word &= word - 1)
+      ++next[std::countr_zero(word)];
+  }
   int newCells = 0;
-  for (int i = 0; i < rowCount; ++i)
-    newCells += std::popcount(~repeats[i]);
+  for (int& start : next) {
+    const int count = start;
+    start = newCells;
+    newCells += count;
+  }
   if (newCells > valueCount) Fail("SubDecode: too few value bytes");
   if (newCells < valueCount) Fail("SubDecode: value bytes left over");
 
-  // Cell (row, column) of the row form; methods 7 and 8 store each 64 x 64
-  // square transposed, so their cell lands at its transposed place at once.
+  // Row after listed row: the previous row's cells with the fresh ones
+  // replaced. Methods 7 and 8 store each 64 x 64 square transposed, so there
+  // a row becomes a column of its square.
   std::memset(block, 0xFF, kJarBlockSize);
-  const bool transposed = method >= 7;
-  int nextValue = 0;
-  for (int column = 0; column < 64; ++column) {
-    std::uint8_t previousCell = 0xFF;
-    for (int i = 0; i < rowCount; ++i) {
-      const int row = rows[i];
-      const bool fresh = ((repeats[i] >> column) & 1u) == 0;
-      // Reading one byte beyond the values is harmless: the mask follows them.
-      previousCell = fresh ? values[nextValue] : previousCell;
-      nextValue += fresh ? 1 : 0;
-      const int cell =
-          transposed ? 4096 * (row >> 6) + 64 * column + (row & 63) : 64 * row + column;
-      block[cell] = previousCell;
+  std::array<std::uint8_t, 64> cells;
+  cells.fill(0xFF);
+  for (int i = 0; i < rowCount; ++i) {
+    for (std::uint64_t word = fresh[i]; word != 0; word &= word - 1) {
+      const int column = std::countr_zero(word);
+      cells[column] = values[next[column]++];
+    }
+    const int row = rows[i];
+    if (method <= 6) {
+      std::memcpy(block + 64 * row, cells.data(), cells.size());
+    } else {
+      std::uint8_t* out = block + 4096 * (row >> 6) + (row & 63);
+      for (int column = 0; column < 64; ++column)
+        out[64 * column] = cells[column];
     }
   }
 }
