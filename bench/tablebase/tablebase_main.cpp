@@ -8,6 +8,9 @@
 // Beside the clock time it prints the thread's CPU time, and for the slowest
 // position how often the system took the processor away meanwhile: on a busy
 // machine the worst clock time is mostly time spent waiting for a processor.
+// There, time it at real-time priority (chrt -f 50 ...): the short rest between
+// positions, as between the moves of a game, keeps such a run below the
+// kernel's real-time share, which would otherwise stop it for 50 ms a second.
 //   build/release/bench/tablebase build/release/bin/Data/EGDB /usr/share/gaviotatb/gtb4 10000
 #include <sys/resource.h>
 
@@ -19,6 +22,7 @@
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chess/board.h"
@@ -202,6 +206,7 @@ int main(int argc, char** argv) {
   for (const FourMen& p : four) {
     qv::MoveRecord move;
     int value = 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
     const long switches = InvoluntarySwitches();
     const double cpu = ThreadCpuMs();
     const Clock::time_point start = Clock::now();
