@@ -159,8 +159,11 @@ class LiteralModel {
     if (root == 0) Fail("RepDecode: no byte seen yet");
     const std::uint32_t target = coder.Frequency(static_cast<std::uint32_t>(root));
     if (target >= static_cast<std::uint32_t>(root)) Fail("RepDecode: seen byte beyond tree");
+    // The way down is the way Count would go back up: each node on it is
+    // counted as the descent leaves it.
     std::uint32_t rest = target;
     int node = 1;
+    ++tree_[1];
     for (int level = 0; level < 8; ++level) {
       node *= 2;
       const auto left = static_cast<std::uint32_t>(tree_[node]);
@@ -168,17 +171,21 @@ class LiteralModel {
         rest -= left;
         node += 1;
       }
+      ++tree_[node];
     }
-    coder.Update(target - rest, static_cast<std::uint32_t>(tree_[node]));
-    const auto byte = static_cast<std::uint8_t>(node - 256);
-    Count(byte);
-    return byte;
+    coder.Update(target - rest, static_cast<std::uint32_t>(tree_[node] - 1));
+    HalveWhenFull();
+    return static_cast<std::uint8_t>(node - 256);
   }
 
  private:
   void Count(std::uint8_t byte) {
     for (int node = 256 + byte; node >= 1; node >>= 1)
       ++tree_[node];
+    HalveWhenFull();
+  }
+
+  void HalveWhenFull() {
     if (tree_[1] <= 1000) return;
     for (int leaf = 511; leaf >= 256; --leaf)
       tree_[leaf] = (tree_[leaf] + 1) >> 1;
