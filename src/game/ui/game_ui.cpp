@@ -15,7 +15,9 @@
 #include "game/ui/game_commands.h"
 #include "game/ui/game_file_commands.h"
 #include "game/ui/game_information.h"
+#include "game/ui/new_game_details.h"
 #include "game/ui/notation_change.h"
+#include "game/ui/personality_editor.h"
 #include "game/ui/personality_picker.h"
 #include "game/variant_game.h"
 #include "platform/app_messages.h"
@@ -54,6 +56,12 @@ void InstallGameUi() {
     return 0;
   };
   commands.engineDescription = EngineDescription;
+  // The personality editor: from the menu with its own picker, from New Game
+  // Details for one side, whose player becomes the personality saved last.
+  commands.editPersonality = [] { EditPersonality(WindowBySlot(kMainFrameSlot), nullptr, true); };
+  TheNewGameDetailsServices().editPersonality = [](QWidget* owner, std::string& name) {
+    return EditPersonality(owner, &name, false);
+  };
   InstallEngineMonitors();
   // The mentor's game analysis and its dialogs.
   InstallGameAnalysisUi();
