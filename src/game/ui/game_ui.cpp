@@ -10,6 +10,7 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/personality_list.h"
+#include "game/ui/avatar_chooser.h"
 #include "game/ui/engine_monitor.h"
 #include "game/ui/game_analysis_dialogs.h"
 #include "game/ui/game_commands.h"
@@ -21,6 +22,7 @@
 #include "game/ui/personality_picker.h"
 #include "game/variant_game.h"
 #include "platform/app_messages.h"
+#include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
@@ -59,6 +61,9 @@ void InstallGameUi() {
   // The personality editor: from the menu with its own picker, from New Game
   // Details for one side, whose player becomes the personality saved last.
   commands.editPersonality = [] { EditPersonality(WindowBySlot(kMainFrameSlot), nullptr, true); };
+  // Avatars: the menu's chooser and the new-player wizard's "&Load".
+  commands.chooseAvatar = [] { ChooseAvatar(); };
+  TheLoginServices().importAvatar = ImportAvatarFile;
   TheNewGameDetailsServices().editPersonality = [](QWidget* owner, std::string& name) {
     return EditPersonality(owner, &name, false);
   };
