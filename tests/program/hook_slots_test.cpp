@@ -64,7 +64,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"StartupServices.initRoomBoard3D", "3D board"},
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
-      {"GameCommandServices.showPlayerStatistics", "player statistics"},
       {"FileCommandHooks.curriculumDrillRunning", "lessons"},
       {"FileCommandHooks.resumeDrillTimer", "lessons"},
       {"FileCommandHooks.pauseDrillTimer", "lessons"},
