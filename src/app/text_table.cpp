@@ -685,6 +685,7 @@ constexpr TextEntry kTexts[] = {
     {59927, "b"},
     {59944, "The Player Name must be at least 2 characters long. Please choose a longer one."},
     {59945, "'s simultaneous game"},
+    {59947, "Unrated Games"},
     {59951, "You can't offer a draw before starting the game."},
     {59957, "'s tutorial"},
     {59959, "This is an online teaching lesson. Press NEXT button to begin."},

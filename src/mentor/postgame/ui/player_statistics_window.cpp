@@ -74,8 +74,9 @@ void ShowSortArrow(QTreeWidget* list, int column, bool ascending) {
 
 // The bar of one count: the box, its label and count below, its share above.
 void DrawBar(QPainter& p, int left, int bottom, int height, int width, int count, int total,
-             const QString& label) {
+             const QString& label, const QColor& textColour) {
   p.drawRect(left, bottom - height, width, height);
+  p.setPen(textColour);
   const QFontMetrics metrics = p.fontMetrics();
   const int c = left + width / 2;
   const int line = metrics.height();
@@ -269,7 +270,7 @@ QImage DrawColourChart(const std::vector<PostGameRecord>& records, int first, in
       const int n = counts[k][colour];
       p.save();
       DrawBar(p, x + 60 * colour, h - m.bottom, static_cast<int>(n * scale), 60, n, games,
-              Text(labels[k]));
+              Text(labels[k]), colour == 0 ? c.text1 : c.text2);
       p.restore();
     }
     x += 120 + gap;
