@@ -226,7 +226,7 @@ QImage DrawResultsChart(const std::vector<PostGameRecord>& records, int first, i
       p.setBrush(fills[k]);
       p.setPen(c.barBorder);
       DrawBar(p, x, h - m.bottom, static_cast<int>(counts[group][k] * scale), 50, counts[group][k],
-              total, Text(labels[k]));
+              total, Text(labels[k]), c.text1);
       x += 50;
     }
   }
