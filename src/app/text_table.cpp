@@ -851,6 +851,7 @@ constexpr TextEntry kTexts[] = {
     {59927, "b"},
     {59944, "The Player Name must be at least 2 characters long. Please choose a longer one."},
     {59945, "'s simultaneous game"},
+    {59947, "Unrated Games"},
     {59951, "You can't offer a draw before starting the game."},
     {59952, "Make your move."},
     {59953, "White to move. Take the unprotected piece."},
