@@ -898,6 +898,8 @@ constexpr TextEntry kTexts[] = {
     {59882, "Openings"},
     {59886, "Opponents"},
     {59887, "Offline"},
+    {59895, "in progress"},
+    {59896, "best"},
     {59897, "The tournament is over.\r\nCongratulations!\r\nYou placed %s"},
     {59898, " and unlocked a new tournament:\r\n%s"},
     {59899, "1st"},

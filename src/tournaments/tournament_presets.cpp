@@ -2,9 +2,25 @@
 
 #include <algorithm>
 
+#include "app/text_table.h"
+
 namespace qv {
 
 namespace {
+
+constexpr int kTextOverPlaced = 59897;
+constexpr int kTextUnlocked = 59898;
+constexpr int kTextFirst = 59899;
+constexpr int kTextOverPlace = 59902;
+constexpr int kTextPresetName = 59750;
+constexpr int kTextInProgress = 59895;
+constexpr int kTextBest = 59896;
+
+std::string ReplaceFirst(std::string text, const std::string& what, const std::string& with) {
+  const std::size_t at = text.find(what);
+  if (at != std::string::npos) text.replace(at, what.size(), with);
+  return text;
+}
 
 constexpr int R = 0;  // round robin
 constexpr int S = 1;  // Swiss
@@ -142,6 +158,44 @@ std::array<std::int32_t, kPresetCount> DefaultPresetFlags() {
   for (int n = 0; n < kPresetCount; ++n)
     flags[static_cast<std::size_t>(n)] = PresetAt(n).availableAtStart ? 1 : 0;
   return flags;
+}
+
+std::string RecordPresetResult(PresetProgress& progress, int n, int place, int points) {
+  if (n < 0 || n >= kPresetCount) return {};
+  const auto at = [&](PresetProgressArray a, int k) -> std::int32_t& {
+    return progress[a][static_cast<std::size_t>(k)];
+  };
+  std::string text =
+      place >= 1 && place <= 3
+          ? ReplaceFirst(LoadText(kTextOverPlaced), "%s", LoadText(kTextFirst + place - 1))
+          : ReplaceFirst(LoadText(kTextOverPlace), "%d", std::to_string(place));
+  if (at(kPresetBestPoints, n) < points) at(kPresetBestPoints, n) = points;
+  const int previousBest = at(kPresetBestPlace, n);
+  if (previousBest == 0 || previousBest > place) at(kPresetBestPlace, n) = place;
+  const int target = PresetAt(n).unlocks;
+  if (previousBest != 0 && previousBest <= place) {
+    text += ".";
+  } else if (place >= 1 && place <= kPresetRequiredPlace && target >= 0 &&
+             at(kPresetAvailable, target) == 0) {
+    text += ReplaceFirst(LoadText(kTextUnlocked), "%s", LoadText(kTextPresetName + target));
+    at(kPresetAvailable, target) = 1;
+  } else {
+    text += ".";
+  }
+  at(kPresetInProgress, n) = 0;
+  return text;
+}
+
+std::string PresetItemText(const PresetProgress& progress, int n) {
+  if (n < 0 || n >= kPresetCount) return {};
+  const auto k = static_cast<std::size_t>(n);
+  std::string suffix;
+  if (progress[kPresetInProgress][k] != 0) suffix = "(" + LoadText(kTextInProgress);
+  if (progress[kPresetBestPlace][k] > 0)
+    suffix += (suffix.empty() ? "(" : ", ") + LoadText(kTextBest) + ":" +
+              std::to_string(progress[kPresetBestPlace][k]);
+  const std::string name = LoadText(kTextPresetName + n);
+  return suffix.empty() ? name : name + " " + suffix + ")";
 }
 
 RatingBand FindRatingBand(const std::vector<PresetCandidate>& pool, int minRating, int maxRating) {

@@ -39,6 +39,24 @@ int PresetGroup(int n);
 // The availability flags a new user starts with.
 std::array<std::int32_t, kPresetCount> DefaultPresetFlags();
 
+// A user's progress in the presets, as the user record keeps it.
+enum PresetProgressArray {
+  kPresetAvailable = 0,
+  kPresetBestPlace,
+  kPresetBestPoints,
+  kPresetInProgress
+};
+using PresetProgress = std::array<std::array<std::int32_t, kPresetCount>, 4>;
+
+// Records the final place (1-based) and points x 10 of the user in preset n:
+// best place and points, the unlocked target when the place is good enough and
+// the target is new, the in-progress flag cleared. Returns the message.
+std::string RecordPresetResult(PresetProgress& progress, int n, int place, int points);
+
+// The launcher's text of preset n: its name, then "(in progress, best:2)" or
+// the part of it that applies.
+std::string PresetItemText(const PresetProgress& progress, int n);
+
 // A pool entry the opponents are drawn from (personalities sorted by rating
 // descending, then name).
 struct PresetCandidate {

@@ -49,6 +49,58 @@ TEST(TournamentPresets, RowsAndGroups) {
     }
 }
 
+TEST(TournamentPresets, ResultsRecordTheBestAndUnlockTheTarget) {
+  struct Case {
+    const char* what;
+    int previousBest;   // 0: never finished
+    bool libraryShown;  // preset 5, Schoolyard's target
+    int place;
+    std::string message;
+    int bestPlace;
+    bool libraryAfter;
+  };
+  const std::string over = "The tournament is over.\r\nCongratulations!\r\nYou placed ";
+  const Case cases[] = {
+      {"third unlocks", 0, false, 3, over + "3rd and unlocked a new tournament:\r\nLibrary", 3,
+       true},
+      {"fourth does not", 0, false, 4, "The tournament is over!\r\n Your place is 4.", 4, false},
+      {"again, already shown", 3, true, 1, over + "1st.", 1, true},
+      {"no better than before", 2, false, 2, over + "2nd.", 2, false},
+  };
+  for (const Case& c : cases) {
+    PresetProgress progress{};
+    progress[kPresetAvailable][0] = 1;
+    progress[kPresetAvailable][5] = c.libraryShown ? 1 : 0;
+    progress[kPresetBestPlace][0] = c.previousBest;
+    progress[kPresetBestPoints][0] = 25;
+    progress[kPresetInProgress][0] = 1;
+    EXPECT_EQ(RecordPresetResult(progress, 0, c.place, 30), c.message) << c.what;
+    EXPECT_EQ(progress[kPresetBestPlace][0], c.bestPlace) << c.what;
+    EXPECT_EQ(progress[kPresetAvailable][5], c.libraryAfter ? 1 : 0) << c.what;
+    EXPECT_EQ(progress[kPresetBestPoints][0], 30) << c.what;
+    EXPECT_EQ(progress[kPresetInProgress][0], 0) << c.what;
+  }
+}
+
+TEST(TournamentPresets, LauncherTextShowsProgress) {
+  struct Case {
+    int inProgress, bestPlace;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, 0, "Schoolyard"},
+      {1, 0, "Schoolyard (in progress)"},
+      {0, 2, "Schoolyard (best:2)"},
+      {1, 2, "Schoolyard (in progress, best:2)"},
+  };
+  for (const Case& c : cases) {
+    PresetProgress progress{};
+    progress[kPresetInProgress][0] = c.inProgress;
+    progress[kPresetBestPlace][0] = c.bestPlace;
+    EXPECT_EQ(PresetItemText(progress, 0), c.text);
+  }
+}
+
 // Ratings descending, as the pool is sorted.
 std::vector<PresetCandidate> Pool(std::vector<int> ratings) {
   std::vector<PresetCandidate> pool;

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
+#include "app/users.h"
 #include "app/window_table.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -16,6 +17,7 @@
 #include "tournaments/tournament_file.h"
 #include "tournaments/tournament_pairing.h"
 #include "tournaments/tournament_play.h"
+#include "tournaments/tournament_presets.h"
 
 namespace qv {
 
@@ -119,8 +121,17 @@ void AfterResult() {
   SaveCurrentTournament();
   // The windows show the result before any message about it.
   Changed();
-  if (step == RoundStep::kOver)
-    Tell(TournamentOverMessage(TournamentPlaceOfUser(s.tournament, CurrentUserName()).place));
+  if (step == RoundStep::kOver) {
+    const UserPlace place = TournamentPlaceOfUser(s.tournament, CurrentUserName());
+    UserRecord* user = CurrentUserRecord();
+    if (s.currentPreset >= 0 && user != nullptr && place.place > 0) {
+      // A pre-defined tournament keeps the user's best and may unlock another.
+      Tell(RecordPresetResult(user->tournamentArrays, s.currentPreset, place.place, place.points));
+      SaveUserRecord(*user);
+    } else {
+      Tell(TournamentOverMessage(place.place));
+    }
+  }
   if (step == RoundStep::kCannotPair)
     Tell("The next round cannot be paired: every remaining pairing repeats a game of this cycle.");
 }
@@ -151,6 +162,7 @@ bool AdoptNewTournament(Tournament t, const std::string& path) {
   s.tournament.record.active = 1;
   s.path = path;
   s.currentPairing = -1;
+  s.currentPreset = -1;
   Changed();
   return true;
 }
@@ -176,6 +188,7 @@ bool LoadTournamentPath(const std::string& path) {
   for (TournamentPairing& p : s.tournament.pairings)
     if (p.result == 0 || p.result == -1) p.result = -2;
   s.path = path;
+  s.currentPreset = -1;
   s.currentPairing = FindNextPairing(s.tournament).pairing;
   Changed();
   return true;

@@ -20,6 +20,7 @@ struct TournamentSession {
   std::string path;         // the tournament file, absolute
   int currentPairing = -1;  // the pairing being played or chosen
   bool scriptSeries = false;
+  int currentPreset = -1;  // the running pre-defined tournament, -1 for none
   // Asks the windows to show the state again (schedule, standings).
   std::function<void()> changed;
   // A message for the user; empty: none is shown.

@@ -15,6 +15,7 @@
 #include "game/game_result.h"
 #include "shell/main_frame.h"
 #include "tournaments/standings.h"
+#include "tournaments/tournament_presets.h"
 #include "tournaments/tournament_reports.h"
 #include "tournaments/ui/tournament_session.h"
 #include "tournaments/ui/tournament_windows.h"
@@ -60,8 +61,9 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   auto* launch = new QHBoxLayout;
   presets_ = new QComboBox(this);
   presets_->setObjectName("presets");
+  const auto progress = CurrentPresetProgress();
   for (const int n : AvailablePresets())
-    presets_->addItem(QString::fromStdString(LoadText(59750 + n)), n);
+    presets_->addItem(QString::fromStdString(PresetItemText(progress, n)), n);
   auto* launchButton = new QPushButton("Launch Pre-Defined Tournament", this);
   launchButton->setObjectName("launchPreset");
   launch->addWidget(presets_, 1);

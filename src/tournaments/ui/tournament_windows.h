@@ -3,6 +3,8 @@
 // tournament wizard, and the standings and crosstable windows.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <vector>
 
 #include <QDialog>
@@ -70,6 +72,8 @@ bool RunTournamentWizard(QWidget* owner);
 // The pre-defined tournaments the current user may launch (all of them when
 // every reward is unlocked).
 std::vector<int> AvailablePresets();
+// The current user's progress in them (a new user's without a user).
+std::array<std::array<std::int32_t, 61>, 4> CurrentPresetProgress();
 // Launches pre-defined tournament n: its unfinished file is resumed, else a
 // new one is drawn from the personalities of its rating band with the user.
 // True when a tournament is open for play.

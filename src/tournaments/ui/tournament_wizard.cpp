@@ -229,9 +229,15 @@ class TournamentWizard : public QWizard {
 
 }  // namespace
 
+PresetProgress CurrentPresetProgress() {
+  if (const UserRecord* user = CurrentUserRecord()) return user->tournamentArrays;
+  PresetProgress progress{};
+  progress[kPresetAvailable] = DefaultPresetFlags();
+  return progress;
+}
+
 std::vector<int> AvailablePresets() {
-  const UserRecord* user = CurrentUserRecord();
-  const auto flags = user != nullptr ? user->tournamentArrays[0] : DefaultPresetFlags();
+  const auto flags = CurrentPresetProgress()[kPresetAvailable];
   std::vector<int> shown;
   for (int n = 0; n < kPresetCount; ++n)
     if (IsUnlockAll() || flags[static_cast<std::size_t>(n)] != 0) shown.push_back(n);
@@ -250,7 +256,10 @@ bool LaunchPresetTournament(int n, QWidget* owner) {
   // An unfinished one goes on where it was left.
   if (FileExists(path) && LoadTournamentPath(path)) {
     const Tournament& saved = TheTournamentSession().tournament;
-    if (saved.record.gamesPlayed < saved.GamesTotal()) return true;
+    if (saved.record.gamesPlayed < saved.GamesTotal()) {
+      TheTournamentSession().currentPreset = n;
+      return true;
+    }
   }
   const TournamentPreset& preset = PresetAt(n);
   const std::vector<Candidate> candidates = LoadCandidates();
@@ -310,7 +319,13 @@ bool LaunchPresetTournament(int n, QWidget* owner) {
     Inform(owner, QString::fromStdString(LoadText(textId)));
     return false;
   }
-  return AdoptNewTournament(std::move(t), path);
+  if (!AdoptNewTournament(std::move(t), path)) return false;
+  TheTournamentSession().currentPreset = n;
+  if (UserRecord* progress = CurrentUserRecord()) {
+    progress->tournamentArrays[kPresetInProgress][static_cast<std::size_t>(n)] = 1;
+    SaveUserRecord(*progress);
+  }
+  return true;
 }
 
 bool RunTournamentWizard(QWidget* owner) {
