@@ -61,9 +61,6 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   auto* launch = new QHBoxLayout;
   presets_ = new QComboBox(this);
   presets_->setObjectName("presets");
-  const auto progress = CurrentPresetProgress();
-  for (const int n : AvailablePresets())
-    presets_->addItem(QString::fromStdString(PresetItemText(progress, n)), n);
   auto* launchButton = new QPushButton("Launch Pre-Defined Tournament", this);
   launchButton->setObjectName("launchPreset");
   launch->addWidget(presets_, 1);
@@ -112,6 +109,13 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
 }
 
 void TournamentWindow::Refresh() {
+  // The launcher follows the user's progress (in progress, best place, unlocked).
+  const int chosen = presets_->currentData().isValid() ? presets_->currentData().toInt() : 0;
+  const auto progress = CurrentPresetProgress();
+  presets_->clear();
+  for (const int n : AvailablePresets())
+    presets_->addItem(QString::fromStdString(PresetItemText(progress, n)), n);
+  if (const int at = presets_->findData(chosen); at >= 0) presets_->setCurrentIndex(at);
   const TournamentSession& s = TheTournamentSession();
   const Tournament& t = s.tournament;
   const int keep = SelectedPairing();
