@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -120,6 +121,20 @@ TEST_F(TournamentWindowTest, FailedLoadKeepsTheTournament) {
   EXPECT_EQ(TheTournamentSession().tournament.PlayerCount(), 4);
   ASSERT_FALSE(messages_.empty());
   EXPECT_NE(messages_.back().find("bad.QVT"), std::string::npos);
+}
+
+TEST_F(TournamentWindowTest, LauncherOffersTheNewUsersPresets) {
+  auto* presets = window_->findChild<QComboBox*>("presets");
+  ASSERT_NE(presets, nullptr);
+  ASSERT_EQ(presets->count(), 27);
+  EXPECT_EQ(presets->itemText(0), "Schoolyard");
+  EXPECT_EQ(presets->itemData(4).toInt(), 4);
+  EXPECT_EQ(presets->itemText(5), "Coffee Club");
+  EXPECT_EQ(presets->itemData(26).toInt(), 60);
+  // A refresh keeps the chosen one.
+  presets->setCurrentIndex(7);
+  window_->Refresh();
+  EXPECT_EQ(presets->currentData().toInt(), 12);
 }
 
 TEST_F(TournamentWindowTest, WizardRefusesATournamentWithoutEnoughPlayers) {
