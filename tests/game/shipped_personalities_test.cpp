@@ -69,7 +69,7 @@ TEST(ShippedPersonalities, TheNamedOnesFillTheirRoles) {
     EXPECT_NE(p.kind, kKindCustom) << name;
     EXPECT_NE(p.kind, kKindXboardEngine) << name;
     strongest = std::max(strongest, p.baseRating);
-    if (name != "Pellam") weakestAdult = std::min(weakestAdult, p.baseRating);
+    if (!ForKids(p)) weakestAdult = std::min(weakestAdult, p.baseRating);
     if (ForKids(p)) {
       strongestKid = std::max(strongestKid, p.baseRating);
       weakestKid = std::min(weakestKid, p.baseRating);
