@@ -150,6 +150,11 @@ void InstallTournaments() {
   SetScriptStepPoster([] { PostAppMessage(TheRoomWindow(), WM_QV_TOURNAMENTSTEP); });
   TheRoomServices().tournamentStep = RunTournamentRoomScript;
   TheUserHooks().defaultTournamentFlags = DefaultPresetFlags;
+  // The launcher shows the progress of whoever has just logged in.
+  TheUserHooks().afterLogIn = [previous = TheUserHooks().afterLogIn] {
+    if (previous) previous();
+    if (TournamentWindow* window = TheTournamentWindow(false)) window->Refresh();
+  };
   SetRoomHandlers(kRoomTournament2, RoomHandlers{LeaveRoom, EnterRoom});
 }
 
