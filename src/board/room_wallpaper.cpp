@@ -189,6 +189,7 @@ std::string DefaultWallpaperFile(int room) {
     case kRoomAcademy:
       return "MarbleLightBrown.bmp";
     case kRoomLibrary:
+    case kRoomPuzzle:
     case kRoomTournament2:
     case kRoomLan:
       return "Wood.bmp";

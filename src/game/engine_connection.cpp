@@ -140,6 +140,7 @@ void CloseEngineConnection(std::unique_ptr<EngineConnection>& connection) {
     list.erase(std::remove(list.begin(), list.end(), connection.get()), list.end());
   }
   SendEngineLine(connection.get(), "quit");
+  if (connection->writer) connection->writer->Finish();
   if (connection->channel) connection->channel->Stop(kPipeQuitGraceMs);
   connection.reset();
 }
@@ -159,29 +160,169 @@ int LiveEngineCount() {
   return static_cast<int>(LiveList().size());
 }
 
+EngineLineWriter::EngineLineWriter(EngineConnection* connection) : connection_(connection) {
+  thread_ = std::thread(&EngineLineWriter::Main, this);
+}
+
+EngineLineWriter::~EngineLineWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    ending_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+void EngineLineWriter::Add(std::string text, int mark) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back({std::move(text), mark, false, {}, {}});
+  }
+  wake_.notify_all();
+}
+
+void EngineLineWriter::AddPosition(std::string setboard, std::vector<std::string> edit,
+                                   std::chrono::milliseconds featureWait) {
+  {
+    std::lock_guard lock(mutex_);
+    queue_.push_back({std::move(setboard), 0, true, std::move(edit), featureWait});
+  }
+  wake_.notify_all();
+}
+
+void EngineLineWriter::Finish() {
+  {
+    std::lock_guard lock(mutex_);
+    finishing_ = true;
+  }
+  wake_.notify_all();
+  if (thread_.joinable()) thread_.join();
+}
+
+std::size_t EngineLineWriter::Queued() {
+  std::lock_guard lock(mutex_);
+  return queue_.size();
+}
+
+bool EngineLineWriter::InputRead() const {
+  // -1: the pipe cannot tell; the line is taken as read. An engine whose
+  // output has closed reads no more: nothing is waited for.
+  const PipeChannel* channel = connection_->channel.get();
+  return channel == nullptr || channel->ended() || channel->UnreadInput() <= 0;
+}
+
+bool EngineLineWriter::Paced() const {
+  return !connection_->answered.load() && !connection_->featuresDone.load();
+}
+
+bool EngineLineWriter::WaitFor(const std::function<bool()>& done,
+                               std::chrono::steady_clock::time_point until) {
+  // The engine's reading and answering are not signalled: they are looked at
+  // every few milliseconds.
+  constexpr std::chrono::milliseconds kLook{2};
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    if (ending_) return false;
+    if (finishing_) return true;
+    lock.unlock();
+    const bool ready = done();
+    lock.lock();
+    if (ready || std::chrono::steady_clock::now() >= until) return !ending_;
+    wake_.wait_for(lock, kLook);
+  }
+}
+
+void EngineLineWriter::Main() {
+  using Clock = std::chrono::steady_clock;
+  EngineConnection* c = connection_;
+  const auto never = Clock::time_point::max();
+  const auto heard = [c] { return c->linesHeard.load() > 0; };
+  bool first = true;
+  Clock::time_point lastWrite{};
+  for (;;) {
+    Item item;
+    bool unpaced = false;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [this] { return ending_ || finishing_ || !queue_.empty(); });
+      if (ending_ || queue_.empty()) return;  // finishing with nothing left
+      item = std::move(queue_.front());
+      queue_.pop_front();
+      unpaced = finishing_;
+    }
+    if (item.position) {
+      // The engine's answer to "protover 2" tells which form it takes; the
+      // chosen lines go next, in their order.
+      const auto told = [c] { return c->featuresDone.load(); };
+      if (!unpaced && !WaitFor(told, Clock::now() + item.featureWait)) return;
+      std::vector<std::string> lines;
+      if (c->setboard.load())
+        lines.push_back(std::move(item.text));
+      else
+        lines = std::move(item.edit);
+      std::lock_guard lock(mutex_);
+      for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        queue_.push_front({std::move(*it), 0, false, {}, {}});
+      continue;
+    }
+    if (!unpaced && first && !WaitFor(heard, Clock::now() + kEngineStartWait)) return;
+    if (!unpaced && Paced()) {
+      // The line reaches the engine alone: the one before has been read, and
+      // a moment has passed. However long the engine takes, no line is
+      // skipped and none goes with another.
+      if (!WaitFor([this] { return InputRead(); }, never)) return;
+      if (!WaitFor([] { return false; }, lastWrite + kPacedLineGap)) return;
+    }
+    Log(c, "<- " + item.text + "\r\n");
+    if (c->channel) c->channel->Send(item.text + "\n");
+    lastWrite = Clock::now();
+    if (unpaced) continue;
+    if (first && !heard()) {
+      // An engine that has said nothing yet shows it is alive before it gets
+      // more: some drop lines that reach them with the first they read.
+      if (!WaitFor(heard, Clock::now() + kXboardAnswerWait)) return;
+    }
+    first = false;
+    if (item.mark != 0) {
+      if (!WaitFor([this] { return InputRead(); }, never)) return;
+      std::unique_lock lock(mutex_);
+      if (finishing_ || ending_) continue;
+      lock.unlock();
+      if (c->output) {
+        EngineOutput read;
+        read.kind = EngineLineKind::kGoRead;
+        read.text = item.text;
+        read.mark = item.mark;
+        c->output(c->settings, read);
+      }
+    }
+  }
+}
+
 void PaceEngineUntilAnswered(EngineConnection* c) {
-  if (c) c->paced = true;
+  if (c && !c->writer) c->writer = std::make_unique<EngineLineWriter>(c);
 }
 
 bool IsEnginePaced(EngineConnection* c) {
-  if (!c || !c->paced) return false;
-  if (c->answered.load() || c->featuresDone.load()) c->paced = false;
-  return c->paced;
+  return c && c->writer && !c->answered.load() && !c->featuresDone.load();
 }
 
-void SendEngineLine(EngineConnection* c, std::string_view text) {
+namespace {
+
+void SendMarkedLine(EngineConnection* c, std::string_view text, int mark) {
   if (!c || text.empty()) return;
-  if (IsEnginePaced(c)) {
-    // Each paced line reaches the engine alone: the one before has been read
-    // (or the engine is given up on after a while), and a moment has passed.
-    const auto giveUp = std::chrono::steady_clock::now() + kPacedReadWait;
-    while (c->channel && c->channel->UnreadInput() > 0 && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_until(c->lastWrite + kPacedLineGap);
+  if (c->writer) {
+    c->writer->Add(std::string(text), mark);
+    return;
   }
   Log(c, "<- " + std::string(text) + "\r\n");
   if (c->channel) c->channel->Send(std::string(text) + "\n");
-  c->lastWrite = std::chrono::steady_clock::now();
+}
+
+}  // namespace
+
+void SendEngineLine(EngineConnection* c, std::string_view text) {
+  SendMarkedLine(c, text, 0);
 }
 
 void SendEngineXboard(EngineConnection* c) {
@@ -236,8 +377,8 @@ void SendEngineClocks(EngineConnection* c, int time, int otim) {
   SendEngineLine(c, Format("otim %d", otim));
 }
 
-void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove,
-                  bool withTimes) {
+void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove, bool withTimes,
+                  int mark) {
   if (!c || !c->forced) return;
   if (sideToMove == 0) SendEngineLine(c, "white");
   if (sideToMove == 1) SendEngineLine(c, "black");
@@ -249,7 +390,7 @@ void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToM
     else
       SendEngineClocks(c, blackTime, whiteTime);
   }
-  SendEngineLine(c, "go");
+  SendMarkedLine(c, "go", mark);
   c->forced = false;
 }
 

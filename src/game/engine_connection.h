@@ -4,17 +4,23 @@
 //
 // Everything here runs on the main thread except ParseEngineLine and the
 // output callback, which run on the engine's reader thread and only parse and
-// hand on (they never touch clocks, games or windows).
+// hand on (they never touch clocks, games or windows). An outside engine's
+// lines are written by a writer thread of its own (EngineLineWriter), which
+// also calls the output callback for the "<- " log and the kGoRead notice.
 #pragma once
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/pipe_channel.h"
@@ -73,6 +79,7 @@ enum class EngineLineKind {
   kSolveDone,    // a line beginning "qv_solve": mate solving has ended
   kLog,          // monitor text only ("-> " received, "<- " sent)
   kEnded,        // the engine's output closed or the engine ended; end holds the details
+  kGoRead,       // not a line: the engine has read a marked "go" (mark holds the mark)
 };
 
 struct EngineOutput {
@@ -85,6 +92,7 @@ struct EngineOutput {
   bool unreadableMove = false;  // a move line whose move could not be read: logged only
   bool logOnly = false;         // an engine's refusal of one of our own lines: logged only
   PipeEnd end;                  // kEnded
+  int mark = 0;                 // kGoRead: the mark its "go" was sent with
 };
 
 // The caller's description of the engine to run.
@@ -104,6 +112,61 @@ using EngineOutputFn = std::function<void(const EngineSettings&, const EngineOut
 using FallbackMoveReader =
     std::function<bool(CoordMove& out, std::string_view text, bool whiteToMove)>;
 
+struct EngineConnection;
+
+// The writer thread of an outside engine: the lines go out in the order they
+// were given, however long the engine takes to read them, and the thread
+// giving them never waits. Until the engine has shown that it is done
+// starting up (EngineConnection::answered or featuresDone), each line waits
+// until the engine has read the one before and goes in a write of its own,
+// at least kPacedLineGap after it: some engines lose what reaches them in one
+// piece while they are still starting up. The first line waits (at most
+// kEngineStartWait) for the engine to write something, and the next (at most
+// kXboardAnswerWait) for its first line after the first one was sent.
+class EngineLineWriter {
+ public:
+  explicit EngineLineWriter(EngineConnection* connection);
+  ~EngineLineWriter();
+  EngineLineWriter(const EngineLineWriter&) = delete;
+  EngineLineWriter& operator=(const EngineLineWriter&) = delete;
+
+  // Queues text (without its line end). A nonzero mark asks for a kGoRead
+  // notice with that mark once the engine has read the line.
+  void Add(std::string text, int mark = 0);
+  // Queues a position: the line setboard when the engine has announced the
+  // command (waiting for its features at most featureWait once the writer
+  // gets there), else the lines of edit.
+  void AddPosition(std::string setboard, std::vector<std::string> edit,
+                   std::chrono::milliseconds featureWait);
+  // Writes what is still queued at once, unpaced, and ends the thread.
+  void Finish();
+  // Lines given but not yet written.
+  std::size_t Queued();
+
+ private:
+  struct Item {
+    std::string text;
+    int mark = 0;
+    bool position = false;  // text is a setboard line, edit the other form
+    std::vector<std::string> edit;
+    std::chrono::milliseconds featureWait{0};
+  };
+  void Main();
+  // Waits until done() or the time is up (or the writer ends): false only
+  // when it ends.
+  bool WaitFor(const std::function<bool()>& done, std::chrono::steady_clock::time_point until);
+  bool InputRead() const;
+  bool Paced() const;
+
+  EngineConnection* connection_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Item> queue_;
+  bool finishing_ = false;  // write the rest unpaced and end
+  bool ending_ = false;     // end now, writing nothing more
+  std::thread thread_;
+};
+
 struct EngineConnection {
   EngineSettings settings;
   bool forced = false;
@@ -120,15 +183,13 @@ struct EngineConnection {
   // its features, or it has answered a command (a move, a thinking line, an
   // error) other than by refusing a line it may do without.
   std::atomic<bool> answered{false};
-  // Some outside engines lose what reaches them in one piece while they are
-  // still starting up. Until such an engine has answered, every line goes in
-  // a write of its own, a little after the one before (main thread only).
-  bool paced = false;
-  std::chrono::steady_clock::time_point lastWrite{};
   // The engine has been told "go" at least once.
   bool toldGo = false;
   EngineOutputFn output;
   FallbackMoveReader fallback;
+  // Set for an outside engine (PaceEngineUntilAnswered): its lines go through
+  // it. Null: each line is written at once.
+  std::unique_ptr<EngineLineWriter> writer;
   // Last, so that it stops (and its reader stops calling back) before the
   // fields the reader uses go away.
   std::unique_ptr<PipeChannel> channel;
@@ -137,6 +198,7 @@ struct EngineConnection {
   EngineConnection(const EngineConnection&) = delete;
   EngineConnection& operator=(const EngineConnection&) = delete;
   ~EngineConnection() {
+    writer.reset();  // it writes to the channel
     if (channel) channel->Stop();
   }
 };
@@ -159,19 +221,24 @@ void CloseEngineConnection(std::unique_ptr<EngineConnection>& connection);
 void QuitLiveEngines();
 int LiveEngineCount();
 
-// The least gap between two paced lines, and how long a paced line waits for
-// the engine to read the one before.
+// The least gap between two paced lines.
 inline constexpr std::chrono::milliseconds kPacedLineGap{50};
-inline constexpr std::chrono::milliseconds kPacedReadWait{1000};
+// How long an outside engine may take to write its first line before it is
+// sent its first line anyway, and how long one that has said nothing gets to
+// answer that line before it is sent the next.
+inline constexpr std::chrono::milliseconds kEngineStartWait{1500};
+inline constexpr std::chrono::milliseconds kXboardAnswerWait{1000};
 
-// Paces the lines to the engine from now until it has answered (see
-// EngineConnection::answered): greetings and feature lines before the last
-// one answer nothing.
+// Gives the engine its writer thread: from now on its lines are written
+// there, paced until it has answered (see EngineConnection::answered):
+// greetings and feature lines before the last one answer nothing. Call before
+// the first line.
 void PaceEngineUntilAnswered(EngineConnection* c);
+// The engine's lines are still paced.
 bool IsEnginePaced(EngineConnection* c);
 
-// Logs "<- text" and writes the text and a line feed; a paced engine's line
-// waits for the gap after the last one.
+// Logs "<- text" and writes the text and a line feed (an outside engine's
+// line is queued for its writer, and logged when it is written).
 void SendEngineLine(EngineConnection* c, std::string_view text);
 void SendEngineXboard(EngineConnection* c);
 void SendEnginePost(EngineConnection* c, bool on);
@@ -184,8 +251,10 @@ void SendEngineSetboard(EngineConnection* c, std::string_view fen);
 void SendEngineMove(EngineConnection* c, const CoordMove& move);
 void SendEngineClocks(EngineConnection* c, int time, int otim);
 // Only in force mode: "white"/"black" (side 0/1), the clocks when asked, "go".
-void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove,
-                  bool withTimes);
+// A nonzero mark on an engine with a writer asks for a kGoRead notice with
+// that mark once the engine has read its "go".
+void SendEngineGo(EngineConnection* c, int whiteTime, int blackTime, int sideToMove, bool withTimes,
+                  int mark = 0);
 void SendEngineMoveNow(EngineConnection* c);
 void SendEngineAnalyze(EngineConnection* c, bool on, int lines);
 void SendEngineStatusRequest(EngineConnection* c);

@@ -49,7 +49,6 @@ constexpr std::int32_t kTablebaseMoveDepth = 100002;
 // as stale.
 struct EngineLink {
   std::atomic<std::uint32_t> generation{0};
-  std::atomic<bool> spoke{false};  // the engine has written a line
 };
 
 // Pending-move kinds.

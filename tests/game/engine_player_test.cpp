@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/app_state.h"
@@ -108,8 +110,28 @@ class EngineSlotTest : public testing::GameFixture {
     return true;
   }
   void DrainAll() {
+    const EngineAnswerDispatcher dispatch = [this](EngineAnswer& answer) {
+      handled_.push_back(answer.output.kind);
+      return DispatchEngineOutput(answer);
+    };
     while (EngineAnswerCount() > 0)
-      DrainEngineAnswers(DispatchEngineOutput);
+      DrainEngineAnswers(dispatch);
+  }
+  bool Handled(EngineLineKind kind) const {
+    return std::find(handled_.begin(), handled_.end(), kind) != handled_.end();
+  }
+  // Handles the answers as they come until done() (or the time is up). An
+  // outside engine's first "go" brings a notice besides its answer, in either
+  // order: a test that counts answers afterwards waits for both.
+  bool HandleAnswersUntil(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = 5000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      DrainAll();
+      if (done()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
   }
   // Waits until the engine's log holds line.
   bool WaitForLine(const std::string& line, std::chrono::milliseconds limit = 5000ms) {
@@ -117,6 +139,16 @@ class EngineSlotTest : public testing::GameFixture {
     for (;;) {
       for (const std::string& l : ReadLines(Log()))
         if (l == line) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(2ms);
+    }
+  }
+
+  bool WaitForLinePrefix(const std::string& prefix, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      for (const std::string& l : ReadLines(Log()))
+        if (l.starts_with(prefix)) return true;
       if (std::chrono::steady_clock::now() > end) return false;
       std::this_thread::sleep_for(2ms);
     }
@@ -139,6 +171,7 @@ class EngineSlotTest : public testing::GameFixture {
   }
   std::mutex monitorMutex_;
   std::string monitor_;
+  std::vector<EngineLineKind> handled_;  // the kinds of the answers DrainAll handled
 };
 
 TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
@@ -186,18 +219,22 @@ TEST_F(EngineSlotTest, ImportedEngineStartAndSetUpLines) {
 
 #ifdef QV_LOSSY_ENGINE
 // An outside engine that loses lines reaching it together while it starts up
-// (it reads nothing for its first two seconds) still gets every line: it is
-// given "xboard" alone and then one line at a time until it answers, whether
-// it answers "protover 2" or nothing before its first move.
+// still gets every line, however long it reads nothing (here longer than all
+// the start waits together): it is given "xboard" alone and then one line at
+// a time until it answers, whether it answers "protover 2" or nothing before
+// its first move. The thread that gives the lines never waits for it.
 TEST_F(EngineSlotTest, AnEngineThatDropsInputWhileStartingGetsEveryLine) {
   for (const std::string mode : {"reply", "features"}) {
     SCOPED_TRACE(mode);
     GameRecord* game = NewGame(kPlainGame, "", kMinute40);
-    MakeEngine(game->white, QV_LOSSY_ENGINE, Log() + " " + mode + " e2e4");
+    MakeEngine(game->white, QV_LOSSY_ENGINE, Log() + " " + mode + " e2e4 4000");
     ASSERT_EQ(StartEnginePlayer(&game->white, game), 0);
     SetUpEngineGame(&game->white, game->startBoard, nullptr, 0, game->startSide);
     ASSERT_EQ(EngineGo(game), 1);
-    ASSERT_TRUE(WaitForLine("go"));
+    // The engine has read nothing yet: its lines wait in its writer's queue.
+    ASSERT_NE(game->white.connection->writer, nullptr);
+    EXPECT_GT(game->white.connection->writer->Queued(), 0u);
+    ASSERT_TRUE(WaitForLine("go", 15000ms));
     ASSERT_TRUE(WaitForAnswers(1));
     StopEnginePlayer(&game->white);
     const std::vector<std::string> lines = ReadLines(Log());
@@ -210,6 +247,41 @@ TEST_F(EngineSlotTest, AnEngineThatDropsInputWhileStartingGetsEveryLine) {
     DestroyAllGames();
   }
 }
+
+// An outside engine's first move is timed from when it has read its "go":
+// the time the line waited behind the engine's slow start is not its time.
+TEST_F(EngineSlotTest, AnOutsideEnginesFirstMoveIsTimedFromItsReadGo) {
+  GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+  MakeEngine(game->black, QV_LOSSY_ENGINE, Log() + " reply e7e5 2500");
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  ASSERT_EQ(StartEnginePlayer(&game->black, game), 0);
+  int ply = 0;
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  SetUpEngineGame(&game->black, game->startBoard, moves.data(), ply, kWhite);
+  ASSERT_EQ(EngineGo(game), 1);
+  tick_ += 5000;
+  UpdateClocks(game, tick_);
+  ASSERT_EQ(MoveTimeElapsed(*game), 5000);
+
+  std::optional<EngineAnswer> read;
+  const auto end = std::chrono::steady_clock::now() + 15s;
+  while (!read && std::chrono::steady_clock::now() < end) {
+    // The engine's other answers (its greeting, its move) are left alone.
+    if (auto answer = TakeEngineAnswer(); answer && answer->output.kind == EngineLineKind::kGoRead)
+      read = answer;
+    std::this_thread::sleep_for(2ms);
+  }
+  ASSERT_TRUE(read.has_value());
+  EXPECT_EQ(read->output.mark, GoMark(game));
+  // A notice for another move than the one to be made changes nothing.
+  EngineAnswer other = *read;
+  other.output.mark = GoMark(game) + 2;
+  DispatchEngineOutput(other);
+  EXPECT_EQ(MoveTimeElapsed(*game), 5000);
+  DispatchEngineOutput(*read);
+  EXPECT_EQ(MoveTimeElapsed(*game), 0);
+  StopEnginePlayer(&game->black);
+}
 #endif
 
 TEST_F(EngineSlotTest, AnEngineThatTakesSetboardGetsItsPositionSo) {
@@ -219,6 +291,9 @@ TEST_F(EngineSlotTest, AnEngineThatTakesSetboardGetsItsPositionSo) {
   MakeFake(game->white, "features");
   ASSERT_EQ(StartEnginePlayer(&game->white, game), 0);
   SetUpEngineGame(&game->white, game->startBoard, nullptr, 0, game->startSide);
+  // The form is chosen once the engine has told its features, after the
+  // start that waits for a silent engine.
+  WaitForLinePrefix("setboard ", 8000ms);
   StopEnginePlayer(&game->white);
 
   const std::vector<std::string> lines = ReadLines(Log());
@@ -280,9 +355,8 @@ TEST_F(EngineSlotTest, EngineMoveIsPlayedAndLateMoveAfterTakeBackIsDropped) {
   MakeFake(game->black, "reply", "e7e5");
   ASSERT_EQ(StartGameEngines(game), 1);
   ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
-  ASSERT_TRUE(WaitForAnswers(1));
-  DrainAll();
-  EXPECT_EQ(CurrentPly(game), 2);
+  ASSERT_TRUE(HandleAnswersUntil(
+      [&] { return CurrentPly(game) == 2 && Handled(EngineLineKind::kGoRead); }));
   EXPECT_EQ(MoveTextAt(game, 2, 0), "e5");
 
   // The engine answers again; the user takes back two moves before the
@@ -319,9 +393,8 @@ TEST_F(EngineSlotTest, TakeBackLeavesTheEngineWaitingAndSaysSo) {
   MakeFake(game->black, "reply", "e7e5");
   ASSERT_EQ(StartGameEngines(game), 1);
   ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
-  ASSERT_TRUE(WaitForAnswers(1));
-  DrainAll();
-  ASSERT_EQ(CurrentPly(game), 2);
+  ASSERT_TRUE(HandleAnswersUntil(
+      [&] { return CurrentPly(game) == 2 && Handled(EngineLineKind::kGoRead); }));
 
   // Its move taken back, the engine is to move but held in force mode with
   // its clock stopped until Wake Up!; the status line tells the user so.
@@ -355,8 +428,7 @@ TEST_F(EngineSlotTest, DeadEngineIsReportedAndEndsTheGame) {
   MakeFake(game->black, "die");
   ASSERT_EQ(StartGameEngines(game), 1);
   ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));  // made to move, it ends
-  ASSERT_TRUE(WaitForAnswers(1));
-  DrainAll();
+  ASSERT_TRUE(HandleAnswersUntil([&] { return game->result != 0; }));
   EXPECT_EQ(game->result, kGameAborted);
   EXPECT_EQ(game->black.connection, nullptr);
   ASSERT_FALSE(boxes_.empty());
@@ -386,7 +458,7 @@ TEST_F(EngineSlotTest, RefusalsAndResignationReachTheUser) {
     }
     ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
     if (c.result != 0) {
-      ASSERT_TRUE(WaitForAnswers(1));
+      ASSERT_TRUE(HandleAnswersUntil([&] { return game->result != 0; }));
     }
     DrainAll();
     EXPECT_EQ(game->result, c.result);
@@ -717,11 +789,9 @@ TEST_F(EngineGameTest, FairymaxAgainstFairymaxToTheEnd) {
 }
 
 // Debian's gnuchess 6.2.7 drops the input it has read but not yet handled
-// while it starts up: it plays only because the layer paces its first lines.
-// On a heavily loaded machine it may read nothing for seconds, longer than
-// the paced start waits, and then loses its "go". Run by hand with
-// --gtest_also_run_disabled_tests.
-TEST_F(EngineGameTest, DISABLED_GnuchessAgainstFairymaxToTheEnd) {
+// while it starts up, and on a loaded machine may read nothing for seconds:
+// it plays because its writer paces its first lines however long it takes.
+TEST_F(EngineGameTest, GnuchessAgainstFairymaxToTheEnd) {
   PlayWholeGame(kGames + "/gnuchess", "-x", kGames + "/fairymax", "");
 }
 

@@ -6,11 +6,14 @@
 // mode:
 //   reply M    answers "move M" when told "go"
 //   features M as reply, and answers "protover 2" with its features
-// It greets with "# starting" once it has read its first line.
+// An optional fourth argument is how long it reads nothing, in milliseconds
+// (2000 when not given). It greets with "# starting" once it has read its
+// first line.
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -20,7 +23,8 @@ int main(int argc, char** argv) {
   std::ofstream log(argv[1]);
   const std::string mode = argv[2];
   const std::string reply = argv[3];
-  std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+  const int deafMs = argc > 4 ? std::atoi(argv[4]) : 2000;
+  std::this_thread::sleep_for(std::chrono::milliseconds(deafMs));
 
   bool answered = false;
   bool greeted = false;

@@ -143,6 +143,21 @@ TEST_F(ProgramMenus, EveryLessonRoomCommandIsGreyedOrTakenByAHandler) {
   EXPECT_EQ(roomsEntered.size(), 3u);
 }
 
+// The puzzle room's menu under the same rule; saving a puzzle is never
+// offered, and each puzzle command makes a new puzzle.
+TEST_F(ProgramMenus, EveryPuzzleRoomCommandIsGreyedOrTakenByAHandler) {
+  std::map<int, bool> commands;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomPuzzle);
+    commands = RoomCommands();
+    CheckPlayRoomMenu(kRoomPuzzle, "puzzle room", 35u, 20u);
+  }));
+  EXPECT_FALSE(commands[40144]);
+  for (int command = 40262; command <= 40271; ++command)
+    EXPECT_TRUE(commands[command]) << command;
+  EXPECT_TRUE(commands[40261]);
+}
+
 using ProgramGames = RunningProgram;
 
 // The lobby shows its page of rooms, not a flat board over it; the play

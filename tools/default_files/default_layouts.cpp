@@ -46,6 +46,9 @@ constexpr int kWideColumnMinWidth = 360;  // from a desktop 1024 wide
 constexpr int kStatusHeight = 330;
 constexpr int kThinkingMinHeight = 262;
 
+constexpr int kPuzzleRoom = 7;
+constexpr int kPuzzleInfoSlot = 34;
+
 std::string SlotText(const Rect& r, int visible) {
   char text[96];
   std::snprintf(text, sizeof text, "%d %d %d %d %d 0", r.left, r.top, r.right, r.bottom, visible);
@@ -142,10 +145,19 @@ bool WriteLayout(const std::string& folder, int width, int height) {
     }
     const bool shown = IsPlayRoom(id);
     doc.WriteString(section, qv::WindowSlotKey(4), SlotText(play.board, 1));
-    doc.WriteString(section, qv::WindowSlotKey(8), SlotText(play.status, shown ? 1 : 0));
-    doc.WriteString(section, qv::WindowSlotKey(9), SlotText(play.captured, 0));
-    doc.WriteString(section, qv::WindowSlotKey(10),
-                    SlotText(play.thinking, shown && play.thinkingShown ? 1 : 0));
+    if (id == kPuzzleRoom) {
+      // Puzzle Info at the top of the column, Game Status below it; nobody
+      // thinks in a puzzle.
+      doc.WriteString(section, qv::WindowSlotKey(kPuzzleInfoSlot), SlotText(play.status, 1));
+      doc.WriteString(section, qv::WindowSlotKey(8), SlotText(play.thinking, 1));
+      doc.WriteString(section, qv::WindowSlotKey(9), SlotText(play.captured, 0));
+      doc.WriteString(section, qv::WindowSlotKey(10), SlotText(play.thinking, 0));
+    } else {
+      doc.WriteString(section, qv::WindowSlotKey(8), SlotText(play.status, shown ? 1 : 0));
+      doc.WriteString(section, qv::WindowSlotKey(9), SlotText(play.captured, 0));
+      doc.WriteString(section, qv::WindowSlotKey(10),
+                      SlotText(play.thinking, shown && play.thinkingShown ? 1 : 0));
+    }
     doc.WriteInt(section, "board_offset_x", shown ? play.offsetX : 0);
     doc.WriteInt(section, "board_offset_y", shown ? play.offsetY : 0);
     doc.WriteInt(section, "board_size", shown ? play.boardSize : qv::kDefaultBoardSize);

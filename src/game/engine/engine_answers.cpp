@@ -201,6 +201,9 @@ int DispatchEngineOutput(EngineAnswer& answer) {
     case EngineLineKind::kEnded:
       OnEngineEnded(answer);
       return 1;
+    case EngineLineKind::kGoRead:
+      OnEngineGoRead(answer);
+      return 1;
     case EngineLineKind::kLog:
       return 1;
     default:
@@ -248,6 +251,18 @@ void OnEngineMove(EngineAnswer& answer) {
     SendToWindowSlot(kMemoBoardSlot, kToolWindowCommand, kMemoUpdateCommand, 0);
   if (game->autoSwitch == 0 && !ended)
     SendToWindowSlot(kMemoBoardSlot, kToolWindowCommand, kMemoSwitchCommand, 0);
+}
+
+void OnEngineGoRead(EngineAnswer& answer) {
+  GameRecord* game = GameOf(answer.guid);
+  if (game == nullptr || answer.side == kEngineMentor || !IsRunning(game)) return;
+  EngineSlot* slot = SlotOf(game, answer.side);
+  // Only the "go" of the move still to be made counts; the engine may have
+  // moved before this notice is handled.
+  if (slot == nullptr || StaleReason(game, slot, answer) != nullptr ||
+      answer.output.mark != GoMark(game))
+    return;
+  if (!IsClockPaused(*game)) RestartEngineMoveTimer(*game);
 }
 
 void OnEngineThinking(EngineAnswer& answer) {

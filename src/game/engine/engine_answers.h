@@ -31,6 +31,9 @@ void OnEngineMove(EngineAnswer& answer);
 void OnEngineThinking(EngineAnswer& answer);
 void OnEngineStats(EngineAnswer& answer);
 void OnEngineText(EngineAnswer& answer);
+// An outside engine has read the "go" of its first move (marked GoMark):
+// that move's time counts from now, not from when the line was queued.
+void OnEngineGoRead(EngineAnswer& answer);
 // The engine's program ended or closed its output.
 void OnEngineEnded(EngineAnswer& answer);
 // The message-box answer to an engine's draw offer.

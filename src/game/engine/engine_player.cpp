@@ -25,13 +25,8 @@
 namespace qv {
 namespace {
 
-// How long an imported engine may take to write its first line before it
-// is sent the start lines anyway.
-constexpr std::chrono::milliseconds kEngineStartWait{1500};
 // How long a set-up position waits for an outside engine's features.
 constexpr std::chrono::milliseconds kFeatureWait{2000};
-// How long an outside engine that has said nothing gets to answer "xboard".
-constexpr std::chrono::milliseconds kXboardAnswerWait{1000};
 
 bool Analyses(const EngineSlot* slot) {
   return slot->timeControl.type == kTimeInfiniteAnalysis;
@@ -189,7 +184,6 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
 
   auto link = std::make_shared<EngineLink>();
   EngineOutputFn output = [link](const EngineSettings& s, const EngineOutput& out) {
-    if (out.kind != EngineLineKind::kLog) link->spoke.store(true);
     OnEngineOutput(s, out, link->generation.load(), false);
   };
   // A move in algebraic notation is read against the game's board on the
@@ -206,23 +200,11 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
   }
   slot->connection = connection.release();
   slot->link = link;
-  if (imported) {
-    // Some engines lose what they are sent while they are still loading:
-    // an outside engine gets a moment to write its first line.
-    const auto end = std::chrono::steady_clock::now() + kEngineStartWait;
-    while (!link->spoke.load() && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  // Some outside engines lose what they are sent while they are still
+  // loading: their lines go out through a writer thread of their own, one at
+  // a time until they answer, and nothing here waits for them.
+  if (imported) PaceEngineUntilAnswered(slot->connection);
   SendEngineXboard(slot->connection);
-  if (imported) {
-    // One that has not spoken yet shows it is alive before it gets more: some
-    // drop lines that reach them together with the first they read. Until it
-    // answers, it gets them one at a time.
-    const auto end = std::chrono::steady_clock::now() + kXboardAnswerWait;
-    while (slot->connection->linesHeard.load() == 0 && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    PaceEngineUntilAnswered(slot->connection);
-  }
   // An outside engine says what it can do: a set-up position goes to it as
   // "setboard" when it knows the command (not every engine knows "edit").
   if (!IsOwnEngine(slot)) SendEngineLine(slot->connection, "protover 2");
@@ -290,33 +272,44 @@ int SendPersonalityParams(EngineSlot* slot) {
 int SendPosition(EngineSlot* slot, const Board88& board, int side, int startMoveNumber) {
   if (slot == nullptr) return -1;
   EngineConnection* c = slot->connection;
-  if (!IsOwnEngine(slot) && c != nullptr && !c->featuresDone) {
-    // The engine's answer to "protover 2" may still be on its way.
-    const auto end = std::chrono::steady_clock::now() + kFeatureWait;
-    while (!c->featuresDone && std::chrono::steady_clock::now() < end)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const std::string setboard = "setboard " + WriteFen(board, side, startMoveNumber, true);
   if (IsOwnEngine(slot) || (c != nullptr && c->setboard)) {
-    SendEngineSetboard(c, WriteFen(board, side, startMoveNumber, true));
+    SendEngineLine(c, setboard);
     return 0;
   }
-  SendEngineLine(c, "edit");
-  SendEngineLine(c, "#");
+  std::vector<std::string> edit = {"edit", "#"};
   int colour = kWhite;
   for (int row = 0; row < 8; ++row) {
     for (int file = 0; file < 8; ++file) {
       const int piece = board[SquareOf(row, file)];
       if (piece == 0 || KindOf(piece) > kPawn) continue;
       if (ColourOf(piece) != colour) {
-        SendEngineLine(c, "c");
+        edit.push_back("c");
         colour = ColourOf(piece);
       }
       const char text[4] = {"KQRBNP"[KindOf(piece)], static_cast<char>('a' + file),
                             static_cast<char>('8' - row), '\0'};
-      SendEngineLine(c, text);
+      edit.push_back(text);
     }
   }
-  SendEngineLine(c, ".");
+  edit.push_back(".");
+  if (c != nullptr && c->writer) {
+    // The engine's answer to "protover 2" may still be on its way: its
+    // writer chooses the form when the position's turn comes.
+    c->writer->AddPosition(setboard, std::move(edit), kFeatureWait);
+    return 0;
+  }
+  if (!IsOwnEngine(slot) && c != nullptr && !c->featuresDone) {
+    const auto end = std::chrono::steady_clock::now() + kFeatureWait;
+    while (!c->featuresDone && std::chrono::steady_clock::now() < end)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (c != nullptr && c->setboard) {
+    SendEngineLine(c, setboard);
+    return 0;
+  }
+  for (const std::string& line : edit)
+    SendEngineLine(c, line);
   return 0;
 }
 
@@ -476,14 +469,20 @@ int EngineGo(GameRecord* game) {
   } else {
     const int whiteTime = std::max(ClockTimeLeft(*game, 1) / 10, kMinEngineTimeCs);
     const int blackTime = std::max(ClockTimeLeft(*game, 0) / 10, kMinEngineTimeCs);
-    SendEngineGo(s->connection, whiteTime, blackTime, game->sideToMove == kBlack ? 1 : 0,
-                 s->timeControl.type != kTimeSecondsPerMove);
     // The engine's first move is timed from when it was told to make it: its
-    // start-up (an outside engine's waits and paced lines) is not its time.
-    if (!s->connection->toldGo && !IsClockPaused(*game)) RestartEngineMoveTimer(*game);
+    // start-up is not its time. An outside engine's "go" may wait in its
+    // writer's queue: the clock starts again once the engine has read it.
+    const bool first = !s->connection->toldGo;
+    SendEngineGo(s->connection, whiteTime, blackTime, game->sideToMove == kBlack ? 1 : 0,
+                 s->timeControl.type != kTimeSecondsPerMove, first ? GoMark(game) : 0);
+    if (first && !IsClockPaused(*game)) RestartEngineMoveTimer(*game);
     s->connection->toldGo = true;
   }
   return 1;
+}
+
+int GoMark(GameRecord* game) {
+  return CurrentPly(game) + 1;
 }
 
 int PrepareEngineTurn(GameRecord* game) {

@@ -96,6 +96,8 @@ void ForceEngine(EngineSlot* slot);
 // 0 when nothing was started (game over, no engine to move, or a book or
 // database move was played instead), 1 otherwise.
 int EngineGo(GameRecord* game);
+// The mark of the "go" EngineGo sends for the game's current move (never 0).
+int GoMark(GameRecord* game);
 // When an engine is to move: the result is recomputed and the engine is
 // made to move. Answers what EngineGo answered (0 when no engine is to move).
 int PrepareEngineTurn(GameRecord* game);

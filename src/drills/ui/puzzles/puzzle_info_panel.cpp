@@ -1,0 +1,203 @@
+#include "drills/ui/puzzles/puzzle_info_panel.h"
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "app/app_state.h"
+#include "app/text_table.h"
+#include "board/panels/panel_hooks.h"
+#include "drills/ui/puzzles/puzzle_room.h"
+#include "platform/app_messages.h"
+#include "platform/qt/app_event.h"
+#include "shell/room_menus.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+QPointer<PuzzleInfoPanel> g_panel;
+
+// The type buttons in the panel's order with their captions.
+constexpr struct {
+  int id;
+  const char* text;
+} kTypeButtons[] = {
+    {5600, "Hung Piece"},  {5601, "Find Fork"},  {5602, "Find Check"},     {5603, "Mate in One"},
+    {5604, "Mate in Two"}, {5605, "Avoid Mate"}, {5606, "Move to Safety"}, {5607, "Pin Piece"},
+};
+
+// The puzzle type commands follow the buttons: 5600 + 34663 = 40263.
+constexpr int kTypeButtonToCommand = 34663;
+
+QString ControlName(int id) {
+  return QStringLiteral("control%1").arg(id);
+}
+
+QPushButton* MakeButton(const char* text, int id, QWidget* parent) {
+  auto* button = new QPushButton(text, parent);
+  button->setObjectName(ControlName(id));
+  QObject::connect(button, &QPushButton::clicked, parent, [id] { PuzzleInfoCommand(id); });
+  return button;
+}
+
+QLineEdit* MakeReadOnlyText(int id, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(ControlName(id));
+  edit->setReadOnly(true);
+  edit->setFocusPolicy(Qt::NoFocus);
+  return edit;
+}
+
+}  // namespace
+
+PuzzleInfoPanel::PuzzleInfoPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
+  setObjectName("puzzleInfo");
+  setWindowTitle("Puzzle Info");
+  setMinimumSize(100, 100);
+  auto* layout = new QVBoxLayout(this);
+  task_ = MakeReadOnlyText(kPuzzleTaskControl, this);
+  feedback_ = MakeReadOnlyText(kPuzzleFeedbackControl, this);
+  layout->addWidget(task_);
+  layout->addWidget(feedback_);
+  layout->addWidget(MakeButton("Solve Puzzle", kSolvePuzzleButton, this));
+  auto* group = new QGroupBox("Choose Puzzle", this);
+  auto* column = new QVBoxLayout(group);
+  types_ = new QButtonGroup(this);
+  for (const auto& type : kTypeButtons) {
+    auto* radio = new QRadioButton(type.text, group);
+    radio->setObjectName(ControlName(type.id));
+    types_->addButton(radio, type.id);
+    column->addWidget(radio);
+  }
+  // A click chooses the type that Another Puzzle builds.
+  connect(types_, &QButtonGroup::idClicked, this, [](int id) { PuzzleInfoCommand(id); });
+  layout->addWidget(group);
+  layout->addWidget(MakeButton("Another Puzzle", kAnotherPuzzleButton, this));
+  layout->addWidget(MakeButton("New Random Puzzle", kRandomPuzzleButton, this));
+  layout->addStretch(1);
+}
+
+PuzzleInfoPanel::~PuzzleInfoPanel() {
+  if (WindowBySlot(kPuzzleInfoSlot) == this) WindowLayoutCommand(1, kPuzzleInfoSlot, 0);
+}
+
+QPushButton* PuzzleInfoPanel::button(int id) const {
+  return findChild<QPushButton*>(ControlName(id));
+}
+
+int PuzzleInfoPanel::checkedType() const {
+  const int id = types_->checkedId();
+  return id < 0 ? 0 : id;
+}
+
+void PuzzleInfoPanel::checkType(int id) {
+  if (QAbstractButton* radio = types_->button(id)) radio->setChecked(true);
+}
+
+bool PuzzleInfoPanel::event(QEvent* e) {
+  if (e->type() == AppMessageEvent::EventType()) {
+    auto* m = static_cast<AppMessageEvent*>(e);
+    if (m->id() == WM_QV_LAYOUT) {
+      if (m->lParam() == 0) WindowLayoutCommand(12, kPuzzleInfoSlot, m->wParam());
+      m->setResult(0);
+      return true;
+    }
+    if (m->id() == WM_QV_GAMECHANGED) {
+      m->setResult(0);
+      return true;
+    }
+  }
+  return QWidget::event(e);
+}
+
+void PuzzleInfoPanel::moveEvent(QMoveEvent*) {
+  StoreToolWindowPlace(kPuzzleInfoSlot, this, false);
+}
+
+void PuzzleInfoPanel::resizeEvent(QResizeEvent*) {
+  StoreToolWindowPlace(kPuzzleInfoSlot, this, true);
+}
+
+void PuzzleInfoPanel::closeEvent(QCloseEvent* e) {
+  e->ignore();
+  HideClosedToolWindow(this, kPuzzleInfoSlot, kPuzzleInfoCommand);
+}
+
+PuzzleInfoPanel* CreatePuzzleInfoPanel(QWidget* parent) {
+  if (parent == nullptr) return nullptr;
+  if (!g_panel.isNull()) return g_panel.data();
+  g_panel = new PuzzleInfoPanel(parent);
+  g_panel->hide();
+  RegisterWindow(kPuzzleInfoSlot, g_panel.data());
+  SyncPuzzleTypeButton();
+  return g_panel.data();
+}
+
+void DestroyPuzzleInfoPanel(PuzzleInfoPanel* panel) {
+  if (panel == nullptr) return;
+  if (panel == g_panel.data()) g_panel.clear();
+  delete panel;
+}
+
+PuzzleInfoPanel* ThePuzzleInfoPanel() {
+  return g_panel.data();
+}
+
+void SetPuzzleTask(int textId) {
+  if (g_panel.isNull()) return;
+  g_panel->task()->setText(QString::fromStdString(LoadText(textId)));
+}
+
+void SetPuzzleFeedback(int textId) {
+  if (g_panel.isNull()) return;
+  g_panel->feedback()->setText(QString::fromStdString(LoadText(textId)));
+}
+
+void EnableSolvePuzzle(bool on) {
+  if (g_panel.isNull()) return;
+  if (QPushButton* solve = g_panel->button(kSolvePuzzleButton)) solve->setEnabled(on);
+}
+
+bool SolvePuzzleEnabled() {
+  if (g_panel.isNull()) return false;
+  QPushButton* solve = g_panel->button(kSolvePuzzleButton);
+  return solve != nullptr && solve->isEnabled();
+}
+
+void SyncPuzzleTypeButton() {
+  if (PuzzleType() < kFirstPuzzleTypeButton || PuzzleType() > kLastPuzzleTypeButton)
+    SetPuzzleType(kFirstPuzzleTypeButton);
+  if (!g_panel.isNull()) g_panel->checkType(PuzzleType());
+}
+
+int PuzzleInfoCommand(int id) {
+  if (id >= kFirstPuzzleTypeButton && id <= kLastPuzzleTypeButton) {
+    SetPuzzleType(id);
+    if (!g_panel.isNull()) g_panel->checkType(id);
+    return 1;
+  }
+  switch (id) {
+    case kRandomPuzzleButton:
+      PuzzleRoomCommand(nullptr, kCommandRandomPuzzle, 0);
+      return 1;
+    case kAnotherPuzzleButton: {
+      int type = PuzzleType();
+      if (type < kFirstPuzzleTypeButton || type > kLastPuzzleTypeButton)
+        type = kFirstPuzzleTypeButton;
+      PuzzleRoomCommand(nullptr, type + kTypeButtonToCommand, 0);
+      return 1;
+    }
+    case kSolvePuzzleButton:
+      ShowPuzzleAnswer();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+}  // namespace qv
