@@ -69,6 +69,8 @@ struct Running {
   GameRecord* game = nullptr;
   int index = 0;
   bool firstIsWhite = true;
+  int startPlies = 0;
+  std::chrono::steady_clock::time_point started;
 };
 
 int Usage(const char* message) {
@@ -374,6 +376,7 @@ int Run(const Options& options) {
   }
 
   const auto started = std::chrono::steady_clock::now();
+  const auto firstMoveLimit = std::chrono::milliseconds(options.control.base + 10000);
   int wins = 0, draws = 0, losses = 0, aborted = 0, next = 0, done = 0;
   std::vector<Running> running;
   const EngineAnswerDispatcher dispatch = [](EngineAnswer& answer) {
@@ -392,18 +395,23 @@ int Run(const Options& options) {
         std::fprintf(stderr, "match: cannot create game %d\n", next + 1);
         return 1;
       }
-      running.push_back({game, next, firstIsWhite});
+      running.push_back(
+          {game, next, firstIsWhite, MoveCount(game), std::chrono::steady_clock::now()});
       ++next;
     }
     DrainEngineAnswers(dispatch);
     for (size_t i = 0; i < running.size();) {
       GameRecord* game = running[i].game;
       if (game->result == 0) UpdateClocks(game, SystemTickCount());
-      if (game->result == 0) {
+      // White's clock waits for the first move, so an engine that never makes
+      // it is never flagged: such a game ends here, unscored.
+      const bool silent = game->result == 0 && MoveCount(game) == running[i].startPlies &&
+                          std::chrono::steady_clock::now() - running[i].started > firstMoveLimit;
+      if (game->result == 0 && !silent) {
         ++i;
         continue;
       }
-      const int code = game->result;
+      const int code = silent ? kGameAborted : game->result;
       const int forWhite = ResultForSide(code, 1);
       const int forFirst = running[i].firstIsWhite ? forWhite : ResultForSide(code, 0);
       const char* text = GameResultText(code);
@@ -417,7 +425,9 @@ int Run(const Options& options) {
         ++draws;
       std::printf("Game %d (%s - %s, %d plies): %s\n", running[i].index + 1,
                   game->white.name.c_str(), game->black.name.c_str(), MoveCount(game),
-                  text ? text : "?");
+                  silent ? "no first move, not scored"
+                  : text ? text
+                         : "?");
       std::fflush(stdout);
       if (!options.pgn.empty()) {
         const int saved = SavePgnFile(options.pgn, game, 1, kCommentPlayer);

@@ -120,6 +120,8 @@ struct DrillState {
   bool savedTeachModeKept = false;
   TeachModeSettings savedTeachMode{};
   bool savedAnswerPause = false;
+  // What reading the records found when the drill began (said then).
+  DrillRecordsRead recordsAtStart = DrillRecordsRead::kRead;
 };
 
 std::unique_ptr<DrillState> g_drill;
@@ -316,8 +318,10 @@ bool OfferRecord(const DrillState& state, DrillRecords& records) {
   const std::string path = DrillRecordsFilePath();
   const DrillRecordsRead read = ReadDrillRecords(path, records);
   if (read == DrillRecordsRead::kUnreadable) {
-    // Writing over a file that cannot be read would lose what it holds.
-    ShowMessageBox(DrillRecordsReadProblem(read, path), kMbOk | kMbIconWarning);
+    // Writing over a file that cannot be read would lose what it holds. The
+    // user heard of it at the start unless it broke during the drill.
+    if (state.recordsAtStart != DrillRecordsRead::kUnreadable)
+      ShowMessageBox(DrillRecordsReadProblem(read, path), kMbOk | kMbIconWarning);
     return false;
   }
   if (!records.Offer(state.kind, state.piece, state.finalSeconds, CurrentUserName())) return false;
@@ -421,6 +425,12 @@ void StartCurriculumDrill(QWidget* owner, int kind, int pieceByte) {
   drill.dialog = dialog;
   drill.penalty = 0;
   drill.counts = true;
+  {
+    // Read now so that a damaged file is said before the clock runs; the
+    // records are read again at the end, where a new one is offered.
+    DrillRecords records;
+    drill.recordsAtStart = LoadDrillRecords(DrillRecordsFilePath(), records);
+  }
   dialog->SetTitle(LoadText(kTextFirstTitle + kind) + " - " + LoadText(kTextWhite) + " " +
                    PieceWord(pieceByte) + LoadText(kTextToMove));
   if (drill.view != nullptr) {

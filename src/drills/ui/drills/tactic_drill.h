@@ -10,8 +10,8 @@
 // count has passed it.
 //
 // A small modeless window ("IDD_DRILL") shows the title, the position
-// counter and the running time, with Skip and Cancel. A wrong move is taken
-// back and costs 10 seconds. The clock is held while the next position is
+// counter and the running time, with Skip and Cancel. A wrong move does not
+// stay on the board and costs 10 seconds. The clock is held while the next position is
 // not ready and while another part of the program asks the user a question
 // (BeginDrillClockHold .. EndDrillClockHold); held time does not count. A
 // drill that was neither skipped nor cancelled may set a record in
