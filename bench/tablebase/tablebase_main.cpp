@@ -5,17 +5,28 @@
 // the two disagree), then times TablebaseBestMove over N random legal 4-man
 // positions and prints the median and the worst time. The worst must stay
 // under 20 ms: a computer opponent's database move is played at once.
+// Beside the clock time it prints the thread's CPU time, and for the slowest
+// position how often the system took the processor away meanwhile: on a busy
+// machine the worst clock time is mostly time spent waiting for a processor.
+// There, time it at real-time priority (chrt -f 50 ...): the short rest between
+// positions, as between the moves of a game, keeps such a run below the
+// kernel's real-time share, which would otherwise stop it for 50 ms a second.
 //   build/release/bench/tablebase build/release/bin/Data/EGDB /usr/share/gaviotatb/gtb4 10000
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chess/board.h"
+#include "chess/fen.h"
 #include "drills/tablebase/ccc_position.h"
 #include "drills/tablebase/vaze_probe.h"
 #include "drills/tablebase_value.h"
@@ -116,6 +127,18 @@ double Elapsed(Clock::time_point since) {
   return std::chrono::duration<double>(Clock::now() - since).count();
 }
 
+double ThreadCpuMs() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+long InvoluntarySwitches() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_nivcsw;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -175,20 +198,39 @@ int main(int argc, char** argv) {
 
   const std::vector<FourMen> four = RandomFourMen(n, random);
   std::vector<double> times;
+  std::vector<double> cpuTimes;
   int answered = 0;
+  std::size_t slowest = 0;
+  double slowestCpu = 0;
+  long slowestSwitches = 0;
   for (const FourMen& p : four) {
     qv::MoveRecord move;
     int value = 0;
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const long switches = InvoluntarySwitches();
+    const double cpu = ThreadCpuMs();
     const Clock::time_point start = Clock::now();
     if (qv::TablebaseBestMoveOf(p.board, p.side, move, value)) ++answered;
     times.push_back(Elapsed(start) * 1000.0);
+    cpuTimes.push_back(ThreadCpuMs() - cpu);
+    if (times.back() > times[slowest]) {
+      slowest = times.size() - 1;
+      slowestCpu = cpuTimes.back();
+      slowestSwitches = InvoluntarySwitches() - switches;
+    }
   }
+  const std::string slowestFen = qv::WriteFen(four[slowest].board, four[slowest].side, 1, true);
   std::sort(times.begin(), times.end());
+  std::sort(cpuTimes.begin(), cpuTimes.end());
   std::printf(
       "4-man best moves: %d positions, %d answered (the others have no legal move or\n"
       "  no table settles them)\n",
       n, answered);
   std::printf("  median %.3f ms, worst %.3f ms%s\n", times[times.size() / 2], times.back(),
               times.back() < 20.0 ? "" : "  (over 20 ms)");
+  std::printf("  thread CPU time: median %.3f ms, worst %.3f ms\n", cpuTimes[cpuTimes.size() / 2],
+              cpuTimes.back());
+  std::printf("  slowest %s: %.3f ms of CPU, %ld times off the processor\n", slowestFen.c_str(),
+              slowestCpu, slowestSwitches);
   return 0;
 }

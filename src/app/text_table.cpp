@@ -124,11 +124,20 @@ constexpr TextEntry kTexts[] = {
     {160,
      "This human player is still provisionally rated and cannot participate in a rated "
      "tournament."},
+    {161, "to move"},
+    {162, "King"},
+    {163, "Queen"},
+    {164, "Rook"},
+    {165, "Bishop"},
+    {166, "Knight"},
+    {167, "Pawn"},
     {169, "Your rating must start between 300 and 3000."},
     {170,
      "There are human players in this rated tournament that are provisionally rated. They will "
      "either have to be removed, or this tournament will have to be changed to an unrated "
      "tournament."},
+    {171, "Time Elapsed:"},
+    {172, "Final Time"},
     {174, "%s vs. %s, %s (Adjourned)"},
     {175, "Are you sure you wish to adjourn this game?"},
     {176, "You have no adjourned games."},
@@ -139,6 +148,63 @@ constexpr TextEntry kTexts[] = {
     {181,
      "You are playing a rated game right now and must finish it before you can do something "
      "else."},
+    {182,
+     "In this drill, you must find the White %smove that captures the unprotected Black piece."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {183,
+     "In this drill, you must find the White %smove that attacks two Black pieces at once."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {184,
+     "In this drill, you must find the White %smove that gives check. Only one move does."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {185,
+     "In this drill, you must find the White %smove that gives checkmate."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {186,
+     "In this drill, you must find the White %smove that forces checkmate on the next move, "
+     "whatever Black answers."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {187,
+     "In this drill, Black threatens checkmate: you must find the only White move that stops it."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {188,
+     "In this drill, the White %sis attacked: you must find the move that takes it to a square "
+     "where it is safe."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {189,
+     "In this drill, you must find the White %smove that pins a Black piece."
+     "\n\nBe careful: every mistake costs you 10 seconds."},
+    {190,
+     "In this exercise, you must checkmate Black's King with only a King and a Queen.\r\nUnless "
+     "you lose your Queen or stalemate Black's King, a mate is always possible."},
+    {191,
+     "In this exercise, you must checkmate Black's King with only a King and a Rook.\r\nUnless you "
+     "lose your Rook or stalemate Black's King, a mate is always possible."},
+    {192,
+     "In this exercise, you must checkmate Black's King with only a King, a Bishop and a "
+     "Knight.\r\nThe mate can only be forced in a corner of the Bishop's colour, so drive the King "
+     "there."},
+    {193,
+     "In this exercise, you must checkmate Black's King with a King and a Queen against Black's "
+     "King and Knight.\r\nKeep your Queen safe from Knight forks; win the Knight or mate the "
+     "King."},
+    {194,
+     "In this exercise, you must checkmate Black's King with a King and a Rook against Black's "
+     "King and Knight.\r\nA mate is not always guaranteed in any given position, so you must play "
+     "perfectly!"},
+    {195,
+     "In this exercise, you must checkmate Black's King with a King and a Queen against Black's "
+     "King and Rook.\r\nWatch for skewers and stalemate tricks; separate the Rook from its King."},
+    {196,
+     "In this exercise, you must checkmate Black's King with a King and Two Bishops.\r\nWork the "
+     "Bishops side by side to push the King into a corner."},
+    {197,
+     "In this exercise, you must win with a King and a Pawn against Black's King.\r\nKeep the "
+     "opposition and escort your Pawn to promotion, then checkmate."},
+    {198,
+     "In this exercise, you must win with a King and two pawns against Black's King.\r\nPromote a "
+     "Pawn without letting Black's King capture them or reach a stalemate, then checkmate."},
+    {201, "You have a Mate in %d"},
     {202, "%sMATE IN %d."},
     {203, "White is Checkmated"},
     {204, "Black is Checkmated"},
@@ -156,6 +222,7 @@ constexpr TextEntry kTexts[] = {
     {221, "Call this game a Draw?"},
     {223, "You cannot copy an unfinished Rated Game to another room until the game is completed."},
     {224, "Unknown"},
+    {227, "Game is Drawn"},
     {228, "Name"},
     {229, "Total"},
     {231, "Hidden Opponents"},
@@ -249,6 +316,21 @@ constexpr TextEntry kTexts[] = {
      "Congratulations! You beat The Quorvane in a Rated Game! Would you like to print a "
      "Certificate of your Achievement?"},
     {427, "Pausing while you think about the current position. Press OK to Continue...."},
+    {428,
+     "In this exercise, you must memorize a position on the board and then recreate it completely, "
+     "including the side to move, from a board with only two Kings."},
+    {429,
+     "Study this position for as long as you like, then press OK when you are ready to recreate "
+     "it."},
+    {430, "You got it right! Congratulations!"},
+    {432,
+     "In this exercise, you will listen to a number moves played from the beginning of a game. "
+     "After the sequence of moves, you must recreate the game's current position, including the "
+     "side to move, from a starting board."},
+    {435, "There shouldn't be a piece at %c%c\r\n"},
+    {436, "There should be a %s %s at %c%c\r\n"},
+    {437, "It should be %s to move"},
+    {438, "Incorrect. Here are the errors that you made:\r\n"},
     {450, "Users"},
     {451, "Personalities"},
     {452, "Opening Books"},
@@ -298,6 +380,8 @@ constexpr TextEntry kTexts[] = {
     {594, "You cannot add a pawn on first rank."},
     {595, "You cannot add a pawn on eighth rank."},
     {596, "You cannot have more than 32 pieces on the board."},
+    {600, "White's move is "},
+    {601, "Black's move is "},
     {609, "No Checkmate found"},
     {612, "The game must contain moves to Auto-Analyze."},
     {613, "You scored no points in this test. Your rating in this category is %d or below."},
@@ -336,6 +420,14 @@ constexpr TextEntry kTexts[] = {
     {709, "Bye"},
     {723, "Random"},
     {724, "Hidden"},
+    {900, "Find the Hung Piece"},
+    {901, "Find the Fork"},
+    {902, "Find Check"},
+    {903, "Mate in 1"},
+    {904, "Mate in 2"},
+    {905, "Avoid Mate in 1"},
+    {906, "Move to Safety"},
+    {907, "Find the Pin"},
     {1001, "Cancel"},
     {1011, "Play"},
     {1013, "Stop"},
@@ -386,15 +478,27 @@ constexpr TextEntry kTexts[] = {
     {1087, "Page %d of %d"},
     {1090, "The correct answer is"},
     {1091, "Try again?"},
+    {1093, "Drill %d of %d"},
+    {1094, "A New Record!"},
     {1095,
      "An error has occurred while processing the Curriculum Data file. Some Classroom courses may "
      "not be available due to this error."},
     {1096, "You cannot change rooms while taking a Drill. Cancel the Drill?"},
+    {1097, "Waiting for Drill..."},
     {1098, "You cannot change rooms while doing an Exercise. Cancel the Exercise?"},
     {1099, "That may not have been the best move...."},
     {1100, "You might have had a better move...."},
     {1101, "That move might make things more difficult for you...."},
     {1102, "You might regret making that move...."},
+    {1110,
+     "The drill records file \"%s\" is shorter than it should be; the missing records are shown "
+     "empty."},
+    {1111,
+     "The drill records file \"%s\" is longer than it should be; only its first records are used."},
+    {1112,
+     "The drill records file \"%s\" cannot be read; the records are shown empty and are not "
+     "saved."},
+    {1113, "The drill records could not be saved to \"%s\"."},
     {1141, "Deleting Zero Weight Branches -- %d of %d moves"},
     {1142, "Saving Book Moves -- %d of %d moves"},
     {1143, "Counting Book Moves -- First Pass"},
@@ -460,6 +564,8 @@ constexpr TextEntry kTexts[] = {
     {1398, "Error: "},
     {1399, "Query already exists. Replace?"},
     {1401, "<empty>"},
+    {1402, " -- %d error(s)"},
+    {1403, "Checkmate Black's King"},
     {1404, "Notation change thread fail! Retry on OK"},
     {1430, "Name                Wins    Draws   Losses  Games   Score"},
     {1431, "   OPS   Bye"},
@@ -745,6 +851,7 @@ constexpr TextEntry kTexts[] = {
     {59927, "b"},
     {59944, "The Player Name must be at least 2 characters long. Please choose a longer one."},
     {59945, "'s simultaneous game"},
+    {59947, "Unrated Games"},
     {59951, "You can't offer a draw before starting the game."},
     {59952, "Make your move."},
     {59953, "White to move. Take the unprotected piece."},
@@ -781,6 +888,8 @@ constexpr TextEntry kTexts[] = {
     {60024, "The base rating can't be higher than 3000."},
     {60025, "The base rating must be higher than 0."},
     {60030, "Invalid tutorial file."},
+    {60031, "White to move."},
+    {60032, "Black to move."},
     {60033, "You can't delete all the pages of a tutorial."},
     {60034, "New Tutorial"},
     {60090, "Congratulations, you have completed the %s about %s!"},

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/text_table.h"
 #include "drills/puzzle_builder.h"
 #include "platform/native_path.h"
 #include "platform/text_encoding.h"
@@ -27,6 +28,18 @@ std::uint32_t ReadU32(const std::uint8_t* at) {
 void WriteU32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i)
     at[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+constexpr int kTextRecordsShort = 1110;
+constexpr int kTextRecordsLong = 1111;
+constexpr int kTextRecordsUnreadable = 1112;
+constexpr int kTextRecordsNotSaved = 1113;
+
+// The messages name the file where their text has its "%s".
+std::string WithPath(std::string text, const std::string& path) {
+  const std::size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, path);
+  return text;
 }
 
 }  // namespace
@@ -103,16 +116,18 @@ bool WriteDrillRecords(const std::string& path, const DrillRecords& records) {
 std::string DrillRecordsReadProblem(DrillRecordsRead result, const std::string& path) {
   switch (result) {
     case DrillRecordsRead::kShort:
-      return "The drill records file \"" + path +
-             "\" is shorter than it should be; the missing records are shown empty.";
+      return WithPath(LoadText(kTextRecordsShort), path);
     case DrillRecordsRead::kLong:
-      return "The drill records file \"" + path +
-             "\" is longer than it should be; only its first records are used.";
+      return WithPath(LoadText(kTextRecordsLong), path);
     case DrillRecordsRead::kUnreadable:
-      return "The drill records file \"" + path + "\" cannot be read.";
+      return WithPath(LoadText(kTextRecordsUnreadable), path);
     default:
       return {};
   }
+}
+
+std::string DrillRecordsWriteProblem(const std::string& path) {
+  return WithPath(LoadText(kTextRecordsNotSaved), path);
 }
 
 std::string DrillRecordNameText(const DrillRecord& record) {

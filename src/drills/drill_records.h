@@ -76,6 +76,8 @@ bool WriteDrillRecords(const std::string& path, const DrillRecords& records);
 // The user-facing sentence for a read that found something wrong; empty for
 // a sound file and for a missing one (a fresh installation has none).
 std::string DrillRecordsReadProblem(DrillRecordsRead result, const std::string& path);
+// The user-facing sentence for a write that failed.
+std::string DrillRecordsWriteProblem(const std::string& path);
 
 // What the records view shows in a cell: the name, or "*****" when empty; the
 // time as "%d:%02d", or "*****" when 0.

@@ -5,6 +5,7 @@
 #include "board/panels/install_panels.h"
 #include "database/ui/install_database_room.h"
 #include "drills/install_tablebases.h"
+#include "drills/ui/drills/endgame_drill.h"
 #include "drills/ui/drills/install_drills.h"
 #include "drills/ui/puzzles/install_puzzle_room.h"
 #include "game/ui/engine_settings.h"
@@ -99,6 +100,7 @@ void InstallSubsystems() {
   InstallTablebases();
   InstallPuzzleRoom();
   InstallDrills();
+  InstallExerciseDrills();
   InstallTournaments();
   InstallDatabaseRoom();
 }

@@ -417,7 +417,6 @@ constexpr CommandNeed kCommandNeeds[] = {
     {40162, Filled<&Commands::defaultPrinterExists, &Commands::printMoveList>},
     {40163, Filled<&Commands::defaultPrinterExists, &Commands::printBoardPosition>},
     {40164, Filled<&Commands::setUpPrinter>},
-    {40168, Filled<&Commands::showDrillRecords>},
     {40085, Filled<&Commands::showGameInformation>},
     // Game actions.
     {40020, Filled<&Commands::moveNow>},

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include <unistd.h>
+
 #include "app/app_state.h"
 #include "game/personality.h"
 #include "program_fixture.h"
@@ -79,9 +81,10 @@ TEST_F(TournamentRoom, FourPersonalitiesPlayARoundRobinAlone) {
         UserFolder().empty() ? fs::temp_directory_path().string() : UserFolder(), path, false);
     std::ifstream in(pgnPath);
     pgn.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (std::system("command -v pgn-extract > /dev/null 2>&1") == 0) {
+    const std::string extract = std::string(QV_GAMES_DIR) + "/pgn-extract";
+    if (access(extract.c_str(), X_OK) == 0) {
       const std::string command =
-          "pgn-extract -s -r \"" + pgnPath + "\" > \"" + pgnPath + ".log\" 2>&1";
+          extract + " -s -r \"" + pgnPath + "\" > \"" + pgnPath + ".log\" 2>&1";
       pgnExtract = std::system(command.c_str());
       std::ifstream report(pgnPath + ".log");
       pgnWarnings.assign(std::istreambuf_iterator<char>(report), std::istreambuf_iterator<char>());

@@ -562,6 +562,34 @@ void WriteSkin(const QString& root, const Theme& t) {
       data.write(
           "; the 256-colour resource library\r\nLBCMBUP=lbcmbup.bmp\r\nLBCMBDN=lbcmbdn.bmp\r\n");
   }
+  // The frames blended around the players' pictures (76 x 97): an overlay in
+  // 24-bit colour and an 8-bit mask that says how much of it covers the
+  // picture, for the normal look (0) and the selected one (1).
+  for (int style = 0; style < 2; ++style) {
+    const int w = 76, h = 97;
+    const int edge = style == 0 ? 3 : 5;
+    const QColor outer = style == 0 ? border : t.accent;
+    const QColor inner = style == 0 ? t.face : t.accent.lighter(150);
+    QImage overlay(w, h, QImage::Format_RGB888);
+    QImage mask(w, h, QImage::Format_Indexed8);
+    QList<QRgb> greys;
+    for (int g = 0; g < 256; ++g)
+      greys.append(qRgb(g, g, g));
+    mask.setColorTable(greys);
+    for (int y = 0; y < h; ++y) {
+      for (int x = 0; x < w; ++x) {
+        const int d = std::min(std::min(x, y), std::min(w - 1 - x, h - 1 - y));
+        overlay.setPixelColor(x, y, d == 0 ? outer : inner);
+        // Solid on the edge, fading over the last pixel inwards, clear inside.
+        const int cover = d < edge - 1 ? 255 : (d == edge - 1 ? 128 : 0);
+        mask.setPixel(x, y, static_cast<uint>(cover));
+      }
+    }
+    const QString base = root + "/" + t.name + "/";
+    if (!overlay.save(base + QString("avatar_frame%1.bmp").arg(style), "BMP") ||
+        !mask.save(base + QString("avatar_mask%1.bmp").arg(style), "BMP"))
+      std::fprintf(stderr, "cannot write the avatar frames of %s\n", t.name);
+  }
   WriteTeachEditorArt(root + "/" + t.name, {t.window, t.face, t.accent, border, t.radius},
                       PieceGlyph);
   WriteCoachArt(root + "/" + t.name, border);

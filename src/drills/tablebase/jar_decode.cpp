@@ -3,6 +3,7 @@
 // written, so a damaged block fails its read and never reaches outside the
 // block or the decoder's own buffers.
 #include <array>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -158,8 +159,11 @@ class LiteralModel {
     if (root == 0) Fail("RepDecode: no byte seen yet");
     const std::uint32_t target = coder.Frequency(static_cast<std::uint32_t>(root));
     if (target >= static_cast<std::uint32_t>(root)) Fail("RepDecode: seen byte beyond tree");
+    // The way down is the way Count would go back up: each node on it is
+    // counted as the descent leaves it.
     std::uint32_t rest = target;
     int node = 1;
+    ++tree_[1];
     for (int level = 0; level < 8; ++level) {
       node *= 2;
       const auto left = static_cast<std::uint32_t>(tree_[node]);
@@ -167,17 +171,21 @@ class LiteralModel {
         rest -= left;
         node += 1;
       }
+      ++tree_[node];
     }
-    coder.Update(target - rest, static_cast<std::uint32_t>(tree_[node]));
-    const auto byte = static_cast<std::uint8_t>(node - 256);
-    Count(byte);
-    return byte;
+    coder.Update(target - rest, static_cast<std::uint32_t>(tree_[node] - 1));
+    HalveWhenFull();
+    return static_cast<std::uint8_t>(node - 256);
   }
 
  private:
   void Count(std::uint8_t byte) {
     for (int node = 256 + byte; node >= 1; node >>= 1)
       ++tree_[node];
+    HalveWhenFull();
+  }
+
+  void HalveWhenFull() {
     if (tree_[1] <= 1000) return;
     for (int leaf = 511; leaf >= 256; --leaf)
       tree_[leaf] = (tree_[leaf] + 1) >> 1;
@@ -257,17 +265,6 @@ void ExpandRle(const std::uint8_t* in, int inSize, std::uint8_t* out, int size) 
   if (at != size) Fail("ExpandRle: size BUG");
 }
 
-// Each of the eight 64 x 64 squares of the block transposed.
-void Flip6464(const std::uint8_t* in, std::uint8_t* out) {
-  for (int square = 0; square < 8; ++square) {
-    const int base = 4096 * square;
-    for (int r = 0; r < 64; ++r) {
-      for (int c = 0; c < 64; ++c)
-        out[base + 64 * c + r] = in[base + 64 * r + c];
-    }
-  }
-}
-
 struct Buffers {
   std::array<std::uint8_t, kJarBlockSize> temporary;
   std::array<std::uint8_t, kJarBlockSize> work;
@@ -339,37 +336,73 @@ void DecodeRows(int method, RangeDecoder& coder, Buffers& buffers, std::uint8_t*
   DecodeSegment(coder, values, valueCount);
   DecodeSegment(coder, mask, maskBytes);
 
-  std::uint8_t* target = method <= 6 ? block : buffers.work.data();
-  std::memset(target, 0xFF, kJarBlockSize);
-  // A set mask bit marks a cell that repeats the previous listed row's cell.
-  if (method == 5 || method == 7) {
-    int bit = 0;
-    for (int column = 0; column < 64; ++column) {
-      for (int i = 0; i < rowCount; ++i, ++bit) {
-        if ((mask[bit >> 3] >> (bit & 7)) & 1) target[64 * rows[i] + column] = 0;
-      }
-    }
+  // A set mask bit marks a cell that repeats the previous listed row's cell;
+  // the others take the next value byte. The mask is rowCount 64-bit words;
+  // fresh[i] gets bit c when cell (listed row i, column c) takes a value.
+  // Repeats are the rule, so the work follows the fresh cells.
+  const auto maskWord = [mask](int k) {
+    std::uint64_t word = 0;
+    for (int b = 7; b >= 0; --b)
+      word = (word << 8) | mask[8 * k + b];
+    return word;
+  };
+  std::array<std::uint64_t, 512> fresh{};
+  if (method == 6 || method == 8) {
+    for (int i = 0; i < rowCount; ++i)
+      fresh[i] = ~maskWord(i);
   } else {
-    for (int i = 0; i < rowCount; ++i) {
-      for (int column = 0; column < 64; ++column) {
-        if ((mask[8 * i + column / 8] >> (column % 8)) & 1) target[64 * rows[i] + column] = 0;
+    // Column by column: bit 64k + j is listed row (64k + j) % rowCount of
+    // column (64k + j) / rowCount.
+    int column = 0;
+    int columnStart = 0;
+    for (int k = 0; k < rowCount; ++k) {
+      for (std::uint64_t word = ~maskWord(k); word != 0; word &= word - 1) {
+        const int bit = 64 * k + std::countr_zero(word);
+        while (bit >= columnStart + rowCount) {
+          columnStart += rowCount;
+          ++column;
+        }
+        fresh[bit - columnStart] |= std::uint64_t{1} << column;
       }
     }
   }
-  int nextValue = 0;
-  for (int column = 0; column < 64; ++column) {
-    std::uint8_t previousCell = 0xFF;
-    for (int i = 0; i < rowCount; ++i) {
-      std::uint8_t& cell = target[64 * rows[i] + column];
-      if (cell != 0) {
-        if (nextValue >= valueCount) Fail("SubDecode: too few value bytes");
-        previousCell = values[nextValue++];
-      }
-      cell = previousCell;
+  // The value bytes run column by column, each column down the listed rows:
+  // where each column's first value lies. The counts must agree before any
+  // cell is filled.
+  std::array<int, 64> next{};
+  for (int i = 0; i < rowCount; ++i) {
+    for (std::uint64_t word = fresh[i]; word != 0; word &= word - 1)
+      ++next[std::countr_zero(word)];
+  }
+  int newCells = 0;
+  for (int& start : next) {
+    const int count = start;
+    start = newCells;
+    newCells += count;
+  }
+  if (newCells > valueCount) Fail("SubDecode: too few value bytes");
+  if (newCells < valueCount) Fail("SubDecode: value bytes left over");
+
+  // Row after listed row: the previous row's cells with the fresh ones
+  // replaced. Methods 7 and 8 store each 64 x 64 square transposed, so there
+  // a row becomes a column of its square.
+  std::memset(block, 0xFF, kJarBlockSize);
+  std::array<std::uint8_t, 64> cells;
+  cells.fill(0xFF);
+  for (int i = 0; i < rowCount; ++i) {
+    for (std::uint64_t word = fresh[i]; word != 0; word &= word - 1) {
+      const int column = std::countr_zero(word);
+      cells[column] = values[next[column]++];
+    }
+    const int row = rows[i];
+    if (method <= 6) {
+      std::memcpy(block + 64 * row, cells.data(), cells.size());
+    } else {
+      std::uint8_t* out = block + 4096 * (row >> 6) + (row & 63);
+      for (int column = 0; column < 64; ++column)
+        out[64 * column] = cells[column];
     }
   }
-  if (nextValue != valueCount) Fail("SubDecode: value bytes left over");
-  if (method >= 7) Flip6464(target, block);
 }
 
 void Decode(std::span<const std::uint8_t> coded, std::uint8_t* block) {

@@ -27,7 +27,10 @@ struct CachedTable {
 
 // Decoded blocks kept beside the open tables: a search probes the same few
 // classes all over their tables, and decoding a block costs far more than a
-// probe; 256 blocks are 8 MB.
+// probe or an open; 256 blocks are 8 MB. A block outlives its table's place
+// among the open tables (a position with promotions and captures reaches more
+// tables than are kept open, and each pass over its moves would otherwise
+// decode them all again); only a change of folders forgets them.
 constexpr std::size_t kBlockCacheSize = 256;
 
 struct CachedBlock {
@@ -45,9 +48,6 @@ struct Prober {
   std::uint64_t uses = 0;
   VazeStatistics statistics;
 
-  void ForgetBlocks(std::int32_t signature) {
-    std::erase_if(blocks, [&](const CachedBlock& b) { return b.signature == signature; });
-  }
   void CloseAll() {
     for (CachedTable& table : cache)
       if (table.jar != nullptr) JarClose(table.jar);
@@ -178,7 +178,6 @@ int VazeCachedByte(std::int32_t signature, std::uint64_t offset) {
     if (static_cast<int>(prober.cache.size()) >= kTableCacheSize) {
       const CachedTable dropped = prober.cache.back();
       prober.cache.pop_back();
-      prober.ForgetBlocks(dropped.signature);
       if (dropped.jar != nullptr) VazeJileClose(dropped.jar);
     }
     CachedTable table;

@@ -59,7 +59,8 @@ int TablebaseFolderCount();
 void VazeConvertCccp(const CccPosition& ccc, VazePosition& position);
 VazeBounds VazeProbe(const CccPosition& ccc);
 // The value byte of a table at an offset, or -1 when no folder holds it. The
-// prober keeps the last 256 blocks it decoded from the open tables.
+// prober keeps the last 256 blocks it decoded, whether or not their tables are
+// still open.
 int VazeCachedByte(std::int32_t signature, std::uint64_t offset);
 // The table's archive in the first folder that holds it, or null.
 JarArchive* VazeJileOpen(std::int32_t signature);

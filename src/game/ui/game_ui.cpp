@@ -10,15 +10,19 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/personality_list.h"
+#include "game/ui/avatar_chooser.h"
 #include "game/ui/engine_monitor.h"
 #include "game/ui/game_analysis_dialogs.h"
 #include "game/ui/game_commands.h"
 #include "game/ui/game_file_commands.h"
 #include "game/ui/game_information.h"
+#include "game/ui/new_game_details.h"
 #include "game/ui/notation_change.h"
+#include "game/ui/personality_editor.h"
 #include "game/ui/personality_picker.h"
 #include "game/variant_game.h"
 #include "platform/app_messages.h"
+#include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
@@ -54,6 +58,15 @@ void InstallGameUi() {
     return 0;
   };
   commands.engineDescription = EngineDescription;
+  // The personality editor: from the menu with its own picker, from New Game
+  // Details for one side, whose player becomes the personality saved last.
+  commands.editPersonality = [] { EditPersonality(WindowBySlot(kMainFrameSlot), nullptr, true); };
+  // Avatars: the menu's chooser and the new-player wizard's "&Load".
+  commands.chooseAvatar = [] { ChooseAvatar(); };
+  TheLoginServices().importAvatar = ImportAvatarFile;
+  TheNewGameDetailsServices().editPersonality = [](QWidget* owner, std::string& name) {
+    return EditPersonality(owner, &name, false);
+  };
   InstallEngineMonitors();
   // The mentor's game analysis and its dialogs.
   InstallGameAnalysisUi();

@@ -462,7 +462,9 @@ void NewGameDetailsDialog::OnSelect(int row) {
 
 void NewGameDetailsDialog::OnEdit(int row) {
   const auto& edit = TheNewGameDetailsServices().editPersonality;
-  if (!edit || !edit(this, RowSlot(row).name)) return;
+  std::string name = RowSlot(row).name;
+  if (!edit || !edit(this, name)) return;
+  if (!name.empty()) RowSlot(row).name = FitPlayerName(name);
   personalityEdited_ = true;
   RefreshPlayerRows();
 }

@@ -55,10 +55,10 @@ struct TimeControlMemory {
 TimeControlMemory& TheTimeControlMemory();
 void ResetTimeControlMemory();
 
-// What the dialog asks of the layers that are not built yet. The personality
-// editor answers true when the personality was changed; empty: nothing.
+// What the dialog asks of the layers above it. The personality editor answers
+// true when the user saved a personality, whose name it then puts into name.
 struct NewGameDetailsServices {
-  std::function<bool(QWidget* owner, const std::string& name)> editPersonality;
+  std::function<bool(QWidget* owner, std::string& name)> editPersonality;
 };
 NewGameDetailsServices& TheNewGameDetailsServices();
 void VisitSlots(const NewGameDetailsServices& table, const SlotVisit& visit);

@@ -77,9 +77,25 @@ TEST_F(VazeProbeTest, TheEleventhTableClosesTheLeastRecentlyUsed) {
   EXPECT_EQ(VazeCachedTableCount(), kTableCacheSize);
   for (int i = 0; i < kTableCacheSize; ++i)
     EXPECT_NE(VazeCachedSignature(i), kKqkWhite);
-  // Reaching it again opens it again and reads the same byte.
+  // Reaching it again opens it again and reads the same byte, from the block
+  // decoded while it was first open.
+  const VazeStatistics before = TheVazeStatistics();
   EXPECT_EQ(VazeProbe(Ccc("8/8/8/3k4/8/8/8/KQ6 w - - 0 1")), (VazeBounds{9981, 9981}));
   EXPECT_EQ(VazeCachedSignature(0), kKqkWhite);
+  EXPECT_EQ(TheVazeStatistics().opens, before.opens + 1);
+  EXPECT_EQ(TheVazeStatistics().blockChanges, before.blockChanges);
+}
+
+TEST_F(VazeProbeTest, NewFoldersForgetTheBlocksOfTheOldOnes) {
+  const std::string first = FreshFolder("first");
+  const std::string second = FreshFolder("second");
+  ASSERT_TRUE(WriteFilledTable(first, "KQK____W", kKqkWhite, kThreeMen, 10));
+  ASSERT_TRUE(WriteFilledTable(second, "KQK____W", kKqkWhite, kThreeMen, 12));
+  UseOnlyFolder(first);
+  EXPECT_EQ(VazeProbe(Ccc("8/8/8/3k4/8/8/8/KQ6 w - - 0 1")), (VazeBounds{9981, 9981}));
+  // The same table name in another folder is another table: 12 moves, not 10.
+  UseOnlyFolder(second);
+  EXPECT_EQ(VazeProbe(Ccc("8/8/8/3k4/8/8/8/KQ6 w - - 0 1")), (VazeBounds{9977, 9977}));
 }
 
 TEST_F(VazeProbeTest, TablesWithTheWrongCreatorFailEveryProbe) {

@@ -4,6 +4,7 @@
 #include "game/ui/game_commands.h"
 #include "mentor/postgame/postgame_record.h"
 #include "mentor/postgame/postgame_services.h"
+#include "mentor/postgame/ui/player_statistics_window.h"
 #include "mentor/postgame/ui/post_game_window.h"
 #include "reference/opening_book.h"
 #include "shell/play_rooms.h"
@@ -43,6 +44,7 @@ void InstallPostGame() {
   };
   ThePlayRoomServices().closePostGameAnalysis = [](GameRecord*) { ClosePostGameAnalysis(); };
   TheGameCommandServices().closePostGameAnalysis = ClosePostGameAnalysis;
+  TheGameCommandServices().showPlayerStatistics = ShowPlayerStatistics;
 }
 
 }  // namespace qv

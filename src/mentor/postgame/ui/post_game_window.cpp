@@ -1,4 +1,5 @@
 #include "mentor/postgame/ui/post_game_window.h"
+#include "mentor/postgame/ui/player_statistics_window.h"
 
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -163,10 +164,6 @@ void ClosePostGameAnalysis() {
     TheWindow() = nullptr;
     window->close();
   }
-}
-
-void ShowPlayerStatistics() {
-  ShowMessageBox("The Player Statistics window opens in a later version.", kMbOk);
 }
 
 }  // namespace qv

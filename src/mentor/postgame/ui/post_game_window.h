@@ -64,7 +64,4 @@ PostGameAnalysisWindow* ShowPostGameAnalysis(GameRecord* game, UserRecord* user,
                                              const std::string& ratingDetail);
 void ClosePostGameAnalysis();
 
-// The Player Statistics window opens in a later version: until then a note.
-void ShowPlayerStatistics();
-
 }  // namespace qv

@@ -1,0 +1,200 @@
+#include "drills/ui/drills/memory_drill.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+
+#include "app/shell_utils.h"
+#include "app/text_table.h"
+#include "board/board_view.h"
+#include "board/board_window.h"
+#include "board/set_up_position.h"
+#include "drills/memory_drill_positions.h"
+#include "drills/ui/drills/drill_starts.h"
+#include "drills/ui/drills/follow_drill.h"
+#include "game/game_record.h"
+#include "game/pgn_reader.h"
+#include "gui/dialogs/message_box.h"
+#include "lessons/curriculum/lesson_results.h"
+#include "lessons/room_games.h"
+#include "lessons/ui/curriculum/curriculum_window.h"
+#include "lessons/ui/rooms/lesson_room_parts.h"
+#include "lessons/ui/tutorials/move_list_viewer.h"
+#include "shell/room_system.h"
+
+namespace qv {
+namespace {
+
+constexpr int kTextMemoryInstructions = 428;
+constexpr int kTextStudyPosition = 429;
+constexpr int kTextRecreatedRight = 430;
+constexpr int kTextWhiteToMove = 60031;
+constexpr int kTextBlackToMove = 60032;
+constexpr std::uint32_t kWholeCamera = 0xFFFFFF;
+
+QPointer<QWidget> g_window;
+QPointer<QLabel> g_overlay;
+Board88 g_target;
+int g_targetSide = kWhite;
+Board88 g_answer;
+
+int ExerciseRoom() {
+  return CurrentRoomId() == kKidsAcademyRoomNumber ? kKidsAcademyRoomNumber : kAcademyRoomNumber;
+}
+
+// A whole frame of the main loop: the board shows what was just put on it.
+void RenderFrame() {
+  QApplication::processEvents();
+}
+
+// The position to memorise: a random one for few men, else one from the
+// classic games; a random one also when no classic game has it.
+void ChooseMemoryPosition(int men, Board88& board, int& side) {
+  const RandomBelowFn random = [](int n) { return RandomBelow(n); };
+  if (men <= kRandomMemoryMaxMen) {
+    RandomMemoryPosition(men, board, side, random);
+    return;
+  }
+  ClosePgnIndex();
+  int count = 0;
+  GameRecord* game = nullptr;
+  if (OpenPgnIndex(ClassicGamesPath(), count) == kPgnReadOk)
+    game = DrawClassicPosition(men, count, random);
+  ClosePgnIndex();
+  if (game == nullptr) {
+    ShowMessageBox(kNoFittingClassicGameText, kMbOk);
+    RandomMemoryPosition(men, board, side, random);
+    return;
+  }
+  board = game->board;
+  side = game->sideToMove;
+  DestroyGame(game);
+}
+
+}  // namespace
+
+void StartPositionMemoryDrill(QWidget* /*owner*/, int level) {
+  ShowMessageBox(LoadText(kTextMemoryInstructions), kMbOk);
+  SetClassicDrillWindow(nullptr);
+  const int men = MemoryDrillMen(level, [](int n) { return RandomBelow(n); });
+  Board88 position;
+  int side = kWhite;
+  ChooseMemoryPosition(men, position, side);
+
+  GameRecord* record = NewExerciseGame();
+  if (record == nullptr) return;
+  // The position stands alone, without the moves that led to it.
+  record->startBoard = record->board = position;
+  record->startSide = record->sideToMove = static_cast<std::uint8_t>(side);
+
+  BoardView* view = ExerciseBoardView();
+  int savedHighlight = 0;
+  if (view != nullptr) {
+    savedHighlight = view->Options()->highlightMoves;
+    view->Options()->highlightMoves = 0;
+    view->ClearLastMoveHighlights();
+    view->UpdateCamera(kWholeCamera);
+  }
+  GameRecord* game = StartLessonRoomGame(ExerciseRoom(), record);
+  DestroyGame(record);
+  if (game != nullptr) {
+    SetRecreationTarget(game->board, game->sideToMove);
+    ShowMenuOverlayText(
+        LoadText(game->sideToMove == kWhite ? kTextWhiteToMove : kTextBlackToMove).c_str(), 1);
+    RenderFrame();
+    ShowMessageBox(LoadText(kTextStudyPosition), kMbOk);
+    ShowMenuOverlayText(nullptr, 0);
+    RenderFrame();
+  }
+  if (view != nullptr && view == ExerciseBoardView()) {
+    view->Options()->highlightMoves = savedHighlight;
+    view->ClearLastMoveHighlights();
+    view->UpdateCamera(kWholeCamera);
+  }
+  if (game == nullptr) {
+    ShowCurriculumWindow(true);
+    return;
+  }
+  OpenRecreationDialog(1);
+}
+
+BoardView* ExerciseBoardView() {
+  RoomInfo* room = RoomByIndex(CurrentRoomId());
+  if (room != nullptr && room->boardView != nullptr) return room->boardView;
+  return CurrentBoardView();
+}
+
+QWidget* ClassicDrillWindow() {
+  return g_window.data();
+}
+
+void SetClassicDrillWindow(QWidget* window) {
+  g_window = window;
+}
+
+void CloseClassicDrillWindow() {
+  QWidget* window = g_window.data();
+  if (auto* setUp = qobject_cast<SetUpBoardDialog*>(window))
+    setUp->Command(kSetUpCancel);
+  else if (auto* follow = qobject_cast<FollowGameDialog*>(window))
+    follow->Command(2);
+  else if (window != nullptr)
+    window->close();
+}
+
+void SetRecreationTarget(const Board88& board, int side) {
+  g_target = board;
+  g_targetSide = side;
+}
+
+Board88* RecreationAnswer(bool initialPosition) {
+  if (initialPosition)
+    SetInitialPosition(g_answer);
+  else
+    ClearBoard(g_answer);
+  return &g_answer;
+}
+
+void OpenRecreationDialog(int mode) {
+  Board88* answer = RecreationAnswer(mode == 2);
+  SetClassicDrillWindow(ShowSetUpBoardPosition(answer, CheckRecreatedPosition, mode));
+}
+
+int CheckRecreatedPosition(int code, Board88* answer, int side) {
+  SetClassicDrillWindow(nullptr);
+  if (code != kSetUpCancel && answer != nullptr) {
+    const std::string errors = RecreationErrors(g_target, g_targetSide, *answer, side);
+    if (errors.empty()) {
+      ShowMessageBox(LoadText(kTextRecreatedRight), kMbOk);
+      RecordLessonResult(1, 0, CurrentRoomId());
+    } else {
+      ShowMessageBox(errors, kMbOk);
+    }
+  }
+  if (CurrentRoomId() == kKidsAcademyRoomNumber) SetKidsBoardMouseFilter(true);
+  ShowCurriculumWindow(true);
+  return 1;
+}
+
+void ShowMenuOverlayText(const char* text, int show) {
+  BoardView* view = ExerciseBoardView();
+  QWidget* board = view != nullptr ? static_cast<QWidget*>(view->Window()) : nullptr;
+  if (board == nullptr) return;
+  if (!g_overlay || g_overlay->parentWidget() != board) {
+    delete g_overlay.data();
+    g_overlay = new QLabel(board);
+    g_overlay->setObjectName("menuOverlayText");
+    g_overlay->setAlignment(Qt::AlignCenter);
+    g_overlay->setStyleSheet(
+        "QLabel { background: rgba(0, 0, 0, 160); color: white; padding: 6px 14px; "
+        "border-radius: 6px; font-weight: 600; }");
+    g_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+  }
+  if (text != nullptr) g_overlay->setText(QString::fromStdString(text));
+  g_overlay->adjustSize();
+  g_overlay->move((board->width() - g_overlay->width()) / 2, 12);
+  g_overlay->setVisible(show != 0);
+  if (show != 0) g_overlay->raise();
+}
+
+}  // namespace qv
