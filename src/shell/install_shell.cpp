@@ -85,13 +85,17 @@ void ResetRoomsForNewUser() {
   const int current = CurrentRoomId();
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == current) continue;
+    if (GameRecord* game = GameOfRoom(room);
+        game != nullptr && ThePlayRoomServices().offerToSaveGame)
+      ThePlayRoomServices().offerToSaveGame(game);
+    // The room's windows go first: a lesson left open there puts its game's
+    // position back on the board as it closes.
+    ResetRoom(room);
     if (GameRecord* game = GameOfRoom(room)) {
-      if (ThePlayRoomServices().offerToSaveGame) ThePlayRoomServices().offerToSaveGame(game);
       StopGameEngines(game);
       UnregisterGame(game);
       DestroyGame(game);
     }
-    ResetRoom(room);
   }
 }
 

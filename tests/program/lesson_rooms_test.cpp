@@ -1,30 +1,44 @@
 // The academy, the kids academy and the kids room in the running program:
 // the launcher and the courses, a drill kept running holds the player in the
 // room, the kids room's lesson gives the game back, a rated game holds the
-// room, and the boards take no move of their own.
+// room, the boards take no move of their own, a new player's kids room game
+// is played against a kids opponent, and a tutorial jumped to from the game
+// room ends when the player leaves the academy another way.
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QMenuBar>
+#include <QPushButton>
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/app_state.h"
+#include "app/users.h"
 #include "board/board_view.h"
 #include "chess/board.h"
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "game/personality.h"
+#include "game/submit_move.h"
 #include "game/ui/game_file_commands.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
+#include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
+#include "lessons/ui/curriculum/tutorial_panel.h"
 #include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_editor.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
+#include "platform/profile_ini.h"
 #include "program_fixture.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -41,6 +55,24 @@ void PlayE4(GameRecord* game) {
   GenerateLegalMoves(work, list, kWhite);
   for (const MoveRecord& move : list)
     if (move.from == 100 && move.to == 68) AddMove(game, &move);
+}
+
+constexpr int kLobbyCommand = 40207;  // File > Lobby
+
+bool WaitFor(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+// A new player, made as the new-player dialog makes one, and logged in.
+bool LogInNewPlayer(const char* name, int rating) {
+  std::string player = name;
+  return CreateUser(player, nullptr, rating, false, false, 0) == 1 && SwitchUser(player) == 1;
 }
 
 using LessonRooms = RunningProgram;
@@ -245,6 +277,132 @@ TEST_F(LessonRooms, ARatedKidsGameHoldsTheRoom) {
       "You are playing a rated game right now and must finish it before you can do something "
       "else.";
   EXPECT_GE(std::count(messages.begin(), messages.end(), rated), 2);
+}
+
+// A tutorial left open in the academy closes with the room when another
+// player logs in, while its game is still there to show.
+TEST_F(LessonRooms, ATutorialLeftOpenInTheAcademyClosesWhenAnotherPlayerLogsIn) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("qv_academy_left_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  std::ofstream(folder / "Left Open.TUT", std::ios::binary)
+      << "1.\r\n[The first page.\r\n]\r\n2.\r\n[The second page.\r\n]\r\n";
+  bool opened = false;
+  bool loggedIn = false;
+  bool closed = false;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomAcademy);
+    AnswerNextFileDialog({true, "Left Open.TUT", folder.string(), kFileKindTutorial, 0});
+    DispatchMenuCommand(TheMainFrame(), kCommandLoad, 0);
+    opened = CurrentTutorialWindow() != nullptr;
+    SwitchRoom(kRoomLobby);
+    loggedIn = LogInNewPlayer("Ada", 1200);
+    closed = CurrentTutorialWindow() == nullptr && TutorialStateOfRoom(kRoomAcademy) == nullptr;
+  }));
+  ClearFileDialogAnswers();
+  fs::remove_all(folder);
+  EXPECT_TRUE(opened);
+  EXPECT_TRUE(loggedIn);
+  EXPECT_TRUE(closed);
+}
+
+// A new player's first kids room game: the player has White, a kids opponent
+// from the personalities Black, and the opponent answers the player's move.
+TEST_F(LessonRooms, ANewPlayersKidsRoomGameIsPlayedAgainstAKidsOpponent) {
+  std::string iniOpponent;
+  EngineSlot white, black;
+  bool opponentIsAPersonality = false;
+  bool answered = false;
+  int plies = -1;
+  bool playerToMoveAgain = false;
+  ASSERT_TRUE(Run([&] {
+    if (!LogInNewPlayer("Pip", 600)) return;
+    iniOpponent = GetProfileString(UserIniPath(), "kidsroom", "black_player_name", "", 259);
+    SwitchRoom(kRoomKids);
+    GameRecord* game = GameOfRoom(kRoomKids);
+    if (game == nullptr) return;
+    white = game->white;
+    black = game->black;
+    Personality personality;
+    opponentIsAPersonality = ReadPersonality(PersonalitiesFolder(), black.name, personality, 0);
+    MoveList list;
+    Board88 work = game->board;
+    GenerateLegalMoves(work, list, kWhite);
+    for (const MoveRecord& move : list)
+      if (move.from == 100 && move.to == 68) SubmitMove(game, &move, false, true);
+    answered = WaitFor([game] { return MoveCount(game) >= 2; }, 60000);
+    plies = MoveCount(game);
+    playerToMoveAgain = IsHumanToMove(game);
+    SwitchRoom(kRoomLobby);
+  }));
+  EXPECT_EQ(white.kind, kHumanPlayer);
+  EXPECT_EQ(white.name, "Pip");
+  EXPECT_EQ(black.kind, kEnginePlayer);
+  EXPECT_FALSE(iniOpponent.empty());
+  EXPECT_EQ(black.name, iniOpponent);
+  EXPECT_TRUE(opponentIsAPersonality) << black.name;
+  EXPECT_TRUE(answered);
+  EXPECT_EQ(plies, 2);
+  EXPECT_TRUE(playerToMoveAgain);
+}
+
+// Assisted Mode's jump to a tutorial, left by File > Lobby instead of Back to
+// Game: the tutorial closes, the jump is over, and the next visit to the
+// academy is an ordinary one with its menu whole.
+TEST_F(LessonRooms, LeavingTheAcademyByTheLobbyEndsTheJumpToATutorial) {
+  bool jumped = false;
+  bool backToGameShown = false;
+  int roomAfterLobby = -1;
+  bool jumpAfterLobby = true;
+  bool tutorialAfterLobby = true;
+  bool tutorialOnReturn = true;
+  bool loadEnabledOnReturn = false;
+  bool menuEnabledOnReturn = false;
+  ASSERT_TRUE(Run([&] {
+    if (!LogInNewPlayer("Lea", 1200)) return;
+    // The proposal for a new game's first part, as a short tutorial of its own.
+    const TutorialPlayerHooks& player = TheTutorialPlayerHooks();
+    if (!player.listFolder) return;
+    const fs::path folder = player.listFolder(0, 0);
+    fs::create_directories(folder);
+    std::string pages;
+    for (int i = 1; i <= 40; ++i)
+      pages += std::to_string(i) + ".\r\n[Page " + std::to_string(i) + ".\r\n]\r\n";
+    SwitchRoom(kRoomGame);
+    DispatchMenuCommand(TheMainFrame(), kAssistedModeCommand, 0);
+    CCasualGameManager& manager = CasualGameManager();
+    if (!manager.HasProposal()) return;
+    std::ofstream(folder / (manager.ProposalTitle() + ".TUT"), std::ios::binary) << pages;
+    QWidget* panel = WindowBySlot(kTutorialPanelSlot);
+    auto* jump = panel != nullptr ? panel->findChild<QPushButton*>("JumpToTutorial") : nullptr;
+    if (jump == nullptr) return;
+    jump->click();
+    QWidget* tutorial = CurrentTutorialWindow();
+    jumped = CurrentRoomId() == kRoomAcademy && tutorial != nullptr && manager.JumpedFromPlayRoom();
+    if (tutorial != nullptr) {
+      auto* back = tutorial->findChild<QPushButton*>("backToGame");
+      backToGameShown = back != nullptr && back->isVisible();
+    }
+    DispatchMenuCommand(TheMainFrame(), kLobbyCommand, 0);
+    roomAfterLobby = CurrentRoomId();
+    jumpAfterLobby = manager.JumpedFromPlayRoom();
+    tutorialAfterLobby =
+        TutorialStateOfRoom(kRoomAcademy) != nullptr || CurrentTutorialWindow() != nullptr;
+    SwitchRoom(kRoomAcademy);
+    tutorialOnReturn = CurrentTutorialWindow() != nullptr;
+    QAction* load = FindMenuCommand(TheMainFrame()->roomMenu(), kCommandLoad);
+    loadEnabledOnReturn = load != nullptr && load->isEnabled();
+    menuEnabledOnReturn = TheMainFrame()->menuBar()->isEnabled();
+    SwitchRoom(kRoomLobby);
+  }));
+  EXPECT_TRUE(jumped);
+  EXPECT_TRUE(backToGameShown);
+  EXPECT_EQ(roomAfterLobby, kRoomLobby);
+  EXPECT_FALSE(jumpAfterLobby);
+  EXPECT_FALSE(tutorialAfterLobby);
+  EXPECT_FALSE(tutorialOnReturn);
+  EXPECT_TRUE(loadEnabledOnReturn);
+  EXPECT_TRUE(menuEnabledOnReturn);
 }
 
 }  // namespace

@@ -374,7 +374,7 @@ TEST_F(PlayRoomTest, InMemoModeTheLinkedCopysPlayersAreKept) {
   EXPECT_EQ(GetProfileString(UserIniPath(), "gameroom", "black_player_name", "", 259), "Main");
   game->linkedGame = nullptr;
   // Rooms never entered keep nothing.
-  EXPECT_EQ(GetProfileString(UserIniPath(), "kidsroom", "black_player", "", 259), "");
+  EXPECT_EQ(GetProfileString(UserIniPath(), "kidsacademyroom", "black_player", "", 259), "");
 }
 
 TEST_F(PlayRoomTest, ThePlayRoomsPopupAndTheirBusyBoard) {

@@ -20,6 +20,7 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/gui_skin.h"
+#include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/room_games.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/rooms/lesson_room_parts.h"
@@ -285,6 +286,13 @@ void EnterAcademyRoom(RoomInfo* room) {
 
 int LeaveAcademyRoom(RoomInfo* /*room*/, int /*target*/) {
   if (!ConfirmLeavingActivities()) return 0;
+  // A tutorial reached from the play room lasts only for the visit: leaving by
+  // any other way than Back to Game closes it and ends the jump, as its close
+  // box would, so nothing of it waits hidden for the next visit.
+  if (CCasualGameManager& manager = CasualGameManager(); manager.JumpedFromPlayRoom()) {
+    if (const auto& close = TheLessonRoomHooks().closeTutorial) close(kRoomAcademy);
+    manager.SetJumpedFromPlayRoom(false);
+  }
   if (QWidget* tutorial = TutorialWindow(kRoomAcademy)) tutorial->hide();
   if (QWidget* viewer = MoveListViewer(kRoomAcademy)) {
     SendCommand(viewer, kViewerCommandStop, 0);
