@@ -44,6 +44,9 @@ class TempProgramFolder {
     // The opening books the build makes.
     fs::copy(fs::path(QV_PROGRAM_DIR) / "Data" / "Opening Books", root_ / "Data" / "Opening Books",
              fs::copy_options::recursive);
+    // The endgame tables the build makes (three men).
+    fs::copy(fs::path(QV_PROGRAM_DIR) / "Data" / "EGDB", root_ / "Data" / "EGDB",
+             fs::copy_options::recursive);
     // The engine the personalities play with, under its three names.
     const fs::path engine = fs::path(QV_PROGRAM_DIR) / "Corvid350";
     fs::copy_file(engine, root_ / "Corvid350");
