@@ -129,5 +129,30 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
   EXPECT_TRUE(endedCleanly);
 }
 
+// Quitting in the middle of a simul frees its boards with their games: a
+// second start of the program in the same process finds no simul left over
+// and starts a new one over a clean list.
+TEST_F(SimulGames, QuittingDuringASimulLeavesNothingBehind) {
+  std::vector<int> boards;
+  const auto startAndMove = [&] {
+    SwitchRoom(kRoomGame);
+    boards.push_back(SimulGameList() != nullptr ? -1 : 0);
+    SimulChoices choices = InitSimulChoices(1500);
+    choices.count = 2;
+    choices.opponents[0] = {1500, "Orlin"};
+    choices.opponents[1] = {1500, "Saffi Quell"};
+    if (!StartSimul(CreateSimulBoards(choices))) return;
+    boards.push_back(SimulGameList()->count);
+    GameRecord* game = CurrentGame();
+    MoveList moves;
+    Board88 board = game->board;
+    GenerateLegalMoves(board, moves, game->sideToMove);
+    if (moves.count > 0) SubmitMove(game, &moves[0], false, true);
+  };
+  ASSERT_TRUE(Run(startAndMove));
+  ASSERT_TRUE(Run(startAndMove));
+  EXPECT_EQ(boards, (std::vector<int>{0, 2, 0, 2}));
+}
+
 }  // namespace
 }  // namespace qv

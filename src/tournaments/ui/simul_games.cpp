@@ -493,6 +493,8 @@ void InstallSimulGames() {
   };
   startup.destroyToolWindows = [destroy = startup.destroyToolWindows] {
     if (destroy) destroy();
+    // A simul still running at the end goes before the open games do.
+    EndSimul();
     DestroySimulGamesWindow(State().window);
   };
 }
