@@ -518,6 +518,7 @@ constexpr TextEntry kTexts[] = {
     {1258, "Per Minutes"},
     {1259, "None"},
     {1299, "Rating: %d"},
+    {1300, "Rating"},
     {1339, "Quorvane Printout"},
     {1340, "Database Findings"},
     {1345, "No database is open."},
@@ -810,13 +811,34 @@ constexpr TextEntry kTexts[] = {
     {49311,
      "The account name must be 3 to 15 characters long, start with a letter and hold only letters, "
      "digits, '-', '.' or '_'."},
+    {59561, "My Level"},
+    {59562, "Grand Master Style"},
+    {59563, "Strong Opponent"},
+    {59564, "Club Player"},
+    {59565, "Novice"},
+    {59566, "Beginner"},
+    {59567, "Play as %s against %d opponents:"},
     {59573, "2D"},
     {59574, "Classic 3D"},
     {59575, "Animated 3D"},
+    {59587, "win"},
+    {59588, "loose"},
+    {59589, "draw"},
+    {59590, "on going"},
     {59591, "That makes %d victories,  %d draws and %d defeats from the total of %d matches"},
+    {59592, "1-0"},
+    {59593, "0-1"},
+    {59594, "0.5-0.5"},
     {59595,
      "The simultaneous exhibition is over. \rYou have %d victories,  %d draws and %d defeats from "
      "the total of %d matches."},
+    {59596, "Choose %d players:"},
+    {59597, "You need at least 2 opponents to start a simultaneous exhibition!"},
+    {59598, "You selected only %d players. Do you want to start the simul only with them?"},
+    {59599, "You selected more than %d players. Do you want to start a simul with all of them?"},
+    {59600,
+     "There are only %d players in the %d - %d rating range. Do you want to start the simul only "
+     "with them?"},
     {59601,
      "You controlled the game against the best opponent in Quorvane: Tidewater Edition, proving "
      "your playing strength. Congratulations ! If you never considered joining a chess club or "
@@ -910,6 +932,15 @@ constexpr TextEntry kTexts[] = {
     {59908, "Play"},
     {59909, "Watch"},
     {59910, "Tables"},
+    {59911,
+     "The maximum number of opponents in a simultaneous game is %d. Please remove %d of them."},
+    {59918,
+     "There are only %d players in your rating range (%d - %d). Do you want to start the simul "
+     "only "
+     "with them?"},
+    {59919,
+     "There are not even 2 players in the selected rating range so you can't start a simultaneous "
+     "game! Please change the rating level in order to start a simutaneous exhibition."},
     {59926, "w"},
     {59927, "b"},
     {59944, "The Player Name must be at least 2 characters long. Please choose a longer one."},

@@ -54,6 +54,7 @@ void VisitSlots(const GameServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, IsTournamentGameRunning);
   QV_VISIT_SLOT(visit, table, SimulBoardCounts);
   QV_VISIT_SLOT(visit, table, NextSimulBoard);
+  QV_VISIT_SLOT(visit, table, SimulEngineMove);
   QV_VISIT_SLOT(visit, table, CancelEndgameDrill);
   QV_VISIT_SLOT(visit, table, CasualTutorialPanelShown);
   QV_VISIT_SLOT(visit, table, CasualGameOnGameEnd);

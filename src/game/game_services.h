@@ -109,6 +109,10 @@ struct GameServices {
   // Victories, draws and defeats of the finished boards, and the board count.
   std::function<void(int& victories, int& draws, int& defeats, int& boards)> SimulBoardCounts;
   std::function<void(GameRecord* game)> NextSimulBoard;
+  // A legal engine move of a simul board: the simul plays it on the shown
+  // board, holds it for a hidden one, or drops it when that board's engines
+  // should not be running. Empty: simul games take engine moves as any game.
+  std::function<void(GameRecord* game, const MoveRecord& move)> SimulEngineMove;
   // Drills and lessons.
   std::function<void()> CancelEndgameDrill;
   std::function<bool()> CasualTutorialPanelShown;  // empty: false

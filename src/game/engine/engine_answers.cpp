@@ -8,6 +8,7 @@
 #include "game/engine/engine_player.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
+#include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -218,7 +219,14 @@ void OnEngineMove(EngineAnswer& answer) {
     return;
   }
   GameRecord* game = CurrentBaseGame();
-  if (game == nullptr || game->guid != answer.guid || !IsRunning(game)) return;
+  // The engines of a simultaneous exhibition play on a board the user may not
+  // be looking at; the simul decides what becomes of their moves.
+  const auto& simulMove = Services().SimulEngineMove;
+  if (game == nullptr || game->guid != answer.guid) {
+    GameRecord* board = GameOf(answer.guid);
+    game = board != nullptr && (board->flags & kSimulGame) != 0 && simulMove ? board : nullptr;
+  }
+  if (game == nullptr || !IsRunning(game)) return;
   EngineSlot* slot = SlotOf(game, answer.side);
   if (const char* reason = StaleReason(game, slot, answer)) {
     Monitor(answer.side, "-> " + answer.output.text + " <- dropped: " + reason + "\r\n");
@@ -236,6 +244,10 @@ void OnEngineMove(EngineAnswer& answer) {
   const std::int64_t used = std::int64_t{MoveTimeElapsed(*game)} - lag;
   move.time = used > 0 ? static_cast<std::uint32_t>(used) : 0;
   SideToMoveSlot(game)->hintMove.text[0] = '\0';
+  if ((game->flags & kSimulGame) != 0 && simulMove) {
+    simulMove(game, move);
+    return;
+  }
   // While the player tries moves on the game's memo copy, the move is played
   // on the game itself: the Memo Board goes back to the game for it, brings
   // its copy up to date when asked to, and returns to the copy unless asked

@@ -112,11 +112,10 @@ void PressMemoSwitchButton(GameRecord*& game) {
     game = game->linkedGame;
 }
 
-// The game room's simultaneous game (the board list belongs to the
-// tournament layer, which is not part of the program yet).
-bool g_simulRunning = false;
+// A new game, a loaded one or leaving the room ends the simultaneous
+// exhibition; its board list belongs to the tournament layer.
 void EndSimulGameIfRunning() {
-  g_simulRunning = false;
+  if (TheGameCommandServices().endSimulGame) TheGameCommandServices().endSimulGame();
 }
 
 void ResumeAfterCancel(GameRecord* game, std::int32_t offset, bool memoLeft, bool checkResult) {
@@ -824,6 +823,7 @@ void DestroyPlayRoom(RoomInfo* room, bool keepMenu) {
 void VisitSlots(const GameCommandServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, showPlayerStatistics);
   QV_VISIT_SLOT(visit, table, startSimulGame);
+  QV_VISIT_SLOT(visit, table, endSimulGame);
   QV_VISIT_SLOT(visit, table, toggleAdvice);
   QV_VISIT_SLOT(visit, table, runGameAnalysis);
   QV_VISIT_SLOT(visit, table, closePostGameAnalysis);

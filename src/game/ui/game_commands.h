@@ -64,6 +64,9 @@ inline constexpr const char* kUnsavedGameText =
 struct GameCommandServices {
   std::function<void()> showPlayerStatistics;
   std::function<void()> startSimulGame;
+  // Ends the room's simultaneous exhibition, if one runs: every board goes
+  // but the one shown, which stays the room's game for the caller to close.
+  std::function<void()> endSimulGame;
   std::function<void(GameRecord* game)> toggleAdvice;
   std::function<void()> runGameAnalysis;
   std::function<void()> closePostGameAnalysis;

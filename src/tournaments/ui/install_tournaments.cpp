@@ -17,6 +17,7 @@
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "tournaments/tournament_presets.h"
+#include "tournaments/ui/simul_games.h"
 #include "tournaments/ui/tournament_session.h"
 #include "tournaments/ui/tournament_windows.h"
 
@@ -156,6 +157,7 @@ void InstallTournaments() {
     if (TournamentWindow* window = TheTournamentWindow(false)) window->Refresh();
   };
   SetRoomHandlers(kRoomTournament2, RoomHandlers{LeaveRoom, EnterRoom});
+  InstallSimulGames();
 }
 
 }  // namespace qv
