@@ -31,6 +31,8 @@
 #include "game/players/game_end_processing.h"
 #include "game/players/rated_games.h"
 #include "game/submit_move.h"
+#include "mentor/postgame/postgame_history.h"
+#include "mentor/postgame/postgame_services.h"
 #include "platform/profile_ini.h"
 #include "program_fixture.h"
 #include "shell/main_frame.h"
@@ -276,6 +278,31 @@ TEST_F(RatedRoom, AnAdjournmentThatCannotBeWrittenLeavesTheGameRunning) {
                    [](const std::string& m) { return m.rfind("Cannot create file", 0) == 0; }),
       messages.end());
   EXPECT_EQ(std::count(messages.begin(), messages.end(), "Game Adjourned."), 0);
+}
+
+// The post-game analysis suggests the next opponent among those a rated game
+// may be played against, and its "Play Suggested Opponent" opens the
+// rated-game dialog with that opponent chosen (the name in any case).
+TEST_F(RatedRoom, SuggestedOpponentComesFromTheRatedListAndIsPreselected) {
+  std::vector<RatedName> candidates;
+  std::string preselected;
+  int started = -1;
+  ASSERT_TRUE(Run([&] {
+    closeDialogs = false;
+    if (!LogInNewPlayer("Tove", 1200)) return;
+    SwitchRoom(kRoomTournament);
+    candidates = LoadOpponentList(kRoomTournament);
+    DialogAnswer answer("RATED_GAME", [&](QDialog& dialog) {
+      preselected = dialog.findChild<QComboBox*>("opponent")->currentText().toStdString();
+      dialog.reject();
+    });
+    started = ThePostGameServices().playRatedGame("minnow");
+  }));
+  ASSERT_FALSE(candidates.empty());
+  for (const RatedName& c : candidates)
+    EXPECT_LE(c.rating, 1600) << c.name;
+  EXPECT_EQ(OpponentNameFromEntryText(preselected), "Minnow");
+  EXPECT_EQ(started, 0);
 }
 
 // A game script of test games in the user's folder plays them against the user

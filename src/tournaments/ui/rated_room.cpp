@@ -11,6 +11,7 @@
 #include "game/submit_move.h"
 #include "game/ui/game_commands.h"
 #include "gui/dialogs/message_box.h"
+#include "mentor/postgame/postgame_services.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/popup_menu.h"
@@ -211,6 +212,9 @@ int LeaveRoom(RoomInfo*, int) {
 void InstallRatedRoom() {
   SetRoomHandlers(kRoomTournament, RoomHandlers{LeaveRoom, EnterRoom});
   GameEndHooks().SetBoardInputBlocked = SetRatedBoardBlocked;
+  ThePostGameServices().playRatedGame = [](const std::string& opponent) {
+    return PlayRatedGame(TheMainFrame(), opponent.c_str());
+  };
   // The kids room offers rated games too; its own handler passes the command on.
   SetRoomCommandNeed(kCommandRatedGame, [] { return true; });
   MainFrameServices& frame = TheMainFrameServices();
