@@ -68,7 +68,7 @@ void Wait(int ms, const std::function<bool()>& done = {}) {
 // Each of these does nothing visible until its subsystem, window or file is
 // there; the play rooms show them greyed.
 constexpr int kNotBuiltYet[] = {40033, 40032, 40,    40167, 40354, 40039, 40136,
-                                40138, 40318, 40140, 40280, 40139, 40317, 40041};
+                                40138, 40318, 40140, 40280, 40139, 40317};
 
 // Every command of a play room's menu: greyed when it cannot work yet, and
 // otherwise taken by a handler when chosen (its dialogs cancelled, its
@@ -141,6 +141,16 @@ TEST_F(ProgramMenus, EveryLessonRoomCommandIsGreyedOrTakenByAHandler) {
     }
   }));
   EXPECT_EQ(roomsEntered.size(), 3u);
+}
+
+// The ranked-play room's menu under the same rule.
+TEST_F(ProgramMenus, EveryRankedPlayRoomCommandIsGreyedOrTakenByAHandler) {
+  bool entered = false;
+  ASSERT_TRUE(Run([&] {
+    CheckPlayRoomMenu(kRoomTournament, "ranked-play room", 35u, 20u);
+    entered = true;
+  }));
+  EXPECT_TRUE(entered);
 }
 
 // The puzzle room's menu under the same rule; saving a puzzle is never

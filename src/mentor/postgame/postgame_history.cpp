@@ -7,6 +7,7 @@
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "game/personality_list.h"
+#include "game/players/rated_games.h"
 #include "mentor/postgame/postgame_sentences.h"
 #include "platform/native_path.h"
 
@@ -23,6 +24,9 @@ constexpr const char* kStrongestPersonality = "Quorvane";
 constexpr const char* kWeakestPersonality = "Wrenna";
 // Half the width of the rating window a suggestion is picked from.
 constexpr int kWindow = 25;
+// The rooms of rated play against personalities and of tournaments.
+constexpr int kRankedPlayRoom = 9;
+constexpr int kTournamentRoom = 10;
 
 std::string Line(const char* pattern, const SentenceArg& arg) {
   const SentenceArg args[] = {arg};
@@ -100,6 +104,14 @@ std::string PersonalHistoryRemark(const UserRecord& user, const std::string& opp
 
 std::vector<RatedName> LoadOpponentList(int room) {
   std::vector<RatedName> list;
+  // The tournament rooms suggest among the opponents of rated games.
+  if (room == kRankedPlayRoom || room == kTournamentRoom) {
+    LoadRatedOpponentList();
+    for (const RatedOpponent& entry : RatedOpponents())
+      list.push_back({entry.name, entry.rating});
+    FreeRatedOpponentList();
+    return list;
+  }
   if (room != 1 && room != 15 && room != kKidsRoomId) return list;
   ScanPersonalities(room == kKidsRoomId);
   for (const PersonalityEntry& entry : PersonalityListEntries())

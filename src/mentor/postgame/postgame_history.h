@@ -23,7 +23,8 @@ std::string PersonalHistoryRemark(const UserRecord& user, const std::string& opp
 
 // The candidates of a room, in list order (rating descending): every
 // personality in the game rooms (1 and 15), the kids' personalities in the
-// kids room (2); none elsewhere.
+// kids room (2), the rated-game opponents within the user's reach in the
+// tournament rooms (9 and 10); none elsewhere.
 std::vector<RatedName> LoadOpponentList(int room);
 
 // The entry picked around the target rating (a window of +-25): a random one

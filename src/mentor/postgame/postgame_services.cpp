@@ -10,6 +10,7 @@ PostGameServices& ThePostGameServices() {
 void VisitSlots(const PostGameServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, bookOpeningCount);
   QV_VISIT_SLOT(visit, table, bookOpeningName);
+  QV_VISIT_SLOT(visit, table, playRatedGame);
 }
 
 }  // namespace qv

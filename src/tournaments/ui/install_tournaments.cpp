@@ -9,6 +9,7 @@
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
+#include "game/players/game_end_processing.h"
 #include "game/submit_move.h"
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
@@ -17,6 +18,7 @@
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "tournaments/tournament_presets.h"
+#include "tournaments/ui/rated_play.h"
 #include "tournaments/ui/simul_games.h"
 #include "tournaments/ui/tournament_session.h"
 #include "tournaments/ui/tournament_windows.h"
@@ -158,6 +160,16 @@ void InstallTournaments() {
   };
   SetRoomHandlers(kRoomTournament2, RoomHandlers{LeaveRoom, EnterRoom});
   InstallSimulGames();
+  // A test game of the user's game script writes its result when it ends and
+  // asks for the next one; tournament games have their own end.
+  GameEndHooks().RoomInScriptMode = [] {
+    const GameRecord* game = CurrentGame();
+    return TheTournamentSession().scriptSeries && CurrentRoomId() == kRoomTournament &&
+           game != nullptr && (game->flags & kTournamentGame) == 0;
+  };
+  GameEndHooks().ScriptFilePath = TournamentRoomScriptPath;
+  GameEndHooks().ScriptStep = PostTournamentScriptStep;
+  InstallRatedRoom();
 }
 
 }  // namespace qv

@@ -18,6 +18,7 @@
 #include "tournaments/tournament_pairing.h"
 #include "tournaments/tournament_play.h"
 #include "tournaments/tournament_presets.h"
+#include "tournaments/ui/rated_play.h"
 
 namespace qv {
 
@@ -290,6 +291,14 @@ void SetScriptStepPoster(std::function<void()> post) {
   StepPoster() = std::move(post);
 }
 
+std::string TournamentRoomScriptPath() {
+  return ScriptPath();
+}
+
+void PostTournamentScriptStep() {
+  PostScriptStep();
+}
+
 bool StartScriptSeriesIfAny() {
   TheTournamentSession().scriptSeries = false;
   const std::string path = ScriptPath();
@@ -302,7 +311,20 @@ void RunTournamentRoomScript() {
   TournamentSession& s = TheTournamentSession();
   s.scriptSeries = true;
   const std::string path = ScriptPath();
-  if (path.empty() || GetProfileInt(path, "Script", "Type", -1) != 1) {
+  const int type = path.empty() ? -1 : GetProfileInt(path, "Script", "Type", -1);
+  // Test games against the user are rated games of the ranked-play room.
+  if (type == 0 && CurrentRoomId() == kRoomTournament) {
+    const int count = ScriptGameCount(path);
+    for (int n = 1; n <= count; ++n) {
+      if (GetProfileInt(path, "Game" + std::to_string(n), "Result", 0) != 0) continue;
+      if (StartScriptGame(n) == 0) s.scriptSeries = false;
+      return;
+    }
+    s.scriptSeries = false;
+    Tell("All test games have been completed.\r\nThanks for playing!");
+    return;
+  }
+  if (type != 1 || CurrentRoomId() != kRoomTournament2) {
     s.scriptSeries = false;
     return;
   }

@@ -61,6 +61,9 @@ std::string TournamentFolder();
 // is no script. `post` asks for the next step later (from the main loop).
 void SetScriptStepPoster(std::function<void()> post);
 bool StartScriptSeriesIfAny();
+// The script file of the user ("" without a user) and the request for its next step.
+std::string TournamentRoomScriptPath();
+void PostTournamentScriptStep();
 void RunTournamentRoomScript();
 
 }  // namespace qv

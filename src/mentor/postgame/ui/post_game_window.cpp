@@ -18,12 +18,19 @@
 #include "gui/dialogs/window_utils.h"
 #include "gui/skin/gui_skin.h"
 #include "mentor/postgame/postgame_report.h"
+#include "mentor/postgame/postgame_services.h"
 #include "mentor/postgame/ui/game_chart.h"
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "shell/window_slots.h"
 
 namespace qv {
+
+namespace {
+// The rooms whose suggestion is played as a rated game.
+constexpr int kKidsPlayRoom = 2;
+constexpr int kRankedPlayRoom = 9;
+}  // namespace
 
 namespace {
 
@@ -115,10 +122,16 @@ void PostGameAnalysisWindow::AnalyzeGame() {
 void PostGameAnalysisWindow::PlaySuggestedOpponent() {
   if (suggestion_.empty()) return;
   const int room = PlayOptions().currentRoom;
+  const std::string name = suggestion_;
+  // The rooms of rated games offer a rated game against the suggestion.
+  if (room == kKidsPlayRoom || room == kRankedPlayRoom) {
+    const auto& play = ThePostGameServices().playRatedGame;
+    if (play && play(name) != 0) close();
+    return;
+  }
   // The game rooms start a new game against the suggestion; the other rooms
   // have their own ways to pick an opponent.
   if (room != 1 && room != 15) return;
-  const std::string name = suggestion_;
   if (NewGame(name.c_str()) != nullptr) close();
 }
 

@@ -1,0 +1,231 @@
+// The ranked-play room: single rated games against a personality on the
+// room's board, its menu and keys, its shortcut tile ("Rated Game",
+// "Tournament") and the board's popup. Between games the board takes no move.
+#include "app/text_table.h"
+#include "board/board_view.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/game_services.h"
+#include "game/players/game_end_processing.h"
+#include "game/submit_move.h"
+#include "game/ui/game_commands.h"
+#include "gui/dialogs/message_box.h"
+#include "mentor/postgame/postgame_services.h"
+#include "shell/main_frame.h"
+#include "shell/play_rooms.h"
+#include "shell/popup_menu.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+#include "tournaments/ui/rated_play.h"
+#include "tournaments/ui/tournament_session.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kRatedRoomMenu = 20;
+constexpr int kRatedRoomAccelerators = 33;
+constexpr int kRatedRoomTile = 118;
+constexpr const char* kRatedRoomTileName = "SHORTCUT_TILE";
+constexpr int kCommandLoadAdjourned = 40016;
+constexpr int kCommandAdjourn = 40023;
+constexpr int kCommandRatedGame = 40041;
+constexpr int kCommandCreateTournament = 40091;
+constexpr int kCommandPlayerStatistics = 40255;
+constexpr int kCommand2D3D = 40354;
+constexpr int kTileRatedGame = 21680;
+constexpr int kTileTournament = 21685;
+constexpr int kTextConfirmAdjourn = 175;
+
+// The room's game between rated games: no clocks, the engines waiting, a
+// rated tournament-room record.
+constexpr std::uint32_t kIdleGameFlags =
+    kClocksStopped | kEnginesWait | kTournamentGame | kBindingClock;
+
+// A rated game that has to be adjourned first leaves the command undone.
+bool Guarded() {
+  return ConfirmAdjournRatedGame() == 0;
+}
+
+// The room's board takes no move while no rated game runs on it.
+void BlockIdleBoard() {
+  GameRecord* game = GameOfRoom(kRoomTournament);
+  if (game == nullptr || IsGameOver(game) || (game->flags & kRatedGame) == 0)
+    SetRatedBoardBlocked(true);
+}
+
+void Adjourn() {
+  GameRecord* game = CurrentGame();
+  if (game == nullptr || IsGameOver(game) || (game->flags & kRatedGame) == 0) return;
+  if (ShowMessageBox(LoadText(kTextConfirmAdjourn), kMbYesNo | kMbIconQuestion) != kIdYes) return;
+  AdjournGame();
+}
+
+int HandleCommand(QWidget*, int command, std::intptr_t) {
+  switch (command) {
+    case kCommandLoadAdjourned:
+      if (Guarded()) LoadAdjournedRatedGame();
+      return 1;
+    case kCommandAdjourn:
+      Adjourn();
+      return 1;
+    case kCommandRatedGame:
+      if (Guarded()) PlayRatedGame(TheMainFrame(), nullptr);
+      return 1;
+    case kCommandPlayerStatistics:
+      if (const auto& show = TheGameCommandServices().showPlayerStatistics) show();
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int HandleTile(int button) {
+  switch (button) {
+    case kTileRatedGame:
+      if (Guarded()) PlayRatedGame(TheMainFrame(), nullptr);
+      return 1;
+    case kTileTournament:
+      // The tournaments are played in their own room.
+      if (Guarded() && SwitchRoom(kRoomTournament2) == kRoomTournament2)
+        DispatchMenuCommand(TheMainFrame(), kCommandCreateTournament, 0);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+void ShowPopup(QWidget*, int, std::intptr_t) {
+  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40033, 0, "Navigation Bar"},
+                                               {nullptr, 40032, 0, "Shortcuts Bar"},
+                                               {nullptr, 40088, 0, "Game Status"},
+                                               {nullptr, 40037, 0, "Captured Pieces"},
+                                               {nullptr, 40099, 0, "Hide/Unhide Windows"}};
+  static constexpr PopupMenuItem kNotation[] = {
+      {nullptr, 40156, 0, "Coordinate"},     {nullptr, 40153, 0, "Algebraic"},
+      {nullptr, 40157, 0, "Long Algebraic"}, {nullptr, 40155, 0, "Figurine Algebraic"},
+      {nullptr, 40154, 0, "Descriptive"},    {nullptr, 40158, 0, "International"}};
+  static constexpr PopupMenuDef kNotationMenu = MakePopupMenuDef(kNotation, 0, "Notation");
+  static constexpr PopupMenuItem kCaptured[] = {{nullptr, 40237, 0, "&Fixed Position"},
+                                                {nullptr, 40238, 0, "&Order of Capture"},
+                                                {nullptr, 40239, 0, "&Piece Value"},
+                                                {nullptr, 40240, 0, "&Material Advantage"}};
+  static constexpr PopupMenuDef kCapturedMenu = MakePopupMenuDef(kCaptured, 0, "Captured &Pieces");
+  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
+                                               {nullptr, 40166, 0, "Save"},
+                                               {nullptr, 40182, 0, "Restore Default"}};
+  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 0, "Layouts");
+  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
+                                                   {nullptr, 11, 0, "Flip board"},
+                                                   {nullptr, kCommand2D3D, 0, "2D/3D Switch"},
+                                                   {nullptr, 12, 0, "Sound"},
+                                                   {nullptr, 40030, 0, "Board Settings ..."},
+                                                   {&kNotationMenu, 0, 0, "Notation"},
+                                                   {&kCapturedMenu, 0, 0, "Captured &Pieces"},
+                                                   {&kLayoutMenu, 0, 0, "Layouts"},
+                                                   {nullptr, 40190, 0, "Skin"},
+                                                   {nullptr, 40279, 0, "Avatar..."},
+                                                   {nullptr, 40178, 0, "Wallpaper ..."}};
+  static constexpr PopupMenuItem kAnalysis[] = {{nullptr, 40359, 0, "Clear Moves"},
+                                                {nullptr, 40361, 0, "Analyze"},
+                                                {nullptr, 40362, 0, "Quit Analysis"}};
+  static constexpr PopupMenuDef kAnalysisMenu = MakePopupMenuDef(kAnalysis, 0, "Analysis Mode");
+  static constexpr PopupMenuItem kActions[] = {{nullptr, 40162, 0, "Print Moves List"},
+                                               {nullptr, 40163, 0, "Print Board Position"},
+                                               {nullptr, 40217, 0, "Playback Move"},
+                                               {&kAnalysisMenu, 0, 0, "Analysis Mode"},
+                                               {nullptr, 40025, 0, "Resign"},
+                                               {nullptr, 40024, 0, "Offer Draw"},
+                                               {nullptr, kCommandAdjourn, 0, "Adjourn"},
+                                               {nullptr, 40022, 0, "Pause"},
+                                               {nullptr, kCommandRatedGame, 0, "New Game"}};
+  static constexpr PopupMenuItem kMentor[] = {{nullptr, 40035, 0, "Chess Coach"}};
+  static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
+  static constexpr PopupMenuDef kPreferencesColumn =
+      MakePopupMenuDef(kPreferences, 2179, "Preferences");
+  static constexpr PopupMenuDef kActionsColumn = MakePopupMenuDef(kActions, 48357, "Actions");
+  static constexpr PopupMenuDef kMentorColumn = MakePopupMenuDef(kMentor, 48358, "Mentor");
+  RoomInfo* room = RoomByIndex(kRoomTournament);
+  if (room == nullptr || CurrentGame() == nullptr) return;
+  UpdateRoomMenus();
+  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, &kActionsColumn,
+                                &kMentorColumn, TheMainFrame()),
+                 room->menu);
+}
+
+void SetUpRoom(RoomInfo* room) {
+  if (room->setUp) return;
+  room->setUp = true;
+  room->gradient[0] = 0x2A3A18;
+  room->gradient[1] = 0x0A1204;
+  delete room->menu;
+  room->menu = LoadRoomMenu(kRatedRoomMenu);
+  if (room->menu != nullptr) {
+    room->accelerators = LoadRoomAccelerators(kRatedRoomAccelerators);
+    if (!static_cast<bool>(TheRoomServices().startBoardView))
+      SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3D, false);
+  }
+  room->command = HandleCommand;
+  room->popup = ShowPopup;
+  room->shortcutTile = kRatedRoomTile;
+  room->tileName = kRatedRoomTileName;
+  room->menu3DCommand = HandleTile;
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (room->boardView == nullptr && services.createRoomBoardView) {
+    services.createRoomBoardView(room);
+    if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, "Burl.bmp");
+  }
+}
+
+void EnterRoom(RoomInfo* room) {
+  SetUpRoom(room);
+  if (GameOfRoom(kRoomTournament) == nullptr) {
+    GameRecord record;
+    NewTournamentRoomGameRecord(&record);
+    GameRecord* game =
+        CreateGame(kIdleGameFlags, nullptr, &record.white, &record.black, nullptr,
+                   &record.startBoard, nullptr, record.startSide, record.startMoveNumber, 0);
+    if (game != nullptr && !RegisterGame(game, kRoomTournament)) DestroyGame(game);
+  }
+  if (GameRecord* game = GameOfRoom(kRoomTournament)) {
+    SetCurrentGame(game);
+    game->flags |= kEnginesWait;
+    StartGameEngines(game);
+  }
+  BlockIdleBoard();
+  // A game script in the user's folder plays its test games now.
+  StartScriptSeriesIfAny();
+}
+
+int LeaveRoom(RoomInfo*, int) {
+  if (ConfirmAdjournRatedGame() != 0) return 0;
+  if (GameRecord* game = GameOfRoom(kRoomTournament)) StopGameEngines(game);
+  if (const auto& close = TheGameCommandServices().closePostGameAnalysis) close();
+  if (const auto& navigation = GameEndHooks().EnableMoveNavigation) navigation(true);
+  return 1;
+}
+
+}  // namespace
+
+void InstallRatedRoom() {
+  SetRoomHandlers(kRoomTournament, RoomHandlers{LeaveRoom, EnterRoom});
+  GameEndHooks().SetBoardInputBlocked = SetRatedBoardBlocked;
+  ThePostGameServices().playRatedGame = [](const std::string& opponent) {
+    return PlayRatedGame(TheMainFrame(), opponent.c_str());
+  };
+  // The kids room offers rated games too; its own handler passes the command on.
+  SetRoomCommandNeed(kCommandRatedGame, [] { return true; });
+  MainFrameServices& frame = TheMainFrameServices();
+  frame.handleRoomCommand = [shared = frame.handleRoomCommand](QWidget* window, int command,
+                                                               std::intptr_t parameter) {
+    if (command == kCommandRatedGame && CurrentRoomId() == kRoomKids) {
+      PlayRatedGame(TheMainFrame(), nullptr);
+      return 1;
+    }
+    return shared ? shared(window, command, parameter) : 0;
+  };
+}
+
+}  // namespace qv
