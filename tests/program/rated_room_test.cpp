@@ -166,6 +166,31 @@ TEST_F(RatedRoom, ProvisionalPlayerGetsThePreviewedChangeForAWin) {
   EXPECT_EQ(ratingAfter, 1200 + change(kOutcomeWin));
 }
 
+// The user may resign a rated game of the ranked-play room: the room's game
+// runs, so Resign is not refused with "It's not your turn.".
+TEST_F(RatedRoom, TheUserResignsARatedGame) {
+  DialogSeen seen;
+  bool started = false;
+  bool running = false;
+  int ratedGames = 0;
+  onMessageBox = [](MessageBoxDialog&) { return kIdYes; };
+  ASSERT_TRUE(Run([&] {
+    closeDialogs = false;
+    if (!LogInNewPlayer("Rory", 1200)) return;
+    SwitchRoom(kRoomTournament);
+    started = StartRatedGameAgainst("Minnow", seen);
+    GameRecord* game = GameOfRoom(kRoomTournament);
+    if (!started || game == nullptr) return;
+    running = Services().IsTournamentGameRunning && Services().IsTournamentGameRunning();
+    ResignGame(game);
+    WaitFor([] { return CurrentUserRecord()->ratedGames == 1; }, 10000);
+    ratedGames = CurrentUserRecord()->ratedGames;
+  }));
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(running);
+  EXPECT_EQ(ratedGames, 1);
+}
+
 TEST_F(RatedRoom, AdjournedGameComesBackAsItWasLeft) {
   DialogSeen seen;
   bool replied = false;

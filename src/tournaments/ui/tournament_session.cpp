@@ -346,10 +346,13 @@ void RunTournamentRoomScript() {
 }
 
 bool IsTournamentGameRunning() {
-  if (CurrentRoomId() != kRoomTournament2 && CurrentRoomId() != kRoomTournament) return false;
-  const GameRecord* game = GameOfRoom(CurrentRoomId());
-  return game != nullptr && (game->flags & kClocksStopped) == 0 &&
-         TheTournamentSession().tournament.record.gameInProgress != 0;
+  const int room = CurrentRoomId();
+  if (room != kRoomTournament2 && room != kRoomTournament) return false;
+  const GameRecord* game = GameOfRoom(room);
+  if (game == nullptr || (game->flags & kClocksStopped) != 0) return false;
+  // The ranked-play room's rated game runs on its own; the tournament room's
+  // game runs while the tournament has a game in progress.
+  return room == kRoomTournament || TheTournamentSession().tournament.record.gameInProgress != 0;
 }
 
 }  // namespace qv
