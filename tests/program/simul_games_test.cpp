@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -47,7 +48,7 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
   bool commandEnabled = false, ctrlE = false, started = false;
   int boards = 0, rows = 0, userMoves = 0;
   std::vector<int> plies, results;
-  bool windowCommand = false, endedCleanly = false;
+  bool windowCommand = false, endedCleanly = false, clearOfMenus = false;
   ASSERT_TRUE(Run([&] {
     SwitchRoom(kRoomGame);
     if (RoomWindow* room = TheRoomWindow()) room->answerTimer()->setInterval(kQuickDrainMs);
@@ -74,6 +75,11 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
     if (list == nullptr) return;
     boards = list->count;
     rows = TheSimulGamesWindow()->List()->topLevelItemCount();
+    // The list takes its place from the room layout, beside the board: never
+    // over the main window's menus.
+    const QMenuBar* bar = TheMainFrame()->menuBar();
+    const QRect menus(bar->mapToGlobal(QPoint(0, 0)), bar->size());
+    clearOfMenus = !TheSimulGamesWindow()->frameGeometry().intersects(menus);
     windowCommand = IsMenuCommandEnabled(TheMainFrame(), kSimulGamesCommand) != 0;
     // A second a move instead of the exhibition's ten.
     SimulListForEach(list, [](SimulBoard& b) {
@@ -119,6 +125,7 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
   EXPECT_EQ(boards, 3);
   EXPECT_EQ(rows, 3);
   EXPECT_TRUE(windowCommand);
+  EXPECT_TRUE(clearOfMenus);
   EXPECT_EQ(userMoves, 6);
   ASSERT_EQ(plies.size(), 3u);
   for (std::size_t i = 0; i < plies.size(); ++i) {
