@@ -21,16 +21,6 @@ namespace {
 
 constexpr int kAcademy = 4;
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 using EndgameExercise = RunningProgram;
 
 TEST_F(EndgameExercise, TheEngineAnswersTheUsersMove) {

@@ -59,16 +59,6 @@ void PlayE4(GameRecord* game) {
 
 constexpr int kLobbyCommand = 40207;  // File > Lobby
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 // A new player, made as the new-player dialog makes one, and logged in.
 bool LogInNewPlayer(const char* name, int rating) {
   std::string player = name;

@@ -23,16 +23,6 @@ namespace {
 constexpr int kQuickHint = 40026;
 constexpr int kBlunderAlert = 40180;
 
-bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 using MentorCommands = RunningProgram;
 
 TEST_F(MentorCommands, QuickHintMarksTheBoardThenPlaysTheMove) {

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <filesystem>
 #include <functional>
@@ -113,5 +114,17 @@ class RunningProgram : public testing::Test {
   bool closeDialogs = true;
   std::vector<std::string> messages;
 };
+
+// Runs the main loop until done answers true or ms milliseconds have passed;
+// false on the time-out.
+inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
 
 }  // namespace qv

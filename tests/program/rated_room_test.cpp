@@ -46,16 +46,6 @@ namespace {
 constexpr int kCommandRatedGame = 40041;
 constexpr int kCommandLoadAdjourned = 40016;
 
-bool WaitFor(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 bool LogInNewPlayer(const char* name, int rating) {
   std::string player = name;
   return CreateUser(player, nullptr, rating, false, false, 0) == 1 && SwitchUser(player) == 1;
