@@ -430,6 +430,7 @@ void TutorialWindow::BuildPanes() {
   typedAnswer_ = new QLineEdit(typed);
   typedAnswer_->setObjectName("answer");
   typedAnswer_->setMaxLength(127);
+  typedAnswer_->installEventFilter(this);
   connect(typedAnswer_, &QLineEdit::returnPressed, this, [this] {
     if (state_->mode == kTutorialTyped) TypedAnswer();
   });
@@ -509,6 +510,7 @@ void TutorialWindow::BuildPanes() {
   goPage_ = new QLineEdit(this);
   goPage_->setObjectName("goPage");
   goPage_->setMaximumWidth(40);
+  goPage_->installEventFilter(this);
   go_ = Button("Go", "go", this);
   connect(hint_, &QPushButton::clicked, this, &TutorialWindow::Hint);
   connect(back_, &QPushButton::clicked, this, &TutorialWindow::Back);
@@ -1510,6 +1512,14 @@ void TutorialWindow::closeEvent(QCloseEvent* event) {
 
 // Keys and the mouse wheel that no pane takes go to the board window; an
 // Alt+letter that names a main menu opens that menu.
+// The line edits would type the letter of an Alt+letter that names a main
+// menu; the menu opens instead.
+bool TutorialWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && OpenMainMenu(static_cast<QKeyEvent*>(event)))
+    return true;
+  return QDialog::eventFilter(watched, event);
+}
+
 void TutorialWindow::keyPressEvent(QKeyEvent* event) {
   if (OpenMainMenu(event)) return;
   if (!SendToBoardWindow(this, event)) QDialog::keyPressEvent(event);

@@ -173,6 +173,14 @@ TEST_F(ProposalTutorialTest, TheMainMenusStayUsableBesideAJumpedTutorial) {
   QKeyEvent altF(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, "f");
   QApplication::sendEvent(Window(), &altF);
   EXPECT_EQ(frame->menuBar()->activeAction(), file.menuAction());
+  // From the page box too, which would otherwise type the letter.
+  frame->menuBar()->setActiveAction(nullptr);
+  auto* pageBox = Window()->findChild<QLineEdit*>("goPage");
+  ASSERT_NE(pageBox, nullptr);
+  QKeyEvent altFInBox(QEvent::KeyPress, Qt::Key_F, Qt::AltModifier, "f");
+  QApplication::sendEvent(pageBox, &altFInBox);
+  EXPECT_EQ(frame->menuBar()->activeAction(), file.menuAction());
+  EXPECT_TRUE(pageBox->text().isEmpty());
   file.hide();
   frame->menuBar()->clear();
 }
