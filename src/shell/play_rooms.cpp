@@ -99,6 +99,13 @@ PlayRoomServices& ThePlayRoomServices() {
   return State().services;
 }
 
+void SetUpRoomBoard(RoomInfo* room, const std::string& wallpaper) {
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (room == nullptr || room->boardView != nullptr || !services.createRoomBoardView) return;
+  services.createRoomBoardView(room);
+  if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, wallpaper);
+}
+
 bool GameRoomBusy() {
   const int current = CurrentRoomId();
   if (current != kRoomGame && current != kRoomSetupBoard) return false;

@@ -74,6 +74,10 @@ struct PlayRoomServices {
 };
 void SetPlayRoomServices(PlayRoomServices services);
 PlayRoomServices& ThePlayRoomServices();
+
+// The room's board view with its wallpaper, made on the room's first set-up
+// (nothing when the room has its board or no board can be made yet).
+void SetUpRoomBoard(RoomInfo* room, const std::string& wallpaper);
 void VisitSlots(const PlayRoomServices& table, const SlotVisit& visit);
 
 // In a play room while a simultaneous exhibition runs there: quick entry and

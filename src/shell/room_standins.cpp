@@ -280,11 +280,7 @@ QWidget* BuildLibraryPage(QWidget* parent) {
 
 // The board and the room's game, made on the first entry.
 void SetUpLibraryBoard(RoomInfo* room) {
-  PlayRoomServices& services = ThePlayRoomServices();
-  if (room->boardView == nullptr && services.createRoomBoardView) {
-    services.createRoomBoardView(room);
-    if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, "Wood.bmp");
-  }
+  SetUpRoomBoard(room, "Wood.bmp");
   if (GameOfRoom(kRoomLibrary) != nullptr) return;
   GameRecord* game = CreateGame(kLibraryGameFlags, nullptr, nullptr, nullptr, nullptr, nullptr,
                                 nullptr, kWhite, 1, 0);

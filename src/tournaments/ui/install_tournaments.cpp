@@ -99,11 +99,7 @@ void SetUpRoom(RoomInfo* room) {
   room->menu = LoadRoomMenu(kTournamentRoomMenu);
   if (room->menu != nullptr) room->accelerators = LoadRoomAccelerators(kTournamentRoomAccelerators);
   room->command = HandleCommand;
-  PlayRoomServices& services = ThePlayRoomServices();
-  if (room->boardView == nullptr && services.createRoomBoardView) {
-    services.createRoomBoardView(room);
-    if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, "Burl.bmp");
-  }
+  SetUpRoomBoard(room, "Burl.bmp");
 }
 
 void EnterRoom(RoomInfo* room) {

@@ -172,11 +172,7 @@ void SetUpRoom(RoomInfo* room) {
   room->shortcutTile = kRatedRoomTile;
   room->tileName = kRatedRoomTileName;
   room->menu3DCommand = HandleTile;
-  PlayRoomServices& services = ThePlayRoomServices();
-  if (room->boardView == nullptr && services.createRoomBoardView) {
-    services.createRoomBoardView(room);
-    if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, "Burl.bmp");
-  }
+  SetUpRoomBoard(room, "Burl.bmp");
 }
 
 void EnterRoom(RoomInfo* room) {

@@ -219,11 +219,8 @@ void SetUpPuzzleRoom(RoomInfo* room) {
     if (GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
       SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3DSwitch, false);
   }
+  SetUpRoomBoard(room, kPuzzleWallpaper);
   PlayRoomServices& services = ThePlayRoomServices();
-  if (room->boardView == nullptr && services.createRoomBoardView) {
-    services.createRoomBoardView(room);
-    if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, kPuzzleWallpaper);
-  }
   if (services.blackAtBottom && services.blackAtBottom(room))
     PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0);
   room->roomData = nullptr;

@@ -230,7 +230,7 @@ void SetUpAcademyRoom(RoomInfo* room) {
   room->gradient[1] = 0x1C140C;
   if (room->menu != nullptr && !static_cast<bool>(TheRoomServices().startBoardView))
     SetMenuCommandEnabledOfMenu(room->menu, 40354, false);
-  SetUpLessonBoard(room, kAcademyWallpaper);
+  SetUpRoomBoard(room, kAcademyWallpaper);
   PlayRoomServices& services = ThePlayRoomServices();
   room->secondPicture = kVarekBackground;
   if (GameOfRoom(kRoomAcademy) == nullptr) {

@@ -270,7 +270,7 @@ bool SetUpKidsBoard(RoomInfo* room, int roomId, std::function<int(int)> tileComm
   room->menu3DCommand = std::move(tileCommand);
   room->gradient[0] = 0x3C6A8C;
   room->gradient[1] = 0x102030;
-  SetUpLessonBoard(room, kKidsWallpaper);
+  SetUpRoomBoard(room, kKidsWallpaper);
   if (GameOfRoom(roomId) == nullptr && MakeKidsGame(roomId) == nullptr) return false;
   PlayRoomServices& services = ThePlayRoomServices();
   if (services.blackAtBottom && services.blackAtBottom(room))

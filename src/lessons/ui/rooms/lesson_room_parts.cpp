@@ -41,13 +41,6 @@ std::map<BoardView*, PreviousHandler>& Previous() {
 
 }  // namespace
 
-void SetUpLessonBoard(RoomInfo* room, const std::string& wallpaper) {
-  PlayRoomServices& services = ThePlayRoomServices();
-  if (room->boardView != nullptr || !services.createRoomBoardView) return;
-  services.createRoomBoardView(room);
-  if (services.loadRoomWallpaper) services.loadRoomWallpaper(room, wallpaper);
-}
-
 GameRecord* StartLessonRoomGame(int room, const GameRecord* record) {
   GameRecord* game = nullptr;
   if (room == kAcademyRoomNumber)

@@ -13,7 +13,6 @@ struct GameRecord;
 struct RoomInfo;
 
 // The room's board view and wallpaper, made once.
-void SetUpLessonBoard(RoomInfo* room, const std::string& wallpaper);
 // A new live game of the room from the record; it becomes the current game
 // when the room is shown. Null (the old game stays) when none can be made.
 GameRecord* StartLessonRoomGame(int room, const GameRecord* record);
