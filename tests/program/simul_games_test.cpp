@@ -31,16 +31,6 @@ namespace {
 
 using SimulGames = RunningProgram;
 
-bool WaitUntil(int ms, const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
-
 // The answer queue's drain interval for games that should not wait on it.
 constexpr int kQuickDrainMs = 5;
 
@@ -69,7 +59,7 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
       return qobject_cast<SimulStartPage*>(page) != nullptr ? kSimulPageNext : kSimulPageCancel;
     };
     PostCommand(TheMainFrame(), kCmdSimulGame);
-    started = WaitUntil(10000, [] { return SimulGameList() != nullptr; });
+    started = WaitFor([] { return SimulGameList() != nullptr; }, 10000);
     TheSimulUiHooks() = SimulUiHooks{};
     SimulBoardList* list = SimulGameList();
     if (list == nullptr) return;
@@ -89,10 +79,12 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
 
     // Two rounds of the user's moves; each waits for the shown board's turn.
     for (int round = 0; round < 2 * boards; ++round) {
-      if (!WaitUntil(60000, [] {
-            GameRecord* game = CurrentGame();
-            return game != nullptr && game->result == 0 && IsHumanToMove(game);
-          }))
+      if (!WaitFor(
+              [] {
+                GameRecord* game = CurrentGame();
+                return game != nullptr && game->result == 0 && IsHumanToMove(game);
+              },
+              60000))
         break;
       GameRecord* game = CurrentGame();
       MoveList moves;
@@ -103,12 +95,14 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
       ++userMoves;
     }
     // The engines catch up on every board (played or held for it).
-    WaitUntil(60000, [list] {
-      bool all = true;
-      SimulListForEach(
-          list, [&all](SimulBoard& b) { all = all && MoveCount(b.game) + b.pendingFlag >= 4; });
-      return all;
-    });
+    WaitFor(
+        [list] {
+          bool all = true;
+          SimulListForEach(
+              list, [&all](SimulBoard& b) { all = all && MoveCount(b.game) + b.pendingFlag >= 4; });
+          return all;
+        },
+        60000);
     SimulListForEach(list, [&](SimulBoard& b) {
       plies.push_back(MoveCount(b.game) + b.pendingFlag);
       results.push_back(b.game->result);
