@@ -9,6 +9,7 @@
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
+#include "game/game_file_name.h"
 #include "game/game_record.h"
 #include "game/personality.h"
 #include "game/personality_list.h"
@@ -266,18 +267,8 @@ std::string AdjournedGameTitle(const std::string& white, const std::string& blac
       title += pattern[i];
     }
   }
-  std::string clean;
-  for (char c : title) {
-    const auto u = static_cast<unsigned char>(c);
-    const bool refused = u < 0x20 || u == 0x7f || c == '/' || c == '\\' || c == ':' || c == '*' ||
-                         c == '?' || c == '"' || c == '<' || c == '>' || c == '|';
-    const char kept = refused ? '-' : c;
-    // A run of dots becomes one: no ".." can stand in the name.
-    if (kept == '.' && !clean.empty() && clean.back() == '.') continue;
-    clean += kept;
-  }
-  const std::size_t first = clean.find_first_not_of(". ");
-  clean = first == std::string::npos ? std::string() : clean.substr(first);
+  // No separator, control character or run of dots; no leading dot or blank.
+  std::string clean = CleanProposedFileName(title);
   while (!clean.empty() && (clean.back() == ' ' || clean.back() == '.'))
     clean.pop_back();
   if (clean.empty() || IsReservedDeviceName(clean)) clean = "Game " + clean;
