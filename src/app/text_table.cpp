@@ -115,7 +115,12 @@ constexpr TextEntry kTexts[] = {
     {144, "Swiss Tournament"},
     {145, "Rated"},
     {146, "%d"},
+    {147, "Fischer %d/%d"},
+    {148, "%d Moves in %d Minutes"},
+    {149, "%d Hourglass Seconds"},
+    {150, "%d Minutes per Game"},
     {151, "The game cannot be paused at this time."},
+    {153, "and %d Sudden Death Minutes"},
     {154, "Annotation Filter: mismatched close brace."},
     {155, "Congratulations!\n You just unlocked the "},
     {159,
@@ -851,6 +856,23 @@ constexpr TextEntry kTexts[] = {
     {59713, "The game can not be analyzed while a simultaneous is in progress."},
     {59735, "The Base Rating for a new personality must be set to a value grater than 0."},
     {59739, "Page"},
+    {59740, "Apprentices"},
+    {59741, "Initiates"},
+    {59742, "Adepts"},
+    {59743, "Masters"},
+    {59744, "Style"},
+    {59745,
+     "Rating levels covered: 0 - 1200\r\nTournaments available: %d\r\nTournaments hidden: %d"},
+    {59746,
+     "Rating levels covered: 1000 - 1800\r\nTournaments available: %d\r\nTournaments hidden: %d"},
+    {59747,
+     "Rating levels covered: 1600 - 2200\r\nTournaments available: %d\r\nTournaments hidden: %d"},
+    {59748,
+     "Rating levels covered: 2200 and above\r\nTournaments available: %d\r\nTournaments hidden: "
+     "%d"},
+    {59749,
+     "Opponents chosen for their style of play\r\nTournaments available: %d\r\nTournaments hidden: "
+     "%d"},
     {59750, "Schoolyard"},
     {59751, "Old Tree"},
     {59752, "Subway"},
@@ -912,6 +934,186 @@ constexpr TextEntry kTexts[] = {
     {59808, "Traders 3"},
     {59809, "Tacticians"},
     {59810, "Positional Play"},
+    {59811,
+     "A round robin against six opponents rated 0 to 400, played once through, at 10 minutes a "
+     "game. Finish in the top three to open \"Library\"."},
+    {59812,
+     "A Swiss tournament against five opponents rated 400 to 800, over three rounds, at 10 minutes "
+     "a game. Finish in the top three to open \"Log Cabin\"."},
+    {59813,
+     "A round robin against four opponents rated 600 to 1000, played once through, at 10 minutes a "
+     "game. Finish in the top three to open \"Greyhound Station\"."},
+    {59814,
+     "A round robin against four opponents rated 800 to 1200, played once through, at 10 minutes a "
+     "game. Finish in the top three to open \"Greek Fountain\"."},
+    {59815,
+     "A Swiss tournament against eleven opponents rated 1000 to 1200, over five rounds, at 10 "
+     "minutes a game. Finish in the top three to open \"Museum's Attic\"."},
+    {59816,
+     "A round robin against four opponents rated 400 to 800, played once through, at 10 minutes a "
+     "game."},
+    {59817,
+     "A round robin against six opponents rated 600 to 1000, played once through, at 10 minutes a "
+     "game."},
+    {59818,
+     "A round robin against six opponents rated 800 to 1200, played once through, at 10 minutes a "
+     "game."},
+    {59819,
+     "A round robin against four opponents rated 1000 to 1200, played once through, at 10 minutes "
+     "a game."},
+    {59820,
+     "A round robin against eight opponents rated 1000 to 1200, played once through, at 10 minutes "
+     "a game."},
+    {59821,
+     "A round robin against six opponents rated 1000 to 1400, played once through, at 20 minutes a "
+     "game. Finish in the top three to open \"Milk Club\"."},
+    {59822,
+     "A Swiss tournament against five opponents rated 1100 to 1500, over three rounds, at 20 "
+     "minutes a game. Finish in the top three to open \"Chessmen's Battle\"."},
+    {59823,
+     "A round robin against four opponents rated 1200 to 1600, played once through, at 20 minutes "
+     "a game. Finish in the top three to open \"Factory\"."},
+    {59824,
+     "A round robin against four opponents rated 1300 to 1700, played once through, at 20 minutes "
+     "a game. Finish in the top three to open \"Miniatures Night\"."},
+    {59825,
+     "A Swiss tournament against eleven opponents rated 1400 to 1800, over five rounds, at 20 "
+     "minutes a game. Finish in the top three to open \"History Tour\"."},
+    {59826,
+     "A round robin against four opponents rated 1000 to 1400, played once through, at 20 minutes "
+     "a game."},
+    {59827,
+     "A round robin against six opponents rated 1100 to 1500, played once through, at 20 minutes a "
+     "game."},
+    {59828,
+     "A round robin against six opponents rated 1200 to 1600, played once through, at 20 minutes a "
+     "game."},
+    {59829,
+     "A round robin against four opponents rated 1300 to 1700, played once through, at 20 minutes "
+     "a game."},
+    {59830,
+     "A round robin against eight opponents rated 1400 to 1800, played once through, at 20 minutes "
+     "a game."},
+    {59831,
+     "A round robin against six opponents rated 1600 to 1800, played once through, at 30 minutes a "
+     "game. Finish in the top three to open \"St. Louis\"."},
+    {59832,
+     "A Swiss tournament against five opponents rated 1600 to 2000, over three rounds, at 30 "
+     "minutes a game. Finish in the top three to open \"Detroit\"."},
+    {59833,
+     "A round robin against four opponents rated 1700 to 2100, played once through, at 30 minutes "
+     "a game. Finish in the top three to open \"Los Angeles\"."},
+    {59834,
+     "A round robin against four opponents rated 1800 to 2200, played once through, at 30 minutes "
+     "a game. Finish in the top three to open \"San Francisco\"."},
+    {59835,
+     "A Swiss tournament against eleven opponents rated 1600 to 2200, over five rounds, at 30 "
+     "minutes a game. Finish in the top three to open \"New York\"."},
+    {59836,
+     "A round robin against four opponents rated 1600 to 2000, played once through, at 30 minutes "
+     "a game."},
+    {59837,
+     "A round robin against six opponents rated 1700 to 2100, played once through, at 30 minutes a "
+     "game."},
+    {59838,
+     "A round robin against six opponents rated 1800 to 2200, played once through, at 30 minutes a "
+     "game."},
+    {59839,
+     "A round robin against four opponents rated 2000 to 2200, played once through, at 30 minutes "
+     "a game."},
+    {59840,
+     "A round robin against eight opponents rated 1600 to 2200, played once through, at 30 minutes "
+     "a game."},
+    {59841,
+     "A round robin against six opponents rated 2200 to 2400, played once through, at 40 minutes a "
+     "game. Finish in the top three to open \"Cambridge Springs\"."},
+    {59842,
+     "A Swiss tournament against five opponents rated 2200 to 2600, over three rounds, at 40 "
+     "minutes a game. Finish in the top three to open \"Karlsbad\"."},
+    {59843,
+     "A round robin against four opponents rated 2400 to 2700, played once through, at 40 minutes "
+     "a game. Finish in the top three to open \"San Sebastian\"."},
+    {59844,
+     "A round robin against four opponents rated 2400 and above, played once through, at 40 "
+     "minutes a game. Finish in the top three to open \"Bled\"."},
+    {59845,
+     "A Swiss tournament against eleven opponents rated 2700 and above, over five rounds, at 40 "
+     "minutes a game. Finish in the top three to open \"Linares\"."},
+    {59846,
+     "A round robin against four opponents rated 2200 to 2400, played once through, at 40 minutes "
+     "a game."},
+    {59847,
+     "A round robin against six opponents rated 2200 to 2600, played once through, at 40 minutes a "
+     "game."},
+    {59848,
+     "A round robin against six opponents rated 2200 to 2700, played once through, at 40 minutes a "
+     "game."},
+    {59849,
+     "A round robin against four opponents rated 2600 and above, played once through, at 40 "
+     "minutes a game."},
+    {59850,
+     "A round robin against eight opponents rated 2700 and above, played once through, at 40 "
+     "minutes a game."},
+    {59851,
+     "A round robin against three aggressive attackers, played once through, at 20 minutes a game. "
+     "Finish in the top three to open \"Aggressive 2\"."},
+    {59852,
+     "A round robin against five aggressive attackers, played once through, at 20 minutes a game. "
+     "Finish in the top three to open \"Aggressive 3\"."},
+    {59853,
+     "A round robin against three aggressive attackers, played two times through, at 20 minutes a "
+     "game. Finish in the top three to open \"Aggressive 4\"."},
+    {59854,
+     "A round robin against nine aggressive attackers, played two times through, at 20 minutes a "
+     "game. Finish in the top three to open \"Aggressive 5\"."},
+    {59855,
+     "A round robin against five aggressive attackers, played two times through, at 20 minutes a "
+     "game."},
+    {59856,
+     "A round robin against three solid defenders, played once through, at 20 minutes a game. "
+     "Finish in the top three to open \"Defensive 2\"."},
+    {59857,
+     "A round robin against three solid defenders, played once through, at 20 minutes a game. "
+     "Finish in the top three to open \"Defensive 3\"."},
+    {59858,
+     "A round robin against five solid defenders, played two times through, at 20 minutes a game."},
+    {59859,
+     "A round robin against three quick players, played once through, at 20 minutes a game. Finish "
+     "in the top three to open \"Fast 2\"."},
+    {59860,
+     "A round robin against three quick players, played two times through, at 20 minutes a game. "
+     "Finish in the top three to open \"Fast 3\"."},
+    {59861,
+     "A round robin against seven quick players, played once through, at 20 minutes a game."},
+    {59862,
+     "A round robin against three balanced players, played once through, at 20 minutes a game. "
+     "Finish in the top three to open \"Balanced 2\"."},
+    {59863,
+     "A round robin against three balanced players, played two times through, at 20 minutes a "
+     "game. Finish in the top three to open \"Balanced 3\"."},
+    {59864,
+     "A round robin against three balanced players, played two times through, at 20 minutes a "
+     "game. Finish in the top three to open \"Balanced 4\"."},
+    {59865,
+     "A Swiss tournament against five balanced players, over five rounds, at 20 minutes a game. "
+     "Finish in the top three to open \"Balanced 5\"."},
+    {59866,
+     "A round robin against four balanced players, played two times through, at 20 minutes a "
+     "game."},
+    {59867,
+     "A round robin against two keen traders, played once through, at 20 minutes a game. Finish in "
+     "the top three to open \"Traders 2\"."},
+    {59868,
+     "A round robin against two keen traders, played once through, at 20 minutes a game. Finish in "
+     "the top three to open \"Traders 3\"."},
+    {59869,
+     "A round robin against three keen traders, played two times through, at 20 minutes a game."},
+    {59870,
+     "A round robin against five sharp tacticians, played two times through, at 30 minutes a "
+     "game."},
+    {59871,
+     "A round robin against four patient positional players, played two times through, at 30 "
+     "minutes a game."},
     {59875, "Rating Evolution"},
     {59876, "Chart"},
     {59878, "Games"},
@@ -941,6 +1143,12 @@ constexpr TextEntry kTexts[] = {
     {59919,
      "There are not even 2 players in the selected rating range so you can't start a simultaneous "
      "game! Please change the rating level in order to start a simutaneous exhibition."},
+    {59924,
+     "There are only %d players in your rating range (%d - %d). Do you want to start the "
+     "tournament only with them?"},
+    {59925,
+     "There are only %d players in the %d - %d rating range. Do you want to start the tournament "
+     "only with them?"},
     {59926, "w"},
     {59927, "b"},
     {59944, "The Player Name must be at least 2 characters long. Please choose a longer one."},

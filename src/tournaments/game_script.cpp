@@ -120,8 +120,9 @@ bool WriteTournamentScript(const std::string& path, const Tournament& t) {
     const TournamentPlayer* b = FindTournamentPlayer(t, pairing.black);
     if (!pairing.IsPaired() || w == nullptr || b == nullptr) continue;
     if (next >= kMaxScriptGames) return false;
-    doc.WriteString(GameSection(next), "White", w->Name());
-    doc.WriteString(GameSection(next), "Black", b->Name());
+    // The user plays as "USER": a user's name would be read as a personality.
+    doc.WriteString(GameSection(next), "White", w->IsComputer() ? w->Name() : kScriptUser);
+    doc.WriteString(GameSection(next), "Black", b->IsComputer() ? b->Name() : kScriptUser);
     ++next;
   }
   doc.WriteInt(kScript, "NumGames", next);

@@ -52,8 +52,9 @@ bool WriteNextScriptResult(const std::string& path, int result);
 bool WriteScriptHeader(const std::string& path, int type, int timeKind, int base, int bonus);
 bool AppendScriptGame(const std::string& path, std::string_view white, std::string_view black);
 
-// Appends the tournament's paired games to the script as an autotest series;
-// slots of rounds not paired yet are skipped. False when a write failed.
+// Appends the tournament's paired games to the script as an autotest series
+// (a human entrant as "USER"); slots of rounds not paired yet are skipped.
+// False when a write failed.
 bool WriteTournamentScript(const std::string& path, const Tournament& t);
 
 }  // namespace qv

@@ -19,6 +19,15 @@ constexpr int kTextStandingsHeader = 1430;
 constexpr int kTextSwissHeader = 1431;
 constexpr int kTextRound = 1064;
 constexpr int kTextBye = 1065;
+constexpr int kTextReportTitle = 579;
+constexpr int kTextGameSummary = 580;
+// "Player", "Wins", "Draws", "Losses", "Games", "Score", "OPS" of the printed table.
+constexpr int kPrintColumnTexts[] = {581, 582, 584, 583, 585, 586, 701};
+constexpr int kTextMovesInMinutes = 148;
+constexpr int kTextSuddenDeath = 153;
+constexpr int kTextMinutesPerGame = 150;
+constexpr int kTextFischer = 147;
+constexpr int kTextHourglass = 149;
 
 std::string Format(const char* format, auto... args) {
   const int size = std::snprintf(nullptr, 0, format, args...);
@@ -326,6 +335,74 @@ std::string TournamentReportText(Tournament& t) {
     AppendRoundRobinCrosstableText(t, text);
   AppendGamesText(t, text);
   return text;
+}
+
+std::vector<std::string> TournamentPrintLines(Tournament& t, const std::string& fileName) {
+  static const std::string kLineEnd = "\n.n L\n";
+  static const std::string kDashes(97, '-');
+  UpdateStandings(t, true);
+  std::vector<std::string> lines = {"START"};
+  const auto line = [&lines](std::string text) {
+    lines.push_back(std::move(text));
+    lines.push_back(kLineEnd);
+  };
+  line(LoadText(kTextReportTitle));
+  lines.push_back(fileName);
+  lines.push_back("\n.n L 2\n");
+  std::string header = "\n.t 20 7 7 7 7 7\n";
+  for (const int id : kPrintColumnTexts)
+    header += LoadText(id) + "\t";
+  line(header);
+  line(kDashes);
+  for (const TournamentPlayer* p : StandingsList(t))
+    line(Format("%s\t%d\t%d\t%d\t%d\t%d.%d\t%d", ReportName(t, *p).c_str(), p->wins, p->draws,
+                p->losses, p->games, p->points / 10, p->points % 10, AverageOpponentRating(t, *p)));
+  lines.push_back("\n.n L 2\n");
+  line(LoadText(kTextGameSummary));
+  line(kDashes);
+  const std::string versus = LoadText(kTextVersus);
+  const int perRound = t.GamesPerRound();
+  for (int k = 0; k < t.GamesTotal(); ++k) {
+    if (t.IsSwiss() && perRound > 0 && k % perRound == 0) {
+      const int round = k / perRound + 1;
+      line(FormatText(kTextRound, round));
+      if (t.PlayerCount() % 2 == 1)
+        for (const TournamentPlayer& p : t.players)
+          if (p.byeRound == round) line(FormatText(kTextBye, ReportName(t, p)));
+    }
+    const TournamentPairing& pairing = t.pairings[static_cast<std::size_t>(k)];
+    if (pairing.result == -2) continue;
+    const TournamentPlayer* w = FindTournamentPlayer(t, pairing.white);
+    const TournamentPlayer* b = FindTournamentPlayer(t, pairing.black);
+    line("\n.t 18 5 18\n" + (w ? ReportName(t, *w) : std::string()) + "\t" + versus + "\t" +
+         (b ? ReportName(t, *b) : std::string()) + "\t- " + ResultTextOf(pairing.result));
+  }
+  lines.push_back("DONE");
+  return lines;
+}
+
+std::string TimeControlText(const TournamentRecord& r) {
+  const int minutes = r.baseTime / 60000;
+  switch (r.timeControlKind) {
+    case 0:
+    case 1: {
+      if (minutes == 0 || r.secondValue == 0) return {};
+      std::string text = Format(LoadText(kTextMovesInMinutes).c_str(), r.secondValue, minutes);
+      if (r.suddenDeath != 0)
+        text += " " + Format(LoadText(kTextSuddenDeath).c_str(), r.suddenDeath / 60000);
+      return text;
+    }
+    case 3:
+    case 4:
+      return minutes == 0 ? std::string() : FormatText(kTextMinutesPerGame, minutes);
+    case 5:
+      return minutes == 0 ? std::string()
+                          : Format(LoadText(kTextFischer).c_str(), minutes, r.secondValue / 1000);
+    case 6:
+      return r.baseTime / 1000 == 0 ? std::string() : FormatText(kTextHourglass, r.baseTime / 1000);
+    default:
+      return {};
+  }
 }
 
 }  // namespace qv

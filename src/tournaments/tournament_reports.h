@@ -47,4 +47,16 @@ void AppendGamesText(const Tournament& t, std::string& text);
 // The whole clipboard report: standings, the crosstable of the kind, games.
 std::string TournamentReportText(Tournament& t);
 
+// The printed report as the lines handed to the printer one by one, from
+// "START" to "DONE": the title and the file name, the standings with the
+// opponents' average rating (for either kind), and every game with a result
+// (Swiss: under its round's header and byes, even for rounds not played yet).
+// Updates the standings first.
+std::vector<std::string> TournamentPrintLines(Tournament& t, const std::string& fileName);
+
+// The text of the record's time control: "40 Moves in 40 Minutes", "10
+// Minutes per Game", "Fischer 5/10", "30 Hourglass Seconds"; empty when the
+// record holds none.
+std::string TimeControlText(const TournamentRecord& r);
+
 }  // namespace qv

@@ -15,6 +15,7 @@
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
+#include "shell/room_commands.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "tournaments/tournament_presets.h"
@@ -35,6 +36,10 @@ constexpr int kCommandShowResults = 40094;
 constexpr int kCommandCopyReport = 40218;
 constexpr int kCommandTournaments = 40254;
 constexpr int kCommandAdjourn = 40023;
+constexpr int kCommandContinue = 40093;
+constexpr int kCommandPrintReport = 40097;
+constexpr int kCommandAdjudicateFirst = 40214;
+constexpr int kCommandAdjudicateLast = 40216;
 
 // The board's game between tournament games: no clocks, the engines waiting.
 constexpr std::uint32_t kIdleGameFlags = kEnginesWait | kNoClockNoResult | kClocksStopped;
@@ -86,7 +91,20 @@ int HandleCommand(QWidget*, int command, std::intptr_t) {
       if (IsTournamentGameRunning() && Confirm(QString::fromStdString(LoadText(175))))
         AdjournRunningGame();
       return 1;
+    case kCommandContinue:
+      if (MayLeaveGame()) {
+        TheTournamentSession().tournament.record.autoPlay = 0;
+        StartNextTournamentGame();
+      }
+      return 1;
+    case kCommandPrintReport:
+      PrintTournamentReport();
+      return 1;
     default:
+      if (command >= kCommandAdjudicateFirst && command <= kCommandAdjudicateLast) {
+        AdjudicateTournamentGame(command);
+        return 1;
+      }
       return 0;
   }
 }
@@ -114,19 +132,19 @@ void EnterRoom(RoomInfo* room) {
     StartGameEngines(game);
   }
   TournamentWindow* window = TheTournamentWindow();
-  window->Refresh();
   if (QWidget* frame = TheMainFrame()) {
     const QRect area = frame->geometry();
     window->move(area.right() - window->width() - 16, area.top() + 60);
   }
-  window->show();
+  // Between games the window beside the board is the room's page.
+  ShowTournamentsWindow(TheTournamentSession().tournament.record.gameInProgress == 0);
   // A game script in the user's folder plays its series now.
   StartScriptSeriesIfAny();
 }
 
 int LeaveRoom(RoomInfo*, int) {
   if (!MayLeaveGame()) return 0;
-  if (TournamentWindow* window = TheTournamentWindow(false)) window->hide();
+  ShowTournamentsWindow(false);
   if (GameRecord* game = GameOfRoom(kRoomTournament2)) StopGameEngines(game);
   return 1;
 }
@@ -137,7 +155,21 @@ void InstallTournaments() {
   TournamentSession& session = TheTournamentSession();
   session.changed = [] {
     if (TournamentWindow* window = TheTournamentWindow(false)) window->Refresh();
+    // The window steps aside while a game is played and comes back after it.
+    const TournamentSession& s = TheTournamentSession();
+    if (CurrentRoomId() == kRoomTournament2 && !s.scriptSeries)
+      ShowTournamentsWindow(s.tournament.record.gameInProgress == 0);
+    UpdateRoomMenus();
   };
+  // The tournament commands wait for what they work on.
+  for (const int command : {kCommandShowResults, kCommandCopyReport, kCommandPrintReport})
+    SetRoomCommandNeed(command, HasTournament);
+  SetRoomCommandNeed(kCommandContinue, [] {
+    const Tournament& t = TheTournamentSession().tournament;
+    return HasTournament() && t.record.gameInProgress == 0 && t.record.gamesPlayed < t.GamesTotal();
+  });
+  for (int command = kCommandAdjudicateFirst; command <= kCommandAdjudicateLast; ++command)
+    SetRoomCommandNeed(command, AdjudicationAvailable);
   session.message = [](const std::string& text) {
     if (const auto& inform = TheTournamentUiHooks().inform)
       inform(TheMainFrame(), QString::fromStdString(text));

@@ -1,15 +1,16 @@
 #include <QApplication>
 #include <QClipboard>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/text_table.h"
 #include "game/game_result.h"
@@ -26,12 +27,36 @@ namespace {
 
 constexpr int kTextPlay = 59908;
 constexpr int kTextWatch = 59909;
+constexpr int kTextGroupName = 59740;
+constexpr int kTextGroupSummary = 59745;
+constexpr int kTextPresetDescription = 59811;
+// Tree items carry the preset number (-1 for a group) and the group.
+constexpr int kPresetRole = Qt::UserRole;
+constexpr int kGroupRole = Qt::UserRole + 1;
 
 QPointer<TournamentWindow> g_window;
 
 QString Text(int id, const char* fallback) {
   const std::string text = LoadText(id);
   return text.empty() ? QString(fallback) : QString::fromStdString(text);
+}
+
+// The presets of a group in table order: ten a group, the last one 40..60.
+std::vector<int> GroupPresets(int group) {
+  std::vector<int> presets;
+  for (int n = 0; n < kPresetCount; ++n)
+    if (PresetGroup(n) == group) presets.push_back(n);
+  return presets;
+}
+
+// Fills each "%d" of the text in turn.
+QString WithNumbers(std::string text, std::initializer_list<int> values) {
+  for (const int value : values) {
+    const std::size_t at = text.find("%d");
+    if (at == std::string::npos) break;
+    text.replace(at, 2, std::to_string(value));
+  }
+  return QString::fromStdString(text);
 }
 
 }  // namespace
@@ -58,14 +83,18 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   make->addWidget(create);
   make->addWidget(load);
   layout->addLayout(make);
-  auto* launch = new QHBoxLayout;
-  presets_ = new QComboBox(this);
-  presets_->setObjectName("presets");
-  auto* launchButton = new QPushButton("Launch Pre-Defined Tournament", this);
-  launchButton->setObjectName("launchPreset");
-  launch->addWidget(presets_, 1);
-  launch->addWidget(launchButton);
-  layout->addLayout(launch);
+  presetTree_ = new QTreeWidget(this);
+  presetTree_->setObjectName("presetTree");
+  presetTree_->setHeaderLabel("Tournaments Curriculum");
+  presetText_ = new QPlainTextEdit(this);
+  presetText_->setObjectName("presetDescription");
+  presetText_->setReadOnly(true);
+  presetText_->setMaximumHeight(90);
+  layout->addWidget(presetTree_, 1);
+  layout->addWidget(presetText_);
+  launch_ = new QPushButton("Launch Pre-Defined Tournament", this);
+  launch_->setObjectName("launchPreset");
+  layout->addWidget(launch_);
 
   schedule_ = new QTreeWidget(this);
   schedule_->setObjectName("schedule");
@@ -96,7 +125,14 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
 
   connect(create, &QPushButton::clicked, this, &TournamentWindow::CreateTournament);
   connect(load, &QPushButton::clicked, this, &TournamentWindow::LoadTournament);
-  connect(launchButton, &QPushButton::clicked, this, &TournamentWindow::LaunchPreset);
+  connect(launch_, &QPushButton::clicked, this, &TournamentWindow::LaunchPreset);
+  connect(presetTree_, &QTreeWidget::currentItemChanged, this, [this] {
+    launch_->setEnabled(SelectedPreset() >= 0);
+    ShowPresetText();
+  });
+  connect(presetTree_, &QTreeWidget::itemDoubleClicked, this, [this] {
+    if (launch_->isEnabled()) LaunchPreset();
+  });
   connect(play_, &QPushButton::clicked, this, &TournamentWindow::PlaySelected);
   connect(quick_, &QPushButton::clicked, this, &TournamentWindow::QuickResultSelected);
   connect(rankings_, &QPushButton::clicked, this, &TournamentWindow::ShowStandings);
@@ -104,18 +140,87 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   connect(copy_, &QPushButton::clicked, this, &TournamentWindow::CopyReport);
   connect(schedule_, &QTreeWidget::currentItemChanged, this, [this] { UpdateButtons(); });
   connect(schedule_, &QTreeWidget::itemActivated, this, [this] { PlaySelected(); });
-  resize(420, 520);
+  resize(420, 640);
+  FillPresetTree();
   Refresh();
+}
+
+void TournamentWindow::FillPresetTree() {
+  const int chosen = SelectedPreset();
+  const auto progress = CurrentPresetProgress();
+  const std::vector<int> shown = AvailablePresets();
+  presetTree_->clear();
+  for (int group = 0; group < kPresetGroupCount; ++group) {
+    auto* item = new QTreeWidgetItem(presetTree_,
+                                     {QString::fromStdString(LoadText(kTextGroupName + group))});
+    item->setData(0, kPresetRole, -1);
+    item->setData(0, kGroupRole, group);
+    for (const int n : GroupPresets(group)) {
+      if (std::find(shown.begin(), shown.end(), n) == shown.end()) continue;
+      auto* preset =
+          new QTreeWidgetItem(item, {QString::fromStdString(PresetItemText(progress, n))});
+      preset->setData(0, kPresetRole, n);
+      preset->setData(0, kGroupRole, group);
+    }
+  }
+  presetTree_->expandAll();
+  presetTree_->setCurrentItem(presetTree_->topLevelItem(0));
+  if (chosen >= 0) SelectPreset(chosen);
+  launch_->setEnabled(SelectedPreset() >= 0);
+  ShowPresetText();
+}
+
+int TournamentWindow::SelectedPreset() const {
+  const QTreeWidgetItem* item = presetTree_->currentItem();
+  return item != nullptr ? item->data(0, kPresetRole).toInt() : -1;
+}
+
+void TournamentWindow::SelectPreset(int n) {
+  for (int g = 0; g < presetTree_->topLevelItemCount(); ++g) {
+    QTreeWidgetItem* group = presetTree_->topLevelItem(g);
+    for (int i = 0; i < group->childCount(); ++i)
+      if (group->child(i)->data(0, kPresetRole).toInt() == n)
+        presetTree_->setCurrentItem(group->child(i));
+  }
+}
+
+// A group shows how many of its tournaments are open, a preset its description.
+void TournamentWindow::ShowPresetText() {
+  const QTreeWidgetItem* item = presetTree_->currentItem();
+  if (item == nullptr) {
+    presetText_->clear();
+    return;
+  }
+  const int n = item->data(0, kPresetRole).toInt();
+  if (n >= 0) {
+    presetText_->setPlainText(QString::fromStdString(LoadText(kTextPresetDescription + n)));
+    return;
+  }
+  const int group = item->data(0, kGroupRole).toInt();
+  const auto flags = CurrentPresetProgress()[kPresetAvailable];
+  int available = 0;
+  const std::vector<int> presets = GroupPresets(group);
+  for (const int p : presets)
+    if (flags[static_cast<std::size_t>(p)] != 0) ++available;
+  presetText_->setPlainText(WithNumbers(LoadText(kTextGroupSummary + group),
+                                        {available, static_cast<int>(presets.size()) - available})
+                                .replace("\r\n", "\n"));
+}
+
+void TournamentWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  FillPresetTree();
+  if (parent() != nullptr) SetTournamentSetupMode(false);
+}
+
+void TournamentWindow::hideEvent(QHideEvent* event) {
+  QDialog::hideEvent(event);
+  if (parent() != nullptr) SetTournamentSetupMode(true);
 }
 
 void TournamentWindow::Refresh() {
   // The launcher follows the user's progress (in progress, best place, unlocked).
-  const int chosen = presets_->currentData().isValid() ? presets_->currentData().toInt() : 0;
-  const auto progress = CurrentPresetProgress();
-  presets_->clear();
-  for (const int n : AvailablePresets())
-    presets_->addItem(QString::fromStdString(PresetItemText(progress, n)), n);
-  if (const int at = presets_->findData(chosen); at >= 0) presets_->setCurrentIndex(at);
+  FillPresetTree();
   const TournamentSession& s = TheTournamentSession();
   const Tournament& t = s.tournament;
   const int keep = SelectedPairing();
@@ -177,12 +282,17 @@ void TournamentWindow::UpdateButtons() {
 }
 
 void TournamentWindow::CreateTournament() {
-  if (RunTournamentWizard(this)) Refresh();
+  if (!RunTournamentWizard(this)) return;
+  Refresh();
+  StartNextTournamentGame();
 }
 
 void TournamentWindow::LaunchPreset() {
-  if (presets_->currentIndex() < 0) return;
-  if (LaunchPresetTournament(presets_->currentData().toInt(), this)) Refresh();
+  const int n = SelectedPreset();
+  if (n < 0 || !LaunchPresetTournament(n, this)) return;
+  Refresh();
+  // Play begins at once: the schedule offers the first game.
+  StartNextTournamentGame();
 }
 
 void TournamentWindow::LoadTournament() {
@@ -224,6 +334,10 @@ void TournamentWindow::ShowCrosstable() {
   QDialog* window = MakeCrosstableWindow(this);
   window->exec();
   delete window;
+}
+
+void TournamentWindow::PrintReport() {
+  PrintTournamentReport();
 }
 
 void TournamentWindow::CopyReport() {

@@ -11,12 +11,16 @@
 #include <functional>
 #include <string>
 
-class QComboBox;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
+class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace qv {
+
+class BoardWindow;
 
 // What the windows ask the user; tests answer by injection.
 struct TournamentUiHooks {
@@ -28,6 +32,9 @@ struct TournamentUiHooks {
   std::function<bool(QWidget* owner, const QString& text)> confirm;
   // Shows a message.
   std::function<void(QWidget* owner, const QString& text)> inform;
+  // The announcement before a game that starts without the schedule: true
+  // when it ran out, false when cancelled. Unset: the window counts down.
+  std::function<bool(const QString& names, bool resume)> announce;
 };
 TournamentUiHooks& TheTournamentUiHooks();
 
@@ -48,13 +55,29 @@ class TournamentWindow : public QDialog {
   void ShowStandings();
   void ShowCrosstable();
   void CopyReport();
+  void PrintReport();
   void LaunchPreset();
+
+  // The pre-defined tournaments as a tree of their groups; the selected
+  // preset (-1 for a group or none) and its selection by number.
+  void FillPresetTree();
+  int SelectedPreset() const;
+  void SelectPreset(int n);
+
+ protected:
+  // The window stays up while it is the room's set-up page: Esc does nothing.
+  void reject() override {}
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void UpdateButtons();
+  void ShowPresetText();
   QLabel* title_ = nullptr;
   QTreeWidget* schedule_ = nullptr;
-  QComboBox* presets_ = nullptr;
+  QTreeWidget* presetTree_ = nullptr;
+  QPlainTextEdit* presetText_ = nullptr;
+  QPushButton* launch_ = nullptr;
   QPushButton* play_ = nullptr;
   QPushButton* quick_ = nullptr;
   QPushButton* rankings_ = nullptr;
@@ -64,6 +87,58 @@ class TournamentWindow : public QDialog {
 
 // The open Tournaments window, made on first use.
 TournamentWindow* TheTournamentWindow(bool create = true);
+// Shows the window beside the board (the board then takes no input) or hides it.
+void ShowTournamentsWindow(bool show);
+// normal false: the room's board is a set-up page beside the Tournaments
+// window and takes no move or click; true gives the board its handler back.
+void SetTournamentSetupMode(bool normal);
+
+// Starts the next game of the current tournament: with auto play or a game
+// to resume the announcement counts down and the pairing found next starts;
+// otherwise the schedule of the Tournaments window is shown with the next
+// pairing selected for the user to choose. Nothing when every game is over.
+void StartNextTournamentGame();
+
+// The window that names the next game's players and counts down from 5 to
+// its start; Cancel stops it.
+class AnnouncementWindow : public QDialog {
+  Q_OBJECT
+ public:
+  AnnouncementWindow(QWidget* owner, const QString& white, const QString& black, bool resume);
+  int Countdown() const { return countdown_; }
+  // One second of the countdown; at 0 the window is accepted.
+  void Tick();
+
+ private:
+  void ShowCount();
+  QLabel* count_ = nullptr;
+  QTimer* timer_ = nullptr;
+  int countdown_ = 5;
+  bool resume_ = false;
+};
+// Announces the pairing's game (resume: an adjourned game goes on); true when
+// the countdown ran out. A computer entrant reads "Unknown" while the
+// tournament hides its opponents.
+bool ShowAnnouncement(QWidget* owner, int pairing, bool resume);
+
+// Prints the report of the current tournament through the print layer.
+void PrintTournamentReport();
+
+// Adjudication of the running tournament game (40214 White wins, 40215
+// Black wins, 40216 draw) after the user's Yes; without a running game the
+// status line says there is none.
+void AdjudicateTournamentGame(int command);
+// Whether adjudication is offered now: a running tournament game between
+// two computer entrants without a result.
+bool AdjudicationAvailable();
+
+// The board's input while no tournament game runs on it: the idle filter
+// lets mouse moves, right clicks and board-change notices through (taking
+// clicks and moves), the set-up filter only the board-change notices.
+int TournamentIdleBoardFilter(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
+                              std::intptr_t lParam, std::intptr_t data);
+int TournamentSetupBoardFilter(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
+                               std::intptr_t lParam, std::intptr_t data);
 
 // The wizard: the tournament's kind, time control, entrants and rounds. True
 // when a tournament was made and saved.

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTimer>
@@ -123,18 +124,44 @@ TEST_F(TournamentWindowTest, FailedLoadKeepsTheTournament) {
   EXPECT_NE(messages_.back().find("bad.QVT"), std::string::npos);
 }
 
-TEST_F(TournamentWindowTest, LauncherOffersTheNewUsersPresets) {
-  auto* presets = window_->findChild<QComboBox*>("presets");
-  ASSERT_NE(presets, nullptr);
-  ASSERT_EQ(presets->count(), 27);
-  EXPECT_EQ(presets->itemText(0), "Schoolyard");
-  EXPECT_EQ(presets->itemData(4).toInt(), 4);
-  EXPECT_EQ(presets->itemText(5), "Coffee Club");
-  EXPECT_EQ(presets->itemData(26).toInt(), 60);
-  // A refresh keeps the chosen one.
-  presets->setCurrentIndex(7);
+// A new user's tree: the five groups with the presets open at the start; a
+// group shows how many of its tournaments are open, a preset its description,
+// and only a preset can be launched.
+TEST_F(TournamentWindowTest, PresetTreeShowsTheNewUsersPresetsByGroup) {
+  auto* tree = window_->findChild<QTreeWidget*>("presetTree");
+  auto* text = window_->findChild<QPlainTextEdit*>("presetDescription");
+  ASSERT_NE(tree, nullptr);
+  ASSERT_NE(text, nullptr);
+  const std::vector<std::pair<QString, std::vector<int>>> groups = {
+      {"Apprentices", {0, 1, 2, 3, 4}},        {"Initiates", {10, 11, 12, 13, 14}},
+      {"Adepts", {20, 21, 22, 23, 24}},        {"Masters", {30, 31, 32, 33, 34}},
+      {"Style", {40, 45, 48, 51, 56, 59, 60}},
+  };
+  ASSERT_EQ(tree->topLevelItemCount(), 5);
+  for (int g = 0; g < 5; ++g) {
+    const QTreeWidgetItem* group = tree->topLevelItem(g);
+    EXPECT_EQ(group->text(0), groups[g].first);
+    ASSERT_EQ(group->childCount(), static_cast<int>(groups[g].second.size())) << g;
+    for (int i = 0; i < group->childCount(); ++i)
+      EXPECT_EQ(group->child(i)->data(0, Qt::UserRole).toInt(), groups[g].second[i]);
+  }
+  EXPECT_EQ(tree->topLevelItem(0)->child(0)->text(0), "Schoolyard");
+
+  tree->setCurrentItem(tree->topLevelItem(4));
+  EXPECT_FALSE(Button("launchPreset")->isEnabled());
+  EXPECT_EQ(text->toPlainText(),
+            "Opponents chosen for their style of play\nTournaments available: 7\n"
+            "Tournaments hidden: 14");
+  window_->SelectPreset(0);
+  EXPECT_EQ(window_->SelectedPreset(), 0);
+  EXPECT_TRUE(Button("launchPreset")->isEnabled());
+  EXPECT_TRUE(text->toPlainText().contains("Library")) << "names what it unlocks";
+  // A refresh keeps the chosen one; a hidden preset cannot be chosen.
+  window_->SelectPreset(12);
   window_->Refresh();
-  EXPECT_EQ(presets->currentData().toInt(), 12);
+  EXPECT_EQ(window_->SelectedPreset(), 12);
+  window_->SelectPreset(5);
+  EXPECT_EQ(window_->SelectedPreset(), 12);
 }
 
 TEST_F(TournamentWindowTest, WizardRefusesATournamentWithoutEnoughPlayers) {
