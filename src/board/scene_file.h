@@ -92,7 +92,7 @@ struct SceneObject {
   std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};  // unit quaternion x, y, z, w
   std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
   bool visible = true;
-  SceneGeometry geometry;
+  SceneGeometry geometry{};
   bool operator==(const SceneObject&) const = default;
 };
 

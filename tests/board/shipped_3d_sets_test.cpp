@@ -82,12 +82,13 @@ TEST(Shipped3dSets, EverySetHoldsWhatTheBoardAdopts) {
     EXPECT_NE(scene.Find("LettersB"), nullptr);
     // Every picture decodes.
     for (const SceneObject& object : scene.objects)
-      for (const SceneMaterial& material : object.materials)
-        if (!material.image.empty())
-          EXPECT_FALSE(QImage::fromData(reinterpret_cast<const uchar*>(material.image.data()),
-                                        static_cast<int>(material.image.size()))
-                           .isNull())
-              << object.name;
+      for (const SceneMaterial& material : object.materials) {
+        if (material.image.empty()) continue;
+        const QImage picture =
+            QImage::fromData(reinterpret_cast<const uchar*>(material.image.data()),
+                             static_cast<int>(material.image.size()));
+        EXPECT_FALSE(picture.isNull()) << object.name;
+      }
     const QImage preview(QString::fromStdString((kDat / "BMP" / set.bitmapName).string()));
     EXPECT_EQ(preview.size(), QSize(128, 128));
     EXPECT_NE(effects.find("[" + set.displayName + "]"), std::string::npos);
