@@ -1,5 +1,6 @@
 #include "program/install_subsystems.h"
 
+#include "anim3d/install_anim3d.h"
 #include "board/annotator_lists.h"
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
@@ -21,6 +22,7 @@
 #include "mentor/ui/install_mentor.h"
 #include "mentor/windows/install_mentor_windows.h"
 #include "reference/ui/install_book_editor.h"
+#include "render3d/ui/display_board_3d.h"
 #include "reference/ui/install_opening_books.h"
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
@@ -81,6 +83,8 @@ void InstallSubsystems() {
   InstallPrinting();
   InstallMoviesAndAbout();
   InstallBoard();
+  InstallBoard3D();
+  InstallAnim3D();
   InstallCoachOverlayLists();
   InstallPanels();
   InstallGameUi();
