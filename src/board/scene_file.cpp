@@ -1,5 +1,7 @@
 #include "board/scene_file.h"
 
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace qv {
@@ -55,6 +57,13 @@ class Reader {
     pos_ += n;
     return true;
   }
+  // A finite float.
+  bool Finite(float& f) { return F32(f) && std::isfinite(f); }
+  // True when at least n items of the given size remain, so a count read from
+  // the file never sizes an allocation beyond the file itself.
+  bool Holds(std::uint64_t n, std::uint64_t itemSize) const {
+    return n <= (bytes_.size() - pos_) / itemSize;
+  }
   bool AtEnd() const { return pos_ == bytes_.size(); }
 
  private:
@@ -67,12 +76,182 @@ bool Fail(std::string* error, const char* text) {
   return false;
 }
 
+template <std::size_t N>
+bool AllFinite(const std::array<float, N>& values) {
+  for (float f : values)
+    if (!std::isfinite(f)) return false;
+  return true;
+}
+
+template <std::size_t N>
+void PutFloats(std::string& out, const std::array<float, N>& values) {
+  for (float f : values)
+    PutF32(out, f);
+}
+
+template <std::size_t N>
+bool ReadFloats(Reader& reader, std::array<float, N>& values) {
+  for (float& f : values)
+    if (!reader.Finite(f)) return false;
+  return true;
+}
+
+bool HasVersion2Data(const SceneObject& object) {
+  const SceneObject plain;
+  if (object.rotation != plain.rotation || object.scale != plain.scale ||
+      object.visible != plain.visible || !object.geometry.positions.empty() ||
+      !object.geometry.normals.empty() || !object.geometry.texCoords.empty() ||
+      !object.geometry.groups.empty())
+    return true;
+  for (const SceneMaterial& material : object.materials)
+    if (material.flags != 0) return true;
+  return false;
+}
+
+// The same checks the reader makes, so the writer never makes a file the
+// reader refuses.
+bool GeometryFits(const SceneObject& object) {
+  const SceneGeometry& g = object.geometry;
+  const std::size_t count = g.positions.size();
+  if (count > kSceneVertexMax) return false;
+  if (!g.normals.empty() && g.normals.size() != count) return false;
+  if (!g.texCoords.empty() && g.texCoords.size() != count) return false;
+  if (g.groups.size() > kSceneGroupMax) return false;
+  for (const auto& p : g.positions)
+    if (!AllFinite(p)) return false;
+  for (const auto& n : g.normals)
+    if (!AllFinite(n)) return false;
+  for (const auto& t : g.texCoords)
+    if (!AllFinite(t)) return false;
+  for (const SceneTriangles& group : g.groups) {
+    if (group.material >= object.materials.size()) return false;
+    if (group.indexes.size() > kSceneIndexMax || group.indexes.size() % 3 != 0) return false;
+    for (std::uint32_t index : group.indexes)
+      if (index >= count) return false;
+  }
+  return true;
+}
+
+// True when following parents from any object ends at a root: a loop would
+// send every walk up the hierarchy round for ever.
+bool ParentsEndAtRoots(const std::vector<std::int32_t>& parents) {
+  // 0 unvisited, 1 on the current path, 2 known to end at a root.
+  std::vector<unsigned char> state(parents.size(), 0);
+  std::vector<std::size_t> path;
+  for (std::size_t start = 0; start < parents.size(); ++start) {
+    std::size_t at = start;
+    path.clear();
+    while (state[at] == 0) {
+      state[at] = 1;
+      path.push_back(at);
+      if (parents[at] < 0) break;
+      at = static_cast<std::size_t>(parents[at]);
+    }
+    if (state[at] == 1 && !(parents[at] < 0 && path.back() == at)) return false;
+    for (std::size_t visited : path)
+      state[visited] = 2;
+  }
+  return true;
+}
+
+bool ObjectFits(const SceneObject& object, std::size_t objectCount, std::uint32_t version) {
+  if (object.name.empty() || object.name.size() > kSceneNameMax) return false;
+  for (const char c : object.name)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  if (object.materials.size() > kSceneMaterialMax) return false;
+  if (object.parent < -1 || object.parent >= static_cast<std::int64_t>(objectCount)) return false;
+  if (!AllFinite(object.position) || !AllFinite(object.boundsMin) || !AllFinite(object.boundsMax))
+    return false;
+  for (const SceneMaterial& material : object.materials)
+    if (material.image.size() > 0x7FFFFFFF || (material.flags & ~kSceneMaterialFlagsKnown) != 0)
+      return false;
+  if (version == kSceneVersionFirst) return !HasVersion2Data(object);
+  return AllFinite(object.rotation) && AllFinite(object.scale) && GeometryFits(object);
+}
+
+bool ReadGeometry(Reader& reader, SceneObject& object, std::string* error) {
+  SceneGeometry& g = object.geometry;
+  std::uint32_t count = 0, attributes = 0;
+  if (!reader.U32(count) || count > kSceneVertexMax || !reader.U32(attributes))
+    return Fail(error, "bad vertex count");
+  if ((attributes & ~3u) != 0) return Fail(error, "unknown vertex attributes");
+  const std::uint64_t floatsPerVertex = 3 + ((attributes & 1) ? 3 : 0) + ((attributes & 2) ? 2 : 0);
+  if (!reader.Holds(count, floatsPerVertex * 4)) return Fail(error, "truncated geometry");
+  g.positions.resize(count);
+  for (auto& p : g.positions)
+    if (!ReadFloats(reader, p)) return Fail(error, "bad vertex");
+  if (attributes & 1) {
+    g.normals.resize(count);
+    for (auto& n : g.normals)
+      if (!ReadFloats(reader, n)) return Fail(error, "bad normal");
+  }
+  if (attributes & 2) {
+    g.texCoords.resize(count);
+    for (auto& t : g.texCoords)
+      if (!ReadFloats(reader, t)) return Fail(error, "bad texture coordinate");
+  }
+  std::uint32_t groups = 0;
+  if (!reader.U32(groups) || groups > kSceneGroupMax) return Fail(error, "bad group count");
+  g.groups.resize(groups);
+  for (SceneTriangles& group : g.groups) {
+    std::uint32_t indexCount = 0;
+    if (!reader.U32(group.material) || !reader.U32(indexCount))
+      return Fail(error, "truncated geometry");
+    if (group.material >= object.materials.size()) return Fail(error, "bad material index");
+    if (indexCount > kSceneIndexMax || indexCount % 3 != 0) return Fail(error, "bad index count");
+    if (!reader.Holds(indexCount, 4)) return Fail(error, "truncated geometry");
+    group.indexes.resize(indexCount);
+    for (std::uint32_t& index : group.indexes)
+      if (!reader.U32(index) || index >= count) return Fail(error, "bad vertex index");
+  }
+  return true;
+}
+
+void PutGeometry(std::string& out, const SceneGeometry& g) {
+  PutU32(out, static_cast<std::uint32_t>(g.positions.size()));
+  PutU32(out, (g.normals.empty() ? 0u : 1u) | (g.texCoords.empty() ? 0u : 2u));
+  for (const auto& p : g.positions)
+    PutFloats(out, p);
+  for (const auto& n : g.normals)
+    PutFloats(out, n);
+  for (const auto& t : g.texCoords)
+    PutFloats(out, t);
+  PutU32(out, static_cast<std::uint32_t>(g.groups.size()));
+  for (const SceneTriangles& group : g.groups) {
+    PutU32(out, group.material);
+    PutU32(out, static_cast<std::uint32_t>(group.indexes.size()));
+    for (std::uint32_t index : group.indexes)
+      PutU32(out, index);
+  }
+}
+
 }  // namespace
 
 const SceneObject* SceneFile::Find(std::string_view name) const {
   for (const SceneObject& object : objects)
     if (object.name == name) return &object;
   return nullptr;
+}
+
+std::string SquareFieldName(int index) {
+  if (index < 0 || index >= kSceneSquareCount) return {};
+  char name[16];
+  std::snprintf(name, sizeof name, "SField%02d", index + 1);
+  return name;
+}
+
+std::string MissingSceneParts(const SceneFile& scene, bool flatSet) {
+  const int last = flatSet ? kSceneCursors : kSceneShadow;
+  for (int i = 0; i <= last; ++i)
+    if (scene.Find(kSceneObjectNames[i]) == nullptr)
+      return std::string("missing object ") + kSceneObjectNames[i];
+  if (scene.Find(kSceneObjectNames[kSceneCursors])->materials.size() <
+      static_cast<std::size_t>(kCursorMaterialsMin))
+    return "too few cursor materials";
+  if (!flatSet && scene.Find(kSceneObjectNames[kSceneShadow])->materials.size() <
+                      static_cast<std::size_t>(kShadowMaterialsMin))
+    return "too few shadow materials";
+  return {};
 }
 
 int FigureIndexOfPiece(int piece) {
@@ -92,32 +271,39 @@ bool HasSceneMagic(std::string_view bytes) {
 }
 
 std::string WriteSceneFile(const SceneFile& scene) {
+  const std::uint32_t version = scene.version;
+  if (version != kSceneVersionFirst && version != kSceneVersion) return {};
   if (scene.objects.size() > kSceneObjectMax) return {};
+  std::vector<std::int32_t> parents;
+  for (const SceneObject& object : scene.objects) {
+    if (!ObjectFits(object, scene.objects.size(), version)) return {};
+    parents.push_back(object.parent);
+  }
+  if (!ParentsEndAtRoots(parents)) return {};
   std::string out;
   PutU32(out, kSceneMagic);
-  PutU32(out, kSceneVersion);
+  PutU32(out, version);
   PutU32(out, static_cast<std::uint32_t>(scene.objects.size()));
   for (const SceneObject& object : scene.objects) {
-    if (object.name.empty() || object.name.size() > kSceneNameMax ||
-        object.materials.size() > kSceneMaterialMax ||
-        object.parent >= static_cast<std::int32_t>(scene.objects.size()) || object.parent < -1)
-      return {};
     PutU16(out, static_cast<std::uint16_t>(object.name.size()));
     out += object.name;
     PutU32(out, static_cast<std::uint32_t>(object.parent));
-    for (float f : object.position)
-      PutF32(out, f);
-    for (float f : object.boundsMin)
-      PutF32(out, f);
-    for (float f : object.boundsMax)
-      PutF32(out, f);
+    PutFloats(out, object.position);
+    if (version >= 2) {
+      PutFloats(out, object.rotation);
+      PutFloats(out, object.scale);
+      PutU32(out, object.visible ? kSceneObjectVisible : 0u);
+    }
+    PutFloats(out, object.boundsMin);
+    PutFloats(out, object.boundsMax);
     PutU32(out, static_cast<std::uint32_t>(object.materials.size()));
     for (const SceneMaterial& material : object.materials) {
       PutU32(out, material.colour);
-      if (material.image.size() > 0x7FFFFFFF) return {};
+      if (version >= 2) PutU32(out, material.flags);
       PutU32(out, static_cast<std::uint32_t>(material.image.size()));
       out += material.image;
     }
+    if (version >= 2) PutGeometry(out, object.geometry);
   }
   return out;
 }
@@ -126,11 +312,15 @@ bool ReadSceneFile(std::string_view bytes, SceneFile& out, std::string* error) {
   Reader reader(bytes);
   std::uint32_t magic = 0, version = 0, count = 0;
   if (!reader.U32(magic) || magic != kSceneMagic) return Fail(error, "not a scene file");
-  if (!reader.U32(version) || version != kSceneVersion)
+  if (!reader.U32(version) || (version != kSceneVersionFirst && version != kSceneVersion))
     return Fail(error, "unknown scene file version");
-  if (!reader.U32(count) || count > kSceneObjectMax) return Fail(error, "bad object count");
+  // The smallest object takes 47 bytes (more in version 2).
+  if (!reader.U32(count) || count > kSceneObjectMax || !reader.Holds(count, 47))
+    return Fail(error, "bad object count");
   SceneFile scene;
+  scene.version = version;
   scene.objects.reserve(count);
+  std::vector<std::int32_t> parents;
   for (std::uint32_t i = 0; i < count; ++i) {
     SceneObject object;
     std::uint16_t nameLength = 0;
@@ -142,27 +332,38 @@ bool ReadSceneFile(std::string_view bytes, SceneFile& out, std::string* error) {
     std::uint32_t parent = 0;
     if (!reader.U32(parent)) return Fail(error, "truncated object");
     object.parent = static_cast<std::int32_t>(parent);
-    if (object.parent < -1 || object.parent >= static_cast<std::int32_t>(count))
+    if (object.parent < -1 || object.parent >= static_cast<std::int64_t>(count))
       return Fail(error, "bad parent index");
-    for (float& f : object.position)
-      if (!reader.F32(f)) return Fail(error, "truncated object");
-    for (float& f : object.boundsMin)
-      if (!reader.F32(f)) return Fail(error, "truncated object");
-    for (float& f : object.boundsMax)
-      if (!reader.F32(f)) return Fail(error, "truncated object");
+    if (!ReadFloats(reader, object.position)) return Fail(error, "bad position");
+    if (version >= 2) {
+      std::uint32_t flags = 0;
+      if (!ReadFloats(reader, object.rotation) || !ReadFloats(reader, object.scale))
+        return Fail(error, "bad transform");
+      if (!reader.U32(flags) || (flags & ~kSceneObjectFlagsKnown) != 0)
+        return Fail(error, "bad object flags");
+      object.visible = (flags & kSceneObjectVisible) != 0;
+    }
+    if (!ReadFloats(reader, object.boundsMin) || !ReadFloats(reader, object.boundsMax))
+      return Fail(error, "bad bounds");
     std::uint32_t materials = 0;
     if (!reader.U32(materials) || materials > kSceneMaterialMax)
       return Fail(error, "bad material count");
     object.materials.resize(materials);
     for (SceneMaterial& material : object.materials) {
       std::uint32_t length = 0;
-      if (!reader.U32(material.colour) || !reader.U32(length) ||
-          !reader.Bytes(length, material.image))
+      if (!reader.U32(material.colour)) return Fail(error, "truncated material");
+      if (version >= 2 &&
+          (!reader.U32(material.flags) || (material.flags & ~kSceneMaterialFlagsKnown) != 0))
+        return Fail(error, "bad material flags");
+      if (!reader.U32(length) || length > 0x7FFFFFFF || !reader.Bytes(length, material.image))
         return Fail(error, "truncated material");
     }
+    if (version >= 2 && !ReadGeometry(reader, object, error)) return false;
+    parents.push_back(object.parent);
     scene.objects.push_back(std::move(object));
   }
   if (!reader.AtEnd()) return Fail(error, "bytes after the last object");
+  if (!ParentsEndAtRoots(parents)) return Fail(error, "parent loop");
   out = std::move(scene);
   return true;
 }

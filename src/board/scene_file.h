@@ -1,11 +1,33 @@
 // Scene files of the board-set packs (DAT/<pack>.dat). Little-endian:
-//   u32 magic 0x716D0DA4, u32 version (1), u32 object count, then per object
-//   u16 name length, name bytes; i32 parent index (-1 none);
-//   f32 position x, y, z; f32 bounds min x, y, z, max x, y, z;
-//   u32 material count, then per material u32 colour 0xRRGGBBAA,
-//   u32 image length and the image bytes (PNG, may be empty).
+//   u32 magic 0x716D0DA4, u32 version (1 or 2), u32 object count, then per
+//   object:
+//     u16 name length, name bytes; i32 parent index (-1 none);
+//     f32 position x, y, z;
+//     version 2 only: f32 rotation quaternion x, y, z, w; f32 scale x, y, z;
+//                     u32 object flags (bit 0 visible);
+//     f32 bounds min x, y, z, max x, y, z;
+//     u32 material count, then per material u32 colour 0xRRGGBBAA,
+//       version 2 only: u32 material flags (kSceneMaterial...),
+//       u32 image length and the image bytes (PNG or TGA, may be empty);
+//     version 2 only, the geometry:
+//       u32 vertex count, u32 vertex attributes (bit 0 normals, bit 1
+//       texture coordinates); f32 x, y, z per vertex; when present f32 x, y, z
+//       per vertex of normals; when present f32 u, v per vertex;
+//       u32 group count, then per group u32 material index (below the
+//       object's material count), u32 index count (a multiple of 3) and that
+//       many u32 vertex indexes, three per triangle, counter-clockwise seen
+//       from the front.
+// An object's local transform is translate(position) * rotate(rotation) *
+// scale(scale); its parent's world transform applies on top. Texture
+// coordinates have v = 0 at the top row of the picture. Version 1 files carry
+// neither transforms nor geometry: they read with an identity rotation, unit
+// scale, visible flag set and no vertices.
+// Sets are modelled with y up; files a..h run along +x and ranks 1..8 along
+// +z over the bounds of "Field", whose top is the surface the figures stand on.
 // The flat board reads the objects it needs by name; the 3D board reads the
-// same files. Readers check every length against the bytes that remain.
+// same files. Readers check every length against the bytes that remain and
+// refuse non-finite numbers, parent loops, indexes past the vertex count and
+// material indexes past the material count.
 #pragma once
 
 #include <array>
@@ -17,15 +39,44 @@
 namespace qv {
 
 inline constexpr std::uint32_t kSceneMagic = 0x716D0DA4;
-inline constexpr std::uint32_t kSceneVersion = 1;
+inline constexpr std::uint32_t kSceneVersion = 2;  // what new scenes are written as
+inline constexpr std::uint32_t kSceneVersionFirst = 1;
 inline constexpr std::size_t kSceneNameMax = 63;
 inline constexpr std::uint32_t kSceneObjectMax = 4096;
 inline constexpr std::uint32_t kSceneMaterialMax = 64;
+inline constexpr std::uint32_t kSceneVertexMax = 1u << 20;  // per object
+inline constexpr std::uint32_t kSceneIndexMax = 3u << 20;   // per group
+inline constexpr std::uint32_t kSceneGroupMax = 64;         // per object
+
+// Object flags.
+inline constexpr std::uint32_t kSceneObjectVisible = 0x01;
+inline constexpr std::uint32_t kSceneObjectFlagsKnown = kSceneObjectVisible;
+// Material flags.
+inline constexpr std::uint32_t kSceneMaterialMirror = 0x01;    // the surface mirrors the figures
+inline constexpr std::uint32_t kSceneMaterialTwoSided = 0x02;  // drawn without back-face culling
+inline constexpr std::uint32_t kSceneMaterialFlagsKnown = 0x03;
 
 struct SceneMaterial {
   std::uint32_t colour = 0xFFFFFFFF;  // 0xRRGGBBAA
   std::string image;                  // encoded picture bytes, empty for none
+  std::uint32_t flags = 0;            // kSceneMaterial...; version 1 files carry none
   bool operator==(const SceneMaterial&) const = default;
+};
+
+// The triangles of one material of an object.
+struct SceneTriangles {
+  std::uint32_t material = 0;           // index into the object's materials
+  std::vector<std::uint32_t> indexes;   // three vertex indexes per triangle
+  bool operator==(const SceneTriangles&) const = default;
+};
+
+struct SceneGeometry {
+  std::vector<std::array<float, 3>> positions;
+  std::vector<std::array<float, 3>> normals;    // empty or one per position
+  std::vector<std::array<float, 2>> texCoords;  // empty or one per position
+  std::vector<SceneTriangles> groups;
+  bool Empty() const { return positions.empty(); }
+  bool operator==(const SceneGeometry&) const = default;
 };
 
 struct SceneObject {
@@ -35,19 +86,29 @@ struct SceneObject {
   std::array<float, 3> boundsMin{};
   std::array<float, 3> boundsMax{};
   std::vector<SceneMaterial> materials;
+  // Version 2 only; version 1 files read as these defaults.
+  std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};  // unit quaternion x, y, z, w
+  std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
+  bool visible = true;
+  SceneGeometry geometry;
   bool operator==(const SceneObject&) const = default;
 };
 
 struct SceneFile {
   std::vector<SceneObject> objects;
+  // The version WriteSceneFile writes; ReadSceneFile keeps the file's, so a
+  // read scene writes back as the same bytes.
+  std::uint32_t version = kSceneVersion;
   // The first object of that exact name, or null.
   const SceneObject* Find(std::string_view name) const;
   bool operator==(const SceneFile&) const = default;
 };
 
-// The scene's bytes; empty when an object breaks the limits above.
+// The scene's bytes in scene.version; empty when an object breaks the limits
+// above, or when a version 1 scene carries what only version 2 can hold.
 std::string WriteSceneFile(const SceneFile& scene);
-// False (and an error text) for a damaged or foreign file.
+// False (and an error text) for a damaged or foreign file; `out` is then
+// left as it was.
 bool ReadSceneFile(std::string_view bytes, SceneFile& out, std::string* error = nullptr);
 // True when the first four bytes are the magic number.
 bool HasSceneMagic(std::string_view bytes);
@@ -61,7 +122,20 @@ inline constexpr int kSceneFrame = 13;
 inline constexpr int kSceneLettersW = 14;
 inline constexpr int kSceneLettersB = 15;
 inline constexpr int kSceneCursors = 16;
+inline constexpr int kSceneShadow = 17;
+inline constexpr int kSceneShdField = 18;
+inline constexpr int kSceneMirror = 19;
 inline constexpr int kCursorMaterialsMin = 14;
+inline constexpr int kShadowMaterialsMin = 6;
+inline constexpr int kSceneSquareCount = 64;
+// The square objects "SField01".."SField64" by index 0..63, counted along
+// the ranks: index rank x 8 + file, so "SField01" is a1, "SField08" h1 and
+// "SField09" a2. Empty outside 0..63.
+std::string SquareFieldName(int index);
+// What a set still lacks to be shown: the first missing required object
+// (figures, "Field" .. "Cursors", and "Shadow" unless flat), a "Cursors" with
+// fewer than 14 materials or a "Shadow" with fewer than 6; empty when none.
+std::string MissingSceneParts(const SceneFile& scene, bool flatSet);
 // The figure index of a Board88 piece code (colour | kind), -1 for none.
 int FigureIndexOfPiece(int piece);
 

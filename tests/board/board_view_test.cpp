@@ -363,8 +363,8 @@ TEST(SceneFile, RoundTripAndDamage) {
   std::string trailing = bytes + "x";
   EXPECT_FALSE(ReadSceneFile(trailing, back));
   // A material length pointing past the end.
-  std::string huge =
-      WriteSceneFile(SceneFile{{SceneObject{"Field", -1, {}, {}, {}, {SceneMaterial{}}}}});
+  std::string huge = WriteSceneFile(
+      SceneFile{{SceneObject{"Field", -1, {}, {}, {}, {SceneMaterial{}}}}, kSceneVersionFirst});
   huge[huge.size() - 4] = static_cast<char>(0xFF);
   EXPECT_FALSE(ReadSceneFile(huge, back, &error));
   SceneFile badParent;
