@@ -93,7 +93,7 @@ std::optional<float> RayHitsTriangles(const Ray& ray, const Geometry& geometry) 
 }
 
 Object* Camera::Pick(Object& root, float x, float y,
-                     const std::function<bool(const Object&)>& filter) const {
+                     const std::function<bool(const Object&)>& filter, float* distance) const {
   const auto ray = WorldRay(x, y);
   if (!ray) return nullptr;
   Object* best = nullptr;
@@ -121,6 +121,7 @@ Object* Camera::Pick(Object& root, float x, float y,
     }
     return true;
   });
+  if (best != nullptr && distance != nullptr) *distance = bestDistance;
   return best;
 }
 

@@ -49,8 +49,10 @@ class Camera {
   // The nearest visible object with geometry under the pixel, among root's
   // subtree, whose name the filter accepts (no filter: any); null for none.
   // Objects are hit by their triangles.
+  // With distance, the hit's distance from the camera goes there.
   Object* Pick(Object& root, float x, float y,
-               const std::function<bool(const Object&)>& filter = {}) const;
+               const std::function<bool(const Object&)>& filter = {},
+               float* distance = nullptr) const;
 };
 
 // Where a ray meets the box, as the distance along it; nothing when it misses.

@@ -96,6 +96,8 @@ inline SceneFile TestScene3D() {
   scene.objects.push_back(TestObject("LettersW", {-h, 0, -h - 1}, {h, 0.35f, -h}, 1, 0xF0F0F0FFu));
   scene.objects.push_back(TestObject("LettersB", {-h, 0, h}, {h, 0.35f, h + 1}, 1, 0xF0F0F0FFu));
   scene.objects.push_back(TestObject("Cursors", {0, 0, 0}, {0, 0, 0}, 16, 0x30C030C0u));
+  scene.objects.push_back(
+      TestObject("Shadow", {0, 0, 0}, {0, 0, 0}, kShadowMaterialsMin, 0x00000080u));
   return scene;
 }
 

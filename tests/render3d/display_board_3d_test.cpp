@@ -174,9 +174,11 @@ TEST_F(Board3DTest, TheFrameAndBeyondTheEdgePickNoSquare) {
     return QPoint(static_cast<int>(std::lround(p->x)), static_cast<int>(std::lround(p->y)));
   };
   int square = 0;
-  const QPoint onFrame = project(0, 0.3f, -10.5f);
-  EXPECT_EQ(b->PickSquare(onFrame.x(), onFrame.y(), &square), 255);
-  EXPECT_EQ(square, kPickFrame);
+  for (const auto& [x, z] : {std::pair{0.0f, -10.5f}, {10.6f, 3.0f}, {-10.9f, 10.9f}}) {
+    const QPoint onFrame = project(x, 0.3f, z);
+    EXPECT_EQ(b->PickSquare(onFrame.x(), onFrame.y(), &square), 255);
+    EXPECT_EQ(square, kPickFrame) << x << "," << z;
+  }
   EXPECT_FALSE(b->DropTargetShown());
   // Beside the frame: nothing when exact, the nearest edge square otherwise.
   const QPoint beside = project(-14, 0, -9);
@@ -234,7 +236,7 @@ TEST_F(Board3DTest, ReleasedFiguresAreDeleted) {
   b->ReleasePieceFigure(figure);
   EXPECT_EQ(b->FigureCount(), 32);
   EXPECT_TRUE(object.expired());
-  record.piece = 0x55;  // no figure for an unknown kind
+  record.piece = kWhite | 7;  // no figure for an unknown kind
   EXPECT_EQ(b->CreatePieceFigure(record, kE4, false), nullptr);
 }
 
@@ -244,10 +246,10 @@ TEST(Board3DTables, HighlightKindOfEachMask) {
     int light, dark, cursorMark;
   };
   const Case cases[] = {
-      {0x00, 0, 0, 0},   {0x08, 8, 8, 0},   {0x20, 8, 8, 0},  {0x28, 40, 24, 0},
-      {0x2A, 12, 10, 0}, {0x0A, 12, 10, 0}, {0x02, 4, 2, 0},  {0x04, 32, 16, 0},
-      {0x10, 32, 16, 0}, {0x40, 0, 0, 1},   {0x68, 8, 8, 1},  {0x180, 0, 0, 2},
-      {0x100, 0, 0, 3},  {0x200, 0, 0, 4},  {0x400, 0, 0, 0}, {0x7C8, 8, 8, 1},
+      {0x00, 0, 0, 0},   {0x08, 8, 8, 0},   {0x20, 8, 8, 0},   {0x28, 40, 24, 0},
+      {0x2A, 12, 10, 0}, {0x0A, 12, 10, 0}, {0x02, 4, 2, 0},   {0x04, 32, 16, 0},
+      {0x10, 32, 16, 0}, {0x40, 0, 0, 1},   {0x68, 40, 24, 1}, {0x180, 0, 0, 2},
+      {0x100, 0, 0, 3},  {0x200, 0, 0, 4},  {0x400, 0, 0, 0},  {0x7C8, 8, 8, 1},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HighlightKindOfMask(c.mask, true), c.light) << std::hex << c.mask;

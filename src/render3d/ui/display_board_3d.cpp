@@ -76,6 +76,42 @@ std::shared_ptr<r3d::Geometry> FrameRing(const Vec3& outerMin, const Vec3& outer
   return ring;
 }
 
+// translate(position) * rotate(quaternion) * scale.
+r3d::Transform3D LocalTransform(const SceneObject& o) {
+  const float x = o.rotation[0], y = o.rotation[1], z = o.rotation[2], w = o.rotation[3];
+  const float n = std::sqrt(x * x + y * y + z * z + w * w);
+  r3d::Transform3D m;
+  if (n > 0) {
+    const float qx = x / n, qy = y / n, qz = z / n, qw = w / n;
+    m.r = {{{1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy - qz * qw), 2 * (qx * qz + qy * qw)},
+            {2 * (qx * qy + qz * qw), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz - qx * qw)},
+            {2 * (qx * qz - qy * qw), 2 * (qy * qz + qx * qw), 1 - 2 * (qx * qx + qy * qy)}}};
+  }
+  for (auto& row : m.r)
+    for (std::size_t c = 0; c < 3; ++c)
+      row[c] *= o.scale[c];
+  m.t = {o.position[0], o.position[1], o.position[2]};
+  return m;
+}
+
+// The pack's triangles, or a box over the stated bounds when it has none.
+std::shared_ptr<r3d::Geometry> GeometryOf(const SceneObject& o) {
+  if (o.geometry.Empty())
+    return r3d::Geometry::Box({o.boundsMin[0], o.boundsMin[1], o.boundsMin[2]},
+                              {o.boundsMax[0], o.boundsMax[1], o.boundsMax[2]});
+  auto g = std::make_shared<r3d::Geometry>();
+  for (const auto& p : o.geometry.positions)
+    g->positions.push_back({p[0], p[1], p[2]});
+  for (const auto& p : o.geometry.normals)
+    g->normals.push_back({p[0], p[1], p[2]});
+  for (const auto& t : o.geometry.texCoords)
+    g->uvs.insert(g->uvs.end(), {t[0], t[1]});
+  for (const SceneTriangles& group : o.geometry.groups)
+    g->meshes.push_back({static_cast<int>(group.material), group.indexes});
+  g->ComputeBounds();
+  return g;
+}
+
 bool IsFrameObject(const r3d::Object& object) {
   return object.Name().starts_with("Fram");
 }
@@ -126,16 +162,12 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view) {
 DisplayBoard3D::~DisplayBoard3D() = default;
 
 bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
-  const auto fail = [error](const char* text) {
+  const auto fail = [error](const std::string& text) {
     if (error != nullptr) *error = text;
     return false;
   };
-  for (const char* name : {"Field", "Frame", "LettersW", "LettersB", "Cursors"})
-    if (scene.Find(name) == nullptr) return fail("a required object is missing");
-  for (int i = 0; i < 12; ++i)
-    if (scene.Find(kSceneObjectNames[i]) == nullptr) return fail("a figure is missing");
-  if (scene.Find("Cursors")->materials.size() < static_cast<std::size_t>(kCursorMaterialsMin))
-    return fail("too few cursor materials");
+  if (const std::string missing = MissingSceneParts(scene, false); !missing.empty())
+    return fail(missing);
 
   r3d::TextureManager textures;
   auto root = std::make_shared<r3d::Object>("<Scene>");
@@ -143,14 +175,15 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   made.reserve(scene.objects.size());
   for (const SceneObject& o : scene.objects) {
     auto object = std::make_shared<r3d::Object>(o.name);
-    object->local.t = {o.position[0], o.position[1], o.position[2]};
-    const Vec3 min{o.boundsMin[0], o.boundsMin[1], o.boundsMin[2]};
-    const Vec3 max{o.boundsMax[0], o.boundsMax[1], o.boundsMax[2]};
-    object->geometry = r3d::Geometry::Box(min, max);
+    object->local = LocalTransform(o);
+    object->visible = o.visible;
+    object->geometry = GeometryOf(o);
     object->geometry->materials.clear();
-    for (std::size_t m = 0; m < o.materials.size(); ++m)
-      object->geometry->materials.push_back(
-          MaterialOf(textures, o.materials[m], o.name + "#" + std::to_string(m)));
+    for (std::size_t m = 0; m < o.materials.size(); ++m) {
+      auto material = MaterialOf(textures, o.materials[m], o.name + "#" + std::to_string(m));
+      material->mirror = (o.materials[m].flags & kSceneMaterialMirror) != 0;
+      object->geometry->materials.push_back(std::move(material));
+    }
     if (object->geometry->materials.empty())
       object->geometry->materials.push_back(std::make_shared<r3d::Material>());
     made.push_back(std::move(object));
@@ -172,35 +205,49 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     }
     if (!attached) root->AddChild(made[i]);
   }
+  root->UpdateMatrix();
 
   r3d::Object* field = root->FindByName("Field");
   r3d::Object* frame = root->FindByName("Frame");
-  const Vec3 fmin = field->geometry->boundsMin, fmax = field->geometry->boundsMax;
-  if (fmax.x - fmin.x <= 0 || fmax.z - fmin.z <= 0) return fail("the board has no extent");
-  {
+  // The squares' area in the world: the field's box moved with it.
+  Vec3 fmin, fmax;
+  r3d::TransformPoint(fmin, field->World(), field->geometry->boundsMin);
+  r3d::TransformPoint(fmax, field->World(), field->geometry->boundsMax);
+  if (fmin.x > fmax.x) std::swap(fmin.x, fmax.x);
+  if (fmin.z > fmax.z) std::swap(fmin.z, fmax.z);
+  if (!(fmax.x - fmin.x > 0) || !(fmax.z - fmin.z > 0)) return fail("the board has no extent");
+  fmin.y = fmax.y = std::max(fmin.y, fmax.y);
+  if (scene.Find("Frame")->geometry.Empty()) {
+    // A frame known only by its box: four bars around the squares.
     auto materials = frame->geometry->materials;
-    frame->geometry = FrameRing(frame->geometry->boundsMin, frame->geometry->boundsMax, fmin, fmax);
+    Vec3 innerMin, innerMax;
+    r3d::InverseTransformPoint(innerMin, frame->World(), fmin);
+    r3d::InverseTransformPoint(innerMax, frame->World(), fmax);
+    frame->geometry =
+        FrameRing(frame->geometry->boundsMin, frame->geometry->boundsMax, innerMin, innerMax);
     frame->geometry->materials = std::move(materials);
   }
-  // Squares: the pack's "SField01".."SField64" when it has them, else 64 tiles
-  // over the board in its first two materials.
-  if (root->FindByName("SField01") == nullptr) {
+  // Squares: the pack's own when it has them, else 64 tiles over the board in
+  // the field's first two materials.
+  if (root->FindByName(SquareFieldName(0)) == nullptr && field->geometry->positions.size() <= 24) {
     const auto& fieldMaterials = field->geometry->materials;
     const float w = (fmax.x - fmin.x) / 8, d = (fmax.z - fmin.z) / 8;
     for (int file = 0; file < 8; ++file)
       for (int rank = 0; rank < 8; ++rank) {
-        char name[16];
-        std::snprintf(name, sizeof name, "SField%02d", file * 8 + rank + 1);
-        auto tile = std::make_shared<r3d::Object>(name);
+        auto tile = std::make_shared<r3d::Object>(SquareFieldName(rank * 8 + file));
         const Vec3 a{fmin.x + w * static_cast<float>(file), fmax.y,
                      fmin.z + d * static_cast<float>(rank)};
         tile->geometry = r3d::Geometry::Box(a, {a.x + w, fmax.y + 0.02f, a.z + d});
         const bool dark = (file + rank) % 2 == 0;
         const std::size_t which = dark && fieldMaterials.size() > 1 ? 1 : 0;
         tile->geometry->materials = {fieldMaterials[which]};
+        // Tiles ride on the field: their local transform undoes the field's.
+        r3d::TransformComposeInverse(tile->local, r3d::Transform3D::Identity(), field->World());
         field->AddChild(std::move(tile));
       }
   }
+  boardMin_ = fmin;
+  boardMax_ = fmax;
 
   std::array<std::shared_ptr<r3d::Object>, 12> templates;
   for (int i = 0; i < 12; ++i) {
@@ -226,6 +273,14 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   lettersWhite_ = root_->FindByName("LettersW");
   lettersBlack_ = root_->FindByName("LettersB");
   shadowField_ = root_->FindByName("ShdField");
+  looseSquares_.clear();
+  for (int i = 0; i < kSceneSquareCount; ++i) {
+    r3d::Object* square = root_->FindByName(SquareFieldName(i));
+    const r3d::Object* up = square;
+    while (up != nullptr && up != field_)
+      up = up->Parent();
+    if (square != nullptr && up == nullptr) looseSquares_.push_back(square);
+  }
   templates_ = std::move(templates);
   cursorMaterials_ = std::move(cursorMaterials);
   dropMaterial_ = cursorMaterials_[0];
@@ -275,7 +330,10 @@ PieceFigure* DisplayBoard3D::CreatePieceFigure(BoardSquare& record, int square, 
   const int index = FigureIndexOfPiece(ghost ? record.ghost : record.piece);
   if (index < 0) return nullptr;
   auto figure = std::make_unique<Figure>();
-  figure->object = templates_[static_cast<std::size_t>(index)]->CloneSubHierarchy();
+  // The copy of the set's figure hangs under a holder that the board moves
+  // and turns, so the figure keeps its own turn and scale.
+  figure->object = std::make_shared<r3d::Object>(kSceneObjectNames[index]);
+  figure->object->AddChild(templates_[static_cast<std::size_t>(index)]->CloneSubHierarchy());
   figure->index = index;
   figure->ghost = ghost;
   figure->object->opacity = ghost ? kGhostOpacity : 1.0f;
@@ -323,13 +381,16 @@ void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* /*met*/, int 
 
 bool DisplayBoard3D::SquareCentre(int square, float hundredths, Vec3& out) const {
   if (!HasBoard() || (square & 0x88) != 0 || square < 0 || square > 119) return false;
-  const Vec3 min = field_->geometry->boundsMin, max = field_->geometry->boundsMax;
   const int file = square & 7, rank = 7 - (square >> 4);
-  const float w = (max.x - min.x) / 8, d = (max.z - min.z) / 8;
-  const Vec3 local{min.x + w * (static_cast<float>(file) + 0.5f), max.y + 0.02f + hundredths / 100,
-                   min.z + d * (static_cast<float>(rank) + 0.5f)};
-  r3d::TransformPoint(out, field_->World(), local);
+  const float w = (boardMax_.x - boardMin_.x) / 8, d = (boardMax_.z - boardMin_.z) / 8;
+  out = {boardMin_.x + w * (static_cast<float>(file) + 0.5f), boardMax_.y + hundredths / 100,
+         boardMin_.z + d * (static_cast<float>(rank) + 0.5f)};
   return true;
+}
+
+void DisplayBoard3D::FileAndRank(const Vec3& hit, int& file, int& rank) const {
+  file = static_cast<int>(std::floor((hit.x - boardMin_.x) * 8 / (boardMax_.x - boardMin_.x)));
+  rank = static_cast<int>(std::floor((hit.z - boardMin_.z) * 8 / (boardMax_.z - boardMin_.z)));
 }
 
 // --- square states ---
@@ -371,7 +432,7 @@ int DisplayBoard3D::MeasureCentringShift() const {
   probe.viewWidth = viewWidth_;
   probe.viewHeight = viewHeight_;
   probe.centreX = probe.centreY = 0;
-  const Vec3 corner{field_->geometry->boundsMax.x, field_->geometry->boundsMax.z, camDistance_};
+  const Vec3 corner{boardMax_.x, boardMax_.z, camDistance_};
   const auto projected = probe.ProjectCameraPoint(corner);
   if (!projected) return 0;
   return static_cast<int>(projected->x - static_cast<float>(viewWidth_) * 0.5f);
@@ -590,9 +651,8 @@ int DisplayBoard3D::BoardSquareAtPoint(int x, int y, bool exact) const {
   if (!HasBoard()) return 255;
   const auto hit = BoardHit(x, y);
   if (!hit) return 255;
-  const Vec3 min = field_->geometry->boundsMin, max = field_->geometry->boundsMax;
-  int file = static_cast<int>(std::floor(hit->x * 8 / (max.x - min.x) + 4));
-  int rank = static_cast<int>(std::floor(hit->z * 8 / (max.z - min.z) + 4));
+  int file = 0, rank = 0;
+  FileAndRank(*hit, file, rank);
   if (!exact) {
     file = std::clamp(file, 0, 7);
     rank = std::clamp(rank, 0, 7);
@@ -624,11 +684,18 @@ void DisplayBoard3D::SetDropTarget(int square) {
 int DisplayBoard3D::PickSquare(int x, int y, int* out) {
   if (out != nullptr) *out = 255;
   if (!HasBoard()) return 255;
-  int square = 255;
-  if (camera_.Pick(*root_, static_cast<float>(x), static_cast<float>(y), IsFrameObject) != nullptr)
-    square = kPickFrame;
-  else
-    square = BoardSquareAtPoint(x, y, true);
+  // The frame counts when nothing of the board lies before it: a ray through
+  // a square meets the frame's far side below the board too.
+  int square = BoardSquareAtPoint(x, y, true);
+  float frameDistance = 0;
+  if (camera_.Pick(*root_, static_cast<float>(x), static_cast<float>(y), IsFrameObject,
+                   &frameDistance) != nullptr) {
+    const auto hit = BoardHit(x, y);
+    r3d::Vec3 along;
+    if (hit) r3d::Vec3Sub(along, *hit, camera_.transform.t);
+    if (square == kPickNone || !hit || frameDistance < std::sqrt(r3d::Dot(along, along)))
+      square = kPickFrame;
+  }
   int piece = 255;
   if (square == kPickFrame || square == kPickNone) {
     SetDropTarget(255);
@@ -657,11 +724,10 @@ bool DisplayBoard3D::DragPiece(int x, int y, int code) {
   if (square == 255) return true;
   Figure* f = AsFigure(view_->PieceObjectAt(square));
   if (f == nullptr) return true;
-  f->object->local.t = {hit->x, 0.3f, hit->z};
+  f->object->local.t = {hit->x, boardMax_.y + 0.3f, hit->z};
   f->object->UpdateMatrix();
-  const Vec3 min = field_->geometry->boundsMin, max = field_->geometry->boundsMax;
-  const int file = static_cast<int>(std::floor(hit->x * 8 / (max.x - min.x) + 4));
-  const int rank = static_cast<int>(std::floor(hit->z * 8 / (max.z - min.z) + 4));
+  int file = 0, rank = 0;
+  FileAndRank(*hit, file, rank);
   if (file < 0 || file > 7 || rank < 0 || rank > 7) {
     SetDropTarget(255);
   } else {
@@ -707,8 +773,7 @@ void DisplayBoard3D::DrawSquareQuad(r3d::RenderDevice& device, const r3d::Materi
                                     int square, float hundredths, bool turned) {
   Vec3 c;
   if (!SquareCentre(square, hundredths, c)) return;
-  const Vec3 min = field_->geometry->boundsMin, max = field_->geometry->boundsMax;
-  const float b = (max.x - min.x) / 16;
+  const float b = (boardMax_.x - boardMin_.x) / 16;
   std::array<r3d::QuadVertex, 4> quad;
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
@@ -808,8 +873,7 @@ void DisplayBoard3D::DrawSquareLabels(r3d::RenderDevice& device) {
 void DisplayBoard3D::DrawArrows(r3d::RenderDevice& device) {
   if (view_ == nullptr) return;
   const ArrowTable* arrows = view_->Arrows();
-  const Vec3 min = field_->geometry->boundsMin, max = field_->geometry->boundsMax;
-  const float halfWidth = (max.x - min.x) / 64;
+  const float halfWidth = (boardMax_.x - boardMin_.x) / 64;
   for (const BoardArrow& arrow : arrows->slots) {
     if (arrow.inUse == 0) continue;
     Vec3 a, b;
@@ -859,6 +923,8 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
     }
   }
   device.DrawObject(*field_);
+  for (r3d::Object* square : looseSquares_)
+    device.DrawObject(*square);
   device.DrawObject(*frame_);
   if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
   if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);

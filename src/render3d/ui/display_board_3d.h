@@ -143,6 +143,8 @@ class DisplayBoard3D : public DisplayBoard {
   void SetCameraViewport();
   bool BeginCameraDrag(int x, int y);
   std::optional<r3d::Vec3> BoardHit(int x, int y) const;
+  // The file and rank (unclamped) of a point on the board plane.
+  void FileAndRank(const r3d::Vec3& hit, int& file, int& rank) const;
   void SetDropTarget(int square);
   bool BlackOnBottom() const;
   bool PiecesHidden() const;
@@ -166,6 +168,11 @@ class DisplayBoard3D : public DisplayBoard {
   r3d::Object* lettersWhite_ = nullptr;
   r3d::Object* lettersBlack_ = nullptr;
   r3d::Object* shadowField_ = nullptr;
+  // The squares' area in the world; its top is the board surface.
+  r3d::Vec3 boardMin_;
+  r3d::Vec3 boardMax_;
+  // Square objects that are not part of the field's own subtree.
+  std::vector<r3d::Object*> looseSquares_;
   std::array<std::shared_ptr<r3d::Object>, 12> templates_{};
   std::vector<std::shared_ptr<r3d::Material>> cursorMaterials_;
   std::shared_ptr<r3d::Material> dropMaterial_;

@@ -250,10 +250,11 @@ void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
 
 void GlRenderDevice::DrawObject(const r3d::Object& object) {
   if (!ready_) return;
-  r3d::WalkScene(const_cast<r3d::Object&>(object), [this](r3d::Object& node) {
+  // The drawn object's opacity covers its whole subtree.
+  r3d::WalkScene(const_cast<r3d::Object&>(object), [this, &object](r3d::Object& node) {
     if (!node.visible) return false;
     if (!node.geometry || node.geometry->positions.empty()) return true;
-    const float opacity = node.opacity;
+    const float opacity = &node == &object ? node.opacity : object.opacity * node.opacity;
     bool blended = opacity < 1;
     for (const auto& m : node.geometry->materials)
       blended = blended || m->colour[3] < 1;
