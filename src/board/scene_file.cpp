@@ -174,7 +174,9 @@ bool ReadGeometry(Reader& reader, SceneObject& object, std::string* error) {
   std::uint32_t count = 0, attributes = 0;
   if (!reader.U32(count) || count > kSceneVertexMax || !reader.U32(attributes))
     return Fail(error, "bad vertex count");
-  if ((attributes & ~3u) != 0) return Fail(error, "unknown vertex attributes");
+  // Attributes of no vertices would not write back as the same bytes.
+  if ((attributes & ~3u) != 0 || (count == 0 && attributes != 0))
+    return Fail(error, "bad vertex attributes");
   const std::uint64_t floatsPerVertex = 3 + ((attributes & 1) ? 3 : 0) + ((attributes & 2) ? 2 : 0);
   if (!reader.Holds(count, floatsPerVertex * 4)) return Fail(error, "truncated geometry");
   g.positions.resize(count);

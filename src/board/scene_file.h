@@ -24,6 +24,8 @@
 // scale, visible flag set and no vertices.
 // Sets are modelled with y up; files a..h run along +x and ranks 1..8 along
 // +z over the bounds of "Field", whose top is the surface the figures stand on.
+// The frame is left-handed: seen from White's side (looking along +z, y up)
+// x runs to the right, so a renderer with a right-handed view mirrors one axis.
 // The flat board reads the objects it needs by name; the 3D board reads the
 // same files. Readers check every length against the bytes that remain and
 // refuse non-finite numbers, parent loops, indexes past the vertex count and
@@ -65,8 +67,8 @@ struct SceneMaterial {
 
 // The triangles of one material of an object.
 struct SceneTriangles {
-  std::uint32_t material = 0;           // index into the object's materials
-  std::vector<std::uint32_t> indexes;   // three vertex indexes per triangle
+  std::uint32_t material = 0;          // index into the object's materials
+  std::vector<std::uint32_t> indexes;  // three vertex indexes per triangle
   bool operator==(const SceneTriangles&) const = default;
 };
 
@@ -90,7 +92,7 @@ struct SceneObject {
   std::array<float, 4> rotation{0.0f, 0.0f, 0.0f, 1.0f};  // unit quaternion x, y, z, w
   std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
   bool visible = true;
-  SceneGeometry geometry;
+  SceneGeometry geometry{};
   bool operator==(const SceneObject&) const = default;
 };
 

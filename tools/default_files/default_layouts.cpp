@@ -173,6 +173,10 @@ void WriteLessonWindows(qv::ProfileDocument& doc, const char* section, int room,
   }
 }
 
+// The sets the rooms name (data/DAT).
+constexpr const char* kModelledSet = "Oakwood";
+constexpr const char* kFlatSet = "Harbor";
+
 bool WriteLayout(const std::string& folder, int width, int height) {
   qv::ProfileDocument doc;
   doc.WriteInt("Desktop", "width", width);
@@ -227,6 +231,9 @@ bool WriteLayout(const std::string& folder, int width, int height) {
     doc.WriteInt(section, "board_size", shown ? p.boardSize : qv::kDefaultBoardSize);
     doc.WriteInt(section, "board_angle", 0);
     doc.WriteInt(section, "board_rotation", 0);
+    // The rooms start on the flat set; the 2D/3D switch turns to the modelled one.
+    doc.WriteString(section, "board_set", kModelledSet);
+    doc.WriteString(section, "board_set_alt", kFlatSet);
   }
   char name[64];
   std::snprintf(name, sizeof name, "Default%dx%d.LAY", width, height);
