@@ -10,6 +10,7 @@
 
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "board/tga_image.h"
 #include "platform/native_path.h"
 #include "render3d/board3d_hooks.h"
 #include "render3d/ui/gl_board_surface.h"
@@ -31,6 +32,10 @@ constexpr float kFarDistance = kCamDistanceMin + (kCamDistanceMax - kCamDistance
 std::shared_ptr<r3d::Texture> DecodeTexture(r3d::TextureManager& textures, const std::string& name,
                                             const std::string& bytes) {
   if (bytes.empty()) return nullptr;
+  // Set textures are TGA pictures; PNG ones decode through Qt.
+  TgaImage tga;
+  if (ReadTga(bytes, tga))
+    return textures.AddTexture(name, tga.width, tga.height, std::move(tga.rgba));
   QImage image;
   if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
                           static_cast<int>(bytes.size())))
