@@ -11,6 +11,7 @@
 #include "board/board_view.h"
 #include "board3d_fixture.h"
 #include "chess/board.h"
+#include "render3d/board3d_hooks.h"
 #include "render3d/ui/board3d_services.h"
 
 namespace qv {
@@ -302,6 +303,24 @@ TEST_F(Board3DTest, AFrameDrawsItsPassesInOrder) {
   const std::vector<std::string> turned = Frame();
   EXPECT_NE(std::find(turned.begin(), turned.end(), "object LettersB"), turned.end());
   EXPECT_EQ(std::find(turned.begin(), turned.end(), "object LettersW"), turned.end());
+}
+
+TEST_F(Board3DTest, SquareLabelsNeedALabelFont) {
+  view_->SetSquareLabel(kE4, "x");
+  const auto labels = [this] {
+    const std::vector<std::string> calls = Frame();
+    return std::count(calls.begin(), calls.end(), "quad Label x");
+  };
+  EXPECT_EQ(labels(), 0);  // no font list: no labels
+  TheBoard3DHooks().labelFont = [](int index) -> std::optional<LabelFont> {
+    if (index != 0) return std::nullopt;
+    return LabelFont{"Sans", 20, false};
+  };
+  Board()->OnLabelChanged();
+  EXPECT_EQ(labels(), 1);
+  view_->SetBlindfold(true);
+  EXPECT_EQ(labels(), 0);
+  TheBoard3DHooks() = {};
 }
 
 TEST_F(Board3DTest, ADamagedPackIsRefusedAndTheSetKept) {
