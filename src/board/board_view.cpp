@@ -586,10 +586,39 @@ void BoardView::SelectBoardSet(std::string_view displayName) {
         break;
       }
   }
-  if (display_) {
+  const bool otherDimension = display_ && TheDisplayBoardServices().create3D &&
+                              display_->IsFlatSet() != (set.kind == kSetFlat2D);
+  if (otherDimension) {
+    // A flat set and a 3D set need different displays: the new one takes the
+    // figures and the camera; when it cannot start the old one stays.
+    std::unique_ptr<DisplayBoard> display = CreateDisplayBoard(this, set);
+    if (!display || !display->IsActive()) return;
+    const int size = display_->GetBoardSize(), tilt = display_->GetTilt();
+    const int rotation = display_->GetRotation();
+    DropPieceObjects(true);
+    display_ = std::move(display);
+    set_ = set;
+    display_->Resize(viewRect_.isEmpty() ? nullptr : &viewRect_);
+    display_->SetBoardSize(size);
+    if (!display_->IsFlatSet()) {
+      display_->SetTilt(tilt);
+      display_->SetRotation(rotation);
+    }
+    RebuildPieceObjects();
+  } else if (display_) {
     if (display_->LoadBoardSet(set)) set_ = set;
   } else {
     std::unique_ptr<DisplayBoard> display = CreateDisplayBoard(this, set);
+    if (!display && set.kind != kSetFlat2D) {
+      // No 3D board here: the first flat set shows the game instead.
+      BoardSetInfo flat;
+      for (int i = 0; DatCatalogueEntry(flat, i); ++i)
+        if (flat.kind == kSetFlat2D) {
+          set = flat;
+          display = CreateDisplayBoard(this, set);
+          break;
+        }
+    }
     if (!display) return;
     set_ = set;
     display_ = std::move(display);

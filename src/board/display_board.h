@@ -5,7 +5,9 @@
 
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "gui/skin/board_set_catalogue.h"
 
@@ -103,7 +105,21 @@ class DisplayBoard {
   virtual void OnMouseMove(int x, int y) = 0;
 };
 
-// The display for a set: flat sets get the painter board.
+// The display for a set: flat sets get the painter board, other sets the 3D
+// board when it is installed. A 3D board that cannot start answers null: the
+// caller keeps what it shows.
 std::unique_ptr<DisplayBoard> CreateDisplayBoard(BoardView* view, const BoardSetInfo& set);
+
+// What the board asks of the 3D board above it.
+struct DisplayBoardServices {
+  // A display for a set a flat board cannot draw, its set loaded; null with the
+  // reason when the 3D board cannot start here. Empty: such sets are drawn flat.
+  std::function<std::unique_ptr<DisplayBoard>(BoardView* view, const BoardSetInfo& set,
+                                              std::string* error)>
+      create3D;
+  // Tells the user why the 3D board did not start.
+  std::function<void(const std::string& reason)> report3DFailure;
+};
+DisplayBoardServices& TheDisplayBoardServices();
 
 }  // namespace qv

@@ -161,7 +161,19 @@ bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* er
   return true;
 }
 
+DisplayBoardServices& TheDisplayBoardServices() {
+  static DisplayBoardServices services;
+  return services;
+}
+
 std::unique_ptr<DisplayBoard> CreateDisplayBoard(BoardView* view, const BoardSetInfo& set) {
+  const DisplayBoardServices& services = TheDisplayBoardServices();
+  if (set.kind != kSetFlat2D && services.create3D) {
+    std::string error;
+    auto display = services.create3D(view, set, &error);
+    if (!display && services.report3DFailure) services.report3DFailure(error);
+    return display;
+  }
   auto display = std::make_unique<FlatDisplayBoard>(view);
   display->LoadBoardSet(set);  // a failed load leaves an inactive display
   return display;

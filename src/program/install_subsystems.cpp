@@ -1,5 +1,6 @@
 #include "program/install_subsystems.h"
 
+#include "anim3d/install_anim3d.h"
 #include "board/annotator_lists.h"
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
@@ -22,6 +23,7 @@
 #include "mentor/windows/install_mentor_windows.h"
 #include "reference/ui/install_book_editor.h"
 #include "reference/ui/install_opening_books.h"
+#include "render3d/ui/display_board_3d.h"
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
 #include "shell/install_shell.h"
@@ -81,6 +83,8 @@ void InstallSubsystems() {
   InstallPrinting();
   InstallMoviesAndAbout();
   InstallBoard();
+  InstallBoard3D();
+  InstallAnim3D();
   InstallCoachOverlayLists();
   InstallPanels();
   InstallGameUi();

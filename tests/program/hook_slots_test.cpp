@@ -56,12 +56,6 @@ namespace {
 // A subsystem that lands fills its slots and takes its lines off this list.
 const std::map<std::string, std::string>& NotBuiltYet() {
   static const std::map<std::string, std::string> list = {
-      {"RoomServices.startBoardView", "3D board"},
-      {"GameServices.BoardViewIdle", "3D board"},
-      {"MainLoopHooks.stepBoard3D", "3D board"},
-      {"MainLoopHooks.renderBoard3D", "3D board"},
-      {"MainLoopHooks.framesWanted", "3D board"},
-      {"StartupServices.initRoomBoard3D", "3D board"},
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
       {"GameServices.MiniGameRunning", "mini-games"},

@@ -1,0 +1,135 @@
+// How fast the 3D board draws: the GL renderer, the time a set takes to load,
+// the frames per second while the camera turns with no cap, and the share of
+// one core the program takes at the 60 fps cap and while nothing changes.
+// Run it under a display (xvfb-run for Mesa's software renderer):
+//   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRect>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "app/app_state.h"
+#include "board/board_view.h"
+#include "board/board_window.h"
+#include "chess/board.h"
+#include "gui/skin/board_set_catalogue.h"
+#include "render3d/ui/board3d_services.h"
+#include "render3d/ui/display_board_3d.h"
+#include "render3d/ui/gl_board_surface.h"
+
+namespace {
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// What the main loop does each pass: take the events, draw when asked.
+void LoopPass(qv::DisplayBoard3D& board) {
+  QApplication::processEvents();
+  board.ControlFrame(1.0f / 60);
+  if (board.RedrawPending()) board.Surface()->DrawNow();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string set, folder = QV_PROGRAM_DIR;
+  int width = 1024, height = 768;
+  double seconds = 10;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    if (std::strcmp(argv[i], "--set") == 0) set = argv[i + 1];
+    if (std::strcmp(argv[i], "--folder") == 0) folder = argv[i + 1];
+    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
+    if (std::strcmp(argv[i], "--size") == 0) std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+  }
+  if (set.empty()) {
+    std::fprintf(stderr, "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F]\n");
+    return 2;
+  }
+  QApplication app(argc, argv);
+  qv::CreateAppState(folder);
+  qv::ScanDatCatalogue();
+  qv::TheDisplayBoardServices().create3D = qv::Create3DDisplay;
+  qv::BoardSetInfo info;
+  if (!qv::FindBoardSet(info, set) || info.kind == qv::kSetFlat2D) {
+    std::fprintf(stderr, "no 3D set \"%s\" in %s\n", set.c_str(), folder.c_str());
+    return 1;
+  }
+  qv::BoardView view(1);
+  qv::Board88 position;
+  qv::SetInitialPosition(position);
+  view.SetPosition(&position);
+  view.Window()->resize(width, height);
+  view.Window()->show();
+  const QRect rect(0, 0, width, height);
+  view.SetViewRect(&rect);
+
+  QElapsedTimer load;
+  load.start();
+  view.SelectBoardSet(set);
+  const double loadMs = static_cast<double>(load.nsecsElapsed()) / 1e6;
+  auto* board = dynamic_cast<qv::DisplayBoard3D*>(view.Display());
+  if (board == nullptr || board->Surface() == nullptr) {
+    std::fprintf(stderr, "the 3D board did not start\n");
+    return 1;
+  }
+  board->SetTilt(700);
+  board->UpdateCamera(0xFFFFFF);
+  board->Surface()->DrawNow();
+  std::printf("GL renderer: %s\n", board->Surface()->Renderer().c_str());
+  std::printf("set load: %.1f ms\n", loadMs);
+
+  const double part = seconds / 3;
+  // Uncapped: a frame as soon as the last is done, the camera turning.
+  QElapsedTimer clock;
+  clock.start();
+  int frames = 0;
+  while (static_cast<double>(clock.elapsed()) / 1000 < part) {
+    board->SetRotation(board->GetRotation() + 10);
+    board->UpdateCamera(0x8000);
+    LoopPass(*board);
+    ++frames;
+  }
+  std::printf("uncapped while turning: %.1f frames per second\n",
+              frames / (static_cast<double>(clock.elapsed()) / 1000));
+
+  // Capped at 60 frames a second, still turning.
+  double cpu = CpuSeconds();
+  clock.restart();
+  auto next = std::chrono::steady_clock::now();
+  while (static_cast<double>(clock.elapsed()) / 1000 < part) {
+    board->SetRotation(board->GetRotation() + 10);
+    board->UpdateCamera(0x8000);
+    LoopPass(*board);
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+  std::printf("CPU at the 60 fps cap: %.1f %% of a core\n",
+              100 * (CpuSeconds() - cpu) / (static_cast<double>(clock.elapsed()) / 1000));
+
+  // Nothing changes: the loop wakes 60 times a second and draws nothing.
+  const int drawn = board->Surface()->FramesDrawn();
+  cpu = CpuSeconds();
+  clock.restart();
+  next = std::chrono::steady_clock::now();
+  while (static_cast<double>(clock.elapsed()) / 1000 < part) {
+    LoopPass(*board);
+    next += std::chrono::microseconds(16667);
+    std::this_thread::sleep_until(next);
+  }
+  std::printf("CPU while idle: %.2f %% of a core (%d frames drawn)\n",
+              100 * (CpuSeconds() - cpu) / (static_cast<double>(clock.elapsed()) / 1000),
+              board->Surface()->FramesDrawn() - drawn);
+  qv::FreeDatCatalogue();
+  return 0;
+}

@@ -1,0 +1,63 @@
+// What the 3D board asks of whatever draws: a frame begins with a clear, the
+// camera is made active, objects are drawn with their subtrees, marker and
+// background quads are drawn with a material, depth testing goes off and on,
+// and every batch ends with the transparent faces. The GL backend draws;
+// the recording device writes down the calls, so the order of the passes can
+// be checked without a window. Standard library only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render3d/camera.h"
+#include "render3d/scene.h"
+
+namespace qv::r3d {
+
+struct QuadVertex {
+  Vec3 position;
+  std::array<float, 4> colour{1, 1, 1, 1};
+  float u = 0, v = 0;
+};
+
+class RenderDevice {
+ public:
+  virtual ~RenderDevice() = default;
+  virtual void BeginFrame(const Camera& camera, const std::array<float, 4>& clear) = 0;
+  virtual void SetActive(const Camera& camera) = 0;
+  // Draws the object and its visible subtree with its world transforms.
+  virtual void DrawObject(const Object& object) = 0;
+  // A quad in world space, or with screen set in view pixels (y down).
+  virtual void DrawQuad(const Material& material, const std::array<QuadVertex, 4>& corners,
+                        bool screen) = 0;
+  virtual void SetDepthTest(bool on) = 0;
+  // Draws the blended faces collected since the last call.
+  virtual void RenderTransparentFaces() = 0;
+  virtual void EndFrame() = 0;
+};
+
+// Writes each call as one line: "begin", "active", "object <name>",
+// "quad <material name>", "screenquad <material name>", "depth on|off",
+// "flush", "end". Objects in a drawn subtree are written as "object <name>"
+// for the root only.
+class RecordingDevice : public RenderDevice {
+ public:
+  void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
+  void SetActive(const Camera&) override { calls.push_back("active"); }
+  void DrawObject(const Object& object) override { calls.push_back("object " + object.Name()); }
+  void DrawQuad(const Material& material, const std::array<QuadVertex, 4>& corners,
+                bool screen) override {
+    calls.push_back((screen ? "screenquad " : "quad ") + material.name);
+    quads.push_back(corners);
+  }
+  void SetDepthTest(bool on) override { calls.push_back(on ? "depth on" : "depth off"); }
+  void RenderTransparentFaces() override { calls.push_back("flush"); }
+  void EndFrame() override { calls.push_back("end"); }
+
+  std::vector<std::string> calls;
+  std::vector<std::array<QuadVertex, 4>> quads;
+};
+
+}  // namespace qv::r3d

@@ -1,0 +1,941 @@
+#include "render3d/ui/display_board_3d.h"
+
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "board/board_view.h"
+#include "board/board_window.h"
+#include "board/tga_image.h"
+#include "platform/native_path.h"
+#include "render3d/board3d_hooks.h"
+#include "render3d/ui/gl_board_surface.h"
+
+namespace qv {
+
+using r3d::Vec3;
+
+namespace {
+
+constexpr float kPi = std::numbers::pi_v<float>;
+constexpr float kTwoPi = 6.2831855f;
+constexpr float kGhostOpacity = 0.5f;
+// Distance classes split the distance range in thirds.
+constexpr float kNearDistance = kCamDistanceMin + (kCamDistanceMax - kCamDistanceMin) / 3;
+constexpr float kFarDistance = kCamDistanceMin + (kCamDistanceMax - kCamDistanceMin) * 2 / 3;
+
+// Texture of a pack picture; none when the bytes do not decode.
+std::shared_ptr<r3d::Texture> DecodeTexture(r3d::TextureManager& textures, const std::string& name,
+                                            const std::string& bytes) {
+  if (bytes.empty()) return nullptr;
+  // Set textures are TGA pictures; PNG ones decode through Qt.
+  TgaImage tga;
+  if (ReadTga(bytes, tga))
+    return textures.AddTexture(name, tga.width, tga.height, std::move(tga.rgba));
+  QImage image;
+  if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
+                          static_cast<int>(bytes.size())))
+    return nullptr;
+  image = image.convertToFormat(QImage::Format_RGBA8888);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width()) * image.height() * 4);
+  for (int y = 0; y < image.height(); ++y)
+    std::copy_n(image.constScanLine(y), image.width() * 4,
+                rgba.begin() + static_cast<std::ptrdiff_t>(y) * image.width() * 4);
+  return textures.AddTexture(name, image.width(), image.height(), std::move(rgba));
+}
+
+std::shared_ptr<r3d::Material> MaterialOf(r3d::TextureManager& textures, const SceneMaterial& m,
+                                          const std::string& name) {
+  auto material = std::make_shared<r3d::Material>();
+  material->name = name;
+  r3d::ColorToVector4(m.colour, material->colour, true);
+  material->texture = DecodeTexture(textures, name, m.image);
+  return material;
+}
+
+// A frame as four bars around the inner rectangle, so picking the board
+// itself never hits the frame.
+std::shared_ptr<r3d::Geometry> FrameRing(const Vec3& outerMin, const Vec3& outerMax,
+                                         const Vec3& innerMin, const Vec3& innerMax) {
+  auto ring = std::make_shared<r3d::Geometry>();
+  const auto addBox = [&](Vec3 a, Vec3 b) {
+    if (a.x >= b.x || a.z >= b.z) return;
+    auto box = r3d::Geometry::Box(a, b);
+    const auto base = static_cast<std::uint32_t>(ring->positions.size());
+    ring->positions.insert(ring->positions.end(), box->positions.begin(), box->positions.end());
+    ring->normals.insert(ring->normals.end(), box->normals.begin(), box->normals.end());
+    ring->uvs.insert(ring->uvs.end(), box->uvs.begin(), box->uvs.end());
+    if (ring->meshes.empty()) ring->meshes.emplace_back();
+    for (std::uint32_t i : box->meshes[0].indices)
+      ring->meshes[0].indices.push_back(base + i);
+  };
+  addBox(outerMin, {outerMax.x, outerMax.y, innerMin.z});
+  addBox({outerMin.x, outerMin.y, innerMax.z}, outerMax);
+  addBox({outerMin.x, outerMin.y, innerMin.z}, {innerMin.x, outerMax.y, innerMax.z});
+  addBox({innerMax.x, outerMin.y, innerMin.z}, {outerMax.x, outerMax.y, innerMax.z});
+  ring->ComputeBounds();
+  return ring;
+}
+
+// translate(position) * rotate(quaternion) * scale.
+r3d::Transform3D LocalTransform(const SceneObject& o) {
+  const float x = o.rotation[0], y = o.rotation[1], z = o.rotation[2], w = o.rotation[3];
+  const float n = std::sqrt(x * x + y * y + z * z + w * w);
+  r3d::Transform3D m;
+  if (n > 0) {
+    const float qx = x / n, qy = y / n, qz = z / n, qw = w / n;
+    m.r = {{{1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy - qz * qw), 2 * (qx * qz + qy * qw)},
+            {2 * (qx * qy + qz * qw), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz - qx * qw)},
+            {2 * (qx * qz - qy * qw), 2 * (qy * qz + qx * qw), 1 - 2 * (qx * qx + qy * qy)}}};
+  }
+  for (auto& row : m.r)
+    for (std::size_t c = 0; c < 3; ++c)
+      row[c] *= o.scale[c];
+  m.t = {o.position[0], o.position[1], o.position[2]};
+  return m;
+}
+
+// The pack's triangles, or a box over the stated bounds when it has none.
+std::shared_ptr<r3d::Geometry> GeometryOf(const SceneObject& o) {
+  if (o.geometry.Empty())
+    return r3d::Geometry::Box({o.boundsMin[0], o.boundsMin[1], o.boundsMin[2]},
+                              {o.boundsMax[0], o.boundsMax[1], o.boundsMax[2]});
+  auto g = std::make_shared<r3d::Geometry>();
+  for (const auto& p : o.geometry.positions)
+    g->positions.push_back({p[0], p[1], p[2]});
+  for (const auto& p : o.geometry.normals)
+    g->normals.push_back({p[0], p[1], p[2]});
+  for (const auto& t : o.geometry.texCoords)
+    g->uvs.insert(g->uvs.end(), {t[0], t[1]});
+  for (const SceneTriangles& group : o.geometry.groups)
+    g->meshes.push_back({static_cast<int>(group.material), group.indexes});
+  g->ComputeBounds();
+  return g;
+}
+
+bool IsFrameObject(const r3d::Object& object) {
+  return object.Name().starts_with("Fram");
+}
+
+}  // namespace
+
+struct DisplayBoard3D::Figure : PieceFigure {
+  std::shared_ptr<r3d::Object> object;
+  int index = 0;
+  bool ghost = false;
+};
+
+float CameraDistanceOfSize(int size, float upper) {
+  size = std::clamp(size, kBoardSizeMin, kBoardSizeMax);
+  return kCamDistanceMin + static_cast<float>(size - kBoardSizeMin) /
+                               static_cast<float>(kBoardSizeMax - kBoardSizeMin) *
+                               (upper - kCamDistanceMin);
+}
+
+int HighlightKindOfMask(std::uint32_t mask, bool lightSquare) {
+  const std::uint32_t masked = mask & ~0x7C0u;
+  if (masked == 0) return 0;
+  if (masked == 0x08 || masked == 0x20) return 8;
+  if ((masked & 0x28) != 0) {
+    if ((masked & 0x02) != 0) return lightSquare ? 12 : 10;
+    return lightSquare ? 40 : 24;
+  }
+  if ((masked & 0x02) != 0) return lightSquare ? 4 : 2;
+  return lightSquare ? 32 : 16;
+}
+
+int CursorMarkOfMask(std::uint32_t mask) {
+  for (int i = 0; i < 4; ++i)
+    if ((mask & (0x40u << i)) != 0) return i + 1;
+  return 0;
+}
+
+DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view) {
+  camDistance_ = CameraDistanceOfSize(boardSize_);
+  backgroundMaterial_ = std::make_shared<r3d::Material>();
+  backgroundMaterial_->name = "Background";
+  arrowMaterial_ = std::make_shared<r3d::Material>();
+  arrowMaterial_->name = "Arrow";
+  const float arrowColour[4] = {0.1f, 0.6f, 0.2f, 0.8f};
+  std::copy_n(arrowColour, 4, arrowMaterial_->colour);
+}
+
+DisplayBoard3D::~DisplayBoard3D() = default;
+
+bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
+  const auto fail = [error](const std::string& text) {
+    if (error != nullptr) *error = text;
+    return false;
+  };
+  if (const std::string missing = MissingSceneParts(scene, false); !missing.empty())
+    return fail(missing);
+
+  r3d::TextureManager textures;
+  auto root = std::make_shared<r3d::Object>("<Scene>");
+  std::vector<std::shared_ptr<r3d::Object>> made;
+  made.reserve(scene.objects.size());
+  for (const SceneObject& o : scene.objects) {
+    auto object = std::make_shared<r3d::Object>(o.name);
+    object->local = LocalTransform(o);
+    object->visible = o.visible;
+    object->geometry = GeometryOf(o);
+    object->geometry->materials.clear();
+    for (std::size_t m = 0; m < o.materials.size(); ++m) {
+      auto material = MaterialOf(textures, o.materials[m], o.name + "#" + std::to_string(m));
+      material->mirror = (o.materials[m].flags & kSceneMaterialMirror) != 0;
+      object->geometry->materials.push_back(std::move(material));
+    }
+    if (object->geometry->materials.empty())
+      object->geometry->materials.push_back(std::make_shared<r3d::Material>());
+    made.push_back(std::move(object));
+  }
+  // Parents come from the pack; a parent index out of range or a loop hangs
+  // the object under the root.
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const std::int32_t parent = scene.objects[i].parent;
+    bool attached = false;
+    if (parent >= 0 && static_cast<std::size_t>(parent) < made.size() &&
+        static_cast<std::size_t>(parent) != i) {
+      const r3d::Object* up = made[static_cast<std::size_t>(parent)].get();
+      while (up != nullptr && up != made[i].get())
+        up = up->Parent();
+      if (up == nullptr) {
+        made[static_cast<std::size_t>(parent)]->AddChild(made[i]);
+        attached = true;
+      }
+    }
+    if (!attached) root->AddChild(made[i]);
+  }
+  root->UpdateMatrix();
+
+  r3d::Object* field = root->FindByName("Field");
+  r3d::Object* frame = root->FindByName("Frame");
+  // The squares' area in the world: the field's box moved with it.
+  Vec3 fmin, fmax;
+  r3d::TransformPoint(fmin, field->World(), field->geometry->boundsMin);
+  r3d::TransformPoint(fmax, field->World(), field->geometry->boundsMax);
+  if (fmin.x > fmax.x) std::swap(fmin.x, fmax.x);
+  if (fmin.z > fmax.z) std::swap(fmin.z, fmax.z);
+  if (!(fmax.x - fmin.x > 0) || !(fmax.z - fmin.z > 0)) return fail("the board has no extent");
+  fmin.y = fmax.y = std::max(fmin.y, fmax.y);
+  if (scene.Find("Frame")->geometry.Empty()) {
+    // A frame known only by its box: four bars around the squares.
+    auto materials = frame->geometry->materials;
+    Vec3 innerMin, innerMax;
+    r3d::InverseTransformPoint(innerMin, frame->World(), fmin);
+    r3d::InverseTransformPoint(innerMax, frame->World(), fmax);
+    frame->geometry =
+        FrameRing(frame->geometry->boundsMin, frame->geometry->boundsMax, innerMin, innerMax);
+    frame->geometry->materials = std::move(materials);
+  }
+  // Squares: the pack's own when it has them, else 64 tiles over the board in
+  // the field's first two materials.
+  if (root->FindByName(SquareFieldName(0)) == nullptr && field->geometry->positions.size() <= 24) {
+    const auto& fieldMaterials = field->geometry->materials;
+    const float w = (fmax.x - fmin.x) / 8, d = (fmax.z - fmin.z) / 8;
+    for (int file = 0; file < 8; ++file)
+      for (int rank = 0; rank < 8; ++rank) {
+        auto tile = std::make_shared<r3d::Object>(SquareFieldName(rank * 8 + file));
+        const Vec3 a{fmin.x + w * static_cast<float>(file), fmax.y,
+                     fmin.z + d * static_cast<float>(rank)};
+        tile->geometry = r3d::Geometry::Box(a, {a.x + w, fmax.y + 0.02f, a.z + d});
+        const bool dark = (file + rank) % 2 == 0;
+        const std::size_t which = dark && fieldMaterials.size() > 1 ? 1 : 0;
+        tile->geometry->materials = {fieldMaterials[which]};
+        // Tiles ride on the field: their local transform undoes the field's.
+        r3d::TransformComposeInverse(tile->local, r3d::Transform3D::Identity(), field->World());
+        field->AddChild(std::move(tile));
+      }
+  }
+  boardMin_ = fmin;
+  boardMax_ = fmax;
+
+  std::array<std::shared_ptr<r3d::Object>, 12> templates;
+  for (int i = 0; i < 12; ++i) {
+    r3d::Object* t = root->FindByName(kSceneObjectNames[i]);
+    templates[static_cast<std::size_t>(i)] = t->Parent()->RemoveChild(t);
+    templates[static_cast<std::size_t>(i)]->local.t = {};
+  }
+  r3d::Object* cursors = root->FindByName("Cursors");
+  std::vector<std::shared_ptr<r3d::Material>> cursorMaterials = cursors->geometry->materials;
+  cursors->Parent()->RemoveChild(cursors);
+  for (const char* unused : {"Shadow", "Mirror"})
+    if (r3d::Object* o = root->FindByName(unused)) o->Parent()->RemoveChild(o);
+
+  // The new set replaces the old: the view rebuilds its figures, when this is
+  // its display already (a new display gets them when the view takes it).
+  const bool shown = view_ != nullptr && view_->Display() == this;
+  if (shown) view_->DropPieceObjects(true);
+  figures_.clear();
+  root_ = std::move(root);
+  root_->UpdateMatrix();
+  field_ = root_->FindByName("Field");
+  frame_ = root_->FindByName("Frame");
+  lettersWhite_ = root_->FindByName("LettersW");
+  lettersBlack_ = root_->FindByName("LettersB");
+  shadowField_ = root_->FindByName("ShdField");
+  looseSquares_.clear();
+  for (int i = 0; i < kSceneSquareCount; ++i) {
+    r3d::Object* square = root_->FindByName(SquareFieldName(i));
+    const r3d::Object* up = square;
+    while (up != nullptr && up != field_)
+      up = up->Parent();
+    if (square != nullptr && up == nullptr) looseSquares_.push_back(square);
+  }
+  templates_ = std::move(templates);
+  cursorMaterials_ = std::move(cursorMaterials);
+  dropMaterial_ = cursorMaterials_[0];
+  textures_ = std::move(textures);
+  active_ = true;
+  dropTarget_ = 255;
+  dropTargetShown_ = false;
+  if (shown) view_->RebuildPieceObjects();
+  MarkSquaresDirty();
+  UpdateCamera(0xFFFFFF);
+  return true;
+}
+
+bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
+  if (set.datFile.empty() || set.datFile.find('/') != std::string::npos ||
+      set.datFile.find('\\') != std::string::npos || set.datFile.find("..") != std::string::npos)
+    return false;
+  const std::string path = (std::filesystem::path(DatFolder()) / set.datFile).string();
+  std::string bytes;
+  SceneFile scene;
+  if (!ReadWholeFile(path, bytes) || !ReadSceneFile(bytes, scene)) return false;
+  return LoadScene(scene);
+}
+
+DisplayCapabilities DisplayBoard3D::Capabilities() const {
+  DisplayCapabilities caps;
+  caps.openGL = surface_ != nullptr;
+  return caps;
+}
+
+// --- figures ---
+
+DisplayBoard3D::Figure* DisplayBoard3D::AsFigure(PieceFigure* figure) const {
+  for (const auto& f : figures_)
+    if (f.get() == figure) return f.get();
+  return nullptr;
+}
+
+r3d::Object* DisplayBoard3D::FigureObject(PieceFigure* figure) const {
+  Figure* f = AsFigure(figure);
+  return f != nullptr ? f->object.get() : nullptr;
+}
+
+PieceFigure* DisplayBoard3D::CreatePieceFigure(BoardSquare& record, int square, bool ghost) {
+  if (!HasBoard()) return nullptr;
+  record.ghostShown = 0;
+  const int index = FigureIndexOfPiece(ghost ? record.ghost : record.piece);
+  if (index < 0) return nullptr;
+  auto figure = std::make_unique<Figure>();
+  // The copy of the set's figure hangs under a holder that the board moves
+  // and turns, so the figure keeps its own turn and scale.
+  figure->object = std::make_shared<r3d::Object>(kSceneObjectNames[index]);
+  figure->object->AddChild(templates_[static_cast<std::size_t>(index)]->CloneSubHierarchy());
+  figure->index = index;
+  figure->ghost = ghost;
+  figure->object->opacity = ghost ? kGhostOpacity : 1.0f;
+  figures_.push_back(std::move(figure));
+  PlaceFigureOnSquare(figures_.back().get(), square);
+  return figures_.back().get();
+}
+
+void DisplayBoard3D::ReleasePieceFigure(PieceFigure* figure) {
+  // Every figure is ours: releasing one deletes it.
+  std::erase_if(figures_, [figure](const auto& f) { return f.get() == figure; });
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::SetSquarePieceHidden(BoardSquare& record, int keepPiece) {
+  record.ghostShown = 0;
+  if (record.pieceFigure != nullptr) {
+    if (record.piece != 255 && record.ghost != 255 && keepPiece == 0) record.ghostShown = 1;
+  } else if (record.ghostFigure != nullptr) {
+    record.ghostShown = 1;
+  }
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::PlaceFigureOnSquare(PieceFigure* figure, int square) {
+  Figure* f = AsFigure(figure);
+  Vec3 centre;
+  if (f == nullptr || !SquareCentre(square, 0, centre)) return;
+  f->object->local.t = centre;
+  // Figures face the side they belong to.
+  f->object->local.SetRotation(0, (f->index & 1) != 0 ? 0 : kPi, 0);
+  f->object->UpdateMatrix();
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::SetObjectOpacity(PieceFigure* figure, float opacity) {
+  if (Figure* f = AsFigure(figure)) f->object->opacity = std::clamp(opacity, 0.0f, 1.0f);
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* /*met*/, int to,
+                                 std::uint16_t /*flags*/, bool /*animate*/, int /*speed*/) {
+  PlaceFigureOnSquare(moving, to);
+}
+
+bool DisplayBoard3D::SquareCentre(int square, float hundredths, Vec3& out) const {
+  if (!HasBoard() || (square & 0x88) != 0 || square < 0 || square > 119) return false;
+  const int file = square & 7, rank = 7 - (square >> 4);
+  const float w = (boardMax_.x - boardMin_.x) / 8, d = (boardMax_.z - boardMin_.z) / 8;
+  out = {boardMin_.x + w * (static_cast<float>(file) + 0.5f), boardMax_.y + hundredths / 100,
+         boardMin_.z + d * (static_cast<float>(rank) + 0.5f)};
+  return true;
+}
+
+void DisplayBoard3D::FileAndRank(const Vec3& hit, int& file, int& rank) const {
+  file = static_cast<int>(std::floor((hit.x - boardMin_.x) * 8 / (boardMax_.x - boardMin_.x)));
+  rank = static_cast<int>(std::floor((hit.z - boardMin_.z) * 8 / (boardMax_.z - boardMin_.z)));
+}
+
+// --- square states ---
+
+void DisplayBoard3D::MarkSquaresDirty() {
+  squaresDirty_ = true;
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::UpdateSquareStates() {
+  if (!squaresDirty_ || view_ == nullptr) return;
+  const auto& squares = view_->Squares();
+  for (int i = 0; i < 64; ++i) {
+    const int row = i / 8, file = i % 8;
+    const std::uint32_t mask = squares[static_cast<std::size_t>(i)].highlight;
+    highlightKinds_[static_cast<std::size_t>(i)] =
+        static_cast<std::uint8_t>(HighlightKindOfMask(mask, (row + file) % 2 == 0));
+    cursorMarks_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(CursorMarkOfMask(mask));
+    targetMarks_[static_cast<std::size_t>(i)] = (mask & 0x400) != 0 ? 1 : 0;
+  }
+  squaresDirty_ = false;
+}
+
+int DisplayBoard3D::HighlightKindAt(int square) const {
+  if ((square & 0x88) != 0 || square < 0 || square > 119) return 0;
+  return highlightKinds_[static_cast<std::size_t>((square >> 4) * 8 + (square & 7))];
+}
+
+// --- camera ---
+
+void DisplayBoard3D::SetCameraViewport() {
+  camera_.viewWidth = std::max(viewWidth_, 1);
+  camera_.viewHeight = std::max(viewHeight_, 1);
+}
+
+int DisplayBoard3D::MeasureCentringShift() const {
+  if (!HasBoard() || viewWidth_ <= 0 || viewHeight_ <= 0) return 0;
+  r3d::Camera probe = camera_;
+  probe.viewWidth = viewWidth_;
+  probe.viewHeight = viewHeight_;
+  probe.centreX = probe.centreY = 0;
+  const Vec3 corner{boardMax_.x, boardMax_.z, camDistance_};
+  const auto projected = probe.ProjectCameraPoint(corner);
+  if (!projected) return 0;
+  return static_cast<int>(projected->x - static_cast<float>(viewWidth_) * 0.5f);
+}
+
+void DisplayBoard3D::SetBoardOffset(int x, int y, bool centred) {
+  if (!HasBoard()) return;
+  if (centred) {
+    const int shift = MeasureCentringShift();
+    x -= shift;
+    y -= shift;
+  }
+  offsetX_ = x;
+  offsetY_ = y;
+  offsetPlaced_ = true;
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::GetBoardOffset(int& x, int& y, bool centred) const {
+  x = offsetX_ + (centred ? centringShift_ : 0);
+  y = offsetY_ + (centred ? centringShift_ : 0);
+}
+
+void DisplayBoard3D::SetBoardSize(int size) {
+  if (!HasBoard()) return;
+  size = std::clamp(size, kBoardSizeMin, kBoardSizeMax);
+  camDistance_ = CameraDistanceOfSize(size);
+  boardSize_ = size;
+  // The board keeps its centre on the screen as it grows or shrinks.
+  const int shift = MeasureCentringShift();
+  offsetX_ -= shift - centringShift_;
+  offsetY_ -= shift - centringShift_;
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::SetTilt(int milli) {
+  tilt_ = std::clamp(static_cast<float>(milli) / 1000.0f, 0.0f, kMaxTilt);
+  tiltMilli_ = static_cast<int>(tilt_ * 1000);
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::SetRotation(int milli) {
+  float r = static_cast<float>(milli) / 1000.0f;
+  while (r < 0)
+    r += kTwoPi;
+  while (r > kTwoPi)
+    r -= kTwoPi;
+  const int m = static_cast<int>(r * 1000);
+  if (m == rotationMilli_) return;
+  rotation_ = r;
+  rotationMilli_ = m;
+  redrawPending_ = true;
+}
+
+int DisplayBoard3D::DistanceClass() const {
+  if (camDistance_ < kNearDistance) return 2;
+  if (camDistance_ > kFarDistance) return 0;
+  return 1;
+}
+
+void DisplayBoard3D::Resize(const QRect* rect) {
+  if (rect != nullptr) {
+    viewWidth_ = rect->width();
+    viewHeight_ = rect->height();
+  } else if (view_ != nullptr && view_->Window() != nullptr) {
+    viewWidth_ = view_->Window()->width();
+    viewHeight_ = view_->Window()->height();
+  }
+  if (surface_ != nullptr) surface_->FitToBoardWindow();
+  UpdateCamera(0x8000);
+  redrawPending_ = true;
+}
+
+QRect DisplayBoard3D::BoardScreenRect() const {
+  return QRect(QPoint(offsetX_ - 10, offsetY_ - 10),
+               QPoint(offsetX_ + 2 * centringShift_ + 10, offsetY_ + 2 * centringShift_ + 10));
+}
+
+bool DisplayBoard3D::BlackOnBottom() const {
+  return view_ != nullptr && view_->Options()->blackOnBottom != 0;
+}
+
+bool DisplayBoard3D::PiecesHidden() const {
+  return view_ != nullptr && view_->Blindfold();
+}
+
+void DisplayBoard3D::UpdateCamera(std::uint32_t flags) {
+  if (!HasBoard()) return;
+  if (viewWidth_ > 0 && viewHeight_ > 0) {
+    SetCameraViewport();
+    centringShift_ = MeasureCentringShift();
+    if (!offsetPlaced_) {
+      // A new board stands in the middle of its view.
+      offsetX_ = viewWidth_ / 2 - centringShift_;
+      offsetY_ = viewHeight_ / 2 - centringShift_;
+      offsetPlaced_ = true;
+    }
+    offsetX_ = std::clamp(offsetX_, -centringShift_, viewWidth_ - centringShift_);
+    offsetY_ = std::clamp(offsetY_, -centringShift_, viewHeight_ - centringShift_);
+    float theta = rotation_ - kPi / 2;
+    if (BlackOnBottom()) theta += kPi;
+    const float t = tilt_, d = camDistance_;
+    const Vec3 position{d * std::cos(theta) * std::sin(t), d * std::cos(t),
+                        d * std::sin(theta) * std::sin(t)};
+    const Vec3 up = t == 0 ? Vec3{-std::cos(theta), 0, -std::sin(theta)} : Vec3{0, 1, 0};
+    camera_.transform = r3d::LookAlong(position, {-position.x, -position.y, -position.z}, up);
+    camera_.centreX =
+        2.0f * static_cast<float>(offsetX_ + centringShift_) / static_cast<float>(viewWidth_) - 1;
+    camera_.centreY =
+        1 - 2.0f * static_cast<float>(offsetY_ + centringShift_) / static_cast<float>(viewHeight_);
+    camera_.zNear = 1;
+    camera_.zFar = d * 4 + 100;
+    if ((flags & 0x101) != 0) squaresDirty_ = true;
+  }
+  // The letters along the side nearer the viewer show when coordinates are on.
+  const bool coordinates = view_ != nullptr && view_->Options()->coordinates != 0;
+  if (lettersWhite_ != nullptr) lettersWhite_->visible = coordinates && !BlackOnBottom();
+  if (lettersBlack_ != nullptr) lettersBlack_->visible = coordinates && BlackOnBottom();
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::CameraKey(int key, bool down) {
+  if (!down || !HasBoard()) return;
+  constexpr int kPageUp = 33, kPageDown = 34, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
+  constexpr int kStepMilli = 50;
+  switch (key) {
+    case kPageUp:
+      SetBoardSize(boardSize_ - 100);
+      break;
+    case kPageDown:
+      SetBoardSize(boardSize_ + 100);
+      break;
+    case kLeft:
+      SetRotation(rotationMilli_ - kStepMilli);
+      break;
+    case kRight:
+      SetRotation(rotationMilli_ + kStepMilli);
+      break;
+    case kUp:
+      SetTilt(tiltMilli_ + kStepMilli);
+      break;
+    case kDown:
+      SetTilt(tiltMilli_ - kStepMilli);
+      break;
+    default:
+      return;
+  }
+  UpdateCamera(0x8000);
+}
+
+// --- drags ---
+
+bool DisplayBoard3D::BeginCameraDrag(int x, int y) {
+  if (view_ != nullptr && view_->IsCameraDragging()) return false;
+  anchorX_ = x;
+  anchorY_ = y;
+  return true;
+}
+
+bool DisplayBoard3D::DragRotate(int x, int y, bool begin) {
+  if (!HasBoard()) return false;
+  if (begin) return BeginCameraDrag(x, y);
+  const int dx = anchorX_ - x, dy = anchorY_ - y;
+  if (dx == 0 && dy == 0) return false;
+  if (dy != 0) {
+    tilt_ += static_cast<float>(dy) * kDragRadiansPerPixel;
+    SetTilt(static_cast<int>(tilt_ * 1000));
+  }
+  if (dx != 0) {
+    rotation_ += static_cast<float>(dx) * kDragRadiansPerPixel;
+    SetRotation(static_cast<int>(rotation_ * 1000));
+  }
+  UpdateCamera(0x8000);
+  Refresh(false);
+  anchorX_ = x;
+  anchorY_ = y;
+  return false;
+}
+
+bool DisplayBoard3D::DragZoom(int x, int y, bool begin) {
+  if (!HasBoard()) return false;
+  if (begin) return BeginCameraDrag(x, y);
+  const int dx = anchorX_ - x, dy = y - anchorY_;
+  const int delta = std::abs(dx) > std::abs(dy) ? dx : dy;
+  SetBoardSize(boardSize_ + 2 * delta);
+  UpdateCamera(0x8000);
+  Refresh(false);
+  anchorX_ = x;
+  anchorY_ = y;
+  return false;
+}
+
+bool DisplayBoard3D::DragPan(int x, int y, bool begin) {
+  if (!HasBoard()) return false;
+  if (begin) return BeginCameraDrag(x, y);
+  SetBoardOffset(x + offsetX_ - anchorX_, y + offsetY_ - anchorY_, false);
+  anchorX_ = x;
+  anchorY_ = y;
+  UpdateCamera(0x8000);
+  Refresh(false);
+  return false;
+}
+
+// --- picking ---
+
+std::optional<Vec3> DisplayBoard3D::BoardHit(int x, int y) const {
+  const auto ray = camera_.WorldRay(static_cast<float>(x), static_cast<float>(y));
+  if (!ray || ray->direction.y == 0) return std::nullopt;
+  const float along = -ray->origin.y / ray->direction.y;
+  if (along < 0) return std::nullopt;
+  return Vec3{ray->origin.x + ray->direction.x * along, 0,
+              ray->origin.z + ray->direction.z * along};
+}
+
+int DisplayBoard3D::BoardSquareAtPoint(int x, int y, bool exact) const {
+  if (!HasBoard()) return 255;
+  const auto hit = BoardHit(x, y);
+  if (!hit) return 255;
+  int file = 0, rank = 0;
+  FileAndRank(*hit, file, rank);
+  if (!exact) {
+    file = std::clamp(file, 0, 7);
+    rank = std::clamp(rank, 0, 7);
+  }
+  if (file < 0 || file > 7 || rank < 0 || rank > 7) return 255;
+  return (7 - rank) * 16 + file;
+}
+
+bool DisplayBoard3D::IsBeyondBoardCorner(int x, int y) const {
+  return HasBoard() && BoardSquareAtPoint(x, y, true) == 255;
+}
+
+void DisplayBoard3D::SetDropTarget(int square) {
+  if (square == dropTarget_) return;
+  const bool hover = view_ == nullptr || view_->HoverHighlight();
+  if (hover) redrawPending_ = true;
+  dropTarget_ = square;
+  dropTargetShown_ = false;
+  Vec3 centre;
+  if (square == 255 || !SquareCentre(square, 2, centre)) return;
+  const int file = square & 7, rank = 7 - (square >> 4);
+  const bool dark = (file + rank) % 2 == 0;
+  // The marker of a dark square, else of a light one.
+  const std::size_t which = dark ? 4 : 3;
+  if (cursorMaterials_.size() > which) dropMaterial_ = cursorMaterials_[which];
+  dropTargetShown_ = hover;
+}
+
+int DisplayBoard3D::PickSquare(int x, int y, int* out) {
+  if (out != nullptr) *out = 255;
+  if (!HasBoard()) return 255;
+  // The frame counts when nothing of the board lies before it: a ray through
+  // a square meets the frame's far side below the board too.
+  int square = BoardSquareAtPoint(x, y, true);
+  float frameDistance = 0;
+  if (camera_.Pick(*root_, static_cast<float>(x), static_cast<float>(y), IsFrameObject,
+                   &frameDistance) != nullptr) {
+    const auto hit = BoardHit(x, y);
+    r3d::Vec3 along;
+    if (hit) r3d::Vec3Sub(along, *hit, camera_.transform.t);
+    if (square == kPickNone || !hit || frameDistance < std::sqrt(r3d::Dot(along, along)))
+      square = kPickFrame;
+  }
+  int piece = 255;
+  if (square == kPickFrame || square == kPickNone) {
+    SetDropTarget(255);
+  } else {
+    if (view_ != nullptr) {
+      piece = view_->PieceAt(square);
+      view_->SetHover(square & 7, 7 - (square >> 4));
+    }
+    SetDropTarget(square);
+    if (view_ != nullptr && !view_->HoverHighlight()) piece = 255;
+  }
+  if (out != nullptr) *out = square;
+  return piece;
+}
+
+bool DisplayBoard3D::DragPiece(int x, int y, int code) {
+  if (!HasBoard()) return false;
+  if (code == 255) {
+    SetDropTarget(255);
+    redrawPending_ = true;
+    return false;
+  }
+  const auto hit = BoardHit(x, y);
+  if (!hit || view_ == nullptr) return true;
+  const int square = view_->HeldPieceSquare();
+  if (square == 255) return true;
+  Figure* f = AsFigure(view_->PieceObjectAt(square));
+  if (f == nullptr) return true;
+  f->object->local.t = {hit->x, boardMax_.y + 0.3f, hit->z};
+  f->object->UpdateMatrix();
+  int file = 0, rank = 0;
+  FileAndRank(*hit, file, rank);
+  if (file < 0 || file > 7 || rank < 0 || rank > 7) {
+    SetDropTarget(255);
+  } else {
+    view_->SetHover(file, rank);
+    SetDropTarget((7 - rank) * 16 + file);
+  }
+  redrawPending_ = true;
+  Refresh(false);
+  return true;
+}
+
+void DisplayBoard3D::OnMouseMove(int x, int y) {
+  pointerX_ = x;
+  pointerY_ = y;
+}
+
+// --- frames ---
+
+void DisplayBoard3D::Refresh(bool render) {
+  redrawPending_ = true;
+  if (render && surface_ != nullptr) surface_->DrawNow();
+}
+
+void DisplayBoard3D::ControlFrame(float /*seconds*/) {
+  if (!HasBoard()) return;
+  UpdateSquareStates();
+}
+
+void DisplayBoard3D::SetSurface(std::unique_ptr<GlBoardSurface> surface) {
+  surface_ = std::move(surface);
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
+  redrawPending_ = false;
+  const std::array<float, 4> clear{0.18f, 0.2f, 0.24f, 1};
+  device.BeginFrame(camera_, clear);
+  RenderBoard(device);
+  device.EndFrame();
+}
+
+void DisplayBoard3D::DrawSquareQuad(r3d::RenderDevice& device, const r3d::Material& material,
+                                    int square, float hundredths, bool turned) {
+  Vec3 c;
+  if (!SquareCentre(square, hundredths, c)) return;
+  const float b = (boardMax_.x - boardMin_.x) / 16;
+  std::array<r3d::QuadVertex, 4> quad;
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+  const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  for (int i = 0; i < 4; ++i) {
+    const int k = turned ? (i + 2) % 4 : i;
+    quad[static_cast<std::size_t>(i)].position = {c.x + b * corners[k][0], c.y,
+                                                  c.z + b * corners[k][1]};
+    quad[static_cast<std::size_t>(i)].u = uv[i][0];
+    quad[static_cast<std::size_t>(i)].v = uv[i][1];
+  }
+  device.DrawQuad(material, quad, false);
+}
+
+void DisplayBoard3D::DrawMarkers(r3d::RenderDevice& device) {
+  const auto highlightMaterial = [this](int type) -> const r3d::Material* {
+    static constexpr int kTypes[] = {1, 2, 4, 8, 16};
+    int slot = 5;
+    for (int i = 0; i < 5; ++i)
+      if (kTypes[i] == type) slot = i;
+    const std::size_t index = static_cast<std::size_t>(kCursorHighlightFirst + slot);
+    return index < cursorMaterials_.size() ? cursorMaterials_[index].get() : nullptr;
+  };
+  const auto drawType = [&](int type, float height) {
+    const r3d::Material* material = highlightMaterial(type);
+    if (material == nullptr) return;
+    for (int i = 0; i < 64; ++i)
+      if ((highlightKinds_[static_cast<std::size_t>(i)] & type) != 0)
+        DrawSquareQuad(device, *material, (i / 8) * 16 + i % 8, height, false);
+  };
+  device.SetDepthTest(false);
+  const bool hidden = PiecesHidden();
+  if (!hidden)
+    for (int type : {2, 4, 16, 32})
+      drawType(type, 1);
+  if (dropTargetShown_ && dropMaterial_ && dropTarget_ != 255)
+    DrawSquareQuad(device, *dropMaterial_, dropTarget_, 2, false);
+  if (!hidden) {
+    DrawArrows(device);
+    if (cursorMaterials_.size() > static_cast<std::size_t>(kCursorTargetMark))
+      for (int i = 0; i < 64; ++i)
+        if (targetMarks_[static_cast<std::size_t>(i)] != 0)
+          DrawSquareQuad(device, *cursorMaterials_[kCursorTargetMark], (i / 8) * 16 + i % 8, 4,
+                         false);
+  }
+  for (int type : {1, 8})
+    drawType(type, 5);
+  if (!hidden)
+    for (int i = 0; i < 64; ++i) {
+      const int mark = cursorMarks_[static_cast<std::size_t>(i)];
+      const std::size_t slot = static_cast<std::size_t>(kCursorMarkFirst + mark - 1);
+      if (mark > 0 && slot < cursorMaterials_.size())
+        DrawSquareQuad(device, *cursorMaterials_[slot], (i / 8) * 16 + i % 8, 7, false);
+    }
+  if (!hidden) DrawSquareLabels(device);
+  device.SetDepthTest(true);
+  device.RenderTransparentFaces();
+}
+
+const r3d::Material* DisplayBoard3D::LabelMaterial(const std::string& text) {
+  if (auto it = labelMaterials_.find(text); it != labelMaterials_.end()) return it->second.get();
+  const auto& fontOf = TheBoard3DHooks().labelFont;
+  const std::optional<LabelFont> font = fontOf ? fontOf(0) : std::nullopt;
+  if (!font) return nullptr;
+  // The text in white on a clear square texture, as large as it fits.
+  constexpr int kSide = 64;
+  QImage image(kSide, kSide, QImage::Format_RGBA8888);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    QFont qfont(QString::fromStdString(font->family));
+    qfont.setPixelSize(std::clamp(font->pixelSize, 4, kSide));
+    qfont.setBold(font->bold);
+    painter.setFont(qfont);
+    painter.setPen(Qt::white);
+    painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(text));
+  }
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4);
+  for (int y = 0; y < kSide; ++y)
+    std::copy_n(image.constScanLine(y), kSide * 4,
+                rgba.begin() + static_cast<std::ptrdiff_t>(y) * kSide * 4);
+  auto material = std::make_shared<r3d::Material>();
+  material->name = "Label " + text;
+  material->texture = textures_.AddTexture(material->name, kSide, kSide, std::move(rgba));
+  return labelMaterials_.emplace(text, std::move(material)).first->second.get();
+}
+
+void DisplayBoard3D::DrawSquareLabels(r3d::RenderDevice& device) {
+  if (view_ == nullptr) return;
+  for (int i = 0; i < 64; ++i) {
+    const std::string& label = view_->Squares()[static_cast<std::size_t>(i)].label;
+    if (label.empty()) continue;
+    if (const r3d::Material* material = LabelMaterial(label))
+      DrawSquareQuad(device, *material, (i / 8) * 16 + i % 8, 9, BlackOnBottom());
+  }
+}
+
+void DisplayBoard3D::DrawArrows(r3d::RenderDevice& device) {
+  if (view_ == nullptr) return;
+  const ArrowTable* arrows = view_->Arrows();
+  const float halfWidth = (boardMax_.x - boardMin_.x) / 64;
+  for (const BoardArrow& arrow : arrows->slots) {
+    if (arrow.inUse == 0) continue;
+    Vec3 a, b;
+    if (!SquareCentre(arrow.from, 3, a) || !SquareCentre(arrow.to, 3, b)) continue;
+    Vec3 along;
+    r3d::Vec3Sub(along, b, a);
+    r3d::Normalize(along);
+    const Vec3 side{-along.z * halfWidth, 0, along.x * halfWidth};
+    std::array<r3d::QuadVertex, 4> quad;
+    quad[0].position = {a.x - side.x, a.y, a.z - side.z};
+    quad[1].position = {b.x - side.x, b.y, b.z - side.z};
+    quad[2].position = {b.x + side.x, b.y, b.z + side.z};
+    quad[3].position = {a.x + side.x, a.y, a.z + side.z};
+    device.DrawQuad(*arrowMaterial_, quad, false);
+  }
+}
+
+void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
+  if (view_ == nullptr || PiecesHidden()) return;
+  for (const BoardSquare& record : view_->Squares()) {
+    PieceFigure* shown = record.ghostShown != 0 ? record.ghostFigure : record.pieceFigure;
+    if (Figure* f = AsFigure(shown)) device.DrawObject(*f->object);
+  }
+  device.RenderTransparentFaces();
+}
+
+void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
+  if (!HasBoard()) return;
+  UpdateSquareStates();
+  root_->UpdateMatrix();
+  device.SetActive(camera_);
+  std::array<r3d::QuadVertex, 4> background;
+  const float w = static_cast<float>(viewWidth_), h = static_cast<float>(viewHeight_);
+  const Vec3 corners[4] = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}};
+  for (int i = 0; i < 4; ++i) {
+    background[static_cast<std::size_t>(i)].position = corners[i];
+    // A vertical gradient, lighter at the top.
+    const float grey = i < 2 ? 0.34f : 0.16f;
+    background[static_cast<std::size_t>(i)].colour = {grey, grey, grey + 0.04f, 1};
+  }
+  device.DrawQuad(*backgroundMaterial_, background, true);
+  device.RenderTransparentFaces();
+  if (view_ == nullptr || view_->IsBoardShown()) {
+    if (shadowField_ != nullptr) {
+      device.DrawObject(*shadowField_);
+      device.RenderTransparentFaces();
+    }
+  }
+  device.DrawObject(*field_);
+  for (r3d::Object* square : looseSquares_)
+    device.DrawObject(*square);
+  device.DrawObject(*frame_);
+  if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
+  if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
+  device.RenderTransparentFaces();
+  DrawMarkers(device);
+  DrawFigures(device);
+}
+
+}  // namespace qv

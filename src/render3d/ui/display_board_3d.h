@@ -1,0 +1,214 @@
+// The display of 3D board sets: the set's scene (board, frame, squares,
+// letters, figure templates, marker materials), the camera that circles the
+// board centre, picking and dragging of figures, and the drawing passes of a
+// frame. Nothing is drawn on change: every change sets the redraw flag, the
+// main loop steps the board and, only while the flag is set, draws one frame
+// through a render device (the GL surface in the board window, or a test's
+// recording device). Main thread only.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "board/display_board.h"
+#include "board/scene_file.h"
+#include "render3d/camera.h"
+#include "render3d/render_device.h"
+#include "render3d/scene.h"
+
+namespace qv {
+
+class BoardView;
+class GlBoardSurface;
+
+// Board size and camera distance.
+inline constexpr int kBoardSizeMin = 1100;
+inline constexpr int kBoardSizeMax = 5000;
+inline constexpr float kCamDistanceMin = 36.9f;
+inline constexpr float kCamDistanceMax = 150.0f;
+inline constexpr float kCamDistanceStartRoom = 350.0f;
+inline constexpr float kMaxTilt = 1.2566371f;  // pi / 2.5
+inline constexpr float kDragRadiansPerPixel = 3.14159265f / 350.0f;
+
+// The camera distance of a board size (clamped into its range); far is the
+// start room's upper bound.
+float CameraDistanceOfSize(int size, float upper = kCamDistanceMax);
+
+// The highlight kind of a square's highlight mask (bits 0x08 and 0x20 the last
+// move, 0x02 and 0x04 coverage; the mark bits 0x7C0 do not count), a mask of
+// the draw types 1, 2, 4, 8, 16 and 32.
+int HighlightKindOfMask(std::uint32_t mask, bool lightSquare);
+// The cursor mark of a mask: 1..4 for bits 0x40, 0x80, 0x100, 0x200; 0 none.
+int CursorMarkOfMask(std::uint32_t mask);
+
+// Cursor-material slots of a set's "Cursors" object.
+inline constexpr int kCursorDropTarget = 0;
+inline constexpr int kCursorHeldSprite = 1;
+inline constexpr int kCursorHighlightFirst = 2;  // types 1, 2, 4, 8, 16, other
+inline constexpr int kCursorMarkFirst = 8;       // cursor marks 1..4
+inline constexpr int kCursorTargetMark = 12;
+
+class DisplayBoard3D : public DisplayBoard {
+ public:
+  explicit DisplayBoard3D(BoardView* view);
+  ~DisplayBoard3D() override;
+
+  // Builds the set's scene from a pack; false (error set, previous set kept)
+  // for a pack that lacks what a 3D set needs.
+  bool LoadScene(const SceneFile& scene, std::string* error = nullptr);
+
+  bool LoadBoardSet(const BoardSetInfo& set) override;
+  bool IsActive() const override { return active_; }
+  bool IsFlatSet() const override { return false; }
+  bool HasAnimatedFigures() const override { return false; }
+  DisplayCapabilities Capabilities() const override;
+
+  PieceFigure* CreatePieceFigure(BoardSquare& record, int square, bool ghost) override;
+  void ReleasePieceFigure(PieceFigure* figure) override;
+  void SetSquarePieceHidden(BoardSquare& record, int keepPiece) override;
+  void PlaceFigureOnSquare(PieceFigure* figure, int square) override;
+  void SetObjectOpacity(PieceFigure* figure, float opacity) override;
+  // Until move animations are built the figure goes to its square at once.
+  void AnimateMove(PieceFigure* moving, PieceFigure* met, int to, std::uint16_t flags, bool animate,
+                   int speed) override;
+  bool IsAnimating() const override { return false; }
+
+  void OnHighlightChanged() override { MarkSquaresDirty(); }
+  void OnMarkChanged() override { MarkSquaresDirty(); }
+  void Invalidate() override { redrawPending_ = true; }
+  void OnLabelChanged() override { redrawPending_ = true; }
+  void InvalidateAll() override { MarkSquaresDirty(); }
+  void InvalidateFacing() override { redrawPending_ = true; }
+  void Refresh(bool render) override;
+  void Paint(QPainter&) override {}
+
+  void Resize(const QRect* rect) override;
+  QRect BoardScreenRect() const override;
+  void SetBoardOffset(int x, int y, bool centred) override;
+  void GetBoardOffset(int& x, int& y, bool centred) const override;
+  void SetBoardSize(int size) override;
+  int GetBoardSize() const override { return boardSize_; }
+  void SetTilt(int milli) override;
+  int GetTilt() const override { return tiltMilli_; }
+  void SetRotation(int milli) override;
+  int GetRotation() const override { return rotationMilli_; }
+  void UpdateCamera(std::uint32_t flags) override;
+  int DistanceClass() const override;
+  void CameraKey(int key, bool down) override;
+
+  bool DragPan(int x, int y, bool begin) override;
+  bool DragZoom(int x, int y, bool begin) override;
+  bool DragRotate(int x, int y, bool begin) override;
+  bool DragPiece(int x, int y, int code) override;
+
+  int PickSquare(int x, int y, int* square) override;
+  int BoardSquareAtPoint(int x, int y, bool exact) const override;
+  bool IsBeyondBoardCorner(int x, int y) const override;
+  void OnMouseMove(int x, int y) override;
+
+  // The frame: the per-frame step, then (while a redraw is pending) the
+  // drawing through a device.
+  void ControlFrame(float seconds);
+  bool RedrawPending() const { return redrawPending_; }
+  void RenderFrame(r3d::RenderDevice& device);
+  // The passes of one frame, in their fixed order.
+  void RenderBoard(r3d::RenderDevice& device);
+
+  // The world centre of a square (Board88) at a height in hundredths of a
+  // unit above the board; false off the board or without a board.
+  bool SquareCentre(int square, float hundredths, r3d::Vec3& out) const;
+  const r3d::Camera& Camera() const { return camera_; }
+  r3d::Object* SceneRoot() const { return root_.get(); }
+  r3d::Object* FigureObject(PieceFigure* figure) const;
+  int FigureCount() const { return static_cast<int>(figures_.size()); }
+  int HighlightKindAt(int square) const;
+  bool DropTargetShown() const { return dropTargetShown_; }
+  // The surface that draws this board in its window (null without one).
+  void SetSurface(std::unique_ptr<GlBoardSurface> surface);
+  GlBoardSurface* Surface() const { return surface_.get(); }
+
+ private:
+  struct Figure;
+  Figure* AsFigure(PieceFigure* figure) const;
+  bool HasBoard() const { return active_ && field_ != nullptr; }
+  void MarkSquaresDirty();
+  void UpdateSquareStates();
+  int MeasureCentringShift() const;
+  void SetCameraViewport();
+  bool BeginCameraDrag(int x, int y);
+  std::optional<r3d::Vec3> BoardHit(int x, int y) const;
+  // The file and rank (unclamped) of a point on the board plane.
+  void FileAndRank(const r3d::Vec3& hit, int& file, int& rank) const;
+  void SetDropTarget(int square);
+  bool BlackOnBottom() const;
+  bool PiecesHidden() const;
+  void DrawSquareQuad(r3d::RenderDevice& device, const r3d::Material& material, int square,
+                      float hundredths, bool turned);
+  void DrawMarkers(r3d::RenderDevice& device);
+  void DrawArrows(r3d::RenderDevice& device);
+  void DrawFigures(r3d::RenderDevice& device);
+  void DrawSquareLabels(r3d::RenderDevice& device);
+  // The material showing a label's text; null without a label font.
+  const r3d::Material* LabelMaterial(const std::string& text);
+
+  BoardView* view_;
+  bool active_ = false;
+  bool redrawPending_ = true;
+  bool squaresDirty_ = true;
+
+  std::shared_ptr<r3d::Object> root_;
+  r3d::Object* field_ = nullptr;
+  r3d::Object* frame_ = nullptr;
+  r3d::Object* lettersWhite_ = nullptr;
+  r3d::Object* lettersBlack_ = nullptr;
+  r3d::Object* shadowField_ = nullptr;
+  // The squares' area in the world; its top is the board surface.
+  r3d::Vec3 boardMin_;
+  r3d::Vec3 boardMax_;
+  // Square objects that are not part of the field's own subtree.
+  std::vector<r3d::Object*> looseSquares_;
+  std::array<std::shared_ptr<r3d::Object>, 12> templates_{};
+  std::vector<std::shared_ptr<r3d::Material>> cursorMaterials_;
+  std::shared_ptr<r3d::Material> dropMaterial_;
+  std::shared_ptr<r3d::Material> backgroundMaterial_;
+  std::shared_ptr<r3d::Material> arrowMaterial_;
+  r3d::TextureManager textures_;
+  std::vector<std::unique_ptr<Figure>> figures_;
+  std::map<std::string, std::shared_ptr<r3d::Material>> labelMaterials_;
+
+  r3d::Camera camera_;
+  int viewWidth_ = 0;
+  int viewHeight_ = 0;
+  int offsetX_ = 0;
+  int offsetY_ = 0;
+  bool offsetPlaced_ = false;
+  int boardSize_ = 2720;
+  float camDistance_ = 0;
+  float tilt_ = 0.6f;
+  int tiltMilli_ = 600;
+  float rotation_ = 0;
+  int rotationMilli_ = 0;
+  int centringShift_ = 0;
+  int anchorX_ = 0;
+  int anchorY_ = 0;
+  int pointerX_ = 0;
+  int pointerY_ = 0;
+  std::array<std::uint8_t, 64> highlightKinds_{};  // by Board88 row x 8 + file
+  std::array<std::uint8_t, 64> cursorMarks_{};
+  std::array<std::uint8_t, 64> targetMarks_{};
+  int dropTarget_ = 255;
+  bool dropTargetShown_ = false;
+  std::unique_ptr<GlBoardSurface> surface_;
+};
+
+// Fills the board's display factory for 3D sets and the main loop's 3D
+// board slots.
+void InstallBoard3D();
+
+}  // namespace qv

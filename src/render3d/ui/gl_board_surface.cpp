@@ -1,0 +1,353 @@
+#include "render3d/ui/gl_board_surface.h"
+
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
+#include <QSurfaceFormat>
+
+#include "render3d/ui/display_board_3d.h"
+
+namespace qv {
+
+namespace {
+
+// Vertex layout: position 3, normal 3, texture 2, colour 4.
+constexpr int kStride = 12;
+
+const char* const kVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 1) in vec3 normal;
+layout(location = 2) in vec2 texCoord;
+layout(location = 3) in vec4 colour;
+uniform mat4 transform;
+uniform mat3 normalTransform;
+out vec3 worldNormal;
+out vec2 uv;
+out vec4 vertexColour;
+void main() {
+  gl_Position = transform * vec4(position, 1.0);
+  worldNormal = normalTransform * normal;
+  uv = texCoord;
+  vertexColour = colour;
+}
+)";
+
+const char* const kFragmentShader = R"(#version 330 core
+in vec3 worldNormal;
+in vec2 uv;
+in vec4 vertexColour;
+uniform sampler2D picture;
+uniform vec4 materialColour;
+uniform bool lit;
+uniform vec3 lightDirection;
+out vec4 fragment;
+void main() {
+  vec4 base = materialColour * vertexColour * texture(picture, uv);
+  if (lit) {
+    float diffuse = max(dot(normalize(worldNormal), -lightDirection), 0.0);
+    base.rgb *= 0.35 + 0.65 * diffuse;
+  }
+  fragment = base;
+}
+)";
+
+QSurfaceFormat BoardFormat() {
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setDepthBufferSize(24);
+  format.setStencilBufferSize(8);
+  return format;
+}
+
+}  // namespace
+
+bool ProbeOpenGL(std::string* error) {
+  QOpenGLContext context;
+  context.setFormat(BoardFormat());
+  if (!context.create()) {
+    if (error != nullptr) *error = "no OpenGL context could be made";
+    return false;
+  }
+  const QSurfaceFormat got = context.format();
+  if (got.majorVersion() < 3 || (got.majorVersion() == 3 && got.minorVersion() < 3)) {
+    if (error != nullptr) *error = "OpenGL 3.3 is not available";
+    return false;
+  }
+  QOffscreenSurface surface;
+  surface.setFormat(got);
+  surface.create();
+  if (!context.makeCurrent(&surface)) {
+    if (error != nullptr) *error = "the OpenGL context cannot be used";
+    return false;
+  }
+  context.doneCurrent();
+  return true;
+}
+
+GlRenderDevice::GlRenderDevice() = default;
+GlRenderDevice::~GlRenderDevice() = default;
+
+bool GlRenderDevice::Initialise(std::string* error) {
+  gl_.initializeOpenGLFunctions();
+  program_ = std::make_unique<QOpenGLShaderProgram>();
+  if (!program_->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+      !program_->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) ||
+      !program_->link()) {
+    if (error != nullptr) *error = program_->log().toStdString();
+    program_.reset();
+    return false;
+  }
+  gl_.glGenVertexArrays(1, &vao_);
+  gl_.glGenBuffers(1, &vbo_);
+  gl_.glGenBuffers(1, &ibo_);
+  gl_.glBindVertexArray(vao_);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  const int offsets[4] = {0, 3, 6, 8}, sizes[4] = {3, 3, 2, 4};
+  for (unsigned i = 0; i < 4; ++i) {
+    gl_.glEnableVertexAttribArray(i);
+    gl_.glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, kStride * sizeof(float),
+                              reinterpret_cast<void*>(offsets[i] * sizeof(float)));
+  }
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  gl_.glGenTextures(1, &white_);
+  gl_.glBindTexture(GL_TEXTURE_2D, white_);
+  gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  ready_ = true;
+  return true;
+}
+
+void GlRenderDevice::Release() {
+  if (!ready_) return;
+  for (auto& [key, t] : textures_)
+    gl_.glDeleteTextures(1, &t.id);
+  textures_.clear();
+  gl_.glDeleteTextures(1, &white_);
+  gl_.glDeleteBuffers(1, &vbo_);
+  gl_.glDeleteBuffers(1, &ibo_);
+  gl_.glDeleteVertexArrays(1, &vao_);
+  program_.reset();
+  ready_ = false;
+}
+
+unsigned GlRenderDevice::TextureOf(const std::shared_ptr<r3d::Texture>& texture) {
+  if (!texture || texture->width <= 0 || texture->height <= 0) return white_;
+  GlTexture& entry = textures_[texture.get()];
+  // An entry whose texture died and whose address came back is made anew.
+  if (entry.id != 0 && (entry.texture.lock() != texture || entry.revision != texture->revision)) {
+    gl_.glDeleteTextures(1, &entry.id);
+    entry.id = 0;
+  }
+  if (entry.id == 0) {
+    gl_.glGenTextures(1, &entry.id);
+    gl_.glBindTexture(GL_TEXTURE_2D, entry.id);
+    gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, texture->rgba.data());
+    gl_.glGenerateMipmap(GL_TEXTURE_2D);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    entry.texture = texture;
+    entry.revision = texture->revision;
+  }
+  return entry.id;
+}
+
+void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<float, 4>& clear) {
+  if (!ready_) return;
+  // Textures nobody holds any more leave the card.
+  for (auto it = textures_.begin(); it != textures_.end();) {
+    if (it->second.texture.expired()) {
+      gl_.glDeleteTextures(1, &it->second.id);
+      it = textures_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  gl_.glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  gl_.glClearDepthf(1);
+  gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  gl_.glEnable(GL_DEPTH_TEST);
+  gl_.glDepthFunc(GL_LEQUAL);
+  gl_.glEnable(GL_BLEND);
+  gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  gl_.glDisable(GL_CULL_FACE);
+  program_->bind();
+  gl_.glBindVertexArray(vao_);
+  gl_.glActiveTexture(GL_TEXTURE0);
+  program_->setUniformValue("picture", 0);
+  SetActive(camera);
+}
+
+void GlRenderDevice::SetActive(const r3d::Camera& camera) {
+  viewProjection_ = r3d::Mat4Multiply(camera.Projection(), camera.View());
+  const float w = static_cast<float>(camera.viewWidth), h = static_cast<float>(camera.viewHeight);
+  // View pixels, y down, to clip space.
+  screen_ = {2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+}
+
+void GlRenderDevice::UseMaterial(const r3d::Material& material, float opacity, bool lit) {
+  program_->setUniformValue("materialColour", material.colour[0], material.colour[1],
+                            material.colour[2], material.colour[3] * opacity);
+  program_->setUniformValue("lit", lit);
+  program_->setUniformValue("lightDirection", lightDirection_.x, lightDirection_.y,
+                            lightDirection_.z);
+  gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(material.texture));
+}
+
+void GlRenderDevice::Upload(const std::vector<float>& vertices,
+                            const std::vector<std::uint32_t>& indices) {
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                   vertices.data(), GL_STREAM_DRAW);
+  gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                   GL_STREAM_DRAW);
+}
+
+void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
+  const r3d::Geometry& g = *node.geometry;
+  std::vector<float> vertices;
+  vertices.reserve(g.positions.size() * kStride);
+  for (std::size_t i = 0; i < g.positions.size(); ++i) {
+    const r3d::Vec3 p = g.positions[i];
+    const r3d::Vec3 n = i < g.normals.size() ? g.normals[i] : r3d::Vec3{0, 1, 0};
+    const float u = 2 * i + 1 < g.uvs.size() ? g.uvs[2 * i] : 0;
+    const float v = 2 * i + 1 < g.uvs.size() ? g.uvs[2 * i + 1] : 0;
+    vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, u, v, 1, 1, 1, 1});
+  }
+  const r3d::Mat4 model = r3d::ModelMatrix(node.World());
+  QMatrix4x4 transform(r3d::Mat4Multiply(viewProjection_, model).data());
+  program_->setUniformValue("transform", transform.transposed());
+  QMatrix3x3 normal;
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c)
+      normal(r, c) = node.World().r[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+  program_->setUniformValue("normalTransform", normal);
+  std::vector<std::uint32_t> all;
+  for (const r3d::SubMesh& mesh : g.meshes)
+    all.insert(all.end(), mesh.indices.begin(), mesh.indices.end());
+  // Indices that point past the vertices are not drawn.
+  const auto count = static_cast<std::uint32_t>(g.positions.size());
+  Upload(vertices, all);
+  std::size_t first = 0;
+  for (const r3d::SubMesh& mesh : g.meshes) {
+    const auto& materials = node.ownMaterials.empty() ? g.materials : node.ownMaterials;
+    const bool valid = std::all_of(mesh.indices.begin(), mesh.indices.end(),
+                                   [count](std::uint32_t i) { return i < count; });
+    if (valid && mesh.material >= 0 && static_cast<std::size_t>(mesh.material) < materials.size()) {
+      UseMaterial(*materials[static_cast<std::size_t>(mesh.material)], opacity, true);
+      gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT,
+                         reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
+    }
+    first += mesh.indices.size();
+  }
+}
+
+void GlRenderDevice::DrawObject(const r3d::Object& object) {
+  if (!ready_) return;
+  // The drawn object's opacity covers its whole subtree.
+  r3d::WalkScene(const_cast<r3d::Object&>(object), [this, &object](r3d::Object& node) {
+    if (!node.visible) return false;
+    if (!node.geometry || node.geometry->positions.empty()) return true;
+    const float opacity = &node == &object ? node.opacity : object.opacity * node.opacity;
+    bool blended = opacity < 1;
+    for (const auto& m : node.geometry->materials)
+      blended = blended || m->colour[3] < 1;
+    if (blended)
+      transparent_.push_back({&node, opacity});
+    else
+      DrawNode(node, opacity);
+    return true;
+  });
+}
+
+void GlRenderDevice::DrawQuad(const r3d::Material& material,
+                              const std::array<r3d::QuadVertex, 4>& corners, bool screen) {
+  if (!ready_) return;
+  std::vector<float> vertices;
+  for (const r3d::QuadVertex& q : corners)
+    vertices.insert(vertices.end(), {q.position.x, q.position.y, q.position.z, 0, 1, 0, q.u, q.v,
+                                     q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
+  const QMatrix4x4 transform((screen ? screen_ : viewProjection_).data());
+  program_->setUniformValue("transform", transform.transposed());
+  UseMaterial(material, 1, false);
+  GLboolean depthWrites = GL_TRUE;
+  gl_.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+  if (screen) gl_.glDepthMask(GL_FALSE);
+  Upload(vertices, {0, 1, 2, 0, 2, 3});
+  gl_.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  gl_.glDepthMask(depthWrites);
+}
+
+void GlRenderDevice::SetDepthTest(bool on) {
+  if (!ready_) return;
+  if (on)
+    gl_.glEnable(GL_DEPTH_TEST);
+  else
+    gl_.glDisable(GL_DEPTH_TEST);
+}
+
+void GlRenderDevice::RenderTransparentFaces() {
+  if (!ready_) return;
+  gl_.glDepthMask(GL_FALSE);
+  for (const Pending& p : transparent_)
+    DrawNode(*p.object, p.opacity);
+  gl_.glDepthMask(GL_TRUE);
+  transparent_.clear();
+}
+
+void GlRenderDevice::EndFrame() {
+  if (!ready_) return;
+  RenderTransparentFaces();
+  gl_.glBindVertexArray(0);
+  program_->release();
+}
+
+GlBoardSurface::GlBoardSurface(DisplayBoard3D* board, QWidget* boardWindow)
+    : QOpenGLWidget(boardWindow), board_(board) {
+  setFormat(BoardFormat());
+  setAttribute(Qt::WA_TransparentForMouseEvents);
+  setFocusPolicy(Qt::NoFocus);
+  FitToBoardWindow();
+  show();
+}
+
+GlBoardSurface::~GlBoardSurface() {
+  if (context() != nullptr) {
+    makeCurrent();
+    device_.Release();
+    doneCurrent();
+  }
+}
+
+void GlBoardSurface::FitToBoardWindow() {
+  if (parentWidget() != nullptr) setGeometry(parentWidget()->rect());
+}
+
+void GlBoardSurface::RequestFrame() {
+  update();
+}
+
+void GlBoardSurface::DrawNow() {
+  repaint();
+}
+
+void GlBoardSurface::initializeGL() {
+  if (!device_.Initialise(&error_)) return;
+  const auto* name =
+      reinterpret_cast<const char*>(context()->functions()->glGetString(GL_RENDERER));
+  renderer_ = name != nullptr ? name : "";
+}
+
+void GlBoardSurface::paintGL() {
+  if (board_ == nullptr) return;
+  board_->RenderFrame(device_);
+  ++frames_;
+}
+
+}  // namespace qv

@@ -1,0 +1,102 @@
+// The GL backend: a render device on OpenGL 3.3 core (GLSL 330) and the
+// surface that shows a 3D board in its board window. The surface is a child
+// of the board window covering it and lets the pointer through to the window,
+// which keeps handling the mouse; it draws a frame only when asked, so an
+// idle board costs nothing.
+#pragma once
+
+#include <QOpenGLExtraFunctions>
+#include <QOpenGLWidget>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "render3d/render_device.h"
+
+class QOpenGLShaderProgram;
+
+namespace qv {
+
+class DisplayBoard3D;
+
+// Draws through the GL functions of the current context. Made and used only
+// while that context is current.
+class GlRenderDevice : public r3d::RenderDevice {
+ public:
+  GlRenderDevice();
+  ~GlRenderDevice() override;
+  // False (error set) when the context lacks what the device needs.
+  bool Initialise(std::string* error);
+  // Frees the GL objects; the context must be current.
+  void Release();
+
+  void BeginFrame(const r3d::Camera& camera, const std::array<float, 4>& clear) override;
+  void SetActive(const r3d::Camera& camera) override;
+  void DrawObject(const r3d::Object& object) override;
+  void DrawQuad(const r3d::Material& material, const std::array<r3d::QuadVertex, 4>& corners,
+                bool screen) override;
+  void SetDepthTest(bool on) override;
+  void RenderTransparentFaces() override;
+  void EndFrame() override;
+
+ private:
+  struct GlTexture {
+    std::weak_ptr<r3d::Texture> texture;
+    unsigned id = 0;
+    std::uint32_t revision = 0;
+  };
+  struct Pending {
+    const r3d::Object* object;
+    float opacity;
+  };
+  unsigned TextureOf(const std::shared_ptr<r3d::Texture>& texture);
+  void DrawNode(const r3d::Object& node, float opacity);
+  void UseMaterial(const r3d::Material& material, float opacity, bool lit);
+  void Upload(const std::vector<float>& vertices, const std::vector<std::uint32_t>& indices);
+
+  QOpenGLExtraFunctions gl_;
+  std::unique_ptr<QOpenGLShaderProgram> program_;
+  unsigned vao_ = 0;
+  unsigned vbo_ = 0;
+  unsigned ibo_ = 0;
+  unsigned white_ = 0;
+  std::map<const r3d::Texture*, GlTexture> textures_;
+  std::vector<Pending> transparent_;
+  r3d::Mat4 viewProjection_{};
+  r3d::Mat4 screen_{};
+  r3d::Vec3 lightDirection_{0.3f, -1, 0.45f};
+  bool ready_ = false;
+};
+
+class GlBoardSurface : public QOpenGLWidget {
+ public:
+  GlBoardSurface(DisplayBoard3D* board, QWidget* boardWindow);
+  ~GlBoardSurface() override;
+
+  // Covers the board window again after it changed size.
+  void FitToBoardWindow();
+  // Asks for a frame at the next paint, or draws it at once.
+  void RequestFrame();
+  void DrawNow();
+  // The GL renderer's name, empty until the context started.
+  const std::string& Renderer() const { return renderer_; }
+  const std::string& Error() const { return error_; }
+  int FramesDrawn() const { return frames_; }
+
+ protected:
+  void initializeGL() override;
+  void paintGL() override;
+
+ private:
+  DisplayBoard3D* board_;
+  GlRenderDevice device_;
+  std::string renderer_;
+  std::string error_;
+  int frames_ = 0;
+};
+
+// Whether OpenGL 3.3 core can be started here; false with the reason.
+bool ProbeOpenGL(std::string* error);
+
+}  // namespace qv

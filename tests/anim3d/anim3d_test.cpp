@@ -1,0 +1,50 @@
+// The stand-ins of the animation layer: indexes outside the font list and the
+// mini-game square list give nothing, and a set change releases the previous
+// set at once.
+#include <gtest/gtest.h>
+
+#include "anim3d/font_list.h"
+#include "anim3d/install_anim3d.h"
+#include "anim3d/transition_manager.h"
+#include "render3d/board3d_hooks.h"
+
+namespace qv {
+namespace {
+
+TEST(Anim3D, IndexesOutsideTheListsGiveNothing) {
+  const FontList& fonts = TheFontList();
+  ASSERT_GE(fonts.Count(), 1);
+  EXPECT_NE(fonts.Font(0), nullptr);
+  for (int index : {-1, fonts.Count(), 1000})
+    EXPECT_EQ(fonts.Font(index), nullptr) << index;
+
+  MiniGameSquareList squares;
+  squares.Set({0x0134, 0x0277});
+  const std::pair<int, int> cases[] = {{0, 0x0134}, {1, 0x0277}, {2, 0}, {-1, 0}, {99, 0}};
+  for (const auto& [index, entry] : cases)
+    EXPECT_EQ(squares.At(index), entry) << index;
+  EXPECT_EQ(MiniGameSquareList().At(0), 0);
+}
+
+TEST(Anim3D, TheLabelFontHookAnswersThroughTheList) {
+  InstallAnim3D();
+  const auto& font = TheBoard3DHooks().labelFont;
+  ASSERT_TRUE(static_cast<bool>(font));
+  EXPECT_TRUE(font(0).has_value());
+  EXPECT_FALSE(font(-1).has_value());
+  EXPECT_FALSE(font(TheFontList().Count()).has_value());
+  TheBoard3DHooks() = {};
+}
+
+TEST(Anim3D, ASetChangeReleasesThePreviousSetAtOnce) {
+  const TransitionManager& manager = TheTransitionManager();
+  for (int type = 0; type < 6; ++type)
+    EXPECT_FALSE(manager.IsEnabled(type));
+  int released = 0;
+  manager.RunSetChange([&] { ++released; });
+  EXPECT_EQ(released, 1);
+  manager.RunSetChange({});
+}
+
+}  // namespace
+}  // namespace qv

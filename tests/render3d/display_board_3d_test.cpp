@@ -1,0 +1,354 @@
+// The 3D board display without a window: camera limits and drags, picking
+// round trips, figures, the highlight kinds and the order of a frame's passes
+// on the recording device.
+#include "render3d/ui/display_board_3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../gui/qt_test_app.h"
+#include "board/board_view.h"
+#include "board3d_fixture.h"
+#include "chess/board.h"
+#include "render3d/board3d_hooks.h"
+#include "render3d/ui/board3d_services.h"
+
+namespace qv {
+namespace {
+
+constexpr int kE2 = 100, kE4 = 68, kA1 = 112, kH8 = 7;
+
+class Board3DTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view_ = std::make_unique<BoardView>(1, false);
+    Board88 board;
+    SetInitialPosition(board);
+    view_->SetPosition(&board);
+    TheDisplayBoardServices().create3D = Create3DDisplay;
+    view_->SelectBoardSet("Test");
+    const QRect rect(0, 0, 800, 600);
+    view_->SetViewRect(&rect);
+    ASSERT_NE(Board(), nullptr);
+  }
+  void TearDown() override {
+    view_.reset();
+    TheDisplayBoardServices() = {};
+  }
+  DisplayBoard3D* Board() const { return dynamic_cast<DisplayBoard3D*>(view_->Display()); }
+  // The view pixel of a square's centre.
+  QPoint Pixel(int square) const {
+    r3d::Vec3 centre;
+    EXPECT_TRUE(Board()->SquareCentre(square, 0, centre));
+    const auto p = Board()->Camera().Project(centre);
+    EXPECT_TRUE(p.has_value());
+    return QPoint(static_cast<int>(std::lround(p->x)), static_cast<int>(std::lround(p->y)));
+  }
+  std::vector<std::string> Frame() {
+    r3d::RecordingDevice device;
+    Board()->RenderFrame(device);
+    return device.calls;
+  }
+
+  Board3DFolder folder_;
+  std::unique_ptr<BoardView> view_;
+};
+
+TEST_F(Board3DTest, TheSetLoadsWithItsFiguresAndTheLettersFacingWhite) {
+  EXPECT_TRUE(Board()->IsActive());
+  EXPECT_FALSE(Board()->IsFlatSet());
+  EXPECT_EQ(Board()->FigureCount(), 32);
+  r3d::Object* pawn = Board()->FigureObject(view_->PieceObjectAt(kE2));
+  ASSERT_NE(pawn, nullptr);
+  r3d::Vec3 centre;
+  ASSERT_TRUE(Board()->SquareCentre(kE2, 0, centre));
+  EXPECT_NEAR(pawn->World().t.x, centre.x, 1e-4f);
+  EXPECT_NEAR(pawn->World().t.z, centre.z, 1e-4f);
+  EXPECT_NEAR(centre.x, 1.25f, 1e-4f);   // file e: the first right of the middle
+  EXPECT_NEAR(centre.z, -6.25f, 1e-4f);  // rank 2: the second from White's side
+}
+
+TEST_F(Board3DTest, CameraValuesStayInTheirRanges) {
+  DisplayBoard3D* b = Board();
+  struct SizeCase {
+    int asked, size, distanceClass;
+  };
+  for (const SizeCase c : {SizeCase{500, 1100, 2}, {9000, 5000, 0}, {3050, 3050, 1}}) {
+    b->SetBoardSize(c.asked);
+    EXPECT_EQ(b->GetBoardSize(), c.size);
+    EXPECT_EQ(b->DistanceClass(), c.distanceClass) << c.asked;
+  }
+  EXPECT_FLOAT_EQ(CameraDistanceOfSize(500), 36.9f);
+  EXPECT_FLOAT_EQ(CameraDistanceOfSize(9000), 150.0f);
+  EXPECT_FLOAT_EQ(CameraDistanceOfSize(9000, kCamDistanceStartRoom), 350.0f);
+  for (const auto& [asked, stored] : {std::pair{-5, 0}, {2000, 1256}, {700, 700}}) {
+    b->SetTilt(asked);
+    EXPECT_EQ(b->GetTilt(), stored) << asked;
+  }
+  for (const auto& [asked, stored] : {std::pair{-1000, 5283}, {7000, 716}, {0, 0}, {3141, 3141}}) {
+    b->SetRotation(asked);
+    EXPECT_EQ(b->GetRotation(), stored) << asked;
+  }
+  // The same rotation again asks for no frame.
+  r3d::RecordingDevice device;
+  b->RenderFrame(device);
+  b->SetRotation(3141);
+  EXPECT_FALSE(b->RedrawPending());
+  b->SetRotation(3200);
+  EXPECT_TRUE(b->RedrawPending());
+}
+
+TEST_F(Board3DTest, DragsTurnTiltZoomAndPan) {
+  DisplayBoard3D* b = Board();
+  b->SetBoardSize(3000);
+  b->SetTilt(600);
+  b->SetRotation(0);
+  ASSERT_TRUE(view_->BeginZoomDrag(400, 300));
+  EXPECT_FALSE(view_->BeginRotateDrag(400, 300));  // one camera drag at a time
+  view_->ContinueDrag(395, 303);                   // 5 left, 3 down: the wider step counts
+  EXPECT_EQ(b->GetBoardSize(), 3010);
+  view_->ContinueDrag(392, 308);  // 3 left, 5 down
+  EXPECT_EQ(b->GetBoardSize(), 3020);
+  view_->EndDrag();
+
+  ASSERT_TRUE(view_->BeginRotateDrag(400, 300));
+  view_->ContinueDrag(365, 300);  // 35 pixels left: a tenth of pi
+  EXPECT_NEAR(b->GetRotation(), 314, 1);
+  EXPECT_EQ(b->GetTilt(), 600);
+  view_->ContinueDrag(365, 265);  // 35 up
+  EXPECT_NEAR(b->GetTilt(), 914, 1);
+  view_->EndDrag();
+
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  b->GetBoardOffset(x0, y0, false);
+  ASSERT_TRUE(view_->BeginPanDrag(100, 100));
+  view_->ContinueDrag(130, 90);
+  view_->EndDrag();
+  b->GetBoardOffset(x1, y1, false);
+  EXPECT_EQ(x1 - x0, 30);
+  EXPECT_EQ(y1 - y0, -10);
+  // The board centre follows the offset on the screen.
+  const auto centre = b->Camera().Project({0, 0, 0});
+  ASSERT_TRUE(centre.has_value());
+  int cx = 0, cy = 0;
+  b->GetBoardOffset(cx, cy, true);
+  EXPECT_NEAR(centre->x, cx, 1.0);
+  EXPECT_NEAR(centre->y, cy, 1.0);
+}
+
+TEST_F(Board3DTest, EverySquareCentrePicksBackItsSquare) {
+  DisplayBoard3D* b = Board();
+  struct Pose {
+    int size, tilt, rotation, blackOnBottom;
+  };
+  const Pose poses[] = {{2720, 600, 0, 0},    {1100, 0, 0, 0},      {5000, 1256, 1000, 0},
+                        {2000, 900, 4000, 1}, {3500, 300, 6200, 0}, {1500, 1200, 2500, 1}};
+  for (const Pose& pose : poses) {
+    view_->Options()->blackOnBottom = pose.blackOnBottom;
+    b->SetBoardSize(pose.size);
+    b->SetTilt(pose.tilt);
+    b->SetRotation(pose.rotation);
+    b->UpdateCamera(0xFFFFFF);
+    for (int row = 0; row < 8; ++row)
+      for (int file = 0; file < 8; ++file) {
+        const int square = row * 16 + file;
+        const QPoint p = Pixel(square);
+        if (p.x() < 0 || p.y() < 0 || p.x() > 800 || p.y() > 600) continue;
+        int picked = -1;
+        const int piece = b->PickSquare(p.x(), p.y(), &picked);
+        EXPECT_EQ(picked, square) << "size " << pose.size << " tilt " << pose.tilt;
+        EXPECT_EQ(piece, view_->PieceAt(square));
+        EXPECT_EQ(b->BoardSquareAtPoint(p.x(), p.y(), true), square);
+      }
+  }
+}
+
+TEST_F(Board3DTest, TheFrameAndBeyondTheEdgePickNoSquare) {
+  DisplayBoard3D* b = Board();
+  b->SetTilt(0);  // straight above: the board's edges are easy to aim at
+  b->SetRotation(0);
+  b->UpdateCamera(0xFFFFFF);
+  const auto project = [&](float x, float y, float z) {
+    const auto p = b->Camera().Project({x, y, z});
+    EXPECT_TRUE(p.has_value());
+    return QPoint(static_cast<int>(std::lround(p->x)), static_cast<int>(std::lround(p->y)));
+  };
+  int square = 0;
+  for (const auto& [x, z] : {std::pair{0.0f, -10.5f}, {10.6f, 3.0f}, {-10.9f, 10.9f}}) {
+    const QPoint onFrame = project(x, 0.3f, z);
+    EXPECT_EQ(b->PickSquare(onFrame.x(), onFrame.y(), &square), 255);
+    EXPECT_EQ(square, kPickFrame) << x << "," << z;
+  }
+  EXPECT_FALSE(b->DropTargetShown());
+  // Beside the frame: nothing when exact, the nearest edge square otherwise.
+  const QPoint beside = project(-14, 0, -9);
+  EXPECT_EQ(b->PickSquare(beside.x(), beside.y(), &square), 255);
+  EXPECT_EQ(square, kPickNone);
+  EXPECT_EQ(b->BoardSquareAtPoint(beside.x(), beside.y(), false), kA1);
+  const QPoint farCorner = project(14, 0, 14);
+  EXPECT_EQ(b->BoardSquareAtPoint(farCorner.x(), farCorner.y(), false), kH8);
+  EXPECT_TRUE(b->IsBeyondBoardCorner(farCorner.x(), farCorner.y()));
+  // A pointer outside the view has no ray.
+  EXPECT_EQ(b->BoardSquareAtPoint(-5, 300, false), 255);
+  // Looking along the board plane nothing is hit either.
+  b->SetTilt(1256);
+  b->UpdateCamera(0xFFFFFF);
+  EXPECT_EQ(b->BoardSquareAtPoint(400, 0, false), 255);
+}
+
+TEST_F(Board3DTest, ADraggedFigureFollowsThePointerAndDropsOnItsSquare) {
+  DisplayBoard3D* b = Board();
+  const QPoint from = Pixel(kE2), to = Pixel(kE4);
+  int square = 0;
+  const int piece = view_->PickSquare(from.x(), from.y(), &square);
+  ASSERT_EQ(square, kE2);
+  view_->BeginPieceDrag(from.x(), from.y(), piece, square);
+  view_->ContinueDrag(to.x(), to.y());
+  r3d::Object* pawn = b->FigureObject(view_->PieceObjectAt(kE2));
+  ASSERT_NE(pawn, nullptr);
+  r3d::Vec3 centre;
+  ASSERT_TRUE(b->SquareCentre(kE4, 0, centre));
+  EXPECT_NEAR(pawn->World().t.x, centre.x, 0.2f);
+  EXPECT_NEAR(pawn->World().t.z, centre.z, 0.2f);
+  EXPECT_FLOAT_EQ(pawn->World().t.y, 0.3f);  // carried above the board
+  EXPECT_TRUE(b->DropTargetShown());
+  // A pointer out of the view leaves the figure where it was.
+  EXPECT_TRUE(b->DragPiece(-50, 300, piece));
+  EXPECT_NEAR(pawn->World().t.z, centre.z, 0.2f);
+  view_->EndDrag();
+  EXPECT_FALSE(b->DropTargetShown());
+  view_->MovePiece(piece, kE2, kE4, false, false, false, 0, true);
+  r3d::Object* moved = b->FigureObject(view_->PieceObjectAt(kE4));
+  ASSERT_NE(moved, nullptr);
+  EXPECT_NEAR(moved->World().t.z, centre.z, 1e-4f);
+  EXPECT_NEAR(moved->World().t.y, centre.y, 1e-4f);
+}
+
+TEST_F(Board3DTest, ReleasedFiguresAreDeleted) {
+  DisplayBoard3D* b = Board();
+  BoardSquare record;
+  record.piece = kBlack | kQueen;
+  std::weak_ptr<r3d::Object> object;
+  PieceFigure* figure = b->CreatePieceFigure(record, kE4, false);
+  ASSERT_NE(figure, nullptr);
+  object = b->FigureObject(figure)->shared_from_this();
+  EXPECT_EQ(b->FigureCount(), 33);
+  b->ReleasePieceFigure(figure);
+  EXPECT_EQ(b->FigureCount(), 32);
+  EXPECT_TRUE(object.expired());
+  record.piece = kWhite | 7;  // no figure for an unknown kind
+  EXPECT_EQ(b->CreatePieceFigure(record, kE4, false), nullptr);
+}
+
+TEST(Board3DTables, HighlightKindOfEachMask) {
+  struct Case {
+    std::uint32_t mask;
+    int light, dark, cursorMark;
+  };
+  const Case cases[] = {
+      {0x00, 0, 0, 0},   {0x08, 8, 8, 0},   {0x20, 8, 8, 0},   {0x28, 40, 24, 0},
+      {0x2A, 12, 10, 0}, {0x0A, 12, 10, 0}, {0x02, 4, 2, 0},   {0x04, 32, 16, 0},
+      {0x10, 32, 16, 0}, {0x40, 0, 0, 1},   {0x68, 40, 24, 1}, {0x180, 0, 0, 2},
+      {0x100, 0, 0, 3},  {0x200, 0, 0, 4},  {0x400, 0, 0, 0},  {0x7C8, 8, 8, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(HighlightKindOfMask(c.mask, true), c.light) << std::hex << c.mask;
+    EXPECT_EQ(HighlightKindOfMask(c.mask, false), c.dark) << std::hex << c.mask;
+    EXPECT_EQ(CursorMarkOfMask(c.mask), c.cursorMark) << std::hex << c.mask;
+  }
+}
+
+std::vector<std::string> Without(std::vector<std::string> calls, const std::string& prefix) {
+  std::erase_if(calls, [&](const std::string& c) { return c.starts_with(prefix); });
+  return calls;
+}
+
+TEST_F(Board3DTest, AFrameDrawsItsPassesInOrder) {
+  view_->Options()->coordinates = 1;
+  view_->SetHighlight(kE2, 0x08);  // last move from: type 8
+  view_->SetHighlight(kE4, 0x02);  // coverage on a light square: type 4
+  view_->UpdateCamera(0xFFFFFF);
+  const std::vector<std::string> calls = Frame();
+  const std::vector<std::string> head = {"begin",           "active",       "screenquad Background",
+                                         "flush",           "object Field", "object Frame",
+                                         "object LettersW", "flush",        "depth off"};
+  ASSERT_GE(calls.size(), head.size());
+  EXPECT_EQ(std::vector<std::string>(calls.begin(), calls.begin() + head.size()), head);
+  // Markers between depth off and on: the coverage type first, then type 8.
+  const auto off = std::find(calls.begin(), calls.end(), "depth off");
+  const auto on = std::find(calls.begin(), calls.end(), "depth on");
+  ASSERT_LT(off, on);
+  EXPECT_EQ(std::vector<std::string>(off + 1, on),
+            (std::vector<std::string>{"quad Cursors#4", "quad Cursors#5"}));
+  // Then every figure once, and the frame ends.
+  EXPECT_EQ(
+      std::count_if(on, calls.end(), [](const std::string& c) { return c.starts_with("object "); }),
+      32);
+  EXPECT_EQ(calls.back(), "end");
+  EXPECT_FALSE(Board()->RedrawPending());
+
+  // Blindfold: board, frame and the last-move marker, but no figures and no
+  // coverage.
+  view_->SetBlindfold(true);
+  Board()->Invalidate();
+  const std::vector<std::string> hidden = Frame();
+  EXPECT_EQ(Without(Without(hidden, "flush"), "depth"),
+            (std::vector<std::string>{"begin", "active", "screenquad Background", "object Field",
+                                      "object Frame", "object LettersW", "quad Cursors#5", "end"}));
+  // Black at the bottom shows the other letters.
+  view_->SetBlindfold(false);
+  view_->Options()->blackOnBottom = 1;
+  view_->UpdateCamera(0xFFFFFF);
+  const std::vector<std::string> turned = Frame();
+  EXPECT_NE(std::find(turned.begin(), turned.end(), "object LettersB"), turned.end());
+  EXPECT_EQ(std::find(turned.begin(), turned.end(), "object LettersW"), turned.end());
+}
+
+TEST_F(Board3DTest, SquareLabelsNeedALabelFont) {
+  view_->SetSquareLabel(kE4, "x");
+  const auto labels = [this] {
+    const std::vector<std::string> calls = Frame();
+    return std::count(calls.begin(), calls.end(), "quad Label x");
+  };
+  EXPECT_EQ(labels(), 0);  // no font list: no labels
+  TheBoard3DHooks().labelFont = [](int index) -> std::optional<LabelFont> {
+    if (index != 0) return std::nullopt;
+    return LabelFont{"Sans", 20, false};
+  };
+  Board()->OnLabelChanged();
+  EXPECT_EQ(labels(), 1);
+  view_->SetBlindfold(true);
+  EXPECT_EQ(labels(), 0);
+  TheBoard3DHooks() = {};
+}
+
+TEST_F(Board3DTest, ADamagedPackIsRefusedAndTheSetKept) {
+  DisplayBoard3D* b = Board();
+  SceneFile scene = TestScene3D();
+  std::erase_if(scene.objects, [](const SceneObject& o) { return o.name == "KnightW"; });
+  std::string error;
+  EXPECT_FALSE(b->LoadScene(scene, &error));
+  EXPECT_FALSE(error.empty());
+  scene = TestScene3D();
+  for (SceneObject& o : scene.objects)
+    if (o.name == "Cursors") o.materials.resize(kCursorMaterialsMin - 1);
+  EXPECT_FALSE(b->LoadScene(scene, &error));
+  // A pack whose parents loop still loads: the objects hang under the root.
+  scene = TestScene3D();
+  scene.objects[0].parent = 1;
+  scene.objects[1].parent = 0;
+  scene.objects[2].parent = 9999;
+  EXPECT_TRUE(b->LoadScene(scene, &error)) << error;
+  // The old set kept through the refusals, the figures rebuilt by the reload.
+  EXPECT_EQ(b->FigureCount(), 32);
+  EXPECT_TRUE(b->IsActive());
+  WriteBytes(folder_.dat() / "A0_Test.dat", "not a pack");
+  BoardSetInfo set;
+  ASSERT_TRUE(FindBoardSet(set, "Test"));
+  EXPECT_FALSE(b->LoadBoardSet(set));
+  EXPECT_EQ(b->FigureCount(), 32);
+}
+
+}  // namespace
+}  // namespace qv

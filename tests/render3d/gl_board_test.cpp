@@ -1,0 +1,220 @@
+// The 3D board drawn by OpenGL under a private Xvfb with Mesa's software
+// renderer: the start position against a stored picture (PSNR through
+// ImageMagick's compare), and a move dragged with mouse events. The test
+// starts its own X server on a free display; without Xvfb it is skipped.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+
+#include <sanitizer/lsan_interface.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "app/window_table.h"
+#include "board/board_view.h"
+#include "board/board_window.h"
+#include "board3d_fixture.h"
+#include "game/game_cursor.h"
+#include "game/game_services.h"
+#include "platform/app_messages.h"
+#include "render3d/ui/board3d_services.h"
+#include "render3d/ui/display_board_3d.h"
+#include "render3d/ui/gl_board_surface.h"
+
+// The X platform's session bus connection lives as long as the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\n";
+}
+
+namespace qv {
+namespace {
+
+constexpr int kE2 = 100, kE4 = 68;
+const char* const kReference = QV_TEST_DATA_DIR "/start_position.png";
+
+// A private X server and the one QApplication on it.
+class XvfbEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
+    for (int display = 40 + ::getpid() % 200; display < 1000; ++display) {
+      const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
+      if (std::filesystem::exists(lock)) continue;
+      const std::string name = ":" + std::to_string(display);
+      pid_ = ::fork();
+      if (pid_ == 0) {
+        ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+      }
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(display);
+      for (int i = 0; i < 100 && !std::filesystem::exists(socket); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      if (!std::filesystem::exists(socket)) {
+        TearDown();
+        continue;
+      }
+      ::setenv("DISPLAY", name.c_str(), 1);
+      ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+      ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+      ::setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+      ::setenv("LP_NUM_THREADS", "0", 1);
+      // The X connection and Mesa's driver keep start-up blocks for the
+      // process's life; they are not the board's.
+      __lsan_disable();
+      app_ = std::make_unique<QApplication>(argc_, argv_);
+      std::string reason;
+      glUsable_ = ProbeOpenGL(&reason);
+      __lsan_enable();
+      return;
+    }
+  }
+  void TearDown() override {
+    app_.reset();
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+      pid_ = -1;
+    }
+  }
+  static bool Running() { return QApplication::instance() != nullptr; }
+  static bool GlUsable() { return glUsable_; }
+
+ private:
+  pid_t pid_ = -1;
+  int argc_ = 1;
+  char name_[9] = "qv_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+  static inline bool glUsable_ = false;
+};
+const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
+
+class GlBoardTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!XvfbEnvironment::Running()) GTEST_SKIP() << "no Xvfb";
+    if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
+    // Mesa keeps two small blocks per context it made; the board's own
+    // leaks are checked by the tests on the recording device.
+    __lsan_disable();
+    lsanDisabled_ = true;
+    TheDisplayBoardServices().create3D = Create3DDisplay;
+    folder_ = std::make_unique<Board3DFolder>();
+    holder_ = std::make_unique<CurrentGameHolder>(nullptr, kWhite);
+    view_ = std::make_unique<BoardView>(1);
+    SetCurrentBoardView(view_.get());
+    view_->SelectBoardSet("Test");
+    window_ = view_->Window();
+    ASSERT_NE(window_, nullptr);
+    window_->resize(320, 240);
+    window_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
+    SetWindowSlot(4, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
+      if (message == WM_QV_GAMECHANGED)
+        return static_cast<std::intptr_t>(
+            window_->OnGameEvent(static_cast<int>(wParam), reinterpret_cast<GameRecord*>(lParam)));
+      return std::intptr_t{0};
+    });
+    BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced,
+                      reinterpret_cast<std::intptr_t>(holder_->game()), false);
+    board_ = dynamic_cast<DisplayBoard3D*>(view_->Display());
+    ASSERT_NE(board_, nullptr);
+    ASSERT_NE(board_->Surface(), nullptr);
+    board_->SetBoardSize(1100);
+    board_->SetTilt(700);
+    board_->SetRotation(0);
+    board_->UpdateCamera(0xFFFFFF);
+  }
+  void TearDown() override {
+    SetWindowSlot(4, {});
+    SetCurrentBoardView(nullptr);
+    view_.reset();
+    holder_.reset();
+    folder_.reset();
+    TheDisplayBoardServices() = {};
+    if (lsanDisabled_) __lsan_enable();
+  }
+  QImage Picture() {
+    board_->Refresh(true);
+    return board_->Surface()->grabFramebuffer();
+  }
+  QPoint At(int square) const {
+    r3d::Vec3 centre;
+    EXPECT_TRUE(board_->SquareCentre(square, 0, centre));
+    const auto p = board_->Camera().Project(centre);
+    return p ? QPoint(static_cast<int>(p->x), static_cast<int>(p->y)) : QPoint();
+  }
+
+  std::unique_ptr<Board3DFolder> folder_;
+  std::unique_ptr<CurrentGameHolder> holder_;
+  std::unique_ptr<BoardView> view_;
+  BoardWindow* window_ = nullptr;
+  DisplayBoard3D* board_ = nullptr;
+  bool lsanDisabled_ = false;
+};
+
+// The PSNR in decibels that compare reports (inf for equal pictures).
+double Psnr(const std::string& a, const std::string& b) {
+  const std::string command = "compare -metric PSNR '" + a + "' '" + b + "' null: 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return -1;
+  char buffer[128] = {};
+  const std::size_t n = std::fread(buffer, 1, sizeof buffer - 1, pipe);
+  ::pclose(pipe);
+  const std::string text(buffer, n);
+  if (text.starts_with("inf")) return 1000;
+  return std::atof(text.c_str());
+}
+
+TEST_F(GlBoardTest, TheStartPositionLooksAsStored) {
+  const QImage picture = Picture();
+  ASSERT_FALSE(picture.isNull());
+  EXPECT_FALSE(board_->Surface()->Renderer().empty());
+  EXPECT_FALSE(board_->RedrawPending());
+  const std::string shot = (std::filesystem::temp_directory_path() /
+                            ("qv_board3d_" + std::to_string(::getpid()) + ".png"))
+                               .string();
+  ASSERT_TRUE(picture.save(QString::fromStdString(shot)));
+  if (std::getenv("QV_UPDATE_REFERENCE") != nullptr) picture.save(kReference);
+  const double psnr = Psnr(shot, kReference);
+  EXPECT_GE(psnr, 30.0) << shot;
+  if (psnr >= 30.0) std::filesystem::remove(shot);
+  // Nothing changed: once the window system has settled no frame is drawn.
+  QTest::qWait(200);
+  const int frames = board_->Surface()->FramesDrawn();
+  QTest::qWait(300);
+  EXPECT_FALSE(board_->RedrawPending());
+  EXPECT_EQ(board_->Surface()->FramesDrawn(), frames);
+}
+
+TEST_F(GlBoardTest, AMoveDraggedWithTheMouseIsPlayed) {
+  const QPoint from = At(kE2), to = At(kE4);
+  QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, from);
+  QTest::mouseMove(window_, (from + to) / 2);
+  QTest::mouseMove(window_, to);
+  QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, to);
+  ASSERT_EQ(MoveCount(holder_->game()), 1);
+  EXPECT_EQ(CurrentMove(holder_->game())->from, kE2);
+  EXPECT_EQ(CurrentMove(holder_->game())->to, kE4);
+  EXPECT_EQ(view_->PieceAt(kE4), kWhite | kPawn);
+  // The pawn stands on its new square in the next picture.
+  r3d::Object* pawn = board_->FigureObject(view_->PieceObjectAt(kE4));
+  ASSERT_NE(pawn, nullptr);
+  r3d::Vec3 centre;
+  ASSERT_TRUE(board_->SquareCentre(kE4, 0, centre));
+  EXPECT_NEAR(pawn->World().t.z, centre.z, 1e-3f);
+  EXPECT_FALSE(Picture().isNull());
+}
+
+}  // namespace
+}  // namespace qv
