@@ -1,6 +1,7 @@
 #include "reference/encyclopedia_index.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -538,8 +539,8 @@ std::string EncyclopediaSearch::WriteResultsPage(const SearchHits& hits) {
     for (const auto& [hit, header] : list) {
       std::string path = header.path;
       std::replace(path.begin(), path.end(), '\\', '/');
-      page += "<h1>" + std::to_string(++number) + ". " + HtmlEscape(header.title) + "</h1>";
-      page += "<p>" + HtmlEscape(header.description) + "...";
+      page += "<h1>" + std::to_string(++number) + ". " + HtmlEscapeText(header.title) + "</h1>";
+      page += "<p>" + HtmlEscapeText(header.description) + "...";
       page += "<a href=\"" + HtmlEscape(base + "/" + path) + "?t=" + std::to_string(section) +
               "&amp;s=" + std::to_string(header.subtopic) +
               "\">[click here to read the complete article]</a><br><br></p>";
@@ -578,6 +579,28 @@ std::string HtmlEscape(std::string_view text) {
       default:
         out += c;
     }
+  }
+  return out;
+}
+
+std::string HtmlEscapeText(std::string_view text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    if (text[at] == '&') {
+      // "&name;" or "&#123;" within a few characters is an entity.
+      std::size_t end = at + 1;
+      while (end < text.size() && end - at <= 10 &&
+             (std::isalnum(static_cast<unsigned char>(text[end])) != 0 || text[end] == '#'))
+        ++end;
+      if (end < text.size() && text[end] == ';' && end > at + 1) {
+        out.append(text.substr(at, end - at + 1));
+        at = end + 1;
+        continue;
+      }
+    }
+    out += HtmlEscape(text.substr(at, 1));
+    ++at;
   }
   return out;
 }

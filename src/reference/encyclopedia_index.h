@@ -154,6 +154,9 @@ class EncyclopediaSearch {
 
 // Text for HTML: &, <, >, " and ' as entities.
 std::string HtmlEscape(std::string_view text);
+// Text taken from a page for another page: the same, but an entity already
+// there (&amp;, &#233;) stays one.
+std::string HtmlEscapeText(std::string_view text);
 
 // One line of a topic list file: the text the list shows and the page file
 // it opens ("" for the line's text plus ".htm").

@@ -482,8 +482,9 @@ void InstallRoomStandIns() {
     if (room == kRoomGame || room == kRoomSetupBoard) continue;  // the play rooms
     // The lesson rooms are the academy's own.
     if (room == kRoomKids || room == kRoomKidsAcademy || room == kRoomAcademy) continue;
-    if (room == kRoomPuzzle) continue;        // the puzzles' own
-    if (room == kRoomEncyclopedia) continue;  // the encyclopedia's own
+    if (room == kRoomPuzzle) continue;  // the puzzles' own
+    // The encyclopedia's own.
+    if (room == kRoomEncyclopedia) continue;
     if (room == kRoomLibrary) {
       SetRoomHandlers(room, RoomHandlers{LeaveLibraryRoom, EnterLibraryRoom});
       continue;

@@ -2,6 +2,7 @@
 // build makes: entering twice keeps one window and one game and restarts the
 // page refresh, the board takes no clicks, leaving hides the window, the
 // room's menu and commands, and a search over the real pages.
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QTextBrowser>

@@ -71,7 +71,7 @@ class EncyclopediaTree : public ::testing::Test {
     Page("g/f/fork.htm", "Fork", "fork, double attack, FORK");
     Page("g/p/pin.htm", "Pin", "pin;absolute");
     Page("t/07/fide.htm", "FIDE & <friends>", "fide");
-    Page("p/wc/champ.htm", "A champion", "fork check", "Forks \"and\" checks", "4");
+    Page("p/wc/champ.htm", "A champion", "fork check", "Forks &amp; <b>checks</b>", "4");
     ASSERT_TRUE(RebuildEncyclopediaIndex(Folders()));
   }
 
@@ -92,7 +92,7 @@ TEST_F(EncyclopediaTree, RebuildWritesTheListCountsAndRecords) {
   EXPECT_EQ(last.substr(0, 4), U32(4));
   EXPECT_EQ(std::string(last.c_str() + 4), "p\\wc\\champ.htm");
   EXPECT_EQ(std::string(last.c_str() + 132), "A champion");
-  EXPECT_EQ(std::string(last.c_str() + 260), "Forks \"and\" checks");
+  EXPECT_EQ(std::string(last.c_str() + 260), "Forks &amp; <b>checks</b>");
 
   const TopicCounts counts = ReadTopicCounts(Folders());
   const std::pair<std::uint32_t, int> sections[] = {{0, 0}, {2, 0}, {3, 1}, {4, 3}, {5, -1}};
@@ -214,6 +214,19 @@ TEST(EncyclopediaSearchText, QueryWordsSplitAtEverySeparator) {
   EXPECT_EQ(LowerAscii("CHECK Mate"), "check mate");
 }
 
+TEST(EncyclopediaSearchText, PageTextIsEscapedButKeepsItsEntities) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Queen & King", "Queen &amp; King"},
+      {"Queen &amp; King", "Queen &amp; King"},
+      {"R&eacute;ti &#233;", "R&eacute;ti &#233;"},
+      {"<script>x</script>", "&lt;script&gt;x&lt;/script&gt;"},
+      {"&nosemicolon \"q\"", "&amp;nosemicolon &quot;q&quot;"},
+      {"&;", "&amp;;"},
+  };
+  for (const auto& [text, escaped] : cases)
+    EXPECT_EQ(HtmlEscapeText(text), escaped) << text;
+}
+
 TEST_F(EncyclopediaTree, SearchScoresTheLowerCasedWordsAndNumbersThePages) {
   Fixture();
   EncyclopediaSearch search(Folders(), ReadTopicCounts(Folders()));
@@ -234,7 +247,7 @@ TEST_F(EncyclopediaTree, SearchScoresTheLowerCasedWordsAndNumbersThePages) {
             std::string::npos);
   EXPECT_EQ(page.find("Timeline"), std::string::npos);
   EXPECT_NE(page.find("Results in \"Players\" section: </a><h1>1. A champion</h1>"
-                      "<p>Forks &quot;and&quot; checks..."),
+                      "<p>Forks &amp; &lt;b&gt;checks&lt;/b&gt;..."),
             std::string::npos);
   EXPECT_NE(page.find(pages_.generic_string() + "/p/wc/champ.htm?t=3&amp;s=4\">"),
             std::string::npos);

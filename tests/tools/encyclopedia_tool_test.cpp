@@ -69,7 +69,9 @@ TEST(EncyclopediaTexts, EverySectionHasItsTopicsAndOpeningsAreLegal) {
     ++count[std::string(1, entry.kind)];
     ++count[EntrySection(entry) + "/" + EntryItem(entry)];
     EXPECT_FALSE(entry.text.empty()) << entry.title;
-    if (entry.kind == 'o') EXPECT_EQ(FirstIllegalMove(entry.line), "") << entry.title;
+    if (entry.kind == 'o') {
+      EXPECT_EQ(FirstIllegalMove(entry.line), "") << entry.title;
+    }
   }
   EXPECT_GE(count["g"], 150);
   EXPECT_GE(count["o"], 60);
@@ -124,8 +126,9 @@ TEST_F(EncyclopediaTree, ListsLeadToPagesAndSearchesFindThem) {
         EXPECT_FALSE(line.file.empty()) << list << ": " << line.text;
         EXPECT_TRUE(fs::exists(folder / line.file)) << list << ": " << line.file;
         // Timeline lines begin with their year, so the slider finds them.
-        if (section == 1)
+        if (section == 1) {
           EXPECT_TRUE(!line.text.empty() && std::isdigit(static_cast<unsigned char>(line.text[0])));
+        }
       }
     }
   }

@@ -155,6 +155,7 @@ void EncyclopediaWindow::BuildControls() {
   tabBar_->setExpanding(false);
   for (const char* label : kTabLabels)
     tabBar_->addTab(label);
+  // Connected once the tabs are there: adding the first one selects it.
   connect(tabBar_, &QTabBar::currentChanged, this, [this](int tab) { ChangeTab(tab); });
 
   browser_ = new EncyclopediaBrowser(this);

@@ -112,8 +112,10 @@ class EncyclopediaWindow : public QDialog {
   QTimer* refreshTimer() const { return &refresh_; }
   const EncyclopediaFolders& folders() const { return search_.folders(); }
 
- protected:
+  // Esc is taken and the window stays.
   void reject() override;
+
+ protected:
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
@@ -127,7 +129,6 @@ class EncyclopediaWindow : public QDialog {
   void ShowTab(int tab);
   void RememberItemPage(int tab, const QString& address);
   QString CurrentItemFolder(int tab) const;
-  QString ItemPage(int tab, int index) const;
   void FillTopicList(const std::string& listName);
   void Navigate(const QString& address);
   void PlaceYearLabel(int position);
