@@ -210,6 +210,38 @@ TEST_F(EncyclopediaWindowTest, SearchShowsResultsAndASecondSearchReplacesThem) {
   EXPECT_EQ(window_->currentTab(), 5);
 }
 
+TEST_F(EncyclopediaWindowTest, LayoutFollowsTheScreenClass) {
+  const struct {
+    int width, height;
+    QSize size;
+    QPoint place;
+  } cases[] = {{1400, 1050, {1187, 700}, {46, 85}}, {1920, 1200, {1425, 840}, {87, 100}}};
+  for (const auto& c : cases) {
+    DisplayMetrics metrics;
+    metrics.screenWidth = c.width;
+    metrics.screenHeight = c.height;
+    SetDisplayMetrics(metrics);
+    window_->LayoutEncyclopedia();
+    EXPECT_EQ(window_->size(), c.size) << c.width;
+    EXPECT_EQ(window_->pos(), c.place) << c.width;
+  }
+  // At 1.25: the list and, on their pages, the last letter and the last
+  // players button and the slider.
+  DisplayMetrics metrics;
+  metrics.screenWidth = 1400;
+  metrics.screenHeight = 1050;
+  SetDisplayMetrics(metrics);
+  window_->LayoutEncyclopedia();
+  EXPECT_EQ(window_->topicList()->geometry(), QRect(8, 187, 172, 400));
+  auto* letterZ = window_->findChild<QPushButton*>(QString("item%1").arg(kFirstLetterButton + 25));
+  ASSERT_NE(letterZ, nullptr);
+  EXPECT_EQ(letterZ->geometry(), QRect(25 * 37, 577, 23, 23));
+  auto* women = window_->findChild<QPushButton*>(QString("item%1").arg(kFirstPlayersButton + 3));
+  ASSERT_NE(women, nullptr);
+  EXPECT_EQ(women->geometry(), QRect(3 * 255, 577, 200, 23));
+  EXPECT_EQ(window_->timelineSlider()->geometry(), QRect(0, 567, 967, 28));
+}
+
 TEST_F(EncyclopediaWindowTest, EscapeKeepsTheWindowAndShowingStartsTheRefresh) {
   window_->show();
   window_->reject();
