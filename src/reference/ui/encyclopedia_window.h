@@ -56,7 +56,6 @@ EncyclopediaFolders EncyclopediaIndexFolders();
 
 // The browser: tells the window of every navigation before it is made.
 class EncyclopediaBrowser : public QTextBrowser {
-  Q_OBJECT
  public:
   explicit EncyclopediaBrowser(QWidget* parent);
   std::function<void(const QString& address)> beforeNavigate;
@@ -73,7 +72,6 @@ class EncyclopediaBrowser : public QTextBrowser {
 };
 
 class EncyclopediaWindow : public QDialog {
-  Q_OBJECT
  public:
   EncyclopediaWindow(QWidget* owner, EncyclopediaFolders folders);
   ~EncyclopediaWindow() override;
