@@ -64,14 +64,16 @@ TEST_F(EncyclopediaRoom, OneWindowAndGameForEveryEntryAndABoardThatTakesNoMoves)
       EXPECT_EQ(handler(view->Window(), WM_QV_BOARDMOVE, 0, 0, view->EventHandlerData()), 2);
     }
 
-    // A search over the real pages finds the glossary's fork first.
-    window->queryEdit()->setText("fork");
+    // A search over the real pages: the fork is the one page with both words.
+    window->queryEdit()->setText("fork knight");
     window->Command(kEncyclopediaSearchAll);
     EXPECT_EQ(window->currentTab(), 5);
     EXPECT_TRUE(window->browser()->toPlainText().contains("1. Fork"))
         << window->browser()->toPlainText().left(400).toStdString();
 
-    ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+    // Another room and back (the lobby would log a user in and make the
+    // rooms afresh).
+    ASSERT_EQ(SwitchRoom(kRoomFamous), kRoomFamous);
     EXPECT_FALSE(window->isVisible());
     window->refreshTimer()->stop();
     ASSERT_EQ(SwitchRoom(kRoomEncyclopedia), kRoomEncyclopedia);
