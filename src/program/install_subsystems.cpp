@@ -11,8 +11,10 @@
 #include "drills/ui/puzzles/install_puzzle_room.h"
 #include "game/ui/engine_settings.h"
 #include "game/ui/game_ui.h"
+#include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/install_lessons.h"
 #include "lessons/ui/rooms/install_academy.h"
+#include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/install_tutorials.h"
 #include "mentor/annotator.h"
 #include "mentor/coach/install_coach.h"
@@ -21,6 +23,7 @@
 #include "mentor/practice/install_practice.h"
 #include "mentor/ui/install_mentor.h"
 #include "mentor/windows/install_mentor_windows.h"
+#include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/install_book_editor.h"
 #include "reference/ui/install_opening_books.h"
 #include "render3d/ui/display_board_3d.h"
@@ -75,6 +78,16 @@ void InstallCoachOverlayLists() {
   };
 }
 
+// The encyclopedia room's menu reaches the lessons' quiz results and
+// curriculum window.
+void InstallEncyclopediaLessonLinks() {
+  EncyclopediaRoomHooks& hooks = TheEncyclopediaRoomHooks();
+  hooks.showQuizResults = [](QWidget* owner) {
+    if (const auto& show = TheLessonRoomHooks().showDiagnosticResults) show(owner);
+  };
+  hooks.showCurriculum = [] { ShowCurriculumWindow(true); };
+}
+
 }  // namespace
 
 void InstallSubsystems() {
@@ -107,6 +120,8 @@ void InstallSubsystems() {
   InstallExerciseDrills();
   InstallTournaments();
   InstallDatabaseRoom();
+  InstallEncyclopediaRoom();
+  InstallEncyclopediaLessonLinks();
 }
 
 }  // namespace qv

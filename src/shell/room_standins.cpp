@@ -483,6 +483,8 @@ void InstallRoomStandIns() {
     // The lesson rooms are the academy's own.
     if (room == kRoomKids || room == kRoomKidsAcademy || room == kRoomAcademy) continue;
     if (room == kRoomPuzzle) continue;  // the puzzles' own
+    // The encyclopedia's own.
+    if (room == kRoomEncyclopedia) continue;
     if (room == kRoomLibrary) {
       SetRoomHandlers(room, RoomHandlers{LeaveLibraryRoom, EnterLibraryRoom});
       continue;

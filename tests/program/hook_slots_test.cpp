@@ -38,6 +38,7 @@
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
+#include "reference/ui/encyclopedia_room.h"
 #include "shell/library_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
@@ -151,6 +152,7 @@ std::vector<TableWalk> AllTables() {
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
           Walk("LessonRoomHooks", TheLessonRoomHooks()),
+          Walk("EncyclopediaRoomHooks", TheEncyclopediaRoomHooks()),
           Walk("PostGameServices", ThePostGameServices())};
 }
 
