@@ -22,6 +22,7 @@
 #include "mentor/windows/install_mentor_windows.h"
 #include "reference/ui/install_book_editor.h"
 #include "reference/ui/install_opening_books.h"
+#include "reference/ui/library_room.h"
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
 #include "shell/install_shell.h"
@@ -88,6 +89,7 @@ void InstallSubsystems() {
   InstallEngineSettings();
   InstallOpeningBooks();
   InstallBookEditor();
+  InstallLibraryRoom();
   InstallMentor();
   InstallAnnotator();
   InstallMentorWindows();

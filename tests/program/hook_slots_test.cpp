@@ -39,6 +39,7 @@
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
 #include "shell/library_room.h"
+#include "shell/lobby_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
@@ -156,6 +157,7 @@ std::vector<TableWalk> AllTables() {
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
+          Walk("LobbyRoomHooks", TheLobbyRoomHooks()),
           Walk("LessonRoomHooks", TheLessonRoomHooks()),
           Walk("PostGameServices", ThePostGameServices())};
 }
