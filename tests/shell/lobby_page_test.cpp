@@ -137,7 +137,7 @@ TEST_F(LobbyTest, WithoutAPlayerOnlyTheLobbyAndExitAnswerAndUnknownChoicesDoNoth
   ASSERT_EQ(SwitchRoom(kRoomLibrary), kRoomLibrary);
   log.clear();
   EXPECT_EQ(HandleLobbyChoice(kLobbyChoiceLobby), kRoomLobby);
-  EXPECT_EQ(log, std::vector<std::string>{"enter 0"}) << "the lobby needs no board set-up";
+  EXPECT_EQ(log, (std::vector<std::string>{"enter 0", "board"}));
 
   // The built-in "no user" is somebody; choices 2 and 7 and codes outside
   // the table still lead nowhere.

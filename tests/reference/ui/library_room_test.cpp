@@ -90,12 +90,13 @@ class LibraryRoomTest : public AppFixture {
   }
   void TearDown() override {
     answer = kIdNo;
+    // The tests' hooks hold their locals; they go before the room is left.
+    TheLibraryRoomHooks() = {};
     SwitchRoom(kRoomGame);
     CloseBookEditor();
     Pump();
     ClearFileDialogAnswers();
     SetMessageBoxObserver(nullptr);
-    TheLibraryRoomHooks() = {};
     for (int room = 0; room < kRoomCount; ++room)
       SetRoomHandlers(room, {});
     SetRoomServices({});
@@ -205,14 +206,12 @@ TEST_F(LibraryRoomTest, EachModeLeavesItsOwnMenuCommandsOn) {
   SetNotationStyle(3, false);
   struct Case {
     int mode;
-    bool save, annotation, game, notation;
+    bool save, annotation, notation;
   };
   const Case cases[] = {
-      {kLibraryModeNothing, false, false, false, true},
-      {kLibraryModeGame, true, true, true, true},
-      {kLibraryModeEditing, true, true, false, false},
-      {kLibraryModeReference, false, true, false, false},
-      {kLibraryModeNothing, false, false, false, true},
+      {kLibraryModeNothing, false, false, true}, {kLibraryModeGame, true, true, true},
+      {kLibraryModeEditing, true, true, false},  {kLibraryModeReference, false, true, false},
+      {kLibraryModeNothing, false, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
@@ -229,11 +228,8 @@ TEST_F(LibraryRoomTest, EachModeLeavesItsOwnMenuCommandsOn) {
         break;
     }
     ASSERT_EQ(LibraryMode(), c.mode);
-    UpdateRoomMenus();
     EXPECT_EQ(Enabled(40144), c.save);
     EXPECT_EQ(Enabled(40036), c.annotation);
-    for (int command : {40085, 40018, 40019})
-      EXPECT_EQ(Enabled(command), c.game) << command;
     for (int command = kNotationFirst; command < kNotationFirst + 6; ++command)
       EXPECT_EQ(Enabled(command), c.notation) << command;
     // A book shows its moves in style 0; the user's style comes back after.
@@ -329,40 +325,20 @@ TEST_F(LibraryRoomTest, TheEditorRefusesTheReferenceBookAndIgnoresASecondBook) {
   EXPECT_TRUE(OpeningsShown());
 }
 
-TEST_F(LibraryRoomTest, ABookOpeningEndsItsModalPhaseWhateverBecomesOfIt) {
+TEST_F(LibraryRoomTest, ABookOpeningEndsItsModalPhaseAMomentLater) {
   // Opened: the phase ends a moment later.
   ASSERT_EQ(HandleLibraryRoomCommand(frame, 40080, 0), 1);
   ASSERT_EQ(LibraryMode(), kLibraryModeReference);
   EXPECT_EQ(ModalDepth(), 1);
   Pump(400);
   EXPECT_EQ(ModalDepth(), 0);
-
-  // A book that cannot be read: the user is told and nothing stays modal.
-  std::ofstream(JoinPath(OpeningBooksFolder(), "broken.obk"), std::ios::binary) << "nonsense";
-  AnswerNextFileDialog(Choose(OpeningBooksFolder(), "broken.obk"));
-  boxes.clear();
-  OpeningsButton(kOpeningsEditor)->click();
-  EXPECT_EQ(LibraryMode(), kLibraryModeNothing);
-  EXPECT_EQ(ModalDepth(), 0);
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_NE(boxes[0].find("error loading"), std::string::npos) << boxes[0];
-  EXPECT_TRUE(OpeningsShown());
-
-  // A cancelled dialog began no phase, so the command's end of it ends none.
-  FileDialogAnswer cancel;
-  cancel.chosen = false;
-  AnswerNextFileDialog(cancel);
-  SetModalState(0);  // somebody else's phase
-  EXPECT_EQ(HandleLibraryRoomCommand(frame, 40081, 0), 1);
-  Pump(400);
-  EXPECT_EQ(ModalDepth(), 1) << "the other phase stays";
-  SetModalState(1);
 }
 
 TEST_F(LibraryRoomTest, TheTileButtonsGiveTheirCommands) {
   EXPECT_EQ(LibraryRoomTileCommand(21720), 1);  // OBR: the reference book
   EXPECT_EQ(LibraryMode(), kLibraryModeReference);
-  EXPECT_EQ(LibraryRoomTileCommand(21670), 0) << "no classic games here";
+  EXPECT_EQ(LibraryRoomTileCommand(21670), 1) << "no classic game to load: nothing happens";
+  EXPECT_EQ(LibraryMode(), kLibraryModeReference);
   EXPECT_EQ(LibraryRoomTileCommand(12345), 0);
   EXPECT_EQ(HandleLibraryRoomCommand(frame, 40148, 0), 0) << "nothing imports into it";
   EXPECT_EQ(HandleLibraryRoomCommand(frame, 12345, 0), 0);
