@@ -19,6 +19,7 @@
 #include "gui/skin/board_set_catalogue.h"
 #include "gui/sound/sound_services.h"
 #include "platform/qt/app_event.h"
+#include "shell/lobby_room.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
@@ -33,6 +34,11 @@ constexpr const char* kBoardPlacerName = "boardPlacer";
 
 void StatusSink(int line, const std::string& text) {
   ShowStatusText(line, text);
+}
+
+// The lobby's board shows the start menu and takes no input.
+int LobbyBoardEvents(BoardWindow*, std::uint32_t, std::uintptr_t, std::intptr_t, std::intptr_t) {
+  return 1;
 }
 
 // The first flat set of the catalogue, else its first set.
@@ -300,6 +306,19 @@ void InstallBoard() {
     room->boardView->Hide();
     WindowLayoutCommand(1, kBoardSlot, 0);
     if (CurrentBoardView() == room->boardView) SetCurrentBoardView(nullptr);
+  };
+
+  LobbyRoomHooks& lobby = TheLobbyRoomHooks();
+  lobby.setBoardEvents = [](RoomInfo* room, bool on) {
+    BoardView* view = room->boardView;
+    if (view == nullptr) return;
+    if (on)
+      view->SetEventHandler(LobbyBoardEvents, 0);
+    else if (view->EventHandler() == LobbyBoardEvents)
+      view->SetEventHandler(nullptr, 0);
+  };
+  lobby.clearPieces = [](RoomInfo* room) {
+    if (room->boardView != nullptr) room->boardView->ClearPieces();
   };
 
   PlayRoomServices& play = ThePlayRoomServices();

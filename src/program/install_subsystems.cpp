@@ -27,6 +27,7 @@
 #include "reference/ui/install_book_editor.h"
 #include "reference/ui/install_opening_books.h"
 #include "render3d/ui/display_board_3d.h"
+#include "reference/ui/library_room.h"
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
 #include "shell/install_shell.h"
@@ -105,6 +106,7 @@ void InstallSubsystems() {
   InstallEngineSettings();
   InstallOpeningBooks();
   InstallBookEditor();
+  InstallLibraryRoom();
   InstallMentor();
   InstallAnnotator();
   InstallMentorWindows();

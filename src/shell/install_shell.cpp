@@ -37,6 +37,7 @@
 #include "platform/qt/app_event.h"
 #include "platform/qt/loop_control.h"
 #include "platform/qt/modality.h"
+#include "shell/lobby_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
@@ -304,6 +305,7 @@ void InstallDefaultServices() {
 void InstallShell() {
   InstallDefaultServices();
   InstallRoomStandIns();
+  InstallLobbyRoom();
   InstallPlayRooms();
   InstallNavigationBar();
 }

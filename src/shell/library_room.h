@@ -1,8 +1,7 @@
-// The library room (room 5) until its owner is built: a page that offers what
-// of its launcher works, "Practice Openings" and the opening books (open,
-// new, import), and the room's menu with the book commands. The room has its board and a game
-// between two local players from its first entry, so that the opening practice can play there;
-// while the practice runs the page stands aside and the board shows.
+// What the library room (room 5) needs from the layers around it. The room
+// itself, its Openings window and its book commands belong to the opening-book
+// windows; the opening practice and the annotation window sit above them and
+// are reached through this table. Main thread only.
 #pragma once
 
 #include <functional>
@@ -11,28 +10,27 @@
 
 namespace qv {
 
-// What the library room calls in the layers above it. Every entry may be
-// empty (nothing happens, or the answer noted).
+// Every entry may be empty (nothing happens, or the answer noted).
 struct LibraryRoomHooks {
-  // The launcher's "Practice Openings": the opening practice's dialogs.
+  // The Openings window's "Practice Openings": the opening practice's dialogs.
   std::function<void()> runPracticeOpenings;
   // Shows or hides the open practice window as the room is entered or left;
   // false (empty: false) when no practice window is open.
   std::function<bool(bool show)> showPracticeWindow;
-  // The opening-book commands of the room's menu (40081 and 40141 open a
-  // book, 40142 starts one, 40144 saves it, 40147 closes it, 40148 imports a
-  // PGN file into it): 1 when handled.
-  std::function<int(int command)> bookCommand;
-  // Shows or hides the open book's editor as the room is entered or left;
-  // false (empty: false) when no book is open.
-  std::function<bool(bool show)> showBookEditor;
+  // Shows or hides the room's Openings window.
+  std::function<void(bool show)> showOpeningsWindow;
+  // Enables or disables the Openings window (the modal phases).
+  std::function<void(bool enable)> enableOpeningsWindow;
+  // The annotation window: read-only commentary, and whether its engine pane
+  // shows.
+  std::function<void(bool on)> setAnnotationReadOnly;
+  std::function<void(bool showEnginePane)> setAnnotationLayout;
 };
 LibraryRoomHooks& TheLibraryRoomHooks();
 void VisitSlots(const LibraryRoomHooks& table, const SlotVisit& visit);
 
-// Shows the room's launcher page over the board, or takes it away.
+// The room's launcher, the Openings window, shown again (a practice or a
+// book closed) or taken away.
 void ShowLibraryLauncher(bool show);
-// The launcher page is up (not put aside; tests).
-bool LibraryLauncherShown();
 
 }  // namespace qv

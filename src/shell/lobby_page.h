@@ -2,11 +2,14 @@
 // (it lives with the other stand-in pages in room_standins.cpp): the start
 // choices of the Play, Learn and Kids groups, the logged-in player's name with
 // the button that opens the Player Login dialog, and Exit. Every choice goes
-// through HandleLobbyChoice, as the start page's buttons will.
+// as its code through HandleLobbyChoice (lobby_room.h), as the start page's
+// buttons will.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "shell/lobby_room.h"
 
 class QWidget;
 
@@ -29,17 +32,12 @@ struct StartChoice {
 // In the order the page shows them, group by group.
 const std::vector<StartChoice>& StartChoices();
 
-// The lobby's choice dispatcher. Exit asks the main window to close; the
-// lobby choice needs nobody; every other choice needs a logged-in player (the
-// built-in "no user" counts), switches to its room and, when the switch
-// happened, gives the room its command. Answers the room now current, -1 for
-// Exit, an unknown choice or nobody logged in.
-int HandleLobbyChoice(int choice);
-
 // The page for the lobby, a child of the room window. The choice buttons are
 // named "choice<code>" (Exit "choice8"), the player's name "player" and the
 // login button "login".
 QWidget* BuildLobbyPage(QWidget* parent);
+// Shows the page over the room window (built on first use), or hides it.
+void ShowLobbyPage(bool show);
 // Shows the text as the logged-in player's name on the page (when it exists).
 void ShowLobbyPlayerName(const std::string& text);
 

@@ -18,6 +18,7 @@
 #include "platform/qt/app_event.h"
 #include "platform/qt/loop_control.h"
 #include "platform/qt/modality.h"
+#include "shell/library_room.h"
 #include "shell/main_loop.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -532,6 +533,7 @@ void InstallModalHooks() {
     if (frame != nullptr) frame->menuBar()->setEnabled(enable);
     SetAcceleratorsActive(enable, false);
     EnableToolWindows(enable);
+    if (const auto& openings = TheLibraryRoomHooks().enableOpeningsWindow) openings(enable);
     if (QWidget* navigation = WindowBySlot(kNavigationSlot)) navigation->setEnabled(enable);
     if (enable) {
       if (QWidget* board = WindowBySlot(kBoardSlot))

@@ -1,7 +1,7 @@
-// What a room shows until its owner is built: the lobby shows the start
-// choices and who plays, every other room says that it is not open yet and
-// leads back to the lobby. Each owner replaces its room's handlers with
-// SetRoomHandlers.
+// What a room shows until its owner is built: the lobby's page shows the start
+// choices and who plays (where the 3D start menu will), every other room says
+// that it is not open yet and leads back to the lobby. Each owner replaces its
+// room's handlers with SetRoomHandlers.
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -11,14 +11,10 @@
 #include <QVBoxLayout>
 
 #include "app/users.h"
-#include "game/game_flags.h"
-#include "game/game_record.h"
-#include "game/submit_move.h"
 #include "gui/skin/skin_chooser.h"
 #include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "shell/install_shell.h"
-#include "shell/library_room.h"
 #include "shell/lobby_page.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
@@ -38,14 +34,14 @@ constexpr int kCommandSetUpPosition = 40017;
 constexpr int kCommandTournaments = 40254;
 constexpr int kCommandFamousGames = 40082;
 
-// The lobby choices by code: the room, its command, and whether the page
-// offers it (under which group). The encyclopedia has no start button of its
-// own; the page keeps it under Learn so that the room stays reachable.
+// The start choices the page offers by group: the code, the room it leads to
+// and the command the room is given. The encyclopedia has no start button of
+// its own; the page keeps it under Learn so that the room stays reachable.
 struct ChoiceRow {
   int choice;
   int room;
   int command;
-  int group;  // -1: reachable by code only
+  int group;
 };
 constexpr ChoiceRow kChoiceRows[] = {
     {0, kRoomGame, 0, kStartPlay},
@@ -63,7 +59,6 @@ constexpr ChoiceRow kChoiceRows[] = {
     {16, kRoomPuzzle, 0, kStartKids},
     {18, kRoomMiniGames, 0, kStartKids},
     {17, kRoomKidsAcademy, 0, kStartKids},
-    {4, kRoomDatabase, 0, -1},
 };
 
 QPointer<QWidget> g_lobbyPage;
@@ -112,6 +107,14 @@ void Release(RoomInfo* room, bool /*keepMenu*/) {
   room->roomData = nullptr;
 }
 
+// A page fills the room window.
+void AddToRoomWindow(RoomWindow* window, QWidget* page) {
+  auto* layout = window->layout() != nullptr ? static_cast<QVBoxLayout*>(window->layout())
+                                             : new QVBoxLayout(window);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(page);
+}
+
 // Shows the room's page over the room window, building it on the first entry.
 void ShowPage(RoomInfo* room, const std::function<QWidget*(QWidget*)>& build) {
   RoomWindow* window = TheRoomWindow();
@@ -121,10 +124,7 @@ void ShowPage(RoomInfo* room, const std::function<QWidget*(QWidget*)>& build) {
     delete static_cast<QPointer<QWidget>*>(room->roomData);
     room->roomData = new QPointer<QWidget>(page);
     room->destroy = Release;
-    auto* layout = window->layout() != nullptr ? static_cast<QVBoxLayout*>(window->layout())
-                                               : new QVBoxLayout(window);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(page);
+    AddToRoomWindow(window, page);
   }
   PageOf(room)->show();
 }
@@ -177,216 +177,16 @@ void SetUpPlaceholderRoom(RoomInfo* room) {
   room->command = [](QWidget*, int, std::intptr_t) { return 0; };
 }
 
-// --- the library room ---
-
-// The book commands and the room's menu.
-constexpr int kCommandOpenBook = 40141;
-constexpr int kCommandNewBook = 40142;
-constexpr int kCommandImportPgn = 40148;
-constexpr int kLibraryRoomMenu = 24;
-constexpr int kLibraryAccelerators = 38;
-constexpr int kBookCommands[] = {40081, kCommandOpenBook, kCommandNewBook, 40144,
-                                 40147, kCommandImportPgn};
-
-// Its game until a practice starts one: two local players, no clocks, the
-// engines waiting.
-constexpr std::uint32_t kLibraryGameFlags = kEnginesWait | kNoClockNoResult | kClocksStopped;
-
-QPushButton* LibraryButton(QWidget* page) {
-  return page != nullptr ? page->findChild<QPushButton*>("practiceOpenings") : nullptr;
-}
-
-// The room's menu 24 (the placeholder's when the menu file lacks it), whose
-// book commands go to the book editor.
-void SetUpLibraryMenu(RoomInfo* room) {
-  if (room->setUp) return;
-  SetUpPlaceholderRoom(room);
-  if (QMenu* menu = LoadRoomMenu(kLibraryRoomMenu)) {
-    delete room->menu;
-    room->menu = menu;
-    room->accelerators = LoadRoomAccelerators(kLibraryAccelerators);
-  }
-  room->command = [](QWidget*, int command, std::intptr_t) {
-    for (int book : kBookCommands)
-      if (book == command) {
-        const auto& handle = TheLibraryRoomHooks().bookCommand;
-        return handle ? handle(command) : 0;
-      }
-    return 0;
-  };
-}
-
-QWidget* BuildLibraryPage(QWidget* parent) {
-  QWidget* page = BuildPlaceholder(parent, kRoomLibrary);
-  auto* layout = static_cast<QVBoxLayout*>(page->layout());
-  // Part of the room is there: the note says which.
-  for (QLabel* label : page->findChildren<QLabel*>())
-    if (label->text() == "This room opens in a later version.")
-      label->setText("Practise an opening, or edit an opening book of your own.");
-  // The opening books: each button gives the room's menu command, later.
-  auto* books = new QHBoxLayout;
-  books->addStretch(1);
-  const struct {
-    const char* text;
-    const char* name;
-    const char* tip;
-    int command;
-  } bookButtons[] = {
-      {"New Opening Book", "newBook", "Start an opening book of your own", kCommandNewBook},
-      {"Open Opening Book...", "openBook", "Edit an opening book", kCommandOpenBook},
-      {"Import PGN...", "importPgn", "Make an opening book of the games of a PGN file",
-       kCommandImportPgn},
-  };
-  for (const auto& b : bookButtons) {
-    QPushButton* button = RoomButton(b.text, page);
-    button->setObjectName(b.name);
-    button->setToolTip(b.tip);
-    const int command = b.command;
-    QObject::connect(button, &QPushButton::clicked, page, [command] {
-      QMetaObject::invokeMethod(
-          qApp, [command] { DispatchMenuCommand(TheMainFrame(), command, 0); },
-          Qt::QueuedConnection);
-    });
-    books->addWidget(button);
-  }
-  books->addStretch(1);
-  auto* row = new QHBoxLayout;
-  row->addStretch(1);
-  QPushButton* practice = RoomButton("Practice Openings", page);
-  practice->setObjectName("practiceOpenings");
-  practice->setToolTip("Watch a book opening played and explained, then play it yourself");
-  // Later, from the main loop: the practice's dialogs run modally.
-  QObject::connect(practice, &QPushButton::clicked, page, [] {
-    QMetaObject::invokeMethod(
-        qApp,
-        [] {
-          ShowLibraryLauncher(false);
-          if (const auto& run = TheLibraryRoomHooks().runPracticeOpenings)
-            run();
-          else
-            ShowLibraryLauncher(true);
-        },
-        Qt::QueuedConnection);
-  });
-  row->addWidget(practice);
-  row->addStretch(1);
-  // Under the heading and its note, above the way back to the lobby.
-  layout->insertLayout(4, row);
-  layout->insertSpacing(5, 8);
-  layout->insertLayout(6, books);
-  layout->insertSpacing(7, 8);
-  return page;
-}
-
-// The board and the room's game, made on the first entry.
-void SetUpLibraryBoard(RoomInfo* room) {
-  SetUpRoomBoard(room, "Wood.bmp");
-  if (GameOfRoom(kRoomLibrary) != nullptr) return;
-  GameRecord* game = CreateGame(kLibraryGameFlags, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                nullptr, kWhite, 1, 0);
-  if (game != nullptr && !RegisterGame(game, kRoomLibrary)) DestroyGame(game);
-}
-
-void EnterLibraryRoom(RoomInfo* room) {
-  SetUpLibraryMenu(room);
-  SetUpLibraryBoard(room);
-  ShowPage(room, BuildLibraryPage);
-  if (GameRecord* game = GameOfRoom(kRoomLibrary)) {
-    SetCurrentGame(game);
-    StartGameEngines(game);
-  }
-  // The board window is shown after the room's entry; the page goes over it
-  // once the switch is through, unless a practice is open.
-  QMetaObject::invokeMethod(
-      qApp,
-      [] {
-        if (CurrentRoomId() != kRoomLibrary) return;
-        const auto& show = TheLibraryRoomHooks().showPracticeWindow;
-        const auto& book = TheLibraryRoomHooks().showBookEditor;
-        // An open book's editor stands beside the board, which shows.
-        const bool bookOpen = book && book(true);
-        ShowLibraryLauncher(!bookOpen && !(show && show(true)));
-      },
-      Qt::QueuedConnection);
-}
-
-int LeaveLibraryRoom(RoomInfo* room, int target) {
-  if (const auto& show = TheLibraryRoomHooks().showPracticeWindow) show(false);
-  if (const auto& show = TheLibraryRoomHooks().showBookEditor) show(false);
-  if (GameRecord* game = GameOfRoom(kRoomLibrary)) StopGameEngines(game);
-  return HidePage(room, target);
-}
-
 }  // namespace
-
-LibraryRoomHooks& TheLibraryRoomHooks() {
-  static LibraryRoomHooks hooks;
-  return hooks;
-}
-
-void VisitSlots(const LibraryRoomHooks& table, const SlotVisit& visit) {
-  QV_VISIT_SLOT(visit, table, runPracticeOpenings);
-  QV_VISIT_SLOT(visit, table, showPracticeWindow);
-  QV_VISIT_SLOT(visit, table, bookCommand);
-  QV_VISIT_SLOT(visit, table, showBookEditor);
-}
-
-void ShowLibraryLauncher(bool show) {
-  RoomInfo* room = RoomByIndex(kRoomLibrary);
-  QWidget* page = room != nullptr ? PageOf(room) : nullptr;
-  if (page == nullptr) return;
-  // The page stands in the board's place: the board shows while it does not.
-  const bool current = CurrentRoomId() == kRoomLibrary;
-  if (QWidget* board = WindowBySlot(kBoardSlot); board != nullptr && current)
-    board->setVisible(!show);
-  if (!show || !current) {
-    page->hide();
-    return;
-  }
-  page->show();
-  page->raise();
-  if (QPushButton* button = LibraryButton(page)) button->setFocus();
-}
-
-bool LibraryLauncherShown() {
-  RoomInfo* room = RoomByIndex(kRoomLibrary);
-  QWidget* page = room != nullptr ? PageOf(room) : nullptr;
-  return page != nullptr && !page->isHidden();
-}
 
 const std::vector<StartChoice>& StartChoices() {
   static const std::vector<StartChoice> choices = [] {
     std::vector<StartChoice> list;
-    for (const ChoiceRow& row : kChoiceRows) {
-      if (row.group >= 0) list.push_back(StartChoice{row.group, row.choice, row.room, row.command});
-    }
+    for (const ChoiceRow& row : kChoiceRows)
+      list.push_back(StartChoice{row.group, row.choice, row.room, row.command});
     return list;
   }();
   return choices;
-}
-
-int HandleLobbyChoice(int choice) {
-  if (choice == kLobbyChoiceExit) {
-    if (MainFrame* frame = TheMainFrame()) PostCommand(frame, kCommandExit);
-    return -1;
-  }
-  const ChoiceRow* row = nullptr;
-  for (const ChoiceRow& candidate : kChoiceRows) {
-    if (candidate.choice == choice) row = &candidate;
-  }
-  const int room = choice == kLobbyChoiceLobby ? kRoomLobby : row != nullptr ? row->room : -1;
-  if (room < 0) return -1;
-  if (room != kRoomLobby && CurrentUserName().empty()) return -1;
-  const int now = SwitchRoom(room);
-  if (now != room) return now;
-  // The rooms that start a game or a tournament get one frame first.
-  if (choice == 0 || choice == 5 || choice == 10) LimitFrameRate();
-  if (row != nullptr && row->command != 0) DispatchMenuCommand(TheMainFrame(), row->command, 0);
-  // The online and LAN rooms set up their boards themselves.
-  if (room != kRoomOnline && room != kRoomLan) {
-    if (const auto& init = TheStartupServices().initRoomBoard3D) init();
-  }
-  return now;
 }
 
 QWidget* BuildLobbyPage(QWidget* parent) {
@@ -461,34 +261,31 @@ void ShowLobbyPlayerName(const std::string& text) {
   if (auto* name = g_lobbyPage->findChild<QPushButton*>("player")) name->setText(PlayerText(text));
 }
 
+void ShowLobbyPage(bool show) {
+  RoomWindow* window = TheRoomWindow();
+  if (!show || window == nullptr) {
+    if (!g_lobbyPage.isNull()) g_lobbyPage->hide();
+    return;
+  }
+  if (g_lobbyPage.isNull() || g_lobbyPage->parentWidget() != window) {
+    QWidget* page = BuildLobbyPage(window);
+    AddToRoomWindow(window, page);
+  }
+  g_lobbyPage->show();
+  g_lobbyPage->raise();
+}
+
 void InstallRoomStandIns() {
   // The 3D start page's name field, on the lobby page for now.
   ThePlayRoomServices().showStartPageName = ShowLobbyPlayerName;
-  SetRoomHandlers(kRoomLobby, RoomHandlers{[](RoomInfo* room, int target) {
-                                             SetStartRoomReady(false);
-                                             return HidePage(room, target);
-                                           },
-                                           [](RoomInfo* room) {
-                                             PrepareStartRoom();
-                                             if (!room->setUp) {
-                                               room->setUp = true;
-                                               room->gradient[0] = 0x56421E;
-                                               room->gradient[1] = 0x120C05;
-                                             }
-                                             ShowPage(room, BuildLobbyPage);
-                                           }});
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == kRoomOnlinePlay || room == kRoomStart || room == kRoomLanPlay) continue;
     if (room == kRoomGame || room == kRoomSetupBoard) continue;  // the play rooms
     // The lesson rooms are the academy's own.
     if (room == kRoomKids || room == kRoomKidsAcademy || room == kRoomAcademy) continue;
-    if (room == kRoomPuzzle) continue;  // the puzzles' own
-    // The encyclopedia's own.
-    if (room == kRoomEncyclopedia) continue;
-    if (room == kRoomLibrary) {
-      SetRoomHandlers(room, RoomHandlers{LeaveLibraryRoom, EnterLibraryRoom});
-      continue;
-    }
+    if (room == kRoomPuzzle) continue;        // the puzzles' own
+    if (room == kRoomEncyclopedia) continue;  // the encyclopedia's own
+    if (room == kRoomLibrary) continue;       // the opening books' own
     SetRoomHandlers(room, RoomHandlers{HidePage, [room](RoomInfo* info) {
                                          SetUpPlaceholderRoom(info);
                                          ShowPage(info, [room](QWidget* parent) {

@@ -17,6 +17,7 @@
 #include "game/game_services.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
+#include "shell/lobby_background.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/room_background.h"
@@ -428,11 +429,13 @@ void RoomWindow::wheelEvent(QWheelEvent* event) {
 void RoomWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
   WindowLayoutCommand(5, kRoomSlot, 0);
+  if (roomId_ == kRoomLobby) FitLobbyBackground(geometry());
 }
 
 void RoomWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   WindowLayoutCommand(5, kRoomSlot, 0);
+  if (roomId_ == kRoomLobby) FitLobbyBackground(geometry());
   if (window()->isMinimized()) return;
   RoomInfo* room = RoomByIndex(roomId_);
   if (room != nullptr) UpdateRoomBackground(room, false);

@@ -40,6 +40,7 @@
 #include "program_fixture.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "shell/library_room.h"
+#include "shell/lobby_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
@@ -151,6 +152,7 @@ std::vector<TableWalk> AllTables() {
           Walk("AnnotatorLists", TheAnnotatorLists()),
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
+          Walk("LobbyRoomHooks", TheLobbyRoomHooks()),
           Walk("LessonRoomHooks", TheLessonRoomHooks()),
           Walk("EncyclopediaRoomHooks", TheEncyclopediaRoomHooks()),
           Walk("PostGameServices", ThePostGameServices())};

@@ -125,23 +125,48 @@ TEST_F(LobbyTest, EachChoiceOpensItsRoomAndGivesItTheRoomsCommand) {
 TEST_F(LobbyTest, WithoutAPlayerOnlyTheLobbyAndExitAnswerAndUnknownChoicesDoNothing) {
   ASSERT_TRUE(CurrentUserName().empty());
   ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
-  for (const StartChoice& choice : StartChoices()) {
-    SCOPED_TRACE(choice.choice);
-    EXPECT_EQ(HandleLobbyChoice(choice.choice), -1);
+  log.clear();
+  // Nobody logged in: every choice but the lobby itself answers -1 and
+  // nothing is entered, commanded or set up.
+  for (int choice = -1; choice <= 19; ++choice) {
+    if (choice == kLobbyChoiceExit) continue;
+    EXPECT_EQ(HandleLobbyChoice(choice), -1) << choice;
   }
   EXPECT_EQ(CurrentRoomId(), kRoomLobby);
-  // The built-in "no user" is somebody.
+  EXPECT_EQ(log, std::vector<std::string>{});
+  ASSERT_EQ(SwitchRoom(kRoomLibrary), kRoomLibrary);
+  log.clear();
+  EXPECT_EQ(HandleLobbyChoice(kLobbyChoiceLobby), kRoomLobby);
+  EXPECT_EQ(log, (std::vector<std::string>{"enter 0", "board"}));
+
+  // The built-in "no user" is somebody; choices 2 and 7 and codes outside
+  // the table still lead nowhere.
   ASSERT_EQ(SwitchUser(kNoUserName), 1);
   for (int unknown : {-1, 2, kLobbyChoiceLogin, 19, 99, 101})
     EXPECT_EQ(HandleLobbyChoice(unknown), -1) << unknown;
   EXPECT_EQ(CurrentRoomId(), kRoomLobby);
   EXPECT_EQ(HandleLobbyChoice(0), kRoomGame);
 
-  // Exit asks the main window to close, which asks first (answered No here).
+  // Exit asks the main window to close, which asks first (answered No here),
+  // with or without a player.
   log.clear();
   EXPECT_EQ(HandleLobbyChoice(kLobbyChoiceExit), -1);
   QCoreApplication::processEvents();
   EXPECT_EQ(log, std::vector<std::string>{"box Exit Now?"});
+}
+
+TEST_F(LobbyTest, ARefusedSwitchRunsNoFollowUp) {
+  ASSERT_EQ(SwitchUser("Anna"), 1);
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  // The lobby will not be left.
+  SetRoomHandlers(kRoomLobby, RoomHandlers{[](RoomInfo*, int) { return 0; },
+                                           [](RoomInfo* info) { info->setUp = true; }});
+  for (int choice : {0, 5, 9, 10, 15, 18}) {
+    SCOPED_TRACE(choice);
+    log.clear();
+    EXPECT_EQ(HandleLobbyChoice(choice), kRoomLobby) << "what SwitchRoom answered";
+    EXPECT_EQ(log, std::vector<std::string>{}) << "no command, no board set-up";
+  }
 }
 
 TEST_F(LobbyTest, ThePageOffersEveryStartChoiceAndShowsWhoPlays) {

@@ -10,6 +10,7 @@
 #include "mentor/windows/blunder_alert.h"
 #include "mentor/windows/mentor_lines_window.h"
 #include "mentor/windows/solve_for_mate.h"
+#include "shell/library_room.h"
 #include "shell/room_commands.h"
 
 namespace qv {
@@ -25,6 +26,9 @@ void InstallMentorWindows() {
   InstallMentorLinesWindow();
   InstallAnnotationWindow();
   InstallAnalysisSandbox();
+  LibraryRoomHooks& library = TheLibraryRoomHooks();
+  library.setAnnotationReadOnly = SetAnnotationReadOnly;
+  library.setAnnotationLayout = SetAnnotationLayout;
   TheMentorServices().showBlunderAlert = [](GameRecord* game) { ShowBlunderAlert(game); };
   TheAnalysisServices().explainBlunder = [](void* dialog, const std::string& text,
                                             const std::string& commands) {

@@ -1,30 +1,35 @@
 #include "reference/ui/library_books.h"
 
-#include <QApplication>
+#include <QTimer>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/app_state.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
-#include "game/game_cursor.h"
+#include "board/panels/game_status_window.h"
+#include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "game/submit_move.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/app_messages.h"
 #include "platform/native_path.h"
-#include "reference/opening_book_editor.h"
+#include "platform/qt/modality.h"
 #include "reference/ui/book_editor_window.h"
 #include "reference/ui/book_import_runner.h"
-#include "shell/library_room.h"
+#include "reference/ui/library_room.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 
 namespace {
 
+constexpr int kTextReferenceFailed = 1031;
 constexpr int kTextReferenceReadOnly = 1032;
 constexpr int kTextCannotOpenBook = 1033;
 constexpr int kTextSaveBook = 1037;  // "Save Opening Book %s?"
@@ -32,85 +37,230 @@ constexpr int kTextReplace = 301;    // "Replace "
 constexpr int kFileTypeBook = 12;
 constexpr int kFileTypePgn = 4;
 
-int g_mode = kLibraryModeNothing;
+constexpr int kCommandSave = 40144;
+constexpr int kCommandAnnotation = 40036;
+constexpr int kCommandGameInformation = 40085;
+constexpr int kCommandPreviousMove = 40018;
+constexpr int kCommandNextMove = 40019;
+constexpr int kFirstNotationCommand = 40153;
+constexpr int kNotationCommands = 6;
+
+// Two people at the board, no clocks, the engines waiting.
+constexpr std::uint32_t kLibraryGameFlags = kEnginesWait | kNoClockNoResult | kClocksStopped;
+constexpr int kModalEndDelayMs = 250;
+
+// Book openings that began a modal phase not ended yet.
+int g_openModalPhases = 0;
 
 std::string Text(int id, const char* fallback) {
   std::string text = LoadText(id);
   return text.empty() ? fallback : text;
 }
 
+void Tell(int id, const char* fallback) {
+  ShowMessageBox(Text(id, fallback), kMbOk);
+}
+
+void TellReadOnly() {
+  Tell(kTextReferenceReadOnly, "Reference.obk is a read-only file and cannot be overwritten.");
+}
+
 bool IsReferenceBook(const std::string& path) {
   return EqualsNoCase(path, ReferenceBookPath());
 }
 
-// The room's game shows the start position again.
-void ResetRoomGame() {
-  GameRecord* game = GameOfRoom(kRoomLibrary);
-  if (game == nullptr) return;
-  ClearGameMoves(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+RoomInfo* LibraryRoom() {
+  return RoomByIndex(kRoomLibrary);
 }
 
-// A book opened: the room edits it; the launcher page stands aside.
-void EnterEditing() {
-  g_mode = kLibraryModeEditing;
-  if (CurrentRoomId() == kRoomLibrary) ShowLibraryLauncher(false);
-  UpdateRoomMenus();
+void SetRoomMenuCommand(int command, bool enable) {
+  if (RoomInfo* room = LibraryRoom(); room != nullptr && room->menu != nullptr)
+    SetMenuCommandEnabledOfMenu(room->menu, command, enable);
 }
 
-int OpenEditor(const std::string* path) {
-  GameRecord* game = GameOfRoom(kRoomLibrary);
-  if (game != nullptr) SetCurrentGame(game);
-  if (OpenBookEditor(game, path, false) != 0) return 0;
-  EnterEditing();
-  return 1;
+void SetMainMenuCommand(int command, bool enable) {
+  if (MainFrame* frame = TheMainFrame()) SetMenuCommandEnabled(frame, command, enable);
+}
+
+void SetGameCommands(bool enable) {
+  for (int command : {kCommandGameInformation, kCommandPreviousMove, kCommandNextMove})
+    SetMainMenuCommand(command, enable);
+}
+
+void EnableNavigation(bool enable) {
+  EnableMoveNavigation(WindowBySlot(kGameStatusSlot), enable);
+}
+
+void BeginBookLoading() {
+  ++g_openModalPhases;
+  SetModalState(0);
+}
+
+void EndBookLoading() {
+  if (g_openModalPhases == 0) return;
+  --g_openModalPhases;
+  SetModalState(1);
+}
+
+// A new book game becomes the room's game; the editor shows the book on it.
+GameRecord* FreshBookGame() {
+  GameRecord* game = NewLibraryRoomGame(kBrowsingGame);
+  if (game == nullptr) return nullptr;
+  game->notationStyle = 0;
+  SetLibraryRoomGame(game);
+  return GameOfRoom(kRoomLibrary);
+}
+
+// An edited book is closed (or kept on refusal) before another one opens.
+bool LeaveEditing() {
+  return !IsLibraryEditing() || SetLibraryMode(kLibraryModeNothing) == kLibraryModeNothing;
 }
 
 }  // namespace
+
+LibraryRoomData* TheLibraryRoomData() {
+  RoomInfo* room = LibraryRoom();
+  return room != nullptr ? static_cast<LibraryRoomData*>(room->roomData) : nullptr;
+}
+
+LibraryRoomData* CreateLibraryRoomData(RoomInfo* room) {
+  FreeLibraryRoomData(room);
+  auto* data = new LibraryRoomData;
+  room->roomData = data;
+  return data;
+}
+
+void FreeLibraryRoomData(RoomInfo* room) {
+  delete static_cast<LibraryRoomData*>(room->roomData);
+  room->roomData = nullptr;
+}
 
 std::string ReferenceBookPath() {
   return JoinPath(OpeningBooksFolder(), "Reference.obk");
 }
 
 int LibraryMode() {
-  return g_mode;
+  const LibraryRoomData* data = TheLibraryRoomData();
+  return data != nullptr ? data->mode : kLibraryModeNothing;
+}
+
+bool IsLibraryEditing() {
+  return LibraryMode() == kLibraryModeEditing;
+}
+
+int SetLibraryMode(int mode) {
+  LibraryRoomData* data = TheLibraryRoomData();
+  if (data == nullptr) return kLibraryModeNothing;
+  if (mode == data->mode) return mode;
+  switch (data->mode) {
+    case kLibraryModeGame:
+      ResetLibraryRoomGame();
+      break;
+    case kLibraryModeEditing:
+      if (CloseEditedBook() == 0) return data->mode;
+      LockBookNotation(false);
+      EnableNavigation(true);
+      break;
+    case kLibraryModeReference:
+      CloseReferenceBook();
+      LockBookNotation(false);
+      EnableNavigation(true);
+      break;
+    default:
+      break;
+  }
+  SetRoomMenuCommand(kCommandSave, true);
+  SetRoomMenuCommand(kCommandAnnotation, true);
+  SetGameCommands(true);
+  data->mode = mode;
+  ClearStatusText(0);
+  switch (mode) {
+    case kLibraryModeNothing:
+      SetRoomMenuCommand(kCommandSave, false);
+      SetRoomMenuCommand(kCommandAnnotation, false);
+      SetGameCommands(false);
+      break;
+    case kLibraryModeEditing:
+    case kLibraryModeReference:
+      SetGameCommands(false);
+      EnableNavigation(false);
+      LockBookNotation(true);
+      if (mode == kLibraryModeReference) SetRoomMenuCommand(kCommandSave, false);
+      break;
+    default:
+      break;
+  }
+  // Back to nothing open while the room shows: its launcher comes back.
+  if (mode == kLibraryModeNothing && data->shown) ShowOpeningsWindow(true);
+  return mode;
+}
+
+int OpenReferenceBook() {
+  LibraryRoomData* data = TheLibraryRoomData();
+  if (data == nullptr || data->mode == kLibraryModeReference) return 0;
+  if (SetLibraryMode(kLibraryModeReference) != kLibraryModeReference) return 0;
+  GameRecord* game = FreshBookGame();
+  data->path = ReferenceBookPath();
+  BeginBookLoading();
+  if (game == nullptr || OpenBookEditor(game, &data->path, true) != 0) {
+    EndBookLoading();
+    SetLibraryMode(kLibraryModeNothing);
+    Tell(kTextReferenceFailed, "Error loading Reference Opening Book");
+    return 0;
+  }
+  return 1;
 }
 
 int OpenBookForEditing() {
-  std::string name;
+  LibraryRoomData* data = TheLibraryRoomData();
+  if (data == nullptr) return 0;
+  std::string name = std::filesystem::path(data->path).filename().string();
   std::string folder = OpeningBooksFolder();
   if (ShowFileDialog(TheMainFrame(), name, &folder, 0, kFileTypeBook, true, nullptr, nullptr,
                      nullptr) != 1)
     return 0;
-  const std::string path = JoinPath(folder, name);
-  if (IsReferenceBook(path)) {
-    ShowMessageBox(Text(kTextReferenceReadOnly,
-                        "Reference.obk is a read-only file and cannot be overwritten."),
-                   kMbOk);
+  // The book being edited is closed first, asking to save it; a refusal keeps it.
+  if (!LeaveEditing()) return 0;
+  data->folder = folder;
+  data->path = JoinPath(folder, name);
+  SetLibraryMode(kLibraryModeEditing);
+  if (IsReferenceBook(data->path)) {
+    SetLibraryMode(kLibraryModeNothing);
+    TellReadOnly();
     return 0;
   }
-  if (!CloseEditedBook()) return 0;
-  if (OpenEditor(&path) == 0) {
-    ShowMessageBox(
-        Text(kTextCannotOpenBook, "There was an error loading the specified Opening Book."), kMbOk);
+  CloseBookEditor();
+  GameRecord* game = FreshBookGame();
+  BeginBookLoading();
+  if (game == nullptr || OpenBookEditor(game, &data->path, false) != 0) {
+    EndBookLoading();
+    SetLibraryMode(kLibraryModeNothing);
+    Tell(kTextCannotOpenBook, "There was an error loading the specified Opening Book.");
     return 0;
   }
   return 1;
 }
 
 int NewOpeningBook() {
-  if (!CloseEditedBook()) return 0;
-  return OpenEditor(nullptr);
+  LibraryRoomData* data = TheLibraryRoomData();
+  if (data == nullptr || !LeaveEditing()) return 0;
+  if (SetLibraryMode(kLibraryModeEditing) != kLibraryModeEditing) return 0;
+  data->path.clear();
+  GameRecord* game = FreshBookGame();
+  if (game == nullptr || OpenBookEditor(game, nullptr, false) != 0) {
+    SetLibraryMode(kLibraryModeNothing);
+    return 0;
+  }
+  return 1;
 }
 
 int SaveOpeningBookAs() {
+  LibraryRoomData* data = TheLibraryRoomData();
+  if (data == nullptr || data->mode != kLibraryModeEditing) return 0;
   std::string path;
-  if (g_mode != kLibraryModeEditing || !BookEditorPath(path)) return 0;
+  if (!BookEditorPath(path)) return 0;
   if (IsReferenceBook(path)) {
-    ShowMessageBox(Text(kTextReferenceReadOnly,
-                        "Reference.obk is a read-only file and cannot be overwritten."),
-                   kMbOk);
+    TellReadOnly();
     return 0;
   }
   std::string name = std::filesystem::path(path).filename().string();
@@ -120,10 +270,9 @@ int SaveOpeningBookAs() {
                        nullptr) != 1)
       return 0;
     path = JoinPath(folder, name);
+    // The program's own book is never written, whatever name leads to it.
     if (IsReferenceBook(path)) {
-      ShowMessageBox(Text(kTextReferenceReadOnly,
-                          "Reference.obk is a read-only file and cannot be overwritten."),
-                     kMbOk);
+      TellReadOnly();
       continue;
     }
     if (!std::filesystem::exists(path)) break;
@@ -137,11 +286,13 @@ int SaveOpeningBookAs() {
                    kMbOk);
     return 0;
   }
+  data->path = path;
   return 1;
 }
 
 int CloseEditedBook() {
-  if (g_mode != kLibraryModeEditing) return 1;
+  const int mode = LibraryMode();
+  if (mode != kLibraryModeEditing && mode != kLibraryModeReference) return 1;
   if (IsBookEditorModified()) {
     std::string path;
     BookEditorPath(path);
@@ -153,45 +304,86 @@ int CloseEditedBook() {
     if (answer != kIdNo && SaveOpeningBookAs() == 0) return 0;
   }
   CloseBookEditor();
-  g_mode = kLibraryModeNothing;
-  ResetRoomGame();
-  if (CurrentRoomId() == kRoomLibrary) ShowLibraryLauncher(true);
-  UpdateRoomMenus();
+  ResetLibraryRoomGame();
+  return 1;
+}
+
+int CloseReferenceBook() {
+  LibraryRoomData* data = TheLibraryRoomData();
+  if (data == nullptr || data->mode != kLibraryModeReference) return 0;
+  data->path.clear();
+  CloseBookEditor();
+  ResetLibraryRoomGame();
   return 1;
 }
 
 int ImportPgnCommand() {
+  if (LibraryMode() == kLibraryModeReference) {
+    TellReadOnly();
+    return 0;
+  }
   std::string name;
   std::string folder = OpeningBooksFolder();
   if (ShowFileDialog(TheMainFrame(), name, &folder, 0, kFileTypePgn, true, nullptr, nullptr,
                      nullptr) != 1)
-    return 0;
-  if (ImportPgnIntoEditor(JoinPath(folder, name)) != 0) return 0;
-  EnterEditing();
+    return 1;
+  if (ImportPgnIntoEditor(JoinPath(folder, name)) == 0) SetLibraryMode(kLibraryModeEditing);
   return 1;
 }
 
-int HandleLibraryBookCommand(int command) {
-  switch (command) {
-    case 40081:
-    case 40141:
-      OpenBookForEditing();
-      return 1;
-    case 40142:
-      NewOpeningBook();
-      return 1;
-    case 40144:
-      if (g_mode == kLibraryModeEditing) SaveOpeningBookAs();
-      return 1;
-    case 40147:
-      CloseEditedBook();
-      return 1;
-    case 40148:
-      ImportPgnCommand();
-      return 1;
-    default:
-      return 0;
+GameRecord* LoadLibraryGame() {
+  return nullptr;
+}
+
+GameRecord* NewLibraryRoomGame(std::uint32_t extraFlags) {
+  return CreateGame(kLibraryGameFlags | extraFlags, nullptr, nullptr, nullptr, nullptr, nullptr,
+                    nullptr, kWhite, 1, 0);
+}
+
+void SetLibraryRoomGame(GameRecord* game) {
+  if (game == nullptr) return;
+  if (GameRecord* old = GameOfRoom(kRoomLibrary)) {
+    StopGameEngines(old);
+    UnregisterGame(old);
+    DestroyGame(old);
   }
+  if (!RegisterGame(game, kRoomLibrary)) {
+    DestroyGame(game);
+    return;
+  }
+  if (CurrentRoomId() == kRoomLibrary || CurrentGame() == nullptr) SetCurrentGame(game);
+  StartGameEngines(game);
+  BroadcastToPanels(WM_QV_GAMECHANGED, 0, reinterpret_cast<std::intptr_t>(game), false);
+}
+
+void ResetLibraryRoomGame() {
+  SetLibraryRoomGame(NewLibraryRoomGame());
+}
+
+void LockBookNotation(bool lock) {
+  LibraryRoomData* data = TheLibraryRoomData();
+  if (data == nullptr) return;
+  if (lock) {
+    // Locked twice, the style saved first is the user's.
+    if (!data->notationLocked) data->savedNotation = NotationStyle();
+    data->notationLocked = true;
+    SetNotationStyle(0, false);
+  } else if (data->notationLocked) {
+    data->notationLocked = false;
+    SetNotationStyle(data->savedNotation, false);
+  }
+  for (int i = 0; i < kNotationCommands; ++i)
+    SetMainMenuCommand(kFirstNotationCommand + i, !lock);
+}
+
+void EndModalStateLater() {
+  if (g_openModalPhases == 0) return;
+  MainFrame* frame = TheMainFrame();
+  if (frame == nullptr) {
+    EndBookLoading();
+    return;
+  }
+  QTimer::singleShot(kModalEndDelayMs, frame, [] { EndBookLoading(); });
 }
 
 }  // namespace qv

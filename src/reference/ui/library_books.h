@@ -1,31 +1,83 @@
-// The library room's opening-book commands: open a book for editing, start a
-// new one, save it under a name, close it (asking to save first), import a
-// PGN file into it. The room's mode tells whether a book is open; the book
-// editor window does the editing. "Reference.obk" in the opening books folder
-// is the program's own book and is never written.
+// The library room's modes and its opening-book actions. The room is in one
+// mode at a time: nothing open, a game loaded, a book open for editing, or the
+// program's reference book "Reference.obk" open read-only (never written). A
+// mode change closes what the old mode had open (asking to save an edited
+// book, which may refuse), sets the room's menu commands for the new mode and
+// gives the room's board a new empty game whenever a book opens or closes.
+// The book editor window does the editing. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace qv {
 
-inline constexpr int kLibraryModeNothing = 0;
-inline constexpr int kLibraryModeEditing = 2;
+struct GameRecord;
+struct RoomInfo;
 
+inline constexpr int kLibraryModeUnset = -1;
+inline constexpr int kLibraryModeNothing = 0;
+inline constexpr int kLibraryModeGame = 1;
+inline constexpr int kLibraryModeEditing = 2;
+inline constexpr int kLibraryModeReference = 3;
+
+inline constexpr int kLibraryRoomMenu = 24;
+inline constexpr int kLibraryAccelerators = 38;
+
+// The room data of room 5, made at set-up and freed with the room.
+struct LibraryRoomData {
+  int mode = kLibraryModeUnset;
+  std::string path;    // the open book's path
+  std::string folder;  // the folder the file dialog returned
+  bool shown = false;  // the room is current (set on entry, cleared on leave)
+  int savedNotation = 0;
+  bool notationLocked = false;
+};
+// Null before the room's set-up.
+LibraryRoomData* TheLibraryRoomData();
+// Makes the room data of a room record (set-up) and frees it (destroy).
+LibraryRoomData* CreateLibraryRoomData(RoomInfo* room);
+void FreeLibraryRoomData(RoomInfo* room);
+
+// The mode; 0 without room data.
 int LibraryMode();
-// 1 opened (or started), 0 not.
+bool IsLibraryEditing();
+// Leaves the current mode and enters the new one; answers the mode the room
+// is in afterwards (the old one when closing an edited book was refused).
+int SetLibraryMode(int mode);
+
+// The book actions: 1 when done.
+int OpenReferenceBook();
 int OpenBookForEditing();
 int NewOpeningBook();
-// 1 when the book was saved; 0 when the user cancelled or the save failed
+// 0 outside editing, for the reference book, after Cancel or a failed save
 // (the user is told why).
 int SaveOpeningBookAs();
-// 1 closed (or nothing was open), 0 refused: Cancel, or a save that failed.
+// 1 closed (or nothing to close), 0 refused: Cancel, or a save that failed.
 int CloseEditedBook();
-// Command 40148: a PGN file chosen and its import started; 1 when started.
+int CloseReferenceBook();
+// Command 40148: a PGN file is chosen and imported into the editor (the room
+// then edits a book); 0 while the reference book is open, which takes none.
 int ImportPgnCommand();
-// The room's book commands: 1 when handled.
-int HandleLibraryBookCommand(int command);
+// A game to load into the room; there is none to load yet.
+GameRecord* LoadLibraryGame();
 // The path of the program's reference book.
 std::string ReferenceBookPath();
+
+// The room's games: an empty game between two people (with extra game
+// flags); made the room's game in place of the old one, which goes.
+GameRecord* NewLibraryRoomGame(std::uint32_t extraFlags = 0);
+void SetLibraryRoomGame(GameRecord* game);
+void ResetLibraryRoomGame();
+
+// While a book is open the moves are shown in the book's own notation: the
+// style is saved and set to coordinates and the notation commands are greyed;
+// unlocking gives both back.
+void LockBookNotation(bool lock);
+
+// A book opening runs inside a modal phase; it ends a quarter of a second
+// later (timer 10101 on the main window), or at once without a main window.
+// Only a phase a book opening began is ended.
+void EndModalStateLater();
 
 }  // namespace qv

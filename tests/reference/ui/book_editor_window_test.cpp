@@ -39,6 +39,7 @@
 #include "reference/opening_book_editor.h"
 #include "reference/ui/book_import_runner.h"
 #include "reference/ui/library_books.h"
+#include "shell/room_system.h"
 
 namespace qv {
 namespace {
@@ -356,6 +357,9 @@ class LibraryBooksTest : public BookEditorWindowTest {
     BookEditorWindowTest::SetUp();
     fs::create_directories(OpeningBooksFolder());
     ClearFileDialogAnswers();
+    // The library room's data, without its windows.
+    ASSERT_TRUE(CreateRooms());
+    CreateLibraryRoomData(RoomByIndex(kRoomLibrary))->mode = kLibraryModeNothing;
     // Questions are answered Yes; everything else is taken note of.
     SetMessageBoxObserver([this](MessageBoxDialog& box) {
       boxes_.push_back(box.Text().toStdString());
@@ -366,7 +370,13 @@ class LibraryBooksTest : public BookEditorWindowTest {
     ClearFileDialogAnswers();
     if (LibraryMode() == kLibraryModeEditing) {
       SetMessageBoxObserver([](MessageBoxDialog& box) { box.End(kIdNo); });
-      CloseEditedBook();
+      SetLibraryMode(kLibraryModeNothing);
+    }
+    FreeLibraryRoomData(RoomByIndex(kRoomLibrary));
+    FreeRooms();
+    while (GameRecord* game = GameOfRoom(kRoomLibrary)) {
+      UnregisterGame(game);
+      DestroyGame(game);
     }
     BookEditorWindowTest::TearDown();
   }
@@ -400,18 +410,16 @@ TEST_F(LibraryBooksTest, AFailedSaveKeepsTheBookOpenAndTheReferenceBookIsNeverWr
   // Closing asks to save; the save goes nowhere: the book stays open.
   boxes_.clear();
   AnswerNextFileDialog(Answer(dir_ + "/no/such/folder", "mine.obk"));
-  EXPECT_EQ(CloseEditedBook(), 0);
+  EXPECT_EQ(SetLibraryMode(kLibraryModeNothing), kLibraryModeEditing);
   EXPECT_NE(BookEditorWindow(), nullptr);
-  EXPECT_EQ(LibraryMode(), kLibraryModeEditing);
   ASSERT_EQ(boxes_.size(), 2u) << "the question and the error";
   EXPECT_NE(boxes_[0].find("Save Opening Book"), std::string::npos);
 
   // A save that works closes it.
   AnswerNextFileDialog(Answer(dir_, "mine.obk"));
-  EXPECT_EQ(CloseEditedBook(), 1);
+  EXPECT_EQ(SetLibraryMode(kLibraryModeNothing), kLibraryModeNothing);
   EXPECT_EQ(BookEditorWindow(), nullptr);
   EXPECT_TRUE(fs::exists(dir_ + "/mine.obk"));
-  EXPECT_EQ(LibraryMode(), kLibraryModeNothing);
 }
 
 }  // namespace

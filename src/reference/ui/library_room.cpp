@@ -1,0 +1,455 @@
+#include "reference/ui/library_room.h"
+
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/app_state.h"
+#include "app/window_table.h"
+#include "board/board_view.h"
+#include "board/board_window.h"
+#include "board/panels/game_status_window.h"
+#include "game/game_record.h"
+#include "game/game_services.h"
+#include "game/submit_move.h"
+#include "game/ui/game_file_commands.h"
+#include "game/ui/game_information.h"
+#include "platform/app_messages.h"
+#include "platform/profile_ini.h"
+#include "platform/qt/app_event.h"
+#include "reference/ui/book_editor_window.h"
+#include "reference/ui/library_books.h"
+#include "shell/library_room.h"
+#include "shell/main_frame.h"
+#include "shell/play_rooms.h"
+#include "shell/popup_menu.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kLibrarySection = "libraryroom";
+constexpr const char* kLibraryWallpaper = "Wood.bmp";
+constexpr int kAnnotationSlot = 15;
+constexpr int kShortcutTile = 140;
+
+constexpr int kCommandLoadGame = 40014;
+constexpr int kCommandClassicGames = 40082;
+constexpr int kCommandLoadGameFile = 40143;
+constexpr int kCommandPreviousMove = 40018;
+constexpr int kCommandNextMove = 40019;
+constexpr int kCommandGlossary = 40167;
+constexpr int kCommandAnnotation = 40036;
+constexpr int kCommandReference = 40080;
+constexpr int kCommandOpenBook = 40081;
+constexpr int kCommandOpenBookToo = 40141;
+constexpr int kCommandGameInformation = 40085;
+constexpr int kCommandNewBook = 40142;
+constexpr int kCommandSave = 40144;
+constexpr int kCommandCloseBook = 40147;
+constexpr int kCommandImportPgn = 40148;
+constexpr int kCommand2D3DSwitch = 40354;
+
+// The shortcut tile's buttons and the commands they give.
+constexpr struct {
+  int button;
+  int command;
+} kTileButtons[] = {{21670, kCommandClassicGames},
+                    {21675, kCommandOpenBook},
+                    {21720, kCommandReference},
+                    {21855, kCommandGlossary}};
+
+class OpeningsDialog;
+QPointer<OpeningsDialog> g_openings;
+
+LibraryRoomData* Data() {
+  return TheLibraryRoomData();
+}
+
+void AnnotationReadOnly(bool on) {
+  if (const auto& set = TheLibraryRoomHooks().setAnnotationReadOnly) set(on);
+}
+
+void AnnotationLayout(bool showEnginePane) {
+  if (const auto& set = TheLibraryRoomHooks().setAnnotationLayout) set(showEnginePane);
+}
+
+void ShowAnnotationWindow() {
+  ShowWindowSlot(kAnnotationSlot, kShowShow);
+  UpdateRoomMenus();
+}
+
+QWidget* GameStatus() {
+  return WindowBySlot(kGameStatusSlot);
+}
+
+// The four actions, with a line saying what each is for.
+class OpeningsDialog : public QDialog {
+ public:
+  explicit OpeningsDialog(QWidget* owner) : QDialog(owner) {
+    setObjectName("openingsWindow");
+    setWindowTitle("Openings");
+    setModal(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(14, 12, 14, 12);
+    layout->setSpacing(6);
+    const struct {
+      int id;
+      const char* text;
+      const char* note;
+    } buttons[] = {
+        {kOpeningsPractice, "Practice Openings", "Watch a book line played, then play it"},
+        {kOpeningsReference, "Openings Book Reference", "Browse the program's opening book"},
+        {kOpeningsEditor, "Openings Book Editor", "Edit an opening book of your own"},
+        {kOpeningsNewBook, "New Opening Book", "Start a new opening book"},
+    };
+    for (const auto& b : buttons) {
+      auto* button = new QPushButton(b.text, this);
+      button->setObjectName(QString::number(b.id));
+      button->setMinimumHeight(28);
+      button->setToolTip(b.note);
+      const int id = b.id;
+      connect(button, &QPushButton::clicked, this, [id] { OpeningsCommand(id); });
+      layout->addWidget(button);
+    }
+  }
+
+ protected:
+  // Closed by its title bar, the window only hides: the room has nothing else
+  // to offer.
+  void reject() override { hide(); }
+};
+
+void CentreOnMainWindow(QWidget* window) {
+  QWidget* frame = TheMainFrame();
+  if (frame == nullptr) return;
+  window->adjustSize();
+  const QPoint centre = frame->mapToGlobal(frame->rect().center());
+  window->move(centre - QPoint(window->width() / 2, window->height() / 2));
+}
+
+void RoomDestroy(RoomInfo* room, bool isCurrent) {
+  DestroyLibraryRoom(room, isCurrent);
+}
+
+void RoomPopup(QWidget* window, int flags, std::intptr_t argument) {
+  LibraryRoomPopup(window, flags, argument);
+}
+
+}  // namespace
+
+// --- the Openings window ---
+
+int CreateOpeningsWindow(QWidget* owner) {
+  if (owner == nullptr) return -1;
+  if (g_openings.isNull()) {
+    g_openings = new OpeningsDialog(owner);
+    CentreOnMainWindow(g_openings);
+  }
+  return 0;
+}
+
+void DestroyOpeningsWindow() {
+  delete g_openings.data();
+  g_openings = nullptr;
+}
+
+QDialog* OpeningsWindow() {
+  return g_openings.data();
+}
+
+void ShowOpeningsWindow(bool show) {
+  if (g_openings.isNull()) return;
+  if (!show) {
+    g_openings->hide();
+    return;
+  }
+  // Only over the library room: a practice ending elsewhere brings none.
+  const LibraryRoomData* data = Data();
+  if (data == nullptr || !data->shown) return;
+  ShowWindowSlot(kAnnotationSlot, kShowHide);
+  UpdateRoomMenus();
+  AnnotationReadOnly(true);
+  g_openings->show();
+  g_openings->raise();
+}
+
+void EnableOpeningsWindow(bool enable) {
+  if (!g_openings.isNull()) g_openings->setEnabled(enable);
+}
+
+void OpeningsCommand(int button) {
+  switch (button) {
+    case kOpeningsPractice:
+      ShowOpeningsWindow(false);
+      if (const auto& run = TheLibraryRoomHooks().runPracticeOpenings)
+        run();
+      else
+        ShowOpeningsWindow(true);
+      break;
+    case kOpeningsReference:
+      ShowOpeningsWindow(false);
+      if (OpenReferenceBook() != 0) {
+        EndModalStateLater();
+        ShowAnnotationWindow();
+      }
+      AnnotationReadOnly(true);
+      break;
+    case kOpeningsEditor:
+      if (LibraryMode() == kLibraryModeEditing) break;
+      ShowOpeningsWindow(false);
+      AnnotationReadOnly(false);
+      if (OpenBookForEditing() != 0) {
+        EndModalStateLater();
+        ShowAnnotationWindow();
+      } else {
+        ShowOpeningsWindow(true);
+        AnnotationReadOnly(true);
+      }
+      break;
+    case kOpeningsNewBook:
+      if (LibraryMode() == kLibraryModeEditing &&
+          SetLibraryMode(kLibraryModeNothing) != kLibraryModeNothing)
+        break;
+      ShowOpeningsWindow(false);
+      AnnotationReadOnly(false);
+      if (NewOpeningBook() != 0) {
+        ShowAnnotationWindow();
+      } else {
+        ShowOpeningsWindow(true);
+        AnnotationReadOnly(true);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// --- the room ---
+
+void SetUpLibraryRoom(RoomInfo* room) {
+  room->command = HandleLibraryRoomCommand;
+  room->popup = RoomPopup;
+  room->destroy = RoomDestroy;
+  delete room->menu;
+  room->menu = LoadRoomMenu(kLibraryRoomMenu);
+  room->accelerators = LoadRoomAccelerators(kLibraryAccelerators);
+  room->shortcutTile = kShortcutTile;
+  room->tileName = "SHORTCUT_TILE";
+  room->gradient[0] = 0x68542A;
+  room->gradient[1] = 0x201808;
+  if (room->menu != nullptr && GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
+    SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3DSwitch, false);
+  SetUpRoomBoard(room, kLibraryWallpaper);
+  if (GameOfRoom(kRoomLibrary) == nullptr) {
+    GameRecord* game = NewLibraryRoomGame();
+    if (game == nullptr) return;
+    if (!RegisterGame(game, kRoomLibrary)) {
+      DestroyGame(game);
+      return;
+    }
+  }
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.blackAtBottom && services.blackAtBottom(room))
+    PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0);
+  LibraryRoomData* data = CreateLibraryRoomData(room);
+  room->setUp = true;
+  if (room->boardView != nullptr) room->boardView->SetEventHandler(LibraryBoardEvents, 0);
+  data->mode = kLibraryModeUnset;
+  SetLibraryMode(kLibraryModeNothing);
+  CreateOpeningsWindow(TheMainFrame());
+}
+
+void EnterLibraryRoom(RoomInfo* room) {
+  if (Data() == nullptr || LibraryMode() == kLibraryModeNothing)
+    ShowWindowSlot(kAnnotationSlot, kShowHide);
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.netStartup) services.netStartup();
+  if (services.requestOnlineNews) services.requestOnlineNews();
+  if (!room->setUp) SetUpLibraryRoom(room);
+  LibraryRoomData* data = Data();
+  if (data != nullptr) data->shown = true;
+  if (services.loadBoardSettings) services.loadBoardSettings(room, kLibrarySection);
+  if (room->boardView != nullptr) room->boardView->UpdateCamera(0xFFFFFF);
+  EnableMoveListMenu(GameStatus(), false);
+  EnableMoveNavigation(GameStatus(), true);
+  AnnotationReadOnly(true);
+  AnnotationLayout(false);
+  const int mode = LibraryMode();
+  if (mode == kLibraryModeEditing || mode == kLibraryModeReference) {
+    EnableMoveNavigation(GameStatus(), false);
+    ShowBookEditor(true);
+    HighlightBookMoves();
+  }
+  if (GameRecord* game = GameOfRoom(kRoomLibrary)) {
+    SetCurrentGame(game);
+    StartGameEngines(game);
+  }
+  if (mode != kLibraryModeNothing) return;
+  // A practice left open when the room was left comes back in its place.
+  const auto& practice = TheLibraryRoomHooks().showPracticeWindow;
+  if (!(practice && practice(true))) ShowOpeningsWindow(true);
+}
+
+int LeaveLibraryRoom(RoomInfo* room, int /*target*/) {
+  EnableMoveListMenu(GameStatus(), true);
+  if (room->boardView != nullptr) room->boardView->Hide();
+  const int mode = LibraryMode();
+  if (mode == kLibraryModeEditing || mode == kLibraryModeReference) ShowBookEditor(false);
+  AnnotationReadOnly(false);
+  AnnotationLayout(true);
+  EnableMoveNavigation(GameStatus(), true);
+  if (GameRecord* game = GameOfRoom(kRoomLibrary)) StopGameEngines(game);
+  ShowOpeningsWindow(false);
+  if (LibraryRoomData* data = Data()) data->shown = false;
+  if (const auto& practice = TheLibraryRoomHooks().showPracticeWindow) practice(false);
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.resetWebRequests) services.resetWebRequests();
+  if (services.netShutdown) services.netShutdown();
+  return 1;
+}
+
+int DestroyLibraryRoom(RoomInfo* room, bool isCurrent) {
+  if (room->boardView != nullptr && room->boardView->EventHandler() == LibraryBoardEvents)
+    room->boardView->SetEventHandler(nullptr, 0);
+  if (room->roomData != nullptr) {
+    const int mode = LibraryMode();
+    if (mode == kLibraryModeEditing || mode == kLibraryModeReference) CloseBookEditor();
+    FreeLibraryRoomData(room);
+  }
+  if (!isCurrent) {
+    delete room->menu;
+    room->menu = nullptr;
+  }
+  DestroyOpeningsWindow();
+  return 1;
+}
+
+int HandleLibraryRoomCommand(QWidget* window, int command, std::intptr_t argument) {
+  const int mode = LibraryMode();
+  switch (command) {
+    case kCommandLoadGame:
+    case kCommandClassicGames:
+    case kCommandLoadGameFile:
+      if (GameRecord* game = LoadLibraryGame()) {
+        SetLibraryMode(kLibraryModeGame);
+        SetLibraryRoomGame(game);
+      }
+      return 1;
+    case kCommandPreviousMove:
+    case kCommandNextMove:
+      if (mode == kLibraryModeGame) HandleRoomCommand(window, command, argument);
+      return 1;
+    case kCommandGlossary:
+      HandleRoomCommand(window, command, argument);
+      return 1;
+    case kCommandAnnotation:
+      if (mode != kLibraryModeNothing && WindowBySlot(kAnnotationSlot) != nullptr) {
+        ShowWindowSlot(kAnnotationSlot, kShowToggle);
+        ToggleMenuCommandCheck(TheMainFrame(), kCommandAnnotation);
+      }
+      return 1;
+    case kCommandReference:
+      OpenReferenceBook();
+      EndModalStateLater();
+      return 1;
+    case kCommandOpenBook:
+    case kCommandOpenBookToo:
+      if (mode == kLibraryModeEditing && SetLibraryMode(kLibraryModeNothing) != kLibraryModeNothing)
+        return 1;
+      OpenBookForEditing();
+      EndModalStateLater();
+      return 1;
+    case kCommandGameInformation:
+      if (mode == kLibraryModeGame && CurrentGame() != nullptr)
+        ShowGameInformation(CurrentGame(), true);
+      return 1;
+    case kCommandNewBook:
+      if (mode == kLibraryModeEditing && SetLibraryMode(kLibraryModeNothing) != kLibraryModeNothing)
+        return 1;
+      NewOpeningBook();
+      return 1;
+    case kCommandSave:
+      if (mode == kLibraryModeEditing)
+        SaveOpeningBookAs();
+      else if (mode == kLibraryModeGame && CurrentGame() != nullptr)
+        SaveGameAs(nullptr, CurrentGame());
+      return 1;
+    case kCommandCloseBook:
+      SetLibraryMode(kLibraryModeNothing);
+      return 1;
+    case kCommandImportPgn:
+      return ImportPgnCommand();
+    default:
+      return 0;
+  }
+}
+
+int LibraryRoomTileCommand(int button) {
+  for (const auto& tile : kTileButtons)
+    if (tile.button == button) return HandleLibraryRoomCommand(TheMainFrame(), tile.command, 0);
+  return 0;
+}
+
+int LibraryBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t wParam,
+                       std::intptr_t /*lParam*/, std::intptr_t /*data*/) {
+  if (event == WM_QV_GAMECHANGED || event == kBoardMouseMove || event == kBoardRButtonDown)
+    return 0;
+  const int mode = LibraryMode();
+  if (mode == kLibraryModeGame) return 2;
+  if (event != WM_QV_BOARDMOVE) return 0;
+  const auto* move = reinterpret_cast<const MoveRecord*>(wParam);
+  if (move == nullptr) return 1;
+  if (SelectBookChildForMove(*move)) {
+    HighlightBookMoves();
+    return 1;
+  }
+  // Only an edited book takes a new move; the reference book keeps its lines.
+  return mode == kLibraryModeEditing ? 0 : 1;
+}
+
+void LibraryRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argument*/) {
+  static constexpr PopupMenuItem kNotation[] = {
+      {nullptr, 40156, 2112, "Coordinate"},     {nullptr, 40153, 2113, "Algebraic"},
+      {nullptr, 40157, 2114, "Long Algebraic"}, {nullptr, 40155, 2115, "Figurine Algebraic"},
+      {nullptr, 40154, 2116, "Descriptive"},    {nullptr, 40158, 2117, "International"}};
+  static constexpr PopupMenuDef kNotationMenu = MakePopupMenuDef(kNotation, 48377, "Notation");
+  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
+                                               {nullptr, 40166, 0, "Save"},
+                                               {nullptr, 40182, 0, "Restore Default"}};
+  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 48378, "Layouts");
+  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40036, 48364, "Annotations"},
+                                               {nullptr, 40033, 48360, "Navigation Bar"}};
+  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 48372, "Change chess set ..."},
+                                                   {nullptr, 11, 48373, "Flip board"},
+                                                   {nullptr, 40354, 48500, "2D/3D Switch"},
+                                                   {nullptr, 12, 48374, "Sound"},
+                                                   {nullptr, 40030, 48375, "Board Settings ..."},
+                                                   {&kNotationMenu, 0, 48377, "Notation"},
+                                                   {&kLayoutMenu, 0, 48378, "Layouts"},
+                                                   {nullptr, 40190, 48379, "Skin"},
+                                                   {nullptr, 40178, 48380, "Wallpaper ..."}};
+  static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
+  static constexpr PopupMenuDef kPreferencesColumn =
+      MakePopupMenuDef(kPreferences, 2179, "Preferences");
+  RoomInfo* room = RoomByIndex(kRoomLibrary);
+  if (room == nullptr) return;
+  UpdateRoomMenus();
+  TrackRoomPopup(
+      BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, nullptr, nullptr, TheMainFrame()),
+      room->menu);
+}
+
+void InstallLibraryRoom() {
+  SetRoomHandlers(kRoomLibrary, RoomHandlers{LeaveLibraryRoom, EnterLibraryRoom});
+  LibraryRoomHooks& hooks = TheLibraryRoomHooks();
+  hooks.showOpeningsWindow = ShowOpeningsWindow;
+  hooks.enableOpeningsWindow = EnableOpeningsWindow;
+}
+
+}  // namespace qv
