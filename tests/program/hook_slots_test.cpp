@@ -38,6 +38,7 @@
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
+#include "reference/ui/web_browser_window.h"
 #include "shell/library_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
@@ -69,6 +70,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.MiniGameStartPosition", "mini-games"},
       {"RoomServices.lanConnectionLive", "LAN play"},
       {"RoomServices.onlineLogin", "online play"},
+      {"WebBrowserHooks.requestPgn", "online play"},
       {"RoomServices.setNetworkMode", "online play"},
       {"RoomServices.pollOnlineServices", "online play"},
       {"RoomCommandServices.onlineConnected", "online play"},
@@ -157,7 +159,8 @@ std::vector<TableWalk> AllTables() {
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
           Walk("LessonRoomHooks", TheLessonRoomHooks()),
-          Walk("PostGameServices", ThePostGameServices())};
+          Walk("PostGameServices", ThePostGameServices()),
+          Walk("WebBrowserHooks", TheWebBrowserHooks())};
 }
 
 using HookSlots = RunningProgram;
