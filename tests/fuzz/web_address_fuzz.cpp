@@ -3,7 +3,7 @@
 #include "reference/web_address.h"
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
-  const std::string address = FuzzText(data, size);
+  const std::string_view address = FuzzText(data, size);
   const qv::BrowserDecision decision =
       qv::DecideBrowserNavigation(address, "http://www.quorvane.example/", "Sea Glass");
   // A rewrite stays on the site and carries the mark once; nothing else is

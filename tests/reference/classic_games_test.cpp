@@ -65,7 +65,7 @@ TEST(ClassicGames, TheFilterMatchesAnywhereWithoutRegardToCase) {
     std::vector<int> games;
   } cases[] = {
       {"", {1, 2, 0}},  // sorted by title, which starts with the date
-      {"delta", {1}},  {"SPRING open", {0}}, {"eTa", {1, 2, 0}},  // Beta, DELTA and Eta
+      {"delta", {1}},  {"SPRING open", {0}}, {"eTa", {2, 0}},  // Zeta, Eta and Beta; not DELTA
       {"1900", {2}},   {"no such game", {}},
   };
   for (const auto& c : cases) {

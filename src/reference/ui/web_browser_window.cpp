@@ -64,15 +64,15 @@ void VisitSlots(const WebBrowserHooks& table, const SlotVisit& visit) {
 }
 
 CWebBrowserAxDialog::CWebBrowserAxDialog(QWidget* parent) : QDialog(parent, Qt::Tool) {
-  setWindowTitle(QString::fromStdString(LoadText(1)) + tr(" Web Site"));
+  setWindowTitle(QString::fromStdString(LoadText(1)) + QObject::tr(" Web Site"));
   setMinimumSize(kMinWidth, kMinHeight);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(5, 0, 5, 5);
   // The title strip: back and forward at its right end.
   auto* strip = new QHBoxLayout;
   strip->addStretch(1);
-  back_ = TitleButton(Qt::LeftArrow, tr("Back"), this);
-  forward_ = TitleButton(Qt::RightArrow, tr("Forward"), this);
+  back_ = TitleButton(Qt::LeftArrow, QObject::tr("Back"), this);
+  forward_ = TitleButton(Qt::RightArrow, QObject::tr("Forward"), this);
   strip->addWidget(back_);
   strip->addWidget(forward_);
   strip->addSpacing(10);

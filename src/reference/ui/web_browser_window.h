@@ -48,7 +48,6 @@ WebBrowserHooks& TheWebBrowserHooks();
 void VisitSlots(const WebBrowserHooks& table, const SlotVisit& visit);
 
 class CWebBrowserAxDialog : public QDialog {
-  Q_OBJECT
  public:
   explicit CWebBrowserAxDialog(QWidget* parent);
   ~CWebBrowserAxDialog() override;
