@@ -47,7 +47,7 @@ TEST_F(FamousRoom, TheListTakesTheInputUntilAGameIsWatchedAndTheMovesStepThrough
   ASSERT_TRUE(Run([&] {
     ASSERT_EQ(SwitchRoom(kRoomFamous), kRoomFamous);
     EXPECT_EQ(FamousRoomMode(), 0);
-    EXPECT_EQ(IsMenuCommandEnabled(TheMainFrame(), kCommandGameInformation), 0);
+    EXPECT_EQ(IsMenuCommandEnabled(TheMainFrame(), kCommandPreviousMove), 0);
     // The collection of the test, where the room looks for it.
     const std::string path = ClassicGamesFile();
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -71,7 +71,7 @@ TEST_F(FamousRoom, TheListTakesTheInputUntilAGameIsWatchedAndTheMovesStepThrough
     EXPECT_EQ(FamousRoomMode(), 1);
     EXPECT_EQ(FamousListHidden(), 1);
     EXPECT_EQ(Handler(), FamousRoomBoardEvents);
-    EXPECT_NE(IsMenuCommandEnabled(TheMainFrame(), kCommandGameInformation), 0);
+    EXPECT_NE(IsMenuCommandEnabled(TheMainFrame(), kCommandPreviousMove), 0);
     GameRecord* game = GameOfRoom(kRoomFamous);
     ASSERT_NE(game, nullptr);
     EXPECT_EQ(CurrentGame(), game);
@@ -99,7 +99,7 @@ TEST_F(FamousRoom, TheListTakesTheInputUntilAGameIsWatchedAndTheMovesStepThrough
     ASSERT_EQ(SwitchRoom(kRoomFamous), kRoomFamous);
     EXPECT_EQ(HandleFamousRoomCommand(TheMainFrame(), kCommandCloseFamousGame, 0), 1);
     EXPECT_EQ(FamousRoomMode(), 0);
-    EXPECT_EQ(IsMenuCommandEnabled(TheMainFrame(), kCommandGameInformation), 0);
+    EXPECT_EQ(IsMenuCommandEnabled(TheMainFrame(), kCommandPreviousMove), 0);
     EXPECT_NE(GameOfRoom(kRoomFamous), game);
   }));
 }
