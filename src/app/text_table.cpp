@@ -314,12 +314,14 @@ constexpr TextEntry kTexts[] = {
     {394, "vs"},
     {395, "Error on line number:"},
     {399, "Illegal position: both sides are in check."},
+    {419, "Load Famous Game"},
     {420, "Load Adjourned Game"},
     {421,
      "Do you want to append the current game to \"%s\"? Pressing \"No\" will overwrite the file."},
     {422,
      "Congratulations! You beat The Quorvane in a Rated Game! Would you like to print a "
      "Certificate of your Achievement?"},
+    {423, "Your search found no Classic Games."},
     {427, "Pausing while you think about the current position. Press OK to Continue...."},
     {428,
      "In this exercise, you must memorize a position on the board and then recreate it completely, "

@@ -24,6 +24,7 @@
 #include "mentor/ui/install_mentor.h"
 #include "mentor/windows/install_mentor_windows.h"
 #include "reference/ui/encyclopedia_room.h"
+#include "reference/ui/famous/install_famous_room.h"
 #include "reference/ui/install_book_editor.h"
 #include "reference/ui/install_opening_books.h"
 #include "render3d/ui/display_board_3d.h"
@@ -124,6 +125,7 @@ void InstallSubsystems() {
   InstallDatabaseRoom();
   InstallEncyclopediaRoom();
   InstallEncyclopediaLessonLinks();
+  InstallFamousRoom();
 }
 
 }  // namespace qv

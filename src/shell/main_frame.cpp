@@ -535,6 +535,7 @@ void InstallModalHooks() {
     EnableToolWindows(enable);
     if (const auto& openings = TheLibraryRoomHooks().enableOpeningsWindow) openings(enable);
     if (QWidget* navigation = WindowBySlot(kNavigationSlot)) navigation->setEnabled(enable);
+    if (const auto& classic = TheMainFrameServices().enableClassicGamesWindow) classic(enable);
     if (enable) {
       if (QWidget* board = WindowBySlot(kBoardSlot))
         if (!board->hasFocus()) board->setFocus();
@@ -558,6 +559,7 @@ void VisitSlots(const MainFrameServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, handleRoomCommand);
   QV_VISIT_SLOT(visit, table, clearPendingTypedMove);
   QV_VISIT_SLOT(visit, table, refreshBoardView);
+  QV_VISIT_SLOT(visit, table, enableClassicGamesWindow);
 }
 
 }  // namespace qv

@@ -46,6 +46,8 @@ struct MainFrameServices {
   std::function<int(QWidget* window, int command, std::intptr_t lParam)> handleRoomCommand;
   std::function<void()> clearPendingTypedMove;
   std::function<void()> refreshBoardView;
+  // The famous-games list window takes part in the modal phases.
+  std::function<void(bool enable)> enableClassicGamesWindow;
 };
 void SetMainFrameServices(MainFrameServices services);
 MainFrameServices& TheMainFrameServices();

@@ -39,6 +39,7 @@
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
 #include "reference/ui/encyclopedia_room.h"
+#include "reference/ui/web_browser_window.h"
 #include "shell/library_room.h"
 #include "shell/lobby_room.h"
 #include "shell/login_dialogs.h"
@@ -65,6 +66,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"GameServices.MiniGameStartPosition", "mini-games"},
       {"RoomServices.lanConnectionLive", "LAN play"},
       {"RoomServices.onlineLogin", "online play"},
+      {"WebBrowserHooks.requestPgn", "online play"},
       {"RoomServices.setNetworkMode", "online play"},
       {"RoomServices.pollOnlineServices", "online play"},
       {"RoomCommandServices.onlineConnected", "online play"},
@@ -155,7 +157,8 @@ std::vector<TableWalk> AllTables() {
           Walk("LobbyRoomHooks", TheLobbyRoomHooks()),
           Walk("LessonRoomHooks", TheLessonRoomHooks()),
           Walk("EncyclopediaRoomHooks", TheEncyclopediaRoomHooks()),
-          Walk("PostGameServices", ThePostGameServices())};
+          Walk("PostGameServices", ThePostGameServices()),
+          Walk("WebBrowserHooks", TheWebBrowserHooks())};
 }
 
 using HookSlots = RunningProgram;

@@ -5,7 +5,10 @@
 // through the chess model move by move: a move that is not legal where it
 // stands, or a move text the reader passes over, stops the tool with the
 // game and the move named, so a slip in a transcription never reaches the
-// collection. The output is plain PGN: the tags, the note as a comment in
+// collection. A game also needs a note of ours, a date before 1950 and a
+// result that fits its final position (a mate or stalemate decides it); the
+// collection as a whole must offer the drills a long game and positions of
+// every number of men they ask for. The output is plain PGN: the tags, the note as a comment in
 // front of the moves, the moves wrapped at 79 columns and the result.
 #include <cctype>
 #include <cstdint>
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "chess/board.h"
 #include "chess/files/pgn_index.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -24,6 +28,14 @@
 namespace {
 
 using qv::GameRecord;
+
+// Games of this year or later are not taken.
+constexpr int kLastYear = 1950;
+// The drills take positions with these numbers of men, and games at least
+// this long, from the collection.
+constexpr int kFewestDrillMen = 10;
+constexpr int kMostDrillMen = 24;
+constexpr int kLongGamePlies = 32;
 
 struct SourceGame {
   std::vector<std::string> tags;  // whole tag lines
@@ -134,8 +146,51 @@ std::string MoveText(const SourceGame& game) {
   return out;
 }
 
-// Plays the game through the model; an empty answer when every move was legal.
-std::string CheckGame(const SourceGame& source, const std::string& pgnText) {
+// What playing a game through showed: how long it is and which numbers of
+// men stood on the board on the way.
+struct GameShape {
+  int plies = 0;
+  std::set<int> menSeen;
+};
+
+int CountMen(const qv::Board88& board) {
+  int men = 0;
+  for (int square = 0; square < 128; ++square)
+    if (qv::OnBoard(square) && board[square] != 0) ++men;
+  return men;
+}
+
+// The year of the [Date] tag, 0 when it has none.
+int YearOf(const SourceGame& game) {
+  for (const std::string& tag : game.tags) {
+    if (tag.rfind("[Date \"", 0) != 0 || tag.size() < 11) continue;
+    const std::string year = tag.substr(7, 4);
+    for (char c : year)
+      if (!std::isdigit(static_cast<unsigned char>(c))) return 0;
+    return std::stoi(year);
+  }
+  return 0;
+}
+
+// The result the final position forces: "1-0" or "0-1" for a mate, "1/2-1/2"
+// for a stalemate, empty when the game could go on.
+std::string ForcedResult(GameRecord* game) {
+  qv::Board88 board = game->board;
+  qv::MoveList moves;
+  qv::GenerateLegalMoves(board, moves, game->sideToMove);
+  if (moves.count != 0) return {};
+  if (!qv::IsInCheck(game->board, game->sideToMove)) return "1/2-1/2";
+  return game->sideToMove == qv::kWhite ? "0-1" : "1-0";
+}
+
+// Plays the game through the model; an empty answer when every move was
+// legal, the note is there, the game is from before 1950 and its result fits
+// the final position.
+std::string CheckGame(const SourceGame& source, const std::string& pgnText, GameShape& shape) {
+  if (source.note.empty()) return "the game has no note of ours";
+  const int year = YearOf(source);
+  if (year == 0 || year >= kLastYear) return "the game is not dated before 1950";
+  if (source.result == "*") return "the game has no result";
   GameRecord* game =
       qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, qv::kWhite, 1, 0);
   if (game == nullptr) return "cannot make a game record";
@@ -152,6 +207,14 @@ std::string CheckGame(const SourceGame& source, const std::string& pgnText) {
     error = "only " + std::to_string(played) + " of " + std::to_string(source.moves.size()) +
             " moves played; the first left is " +
             (played < static_cast<int>(source.moves.size()) ? source.moves[played] : "?");
+  } else {
+    shape.plies = qv::MoveCount(game);
+    shape.menSeen.insert(CountMen(game->board));
+    while (qv::StepForward(game) != nullptr)
+      shape.menSeen.insert(CountMen(game->board));
+    const std::string forced = ForcedResult(game);
+    if (!forced.empty() && forced != source.result)
+      error = "the result " + source.result + " does not fit the final position (" + forced + ")";
   }
   qv::DestroyGame(game);
   return error;
@@ -183,21 +246,36 @@ int main(int argc, char** argv) {
   std::string pgn;
   std::string index;
   std::uint32_t lineNumber = 1;
+  std::set<int> menSeen;
+  int longGames = 0;
   for (const SourceGame& game : games) {
     std::string entry;
     for (const std::string& tag : game.tags)
       entry += tag + "\n";
     entry += "\n" + MoveText(game) + "\n";
-    error = CheckGame(game, entry);
+    GameShape shape;
+    error = CheckGame(game, entry, shape);
     if (!error.empty()) {
       std::fprintf(stderr, "make_classic_games: %s: %s\n", game.title.c_str(), error.c_str());
       return 1;
     }
+    menSeen.insert(shape.menSeen.begin(), shape.menSeen.end());
+    if (shape.plies >= kLongGamePlies) ++longGames;
     PutU32(index, static_cast<std::uint32_t>(pgn.size()));
     PutU32(index, lineNumber);
     for (const char c : entry)
       if (c == '\n') ++lineNumber;
     pgn += entry;
+  }
+  for (int men = kFewestDrillMen; men <= kMostDrillMen; ++men) {
+    if (menSeen.count(men) == 0) {
+      std::fprintf(stderr, "make_classic_games: no game passes a position of %d men\n", men);
+      return 1;
+    }
+  }
+  if (longGames == 0) {
+    std::fprintf(stderr, "make_classic_games: no game of %d plies or more\n", kLongGamePlies);
+    return 1;
   }
   const std::string out = argv[2];
   if (!qv::WriteFileAtomic(out, pgn) || !qv::WriteFileAtomic(qv::PgnIndexPath(out), index)) {
