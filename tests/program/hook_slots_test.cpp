@@ -35,6 +35,7 @@
 #include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "mentor/postgame/postgame_services.h"
+#include "minigames/mini_game_services.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
@@ -64,9 +65,21 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"StartupServices.initRoomBoard3D", "3D board"},
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
-      {"GameServices.MiniGameRunning", "mini-games"},
-      {"GameServices.MiniGameHandleMove", "mini-games"},
-      {"GameServices.MiniGameStartPosition", "mini-games"},
+      {"MiniGameRoomServices.BoardView", "mini-games"},
+      {"MiniGameRoomServices.PostToMainThread", "mini-games"},
+      {"MiniGameRoomServices.PlaySound", "mini-games"},
+      {"MiniGameRoomServices.ShowMiniGameLevel", "mini-games"},
+      {"MiniGameRoomServices.SetMiniGameInfoRow", "mini-games"},
+      {"MiniGameRoomServices.HideMiniGameInfo", "mini-games"},
+      {"MiniGameRoomServices.ShowMiniGameName", "mini-games"},
+      {"MiniGameRoomServices.SetTutorialText", "mini-games"},
+      {"MiniGameRoomServices.LoadTutorial", "mini-games"},
+      {"MiniGameRoomServices.ApplyStage", "mini-games"},
+      {"MiniGameRoomServices.NextStage", "mini-games"},
+      {"MiniGameRoomServices.OpenResultDialog", "mini-games"},
+      {"MiniGameRoomServices.ShowCreateDialog", "mini-games"},
+      {"MiniGameRoomServices.MiniGameChoices", "mini-games"},
+      {"MiniGameRoomServices.RoomGame", "mini-games"},
       {"RoomServices.lanConnectionLive", "LAN play"},
       {"RoomServices.onlineLogin", "online play"},
       {"RoomServices.setNetworkMode", "online play"},
@@ -157,7 +170,8 @@ std::vector<TableWalk> AllTables() {
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
           Walk("LessonRoomHooks", TheLessonRoomHooks()),
-          Walk("PostGameServices", ThePostGameServices())};
+          Walk("PostGameServices", ThePostGameServices()),
+          Walk("MiniGameRoomServices", TheMiniGameRoomServices())};
 }
 
 using HookSlots = RunningProgram;
