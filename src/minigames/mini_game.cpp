@@ -133,16 +133,19 @@ int IMiniGame::SetupLevel(Board88& board, bool tutorial) {
   const int level = StoredLevel(type);
   int pieceKind = 0;
   int startSquare = 0;
+  if ((type == kMiniGamePathFinder || type == kMiniGameChainReactions) &&
+      !RoomChoices(pieceKind, startSquare))
+    return 0;
+  // A freshly built level is playing, whatever ended the one before.
+  if (GameRecord* game = MiniGameRecord()) game->result = kLevelPlaying;
   switch (type) {
     case kMiniGameMinefieldChess:
       TheMinefieldChess = MinefieldChess(level, tutorial);
       return TheMinefieldChess.LayOutLevel(board, tutorial);
     case kMiniGamePathFinder:
-      if (!RoomChoices(pieceKind, startSquare)) return 0;
       ThePathFinder = PathFinder(level, pieceKind, startSquare, tutorial);
       return ThePathFinder.LayOutLevel(board, tutorial);
     case kMiniGameChainReactions:
-      if (!RoomChoices(pieceKind, startSquare)) return 0;
       TheChainReactions = ChainReactions(level, tutorial);
       return TheChainReactions.SetupLevel(board, tutorial);
     default:

@@ -70,7 +70,9 @@ TEST_F(MinefieldChessTest, AttackersAreCountedThroughBatteriesAndStoppedByCrater
       board[Sq(square)] = static_cast<std::uint8_t>(piece);
     std::uint8_t last = 0;
     EXPECT_EQ(g.CountAttackers(board, Sq("d5"), kWhite, 3, last), c.count) << c.pieces.front().first;
-    if (c.count == 0) EXPECT_EQ(last, 255);
+    if (c.count == 0) {
+      EXPECT_EQ(last, 255);
+    }
   }
 }
 
@@ -232,7 +234,9 @@ TEST_F(MinefieldChessTest, LevelsDifficultyAndLayouts) {
       if (!OnBoard(square) || game->board[square] == 0) continue;
       ++count;
       EXPECT_GE(RowOf(square), 6) << level;
-      if (KindOf(game->board[square]) == kPawn) EXPECT_EQ(RowOf(square), 6) << level;
+      if (KindOf(game->board[square]) == kPawn) {
+        EXPECT_EQ(RowOf(square), 6) << level;
+      }
     }
     EXPECT_EQ(count, pieces[level]) << level;
     for (const auto& [square, mine] : g.Mines) {

@@ -175,7 +175,9 @@ TEST_F(PathFinderTest, ABlackManIsSpawnedWhenTheHeadCanCaptureNone) {
   for (int square = 0; square < 128; ++square)
     if (OnBoard(square) && ColourOf(game->board[square]) == kBlack) {
       ++black;
-      if (square != Sq("a5")) EXPECT_EQ(view.PieceShown(square), game->board[square]);
+      if (square != Sq("a5")) {
+        EXPECT_EQ(view.PieceShown(square), game->board[square]);
+      }
     }
   EXPECT_EQ(black, 2);
 }
