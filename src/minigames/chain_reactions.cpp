@@ -187,7 +187,8 @@ int CRLogic::ChainSize(int column, int row, int piece, bool animate) {
   Connections.clear();
   for (std::size_t i = 1; i < chain.size(); ++i)
     Connections.push_back({static_cast<std::uint8_t>(square), static_cast<std::uint8_t>(chain[i]),
-                           PointUnit * (i <= 2 ? 2 : 3), i <= 2 ? kArrowChainNear : kArrowChainFar});
+                           PointUnit * (i <= 2 ? 2 : 3),
+                           i <= 2 ? kArrowChainNear : kArrowChainFar});
   Connections.push_back({static_cast<std::uint8_t>(square), static_cast<std::uint8_t>(square),
                          PointUnit * 2, kArrowChainNear});
 
@@ -541,8 +542,8 @@ void ChainReactions::UpdateInfoPanel() {
   const mini_cr::CRLogic* logic = mini_cr::CRLogic::Instance();
   if (logic == nullptr || logic->Data == nullptr) return;
   InfoLevel(logic->Data->Level);
-  InfoRow(1, "Chained:",
-          Ratio(static_cast<int>(logic->Data->ChainedCount), logic->TargetOfLevel()));
+  InfoRow(1,
+          "Chained:", Ratio(static_cast<int>(logic->Data->ChainedCount), logic->TargetOfLevel()));
   InfoRow(2, "Points:", std::to_string(logic->Data->Points));
   InfoRow(3, "", "");
 }

@@ -25,13 +25,17 @@ struct LevelRow {
 };
 
 constexpr LevelRow kLevels[21] = {
-    {5, 0, 3, 40, 100, 6, "QRBNP"},  {5, 1, 4, 40, 200, 6, "QRRRP"},  {5, 1, 4, 40, 200, 6, "QRNNP"},
-    {5, 1, 5, 45, 300, 6, "QRBBP"},  {4, 1, 5, 45, 300, 6, "QRNP"},   {4, 2, 6, 45, 400, 6, "QRBP"},
-    {4, 2, 6, 45, 400, 6, "QNBP"},   {4, 2, 6, 45, 400, 6, "QRRP"},   {4, 3, 7, 50, 500, 6, "QNNP"},
-    {4, 3, 7, 50, 500, 6, "QBBP"},   {3, 3, 7, 50, 500, 6, "QRP"},    {3, 4, 8, 50, 600, 12, "QNP"},
-    {3, 4, 8, 50, 600, 12, "QBP"},   {3, 4, 8, 55, 600, 12, "QPP"},   {4, 5, 9, 55, 700, 12, "RRPP"},
-    {4, 5, 9, 60, 700, 12, "RNPP"},  {4, 5, 9, 60, 700, 12, "RBPP"},  {6, 6, 10, 60, 800, 12, "NNBPPP"},
-    {6, 6, 10, 65, 800, 12, "NBBPPP"}, {5, 6, 10, 65, 800, 12, "BBPPP"}, {5, 7, 11, 70, 1000, 20, "NPPP"},
+    {5, 0, 3, 40, 100, 6, "QRBNP"},    {5, 1, 4, 40, 200, 6, "QRRRP"},
+    {5, 1, 4, 40, 200, 6, "QRNNP"},    {5, 1, 5, 45, 300, 6, "QRBBP"},
+    {4, 1, 5, 45, 300, 6, "QRNP"},     {4, 2, 6, 45, 400, 6, "QRBP"},
+    {4, 2, 6, 45, 400, 6, "QNBP"},     {4, 2, 6, 45, 400, 6, "QRRP"},
+    {4, 3, 7, 50, 500, 6, "QNNP"},     {4, 3, 7, 50, 500, 6, "QBBP"},
+    {3, 3, 7, 50, 500, 6, "QRP"},      {3, 4, 8, 50, 600, 12, "QNP"},
+    {3, 4, 8, 50, 600, 12, "QBP"},     {3, 4, 8, 55, 600, 12, "QPP"},
+    {4, 5, 9, 55, 700, 12, "RRPP"},    {4, 5, 9, 60, 700, 12, "RNPP"},
+    {4, 5, 9, 60, 700, 12, "RBPP"},    {6, 6, 10, 60, 800, 12, "NNBPPP"},
+    {6, 6, 10, 65, 800, 12, "NBBPPP"}, {5, 6, 10, 65, 800, 12, "BBPPP"},
+    {5, 7, 11, 70, 1000, 20, "NPPP"},
 };
 
 int KindOfLetter(char letter) {
@@ -147,7 +151,8 @@ int MinefieldChess::LayOutLevel(Board88& board, bool /*tutorialFlag*/) {
   const std::string pool = kLevels[level - 1].pool;
   for (int n = 0; n < piecesLeft; ++n) {
     for (;;) {
-      const int kind = KindOfLetter(pool[static_cast<std::size_t>(RandomBelow(static_cast<int>(pool.size())))]);
+      const int kind =
+          KindOfLetter(pool[static_cast<std::size_t>(RandomBelow(static_cast<int>(pool.size())))]);
       const int column = RandomBelow(8);
       const int row = kind == kPawn ? 6 : 6 + RandomBelow(2);
       const int square = SquareAt(column, row);
@@ -379,7 +384,8 @@ void MinefieldChess::GameOver(int reason) {
   if (reason == 2) {
     PlayMiniGameSound("GameOverWithSuccess.wav", 0.3);
     UserRecord* user = MiniGameUser();
-    if (user && !isTutorial) user->MinefieldChessLevel = std::min(user->MinefieldChessLevel + 1, 22);
+    if (user && !isTutorial)
+      user->MinefieldChessLevel = std::min(user->MinefieldChessLevel + 1, 22);
     if (game) game->result = kLevelWon;
     OpenResult(kMiniGameMinefieldChess, kMiniGameVictory);
     return;

@@ -92,14 +92,15 @@ const char* GameName(int type) {
 
 bool AskYes(const std::string& text) {
   const GameServices& services = Services();
-  return services.ShowMessageBox && services.ShowMessageBox(text, kMbYesNo | kMbIconQuestion) == kIdYes;
+  return services.ShowMessageBox &&
+         services.ShowMessageBox(text, kMbYesNo | kMbIconQuestion) == kIdYes;
 }
 
 // After the last level: play again (from level 1), perhaps harder. False
 // when the player had enough.
 bool PlayAgainAfterLastLevel(int type, UserRecord& user) {
-  const bool again = AskYes(std::string("Congratulations! You have completed the ") + GameName(type) +
-                            " mini-game! Do you want to play it again?");
+  const bool again = AskYes(std::string("Congratulations! You have completed the ") +
+                            GameName(type) + " mini-game! Do you want to play it again?");
   const bool harder = AskYes("Do you want to increase the difficulty level this turn?");
   switch (type) {
     case kMiniGameVezuDeZavor:
@@ -252,7 +253,8 @@ void MiniGameTimerStep() {
       TheVezuDeZavor.CheckLevelEnd();
       break;
     case kMiniGameMinefieldChess:
-      if (GameRecord* game = MiniGameRecord()) TheMinefieldChess.HighlightMineAttackers(game->board);
+      if (GameRecord* game = MiniGameRecord())
+        TheMinefieldChess.HighlightMineAttackers(game->board);
       break;
     case kMiniGameChainReactions:
       TheChainReactions.CheckEnd();
@@ -305,7 +307,8 @@ std::string MiniGameDescription(int type) {
              "mines randomly deployed somewhere between the 4th rank and the 8th rank. If the "
              "player moves a piece into or through a mine, he loses the game, unless the mine is "
              "attacked by two or more pieces. In this case, the mine can be safely \"defused\" and "
-             "destroyed. After moving a piece, any piece which is currently attacking a mine is lit "
+             "destroyed. After moving a piece, any piece which is currently attacking a mine is "
+             "lit "
              "up. The player must clear all the mines within a limited number of moves.";
     case kMiniGamePathFinder:
       return "  The player has control of a set piece, which he can move freely all over the board "

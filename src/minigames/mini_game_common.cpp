@@ -28,7 +28,8 @@ bool IsTutorialMove(const MiniGameTutorial& tutorial, const MoveRecord& move) {
 }
 
 void InfoLevel(int level) {
-  if (TheMiniGameRoomServices().ShowMiniGameLevel) TheMiniGameRoomServices().ShowMiniGameLevel(level);
+  if (TheMiniGameRoomServices().ShowMiniGameLevel)
+    TheMiniGameRoomServices().ShowMiniGameLevel(level);
 }
 
 void InfoHide() {

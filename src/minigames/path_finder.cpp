@@ -23,11 +23,11 @@ struct LevelRow {
 };
 
 constexpr LevelRow kLevels[22] = {
-    {4, 1, 40, 0, 1},   {4, 1, 40, 0, 1},   {5, 1, 40, 0, 1},   {6, 2, 40, 0, 1},
-    {7, 2, 45, 0, 1},   {8, 3, 45, 1, 10},  {8, 3, 45, 1, 10},  {8, 4, 50, 1, 10},
-    {8, 4, 50, 1, 8},   {9, 5, 50, 1, 8},   {9, 5, 55, 1, 8},   {9, 6, 55, 1, 6},
-    {9, 6, 55, 1, 6},   {10, 7, 60, 1, 6},  {10, 7, 60, 1, 4},  {10, 8, 60, 1, 4},
-    {10, 8, 65, 1, 4},  {11, 9, 65, 1, 3},  {11, 9, 65, 1, 3},  {12, 10, 70, 1, 3},
+    {4, 1, 40, 0, 1},   {4, 1, 40, 0, 1},   {5, 1, 40, 0, 1},  {6, 2, 40, 0, 1},
+    {7, 2, 45, 0, 1},   {8, 3, 45, 1, 10},  {8, 3, 45, 1, 10}, {8, 4, 50, 1, 10},
+    {8, 4, 50, 1, 8},   {9, 5, 50, 1, 8},   {9, 5, 55, 1, 8},  {9, 6, 55, 1, 6},
+    {9, 6, 55, 1, 6},   {10, 7, 60, 1, 6},  {10, 7, 60, 1, 4}, {10, 8, 60, 1, 4},
+    {10, 8, 65, 1, 4},  {11, 9, 65, 1, 3},  {11, 9, 65, 1, 3}, {12, 10, 70, 1, 3},
     {12, 10, 70, 2, 3}, {13, 11, 75, 2, 3},
 };
 
@@ -134,8 +134,7 @@ int PathFinder::OnMove(GameRecord* game, const MoveRecord& move) {
 
   const int cornerA = SquareAt(FileOf(made.to), RowOf(made.from));
   const int cornerB = SquareAt(FileOf(made.from), RowOf(made.to));
-  const bool ownTail =
-      ColourOf(board[cornerA]) == kWhite && ColourOf(board[cornerB]) == kWhite;
+  const bool ownTail = ColourOf(board[cornerA]) == kWhite && ColourOf(board[cornerB]) == kWhite;
 
   MakeMove(made, board);
   if (MiniGameBoard* view = MiniGameView()) view->TransferPiece(made.from, made.to);
@@ -213,7 +212,8 @@ void PathFinder::AdvanceSnake(Board88& board, const MoveRecord& made) {
     GenerateLegalMoves(copy, list, kWhite);
     for (const MoveRecord& m : list) {
       if (m.from != end || board[m.to] != 0) continue;
-      if (std::abs(RowOf(m.to) - RowOf(end)) > 1 || std::abs(FileOf(m.to) - FileOf(end)) > 1) continue;
+      if (std::abs(RowOf(m.to) - RowOf(end)) > 1 || std::abs(FileOf(m.to) - FileOf(end)) > 1)
+        continue;
       if (MarkedSquares.count(m.to)) continue;
       grow(m.to);
       break;

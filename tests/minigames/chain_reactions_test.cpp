@@ -5,8 +5,8 @@
 #include <chrono>
 #include <deque>
 
-#include "minigames/chain_reactions.h"
 #include "mini_game_fixture.h"
+#include "minigames/chain_reactions.h"
 
 namespace qv {
 namespace {
@@ -50,8 +50,8 @@ constexpr int WP = kWhite | kPawn;
 constexpr int BP = kBlack | kPawn;
 
 TEST_F(ChainReactionsTest, RefusedMovesChangeNothing) {
-  CRLogic& logic =
-      Start(5, {{"a1", WR}, {"a4", WB}, {"d4", WQ}, {"g1", WN}, {"e1", WK}, {"c2", WP}, {"f7", BP}});
+  CRLogic& logic = Start(
+      5, {{"a1", WR}, {"a4", WB}, {"d4", WQ}, {"g1", WN}, {"e1", WK}, {"c2", WP}, {"f7", BP}});
   const Board88 before = game->board;
   struct Case {
     const char* from;
@@ -139,7 +139,8 @@ TEST_F(ChainReactionsTest, EveryLevelStartsWithItsPiecesOfItsKindsAndNoChain) {
         return false;
     }
   };
-  const int starts[21] = {0, 12, 22, 25, 20, 24, 22, 20, 22, 24, 22, 20, 20, 20, 20, 22, 22, 20, 22, 22, 22};
+  const int starts[21] = {0,  12, 22, 25, 20, 24, 22, 20, 22, 24, 22,
+                          20, 20, 20, 20, 22, 22, 20, 22, 22, 22};
   for (int level = 1; level <= 20; ++level) {
     std::set<int> kinds;
     for (int seed = 1; seed <= 3; ++seed) {
@@ -168,7 +169,8 @@ TEST_F(ChainReactionsTest, TargetsFollowTheLevelAndTheDifficulty) {
     int level;
     float difficulty;
     int target;
-  } cases[] = {{1, 0, 8}, {2, 0, 15}, {3, 0, 20}, {4, 0, 30}, {20, 0, 190}, {20, 0.1f, 209}, {1, 0.1f, 8}, {10, 0.2f, 108}};
+  } cases[] = {{1, 0, 8},    {2, 0, 15},      {3, 0, 20},   {4, 0, 30},
+               {20, 0, 190}, {20, 0.1f, 209}, {1, 0.1f, 8}, {10, 0.2f, 108}};
   for (const Case& c : cases) {
     user->ChainReactionsDifficulty = c.difficulty;
     user->ChainReactionsLevel = c.level;
@@ -188,9 +190,9 @@ TEST_F(ChainReactionsTest, APieceCanMoveWhenItsStepToTheFreeSquareIsAllowed) {
     int piece;
     bool canMove;
   } cases[] = {
-      {"c1", WP, false}, {"c1", WR, true},  {"c1", WB, false}, {"c1", WN, false},
-      {"c1", WK, true},  {"c1", WQ, true},  {"c2", WB, true},  {"c2", WR, false},
-      {"c2", WN, false}, {"b2", WN, true},  {"b2", WQ, false}, {"d2", BP, true},
+      {"c1", WP, false}, {"c1", WR, true}, {"c1", WB, false}, {"c1", WN, false},
+      {"c1", WK, true},  {"c1", WQ, true}, {"c2", WB, true},  {"c2", WR, false},
+      {"c2", WN, false}, {"b2", WN, true}, {"b2", WQ, false}, {"d2", BP, true},
   };
   for (const Case& c : cases) {
     Board88 board;
@@ -307,7 +309,9 @@ TEST_F(ChainReactionsTest, MovesWhileTheWorkerRunsAreDropped) {
   drain();
   EXPECT_FALSE(ChainReactionsBusy());
   EXPECT_EQ(game->board[Sq("h8")], WR);  // the second move was dropped
-  EXPECT_EQ(Count(view.calls, "transfer " + std::to_string(Sq("g2")) + " " + std::to_string(Sq("e4"))), 1);
+  EXPECT_EQ(
+      Count(view.calls, "transfer " + std::to_string(Sq("g2")) + " " + std::to_string(Sq("e4"))),
+      1);
   EXPECT_EQ(game->board[Sq("e4")], 0);
   // Now a move is taken again.
   Services().MiniGameHandleMove(game, Move("h8", "h7"));

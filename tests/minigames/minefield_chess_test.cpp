@@ -3,8 +3,8 @@
 // the end of a level.
 #include <gtest/gtest.h>
 
-#include "minigames/minefield_chess.h"
 #include "mini_game_fixture.h"
+#include "minigames/minefield_chess.h"
 
 namespace qv {
 namespace {
@@ -39,7 +39,9 @@ class MinefieldChessTest : public MiniGameTest {
     return g;
   }
 
-  void Play(const char* from, const char* to) { Services().MiniGameHandleMove(game, Move(from, to)); }
+  void Play(const char* from, const char* to) {
+    Services().MiniGameHandleMove(game, Move(from, to));
+  }
 };
 
 TEST_F(MinefieldChessTest, AttackersAreCountedThroughBatteriesAndStoppedByCraters) {
@@ -48,15 +50,15 @@ TEST_F(MinefieldChessTest, AttackersAreCountedThroughBatteriesAndStoppedByCrater
     std::vector<const char*> craters;
     int count;
   } cases[] = {
-      {{{"d2", WQ}, {"d1", WR}}, {}, 2},           // a battery: both count
+      {{{"d2", WQ}, {"d1", WR}}, {}, 2},  // a battery: both count
       {{{"d1", WR}, {"d2", WQ}}, {}, 2},
-      {{{"d1", WR}, {"d3", WN}}, {}, 0},           // the knight stops the rook's ray
+      {{{"d1", WR}, {"d3", WN}}, {}, 0},  // the knight stops the rook's ray
       {{{"c3", WN}, {"e3", WN}}, {}, 2},
       {{{"c4", WP}, {"e4", WP}, {"d4", WP}}, {}, 2},  // pawns take diagonally forward
-      {{{"c6", WP}}, {}, 0},                       // never backwards
+      {{{"c6", WP}}, {}, 0},                          // never backwards
       {{{"a2", WB}}, {}, 1},
-      {{{"a2", WB}}, {"b3"}, 0},                   // a crater stops the ray
-      {{{"d4", WK}, {"d3", WK}}, {}, 1},           // the king only from next door
+      {{{"a2", WB}}, {"b3"}, 0},                                  // a crater stops the ray
+      {{{"d4", WK}, {"d3", WK}}, {}, 1},                          // the king only from next door
       {{{"a5", WR}, {"b5", WQ}, {"h5", WR}, {"d8", WQ}}, {}, 3},  // at most the maximum
       {{{"d1", WR}, {"d3", kBlack | kPawn}}, {}, 0},
   };
@@ -69,7 +71,8 @@ TEST_F(MinefieldChessTest, AttackersAreCountedThroughBatteriesAndStoppedByCrater
     for (const auto& [square, piece] : c.pieces)
       board[Sq(square)] = static_cast<std::uint8_t>(piece);
     std::uint8_t last = 0;
-    EXPECT_EQ(g.CountAttackers(board, Sq("d5"), kWhite, 3, last), c.count) << c.pieces.front().first;
+    EXPECT_EQ(g.CountAttackers(board, Sq("d5"), kWhite, 3, last), c.count)
+        << c.pieces.front().first;
     if (c.count == 0) {
       EXPECT_EQ(last, 255);
     }

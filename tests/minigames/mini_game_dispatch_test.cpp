@@ -2,11 +2,11 @@
 // set-up dispatch, move routing and the clock step.
 #include <gtest/gtest.h>
 
+#include "mini_game_fixture.h"
 #include "minigames/chain_reactions.h"
 #include "minigames/minefield_chess.h"
 #include "minigames/path_finder.h"
 #include "minigames/vezu_de_zavor.h"
-#include "mini_game_fixture.h"
 
 namespace qv {
 namespace {
@@ -14,30 +14,27 @@ namespace {
 TEST(MiniGamePaths, MarkedSquaresStopEachKindAsItMoves) {
   IMiniGame game;
   for (const char* square : {"c4", "f6"})
-    game.MarkedSquares[static_cast<std::uint8_t>(Sq(square))] = static_cast<std::uint8_t>(Sq(square));
+    game.MarkedSquares[static_cast<std::uint8_t>(Sq(square))] =
+        static_cast<std::uint8_t>(Sq(square));
   struct Case {
     const char* from;
     const char* to;
     int kind;
     bool hits;
   } cases[] = {
-      {"c1", "c8", kRook, true},     // through c4
-      {"c1", "c4", kRook, true},     // the marked target counts
-      {"c1", "c3", kRook, false},    // stops short
-      {"a4", "h4", kRook, true},     // along the row
-      {"a5", "h5", kRook, false},
-      {"d8", "d1", kQueen, false},
-      {"b1", "h7", kBishop, false},
-      {"d1", "h5", kQueen, false},
-      {"d8", "h4", kBishop, true},   // f6 on the way
-      {"h8", "a1", kQueen, true},
-      {"a2", "e6", kBishop, true},   // c4 on the way
-      {"b2", "c4", kKnight, true},   // only a knight's target counts
-      {"b5", "d3", kKnight, false},  // jumps over c4
-      {"c3", "c4", kKing, true},
-      {"c3", "c4", kPawn, true},
-      {"c3", "c4", 6, false},        // no such kind
-      {"c3", "d5", kRook, true},     // both walks start at the from square: c4
+      {"c1", "c8", kRook, true},   // through c4
+      {"c1", "c4", kRook, true},   // the marked target counts
+      {"c1", "c3", kRook, false},  // stops short
+      {"a4", "h4", kRook, true},   // along the row
+      {"a5", "h5", kRook, false},   {"d8", "d1", kQueen, false},
+      {"b1", "h7", kBishop, false}, {"d1", "h5", kQueen, false},
+      {"d8", "h4", kBishop, true},                                // f6 on the way
+      {"h8", "a1", kQueen, true},   {"a2", "e6", kBishop, true},  // c4 on the way
+      {"b2", "c4", kKnight, true},                                // only a knight's target counts
+      {"b5", "d3", kKnight, false},                               // jumps over c4
+      {"c3", "c4", kKing, true},    {"c3", "c4", kPawn, true},
+      {"c3", "c4", 6, false},     // no such kind
+      {"c3", "d5", kRook, true},  // both walks start at the from square: c4
       {"b6", "d2", kBishop, false},
   };
   for (const Case& c : cases)

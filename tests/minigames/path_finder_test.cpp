@@ -2,8 +2,8 @@
 // level, the limits by level and difficulty, and the layouts of every level.
 #include <gtest/gtest.h>
 
-#include "minigames/path_finder.h"
 #include "mini_game_fixture.h"
+#include "minigames/path_finder.h"
 
 namespace qv {
 namespace {
@@ -29,19 +29,23 @@ class PathFinderTest : public MiniGameTest {
     g.Body.clear();
     for (const char* square : snake) {
       game->board[Sq(square)] = static_cast<std::uint8_t>(kWhite | kind);
-      g.Body.push_back({static_cast<std::uint8_t>(Sq(square)), static_cast<std::uint8_t>(kWhite | kind)});
+      g.Body.push_back(
+          {static_cast<std::uint8_t>(Sq(square)), static_cast<std::uint8_t>(kWhite | kind)});
     }
     g.snakeLength = static_cast<int>(g.Body.size());
     g.requiredLength = 10;
     for (const auto& [square, piece] : black)
       game->board[Sq(square)] = static_cast<std::uint8_t>(piece);
     for (const char* square : obstacles)
-      g.MarkedSquares[static_cast<std::uint8_t>(Sq(square))] = static_cast<std::uint8_t>(Sq(square));
+      g.MarkedSquares[static_cast<std::uint8_t>(Sq(square))] =
+          static_cast<std::uint8_t>(Sq(square));
     view.SetPosition(game->board);
     return g;
   }
 
-  void Play(const char* from, const char* to) { Services().MiniGameHandleMove(game, Move(from, to)); }
+  void Play(const char* from, const char* to) {
+    Services().MiniGameHandleMove(game, Move(from, to));
+  }
 
   static std::vector<std::string> Squares(const PathFinder& g) {
     std::vector<std::string> names;
@@ -101,7 +105,8 @@ TEST_F(PathFinderTest, BlackTakesTheSnakePieceNearestTheHead) {
   EXPECT_EQ(game->board[Sq("g4")], BN);
   EXPECT_EQ(game->board[Sq("f4")], 0);
   EXPECT_EQ(Count(sounds, "TailLoss.wav"), 1);
-  EXPECT_EQ(Count(view.calls, "animate " + std::to_string(Sq("f2")) + " " + std::to_string(Sq("g4"))), 1);
+  EXPECT_EQ(
+      Count(view.calls, "animate " + std::to_string(Sq("f2")) + " " + std::to_string(Sq("g4"))), 1);
   EXPECT_EQ(game->result, kLevelPlaying);
 }
 
@@ -151,8 +156,8 @@ TEST_F(PathFinderTest, TheMoveLimitAllowsOneMoreMoveThenLoses) {
   g.movesMade = g.moveLimit;
   Play("a1", "a2");
   EXPECT_EQ(g.movesMade, g.moveLimit + 1);
-  EXPECT_EQ(messages,
-            std::vector<std::string>{"The movement limit expired without reaching the required tail size."});
+  EXPECT_EQ(messages, std::vector<std::string>{
+                          "The movement limit expired without reaching the required tail size."});
   Play("a2", "a3");
   EXPECT_EQ(g.movesMade, g.moveLimit + 1);
 }
@@ -188,8 +193,8 @@ TEST_F(PathFinderTest, LimitsLengthsAndLayoutsOfEveryLevel) {
     float difficulty;
     bool tutorial;
     int required, limit;
-  } cases[] = {{1, 0, false, 4, 40},  {1, 0.03f, false, 4, 38}, {0, 0, false, 4, 40},
-               {1, 0, true, 3, 40},   {2, 0, true, 5, 40},      {21, 0, false, 13, 75},
+  } cases[] = {{1, 0, false, 4, 40},   {1, 0.03f, false, 4, 38}, {0, 0, false, 4, 40},
+               {1, 0, true, 3, 40},    {2, 0, true, 5, 40},      {21, 0, false, 13, 75},
                {25, 0, false, 13, 75}, {10, 0.1f, false, 9, 49}};
   for (const Case& c : cases) {
     user->PathFinderDifficulty = c.difficulty;

@@ -4,8 +4,8 @@
 
 #include <deque>
 
-#include "minigames/vezu_de_zavor.h"
 #include "mini_game_fixture.h"
+#include "minigames/vezu_de_zavor.h"
 
 namespace qv {
 namespace {
@@ -28,10 +28,11 @@ class VezuDeZavorTest : public MiniGameTest {
     for (const auto& [square, kind] : fruits) {
       game->board[Sq(square)] = static_cast<std::uint8_t>(kBlack | kind);
       g.Fruits[static_cast<std::uint8_t>(Sq(square))] = {static_cast<std::uint8_t>(kind), 0,
-                                                          static_cast<std::uint8_t>(Sq(square))};
+                                                         static_cast<std::uint8_t>(Sq(square))};
     }
     for (const char* square : blocked)
-      g.MarkedSquares[static_cast<std::uint8_t>(Sq(square))] = static_cast<std::uint8_t>(Sq(square));
+      g.MarkedSquares[static_cast<std::uint8_t>(Sq(square))] =
+          static_cast<std::uint8_t>(Sq(square));
     UpdateKingSquares(game->board);
     return g;
   }
@@ -74,8 +75,11 @@ TEST_F(VezuDeZavorTest, StoredLevelAndDifficultyGiveTheLevelAndItsTarget) {
     int stored;
     float difficulty;
     int level, target, moves;
-  } cases[] = {{21, 0, 20, 600, 20},     {1, 0.1f, 1, 110, 15},   {15, 0, 15, 1700, 20},
-               {18, 0.5f, 18, 3750, 25}, {4, 0, 4, 600, 20}};
+  } cases[] = {{21, 0, 20, 600, 20},
+               {1, 0.1f, 1, 110, 15},
+               {15, 0, 15, 1700, 20},
+               {18, 0.5f, 18, 3750, 25},
+               {4, 0, 4, 600, 20}};
   for (const Case& c : cases) {
     user->VezuDeZavorLevel = c.stored;
     user->VezuDeZavorDifficulty = c.difficulty;
@@ -166,18 +170,18 @@ TEST_F(VezuDeZavorTest, FruitAndBlockedSquaresStopMovesAsEachPieceMoves) {
     bool fruitTargetAllowed;
     bool blocked;
   } cases[] = {
-      {"d3", "d4", kKing, false, true},    // onto fruit
-      {"d3", "d4", kKing, true, false},    // attacking it
-      {"e3", "f4", kKing, true, true},     // a blocked square stays blocked
+      {"d3", "d4", kKing, false, true},  // onto fruit
+      {"d3", "d4", kKing, true, false},  // attacking it
+      {"e3", "f4", kKing, true, true},   // a blocked square stays blocked
       {"c2", "d4", kKnight, false, true},
       {"d3", "e5", kKnight, false, false},  // jumps over the fruit
-      {"d1", "d8", kRook, false, true},    // through the fruit
+      {"d1", "d8", kRook, false, true},     // through the fruit
       {"d1", "d3", kRook, false, false},
-      {"d1", "d4", kRook, true, false},    // the target itself not examined
-      {"h4", "a4", kRook, false, true},    // through the blocked square
-      {"a1", "g7", kQueen, false, true},   // the diagonal through d4
+      {"d1", "d4", kRook, true, false},   // the target itself not examined
+      {"h4", "a4", kRook, false, true},   // through the blocked square
+      {"a1", "g7", kQueen, false, true},  // the diagonal through d4
       {"a2", "d5", kQueen, false, false},
-      {"g5", "e3", kBishop, true, true},   // f4 blocks on the way
+      {"g5", "e3", kBishop, true, true},  // f4 blocks on the way
   };
   for (const Case& c : cases)
     EXPECT_EQ(g.IsMoveBlocked(Sq(c.from), Sq(c.to), c.kind, c.fruitTargetAllowed), c.blocked)
@@ -186,8 +190,11 @@ TEST_F(VezuDeZavorTest, FruitAndBlockedSquaresStopMovesAsEachPieceMoves) {
 
 TEST_F(VezuDeZavorTest, ALayoutWithoutAFreeMoveIsReplaced) {
   VezuDeZavor& g = Layout(1, {{"d1", WQ}},
-                          {{"c1", kFruitApple}, {"e1", kFruitApple}, {"c2", kFruitApple},
-                           {"d2", kFruitApple}, {"e2", kFruitApple}});
+                          {{"c1", kFruitApple},
+                           {"e1", kFruitApple},
+                           {"c2", kFruitApple},
+                           {"d2", kFruitApple},
+                           {"e2", kFruitApple}});
   g.Pieces = {{static_cast<std::uint8_t>(Sq("d1")), {static_cast<std::uint8_t>(Sq("d1")), WQ}}};
   g.fruitTarget = 5;
   CurrentMiniGameType = kMiniGameVezuDeZavor;
@@ -197,9 +204,9 @@ TEST_F(VezuDeZavorTest, ALayoutWithoutAFreeMoveIsReplaced) {
 }
 
 TEST_F(VezuDeZavorTest, OneMoveForkingTwoKindsScoresBothForksAtDepthOne) {
-  VezuDeZavor& g = Layout(4, {{"d1", WQ}},
-                          {{"a4", kFruitApple}, {"h4", kFruitApple}, {"d8", kFruitOrange},
-                           {"a7", kFruitOrange}});
+  VezuDeZavor& g = Layout(
+      4, {{"d1", WQ}},
+      {{"a4", kFruitApple}, {"h4", kFruitApple}, {"d8", kFruitOrange}, {"a7", kFruitOrange}});
   Play("d1", "d4");
   EXPECT_EQ(g.movesMade, 1);
   EXPECT_EQ(g.score, 40);
@@ -215,9 +222,9 @@ TEST_F(VezuDeZavorTest, OneMoveForkingTwoKindsScoresBothForksAtDepthOne) {
 }
 
 TEST_F(VezuDeZavorTest, ASecondPiecesForkIsResolvedInTheNextSweepForTriplePoints) {
-  VezuDeZavor& g = Layout(4, {{"a1", WR}, {"e1", WK}, {"h1", WR}},
-                          {{"a8", kFruitBanana}, {"h5", kFruitBanana}, {"d2", kFruitApple},
-                           {"f2", kFruitApple}});
+  VezuDeZavor& g = Layout(
+      4, {{"a1", WR}, {"e1", WK}, {"h1", WR}},
+      {{"a8", kFruitBanana}, {"h5", kFruitBanana}, {"d2", kFruitApple}, {"f2", kFruitApple}});
   Play("a1", "a5");
   EXPECT_EQ(g.score, 20 + 60);
   EXPECT_EQ(Count(sounds, "Fork.wav"), 1);
@@ -230,8 +237,8 @@ TEST_F(VezuDeZavorTest, ASecondPiecesForkIsResolvedInTheNextSweepForTriplePoints
 }
 
 TEST_F(VezuDeZavorTest, ReachingTheTargetEndsThePassAndTheNextTickShowsVictory) {
-  VezuDeZavor& g = Layout(1, {{"d1", WQ}},
-                          {{"a4", kFruitApple}, {"h4", kFruitApple}, {"b8", kFruitApple}});
+  VezuDeZavor& g =
+      Layout(1, {{"d1", WQ}}, {{"a4", kFruitApple}, {"h4", kFruitApple}, {"b8", kFruitApple}});
   g.score = 95;
   Play("d1", "d4");
   EXPECT_EQ(g.score, 105);
@@ -249,9 +256,9 @@ TEST_F(VezuDeZavorTest, ReachingTheTargetEndsThePassAndTheNextTickShowsVictory) 
 }
 
 TEST_F(VezuDeZavorTest, TheTwentiethFruitEarnsAMove) {
-  VezuDeZavor& g = Layout(4, {{"d1", WQ}},
-                          {{"a4", kFruitApple}, {"h4", kFruitApple}, {"d8", kFruitOrange},
-                           {"a7", kFruitOrange}});
+  VezuDeZavor& g = Layout(
+      4, {{"d1", WQ}},
+      {{"a4", kFruitApple}, {"h4", kFruitApple}, {"d8", kFruitOrange}, {"a7", kFruitOrange}});
   g.fruitsEaten = 17;
   Play("d1", "d4");
   EXPECT_EQ(g.moveLimit, 21);
