@@ -23,12 +23,13 @@
 #include "mentor/practice/install_practice.h"
 #include "mentor/ui/install_mentor.h"
 #include "mentor/windows/install_mentor_windows.h"
+#include "minigames/install_mini_games.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/famous/install_famous_room.h"
 #include "reference/ui/install_book_editor.h"
 #include "reference/ui/install_opening_books.h"
-#include "render3d/ui/display_board_3d.h"
 #include "reference/ui/library_room.h"
+#include "render3d/ui/display_board_3d.h"
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
 #include "shell/install_shell.h"
@@ -126,6 +127,7 @@ void InstallSubsystems() {
   InstallEncyclopediaRoom();
   InstallEncyclopediaLessonLinks();
   InstallFamousRoom();
+  InstallMiniGames();
 }
 
 }  // namespace qv
