@@ -290,11 +290,14 @@ std::string EncodeUserRecord(const UserRecord& r) {
   w.Bytes(r.tutorialPartsDone.data(), r.tutorialPartsDone.size());
   w.U8(r.proposalCycleDone);
   w.U8(r.guidedTutorials);
-  w.Words(r.miniGameLevels);
-  for (float f : r.miniGameScores)
-    w.F32(f);
-  w.I32(r.miniGameLevel4);
-  w.F32(r.miniGameScore4);
+  w.I32(r.VezuDeZavorLevel);
+  w.I32(r.MinefieldChessLevel);
+  w.I32(r.PathFinderLevel);
+  w.F32(r.VezuDeZavorDifficulty);
+  w.F32(r.MinefieldChessDifficulty);
+  w.F32(r.PathFinderDifficulty);
+  w.I32(r.ChainReactionsLevel);
+  w.F32(r.ChainReactionsDifficulty);
   w.Bytes(kMarker, 4);
   return w.Take();
 }
@@ -374,11 +377,14 @@ bool DecodeUserRecord(std::string_view bytes, UserRecord& out) {
   rd.Bytes(r.tutorialPartsDone.data(), r.tutorialPartsDone.size());
   r.proposalCycleDone = rd.U8();
   r.guidedTutorials = rd.U8();
-  rd.Words(r.miniGameLevels);
-  for (float& f : r.miniGameScores)
-    f = rd.F32();
-  r.miniGameLevel4 = rd.I32();
-  r.miniGameScore4 = rd.F32();
+  r.VezuDeZavorLevel = rd.I32();
+  r.MinefieldChessLevel = rd.I32();
+  r.PathFinderLevel = rd.I32();
+  r.VezuDeZavorDifficulty = rd.F32();
+  r.MinefieldChessDifficulty = rd.F32();
+  r.PathFinderDifficulty = rd.F32();
+  r.ChainReactionsLevel = rd.I32();
+  r.ChainReactionsDifficulty = rd.F32();
   out = std::move(r);
   return true;
 }
@@ -588,8 +594,10 @@ int CreateUser(std::string& name, const char* extraText, int rating, bool showCo
   record.avatarIndex = avatarIndex;
   record.guidedTutorials = newToChess ? 1 : 0;
   record.proposalCycleDone = 0;
-  record.miniGameLevels = {1, 1, 1};
-  record.miniGameLevel4 = 1;
+  record.VezuDeZavorLevel = 1;
+  record.MinefieldChessLevel = 1;
+  record.PathFinderLevel = 1;
+  record.ChainReactionsLevel = 1;
   for (TutorialRecord& t : record.tutorialRecords)
     t.status = 10000;
   if (gHooks.defaultTournamentFlags) record.tournamentArrays[0] = gHooks.defaultTournamentFlags();

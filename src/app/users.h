@@ -127,10 +127,16 @@ struct UserRecord {
   std::array<std::uint8_t, kTutorialPartsDoneSize> tutorialPartsDone{};
   std::uint8_t proposalCycleDone = 0;  // every tutorial part was done once
   std::uint8_t guidedTutorials = 0;    // "completely new to chess": the guided tutorials run
-  std::array<std::int32_t, 3> miniGameLevels{};
-  std::array<float, 3> miniGameScores{};
-  std::int32_t miniGameLevel4 = 0;
-  float miniGameScore4 = 0.0f;
+  // Mini-game progress: the level each game plays next and the difficulty
+  // the player added after completing it.
+  std::int32_t VezuDeZavorLevel = 0;
+  std::int32_t MinefieldChessLevel = 0;
+  std::int32_t PathFinderLevel = 0;
+  float VezuDeZavorDifficulty = 0.0f;
+  float MinefieldChessDifficulty = 0.0f;
+  float PathFinderDifficulty = 0.0f;
+  std::int32_t ChainReactionsLevel = 0;
+  float ChainReactionsDifficulty = 0.0f;
 };
 
 // The ".usr" layout.

@@ -174,6 +174,14 @@ void GameRecord::ShowTimeElapsedNotice(int side, int /*textId*/) {
         side == kWhite ? "White's time has elapsed" : "Black's time has elapsed", kMbOk, 120);
 }
 
+// While the board plays by mini-game rules, the clock update also drives the
+// running mini-game: its level-end check or its attacker lights.
+void GameRecord::RunMiniGameTimerSteps() {
+  const GameServices& services = Services();
+  if (services.MiniGameRunning && services.MiniGameRunning() && services.MiniGameTimerStep)
+    services.MiniGameTimerStep();
+}
+
 int LastCreatedStartSide() {
   return g_lastCreatedStartSide;
 }

@@ -95,6 +95,7 @@ struct GameRecord final : ClockGame {
   void FinishGame(int code) override;
   bool ClosePromotionDialog() override;
   void ShowTimeElapsedNotice(int side, int textId) override;
+  void RunMiniGameTimerSteps() override;
 };
 
 // The tick count the games' clocks read; tests and replays may install their own.

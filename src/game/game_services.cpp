@@ -33,6 +33,7 @@ void VisitSlots(const GameServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, MiniGameRunning);
   QV_VISIT_SLOT(visit, table, MiniGameHandleMove);
   QV_VISIT_SLOT(visit, table, MiniGameStartPosition);
+  QV_VISIT_SLOT(visit, table, MiniGameTimerStep);
   VisitSlots(table.OpeningBooks, [&visit](const char* name, bool filled) {
     visit((std::string("OpeningBooks.") + name).c_str(), filled);
   });

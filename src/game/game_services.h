@@ -73,6 +73,8 @@ struct GameServices {
   std::function<bool()> MiniGameRunning;  // empty: false
   std::function<int(GameRecord* game, const MoveRecord& move)> MiniGameHandleMove;
   std::function<void(Board88& board, int arg)> MiniGameStartPosition;
+  // The clock update's step of a running mini-game (ends its levels).
+  std::function<void()> MiniGameTimerStep;
   // Opening-book slots, through which a personality's book is loaded.
   OpeningBookCalls OpeningBooks;
   // Book slots and the annotator's position commentary.

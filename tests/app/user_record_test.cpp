@@ -104,10 +104,14 @@ UserRecord MarkedRecord() {
   r.tutorialPartsDone[909] = 77;
   r.proposalCycleDone = 1;
   r.guidedTutorials = 1;
-  r.miniGameLevels = {1, 2, 3};
-  r.miniGameScores = {0.5f, 1.5f, 2.5f};
-  r.miniGameLevel4 = 4;
-  r.miniGameScore4 = 3.5f;
+  r.VezuDeZavorLevel = 1;
+  r.MinefieldChessLevel = 2;
+  r.PathFinderLevel = 3;
+  r.VezuDeZavorDifficulty = 0.5f;
+  r.MinefieldChessDifficulty = 1.5f;
+  r.PathFinderDifficulty = 2.5f;
+  r.ChainReactionsLevel = 4;
+  r.ChainReactionsDifficulty = 3.5f;
   return r;
 }
 

@@ -71,8 +71,10 @@ TEST_F(UsersTest, CreateMakesTheFolderRecordIniAndLayout) {
   EXPECT_EQ(r.rememberPassword, 1);
   EXPECT_EQ(r.avatarIndex, 3);
   EXPECT_EQ(r.guidedTutorials, 1);
-  EXPECT_EQ(r.miniGameLevels, (std::array<std::int32_t, 3>{1, 1, 1}));
-  EXPECT_EQ(r.miniGameLevel4, 1);
+  EXPECT_EQ(r.VezuDeZavorLevel, 1);
+  EXPECT_EQ(r.MinefieldChessLevel, 1);
+  EXPECT_EQ(r.PathFinderLevel, 1);
+  EXPECT_EQ(r.ChainReactionsLevel, 1);
   EXPECT_EQ(r.tutorialRecords[159].status, 10000);
   EXPECT_EQ(r.tournamentArrays[0][0], 1);
   EXPECT_EQ(r.tournamentWords, (std::array<std::int32_t, 3>{-1, 0, 0}));
