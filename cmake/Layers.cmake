@@ -7,7 +7,8 @@ set(QV_LAYER_CORES qv_platform qv_chess qv_app qv_game qv_mentor_commentary qv_m
     qv_database qv_lessons qv_tablebase qv_drills qv_tournaments qv_reference qv_minigames qv_net qv_online corvid_engine)
 set(QV_LAYER_FRAME qv_platform_qt qv_gui qv_shell)
 set(QV_LAYER_WINDOWS qv_board qv_panels qv_game_ui qv_reference_ui qv_mentor_coach qv_mentor_windows
-                     qv_mentor_postgame_ui qv_mentor_practice qv_mentor_ui qv_lessons_ui qv_drills_ui qv_tournaments_ui qv_database_ui)
+                     qv_mentor_postgame_ui qv_mentor_practice qv_mentor_ui qv_lessons_ui qv_drills_ui qv_tournaments_ui qv_database_ui
+                     qv_minigames_ui)
 set(QV_LAYER_PROGRAM qv_program qvtw)
 set(QV_LAYER_NAMES CORES FRAME WINDOWS PROGRAM)
 

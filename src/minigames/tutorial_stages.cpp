@@ -1,7 +1,11 @@
-#include "minigames/mini_game_tutorial.h"
+#include "minigames/tutorial_stages.h"
 
 #include "app/app_state.h"
 #include "app/text_table.h"
+#include "game/game_services.h"
+#include "minigames/mini_game.h"
+#include "minigames/mini_game_board.h"
+#include "minigames/mini_game_services.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -22,12 +26,11 @@ constexpr PieceTypeRow kPieceTypes[] = {
     {"LEMON", {0x24, false, 5}},        {"GRAPES", {0x22, false, 6}},
 };
 
-constexpr std::uint32_t kMaskHighlight = 16;
-constexpr std::uint32_t kMaskHighlight1 = 2;
-constexpr std::uint32_t kMaskHint = 1024;
+constexpr int kMaskHighlight = 16;
+constexpr int kMaskHighlight1 = 2;
+constexpr int kMaskHint = 1024;
 constexpr int kMarkCrater = 2;
 constexpr int kMarkMine = 3;
-constexpr int kKnightKind = 4;
 
 const char* TypeFolder(int type) {
   switch (type) {
@@ -49,46 +52,45 @@ int SquareOf(int col, int row) {
 }
 
 void ShowInvalid() {
-  if (const auto& show = TheMiniGameTutorialHooks().showMessage) show(LoadText(kTextInvalidTutorial));
+  if (const auto& show = Services().ShowMessageBox) show(LoadText(kTextInvalidTutorial), 0);
 }
 
 // The "show" elements of a stage in order; the last one decides whether
 // "Next" blinks.
-void ApplyShows(MiniGameTutorial& tutorial, const TutorialStage& stage, const Board88& board) {
+void ApplyShows(MiniGameTutorial& tutorial, const TutorialStage& stage, const Board88& board,
+                MiniGameBoard& view) {
   const MiniGameTutorialHooks& hooks = TheMiniGameTutorialHooks();
   int highlights = 0;
   int hints = 0;
   for (const TutorialShow& show : stage.shows) {
     const int square = SquareOf(show.col, show.row);
     if (show.type == "highlight") {
-      if (hooks.setHighlight) hooks.setHighlight(square, kMaskHighlight);
+      view.Highlight(square, kMaskHighlight);
       tutorial.HighlightSquare = ++highlights == 1 ? static_cast<std::uint8_t>(square) : 255;
     } else if (show.type == "highlight1") {
-      if (hooks.setHighlight) hooks.setHighlight(square, kMaskHighlight1);
+      view.Highlight(square, kMaskHighlight1);
     } else if (show.type == "hint") {
-      if (hooks.setHighlight) hooks.setHighlight(square, kMaskHint);
-      ++hints;
-      if (hints <= 2) {
+      view.Highlight(square, kMaskHint);
+      if (++hints <= 2) {
         tutorial.HintSquare = static_cast<std::uint8_t>(square);
         tutorial.HintAction = show.action;
       } else {
         tutorial.HintSquare = 255;
       }
     } else if (show.type == "crater") {
-      if (hooks.setMarkB) hooks.setMarkB(square, kMarkCrater);
+      view.SetMarkB(square, kMarkCrater);
     } else if (show.type == "mine") {
-      if (hooks.setMarkB) hooks.setMarkB(square, kMarkMine);
+      view.SetMarkB(square, kMarkMine);
     } else if (show.type == "arrow") {
-      // An arrow needs its second square; the reader keeps only good ones.
+      // An arrow without its second square has nowhere to point.
       if (show.tcol >= 0 && show.trow >= 0) {
         const int piece = board[square];
-        const bool knight = piece != 0 && (piece & 7) == kKnightKind;
-        if (hooks.addArrow)
-          hooks.addArrow(square, SquareOf(show.tcol, show.trow), kTutorialArrowColour, knight);
+        const bool knight = piece != 0 && KindOf(piece) == kKnight;
+        view.AddArrow(square, SquareOf(show.tcol, show.trow), kTutorialArrowColour, knight);
         if (hooks.playVoice) hooks.playVoice(kTutorialArrowVoice, kTutorialVoiceSlot);
       }
     } else if (show.type == "redglow") {
-      if (hooks.tintPieceRed) hooks.tintPieceRed(square, true);
+      view.TintPieceRed(square, true);
     }
     tutorial.BlinkNext = show.type == "highlightbutton";
     if (hooks.setNextBlinking) hooks.setNextBlinking(tutorial.BlinkNext);
@@ -103,20 +105,9 @@ MiniGameTutorialHooks& TheMiniGameTutorialHooks() {
 }
 
 void VisitSlots(const MiniGameTutorialHooks& table, const SlotVisit& visit) {
-  QV_VISIT_SLOT(visit, table, readLevel);
-  QV_VISIT_SLOT(visit, table, showMessage);
-  QV_VISIT_SLOT(visit, table, hasBoardView);
-  QV_VISIT_SLOT(visit, table, setPiece);
-  QV_VISIT_SLOT(visit, table, setMarkA);
-  QV_VISIT_SLOT(visit, table, setMarkB);
-  QV_VISIT_SLOT(visit, table, setHighlight);
-  QV_VISIT_SLOT(visit, table, addArrow);
-  QV_VISIT_SLOT(visit, table, tintPieceRed);
-  QV_VISIT_SLOT(visit, table, tintPieceByKind);
-  QV_VISIT_SLOT(visit, table, playVoice);
-  QV_VISIT_SLOT(visit, table, showStageText);
+  QV_VISIT_SLOT(visit, table, readDocument);
   QV_VISIT_SLOT(visit, table, setNextBlinking);
-  QV_VISIT_SLOT(visit, table, showStatusText);
+  QV_VISIT_SLOT(visit, table, playVoice);
 }
 
 bool TutorialPieceOf(const std::string& type, TutorialPieceKind& out) {
@@ -141,68 +132,72 @@ MiniGameTutorial LoadMiniGameTutorial(int number, int type) {
   tutorial.Number = number;
   tutorial.GameType = type;
   tutorial.Path = MiniGameTutorialPath(ProgramFolder(), number, type);
-  const auto& read = TheMiniGameTutorialHooks().readLevel;
-  auto level = std::make_shared<TutorialLevel>();
+  const auto& read = TheMiniGameTutorialHooks().readDocument;
+  auto document = std::make_shared<TutorialDocument>();
   std::string error;
   const TutorialReadResult result =
-      read ? read(tutorial.Path, *level, error) : TutorialReadResult::kCannotOpen;
+      read ? read(tutorial.Path, *document, error) : TutorialReadResult::kCannotOpen;
   if (result != TutorialReadResult::kOk) {
     // The game goes on without its tutorial.
     ShowInvalid();
     return tutorial;
   }
-  if (level->number != number) ShowInvalid();
-  tutorial.LevelNode = std::move(level);
+  if (document->number != number) ShowInvalid();
+  tutorial.LevelNode = std::move(document);
   return tutorial;
 }
 
-int MiniGameTutorial::StageCount() const {
-  return LevelNode ? static_cast<int>(LevelNode->stages.size()) : 0;
+int TutorialStageCount(const MiniGameTutorial& tutorial) {
+  return tutorial.LevelNode ? static_cast<int>(tutorial.LevelNode->stages.size()) : 0;
 }
 
-void MiniGameTutorial::ApplyMiniGameStage(Board88& board) {
-  const int index = Stage < 0 ? 0 : Stage;
-  if (index >= StageCount()) return;
-  const TutorialStage& stage = LevelNode->stages[static_cast<std::size_t>(index)];
-  const MiniGameTutorialHooks& hooks = TheMiniGameTutorialHooks();
-  const bool view = hooks.hasBoardView && hooks.hasBoardView();
-  if (hooks.showStageText) hooks.showStageText(stage.text);
+void ApplyMiniGameStage(MiniGameTutorial& tutorial, Board88& board) {
+  const int index = tutorial.Stage < 0 ? 0 : tutorial.Stage;
+  if (index >= TutorialStageCount(tutorial)) return;
+  const TutorialStage& stage = tutorial.LevelNode->stages[static_cast<std::size_t>(index)];
+  MiniGameRoomServices& room = TheMiniGameRoomServices();
+  MiniGameBoard* view = room.BoardView ? room.BoardView() : nullptr;
+  if (room.SetTutorialText) room.SetTutorialText(stage.text);
   for (const TutorialPiece& piece : stage.pieces) {
     TutorialPieceKind kind;
     if (!TutorialPieceOf(piece.type, kind)) continue;
     const int square = SquareOf(piece.col, piece.row);
     board[square] = kind.code;
-    if (!view) continue;
-    if (kind.figure) {
-      if (hooks.setPiece) hooks.setPiece(kind.code, square);
-    } else if (hooks.setMarkA) {
-      hooks.setMarkA(square, kind.markA);
-    }
+    if (view == nullptr) continue;
+    if (kind.figure)
+      view->SetPiece(square, kind.code);
+    else
+      view->SetMarkA(square, kind.markA);
   }
   if (stage.hasHints) {
-    HintSquare = 255;
-    if (view) ApplyShows(*this, stage, board);
+    tutorial.HintSquare = 255;
+    if (view != nullptr) ApplyShows(tutorial, stage, board, *view);
   }
-  if (stage.hasStatus && hooks.showStatusText) hooks.showStatusText(stage.status);
-  if (GameType == 10 && view && hooks.tintPieceByKind) {
+  if (stage.hasStatus) {
+    if (const auto& status = Services().ShowStatusText) status(0, stage.status);
+  }
+  // Ruzir Idazodudi tells its kinds apart by colour.
+  if (tutorial.GameType == kMiniGameChainReactions && view != nullptr) {
     for (int square = 0; square < 128; ++square)
-      if ((square & 0x88) == 0 && board[square] != 0) hooks.tintPieceByKind(square, true);
+      if ((square & 0x88) == 0 && board[square] != 0 && ColourOf(board[square]) == kWhite)
+        view->TintPieceByKind(square, true);
   }
+  if (view != nullptr) view->Refresh();
 }
 
-void MiniGameTutorial::NextStage(Board88& board) {
-  ++Stage;
-  ApplyMiniGameStage(board);
+void NextStage(MiniGameTutorial& tutorial, Board88& board) {
+  ++tutorial.Stage;
+  ApplyMiniGameStage(tutorial, board);
 }
 
-void MiniGameTutorial::PreviousStage(Board88& board) {
-  if (--Stage < 0) Stage = 0;
-  ApplyMiniGameStage(board);
+void PreviousStage(MiniGameTutorial& tutorial, Board88& board) {
+  if (--tutorial.Stage < 0) tutorial.Stage = 0;
+  ApplyMiniGameStage(tutorial, board);
 }
 
-bool MiniGameTutorial::StageDone(const Board88* gameBoard) const {
+bool StageDone(const MiniGameTutorial& tutorial, const Board88* gameBoard) {
   if (gameBoard == nullptr) return false;
-  return HintSquare == 255 || (*gameBoard)[HintSquare] != 0;
+  return tutorial.HintSquare == 255 || (*gameBoard)[tutorial.HintSquare] != 0;
 }
 
 }  // namespace qv

@@ -21,6 +21,7 @@
 #include "mentor/ui/install_mentor.h"
 #include "mentor/windows/install_mentor_windows.h"
 #include "reference/ui/install_book_editor.h"
+#include "minigames/ui/install_mini_games_room.h"
 #include "reference/ui/install_opening_books.h"
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
@@ -103,6 +104,7 @@ void InstallSubsystems() {
   InstallExerciseDrills();
   InstallTournaments();
   InstallDatabaseRoom();
+  InstallMiniGamesRoom();
 }
 
 }  // namespace qv

@@ -483,6 +483,7 @@ void InstallRoomStandIns() {
     // The lesson rooms are the academy's own.
     if (room == kRoomKids || room == kRoomKidsAcademy || room == kRoomAcademy) continue;
     if (room == kRoomPuzzle) continue;  // the puzzles' own
+    if (room == kRoomMiniGames) continue;  // the mini-games' own
     if (room == kRoomLibrary) {
       SetRoomHandlers(room, RoomHandlers{LeaveLibraryRoom, EnterLibraryRoom});
       continue;

@@ -35,6 +35,8 @@
 #include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "mentor/postgame/postgame_services.h"
+#include "minigames/mini_game_services.h"
+#include "minigames/tutorial_stages.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
@@ -157,7 +159,9 @@ std::vector<TableWalk> AllTables() {
           Walk("WallpaperHooks", TheWallpaperHooks()),
           Walk("LibraryRoomHooks", TheLibraryRoomHooks()),
           Walk("LessonRoomHooks", TheLessonRoomHooks()),
-          Walk("PostGameServices", ThePostGameServices())};
+          Walk("PostGameServices", ThePostGameServices()),
+          Walk("MiniGameRoomServices", TheMiniGameRoomServices()),
+          Walk("MiniGameTutorialHooks", TheMiniGameTutorialHooks())};
 }
 
 using HookSlots = RunningProgram;

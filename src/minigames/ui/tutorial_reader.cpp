@@ -132,9 +132,9 @@ void ReadStage(QXmlStreamReader& xml, TutorialStage& stage) {
 
 }  // namespace
 
-TutorialReadResult ParseTutorialLevel(const std::string& bytes, TutorialLevel& level,
+TutorialReadResult ParseTutorialLevel(const std::string& bytes, TutorialDocument& level,
                                       std::string& error) {
-  level = TutorialLevel{};
+  level = TutorialDocument{};
   QXmlStreamReader xml(QByteArray::fromStdString(bytes));
   std::string wrongRoot;
   if (xml.readNextStartElement()) {
@@ -159,11 +159,11 @@ TutorialReadResult ParseTutorialLevel(const std::string& bytes, TutorialLevel& l
       !wrongRoot.empty() ? wrongRoot : xml.errorString().toStdString();
   error = words + " At line " + std::to_string(xml.lineNumber()) + ", column " +
           std::to_string(xml.columnNumber()) + ".";
-  level = TutorialLevel{};
+  level = TutorialDocument{};
   return TutorialReadResult::kMalformed;
 }
 
-TutorialReadResult ReadTutorialLevel(const std::string& path, TutorialLevel& level,
+TutorialReadResult ReadTutorialLevel(const std::string& path, TutorialDocument& level,
                                      std::string& error) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return TutorialReadResult::kCannotOpen;

@@ -9,16 +9,16 @@
 
 #include <string>
 
-#include "minigames/mini_game_tutorial.h"
+#include "minigames/tutorial_stages.h"
 
 namespace qv {
 
 // Parses the text of a tutorial file. On kMalformed error holds the reader's
 // words with the line and column where it stopped.
-TutorialReadResult ParseTutorialLevel(const std::string& bytes, TutorialLevel& level,
+TutorialReadResult ParseTutorialLevel(const std::string& bytes, TutorialDocument& level,
                                       std::string& error);
 // Reads and parses a file; kCannotOpen when it cannot be read.
-TutorialReadResult ReadTutorialLevel(const std::string& path, TutorialLevel& level,
+TutorialReadResult ReadTutorialLevel(const std::string& path, TutorialDocument& level,
                                      std::string& error);
 
 }  // namespace qv
