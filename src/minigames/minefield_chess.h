@@ -65,6 +65,8 @@ class MinefieldChess : public IMiniGame {
   MineEntry* FindMine(int square);
   int MinesCleared() const;
   void UpdateInfoPanel();
+  // Shows every mine on the view (mark B 3 live, 2 cleared): the defeat dialog.
+  void RevealMines();
 
  private:
   // White's legal moves on a copy, plus the pawns' diagonal steps onto mines.

@@ -53,7 +53,9 @@ class MiniGameBoard {
   virtual void MovePieceAnimated(int from, int to) = 0;
   // The figure on the square, as the view shows it (0 none).
   virtual int PieceShown(int square) const = 0;
-  // Shows the whole position (figures rebuilt from the board).
+  // Shows the whole position (figures rebuilt from the board). Vezu De Zavor
+  // keeps its fruit on the board as black men: a square whose mark A shows a
+  // fruit (2..6) draws the fruit, not the figure.
   virtual void SetPosition(const Board88& board) = 0;
   virtual void Refresh() = 0;
 

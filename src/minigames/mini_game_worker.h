@@ -40,6 +40,8 @@ class MiniGameWorker {
   // stop was asked, and the run should end at once.
   bool Pause(int ms);
   bool StopRequested() const { return stop_.load(); }
+  // The worker whose thread is calling, null on any other thread.
+  static MiniGameWorker* Current();
   // On the worker: a call on the board view, posted to the main thread.
   void View(std::function<void(MiniGameBoard&)> call);
   // On the worker: any other main-thread work, posted.

@@ -20,6 +20,7 @@
 #include "mentor/practice/install_practice.h"
 #include "mentor/ui/install_mentor.h"
 #include "mentor/windows/install_mentor_windows.h"
+#include "minigames/install_mini_games.h"
 #include "reference/ui/install_book_editor.h"
 #include "minigames/ui/install_mini_games_room.h"
 #include "reference/ui/install_opening_books.h"
@@ -104,7 +105,11 @@ void InstallSubsystems() {
   InstallExerciseDrills();
   InstallTournaments();
   InstallDatabaseRoom();
+<<<<<<< HEAD
   InstallMiniGamesRoom();
+=======
+  InstallMiniGames();
+>>>>>>> mgrules
 }
 
 }  // namespace qv
