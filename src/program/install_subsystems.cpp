@@ -105,11 +105,8 @@ void InstallSubsystems() {
   InstallExerciseDrills();
   InstallTournaments();
   InstallDatabaseRoom();
-<<<<<<< HEAD
-  InstallMiniGamesRoom();
-=======
   InstallMiniGames();
->>>>>>> mgrules
+  InstallMiniGamesRoom();
 }
 
 }  // namespace qv
