@@ -112,15 +112,28 @@ ArrowPaint ArrowPaintOf(int code) {
 }
 
 // The mark pictures by value, from value 2 on (value 1 and 0 draw nothing).
-constexpr const char* kMarkAFiles[] = {
-    "Apple.tga",           "Banana.tga",         "Orange.tga",
-    "Lemon.tga",           "Grapes.tga",         "Pear.tga",
-    "Cherries.tga",        "Points\\citron.tga", "Points\\citron_med.tga",
-    "Points\\citron_small.tga", "Points\\yellow.tga", "Points\\yellow_med.tga",
-    "Points\\yellow_small.tga", "Points\\orange.tga", "Points\\orange_med.tga",
-    "Points\\orange_small.tga", "Points\\pink.tga",   "Points\\pink_med.tga",
-    "Points\\pink_small.tga",   "Points\\red.tga",    "Points\\red_med.tga",
-    "Points\\red_small.tga"};
+constexpr const char* kMarkAFiles[] = {"Apple.tga",
+                                       "Banana.tga",
+                                       "Orange.tga",
+                                       "Lemon.tga",
+                                       "Grapes.tga",
+                                       "Pear.tga",
+                                       "Cherries.tga",
+                                       "Points\\citron.tga",
+                                       "Points\\citron_med.tga",
+                                       "Points\\citron_small.tga",
+                                       "Points\\yellow.tga",
+                                       "Points\\yellow_med.tga",
+                                       "Points\\yellow_small.tga",
+                                       "Points\\orange.tga",
+                                       "Points\\orange_med.tga",
+                                       "Points\\orange_small.tga",
+                                       "Points\\pink.tga",
+                                       "Points\\pink_med.tga",
+                                       "Points\\pink_small.tga",
+                                       "Points\\red.tga",
+                                       "Points\\red_med.tga",
+                                       "Points\\red_small.tga"};
 constexpr const char* kMarkBFiles[] = {"Crater.tga", "Mine.tga", "Unsafe.tga"};
 constexpr const char* kMarkAFolder = "DAT\\MG\\Vezu De Zavor\\";
 constexpr const char* kMarkBFolder = "DAT\\MG\\VazoRedid Iraza\\";
@@ -159,10 +172,9 @@ const QImage& MarkPicture(SquareMark mark, int value) {
   auto& cache = MarkPictureCache();
   auto found = cache.find(path);
   if (found == cache.end())
-    found = cache
-                .emplace(path, ReadTgaFile(path).convertToFormat(
-                                   QImage::Format_ARGB32_Premultiplied))
-                .first;
+    found =
+        cache.emplace(path, ReadTgaFile(path).convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            .first;
   return found->second;
 }
 
@@ -791,9 +803,9 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
     const int square = (i / 8) * 16 + i % 8;
     const QPointF c = SquareCentre(square);
     const QRectF rect(c.x() - sq / 2, c.y() - sq / 2, sq, sq);
-    for (const auto& [mark, value] : {std::pair{SquareMark::kB, r.markB},
-                                      std::pair{SquareMark::kC, r.markC},
-                                      std::pair{SquareMark::kA, r.markA}}) {
+    for (const auto& [mark, value] :
+         {std::pair{SquareMark::kB, r.markB}, std::pair{SquareMark::kC, r.markC},
+          std::pair{SquareMark::kA, r.markA}}) {
       if (MarkPicturePath(mark, value).empty()) continue;
       const QImage& picture = MarkPicture(mark, value);
       if (!picture.isNull()) {

@@ -482,7 +482,7 @@ void InstallRoomStandIns() {
     if (room == kRoomGame || room == kRoomSetupBoard) continue;  // the play rooms
     // The lesson rooms are the academy's own.
     if (room == kRoomKids || room == kRoomKidsAcademy || room == kRoomAcademy) continue;
-    if (room == kRoomPuzzle) continue;  // the puzzles' own
+    if (room == kRoomPuzzle) continue;     // the puzzles' own
     if (room == kRoomMiniGames) continue;  // the mini-games' own
     if (room == kRoomLibrary) {
       SetRoomHandlers(room, RoomHandlers{LeaveLibraryRoom, EnterLibraryRoom});

@@ -511,7 +511,8 @@ TEST(FlatBoardMarks, KindColoursLeaveBishopsAlone) {
   EXPECT_EQ(FigureTintColour(kTintRed, kWhite | kBishop), QColor(255, 0, 0));
   EXPECT_FALSE(FigureTintColour(kTintByKind, kWhite | kBishop).isValid());
   EXPECT_FALSE(FigureTintColour(kTintNone, kWhite | kQueen).isValid());
-  EXPECT_EQ(FigureTintColour(kTintByKind, kBlack | kRook), QColor::fromRgbF(0.125f, 0.372f, 0.941f));
+  EXPECT_EQ(FigureTintColour(kTintByKind, kBlack | kRook),
+            QColor::fromRgbF(0.125f, 0.372f, 0.941f));
   EXPECT_EQ(FigureTintColour(kTintByKind, kWhite | kPawn), QColor(255, 255, 255));
 }
 
@@ -519,8 +520,8 @@ TEST(FlatBoardMarks, KindColoursLeaveBishopsAlone) {
 // and a tinted figure in its tint.
 TEST_F(BoardViewWithSet, MarkPicturesAndTintsAreDrawn) {
   ForgetMarkPictures();
-  const std::filesystem::path fruit = std::filesystem::path(DataFolder()) / "DAT" / "MG" /
-                                      "Vezu De Zavor";
+  const std::filesystem::path fruit =
+      std::filesystem::path(DataFolder()) / "DAT" / "MG" / "Vezu De Zavor";
   std::filesystem::create_directories(fruit);
   QImage apple(16, 16, QImage::Format_ARGB32);
   apple.fill(Qt::magenta);

@@ -67,17 +67,18 @@ TEST(TgaFile, DamagedFilesAreRefused) {
       {"16 bits", Header(2, 2, 2, 16, 0) + std::string(8, '\0')},
       {"no width", Header(2, 0, 2, 32, 0)},
       {"too large", Header(2, 5000, 1, 32, 0) + std::string(20000, '\0')},
-      {"id past the end", [] {
+      {"id past the end",
+       [] {
          std::string b = Header(2, 1, 1, 24, 0) + "abc";
          b[0] = 50;
          return b;
        }()},
-      {"run past the picture",
-       Header(10, 2, 1, 24, 0) + static_cast<char>(0x83) + Bgr(1, 2, 3)},
+      {"run past the picture", Header(10, 2, 1, 24, 0) + static_cast<char>(0x83) + Bgr(1, 2, 3)},
       {"run cut short", Header(10, 2, 1, 24, 0) + static_cast<char>(0x01) + Bgr(1, 2, 3)},
       {"runs missing", Header(10, 2, 1, 24, 0)},
   };
-  for (const Case& c : cases) EXPECT_TRUE(ReadTgaBytes(c.bytes).isNull()) << c.what;
+  for (const Case& c : cases)
+    EXPECT_TRUE(ReadTgaBytes(c.bytes).isNull()) << c.what;
   EXPECT_FALSE(ReadTgaBytes(plain).isNull());
 }
 

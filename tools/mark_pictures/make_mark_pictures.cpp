@@ -118,9 +118,10 @@ QImage Grapes() {
   QImage image = Blank();
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
-  const QPointF berries[] = {{22, 22}, {34, 22}, {46, 22}, {28, 33}, {40, 33}, {34, 44}, {22, 33},
-                             {46, 33}, {28, 44}, {40, 44}, {34, 54}};
-  for (const QPointF& b : berries) Ball(p, b, 7, QColor(110, 40, 140));
+  const QPointF berries[] = {{22, 22}, {34, 22}, {46, 22}, {28, 33}, {40, 33}, {34, 44},
+                             {22, 33}, {46, 33}, {28, 44}, {40, 44}, {34, 54}};
+  for (const QPointF& b : berries)
+    Ball(p, b, 7, QColor(110, 40, 140));
   Stem(p, {34, 14}, {34, 5});
   Leaf(p, {34, 9}, 200);
   return image;
@@ -244,7 +245,8 @@ QImage Unsafe() {
   p.setRenderHint(QPainter::Antialiasing);
   p.fillRect(image.rect(), QColor(90, 90, 100, 90));
   p.setPen(QPen(QColor(40, 40, 50, 110), 2));
-  for (int x = -kSide; x < kSide; x += 10) p.drawLine(QPointF(x, kSide), QPointF(x + kSide, 0));
+  for (int x = -kSide; x < kSide; x += 10)
+    p.drawLine(QPointF(x, kSide), QPointF(x + kSide, 0));
   return image;
 }
 
@@ -272,9 +274,10 @@ int main(int argc, char** argv) {
   const struct {
     const char* name;
     QImage (*draw)();
-  } fruits[] = {{"Apple", Apple}, {"Banana", Banana}, {"Orange", Orange}, {"Lemon", Lemon},
-                {"Grapes", Grapes}, {"Pear", Pear}, {"Cherries", Cherries}};
-  for (const auto& f : fruits) ok = Write(fruit / (std::string(f.name) + ".tga"), f.draw()) && ok;
+  } fruits[] = {{"Apple", Apple},   {"Banana", Banana}, {"Orange", Orange},    {"Lemon", Lemon},
+                {"Grapes", Grapes}, {"Pear", Pear},     {"Cherries", Cherries}};
+  for (const auto& f : fruits)
+    ok = Write(fruit / (std::string(f.name) + ".tga"), f.draw()) && ok;
   const struct {
     const char* name;
     QColor colour;

@@ -74,10 +74,12 @@ QImage ReadTgaBytes(std::string_view bytes) {
       if (bytes.size() - at < d) return {};
       const QRgb pixel = PixelAt(bytes, at, depth);
       at += d;
-      for (std::size_t i = 0; i < count; ++i) put(pixel);
+      for (std::size_t i = 0; i < count; ++i)
+        put(pixel);
     } else {
       if ((bytes.size() - at) / d < count) return {};
-      for (std::size_t i = 0; i < count; ++i, at += d) put(PixelAt(bytes, at, depth));
+      for (std::size_t i = 0; i < count; ++i, at += d)
+        put(PixelAt(bytes, at, depth));
     }
   }
   return image;

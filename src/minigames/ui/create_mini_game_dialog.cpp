@@ -123,7 +123,8 @@ bool ParseMiniGameChoices(const std::string& text, MiniGameChoices& out) {
   long game = -1, piece = -1, square = -1;
   if (!(in >> game >> piece >> square)) return false;
   const bool pieceOk = piece == kNoChoice || (piece >= 1 && piece <= 3);
-  const bool squareOk = square == kNoChoice || (square >= 0 && square < 128 && (square & 0x88) == 0);
+  const bool squareOk =
+      square == kNoChoice || (square >= 0 && square < 128 && (square & 0x88) == 0);
   if (game < 0 || game > 3 || !pieceOk || !squareOk) return false;
   out = MiniGameChoices{static_cast<int>(game), static_cast<int>(piece), static_cast<int>(square)};
   return true;

@@ -75,8 +75,8 @@ MiniGameResultDialog::MiniGameResultDialog(int type, int outcome, QWidget* paren
   setObjectName(won ? "miniGameVictory" : "miniGameDefeat");
   setWindowTitle(QString::fromStdString(MiniGameName(type) + (won ? " - Victory" : " - Defeated")));
   auto* layout = new QVBoxLayout(this);
-  message_ = new QLabel(QString::fromStdString(won ? VictoryMessage(type) : DefeatMessage(type)),
-                        this);
+  message_ =
+      new QLabel(QString::fromStdString(won ? VictoryMessage(type) : DefeatMessage(type)), this);
   message_->setObjectName("message");
   message_->setWordWrap(true);
   layout->addWidget(message_);

@@ -89,9 +89,9 @@ MiniGameInfoPanel::MiniGameInfoPanel(QWidget* parent) : QWidget(parent, Qt::Tool
   progress->setObjectName(ControlName(5933));
   auto* rows = new QGridLayout(progress);
   for (int row = 0; row < 4; ++row) {
-    rows->addWidget(MakeLabel(QStringLiteral("Info%1").arg(row + 1), kInfoFirstLabelControl + row,
-                              progress),
-                    row, 0);
+    rows->addWidget(
+        MakeLabel(QStringLiteral("Info%1").arg(row + 1), kInfoFirstLabelControl + row, progress),
+        row, 0);
     rows->addWidget(MakeLabel("", kInfoFirstValueControl + row, progress), row, 1);
   }
   rows->setColumnStretch(1, 1);

@@ -95,8 +95,10 @@ void ReadHints(QXmlStreamReader& xml, TutorialStage& stage) {
         const std::optional<QString> text = Attribute(xml, name);
         if (!text) continue;
         const std::optional<int> value = Coordinate(text);
-        if (!value) keep = false;
-        else *field = *value;
+        if (!value)
+          keep = false;
+        else
+          *field = *value;
       }
       show.action = Integer(Attribute(xml, "action"), 0);
       if (keep) stage.shows.push_back(show);
@@ -151,12 +153,12 @@ TutorialReadResult ParseTutorialLevel(const std::string& bytes, TutorialDocument
         }
       }
       // The rest of the file must be well formed too.
-      while (!xml.atEnd()) xml.readNext();
+      while (!xml.atEnd())
+        xml.readNext();
     }
   }
   if (wrongRoot.empty() && !xml.hasError()) return TutorialReadResult::kOk;
-  const std::string words =
-      !wrongRoot.empty() ? wrongRoot : xml.errorString().toStdString();
+  const std::string words = !wrongRoot.empty() ? wrongRoot : xml.errorString().toStdString();
   error = words + " At line " + std::to_string(xml.lineNumber()) + ", column " +
           std::to_string(xml.columnNumber()) + ".";
   level = TutorialDocument{};
@@ -168,7 +170,8 @@ TutorialReadResult ReadTutorialLevel(const std::string& path, TutorialDocument& 
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) return TutorialReadResult::kCannotOpen;
   const TutorialReadResult result = ParseTutorialLevel(bytes, level, error);
-  if (result == TutorialReadResult::kMalformed) error = "Error inside file '" + path + "'.\n" + error;
+  if (result == TutorialReadResult::kMalformed)
+    error = "Error inside file '" + path + "'.\n" + error;
   return result;
 }
 

@@ -198,22 +198,21 @@ TEST_F(RoomWindows, ARightClickCancelsThePicking) {
 TEST_F(RoomWindows, ResultWindowsDoWhatTheirButtonsSay) {
   std::vector<std::string> calls;
   bool nextLevelWorks = false;
-  SetResultActions(ResultActions{
-      [&](int type) {
-        calls.push_back("next " + std::to_string(type));
-        return nextLevelWorks;
-      },
-      [&](int type) {
-        calls.push_back("retry " + std::to_string(type));
-        return true;
-      },
-      [&] { calls.push_back("quit"); },
-      [](int type) { return type == 7; },
-      [](int, int outcome) {
-        return std::vector<std::pair<std::string, std::string>>{
-            {"Score:", outcome == kResultVictory ? "60" : "12"}};
-      },
-      [] { return 13; }});
+  SetResultActions(ResultActions{[&](int type) {
+                                   calls.push_back("next " + std::to_string(type));
+                                   return nextLevelWorks;
+                                 },
+                                 [&](int type) {
+                                   calls.push_back("retry " + std::to_string(type));
+                                   return true;
+                                 },
+                                 [&] { calls.push_back("quit"); },
+                                 [](int type) { return type == 7; },
+                                 [](int, int outcome) {
+                                   return std::vector<std::pair<std::string, std::string>>{
+                                       {"Score:", outcome == kResultVictory ? "60" : "12"}};
+                                 },
+                                 [] { return 13; }});
   MiniGameResultDialog* won = OpenMiniGameResult(7, kResultVictory);
   EXPECT_EQ(won->windowTitle(), "Vezu De Zavor - Victory");
   EXPECT_EQ(won->mainButton()->text(), "Finish");
