@@ -18,6 +18,7 @@
 #include "app/app_state.h"
 #include "app/text_table.h"
 #include "app/users.h"
+#include "board/board_view.h"
 #include "board/board_window.h"
 #include "game/game_services.h"
 #include "gui/dialogs/window_utils.h"

@@ -17,8 +17,6 @@
 #include <functional>
 #include <string>
 
-#include "board/board_view.h"
-
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -27,6 +25,9 @@ class QPushButton;
 class QStackedWidget;
 
 namespace qv {
+
+class BoardView;
+class BoardWindow;
 
 inline constexpr int kCreateMiniGameSlot = 46;
 inline constexpr int kCommandCreateMiniGame = 40501;
@@ -108,7 +109,10 @@ class CreateMiniGameDialog : public QDialog {
   QButtonGroup* heads_ = nullptr;
   // While picking: the view and the handler it had.
   BoardView* pickView_ = nullptr;
-  BoardEventHandler savedHandler_ = nullptr;
+  // The board view's handler type, spelt out: the rules' headers and the
+  // board view's must not meet in the room's units.
+  int (*savedHandler_)(BoardWindow*, std::uint32_t, std::uintptr_t, std::intptr_t,
+                       std::intptr_t) = nullptr;
   std::intptr_t savedData_ = 0;
   bool pickDown_ = false;
   bool menusTaken_ = false;
