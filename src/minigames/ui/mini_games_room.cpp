@@ -218,6 +218,8 @@ int StartMiniGame(int type, bool tutorial) {
 }
 
 void StopMiniGameActivity(BoardView* view, GameRecord* game) {
+  // The workers first: what they posted and has not run yet is dropped.
+  StopMiniGameThreads();
   if (view != nullptr) {
     for (int row = 0; row < 8; ++row)
       for (int file = 0; file < 8; ++file) {
@@ -232,7 +234,6 @@ void StopMiniGameActivity(BoardView* view, GameRecord* game) {
     view->ClearHighlights();
     view->ClearArrows();
   }
-  StopMiniGameThreads();
   SetMiniGameNextBlinking(false);
   if (game != nullptr) ClearBoard(game->board);
 }
