@@ -47,7 +47,7 @@ const char* TypeFolder(int type) {
   }
 }
 
-int SquareOf(int col, int row) {
+int StageSquare(int col, int row) {
   return row * 16 + col;
 }
 
@@ -63,7 +63,7 @@ void ApplyShows(MiniGameTutorial& tutorial, const TutorialStage& stage, const Bo
   int highlights = 0;
   int hints = 0;
   for (const TutorialShow& show : stage.shows) {
-    const int square = SquareOf(show.col, show.row);
+    const int square = StageSquare(show.col, show.row);
     if (show.type == "highlight") {
       view.Highlight(square, kMaskHighlight);
       tutorial.HighlightSquare = ++highlights == 1 ? static_cast<std::uint8_t>(square) : 255;
@@ -86,7 +86,7 @@ void ApplyShows(MiniGameTutorial& tutorial, const TutorialStage& stage, const Bo
       if (show.tcol >= 0 && show.trow >= 0) {
         const int piece = board[square];
         const bool knight = piece != 0 && KindOf(piece) == kKnight;
-        view.AddArrow(square, SquareOf(show.tcol, show.trow), kTutorialArrowColour, knight);
+        view.AddArrow(square, StageSquare(show.tcol, show.trow), kTutorialArrowColour, knight);
         if (hooks.playVoice) hooks.playVoice(kTutorialArrowVoice, kTutorialVoiceSlot);
       }
     } else if (show.type == "redglow") {
@@ -161,7 +161,7 @@ void ApplyMiniGameStage(MiniGameTutorial& tutorial, Board88& board) {
   for (const TutorialPiece& piece : stage.pieces) {
     TutorialPieceKind kind;
     if (!TutorialPieceOf(piece.type, kind)) continue;
-    const int square = SquareOf(piece.col, piece.row);
+    const int square = StageSquare(piece.col, piece.row);
     board[square] = kind.code;
     if (view == nullptr) continue;
     if (kind.figure)

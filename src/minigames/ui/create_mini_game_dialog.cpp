@@ -178,17 +178,17 @@ CreateMiniGameDialog::CreateMiniGameDialog(QWidget* parent) : QDialog(parent) {
   tutorial_->setObjectName(ControlName(kTutorialCheck));
   layout->addWidget(tutorial_);
   auto* buttons = new QHBoxLayout;
-  auto* create = new QPushButton("Create", this);
-  create->setObjectName(ControlName(kCreateButton));
-  create->setDefault(true);
-  auto* close = new QPushButton("Close", this);
-  close->setObjectName(ControlName(kCloseButton));
-  buttons->addWidget(create);
+  auto* createButton = new QPushButton("Create", this);
+  createButton->setObjectName(ControlName(kCreateButton));
+  createButton->setDefault(true);
+  auto* closeButton = new QPushButton("Close", this);
+  closeButton->setObjectName(ControlName(kCloseButton));
+  buttons->addWidget(createButton);
   buttons->addStretch(1);
-  buttons->addWidget(close);
+  buttons->addWidget(closeButton);
   layout->addLayout(buttons);
-  connect(create, &QPushButton::clicked, this, [this] { create(); });
-  connect(close, &QPushButton::clicked, this, [this] { this->close(); });
+  connect(createButton, &QPushButton::clicked, this, [this] { create(); });
+  connect(closeButton, &QPushButton::clicked, this, [this] { close(); });
   connect(combo_, &QComboBox::currentIndexChanged, this, [this](int index) { showPage(index); });
 
   // A piece held on the board goes back before the dialog takes over.

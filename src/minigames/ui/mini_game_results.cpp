@@ -115,7 +115,9 @@ void MiniGameResultDialog::onMain() {
   // The window stays while the next level cannot be made.
   if (action && !action(type_)) return;
   Forget(this);
-  close();
+  // Closed without passing through reject(), which is Quit.
+  hide();
+  deleteLater();
 }
 
 void MiniGameResultDialog::onQuit() {

@@ -7,6 +7,7 @@
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
+#include "gui/dialogs/window_utils.h"
 #include "minigames/minefield_chess.h"
 #include "minigames/mini_game.h"
 #include "minigames/tutorial_stages.h"

@@ -42,7 +42,7 @@ class TutorialTest : public testing::Test {
       if (line == 0) status.push_back(text);
     };
     MiniGameRoomServices& room = TheMiniGameRoomServices();
-    room.BoardView = [this]() -> MiniGameBoard* { return withView ? &board : nullptr; };
+    room.BoardView = [this]() -> MiniGameBoard* { return withView ? &view : nullptr; };
     room.SetTutorialText = [this](const std::string& text) { texts.push_back(text); };
     MiniGameTutorialHooks& hooks = TheMiniGameTutorialHooks();
     hooks.readDocument = ReadTutorialLevel;
@@ -70,7 +70,7 @@ class TutorialTest : public testing::Test {
   std::vector<std::string> messages, status, texts, voices;
   bool blinking = false;
   bool withView = true;
-  RecordingBoard board;
+  RecordingBoard view;
 
  private:
   std::filesystem::path root_;
@@ -218,15 +218,15 @@ TEST_F(TutorialTest, HintsHighlightsAndTheBlinkingButton) {
   EXPECT_EQ(tutorial.HighlightSquare, Square("c3"));
   EXPECT_TRUE(tutorial.BlinkNext);
   EXPECT_TRUE(blinking);
-  EXPECT_EQ(board.highlights[Square("e4")], 1024);
-  EXPECT_EQ(board.highlights[Square("c3")], 16);
+  EXPECT_EQ(view.highlights[Square("e4")], 1024);
+  EXPECT_EQ(view.highlights[Square("c3")], 16);
 
   NextStage(tutorial, board);
   EXPECT_EQ(tutorial.HintSquare, 255);
   EXPECT_EQ(tutorial.HighlightSquare, 255);
   EXPECT_FALSE(tutorial.BlinkNext);  // a later show of another type stops it
   EXPECT_FALSE(blinking);
-  EXPECT_EQ(board.markB[Square("d5")], 2);
+  EXPECT_EQ(view.markB[Square("d5")], 2);
 
   // A stage without hints keeps the values before it.
   tutorial.HintSquare = 17;
@@ -262,20 +262,20 @@ TEST_F(TutorialTest, PiecesFruitArrowsAndTints) {
   EXPECT_EQ(board[Square("e7")], 0x25);
   EXPECT_EQ(board[Square("f6")], 0x22);
   EXPECT_EQ(board[Square("g2")], 0);
-  EXPECT_EQ(board.pieces[Square("c3")], 0x14);
-  EXPECT_EQ(board.pieces.count(Square("d6")), 0u);
-  EXPECT_EQ(board.markA[Square("d6")], 2);
-  EXPECT_EQ(board.markA[Square("f6")], 6);
-  EXPECT_EQ(board.pieces[Square("e7")], 0x25);
-  ASSERT_EQ(board.arrows.size(), 1u);  // the arrow without its target is dropped
-  EXPECT_EQ(board.arrows[0], std::make_tuple(Square("c3"), Square("e4"), 6, true));
+  EXPECT_EQ(view.pieces[Square("c3")], 0x14);
+  EXPECT_EQ(view.pieces.count(Square("d6")), 0u);
+  EXPECT_EQ(view.markA[Square("d6")], 2);
+  EXPECT_EQ(view.markA[Square("f6")], 6);
+  EXPECT_EQ(view.pieces[Square("e7")], 0x25);
+  ASSERT_EQ(view.arrows.size(), 1u);  // the arrow without its target is dropped
+  EXPECT_EQ(view.arrows[0], std::make_tuple(Square("c3"), Square("e4"), 6, true));
   EXPECT_EQ(voices, std::vector<std::string>{"{D:1000}{R}@9999"});
-  EXPECT_TRUE(board.red[Square("c3")]);
-  EXPECT_EQ(board.markB[Square("a5")], 3);
+  EXPECT_TRUE(view.red[Square("c3")]);
+  EXPECT_EQ(view.markB[Square("a5")], 3);
   EXPECT_EQ(status, std::vector<std::string>{"Status line"});
   // Ruzir Idazodudi colours its white figures by kind.
-  EXPECT_TRUE(board.byKind[Square("c3")]);
-  EXPECT_EQ(board.byKind.count(Square("e7")), 0u);
+  EXPECT_TRUE(view.byKind[Square("c3")]);
+  EXPECT_EQ(view.byKind.count(Square("e7")), 0u);
 }
 
 TEST_F(TutorialTest, WithoutABoardViewOnlyTheBoardTextAndStatusChange) {
@@ -288,7 +288,7 @@ TEST_F(TutorialTest, WithoutABoardViewOnlyTheBoardTextAndStatusChange) {
   Board88 board;
   NextStage(tutorial, board);
   EXPECT_EQ(board[Square("d1")], 0x11);
-  EXPECT_TRUE(board.pieces.empty());
+  EXPECT_TRUE(view.pieces.empty());
   EXPECT_EQ(tutorial.HintSquare, 255);  // the hints element still resets it
   EXPECT_EQ(texts.size(), 1u);
   EXPECT_EQ(status.size(), 1u);
