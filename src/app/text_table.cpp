@@ -280,6 +280,11 @@ constexpr TextEntry kTexts[] = {
     {316,
      "A fatal error occurred loading the Mentor Opening Book. The program will now terminate."},
     {318, "Please wait while the move notation is changed."},
+    {319,
+     "Vezu De Zavor: the board is strewn with fruit and your white pieces stand among it. Move a "
+     "piece to a square from which it attacks two or more fruit of the same kind: that is a fork, "
+     "and the fruit is picked. New fruit falls in its place, and a fork it opens by itself is "
+     "worth three times as much. Reach the target score before your moves run out."},
     {325, "Illegal character in file."},
     {326, "Too many characters on one line."},
     {327, "File does not contain a complete chess board."},
@@ -302,6 +307,16 @@ constexpr TextEntry kTexts[] = {
      "A board file holds eight lines, rank 8 first, each of eight squares from the a-file to the "
      "h-file and ending with a carriage return. A square is two characters: \"--\" for an empty "
      "square, or a colour letter (W or B) followed by a piece letter (K, Q, R, B, N or P)."},
+    {353,
+     "Vazoredid Iraza: mines lie hidden on the four middle ranks and craters block the way. A "
+     "piece that lands on a mine needs a second piece of yours attacking the square, or it is lost "
+     "and so is the level. A piece that slides through a mine destroys it and itself. Clear the "
+     "mines and reach the far rank within your moves."},
+    {354,
+     "Ravezudira: your piece is the head of a snake. Every black man it captures adds a segment to "
+     "the tail, which follows the path of the head. Black captures the segment nearest the head "
+     "when it can, and crossing your own tail ends the game. Grow the tail to the required length "
+     "within your moves."},
     {356, "'%s' is a reserved device name.\r\nPlease choose another name."},
     {386, "DRAW"},
     {387, "STALEMATE"},
@@ -435,6 +450,16 @@ constexpr TextEntry kTexts[] = {
     {905, "Avoid Mate in 1"},
     {906, "Move to Safety"},
     {907, "Find the Pin"},
+    {908, "Your first victory! Keep it in mind, for harder fields lie ahead."},
+    {909, "Not a piece lost and every mine made safe: that is how it is done."},
+    {910, "Good work! The field is clear."},
+    {911, "A careful advance, and a well-earned win."},
+    {912, "All the mines are yours now. On to the next field!"},
+    {913, "Splendid! Every safe square you found opened the next one."},
+    {914, "What a sweep! The mines never stood a chance."},
+    {915, "Counted twice, stepped once: a model of caution."},
+    {916, "A sound plan and sharp moves. Well played!"},
+    {917, "No mistakes, no losses, no mines left. Victory!"},
     {1001, "Cancel"},
     {1011, "Play"},
     {1013, "Stop"},
@@ -791,6 +816,9 @@ constexpr TextEntry kTexts[] = {
      "Warning! Changing blunder engine priority from the default can significantly reduce the "
      "overall strength of play and quality of advice in Quorvane: Tidewater Edition. Do you really "
      "want to change this setting?"},
+    {10171, "Don’t let a shameful defeat hinder you! Do it again, this time the right way!"},
+    {10172, "No retreat, no surrender! What must be done, must be done!"},
+    {10173, "Watch your step next time, will you!"},
     {48020, "Force Computer to Make a Move"},
     {48021, "Make Computer Start Thinking"},
     {48026, "Get Quick Hint"},
@@ -1196,19 +1224,38 @@ constexpr TextEntry kTexts[] = {
     {60032, "Black to move."},
     {60033, "You can't delete all the pages of a tutorial."},
     {60034, "New Tutorial"},
+    {60061, "The movement limit expired without reaching the required tail size."},
+    {60062, "Game over. Your head piece was taken."},
+    {60067, "Game over. You stepped on your own tail."},
+    {60068, "Game over. No valid moves left"},
+    {60071, "Points for level %d: %d"},
+    {60072, "Moves remaining: %d"},
+    {60073, "Points per move: %d"},
+    {60074, "Move bonus: %d"},
+    {60075, "Total points: %d"},
     {60090, "Congratulations, you have completed the %s about %s!"},
     {60094, "Leave Assisted Mode?"},
     {60096, "resources engine"},
+    {60098,
+     "Ravezudira Mini Game cannot start. Please ensure you have selected the starting piece type "
+     "and a valid starting square."},
     {60100,
      "Please be aware that you will have to use the \"Force Move\" action \n  (from the Action "
      "Menu or the Ctrl+F shortcut) in order to make your\n AI opponent to make a move in a "
      "reasonable time."},
     {60101, "tutorial"},
     {60102, "quiz"},
+    {60103, "Select the starting square…"},
     {60108, "You have completed every basic tutorial. Well done!"},
     {60109, "Would you like to complete a tutorial about %s?"},
     {60110, "Would you like to know more about %s?"},
     {60111, "Would you like to review a tutorial about %s?"},
+    {60113, "Moves:"},
+    {60114, "Points:"},
+    {60115, "%s failed with error %d: %s"},
+    {60116, "Mines Cleared:"},
+    {60117, "Passed through mine"},
+    {60118, "Tail:"},
     {60119, "Available Tutorial"},
     {60120, "Start tutorial"},
     {60121, "Jump to tutorial"},
@@ -1251,6 +1298,15 @@ constexpr TextEntry kTexts[] = {
     {60150, "Three Checks: the side that receives a third check loses the game."},
     {60154, "An avatar with this name, already exists. \nOverwrite?"},
     {60155, "Selected file does not meet the requested constraints!"},
+    {60158,
+     "Ruzir Idazodudi: white pieces of one kind link up when they attack each other. Move a piece "
+     "so that it attacks at least two pieces of its own kind and the whole chain is removed, links "
+     "of links included. A move without a chain brings new pieces. Reach the target before the "
+     "board fills up or nothing can move."},
+    {60164, "Great! That was some first class chaining!"},
+    {60165, "Well played! Now can you do it again on the next level?"},
+    {60166, "Well done! You completely stormed through that level!"},
+    {60167, "Great playing! You got some good chains going there!"},
 };
 
 constexpr bool IdsAscend() {

@@ -182,6 +182,7 @@ void BoardView::SetPiece(int piece, int square) {
   piece &= 0xFF;
   if (r->piece != piece) {
     r->piece = static_cast<std::uint8_t>(piece);
+    r->tint = kTintNone;
     if (display_) {
       if (r->pieceFigure != nullptr) display_->ReleasePieceFigure(r->pieceFigure);
       r->pieceFigure = nullptr;
@@ -208,6 +209,7 @@ void BoardView::RemovePiece(int square) {
   if (r->pieceFigure != nullptr && display_) display_->ReleasePieceFigure(r->pieceFigure);
   r->pieceFigure = nullptr;
   r->piece = 255;
+  r->tint = kTintNone;
   r->ghostShown = r->ghostFigure != nullptr ? 1 : 0;
   if (display_) display_->Invalidate();
 }
@@ -461,6 +463,22 @@ void BoardView::SetMarkC(int square, std::int32_t value) {
     r->markC = value;
     MarksDirty();
   }
+}
+void BoardView::TintPieceRed(int square, bool on) {
+  BoardSquare* r = Record(square);
+  if (r == nullptr || r->pieceFigure == nullptr) return;
+  r->tint = on ? kTintRed : kTintNone;
+  if (display_) display_->OnTintChanged(square);
+}
+void BoardView::TintPieceByKind(int square, bool on) {
+  BoardSquare* r = Record(square);
+  if (r == nullptr || r->pieceFigure == nullptr) return;
+  r->tint = on ? kTintByKind : kTintNone;
+  if (display_) display_->OnTintChanged(square);
+}
+int BoardView::PieceTint(int square) const {
+  const BoardSquare* r = Record(square);
+  return r != nullptr ? r->tint : kTintNone;
 }
 std::int32_t BoardView::MarkB(int square) const {
   const BoardSquare* r = Record(square);

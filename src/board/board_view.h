@@ -36,7 +36,14 @@ struct BoardSquare {
   PieceFigure* pieceFigure = nullptr;  // owned by the display
   PieceFigure* ghostFigure = nullptr;
   std::uint8_t ghostShown = 0;
+  std::uint8_t tint = 0;  // kTintNone, kTintRed or kTintByKind; goes with the figure
 };
+
+// A figure's colouring: red (a piece in danger in a mini-game) or one colour
+// for each kind of piece.
+inline constexpr std::uint8_t kTintNone = 0;
+inline constexpr std::uint8_t kTintRed = 1;
+inline constexpr std::uint8_t kTintByKind = 2;
 
 // Highlight bits.
 inline constexpr std::uint32_t kHighlightDanger = 0x02;
@@ -165,6 +172,11 @@ class BoardView {
   void SetMarkB(int square, std::int32_t value);
   void SetMarkC(int square, std::int32_t value);
   std::int32_t MarkB(int square) const;
+  // Colours the square's figure red or by its kind; off gives it back its
+  // own colours. A square without a figure keeps nothing.
+  void TintPieceRed(int square, bool on);
+  void TintPieceByKind(int square, bool on);
+  int PieceTint(int square) const;
   void SetSquareLabel(int square, std::string_view text);
   void ClearSquareLabels();
   bool LabelsPresent() const { return labelsPresent_; }

@@ -64,6 +64,8 @@ class DisplayBoard {
   // Notices of change.
   virtual void OnHighlightChanged() = 0;
   virtual void OnMarkChanged() = 0;
+  // The tint of the square's figure changed (BoardSquare::tint).
+  virtual void OnTintChanged(int /*square*/) { Invalidate(); }
   virtual void Invalidate() = 0;
   virtual void OnLabelChanged() = 0;
   virtual void InvalidateAll() = 0;

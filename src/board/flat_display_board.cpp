@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 
+#include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "gui/data/tga_file.h"
 #include "platform/app_messages.h"
 #include "platform/native_path.h"
 
@@ -108,7 +111,95 @@ ArrowPaint ArrowPaintOf(int code) {
   }
 }
 
+// The mark pictures by value, from value 2 on (value 1 and 0 draw nothing).
+constexpr const char* kMarkAFiles[] = {"Apple.tga",
+                                       "Banana.tga",
+                                       "Orange.tga",
+                                       "Lemon.tga",
+                                       "Grapes.tga",
+                                       "Pear.tga",
+                                       "Cherries.tga",
+                                       "Points\\citron.tga",
+                                       "Points\\citron_med.tga",
+                                       "Points\\citron_small.tga",
+                                       "Points\\yellow.tga",
+                                       "Points\\yellow_med.tga",
+                                       "Points\\yellow_small.tga",
+                                       "Points\\orange.tga",
+                                       "Points\\orange_med.tga",
+                                       "Points\\orange_small.tga",
+                                       "Points\\pink.tga",
+                                       "Points\\pink_med.tga",
+                                       "Points\\pink_small.tga",
+                                       "Points\\red.tga",
+                                       "Points\\red_med.tga",
+                                       "Points\\red_small.tga"};
+constexpr const char* kMarkBFiles[] = {"Crater.tga", "Mine.tga", "Unsafe.tga"};
+constexpr const char* kMarkAFolder = "DAT\\MG\\Vezu De Zavor\\";
+constexpr const char* kMarkBFolder = "DAT\\MG\\VazoRedid Iraza\\";
+constexpr const char* kMarkCPath = "DAT\\MG\\Block.tga";
+
+std::map<std::string, QImage>& MarkPictureCache() {
+  static std::map<std::string, QImage> cache;
+  return cache;
+}
+
 }  // namespace
+
+std::string MarkPicturePath(SquareMark mark, int value) {
+  const int slot = value - 2;
+  if (slot < 0) return {};
+  switch (mark) {
+    case SquareMark::kA:
+      return slot < static_cast<int>(std::size(kMarkAFiles))
+                 ? std::string(kMarkAFolder) + kMarkAFiles[slot]
+                 : std::string();
+    case SquareMark::kB:
+      return slot < static_cast<int>(std::size(kMarkBFiles))
+                 ? std::string(kMarkBFolder) + kMarkBFiles[slot]
+                 : std::string();
+    case SquareMark::kC:
+      return slot == 0 ? std::string(kMarkCPath) : std::string();
+  }
+  return {};
+}
+
+const QImage& MarkPicture(SquareMark mark, int value) {
+  static const QImage none;
+  const std::string relative = MarkPicturePath(mark, value);
+  if (relative.empty()) return none;
+  const std::string path = ResolveDataPath(DataFolder(), relative);
+  auto& cache = MarkPictureCache();
+  auto found = cache.find(path);
+  if (found == cache.end())
+    found =
+        cache.emplace(path, ReadTgaFile(path).convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            .first;
+  return found->second;
+}
+
+void ForgetMarkPictures() {
+  MarkPictureCache().clear();
+}
+
+QColor FigureTintColour(int tint, int piece) {
+  if (tint == kTintRed) return QColor(255, 0, 0);
+  if (tint != kTintByKind) return {};
+  switch (KindOf(piece)) {
+    case kKing:
+      return QColor::fromRgbF(0.925f, 0.87f, 0.2f);
+    case kQueen:
+      return QColor::fromRgbF(0.968f, 0.101f, 0.101f);
+    case kRook:
+      return QColor::fromRgbF(0.125f, 0.372f, 0.941f);
+    case kKnight:
+      return QColor::fromRgbF(0.223f, 0.889f, 0.2f);
+    case kPawn:
+      return QColor(255, 255, 255);
+    default:  // bishops keep their colour
+      return {};
+  }
+}
 
 bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* error) {
   SceneFile scene;
@@ -565,14 +656,28 @@ const QPixmap& FlatDisplayBoard::FigurePixmap(int index) const {
   return pixmaps_[static_cast<std::size_t>(index)];
 }
 
-void FlatDisplayBoard::DrawFigure(QPainter& painter, const Figure& figure, QPointF centre) const {
+void FlatDisplayBoard::DrawFigure(QPainter& painter, const Figure& figure, QPointF centre,
+                                  int tint) const {
   const int index = FigureIndexOfPiece(figure.code);
   if (index < 0) return;
   const QPixmap& pixmap = FigurePixmap(index);
   if (pixmap.isNull()) return;
   painter.setOpacity(figure.opacity);
-  painter.drawPixmap(QPointF(centre.x() - pixmap.width() / 2.0, centre.y() - pixmap.height() / 2.0),
-                     pixmap);
+  const QPointF corner(centre.x() - pixmap.width() / 2.0, centre.y() - pixmap.height() / 2.0);
+  const QColor colour = FigureTintColour(tint, figure.code);
+  if (colour.isValid()) {
+    // The figure's colours multiplied by the tint, inside its own outline.
+    QImage tinted = pixmap.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&tinted);
+    p.setCompositionMode(QPainter::CompositionMode_Multiply);
+    p.fillRect(tinted.rect(), colour);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    p.drawPixmap(0, 0, pixmap);
+    p.end();
+    painter.drawImage(corner, tinted);
+  } else {
+    painter.drawPixmap(corner, pixmap);
+  }
   painter.setOpacity(1.0);
 }
 
@@ -703,13 +808,22 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
     }
   }
 
-  // Marks.
+  // Marks: the square's state (B) and block (C) under its symbol (A). A
+  // picture that is missing leaves a dot, so that the mark still shows.
   for (int i = 0; i < 64; ++i) {
     const BoardSquare& r = view_->Squares()[static_cast<std::size_t>(i)];
     const int square = (i / 8) * 16 + i % 8;
-    for (const std::int32_t mark : {r.markA, r.markB, r.markC}) {
-      if (mark <= 0 || mark > 99) continue;
-      const QPointF c = SquareCentre(square);
+    const QPointF c = SquareCentre(square);
+    const QRectF rect(c.x() - sq / 2, c.y() - sq / 2, sq, sq);
+    for (const auto& [mark, value] :
+         {std::pair{SquareMark::kB, r.markB}, std::pair{SquareMark::kC, r.markC},
+          std::pair{SquareMark::kA, r.markA}}) {
+      if (MarkPicturePath(mark, value).empty()) continue;
+      const QImage& picture = MarkPicture(mark, value);
+      if (!picture.isNull()) {
+        painter.drawImage(rect, picture);
+        continue;
+      }
       painter.setPen(Qt::NoPen);
       painter.setBrush(look_.cursors[12]);
       painter.drawEllipse(c, sq * 0.18, sq * 0.18);
@@ -728,7 +842,7 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
     if (r.ghostShown != 0 && r.ghostFigure != nullptr && r.pieceFigure != nullptr &&
         r.ghost != r.piece) {
       // The piece stays under its translucent ghost.
-      DrawFigure(painter, *AsFigure(r.pieceFigure), SquareCentre(square));
+      DrawFigure(painter, *AsFigure(r.pieceFigure), SquareCentre(square), r.tint);
     }
     if (shown == nullptr) continue;
     if (r.ghostShown != 0 && r.ghost == r.piece && !shown->free) pointedOut.push_back(square);
@@ -736,7 +850,7 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
       onTop.push_back(shown);
       continue;
     }
-    DrawFigure(painter, *shown, SquareCentre(square));
+    DrawFigure(painter, *shown, SquareCentre(square), shown == r.pieceFigure ? r.tint : 0);
   }
   // A piece shown as its own ghost is one the coach points out (an isolated
   // or passed pawn): a ring round it says so on any square and set.

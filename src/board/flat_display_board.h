@@ -34,6 +34,21 @@ struct FlatSetLook {
   std::array<QColor, kCursorMaterialsMin> cursors{};
 };
 
+// The picture of a square mark under the data folder, in the program's
+// spelling: mark A 2..23 (fruit and the point steps), mark B 2..4 (crater,
+// mine, unsafe square), mark C 2 (a blocked square); "" for a value that
+// draws nothing.
+enum class SquareMark { kA, kB, kC };
+std::string MarkPicturePath(SquareMark mark, int value);
+// The loaded picture of a mark (a null image when it draws nothing or its
+// file is missing or damaged); read once from the data folder and kept.
+const QImage& MarkPicture(SquareMark mark, int value);
+void ForgetMarkPictures();
+
+// The colour a figure of the piece code is tinted with (kTintRed, kTintByKind),
+// invalid when it keeps its own colours (no tint, or a bishop by kind).
+QColor FigureTintColour(int tint, int piece);
+
 // Reads a flat set pack's scene into a look; false (error text set) when the
 // pack lacks what a flat set needs or a picture does not decode.
 bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* error = nullptr);
@@ -59,6 +74,7 @@ class FlatDisplayBoard : public DisplayBoard {
 
   void OnHighlightChanged() override { Update(); }
   void OnMarkChanged() override { Update(); }
+  void OnTintChanged(int) override { Update(); }
   void Invalidate() override { Update(); }
   void OnLabelChanged() override { Update(); }
   void InvalidateAll() override { Update(); }
@@ -116,7 +132,7 @@ class FlatDisplayBoard : public DisplayBoard {
   Figure* AsFigure(PieceFigure* figure) const;
   void Update();
   QPointF LogicalToScreen(double file, double row) const;
-  void DrawFigure(QPainter& painter, const Figure& figure, QPointF centre) const;
+  void DrawFigure(QPainter& painter, const Figure& figure, QPointF centre, int tint = 0) const;
   void DrawArrow(QPainter& painter, const struct BoardArrow& arrow) const;
   const QPixmap& FigurePixmap(int index) const;
 

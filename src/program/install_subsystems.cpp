@@ -24,6 +24,7 @@
 #include "mentor/ui/install_mentor.h"
 #include "mentor/windows/install_mentor_windows.h"
 #include "minigames/install_mini_games.h"
+#include "minigames/ui/install_mini_games_room.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/famous/install_famous_room.h"
 #include "reference/ui/install_book_editor.h"
@@ -128,6 +129,7 @@ void InstallSubsystems() {
   InstallEncyclopediaLessonLinks();
   InstallFamousRoom();
   InstallMiniGames();
+  InstallMiniGamesRoom();
 }
 
 }  // namespace qv

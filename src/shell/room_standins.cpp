@@ -286,6 +286,7 @@ void InstallRoomStandIns() {
     if (room == kRoomPuzzle) continue;        // the puzzles' own
     if (room == kRoomEncyclopedia) continue;  // the encyclopedia's own
     if (room == kRoomFamous) continue;        // the famous games' own
+    if (room == kRoomMiniGames) continue;     // the mini-games' own
     if (room == kRoomLibrary) continue;       // the opening books' own
     SetRoomHandlers(room, RoomHandlers{HidePage, [room](RoomInfo* info) {
                                          SetUpPlaceholderRoom(info);

@@ -455,3 +455,107 @@ TEST_F(BoardViewWithSet, ABitmapIsShownCentredOverTheBoard) {
 
 }  // namespace
 }  // namespace qv
+
+#include "gui/data/tga_file.h"
+
+namespace qv {
+namespace {
+
+// A figure's tint lives with the figure: a square without one keeps none, and
+// the tint goes when the piece does.
+TEST_F(BoardViewWithSet, TintsFollowTheFigure) {
+  BoardView view(1, false);
+  view.SelectBoardSet("Tiny");
+  view.TintPieceRed(kE4, true);
+  EXPECT_EQ(view.PieceTint(kE4), kTintNone);
+  view.SetPiece(kWhite | kRook, kE4);
+  view.TintPieceRed(kE4, true);
+  EXPECT_EQ(view.PieceTint(kE4), kTintRed);
+  view.TintPieceByKind(kE4, true);
+  EXPECT_EQ(view.PieceTint(kE4), kTintByKind);
+  view.TintPieceRed(kE4, false);
+  EXPECT_EQ(view.PieceTint(kE4), kTintNone);
+  view.TintPieceByKind(kE4, true);
+  view.RemovePiece(kE4);
+  view.SetPiece(kWhite | kRook, kE4);
+  EXPECT_EQ(view.PieceTint(kE4), kTintNone);
+  view.TintPieceRed(0x88, true);  // off the board: ignored
+}
+
+TEST(FlatBoardMarks, PicturesByMarkAndValue) {
+  const struct {
+    SquareMark mark;
+    int value;
+    const char* path;
+  } cases[] = {
+      {SquareMark::kA, 0, ""},
+      {SquareMark::kA, 1, ""},
+      {SquareMark::kA, 2, "DAT\\MG\\Vezu De Zavor\\Apple.tga"},
+      {SquareMark::kA, 8, "DAT\\MG\\Vezu De Zavor\\Cherries.tga"},
+      {SquareMark::kA, 9, "DAT\\MG\\Vezu De Zavor\\Points\\citron.tga"},
+      {SquareMark::kA, 23, "DAT\\MG\\Vezu De Zavor\\Points\\red_small.tga"},
+      {SquareMark::kA, 24, ""},
+      {SquareMark::kB, 1, ""},
+      {SquareMark::kB, 2, "DAT\\MG\\VazoRedid Iraza\\Crater.tga"},
+      {SquareMark::kB, 4, "DAT\\MG\\VazoRedid Iraza\\Unsafe.tga"},
+      {SquareMark::kB, 5, ""},
+      {SquareMark::kC, 2, "DAT\\MG\\Block.tga"},
+      {SquareMark::kC, 3, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MarkPicturePath(c.mark, c.value), c.path)
+        << static_cast<int>(c.mark) << " " << c.value;
+}
+
+TEST(FlatBoardMarks, KindColoursLeaveBishopsAlone) {
+  EXPECT_EQ(FigureTintColour(kTintRed, kWhite | kBishop), QColor(255, 0, 0));
+  EXPECT_FALSE(FigureTintColour(kTintByKind, kWhite | kBishop).isValid());
+  EXPECT_FALSE(FigureTintColour(kTintNone, kWhite | kQueen).isValid());
+  EXPECT_EQ(FigureTintColour(kTintByKind, kBlack | kRook),
+            QColor::fromRgbF(0.125f, 0.372f, 0.941f));
+  EXPECT_EQ(FigureTintColour(kTintByKind, kWhite | kPawn), QColor(255, 255, 255));
+}
+
+// The flat board draws a mark's picture over its square, nothing for value 1,
+// and a tinted figure in its tint.
+TEST_F(BoardViewWithSet, MarkPicturesAndTintsAreDrawn) {
+  ForgetMarkPictures();
+  const std::filesystem::path fruit =
+      std::filesystem::path(DataFolder()) / "DAT" / "MG" / "Vezu De Zavor";
+  std::filesystem::create_directories(fruit);
+  QImage apple(16, 16, QImage::Format_ARGB32);
+  apple.fill(Qt::magenta);
+  ASSERT_TRUE(WriteTgaFile((fruit / "Apple.tga").string(), apple));
+  BoardView view(1, false);
+  view.SelectBoardSet("Tiny");
+  const QRect rect(0, 0, 400, 400);
+  view.SetViewRect(&rect);
+  auto* display = static_cast<FlatDisplayBoard*>(view.Display());
+  ASSERT_NE(display, nullptr);
+  auto paint = [&view] {
+    QImage canvas(400, 400, QImage::Format_ARGB32);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    view.Paint(painter);
+    return canvas;
+  };
+  const QPoint e4 = display->SquareCentre(kE4).toPoint();
+  view.SetMarkA(kE4, 2);
+  EXPECT_EQ(paint().pixelColor(e4), QColor(Qt::magenta));
+  view.SetMarkA(kE4, 1);
+  EXPECT_NE(paint().pixelColor(e4), QColor(Qt::magenta));
+
+  // The set's figures are plain red: a rook by kind turns blue-ish dark.
+  view.SetPiece(kWhite | kRook, kE4);
+  const QColor plain = paint().pixelColor(e4);
+  view.TintPieceByKind(kE4, true);
+  const QColor tinted = paint().pixelColor(e4);
+  EXPECT_EQ(plain, QColor(Qt::red));
+  EXPECT_LT(tinted.red(), 60);
+  view.TintPieceByKind(kE4, false);
+  EXPECT_EQ(paint().pixelColor(e4), QColor(Qt::red));
+  ForgetMarkPictures();
+}
+
+}  // namespace
+}  // namespace qv

@@ -32,9 +32,13 @@ const std::string kProgram = QV_PROGRAM_DIR;
 // The files the sound services ask for by name: event sounds 0 to 14, then
 // the clock's low-time tick and the greeting of a new player.
 const char* const kSoundFiles[] = {
-    "wmove.wav",    "bmove.wav", "check.wav", "mate.wav",    "capture.wav",  "castle.wav",
-    "promo.wav",    "draw.wav",  "bell.wav",  "illegal.wav", "chattell.wav", "announce.wav",
-    "gamechal.wav", "buddy.wav", "close.wav", "time4.wav",   "MenuStart.wav"};
+    "wmove.wav", "bmove.wav", "check.wav", "mate.wav", "capture.wav", "castle.wav", "promo.wav",
+    "draw.wav", "bell.wav", "illegal.wav", "chattell.wav", "announce.wav", "gamechal.wav",
+    "buddy.wav", "close.wav", "time4.wav", "MenuStart.wav",
+    // The mini-games'.
+    "CR_Connection1.wav", "CR_Connection4.wav", "Fork.wav", "BonusFork.wav", "Bonus2Fork.wav",
+    "GameOverWithSuccess.wav", "GameOverWithFailure.wav", "MineDefused.wav", "MineExploding.wav",
+    "PieceCaptured.wav", "TailLoss.wav", "HeadLoss.wav", "OwnTail.wav"};
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -36,6 +36,7 @@
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "mentor/postgame/postgame_services.h"
 #include "minigames/mini_game_services.h"
+#include "minigames/tutorial_stages.h"
 #include "net/network_state.h"
 #include "platform/hook_slots.h"
 #include "program_fixture.h"
@@ -62,21 +63,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
   static const std::map<std::string, std::string> list = {
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
-      {"MiniGameRoomServices.BoardView", "mini-games"},
-      {"MiniGameRoomServices.PostToMainThread", "mini-games"},
-      {"MiniGameRoomServices.PlaySound", "mini-games"},
-      {"MiniGameRoomServices.ShowMiniGameLevel", "mini-games"},
-      {"MiniGameRoomServices.SetMiniGameInfoRow", "mini-games"},
-      {"MiniGameRoomServices.HideMiniGameInfo", "mini-games"},
-      {"MiniGameRoomServices.ShowMiniGameName", "mini-games"},
-      {"MiniGameRoomServices.SetTutorialText", "mini-games"},
-      {"MiniGameRoomServices.LoadTutorial", "mini-games"},
-      {"MiniGameRoomServices.ApplyStage", "mini-games"},
-      {"MiniGameRoomServices.NextStage", "mini-games"},
-      {"MiniGameRoomServices.OpenResultDialog", "mini-games"},
-      {"MiniGameRoomServices.ShowCreateDialog", "mini-games"},
-      {"MiniGameRoomServices.MiniGameChoices", "mini-games"},
-      {"MiniGameRoomServices.RoomGame", "mini-games"},
       {"RoomServices.lanConnectionLive", "LAN play"},
       {"RoomServices.onlineLogin", "online play"},
       {"WebBrowserHooks.requestPgn", "online play"},
@@ -172,7 +158,8 @@ std::vector<TableWalk> AllTables() {
           Walk("EncyclopediaRoomHooks", TheEncyclopediaRoomHooks()),
           Walk("PostGameServices", ThePostGameServices()),
           Walk("WebBrowserHooks", TheWebBrowserHooks()),
-          Walk("MiniGameRoomServices", TheMiniGameRoomServices())};
+          Walk("MiniGameRoomServices", TheMiniGameRoomServices()),
+          Walk("MiniGameTutorialHooks", TheMiniGameTutorialHooks())};
 }
 
 using HookSlots = RunningProgram;

@@ -63,6 +63,10 @@ constexpr int kCurriculumHeight = 640;
 
 constexpr int kPuzzleRoom = 7;
 constexpr int kPuzzleInfoSlot = 34;
+constexpr int kMiniGamesRoom = 18;
+constexpr int kMiniGameInfoSlot = 47;
+constexpr int kMiniGameTutorialSlot = 48;
+constexpr int kMiniGameDescriptionSlot = 49;
 
 std::string SlotText(const Rect& r, int visible) {
   char text[96];
@@ -212,6 +216,19 @@ bool WriteLayout(const std::string& folder, int width, int height) {
       doc.WriteString(section, qv::WindowSlotKey(45), SlotText(panel, 0));
     }
     doc.WriteString(section, qv::WindowSlotKey(4), SlotText(p.board, 1));
+    if (id == kMiniGamesRoom) {
+      // The info panel, the tutorial and the game's description down the
+      // column beside the board.
+      const Rect& c = p.column;
+      const int first = c.top + c.Height() * 42 / 100;
+      const int second = first + c.Height() * 30 / 100;
+      doc.WriteString(section, qv::WindowSlotKey(kMiniGameInfoSlot),
+                      SlotText(Rect{c.left, c.top, c.right, first}, 1));
+      doc.WriteString(section, qv::WindowSlotKey(kMiniGameTutorialSlot),
+                      SlotText(Rect{c.left, first, c.right, second}, 1));
+      doc.WriteString(section, qv::WindowSlotKey(kMiniGameDescriptionSlot),
+                      SlotText(Rect{c.left, second, c.right, c.bottom}, 1));
+    }
     if (id == kPuzzleRoom) {
       // Puzzle Info at the top of the column, Game Status below it; nobody
       // thinks in a puzzle.

@@ -255,6 +255,62 @@ std::vector<std::int16_t> Buzz() {
   return m.Finish(0.35);
 }
 
+// The mini-games' sounds: a link of a chain (short for three pieces, a rising
+// run for longer ones), forks of rising value, mines, the snake's losses and
+// the ends of a level.
+std::vector<std::int16_t> ChainLink(int links) {
+  Mix m(140.0 + 70.0 * links);
+  for (int i = 0; i < links; ++i)
+    m.Strike(70.0 * i, 659.3 * (1 + 0.125 * i), 0.6, 90, kChime);
+  return m.Finish(0.55);
+}
+
+std::vector<std::int16_t> Fork(int bonus) {
+  Mix m(360.0 + 120.0 * bonus);
+  const double notes[] = {784.0, 987.8, 1174.7, 1568.0};
+  for (int i = 0; i < 2 + bonus; ++i)
+    m.Strike(60.0 * i, notes[i], 0.6, 140, kBell);
+  return m.Finish(0.6);
+}
+
+std::vector<std::int16_t> LevelEnd(bool won) {
+  Mix m(1000);
+  const double up[] = {523.3, 659.3, 784.0, 1046.5};
+  const double down[] = {392.0, 349.2, 311.1, 261.6};
+  for (int i = 0; i < 4; ++i)
+    m.Strike(150.0 * i, won ? up[i] : down[i], 0.6, i == 3 ? 330 : 160, won ? kChime : kReed);
+  return m.Finish(0.6);
+}
+
+std::vector<std::int16_t> MineDefused() {
+  Mix m(420);
+  m.Strike(0, 1318.5, 0.5, 60, kWood);
+  m.Strike(90, 1760.0, 0.6, 220, kChime);
+  return m.Finish(0.55);
+}
+
+std::vector<std::int16_t> MineExploding() {
+  Mix m(900);
+  m.Knock(0, 1.0, 420, 0.92);
+  m.Glide(0, 600, 120.0, 45.0, 0.7, kHollow);
+  return m.Finish(0.7);
+}
+
+std::vector<std::int16_t> PieceCaptured() {
+  Mix m(260);
+  m.Strike(0, 587.3, 0.7, 40, kWood);
+  m.Knock(0, 0.8, 16, 0.45);
+  m.Strike(70, 880.0, 0.5, 90, kChime);
+  return m.Finish(0.6);
+}
+
+std::vector<std::int16_t> SnakeLoss(double from, double to) {
+  Mix m(520);
+  m.Glide(0, 460, from, to, 0.6, kHollow);
+  m.Knock(0, 0.5, 30, 0.4);
+  return m.Finish(0.55);
+}
+
 void PutLe(std::string& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i)
     out += static_cast<char>((value >> (8 * i)) & 0xFF);
@@ -340,6 +396,21 @@ int main(int argc, char** argv) {
       {"close.wav", WindowClose()},
       {"time4.wav", ClockTick()},
       {"MenuStart.wav", Greeting()},
+      {"CR_Connection1.wav", ChainLink(1)},
+      {"CR_Connection2.wav", ChainLink(2)},
+      {"CR_Connection3.wav", ChainLink(3)},
+      {"CR_Connection4.wav", ChainLink(4)},
+      {"Fork.wav", Fork(0)},
+      {"BonusFork.wav", Fork(1)},
+      {"Bonus2Fork.wav", Fork(2)},
+      {"GameOverWithSuccess.wav", LevelEnd(true)},
+      {"GameOverWithFailure.wav", LevelEnd(false)},
+      {"MineDefused.wav", MineDefused()},
+      {"MineExploding.wav", MineExploding()},
+      {"PieceCaptured.wav", PieceCaptured()},
+      {"TailLoss.wav", SnakeLoss(440.0, 330.0)},
+      {"HeadLoss.wav", SnakeLoss(330.0, 165.0)},
+      {"OwnTail.wav", SnakeLoss(523.3, 220.0)},
   };
   for (const Sound& sound : sounds) {
     std::vector<std::int16_t> pcm = sound.pcm;

@@ -1,0 +1,264 @@
+#include "minigames/ui/mini_games_room.h"
+
+#include <QWidget>
+
+#include "board/board_view.h"
+#include "chess/board.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/submit_move.h"
+#include "gui/dialogs/window_utils.h"
+#include "minigames/minefield_chess.h"
+#include "minigames/mini_game.h"
+#include "minigames/tutorial_stages.h"
+#include "minigames/ui/create_mini_game_dialog.h"
+#include "minigames/ui/mini_game_results.h"
+#include "minigames/ui/mini_game_windows.h"
+#include "minigames/vezu_de_zavor.h"
+#include "platform/app_messages.h"
+#include "platform/qt/accelerators.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/main_loop.h"
+#include "shell/play_rooms.h"
+#include "shell/popup_menu.h"
+#include "shell/room_commands.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+constexpr const char* kWallpaper = "Kings.bmp";
+constexpr int kCommandChessSet = 40087;
+constexpr int kCommandLoadLayout = 40165;
+// The room's own game until a mini-game starts: engines waiting, no clocks.
+constexpr std::uint32_t kRoomGameFlags = kClocksStopped | kEnginesWait | kPlainGame;
+// A mini-game's game: made as a practice game, then shown without clocks.
+constexpr std::uint32_t kMiniGameCreateFlags = kPracticeGame | kEnginesWait;
+constexpr std::uint32_t kMiniGameShownFlags = kClocksStopped | kEnginesWait;
+constexpr std::int32_t kNoMark = 1;
+
+RoomInfo* MiniGamesRoom() {
+  return RoomByIndex(kRoomMiniGames);
+}
+
+BoardView* RoomBoard() {
+  RoomInfo* room = MiniGamesRoom();
+  return room != nullptr ? room->boardView : nullptr;
+}
+
+void RoomPopup(QWidget*, int, std::intptr_t) {
+  static constexpr PopupMenuItem kGame[] = {{nullptr, 40501, 0, "Create Mini Game"}};
+  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
+                                               {nullptr, 40166, 0, "Save"},
+                                               {nullptr, 40182, 0, "Restore Default"}};
+  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 48378, "Layouts");
+  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
+                                                   {nullptr, 11, 0, "Flip board"},
+                                                   {nullptr, 12, 0, "Sound"},
+                                                   {nullptr, 40030, 0, "Board Settings ..."},
+                                                   {&kLayoutMenu, 0, 48378, "Layouts"},
+                                                   {nullptr, 40178, 0, "Wallpaper ..."},
+                                                   {nullptr, 40190, 0, "Skin"}};
+  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40502, 0, "Mini Games Info Panel"},
+                                               {nullptr, 40503, 0, "Mini Game Tutorial"},
+                                               {nullptr, 40504, 0, "Mini Game Description"},
+                                               {nullptr, 40099, 0, "Hide/Unhide Windows"}};
+  static constexpr PopupMenuDef kGameColumn = MakePopupMenuDef(kGame, 0, "Game");
+  static constexpr PopupMenuDef kPreferencesColumn =
+      MakePopupMenuDef(kPreferences, 2179, "Preferences");
+  static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
+  RoomInfo* room = MiniGamesRoom();
+  if (room == nullptr) return;
+  UpdateRoomMenus();
+  TrackRoomPopup(
+      BuildPopupMenu(&kGameColumn, &kPreferencesColumn, &kWindowsColumn, nullptr, TheMainFrame()),
+      room->menu);
+}
+
+void SetUpMiniGamesRoom(RoomInfo* room) {
+  delete room->menu;
+  room->menu = LoadRoomMenu(kMiniGamesRoomMenu);
+  room->accelerators = LoadRoomAccelerators(kMiniGamesRoomAccelerators);
+  room->command = MiniGamesRoomCommand;
+  room->popup = RoomPopup;
+  room->menu3DCommand = [](int command) { return MiniGamesRoomCommand(nullptr, command, 0); };
+  room->destroy = [](RoomInfo* info, bool keepMenu) {
+    if (!keepMenu) {
+      delete info->menu;
+      info->menu = nullptr;
+    }
+    if (info->boardView != nullptr) info->boardView->SetEventHandler(nullptr, 0);
+  };
+  room->shortcutTile = 0;
+  room->tileName.clear();
+  room->gradient[0] = 0x3A4A22;
+  room->gradient[1] = 0x0A1A12;
+  SetUpRoomBoard(room, kWallpaper);
+  if (GameOfRoom(kRoomMiniGames) == nullptr) {
+    // No game is chosen yet: the level set-up leaves the start board empty.
+    Board88 start;
+    SetUpStartBoard(start, 0);
+    GameRecord* game = CreateGame(kRoomGameFlags, nullptr, nullptr, nullptr, nullptr, &start,
+                                  nullptr, kWhite, 1, 0);
+    if (game != nullptr && !RegisterGame(game, kRoomMiniGames)) {
+      DestroyGame(game);
+      game = nullptr;
+    }
+    if (game != nullptr) StartGameEngines(game);
+  }
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.blackAtBottom && services.blackAtBottom(room))
+    PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0);
+  room->setUp = true;
+}
+
+void EnterMiniGamesRoom(RoomInfo* room) {
+  BoardRuleMode = kMiniGameRules;
+  CurrentMiniGameType = kNoMiniGame;
+  if (!room->setUp) {
+    SetUpMiniGamesRoom(room);
+  } else if (GameRecord* game = GameOfRoom(kRoomMiniGames)) {
+    SetInitialPosition(game->board);
+  }
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.netStartup) services.netStartup();
+  if (services.requestOnlineNews) services.requestOnlineNews();
+  if (services.loadBoardSettings) services.loadBoardSettings(room, kMiniGamesSection);
+  if (room->boardView != nullptr) room->boardView->UpdateCamera(0xFFFFFF);
+  if (GameRecord* game = GameOfRoom(kRoomMiniGames)) SetCurrentGame(game);
+  SetMiniGameDescription("");
+  CreateCreateMiniGameDialog(TheMainFrame());
+  MiniGamesRoomCommand(nullptr, kCommandCreateMiniGame, 0);
+  HideMiniGameInfo();
+}
+
+int LeaveMiniGamesRoom(RoomInfo* room, int /*target*/) {
+  if (room->boardView == nullptr) return 0;
+  CloseResultDialogs();
+  SaveMiniGameChoices();
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.saveBoardSettings) services.saveBoardSettings(room);
+  GameRecord* game = GameOfRoom(kRoomMiniGames);
+  if (game != nullptr) StopGameEngines(game);
+  ChangeActivityLevel(false);
+  if (services.resetWebRequests) services.resetWebRequests();
+  if (services.netShutdown) services.netShutdown();
+  room->boardView->Hide();
+  StopMiniGameActivity(room->boardView, game);
+  DestroyCreateMiniGameDialog();
+  BoardRuleMode = kChessRules;
+  CurrentMiniGameType = kNoMiniGame;
+  return 1;
+}
+
+// The tutorial record of the game that steps by "Next".
+MiniGameTutorial* NextButtonTutorial() {
+  if (CurrentMiniGameType == kMiniGameVezuDeZavor) return &TheVezuDeZavor.tutorial;
+  if (CurrentMiniGameType == kMiniGameMinefieldChess) return &TheMinefieldChess.tutorial;
+  return nullptr;
+}
+
+}  // namespace
+
+int MiniGamesRoomCommand(QWidget* window, int command, std::intptr_t lParam) {
+  switch (command) {
+    case kCommandChessSet:
+      HandleRoomCommand(window, command, lParam);
+      if (CurrentMiniGameType == kMiniGameMinefieldChess) {
+        TheMinefieldChess.ShowMarkedSquares();
+      }
+      return 1;
+    case kCommandLoadLayout:
+      HandleRoomCommand(window, command, lParam);
+      if (CreateMiniGameDialog* dialog = TheCreateMiniGameDialog())
+        CenterWindow(dialog, TheMainFrame());
+      return 1;
+    case kCommandCreateMiniGame:
+      CloseResultDialogs();
+      ShowWindowSlot(kCreateMiniGameSlot, kShowShow);
+      ShowCreateMiniGameDialog();
+      if (CreateMiniGameDialog* dialog = TheCreateMiniGameDialog()) dialog->setEnabled(true);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+int StartMiniGame(int type, bool tutorial) {
+  RoomInfo* room = MiniGamesRoom();
+  BoardView* view = RoomBoard();
+  if (room == nullptr || view == nullptr) return 0;
+  StopMiniGameActivity(view, GameOfRoom(kRoomMiniGames));
+  CurrentMiniGameType = type;
+  if (GameRecord* old = GameOfRoom(kRoomMiniGames)) {
+    StopGameEngines(old);
+    UnregisterGame(old);
+    DestroyGame(old);
+  }
+  GameRecord* game = CreateGame(kMiniGameCreateFlags, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, kWhite, 1, 0);
+  if (game == nullptr) return 0;
+  view->ClearPieces();
+  view->ClearHighlights();
+  game->flags |= kMiniGameShownFlags;
+  if (!RegisterGame(game, kRoomMiniGames)) {
+    DestroyGame(game);
+    return 0;
+  }
+  ActivateGame(game);
+  SetUpStartBoard(game->board, tutorial ? 1 : 0);
+  view->SetPosition(&game->board);
+  if (type == kMiniGameMinefieldChess) TheMinefieldChess.ShowMarkedSquares();
+  view->RebuildPieceObjects();
+  view->Refresh();
+  ClearBoard(game->startBoard);
+  return 1;
+}
+
+void StopMiniGameActivity(BoardView* view, GameRecord* game) {
+  // The workers first: what they posted and has not run yet is dropped.
+  StopMiniGameThreads();
+  if (view != nullptr) {
+    for (int row = 0; row < 8; ++row)
+      for (int file = 0; file < 8; ++file) {
+        const int square = row * 16 + file;
+        view->SetMarkA(square, kNoMark);
+        view->TintPieceByKind(square, false);
+        view->TintPieceRed(square, false);
+        view->SetMarkB(square, kNoMark);
+        view->SetMarkC(square, kNoMark);
+      }
+    view->ClearSquareLabels();
+    view->ClearHighlights();
+    view->ClearArrows();
+  }
+  SetMiniGameNextBlinking(false);
+  if (game != nullptr) ClearBoard(game->board);
+}
+
+void MiniGameTutorialCommand(int command) {
+  MiniGameTutorial* tutorial = NextButtonTutorial();
+  GameRecord* game = CurrentGame();
+  BoardView* view = RoomBoard();
+  if (tutorial == nullptr || game == nullptr) return;
+  if (command == kTutorialNextButton && !StageDone(*tutorial, &game->board)) return;
+  if (view != nullptr) {
+    view->ClearPieces();
+    if (CurrentMiniGameType == kMiniGameMinefieldChess) view->ClearHighlights();
+  }
+  if (command == kTutorialNextButton)
+    NextStage(*tutorial, game->board);
+  else if (command == kTutorialStepBack)
+    PreviousStage(*tutorial, game->board);
+  else if (command == kTutorialStageAgain)
+    ApplyMiniGameStage(*tutorial, game->board);
+}
+
+void InstallMiniGamesRoomHandlers() {
+  SetRoomHandlers(kRoomMiniGames, RoomHandlers{LeaveMiniGamesRoom, EnterMiniGamesRoom});
+}
+
+}  // namespace qv
