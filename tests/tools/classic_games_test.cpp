@@ -81,14 +81,15 @@ TEST(ClassicGamesTest, TheToolRefusesAMoveThatIsNotLegal) {
   };
   for (const Case& c : cases) {
     const std::filesystem::path source = folder / "source.txt";
-    std::ofstream(source)
-        << "; a remark\n[Event \"E\"]\n[White \"W\"]\n[Black \"B\"]\n\n{A note.}\n"
-        << c.moves << "\n";
+    std::ofstream(source) << "; a remark\n[Event \"E\"]\n[Date \"1900.01.01\"]\n[White \"W\"]\n"
+                          << "[Black \"B\"]\n\n{A note.}\n"
+                          << c.moves << "\n";
     const std::filesystem::path out = folder / "out.pgn";
     std::filesystem::remove(out);
     int status = 0;
     const std::string output = RunCommand(
-        std::string(QV_CLASSIC_TOOL) + " " + source.string() + " " + out.string(), status);
+        std::string(QV_CLASSIC_TOOL) + " --games-only " + source.string() + " " + out.string(),
+        status);
     if (*c.named == '\0') {
       EXPECT_EQ(status, 0) << output;
       EXPECT_TRUE(std::filesystem::exists(PgnIndexPath(out.string())));

@@ -228,8 +228,16 @@ void PutU32(std::string& out, std::uint32_t value) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --games-only checks each game but not what the whole collection must
+  // hold (the numbers of men, a long game): for trying a few games alone.
+  bool gamesOnly = false;
+  if (argc == 4 && std::string(argv[1]) == "--games-only") {
+    gamesOnly = true;
+    --argc;
+    ++argv;
+  }
   if (argc != 3) {
-    std::fprintf(stderr, "usage: make_classic_games <source> <out.pgn>\n");
+    std::fprintf(stderr, "usage: make_classic_games [--games-only] <source> <out.pgn>\n");
     return 2;
   }
   std::string text;
@@ -267,13 +275,13 @@ int main(int argc, char** argv) {
       if (c == '\n') ++lineNumber;
     pgn += entry;
   }
-  for (int men = kFewestDrillMen; men <= kMostDrillMen; ++men) {
+  for (int men = kFewestDrillMen; men <= kMostDrillMen && !gamesOnly; ++men) {
     if (menSeen.count(men) == 0) {
       std::fprintf(stderr, "make_classic_games: no game passes a position of %d men\n", men);
       return 1;
     }
   }
-  if (longGames == 0) {
+  if (longGames == 0 && !gamesOnly) {
     std::fprintf(stderr, "make_classic_games: no game of %d plies or more\n", kLongGamePlies);
     return 1;
   }
