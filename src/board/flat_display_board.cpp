@@ -11,7 +11,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
-#include "gui/data/tga_file.h"
+#include "board/tga_file.h"
 #include "platform/app_messages.h"
 #include "platform/native_path.h"
 

@@ -456,7 +456,7 @@ TEST_F(BoardViewWithSet, ABitmapIsShownCentredOverTheBoard) {
 }  // namespace
 }  // namespace qv
 
-#include "gui/data/tga_file.h"
+#include "board/tga_file.h"
 
 namespace qv {
 namespace {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "gui/data/tga_file.h"
+#include "board/tga_file.h"
 
 namespace {
 

@@ -2,8 +2,7 @@
 #include <QImage>
 #include <string>
 
-#include "gui/data/tga_file.h"
-#include "qt_test_app.h"
+#include "board/tga_file.h"
 
 namespace qv {
 namespace {
@@ -63,8 +62,6 @@ TEST(TgaFile, DamagedFilesAreRefused) {
       {"header cut short", plain.substr(0, 17)},
       {"pixels cut short", plain.substr(0, plain.size() - 1)},
       {"colour-mapped", Header(1, 2, 2, 8, 0) + std::string(4, '\0')},
-      {"grey", Header(3, 2, 2, 8, 0) + std::string(4, '\0')},
-      {"16 bits", Header(2, 2, 2, 16, 0) + std::string(8, '\0')},
       {"no width", Header(2, 0, 2, 32, 0)},
       {"too large", Header(2, 5000, 1, 32, 0) + std::string(20000, '\0')},
       {"id past the end",

@@ -1,9 +1,7 @@
-// Targa pictures (".tga") as the board's square marks use them: true-colour
-// pictures of 24 or 32 bits, stored plain (image type 2) or run-length coded
-// (type 10), either row order. The header, the image id and every run are
-// checked against the bytes given: a damaged or truncated file is refused and
-// never read past its end. The writer stores 32-bit pictures plain, top row
-// first.
+// Targa pictures (".tga") as QImages, for the flat board's square marks and
+// the tools that draw them with QPainter. The bytes are read and written by
+// the headless reader of tga_image.h; this only adds the QImage on top and
+// refuses pictures larger than the marks ever are.
 #pragma once
 
 #include <QImage>
