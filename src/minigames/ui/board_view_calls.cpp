@@ -1,6 +1,7 @@
 #include "minigames/ui/board_view_calls.h"
 
 #include "board/board_view.h"
+#include "chess/board.h"
 
 namespace qv::room_view {
 namespace {
@@ -41,8 +42,8 @@ void ClearHighlights(BoardView& view) {
 void TransferPiece(BoardView& view, int from, int to) {
   view.TransferPiece(from, to);
 }
-void SetPiece(BoardView& view, int square, int piece) {
-  if (piece == 0)
+void SetPiece(BoardView& view, int square, int piece, bool fruitAsMarks) {
+  if (piece == 0 || (fruitAsMarks && (piece & kBlack) != 0))
     view.RemovePiece(square);
   else
     view.SetPiece(piece, square);
@@ -57,8 +58,15 @@ int PieceShown(const BoardView& view, int square) {
   const int piece = view.PieceAt(square);
   return piece == 255 ? 0 : piece;
 }
-void SetPosition(BoardView& view, const Board88& board) {
-  view.SetPosition(&board);
+void SetPosition(BoardView& view, const Board88& board, bool fruitAsMarks) {
+  if (!fruitAsMarks) {
+    view.SetPosition(&board);
+    return;
+  }
+  Board88 shown = board;
+  for (int square = 0; square < 128; ++square)
+    if (OnBoard(square) && (shown[square] & kBlack) != 0) shown[square] = 0;
+  view.SetPosition(&shown);
 }
 void Refresh(BoardView& view) {
   view.Refresh();

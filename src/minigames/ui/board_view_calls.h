@@ -21,11 +21,13 @@ void ClearArrows(BoardView& view);
 void AddHighlight(BoardView& view, int square, std::uint32_t mask);
 void ClearHighlights(BoardView& view);
 void TransferPiece(BoardView& view, int from, int to);
-void SetPiece(BoardView& view, int square, int piece);
+// With fruitAsMarks (Vezu De Zavor) black men are fruit: the board shows
+// them by their mark A picture, never as figures.
+void SetPiece(BoardView& view, int square, int piece, bool fruitAsMarks = false);
 void RemovePiece(BoardView& view, int square);
 void MovePieceAnimated(BoardView& view, int from, int to);
 int PieceShown(const BoardView& view, int square);
-void SetPosition(BoardView& view, const Board88& board);
+void SetPosition(BoardView& view, const Board88& board, bool fruitAsMarks = false);
 void Refresh(BoardView& view);
 void TintRed(BoardView& view, int square, bool on);
 void TintByKind(BoardView& view, int square, bool on);

@@ -11,6 +11,7 @@
 #include "minigames/minefield_chess.h"
 #include "minigames/mini_game.h"
 #include "minigames/tutorial_stages.h"
+#include "minigames/ui/board_view_calls.h"
 #include "minigames/ui/create_mini_game_dialog.h"
 #include "minigames/ui/mini_game_results.h"
 #include "minigames/ui/mini_game_windows.h"
@@ -210,7 +211,7 @@ int StartMiniGame(int type, bool tutorial) {
   }
   ActivateGame(game);
   SetUpStartBoard(game->board, tutorial ? 1 : 0);
-  view->SetPosition(&game->board);
+  room_view::SetPosition(*view, game->board, type == kMiniGameVezuDeZavor);
   if (type == kMiniGameMinefieldChess) TheMinefieldChess.ShowMarkedSquares();
   view->RebuildPieceObjects();
   view->Refresh();

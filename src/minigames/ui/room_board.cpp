@@ -3,9 +3,18 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include "minigames/mini_game.h"
 #include "minigames/ui/board_view_calls.h"
 
 namespace qv {
+namespace {
+
+// Vezu De Zavor keeps its fruit as black men; the board shows only the fruit.
+bool FruitAsMarks() {
+  return CurrentMiniGameType == kMiniGameVezuDeZavor;
+}
+
+}  // namespace
 
 void RoomMiniGameBoard::SetMarkA(int square, int value) {
   if (view_ != nullptr) room_view::SetMark(*view_, 'A', square, value);
@@ -38,7 +47,7 @@ void RoomMiniGameBoard::TransferPiece(int from, int to) {
   if (view_ != nullptr) room_view::TransferPiece(*view_, from, to);
 }
 void RoomMiniGameBoard::SetPiece(int square, int piece) {
-  if (view_ != nullptr) room_view::SetPiece(*view_, square, piece);
+  if (view_ != nullptr) room_view::SetPiece(*view_, square, piece, FruitAsMarks());
 }
 void RoomMiniGameBoard::RemovePiece(int square) {
   if (view_ != nullptr) room_view::RemovePiece(*view_, square);
@@ -50,7 +59,7 @@ int RoomMiniGameBoard::PieceShown(int square) const {
   return view_ != nullptr ? room_view::PieceShown(*view_, square) : 0;
 }
 void RoomMiniGameBoard::SetPosition(const Board88& board) {
-  if (view_ != nullptr) room_view::SetPosition(*view_, board);
+  if (view_ != nullptr) room_view::SetPosition(*view_, board, FruitAsMarks());
 }
 void RoomMiniGameBoard::Refresh() {
   if (view_ != nullptr) room_view::Refresh(*view_);
