@@ -20,51 +20,9 @@
 #include "game/game_record.h"
 #include "gui/skin/board_set_catalogue.h"
 
+#include "../board/board_folder.h"
+
 namespace qv {
-
-inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// The smallest scene a flat set needs, in plain colours.
-inline SceneFile FlatScene() {
-  SceneFile scene;
-  for (int i = 0; i < 17; ++i) {
-    SceneObject o;
-    o.name = kSceneObjectNames[i];
-    const int materials = i == kSceneCursors ? kCursorMaterialsMin : (i == kSceneField ? 2 : 1);
-    QImage image(8, 8, QImage::Format_ARGB32);
-    image.fill(i % 2 == 0 ? Qt::black : Qt::white);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    for (int m = 0; m < materials; ++m)
-      o.materials.push_back(
-          SceneMaterial{0x808080FF, i < 12 ? bytes.toStdString() : std::string()});
-    scene.objects.push_back(std::move(o));
-  }
-  return scene;
-}
-
-// A registered, current game from the initial position.
-class CurrentGameHolder {
- public:
-  explicit CurrentGameHolder(const Board88* start = nullptr, int side = kWhite) {
-    game_ = CreateGame(0x100, nullptr, nullptr, nullptr, nullptr, start, nullptr, side, 1, 0);
-    RegisterGame(game_, 1);
-    SetCurrentGame(game_);
-  }
-  ~CurrentGameHolder() {
-    UnregisterGame(game_);
-    DestroyGame(game_);
-  }
-  GameRecord* game() const { return game_; }
-
- private:
-  GameRecord* game_ = nullptr;
-};
 
 inline constexpr float kTestBoardHalf = 10;
 
@@ -101,29 +59,12 @@ inline SceneFile TestScene3D() {
   return scene;
 }
 
-class Board3DFolder {
+// The program folder with the 3D set "A0_Test.dat" and the flat "B1_Flat.dat".
+class Board3DFolder : public BoardFolder {
  public:
-  Board3DFolder() {
-    root_ = std::filesystem::temp_directory_path() /
-            ("qv_board3d_" + std::to_string(::getpid()) + "_" + std::to_string(counter_++));
-    std::filesystem::remove_all(root_);
-    std::filesystem::create_directories(dat());
-    WriteBytes(dat() / "A0_Test.dat", WriteSceneFile(TestScene3D()));
-    WriteBytes(dat() / "B1_Flat.dat", WriteSceneFile(FlatScene()));
-    CreateAppState(root_.string());
-    ScanDatCatalogue();
-  }
-  ~Board3DFolder() {
-    FreeDatCatalogue();
-    FreeAppState();
-    std::error_code error;
-    std::filesystem::remove_all(root_, error);
-  }
-  std::filesystem::path dat() const { return root_ / "Data" / "DAT"; }
-
- private:
-  static inline int counter_ = 0;
-  std::filesystem::path root_;
+  Board3DFolder()
+      : BoardFolder(Packs{{"A0_Test.dat", TestScene3D()},
+                          {"B1_Flat.dat", TinyFlatScene(Qt::black, Qt::white)}}) {}
 };
 
 }  // namespace qv
