@@ -1,6 +1,7 @@
 // The classic games collection the build makes: read through its own index,
 // long enough games and positions of every size the memory drills ask for,
-// clean for Debian's PGN tool; and the tool refusing a transcription slip.
+// clean for Debian's PGN tool; and the tool refusing a transcription slip
+// or a game taken twice.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -55,6 +56,28 @@ TEST(ClassicGamesTest, TheCollectionServesTheMemoryDrills) {
     EXPECT_TRUE(sizes.count(men)) << men << " men";
 }
 
+TEST(ClassicGamesTest, EveryGameOpensWithItsNote) {
+  // Each game's move text starts with our note, as a comment, before move 1.
+  std::ifstream in(QV_CLASSIC_GAMES);
+  ASSERT_TRUE(in);
+  std::string line;
+  bool inTags = false;
+  int games = 0;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '[') {
+      if (!inTags) ++games;
+      inTags = true;
+    } else if (inTags && !line.empty()) {
+      EXPECT_EQ(line[0], '{') << "game " << games << ": " << line;
+      inTags = false;
+    }
+  }
+  int count = 0;
+  ASSERT_EQ(OpenPgnIndex(QV_CLASSIC_GAMES, count), kPgnReadOk);
+  ClosePgnIndex();
+  EXPECT_EQ(games, count);
+}
+
 TEST(ClassicGamesTest, PgnExtractFindsNothingToSay) {
   const std::string tool = std::string(QV_GAMES_DIR) + "/pgn-extract";
   if (access(tool.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << tool;
@@ -99,6 +122,31 @@ TEST(ClassicGamesTest, TheToolRefusesAMoveThatIsNotLegal) {
       EXPECT_FALSE(std::filesystem::exists(out)) << c.moves;
     }
   }
+  std::filesystem::remove_all(folder);
+}
+
+TEST(ClassicGamesTest, TheToolRefusesAGameTakenTwice) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qv_classic_twice_" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  auto game = [](const char* white, const char* moves) {
+    return std::string("[Event \"E\"]\n[Date \"1900.01.01\"]\n[White \"") + white +
+           "\"]\n[Black \"B\"]\n\n{A note.}\n" + moves + "\n\n";
+  };
+  // The second game differs from the first by its tags and its numbering
+  // only; the third by a move.
+  const std::filesystem::path source = folder / "source.txt";
+  std::ofstream(source) << game("First", "1. e4 e5 2. Nf3 Nc6 1-0")
+                        << game("Third", "1. e4 e5 2. Nf3 Nf6 1-0")
+                        << game("Second", "1.e4 e5 2.Nf3 Nc6 1-0");
+  const std::filesystem::path out = folder / "out.pgn";
+  int status = 0;
+  const std::string output = RunCommand(
+      std::string(QV_CLASSIC_TOOL) + " --games-only " + source.string() + " " + out.string(),
+      status);
+  EXPECT_NE(status, 0);
+  EXPECT_NE(output.find("Second - B: the same moves as First - B"), std::string::npos) << output;
+  EXPECT_FALSE(std::filesystem::exists(out));
   std::filesystem::remove_all(folder);
 }
 

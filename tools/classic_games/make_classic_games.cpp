@@ -6,13 +6,15 @@
 // stands, or a move text the reader passes over, stops the tool with the
 // game and the move named, so a slip in a transcription never reaches the
 // collection. A game also needs a note of ours, a date before 1950 and a
-// result that fits its final position (a mate or stalemate decides it); the
-// collection as a whole must offer the drills a long game and positions of
-// every number of men they ask for. The output is plain PGN: the tags, the note as a comment in
+// result that fits its final position (a mate or stalemate decides it), and
+// no game may repeat the moves of one already taken (a game pasted twice);
+// the collection as a whole must offer the drills a long game and positions
+// of every number of men they ask for. The output is plain PGN: the tags, the note as a comment in
 // front of the moves, the moves wrapped at 79 columns and the result.
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -256,7 +258,17 @@ int main(int argc, char** argv) {
   std::uint32_t lineNumber = 1;
   std::set<int> menSeen;
   int longGames = 0;
+  std::map<std::string, std::string> taken;  // moves joined by spaces -> the game's title
   for (const SourceGame& game : games) {
+    std::string moves;
+    for (const std::string& move : game.moves)
+      moves += move + " ";
+    const auto [earlier, added] = taken.emplace(moves, game.title);
+    if (!added) {
+      std::fprintf(stderr, "make_classic_games: %s: the same moves as %s\n", game.title.c_str(),
+                   earlier->second.c_str());
+      return 1;
+    }
     std::string entry;
     for (const std::string& tag : game.tags)
       entry += tag + "\n";
