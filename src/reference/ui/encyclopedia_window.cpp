@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPalette>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -80,6 +81,16 @@ EncyclopediaFolders EncyclopediaIndexFolders() {
 
 EncyclopediaBrowser::EncyclopediaBrowser(QWidget* parent) : QTextBrowser(parent) {
   setOpenExternalLinks(true);
+  // The pages are dark text on a light blue ground, while the skin's text
+  // and link colours are made for its dark windows and are pale on them. The
+  // browser does not take the text colour a page's body names, so every page,
+  // ours or the search's, gets that colour here and links a darker blue; the
+  // palette's text colour is for what the pages do not colour (list bullets).
+  document()->setDefaultStyleSheet(
+      QStringLiteral("body { color: #3d5378; } a[href] { color: #0b2a78; }"));
+  QPalette colours = palette();
+  colours.setColor(QPalette::Text, QColor(0x3d, 0x53, 0x78));
+  setPalette(colours);
 }
 
 QString EncyclopediaBrowser::address() const {

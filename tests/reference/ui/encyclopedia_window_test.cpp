@@ -5,13 +5,18 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
+#include <QTextBlock>
+#include <QTextDocument>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -208,6 +213,52 @@ TEST_F(EncyclopediaWindowTest, SearchShowsResultsAndASecondSearchReplacesThem) {
   window_->Command(kEncyclopediaBack);
   EXPECT_TRUE(EndsWith(Address(), "s/sres1.htm")) << Address();
   EXPECT_EQ(window_->currentTab(), 5);
+}
+
+TEST_F(EncyclopediaWindowTest, PagesReadWellWhateverTheSkinsColours) {
+  // A skin for dark windows gives pale text and links; the pages' light blue
+  // ground needs their own dark text and darker links.
+  const QPalette saved = QApplication::palette();
+  QPalette pale = saved;
+  pale.setColor(QPalette::Link, QColor(0xe8, 0xf0, 0xff));
+  pale.setColor(QPalette::Text, QColor(0xf0, 0xe8, 0xd0));
+  QApplication::setPalette(pale);
+  window_->queryEdit()->setText("fork");
+  window_->Command(kEncyclopediaSearchAll);
+  QApplication::setPalette(saved);
+  ASSERT_TRUE(EndsWith(Address(), ".htm")) << Address();
+
+  auto luminance = [](const QColor& colour) {
+    auto channel = [](double c) {
+      return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.redF()) + 0.7152 * channel(colour.greenF()) +
+           0.0722 * channel(colour.blueF());
+  };
+  const double ground = luminance(QColor(0xa2, 0xc3, 0xe4));  // the pages' bgcolor
+  int links = 0;
+  int texts = 0;
+  const QTextDocument* document = window_->browser()->document();
+  for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextCharFormat format = it.fragment().charFormat();
+      const QString text = it.fragment().text().trimmed();
+      if (text.isEmpty()) continue;
+      const QColor colour = format.foreground().color();
+      if (!format.isAnchor() || format.anchorHref().isEmpty()) {
+        // Headings, descriptions and named anchors: the pages' text colour.
+        ++texts;
+        EXPECT_EQ(colour.name().toStdString(), "#3d5378") << text.toStdString();
+        continue;
+      }
+      ++links;
+      const double link = luminance(colour);
+      const double contrast = (std::max(ground, link) + 0.05) / (std::min(ground, link) + 0.05);
+      EXPECT_GE(contrast, 4.5) << text.toStdString() << " " << colour.name().toStdString();
+    }
+  }
+  EXPECT_GE(texts, 3);
+  EXPECT_GE(links, 2);  // the section link and the result's
 }
 
 TEST_F(EncyclopediaWindowTest, LayoutFollowsTheScreenClass) {
