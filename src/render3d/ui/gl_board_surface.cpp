@@ -77,7 +77,8 @@ class ToolWindowKeeper : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched == top_ && event->type() == QEvent::WinIdChange && !queued_) {
       queued_ = true;
-      QMetaObject::invokeMethod(this, [this] { Restack(); }, Qt::QueuedConnection);
+      QMetaObject::invokeMethod(
+          this, [this] { Restack(); }, Qt::QueuedConnection);
     }
     return false;
   }
