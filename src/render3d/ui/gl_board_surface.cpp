@@ -98,6 +98,7 @@ class ToolWindowKeeper : public QObject {
       if (tool->isVisible()) {
         tool->hide();
         tool->show();
+        tool->raise();
       }
     }
   }
