@@ -618,10 +618,8 @@ void BoardView::SelectBoardSet(std::string_view displayName) {
     set_ = set;
     display_->Resize(viewRect_.isEmpty() ? nullptr : &viewRect_);
     display_->SetBoardSize(size);
-    if (!display_->IsFlatSet()) {
-      display_->SetTilt(tilt);
-      display_->SetRotation(rotation);
-    }
+    display_->SetTilt(tilt);
+    display_->SetRotation(rotation);
     RebuildPieceObjects();
   } else if (display_) {
     if (display_->LoadBoardSet(set)) set_ = set;

@@ -623,9 +623,12 @@ int BoardWindow::OnWheel(int delta, QPoint point) {
       view_->IsCameraDragging())
     return 0;
   if (!view_->BeginZoomDrag(point.x(), point.y())) return 0;
-  // Five size steps per notch, through the zoom drag.
+  // Five steps per notch, each as far as Page Down goes in one frame at 60
+  // frames a second (1571 size units a second): 130 size units a notch. A
+  // zoom drag of one pixel changes the size by two.
+  constexpr int kSizePerStep = 26;
   const int steps = (delta / 120) * 5;
-  view_->ContinueDrag(point.x(), point.y() + steps);
+  view_->ContinueDrag(point.x(), point.y() + steps * kSizePerStep / 2);
   view_->EndDrag();
   return 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QRect>
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +38,23 @@ struct DisplayCapabilities {
   bool openGL = false;  // the OpenGL renderer runs
   int effectKind = 0;
 };
+
+// The camera angles every display keeps, in milliradians: the tilt clamped
+// to 0..pi / 2.5, the rotation wrapped into 0..2 pi. A flat display keeps them
+// too, though it draws from straight above, so that a 3D display taking its
+// place shows the board as the room last had it.
+inline float ClampedTilt(int milli) {
+  return std::clamp(static_cast<float>(milli) / 1000.0f, 0.0f, 1.2566371f);
+}
+inline float WrappedRotation(int milli) {
+  constexpr float kTwoPi = 6.2831855f;
+  float r = static_cast<float>(milli) / 1000.0f;
+  while (r < 0)
+    r += kTwoPi;
+  while (r > kTwoPi)
+    r -= kTwoPi;
+  return r;
+}
 
 class DisplayBoard {
  public:

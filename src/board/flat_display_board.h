@@ -88,10 +88,14 @@ class FlatDisplayBoard : public DisplayBoard {
   void GetBoardOffset(int& x, int& y, bool centred) const override;
   void SetBoardSize(int size) override;
   int GetBoardSize() const override { return boardSize_; }
-  void SetTilt(int) override {}
-  int GetTilt() const override { return 0; }
-  void SetRotation(int) override {}
-  int GetRotation() const override { return 0; }
+  // The angles are kept for a 3D display that takes this one's place; the
+  // flat board draws from straight above whatever they are.
+  void SetTilt(int milli) override { tiltMilli_ = static_cast<int>(ClampedTilt(milli) * 1000); }
+  int GetTilt() const override { return tiltMilli_; }
+  void SetRotation(int milli) override {
+    rotationMilli_ = static_cast<int>(WrappedRotation(milli) * 1000);
+  }
+  int GetRotation() const override { return rotationMilli_; }
   void UpdateCamera(std::uint32_t flags) override;
   int DistanceClass() const override { return 1; }
   // Page Up and Page Down bring the board nearer and farther, the arrow keys
@@ -147,6 +151,8 @@ class FlatDisplayBoard : public DisplayBoard {
   int offsetX_ = 0;
   int offsetY_ = 0;
   int boardSize_ = 2720;
+  int tiltMilli_ = 0;
+  int rotationMilli_ = 0;
   int anchorX_ = 0;
   int anchorY_ = 0;
   int dropTarget_ = 255;

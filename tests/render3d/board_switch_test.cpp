@@ -3,6 +3,10 @@
 // start leaves the flat board and the game as they were.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
 #include "../gui/qt_test_app.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -72,6 +76,102 @@ TEST_F(BoardSwitchTest, FlatTo3DAndBackKeepsFiguresAndTheBoardCentre) {
   EXPECT_EQ(view.BoardSet().displayName, "Flat");
   EXPECT_NE(view.PieceObjectAt(100), nullptr);
   EXPECT_TRUE(reports_.empty());
+}
+
+// A shipped 3D set, as the program's data folder holds it.
+SceneFile ShippedSet(const char* file) {
+  std::ifstream in(std::string(QV_SHIPPED_DAT_DIR) + "/" + file, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  SceneFile scene;
+  EXPECT_TRUE(ReadSceneFile(bytes.str(), scene)) << file;
+  return scene;
+}
+
+// A room's board as the 1280 x 1024 layout places it: flat, tilted for a 3D
+// set, then switched to each shipped set. The 3D board stands where the flat
+// board stood, looked at from the room's angle, its nearest rank about as
+// wide as the flat board and the whole board inside the view; the angles
+// survive the way back to the flat board.
+TEST(BoardSwitchShipped, TheSwitchShowsTheRoomsTiltedBoardWhereTheFlatBoardStood) {
+  TheDisplayBoardServices().create3D = Create3DDisplay;
+  for (const char* file : {"A0_Oakwood.dat", "A0_Marble.dat"}) {
+    SCOPED_TRACE(file);
+    BoardFolder folder(BoardFolder::Packs{{file, ShippedSet(file)},
+                                          {"B1_Flat.dat", TinyFlatScene(Qt::black, Qt::white)}});
+    BoardView view(1, false);
+    Board88 board;
+    SetInitialPosition(board);
+    view.SetPosition(&board);
+    view.SelectBoardSet("Flat");
+    const QRect rect(0, 0, 1270, 946);
+    view.SetViewRect(&rect);
+    view.SetBoardSize(2840);
+    view.SetTilt(800);
+    view.SetRotation(0);
+    view.SetBoardOffset(12, 29);
+    view.UpdateCamera(0xFFFFFF);
+    ASSERT_TRUE(view.Display()->IsFlatSet());
+    EXPECT_EQ(view.Tilt(), 800);
+    int flatX = 0, flatY = 0;
+    view.Display()->GetBoardOffset(flatX, flatY, true);
+    const int flatSide = view.Display()->BoardScreenRect().width() - 20;
+
+    view.SelectBoardSet(std::string(file).substr(3, std::string(file).size() - 7));
+    auto* b = dynamic_cast<DisplayBoard3D*>(view.Display());
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetTilt(), 800);
+    EXPECT_EQ(b->GetBoardSize(), 2840);
+    r3d::Vec3 a1, h1, a8, h8;
+    ASSERT_TRUE(b->SquareCentre(112, 0, a1) && b->SquareCentre(119, 0, h1) &&
+                b->SquareCentre(0, 0, a8) && b->SquareCentre(7, 0, h8));
+    const r3d::Vec3 centre{(a1.x + h8.x) / 2, a1.y, (a1.z + h8.z) / 2};
+    const auto c = b->Camera().Project(centre);
+    ASSERT_TRUE(c.has_value());
+    EXPECT_NEAR(c->x, flatX, 1.5);
+    EXPECT_NEAR(c->y, flatY, 1.5);
+    // Tilted: the far rank shows narrower than the near one.
+    const auto pa1 = b->Camera().Project(a1), ph1 = b->Camera().Project(h1);
+    const auto pa8 = b->Camera().Project(a8), ph8 = b->Camera().Project(h8);
+    ASSERT_TRUE(pa1 && ph1 && pa8 && ph8);
+    const double nearWidth = (ph1->x - pa1->x) * 8 / 7, farWidth = (ph8->x - pa8->x) * 8 / 7;
+    EXPECT_LT(farWidth, nearWidth * 0.85);
+    EXPECT_GT(nearWidth, flatSide * 0.75);
+    EXPECT_LT(nearWidth, flatSide * 1.05);
+    for (const auto& p : {pa1, ph1, pa8, ph8}) {
+      EXPECT_GT(p->x, 0);
+      EXPECT_LT(p->x, rect.width());
+      EXPECT_GT(p->y, 0);
+      EXPECT_LT(p->y, rect.height());
+    }
+    b->SetRotation(1000);
+
+    view.SelectBoardSet("Flat");
+    ASSERT_TRUE(view.Display()->IsFlatSet());
+    EXPECT_EQ(view.Tilt(), 800);
+    EXPECT_EQ(view.Rotation(), 1000);
+    view.SelectBoardSet(std::string(file).substr(3, std::string(file).size() - 7));
+    ASSERT_FALSE(view.Display()->IsFlatSet());
+    EXPECT_EQ(view.Tilt(), 800);
+    EXPECT_EQ(view.Rotation(), 1000);
+  }
+  TheDisplayBoardServices() = {};
+}
+
+// A wheel notch zooms as far as five frames of Page Down, on either board.
+TEST_F(BoardSwitchTest, AWheelNotchZoomsVisibly) {
+  BoardView view(1, true);
+  Start(view);
+  for (const char* set : {"Flat", "Test"}) {
+    SCOPED_TRACE(set);
+    view.SelectBoardSet(set);
+    view.SetBoardSize(3000);
+    EXPECT_EQ(view.Window()->OnWheel(120, QPoint(320, 240)), 1);
+    EXPECT_EQ(view.BoardSize(), 3130);
+    view.Window()->OnWheel(-240, QPoint(320, 240));
+    EXPECT_EQ(view.BoardSize(), 2870);
+    EXPECT_FALSE(view.IsCameraDragging());
+  }
 }
 
 TEST_F(BoardSwitchTest, NoOpenGLRefusesTheSwitchAndKeepsTheFlatBoard) {

@@ -6,18 +6,24 @@
 
 #include <QApplication>
 #include <QTest>
+#include <QWindow>
+#ifdef QV_TEST_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
 
 #include <sanitizer/lsan_interface.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/window_table.h"
 #include "board/board_view.h"
@@ -214,6 +220,74 @@ TEST_F(GlBoardTest, AMoveDraggedWithTheMouseIsPlayed) {
   ASSERT_TRUE(board_->SquareCentre(kE4, 0, centre));
   EXPECT_NEAR(pawn->World().t.z, centre.z, 1e-3f);
   EXPECT_FALSE(Picture().isNull());
+}
+
+#ifdef QV_TEST_HAVE_XCB
+// The screen's top-level windows, bottom first (no window manager restacks
+// them on the test's server).
+std::vector<xcb_window_t> StackingOrder() {
+  auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x11 == nullptr) return {};
+  xcb_connection_t* c = x11->connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_query_tree_reply_t* reply = xcb_query_tree_reply(c, xcb_query_tree(c, screen->root), nullptr);
+  if (reply == nullptr) return {};
+  const xcb_window_t* children = xcb_query_tree_children(reply);
+  std::vector<xcb_window_t> order(children, children + xcb_query_tree_children_length(reply));
+  std::free(reply);
+  return order;
+}
+#endif
+
+// A tool window of the main window (Game Status, Thinking Lines) stays owned
+// by it and over it when the board turns 3D, which gives the main window a
+// new native window, and when it turns flat again.
+TEST(GlBoardWindows, ToolWindowsStayOverTheBoardBothWays) {
+  if (!XvfbEnvironment::Running()) GTEST_SKIP() << "no Xvfb";
+  if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
+  __lsan_disable();
+  TheDisplayBoardServices().create3D = Create3DDisplay;
+  {
+    Board3DFolder folder;
+    QWidget frame;
+    frame.resize(480, 360);
+    BoardView view(1);
+    ASSERT_NE(view.Window(), nullptr);
+    view.Window()->setParent(&frame);
+    view.Window()->setGeometry(0, 0, 480, 360);
+    view.SelectBoardSet("Flat");
+    view.Window()->show();
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QWidget tool(&frame, Qt::Tool);
+    tool.setGeometry(300, 20, 120, 200);
+    tool.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    const auto check = [&](const char* step) {
+      SCOPED_TRACE(step);
+      QTest::qWait(300);
+      EXPECT_TRUE(tool.isVisible());
+      ASSERT_NE(tool.windowHandle(), nullptr);
+      EXPECT_EQ(tool.windowHandle()->transientParent(), frame.windowHandle());
+#ifdef QV_TEST_HAVE_XCB
+      const std::vector<xcb_window_t> order = StackingOrder();
+      const auto at = [&order](WId id) {
+        return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) - order.begin();
+      };
+      ASSERT_LT(at(frame.winId()), static_cast<std::ptrdiff_t>(order.size()));
+      EXPECT_GT(at(tool.winId()), at(frame.winId()));
+#endif
+    };
+    check("flat");
+    view.SelectBoardSet("Test");
+    ASSERT_NE(dynamic_cast<DisplayBoard3D*>(view.Display()), nullptr);
+    check("3D");
+    view.SelectBoardSet("Flat");
+    ASSERT_TRUE(view.Display()->IsFlatSet());
+    check("flat again");
+  }
+  TheDisplayBoardServices() = {};
+  __lsan_enable();
 }
 
 }  // namespace

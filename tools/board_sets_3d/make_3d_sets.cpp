@@ -453,6 +453,28 @@ SceneFile BuildSet(const SetLook& look, const TgaImage& letters, PictureBook& bo
   return scene;
 }
 
+// The sets are modelled with squares kSquareSide wide and packed larger by
+// this much: the 3D board's camera stands 36.9 to 150 units from the board
+// centre as the board size goes from 1100 to 5000, and a board whose frame
+// spans about 52 units, seen from the rooms' usual angle, shows about as wide
+// as the flat board of the same size.
+constexpr float kPackScale = 1.75f;
+
+SceneFile Scaled(SceneFile scene, float k) {
+  const auto scale = [k](std::array<float, 3>& p) {
+    for (float& c : p)
+      c *= k;
+  };
+  for (SceneObject& o : scene.objects) {
+    scale(o.position);
+    scale(o.boundsMin);
+    scale(o.boundsMax);
+    for (auto& p : o.geometry.positions)
+      scale(p);
+  }
+  return scene;
+}
+
 // One section per set, named by its display name.
 std::string IniSections(const std::function<std::string(const SetLook&)>& body) {
   std::string text;
@@ -486,7 +508,7 @@ int main(int argc, char** argv) {
     PictureBook book;
     const SceneFile scene = BuildSet(look, letters, book);
     const std::string missing = qv::MissingSceneParts(scene, false);
-    const std::string bytes = qv::WriteSceneFile(scene);
+    const std::string bytes = qv::WriteSceneFile(Scaled(scene, kPackScale));
     if (!missing.empty() || bytes.empty()) {
       std::fprintf(stderr, "the set %s does not hold together: %s\n", look.display,
                    missing.empty() ? "limits broken" : missing.c_str());

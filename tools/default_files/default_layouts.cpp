@@ -95,6 +95,10 @@ bool IsPlayRoom(int room) {
   }
 }
 
+// The 3D board is looked at from this many milliradians off the vertical;
+// the flat board keeps the angle for it.
+constexpr int kBoardAngle = 800;
+
 struct PlayRoomPlaces {
   Rect board;   // the board window: the whole room
   Rect column;  // beside the board
@@ -246,7 +250,7 @@ bool WriteLayout(const std::string& folder, int width, int height) {
     doc.WriteInt(section, "board_offset_x", shown ? p.offsetX : 0);
     doc.WriteInt(section, "board_offset_y", shown ? p.offsetY : 0);
     doc.WriteInt(section, "board_size", shown ? p.boardSize : qv::kDefaultBoardSize);
-    doc.WriteInt(section, "board_angle", 0);
+    doc.WriteInt(section, "board_angle", kBoardAngle);
     doc.WriteInt(section, "board_rotation", 0);
     // The rooms start on the flat set; the 2D/3D switch turns to the modelled one.
     doc.WriteString(section, "board_set", kModelledSet);

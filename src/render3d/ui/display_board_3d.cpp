@@ -22,7 +22,6 @@ using r3d::Vec3;
 namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
-constexpr float kTwoPi = 6.2831855f;
 constexpr float kGhostOpacity = 0.5f;
 // Distance classes split the distance range in thirds.
 constexpr float kNearDistance = kCamDistanceMin + (kCamDistanceMax - kCamDistanceMin) / 3;
@@ -474,17 +473,13 @@ void DisplayBoard3D::SetBoardSize(int size) {
 }
 
 void DisplayBoard3D::SetTilt(int milli) {
-  tilt_ = std::clamp(static_cast<float>(milli) / 1000.0f, 0.0f, kMaxTilt);
+  tilt_ = ClampedTilt(milli);
   tiltMilli_ = static_cast<int>(tilt_ * 1000);
   redrawPending_ = true;
 }
 
 void DisplayBoard3D::SetRotation(int milli) {
-  float r = static_cast<float>(milli) / 1000.0f;
-  while (r < 0)
-    r += kTwoPi;
-  while (r > kTwoPi)
-    r -= kTwoPi;
+  const float r = WrappedRotation(milli);
   const int m = static_cast<int>(r * 1000);
   if (m == rotationMilli_) return;
   rotation_ = r;

@@ -189,9 +189,9 @@ class DisplayBoard3D : public DisplayBoard {
   int offsetY_ = 0;
   bool offsetPlaced_ = false;
   int boardSize_ = 2720;
-  float camDistance_ = 0;
-  float tilt_ = 0.6f;
-  int tiltMilli_ = 600;
+  float camDistance_ = 66.5f;
+  float tilt_ = 0;
+  int tiltMilli_ = 0;
   float rotation_ = 0;
   int rotationMilli_ = 0;
   int centringShift_ = 0;

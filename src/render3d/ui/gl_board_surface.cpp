@@ -3,7 +3,9 @@
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLShaderProgram>
+#include <QPointer>
 #include <QSurfaceFormat>
+#include <QWindow>
 
 #include "render3d/ui/display_board_3d.h"
 
@@ -60,7 +62,61 @@ QSurfaceFormat BoardFormat() {
   return format;
 }
 
+// Watches a top-level window for a new native window (the switch to GL
+// composing destroys the old one and makes another) and then, once the
+// events under way are through, hands its tool windows to the new one.
+class ToolWindowKeeper : public QObject {
+ public:
+  static constexpr const char* kName = "toolWindowKeeper";
+  explicit ToolWindowKeeper(QWidget* top) : QObject(top), top_(top) {
+    setObjectName(kName);
+    top->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == top_ && event->type() == QEvent::WinIdChange && !queued_) {
+      queued_ = true;
+      QMetaObject::invokeMethod(
+          this, [this] { Restack(); }, Qt::QueuedConnection);
+    }
+    return false;
+  }
+
+ private:
+  void Restack() {
+    queued_ = false;
+    if (top_ == nullptr || top_->windowHandle() == nullptr) return;
+    QWindow* owner = top_->windowHandle();
+    for (QObject* child : top_->children()) {
+      auto* tool = qobject_cast<QWidget*>(child);
+      if (tool == nullptr || !tool->isWindow() || tool->windowHandle() == nullptr ||
+          tool->windowHandle()->transientParent() == owner)
+        continue;
+      tool->windowHandle()->setTransientParent(owner);
+      // The window system learns a window's owner when the window is shown.
+      if (tool->isVisible()) {
+        tool->hide();
+        tool->show();
+        tool->raise();
+      }
+    }
+  }
+
+  QPointer<QWidget> top_;
+  bool queued_ = false;
+};
+
 }  // namespace
+
+QWidget* KeepToolWindowsOnTop(QWidget* widget) {
+  if (widget == nullptr) return widget;
+  QWidget* top = widget->window();
+  if (top->findChild<ToolWindowKeeper*>(ToolWindowKeeper::kName, Qt::FindDirectChildrenOnly) ==
+      nullptr)
+    new ToolWindowKeeper(top);
+  return widget;
+}
 
 bool ProbeOpenGL(std::string* error) {
   QOpenGLContext context;
@@ -309,7 +365,7 @@ void GlRenderDevice::EndFrame() {
 }
 
 GlBoardSurface::GlBoardSurface(DisplayBoard3D* board, QWidget* boardWindow)
-    : QOpenGLWidget(boardWindow), board_(board) {
+    : QOpenGLWidget(KeepToolWindowsOnTop(boardWindow)), board_(board) {
   setFormat(BoardFormat());
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setFocusPolicy(Qt::NoFocus);

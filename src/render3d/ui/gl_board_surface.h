@@ -96,6 +96,14 @@ class GlBoardSurface : public QOpenGLWidget {
   int frames_ = 0;
 };
 
+// A GL surface makes its top-level window compose through OpenGL, and the
+// window system then gets a new window for it: the tool windows that stood
+// over the old one (Game Status, Thinking Lines) would be left under the new
+// one and under the board. This keeps the top-level of `widget` watched: when
+// its native window is replaced, its tool windows are made owned by the new
+// one again and, when shown, put back over it. Answers `widget`.
+QWidget* KeepToolWindowsOnTop(QWidget* widget);
+
 // Whether OpenGL 3.3 core can be started here; false with the reason.
 bool ProbeOpenGL(std::string* error);
 
