@@ -161,10 +161,12 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view) {
   arrowMaterial_ = std::make_shared<r3d::Material>();
   arrowMaterial_->name = "Arrow";
   r3d::ColorToVector4(0x0000FFFFu, arrowMaterial_->colour, true);
-  LoadPictureMaterials();
+  Start3D();
 }
 
-DisplayBoard3D::~DisplayBoard3D() = default;
+DisplayBoard3D::~DisplayBoard3D() {
+  Shutdown3D();
+}
 
 bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   const auto fail = [error](const std::string& text) {
@@ -313,6 +315,7 @@ bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
 DisplayCapabilities DisplayBoard3D::Capabilities() const {
   DisplayCapabilities caps;
   caps.openGL = surface_ != nullptr;
+  caps.glare = HasGlareResources();
   return caps;
 }
 
@@ -767,6 +770,7 @@ void DisplayBoard3D::Refresh(bool render) {
 void DisplayBoard3D::ControlFrame(float /*seconds*/) {
   if (!HasBoard()) return;
   UpdateSquareStates();
+  glareOn_ = GlareWanted();
 }
 
 void DisplayBoard3D::SetSurface(std::unique_ptr<GlBoardSurface> surface) {
@@ -779,6 +783,7 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   const std::array<float, 4> clear{0.18f, 0.2f, 0.24f, 1};
   device.BeginFrame(camera_, clear);
   RenderBoard(device);
+  if (glareOn_ && HasBoard()) RenderGlare(device);
   device.EndFrame();
 }
 

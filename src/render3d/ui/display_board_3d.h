@@ -131,6 +131,14 @@ class DisplayBoard3D : public DisplayBoard {
   int FigureCount() const { return static_cast<int>(figures_.size()); }
   int HighlightKindAt(int square) const;
   bool DropTargetShown() const { return dropTargetShown_; }
+  // The engine's own start and stop: the pictures, and the glare resources
+  // unless glare cannot be drawn ([settings] "OpenGL" asks for reduced
+  // effects). Stopping twice stops once; a stopped board draws nothing.
+  void Start3D();
+  void Shutdown3D();
+  // Glare is drawn in the frames to come (set by each frame's step).
+  bool GlareOn() const { return glareOn_; }
+  bool HasGlareResources() const { return glareMaterials_[0] != nullptr; }
   // The room background's texture; null while the gradient shows.
   const r3d::Texture* BackgroundTexture() const { return backgroundMaterial_->texture.get(); }
   // The surface that draws this board in its window (null without one).
@@ -171,6 +179,9 @@ class DisplayBoard3D : public DisplayBoard {
   // none for the gradient.
   void UpdateBackgroundTexture();
   void DrawBackground(r3d::RenderDevice& device);
+  // The frame's highlights into a texture, blurred and added over the frame.
+  void RenderGlare(r3d::RenderDevice& device);
+  bool GlareWanted() const;
   void DrawFigures(r3d::RenderDevice& device);
   void DrawSquareLabels(r3d::RenderDevice& device);
   // The material showing a label's text; null without a label font.
@@ -211,7 +222,12 @@ class DisplayBoard3D : public DisplayBoard {
   bool backgroundDirty_ = true;
   int backgroundPictureWidth_ = 0;
   int backgroundPictureHeight_ = 0;
-  std::uint32_t backgroundSerial_ = 0;
+  bool started_ = false;
+  bool reducedEffects_ = false;  // [settings] "OpenGL" at the start
+  // The glare pass's targets: the scene, then two small buffers the blur
+  // goes back and forth between.
+  std::array<std::shared_ptr<r3d::Material>, 3> glareMaterials_{};
+  bool glareOn_ = false;
   r3d::TextureManager textures_;
   std::vector<std::unique_ptr<Figure>> figures_;
   std::map<std::string, std::shared_ptr<r3d::Material>> labelMaterials_;
@@ -240,6 +256,10 @@ class DisplayBoard3D : public DisplayBoard {
   bool dropTargetShown_ = false;
   std::unique_ptr<GlBoardSurface> surface_;
 };
+
+// The serial that makes run-time texture names unique ("Bkg:%x_%x",
+// "gtex0:%x_%x"); each call answers the next, back to 0 after 0xFFFFFC00.
+std::uint32_t NextTextureSerial();
 
 // Fills the board's display factory for 3D sets and the main loop's 3D
 // board slots.

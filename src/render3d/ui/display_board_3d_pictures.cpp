@@ -176,7 +176,7 @@ void DisplayBoard3D::UpdateBackgroundTexture() {
   // under the old name is never refilled.
   char name[48];
   std::snprintf(name, sizeof name, "Bkg:%x_%x", static_cast<unsigned>(view_->RoomId()),
-                backgroundSerial_++);
+                NextTextureSerial());
   backgroundMaterial_->texture =
       pictureTextures_.AddTexture(name, texture.width, texture.height, std::move(texture.rgba));
   backgroundPictureWidth_ = bgr.width();
