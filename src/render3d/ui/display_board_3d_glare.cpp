@@ -55,7 +55,9 @@ void DisplayBoard3D::Start3D() {
     std::snprintf(name, sizeof name, "gtex%zu:%zx_%x", i, reinterpret_cast<std::uintptr_t>(this),
                   NextTextureSerial());
     const int side = i == 0 ? kGlareSceneSide : kGlareBlurSide;
-    auto texture = pictureTextures_.AddTexture(name, side, side, {});
+    // Sized here: a target holds no pixels on this side.
+    auto texture = pictureTextures_.AddTexture(name, 0, 0, {});
+    texture->width = texture->height = side;
     texture->renderTarget = true;
     auto material = std::make_shared<r3d::Material>();
     material->name = "Glare" + std::to_string(i);
