@@ -697,6 +697,7 @@ void BoardView::SetBackground(const QImage* image, int kind, const std::string& 
     backgroundGradient_[0] = gradient[0];
     backgroundGradient_[1] = gradient[1];
   }
+  if (display_) display_->OnBackgroundChanged();
   if (window_ != nullptr) window_->update();
 }
 

@@ -88,6 +88,8 @@ class DisplayBoard {
   virtual void OnLabelChanged() = 0;
   virtual void InvalidateAll() = 0;
   virtual void InvalidateFacing() = 0;
+  // The room background the view keeps changed.
+  virtual void OnBackgroundChanged() {}
   // Brings figures up to date; with render a frame is drawn now.
   virtual void Refresh(bool render) = 0;
   virtual void Paint(QPainter& painter) = 0;

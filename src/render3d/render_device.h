@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,12 +37,31 @@ class RenderDevice {
   // Draws the blended faces collected since the last call.
   virtual void RenderTransparentFaces() = 0;
   virtual void EndFrame() = 0;
+
+  // Glare: the scene's highlights drawn into a texture, blurred there and
+  // added over the frame. A device that cannot draw into textures ignores
+  // these calls.
+  // Draws into the texture from now on (cleared); null: into the view again.
+  virtual void SetRenderTarget(const std::shared_ptr<Texture>& /*target*/) {}
+  // Objects draw only their highlights, strengthened, and quads nothing.
+  virtual void SetHighlightsOnly(bool /*on*/) {}
+  // The material's texture averaged over four taps around each point, one
+  // texel apart, after the point is moved by shift texels.
+  virtual void DrawBlurQuad(const Material& material, const std::array<QuadVertex, 4>& corners,
+                            float texel, float shift) {
+    (void)texel;
+    (void)shift;
+    DrawQuad(material, corners, true);
+  }
+  // Adds colours to what is drawn instead of blending them over it.
+  virtual void SetAdditiveBlend(bool /*on*/) {}
 };
 
 // Writes each call as one line: "begin", "active", "object <name>",
 // "quad <material name>", "screenquad <material name>", "depth on|off",
-// "flush", "end". Objects in a drawn subtree are written as "object <name>"
-// for the root only.
+// "flush", "end", "target <texture name>|view", "highlights on|off",
+// "blur <material name>", "blend add|normal". Objects in a drawn subtree are written as "object
+// <name>" for the root only.
 class RecordingDevice : public RenderDevice {
  public:
   void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
@@ -55,6 +75,18 @@ class RecordingDevice : public RenderDevice {
   void SetDepthTest(bool on) override { calls.push_back(on ? "depth on" : "depth off"); }
   void RenderTransparentFaces() override { calls.push_back("flush"); }
   void EndFrame() override { calls.push_back("end"); }
+  void SetRenderTarget(const std::shared_ptr<Texture>& target) override {
+    calls.push_back(target ? "target " + target->name : "target view");
+  }
+  void SetHighlightsOnly(bool on) override {
+    calls.push_back(on ? "highlights on" : "highlights off");
+  }
+  void DrawBlurQuad(const Material& material, const std::array<QuadVertex, 4>& corners, float,
+                    float) override {
+    calls.push_back("blur " + material.name);
+    quads.push_back(corners);
+  }
+  void SetAdditiveBlend(bool on) override { calls.push_back(on ? "blend add" : "blend normal"); }
 
   std::vector<std::string> calls;
   std::vector<std::array<QuadVertex, 4>> quads;

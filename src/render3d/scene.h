@@ -25,6 +25,7 @@ struct Texture {
   int height = 0;
   std::vector<std::uint8_t> rgba;  // width x height x 4, top row first
   std::uint32_t revision = 0;      // bumped when the pixels change
+  bool renderTarget = false;       // drawn into by a device, no pixels here
 };
 
 // Textures by name; an entry goes when its last holder lets it go.

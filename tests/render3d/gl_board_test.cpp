@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -288,6 +289,34 @@ TEST(GlBoardWindows, ToolWindowsStayOverTheBoardBothWays) {
   }
   TheDisplayBoardServices() = {};
   __lsan_enable();
+}
+
+TEST_F(GlBoardTest, GlareBrightensTheHighlightsOnly) {
+  const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
+  SetGlareOn(1);
+  board_->ControlFrame(0.016f);
+  ASSERT_TRUE(board_->GlareOn());
+  board_->Invalidate();
+  const QImage glare = Picture().convertToFormat(QImage::Format_RGB32);
+  SetGlareOn(0);
+  ASSERT_EQ(glare.size(), plain.size());
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
+    plain.save("/tmp/qv_glare_off.png");
+    glare.save("/tmp/qv_glare_on.png");
+  }
+  // Glare adds light where the highlights are, takes none away, and only a
+  // little of the picture turns white.
+  int darker = 0, brighter = 0, whitened = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb a = plain.pixel(x, y), b = glare.pixel(x, y);
+      if (qRed(b) + 2 < qRed(a) || qGreen(b) + 2 < qGreen(a) || qBlue(b) + 2 < qBlue(a)) ++darker;
+      if (qGray(b) > qGray(a) + 2) ++brighter;
+      if (qGray(b) > 250 && qGray(a) <= 250) ++whitened;
+    }
+  EXPECT_EQ(darker, 0);
+  EXPECT_GT(brighter, 0);
+  EXPECT_LT(whitened, plain.width() * plain.height() / 20);
 }
 
 }  // namespace

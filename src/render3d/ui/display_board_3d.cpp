@@ -159,11 +159,13 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view) {
   backgroundMaterial_->name = "Background";
   arrowMaterial_ = std::make_shared<r3d::Material>();
   arrowMaterial_->name = "Arrow";
-  const float arrowColour[4] = {0.1f, 0.6f, 0.2f, 0.8f};
-  std::copy_n(arrowColour, 4, arrowMaterial_->colour);
+  r3d::ColorToVector4(0x0000FFFFu, arrowMaterial_->colour, true);
+  Start3D();
 }
 
-DisplayBoard3D::~DisplayBoard3D() = default;
+DisplayBoard3D::~DisplayBoard3D() {
+  Shutdown3D();
+}
 
 bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   const auto fail = [error](const std::string& text) {
@@ -312,6 +314,7 @@ bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
 DisplayCapabilities DisplayBoard3D::Capabilities() const {
   DisplayCapabilities caps;
   caps.openGL = surface_ != nullptr;
+  caps.glare = HasGlareResources();
   return caps;
 }
 
@@ -321,6 +324,11 @@ DisplayBoard3D::Figure* DisplayBoard3D::AsFigure(PieceFigure* figure) const {
   for (const auto& f : figures_)
     if (f.get() == figure) return f.get();
   return nullptr;
+}
+
+int DisplayBoard3D::ShownFigureIndex(const BoardSquare& record) const {
+  const Figure* f = AsFigure(record.ghostShown != 0 ? record.ghostFigure : record.pieceFigure);
+  return f != nullptr ? f->index : -1;
 }
 
 r3d::Object* DisplayBoard3D::FigureObject(PieceFigure* figure) const {
@@ -414,6 +422,9 @@ void DisplayBoard3D::UpdateSquareStates() {
         static_cast<std::uint8_t>(HighlightKindOfMask(mask, (row + file) % 2 == 0));
     cursorMarks_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(CursorMarkOfMask(mask));
     targetMarks_[static_cast<std::size_t>(i)] = (mask & 0x400) != 0 ? 1 : 0;
+    markA_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markA;
+    markB_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markB;
+    markC_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markC;
   }
   squaresDirty_ = false;
 }
@@ -754,6 +765,7 @@ void DisplayBoard3D::Refresh(bool render) {
 void DisplayBoard3D::ControlFrame(float /*seconds*/) {
   if (!HasBoard()) return;
   UpdateSquareStates();
+  glareOn_ = GlareWanted();
 }
 
 void DisplayBoard3D::SetSurface(std::unique_ptr<GlBoardSurface> surface) {
@@ -766,6 +778,7 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   const std::array<float, 4> clear{0.18f, 0.2f, 0.24f, 1};
   device.BeginFrame(camera_, clear);
   RenderBoard(device);
+  if (glareOn_ && HasBoard()) RenderGlare(device);
   device.EndFrame();
 }
 
@@ -818,16 +831,20 @@ void DisplayBoard3D::DrawMarkers(r3d::RenderDevice& device) {
           DrawSquareQuad(device, *cursorMaterials_[kCursorTargetMark], (i / 8) * 16 + i % 8, 4,
                          false);
   }
+  // The mini-games' marks show even while the pieces are hidden.
+  DrawMiniGameMarks(device);
   for (int type : {1, 8})
     drawType(type, 5);
-  if (!hidden)
+  if (!hidden) {
     for (int i = 0; i < 64; ++i) {
       const int mark = cursorMarks_[static_cast<std::size_t>(i)];
       const std::size_t slot = static_cast<std::size_t>(kCursorMarkFirst + mark - 1);
       if (mark > 0 && slot < cursorMaterials_.size())
         DrawSquareQuad(device, *cursorMaterials_[slot], (i / 8) * 16 + i % 8, 7, false);
     }
-  if (!hidden) DrawSquareLabels(device);
+    DrawPieceIcons(device);
+    DrawSquareLabels(device);
+  }
   device.SetDepthTest(true);
   device.RenderTransparentFaces();
 }
@@ -870,27 +887,6 @@ void DisplayBoard3D::DrawSquareLabels(r3d::RenderDevice& device) {
   }
 }
 
-void DisplayBoard3D::DrawArrows(r3d::RenderDevice& device) {
-  if (view_ == nullptr) return;
-  const ArrowTable* arrows = view_->Arrows();
-  const float halfWidth = (boardMax_.x - boardMin_.x) / 64;
-  for (const BoardArrow& arrow : arrows->slots) {
-    if (arrow.inUse == 0) continue;
-    Vec3 a, b;
-    if (!SquareCentre(arrow.from, 3, a) || !SquareCentre(arrow.to, 3, b)) continue;
-    Vec3 along;
-    r3d::Vec3Sub(along, b, a);
-    r3d::Normalize(along);
-    const Vec3 side{-along.z * halfWidth, 0, along.x * halfWidth};
-    std::array<r3d::QuadVertex, 4> quad;
-    quad[0].position = {a.x - side.x, a.y, a.z - side.z};
-    quad[1].position = {b.x - side.x, b.y, b.z - side.z};
-    quad[2].position = {b.x + side.x, b.y, b.z + side.z};
-    quad[3].position = {a.x + side.x, a.y, a.z + side.z};
-    device.DrawQuad(*arrowMaterial_, quad, false);
-  }
-}
-
 void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
   if (view_ == nullptr || PiecesHidden()) return;
   for (const BoardSquare& record : view_->Squares()) {
@@ -905,16 +901,7 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   UpdateSquareStates();
   root_->UpdateMatrix();
   device.SetActive(camera_);
-  std::array<r3d::QuadVertex, 4> background;
-  const float w = static_cast<float>(viewWidth_), h = static_cast<float>(viewHeight_);
-  const Vec3 corners[4] = {{0, 0, 0}, {w, 0, 0}, {w, h, 0}, {0, h, 0}};
-  for (int i = 0; i < 4; ++i) {
-    background[static_cast<std::size_t>(i)].position = corners[i];
-    // A vertical gradient, lighter at the top.
-    const float grey = i < 2 ? 0.34f : 0.16f;
-    background[static_cast<std::size_t>(i)].colour = {grey, grey, grey + 0.04f, 1};
-  }
-  device.DrawQuad(*backgroundMaterial_, background, true);
+  DrawBackground(device);
   device.RenderTransparentFaces();
   if (view_ == nullptr || view_->IsBoardShown()) {
     if (shadowField_ != nullptr) {

@@ -26,6 +26,7 @@ namespace qv {
 
 class BoardView;
 class GlBoardSurface;
+struct BoardArrow;
 
 // Board size and camera distance.
 inline constexpr int kBoardSizeMin = 1100;
@@ -85,6 +86,7 @@ class DisplayBoard3D : public DisplayBoard {
   void OnLabelChanged() override { redrawPending_ = true; }
   void InvalidateAll() override { MarkSquaresDirty(); }
   void InvalidateFacing() override { redrawPending_ = true; }
+  void OnBackgroundChanged() override;
   void Refresh(bool render) override;
   void Paint(QPainter&) override {}
 
@@ -129,6 +131,16 @@ class DisplayBoard3D : public DisplayBoard {
   int FigureCount() const { return static_cast<int>(figures_.size()); }
   int HighlightKindAt(int square) const;
   bool DropTargetShown() const { return dropTargetShown_; }
+  // The engine's own start and stop: the pictures, and the glare resources
+  // unless glare cannot be drawn ([settings] "OpenGL" asks for reduced
+  // effects). Stopping twice stops once; a stopped board draws nothing.
+  void Start3D();
+  void Shutdown3D();
+  // Glare is drawn in the frames to come (set by each frame's step).
+  bool GlareOn() const { return glareOn_; }
+  bool HasGlareResources() const { return glareMaterials_[0] != nullptr; }
+  // The room background's texture; null while the gradient shows.
+  const r3d::Texture* BackgroundTexture() const { return backgroundMaterial_->texture.get(); }
   // The surface that draws this board in its window (null without one).
   void SetSurface(std::unique_ptr<GlBoardSurface> surface);
   GlBoardSurface* Surface() const { return surface_.get(); }
@@ -136,6 +148,9 @@ class DisplayBoard3D : public DisplayBoard {
  private:
   struct Figure;
   Figure* AsFigure(PieceFigure* figure) const;
+  // The figure index of what a square shows (its ghost while that shows); -1
+  // for none.
+  int ShownFigureIndex(const BoardSquare& record) const;
   bool HasBoard() const { return active_ && field_ != nullptr; }
   void MarkSquaresDirty();
   void UpdateSquareStates();
@@ -152,6 +167,21 @@ class DisplayBoard3D : public DisplayBoard {
                       float hundredths, bool turned);
   void DrawMarkers(r3d::RenderDevice& device);
   void DrawArrows(r3d::RenderDevice& device);
+  void DrawArrow(r3d::RenderDevice& device, const BoardArrow& arrow);
+  // The mini-game marks A, C and B, the piece icons.
+  void DrawMiniGameMarks(r3d::RenderDevice& device);
+  void DrawPieceIcons(r3d::RenderDevice& device);
+  // The pictures of the data folder: marks, icons and arrows; a missing or
+  // damaged file leaves its slot empty.
+  void LoadPictureMaterials();
+  std::shared_ptr<r3d::Material> PictureMaterial(const std::string& relative);
+  // The room's background picture as the background material's texture, or
+  // none for the gradient.
+  void UpdateBackgroundTexture();
+  void DrawBackground(r3d::RenderDevice& device);
+  // The frame's highlights into a texture, blurred and added over the frame.
+  void RenderGlare(r3d::RenderDevice& device);
+  bool GlareWanted() const;
   void DrawFigures(r3d::RenderDevice& device);
   void DrawSquareLabels(r3d::RenderDevice& device);
   // The material showing a label's text; null without a label font.
@@ -177,7 +207,27 @@ class DisplayBoard3D : public DisplayBoard {
   std::vector<std::shared_ptr<r3d::Material>> cursorMaterials_;
   std::shared_ptr<r3d::Material> dropMaterial_;
   std::shared_ptr<r3d::Material> backgroundMaterial_;
-  std::shared_ptr<r3d::Material> arrowMaterial_;
+  std::shared_ptr<r3d::Material> arrowMaterial_;  // codes without a style
+  // Materials by table slot: mark value v in slot v - 1, icons by set and
+  // figure index, arrows by style with head, body and tail.
+  std::array<std::shared_ptr<r3d::Material>, 23> markAMaterials_{};
+  std::array<std::shared_ptr<r3d::Material>, 4> markBMaterials_{};
+  std::array<std::shared_ptr<r3d::Material>, 2> markCMaterials_{};
+  std::array<std::array<std::shared_ptr<r3d::Material>, 12>, 2> iconMaterials_{};
+  std::array<std::array<std::shared_ptr<r3d::Material>, 3>, 19> arrowMaterials_{};
+  r3d::TextureManager pictureTextures_;
+  std::array<std::int32_t, 64> markA_{};  // by view row x 8 + file
+  std::array<std::int32_t, 64> markB_{};
+  std::array<std::int32_t, 64> markC_{};
+  bool backgroundDirty_ = true;
+  int backgroundPictureWidth_ = 0;
+  int backgroundPictureHeight_ = 0;
+  bool started_ = false;
+  bool reducedEffects_ = false;  // [settings] "OpenGL" at the start
+  // The glare pass's targets: the scene, then two small buffers the blur
+  // goes back and forth between.
+  std::array<std::shared_ptr<r3d::Material>, 3> glareMaterials_{};
+  bool glareOn_ = false;
   r3d::TextureManager textures_;
   std::vector<std::unique_ptr<Figure>> figures_;
   std::map<std::string, std::shared_ptr<r3d::Material>> labelMaterials_;
@@ -206,6 +256,10 @@ class DisplayBoard3D : public DisplayBoard {
   bool dropTargetShown_ = false;
   std::unique_ptr<GlBoardSurface> surface_;
 };
+
+// The serial that makes run-time texture names unique ("Bkg:%x_%x",
+// "gtex0:%x_%x"); each call answers the next, back to 0 after 0xFFFFFC00.
+std::uint32_t NextTextureSerial();
 
 // Fills the board's display factory for 3D sets and the main loop's 3D
 // board slots.

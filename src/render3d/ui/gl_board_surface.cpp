@@ -22,12 +22,15 @@ layout(location = 1) in vec3 normal;
 layout(location = 2) in vec2 texCoord;
 layout(location = 3) in vec4 colour;
 uniform mat4 transform;
+uniform mat4 model;
 uniform mat3 normalTransform;
 out vec3 worldNormal;
+out vec3 worldPosition;
 out vec2 uv;
 out vec4 vertexColour;
 void main() {
   gl_Position = transform * vec4(position, 1.0);
+  worldPosition = (model * vec4(position, 1.0)).xyz;
   worldNormal = normalTransform * normal;
   uv = texCoord;
   vertexColour = colour;
@@ -36,15 +39,39 @@ void main() {
 
 const char* const kFragmentShader = R"(#version 330 core
 in vec3 worldNormal;
+in vec3 worldPosition;
 in vec2 uv;
 in vec4 vertexColour;
 uniform sampler2D picture;
 uniform vec4 materialColour;
 uniform bool lit;
 uniform vec3 lightDirection;
+uniform bool highlightsOnly;
+uniform vec3 eye;
+uniform float blurTexel;
+uniform float blurShift;
 out vec4 fragment;
 void main() {
-  vec4 base = materialColour * vertexColour * texture(picture, uv);
+  vec4 texel = texture(picture, uv);
+  if (blurTexel > 0.0) {
+    // Four taps a texel apart around the shifted point.
+    vec2 p = uv + vec2(blurShift * blurTexel);
+    texel = 0.25 * (texture(picture, p) + texture(picture, p - vec2(blurTexel, 0.0)) +
+                    texture(picture, p + vec2(0.0, blurTexel)) +
+                    texture(picture, p - vec2(0.0, blurTexel)));
+  }
+  vec4 base = materialColour * vertexColour * texel;
+  if (highlightsOnly) {
+    // The glare source: only where the light is mirrored towards the eye.
+    float shine = 0.0;
+    if (lit) {
+      vec3 n = normalize(worldNormal);
+      vec3 halfway = normalize(normalize(eye - worldPosition) - lightDirection);
+      shine = pow(max(dot(n, halfway), 0.0), 48.0);
+    }
+    fragment = vec4(clamp(base.rgb * shine * 4.0, 0.0, 1.0), 1.0);
+    return;
+  }
   if (lit) {
     float diffuse = max(dot(normalize(worldNormal), -lightDirection), 0.0);
     base.rgb *= 0.35 + 0.65 * diffuse;
@@ -178,8 +205,10 @@ bool GlRenderDevice::Initialise(std::string* error) {
 
 void GlRenderDevice::Release() {
   if (!ready_) return;
-  for (auto& [key, t] : textures_)
+  for (auto& [key, t] : textures_) {
+    ReleaseTarget(t);
     gl_.glDeleteTextures(1, &t.id);
+  }
   textures_.clear();
   gl_.glDeleteTextures(1, &white_);
   gl_.glDeleteBuffers(1, &vbo_);
@@ -198,8 +227,27 @@ unsigned GlRenderDevice::TextureOf(const std::shared_ptr<r3d::Texture>& texture)
     entry.id = 0;
   }
   if (entry.id == 0) {
+    ReleaseTarget(entry);
     gl_.glGenTextures(1, &entry.id);
     gl_.glBindTexture(GL_TEXTURE_2D, entry.id);
+    if (texture->renderTarget) {
+      // Drawn into and read whole: no pixels to load, no mipmaps.
+      gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
+                       GL_UNSIGNED_BYTE, nullptr);
+      gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+      gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+      gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+      gl_.glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+      entry.texture = texture;
+      entry.revision = texture->revision;
+      return entry.id;
+    }
+    if (texture->rgba.size() !=
+        static_cast<std::size_t>(texture->width) * static_cast<std::size_t>(texture->height) * 4) {
+      gl_.glDeleteTextures(1, &entry.id);
+      entry.id = 0;
+      return white_;
+    }
     gl_.glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, texture->width, texture->height, 0, GL_RGBA,
                      GL_UNSIGNED_BYTE, texture->rgba.data());
     gl_.glGenerateMipmap(GL_TEXTURE_2D);
@@ -218,12 +266,18 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   // Textures nobody holds any more leave the card.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.texture.expired()) {
+      ReleaseTarget(it->second);
       gl_.glDeleteTextures(1, &it->second.id);
       it = textures_.erase(it);
     } else {
       ++it;
     }
   }
+  // Where the frame goes when no texture is drawn into.
+  GLint bound = 0;
+  gl_.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  viewFramebuffer_ = static_cast<unsigned>(bound);
+  gl_.glGetIntegerv(GL_VIEWPORT, viewViewport_);
   gl_.glClearColor(clear[0], clear[1], clear[2], clear[3]);
   gl_.glClearDepthf(1);
   gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -236,6 +290,9 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   gl_.glBindVertexArray(vao_);
   gl_.glActiveTexture(GL_TEXTURE0);
   program_->setUniformValue("picture", 0);
+  program_->setUniformValue("highlightsOnly", false);
+  program_->setUniformValue("blurTexel", 0.0f);
+  program_->setUniformValue("blurShift", 0.0f);
   SetActive(camera);
 }
 
@@ -244,6 +301,62 @@ void GlRenderDevice::SetActive(const r3d::Camera& camera) {
   const float w = static_cast<float>(camera.viewWidth), h = static_cast<float>(camera.viewHeight);
   // View pixels, y down, to clip space.
   screen_ = {2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, 1, 0, -1, 1, 0, 1};
+  if (ready_)
+    program_->setUniformValue("eye", camera.transform.t.x, camera.transform.t.y,
+                              camera.transform.t.z);
+}
+
+void GlRenderDevice::ReleaseTarget(GlTexture& entry) {
+  if (entry.framebuffer != 0) gl_.glDeleteFramebuffers(1, &entry.framebuffer);
+  if (entry.depth != 0) gl_.glDeleteRenderbuffers(1, &entry.depth);
+  entry.framebuffer = entry.depth = 0;
+}
+
+void GlRenderDevice::SetRenderTarget(const std::shared_ptr<r3d::Texture>& target) {
+  if (!ready_) return;
+  if (!target || !target->renderTarget || target->width <= 0 || target->height <= 0) {
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, viewFramebuffer_);
+    gl_.glViewport(viewViewport_[0], viewViewport_[1], viewViewport_[2], viewViewport_[3]);
+    return;
+  }
+  const unsigned id = TextureOf(target);
+  GlTexture& entry = textures_[target.get()];
+  if (entry.framebuffer == 0) {
+    gl_.glGenFramebuffers(1, &entry.framebuffer);
+    gl_.glGenRenderbuffers(1, &entry.depth);
+    gl_.glBindRenderbuffer(GL_RENDERBUFFER, entry.depth);
+    gl_.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, target->width, target->height);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+    gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, id, 0);
+    gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  entry.depth);
+  }
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+  gl_.glViewport(0, 0, target->width, target->height);
+  gl_.glClearColor(0, 0, 0, 1);
+  gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderDevice::SetHighlightsOnly(bool on) {
+  if (ready_) program_->setUniformValue("highlightsOnly", on);
+}
+
+void GlRenderDevice::DrawBlurQuad(const r3d::Material& material,
+                                  const std::array<r3d::QuadVertex, 4>& corners, float texel,
+                                  float shift) {
+  if (!ready_) return;
+  program_->setUniformValue("blurTexel", texel);
+  program_->setUniformValue("blurShift", shift);
+  DrawQuad(material, corners, true);
+  program_->setUniformValue("blurTexel", 0.0f);
+}
+
+void GlRenderDevice::SetAdditiveBlend(bool on) {
+  if (!ready_) return;
+  if (on)
+    gl_.glBlendFunc(GL_ONE, GL_ONE);
+  else
+    gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 void GlRenderDevice::UseMaterial(const r3d::Material& material, float opacity, bool lit) {
@@ -279,6 +392,7 @@ void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
   const r3d::Mat4 model = r3d::ModelMatrix(node.World());
   QMatrix4x4 transform(r3d::Mat4Multiply(viewProjection_, model).data());
   program_->setUniformValue("transform", transform.transposed());
+  program_->setUniformValue("model", QMatrix4x4(model.data()).transposed());
   QMatrix3x3 normal;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
@@ -331,6 +445,7 @@ void GlRenderDevice::DrawQuad(const r3d::Material& material,
                                      q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
   const QMatrix4x4 transform((screen ? screen_ : viewProjection_).data());
   program_->setUniformValue("transform", transform.transposed());
+  program_->setUniformValue("model", QMatrix4x4());
   UseMaterial(material, 1, false);
   GLboolean depthWrites = GL_TRUE;
   gl_.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);

@@ -39,18 +39,26 @@ class GlRenderDevice : public r3d::RenderDevice {
   void SetDepthTest(bool on) override;
   void RenderTransparentFaces() override;
   void EndFrame() override;
+  void SetRenderTarget(const std::shared_ptr<r3d::Texture>& target) override;
+  void SetHighlightsOnly(bool on) override;
+  void DrawBlurQuad(const r3d::Material& material, const std::array<r3d::QuadVertex, 4>& corners,
+                    float texel, float shift) override;
+  void SetAdditiveBlend(bool on) override;
 
  private:
   struct GlTexture {
     std::weak_ptr<r3d::Texture> texture;
     unsigned id = 0;
     std::uint32_t revision = 0;
+    unsigned framebuffer = 0;  // a render target's, with its depth buffer
+    unsigned depth = 0;
   };
   struct Pending {
     const r3d::Object* object;
     float opacity;
   };
   unsigned TextureOf(const std::shared_ptr<r3d::Texture>& texture);
+  void ReleaseTarget(GlTexture& entry);
   void DrawNode(const r3d::Object& node, float opacity);
   void UseMaterial(const r3d::Material& material, float opacity, bool lit);
   void Upload(const std::vector<float>& vertices, const std::vector<std::uint32_t>& indices);
@@ -67,6 +75,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   r3d::Mat4 screen_{};
   r3d::Vec3 lightDirection_{0.3f, -1, 0.45f};
   bool ready_ = false;
+  unsigned viewFramebuffer_ = 0;
+  int viewViewport_[4] = {0, 0, 1, 1};
 };
 
 class GlBoardSurface : public QOpenGLWidget {
