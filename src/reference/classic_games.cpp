@@ -136,12 +136,48 @@ GameRecord* LoadClassicGame(const std::string& path, int number) {
 bool PreviewClassicGame(const std::string& path, int number, ClassicPreview& out) {
   GameRecord* game = LoadClassicGame(path, number);
   if (game == nullptr) return false;
-  out.note = game->header.Remarks();
+  out.note = JoinNoteLines(game->header.Remarks());
   while (StepForward(game) != nullptr) {
   }
   out.squares = BoardToSBoardSquares(game->board);
   DestroyGame(game);
   return true;
+}
+
+std::string JoinNoteLines(std::string_view note) {
+  std::string joined;
+  std::size_t i = 0;
+  while (i < note.size()) {
+    const char c = note[i];
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') {
+      joined += c;
+      ++i;
+      continue;
+    }
+    // A run of blanks: count the line breaks in it (CR LF, LF or CR alone).
+    int breaks = 0;
+    std::size_t end = i;
+    for (; end < note.size(); ++end) {
+      const char b = note[end];
+      if (b == '\n') {
+        ++breaks;
+      } else if (b == '\r') {
+        ++breaks;
+        if (end + 1 < note.size() && note[end + 1] == '\n') ++end;
+      } else if (b != ' ' && b != '\t') {
+        break;
+      }
+    }
+    if (joined.empty() || end == note.size()) {
+      // Blanks before or after the text are dropped.
+    } else if (breaks == 0) {
+      joined.append(note.substr(i, end - i));
+    } else {
+      joined += breaks == 1 ? " " : "\n\n";
+    }
+    i = end;
+  }
+  return joined;
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "chess/board.h"
@@ -65,5 +66,11 @@ struct ClassicPreview {
   ClassicBoardSquares squares{};
 };
 bool PreviewClassicGame(const std::string& path, int number, ClassicPreview& out);
+
+// A note as one flowing paragraph: the reader keeps the file's line breaks,
+// but the collection wraps its notes at 79 columns only to keep the file
+// tidy. A single break and the blanks around it become one space; a blank
+// line stays as a paragraph break.
+std::string JoinNoteLines(std::string_view note);
 
 }  // namespace qv

@@ -10,11 +10,12 @@
 
 namespace qv::classic_fixture {
 
-// Game 0: a short mate with a note; game 1: a draw; game 2: unfinished.
+// Game 0: a short mate with a note wrapped over two lines, as the collection
+// tool wraps long notes; game 1: a draw; game 2: unfinished.
 inline constexpr const char* kClassicFixture =
     "[Event \"Spring Open\"]\n[Site \"Harbour\"]\n[Date \"1910.04.01\"]\n[Round \"1\"]\n"
     "[White \"Alpha\"]\n[Black \"Beta\"]\n[Result \"1-0\"]\n\n"
-    "{Quick mate on f7.} 1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n"
+    "{Quick mate\non f7.} 1. e4 e5 2. Qh5 Nc6 3. Bc4 Nf6 4. Qxf7# 1-0\n\n"
     "[Event \"Winter Cup\"]\n[Site \"Dale\"]\n[Date \"1890.01.05\"]\n[Round \"2\"]\n"
     "[White \"Gamma\"]\n[Black \"DELTA\"]\n[Result \"1/2-1/2\"]\n\n"
     "{A quiet one.} 1. d4 d5 1/2-1/2\n\n"

@@ -109,6 +109,25 @@ TEST(ClassicGames, ThePreviewShowsTheNoteAndTheFinalPosition) {
   }
 }
 
+TEST(ClassicGames, ANoteIsShownAsOneFlowingParagraph) {
+  struct Case {
+    const char* stored;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"one line", "one line"},
+      {"wrapped\r\nat the margin", "wrapped at the margin"},
+      {"wrapped  \r\n  with blanks\nand a bare LF\rand a bare CR",
+       "wrapped with blanks and a bare LF and a bare CR"},
+      {"first part.\r\n\r\nSecond part.", "first part.\n\nSecond part."},
+      {"two  spaces\tkept", "two  spaces\tkept"},
+      {"\r\n  around  \r\n", "around"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(JoinNoteLines(c.stored), c.shown) << c.stored;
+}
+
 TEST(ClassicGames, ALoadedGameStandsAtItsStartBetweenTwoPeople) {
   ClassicFixtureFolder fixture;
   GameRecord* game = LoadClassicGame(fixture.pgn(), 0);
