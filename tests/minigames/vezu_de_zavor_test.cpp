@@ -361,6 +361,36 @@ TEST_F(VezuDeZavorTest, AMoveDuringThePassLeavesTheViewAsTheGameIs) {
   EXPECT_EQ(WhiteFigures(view.pieces), WhiteFigures(game->board));
 }
 
+TEST_F(VezuDeZavorTest, ANewLevelShowsOnlyItsOwnFruitAndMarks) {
+  // The last level's fruit, labels, arrows and tints must not outlive it:
+  // Retry and the next level both start from a clean view.
+  const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
+      {"retry", [] { return MiniGameRetry(kMiniGameVezuDeZavor); }},
+      {"next level", [] { return MiniGameNextLevel(kMiniGameVezuDeZavor); }},
+  };
+  for (const auto& [name, start] : cases) {
+    user->VezuDeZavorLevel = 2;
+    StartGame(kMiniGameVezuDeZavor);
+    for (int square = 0; square < 128; ++square)
+      if (OnBoard(square) && game->board[square] == 0) view.SetMarkA(square, 5);
+    view.SetSquareLabel(Sq("e4"), "10");
+    view.AddArrow(Sq("d1"), Sq("d4"), kArrowChainNear, false);
+    view.TintPieceRed(Sq("d1"), true);
+    ASSERT_TRUE(start()) << name;
+    const VezuDeZavor& g = TheVezuDeZavor;
+    for (int square = 0; square < 128; ++square) {
+      if (!OnBoard(square)) continue;
+      const auto fruit = g.Fruits.find(static_cast<std::uint8_t>(square));
+      const int expected = fruit == g.Fruits.end() ? 1 : FruitSymbol(fruit->second.kind);
+      EXPECT_EQ(view.MarkA(square), expected) << name << " " << square;
+    }
+    EXPECT_EQ(static_cast<int>(g.Fruits.size()), g.fruitTarget) << name;
+    EXPECT_TRUE(view.labels.empty()) << name;
+    EXPECT_TRUE(view.arrows.empty()) << name;
+    EXPECT_TRUE(view.red.empty()) << name;
+  }
+}
+
 TEST_F(VezuDeZavorTest, WinningLevelTwentyStoresTwentyOne) {
   VezuDeZavor& g = Layout(20, {{"d1", WQ}}, {});
   g.score = g.targetScore;
