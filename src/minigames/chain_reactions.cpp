@@ -358,11 +358,17 @@ void CRLogic::EndTurn(bool noChain) {
     Data->Won = true;
   else if (noChain && !FirstTutorialLevel)
     SpawnPieces(static_cast<int>(SpawnCount));
-  if (!CanAnyPieceMove()) Data->Lost = true;
+  // The first tutorial level lays out each stage only once the move is over:
+  // a chain that empties the board between two stages loses nothing, the
+  // game judges the next stage's layout instead.
+  if (!FirstTutorialLevel && !CanAnyPieceMove()) Data->Lost = true;
 }
 
 bool CRLogic::CanAnyPieceMove() const {
-  const Board88& board = *Data->Board;
+  return CanAnyPieceMove(*Data->Board);
+}
+
+bool CRLogic::CanAnyPieceMove(const Board88& board) const {
   for (int square = 0; square < 128; ++square) {
     if (!OnBoard(square) || board[square] == 0) continue;
     const int piece = board[square];
@@ -513,7 +519,11 @@ int ChainReactions::OnMove(GameRecord* game, const MoveRecord& move) {
       UpdateInfoPanel();
       if (won) current->result = kLevelWon;
       if (lost) current->result = kLevelLost;
-      if (logic.FirstTutorialLevel) NextGameStage(TutorialState, current->board);
+      if (logic.FirstTutorialLevel) {
+        NextGameStage(TutorialState, current->board);
+        // Lost only when the stage now laid out leaves nothing to move.
+        if (!won && !logic.CanAnyPieceMove(current->board)) current->result = kLevelLost;
+      }
     });
   });
   return 0;

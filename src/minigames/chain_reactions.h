@@ -107,6 +107,7 @@ class CRLogic : public Singleton<CRLogic> {
   void SpawnPieces(int count);
   void EndTurn(bool noChain);
   bool CanAnyPieceMove() const;
+  bool CanAnyPieceMove(const Board88& board) const;
   bool BoardIsEmpty() const;
   void ShowHintMoves();
   std::int32_t TargetOfLevel() const;

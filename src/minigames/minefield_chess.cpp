@@ -129,6 +129,9 @@ int MinefieldChess::LayOutLevel(Board88& board, bool /*tutorialFlag*/) {
   if (isTutorial) {
     tutorial = LoadGameTutorial(level, kMiniGameMinefieldChess);
     NextGameStage(tutorial, board);
+    // The panel still shows the last game's rows otherwise.
+    InfoHide();
+    UpdateInfoPanel();
     return 0;
   }
   for (int n = 0; n < craterCount; ++n) {

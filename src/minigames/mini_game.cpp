@@ -11,9 +11,11 @@
 #include "game/game_services.h"
 #include "minigames/chain_reactions.h"
 #include "minigames/minefield_chess.h"
+#include "minigames/mini_game_board.h"
 #include "minigames/mini_game_services.h"
 #include "minigames/mini_game_worker.h"
 #include "minigames/path_finder.h"
+#include "minigames/tutorial_stages.h"
 #include "minigames/vezu_de_zavor.h"
 
 namespace qv {
@@ -30,6 +32,9 @@ PathFinder ThePathFinder;
 ChainReactions TheChainReactions;
 
 namespace {
+
+// Mark value of a square that shows nothing.
+constexpr int kNoMark = 1;
 
 int Sign(int value) {
   return (value > 0) - (value < 0);
@@ -269,6 +274,26 @@ void StopMiniGameThreads() {
   ChainReactionsWorker().Stop();
 }
 
+void ResetMiniGameActivity(MiniGameBoard* view, GameRecord* game) {
+  // The workers first: what they posted and has not run yet is dropped.
+  StopMiniGameThreads();
+  if (view != nullptr) {
+    for (int square = 0; square < 128; ++square) {
+      if (!OnBoard(square)) continue;
+      view->SetMarkA(square, kNoMark);
+      view->TintPieceByKind(square, false);
+      view->TintPieceRed(square, false);
+      view->SetMarkB(square, kNoMark);
+      view->SetMarkC(square, kNoMark);
+    }
+    view->ClearSquareLabels();
+    view->ClearHighlights();
+    view->ClearArrows();
+  }
+  if (const auto& blink = TheMiniGameTutorialHooks().setNextBlinking) blink(false);
+  if (game != nullptr) ClearBoard(game->board);
+}
+
 bool MiniGameWorkerBusy() {
   return ForkWorker().Busy() || ChainReactionsWorker().Busy();
 }
@@ -345,7 +370,7 @@ bool MiniGameAllLevelsWon(int type) {
 bool MiniGameRetry(int type) {
   GameRecord* game = MiniGameRecord();
   if (game == nullptr || MiniGameView() == nullptr) return false;
-  StopMiniGameThreads();
+  ResetMiniGameActivity(MiniGameView(), game);
   bool tutorial = false;
   switch (type) {
     case kMiniGameVezuDeZavor:
@@ -376,7 +401,7 @@ bool MiniGameNextLevel(int type) {
 
   if (MiniGameAllLevelsWon(type)) {
     if (!PlayAgainAfterLastLevel(type, *user)) return true;
-    StopMiniGameThreads();
+    ResetMiniGameActivity(MiniGameView(), game);
     TutorialText(type == kMiniGameChainReactions ? " " : MiniGameDescription(type));
     StatusBlank();
     switch (type) {
@@ -405,7 +430,7 @@ bool MiniGameNextLevel(int type) {
     return true;
   }
 
-  StopMiniGameThreads();
+  ResetMiniGameActivity(MiniGameView(), game);
   switch (type) {
     case kMiniGameVezuDeZavor: {
       bool tutorial = TheVezuDeZavor.isTutorial;

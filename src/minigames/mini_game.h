@@ -21,6 +21,7 @@ namespace qv {
 
 struct GameRecord;
 struct UserRecord;
+class MiniGameBoard;
 
 // Game types, the values of CurrentMiniGameType.
 constexpr int kMiniGameVezuDeZavor = 7;
@@ -96,6 +97,12 @@ void MiniGameTimerStep();
 // Stops the running worker of every game (asked, woken and joined) and clears
 // the busy flags; the room's StopMiniGameActivity calls it first.
 void StopMiniGameThreads();
+// Ends what the last level left on the board and the board view: stops the
+// workers, puts every square's marks back to none (A, B and C 1), takes the
+// tints, labels, highlights and arrows off, stops the blinking "Next" and
+// empties the game's board. The room's StopMiniGameActivity, Retry and the
+// next level run it before a level is built again.
+void ResetMiniGameActivity(MiniGameBoard* view, GameRecord* game);
 // A worker of the current game is busy with a move.
 bool MiniGameWorkerBusy();
 
@@ -103,7 +110,6 @@ bool MiniGameWorkerBusy();
 GameRecord* MiniGameRecord();
 UserRecord* MiniGameUser();
 // The board view of the room, null when none.
-class MiniGameBoard;
 MiniGameBoard* MiniGameView();
 // Plays a sound when the mini-game sounds are on.
 void PlayMiniGameSound(const std::string& file, double volume);

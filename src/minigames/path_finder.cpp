@@ -131,6 +131,10 @@ int PathFinder::OnMove(GameRecord* game, const MoveRecord& move) {
     if (index >= 0) made = list[index];
   }
   if (!OnBoard(made.from) || !OnBoard(made.to) || board[made.from] == 0) return 0;
+  // A tutorial lays out its own head: until the snake has a tail it starts
+  // from the piece the stage moves, not from the Create dialog's choice.
+  if (isTutorial && Body.size() == 1 && ColourOf(board[made.from]) == kWhite)
+    Body[0] = {static_cast<std::uint8_t>(made.from), board[made.from]};
 
   const int cornerA = SquareAt(FileOf(made.to), RowOf(made.from));
   const int cornerB = SquareAt(FileOf(made.from), RowOf(made.to));

@@ -7,6 +7,7 @@
 
 #include "mini_game_fixture.h"
 #include "minigames/chain_reactions.h"
+#include "minigames/tutorial_stages.h"
 
 namespace qv {
 namespace {
@@ -277,6 +278,68 @@ TEST_F(ChainReactionsTest, WinningTheLastLevelStoresTwentyOneAndMayStartOver) {
   EXPECT_FLOAT_EQ(user->ChainReactionsDifficulty, 0.1f);
   EXPECT_EQ(CurrentMiniGameType, kNoMiniGame);
   EXPECT_EQ(createShown, 1);
+}
+
+// A stage that asks for one move: its pieces, the piece to move and where.
+TutorialStage MoveStage(std::vector<TutorialPiece> pieces, int fromCol, int fromRow, int toCol,
+                        int toRow) {
+  TutorialStage stage;
+  stage.text = "move";
+  stage.pieces = std::move(pieces);
+  stage.hasHints = true;
+  stage.shows = {{"highlight", fromCol, fromRow, -1, -1, 0}, {"hint", toCol, toRow, -1, -1, 0}};
+  return stage;
+}
+
+TEST_F(ChainReactionsTest, TheFirstTutorialLevelJudgesTheNextStageNotTheEmptiedBoard) {
+  // Stage 1: the rook c1-a1 chains all three rooks and empties the board.
+  const TutorialStage rooks =
+      MoveStage({{"ROOK", 2, 7}, {"ROOK", 0, 0}, {"ROOK", 7, 7}}, 2, 7, 0, 7);
+  TutorialStage knights =
+      MoveStage({{"KNIGHT", 6, 4}, {"KNIGHT", 3, 1}, {"KNIGHT", 5, 5}}, 6, 4, 4, 3);
+  TutorialStage closing;
+  closing.text = "the end";
+  const struct {
+    const char* name;
+    TutorialStage next;
+    bool lost;
+  } cases[] = {
+      {"another stage with pieces goes on", knights, false},
+      {"a stage that leaves nothing to move loses", closing, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dialogs.clear();
+    auto document = std::make_shared<TutorialDocument>();
+    document->number = 1;
+    document->stages = {rooks, c.next};
+    MiniGameRoomServices& room = TheMiniGameRoomServices();
+    room.LoadTutorial = [document](int number, int type) {
+      MiniGameTutorial tutorial;
+      tutorial.Number = number;
+      tutorial.GameType = type;
+      tutorial.LevelNode = document;
+      return tutorial;
+    };
+    room.ApplyStage = ApplyMiniGameStage;
+    room.NextStage = NextStage;
+    user->ChainReactionsLevel = 1;
+    StartGame(kMiniGameChainReactions, true);
+    ASSERT_EQ(game->board[Sq("c1")], WR);
+
+    Services().MiniGameHandleMove(game, Move("c1", "a1"));
+    WaitIdle();
+    Tick();
+    EXPECT_EQ(CRLogic::Instance()->Data->ChainedCount, 3u);
+    EXPECT_EQ(game->board[Sq("c1")], 0);
+    if (c.lost) {
+      EXPECT_EQ(dialogs, std::vector<int>{kMiniGameChainReactions * 10 + kMiniGameDefeat});
+    } else {
+      EXPECT_TRUE(dialogs.empty());
+      EXPECT_EQ(game->result, kLevelPlaying);
+      EXPECT_EQ(game->board[Sq("g4")], WN);
+    }
+  }
 }
 
 TEST_F(ChainReactionsTest, MovesWhileTheWorkerRunsAreDropped) {

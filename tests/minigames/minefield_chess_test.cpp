@@ -195,6 +195,17 @@ TEST_F(MinefieldChessTest, PiecesAttackingALiveMineAreLitAtEachTick) {
   EXPECT_FALSE(view.red.count(Sq("a1")));
 }
 
+TEST_F(MinefieldChessTest, ATutorialShowsItsOwnRowsOnTheInfoPanel) {
+  // What the last game left on the panel.
+  info[1] = "Moves:1/40";
+  info[2] = "Points:10";
+  info[3] = "Tail:2/3";
+  StartGame(kMiniGameMinefieldChess, true);
+  EXPECT_EQ(info[1], "Moves:0/" + std::to_string(TheMinefieldChess.moveLimit));
+  EXPECT_EQ(info[2].rfind("Mines Cleared:", 0), 0u) << info[2];
+  EXPECT_EQ(info[3], "");
+}
+
 TEST_F(MinefieldChessTest, LevelsDifficultyAndLayouts) {
   struct Case {
     int stored, level;

@@ -4,6 +4,7 @@
 
 #include "mini_game_fixture.h"
 #include "minigames/path_finder.h"
+#include "minigames/tutorial_stages.h"
 
 namespace qv {
 namespace {
@@ -185,6 +186,44 @@ TEST_F(PathFinderTest, ABlackManIsSpawnedWhenTheHeadCanCaptureNone) {
       }
     }
   EXPECT_EQ(black, 2);
+}
+
+TEST_F(PathFinderTest, ATutorialsSnakeGrowsFromThePieceItsStageMoves) {
+  // The Create dialog chose a rook on a1; the tutorial moves its own queen.
+  headKind = kRook;
+  headSquare = Sq("a1");
+  auto document = std::make_shared<TutorialDocument>();
+  document->number = 1;
+  TutorialStage stage;
+  stage.text = "capture the pawn";
+  stage.pieces = {{"QUEEN", 3, 7}, {"XBLACK|PAWN", 3, 3}};
+  stage.hasHints = true;
+  stage.shows = {{"highlight", 3, 7, -1, -1, 0}, {"hint", 3, 3, -1, -1, 0}};
+  TutorialStage closing;
+  closing.text = "well done";
+  document->stages = {stage, closing};
+  MiniGameRoomServices& room = TheMiniGameRoomServices();
+  room.LoadTutorial = [document](int number, int type) {
+    MiniGameTutorial tutorial;
+    tutorial.Number = number;
+    tutorial.GameType = type;
+    tutorial.LevelNode = document;
+    return tutorial;
+  };
+  room.ApplyStage = ApplyMiniGameStage;
+  room.NextStage = NextStage;
+  StartGame(kMiniGamePathFinder, true);
+  ASSERT_EQ(game->board[Sq("d1")], kWhite | kQueen);
+  EXPECT_EQ(game->board[Sq("a1")], 0);
+
+  Services().MiniGameHandleMove(game, Move("d1", "d5"));
+  const PathFinder& g = ThePathFinder;
+  EXPECT_EQ(Squares(g), (std::vector<std::string>{"d5", "d4"}));
+  for (const char* square : {"d5", "d4"}) {
+    EXPECT_EQ(game->board[Sq(square)], kWhite | kQueen) << square;
+    EXPECT_EQ(view.PieceShown(Sq(square)), kWhite | kQueen) << square;
+  }
+  EXPECT_EQ(game->board[Sq("a1")], 0);
 }
 
 TEST_F(PathFinderTest, LimitsLengthsAndLayoutsOfEveryLevel) {

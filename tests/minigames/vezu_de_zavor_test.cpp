@@ -297,6 +297,100 @@ TEST_F(VezuDeZavorTest, TheLevelIsLostOnlyOnceThePassIsOver) {
   EXPECT_EQ(user->VezuDeZavorLevel, 4);
 }
 
+// The figures the view shows and the white pieces of the game's board.
+std::map<int, int> WhiteFigures(const std::map<int, int>& shown) {
+  std::map<int, int> figures;
+  for (const auto& [square, piece] : shown)
+    if (piece != 0 && ColourOf(piece) == kWhite) figures[square] = piece;
+  return figures;
+}
+std::map<int, int> WhiteFigures(const Board88& board) {
+  std::map<int, int> figures;
+  for (int square = 0; square < 128; ++square)
+    if (OnBoard(square) && ColourOf(board[square]) == kWhite) figures[square] = board[square];
+  return figures;
+}
+
+TEST_F(VezuDeZavorTest, AMoveDuringThePassLeavesTheViewAsTheGameIs) {
+  std::deque<std::function<void()>> queue;
+  std::mutex lock;
+  TheMiniGameRoomServices().PostToMainThread = [&](std::function<void()> task) {
+    std::lock_guard<std::mutex> guard(lock);
+    queue.push_back(std::move(task));
+  };
+  auto drain = [&] {
+    for (int i = 0; i < 20000 && ForkThreadBusy(); ++i) {
+      std::deque<std::function<void()>> tasks;
+      {
+        std::lock_guard<std::mutex> guard(lock);
+        tasks.swap(queue);
+      }
+      for (auto& task : tasks)
+        task();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  };
+  // Level 1's first move: the queen forks the apples on c4 and f3 from d3.
+  VezuDeZavor& g =
+      Layout(1, {{"d1", WQ}}, {{"c4", kFruitApple}, {"f3", kFruitApple}, {"a8", kFruitApple}});
+  view.SetPosition(game->board);
+  Services().MiniGameHandleMove(game, Move("d1", "d3"));
+  ASSERT_TRUE(ForkThreadBusy());
+  EXPECT_EQ(WhiteFigures(view.pieces), WhiteFigures(game->board));
+  EXPECT_EQ(game->board[Sq("d3")], WQ);
+
+  // Moves while the pass plays out are refused: neither the game nor the view
+  // takes them, and they are not counted.
+  for (const char* to : {"d5", "h7", "d2"}) {
+    Services().MiniGameHandleMove(game, Move("d3", to));
+    EXPECT_EQ(game->board[Sq("d3")], WQ) << to;
+    EXPECT_EQ(WhiteFigures(view.pieces), WhiteFigures(game->board)) << to;
+  }
+  drain();
+  ASSERT_FALSE(ForkThreadBusy());
+  EXPECT_EQ(g.movesMade, 1);
+  EXPECT_EQ(g.score, 10);
+  EXPECT_EQ(WhiteFigures(view.pieces), WhiteFigures(game->board));
+  EXPECT_EQ(info[1], "Moves:1/15");
+
+  // Once the pass is over the next move counts.
+  Services().MiniGameHandleMove(game, Move("d3", "d5"));
+  drain();
+  EXPECT_EQ(g.movesMade, 2);
+  EXPECT_EQ(game->board[Sq("d5")], WQ);
+  EXPECT_EQ(WhiteFigures(view.pieces), WhiteFigures(game->board));
+}
+
+TEST_F(VezuDeZavorTest, ANewLevelShowsOnlyItsOwnFruitAndMarks) {
+  // The last level's fruit, labels, arrows and tints must not outlive it:
+  // Retry and the next level both start from a clean view.
+  const std::vector<std::pair<const char*, std::function<bool()>>> cases = {
+      {"retry", [] { return MiniGameRetry(kMiniGameVezuDeZavor); }},
+      {"next level", [] { return MiniGameNextLevel(kMiniGameVezuDeZavor); }},
+  };
+  for (const auto& [name, start] : cases) {
+    user->VezuDeZavorLevel = 2;
+    StartGame(kMiniGameVezuDeZavor);
+    for (int square = 0; square < 128; ++square)
+      if (OnBoard(square) && game->board[square] == 0) view.SetMarkA(square, 5);
+    view.SetSquareLabel(Sq("e4"), "10");
+    view.AddArrow(Sq("d1"), Sq("d4"), kArrowChainNear, false);
+    view.TintPieceRed(Sq("d1"), true);
+    ASSERT_TRUE(start()) << name;
+    const VezuDeZavor& g = TheVezuDeZavor;
+    for (int square = 0; square < 128; ++square) {
+      if (!OnBoard(square)) continue;
+      const auto fruit = g.Fruits.find(static_cast<std::uint8_t>(square));
+      const int expected = fruit == g.Fruits.end() ? 1 : FruitSymbol(fruit->second.kind);
+      EXPECT_EQ(view.MarkA(square), expected) << name << " " << square;
+    }
+    EXPECT_EQ(static_cast<int>(g.Fruits.size()), g.fruitTarget) << name;
+    EXPECT_TRUE(view.labels.empty()) << name;
+    EXPECT_TRUE(view.arrows.empty()) << name;
+    EXPECT_TRUE(view.red.empty()) << name;
+  }
+}
+
 TEST_F(VezuDeZavorTest, WinningLevelTwentyStoresTwentyOne) {
   VezuDeZavor& g = Layout(20, {{"d1", WQ}}, {});
   g.score = g.targetScore;

@@ -10,8 +10,13 @@
 namespace qv {
 
 class BoardView;
+struct GameRecord;
 
 namespace room_view {
+
+// The rules' reset of what a level leaves behind (ResetMiniGameActivity) on
+// this board view; defined beside the room's MiniGameBoard.
+void ResetActivity(BoardView* view, GameRecord* game);
 
 void SetMark(BoardView& view, char which, int square, int value);
 void SetLabel(BoardView& view, int square, const std::string& text);

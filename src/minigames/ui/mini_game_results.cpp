@@ -105,6 +105,11 @@ MiniGameResultDialog::MiniGameResultDialog(int type, int outcome, QWidget* paren
   buttons->addStretch(1);
   buttons->addWidget(quit_);
   layout->addLayout(buttons);
+  // The caption names the game and the outcome; the title bar would cut it
+  // short on a window only as wide as its two buttons. The allowance covers
+  // the title bar's icon and buttons.
+  constexpr int kTitleBarAllowance = 120;
+  setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarAllowance);
   connect(main_, &QPushButton::clicked, this, &MiniGameResultDialog::onMain);
   connect(quit_, &QPushButton::clicked, this, &MiniGameResultDialog::onQuit);
 }

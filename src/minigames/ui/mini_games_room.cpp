@@ -39,7 +39,6 @@ constexpr std::uint32_t kRoomGameFlags = kClocksStopped | kEnginesWait | kPlainG
 // A mini-game's game: made as a practice game, then shown without clocks.
 constexpr std::uint32_t kMiniGameCreateFlags = kPracticeGame | kEnginesWait;
 constexpr std::uint32_t kMiniGameShownFlags = kClocksStopped | kEnginesWait;
-constexpr std::int32_t kNoMark = 1;
 
 RoomInfo* MiniGamesRoom() {
   return RoomByIndex(kRoomMiniGames);
@@ -220,24 +219,7 @@ int StartMiniGame(int type, bool tutorial) {
 }
 
 void StopMiniGameActivity(BoardView* view, GameRecord* game) {
-  // The workers first: what they posted and has not run yet is dropped.
-  StopMiniGameThreads();
-  if (view != nullptr) {
-    for (int row = 0; row < 8; ++row)
-      for (int file = 0; file < 8; ++file) {
-        const int square = row * 16 + file;
-        view->SetMarkA(square, kNoMark);
-        view->TintPieceByKind(square, false);
-        view->TintPieceRed(square, false);
-        view->SetMarkB(square, kNoMark);
-        view->SetMarkC(square, kNoMark);
-      }
-    view->ClearSquareLabels();
-    view->ClearHighlights();
-    view->ClearArrows();
-  }
-  SetMiniGameNextBlinking(false);
-  if (game != nullptr) ClearBoard(game->board);
+  room_view::ResetActivity(view, game);
 }
 
 void MiniGameTutorialCommand(int command) {

@@ -71,6 +71,15 @@ void RoomMiniGameBoard::TintPieceByKind(int square, bool on) {
   if (view_ != nullptr) room_view::TintByKind(*view_, square, on);
 }
 
+namespace room_view {
+
+void ResetActivity(BoardView* view, GameRecord* game) {
+  RoomMiniGameBoard board(view);
+  ResetMiniGameActivity(view != nullptr ? &board : nullptr, game);
+}
+
+}  // namespace room_view
+
 void PostToMainThread(std::function<void()> task) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr || !task) return;

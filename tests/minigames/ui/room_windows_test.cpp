@@ -216,6 +216,8 @@ TEST_F(RoomWindows, ResultWindowsDoWhatTheirButtonsSay) {
   MiniGameResultDialog* won = OpenMiniGameResult(7, kResultVictory);
   EXPECT_EQ(won->windowTitle(), "Vezu De Zavor - Victory");
   EXPECT_EQ(won->mainButton()->text(), "Finish");
+  // Wide enough that the title bar shows the whole caption.
+  EXPECT_GT(won->minimumWidth(), won->fontMetrics().horizontalAdvance(won->windowTitle()));
   EXPECT_EQ(won->findChild<QLabel*>("figure0")->text(), "60");
   // The next level cannot be made: the window stays.
   won->mainButton()->click();
