@@ -1,11 +1,13 @@
 // How fast the 3D board draws: the GL renderer, the time a set takes to load,
 // the frames per second while the camera turns with no cap, and the share of
-// one core the program takes at the 60 fps cap and while nothing changes.
+// one core the program takes at the 60 fps cap and while nothing changes (the
+// program's own main loop then, which sleeps until something happens).
 // Run it under a display (xvfb-run for Mesa's software renderer):
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -20,9 +22,11 @@
 #include "board/board_window.h"
 #include "chess/board.h"
 #include "gui/skin/board_set_catalogue.h"
+#include "platform/qt/loop_control.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
+#include "shell/main_loop.h"
 
 namespace {
 
@@ -117,16 +121,21 @@ int main(int argc, char** argv) {
   std::printf("CPU at the 60 fps cap: %.1f %% of a core\n",
               100 * (CpuSeconds() - cpu) / (static_cast<double>(clock.elapsed()) / 1000));
 
-  // Nothing changes: the loop wakes 60 times a second and draws nothing.
+  // Nothing changes: the program's main loop with the board's step, render
+  // and frame hooks runs until a timer ends it.
+  qv::MainLoopHooks hooks;
+  hooks.stepBoard3D = [board](float step) { board->ControlFrame(step); };
+  hooks.renderBoard3D = [board] {
+    if (board->RedrawPending()) board->Surface()->DrawNow();
+  };
+  hooks.framesWanted = [board] { return board->RedrawPending(); };
+  qv::SetMainLoopHooks(std::move(hooks));
   const int drawn = board->Surface()->FramesDrawn();
   cpu = CpuSeconds();
   clock.restart();
-  next = std::chrono::steady_clock::now();
-  while (static_cast<double>(clock.elapsed()) / 1000 < part) {
-    LoopPass(*board);
-    next += std::chrono::microseconds(16667);
-    std::this_thread::sleep_until(next);
-  }
+  qv::SetMainLoopRunning(true);
+  QTimer::singleShot(static_cast<int>(part * 1000), [] { qv::SetMainLoopRunning(false); });
+  qv::RunMainLoop();
   std::printf("CPU while idle: %.2f %% of a core (%d frames drawn)\n",
               100 * (CpuSeconds() - cpu) / (static_cast<double>(clock.elapsed()) / 1000),
               board->Surface()->FramesDrawn() - drawn);
