@@ -1,4 +1,6 @@
-// How fast the 3D board draws: the GL renderer, the time a set takes to load,
+// How fast the 3D board draws: the GL renderer, the time the program's
+// once-per-run OpenGL check takes (it loads the driver), the time a set then
+// takes to load and show its first frame,
 // the frames per second while the camera turns with no cap, and the share of
 // one core the program takes at the 60 fps cap and while nothing changes (the
 // program's own main loop then, which sleeps until something happens).
@@ -78,10 +80,22 @@ int main(int argc, char** argv) {
   const QRect rect(0, 0, width, height);
   view.SetViewRect(&rect);
 
+  // Wall and processor time: on a busy machine the wall time waits for a core.
   QElapsedTimer load;
   load.start();
+  double loadCpu = CpuSeconds();
+  std::string reason;
+  if (!qv::OpenGLUsable(&reason)) {
+    std::fprintf(stderr, "no OpenGL: %s\n", reason.c_str());
+    return 1;
+  }
+  const double startMs = static_cast<double>(load.nsecsElapsed()) / 1e6;
+  const double startCpuMs = (CpuSeconds() - loadCpu) * 1000;
+  load.restart();
+  loadCpu = CpuSeconds();
   view.SelectBoardSet(set);
   const double loadMs = static_cast<double>(load.nsecsElapsed()) / 1e6;
+  const double loadCpuMs = (CpuSeconds() - loadCpu) * 1000;
   auto* board = dynamic_cast<qv::DisplayBoard3D*>(view.Display());
   if (board == nullptr || board->Surface() == nullptr) {
     std::fprintf(stderr, "the 3D board did not start\n");
@@ -91,7 +105,9 @@ int main(int argc, char** argv) {
   board->UpdateCamera(0xFFFFFF);
   board->Surface()->DrawNow();
   std::printf("GL renderer: %s\n", board->Surface()->Renderer().c_str());
-  std::printf("set load: %.1f ms\n", loadMs);
+  std::printf("GL start (once per run): %.1f ms (processor %.1f ms)\n", startMs, startCpuMs);
+  std::printf("set load: %.1f ms (processor %.1f ms; first 3D board of a run: %.1f ms)\n", loadMs,
+              loadCpuMs, startMs + loadMs);
 
   const double part = seconds / 3;
   // Uncapped: a frame as soon as the last is done, the camera turning.

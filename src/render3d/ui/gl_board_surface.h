@@ -112,6 +112,7 @@ class GlBoardSurface : public QOpenGLWidget {
   const std::string& Renderer() const { return renderer_; }
   const std::string& Error() const { return error_; }
   int FramesDrawn() const { return frames_; }
+  const GlRenderDevice& Device() const { return device_; }
 
  protected:
   void initializeGL() override;
