@@ -1,11 +1,15 @@
-// How fast the 3D board draws: the GL renderer, the time a set takes to load,
+// How fast the 3D board draws: the GL renderer, the time the program's
+// once-per-run OpenGL check takes (it loads the driver), the time a set then
+// takes to load and show its first frame,
 // the frames per second while the camera turns with no cap, and the share of
-// one core the program takes at the 60 fps cap and while nothing changes.
+// one core the program takes at the 60 fps cap and while nothing changes (the
+// program's own main loop then, which sleeps until something happens).
 // Run it under a display (xvfb-run for Mesa's software renderer):
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
+#include <QTimer>
 
 #include <sys/resource.h>
 
@@ -20,9 +24,11 @@
 #include "board/board_window.h"
 #include "chess/board.h"
 #include "gui/skin/board_set_catalogue.h"
+#include "platform/qt/loop_control.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
+#include "shell/main_loop.h"
 
 namespace {
 
@@ -74,10 +80,22 @@ int main(int argc, char** argv) {
   const QRect rect(0, 0, width, height);
   view.SetViewRect(&rect);
 
+  // Wall and processor time: on a busy machine the wall time waits for a core.
   QElapsedTimer load;
   load.start();
+  double loadCpu = CpuSeconds();
+  std::string reason;
+  if (!qv::OpenGLUsable(&reason)) {
+    std::fprintf(stderr, "no OpenGL: %s\n", reason.c_str());
+    return 1;
+  }
+  const double startMs = static_cast<double>(load.nsecsElapsed()) / 1e6;
+  const double startCpuMs = (CpuSeconds() - loadCpu) * 1000;
+  load.restart();
+  loadCpu = CpuSeconds();
   view.SelectBoardSet(set);
   const double loadMs = static_cast<double>(load.nsecsElapsed()) / 1e6;
+  const double loadCpuMs = (CpuSeconds() - loadCpu) * 1000;
   auto* board = dynamic_cast<qv::DisplayBoard3D*>(view.Display());
   if (board == nullptr || board->Surface() == nullptr) {
     std::fprintf(stderr, "the 3D board did not start\n");
@@ -87,7 +105,9 @@ int main(int argc, char** argv) {
   board->UpdateCamera(0xFFFFFF);
   board->Surface()->DrawNow();
   std::printf("GL renderer: %s\n", board->Surface()->Renderer().c_str());
-  std::printf("set load: %.1f ms\n", loadMs);
+  std::printf("GL start (once per run): %.1f ms (processor %.1f ms)\n", startMs, startCpuMs);
+  std::printf("set load: %.1f ms (processor %.1f ms; first 3D board of a run: %.1f ms)\n", loadMs,
+              loadCpuMs, startMs + loadMs);
 
   const double part = seconds / 3;
   // Uncapped: a frame as soon as the last is done, the camera turning.
@@ -117,16 +137,21 @@ int main(int argc, char** argv) {
   std::printf("CPU at the 60 fps cap: %.1f %% of a core\n",
               100 * (CpuSeconds() - cpu) / (static_cast<double>(clock.elapsed()) / 1000));
 
-  // Nothing changes: the loop wakes 60 times a second and draws nothing.
+  // Nothing changes: the program's main loop with the board's step, render
+  // and frame hooks runs until a timer ends it.
+  qv::MainLoopHooks hooks;
+  hooks.stepBoard3D = [board](float step) { board->ControlFrame(step); };
+  hooks.renderBoard3D = [board] {
+    if (board->RedrawPending()) board->Surface()->DrawNow();
+  };
+  hooks.framesWanted = [board] { return board->RedrawPending(); };
+  qv::SetMainLoopHooks(std::move(hooks));
   const int drawn = board->Surface()->FramesDrawn();
   cpu = CpuSeconds();
   clock.restart();
-  next = std::chrono::steady_clock::now();
-  while (static_cast<double>(clock.elapsed()) / 1000 < part) {
-    LoopPass(*board);
-    next += std::chrono::microseconds(16667);
-    std::this_thread::sleep_until(next);
-  }
+  qv::SetMainLoopRunning(true);
+  QTimer::singleShot(static_cast<int>(part * 1000), [] { qv::SetMainLoopRunning(false); });
+  qv::RunMainLoop();
   std::printf("CPU while idle: %.2f %% of a core (%d frames drawn)\n",
               100 * (CpuSeconds() - cpu) / (static_cast<double>(clock.elapsed()) / 1000),
               board->Surface()->FramesDrawn() - drawn);

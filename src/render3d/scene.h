@@ -61,6 +61,8 @@ struct Geometry {
   std::vector<std::shared_ptr<Material>> materials;
   Vec3 boundsMin;
   Vec3 boundsMax;
+  // Bumped when vertices or triangles change in place: a device keeps a
+  // geometry's buffers until then.
   std::uint32_t revision = 0;
   void ComputeBounds();
   // A box spanning the bounds, one submesh for material 0.

@@ -305,6 +305,28 @@ TEST_F(Board3DTest, AFrameDrawsItsPassesInOrder) {
   EXPECT_EQ(std::find(turned.begin(), turned.end(), "object LettersW"), turned.end());
 }
 
+TEST_F(Board3DTest, AnIdleBoardAsksForNoFrame) {
+  Frame();
+  const QPoint e4 = Pixel(kE4);
+  Board()->PickSquare(e4.x(), e4.y(), nullptr);
+  Frame();
+  // Frame steps, pointer moves and hovering within the same square change
+  // nothing on the screen, so the loop may sleep.
+  for (int i = 0; i < 5; ++i) {
+    Board()->ControlFrame(1.0f / 60);
+    Board()->OnMouseMove(e4.x() + i, e4.y());
+    Board()->PickSquare(e4.x() + i, e4.y(), nullptr);
+    EXPECT_FALSE(Board()->RedrawPending()) << i;
+  }
+  // Any change asks for a frame, and one frame settles it.
+  Board()->SetRotation(300);
+  Board()->UpdateCamera(0x8000);
+  EXPECT_TRUE(Board()->RedrawPending());
+  Frame();
+  Board()->ControlFrame(1.0f / 60);
+  EXPECT_FALSE(Board()->RedrawPending());
+}
+
 TEST_F(Board3DTest, SquareLabelsNeedALabelFont) {
   view_->SetSquareLabel(kE4, "x");
   const auto labels = [this] {

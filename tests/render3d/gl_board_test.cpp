@@ -319,5 +319,27 @@ TEST_F(GlBoardTest, GlareBrightensTheHighlightsOnly) {
   EXPECT_LT(whitened, plain.width() * plain.height() / 20);
 }
 
+TEST_F(GlBoardTest, GeometryGoesToTheCardOnceAndLeavesWithItsSet) {
+  ASSERT_FALSE(Picture().isNull());
+  const GlRenderDevice& device = board_->Surface()->Device();
+  const int uploads = device.MeshUploads();
+  const std::size_t meshes = device.MeshesOnCard();
+  ASSERT_GT(meshes, 0u);
+  EXPECT_EQ(static_cast<std::size_t>(uploads), meshes);
+  // Frames with a turned camera and a moved figure send nothing again.
+  board_->SetRotation(900);
+  board_->UpdateCamera(0x8000);
+  board_->PlaceFigureOnSquare(view_->PieceObjectAt(kE2), kE4);
+  ASSERT_FALSE(Picture().isNull());
+  ASSERT_FALSE(Picture().isNull());
+  EXPECT_EQ(device.MeshUploads(), uploads);
+  EXPECT_EQ(device.MeshesOnCard(), meshes);
+  // A new set's geometry goes up once; the old set's leaves the card.
+  ASSERT_TRUE(board_->LoadScene(TestScene3D()));
+  ASSERT_FALSE(Picture().isNull());
+  EXPECT_EQ(device.MeshUploads(), 2 * uploads);
+  EXPECT_EQ(device.MeshesOnCard(), meshes);
+}
+
 }  // namespace
 }  // namespace qv

@@ -13,6 +13,9 @@ namespace qv {
 // user's reason when OpenGL cannot start or the set does not load.
 std::unique_ptr<DisplayBoard> Create3DDisplay(BoardView* view, const BoardSetInfo& set,
                                               std::string* error);
+// Whether OpenGL starts here, checked once per program run (the first check
+// loads the GL driver); false with the reason.
+bool OpenGLUsable(std::string* error);
 // Replaces the OpenGL start-up check (tests); empty: the real check.
 void SetOpenGLProbe(std::function<bool(std::string*)> probe);
 

@@ -35,9 +35,11 @@ std::shared_ptr<r3d::Texture> DecodeTexture(r3d::TextureManager& textures, const
   TgaImage tga;
   if (ReadTga(bytes, tga))
     return textures.AddTexture(name, tga.width, tga.height, std::move(tga.rgba));
+  // Naming the format spares asking every image plugin.
+  const bool png = bytes.starts_with("\x89PNG");
   QImage image;
   if (!image.loadFromData(reinterpret_cast<const uchar*>(bytes.data()),
-                          static_cast<int>(bytes.size())))
+                          static_cast<int>(bytes.size()), png ? "PNG" : nullptr))
     return nullptr;
   image = image.convertToFormat(QImage::Format_RGBA8888);
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(image.width()) * image.height() * 4);

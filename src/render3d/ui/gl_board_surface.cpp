@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QSurfaceFormat>
 #include <QWindow>
+#include <algorithm>
+#include <array>
 
 #include "render3d/ui/display_board_3d.h"
 
@@ -181,18 +183,25 @@ bool GlRenderDevice::Initialise(std::string* error) {
     program_.reset();
     return false;
   }
+  uniforms_.transform = program_->uniformLocation("transform");
+  uniforms_.normalTransform = program_->uniformLocation("normalTransform");
+  uniforms_.picture = program_->uniformLocation("picture");
+  uniforms_.materialColour = program_->uniformLocation("materialColour");
+  uniforms_.lit = program_->uniformLocation("lit");
+  uniforms_.lightDirection = program_->uniformLocation("lightDirection");
+  uniforms_.model = program_->uniformLocation("model");
+  // The quads' buffers: four corners rewritten per quad, two fixed triangles.
   gl_.glGenVertexArrays(1, &vao_);
   gl_.glGenBuffers(1, &vbo_);
   gl_.glGenBuffers(1, &ibo_);
   gl_.glBindVertexArray(vao_);
   gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.glBufferData(GL_ARRAY_BUFFER, 4 * kStride * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
   gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
-  const int offsets[4] = {0, 3, 6, 8}, sizes[4] = {3, 3, 2, 4};
-  for (unsigned i = 0; i < 4; ++i) {
-    gl_.glEnableVertexAttribArray(i);
-    gl_.glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, kStride * sizeof(float),
-                              reinterpret_cast<void*>(offsets[i] * sizeof(float)));
-  }
+  const std::uint32_t quadIndices[6] = {0, 1, 2, 0, 2, 3};
+  gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof quadIndices, quadIndices, GL_STATIC_DRAW);
+  SetVertexLayout();
+  gl_.glBindVertexArray(0);
   const std::uint8_t white[4] = {255, 255, 255, 255};
   gl_.glGenTextures(1, &white_);
   gl_.glBindTexture(GL_TEXTURE_2D, white_);
@@ -203,6 +212,16 @@ bool GlRenderDevice::Initialise(std::string* error) {
   return true;
 }
 
+// The attributes of the bound vertex array, read from the bound vertex buffer.
+void GlRenderDevice::SetVertexLayout() {
+  const int offsets[4] = {0, 3, 6, 8}, sizes[4] = {3, 3, 2, 4};
+  for (unsigned i = 0; i < 4; ++i) {
+    gl_.glEnableVertexAttribArray(i);
+    gl_.glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, kStride * sizeof(float),
+                              reinterpret_cast<void*>(offsets[i] * sizeof(float)));
+  }
+}
+
 void GlRenderDevice::Release() {
   if (!ready_) return;
   for (auto& [key, t] : textures_) {
@@ -210,6 +229,9 @@ void GlRenderDevice::Release() {
     gl_.glDeleteTextures(1, &t.id);
   }
   textures_.clear();
+  for (auto& [key, mesh] : meshes_)
+    FreeMesh(mesh);
+  meshes_.clear();
   gl_.glDeleteTextures(1, &white_);
   gl_.glDeleteBuffers(1, &vbo_);
   gl_.glDeleteBuffers(1, &ibo_);
@@ -273,6 +295,14 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
       ++it;
     }
   }
+  for (auto it = meshes_.begin(); it != meshes_.end();) {
+    if (it->second.geometry.expired()) {
+      FreeMesh(it->second);
+      it = meshes_.erase(it);
+    } else {
+      ++it;
+    }
+  }
   // Where the frame goes when no texture is drawn into.
   GLint bound = 0;
   gl_.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
@@ -289,7 +319,7 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   program_->bind();
   gl_.glBindVertexArray(vao_);
   gl_.glActiveTexture(GL_TEXTURE0);
-  program_->setUniformValue("picture", 0);
+  program_->setUniformValue(uniforms_.picture, 0);
   program_->setUniformValue("highlightsOnly", false);
   program_->setUniformValue("blurTexel", 0.0f);
   program_->setUniformValue("blurShift", 0.0f);
@@ -360,26 +390,29 @@ void GlRenderDevice::SetAdditiveBlend(bool on) {
 }
 
 void GlRenderDevice::UseMaterial(const r3d::Material& material, float opacity, bool lit) {
-  program_->setUniformValue("materialColour", material.colour[0], material.colour[1],
+  program_->setUniformValue(uniforms_.materialColour, material.colour[0], material.colour[1],
                             material.colour[2], material.colour[3] * opacity);
-  program_->setUniformValue("lit", lit);
-  program_->setUniformValue("lightDirection", lightDirection_.x, lightDirection_.y,
+  program_->setUniformValue(uniforms_.lit, lit);
+  program_->setUniformValue(uniforms_.lightDirection, lightDirection_.x, lightDirection_.y,
                             lightDirection_.z);
   gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(material.texture));
 }
 
-void GlRenderDevice::Upload(const std::vector<float>& vertices,
-                            const std::vector<std::uint32_t>& indices) {
-  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
-                   vertices.data(), GL_STREAM_DRAW);
-  gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
-                   GL_STREAM_DRAW);
+void GlRenderDevice::FreeMesh(GlMesh& mesh) {
+  gl_.glDeleteVertexArrays(1, &mesh.vao);
+  gl_.glDeleteBuffers(1, &mesh.vbo);
+  gl_.glDeleteBuffers(1, &mesh.ibo);
+  mesh = {};
 }
 
-void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
-  const r3d::Geometry& g = *node.geometry;
+const GlRenderDevice::GlMesh& GlRenderDevice::MeshOf(
+    const std::shared_ptr<r3d::Geometry>& geometry) {
+  GlMesh& mesh = meshes_[geometry.get()];
+  // An entry whose geometry died and whose address came back is made anew.
+  if (mesh.vao != 0 && (mesh.geometry.lock() != geometry || mesh.revision != geometry->revision))
+    FreeMesh(mesh);
+  if (mesh.vao != 0) return mesh;
+  const r3d::Geometry& g = *geometry;
   std::vector<float> vertices;
   vertices.reserve(g.positions.size() * kStride);
   for (std::size_t i = 0; i < g.positions.size(); ++i) {
@@ -389,33 +422,57 @@ void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
     const float v = 2 * i + 1 < g.uvs.size() ? g.uvs[2 * i + 1] : 0;
     vertices.insert(vertices.end(), {p.x, p.y, p.z, n.x, n.y, n.z, u, v, 1, 1, 1, 1});
   }
+  std::vector<std::uint32_t> all;
+  const auto count = static_cast<std::uint32_t>(g.positions.size());
+  for (const r3d::SubMesh& sub : g.meshes) {
+    // Indices that point past the vertices are not drawn.
+    const bool valid = std::all_of(sub.indices.begin(), sub.indices.end(),
+                                   [count](std::uint32_t i) { return i < count; });
+    mesh.ranges.emplace_back(all.size(), valid ? sub.indices.size() : 0);
+    if (valid) all.insert(all.end(), sub.indices.begin(), sub.indices.end());
+  }
+  gl_.glGenVertexArrays(1, &mesh.vao);
+  gl_.glGenBuffers(1, &mesh.vbo);
+  gl_.glGenBuffers(1, &mesh.ibo);
+  gl_.glBindVertexArray(mesh.vao);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, mesh.vbo);
+  gl_.glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                   vertices.data(), GL_STATIC_DRAW);
+  gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.ibo);
+  gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(all.size() * sizeof(std::uint32_t)), all.data(),
+                   GL_STATIC_DRAW);
+  SetVertexLayout();
+  mesh.geometry = geometry;
+  mesh.revision = geometry->revision;
+  ++meshUploads_;
+  return mesh;
+}
+
+void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
+  const r3d::Geometry& g = *node.geometry;
+  const GlMesh& mesh = MeshOf(node.geometry);
   const r3d::Mat4 model = r3d::ModelMatrix(node.World());
   QMatrix4x4 transform(r3d::Mat4Multiply(viewProjection_, model).data());
-  program_->setUniformValue("transform", transform.transposed());
-  program_->setUniformValue("model", QMatrix4x4(model.data()).transposed());
+  program_->setUniformValue(uniforms_.transform, transform.transposed());
+  program_->setUniformValue(uniforms_.model, QMatrix4x4(model.data()).transposed());
   QMatrix3x3 normal;
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c)
       normal(r, c) = node.World().r[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
-  program_->setUniformValue("normalTransform", normal);
-  std::vector<std::uint32_t> all;
-  for (const r3d::SubMesh& mesh : g.meshes)
-    all.insert(all.end(), mesh.indices.begin(), mesh.indices.end());
-  // Indices that point past the vertices are not drawn.
-  const auto count = static_cast<std::uint32_t>(g.positions.size());
-  Upload(vertices, all);
-  std::size_t first = 0;
-  for (const r3d::SubMesh& mesh : g.meshes) {
-    const auto& materials = node.ownMaterials.empty() ? g.materials : node.ownMaterials;
-    const bool valid = std::all_of(mesh.indices.begin(), mesh.indices.end(),
-                                   [count](std::uint32_t i) { return i < count; });
-    if (valid && mesh.material >= 0 && static_cast<std::size_t>(mesh.material) < materials.size()) {
-      UseMaterial(*materials[static_cast<std::size_t>(mesh.material)], opacity, true);
-      gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices.size()), GL_UNSIGNED_INT,
-                         reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
-    }
-    first += mesh.indices.size();
+  program_->setUniformValue(uniforms_.normalTransform, normal);
+  gl_.glBindVertexArray(mesh.vao);
+  const auto& materials = node.ownMaterials.empty() ? g.materials : node.ownMaterials;
+  for (std::size_t i = 0; i < g.meshes.size() && i < mesh.ranges.size(); ++i) {
+    const auto [first, count] = mesh.ranges[i];
+    const int material = g.meshes[i].material;
+    if (count == 0 || material < 0 || static_cast<std::size_t>(material) >= materials.size())
+      continue;
+    UseMaterial(*materials[static_cast<std::size_t>(material)], opacity, true);
+    gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
+                       reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
   }
+  gl_.glBindVertexArray(vao_);
 }
 
 void GlRenderDevice::DrawObject(const r3d::Object& object) {
@@ -439,18 +496,21 @@ void GlRenderDevice::DrawObject(const r3d::Object& object) {
 void GlRenderDevice::DrawQuad(const r3d::Material& material,
                               const std::array<r3d::QuadVertex, 4>& corners, bool screen) {
   if (!ready_) return;
-  std::vector<float> vertices;
+  std::array<float, 4 * kStride> vertices{};
+  std::size_t at = 0;
   for (const r3d::QuadVertex& q : corners)
-    vertices.insert(vertices.end(), {q.position.x, q.position.y, q.position.z, 0, 1, 0, q.u, q.v,
-                                     q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
+    for (const float f : {q.position.x, q.position.y, q.position.z, 0.0f, 1.0f, 0.0f, q.u, q.v,
+                          q.colour[0], q.colour[1], q.colour[2], q.colour[3]})
+      vertices[at++] = f;
   const QMatrix4x4 transform((screen ? screen_ : viewProjection_).data());
-  program_->setUniformValue("transform", transform.transposed());
-  program_->setUniformValue("model", QMatrix4x4());
+  program_->setUniformValue(uniforms_.transform, transform.transposed());
+  program_->setUniformValue(uniforms_.model, QMatrix4x4());
   UseMaterial(material, 1, false);
   GLboolean depthWrites = GL_TRUE;
   gl_.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   if (screen) gl_.glDepthMask(GL_FALSE);
-  Upload(vertices, {0, 1, 2, 0, 2, 3});
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices.data());
   gl_.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
   gl_.glDepthMask(depthWrites);
 }

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render3d/render_device.h"
@@ -30,6 +31,10 @@ class GlRenderDevice : public r3d::RenderDevice {
   bool Initialise(std::string* error);
   // Frees the GL objects; the context must be current.
   void Release();
+  // Geometries whose buffers are on the card, and how many times any
+  // geometry's vertices and indices were sent there since the start.
+  std::size_t MeshesOnCard() const { return meshes_.size(); }
+  int MeshUploads() const { return meshUploads_; }
 
   void BeginFrame(const r3d::Camera& camera, const std::array<float, 4>& clear) override;
   void SetActive(const r3d::Camera& camera) override;
@@ -53,6 +58,26 @@ class GlRenderDevice : public r3d::RenderDevice {
     unsigned framebuffer = 0;  // a render target's, with its depth buffer
     unsigned depth = 0;
   };
+  // A geometry's vertices and indices kept on the card, sent again only when
+  // the geometry's revision changes; each submesh's range in the index buffer
+  // (count 0: indices past the vertices, not drawn).
+  struct GlMesh {
+    std::weak_ptr<r3d::Geometry> geometry;
+    unsigned vao = 0;
+    unsigned vbo = 0;
+    unsigned ibo = 0;
+    std::uint32_t revision = 0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+  };
+  struct Uniforms {
+    int transform = -1;
+    int normalTransform = -1;
+    int picture = -1;
+    int materialColour = -1;
+    int lit = -1;
+    int lightDirection = -1;
+    int model = -1;
+  };
   struct Pending {
     const r3d::Object* object;
     float opacity;
@@ -61,7 +86,9 @@ class GlRenderDevice : public r3d::RenderDevice {
   void ReleaseTarget(GlTexture& entry);
   void DrawNode(const r3d::Object& node, float opacity);
   void UseMaterial(const r3d::Material& material, float opacity, bool lit);
-  void Upload(const std::vector<float>& vertices, const std::vector<std::uint32_t>& indices);
+  const GlMesh& MeshOf(const std::shared_ptr<r3d::Geometry>& geometry);
+  void FreeMesh(GlMesh& mesh);
+  void SetVertexLayout();
 
   QOpenGLExtraFunctions gl_;
   std::unique_ptr<QOpenGLShaderProgram> program_;
@@ -69,7 +96,10 @@ class GlRenderDevice : public r3d::RenderDevice {
   unsigned vbo_ = 0;
   unsigned ibo_ = 0;
   unsigned white_ = 0;
+  Uniforms uniforms_;
   std::map<const r3d::Texture*, GlTexture> textures_;
+  std::map<const r3d::Geometry*, GlMesh> meshes_;
+  int meshUploads_ = 0;
   std::vector<Pending> transparent_;
   r3d::Mat4 viewProjection_{};
   r3d::Mat4 screen_{};
@@ -93,6 +123,7 @@ class GlBoardSurface : public QOpenGLWidget {
   const std::string& Renderer() const { return renderer_; }
   const std::string& Error() const { return error_; }
   int FramesDrawn() const { return frames_; }
+  const GlRenderDevice& Device() const { return device_; }
 
  protected:
   void initializeGL() override;

@@ -23,15 +23,6 @@ std::function<bool(std::string*)>& Probe() {
   return probe;
 }
 
-// Whether GL starts here, asked once per program run (a test's probe always).
-bool OpenGLUsable(std::string* error) {
-  if (Probe()) return Probe()(error);
-  static std::string reason;
-  static const bool usable = ProbeOpenGL(&reason);
-  if (!usable && error != nullptr) *error = reason;
-  return usable;
-}
-
 DisplayBoard3D* CurrentBoard3D() {
   RoomInfo* room = RoomByIndex(CurrentRoomId());
   if (room == nullptr || room->boardView == nullptr) return nullptr;
@@ -44,6 +35,15 @@ bool CanDraw(const DisplayBoard3D* board) {
 }
 
 }  // namespace
+
+// A test's probe is asked every time.
+bool OpenGLUsable(std::string* error) {
+  if (Probe()) return Probe()(error);
+  static std::string reason;
+  static const bool usable = ProbeOpenGL(&reason);
+  if (!usable && error != nullptr) *error = reason;
+  return usable;
+}
 
 void SetOpenGLProbe(std::function<bool(std::string*)> probe) {
   Probe() = std::move(probe);
