@@ -103,14 +103,15 @@ void FitThinkingColumns(QTreeWidget* list,
     headings += std::min(columns[i].second, oneLine[i]);
     wrappedHeadings += std::min(columns[i].second, twoLines[i]);
   }
-  // With the headings on two lines the moves may have less: a fifth of the
+  // With the headings on two lines the moves may have less: a quarter of the
   // list and their own heading's width.
   const int movesLeast = client * 2 / 5;
-  const int wrappedMovesLeast = std::max(client / 5, twoLines[last]);
+  const int wrappedMovesLeast = std::max(client / 4, twoLines[last]);
   if (client - own >= columns[last].second) {
     for (std::size_t i = 0; i < last; ++i)
       widths[i] = columns[i].second;
-  } else if (client - headings >= movesLeast || client - wrappedHeadings >= wrappedMovesLeast) {
+  } else if (client - headings >= movesLeast ||
+             (wrappedHeadings < headings && client - wrappedHeadings >= wrappedMovesLeast)) {
     const bool wrap = client - headings < movesLeast;
     const std::vector<int>& least = wrap ? twoLines : oneLine;
     const int movesFloor = wrap ? wrappedMovesLeast : movesLeast;
