@@ -7,9 +7,9 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
-#include <QMenuBar>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QWidget>
 
