@@ -235,8 +235,12 @@ void LoadRoomWallpaper(const std::string& file, RoomInfo* room) {
     room->wallpaperKind =
         GetProfileString(layout, section, "WallpaperType", "bitmap") == "bitmap" ? 1 : 0;
     room->wallpaper = QImage();
-    room->wallpaperPath = WallpaperFilePath(name);
-    if (room->wallpaperKind == 1) ReadRoomWallpaper(room, room->wallpaperPath, TheMainFrame());
+    // A room without a wallpaper of its own (the encyclopedia, the mini
+    // games) names no file: it keeps the placeholder, and the wallpaper
+    // folder itself is never read as a picture.
+    room->wallpaperPath = name.empty() ? std::string() : WallpaperFilePath(name);
+    if (room->wallpaperKind == 1 && !name.empty())
+      ReadRoomWallpaper(room, room->wallpaperPath, TheMainFrame());
   } else {
     room->gradient[0] = 0;
     room->gradient[1] = 0;

@@ -118,6 +118,10 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
+  // A folder opens as a stream here but gives no bytes; it must not pass for
+  // an empty file.
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   std::ostringstream buffer;

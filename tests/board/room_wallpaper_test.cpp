@@ -136,6 +136,8 @@ TEST_F(RoomWallpaperTest, TheLayoutSectionGivesTheKindTheColoursAndTheFile) {
       {"WallpaperFile=Sub\\a.bmp\n", 1, wall + "Sub/a.bmp", {2, 2}, 0, 0xFFFFFF, false},
       {"WallpaperFile=Gray.bmp\n", 1, wall + "Gray.bmp", {1, 1}, 0, 0xFFFFFF, true},
       {"WallpaperFile=notes.bmp\n", 1, wall + "notes.bmp", {1, 1}, 0, 0xFFFFFF, true},
+      // A folder is no picture, and no refused one either.
+      {"WallpaperFile=Sub\n", 1, wall + "Sub", {1, 1}, 0, 0xFFFFFF, false},
       {"WallpaperFile=missing.bmp\ngradient=junk\n",
        1,
        wall + "missing.bmp",
@@ -167,6 +169,26 @@ TEST_F(RoomWallpaperTest, TheLayoutSectionGivesTheKindTheColoursAndTheFile) {
   EXPECT_EQ(RoomByIndex(kRoomDatabase)->wallpaperPath, wall + "WoodTile.bmp");
   LoadRoomWallpaper("Big.bmp", room);
   EXPECT_EQ(room->wallpaper.size(), QSize(1024, 768));
+}
+
+TEST_F(RoomWallpaperTest, ARoomWithoutAWallpaperOfItsOwnReadsNoFileAndRefusesNothing) {
+  // The shipped layouts name no file for these rooms; their first entry used
+  // to read the wallpaper folder itself and refuse it as no 24-bit bitmap.
+  std::ofstream(layout_, std::ios::trunc)
+      << "[encyclopediaroom]\nboard_set=Oakwood\n[minigamesroom]\nboard_set=Oakwood\n";
+  for (const int id : {kRoomEncyclopedia, kRoomMiniGames, kRoomFamous}) {
+    RoomInfo* room = RoomByIndex(id);
+    ASSERT_NE(room, nullptr) << id;
+    boxes_.clear();
+    LoadRoomWallpaper("", room);
+    EXPECT_TRUE(boxes_.empty()) << id;
+    EXPECT_EQ(room->wallpaperKind, 1) << id;
+    EXPECT_EQ(room->wallpaperPath, "") << id;
+    EXPECT_EQ(room->wallpaper.size(), QSize(1, 1)) << id;
+    // A file the caller names still comes in.
+    LoadRoomWallpaper("Pawns.bmp", room);
+    EXPECT_EQ(room->wallpaper.size(), QSize(300, 300)) << id;
+  }
 }
 
 TEST_F(RoomWallpaperTest, SmallBitmapsAreTiledAndLargeOnesStretched) {

@@ -65,6 +65,10 @@ TEST(NativePath, AtomicWriteKeepsTheOldFileOnFailure) {
   EXPECT_FALSE(WriteFileAtomic(dir.File("missing/f.bin"), "x"));
   // A target that is a folder cannot be replaced; the folder stays.
   ::mkdir(dir.File("folder").c_str(), 0755);
+  // Nor is a folder read as an empty file.
+  bytes = "kept";
+  EXPECT_FALSE(ReadWholeFile(dir.File("folder"), bytes));
+  EXPECT_EQ(bytes, "kept");
   EXPECT_FALSE(WriteFileAtomic(dir.File("folder"), "x"));
   struct stat st;
   ASSERT_EQ(::stat(dir.File("folder").c_str(), &st), 0);

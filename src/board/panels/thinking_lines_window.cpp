@@ -60,12 +60,32 @@ const std::vector<std::pair<const char*, int>> kStatusColumns = {
     {"Time", 63},       {"Depth", 55},       {"Positions", 110},
     {"Moves Left", 90}, {"Total Moves", 95}, {"Current Moves", 200}};
 
+// A heading's width on one line, and on two when it has a blank to break at
+// ("Moves Left" over two lines): the widest of its words.
+int HeadingWidth(const QFontMetrics& metrics, const QString& heading) {
+  return metrics.horizontalAdvance(heading) + 12;
+}
+QString TwoLineHeading(const QString& heading) {
+  QString text = heading;
+  const qsizetype blank = text.indexOf(' ');
+  if (blank >= 0) text[blank] = '\n';
+  return text;
+}
+int TwoLineHeadingWidth(const QFontMetrics& metrics, const QString& heading) {
+  int widest = 0;
+  for (const QString& word : TwoLineHeading(heading).split('\n'))
+    widest = std::max(widest, metrics.horizontalAdvance(word));
+  return widest + 12;
+}
+
 // The columns share the list's width: while it is wide enough each keeps its
 // own width and the last (the moves) takes the rest. A narrower list first
 // gives every figure column its heading's width, keeps two fifths or more for
 // the moves and shares what is left in proportion to what each column lacks
-// of its own width. Only a list too narrow even for the headings shrinks
-// every column in proportion (to 10 pixels at least), so that none is cut off.
+// of its own width. Where the headings on one line take too much of it, those
+// of two words go over two lines (the header grows); only a list too narrow
+// even for that shrinks every column in proportion (to 10 pixels at least).
+// A column narrower than its heading on one line shows it on two.
 void FitThinkingColumns(QTreeWidget* list,
                         const std::vector<std::pair<const char*, int>>& columns) {
   const int client = list->width() - 2 * list->frameWidth();
@@ -73,21 +93,37 @@ void FitThinkingColumns(QTreeWidget* list,
   const std::size_t last = columns.size() - 1;
   const QFontMetrics metrics(list->header()->font());
   std::vector<int> widths(columns.size());
-  int own = 0, headings = 0, lacking = 0;
-  for (std::size_t i = 0; i < last; ++i) {
-    widths[i] = std::min(columns[i].second, metrics.horizontalAdvance(columns[i].first) + 12);
+  std::vector<int> oneLine(columns.size()), twoLines(columns.size());
+  int own = 0, headings = 0, wrappedHeadings = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    oneLine[i] = HeadingWidth(metrics, columns[i].first);
+    twoLines[i] = TwoLineHeadingWidth(metrics, columns[i].first);
+    if (i == last) break;
     own += columns[i].second;
-    headings += widths[i];
-    lacking += columns[i].second - widths[i];
+    headings += std::min(columns[i].second, oneLine[i]);
+    wrappedHeadings += std::min(columns[i].second, twoLines[i]);
   }
+  // With the headings on two lines the moves may have less: a quarter of the
+  // list and their own heading's width.
   const int movesLeast = client * 2 / 5;
+  const int wrappedMovesLeast = std::max(client / 4, twoLines[last]);
   if (client - own >= columns[last].second) {
     for (std::size_t i = 0; i < last; ++i)
       widths[i] = columns[i].second;
-  } else if (client - headings >= movesLeast) {
-    const int rest = client - headings;
+  } else if (client - headings >= movesLeast ||
+             (wrappedHeadings < headings && client - wrappedHeadings >= wrappedMovesLeast)) {
+    const bool wrap = client - headings < movesLeast;
+    const std::vector<int>& least = wrap ? twoLines : oneLine;
+    const int movesFloor = wrap ? wrappedMovesLeast : movesLeast;
+    int lacking = 0, taken = 0;
+    for (std::size_t i = 0; i < last; ++i) {
+      widths[i] = std::min(columns[i].second, least[i]);
+      taken += widths[i];
+      lacking += columns[i].second - widths[i];
+    }
+    const int rest = client - taken;
     const int moves = std::min(
-        rest, std::max(movesLeast, rest * columns[last].second / (columns[last].second + lacking)));
+        rest, std::max(movesFloor, rest * columns[last].second / (columns[last].second + lacking)));
     const int spare = rest - moves;
     for (std::size_t i = 0; i < last && lacking > 0; ++i)
       widths[i] += spare * (columns[i].second - widths[i]) / lacking;
@@ -104,8 +140,13 @@ void FitThinkingColumns(QTreeWidget* list,
   for (std::size_t i = 0; i < last; ++i)
     used += widths[i];
   widths[last] = std::max(10, client - used);
-  for (std::size_t i = 0; i < widths.size(); ++i)
+  for (std::size_t i = 0; i < widths.size(); ++i) {
     list->header()->resizeSection(static_cast<int>(i), widths[i]);
+    const QString heading = columns[i].first;
+    const QString shown = widths[i] < oneLine[i] ? TwoLineHeading(heading) : heading;
+    if (list->headerItem()->text(static_cast<int>(i)) != shown)
+      list->headerItem()->setText(static_cast<int>(i), shown);
+  }
 }
 
 QTreeWidget* MakeList(QWidget* parent, const std::vector<std::pair<const char*, int>>& columns) {
@@ -408,6 +449,12 @@ void ThinkingLinesWindow::SyncPageRows() {
 
 void ThinkingLinesWindow::LayoutNormal() {
   const int w = width(), h = height();
+  // The status lists' headings may take two lines at this width: fit their
+  // columns before their height is known.
+  for (QTreeWidget* status : status_) {
+    status->resize(w - 2 * kMargin, status->height());
+    FitThinkingColumns(status, kStatusColumns);
+  }
   const int headingHeight = headings_[0]->sizeHint().height();
   const int statusHeight =
       status_[0]->header()->sizeHint().height() + status_[0]->fontMetrics().height() + 10;

@@ -229,9 +229,13 @@ QWidget* EncyclopediaWindow::BuildTimelinePage() {
   slider_->setPageStep(10);
   slider_->setTickPosition(QSlider::TicksBelow);
   slider_->setTickInterval(400);
-  yearLabel_ = new QLabel(page);
+  // The year stands below the trackbar, lower than the tab control reaches:
+  // the label belongs to the window, so that the tab control does not cut it
+  // off, and shows with the timeline page.
+  yearLabel_ = new QLabel(this);
   yearLabel_->setObjectName("year");
   yearLabel_->setAlignment(Qt::AlignCenter);
+  yearLabel_->hide();
   SetThumb(kSliderMax);
   connect(slider_, &QSlider::valueChanged, this, [this](int position) {
     if (movingThumb_) return;
@@ -433,6 +437,8 @@ void EncyclopediaWindow::ShowTab(int tab) {
     page->show();
     page->raise();
   }
+  yearLabel_->setVisible(tab == kTimelineTab);
+  yearLabel_->raise();
   currentTab_ = tab;
   const QSignalBlocker block(tabBar_);
   tabBar_->setCurrentIndex(tab);
@@ -553,7 +559,8 @@ void EncyclopediaWindow::PlaceYearLabel(int position) {
   else if (x < 10)
     x = 10;
   const int y = Trunc(s * 456) + Trunc((s - 1) * 30 + 20);
-  yearLabel_->setGeometry(x, y, 35, 23);
+  // x and y are on the timeline page.
+  yearLabel_->setGeometry(QRect(slider_->parentWidget()->mapTo(this, QPoint(x, y)), QSize(35, 23)));
   if (list_ == nullptr) return;
   for (int row = 0; row < list_->count(); ++row)
     if (list_->item(row)->text().startsWith(year)) {

@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -192,13 +193,26 @@ TEST_F(DefaultLayoutsTest, TheGameRoomShowsALargeBoardWithThePanelsBesideIt) {
     EXPECT_GE(header->sectionSize(moves), 100);
     EXPECT_LE(header->sectionViewportPosition(moves) + header->sectionSize(moves),
               lines->viewport()->width());
-    // Where it is shown from the start, every figure column shows its whole
-    // heading ("Depth", not "epth").
-    const QFontMetrics metrics(header->font());
-    for (int column = 0; thinkingShown && column < moves; ++column) {
-      const QString heading = lines->headerItem()->text(column);
-      EXPECT_GE(header->sectionSize(column), metrics.horizontalAdvance(heading) + 8)
-          << heading.toStdString() << " at " << width;
+    // Where it is shown from the start, every figure column of both lists
+    // shows its whole heading ("Depth", not "epth"; "Moves Left" over two
+    // lines rather than "ves Left"), and the status list's header its lines.
+    for (QTreeWidget* list : {lines, thinkingWindow.StatusList(1)}) {
+      ASSERT_TRUE(list->isVisible());
+      const QHeaderView* listHeader = list->header();
+      const QFontMetrics metrics(listHeader->font());
+      for (int column = 0; thinkingShown && column < listHeader->count(); ++column) {
+        const QString heading = list->headerItem()->text(column);
+        const QStringList parts = heading.split('\n');
+        int widest = 0;
+        for (const QString& part : parts)
+          widest = std::max(widest, metrics.horizontalAdvance(part));
+        if (column + 1 < listHeader->count()) {
+          EXPECT_GE(listHeader->sectionSize(column), widest + 8)
+              << heading.toStdString() << " at " << width;
+        }
+        EXPECT_GE(listHeader->height(), int(parts.size()) * metrics.height())
+            << heading.toStdString() << " at " << width;
+      }
     }
 
     view.Window()->setParent(nullptr);

@@ -9,9 +9,11 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QWidget>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,9 @@
 #include "database/ui/sboard.h"
 #include "gui/dialogs/message_box.h"
 #include "reference/ui/famous/famous_room.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -99,6 +104,34 @@ TEST_F(ClassicGamesWindowTest, AnUnreadableCollectionListsNothing) {
   EXPECT_EQ(window.SelectedGame(), -1);
   window.Watch();  // nothing selected: nothing happens
   EXPECT_FALSE(window.Fill("x"));
+}
+
+// The list takes the room's input while it is up; put away by its close box
+// or Escape it gives the input back, or the room would stay locked.
+TEST_F(ClassicGamesWindowTest, ClosingOrEscapingTheListGivesTheRoomItsInputBack) {
+  std::unique_ptr<MainFrame> frame(CreateMainWindow());
+  CreateRoomWindow(frame.get());
+  SetCurrentRoomId(kRoomFamous);
+  ASSERT_EQ(CreateClassicGamesWindow(frame.get(), fixture_.pgn()), 0);
+  ClassicGamesWindow* window = TheClassicGamesWindow();
+  ASSERT_NE(window, nullptr);
+  const int room = kRoomFamous;
+  for (const bool escape : {false, true}) {
+    ShowClassicGamesList(true);
+    ASSERT_TRUE(window->isVisible()) << escape;
+    EXPECT_FALSE(frame->menuBar()->isEnabled()) << "locked while listed";
+    EXPECT_EQ(RoomLayoutHeader(room), 1);
+    if (escape) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+      QApplication::sendEvent(window, &key);
+    } else {
+      window->close();
+    }
+    EXPECT_FALSE(window->isVisible()) << escape;
+    EXPECT_TRUE(frame->menuBar()->isEnabled()) << escape;
+    EXPECT_EQ(RoomLayoutHeader(room), 0) << escape;
+  }
+  DestroyClassicGamesWindow();
 }
 
 TEST(FamousRoomWithoutData, MoveCommandsWithoutAGameAreHandledQuietly) {

@@ -138,6 +138,30 @@ TEST_F(EncyclopediaWindowTest, TimelineFilterFindsYearsAndLinesWithoutAYear) {
   EXPECT_TRUE(EndsWith(Address(), "t/07/fide.htm")) << Address();
 }
 
+// The year stands below the trackbar, inside the window (the tab control
+// ends above it), and only while the timeline is shown.
+TEST_F(EncyclopediaWindowTest, TheYearLabelShowsWholeBelowTheTrackbarOnTheTimelineOnly) {
+  window_->show();
+  QLabel* year = window_->yearLabel();
+  EXPECT_FALSE(year->isVisible());
+  window_->tabBar()->setCurrentIndex(1);
+  ASSERT_EQ(window_->currentTab(), 1);
+  ASSERT_TRUE(year->isVisible());
+  EXPECT_TRUE(window_->rect().contains(year->geometry())) << year->y();
+  QSlider* slider = window_->timelineSlider();
+  const QRect track(slider->mapTo(window_.get(), QPoint(0, 0)), slider->size());
+  for (const int position : {0, 3000, 5999}) {
+    slider->setValue(position);
+    EXPECT_GE(year->y(), track.bottom() - 10) << position;
+    EXPECT_GE(year->x(), track.left()) << position;
+    EXPECT_LE(year->geometry().right(), track.right()) << position;
+    EXPECT_EQ(year->visibleRegion().boundingRect().size(), year->size()) << position;
+  }
+  window_->tabBar()->setCurrentIndex(0);
+  EXPECT_FALSE(year->isVisible());
+  window_->hide();
+}
+
 TEST_F(EncyclopediaWindowTest, ReleasingTheThumbInAnotherPeriodLeavesItThere) {
   window_->tabBar()->setCurrentIndex(1);
   ASSERT_EQ(window_->currentTab(), 1);

@@ -129,6 +129,13 @@ bool ClassicGamesWindow::eventFilter(QObject* watched, QEvent* event) {
   return QDialog::eventFilter(watched, event);
 }
 
+void ClassicGamesWindow::reject() {
+  if (this == TheClassicGamesWindow())
+    ShowClassicGamesList(false);
+  else
+    QDialog::reject();
+}
+
 ClassicGamesWindow* TheClassicGamesWindow() {
   return g_window.data();
 }

@@ -52,6 +52,10 @@ class ClassicGamesWindow : public QDialog {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  // Escape and the close box put the list away as "Watch Game" does, and
+  // with it give the room its menu, keys and board back; hidden any other
+  // way the room would stay locked.
+  void reject() override;
 
  private:
   std::string collection_;
