@@ -9,6 +9,7 @@
 // every few milliseconds: the same moves, clocks and results, only sooner.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <cstdlib>
 #include <fstream>
 
@@ -393,6 +394,75 @@ TEST_F(TournamentRoom, AdjournedGameResumesAtItsMove) {
   EXPECT_EQ(blackUsed, black);
   EXPECT_EQ(inProgress, 1);
   EXPECT_EQ(pending, -1);
+}
+
+// Launching "Schoolyard" names it and puts its schedule in front with the
+// next game chosen (no game is announced: the user plays or watches it);
+// adjourned and launched again, the same game is announced as resumed and
+// starts by itself at its move.
+TEST_F(TournamentRoom, PresetLaunchOffersItsGameAndResumesItByItself) {
+  std::string title;
+  int chosen = -2, next = -1, inProgressAfterLaunch = -1, adjourned = 0, adjournedPly = 0;
+  bool windowShownAfterAdjourning = false;
+  int resumedPly = -1, inProgressAfterResume = 0;
+  std::vector<std::string> announced, firstMoves, resumedMoves;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomTournament2);
+    if (RoomWindow* room = TheRoomWindow()) room->answerTimer()->setInterval(kQuickDrainMs * 20);
+    TheTournamentUiHooks().announce = [&](const QString& names, bool resume) {
+      announced.push_back(names.toStdString() + (resume ? " (resume)" : ""));
+      return true;
+    };
+    TheTournamentUiHooks().confirm = [](QWidget*, const QString&) { return true; };
+    TournamentWindow* window = TheTournamentWindow();
+    window->SelectPreset(0);
+    window->LaunchPreset();
+    const Tournament& t = TheTournamentSession().tournament;
+    if (auto* label = window->findChild<QLabel*>("tournamentTitle"))
+      title = label->text().toStdString();
+    next = FindNextPairing(t).pairing;
+    chosen = window->SelectedPairing();
+    inProgressAfterLaunch = static_cast<int>(t.record.gameInProgress);
+
+    // The chosen game watched for a few moves, then adjourned.
+    window->PlaySelected();
+    WaitUntil(20000, [] {
+      GameRecord* game = GameOfRoom(kRoomTournament2);
+      return game != nullptr && TreeCursorPly(game->tree) >= 4;
+    });
+    DispatchMenuCommand(TheMainFrame(), 40023, 0);
+    adjourned = static_cast<int>(t.record.adjourned);
+    windowShownAfterAdjourning = window->isVisible();
+    if (GameRecord* game = GameOfRoom(kRoomTournament2)) {
+      adjournedPly = TreeCursorPly(game->tree);
+      for (int i = 1; i <= adjournedPly; ++i)
+        firstMoves.push_back(std::to_string(MoveAt(game, i)->from) + "-" +
+                             std::to_string(MoveAt(game, i)->to));
+    }
+
+    window->SelectPreset(0);
+    window->LaunchPreset();
+    if (GameRecord* game = GameOfRoom(kRoomTournament2)) {
+      resumedPly = TreeCursorPly(game->tree);
+      for (int i = 1; i <= std::min(resumedPly, adjournedPly); ++i)
+        resumedMoves.push_back(std::to_string(MoveAt(game, i)->from) + "-" +
+                               std::to_string(MoveAt(game, i)->to));
+    }
+    inProgressAfterResume = static_cast<int>(t.record.gameInProgress);
+    TheTournamentUiHooks().announce = nullptr;
+    TheTournamentUiHooks().confirm = nullptr;
+  }));
+  EXPECT_EQ(title, "Schoolyard - 0 of 21 games played");
+  EXPECT_EQ(chosen, next);
+  EXPECT_EQ(inProgressAfterLaunch, 0);
+  EXPECT_EQ(adjourned, 1);
+  EXPECT_TRUE(windowShownAfterAdjourning);
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_NE(announced[0].find("(resume)"), std::string::npos) << announced[0];
+  EXPECT_GE(adjournedPly, 4);
+  EXPECT_GE(resumedPly, adjournedPly);
+  EXPECT_EQ(resumedMoves, firstMoves);
+  EXPECT_EQ(inProgressAfterResume, 1);
 }
 
 }  // namespace

@@ -62,6 +62,8 @@ bool AdjournRunningGame() {
     StartGameEngines(game);
     return false;
   }
+  // The tournament file keeps the adjourned game.
+  game->unsavedMoves = false;
   FinishGame(game, kGameAdjourned);
   CloseAdjournedTournamentGame();
   if (const auto& message = TheTournamentSession().message) message(LoadText(177));

@@ -388,6 +388,8 @@ void FinishTournamentGame(GameRecord* game) {
   StopGameEngines(game);
   if (const auto& navigation = GameEndHooks().EnableMoveNavigation) navigation(true);
   AppendGamePgn(game);
+  // The tournament's PGN file keeps its games: none asks to be saved.
+  game->unsavedMoves = false;
   if (s.scriptSeries) {
     WriteNextScriptResult(ScriptPath(), game->result);
     PostScriptStep();
