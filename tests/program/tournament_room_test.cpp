@@ -404,6 +404,7 @@ TEST_F(TournamentRoom, PresetLaunchOffersItsGameAndResumesItByItself) {
   std::string title;
   int chosen = -2, next = -1, inProgressAfterLaunch = -1, adjourned = 0, adjournedPly = 0;
   bool windowShownAfterAdjourning = false;
+  int unsavedAfterAdjourning = -1;
   int resumedPly = -1, inProgressAfterResume = 0;
   std::vector<std::string> announced, firstMoves, resumedMoves;
   ASSERT_TRUE(Run([&] {
@@ -434,6 +435,8 @@ TEST_F(TournamentRoom, PresetLaunchOffersItsGameAndResumesItByItself) {
     adjourned = static_cast<int>(t.record.adjourned);
     windowShownAfterAdjourning = window->isVisible();
     if (GameRecord* game = GameOfRoom(kRoomTournament2)) {
+      // The tournament file keeps it: leaving the room asks nothing about it.
+      unsavedAfterAdjourning = HasUnsavedMoves(game) ? 1 : 0;
       adjournedPly = TreeCursorPly(game->tree);
       for (int i = 1; i <= adjournedPly; ++i)
         firstMoves.push_back(std::to_string(MoveAt(game, i)->from) + "-" +
@@ -457,6 +460,7 @@ TEST_F(TournamentRoom, PresetLaunchOffersItsGameAndResumesItByItself) {
   EXPECT_EQ(inProgressAfterLaunch, 0);
   EXPECT_EQ(adjourned, 1);
   EXPECT_TRUE(windowShownAfterAdjourning);
+  EXPECT_EQ(unsavedAfterAdjourning, 0);
   ASSERT_EQ(announced.size(), 1u);
   EXPECT_NE(announced[0].find("(resume)"), std::string::npos) << announced[0];
   EXPECT_GE(adjournedPly, 4);

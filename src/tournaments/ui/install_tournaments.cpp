@@ -62,9 +62,9 @@ bool AdjournRunningGame() {
     StartGameEngines(game);
     return false;
   }
+  FinishGame(game, kGameAdjourned);
   // The tournament file keeps the adjourned game.
   game->unsavedMoves = false;
-  FinishGame(game, kGameAdjourned);
   CloseAdjournedTournamentGame();
   if (const auto& message = TheTournamentSession().message) message(LoadText(177));
   return true;
