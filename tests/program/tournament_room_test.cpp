@@ -9,16 +9,25 @@
 // every few milliseconds: the same moves, clocks and results, only sooner.
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <cstdlib>
 #include <fstream>
 
 #include <unistd.h>
 
 #include "app/app_state.h"
+#include "chess/move_tree.h"
+#include "game/game_cursor.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
 #include "game/personality.h"
 #include "program_fixture.h"
+#include "shell/main_frame.h"
+#include "shell/room_commands.h"
 #include "shell/room_system.h"
 #include "tournaments/game_script.h"
+#include "tournaments/tournament_file.h"
 #include "tournaments/tournament_play.h"
 #include "tournaments/ui/tournament_session.h"
 #include "tournaments/ui/tournament_windows.h"
@@ -201,6 +210,263 @@ TEST_F(TournamentRoom, PresetsDrawTheirBandAndResumeWhenUnfinished) {
     EXPECT_EQ(cappedMessages[i], cases[i].capped ? 1 : 0) << cases[i].preset;
     EXPECT_EQ(resumedSame[i], 1) << cases[i].preset;
   }
+}
+
+// Two personalities in a round robin of one cycle at ten minutes a game (no
+// game of theirs ends on its own while a test looks at it), saved at path.
+bool AdoptTwoPersonalities(const std::string& path, int humanNumber = 0) {
+  std::vector<TournamentPlayer> entrants;
+  int number = 0;
+  for (const char* name : {"Orlin", "Saffi Quell"}) {
+    ++number;
+    TournamentPlayer entrant;
+    if (number == humanNumber) {
+      SetEntrantName(entrant, "Tess");
+      entrant.rating = 1200;
+      entrant.kind = kHumanEntrant;
+    } else {
+      Personality p;
+      if (!ReadPersonality(PersonalitiesFolder(), name, p, 0)) return false;
+      SetEntrantName(entrant, name);
+      SetEntrantPersonality(entrant, p);
+      entrant.rating = p.baseRating;
+      entrant.kind = kComputerEntrant;
+    }
+    entrants.push_back(entrant);
+  }
+  TournamentRecord settings;
+  settings.kind = kRoundRobin;
+  settings.rounds = 1;
+  settings.timeControlKind = 4;
+  settings.baseTime = 600000;
+  Tournament t;
+  int text = 0;
+  if (!CreateTournament(
+          t, settings, entrants, [](int) { return 0; }, text))
+    return false;
+  return AdoptNewTournament(std::move(t), path);
+}
+
+std::string TempTournamentPath(const char* name) {
+  return (fs::temp_directory_path() / (name + std::to_string(getpid()) + ".QVT")).string();
+}
+
+// Adjudicating a running game between personalities: each command asks, and
+// Yes decides the game as it says; No leaves it running. The commands are
+// offered only while such a game runs.
+TEST_F(TournamentRoom, AdjudicationDecidesTheRunningGame) {
+  struct Case {
+    int command;
+    int result;
+    int whitePoints, blackPoints;
+  };
+  const Case cases[] = {
+      {40214, kBlackResigned, 10, 0},
+      {40215, kWhiteResigned, 0, 10},
+      {40216, kDrawAgreement, 5, 5},
+  };
+  struct Seen {
+    bool readyBefore = false, readyDuring = false, stillRunningAfterNo = false, readyAfter = true;
+    int result = 0, whitePoints = -1, blackPoints = -1;
+    std::vector<std::string> questions;
+  };
+  std::vector<Seen> seen;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomTournament2);
+    for (const Case& c : cases) {
+      Seen look;
+      const std::string path = TempTournamentPath("qv_adjudicate_");
+      if (!AdoptTwoPersonalities(path)) return;
+      look.readyBefore = RoomCommandReady(c.command);
+      if (!StartPairingGame(0)) return;
+      const Tournament& t = TheTournamentSession().tournament;
+      WaitUntil(3000, [] { return AdjudicationAvailable(); });
+      look.readyDuring = RoomCommandReady(c.command);
+      bool answer = false;
+      TheTournamentUiHooks().confirm = [&](QWidget*, const QString& text) {
+        look.questions.push_back(text.toStdString());
+        return answer;
+      };
+      DispatchMenuCommand(TheMainFrame(), c.command, 0);
+      look.stillRunningAfterNo = t.record.gameInProgress != 0 && AdjudicationAvailable();
+      answer = true;
+      DispatchMenuCommand(TheMainFrame(), c.command, 0);
+      WaitUntil(5000, [&] { return t.record.gamesPlayed == 1; });
+      TheTournamentUiHooks().confirm = nullptr;
+      const TournamentPairing& p = t.pairings[0];
+      look.result = p.result;
+      look.whitePoints = FindTournamentPlayer(t, p.white)->points;
+      look.blackPoints = FindTournamentPlayer(t, p.black)->points;
+      look.readyAfter = RoomCommandReady(c.command);
+      seen.push_back(look);
+      std::remove(path.c_str());
+      std::remove(
+          TournamentPgnPath(
+              UserFolder().empty() ? fs::temp_directory_path().string() : UserFolder(), path, false)
+              .c_str());
+    }
+  }));
+  ASSERT_EQ(seen.size(), std::size(cases));
+  const char* questions[] = {"Call this game a win for White?", "Call this game a win for Black?",
+                             "Call this game a Draw?"};
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Seen& look = seen[i];
+    EXPECT_FALSE(look.readyBefore) << cases[i].command;
+    EXPECT_TRUE(look.readyDuring) << cases[i].command;
+    EXPECT_TRUE(look.stillRunningAfterNo) << cases[i].command;
+    EXPECT_EQ(look.questions, std::vector<std::string>(2, questions[i]));
+    EXPECT_EQ(look.result, cases[i].result) << cases[i].command;
+    EXPECT_EQ(look.whitePoints, cases[i].whitePoints) << cases[i].command;
+    EXPECT_EQ(look.blackPoints, cases[i].blackPoints) << cases[i].command;
+    EXPECT_FALSE(look.readyAfter) << cases[i].command;
+  }
+}
+
+// An adjourned game read back from the tournament file goes on at the move
+// where it stopped, with the time each side had used, after the announcement
+// says it resumes.
+TEST_F(TournamentRoom, AdjournedGameResumesAtItsMove) {
+  std::vector<std::string> announced;
+  int ply = -1, inProgress = 0, pending = 1;
+  std::uint32_t whiteUsed = 0, blackUsed = 0;
+  std::vector<std::string> moves;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomTournament2);
+    const std::string path = TempTournamentPath("qv_resume_");
+    // Orlin against the human entrant: the human is to move after the moves
+    // below, so the game waits where it was resumed.
+    if (!AdoptTwoPersonalities(path, 2)) return;
+    Tournament& t = TheTournamentSession().tournament;
+    const TournamentPairing& p = t.pairings[0];
+    const bool humanWhite = p.white == 2;
+    EngineSlot white, black;
+    white.name = FindTournamentPlayer(t, p.white)->Name();
+    black.name = FindTournamentPlayer(t, p.black)->Name();
+    white.role = kRoleWhite;
+    black.role = kRoleBlack;
+    white.kind = humanWhite ? kHumanPlayer : kEnginePlayer;
+    black.kind = humanWhite ? kEnginePlayer : kHumanPlayer;
+    white.timeControl = black.timeControl = {4, 600000, 0, 0};
+    GameRecord* game = CreateGame(kTournamentGame | kBindingClock, nullptr, &white, &black, nullptr,
+                                  nullptr, nullptr, kWhite, 1, 0);
+    std::vector<const char*> texts = {"e4", "e5", "Nf3", "Nc6"};
+    if (!humanWhite) texts.push_back("Bb5");
+    std::uint32_t spent = 1000;
+    for (const char* text : texts) {
+      MoveRecord move;
+      if (!LegalMoveFromText(move, text, game->board, game->sideToMove)) return;
+      move.time = spent;
+      spent += 1000;
+      AddMove(game, &move);
+    }
+    const bool saved = SaveTournamentFile(path, t, 0, game) == 0;
+    DestroyGame(game);
+    if (!saved || !LoadTournamentPath(path)) return;
+    TheTournamentUiHooks().announce = [&](const QString& names, bool resume) {
+      announced.push_back(names.toStdString() + (resume ? " (resume)" : ""));
+      return true;
+    };
+    StartNextTournamentGame();
+    TheTournamentUiHooks().announce = nullptr;
+    if (GameRecord* resumed = GameOfRoom(kRoomTournament2)) {
+      ply = TreeCursorPly(resumed->tree);
+      for (int i = 1; i <= ply; ++i)
+        moves.push_back(std::to_string(MoveAt(resumed, i)->time));
+      whiteUsed = static_cast<std::uint32_t>(resumed->whiteClock.used);
+      blackUsed = static_cast<std::uint32_t>(resumed->blackClock.used);
+      const bool humanToMove = (resumed->sideToMove == kWhite) == humanWhite;
+      if (!humanToMove) ply = -2;
+    }
+    inProgress = static_cast<int>(t.record.gameInProgress);
+    pending = PendingPairing();
+    std::remove(path.c_str());
+  }));
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_NE(announced[0].find("(resume)"), std::string::npos) << announced[0];
+  ASSERT_TRUE(ply == 4 || ply == 5) << ply;
+  EXPECT_EQ(moves.front(), "1000");
+  EXPECT_EQ(moves.back(), std::to_string(1000 * ply));
+  // White made the odd plies, Black the even ones.
+  std::uint32_t white = 0, black = 0;
+  for (int i = 1; i <= ply; ++i)
+    (i % 2 == 1 ? white : black) += 1000u * static_cast<std::uint32_t>(i);
+  EXPECT_EQ(whiteUsed, white);
+  EXPECT_EQ(blackUsed, black);
+  EXPECT_EQ(inProgress, 1);
+  EXPECT_EQ(pending, -1);
+}
+
+// Launching "Schoolyard" names it and puts its schedule in front with the
+// next game chosen (no game is announced: the user plays or watches it);
+// adjourned and launched again, the same game is announced as resumed and
+// starts by itself at its move.
+TEST_F(TournamentRoom, PresetLaunchOffersItsGameAndResumesItByItself) {
+  std::string title;
+  int chosen = -2, next = -1, inProgressAfterLaunch = -1, adjourned = 0, adjournedPly = 0;
+  bool windowShownAfterAdjourning = false;
+  int unsavedAfterAdjourning = -1;
+  int resumedPly = -1, inProgressAfterResume = 0;
+  std::vector<std::string> announced, firstMoves, resumedMoves;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomTournament2);
+    if (RoomWindow* room = TheRoomWindow()) room->answerTimer()->setInterval(kQuickDrainMs * 20);
+    TheTournamentUiHooks().announce = [&](const QString& names, bool resume) {
+      announced.push_back(names.toStdString() + (resume ? " (resume)" : ""));
+      return true;
+    };
+    TheTournamentUiHooks().confirm = [](QWidget*, const QString&) { return true; };
+    TournamentWindow* window = TheTournamentWindow();
+    window->SelectPreset(0);
+    window->LaunchPreset();
+    const Tournament& t = TheTournamentSession().tournament;
+    if (auto* label = window->findChild<QLabel*>("tournamentTitle"))
+      title = label->text().toStdString();
+    next = FindNextPairing(t).pairing;
+    chosen = window->SelectedPairing();
+    inProgressAfterLaunch = static_cast<int>(t.record.gameInProgress);
+
+    // The chosen game watched for a few moves, then adjourned.
+    window->PlaySelected();
+    WaitUntil(20000, [] {
+      GameRecord* game = GameOfRoom(kRoomTournament2);
+      return game != nullptr && TreeCursorPly(game->tree) >= 4;
+    });
+    DispatchMenuCommand(TheMainFrame(), 40023, 0);
+    adjourned = static_cast<int>(t.record.adjourned);
+    windowShownAfterAdjourning = window->isVisible();
+    if (GameRecord* game = GameOfRoom(kRoomTournament2)) {
+      // The tournament file keeps it: leaving the room asks nothing about it.
+      unsavedAfterAdjourning = HasUnsavedMoves(game) ? 1 : 0;
+      adjournedPly = TreeCursorPly(game->tree);
+      for (int i = 1; i <= adjournedPly; ++i)
+        firstMoves.push_back(std::to_string(MoveAt(game, i)->from) + "-" +
+                             std::to_string(MoveAt(game, i)->to));
+    }
+
+    window->SelectPreset(0);
+    window->LaunchPreset();
+    if (GameRecord* game = GameOfRoom(kRoomTournament2)) {
+      resumedPly = TreeCursorPly(game->tree);
+      for (int i = 1; i <= std::min(resumedPly, adjournedPly); ++i)
+        resumedMoves.push_back(std::to_string(MoveAt(game, i)->from) + "-" +
+                               std::to_string(MoveAt(game, i)->to));
+    }
+    inProgressAfterResume = static_cast<int>(t.record.gameInProgress);
+    TheTournamentUiHooks().announce = nullptr;
+    TheTournamentUiHooks().confirm = nullptr;
+  }));
+  EXPECT_EQ(title, "Schoolyard - 0 of 21 games played");
+  EXPECT_EQ(chosen, next);
+  EXPECT_EQ(inProgressAfterLaunch, 0);
+  EXPECT_EQ(adjourned, 1);
+  EXPECT_TRUE(windowShownAfterAdjourning);
+  EXPECT_EQ(unsavedAfterAdjourning, 0);
+  ASSERT_EQ(announced.size(), 1u);
+  EXPECT_NE(announced[0].find("(resume)"), std::string::npos) << announced[0];
+  EXPECT_GE(adjournedPly, 4);
+  EXPECT_GE(resumedPly, adjournedPly);
+  EXPECT_EQ(resumedMoves, firstMoves);
+  EXPECT_EQ(inProgressAfterResume, 1);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
+#include "shell/popup_menu.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
@@ -36,6 +37,8 @@ constexpr int kCommandShowResults = 40094;
 constexpr int kCommandCopyReport = 40218;
 constexpr int kCommandTournaments = 40254;
 constexpr int kCommandAdjourn = 40023;
+constexpr int kCommandRatedGame = 40041;
+constexpr int kCommandLoadAdjournedRated = 40016;
 constexpr int kCommandContinue = 40093;
 constexpr int kCommandPrintReport = 40097;
 constexpr int kCommandAdjudicateFirst = 40214;
@@ -54,8 +57,16 @@ bool AdjournRunningGame() {
   GameRecord* game = GameOfRoom(kRoomTournament2);
   if (game == nullptr || !IsTournamentGameRunning()) return false;
   StopGameEngines(game);
-  SaveCurrentTournament(game);
+  // A game the file could not keep goes on.
+  if (!SaveCurrentTournament(game)) {
+    StartGameEngines(game);
+    return false;
+  }
   FinishGame(game, kGameAdjourned);
+  // The tournament file keeps the adjourned game.
+  game->unsavedMoves = false;
+  CloseAdjournedTournamentGame();
+  if (const auto& message = TheTournamentSession().message) message(LoadText(177));
   return true;
 }
 
@@ -64,8 +75,7 @@ bool AdjournRunningGame() {
 bool MayLeaveGame() {
   if (!IsTournamentGameRunning()) return true;
   if (!Confirm(QString::fromStdString(LoadText(575)))) return false;
-  AdjournRunningGame();
-  return true;
+  return AdjournRunningGame();
 }
 
 int HandleCommand(QWidget*, int command, std::intptr_t) {
@@ -92,13 +102,16 @@ int HandleCommand(QWidget*, int command, std::intptr_t) {
         AdjournRunningGame();
       return 1;
     case kCommandContinue:
-      if (MayLeaveGame()) {
-        TheTournamentSession().tournament.record.autoPlay = 0;
-        StartNextTournamentGame();
-      }
+      if (MayLeaveGame()) ContinueTournament();
       return 1;
     case kCommandPrintReport:
       PrintTournamentReport();
+      return 1;
+    case kCommandRatedGame:
+    case kCommandLoadAdjournedRated:
+      // Single rated games are played in the ranked-play room.
+      if (MayLeaveGame() && SwitchRoom(kRoomTournament) == kRoomTournament)
+        DispatchMenuCommand(TheMainFrame(), command, 0);
       return 1;
     default:
       if (command >= kCommandAdjudicateFirst && command <= kCommandAdjudicateLast) {
@@ -109,6 +122,73 @@ int HandleCommand(QWidget*, int command, std::intptr_t) {
   }
 }
 
+// The board's popup: the windows, the preferences, the game's actions with
+// the adjudication, and the coach; each command as the room's menu has it.
+void ShowPopup(QWidget*, int, std::intptr_t) {
+  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40033, 0, "Navigation Bar"},
+                                               {nullptr, 40032, 0, "Shortcuts Bar"},
+                                               {nullptr, 40088, 0, "Game Status"},
+                                               {nullptr, 40037, 0, "Captured Pieces"},
+                                               {nullptr, 40099, 0, "Hide/Unhide Windows"}};
+  static constexpr PopupMenuItem kNotation[] = {
+      {nullptr, 40156, 0, "Coordinate"},     {nullptr, 40153, 0, "Algebraic"},
+      {nullptr, 40157, 0, "Long Algebraic"}, {nullptr, 40155, 0, "Figurine Algebraic"},
+      {nullptr, 40154, 0, "Descriptive"},    {nullptr, 40158, 0, "International"}};
+  static constexpr PopupMenuDef kNotationMenu = MakePopupMenuDef(kNotation, 0, "Notation");
+  static constexpr PopupMenuItem kCaptured[] = {{nullptr, 40237, 0, "&Fixed Position"},
+                                                {nullptr, 40238, 0, "&Order of Capture"},
+                                                {nullptr, 40239, 0, "&Piece Value"},
+                                                {nullptr, 40240, 0, "&Material Advantage"}};
+  static constexpr PopupMenuDef kCapturedMenu = MakePopupMenuDef(kCaptured, 0, "Captured &Pieces");
+  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
+                                               {nullptr, 40166, 0, "Save"},
+                                               {nullptr, 40182, 0, "Restore Default"}};
+  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 0, "Layouts");
+  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
+                                                   {nullptr, 11, 0, "Flip board"},
+                                                   {nullptr, 40354, 0, "2D/3D Switch"},
+                                                   {nullptr, 12, 0, "Sound"},
+                                                   {nullptr, 40030, 0, "Board Settings ..."},
+                                                   {&kNotationMenu, 0, 0, "Notation"},
+                                                   {&kCapturedMenu, 0, 0, "Captured &Pieces"},
+                                                   {&kLayoutMenu, 0, 0, "Layouts"},
+                                                   {nullptr, 40190, 0, "Skin"},
+                                                   {nullptr, 40279, 0, "Avatar..."},
+                                                   {nullptr, 40178, 0, "Wallpaper ..."}};
+  static constexpr PopupMenuItem kAdjudicate[] = {{nullptr, 40214, 0, "White Wins"},
+                                                  {nullptr, 40215, 0, "Black Wins"},
+                                                  {nullptr, 40216, 0, "Draw"}};
+  static constexpr PopupMenuDef kAdjudicateMenu =
+      MakePopupMenuDef(kAdjudicate, 59906, "Adjudicate");
+  static constexpr PopupMenuItem kAnalysis[] = {{nullptr, 40359, 0, "Clear Moves"},
+                                                {nullptr, 40361, 0, "Analyze"},
+                                                {nullptr, 40362, 0, "Quit Analysis"}};
+  static constexpr PopupMenuDef kAnalysisMenu = MakePopupMenuDef(kAnalysis, 0, "Analysis Mode");
+  static constexpr PopupMenuItem kActions[] = {{nullptr, 40162, 0, "Print Moves List"},
+                                               {nullptr, 40163, 0, "Print Board Position"},
+                                               {nullptr, 40217, 0, "Playback Move"},
+                                               {nullptr, 40025, 0, "Resign"},
+                                               {nullptr, 40024, 0, "Offer Draw"},
+                                               {nullptr, kCommandAdjourn, 0, "Adjourn"},
+                                               {nullptr, 40022, 0, "Pause"},
+                                               {&kAdjudicateMenu, 0, 0, "Adjudicate"},
+                                               {&kAnalysisMenu, 0, 0, "Analysis Mode"}};
+  static constexpr PopupMenuItem kMentor[] = {{nullptr, 40035, 0, "Chess Coach"}};
+  static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
+  static constexpr PopupMenuDef kPreferencesColumn =
+      MakePopupMenuDef(kPreferences, 2179, "Preferences");
+  static constexpr PopupMenuDef kActionsColumn = MakePopupMenuDef(kActions, 48357, "Actions");
+  static constexpr PopupMenuDef kMentorColumn = MakePopupMenuDef(kMentor, 48358, "Mentor");
+  RoomInfo* room = RoomByIndex(kRoomTournament2);
+  if (room == nullptr || CurrentGame() == nullptr) return;
+  // The board is a set-up page while the Tournaments window is up.
+  if (TournamentWindow* window = TheTournamentWindow(false); window && window->isVisible()) return;
+  UpdateRoomMenus();
+  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, &kActionsColumn,
+                                &kMentorColumn, TheMainFrame()),
+                 room->menu);
+}
+
 void SetUpRoom(RoomInfo* room) {
   if (room->setUp) return;
   room->setUp = true;
@@ -117,6 +197,7 @@ void SetUpRoom(RoomInfo* room) {
   room->menu = LoadRoomMenu(kTournamentRoomMenu);
   if (room->menu != nullptr) room->accelerators = LoadRoomAccelerators(kTournamentRoomAccelerators);
   room->command = HandleCommand;
+  room->popup = ShowPopup;
   SetUpRoomBoard(room, "Burl.bmp");
 }
 
@@ -162,14 +243,10 @@ void InstallTournaments() {
     UpdateRoomMenus();
   };
   // The tournament commands wait for what they work on.
-  for (const int command : {kCommandShowResults, kCommandCopyReport, kCommandPrintReport})
-    SetRoomCommandNeed(command, HasTournament);
-  SetRoomCommandNeed(kCommandContinue, [] {
-    const Tournament& t = TheTournamentSession().tournament;
-    return HasTournament() && t.record.gameInProgress == 0 && t.record.gamesPlayed < t.GamesTotal();
-  });
-  for (int command = kCommandAdjudicateFirst; command <= kCommandAdjudicateLast; ++command)
-    SetRoomCommandNeed(command, AdjudicationAvailable);
+  for (const int command :
+       {kCommandShowResults, kCommandCopyReport, kCommandPrintReport, kCommandContinue,
+        kCommandAdjudicateFirst, kCommandAdjudicateFirst + 1, kCommandAdjudicateLast})
+    SetRoomCommandNeed(command, [command] { return TournamentCommandReady(command); });
   session.message = [](const std::string& text) {
     if (const auto& inform = TheTournamentUiHooks().inform)
       inform(TheMainFrame(), QString::fromStdString(text));

@@ -144,8 +144,8 @@ void StartNextTournamentGame() {
     if (ShowAnnouncement(TheMainFrame(), next.pairing, t.record.resumePending != 0) &&
         StartPairingGame(next.pairing))
       return;
+    // A cancelled resumption stays pending: the schedule offers it again.
     t.record.autoPlay = 0;
-    t.record.resumePending = 0;
   }
   // The user chooses from the schedule, the next game selected.
   s.currentPairing = next.pairing;
@@ -153,7 +153,24 @@ void StartNextTournamentGame() {
     window->Refresh();
     window->SelectPairing(next.pairing);
   }
-  if (CurrentRoomId() == kRoomTournament2) ShowTournamentsWindow(true);
+  if (CurrentRoomId() != kRoomTournament2) return;
+  ShowTournamentsWindow(true);
+  // The chosen row takes the keys: Return or a double click plays it.
+  if (TournamentWindow* window = TheTournamentWindow(false)) window->FocusSchedule();
+}
+
+bool ContinueTournament() {
+  TournamentSession& s = TheTournamentSession();
+  if (!HasTournament()) return false;
+  s.tournament.record.autoPlay = 0;
+  // An adjourned game comes back from the file, at its move.
+  if (s.tournament.record.adjourned != 0) {
+    const int preset = s.currentPreset;
+    if (!LoadTournamentPath(s.path)) return false;
+    s.currentPreset = preset;
+  }
+  StartNextTournamentGame();
+  return true;
 }
 
 void ShowTournamentsWindow(bool show) {
@@ -217,6 +234,25 @@ bool AdjudicationAvailable() {
   GameRecord* game = GameOfRoom(kRoomTournament2);
   return game != nullptr && !IsGameOver(game) && game->white.kind == kEnginePlayer &&
          game->black.kind == kEnginePlayer;
+}
+
+bool TournamentCommandReady(int command) {
+  const Tournament& t = TheTournamentSession().tournament;
+  switch (command) {
+    case 40093:  // Continue Tournament: games are left and none is being played
+      return HasTournament() && t.record.gameInProgress == 0 &&
+             t.record.gamesPlayed < t.GamesTotal();
+    case 40094:  // the reports
+    case 40097:
+    case 40218:
+      return HasTournament();
+    case 40214:  // Adjudicate
+    case 40215:
+    case 40216:
+      return AdjudicationAvailable();
+    default:
+      return true;
+  }
 }
 
 void AdjudicateTournamentGame(int command) {

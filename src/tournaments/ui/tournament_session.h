@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "tournaments/tournament.h"
@@ -21,6 +22,10 @@ struct TournamentSession {
   int currentPairing = -1;  // the pairing being played or chosen
   bool scriptSeries = false;
   int currentPreset = -1;  // the running pre-defined tournament, -1 for none
+  // The adjourned game a loaded file held, at its move, and its pairing; kept
+  // until that pairing is played or decided (the record's resume pending).
+  std::shared_ptr<GameRecord> resumeGame;
+  int resumePairing = -1;
   // Asks the windows to show the state again (schedule, standings).
   std::function<void()> changed;
   // A message for the user; empty: none is shown.
@@ -37,18 +42,30 @@ bool LoadTournamentPath(const std::string& path);
 // adjourned in the file.
 bool SaveCurrentTournament(GameRecord* adjourned = nullptr);
 
+// The name the windows give the current tournament: a pre-defined one's own
+// name, else its file's name without the extension.
+std::string TournamentTitle();
+
+// The pairing that has to be played before any other: the adjourned game
+// (resumed at its move), -1 when there is none.
+int PendingPairing();
+
 // Whether the pairing may be played now, and whether both sides are computers.
 bool IsPlayablePairing(int pairing);
 bool IsComputerPairing(int pairing);
 
 // Creates the pairing's game on the room's board and starts its engines;
 // false when the game cannot be made. A game whose engine does not start is
-// ended as aborted and the answer is still true.
+// ended as aborted and the answer is still true. The pending adjourned game
+// goes on at the move where it stopped, with its clocks.
 bool StartPairingGame(int pairing);
 // Decides the pairing between two computer entrants from their ratings.
 bool QuickResult(int pairing);
 // The end of a tournament game (the end-of-game timer's hand-over).
 void FinishTournamentGame(GameRecord* game);
+// The running game was adjourned into the tournament file: play stops until
+// the tournament is continued, which resumes it at its move.
+void CloseAdjournedTournamentGame();
 // A tournament game of room 10 is being played.
 bool IsTournamentGameRunning();
 

@@ -230,10 +230,8 @@ void TournamentWindow::Refresh() {
     UpdateButtons();
     return;
   }
-  const std::size_t slash = s.path.find_last_of('/');
-  const std::string name = slash == std::string::npos ? s.path : s.path.substr(slash + 1);
   title_->setText(
-      QString::fromStdString(name) +
+      QString::fromStdString(TournamentTitle()) +
       QString(" - %1 of %2 games played").arg(t.record.gamesPlayed).arg(t.GamesTotal()));
   // Swiss: the rounds paired so far; a round robin: every pairing.
   int rows = t.GamesTotal();
@@ -246,7 +244,10 @@ void TournamentWindow::Refresh() {
     const TournamentPlayer* w = FindTournamentPlayer(t, p.white);
     const TournamentPlayer* b = FindTournamentPlayer(t, p.black);
     const bool playing = t.record.gameInProgress != 0 && k == s.currentPairing;
-    const char* result = playing ? "In progress" : GameResultText(p.result);
+    const bool waiting = k == PendingPairing();
+    const char* result = playing   ? "In progress"
+                         : waiting ? GameResultText(kGameAdjourned)
+                                   : GameResultText(p.result);
     auto* item = new QTreeWidgetItem(schedule_, {QString::fromStdString(w ? w->Name() : ""),
                                                  QString::fromStdString(b ? b->Name() : ""),
                                                  QString::fromUtf8(result ? result : "")});
@@ -267,6 +268,12 @@ void TournamentWindow::SelectPairing(int pairing) {
   for (int i = 0; i < schedule_->topLevelItemCount(); ++i)
     if (schedule_->topLevelItem(i)->data(0, Qt::UserRole).toInt() == pairing)
       schedule_->setCurrentItem(schedule_->topLevelItem(i));
+}
+
+void TournamentWindow::FocusSchedule() {
+  activateWindow();
+  schedule_->setFocus();
+  if (QTreeWidgetItem* item = schedule_->currentItem()) schedule_->scrollToItem(item);
 }
 
 void TournamentWindow::UpdateButtons() {
@@ -309,6 +316,11 @@ void TournamentWindow::LoadTournament() {
 void TournamentWindow::PlaySelected() {
   const int k = SelectedPairing();
   if (!IsPlayablePairing(k)) return;
+  // The adjourned game is read back from the file and goes on at its move.
+  if (TheTournamentSession().tournament.record.adjourned != 0) {
+    ContinueTournament();
+    return;
+  }
   if (StartPairingGame(k)) Refresh();
 }
 

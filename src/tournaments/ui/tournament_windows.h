@@ -46,6 +46,8 @@ class TournamentWindow : public QDialog {
   void Refresh();
   int SelectedPairing() const;
   void SelectPairing(int pairing);
+  // The schedule takes the keyboard, its selected row in view.
+  void FocusSchedule();
 
   // The buttons' work, callable from tests.
   void CreateTournament();
@@ -98,6 +100,10 @@ void SetTournamentSetupMode(bool normal);
 // otherwise the schedule of the Tournaments window is shown with the next
 // pairing selected for the user to choose. Nothing when every game is over.
 void StartNextTournamentGame();
+// "Continue Tournament": auto play off; an adjourned game is read back from
+// the tournament file and resumed at its move, else the next game is offered.
+// False without a tournament or when the file cannot be read.
+bool ContinueTournament();
 
 // The window that names the next game's players and counts down from 5 to
 // its start; Cancel stops it.
@@ -131,6 +137,12 @@ void AdjudicateTournamentGame(int command);
 // Whether adjudication is offered now: a running tournament game between
 // two computer entrants without a result.
 bool AdjudicationAvailable();
+
+// Whether a command of the tournament room's menu can act now; the menus
+// grey it otherwise. Continue (40093) wants a tournament with games left and
+// none being played, the reports (40094, 40097, 40218) a tournament, the
+// adjudication (40214-40216) a running game between computer entrants.
+bool TournamentCommandReady(int command);
 
 // The board's input while no tournament game runs on it: the idle filter
 // lets mouse moves, right clicks and board-change notices through (taking

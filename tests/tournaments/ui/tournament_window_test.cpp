@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -162,6 +163,36 @@ TEST_F(TournamentWindowTest, PresetTreeShowsTheNewUsersPresetsByGroup) {
   EXPECT_EQ(window_->SelectedPreset(), 12);
   window_->SelectPreset(5);
   EXPECT_EQ(window_->SelectedPreset(), 12);
+}
+
+// The window names the tournament: a pre-defined one by its own name however
+// its "<n>.dat" file was opened, one of the wizard by its file without the
+// extension.
+TEST_F(TournamentWindowTest, TitleNamesTheTournamentNotItsFile) {
+  struct Case {
+    const char* folder;
+    const char* file;
+    int preset;  // as the launcher sets it; -1 as a load leaves it
+    const char* title;
+  };
+  const Case cases[] = {
+      {"tdata", "0.dat", 0, "Schoolyard"}, {"tdata", "0.dat", -1, "Schoolyard"},
+      {"tdata", "22.dat", -1, "Chicago"},  {"tdata", "61.dat", -1, "61"},
+      {"other", "3.dat", -1, "3"},         {".", "Spring Open.QVT", -1, "Spring Open"},
+      {"tdata", "x1.dat", -1, "x1"},
+  };
+  auto* title = window_->findChild<QLabel*>("tournamentTitle");
+  ASSERT_NE(title, nullptr);
+  for (const Case& c : cases) {
+    fs::create_directories(dir_ / c.folder);
+    const std::string path = (dir_ / c.folder / c.file).string();
+    ASSERT_TRUE(AdoptNewTournament(testing::Made(kRoundRobin, 7, 1), path)) << path;
+    TheTournamentSession().currentPreset = c.preset;
+    window_->Refresh();
+    EXPECT_EQ(TournamentTitle(), c.title) << path;
+    EXPECT_EQ(title->text().toStdString(), std::string(c.title) + " - 0 of 21 games played")
+        << path;
+  }
 }
 
 TEST_F(TournamentWindowTest, WizardRefusesATournamentWithoutEnoughPlayers) {
