@@ -273,7 +273,9 @@ TEST_F(MoviePlayer, FramesLabelledWithTheWrongLayoutAreDroppedNotReadPast) {
 }
 
 TEST_F(MoviePlayer, AKeyOrAClickEndsTheMovieEarly) {
-  const std::string clip = MakeClip(6);
+  // A long clip, so that ending far before its end shows the key or click
+  // ended it even on a slow, busy machine.
+  const std::string clip = MakeClip(30);
   if (clip.empty()) GTEST_SKIP() << "ffmpeg cannot make a VP9 clip here";
   for (bool key : {true, false}) {
     acted_ = false;
@@ -288,7 +290,7 @@ TEST_F(MoviePlayer, AKeyOrAClickEndsTheMovieEarly) {
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(PlayMovieFile(FullScreenMovieOptions(clip, 3)), 1) << key;
-    EXPECT_LT(clock.elapsed(), 4000) << key;
+    EXPECT_LT(clock.elapsed(), 20000) << key;
     EXPECT_TRUE(acted_) << key;
     watch_.disconnect();
     ReacquireSoundDriver();
