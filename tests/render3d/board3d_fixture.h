@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 #include "app/app_state.h"
+#include "board/board_view.h"
 #include "board/scene_file.h"
 #include "chess/board.h"
 #include "game/game_record.h"
@@ -66,5 +68,18 @@ class Board3DFolder : public BoardFolder {
       : BoardFolder(Packs{{"A0_Test.dat", TestScene3D()},
                           {"B1_Flat.dat", TinyFlatScene(Qt::black, Qt::white)}}) {}
 };
+
+// A board view of 800 x 600 pixels showing the start position on the test set
+// (3D when the display services can make a 3D display).
+inline std::unique_ptr<BoardView> TestSetView() {
+  auto view = std::make_unique<BoardView>(1, false);
+  Board88 board;
+  SetInitialPosition(board);
+  view->SetPosition(&board);
+  view->SelectBoardSet("Test");
+  const QRect rect(0, 0, 800, 600);
+  view->SetViewRect(&rect);
+  return view;
+}
 
 }  // namespace qv

@@ -25,14 +25,7 @@ class Board3DGlareTest : public ::testing::Test {
     TheDisplayBoardServices() = {};
   }
   DisplayBoard3D* NewBoard() {
-    auto view = std::make_unique<BoardView>(1, false);
-    Board88 board;
-    SetInitialPosition(board);
-    view->SetPosition(&board);
-    view->SelectBoardSet("Test");
-    const QRect rect(0, 0, 800, 600);
-    view->SetViewRect(&rect);
-    views_.push_back(std::move(view));
+    views_.push_back(TestSetView());
     return dynamic_cast<DisplayBoard3D*>(views_.back()->Display());
   }
   static std::vector<std::string> Frame(DisplayBoard3D* board) {

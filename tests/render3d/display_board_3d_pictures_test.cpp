@@ -48,14 +48,8 @@ class PictureFolder : public Board3DFolder {
 class Board3DPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    view_ = std::make_unique<BoardView>(1, false);
-    Board88 board;
-    SetInitialPosition(board);
-    view_->SetPosition(&board);
     TheDisplayBoardServices().create3D = Create3DDisplay;
-    view_->SelectBoardSet("Test");
-    const QRect rect(0, 0, 800, 600);
-    view_->SetViewRect(&rect);
+    view_ = TestSetView();
     ASSERT_NE(Board(), nullptr);
   }
   void TearDown() override {

@@ -22,14 +22,8 @@ constexpr int kE2 = 100, kE4 = 68, kA1 = 112, kH8 = 7;
 class Board3DTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    view_ = std::make_unique<BoardView>(1, false);
-    Board88 board;
-    SetInitialPosition(board);
-    view_->SetPosition(&board);
     TheDisplayBoardServices().create3D = Create3DDisplay;
-    view_->SelectBoardSet("Test");
-    const QRect rect(0, 0, 800, 600);
-    view_->SetViewRect(&rect);
+    view_ = TestSetView();
     ASSERT_NE(Board(), nullptr);
   }
   void TearDown() override {

@@ -18,6 +18,7 @@
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
+#include "tournaments/ui/play_room_popup.h"
 #include "tournaments/ui/rated_play.h"
 #include "tournaments/ui/tournament_session.h"
 
@@ -98,40 +99,7 @@ int HandleTile(int button) {
 }
 
 void ShowPopup(QWidget*, int, std::intptr_t) {
-  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40033, 0, "Navigation Bar"},
-                                               {nullptr, 40032, 0, "Shortcuts Bar"},
-                                               {nullptr, 40088, 0, "Game Status"},
-                                               {nullptr, 40037, 0, "Captured Pieces"},
-                                               {nullptr, 40099, 0, "Hide/Unhide Windows"}};
-  static constexpr PopupMenuItem kNotation[] = {
-      {nullptr, 40156, 0, "Coordinate"},     {nullptr, 40153, 0, "Algebraic"},
-      {nullptr, 40157, 0, "Long Algebraic"}, {nullptr, 40155, 0, "Figurine Algebraic"},
-      {nullptr, 40154, 0, "Descriptive"},    {nullptr, 40158, 0, "International"}};
-  static constexpr PopupMenuDef kNotationMenu = MakePopupMenuDef(kNotation, 0, "Notation");
-  static constexpr PopupMenuItem kCaptured[] = {{nullptr, 40237, 0, "&Fixed Position"},
-                                                {nullptr, 40238, 0, "&Order of Capture"},
-                                                {nullptr, 40239, 0, "&Piece Value"},
-                                                {nullptr, 40240, 0, "&Material Advantage"}};
-  static constexpr PopupMenuDef kCapturedMenu = MakePopupMenuDef(kCaptured, 0, "Captured &Pieces");
-  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
-                                               {nullptr, 40166, 0, "Save"},
-                                               {nullptr, 40182, 0, "Restore Default"}};
-  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 0, "Layouts");
-  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
-                                                   {nullptr, 11, 0, "Flip board"},
-                                                   {nullptr, kCommand2D3D, 0, "2D/3D Switch"},
-                                                   {nullptr, 12, 0, "Sound"},
-                                                   {nullptr, 40030, 0, "Board Settings ..."},
-                                                   {&kNotationMenu, 0, 0, "Notation"},
-                                                   {&kCapturedMenu, 0, 0, "Captured &Pieces"},
-                                                   {&kLayoutMenu, 0, 0, "Layouts"},
-                                                   {nullptr, 40190, 0, "Skin"},
-                                                   {nullptr, 40279, 0, "Avatar..."},
-                                                   {nullptr, 40178, 0, "Wallpaper ..."}};
-  static constexpr PopupMenuItem kAnalysis[] = {{nullptr, 40359, 0, "Clear Moves"},
-                                                {nullptr, 40361, 0, "Analyze"},
-                                                {nullptr, 40362, 0, "Quit Analysis"}};
-  static constexpr PopupMenuDef kAnalysisMenu = MakePopupMenuDef(kAnalysis, 0, "Analysis Mode");
+  using namespace play_room_popup;
   static constexpr PopupMenuItem kActions[] = {{nullptr, 40162, 0, "Print Moves List"},
                                                {nullptr, 40163, 0, "Print Board Position"},
                                                {nullptr, 40217, 0, "Playback Move"},
@@ -141,12 +109,7 @@ void ShowPopup(QWidget*, int, std::intptr_t) {
                                                {nullptr, kCommandAdjourn, 0, "Adjourn"},
                                                {nullptr, 40022, 0, "Pause"},
                                                {nullptr, kCommandRatedGame, 0, "New Game"}};
-  static constexpr PopupMenuItem kMentor[] = {{nullptr, 40035, 0, "Chess Coach"}};
-  static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
-  static constexpr PopupMenuDef kPreferencesColumn =
-      MakePopupMenuDef(kPreferences, 2179, "Preferences");
   static constexpr PopupMenuDef kActionsColumn = MakePopupMenuDef(kActions, 48357, "Actions");
-  static constexpr PopupMenuDef kMentorColumn = MakePopupMenuDef(kMentor, 48358, "Mentor");
   RoomInfo* room = RoomByIndex(kRoomTournament);
   if (room == nullptr || CurrentGame() == nullptr) return;
   UpdateRoomMenus();
