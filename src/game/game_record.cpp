@@ -344,6 +344,13 @@ OpenGameTable& OpenGames() {
   return table;
 }
 
+bool RegisterNewGame(GameRecord* game, int room) {
+  if (game == nullptr) return false;
+  if (RegisterGame(game, room)) return true;
+  DestroyGame(game);
+  return false;
+}
+
 bool RegisterGame(GameRecord* game, int room) {
   if (game == nullptr) return false;
   OpenGameTable& table = OpenGames();

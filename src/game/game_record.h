@@ -146,6 +146,9 @@ OpenGameTable& OpenGames();
 // False when the table is full: the game is then not registered and the user
 // is told (kTooManyGamesText); the caller keeps the game and destroys it.
 bool RegisterGame(GameRecord* game, int room);
+// A room's newly made game: registered, or destroyed (a null game or a full
+// table) with false.
+bool RegisterNewGame(GameRecord* game, int room);
 void UnregisterGame(GameRecord* game);
 void DestroyAllGames();
 GameRecord* CurrentGame();

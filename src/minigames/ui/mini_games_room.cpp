@@ -103,11 +103,7 @@ void SetUpMiniGamesRoom(RoomInfo* room) {
     SetUpStartBoard(start, 0);
     GameRecord* game = CreateGame(kRoomGameFlags, nullptr, nullptr, nullptr, nullptr, &start,
                                   nullptr, kWhite, 1, 0);
-    if (game != nullptr && !RegisterGame(game, kRoomMiniGames)) {
-      DestroyGame(game);
-      game = nullptr;
-    }
-    if (game != nullptr) StartGameEngines(game);
+    if (RegisterNewGame(game, kRoomMiniGames)) StartGameEngines(game);
   }
   PlayRoomServices& services = ThePlayRoomServices();
   if (services.blackAtBottom && services.blackAtBottom(room))

@@ -71,14 +71,9 @@ void SetUpEncyclopediaRoom(RoomInfo* room) {
   room->gradient[1] = 0x2A2014;
   WindowLayoutCommand(6, kGameStatusSlot, 0);
   SetUpRoomBoard(room, kEncyclopediaWallpaper);
-  if (GameOfRoom(kRoomEncyclopedia) == nullptr) {
-    GameRecord* game = NewEncyclopediaRoomGame();
-    if (game == nullptr) return;
-    if (!RegisterGame(game, kRoomEncyclopedia)) {
-      DestroyGame(game);
-      return;
-    }
-  }
+  if (GameOfRoom(kRoomEncyclopedia) == nullptr &&
+      !RegisterNewGame(NewEncyclopediaRoomGame(), kRoomEncyclopedia))
+    return;
   PlayRoomServices& services = ThePlayRoomServices();
   if (services.blackAtBottom && services.blackAtBottom(room))
     BroadcastToPanels(WM_QV_FLIPBOARD, 0, 0, false);

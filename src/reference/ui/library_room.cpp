@@ -246,14 +246,8 @@ void SetUpLibraryRoom(RoomInfo* room) {
   if (room->menu != nullptr && GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
     SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3DSwitch, false);
   SetUpRoomBoard(room, kLibraryWallpaper);
-  if (GameOfRoom(kRoomLibrary) == nullptr) {
-    GameRecord* game = NewLibraryRoomGame();
-    if (game == nullptr) return;
-    if (!RegisterGame(game, kRoomLibrary)) {
-      DestroyGame(game);
-      return;
-    }
-  }
+  if (GameOfRoom(kRoomLibrary) == nullptr && !RegisterNewGame(NewLibraryRoomGame(), kRoomLibrary))
+    return;
   PlayRoomServices& services = ThePlayRoomServices();
   if (services.blackAtBottom && services.blackAtBottom(room))
     PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0);

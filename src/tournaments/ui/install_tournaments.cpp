@@ -166,11 +166,10 @@ void SetUpRoom(RoomInfo* room) {
 
 void EnterRoom(RoomInfo* room) {
   SetUpRoom(room);
-  if (GameOfRoom(kRoomTournament2) == nullptr) {
-    GameRecord* game = CreateGame(kIdleGameFlags, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                  nullptr, kWhite, 1, 0);
-    if (game != nullptr && !RegisterGame(game, kRoomTournament2)) DestroyGame(game);
-  }
+  if (GameOfRoom(kRoomTournament2) == nullptr)
+    RegisterNewGame(CreateGame(kIdleGameFlags, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                               kWhite, 1, 0),
+                    kRoomTournament2);
   if (GameRecord* game = GameOfRoom(kRoomTournament2)) {
     SetCurrentGame(game);
     StartGameEngines(game);

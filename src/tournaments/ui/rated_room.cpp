@@ -143,10 +143,10 @@ void EnterRoom(RoomInfo* room) {
   if (GameOfRoom(kRoomTournament) == nullptr) {
     GameRecord record;
     NewTournamentRoomGameRecord(&record);
-    GameRecord* game =
+    RegisterNewGame(
         CreateGame(kIdleGameFlags, nullptr, &record.white, &record.black, nullptr,
-                   &record.startBoard, nullptr, record.startSide, record.startMoveNumber, 0);
-    if (game != nullptr && !RegisterGame(game, kRoomTournament)) DestroyGame(game);
+                   &record.startBoard, nullptr, record.startSide, record.startMoveNumber, 0),
+        kRoomTournament);
   }
   if (GameRecord* game = GameOfRoom(kRoomTournament)) {
     SetCurrentGame(game);

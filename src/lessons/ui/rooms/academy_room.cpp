@@ -238,11 +238,7 @@ void SetUpAcademyRoom(RoomInfo* room) {
     InitGameRecord(&record);
     GameRecord* game = CreateGame(record.flags, nullptr, &record.white, &record.black, nullptr,
                                   nullptr, nullptr, kWhite, 1, 0);
-    if (game == nullptr) return;
-    if (!RegisterGame(game, kRoomAcademy)) {
-      DestroyGame(game);
-      return;
-    }
+    if (!RegisterNewGame(game, kRoomAcademy)) return;
   }
   if (services.blackAtBottom && services.blackAtBottom(room))
     PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 1, 0);

@@ -186,14 +186,8 @@ void SetUpFamousRoom(RoomInfo* room) {
   if (room->menu != nullptr && GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
     SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3DSwitch, false);
   SetUpRoomBoard(room, kFamousWallpaper);
-  if (GameOfRoom(kRoomFamous) == nullptr) {
-    GameRecord* game = NewFamousRoomGame();
-    if (game == nullptr) return;
-    if (!RegisterGame(game, kRoomFamous)) {
-      DestroyGame(game);
-      return;
-    }
-  }
+  if (GameOfRoom(kRoomFamous) == nullptr && !RegisterNewGame(NewFamousRoomGame(), kRoomFamous))
+    return;
   PlayRoomServices& services = ThePlayRoomServices();
   if (services.blackAtBottom && services.blackAtBottom(room))
     PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0);
