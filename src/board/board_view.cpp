@@ -14,6 +14,13 @@
 #include "platform/profile_ini.h"
 
 namespace qv {
+
+bool CameraDragAnchor::Begin(const BoardView* view, int px, int py) {
+  if (view != nullptr && view->IsCameraDragging()) return false;
+  x = px;
+  y = py;
+  return true;
+}
 namespace {
 
 BoardView* g_currentView = nullptr;

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,6 +18,19 @@ class QPainter;
 namespace qv {
 
 class BoardView;
+
+// Where the pointer was at the last step of a camera drag (pan, zoom, turn).
+struct CameraDragAnchor {
+  int x = 0;
+  int y = 0;
+  // A drag starts unless the view already runs one; the pointer is the anchor.
+  bool Begin(const BoardView* view, int px, int py);
+  // A zoom drag's step: the larger of its leftward and downward moves.
+  int ZoomDelta(int px, int py) const {
+    const int dx = x - px, dy = py - y;
+    return std::abs(dx) > std::abs(dy) ? dx : dy;
+  }
+};
 struct BoardSquare;
 
 // A piece figure: owned by the display that made it.

@@ -578,44 +578,33 @@ void FlatDisplayBoard::OnMouseMove(int /*x*/, int /*y*/) {}
 
 // --- drags ---
 
-// A camera drag starts unless one is under way; the pointer is the anchor.
-bool FlatDisplayBoard::BeginCameraDrag(int x, int y) {
-  if (view_ != nullptr && view_->IsCameraDragging()) return false;
-  anchorX_ = x;
-  anchorY_ = y;
-  return true;
-}
-
 bool FlatDisplayBoard::DragPan(int x, int y, bool begin) {
   if (!loaded_) return false;
-  if (begin) return BeginCameraDrag(x, y);
-  MoveBoardTo(x + offsetX_ - anchorX_, y + offsetY_ - anchorY_);
-  anchorX_ = x;
-  anchorY_ = y;
+  if (begin) return anchor_.Begin(view_, x, y);
+  MoveBoardTo(x + offsetX_ - anchor_.x, y + offsetY_ - anchor_.y);
+  anchor_.x = x;
+  anchor_.y = y;
   return false;
 }
 
 bool FlatDisplayBoard::DragZoom(int x, int y, bool begin) {
   if (!loaded_) return false;
-  if (begin) return BeginCameraDrag(x, y);
-  const int dx = anchorX_ - x;
-  const int dy = y - anchorY_;
-  const int delta = std::abs(dx) > std::abs(dy) ? dx : dy;
-  SetBoardSize(boardSize_ + 2 * delta);
-  anchorX_ = x;
-  anchorY_ = y;
+  if (begin) return anchor_.Begin(view_, x, y);
+  SetBoardSize(boardSize_ + 2 * anchor_.ZoomDelta(x, y));
+  anchor_.x = x;
+  anchor_.y = y;
   return false;
 }
 
 bool FlatDisplayBoard::DragRotate(int x, int y, bool begin) {
   if (!loaded_) return false;
-  if (begin) return BeginCameraDrag(x, y);
-  const int dx = anchorX_ - x;
+  if (begin) return anchor_.Begin(view_, x, y);
+  const int dx = anchor_.x - x;
   // A flat set cannot tilt or turn: a sideways drag flips the board, once per drag.
   if (dx != 0 && view_ != nullptr && view_->TakeDragFlip())
     BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, true);
-  anchorX_ = x;
-  anchorY_ = y;
+  anchor_.x = x;
+  anchor_.y = y;
   return false;
 }
 

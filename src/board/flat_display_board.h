@@ -125,7 +125,6 @@ class FlatDisplayBoard : public DisplayBoard {
   bool HasDropTarget() const { return dropTarget_ != 255; }
 
  private:
-  bool BeginCameraDrag(int x, int y);
   double BoardSide() const;
   // The farthest right and down the board's corner may stand with the whole
   // board in the view.
@@ -153,8 +152,7 @@ class FlatDisplayBoard : public DisplayBoard {
   int boardSize_ = 2720;
   int tiltMilli_ = 0;
   int rotationMilli_ = 0;
-  int anchorX_ = 0;
-  int anchorY_ = 0;
+  CameraDragAnchor anchor_;
   int dropTarget_ = 255;
   mutable std::array<QPixmap, 12> pixmaps_;
   mutable int pixmapSide_ = 0;

@@ -598,17 +598,10 @@ void DisplayBoard3D::CameraKey(int key, bool down) {
 
 // --- drags ---
 
-bool DisplayBoard3D::BeginCameraDrag(int x, int y) {
-  if (view_ != nullptr && view_->IsCameraDragging()) return false;
-  anchorX_ = x;
-  anchorY_ = y;
-  return true;
-}
-
 bool DisplayBoard3D::DragRotate(int x, int y, bool begin) {
   if (!HasBoard()) return false;
-  if (begin) return BeginCameraDrag(x, y);
-  const int dx = anchorX_ - x, dy = anchorY_ - y;
+  if (begin) return anchor_.Begin(view_, x, y);
+  const int dx = anchor_.x - x, dy = anchor_.y - y;
   if (dx == 0 && dy == 0) return false;
   if (dy != 0) {
     tilt_ += static_cast<float>(dy) * kDragRadiansPerPixel;
@@ -620,30 +613,28 @@ bool DisplayBoard3D::DragRotate(int x, int y, bool begin) {
   }
   UpdateCamera(0x8000);
   Refresh(false);
-  anchorX_ = x;
-  anchorY_ = y;
+  anchor_.x = x;
+  anchor_.y = y;
   return false;
 }
 
 bool DisplayBoard3D::DragZoom(int x, int y, bool begin) {
   if (!HasBoard()) return false;
-  if (begin) return BeginCameraDrag(x, y);
-  const int dx = anchorX_ - x, dy = y - anchorY_;
-  const int delta = std::abs(dx) > std::abs(dy) ? dx : dy;
-  SetBoardSize(boardSize_ + 2 * delta);
+  if (begin) return anchor_.Begin(view_, x, y);
+  SetBoardSize(boardSize_ + 2 * anchor_.ZoomDelta(x, y));
   UpdateCamera(0x8000);
   Refresh(false);
-  anchorX_ = x;
-  anchorY_ = y;
+  anchor_.x = x;
+  anchor_.y = y;
   return false;
 }
 
 bool DisplayBoard3D::DragPan(int x, int y, bool begin) {
   if (!HasBoard()) return false;
-  if (begin) return BeginCameraDrag(x, y);
-  SetBoardOffset(x + offsetX_ - anchorX_, y + offsetY_ - anchorY_, false);
-  anchorX_ = x;
-  anchorY_ = y;
+  if (begin) return anchor_.Begin(view_, x, y);
+  SetBoardOffset(x + offsetX_ - anchor_.x, y + offsetY_ - anchor_.y, false);
+  anchor_.x = x;
+  anchor_.y = y;
   UpdateCamera(0x8000);
   Refresh(false);
   return false;

@@ -156,7 +156,6 @@ class DisplayBoard3D : public DisplayBoard {
   void UpdateSquareStates();
   int MeasureCentringShift() const;
   void SetCameraViewport();
-  bool BeginCameraDrag(int x, int y);
   std::optional<r3d::Vec3> BoardHit(int x, int y) const;
   // The file and rank (unclamped) of a point on the board plane.
   void FileAndRank(const r3d::Vec3& hit, int& file, int& rank) const;
@@ -245,8 +244,7 @@ class DisplayBoard3D : public DisplayBoard {
   float rotation_ = 0;
   int rotationMilli_ = 0;
   int centringShift_ = 0;
-  int anchorX_ = 0;
-  int anchorY_ = 0;
+  CameraDragAnchor anchor_;
   int pointerX_ = 0;
   int pointerY_ = 0;
   std::array<std::uint8_t, 64> highlightKinds_{};  // by Board88 row x 8 + file
