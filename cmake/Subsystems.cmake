@@ -12,16 +12,60 @@ macro(qv_add_present_subdirectories)
   endforeach()
 endmacro()
 
-# qv_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; each test case becomes its own CTest test.
+# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [ALONE <filters...>])
+# One GoogleTest program. ctest runs it as a few processes, not one per test:
+# starting an instrumented program costs more than most tests. SHARDS splits it
+# into n processes by GoogleTest's sharding (every n-th test), for the programs
+# whose tests run long; each ALONE filter (a GoogleTest pattern) runs in a
+# process of its own, for tests that need a process nothing else touched.
+# A failing test is named in the output (--output-on-failure); run one alone
+# with tests/<name> --gtest_filter=Suite.Test. Each process leaves its
+# GoogleTest report in Testing/results/, where scripts/build-cost finds the
+# slowest tests.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QV_GAMES_DIR="${QV_GAMES_DIR}"
                                              QV_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
                                              QV_PROGRAM_DIR="${QV_PROGRAM_DIR}")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-                       PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  if(NOT T_SHARDS)
+    set(T_SHARDS 1)
+  endif()
+  set(results ${CMAKE_BINARY_DIR}/Testing/results)
+  set(cost 0)
+  if(T_SHARDS GREATER 1)
+    set(cost 100)  # the long programs start first
+  endif()
+
+  set(excluded "")
+  set(index 0)
+  foreach(filter IN LISTS T_ALONE)
+    math(EXPR index "${index} + 1")
+    set(test ${name}.alone${index})
+    add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter}
+                                          --gtest_output=xml:${results}/${test}.xml)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" COST ${cost})
+    list(APPEND excluded ${filter})
+  endforeach()
+  set(filter "*")
+  if(excluded)
+    list(JOIN excluded ":" joined)
+    set(filter "-${joined}")
+  endif()
+
+  math(EXPR last "${T_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    set(test ${name})
+    set(environment "QT_QPA_PLATFORM=offscreen")
+    if(T_SHARDS GREATER 1)
+      math(EXPR number "${shard} + 1")
+      set(test ${name}.${number}of${T_SHARDS})
+      list(APPEND environment "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${shard}")
+    endif()
+    add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter}
+                                          --gtest_output=xml:${results}/${test}.xml)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}" COST ${cost})
+  endforeach()
 endfunction()

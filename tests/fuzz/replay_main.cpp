@@ -1,21 +1,29 @@
-// Replays a fuzz entry's corpus: every file of the folders (or the files)
-// named on the command line goes through FuzzOne once. A sanitizer finding or
-// a broken FuzzCheck ends the program, naming the input first.
+// Replays a fuzz entry's corpus: `fuzz_replay <reader> <folders or files...>`
+// sends every file named, or found in the folders named, through that reader's
+// entry once. A sanitizer finding or a broken FuzzCheck ends the program,
+// naming the input first.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "fuzz_entry.h"
 
 namespace {
 
+const FuzzEntry* EntryOf(std::string_view reader) {
+  for (std::size_t i = 0; i < kFuzzEntryCount; ++i)
+    if (reader == kFuzzEntries[i].reader) return &kFuzzEntries[i];
+  return nullptr;
+}
+
 std::vector<std::filesystem::path> Inputs(int argc, char** argv) {
   std::vector<std::filesystem::path> inputs;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     const std::filesystem::path path(argv[i]);
     if (std::filesystem::is_directory(path)) {
       for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
@@ -31,6 +39,13 @@ std::vector<std::filesystem::path> Inputs(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const FuzzEntry* entry = argc > 1 ? EntryOf(argv[1]) : nullptr;
+  if (entry == nullptr) {
+    std::fprintf(stderr, "usage: fuzz_replay <reader> <folders or files...>; the readers:\n");
+    for (std::size_t i = 0; i < kFuzzEntryCount; ++i)
+      std::fprintf(stderr, "  %s\n", kFuzzEntries[i].reader);
+    return 2;
+  }
   const std::vector<std::filesystem::path> inputs = Inputs(argc, argv);
   if (inputs.empty()) {
     std::fprintf(stderr, "no corpus files in the folders given\n");
@@ -44,7 +59,7 @@ int main(int argc, char** argv) {
     }
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::fprintf(stderr, "%s\n", path.c_str());
-    FuzzOne(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    entry->one(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
   }
   std::printf("replayed %zu inputs\n", inputs.size());
   return 0;
