@@ -12,8 +12,13 @@ macro(qv_add_present_subdirectories)
   endforeach()
 endmacro()
 
-# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [ALONE <filters...>])
-# One GoogleTest program. ctest runs it as a few processes, not one per test:
+# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [ALONE <filters...>]
+#             [NO_UNITY])
+# One GoogleTest program. Its sources compile in batches of eight, each batch
+# one translation unit (CMake's unity build): the headers they share are read
+# once a batch. So helpers in a test file's anonymous namespace must not share
+# a name with another file's of the same program (put a shared one in a header
+# of the folder). NO_UNITY compiles each source alone. ctest runs it as a few processes, not one per test:
 # starting an instrumented program costs more than most tests. SHARDS splits it
 # into n processes by GoogleTest's sharding (every n-th test), for the programs
 # whose tests run long; each ALONE filter (a GoogleTest pattern) runs in a
@@ -23,8 +28,11 @@ endmacro()
 # GoogleTest report in Testing/results/, where scripts/build-cost finds the
 # slowest tests.
 function(qv_add_test name)
-  cmake_parse_arguments(T "" "SHARDS" "SOURCES;LIBS;ALONE" ${ARGN})
+  cmake_parse_arguments(T "NO_UNITY" "SHARDS" "SOURCES;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${T_SOURCES})
+  if(QV_UNITY_TESTS AND NOT T_NO_UNITY)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+  endif()
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE QV_GAMES_DIR="${QV_GAMES_DIR}"

@@ -437,8 +437,8 @@ void CRLogic::ShowHintMoves() {
   const Board88 shown = board;
   OnView([marked, shown](MiniGameBoard& view) {
     for (const auto& [from, to] : marked) {
-      view.Highlight(from, kHighlightFrom);
-      view.Highlight(to, kHighlightTo);
+      view.Highlight(from, kMiniGameHighlightFrom);
+      view.Highlight(to, kMiniGameHighlightTo);
       view.AddArrow(from, to, kArrowHint, KindOf(shown[from]) == kKnight);
     }
   });

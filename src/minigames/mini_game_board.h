@@ -21,9 +21,9 @@ constexpr int kArrowChainNear = 13;
 constexpr int kArrowFork2 = 21;
 
 // Highlight masks the games and tutorials use.
-constexpr int kHighlightFrom = 16;
-constexpr int kHighlightTo = 2;
-constexpr int kHighlightHint = 1024;
+constexpr int kMiniGameHighlightFrom = 16;
+constexpr int kMiniGameHighlightTo = 2;
+constexpr int kMiniGameHighlightHint = 1024;
 
 class MiniGameBoard {
  public:

@@ -8,13 +8,12 @@
 #include "board/board_window.h"
 #include "board/flat_display_board.h"
 #include "board_fixture.h"
+#include "board_squares.h"
 #include "game/game_cursor.h"
 #include "game/game_services.h"
 
 namespace qv {
 namespace {
-
-constexpr int kE2 = 100, kE4 = 68, kD5 = 51, kE5 = 52, kD6 = 35, kG1 = 118, kF3 = 85;
 
 TEST(BoardView, InitialPositionPlacesThirtyTwoPieces) {
   BoardView view(1, false);

@@ -18,6 +18,7 @@
 #include "board/board_window.h"
 #include "board/flat_display_board.h"
 #include "board_fixture.h"
+#include "board_squares.h"
 #include "chess/variants.h"
 #include "game/game_cursor.h"
 #include "game/game_services.h"
@@ -27,10 +28,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kA1 = 112, kA4 = 64, kB1 = 113, kC1 = 114, kA3 = 80, kC3 = 82, kD2 = 99, kE1 = 116,
-              kE2 = 100, kE3 = 84, kE4 = 68, kE5 = 52, kD4 = 67, kD5 = 51, kF3 = 85, kG1 = 118,
-              kF1 = 117, kB5 = 49;
 
 constexpr TeachModeSettings kEverythingOn = {1, 1, 1, 1, 1, 0, 0, 0, 0};
 

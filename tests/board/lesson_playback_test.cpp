@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/frame_tasks.h"
+#include "board_squares.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "lessons/lesson_script.h"
@@ -13,10 +14,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kA1 = 112, kC6 = 34, kD4 = 67, kD5 = 51, kE2 = 100, kE4 = 68, kE5 = 52, kF3 = 85,
-              kG1 = 118, kH8 = 7;
-constexpr int kWN = kWhite | kKnight, kBQ = kBlack | kQueen, kBR = kBlack | kRook;
 
 // The player's board over a board view.
 class ViewScriptBoard : public ScriptBoard {

@@ -8,15 +8,12 @@
 #include <fstream>
 #include <sstream>
 
+#include "board_squares.h"
 #include "online/teach_lesson.h"
 #include "teach_board_fixture.h"
 
 namespace qv {
 namespace {
-
-constexpr int kD4 = 67, kD5 = 51, kE2 = 100, kE4 = 68, kE5 = 52, kG8 = 6, kF6 = 37;
-constexpr int kWN = kWhite | kKnight, kBQ = kBlack | kQueen;
-constexpr int kRed = 9, kGreen = 22;
 
 const std::string kOpening =
     "0.\r\n[{F:W}{B:rnbqkbnr/pppppppp/32/PPPPPPPP/RNBQKBNR WHITE}\r\n"

@@ -13,6 +13,7 @@
 #include "board/flat_display_board.h"
 #include "board/promotion_chooser.h"
 #include "board_fixture.h"
+#include "board_squares.h"
 #include "chess/variants.h"
 #include "game/game_cursor.h"
 #include "game/game_result.h"
@@ -26,8 +27,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kE2 = 100, kE4 = 68, kE5 = 52, kD7 = 19, kD8 = 3, kA7 = 16, kA8 = 0, kB8 = 1;
 
 std::vector<std::string> g_status;
 

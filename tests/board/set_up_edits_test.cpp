@@ -6,22 +6,13 @@
 
 #include "board/set_up_edits.h"
 #include "board_fixture.h"
+#include "board_squares.h"
 #include "chess/fen.h"
 #include "gui/dialogs/cursor_manager.h"
 #include "shell/main_frame.h"
 
 namespace qv {
 namespace {
-
-int Sq(const char* name) {
-  return SquareOf('8' - name[1], name[0] - 'a');
-}
-
-// The placement part of the position's FEN.
-std::string Placement(const Board88& board) {
-  const std::string fen = WriteFen(board, kWhite, 1, true);
-  return fen.substr(0, fen.find(' '));
-}
 
 enum class Edit { kPlace, kRemove, kMove };
 
@@ -37,8 +28,6 @@ struct EditCase {
   const char* after;  // the placement afterwards; null: unchanged
 };
 
-constexpr int kWQ = kWhite | kQueen, kBQ = kBlack | kQueen, kWP = kWhite | kPawn,
-              kBP = kBlack | kPawn, kWN = kWhite | kKnight, kWR = kWhite | kRook;
 constexpr int kOff = 255;
 
 // The black rook on a1 checks the white king on g1; the white rook on e2 is

@@ -17,6 +17,7 @@
 #include "board/flat_display_board.h"
 #include "board/set_up_position.h"
 #include "board_fixture.h"
+#include "board_squares.h"
 #include "game/game_services.h"
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
@@ -24,15 +25,6 @@
 
 namespace qv {
 namespace {
-
-int Sq(const char* name) {
-  return SquareOf('8' - name[1], name[0] - 'a');
-}
-
-std::string Placement(const Board88& board) {
-  const std::string fen = WriteFen(board, kWhite, 1, true);
-  return fen.substr(0, fen.find(' '));
-}
 
 // The placement the board view shows, in the same notation.
 std::string ViewPlacement(const BoardView& view) {

@@ -6,16 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "board_squares.h"
 #include "teach_board_fixture.h"
 
 namespace qv {
 namespace {
-
-constexpr int kA1 = 112, kC6 = 34, kD4 = 67, kD5 = 51, kE2 = 100, kE4 = 68, kE5 = 52, kF3 = 85,
-              kG8 = 6;
-constexpr int kWP = kWhite | kPawn, kWN = kWhite | kKnight, kBQ = kBlack | kQueen,
-              kBN = kBlack | kKnight;
-constexpr int kRed = 9, kGreen = 22;
 
 struct Reports {
   std::vector<std::vector<int>> calls;  // code, then the four bytes when given

@@ -24,6 +24,9 @@
 
 namespace qv {
 
+// Two colours of the arrow palette the teaching tools draw with.
+inline constexpr int kRed = 9, kGreen = 22;
+
 // A main frame with a room window in room 1, so that the recorder writes.
 class TeachRoom {
  public:

@@ -17,6 +17,7 @@
 #include "board/lesson_recorder.h"
 #include "board/teach_editor.h"
 #include "board_fixture.h"
+#include "board_squares.h"
 #include "game/game_cursor.h"
 #include "gui/data/data_slots.h"
 #include "gui/skin/gui_skin.h"
@@ -26,10 +27,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kD4 = 67, kD5 = 51, kE2 = 100, kE4 = 68, kE5 = 52, kG1 = 118, kF3 = 85, kC6 = 34,
-              kB8 = 1;
-constexpr int kWN = kWhite | kKnight, kBQ = kBlack | kQueen;
 
 class TeachEditorWindow : public testing::Test {
  protected:

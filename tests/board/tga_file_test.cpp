@@ -3,22 +3,10 @@
 #include <string>
 
 #include "board/tga_file.h"
+#include "tga_header.h"
 
 namespace qv {
 namespace {
-
-// A targa header: image type, size, bits and descriptor, no id, no map.
-std::string Header(int type, int width, int height, int bits, int descriptor) {
-  std::string h(18, '\0');
-  h[2] = static_cast<char>(type);
-  h[12] = static_cast<char>(width & 0xFF);
-  h[13] = static_cast<char>(width >> 8);
-  h[14] = static_cast<char>(height & 0xFF);
-  h[15] = static_cast<char>(height >> 8);
-  h[16] = static_cast<char>(bits);
-  h[17] = static_cast<char>(descriptor);
-  return h;
-}
 
 std::string Bgr(int r, int g, int b) {
   return {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
@@ -40,7 +28,7 @@ TEST(TgaFile, WrittenPictureReadsBackWithItsAlpha) {
 TEST(TgaFile, RunsAndRowOrderOfOtherWriters) {
   // A 3 x 2 coded 24-bit picture stored bottom row first: a run of three
   // reds (the bottom row), then three plain pixels.
-  std::string bytes = Header(10, 3, 2, 24, 0);
+  std::string bytes = TgaHeader(10, 3, 2, 24, 0);
   bytes += static_cast<char>(0x82) + Bgr(255, 0, 0);
   bytes += static_cast<char>(0x02) + Bgr(0, 255, 0) + Bgr(0, 0, 255) + Bgr(9, 9, 9);
   const QImage image = ReadTgaBytes(bytes);
@@ -52,7 +40,7 @@ TEST(TgaFile, RunsAndRowOrderOfOtherWriters) {
 }
 
 TEST(TgaFile, DamagedFilesAreRefused) {
-  const std::string plain = Header(2, 2, 2, 32, 0x28) + std::string(16, '\x7f');
+  const std::string plain = TgaHeader(2, 2, 2, 32, 0x28) + std::string(16, '\x7f');
   struct Case {
     const char* what;
     std::string bytes;
@@ -61,18 +49,18 @@ TEST(TgaFile, DamagedFilesAreRefused) {
       {"empty", ""},
       {"header cut short", plain.substr(0, 17)},
       {"pixels cut short", plain.substr(0, plain.size() - 1)},
-      {"colour-mapped", Header(1, 2, 2, 8, 0) + std::string(4, '\0')},
-      {"no width", Header(2, 0, 2, 32, 0)},
-      {"too large", Header(2, 5000, 1, 32, 0) + std::string(20000, '\0')},
+      {"colour-mapped", TgaHeader(1, 2, 2, 8, 0) + std::string(4, '\0')},
+      {"no width", TgaHeader(2, 0, 2, 32, 0)},
+      {"too large", TgaHeader(2, 5000, 1, 32, 0) + std::string(20000, '\0')},
       {"id past the end",
        [] {
-         std::string b = Header(2, 1, 1, 24, 0) + "abc";
+         std::string b = TgaHeader(2, 1, 1, 24, 0) + "abc";
          b[0] = 50;
          return b;
        }()},
-      {"run past the picture", Header(10, 2, 1, 24, 0) + static_cast<char>(0x83) + Bgr(1, 2, 3)},
-      {"run cut short", Header(10, 2, 1, 24, 0) + static_cast<char>(0x01) + Bgr(1, 2, 3)},
-      {"runs missing", Header(10, 2, 1, 24, 0)},
+      {"run past the picture", TgaHeader(10, 2, 1, 24, 0) + static_cast<char>(0x83) + Bgr(1, 2, 3)},
+      {"run cut short", TgaHeader(10, 2, 1, 24, 0) + static_cast<char>(0x01) + Bgr(1, 2, 3)},
+      {"runs missing", TgaHeader(10, 2, 1, 24, 0)},
   };
   for (const Case& c : cases)
     EXPECT_TRUE(ReadTgaBytes(c.bytes).isNull()) << c.what;

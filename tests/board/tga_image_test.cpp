@@ -7,27 +7,10 @@
 #include <vector>
 
 #include "board/tga_image.h"
+#include "tga_header.h"
 
 namespace qv {
 namespace {
-
-std::string Header(int type, int width, int height, int depth, int descriptor, int idLength = 0,
-                   int mapType = 0, int mapLength = 0, int mapBits = 0) {
-  std::string h(18, '\0');
-  h[0] = static_cast<char>(idLength);
-  h[1] = static_cast<char>(mapType);
-  h[2] = static_cast<char>(type);
-  h[5] = static_cast<char>(mapLength & 0xFF);
-  h[6] = static_cast<char>(mapLength >> 8);
-  h[7] = static_cast<char>(mapBits);
-  h[12] = static_cast<char>(width & 0xFF);
-  h[13] = static_cast<char>(width >> 8);
-  h[14] = static_cast<char>(height & 0xFF);
-  h[15] = static_cast<char>(height >> 8);
-  h[16] = static_cast<char>(depth);
-  h[17] = static_cast<char>(descriptor);
-  return h;
-}
 
 std::string Raw(std::initializer_list<int> bytes) {
   std::string s;
@@ -57,38 +40,39 @@ TEST(TgaImage, EveryStoredFormReadsAsTheSamePixels) {
   const std::vector<std::uint32_t> opaqueQuad = {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFFFF};
   const Case cases[] = {
       {"32-bit, top row first",
-       Header(2, 2, 2, 32, 0x28) +
+       TgaHeader(2, 2, 2, 32, 0x28) +
            Raw({0, 0, 255, 255, 0, 255, 0, 255, 255, 0, 0, 255, 255, 255, 255, 0x80}),
        kQuad},
       {"32-bit, bottom row first",
-       Header(2, 2, 2, 32, 0x08) +
+       TgaHeader(2, 2, 2, 32, 0x08) +
            Raw({255, 0, 0, 255, 255, 255, 255, 0x80, 0, 0, 255, 255, 0, 255, 0, 255}),
        kQuad},
       {"32-bit, right to left",
-       Header(2, 2, 2, 32, 0x38) +
+       TgaHeader(2, 2, 2, 32, 0x38) +
            Raw({0, 255, 0, 255, 0, 0, 255, 255, 255, 255, 255, 0x80, 255, 0, 0, 255}),
        kQuad},
       {"32-bit without alpha bits is opaque",
-       Header(2, 2, 2, 32, 0x20) +
+       TgaHeader(2, 2, 2, 32, 0x20) +
            Raw({0, 0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}),
        opaqueQuad},
       {"24-bit behind an image ID and a colour map",
-       Header(2, 2, 2, 24, 0x20, 3, 1, 2, 24) + "IDs" + std::string(6, '\x7F') +
+       TgaHeader(2, 2, 2, 24, 0x20, 3, 1, 2, 24) + "IDs" + std::string(6, '\x7F') +
            Raw({0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 255}) + "footer",
        opaqueQuad},
       {"16-bit with an alpha bit",
-       Header(2, 2, 2, 16, 0x21) + Raw({0x00, 0xFC, 0xE0, 0x83, 0x1F, 0x80, 0xFF, 0x7F}),
+       TgaHeader(2, 2, 2, 16, 0x21) + Raw({0x00, 0xFC, 0xE0, 0x83, 0x1F, 0x80, 0xFF, 0x7F}),
        {0xFF0000FF, 0x00FF00FF, 0x0000FFFF, 0xFFFFFF00}},
-      {"15-bit", Header(2, 2, 2, 15, 0x20) + Raw({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F}),
+      {"15-bit",
+       TgaHeader(2, 2, 2, 15, 0x20) + Raw({0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00, 0xFF, 0x7F}),
        opaqueQuad},
       {"run-length 32-bit, a raw packet then a run across the row end",
-       Header(10, 2, 2, 32, 0x28) + Raw({0x00, 0, 0, 255, 255, 0x82, 0, 255, 0, 255}),
+       TgaHeader(10, 2, 2, 32, 0x28) + Raw({0x00, 0, 0, 255, 255, 0x82, 0, 255, 0, 255}),
        {0xFF0000FF, 0x00FF00FF, 0x00FF00FF, 0x00FF00FF}},
       {"grey",
-       Header(3, 2, 2, 8, 0x20) + Raw({0, 64, 128, 255}),
+       TgaHeader(3, 2, 2, 8, 0x20) + Raw({0, 64, 128, 255}),
        {0x000000FF, 0x404040FF, 0x808080FF, 0xFFFFFFFF}},
       {"run-length grey",
-       Header(11, 2, 2, 8, 0x20) + Raw({0x83, 7}),
+       TgaHeader(11, 2, 2, 8, 0x20) + Raw({0x83, 7}),
        {0x070707FF, 0x070707FF, 0x070707FF, 0x070707FF}},
   };
   for (const Case& c : cases) {
@@ -134,25 +118,27 @@ TEST(TgaImage, DamagedFilesAreRefusedAndThePictureKept) {
     std::string bytes;
   } cases[] = {
       {"empty", ""},
-      {"short header", Header(2, 2, 2, 32, 0x28).substr(0, 17)},
-      {"colour-mapped", Header(1, 2, 2, 8, 0x20, 0, 1, 4, 24) + std::string(16, '\0')},
-      {"run-length colour-mapped", Header(9, 2, 2, 8, 0x20, 0, 1, 4, 24) + std::string(16, '\0')},
-      {"map type 2", Header(2, 2, 2, 32, 0x28, 0, 2) + pixels4x32},
-      {"unknown type", Header(4, 2, 2, 32, 0x28) + pixels4x32},
-      {"12-bit", Header(2, 2, 2, 12, 0x20) + pixels4x32},
-      {"16-bit grey", Header(3, 2, 2, 16, 0x20) + pixels4x32},
-      {"no width", Header(2, 0, 2, 32, 0x28) + pixels4x32},
-      {"no height", Header(2, 2, 0, 32, 0x28) + pixels4x32},
-      {"one pixel short", Header(2, 2, 2, 32, 0x28) + pixels4x32.substr(0, 15)},
-      {"colour map past the end", Header(2, 1, 1, 32, 0x28, 0, 1, 60000, 32) + "abcd"},
-      {"image ID past the end", Header(2, 1, 1, 32, 0x28, 200) + "abcd"},
-      {"huge picture, few bytes", Header(10, 8000, 8000, 32, 0x28) + Raw({0xFF, 1, 2, 3, 4})},
-      {"run past the picture", Header(10, 2, 2, 32, 0x28) + Raw({0x84, 1, 2, 3, 4})},
+      {"short header", TgaHeader(2, 2, 2, 32, 0x28).substr(0, 17)},
+      {"colour-mapped", TgaHeader(1, 2, 2, 8, 0x20, 0, 1, 4, 24) + std::string(16, '\0')},
+      {"run-length colour-mapped",
+       TgaHeader(9, 2, 2, 8, 0x20, 0, 1, 4, 24) + std::string(16, '\0')},
+      {"map type 2", TgaHeader(2, 2, 2, 32, 0x28, 0, 2) + pixels4x32},
+      {"unknown type", TgaHeader(4, 2, 2, 32, 0x28) + pixels4x32},
+      {"12-bit", TgaHeader(2, 2, 2, 12, 0x20) + pixels4x32},
+      {"16-bit grey", TgaHeader(3, 2, 2, 16, 0x20) + pixels4x32},
+      {"no width", TgaHeader(2, 0, 2, 32, 0x28) + pixels4x32},
+      {"no height", TgaHeader(2, 2, 0, 32, 0x28) + pixels4x32},
+      {"one pixel short", TgaHeader(2, 2, 2, 32, 0x28) + pixels4x32.substr(0, 15)},
+      {"colour map past the end", TgaHeader(2, 1, 1, 32, 0x28, 0, 1, 60000, 32) + "abcd"},
+      {"image ID past the end", TgaHeader(2, 1, 1, 32, 0x28, 200) + "abcd"},
+      {"huge picture, few bytes", TgaHeader(10, 8000, 8000, 32, 0x28) + Raw({0xFF, 1, 2, 3, 4})},
+      {"run past the picture", TgaHeader(10, 2, 2, 32, 0x28) + Raw({0x84, 1, 2, 3, 4})},
       {"raw packet past the picture",
-       Header(10, 2, 2, 32, 0x28) + Raw({0x04}) + std::string(20, '\x01')},
-      {"run without its pixel", Header(10, 2, 2, 32, 0x28) + Raw({0x81, 1, 2, 3, 4, 0x81, 1, 2})},
-      {"raw packet cut short", Header(10, 2, 2, 32, 0x28) + Raw({0x03, 1, 2, 3, 4, 5, 6, 7})},
-      {"packets end early", Header(11, 2, 2, 8, 0x20) + Raw({0x82, 7})},
+       TgaHeader(10, 2, 2, 32, 0x28) + Raw({0x04}) + std::string(20, '\x01')},
+      {"run without its pixel",
+       TgaHeader(10, 2, 2, 32, 0x28) + Raw({0x81, 1, 2, 3, 4, 0x81, 1, 2})},
+      {"raw packet cut short", TgaHeader(10, 2, 2, 32, 0x28) + Raw({0x03, 1, 2, 3, 4, 5, 6, 7})},
+      {"packets end early", TgaHeader(11, 2, 2, 8, 0x20) + Raw({0x82, 7})},
   };
   const TgaImage before = MakeTgaImage(1, 1, 0x01020304);
   for (const auto& c : cases) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chess/fen.h"
+#include "text_position.h"
 
 namespace qv {
 namespace {
@@ -94,7 +95,7 @@ void MarkedPerft(Board88& board, int side, int depth, Breakdown& out) {
   }
 }
 
-const std::string kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+using testing::kStartFen;
 const std::string kKiwipete =
     "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1";
 const std::string kPosition3 = "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1";

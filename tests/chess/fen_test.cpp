@@ -7,11 +7,12 @@
 #include <utility>
 
 #include "chess/language.h"
+#include "text_position.h"
 
 namespace qv {
 namespace {
 
-const std::string kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+using testing::kStartFen;
 
 TEST(Fen, RoundTripsKeepEverythingButTheHalfmoveClock) {
   const std::string fens[] = {

@@ -37,7 +37,7 @@ struct Legal {
   }
 };
 
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+using testing::kStart;
 
 TEST(MoveText, NormalizeBringsTypedCharactersToTheStyleCase) {
   struct Case {

@@ -17,10 +17,9 @@
 namespace qv {
 namespace {
 
+using testing::kStart;
 using testing::PositionFromText;
 using testing::Sq;
-
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
 
 // The legal move from..to (with the promotion kind) as generated, flags complete.
 MoveRecord LegalMove(const testing::TextPosition& position, int from, int to, int promotion = 0) {

@@ -10,6 +10,10 @@
 
 namespace qv::testing {
 
+// The start position: all six fields, and the four leading ones alone.
+inline const std::string kStartFen = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+inline constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -";
+
 struct TextPosition {
   Board88 board;
   int side = kWhite;

@@ -9,13 +9,12 @@
 #include <vector>
 
 #include "chess/fen.h"
+#include "text_position.h"
 
 namespace qv {
 namespace {
 
-int Sq(const char* name) {
-  return SquareOf('8' - name[1], name[0] - 'a');
-}
+using testing::Sq;
 
 MoveRecord Mv(const char* from, const char* to) {
   MoveRecord move;

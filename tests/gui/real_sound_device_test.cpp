@@ -41,18 +41,12 @@
 #include "mentor/commentary/message_table.h"
 #include "mentor/commentary/move_words.h"
 #include "qt_test_app.h"
+#include "shipped_files.h"
 #include "sound_test_support.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {
 namespace {
-
-const std::string kProgram = QV_PROGRAM_DIR;
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 // The played sound, as heard, lasts as long as the source: the device may add
 // a few ms of latency smear at either end, never drop or stretch the sound.

@@ -22,12 +22,11 @@
 #include "gui/sound/event_sounds.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_services.h"
+#include "shipped_files.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {
 namespace {
-
-const std::string kProgram = QV_PROGRAM_DIR;
 
 // The files the sound services ask for by name: event sounds 0 to 14, then
 // the clock's low-time tick and the greeting of a new player.
@@ -39,11 +38,6 @@ const char* const kSoundFiles[] = {
     "CR_Connection1.wav", "CR_Connection4.wav", "Fork.wav", "BonusFork.wav", "Bonus2Fork.wav",
     "GameOverWithSuccess.wav", "GameOverWithFailure.wav", "MineDefused.wav", "MineExploding.wav",
     "PieceCaptured.wav", "TailLoss.wav", "HeadLoss.wav", "OwnTail.wav"};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
 
 std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
   std::uint32_t v = 0;

@@ -20,12 +20,11 @@
 #include "mentor/commentary/message_table.h"
 #include "mentor/commentary/move_words.h"
 #include "platform/native_path.h"
+#include "shipped_files.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {
 namespace {
-
-const std::string kProgram = QV_PROGRAM_DIR;
 
 // The words of a spoken move, in both archives.
 std::vector<std::string> MoveWords() {

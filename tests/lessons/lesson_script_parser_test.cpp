@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "script_squares.h"
+
 namespace qv {
 namespace {
-
-constexpr int Sq(const char* name) {
-  return (name[0] - 'a') + 16 * ('8' - name[1]);
-}
 
 struct Case {
   const char* text;

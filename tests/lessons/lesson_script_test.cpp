@@ -14,13 +14,10 @@
 #include "app/frame_tasks.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "script_squares.h"
 
 namespace qv {
 namespace {
-
-constexpr int Sq(const char* name) {
-  return (name[0] - 'a') + 16 * ('8' - name[1]);
-}
 
 class FakeBoard : public ScriptBoard {
  public:

@@ -42,14 +42,6 @@ class ChainReactionsTest : public MiniGameTest {
   }
 };
 
-constexpr int WQ = kWhite | kQueen;
-constexpr int WR = kWhite | kRook;
-constexpr int WB = kWhite | kBishop;
-constexpr int WN = kWhite | kKnight;
-constexpr int WK = kWhite | kKing;
-constexpr int WP = kWhite | kPawn;
-constexpr int BP = kBlack | kPawn;
-
 TEST_F(ChainReactionsTest, RefusedMovesChangeNothing) {
   CRLogic& logic = Start(
       5, {{"a1", WR}, {"a4", WB}, {"d4", WQ}, {"g1", WN}, {"e1", WK}, {"c2", WP}, {"f7", BP}});

@@ -9,13 +9,6 @@
 namespace qv {
 namespace {
 
-constexpr int WQ = kWhite | kQueen;
-constexpr int WR = kWhite | kRook;
-constexpr int WB = kWhite | kBishop;
-constexpr int WN = kWhite | kKnight;
-constexpr int WK = kWhite | kKing;
-constexpr int WP = kWhite | kPawn;
-
 class MinefieldChessTest : public MiniGameTest {
  protected:
   // Starts the stored level, then lays out pieces, live mines and craters.

@@ -139,6 +139,16 @@ class RecordingBoard : public MiniGameBoard {
   }
 };
 
+// Pieces by colour and kind.
+inline constexpr int WQ = kWhite | kQueen;
+inline constexpr int WR = kWhite | kRook;
+inline constexpr int WB = kWhite | kBishop;
+inline constexpr int WN = kWhite | kKnight;
+inline constexpr int WK = kWhite | kKing;
+inline constexpr int WP = kWhite | kPawn;
+inline constexpr int BP = kBlack | kPawn;
+inline constexpr int BN = kBlack | kKnight;
+
 // Squares by name: Sq("e4").
 inline int Sq(const char* name) {
   return SquareOf('8' - name[1], name[0] - 'a');

@@ -9,11 +9,6 @@
 namespace qv {
 namespace {
 
-constexpr int WR = kWhite | kRook;
-constexpr int WQ = kWhite | kQueen;
-constexpr int BP = kBlack | kPawn;
-constexpr int BN = kBlack | kKnight;
-
 class PathFinderTest : public MiniGameTest {
  protected:
   // Starts level 1 with a head of the kind, then puts the snake (head first)

@@ -65,11 +65,6 @@ class VezuDeZavorTest : public MiniGameTest {
   }
 };
 
-constexpr int WQ = kWhite | kQueen;
-constexpr int WR = kWhite | kRook;
-constexpr int WK = kWhite | kKing;
-constexpr int WN = kWhite | kKnight;
-
 TEST_F(VezuDeZavorTest, StoredLevelAndDifficultyGiveTheLevelAndItsTarget) {
   struct Case {
     int stored;

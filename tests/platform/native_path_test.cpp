@@ -8,22 +8,12 @@
 #include <vector>
 
 #include "platform/registry_store.h"
+#include "temp_folder.h"
 
 namespace qv {
 namespace {
 
-class TempFolder {
- public:
-  TempFolder() {
-    char pattern[] = "/tmp/qv-path-XXXXXX";
-    path_ = ::mkdtemp(pattern);
-  }
-  ~TempFolder() { std::system(("rm -rf '" + path_ + "'").c_str()); }
-  std::string File(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
+using testing::TempFolder;
 
 TEST(NativePath, ConvertsAndJoins) {
   EXPECT_EQ(NativePath("Data\\Users\\x.usr"), "Data/Users/x.usr");

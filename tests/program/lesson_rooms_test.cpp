@@ -57,14 +57,6 @@ void PlayE4(GameRecord* game) {
     if (move.from == 100 && move.to == 68) AddMove(game, &move);
 }
 
-constexpr int kLobbyCommand = 40207;  // File > Lobby
-
-// A new player, made as the new-player dialog makes one, and logged in.
-bool LogInNewPlayer(const char* name, int rating) {
-  std::string player = name;
-  return CreateUser(player, nullptr, rating, false, false, 0) == 1 && SwitchUser(player) == 1;
-}
-
 using LessonRooms = RunningProgram;
 
 TEST_F(LessonRooms, TheLauncherChoosesTheCourseAndTheKidsAcademyGivesItBack) {

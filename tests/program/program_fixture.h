@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "app/users.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/qt/loop_control.h"
 #include "shell/login_dialogs.h"
@@ -26,6 +27,12 @@
 namespace qv {
 
 namespace fs = std::filesystem;
+
+// File > Lobby.
+inline constexpr int kLobbyCommand = 40207;
+
+// The answer queue's drain interval for games that should not wait on it.
+inline constexpr int kQuickDrainMs = 5;
 
 class TempProgramFolder {
  public:
@@ -125,6 +132,12 @@ inline bool WaitFor(const std::function<bool()>& done, int ms = 10000) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   }
   return true;
+}
+
+// A new player, made as the new-player dialog makes one, and logged in.
+inline bool LogInNewPlayer(const char* name, int rating) {
+  std::string player = name;
+  return CreateUser(player, nullptr, rating, false, false, 0) == 1 && SwitchUser(player) == 1;
 }
 
 }  // namespace qv

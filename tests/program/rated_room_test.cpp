@@ -46,11 +46,6 @@ namespace {
 constexpr int kCommandRatedGame = 40041;
 constexpr int kCommandLoadAdjourned = 40016;
 
-bool LogInNewPlayer(const char* name, int rating) {
-  std::string player = name;
-  return CreateUser(player, nullptr, rating, false, false, 0) == 1 && SwitchUser(player) == 1;
-}
-
 // Answers the modal dialog of that object name, once, with the given step.
 class DialogAnswer {
  public:

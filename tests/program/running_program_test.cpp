@@ -38,7 +38,6 @@ namespace qv {
 namespace {
 
 constexpr int kExitCommand = 40011;
-constexpr int kLobbyCommand = 40207;
 
 // Every command of a menu and its popups with whether it is enabled.
 void CollectCommands(QMenu* menu, std::map<int, bool>& out) {

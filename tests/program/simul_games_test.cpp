@@ -31,9 +31,6 @@ namespace {
 
 using SimulGames = RunningProgram;
 
-// The answer queue's drain interval for games that should not wait on it.
-constexpr int kQuickDrainMs = 5;
-
 TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
   bool commandEnabled = false, ctrlE = false, started = false;
   int boards = 0, rows = 0, userMoves = 0;

@@ -44,9 +44,6 @@ void WaitUntil(int ms, const std::function<bool()>& done) {
 
 using TournamentRoom = RunningProgram;
 
-// The answer queue's drain interval for games that should not wait on it.
-constexpr int kQuickDrainMs = 5;
-
 TEST_F(TournamentRoom, FourPersonalitiesPlayARoundRobinAlone) {
   int played = 0;
   int points = 0;

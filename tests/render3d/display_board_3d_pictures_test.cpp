@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
 #include "board/board_view.h"
 #include "board/tga_image.h"
@@ -17,9 +18,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kE2 = 100, kE4 = 68, kE5 = 52, kE6 = 36, kD1 = 115, kD4 = 67, kC4 = 66, kF4 = 69,
-              kG4 = 70;
 
 // The pictures' names as the board loads them.
 const std::string kApple = "DAT\\MG\\Vezu De Zavor\\Apple.tga";

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
@@ -16,8 +17,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kE2 = 100, kE4 = 68, kA1 = 112, kH8 = 7;
 
 class Board3DTest : public ::testing::Test {
  protected:

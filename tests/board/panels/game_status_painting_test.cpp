@@ -1,7 +1,6 @@
 // The Game Status window as painted: portraits in the panels, the skin's
 // colours and the kings of the compact form.
 #include <QApplication>
-#include <QBuffer>
 #include <QImage>
 #include <QMouseEvent>
 #include <QStyle>
@@ -19,6 +18,7 @@
 #include "game/personality.h"
 #include "gui/skin/gui_skin.h"
 #include "platform/qt/app_event.h"
+#include "test_pictures.h"
 
 namespace qv {
 namespace {
@@ -28,22 +28,6 @@ namespace fs = std::filesystem;
 // 0x00BBGGRR colour words.
 constexpr SkinColor kRed = 0x0000FF, kGreen = 0x00FF00, kBlue = 0xFF0000, kYellow = 0x00FFFF,
                     kMagenta = 0xFF00FF, kCyan = 0xFFFF00;
-
-std::string BitmapBytes(int width, int height, QColor colour) {
-  QImage image(width, height, QImage::Format_RGB888);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "BMP");
-  return bytes.toStdString();
-}
-
-QImage Solid(int size, QColor colour) {
-  QImage image(size, size, QImage::Format_RGB32);
-  image.fill(colour);
-  return image;
-}
 
 // Pixels of the rectangle within a small distance of the colour.
 int CountNear(const QImage& image, const QRect& rect, QColor colour) {

@@ -17,22 +17,12 @@
 #include "game/engine_slot.h"
 #include "game/personality.h"
 #include "gui/data/data_slots.h"
+#include "test_pictures.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The bytes of a 24-bit bitmap file of one colour.
-std::string BitmapBytes(int width, int height, QColor colour, const char* format = "BMP") {
-  QImage image(width, height, QImage::Format_RGB888);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, format);
-  return bytes.toStdString();
-}
 
 std::string EightBitBytes(int width, int height) {
   QImage image(width, height, QImage::Format_Indexed8);

@@ -22,17 +22,12 @@
 #include "gui/skin/gui_skin.h"
 #include "net/network_state.h"
 #include "platform/qt/app_event.h"
+#include "test_pictures.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-QImage Solid(int size, QColor colour) {
-  QImage image(size, size, QImage::Format_RGB32);
-  image.fill(colour);
-  return image;
-}
 
 // A skin with 20-pixel pieces: every kind of a colour one solid colour, the
 // window 220 x 130 as the shipped skins have it.

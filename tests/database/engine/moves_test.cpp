@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "../db_square.h"
 #include "chess/fen.h"
 
 namespace qv::db {
@@ -22,9 +23,7 @@ PositionRecord RecordFromFen(const std::string& fen) {
   return record;
 }
 
-int Sq(const char* name) {
-  return (name[0] - 'a') + 8 * (name[1] - '1');
-}
+using test::Sq;
 
 struct MoveCase {
   const char* what;

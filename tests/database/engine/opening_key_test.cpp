@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../db_square.h"
 #include "database/engine/database.h"
 #include "database/engine/key_files.h"
 #include "database/engine/moves.h"
@@ -20,10 +21,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Squares a1 = 0 .. h8 = 63.
-constexpr int Sq(const char* name) {
-  return (name[0] - 'a') + 8 * (name[1] - '1');
-}
+using test::Sq;
+
 std::uint16_t M(const char* from, const char* to, int promotion = 0) {
   return MakeMoveWord(Sq(from), Sq(to), promotion);
 }

@@ -16,15 +16,13 @@
 #include "database/ui/sboard.h"
 #include "gui/dialogs/message_box.h"
 
+#include "../db_square.h"
+
 namespace qv {
 namespace {
 
 using db::ViewGame;
-
-// A square from its name, "e4".
-int Sq(const char* name) {
-  return (name[0] - 'a') + 8 * (name[1] - '1');
-}
+using db::test::Sq;
 
 std::uint16_t W(const char* from, const char* to, std::uint16_t marks = 0) {
   return static_cast<std::uint16_t>(db::MakeMoveWord(Sq(from), Sq(to)) | marks);

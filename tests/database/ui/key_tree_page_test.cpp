@@ -14,12 +14,12 @@
 #include "app/text_table.h"
 #include "database/ui/sboard.h"
 
+#include "../db_square.h"
+
 namespace qv {
 namespace {
 
-int Sq(const char* name) {
-  return (name[0] - 'a') + 8 * (name[1] - '1');
-}
+using db::test::Sq;
 
 // A key move record: piece 0 pawn .. 5 king; ordinary moves show the
 // from-square part d, special ones are d = 0 O-O, 1 O-O-O, 2 e.p., 3 promotion.

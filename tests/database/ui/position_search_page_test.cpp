@@ -16,13 +16,13 @@
 namespace qv::db::testing {
 namespace {
 
-constexpr int kCell = 20;
+constexpr int kSearchBoardCell = 20;
 
 class PositionSearchPageTest : public ::testing::Test {
  protected:
   void SetUp() override {
     page_ = std::make_unique<PositionSearchPage>();
-    ASSERT_TRUE(page_->Board()->SetPieceSetImage(TestPieceSource(kCell)));
+    ASSERT_TRUE(page_->Board()->SetPieceSetImage(TestPieceSource(kSearchBoardCell)));
     PositionSearchHooks hooks;
     hooks.positionIsValid = [this](const PositionRecord& p) {
       checked_ = p;

@@ -17,11 +17,14 @@
 #include "drills/tablebase/ccc_console.h"
 #include "drills/tablebase/ccc_move_text.h"
 #include "drills/tablebase/tablebase_guard.h"
+#include "table_fixtures.h"
 
 namespace qv::tb {
 namespace {
 
 namespace fs = std::filesystem;
+
+using test::Ccc;
 
 class CccFiles : public ::testing::Test {
  protected:
@@ -56,17 +59,11 @@ std::string Error(const std::function<void()>& read) {
   return "no error";
 }
 
-std::vector<std::string> MoveTexts(const CccGame& game) {
+std::vector<std::string> GameMoveTexts(const CccGame& game) {
   std::vector<std::string> texts;
   for (int i = 0; i < game.count; ++i)
     texts.push_back(CccMoveText(game.moves[static_cast<std::size_t>(i)]));
   return texts;
-}
-
-CccPosition FromFen(const std::string& fen) {
-  CccPosition p;
-  CccImportFen(fen, p);
-  return p;
 }
 
 // The move of the position whose coordinate text is given.
@@ -144,15 +141,15 @@ TEST_F(CccFiles, JgnGameReadsItsHeaderPositionAndMoves) {
   CccJgnReadText(kTwoGames, "two.jgn", "1", game);
   EXPECT_EQ(game.title, "two.jgn / 1 (first)");
   EXPECT_EQ(game.annotator, "A. N. Other");
-  EXPECT_EQ(MoveTexts(game), (std::vector<std::string>{"e2e4", "e7e5"}));
+  EXPECT_EQ(GameMoveTexts(game), (std::vector<std::string>{"e2e4", "e7e5"}));
   EXPECT_EQ(game.current, 2) << "a game from the initial position stands after its moves";
 
   CccJgnReadText(kTwoGames, "two.jgn", "second", game);
   EXPECT_EQ(game.title, "two.jgn / 2 (second)");
   EXPECT_EQ(game.remark, "King and pawn");
   EXPECT_EQ(game.annotator, "");
-  EXPECT_EQ(game.start.board, FromFen("4k3/8/8/8/8/8/4P3/4K3 w - -").board);
-  EXPECT_EQ(MoveTexts(game), (std::vector<std::string>{"e2e4", "e8d7", "e1d2", "d7e6"}));
+  EXPECT_EQ(game.start.board, Ccc("4k3/8/8/8/8/8/4P3/4K3 w - -").board);
+  EXPECT_EQ(GameMoveTexts(game), (std::vector<std::string>{"e2e4", "e8d7", "e1d2", "d7e6"}));
   EXPECT_EQ(game.current, 0) << "a game with its own position stands at its start";
 
   CccJgnReadText("[game]\n e2-e4", "x", "NONAME", game);
@@ -174,7 +171,7 @@ TEST(CccJgnMoveWords, MatchTheLegalMoves) {
   for (const Word& w : words) {
     CccGame game;
     CccJgnReadText(promotion + w.word, "p", "1", game);
-    EXPECT_EQ(MoveTexts(game), std::vector<std::string>{w.move}) << w.word;
+    EXPECT_EQ(GameMoveTexts(game), std::vector<std::string>{w.move}) << w.word;
   }
   // Castling by the side to move; numbers, dots and check marks are no moves.
   const std::string castles =
@@ -183,7 +180,7 @@ TEST(CccJgnMoveWords, MatchTheLegalMoves) {
   CccGame game;
   EXPECT_EQ(Error([&] { CccJgnReadText(castles, "c", "1", game); }),
             "JgnLegalMove: bad string [Kc8-b8] (from CCC)");
-  EXPECT_EQ(MoveTexts(game), (std::vector<std::string>{"e1g1", "e8c8", "a1a8"}));
+  EXPECT_EQ(GameMoveTexts(game), (std::vector<std::string>{"e1g1", "e8c8", "a1a8"}));
 }
 
 TEST(CccJgnReader, RefusesWhatItCannotRead) {
@@ -297,7 +294,7 @@ TEST_F(CccFiles, JgnWriteReadsBackTheSameGame) {
   EXPECT_EQ(back.start.board, game.start.board);
   EXPECT_EQ(back.start.castling, game.start.castling);
   EXPECT_EQ(back.start.whiteToMove, game.start.whiteToMove);
-  EXPECT_EQ(MoveTexts(back), MoveTexts(game));
+  EXPECT_EQ(GameMoveTexts(back), GameMoveTexts(game));
 
   // The longest game a record holds goes round too, and says so.
   const CccGame full = QuietGame(kStart, kCccGameMoves, 60);
@@ -305,7 +302,7 @@ TEST_F(CccFiles, JgnWriteReadsBackTheSameGame) {
   EXPECT_EQ(CccGameStateText(full, nullptr), "Movelist full");
   ASSERT_TRUE(JgnWrite(full, path));
   CccJgnRead(path, back);
-  EXPECT_EQ(MoveTexts(back), MoveTexts(full));
+  EXPECT_EQ(GameMoveTexts(back), GameMoveTexts(full));
   // One move more is refused, not stored past the record's end.
   std::ifstream in(path);
   std::stringstream text;
@@ -354,7 +351,7 @@ TEST_F(CccFiles, EpdReadsTheWantedLine) {
   CccEpdRead(path, game);
   EXPECT_EQ(game.title, path + " / 1 (first)");
   EXPECT_EQ(game.remark, "bm e4");
-  EXPECT_EQ(game.start.board, FromFen("4k3/8/8/8/8/8/4P3/4K3 w - -").board);
+  EXPECT_EQ(game.start.board, Ccc("4k3/8/8/8/8/8/4P3/4K3 w - -").board);
   EXPECT_EQ(game.count, 0);
 
   CccEpdRead(Path("test/2"), game);
@@ -450,13 +447,13 @@ TEST(CccMoveTexts, LongStandardAndDotForms) {
       {"4k3/8/8/8/8/8/8/R3K2R w - -", "h1h8", "Rh1-h8+ ", "Rh8+", " h1.h8 "},
   };
   for (const Case& c : cases) {
-    const CccPosition p = FromFen(c.fen);
+    const CccPosition p = Ccc(c.fen);
     const CccMove move = Find(p, c.move);
     EXPECT_EQ(CccMoveLongText(move, p), c.longText) << c.fen;
     EXPECT_EQ(CccMoveSan(move, p), c.san) << c.fen;
     EXPECT_EQ(CccMoveDotText(move), c.dot) << c.fen;
   }
-  const CccPosition p = FromFen("4k3/8/8/8/8/8/8/4K3 w - -");
+  const CccPosition p = Ccc("4k3/8/8/8/8/8/8/4K3 w - -");
   EXPECT_EQ(CccMoveLongText(kCccNullMove, p), "X00X00XX");
   EXPECT_EQ(CccMoveSan(kCccNullMove, p), "...");
   EXPECT_EQ(CccMoveDotText(kCccNullMove), "X00X00X");
@@ -468,7 +465,7 @@ TEST(CccMoveTexts, LongStandardAndDotForms) {
 }
 
 TEST(CccConsole, DumpsThePositionPlainAndInColour) {
-  CccPosition p = FromFen("r3k3/8/8/3pP3/8/8/8/4K2R w Kq d6");
+  CccPosition p = Ccc("r3k3/8/8/3pP3/8/8/8/4K2R w Kq d6");
   std::string plain;
   SetCccConsoleColours(false);
   CccDumpPosition(p, [&](std::string_view text) { plain += text; });
@@ -512,7 +509,7 @@ TEST(CccConsole, MarksAndTexts) {
     SetCccConsoleColours(true);
     EXPECT_EQ(CccEvalMark(c.word), c.colour) << std::hex << c.word;
   }
-  const CccPosition p = FromFen("4k3/8/8/8/8/8/4P3/4K3 w - -");
+  const CccPosition p = Ccc("4k3/8/8/8/8/8/4P3/4K3 w - -");
   const CccMove move = Find(p, "e2e4");
   EXPECT_EQ(CccMoveListEntry(&move, p, true), "\033[34m e2-e4  \033[0m");
   EXPECT_EQ(CccCursorToText(3, 12), "\033[3;12H");

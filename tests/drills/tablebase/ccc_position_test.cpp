@@ -20,17 +20,14 @@
 #include "chess/fen.h"
 #include "drills/tablebase/ccc_move_text.h"
 #include "drills/tablebase/tablebase_guard.h"
+#include "table_fixtures.h"
 
 namespace qv::tb {
 namespace {
 
 using Divide = std::map<std::string, std::uint64_t>;
 
-CccPosition FromFen(const std::string& fen) {
-  CccPosition p;
-  CccImportFen(fen, p);
-  return p;
-}
+using test::Ccc;
 
 std::vector<std::string> MoveTexts(const CccPosition& p) {
   CccMoveList moves;
@@ -56,7 +53,7 @@ std::uint64_t CccPerft(const CccPosition& p, int depth) {
 }
 
 Divide CccDivide(const std::string& fen, int depth) {
-  const CccPosition p = FromFen(fen);
+  const CccPosition p = Ccc(fen);
   CccMoveList moves;
   const int n = CccGenerateMoves(p, moves);
   Divide divide;
@@ -175,7 +172,7 @@ TEST(CccPerft, PublishedCountsFromTheInitialPosition) {
   EXPECT_EQ(CccPerft(start, 2), 400u);
   EXPECT_EQ(CccPerft(start, 3), 8902u);
   const CccPosition kiwipete =
-      FromFen("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
+      Ccc("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq -");
   EXPECT_EQ(CccPerft(kiwipete, 1), 48u);
   EXPECT_EQ(CccPerft(kiwipete, 2), 2039u);
 }
@@ -211,21 +208,21 @@ TEST(CccMoveOrder, FollowsTheListsAndTheStepTable) {
        {"c5d6", "e5d6", "c5c6", "e5e6", "e1f2", "e1d2", "e1e2", "e1f1", "e1d1"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MoveTexts(FromFen(c.fen)), c.moves) << c.fen;
+    EXPECT_EQ(MoveTexts(Ccc(c.fen)), c.moves) << c.fen;
 }
 
 TEST(CccMoveOrder, CheckEvasionsWalkFromTheKingTowardsTheChecker) {
   // Bishop check from a5: pawns block by a push (c3) and a double step (b4)
   // in the order of the walk from the king, then the pieces onto the walked
   // cells, then the king.
-  EXPECT_EQ(MoveTexts(FromFen("4k3/8/8/b7/8/8/1PP5/4K1N1 w - -")),
+  EXPECT_EQ(MoveTexts(Ccc("4k3/8/8/b7/8/8/1PP5/4K1N1 w - -")),
             (std::vector<std::string>{"c2c3", "b2b4", "e1f2", "e1e2", "e1f1", "e1d1"}));
   // Rook check on the e-file: the pawn takes the rook (a pawn beside the
   // line cannot step onto it), the bishop blocks on e3.
-  EXPECT_EQ(MoveTexts(FromFen("4k3/8/8/4r3/3P4/5P2/8/2B1K3 w - -")),
+  EXPECT_EQ(MoveTexts(Ccc("4k3/8/8/4r3/3P4/5P2/8/2B1K3 w - -")),
             (std::vector<std::string>{"d4e5", "c1e3", "e1f2", "e1d2", "e1f1", "e1d1"}));
   // Black evades the same way, taking the checker from +11 before +9.
-  EXPECT_EQ(MoveTexts(FromFen("4k3/2p1p3/3N4/8/8/8/8/4K3 b - -")),
+  EXPECT_EQ(MoveTexts(Ccc("4k3/2p1p3/3N4/8/8/8/8/4K3 b - -")),
             (std::vector<std::string>{"e7d6", "c7d6", "e8d7", "e8f8", "e8d8"}));
 }
 
@@ -257,7 +254,7 @@ TEST(CccGenerator, SettlesPinsAndChecksWithoutTryingMoves) {
        {"e4d3", "c5d6", "c5b4", "c5b6", "c5d4", "c5c6", "c5c4", "c5d5", "c5b5"}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(MoveTexts(FromFen(c.fen)), c.moves) << c.what;
+    EXPECT_EQ(MoveTexts(Ccc(c.fen)), c.moves) << c.what;
 }
 
 TEST(CccGenerator, InCheckGivesTheStepTowardsTheChecker) {
@@ -273,11 +270,11 @@ TEST(CccGenerator, InCheckGivesTheStepTowardsTheChecker) {
       {"4k3/8/8/8/8/8/8/4R1K1 b - -", -10},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(CccInCheck(FromFen(c.fen)), c.check) << c.fen;
+    EXPECT_EQ(CccInCheck(Ccc(c.fen)), c.check) << c.fen;
 }
 
 TEST(CccMakeMove, KeepsListsBoardAndRightsInStep) {
-  CccPosition p = FromFen("r3k2r/8/8/8/1p6/8/P7/R3K2R w KQkq -");
+  CccPosition p = Ccc("r3k2r/8/8/8/1p6/8/P7/R3K2R w KQkq -");
   // Double step beside an enemy pawn: en passant becomes possible.
   CccMakeMove(p, CccMoveWord(CccSquare(1, 0), CccSquare(3, 0)));
   EXPECT_EQ(p.epSquare, CccSquare(2, 0));
@@ -298,7 +295,7 @@ TEST(CccMakeMove, KeepsListsBoardAndRightsInStep) {
   EXPECT_EQ(sorted(after.black), sorted(rebuilt.black));
 
   // Castling moves the rook; a rook leaving or taken clears its right.
-  CccPosition castle = FromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
+  CccPosition castle = Ccc("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -");
   CccMakeMove(castle, CccMoveWord(5, 7, kCccCastling));
   EXPECT_EQ(castle.board[CccCell(6)], CccPiece(kCccWhite, kCccRook));
   EXPECT_EQ(castle.board[CccCell(8)], kCccEmpty);
@@ -308,13 +305,13 @@ TEST(CccMakeMove, KeepsListsBoardAndRightsInStep) {
   EXPECT_EQ(castle.black[1], 1) << "the capturing rook keeps its place in the list";
 
   // Promotion grows the code by twice the kind.
-  CccPosition promote = FromFen("4k3/1P6/8/8/8/8/8/4K3 w - -");
+  CccPosition promote = Ccc("4k3/1P6/8/8/8/8/8/4K3 w - -");
   CccMakeMove(promote, CccMoveWord(CccSquare(6, 1), CccSquare(7, 1), 3u << 8));
   EXPECT_EQ(promote.board[CccCell(CccSquare(7, 1))], CccPiece(kCccWhite, kCccRook));
 }
 
 TEST(CccMakeMove, RefusesMovesThatDoNotFit) {
-  const CccPosition p = FromFen("4k3/8/8/8/8/8/4P3/r3K3 w - -");
+  const CccPosition p = Ccc("4k3/8/8/8/8/8/4P3/r3K3 w - -");
   struct Case {
     CccMove move;
     const char* message;
@@ -337,7 +334,7 @@ TEST(CccMakeMove, RefusesMovesThatDoNotFit) {
     }
     EXPECT_EQ(copy.board, p.board) << "nothing changes before the test passes";
   }
-  CccPosition blackToMove = FromFen("4k3/8/8/8/8/8/8/4K3 b - -");
+  CccPosition blackToMove = Ccc("4k3/8/8/8/8/8/8/4K3 b - -");
   blackToMove.board[CccCell(67)] = CccPiece(kCccWhite, kCccKing);
   try {
     CccMakeMove(blackToMove, CccMoveWord(75, 67));
@@ -349,15 +346,15 @@ TEST(CccMakeMove, RefusesMovesThatDoNotFit) {
 
 TEST(CccFen, ReadsFieldsAndClearsWhatCannotBeUsed) {
   // The en-passant square stays only when a pawn of the side to move can take.
-  EXPECT_EQ(FromFen("4k3/8/8/2Pp4/8/8/8/4K3 w - d6").epSquare, CccSquare(5, 3));
-  EXPECT_EQ(FromFen("4k3/8/8/3p4/8/8/8/4K3 w - d6").epSquare, 0);
-  EXPECT_EQ(FromFen("4k3/8/8/4Pp2/8/8/8/4K3 w - d6").epSquare, 0);
+  EXPECT_EQ(Ccc("4k3/8/8/2Pp4/8/8/8/4K3 w - d6").epSquare, CccSquare(5, 3));
+  EXPECT_EQ(Ccc("4k3/8/8/3p4/8/8/8/4K3 w - d6").epSquare, 0);
+  EXPECT_EQ(Ccc("4k3/8/8/4Pp2/8/8/8/4K3 w - d6").epSquare, 0);
   // Castling rights need the king and the rook at home.
-  EXPECT_EQ(FromFen("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -").castling,
+  EXPECT_EQ(Ccc("r3k2r/8/8/8/8/8/8/R3K2R w KQkq -").castling,
             (std::array<std::uint8_t, 4>{1, 1, 1, 1}));
-  EXPECT_EQ(FromFen("r3k3/8/8/8/8/8/8/4K2R b KQkq -").castling,
+  EXPECT_EQ(Ccc("r3k3/8/8/8/8/8/8/4K2R b KQkq -").castling,
             (std::array<std::uint8_t, 4>{0, 1, 1, 0}));
-  const CccPosition p = FromFen("4k3/8/8/8/8/8/8/4K3 b - - 12 40");
+  const CccPosition p = Ccc("4k3/8/8/8/8/8/8/4K3 b - - 12 40");
   EXPECT_EQ(p.whiteToMove, 0);
   EXPECT_EQ(p.white[0], 5);
   EXPECT_EQ(p.black[0], 75);
@@ -385,14 +382,14 @@ TEST(CccFen, ReadsFieldsAndClearsWhatCannotBeUsed) {
   };
   for (const Refusal& r : refusals) {
     try {
-      FromFen(r.fen);
+      Ccc(r.fen);
       ADD_FAILURE() << "accepted " << r.fen;
     } catch (const TablebaseFailure& e) {
       EXPECT_EQ(e.what(), r.message + " (from CCC)") << r.fen;
     }
   }
   // 259 characters are still taken.
-  EXPECT_NO_THROW(FromFen(std::string("4k3/8/8/8/8/8/8/4K3 w - -") + std::string(233, ' ')));
+  EXPECT_NO_THROW(Ccc(std::string("4k3/8/8/8/8/8/8/4K3 w - -") + std::string(233, ' ')));
 }
 
 TEST(CccTextForm, SetsSquaresSideAndRights) {

@@ -11,12 +11,10 @@
 #include "../../app/app_fixture.h"
 #include "chess/fen.h"
 #include "game/game_record.h"
+#include "room_numbers.h"
 
 namespace qv {
 namespace {
-
-constexpr int kPlayRoom = 1;
-constexpr int kAcademy = 4;
 
 class Recommender : public AppFixture {
  protected:

@@ -10,14 +10,12 @@
 
 #include "../../app/app_fixture.h"
 #include "lessons/curriculum/curriculum_pages.h"
+#include "room_numbers.h"
 
 namespace qv {
 namespace {
 
-constexpr int kKidsAcademy = 3;
-constexpr int kAcademy = 4;
-
-const char kCourse[] =
+const char kCourseOfEveryKind[] =
     "BEGINNING TUTORIALS\n{\n"
     "Basics,HEADER,0\n"
     "The Rook,TUTORIAL,3\n{\nMoving,CHAPTER,164,9,30\nCapturing,CHAPTER,165,2,4\n}\n"
@@ -68,7 +66,8 @@ class LessonResults : public AppFixture {
     for (TutorialRecord& t : user.tutorialRecords)
       t.status = 10000;
     ASSERT_EQ(SetUserRecord(&user), 1);
-    ASSERT_EQ(BuildCurriculumPage(pages_.tree, kCourse, 0, 0, nullptr), CurriculumBuild::kOk);
+    ASSERT_EQ(BuildCurriculumPage(pages_.tree, kCourseOfEveryKind, 0, 0, nullptr),
+              CurriculumBuild::kOk);
     SetCurriculumPages(&pages_);
   }
   void TearDown() override {

@@ -10,10 +10,9 @@ namespace qv {
 namespace {
 
 using test::FromFen;
+using test::kStart;
 using test::LegalMove;
 using test::Sq;
-
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // Rows read "<id>/<k1>/<k2>", with " %s" on the rows that take a list or a
 // sentence; material lists read "[QRBNP counts]" and ordinals "#n".

@@ -15,6 +15,9 @@ constexpr int Sq(const char* name) {
   return SquareOf('8' - name[1], name[0] - 'a');
 }
 
+// The position a game starts from.
+inline constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+
 struct Position {
   Board88 board;
   int side = kWhite;

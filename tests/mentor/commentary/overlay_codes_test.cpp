@@ -10,9 +10,8 @@ namespace qv {
 namespace {
 
 using test::FromFen;
+using test::kStart;
 using test::Sq;
-
-constexpr const char* kStart = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 TEST(OverlayCodesTest, SquareNamesMustBeOnTheBoard) {
   EXPECT_EQ(SquareFromName("a8"), 0);

@@ -30,6 +30,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "chess/move_tree.h"
+#include "event_pump.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "gui/dialogs/file_dialog.h"
@@ -47,14 +48,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Line;
 using testing::TestBook;
-
-void Pump(int ms = 0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  } while (std::chrono::steady_clock::now() < end);
-}
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);

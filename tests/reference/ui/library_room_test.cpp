@@ -18,6 +18,7 @@
 #include "../test_book.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
+#include "event_pump.h"
 #include "game/game_record.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
@@ -42,14 +43,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Line;
 using testing::TestBook;
-
-void Pump(int ms = 0) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  do {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  } while (std::chrono::steady_clock::now() < end);
-}
 
 class LibraryRoomTest : public AppFixture {
  protected:

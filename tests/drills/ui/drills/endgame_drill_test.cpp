@@ -30,14 +30,12 @@
 #include "platform/app_messages.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "shown_text.h"
 
 namespace qv {
 namespace {
 
-std::string Shown(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
+using testing::Shown;
 
 int CountOf(const Board88& board, int piece) {
   int count = 0;

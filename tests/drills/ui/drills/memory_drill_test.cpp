@@ -34,14 +34,12 @@
 #include "lessons/room_games.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "shown_text.h"
 
 namespace qv {
 namespace {
 
-std::string Shown(std::string text) {
-  std::erase(text, '\r');
-  return text;
-}
+using testing::Shown;
 
 // The opening of a game long enough for every level of the follow drill.
 constexpr const char* kLongGame =
