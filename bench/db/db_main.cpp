@@ -29,6 +29,7 @@
 #include "database/engine/moves.h"
 #include "database/engine/query.h"
 #include "database/engine/transfer.h"
+#include "platform/native_path.h"
 
 namespace {
 
@@ -43,12 +44,13 @@ double Seconds(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// The key template beside the program: <build>/bin/Data/TData/Newbase.dat.
+// The key template beside the program (<build>/bin), its path in the
+// program's spelling found in any letter case, as the program finds it.
 fs::path KeyTemplate() {
   std::error_code ec;
   const fs::path self = fs::read_symlink("/proc/self/exe", ec);
   const fs::path build = ec ? fs::path("..") : self.parent_path().parent_path();
-  return build / "bin/Data/TData/Newbase.dat";
+  return qv::ResolveDataPath((build / "bin").string(), "Data\\TData\\Newbase.dat");
 }
 
 // The value of the first White tag of the file, empty when there is none.

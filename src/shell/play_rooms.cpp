@@ -175,7 +175,7 @@ PlayRoomData* SetUpPlayRoom(RoomInfo* room) {
     Call(PlayServices().showPopup, window, flags, argument);
   };
   room->destroy = DestroyPlayRoom;
-  delete room->menu;
+  RetireRoomMenu(room->menu);
   room->menu = LoadRoomMenu(LastPlayRoomId() == kRoomGame ? kGameRoomMenu : kSetUpRoomMenu);
   room->accelerators = LoadRoomAccelerators(kPlayRoomAccelerators);
   room->shortcutTile = kShortcutPage;

@@ -102,7 +102,12 @@ QPushButton* RoomButton(const QString& text, QWidget* parent) {
 }
 
 void Release(RoomInfo* room, bool /*keepMenu*/) {
-  delete PageOf(room);
+  // The page's own button may have asked for the switch that frees the room:
+  // the page goes once its handler has returned.
+  if (QWidget* page = PageOf(room)) {
+    page->hide();
+    page->deleteLater();
+  }
   delete static_cast<QPointer<QWidget>*>(room->roomData);
   room->roomData = nullptr;
 }

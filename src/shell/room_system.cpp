@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <vector>
 
 #include "app/settings.h"
 #include "app/window_table.h"
@@ -36,6 +37,8 @@ struct Rooms {
   std::array<RoomHandlers, kRoomCount> handlers;
   RoomServices services;
   QPointer<RoomWindow> window;
+  // Menus taken out of use, waiting for the event loop to delete them.
+  std::vector<QPointer<QMenu>> retiredMenus;
 };
 
 Rooms& TheRooms() {
@@ -104,10 +107,18 @@ void FreeRoomRecord(int room, bool keepMenu) {
   if (record->boardView != nullptr && TheRooms().services.freeBoardView)
     TheRooms().services.freeBoardView(record.get());
   record->boardView = nullptr;
-  delete record->menu;
+  RetireRoomMenu(record->menu);
   record.reset();
 }
 }  // namespace
+
+void RetireRoomMenu(QMenu* menu) {
+  if (menu == nullptr) return;
+  std::vector<QPointer<QMenu>>& retired = TheRooms().retiredMenus;
+  std::erase_if(retired, [](const QPointer<QMenu>& waiting) { return waiting.isNull(); });
+  retired.emplace_back(menu);
+  menu->deleteLater();
+}
 
 void FreeRooms() {
   const int current = CurrentRoomId();
@@ -115,6 +126,11 @@ void FreeRooms() {
     FreeRoomRecord(i, i == current);
   SetAppCurrentRoom(nullptr);
   PublishRooms();
+  // The main loop is over: no menu's command runs any more, and no event loop
+  // would delete the menus still waiting.
+  for (const QPointer<QMenu>& waiting : TheRooms().retiredMenus)
+    delete waiting.data();
+  TheRooms().retiredMenus.clear();
 }
 
 void ResetRoom(int room) {

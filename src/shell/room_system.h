@@ -138,8 +138,17 @@ void VisitSlots(const RoomServices& table, const SlotVisit& visit);
 
 bool CreateRooms();
 RoomInfo* NewRoomInfo(int room);
+// At the end, after the main loop: every room's record and menu go at once.
 void FreeRooms();
+// The room starts afresh with a new record; its menu goes as RetireRoomMenu
+// has it, since the command asking for the reset may be one of that menu's.
 void ResetRoom(int room);
+// Takes a room's menu out of use: it is deleted once control is back in the
+// event loop, never while one of its commands may still be running (File >
+// Lobby resets the other rooms from inside its own handler, the handler of a
+// menu that QMenu goes on using once it returns). FreeRooms deletes those
+// still waiting.
+void RetireRoomMenu(QMenu* menu);
 RoomInfo* RoomByIndex(int room);
 void* RoomData(int room);
 

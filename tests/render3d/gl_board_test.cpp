@@ -11,7 +11,6 @@
 #include <xcb/xcb.h>
 #endif
 
-#include <sanitizer/lsan_interface.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -36,6 +35,7 @@
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
+#include "support/leak_check.h"
 
 // The X platform's session bus connection lives as long as the process.
 extern "C" const char* __lsan_default_suppressions() {
@@ -77,11 +77,11 @@ class XvfbEnvironment : public ::testing::Environment {
       ::setenv("LP_NUM_THREADS", "0", 1);
       // The X connection and Mesa's driver keep start-up blocks for the
       // process's life; they are not the board's.
-      __lsan_disable();
+      test::PauseLeakCheck();
       app_ = std::make_unique<QApplication>(argc_, argv_);
       std::string reason;
       glUsable_ = ProbeOpenGL(&reason);
-      __lsan_enable();
+      test::ResumeLeakCheck();
       return;
     }
   }
@@ -113,7 +113,7 @@ class GlBoardTest : public ::testing::Test {
     if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
     // Mesa keeps two small blocks per context it made; the board's own
     // leaks are checked by the tests on the recording device.
-    __lsan_disable();
+    test::PauseLeakCheck();
     lsanDisabled_ = true;
     TheDisplayBoardServices().create3D = Create3DDisplay;
     folder_ = std::make_unique<Board3DFolder>();
@@ -149,7 +149,7 @@ class GlBoardTest : public ::testing::Test {
     holder_.reset();
     folder_.reset();
     TheDisplayBoardServices() = {};
-    if (lsanDisabled_) __lsan_enable();
+    if (lsanDisabled_) test::ResumeLeakCheck();
   }
   QImage Picture() {
     board_->Refresh(true);
@@ -246,7 +246,7 @@ std::vector<xcb_window_t> StackingOrder() {
 TEST(GlBoardWindows, ToolWindowsStayOverTheBoardBothWays) {
   if (!XvfbEnvironment::Running()) GTEST_SKIP() << "no Xvfb";
   if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
-  __lsan_disable();
+  test::PauseLeakCheck();
   TheDisplayBoardServices().create3D = Create3DDisplay;
   {
     Board3DFolder folder;
@@ -288,7 +288,7 @@ TEST(GlBoardWindows, ToolWindowsStayOverTheBoardBothWays) {
     check("flat again");
   }
   TheDisplayBoardServices() = {};
-  __lsan_enable();
+  test::ResumeLeakCheck();
 }
 
 TEST_F(GlBoardTest, GlareBrightensTheHighlightsOnly) {

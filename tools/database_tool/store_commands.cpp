@@ -7,6 +7,7 @@
 #include "database/engine/transfer.h"
 #include "dbtool.h"
 #include "game/game_record.h"
+#include "platform/native_path.h"
 
 namespace qv::dbtool {
 namespace {
@@ -40,18 +41,20 @@ bool GameNumbers(const Args& args, std::size_t first, std::uint32_t count,
   return true;
 }
 
-// The key template beside the program: <build>/bin/Data/TData/Newbase.dat
-// for dbtool in <build>/tools.
+// The key template of the program folder in the program's own spelling, found
+// as the program finds its files: each part of the path in any letter case.
+constexpr const char* kKeyTemplate = "Data\\TData\\Newbase.dat";
+
+// The key template beside dbtool, or beside the program (<build>/bin) for
+// dbtool in <build>/tools.
 std::filesystem::path DefaultKeyTemplate() {
   std::error_code ec;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) return "Data/TData/Newbase.dat";
+  if (ec) return ResolvePathCase(kKeyTemplate);
   const std::filesystem::path dir = self.parent_path();
-  for (const std::filesystem::path& candidate :
-       {dir / "Data/TData/Newbase.dat", dir.parent_path() / "bin/Data/TData/Newbase.dat"}) {
-    if (std::filesystem::exists(candidate, ec)) return candidate;
-  }
-  return dir.parent_path() / "bin/Data/TData/Newbase.dat";
+  const std::string beside = ResolveDataPath(dir.string(), kKeyTemplate);
+  if (std::filesystem::exists(beside, ec)) return beside;
+  return ResolveDataPath((dir.parent_path() / "bin").string(), kKeyTemplate);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "lessons/tutorials/tutorial_file.h"
 #include "lessons/tutorials/tutorial_history.h"
 #include "lessons/tutorials/tutorial_state.h"
+#include "platform/native_path.h"
 
 namespace qv::tools {
 
@@ -293,7 +294,8 @@ class FileChecker {
 }  // namespace
 
 bool ReadClipNames(const std::string& base, ClipNames& out, std::string& error) {
-  const DataIndexHandle index = datLoadFileIndex(base + ".idx", base + ".dat", &error);
+  const DataIndexHandle index =
+      datLoadFileIndex(ResolvePathCase(base + ".idx"), ResolvePathCase(base + ".dat"), &error);
   if (!index) return false;
   for (const DataArchiveEntry& entry : index->entries) {
     std::string name = Lower(entry.name);
@@ -405,21 +407,22 @@ void CheckLessonGames(const std::string& dataFolder, std::vector<LessonFinding>&
         {"Tobran Games", "tbaudio"}}) {
     ClipNames clips;
     std::string error;
-    const fs::path base = fs::path(dataFolder) / "tdata" / archive;
-    if (!ReadClipNames(base.string(), clips, error)) {
-      findings.push_back({base.string(), 0, error});
+    // The program's names, found in any letter case as the program finds them.
+    const std::string base = ResolveDataPath(dataFolder, std::string("tdata\\") + archive);
+    if (!ReadClipNames(base, clips, error)) {
+      findings.push_back({base, 0, error});
       continue;
     }
     std::error_code listError;
     int games = 0;
-    for (auto it = fs::recursive_directory_iterator(fs::path(dataFolder) / folder, listError);
+    const std::string gamesFolder = ResolveDataPath(dataFolder, folder);
+    for (auto it = fs::recursive_directory_iterator(gamesFolder, listError);
          !listError && it != fs::recursive_directory_iterator(); it.increment(listError)) {
       if (!it->is_regular_file() || Lower(it->path().extension().string()) != ".pgn") continue;
       ++games;
       CheckLessonGame(it->path().string(), &clips, findings);
     }
-    if (games == 0)
-      findings.push_back({(fs::path(dataFolder) / folder).string(), 0, "holds no lesson game"});
+    if (games == 0) findings.push_back({gamesFolder, 0, "holds no lesson game"});
   }
 }
 

@@ -66,5 +66,53 @@ TEST(DbtoolStore, CreateImportExportDeleteCompactCheck) {
     EXPECT_FALSE(std::filesystem::exists(folder / (std::string("games") + extension)));
 }
 
+// Without a template named, create takes the program folder's, whose path the
+// program spells "Data\\TData\\Newbase.dat" and finds in any letter case: the
+// build makes it as Data/tdata/Newbase.dat.
+TEST(DbtoolStore, CreateFindsTheProgramFoldersKeyTemplate) {
+  test::TempFolder folder;
+  const std::string db = (folder / "games.dbg").string();
+  const ToolRun created = Dbtool("create " + db);
+  EXPECT_EQ(created.code, 0) << created.out;
+  EXPECT_EQ(created.out, "created " + db + "\n");
+  const ToolRun checked = Dbtool("check " + db);
+  EXPECT_EQ(checked.code, 0) << checked.out;
+  EXPECT_EQ(checked.out, "0 games, 0 faults\n");
+}
+
+// A copy of dbtool in a folder of its own finds the template beside itself or
+// in the program folder ../bin, whatever the letter case of each part.
+TEST(DbtoolStore, CreateFindsTheKeyTemplateInAnyLetterCase) {
+  struct Layout {
+    const char* tool;     // dbtool's place in the folder
+    const char* keyFile;  // the template file; a name other than Newbase.dat is none
+    int code;
+  };
+  const Layout layouts[] = {
+      {"tools/dbtool", "bin/Data/TData/Newbase.dat", 0},
+      {"tools/dbtool", "bin/data/tdata/newbase.DAT", 0},
+      {"bin/dbtool", "bin/DATA/TDATA/NEWBASE.DAT", 0},
+      {"bin/dbtool", "bin/Data/tdata/Newbase.dat", 0},
+      {"tools/dbtool", "bin/Data/TData/Other.dat", 1},
+  };
+  for (const Layout& layout : layouts) {
+    SCOPED_TRACE(std::string(layout.tool) + " " + layout.keyFile);
+    test::TempFolder folder;
+    const std::filesystem::path tool = folder / layout.tool;
+    const std::filesystem::path key = folder / layout.keyFile;
+    std::filesystem::create_directories(tool.parent_path());
+    std::filesystem::create_directories(key.parent_path());
+    std::filesystem::copy_file(QV_DBTOOL, tool);
+    std::filesystem::rename(test::WriteTestKeyTemplate(key.parent_path()), key);
+    const std::string db = (folder / "games.dbg").string();
+    const ToolRun created = test::RunDbtoolAt(tool.string(), "create " + db);
+    EXPECT_EQ(created.code, layout.code) << created.out;
+    EXPECT_EQ(std::filesystem::exists(db), layout.code == 0);
+    if (layout.code != 0) continue;
+    const ToolRun checked = test::RunDbtoolAt(tool.string(), "check " + db);
+    EXPECT_EQ(checked.out, "0 games, 0 faults\n");
+  }
+}
+
 }  // namespace
 }  // namespace qv::db

@@ -185,15 +185,16 @@ class TestDatabase {
 };
 
 #ifdef QV_DBTOOL
-// dbtool run from a shell: what it printed (stdout and stderr) and its exit code.
+// What a dbtool run from a shell printed (stdout and stderr) and its exit code.
 struct ToolRun {
   std::string out;
   int code = -1;
 };
 
-inline ToolRun Dbtool(const std::string& arguments) {
+// The dbtool program at the path given (the build's or a copy) run from a shell.
+inline ToolRun RunDbtoolAt(const std::string& program, const std::string& arguments) {
   ToolRun run;
-  const std::string command = std::string(QV_DBTOOL) + " " + arguments + " 2>&1";
+  const std::string command = program + " " + arguments + " 2>&1";
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return run;
   char buffer[4096];
@@ -202,6 +203,11 @@ inline ToolRun Dbtool(const std::string& arguments) {
   const int status = pclose(pipe);
   run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
+}
+
+// The build's dbtool.
+inline ToolRun Dbtool(const std::string& arguments) {
+  return RunDbtoolAt(QV_DBTOOL, arguments);
 }
 #endif
 
