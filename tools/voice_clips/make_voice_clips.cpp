@@ -1,6 +1,8 @@
-// Speaks the program's voice clips with espeak-ng and packs them, as raw PCM
-// (type "0000", 22050 Hz mono 16-bit), into the two voice archives of the Data
-// tree: "moves" (spoken moves) and "nla" (spoken advice and commentary).
+// Speaks the program's voice clips with the espeak-ng library and packs them,
+// as raw PCM (type "0000", 22050 Hz mono 16-bit), into the two voice archives
+// of the Data tree: "moves" (spoken moves) and "nla" (spoken advice and
+// commentary). The library is set up once, with the voice "en" at 165 words a
+// minute, and speaks every clip in this process straight into memory.
 //
 // Both archives hold the words a spoken move or a move in words is made of:
 // the six pieces ("King" ... "Pawn"), the squares "a1" to "h8", "takes",
@@ -18,12 +20,12 @@
 // annotated games, whose clip lists the tutorial expander writes. With
 // --archives-only, those are all that is made (moves and nla are left alone).
 //
-// Usage: make_voice_clips --espeak <espeak-ng> --pack <pack_data> --work <folder>
-//                         --out <archive folder> [--jobs N] [--words <list file>]...
-//                         [--advice <list file>]... [--archive <name>=<list file>]...
-//                         [--archives-only]
+// Usage: make_voice_clips --pack <pack_data> --work <folder> --out <archive folder>
+//                         [--words <list file>]... [--advice <list file>]...
+//                         [--archive <name>=<list file>]... [--archives-only]
 // A list file has one clip a line, "name<TAB>words to speak"; blank lines and
 // lines beginning with '#' are skipped.
+#include <espeak-ng/speak_lib.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -32,7 +34,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -115,88 +116,79 @@ bool ReadClipList(const std::string& path, std::vector<Clip>& clips) {
   return true;
 }
 
-// Runs programs, at most `jobs` at a time; false as soon as one fails.
-class Runner {
- public:
-  explicit Runner(int jobs) : jobs_(std::max(1, jobs)) {}
+// Runs a program and waits for it; false when it cannot start or fails.
+bool RunProgram(const std::vector<std::string>& args) {
+  std::vector<char*> argv;
+  for (const std::string& a : args)
+    argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+    std::fprintf(stderr, "%s: cannot start\n", argv[0]);
+    return false;
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) return false;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
+  std::fprintf(stderr, "a helper program failed (status %d)\n", status);
+  return false;
+}
 
-  bool Run(const std::vector<std::string>& args) {
-    while (running_ >= jobs_) {
-      if (!WaitOne()) return false;
-    }
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-      argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      std::fprintf(stderr, "%s: cannot start\n", argv[0]);
+// The espeak-ng library, set up as the command line "espeak-ng -v en -s 165"
+// would be. It keeps one voice for the whole process, so there is one Speaker.
+class Speaker {
+ public:
+  Speaker() = default;
+  Speaker(const Speaker&) = delete;
+  Speaker& operator=(const Speaker&) = delete;
+  ~Speaker() {
+    if (rate_ > 0) espeak_Terminate();
+  }
+
+  // Loads the library's data and the voice; false, with a message, when it cannot.
+  bool Open() {
+    rate_ = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
+    if (rate_ <= 0) {
+      std::fprintf(stderr, "espeak-ng: cannot load its data\n");
       return false;
     }
-    ++running_;
+    espeak_SetSynthCallback(&Speaker::Take);
+    if (espeak_SetVoiceByName("en") != EE_OK || espeak_SetParameter(espeakRATE, 165, 0) != EE_OK) {
+      std::fprintf(stderr, "espeak-ng: cannot select the voice \"en\" at 165 words a minute\n");
+      return false;
+    }
     return true;
   }
 
-  bool WaitAll() {
-    bool ok = true;
-    while (running_ > 0)
-      ok = WaitOne() && ok;
+  // The rate of the samples the library produces.
+  int rate() const { return rate_; }
+
+  // Speaks text into samples in -1..1, at rate(); false when the library
+  // refuses it.
+  bool Speak(const std::string& text, std::vector<double>& samples) {
+    samples.clear();
+    spoken_ = &samples;
+    const bool ok = espeak_Synth(text.c_str(), text.size() + 1, 0, POS_CHARACTER, 0,
+                                 espeakCHARS_AUTO | espeakPHONEMES | espeakENDPAUSE, nullptr,
+                                 nullptr) == EE_OK &&
+                    espeak_Synchronize() == EE_OK;
+    spoken_ = nullptr;
     return ok;
   }
 
  private:
-  bool WaitOne() {
-    int status = 0;
-    if (waitpid(-1, &status, 0) < 0) return false;
-    --running_;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    std::fprintf(stderr, "a helper program failed (status %d)\n", status);
-    return false;
-  }
-
-  int jobs_;
-  int running_ = 0;
-};
-
-std::uint32_t Le(const std::string& b, std::size_t at, int bytes) {
-  std::uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i)
-    v |= static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + i])) << (8 * i);
-  return v;
-}
-
-// The first channel of a PCM WAV file as samples in -1..1. espeak-ng may leave
-// its sizes as placeholders when it writes to a stream, so a data chunk is
-// taken to end at the end of the file when it claims more.
-bool ReadWav(const fs::path& path, std::vector<double>& samples, int& rate) {
-  std::ifstream in(path, std::ios::binary);
-  const std::string b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (b.size() < 12 || b.compare(0, 4, "RIFF") != 0 || b.compare(8, 4, "WAVE") != 0) return false;
-  int channels = 0, bits = 0, tag = 0;
-  std::size_t at = 12;
-  while (at + 8 <= b.size()) {
-    const std::string id = b.substr(at, 4);
-    const std::size_t size = std::min<std::size_t>(Le(b, at + 4, 4), b.size() - at - 8);
-    const std::size_t body = at + 8;
-    if (id == "fmt " && size >= 16) {
-      tag = static_cast<int>(Le(b, body, 2));
-      channels = static_cast<int>(Le(b, body + 2, 2));
-      rate = static_cast<int>(Le(b, body + 4, 4));
-      bits = static_cast<int>(Le(b, body + 14, 2));
-    } else if (id == "data") {
-      if (tag != 1 || channels < 1 || rate <= 0 || (bits != 16 && bits != 8)) return false;
-      const std::size_t frame = static_cast<std::size_t>(channels) * (bits / 8);
-      samples.clear();
-      for (std::size_t f = body; f + frame <= body + size; f += frame) {
-        samples.push_back(bits == 16 ? static_cast<std::int16_t>(Le(b, f, 2)) / 32768.0
-                                     : (static_cast<unsigned char>(b[f]) - 128) / 128.0);
-      }
-      return true;
+  // The library hands over its samples a buffer at a time, and none at the end.
+  static int Take(short* wav, int count, espeak_EVENT*) {
+    if (wav != nullptr && spoken_ != nullptr) {
+      for (int i = 0; i < count; ++i)
+        spoken_->push_back(wav[i] / 32768.0);
     }
-    at = body + size + (size & 1);
+    return 0;  // go on speaking
   }
-  return false;
-}
+
+  static inline std::vector<double>* spoken_ = nullptr;
+  int rate_ = 0;
+};
 
 // Linear interpolation to the sound layer's rate; speech has little above
 // 5 kHz, so nothing finer is needed.
@@ -269,16 +261,14 @@ bool Pack(const std::string& packer, const fs::path& base, const std::vector<Cli
     args.push_back(std::to_string(fs::file_size(raw)));
     args.push_back(raw.string());
   }
-  Runner runner(1);
-  return runner.Run(args) && runner.WaitAll();
+  return RunProgram(args);
 }
 
 // Speaks a list's clips in a scratch folder of their own and packs them as
 // the archive <base>.idx/.dat: one of the archives that hold only the clips
 // of their list.
-bool SpeakAndPack(const std::string& espeak, const std::string& packer,
-                  const std::vector<Clip>& clips, const fs::path& work, const fs::path& base,
-                  int jobs) {
+bool SpeakAndPack(Speaker& speaker, const std::string& packer, const std::vector<Clip>& clips,
+                  const fs::path& work, const fs::path& base) {
   std::set<std::string> seen;
   for (const Clip& clip : clips) {
     if (!seen.insert(Lower(clip.name)).second) {
@@ -288,29 +278,21 @@ bool SpeakAndPack(const std::string& espeak, const std::string& packer,
   }
   std::error_code error;
   fs::remove_all(work, error);
-  fs::create_directories(work / "speech", error);
   fs::create_directories(work / "raw", error);
   fs::create_directories(base.parent_path(), error);
   if (error) {
     std::fprintf(stderr, "%s\n", error.message().c_str());
     return false;
   }
-  Runner runner(jobs);
-  for (std::size_t i = 0; i < clips.size(); ++i) {
-    const std::string out = (work / "speech" / (std::to_string(i) + ".wav")).string();
-    if (!runner.Run({espeak, "-v", "en", "-s", "165", "-w", out, clips[i].text})) return false;
-  }
-  if (!runner.WaitAll()) return false;
-  for (std::size_t i = 0; i < clips.size(); ++i) {
-    std::vector<double> samples;
-    int rate = 0;
-    if (!ReadWav(work / "speech" / (std::to_string(i) + ".wav"), samples, rate)) {
-      std::fprintf(stderr, "clip \"%s\": espeak-ng wrote no readable WAV\n", clips[i].name.c_str());
+  std::vector<double> samples;
+  for (const Clip& clip : clips) {
+    if (!speaker.Speak(clip.text, samples)) {
+      std::fprintf(stderr, "clip \"%s\": espeak-ng cannot speak it\n", clip.name.c_str());
       return false;
     }
-    const std::vector<std::int16_t> pcm = ShapeSpeech(Resample(samples, rate));
-    if (pcm.empty() || !WriteRaw(work / "raw" / (clips[i].name + ".raw"), pcm)) {
-      std::fprintf(stderr, "clip \"%s\": nothing spoken or cannot write\n", clips[i].name.c_str());
+    const std::vector<std::int16_t> pcm = ShapeSpeech(Resample(samples, speaker.rate()));
+    if (pcm.empty() || !WriteRaw(work / "raw" / (clip.name + ".raw"), pcm)) {
+      std::fprintf(stderr, "clip \"%s\": nothing spoken or cannot write\n", clip.name.c_str());
       return false;
     }
   }
@@ -319,10 +301,9 @@ bool SpeakAndPack(const std::string& espeak, const std::string& packer,
 
 int Usage(const char* program) {
   std::fprintf(stderr,
-               "usage: %s --espeak <espeak-ng> --pack <pack_data> --work <folder> "
-               "--out <archive folder> [--jobs N] [--words <list file>]... "
-               "[--advice <list file>]... [--archive <name>=<list file>]... "
-               "[--archives-only]\n",
+               "usage: %s --pack <pack_data> --work <folder> --out <archive folder> "
+               "[--words <list file>]... [--advice <list file>]... "
+               "[--archive <name>=<list file>]... [--archives-only]\n",
                program);
   return 2;
 }
@@ -354,24 +335,23 @@ int main(int argc, char** argv) {
       adviceLists.push_back(value);
     } else if (key == "--words") {
       wordLists.push_back(value);
-    } else if (key == "--espeak" || key == "--pack" || key == "--work" || key == "--out" ||
-               key == "--jobs") {
+    } else if (key == "--pack" || key == "--work" || key == "--out") {
       options[key] = value;
     } else {
       return Usage(argv[0]);
     }
   }
-  if (!options.count("--espeak") || !options.count("--pack") || !options.count("--work") ||
-      !options.count("--out"))
+  if (!options.count("--pack") || !options.count("--work") || !options.count("--out"))
     return Usage(argv[0]);
-  const int jobs = std::atoi(options.count("--jobs") ? options["--jobs"].c_str() : "2");
+  Speaker speaker;
+  if (!speaker.Open()) return 1;
 
   if (archivesOnly) {
     for (const auto& [name, list] : ownArchives) {
       std::vector<Clip> clips;
-      if (!ReadClipList(list, clips) || !SpeakAndPack(options["--espeak"], options["--pack"], clips,
-                                                      fs::path(options["--work"]) / name,
-                                                      fs::path(options["--out"]) / name, jobs))
+      if (!ReadClipList(list, clips) ||
+          !SpeakAndPack(speaker, options["--pack"], clips, fs::path(options["--work"]) / name,
+                        fs::path(options["--out"]) / name))
         return 1;
     }
     return 0;
@@ -396,11 +376,9 @@ int main(int argc, char** argv) {
   }
 
   const fs::path work = options["--work"];
-  const fs::path speech = work / "speech";
   const fs::path raw = work / "raw";
   std::error_code error;
   fs::remove_all(work, error);
-  fs::create_directories(speech, error);
   fs::create_directories(raw, error);
   fs::create_directories(options["--out"], error);
   if (error) {
@@ -408,32 +386,20 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  // Every spoken clip is spoken once into a numbered file (clip names may hold
-  // blanks; numbers keep the helper's command lines plain).
-  Runner runner(jobs);
-  for (std::size_t i = 0; i < adviceClips.size(); ++i) {
-    const Clip& clip = adviceClips[i];
-    if (clip.text.empty()) continue;
-    const std::string out = (speech / (std::to_string(i) + ".wav")).string();
-    if (!runner.Run({options["--espeak"], "-v", "en", "-s", "165", "-w", out, clip.text})) return 1;
-  }
-  if (!runner.WaitAll()) return 1;
-
-  for (std::size_t i = 0; i < adviceClips.size(); ++i) {
-    const Clip& clip = adviceClips[i];
+  // The advice clips hold every clip of the moves archive too: each is made once.
+  std::vector<double> samples;
+  for (const Clip& clip : adviceClips) {
     std::vector<std::int16_t> pcm;
     if (clip.text.empty()) {
       // Rounded up to whole samples, so that the clip's length in
       // milliseconds, computed from its bytes, is exactly the pause named.
       pcm.assign((static_cast<std::size_t>(clip.silentMs) * kRate + 999) / 1000, 0);
     } else {
-      std::vector<double> samples;
-      int rate = 0;
-      if (!ReadWav(speech / (std::to_string(i) + ".wav"), samples, rate)) {
-        std::fprintf(stderr, "clip \"%s\": espeak-ng wrote no readable WAV\n", clip.name.c_str());
+      if (!speaker.Speak(clip.text, samples)) {
+        std::fprintf(stderr, "clip \"%s\": espeak-ng cannot speak it\n", clip.name.c_str());
         return 1;
       }
-      pcm = ShapeSpeech(Resample(samples, rate));
+      pcm = ShapeSpeech(Resample(samples, speaker.rate()));
       if (pcm.empty()) {
         std::fprintf(stderr, "clip \"%s\": nothing was spoken\n", clip.name.c_str());
         return 1;
@@ -452,7 +418,7 @@ int main(int argc, char** argv) {
   for (const auto& [name, list] : ownArchives) {
     std::vector<Clip> clips;
     if (!ReadClipList(list, clips) ||
-        !SpeakAndPack(options["--espeak"], options["--pack"], clips, work / name, out / name, jobs))
+        !SpeakAndPack(speaker, options["--pack"], clips, work / name, out / name))
       return 1;
   }
   return 0;
