@@ -13,7 +13,7 @@ macro(qv_add_present_subdirectories)
 endmacro()
 
 # qv_add_test(<name> SOURCES <files...> LIBS <targets...> [SHARDS <n>] [ALONE <filters...>]
-#             [NO_UNITY])
+#             [SERIAL <filters...>] [NO_UNITY])
 # One GoogleTest program. Its sources compile in batches of eight, each batch
 # one translation unit (CMake's unity build): the headers they share are read
 # once a batch. So helpers in a test file's anonymous namespace must not share
@@ -22,13 +22,15 @@ endmacro()
 # starting an instrumented program costs more than most tests. SHARDS splits it
 # into n processes by GoogleTest's sharding (every n-th test), for the programs
 # whose tests run long; each ALONE filter (a GoogleTest pattern) runs in a
-# process of its own, for tests that need a process nothing else touched.
+# process of its own, for tests that need a process nothing else touched; each
+# SERIAL filter too, with no other test running beside it (ctest's RUN_SERIAL),
+# for a peer program that loses its input on a fully loaded machine.
 # A failing test is named in the output (--output-on-failure); run one alone
 # with tests/<name> --gtest_filter=Suite.Test. Each process leaves its
 # GoogleTest report in Testing/results/, where scripts/build-cost finds the
 # slowest tests.
 function(qv_add_test name)
-  cmake_parse_arguments(T "NO_UNITY" "SHARDS" "SOURCES;LIBS;ALONE" ${ARGN})
+  cmake_parse_arguments(T "NO_UNITY" "SHARDS" "SOURCES;LIBS;ALONE;SERIAL" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(QV_UNITY_TESTS AND NOT T_NO_UNITY)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
@@ -55,6 +57,15 @@ function(qv_add_test name)
     add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter}
                                           --gtest_output=xml:${results}/${test}.xml)
     set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" COST ${cost})
+    list(APPEND excluded ${filter})
+  endforeach()
+  set(index 0)
+  foreach(filter IN LISTS T_SERIAL)
+    math(EXPR index "${index} + 1")
+    set(test ${name}.serial${index})
+    add_test(NAME ${test} COMMAND ${name} --gtest_filter=${filter}
+                                          --gtest_output=xml:${results}/${test}.xml)
+    set_tests_properties(${test} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" RUN_SERIAL ON)
     list(APPEND excluded ${filter})
   endforeach()
   set(filter "*")
