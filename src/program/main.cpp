@@ -3,6 +3,9 @@
 
 #include "gui/sound/qt_sound_output.h"
 #include "program/install_subsystems.h"
+#ifdef QV_JOURNEY
+#include "program/journey_hook.h"
+#endif
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +14,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   qv::InstallSubsystems();
+#ifdef QV_JOURNEY
+  qv::StartJourneyHook();
+#endif
   return qv::RunProgram(argc, argv, qv::ProgramOptions{});
 }

@@ -1,0 +1,297 @@
+#include "program/journey_hook.h"
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSocketNotifier>
+#include <QWidget>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "board/board_view.h"
+#include "board/board_window.h"
+#include "chess/fen.h"
+#include "chess/notation.h"
+#include "game/game_record.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
+
+namespace qv {
+namespace {
+
+QString WithoutMnemonic(QString text) {
+  text.remove(QLatin1Char('&'));
+  return text;
+}
+
+QString Describe(const QWidget* widget) {
+  if (widget == nullptr) return {};
+  return QString::fromLatin1(widget->metaObject()->className()) + QLatin1Char('|') +
+         widget->windowTitle();
+}
+
+std::string StateAnswer() {
+  std::ostringstream out;
+  out << "room=" << CurrentRoomId() << '\n';
+  out << "modal=" << Describe(QApplication::activeModalWidget()).toStdString() << '\n';
+  out << "popup=" << Describe(QApplication::activePopupWidget()).toStdString() << '\n';
+  out << "active=" << Describe(QApplication::activeWindow()).toStdString() << '\n';
+  QStringList titles;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible() && !window->windowTitle().isEmpty()) titles << window->windowTitle();
+  out << "windows=" << titles.join(QLatin1Char('|')).toStdString() << '\n';
+  if (GameRecord* game = CurrentGame()) {
+    out << "fen=" << WriteFen(game->board, game->sideToMove, 1, true) << '\n';
+    out << "plies=" << game->CursorPly() << '\n';
+    out << "result=" << game->result << '\n';
+  }
+  if (MainFrame* frame = TheMainFrame()) {
+    // A window of the program's own modal phases disables the frame's menus
+    // without being modal to Qt: the window above the frame is the blocker.
+    const bool menus = frame->menuBar() != nullptr && frame->menuBar()->isEnabled();
+    out << "menus=" << (menus ? 1 : 0) << '\n';
+    if (!menus)
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != frame && window->isVisible() && window->isEnabled() &&
+            !window->windowTitle().isEmpty() && window->windowType() != Qt::ToolTip) {
+          out << "blocker=" << window->windowTitle().toStdString() << '\n';
+          break;
+        }
+    const QRect place = frame->frameGeometry();
+    out << "frame=" << place.x() << ' ' << place.y() << ' ' << place.width() << ' '
+        << place.height() << '\n';
+  }
+  return out.str();
+}
+
+// The centre of the square on the screen: the board window is sampled on a
+// grid and the points that hit the square are averaged, which serves the flat
+// board and the 3D view alike.
+std::string SquareAnswer(const std::string& name) {
+  BoardView* view = CurrentBoardView();
+  BoardWindow* window = view != nullptr ? view->Window() : nullptr;
+  if (window == nullptr || !window->isVisible()) return "none";
+  long sumX = 0, sumY = 0, hits = 0;
+  for (int y = 0; y < window->height(); y += 3) {
+    for (int x = 0; x < window->width(); x += 3) {
+      const int square = view->SquareAtPoint(x, y, true);
+      if (square == 255 || (square & 0x88) != 0) continue;
+      if (SquareName(square) != name) continue;
+      sumX += x;
+      sumY += y;
+      ++hits;
+    }
+  }
+  if (hits == 0) return "none";
+  const QPoint centre = window->mapToGlobal(
+      QPoint(static_cast<int>(sumX / hits), static_cast<int>(sumY / hits)));
+  return std::to_string(centre.x()) + ' ' + std::to_string(centre.y());
+}
+
+QChar MnemonicOf(const QString& text) {
+  const int at = text.indexOf(QLatin1Char('&'));
+  if (at < 0 || at + 1 >= text.size()) return {};
+  return text.at(at + 1).toLower();
+}
+
+// The path of menu actions down to the command, outermost first.
+bool FindCommand(QMenu* menu, int command, std::vector<QAction*>& path) {
+  for (QAction* action : menu->actions()) {
+    path.push_back(action);
+    if (QMenu* popup = action->menu()) {
+      if (FindCommand(popup, command, path)) return true;
+    } else if (!action->isSeparator() && action->data().isValid() &&
+               action->data().toInt() == command) {
+      return true;
+    }
+    path.pop_back();
+  }
+  return false;
+}
+
+// The keys: Alt with the menu bar title's mnemonic, then each entry's own.
+// An entry whose mnemonic another visible entry of its menu shares would be
+// ambiguous, and is an error rather than a guess.
+std::string MenuAnswer(int command) {
+  MainFrame* frame = TheMainFrame();
+  QMenu* menu = frame != nullptr ? frame->roomMenu() : nullptr;
+  if (menu == nullptr) return "error: no room menu";
+  std::vector<QAction*> path;
+  if (!FindCommand(menu, command, path)) return "error: no such command";
+  std::string keys;
+  QMenu* level = menu;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    QAction* action = path[i];
+    if (!action->isEnabled()) return "error: greyed";
+    const QChar key = MnemonicOf(action->text());
+    if (key.isNull()) return "error: no mnemonic on " + action->text().toStdString();
+    int same = 0;
+    for (QAction* other : level->actions())
+      if (other->isVisible() && MnemonicOf(other->text()) == key) ++same;
+    if (same != 1) return "error: mnemonic shared in " + action->text().toStdString();
+    const std::string letter(1, key.toLatin1());
+    keys += i == 0 ? "alt+" + letter : ' ' + letter;
+    level = action->menu();
+  }
+  return keys;
+}
+
+// Where to click next on the way to the command with the mouse: the menu
+// bar's title while no menu is open, else the entry of the deepest open menu
+// on the path; "final" when that entry is the command itself.
+std::string MenuPointAnswer(int command) {
+  MainFrame* frame = TheMainFrame();
+  QMenu* menu = frame != nullptr ? frame->roomMenu() : nullptr;
+  if (menu == nullptr) return "error: no room menu";
+  std::vector<QAction*> path;
+  if (!FindCommand(menu, command, path)) return "error: no such command";
+  for (QAction* action : path)
+    if (!action->isEnabled()) return "error: greyed: " + action->text().toStdString();
+  // The deepest menu of the path that is open.
+  std::size_t next = 0;
+  QWidget* owner = nullptr;
+  QRect place;
+  for (std::size_t i = 0; i + 1 < path.size(); ++i) {
+    QMenu* popup = path[i]->menu();
+    if (popup == nullptr || !popup->isVisible()) break;
+    next = i + 1;
+    owner = popup;
+    place = popup->actionGeometry(path[next]);
+  }
+  if (owner == nullptr) {
+    QMenuBar* bar = frame->menuBar();
+    if (bar == nullptr || !bar->isVisible()) return "error: no menu bar";
+    owner = bar;
+    place = bar->actionGeometry(path[0]);
+  }
+  if (place.isEmpty()) return "error: entry not shown: " + path[next]->text().toStdString();
+  const QPoint centre = owner->mapToGlobal(place.center());
+  return std::to_string(centre.x()) + ' ' + std::to_string(centre.y()) +
+         (next + 1 == path.size() ? " final" : " more");
+}
+
+bool Matches(const QWidget* widget, const QString& name) {
+  if (widget->objectName() == name) return true;
+  if (const auto* button = qobject_cast<const QAbstractButton*>(widget))
+    if (WithoutMnemonic(button->text()) == name) return true;
+  return widget->isWindow() && widget->windowTitle() == name;
+}
+
+QWidget* FindIn(QWidget* root, const QString& name) {
+  if (root == nullptr || !root->isVisible()) return nullptr;
+  if (Matches(root, name)) return root;
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (child->isVisibleTo(root) && Matches(child, name)) return child;
+  }
+  return nullptr;
+}
+
+QWidget* FindWidget(const QString& name) {
+  if (QWidget* found = FindIn(QApplication::activeModalWidget(), name)) return found;
+  if (QWidget* found = FindIn(QApplication::activeWindow(), name)) return found;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (QWidget* found = FindIn(window, name)) return found;
+  return nullptr;
+}
+
+std::string WidgetAnswer(const QString& name) {
+  QWidget* widget = FindWidget(name);
+  if (widget == nullptr) return "none";
+  const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
+  std::ostringstream out;
+  out << corner.x() << ' ' << corner.y() << ' ' << widget->width() << ' ' << widget->height();
+  return out.str();
+}
+
+std::string TextAnswer(const QString& name) {
+  QWidget* widget = FindWidget(name);
+  if (widget == nullptr) return "none";
+  if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text().toStdString();
+  if (auto* button = qobject_cast<QAbstractButton*>(widget))
+    return WithoutMnemonic(button->text()).toStdString();
+  return widget->windowTitle().toStdString();
+}
+
+// The modal dialog's (else the active window's) visible buttons, edits and
+// labels, a line each: what a failing journey reports it saw.
+std::string ListAnswer() {
+  QWidget* root = QApplication::activeModalWidget();
+  if (root == nullptr) root = QApplication::activeWindow();
+  if (root == nullptr) return "none";
+  std::ostringstream out;
+  out << Describe(root).toStdString() << '\n';
+  for (QWidget* child : root->findChildren<QWidget*>()) {
+    if (!child->isVisibleTo(root)) continue;
+    QString text;
+    if (auto* label = qobject_cast<QLabel*>(child)) text = label->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(child)) text = edit->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(child)) text = button->text();
+    else continue;
+    out << child->metaObject()->className() << " name=" << child->objectName().toStdString()
+        << " text=" << text.left(60).toStdString() << '\n';
+  }
+  return out.str();
+}
+
+void Answer(int listener) {
+  const int client = ::accept(listener, nullptr, nullptr);
+  if (client < 0) return;
+  std::string question;
+  char c = 0;
+  while (question.size() < 4096 && ::read(client, &c, 1) == 1 && c != '\n') question += c;
+  const std::string answer = AnswerJourneyQuestion(question) + '\n';
+  std::size_t sent = 0;
+  while (sent < answer.size()) {
+    const ssize_t n = ::write(client, answer.data() + sent, answer.size() - sent);
+    if (n <= 0) break;
+    sent += static_cast<std::size_t>(n);
+  }
+  ::close(client);
+}
+
+}  // namespace
+
+std::string AnswerJourneyQuestion(const std::string& question) {
+  const std::size_t space = question.find(' ');
+  const std::string verb = question.substr(0, space);
+  const std::string rest = space == std::string::npos ? std::string() : question.substr(space + 1);
+  if (verb == "state") return StateAnswer();
+  if (verb == "square") return SquareAnswer(rest);
+  if (verb == "menu") return MenuAnswer(std::atoi(rest.c_str()));
+  if (verb == "menupoint") return MenuPointAnswer(std::atoi(rest.c_str()));
+  if (verb == "widget") return WidgetAnswer(QString::fromStdString(rest));
+  if (verb == "text") return TextAnswer(QString::fromStdString(rest));
+  if (verb == "list") return ListAnswer();
+  return "error: unknown question";
+}
+
+void StartJourneyHook() {
+  const char* path = std::getenv("QV_JOURNEY_SOCKET");
+  if (path == nullptr || *path == '\0') return;
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  if (std::strlen(path) >= sizeof(address.sun_path)) return;
+  std::strcpy(address.sun_path, path);
+  const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return;
+  ::unlink(path);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      ::listen(listener, 4) != 0) {
+    ::close(listener);
+    return;
+  }
+  auto* notifier = new QSocketNotifier(listener, QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, qApp, [listener] { Answer(listener); });
+}
+
+}  // namespace qv

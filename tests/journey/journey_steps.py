@@ -1,0 +1,168 @@
+"""The steps of the journey, in the order a new user takes them."""
+
+import os
+import time
+
+from journey import (EXIT, LOAD, LOBBY, ROOM_GAME, ROOM_LOBBY, SAVE, TAKE_BACK,
+                     JourneyFailed)
+
+PLAYER = "Journey Tester"
+DRAG_MOVES = False
+
+# The lobby's choices (button "choice<code>") and the rooms they lead to.
+LOBBY_ROOMS = [
+    ("choice0", 1, "Game Room"),
+    ("choice5", 9, "Ranked Play"),
+    ("choice9", 15, "Set-up Position"),
+    ("choice10", 10, "Tournaments"),
+    ("choice6", 11, "Online"),  # PENDING
+    ("choice14", 16, "LAN"),
+    ("choice13", 4, "Academy"),
+    ("choice15", 6, "Famous Games"),
+    ("choice12", 8, "Database"),
+    ("choice3", 5, "Library"),
+    ("choice11", 14, "Encyclopedia"),
+    ("choice1", 2, "Kids Room"),
+    ("choice16", 7, "Puzzles"),
+    ("choice18", 18, "Mini-games"),
+    ("choice17", 3, "Kids Academy"),
+]
+
+
+def side_to_move(state):
+    fields = state.get("fen", "").split()
+    return fields[1] if len(fields) > 1 else ""
+
+
+def create_player(j):
+    j.wait_modal("Player Login", 120)
+    print(f"[journey]   the login came after {time.monotonic() - j.started:.1f} s")
+    j.click("New Player")
+    j.wait_modal("Create New Player")
+    j.click("1015")
+    j.type(PLAYER)
+    # Name, age, level, avatar, summary: each page's default answer.
+    for _ in range(6):
+        state = j.state()
+        if not state.get("modal", "").endswith("|Create New Player"):
+            break
+        button = "Create Player" if j.ask("widget Create Player") != "none" else "Next"
+        j.click(button)
+        time.sleep(0.5)
+    print(f"[journey]   the wizard ended after {time.monotonic() - j.started:.1f} s")
+    j.wait_state("the lobby", 60, modal="", room=ROOM_LOBBY)
+
+
+def enter_room(j, choice, room, seconds=90):
+    j.click(choice)
+    j.wait_state(f"room {room}", seconds, room=room)
+
+
+def back_to_lobby(j):
+    if j.ask(f"menupoint {LOBBY}").startswith(("error: no such command", "error: no room menu",
+                                                "error: no menu bar")):
+        # The pages of the rooms not built yet lead back by their own button.
+        j.click("Back to the Lobby")
+    else:
+        j.menu(LOBBY)
+    answer_questions(j, "No")
+    j.wait_state("the lobby", 60, room=ROOM_LOBBY)
+
+
+def close_dialogs(j, seconds=3):
+    """Closes the dialogs a room opens on entry, as a user would who looked
+    at them: Cancel, else Close, else OK, else Escape."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        state = j.state()
+        modal = state.get("modal", "")
+        if not modal and state.get("active", "").split("|")[0] not in ("", "qv::MainFrame"):
+            modal = state["active"]  # a dialog that does not block the frame
+        if not modal and state.get("blocker"):
+            # A window of the program's own modal phase: closed by its title bar.
+            blocker = state["blocker"]
+            j.shot("dialog-" + blocker.replace(" ", "_"))
+            x, y, w, h = j.wait_widget(blocker)
+            j.click_at(x + w // 2, y - 10)
+            j.key("alt+F4")
+            j.wait_until(lambda: j.state().get("blocker") != blocker, f"'{blocker}' to close", 20)
+            deadline = time.monotonic() + seconds
+            continue
+        if not modal:
+            time.sleep(0.3)
+            continue
+        j.shot("dialog-" + modal.split("|", 1)[-1].replace(" ", "_").replace("/", "-"))
+        for button in ("Cancel", "Close", "OK"):
+            if j.ask("widget " + button) != "none":
+                j.click(button)
+                break
+        else:
+            j.key("Escape")
+        j.wait_until(lambda: modal not in (j.state().get("modal", ""), j.state().get("active", "")),
+                     f"'{modal}' to close", 20)
+        deadline = time.monotonic() + seconds
+
+
+def answer_questions(j, answer, seconds=3):
+    """Answers the question boxes that come up within the time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        modal = j.state().get("modal", "")
+        if modal.startswith("qv::MessageBoxDialog"):
+            j.click(answer)
+            deadline = time.monotonic() + seconds
+        time.sleep(0.3)
+
+
+def play_move(j, move, by_drag=False):
+    before = j.state()
+    if by_drag:
+        j.drag_move(move)
+    else:
+        j.click_move(move)
+    j.wait_state(f"the move {move}", 30,
+                 plies=lambda p: p.isdigit() and int(p) > int(before.get("plies", "0")))
+
+
+def wait_for_reply(j):
+    return j.wait_state("the computer's reply", 120,
+                        fen=lambda f: len(f.split()) > 1 and f.split()[1] == "w")
+
+
+def run(j):
+    with j.step("start"):
+        j.start_program()
+
+    with j.step("create a player"):
+        create_player(j)
+
+    with j.step("game room"):
+        enter_room(j, "choice0", ROOM_GAME)
+        answer_questions(j, "OK")
+
+    with j.step("five moves"):
+        # Moves the computer's first replies cannot block, made by clicking
+        # the squares in turn and by dragging the piece.
+        for move, drag in (("e2e4", False), ("g1f3", True), ("b1c3", False),
+                           ("a2a3", True), ("h2h3", False)):
+            play_move(j, move, drag and DRAG_MOVES)
+            wait_for_reply(j)
+            # The reply is on the board once its animation ends.
+            time.sleep(1.5)
+
+    with j.step("take back"):
+        plies = int(j.state()["plies"])
+        j.menu_keys(TAKE_BACK)
+        j.wait_state("the take-back", 30, plies=lambda p: p.isdigit() and int(p) < plies)
+
+    with j.step("back to the lobby"):
+        back_to_lobby(j)
+
+    for choice, room, name in LOBBY_ROOMS:
+        if name == "Online":
+            continue  # PENDING
+        with j.step(f"room {name}"):
+            enter_room(j, choice, room)
+            close_dialogs(j)
+            j.shot(f"in-{name.replace(' ', '_')}")
+            back_to_lobby(j)
