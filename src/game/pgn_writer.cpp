@@ -79,6 +79,12 @@ std::string OrUnknown(const std::string& value) {
   return value.empty() ? std::string("?") : value;
 }
 
+// The player-type tag's value: "program" for a computer player; nothing
+// for a person, whom a reader takes by default.
+std::string PgnPlayerType(const EngineSlot& slot) {
+  return slot.kind == kEnginePlayer ? std::string("program") : std::string();
+}
+
 // Any byte beyond ASCII: a code-page character or a part of a UTF-8 one.
 bool HasHighBytes(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
@@ -392,6 +398,10 @@ int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariation
   ok &= PgnTag(sink, "BlackTitle", header.PlayerTitleTag(0), false);
   ok &= PgnTag(sink, "WhiteCountry", header.CountryTag(1), false);
   ok &= PgnTag(sink, "BlackCountry", header.CountryTag(0), false);
+  // Who played: a computer player is named by its personality, and the
+  // format's player-type tag tells it from a person of that name.
+  ok &= PgnTag(sink, "WhiteType", PgnPlayerType(game->white), false);
+  ok &= PgnTag(sink, "BlackType", PgnPlayerType(game->black), false);
   if (!IsStandardStart(game)) {
     ok &= PgnTag(sink, "Setup", "1", true);
     ok &= PgnTag(sink, "FEN",
