@@ -371,9 +371,12 @@ int HandleLibraryRoomCommand(QWidget* window, int command, std::intptr_t argumen
       NewOpeningBook();
       return 1;
     case kCommandSave:
-      if (mode == kLibraryModeEditing || mode == kLibraryModeReference)
+      if (mode == kLibraryModeEditing || mode == kLibraryModeReference) {
         SaveOpeningBookAs();
-      else if (mode == kLibraryModeGame && CurrentGame() != nullptr)
+        // A copy of the reference book is edited from now on.
+        if (mode == kLibraryModeReference && LibraryMode() == kLibraryModeEditing)
+          AnnotationReadOnly(false);
+      } else if (mode == kLibraryModeGame && CurrentGame() != nullptr)
         SaveGameAs(nullptr, CurrentGame());
       return 1;
     case kCommandCloseBook:

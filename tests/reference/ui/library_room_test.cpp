@@ -367,6 +367,19 @@ TEST_F(LibraryRoomTest, TheBookDialogsStartAmongTheBooksAndACopyOfTheReferenceIs
   Pump(400);
   EXPECT_EQ(ModalDepth(), 0);
 
+  // Save (Ctrl+S) on the reference book saves a copy too, and the copy is edited.
+  ASSERT_EQ(HandleLibraryRoomCommand(frame, 40080, 0), 1);
+  ASSERT_EQ(LibraryMode(), kLibraryModeReference);
+  readOnly = true;
+  AnswerNextFileDialog(Choose(OpeningBooksFolder(), "second.obk"));
+  EXPECT_EQ(HandleLibraryRoomCommand(frame, 40144, 0), 1);
+  EXPECT_EQ(LibraryMode(), kLibraryModeEditing);
+  EXPECT_FALSE(readOnly);
+  ASSERT_TRUE(BookEditorPath(path));
+  EXPECT_EQ(path, JoinPath(OpeningBooksFolder(), "second.obk"));
+  Pump(400);
+  EXPECT_EQ(ModalDepth(), 0);
+
   // Importing a PGN file starts among the books too.
   startFolders.clear();
   SetFileDialogObserver([&](FileDialog&) { startFolders.push_back(FileDialogFolder()); });
