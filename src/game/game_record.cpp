@@ -32,9 +32,6 @@ std::function<std::uint32_t()>& TickSource() {
 int g_lastCreatedStartSide = kWhite;
 
 constexpr int kBannerTextId = 82;
-// The default personality, which a player whose personality cannot be read becomes.
-constexpr const char* kDefaultPersonalityName = "Quorvane";
-
 // The personality of that name from the personalities folder, or null.
 Personality* LoadPersonality(const std::string& name) {
   const std::string folder = PersonalitiesFolder();
@@ -43,6 +40,15 @@ Personality* LoadPersonality(const std::string& name) {
   if (!ReadPersonality(folder, name, *personality, CpuBenchmarkScore())) return nullptr;
   return personality.release();
 }
+
+}  // namespace
+
+bool PersonalityAvailable(const std::string& name) {
+  const std::unique_ptr<Personality> personality(LoadPersonality(name));
+  return personality != nullptr;
+}
+
+namespace {
 
 EngineSlot* SlotByNumber(GameRecord* game, int slot) {
   switch (slot) {

@@ -118,7 +118,11 @@ GameRecord* CreateGame(std::uint32_t flags, const GameHeader* headerSource,
 void DestroyGame(GameRecord* game);
 // slot 1 White, 0 Black, 2 mentor; other values do nothing. For an engine:
 // the personality read result (or the book selection for White and Black).
+// An engine player whose personality cannot be read becomes the default one.
 bool SetUpPlayer(GameRecord* game, const EngineSlot* description, int slot);
+inline constexpr const char* kDefaultPersonalityName = "Quorvane";
+// True when a personality of that name can be read from the personalities folder.
+bool PersonalityAvailable(const std::string& name);
 void SwapPlayers(GameRecord* game);
 
 // --- open games ---

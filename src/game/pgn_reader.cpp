@@ -483,6 +483,11 @@ int Reader::ReadTag(std::string_view line) {
     h.SetCountryTag(1, value);
   } else if (name == "BLACKCOUNTRY") {
     h.SetCountryTag(0, value);
+  } else if (name == "WHITETYPE" || name == "BLACKTYPE") {
+    // A computer player comes back as one; a person, or a value we do not
+    // know, leaves the player a person.
+    EngineSlot& slot = name == "WHITETYPE" ? game_->white : game_->black;
+    slot.kind = UpperCase(value) == "PROGRAM" ? kEnginePlayer : kHumanPlayer;
   } else if (name == "PLYCOUNT") {
   } else if (name == "FEN") {
     Board88 board;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -78,6 +79,17 @@ std::string OrUnknown(const std::string& value) {
   return value.empty() ? std::string("?") : value;
 }
 
+// The player-type tag's value: "program" for a computer player; nothing
+// for a person, whom a reader takes by default.
+std::string PgnPlayerType(const EngineSlot& slot) {
+  return slot.kind == kEnginePlayer ? std::string("program") : std::string();
+}
+
+// Any byte beyond ASCII: a code-page character or a part of a UTF-8 one.
+bool HasHighBytes(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return (c & 0x80) != 0; });
+}
+
 std::string TodayText() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -90,11 +102,94 @@ std::string TodayText() {
 
 }  // namespace
 
-bool PgnFileSink::Write(std::string_view line) {
-  const std::string stored = ToFileText(line);
-  if (!stored.empty() && std::fwrite(stored.data(), 1, stored.size(), file_) != stored.size())
+PgnFileSink::PgnFileSink(std::FILE* file) : file_(file) {
+  if (std::fseek(file_, 0, SEEK_END) == 0) kept_ = std::max(0L, std::ftell(file_));
+}
+
+bool PgnFileSink::WriteBytes(std::string_view bytes) {
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
     failed_ = true;
   return !failed_;
+}
+
+bool PgnFileSink::ReadAll(std::string& bytes) {
+  bytes.clear();
+  if (std::fflush(file_) != 0 || std::fseek(file_, 0, SEEK_SET) != 0) return false;
+  char buffer[65536];
+  for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+    bytes.append(buffer, got);
+  const bool read = std::ferror(file_) == 0;
+  std::clearerr(file_);
+  // Writing goes on at the end.
+  return std::fseek(file_, 0, SEEK_END) == 0 && read;
+}
+
+PgnFileSink::Encoding PgnFileSink::EncodingInFile() {
+  std::string bytes;
+  // A file that cannot be read back is taken as new.
+  if (!ReadAll(bytes)) return Encoding::kUndecided;
+  bool utf8 = false;
+  for (std::size_t start = 0; start < bytes.size();) {
+    std::size_t end = bytes.find('\n', start);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string_view line(bytes.data() + start, end - start);
+    if (!IsWellFormedUtf8(line)) return Encoding::kCodePage;
+    utf8 = utf8 || HasHighBytes(line);
+    start = end + 1;
+  }
+  return utf8 ? Encoding::kUtf8 : Encoding::kUndecided;
+}
+
+bool PgnFileSink::TurnIntoUtf8() {
+  std::string bytes;
+  if (!ReadAll(bytes)) return false;
+  // Each line as the readers take it: UTF-8 as it is, any other as code page.
+  auto convert = [](std::string_view part) {
+    std::string out;
+    out.reserve(part.size() + part.size() / 8);
+    for (std::size_t start = 0; start <= part.size();) {
+      std::size_t end = part.find('\n', start);
+      const bool last = end == std::string_view::npos;
+      if (last) end = part.size();
+      out += FromFileText(part.substr(start, end - start));
+      if (last) break;
+      out += '\n';
+      start = end + 1;
+    }
+    return out;
+  };
+  const std::size_t kept =
+      kept_ < 0 ? std::size_t{0} : std::min(bytes.size(), static_cast<std::size_t>(kept_));
+  const std::string before = convert(std::string_view(bytes).substr(0, kept));
+  const std::string after = convert(std::string_view(bytes).substr(kept));
+  if (std::fflush(file_) != 0 || ftruncate(fileno(file_), 0) != 0 ||
+      std::fseek(file_, 0, SEEK_SET) != 0) {
+    failed_ = true;
+    return false;
+  }
+  kept_ = static_cast<long>(before.size());
+  return WriteBytes(before) && WriteBytes(after);
+}
+
+bool PgnFileSink::Write(std::string_view line) {
+  // ASCII is the same in both, and bytes that are no UTF-8 (codes of the
+  // chess fonts) are kept as they are in both.
+  if (!IsWellFormedUtf8(line) || !HasHighBytes(line)) return WriteBytes(line);
+  if (!encodingRead_) {
+    encodingRead_ = true;
+    encoding_ = EncodingInFile();
+  }
+  if (encoding_ != Encoding::kUtf8) {
+    const std::string stored = ToFileText(line);
+    if (stored != line) {
+      encoding_ = Encoding::kCodePage;
+      return WriteBytes(stored);
+    }
+    // The code page cannot hold this text: the whole file becomes UTF-8.
+    if (encoding_ == Encoding::kCodePage && !TurnIntoUtf8()) return false;
+    encoding_ = Encoding::kUtf8;
+  }
+  return WriteBytes(line);
 }
 
 bool PgnFileSink::Put(std::string_view piece) {
@@ -103,7 +198,7 @@ bool PgnFileSink::Put(std::string_view piece) {
   std::size_t start = 0;
   for (std::size_t end = unfinished_.find('\n'); end != std::string::npos;
        end = unfinished_.find('\n', start)) {
-    if (!Write(std::string_view(unfinished_).substr(start, end - start)) || !Write("\n"))
+    if (!Write(std::string_view(unfinished_).substr(start, end - start)) || !WriteBytes("\n"))
       return false;
     start = end + 1;
   }
@@ -303,6 +398,10 @@ int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariation
   ok &= PgnTag(sink, "BlackTitle", header.PlayerTitleTag(0), false);
   ok &= PgnTag(sink, "WhiteCountry", header.CountryTag(1), false);
   ok &= PgnTag(sink, "BlackCountry", header.CountryTag(0), false);
+  // Who played: a computer player is named by its personality, and the
+  // format's player-type tag tells it from a person of that name.
+  ok &= PgnTag(sink, "WhiteType", PgnPlayerType(game->white), false);
+  ok &= PgnTag(sink, "BlackType", PgnPlayerType(game->black), false);
   if (!IsStandardStart(game)) {
     ok &= PgnTag(sink, "Setup", "1", true);
     ok &= PgnTag(sink, "FEN",
@@ -332,16 +431,16 @@ int ExportPgn(PgnSink& sink, GameRecord* game, int commentSet, int withVariation
 int SavePgnFile(const std::string& path, GameRecord* game, int append, int commentSet) {
   if (game == nullptr) return kPgnNoGame;
   if (append != 0) {
-    std::FILE* file = std::fopen(path.c_str(), "ab");
+    // Readable too: a file that turns into UTF-8 is read back.
+    std::FILE* file = std::fopen(path.c_str(), "a+b");
     if (file == nullptr) return kPgnFileNotOpened;
-    struct stat info {};
-    const bool sized = fstat(fileno(file), &info) == 0;
     PgnFileSink sink(file);
     int code = ExportPgn(sink, game, commentSet, 1);
     if (!sink.Finish() && code == kPgnWritten) code = kPgnWriteFailed;
     if (std::fflush(file) != 0 || fsync(fileno(file)) != 0) code = kPgnWriteFailed;
     // A failed append leaves the earlier games as they were.
-    if (code != kPgnWritten && sized && ftruncate(fileno(file), info.st_size) != 0) {
+    if (code != kPgnWritten && sink.KeptSize() >= 0 &&
+        ftruncate(fileno(file), sink.KeptSize()) != 0) {
     }
     if (std::fclose(file) != 0) code = kPgnWriteFailed;
     return code;
@@ -349,7 +448,7 @@ int SavePgnFile(const std::string& path, GameRecord* game, int append, int comme
   std::string temp = path + ".XXXXXX";
   const int fd = mkstemp(temp.data());
   if (fd < 0) return kPgnFileNotOpened;
-  std::FILE* file = fdopen(fd, "wb");
+  std::FILE* file = fdopen(fd, "w+b");
   if (file == nullptr) {
     ::close(fd);
     unlink(temp.c_str());

@@ -7,8 +7,8 @@
 // Event, Site or Round is written as the format's "?" (unknown). Comments are
 // written without their brace groups, the scripts' set with balanced braces.
 // Move-text lines are wrapped at 128 columns without splitting a word. The
-// text is the program's (UTF-8); a file gets each line as the file's 8-bit
-// text (text_encoding.h), the other sinks the text as it is.
+// text is the program's (UTF-8); a file gets it in one encoding, the code
+// page's 8-bit text (text_encoding.h) or UTF-8, the other sinks the text as it is.
 #pragma once
 
 #include <cstdint>
@@ -35,20 +35,36 @@ class PgnSink {
   virtual bool Put(std::string_view piece) = 0;
 };
 
-// Writes whole lines, each turned into the file's text on its own, as the
-// reader takes each line on its own; Finish writes an unfinished last line.
+// Writes whole lines into a file in one encoding: the file's code page while
+// every text fits it, otherwise UTF-8 throughout. The file's earlier content
+// counts too: text is added in UTF-8 to a file that holds UTF-8 already, and
+// a code-page file that gets a text the code page cannot hold is turned into
+// UTF-8 as a whole (the file must then be readable: "a+b" or "w+b"). Finish
+// writes an unfinished last line.
 class PgnFileSink final : public PgnSink {
  public:
-  explicit PgnFileSink(std::FILE* file) : file_(file) {}
+  explicit PgnFileSink(std::FILE* file);
   bool Put(std::string_view piece) override;
   bool Finish();
   bool Failed() const { return failed_; }
+  // The length of what the file held before this sink's text (after a
+  // change to UTF-8, that part's new length): what a failed write cuts back
+  // to; -1 when the file's length could not be told.
+  long KeptSize() const { return kept_; }
 
  private:
+  enum class Encoding { kUndecided, kCodePage, kUtf8 };
   bool Write(std::string_view line);
+  bool WriteBytes(std::string_view bytes);
+  bool ReadAll(std::string& bytes);
+  Encoding EncodingInFile();
+  bool TurnIntoUtf8();
   std::FILE* file_;
   std::string unfinished_;
   bool failed_ = false;
+  Encoding encoding_ = Encoding::kUndecided;
+  bool encodingRead_ = false;
+  long kept_ = -1;
 };
 
 class PgnCountSink final : public PgnSink {

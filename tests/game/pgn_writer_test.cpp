@@ -4,16 +4,20 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "chess/fen.h"
+#include "chess/files/pgn_lines.h"
 #include "chess/language.h"
 #include "game/game_text.h"
 #include "game/pgn_reader.h"
 #include "game/pgn_writer.h"
 #include "game_fixture.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -336,6 +340,96 @@ TEST_F(PgnWriterTest, FailedSaveLeavesThePreviousFile) {
   EXPECT_EQ(append, kPgnWriteFailed);
   EXPECT_EQ(Slurp(path), "old games\n");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+}
+
+// A file holds one encoding: the code page while every text fits it,
+// otherwise UTF-8 throughout, also when a game is added to a file that was
+// written in the other one. Our reader and Debian's PGN tool read the names
+// back as they were saved.
+TEST_F(PgnWriterTest, AFileIsWrittenInOneEncoding) {
+  struct Player {
+    const char* white;
+    const char* black;
+    const char* site;
+  };
+  const Player latin{"Müller, Zoë Ångström", "Carlsen, Magnus", "Köln"};
+  const Player cyrillic{"Müller, Zoë Ångström", "Nepomniachtchi, Ян", "Москва"};
+  const Player plain{"Anand, Viswanathan", "Kramnik, Vladimir", "Bonn"};
+  struct Case {
+    const char* name;
+    std::vector<Player> games;  // the first replaces the file, the others are appended
+    bool utf8;                  // else code page 1252
+  };
+  const Case cases[] = {
+      {"latin", {latin}, false},
+      {"cyrillic", {cyrillic}, true},
+      {"latin then cyrillic", {latin, cyrillic}, true},
+      {"cyrillic then latin", {cyrillic, latin}, true},
+      {"latin then plain", {latin, plain}, false},
+      {"plain then cyrillic then plain", {plain, cyrillic, plain}, true},
+  };
+  const std::string tool = std::string(QV_GAMES_DIR) + "/pgn-extract";
+  const bool haveTool = access(tool.c_str(), X_OK) == 0;
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = dir_ / ("mixed" + std::to_string(++n) + ".pgn");
+    for (std::size_t i = 0; i < c.games.size(); ++i) {
+      GameRecord* game = Game();
+      game->white.name = c.games[i].white;
+      game->black.name = c.games[i].black;
+      game->header.SetSiteTag(c.games[i].site);
+      Add(game, "e4 c5 Nf3");
+      ASSERT_EQ(SavePgnFile(path.string(), game, i == 0 ? 0 : 1, 0), kPgnWritten);
+    }
+    const std::string bytes = Slurp(path);
+    EXPECT_EQ(IsWellFormedUtf8(bytes), c.utf8) << bytes;
+    const std::string mueller = c.utf8 ? "M\xC3\xBCller" : "M\xFCller";
+    EXPECT_NE(bytes.find("[White \"" + mueller + ", Zo"), std::string::npos) << bytes;
+
+    // Every game reads back with its names, by us and by the PGN tool.
+    std::vector<std::string> expected;
+    for (const Player& player : c.games)
+      expected.push_back(std::string(player.white) + "|" + player.black + "|" + player.site);
+    PgnFileSource source;
+    ASSERT_TRUE(source.Open(path.string()));
+    std::vector<std::string> read;
+    for (std::size_t i = 0; i < c.games.size(); ++i) {
+      GameRecord* back = NewGame();
+      ASSERT_EQ(ReadPgnGame(source, back), kPgnReadOk);
+      read.push_back(back->white.name + "|" + back->black.name + "|" + back->header.SiteTag());
+    }
+    EXPECT_EQ(read, expected);
+    if (!haveTool) continue;
+    const fs::path copy = dir_ / ("copy" + std::to_string(n) + ".pgn");
+    const std::string command = tool + " -s -o " + copy.string() + " " + path.string() + " 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string complaints;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+      complaints += buffer;
+    pclose(pipe);
+    EXPECT_EQ(complaints, "");
+    const std::string copied = Slurp(copy);
+    EXPECT_EQ(IsWellFormedUtf8(copied), c.utf8);
+    std::vector<std::string> tags;
+    for (const char* tag : {"[White \"", "[Black \"", "[Site \""})
+      for (std::size_t at = copied.find(tag); at != std::string::npos;
+           at = copied.find(tag, at + 1)) {
+        const std::size_t start = at + std::strlen(tag);
+        tags.push_back(FromFileText(copied.substr(start, copied.find('"', start) - start)));
+      }
+    std::vector<std::string> want;
+    for (const Player& player : c.games)
+      want.push_back(player.white);
+    for (const Player& player : c.games)
+      want.push_back(player.black);
+    for (const Player& player : c.games)
+      want.push_back(player.site);
+    EXPECT_EQ(tags, want);
+  }
+  if (!haveTool) GTEST_SKIP() << "no " << tool << ": read back by our reader only";
 }
 
 }  // namespace

@@ -146,8 +146,11 @@ TEST_F(PlayerNamesTest, PgnFiles) {
     ASSERT_EQ(SavePgnFile(path, game, 0, 0), kPgnWritten) << name.what;
     const std::string bytes = SlurpFile(path);
     EXPECT_TRUE(Holds(bytes, "[Black \"" + name.stored + "\"]\n")) << name.what;
-    EXPECT_TRUE(Holds(bytes, "[Site \"" + kSiteStored + "\"]\n")) << name.what;
-    EXPECT_TRUE(Holds(bytes, "{" + kCommentStored + "}")) << name.what;
+    // A PGN file holds one encoding: a name the code page lacks makes all of
+    // it UTF-8, the texts beside the name too.
+    const bool utf8 = name.stored == name.text;
+    EXPECT_TRUE(Holds(bytes, "[Site \"" + (utf8 ? kSite : kSiteStored) + "\"]\n")) << name.what;
+    EXPECT_TRUE(Holds(bytes, "{" + (utf8 ? kComment : kCommentStored) + "}")) << name.what;
     // Text that stays in the program (the clipboard) is the program's own.
     std::string text;
     ASSERT_EQ(PgnToString(text, game, 0), kPgnWritten);

@@ -131,7 +131,8 @@ bool DbExportPgn(Database& db, const std::string& path, const std::function<std:
   GameRecord* game =
       CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
   if (game == nullptr) return fail(DbError{path, "no room for a game"});
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  // Readable too: a file that turns into UTF-8 is read back.
+  std::FILE* file = std::fopen(path.c_str(), "a+b");
   if (file == nullptr) {
     DestroyGame(game);
     return fail(DbError{path, "cannot be opened for writing"});

@@ -205,12 +205,7 @@ int DatabaseCommand(QWidget* /*window*/, int command, std::intptr_t /*data*/) {
     case 40100: {
       std::string path = window->Path();
       bool readOnly = false;
-      if (ChooseDatabaseFile(window, path, &readOnly)) {
-        window->CloseDatabase();
-        window->Settings().path = path;
-        window->SetAccessFlags(readOnly ? kAccessOpenedReadOnly : 0);
-        window->OpenDatabase(true);
-      }
+      if (ChooseDatabaseFile(window, path, &readOnly)) window->OpenChosenDatabase(path, readOnly);
       return 1;
     }
     case 40101:

@@ -162,6 +162,8 @@ int CreateNewDatabase(DatabaseWindow* window) {
     return 0;
   }
   ShowDbMessage(10082, kMbOk, {NamePart(path)});
+  // What the user made is what the next import or saved game goes into.
+  window->OpenChosenDatabase(path, false);
   return 1;
 }
 
@@ -305,6 +307,8 @@ int ImportPgnGames(DatabaseWindow* window) {
     text += "\n" + std::to_string(result.skipped) +
             (result.skipped == 1 ? " game was skipped." : " games were skipped.");
   if (!result.error.empty()) text += "\n" + result.error;
+  // The games went into the window's database; the user sees which.
+  text += "\nDatabase: " + path;
   ShowMessageBox(text, kMbOk);
   return 1;
 }

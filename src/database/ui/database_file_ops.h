@@ -31,6 +31,8 @@ bool ChooseImportFile(QWidget* owner, std::string& path);
 // ".pgn" is added only to a name without an extension.
 bool ChooseExportFile(QWidget* owner, std::string& path);
 
+// A database made by CreateNewDatabase is opened at once; an import names
+// the database it went into.
 // Each answers 1 when it did its work (also when stopped part way), 0 when
 // it was refused or cancelled.
 int CreateNewDatabase(DatabaseWindow* window);

@@ -23,6 +23,18 @@ bool Readable(const std::string& path) {
   return file.good();
 }
 
+// The path with "." and ".." taken out and the separators made one kind, so
+// that two spellings of one file compare equal.
+std::filesystem::path Normal(const std::string& path) {
+  std::string slashed = path;
+  for (char& c : slashed)
+    if (c == '\\') c = '/';
+  std::error_code error;
+  std::filesystem::path out = std::filesystem::weakly_canonical(slashed, error);
+  if (error) out = std::filesystem::path(slashed);
+  return out.lexically_normal();
+}
+
 }  // namespace
 
 void ResetDatabaseSettings(DatabaseSettings& settings) {
@@ -48,6 +60,17 @@ void FindDefaultDatabase(DatabaseSettings& settings) {
   settings.path = (folder / "Data" / "Database" / kDefaultDatabaseName).string();
   if (Readable(settings.path)) return;
   if (const auto located = LocateSlotFile(kDatabaseSlot)) settings.path = *located;
+}
+
+bool IsShippedDatabase(const std::string& path) {
+  if (NoDatabaseChosen(path)) return false;
+  const std::filesystem::path file = Normal(path);
+  const std::string program = ProgramFolder();
+  const std::filesystem::path shipped =
+      std::filesystem::path(program) / "Data" / "Database" / kDefaultDatabaseName;
+  if (!program.empty() && Normal(shipped.string()) == file) return true;
+  const auto located = LocateSlotFile(kDatabaseSlot);
+  return located && Normal(*located) == file;
 }
 
 void ReadDatabaseSettings(DatabaseSettings& settings, const std::string& ini) {

@@ -35,6 +35,10 @@ std::string CutToFolder(const std::string& path);
 // With no database chosen: <program folder>/Data/Database/QVXDBase.dbg, or,
 // when that cannot be read, the database slot's file when there is one.
 void FindDefaultDatabase(DatabaseSettings& settings);
+// True for the database the program brings along: the default database
+// beside the program, or the database slot's file. Such a file is opened read-only unless
+// the user picks it in the open dialog.
+bool IsShippedDatabase(const std::string& path);
 
 // The user's ini: DBFile (an empty one leaves the choice to
 // FindDefaultDatabase) and the switches;

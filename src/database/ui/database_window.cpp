@@ -289,6 +289,8 @@ bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   sortColumn_ = 0;
   std::string error;
   const auto& open = TheDatabaseEngineCalls().open;
+  if (IsShippedDatabase(settings_.path) && settings_.path != picked_)
+    access_ |= kAccessOpenedReadOnly;
   if (!NoDatabaseChosen(settings_.path) && open)
     source_ = open(settings_.path, (access_ & kAccessOpenedReadOnly) != 0, &error);
   if (source_ == nullptr) {
@@ -307,6 +309,14 @@ bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   ShareConfiguredDatabase();
   Q_EMIT databaseChanged();
   return true;
+}
+
+bool DatabaseWindow::OpenChosenDatabase(const std::string& path, bool readOnly) {
+  CloseDatabase();
+  settings_.path = path;
+  picked_ = path;
+  access_ = readOnly ? kAccessOpenedReadOnly : 0;
+  return OpenDatabase(true);
 }
 
 void DatabaseWindow::SettingsRead() {
@@ -344,13 +354,12 @@ bool DatabaseWindow::CloseDatabase() {
 }
 
 bool DatabaseWindow::OpenConfiguredDatabase() {
-  bool reportErrors = false;
+  if (!NoDatabaseChosen(settings_.path) && OpenDatabase(false)) return true;
   for (;;) {
-    if (!NoDatabaseChosen(settings_.path) && OpenDatabase(reportErrors)) return true;
-    reportErrors = true;
     bool readOnly = false;
-    if (!ChooseDatabaseFile(this, settings_.path, &readOnly)) return false;
-    access_ = readOnly ? kAccessOpenedReadOnly : 0;
+    std::string path = settings_.path;
+    if (!ChooseDatabaseFile(this, path, &readOnly)) return false;
+    if (OpenChosenDatabase(path, readOnly)) return true;
   }
 }
 

@@ -98,8 +98,13 @@ class DatabaseWindow : public QWidget {
   void SetBusy(bool busy);
 
   // Opens the database of the path: false (with the message 10100 when
-  // reportErrors, and the path cut back to its folder) when it cannot.
+  // reportErrors, and the path cut back to its folder) when it cannot. The
+  // shipped database opens read-only unless the user picked it.
   bool OpenDatabase(bool reportErrors);
+  // The user picked path in a file dialog (readOnly: the dialog's "Read
+  // Only"): it becomes the window's database, with the access chosen; the
+  // open one is closed first. False (with the message) when it does not open.
+  bool OpenChosenDatabase(const std::string& path, bool readOnly);
   // False when none was open.
   bool CloseDatabase();
   // Tells the coach's statistics which database the room has configured
@@ -196,6 +201,9 @@ class DatabaseWindow : public QWidget {
 
   DatabaseSettings settings_;
   int access_ = 0;
+  // The last database the user picked in a dialog: the shipped one is
+  // written only when it is this.
+  std::string picked_;
   std::unique_ptr<DatabaseSource> source_;
   std::uint32_t games_ = 0;
   db::HitList hits_;

@@ -188,14 +188,6 @@ void MakeGameView(DatabaseWindow* window) {
   ViewSlot() = page;
   window->TabPane()->SetMoveList(page->MoveList());
 
-  if (db::PositionSearchPage* search = db::ThePositionSearchPage()) {
-    search->Hooks().viewerPosition = [](db::PositionRecord& out) {
-      GameViewPage* view = ViewSlot().data();
-      if (view == nullptr || !view->Loaded()) return false;
-      out = view->CurrentPosition();
-      return true;
-    };
-  }
   // The move list is written again with the comments, variations and
   // notation the settings now ask for.
   QObject::connect(window, &DatabaseWindow::displaySettingsChanged, page,
@@ -224,6 +216,25 @@ void MakeGameView(DatabaseWindow* window) {
     if (game == nullptr) {
       if (GameViewPage* view = ViewSlot().data()) view->ClearGameView();
     }
+  };
+}
+
+// The Position Search page copies its position from the game view and the
+// Key Info page; it is made after them, so it is wired to them once it is there.
+void WirePositionSources() {
+  db::PositionSearchPage* search = db::ThePositionSearchPage();
+  if (search == nullptr) return;
+  search->Hooks().viewerPosition = [](db::PositionRecord& out) {
+    GameViewPage* view = ViewSlot().data();
+    if (view == nullptr || !view->Loaded()) return false;
+    out = view->CurrentPosition();
+    return true;
+  };
+  search->Hooks().keyPosition = [](db::PositionRecord& out) {
+    KeyInfoPage* keys = KeySlot().data();
+    if (keys == nullptr) return false;
+    out = keys->KeyPosition();
+    return true;
   };
 }
 
@@ -266,14 +277,6 @@ void MakeKeyPage(DatabaseWindow* window) {
       page->ShowKeyInfo(page->SelectedKey());
     }
   });
-  if (db::PositionSearchPage* search = db::ThePositionSearchPage()) {
-    search->Hooks().keyPosition = [](db::PositionRecord& out) {
-      KeyInfoPage* keys = KeySlot().data();
-      if (keys == nullptr) return false;
-      out = keys->KeyPosition();
-      return true;
-    };
-  }
   TheDatabasePageHooks().setKeyMode = [](bool on) {
     if (KeyInfoPage* keys = KeySlot().data()) keys->KeyModeChanged(on);
   };
@@ -303,6 +306,7 @@ void InstallDatabasePages() {
     MakeKeyPage(window);
     MakeQueryPage(window);
     db::MakePositionSearchPage(window);
+    WirePositionSources();
   };
 }
 

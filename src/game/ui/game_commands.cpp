@@ -361,6 +361,37 @@ GameRecord* NewGame(const char* personalityName) {
 
 // --- Load and copy ---
 
+namespace {
+
+// A loaded game's computer player whose personality is not here: the user
+// chooses the default personality or to play the side; false on Cancel.
+bool ChooseMissingPersonalities(GameRecord* game) {
+  for (EngineSlot* slot : {&game->white, &game->black}) {
+    if (slot->kind != kEnginePlayer || PersonalityAvailable(slot->name)) continue;
+    std::string text = kMissingPersonalityText;
+    std::size_t at = 0;
+    // A name may hold "%s" itself: the search goes on after it.
+    for (const std::string& name : {slot->name, std::string(kDefaultPersonalityName)}) {
+      at = text.find("%s", at);
+      if (at == std::string::npos) break;
+      text.replace(at, 2, name);
+      at += name.size();
+    }
+    const int answer =
+        Services().ShowMessageBox ? Services().ShowMessageBox(text, kMbYesNoCancel) : kIdYes;
+    if (answer == kIdCancel) return false;
+    if (answer == kIdYes) {
+      slot->name = kDefaultPersonalityName;
+    } else {
+      slot->kind = kHumanPlayer;
+      slot->name = CurrentUserName();
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 GameRecord* CopyGameIntoPlayRoom(GameRecord* source) {
   if (source == nullptr) return nullptr;
   // The room's game is replaced; a copy of that very game loses nothing.
@@ -387,6 +418,10 @@ GameRecord* LoadGameIntoRoom(GameRecord* source) {
   // A registered game belongs to its room (it may even be the one replaced).
   const GameGuid guid = source->guid;
   const bool registered = GameByGuid(guid) == source;
+  if (!registered && !ChooseMissingPersonalities(source)) {
+    DestroyGame(source);
+    return nullptr;
+  }
   GameRecord* copy = CopyGameIntoPlayRoom(source);
   if (!registered) DestroyGame(source);
   return copy;

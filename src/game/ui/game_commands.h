@@ -55,6 +55,13 @@ inline constexpr const char* kInfiniteTimeNoticeText =
     "Menu or the Ctrl+F shortcut) in order to make your\n AI opponent to make a move in a "
     "reasonable time.";
 
+// Asked when a loaded game's computer player has no personality here; %s is
+// its name, then the default personality's. Yes: the default plays the side,
+// No: a person takes it, Cancel: the game is not loaded.
+inline constexpr const char* kMissingPersonalityText =
+    "The computer player \"%s\" of this game is not among your personalities.\n\n"
+    "Yes: %s plays it.\nNo: you play that side yourself.\nCancel: the game is not loaded.";
+
 // Asked before a game whose moves were never saved is closed.
 inline constexpr const char* kUnsavedGameText =
     "The moves of the game %s vs. %s are not saved.\nSave the game now?";
@@ -90,7 +97,9 @@ int ConfirmUnsavedGamesBeforeExit();
 
 // Ownership of the source passes: it is copied into the play room entered
 // last (its players made local, the room's old game closed) and destroyed.
-// Answers the copy now shown, or null.
+// A computer player comes back with its personality; one that cannot be
+// found is asked about (kMissingPersonalityText). Answers the copy now
+// shown, or null.
 GameRecord* LoadGameIntoRoom(GameRecord* source);
 // The same without taking the source, which may be another room's game.
 GameRecord* CopyGameIntoPlayRoom(GameRecord* source);

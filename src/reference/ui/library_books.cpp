@@ -65,6 +65,19 @@ void TellReadOnly() {
   Tell(kTextReferenceReadOnly, "Reference.obk is a read-only file and cannot be overwritten.");
 }
 
+// The file dialog shows the opening books while one of these lives; the
+// folder it showed before comes back after.
+class BooksFolderShown {
+ public:
+  BooksFolderShown() : previous_(FileDialogFolder()) { SetFileDialogFolder(OpeningBooksFolder()); }
+  ~BooksFolderShown() { SetFileDialogFolder(previous_); }
+  BooksFolderShown(const BooksFolderShown&) = delete;
+  BooksFolderShown& operator=(const BooksFolderShown&) = delete;
+
+ private:
+  std::string previous_;
+};
+
 bool IsReferenceBook(const std::string& path) {
   return EqualsNoCase(path, ReferenceBookPath());
 }
@@ -185,7 +198,6 @@ int SetLibraryMode(int mode) {
       SetGameCommands(false);
       EnableNavigation(false);
       LockBookNotation(true);
-      if (mode == kLibraryModeReference) SetRoomMenuCommand(kCommandSave, false);
       break;
     default:
       break;
@@ -211,24 +223,13 @@ int OpenReferenceBook() {
   return 1;
 }
 
-int OpenBookForEditing() {
-  LibraryRoomData* data = TheLibraryRoomData();
-  if (data == nullptr) return 0;
-  std::string name = std::filesystem::path(data->path).filename().string();
-  std::string folder = OpeningBooksFolder();
-  if (ShowFileDialog(TheMainFrame(), name, &folder, 0, kFileTypeBook, true, nullptr, nullptr,
-                     nullptr) != 1)
-    return 0;
-  // The book being edited is closed first, asking to save it; a refusal keeps it.
-  if (!LeaveEditing()) return 0;
-  data->folder = folder;
-  data->path = JoinPath(folder, name);
+namespace {
+
+// The book of path opens for editing in place of whatever was open.
+int OpenBookFileForEditing(LibraryRoomData* data, const std::string& path) {
+  // Leaving the reference book forgets its path: the new one is set after.
   SetLibraryMode(kLibraryModeEditing);
-  if (IsReferenceBook(data->path)) {
-    SetLibraryMode(kLibraryModeNothing);
-    TellReadOnly();
-    return 0;
-  }
+  data->path = path;
   CloseBookEditor();
   GameRecord* game = FreshBookGame();
   BeginBookLoading();
@@ -238,6 +239,34 @@ int OpenBookForEditing() {
     Tell(kTextCannotOpenBook, "There was an error loading the specified Opening Book.");
     return 0;
   }
+  return 1;
+}
+
+}  // namespace
+
+int OpenBookForEditing() {
+  LibraryRoomData* data = TheLibraryRoomData();
+  if (data == nullptr) return 0;
+  std::string name = std::filesystem::path(data->path).filename().string();
+  std::string folder = OpeningBooksFolder();
+  {
+    BooksFolderShown books;
+    if (ShowFileDialog(TheMainFrame(), name, &folder, 0, kFileTypeBook, true, nullptr, nullptr,
+                       nullptr) != 1)
+      return 0;
+  }
+  // The book being edited is closed first, asking to save it; a refusal keeps it.
+  if (!LeaveEditing()) return 0;
+  data->folder = folder;
+  const std::string path = JoinPath(folder, name);
+  if (!IsReferenceBook(path)) return OpenBookFileForEditing(data, path);
+  // The program's own book is read, never written: it opens as for browsing,
+  // and a copy of it is what the user can edit.
+  if (LibraryMode() != kLibraryModeReference && OpenReferenceBook() == 0) return 0;
+  const std::string offer =
+      Text(kTextReferenceReadOnly, "Reference.obk is a read-only file and cannot be overwritten.") +
+      "\nIt is open for reading. Save a copy of it that you can edit?";
+  if (ShowMessageBox(offer, kMbYesNo | kMbIconQuestion) == kIdYes) SaveOpeningBookAs();
   return 1;
 }
 
@@ -256,15 +285,18 @@ int NewOpeningBook() {
 
 int SaveOpeningBookAs() {
   LibraryRoomData* data = TheLibraryRoomData();
-  if (data == nullptr || data->mode != kLibraryModeEditing) return 0;
+  if (data == nullptr) return 0;
+  const bool copy = data->mode == kLibraryModeReference;
+  if (data->mode != kLibraryModeEditing && !copy) return 0;
   std::string path;
   if (!BookEditorPath(path)) return 0;
-  if (IsReferenceBook(path)) {
+  if (IsReferenceBook(path) && !copy) {
     TellReadOnly();
     return 0;
   }
   std::string name = std::filesystem::path(path).filename().string();
   std::string folder = OpeningBooksFolder();
+  BooksFolderShown books;
   for (;;) {
     if (ShowFileDialog(TheMainFrame(), name, &folder, 1, kFileTypeBook, false, nullptr, nullptr,
                        nullptr) != 1)
@@ -287,6 +319,11 @@ int SaveOpeningBookAs() {
     return 0;
   }
   data->path = path;
+  // The copy of the reference book is the book the room edits from now on.
+  if (copy) {
+    if (OpenBookFileForEditing(data, path) == 0) return 0;
+    EndModalStateLater();
+  }
   return 1;
 }
 
@@ -324,9 +361,12 @@ int ImportPgnCommand() {
   }
   std::string name;
   std::string folder = OpeningBooksFolder();
-  if (ShowFileDialog(TheMainFrame(), name, &folder, 0, kFileTypePgn, true, nullptr, nullptr,
-                     nullptr) != 1)
-    return 1;
+  {
+    BooksFolderShown books;
+    if (ShowFileDialog(TheMainFrame(), name, &folder, 0, kFileTypePgn, true, nullptr, nullptr,
+                       nullptr) != 1)
+      return 1;
+  }
   if (ImportPgnIntoEditor(JoinPath(folder, name)) == 0) SetLibraryMode(kLibraryModeEditing);
   return 1;
 }

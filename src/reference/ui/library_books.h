@@ -46,12 +46,16 @@ bool IsLibraryEditing();
 // is in afterwards (the old one when closing an edited book was refused).
 int SetLibraryMode(int mode);
 
-// The book actions: 1 when done.
+// The book actions: 1 when done. Their file dialogs start in the opening
+// books folder (the dialog's own folder is put back afterwards).
 int OpenReferenceBook();
+// The reference book chosen here opens read-only, as for browsing, and the
+// user is offered to save a copy that can be edited.
 int OpenBookForEditing();
 int NewOpeningBook();
-// 0 outside editing, for the reference book, after Cancel or a failed save
-// (the user is told why).
+// Saves the edited book, or a copy of the reference book, which the room
+// then edits. 0 outside those, after Cancel or a failed save (the user is
+// told why); the reference book itself is never written.
 int SaveOpeningBookAs();
 // 1 closed (or nothing to close), 0 refused: Cancel, or a save that failed.
 int CloseEditedBook();

@@ -207,6 +207,8 @@ void OpeningsCommand(int button) {
       if (OpenBookForEditing() != 0) {
         EndModalStateLater();
         ShowAnnotationWindow();
+        // The reference book chosen here opened read-only.
+        if (LibraryMode() == kLibraryModeReference) AnnotationReadOnly(true);
       } else {
         ShowOpeningsWindow(true);
         AnnotationReadOnly(true);
@@ -369,9 +371,12 @@ int HandleLibraryRoomCommand(QWidget* window, int command, std::intptr_t argumen
       NewOpeningBook();
       return 1;
     case kCommandSave:
-      if (mode == kLibraryModeEditing)
+      if (mode == kLibraryModeEditing || mode == kLibraryModeReference) {
         SaveOpeningBookAs();
-      else if (mode == kLibraryModeGame && CurrentGame() != nullptr)
+        // A copy of the reference book is edited from now on.
+        if (mode == kLibraryModeReference && LibraryMode() == kLibraryModeEditing)
+          AnnotationReadOnly(false);
+      } else if (mode == kLibraryModeGame && CurrentGame() != nullptr)
         SaveGameAs(nullptr, CurrentGame());
       return 1;
     case kCommandCloseBook:

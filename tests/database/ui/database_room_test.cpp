@@ -156,6 +156,57 @@ TEST_F(DatabaseRoomEntryTest, WithoutDbFileTheDefaultDatabaseOpens) {
   EXPECT_EQ(fileDialogs_, 0);
 }
 
+// The default database found beside the program is the program's own: it
+// opens read-only (its name in brackets) and nothing goes into it until the
+// user picks it in the open dialog.
+TEST_F(DatabaseRoomEntryTest, TheShippedDatabaseIsWrittenOnlyWhenTheUserPicksIt) {
+  const std::filesystem::path folder = dir_ / "Data" / "Database";
+  const std::string shipped = (folder / "QVXDBase.dbg").string();
+  MakeGames(3, shipped);
+  std::ofstream(shipped) << "x";
+  std::vector<std::string> imports;
+  TheDatabaseEngineCalls().importPgn = [&](const std::string& path, const std::string&,
+                                           const DbStepProgress&) {
+    imports.push_back(path);
+    DbOperationResult result;
+    result.ok = true;
+    return result;
+  };
+  ReadDatabaseSettings(Window()->Settings(), Path("user.ini"));
+  EnterDatabaseRoom(&room_);
+  ASSERT_TRUE(Window()->IsOpen());
+  EXPECT_EQ(Window()->AccessFlags(), kAccessOpenedReadOnly);
+  EXPECT_EQ(Window()->NameText(), "[QVXDBase.dbg]");
+  EXPECT_EQ(DatabaseCommand(nullptr, 40120, 0), 1);
+  EXPECT_TRUE(imports.empty());
+  ASSERT_FALSE(boxes_.empty());
+  EXPECT_NE(boxes_.back().find("opened as read-only"), std::string::npos);
+
+  // Leaving and entering again keeps it read-only.
+  LeaveDatabaseRoom(&room_, 0);
+  EnterDatabaseRoom(&room_);
+  EXPECT_EQ(Window()->AccessFlags(), kAccessOpenedReadOnly);
+
+  // Picked in File > Open Database it can be written, also after the room
+  // is entered again.
+  AnswerNextFileDialog(FileDialogAnswer{true, "QVXDBase.dbg", folder.string()});
+  EXPECT_EQ(DatabaseCommand(nullptr, 40100, 0), 1);
+  ASSERT_TRUE(Window()->IsOpen());
+  EXPECT_EQ(Window()->AccessFlags(), 0);
+  EXPECT_EQ(Window()->NameText(), "QVXDBase.dbg");
+  LeaveDatabaseRoom(&room_, 0);
+  EnterDatabaseRoom(&room_);
+  EXPECT_EQ(Window()->AccessFlags(), 0);
+  AnswerNextFileDialog(FileDialogAnswer{true, "games.pgn", dir_.string()});
+  EXPECT_EQ(DatabaseCommand(nullptr, 40120, 0), 1);
+  EXPECT_EQ(imports, std::vector<std::string>{shipped});
+
+  // A database of the user's own is never taken for the shipped one.
+  EXPECT_FALSE(IsShippedDatabase(Path("mine.dbg")));
+  EXPECT_FALSE(IsShippedDatabase((folder / "Mine.dbg").string()));
+  EXPECT_TRUE(IsShippedDatabase((dir_ / "Data" / "." / "Database" / "QVXDBase.dbg").string()));
+}
+
 TEST_F(DatabaseRoomEntryTest, WithNoDatabaseTheOpenDialogAsksAndCancelLeavesAnEmptyList) {
   ReadDatabaseSettings(Window()->Settings(), Path("user.ini"));
   FileDialogAnswer cancel;

@@ -175,7 +175,8 @@ TEST_F(DatabaseRoomTest, ImportCancelledAfterFortyGamesSaysForty) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0],
             "Game import was stopped after importing 40 games.\n2 games were skipped.\n"
-            "The first game that could not be read is game 7 (line 80)");
+            "The first game that could not be read is game 7 (line 80)\nDatabase: " +
+                Path("a.dbg"));
   EXPECT_EQ(window->GameCount(), 45u);
   EXPECT_EQ(window->Model()->rowCount(), 45);
 }
@@ -242,6 +243,45 @@ TEST_F(DatabaseRoomTest, CreateAndDeleteSayWhatWentWrong) {
   EXPECT_NE(boxes_.back().find(Path("b.dkp")), std::string::npos);
   // Another database was deleted: the open one is open again.
   EXPECT_TRUE(window->IsOpen());
+}
+
+// File > New Database opens what it made, so that the status line names it
+// and the next import goes into it and says so.
+TEST_F(DatabaseRoomTest, ANewDatabaseOpensAtOnceAndTakesTheNextImport) {
+  MakeGames(2, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  TheDatabaseEngineCalls().create = [&](const std::string& path, const std::string&,
+                                        const std::function<void(const std::string&)>&,
+                                        std::string*) {
+    db_.existing.push_back(path);
+    db_.games.clear();
+    return true;
+  };
+  std::vector<std::string> imports;
+  TheDatabaseEngineCalls().importPgn = [&](const std::string& path, const std::string&,
+                                           const DbStepProgress&) {
+    imports.push_back(path);
+    db_.games.push_back(FakeGame{"New", "Game"});
+    DbOperationResult result;
+    result.count = 1;
+    result.ok = true;
+    return result;
+  };
+  std::filesystem::create_directories(dir_ / "Data" / "TData");
+  std::ofstream(dir_ / "Data" / "TData" / "Newbase.dat") << "key";
+  AnswerNextFileDialog(FileDialogAnswer{true, "mine", dir_.string()});
+  EXPECT_EQ(CreateNewDatabase(window), 1);
+  EXPECT_EQ(boxes_.back(), "A new database has been created: mine.dbg");
+  ASSERT_TRUE(window->IsOpen());
+  EXPECT_EQ(window->Path(), Path("mine.dbg"));
+  EXPECT_EQ(window->NameText(), "mine.dbg");
+  EXPECT_EQ(window->GameCount(), 0u);
+
+  AnswerNextFileDialog(FileDialogAnswer{true, "games.pgn", dir_.string()});
+  EXPECT_EQ(ImportPgnGames(window), 1);
+  EXPECT_EQ(imports, std::vector<std::string>{Path("mine.dbg")});
+  EXPECT_EQ(boxes_.back(), "Finished importing 1 games.\nDatabase: " + Path("mine.dbg"));
+  EXPECT_EQ(window->GameCount(), 1u);
 }
 
 TEST_F(DatabaseRoomTest, ACancelledOptimizeDropsItsIndexesAndReopens) {

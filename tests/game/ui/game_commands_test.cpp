@@ -18,6 +18,7 @@
 #include "chess/fen.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"
+#include "game/pgn_writer.h"
 #include "game/ui/game_commands.h"
 #include "shell/main_frame.h"
 #include "shell/popup_menu.h"
@@ -298,6 +299,84 @@ TEST_F(GameCommandsTest, PasteFenAndPgnIntoTheRoom) {
   EXPECT_EQ(game->white.name, "Tal");
   EXPECT_EQ(game->white.kind, kHumanPlayer);
   EXPECT_EQ(OpenGames().count, 1);
+}
+
+// A game saved against a personality comes back against it: the PGN text
+// names the computer player, the personality is loaded and its engine
+// answers the next move. A personality that is not here is asked about.
+TEST_F(GameCommandsTest, AReloadedGameKeepsItsComputerPlayer) {
+  NewGame();
+  EngineSlot white, black;
+  white.name = "Ann";
+  black.name = "Beatrix Holm";
+  black.kind = kEnginePlayer;
+  white.timeControl = black.timeControl = {kTimeSecondsPerMove, 1000, 0, 0};
+  GameRecord* played =
+      CreateGame(kPlainGame, nullptr, &white, &black, nullptr, nullptr, nullptr, kWhite, 1, 0);
+  ASSERT_NE(played, nullptr);
+  Add(played, "e4");
+  std::string saved;
+  ASSERT_EQ(PgnToString(saved, played, 0), kPgnWritten);
+  DestroyGame(played);
+  EXPECT_NE(saved.find("[BlackType \"program\"]"), std::string::npos) << saved;
+  EXPECT_EQ(saved.find("[WhiteType"), std::string::npos) << saved;
+
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QString::fromStdString(saved));
+  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPastePgn, 0), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(game->white.kind, kHumanPlayer);
+  EXPECT_EQ(game->black.kind, kEnginePlayer);
+  EXPECT_EQ(game->black.name, "Beatrix Holm");
+  EXPECT_NE(game->black.personality, nullptr);
+  ASSERT_NE(game->black.connection, nullptr);
+  // The game comes back at its start; at its last move Black, the engine, is
+  // to move, and Wake Up! sets it thinking.
+  GoToPly(game, MoveCount(game));
+  ASSERT_EQ(game->sideToMove, kBlack);
+  PrepareEngineTurn(game);
+  ASSERT_TRUE(WaitForPly(game, 2, 30s)) << "the engine did not reply";
+
+  // A personality that is not here: Cancel loads nothing, No gives the side
+  // to the user, Yes to the default personality.
+  std::string missing = saved;
+  missing.replace(missing.find("Beatrix Holm"), 12, "Nobody Known");
+  struct Case {
+    int answer;
+    bool loaded;
+    std::int32_t kind;
+    const char* name;
+  };
+  const Case cases[] = {
+      {kIdCancel, false, kEnginePlayer, ""},
+      {kIdNo, true, kHumanPlayer, "Ann"},
+      {kIdYes, true, kEnginePlayer, "Quorvane"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer);
+    std::vector<std::string> asked;
+    Services().ShowMessageBox = [&](const std::string& text, unsigned) {
+      asked.push_back(text);
+      return c.answer;
+    };
+    GameRecord* before = GameOfRoom(kRoomGame);
+    before->unsavedMoves = false;  // only the missing player is asked about
+    clipboard->setText(QString::fromStdString(missing));
+    EXPECT_EQ(HandleGameCommand(nullptr, kCmdPastePgn, 0), 1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_NE(asked[0].find("\"Nobody Known\""), std::string::npos) << asked[0];
+    GameRecord* now = GameOfRoom(kRoomGame);
+    if (!c.loaded) {
+      EXPECT_EQ(now, before);
+      continue;
+    }
+    ASSERT_NE(now, before);
+    EXPECT_EQ(now->black.kind, c.kind);
+    EXPECT_EQ(now->black.name, c.name);
+    EXPECT_EQ(now->black.personality != nullptr, c.kind == kEnginePlayer);
+  }
 }
 
 TEST_F(GameCommandsTest, CopyFromAnotherRoom) {

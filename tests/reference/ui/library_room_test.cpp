@@ -203,7 +203,7 @@ TEST_F(LibraryRoomTest, EachModeLeavesItsOwnMenuCommandsOn) {
   };
   const Case cases[] = {
       {kLibraryModeNothing, false, false, true}, {kLibraryModeGame, true, true, true},
-      {kLibraryModeEditing, true, true, false},  {kLibraryModeReference, false, true, false},
+      {kLibraryModeEditing, true, true, false},  {kLibraryModeReference, true, true, false},
       {kLibraryModeNothing, false, false, true},
   };
   for (const Case& c : cases) {
@@ -228,12 +228,17 @@ TEST_F(LibraryRoomTest, EachModeLeavesItsOwnMenuCommandsOn) {
     // A book shows its moves in style 0; the user's style comes back after.
     EXPECT_EQ(NotationStyle(), c.notation ? 3 : 0);
   }
-  // Ctrl+S with the reference book open does nothing and writes nothing.
+  // Ctrl+S with the reference book open offers to save a copy; cancelled, it
+  // writes nothing.
   ASSERT_EQ(OpenReferenceBook(), 1);
   const auto written = fs::last_write_time(ReferenceBookPath());
   boxes.clear();
+  FileDialogAnswer cancel;
+  cancel.chosen = false;
+  AnswerNextFileDialog(cancel);
   EXPECT_EQ(HandleLibraryRoomCommand(frame, 40144, 0), 1);
   EXPECT_EQ(boxes, std::vector<std::string>{});
+  EXPECT_EQ(LibraryMode(), kLibraryModeReference);
   EXPECT_EQ(fs::last_write_time(ReferenceBookPath()), written);
 }
 
@@ -273,14 +278,22 @@ TEST_F(LibraryRoomTest, TheReferenceBookTakesOnlyBookMovesAndAnEditedBookAnyMove
   EXPECT_EQ(LibraryBoardEvents(nullptr, kBoardMouseMove, 0, lParam, 0), 0);
 }
 
-TEST_F(LibraryRoomTest, TheEditorRefusesTheReferenceBookAndIgnoresASecondBook) {
+TEST_F(LibraryRoomTest, TheEditorOpensTheReferenceBookReadOnlyAndIgnoresASecondBook) {
+  // The reference book opens for reading; the offer of a copy is declined.
+  answer = kIdNo;
   AnswerNextFileDialog(Choose(OpeningBooksFolder(), "REFERENCE.OBK"));
   OpeningsButton(kOpeningsEditor)->click();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_NE(boxes[0].find("read-only"), std::string::npos) << boxes[0];
-  EXPECT_EQ(LibraryMode(), kLibraryModeNothing);
-  EXPECT_TRUE(OpeningsShown());
-  EXPECT_EQ(BookEditorWindow(), nullptr);
+  EXPECT_NE(boxes[0].find("Save a copy"), std::string::npos) << boxes[0];
+  EXPECT_EQ(LibraryMode(), kLibraryModeReference);
+  EXPECT_FALSE(OpeningsShown());
+  ASSERT_NE(BookEditorCore(), nullptr);
+  EXPECT_TRUE(BookEditorCore()->ReadOnly());
+  EXPECT_TRUE(readOnly);
+  Pump(400);
+  EXPECT_EQ(ModalDepth(), 0);
+  boxes.clear();
 
   const std::string mine = WriteBook("mine.obk");
   AnswerNextFileDialog(Choose(OpeningBooksFolder(), "mine.obk"));
@@ -316,6 +329,67 @@ TEST_F(LibraryRoomTest, TheEditorRefusesTheReferenceBookAndIgnoresASecondBook) {
   EXPECT_EQ(HandleLibraryRoomCommand(frame, 40147, 0), 1);
   EXPECT_EQ(LibraryMode(), kLibraryModeNothing);
   EXPECT_TRUE(OpeningsShown());
+}
+
+// The book dialogs start among the books, and the user's own folder is the
+// dialogs' folder again afterwards. A copy of the reference book, saved
+// under another name, is the book the room edits; the reference book itself
+// is never written, whatever name leads to it.
+TEST_F(LibraryRoomTest, TheBookDialogsStartAmongTheBooksAndACopyOfTheReferenceIsEdited) {
+  const std::string user = UserFolder();
+  SetFileDialogFolder(user);
+  std::vector<std::string> startFolders;
+  SetFileDialogObserver([&](FileDialog&) { startFolders.push_back(FileDialogFolder()); });
+  const auto written = fs::last_write_time(ReferenceBookPath());
+  // Yes to the offer of a copy: first the reference book's own name (refused),
+  // then a name of the user's.
+  answer = kIdYes;
+  AnswerNextFileDialog(Choose(OpeningBooksFolder(), "Reference.obk"));
+  AnswerNextFileDialog(Choose(OpeningBooksFolder(), "Reference.obk"));
+  AnswerNextFileDialog(Choose(OpeningBooksFolder(), "mine.obk"));
+  OpeningsButton(kOpeningsEditor)->click();
+  SetFileDialogObserver({});
+  EXPECT_EQ(startFolders, std::vector<std::string>(3, OpeningBooksFolder()));
+  EXPECT_EQ(FileDialogFolder(), user);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_NE(boxes[1].find("cannot be overwritten"), std::string::npos) << boxes[1];
+  EXPECT_EQ(fs::last_write_time(ReferenceBookPath()), written);
+  const std::string mine = JoinPath(OpeningBooksFolder(), "mine.obk");
+  ASSERT_TRUE(fs::exists(mine));
+  EXPECT_EQ(fs::file_size(mine), fs::file_size(ReferenceBookPath()));
+  EXPECT_EQ(LibraryMode(), kLibraryModeEditing);
+  std::string path;
+  ASSERT_TRUE(BookEditorPath(path));
+  EXPECT_EQ(path, mine);
+  ASSERT_NE(BookEditorCore(), nullptr);
+  EXPECT_FALSE(BookEditorCore()->ReadOnly());
+  EXPECT_FALSE(readOnly);
+  Pump(400);
+  EXPECT_EQ(ModalDepth(), 0);
+
+  // Save (Ctrl+S) on the reference book saves a copy too, and the copy is edited.
+  ASSERT_EQ(HandleLibraryRoomCommand(frame, 40080, 0), 1);
+  ASSERT_EQ(LibraryMode(), kLibraryModeReference);
+  readOnly = true;
+  AnswerNextFileDialog(Choose(OpeningBooksFolder(), "second.obk"));
+  EXPECT_EQ(HandleLibraryRoomCommand(frame, 40144, 0), 1);
+  EXPECT_EQ(LibraryMode(), kLibraryModeEditing);
+  EXPECT_FALSE(readOnly);
+  ASSERT_TRUE(BookEditorPath(path));
+  EXPECT_EQ(path, JoinPath(OpeningBooksFolder(), "second.obk"));
+  Pump(400);
+  EXPECT_EQ(ModalDepth(), 0);
+
+  // Importing a PGN file starts among the books too.
+  startFolders.clear();
+  SetFileDialogObserver([&](FileDialog&) { startFolders.push_back(FileDialogFolder()); });
+  FileDialogAnswer cancel;
+  cancel.chosen = false;
+  AnswerNextFileDialog(cancel);
+  EXPECT_EQ(HandleLibraryRoomCommand(frame, 40148, 0), 1);
+  SetFileDialogObserver({});
+  EXPECT_EQ(startFolders, std::vector<std::string>{OpeningBooksFolder()});
+  EXPECT_EQ(FileDialogFolder(), user);
 }
 
 TEST_F(LibraryRoomTest, ABookOpeningEndsItsModalPhaseAMomentLater) {
