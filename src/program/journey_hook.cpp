@@ -92,8 +92,8 @@ std::string SquareAnswer(const std::string& name) {
     }
   }
   if (hits == 0) return "none";
-  const QPoint centre = window->mapToGlobal(
-      QPoint(static_cast<int>(sumX / hits), static_cast<int>(sumY / hits)));
+  const QPoint centre =
+      window->mapToGlobal(QPoint(static_cast<int>(sumX / hits), static_cast<int>(sumY / hits)));
   return std::to_string(centre.x()) + ' ' + std::to_string(centre.y());
 }
 
@@ -233,10 +233,14 @@ std::string ListAnswer() {
   for (QWidget* child : root->findChildren<QWidget*>()) {
     if (!child->isVisibleTo(root)) continue;
     QString text;
-    if (auto* label = qobject_cast<QLabel*>(child)) text = label->text();
-    else if (auto* edit = qobject_cast<QLineEdit*>(child)) text = edit->text();
-    else if (auto* button = qobject_cast<QAbstractButton*>(child)) text = button->text();
-    else continue;
+    if (auto* label = qobject_cast<QLabel*>(child))
+      text = label->text();
+    else if (auto* edit = qobject_cast<QLineEdit*>(child))
+      text = edit->text();
+    else if (auto* button = qobject_cast<QAbstractButton*>(child))
+      text = button->text();
+    else
+      continue;
     out << child->metaObject()->className() << " name=" << child->objectName().toStdString()
         << " text=" << text.left(60).toStdString() << '\n';
   }
@@ -248,7 +252,8 @@ void Answer(int listener) {
   if (client < 0) return;
   std::string question;
   char c = 0;
-  while (question.size() < 4096 && ::read(client, &c, 1) == 1 && c != '\n') question += c;
+  while (question.size() < 4096 && ::read(client, &c, 1) == 1 && c != '\n')
+    question += c;
   const std::string answer = AnswerJourneyQuestion(question) + '\n';
   std::size_t sent = 0;
   while (sent < answer.size()) {
