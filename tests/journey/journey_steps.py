@@ -6,6 +6,11 @@ import time
 from journey import (EXIT, LOAD, LOBBY, ROOM_GAME, ROOM_LOBBY, SAVE, TAKE_BACK,
                      JourneyFailed)
 
+SWITCH_2D_3D = 40354
+NEW_DATABASE = 40105
+IMPORT_GAMES = 40120
+ROOM_DATABASE = 8
+
 PLAYER = "Journey Tester"
 DRAG_MOVES = False
 
@@ -114,6 +119,31 @@ def answer_questions(j, answer, seconds=3):
         time.sleep(0.3)
 
 
+def file_dialog(j, name):
+    """Types the name into the program's file dialog and takes its action."""
+    j.wait_state("a file dialog", 30, modal=lambda m: m.startswith("qv::FileDialog|"))
+    j.click("fileName")
+    j.key("ctrl+a")
+    j.type(name)
+    j.key("Return")
+    j.wait_state("the file dialog to close", 30,
+                 modal=lambda m: not m.startswith("qv::FileDialog|"))
+
+
+def files_named(root, stem):
+    found = []
+    for folder, _, names in os.walk(root):
+        found += [os.path.join(folder, n) for n in names if n.lower().startswith(stem.lower())]
+    return found
+
+
+def login_again(j):
+    """A later start: the player made before logs in."""
+    j.wait_modal("Player Login", 120)
+    j.click("Login")
+    j.wait_state("the lobby", 60, modal="", room=ROOM_LOBBY)
+
+
 def play_move(j, move, by_drag=False):
     before = j.state()
     if by_drag:
@@ -166,3 +196,60 @@ def run(j):
             close_dialogs(j)
             j.shot(f"in-{name.replace(' ', '_')}")
             back_to_lobby(j)
+
+    with j.step("save the game"):
+        enter_room(j, "choice0", ROOM_GAME)
+        close_dialogs(j)
+        saved_plies = int(j.state()["plies"])
+        j.menu(SAVE)
+        file_dialog(j, "journey game")
+        answer_questions(j, "OK")
+        if not files_named(j.home, "journey game") + files_named(j.folder, "journey game"):
+            raise JourneyFailed("Save wrote no file named 'journey game'")
+
+    with j.step("exit"):
+        j.menu(EXIT)
+        answer_questions(j, "No")
+        j.wait_until(lambda: j.program.poll() is not None, "the program to end", 60)
+        if j.program.returncode != 0:
+            raise JourneyFailed(f"the program ended with exit code {j.program.returncode}")
+        j.check_log()
+
+    with j.step("start again"):
+        j.start_program()
+        login_again(j)
+
+    with j.step("load the game"):
+        enter_room(j, "choice0", ROOM_GAME)
+        close_dialogs(j)
+        j.menu(LOAD)
+        file_dialog(j, "journey game")
+        answer_questions(j, "No")
+        j.wait_state("the loaded game", 30,
+                     fen=lambda f: f.split()[0] != "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR")
+
+    with j.step("3D board"):
+        j.menu(SWITCH_2D_3D)
+        answer_questions(j, "OK")
+        time.sleep(3)
+        j.shot("3D")
+        j.menu(SWITCH_2D_3D)
+        answer_questions(j, "OK")
+        time.sleep(2)
+
+    with j.step("back to the lobby after loading"):
+        back_to_lobby(j)
+
+    with j.step("database: create, import, open"):
+        enter_room(j, "choice12", ROOM_DATABASE)
+        close_dialogs(j)
+        j.menu(NEW_DATABASE)
+        file_dialog(j, os.path.join(j.home, "Journey.dbg"))
+        answer_questions(j, "OK")
+        j.menu(IMPORT_GAMES)
+        file_dialog(j, os.path.join(j.args.fixtures, "two_games.pgn"))
+        answer_questions(j, "OK", 10)
+        close_dialogs(j)
+        if not files_named(j.home, "Journey"):
+            raise JourneyFailed("New Database made no file named Journey")
+        back_to_lobby(j)

@@ -719,6 +719,7 @@ FileDialog::FileDialog(QWidget* owner, int mode, int fileType, bool mustExist, b
   files_->setUniformItemSizes(true);
   files_->setIconSize(QSize(16, 16));
   nameField_ = new QLineEdit(this);
+  nameField_->setObjectName(QStringLiteral("fileName"));
   nameField_->setMaxLength(259);
   types_ = new QComboBox(this);
   upButton_ = new QToolButton(this);
