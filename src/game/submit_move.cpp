@@ -298,6 +298,16 @@ int TakeBackAndDeleteMove(GameRecord* game) {
   return 0;
 }
 
+int TakeBackTurn(GameRecord* game, int (*takeBack)(GameRecord*)) {
+  if (takeBack(game) != 0) return -1;
+  const EngineSlot* now = SideToMoveSlot(game);
+  const EngineSlot* other = OtherSideSlot(game);
+  if (now->kind == kEnginePlayer && other->kind == kHumanPlayer && CurrentPly(game) > 0 &&
+      takeBack(game) == 0)
+    ClearEngineWaitingHint();
+  return 0;
+}
+
 int ForwardMove(GameRecord* game, int /*spare*/, bool speak) {
   if (game == nullptr) return -1;
   CancelBlunderCheck(game);

@@ -179,6 +179,41 @@ TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
   EXPECT_EQ(ComputeGameResult(game), 0);
 }
 
+// The menus' take-back against the computer takes its reply back with the
+// person's move, so that the person is to move again; between two people, or
+// two engines, one move goes back.
+TEST_F(SubmitMoveTest, TakeBackTurnLeavesThePersonToMove) {
+  struct Case {
+    int white, black;  // player kinds
+    const char* moves;
+    int plyAfter;
+  } const cases[] = {
+      {kHumanPlayer, kEnginePlayer, "e4 e5", 0},      // the reply and the move
+      {kHumanPlayer, kEnginePlayer, "e4 e5 Nf3", 2},  // the engine is still thinking
+      {kEnginePlayer, kHumanPlayer, "e4 e5 Nf3", 1},  // the person plays Black
+      {kEnginePlayer, kHumanPlayer, "e4", 0},         // nothing before the engine's first
+      {kHumanPlayer, kHumanPlayer, "e4 e5", 1},       // two people: one move
+      {kEnginePlayer, kEnginePlayer, "e4 e5", 1},     // a watched game: one move
+  };
+  for (const Case& c : cases) {
+    for (const auto takeBack : {&TakeBackMove, &TakeBackAndDeleteMove}) {
+      SCOPED_TRACE(::testing::Message() << c.white << " v " << c.black << ": " << c.moves
+                                        << (takeBack == &TakeBackMove ? "" : " (delete)"));
+      GameRecord* game = NewGame();
+      Play(game, c.moves);
+      game->white.kind = c.white;
+      game->black.kind = c.black;
+      ASSERT_EQ(TakeBackTurn(game, takeBack), 0);
+      EXPECT_EQ(CurrentPly(game), c.plyAfter);
+      if (takeBack == &TakeBackAndDeleteMove) {
+        EXPECT_EQ(MoveCount(game), c.plyAfter);
+      }
+    }
+  }
+  GameRecord* game = NewGame();
+  EXPECT_EQ(TakeBackTurn(game, TakeBackMove), -1);
+}
+
 TEST_F(SubmitMoveTest, SelectVariationReplaysTheChosenLineAndItsResult) {
   GameRecord* game = NewGame();
   Play(game, "f3 e5 g4 Nc6");
