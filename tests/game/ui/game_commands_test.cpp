@@ -133,6 +133,45 @@ TEST_F(GameCommandsTest, NewGameCommandNamesTheEngineAndOnlyInTheGameRoom) {
   EXPECT_EQ(game->black.name, "Orlin");
 }
 
+// A new game is shown from its human player's side, whichever way the board
+// was turned before (a loaded game, the last game); a turn of the board in
+// the dialog is the user's own and stays.
+TEST_F(GameCommandsTest, NewGameFacesTheHumanPlayerUnlessTurnedInTheDialog) {
+  struct Case {
+    const char* name;
+    bool blackAtBottomBefore;
+    std::vector<const char*> presses;  // the dialog shows White at the bottom
+    bool blackAtBottomAfter;
+  };
+  const Case cases[] = {
+      {"human White, board turned before", true, {"1623"}, false},
+      {"human White", false, {"1623"}, false},
+      {"human Black", false, {"1628"}, true},
+      {"turned in the dialog", false, {"20183", "1628"}, true},
+  };
+  bool blackAtBottom = false;
+  TheRoomCommandServices().isWhiteOnBottom = [&blackAtBottom] { return !blackAtBottom; };
+  SetWindowSlot(4, [&blackAtBottom](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
+    if (message == WM_QV_FLIPBOARD && wParam == 1) blackAtBottom = !blackAtBottom;
+    return std::intptr_t{0};
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewGame();
+    blackAtBottom = c.blackAtBottomBefore;
+    Answer([&c](NewGameDetailsDialog& d) {
+      for (const char* id : c.presses)
+        Press(d, id);
+    });
+    GameRecord* game = qv::NewGame(nullptr);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(blackAtBottom, c.blackAtBottomAfter);
+    DestroyAllGames();
+  }
+  SetWindowSlot(4, {});
+  TheRoomCommandServices().isWhiteOnBottom = {};
+}
+
 TEST_F(GameCommandsTest, EngineThatDoesNotStartAbortsTheNewGame) {
   SetProgramFolder(dir_.string());  // no engine program here
   NewGame();
