@@ -418,6 +418,31 @@ TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSaysHowItIsMadeToMove) {
   EXPECT_EQ(game->result, 0);
 }
 
+// Without a time limit even a personality that plays only a ply deep searches
+// on until it is made to move: its thinking lines go deeper and deeper.
+TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSearchesUntilForced) {
+  GameRecord* old = NewGame();
+  old->black.kind = kEnginePlayer;
+  old->black.name = "Quorvane";
+  Answer([](NewGameDetailsDialog& d) { ChooseTimeType(d, 5); });  // infinite time
+  const char* shallow = "Minnow";  // its own moves look one ply ahead
+  ASSERT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(shallow)), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->black.name, "Minnow");
+  ASSERT_NE(game->black.connection, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (game->black.lastLine.ply < 5 && std::chrono::steady_clock::now() < end) {
+    DrainEngineAnswers(DispatchEngineOutput);
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_GE(game->black.lastLine.ply, 5) << game->black.lastLine.pv;
+  EXPECT_EQ(CurrentPly(game), 1);
+  EXPECT_EQ(MoveNow(game), 1);
+  EXPECT_TRUE(WaitForPly(game, 2, 10s)) << "Force Move played nothing";
+}
+
 TEST_F(GameCommandsTest, ThePlayRoomsPopupIsTickedAndGreyedLikeTheRoomsMenu) {
   ResetWindowTable();
   std::unique_ptr<MainFrame> frame(CreateMainWindow());
