@@ -1240,9 +1240,8 @@ constexpr TextEntry kTexts[] = {
      "Ravezudira Mini Game cannot start. Please ensure you have selected the starting piece type "
      "and a valid starting square."},
     {60100,
-     "Please be aware that you will have to use the \"Force Move\" action \n  (from the Action "
-     "Menu or the Ctrl+F shortcut) in order to make your\n AI opponent to make a move in a "
-     "reasonable time."},
+     "With infinite time your opponent thinks until you tell it to move. Choose Game > Force "
+     "Move (Ctrl+F) to make your opponent move."},
     {60101, "tutorial"},
     {60102, "quiz"},
     {60103, "Select the starting square…"},

@@ -107,8 +107,9 @@ int KeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   return flags;
 }
 
-bool TwoClickMode(BoardView* view) {
-  return view->Options()->twoClickMoves != 0 || view->HasAnimatedFigures();
+// A press and release this close together are a click, not a drag.
+bool IsClick(QPoint press, QPoint release) {
+  return (release - press).manhattanLength() < QApplication::startDragDistance();
 }
 
 }  // namespace
@@ -399,7 +400,10 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
   // Lift a piece.
   if (piece != 255 && display != nullptr && !display->IsAnimating() && !view_->IsCameraDragging()) {
     view_->SetHighlight(square, view_->HighlightAt(square) | kHighlightFrom);
-    if (TwoClickMode(view_)) g_entry.twoClickPending = true;
+    // Whether this press starts a drag or the first of two clicks is known
+    // only at its release.
+    g_entry.twoClickPending = true;
+    liftPoint_ = point;
     Capture();
     view_->BeginPieceDrag(point.x(), point.y(), piece, square);
     view_->UpdateCursor(true);
@@ -485,7 +489,15 @@ void BoardWindow::PreviewHeldPiece(GameRecord* game, int held, int to) {
 }
 
 void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
-  if (g_entry.twoClickPending) return;
+  if (g_entry.twoClickPending) {
+    // The release of the press that lifted the piece. A click, or a drag that
+    // came back to the piece's own square, leaves the piece held for the
+    // second click; a drag to another square drops it there.
+    if (view_ == nullptr || view_->HeldPieceSquare() == 255 || IsClick(liftPoint_, point) ||
+        view_->SquareAtPoint(point.x(), point.y(), true) == view_->HeldPieceSquare())
+      return;
+    g_entry.twoClickPending = false;
+  }
   if (HasMouseCapture()) ReleaseCapture();
   if (view_ == nullptr) return;
   if (view_->IsCameraDragging()) {
@@ -536,8 +548,8 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
 
   if (move.flags == kMoveNotFound) {
     const int there = view_->PieceAt(to);
-    const bool reselect = there != 255 && ColourOf(there) == ColourOf(heldPiece) &&
-                          TwoClickMode(view_) && !view_->Display()->IsAnimating();
+    const bool reselect =
+        there != 255 && ColourOf(there) == ColourOf(heldPiece) && !view_->Display()->IsAnimating();
     if (!reselect) {
       // With the illegal-move voice on the game is asked to say it (outside
       // the mini-games and correspondence games).

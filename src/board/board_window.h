@@ -83,6 +83,7 @@ class BoardWindow : public QWidget {
   bool captured_ = false;
   bool placing_ = false;
   int cursorKind_ = 2;
+  QPoint liftPoint_;  // where the held piece was pressed
 };
 
 BoardWindow* CreateBoardWindow(BoardView* view);

@@ -188,9 +188,11 @@ void XboardSession::StartAnalysis() {
   lim.infinite = true;
   lim.multiPv = analyzeLines_;
   lim.maxNodes = bounds_.maxNodes;
-  lim.maxDepth = std::min(params_.maxDepth >= 99 ? 99 : params_.maxDepth, depthLimit_);
+  // Analysis runs until it is stopped and always shows the real best lines:
+  // the personality's depth and strength are for its own moves only.
+  lim.maxDepth = depthLimit_;
   Params p = params_;
-  p.strength = 100;  // analysis always shows the real best lines
+  p.strength = 100;
   searcher_.SetParams(p);
   searcher_.SetPost(true);
   Position copy = game_;

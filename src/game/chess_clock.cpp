@@ -211,6 +211,31 @@ void RestoreClockAfterTakeBack(ClockGame& game) {
   ClearPause(other);
 }
 
+std::int32_t TurnTimeSpent(ClockGame& game) {
+  if (game.Sandbox() || (game.Flags() & kClocksStopped) || game.IsGameOver()) return 0;
+  const ChessClock& clock = game.Clock(ClockWhiteToMove(game));
+  if (clock.moveStart == 0) return 0;  // no turn under way
+  const std::int64_t now = Tick(game.Now());
+  const std::int64_t paused = std::int64_t{clock.pausedTotal} +
+                              (clock.IsPaused() ? now - clock.pauseStart : clock.pauseDelta);
+  return std::max(TickSum(now - clock.moveStart - paused), 0);
+}
+
+void KeepTurnTimeAfterTakeBack(ClockGame& game, std::int32_t spent) {
+  const std::optional<std::int32_t> stored = game.CurrentMoveTime();
+  if (spent <= 0 || !stored) return;
+  game.SetCurrentMoveTime(TickSum(std::int64_t{*stored} + spent));
+  ChessClock& mover = game.Clock(!ClockWhiteToMove(game));
+  mover.used = TickSum(std::int64_t{mover.used} + spent);
+}
+
+void AddTurnTimeToReplayedMove(ClockGame& game, std::int32_t spent) {
+  const std::optional<std::int32_t> stored = game.CurrentMoveTime();
+  // A time of 0 is measured by the clock switch itself.
+  if (spent <= 0 || !stored || *stored == 0) return;
+  game.SetCurrentMoveTime(TickSum(std::int64_t{*stored} + spent));
+}
+
 std::int32_t MoveTimeElapsed(ClockGame& game) {
   if (game.Sandbox()) return 0;
   const int side = game.SideToMove();
@@ -310,6 +335,12 @@ bool IsTimeExpired(ClockGame& game, int side) {
   return expired;
 }
 
+bool FlagFallLoses(ClockGame& game, bool white) {
+  const std::uint32_t flags = game.Flags();
+  if ((flags & kBindingClock) != 0) return true;
+  return (flags & kPlainGame) != 0 && (flags & kOnlineGame) == 0 && game.Clock(white).base > 0;
+}
+
 void AnnounceTimeElapsed(ClockGame& game, int side) {
   const bool white = side == kWhite;
   ChessClock& clock = game.Clock(white);
@@ -334,7 +365,7 @@ void UpdateClocks(ClockGame* game, std::uint32_t now) {
   }
   clock.moveElapsed =
       TickSum(Tick(now) - clock.moveStart - std::int64_t{clock.pauseDelta} - clock.pausedTotal);
-  if (clock.flagNotice || !(game->Flags() & kBindingClock)) return;
+  if (clock.flagNotice || !FlagFallLoses(*game, white)) return;
   if (!IsTimeExpired(*game, white ? kWhite : kBlack)) return;
   // A promotion chooser is answered first; the flag falls on a later tick.
   if (game->ClosePromotionDialog()) return;

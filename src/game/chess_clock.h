@@ -115,6 +115,16 @@ bool IsClockPaused(ClockGame& game);
 std::int32_t SwitchClock(ClockGame& game);
 // Before the cursor's move is taken back: gives the mover its time back.
 void RestoreClockAfterTakeBack(ClockGame& game);
+// The time the side to move has spent on its turn so far; 0 while the clocks
+// stand still (sandbox, stopped clocks, a finished game).
+std::int32_t TurnTimeSpent(ClockGame& game);
+// After a take-back: the time the side that was to move had spent on its turn
+// (`TurnTimeSpent` before the take-back) is counted on that side's move now at
+// the cursor, so that replaying the move taken back gives none of it back.
+void KeepTurnTimeAfterTakeBack(ClockGame& game, std::int32_t spent);
+// A move replayed after a take-back: the time its mover spent on the turn
+// since (`TurnTimeSpent` before the replay) is added to the move's stored time.
+void AddTurnTimeToReplayedMove(ClockGame& game, std::int32_t spent);
 std::int32_t MoveTimeElapsed(ClockGame& game);
 std::int32_t MoveTimeOffset(ClockGame& game);
 void SetMoveTimeOffset(ClockGame& game, std::int32_t ms);
@@ -124,6 +134,11 @@ std::int32_t ClockUsedTime(ClockGame& game, int white);
 std::int32_t ClockTimeLeft(ClockGame& game, int white);
 // The flag-fall test for side 16 or 32.
 bool IsTimeExpired(ClockGame& game, int side);
+// Whether the side's fallen flag loses the game: with a binding clock, and in
+// a game of the play rooms on this computer whose clock has a time to run out
+// of; elsewhere (a casual online game, a room's own game) only the notice says
+// so.
+bool FlagFallLoses(ClockGame& game, bool white);
 void AnnounceTimeElapsed(ClockGame& game, int side);
 // Brings the running clock up to date; a fallen binding flag ends the game.
 void UpdateClocks(ClockGame* game, std::uint32_t now);

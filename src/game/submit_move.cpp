@@ -184,7 +184,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
     if (game->result >= kDrawStalemate && game->result <= kDrawAgreement && services.PlayEventSound)
       services.PlayEventSound(kDrawEventSound);
     if (clocks && game->result == 0 && IsTimeExpired(*game, mover)) {
-      if (Has(game, kBindingClock)) {
+      if (FlagFallLoses(*game, mover == kWhite)) {
         // A flag falls for nothing when the opponent has nothing left to mate with.
         game->result = !SideHasMatingMaterial(game->board, OtherSide(mover))
                            ? kDrawInsufficientMaterial
@@ -261,11 +261,14 @@ int TakeBackMove(GameRecord* game) {
   if (game == nullptr) return -1;
   if (game->sandbox != 0 && Services().SandboxSaveSides) Services().SandboxSaveSides();
   CancelBlunderCheck(game);
-  if (!NoClockNoResultOrBrowsing(game)) RestoreClockAfterTakeBack(*game);
+  const bool clocks = !NoClockNoResultOrBrowsing(game);
+  const std::int32_t spent = clocks ? TurnTimeSpent(*game) : 0;
+  if (clocks) RestoreClockAfterTakeBack(*game);
   if (StepBack(game, OnlineOrLanRoom()) == nullptr) {
     if (game->sandbox != 0 && Services().SandboxRestoreSides) Services().SandboxRestoreSides();
     return -1;
   }
+  if (clocks) KeepTurnTimeAfterTakeBack(*game, spent);
   if (!Has(game, kBrowsingGame)) UpdateGameStatusText(game, kEventMoveTakenBack);
   if (!NoClockNoResultOrBrowsing(game) &&
       (SideToMoveSlot(game)->kind == kEnginePlayer || CurrentPly(game) == 0))
@@ -298,14 +301,27 @@ int TakeBackAndDeleteMove(GameRecord* game) {
   return 0;
 }
 
+int TakeBackTurn(GameRecord* game, int (*takeBack)(GameRecord*)) {
+  if (takeBack(game) != 0) return -1;
+  const EngineSlot* now = SideToMoveSlot(game);
+  const EngineSlot* other = OtherSideSlot(game);
+  if (now->kind == kEnginePlayer && other->kind == kHumanPlayer && CurrentPly(game) > 0 &&
+      takeBack(game) == 0)
+    ClearEngineWaitingHint();
+  return 0;
+}
+
 int ForwardMove(GameRecord* game, int /*spare*/, bool speak) {
   if (game == nullptr) return -1;
   CancelBlunderCheck(game);
   const int mover = game->sideToMove;
   const Board88 before = game->board;
+  const bool clocks = !NoClockNoResultOrBrowsing(game);
+  const std::int32_t spent = clocks ? TurnTimeSpent(*game) : 0;
   MoveRecord* move = StepForward(game);
   if (move == nullptr) return -1;
-  if (!NoClockNoResultOrBrowsing(game)) {
+  if (clocks) {
+    AddTurnTimeToReplayedMove(*game, spent);
     SwitchClock(*game);
     PauseClock(*game);
     if (game->result == 0 && NextTreeMove(game) == nullptr) ResumeClock(*game);

@@ -20,6 +20,11 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
 // 0, or -1 when there is nothing to take back.
 int TakeBackMove(GameRecord* game);
 int TakeBackAndDeleteMove(GameRecord* game);
+// The game menus' take-back, one of the two above: against the computer, once
+// it has answered, its reply goes back with the person's move so that the
+// person is to move again; otherwise one move goes back. 0, or -1 when there
+// is nothing to take back.
+int TakeBackTurn(GameRecord* game, int (*takeBack)(GameRecord*));
 // 0, or -1 when there is no next move. The second argument has no effect.
 int ForwardMove(GameRecord* game, int spare, bool speak);
 // The number of plies moved, 0 when already there, -1 when ply is beyond the line.

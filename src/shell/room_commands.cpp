@@ -649,14 +649,15 @@ int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter) {
       if (CurrentVariantType() == kProgressiveItalian)
         answer = services.progressiveTakeBack ? services.progressiveTakeBack(game) : 0;
       else
-        answer = TakeBackMove(game);
+        answer = TakeBackTurn(game, TakeBackMove);
       TakeBackResult(answer, 232, "No more moves to take back.");
       return 1;
     }
     case 40320:
       Call(services.stopVoice);
       if (game != nullptr)
-        TakeBackResult(TakeBackAndDeleteMove(game), 232, "No more moves to take back.");
+        TakeBackResult(TakeBackTurn(game, TakeBackAndDeleteMove), 232,
+                       "No more moves to take back.");
       return 1;
     case 40019:
       Call(services.stopVoice);

@@ -633,7 +633,9 @@ TEST_F(CoachOnTheBoard, LiftingAPieceShowsItsTargetsOnlyWithLegalMoves) {
   for (int square : {kE3, kE4, 83})
     EXPECT_EQ(CoachBits(square), 0u);
   EXPECT_TRUE(selectionFrom_.empty());
+  // A click leaves the pawn held; a second click on its square puts it back.
   QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
+  QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
 
   // "Legal Moves": safe targets 0x04, attacked ones 0x02, other overlays kept.
   view_->ApplyTeachModeCommand(kCoachLegalMoves);
@@ -648,6 +650,7 @@ TEST_F(CoachOnTheBoard, LiftingAPieceShowsItsTargetsOnlyWithLegalMoves) {
 
   // Put back: the marks go, the arrows of the position stay.
   QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
+  QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
   for (int square : {kE3, kE4, 83})
     EXPECT_EQ(CoachBits(square), 0u);
   EXPECT_EQ(view_->Arrows()->count, 1);

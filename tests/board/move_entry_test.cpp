@@ -196,6 +196,62 @@ TEST_F(MoveEntry, TwoClicksAndReselection) {
   EXPECT_EQ(events_, std::vector<int>{kEventUserMovePlayed});
 }
 
+// Whichever entry the options name, a drag drops where it is released and two
+// clicks play from the first square to the second: the release of a drag does
+// not wait for a second click.
+TEST_F(MoveEntry, DragsAndTwoClicksBothPlayInEitherEntryMode) {
+  struct Case {
+    int twoClickMoves;
+    bool drag;
+  };
+  for (const Case c : {Case{0, true}, Case{0, false}, Case{1, true}, Case{1, false}}) {
+    SCOPED_TRACE(::testing::Message()
+                 << "two_click_moves " << c.twoClickMoves << (c.drag ? " drag" : " clicks"));
+    Close();
+    Open(nullptr);
+    view_->Options()->twoClickMoves = c.twoClickMoves;
+    if (c.drag) {
+      Drag(kE2, kE4);
+    } else {
+      Click(kE2);
+      EXPECT_EQ(view_->HeldPieceSquare(), kE2);
+      EXPECT_EQ(MoveCount(game()), 0);
+      Click(kE4);
+    }
+    ASSERT_EQ(MoveCount(game()), 1);
+    EXPECT_EQ(CurrentMove(game())->from, kE2);
+    EXPECT_EQ(CurrentMove(game())->to, kE4);
+    EXPECT_EQ(events_, std::vector<int>{kEventUserMovePlayed});
+    EXPECT_EQ(view_->HeldPiece(), 255);
+    EXPECT_EQ(view_->PieceAt(kE4), kWhite | kPawn);
+    EXPECT_FALSE(TheMoveEntryState().twoClickPending);
+  }
+}
+
+// A press that wanders a few pixels, or a drag brought back to the piece's
+// own square, is a click: the piece stays held for the second click.
+TEST_F(MoveEntry, AShakyClickOrADragBackHome) {
+  const QPoint e2 = At(kE2);
+  QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, e2);
+  QTest::mouseMove(window_, e2 + QPoint(2, 1));
+  QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, e2 + QPoint(2, 1));
+  EXPECT_EQ(view_->HeldPieceSquare(), kE2);
+  Click(kE4);
+  ASSERT_EQ(MoveCount(game()), 1);
+
+  Drag(kE7, kE5);
+  ASSERT_EQ(MoveCount(game()), 2);
+  QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, At(kG1));
+  QTest::mouseMove(window_, At(kF3));
+  QTest::mouseMove(window_, At(kG1));
+  QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, At(kG1));
+  EXPECT_EQ(view_->HeldPieceSquare(), kG1);
+  EXPECT_EQ(MoveCount(game()), 2);
+  Click(kF3);
+  ASSERT_EQ(MoveCount(game()), 3);
+  EXPECT_EQ(CurrentMove(game())->to, kF3);
+}
+
 TEST_F(MoveEntry, PromotionAsksForThePiece) {
   Close();
   const Board88 start = FromFen("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");

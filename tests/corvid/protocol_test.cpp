@@ -332,6 +332,28 @@ TEST(CorvidProtocol, MaximumDepthAndStrengthCapTheDepth) {
   }
 }
 
+// A personality's depth cap is for its own moves: its analysis (a game with no
+// time limit) searches on past it until it is stopped.
+TEST(CorvidProtocol, AnalysisRunsPastThePersonalitysDepth) {
+  Child e(EnginePath());
+  Greet(e);
+  e.Send("new");
+  e.Send("level 0 0 0");
+  e.Send("qv_parm default");
+  e.Send("qv_parm cfd=0 sop=20 avd=0 rnd=0 sel=6 md=2");
+  e.Send("force");
+  e.Send("e2e4");
+  e.Send("analyze");
+  int deepest = 0;
+  std::string line;
+  while (deepest < 5) {
+    ASSERT_TRUE(e.ReadLine(line, 30000)) << "deepest " << deepest;
+    Thinking t;
+    if (ParseThinking(line, t)) deepest = std::max(deepest, t.ply % 1000);
+  }
+  e.Send("exit");
+}
+
 TEST(CorvidProtocol, AnalysesSeveralLinesAndFollowsMovesAndUndo) {
   Child e(EnginePath());
   Greet(e);

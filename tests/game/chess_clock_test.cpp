@@ -411,17 +411,37 @@ TEST(ChessClock, BindingFlagFallEndsTheGameOneTickPastTheBudget) {
   EXPECT_EQ(game.finished.size(), 1u);
 }
 
-TEST(ChessClock, NoFlagFallWithoutABindingClockOrAfterTheNotice) {
-  for (const bool binding : {false, true}) {
+// A casual game of the play rooms loses on time as a binding one does; a
+// casual online game, a room's own game, a clock without a time to run out of
+// or a side whose notice was shown has no flag fall here.
+TEST(ChessClock, FlagFallByTheGamesKind) {
+  struct Case {
+    std::uint32_t flags;
+    std::int32_t base;
+    bool noticeShown;
+    bool falls;
+  } const cases[] = {
+      {kBindingClock, 1000, false, true},
+      {kPlainGame, 1000, false, true},
+      {kPlainGame | kOnlineGame, 1000, false, false},
+      {kOnlineGame | kBindingClock, 1000, false, true},
+      {0, 1000, false, false},
+      {kPlainGame, 0, false, false},
+      {kBindingClock, 1000, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.flags << (c.noticeShown ? " notice" : ""));
     FakeGame game;
-    game.whiteControl = {kTimeMinutesPerGame, 1000, 0, 0};
-    game.flags = binding ? std::uint32_t{kBindingClock} : 0u;
-    game.white.flagNotice = binding;  // the notice was already shown
+    game.whiteControl = {kTimeMinutesPerGame, c.base, 0, 0};
+    game.flags = c.flags;
+    game.white.flagNotice = c.noticeShown;
     StartMoveTimer(game);
     UpdateClocks(&game, game.now + 5000);
     EXPECT_EQ(game.white.moveElapsed, 5000);
-    EXPECT_TRUE(IsTimeExpired(game, kWhite));
-    EXPECT_TRUE(game.finished.empty());
+    EXPECT_EQ(game.finished,
+              c.falls ? std::vector<int>{ClockGame::kWhiteLostOnTime} : std::vector<int>{});
+    // Without the flag fall the time has run out all the same.
+    EXPECT_EQ(IsTimeExpired(game, kWhite), !c.falls);
   }
 }
 

@@ -265,6 +265,41 @@ TEST_F(AnalysisStepTest, CommentsEveryMoveAndReturnsToItsPly) {
   EXPECT_EQ(Heard(), heard);
 }
 
+// Analysing a finished game leaves its clocks as the game ended, also the
+// time the side to move had spent when it resigned; so does a cancel.
+TEST_F(AnalysisStepTest, AFinishedGamesClocksStayAsTheGameEnded) {
+  for (const bool cancel : {false, true}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "done");
+    posts_.clear();
+    Mentor(cancel ? "sequence" : "sequence 20 d2d4 -15 d7d5 35 b1c3 -10 g8f6");
+    GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 0, 0});
+    Play(game, "e4");
+    for (const char* move : {"e5", "Nf3", "Nc6"}) {
+      tick_ += 4000;
+      Play(game, move);
+    }
+    tick_ += 9000;
+    UpdateClocks(game, tick_);
+    FinishGame(game, kWhiteResigned);
+    const std::int32_t white = ClockTimeLeft(*game, 1);
+    const std::int32_t black = ClockTimeLeft(*game, 0);
+    ASSERT_EQ(white, 300000 - 4000 - 9000);
+    ASSERT_EQ(black, 300000 - 8000);
+
+    ASSERT_EQ(StartGameAnalysis(game, 1, Window()), 1);
+    if (cancel)
+      FinishGameAnalysis(game);
+    else
+      ASSERT_TRUE(RunUntil([&] { return Posted(kAnalysisDone); }));
+    tick_ += 20000;
+    UpdateClocks(game, tick_);
+    EXPECT_EQ(CurrentPly(game), 4);
+    EXPECT_EQ(ClockTimeLeft(*game, 1), white);
+    EXPECT_EQ(ClockTimeLeft(*game, 0), black);
+    DestroyAllGames();
+  }
+}
+
 // Where the analysis begins: at the last move or before the first it covers
 // the whole game, from a move inside it the move before the cursor on.
 TEST_F(AnalysisStepTest, StretchFollowsTheCursorAndACancelGoesBackToIt) {

@@ -235,7 +235,7 @@ TEST_F(GameResultTest, FlagFallWithAndWithoutMatingMaterial) {
   }
 }
 
-TEST_F(GameResultTest, FlagFallOnTheClockTickAndWithoutABindingClock) {
+TEST_F(GameResultTest, FlagFallOnTheClockTickAndInACasualGame) {
   const TimeControl oneMinute{kTimeMinutesPerGame, 60000, 0, 0};
   GameRecord* game = NewGame(kPlainGame | kBindingClock, "", oneMinute);
   Play(game, "e4 e5");
@@ -251,13 +251,30 @@ TEST_F(GameResultTest, FlagFallOnTheClockTickAndWithoutABindingClock) {
   UpdateClocks(bare, tick_);
   EXPECT_EQ(bare->result, kDrawInsufficientMaterial);  // Black's bare king cannot mate
 
+  // A casual game loses on time too, on the tick or with the late move; a
+  // casual online game only tells of the fallen flag.
   GameRecord* casual = NewGame(kPlainGame, "", oneMinute);
   Play(casual, "e4");
   tick_ += 70000;
-  boxes_.clear();
   Play(casual, "e5");
-  EXPECT_EQ(casual->result, 0);
+  EXPECT_EQ(casual->result, kBlackLostOnTime);
+  GameRecord* online = NewGame(kPlainGame | kOnlineGame, "", oneMinute);
+  Play(online, "e4");
+  tick_ += 70000;
+  boxes_.clear();
+  Play(online, "e5");
+  EXPECT_EQ(online->result, 0);
   EXPECT_EQ(boxes_, std::vector<std::string>{"Black's time has elapsed"});
+
+  // 40 moves in 5 minutes: White's flag falls before its 40th move.
+  GameRecord* control = NewGame(kPlainGame, "", {kTimeMovesInMinutes, 300000, 40, 0});
+  Play(control, "e4 e5");
+  tick_ += 299000;
+  UpdateClocks(control, tick_);
+  EXPECT_EQ(control->result, 0);
+  tick_ += 2000;
+  UpdateClocks(control, tick_);
+  EXPECT_EQ(control->result, kWhiteLostOnTime);
 }
 
 TEST_F(GameResultTest, AResultAfterTheLastSaveLeavesTheGameUnsaved) {

@@ -148,21 +148,53 @@ TEST_F(SubmitMoveTest, TakeBackAndReplayCountTheFischerIncrementOnce) {
   const std::int32_t black = ClockTimeLeft(*game, 0);
   EXPECT_EQ(white, 303000);
   EXPECT_EQ(black, 296000);
+  // Time spent at the earlier position is the side to move's while its clock
+  // runs (Black's, one move back), nobody's at the start, where it stands.
   struct Step {
     int back;
-    std::int32_t whiteThen, blackThen;
-  } const steps[] = {{1, 303000, 300000}, {2, 300000, 300000}};
+    std::int32_t whiteThen, blackThen, blackAfter;
+  } const steps[] = {{1, 303000, 300000, black - 4000}, {2, 300000, 300000, black - 4000}};
   for (const Step& step : steps) {
     for (int i = 0; i < step.back; ++i)
       ASSERT_EQ(TakeBackMove(game), 0);
     EXPECT_EQ(ClockTimeLeft(*game, 1), step.whiteThen) << step.back;
     EXPECT_EQ(ClockTimeLeft(*game, 0), step.blackThen) << step.back;
-    tick_ += 4000;  // time spent looking at the earlier position is nobody's
+    tick_ += 4000;
     for (int i = 0; i < step.back; ++i)
       ASSERT_EQ(ForwardMove(game, 1, false), 0);
     EXPECT_EQ(ClockTimeLeft(*game, 1), white) << step.back;
-    EXPECT_EQ(ClockTimeLeft(*game, 0), black) << step.back;
+    EXPECT_EQ(ClockTimeLeft(*game, 0), step.blackAfter) << step.back;
   }
+}
+
+// Taking a move back and replaying it gives no time back: the time the side
+// to move had spent on its turn, and the time spent after the take-back, stay
+// spent.
+TEST_F(SubmitMoveTest, TakeBackAndReplayGiveNoTimeBack) {
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 0, 0});
+  Play(game, "e4");
+  tick_ += 5000;
+  Play(game, "e5");
+  tick_ += 7000;  // White thinks
+  UpdateClocks(game, tick_);
+  ASSERT_EQ(ClockTimeLeft(*game, 1), 293000);
+  ASSERT_EQ(ClockTimeLeft(*game, 0), 295000);
+
+  ASSERT_EQ(TakeBackMove(game), 0);
+  EXPECT_EQ(ClockTimeLeft(*game, 1), 293000);
+  EXPECT_EQ(ClockTimeLeft(*game, 0), 300000);  // Black's move is given back
+  tick_ += 3000;                               // Black thinks again
+  ASSERT_EQ(ForwardMove(game, 1, false), 0);
+  EXPECT_EQ(ClockTimeLeft(*game, 1), 293000);
+  EXPECT_EQ(ClockTimeLeft(*game, 0), 292000);
+  tick_ += 1000;
+  UpdateClocks(game, tick_);
+  EXPECT_EQ(ClockTimeLeft(*game, 1), 292000);  // White's clock runs on
+
+  // The times are the moves' own: counted again from the start they agree.
+  ResetClocks(*game);
+  EXPECT_EQ(ClockTimeLeft(*game, 1), 293000);
+  EXPECT_EQ(ClockTimeLeft(*game, 0), 292000);
 }
 
 TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
@@ -177,6 +209,41 @@ TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
   // The broadcast, then the Game Status window directly.
   EXPECT_EQ(EventCodes(), (std::vector<int>{kEventMoveTakenBack, kEventGameReplaced}));
   EXPECT_EQ(ComputeGameResult(game), 0);
+}
+
+// The menus' take-back against the computer takes its reply back with the
+// person's move, so that the person is to move again; between two people, or
+// two engines, one move goes back.
+TEST_F(SubmitMoveTest, TakeBackTurnLeavesThePersonToMove) {
+  struct Case {
+    int white, black;  // player kinds
+    const char* moves;
+    int plyAfter;
+  } const cases[] = {
+      {kHumanPlayer, kEnginePlayer, "e4 e5", 0},      // the reply and the move
+      {kHumanPlayer, kEnginePlayer, "e4 e5 Nf3", 2},  // the engine is still thinking
+      {kEnginePlayer, kHumanPlayer, "e4 e5 Nf3", 1},  // the person plays Black
+      {kEnginePlayer, kHumanPlayer, "e4", 0},         // nothing before the engine's first
+      {kHumanPlayer, kHumanPlayer, "e4 e5", 1},       // two people: one move
+      {kEnginePlayer, kEnginePlayer, "e4 e5", 1},     // a watched game: one move
+  };
+  for (const Case& c : cases) {
+    for (const auto takeBack : {&TakeBackMove, &TakeBackAndDeleteMove}) {
+      SCOPED_TRACE(::testing::Message() << c.white << " v " << c.black << ": " << c.moves
+                                        << (takeBack == &TakeBackMove ? "" : " (delete)"));
+      GameRecord* game = NewGame();
+      Play(game, c.moves);
+      game->white.kind = c.white;
+      game->black.kind = c.black;
+      ASSERT_EQ(TakeBackTurn(game, takeBack), 0);
+      EXPECT_EQ(CurrentPly(game), c.plyAfter);
+      if (takeBack == &TakeBackAndDeleteMove) {
+        EXPECT_EQ(MoveCount(game), c.plyAfter);
+      }
+    }
+  }
+  GameRecord* game = NewGame();
+  EXPECT_EQ(TakeBackTurn(game, TakeBackMove), -1);
 }
 
 TEST_F(SubmitMoveTest, SelectVariationReplaysTheChosenLineAndItsResult) {

@@ -511,7 +511,7 @@ TEST_F(FileDialogTest, ShowFileDialogReturnsNameFolderAndResults) {
   EXPECT_EQ(readOnly, 0);
   EXPECT_EQ(type, 4);
   EXPECT_EQ(openAs, 0);
-  EXPECT_EQ(pause.pauses, 1);  // the open modes do not
+  EXPECT_EQ(pause.pauses, 2);  // and so do the open modes
 
   std::string cancelled = "keep";
   EXPECT_EQ(RunDialog(kFileOpen, 0, cancelled, nullptr, &type, &openAs, nullptr,

@@ -77,15 +77,15 @@ TEST_F(ModalGamePauseTest, ClockAndAnswerRulesByGameAndWindow) {
   };
   using enum ModalPauseRule;
   const Case cases[] = {
-      {0, false, false, kMessageBox, true, true},               // unrated: always
-      {kRatedGame, false, false, kMessageBox, false, true},     // rated, human to move
-      {kRatedGame, false, true, kMessageBox, true, true},       // rated, engine to move
-      {kBindingClock, false, false, kMessageBox, false, true},  // end-of-game processing
-      {kRatedGame, false, false, kDialog, true, true},          // dialogs pause any game
-      {kOnlineGame, false, true, kMessageBox, false, true},     // online
-      {kOnlineGame, false, true, kDialog, false, false},        // online
-      {0, true, true, kMessageBox, false, true},                // already paused
-      {0, true, true, kDialog, false, false},                   // already paused
+      {0, false, false, kMessageBox, true, true},              // unrated: always
+      {kRatedGame, false, false, kMessageBox, true, true},     // rated, human to move
+      {kRatedGame, false, true, kMessageBox, true, true},      // rated, engine to move
+      {kBindingClock, false, false, kMessageBox, true, true},  // the user's clock too
+      {kRatedGame, false, false, kDialog, true, true},         // dialogs pause any game
+      {kOnlineGame, false, true, kMessageBox, false, true},    // online
+      {kOnlineGame, false, true, kDialog, false, false},       // online
+      {0, true, true, kMessageBox, false, true},               // already paused
+      {0, true, true, kDialog, false, false},                  // already paused
   };
   for (const Case& c : cases) {
     game->flags = c.flags;
@@ -159,7 +159,7 @@ TEST_F(ModalGamePauseTest, ModalMessageBoxPausesTheGameWhileUp) {
     bool clockPausedDuring;
   };
   const Case cases[] = {{0, false, true},
-                        {kRatedGame, false, false},
+                        {kRatedGame, false, true},
                         {kRatedGame, true, true},
                         {kOnlineGame, true, false}};
   for (const Case& c : cases) {

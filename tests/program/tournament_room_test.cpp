@@ -248,6 +248,32 @@ std::string TempTournamentPath(const char* name) {
   return (fs::temp_directory_path() / (name + std::to_string(getpid()) + ".QVT")).string();
 }
 
+// A game between two personalities is watched with White at the bottom, as
+// any game without a human player is.
+TEST_F(TournamentRoom, AWatchedGameShowsWhiteAtTheBottom) {
+  bool started = false;
+  bool whiteAtBottom = false;
+  ASSERT_TRUE(Run([&] {
+    SwitchRoom(kRoomTournament2);
+    const std::string path = TempTournamentPath("qv_watched_");
+    if (!AdoptTwoPersonalities(path)) return;
+    started = StartPairingGame(0);
+    const auto& isWhiteOnBottom = TheRoomCommandServices().isWhiteOnBottom;
+    whiteAtBottom = isWhiteOnBottom && isWhiteOnBottom();
+    WaitUntil(3000, [] { return AdjudicationAvailable(); });
+    TheTournamentUiHooks().confirm = [](QWidget*, const QString&) { return true; };
+    DispatchMenuCommand(TheMainFrame(), 40216, 0);
+    TheTournamentUiHooks().confirm = nullptr;
+    std::remove(path.c_str());
+    std::remove(
+        TournamentPgnPath(UserFolder().empty() ? fs::temp_directory_path().string() : UserFolder(),
+                          path, false)
+            .c_str());
+  }));
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(whiteAtBottom);
+}
+
 // Adjudicating a running game between personalities: each command asks, and
 // Yes decides the game as it says; No leaves it running. The commands are
 // offered only while such a game runs.

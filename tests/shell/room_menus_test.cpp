@@ -13,8 +13,10 @@
 #include "app/window_table.h"
 #include "chess/fen.h"
 #include "chess/variants.h"
+#include "game/game_cursor.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "game/submit_move.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
@@ -354,6 +356,27 @@ TEST_F(RoomMenuTest, TakeBackAndReplayAtTheEndsSayThereIsNothingMore) {
   EXPECT_EQ(frame->statusText(0), "No more moves to take back.");
   HandleRoomCommand(frame, 40019, 0);
   EXPECT_EQ(frame->statusText(0), "No more moves to replay.");
+}
+
+// Take Back after the computer's answer goes back to the user's turn: the
+// answer and the user's move; so does Take Back and Delete Move, which leaves
+// neither in the game.
+TEST_F(RoomMenuTest, TakeBackAfterTheComputersAnswerLeavesTheUserToMove) {
+  for (const int command : {40018, 40320}) {
+    SCOPED_TRACE(command);
+    GameRecord* game = StartGame();
+    for (const char* text : {"e4", "e5", "Nf3", "Nc6"}) {
+      MoveRecord move;
+      ASSERT_TRUE(LegalMoveFromText(move, text, game->board, game->sideToMove));
+      ASSERT_EQ(SubmitMove(game, &move, false, true), 0);
+    }
+    game->black.kind = kEnginePlayer;
+    HandleRoomCommand(frame, command, 0);
+    EXPECT_EQ(CurrentPly(game), 2);
+    EXPECT_EQ(game->sideToMove, kWhite);
+    EXPECT_EQ(MoveCount(game), command == 40018 ? 4 : 2);
+    DestroyAllGames();
+  }
 }
 
 TEST_F(RoomMenuTest, SavingARatedGameInProgressIsRefused) {

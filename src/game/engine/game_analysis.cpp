@@ -167,6 +167,8 @@ struct AnalysisRecord {
   std::vector<MoveRecord> moves;
   int count = 0;
   int originalPly = 0;
+  // The clocks as the analysis found them.
+  ChessClock whiteClock, blackClock;
   int first = 0, last = 0, next = 0, done = 0;
   std::uint32_t searchStart = 0;  // game tick of the current search
   // The worker writes the comments; a cancel now only marks the record.
@@ -249,9 +251,20 @@ void MentorGo(GameRecord* game, AnalysisRecord& record) {
   WatchMentorTask(game, record.seconds);
 }
 
+// A finished game's clocks show how it ended: stepping through its moves and
+// starting its engines again would count them anew from the move times.
+void KeepFinishedClocks(GameRecord* game, const ChessClock& white, const ChessClock& black) {
+  if (!game->IsGameOver()) return;
+  game->whiteClock = white;
+  game->blackClock = black;
+}
+
 // The game's engines run again as before the analysis.
 void RestartEngines(GameRecord* game) {
+  const ChessClock white = game->whiteClock;
+  const ChessClock black = game->blackClock;
   StartGameEngines(game);
+  KeepFinishedClocks(game, white, black);
 }
 
 // The end of every analysis: the record freed, the game back on the ply it
@@ -260,9 +273,12 @@ std::pair<std::uint32_t, void*> ReturnGame(GameRecord* game, AnalysisRecord* rec
   const std::uint32_t task = record->task;
   const int ply = record->originalPly;
   void* const window = record->window;
+  const ChessClock white = record->whiteClock;
+  const ChessClock black = record->blackClock;
   Forget(record);
   GoToPly(game, ply);
   PauseClock(*game);
+  KeepFinishedClocks(game, white, black);
   GameJumped(game);
   EndMentorTask(game, task);
   return {task, window};
@@ -556,6 +572,8 @@ int Start(GameRecord* game, int secondsPerMove, void* window, std::uint32_t task
   record->work = game->startBoard;
   record->workSide = game->startSide;
   record->originalPly = std::clamp(ply, 0, record->count);
+  record->whiteClock = game->whiteClock;
+  record->blackClock = game->blackClock;
   if (task == kTaskBlunderExplanation)
     record->first = std::max(ply - 1, 0);
   else
@@ -583,8 +601,11 @@ int Start(GameRecord* game, int secondsPerMove, void* window, std::uint32_t task
   GameJumped(game);
 
   if (StartMentorTask(game, task, &r) == 0) {
+    const ChessClock white = r.whiteClock;
+    const ChessClock black = r.blackClock;
     Forget(&r);
     GoToPly(game, ply);
+    KeepFinishedClocks(game, white, black);
     GameJumped(game);
     RestartEngines(game);
     return 0;

@@ -66,6 +66,15 @@ void FlipBoard() {
   BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false);
 }
 
+// A new game is seen from the side of its one human player, from White's when
+// both or neither are human.
+void FaceThePlayer(const GameRecord& game) {
+  const bool blackAtBottom = game.black.kind == kHumanPlayer && game.white.kind != kHumanPlayer;
+  const auto& whiteOnBottom = TheRoomCommandServices().isWhiteOnBottom;
+  const bool blackShownAtBottom = whiteOnBottom && !whiteOnBottom();
+  if (blackAtBottom != blackShownAtBottom) FlipBoard();
+}
+
 // Starts the game's engines; a game whose engine does not start is aborted.
 void StartEnginesOrAbort(GameRecord* game) {
   if (game == nullptr || StartGameEngines(game) != 0) return;
@@ -355,7 +364,11 @@ GameRecord* NewGame(const char* personalityName) {
   };
   if (infinite(fresh->white) || infinite(fresh->black)) Show(kInfiniteTimeNoticeText);
   Broadcast(fresh);
-  if ((flags & kBoardTurned) != 0) FlipBoard();
+  // The board as the user turned it in the dialog, else facing the player.
+  if ((flags & kBoardTurned) != 0)
+    FlipBoard();
+  else
+    FaceThePlayer(*fresh);
   return fresh;
 }
 

@@ -51,9 +51,8 @@ inline constexpr const char* kAdjournedRatedLoadText =
 inline constexpr const char* kUnfinishedRatedCopyText =
     "You cannot copy an unfinished Rated Game to another room until the game is completed.";
 inline constexpr const char* kInfiniteTimeNoticeText =
-    "Please be aware that you will have to use the \"Force Move\" action \n  (from the Action "
-    "Menu or the Ctrl+F shortcut) in order to make your\n AI opponent to make a move in a "
-    "reasonable time.";
+    "With infinite time your opponent thinks until you tell it to move. Choose Game > Force "
+    "Move (Ctrl+F) to make your opponent move.";
 
 // Asked when a loaded game's computer player has no personality here; %s is
 // its name, then the default personality's. Yes: the default plays the side,

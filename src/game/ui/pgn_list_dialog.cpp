@@ -82,6 +82,8 @@ PgnListDialog::PgnListDialog(QWidget* owner, const std::string& path)
   g_current = this;
   scratch_ = NewScratchGame();
   SetModalState(0);
+  // The list holds the program as a modal dialog does, the game's clock too.
+  resumeGame_ = PauseGameForModalWindow(ModalPauseRule::kDialog);
   // The board answers nothing but the game events while the list is up.
   savedBoardReceiver_ = WindowSlotReceiver(kBoardViewSlot);
   if (savedBoardReceiver_) {
@@ -99,6 +101,7 @@ PgnListDialog::~PgnListDialog() {
   if (indexOpen_) ClosePgnIndex();
   if (scratch_ != nullptr) DestroyGame(scratch_);
   SetModalState(1);
+  if (resumeGame_) resumeGame_();
   if (g_current == this) g_current = nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/window_table.h"
@@ -51,6 +52,7 @@ class PgnListDialog : public QDialog {
   GameRecord* scratch_ = nullptr;
   bool indexOpen_ = false;
   PanelReceiver savedBoardReceiver_;
+  std::function<void()> resumeGame_;  // undoes the pause of the game under the list
   QLabel* pathLabel_ = nullptr;
   QListWidget* list_ = nullptr;
   QPushButton* load_ = nullptr;

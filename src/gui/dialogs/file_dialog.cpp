@@ -1191,7 +1191,7 @@ int ShowFileDialogWithTemplate(QWidget* owner, std::string& name, std::string* f
     if (readOnlyResult != nullptr && openForm) *readOnlyResult = 0;
     return 1;
   }
-  const int result = RunModalDialog(&dialog, !openForm);
+  const int result = RunModalDialog(&dialog, true);
   if (fileTypeResult != nullptr) *fileTypeResult = dialog.FileType();
   if (openAsResult != nullptr) *openAsResult = dialog.OpenAs();
   if (result != QDialog::Accepted) return 0;

@@ -9,21 +9,18 @@ namespace qv {
 
 namespace {
 
-// Whether the rule lets the clock of the game's side to move stop.
-bool MayPauseClock(GameRecord& game, ModalPauseRule rule) {
-  if ((game.flags & kOnlineGame) != 0 || IsClockPaused(game)) return false;
-  if (rule == ModalPauseRule::kMessageBox && (game.flags & (kBindingClock | kRatedGame)) != 0) {
-    const EngineSlot* slot = SideToMoveSlot(&game);
-    return slot != nullptr && slot->kind == kEnginePlayer;
-  }
-  return true;
+// Whether the clock of the game's side to move stops while the window is up:
+// whoever is to move, the time a window holds the user is nobody's; an online
+// game's clocks run on the other computer too and are left alone.
+bool MayPauseClock(GameRecord& game) {
+  return (game.flags & kOnlineGame) == 0 && !IsClockPaused(game);
 }
 
 }  // namespace
 
 std::function<void()> PauseCurrentGame(ModalPauseRule rule) {
   GameRecord* game = CurrentGame();
-  const bool pauseClock = game != nullptr && MayPauseClock(*game, rule);
+  const bool pauseClock = game != nullptr && MayPauseClock(*game);
   // A dialog leaves the answers alone when it leaves the clock alone.
   if (!pauseClock && rule == ModalPauseRule::kDialog) return {};
   const bool previous = SetEngineAnswerPause(true);

@@ -104,11 +104,15 @@ void SetModalPauseHook(ModalPauseHook hook) {
   State().pause = std::move(hook);
 }
 
+std::function<void()> PauseGameForModalWindow(ModalPauseRule rule) {
+  return State().pause ? State().pause(rule) : std::function<void()>{};
+}
+
 int RunModalDialog(QDialog* dialog, bool pauseGame, ModalPauseRule rule) {
   if (dialog == nullptr) return -1;
   SetModalState(0);
   std::function<void()> restore;
-  if (pauseGame && State().pause) restore = State().pause(rule);
+  if (pauseGame) restore = PauseGameForModalWindow(rule);
   const int result = dialog->exec();  // the dialog may be gone afterwards
   SetModalState(1);
   if (restore) restore();

@@ -31,9 +31,9 @@ QWidget* ActiveModalWindow();
 // Raises the stored windows, outermost first, then the given one (when not null).
 void RaiseModalWindows(QWidget* window);
 
-// How a modal window pauses the current game: dialogs pause any game that is
-// not online and whose clock runs; message boxes always hold the engine
-// answers and, in a rated game, pause the clock only while an engine is to move.
+// How a modal window pauses the current game: both pause the clock of any game
+// that is not online and whose clock runs; message boxes also hold the engine
+// answers, whatever the game.
 enum class ModalPauseRule { kDialog, kMessageBox };
 
 // Pausing the current game around a modal window: the hook pauses what the
@@ -43,6 +43,11 @@ enum class ModalPauseRule { kDialog, kMessageBox };
 // layers above install it; without it a modal run pauses nothing.
 using ModalPauseHook = std::function<std::function<void()>(ModalPauseRule rule)>;
 void SetModalPauseHook(ModalPauseHook hook);
+
+// Pauses the current game as a modal window under the rule does, for a window
+// that holds the program modally without RunModalDialog; answers the call
+// that undoes it after the window's SetModalState(1).
+std::function<void()> PauseGameForModalWindow(ModalPauseRule rule);
 
 // Runs the dialog modally between SetModalState(0) and SetModalState(1), with
 // the game paused by the rule when pauseGame is set; the pause is undone after

@@ -356,11 +356,11 @@ bool StartPairingGame(int pairing) {
   } else {
     BroadcastToPanels(WM_QV_GAMECHANGED, 0, reinterpret_cast<std::intptr_t>(game), false);
   }
-  // The user sees the board from the side of the human entrant (Black when
+  // The user sees the board from the side of the human entrant (White's when
   // only computers play), and steps through the moves once the game is over.
-  const bool userWhite = white.kind == kHumanPlayer;
+  const bool whiteAtBottom = white.kind == kHumanPlayer || black.kind != kHumanPlayer;
   if (const auto& whiteOnBottom = TheRoomCommandServices().isWhiteOnBottom;
-      whiteOnBottom && whiteOnBottom() != userWhite)
+      whiteOnBottom && whiteOnBottom() != whiteAtBottom)
     BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false);
   if (const auto& navigation = GameEndHooks().EnableMoveNavigation) navigation(false);
   Changed();

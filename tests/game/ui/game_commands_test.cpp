@@ -134,6 +134,45 @@ TEST_F(GameCommandsTest, NewGameCommandNamesTheEngineAndOnlyInTheGameRoom) {
   EXPECT_EQ(game->black.name, "Orlin");
 }
 
+// A new game is shown from its human player's side, whichever way the board
+// was turned before (a loaded game, the last game); a turn of the board in
+// the dialog is the user's own and stays.
+TEST_F(GameCommandsTest, NewGameFacesTheHumanPlayerUnlessTurnedInTheDialog) {
+  struct Case {
+    const char* name;
+    bool blackAtBottomBefore;
+    std::vector<const char*> presses;  // the dialog shows White at the bottom
+    bool blackAtBottomAfter;
+  };
+  const Case cases[] = {
+      {"human White, board turned before", true, {"1623"}, false},
+      {"human White", false, {"1623"}, false},
+      {"human Black", false, {"1628"}, true},
+      {"turned in the dialog", false, {"20183", "1628"}, true},
+  };
+  bool blackAtBottom = false;
+  TheRoomCommandServices().isWhiteOnBottom = [&blackAtBottom] { return !blackAtBottom; };
+  SetWindowSlot(4, [&blackAtBottom](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
+    if (message == WM_QV_FLIPBOARD && wParam == 1) blackAtBottom = !blackAtBottom;
+    return std::intptr_t{0};
+  });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NewGame();
+    blackAtBottom = c.blackAtBottomBefore;
+    Answer([&c](NewGameDetailsDialog& d) {
+      for (const char* id : c.presses)
+        Press(d, id);
+    });
+    GameRecord* game = qv::NewGame(nullptr);
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(blackAtBottom, c.blackAtBottomAfter);
+    DestroyAllGames();
+  }
+  SetWindowSlot(4, {});
+  TheRoomCommandServices().isWhiteOnBottom = {};
+}
+
 TEST_F(GameCommandsTest, EngineThatDoesNotStartAbortsTheNewGame) {
   SetProgramFolder(dir_.string());  // no engine program here
   NewGame();
@@ -456,6 +495,31 @@ TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSaysHowItIsMadeToMove) {
   EXPECT_EQ(MoveNow(game), 1);
   ASSERT_TRUE(WaitForPly(game, 2, 10s)) << "Force Move played nothing";
   EXPECT_EQ(game->result, 0);
+}
+
+// Without a time limit even a personality that plays only a ply deep searches
+// on until it is made to move: its thinking lines go deeper and deeper.
+TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSearchesUntilForced) {
+  GameRecord* old = NewGame();
+  old->black.kind = kEnginePlayer;
+  old->black.name = "Quorvane";
+  Answer([](NewGameDetailsDialog& d) { ChooseTimeType(d, 5); });  // infinite time
+  const char* shallow = "Minnow";  // its own moves look one ply ahead
+  ASSERT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(shallow)), 1);
+  GameRecord* game = GameOfRoom(kRoomGame);
+  ASSERT_NE(game, nullptr);
+  ASSERT_EQ(game->black.name, "Minnow");
+  ASSERT_NE(game->black.connection, nullptr);
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  while (game->black.lastLine.ply < 5 && std::chrono::steady_clock::now() < end) {
+    DrainEngineAnswers(DispatchEngineOutput);
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_GE(game->black.lastLine.ply, 5) << game->black.lastLine.pv;
+  EXPECT_EQ(CurrentPly(game), 1);
+  EXPECT_EQ(MoveNow(game), 1);
+  EXPECT_TRUE(WaitForPly(game, 2, 10s)) << "Force Move played nothing";
 }
 
 TEST_F(GameCommandsTest, ThePlayRoomsPopupIsTickedAndGreyedLikeTheRoomsMenu) {

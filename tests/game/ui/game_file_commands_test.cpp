@@ -21,6 +21,8 @@
 #include "game/ui/pgn_list_dialog.h"
 #include "gui/clipboard/clipboard.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/dialogs/modal_game_pause.h"
+#include "platform/qt/modality.h"
 #include "shell/room_commands.h"
 
 namespace qv::testing {
@@ -191,6 +193,24 @@ TEST_F(GameFileCommandsTest, PgnListLoadsThePickedGameAndStaysOpen) {
   SendToWindowSlot(4, 0x0201, 0, 0);
   EXPECT_EQ(boardEvents, 2);  // the board's own receiver is back
   SetWindowSlot(4, {});
+}
+
+// The list holds the program as a modal dialog does: the running game's clock
+// stands while it is up and goes on once it is closed.
+TEST_F(GameFileCommandsTest, ThePgnListPausesTheRunningGame) {
+  InstallModalGamePause();
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMinutesPerGame, 300000, 0, 0});
+  ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+  ASSERT_FALSE(IsClockPaused(*game));
+  EXPECT_EQ(OpenGameFile(WriteFile("three.pgn", kThreeGames).c_str()), nullptr);
+  PgnListDialog* dialog = CurrentPgnListDialog();
+  ASSERT_NE(dialog, nullptr);
+  EXPECT_TRUE(IsClockPaused(*game));
+  dialog->CloseButton()->click();
+  DeleteLater();
+  EXPECT_EQ(CurrentPgnListDialog(), nullptr);
+  EXPECT_FALSE(IsClockPaused(*game));
+  SetModalPauseHook({});
 }
 
 TEST_F(GameFileCommandsTest, OneGamePgnLoadsAtOnceAndErrorsAreShown) {
