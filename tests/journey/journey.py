@@ -124,8 +124,9 @@ class Journey:
         env["QV_JOURNEY_SOCKET"] = self.socket_path
         command = [os.path.join(self.folder, "qvtw")]
         if self.args.valgrind:
+            # Memory errors only: Qt's and Mesa's own leaks are not the journey's concern.
             command = [which("valgrind"), "--error-exitcode=99", "--num-callers=30",
-                       "--suppressions=" + os.path.join(os.path.dirname(__file__), "valgrind.supp")] + command
+                       "--leak-check=no"] + command
         self.log = open(self.log_path, "ab")
         self.program = subprocess.Popen(command, cwd=self.folder, env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)
@@ -145,6 +146,9 @@ class Journey:
         shutil.rmtree(self.work, ignore_errors=True)
 
     # --- asking and checking --------------------------------------------------
+
+    def running(self):
+        return self.program is not None and self.program.poll() is None
 
     def check_alive(self):
         if self.program is not None and self.program.poll() is not None:
@@ -178,7 +182,8 @@ class Journey:
                             break
                         chunks.append(chunk)
                     return b"".join(chunks).decode("utf-8", "replace").rstrip("\n")
-            except (socket.timeout, ConnectionRefusedError, FileNotFoundError):
+            except (socket.timeout, ConnectionRefusedError, ConnectionResetError, BrokenPipeError,
+                    FileNotFoundError):
                 if time.monotonic() > deadline:
                     raise JourneyFailed(f"the program did not answer for {timeout} s (hung?)")
                 time.sleep(0.2)
@@ -233,6 +238,33 @@ class Journey:
 
     def wait_no_modal(self, seconds=None):
         return self.wait_state("no dialog", seconds, modal="")
+
+    def idle_figures(self, seconds=10):
+        """The program's processor share and its threads' wake-ups (voluntary
+        context switches) a second, measured over the time while nobody
+        touches it."""
+        pid = self.program.pid
+
+        def sample():
+            with open(f"/proc/{pid}/stat") as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+            ticks = int(fields[11]) + int(fields[12])  # utime + stime
+            switches = 0
+            for task in os.listdir(f"/proc/{pid}/task"):
+                try:
+                    with open(f"/proc/{pid}/task/{task}/status") as status:
+                        for line in status:
+                            if line.startswith("voluntary_ctxt_switches"):
+                                switches += int(line.split()[1])
+                except FileNotFoundError:
+                    pass
+            return ticks, switches
+        ticks0, switches0 = sample()
+        time.sleep(seconds)
+        ticks1, switches1 = sample()
+        hertz = os.sysconf("SC_CLK_TCK")
+        share = 100.0 * (ticks1 - ticks0) / hertz / seconds
+        return share, (switches1 - switches0) / seconds
 
     # --- input ------------------------------------------------------------------
 
@@ -307,7 +339,7 @@ class Journey:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     @contextmanager
-    def step(self, name):
+    def step(self, name, ends_program=False):
         start = time.monotonic()
         print(f"[journey] {name} ...", flush=True)
         try:
@@ -320,7 +352,10 @@ class Journey:
             except JourneyFailed:
                 pass
             raise JourneyFailed(f"step '{name}': {failed}\nthe program shows:\n{seen}")
-        self.check_alive()
+        if ends_program:
+            self.check_log()
+        else:
+            self.check_alive()
         self.shot(name.replace(" ", "_").replace("/", "-"))
         took = time.monotonic() - start
         self.steps.append((name, took))

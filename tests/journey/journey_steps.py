@@ -12,7 +12,7 @@ IMPORT_GAMES = 40120
 ROOM_DATABASE = 8
 
 PLAYER = "Journey Tester"
-DRAG_MOVES = False
+DRAG_MOVES = True
 
 # The lobby's choices (button "choice<code>") and the rooms they lead to.
 LOBBY_ROOMS = [
@@ -109,12 +109,22 @@ def close_dialogs(j, seconds=3):
 
 
 def answer_questions(j, answer, seconds=3):
-    """Answers the question boxes that come up within the time."""
+    """Answers the question boxes that come up within the time: the answer,
+    or a function of the box's texts that gives it."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
-        modal = j.state().get("modal", "")
+        time.sleep(0.2)
+        if not j.running():
+            return  # the answer ended the program (Exit)
+        try:
+            modal = j.state().get("modal", "")
+        except JourneyFailed:
+            if not j.running():
+                return
+            raise
         if modal.startswith("qv::MessageBoxDialog"):
-            j.click(answer)
+            j.shot("question")
+            j.click(answer(j.ask("list")) if callable(answer) else answer)
             deadline = time.monotonic() + seconds
         time.sleep(0.3)
 
@@ -166,6 +176,11 @@ def run(j):
     with j.step("create a player"):
         create_player(j)
 
+    with j.step("idle in the lobby"):
+        time.sleep(2)
+        share, wakeups = j.idle_figures(10)
+        print(f"[journey]   idle lobby: {share:.2f} % of a core, {wakeups:.1f} wake-ups a second")
+
     with j.step("game room"):
         enter_room(j, "choice0", ROOM_GAME)
         answer_questions(j, "OK")
@@ -200,16 +215,18 @@ def run(j):
     with j.step("save the game"):
         enter_room(j, "choice0", ROOM_GAME)
         close_dialogs(j)
-        saved_plies = int(j.state()["plies"])
+        play_move(j, "d2d4", by_drag=DRAG_MOVES)
+        wait_for_reply(j)
         j.menu(SAVE)
         file_dialog(j, "journey game")
         answer_questions(j, "OK")
         if not files_named(j.home, "journey game") + files_named(j.folder, "journey game"):
             raise JourneyFailed("Save wrote no file named 'journey game'")
 
-    with j.step("exit"):
+    with j.step("exit", ends_program=True):
         j.menu(EXIT)
-        answer_questions(j, "No")
+        # Yes to leaving, No to saving the game again.
+        answer_questions(j, lambda texts: "No" if "save" in texts.lower() else "Yes")
         j.wait_until(lambda: j.program.poll() is not None, "the program to end", 60)
         if j.program.returncode != 0:
             raise JourneyFailed(f"the program ended with exit code {j.program.returncode}")
