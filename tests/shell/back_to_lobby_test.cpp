@@ -135,6 +135,9 @@ TEST_F(BackToLobbyTest, EachWayBackEntersTheLobbyAndFreesTheRoomsMenuAndPageAfte
       {"game room, File > Lobby", 0, kRoomGame, false},
       {"a room not open yet, File > Lobby", 12, kRoomDatabase, false},
       {"a room not open yet, its page's button", 12, kRoomDatabase, true},
+      // The lobby's Online button: there is no login to pass yet.
+      {"the online room, its page's button", 6, kRoomOnline, true},
+      {"the online room, File > Lobby", 6, kRoomOnline, false},
   };
   // Each way twice: the second visit has a new record, menu and page.
   for (const auto& way : kWays) {
