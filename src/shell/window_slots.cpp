@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 
+#include "app/tool_window_place.h"
 #include "platform/qt/app_event.h"
 
 namespace qv {
@@ -20,6 +21,9 @@ struct SlotTable {
   std::array<QPointer<QWidget>, kWindowSlotCount> windows;
   WindowTableHooks hooks;
   bool placing = false;
+  // The room window's screen rectangle as the tool windows were last placed
+  // in it: what they follow from when the frame is sized.
+  QRect client;
 };
 
 SlotTable& Table() {
@@ -167,8 +171,46 @@ std::intptr_t SendToSlot(int slot, std::uint32_t message, std::uintptr_t wParam,
   return receiver ? receiver(message, wParam, lParam) : 0;
 }
 
+bool IsToolSlot(int slot) {
+  return slot >= kFirstToolSlot && slot <= kLastToolSlot;
+}
+
+MessageRect ToMessageRect(const QRect& r) {
+  return MessageRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+QRect FromMessageRect(const MessageRect& r) {
+  return QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top));
+}
+
+// The main window's client area on the screen: the room window's rectangle;
+// empty while there is none.
+QRect ClientRect() {
+  QWidget* room = Table().windows[kRoomSlot];
+  if (room == nullptr || room->width() <= 0 || room->height() <= 0) return {};
+  return WindowScreenRect(room);
+}
+
+// A tool window that is shown stands inside the client area: its place in
+// the layout (or where it is, without one) is moved in, and cut where larger.
+void FitIntoClient(int slot, QWidget* window) {
+  if (window == nullptr || !IsToolSlot(slot) || !window->isWindow()) return;
+  const QRect client = ClientRect();
+  if (client.isEmpty()) return;
+  SlotLayout& s = Current(slot);
+  const QRect place = IsEmpty(s) ? WindowScreenRect(window) : ToQRect(s);
+  const QRect fitted = FromMessageRect(KeepInside(ToMessageRect(place), ToMessageRect(client)));
+  if (!IsEmpty(s) || fitted != place) StoreRect(s, fitted);
+  if (fitted != WindowScreenRect(window)) PlaceWindow(window, fitted, false);
+}
+
 void ShowOrHide(QWidget* window, bool show) {
   if (window != nullptr) window->setVisible(show);
+}
+
+void ShowSlotWindow(int slot, QWidget* window) {
+  FitIntoClient(slot, window);
+  ShowOrHide(window, true);
 }
 
 }  // namespace
@@ -220,7 +262,7 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
           s.visible = 1;
           s.hiddenWhileModal = 0;
           RoomLayoutRecord(CurrentLayoutIndex())->allHidden = 0;
-          ShowOrHide(window, true);
+          ShowSlotWindow(slot, window);
           break;
         case kShowToggle:
           if (s.visible != 0 && s.hiddenWhileModal == 0) {
@@ -229,7 +271,7 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
           } else {
             s.visible = 1;
             s.hiddenWhileModal = 0;
-            ShowOrHide(window, true);
+            ShowSlotWindow(slot, window);
           }
           break;
         case kShowHideWhileModal:
@@ -241,7 +283,7 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
         case kShowAgain:
           if (s.hiddenWhileModal != 0) {
             s.hiddenWhileModal = 0;
-            ShowOrHide(window, true);
+            ShowSlotWindow(slot, window);
           }
           break;
         default:
@@ -287,6 +329,7 @@ bool PlaceWindowFromLayout(QWidget* window, int slot) {
   const SlotLayout& s = Current(slot);
   if (IsEmpty(s)) return false;
   PlaceWindow(window, ToQRect(s), false);
+  FitIntoClient(slot, window);
   return true;
 }
 
@@ -320,7 +363,8 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     frame->setUpdatesEnabled(true);
   }
 
-  // The tool windows.
+  // The tool windows, inside the client area as the frame now has it.
+  const QRect client = ClientRect();
   for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot) {
     QWidget* window = WindowBySlot(slot);
     if (window == nullptr) continue;
@@ -339,6 +383,13 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     if (room == 4 && slot != 41 && slot != 33) hide = true;
     if (slot == kPocketSlot && !PocketEnabled()) hide = true;
     const bool keepSize = slot == 12 || slot == 17 || slot == 35 || slot == 36;
+    if (!client.isEmpty() && window->isWindow()) {
+      // The room's own place is kept as fitted; one borrowed from the room
+      // left stays the other room's.
+      const QRect fitted = FromMessageRect(KeepInside(ToMessageRect(rect), ToMessageRect(client)));
+      if (fitted != rect && !IsEmpty(s)) StoreRect(s, fitted);
+      rect = fitted;
+    }
     PlaceWindow(window, rect, keepSize);
     window->setVisible(!hide);
   }
@@ -359,6 +410,7 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     }
   }
   table.placing = false;
+  table.client = client;
 
   if (room == 0 && (main.right - main.left > 512 || main.bottom - main.top > 512) &&
       table.hooks.setLobbyMaximised)
@@ -383,6 +435,21 @@ void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
       const QRect client = frame->rect();
       table.hooks.setRoomRect(MessageRect{0, 0, client.width(), client.height()});
     }
+    // The tool windows in the client area follow it to its new size.
+    const QRect client = ClientRect();
+    if (!table.client.isEmpty() && !client.isEmpty() && client != table.client) {
+      for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot) {
+        QWidget* window = WindowBySlot(slot);
+        if (window == nullptr || !window->isWindow()) continue;
+        SlotLayout& s = Current(slot);
+        if (IsEmpty(s) || !table.client.intersects(ToQRect(s))) continue;
+        const QRect moved = FromMessageRect(FollowClient(
+            ToMessageRect(ToQRect(s)), ToMessageRect(table.client), ToMessageRect(client)));
+        StoreRect(s, moved);
+        PlaceWindow(window, moved, false);
+      }
+    }
+    if (!client.isEmpty()) table.client = client;
   } else if (!IsEmpty(oldMain)) {
     const QRect oldRect = ToQRect(oldMain);
     const QPoint offset = frameRect.topLeft() - oldRect.topLeft();
@@ -401,6 +468,7 @@ void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
       SlotLayout& s = Current(slot);
       if (!IsEmpty(s)) StoreRect(s, ToQRect(s).translated(offset));
     }
+    if (!table.client.isEmpty()) table.client = ClientRect();
   }
   StoreRect(Current(kMainFrameSlot), frameRect);
 }
