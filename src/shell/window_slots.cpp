@@ -62,7 +62,8 @@ bool PocketEnabled() {
   return Table().hooks.pocketCommandEnabled && Table().hooks.pocketCommandEnabled();
 }
 
-void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize);
+void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize, int slot = -1);
+void FitIntoClient(int slot, QWidget* window);
 
 // A top-level window has no frame until the window system shows it, so the
 // first placing gives its client area the whole place and the frame reaches
@@ -70,8 +71,8 @@ void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize);
 // lets go when the window is hidden or placed anew).
 class FramePlacer : public QObject {
  public:
-  FramePlacer(QWidget* window, const QRect& rect, bool keepSize)
-      : QObject(window), window_(window), rect_(rect), keepSize_(keepSize) {
+  FramePlacer(QWidget* window, const QRect& rect, bool keepSize, int slot)
+      : QObject(window), window_(window), rect_(rect), keepSize_(keepSize), slot_(slot) {
     setObjectName(kName);
     window->installEventFilter(this);
   }
@@ -88,8 +89,12 @@ class FramePlacer : public QObject {
         QWidget* window = window_;
         const QRect rect = rect_;
         const bool keepSize = keepSize_;
+        const int slot = slot_;
         Done();
         PlaceWindow(window, rect, keepSize);
+        // A tool window that will not shrink to its place now has the frame
+        // it reaches down or right with: in again.
+        if (slot >= 0) FitIntoClient(slot, window);
       }
     }
     return false;
@@ -105,11 +110,13 @@ class FramePlacer : public QObject {
   QWidget* window_;
   QRect rect_;
   bool keepSize_;
+  int slot_;
 };
 
 // Places a window at a screen rectangle (its frame's rectangle for a top-level
-// window); keepSize moves it only.
-void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize) {
+// window); keepSize moves it only. A tool window's slot, when given, keeps it
+// inside the client area once its frame is known.
+void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize, int slot) {
   if (window->isWindow()) {
     // A newer place replaces one still waiting for the frame.
     if (auto* waiting =
@@ -121,7 +128,7 @@ void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize) {
     window->move(rect.topLeft());
     if (!keepSize) window->resize(rect.size() - frameExtra);
     if (frameExtra.isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
-      new FramePlacer(window, rect, keepSize);
+      new FramePlacer(window, rect, keepSize, slot);
   } else {
     QWidget* parent = window->parentWidget();
     const QPoint local = parent != nullptr ? parent->mapFromGlobal(rect.topLeft()) : rect.topLeft();
@@ -191,6 +198,14 @@ QRect ClientRect() {
   return WindowScreenRect(room);
 }
 
+// A place no smaller than the window can be made (its frame included): what
+// KeepInside then moves in is the window's real extent, not a place the
+// window will not shrink to.
+QRect AtLeastMinimum(const QWidget* window, const QRect& place) {
+  const QSize frame = window->frameGeometry().size() - window->size();
+  return QRect(place.topLeft(), place.size().expandedTo(window->minimumSize() + frame));
+}
+
 // A tool window that is shown stands inside the client area: its place in
 // the layout (or where it is, without one) is moved in, and cut where larger.
 void FitIntoClient(int slot, QWidget* window) {
@@ -199,9 +214,10 @@ void FitIntoClient(int slot, QWidget* window) {
   if (client.isEmpty()) return;
   SlotLayout& s = Current(slot);
   const QRect place = IsEmpty(s) ? WindowScreenRect(window) : ToQRect(s);
-  const QRect fitted = FromMessageRect(KeepInside(ToMessageRect(place), ToMessageRect(client)));
+  const QRect fitted = FromMessageRect(
+      KeepInside(ToMessageRect(AtLeastMinimum(window, place)), ToMessageRect(client)));
   if (!IsEmpty(s) || fitted != place) StoreRect(s, fitted);
-  if (fitted != WindowScreenRect(window)) PlaceWindow(window, fitted, false);
+  if (fitted != WindowScreenRect(window)) PlaceWindow(window, fitted, false, slot);
 }
 
 void ShowOrHide(QWidget* window, bool show) {
@@ -386,11 +402,12 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     if (!client.isEmpty() && window->isWindow()) {
       // The room's own place is kept as fitted; one borrowed from the room
       // left stays the other room's.
-      const QRect fitted = FromMessageRect(KeepInside(ToMessageRect(rect), ToMessageRect(client)));
+      const QRect fitted = FromMessageRect(
+          KeepInside(ToMessageRect(AtLeastMinimum(window, rect)), ToMessageRect(client)));
       if (fitted != rect && !IsEmpty(s)) StoreRect(s, fitted);
       rect = fitted;
     }
-    PlaceWindow(window, rect, keepSize);
+    PlaceWindow(window, rect, keepSize, client.isEmpty() || IsEmpty(s) ? -1 : slot);
     window->setVisible(!hide);
   }
   for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot)

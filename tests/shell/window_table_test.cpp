@@ -327,6 +327,17 @@ TEST_F(WindowTableTest, ToolWindowsStayInsideTheClientAreaAndFollowItsSize) {
   QCoreApplication::processEvents();
   EXPECT_TRUE(client.contains(tutorial->frameGeometry()));
   tutorial->hide();
+  // A window that will not shrink to its place is moved in by its real
+  // height: its bottom at the client's bottom, not below it.
+  Panel* curriculum = AddPanel(31);
+  curriculum->setMinimumSize(200, 300);
+  SetRect(2, 31, client.left() + 40, client.top() + 200, client.left() + 300, client.top() + 300,
+          0);
+  ShowWindowSlot(31, kShowShow);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(client.contains(curriculum->frameGeometry()));
+  EXPECT_GE(curriculum->height(), 300);
+  curriculum->hide();
 
   // Maximised, or any larger: the right-hand panel keeps to the right edge.
   frame.resize(900, 700);
