@@ -257,7 +257,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, unsigned flags, MessageB
   initialised_ = true;
   // A caption whose close button is there only where a close request ends
   // the box (LayoutButtons); the request is answered as the sets say.
-  ApplySkinFrame(this, FrameKind::kDialog, 0);
+  ApplySkinFrame(this, FrameKind::kDialog, CloseResult() != 0 ? unsigned{kFrameClose} : 0u);
   CenterWindow(this, MainWindow() != nullptr ? MainWindow() : owner);
 }
 
