@@ -1,6 +1,8 @@
 #include "gui/dialogs/message_box.h"
 
+#include "chess/notation.h"
 #include "gui/dialogs/window_utils.h"
+#include "gui/skin/figurine_font.h"
 #include "gui/skin/skin_frame.h"
 #include "platform/qt/modality.h"
 
@@ -104,13 +106,12 @@ QFont DialogFont() {
 }
 
 QFont ChessFont() {
-  QFont font("QuorvaneX", 10);
-  font.setWeight(QFont::DemiBold);
-  return font;
+  return ChessFigureFont(10, QFont::DemiBold);
 }
 
+// The figurines of a move text as the Unicode figures.
 QString BoxText(const std::string& text) {
-  QString result = QString::fromStdString(text);
+  QString result = QString::fromStdString(FigurineTextUtf8(text));
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return result;
 }
