@@ -39,11 +39,23 @@ MessageRect FollowClient(const MessageRect& window, const MessageRect& from,
                          const MessageRect& to) {
   if (IsEmptyRect(from) || IsEmptyRect(to)) return KeepInside(window, to);
   MessageRect moved = window;
-  // Across: anchored to the nearer side (the centres compared, doubled).
-  const bool right = window.left + window.right > from.left + from.right;
-  const int shift = right ? to.right - from.right : to.left - from.left;
-  moved.left += shift;
-  moved.right += shift;
+  // Across: a window in the left half keeps its distance to the left side.
+  // One in the right half stands beside the board, which the room scales
+  // with the client's height: it keeps its distance to the right side, or
+  // moves as far right as the board grows, whichever is farther, and gives up
+  // width rather than cover the board where the client is narrower.
+  const int width = window.right - window.left;
+  if (window.left + window.right > from.left + from.right) {
+    const double scale = static_cast<double>(to.bottom - to.top) / (from.bottom - from.top);
+    const int anchored = window.left + (to.right - from.right);
+    const int scaled = to.left + static_cast<int>(std::lround((window.left - from.left) * scale));
+    moved.left = std::max(anchored, scaled);
+    moved.right = std::min(moved.left + width, to.right);
+    if (moved.right <= moved.left) moved.right = moved.left + width;
+  } else {
+    moved.left += to.left - from.left;
+    moved.right += to.left - from.left;
+  }
   // Down: the share of the height.
   moved.top = Rescale(window.top, from.top, from.bottom, to.top, to.bottom);
   moved.bottom = Rescale(window.bottom, from.top, from.bottom, to.top, to.bottom);

@@ -17,11 +17,13 @@ bool IsEmptyRect(const MessageRect& rect);
 MessageRect KeepInside(const MessageRect& window, const MessageRect& client);
 
 // Where a tool window goes when the client rectangle changes from `from` to
-// `to`. Across, it keeps its width and its distance to the side of the client
-// area it stands nearer to, so that the panels right of the board stay at the
-// right edge while the board grows; down, its top and bottom keep their share
-// of the client's height, so that the panels stacked in a column fill it
-// again. The result is kept inside `to`.
+// `to`. Across, a window in the left half keeps its distance to the left
+// side; one in the right half (the panels beside the board, which the room
+// scales with the client's height) keeps its distance to the right side or
+// moves as far right as the board grows, whichever is farther, and is cut at
+// the right side rather than moved back over the board. Down, its top and
+// bottom keep their share of the client's height, so that the panels stacked
+// in a column fill it again. The result is kept inside `to`.
 MessageRect FollowClient(const MessageRect& window, const MessageRect& from, const MessageRect& to);
 
 // The place of a window that shares the column of panels right of the board

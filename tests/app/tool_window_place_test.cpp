@@ -65,6 +65,13 @@ TEST(ToolWindowPlace, PanelsFollowTheClientAreaToTheEdgesTheyStandBy) {
        {920, 48, 1280, 524},
        {920, 524, 1280, 1000},
        {15, 807, 295, 945}},
+      // Narrower and lower (a frame of 900 x 700): the board shrinks with the
+      // height, the panels stay right of it and give up width at the edge.
+      {"narrower",
+       {5, 50, 891, 672},
+       {595, 50, 891, 361},
+       {595, 361, 891, 672},
+       {20, 546, 300, 636}},
       // Smaller than the panels' width: they stay inside, cut to the width.
       {"narrow", {0, 40, 300, 400}, {0, 40, 300, 220}, {0, 220, 300, 400}, {15, 327, 295, 379}},
   };
