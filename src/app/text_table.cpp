@@ -914,7 +914,7 @@ constexpr TextEntry kTexts[] = {
     {59758, "Greek Fountain"},
     {59759, "Museum's Attic"},
     {59760, "Coffee Club"},
-    {59761, "The Valliant Chessmen"},
+    {59761, "The Valiant Chessmen"},
     {59762, "Bookstore"},
     {59763, "The Workshop"},
     {59764, "The Museum"},

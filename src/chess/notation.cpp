@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "chess/language.h"
+#include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
@@ -726,6 +727,29 @@ ScopedIdleCallback::ScopedIdleCallback(IdleCallback callback, void* userData)
 
 ScopedIdleCallback::~ScopedIdleCallback() {
   SetIdleCallback(previous_, previousData_);
+}
+
+std::string FigurineTextUtf8(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  std::size_t plain = 0;  // the start of the text not yet taken
+  for (std::size_t pos = 0; pos < text.size();) {
+    const TextCharacter c = CharacterAt(text, pos);
+    const auto* code =
+        c.wellFormed ? std::end(kFigurineCodes)
+                     : std::find(std::begin(kFigurineCodes), std::end(kFigurineCodes), c.code);
+    if (code != std::end(kFigurineCodes)) {
+      out += ShowableUtf8(text.substr(plain, pos - plain));
+      const int figure = 0x2654 + static_cast<int>(code - std::begin(kFigurineCodes));
+      out += static_cast<char>(0xE0 | (figure >> 12));
+      out += static_cast<char>(0x80 | ((figure >> 6) & 0x3F));
+      out += static_cast<char>(0x80 | (figure & 0x3F));
+      plain = pos + c.size;
+    }
+    pos += c.size;
+  }
+  out += ShowableUtf8(text.substr(plain));
+  return out;
 }
 
 }  // namespace qv

@@ -50,6 +50,12 @@ StyleOptions StyleOptionsOf(int style);
 // Figurine-font codes in kind order K Q R B N P.
 inline constexpr unsigned char kFigurineCodes[6] = {0x8B, 0x89, 0x88, 0x86, 0x87, 0x85};
 
+// A text that may hold figurine codes, made well-formed UTF-8 for showing,
+// printing or copying: each figurine code becomes the Unicode chess figure
+// of its kind (White's, U+2654 to U+2659), which any font with the figures
+// draws and any other program reads; the rest as ShowableUtf8 makes it.
+std::string FigurineTextUtf8(std::string_view text);
+
 // The moves of a generated list as a span.
 inline std::span<const MoveRecord> MovesOf(const MoveList& list) {
   return {list.moves, list.count};

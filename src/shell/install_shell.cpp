@@ -277,7 +277,14 @@ void InstallDefaultServices() {
   users.random = [] { return RandomBelow(0x8000); };
   users.resetRooms = ResetRoomsForNewUser;
   users.afterLogIn = [] {
-    SetFileDialogFolder(UserFolder());
+    // The file dialogs start in the documents folder and then stay in the
+    // folder shown last, through the logins of every visit to the lobby;
+    // another player starts afresh. The name is the GUI thread's own.
+    static std::string lastPlayer;
+    if (CurrentUserName() != lastPlayer) {
+      lastPlayer = CurrentUserName();
+      SetFileDialogFolder(std::string());
+    }
     // Who plays now, on the start page.
     const auto& showName = ThePlayRoomServices().showStartPageName;
     if (const UserRecord* record = CurrentUserRecord(); record != nullptr && showName)

@@ -1,7 +1,8 @@
 // What a room shows until its owner is built: the lobby's page shows the start
 // choices and who plays (where the 3D start menu will), every other room says
 // that it is not open yet and leads back to the lobby. Each owner replaces its
-// room's handlers with SetRoomHandlers.
+// room's handlers with SetRoomHandlers, and the online login lets the player
+// in until online play has a login of its own.
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -283,6 +284,10 @@ void ShowLobbyPage(bool show) {
 void InstallRoomStandIns() {
   // The 3D start page's name field, on the lobby page for now.
   ThePlayRoomServices().showStartPageName = ShowLobbyPlayerName;
+  // There is no online service to log in to yet: the online login lets the
+  // player through to the room's page, which names the room and leads back.
+  RoomServices& rooms = TheRoomServices();
+  if (!rooms.onlineLogin) rooms.onlineLogin = [] { return true; };
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == kRoomOnlinePlay || room == kRoomStart || room == kRoomLanPlay) continue;
     if (room == kRoomGame || room == kRoomSetupBoard) continue;  // the play rooms

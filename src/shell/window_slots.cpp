@@ -7,6 +7,7 @@
 #include <QWidget>
 #include <array>
 
+#include "app/tool_window_place.h"
 #include "platform/qt/app_event.h"
 
 namespace qv {
@@ -20,6 +21,9 @@ struct SlotTable {
   std::array<QPointer<QWidget>, kWindowSlotCount> windows;
   WindowTableHooks hooks;
   bool placing = false;
+  // The room window's screen rectangle as the tool windows were last placed
+  // in it: what they follow from when the frame is sized.
+  QRect client;
 };
 
 SlotTable& Table() {
@@ -58,7 +62,8 @@ bool PocketEnabled() {
   return Table().hooks.pocketCommandEnabled && Table().hooks.pocketCommandEnabled();
 }
 
-void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize);
+void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize, int slot = -1);
+void FitIntoClient(int slot, QWidget* window);
 
 // A top-level window has no frame until the window system shows it, so the
 // first placing gives its client area the whole place and the frame reaches
@@ -66,8 +71,8 @@ void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize);
 // lets go when the window is hidden or placed anew).
 class FramePlacer : public QObject {
  public:
-  FramePlacer(QWidget* window, const QRect& rect, bool keepSize)
-      : QObject(window), window_(window), rect_(rect), keepSize_(keepSize) {
+  FramePlacer(QWidget* window, const QRect& rect, bool keepSize, int slot)
+      : QObject(window), window_(window), rect_(rect), keepSize_(keepSize), slot_(slot) {
     setObjectName(kName);
     window->installEventFilter(this);
   }
@@ -84,8 +89,12 @@ class FramePlacer : public QObject {
         QWidget* window = window_;
         const QRect rect = rect_;
         const bool keepSize = keepSize_;
+        const int slot = slot_;
         Done();
         PlaceWindow(window, rect, keepSize);
+        // A tool window that will not shrink to its place now has the frame
+        // it reaches down or right with: in again.
+        if (slot >= 0) FitIntoClient(slot, window);
       }
     }
     return false;
@@ -101,11 +110,13 @@ class FramePlacer : public QObject {
   QWidget* window_;
   QRect rect_;
   bool keepSize_;
+  int slot_;
 };
 
 // Places a window at a screen rectangle (its frame's rectangle for a top-level
-// window); keepSize moves it only.
-void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize) {
+// window); keepSize moves it only. A tool window's slot, when given, keeps it
+// inside the client area once its frame is known.
+void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize, int slot) {
   if (window->isWindow()) {
     // A newer place replaces one still waiting for the frame.
     if (auto* waiting =
@@ -117,7 +128,7 @@ void PlaceWindow(QWidget* window, const QRect& rect, bool keepSize) {
     window->move(rect.topLeft());
     if (!keepSize) window->resize(rect.size() - frameExtra);
     if (frameExtra.isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint))
-      new FramePlacer(window, rect, keepSize);
+      new FramePlacer(window, rect, keepSize, slot);
   } else {
     QWidget* parent = window->parentWidget();
     const QPoint local = parent != nullptr ? parent->mapFromGlobal(rect.topLeft()) : rect.topLeft();
@@ -167,8 +178,55 @@ std::intptr_t SendToSlot(int slot, std::uint32_t message, std::uintptr_t wParam,
   return receiver ? receiver(message, wParam, lParam) : 0;
 }
 
+bool IsToolSlot(int slot) {
+  return slot >= kFirstToolSlot && slot <= kLastToolSlot;
+}
+
+MessageRect ToMessageRect(const QRect& r) {
+  return MessageRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+QRect FromMessageRect(const MessageRect& r) {
+  return QRect(QPoint(r.left, r.top), QSize(r.right - r.left, r.bottom - r.top));
+}
+
+// The main window's client area on the screen: the room window's rectangle;
+// empty while there is none.
+QRect ClientRect() {
+  QWidget* room = Table().windows[kRoomSlot];
+  if (room == nullptr || room->width() <= 0 || room->height() <= 0) return {};
+  return WindowScreenRect(room);
+}
+
+// A place no smaller than the window can be made (its frame included): what
+// KeepInside then moves in is the window's real extent, not a place the
+// window will not shrink to.
+QRect AtLeastMinimum(const QWidget* window, const QRect& place) {
+  const QSize frame = window->frameGeometry().size() - window->size();
+  return QRect(place.topLeft(), place.size().expandedTo(window->minimumSize() + frame));
+}
+
+// A tool window that is shown stands inside the client area: its place in
+// the layout (or where it is, without one) is moved in, and cut where larger.
+void FitIntoClient(int slot, QWidget* window) {
+  if (window == nullptr || !IsToolSlot(slot) || !window->isWindow()) return;
+  const QRect client = ClientRect();
+  if (client.isEmpty()) return;
+  SlotLayout& s = Current(slot);
+  const QRect place = IsEmpty(s) ? WindowScreenRect(window) : ToQRect(s);
+  const QRect fitted = FromMessageRect(
+      KeepInside(ToMessageRect(AtLeastMinimum(window, place)), ToMessageRect(client)));
+  if (!IsEmpty(s) || fitted != place) StoreRect(s, fitted);
+  if (fitted != WindowScreenRect(window)) PlaceWindow(window, fitted, false, slot);
+}
+
 void ShowOrHide(QWidget* window, bool show) {
   if (window != nullptr) window->setVisible(show);
+}
+
+void ShowSlotWindow(int slot, QWidget* window) {
+  FitIntoClient(slot, window);
+  ShowOrHide(window, true);
 }
 
 }  // namespace
@@ -220,7 +278,7 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
           s.visible = 1;
           s.hiddenWhileModal = 0;
           RoomLayoutRecord(CurrentLayoutIndex())->allHidden = 0;
-          ShowOrHide(window, true);
+          ShowSlotWindow(slot, window);
           break;
         case kShowToggle:
           if (s.visible != 0 && s.hiddenWhileModal == 0) {
@@ -229,7 +287,7 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
           } else {
             s.visible = 1;
             s.hiddenWhileModal = 0;
-            ShowOrHide(window, true);
+            ShowSlotWindow(slot, window);
           }
           break;
         case kShowHideWhileModal:
@@ -241,7 +299,7 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
         case kShowAgain:
           if (s.hiddenWhileModal != 0) {
             s.hiddenWhileModal = 0;
-            ShowOrHide(window, true);
+            ShowSlotWindow(slot, window);
           }
           break;
         default:
@@ -287,6 +345,7 @@ bool PlaceWindowFromLayout(QWidget* window, int slot) {
   const SlotLayout& s = Current(slot);
   if (IsEmpty(s)) return false;
   PlaceWindow(window, ToQRect(s), false);
+  FitIntoClient(slot, window);
   return true;
 }
 
@@ -320,7 +379,8 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     frame->setUpdatesEnabled(true);
   }
 
-  // The tool windows.
+  // The tool windows, inside the client area as the frame now has it.
+  const QRect client = ClientRect();
   for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot) {
     QWidget* window = WindowBySlot(slot);
     if (window == nullptr) continue;
@@ -339,7 +399,15 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     if (room == 4 && slot != 41 && slot != 33) hide = true;
     if (slot == kPocketSlot && !PocketEnabled()) hide = true;
     const bool keepSize = slot == 12 || slot == 17 || slot == 35 || slot == 36;
-    PlaceWindow(window, rect, keepSize);
+    if (!client.isEmpty() && window->isWindow()) {
+      // The room's own place is kept as fitted; one borrowed from the room
+      // left stays the other room's.
+      const QRect fitted = FromMessageRect(
+          KeepInside(ToMessageRect(AtLeastMinimum(window, rect)), ToMessageRect(client)));
+      if (fitted != rect && !IsEmpty(s)) StoreRect(s, fitted);
+      rect = fitted;
+    }
+    PlaceWindow(window, rect, keepSize, client.isEmpty() || IsEmpty(s) ? -1 : slot);
     window->setVisible(!hide);
   }
   for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot)
@@ -359,6 +427,7 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     }
   }
   table.placing = false;
+  table.client = client;
 
   if (room == 0 && (main.right - main.left > 512 || main.bottom - main.top > 512) &&
       table.hooks.setLobbyMaximised)
@@ -383,6 +452,21 @@ void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
       const QRect client = frame->rect();
       table.hooks.setRoomRect(MessageRect{0, 0, client.width(), client.height()});
     }
+    // The tool windows in the client area follow it to its new size.
+    const QRect client = ClientRect();
+    if (!table.client.isEmpty() && !client.isEmpty() && client != table.client) {
+      for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot) {
+        QWidget* window = WindowBySlot(slot);
+        if (window == nullptr || !window->isWindow()) continue;
+        SlotLayout& s = Current(slot);
+        if (IsEmpty(s) || !table.client.intersects(ToQRect(s))) continue;
+        const QRect moved = FromMessageRect(FollowClient(
+            ToMessageRect(ToQRect(s)), ToMessageRect(table.client), ToMessageRect(client)));
+        StoreRect(s, moved);
+        PlaceWindow(window, moved, false);
+      }
+    }
+    if (!client.isEmpty()) table.client = client;
   } else if (!IsEmpty(oldMain)) {
     const QRect oldRect = ToQRect(oldMain);
     const QPoint offset = frameRect.topLeft() - oldRect.topLeft();
@@ -401,6 +485,7 @@ void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
       SlotLayout& s = Current(slot);
       if (!IsEmpty(s)) StoreRect(s, ToQRect(s).translated(offset));
     }
+    if (!table.client.isEmpty()) table.client = ClientRect();
   }
   StoreRect(Current(kMainFrameSlot), frameRect);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/text_table.h"
 #include "game/game_result.h"
@@ -381,6 +382,22 @@ std::vector<std::string> TournamentPrintLines(Tournament& t, const std::string& 
   return lines;
 }
 
+namespace {
+
+// A count of one takes its unit in the singular: "1 Minute per Game", not
+// "1 Minutes per Game". The unit is the first plural word after the number.
+std::string CountText(const std::string& text, int count) {
+  if (count != 1) return text;
+  std::string singular = text;
+  for (const char* unit : {"Minutes", "Seconds"}) {
+    const std::size_t at = singular.find(unit);
+    if (at != std::string::npos) return singular.erase(at + std::strlen(unit) - 1, 1);
+  }
+  return singular;
+}
+
+}  // namespace
+
 std::string TimeControlText(const TournamentRecord& r) {
   const int minutes = r.baseTime / 60000;
   switch (r.timeControlKind) {
@@ -389,17 +406,21 @@ std::string TimeControlText(const TournamentRecord& r) {
       if (minutes == 0 || r.secondValue == 0) return {};
       std::string text = Format(LoadText(kTextMovesInMinutes).c_str(), r.secondValue, minutes);
       if (r.suddenDeath != 0)
-        text += " " + Format(LoadText(kTextSuddenDeath).c_str(), r.suddenDeath / 60000);
+        text += " " + CountText(Format(LoadText(kTextSuddenDeath).c_str(), r.suddenDeath / 60000),
+                                r.suddenDeath / 60000);
       return text;
     }
     case 3:
     case 4:
-      return minutes == 0 ? std::string() : FormatText(kTextMinutesPerGame, minutes);
+      return minutes == 0 ? std::string()
+                          : CountText(FormatText(kTextMinutesPerGame, minutes), minutes);
     case 5:
       return minutes == 0 ? std::string()
                           : Format(LoadText(kTextFischer).c_str(), minutes, r.secondValue / 1000);
     case 6:
-      return r.baseTime / 1000 == 0 ? std::string() : FormatText(kTextHourglass, r.baseTime / 1000);
+      return r.baseTime / 1000 == 0
+                 ? std::string()
+                 : CountText(FormatText(kTextHourglass, r.baseTime / 1000), r.baseTime / 1000);
     default:
       return {};
   }

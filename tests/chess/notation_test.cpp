@@ -725,5 +725,38 @@ TEST(MoveNotationOracle, ShortAlgebraicAgreesWithPgnExtract) {
   EXPECT_EQ(ExternalSan(games, "BSLTDK"), german);
 }
 
+// Move texts in figurine notation are shown, printed and copied with the
+// Unicode chess figures; other characters keep their meaning.
+TEST(MoveNotation, FigurineCodesBecomeTheUnicodeFigures) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } kCases[] = {
+      {"\x87"
+       "f3",
+       "\u2658f3"},
+      {"1. e4 e5 2. \x87"
+       "f3 \x87"
+       "c6 3. \x86"
+       "b5",
+       "1. e4 e5 2. \u2658f3 \u2658c6 3. \u2657b5"},
+      {"\x8B\x89\x88\x86\x87\x85", "\u2654\u2655\u2656\u2657\u2658\u2659"},
+      {"\x89"
+       "xf7#",
+       "\u2655xf7#"},
+      // UTF-8 characters whose bytes include a figurine code's value stay.
+      {"\u00C5 \u2005 \x88"
+       "a1",
+       "\u00C5 \u2005 \u2656a1"},
+      // Another stray byte is its Latin-1 character, as before.
+      {"caf\xE9 \x86", "caf\u00E9 \u2657"},
+      {"", ""},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(FigurineTextUtf8(c.text), c.shown) << c.text;
+  // A move as the figurine style writes it.
+  EXPECT_EQ(FigurineTextUtf8(Text(kStart, "g1", "f3", kStyleFigurine)), "\u2658f3");
+}
+
 }  // namespace
 }  // namespace qv

@@ -228,6 +228,19 @@ TEST_F(ClipboardTest, GameTextAndItsSizeLimit) {
   EXPECT_EQ(ClipboardText(), "kept");
 }
 
+// A game in figurine notation goes to the clipboard with the Unicode chess
+// figures, which any other program reads.
+TEST_F(ClipboardTest, FigurinesAreCopiedAsTheUnicodeFigures) {
+  GameRecord* game = Game("e4 e5 Nf3 Nc6");
+  game->notationStyle = kStyleFigurine;
+  ASSERT_TRUE(CopyGameTextToClipboard(nullptr, game, false, false));
+  const std::string copied = ClipboardText();
+  EXPECT_NE(copied.find("\u2658f3"), std::string::npos) << copied;
+  EXPECT_NE(copied.find("\u2658c6"), std::string::npos) << copied;
+  for (const unsigned char code : kFigurineCodes)
+    EXPECT_EQ(copied.find(static_cast<char>(code)), std::string::npos);
+}
+
 TEST_F(ClipboardTest, BoardPictureLeavesOutTheLastColumnAndBottomRows) {
   QWidget window;
   window.resize(120, 100);

@@ -1,5 +1,6 @@
 #include "gui/dialogs/message_box.h"
 
+#include "gui/dialogs/window_utils.h"
 #include "qt_test_app.h"
 
 #include <QFontMetricsF>
@@ -61,14 +62,15 @@ TEST_F(MessageBoxTest, ButtonSetsShowTheirButtonsAndAnswerByTheTable) {
   };
   const std::vector<std::string> ok = {"1:OK"};
   const Row rows[] = {
-      {0, ok, {1, 0, 1, 0}, {1, 1, 1, 1}},
+      // A box that only tells ends on Escape and its close button too.
+      {0, ok, {1, 1, 1, 1}, {1, 1, 1, 1}},
       {1, {"1:OK", "2:Cancel"}, {1, 2, 1, 2}, {1, 2, 1, 2}},
       {2, {"300:&Abort", "1:&Retry", "2:&Ignore"}, {4, 5, 3, 0}, {4, 5, 3, 5}},
       {3, {"300:&Yes", "1:&No", "2:Cancel"}, {7, 2, 6, 2}, {7, 2, 6, 2}},
       {4, {"300:&Yes", "1:&No"}, {7, 7, 6, 0}, {7, 7, 6, 7}},
       {5, {"1:&Retry", "2:Cancel"}, {4, 2, 4, 2}, {4, 2, 4, 2}},
-      {6, ok, {1, 0, 1, 0}, {1, 1, 1, 1}},
-      {10, ok, {1, 0, 1, 0}, {1, 1, 1, 1}},
+      {6, ok, {1, 1, 1, 1}, {1, 1, 1, 1}},
+      {10, ok, {1, 1, 1, 1}, {1, 1, 1, 1}},
       {11, {"1:Join game ", "2:Resign"}, {1, 2, 1, 0}, {1, 2, 1, 2}},
       {12, {"1:Force win"}, {1, 0, 1, 0}, {1, 1, 1, 1}},
       {13, {"1:Join game ", "2:Send Challenge"}, {1, 2, 1, 0}, {1, 2, 1, 2}},
@@ -86,6 +88,9 @@ TEST_F(MessageBoxTest, ButtonSetsShowTheirButtonsAndAnswerByTheTable) {
       EXPECT_EQ(ResultOf(proc, row.set, [](auto& b) { b.Command(300); }), expected[2]);
       EXPECT_EQ(ResultOf(proc, row.set, [](auto& b) { b.CloseRequest(); }), expected[3]);
       EXPECT_EQ(ResultOf(proc, row.set, [](auto& b) { b.Timeout(); }), kIdMsgBoxTimeout);
+      // The title bar offers a close button exactly where closing answers.
+      MessageBoxDialog shown("Text", row.set, nullptr, 0, proc, true, nullptr);
+      EXPECT_EQ(shown.windowFlags().testFlag(Qt::WindowCloseButtonHint), expected[3] != 0);
     }
   }
 }
@@ -108,6 +113,14 @@ TEST_F(MessageBoxTest, ButtonsAreSpreadWithEqualGaps) {
                           MessageBoxProc::kMain, true, nullptr);
   EXPECT_EQ(VisibleButtons(warned), VisibleButtons(three));
   EXPECT_EQ(warned.size(), three.size());
+}
+
+TEST_F(MessageBoxTest, TheCaptionIsNeverCut) {
+  for (unsigned set : {kMbOk, kMbYesNo, kMbYesNoCancel}) {
+    MessageBoxDialog box("Exit Now?", set, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+    EXPECT_GE(box.width(), TitleFitWidth(&box)) << "not \"Quorva...dition\"";
+    EXPECT_GE(box.width(), box.DialogUnitsX(220));
+  }
 }
 
 TEST_F(MessageBoxTest, BoxFitsItsText) {
@@ -141,19 +154,23 @@ TEST_F(MessageBoxTest, BoxFitsItsText) {
 }
 
 TEST_F(MessageBoxTest, KeysAndCloseOnModalBoxes) {
-  // Escape on an MB_OK box of the main window does nothing; Enter answers OK.
+  // Escape puts a notice away, of the main window or of another window, and
+  // so does the close button of its title bar.
+  for (const bool main : {true, false}) {
+    SCOPED_TRACE(main ? "main window" : "a window");
+    for (const bool escape : {true, false}) {
+      SetMessageBoxObserver([&](MessageBoxDialog& box) {
+        if (escape)
+          QTest::keyClick(&box, Qt::Key_Escape);
+        else
+          box.close();
+      });
+      EXPECT_EQ(main ? ShowMessageBox("Escape me", kMbOk)
+                     : ShowMessageBoxFor("Escape me", kMbOk, nullptr),
+                kIdOk);
+    }
+  }
   bool stayed = false;
-  SetMessageBoxObserver([&](MessageBoxDialog& box) {
-    QTest::keyClick(&box, Qt::Key_Escape);
-    stayed = box.isVisible();
-    QTest::keyClick(&box, Qt::Key_Return);
-  });
-  EXPECT_EQ(ShowMessageBox("Escape me", kMbOk), kIdOk);
-  EXPECT_TRUE(stayed);
-
-  // The same box shown for a window closes on Escape with OK.
-  SetMessageBoxObserver([](MessageBoxDialog& box) { QTest::keyClick(&box, Qt::Key_Escape); });
-  EXPECT_EQ(ShowMessageBoxFor("Escape me", kMbOk, nullptr), kIdOk);
 
   // The title-bar close of a yes/no box is ignored, of a yes/no/cancel box it cancels.
   SetMessageBoxObserver([&](MessageBoxDialog& box) {
@@ -164,6 +181,41 @@ TEST_F(MessageBoxTest, KeysAndCloseOnModalBoxes) {
   EXPECT_EQ(ShowMessageBox("Close me", kMbYesNo), kIdYes);
   EXPECT_TRUE(stayed);
   EXPECT_EQ(ShowMessageBox("Close me", kMbYesNoCancel), kIdCancel);
+}
+
+TEST_F(MessageBoxTest, ReturnTakesTheFirstButtonOfTheRowUnlessAnotherHasTheFocus) {
+  const struct {
+    unsigned set;
+    int result;  // Return at once
+  } kCases[] = {
+      {kMbOk, kIdOk},
+      {kMbOkCancel, kIdOk},
+      {kMbAbortRetryIgnore, kIdAbort},
+      {kMbYesNo, kIdYes},
+      {kMbYesNoCancel, kIdYes},
+      {kMbRetryCancel, kIdRetry},
+      {kMbQvCancelOnly, kIdCancel},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE("set " + std::to_string(c.set));
+    SetMessageBoxObserver([](MessageBoxDialog& box) {
+      ASSERT_NE(box.DefaultButton(), nullptr);
+      EXPECT_EQ(box.focusWidget(), box.DefaultButton()) << "the focus starts on it";
+      QTest::keyClick(&box, Qt::Key_Return);
+    });
+    EXPECT_EQ(ShowMessageBox("Exit Now?", c.set | kMbIconQuestion), c.result);
+  }
+  // Tab moves the focus on and Return answers with the focused button.
+  SetMessageBoxObserver([](MessageBoxDialog& box) {
+    box.Button(kMsgBoxButton1)->setFocus();
+    QTest::keyClick(&box, Qt::Key_Return);
+  });
+  EXPECT_EQ(ShowMessageBox("Exit Now?", kMbYesNo), kIdNo);
+  // A retyped box takes the default of its new row.
+  MessageBoxDialog box("Wait", kMbQvNoButtons, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+  EXPECT_EQ(box.DefaultButton(), nullptr);
+  box.Retype("Join?", kMbYesNo);
+  EXPECT_EQ(box.DefaultButton(), box.Button(kMsgBoxButton300));
 }
 
 TEST_F(MessageBoxTest, NoButtonBoxEndsOnlyByDismissAndRetypeChangesIt) {

@@ -284,20 +284,30 @@ TEST_F(SkinFrameTest, TheMessageBoxWearsTheDialogFrameAroundItsTemplate) {
   EXPECT_LE(std::abs((left - client.left()) - (client.right() - right)), 1);
 }
 
-TEST_F(SkinFrameTest, TheMessageBoxCaptionOffersNoCloseButton) {
+TEST_F(SkinFrameTest, TheMessageBoxCaptionOffersACloseButtonOnlyWhereClosingAnswers) {
   // A close button that does nothing for the boxes whose close request is
-  // ignored would mislead: neither the system's frame nor the skin's shows one.
-  for (unsigned set : {0u, 4u, 3u}) {
-    MessageBoxDialog plain("Notice", set, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
-    EXPECT_FALSE(plain.windowFlags().testFlag(Qt::WindowCloseButtonHint)) << set;
-    EXPECT_TRUE(plain.windowFlags().testFlag(Qt::WindowTitleHint)) << set;
+  // ignored (a yes/no question) would mislead; a notice and a question with
+  // Cancel close with it. The system's frame and the skin's agree.
+  const struct {
+    unsigned set;
+    bool close;
+  } kSets[] = {{kMbOk, true}, {kMbYesNo, false}, {kMbYesNoCancel, true}};
+  for (const auto& c : kSets) {
+    MessageBoxDialog plain("Notice", c.set, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+    EXPECT_EQ(plain.windowFlags().testFlag(Qt::WindowCloseButtonHint), c.close) << c.set;
+    EXPECT_TRUE(plain.windowFlags().testFlag(Qt::WindowTitleHint)) << c.set;
   }
   ASSERT_TRUE(InitGuiSkin());
-  MessageBoxDialog box("Notice", kMbOk, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+  for (const auto& c : kSets) {
+    MessageBoxDialog box("Notice", c.set, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
+    const SkinFrame* skinned = SkinFrameOf(&box);
+    ASSERT_NE(skinned, nullptr);
+    ASSERT_TRUE(skinned->skinned());
+    EXPECT_EQ(skinned->buttons(), c.close ? unsigned{kFrameClose} : 0u) << c.set;
+  }
+  MessageBoxDialog box("Notice", kMbYesNo, nullptr, 0, MessageBoxProc::kMain, true, nullptr);
   const SkinFrame* frame = SkinFrameOf(&box);
   ASSERT_NE(frame, nullptr);
-  ASSERT_TRUE(frame->skinned());
-  EXPECT_EQ(frame->buttons(), 0u);
   EXPECT_TRUE(frame->layout().close.isEmpty());
   EXPECT_TRUE(frame->layout().minimize.isEmpty());
   EXPECT_TRUE(frame->layout().maximize.isEmpty());

@@ -64,7 +64,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
       {"RoomServices.lanConnectionLive", "LAN play"},
-      {"RoomServices.onlineLogin", "online play"},
       {"WebBrowserHooks.requestPgn", "online play"},
       {"RoomServices.setNetworkMode", "online play"},
       {"RoomServices.pollOnlineServices", "online play"},

@@ -166,6 +166,7 @@ TEST_F(PuzzleRoom, EveryTypeIsReachableFromThePanelAndTheMenu) {
     std::string task;
     bool valid = false;
     bool answerLegal = false;
+    int checked = -1;  // the panel's checked type button
   };
   std::vector<Seen> fromPanel, fromMenu;
   Seen random;
@@ -177,6 +178,7 @@ TEST_F(PuzzleRoom, EveryTypeIsReachableFromThePanelAndTheMenu) {
     seen.task = Task();
     seen.valid = IsValidPuzzle(game->board);
     seen.answerLegal = MovesOf(*game).hasAnswer;
+    seen.checked = ThePuzzleInfoPanel()->checkedType();
     return seen;
   };
   ASSERT_TRUE(Run([&] {
@@ -194,8 +196,13 @@ TEST_F(PuzzleRoom, EveryTypeIsReachableFromThePanelAndTheMenu) {
       EXPECT_EQ(DispatchMenuCommand(TheMainFrame(), row.command, 0), 1);
       fromMenu.push_back(look());
     }
-    panel->button(kRandomPuzzleButton)->click();
-    random = look();
+    // Random puzzles until one is not of the checked type: the button of
+    // its own type is checked then.
+    const int before = panel->checkedType();
+    for (int i = 0; i < 20 && (random.kind < 0 || random.checked == before); ++i) {
+      panel->button(kRandomPuzzleButton)->click();
+      random = look();
+    }
   }));
   ASSERT_EQ(fromPanel.size(), kPuzzleTypes.size());
   ASSERT_EQ(fromMenu.size(), kPuzzleTypes.size());
@@ -206,12 +213,18 @@ TEST_F(PuzzleRoom, EveryTypeIsReachableFromThePanelAndTheMenu) {
       EXPECT_EQ(seen.task, LoadText(row.taskText)) << row.command;
       EXPECT_TRUE(seen.valid) << row.command;
       EXPECT_TRUE(seen.answerLegal) << row.command;
+      EXPECT_EQ(seen.checked, row.button) << row.command;
     }
   }
   EXPECT_TRUE(random.valid);
   EXPECT_TRUE(random.answerLegal);
   EXPECT_GE(random.kind, 0);
   EXPECT_LT(random.kind, kPuzzleKindCount);
+  for (const PuzzleTypeRow& row : kPuzzleTypes) {
+    if (row.kind == random.kind) {
+      EXPECT_EQ(random.checked, row.button) << "random kind";
+    }
+  }
 }
 
 // A loaded user's type outside the buttons becomes the first; the checked

@@ -192,6 +192,7 @@ TEST_F(ProgramGames, TheDatabaseRoomShowsItsWindowAndMenu) {
   bool shown = false;
   bool hiddenAfter = false;
   int width = 0;
+  int roomWidth = 0;
   std::map<int, bool> commands;
   ASSERT_TRUE(Run([&] {
     FileDialogAnswer cancel;
@@ -201,12 +202,15 @@ TEST_F(ProgramGames, TheDatabaseRoomShowsItsWindowAndMenu) {
     QWidget* window = WindowBySlot(3);
     shown = CurrentRoomId() == kRoomDatabase && window != nullptr && window->isVisible();
     width = window != nullptr ? window->width() : 0;
+    roomWidth = TheRoomWindow() != nullptr ? TheRoomWindow()->width() : 0;
     commands = RoomCommands();
     SwitchRoom(kRoomLobby);
     hiddenAfter = window != nullptr && !window->isVisible();
   }));
   EXPECT_TRUE(shown);
-  EXPECT_GE(width, 800);
+  // The room less its margins: wide, and nothing cut off at the right.
+  EXPECT_EQ(width, roomWidth - 20);
+  EXPECT_GE(width, 700);
   EXPECT_TRUE(hiddenAfter);
   EXPECT_TRUE(commands[40105]);   // New Database
   EXPECT_TRUE(commands[40100]);   // Open Database

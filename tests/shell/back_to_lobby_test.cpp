@@ -15,8 +15,10 @@
 #include <string>
 
 #include "../app/app_fixture.h"
+#include "app/users.h"
 #include "app/window_table.h"
 #include "game/game_record.h"
+#include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/qt/accelerators.h"
 #include "shell/install_shell.h"
@@ -135,6 +137,9 @@ TEST_F(BackToLobbyTest, EachWayBackEntersTheLobbyAndFreesTheRoomsMenuAndPageAfte
       {"game room, File > Lobby", 0, kRoomGame, false},
       {"a room not open yet, File > Lobby", 12, kRoomDatabase, false},
       {"a room not open yet, its page's button", 12, kRoomDatabase, true},
+      // The lobby's Online button: there is no login to pass yet.
+      {"the online room, its page's button", 6, kRoomOnline, true},
+      {"the online room, File > Lobby", 6, kRoomOnline, false},
   };
   // Each way twice: the second visit has a new record, menu and page.
   for (const auto& way : kWays) {
@@ -174,6 +179,24 @@ TEST_F(BackToLobbyTest, EachWayBackEntersTheLobbyAndFreesTheRoomsMenuAndPageAfte
       EXPECT_TRUE(page.isNull());
     }
   }
+}
+
+// The file dialogs start in the documents folder, not in the player's folder
+// inside the program folder, and keep the folder last shown through a visit
+// to the lobby (which logs the player in again); another player starts afresh.
+TEST_F(BackToLobbyTest, TheFileDialogsKeepTheirFolderThroughAVisitToTheLobby) {
+  MakeUser("Folder Keeper");
+  ASSERT_EQ(SwitchUser("Folder Keeper"), 1);
+  EXPECT_EQ(FileDialogFolder(), "") << "the dialog then opens in the default folder";
+  EXPECT_EQ(DefaultFileDialogFolder().find(UserFolder()), std::string::npos);
+  const std::string shown = Path("Data");
+  SetFileDialogFolder(shown);
+  ASSERT_EQ(HandleLobbyChoice(0), kRoomGame);
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  EXPECT_EQ(FileDialogFolder(), shown);
+  MakeUser("Someone Else");
+  ASSERT_EQ(SwitchUser("Someone Else"), 1);
+  EXPECT_EQ(FileDialogFolder(), "");
 }
 
 }  // namespace

@@ -278,5 +278,79 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   EXPECT_EQ(main.right, 540);
 }
 
+// Every tool window stands inside the main window's client area (the room
+// window): shown from the layout, shown without a place, or placed by a room's
+// layout made for a larger desktop; and it follows the area when the frame is
+// sized, the panels right of the board keeping to the right edge.
+TEST_F(WindowTableTest, ToolWindowsStayInsideTheClientAreaAndFollowItsSize) {
+  QWidget frame;
+  frame.setGeometry(100, 100, 600, 500);
+  auto* room = new QWidget(&frame);
+  room->setGeometry(0, 40, 600, 460);
+  frame.show();
+  RegisterWindow(kMainFrameSlot, &frame);
+  RegisterWindow(kRoomSlot, room);
+  const QRect client(room->mapToGlobal(QPoint(0, 0)), room->size());
+  ApplyRoomLayout(1);
+
+  Panel* status = AddPanel(8);       // a place reaching past the right edge
+  Panel* annotation = AddPanel(20);  // no place at all, somewhere off the screen
+  Panel* course = AddPanel(41);      // a place below the frame
+  SetRect(1, 8, client.right() - 200, client.top(), client.right() + 160, client.top() + 200, 0);
+  annotation->move(-500, -500);
+  ShowWindowSlot(8, kShowShow);
+  ShowWindowSlot(20, kShowToggle);
+  QCoreApplication::processEvents();
+  for (Panel* panel : {status, annotation}) {
+    EXPECT_TRUE(panel->isVisible());
+    EXPECT_TRUE(client.contains(panel->frameGeometry())) << panel->frameGeometry().x();
+  }
+  EXPECT_EQ(status->frameGeometry().right(), client.right());
+  MessageRect stored;
+  WindowLayoutCommand(3, 8, reinterpret_cast<std::intptr_t>(&stored));
+  EXPECT_EQ(stored.right, client.right() + 1) << "the layout keeps the fitted place";
+
+  SetRect(2, 41, client.left() + 10, client.bottom() - 50, client.left() + 210,
+          client.bottom() + 250, 1);
+  SetRect(2, 8, client.right() - 200, client.top(), client.right() + 1, client.top() + 200, 1);
+  ApplyRoomLayout(2);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(client.contains(course->frameGeometry()));
+  EXPECT_EQ(course->frameGeometry().bottom(), client.bottom());
+  // A window that places itself at its layout's place (the academy's
+  // tutorial windows) is kept inside too.
+  Panel* tutorial = AddPanel(30);
+  SetRect(2, 30, client.left() + 40, client.bottom() - 100, client.left() + 300,
+          client.bottom() + 300, 0);
+  ASSERT_TRUE(PlaceWindowFromLayout(tutorial, 30));
+  tutorial->show();
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(client.contains(tutorial->frameGeometry()));
+  tutorial->hide();
+  // A window that will not shrink to its place is moved in by its real
+  // height: its bottom at the client's bottom, not below it.
+  Panel* curriculum = AddPanel(31);
+  curriculum->setMinimumSize(200, 300);
+  SetRect(2, 31, client.left() + 40, client.top() + 200, client.left() + 300, client.top() + 300,
+          0);
+  ShowWindowSlot(31, kShowShow);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(client.contains(curriculum->frameGeometry()));
+  EXPECT_GE(curriculum->height(), 300);
+  curriculum->hide();
+
+  // Maximised, or any larger: the right-hand panel keeps to the right edge.
+  frame.resize(900, 700);
+  room->resize(900, 660);
+  OnMainWindowMoved(frame.frameGeometry(), true);
+  QCoreApplication::processEvents();
+  const QRect larger(room->mapToGlobal(QPoint(0, 0)), room->size());
+  EXPECT_EQ(status->frameGeometry().right(), larger.right());
+  EXPECT_EQ(status->frameGeometry().width(), 201);
+  EXPECT_TRUE(larger.contains(course->frameGeometry()));
+  for (Panel* panel : {status, annotation, course})
+    panel->hide();
+}
+
 }  // namespace
 }  // namespace qv

@@ -25,6 +25,10 @@ TEST(TimeControlText, EachKindAndTheEmptyOnes) {
   const Case cases[] = {
       {4, 600000, 0, 0, "10 Minutes per Game"},
       {3, 1200000, 0, 0, "20 Minutes per Game"},
+      // A count of one takes the singular.
+      {4, 60000, 0, 0, "1 Minute per Game"},
+      {1, 2400000, 40, 60000, "40 Moves in 40 Minutes and 1 Sudden Death Minute"},
+      {6, 1000, 0, 0, "1 Hourglass Second"},
       {1, 2400000, 40, 0, "40 Moves in 40 Minutes"},
       {1, 7200000, 40, 1800000, "40 Moves in 120 Minutes and 30 Sudden Death Minutes"},
       {5, 300000, 10000, 0, "Fischer 5/10"},

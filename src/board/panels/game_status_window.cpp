@@ -21,6 +21,7 @@
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
 #include "chess/move_tree.h"
+#include "chess/notation.h"
 #include "game/chess_clock.h"
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
@@ -29,6 +30,7 @@
 #include "game/personality.h"
 #include "game/submit_move.h"
 #include "gui/data/data_slots.h"
+#include "gui/skin/figurine_font.h"
 #include "gui/skin/gui_skin.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_menus.h"
@@ -81,9 +83,10 @@ QString Q(const std::string& s) {
   return QString::fromStdString(s);
 }
 
-// Move texts carry the chess font's figurine codes as single bytes.
+// Move texts carry the chess font's figurine codes as single bytes: they are
+// drawn as the Unicode figures.
 QString MoveQ(const std::string& s) {
-  return QString::fromLatin1(s.data(), static_cast<qsizetype>(s.size()));
+  return QString::fromStdString(FigurineTextUtf8(s));
 }
 
 // The 16 x 16 correspondence indicator: a letter, sealed while the move is the
@@ -256,7 +259,7 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   setWindowTitle("Game Status");
   nameFont_ = QFont("Arial", 10, QFont::DemiBold);
   clockFont_ = QFont("Arial", 20, QFont::DemiBold);
-  moveFont_ = QFont("QuorvaneX", 10, QFont::DemiBold);
+  moveFont_ = ChessFigureFont(10, QFont::DemiBold);
   LoadSkinValues();
   const QFontMetrics fm(nameFont_);
   layout_.lineHeight = fm.height() + fm.leading();

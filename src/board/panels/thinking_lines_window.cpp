@@ -50,7 +50,7 @@ int RoleOfSide(int s) {
 
 // Names are the program's UTF-8; move texts may carry the chess font's codes.
 QString Q(const std::string& s) {
-  return QString::fromStdString(ShowableUtf8(s));
+  return QString::fromStdString(FigurineTextUtf8(s));
 }
 
 // The columns of the two lists with their own widths, the variation last.

@@ -211,21 +211,17 @@ int LeaveDatabaseRoom(RoomInfo* /*room*/, int /*target*/) {
   return 1;
 }
 
-QRect DatabaseWindowPlacement(QSize room, int screenClass) {
-  const int minWidth = screenClass >= 3 ? 1125 : 800;
-  const int minHeight = 700;
-  const int width = std::max(room.width() - 20, minWidth);
-  const int height = std::max(room.height() - kNavigationBarHeight - 4, minHeight);
-  return QRect(10, 2, width, height);
+QRect DatabaseWindowPlacement(QSize room, int /*screenClass*/) {
+  // The window is a child of the room window: any larger, and its right-hand
+  // columns and the game view would be cut off at the room's edge.
+  return QRect(10, 2, std::max(room.width() - 20, 0),
+               std::max(room.height() - kNavigationBarHeight - 4, 0));
 }
 
 QRect DatabaseWindowResizePlacement(QRect room, bool navigationBarShown) {
-  int width = room.width();
-  int height = room.height();
-  if (width - 20 < 1125) width = 1145;
-  if (height - 4 < 670) height = 674;
-  if (navigationBarShown) height -= kNavigationBarHeight;
-  return QRect(room.x() + 10, room.y() + 2, width - 20, height - 4);
+  const int bar = navigationBarShown ? kNavigationBarHeight : 0;
+  return QRect(room.x() + 10, room.y() + 2, std::max(room.width() - 20, 0),
+               std::max(room.height() - bar - 4, 0));
 }
 
 bool PlaceDatabaseWindow() {

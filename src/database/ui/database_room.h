@@ -27,11 +27,11 @@ void EnterDatabaseRoom(RoomInfo* room);
 int LeaveDatabaseRoom(RoomInfo* room, int target);
 
 // Where the window stands on entry in a room window of that size: 10 in and
-// 2 down, 20 narrower and 4 lower than the room less its bottom 130, but
-// at least 1125 (screen class 3 and up; else 800) by 700.
+// 2 down, 20 narrower and 4 lower than the room less its bottom 130; never
+// past the room's edges, whatever the screen class.
 QRect DatabaseWindowPlacement(QSize room, int screenClass);
-// After the room window changed size: at least 1145 by 674 before the
-// margins; the navigation bar takes 130 off the height.
+// After the room window changed size: the same margins; the navigation bar
+// takes 130 off the height.
 QRect DatabaseWindowResizePlacement(QRect room, bool navigationBarShown);
 // Places the window for the room window's new size; false without a window.
 bool PlaceDatabaseWindow();

@@ -21,6 +21,7 @@
 #include "game/game_services.h"
 #include "game/ui/game_commands.h"
 #include "gui/data/text_tables.h"
+#include "gui/dialogs/window_utils.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
@@ -119,6 +120,8 @@ AnalysisTimeDialog::AnalysisTimeDialog(QWidget* owner) : QDialog(owner) {
     accept();
   });
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+  // Wide enough that the title is not cut to "Analysis T...".
+  setMinimumWidth(TitleFitWidth(this));
 }
 
 GameAnalysisProgressDialog::GameAnalysisProgressDialog(GameRecord* game, int seconds,

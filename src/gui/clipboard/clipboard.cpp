@@ -34,9 +34,10 @@ bool PutText(const QString& text) {
   return true;
 }
 
-// The program's text; a chess-font code in a move text keeps its value.
+// The program's text; a move text's figurines go as the Unicode figures,
+// which every other program reads.
 bool PutText(const std::string& text) {
-  return PutText(QString::fromStdString(ShowableUtf8(text)));
+  return PutText(QString::fromStdString(FigurineTextUtf8(text)));
 }
 
 // The clipboard's text as the program's text; nullopt when there is none.

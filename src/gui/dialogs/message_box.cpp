@@ -1,6 +1,8 @@
 #include "gui/dialogs/message_box.h"
 
+#include "chess/notation.h"
 #include "gui/dialogs/window_utils.h"
+#include "gui/skin/figurine_font.h"
 #include "gui/skin/skin_frame.h"
 #include "platform/qt/modality.h"
 
@@ -14,6 +16,7 @@
 #include <deque>
 #include <list>
 #include <mutex>
+#include <string_view>
 
 namespace qv {
 
@@ -64,6 +67,14 @@ const ButtonRow kButtonSets[16] = {
     {1, {{2, "Cancel"}}},
 };
 
+// A box whose one button is OK only tells: Escape and the title bar's close
+// button put it away as OK does.
+bool TellsOnly(int set) {
+  const ButtonRow& row = kButtonSets[set];
+  return row.count == 1 && row.buttons[0].id == kMsgBoxButton1 &&
+         std::string_view(row.buttons[0].text) == "OK";
+}
+
 // Result of a command for a set; 0 means the box stays.
 int CommandResult(MessageBoxProc proc, int set, int id) {
   const bool simple = proc == MessageBoxProc::kSimple;
@@ -77,7 +88,7 @@ int CommandResult(MessageBoxProc proc, int set, int id) {
       if (set == 1 || set == 3 || set == 5 || set == 11 || set == 13 || set == 15) return kIdCancel;
       if (set == 2) return kIdIgnore;
       if (set == 4) return kIdNo;
-      return simple ? kIdOk : 0;
+      return simple || TellsOnly(set) ? kIdOk : 0;
     case kMsgBoxButton300:
       if (set == 2) return kIdAbort;
       if (set == 3 || set == 4) return kIdYes;
@@ -95,13 +106,12 @@ QFont DialogFont() {
 }
 
 QFont ChessFont() {
-  QFont font("QuorvaneX", 10);
-  font.setWeight(QFont::DemiBold);
-  return font;
+  return ChessFigureFont(10, QFont::DemiBold);
 }
 
+// The figurines of a move text as the Unicode figures.
 QString BoxText(const std::string& text) {
-  QString result = QString::fromStdString(text);
+  QString result = QString::fromStdString(FigurineTextUtf8(text));
   result.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
   return result;
 }
@@ -221,8 +231,9 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, unsigned flags, MessageB
   setModal(modal);
   if (!modal) setAttribute(Qt::WA_DeleteOnClose);
 
-  // The template, in dialog units of the box's font.
-  setFixedSize(DialogUnitsX(220), DialogUnitsY(107));
+  // The template, in dialog units of the box's font, wide enough for the
+  // whole caption.
+  setFixedSize(std::max(DialogUnitsX(220), TitleFitWidth(this)), DialogUnitsY(107));
   text_ = new MessageTextControl(this);
   text_->setObjectName("301");
   text_->setGeometry(DialogUnitsX(10), DialogUnitsY(10), DialogUnitsX(200), DialogUnitsY(60));
@@ -245,10 +256,9 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, unsigned flags, MessageB
   FitToText();
   LayoutButtons();
   initialised_ = true;
-  button1_->setFocus();
-  // A caption without buttons: the box ends through its own buttons and keys,
-  // and a close request of the window manager is answered as the sets say.
-  ApplySkinFrame(this, FrameKind::kDialog, 0);
+  // A caption whose close button is there only where a close request ends
+  // the box (LayoutButtons); the request is answered as the sets say.
+  ApplySkinFrame(this, FrameKind::kDialog, CloseResult() != 0 ? unsigned{kFrameClose} : 0u);
   CenterWindow(this, MainWindow() != nullptr ? MainWindow() : owner);
 }
 
@@ -263,6 +273,12 @@ int MessageBoxDialog::DialogUnitsX(int units) const {
 
 int MessageBoxDialog::DialogUnitsY(int units) const {
   return qv::DialogUnitsY(font(), units);
+}
+
+QPushButton* MessageBoxDialog::DefaultButton() const {
+  for (QPushButton* button : {button1_, button2_, button300_})
+    if (button->isDefault() && !button->isHidden()) return button;
+  return nullptr;
 }
 
 QPushButton* MessageBoxDialog::Button(int id) const {
@@ -299,6 +315,17 @@ void MessageBoxDialog::LayoutButtons() {
     shown[i]->setText(QString::fromUtf8(set.buttons[i].text));
     shown[i]->show();
   }
+  // The first button of the row is the default one: it has the focus and
+  // answers Return, as the Yes of a question does.
+  for (QPushButton* button : {button1_, button2_, button300_})
+    button->setDefault(button == shown[0]);
+  if (shown[0] != nullptr) shown[0]->setFocus();
+  const bool closable = CloseResult() != 0;
+  if (closable != windowFlags().testFlag(Qt::WindowCloseButtonHint)) {
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowCloseButtonHint, closable);
+    if (visible) show();  // changing the flags takes a shown window down
+  }
   if (set.count == 3) {
     SpreadThreeControls(this, shown[0], shown[1], shown[2]);
   } else if (set.count == 2) {
@@ -313,17 +340,19 @@ void MessageBoxDialog::Command(int id) {
   if (result != 0) End(result);
 }
 
-void MessageBoxDialog::CloseRequest() {
+int MessageBoxDialog::CloseResult() const {
   const int set = ButtonSet();
-  if (set == 1 || set == 3 || set == 5) {
-    End(kIdCancel);
-  } else if (proc_ == MessageBoxProc::kSimple) {
-    if (set == 11 || set == 13 || set == 14) {
-      End(kIdCancel);
-    } else {
-      Command(kMsgBoxButton2);  // the dialog's own handling: the cancel command
-    }
+  if (set == 1 || set == 3 || set == 5) return kIdCancel;
+  if (proc_ == MessageBoxProc::kSimple) {
+    if (set == 11 || set == 13 || set == 14) return kIdCancel;
+    // The dialog's own handling: the cancel command.
+    return CommandResult(proc_, set, kMsgBoxButton2);
   }
+  return TellsOnly(set) ? kIdOk : 0;
+}
+
+void MessageBoxDialog::CloseRequest() {
+  if (const int result = CloseResult(); result != 0) End(result);
 }
 
 void MessageBoxDialog::Timeout() {
@@ -368,9 +397,10 @@ void MessageBoxDialog::keyPressEvent(QKeyEvent* event) {
   switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter: {
-      // A focused button answers Enter itself; otherwise button 1 does.
+      // A focused button answers Enter itself; otherwise the default one does.
       auto* focused = qobject_cast<QPushButton*>(focusWidget());
-      if (focused != nullptr && focused->isVisible()) {
+      if (focused == nullptr || !focused->isVisible()) focused = DefaultButton();
+      if (focused != nullptr) {
         focused->click();
       } else {
         Command(kMsgBoxButton1);

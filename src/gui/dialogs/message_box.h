@@ -89,6 +89,10 @@ class MessageBoxDialog : public QDialog {
   MessageTextControl* TextControl() const { return text_; }
   // The button of id 1, 2 or 300.
   QPushButton* Button(int id) const;
+  // The button that answers Return: the first of the row; null without buttons.
+  QPushButton* DefaultButton() const;
+  // What a close request ends the box with; 0: the box stays.
+  int CloseResult() const;
 
   // A button, key or window message reaching the box.
   void Command(int id);

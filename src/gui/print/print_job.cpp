@@ -20,6 +20,7 @@
 
 #include "app/app_state.h"
 #include "gui/print/print_markup.h"
+#include "gui/skin/figurine_font.h"
 #include "platform/qt/modality.h"
 
 namespace qv {
@@ -37,16 +38,11 @@ PrintLayer& Layer() {
   return layer;
 }
 
-// The chess font's stand-in comes from the font's own file, so that every
+// The chess font's stand-in is the font the program ships, so that every
 // machine prints the same figures whatever its font settings make of a name.
 QString PrintFontFamily() {
-  static const QString family = [] {
-    const int id = QFontDatabase::addApplicationFont(
-        QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
-    const QStringList families = QFontDatabase::applicationFontFamilies(id);
-    return families.isEmpty() ? QStringLiteral("DejaVu Sans") : families.first();
-  }();
-  return family;
+  const QString family = LoadFigurineFont();
+  return family.isEmpty() ? QStringLiteral("DejaVu Sans") : family;
 }
 
 // The chess figures of Unicode, White's K Q R B N P, then Black's.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/app_state.h"
+#include "gui/skin/figurine_font.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
@@ -105,6 +106,7 @@ int FontWeightFromStyle(std::string_view style) {
 }
 
 QFont SkinFont(const std::string& face, int size, int weight) {
+  if (face == kChessFontName) LoadFigurineFont();
   QFont font(QString::fromStdString(face));
   if (size > 0) font.setPixelSize(size);
   if (weight > 0) font.setWeight(static_cast<QFont::Weight>(weight));

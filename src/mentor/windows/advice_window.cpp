@@ -14,6 +14,7 @@
 #include "app/shell_utils.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
+#include "chess/notation.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
@@ -49,7 +50,7 @@ constexpr const char* kThinkingFallback = "Waiting for the mentor's advice...";
 constexpr const char* kHeadingFallback = "The Mentor's Advice";
 
 QString Q(const std::string& s) {
-  return QString::fromStdString(ShowableUtf8(s));
+  return QString::fromStdString(FigurineTextUtf8(s));
 }
 
 std::string WithoutBraces(const std::string& text) {

@@ -62,7 +62,7 @@ std::string Text(int id, const char* fallback) {
 }
 
 QString Q(const std::string& s) {
-  return QString::fromStdString(ShowableUtf8(s));
+  return QString::fromStdString(FigurineTextUtf8(s));
 }
 
 bool SameFirstMove(const MoveRecord& a, const MoveRecord& b) {

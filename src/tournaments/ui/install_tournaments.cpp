@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "app/text_table.h"
+#include "app/tool_window_place.h"
 #include "app/users.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -19,6 +20,7 @@
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 #include "tournaments/tournament_presets.h"
 #include "tournaments/ui/play_room_popup.h"
 #include "tournaments/ui/rated_play.h"
@@ -164,6 +166,24 @@ void SetUpRoom(RoomInfo* room) {
   SetUpRoomBoard(room, "Burl.bmp");
 }
 
+// The window stands in the column right of the board, below Game Status
+// (where the Thinking Lines stand during a game), inside the room window: it
+// covers neither the board nor the game's status.
+void PlaceTournamentWindow(QWidget* window) {
+  QWidget* room = TheRoomWindow();
+  if (window == nullptr || room == nullptr) return;
+  const QRect area = WindowScreenRect(room);
+  MessageRect status;
+  WindowLayoutCommand(3, kGameStatusSlot, reinterpret_cast<std::intptr_t>(&status));
+  const MessageRect place = BelowPanel(
+      status, {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
+      window->width());
+  const QSize frame = window->frameGeometry().size() - window->size();
+  window->move(place.left, place.top);
+  window->resize(place.right - place.left - frame.width(),
+                 place.bottom - place.top - frame.height());
+}
+
 void EnterRoom(RoomInfo* room) {
   SetUpRoom(room);
   if (GameOfRoom(kRoomTournament2) == nullptr)
@@ -174,11 +194,7 @@ void EnterRoom(RoomInfo* room) {
     SetCurrentGame(game);
     StartGameEngines(game);
   }
-  TournamentWindow* window = TheTournamentWindow();
-  if (QWidget* frame = TheMainFrame()) {
-    const QRect area = frame->geometry();
-    window->move(area.right() - window->width() - 16, area.top() + 60);
-  }
+  PlaceTournamentWindow(TheTournamentWindow());
   // Between games the window beside the board is the room's page.
   ShowTournamentsWindow(TheTournamentSession().tournament.record.gameInProgress == 0);
   // A game script in the user's folder plays its series now.

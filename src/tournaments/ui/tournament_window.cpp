@@ -1,6 +1,5 @@
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -14,6 +13,8 @@
 
 #include "app/text_table.h"
 #include "game/game_result.h"
+#include "gui/dialogs/file_dialog.h"
+#include "platform/native_path.h"
 #include "shell/main_frame.h"
 #include "tournaments/standings.h"
 #include "tournaments/tournament_presets.h"
@@ -64,6 +65,20 @@ QString WithNumbers(std::string text, std::initializer_list<int> values) {
 TournamentUiHooks& TheTournamentUiHooks() {
   static TournamentUiHooks hooks;
   return hooks;
+}
+
+std::string AskTournamentPath(QWidget* owner, bool save) {
+  constexpr int kTournamentFileType = 5;
+  std::string name;
+  const std::string previous = FileDialogFolder();
+  std::string folder = TournamentFolder();
+  if (folder.empty()) folder = previous;  // nobody logged in
+  SetFileDialogFolder(folder);
+  const int chosen = ShowFileDialog(owner, name, &folder, save ? kFileSave : kFileOpen,
+                                    kTournamentFileType, !save, nullptr, nullptr, nullptr);
+  SetFileDialogFolder(previous);
+  if (chosen == 0 || name.empty()) return {};
+  return JoinPath(folder, save ? WithSaveExtension(name, kTournamentFileType) : name);
 }
 
 TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) {
@@ -304,12 +319,7 @@ void TournamentWindow::LaunchPreset() {
 
 void TournamentWindow::LoadTournament() {
   const auto& ask = TheTournamentUiHooks().askTournamentFile;
-  const std::string path =
-      ask ? ask(this)
-          : QFileDialog::getOpenFileName(this, "Load Tournament",
-                                         QString::fromStdString(TournamentFolder()),
-                                         "Tournament (*.QVT *.qvt)")
-                .toStdString();
+  const std::string path = ask ? ask(this) : AskTournamentPath(this, false);
   if (!path.empty() && LoadTournamentPath(path)) Refresh();
 }
 

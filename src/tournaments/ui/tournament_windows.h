@@ -38,6 +38,11 @@ struct TournamentUiHooks {
 };
 TournamentUiHooks& TheTournamentUiHooks();
 
+// The program's file dialog for a tournament file, opened in the tournament
+// folder (save: a new file, its extension added; else an existing one to
+// load); the chosen path, or empty when cancelled.
+std::string AskTournamentPath(QWidget* owner, bool save);
+
 class TournamentWindow : public QDialog {
   Q_OBJECT
  public:

@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QFormLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -210,11 +209,7 @@ class TournamentWizard : public QWizard {
       return false;
     }
     const auto& ask = TheTournamentUiHooks().askNewTournamentFile;
-    std::string path = ask ? ask(this)
-                           : QFileDialog::getSaveFileName(
-                                 this, "Save Tournament",
-                                 QString::fromStdString(TournamentFolder()), "Tournament (*.QVT)")
-                                 .toStdString();
+    std::string path = ask ? ask(this) : AskTournamentPath(this, true);
     if (path.empty()) return false;
     if (!QString::fromStdString(path).endsWith(".QVT", Qt::CaseInsensitive))
       path += kTournamentExtension;

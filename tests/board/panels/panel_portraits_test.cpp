@@ -146,7 +146,8 @@ TEST_F(PanelPortraitsTest, NicknameTableIsCaseSensitive) {
 }
 
 // Every picture a shipped personality, the nickname table or the panels name
-// is in the shipped faces archive, at the avatar size.
+// is in the shipped faces archive, at the avatar size; each personality has
+// its own.
 TEST_F(PanelPortraitsTest, ShippedFacesHoldEveryNamedPicture) {
   MakeFolder("data/tdata");
   const fs::path shipped = fs::path(QV_SOURCE_DIR) / "data" / "tdata";
@@ -155,12 +156,21 @@ TEST_F(PanelPortraitsTest, ShippedFacesHoldEveryNamedPicture) {
   ASSERT_EQ(OpenDataSlot("data\\tdata\\faces", 1), 1);
 
   std::set<std::string> names = {"User.BMP", "Hidden.bmp", "master.bmp", "User_created.BMP"};
+  // Every shipped personality has a face of its own: none is the silhouette
+  // of a player made without a picture, and no two share one.
+  std::set<std::string> personalityPictures;
+  int personalities = 0;
   for (const auto& entry :
        fs::directory_iterator(fs::path(QV_SOURCE_DIR) / "data" / "Personalities")) {
     Personality p;
     ASSERT_TRUE(ReadPersonalityFile(entry.path().string(), p)) << entry.path();
-    names.insert(FieldText(p.pictureName));
+    const std::string picture = FieldText(p.pictureName);
+    EXPECT_NE(picture, "User_created.BMP") << entry.path().filename();
+    ++personalities;
+    personalityPictures.insert(picture);
+    names.insert(picture);
   }
+  EXPECT_EQ(personalityPictures.size(), static_cast<std::size_t>(personalities));
   for (const char* nick : {"Bram", "Cassius", "Dorian", "Hollis", "Ilse", "Jory", "Maud", "Nell",
                            "Orlin", "Pellam", "Saffi", "Tamsin"})
     names.insert(OpponentPortraitFile(nick));

@@ -146,7 +146,7 @@ TEST_F(ThinkingLinesWindowTest, CopyAndCompactLines) {
 }
 
 // Names are the program's UTF-8 and show as written; a chess-font code of a
-// move text keeps its value.
+// move text shows as its Unicode figure.
 TEST_F(ThinkingLinesWindowTest, NamesBeyondAsciiShowAsWritten) {
   const std::string zoe = "Zo\xC3\xAB \xC3\x85ngstr\xC3\xB6m";
   const std::string tal = "\xD0\xA2\xD0\xB0\xD0\xBB\xD1\x8C";
@@ -161,9 +161,7 @@ TEST_F(ThinkingLinesWindowTest, NamesBeyondAsciiShowAsWritten) {
   SendLine(game_->black, 10, 40, 1100, 300,
            "\x87"
            "f6");
-  EXPECT_EQ(window_->CompactText(1), tal +
-                                         " (Black): \xC2\x87"
-                                         "f6");
+  EXPECT_EQ(window_->CompactText(1), tal + " (Black): \u2658f6");
   SendAppMessage(window_.get(), WM_QV_LAYOUT, 0, 0);
 }
 

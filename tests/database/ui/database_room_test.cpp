@@ -224,21 +224,28 @@ TEST_F(DatabaseRoomEntryTest, WithNoDatabaseTheOpenDialogAsksAndCancelLeavesAnEm
   EXPECT_EQ(boxes_.back(), "Error: You must have a database open.");
 }
 
-TEST(DatabaseRoomPlacement, TheWindowKeepsItsMinimumSize) {
+// The window is a child of the room window: it fills the room less its
+// margins and never reaches past it, or its right-hand columns are cut off.
+TEST(DatabaseRoomPlacement, TheWindowStaysWithinTheRoom) {
   struct Case {
     QSize room;
     int screenClass;
     QRect placed;
   };
   const Case cases[] = {
-      {{900, 900}, 2, {10, 2, 880, 766}},
-      {{700, 600}, 2, {10, 2, 800, 700}},
-      {{900, 900}, 3, {10, 2, 1125, 766}},
-      {{1400, 1000}, 4, {10, 2, 1380, 866}},
+      {{900, 900}, 2, {10, 2, 880, 766}},    {{700, 600}, 2, {10, 2, 680, 466}},
+      {{1014, 690}, 3, {10, 2, 994, 556}},  // the room at 1024 x 768
+      {{1400, 1000}, 4, {10, 2, 1380, 866}}, {{10, 100}, 2, {10, 2, 0, 0}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(DatabaseWindowPlacement(c.room, c.screenClass), c.placed) << c.room.width();
-  EXPECT_EQ(DatabaseWindowResizePlacement(QRect(0, 0, 900, 600), false), QRect(10, 2, 1125, 670));
+  for (const Case& c : cases) {
+    const QRect placed = DatabaseWindowPlacement(c.room, c.screenClass);
+    EXPECT_EQ(placed, c.placed) << c.room.width();
+    if (!placed.isEmpty()) {
+      EXPECT_TRUE(QRect(QPoint(0, 0), c.room).contains(placed));
+    }
+  }
+  EXPECT_EQ(DatabaseWindowResizePlacement(QRect(0, 0, 900, 600), false), QRect(10, 2, 880, 596));
+  EXPECT_EQ(DatabaseWindowResizePlacement(QRect(0, 0, 1014, 690), false), QRect(10, 2, 994, 686));
   EXPECT_EQ(DatabaseWindowResizePlacement(QRect(5, 5, 1400, 900), true), QRect(15, 7, 1380, 766));
 }
 

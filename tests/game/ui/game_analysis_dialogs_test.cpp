@@ -25,6 +25,7 @@
 #include "game/engine/mentor_services.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/ui/game_analysis_dialogs.h"
+#include "gui/dialogs/window_utils.h"
 #include "platform/qt/app_event.h"
 
 namespace qv::testing {
@@ -102,6 +103,8 @@ TEST_F(AnalysisDialogTest, AnalysisTimeGivesTheSecondsOrNothing) {
     EXPECT_EQ(spin->value(), 10);
     EXPECT_EQ(spin->minimum(), 1);
     EXPECT_EQ(spin->maximum(), 999);
+    dialog.show();
+    EXPECT_GE(dialog.width(), TitleFitWidth(&dialog)) << "the whole title in the caption";
     spin->setValue(1000);
     EXPECT_EQ(spin->value(), 999);
     spin->setValue(25);

@@ -16,6 +16,7 @@
 
 #include "../../gui/qt_test_app.h"
 #include "../tournament_test_support.h"
+#include "gui/dialogs/file_dialog.h"
 #include "tournaments/tournament_file.h"
 #include "tournaments/ui/tournament_session.h"
 #include "tournaments/ui/tournament_windows.h"
@@ -123,6 +124,42 @@ TEST_F(TournamentWindowTest, FailedLoadKeepsTheTournament) {
   EXPECT_EQ(TheTournamentSession().tournament.PlayerCount(), 4);
   ASSERT_FALSE(messages_.empty());
   EXPECT_NE(messages_.back().find("bad.QVT"), std::string::npos);
+}
+
+// Saving a new tournament and loading one go through the program's own file
+// dialog, as every other file does: opened in the tournament folder, the
+// saved name given its extension, and the dialogs' own folder left as it was.
+TEST_F(TournamentWindowTest, TheTournamentFileDialogsAreTheProgramsOwn) {
+  struct Seen {
+    int mode, fileType;
+    std::string folder;
+  };
+  std::vector<Seen> seen;
+  SetFileDialogObserver([&](FileDialog& dialog) {
+    seen.push_back({dialog.Mode(), dialog.FileType(), FileDialogFolder()});
+  });
+  SetFileDialogFolder(dir_.string());
+  AnswerNextFileDialog({true, "Spring Cup", dir_.string()});
+  const std::string saved = AskTournamentPath(nullptr, true);
+  AnswerNextFileDialog({true, "Spring Cup.QVT", dir_.string()});
+  const std::string loaded = AskTournamentPath(nullptr, false);
+  FileDialogAnswer cancel;
+  cancel.chosen = false;
+  AnswerNextFileDialog(cancel);
+  const std::string cancelled = AskTournamentPath(nullptr, false);
+  SetFileDialogObserver(nullptr);
+  EXPECT_EQ(fs::path(saved), dir_ / "Spring Cup.QVT");
+  EXPECT_EQ(fs::path(loaded), dir_ / "Spring Cup.QVT");
+  EXPECT_EQ(cancelled, "");
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].mode, kFileSave);
+  EXPECT_EQ(seen[1].mode, kFileOpen);
+  for (const Seen& s : seen) {
+    EXPECT_EQ(s.fileType, 5) << "tournament files";
+    // The player's tournament folder; nobody is logged in here.
+    EXPECT_EQ(s.folder, TournamentFolder().empty() ? dir_.string() : TournamentFolder());
+  }
+  EXPECT_EQ(FileDialogFolder(), dir_.string());
 }
 
 // A new user's tree: the five groups with the presets open at the start; a

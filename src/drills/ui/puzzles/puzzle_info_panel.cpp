@@ -2,11 +2,13 @@
 
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <iterator>
 
 #include "app/app_state.h"
 #include "app/text_table.h"
@@ -60,19 +62,26 @@ PuzzleInfoPanel::PuzzleInfoPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setWindowTitle("Puzzle Info");
   setMinimumSize(100, 100);
   auto* layout = new QVBoxLayout(this);
+  layout->setSpacing(4);
   task_ = MakeReadOnlyText(kPuzzleTaskControl, this);
   feedback_ = MakeReadOnlyText(kPuzzleFeedbackControl, this);
   layout->addWidget(task_);
   layout->addWidget(feedback_);
   layout->addWidget(MakeButton("Solve Puzzle", kSolvePuzzleButton, this));
+  // The types in two columns, so that the panel's place in the room leaves
+  // every row its whole height: squeezed rows lose the letters' descenders.
   auto* group = new QGroupBox("Choose Puzzle", this);
-  auto* column = new QVBoxLayout(group);
+  auto* grid = new QGridLayout(group);
+  grid->setVerticalSpacing(2);
   types_ = new QButtonGroup(this);
+  constexpr int kRows = static_cast<int>(std::size(kTypeButtons) + 1) / 2;
+  int index = 0;
   for (const auto& type : kTypeButtons) {
     auto* radio = new QRadioButton(type.text, group);
     radio->setObjectName(ControlName(type.id));
     types_->addButton(radio, type.id);
-    column->addWidget(radio);
+    grid->addWidget(radio, index % kRows, index / kRows);
+    ++index;
   }
   // A click chooses the type that Another Puzzle builds.
   connect(types_, &QButtonGroup::idClicked, this, [](int id) { PuzzleInfoCommand(id); });

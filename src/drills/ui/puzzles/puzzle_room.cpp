@@ -99,6 +99,11 @@ void PresentPuzzle(GameRecord* game) {
   BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
                     false);
   SetPuzzleTask(PuzzleTaskText(game->board[kPuzzleKindIndex]));
+  // The panel's chosen type is the puzzle's own, a random one's too: the
+  // checked button names what is on the board, and Another Puzzle makes one
+  // more of it.
+  for (const PuzzleTypeRow& row : kPuzzleTypes)
+    if (row.kind == game->board[kPuzzleKindIndex]) PuzzleInfoCommand(row.button);
   SetPuzzleFeedback(kTextMakeYourMove);
   EnableSolvePuzzle(true);
   StartGameEngines(game);

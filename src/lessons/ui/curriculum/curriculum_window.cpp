@@ -16,6 +16,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -378,7 +379,9 @@ QWidget* CurriculumWindow::makePage(int page) {
       button->setIcon(QPixmap::fromImage(picture));
       button->setIconSize(picture.size());
     }
-    button->setMinimumSize(64, 48);
+    // As wide as its name and picture: the tree beside it gives way, and a
+    // name is never cut to "The C...Study".
+    button->setMinimumSize(std::max(64, button->sizeHint().width()), 48);
     group->addButton(button, b.id);
     column->addWidget(button);
   }

@@ -10,8 +10,10 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <filesystem>
 #include <fstream>
@@ -266,6 +268,25 @@ TEST_F(CurriculumWindowTest, TheCraftOfStudyBlinksAndANewSkinBringsItsPictures) 
             LoadQV256Bitmap("CUR_VAREK_CRAFTOFSTUDY_UP").convertToFormat(QImage::Format_RGB32));
   EXPECT_NE(picture("list22040").convertToFormat(QImage::Format_RGB32), plain);
   SetCurriculumImagesReload({});
+  ShutdownGui();
+}
+
+// In the narrowest place a layout gives the window, every list button shows
+// its whole name ("The Craft of Study", not "The C...Study").
+TEST_F(CurriculumWindowTest, TheListButtonsShowTheirWholeNames) {
+  fs::copy(fs::path(QV_SOURCE_DIR) / "data" / "Skin", root_ / "Data" / "Skin",
+           fs::copy_options::recursive);
+  ASSERT_TRUE(InitGuiSkin());
+  CurriculumWindow* window = Open(kRoomAcademy, kCourseVarek);
+  ASSERT_NE(window, nullptr);
+  window->resize(360, 500);
+  QApplication::processEvents();
+  const auto buttons = window->findChildren<QToolButton*>(QRegularExpression("^list"));
+  ASSERT_FALSE(buttons.isEmpty());
+  for (QToolButton* button : buttons) {
+    if (!button->isVisibleTo(window)) continue;
+    EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+  }
   ShutdownGui();
 }
 

@@ -386,6 +386,9 @@ TEST_F(TutorialEditorWithPlayerTest, ThePlayerTakesItsPlaceFromTheRoomLayout) {
   CloseTutorial(0, TutorialStateOfRoom(0));
   Pump();
 
+  // The room window, the main window's client area, holds the place: a tool
+  // window is kept inside it.
+  TheRoomWindow()->setGeometry(0, 0, 800, 600);
   WindowPlace place{120, 90, 500, 340};
   WindowLayoutCommand(4, kTutorialWindowSlot, reinterpret_cast<std::intptr_t>(&place));
   QWidget* window = StartTutorial(path_.string(), 0, &owner_, false, true, -1, -1, -1, -1);
