@@ -20,7 +20,7 @@ LOBBY_ROOMS = [
     ("choice5", 9, "Ranked Play"),
     ("choice9", 15, "Set-up Position"),
     ("choice10", 10, "Tournaments"),
-    ("choice6", 11, "Online"),  # PENDING
+    ("choice6", 11, "Online"),
     ("choice14", 16, "LAN"),
     ("choice13", 4, "Academy"),
     ("choice15", 6, "Famous Games"),
@@ -148,10 +148,15 @@ def files_named(root, stem):
 
 
 def login_again(j):
-    """A later start: the player made before logs in."""
-    j.wait_modal("Player Login", 120)
-    j.click("Login")
+    """A later start: the player made before is logged in, by the program or
+    through the login dialog."""
+    j.wait_until(lambda: j.state().get("modal", "").endswith("|Player Login") or
+                 j.ask("text player") == PLAYER, "the login or the lobby", 120)
+    if j.state().get("modal", "").endswith("|Player Login"):
+        j.click("Login")
     j.wait_state("the lobby", 60, modal="", room=ROOM_LOBBY)
+    if j.ask("text player") != PLAYER:
+        raise JourneyFailed(f"the lobby shows '{j.ask('text player')}' logged in, not {PLAYER}")
 
 
 def play_move(j, move, by_drag=False):
@@ -204,8 +209,6 @@ def run(j):
         back_to_lobby(j)
 
     for choice, room, name in LOBBY_ROOMS:
-        if name == "Online":
-            continue  # PENDING
         with j.step(f"room {name}"):
             enter_room(j, choice, room)
             close_dialogs(j)
