@@ -75,6 +75,8 @@ void SetRoomHandlers(int room, RoomHandlers handlers) {
 
 void SetRoomServices(RoomServices services) {
   TheRooms().services = std::move(services);
+  // An online service plugged in or taken out starts or stops its timer.
+  if (TheRooms().window) TheRooms().window->UpdateTimers();
 }
 
 RoomServices& TheRoomServices() {
@@ -330,11 +332,22 @@ RoomWindow::RoomWindow(QWidget* parent) : QWidget(parent) {
   answerTimer_ = new QTimer(this);
   answerTimer_->setInterval(kAnswerTimerMs);
   connect(answerTimer_, &QTimer::timeout, this, &RoomWindow::RunAnswerTimer);
-  answerTimer_->start();
   onlineTimer_ = new QTimer(this);
   onlineTimer_->setInterval(kOnlineTimerMs);
   connect(onlineTimer_, &QTimer::timeout, this, &RoomWindow::RunOnlineTimer);
-  onlineTimer_->start();
+  UpdateTimers();
+}
+
+void RoomWindow::setRoomId(int room) {
+  roomId_ = room;
+  UpdateTimers();
+}
+
+void RoomWindow::UpdateTimers() {
+  const bool answers = roomId_ != kRoomLobby;
+  if (answers != answerTimer_->isActive()) answers ? answerTimer_->start() : answerTimer_->stop();
+  const bool online = static_cast<bool>(TheRoomServices().pollOnlineServices);
+  if (online != onlineTimer_->isActive()) online ? onlineTimer_->start() : onlineTimer_->stop();
 }
 
 RoomWindow::~RoomWindow() {

@@ -176,7 +176,8 @@ class RoomWindow : public QWidget {
   ~RoomWindow() override;
 
   int roomId() const { return roomId_; }
-  void setRoomId(int room) { roomId_ = room; }
+  // Also starts or stops the timers for the room (UpdateTimers).
+  void setRoomId(int room);
   // keepOld: the background it replaces stays available (previousBackground)
   // for whoever still draws it; otherwise it is let go.
   void setBackground(const QImage& image, bool keepOld = false);
@@ -185,6 +186,10 @@ class RoomWindow : public QWidget {
   // Timer 1: engine answers and clocks; timer 13: online services.
   void RunAnswerTimer();
   void RunOnlineTimer();
+  // A timer runs only while its tick can change something: the answer timer
+  // outside the lobby (the lobby keeps no game, clock or engine), the online
+  // timer while an online service is plugged in to poll.
+  void UpdateTimers();
   QTimer* answerTimer() const { return answerTimer_; }
   QTimer* onlineTimer() const { return onlineTimer_; }
 

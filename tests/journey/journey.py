@@ -249,13 +249,16 @@ class Journey:
             with open(f"/proc/{pid}/stat") as stat:
                 fields = stat.read().rsplit(")", 1)[1].split()
             ticks = int(fields[11]) + int(fields[12])  # utime + stime
-            switches = 0
+            switches = {}
             for task in os.listdir(f"/proc/{pid}/task"):
                 try:
                     with open(f"/proc/{pid}/task/{task}/status") as status:
+                        name = ""
                         for line in status:
+                            if line.startswith("Name:"):
+                                name = line.split(None, 1)[1].strip()
                             if line.startswith("voluntary_ctxt_switches"):
-                                switches += int(line.split()[1])
+                                switches[(task, name)] = int(line.split()[1])
                 except FileNotFoundError:
                     pass
             return ticks, switches
@@ -264,7 +267,12 @@ class Journey:
         ticks1, switches1 = sample()
         hertz = os.sysconf("SC_CLK_TCK")
         share = 100.0 * (ticks1 - ticks0) / hertz / seconds
-        return share, (switches1 - switches0) / seconds
+        by_thread = {}
+        for key, count in switches1.items():
+            woke = count - switches0.get(key, 0)
+            if woke:
+                by_thread[key[1]] = by_thread.get(key[1], 0) + woke / seconds
+        return share, sum(by_thread.values()), by_thread
 
     # --- input ------------------------------------------------------------------
 

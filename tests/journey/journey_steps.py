@@ -183,8 +183,9 @@ def run(j):
 
     with j.step("idle in the lobby"):
         time.sleep(2)
-        share, wakeups = j.idle_figures(10)
-        print(f"[journey]   idle lobby: {share:.2f} % of a core, {wakeups:.1f} wake-ups a second")
+        share, wakeups, by_thread = j.idle_figures(10)
+        print(f"[journey]   idle lobby: {share:.2f} % of a core, {wakeups:.1f} wake-ups a second "
+              f"({', '.join(f'{n} {w:.1f}' for n, w in sorted(by_thread.items()))})")
 
     with j.step("game room"):
         enter_room(j, "choice0", ROOM_GAME)
@@ -272,4 +273,20 @@ def run(j):
         close_dialogs(j)
         if not files_named(j.home, "Journey"):
             raise JourneyFailed("New Database made no file named Journey")
+        back_to_lobby(j)
+
+    with j.step("a rated game lost on time at 1 minute"):
+        enter_room(j, "choice5", 9)
+        j.wait_modal("Play Ranked Game", 30)
+        j.click("timeType0")
+        j.click("qt_spinbox_lineedit")
+        j.key("ctrl+a")
+        j.type("1")
+        j.click("ok")
+        answer_questions(j, "OK")
+        # Nobody touches the board: the user's minute runs out.
+        j.wait_state("the loss on time", 150, result=lambda r: r not in ("", "0"))
+        j.shot("lost-on-time")
+        answer_questions(j, "OK", 5)
+        close_dialogs(j)
         back_to_lobby(j)

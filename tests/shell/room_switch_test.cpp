@@ -506,6 +506,28 @@ TEST_F(RoomSwitchTest, RoomWindowKeepsTheRectangleItIsGivenAndTicksItsTimers) {
   EXPECT_EQ(ticks, 1);
 }
 
+// Idle, the program wakes for nothing: the lobby keeps no game, so the answer
+// timer stands there, and the online timer runs only with a service to poll.
+TEST_F(RoomSwitchTest, TheTimersRunOnlyWhereTheirTickCanChangeSomething) {
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  EXPECT_FALSE(TheRoomWindow()->answerTimer()->isActive());
+  ASSERT_EQ(SwitchRoom(kRoomGame), kRoomGame);
+  EXPECT_TRUE(TheRoomWindow()->answerTimer()->isActive());
+  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
+  EXPECT_FALSE(TheRoomWindow()->answerTimer()->isActive());
+
+  RoomServices services = TheRoomServices();
+  services.pollOnlineServices = {};
+  SetRoomServices(services);
+  EXPECT_FALSE(TheRoomWindow()->onlineTimer()->isActive());
+  services.pollOnlineServices = [] {};
+  SetRoomServices(services);
+  EXPECT_TRUE(TheRoomWindow()->onlineTimer()->isActive());
+  services.pollOnlineServices = {};
+  SetRoomServices(services);
+  EXPECT_FALSE(TheRoomWindow()->onlineTimer()->isActive());
+}
+
 // The room window ends while it holds the focus (as when the main window goes
 // after a quit from a dialog): the focus change its end causes asks for the
 // current room, and there is none by then, not a half-destroyed room window.
