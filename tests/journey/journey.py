@@ -23,6 +23,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import traceback
 from contextlib import contextmanager
 
 # Menu commands, as the room menus number them.
@@ -353,6 +354,8 @@ class Journey:
         try:
             yield
         except JourneyFailed as failed:
+            with open(os.path.join(self.out, "failure-trace.txt"), "w") as trace:
+                traceback.print_exc(file=trace)
             self.shot(name.replace(" ", "_") + "-FAILED")
             seen = ""
             try:
@@ -392,6 +395,9 @@ def main():
         args.hang_seconds *= 20
         args.step_seconds *= 20
 
+    # The steps import this file as "journey": the same module, not a second copy
+    # with a JourneyFailed of its own.
+    sys.modules.setdefault("journey", sys.modules[__name__])
     import journey_steps
     journey = Journey(args)
     # A watchdog: whatever hangs, the journey ends.

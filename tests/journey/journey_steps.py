@@ -110,23 +110,23 @@ def close_dialogs(j, seconds=3):
 
 def answer_questions(j, answer, seconds=3):
     """Answers the question boxes that come up within the time: the answer,
-    or a function of the box's texts that gives it."""
+    or a function of the box's texts that gives it. An answer may end the
+    program (Exit)."""
     deadline = time.monotonic() + seconds
     while time.monotonic() < deadline:
         time.sleep(0.2)
-        if not j.running():
-            return  # the answer ended the program (Exit)
         try:
             modal = j.state().get("modal", "")
+            if modal.startswith("qv::MessageBoxDialog"):
+                j.shot("question")
+                wanted = answer(j.ask("list")) if callable(answer) else answer
+                # A notice has only OK.
+                j.click(wanted if j.ask("widget " + wanted) != "none" else "OK")
+                deadline = time.monotonic() + seconds
         except JourneyFailed:
             if not j.running():
                 return
             raise
-        if modal.startswith("qv::MessageBoxDialog"):
-            j.shot("question")
-            j.click(answer(j.ask("list")) if callable(answer) else answer)
-            deadline = time.monotonic() + seconds
-        time.sleep(0.3)
 
 
 def file_dialog(j, name):
@@ -209,7 +209,9 @@ def run(j):
     with j.step("back to the lobby"):
         back_to_lobby(j)
 
-    for choice, room, name in LOBBY_ROOMS:
+    # JOURNEY_SKIP_TOUR=1 leaves out the tour of the rooms, while a later step
+    # is being written.
+    for choice, room, name in [] if os.environ.get("JOURNEY_SKIP_TOUR") else LOBBY_ROOMS:
         with j.step(f"room {name}"):
             enter_room(j, choice, room)
             close_dialogs(j)
@@ -244,7 +246,7 @@ def run(j):
         enter_room(j, "choice0", ROOM_GAME)
         close_dialogs(j)
         j.menu(LOAD)
-        file_dialog(j, "journey game")
+        file_dialog(j, "journey game.QVG")
         answer_questions(j, "No")
         j.wait_state("the loaded game", 30,
                      fen=lambda f: f.split()[0] != "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR")
@@ -261,7 +263,7 @@ def run(j):
     with j.step("back to the lobby after loading"):
         back_to_lobby(j)
 
-    with j.step("database: create, import, open"):
+    with j.step("database: create, import"):
         enter_room(j, "choice12", ROOM_DATABASE)
         close_dialogs(j)
         j.menu(NEW_DATABASE)
@@ -273,6 +275,7 @@ def run(j):
         close_dialogs(j)
         if not files_named(j.home, "Journey"):
             raise JourneyFailed("New Database made no file named Journey")
+        j.shot("database-imported")
         back_to_lobby(j)
 
     with j.step("a rated game lost on time at 1 minute"):
