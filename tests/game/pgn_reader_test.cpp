@@ -11,6 +11,7 @@
 #include "game/pgn_reader.h"
 #include "game/pgn_writer.h"
 #include "game_fixture.h"
+#include "support/command_output.h"
 
 namespace qv {
 namespace {
@@ -500,15 +501,8 @@ TEST_F(PgnReaderTest, PgnExtractReadsOurFiles) {
   Add(setUp, "exd6 Kg7 O-O Kh6 b8=Q");
   setUp->result = kBlackLostOnTime2;
   ASSERT_EQ(SavePgnFile(path.string(), setUp, 1, 2), kPgnWritten);
-  const std::string command = tool + " -s -o /dev/null " + path.string() + " 2>&1";
-  std::FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string output;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-    output += buffer;
-  pclose(pipe);
-  EXPECT_EQ(output, "") << std::ifstream(path).rdbuf();
+  EXPECT_EQ(CommandOutput(tool + " -s -o /dev/null " + path.string() + " 2>&1"), "")
+      << std::ifstream(path).rdbuf();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/pgn_writer.h"
 #include "game_fixture.h"
 #include "platform/text_encoding.h"
+#include "support/command_output.h"
 
 namespace qv {
 namespace {
@@ -402,15 +403,7 @@ TEST_F(PgnWriterTest, AFileIsWrittenInOneEncoding) {
     EXPECT_EQ(read, expected);
     if (!haveTool) continue;
     const fs::path copy = dir_ / ("copy" + std::to_string(n) + ".pgn");
-    const std::string command = tool + " -s -o " + copy.string() + " " + path.string() + " 2>&1";
-    std::FILE* pipe = popen(command.c_str(), "r");
-    ASSERT_NE(pipe, nullptr);
-    std::string complaints;
-    char buffer[256];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
-      complaints += buffer;
-    pclose(pipe);
-    EXPECT_EQ(complaints, "");
+    EXPECT_EQ(CommandOutput(tool + " -s -o " + copy.string() + " " + path.string() + " 2>&1"), "");
     const std::string copied = Slurp(copy);
     EXPECT_EQ(IsWellFormedUtf8(copied), c.utf8);
     std::vector<std::string> tags;
