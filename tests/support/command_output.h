@@ -12,7 +12,8 @@ inline std::string CommandOutput(const std::string& command) {
   std::FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return output;
   char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+  while (std::fgets(buffer, sizeof buffer, pipe) != nullptr)
+    output += buffer;
   pclose(pipe);
   return output;
 }
