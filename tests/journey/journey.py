@@ -294,7 +294,17 @@ class Journey:
         self.xdotool("click", "1")
 
     def click(self, name, seconds=None):
-        x, y, w, h = self.wait_widget(name, seconds)
+        # A window the window manager is still placing moves under the
+        # pointer: the place must hold still before the click.
+        place = self.wait_widget(name, seconds)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            time.sleep(0.2)
+            again = self.wait_widget(name, seconds)
+            if again == place:
+                break
+            place = again
+        x, y, w, h = place
         self.click_at(x + w // 2, y + h // 2)
 
     def menu(self, command):

@@ -42,8 +42,15 @@ def side_to_move(state):
 def create_player(j):
     j.wait_modal("Player Login", 120)
     print(f"[journey]   the login came after {time.monotonic() - j.started:.1f} s")
-    j.click("New Player")
-    j.wait_modal("Create New Player")
+    # The first click may come while the dialog is still being shown.
+    for attempt in range(3):
+        j.click("New Player")
+        try:
+            j.wait_modal("Create New Player", 10)
+            break
+        except JourneyFailed:
+            if attempt == 2:
+                raise
     j.click("1015")
     j.type(PLAYER)
     # Name, age, level, avatar, summary: each page's default answer.
