@@ -118,20 +118,28 @@ bool FindCommand(QMenu* menu, int command, std::vector<QAction*>& path) {
   return false;
 }
 
+// The path to the command in the current room's menu, every entry of it
+// enabled; else the error the driver is answered.
+std::string CommandPath(int command, std::vector<QAction*>& path) {
+  MainFrame* frame = TheMainFrame();
+  QMenu* menu = frame != nullptr ? frame->roomMenu() : nullptr;
+  if (menu == nullptr) return "error: no room menu";
+  if (!FindCommand(menu, command, path)) return "error: no such command";
+  for (QAction* action : path)
+    if (!action->isEnabled()) return "error: greyed: " + action->text().toStdString();
+  return {};
+}
+
 // The keys: Alt with the menu bar title's mnemonic, then each entry's own.
 // An entry whose mnemonic another visible entry of its menu shares would be
 // ambiguous, and is an error rather than a guess.
 std::string MenuAnswer(int command) {
-  MainFrame* frame = TheMainFrame();
-  QMenu* menu = frame != nullptr ? frame->roomMenu() : nullptr;
-  if (menu == nullptr) return "error: no room menu";
   std::vector<QAction*> path;
-  if (!FindCommand(menu, command, path)) return "error: no such command";
+  if (std::string error = CommandPath(command, path); !error.empty()) return error;
   std::string keys;
-  QMenu* level = menu;
+  QMenu* level = TheMainFrame()->roomMenu();
   for (std::size_t i = 0; i < path.size(); ++i) {
     QAction* action = path[i];
-    if (!action->isEnabled()) return "error: greyed";
     const QChar key = MnemonicOf(action->text());
     if (key.isNull()) return "error: no mnemonic on " + action->text().toStdString();
     int same = 0;
@@ -149,13 +157,9 @@ std::string MenuAnswer(int command) {
 // bar's title while no menu is open, else the entry of the deepest open menu
 // on the path; "final" when that entry is the command itself.
 std::string MenuPointAnswer(int command) {
-  MainFrame* frame = TheMainFrame();
-  QMenu* menu = frame != nullptr ? frame->roomMenu() : nullptr;
-  if (menu == nullptr) return "error: no room menu";
   std::vector<QAction*> path;
-  if (!FindCommand(menu, command, path)) return "error: no such command";
-  for (QAction* action : path)
-    if (!action->isEnabled()) return "error: greyed: " + action->text().toStdString();
+  if (std::string error = CommandPath(command, path); !error.empty()) return error;
+  MainFrame* frame = TheMainFrame();
   // The deepest menu of the path that is open.
   std::size_t next = 0;
   QWidget* owner = nullptr;
