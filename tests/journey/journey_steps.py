@@ -11,6 +11,13 @@ NEW_DATABASE = 40105
 IMPORT_GAMES = 40120
 ROOM_DATABASE = 8
 
+# The games of fixtures/two_games.pgn, by the heading the database shows for
+# each: the position after its last move and its number of half-moves.
+IMPORTED_GAMES = {
+    "Harbour, Ada - Quay, Ben": ("r1bqkb1r/pppp1Qpp/2n2n2/4p3/2B1P3/8/PPPP1PPP/RNB1K1NR", 7),
+    "Quay, Ben - Harbour, Ada": ("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR", 4),
+}
+
 PLAYER = "Journey Tester"
 DRAG_MOVES = True
 
@@ -283,6 +290,20 @@ def run(j):
         if not files_named(j.home, "Journey"):
             raise JourneyFailed("New Database made no file named Journey")
         j.shot("database-imported")
+
+    with j.step("database: open a game"):
+        # A double click on a row of the game list opens that game; the game
+        # view above its header fields (id2003) names its players.
+        x, y, w, h = j.wait_widget("gameList")
+        j.xdotool("mousemove", x + w // 3, y + 45)
+        j.xdotool("click", "--repeat", "2", "--delay", "80", "1")
+        j.wait_until(lambda: j.ask("text id2003") in IMPORTED_GAMES, "an imported game to open", 30)
+        heading = j.ask("text id2003")
+        final, plies = IMPORTED_GAMES[heading]
+        j.click("id20000")  # >>: to the last move
+        j.wait_state(f"the moves of '{heading}'", 30,
+                     fen=lambda f: f.split()[0] == final, plies=str(plies))
+        j.shot("database-game")
         back_to_lobby(j)
 
     with j.step("a rated game lost on time at 1 minute"):
