@@ -10,6 +10,7 @@ SWITCH_2D_3D = 40354
 NEW_DATABASE = 40105
 IMPORT_GAMES = 40120
 ROOM_DATABASE = 8
+ROOM_ACADEMY = 4
 
 # The games of fixtures/two_games.pgn, by the heading the database shows for
 # each: the position after its last move and its number of half-moves.
@@ -320,4 +321,37 @@ def run(j):
         j.shot("lost-on-time")
         answer_questions(j, "OK", 5)
         close_dialogs(j)
+        back_to_lobby(j)
+
+    with j.step("a lesson"):
+        enter_room(j, "choice13", ROOM_ACADEMY)
+        j.click("course5610")
+        # The course's curriculum opens on the heading of its tutorials; the
+        # first lesson is the line below it.
+        x, y, w, h = j.wait_widget("tree602")
+        j.click_at(x + w // 4, y + 10)
+        j.key("Down")
+        j.click("select")
+        j.wait_until(lambda: j.ask("text page").startswith("Page 1 of"), "the lesson's first page", 30)
+        lesson = j.state()["active"].split("|", 1)[-1]
+        j.shot("lesson-page-1")
+        # Next stays greyed while the page is being shown: the user clicks again.
+        for attempt in range(6):
+            j.click("next")
+            try:
+                j.wait_until(lambda: not j.ask("text page").startswith("Page 1 of"),
+                             "the lesson's next page", 5)
+                break
+            except JourneyFailed:
+                if attempt == 5:
+                    raise
+        if not j.ask("text page").startswith("Page "):
+            raise JourneyFailed(f"the lesson shows '{j.ask('text page')}' after Next")
+        j.shot("lesson-next-page")
+        # The lesson window closes by its title bar.
+        x, y, w, h = j.wait_widget(lesson)
+        j.click_at(x + w // 2, y - 10)
+        j.key("alt+F4")
+        j.wait_until(lambda: lesson not in j.state().get("windows", "").split("|"),
+                     f"the lesson '{lesson}' to close", 20)
         back_to_lobby(j)
