@@ -3,6 +3,7 @@
 import os
 import time
 
+from board_moves import legal_moves, mates_in_one, read_fen, square_name
 from journey import (EXIT, LOAD, LOBBY, ROOM_GAME, ROOM_LOBBY, SAVE, TAKE_BACK,
                      JourneyFailed)
 
@@ -11,6 +12,9 @@ NEW_DATABASE = 40105
 IMPORT_GAMES = 40120
 ROOM_DATABASE = 8
 ROOM_ACADEMY = 4
+ROOM_PUZZLES = 7
+ROOM_MINI_GAMES = 18
+FIND_MATE_IN_ONE = 40266
 
 # The games of fixtures/two_games.pgn, by the heading the database shows for
 # each: the position after its last move and its number of half-moves.
@@ -354,4 +358,46 @@ def run(j):
         j.key("alt+F4")
         j.wait_until(lambda: lesson not in j.state().get("windows", "").split("|"),
                      f"the lesson '{lesson}' to close", 20)
+        back_to_lobby(j)
+
+    with j.step("a puzzle: mate in one"):
+        enter_room(j, "choice16", ROOM_PUZZLES)
+        close_dialogs(j, 1)
+        for attempt in range(5):
+            before = j.state().get("fen")
+            j.menu(FIND_MATE_IN_ONE)
+            fen = j.wait_state("a mate-in-one puzzle", 60, fen=lambda f: f != before)["fen"]
+            if "mate in one" not in j.ask("text control30486").lower():
+                raise JourneyFailed(f"the puzzle's task reads '{j.ask('text control30486')}'")
+            mates = mates_in_one(fen)
+            if len(mates) != 1:
+                raise JourneyFailed(f"the puzzle {fen} has the mates {mates}, not one")
+            # A mate by promotion asks for the piece; another puzzle is simpler.
+            if len(mates[0]) == 4:
+                break
+        else:
+            raise JourneyFailed("five puzzles in a row were mates by promotion")
+        play_move(j, mates[0])
+        j.wait_until(lambda: j.ask("text control2205") == "Correct!",
+                     f"the puzzle to be solved by {mates[0]} (it says "
+                     f"'{j.ask('text control2205')}')", 30)
+        j.shot("puzzle-solved")
+        back_to_lobby(j)
+
+    with j.step("a mini-game"):
+        enter_room(j, "choice18", ROOM_MINI_GAMES)
+        j.wait_widget("Create Mini Game", 30)
+        j.click("control5882")  # Create
+        j.wait_until(lambda: j.ask("text control5898").startswith("0/"), "the mini-game's level", 30)
+        before = j.state()["fen"]
+        board, _ = read_fen(before)
+        # A move of a white piece to an empty square.
+        move = next(square_name(src) + square_name(dst)
+                    for src, dst, _, _ in legal_moves(board, True) if dst not in board)
+        j.click_move(move)
+        j.wait_until(lambda: j.ask("text control5898").startswith("1/"),
+                     f"the mini-game to count the move {move}", 30)
+        if j.state()["fen"] == before:
+            raise JourneyFailed(f"the mini-game counted {move}, but its board did not change")
+        j.shot("mini-game-move")
         back_to_lobby(j)
