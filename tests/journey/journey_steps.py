@@ -13,6 +13,7 @@ IMPORT_GAMES = 40120
 ROOM_DATABASE = 8
 ROOM_ACADEMY = 4
 ROOM_PUZZLES = 7
+ROOM_TOURNAMENTS = 10
 ROOM_MINI_GAMES = 18
 FIND_MATE_IN_ONE = 40266
 
@@ -400,4 +401,49 @@ def run(j):
         if j.state()["fen"] == before:
             raise JourneyFailed(f"the mini-game counted {move}, but its board did not change")
         j.shot("mini-game-move")
+        back_to_lobby(j)
+
+    with j.step("a tournament of computers at 1 minute"):
+        enter_room(j, "choice10", ROOM_TOURNAMENTS)
+        j.click("createTournament")
+        j.wait_modal("Create Tournament", 30)
+        j.click("perGame")
+        j.click("minutes")
+        j.key("ctrl+a")
+        j.type("1")
+        j.click("Next >")
+        j.click("randomOpponents")
+        j.click("randomCount")
+        j.key("ctrl+a")
+        j.type("2")
+        j.click("Next >")
+        answer_questions(j, "Yes", 1)
+        # The user is ticked as a player: only the two computers play.
+        x, y, w, h = j.wait_widget("players")
+        j.click_at(x + 11, y + 8)
+        j.click("Next >")
+        j.click("rounds")
+        j.key("ctrl+a")
+        j.type("1")
+        j.wait_until(lambda: j.ask("text games") == "1", "one game in the tournament", 10)
+        if "2 Players" not in j.ask("text summary"):
+            raise JourneyFailed(f"the tournament is to be: {j.ask('text summary')}")
+        j.click("Finish")
+        file_dialog(j, "Journey Cup")
+        j.wait_until(lambda: j.ask("text tournamentTitle").endswith("0 of 1 games played"),
+                     "the new tournament's schedule", 30)
+        j.click("Watch")
+        j.wait_state("the tournament game to end", 240, result=lambda r: r not in ("", "0"))
+        j.shot("tournament-game-over")
+        answer_questions(j, "OK", 5)
+        j.wait_until(lambda: j.ask("text tournamentTitle").endswith("1 of 1 games played"),
+                     "the tournament to count its game", 30)
+        games = [f for f in files_named(j.folder, "Journey Cup") if f.lower().endswith(".pgn")]
+        if not games:
+            raise JourneyFailed("the tournament wrote no games file 'Journey Cup.PGN'")
+        with open(games[0], encoding="latin-1") as pgn:
+            text = pgn.read()
+        if not any(f'[Result "{r}"]' in text for r in ("1-0", "0-1", "1/2-1/2")):
+            raise JourneyFailed(f"the tournament's game was stored without its result:\n{text[:600]}")
+        close_dialogs(j)
         back_to_lobby(j)
