@@ -1,5 +1,6 @@
 // The command loop in-process: which position the engine holds after the
-// commands that turn the move over, take moves back or set the board anew.
+// commands that turn the move over, take moves back or set the board anew;
+// and the searcher's refusal of a board that is no chess position.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -152,7 +153,7 @@ TEST(CorvidSession, SideHistoryAndBoardStayTogetherThroughEveryCommandOrder) {
 
 // A board edited or handed to the other side by hand is searched only while
 // both kings stand and the side to move cannot take a king.
-TEST(CorvidSession, SearchesNoBoardThatIsNoChessPosition) {
+TEST(CorvidSearch, SearchesNoBoardThatIsNoChessPosition) {
   struct Case {
     const char* what;
     const char* fen;
