@@ -185,13 +185,20 @@ void Position::MovePiece(int from, int to) {
 
 void Position::PutPiece(int piece, int sq) {
   DropEnPassant();
+  ForgetHistory();
   if (board_[sq] != kNoPiece) DelPiece(sq);
   AddPiece(piece, sq);
 }
 
 void Position::RemovePiece(int sq) {
   DropEnPassant();
+  ForgetHistory();
   if (board_[sq] != kNoPiece) DelPiece(sq);
+}
+
+void Position::ForgetHistory() {
+  history_.clear();
+  keys_.clear();
 }
 
 void Position::DropEnPassant() {
@@ -231,6 +238,7 @@ void Position::SetSideToMove(int color) {
   if (color != stm_) {
     stm_ = color;
     ep_ = -1;
+    ForgetHistory();
     ComputeKey();
   }
 }

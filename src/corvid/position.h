@@ -132,7 +132,9 @@ class Position {
   std::string Fen() const;
   void SetStart();
   void Clear();  // empty board, White to move (for edit mode)
-  // Edit mode: a hand-placed or removed man also ends any en passant chance.
+  // Edit mode: a hand-placed or removed man also ends any en passant chance,
+  // and the moves that led here can no longer be taken back (UnmakeMove would
+  // move men that are not there): the edited board is a new start.
   void PutPiece(int piece, int sq);
   void RemovePiece(int sq);
   // One king a side, at most 16 men and 8 pawns a side, no pawn on the first
@@ -141,6 +143,8 @@ class Position {
   bool IsChessPosition() const;
   void FixCastlingRights();  // drop rights whose king or rook left its square
   void AssumeCastling();     // every right whose king and rook stand on their squares
+  // Handing the move to the other side makes the position a new start, like
+  // an edit: the last move was not played by the side that now moves.
   void SetSideToMove(int color);
 
   void GenerateMoves(MoveList& list) const;     // pseudo-legal
@@ -188,6 +192,7 @@ class Position {
   void DelPiece(int sq);
   void MovePiece(int from, int to);
   void DropEnPassant();
+  void ForgetHistory();  // the board no longer follows from the recorded moves
   void ComputeKey();
   void GenPawnMoves(MoveList& list, bool capturesOnly) const;
   // Knight to king moves onto the target squares.

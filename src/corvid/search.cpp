@@ -468,6 +468,12 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
         h /= 4;
 
   SearchResult result;
+  // The move generator needs both kings, and a side that could take the other
+  // king has no chess move to look for: such a position gets no search.
+  if (!pos.IsChessPosition()) {
+    active_ = false;
+    return result;
+  }
   MoveList legal;
   pos.GenerateLegal(legal);
   root_.clear();
@@ -702,7 +708,7 @@ SearchResult Searcher::SolveMate(Position& pos, int maxMoves, int64_t timeMs, co
   tt_.NewSearch();
   SearchResult result;
   MoveList legal;
-  pos.GenerateLegal(legal);
+  if (pos.IsChessPosition()) pos.GenerateLegal(legal);
   rootCount_ = legal.count;
   rootIndex_ = 0;
   if (legal.count > 0) {

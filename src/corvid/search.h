@@ -74,6 +74,8 @@ class Searcher {
   void SetPost(bool post) { post_ = post; }
 
   // Searches pos for the side to move; ownColor is the side the engine plays.
+  // A position that is no chess position (Position::IsChessPosition) gets no
+  // search and no move, from Run and SolveMate alike.
   SearchResult Run(Position& pos, const SearchLimits& limits, int ownColor, const Output& out);
   // Looks for a forced mate of the side to move, deepening two plies at a time;
   // maxNodes (0 none) bounds it like timeMs.

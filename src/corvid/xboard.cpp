@@ -148,7 +148,17 @@ SearchLimits XboardSession::PlayLimits() const {
   return lim;
 }
 
+// The commands keep the game a chess position (setboard, edit, white and black
+// refuse anything else; undo and remove retrace moves); a search never starts
+// on one that slipped through.
+bool XboardSession::Searchable() {
+  if (game_.IsChessPosition()) return true;
+  Send("tellusererror Illegal position");
+  return false;
+}
+
 void XboardSession::StartThinking() {
+  if (!Searchable()) return;
   MoveList legal;
   game_.GenerateLegal(legal);
   if (legal.count == 0) return;
@@ -183,6 +193,7 @@ void XboardSession::StartThinking() {
 }
 
 void XboardSession::StartAnalysis() {
+  if (!Searchable()) return;
   job_ = Job::kAnalyze;
   SearchLimits lim;
   lim.infinite = true;
@@ -204,6 +215,10 @@ void XboardSession::StartAnalysis() {
 }
 
 void XboardSession::StartSolving() {
+  if (!Searchable()) {
+    Send("qv_solve no mate");  // the host waits for this line to end the task
+    return;
+  }
   job_ = Job::kSolve;
   searcher_.SetParams(params_);
   Position copy = game_;
@@ -454,7 +469,9 @@ bool XboardSession::HandleLine(const std::string& rawLine) {
     StartThinking();
   } else if (cmd == "white" || cmd == "black") {
     int side = cmd == "white" ? kWhite : kBlack;
-    // The side that moves next may not be able to take the other king.
+    // The side that moves next may not be able to take the other king. Handing
+    // the move over starts the game anew from this board (undo then has
+    // nothing to take back); naming the side already to move changes nothing.
     Position turned = game_;
     turned.SetSideToMove(side);
     if (turned.IsChessPosition())

@@ -43,6 +43,7 @@ class XboardSession {
 
   void Send(const std::string& line);
   void StopJob(bool discardMove);
+  bool Searchable();  // false, with the host told, when the game is no chess position
   void StartThinking();
   void StartAnalysis();
   void StartSolving();

@@ -1,11 +1,11 @@
 // A list kept in an ini file (the online room's buddies) as INI_LIST loads
 // it, and an entry added to it that must read back from the file.
-#include <cstring>
 #include <string>
 
 #include "fuzz_entry.h"
 #include "fuzz_temp_folder.h"
 #include "gui/data/ini_list.h"
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -31,8 +31,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   for (qv::INI_LIST_NODE* node = list.First(); node != nullptr; node = node->Next()) {
     FuzzCheck(node->Number() > previous && node->Number() <= list.HighNumber());
     previous = node->Number();
-    const std::size_t length = std::strlen(node->Text());
-    FuzzCheck(length > 0 && length <= 199);
+    // The reader keeps 199 characters of the file's 8-bit text; a character
+    // beyond ASCII takes more than one byte in the UTF-8 the list holds.
+    FuzzCheck(node->Text()[0] != '\0' && qv::ToFileText(node->Text()).size() <= 199);
     FuzzCheck(list.Find(node->Text()) != nullptr);
     ++count;
   }

@@ -209,10 +209,6 @@ void DbApplyMove(PositionRecord& r, std::uint16_t word, std::uint8_t flags) {
   r.side = r.side == 1 ? 0 : 1;
 }
 
-namespace {
-
-// The flag byte without the check, mate and stalemate bits: all that playing
-// the move needs.
 std::uint8_t DbMoveClassFlags(const PositionRecord& record, std::uint16_t word) {
   const int from = MoveFrom(word);
   const int to = MoveTo(word);
@@ -269,8 +265,6 @@ std::uint8_t DbMoveClassFlags(const PositionRecord& record, std::uint16_t word) 
   return flags;
 }
 
-}  // namespace
-
 std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
   std::uint8_t flags = DbMoveClassFlags(record, word);
   const std::uint8_t piece = record.squares[MoveFrom(word)];
@@ -282,11 +276,10 @@ std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word) {
   Board88 board;
   DbDecodePosition(board, after);
   const int side = white ? kBlack : kWhite;
-  // A move list is large; each thread keeps one rather than clearing a new
-  // one for every move.
-  thread_local MoveList list;
-  GenerateLegalMoves(board, list, side);
-  if (list.count > 0) {
+  // Whether any reply exists is all the marks need: a full list would also
+  // look for mate after every reply, which grows with the square of the moves
+  // on a crowded board.
+  if (HasAnyLegalMove(board, side)) {
     if (CountCheckingPieces(board, side) > 0) flags |= kFlagCheck;
   } else {
     flags |= IsInCheck(board, side) ? kFlagMate : kFlagStalemate;

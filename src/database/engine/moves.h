@@ -61,6 +61,9 @@ void DbApplyMove(PositionRecord& record, std::uint16_t word, std::uint8_t flags)
 
 // The flag byte of the move in the position (the record is not changed).
 std::uint8_t DbMoveFlags(const PositionRecord& record, std::uint16_t word);
+// The same without the check, mate and stalemate bits: all that playing the
+// move needs (DbApplyMove), without looking at the replies.
+std::uint8_t DbMoveClassFlags(const PositionRecord& record, std::uint16_t word);
 // The move's text with the 16 letters (kDatabaseLetters or a program's own).
 std::string DbMoveText(std::uint16_t word, std::uint8_t flags, const char* letters);
 // Coordinates: e2e4, e7e8N (a queen promotion gets no letter).

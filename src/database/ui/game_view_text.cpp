@@ -160,7 +160,8 @@ std::vector<std::uint16_t> PathToWord(const ViewGame& game, std::uint32_t n) {
 
 void PlayViewMove(PositionRecord& position, std::uint16_t word) {
   std::uint16_t move = PlainMove(word);
-  DbApplyMove(position, move, DbMoveFlags(position, move));
+  // Stepping through a game needs no check marks: those are for the text.
+  DbApplyMove(position, move, DbMoveClassFlags(position, move));
 }
 
 PositionRecord PositionAfter(const ViewGame& game, std::uint32_t n) {

@@ -158,6 +158,8 @@ TEST(DatabaseMoves, AgreeWithTheChessModelOverRandomGames) {
       MoveRecord move = list[int(random() % list.count)];
       const std::uint16_t word = DbEncodeMove(move);
       const std::uint8_t flags = DbMoveFlags(full, word);
+      // Playing a move needs only its class: the same byte without the end marks.
+      EXPECT_EQ(DbMoveClassFlags(full, word), flags & ~kFlagEndMask);
       std::uint8_t fromModel = 0, lastFromModel = 0;
       ASSERT_TRUE(DbLegalMoveFlags(full, word, false, fromModel));
       ASSERT_TRUE(DbLegalMoveFlags(full, word, true, lastFromModel));
