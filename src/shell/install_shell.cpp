@@ -80,6 +80,13 @@ void KillThreadTimer(std::uintptr_t id) {
   ThreadTimers().erase(found);
 }
 
+// The rooms where the user plays games of their own: only their games are
+// offered for saving before they close. A puzzle, a drill or a lesson's game
+// is the room's, and remade when the room is entered again.
+bool RoomPlaysUsersGames(int room) {
+  return room == kRoomGame || room == kRoomKids || room == kRoomSetupBoard;
+}
+
 // The rooms' games leave the open-game table and the rooms start afresh when
 // another user logs in (the current room keeps its own).
 void ResetRoomsForNewUser() {
@@ -87,7 +94,7 @@ void ResetRoomsForNewUser() {
   for (int room = 1; room < kRoomCount; ++room) {
     if (room == current) continue;
     if (GameRecord* game = GameOfRoom(room);
-        game != nullptr && ThePlayRoomServices().offerToSaveGame)
+        game != nullptr && RoomPlaysUsersGames(room) && ThePlayRoomServices().offerToSaveGame)
       ThePlayRoomServices().offerToSaveGame(game);
     // The room's windows go first: a lesson left open there puts its game's
     // position back on the board as it closes.

@@ -351,9 +351,16 @@ TEST_F(PlayRoomTest, BackInTheLobbyEachRoomsGameIsOfferedForSavingBeforeItCloses
   GameRecord* setUp = GameOfRoom(kRoomSetupBoard);
   ASSERT_NE(game, nullptr);
   ASSERT_NE(setUp, nullptr);
+  // A solved puzzle is the room's game, not the user's: it is not offered.
+  GameRecord* puzzle =
+      CreateGame(kPositionGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 16, 1, 0);
+  ASSERT_NE(puzzle, nullptr);
+  ASSERT_TRUE(RegisterGame(puzzle, kRoomPuzzle));
+  puzzle->unsavedMoves = true;
   // The lobby logs its start user in again, which closes the rooms' games.
   SwitchRoom(kRoomLobby);
   EXPECT_EQ(offered, (std::vector<GameRecord*>{game, setUp}));
+  EXPECT_EQ(GameOfRoom(kRoomPuzzle), nullptr);
   EXPECT_EQ(GameOfRoom(kRoomGame), nullptr);
 }
 
