@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
@@ -363,6 +365,105 @@ TEST_F(Board3DTest, ADamagedPackIsRefusedAndTheSetKept) {
   ASSERT_TRUE(FindBoardSet(set, "Test"));
   EXPECT_FALSE(b->LoadBoardSet(set));
   EXPECT_EQ(b->FigureCount(), 32);
+}
+
+// The test set's object of that name.
+SceneObject& PackObject(SceneFile& scene, const std::string& name) {
+  const auto it = std::find_if(scene.objects.begin(), scene.objects.end(),
+                               [&](const SceneObject& o) { return o.name == name; });
+  EXPECT_NE(it, scene.objects.end()) << name;
+  return *it;
+}
+
+std::int32_t PackIndex(const SceneFile& scene, const std::string& name) {
+  for (std::size_t i = 0; i < scene.objects.size(); ++i)
+    if (scene.objects[i].name == name) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+// Packs whose hierarchy or numbers the board cannot use: each refused with
+// what is wrong, while the set shown stays, draws and picks.
+TEST_F(Board3DTest, APackTheBoardCannotUseIsRefusedAndTheSetKept) {
+  struct Case {
+    const char* what;
+    std::function<void(SceneFile&)> damage;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a figure inside another figure",
+       [](SceneFile& s) { PackObject(s, "RookW").parent = PackIndex(s, "RookB"); },
+       "object RookW lies inside RookB"},
+      {"the frame inside a figure",
+       [](SceneFile& s) { PackObject(s, "Frame").parent = PackIndex(s, "PawnB"); },
+       "object Frame lies inside PawnB"},
+      {"the field inside the markers",
+       [](SceneFile& s) { PackObject(s, "Field").parent = PackIndex(s, "Cursors"); },
+       "object Field lies inside Cursors"},
+      {"a figure twice", [](SceneFile& s) { s.objects.push_back(PackObject(s, "KingW")); },
+       "object KingW appears twice"},
+      {"the field's vertices near 1e30",
+       [](SceneFile& s) {
+         SceneGeometry& g = PackObject(s, "Field").geometry;
+         g.positions = {{-1e30f, 0, -1e30f}, {1e30f, 0, -1e30f}, {1e30f, 0, 1e30f}};
+         g.groups = {SceneTriangles{0, {0, 1, 2}}};
+       },
+       "object Field reaches too far"},
+      {"the field under a parent scaled far",
+       [](SceneFile& s) {
+         SceneObject table;
+         table.name = "Table";
+         table.scale = {1e20f, 1e20f, 1e20f};
+         s.objects.push_back(table);
+         PackObject(s, "Field").parent = PackIndex(s, "Table");
+       },
+       "object Field reaches too far"},
+  };
+  DisplayBoard3D* b = Board();
+  const r3d::Object* shown = b->SceneRoot();
+  for (const Case& c : cases) {
+    SceneFile scene = TestScene3D();
+    c.damage(scene);
+    std::string error;
+    EXPECT_FALSE(b->LoadScene(scene, &error)) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+    EXPECT_EQ(b->SceneRoot(), shown) << c.what;
+  }
+  EXPECT_TRUE(b->IsActive());
+  EXPECT_EQ(b->FigureCount(), 32);
+  const std::vector<std::string> calls = Frame();
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "object Frame"), calls.end());
+  const QPoint e4 = Pixel(kE4);
+  EXPECT_EQ(b->BoardSquareAtPoint(e4.x(), e4.y(), true), kE4);
+
+  // A figure's own parts and letters hung on the frame are no damage.
+  SceneFile scene = TestScene3D();
+  SceneObject cross = TestObject("Cross", {-0.1f, 2, -0.1f}, {0.1f, 2.5f, 0.1f}, 1, 0xE8E0D0FFu);
+  cross.parent = PackIndex(scene, "KingW");
+  scene.objects.push_back(cross);
+  PackObject(scene, "LettersW").parent = PackIndex(scene, "Frame");
+  std::string error;
+  ASSERT_TRUE(b->LoadScene(scene, &error)) << error;
+  r3d::Object* king = b->FigureObject(view_->PieceObjectAt(kE1));
+  ASSERT_NE(king, nullptr);
+  EXPECT_NE(king->FindByName("Cross"), nullptr);
+}
+
+// A damaged pack file: the user is told why the set cannot show, and a board
+// showing another set keeps it.
+TEST_F(Board3DTest, ADamagedPackFileNamesItsDamage) {
+  SceneFile scene = TestScene3D();
+  PackObject(scene, "Frame").parent = PackIndex(scene, "PawnB");
+  WriteBytes(folder_.dat() / "A0_Test.dat", WriteSceneFile(scene));
+  BoardSetInfo set;
+  ASSERT_TRUE(FindBoardSet(set, "Test"));
+  std::string error;
+  EXPECT_EQ(Create3DDisplay(nullptr, set, &error), nullptr);
+  EXPECT_EQ(error, "The board set \"Test\" cannot be loaded: object Frame lies inside PawnB.");
+  const r3d::Object* shown = Board()->SceneRoot();
+  EXPECT_FALSE(Board()->LoadBoardSet(set, &error));
+  EXPECT_EQ(error, "object Frame lies inside PawnB");
+  EXPECT_EQ(Board()->SceneRoot(), shown);
+  EXPECT_EQ(Board()->FigureCount(), 32);
 }
 
 }  // namespace

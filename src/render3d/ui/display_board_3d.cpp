@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <string_view>
 
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -122,6 +123,69 @@ bool IsFrameObject(const r3d::Object& object) {
   return object.Name().starts_with("Fram");
 }
 
+// How far from the centre a set may reach. Sets are some 50 units wide and the
+// camera sees no farther than a few thousand units, so a point beyond this is
+// a damaged number (one that would overflow the board's pixel arithmetic).
+constexpr float kSetReach = 10000;
+
+// The index of a set object's name in kSceneObjectNames, -1 for other names.
+int SetObjectIndex(std::string_view name) {
+  for (int i = 0; i < 20; ++i)
+    if (name == kSceneObjectNames[i]) return i;
+  return -1;
+}
+
+// The loader takes these out of the scene (figure templates, the markers'
+// materials, the unused shadow and mirror), and whatever hangs inside them
+// leaves with them.
+bool LeavesTheScene(int index) {
+  return (index >= 0 && index < 12) || index == kSceneCursors || index == kSceneShadow ||
+         index == kSceneMirror;
+}
+
+bool WithinReach(const Vec3& p) {
+  // Written so that NaN fails too.
+  return std::fabs(p.x) <= kSetReach && std::fabs(p.y) <= kSetReach && std::fabs(p.z) <= kSetReach;
+}
+
+// Every corner of the object's box, seen in the world, within reach.
+bool ObjectWithinReach(const r3d::Object& object) {
+  if (!WithinReach(object.World().t)) return false;
+  if (object.geometry == nullptr) return true;
+  const Vec3& a = object.geometry->boundsMin;
+  const Vec3& b = object.geometry->boundsMax;
+  for (int corner = 0; corner < 8; ++corner) {
+    Vec3 world;
+    r3d::TransformPoint(world, object.World(),
+                        {(corner & 1) != 0 ? b.x : a.x, (corner & 2) != 0 ? b.y : a.y,
+                         (corner & 4) != 0 ? b.z : a.z});
+    if (!WithinReach(world)) return false;
+  }
+  return true;
+}
+
+// What makes a built set tree unusable, empty when nothing does: a required
+// object named twice, a set object inside one the loader takes out (it would
+// leave the scene with it), or a point beyond the set's reach.
+std::string DamageOfSetTree(r3d::Object& root) {
+  std::array<int, 20> seen{};
+  std::string damage;
+  r3d::WalkScene(root, [&](r3d::Object& o) {
+    if (!damage.empty()) return false;
+    const int index = SetObjectIndex(o.Name());
+    if (index >= 0) {
+      if (++seen[static_cast<std::size_t>(index)] > 1 && index <= kSceneShadow)
+        damage = "object " + o.Name() + " appears twice";
+      for (const r3d::Object* up = o.Parent(); damage.empty() && up != nullptr; up = up->Parent())
+        if (LeavesTheScene(SetObjectIndex(up->Name())))
+          damage = "object " + o.Name() + " lies inside " + up->Name();
+    }
+    if (damage.empty() && !ObjectWithinReach(o)) damage = "object " + o.Name() + " reaches too far";
+    return damage.empty();
+  });
+  return damage;
+}
+
 }  // namespace
 
 struct DisplayBoard3D::Figure : PieceFigure {
@@ -196,24 +260,29 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
       object->geometry->materials.push_back(std::make_shared<r3d::Material>());
     made.push_back(std::move(object));
   }
-  // Parents come from the pack; a parent index out of range or a loop hangs
-  // the object under the root.
-  for (std::size_t i = 0; i < made.size(); ++i) {
+  // Parents come from the pack. An object whose parent index is out of range
+  // hangs under the root, and so does every object on a loop of parents (its
+  // children stay with it).
+  const auto parentIndex = [&](std::size_t i) -> std::optional<std::size_t> {
     const std::int32_t parent = scene.objects[i].parent;
-    bool attached = false;
-    if (parent >= 0 && static_cast<std::size_t>(parent) < made.size() &&
-        static_cast<std::size_t>(parent) != i) {
-      const r3d::Object* up = made[static_cast<std::size_t>(parent)].get();
-      while (up != nullptr && up != made[i].get())
-        up = up->Parent();
-      if (up == nullptr) {
-        made[static_cast<std::size_t>(parent)]->AddChild(made[i]);
-        attached = true;
-      }
+    if (parent < 0 || static_cast<std::size_t>(parent) >= made.size()) return std::nullopt;
+    return static_cast<std::size_t>(parent);
+  };
+  for (std::size_t i = 0; i < made.size(); ++i) {
+    const std::optional<std::size_t> parent = parentIndex(i);
+    bool onLoop = false;
+    std::optional<std::size_t> up = parent;
+    for (std::size_t steps = 0; up && !onLoop && steps < made.size(); ++steps) {
+      onLoop = *up == i;
+      up = parentIndex(*up);
     }
-    if (!attached) root->AddChild(made[i]);
+    if (parent && !onLoop)
+      made[*parent]->AddChild(made[i]);
+    else
+      root->AddChild(made[i]);
   }
   root->UpdateMatrix();
+  if (const std::string damage = DamageOfSetTree(*root); !damage.empty()) return fail(damage);
 
   r3d::Object* field = root->FindByName("Field");
   r3d::Object* frame = root->FindByName("Frame");
@@ -303,14 +372,24 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
 }
 
 bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
+  return LoadBoardSet(set, nullptr);
+}
+
+bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set, std::string* error) {
+  const auto fail = [error](const std::string& text) {
+    if (error != nullptr) *error = text;
+    return false;
+  };
   if (set.datFile.empty() || set.datFile.find('/') != std::string::npos ||
       set.datFile.find('\\') != std::string::npos || set.datFile.find("..") != std::string::npos)
-    return false;
+    return fail("the pack's file name is not a plain name");
   const std::string path = (std::filesystem::path(DatFolder()) / set.datFile).string();
   std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return fail("the pack cannot be read");
   SceneFile scene;
-  if (!ReadWholeFile(path, bytes) || !ReadSceneFile(bytes, scene)) return false;
-  return LoadScene(scene);
+  std::string damage;
+  if (!ReadSceneFile(bytes, scene, &damage)) return fail(damage);
+  return LoadScene(scene, error);
 }
 
 DisplayCapabilities DisplayBoard3D::Capabilities() const {
@@ -403,8 +482,15 @@ bool DisplayBoard3D::SquareCentre(int square, float hundredths, Vec3& out) const
 }
 
 void DisplayBoard3D::FileAndRank(const Vec3& hit, int& file, int& rank) const {
-  file = static_cast<int>(std::floor((hit.x - boardMin_.x) * 8 / (boardMax_.x - boardMin_.x)));
-  rank = static_cast<int>(std::floor((hit.z - boardMin_.z) * 8 / (boardMax_.z - boardMin_.z)));
+  // A ray grazing the board plane meets it very far out: such a point is one
+  // file or rank past the edge, which is all the callers need to know.
+  const auto cell = [](float along) {
+    const float index = std::floor(along);
+    if (!(index >= -1)) return -1;
+    return index >= 8 ? 8 : static_cast<int>(index);
+  };
+  file = cell((hit.x - boardMin_.x) * 8 / (boardMax_.x - boardMin_.x));
+  rank = cell((hit.z - boardMin_.z) * 8 / (boardMax_.z - boardMin_.z));
 }
 
 // --- square states ---
@@ -452,7 +538,10 @@ int DisplayBoard3D::MeasureCentringShift() const {
   const Vec3 corner{boardMax_.x, boardMax_.z, camDistance_};
   const auto projected = probe.ProjectCameraPoint(corner);
   if (!projected) return 0;
-  return static_cast<int>(projected->x - static_cast<float>(viewWidth_) * 0.5f);
+  // A set within its reach projects far inside this; the bound only keeps the
+  // conversion defined.
+  const float shift = projected->x - static_cast<float>(viewWidth_) * 0.5f;
+  return std::isfinite(shift) ? static_cast<int>(std::clamp(shift, -1e6f, 1e6f)) : 0;
 }
 
 void DisplayBoard3D::SetBoardOffset(int x, int y, bool centred) {

@@ -61,10 +61,14 @@ class DisplayBoard3D : public DisplayBoard {
   ~DisplayBoard3D() override;
 
   // Builds the set's scene from a pack; false (error set, previous set kept)
-  // for a pack that lacks what a 3D set needs.
+  // for a pack that lacks what a 3D set needs, names a required object twice,
+  // hangs a set object inside a figure, "Cursors", "Shadow" or "Mirror" (the
+  // loader takes those out of the scene), or reaches absurdly far.
   bool LoadScene(const SceneFile& scene, std::string* error = nullptr);
 
   bool LoadBoardSet(const BoardSetInfo& set) override;
+  // The same, with what kept the set from loading in error.
+  bool LoadBoardSet(const BoardSetInfo& set, std::string* error);
   bool IsActive() const override { return active_; }
   bool IsFlatSet() const override { return false; }
   bool HasAnimatedFigures() const override { return false; }

@@ -58,8 +58,9 @@ std::unique_ptr<DisplayBoard> Create3DDisplay(BoardView* view, const BoardSetInf
     return nullptr;
   }
   auto board = std::make_unique<DisplayBoard3D>(view);
-  if (!board->LoadBoardSet(set)) {
-    if (error != nullptr) *error = "The board set \"" + set.displayName + "\" cannot be loaded.";
+  if (std::string why; !board->LoadBoardSet(set, &why)) {
+    if (error != nullptr)
+      *error = "The board set \"" + set.displayName + "\" cannot be loaded: " + why + ".";
     return nullptr;
   }
   if (windowed) board->SetSurface(std::make_unique<GlBoardSurface>(board.get(), view->Window()));
