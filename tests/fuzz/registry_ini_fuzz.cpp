@@ -58,8 +58,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       values.push_back({key, name, store.ReadString(key, name)});
   }
   for (const Value& v : values) {
-    // A value reads as one line (a name without "=" has none).
-    if (v.text) FuzzCheck(v.text->find_first_of("\r\n") == std::string::npos);
+    // A value never spans lines (a lone carriage return inside a line is
+    // text); a name without "=" has none.
+    if (v.text) FuzzCheck(v.text->find('\n') == std::string::npos);
     CheckDword(store, v);
   }
   // A write changes its own value and nothing else.
