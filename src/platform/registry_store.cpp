@@ -56,12 +56,25 @@ std::optional<std::uint32_t> RegistryStore::ReadDword(std::string_view key,
                                                       std::string_view valueName) const {
   std::optional<std::string> text = ReadString(key, valueName);
   if (!text || text->compare(0, kDwordPrefix.size(), kDwordPrefix) != 0) return std::nullopt;
-  std::string digits = text->substr(kDwordPrefix.size());
+  const std::string_view digits = std::string_view(*text).substr(kDwordPrefix.size());
   if (digits.empty() || digits.size() > 8) return std::nullopt;
-  char* end = nullptr;
-  unsigned long value = std::strtoul(digits.c_str(), &end, 16);
-  if (end == nullptr || *end != '\0') return std::nullopt;
-  return static_cast<std::uint32_t>(value);
+  // Hex digits only: the number parsers would also take blanks, a sign or
+  // "0x", and wrap "-1" round to ffffffff.
+  std::uint32_t value = 0;
+  for (char c : digits) {
+    int digit = 0;
+    if (c >= '0' && c <= '9') {
+      digit = c - '0';
+    } else if (c >= 'a' && c <= 'f') {
+      digit = c - 'a' + 10;
+    } else if (c >= 'A' && c <= 'F') {
+      digit = c - 'A' + 10;
+    } else {
+      return std::nullopt;
+    }
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return value;
 }
 
 bool RegistryStore::WriteString(std::string_view key, std::string_view valueName,

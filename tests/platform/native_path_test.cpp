@@ -84,5 +84,35 @@ TEST(RegistryStore, KeepsStringsAndNumbers) {
   EXPECT_EQ(again.ReadString(key, "Empty"), "");
 }
 
+TEST(RegistryStore, ANumberIsDwordAndOneToEightHexDigits) {
+  TempFolder dir;
+  const std::string file = dir.File("registry.ini");
+  std::ofstream(file) << "[Numbers]\n"
+                         "max=dword:ffffffff\n"
+                         "upper=dword:00A0bC01\n"
+                         "short=dword:7\n"
+                         "empty=dword:\n"
+                         "nine=dword:123456789\n"
+                         "minus=dword:-1\n"
+                         "plus=dword:+1\n"
+                         "blank=dword: 1\n"
+                         "hexmark=dword:0x1\n"
+                         "letter=dword:12g4\n"
+                         "prefix=DWORD:10\n"
+                         "text=10\n";
+  const RegistryStore store(file);
+  const struct {
+    const char* name;
+    std::optional<std::uint32_t> value;
+  } kCases[] = {
+      {"max", 0xffffffffu},     {"upper", 0x00a0bc01u},   {"short", 7u},
+      {"empty", std::nullopt},  {"nine", std::nullopt},   {"minus", std::nullopt},
+      {"plus", std::nullopt},   {"blank", std::nullopt},  {"hexmark", std::nullopt},
+      {"letter", std::nullopt}, {"prefix", std::nullopt}, {"text", std::nullopt},
+  };
+  for (const auto& c : kCases)
+    EXPECT_EQ(store.ReadDword("Numbers", c.name), c.value) << c.name;
+}
+
 }  // namespace
 }  // namespace qv
