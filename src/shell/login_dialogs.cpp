@@ -26,6 +26,7 @@
 #include "app/users.h"
 #include "game/game_services.h"
 #include "game/players/avatars.h"
+#include "gui/data/bitmap_file.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
 #include "gui/sound/sound_layer.h"
@@ -186,13 +187,6 @@ class PreviewLabel : public QLabel {
   std::function<void()> clicked_;
 };
 
-std::uint32_t ReadLe(const std::string& bytes, std::size_t at, int size) {
-  std::uint32_t value = 0;
-  for (int i = size - 1; i >= 0; --i)
-    value = (value << 8) | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-  return value;
-}
-
 }  // namespace
 
 // ---- State ----------------------------------------------------------------------
@@ -265,34 +259,15 @@ void QuitProgramOrderly() {
 }
 
 QImage ReadAvatarPicture(const std::string& path) {
-  std::string bytes;
-  if (path.empty() || !ReadWholeFile(path, bytes)) return {};
-  constexpr std::size_t kHeaders = 14 + 40;
-  if (bytes.size() < kHeaders || bytes[0] != 'B' || bytes[1] != 'M') return {};
-  const std::uint32_t offset = ReadLe(bytes, 10, 4);
-  if (ReadLe(bytes, 14, 4) != 40 || ReadLe(bytes, 18, 4) != kAvatarWidth ||
-      ReadLe(bytes, 22, 4) != kAvatarHeight || ReadLe(bytes, 28, 2) != 24 ||
-      ReadLe(bytes, 30, 4) != 0) {
+  if (path.empty()) return {};
+  // Read as the avatar dialog's "&Load" reads a picture before it takes it,
+  // so that every avatar it took shows here (top-down rows and the old
+  // 12-byte header included).
+  const BitmapFile file = ReadBitmapFile(path);
+  if (file.status != BitmapStatus::kOk || file.bitCount != 24 ||
+      file.image.width() != kAvatarWidth || file.image.height() != kAvatarHeight)
     return {};
-  }
-  constexpr std::size_t kStride = (kAvatarWidth * 3 + 3) / 4 * 4;
-  if (offset < kHeaders || offset > bytes.size() ||
-      bytes.size() - offset < kStride * kAvatarHeight) {
-    return {};
-  }
-  QImage image(kAvatarWidth, kAvatarHeight, QImage::Format_RGB888);
-  for (int y = 0; y < kAvatarHeight; ++y) {
-    // Rows are stored bottom-up, pixels as blue, green, red.
-    const char* row =
-        bytes.data() + offset + kStride * static_cast<std::size_t>(kAvatarHeight - 1 - y);
-    uchar* out = image.scanLine(y);
-    for (int x = 0; x < kAvatarWidth; ++x) {
-      out[3 * x] = static_cast<uchar>(row[3 * x + 2]);
-      out[3 * x + 1] = static_cast<uchar>(row[3 * x + 1]);
-      out[3 * x + 2] = static_cast<uchar>(row[3 * x]);
-    }
-  }
-  return image;
+  return file.image;
 }
 
 // ---- The login dialog -------------------------------------------------------------

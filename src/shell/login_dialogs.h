@@ -274,8 +274,9 @@ int NewPlayerRatingPageProc(QWidget* owner, NewPlayerAnswers& answers);
 int NewPlayerAvatarPageProc(QWidget* owner, NewPlayerAnswers& answers);
 int NewPlayerSummaryPageProc(QWidget* owner, NewPlayerAnswers& answers);
 
-// A 76 x 97 avatar bitmap of 24 bits per pixel (40-byte header, no
-// compression) as an image; a null image for anything else.
+// A 76 x 97 avatar bitmap of 24 bits per pixel, uncompressed, as an image
+// (the bitmap reader's rules, the same as the avatar dialog's "&Load"); a
+// null image for anything else.
 QImage ReadAvatarPicture(const std::string& path);
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -77,6 +78,40 @@ TEST_F(CursorManagerTest, MissingOrBrokenPicturesFallBackToVisibleCursors) {
   EXPECT_EQ(CursorOfKind(kCursorBusy).shape(), Qt::WaitCursor);
   EXPECT_EQ(CursorOfKind(kCursorMoveBoard).shape(), Qt::SizeAllCursor);
   EXPECT_EQ(CursorOfKind(kCursorSmallGrab).shape(), Qt::ClosedHandCursor);
+}
+
+TEST_F(CursorManagerTest, HotSpotsStayOnTheirPictures) {
+  // The busy cursor is drawn 32 x 32 with its spot at (15, 15).
+  const struct {
+    QSize size;
+    const char* x;  // the text keys, null for none
+    const char* y;
+    QPoint spot;
+  } cases[] = {
+      {{32, 32}, "3", "30", {3, 30}},          // the file's own spot
+      {{32, 32}, nullptr, nullptr, {15, 15}},  // the table's
+      {{32, 32}, "40", "2", {15, 15}},         // off the picture: the table's
+      {{16, 16}, "x1", "-3", {15, 15}},        // not numbers
+      {{2, 2}, nullptr, nullptr, {1, 1}},      // the table's, moved onto a small picture
+      {{40, 8}, nullptr, nullptr, {15, 7}},    // moved on one axis only
+      {{1, 1}, "5", "5", {0, 0}},              // a one-pixel picture
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(c.size, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    if (c.x != nullptr) {
+      picture.setText(QStringLiteral("HotSpotX"), QString::fromUtf8(c.x));
+      picture.setText(QStringLiteral("HotSpotY"), QString::fromUtf8(c.y));
+    }
+    ASSERT_TRUE(picture.save(QDir(dir.path()).filePath("busy.png"), "PNG"));
+    ASSERT_TRUE(CreateCursorManager(dir.path()));
+    ASSERT_TRUE(CursorKindLoaded(kCursorBusy));
+    EXPECT_EQ(CursorOfKind(kCursorBusy).hotSpot(), c.spot)
+        << c.size.width() << "x" << c.size.height();
+    DestroyCursorManager();
+  }
 }
 
 TEST_F(CursorManagerTest, WindowKeepsItsKindUntilChangedBehindTheManager) {

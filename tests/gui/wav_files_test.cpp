@@ -57,16 +57,32 @@ std::string RunCommand(const std::string& command) {
   return out;
 }
 
-// An MP3 of a tone made by ffmpeg, 22050 Hz mono.
-std::vector<std::uint8_t> MakeMp3(const std::string& path, double seconds) {
+// An MP3 of a tone made by ffmpeg, 22050 Hz mono unless asked otherwise.
+std::vector<std::uint8_t> MakeMp3(const std::string& path, double seconds, int rate = 22050,
+                                  int channels = 1) {
   const std::string command = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=330:duration=" +
-                              std::to_string(seconds) + " -ar 22050 -ac 1 -b:a 32k '" + path + "'";
+                              std::to_string(seconds) + " -ar " + std::to_string(rate) + " -ac " +
+                              std::to_string(channels) + " -b:a 32k '" + path + "'";
   if (std::system(command.c_str()) != 0) return {};
   const std::string bytes = FileBytes(path);
   return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
 }
 
 using WavFilesTest = SoundTest;
+
+TEST_F(WavFilesTest, ClipsOfTwoFormatsRunTogetherAreNotDecoded) {
+  if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  std::vector<std::uint8_t> joined = MakeMp3(Path("mono.mp3"), 0.5);
+  const std::vector<std::uint8_t> stereo = MakeMp3(Path("stereo.mp3"), 0.5, 44100, 2);
+  ASSERT_FALSE(joined.empty());
+  ASSERT_FALSE(stereo.empty());
+  std::vector<std::uint8_t> image;
+  EXPECT_TRUE(DecodeMp3(joined.data(), joined.size(), image));
+  // Qt's decoder would go on converting the stereo frames as mono ones.
+  joined.insert(joined.end(), stereo.begin(), stereo.end());
+  EXPECT_FALSE(DecodeMp3(joined.data(), joined.size(), image));
+  EXPECT_TRUE(image.empty());
+}
 
 TEST_F(WavFilesTest, RawThenMp3AppendsKeepTheHeaderTrue) {
   if (!HaveTool("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";

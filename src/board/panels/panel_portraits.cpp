@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "game/engine_slot.h"
 #include "game/personality.h"
+#include "gui/data/bitmap_file.h"
 #include "gui/data/data_slots.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
@@ -23,13 +24,6 @@ namespace {
 constexpr int kFacesSlot = 1;
 constexpr int kPictureWidth = 76;
 constexpr int kPictureHeight = 97;
-
-std::uint32_t Read32(const std::string& b, size_t at) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
-         static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
-}
 
 bool ReadFileBytes(const std::string& path, std::string& out) {
   std::error_code error;
@@ -47,11 +41,20 @@ QImage ImageOf(const std::string& bytes) {
   return image;
 }
 
+// An avatar-sized 24-bit bitmap, null for anything else.
+QImage AvatarImageOf(const std::string& bytes) {
+  const BitmapFile file = ReadBitmapBytes(bytes);
+  if (file.status != BitmapStatus::kOk || file.bitCount != 24 ||
+      file.image.width() != kPictureWidth || file.image.height() != kPictureHeight)
+    return {};
+  return file.image;
+}
+
 // A loose avatar-sized bitmap file, null when missing or of another size or depth.
 QImage LoadAvatarFile(const std::string& path) {
   std::string bytes;
-  if (!ReadFileBytes(ResolvePathCase(path), bytes) || !IsAvatarBitmapFile(bytes)) return {};
-  return ImageOf(bytes);
+  if (!ReadFileBytes(ResolvePathCase(path), bytes)) return {};
+  return AvatarImageOf(bytes);
 }
 
 QImage LoadFacesItem(const std::string& file) {
@@ -65,14 +68,7 @@ QImage LoadFacesItem(const std::string& file) {
 }  // namespace
 
 bool IsAvatarBitmapFile(const std::string& bytes) {
-  if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return false;
-  if (Read32(bytes, 14) < 40) return false;
-  const auto width = static_cast<std::int32_t>(Read32(bytes, 18));
-  const auto height = static_cast<std::int32_t>(Read32(bytes, 22));
-  const int bits = static_cast<unsigned char>(bytes[28]) | static_cast<unsigned char>(bytes[29])
-                                                               << 8;
-  return width == kPictureWidth && (height == kPictureHeight || height == -kPictureHeight) &&
-         bits == 24;
+  return !AvatarImageOf(bytes).isNull();
 }
 
 PortraitChoice ChoosePortrait(const EngineSlot& slot, int avatarIndex, bool hidden, int room) {

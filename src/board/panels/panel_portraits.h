@@ -37,7 +37,9 @@ QImage LoadAvatarPictureByKey(int key);
 // The picture of a choice.
 QImage LoadPortrait(const PortraitChoice& choice);
 
-// True for the bytes of a 76 x 97 bitmap file of 24 bits per pixel.
+// True for the bytes of a 76 x 97 bitmap file of 24 bits per pixel that
+// decodes whole (the bitmap reader's rules, those of the avatar dialog's
+// "&Load").
 bool IsAvatarBitmapFile(const std::string& bytes);
 
 // The nickname table of the panels' double-click: the portrait file of a

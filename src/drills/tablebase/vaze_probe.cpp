@@ -101,7 +101,12 @@ int ProbeSide(const VazePosition& position) {
   ++TheVazeStatistics().lookups;
   VazePosition canonical = position;
   VazeIndex(canonical);
-  return VazeCachedByte(signature, canonical.offset);
+  const int value = VazeCachedByte(signature, canonical.offset);
+  // The side to move needs at least one move to mate: 0 is no value a table
+  // holds but a damaged table's byte, which would read as a mate nearer than
+  // mate in one.
+  if (value == 0 && position.upperToMove != 0) VazeError("VazeProbe: bad value");
+  return value;
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -65,7 +66,9 @@ CursorHandHooks* g_hand = nullptr;
 int g_showCounter = 0;
 
 // A picture with its hot spot from the file's text keys (the table's spot
-// when the keys are missing or outside the picture).
+// when the keys are missing or outside the picture, moved onto a picture
+// smaller than the one drawn: X makes no cursor with its spot off the
+// picture).
 std::optional<QCursor> LoadCursorFile(const QString& path, const CursorKindInfo& info) {
   QImage image;
   if (!image.load(path) || image.isNull()) return std::nullopt;
@@ -74,8 +77,8 @@ std::optional<QCursor> LoadCursorFile(const QString& path, const CursorKindInfo&
   int x = image.text(QStringLiteral("HotSpotX")).toInt(&okX);
   int y = image.text(QStringLiteral("HotSpotY")).toInt(&okY);
   if (!okX || !okY || x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
-    x = info.hotX;
-    y = info.hotY;
+    x = std::min(info.hotX, image.width() - 1);
+    y = std::min(info.hotY, image.height() - 1);
   }
   return QCursor(QPixmap::fromImage(image), x, y);
 }

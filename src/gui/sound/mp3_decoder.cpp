@@ -36,8 +36,38 @@ bool IsFrameHeader(const std::uint8_t* p) {
          ((p[1] >> 1) & 3) != 0 && (p[2] >> 4) != 15 && ((p[2] >> 2) & 3) != 3;
 }
 
+// What must stay the same from frame to frame: version, layer, sample rate
+// and mono or not.
+int FrameFormat(const std::uint8_t* p) {
+  return (p[1] & 0x1E) << 8 | (p[2] & 0x0C) << 4 | ((p[3] >> 6) == 3 ? 1 : 0);
+}
+
+// The length of the frame at p, 0 for a free-format frame (no bit rate).
+std::size_t FrameLength(const std::uint8_t* p) {
+  static constexpr int kRatesV1[3][16] = {
+      {0, 32, 64, 96, 128, 160, 192, 224, 256, 288, 320, 352, 384, 416, 448, 0},
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 384, 0},
+      {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0}};
+  static constexpr int kRatesV2[3][16] = {
+      {0, 32, 48, 56, 64, 80, 96, 112, 128, 144, 160, 176, 192, 224, 256, 0},
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0},
+      {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 0}};
+  static constexpr int kSampleRates[3] = {44100, 48000, 32000};
+  const int version = (p[1] >> 3) & 3;      // 3 MPEG-1, 2 MPEG-2, 0 MPEG-2.5
+  const int layer = 3 - ((p[1] >> 1) & 3);  // 0 layer I, 1 II, 2 III
+  const int kbps = (version == 3 ? kRatesV1 : kRatesV2)[layer][p[2] >> 4];
+  const int rate = kSampleRates[(p[2] >> 2) & 3] >> (version == 3 ? 0 : version == 2 ? 1 : 2);
+  const int padding = (p[2] >> 1) & 1;
+  if (kbps == 0) return 0;
+  if (layer == 0) return static_cast<std::size_t>((12 * kbps * 1000 / rate + padding) * 4);
+  const int factor = layer == 2 && version != 3 ? 72 : 144;
+  return static_cast<std::size_t>(factor * kbps * 1000 / rate + padding);
+}
+
 // Data with no MPEG audio frame near its start (after an ID3v2 tag) is not
-// handed to the decoder at all.
+// handed to the decoder at all, nor data whose frames change their format on
+// the way (two clips run together): Qt's FFmpeg decoder keeps converting
+// with the first frame's format and reads past the later frames' samples.
 bool LooksLikeMp3(const std::uint8_t* data, std::size_t length) {
   std::size_t at = 0;
   if (length >= 10 && data[0] == 'I' && data[1] == 'D' && data[2] == '3') {
@@ -47,9 +77,22 @@ bool LooksLikeMp3(const std::uint8_t* data, std::size_t length) {
     at = 10 + tag + ((data[5] & 0x10) != 0 ? 10 : 0);
   }
   const std::size_t end = std::min(length, at + kFrameSearchBytes);
-  for (; at + 4 <= end; ++at)
-    if (IsFrameHeader(data + at)) return true;
-  return false;
+  while (at + 4 <= end && !IsFrameHeader(data + at))
+    ++at;
+  if (at + 4 > end) return false;
+  // Every frame after the first, found as the decoder finds them: the next
+  // one where this one ends, else the next header on the way.
+  const int format = FrameFormat(data + at);
+  while (at + 4 <= length) {
+    if (!IsFrameHeader(data + at)) {
+      ++at;
+      continue;
+    }
+    if (FrameFormat(data + at) != format) return false;
+    const std::size_t frame = FrameLength(data + at);
+    at += frame == 0 ? 1 : frame;
+  }
+  return true;
 }
 
 std::int16_t FromFloat(float value) {

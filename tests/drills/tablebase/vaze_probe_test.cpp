@@ -146,6 +146,25 @@ TEST_F(VazeProbeTest, ADamagedBlockFailsTheProbesThatReachIt) {
   EXPECT_EQ(VazeProbe(Ccc("7Q/8/8/8/3K4/8/8/k7 w - - 0 1")), (VazeBounds{9981, 9981}));
 }
 
+TEST_F(VazeProbeTest, AZeroByteFailsOnlyWhereTheWinningSideIsToMove) {
+  const std::string folder = FreshFolder("zero");
+  ASSERT_TRUE(WriteFilledTable(folder, "KQK____W", kKqkWhite, kThreeMen, 0));
+  ASSERT_TRUE(WriteFilledTable(folder, "KQK____B", kKqkBlack, kThreeMen, 0));
+  UseOnlyFolder(folder);
+  // "Mates in 0 moves" with the queen's side to move is no value: it would
+  // read as 10001, nearer than mate in one.
+  for (const char* fen : {"8/8/8/3k4/8/8/8/KQ6 w - - 0 1", "kq6/8/8/8/3K4/8/8/8 b - - 0 1"}) {
+    try {
+      VazeProbe(Ccc(fen));
+      ADD_FAILURE() << fen;
+    } catch (const TablebaseFailure& failure) {
+      EXPECT_STREQ(failure.what(), "VazeProbe: bad value") << fen;
+    }
+  }
+  // With the bare king to move it is the mate on the board.
+  EXPECT_EQ(VazeProbe(Ccc("8/8/8/3k4/8/8/8/KQ6 b - - 0 1")), (VazeBounds{10000, 10000}));
+}
+
 TEST_F(VazeProbeTest, TableFilesAreFoundWhateverTheirLetterCase) {
   const std::string folder = FreshFolder("case");
   ASSERT_TRUE(WriteFilledTable(folder, "KQK____W", kKqkWhite, kThreeMen, 7));

@@ -13,16 +13,19 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/users.h"
+#include "board/panels/panel_portraits.h"
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/profile_ini.h"
+#include "shell/login_dialogs.h"
 
 namespace qv {
 namespace {
@@ -249,6 +252,73 @@ TEST_F(AvatarTest, Importing) {
                                       "Selected file does not meet the requested constraints!",
                                       "Cannot write file"}));
   EXPECT_EQ(Value(8), "");
+}
+
+// A 24-bit bitmap of one colour written by hand, in the layouts other
+// programs save: bottom-up or top-down rows, the 40-byte header or the old
+// 12-byte one.
+std::string HandBitmap(QColor colour, bool topDown, bool coreHeader) {
+  const int w = kAvatarWidth;
+  const int h = kAvatarHeight;
+  const int stride = (w * 3 + 3) / 4 * 4;
+  const int header = coreHeader ? 12 : 40;
+  std::string b(static_cast<std::size_t>(14 + header + stride * h), '\0');
+  auto put = [&b](std::size_t at, std::uint32_t value, int size) {
+    for (int i = 0; i < size; ++i)
+      b[at + static_cast<std::size_t>(i)] = static_cast<char>(value >> (8 * i));
+  };
+  b[0] = 'B';
+  b[1] = 'M';
+  put(2, static_cast<std::uint32_t>(b.size()), 4);
+  put(10, static_cast<std::uint32_t>(14 + header), 4);
+  put(14, static_cast<std::uint32_t>(header), 4);
+  if (coreHeader) {
+    put(18, static_cast<std::uint32_t>(w), 2);
+    put(20, static_cast<std::uint32_t>(h), 2);
+    put(22, 1, 2);
+    put(24, 24, 2);
+  } else {
+    put(18, static_cast<std::uint32_t>(w), 4);
+    put(22, static_cast<std::uint32_t>(topDown ? -h : h), 4);
+    put(26, 1, 2);
+    put(28, 24, 2);
+  }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const std::size_t at = static_cast<std::size_t>(14 + header + y * stride + 3 * x);
+      b[at] = static_cast<char>(colour.blue());
+      b[at + 1] = static_cast<char>(colour.green());
+      b[at + 2] = static_cast<char>(colour.red());
+    }
+  return b;
+}
+
+TEST_F(AvatarTest, APictureLoadTakesShowsInTheLoginListAndOnTheGamePanels) {
+  const struct {
+    const char* file;
+    bool topDown;
+    bool coreHeader;
+  } cases[] = {{"Plain", false, false}, {"TopDown", true, false}, {"OldHeader", false, true}};
+  for (const auto& c : cases) {
+    Write(std::string("In/") + c.file + ".bmp", HandBitmap(Qt::yellow, c.topDown, c.coreHeader));
+    const int key = Import(std::string(c.file) + ".bmp");
+    ASSERT_GT(key, 0) << c.file;
+    const std::string copied = (dir_ / "Data" / "Avatars" / c.file).string() + ".bmp";
+    const QImage listed = ReadAvatarPicture(copied);
+    ASSERT_FALSE(listed.isNull()) << c.file;
+    EXPECT_EQ(listed.pixelColor(38, 48), QColor(Qt::yellow)) << c.file;
+    const QImage panel = LoadAvatarPictureByKey(key);
+    ASSERT_EQ(panel.size(), QSize(kAvatarWidth, kAvatarHeight)) << c.file;
+    EXPECT_EQ(panel.pixelColor(38, 48), QColor(Qt::yellow)) << c.file;
+    std::ifstream in(copied, std::ios::binary);
+    EXPECT_TRUE(IsAvatarBitmapFile(std::string(std::istreambuf_iterator<char>(in), {}))) << c.file;
+  }
+  // What Load refuses is shown by none of them: a picture cut short.
+  const std::string cut = HandBitmap(Qt::yellow, false, false).substr(0, 20000);
+  Write("In/Cut.bmp", cut);
+  EXPECT_EQ(Import("Cut.bmp"), 0);
+  EXPECT_FALSE(IsAvatarBitmapFile(cut));
+  EXPECT_TRUE(ReadAvatarPicture((dir_ / "In" / "Cut.bmp").string()).isNull());
 }
 
 TEST_F(AvatarTest, TheListHoldsAtMost127) {

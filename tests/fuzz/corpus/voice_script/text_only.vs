@@ -1,0 +1,1 @@
+no groups in this voice at all
