@@ -3,6 +3,7 @@
 import os
 import time
 
+import journey_first_hour
 from journey import (EXIT, LOAD, LOBBY, ROOM_GAME, ROOM_LOBBY, SAVE, TAKE_BACK,
                      JourneyFailed)
 
@@ -300,3 +301,5 @@ def run(j):
         answer_questions(j, "OK", 5)
         close_dialogs(j)
         back_to_lobby(j)
+
+    journey_first_hour.run(j)
