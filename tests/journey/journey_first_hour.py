@@ -221,8 +221,11 @@ def infinite_time_until_force_move(j):
     accept_dialog(j)
     user_to_move(j)
     steps.play_move(j, "b1c3")
-    first = j.wait_state("the computer's thinking", 30,
-                         thinking=lambda t: any(side.strip() for side in t.split("|")))
+    j.wait_state("the computer's thinking", 30,
+                 thinking=lambda t: any(side.strip() for side in t.split("|")))
+    # A search bounded by the personality's depth ends within a second or two.
+    time.sleep(2)
+    first = j.state()
     time.sleep(3)
     later = j.state()
     if later.get("thinking") == first.get("thinking"):
