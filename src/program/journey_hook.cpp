@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSocketNotifier>
+#include <QStatusBar>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
@@ -19,8 +20,10 @@
 
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "board/panels/thinking_lines_window.h"
 #include "chess/fen.h"
 #include "chess/notation.h"
+#include "game/chess_clock.h"
 #include "game/game_record.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
@@ -53,6 +56,19 @@ std::string StateAnswer() {
     out << "fen=" << WriteFen(game->board, game->sideToMove, 1, true) << '\n';
     out << "plies=" << game->CursorPly() << '\n';
     out << "result=" << game->result << '\n';
+    out << "clocks=" << ClockTimeLeft(*game, 1) << ' ' << ClockTimeLeft(*game, 0) << '\n';
+  }
+  // The status rows of the Thinking Lines window (time, depth, nodes), White's
+  // then Black's: they change while an engine thinks.
+  if (ThinkingLinesWindow* lines = TheThinkingLinesWindow();
+      lines != nullptr && lines->isVisible()) {
+    out << "thinking=";
+    for (int side = 0; side < 2; ++side) {
+      out << (side == 0 ? "" : "|");
+      for (int column = 0; column < 3; ++column)
+        out << (column == 0 ? "" : " ") << lines->StatusCell(side, column);
+    }
+    out << '\n';
   }
   if (MainFrame* frame = TheMainFrame()) {
     // A window of the program's own modal phases disables the frame's menus
@@ -66,6 +82,12 @@ std::string StateAnswer() {
           out << "blocker=" << window->windowTitle().toStdString() << '\n';
           break;
         }
+    // The status bar's parts, whole: a part too long for its place is cut on
+    // the screen.
+    QStringList parts;
+    for (const FittedLabel* part : frame->statusBar()->findChildren<FittedLabel*>())
+      parts << part->fullText();
+    out << "status=" << parts.join(QLatin1Char('|')).toStdString() << '\n';
     const QRect place = frame->frameGeometry();
     out << "frame=" << place.x() << ' ' << place.y() << ' ' << place.width() << ' '
         << place.height() << '\n';

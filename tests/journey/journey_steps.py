@@ -4,6 +4,7 @@ import os
 import time
 
 from board_moves import legal_moves, mates_in_one, read_fen, square_name
+import journey_first_hour
 from journey import (EXIT, LOAD, LOBBY, ROOM_GAME, ROOM_LOBBY, SAVE, TAKE_BACK,
                      JourneyFailed)
 
@@ -447,3 +448,4 @@ def run(j):
             raise JourneyFailed(f"the tournament's game was stored without its result:\n{text[:600]}")
         close_dialogs(j)
         back_to_lobby(j)
+    journey_first_hour.run(j)
