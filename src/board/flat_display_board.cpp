@@ -40,7 +40,7 @@ constexpr int kSlideStepMs = 16;
 constexpr double kFrameShare = 0.045;
 constexpr float kGhostOpacity = 0.5f;
 
-QColor ColourOf(std::uint32_t rgba) {
+QColor QColourOfRgba(std::uint32_t rgba) {
   return QColor(static_cast<int>(rgba >> 24), static_cast<int>((rgba >> 16) & 0xFF),
                 static_cast<int>((rgba >> 8) & 0xFF), static_cast<int>(rgba & 0xFF));
 }
@@ -224,8 +224,8 @@ bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* er
     if (error != nullptr) *error = "the field needs two materials";
     return false;
   }
-  look.light = ColourOf(field->materials[0].colour);
-  look.dark = ColourOf(field->materials[1].colour);
+  look.light = QColourOfRgba(field->materials[0].colour);
+  look.dark = QColourOfRgba(field->materials[1].colour);
   if (!DecodeImage(field->materials[0].image, look.lightImage) ||
       !DecodeImage(field->materials[1].image, look.darkImage)) {
     if (error != nullptr) *error = "bad square picture";
@@ -233,21 +233,21 @@ bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* er
   }
   const SceneObject* frame = scene.Find("Frame");
   if (!frame->materials.empty()) {
-    look.frame = ColourOf(frame->materials[0].colour);
+    look.frame = QColourOfRgba(frame->materials[0].colour);
     if (!DecodeImage(frame->materials[0].image, look.frameImage)) {
       if (error != nullptr) *error = "bad frame picture";
       return false;
     }
   }
   const SceneObject* letters = scene.Find("LettersW");
-  if (!letters->materials.empty()) look.letters = ColourOf(letters->materials[0].colour);
+  if (!letters->materials.empty()) look.letters = QColourOfRgba(letters->materials[0].colour);
   const SceneObject* cursors = scene.Find("Cursors");
   if (cursors->materials.size() < static_cast<std::size_t>(kCursorMaterialsMin)) {
     if (error != nullptr) *error = "too few cursor materials";
     return false;
   }
   for (int i = 0; i < kCursorMaterialsMin; ++i)
-    look.cursors[static_cast<std::size_t>(i)] = ColourOf(cursors->materials[i].colour);
+    look.cursors[static_cast<std::size_t>(i)] = QColourOfRgba(cursors->materials[i].colour);
   out = std::move(look);
   return true;
 }
