@@ -16,6 +16,7 @@
 #include "board/panels/panel_portraits.h"
 #include "fuzz_entry.h"
 #include "fuzz_temp_folder.h"
+#include "fuzz_widget_app.h"
 #include "game/ui/avatar_chooser.h"
 #include "game/ui/avatar_pictures.h"
 #include "gui/data/data_archive.h"
@@ -31,11 +32,7 @@ namespace {
 // need, made once; a replace question is answered Yes.
 const std::string& Root() {
   static const std::string root = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qv_fuzz";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    qv::fuzz::EnsureWidgetApplication();
     const std::string path = qv::FuzzTempFolder::Path() + "/root";
     for (const char* folder : {"Data/Avatars", "Data/TData", "In"})
       std::filesystem::create_directories(path + "/" + folder);
@@ -56,13 +53,6 @@ bool PowerOfTwo(int n) {
 }
 
 }  // namespace
-
-// The dialogs load fonts, whose caches fontconfig keeps until the process
-// ends; not ours to report. Weak: the replay program may hold another
-// entry's copy.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
-  return "leak:libfontconfig.so\n";
-}
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string& root = Root();

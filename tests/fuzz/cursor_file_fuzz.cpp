@@ -11,6 +11,7 @@
 #include <string>
 
 #include "fuzz_entry.h"
+#include "fuzz_widget_app.h"
 #include "gui/dialogs/cursor_manager.h"
 #include "gui_fuzz_support.h"
 
@@ -20,11 +21,7 @@ constexpr int kKinds[] = {qv::kCursorBusy, qv::kCursorPipette, qv::kCursorWhiteP
 
 QWidget& Window() {
   static QWidget* const window = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qv_fuzz";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
+    qv::fuzz::EnsureWidgetApplication();
     return new QWidget;
   }();
   return *window;

@@ -6,27 +6,11 @@
 #include <string>
 
 #include "fuzz_entry.h"
+#include "fuzz_widget_app.h"
 #include "shell/room_menus.h"
 
-namespace {
-
-// The menus are widgets: one application for the process, on the offscreen
-// platform.
-void SetUpApplication() {
-  static QApplication* const app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "fuzz_menu_file";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
-
-}  // namespace
-
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
-  SetUpApplication();
+  qv::fuzz::EnsureWidgetApplication();
   std::string error;
   if (!qv::ParseMenuResources(FuzzText(data, size), &error)) {
     FuzzCheck(error.rfind("line ", 0) == 0);

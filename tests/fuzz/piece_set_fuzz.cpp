@@ -6,25 +6,10 @@
 
 #include "database/ui/sboard.h"
 #include "fuzz_entry.h"
-
-namespace {
-
-// The board is a widget: one offscreen application for the whole run.
-void EnsureApplication() {
-  static QApplication* const app = [] {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
-    static char name[] = "qv_fuzz";
-    static char* argv[] = {name, nullptr};
-    return new QApplication(argc, argv);
-  }();
-  (void)app;
-}
-
-}  // namespace
+#include "fuzz_widget_app.h"
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
-  EnsureApplication();
+  qv::fuzz::EnsureWidgetApplication();
   const QImage source = QImage::fromData(
       QByteArray::fromRawData(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size)));
   qv::db::PreparedPieceSet set;
