@@ -28,10 +28,13 @@ void FuzzApplication() {
 
 // The font lookups fill fontconfig's caches, which it keeps until the process
 // ends; the application is never destroyed here (Qt cannot be torn down from
-// the exit handlers), so those caches are not ours to report.
+// the exit handlers), so those caches are not ours to report. The replay
+// program has its own list for every entry (replay_main.cpp).
+#ifndef FuzzOne
 extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
+#endif
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   FuzzApplication();

@@ -38,6 +38,14 @@ std::vector<std::filesystem::path> Inputs(int argc, char** argv) {
 
 }  // namespace
 
+// What the libraries under the entries keep until the process ends, for
+// every entry in this program (each libFuzzer program names its own):
+// fontconfig's caches from the fonts widgets look up, and the small option
+// dictionary Qt's FFmpeg decoder leaves for some damaged MP3 streams.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libavutil.so\n";
+}
+
 int main(int argc, char** argv) {
   const FuzzEntry* entry = argc > 1 ? EntryOf(argv[1]) : nullptr;
   if (entry == nullptr) {
