@@ -34,12 +34,7 @@ def save_as_pgn(j, path):
     j.wait_state("a file dialog", 30, modal=lambda m: m.startswith("qv::FileDialog|"))
     j.click("fileName")
     j.key("Tab", "Home", "Down")
-    j.click("fileName")
-    j.key("ctrl+a")
-    j.type(path)
-    j.key("Return")
-    j.wait_state("the file dialog to close", 30,
-                 modal=lambda m: not m.startswith("qv::FileDialog|"))
+    steps.file_dialog(j, path)
 
 
 def new_game_dialog(j, command):
