@@ -114,6 +114,24 @@ TEST_F(CursorManagerTest, HotSpotsStayOnTheirPictures) {
   }
 }
 
+TEST_F(CursorManagerTest, PicturesLargerThanACursorAreRefusedBeforeDecoding) {
+  const struct {
+    QSize size;
+    bool loads;
+  } cases[] = {{{256, 256}, true}, {{257, 8}, false}, {{8, 4000}, false}};
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QImage picture(c.size, QImage::Format_ARGB32);
+    picture.fill(Qt::black);
+    ASSERT_TRUE(picture.save(QDir(dir.path()).filePath("busy.png"), "PNG"));
+    ASSERT_TRUE(CreateCursorManager(dir.path()));
+    EXPECT_EQ(CursorKindLoaded(kCursorBusy), c.loads) << c.size.width() << "x" << c.size.height();
+    EXPECT_EQ(CursorOfKind(kCursorBusy).shape(), c.loads ? Qt::BitmapCursor : Qt::WaitCursor);
+    DestroyCursorManager();
+  }
+}
+
 TEST_F(CursorManagerTest, WindowKeepsItsKindUntilChangedBehindTheManager) {
   ASSERT_TRUE(CreateCursorManager(kShippedCursors));
   QWidget board;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
@@ -69,9 +70,22 @@ int g_showCounter = 0;
 // when the keys are missing or outside the picture, moved onto a picture
 // smaller than the one drawn: X makes no cursor with its spot off the
 // picture).
+// A cursor larger than this is no cursor: the size in the picture's header is
+// checked before anything is decoded, so a small file claiming a huge picture
+// costs nothing.
+constexpr int kLargestCursorSide = 256;
+
 std::optional<QCursor> LoadCursorFile(const QString& path, const CursorKindInfo& info) {
+  QImageReader reader(path);
+  reader.setAllocationLimit(1);  // megabytes: four times the largest cursor
+  const QSize claimed = reader.size();
+  if (!claimed.isValid() || claimed.width() > kLargestCursorSide ||
+      claimed.height() > kLargestCursorSide)
+    return std::nullopt;
   QImage image;
-  if (!image.load(path) || image.isNull()) return std::nullopt;
+  if (!reader.read(&image) || image.isNull() || image.width() > kLargestCursorSide ||
+      image.height() > kLargestCursorSide)
+    return std::nullopt;
   bool okX = false;
   bool okY = false;
   int x = image.text(QStringLiteral("HotSpotX")).toInt(&okX);
