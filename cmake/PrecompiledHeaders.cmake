@@ -28,7 +28,7 @@ function(qv_linked_libraries target out)
 endfunction()
 
 # The target that precompiles one kind of header, made at its first use with
-# the flags its users have: the test kinds at the test programs' -O0, the Qt
+# the flags its users have: the test kinds at the test programs' -O0 (and their sanitizers), the Qt
 # kinds with the Qt definitions qv_platform_qt gives every window library.
 function(qv_pch_host kind out)
   set(host qv_pch_${kind})
@@ -47,6 +47,9 @@ function(qv_pch_host kind out)
       target_link_libraries(${host} PRIVATE GTest::gtest)
       if(NOT QV_FUZZ)
         target_compile_options(${host} PRIVATE $<$<CONFIG:Debug>:-O0>)
+        if(QV_SANITIZE)
+          target_compile_options(${host} PRIVATE -fno-sanitize=undefined)
+        endif()
       endif()
     endif()
   endif()

@@ -41,11 +41,13 @@ const std::string& Folder() {
 
 // Qt's FFmpeg decoder leaves a small option dictionary of FFmpeg's behind
 // for some damaged streams; not ours to report (the decoder object itself is
-// gone with each call). Weak: the replay program may hold another entry's
-// copy.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+// gone with each call). The replay program has its own list for every entry
+// (replay_main.cpp).
+#ifndef FuzzOne
+extern "C" const char* __lsan_default_suppressions() {
   return "leak:libavutil.so\n";
 }
+#endif
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string path = Folder() + "/stream_1.wav";

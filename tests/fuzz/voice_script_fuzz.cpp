@@ -83,11 +83,13 @@ void Walk(int slot, const std::string& script, const std::string& folder) {
 }  // namespace
 
 // The message of an unbalanced script loads fonts, whose caches fontconfig
-// keeps until the process ends; not ours to report. Weak: the replay program
-// may hold another entry's copy.
-extern "C" __attribute__((weak)) const char* __lsan_default_suppressions() {
+// keeps until the process ends; not ours to report. The replay program has its
+// own list for every entry (replay_main.cpp).
+#ifndef FuzzOne
+extern "C" const char* __lsan_default_suppressions() {
   return "leak:libfontconfig.so\n";
 }
+#endif
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const std::string& root = Root();
