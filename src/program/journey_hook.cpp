@@ -25,6 +25,7 @@
 #include "chess/notation.h"
 #include "game/chess_clock.h"
 #include "game/game_record.h"
+#include "gui/dialogs/message_box.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
 
@@ -259,16 +260,22 @@ std::string ListAnswer() {
   for (QWidget* child : root->findChildren<QWidget*>()) {
     if (!child->isVisibleTo(root)) continue;
     QString text;
+    int shown = 60;
     if (auto* label = qobject_cast<QLabel*>(child))
       text = label->text();
     else if (auto* edit = qobject_cast<QLineEdit*>(child))
       text = edit->text();
     else if (auto* button = qobject_cast<QAbstractButton*>(child))
       text = button->text();
-    else
+    else if (auto* message = dynamic_cast<MessageTextControl*>(child)) {
+      // A message box's question, whole, on one line.
+      text = QString(message->Text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+      shown = 300;
+    } else {
       continue;
+    }
     out << child->metaObject()->className() << " name=" << child->objectName().toStdString()
-        << " text=" << text.left(60).toStdString() << '\n';
+        << " text=" << text.left(shown).toStdString() << '\n';
   }
   return out.str();
 }

@@ -25,6 +25,9 @@ constexpr int kAnswerWaitMs = 2000;
 constexpr int kConnectRetryMs = 100;
 constexpr int kDisplayTagChars = 40;
 const char kRaiseRequest[] = "raise\n";
+// Requests are one short line; a connection that sends more than this without
+// ending its line is closed rather than buffered without end.
+constexpr qint64 kLongestRequest = 64;
 
 struct Instance {
   int lockFd = -1;
@@ -120,8 +123,15 @@ void Listen(Instance& instance, std::function<void()> raise) {
     while (QLocalSocket* socket = raw->nextPendingConnection()) {
       QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
       QObject::connect(socket, &QLocalSocket::readyRead, socket, [socket, raise] {
-        if (!socket->canReadLine()) return;
-        const QByteArray request = socket->readLine();
+        if (!socket->canReadLine()) {
+          if (socket->bytesAvailable() > kLongestRequest) socket->abort();
+          return;
+        }
+        const QByteArray request = socket->readLine(kLongestRequest + 1);
+        if (!request.endsWith('\n')) {
+          socket->abort();
+          return;
+        }
         if (request == kRaiseRequest && raise) raise();
         socket->write("ok\n");
         socket->flush();

@@ -1,7 +1,7 @@
 // The single-instance socket as a second start (or any program of the user)
 // reaches it: the bytes sent on one connection, the running copy's answer
 // and whether it came to the front. Only the line "raise" brings it there;
-// any whole line is answered "ok".
+// any whole line of up to 64 bytes is answered "ok", a longer one not at all.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QLocalSocket>
@@ -43,7 +43,8 @@ void Pump() {
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   BecomeTheRunningCopy();
   const std::string_view bytes = FuzzText(data, size);
-  const bool wholeLine = bytes.find('\n') != std::string_view::npos;
+  // A first line longer than a request can be is refused: the connection ends unanswered.
+  const bool wholeLine = bytes.find('\n') != std::string_view::npos && bytes.find('\n') < 64;
   const bool raise = bytes.substr(0, bytes.find('\n') + 1) == "raise\n";
 
   g_raised = 0;

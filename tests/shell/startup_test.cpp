@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLocalSocket>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -275,6 +276,41 @@ TEST(SingleInstance, ASecondCopyRaisesTheFirstAndEnds) {
   EXPECT_EQ(raised, 1);
   ReleaseSingleInstance();
   EXPECT_EQ(runChild(), static_cast<int>(InstanceCheck::kFirst));
+}
+
+TEST(SingleInstance, ARequestLongerThanALineIsCutOffNotBuffered) {
+  const QString name = QStringLiteral("qv-instance-long-%1").arg(::getpid());
+  int raised = 0;
+  ASSERT_EQ(CheckSingleInstance(name, [&] { ++raised; }), InstanceCheck::kFirst);
+  const struct {
+    QByteArray bytes;
+    bool answered;
+  } cases[] = {
+      {QByteArray(1 << 20, 'r'), false},           // a megabyte and no line end
+      {QByteArray(100, 'r') + "\nraise\n", false},  // an over-long first line
+      {"raise\n", true},
+  };
+  for (const auto& c : cases) {
+    QLocalSocket client;
+    client.connectToServer(InstanceSocketPath(name));
+    ASSERT_TRUE(client.waitForConnected(2000));
+    client.write(c.bytes);
+    QByteArray answer;
+    QElapsedTimer clock;
+    clock.start();
+    while (client.state() == QLocalSocket::ConnectedState && answer.isEmpty() &&
+           clock.elapsed() < 10000) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      client.waitForReadyRead(10);
+      answer += client.readAll();
+    }
+    EXPECT_EQ(answer.startsWith("ok\n"), c.answered) << c.bytes.size();
+    if (!c.answered) {
+      EXPECT_EQ(client.state(), QLocalSocket::UnconnectedState);
+    }
+  }
+  EXPECT_EQ(raised, 1);
+  ReleaseSingleInstance();
 }
 
 // Runs the test program as a copy that takes the instance and then ends as
