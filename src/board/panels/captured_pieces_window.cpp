@@ -201,6 +201,9 @@ CapturedPiecesWindow::CapturedPiecesWindow(QWidget* parent) : QWidget(parent, Qt
   setMouseTracking(true);
   ApplySkinSize();
   if (gCaptured == nullptr) gCaptured = this;
+  gameEvents_ =
+      SubscribeSlotWindow(kCapturedPiecesSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 CapturedPiecesWindow::~CapturedPiecesWindow() {
@@ -437,7 +440,7 @@ int CapturedPiecesWindow::DropHandler(BoardWindow*, std::uint32_t event, std::ui
   }
 }
 
-void CapturedPiecesWindow::OnGameEvent(int code, GameRecord* game) {
+void CapturedPiecesWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   const bool crazyhouse = CurrentVariantType() == kCrazyhouse;
   switch (code) {
     case kEventGameReplaced:
@@ -479,10 +482,6 @@ bool CapturedPiecesWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_FLIPBOARD:
         update();
         m->setResult(0);

@@ -308,6 +308,9 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   connect(&backTimer_, &QTimer::timeout, this, &GameStatusWindow::OnBackTick);
   resize(260, 360);
   Refresh();
+  gameEvents_ =
+      SubscribeSlotWindow(kGameStatusSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 GameStatusWindow::~GameStatusWindow() {
@@ -689,7 +692,7 @@ void GameStatusWindow::AppendMove(GameRecord* game) {
 
 // --- game events and clocks ---
 
-void GameStatusWindow::OnGameEvent(int code, GameRecord* game) {
+void GameStatusWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   GameRecord* current = CurrentGame();
   if (current != nullptr) {
     switch (code) {
@@ -702,15 +705,6 @@ void GameStatusWindow::OnGameEvent(int code, GameRecord* game) {
       case kEventNotationChanged:
       case kEventPlayersChanged:
         Refresh();
-        break;
-      case 8:
-        // The current move was replaced: its marker follows the tree.
-        if ((current->flags & kNoAppendFlags) == 0) {
-          if (!list_.SetHasAlternatives(list_.Position(), CurrentMoveAlternatives(current) > 0))
-            break;
-          if (!list_.Select(list_.Position())) return;
-        }
-        listWidget_->viewport()->update();
         break;
       case kEventMovePlayed:
       case kEventUserMovePlayed:
@@ -1038,10 +1032,6 @@ bool GameStatusWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_FLIPBOARD:
         // The board has turned (or its room came up with another side at
         // the bottom): the panels change places at once.

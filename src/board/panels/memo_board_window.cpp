@@ -10,6 +10,7 @@
 #include "app/settings.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "platform/profile_ini.h"
@@ -130,8 +131,7 @@ void MemoBoardWindow::ToggleFlag(bool update) {
 void MemoBoardWindow::Show(GameRecord* target) {
   if (target == nullptr) return;
   SetCurrentGame(target);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(target),
-                    false);
+  PublishGameEvent(target, kEventGameReplaced);
 }
 
 void MemoBoardWindow::Switch(bool rebuild) {

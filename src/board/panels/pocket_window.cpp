@@ -51,6 +51,9 @@ PocketWindow::PocketWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   // The window keeps the skin's size.
   setFixedSize(kPocketWindowSize);
   if (gPocket == nullptr) gPocket = this;
+  gameEvents_ =
+      SubscribeSlotWindow(kPocketWindowSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 PocketWindow::~PocketWindow() {
@@ -67,7 +70,7 @@ bool PocketWindow::DropUnderWay() const {
   return view_ != nullptr && view_->EventHandler() == &PocketWindow::BoardHandler;
 }
 
-void PocketWindow::OnGameEvent(int code, GameRecord*) {
+void PocketWindow::OnGameEvent(GameEvent code, GameRecord*) {
   if (!PocketVariant()) {
     // Outside the Pocket Knight games nothing is asked of the window, but a
     // drop never outlives its game or room.
@@ -237,10 +240,6 @@ bool PocketWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_FLIPBOARD:
         update();
         m->setResult(0);

@@ -189,6 +189,9 @@ ThinkingLinesWindow::ThinkingLinesWindow(QWidget* parent) : QWidget(parent, Qt::
   timer_.setInterval(500);
   connect(&timer_, &QTimer::timeout, this, &ThinkingLinesWindow::Tick);
   resize(460, 300);
+  gameEvents_ =
+      SubscribeSlotWindow(kThinkingLinesSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 ThinkingLinesWindow::~ThinkingLinesWindow() {
@@ -395,7 +398,7 @@ void ThinkingLinesWindow::ApplyShowState(GameRecord* game, bool show, bool clear
     SetCompactLabels();
 }
 
-void ThinkingLinesWindow::OnGameEvent(int code, GameRecord* game) {
+void ThinkingLinesWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   if (!SlotShown()) return;
   if (code == kEventJumpBegins) {
     jumpInProgress_ = true;
@@ -606,10 +609,6 @@ bool ThinkingLinesWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_COPYLINES:
         CopyLines(static_cast<int>(m->wParam()));
         m->setResult(0);

@@ -105,6 +105,9 @@ VisualThinkingWindow::VisualThinkingWindow(QWidget* parent) : QWidget(parent, Qt
   // the room's layout still wins when the slot applies it.
   resize(minimumSize());
   if (gVisual == nullptr) gVisual = this;
+  gameEvents_ =
+      SubscribeSlotWindow(kVisualThinkingWindowSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 VisualThinkingWindow::~VisualThinkingWindow() {
@@ -338,7 +341,7 @@ void VisualThinkingWindow::ApplyShowState(bool show) {
   }
 }
 
-void VisualThinkingWindow::OnGameEvent(int code, GameRecord* game) {
+void VisualThinkingWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   if (code == kEventGameReplaced && game != nullptr) {
     white_->setEnabled(game->white.kind == kEnginePlayer);
     black_->setEnabled(game->black.kind == kEnginePlayer);
@@ -448,10 +451,6 @@ bool VisualThinkingWindow::event(QEvent* e) {
     switch (m->id()) {
       case kToolWindowCommand:
         if (m->wParam() == kNewThinkingLineCommand) LoadBestLine();
-        m->setResult(0);
-        return true;
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
         m->setResult(0);
         return true;
       case WM_QV_FLIPBOARD:
