@@ -18,6 +18,7 @@
 
 #include "app/app_state.h"
 #include "app/window_table.h"
+#include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
 #include "chess/move_tree.h"
@@ -47,7 +48,7 @@ constexpr int kBackMs = 2000;
 constexpr int kGameStatusCommand = 40088;  // "&Game Status" of the Windows menu
 const char* const kButtonTexts[7] = {"<<", "<", "<|", "X", "|>", ">", ">>"};
 
-GameStatusWindow* gWindow = nullptr;
+PanelHolder<GameStatusWindow> gWindow(kGameStatusSlot);
 
 // A memo copy shows the game it was made from; a game that keeps a memo copy
 // shows itself.
@@ -315,7 +316,7 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
 
 GameStatusWindow::~GameStatusWindow() {
   KillTimers();
-  if (gWindow == this) gWindow = nullptr;
+  gWindow.Release(this);
 }
 
 int GameStatusWindow::ShownSide(const GameRecord* game) {
@@ -1112,26 +1113,20 @@ const ClockWarnings& GameStatusWindow::WarningsOf(int colour) const {
 }
 
 int ShowGameStatusWindow(QWidget* parent) {
-  if (gWindow != nullptr) return 0;
-  gWindow = new GameStatusWindow(parent);
-  RegisterWindow(kGameStatusSlot, gWindow);
+  gWindow.Show(parent);
   return 0;
 }
 
 int DestroyGameStatusWindow(QWidget* window) {
-  if (window == nullptr) return 0;
-  if (window == gWindow) gWindow = nullptr;
-  WindowLayoutCommand(1, kGameStatusSlot, 0);
-  delete window;
-  return 0;
+  return gWindow.Destroy(window);
 }
 
 GameStatusWindow* TheGameStatusWindow() {
-  return gWindow;
+  return gWindow.Get();
 }
 
 void ReloadGameStatusPictures() {
-  if (gWindow != nullptr) gWindow->ReloadPictures();
+  if (auto* window = gWindow.Get()) window->ReloadPictures();
 }
 
 namespace {
@@ -1188,7 +1183,7 @@ int TruncateMoveList(int ply) {
 }
 
 void UpdateGameStatusClocks(bool force) {
-  if (gWindow != nullptr) gWindow->UpdateClocks(force);
+  if (auto* window = gWindow.Get()) window->UpdateClocks(force);
 }
 
 }  // namespace qv

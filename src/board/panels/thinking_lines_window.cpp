@@ -16,6 +16,7 @@
 
 #include "app/app_state.h"
 #include "app/window_table.h"
+#include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/fen.h"
 #include "chess/notation.h"
@@ -32,7 +33,7 @@ namespace qv {
 
 namespace {
 
-ThinkingLinesWindow* gThinking = nullptr;
+PanelHolder<ThinkingLinesWindow> gThinking(kThinkingLinesSlot);
 
 constexpr int kThinkingLinesCommand = 40034;  // "&Thinking Lines" of the Windows menu
 constexpr int kMargin = 5;
@@ -199,7 +200,7 @@ ThinkingLinesWindow::~ThinkingLinesWindow() {
     SetEnginePost(&game->black, false);
     SetEnginePost(&game->white, false);
   }
-  if (gThinking == this) gThinking = nullptr;
+  gThinking.Release(this);
 }
 
 bool ThinkingLinesWindow::SlotShown() const {
@@ -637,22 +638,16 @@ bool ThinkingLinesWindow::event(QEvent* e) {
 }
 
 int ShowThinkingLines(QWidget* parent) {
-  if (gThinking != nullptr) return 0;
-  gThinking = new ThinkingLinesWindow(parent);
-  RegisterWindow(kThinkingLinesSlot, gThinking);
+  gThinking.Show(parent);
   return 0;
 }
 
 int DestroyThinkingLines(QWidget* window) {
-  if (window == nullptr) return 0;
-  if (window == gThinking) gThinking = nullptr;
-  WindowLayoutCommand(1, kThinkingLinesSlot, 0);
-  delete window;
-  return 0;
+  return gThinking.Destroy(window);
 }
 
 ThinkingLinesWindow* TheThinkingLinesWindow() {
-  return gThinking;
+  return gThinking.Get();
 }
 
 }  // namespace qv
