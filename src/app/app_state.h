@@ -219,7 +219,7 @@ std::string WebPathSetting();
 struct AppStateHooks {
   // Rebuilds the current game's move texts in the style and broadcasts event 16.
   std::function<void(int style, bool waitDialog)> notationChanged;
-  // BroadcastToPanels(event, no game).
+  // Publishes the game event (a GameEvent code) about no one game.
   std::function<void(int event)> broadcastWithoutGame;
   // AddTablebaseFolder(folder with a trailing separator).
   std::function<void(const std::string& folder)> addTablebaseFolder;

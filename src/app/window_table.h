@@ -1,6 +1,7 @@
-// The game-event broadcast as the layers below the windows see it. The window
-// layer installs the table of real windows (WindowTableBackend); a slot may
-// also hold a plain receiver, which is how code without windows (and tests)
+// The window table's messages as the layers below the windows see it (a game's
+// changes travel apart, as game events: game/game_events.h). The window layer
+// installs the table of real windows (WindowTableBackend); a slot may also
+// hold a plain receiver, which is how code without windows (and tests)
 // listens. Main thread only: a broadcast from another thread is handed to the
 // main thread by the backend.
 #pragma once
@@ -13,23 +14,6 @@
 #include "platform/hook_slots.h"
 
 namespace qv {
-
-// The GameEvent codes carried in wParam of WM_QV_GAMECHANGED.
-enum GameEvent : int {
-  kEventGameReplaced = 0,
-  kEventGameStateChanged = 1,
-  kEventHeaderEdited = 2,
-  kEventMovePlayed = 9,
-  kEventUserMovePlayed = 10,
-  kEventMoveTakenBack = 11,
-  kEventMoveForward = 12,
-  kEventJumpBegins = 14,
-  kEventJumpEnded = 15,
-  kEventNotationChanged = 16,
-  kEventCapturedStyleChanged = 17,
-  kEventPlayersChanged = 18,
-  kEventAnnotationsChanged = 19,
-};
 
 inline constexpr int kFirstPanelSlot = 4;
 

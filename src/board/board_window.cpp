@@ -161,6 +161,9 @@ BoardWindow::BoardWindow(BoardView* view, QWidget* parent) : QWidget(parent), vi
   // would climb to the room window and open it a second time.
   setContextMenuPolicy(Qt::PreventContextMenu);
   resize(0, 0);
+  // Of the rooms' boards, the one shown in the board slot follows the games.
+  gameEvents_ = SubscribeSlotWindow(
+      kBoardSlot, this, [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 // A window deleted with its parent (the room window goes before the rooms at
@@ -222,11 +225,6 @@ void BoardWindow::ReleaseCapture() {
 bool BoardWindow::event(QEvent* event) {
   if (event->type() == AppMessageEvent::EventType()) {
     auto* message = static_cast<AppMessageEvent*>(event);
-    if (message->id() == WM_QV_GAMECHANGED) {
-      message->setResult(OnGameEvent(static_cast<int>(message->wParam()),
-                                     reinterpret_cast<GameRecord*>(message->lParam())));
-      return true;
-    }
     if (message->id() == WM_QV_FLIPBOARD) {
       message->setResult(OnFlip(message->wParam()));
       return true;
@@ -721,13 +719,14 @@ void BoardWindow::OnChar(int character) {
   g_entry.typedPending = true;
 }
 
-int BoardWindow::OnGameEvent(int code, GameRecord* game) {
+int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   // A hint shown is for the position it was asked in.
   if (code == kEventGameReplaced || code == kEventMovePlayed || code == kEventUserMovePlayed ||
       code == kEventMoveTakenBack || code == kEventMoveForward || code == kEventJumpEnded)
     ResetHintState();
-  const int taken = SendBoardEvent(this, WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(code),
-                                   reinterpret_cast<std::intptr_t>(game));
+  const int taken =
+      SendBoardEvent(this, WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(GameEventCode(code)),
+                     reinterpret_cast<std::intptr_t>(game));
   if (taken == 1 || taken == 2) return 0;
   if (game == nullptr || view_ == nullptr) return 0;
   const int mode = view_->Options()->highlightMoves;

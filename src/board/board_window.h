@@ -11,6 +11,7 @@
 #include <string>
 
 #include "chess/board.h"
+#include "game/game_events.h"
 #include "platform/hook_slots.h"
 
 namespace qv {
@@ -42,7 +43,7 @@ class BoardWindow : public QWidget {
   void OnRButtonUp(int keyFlags, QPoint point);
   int OnWheel(int delta, QPoint point);
   void OnChar(int character);
-  int OnGameEvent(int code, GameRecord* game);
+  int OnGameEvent(GameEvent code, GameRecord* game);
   int OnFlip(std::uintptr_t wParam);
   int OnCaptureLost();
   // A key (Windows virtual-key code) for the keyboard camera; answers 0.
@@ -84,6 +85,7 @@ class BoardWindow : public QWidget {
   bool placing_ = false;
   int cursorKind_ = 2;
   QPoint liftPoint_;  // where the held piece was pressed
+  GameEventSubscription gameEvents_;
 };
 
 BoardWindow* CreateBoardWindow(BoardView* view);

@@ -8,6 +8,7 @@
 #include "chess/variants.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/personality.h"
@@ -364,8 +365,7 @@ void FinishGame(GameRecord* game, int code) {
     return;
   }
 
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameStateChanged,
-                    reinterpret_cast<std::intptr_t>(game), false);
+  PublishGameEvent(game, kEventGameStateChanged);
 
   if (game->flags & (kTournamentGame | kRatedGame)) {
     if (code != kGameAdjourned && code != kGameAborted) StartEndOfGameTimer(game->guid);
@@ -511,8 +511,7 @@ int PauseGame(GameRecord* game) {
   SetMoveTimeOffset(*game, offset);
   if (services.SetActivityLevel) services.SetActivityLevel(-2);
   EngineGo(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -27,11 +28,6 @@ bool Has(const GameRecord* game, std::uint32_t flag) {
 
 bool NoClockNoResultOrBrowsing(const GameRecord* game) {
   return Has(game, kNoClockNoResult) || Has(game, kBrowsingGame);
-}
-
-void Broadcast(GameRecord* game, int event) {
-  BroadcastToPanels(WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(event),
-                    reinterpret_cast<std::intptr_t>(game), false);
 }
 
 bool LocalPlayerMayMove(GameRecord* game) {
@@ -202,7 +198,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
   const bool turnVariant = variant >= kClassicMarseillais && variant <= kProgressiveEnglish;
   const std::uint8_t startSide = game->startSide;
   if (turnVariant) game->startSide = static_cast<std::uint8_t>(LastCreatedStartSide());
-  Broadcast(game, byUser ? kEventUserMovePlayed : kEventMovePlayed);
+  PublishGameEvent(game, byUser ? kEventUserMovePlayed : kEventMovePlayed);
   if (turnVariant) game->startSide = startSide;
 
   const bool solvingMate = Has(game, kSolvingMate);
@@ -273,7 +269,7 @@ int TakeBackMove(GameRecord* game) {
   if (!NoClockNoResultOrBrowsing(game) &&
       (SideToMoveSlot(game)->kind == kEnginePlayer || CurrentPly(game) == 0))
     PauseClock(*game);
-  Broadcast(game, kEventMoveTakenBack);
+  PublishGameEvent(game, kEventMoveTakenBack);
   SetUpEnginesFromMainLine(game);
   TellEngineWaits(game);
   if (game->sandbox != 0 && Services().SandboxRestoreSides) Services().SandboxRestoreSides();
@@ -291,11 +287,10 @@ int TakeBackAndDeleteMove(GameRecord* game) {
   if (!NoClockNoResultOrBrowsing(game) && game->sandbox == 0 &&
       (SideToMoveSlot(game)->kind == kEnginePlayer || CurrentPly(game) == 0))
     PauseClock(*game);
-  Broadcast(game, kEventMoveTakenBack);
+  PublishGameEvent(game, kEventMoveTakenBack);
   StepForward(game);
   if (UndoAndDeleteMove(game) != 0) game->unsavedMoves = true;
-  SendToWindowSlot(kGameStatusSlot, WM_QV_GAMECHANGED, kEventGameReplaced,
-                   reinterpret_cast<std::intptr_t>(game));
+  PublishGameEventTo(kGameStatusSlot, game, kEventGameReplaced);
   SetUpEnginesFromMainLine(game);
   TellEngineWaits(game);
   return 0;
@@ -334,7 +329,7 @@ int ForwardMove(GameRecord* game, int /*spare*/, bool speak) {
                                   GameMoveComment(game, move, kCommentAnnotation) != nullptr;
     if (!annotationSpoken) Services().AnnounceMove(*move, before, mover, true);
   }
-  Broadcast(game, kEventMoveForward);
+  PublishGameEvent(game, kEventMoveForward);
 
   const std::int32_t whiteLeft = ClockTimeLeft(*game, 1);
   const std::int32_t blackLeft = ClockTimeLeft(*game, 0);
@@ -360,7 +355,7 @@ int GoToMove(GameRecord* game, int ply, bool notify) {
   CancelBlunderCheck(game);
   const int start = CurrentPly(game);
   if (start == ply) return 0;
-  if (notify) Broadcast(game, kEventJumpBegins);
+  if (notify) PublishGameEvent(game, kEventJumpBegins);
   if (ply > 0) {
     while (CurrentPly(game) > ply && TakeBackMove(game) == 0) {
     }
@@ -380,7 +375,7 @@ int GoToMove(GameRecord* game, int ply, bool notify) {
       PauseClock(*game);
     }
   }
-  if (notify) Broadcast(game, kEventJumpEnded);
+  if (notify) PublishGameEvent(game, kEventJumpEnded);
   const int reached = CurrentPly(game);
   if (reached != ply) return -1;
   return std::abs(reached - start);
@@ -494,7 +489,7 @@ void StopPlayerEngines(GameRecord* game) {
   SetEngineAnswerPause(wasPaused);
 }
 
-void UpdateGameStatusText(GameRecord* game, int event) {
+void UpdateGameStatusText(GameRecord* game, GameEvent event) {
   if (game == nullptr || !PlayOptions().hasBoardView) return;
   std::string text;
   const GamePlayOptions& options = PlayOptions();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "chess/board.h"
+#include "game/game_events.h"
 
 namespace qv {
 
@@ -38,8 +39,8 @@ void ResumeGameEngines(GameRecord* game);
 int StopGameEngines(GameRecord* game);
 void StopPlayerEngines(GameRecord* game);
 
-// event 9 move played, 11 taken back, 12 replayed.
-void UpdateGameStatusText(GameRecord* game, int event);
+// After a move played, taken back or replayed.
+void UpdateGameStatusText(GameRecord* game, GameEvent event);
 
 // The status line's word on an engine that waits for the user (held after a
 // take back, or analysing without a time limit). It stays until the next

@@ -3,6 +3,7 @@
 #include "app/settings.h"
 #include "app/window_table.h"
 #include "chess/move_tree.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
@@ -97,8 +98,7 @@ GameRecord* ReplaceRoomGame(GameRecord* game, int room) {
     return nullptr;
   }
   StartGameEngines(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
   return game;
 }
 

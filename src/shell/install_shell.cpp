@@ -17,6 +17,7 @@
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
@@ -300,7 +301,7 @@ void InstallDefaultServices() {
 
   AppStateHooks state = TheAppStateHooks();
   state.broadcastWithoutGame = [](int event) {
-    BroadcastToPanels(WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(event), 0, false);
+    PublishGameEvent(nullptr, static_cast<GameEvent>(event));
   };
   SetAppStateHooks(std::move(state));
 

@@ -19,6 +19,7 @@
 #include "chess/variants.h"
 #include "game/chess_clock.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
@@ -143,8 +144,7 @@ void SwitchSides(GameRecord* game) {
   StartGameEngines(game);
   SetMoveTimeOffset(*game, elapsed);
   BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, true);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
 }
 
 void SaveCommand(GameRecord* game) {

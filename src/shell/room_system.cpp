@@ -14,6 +14,7 @@
 #include "app/settings.h"
 #include "app/window_table.h"
 #include "game/chess_clock.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "platform/profile_ini.h"
@@ -269,8 +270,7 @@ int SwitchRoom(int room) {
     if (info->boardView != nullptr && services.showBoardView) services.showBoardView(info);
   }
   // 26: every panel hears of the room's game.
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
   if (frame != nullptr) {
     frame->setFocus();
     frame->update();

@@ -580,6 +580,21 @@ void SetWindowTableHooks(WindowTableHooks hooks) {
 
 void InstallWindowTableBackend() {
   SetWindowTableBackend(WindowTableBackend{Broadcast, SendToSlot});
+  // A game's changes reach the windows on the main thread too.
+  SetGameEventHandOver([](std::function<void()> delivery) {
+    if (IsMainThread()) return false;
+    if (QCoreApplication* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, std::move(delivery), Qt::QueuedConnection);
+    return true;
+  });
+}
+
+GameEventSubscription SubscribeSlotWindow(int slot, QWidget* window, GameEventHandler handler) {
+  return SubscribeToGameEvents(
+      [slot, window, handler = std::move(handler)](GameRecord* game, GameEvent event) {
+        if (WindowBySlot(slot) == window) handler(game, event);
+      },
+      slot);
 }
 
 const WindowTableHooks& TheWindowTableHooks() {

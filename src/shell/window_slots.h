@@ -10,6 +10,7 @@
 
 #include "app/room_layouts.h"
 #include "app/window_table.h"
+#include "game/game_events.h"
 #include "platform/hook_slots.h"
 
 class QWidget;
@@ -93,5 +94,12 @@ void VisitSlots(const WindowTableHooks& table, const SlotVisit& visit);
 
 // Connects the broadcast of the layers below to this table.
 void InstallWindowTableBackend();
+
+// A window's game events: the handler hears them while the window is the one
+// the table holds in the slot (another room's board, or a second panel made
+// beside the registered one, hears nothing), and alone those published to
+// the slot.
+[[nodiscard]] GameEventSubscription SubscribeSlotWindow(int slot, QWidget* window,
+                                                        GameEventHandler handler);
 
 }  // namespace qv

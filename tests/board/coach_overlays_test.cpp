@@ -586,16 +586,12 @@ class CoachOnTheBoard : public CoachOverlays {
     ASSERT_NE(window_, nullptr);
     window_->resize(400, 400);
     window_->show();
-    SetWindowSlot(4, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-      if (message == WM_QV_GAMECHANGED)
-        return static_cast<std::intptr_t>(
-            window_->OnGameEvent(static_cast<int>(wParam), reinterpret_cast<GameRecord*>(lParam)));
-      return std::intptr_t{0};
-    });
+    boardEvents_ = SubscribeToGameEvents(
+        [this](GameRecord* game, GameEvent event) { window_->OnGameEvent(event, game); });
     TheMoveEntryState() = MoveEntryState{};
   }
   void TearDown() override {
-    SetWindowSlot(4, {});
+    boardEvents_.Reset();
     SetCurrentBoardView(nullptr);
     view_.reset();
     holder_.reset();
@@ -604,10 +600,7 @@ class CoachOnTheBoard : public CoachOverlays {
   QPoint At(int square) const {
     return static_cast<FlatDisplayBoard*>(view_->Display())->SquareCentre(square).toPoint();
   }
-  void NewPosition() {
-    BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced,
-                      reinterpret_cast<std::intptr_t>(holder_->game()), false);
-  }
+  void NewPosition() { PublishGameEvent(holder_->game(), kEventGameReplaced); }
   std::uint32_t CoachBits(int square) const {
     return view_->HighlightAt(square) & (kHighlightSafe | kHighlightDanger);
   }
@@ -616,6 +609,7 @@ class CoachOnTheBoard : public CoachOverlays {
   std::unique_ptr<CurrentGameHolder> holder_;
   std::unique_ptr<BoardView> view_;
   BoardWindow* window_ = nullptr;
+  GameEventSubscription boardEvents_;
 };
 
 TEST_F(CoachOnTheBoard, LiftingAPieceShowsItsTargetsOnlyWithLegalMoves) {

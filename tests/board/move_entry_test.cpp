@@ -46,23 +46,22 @@ class MoveEntry : public testing::Test {
     window_->resize(400, 400);
     window_->show();
     events_.clear();
-    SetWindowSlot(4, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-      if (message == WM_QV_GAMECHANGED) {
-        events_.push_back(static_cast<int>(wParam));
-        return static_cast<std::intptr_t>(
-            window_->OnGameEvent(static_cast<int>(wParam), reinterpret_cast<GameRecord*>(lParam)));
-      }
+    boardEvents_ = SubscribeToGameEvents([this](GameRecord* game, GameEvent event) {
+      events_.push_back(event);
+      window_->OnGameEvent(event, game);
+    });
+    SetWindowSlot(4, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
       if (message == WM_QV_FLIPBOARD) return static_cast<std::intptr_t>(window_->OnFlip(wParam));
       return std::intptr_t{0};
     });
-    BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced,
-                      reinterpret_cast<std::intptr_t>(holder_->game()), false);
+    PublishGameEvent(holder_->game(), kEventGameReplaced);
     events_.clear();
     g_status.clear();
     SetBoardStatusSink([](int, const std::string& text) { g_status.push_back(text); });
     TheMoveEntryState() = MoveEntryState{};
   }
   void Close() {
+    boardEvents_.Reset();
     SetWindowSlot(4, {});
     SetBoardStatusSink(nullptr);
     SetPromotionDialogHook({});
@@ -89,7 +88,8 @@ class MoveEntry : public testing::Test {
   std::unique_ptr<CurrentGameHolder> holder_;
   std::unique_ptr<BoardView> view_;
   BoardWindow* window_ = nullptr;
-  std::vector<int> events_;
+  std::vector<GameEvent> events_;
+  GameEventSubscription boardEvents_;
 };
 
 TEST_F(MoveEntry, DragAndDropSubmitsAUserMove) {
@@ -97,7 +97,7 @@ TEST_F(MoveEntry, DragAndDropSubmitsAUserMove) {
   ASSERT_EQ(MoveCount(game()), 1);
   EXPECT_EQ(CurrentMove(game())->from, kE2);
   EXPECT_EQ(CurrentMove(game())->to, kE4);
-  EXPECT_EQ(events_, std::vector<int>{kEventUserMovePlayed});
+  EXPECT_EQ(events_, std::vector<GameEvent>{kEventUserMovePlayed});
   EXPECT_EQ(view_->PieceAt(kE4), kWhite | kPawn);
   EXPECT_EQ(view_->PieceAt(kE2), 255);
   EXPECT_EQ(view_->HighlightAt(kE2), kHighlightFrom);
@@ -193,7 +193,7 @@ TEST_F(MoveEntry, TwoClicksAndReselection) {
   ASSERT_EQ(MoveCount(game()), 1);
   EXPECT_EQ(CurrentMove(game())->from, 99);
   EXPECT_EQ(CurrentMove(game())->to, 67);
-  EXPECT_EQ(events_, std::vector<int>{kEventUserMovePlayed});
+  EXPECT_EQ(events_, std::vector<GameEvent>{kEventUserMovePlayed});
 }
 
 // Whichever entry the options name, a drag drops where it is released and two
@@ -221,7 +221,7 @@ TEST_F(MoveEntry, DragsAndTwoClicksBothPlayInEitherEntryMode) {
     ASSERT_EQ(MoveCount(game()), 1);
     EXPECT_EQ(CurrentMove(game())->from, kE2);
     EXPECT_EQ(CurrentMove(game())->to, kE4);
-    EXPECT_EQ(events_, std::vector<int>{kEventUserMovePlayed});
+    EXPECT_EQ(events_, std::vector<GameEvent>{kEventUserMovePlayed});
     EXPECT_EQ(view_->HeldPiece(), 255);
     EXPECT_EQ(view_->PieceAt(kE4), kWhite | kPawn);
     EXPECT_FALSE(TheMoveEntryState().twoClickPending);
@@ -300,7 +300,7 @@ TEST_F(MoveEntry, TypedMovesPlayWhenComplete) {
   QTest::keyClicks(window_, "e4");
   ASSERT_EQ(MoveCount(game()), 1);
   EXPECT_EQ(CurrentMove(game())->to, kE4);
-  EXPECT_EQ(events_, std::vector<int>{kEventMovePlayed});
+  EXPECT_EQ(events_, std::vector<GameEvent>{kEventMovePlayed});
   // Black's typed move; a character that cannot start a move beeps and keeps nothing.
   QTest::keyClicks(window_, "Nf6");
   ASSERT_EQ(MoveCount(game()), 2);
@@ -317,7 +317,7 @@ TEST_F(MoveEntry, QuickEntryPlaysTheOnlyMove) {
   Click(kE4);  // only e2-e4 reaches e4
   ASSERT_EQ(MoveCount(game()), 1);
   EXPECT_EQ(CurrentMove(game())->from, kE2);
-  EXPECT_EQ(events_, std::vector<int>{kEventMovePlayed});
+  EXPECT_EQ(events_, std::vector<GameEvent>{kEventMovePlayed});
   EXPECT_TRUE(view_->Display()->IsAnimating());  // slides like an engine move
   // f6 is reached by two moves; the click lifts nothing and plays nothing.
   Click(37);

@@ -15,6 +15,7 @@
 #include "app/window_table.h"
 #include "game/chess_clock.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -151,10 +152,8 @@ class GameEndTest : public AppFixture {
       boxes_.push_back(text);
       return kIdOk;
     };
-    SetWindowSlot(8, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
-      if (message == WM_QV_GAMECHANGED) events_.push_back(static_cast<int>(wParam));
-      return std::intptr_t{0};
-    });
+    recorder_ =
+        SubscribeToGameEvents([this](GameRecord*, GameEvent event) { events_.push_back(event); });
     GameEndHooks().AppendGameStatistics = [this](GameRecord*, UserRecord* user, int outcome,
                                                  int change) {
       statistics_.push_back({FixedText(user->name), outcome, change});
@@ -166,7 +165,7 @@ class GameEndTest : public AppFixture {
   void TearDown() override {
     for (GameRecord* game : games_)
       DestroyGame(game);
-    SetWindowSlot(8, {});
+    recorder_.Reset();
     GameEndHooks() = GameEndServices{};
     Services() = GameServices{};
     PlayOptions() = GamePlayOptions{};
@@ -230,7 +229,8 @@ class GameEndTest : public AppFixture {
   };
 
   std::vector<std::string> boxes_;
-  std::vector<int> events_;
+  std::vector<GameEvent> events_;
+  GameEventSubscription recorder_;
   std::vector<Statistic> statistics_;
   std::vector<GameRecord*> games_;
 };
@@ -433,7 +433,7 @@ TEST_F(GameEndTest, KidsRoomGameBecomesAPlainGame) {
   events_.clear();
   EndOfGame(game, 0, -1);
   EXPECT_EQ(game->flags, kPlainGame);
-  EXPECT_EQ(events_, std::vector<int>{kEventGameReplaced});
+  EXPECT_EQ(events_, std::vector<GameEvent>{kEventGameReplaced});
   EXPECT_EQ(calls, (std::vector<std::string>{"block", "menus 1", "unblock", "nav"}));
 }
 

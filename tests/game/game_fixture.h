@@ -16,6 +16,7 @@
 #include "game/engine/engine_player.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -24,7 +25,7 @@
 namespace qv::testing {
 
 struct RecordedEvent {
-  int event;
+  GameEvent event;
   GameRecord* game;
   bool operator==(const RecordedEvent&) const = default;
 };
@@ -49,18 +50,19 @@ class GameFixture : public ::testing::Test {
     Services().ClearStatusText = [this](int line) {
       if (line == 0) status_.clear();
     };
-    SetWindowSlot(8, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-      if (message == WM_QV_GAMECHANGED)
-        events_.push_back({static_cast<int>(wParam), reinterpret_cast<GameRecord*>(lParam)});
-      return std::intptr_t{0};
-    });
+    // The recorder hears what the game status window (slot 8) hears.
+    recorder_ = SubscribeToGameEvents(
+        [this](GameRecord* game, GameEvent event) {
+          events_.push_back({event, game});
+        },
+        kGameStatusSlot);
   }
 
   void TearDown() override {
     DestroyAllGames();
     for (GameRecord* game : loose_)
       DestroyGame(game);
-    SetWindowSlot(8, {});
+    recorder_.Reset();
     SetGameTickSource({});
     Services() = GameServices{};
   }
@@ -108,8 +110,8 @@ class GameFixture : public ::testing::Test {
     }
   }
 
-  std::vector<int> EventCodes() const {
-    std::vector<int> codes;
+  std::vector<GameEvent> EventCodes() const {
+    std::vector<GameEvent> codes;
     for (const RecordedEvent& e : events_)
       codes.push_back(e.event);
     return codes;
@@ -119,6 +121,7 @@ class GameFixture : public ::testing::Test {
   std::vector<std::string> boxes_;
   std::string status_;
   std::vector<RecordedEvent> events_;
+  GameEventSubscription recorder_;
   std::vector<GameRecord*> loose_;  // unregistered games destroyed at the end
 };
 

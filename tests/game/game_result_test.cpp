@@ -446,7 +446,7 @@ TEST_F(PauseGameTest, PauseKeepsTheMoveTimeAndRestartsTheGame) {
   EXPECT_EQ(steps, (std::vector<std::string>{"level -1", "suspend",
                                              "Game paused. Press OK to resume play.", "resume",
                                              "level -2"}));
-  EXPECT_EQ(EventCodes(), std::vector<int>{kEventGameReplaced});
+  EXPECT_EQ(EventCodes(), std::vector<GameEvent>{kEventGameReplaced});
   UpdateClocks(game, tick_);
   // Black's twenty seconds are kept; the pause itself is not charged.
   EXPECT_EQ(ClockUsedTime(*game, 0), 20000);

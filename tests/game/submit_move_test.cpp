@@ -26,7 +26,7 @@ TEST_F(SubmitMoveTest, RefusesNullsAndTellsThePanels) {
   EXPECT_EQ(SubmitMove(game, &move, false, true), 0);
   ASSERT_TRUE(LegalMoveFromText(move, "e5", game->board, kBlack));
   EXPECT_EQ(SubmitMove(game, &move, false, false), 0);
-  EXPECT_EQ(EventCodes(), (std::vector<int>{kEventUserMovePlayed, kEventMovePlayed}));
+  EXPECT_EQ(EventCodes(), (std::vector<GameEvent>{kEventUserMovePlayed, kEventMovePlayed}));
   EXPECT_EQ(events_[0].game, game);
 }
 
@@ -84,13 +84,13 @@ TEST_F(SubmitMoveTest, FoolsMateThroughTakeBackForwardAndGoToMove) {
   EXPECT_EQ(TakeBackMove(game), 0);
   EXPECT_EQ(CurrentPly(game), 3);
   EXPECT_EQ(game->sideToMove, kBlack);
-  EXPECT_EQ(EventCodes(), std::vector<int>{kEventMoveTakenBack});
+  EXPECT_EQ(EventCodes(), std::vector<GameEvent>{kEventMoveTakenBack});
 
   events_.clear();
   status_.clear();
   EXPECT_EQ(ForwardMove(game, 0, false), 0);
   EXPECT_EQ(game->board, mated);
-  EXPECT_EQ(EventCodes(), std::vector<int>{kEventMoveForward});
+  EXPECT_EQ(EventCodes(), std::vector<GameEvent>{kEventMoveForward});
   EXPECT_EQ(status_, "White is Checkmated");  // at the end of a finished game
   EXPECT_EQ(ForwardMove(game, 0, false), -1);
 
@@ -99,8 +99,8 @@ TEST_F(SubmitMoveTest, FoolsMateThroughTakeBackForwardAndGoToMove) {
   EXPECT_TRUE(events_.empty());
   EXPECT_EQ(GoToMove(game, 1, true), 3);
   EXPECT_EQ(EventCodes(),
-            (std::vector<int>{kEventJumpBegins, kEventMoveTakenBack, kEventMoveTakenBack,
-                              kEventMoveTakenBack, kEventJumpEnded}));
+            (std::vector<GameEvent>{kEventJumpBegins, kEventMoveTakenBack, kEventMoveTakenBack,
+                                    kEventMoveTakenBack, kEventJumpEnded}));
   EXPECT_EQ(GoToMove(game, 3, false), 2);
   EXPECT_EQ(CurrentPly(game), 3);
   EXPECT_EQ(GoToMove(game, 9, false), -1);  // beyond the line: stops at its end
@@ -207,7 +207,7 @@ TEST_F(SubmitMoveTest, TakeBackAndDeleteClearsTheResult) {
   EXPECT_EQ(CurrentPly(game), 3);
   EXPECT_EQ(NextTreeMove(game), nullptr);
   // The broadcast, then the Game Status window directly.
-  EXPECT_EQ(EventCodes(), (std::vector<int>{kEventMoveTakenBack, kEventGameReplaced}));
+  EXPECT_EQ(EventCodes(), (std::vector<GameEvent>{kEventMoveTakenBack, kEventGameReplaced}));
   EXPECT_EQ(ComputeGameResult(game), 0);
 }
 

@@ -126,14 +126,9 @@ class GlBoardTest : public ::testing::Test {
     window_->resize(320, 240);
     window_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window_));
-    SetWindowSlot(4, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-      if (message == WM_QV_GAMECHANGED)
-        return static_cast<std::intptr_t>(
-            window_->OnGameEvent(static_cast<int>(wParam), reinterpret_cast<GameRecord*>(lParam)));
-      return std::intptr_t{0};
-    });
-    BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced,
-                      reinterpret_cast<std::intptr_t>(holder_->game()), false);
+    boardEvents_ = SubscribeToGameEvents(
+        [this](GameRecord* game, GameEvent event) { window_->OnGameEvent(event, game); });
+    PublishGameEvent(holder_->game(), kEventGameReplaced);
     board_ = dynamic_cast<DisplayBoard3D*>(view_->Display());
     ASSERT_NE(board_, nullptr);
     ASSERT_NE(board_->Surface(), nullptr);
@@ -143,7 +138,7 @@ class GlBoardTest : public ::testing::Test {
     board_->UpdateCamera(0xFFFFFF);
   }
   void TearDown() override {
-    SetWindowSlot(4, {});
+    boardEvents_.Reset();
     SetCurrentBoardView(nullptr);
     view_.reset();
     holder_.reset();
@@ -168,6 +163,7 @@ class GlBoardTest : public ::testing::Test {
   BoardWindow* window_ = nullptr;
   DisplayBoard3D* board_ = nullptr;
   bool lsanDisabled_ = false;
+  GameEventSubscription boardEvents_;
 };
 
 // The PSNR in decibels that compare reports (inf for equal pictures).

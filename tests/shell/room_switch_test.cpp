@@ -55,13 +55,12 @@ class RoomSwitchTest : public testing::Test {
                                            info->setUp = true;
                                          }});
     }
-    SetWindowSlot(20, [this](std::uint32_t message, std::uintptr_t event, std::intptr_t) {
-      if (message == WM_QV_GAMECHANGED) log.push_back("event " + std::to_string(event));
-      return std::intptr_t{0};
+    gameEvents = SubscribeToGameEvents([this](GameRecord*, GameEvent event) {
+      log.push_back("event " + std::to_string(GameEventCode(event)));
     });
   }
   void TearDown() override {
-    SetWindowSlot(20, {});
+    gameEvents.Reset();
     for (int room = 0; room < kRoomCount; ++room)
       SetRoomHandlers(room, {});
     SetRoomServices({});
@@ -75,6 +74,7 @@ class RoomSwitchTest : public testing::Test {
   MainFrame* frame = nullptr;
   std::vector<std::string> log;
   bool refuseLeave = false;
+  GameEventSubscription gameEvents;
 };
 
 TEST_F(RoomSwitchTest, SwitchLeavesEntersInstallsAndAnnouncesTheRoomsGame) {

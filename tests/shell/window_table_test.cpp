@@ -79,7 +79,7 @@ TEST_F(WindowTableTest, BroadcastReachesSlotsFourToFiftyOneInOrderAndSkipsEmptyO
     receiverCalls.push_back(20);
     return std::intptr_t{0};
   });
-  EXPECT_TRUE(BroadcastToPanels(WM_QV_GAMECHANGED, kEventMovePlayed, 0, false));
+  EXPECT_TRUE(BroadcastToPanels(WM_QV_GAMECHANGED, GameEventCode(kEventMovePlayed), 0, false));
   EXPECT_EQ(log, (std::vector<std::pair<int, std::uint32_t>>{
                      {4, WM_QV_GAMECHANGED}, {8, WM_QV_GAMECHANGED}, {51, WM_QV_GAMECHANGED}}));
   EXPECT_EQ(receiverCalls, std::vector<int>{20});
@@ -97,7 +97,8 @@ TEST_F(WindowTableTest, BroadcastReachesSlotsFourToFiftyOneInOrderAndSkipsEmptyO
 
 TEST_F(WindowTableTest, AWorkerThreadsBroadcastIsCarriedOutOnTheMainThread) {
   AddPanel(10);
-  std::thread worker([] { BroadcastToPanels(WM_QV_GAMECHANGED, kEventJumpEnded, 0, false); });
+  std::thread worker(
+      [] { BroadcastToPanels(WM_QV_GAMECHANGED, GameEventCode(kEventJumpEnded), 0, false); });
   worker.join();
   EXPECT_TRUE(log.empty());
   QCoreApplication::sendPostedEvents();

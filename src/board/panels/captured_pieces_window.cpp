@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/board_window.h"
+#include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/variants.h"
 #include "game/game_cursor.h"
@@ -29,7 +30,7 @@ namespace qv {
 
 namespace {
 
-CapturedPiecesWindow* gCaptured = nullptr;
+PanelHolder<CapturedPiecesWindow> gCaptured(kCapturedPiecesSlot);
 bool gMainInputEnabled = true;
 
 constexpr int kFullSet[6] = {1, 1, 2, 2, 2, 8};
@@ -200,12 +201,15 @@ CapturedPiecesWindow::CapturedPiecesWindow(QWidget* parent) : QWidget(parent, Qt
   setWindowTitle("Captured Pieces");
   setMouseTracking(true);
   ApplySkinSize();
-  if (gCaptured == nullptr) gCaptured = this;
+  gCaptured.Adopt(this);
+  gameEvents_ =
+      SubscribeSlotWindow(kCapturedPiecesSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 CapturedPiecesWindow::~CapturedPiecesWindow() {
   Disarm();
-  if (gCaptured == this) gCaptured = nullptr;
+  gCaptured.Release(this);
 }
 
 void CapturedPiecesWindow::ApplySkinSize() {
@@ -408,7 +412,7 @@ bool CapturedPiecesWindow::DropOnSquare(int square) {
 
 int CapturedPiecesWindow::DropHandler(BoardWindow*, std::uint32_t event, std::uintptr_t,
                                       std::intptr_t lParam, std::intptr_t) {
-  CapturedPiecesWindow* self = gCaptured;
+  CapturedPiecesWindow* self = gCaptured.Get();
   if (self == nullptr || self->view_ == nullptr) return 0;
   const int x = static_cast<std::int16_t>(lParam & 0xFFFF);
   const int y = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
@@ -437,7 +441,7 @@ int CapturedPiecesWindow::DropHandler(BoardWindow*, std::uint32_t event, std::ui
   }
 }
 
-void CapturedPiecesWindow::OnGameEvent(int code, GameRecord* game) {
+void CapturedPiecesWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   const bool crazyhouse = CurrentVariantType() == kCrazyhouse;
   switch (code) {
     case kEventGameReplaced:
@@ -479,10 +483,6 @@ bool CapturedPiecesWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_FLIPBOARD:
         update();
         m->setResult(0);
@@ -517,23 +517,16 @@ void CapturedPiecesWindow::contextMenuEvent(QContextMenuEvent* e) {
 
 int ShowCapturedPiecesWindow(QWidget* parent) {
   if (parent == nullptr) return -1;
-  if (gCaptured != nullptr) return 0;
-  gCaptured = new CapturedPiecesWindow(parent);
-  RegisterWindow(kCapturedPiecesSlot, gCaptured);
+  gCaptured.Show(parent);
   return 0;
 }
 
 int UnregisterCapturedPiecesWindow(QWidget* window) {
-  WindowLayoutCommand(1, kCapturedPiecesSlot, 0);
-  if (window != nullptr && window == gCaptured) {
-    gCaptured = nullptr;
-    delete window;
-  }
-  return 0;
+  return gCaptured.Unregister(window);
 }
 
 CapturedPiecesWindow* TheCapturedPiecesWindow() {
-  return gCaptured;
+  return gCaptured.Get();
 }
 
 }  // namespace qv

@@ -13,6 +13,7 @@
 
 #include "board/board_view.h"
 #include "chess/board.h"
+#include "game/game_events.h"
 
 namespace qv {
 
@@ -75,7 +76,7 @@ class CapturedPiecesWindow : public QWidget {
   explicit CapturedPiecesWindow(QWidget* parent = nullptr);
   ~CapturedPiecesWindow() override;
 
-  void OnGameEvent(int code, GameRecord* game);
+  void OnGameEvent(GameEvent code, GameRecord* game);
   // The style button: pressed, then released over it (the next style).
   QRect StyleButtonRect() const;
   void PressStyleButton();
@@ -126,6 +127,7 @@ class CapturedPiecesWindow : public QWidget {
   BoardEventHandler savedHandler_ = nullptr;
   std::intptr_t savedData_ = 0;
   int savedCursor_ = 2;
+  GameEventSubscription gameEvents_;
 };
 
 int ShowCapturedPiecesWindow(QWidget* parent);

@@ -18,6 +18,7 @@
 
 #include "app/app_state.h"
 #include "app/window_table.h"
+#include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
 #include "chess/move_tree.h"
@@ -47,7 +48,7 @@ constexpr int kBackMs = 2000;
 constexpr int kGameStatusCommand = 40088;  // "&Game Status" of the Windows menu
 const char* const kButtonTexts[7] = {"<<", "<", "<|", "X", "|>", ">", ">>"};
 
-GameStatusWindow* gWindow = nullptr;
+PanelHolder<GameStatusWindow> gWindow(kGameStatusSlot);
 
 // A memo copy shows the game it was made from; a game that keeps a memo copy
 // shows itself.
@@ -308,11 +309,14 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   connect(&backTimer_, &QTimer::timeout, this, &GameStatusWindow::OnBackTick);
   resize(260, 360);
   Refresh();
+  gameEvents_ =
+      SubscribeSlotWindow(kGameStatusSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 GameStatusWindow::~GameStatusWindow() {
   KillTimers();
-  if (gWindow == this) gWindow = nullptr;
+  gWindow.Release(this);
 }
 
 int GameStatusWindow::ShownSide(const GameRecord* game) {
@@ -689,7 +693,7 @@ void GameStatusWindow::AppendMove(GameRecord* game) {
 
 // --- game events and clocks ---
 
-void GameStatusWindow::OnGameEvent(int code, GameRecord* game) {
+void GameStatusWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   GameRecord* current = CurrentGame();
   if (current != nullptr) {
     switch (code) {
@@ -702,15 +706,6 @@ void GameStatusWindow::OnGameEvent(int code, GameRecord* game) {
       case kEventNotationChanged:
       case kEventPlayersChanged:
         Refresh();
-        break;
-      case 8:
-        // The current move was replaced: its marker follows the tree.
-        if ((current->flags & kNoAppendFlags) == 0) {
-          if (!list_.SetHasAlternatives(list_.Position(), CurrentMoveAlternatives(current) > 0))
-            break;
-          if (!list_.Select(list_.Position())) return;
-        }
-        listWidget_->viewport()->update();
         break;
       case kEventMovePlayed:
       case kEventUserMovePlayed:
@@ -1038,10 +1033,6 @@ bool GameStatusWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_FLIPBOARD:
         // The board has turned (or its room came up with another side at
         // the bottom): the panels change places at once.
@@ -1122,26 +1113,20 @@ const ClockWarnings& GameStatusWindow::WarningsOf(int colour) const {
 }
 
 int ShowGameStatusWindow(QWidget* parent) {
-  if (gWindow != nullptr) return 0;
-  gWindow = new GameStatusWindow(parent);
-  RegisterWindow(kGameStatusSlot, gWindow);
+  gWindow.Show(parent);
   return 0;
 }
 
 int DestroyGameStatusWindow(QWidget* window) {
-  if (window == nullptr) return 0;
-  if (window == gWindow) gWindow = nullptr;
-  WindowLayoutCommand(1, kGameStatusSlot, 0);
-  delete window;
-  return 0;
+  return gWindow.Destroy(window);
 }
 
 GameStatusWindow* TheGameStatusWindow() {
-  return gWindow;
+  return gWindow.Get();
 }
 
 void ReloadGameStatusPictures() {
-  if (gWindow != nullptr) gWindow->ReloadPictures();
+  if (auto* window = gWindow.Get()) window->ReloadPictures();
 }
 
 namespace {
@@ -1198,7 +1183,7 @@ int TruncateMoveList(int ply) {
 }
 
 void UpdateGameStatusClocks(bool force) {
-  if (gWindow != nullptr) gWindow->UpdateClocks(force);
+  if (auto* window = gWindow.Get()) window->UpdateClocks(force);
 }
 
 }  // namespace qv

@@ -19,6 +19,7 @@
 #include "board/panels/panel_portraits.h"
 #include "board/panels/panel_texts.h"
 #include "board/panels/status_layout.h"
+#include "game/game_events.h"
 #include "game/game_services.h"
 
 class QListWidget;
@@ -69,7 +70,7 @@ class GameStatusWindow : public QWidget {
 
   // Rebuilds list and panels from the current game; -1 without a current game.
   int Refresh();
-  void OnGameEvent(int code, GameRecord* game);
+  void OnGameEvent(GameEvent code, GameRecord* game);
   void UpdateClock(int colour, bool force);
   void UpdateClocks(bool force);
   void EnableNavigation(bool enable);
@@ -189,6 +190,7 @@ class GameStatusWindow : public QWidget {
   bool jumpInProgress_ = false;
   bool menuEnabled_ = true;
   bool compact_ = false;
+  GameEventSubscription gameEvents_;
 };
 
 // The program-wide window: created once with the main window as parent and

@@ -9,7 +9,9 @@
 #include "app/app_state.h"
 #include "app/settings.h"
 #include "app/window_table.h"
+#include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "platform/profile_ini.h"
@@ -21,7 +23,7 @@ namespace qv {
 
 namespace {
 
-MemoBoardWindow* gMemo = nullptr;
+PanelHolder<MemoBoardWindow> gMemo(kMemoBoardWindowSlot);
 
 constexpr const char* kAutoSwitchKey = "memo_board_auto_switch";
 constexpr const char* kAutoUpdateKey = "memo_board_auto_update";
@@ -76,11 +78,11 @@ MemoBoardWindow::MemoBoardWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   connect(autoSwitch_, &QCheckBox::clicked, this, [this] { ToggleFlag(false); });
   const int w = std::max(300, switch_->fontMetrics().horizontalAdvance(kSwitchToMemoText) + 40);
   resize(w, 76);
-  if (gMemo == nullptr) gMemo = this;
+  gMemo.Adopt(this);
 }
 
 MemoBoardWindow::~MemoBoardWindow() {
-  if (gMemo == this) gMemo = nullptr;
+  gMemo.Release(this);
 }
 
 void MemoBoardWindow::resizeEvent(QResizeEvent*) {
@@ -130,8 +132,7 @@ void MemoBoardWindow::ToggleFlag(bool update) {
 void MemoBoardWindow::Show(GameRecord* target) {
   if (target == nullptr) return;
   SetCurrentGame(target);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(target),
-                    false);
+  PublishGameEvent(target, kEventGameReplaced);
 }
 
 void MemoBoardWindow::Switch(bool rebuild) {
@@ -236,36 +237,31 @@ bool MemoBoardWindow::event(QEvent* e) {
 
 QWidget* ShowMemoBoard(QWidget* parent) {
   if (parent == nullptr) return nullptr;
-  if (gMemo != nullptr) return gMemo;
-  gMemo = new MemoBoardWindow(parent);
-  RegisterWindow(kMemoBoardWindowSlot, gMemo);
+  if (gMemo.Get() != nullptr) return gMemo.Get();
+  MemoBoardWindow* memo = gMemo.Show(parent);
   // The user may have signed in before the window was made.
-  gMemo->LoadSettings();
+  memo->LoadSettings();
   if (IsWindowSlotShown(kMemoBoardWindowSlot))
     CheckMenuCommand(WindowBySlot(kMainFrameSlot), kMemoBoardCommand);
   else
     UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kMemoBoardCommand);
-  return gMemo;
+  return memo;
 }
 
 int DestroyMemoBoard(QWidget* window) {
-  if (window == nullptr) return 0;
-  if (window == gMemo) gMemo = nullptr;
-  WindowLayoutCommand(1, kMemoBoardWindowSlot, 0);
-  delete window;
-  return 0;
+  return gMemo.Destroy(window);
 }
 
 MemoBoardWindow* TheMemoBoardWindow() {
-  return gMemo;
+  return gMemo.Get();
 }
 
 void LoadMemoBoardSettings() {
-  if (gMemo != nullptr) gMemo->LoadSettings();
+  if (auto* window = gMemo.Get()) window->LoadSettings();
 }
 
 void SaveMemoBoardSettings() {
-  if (gMemo != nullptr) gMemo->SaveSettings();
+  if (auto* window = gMemo.Get()) window->SaveSettings();
 }
 
 }  // namespace qv

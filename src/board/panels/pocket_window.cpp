@@ -9,6 +9,7 @@
 #include "app/window_table.h"
 #include "board/board_window.h"
 #include "board/panels/captured_pieces_window.h"
+#include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/variants.h"
 #include "game/game_record.h"
@@ -24,7 +25,7 @@ namespace qv {
 
 namespace {
 
-PocketWindow* gPocket = nullptr;
+PanelHolder<PocketWindow> gPocket(kPocketWindowSlot);
 
 bool PocketVariant() {
   const int type = CurrentVariantType();
@@ -50,12 +51,15 @@ PocketWindow::PocketWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setWindowTitle("Pocket");
   // The window keeps the skin's size.
   setFixedSize(kPocketWindowSize);
-  if (gPocket == nullptr) gPocket = this;
+  gPocket.Adopt(this);
+  gameEvents_ =
+      SubscribeSlotWindow(kPocketWindowSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 PocketWindow::~PocketWindow() {
   CancelDrop();
-  if (gPocket == this) gPocket = nullptr;
+  gPocket.Release(this);
 }
 
 QRect PocketWindow::KnightArea() const {
@@ -67,7 +71,7 @@ bool PocketWindow::DropUnderWay() const {
   return view_ != nullptr && view_->EventHandler() == &PocketWindow::BoardHandler;
 }
 
-void PocketWindow::OnGameEvent(int code, GameRecord*) {
+void PocketWindow::OnGameEvent(GameEvent code, GameRecord*) {
   if (!PocketVariant()) {
     // Outside the Pocket Knight games nothing is asked of the window, but a
     // drop never outlives its game or room.
@@ -162,7 +166,7 @@ bool PocketWindow::DropOnSquare(int square) {
 
 int PocketWindow::BoardHandler(BoardWindow*, std::uint32_t event, std::uintptr_t,
                                std::intptr_t lParam, std::intptr_t) {
-  PocketWindow* self = gPocket;
+  PocketWindow* self = gPocket.Get();
   if (self == nullptr || self->view_ == nullptr) return 0;
   const int x = static_cast<std::int16_t>(lParam & 0xFFFF);
   const int y = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
@@ -237,10 +241,6 @@ bool PocketWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_FLIPBOARD:
         update();
         m->setResult(0);
@@ -258,23 +258,16 @@ bool PocketWindow::event(QEvent* e) {
 
 int ShowPocketWindow(QWidget* parent) {
   if (parent == nullptr) return -1;
-  if (gPocket != nullptr) return 0;
-  gPocket = new PocketWindow(parent);
-  RegisterWindow(kPocketWindowSlot, gPocket);
+  gPocket.Show(parent);
   return 0;
 }
 
 int UnregisterPocketWindow(QWidget* window) {
-  WindowLayoutCommand(1, kPocketWindowSlot, 0);
-  if (window != nullptr && window == gPocket) {
-    gPocket = nullptr;
-    delete window;
-  }
-  return 0;
+  return gPocket.Unregister(window);
 }
 
 PocketWindow* ThePocketWindow() {
-  return gPocket;
+  return gPocket.Get();
 }
 
 }  // namespace qv

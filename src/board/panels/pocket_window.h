@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "board/board_view.h"
+#include "game/game_events.h"
 
 namespace qv {
 
@@ -25,7 +26,7 @@ class PocketWindow : public QWidget {
   explicit PocketWindow(QWidget* parent = nullptr);
   ~PocketWindow() override;
 
-  void OnGameEvent(int code, GameRecord* game);
+  void OnGameEvent(GameEvent code, GameRecord* game);
   // A click on the window (client coordinates); true when a drop started.
   bool ClickAt(QPoint point);
   // The knight dropped on a square: false when refused (the drop stays).
@@ -59,6 +60,7 @@ class PocketWindow : public QWidget {
   std::intptr_t savedData_ = 0;
   int savedCursor_ = 2;
   int dropCursor_ = 2;
+  GameEventSubscription gameEvents_;
 };
 
 int ShowPocketWindow(QWidget* parent);

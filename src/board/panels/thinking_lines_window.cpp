@@ -16,6 +16,7 @@
 
 #include "app/app_state.h"
 #include "app/window_table.h"
+#include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/fen.h"
 #include "chess/notation.h"
@@ -32,7 +33,7 @@ namespace qv {
 
 namespace {
 
-ThinkingLinesWindow* gThinking = nullptr;
+PanelHolder<ThinkingLinesWindow> gThinking(kThinkingLinesSlot);
 
 constexpr int kThinkingLinesCommand = 40034;  // "&Thinking Lines" of the Windows menu
 constexpr int kMargin = 5;
@@ -189,6 +190,9 @@ ThinkingLinesWindow::ThinkingLinesWindow(QWidget* parent) : QWidget(parent, Qt::
   timer_.setInterval(500);
   connect(&timer_, &QTimer::timeout, this, &ThinkingLinesWindow::Tick);
   resize(460, 300);
+  gameEvents_ =
+      SubscribeSlotWindow(kThinkingLinesSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 ThinkingLinesWindow::~ThinkingLinesWindow() {
@@ -196,7 +200,7 @@ ThinkingLinesWindow::~ThinkingLinesWindow() {
     SetEnginePost(&game->black, false);
     SetEnginePost(&game->white, false);
   }
-  if (gThinking == this) gThinking = nullptr;
+  gThinking.Release(this);
 }
 
 bool ThinkingLinesWindow::SlotShown() const {
@@ -395,7 +399,7 @@ void ThinkingLinesWindow::ApplyShowState(GameRecord* game, bool show, bool clear
     SetCompactLabels();
 }
 
-void ThinkingLinesWindow::OnGameEvent(int code, GameRecord* game) {
+void ThinkingLinesWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   if (!SlotShown()) return;
   if (code == kEventJumpBegins) {
     jumpInProgress_ = true;
@@ -606,10 +610,6 @@ bool ThinkingLinesWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_COPYLINES:
         CopyLines(static_cast<int>(m->wParam()));
         m->setResult(0);
@@ -638,22 +638,16 @@ bool ThinkingLinesWindow::event(QEvent* e) {
 }
 
 int ShowThinkingLines(QWidget* parent) {
-  if (gThinking != nullptr) return 0;
-  gThinking = new ThinkingLinesWindow(parent);
-  RegisterWindow(kThinkingLinesSlot, gThinking);
+  gThinking.Show(parent);
   return 0;
 }
 
 int DestroyThinkingLines(QWidget* window) {
-  if (window == nullptr) return 0;
-  if (window == gThinking) gThinking = nullptr;
-  WindowLayoutCommand(1, kThinkingLinesSlot, 0);
-  delete window;
-  return 0;
+  return gThinking.Destroy(window);
 }
 
 ThinkingLinesWindow* TheThinkingLinesWindow() {
-  return gThinking;
+  return gThinking.Get();
 }
 
 }  // namespace qv

@@ -11,6 +11,7 @@
 
 #include "board/panels/thinking_format.h"
 #include "game/engine_connection.h"
+#include "game/game_events.h"
 
 class QLabel;
 class QTreeWidget;
@@ -34,7 +35,7 @@ class ThinkingLinesWindow : public QWidget {
   // A line (or status block) was stored in the slot of a role (1 White, 0 Black).
   int NotifyThinkingLine(const GameGuid& guid, int role);
   int NotifyEngineStats(const GameGuid& guid, int role);
-  void OnGameEvent(int code, GameRecord* game);
+  void OnGameEvent(GameEvent code, GameRecord* game);
   void ApplyShowState(GameRecord* game, bool show, bool clear);
   // The 500 ms tick: pending lines and status rows, every third tick a status request.
   void Tick();
@@ -89,6 +90,7 @@ class ThinkingLinesWindow : public QWidget {
   int ticks_ = 0;
   bool jumpInProgress_ = false;
   bool compact_ = false;
+  GameEventSubscription gameEvents_;
 };
 
 int ShowThinkingLines(QWidget* parent);

@@ -11,6 +11,7 @@
 
 #include "app/window_table.h"
 #include "board/board_view.h"
+#include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
@@ -25,7 +26,7 @@ namespace qv {
 
 namespace {
 
-VisualThinkingWindow* gVisual = nullptr;
+PanelHolder<VisualThinkingWindow> gVisual(kVisualThinkingWindowSlot);
 
 // Button ids of the window, as the main menu and the tests name them.
 constexpr int kToStartButton = 20005;
@@ -104,14 +105,17 @@ VisualThinkingWindow::VisualThinkingWindow(QWidget* parent) : QWidget(parent, Qt
   // The window opens at the size of its board and controls; a place stored in
   // the room's layout still wins when the slot applies it.
   resize(minimumSize());
-  if (gVisual == nullptr) gVisual = this;
+  gVisual.Adopt(this);
+  gameEvents_ =
+      SubscribeSlotWindow(kVisualThinkingWindowSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 VisualThinkingWindow::~VisualThinkingWindow() {
   if (mentorLinesActive_) {
     if (GameRecord* game = CurrentGame()) StopMentorLines(game);
   }
-  if (gVisual == this) gVisual = nullptr;
+  gVisual.Release(this);
 }
 
 bool VisualThinkingWindow::SlotShown() const {
@@ -338,7 +342,7 @@ void VisualThinkingWindow::ApplyShowState(bool show) {
   }
 }
 
-void VisualThinkingWindow::OnGameEvent(int code, GameRecord* game) {
+void VisualThinkingWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   if (code == kEventGameReplaced && game != nullptr) {
     white_->setEnabled(game->white.kind == kEnginePlayer);
     black_->setEnabled(game->black.kind == kEnginePlayer);
@@ -450,10 +454,6 @@ bool VisualThinkingWindow::event(QEvent* e) {
         if (m->wParam() == kNewThinkingLineCommand) LoadBestLine();
         m->setResult(0);
         return true;
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_FLIPBOARD:
         redraw_ = true;
         update();
@@ -481,26 +481,20 @@ bool VisualThinkingWindow::event(QEvent* e) {
 
 int ShowVisualThinking(QWidget* parent) {
   if (parent == nullptr) return -1;
-  if (gVisual != nullptr) return 0;
-  gVisual = new VisualThinkingWindow(parent);
-  RegisterWindow(kVisualThinkingWindowSlot, gVisual);
+  gVisual.Show(parent);
   return 0;
 }
 
 int DestroyVisualThinking(QWidget* window) {
-  if (window == nullptr) return 0;
-  if (window == gVisual) gVisual = nullptr;
-  WindowLayoutCommand(1, kVisualThinkingWindowSlot, 0);
-  delete window;
-  return 0;
+  return gVisual.Destroy(window);
 }
 
 VisualThinkingWindow* TheVisualThinkingWindow() {
-  return gVisual;
+  return gVisual.Get();
 }
 
 void ReloadVisualThinkingImages() {
-  if (gVisual != nullptr) gVisual->LoadImages();
+  if (auto* window = gVisual.Get()) window->LoadImages();
 }
 
 }  // namespace qv

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "game/game_events.h"
 
 class QPushButton;
 class QRadioButton;
@@ -51,7 +52,7 @@ class VisualThinkingWindow : public QWidget {
   void Hold();
   void Resume();
   void SelectSource(int source);
-  void OnGameEvent(int code, GameRecord* game);
+  void OnGameEvent(GameEvent code, GameRecord* game);
   void LoadImages();
 
   bool Live() const { return live_; }
@@ -113,6 +114,7 @@ class VisualThinkingWindow : public QWidget {
   QRadioButton* black_ = nullptr;
   QPushButton* hold_ = nullptr;
   QPushButton* resume_ = nullptr;
+  GameEventSubscription gameEvents_;
 };
 
 int ShowVisualThinking(QWidget* parent);

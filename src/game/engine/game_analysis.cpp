@@ -18,6 +18,7 @@
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -215,8 +216,7 @@ int Percent(const AnalysisRecord& record) {
 }
 
 void GameJumped(GameRecord* game) {
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventJumpEnded, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventJumpEnded);
 }
 
 // Whether the game's line of that many plies is in the reference book (slot

@@ -14,6 +14,7 @@
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -459,8 +460,7 @@ void EndOfGame(GameRecord* game, int tournament, int playerSide) {
 
   if (room == kKidsRoom) {
     game->flags = kPlainGame;
-    BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                      false);
+    PublishGameEvent(game, kEventGameReplaced);
   }
 
   // The last rated win goes into the record before it is saved.

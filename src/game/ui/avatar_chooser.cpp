@@ -14,6 +14,7 @@
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/personality.h"
 #include "game/ui/avatar_pictures.h"
@@ -238,7 +239,7 @@ int ChooseAvatar() {
     if (game->white.kind == kHumanPlayer && game->white.name == local) game->whiteAvatar = key;
     if (game->black.kind == kHumanPlayer && game->black.name == local) game->blackAvatar = key;
   }
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventPlayersChanged, 0, false);
+  PublishGameEvent(nullptr, kEventPlayersChanged);
   return 1;
 }
 

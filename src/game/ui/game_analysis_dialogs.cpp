@@ -16,6 +16,7 @@
 #include "game/engine/game_analysis.h"
 #include "game/engine/mentor_services.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -44,7 +45,6 @@ constexpr int kSimulText = 59713;
 constexpr int kCompleteText = 10121;
 constexpr int kBuildingText = 10132;
 constexpr int kGameStatusShowKind = 5;
-constexpr int kAnnotationsChanged = 19;
 constexpr const char* kNotStartedText = "The mentor could not start the game analysis.";
 
 QPointer<QObject>& WaitingWindow() {
@@ -87,7 +87,7 @@ std::string PercentText(int percent) {
 // game and takes nothing else: no input, no other game event.
 int AnalysisBoardHandler(BoardWindow*, std::uint32_t event, std::uintptr_t wParam, std::intptr_t,
                          std::intptr_t) {
-  return event == WM_QV_GAMECHANGED && wParam == kEventJumpEnded ? 0 : 1;
+  return event == WM_QV_GAMECHANGED && GameEventOfCode(wParam) == kEventJumpEnded ? 0 : 1;
 }
 
 }  // namespace
@@ -200,8 +200,7 @@ void GameAnalysisProgressDialog::Progress(int code, int percent) {
       outcome_ = kAnalysisDone;
       Tell(LoadText(kCompleteText));
       if (TheMentorServices().showAnnotationWindow) TheMentorServices().showAnnotationWindow();
-      BroadcastToPanels(WM_QV_GAMECHANGED, kAnnotationsChanged,
-                        reinterpret_cast<std::intptr_t>(CurrentGame()), false);
+      PublishGameEvent(CurrentGame(), kEventAnnotationsChanged);
       if (IsWindowSlotShown(kGameStatusSlot)) {
         if (QWidget* status = WindowBySlot(kGameStatusSlot)) status->raise();
       } else {

@@ -14,6 +14,7 @@
 #include "game/chess_clock.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -58,8 +59,7 @@ void Show(const std::string& text) {
 }
 
 void Broadcast(GameRecord* game) {
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
 }
 
 void FlipBoard() {

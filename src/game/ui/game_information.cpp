@@ -15,6 +15,7 @@
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -342,8 +343,7 @@ void GameInformationDialog::Accept() {
     if (ruled > 0) SetGameResult(game_, ruled);
     GoToPly(game_, ply);
   }
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventHeaderEdited, reinterpret_cast<std::intptr_t>(game_),
-                    false);
+  PublishGameEvent(game_, kEventHeaderEdited);
   accept();
 }
 

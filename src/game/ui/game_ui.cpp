@@ -6,6 +6,7 @@
 #include "board/set_up_position.h"
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
@@ -98,8 +99,7 @@ void InstallGameUi() {
   hooks.notationChanged = [](int style, bool waitDialog) {
     GameRecord* game = CurrentGame();
     ChangeGameNotation(game, style, waitDialog);
-    BroadcastToPanels(WM_QV_GAMECHANGED, kEventNotationChanged,
-                      reinterpret_cast<std::intptr_t>(game), false);
+    PublishGameEvent(game, kEventNotationChanged);
   };
   SetAppStateHooks(hooks);
   // A position read from a file asks who is to move.

@@ -84,16 +84,12 @@ PgnListDialog::PgnListDialog(QWidget* owner, const std::string& path)
   SetModalState(0);
   // The list holds the program as a modal dialog does, the game's clock too.
   resumeGame_ = PauseGameForModalWindow(ModalPauseRule::kDialog);
-  // The board answers nothing but the game events while the list is up.
+  // The board answers no message while the list is up (its game events do
+  // not come through the table: it goes on hearing them).
   savedBoardReceiver_ = WindowSlotReceiver(kBoardViewSlot);
-  if (savedBoardReceiver_) {
-    PanelReceiver saved = savedBoardReceiver_;
+  if (savedBoardReceiver_)
     SetWindowSlot(kBoardViewSlot,
-                  [saved](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-                    if (message == WM_QV_GAMECHANGED) return saved(message, wParam, lParam);
-                    return std::intptr_t{1};
-                  });
-  }
+                  [](std::uint32_t, std::uintptr_t, std::intptr_t) { return std::intptr_t{1}; });
 }
 
 PgnListDialog::~PgnListDialog() {

@@ -191,6 +191,8 @@ CoachPanel::CoachPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(control, &QAbstractButton::clicked, this, [this, id = id] { Command(id); });
   }
   ShowSwatches();
+  gameEvents_ =
+      SubscribeSlotWindow(kCoachPanelSlot, this, [this](GameRecord*, GameEvent) { Sync(); });
 }
 
 CoachPanel::~CoachPanel() {
@@ -303,14 +305,7 @@ void CoachPanel::ToggleSide() {
 }
 
 bool CoachPanel::event(QEvent* e) {
-  if (e->type() == AppMessageEvent::EventType()) {
-    auto* m = static_cast<AppMessageEvent*>(e);
-    if (m->id() == WM_QV_GAMECHANGED) {
-      Sync();
-      m->setResult(0);
-      return true;
-    }
-  } else if (e->type() == QEvent::StyleChange) {
+  if (e->type() == QEvent::StyleChange) {
     ShowSwatches();
   }
   return QWidget::event(e);

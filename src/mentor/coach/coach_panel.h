@@ -14,6 +14,7 @@
 #include <map>
 
 #include "app/settings.h"
+#include "game/game_events.h"
 
 class QAbstractButton;
 
@@ -55,6 +56,7 @@ class CoachPanel : public QWidget {
 
  private:
   std::map<int, QAbstractButton*> controls_;
+  GameEventSubscription gameEvents_;
 };
 
 // Start-up and shutdown: the panel made (owned by the main window) and put in

@@ -125,6 +125,9 @@ CoachReport::CoachReport(QWidget* parent) : QWidget(parent, Qt::Tool) {
   advice_->installEventFilter(this);
   database_->installEventFilter(this);
   Reset();
+  gameEvents_ =
+      SubscribeSlotWindow(kCoachReportSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 CoachReport::~CoachReport() {
@@ -322,7 +325,7 @@ int CoachReport::PlayReportMove(int index) {
   return 1;
 }
 
-void CoachReport::OnGameEvent(int code, GameRecord* game) {
+void CoachReport::OnGameEvent(GameEvent code, GameRecord* game) {
   switch (code) {
     case kEventGameStateChanged:
       Reset();
@@ -341,7 +344,6 @@ void CoachReport::OnGameEvent(int code, GameRecord* game) {
     case kEventUserMovePlayed:
     case kEventMoveTakenBack:
     case kEventMoveForward:
-    case 13:
     case kEventNotationChanged:
       break;
     default:
@@ -358,18 +360,6 @@ void CoachReport::OnGameEvent(int code, GameRecord* game) {
   game_ = game;
   if (game != nullptr) guid_ = game->guid;
   Refresh();
-}
-
-bool CoachReport::event(QEvent* e) {
-  if (e->type() == AppMessageEvent::EventType()) {
-    auto* m = static_cast<AppMessageEvent*>(e);
-    if (m->id() == WM_QV_GAMECHANGED) {
-      OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-      m->setResult(0);
-      return true;
-    }
-  }
-  return QWidget::event(e);
 }
 
 bool CoachReport::eventFilter(QObject* watched, QEvent* e) {

@@ -15,6 +15,7 @@
 
 #include "chess/board.h"
 #include "database/engine/position_move_stats.h"
+#include "game/game_events.h"
 #include "platform/guid.h"
 
 class QListWidget;
@@ -39,7 +40,7 @@ class CoachReport : public QWidget {
   explicit CoachReport(QWidget* parent);
   ~CoachReport() override;
 
-  void OnGameEvent(int code, GameRecord* game);
+  void OnGameEvent(GameEvent code, GameRecord* game);
   // Computes the report when it is not computed yet (shown, with a game that
   // no script, drill or lesson plays).
   void Refresh();
@@ -61,7 +62,6 @@ class CoachReport : public QWidget {
   int Beeps() const { return beeps_; }
 
  protected:
-  bool event(QEvent* e) override;
   bool eventFilter(QObject* watched, QEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
@@ -102,6 +102,7 @@ class CoachReport : public QWidget {
   int nextEntry_ = 0;
   std::uint32_t queryId_ = 0;
   int beeps_ = 0;
+  GameEventSubscription gameEvents_;
 };
 
 // Start-up and shutdown: the report made (owned by the main window) and put

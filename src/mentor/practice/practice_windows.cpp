@@ -19,6 +19,7 @@
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
@@ -383,14 +384,8 @@ class DrillWindow : public QDialog, public DrillView {
   void Prompt(const std::string& text) override { prompt_->setText(QString::fromStdString(text)); }
   void EnableHint(bool on) override { hint_->setEnabled(on); }
   void ClearHighlights() override { ClearBoardHighlights(); }
-  void ProgramMoved(GameRecord* game) override {
-    BroadcastToPanels(WM_QV_GAMECHANGED, kEventMovePlayed, reinterpret_cast<std::intptr_t>(game),
-                      false);
-  }
-  void UserMoved(GameRecord* game) override {
-    BroadcastToPanels(WM_QV_GAMECHANGED, kEventUserMovePlayed,
-                      reinterpret_cast<std::intptr_t>(game), false);
-  }
+  void ProgramMoved(GameRecord* game) override { PublishGameEvent(game, kEventMovePlayed); }
+  void UserMoved(GameRecord* game) override { PublishGameEvent(game, kEventUserMovePlayed); }
   void Finished(int accuracy) override {
     RestoreHandler();
     // After the board's move is through: the box runs its own event loop.

@@ -177,6 +177,8 @@ AdviceWindow::AdviceWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setMaximumSize(1000, 800);
   resize(std::max(420, minimumWidth()), std::max(260, minimumHeight()));
   Refresh();
+  gameEvents_ = SubscribeSlotWindow(kAdviceSlot, this,
+                                    [this](GameRecord*, GameEvent event) { OnGameEvent(event); });
 }
 
 AdviceWindow::~AdviceWindow() {
@@ -320,7 +322,7 @@ void AdviceWindow::Print() {
   if (GameRecord* game = AdviceGame()) PrintAdviceText(Remark(game));
 }
 
-void AdviceWindow::OnGameEvent(int code) {
+void AdviceWindow::OnGameEvent(GameEvent code) {
   if (code == kEventJumpBegins) {
     jumping_ = true;
     return;
@@ -392,10 +394,6 @@ bool AdviceWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_ADVICESTATE:
         OnAdviceState(static_cast<int>(m->wParam()));
         m->setResult(0);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_events.h"
 #include "gui/sound/voice_requests.h"
 
 class QLabel;
@@ -65,7 +66,7 @@ class AdviceWindow : public QWidget {
   void Print();
   void Refresh();
   void OnAdviceState(int state);
-  void OnGameEvent(int code);
+  void OnGameEvent(GameEvent code);
   // Ends the speech without touching the buttons.
   void StopSpeaking();
 
@@ -102,6 +103,7 @@ class AdviceWindow : public QWidget {
   QPushButton* print_ = nullptr;
   VoiceRequest* voice_ = nullptr;
   bool jumping_ = false;
+  GameEventSubscription gameEvents_;
 };
 
 // Opens the window over the main frame, or closes it when it is open.

@@ -13,6 +13,7 @@
 #include "chess/move_tree.h"
 #include "chess/variants.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
@@ -51,11 +52,6 @@ std::int64_t NowSeconds() {
 
 QWidget* StatusWindow() {
   return WindowBySlot(kGameStatusSlot);
-}
-
-void BroadcastEvent(GameRecord* game, int event) {
-  BroadcastToPanels(WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(event),
-                    reinterpret_cast<std::intptr_t>(game), false);
 }
 
 void StopVoiceNow() {
@@ -237,7 +233,7 @@ int AnalysisSandbox::AddMove(GameRecord* game, const MoveRecord& move) {
   // No clock, engine, comment or network message: the move is only played
   // and shown (the board window shows it on the game event).
   if (qv::AddMove(game, &played) == nullptr) return 0;
-  BroadcastEvent(game, moveEventDropped_ ? kEventUserMovePlayed : kEventMovePlayed);
+  PublishGameEvent(game, moveEventDropped_ ? kEventUserMovePlayed : kEventMovePlayed);
   return 1;
 }
 

@@ -20,6 +20,7 @@
 #include "chess/notation.h"
 #include "game/engine/mentor_services.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "gui/sound/voice_requests.h"
@@ -69,8 +70,7 @@ bool SlotShown() {
 }
 
 void BroadcastAnnotationChanged(GameRecord* game) {
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventAnnotationsChanged,
-                    reinterpret_cast<std::intptr_t>(game), false);
+  PublishGameEvent(game, kEventAnnotationsChanged);
 }
 
 void MemoBoardButton(bool enable) {
@@ -170,6 +170,9 @@ AnnotationWindow::AnnotationWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
     save_->setEnabled(true);
     undo_->setEnabled(true);
   });
+  gameEvents_ =
+      SubscribeSlotWindow(kAnnotationSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 AnnotationWindow::~AnnotationWindow() {
@@ -229,7 +232,7 @@ void AnnotationWindow::ClearPanes() {
     SetPaneText(which, "");
 }
 
-void AnnotationWindow::OnGameEvent(int code, GameRecord* game) {
+void AnnotationWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   GameRecord* current = CurrentGame();
   if (game != nullptr && game != current) return;  // another game's news
   if (code == kEventJumpBegins) {
@@ -256,7 +259,7 @@ void AnnotationWindow::OnGameEvent(int code, GameRecord* game) {
   }
 }
 
-void AnnotationWindow::ShowMove(int code, GameRecord* game) {
+void AnnotationWindow::ShowMove(GameEvent code, GameRecord* game) {
   if (game == nullptr || game->tree == nullptr || jumpInProgress_) return;
   for (int which = 0; which < 5; ++which)
     SetPaneText(which, CommentOf(game, which));
@@ -396,10 +399,6 @@ bool AnnotationWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-        m->setResult(0);
-        return true;
       case kToolWindowCommand:
         // Command 4 is the Stop button's: quick start silences the window so.
         if (m->wParam() == 4) Stop();

@@ -16,6 +16,8 @@
 #include <optional>
 #include <string>
 
+#include "game/game_events.h"
+
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -38,7 +40,7 @@ class AnnotationWindow : public QWidget {
   explicit AnnotationWindow(QWidget* parent = nullptr);
   ~AnnotationWindow() override;
 
-  void OnGameEvent(int code, GameRecord* game);
+  void OnGameEvent(GameEvent code, GameRecord* game);
   // which 0: the player's note (also the text "Undo" gives back); 1 and 2:
   // the automatic annotation and the analysis of the upper pane; 3: the
   // script, which "Play" can speak when it holds a brace command.
@@ -80,7 +82,7 @@ class AnnotationWindow : public QWidget {
 
  private:
   friend class IvaPane;
-  void ShowMove(int code, GameRecord* game);
+  void ShowMove(GameEvent code, GameRecord* game);
   void ComposeUpperText();
   void OnShown(bool shown);
   void ClearPanes();
@@ -105,6 +107,7 @@ class AnnotationWindow : public QWidget {
   bool jumpInProgress_ = false;
   bool readOnly_ = false;
   bool settingText_ = false;  // the program, not the player, changes the note
+  GameEventSubscription gameEvents_;
 };
 
 // The IVA pane: the script of the current move, read-only until "Edit".

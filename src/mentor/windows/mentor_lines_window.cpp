@@ -267,6 +267,8 @@ MentorLinesWindow::MentorLinesWindow(QWidget* parent) : QWidget(parent, Qt::Tool
   });
   setMinimumSize(420, 130);
   resize(520, 220);
+  gameEvents_ = SubscribeSlotWindow(kMentorLinesSlot, this,
+                                    [this](GameRecord*, GameEvent event) { OnGameEvent(event); });
 }
 
 MentorLinesWindow::~MentorLinesWindow() {
@@ -343,7 +345,7 @@ std::string MentorLinesWindow::BestLineText() const {
   return bestLine_->text().toStdString();
 }
 
-void MentorLinesWindow::OnGameEvent(int code) {
+void MentorLinesWindow::OnGameEvent(GameEvent code) {
   if (!SlotShown()) return;
   switch (code) {
     case kEventGameStateChanged:
@@ -571,10 +573,6 @@ bool MentorLinesWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED:
-        OnGameEvent(static_cast<int>(m->wParam()));
-        m->setResult(0);
-        return true;
       case WM_QV_COPYMENTORLINES:
         CopyContents();
         m->setResult(0);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chess/board.h"
+#include "game/game_events.h"
 #include "platform/guid.h"
 
 class QLabel;
@@ -100,7 +101,7 @@ class MentorLinesWindow : public QWidget {
   void AddMentorLine();
   void UpdateMentorStats();
   void ClearMentorLines();
-  void OnGameEvent(int code);
+  void OnGameEvent(GameEvent code);
   // Puts the rows on the clipboard and answers the text.
   std::string CopyContents();
   // Plays the first move of a row of the lines list (a double click) or of
@@ -154,6 +155,7 @@ class MentorLinesWindow : public QWidget {
   GameGuid linesGame_{};  // the game the window's lines request is for
   bool compact_ = false;
   bool settingCount_ = false;
+  GameEventSubscription gameEvents_;
 };
 
 // Made with the other tool windows at start-up, destroyed at shutdown.

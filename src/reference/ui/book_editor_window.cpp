@@ -28,6 +28,7 @@
 #include "board/board_view.h"
 #include "chess/move_tree.h"
 #include "chess/notation.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "gui/data/resource_manager.h"
@@ -145,7 +146,7 @@ class BookEditorDialog : public QDialog, public BookEditorView {
   void SelectItem(QTreeWidgetItem* item, bool byUser);
   void OnCurrentItemChanged(QTreeWidgetItem* now, QTreeWidgetItem* before);
   void OnDetails(const BookNodeDetails* details);
-  void OnGameEvent(int event);
+  void OnGameEvent(GameEvent event);
   void OnWeightChosen(int index);
   void OnFirstLevel();
   void OnUp();
@@ -175,6 +176,7 @@ class BookEditorDialog : public QDialog, public BookEditorView {
   int position_ = -1;
   bool programSelect_ = false;
   bool filling_ = false;
+  GameEventSubscription gameEvents_;
 };
 
 BookEditorDialog::BookEditorDialog(std::unique_ptr<OpeningBookEditor> core, QWidget* owner)
@@ -186,17 +188,14 @@ BookEditorDialog::BookEditorDialog(std::unique_ptr<OpeningBookEditor> core, QWid
   Build();
   core_->SetView(this);
   RegisterWindow(kBookEditorSlot, this);
-  SetWindowSlot(
-      kBookEditorSlot,
-      [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) -> std::intptr_t {
-        if (message == WM_QV_GAMECHANGED && IsWindowSlotShown(kBookEditorSlot))
-          OnGameEvent(static_cast<int>(wParam));
-        return 0;
-      });
+  gameEvents_ = SubscribeToGameEvents(
+      [this](GameRecord*, GameEvent event) {
+        if (IsWindowSlotShown(kBookEditorSlot)) OnGameEvent(event);
+      },
+      kBookEditorSlot);
 }
 
 BookEditorDialog::~BookEditorDialog() {
-  SetWindowSlot(kBookEditorSlot, {});
   WindowLayoutCommand(1, kBookEditorSlot, 0);
   if (BoardView* view = CurrentBoardView()) {
     view->ClearCoachHighlights();
@@ -437,11 +436,8 @@ void BookEditorDialog::GameReplaced(bool full) {
   GameRecord* game = core_->Game();
   if (game == nullptr) return;
   for (int slot : {4, 8, 19, 15})
-    SendToWindowSlot(slot, WM_QV_GAMECHANGED, kEventGameReplaced,
-                     reinterpret_cast<std::intptr_t>(game));
-  if (!full)
-    SendToWindowSlot(40, WM_QV_GAMECHANGED, kEventMovePlayed,
-                     reinterpret_cast<std::intptr_t>(game));
+    PublishGameEventTo(slot, game, kEventGameReplaced);
+  if (!full) PublishGameEventTo(40, game, kEventMovePlayed);
   // The status line follows the replayed line.
   UpdateGameStatusText(game, kEventJumpEnded);
 }
@@ -511,8 +507,7 @@ void BookEditorDialog::OnDetails(const BookNodeDetails* details) {
     if (move != nullptr) {
       SetGameMoveComment(game, move, WithoutBraces(details->comment).c_str(), kCommentPlayer,
                          false);
-      SendToWindowSlot(kAnnotationSlot, WM_QV_GAMECHANGED, kEventAnnotationsChanged,
-                       reinterpret_cast<std::intptr_t>(game));
+      PublishGameEventTo(kAnnotationSlot, game, kEventAnnotationsChanged);
     }
   }
   filling_ = false;
@@ -527,7 +522,7 @@ void BookEditorDialog::OnWeightChosen(int index) {
   HighlightBookMoves();
 }
 
-void BookEditorDialog::OnGameEvent(int event) {
+void BookEditorDialog::OnGameEvent(GameEvent event) {
   GameRecord* game = core_->Game();
   if (game == nullptr) return;
   switch (event) {
@@ -685,11 +680,6 @@ int BookEditorDialog::DeleteBranchOfMove(const MoveRecord& move) {
 bool BookEditorDialog::event(QEvent* event) {
   if (event->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(event);
-    if (m->id() == WM_QV_GAMECHANGED) {
-      if (IsWindowSlotShown(kBookEditorSlot)) OnGameEvent(static_cast<int>(m->wParam()));
-      m->setResult(0);
-      return true;
-    }
     if (m->id() != WM_QV_BOOKEDITOR) return QDialog::event(event);
     switch (static_cast<int>(m->wParam())) {
       case kBookEditorClose:

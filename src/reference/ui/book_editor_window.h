@@ -7,7 +7,7 @@
 //
 // At most one such window exists, in window slot 30. It talks to its core
 // (OpeningBookEditor) through WM_QV_BOOKEDITOR on the private event type and
-// hears the room's game through WM_QV_GAMECHANGED while it is shown.
+// hears the room's game events while it is shown.
 #pragma once
 
 #include <string>

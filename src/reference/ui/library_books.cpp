@@ -8,6 +8,7 @@
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/panels/game_status_window.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -393,7 +394,7 @@ void SetLibraryRoomGame(GameRecord* game) {
   }
   if (CurrentRoomId() == kRoomLibrary || CurrentGame() == nullptr) SetCurrentGame(game);
   StartGameEngines(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, 0, reinterpret_cast<std::intptr_t>(game), false);
+  PublishGameEvent(game, kEventGameReplaced);
 }
 
 void ResetLibraryRoomGame() {

@@ -25,6 +25,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -637,8 +638,7 @@ GameRecord* StartTournamentRoomGame(const GameRecord* record) {
     FinishGame(game, kGameAborted);
     Tell(LoadText(kTextFailedToAttach));
   } else {
-    BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                      false);
+    PublishGameEvent(game, kEventGameReplaced);
   }
   return game;
 }

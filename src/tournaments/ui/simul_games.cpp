@@ -11,6 +11,7 @@
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -68,8 +69,7 @@ std::string FormatCounts(int id, const SimulCounts& c, int boards) {
 }
 
 void BroadcastGame(GameRecord* game) {
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
 }
 
 // The board the user sees: the one shown before is hidden, this one made

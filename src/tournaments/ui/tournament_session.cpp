@@ -7,6 +7,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -115,7 +116,7 @@ bool StartAutotestGame(const ScriptGame& g) {
     FinishGame(game, kGameAborted);
     Tell(LoadText(kTextFailedToAttach));
   } else {
-    BroadcastToPanels(WM_QV_GAMECHANGED, 0, reinterpret_cast<std::intptr_t>(game), false);
+    PublishGameEvent(game, kEventGameReplaced);
   }
   return true;
 }
@@ -354,7 +355,7 @@ bool StartPairingGame(int pairing) {
     FinishGame(game, kGameAborted);
     Tell(LoadText(kTextFailedToAttach));
   } else {
-    BroadcastToPanels(WM_QV_GAMECHANGED, 0, reinterpret_cast<std::intptr_t>(game), false);
+    PublishGameEvent(game, kEventGameReplaced);
   }
   // The user sees the board from the side of the human entrant (White's when
   // only computers play), and steps through the moves once the game is over.

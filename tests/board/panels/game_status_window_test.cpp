@@ -21,15 +21,12 @@ class GameStatusWindowTest : public testing::GameFixture {
     Services().ShowStatusText = [this](int line, const std::string& text) {
       if (line == 0) status_ = text;
     };
-    // The window follows the broadcast in slot 8.
-    SetWindowSlot(8, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-      if (message == WM_QV_GAMECHANGED)
-        window_->OnGameEvent(static_cast<int>(wParam), reinterpret_cast<GameRecord*>(lParam));
-      return std::intptr_t{0};
-    });
+    // The window follows the game events.
+    windowEvents_ = SubscribeToGameEvents(
+        [this](GameRecord* game, GameEvent event) { window_->OnGameEvent(event, game); });
   }
   void TearDown() override {
-    SetWindowSlot(8, {});
+    windowEvents_.Reset();
     window_.reset();
     GameFixture::TearDown();
   }
@@ -52,6 +49,7 @@ class GameStatusWindowTest : public testing::GameFixture {
   }
 
   std::unique_ptr<GameStatusWindow> window_;
+  GameEventSubscription windowEvents_;
 };
 
 TEST_F(GameStatusWindowTest, ListGrowsWithTheGame) {

@@ -181,7 +181,7 @@ TEST_F(MemoBoardTest, SwitchingTwiceShowsTheSameCopyUnlessAutoUpdateRebuildsIt) 
   memo_->Switch(true);
   EXPECT_EQ(MoveCount(CurrentGame()), 2);  // a fresh copy of the game
   // The panels heard of each switch.
-  const std::vector<int> codes = EventCodes();
+  const std::vector<GameEvent> codes = EventCodes();
   EXPECT_GE(std::count(codes.begin(), codes.end(), kEventGameReplaced), 4);
 }
 

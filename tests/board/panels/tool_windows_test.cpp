@@ -66,14 +66,12 @@ class ToolWindowTest : public testing::GameFixture {
     InstallSkin(PiecesSkin());
     GamePanelHooks().whiteOnBottom = [this] { return !flipped_; };
     GamePanelHooks().slotShown = [](int) { return true; };
-    // Every window of the table hears the broadcast through slot 30.
-    SetWindowSlot(30, [this](std::uint32_t message, std::uintptr_t wParam, std::intptr_t) {
-      if (message == WM_QV_GAMECHANGED) broadcast_.push_back(static_cast<int>(wParam));
-      return std::intptr_t{0};
-    });
+    // Every window hears the game events.
+    everyWindow_ = SubscribeToGameEvents(
+        [this](GameRecord*, GameEvent event) { broadcast_.push_back(event); });
   }
   void TearDown() override {
-    SetWindowSlot(30, {});
+    everyWindow_.Reset();
     SetCurrentBoardView(nullptr);
     view_.reset();
     TheNetworkStateHooks() = NetworkStateHooks{};
@@ -99,7 +97,8 @@ class ToolWindowTest : public testing::GameFixture {
   std::string root_;
   QString baseStyle_;
   bool flipped_ = false;
-  std::vector<int> broadcast_;
+  std::vector<GameEvent> broadcast_;
+  GameEventSubscription everyWindow_;
   std::unique_ptr<BoardView> view_;
 };
 
@@ -151,7 +150,7 @@ TEST_F(ToolWindowTest, TheStyleButtonCyclesTheFourStylesAndTellsEveryWindow) {
   // The style setting announces itself as the shell has it do.
   AppStateHooks hooks = TheAppStateHooks();
   hooks.broadcastWithoutGame = [](int event) {
-    BroadcastToPanels(WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(event), 0, false);
+    PublishGameEvent(nullptr, static_cast<GameEvent>(event));
   };
   SetAppStateHooks(hooks);
   CapturedPiecesWindow window;
@@ -275,7 +274,7 @@ TEST_F(ToolWindowTest, AnArmedDropEndsWhenTheGameIsReplacedOrTheRoomChanges) {
   ASSERT_TRUE(ArmPawn(window));
   ASSERT_FALSE(MainInputEnabled());
   // A room switch announces its game as replaced; so does a new game.
-  SendAppMessage(&window, WM_QV_GAMECHANGED, kEventGameReplaced, 0);
+  window.OnGameEvent(kEventGameReplaced, nullptr);
   EXPECT_FALSE(window.DropArmed());
   EXPECT_TRUE(MainInputEnabled());
   EXPECT_EQ(view_->EventHandler(), nullptr);

@@ -133,8 +133,8 @@ TEST_F(AnalysisDialogTest, ProgressAndCancel) {
     EXPECT_FALSE(BoardHandlerRestored());
     // The board takes only the analysis's jumps through the game.
     BoardEventHandler handler = view_->EventHandler();
-    EXPECT_EQ(handler(nullptr, WM_QV_GAMECHANGED, kEventJumpEnded, 0, 0), 0);
-    EXPECT_EQ(handler(nullptr, WM_QV_GAMECHANGED, kEventMovePlayed, 0, 0), 1);
+    EXPECT_EQ(handler(nullptr, WM_QV_GAMECHANGED, GameEventCode(kEventJumpEnded), 0, 0), 0);
+    EXPECT_EQ(handler(nullptr, WM_QV_GAMECHANGED, GameEventCode(kEventMovePlayed), 0, 0), 1);
     EXPECT_EQ(handler(nullptr, WM_QV_BOARDMOVE, 0, 0, 0), 1);
     EXPECT_EQ(CurrentPly(game), 1);
 

@@ -154,6 +154,8 @@ TEST_F(GameFileCommandsTest, PgnListLoadsThePickedGameAndStaysOpen) {
     ++boardEvents;
     return std::intptr_t{0};
   });
+  GameEventSubscription boardGameEvents =
+      SubscribeToGameEvents([&boardEvents](GameRecord*, GameEvent) { ++boardEvents; }, 4);
 
   EXPECT_EQ(OpenGameFile(path.c_str()), nullptr);
   PgnListDialog* dialog = CurrentPgnListDialog();
@@ -168,7 +170,7 @@ TEST_F(GameFileCommandsTest, PgnListLoadsThePickedGameAndStaysOpen) {
   // The board view only hears game events while the list is up.
   EXPECT_EQ(SendToWindowSlot(4, 0x0201, 0, 0), 1);
   EXPECT_EQ(boardEvents, 0);
-  SendToWindowSlot(4, WM_QV_GAMECHANGED, 0, 0);
+  PublishGameEventTo(4, nullptr, kEventGameReplaced);
   EXPECT_EQ(boardEvents, 1);
 
   dialog->GameList()->setCurrentRow(2);

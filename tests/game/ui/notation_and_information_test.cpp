@@ -165,7 +165,7 @@ TEST_F(GameInformationTest, EditsAreWrittenToTheHeader) {
   EXPECT_EQ(h.CountryTag(0), "Sweden");
   EXPECT_EQ(h.Remarks(), "Keep me");  // an emptied remarks edit leaves them
   EXPECT_EQ(game->result, kDrawAgreement);
-  EXPECT_EQ(EventCodes(), std::vector<int>{kEventHeaderEdited});
+  EXPECT_EQ(EventCodes(), std::vector<GameEvent>{kEventHeaderEdited});
 }
 
 TEST_F(GameInformationTest, EveryFieldHasItsLabel) {

@@ -12,6 +12,7 @@
 #include "board/board_view.h"
 #include "gui/data/resource_manager.h"
 #include "platform/qt/app_event.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -126,7 +127,9 @@ TEST_F(CoachPanelTest, SyncReadsTheViewAndAnUnsetChoiceShowsOff) {
   EXPECT_FALSE(Checked(kCoachAllLegalMoves));
   // A game event reads the view again.
   view_.SetTeachMode(kSomeOn);
-  SendAppMessage(&panel_, WM_QV_GAMECHANGED, kEventMovePlayed, 0);
+  RegisterWindow(kCoachPanelSlot, &panel_);
+  PublishGameEvent(nullptr, kEventMovePlayed);
+  RegisterWindow(kCoachPanelSlot, nullptr);
   EXPECT_TRUE(Checked(kCoachPassedPawns));
   EXPECT_EQ(SyncCoachPanel(nullptr), 16);
   SetCurrentBoardView(nullptr);

@@ -122,7 +122,8 @@ TEST_F(AnalysisSandboxTest, ClearAndQuitGiveTheGameBackExactly) {
     events_.clear();
     SandboxPlay(game, c.sandboxMoves);  // both colours, through SubmitMove
     EXPECT_EQ(CurrentPly(game), startPly + 3);
-    EXPECT_EQ(EventCodes(), (std::vector<int>{10, 10, 10}));
+    EXPECT_EQ(EventCodes(), (std::vector<GameEvent>{kEventUserMovePlayed, kEventUserMovePlayed,
+                                                    kEventUserMovePlayed}));
     EXPECT_EQ(game->whiteClock, whiteClock);  // no clock was switched
     EXPECT_EQ(game->blackClock, blackClock);
 

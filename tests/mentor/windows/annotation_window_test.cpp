@@ -16,18 +16,15 @@ class AnnotationWindowTest : public testing::GameFixture {
     GameFixture::SetUp();
     GamePanelHooks().slotShown = [](int) { return true; };
     window_ = std::make_unique<AnnotationWindow>();
-    // The window follows the broadcast in its slot.
-    SetWindowSlot(kAnnotationSlot, [this](std::uint32_t message, std::uintptr_t wParam,
-                                          std::intptr_t lParam) {
-      if (message == WM_QV_GAMECHANGED && window_)
-        window_->OnGameEvent(static_cast<int>(wParam), reinterpret_cast<GameRecord*>(lParam));
-      return std::intptr_t{0};
+    // The window follows the game events.
+    windowEvents_ = SubscribeToGameEvents([this](GameRecord* game, GameEvent event) {
+      if (window_) window_->OnGameEvent(event, game);
     });
     game_ = NewGame();
     Play(game_, "e4 e5 Nf3");
   }
   void TearDown() override {
-    SetWindowSlot(kAnnotationSlot, {});
+    windowEvents_.Reset();
     window_.reset();
     GamePanelHooks() = PanelHooks{};
     GameFixture::TearDown();
@@ -47,6 +44,7 @@ class AnnotationWindowTest : public testing::GameFixture {
 
   GameRecord* game_ = nullptr;
   std::unique_ptr<AnnotationWindow> window_;
+  GameEventSubscription windowEvents_;
 };
 
 // Each move shows its own comments by set: the analysis (2) above the
@@ -136,7 +134,7 @@ TEST_F(AnnotationWindowTest, ThePlayersNoteIsKeptAndSaved) {
   events_.clear();
   window_->SaveButton()->click();
   EXPECT_STREQ(GameMoveComment(game_, CurrentMove(game_), 0), "Develops.\r\nAttacks e5.");
-  EXPECT_EQ(EventCodes(), std::vector<int>{kEventAnnotationsChanged});
+  EXPECT_EQ(EventCodes(), std::vector<GameEvent>{kEventAnnotationsChanged});
   EXPECT_FALSE(window_->SaveButton()->isEnabled());
 
   Type("Something else");

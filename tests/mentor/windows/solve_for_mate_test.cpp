@@ -259,7 +259,7 @@ TEST_F(SolveForMateTest, ClockAndBoardWhileOpen) {
     ASSERT_TRUE(window);
     EXPECT_EQ(IsClockPaused(*game), c.pausedWhileOpen);
     BoardEventHandler handler = view_->EventHandler();
-    EXPECT_EQ(handler(nullptr, WM_QV_GAMECHANGED, kEventMovePlayed, 0, 0), 0);
+    EXPECT_EQ(handler(nullptr, WM_QV_GAMECHANGED, GameEventCode(kEventMovePlayed), 0, 0), 0);
     for (std::uint32_t event : {kBoardLButtonDown, kBoardRButtonDown, kBoardMouseMove,
                                 static_cast<std::uint32_t>(WM_QV_BOARDMOVE)})
       EXPECT_EQ(handler(nullptr, event, 0, 0, 0), 1) << event;

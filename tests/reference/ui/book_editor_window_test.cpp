@@ -32,6 +32,7 @@
 #include "chess/move_tree.h"
 #include "event_pump.h"
 #include "game/game_cursor.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
@@ -109,8 +110,7 @@ class BookEditorWindowTest : public ::testing::Test {
     std::vector<MoveRecord> moves = Line(line + coord);
     ASSERT_FALSE(moves.empty()) << coord;
     AddMove(game_, &moves.back());
-    SendAppMessage(BookEditorWindow(), WM_QV_GAMECHANGED, kEventUserMovePlayed,
-                   reinterpret_cast<std::intptr_t>(game_));
+    PublishGameEventTo(kBookEditorSlot, game_, kEventUserMovePlayed);
   }
   std::string dir_;
   GameRecord* game_ = nullptr;

@@ -16,6 +16,7 @@
 #include "drills/endgame_positions.h"
 #include "drills/tablebase_value.h"
 #include "drills/ui/drills/memory_drill.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -229,7 +230,7 @@ int EndgameDrillBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::u
   if (event != WM_QV_GAMECHANGED) return 0;
   auto* game = reinterpret_cast<GameRecord*>(lParam);
   if (game == nullptr || (game->flags & kEndgameDrillGame) == 0) return 0;
-  const int code = static_cast<int>(wParam);
+  const GameEvent code = GameEventOfCode(wParam);
   if (code == kEventMovePlayed || code == kEventGameReplaced) ShowEndgameVerdict(game);
   if (code == kEventGameStateChanged && game->result == kBlackCheckmated && g_dialog &&
       g_dialog->TakeSuccess())

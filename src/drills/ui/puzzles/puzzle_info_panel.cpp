@@ -116,10 +116,6 @@ bool PuzzleInfoPanel::event(QEvent* e) {
       m->setResult(0);
       return true;
     }
-    if (m->id() == WM_QV_GAMECHANGED) {
-      m->setResult(0);
-      return true;
-    }
   }
   return QWidget::event(e);
 }

@@ -11,6 +11,7 @@
 #include "chess/notation.h"
 #include "drills/puzzle_builder.h"
 #include "drills/ui/puzzles/puzzle_info_panel.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
@@ -96,8 +97,7 @@ EngineSlot LocalPlayer(int role) {
 
 void PresentPuzzle(GameRecord* game) {
   SetBoardData(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
   SetPuzzleTask(PuzzleTaskText(game->board[kPuzzleKindIndex]));
   // The panel's chosen type is the puzzle's own, a random one's too: the
   // checked button names what is on the board, and Another Puzzle makes one

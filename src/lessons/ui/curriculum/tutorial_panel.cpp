@@ -233,6 +233,9 @@ TutorialPanel::TutorialPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
   button_->setObjectName("JumpToTutorial");
   connect(button_, &QPushButton::clicked, this, [this] { Jump(); });
   resize(240, 145);
+  gameEvents_ =
+      SubscribeSlotWindow(kTutorialPanelSlot, this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 TutorialPanel::~TutorialPanel() {
@@ -264,10 +267,10 @@ void TutorialPanel::TakeProposal(const std::string& sentence) {
   ShowNewText();
 }
 
-void TutorialPanel::OnGameEvent(int event, GameRecord* game) {
+void TutorialPanel::OnGameEvent(GameEvent event, GameRecord* game) {
   if (game == nullptr || !PlayRoomPanelShown() || CurrentRoomId() != kRoomPlay) return;
   CCasualGameManager& manager = CasualGameManager();
-  if (event == 0) {
+  if (event == kEventGameReplaced) {
     manager.SetTutorialPanel(kRoomPlay, true);
     const UserRecord* user = CurrentUserRecord();
     setWindowTitle(user != nullptr && user->guidedTutorials != 0
@@ -275,7 +278,7 @@ void TutorialPanel::OnGameEvent(int event, GameRecord* game) {
                        : QString::fromStdString(LoadText(kTextPanelAvailable)));
     update();
   }
-  manager.AnalyseGameEvent(game, event, 255);
+  manager.AnalyseGameEvent(game, GameEventCode(event), 255);
   TakeProposal(manager.ProposalText());
 }
 
@@ -364,18 +367,6 @@ void TutorialPanel::timerEvent(QTimerEvent* e) {
     return;
   }
   QWidget::timerEvent(e);
-}
-
-bool TutorialPanel::event(QEvent* e) {
-  if (e->type() == AppMessageEvent::EventType()) {
-    auto* m = static_cast<AppMessageEvent*>(e);
-    if (m->id() == WM_QV_GAMECHANGED) {
-      OnGameEvent(static_cast<int>(m->wParam()), reinterpret_cast<GameRecord*>(m->lParam()));
-      m->setResult(0);
-      return true;
-    }
-  }
-  return QWidget::event(e);
 }
 
 void TutorialPanel::closeEvent(QCloseEvent* e) {

@@ -8,6 +8,8 @@
 #include <QWidget>
 #include <string>
 
+#include "game/game_events.h"
+
 class QLabel;
 class QPushButton;
 
@@ -27,7 +29,7 @@ class TutorialPanel : public QWidget {
   ~TutorialPanel() override;
 
   // A game event of the current game (the play room's panel follows it).
-  void OnGameEvent(int event, GameRecord* game);
+  void OnGameEvent(GameEvent event, GameRecord* game);
   // A piece picked up on the play room's board (its board byte).
   void OnPieceLifted(GameRecord* game, int piece);
   // Puts a new proposal sentence on show; the same sentence again changes nothing.
@@ -52,7 +54,6 @@ class TutorialPanel : public QWidget {
   void paintEvent(QPaintEvent* e) override;
   void showEvent(QShowEvent* e) override;
   void timerEvent(QTimerEvent* e) override;
-  bool event(QEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
   void resizeEvent(QResizeEvent* e) override;
   void moveEvent(QMoveEvent* e) override;
@@ -67,6 +68,7 @@ class TutorialPanel : public QWidget {
   int image_ = 0;
   int blinkCount_ = 0;
   int blinkTimer_ = -1;
+  GameEventSubscription gameEvents_;
 };
 
 // Start-up and shutdown: 0, or -1 without a main window.

@@ -10,6 +10,7 @@
 #include "board/board_window.h"
 #include "game/chess_clock.h"
 #include "game/engine_answer.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -635,8 +636,7 @@ GameRecord* NewKidsGame(const char* opponent) {
   }
   if (CurrentRoomId() == kRoomKids) SetCurrentGame(game);
   StartGameEngines(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
   if ((changes & kBoardTurned) != 0) BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false);
   SetLessonBoardFilter(RoomByIndex(kRoomKids), false);
   return game;

@@ -226,6 +226,9 @@ MoveListViewer::MoveListViewer(QWidget* owner, GameRecord* game, int room, int v
   setFixedWidth(kViewerWidth);
   SetAcceleratorsActive(false, false);
   RegisterWindow(ViewerSlot(room_), this);
+  gameEvents_ =
+      SubscribeSlotWindow(ViewerSlot(room_), this,
+                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
   if (room_ == kKidsAcademyRoom) SetKidsBoardMouseFilter(true);
   CurrentViewer() = this;
 
@@ -581,33 +584,30 @@ void MoveListViewer::Rebuild() {
   list_->viewport()->update();
 }
 
+void MoveListViewer::OnGameEvent(GameEvent code, GameRecord* game) {
+  if (game != game_) {
+    // Another game took the room's place: the viewer's game is gone, and the
+    // viewer with it.
+    if (code == kEventGameReplaced && game_ != nullptr && GameOfRoom(room_) != game_) {
+      game_ = nullptr;
+      close();
+    }
+    return;
+  }
+  if (code == kEventJumpBegins) {
+    jumping_ = true;
+  } else if (code == kEventJumpEnded) {
+    jumping_ = false;
+    Rebuild();
+  } else if (!jumping_) {
+    Rebuild();
+  }
+}
+
 bool MoveListViewer::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     switch (m->id()) {
-      case WM_QV_GAMECHANGED: {
-        const int code = static_cast<int>(m->wParam());
-        if (reinterpret_cast<GameRecord*>(m->lParam()) != game_) {
-          // Another game took the room's place: the viewer's game is gone,
-          // and the viewer with it.
-          if (code == kEventGameReplaced && game_ != nullptr && GameOfRoom(room_) != game_) {
-            game_ = nullptr;
-            close();
-          }
-          m->setResult(0);
-          return true;
-        }
-        if (code == kEventJumpBegins) {
-          jumping_ = true;
-        } else if (code == kEventJumpEnded) {
-          jumping_ = false;
-          Rebuild();
-        } else if (!jumping_) {
-          Rebuild();
-        }
-        m->setResult(0);
-        return true;
-      }
       case WM_QV_APPACTIVATE:
         if (m->wParam() == 0) {
           if (ourVoice_ && !Voice().Paused()) Voice().Skip();

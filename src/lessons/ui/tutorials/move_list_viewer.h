@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "game/game_events.h"
 #include "lessons/tutorials/move_list_stops.h"
 
 class QLabel;
@@ -140,6 +141,7 @@ class MoveListViewer final : public QDialog {
   void closeEvent(QCloseEvent* e) override;
 
  private:
+  void OnGameEvent(GameEvent code, GameRecord* game);
   void StopCommentary();
   void PlayStop(bool speak);
   void StartPlayback(bool advance);
@@ -171,6 +173,7 @@ class MoveListViewer final : public QDialog {
   QLabel* blackName_;
   QLabel* whiteName_;
   QTableWidget* list_;
+  GameEventSubscription gameEvents_;
 };
 
 // The Course window: the commentary text of the current stop (edit 5300) and,

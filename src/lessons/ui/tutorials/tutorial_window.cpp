@@ -32,6 +32,7 @@
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/promotion_chooser.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/move_script.h"
 #include "gui/data/data_slots.h"
@@ -1635,8 +1636,7 @@ QWidget* StartTutorial(const std::string& name, int startPage, QWidget* owner, b
       game = nullptr;
     } else {
       SetCurrentGame(game);
-      BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced,
-                        reinterpret_cast<std::intptr_t>(game), false);
+      PublishGameEvent(game, kEventGameReplaced);
     }
   }
   state->game = game;

@@ -12,6 +12,7 @@
 #include "board/board_window.h"
 #include "board/panels/game_status_window.h"
 #include "chess/move_tree.h"
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
@@ -93,8 +94,7 @@ void SetFamousRoomGame(GameRecord* game) {
   if (CurrentRoomId() == kRoomFamous) SetCurrentGame(game);
   ShowOnBoard(game);
   StartGameEngines(game);
-  BroadcastToPanels(WM_QV_GAMECHANGED, kEventGameReplaced, reinterpret_cast<std::intptr_t>(game),
-                    false);
+  PublishGameEvent(game, kEventGameReplaced);
 }
 
 int ResetFamousRoomGame() {

@@ -20,6 +20,7 @@
 #include "drills/endgame_positions.h"
 #include "drills/tablebase/vaze_probe.h"
 #include "drills/tablebase_value.h"
+#include "game/game_events.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -78,8 +79,9 @@ class EndgameDrillTest : public ::testing::Test {
   }
   std::string Status() const { return frame_.statusText(0).toStdString(); }
   // The handler as the board calls it after a game event.
-  int GameEvent(int code, GameRecord* game) {
-    return EndgameDrillBoardEvents(nullptr, WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(code),
+  int GameEvent(::qv::GameEvent code, GameRecord* game) {
+    return EndgameDrillBoardEvents(nullptr, WM_QV_GAMECHANGED,
+                                   static_cast<std::uintptr_t>(GameEventCode(code)),
                                    reinterpret_cast<std::intptr_t>(game), 0);
   }
 

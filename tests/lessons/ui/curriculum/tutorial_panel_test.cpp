@@ -83,7 +83,7 @@ TEST_F(TutorialPanelTest, ANewGameProposesTheBoardAgain) {
   Manager().SetTutorialPanel(kRoomGame, true);
   panel_.OnPieceLifted(game_, kWhite | kQueen);
   ASSERT_EQ(panel_.ShownText(), "Would you like to review a tutorial about The Queen?");
-  panel_.OnGameEvent(0, game_);
+  panel_.OnGameEvent(kEventGameReplaced, game_);
   EXPECT_EQ(panel_.ShownText(), "Would you like to review a tutorial about The Board?");
   EXPECT_EQ(panel_.windowTitle().toStdString(), "Available Tutorial");
 }
