@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
-#include <QLocalSocket>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTimer>
 #include <algorithm>
@@ -286,7 +286,7 @@ TEST(SingleInstance, ARequestLongerThanALineIsCutOffNotBuffered) {
     QByteArray bytes;
     bool answered;
   } cases[] = {
-      {QByteArray(1 << 20, 'r'), false},           // a megabyte and no line end
+      {QByteArray(1 << 20, 'r'), false},            // a megabyte and no line end
       {QByteArray(100, 'r') + "\nraise\n", false},  // an over-long first line
       {"raise\n", true},
   };
