@@ -84,9 +84,9 @@ void PocketWindow::OnGameEvent(int code, GameRecord*) {
         otherSide_ = OtherSide(pocketSide_);
       }
       QWidget* main = WindowBySlot(kMainFrameSlot);
-      SetMenuCommandEnabled(main, kPocketCommand, true);
-      ShowWindowSlot(kPocketWindowSlot, kShowShow);
-      CheckMenuCommand(main, kPocketCommand);
+      SetMenuCommandEnabled(main, kCommandPocket, true);
+      ShowWindowSlot(kPocketSlot, kShowShow);
+      CheckMenuCommand(main, kCommandPocket);
       CurrentVariantState().pocketKnight = CurrentVariantType() == kPocketKnight3 ? 1 : 0;
       pocketUsed_ = false;
       view_ = CurrentBoardView();
@@ -217,7 +217,7 @@ void PocketWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void PocketWindow::moveEvent(QMoveEvent*) {
-  StoreToolWindowPlace(kPocketWindowSlot, this, false);
+  StoreToolWindowPlace(kPocketSlot, this, false);
 }
 
 void PocketWindow::keyPressEvent(QKeyEvent* e) {
@@ -226,7 +226,7 @@ void PocketWindow::keyPressEvent(QKeyEvent* e) {
 
 void PocketWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  HideClosedToolWindow(this, kPocketWindowSlot, kPocketCommand);
+  HideClosedToolWindow(this, kPocketSlot, kCommandPocket);
 }
 
 void PocketWindow::contextMenuEvent(QContextMenuEvent* e) {
@@ -246,7 +246,7 @@ bool PocketWindow::event(QEvent* e) {
         m->setResult(0);
         return true;
       case WM_QV_LAYOUT:
-        if (m->lParam() == 0) WindowLayoutCommand(12, kPocketWindowSlot, m->wParam());
+        if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kPocketSlot, m->wParam());
         m->setResult(0);
         return true;
       default:
@@ -260,12 +260,12 @@ int ShowPocketWindow(QWidget* parent) {
   if (parent == nullptr) return -1;
   if (gPocket != nullptr) return 0;
   gPocket = new PocketWindow(parent);
-  RegisterWindow(kPocketWindowSlot, gPocket);
+  RegisterWindow(kPocketSlot, gPocket);
   return 0;
 }
 
 int UnregisterPocketWindow(QWidget* window) {
-  WindowLayoutCommand(1, kPocketWindowSlot, 0);
+  WindowLayoutCommand(kLayoutForgetWindow, kPocketSlot, 0);
   if (window != nullptr && window == gPocket) {
     gPocket = nullptr;
     delete window;

@@ -8,14 +8,15 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "app/command_ids.h"
+#include "app/cursor_kinds.h"
+#include "app/window_slot_ids.h"
 #include "board/board_view.h"
 
 namespace qv {
 
 struct GameRecord;
 
-inline constexpr int kPocketWindowSlot = 43;
-inline constexpr int kPocketCommand = 40328;  // "&Pocket" of the Windows menu
 inline constexpr QSize kPocketWindowSize(102, 100);
 
 class PocketWindow : public QWidget {
@@ -57,8 +58,8 @@ class PocketWindow : public QWidget {
   BoardView* view_ = nullptr;
   BoardEventHandler savedHandler_ = nullptr;
   std::intptr_t savedData_ = 0;
-  int savedCursor_ = 2;
-  int dropCursor_ = 2;
+  int savedCursor_ = kCursorArrow;
+  int dropCursor_ = kCursorArrow;
 };
 
 int ShowPocketWindow(QWidget* parent);

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/command_ids.h"
 #include "app/text_table.h"
+#include "app/window_slot_ids.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/pgn_reader.h"
@@ -26,8 +28,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kBoardViewSlot = 4;
-constexpr int kHelpCommand = 40;
 constexpr int kTextHelp = 2100;
 constexpr int kTextNoGames = 311;
 
@@ -85,10 +85,10 @@ PgnListDialog::PgnListDialog(QWidget* owner, const std::string& path)
   // The list holds the program as a modal dialog does, the game's clock too.
   resumeGame_ = PauseGameForModalWindow(ModalPauseRule::kDialog);
   // The board answers nothing but the game events while the list is up.
-  savedBoardReceiver_ = WindowSlotReceiver(kBoardViewSlot);
+  savedBoardReceiver_ = WindowSlotReceiver(kBoardSlot);
   if (savedBoardReceiver_) {
     PanelReceiver saved = savedBoardReceiver_;
-    SetWindowSlot(kBoardViewSlot,
+    SetWindowSlot(kBoardSlot,
                   [saved](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
                     if (message == WM_QV_GAMECHANGED) return saved(message, wParam, lParam);
                     return std::intptr_t{1};
@@ -97,7 +97,7 @@ PgnListDialog::PgnListDialog(QWidget* owner, const std::string& path)
 }
 
 PgnListDialog::~PgnListDialog() {
-  if (savedBoardReceiver_) SetWindowSlot(kBoardViewSlot, savedBoardReceiver_);
+  if (savedBoardReceiver_) SetWindowSlot(kBoardSlot, savedBoardReceiver_);
   if (indexOpen_) ClosePgnIndex();
   if (scratch_ != nullptr) DestroyGame(scratch_);
   SetModalState(1);
@@ -158,7 +158,7 @@ void PgnListDialog::LoadSelected() {
 }
 
 void PgnListDialog::HelpCommand() {
-  DispatchMenuCommand(MainWindow(), kHelpCommand, 0);
+  DispatchMenuCommand(MainWindow(), kCommandHelpContents, 0);
 }
 
 void PgnListDialog::contextMenuEvent(QContextMenuEvent* event) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
 #include "gui/sound/voice_requests.h"
 
 class QLabel;
@@ -22,9 +24,6 @@ class QSpinBox;
 namespace qv {
 
 struct GameRecord;
-
-inline constexpr int kAdviceSlot = 7;
-inline constexpr int kAdviceCommand = 40027;  // "&Advice..." of the Mentor menu
 
 // What the window asks of the mentor and the voice; tests put fakes here.
 struct AdviceWindowHooks {

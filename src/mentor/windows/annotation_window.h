@@ -16,6 +16,9 @@
 #include <optional>
 #include <string>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
+
 class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
@@ -25,9 +28,6 @@ namespace qv {
 
 struct GameRecord;
 struct VoiceRequest;
-
-inline constexpr int kAnnotationSlot = 15;
-inline constexpr int kAnnotationCommand = 40036;  // "&Annotation" of the Windows menu
 
 class IvaPane;
 

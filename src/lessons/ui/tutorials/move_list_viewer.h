@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_slot_ids.h"
 #include "lessons/tutorials/move_list_stops.h"
 
 class QLabel;
@@ -29,10 +30,6 @@ namespace qv {
 struct GameRecord;
 
 // Window-table slots: the viewer and the Course window of each room.
-inline constexpr int kAcademyViewerSlot = 13;
-inline constexpr int kKidsAcademyViewerSlot = 14;
-inline constexpr int kAcademyCourseSlot = 41;
-inline constexpr int kKidsAcademyCourseSlot = 42;
 
 // The curriculum kinds of annotated games, which choose the voice archive.
 inline constexpr int kVarekGameKind = 6;   // data slot 4
