@@ -10,14 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "app/room_ids.h"
 #include "platform/hook_slots.h"
 
 namespace qv {
 
 struct UserRecord;
 struct RoomInfo;
-
-inline constexpr int kRoomCount = 19;
 
 // The preferences of the current user (loaded and saved by settings.h).
 // Zero-filled at creation, like the record it stands for.

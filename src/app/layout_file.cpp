@@ -28,8 +28,8 @@ std::string FileOrUser(const std::string& file) {
 
 bool SlotSaved(int room, int slot) {
   if (WindowSlotKey(slot).empty()) return false;
-  if (room == kLobbyRoom) return slot == 0;
-  if (room == kDatabaseRoom) return slot == 0 || slot == 1 || slot == 2 || slot == 33;
+  if (room == kRoomLobby) return slot == 0;
+  if (room == kRoomDatabase) return slot == 0 || slot == 1 || slot == 2 || slot == 33;
   return true;
 }
 
@@ -167,7 +167,7 @@ void LoadWindowLayouts(const std::string& file) {
     for (int slot = 0; slot < kWindowSlotCount; ++slot) {
       std::string key = WindowSlotKey(slot);
       if (key.empty()) continue;
-      if (room == kLobbyRoom && slot != 0) continue;
+      if (room == kRoomLobby && slot != 0) continue;
       std::string text = doc.GetString(section, key, "");
       if (slot == 46) continue;  // read, never taken
       SlotLayout& s = layout.slots[static_cast<std::size_t>(slot)];
@@ -180,7 +180,7 @@ void LoadWindowLayouts(const std::string& file) {
       if (n >= 5) s.visible = IntValue(numbers[4]);
       if (n >= 6) s.value = IntValue(numbers[5]);
     }
-    if (room == kLobbyRoom) {
+    if (room == kRoomLobby) {
       SlotLayout& frame = layout.slots[0];
       if (frame.right - frame.left == 512 && frame.bottom - frame.top == 512) {
         frame.left = (display.screenWidth - 512) / 2;
@@ -216,7 +216,7 @@ int SaveLayoutFile(const std::string& file) {
   doc.WriteInt("Desktop", "height", display.desktopHeight);
   SaveWindowLayouts(doc);
   for (int room = 0; room < kRoomCount; ++room) {
-    if (room == kDatabaseRoom) continue;
+    if (room == kRoomDatabase) continue;
     RoomBoardLayout board;
     if (gHooks.roomBoardLayout && gHooks.roomBoardLayout(room, board)) {
       WriteRoomBoard(doc, room, board);

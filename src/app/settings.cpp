@@ -296,7 +296,7 @@ std::string RoomEngineName(int room, int side) {
   const char* section = RoomSectionName(room);
   if (section == nullptr) return {};
   return GetProfileString(UserIniPath(), section, side == 16 ? "white_ai" : "black_ai",
-                          room == kKidsRoom ? "Orlin" : "Quorvane", 31);
+                          room == kRoomKids ? "Orlin" : "Quorvane", 31);
 }
 
 void SetRoomEngineName(const std::string& name, int room, int side) {

@@ -6,16 +6,9 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/room_ids.h"
 
 namespace qv {
-
-// Room ids and their ini sections.
-inline constexpr int kLobbyRoom = 0;
-inline constexpr int kGameRoom = 1;
-inline constexpr int kKidsRoom = 2;
-inline constexpr int kDatabaseRoom = 8;
-inline constexpr int kOnlineRoom = 11;
-inline constexpr int kLanRoom = 16;
 
 // The section of a room, nullptr for an id outside 0..18; kCurrentRoomSection
 // names the current room's (nullptr while there is none).

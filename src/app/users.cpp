@@ -623,7 +623,7 @@ int CreateUser(std::string& name, const char* extraText, int rating, bool showCo
   WriteProfileString(ini, "settings", "skin", skin.empty() ? kDefaultSkin : skin);
   ::chmod(ini.c_str(), 0644);
   for (int room = 1; room < kRoomCount; ++room) {
-    if (room == kDatabaseRoom || room == kOnlineRoom || room == kLanRoom) continue;
+    if (room == kRoomDatabase || room == kRoomOnline || room == kRoomLan) continue;
     WriteProfileString(ini, RoomSectionName(room), "white_player_name", name);
   }
 

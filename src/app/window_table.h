@@ -10,12 +10,12 @@
 #include <functional>
 
 #include "app/room_layouts.h"
+#include "app/window_slot_ids.h"
 #include "platform/app_messages.h"
 #include "platform/hook_slots.h"
 
 namespace qv {
 
-inline constexpr int kFirstPanelSlot = 4;
 
 // A window's message handler: (message, wParam, lParam) -> nonzero when handled.
 using PanelReceiver = std::function<std::intptr_t(std::uint32_t, std::uintptr_t, std::intptr_t)>;

@@ -4,6 +4,7 @@
 #include <QObject>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/layout_file.h"
 #include "app/settings.h"
 #include "board/board_set_chooser.h"
@@ -28,8 +29,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kCommandFlip = 11;
 constexpr const char* kBoardPlacerName = "boardPlacer";
 
 void StatusSink(int line, const std::string& text) {
@@ -203,16 +202,17 @@ void InstallVariantBoard() {
 }  // namespace
 
 int HandleBoardCommand(int command) {
-  if (command == kCommandFlip) {
+  if (command == kCommandFlipBoard) {
     BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, true);
     return 1;
   }
-  if (command >= 1002 && command <= 1009) {
-    ApplyViewPreset(command - 1000, true);
+  // The presets are numbered 2 to 9, as their keys F2 to F9.
+  if (command >= kCommandApplyViewPreset2 && command <= kCommandApplyViewPreset9) {
+    ApplyViewPreset(command - kCommandApplyViewPreset2 + 2, true);
     return 1;
   }
-  if (command >= 2002 && command <= 2009) {
-    SaveViewPreset(command - 2000);
+  if (command >= kCommandSaveViewPreset2 && command <= kCommandSaveViewPreset9) {
+    SaveViewPreset(command - kCommandSaveViewPreset2 + 2);
     return 1;
   }
   return 0;
@@ -304,7 +304,7 @@ void InstallBoard() {
     if (room->boardView == nullptr) return;
     if (BoardWindow* board = room->boardView->Window()) board->OnCaptureLost();
     room->boardView->Hide();
-    WindowLayoutCommand(1, kBoardSlot, 0);
+    WindowLayoutCommand(kLayoutForgetWindow, kBoardSlot, 0);
     if (CurrentBoardView() == room->boardView) SetCurrentBoardView(nullptr);
   };
 

@@ -48,7 +48,6 @@ constexpr const char* kLockedText =
 constexpr int kTextGroups[3] = {59573, 59574, 59575};
 constexpr const char* kGroupNames[3] = {"2D", "Classic 3D", "Animated 3D"};
 constexpr int kPreviewFallback = 140;
-constexpr int kCapturedPiecesSlot = 9;
 
 std::string TextOr(int id, const char* fallback) {
   std::string text = LoadText(id);

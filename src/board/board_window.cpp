@@ -181,13 +181,13 @@ void BoardWindow::SetCursorKind(int kind) {
   }
   // Without the cursor manager: the nearest standard shapes.
   switch (kind) {
-    case 9:
+    case kCursorMoveBoard:
       setCursor(Qt::SizeAllCursor);
       break;
-    case 10:
+    case kCursorSizeBoard:
       setCursor(Qt::SizeVerCursor);
       break;
-    case 11:
+    case kCursorRotateBoardLR:
       setCursor(Qt::SizeHorCursor);
       break;
     case kCursorSmallHand:
@@ -269,7 +269,7 @@ void BoardWindow::ShowBookMarks(int square, bool on) {
 void BoardWindow::KeepPlace() {
   // The room layout keeps where the room's board stands (slot 4).
   if (placing_ || !isVisible() || WindowBySlot(kBoardSlot) != this) return;
-  WindowLayoutCommand(5, kBoardSlot, 0);
+  WindowLayoutCommand(kLayoutStorePlace, kBoardSlot, 0);
 }
 
 void BoardWindow::mousePressEvent(QMouseEvent* event) {
@@ -350,16 +350,16 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     bool started = false;
     if (square == kPickFrame && view_->IsBeyondBoardCorner(point.x(), point.y())) {
       started = view_->BeginRotateDrag(point.x(), point.y());
-      if (started) SetCursorKind(11);
+      if (started) SetCursorKind(kCursorRotateBoardLR);
     } else if (square == kPickFrame || (keyFlags & kKeyFlagShift) != 0) {
       started = view_->BeginPanDrag(point.x(), point.y());
-      if (started) SetCursorKind(9);
+      if (started) SetCursorKind(kCursorMoveBoard);
     } else if ((keyFlags & kKeyFlagControl) != 0) {
       started = view_->BeginRotateDrag(point.x(), point.y());
-      if (started) SetCursorKind(11);
+      if (started) SetCursorKind(kCursorRotateBoardLR);
     } else if ((keyFlags & kKeyFlagAlt) != 0) {
       started = view_->BeginZoomDrag(point.x(), point.y());
-      if (started) SetCursorKind(10);
+      if (started) SetCursorKind(kCursorSizeBoard);
     }
     if (started) {
       Capture();
@@ -440,9 +440,10 @@ void BoardWindow::OnMouseMove(int keyFlags, QPoint point) {
         view_->ShowSelectionMoves(piece, square, position, game->sideToMove, 0);
     } else {
       if (square == kPickFrame && view_->RoomId() != kRoomLobby)
-        SetCursorKind(view_->IsBeyondBoardCorner(point.x(), point.y()) ? 11 : 9);
+        SetCursorKind(view_->IsBeyondBoardCorner(point.x(), point.y()) ? kCursorRotateBoardLR
+                                                                       : kCursorMoveBoard);
       else
-        SetCursorKind(2);
+        SetCursorKind(kCursorArrow);
       if (game != nullptr && !HoverBusy()) view_->ShowSelectionMoves(255, 255, position, 0, 0);
     }
   }
@@ -500,7 +501,7 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   if (view_ == nullptr) return;
   if (view_->IsCameraDragging()) {
     view_->EndDrag();
-    SetCursorKind(2);
+    SetCursorKind(kCursorArrow);
     return;
   }
   const int from = view_->HeldPieceSquare();
@@ -514,7 +515,7 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   if (game == nullptr || from == 255) return;
 
   view_->EndDrag();
-  SetCursorKind(2);
+  SetCursorKind(kCursorArrow);
   view_->ShowSelectionMoves(255, 255, &game->board, 0, 0);
   ShowBookMarks(0, false);
   view_->SetHighlight(from, view_->HighlightAt(from) & ~kHighlightFrom);
@@ -659,7 +660,7 @@ int BoardWindow::OnKeyDown(int key) {
 int BoardWindow::OnLayoutChanged(bool restart) {
   // The room area, cut to the desktop when it no longer fits on it.
   MessageRect room;
-  WindowLayoutCommand(3, kRoomSlot, reinterpret_cast<std::intptr_t>(&room));
+  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&room));
   const int width = ScreenWidth();
   const int height = ScreenHeight();
   if ((width > 0 && room.right - room.left > width) ||
@@ -667,7 +668,7 @@ int BoardWindow::OnLayoutChanged(bool restart) {
     WindowPlace cut{room.left, room.top, room.right - room.left, room.bottom - room.top};
     if (width > 0) cut.width = std::min(cut.width, width);
     if (height > 0) cut.height = std::min(cut.height, height);
-    WindowLayoutCommand(4, kRoomSlot, reinterpret_cast<std::intptr_t>(&cut));
+    WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&cut));
   }
   if (view_ == nullptr) return 1;
   if (restart) view_->ReloadBoardSet();

@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 
+#include "app/cursor_kinds.h"
 #include "chess/board.h"
 #include "game/game_events.h"
 #include "platform/hook_slots.h"
@@ -83,7 +84,7 @@ class BoardWindow : public QWidget {
   BoardView* view_;
   bool captured_ = false;
   bool placing_ = false;
-  int cursorKind_ = 2;
+  int cursorKind_ = kCursorArrow;
   QPoint liftPoint_;  // where the held piece was pressed
   GameEventSubscription gameEvents_;
 };

@@ -13,7 +13,6 @@ namespace qv {
 namespace {
 
 constexpr int kClassroom = 4;
-constexpr int kNoRoom = 9999;
 constexpr int kFragmentsPerLine = 40;
 constexpr int kFragmentsPerPage = 40;
 constexpr const char* kPause = "{D:1000}";
@@ -157,7 +156,7 @@ void StartTeachScript(TeachEditor* e) {
   e->pageSplitting = true;
   e->pageHasContent = false;
   const int room = CurrentRoomId();
-  if (room == kNoRoom || room == kClassroom) return;
+  if (room == kNoRoomYet || room == kClassroom) return;
   AppendTeachText(e, std::to_string(e->nextPage++) + ".\r\n[");
   AppendTeachText(e, std::string("{F:W}") + kStartBoard);
   AppendTeachText(e, LoadText(59959));

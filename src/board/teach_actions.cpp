@@ -4,6 +4,7 @@
 #include <QWidget>
 #include <cstring>
 
+#include "app/command_ids.h"
 #include "board/lesson_recorder.h"
 #include "board/set_up_edits.h"
 #include "shell/room_commands.h"
@@ -66,7 +67,7 @@ int MoveGhost(Board88& ghosts, int from, int to) {
 }
 
 void Flip() {
-  HandleRoomCommand(WindowBySlot(kMainFrameSlot), 11, 0);
+  HandleRoomCommand(WindowBySlot(kMainFrameSlot), kCommandFlipBoard, 0);
 }
 
 int Apply(TeachAction& r, void* record, TeachEditor& e) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_slot_ids.h"
 #include "chess/board.h"
 #include "game/personality.h"
 #include "platform/hook_slots.h"
@@ -136,9 +137,6 @@ GameServices& Services();
 GamePlayOptions& PlayOptions();
 
 // Window-table slots the game layer addresses directly.
-constexpr int kGameStatusSlot = 8;
-constexpr int kVisualThinkingSlot = 11;
-constexpr int kMemoBoardSlot = 27;
 constexpr std::uint32_t kMemoBoardGameDestroyed = 0x8118;
 // A command sent to a tool window as its buttons send it (wParam the command):
 // the Memo Board's switch (5529) and update (5530) buttons, and the Visual

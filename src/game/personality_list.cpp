@@ -70,7 +70,7 @@ bool HasPersonalityExtension(const fs::path& path) {
 }
 
 bool InKidsRoom() {
-  return PersonalityListRoom() == kKidsRoomId;
+  return PersonalityListRoom() == kRoomKids;
 }
 
 const char* StrongestFallback() {

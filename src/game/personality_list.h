@@ -10,12 +10,12 @@
 #include <string_view>
 #include <vector>
 
+#include "app/room_ids.h"
 #include "platform/hook_slots.h"
 
 namespace qv {
 
 inline constexpr int kMaxPersonalityEntries = 1024;
-inline constexpr int kKidsRoomId = 2;
 inline constexpr int kNoRatingLimit = 9999;
 
 // One list entry, taken from a personality record.

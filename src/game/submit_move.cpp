@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/room_ids.h"
 #include "app/window_table.h"
 #include "game/engine/engine_player.h"
 #include "game/engine/mentor_tasks.h"
@@ -18,9 +19,6 @@
 
 namespace qv {
 namespace {
-
-constexpr int kOnlineRoom = 11;
-constexpr int kLanRoom = 16;
 
 bool Has(const GameRecord* game, std::uint32_t flag) {
   return (game->flags & flag) != 0;
@@ -54,7 +52,7 @@ bool IsRemote(const EngineSlot& slot) {
 
 bool OnlineOrLanRoom() {
   const int room = PlayOptions().currentRoom;
-  return room == kOnlineRoom || room == kLanRoom;
+  return room == kRoomOnline || room == kRoomLan;
 }
 
 // The engines of White and Black (and a mentor showing lines) start over

@@ -24,10 +24,10 @@ struct RoomGameRule {
   bool keepsMentor;
   bool keepsResult;
 };
-constexpr RoomGameRule kAcademyRule{kAcademyRoomNumber, kRatedGame | kOnlineGame, true, false};
-constexpr RoomGameRule kLibraryRule{kLibraryRoomNumber, kRatedGame | kOnlineGame, true, false};
-constexpr RoomGameRule kKidsAcademyRule{kKidsAcademyRoomNumber, kOnlineGame, false, true};
-constexpr RoomGameRule kKidsRoomRule{kKidsRoomNumber, kOnlineGame, false, true};
+constexpr RoomGameRule kAcademyRule{kRoomAcademy, kRatedGame | kOnlineGame, true, false};
+constexpr RoomGameRule kLibraryRule{kRoomLibrary, kRatedGame | kOnlineGame, true, false};
+constexpr RoomGameRule kKidsAcademyRule{kRoomKidsAcademy, kOnlineGame, false, true};
+constexpr RoomGameRule kKidsRoomRule{kRoomKids, kOnlineGame, false, true};
 
 EngineSlot LocalPlayer(const EngineSlot& slot) {
   EngineSlot copy;
@@ -124,17 +124,17 @@ GameRecord* StartRoomGame(const GameRecord* record, const RoomGameRule& rule) {
 
 GameRecord* InitGameRecord(GameRecord* record) {
   if (record == nullptr) return nullptr;
-  ResetRecord(*record, kAcademyRoomNumber);
+  ResetRecord(*record, kRoomAcademy);
   record->flags = kAcademyRecordFlags;
   return record;
 }
 
 GameRecord* InitKidsGameRecord(GameRecord* record) {
-  return InitKidsRecord(record, kKidsAcademyRoomNumber);
+  return InitKidsRecord(record, kRoomKidsAcademy);
 }
 
 GameRecord* InitKidsRoomGameRecord(GameRecord* record) {
-  return InitKidsRecord(record, kKidsRoomNumber);
+  return InitKidsRecord(record, kRoomKids);
 }
 
 GameRecord* StartAcademyGame(const GameRecord* record) {

@@ -4,15 +4,11 @@
 // place of the room's game and tells every panel.
 #pragma once
 
+#include "app/room_ids.h"
+
 namespace qv {
 
 struct GameRecord;
-
-// The lesson rooms' numbers in the room system.
-inline constexpr int kKidsRoomNumber = 2;
-inline constexpr int kKidsAcademyRoomNumber = 3;
-inline constexpr int kAcademyRoomNumber = 4;
-inline constexpr int kLibraryRoomNumber = 5;
 
 // The academy's empty record: the academy's remembered players, a game whose
 // engines wait and whose clocks stand, White to move at move 1, no position

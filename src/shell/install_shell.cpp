@@ -6,6 +6,7 @@
 #include <map>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
@@ -150,7 +151,11 @@ void InstallSoundServices() {
   sound.hideStatusText = HideStatusText;
 }
 
-void InstallDefaultServices() {
+namespace {
+
+// Start-up and shutdown: the sound layer, the data slots, the skin, the text
+// tables, the cursors, the user record and the login.
+void InstallStartupServices() {
   StartupServices startup;
   startup.startSoundLayer = [] { return SoundStartup(kSoundModeDriver) == kSoundModeDriver; };
   startup.loadEventSounds = RegisterSoundScheme;
@@ -193,7 +198,11 @@ void InstallDefaultServices() {
   play.beginnerMode = [] { return BeginnerMode() != 0; };
   play.clearBeginnerMode = [] { SetBeginnerMode(0); };
   SetStartupServices(std::move(startup));
+}
 
+// The room system's periodic work, the window table's calls into the frame and
+// the frame's own services.
+void InstallRoomAndFrameServices() {
   RoomServices rooms;
   rooms.closeModelessMessageBox = CloseModelessMessageBox;
   rooms.stopVoice = [] { StopVoice(); };
@@ -222,7 +231,9 @@ void InstallDefaultServices() {
   // client area (what the frame's menu bar and status bar leave of it).
   WindowTableHooks table;
   table.currentRoom = CurrentRoomId;
-  table.pocketCommandEnabled = [] { return IsMenuCommandEnabled(TheMainFrame(), 40328) != 0; };
+  table.pocketCommandEnabled = [] {
+    return IsMenuCommandEnabled(TheMainFrame(), kCommandPocket) != 0;
+  };
   table.setLobbyMaximised = [](bool maximised) {
     if (MainFrame* frame = TheMainFrame()) frame->setLobbyMaximised(maximised);
   };
@@ -249,7 +260,10 @@ void InstallDefaultServices() {
   frame.playEventSound = [](int event) { PlayEventSound(event); };
   frame.stopVoice = [] { StopVoice(); };
   SetMainFrameServices(std::move(frame));
+}
 
+// What the game layer and the main loop ask of the frame.
+void InstallGameServices() {
   // The game layer's notices and questions go to the program's message box.
   GameServices& game = Services();
   game.ShowMessageBox = ShowMessageBox;
@@ -270,12 +284,13 @@ void InstallDefaultServices() {
   loop.boardWindow = [] { return WindowBySlot(kBoardSlot); };
   loop.carryOutVoiceStop = CarryOutVoiceStop;
   SetMainLoopHooks(std::move(loop));
+}
 
-  InstallSoundServices();
-
-  // Users: complaints in the program's box, its random numbers, the rooms
-  // reset for a new user, the file dialogs in the new user's folder and the
-  // new user's name on the start page.
+// Users: complaints in the program's box, its random numbers, the rooms
+// reset for a new user, the file dialogs in the new user's folder and the
+// new user's name on the start page; the variants' notices and the login's
+// quit.
+void InstallUserServices() {
   UserHooks& users = TheUserHooks();
   users.complain = [](int textId, const std::string& name) {
     std::string text = LoadText(textId);
@@ -313,7 +328,16 @@ void InstallDefaultServices() {
 
   // "Exit Now?" in the login dialog ends the program as the frame's own close.
   TheLoginServices().quitProgram = QuitProgramOrderly;
+}
 
+}  // namespace
+
+void InstallDefaultServices() {
+  InstallStartupServices();
+  InstallRoomAndFrameServices();
+  InstallGameServices();
+  InstallSoundServices();
+  InstallUserServices();
   InstallModalGamePause();
 }
 

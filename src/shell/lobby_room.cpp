@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/users.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
@@ -24,10 +25,10 @@ namespace {
 enum FollowUp : int {
   kNoFollowUp,
   kFrameStep,        // one frame step
-  kRankedPlay,       // a frame step, then the tournament room's 40041
-  kTournaments,      // a frame step, then the second tournament room's 40254
-  kSetUpPosition,    // the board drawn, then 40017 through the main window
-  kFamousGamesList,  // the famous-games room's 40082: its list opens
+  kRankedPlay,       // a frame step, then the tournament room's kCommandRatedGame
+  kTournaments,      // a frame step, then the second tournament room's kCommandTournaments
+  kSetUpPosition,    // the board drawn, then kCommandSetUpPosition through the main window
+  kFamousGamesList,  // the famous-games room's kCommandFamousGames: its list opens
   kEmptyBoard,       // the board view emptied
   kNoBoard3D,        // none, and the room sets its board up itself
 };
@@ -59,11 +60,6 @@ constexpr ChoiceRow kChoices[] = {
     {kLobbyChoiceLobby, false, kRoomLobby, kNoFollowUp},
 };
 
-constexpr int kCommandRankedPlay = 40041;
-constexpr int kCommandTournaments = 40254;
-constexpr int kCommandSetUpPosition = 40017;
-constexpr int kCommandFamousGames = 40082;
-
 const ChoiceRow* LobbyChoiceRow(int choice) {
   for (const ChoiceRow& row : kChoices)
     if (row.choice == choice) return &row;
@@ -91,7 +87,7 @@ void RunFollowUp(const ChoiceRow& row) {
       break;
     case kRankedPlay:
       LimitFrameRate();
-      RoomCommand(kRoomTournament, kCommandRankedPlay);
+      RoomCommand(kRoomTournament, kCommandRatedGame);
       break;
     case kTournaments:
       LimitFrameRate();

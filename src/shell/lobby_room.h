@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/menu_ids.h"
 #include "platform/hook_slots.h"
 
 class QWidget;
@@ -15,8 +16,6 @@ class QWidget;
 namespace qv {
 
 struct RoomInfo;
-
-inline constexpr int kLobbyAccelerators = 43;
 
 // What the lobby needs of the board windows; every entry may be empty.
 struct LobbyRoomHooks {

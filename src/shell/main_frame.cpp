@@ -117,7 +117,8 @@ MainFrame::MainFrame() {
 
 MainFrame::~MainFrame() {
   if (State().frame == this) State().frame = nullptr;
-  if (WindowBySlot(kMainFrameSlot) == this) WindowLayoutCommand(1, kMainFrameSlot, 0);
+  if (WindowBySlot(kMainFrameSlot) == this)
+    WindowLayoutCommand(kLayoutForgetWindow, kMainFrameSlot, 0);
   // The frame's end is the program's end.
   if (State().services.logOffUser) State().services.logOffUser();
   PostQuitMessage(0);
@@ -231,7 +232,7 @@ bool MainFrame::event(QEvent* event) {
   switch (message->id()) {
     case WM_QV_GETROOMRECT: {
       auto* rect = reinterpret_cast<MessageRect*>(message->lParam());
-      if (rect != nullptr) WindowLayoutCommand(3, kRoomSlot, message->lParam());
+      if (rect != nullptr) WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, message->lParam());
       message->setResult(message->lParam());
       return true;
     }
@@ -244,7 +245,7 @@ bool MainFrame::event(QEvent* event) {
           result = 1;
         }
       } else if (sub == 4 || sub == 5) {
-        WindowLayoutCommand(11, kMainFrameSlot, sub == 4 ? 1 : 0);
+        WindowLayoutCommand(kLayoutWriteShown, kMainFrameSlot, sub == 4 ? 1 : 0);
       } else if (sub == 8) {
         if (State().roomCommand)
           State().roomCommand(this, static_cast<int>(sub), message->lParam());
@@ -410,7 +411,8 @@ MainFrame* CreateMainWindow() {
   // The skin draws the frame: caption, edges and caption buttons.
   ApplySkinFrame(frame, FrameKind::kMain);
   MessageRect stored;
-  WindowLayoutCommand(3, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&stored));
+  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot,
+                      reinterpret_cast<std::intptr_t>(&stored));
   QRect rect(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);
   if (rect.isEmpty() || rect.width() > ScreenWidth() || rect.height() > ScreenHeight()) {
     SetLayoutReset(1);

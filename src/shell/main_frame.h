@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 
+#include "app/command_ids.h"
 #include "platform/hook_slots.h"
 
 class QProgressBar;
@@ -22,8 +23,6 @@ class QTimer;
 namespace qv {
 
 using RoomCommandCallback = std::function<int(QWidget* window, int command, std::intptr_t lParam)>;
-
-inline constexpr int kCommandExit = 40011;
 
 // What the frame calls in the other layers; every entry may be empty.
 struct MainFrameServices {

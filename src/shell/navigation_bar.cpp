@@ -1,5 +1,6 @@
 #include "shell/navigation_bar.h"
 
+#include "app/cursor_kinds.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "gui/sound/voice_requests.h"
@@ -11,11 +12,6 @@ namespace qv {
 namespace {
 
 // The navigation bar's place in the room layouts.
-constexpr int kNavigationBarSlot = 2;
-constexpr int kLayoutSetShown = 6;
-constexpr int kLayoutHidden = 0;
-constexpr int kBusyCursor = 0;
-constexpr int kArrowCursor = 2;
 
 int& ShortcutPage() {
   static int room = -1;
@@ -39,7 +35,7 @@ int ShowNavigationBar() {
 }
 
 int HideNavigationBar() {
-  WindowLayoutCommand(kLayoutSetShown, kNavigationBarSlot, kLayoutHidden);
+  WindowLayoutCommand(kLayoutShow, kNavigationSlot, kShowHide);
   return 1;
 }
 
@@ -57,17 +53,17 @@ int Menu3DShortcutPage() {
 
 int NavigateToRoom(int room) {
   const int current = CurrentRoomId();
-  SetCursor(kBusyCursor);
+  SetCursor(kCursorBusy);
   GameRecord* game = CurrentGame();
   VoiceRequest* voice = ActiveVoice();
   // A scripted game's lesson voice is skipped instead: the room waits.
   if (voice != nullptr && game != nullptr && (game->flags & kScriptedGame) != 0) {
     SkipVoice(voice);
-    SetCursor(kArrowCursor);
+    SetCursor(kCursorArrow);
     return current;
   }
   SetMenu3DShortcutPage(room);
-  SetCursor(kArrowCursor);
+  SetCursor(kCursorArrow);
   return current;
 }
 

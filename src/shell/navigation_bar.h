@@ -1,7 +1,7 @@
 // The navigation bar: the strip of room buttons along the main window's edge.
 // The bar itself is the 3D menu's navigation page; this is the program-wide
 // switch that shows and hides it, the question whether it is shown, and the
-// room commands 40200 to 40207, which pick the page's shortcut set for a
+// room commands kCommandNavigationRow1 to kCommandLobby, which pick the page's shortcut set for a
 // room. Until the 3D menu is built there is no page: nothing shows, the bar
 // is never shown, and hiding it still records slot 2 hidden in the room's
 // layout. Main thread only.

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/layout_file.h"
 #include "app/settings.h"
 #include "app/text_table.h"
@@ -29,9 +30,6 @@
 namespace qv {
 namespace {
 
-constexpr int kSimulSlot = 28;
-constexpr int kAdviceSlot = 7;
-constexpr int kProposedTutorialSlot = 45;
 constexpr int kShortcutPage = 117;
 constexpr int kAbortedResult = 16;
 constexpr int kLayoutFileType = 13;
@@ -79,10 +77,16 @@ GameRecord* CreateRoomGame(int room) {
 constexpr struct {
   int command;
   int room;
-} kCopyFrom[] = {{40136, kRoomAcademy},   {40134, kRoomDatabase},   {40137, kRoomKids},
-                 {40138, kRoomLibrary},   {40139, kRoomOnline},     {40317, kRoomLan},
-                 {40318, kRoomFamous},    {40140, kRoomTournament}, {40280, kRoomTournament2},
-                 {40316, kRoomSetupBoard}};
+} kCopyFrom[] = {{kCommandCopyFromAcademy, kRoomAcademy},
+                 {kCommandCopyFromDatabaseRoom, kRoomDatabase},
+                 {kCommandCopyFromPlayRoom, kRoomKids},
+                 {kCommandCopyFromOpeningsRoom, kRoomLibrary},
+                 {kCommandCopyFromOnlineRoom, kRoomOnline},
+                 {kCommandCopyFromLanRoom, kRoomLan},
+                 {kCommandCopyFromFamousGames, kRoomFamous},
+                 {kCommandCopyFromRankedPlay, kRoomTournament},
+                 {kCommandCopyFromTournaments, kRoomTournament2},
+                 {kCommandCopyFromSetUpPosition, kRoomSetupBoard}};
 
 void SetPlayControls(bool enable) {
   if (MainFrame* frame = TheMainFrame()) frame->menuBar()->setEnabled(enable);
@@ -180,7 +184,7 @@ PlayRoomData* SetUpPlayRoom(RoomInfo* room) {
   room->accelerators = LoadRoomAccelerators(kPlayRoomAccelerators);
   room->shortcutTile = kShortcutPage;
   room->tileName = "SHORTCUT_TILE";
-  if (Only2DBoards()) SetMenuCommandEnabledOfMenu(room->menu, 40354, false);
+  if (Only2DBoards()) SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
 
   room->gradient[0] = 0x4C4024;
   room->gradient[1] = 0x18140A;
@@ -233,9 +237,9 @@ void EnterPlayRoom(RoomInfo* room) {
     SetPlayControls(false);
   }
   const bool simul = data != nullptr && data->simultaneous;
-  ShowWindowSlot(kSimulSlot, simul ? kShowShow : kShowHide);
-  SetMenuCommandEnabledOfMenu(room->menu, 40235, simul);
-  if (simul) CheckMenuCommandOfMenu(room->menu, 40235);
+  ShowWindowSlot(kSimulGamesSlot, simul ? kShowShow : kShowHide);
+  SetMenuCommandEnabledOfMenu(room->menu, kCommandSimulGamesList, simul);
+  if (simul) CheckMenuCommandOfMenu(room->menu, kCommandSimulGamesList);
 
   GameRecord* game = GameOfRoom(id);
   if (game != nullptr) {
@@ -252,7 +256,7 @@ void EnterPlayRoom(RoomInfo* room) {
   Call(services.fillSimulList, false);
   Call(services.requestOnlineNews);
   if (services.beginnerMode && services.beginnerMode()) {
-    ShowWindowSlot(kProposedTutorialSlot, kShowShow);
+    ShowWindowSlot(kTutorialPanelSlot, kShowShow);
     Call(services.setTutorialPanel, kRoomGame, true);
     Call(services.clearBeginnerMode);
   }

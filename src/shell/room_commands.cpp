@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/cursor_kinds.h"
 #include "app/layout_file.h"
 #include "app/settings.h"
 #include "app/shell_utils.h"
@@ -32,6 +34,7 @@
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/navigation_bar.h"
+#include "shell/room_command_table.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -39,14 +42,8 @@
 namespace qv {
 namespace {
 
-constexpr int kMemoBoardSlot = 27;
-constexpr int kThinkingLinesSlot = 10;
-constexpr int kMentorLinesSlot = 40;
-constexpr int kCoachSlot = 18;
-constexpr int kCurriculumSlot = 35;
 // The database window redraws its game list in the new skin (RefreshDatabaseList).
 constexpr std::uint32_t kDatabaseListRefresh = 0x8122;
-constexpr int kProposedTutorialSlot = 45;
 constexpr std::uint32_t kMemoBoardStop = 0x8119;
 constexpr std::uint32_t kCopyLines = 0x401;
 constexpr std::uint32_t kMentorLinesCopy = 0x40B;
@@ -81,23 +78,35 @@ struct SlotToggle {
   int slot;
   bool conditional;
 };
-constexpr SlotToggle kSlotToggles[] = {{32, 11, true},     {40032, 12, false}, {40034, 10, true},
-                                       {40036, 15, true},  {40037, 9, true},   {40088, 8, true},
-                                       {40181, 40, true},  {40233, 27, false}, {40235, 28, false},
-                                       {40251, 5, false},  {40252, 6, false},  {40260, 19, true},
-                                       {40261, 34, false}, {40502, 47, true},  {40503, 48, true},
-                                       {40504, 49, true},  {40505, 50, true}};
+constexpr SlotToggle kSlotToggles[] = {
+    {kCommandVisualThinking, kVisualThinkingSlot, true},
+    {kCommandShortcutsBar, kShortcutsSlot, false},
+    {kCommandThinkingLines, kThinkingLinesSlot, true},
+    {kCommandAnnotation, kAnnotationSlot, true},
+    {kCommandCapturedPieces, kCapturedPiecesSlot, true},
+    {kCommandGameStatus, kGameStatusSlot, true},
+    {kCommandMentorLines, kMentorLinesSlot, true},
+    {kCommandMemoBoard, kMemoBoardSlot, false},
+    {kCommandSimulGamesList, kSimulGamesSlot, false},
+    {kCommandKidsCoach, kKidsCoachSlot, false},
+    {kCommandKidsGameStatus, kKidsGameStatusSlot, false},
+    {kCommandSituationReport, kCoachReportSlot, true},
+    {kCommandPuzzleInfo, kPuzzleInfoSlot, false},
+    {kCommandMiniGameInfo, kMiniGameInfoSlot, true},
+    {kCommandMiniGameTutorial, kMiniGameTutorialSlot, true},
+    {kCommandMiniGameDescription, kMiniGameDescriptionSlot, true},
+    {kCommandMiniGameWindow50, kReservedSlot50, true}};
 
 void CoachCommand() {
   MainFrame* frame = TheMainFrame();
   RoomCommandServices& services = CommandServices();
-  if (IsMenuCommandEnabled(frame, 40035) == 0) return;
+  if (IsMenuCommandEnabled(frame, kCommandChessCoach) == 0) return;
   const int room = CurrentRoomId();
   const bool onlineRoom =
       room == kRoomOnline || room == kRoomOnlinePlay || room == kRoomLan || room == kRoomLanPlay;
-  if (onlineRoom && IsMenuCommandEnabled(frame, 40250) == 0) return;
+  if (onlineRoom && IsMenuCommandEnabled(frame, kCommandCoachOnline) == 0) return;
   if (room == kRoomKids) {
-    ShowWindowSlot(5, kShowToggle);
+    ShowWindowSlot(kKidsCoachSlot, kShowToggle);
   } else {
     if (WindowBySlot(kCoachSlot) == nullptr) return;
     if (room == kRoomOnline && services.onlineSessionFlags &&
@@ -105,8 +114,8 @@ void CoachCommand() {
       return;
     ShowWindowSlot(kCoachSlot, kShowToggle);
   }
-  ToggleMenuCommandCheck(frame, 40035);
-  ToggleMenuCommandCheck(frame, 40250);
+  ToggleMenuCommandCheck(frame, kCommandChessCoach);
+  ToggleMenuCommandCheck(frame, kCommandCoachOnline);
 }
 
 // The memo board gives up its own replay before the mentor looks at the game.
@@ -188,26 +197,26 @@ void QuickStart(int command) {
   GameRecord* game = CurrentGame();
   UserRecord* user = CurrentUserRecord();
   if (game == nullptr || user == nullptr) return;
-  Call(services.setCursorKind, 0);
+  Call(services.setCursorKind, kCursorBusy);
   Call(services.quickStartQuiet);
 
   std::string opponent;
   switch (command) {
-    case 40183: {
+    case kCommandQuickStartMyLevel: {
       const int rating = std::min(user->overallRating, 2500);
       Call(services.pickPersonalityByRating, rating - 200, rating + 200, opponent);
       break;
     }
-    case 40184:
+    case kCommandQuickStartFamousPlayer:
       Call(services.pickRandomFamousPlayer, opponent);
       break;
-    case 40185:
+    case kCommandQuickStartStrong:
       Call(services.pickPersonalityByRating, 1900, 2300, opponent);
       break;
-    case 40186:
+    case kCommandQuickStartClubPlayer:
       Call(services.pickPersonalityByRating, 1500, 1900, opponent);
       break;
-    case 40187:
+    case kCommandQuickStartNovice:
       Call(services.pickPersonalityByRating, 1100, 1500, opponent);
       break;
     default:
@@ -216,7 +225,7 @@ void QuickStart(int command) {
   }
   // Without an opponent the current game stays.
   if (opponent.empty()) {
-    Call(services.setCursorKind, 2);
+    Call(services.setCursorKind, kCursorArrow);
     return;
   }
 
@@ -250,7 +259,7 @@ void QuickStart(int command) {
   GameRecord* created = CreateGame(game->flags, nullptr, &white, &black, &mentor, &game->startBoard,
                                    nullptr, game->startSide, game->startMoveNumber, 0);
   if (created == nullptr) {
-    Call(services.setCursorKind, 2);
+    Call(services.setCursorKind, kCursorArrow);
     return;
   }
   const int room = CurrentRoomId();
@@ -264,7 +273,7 @@ void QuickStart(int command) {
   const bool whiteBottom = !services.isWhiteOnBottom || services.isWhiteOnBottom();
   if ((humanWhite && !whiteBottom) || (humanBlack && whiteBottom))
     BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false);
-  Call(services.setCursorKind, 2);
+  Call(services.setCursorKind, kCursorArrow);
 }
 
 // Which of the beginner panels and tutorial windows were up before a layout
@@ -279,7 +288,7 @@ struct LessonState {
 LessonState RememberLessonWindows() {
   LessonState state;
   state.curriculum = IsWindowSlotShown(kCurriculumSlot);
-  state.proposed = IsWindowSlotShown(kProposedTutorialSlot);
+  state.proposed = IsWindowSlotShown(kTutorialPanelSlot);
   if (CommandServices().tutorialPanelShown) {
     state.gameRoomPanel = CommandServices().tutorialPanelShown(kRoomGame);
     state.academyPanel = CommandServices().tutorialPanelShown(kRoomAcademy);
@@ -296,11 +305,11 @@ void RestoreLessonWindows(const LessonState& state) {
   }
   if (room == kRoomGame && state.gameRoomPanel) {
     Call(CommandServices().setTutorialPanel, kRoomGame, true);
-    ShowWindowSlot(kProposedTutorialSlot, kShowShow);
+    ShowWindowSlot(kTutorialPanelSlot, kShowShow);
   }
   if (room == kRoomAcademy && state.academyPanel) {
     Call(CommandServices().showNavigationBar, false);
-    if (state.proposed) ShowWindowSlot(kProposedTutorialSlot, kShowShow);
+    if (state.proposed) ShowWindowSlot(kTutorialPanelSlot, kShowShow);
   }
 }
 
@@ -317,7 +326,7 @@ void LoadLayoutCommand() {
   }
   ApplyLayoutFile(chosen);
   RestoreLessonWindows(lessons);
-  Call(CommandServices().setCursorKind, 0);
+  Call(CommandServices().setCursorKind, kCursorBusy);
   BroadcastToPanels(WM_QV_DISPLAYCHANGED, 0, 0, true);
 }
 
@@ -339,9 +348,10 @@ void RestoreDefaultLayoutCommand() {
   ApplyLayoutFile(ResolveDataPath(LayoutsFolder(),
                                   DefaultLayoutName(display.desktopWidth, display.desktopHeight)));
   RestoreLessonWindows(lessons);
-  Call(CommandServices().setCursorKind, 0);
+  Call(CommandServices().setCursorKind, kCursorBusy);
   if (CurrentRoomId() == kRoomDatabase)
-    if (QWidget* database = WindowBySlot(3)) SendAppMessage(database, kDatabaseListRefresh);
+    if (QWidget* database = WindowBySlot(kDatabaseWindowSlot))
+      SendAppMessage(database, kDatabaseListRefresh);
   BroadcastToPanels(WM_QV_DISPLAYCHANGED, 0, 0, true);
 }
 
@@ -375,7 +385,7 @@ void AboutEngine(GameRecord* game) {
 
 int NavigationRow(int command) {
   static constexpr int kRows[] = {1, 4, 9, 5, 2, 8, 11, 0};
-  return kRows[command - 40200];
+  return kRows[command - kCommandNavigationRow1];
 }
 
 // ---- What each shared command needs -----------------------------------------------
@@ -412,74 +422,86 @@ struct CommandNeed {
 // window (kSlotToggles).
 constexpr CommandNeed kCommandNeeds[] = {
     // Files, clipboard, printing.
-    {40013, Filled<&Commands::saveGameAs>},
-    {40241, Filled<&Commands::savePgnTextAs>},
-    {40162, Filled<&Commands::defaultPrinterExists, &Commands::printMoveList>},
-    {40163, Filled<&Commands::defaultPrinterExists, &Commands::printBoardPosition>},
-    {40164, Filled<&Commands::setUpPrinter>},
-    {40085, Filled<&Commands::showGameInformation>},
+    {kCommandSaveGame, Filled<&Commands::saveGameAs>},
+    {kCommandSavePgnText, Filled<&Commands::savePgnTextAs>},
+    {kCommandPrintMoveList, Filled<&Commands::defaultPrinterExists, &Commands::printMoveList>},
+    {kCommandPrintBoard, Filled<&Commands::defaultPrinterExists, &Commands::printBoardPosition>},
+    {kCommandSetUpPrinter, Filled<&Commands::setUpPrinter>},
+    {kCommandGameInformation, Filled<&Commands::showGameInformation>},
     // Game actions.
-    {40020, Filled<&Commands::moveNow>},
-    {40021, Filled<&Commands::prepareEngineTurn>},
-    {40022, Filled<&Commands::pauseGame>},
-    {40024, Filled<&Commands::offerDraw>},
-    {40025, Filled<&Commands::resignGame>},
-    {40217, Filled<&Commands::speakMove>},
-    {40359, Filled<&Commands::analysisSandbox>},
-    {40361, Filled<&Commands::analysisSandbox>},
-    {40362, Filled<&Commands::analysisSandbox>},
-    {40183, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
-    {40184, Filled<&Commands::pickRandomFamousPlayer, &Commands::loadGameIntoRoom>},
-    {40185, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
-    {40186, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
-    {40187, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
-    {40188, Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {kCommandForceMove, Filled<&Commands::moveNow>},
+    {kCommandWakeUp, Filled<&Commands::prepareEngineTurn>},
+    {kCommandPause, Filled<&Commands::pauseGame>},
+    {kCommandOfferDraw, Filled<&Commands::offerDraw>},
+    {kCommandResign, Filled<&Commands::resignGame>},
+    {kCommandPlaybackMove, Filled<&Commands::speakMove>},
+    {kCommandSandboxClearMoves, Filled<&Commands::analysisSandbox>},
+    {kCommandSandboxAnalyze, Filled<&Commands::analysisSandbox>},
+    {kCommandSandboxQuit, Filled<&Commands::analysisSandbox>},
+    {kCommandQuickStartMyLevel,
+     Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {kCommandQuickStartFamousPlayer,
+     Filled<&Commands::pickRandomFamousPlayer, &Commands::loadGameIntoRoom>},
+    {kCommandQuickStartStrong,
+     Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {kCommandQuickStartClubPlayer,
+     Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {kCommandQuickStartNovice,
+     Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
+    {kCommandQuickStartBeginner,
+     Filled<&Commands::pickPersonalityByRating, &Commands::loadGameIntoRoom>},
     // Mentor.
-    {40026, Filled<&Commands::requestHint>},
-    {40027, Filled<&Commands::toggleAdviceWindow>},
-    {40028, Filled<&Commands::solveForMate>},
-    {40029, Filled<&Commands::runGameAnalysis>},
-    {40180, Filled<&Commands::setMentorLines, &Commands::stopMentorLines>},
-    {40035, [] { return WindowBySlot(CurrentRoomId() == kRoomKids ? 5 : kCoachSlot) != nullptr; }},
-    {40250, [] { return WindowBySlot(CurrentRoomId() == kRoomKids ? 5 : kCoachSlot) != nullptr; }},
-    {40343, HasWindow<kProposedTutorialSlot>},
-    {40328, HasWindow<kPocketSlot>},
-    {40065, Filled<&Commands::toggleEngineMonitor>},
-    {40066, Filled<&Commands::toggleEngineMonitor>},
-    {40067, Filled<&Commands::toggleEngineMonitor>},
+    {kCommandQuickHint, Filled<&Commands::requestHint>},
+    {kCommandAdvice, Filled<&Commands::toggleAdviceWindow>},
+    {kCommandSolveForMate, Filled<&Commands::solveForMate>},
+    {kCommandGameAnalysis, Filled<&Commands::runGameAnalysis>},
+    {kCommandBlunderAlert, Filled<&Commands::setMentorLines, &Commands::stopMentorLines>},
+    {kCommandChessCoach,
+     [] {
+       return WindowBySlot(CurrentRoomId() == kRoomKids ? kKidsCoachSlot : kCoachSlot) != nullptr;
+     }},
+    {kCommandCoachOnline,
+     [] {
+       return WindowBySlot(CurrentRoomId() == kRoomKids ? kKidsCoachSlot : kCoachSlot) != nullptr;
+     }},
+    {kCommandAssistedMode, HasWindow<kTutorialPanelSlot>},
+    {kCommandPocket, HasWindow<kPocketSlot>},
+    {kCommandWhiteMonitor, Filled<&Commands::toggleEngineMonitor>},
+    {kCommandBlackMonitor, Filled<&Commands::toggleEngineMonitor>},
+    {kCommandMentorMonitor, Filled<&Commands::toggleEngineMonitor>},
     // The bar and its rows are the 3D menu's navigation page.
-    {40033,
+    {kCommandNavigationBar,
      [] {
        return Filled<&Commands::navigationBarShown, &Commands::showNavigationBar>() &&
               NavigationPageExists();
      }},
     // Options.
-    {12, Filled<&Commands::soundOptions>},
-    {40030, Filled<&Commands::boardSettingsDialog>},
-    {40087, Filled<&Commands::chooseBoardSet>},
-    {40178, Filled<&Commands::wallpaperDialog>},
-    {40279, Filled<&Commands::chooseAvatar>},
-    {40149, Filled<&Commands::showEngineSettings>},
-    {40179, Filled<&Commands::importXboardEngine>},
-    {21, Filled<&Commands::editPersonality>},
+    {kCommandSoundOptions, Filled<&Commands::soundOptions>},
+    {kCommandBoardSettings, Filled<&Commands::boardSettingsDialog>},
+    {kCommandChessSet, Filled<&Commands::chooseBoardSet>},
+    {kCommandWallpaper, Filled<&Commands::wallpaperDialog>},
+    {kCommandAvatar, Filled<&Commands::chooseAvatar>},
+    {kCommandEngineSettings, Filled<&Commands::showEngineSettings>},
+    {kCommandImportXboardEngine, Filled<&Commands::importXboardEngine>},
+    {kCommandSetUpPersonality, Filled<&Commands::editPersonality>},
     // The other dimension of the board needs the 3D board.
-    {40354, [] { return static_cast<bool>(TheRoomServices().startBoardView); }},
-    {40165, Filled<&Commands::layoutFileDialog>},
-    {40166, Filled<&Commands::layoutFileDialog>},
+    {kCommandSwitch2D3D, [] { return static_cast<bool>(TheRoomServices().startBoardView); }},
+    {kCommandLoadLayout, Filled<&Commands::layoutFileDialog>},
+    {kCommandSaveLayout, Filled<&Commands::layoutFileDialog>},
     // Help: the manual and the glossary are files the program may lack.
-    {40, [] { return ProgramFileExists(kManualFile); }},
-    {40167, [] { return ProgramFileExists(kGlossaryFile); }},
-    {40040, Filled<&Commands::engineDescription>},
-    {40039, [] { return !WebSiteSetting().empty(); }},
-    {41, Filled<&Commands::creditBox>},
+    {kCommandHelpContents, [] { return ProgramFileExists(kManualFile); }},
+    {kCommandGlossary, [] { return ProgramFileExists(kGlossaryFile); }},
+    {kCommandAboutEngine, Filled<&Commands::engineDescription>},
+    {kCommandWebSite, [] { return !WebSiteSetting().empty(); }},
+    {kCommandAbout, Filled<&Commands::creditBox>},
     // Navigation rows (row 0 is the lobby, which needs nothing).
-    {40200, NavigationRowReady},
-    {40201, NavigationRowReady},
-    {40202, NavigationRowReady},
-    {40203, NavigationRowReady},
-    {40204, NavigationRowReady},
-    {40205, NavigationRowReady},
-    {40206, NavigationRowReady},
+    {kCommandNavigationRow1, NavigationRowReady},
+    {kCommandNavigationRow2, NavigationRowReady},
+    {kCommandNavigationRow3, NavigationRowReady},
+    {kCommandNavigationRow4, NavigationRowReady},
+    {kCommandNavigationRow5, NavigationRowReady},
+    {kCommandNavigationRow6, NavigationRowReady},
+    {kCommandNavigationRow7, NavigationRowReady},
 };
 
 std::map<int, std::function<bool()>>& AddedNeeds() {
@@ -519,293 +541,294 @@ void ToggleSlotCommand(int slot, int command, bool conditional) {
   ToggleMenuCommandCheck(TheMainFrame(), command);
 }
 
-int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter) {
-  RoomCommandServices& services = CommandServices();
-  MainFrame* frame = TheMainFrame();
+namespace {
+
+// ---- The shared commands, by group ------------------------------------------------
+//
+// Each group adds its commands to the shared table. A handler reads the
+// current game and the services when it runs, never when it is added.
+
+using Table = RoomCommandTable;
+
+// A handler that takes no arguments.
+template <typename F>
+RoomCommandHandler Run(F function) {
+  return [function](QWidget*, int, std::intptr_t) { function(); };
+}
+
+void AddWindowCommands(Table& table) {
+  for (const SlotToggle& toggle : kSlotToggles)
+    table.Add(toggle.command, Run([toggle] {
+                ToggleSlotCommand(toggle.slot, toggle.command, toggle.conditional);
+              }));
+  table.Add({kCommandChessCoach, kCommandCoachOnline}, Run(CoachCommand));
+  table.Add(kCommandPocket, Run([] {
+              const int type = CurrentVariantType();
+              if ((type == kPocketKnight2 || type == kPocketKnight3) &&
+                  WindowBySlot(kCapturedPiecesSlot) != nullptr)
+                ToggleSlotCommand(kPocketSlot, kCommandPocket, false);
+            }));
+  table.Add(kCommandNavigationBar, Run([] {
+              MainFrame* frame = TheMainFrame();
+              RoomCommandServices& services = CommandServices();
+              if (IsMenuCommandEnabled(frame, kCommandNavigationBar) == 0) return;
+              Call(services.showNavigationBar,
+                   !(services.navigationBarShown && services.navigationBarShown()));
+              ToggleMenuCommandCheck(frame, kCommandNavigationBar);
+              UpdateRoomMenus();
+            }));
+  table.Add(kCommandHideWindows, Run([] {
+              ToggleToolWindows();
+              UpdateRoomMenus();
+              if (QWidget* board = WindowBySlot(kBoardSlot)) board->setFocus();
+            }));
+  table.Add(kCommandAssistedMode, Run([] {
+              if (CurrentRoomId() != kRoomGame || WindowBySlot(kTutorialPanelSlot) == nullptr)
+                return;
+              ShowWindowSlot(kTutorialPanelSlot, kShowToggle);
+              const int checked = ToggleMenuCommandCheck(TheMainFrame(), kCommandAssistedMode);
+              Call(CommandServices().setTutorialPanel, kRoomGame, checked != 0);
+            }));
+  table.Add({kCommandCopyWhiteLines, kCommandCopyBlackLines}, [](QWidget*, int command,
+                                                                 std::intptr_t) {
+    SendToWindowSlot(kThinkingLinesSlot, kCopyLines, command == kCommandCopyWhiteLines ? 0 : 1, 0);
+  });
+  table.Add(kCommandCopyMentorLines,
+            Run([] { SendToWindowSlot(kMentorLinesSlot, kMentorLinesCopy, 2, 0); }));
+  table.Add({kCommandCoachSpace, kCommandCoachTab}, [](QWidget*, int command, std::intptr_t) {
+    const bool space = command == kCommandCoachSpace;
+    SendKeyUpToCoach(space, space ? Qt::Key_Space : Qt::Key_Tab);
+  });
+  table.Add({kCommandWhiteMonitor, kCommandBlackMonitor, kCommandMentorMonitor},
+            [](QWidget*, int command, std::intptr_t) {
+              Call(CommandServices().toggleEngineMonitor,
+                   command == kCommandWhiteMonitor   ? kRoleWhite
+                   : command == kCommandBlackMonitor ? kRoleBlack
+                                                     : kRoleMentor);
+            });
+}
+
+// A room's own kind of board: its room record, when it has one.
+template <auto Slot>
+RoomCommandHandler WithRoom() {
+  return Run([] {
+    if (RoomInfo* room = RoomByIndex(CurrentRoomId())) Call(CommandServices().*Slot, room);
+  });
+}
+
+void AddOptionCommands(Table& table) {
+  table.AddRange(kCommandNotationAlgebraic, kCommandNotationInternational,
+                 [](QWidget*, int command, std::intptr_t) {
+                   SetNotationStyle(command - kCommandNotationAlgebraic, true);
+                   UpdateRoomMenus();
+                 });
+  table.AddRange(kCommandCapturedFixed, kCommandCapturedAdvantage,
+                 [](QWidget*, int command, std::intptr_t) {
+                   SetCapturedPiecesStyle(command - kCommandCapturedFixed);
+                   UpdateRoomMenus();
+                 });
+  table.Add(kCommandBlunderAlert, Run([] {
+              SetBlunderAlertOn(BlunderAlertOn() != 0 ? 0 : 1);
+              if (BlunderAlertOn() != 0)
+                Call(CommandServices().setMentorLines, CurrentGame());
+              else
+                Call(CommandServices().stopMentorLines);
+              UpdateRoomMenus();
+            }));
+  table.Add(kCommandFlipBoard, Run([] { BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, true); }));
+  table.Add(kCommandSoundOptions,
+            Run([] { Call(CommandServices().soundOptions, TheMainFrame()); }));
+  table.Add(kCommandBoardSettings, WithRoom<&Commands::boardSettingsDialog>());
+  table.Add(kCommandChessSet, WithRoom<&Commands::chooseBoardSet>());
+  table.Add(kCommandWallpaper, WithRoom<&Commands::wallpaperDialog>());
+  table.Add(kCommandSwitch2D3D, Run(SwitchBoardDimension));
+  table.Add(kCommandEngineSettings, Run([] { Call(CommandServices().showEngineSettings); }));
+  table.Add(kCommandImportXboardEngine, Run([] { Call(CommandServices().importXboardEngine); }));
+  table.Add(kCommandSetUpPersonality, Run([] { Call(CommandServices().editPersonality); }));
+  table.Add(kCommandSkin, Run([] { ChooseSkin(TheMainFrame()); }));
+  table.Add(kCommandAvatar, Run([] { Call(CommandServices().chooseAvatar); }));
+  table.Add(kCommandLoadLayout, Run(LoadLayoutCommand));
+  table.Add(kCommandSaveLayout, Run(SaveLayoutCommand));
+  table.Add(kCommandRestoreDefaultLayout, Run(RestoreDefaultLayoutCommand));
+}
+
+void TakeBackCommand() {
+  Call(CommandServices().stopVoice);
   GameRecord* game = CurrentGame();
-  for (const SlotToggle& toggle : kSlotToggles) {
-    if (toggle.command == command) {
-      ToggleSlotCommand(toggle.slot, toggle.command, toggle.conditional);
-      return 1;
-    }
-  }
-  if (command >= 40153 && command <= 40158) {
-    SetNotationStyle(command - 40153, true);
-    UpdateRoomMenus();
-    return 1;
-  }
-  if (command >= 40237 && command <= 40240) {
-    SetCapturedPiecesStyle(command - 40237);
-    UpdateRoomMenus();
-    return 1;
-  }
-  if ((command >= 1002 && command <= 1009) || (command >= 2002 && command <= 2009)) {
-    if (services.boardCommand) services.boardCommand(command);
-    return 1;
-  }
-  if (command >= 40200 && command <= 40207) {
+  if (game == nullptr) return;
+  int answer = 0;
+  if (CurrentVariantType() == kProgressiveItalian)
+    answer =
+        CommandServices().progressiveTakeBack ? CommandServices().progressiveTakeBack(game) : 0;
+  else
+    answer = TakeBackTurn(game, TakeBackMove);
+  TakeBackResult(answer, 232, "No more moves to take back.");
+}
+
+// A game action of the services that takes the current game.
+template <auto Slot>
+RoomCommandHandler OnGame() {
+  return Run([] { Call(CommandServices().*Slot, CurrentGame()); });
+}
+
+void AddGameCommands(Table& table) {
+  table.Add(kCommandTakeBackMove, Run(TakeBackCommand));
+  table.Add(kCommandTakeBackAndDelete, Run([] {
+              Call(CommandServices().stopVoice);
+              if (GameRecord* game = CurrentGame())
+                TakeBackResult(TakeBackTurn(game, TakeBackAndDeleteMove), 232,
+                               "No more moves to take back.");
+            }));
+  table.Add(kCommandReplayMove, Run([] {
+              Call(CommandServices().stopVoice);
+              if (GameRecord* game = CurrentGame())
+                TakeBackResult(ForwardMove(game, 1, false), 233, "No more moves to replay.");
+            }));
+  table.Add(kCommandForceMove, OnGame<&Commands::moveNow>());
+  table.Add(kCommandWakeUp, OnGame<&Commands::prepareEngineTurn>());
+  table.Add(kCommandPause, OnGame<&Commands::pauseGame>());
+  table.Add(kCommandOfferDraw, Run([] {
+              if (GameRecord* game = CurrentGame()) Call(CommandServices().offerDraw, game);
+            }));
+  table.Add(kCommandResign, Run([] {
+              const RoomCommandServices& services = CommandServices();
+              if (!(services.onlineGameInProgress && services.onlineGameInProgress()))
+                Call(services.resignGame, CurrentGame());
+            }));
+  table.Add(kCommandSwitchSides, Run([] { SwitchSides(CurrentGame()); }));
+  table.Add(kCommandPlaybackMove, Run([] {
+              GameRecord* game = CurrentGame();
+              if (game != nullptr && CurrentMove(game) != nullptr)
+                Call(CommandServices().speakMove, game,
+                     game->sideToMove == kWhite ? kBlack : kWhite);
+            }));
+  table.Add({kCommandQuickHint, kCommandSolveForMate}, [](QWidget*, int command, std::intptr_t) {
+    MentorOnPosition(CurrentGame(), command == kCommandSolveForMate);
+  });
+  table.Add(kCommandAdvice, Run([] {
+              Call(CommandServices().stopAutoReplay);
+              Call(CommandServices().toggleAdviceWindow, CurrentGame());
+            }));
+  table.Add(kCommandGameAnalysis, Run([] {
+              StopMemoBoard();
+              Call(CommandServices().stopAutoReplay);
+              Call(CommandServices().runGameAnalysis, CurrentGame());
+            }));
+  table.Add(kCommandGameInformation, Run([] {
+              if (GameRecord* game = CurrentGame())
+                Call(CommandServices().showGameInformation, game, true);
+            }));
+  table.Add({kCommandSandboxClearMoves, kCommandSandboxAnalyze, kCommandSandboxQuit},
+            [](QWidget*, int command, std::intptr_t) {
+              Call(CommandServices().analysisSandbox, command);
+            });
+  table.AddRange(kCommandQuickStartMyLevel, kCommandQuickStartBeginner,
+                 [](QWidget*, int command, std::intptr_t) { QuickStart(command); });
+  // The board's view presets go to the board layer.
+  const RoomCommandHandler boardCommand = [](QWidget*, int command, std::intptr_t) {
+    if (CommandServices().boardCommand) CommandServices().boardCommand(command);
+  };
+  table.AddRange(kCommandApplyViewPreset2, kCommandApplyViewPreset9, boardCommand);
+  table.AddRange(kCommandSaveViewPreset2, kCommandSaveViewPreset9, boardCommand);
+  table.AddRange(kCommandNavigationRow1, kCommandLobby, [](QWidget*, int command, std::intptr_t) {
     const int row = NavigationRow(command);
-    if (services.selectNavigationRow)
-      services.selectNavigationRow(row);
+    if (CommandServices().selectNavigationRow)
+      CommandServices().selectNavigationRow(row);
     else if (row == 0)
       SwitchRoom(kRoomLobby);
-    return 1;
-  }
-  if (command >= 40183 && command <= 40188) {
-    QuickStart(command);
-    return 1;
-  }
-  switch (command) {
-    // Windows.
-    case 40035:
-    case 40250:
-      CoachCommand();
-      return 1;
-    case 40328: {
-      const int type = CurrentVariantType();
-      if ((type == kPocketKnight2 || type == kPocketKnight3) && WindowBySlot(9) != nullptr)
-        ToggleSlotCommand(kPocketSlot, 40328, false);
-      return 1;
-    }
-    case 40033:
-      if (IsMenuCommandEnabled(frame, 40033) == 0) return 1;
-      Call(services.showNavigationBar,
-           !(services.navigationBarShown && services.navigationBarShown()));
-      ToggleMenuCommandCheck(frame, 40033);
-      UpdateRoomMenus();
-      return 1;
-    case 40099:
-      ToggleToolWindows();
-      UpdateRoomMenus();
-      if (QWidget* board = WindowBySlot(kBoardSlot)) board->setFocus();
-      return 1;
-    case 40343:
-      if (CurrentRoomId() == kRoomGame && WindowBySlot(kProposedTutorialSlot) != nullptr) {
-        ShowWindowSlot(kProposedTutorialSlot, kShowToggle);
-        const int checked = ToggleMenuCommandCheck(frame, 40343);
-        Call(services.setTutorialPanel, kRoomGame, checked != 0);
-      }
-      return 1;
+  });
+}
 
-    // Options.
-    case 40180:
-      SetBlunderAlertOn(BlunderAlertOn() != 0 ? 0 : 1);
-      if (BlunderAlertOn() != 0)
-        Call(services.setMentorLines, game);
-      else
-        Call(services.stopMentorLines);
-      UpdateRoomMenus();
-      return 1;
-    case 11:
-      BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, true);
-      return 1;
-    case 12:
-      Call(services.soundOptions, frame);
-      return 1;
-    case 40030:
-      if (RoomInfo* room = RoomByIndex(CurrentRoomId())) Call(services.boardSettingsDialog, room);
-      return 1;
-    case 40087:
-      if (RoomInfo* room = RoomByIndex(CurrentRoomId())) Call(services.chooseBoardSet, room);
-      return 1;
-    case 40354:
-      SwitchBoardDimension();
-      return 1;
-    case 40149:
-      Call(services.showEngineSettings);
-      return 1;
-    case 40179:
-      Call(services.importXboardEngine);
-      return 1;
-    case 21:
-      Call(services.editPersonality);
-      return 1;
-    case 40178:
-      if (RoomInfo* room = RoomByIndex(CurrentRoomId())) Call(services.wallpaperDialog, room);
-      return 1;
-    case 40190:
-      ChooseSkin(frame);
-      return 1;
-    case 40279:
-      Call(services.chooseAvatar);
-      return 1;
+// A clipboard command of the current game; nothing without one.
+template <typename F>
+RoomCommandHandler CopyGame(F copy) {
+  return [copy](QWidget*, int command, std::intptr_t) {
+    if (GameRecord* game = CurrentGame()) copy(TheMainFrame(), game, command);
+  };
+}
 
-    // Layouts.
-    case 40165:
-      LoadLayoutCommand();
-      return 1;
-    case 40166:
-      SaveLayoutCommand();
-      return 1;
-    case 40182:
-      RestoreDefaultLayoutCommand();
-      return 1;
+void AddFileCommands(Table& table) {
+  table.Add(kCommandSaveGame, Run([] { SaveCommand(CurrentGame()); }));
+  table.Add(kCommandSavePgnText, [](QWidget*, int, std::intptr_t parameter) {
+    // The sender hands over a text made with new; it is ours to free.
+    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(parameter));
+    if (text != nullptr) Call(CommandServices().savePgnTextAs, *text);
+  });
+  table.Add(kCommandCopyPgn, CopyGame([](MainFrame* frame, GameRecord* game, int) {
+              CopyPgnToClipboard(frame, game);
+            }));
+  table.Add({kCommandCopyMoveList, kCommandCopyMoveListTabs},
+            CopyGame([](MainFrame* frame, GameRecord* game, int command) {
+              CopyGameTextToClipboard(frame, game, command == kCommandCopyMoveListTabs, false);
+            }));
+  table.Add(kCommandCopyFen, CopyGame([](MainFrame* frame, GameRecord* game, int) {
+              CopyFenToClipboard(frame, game);
+            }));
+  table.Add(kCommandCopyAsciiBoard, CopyGame([](MainFrame* frame, GameRecord* game, int) {
+              CopyBoardTextToClipboard(frame, game->board);
+            }));
+  table.Add(kCommandCopyBoardChessFont, CopyGame([](MainFrame* frame, GameRecord* game, int) {
+              CopyPositionTextToClipboard(frame, game->board);
+            }));
+  table.Add(kCommandCopyBoardImage,
+            Run([] { CopyBoardImageToClipboard(WindowBySlot(kBoardSlot)); }));
+  table.Add({kCommandPrintMoveList, kCommandPrintBoard}, [](QWidget*, int command, std::intptr_t) {
+    const RoomCommandServices& services = CommandServices();
+    if (services.defaultPrinterExists && services.defaultPrinterExists())
+      Call(command == kCommandPrintMoveList ? services.printMoveList : services.printBoardPosition,
+           TheMainFrame(), CurrentGame());
+    else
+      Tell(Text(243, "There are no available printers."));
+  });
+  table.Add(kCommandSetUpPrinter,
+            Run([] { Call(CommandServices().setUpPrinter, TheMainFrame()); }));
+  table.Add(kCommandDrillRecords, Run([] { Call(CommandServices().showDrillRecords); }));
+}
 
-    // Game actions.
-    case 40018: {
-      Call(services.stopVoice);
-      if (game == nullptr) return 1;
-      int answer = 0;
-      if (CurrentVariantType() == kProgressiveItalian)
-        answer = services.progressiveTakeBack ? services.progressiveTakeBack(game) : 0;
-      else
-        answer = TakeBackTurn(game, TakeBackMove);
-      TakeBackResult(answer, 232, "No more moves to take back.");
-      return 1;
-    }
-    case 40320:
-      Call(services.stopVoice);
-      if (game != nullptr)
-        TakeBackResult(TakeBackTurn(game, TakeBackAndDeleteMove), 232,
-                       "No more moves to take back.");
-      return 1;
-    case 40019:
-      Call(services.stopVoice);
-      if (game != nullptr)
-        TakeBackResult(ForwardMove(game, 1, false), 233, "No more moves to replay.");
-      return 1;
-    case 40020:
-      Call(services.moveNow, game);
-      return 1;
-    case 40021:
-      Call(services.prepareEngineTurn, game);
-      return 1;
-    case 40022:
-      Call(services.pauseGame, game);
-      return 1;
-    case 40024:
-      if (game != nullptr) Call(services.offerDraw, game);
-      return 1;
-    case 40025:
-      if (!(services.onlineGameInProgress && services.onlineGameInProgress()))
-        Call(services.resignGame, game);
-      return 1;
-    case 40031:
-      SwitchSides(game);
-      return 1;
-    case 40217:
-      if (game != nullptr && CurrentMove(game) != nullptr)
-        Call(services.speakMove, game, game->sideToMove == kWhite ? kBlack : kWhite);
-      return 1;
-    case 40026:
-    case 40028:
-      MentorOnPosition(game, command == 40028);
-      return 1;
-    case 40027:
-      Call(services.stopAutoReplay);
-      Call(services.toggleAdviceWindow, game);
-      return 1;
-    case 40029:
-      StopMemoBoard();
-      Call(services.stopAutoReplay);
-      Call(services.runGameAnalysis, game);
-      return 1;
-    case 40085:
-      if (game != nullptr) Call(services.showGameInformation, game, true);
-      return 1;
-    case 40065:
-    case 40066:
-    case 40067:
-      Call(services.toggleEngineMonitor, command == 40065   ? kRoleWhite
-                                         : command == 40066 ? kRoleBlack
-                                                            : kRoleMentor);
-      return 1;
-    case 40211:
-    case 40212:
-      SendToWindowSlot(kThinkingLinesSlot, kCopyLines, command == 40211 ? 0 : 1, 0);
-      return 1;
-    case 40213:
-      SendToWindowSlot(kMentorLinesSlot, kMentorLinesCopy, 2, 0);
-      return 1;
-    case 40276:
-    case 40277:
-      SendKeyUpToCoach(command == 40276, command == 40276 ? Qt::Key_Space : Qt::Key_Tab);
-      return 1;
-    case 40359:
-    case 40361:
-    case 40362:
-      Call(services.analysisSandbox, command);
-      return 1;
+void AddHelpCommands(Table& table) {
+  table.Add(kCommandHelpContents, Run([] {
+              const std::string manual = ResolveDataPath(ProgramFolder(), kManualFile);
+              OpenDocument(manual.c_str(), 1);
+            }));
+  table.Add(kCommandAbout, Run([] {
+              Call(CommandServices().pauseVoice);
+              Call(CommandServices().creditBox, TheMainFrame());
+              Call(CommandServices().resumeVoice);
+            }));
+  table.Add(kCommandWebSite, Run([] {
+              const std::string site = WebSiteSetting();
+              if (!site.empty()) OpenUrl(site.c_str());
+            }));
+  table.Add(kCommandAboutEngine, Run([] { AboutEngine(CurrentGame()); }));
+  table.Add(kCommandGlossary, Run([] {
+              const std::string glossary = ResolveDataPath(ProgramFolder(), kGlossaryFile);
+              OpenDocument(glossary.c_str(), 1);
+            }));
+  // Accelerators kept from doing anything else.
+  table.AddRange(kCommandSwallowCtrlX, kCommandSwallowCtrlAltZ, nullptr);
+}
 
-    // Files, clipboard, printing.
-    case 40013:
-      SaveCommand(game);
-      return 1;
-    case 40241: {
-      // The sender hands over a text made with new; it is ours to free.
-      std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(parameter));
-      if (text != nullptr) Call(services.savePgnTextAs, *text);
-      return 1;
-    }
-    case 40004:
-      if (game != nullptr) CopyPgnToClipboard(frame, game);
-      return 1;
-    case 40008:
-    case 40006:
-      if (game != nullptr) CopyGameTextToClipboard(frame, game, command == 40006, false);
-      return 1;
-    case 40005:
-      if (game != nullptr) CopyFenToClipboard(frame, game);
-      return 1;
-    case 40002:
-      if (game != nullptr) CopyBoardTextToClipboard(frame, game->board);
-      return 1;
-    case 40003:
-      if (game != nullptr) CopyPositionTextToClipboard(frame, game->board);
-      return 1;
-    case 40009:
-      CopyBoardImageToClipboard(WindowBySlot(kBoardSlot));
-      return 1;
-    case 40162:
-    case 40163:
-      if (services.defaultPrinterExists && services.defaultPrinterExists())
-        Call(command == 40162 ? services.printMoveList : services.printBoardPosition, frame, game);
-      else
-        Tell(Text(243, "There are no available printers."));
-      return 1;
-    case 40164:
-      Call(services.setUpPrinter, frame);
-      return 1;
-    case 40168:
-      Call(services.showDrillRecords);
-      return 1;
+const RoomCommandTable& SharedCommands() {
+  static const RoomCommandTable table = [] {
+    RoomCommandTable filled;
+    AddWindowCommands(filled);
+    AddOptionCommands(filled);
+    AddGameCommands(filled);
+    AddFileCommands(filled);
+    AddHelpCommands(filled);
+    return filled;
+  }();
+  return table;
+}
 
-    // Help and information.
-    case 40: {
-      const std::string manual = ResolveDataPath(ProgramFolder(), kManualFile);
-      OpenDocument(manual.c_str(), 1);
-      return 1;
-    }
-    case 41:
-      Call(services.pauseVoice);
-      Call(services.creditBox, frame);
-      Call(services.resumeVoice);
-      return 1;
-    case 40039: {
-      const std::string site = WebSiteSetting();
-      if (!site.empty()) OpenUrl(site.c_str());
-      return 1;
-    }
-    case 40040:
-      AboutEngine(game);
-      return 1;
-    case 40167: {
-      const std::string glossary = ResolveDataPath(ProgramFolder(), kGlossaryFile);
-      OpenDocument(glossary.c_str(), 1);
-      return 1;
-    }
+}  // namespace
 
-    // Accelerators kept from doing anything else.
-    case 40222:
-    case 40223:
-    case 40224:
-    case 40225:
-      return 1;
-    default:
-      break;
-  }
-  (void)window;
-  return 0;
+const RoomCommandTable& SharedRoomCommands() {
+  return SharedCommands();
+}
+
+int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter) {
+  return SharedCommands().Dispatch(window, command, parameter);
 }
 
 void VisitSlots(const RoomCommandServices& table, const SlotVisit& visit) {

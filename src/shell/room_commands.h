@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/hook_slots.h"
+#include "shell/room_command_table.h"
 
 class QWidget;
 
@@ -68,7 +69,7 @@ struct RoomCommandServices {
   std::function<void(GameRecord* game)> setMentorLines;
   std::function<void()> stopMentorLines;
   std::function<void()> stopAutoReplay;
-  std::function<void(int command)> analysisSandbox;  // 40359, 40361, 40362
+  std::function<void(int command)> analysisSandbox;  // kCommandSandbox...
   std::function<void()> quickStartQuiet;             // advice and annotation told, alert voice off
   std::function<void(int room, bool show)> setTutorialPanel;
   std::function<bool(int room)> tutorialPanelShown;
@@ -95,9 +96,13 @@ void SetRoomCommandServices(RoomCommandServices services);
 RoomCommandServices& TheRoomCommandServices();
 void VisitSlots(const RoomCommandServices& table, const SlotVisit& visit);
 
-// 1 when the command was handled (also the ones that do nothing), 0 for any
-// other command id. Command 40241 takes a std::string* made with new as its
-// parameter and frees it.
+// The shared commands: every command id the handler knows, with its handler.
+const RoomCommandTable& SharedRoomCommands();
+
+// Looks the command up in the shared table: 1 when the command was handled
+// (also the ones that do nothing), 0 for any other command id.
+// kCommandSavePgnText takes a std::string* made with new as its parameter and
+// frees it.
 int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter);
 
 // Toggles window-table slot S and the command's check (conditional toggles

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
@@ -69,6 +70,15 @@ bool ParseNumber(std::string_view word, int& out) {
   }
   out = value;
   return true;
+}
+
+// A command of an item or a key: its name (kCommandNewGame) or its number.
+bool ParseCommand(std::string_view word, int& out) {
+  if (const std::optional<int> named = CommandByName(word)) {
+    out = *named;
+    return true;
+  }
+  return ParseNumber(word, out);
 }
 
 void AddEntries(QMenu* menu, const std::vector<MenuEntry>& entries) {
@@ -174,7 +184,7 @@ bool ParseMenuResources(std::string_view text, std::string* error) {
         entry.kind = MenuEntry::kPopup;
         entry.text = std::string(line);
       } else if (word == "item") {
-        if (!ParseNumber(FirstWord(line), entry.command) || line.empty())
+        if (!ParseCommand(FirstWord(line), entry.command) || line.empty())
           return fail("item needs a command id and a text");
         entry.text = std::string(line);
       } else {
@@ -192,7 +202,7 @@ bool ParseMenuResources(std::string_view text, std::string* error) {
           QString::fromUtf8(keys.data(), static_cast<qsizetype>(keys.size())),
           QKeySequence::PortableText);
       if (sequence.count() != 1 || sequence[0].key() == Qt::Key_unknown) return fail("unknown key");
-      if (!ParseNumber(line, number)) return fail("key without a command id");
+      if (!ParseCommand(line, number)) return fail("key without a command id");
       table->push_back(Accelerator{sequence[0], number});
     } else if (word == "end") {
       if (table != nullptr)
@@ -315,29 +325,55 @@ void UpdateRoomMenus() {
   static constexpr struct {
     int slot;
     int command;
-  } kSlotCommands[] = {{18, 40035}, {18, 40250}, {19, 40260}, {8, 40088},  {9, 40037},  {43, 40328},
-                       {27, 40233}, {2, 40033},  {12, 40032}, {10, 40034}, {40, 40181}, {11, 32},
-                       {15, 40036}, {20, 40054}, {21, 40195}, {22, 40055}, {23, 40192}, {24, 40199},
-                       {28, 40235}, {29, 40247}, {38, 40065}, {37, 40066}, {39, 40067}, {5, 40251},
-                       {6, 40252},  {34, 40261}, {45, 40343}, {47, 40502}, {48, 40503}, {49, 40504},
-                       {50, 40505}};
+  } kSlotCommands[] = {{kCoachSlot, kCommandChessCoach},
+                       {kCoachSlot, kCommandCoachOnline},
+                       {kCoachReportSlot, kCommandSituationReport},
+                       {kGameStatusSlot, kCommandGameStatus},
+                       {kCapturedPiecesSlot, kCommandCapturedPieces},
+                       {kPocketSlot, kCommandPocket},
+                       {kMemoBoardSlot, kCommandMemoBoard},
+                       {kNavigationSlot, kCommandNavigationBar},
+                       {kShortcutsSlot, kCommandShortcutsBar},
+                       {kThinkingLinesSlot, kCommandThinkingLines},
+                       {kMentorLinesSlot, kCommandMentorLines},
+                       {kVisualThinkingSlot, kCommandVisualThinking},
+                       {kAnnotationSlot, kCommandAnnotation},
+                       {kReservedSlot20, kCommandToolWindow20},
+                       {kReservedSlot21, kCommandToolWindow21},
+                       {kReservedSlot22, kCommandToolWindow22},
+                       {kReservedSlot23, kCommandToolWindow23},
+                       {kWebBrowserSlot, kCommandWebBrowser},
+                       {kSimulGamesSlot, kCommandSimulGamesList},
+                       {kReservedSlot29, kCommandToolWindow29},
+                       {kWhiteMonitorSlot, kCommandWhiteMonitor},
+                       {kBlackMonitorSlot, kCommandBlackMonitor},
+                       {kMentorMonitorSlot, kCommandMentorMonitor},
+                       {kKidsCoachSlot, kCommandKidsCoach},
+                       {kKidsGameStatusSlot, kCommandKidsGameStatus},
+                       {kPuzzleInfoSlot, kCommandPuzzleInfo},
+                       {kTutorialPanelSlot, kCommandAssistedMode},
+                       {kMiniGameInfoSlot, kCommandMiniGameInfo},
+                       {kMiniGameTutorialSlot, kCommandMiniGameTutorial},
+                       {kMiniGameDescriptionSlot, kCommandMiniGameDescription},
+                       {kReservedSlot50, kCommandMiniGameWindow50}};
   MainFrame* frame = TheMainFrame();
   QMenu* menu = MenuOfWindow(frame);
   if (menu == nullptr) return;
   // A greyed Simultaneous Games command leaves no list window behind.
-  if (IsMenuCommandEnabled(frame, 40235) == 0 && FindMenuCommand(menu, 40235) != nullptr)
-    ShowWindowSlot(28, kShowHide);
+  if (IsMenuCommandEnabled(frame, kCommandSimulGamesList) == 0 &&
+      FindMenuCommand(menu, kCommandSimulGamesList) != nullptr)
+    ShowWindowSlot(kSimulGamesSlot, kShowHide);
   for (const auto& entry : kSlotCommands)
     SetChecked(entry.command, IsWindowSlotShown(entry.slot));
   const RoomCommandServices& services = TheRoomCommandServices();
-  SetChecked(40033, services.navigationBarShown && services.navigationBarShown());
+  SetChecked(kCommandNavigationBar, services.navigationBarShown && services.navigationBarShown());
   const int notation = NotationStyle();
   for (int style = 0; style <= 5; ++style)
-    SetChecked(40153 + style, style == notation);
+    SetChecked(kCommandNotationAlgebraic + style, style == notation);
   const int captured = CapturedPiecesStyle();
   for (int style = 0; style <= 3; ++style)
-    SetChecked(40237 + style, style == captured);
-  SetChecked(40180, BlunderAlertOn() != 0);
+    SetChecked(kCommandCapturedFixed + style, style == captured);
+  SetChecked(kCommandBlunderAlert, BlunderAlertOn() != 0);
   GreyCommandsNotReady(menu);
 }
 
@@ -356,7 +392,7 @@ void TrackRoomPopup(PopupMenu* popup, QMenu* roomMenu) {
       action->setChecked(true);
     }
   }
-  if (QAction* bar = owned->action(40033); bar != nullptr && NavigationBarShown()) {
+  if (QAction* bar = owned->action(kCommandNavigationBar); bar != nullptr && NavigationBarShown()) {
     bar->setCheckable(true);
     bar->setChecked(true);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/menu_ids.h"
 #include "platform/qt/accelerators.h"
 
 class QAction;
@@ -17,10 +18,6 @@ class QWidget;
 namespace qv {
 
 class PopupMenu;
-
-inline constexpr int kGameRoomMenu = 15;
-inline constexpr int kSetUpRoomMenu = 43;
-inline constexpr int kPlayRoomAccelerators = 19;
 
 // Menu state bits as the room commands read them.
 inline constexpr unsigned kMenuChecked = 8;

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/command_ids.h"
 #include "app/users.h"
 #include "gui/skin/skin_chooser.h"
 #include "platform/native_path.h"
@@ -30,10 +31,6 @@ namespace qv {
 namespace {
 
 // The room commands the start choices give the rooms they open.
-constexpr int kCommandRankedPlay = 40041;
-constexpr int kCommandSetUpPosition = 40017;
-constexpr int kCommandTournaments = 40254;
-constexpr int kCommandFamousGames = 40082;
 
 // The start choices the page offers by group: the code, the room it leads to
 // and the command the room is given. The encyclopedia has no start button of
@@ -46,7 +43,7 @@ struct ChoiceRow {
 };
 constexpr ChoiceRow kChoiceRows[] = {
     {0, kRoomGame, 0, kStartPlay},
-    {5, kRoomTournament, kCommandRankedPlay, kStartPlay},
+    {5, kRoomTournament, kCommandRatedGame, kStartPlay},
     {9, kRoomSetupBoard, kCommandSetUpPosition, kStartPlay},
     {10, kRoomTournament2, kCommandTournaments, kStartPlay},
     {6, kRoomOnline, 0, kStartPlay},

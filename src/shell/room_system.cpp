@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kAnswerTimerMs = 250;
 constexpr int kOnlineTimerMs = 100;
-constexpr int kProposedTutorialSlot = 45;
 
 struct Rooms {
   std::array<std::unique_ptr<RoomInfo>, kRoomCount> records;
@@ -222,7 +221,7 @@ int SwitchRoom(int room) {
   // (or for a beginner, whose entry shows both).
   if (room == kRoomGame && BeginnerMode() == 0) {
     const auto& shown = TheRoomCommandServices().tutorialPanelShown;
-    if (!(shown && shown(kRoomGame))) ShowWindowSlot(kProposedTutorialSlot, kShowHide);
+    if (!(shown && shown(kRoomGame))) ShowWindowSlot(kTutorialPanelSlot, kShowHide);
   }
 
   // 15-17: background and board view.
@@ -358,7 +357,7 @@ RoomWindow::~RoomWindow() {
   onlineTimer_->stop();
   RoomServices& services = TheRoomServices();
   if (services.destroyAnswerQueue) services.destroyAnswerQueue();
-  if (WindowBySlot(kRoomSlot) == this) WindowLayoutCommand(1, kRoomSlot, 0);
+  if (WindowBySlot(kRoomSlot) == this) WindowLayoutCommand(kLayoutForgetWindow, kRoomSlot, 0);
 }
 
 void RoomWindow::RunAnswerTimer() {
@@ -383,7 +382,7 @@ bool RoomWindow::event(QEvent* event) {
         const WindowPlace place{rect->left, rect->top, rect->right - rect->left,
                                 rect->bottom - rect->top};
         resize(std::max(place.width, 0), std::max(place.height, 0));
-        WindowLayoutCommand(4, kRoomSlot, reinterpret_cast<std::intptr_t>(&place));
+        WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&place));
       }
       message->setResult(0);
       return true;
@@ -457,13 +456,13 @@ void RoomWindow::wheelEvent(QWheelEvent* event) {
 
 void RoomWindow::moveEvent(QMoveEvent* event) {
   QWidget::moveEvent(event);
-  WindowLayoutCommand(5, kRoomSlot, 0);
+  WindowLayoutCommand(kLayoutStorePlace, kRoomSlot, 0);
   if (roomId_ == kRoomLobby) FitLobbyBackground(geometry());
 }
 
 void RoomWindow::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  WindowLayoutCommand(5, kRoomSlot, 0);
+  WindowLayoutCommand(kLayoutStorePlace, kRoomSlot, 0);
   if (roomId_ == kRoomLobby) FitLobbyBackground(geometry());
   if (window()->isMinimized()) return;
   RoomInfo* room = RoomByIndex(roomId_);

@@ -15,8 +15,10 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/room_ids.h"
 #include "platform/hook_slots.h"
 #include "platform/qt/accelerators.h"
+#include "shell/room_command_table.h"
 
 class QMenu;
 class QTimer;
@@ -26,30 +28,6 @@ namespace qv {
 class BoardView;  // the board windows' view of a room
 struct GameRecord;
 
-inline constexpr int kNoRoomYet = 9999;
-
-enum RoomId : int {
-  kRoomLobby = 0,
-  kRoomGame = 1,
-  kRoomKids = 2,
-  kRoomKidsAcademy = 3,
-  kRoomAcademy = 4,
-  kRoomLibrary = 5,
-  kRoomFamous = 6,
-  kRoomPuzzle = 7,
-  kRoomDatabase = 8,
-  kRoomTournament = 9,
-  kRoomTournament2 = 10,
-  kRoomOnline = 11,
-  kRoomOnlinePlay = 12,
-  kRoomStart = 13,
-  kRoomEncyclopedia = 14,
-  kRoomSetupBoard = 15,
-  kRoomLan = 16,
-  kRoomLanPlay = 17,
-  kRoomMiniGames = 18,
-};
-
 struct RoomInfo {
   bool setUp = false;
   std::uint32_t id = 0;
@@ -57,6 +35,9 @@ struct RoomInfo {
   BoardView* boardView = nullptr;
   // Menu commands first go here; nonzero = handled.
   std::function<int(QWidget* window, int command, std::intptr_t lParam)> command;
+  // The room's own commands, for a room that fills a table when it is set up
+  // (its command callback then looks the command up here).
+  RoomCommandTable commands;
   std::function<void(QWidget* window, int flags, std::intptr_t argument)> popup;
   std::function<int(int room, bool isCurrent)> saveVeto;
   std::function<void(RoomInfo* room, bool keepMenu)> destroy;

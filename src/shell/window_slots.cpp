@@ -242,33 +242,33 @@ bool IsWindowSlotShown(int slot) {
 }
 
 int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
-  if (op < 0 || op > 13) return 0;
+  if (op < 0 || op >= kLayoutOpCount) return 0;
   if (!Valid(slot)) return 1;
   QPointer<QWidget>& window = Table().windows[static_cast<std::size_t>(slot)];
   SlotLayout& s = Current(slot);
   switch (op) {
-    case 0:
+    case kLayoutRegisterWindow:
       window = reinterpret_cast<QWidget*>(data);
       break;
-    case 1:
+    case kLayoutForgetWindow:
       window = nullptr;
       break;
-    case 2:
-    case 3:
+    case kLayoutReadRect:
+    case kLayoutReadFrameRect:
       if (auto* rect = reinterpret_cast<MessageRect*>(data))
         *rect = MessageRect{s.left, s.top, s.right, s.bottom};
       break;
-    case 4:
+    case kLayoutStoreRect:
       if (auto* place = reinterpret_cast<const WindowPlace*>(data))
         StoreRect(s, QRect(place->x, place->y, place->width, place->height));
       break;
-    case 5:
+    case kLayoutStorePlace:
       if (auto* place = reinterpret_cast<const WindowPlace*>(data))
         StoreRect(s, QRect(place->x, place->y, place->width, place->height));
       else if (window)
         StoreRect(s, WindowScreenRect(window));
       break;
-    case 6:
+    case kLayoutShow:
       switch (static_cast<int>(data)) {
         case kShowHide:
           s.visible = 0;
@@ -306,26 +306,26 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
           break;
       }
       break;
-    case 7:
-    case 8:
-      if (window) window->setEnabled(op == 8);
+    case kLayoutDisableWindow:
+    case kLayoutEnableWindow:
+      if (window) window->setEnabled(op == kLayoutEnableWindow);
       break;
-    case 9:
+    case kLayoutReplaceWindow:
       if (data != 0) {
         if (window) window->hide();
         window = reinterpret_cast<QWidget*>(data);
       }
       break;
-    case 10:
+    case kLayoutReadShown:
       if (auto* out = reinterpret_cast<int*>(data)) *out = s.visible;
       break;
-    case 11:
+    case kLayoutWriteShown:
       s.visible = static_cast<int>(data);
       break;
-    case 12:
+    case kLayoutWriteValue:
       s.value = static_cast<int>(data);
       break;
-    case 13:
+    case kLayoutReadValue:
       if (auto* out = reinterpret_cast<int*>(data)) *out = s.value;
       break;
   }
@@ -333,11 +333,11 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
 }
 
 int RegisterWindow(int slot, QWidget* window) {
-  return WindowLayoutCommand(0, slot, reinterpret_cast<std::intptr_t>(window));
+  return WindowLayoutCommand(kLayoutRegisterWindow, slot, reinterpret_cast<std::intptr_t>(window));
 }
 
 int ShowWindowSlot(int slot, int kind) {
-  return WindowLayoutCommand(6, slot, kind);
+  return WindowLayoutCommand(kLayoutShow, slot, kind);
 }
 
 bool PlaceWindowFromLayout(QWidget* window, int slot) {
@@ -530,7 +530,8 @@ int ToggleToolWindows() {
 
 void EnableToolWindows(bool enable) {
   for (int slot = kFirstToolSlot; slot <= kLastToolSlot; ++slot)
-    if (WindowBySlot(slot) != nullptr) WindowLayoutCommand(enable ? 8 : 7, slot, 0);
+    if (WindowBySlot(slot) != nullptr)
+      WindowLayoutCommand(enable ? kLayoutEnableWindow : kLayoutDisableWindow, slot, 0);
 }
 
 void ResetWindowTable() {

@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "app/room_layouts.h"
+#include "app/window_layout_ops.h"
+#include "app/window_slot_ids.h"
 #include "app/window_table.h"
 #include "game/game_events.h"
 #include "platform/hook_slots.h"
@@ -17,23 +19,14 @@ class QWidget;
 
 namespace qv {
 
-inline constexpr int kMainFrameSlot = 0;
-inline constexpr int kRoomSlot = 1;
-inline constexpr int kNavigationSlot = 2;
-inline constexpr int kBoardSlot = 4;
-inline constexpr int kFirstToolSlot = 7;
-inline constexpr int kLastToolSlot = 50;
-inline constexpr int kShortcutsSlot = 12;
-inline constexpr int kPocketSlot = 43;
-
-// Op 6 kinds.
+// The show kinds of kLayoutShow.
 inline constexpr int kShowHide = 0;
 inline constexpr int kShowShow = 5;
 inline constexpr int kShowToggle = 9;
 inline constexpr int kShowHideWhileModal = 12;
 inline constexpr int kShowAgain = 13;
 
-// The rectangle of op 4 and of a position record (x, y, width, height).
+// The rectangle of kLayoutStoreRect and of a position record (x, y, width, height).
 struct WindowPlace {
   int x = 0;
   int y = 0;
@@ -44,13 +37,11 @@ struct WindowPlace {
 QWidget* WindowBySlot(int slot);
 bool IsWindowSlotShown(int slot);
 
-// The layout operations 0 to 13 on the current room's layout; answers 1, or 0
-// for an op outside 0..13. data: 0 and 9 a QWidget*; 2, 3 a MessageRect*;
-// 4 a WindowPlace*; 5 a WindowPlace* or null; 6 the show kind; 10 and 13 an
-// int*; 11 and 12 the value.
+// A layout operation (WindowLayoutOp, with the data it takes) on the current
+// room's layout; answers 1, or 0 for an op outside the operations.
 int WindowLayoutCommand(int op, int slot, std::intptr_t data);
-int RegisterWindow(int slot, QWidget* window);  // op 0
-int ShowWindowSlot(int slot, int kind);         // op 6
+int RegisterWindow(int slot, QWidget* window);  // kLayoutRegisterWindow
+int ShowWindowSlot(int slot, int kind);         // kLayoutShow
 // Places a window at its slot's rectangle in the current room's layout (the
 // frame's rectangle for a top-level window, as the layout keeps it); false,
 // the window left as it is, when the layout holds no rectangle there.
@@ -81,7 +72,7 @@ QRect WindowScreenRect(const QWidget* window);
 
 // What the table asks of the layers above.
 struct WindowTableHooks {
-  std::function<bool()> pocketCommandEnabled;  // menu command 40328; empty: greyed
+  std::function<bool()> pocketCommandEnabled;  // menu command kCommandPocket; empty: greyed
   std::function<int()> currentRoom;            // for HideToolWindows and the room rules
   std::function<bool()> inOnlineGame;          // rooms 11 and 16 use their game variant
   std::function<void(int room)> updateOnlineWindows;

@@ -48,24 +48,24 @@ TEST_F(LayoutFileTest, WindowLayoutsRoundTrip) {
   game.slots[13] = Slot(1, 2, 3, 4, 1, 0);  // forced hidden in every room
   game.slots[46] = Slot(5, 6, 7, 8, 1, 0);  // read but never taken
   game.slots[51] = Slot(-5, -6, 70, 80, 0, 9);
-  SetRoomLayoutRecord(kGameRoom, game);
+  SetRoomLayoutRecord(kRoomGame, game);
   RoomLayout database;
   database.slots[0] = Slot(0, 0, 800, 600, 1, 0);
   database.slots[7] = Slot(1, 1, 200, 200, 1, 0);  // not one of the database room's keys
   database.slots[33] = Slot(2, 2, 300, 300, 1, 0);
-  SetRoomLayoutRecord(kDatabaseRoom, database);
+  SetRoomLayoutRecord(kRoomDatabase, database);
   RoomLayout academy;
   academy.slots[41] = Slot(0, 0, 100, 100, 0, 0);
   SetRoomLayoutRecord(4, academy);
   RoomLayout tournament;
   tournament.slots[15] = Slot(0, 0, 100, 100, 1, 0);
   SetRoomLayoutRecord(9, tournament);
-  SetRoomLayoutRecord(kLobbyRoom, RoomLayout{});
+  SetRoomLayoutRecord(kRoomLobby, RoomLayout{});
   RoomLayout lobbyFrame;
   lobbyFrame.slots[0] = Slot(0, 0, 800, 700, 1, 0);
   lobbyFrame.slots[8] = Slot(0, 0, 800, 700, 1, 0);  // the lobby keeps only its frame
-  SetRoomLayoutRecord(kLobbyRoom, lobbyFrame);
-  SetCurrentLayoutIndex(kGameRoom);
+  SetRoomLayoutRecord(kRoomLobby, lobbyFrame);
+  SetCurrentLayoutIndex(kRoomGame);
 
   ASSERT_EQ(SaveUserLayout(), 1);
   EXPECT_EQ(GetProfileString(layout_, "gameroom", "Game Status", ""), "900 40 1270 300 1 1");
@@ -80,7 +80,7 @@ TEST_F(LayoutFileTest, WindowLayoutsRoundTrip) {
 
   ResetRoomLayouts();
   LoadWindowLayouts(layout_);
-  const RoomLayout& loaded = *RoomLayoutRecord(kGameRoom);
+  const RoomLayout& loaded = *RoomLayoutRecord(kRoomGame);
   EXPECT_EQ(loaded.slots[0], game.slots[0]);
   EXPECT_EQ(loaded.slots[8], game.slots[8]);
   EXPECT_EQ(loaded.slots[51], game.slots[51]);
@@ -88,7 +88,7 @@ TEST_F(LayoutFileTest, WindowLayoutsRoundTrip) {
   EXPECT_EQ(loaded.slots[46], SlotLayout{});
   EXPECT_EQ(RoomLayoutRecord(4)->slots[41].visible, 1);
   // The lobby's frame of any size but 512x512 covers the work area.
-  EXPECT_EQ(RoomLayoutRecord(kLobbyRoom)->slots[0], Slot(0, 0, 1280, 994, 1, 0));
+  EXPECT_EQ(RoomLayoutRecord(kRoomLobby)->slots[0], Slot(0, 0, 1280, 994, 1, 0));
 }
 
 TEST_F(LayoutFileTest, LobbyOf512IsCentredAndBrokenValuesStayZero) {
@@ -96,9 +96,9 @@ TEST_F(LayoutFileTest, LobbyOf512IsCentredAndBrokenValuesStayZero) {
   WriteProfileString(layout_, "gameroom", "Coach", "10 20");
   WriteProfileString(layout_, "gameroom", "Chat", "garbage");
   LoadWindowLayouts(layout_);
-  EXPECT_EQ(RoomLayoutRecord(kLobbyRoom)->slots[0], Slot(384, 256, 896, 768, 1, 0));
-  EXPECT_EQ(RoomLayoutRecord(kGameRoom)->slots[18], Slot(10, 20, 0, 0, 0, 0));
-  EXPECT_EQ(RoomLayoutRecord(kGameRoom)->slots[20], SlotLayout{});
+  EXPECT_EQ(RoomLayoutRecord(kRoomLobby)->slots[0], Slot(384, 256, 896, 768, 1, 0));
+  EXPECT_EQ(RoomLayoutRecord(kRoomGame)->slots[18], Slot(10, 20, 0, 0, 0, 0));
+  EXPECT_EQ(RoomLayoutRecord(kRoomGame)->slots[20], SlotLayout{});
 }
 
 TEST_F(LayoutFileTest, NumbersOutOfRangeAreClampedAndSizesNeverOverflow) {
@@ -110,13 +110,13 @@ TEST_F(LayoutFileTest, NumbersOutOfRangeAreClampedAndSizesNeverOverflow) {
   // Read as "%ld %ld ..." reads: a sign, digits, up to the first that is no number.
   WriteProfileString(layout_, "gameroom", "Coach", "+10 -20x30 40");
   LoadWindowLayouts(layout_);
-  EXPECT_EQ(RoomLayoutRecord(kLobbyRoom)->slots[0], Slot(0, 0, 1280, 994, 1, 0));
+  EXPECT_EQ(RoomLayoutRecord(kRoomLobby)->slots[0], Slot(0, 0, 1280, 994, 1, 0));
   EXPECT_EQ(
-      RoomLayoutRecord(kGameRoom)->slots[0],
+      RoomLayoutRecord(kRoomGame)->slots[0],
       Slot(-kMaxLayoutCoordinate, -kMaxLayoutCoordinate, kMaxLayoutCoordinate, kMaxLayoutCoordinate,
            std::numeric_limits<int>::max(), std::numeric_limits<int>::min()));
-  EXPECT_EQ(RoomLayoutRecord(kGameRoom)->slots[18], Slot(10, -20, 0, 0, 0, 0));
-  SetCurrentLayoutIndex(kGameRoom);
+  EXPECT_EQ(RoomLayoutRecord(kRoomGame)->slots[18], Slot(10, -20, 0, 0, 0, 0));
+  SetCurrentLayoutIndex(kRoomGame);
   ASSERT_EQ(SaveUserLayout(), 1);
   EXPECT_EQ(GetProfileString(layout_, "gameroom", "Quorvane", ""),
             "-32767 -32767 32767 32767 2147483647 -2147483648");
@@ -126,11 +126,11 @@ TEST_F(LayoutFileTest, MinimisedWindowWritesNothing) {
   const std::string before = SlurpFile(layout_);
   RoomLayout small;
   small.slots[0] = Slot(0, 0, 300, 800, 1, 0);
-  SetRoomLayoutRecord(kGameRoom, small);
-  SetCurrentLayoutIndex(kGameRoom);
+  SetRoomLayoutRecord(kRoomGame, small);
+  SetCurrentLayoutIndex(kRoomGame);
   EXPECT_EQ(SaveUserLayout(), 1);
   small.slots[0] = Slot(0, 2000, 800, 2600, 1, 0);  // off screen
-  SetRoomLayoutRecord(kGameRoom, small);
+  SetRoomLayoutRecord(kRoomGame, small);
   EXPECT_EQ(SaveUserLayout(), 1);
   EXPECT_EQ(SlurpFile(layout_), before);
 }
@@ -138,8 +138,8 @@ TEST_F(LayoutFileTest, MinimisedWindowWritesNothing) {
 TEST_F(LayoutFileTest, FailedSaveAnswersZeroAndKeepsTheFile) {
   RoomLayout big;
   big.slots[0] = Slot(0, 0, 1000, 900, 1, 0);
-  SetRoomLayoutRecord(kGameRoom, big);
-  SetCurrentLayoutIndex(kGameRoom);
+  SetRoomLayoutRecord(kRoomGame, big);
+  SetCurrentLayoutIndex(kRoomGame);
   EXPECT_EQ(SaveLayoutFile(Path("Data/Users/Anna/no/such/folder.lay")), 0);
   ::mkdir(Path("Data/Users/Anna/dir.lay").c_str(), 0755);
   EXPECT_EQ(SaveLayoutFile(Path("Data/Users/Anna/dir.lay")), 0);
@@ -160,35 +160,35 @@ TEST_F(LayoutFileTest, BackupStartsAsACopyOfTheUserLayout) {
 
 TEST_F(LayoutFileTest, BoardKeysOfTheRooms) {
   int size = 0, angle = 1, rotation = 1;
-  ReadRoomBoardPlacement("", kKidsRoom, size, angle, rotation);
+  ReadRoomBoardPlacement("", kRoomKids, size, angle, rotation);
   EXPECT_EQ(size, GetProfileInt(layout_, "kidsroom", "board_size", -1));  // the shipped layout's
   DeleteProfileKey(layout_, "kidsroom", "board_size");
-  ReadRoomBoardPlacement("", kKidsRoom, size, angle, rotation);
+  ReadRoomBoardPlacement("", kRoomKids, size, angle, rotation);
   EXPECT_EQ(size, 2720);
-  ASSERT_TRUE(WriteRoomBoardPlacement("", kKidsRoom, 3000, -250, 1570));
-  ReadRoomBoardPlacement(layout_, kKidsRoom, size, angle, rotation);
+  ASSERT_TRUE(WriteRoomBoardPlacement("", kRoomKids, 3000, -250, 1570));
+  ReadRoomBoardPlacement(layout_, kRoomKids, size, angle, rotation);
   EXPECT_EQ(size, 3000);
   EXPECT_EQ(angle, -250);
   EXPECT_EQ(rotation, 1570);
-  ASSERT_TRUE(WriteRoomBoardOffset("", kKidsRoom, 12, -34));
+  ASSERT_TRUE(WriteRoomBoardOffset("", kRoomKids, 12, -34));
   int x = 0, y = 0;
-  ReadRoomBoardOffset("", kKidsRoom, x, y);
+  ReadRoomBoardOffset("", kRoomKids, x, y);
   EXPECT_EQ(x, 12);
   EXPECT_EQ(y, -34);
 
-  ASSERT_TRUE(WriteBoardSetName("", kGameRoom, "Marble", true));
-  ASSERT_TRUE(WriteBoardSetName("", kGameRoom, "Flat Classic", false));
-  BoardSetNames names = ReadBoardSetNames("", kGameRoom, false);
+  ASSERT_TRUE(WriteBoardSetName("", kRoomGame, "Marble", true));
+  ASSERT_TRUE(WriteBoardSetName("", kRoomGame, "Flat Classic", false));
+  BoardSetNames names = ReadBoardSetNames("", kRoomGame, false);
   EXPECT_EQ(names.set, "Marble");
   EXPECT_EQ(names.set2d, "Flat Classic");
-  EXPECT_EQ(ReadBoardSetNames("", kGameRoom, true).set, "Flat Classic");
+  EXPECT_EQ(ReadBoardSetNames("", kRoomGame, true).set, "Flat Classic");
   EXPECT_FALSE(WriteBoardSetName("", 25, "x", true));
 }
 
 TEST_F(LayoutFileTest, RoomBoardAndWallpaperFromTheRoomSystem) {
   LayoutHooks hooks;
   hooks.roomBoardLayout = [this](int room, RoomBoardLayout& out) {
-    if (room != kGameRoom) return false;
+    if (room != kRoomGame) return false;
     out.boardSet = "Marble";
     out.notFlat = true;
     out.wallpaperBitmap = true;
@@ -205,8 +205,8 @@ TEST_F(LayoutFileTest, RoomBoardAndWallpaperFromTheRoomSystem) {
   ::mkdir(Path("Data/Wallpaper").c_str(), 0755);
   RoomLayout frame;
   frame.slots[0] = Slot(0, 0, 1000, 900, 1, 0);
-  SetRoomLayoutRecord(kGameRoom, frame);
-  SetCurrentLayoutIndex(kGameRoom);
+  SetRoomLayoutRecord(kRoomGame, frame);
+  SetCurrentLayoutIndex(kRoomGame);
   ASSERT_EQ(SaveUserLayout(), 1);
   EXPECT_EQ(GetProfileString(layout_, "gameroom", "WallpaperType", ""), "bitmap");
   EXPECT_EQ(GetProfileString(layout_, "gameroom", "WallpaperFile", ""), "Pawns.bmp");
@@ -219,7 +219,7 @@ TEST_F(LayoutFileTest, RoomBoardAndWallpaperFromTheRoomSystem) {
   EXPECT_EQ(ApplyLayoutFile(layout_), 0);
   EXPECT_EQ(CurrentLayoutFile(), layout_);
   EXPECT_EQ(applied, (std::vector<std::string>{layout_}));
-  EXPECT_EQ(RoomLayoutRecord(kGameRoom)->slots[0], frame.slots[0]);
+  EXPECT_EQ(RoomLayoutRecord(kRoomGame)->slots[0], frame.slots[0]);
 }
 
 TEST_F(LayoutFileTest, AdjustmentsPerRoom) {

@@ -271,7 +271,7 @@ TEST_F(SettingsTest, SaveWritesEveryKeyAndMovesTheTableSize) {
 TEST_F(SettingsTest, RoomPlayers) {
   SetFixedText(CurrentUserRecord()->name, "Anna");
   RoomPlayer white, black;
-  ASSERT_EQ(LoadRoomPlayers(&white, &black, kGameRoom), 1);
+  ASSERT_EQ(LoadRoomPlayers(&white, &black, kRoomGame), 1);
   EXPECT_EQ(white.name, "white");
   EXPECT_EQ(black.name, "black");
   EXPECT_EQ(white.role, 1);
@@ -284,7 +284,7 @@ TEST_F(SettingsTest, RoomPlayers) {
   // An empty name of a human is the current user; of an engine "Quorvane".
   Write("gameroom", "black_player_name", "");
   Write("gameroom", "black_player", "0 60000 1000 2 0");
-  ASSERT_EQ(LoadRoomPlayers(&white, &black, kGameRoom), 1);
+  ASSERT_EQ(LoadRoomPlayers(&white, &black, kRoomGame), 1);
   EXPECT_EQ(white.name, "Bert");
   EXPECT_EQ(white.kind, 0);
   EXPECT_EQ(white.mainTime, 0);
@@ -293,29 +293,29 @@ TEST_F(SettingsTest, RoomPlayers) {
   EXPECT_EQ(black.mainTime, 60000);
   EXPECT_EQ(black.secondValue, 1000);
   Write("gameroom", "black_player", "1 0 0 7 0");
-  ASSERT_EQ(LoadRoomPlayers(&white, &black, kGameRoom), 1);
+  ASSERT_EQ(LoadRoomPlayers(&white, &black, kRoomGame), 1);
   EXPECT_EQ(black.name, "Quorvane");
   // An engine's name names a personality file: no path may come through it.
   Write("gameroom", "black_player_name", "..\\..\\secret");
-  ASSERT_EQ(LoadRoomPlayers(&white, &black, kGameRoom), 1);
+  ASSERT_EQ(LoadRoomPlayers(&white, &black, kRoomGame), 1);
   EXPECT_EQ(black.name, "Quorvane");
 
   black.name = "Orlin";
   black.mainTime = 123;
-  ASSERT_EQ(SaveRoomPlayers(&white, &black, kKidsRoom), 1);
+  ASSERT_EQ(SaveRoomPlayers(&white, &black, kRoomKids), 1);
   EXPECT_EQ(GetProfileString(ini_, "kidsroom", "black_player", ""), "1 123 0 7 0");
   RoomPlayer w2, b2;
-  ASSERT_EQ(LoadRoomPlayers(&w2, &b2, kKidsRoom), 1);
+  ASSERT_EQ(LoadRoomPlayers(&w2, &b2, kRoomKids), 1);
   EXPECT_EQ(b2.name, "Orlin");
   EXPECT_EQ(b2.mainTime, 123);
-  EXPECT_EQ(LoadRoomPlayers(nullptr, &b2, kKidsRoom), 0);
-  EXPECT_EQ(SaveRoomPlayers(&white, nullptr, kKidsRoom), 0);
+  EXPECT_EQ(LoadRoomPlayers(nullptr, &b2, kRoomKids), 0);
+  EXPECT_EQ(SaveRoomPlayers(&white, nullptr, kRoomKids), 0);
 
-  EXPECT_EQ(RoomEngineName(kKidsRoom, 16), "Orlin");
-  EXPECT_EQ(RoomEngineName(kGameRoom, 32), "Quorvane");
-  SetRoomEngineName("Zed", kGameRoom, 32);
-  EXPECT_EQ(RoomEngineName(kGameRoom, 32), "Zed");
-  EXPECT_EQ(RoomEngineName(kGameRoom, 16), "Quorvane");
+  EXPECT_EQ(RoomEngineName(kRoomKids, 16), "Orlin");
+  EXPECT_EQ(RoomEngineName(kRoomGame, 32), "Quorvane");
+  SetRoomEngineName("Zed", kRoomGame, 32);
+  EXPECT_EQ(RoomEngineName(kRoomGame, 32), "Zed");
+  EXPECT_EQ(RoomEngineName(kRoomGame, 16), "Quorvane");
   EXPECT_EQ(RoomSectionName(25), nullptr);
   EXPECT_STREQ(RoomSectionName(18), "minigamesroom");
   // -1 names the current room's section, none while no room is current.
@@ -330,7 +330,7 @@ TEST_F(SettingsTest, RoomPlayers) {
   EXPECT_STREQ(RoomSectionName(kCurrentRoomSection), "puzzleroom");
   state->currentRoom = nullptr;
   state->rooms[7] = state->rooms[15] = nullptr;
-  EXPECT_EQ(RoomDataDir(kGameRoom), "Data\\AnimRooms");
+  EXPECT_EQ(RoomDataDir(kRoomGame), "Data\\AnimRooms");
 }
 
 TEST_F(SettingsTest, BoardSettingsAllOffAndCapabilities) {

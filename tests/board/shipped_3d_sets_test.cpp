@@ -122,7 +122,7 @@ TEST(Shipped3dSets, DefaultLayoutsNameAModelledAndAFlatSet) {
                            "Default1600x1200.LAY"}) {
     const std::string file = std::string(QV_SOURCE_DIR) + "/data/Layouts/" + name;
     for (int room = 0; room < kRoomCount; ++room) {
-      if (room == kLobbyRoom || room == kDatabaseRoom) continue;
+      if (room == kRoomLobby || room == kRoomDatabase) continue;
       SCOPED_TRACE(std::string(name) + " room " + std::to_string(room));
       const BoardSetNames names = ReadBoardSetNames(file, room, false);
       EXPECT_TRUE(std::any_of(modelled.begin(), modelled.end(), [&](const BoardSetInfo& set) {

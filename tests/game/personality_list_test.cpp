@@ -125,7 +125,7 @@ TEST_F(PersonalityListTest, KidsListAndPellamFollowTheOptionAndTheRoom) {
   ScanPersonalities(true);  // shipped characters of a child's age only
   EXPECT_EQ(Names(), (std::vector<std::string>{"Child"}));
 
-  room_ = kKidsRoomId;
+  room_ = kRoomKids;
   ScanPersonalities(true);
   EXPECT_EQ(Names(), (std::vector<std::string>{"Child", "Pellam"}));
   ScanPersonalities(false);
@@ -328,9 +328,9 @@ TEST_F(RandomPickTest, FixedNamesAtTheEndsOfTheScale) {
     int room, minimum, maximum;
     const char* name;
   } cases[] = {
-      {1, 2701, 3000, "Quorvane"},    {kKidsRoomId, 2701, 3000, "Orlin"}, {1, 0, -1, "Wrenna"},
-      {kKidsRoomId, 0, -1, "Pellam"}, {kKidsRoomId, 2700, 2900, "Kid"},  // 2700 is not above 2700:
-                                                                         // nearest kids entry
+      {1, 2701, 3000, "Quorvane"},  {kRoomKids, 2701, 3000, "Orlin"}, {1, 0, -1, "Wrenna"},
+      {kRoomKids, 0, -1, "Pellam"}, {kRoomKids, 2700, 2900, "Kid"},  // 2700 is not above 2700:
+                                                                     // nearest kids entry
   };
   for (const auto& c : cases) {
     room_ = c.room;
@@ -347,7 +347,7 @@ TEST_F(RandomPickTest, NothingInRangeFallsBackToTheNearestEntry) {
   EXPECT_EQ(PickPersonalityNameByRating(1900, 2000), "Strong");    // 200 vs 200
   EXPECT_EQ(PickPersonalityNameByRating(1000, 1100), "Middle B");  // 300 vs 400
   // In the kids room only the kids list counts.
-  room_ = kKidsRoomId;
+  room_ = kRoomKids;
   EXPECT_EQ(PickPersonalityNameByRating(1000, 2000), "Kid");
 }
 
@@ -355,14 +355,14 @@ TEST_F(RandomPickTest, FamousPlayerDrawsAmongFamousOnlyAndFallsBackWhenThereIsNo
   EXPECT_EQ(Draws([] { return PickFamousPlayerName(); }),
             (std::set<std::string>{"Varek - Old", "Varek - Young"}));
   // The kids list holds no famous players: any of its entries.
-  room_ = kKidsRoomId;
+  room_ = kRoomKids;
   EXPECT_EQ(Draws([] { return PickFamousPlayerName(); }), (std::set<std::string>{"Kid", "Pellam"}));
 }
 
 TEST_F(PersonalityListTest, PicksFromAnEmptyFolderNameTheStrongestFallback) {
   EXPECT_EQ(PickPersonalityNameByRating(1000, 1200), "Quorvane");
   EXPECT_EQ(PickFamousPlayerName(), "Quorvane");
-  room_ = kKidsRoomId;
+  room_ = kRoomKids;
   EXPECT_EQ(PickFamousPlayerName(), "Orlin");
 }
 

@@ -26,7 +26,7 @@ MoveRecord LegalMove(const Board88& board, int side, int from, int to) {
 class LibraryRoomGameTest : public ::testing::Test {
  protected:
   void TearDown() override {
-    while (GameRecord* game = GameOfRoom(kLibraryRoomNumber)) {
+    while (GameRecord* game = GameOfRoom(kRoomLibrary)) {
       UnregisterGame(game);
       DestroyGame(game);
     }
@@ -36,7 +36,7 @@ class LibraryRoomGameTest : public ::testing::Test {
 TEST_F(LibraryRoomGameTest, TheRecordBecomesTheRoomsGameInPlaceOfTheOldOne) {
   GameRecord* old =
       CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-  ASSERT_TRUE(RegisterGame(old, kLibraryRoomNumber));
+  ASSERT_TRUE(RegisterGame(old, kRoomLibrary));
   const int openBefore = OpenGames().count;
 
   EngineSlot remote;
@@ -55,7 +55,7 @@ TEST_F(LibraryRoomGameTest, TheRecordBecomesTheRoomsGameInPlaceOfTheOldOne) {
   GameRecord* game = StartLibraryRoomGame(record);
   ASSERT_NE(game, nullptr);
   EXPECT_NE(game, record);
-  EXPECT_EQ(GameOfRoom(kLibraryRoomNumber), game);
+  EXPECT_EQ(GameOfRoom(kRoomLibrary), game);
   EXPECT_EQ(OpenGames().count, openBefore);  // the old game went
   EXPECT_EQ(game->flags, kPracticeGame | kEnginesWait);
   EXPECT_EQ(game->white.kind, kHumanPlayer);
@@ -73,7 +73,7 @@ TEST_F(LibraryRoomGameTest, TheRecordBecomesTheRoomsGameInPlaceOfTheOldOne) {
 
   // Nothing to start from: the room keeps its game.
   EXPECT_EQ(StartLibraryRoomGame(nullptr), nullptr);
-  EXPECT_EQ(GameOfRoom(kLibraryRoomNumber), game);
+  EXPECT_EQ(GameOfRoom(kRoomLibrary), game);
 }
 
 // What each room's start keeps of one record that has everything: a rated
@@ -90,7 +90,7 @@ struct RoomStartCase {
 class LessonRoomGameTest : public ::testing::TestWithParam<RoomStartCase> {
  protected:
   void TearDown() override {
-    for (int room : {kKidsRoomNumber, kKidsAcademyRoomNumber, kAcademyRoomNumber})
+    for (int room : {kRoomKids, kRoomKidsAcademy, kRoomAcademy})
       while (GameRecord* game = GameOfRoom(room)) {
         UnregisterGame(game);
         DestroyGame(game);
@@ -142,11 +142,10 @@ TEST_P(LessonRoomGameTest, TheRoomKeepsWhatItsRuleSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rooms, LessonRoomGameTest,
-    ::testing::Values(RoomStartCase{"Academy", StartAcademyGame, kAcademyRoomNumber, kPlainGame,
-                                    true, 0},
-                      RoomStartCase{"KidsAcademy", StartKidsAcademyGame, kKidsAcademyRoomNumber,
+    ::testing::Values(RoomStartCase{"Academy", StartAcademyGame, kRoomAcademy, kPlainGame, true, 0},
+                      RoomStartCase{"KidsAcademy", StartKidsAcademyGame, kRoomKidsAcademy,
                                     kPlainGame | kRatedGame, false, 3},
-                      RoomStartCase{"KidsRoom", StartKidsRoomGame, kKidsRoomNumber,
+                      RoomStartCase{"KidsRoom", StartKidsRoomGame, kRoomKids,
                                     kPlainGame | kRatedGame, false, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -52,7 +52,7 @@ TEST_F(EncyclopediaRoom, OneWindowAndGameForEveryEntryAndABoardThatTakesNoMoves)
     TheEncyclopediaRoomHooks().showQuizResults = [&](QWidget*) { ++quiz; };
     TheEncyclopediaRoomHooks().showCurriculum = [&] { ++curriculum; };
     EXPECT_EQ(HandleEncyclopediaRoomCommand(nullptr, kCommandQuizResults, 0), 1);
-    EXPECT_EQ(HandleEncyclopediaRoomCommand(nullptr, kCommandCurriculum, 0), 1);
+    EXPECT_EQ(HandleEncyclopediaRoomCommand(nullptr, kCommandShowCurriculum, 0), 1);
     EXPECT_EQ(quiz, 1);
     EXPECT_EQ(curriculum, 1);
     TheEncyclopediaRoomHooks() = saved;

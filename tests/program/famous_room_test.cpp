@@ -57,7 +57,7 @@ TEST_F(FamousRoom, TheListTakesTheInputUntilAGameIsWatchedAndTheMovesStepThrough
     ASSERT_NE(window, nullptr);
     ASSERT_TRUE(window->Fill({}));
 
-    EXPECT_EQ(HandleFamousRoomCommand(TheMainFrame(), kCommandShowClassicGames, 0), 1);
+    EXPECT_EQ(HandleFamousRoomCommand(TheMainFrame(), kCommandFamousGames, 0), 1);
     EXPECT_TRUE(window->isVisible());
     EXPECT_FALSE(MenusEnabled());
     EXPECT_EQ(Handler(), FamousListBoardEvents);

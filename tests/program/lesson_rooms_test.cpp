@@ -215,7 +215,7 @@ TEST_F(LessonRooms, EditTutorialOpensTheFileInTheEditorAndLoadInThePlayer) {
       }
       if (TutorialState* state = TutorialStateOfRoom(0)) CloseTutorial(0, state);
     };
-    open(kCommandLoad, load);
+    open(kCommandLoadGame, load);
     open(kCommandEditTutorial, edit);
   }));
   ClearFileDialogAnswers();
@@ -275,7 +275,7 @@ TEST_F(LessonRooms, ATutorialLeftOpenInTheAcademyClosesWhenAnotherPlayerLogsIn) 
   ASSERT_TRUE(Run([&] {
     SwitchRoom(kRoomAcademy);
     AnswerNextFileDialog({true, "Left Open.TUT", folder.string(), kFileKindTutorial, 0});
-    DispatchMenuCommand(TheMainFrame(), kCommandLoad, 0);
+    DispatchMenuCommand(TheMainFrame(), kCommandLoadGame, 0);
     opened = CurrentTutorialWindow() != nullptr;
     SwitchRoom(kRoomLobby);
     loggedIn = LogInNewPlayer("Ada", 1200);
@@ -351,7 +351,7 @@ TEST_F(LessonRooms, LeavingTheAcademyByTheLobbyEndsTheJumpToATutorial) {
     for (int i = 1; i <= 40; ++i)
       pages += std::to_string(i) + ".\r\n[Page " + std::to_string(i) + ".\r\n]\r\n";
     SwitchRoom(kRoomGame);
-    DispatchMenuCommand(TheMainFrame(), kAssistedModeCommand, 0);
+    DispatchMenuCommand(TheMainFrame(), kCommandAssistedMode, 0);
     CCasualGameManager& manager = CasualGameManager();
     if (!manager.HasProposal()) return;
     std::ofstream(folder / (manager.ProposalTitle() + ".TUT"), std::ios::binary) << pages;
@@ -372,7 +372,7 @@ TEST_F(LessonRooms, LeavingTheAcademyByTheLobbyEndsTheJumpToATutorial) {
         TutorialStateOfRoom(kRoomAcademy) != nullptr || CurrentTutorialWindow() != nullptr;
     SwitchRoom(kRoomAcademy);
     tutorialOnReturn = CurrentTutorialWindow() != nullptr;
-    QAction* load = FindMenuCommand(TheMainFrame()->roomMenu(), kCommandLoad);
+    QAction* load = FindMenuCommand(TheMainFrame()->roomMenu(), kCommandLoadGame);
     loadEnabledOnReturn = load != nullptr && load->isEnabled();
     menuEnabledOnReturn = TheMainFrame()->menuBar()->isEnabled();
     SwitchRoom(kRoomLobby);

@@ -39,9 +39,10 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
   ASSERT_TRUE(Run([&] {
     SwitchRoom(kRoomGame);
     if (RoomWindow* room = TheRoomWindow()) room->answerTimer()->setInterval(kQuickDrainMs);
-    QAction* action = FindMenuCommand(TheMainFrame()->roomMenu(), kCmdSimulGame);
+    QAction* action = FindMenuCommand(TheMainFrame()->roomMenu(), kCommandSimulGame);
     commandEnabled = action != nullptr && action->isEnabled();
-    ctrlE = AcceleratorCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_E)) == kCmdSimulGame;
+    ctrlE =
+        AcceleratorCommand(QKeyCombination(Qt::ControlModifier, Qt::Key_E)) == kCommandSimulGame;
 
     // The wizard: three random opponents from the whole range, then Start.
     TheSimulUiHooks().runPage = [](QDialog* page) {
@@ -55,7 +56,7 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
       }
       return qobject_cast<SimulStartPage*>(page) != nullptr ? kSimulPageNext : kSimulPageCancel;
     };
-    PostCommand(TheMainFrame(), kCmdSimulGame);
+    PostCommand(TheMainFrame(), kCommandSimulGame);
     started = WaitFor([] { return SimulGameList() != nullptr; }, 10000);
     TheSimulUiHooks() = SimulUiHooks{};
     SimulBoardList* list = SimulGameList();
@@ -67,7 +68,7 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
     const QMenuBar* bar = TheMainFrame()->menuBar();
     const QRect menus(bar->mapToGlobal(QPoint(0, 0)), bar->size());
     clearOfMenus = !TheSimulGamesWindow()->frameGeometry().intersects(menus);
-    windowCommand = IsMenuCommandEnabled(TheMainFrame(), kSimulGamesCommand) != 0;
+    windowCommand = IsMenuCommandEnabled(TheMainFrame(), kCommandSimulGamesList) != 0;
     // A second a move instead of the exhibition's ten.
     SimulListForEach(list, [](SimulBoard& b) {
       b.game->white.timeControl.base = 1000;
@@ -108,7 +109,7 @@ TEST_F(SimulGames, ThreeBoardsPlayedRoundTheRing) {
     TheGameCommandServices().endSimulGame();
     endedCleanly = SimulGameList() == nullptr && GameOfRoom(kRoomGame) != nullptr &&
                    TheSimulGamesWindow()->List()->topLevelItemCount() == 0 &&
-                   IsMenuCommandEnabled(TheMainFrame(), kSimulGamesCommand) == 0;
+                   IsMenuCommandEnabled(TheMainFrame(), kCommandSimulGamesList) == 0;
   }));
   EXPECT_TRUE(commandEnabled);
   EXPECT_TRUE(ctrlE);

@@ -6,10 +6,12 @@
 #include <QMenuBar>
 #include <QWidget>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../app/app_fixture.h"
+#include "app/command_ids.h"
 #include "app/window_table.h"
 #include "chess/fen.h"
 #include "chess/variants.h"
@@ -144,6 +146,71 @@ TEST(MenuResources, PopupsNestAtMostSixteenDeep) {
   FreeMenuResources();
 }
 
+TEST(MenuResources, CommandsAreNamedAsTheCommandHeaderSpellsThem) {
+  std::string error;
+  ASSERT_TRUE(
+      ParseMenuResources("menu 7\npopup &A\nitem kCommandNewGame &New\nitem 40014 &Load\n"
+                         "item kCommandPreviousMove &Back\nend\nend\n"
+                         "accelerators 8\nkey Ctrl+N kCommandNewGame\nkey F2 1002\nend\n",
+                         &error))
+      << error;
+  std::unique_ptr<QMenu> menu(LoadRoomMenu(7));
+  ASSERT_NE(menu, nullptr);
+  // A name, a plain number and a second name all give the command's value.
+  ASSERT_NE(FindMenuCommand(menu.get(), kCommandNewGame), nullptr);
+  EXPECT_EQ(FindMenuCommand(menu.get(), kCommandNewGame)->text(), "&New");
+  EXPECT_NE(FindMenuCommand(menu.get(), kCommandLoadGame), nullptr);
+  EXPECT_EQ(FindMenuCommand(menu.get(), kCommandTakeBackMove)->text(), "&Back");
+  const AcceleratorTable keys = LoadRoomAccelerators(8);
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_N)), kCommandNewGame);
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::Key_F2)), kCommandApplyViewPreset2);
+
+  // A name the header lacks is refused where it stands.
+  const struct {
+    const char* text;
+    const char* error;
+  } kBad[] = {
+      {"menu 2\npopup &A\nitem kCommandNoSuch Text\nend\nend\n",
+       "line 3: item needs a command id and a text"},
+      {"accelerators 3\nkey Ctrl+A kCommandnewgame\nend\n", "line 2: key without a command id"}};
+  for (const auto& bad : kBad) {
+    EXPECT_FALSE(ParseMenuResources(bad.text, &error)) << bad.text;
+    EXPECT_EQ(error, bad.error) << bad.text;
+  }
+  FreeMenuResources();
+}
+
+// Every entry of the shipped menus names its command (so that a search for the
+// name finds the handler), and every name is one the command header knows.
+TEST(MenuResources, ShippedFileNamesEveryCommandByAKnownName) {
+  const std::string shipped = ShippedMenus();
+  std::string_view text = shipped;
+  ASSERT_FALSE(text.empty());
+  int entries = 0;
+  int lineNumber = 0;
+  while (!text.empty()) {
+    const auto end = text.find('\n');
+    const std::string line(text.substr(0, end));
+    text = end == std::string_view::npos ? std::string_view() : text.substr(end + 1);
+    ++lineNumber;
+    std::istringstream words(line);
+    std::string word, command;
+    words >> word;
+    if (word == "item") {
+      words >> command;
+    } else if (word == "key") {
+      std::string keys;
+      words >> keys >> command;
+    } else {
+      continue;
+    }
+    ++entries;
+    EXPECT_TRUE(CommandByName(command).has_value())
+        << "line " << lineNumber << ": " << command << " is no name of app/command_ids.h";
+  }
+  EXPECT_GT(entries, 300);
+}
+
 // A main frame showing the game room's menu, over a program folder.
 class RoomMenuTest : public AppFixture {
  protected:
@@ -162,7 +229,7 @@ class RoomMenuTest : public AppFixture {
   }
   void TearDown() override {
     for (auto& window : windows)
-      if (window) WindowLayoutCommand(1, window->property("slot").toInt(), 0);
+      if (window) WindowLayoutCommand(kLayoutForgetWindow, window->property("slot").toInt(), 0);
     windows.clear();
     SetRoomCommandServices({});
     SetMainFrameServices({});

@@ -481,7 +481,7 @@ TEST_F(RoomSwitchTest, RoomWindowKeepsTheRectangleItIsGivenAndTicksItsTimers) {
   EXPECT_EQ(TheRoomWindow()->size(), QSize(400, 300));
   EXPECT_EQ(TheRoomWindow()->pos(), where);
   MessageRect stored;
-  WindowLayoutCommand(3, kRoomSlot, reinterpret_cast<std::intptr_t>(&stored));
+  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&stored));
   EXPECT_EQ(stored.left, 10);
   EXPECT_EQ(stored.top, 20);
   EXPECT_EQ(stored.right, 410);

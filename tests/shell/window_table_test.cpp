@@ -44,7 +44,7 @@ class WindowTableTest : public testing::Test {
   }
   void TearDown() override {
     for (int slot = 0; slot < kWindowSlotCount; ++slot) {
-      WindowLayoutCommand(1, slot, 0);
+      WindowLayoutCommand(kLayoutForgetWindow, slot, 0);
       SetWindowSlot(slot, {});
     }
     SetWindowTableHooks({});
@@ -130,14 +130,14 @@ TEST_F(WindowTableTest, ShowKindsFollowTheVisibleAndHiddenWhileModalFlags) {
     EXPECT_EQ(IsWindowSlotShown(8), step.shown);
   }
   int value = -1;
-  WindowLayoutCommand(12, 8, 7);
-  WindowLayoutCommand(13, 8, reinterpret_cast<std::intptr_t>(&value));
+  WindowLayoutCommand(kLayoutWriteValue, 8, 7);
+  WindowLayoutCommand(kLayoutReadValue, 8, reinterpret_cast<std::intptr_t>(&value));
   EXPECT_EQ(value, 7);
-  EXPECT_EQ(WindowLayoutCommand(14, 8, 0), 0);
+  EXPECT_EQ(WindowLayoutCommand(kLayoutOpCount, 8, 0), 0);
   WindowPlace place{10, 20, 300, 200};
-  WindowLayoutCommand(4, 8, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, 8, reinterpret_cast<std::intptr_t>(&place));
   MessageRect rect;
-  WindowLayoutCommand(2, 8, reinterpret_cast<std::intptr_t>(&rect));
+  WindowLayoutCommand(kLayoutReadRect, 8, reinterpret_cast<std::intptr_t>(&rect));
   EXPECT_EQ(rect.left, 10);
   EXPECT_EQ(rect.top, 20);
   EXPECT_EQ(rect.right, 310);
@@ -241,7 +241,7 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   EXPECT_EQ(inside->pos(), QPoint(180, 140));
   EXPECT_EQ(outside->pos(), QPoint(700, 100));
   MessageRect main;
-  WindowLayoutCommand(3, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
+  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
   EXPECT_EQ(main.left, 130);
   EXPECT_EQ(main.right, 630);
   // The frame's own windows keep their places with it, wherever they stand.
@@ -249,7 +249,7 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   SetRect(0, 5, 0, 0, 0, 0, 0);
   OnMainWindowMoved(QRect(140, 100, 500, 500), false);
   MessageRect board;
-  WindowLayoutCommand(3, kBoardSlot, reinterpret_cast<std::intptr_t>(&board));
+  WindowLayoutCommand(kLayoutReadFrameRect, kBoardSlot, reinterpret_cast<std::intptr_t>(&board));
   EXPECT_EQ(board.left, 110);
   EXPECT_EQ(board.top, 150);
   EXPECT_EQ(board.right, 510);
@@ -274,7 +274,7 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   OnMainWindowMoved(QRect(190, 100, 350, 300), false);
   EXPECT_EQ(inside->pos(), QPoint(190, 150));
   EXPECT_EQ(roomRect.right, 350);
-  WindowLayoutCommand(3, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
+  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
   EXPECT_EQ(main.left, 190);
   EXPECT_EQ(main.right, 540);
 }
@@ -308,7 +308,7 @@ TEST_F(WindowTableTest, ToolWindowsStayInsideTheClientAreaAndFollowItsSize) {
   }
   EXPECT_EQ(status->frameGeometry().right(), client.right());
   MessageRect stored;
-  WindowLayoutCommand(3, 8, reinterpret_cast<std::intptr_t>(&stored));
+  WindowLayoutCommand(kLayoutReadFrameRect, 8, reinterpret_cast<std::intptr_t>(&stored));
   EXPECT_EQ(stored.right, client.right() + 1) << "the layout keeps the fitted place";
 
   SetRect(2, 41, client.left() + 10, client.bottom() - 50, client.left() + 210,

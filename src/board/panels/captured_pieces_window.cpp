@@ -488,7 +488,8 @@ bool CapturedPiecesWindow::event(QEvent* e) {
         m->setResult(0);
         return true;
       case WM_QV_LAYOUT:
-        if (m->lParam() == 0) WindowLayoutCommand(12, kCapturedPiecesSlot, m->wParam());
+        if (m->lParam() == 0)
+          WindowLayoutCommand(kLayoutWriteValue, kCapturedPiecesSlot, m->wParam());
         m->setResult(0);
         return true;
       default:
@@ -508,7 +509,7 @@ void CapturedPiecesWindow::keyPressEvent(QKeyEvent* e) {
 
 void CapturedPiecesWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  HideClosedToolWindow(this, kCapturedPiecesSlot, kCapturedPiecesCommand);
+  HideClosedToolWindow(this, kCapturedPiecesSlot, kCommandCapturedPieces);
 }
 
 void CapturedPiecesWindow::contextMenuEvent(QContextMenuEvent* e) {

@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "app/command_ids.h"
+#include "app/cursor_kinds.h"
+#include "app/window_slot_ids.h"
 #include "board/board_view.h"
 #include "chess/board.h"
 #include "game/game_events.h"
@@ -19,8 +22,6 @@ namespace qv {
 
 struct GameRecord;
 
-inline constexpr int kCapturedPiecesSlot = 9;
-inline constexpr int kCapturedPiecesCommand = 40037;  // "&Captured Pieces" of the Windows menu
 inline constexpr int kCapturedStyleCount = 4;
 
 // The main window's menu bar, its accelerators and the navigation bar on or
@@ -122,11 +123,11 @@ class CapturedPiecesWindow : public QWidget {
   int otherSide_ = 0;
   int armedPiece_ = 0;
   QRect armedRect_;
-  int dropCursor_ = 2;
+  int dropCursor_ = kCursorArrow;
   BoardView* view_ = nullptr;
   BoardEventHandler savedHandler_ = nullptr;
   std::intptr_t savedData_ = 0;
-  int savedCursor_ = 2;
+  int savedCursor_ = kCursorArrow;
   GameEventSubscription gameEvents_;
 };
 

@@ -17,6 +17,7 @@
 #include <mutex>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/window_table.h"
 #include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
@@ -45,7 +46,6 @@ namespace {
 constexpr std::uint32_t kNoAppendFlags = 0x3D000;
 constexpr int kForwardMs = 2500;
 constexpr int kBackMs = 2000;
-constexpr int kGameStatusCommand = 40088;  // "&Game Status" of the Windows menu
 const char* const kButtonTexts[7] = {"<<", "<", "<|", "X", "|>", ">", ">>"};
 
 PanelHolder<GameStatusWindow> gWindow(kGameStatusSlot);
@@ -1044,7 +1044,8 @@ bool GameStatusWindow::event(QEvent* e) {
       case WM_QV_LAYOUT:
         if (m->lParam() == 0 && m->wParam() <= 1) {
           SetCompact(m->wParam() != 0);
-          WindowLayoutCommand(12, kGameStatusSlot, static_cast<std::intptr_t>(m->wParam()));
+          WindowLayoutCommand(kLayoutWriteValue, kGameStatusSlot,
+                              static_cast<std::intptr_t>(m->wParam()));
           m->setResult(0);
         } else if (m->lParam() == 1 && m->wParam() != 0) {
           reinterpret_cast<int*>(m->wParam())[1] = StatusCompactHeight(layout_);
@@ -1064,7 +1065,7 @@ void GameStatusWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   if (closingDisabled_) return;
   // The Windows menu shows the window as hidden again.
-  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kGameStatusCommand);
+  UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kCommandGameStatus);
   ShowWindowSlot(kGameStatusSlot, kShowHide);
   hide();
 }

@@ -23,7 +23,7 @@ namespace qv {
 
 namespace {
 
-PanelHolder<MemoBoardWindow> gMemo(kMemoBoardWindowSlot);
+PanelHolder<MemoBoardWindow> gMemo(kMemoBoardSlot);
 
 constexpr const char* kAutoSwitchKey = "memo_board_auto_switch";
 constexpr const char* kAutoUpdateKey = "memo_board_auto_update";
@@ -91,11 +91,11 @@ void MemoBoardWindow::resizeEvent(QResizeEvent*) {
   autoUpdate_->setGeometry(10 + half, 6, half, 22);
   switch_->setGeometry(5, 36, width() - 10 - 80, 28);
   update_->setGeometry(width() - 80, 36, 75, 28);
-  StoreToolWindowPlace(kMemoBoardWindowSlot, this, true);
+  StoreToolWindowPlace(kMemoBoardSlot, this, true);
 }
 
 void MemoBoardWindow::moveEvent(QMoveEvent*) {
-  StoreToolWindowPlace(kMemoBoardWindowSlot, this, false);
+  StoreToolWindowPlace(kMemoBoardSlot, this, false);
 }
 
 bool MemoBoardWindow::AutoUpdate() const {
@@ -176,14 +176,14 @@ void MemoBoardWindow::LeaveMemoMode() {
 
 void MemoBoardWindow::LoadSettings() {
   const std::string ini = UserIniPath();
-  const char* section = RoomSectionName(kGameRoom);
+  const char* section = RoomSectionName(kRoomGame);
   autoSwitch_->setChecked(ReadFlag(GetProfileString(ini, section, kAutoSwitchKey, "", 32)));
   autoUpdate_->setChecked(ReadFlag(GetProfileString(ini, section, kAutoUpdateKey, "", 32)));
 }
 
 void MemoBoardWindow::SaveSettings() const {
   const std::string ini = UserIniPath();
-  const char* section = RoomSectionName(kGameRoom);
+  const char* section = RoomSectionName(kRoomGame);
   WriteProfileString(ini, section, kAutoSwitchKey, AutoSwitch() ? "1" : "0");
   WriteProfileString(ini, section, kAutoUpdateKey, AutoUpdate() ? "1" : "0");
 }
@@ -194,8 +194,8 @@ void MemoBoardWindow::keyPressEvent(QKeyEvent* e) {
 
 void MemoBoardWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  ToggleMenuCommandCheck(WindowBySlot(kMainFrameSlot), kMemoBoardCommand);
-  ShowWindowSlot(kMemoBoardWindowSlot, kShowHide);
+  ToggleMenuCommandCheck(WindowBySlot(kMainFrameSlot), kCommandMemoBoard);
+  ShowWindowSlot(kMemoBoardSlot, kShowHide);
   hide();
   LeaveMemoMode();
 }
@@ -227,7 +227,7 @@ bool MemoBoardWindow::event(QEvent* e) {
       m->setResult(0);
       return true;
     case WM_QV_LAYOUT:
-      if (m->lParam() == 0) WindowLayoutCommand(12, kMemoBoardWindowSlot, m->wParam());
+      if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kMemoBoardSlot, m->wParam());
       m->setResult(0);
       return true;
     default:
@@ -241,10 +241,10 @@ QWidget* ShowMemoBoard(QWidget* parent) {
   MemoBoardWindow* memo = gMemo.Show(parent);
   // The user may have signed in before the window was made.
   memo->LoadSettings();
-  if (IsWindowSlotShown(kMemoBoardWindowSlot))
-    CheckMenuCommand(WindowBySlot(kMainFrameSlot), kMemoBoardCommand);
+  if (IsWindowSlotShown(kMemoBoardSlot))
+    CheckMenuCommand(WindowBySlot(kMainFrameSlot), kCommandMemoBoard);
   else
-    UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kMemoBoardCommand);
+    UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kCommandMemoBoard);
   return memo;
 }
 

@@ -7,6 +7,9 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
+
 class QCheckBox;
 class QPushButton;
 
@@ -14,8 +17,6 @@ namespace qv {
 
 struct GameRecord;
 
-inline constexpr int kMemoBoardWindowSlot = 27;
-inline constexpr int kMemoBoardCommand = 40233;  // "&Memo Board" of the Windows menu
 // Messages the other windows send the Memo Board.
 inline constexpr std::uint32_t WM_QV_MEMOSWITCH = 0x8117;
 inline constexpr std::uint32_t WM_QV_MEMOLABEL = 0x8118;

@@ -7,6 +7,7 @@
 
 #include <QWidget>
 
+#include "app/window_layout_ops.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -33,14 +34,14 @@ class PanelHolder {
   int Destroy(QWidget* window) {
     if (window == nullptr) return 0;
     if (window == window_) window_ = nullptr;
-    WindowLayoutCommand(1, slot_, 0);
+    WindowLayoutCommand(kLayoutForgetWindow, slot_, 0);
     delete window;
     return 0;
   }
 
   // Empties the slot; the window is deleted only when it is the panel's own.
   int Unregister(QWidget* window) {
-    WindowLayoutCommand(1, slot_, 0);
+    WindowLayoutCommand(kLayoutForgetWindow, slot_, 0);
     if (window != nullptr && window == window_) {
       window_ = nullptr;
       delete window;

@@ -5,6 +5,7 @@
 #include <QMenu>
 #include <QWidget>
 
+#include "app/command_ids.h"
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_menus.h"
@@ -29,14 +30,15 @@ void StoreToolWindowPlace(int slot, const QWidget* window, bool resized) {
   WindowPlace place{r.x(), r.y(), r.width(), r.height()};
   if (!resized) {
     MessageRect stored;
-    WindowLayoutCommand(3, slot, reinterpret_cast<std::intptr_t>(&stored));
+    WindowLayoutCommand(kLayoutReadFrameRect, slot, reinterpret_cast<std::intptr_t>(&stored));
     const int w = stored.right - stored.left, h = stored.bottom - stored.top;
     if (w > 0 && h > 0) {
       place.width = w;
       place.height = h;
     }
   }
-  WindowLayoutCommand(resized ? 4 : 5, slot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(resized ? kLayoutStoreRect : kLayoutStorePlace, slot,
+                      reinterpret_cast<std::intptr_t>(&place));
 }
 
 void VisitSlots(const PanelHooks& table, const SlotVisit& visit) {
@@ -67,7 +69,7 @@ void ShowHelpMenu(QWidget* window, const QPoint& globalPos) {
   QMenu menu(window);
   QAction* help = menu.addAction("Help");
   QObject::connect(help, &QAction::triggered, window, [] {
-    if (QWidget* main = WindowBySlot(kMainFrameSlot)) PostCommand(main, 40);
+    if (QWidget* main = WindowBySlot(kMainFrameSlot)) PostCommand(main, kCommandHelpContents);
   });
   menu.exec(globalPos);
 }

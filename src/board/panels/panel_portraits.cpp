@@ -73,7 +73,7 @@ bool IsAvatarBitmapFile(const std::string& bytes) {
 
 PortraitChoice ChoosePortrait(const EngineSlot& slot, int avatarIndex, bool hidden, int room) {
   PortraitChoice c;
-  if (room == kFamousGamesRoom) {
+  if (room == kRoomFamous) {
     c.file = "master.bmp";
     c.playerName = slot.name;
   } else if (slot.kind == kEnginePlayer) {

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/room_ids.h"
+
 namespace qv {
 
 struct EngineSlot;
@@ -19,11 +21,9 @@ struct PortraitChoice {
   bool operator==(const PortraitChoice&) const = default;
 };
 
-// The famous-games room shows its masters' picture for both players.
-inline constexpr int kFamousGamesRoom = 6;
-
 // The choice for one side: hidden is the panel's hidden-name state, avatarIndex
-// the game's avatar index of that side, room the current room. A hidden player
+// the game's avatar index of that side, room the current room (kRoomFamous
+// shows its masters' picture for both players). A hidden player
 // gets the hidden picture only: its own picture would give the name away.
 PortraitChoice ChoosePortrait(const EngineSlot& slot, int avatarIndex, bool hidden, int room);
 

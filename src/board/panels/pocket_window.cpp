@@ -88,9 +88,9 @@ void PocketWindow::OnGameEvent(GameEvent code, GameRecord*) {
         otherSide_ = OtherSide(pocketSide_);
       }
       QWidget* main = WindowBySlot(kMainFrameSlot);
-      SetMenuCommandEnabled(main, kPocketCommand, true);
-      ShowWindowSlot(kPocketWindowSlot, kShowShow);
-      CheckMenuCommand(main, kPocketCommand);
+      SetMenuCommandEnabled(main, kCommandPocket, true);
+      ShowWindowSlot(kPocketSlot, kShowShow);
+      CheckMenuCommand(main, kCommandPocket);
       CurrentVariantState().pocketKnight = CurrentVariantType() == kPocketKnight3 ? 1 : 0;
       pocketUsed_ = false;
       view_ = CurrentBoardView();
@@ -221,7 +221,7 @@ void PocketWindow::mousePressEvent(QMouseEvent* e) {
 }
 
 void PocketWindow::moveEvent(QMoveEvent*) {
-  StoreToolWindowPlace(kPocketWindowSlot, this, false);
+  StoreToolWindowPlace(kPocketSlot, this, false);
 }
 
 void PocketWindow::keyPressEvent(QKeyEvent* e) {
@@ -230,7 +230,7 @@ void PocketWindow::keyPressEvent(QKeyEvent* e) {
 
 void PocketWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  HideClosedToolWindow(this, kPocketWindowSlot, kPocketCommand);
+  HideClosedToolWindow(this, kPocketSlot, kCommandPocket);
 }
 
 void PocketWindow::contextMenuEvent(QContextMenuEvent* e) {
@@ -246,7 +246,7 @@ bool PocketWindow::event(QEvent* e) {
         m->setResult(0);
         return true;
       case WM_QV_LAYOUT:
-        if (m->lParam() == 0) WindowLayoutCommand(12, kPocketWindowSlot, m->wParam());
+        if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kPocketSlot, m->wParam());
         m->setResult(0);
         return true;
       default:

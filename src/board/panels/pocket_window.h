@@ -8,6 +8,9 @@
 #include <QWidget>
 #include <cstdint>
 
+#include "app/command_ids.h"
+#include "app/cursor_kinds.h"
+#include "app/window_slot_ids.h"
 #include "board/board_view.h"
 #include "game/game_events.h"
 
@@ -15,8 +18,6 @@ namespace qv {
 
 struct GameRecord;
 
-inline constexpr int kPocketWindowSlot = 43;
-inline constexpr int kPocketCommand = 40328;  // "&Pocket" of the Windows menu
 inline constexpr QSize kPocketWindowSize(102, 100);
 
 class PocketWindow : public QWidget {
@@ -58,8 +59,8 @@ class PocketWindow : public QWidget {
   BoardView* view_ = nullptr;
   BoardEventHandler savedHandler_ = nullptr;
   std::intptr_t savedData_ = 0;
-  int savedCursor_ = 2;
-  int dropCursor_ = 2;
+  int savedCursor_ = kCursorArrow;
+  int dropCursor_ = kCursorArrow;
   GameEventSubscription gameEvents_;
 };
 

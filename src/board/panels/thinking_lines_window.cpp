@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/window_table.h"
 #include "board/panels/panel_holder.h"
 #include "board/panels/panel_hooks.h"
@@ -35,7 +36,6 @@ namespace {
 
 PanelHolder<ThinkingLinesWindow> gThinking(kThinkingLinesSlot);
 
-constexpr int kThinkingLinesCommand = 40034;  // "&Thinking Lines" of the Windows menu
 constexpr int kMargin = 5;
 constexpr int kGap = 3;
 
@@ -516,7 +516,7 @@ void ThinkingLinesWindow::SetCompact(bool compact) {
     ArrangeCompactLines();
   else
     LayoutNormal();
-  WindowLayoutCommand(12, kThinkingLinesSlot, compact ? 1 : 0);
+  WindowLayoutCommand(kLayoutWriteValue, kThinkingLinesSlot, compact ? 1 : 0);
 }
 
 void ThinkingLinesWindow::resizeEvent(QResizeEvent*) {
@@ -574,31 +574,31 @@ void ThinkingLinesWindow::closeEvent(QCloseEvent* e) {
   // close that finds the window hidden already (the owner closing, a window
   // hidden while a dialog is up) leaves it hidden.
   e->ignore();
-  HideClosedToolWindow(this, kThinkingLinesSlot, kThinkingLinesCommand);
+  HideClosedToolWindow(this, kThinkingLinesSlot, kCommandThinkingLines);
 }
 
 void ThinkingLinesWindow::contextMenuEvent(QContextMenuEvent* e) {
-  QWidget* main = WindowBySlot(0);
+  QWidget* main = WindowBySlot(kMainFrameSlot);
   QMenu menu(this);
   auto add = [&](const char* text, int command) {
     QAction* a = menu.addAction(text);
     connect(a, &QAction::triggered, this, [main, command, this] {
-      if (command == 40211 || command == 40212)
-        CopyLines(command - 40211);
+      if (command == kCommandCopyWhiteLines || command == kCommandCopyBlackLines)
+        CopyLines(command - kCommandCopyWhiteLines);
       else if (main != nullptr)
         PostCommand(main, command);
     });
     return a;
   };
-  add("Quick Hint", 40026);
-  QAction* advice = add("Natural Language Advice", 40027);
+  add("Quick Hint", kCommandQuickHint);
+  QAction* advice = add("Natural Language Advice", kCommandAdvice);
   advice->setCheckable(true);
-  advice->setChecked(IsWindowSlotShown(7));
-  add("Auto-Annotate/Analyze", 40029);
+  advice->setChecked(IsWindowSlotShown(kAdviceSlot));
+  add("Auto-Annotate/Analyze", kCommandGameAnalysis);
   for (int s = 0; s < 2; ++s) {
     QTreeWidget* list = lines_[s];
     if (list->isVisible() && list->geometry().contains(e->pos())) {
-      add("Copy Contents", 40211 + s);
+      add("Copy Contents", kCommandCopyWhiteLines + s);
       break;
     }
   }

@@ -9,6 +9,7 @@
 #include <array>
 #include <string>
 
+#include "app/window_slot_ids.h"
 #include "board/panels/thinking_format.h"
 #include "game/engine_connection.h"
 #include "game/game_events.h"
@@ -22,7 +23,6 @@ namespace qv {
 struct GameRecord;
 struct EngineSlot;
 
-inline constexpr int kThinkingLinesSlot = 10;
 inline constexpr std::uint32_t WM_QV_COPYLINES = 1025;
 
 class ThinkingLinesWindow : public QWidget {

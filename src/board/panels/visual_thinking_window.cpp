@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include "app/command_ids.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/panels/panel_holder.h"
@@ -119,8 +120,8 @@ VisualThinkingWindow::~VisualThinkingWindow() {
 }
 
 bool VisualThinkingWindow::SlotShown() const {
-  if (GamePanelHooks().slotShown) return GamePanelHooks().slotShown(kVisualThinkingWindowSlot);
-  return IsWindowSlotShown(kVisualThinkingWindowSlot);
+  if (GamePanelHooks().slotShown) return GamePanelHooks().slotShown(kVisualThinkingSlot);
+  return IsWindowSlotShown(kVisualThinkingSlot);
 }
 
 bool VisualThinkingWindow::BlackOnBottom() const {
@@ -407,11 +408,11 @@ void VisualThinkingWindow::paintEvent(QPaintEvent*) {
 
 void VisualThinkingWindow::resizeEvent(QResizeEvent*) {
   Arrange();
-  StoreToolWindowPlace(kVisualThinkingWindowSlot, this, true);
+  StoreToolWindowPlace(kVisualThinkingSlot, this, true);
 }
 
 void VisualThinkingWindow::moveEvent(QMoveEvent*) {
-  StoreToolWindowPlace(kVisualThinkingWindowSlot, this, false);
+  StoreToolWindowPlace(kVisualThinkingSlot, this, false);
 }
 
 void VisualThinkingWindow::keyPressEvent(QKeyEvent* e) {
@@ -420,8 +421,8 @@ void VisualThinkingWindow::keyPressEvent(QKeyEvent* e) {
 
 void VisualThinkingWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
-  ToggleMenuCommandCheck(WindowBySlot(kMainFrameSlot), kVisualThinkingCommand);
-  ShowWindowSlot(kVisualThinkingWindowSlot, kShowHide);
+  ToggleMenuCommandCheck(WindowBySlot(kMainFrameSlot), kCommandVisualThinking);
+  ShowWindowSlot(kVisualThinkingSlot, kShowHide);
   hide();
 }
 
@@ -435,11 +436,11 @@ void VisualThinkingWindow::contextMenuEvent(QContextMenuEvent* e) {
     });
     return a;
   };
-  add("Quick Hint", 40026);
-  QAction* advice = add("Natural Language Advice", 40027);
+  add("Quick Hint", kCommandQuickHint);
+  QAction* advice = add("Natural Language Advice", kCommandAdvice);
   advice->setCheckable(true);
-  advice->setChecked(IsWindowSlotShown(7));
-  add("Auto-Annotate/Analyze", 40029);
+  advice->setChecked(IsWindowSlotShown(kAdviceSlot));
+  add("Auto-Annotate/Analyze", kCommandGameAnalysis);
   add("Help", 40);
   menu.exec(e->globalPos());
 }
@@ -460,11 +461,12 @@ bool VisualThinkingWindow::event(QEvent* e) {
         m->setResult(0);
         return true;
       case WM_QV_DISPLAYCHANGED:
-        ApplyShowState(IsWindowSlotShown(kVisualThinkingWindowSlot));
+        ApplyShowState(IsWindowSlotShown(kVisualThinkingSlot));
         m->setResult(0);
         return true;
       case WM_QV_LAYOUT:
-        if (m->lParam() == 0) WindowLayoutCommand(12, kVisualThinkingWindowSlot, m->wParam());
+        if (m->lParam() == 0)
+          WindowLayoutCommand(kLayoutWriteValue, kVisualThinkingSlot, m->wParam());
         m->setResult(0);
         return true;
       default:

@@ -11,6 +11,7 @@
 #include <array>
 #include <vector>
 
+#include "app/window_slot_ids.h"
 #include "chess/board.h"
 #include "game/game_events.h"
 
@@ -22,8 +23,6 @@ namespace qv {
 
 struct GameRecord;
 
-inline constexpr int kVisualThinkingWindowSlot = 11;
-inline constexpr int kVisualThinkingCommand = 32;  // "&Visual Thinking" of the Windows menu
 inline constexpr int kMaxBestLine = 63;
 
 // Sources of the line.

@@ -3,6 +3,7 @@
 #include <QMenu>
 #include <QTableView>
 
+#include "app/command_ids.h"
 #include "database/ui/database_dialogs.h"
 #include "database/ui/database_file_ops.h"
 #include "database/ui/database_messages.h"
@@ -192,44 +193,44 @@ int DatabaseCommand(QWidget* /*window*/, int command, std::intptr_t /*data*/) {
   if (window == nullptr) return 0;
   DatabasePageHooks& pages = TheDatabasePageHooks();
   switch (command) {
-    case 40013: {
+    case kCommandSaveGame: {
       const int answer = SaveLoadedGame(window);
       ShowDbMessage(answer == 0 ? 1353 : 1354, kMbOk);
       return 1;
     }
-    case 40070:
+    case kCommandNewQuery:
       if (pages.newQuery) pages.newQuery();
       window->TabPane()->show();
       window->TabPane()->SelectDbTab(kDataQueryTab, false, true);
       return 1;
-    case 40100: {
+    case kCommandOpenDatabase: {
       std::string path = window->Path();
       bool readOnly = false;
       if (ChooseDatabaseFile(window, path, &readOnly)) window->OpenChosenDatabase(path, readOnly);
       return 1;
     }
-    case 40101:
+    case kCommandCloseDatabase:
       window->CloseDatabase();
       window->Settings().path = CutToFolder(window->Path());
       window->ShareConfiguredDatabase();
       return 1;
-    case 40102:
+    case kCommandDeleteDatabase:
       DeleteDatabaseFiles(window);
       return 1;
-    case 40105:
+    case kCommandNewDatabase:
       CreateNewDatabase(window);
       UpdateDatabaseMenu();
       return 1;
-    case 40107:
+    case kCommandSelectAll:
       SelectAllGames(window);
       return 1;
-    case 40108:
+    case kCommandDeleteSelectedGames:
       DeleteSelectedGames(window);
       return 1;
-    case 40109:
+    case kCommandUndeleteSelectedGames:
       UndeleteSelectedGames(window);
       return 1;
-    case 40110: {
+    case kCommandShowDeletedGames: {
       const bool shown = pages.showDeletedInQuery ? pages.showDeletedInQuery()
                                                   : window->Settings().showDeleted != 0;
       if (pages.setShowDeletedInQuery) pages.setShowDeletedInQuery(!shown);
@@ -237,34 +238,34 @@ int DatabaseCommand(QWidget* /*window*/, int command, std::intptr_t /*data*/) {
       UpdateDatabaseMenu();
       return 1;
     }
-    case 40111:
+    case kCommandLoadQuery:
       if (pages.loadQuery) pages.loadQuery();
       return 1;
-    case 40112:
+    case kCommandSaveQuery:
       if (pages.saveQuery) pages.saveQuery();
       return 1;
-    case 40114:
+    case kCommandCancelQuery:
       window->CancelQuery();
       UpdateDatabaseMenu();
       return 1;
-    case 40118:
+    case kCommandColumnSetup:
       RunColumnSetup(window);
       return 1;
-    case 40119:
+    case kCommandOptimizeDatabase:
       if (RequireOpen(window)) OptimizeDatabase(window);
       return 1;
-    case 40120:
+    case kCommandImportGames:
       if (RequireOpen(window)) ImportPgnGames(window);
       return 1;
-    case 40122:
+    case kCommandExportSelectedGames:
       if (RequireOpen(window)) ExportSelectedGames(window);
       return 1;
-    case 40124:
+    case kCommandShowQueryTab:
       window->TabPane()->show();
       window->TabPane()->SelectDbTab(kDataQueryTab, false, true);
       return 1;
-    case 40209: {
-      const bool on = ToggleMenuCommandCheck(TheMainFrame(), 40209) != 0;
+    case kCommandKeyMode: {
+      const bool on = ToggleMenuCommandCheck(TheMainFrame(), kCommandKeyMode) != 0;
       if (pages.setKeyMode) pages.setKeyMode(on);
       return 1;
     }

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/users.h"
 #include "database/ui/database_commands.h"
 #include "database/ui/database_messages.h"
@@ -21,6 +22,7 @@
 #include "shell/play_rooms.h"
 #include "shell/popup_menu.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -53,8 +55,10 @@ class RoomResizeWatch : public QObject {
 constexpr struct {
   int command;
   int room;
-} kCopySources[] = {{40135, kRoomGame},   {40137, kRoomKids},       {40138, kRoomLibrary},
-                    {40139, kRoomOnline}, {40140, kRoomTournament}, {40280, kRoomTournament2}};
+} kCopySources[] = {
+    {kCommandCopyFromTrainingRoom, kRoomGame},     {kCommandCopyFromPlayRoom, kRoomKids},
+    {kCommandCopyFromOpeningsRoom, kRoomLibrary},  {kCommandCopyFromOnlineRoom, kRoomOnline},
+    {kCommandCopyFromRankedPlay, kRoomTournament}, {kCommandCopyFromTournaments, kRoomTournament2}};
 
 GameRecord* NewRoomGame() {
   return CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
@@ -74,22 +78,18 @@ void DestroyDatabaseRoom(RoomInfo* room, bool keepMenu) {
 
 // The room's popup: the windows, preferences and query commands, greyed and
 // ticked as the room's menu has them.
-constexpr PopupMenuItem kWindowItems[] = {{nullptr, 40033, 0, "Navigation Bar"}};
-constexpr PopupMenuItem kLayoutItems[] = {{nullptr, 40165, 0, "Load"},
-                                          {nullptr, 40166, 0, "Save"},
-                                          {nullptr, 40182, 0, "Restore Default"}};
-constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayoutItems, 0, "Layouts");
+constexpr PopupMenuItem kWindowItems[] = {PopupCommand(kCommandNavigationBar)};
 constexpr PopupMenuItem kPreferenceItems[] = {
-    {nullptr, 40118, 0, "Column Setup..."},
-    {nullptr, 40110, 0, "Show &Deleted Games in Query Result"},
-    {nullptr, 40209, 0, "Key Mode"},
-    {&kLayoutMenu, 0, 0, "Layouts"},
-    {nullptr, 40190, 0, "Skin"},
-    {nullptr, 40178, 0, "Wallpaper ..."}};
-constexpr PopupMenuItem kQueryItems[] = {{nullptr, 40114, 0, "Cancel Query"},
-                                         {nullptr, 40112, 0, "Save Query"},
-                                         {nullptr, 40111, 0, "Load Query"},
-                                         {nullptr, 40070, 0, "New Query"}};
+    {nullptr, kCommandColumnSetup, 0, "Column Setup..."},
+    {nullptr, kCommandShowDeletedGames, 0, "Show &Deleted Games in Query Result"},
+    {nullptr, kCommandKeyMode, 0, "Key Mode"},
+    PopupSubmenu(room_popup::kLayouts),
+    PopupCommand(kCommandSkin),
+    PopupCommand(kCommandWallpaper)};
+constexpr PopupMenuItem kQueryItems[] = {{nullptr, kCommandCancelQuery, 0, "Cancel Query"},
+                                         {nullptr, kCommandSaveQuery, 0, "Save Query"},
+                                         {nullptr, kCommandLoadQuery, 0, "Load Query"},
+                                         {nullptr, kCommandNewQuery, 0, "New Query"}};
 constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindowItems, 0, "Windows");
 constexpr PopupMenuDef kPreferencesColumn = MakePopupMenuDef(kPreferenceItems, 0, "Preferences");
 constexpr PopupMenuDef kQueryColumn = MakePopupMenuDef(kQueryItems, 0, "Query");

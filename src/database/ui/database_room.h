@@ -10,13 +10,12 @@
 #include <cstdint>
 #include <string>
 
+#include "app/menu_ids.h"
+
 namespace qv {
 
 struct GameRecord;
 struct RoomInfo;
-
-inline constexpr int kDatabaseRoomMenu = 23;
-inline constexpr int kDatabaseRoomAccelerators = 37;
 
 // Start-up: the window (slot 3) made hidden in the room window; shutdown.
 bool StartDatabase();

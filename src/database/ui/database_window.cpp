@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "app/command_ids.h"
 #include "app/text_table.h"
 #include "database/engine/position_move_stats.h"
 #include "database/ui/database_commands.h"
@@ -686,16 +687,16 @@ void DatabaseWindow::resizeEvent(QResizeEvent* event) {
 
 std::vector<DatabaseMenuState> DatabaseMenuStates(const DatabaseMenuInputs& in) {
   return {
-      {40013, in.open && in.gameLoaded, false},
-      {40101, in.open, false},
-      {40119, in.open, false},
-      {40120, in.open, false},
-      {40107, in.open && in.hasGames, false},
-      {40108, in.rowsSelected, false},
-      {40109, in.rowsSelected, false},
-      {40122, in.rowsSelected, false},
-      {40110, true, in.showDeleted},
-      {40114, in.searching, false},
+      {kCommandSaveGame, in.open && in.gameLoaded, false},
+      {kCommandCloseDatabase, in.open, false},
+      {kCommandOptimizeDatabase, in.open, false},
+      {kCommandImportGames, in.open, false},
+      {kCommandSelectAll, in.open && in.hasGames, false},
+      {kCommandDeleteSelectedGames, in.rowsSelected, false},
+      {kCommandUndeleteSelectedGames, in.rowsSelected, false},
+      {kCommandExportSelectedGames, in.rowsSelected, false},
+      {kCommandShowDeletedGames, true, in.showDeleted},
+      {kCommandCancelQuery, in.searching, false},
   };
 }
 

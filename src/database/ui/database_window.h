@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_slot_ids.h"
 #include "database/engine/hit_list.h"
 #include "database/engine/row_cache.h"
 #include "database/ui/database_engine_calls.h"
@@ -35,8 +36,6 @@ inline constexpr std::uint32_t WM_QV_DBSEARCHPROGRESS = 0x80C8;
 inline constexpr std::uint32_t WM_QV_DBREFRESHCOUNTS = 0x80CE;
 inline constexpr std::uint32_t WM_QV_DBSKINCHANGED = 0x8122;
 inline constexpr std::uint32_t WM_QV_DBSTATISTICS = 0x830D;
-
-inline constexpr int kDatabaseWindowSlot = 3;
 
 // Status kinds of SetDbStatus.
 enum DbStatusKind : int { kDbStatusGames = 1, kDbStatusFound = 2, kDbStatusSelected = 3 };

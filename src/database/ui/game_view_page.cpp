@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QUrl>
 
+#include "app/command_ids.h"
 #include "app/text_table.h"
 #include "database/ui/board_animation.h"
 #include "database/ui/sboard.h"
@@ -371,7 +372,7 @@ void SendGameToTraining(bool statusShown) {
   }
   // The game room takes the game through its Copy Game From > Database Room.
   SwitchRoom(kRoomGame);
-  if (MainFrame* frame = TheMainFrame()) PostCommand(frame, 40134);
+  if (MainFrame* frame = TheMainFrame()) PostCommand(frame, kCommandCopyFromDatabaseRoom);
 }
 
 }  // namespace qv

@@ -469,7 +469,7 @@ bool KeyInfoPage::KeyModeOn() const {
   if (hooks_.keyMode) return hooks_.keyMode();
   MainFrame* frame = TheMainFrame();
   QMenu* menu = frame != nullptr ? MenuOfWindow(frame) : nullptr;
-  return menu != nullptr && (MenuCommandState(menu, kKeyModeCommand) & 8) != 0;
+  return menu != nullptr && (MenuCommandState(menu, kCommandKeyMode) & 8) != 0;
 }
 
 void KeyInfoPage::KeySearch(std::uint32_t key) {

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "database/engine/records.h"
 
 namespace qv {
@@ -34,7 +35,6 @@ class SBoard;
 inline constexpr int kKeyInfoPageId = 209;
 inline constexpr int kKeyTreeId = 2005;
 inline constexpr int kKeyBoardId = 2139;
-inline constexpr int kKeyModeCommand = 40209;
 inline constexpr std::size_t kKeyChildLimit = 200;
 
 // The text of a key's move, as the notation setting prints moves (figurines

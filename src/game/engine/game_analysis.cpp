@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/named_thread.h"
+#include "app/room_ids.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "game/chess_clock.h"
@@ -39,7 +40,6 @@ constexpr int kNoBetterMoveText = 60014;
 constexpr int kMateScore = 9100;
 constexpr int kMateBase = 10001;
 // The room whose games keep their engines stopped after an analysis.
-constexpr int kTournamentRoom = 9;
 
 // The wording used when the current text table has no such entry.
 constexpr const char* kBookWording = "Book move.";
@@ -470,7 +470,7 @@ void ApplyJob(const std::shared_ptr<AnalysisJob>& job, const NamedThreadHandle& 
 
   const auto [task, window] = ReturnGame(game, record);
   if (task == kTaskGameAnalysis) {
-    if (PlayOptions().currentRoom != kTournamentRoom) RestartEngines(game);
+    if (PlayOptions().currentRoom != kRoomTournament) RestartEngines(game);
   } else {
     // The Blunder Alert dialog is still open: the engines' answers wait for it.
     SetEngineAnswerPause(true);

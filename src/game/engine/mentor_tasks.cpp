@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "app/named_thread.h"
+#include "app/room_ids.h"
 #include "app/text_table.h"
 #include "chess/notation.h"
 #include "game/engine/engine_player.h"
@@ -32,7 +33,6 @@ constexpr int kAdviceVariationMoves = 63;
 constexpr int kMaxBookArrows = 30;
 // The mentor's opening book.
 constexpr int kMentorBookSlot = 4;
-constexpr int kOnlineRoom = 11;
 // The least time a watched task waits for the mentor's move.
 constexpr std::uint32_t kLeastWatchMs = 10000;
 // Text 707; its "%s" is the hint move.
@@ -855,7 +855,7 @@ void ShowBookMoveArrows(int square, bool on) {
   if (!BookHintsApply(game)) return;
   // No online session exists to be connected to: in the online room a
   // game of the network shows no hints.
-  if (PlayOptions().currentRoom == kOnlineRoom && (game->flags & 0x30u) != 0) return;
+  if (PlayOptions().currentRoom == kRoomOnline && (game->flags & 0x30u) != 0) return;
   const int origin = square != 0 ? square : g_book.lastSquare;
   const MentorServices& m = Mentor();
   for (int i = 0; i < g_book.count; ++i) {

@@ -103,7 +103,7 @@ int LoadRatedOpponentList() {
   const std::string folder = PersonalitiesFolder();
   const UserRecord* user = CurrentUserRecord();
   if (folder.empty() || user == nullptr) return 0;
-  const bool kidsRoom = PersonalityListRoom() == kKidsRoomId;
+  const bool kidsRoom = PersonalityListRoom() == kRoomKids;
   std::error_code error;
   fs::directory_iterator it(folder, error);
   if (error) return 0;

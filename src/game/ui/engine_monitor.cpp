@@ -219,11 +219,11 @@ int MonitorSlotOfRole(int role) {
 int MonitorCommandOfSlot(int slot) {
   switch (slot) {
     case kWhiteMonitorSlot:
-      return kWhiteMonitorCommand;
+      return kCommandWhiteMonitor;
     case kBlackMonitorSlot:
-      return kBlackMonitorCommand;
+      return kCommandBlackMonitor;
     case kMentorMonitorSlot:
-      return kMentorMonitorCommand;
+      return kCommandMentorMonitor;
     default:
       return 0;
   }
@@ -307,7 +307,7 @@ EngineMonitorWindow::~EngineMonitorWindow() {
     std::lock_guard guard(RegistryLock());
     if (Registry()[IndexOf(slot_)] == record_) Registry()[IndexOf(slot_)].reset();
   }
-  if (slot_ > 0 && WindowBySlot(slot_) == this) WindowLayoutCommand(1, slot_, 0);
+  if (slot_ > 0 && WindowBySlot(slot_) == this) WindowLayoutCommand(kLayoutForgetWindow, slot_, 0);
   std::lock_guard guard(record_->lock);
   record_->window = nullptr;
   record_->text.clear();

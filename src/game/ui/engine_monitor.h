@@ -17,6 +17,9 @@
 #include <string>
 #include <string_view>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
+
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
@@ -26,14 +29,7 @@ namespace qv {
 
 struct EngineConnection;
 
-inline constexpr int kBlackMonitorSlot = 37;
-inline constexpr int kWhiteMonitorSlot = 38;
-inline constexpr int kMentorMonitorSlot = 39;
-
 // The Windows menu commands of the three monitors.
-inline constexpr int kWhiteMonitorCommand = 40065;
-inline constexpr int kBlackMonitorCommand = 40066;
-inline constexpr int kMentorMonitorCommand = 40067;
 
 // The most text a monitor keeps, line ends counted as two characters.
 inline constexpr int kMonitorTextLimit = 30000;

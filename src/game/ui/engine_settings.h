@@ -126,7 +126,7 @@ class ImportXboardDialog : public QDialog {
   QCheckBox* endgame_ = nullptr;
 };
 
-// Room command 40179: runs the import and, when it ends with OK, says so.
+// Room command kCommandImportXboardEngine: runs the import and, when it ends with OK, says so.
 void ImportXboardEngine();
 
 // The engine layer's question before it runs an outside program that is not

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/settings.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
@@ -29,6 +30,7 @@
 #include "shell/popup_menu.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -237,7 +239,7 @@ bool AskToSaveGame(GameRecord* game, bool canStay) {
   // The Save command saves the current game, with its refusals (variants,
   // unfinished rated games); the game counts as saved once its moves are.
   GameRecord* previous = SetCurrentGame(game);
-  HandleRoomCommand(nullptr, kCmdSaveGame, 0);
+  HandleRoomCommand(nullptr, kCommandSaveGame, 0);
   SetCurrentGame(previous);
   return !canStay || !HasUnsavedMoves(game);
 }
@@ -631,79 +633,73 @@ int SetUpPositionDone(int code, Board88* board, int side) {
 
 // --- the command handler ---
 
-int HandleGameCommand(QWidget*, int command, std::intptr_t parameter) {
-  switch (command) {
-    case kCmdNewGame:
-      if (PlayRoomId() == kRoomGame) NewGame(reinterpret_cast<const char*>(parameter));
-      return 1;
-    case kCmdLoadGame: {
-      GameRecord* loaded = OpenGameFile(nullptr);
-      if (loaded == nullptr) return 1;
-      if (IsUnfinishedRated(loaded)) {
-        Show(kAdjournedRatedLoadText);
-        DestroyGame(loaded);
-        return 1;
-      }
-      LoadGameIntoRoom(loaded);
-      return 1;
-    }
-    case kCmdSetUpPosition:
-      SetUpPositionCommand();
-      return 1;
-    case kCmdPastePgn:
-    case kCmdPasteFen: {
-      QWidget* owner = WindowBySlot(kMainFrameSlot);
-      GameRecord* pasted = command == kCmdPastePgn ? PastePgnGame(owner) : PasteFenPosition(owner);
-      if (pasted != nullptr) LoadGameIntoRoom(pasted);
-      return 1;
-    }
-    case kCmdSetUpGame:
-      SetUpGameCommand(parameter);
-      return 1;
-    case 40316:
-      CopyFromRoom(kRoomSetupBoard);
-      return 1;
-    case 40140:
-      CopyFromRoom(kRoomTournament);
-      return 1;
-    case 40280:
-      CopyFromRoom(kRoomTournament2);
-      return 1;
-    case 40136:
-      CopyFromRoom(kRoomAcademy);
-      return 1;
-    case 40318:
-      CopyFromRoom(kRoomFamous);
-      return 1;
-    case 40134:
-      CopyFromRoom(kRoomDatabase);
-      return 1;
-    case 40138:
-      CopyFromRoom(kRoomLibrary);
-      return 1;
-    case 40137:
-      CopyFromRoom(kRoomKids);
-      return 1;
-    case 40139:
-      CopyFromRoom(kRoomOnline);
-      return 1;
-    case 40317:
-      CopyFromRoom(kRoomLan);
-      return 1;
-    case kCmdSimulGame:
-      if (PlayRoomId() == kRoomGame && TheGameCommandServices().startSimulGame)
-        TheGameCommandServices().startSimulGame();
-      return 1;
-    case kCmdPlayerStatistics:
-      if (TheGameCommandServices().showPlayerStatistics)
-        TheGameCommandServices().showPlayerStatistics();
-      return 1;
-    case kCmdLoadGivenGame:
-      CopyGameIntoPlayRoom(reinterpret_cast<GameRecord*>(parameter));
-      return 1;
-    default:
-      return 0;
+namespace {
+
+void LoadGameCommand() {
+  GameRecord* loaded = OpenGameFile(nullptr);
+  if (loaded == nullptr) return;
+  if (IsUnfinishedRated(loaded)) {
+    Show(kAdjournedRatedLoadText);
+    DestroyGame(loaded);
+    return;
   }
+  LoadGameIntoRoom(loaded);
+}
+
+void PasteCommand(int command) {
+  QWidget* owner = WindowBySlot(kMainFrameSlot);
+  GameRecord* pasted = command == kCommandPastePgn ? PastePgnGame(owner) : PasteFenPosition(owner);
+  if (pasted != nullptr) LoadGameIntoRoom(pasted);
+}
+
+// Copy Game From: each room's command and the room it copies from.
+constexpr struct {
+  int command;
+  int room;
+} kCopyGameFrom[] = {
+    {kCommandCopyFromSetUpPosition, kRoomSetupBoard}, {kCommandCopyFromRankedPlay, kRoomTournament},
+    {kCommandCopyFromTournaments, kRoomTournament2},  {kCommandCopyFromAcademy, kRoomAcademy},
+    {kCommandCopyFromFamousGames, kRoomFamous},       {kCommandCopyFromDatabaseRoom, kRoomDatabase},
+    {kCommandCopyFromOpeningsRoom, kRoomLibrary},     {kCommandCopyFromPlayRoom, kRoomKids},
+    {kCommandCopyFromOnlineRoom, kRoomOnline},        {kCommandCopyFromLanRoom, kRoomLan}};
+
+RoomCommandTable MakeGameCommands() {
+  RoomCommandTable table;
+  table.Add(kCommandNewGame, [](QWidget*, int, std::intptr_t parameter) {
+    if (PlayRoomId() == kRoomGame) NewGame(reinterpret_cast<const char*>(parameter));
+  });
+  table.Add(kCommandLoadGame, [](QWidget*, int, std::intptr_t) { LoadGameCommand(); });
+  table.Add(kCommandSetUpPosition, [](QWidget*, int, std::intptr_t) { SetUpPositionCommand(); });
+  table.Add({kCommandPastePgn, kCommandPasteFen},
+            [](QWidget*, int command, std::intptr_t) { PasteCommand(command); });
+  table.Add(kCommandSetUpGame,
+            [](QWidget*, int, std::intptr_t parameter) { SetUpGameCommand(parameter); });
+  for (const auto& copy : kCopyGameFrom)
+    table.Add(copy.command,
+              [room = copy.room](QWidget*, int, std::intptr_t) { CopyFromRoom(room); });
+  table.Add(kCommandSimulGame, [](QWidget*, int, std::intptr_t) {
+    if (PlayRoomId() == kRoomGame && TheGameCommandServices().startSimulGame)
+      TheGameCommandServices().startSimulGame();
+  });
+  table.Add(kCommandPlayerStatistics, [](QWidget*, int, std::intptr_t) {
+    if (TheGameCommandServices().showPlayerStatistics)
+      TheGameCommandServices().showPlayerStatistics();
+  });
+  table.Add(kCommandLoadGivenGame, [](QWidget*, int, std::intptr_t parameter) {
+    CopyGameIntoPlayRoom(reinterpret_cast<GameRecord*>(parameter));
+  });
+  return table;
+}
+
+}  // namespace
+
+const RoomCommandTable& GameRoomCommands() {
+  static const RoomCommandTable table = MakeGameCommands();
+  return table;
+}
+
+int HandleGameCommand(QWidget* window, int command, std::intptr_t parameter) {
+  return GameRoomCommands().Dispatch(window, command, parameter);
 }
 
 // --- shortcut tile, popup menu, destroy ---
@@ -724,7 +720,7 @@ int HandlePlayRoomTile(int command) {
       if (TheGameCommandServices().runGameAnalysis) TheGameCommandServices().runGameAnalysis();
       return 1;
     case kTileMyLevel:
-      PostCommand(TheMainFrame(), kCmdMyLevel);
+      PostCommand(TheMainFrame(), kCommandQuickStartMyLevel);
       return 1;
     default:
       return 0;
@@ -737,72 +733,47 @@ namespace {
 // simultaneous games and the analysis mode, ending with a new position.
 // clang-format off
 constexpr PopupMenuItem kMonitorItems[] = {
-    {nullptr, 40065, 0, "White Monitor"}, {nullptr, 40066, 0, "Black Monitor"}};
+    PopupCommand(kCommandWhiteMonitor), PopupCommand(kCommandBlackMonitor)};
 constexpr PopupMenuDef kMonitorMenu = MakePopupMenuDef(kMonitorItems, 0, nullptr);
-constexpr PopupMenuItem kNotationItems[] = {
-    {nullptr, 40156, 0, "Coordinate"}, {nullptr, 40153, 0, "Algebraic"},
-    {nullptr, 40157, 0, "Long Algebraic"}, {nullptr, 40155, 0, "Figurine Algebraic"},
-    {nullptr, 40154, 0, "Descriptive"}, {nullptr, 40158, 0, "International"}};
-constexpr PopupMenuDef kNotationMenu = MakePopupMenuDef(kNotationItems, 0, nullptr);
-constexpr PopupMenuItem kCapturedItems[] = {
-    {nullptr, 40237, 0, "&Fixed Position"}, {nullptr, 40238, 0, "&Order of Capture"},
-    {nullptr, 40239, 0, "&Piece Value"}, {nullptr, 40240, 0, "&Material Advantage"}};
-constexpr PopupMenuDef kCapturedMenu = MakePopupMenuDef(kCapturedItems, 0, nullptr);
-constexpr PopupMenuItem kLayoutItems[] = {
-    {nullptr, 40165, 0, "Load"}, {nullptr, 40166, 0, "Save"},
-    {nullptr, 40182, 0, "Restore Default"}};
-constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayoutItems, 0, nullptr);
-constexpr PopupMenuItem kAnalysisItems[] = {
-    {nullptr, 40359, 0, "Clear Moves"}, {nullptr, 40361, 0, "Analyze"},
-    {nullptr, 40362, 0, "Quit Analysis"}};
-constexpr PopupMenuDef kAnalysisMenu = MakePopupMenuDef(kAnalysisItems, 0, nullptr);
 
 constexpr PopupMenuItem kGameWindows[] = {
-    {nullptr, 40033, 0, "Navigation Bar"}, {nullptr, 40032, 0, "Shortcuts Bar"},
-    {nullptr, 40088, 0, "Game Status"}, {nullptr, 40037, 0, "Captured Pieces"},
-    {nullptr, 40036, 0, "Annotations"}, {nullptr, 32, 0, "Visual Thinking"},
-    {nullptr, 40034, 0, "Thinking Lines"}, {nullptr, 40233, 0, "Memo Board"},
-    {nullptr, 40235, 0, "Simultaneous Games"},
-    {&kMonitorMenu, 0, 0, "Winboard Engine Output"}, {nullptr, 40099, 0, "Hide/Unhide Windows"}};
+    PopupCommand(kCommandNavigationBar), PopupCommand(kCommandShortcutsBar),
+    PopupCommand(kCommandGameStatus), PopupCommand(kCommandCapturedPieces),
+    PopupCommand(kCommandAnnotation), PopupCommand(kCommandVisualThinking),
+    PopupCommand(kCommandThinkingLines), PopupCommand(kCommandMemoBoard),
+    PopupCommand(kCommandSimulGamesList),
+    {&kMonitorMenu, 0, 0, "Winboard Engine Output"}, PopupCommand(kCommandHideWindows)};
 constexpr PopupMenuItem kSetUpWindows[] = {
-    {nullptr, 40033, 0, "Navigation Bar"}, {nullptr, 40032, 0, "Shortcuts Bar"},
-    {nullptr, 40088, 0, "Game Status"}, {nullptr, 40037, 0, "Captured Pieces"},
-    {nullptr, 40036, 0, "Annotations"}, {nullptr, 32, 0, "Visual Thinking"},
-    {nullptr, 40034, 0, "Thinking Lines"}, {nullptr, 40233, 0, "Memo Board"},
-    {&kMonitorMenu, 0, 0, "Winboard Engine Output"}, {nullptr, 40099, 0, "Hide/Unhide Windows"}};
-constexpr PopupMenuItem kPreferences[] = {
-    {nullptr, 40087, 0, "Change chess set ..."}, {nullptr, 11, 0, "Flip board"},
-    {nullptr, 40354, 0, "2D/3D Switch"}, {nullptr, 12, 0, "Sound"},
-    {nullptr, 40030, 0, "Board Settings ..."}, {&kNotationMenu, 0, 0, "Notation"},
-    {&kCapturedMenu, 0, 0, "Captured &Pieces"}, {&kLayoutMenu, 0, 0, "Layouts"},
-    {nullptr, 40190, 0, "Skin"}, {nullptr, 40279, 0, "Avatar..."},
-    {nullptr, 40178, 0, "Wallpaper ..."}};
+    PopupCommand(kCommandNavigationBar), PopupCommand(kCommandShortcutsBar),
+    PopupCommand(kCommandGameStatus), PopupCommand(kCommandCapturedPieces),
+    PopupCommand(kCommandAnnotation), PopupCommand(kCommandVisualThinking),
+    PopupCommand(kCommandThinkingLines), PopupCommand(kCommandMemoBoard),
+    {&kMonitorMenu, 0, 0, "Winboard Engine Output"}, PopupCommand(kCommandHideWindows)};
 constexpr PopupMenuItem kGameActions[] = {
-    {nullptr, 40162, 0, "Print Moves List"}, {nullptr, 40163, 0, "Print Board Position"},
-    {nullptr, 40031, 0, "Switch Sides"}, {nullptr, 40025, 0, "Resign"},
-    {nullptr, 40024, 0, "Offer Draw"}, {nullptr, 40022, 0, "Pause"},
-    {nullptr, 40021, 0, "Wake Up!"}, {nullptr, 40217, 0, "Playback Move"},
-    {nullptr, 40020, 0, "Force Move"}, {nullptr, 40019, 0, "Replay Move"},
-    {nullptr, 40018, 0, "Take Back Move"}, {&kAnalysisMenu, 0, 0, "Analysis Mode"},
-    {nullptr, 40320, 0, "Take Back and Delete Move"}, {nullptr, 40007, 0, "New Game"}};
+    PopupCommand(kCommandPrintMoveList), PopupCommand(kCommandPrintBoard),
+    PopupCommand(kCommandSwitchSides), PopupCommand(kCommandResign),
+    PopupCommand(kCommandOfferDraw), PopupCommand(kCommandPause),
+    PopupCommand(kCommandWakeUp), PopupCommand(kCommandPlaybackMove),
+    PopupCommand(kCommandForceMove), PopupCommand(kCommandReplayMove),
+    PopupCommand(kCommandTakeBackMove), PopupSubmenu(room_popup::kAnalysis),
+    PopupCommand(kCommandTakeBackAndDelete), {nullptr, kCommandNewGame, 0, "New Game"}};
 constexpr PopupMenuItem kSetUpActions[] = {
-    {nullptr, 40162, 0, "Print Moves List"}, {nullptr, 40163, 0, "Print Board Position"},
-    {nullptr, 40031, 0, "Switch Sides"}, {nullptr, 40025, 0, "Resign"},
-    {nullptr, 40024, 0, "Offer Draw"}, {nullptr, 40022, 0, "Pause"},
-    {nullptr, 40021, 0, "Wake Up!"}, {nullptr, 40217, 0, "Playback Move"},
-    {nullptr, 40020, 0, "Force Move"}, {nullptr, 40019, 0, "Replay Move"},
-    {nullptr, 40018, 0, "Take Back Move"}, {nullptr, 40320, 0, "Take Back and Delete Move"},
-    {nullptr, kCmdSetUpPosition, 0, "Set Up A New Position"}};
+    PopupCommand(kCommandPrintMoveList), PopupCommand(kCommandPrintBoard),
+    PopupCommand(kCommandSwitchSides), PopupCommand(kCommandResign),
+    PopupCommand(kCommandOfferDraw), PopupCommand(kCommandPause),
+    PopupCommand(kCommandWakeUp), PopupCommand(kCommandPlaybackMove),
+    PopupCommand(kCommandForceMove), PopupCommand(kCommandReplayMove),
+    PopupCommand(kCommandTakeBackMove), PopupCommand(kCommandTakeBackAndDelete),
+    {nullptr, kCommandSetUpPosition, 0, "Set Up A New Position"}};
 constexpr PopupMenuItem kMentor[] = {
-    {nullptr, 40260, 0, "Current Situation Report Window"}, {nullptr, 40029, 0, "Game Analysis"},
-    {nullptr, 40028, 0, "Solve For Mate"}, {nullptr, 40181, 0, "Mentor Lines"},
-    {nullptr, 40035, 0, "Chess Coach"}, {nullptr, 40180, 0, "Blunder Alert"},
-    {nullptr, 40027, 0, "Advice"}, {nullptr, 40026, 0, "Quick Hint"}};
+    PopupCommand(kCommandSituationReport), PopupCommand(kCommandGameAnalysis),
+    PopupCommand(kCommandSolveForMate), PopupCommand(kCommandMentorLines),
+    PopupCommand(kCommandChessCoach), PopupCommand(kCommandBlunderAlert),
+    PopupCommand(kCommandAdvice), PopupCommand(kCommandQuickHint)};
 // clang-format on
 
 constexpr PopupMenuDef kGameWindowsColumn = MakePopupMenuDef(kGameWindows, 0, "Windows");
 constexpr PopupMenuDef kSetUpWindowsColumn = MakePopupMenuDef(kSetUpWindows, 0, "Windows");
-constexpr PopupMenuDef kPreferencesColumn = MakePopupMenuDef(kPreferences, 0, "Preferences");
 constexpr PopupMenuDef kGameActionsColumn = MakePopupMenuDef(kGameActions, 0, "Actions");
 constexpr PopupMenuDef kSetUpActionsColumn = MakePopupMenuDef(kSetUpActions, 0, "Actions");
 constexpr PopupMenuDef kMentorColumn = MakePopupMenuDef(kMentor, 0, "Mentor");
@@ -811,8 +782,18 @@ constexpr PopupMenuDef kMentorColumn = MakePopupMenuDef(kMentor, 0, "Mentor");
 constexpr struct {
   int command;
   int slot;
-} kWindowTicks[] = {{40032, 12}, {40088, 8},  {40037, 9},  {40036, 15}, {32, 11},    {40034, 10},
-                    {40233, 27}, {40235, 28}, {40035, 18}, {40260, 19}, {40181, 40}, {40027, 7}};
+} kWindowTicks[] = {{kCommandShortcutsBar, kShortcutsSlot},
+                    {kCommandGameStatus, kGameStatusSlot},
+                    {kCommandCapturedPieces, kCapturedPiecesSlot},
+                    {kCommandAnnotation, kAnnotationSlot},
+                    {kCommandVisualThinking, kVisualThinkingSlot},
+                    {kCommandThinkingLines, kThinkingLinesSlot},
+                    {kCommandMemoBoard, kMemoBoardSlot},
+                    {kCommandSimulGamesList, kSimulGamesSlot},
+                    {kCommandChessCoach, kCoachSlot},
+                    {kCommandSituationReport, kCoachReportSlot},
+                    {kCommandMentorLines, kMentorLinesSlot},
+                    {kCommandAdvice, kAdviceSlot}};
 
 void Tick(PopupMenu* popup, int command) {
   if (QAction* action = popup->action(command)) {
@@ -824,17 +805,17 @@ void Tick(PopupMenu* popup, int command) {
 }  // namespace
 
 PopupMenu* BuildPlayRoomPopup(bool setUpRoom) {
-  PopupMenu* popup =
-      BuildPopupMenu(setUpRoom ? &kSetUpWindowsColumn : &kGameWindowsColumn, &kPreferencesColumn,
-                     setUpRoom ? &kSetUpActionsColumn : &kGameActionsColumn, &kMentorColumn,
-                     WindowBySlot(kMainFrameSlot));
+  PopupMenu* popup = BuildPopupMenu(setUpRoom ? &kSetUpWindowsColumn : &kGameWindowsColumn,
+                                    &room_popup::kPlayPreferences,
+                                    setUpRoom ? &kSetUpActionsColumn : &kGameActionsColumn,
+                                    &kMentorColumn, WindowBySlot(kMainFrameSlot));
   for (const auto& tick : kWindowTicks)
     if (IsWindowSlotShown(tick.slot)) Tick(popup, tick.command);
   const auto& navigationShown = TheRoomCommandServices().navigationBarShown;
-  if (navigationShown && navigationShown()) Tick(popup, 40033);
-  Tick(popup, 40153 + NotationStyle());
-  Tick(popup, 40237 + CapturedPiecesStyle());
-  if (BlunderAlertOn() != 0) Tick(popup, 40180);
+  if (navigationShown && navigationShown()) Tick(popup, kCommandNavigationBar);
+  Tick(popup, kCommandNotationAlgebraic + NotationStyle());
+  Tick(popup, kCommandCapturedFixed + CapturedPiecesStyle());
+  if (BlunderAlertOn() != 0) Tick(popup, kCommandBlunderAlert);
   // Greyed as in the room's menu; the three that only the menu can enable
   // are greyed where the menu lacks them too, and so is a command that cannot
   // do anything yet.
@@ -842,7 +823,8 @@ PopupMenu* BuildPlayRoomPopup(bool setUpRoom) {
   for (QAction* action : popup->commandActions()) {
     const int command = action->data().toInt();
     const QAction* inMenu = FindMenuCommand(menu, command);
-    const bool menuOnly = command == 40235 || command == 40033 || command == 40354;
+    const bool menuOnly = command == kCommandSimulGamesList || command == kCommandNavigationBar ||
+                          command == kCommandSwitch2D3D;
     if ((inMenu != nullptr && !inMenu->isEnabled()) || (inMenu == nullptr && menuOnly) ||
         !RoomCommandReady(command))
       action->setEnabled(false);

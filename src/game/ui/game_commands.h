@@ -9,8 +9,10 @@
 #include <functional>
 #include <string>
 
+#include "app/command_ids.h"
 #include "chess/board.h"
 #include "platform/hook_slots.h"
+#include "shell/room_command_table.h"
 
 class QWidget;
 
@@ -19,21 +21,6 @@ namespace qv {
 struct GameRecord;
 struct RoomInfo;
 class PopupMenu;
-
-// Menu commands of the play rooms.
-enum GameCommand : int {
-  kCmdNewGame = 40007,
-  kCmdLoadGame = 40014,
-  kCmdSetUpPosition = 40017,
-  kCmdPastePgn = 40068,
-  kCmdPasteFen = 40069,
-  kCmdSetUpGame = 40086,
-  kCmdSimulGame = 40231,
-  kCmdPlayerStatistics = 40255,
-  kCmdLoadGivenGame = 40325,
-  kCmdMyLevel = 40183,
-  kCmdSaveGame = 40013,  // one of the commands all rooms share
-};
 
 // Shortcut-tile commands of the play rooms.
 enum PlayRoomTileCommand : int {
@@ -80,6 +67,8 @@ struct GameCommandServices {
 GameCommandServices& TheGameCommandServices();
 void VisitSlots(const GameCommandServices& table, const SlotVisit& visit);
 
+// The play rooms' own commands (the shared ones are HandleRoomCommand's).
+const RoomCommandTable& GameRoomCommands();
 // 1 when the command is one of the play rooms' game commands, else 0.
 int HandleGameCommand(QWidget* window, int command, std::intptr_t parameter);
 

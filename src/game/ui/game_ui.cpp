@@ -84,9 +84,9 @@ void InstallGameUi() {
     return list;
   };
   // The play rooms' own commands that wait for a dialog or window not built yet.
-  SetRoomCommandNeed(kCmdSimulGame,
+  SetRoomCommandNeed(kCommandSimulGame,
                      [] { return static_cast<bool>(TheGameCommandServices().startSimulGame); });
-  SetRoomCommandNeed(kCmdPlayerStatistics, [] {
+  SetRoomCommandNeed(kCommandPlayerStatistics, [] {
     return static_cast<bool>(TheGameCommandServices().showPlayerStatistics);
   });
   // The personality list asks the room system for the current room, and the

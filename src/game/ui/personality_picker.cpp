@@ -158,7 +158,7 @@ PersonalityPickerDialog::PersonalityPickerDialog(QWidget* parent, const std::str
     : QDialog(parent), preselect_(preselect) {
   setObjectName(QStringLiteral("SELECT_PERSONALITY"));
   setWindowTitle(QStringLiteral("Select Personality"));
-  SetCursorKind(this, 0);
+  SetCursorKind(this, kCursorBusy);
   for (int row = 0; row < kPickerRows; ++row)
     rows_[static_cast<size_t>(row)] = new PersonalityRow(this, row);
 
@@ -204,7 +204,7 @@ PersonalityPickerDialog::PersonalityPickerDialog(QWidget* parent, const std::str
   RefreshPersonalityRows();
   ShowPersonalityInfo();
   CenterWindow(this, parent);
-  SetCursorKind(this, 2);
+  SetCursorKind(this, kCursorArrow);
 }
 
 PersonalityPickerDialog::~PersonalityPickerDialog() {
@@ -312,7 +312,7 @@ PersonalityFilters PersonalityPickerDialog::Boxes() const {
 void PersonalityPickerDialog::ApplyPersonalityFilters(bool preselect) {
   const std::vector<PersonalityEntry>& entries = PersonalityListEntries();
   filtered_ = FilterPersonalityEntries(entries, Boxes(), PersonalityListIsKids(),
-                                       PersonalityListRoom() == kKidsRoomId);
+                                       PersonalityListRoom() == kRoomKids);
   if (preselect) {
     for (int index : filtered_)
       if (EqualsNoCase(entries[static_cast<size_t>(index)].name, preselect_)) selected_ = index;

@@ -9,7 +9,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/command_ids.h"
 #include "app/text_table.h"
+#include "app/window_slot_ids.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/pgn_reader.h"
@@ -26,8 +28,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kBoardViewSlot = 4;
-constexpr int kHelpCommand = 40;
 constexpr int kTextHelp = 2100;
 constexpr int kTextNoGames = 311;
 
@@ -86,14 +86,14 @@ PgnListDialog::PgnListDialog(QWidget* owner, const std::string& path)
   resumeGame_ = PauseGameForModalWindow(ModalPauseRule::kDialog);
   // The board answers no message while the list is up (its game events do
   // not come through the table: it goes on hearing them).
-  savedBoardReceiver_ = WindowSlotReceiver(kBoardViewSlot);
+  savedBoardReceiver_ = WindowSlotReceiver(kBoardSlot);
   if (savedBoardReceiver_)
-    SetWindowSlot(kBoardViewSlot,
+    SetWindowSlot(kBoardSlot,
                   [](std::uint32_t, std::uintptr_t, std::intptr_t) { return std::intptr_t{1}; });
 }
 
 PgnListDialog::~PgnListDialog() {
-  if (savedBoardReceiver_) SetWindowSlot(kBoardViewSlot, savedBoardReceiver_);
+  if (savedBoardReceiver_) SetWindowSlot(kBoardSlot, savedBoardReceiver_);
   if (indexOpen_) ClosePgnIndex();
   if (scratch_ != nullptr) DestroyGame(scratch_);
   SetModalState(1);
@@ -154,7 +154,7 @@ void PgnListDialog::LoadSelected() {
 }
 
 void PgnListDialog::HelpCommand() {
-  DispatchMenuCommand(MainWindow(), kHelpCommand, 0);
+  DispatchMenuCommand(MainWindow(), kCommandHelpContents, 0);
 }
 
 void PgnListDialog::contextMenuEvent(QContextMenuEvent* event) {

@@ -10,34 +10,11 @@
 #include <QCursor>
 #include <QString>
 
+#include "app/cursor_kinds.h"
+
 class QWidget;
 
 namespace qv {
-
-inline constexpr int kCursorKindCount = 30;
-
-enum CursorKind : int {
-  kCursorBusy = 0,
-  kCursorBlank = 1,
-  kCursorArrow = 2,
-  kCursorSmallHand = 3,
-  kCursorSmallGrab = 4,
-  kCursorMediumHand = 5,
-  kCursorMediumGrab = 6,
-  kCursorLargeHand = 7,
-  kCursorLargeGrab = 8,
-  kCursorMoveBoard = 9,
-  kCursorSizeBoard = 10,
-  kCursorRotateBoardLR = 11,
-  kCursorRotateBoardUD = 12,
-  kCursorPerspectiveBoard = 13,
-  kCursorAppStarting = 14,
-  kCursorPipette = 15,
-  kCursorRedCross = 16,
-  kCursorWhitePawn = 17,  // 17-22 white pawn, knight, bishop, rook, queen, king
-  kCursorBlackPawn = 23,  // 23-28 black pawn ... king
-  kCursorSizeNS = 29,
-};
 
 // The picture file of a kind ("" for the standard cursors and the blank one),
 // its hot spot as drawn, and the standard cursor used when the picture cannot

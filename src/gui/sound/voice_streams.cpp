@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/cursor_kinds.h"
 #include "app/frame_tasks.h"
 #include "app/text_table.h"
 #include "game/game_record.h"
@@ -25,8 +26,6 @@ namespace {
 
 constexpr int kTextMismatchedBrace = 154;
 constexpr int kTextProcessing = 10148;
-constexpr int kCursorBusy = 0;
-constexpr int kCursorArrow = 2;
 
 void SetCursors(int kind) {
   if (TheSoundServices().setVoiceCursors) TheSoundServices().setVoiceCursors(kind);

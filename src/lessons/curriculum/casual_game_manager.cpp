@@ -16,9 +16,6 @@
 namespace qv {
 namespace {
 
-constexpr int kRoomPlay = 1;
-constexpr int kRoomAcademy = 4;
-
 // A finished game: a side mated, a draw, a resignation (lost on time, 12
 // and 13, still lets the player look at the position).
 bool GameIsDecided(int result) {
@@ -229,9 +226,9 @@ void CCasualGameManager::AnalyseGameEvent(const GameRecord* game, int event, int
 }
 
 void CCasualGameManager::SetTutorialPanel(int room, bool on) {
-  if (room == kRoomPlay) shownInPlayRoom_ = on;
+  if (room == kRoomGame) shownInPlayRoom_ = on;
   if (room == kRoomAcademy) shownInAcademy_ = on;
-  if (room != kRoomPlay && room != kRoomAcademy) return;
+  if (room != kRoomGame && room != kRoomAcademy) return;
   if (hooks_.applyPanelMode) hooks_.applyPanelMode(room, on);
   if (!on) return;
   if (room == kRoomAcademy) {
@@ -248,7 +245,7 @@ void CCasualGameManager::SetTutorialPanel(int room, bool on) {
 }
 
 bool CCasualGameManager::TutorialPanelShown(int room) const {
-  if (room == kRoomPlay) return shownInPlayRoom_;
+  if (room == kRoomGame) return shownInPlayRoom_;
   if (room == kRoomAcademy) return shownInAcademy_;
   return false;
 }
@@ -270,12 +267,12 @@ void CCasualGameManager::OfferLeaveAssistedMode(GameRecord* game, const std::str
   if (game == nullptr || !GameIsDecided(game->result)) return;
   const std::string question = resultText + ". " + LoadText(kTextLeaveAssistedMode);
   if (hooks_.askYesNo && hooks_.askYesNo(question)) {
-    SetTutorialPanel(kRoomPlay, false);
+    SetTutorialPanel(kRoomGame, false);
     return;
   }
   if (game->white.kind == kHumanPlayer && game->black.kind == kHumanPlayer && hooks_.newGame)
     hooks_.newGame();
-  SetTutorialPanel(kRoomPlay, true);
+  SetTutorialPanel(kRoomGame, true);
 }
 
 std::string CCasualGameManager::ProposalTitle() const {

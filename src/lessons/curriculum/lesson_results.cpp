@@ -10,8 +10,6 @@
 namespace qv {
 namespace {
 
-constexpr int kRoomKidsAcademy = 3;
-constexpr int kRoomAcademy = 4;
 constexpr int kVarekGamePoints = 4;
 
 CurriculumPages* g_pages = nullptr;

@@ -64,7 +64,7 @@ class ViewScriptBoard final : public ScriptBoard {
 // A view the script may still use: the current room's or one of the rooms'.
 bool KnownView(BoardView* view) {
   if (view == CurrentBoardView()) return true;
-  for (int room = 0; room <= 18; ++room)
+  for (int room = 0; room < kRoomCount; ++room)
     if (const RoomInfo* info = RoomByIndex(room); info != nullptr && info->boardView == view)
       return true;
   return false;

@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 #include <array>
 
+#include "app/command_ids.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/panels/panel_hooks.h"
@@ -28,8 +29,6 @@ namespace {
 
 CoachPanel* gPanel = nullptr;
 
-constexpr int kCoachCommand = 40035;
-constexpr int kCoachOnlineCommand = 40250;
 constexpr std::size_t kOppositeField = 8;
 
 struct Toggle {
@@ -324,19 +323,19 @@ void CoachPanel::keyReleaseEvent(QKeyEvent* e) {
 }
 
 void CoachPanel::moveEvent(QMoveEvent*) {
-  StoreToolWindowPlace(kCoachPanelSlot, this, false);
+  StoreToolWindowPlace(kCoachSlot, this, false);
 }
 
 void CoachPanel::resizeEvent(QResizeEvent*) {
-  StoreToolWindowPlace(kCoachPanelSlot, this, true);
+  StoreToolWindowPlace(kCoachSlot, this, true);
 }
 
 void CoachPanel::closeEvent(QCloseEvent* e) {
   e->ignore();
-  ShowWindowSlot(kCoachPanelSlot, kShowHide);
+  ShowWindowSlot(kCoachSlot, kShowHide);
   QWidget* main = WindowBySlot(kMainFrameSlot);
-  UncheckMenuCommand(main, kCoachCommand);
-  UncheckMenuCommand(main, kCoachOnlineCommand);
+  UncheckMenuCommand(main, kCommandChessCoach);
+  UncheckMenuCommand(main, kCommandCoachOnline);
   hide();
 }
 
@@ -349,18 +348,18 @@ int CreateCoachPanel() {
   if (main == nullptr) return -1;
   if (gPanel != nullptr) return 0;
   gPanel = new CoachPanel(main);
-  RegisterWindow(kCoachPanelSlot, gPanel);
+  RegisterWindow(kCoachSlot, gPanel);
   gPanel->Sync();
   return 0;
 }
 
 void ShowCoachPanel(bool show) {
-  ShowWindowSlot(kCoachPanelSlot, show ? kShowShow : kShowHide);
+  ShowWindowSlot(kCoachSlot, show ? kShowShow : kShowHide);
 }
 
 void DestroyCoachPanel() {
   if (gPanel == nullptr) return;
-  WindowLayoutCommand(1, kCoachPanelSlot, 0);
+  WindowLayoutCommand(kLayoutForgetWindow, kCoachSlot, 0);
   CoachPanel* panel = gPanel;
   gPanel = nullptr;
   delete panel;

@@ -15,14 +15,13 @@
 
 #include "app/settings.h"
 #include "game/game_events.h"
+#include "app/window_slot_ids.h"
 
 class QAbstractButton;
 
 namespace qv {
 
 class BoardView;
-
-inline constexpr int kCoachPanelSlot = 18;
 
 // Everything off, the side kept (0 White, 1 Black).
 TeachModeSettings TeachModeAllOffFor(int opposite);

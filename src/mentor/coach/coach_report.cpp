@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
@@ -33,7 +34,6 @@ namespace {
 
 CoachReport* gReport = nullptr;
 
-constexpr int kReportCommand = 40260;
 constexpr int kNoMove = 0xFFFF;
 constexpr int kPermissionWord = 1000;
 // A script, a drill, a curriculum drill or a lesson plays the game: the
@@ -397,7 +397,7 @@ void CoachReport::resizeEvent(QResizeEvent* e) {
 
 void CoachReport::closeEvent(QCloseEvent* e) {
   e->ignore();
-  HideClosedToolWindow(this, kCoachReportSlot, kReportCommand);
+  HideClosedToolWindow(this, kCoachReportSlot, kCommandSituationReport);
 }
 
 void CoachReport::contextMenuEvent(QContextMenuEvent* e) {
@@ -419,7 +419,7 @@ void ShowCoachReport(bool show) {
 
 void DestroyCoachReport() {
   if (gReport == nullptr) return;
-  WindowLayoutCommand(1, kCoachReportSlot, 0);
+  WindowLayoutCommand(kLayoutForgetWindow, kCoachReportSlot, 0);
   CoachReport* report = gReport;
   gReport = nullptr;
   delete report;

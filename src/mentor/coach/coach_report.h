@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window_slot_ids.h"
 #include "chess/board.h"
 #include "database/engine/position_move_stats.h"
 #include "game/game_events.h"
@@ -25,8 +26,6 @@ class QTreeWidget;
 namespace qv {
 
 struct GameRecord;
-
-inline constexpr int kCoachReportSlot = 19;
 
 // The tablebase's word on the position after a move (value for the side then
 // to move, mover the colour that moved): "Game is Drawn", "White Mates in 3",

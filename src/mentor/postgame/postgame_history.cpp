@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "app/room_ids.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "game/personality_list.h"
@@ -25,8 +26,6 @@ constexpr const char* kWeakestPersonality = "Wrenna";
 // Half the width of the rating window a suggestion is picked from.
 constexpr int kWindow = 25;
 // The rooms of rated play against personalities and of tournaments.
-constexpr int kRankedPlayRoom = 9;
-constexpr int kTournamentRoom = 10;
 
 std::string Line(const char* pattern, const SentenceArg& arg) {
   const SentenceArg args[] = {arg};
@@ -105,15 +104,15 @@ std::string PersonalHistoryRemark(const UserRecord& user, const std::string& opp
 std::vector<RatedName> LoadOpponentList(int room) {
   std::vector<RatedName> list;
   // The tournament rooms suggest among the opponents of rated games.
-  if (room == kRankedPlayRoom || room == kTournamentRoom) {
+  if (room == kRoomTournament || room == kRoomTournament2) {
     LoadRatedOpponentList();
     for (const RatedOpponent& entry : RatedOpponents())
       list.push_back({entry.name, entry.rating});
     FreeRatedOpponentList();
     return list;
   }
-  if (room != 1 && room != 15 && room != kKidsRoomId) return list;
-  ScanPersonalities(room == kKidsRoomId);
+  if (room != 1 && room != 15 && room != kRoomKids) return list;
+  ScanPersonalities(room == kRoomKids);
   for (const PersonalityEntry& entry : PersonalityListEntries())
     list.push_back({entry.name, entry.rating});
   FreePersonalityList();

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/users.h"
 #include "chess/notation.h"
 #include "game/game_flags.h"
@@ -39,7 +40,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kCaption = "Practice Openings";
-constexpr int kHelpCommand = 40;
 constexpr int kSearchLength = 31;
 constexpr int kEcoLength = 3;
 // Time-control type of the practice's players: no clock.
@@ -244,7 +244,7 @@ class SetUpDialog : public QDialog {
       QMenu menu(this);
       QAction* help = menu.addAction("Help");
       if (menu.exec(tree_->viewport()->mapToGlobal(at)) == help)
-        if (MainFrame* frame = TheMainFrame()) PostCommand(frame, kHelpCommand);
+        if (MainFrame* frame = TheMainFrame()) PostCommand(frame, kCommandHelpContents);
     });
     connect(searchButton, &QPushButton::clicked, this, [this] { Search(); });
     connect(search_, &QLineEdit::returnPressed, this, [this] { Search(); });

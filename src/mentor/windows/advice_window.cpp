@@ -37,7 +37,6 @@ QPointer<AdviceWindow> gAdvice;
 
 // The mentor's own clips.
 constexpr int kMentorVoiceSlot = 6;
-constexpr int kMemoBoardSlot = 27;
 constexpr std::uint32_t kMemoBoardLeave = 0x8119;
 constexpr std::uint32_t kMemoBoardButton = 0x811A;
 // A printed line breaks at the next blank once it is longer than this.
@@ -185,8 +184,8 @@ AdviceWindow::~AdviceWindow() {
   StopSpeaking();
   // Taken down with the main frame: the slot lets go of it.
   if (WindowBySlot(kAdviceSlot) == this) {
-    WindowLayoutCommand(1, kAdviceSlot, 0);
-    UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kAdviceCommand);
+    WindowLayoutCommand(kLayoutForgetWindow, kAdviceSlot, 0);
+    UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kCommandAdvice);
   }
 }
 
@@ -406,7 +405,8 @@ bool AdviceWindow::event(QEvent* e) {
       case WM_QV_LAYOUT:
         // The window has one form; a stored compact state is only kept.
         if (m->lParam() == 0)
-          WindowLayoutCommand(12, kAdviceSlot, static_cast<std::intptr_t>(m->wParam()));
+          WindowLayoutCommand(kLayoutWriteValue, kAdviceSlot,
+                              static_cast<std::intptr_t>(m->wParam()));
         m->setResult(0);
         return true;
       default:
@@ -428,8 +428,8 @@ void ToggleAdviceWindow() {
     window->StopSpeaking();
     // Closed by the player: the layout keeps it closed.
     ShowWindowSlot(kAdviceSlot, kShowHide);
-    WindowLayoutCommand(1, kAdviceSlot, 0);
-    UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kAdviceCommand);
+    WindowLayoutCommand(kLayoutForgetWindow, kAdviceSlot, 0);
+    UncheckMenuCommand(WindowBySlot(kMainFrameSlot), kCommandAdvice);
     // The close box and Escape come here from the window's own event.
     window->deleteLater();
     return;
@@ -438,9 +438,9 @@ void ToggleAdviceWindow() {
   auto* window = new AdviceWindow(main);
   gAdvice = window;
   RegisterWindow(kAdviceSlot, window);
-  CheckMenuCommand(main, kAdviceCommand);
+  CheckMenuCommand(main, kCommandAdvice);
   MessageRect place;
-  WindowLayoutCommand(2, kAdviceSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutReadRect, kAdviceSlot, reinterpret_cast<std::intptr_t>(&place));
   if (place.right > place.left && place.bottom > place.top)
     window->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
   ShowWindowSlot(kAdviceSlot, kShowShow);
@@ -450,7 +450,7 @@ void ToggleAdviceWindow() {
   // A book position shows (and says) its comment at once.
   if (CommentOpening(game) != 0) PostAppMessage(window, WM_QV_ADVICESTATE, kAdviceWritten, 0);
   int compact = 0;
-  WindowLayoutCommand(13, kAdviceSlot, reinterpret_cast<std::intptr_t>(&compact));
+  WindowLayoutCommand(kLayoutReadValue, kAdviceSlot, reinterpret_cast<std::intptr_t>(&compact));
   if (compact != 0) SendAppMessage(window, WM_QV_LAYOUT, 0, 0);
 }
 

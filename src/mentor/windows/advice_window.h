@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "game/game_events.h"
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
 #include "gui/sound/voice_requests.h"
 
 class QLabel;
@@ -23,9 +25,6 @@ class QSpinBox;
 namespace qv {
 
 struct GameRecord;
-
-inline constexpr int kAdviceSlot = 7;
-inline constexpr int kAdviceCommand = 40027;  // "&Advice..." of the Mentor menu
 
 // What the window asks of the mentor and the voice; tests put fakes here.
 struct AdviceWindowHooks {

@@ -73,9 +73,9 @@ bool NetworkGameRunning() {
 void SetAnalysisMenu(bool clear, bool analyze, bool quit) {
   QMenu* menu = MenuOfWindow(TheMainFrame());
   if (menu == nullptr) return;
-  SetMenuCommandEnabledOfMenu(menu, kCmdClearAnalysisMoves, clear);
-  SetMenuCommandEnabledOfMenu(menu, kCmdAnalyze, analyze);
-  SetMenuCommandEnabledOfMenu(menu, kCmdQuitAnalysis, quit);
+  SetMenuCommandEnabledOfMenu(menu, kCommandSandboxClearMoves, clear);
+  SetMenuCommandEnabledOfMenu(menu, kCommandSandboxAnalyze, analyze);
+  SetMenuCommandEnabledOfMenu(menu, kCommandSandboxQuit, quit);
 }
 
 }  // namespace
@@ -355,13 +355,13 @@ void InstallAnalysisSandbox() {
   TheRoomCommandServices().analysisSandbox = [](int command) {
     AnalysisSandbox& s = TheAnalysisSandbox();
     switch (command) {
-      case kCmdClearAnalysisMoves:
+      case kCommandSandboxClearMoves:
         s.ReturnToStart();
         break;
-      case kCmdAnalyze:
+      case kCommandSandboxAnalyze:
         s.Start();
         break;
-      case kCmdQuitAnalysis:
+      case kCommandSandboxQuit:
         s.Quit();
         break;
       default:

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "app/command_ids.h"
 #include "chess/board.h"
 
 namespace qv {
@@ -27,9 +28,6 @@ struct GameRecord;
 struct MoveTree;
 
 // Analysis Mode commands of the room menus.
-inline constexpr int kCmdClearAnalysisMoves = 40359;
-inline constexpr int kCmdAnalyze = 40361;
-inline constexpr int kCmdQuitAnalysis = 40362;
 
 // Where the stopwatch reads the time: the process clock in milliseconds and
 // the calendar in seconds. Tests install their own; empty: the real clocks.

@@ -407,7 +407,7 @@ bool AnnotationWindow::event(QEvent* e) {
       case WM_QV_LAYOUT:
         if (m->lParam() == 0) {
           const bool compact = m->wParam() != 0;
-          WindowLayoutCommand(12, kAnnotationSlot, compact ? 1 : 0);
+          WindowLayoutCommand(kLayoutWriteValue, kAnnotationSlot, compact ? 1 : 0);
           EnableEdits(!compact);
           if (!compact) upperEdit_->setFocus();
         } else if (m->lParam() == 2) {
@@ -434,7 +434,7 @@ void AnnotationWindow::keyPressEvent(QKeyEvent* e) {
 void AnnotationWindow::closeEvent(QCloseEvent* e) {
   // Closing hides the window, and the Windows menu shows it hidden.
   e->ignore();
-  HideClosedToolWindow(this, kAnnotationSlot, kAnnotationCommand);
+  HideClosedToolWindow(this, kAnnotationSlot, kCommandAnnotation);
 }
 
 void AnnotationWindow::resizeEvent(QResizeEvent* e) {
@@ -570,7 +570,7 @@ int DestroyAnnotationWindow() {
   if (gWindow == nullptr) return 0;
   AnnotationWindow* window = gWindow;
   gWindow = nullptr;
-  WindowLayoutCommand(1, kAnnotationSlot, 0);
+  WindowLayoutCommand(kLayoutForgetWindow, kAnnotationSlot, 0);
   delete window;
   return 0;
 }
@@ -582,7 +582,7 @@ AnnotationWindow* TheAnnotationWindow() {
 void ShowAnnotationWindow() {
   if (gWindow == nullptr || IsWindowSlotShown(kAnnotationSlot)) return;
   ShowWindowSlot(kAnnotationSlot, kShowShow);
-  CheckMenuCommand(WindowBySlot(kMainFrameSlot), kAnnotationCommand);
+  CheckMenuCommand(WindowBySlot(kMainFrameSlot), kCommandAnnotation);
 }
 
 void StopAnnotationVoice() {

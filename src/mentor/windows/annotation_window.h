@@ -17,6 +17,8 @@
 #include <string>
 
 #include "game/game_events.h"
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
 
 class QGroupBox;
 class QPlainTextEdit;
@@ -27,9 +29,6 @@ namespace qv {
 
 struct GameRecord;
 struct VoiceRequest;
-
-inline constexpr int kAnnotationSlot = 15;
-inline constexpr int kAnnotationCommand = 40036;  // "&Annotation" of the Windows menu
 
 class IvaPane;
 

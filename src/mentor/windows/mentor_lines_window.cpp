@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
@@ -48,7 +49,6 @@ constexpr int kMateBase = 10001;
 // XBoard engines give a mate in n moves as 100000 + n.
 constexpr int kXboardMate = 100000;
 constexpr int kXboardMateMoves = 450;
-constexpr int kLibraryRoom = 5;
 
 std::string Printf(const char* format, int a, int b = 0) {
   char text[48];
@@ -484,7 +484,7 @@ void MentorLinesWindow::SetCompact(bool compact) {
   stats_->setVisible(!compact);
   bestLine_->setVisible(compact);
   LayOut();
-  WindowLayoutCommand(12, kMentorLinesSlot, compact ? 1 : 0);
+  WindowLayoutCommand(kLayoutWriteValue, kMentorLinesSlot, compact ? 1 : 0);
 }
 
 void MentorLinesWindow::LayOut() {
@@ -527,7 +527,7 @@ void MentorLinesWindow::focusInEvent(QFocusEvent*) {
 void MentorLinesWindow::closeEvent(QCloseEvent* e) {
   // The close box hides the window and takes the check off its command.
   e->ignore();
-  HideClosedToolWindow(this, kMentorLinesSlot, kMentorLinesCommand);
+  HideClosedToolWindow(this, kMentorLinesSlot, kCommandMentorLines);
 }
 
 void MentorLinesWindow::contextMenuEvent(QContextMenuEvent* e) {
@@ -536,7 +536,7 @@ void MentorLinesWindow::contextMenuEvent(QContextMenuEvent* e) {
   auto add = [&](QMenu* to, int text, const char* fallback, int command) {
     QAction* action = to->addAction(Q(Text(text, fallback)));
     connect(action, &QAction::triggered, this, [this, main, command] {
-      if (command == 40213)
+      if (command == kCommandCopyMentorLines)
         CopyContents();
       else if (main != nullptr)
         PostCommand(main, command);
@@ -549,22 +549,25 @@ void MentorLinesWindow::contextMenuEvent(QContextMenuEvent* e) {
     const char* fallback;
     int command;
     int style;
-  } kStyles[] = {{2112, "Coordinate", 40156, 3},     {2113, "Algebraic", 40153, 0},
-                 {2114, "Long Algebraic", 40157, 4}, {2115, "Figurine Algebraic", 40155, 2},
-                 {2116, "Descriptive", 40154, 1},    {2117, "International", 40158, 5}};
+  } kStyles[] = {{2112, "Coordinate", kCommandNotationCoordinate, 3},
+                 {2113, "Algebraic", kCommandNotationAlgebraic, 0},
+                 {2114, "Long Algebraic", kCommandNotationLongAlgebraic, 4},
+                 {2115, "Figurine Algebraic", kCommandNotationFigurine, 2},
+                 {2116, "Descriptive", kCommandNotationDescriptive, 1},
+                 {2117, "International", kCommandNotationInternational, 5}};
   for (const auto& s : kStyles) {
     QAction* action = add(notation, s.text, s.fallback, s.command);
     action->setCheckable(true);
     action->setChecked(NotationStyle() == s.style);
   }
-  if (CurrentRoomId() != kLibraryRoom) {
-    add(&menu, 2106, "Quick Hint", 40026);
-    QAction* advice = add(&menu, 2107, "Natural Language Advice", 40027);
+  if (CurrentRoomId() != kRoomLibrary) {
+    add(&menu, 2106, "Quick Hint", kCommandQuickHint);
+    QAction* advice = add(&menu, 2107, "Natural Language Advice", kCommandAdvice);
     advice->setCheckable(true);
-    advice->setChecked(WindowBySlot(7) != nullptr);
-    add(&menu, 2105, "Auto-Annotate/Analyze", 40029);
+    advice->setChecked(WindowBySlot(kAdviceSlot) != nullptr);
+    add(&menu, 2105, "Auto-Annotate/Analyze", kCommandGameAnalysis);
   }
-  add(&menu, 2174, "Copy Contents", 40213);
+  add(&menu, 2174, "Copy Contents", kCommandCopyMentorLines);
   add(&menu, 2100, "Help", 40);
   menu.exec(e->globalPos());
 }
@@ -624,7 +627,8 @@ MentorLinesWindow* CreateMentorLinesWindow(QWidget* owner) {
 
 void DestroyMentorLinesWindow(MentorLinesWindow* window) {
   if (window == nullptr) return;
-  if (WindowBySlot(kMentorLinesSlot) == window) WindowLayoutCommand(1, kMentorLinesSlot, 0);
+  if (WindowBySlot(kMentorLinesSlot) == window)
+    WindowLayoutCommand(kLayoutForgetWindow, kMentorLinesSlot, 0);
   delete window;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
 #include "chess/board.h"
 #include "game/game_events.h"
 #include "platform/guid.h"
@@ -29,8 +31,6 @@ namespace qv {
 
 struct GameRecord;
 
-inline constexpr int kMentorLinesSlot = 40;
-inline constexpr int kMentorLinesCommand = 40181;  // "&Mentor Lines" of the Windows menu
 // Sent by the room command "Copy Contents" (wParam 2).
 inline constexpr std::uint32_t WM_QV_COPYMENTORLINES = 0x40B;
 

@@ -39,8 +39,6 @@ StartMiniGameCall g_start;
 constexpr const char* kSection = "minigamesroom";
 constexpr const char* kChoicesKey = "default_game_settings";
 constexpr int kNoChoice = 255;
-constexpr int kCursorArrow = 2;
-constexpr int kCursorPick = 7;
 
 // The games in the combo's order: type, description text, page resource.
 struct GameRow {
@@ -200,7 +198,8 @@ CreateMiniGameDialog::CreateMiniGameDialog(QWidget* parent) : QDialog(parent) {
 
 CreateMiniGameDialog::~CreateMiniGameDialog() {
   if (picking()) endPicking(kNoChoice);
-  if (WindowBySlot(kCreateMiniGameSlot) == this) WindowLayoutCommand(1, kCreateMiniGameSlot, 0);
+  if (WindowBySlot(kCreateMiniGameSlot) == this)
+    WindowLayoutCommand(kLayoutForgetWindow, kCreateMiniGameSlot, 0);
 }
 
 QWidget* CreateMiniGameDialog::control(int id) const {
@@ -359,7 +358,7 @@ int CreateMiniGameDialog::pickingEvent(BoardWindow* window, std::uint32_t event,
         if (!onBoard)
           window->SetCursorKind(kCursorArrow);
         else if (!pickDown_)
-          window->SetCursorKind(kCursorPick);
+          window->SetCursorKind(kCursorLargeHand);
       }
       pickView_->Refresh();
       return 1;

@@ -17,6 +17,9 @@
 #include <functional>
 #include <string>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
+
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -28,9 +31,6 @@ namespace qv {
 
 class BoardView;
 class BoardWindow;
-
-inline constexpr int kCreateMiniGameSlot = 46;
-inline constexpr int kCommandCreateMiniGame = 40501;
 
 // Controls, named "control<id>".
 inline constexpr int kGameCombo = 5884;

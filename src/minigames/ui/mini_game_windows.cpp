@@ -51,13 +51,13 @@ bool LayoutMessage(QEvent* e, int slot) {
   if (e->type() != AppMessageEvent::EventType()) return false;
   auto* m = static_cast<AppMessageEvent*>(e);
   if (m->id() != WM_QV_LAYOUT) return false;
-  if (m->lParam() == 0) WindowLayoutCommand(12, slot, m->wParam());
+  if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, slot, m->wParam());
   m->setResult(0);
   return true;
 }
 
 void Unregister(QWidget* window, int slot) {
-  if (WindowBySlot(slot) == window) WindowLayoutCommand(1, slot, 0);
+  if (WindowBySlot(slot) == window) WindowLayoutCommand(kLayoutForgetWindow, slot, 0);
 }
 
 }  // namespace

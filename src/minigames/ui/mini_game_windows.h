@@ -14,18 +14,14 @@
 #include <functional>
 #include <string>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 
 namespace qv {
-
-inline constexpr int kMiniGameInfoSlot = 47;
-inline constexpr int kMiniGameTutorialSlot = 48;
-inline constexpr int kMiniGameDescriptionSlot = 49;
-inline constexpr int kCommandMiniGameInfo = 40502;
-inline constexpr int kCommandMiniGameTutorial = 40503;
-inline constexpr int kCommandMiniGameDescription = 40504;
 
 // Controls, named "control<id>".
 inline constexpr int kInfoNameControl = 5897;

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "app/command_ids.h"
 #include "board/board_view.h"
 #include "chess/board.h"
 #include "game/game_flags.h"
@@ -25,6 +26,7 @@
 #include "shell/popup_menu.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -32,8 +34,6 @@ namespace qv {
 namespace {
 
 constexpr const char* kWallpaper = "Kings.bmp";
-constexpr int kCommandChessSet = 40087;
-constexpr int kCommandLoadLayout = 40165;
 // The room's own game until a mini-game starts: engines waiting, no clocks.
 constexpr std::uint32_t kRoomGameFlags = kClocksStopped | kEnginesWait | kPlainGame;
 // A mini-game's game: made as a practice game, then shown without clocks.
@@ -50,22 +50,18 @@ BoardView* RoomBoard() {
 }
 
 void RoomPopup(QWidget*, int, std::intptr_t) {
-  static constexpr PopupMenuItem kGame[] = {{nullptr, 40501, 0, "Create Mini Game"}};
-  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
-                                               {nullptr, 40166, 0, "Save"},
-                                               {nullptr, 40182, 0, "Restore Default"}};
-  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 48378, "Layouts");
-  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
-                                                   {nullptr, 11, 0, "Flip board"},
-                                                   {nullptr, 12, 0, "Sound"},
-                                                   {nullptr, 40030, 0, "Board Settings ..."},
-                                                   {&kLayoutMenu, 0, 48378, "Layouts"},
-                                                   {nullptr, 40178, 0, "Wallpaper ..."},
-                                                   {nullptr, 40190, 0, "Skin"}};
-  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40502, 0, "Mini Games Info Panel"},
-                                               {nullptr, 40503, 0, "Mini Game Tutorial"},
-                                               {nullptr, 40504, 0, "Mini Game Description"},
-                                               {nullptr, 40099, 0, "Hide/Unhide Windows"}};
+  static constexpr PopupMenuItem kGame[] = {
+      {nullptr, kCommandCreateMiniGame, 0, "Create Mini Game"}};
+  static constexpr PopupMenuItem kPreferences[] = {
+      PopupCommand(kCommandChessSet),     PopupCommand(kCommandFlipBoard),
+      PopupCommand(kCommandSoundOptions), PopupCommand(kCommandBoardSettings),
+      PopupSubmenu(room_popup::kLayouts), PopupCommand(kCommandWallpaper),
+      PopupCommand(kCommandSkin)};
+  static constexpr PopupMenuItem kWindows[] = {
+      {nullptr, kCommandMiniGameInfo, 0, "Mini Games Info Panel"},
+      {nullptr, kCommandMiniGameTutorial, 0, "Mini Game Tutorial"},
+      {nullptr, kCommandMiniGameDescription, 0, "Mini Game Description"},
+      PopupCommand(kCommandHideWindows)};
   static constexpr PopupMenuDef kGameColumn = MakePopupMenuDef(kGame, 0, "Game");
   static constexpr PopupMenuDef kPreferencesColumn =
       MakePopupMenuDef(kPreferences, 2179, "Preferences");
@@ -78,10 +74,36 @@ void RoomPopup(QWidget*, int, std::intptr_t) {
       room->menu);
 }
 
+namespace {
+
+// The room's own commands: the chess set and the layouts redraw what the
+// mini-game shows, and Create Mini Game opens its dialog.
+void AddMiniGamesRoomCommands(RoomCommandTable& table) {
+  table = RoomCommandTable();
+  table.Add(kCommandChessSet, [](QWidget* window, int command, std::intptr_t lParam) {
+    HandleRoomCommand(window, command, lParam);
+    if (CurrentMiniGameType == kMiniGameMinefieldChess) TheMinefieldChess.ShowMarkedSquares();
+  });
+  table.Add(kCommandLoadLayout, [](QWidget* window, int command, std::intptr_t lParam) {
+    HandleRoomCommand(window, command, lParam);
+    if (CreateMiniGameDialog* dialog = TheCreateMiniGameDialog())
+      CenterWindow(dialog, TheMainFrame());
+  });
+  table.Add(kCommandCreateMiniGame, [](QWidget*, int, std::intptr_t) {
+    CloseResultDialogs();
+    ShowWindowSlot(kCreateMiniGameSlot, kShowShow);
+    ShowCreateMiniGameDialog();
+    if (CreateMiniGameDialog* dialog = TheCreateMiniGameDialog()) dialog->setEnabled(true);
+  });
+}
+
+}  // namespace
+
 void SetUpMiniGamesRoom(RoomInfo* room) {
   delete room->menu;
   room->menu = LoadRoomMenu(kMiniGamesRoomMenu);
   room->accelerators = LoadRoomAccelerators(kMiniGamesRoomAccelerators);
+  AddMiniGamesRoomCommands(room->commands);
   room->command = MiniGamesRoomCommand;
   room->popup = RoomPopup;
   room->menu3DCommand = [](int command) { return MiniGamesRoomCommand(nullptr, command, 0); };
@@ -160,27 +182,8 @@ MiniGameTutorial* NextButtonTutorial() {
 }  // namespace
 
 int MiniGamesRoomCommand(QWidget* window, int command, std::intptr_t lParam) {
-  switch (command) {
-    case kCommandChessSet:
-      HandleRoomCommand(window, command, lParam);
-      if (CurrentMiniGameType == kMiniGameMinefieldChess) {
-        TheMinefieldChess.ShowMarkedSquares();
-      }
-      return 1;
-    case kCommandLoadLayout:
-      HandleRoomCommand(window, command, lParam);
-      if (CreateMiniGameDialog* dialog = TheCreateMiniGameDialog())
-        CenterWindow(dialog, TheMainFrame());
-      return 1;
-    case kCommandCreateMiniGame:
-      CloseResultDialogs();
-      ShowWindowSlot(kCreateMiniGameSlot, kShowShow);
-      ShowCreateMiniGameDialog();
-      if (CreateMiniGameDialog* dialog = TheCreateMiniGameDialog()) dialog->setEnabled(true);
-      return 1;
-    default:
-      return 0;
-  }
+  RoomInfo* room = MiniGamesRoom();
+  return room != nullptr ? room->commands.Dispatch(window, command, lParam) : 0;
 }
 
 int StartMiniGame(int type, bool tutorial) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "app/menu_ids.h"
+
 class QWidget;
 
 namespace qv {
@@ -13,12 +15,10 @@ namespace qv {
 class BoardView;
 struct GameRecord;
 
-inline constexpr int kMiniGamesRoomMenu = 56;
-inline constexpr int kMiniGamesRoomAccelerators = 58;
 inline constexpr const char* kMiniGamesSection = "minigamesroom";
 
-// The room's commands: Create Mini Game (40501), the chess set (40087) and
-// Load Layout (40165); 0 for every other command (the main window's).
+// The room's commands: Create Mini Game (kCommandCreateMiniGame), the chess set (kCommandChessSet)
+// and Load Layout (kCommandLoadLayout); 0 for every other command (the main window's).
 int MiniGamesRoomCommand(QWidget* window, int command, std::intptr_t lParam);
 
 // Starts a game of a type (7..10, or 11 for none) with or without its

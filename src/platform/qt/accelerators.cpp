@@ -8,18 +8,17 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include "app/room_ids.h"
 #include "platform/qt/app_event.h"
 
 namespace qv {
 namespace {
 
-constexpr int kNoRoom = 9999;
-
 struct AcceleratorState {
   const AcceleratorTable* current = nullptr;
   const AcceleratorTable* savedGeneral = nullptr;
   const AcceleratorTable* savedMenuLoop = nullptr;
-  int rememberedRoom = kNoRoom;
+  int rememberedRoom = kNoRoomYet;
   QPointer<QObject> target;
   std::function<int()> currentRoom;
   std::function<bool(int)> commandReady;
@@ -31,7 +30,7 @@ AcceleratorState& State() {
 }
 
 int RoomNow() {
-  return State().currentRoom ? State().currentRoom() : kNoRoom;
+  return State().currentRoom ? State().currentRoom() : kNoRoomYet;
 }
 
 class AcceleratorFilter : public QObject {

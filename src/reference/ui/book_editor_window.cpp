@@ -22,6 +22,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/command_ids.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
@@ -52,8 +53,6 @@ constexpr int kTextRoot = 1028;     // "Root"
 // The weight classes' names, class 0 first.
 constexpr int kWeightTexts[4] = {1026, 1025, 1024, 1023};
 // The annotation window hears the game's comment.
-constexpr int kAnnotationSlot = 15;
-constexpr int kCommandCloseBook = 40147;
 
 std::string Text(int id, const char* fallback) {
   std::string text = LoadText(id);
@@ -196,7 +195,7 @@ BookEditorDialog::BookEditorDialog(std::unique_ptr<OpeningBookEditor> core, QWid
 }
 
 BookEditorDialog::~BookEditorDialog() {
-  WindowLayoutCommand(1, kBookEditorSlot, 0);
+  WindowLayoutCommand(kLayoutForgetWindow, kBookEditorSlot, 0);
   if (BoardView* view = CurrentBoardView()) {
     view->ClearCoachHighlights();
     view->Refresh();
@@ -437,7 +436,7 @@ void BookEditorDialog::GameReplaced(bool full) {
   if (game == nullptr) return;
   for (int slot : {4, 8, 19, 15})
     PublishGameEventTo(slot, game, kEventGameReplaced);
-  if (!full) PublishGameEventTo(40, game, kEventMovePlayed);
+  if (!full) PublishGameEventTo(kMentorLinesSlot, game, kEventMovePlayed);
   // The status line follows the replayed line.
   UpdateGameStatusText(game, kEventJumpEnded);
 }
@@ -754,7 +753,7 @@ void BookEditorDialog::changeEvent(QEvent* event) {
 }
 
 void BookEditorDialog::KeepPlace() {
-  if (isVisible()) WindowLayoutCommand(5, kBookEditorSlot, 0);
+  if (isVisible()) WindowLayoutCommand(kLayoutStorePlace, kBookEditorSlot, 0);
 }
 
 void BookEditorDialog::moveEvent(QMoveEvent* event) {
@@ -778,7 +777,8 @@ int OpenBookEditor(GameRecord* game, const std::string* path, bool readOnly) {
   g_window = window;
   window->Start(game);
   MessageRect place;
-  if (WindowLayoutCommand(3, kBookEditorSlot, reinterpret_cast<std::intptr_t>(&place)) != 0 &&
+  if (WindowLayoutCommand(kLayoutReadFrameRect, kBookEditorSlot,
+                          reinterpret_cast<std::intptr_t>(&place)) != 0 &&
       place.right > place.left && place.bottom > place.top)
     window->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
   ShowBookEditor(true);

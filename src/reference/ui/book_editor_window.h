@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "app/window_slot_ids.h"
 #include "chess/board.h"
 #include "reference/book_editor_model.h"
 
@@ -22,7 +23,6 @@ namespace qv {
 struct GameRecord;
 class OpeningBookEditor;
 
-inline constexpr int kBookEditorSlot = 30;
 // Object names of the window and its fields (tests and the walk-through).
 inline constexpr const char* kBookEditorName = "openingBookEditor";
 

@@ -20,6 +20,7 @@
 
 #include "app/app_state.h"
 #include "app/named_thread.h"
+#include "app/room_ids.h"
 #include "app/text_table.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
@@ -37,7 +38,6 @@ namespace {
 constexpr int kTextIndexing = 1068;     // "Indexing PGN file...."
 constexpr int kTextImportError = 1038;  // "Import Error: an error occurred importing the PGN file."
 constexpr int kTextImported = 1147;     // "Imported %d of %d Games"
-constexpr int kLibraryRoom = 5;
 // The criteria in the order the dialog lists them, by their names' text ids.
 constexpr int kCriteriaInList[] = {5041, 5042, 5043, 5044, 5045, 5046,
                                    5047, 5048, 5049, 5053, 5050, 5051};
@@ -270,7 +270,7 @@ int ImportPgnIntoEditor(const std::string& pgnPath) {
     }
     haveInput = true;
   } else {
-    if (OpenBookEditor(GameOfRoom(kLibraryRoom), nullptr, false) != 0) return 1;
+    if (OpenBookEditor(GameOfRoom(kRoomLibrary), nullptr, false) != 0) return 1;
     output = JoinPath(folder, Text(1029, kNewBookName));
   }
   if (StartBookImport(haveInput ? &output : nullptr, output, pgnPath, criterion, colour,

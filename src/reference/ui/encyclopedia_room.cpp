@@ -2,6 +2,7 @@
 
 #include <QMenuBar>
 
+#include "app/command_ids.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "game/game_flags.h"
@@ -14,6 +15,7 @@
 #include "shell/play_rooms.h"
 #include "shell/popup_menu.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -24,7 +26,6 @@ constexpr const char* kEncyclopediaWallpaper = "MarbleLightBrown.bmp";
 // The room's game never starts: it only gives the board view a position.
 constexpr std::uint32_t kEncyclopediaGameFlags =
     kClocksStopped | kEnginesWait | kScriptedGame | kPositionGame;
-constexpr int kGameStatusSlot = 8;
 constexpr int kRefreshDelayMs = 1000;
 
 // What the room owns beside its window; nothing in it is read.
@@ -69,7 +70,7 @@ void SetUpEncyclopediaRoom(RoomInfo* room) {
   room->tileName.clear();
   room->gradient[0] = 0x6A5A3C;
   room->gradient[1] = 0x2A2014;
-  WindowLayoutCommand(6, kGameStatusSlot, 0);
+  WindowLayoutCommand(kLayoutShow, kGameStatusSlot, 0);
   SetUpRoomBoard(room, kEncyclopediaWallpaper);
   if (GameOfRoom(kRoomEncyclopedia) == nullptr &&
       !RegisterNewGame(NewEncyclopediaRoomGame(), kRoomEncyclopedia))
@@ -89,7 +90,7 @@ void EnterEncyclopediaRoom(RoomInfo* room) {
   if (services.netStartup) services.netStartup();
   if (services.requestOnlineNews) services.requestOnlineNews();
   if (!room->setUp) SetUpEncyclopediaRoom(room);
-  WindowLayoutCommand(6, kGameStatusSlot, 12);
+  WindowLayoutCommand(kLayoutShow, kGameStatusSlot, 12);
   if (auto* data = static_cast<EncyclopediaRoomData*>(room->roomData)) ++data->entries;
   if (EncyclopediaWindow* window = TheEncyclopediaWindow()) {
     window->show();
@@ -114,7 +115,7 @@ int HandleEncyclopediaRoomCommand(QWidget* /*window*/, int command, std::intptr_
     case kCommandQuizResults:
       if (hooks.showQuizResults) hooks.showQuizResults(TheMainFrame());
       return 1;
-    case kCommandCurriculum:
+    case kCommandShowCurriculum:
       if (hooks.showCurriculum) hooks.showCurriculum();
       return 1;
     default:
@@ -123,15 +124,10 @@ int HandleEncyclopediaRoomCommand(QWidget* /*window*/, int command, std::intptr_
 }
 
 int EncyclopediaRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*position*/) {
-  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40033, 48360, "Navigation Bar"}};
-  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 48381, "Load"},
-                                               {nullptr, 40166, 48382, "Save"},
-                                               {nullptr, 40182, 48383, "Restore Default"}};
-  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 48378, "Layouts");
-  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 12, 48374, "Sound"},
-                                                   {&kLayoutMenu, 0, 48378, "Layouts"},
-                                                   {nullptr, 40190, 48379, "Skin"},
-                                                   {nullptr, 40178, 48380, "Wallpaper ..."}};
+  static constexpr PopupMenuItem kWindows[] = {PopupCommand(kCommandNavigationBar)};
+  static constexpr PopupMenuItem kPreferences[] = {
+      PopupCommand(kCommandSoundOptions), PopupSubmenu(room_popup::kLayouts),
+      PopupCommand(kCommandSkin), PopupCommand(kCommandWallpaper)};
   static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
   static constexpr PopupMenuDef kPreferencesColumn =
       MakePopupMenuDef(kPreferences, 2179, "Preferences");

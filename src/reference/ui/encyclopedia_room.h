@@ -10,17 +10,14 @@
 #include <cstdint>
 #include <functional>
 
+#include "app/command_ids.h"
+#include "app/menu_ids.h"
 #include "platform/hook_slots.h"
 
 namespace qv {
 
 struct GameRecord;
 struct RoomInfo;
-
-inline constexpr int kEncyclopediaRoomMenu = 45;
-inline constexpr int kEncyclopediaRoomAccelerators = 46;
-inline constexpr int kCommandQuizResults = 40177;
-inline constexpr int kCommandCurriculum = 40210;
 
 // What the room calls in the lessons; an empty entry does nothing.
 struct EncyclopediaRoomHooks {

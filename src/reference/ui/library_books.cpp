@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/panels/game_status_window.h"
@@ -37,13 +38,6 @@ constexpr int kTextSaveBook = 1037;  // "Save Opening Book %s?"
 constexpr int kTextReplace = 301;    // "Replace "
 constexpr int kFileTypeBook = 12;
 constexpr int kFileTypePgn = 4;
-
-constexpr int kCommandSave = 40144;
-constexpr int kCommandAnnotation = 40036;
-constexpr int kCommandGameInformation = 40085;
-constexpr int kCommandPreviousMove = 40018;
-constexpr int kCommandNextMove = 40019;
-constexpr int kFirstNotationCommand = 40153;
 constexpr int kNotationCommands = 6;
 
 // Two people at the board, no clocks, the engines waiting.
@@ -414,7 +408,7 @@ void LockBookNotation(bool lock) {
     SetNotationStyle(data->savedNotation, false);
   }
   for (int i = 0; i < kNotationCommands; ++i)
-    SetMainMenuCommand(kFirstNotationCommand + i, !lock);
+    SetMainMenuCommand(kCommandNotationAlgebraic + i, !lock);
 }
 
 void EndModalStateLater() {

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "app/menu_ids.h"
+
 namespace qv {
 
 struct GameRecord;
@@ -20,9 +22,6 @@ inline constexpr int kLibraryModeNothing = 0;
 inline constexpr int kLibraryModeGame = 1;
 inline constexpr int kLibraryModeEditing = 2;
 inline constexpr int kLibraryModeReference = 3;
-
-inline constexpr int kLibraryRoomMenu = 24;
-inline constexpr int kLibraryAccelerators = 38;
 
 // The room data of room 5, made at set-up and freed with the room.
 struct LibraryRoomData {
@@ -60,7 +59,7 @@ int SaveOpeningBookAs();
 // 1 closed (or nothing to close), 0 refused: Cancel, or a save that failed.
 int CloseEditedBook();
 int CloseReferenceBook();
-// Command 40148: a PGN file is chosen and imported into the editor (the room
+// Command kCommandImportPgn: a PGN file is chosen and imported into the editor (the room
 // then edits a book); 0 while the reference book is open, which takes none.
 int ImportPgnCommand();
 // A game to load into the room; there is none to load yet.

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -27,6 +28,7 @@
 #include "shell/popup_menu.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -35,31 +37,13 @@ namespace {
 
 constexpr const char* kLibrarySection = "libraryroom";
 constexpr const char* kLibraryWallpaper = "Wood.bmp";
-constexpr int kAnnotationSlot = 15;
 constexpr int kShortcutTile = 140;
-
-constexpr int kCommandLoadGame = 40014;
-constexpr int kCommandClassicGames = 40082;
-constexpr int kCommandLoadGameFile = 40143;
-constexpr int kCommandPreviousMove = 40018;
-constexpr int kCommandNextMove = 40019;
-constexpr int kCommandGlossary = 40167;
-constexpr int kCommandAnnotation = 40036;
-constexpr int kCommandReference = 40080;
-constexpr int kCommandOpenBook = 40081;
-constexpr int kCommandOpenBookToo = 40141;
-constexpr int kCommandGameInformation = 40085;
-constexpr int kCommandNewBook = 40142;
-constexpr int kCommandSave = 40144;
-constexpr int kCommandCloseBook = 40147;
-constexpr int kCommandImportPgn = 40148;
-constexpr int kCommand2D3DSwitch = 40354;
 
 // The shortcut tile's buttons and the commands they give.
 constexpr struct {
   int button;
   int command;
-} kTileButtons[] = {{21670, kCommandClassicGames},
+} kTileButtons[] = {{21670, kCommandFamousGames},
                     {21675, kCommandOpenBook},
                     {21720, kCommandReference},
                     {21855, kCommandGlossary}};
@@ -246,7 +230,7 @@ void SetUpLibraryRoom(RoomInfo* room) {
   room->gradient[0] = 0x68542A;
   room->gradient[1] = 0x201808;
   if (room->menu != nullptr && GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
-    SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3DSwitch, false);
+    SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   SetUpRoomBoard(room, kLibraryWallpaper);
   if (GameOfRoom(kRoomLibrary) == nullptr && !RegisterNewGame(NewLibraryRoomGame(), kRoomLibrary))
     return;
@@ -330,7 +314,7 @@ int HandleLibraryRoomCommand(QWidget* window, int command, std::intptr_t argumen
   const int mode = LibraryMode();
   switch (command) {
     case kCommandLoadGame:
-    case kCommandClassicGames:
+    case kCommandFamousGames:
     case kCommandLoadGameFile:
       if (GameRecord* game = LoadLibraryGame()) {
         SetLibraryMode(kLibraryModeGame);
@@ -413,35 +397,15 @@ int LibraryBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::uintpt
 }
 
 void LibraryRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argument*/) {
-  static constexpr PopupMenuItem kNotation[] = {
-      {nullptr, 40156, 2112, "Coordinate"},     {nullptr, 40153, 2113, "Algebraic"},
-      {nullptr, 40157, 2114, "Long Algebraic"}, {nullptr, 40155, 2115, "Figurine Algebraic"},
-      {nullptr, 40154, 2116, "Descriptive"},    {nullptr, 40158, 2117, "International"}};
-  static constexpr PopupMenuDef kNotationMenu = MakePopupMenuDef(kNotation, 48377, "Notation");
-  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
-                                               {nullptr, 40166, 0, "Save"},
-                                               {nullptr, 40182, 0, "Restore Default"}};
-  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 48378, "Layouts");
-  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40036, 48364, "Annotations"},
-                                               {nullptr, 40033, 48360, "Navigation Bar"}};
-  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 48372, "Change chess set ..."},
-                                                   {nullptr, 11, 48373, "Flip board"},
-                                                   {nullptr, 40354, 48500, "2D/3D Switch"},
-                                                   {nullptr, 12, 48374, "Sound"},
-                                                   {nullptr, 40030, 48375, "Board Settings ..."},
-                                                   {&kNotationMenu, 0, 48377, "Notation"},
-                                                   {&kLayoutMenu, 0, 48378, "Layouts"},
-                                                   {nullptr, 40190, 48379, "Skin"},
-                                                   {nullptr, 40178, 48380, "Wallpaper ..."}};
+  static constexpr PopupMenuItem kWindows[] = {PopupCommand(kCommandAnnotation),
+                                               PopupCommand(kCommandNavigationBar)};
   static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
-  static constexpr PopupMenuDef kPreferencesColumn =
-      MakePopupMenuDef(kPreferences, 2179, "Preferences");
   RoomInfo* room = RoomByIndex(kRoomLibrary);
   if (room == nullptr) return;
   UpdateRoomMenus();
-  TrackRoomPopup(
-      BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, nullptr, nullptr, TheMainFrame()),
-      room->menu);
+  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &room_popup::kReplayPreferences, nullptr, nullptr,
+                                TheMainFrame()),
+                 room->menu);
 }
 
 void InstallLibraryRoom() {

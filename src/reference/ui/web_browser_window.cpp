@@ -93,7 +93,7 @@ CWebBrowserAxDialog::CWebBrowserAxDialog(QWidget* parent) : QDialog(parent, Qt::
 
   RegisterWindow(kWebBrowserSlot, this);
   int visible = 0;
-  WindowLayoutCommand(10, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&visible));
+  WindowLayoutCommand(kLayoutReadShown, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&visible));
   if (QWidget* frame = TheMainFrame()) {
     if (visible != 0)
       CheckMenuCommand(frame, kCommandWebBrowser);
@@ -101,7 +101,7 @@ CWebBrowserAxDialog::CWebBrowserAxDialog(QWidget* parent) : QDialog(parent, Qt::
       UncheckMenuCommand(frame, kCommandWebBrowser);
   }
   MessageRect rect;
-  WindowLayoutCommand(2, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&rect));
+  WindowLayoutCommand(kLayoutReadRect, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&rect));
   if (SlotRectEmpty(rect))
     setGeometry(kDefaultPlace.x, kDefaultPlace.y, kDefaultPlace.width, kDefaultPlace.height);
   else
@@ -112,7 +112,8 @@ CWebBrowserAxDialog::CWebBrowserAxDialog(QWidget* parent) : QDialog(parent, Qt::
 
 CWebBrowserAxDialog::~CWebBrowserAxDialog() {
   if (reply_ != nullptr) reply_->abort();
-  if (WindowBySlot(kWebBrowserSlot) == this) WindowLayoutCommand(1, kWebBrowserSlot, 0);
+  if (WindowBySlot(kWebBrowserSlot) == this)
+    WindowLayoutCommand(kLayoutForgetWindow, kWebBrowserSlot, 0);
 }
 
 std::string CWebBrowserAxDialog::SkinName() const {
@@ -224,7 +225,8 @@ bool CWebBrowserAxDialog::event(QEvent* event) {
       return true;
     }
     if (message->id() == WM_QV_LAYOUT && message->lParam() == 0) {
-      WindowLayoutCommand(12, kWebBrowserSlot, static_cast<std::intptr_t>(message->wParam()));
+      WindowLayoutCommand(kLayoutWriteValue, kWebBrowserSlot,
+                          static_cast<std::intptr_t>(message->wParam()));
       message->setResult(1);
       return true;
     }
@@ -243,14 +245,14 @@ void CWebBrowserAxDialog::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (WindowBySlot(kWebBrowserSlot) != this) return;
   WindowPlace place{x(), y(), width(), height()};
-  WindowLayoutCommand(5, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStorePlace, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&place));
 }
 
 void CWebBrowserAxDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (WindowBySlot(kWebBrowserSlot) != this) return;
   WindowPlace place{x(), y(), width(), height()};
-  WindowLayoutCommand(4, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&place));
 }
 
 CWebBrowserAxDialog* CreateWebBrowserWindow(QWidget* parent) {
@@ -282,7 +284,7 @@ bool OnViewPgnAnswer(const std::string& pgn) {
   DestroyGame(game);
   if (!reads) return false;
   g_pgnAnswer = pgn;
-  if (QWidget* frame = TheMainFrame()) PostCommand(frame, kCommandViewPgnAnswer, 0);
+  if (QWidget* frame = TheMainFrame()) PostCommand(frame, kCommandSavePgnText, 0);
   return true;
 }
 

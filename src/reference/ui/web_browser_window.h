@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
 #include "platform/hook_slots.h"
 
 class QNetworkAccessManager;
@@ -23,13 +25,10 @@ class QToolButton;
 
 namespace qv {
 
-inline constexpr int kWebBrowserSlot = 24;
 inline constexpr int kWebBrowserDialog = 199;
 inline constexpr int kWebBrowserControl = 5309;
-inline constexpr int kCommandWebBrowser = 40199;
 // Posted to the main window when a game's PGN came back for a viewer link;
 // TakeViewPgnAnswer hands the text over.
-inline constexpr int kCommandViewPgnAnswer = 40241;
 // Reloads the last site address the window rewrote.
 inline constexpr std::uint32_t kWebBrowserReload = 0x8122;
 // Pages bigger than this are not shown.
@@ -109,7 +108,7 @@ void DestroyWebBrowserWindow();
 void ForgetWebBrowserWindow();
 
 // The PGN answer of a viewer link: kept when it reads as a game, and the main
-// window told with kCommandViewPgnAnswer. False when it was dropped.
+// window told with kCommandSavePgnText. False when it was dropped.
 bool OnViewPgnAnswer(const std::string& pgn);
 // The last kept answer, handed over once.
 std::string TakeViewPgnAnswer();

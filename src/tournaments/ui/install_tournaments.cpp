@@ -3,6 +3,8 @@
 #include <QMenu>
 #include <QMessageBox>
 
+#include "app/command_ids.h"
+#include "app/menu_ids.h"
 #include "app/text_table.h"
 #include "app/tool_window_place.h"
 #include "app/users.h"
@@ -19,6 +21,7 @@
 #include "shell/popup_menu.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 #include "tournaments/tournament_presets.h"
@@ -31,21 +34,6 @@
 namespace qv {
 
 namespace {
-
-constexpr int kTournamentRoomMenu = 30;
-constexpr int kTournamentRoomAccelerators = 31;
-constexpr int kCommandCreateTournament = 40091;
-constexpr int kCommandLoadTournament = 40092;
-constexpr int kCommandShowResults = 40094;
-constexpr int kCommandCopyReport = 40218;
-constexpr int kCommandTournaments = 40254;
-constexpr int kCommandAdjourn = 40023;
-constexpr int kCommandRatedGame = 40041;
-constexpr int kCommandLoadAdjournedRated = 40016;
-constexpr int kCommandContinue = 40093;
-constexpr int kCommandPrintReport = 40097;
-constexpr int kCommandAdjudicateFirst = 40214;
-constexpr int kCommandAdjudicateLast = 40216;
 
 // The board's game between tournament games: no clocks, the engines waiting.
 constexpr std::uint32_t kIdleGameFlags = kEnginesWait | kNoClockNoResult | kClocksStopped;
@@ -90,7 +78,7 @@ int HandleCommand(QWidget*, int command, std::intptr_t) {
     case kCommandLoadTournament:
       if (MayLeaveGame()) window->LoadTournament();
       return 1;
-    case kCommandShowResults:
+    case kCommandViewRankings:
       window->ShowStandings();
       return 1;
     case kCommandCopyReport:
@@ -104,20 +92,20 @@ int HandleCommand(QWidget*, int command, std::intptr_t) {
       if (IsTournamentGameRunning() && Confirm(QString::fromStdString(LoadText(175))))
         AdjournRunningGame();
       return 1;
-    case kCommandContinue:
+    case kCommandContinueTournament:
       if (MayLeaveGame()) ContinueTournament();
       return 1;
     case kCommandPrintReport:
       PrintTournamentReport();
       return 1;
     case kCommandRatedGame:
-    case kCommandLoadAdjournedRated:
+    case kCommandLoadAdjourned:
       // Single rated games are played in the ranked-play room.
       if (MayLeaveGame() && SwitchRoom(kRoomTournament) == kRoomTournament)
         DispatchMenuCommand(TheMainFrame(), command, 0);
       return 1;
     default:
-      if (command >= kCommandAdjudicateFirst && command <= kCommandAdjudicateLast) {
+      if (command >= kCommandAdjudicateWhiteWins && command <= kCommandAdjudicateDraw) {
         AdjudicateTournamentGame(command);
         return 1;
       }
@@ -129,27 +117,25 @@ int HandleCommand(QWidget*, int command, std::intptr_t) {
 // the adjudication, and the coach; each command as the room's menu has it.
 void ShowPopup(QWidget*, int, std::intptr_t) {
   using namespace play_room_popup;
-  static constexpr PopupMenuItem kAdjudicate[] = {{nullptr, 40214, 0, "White Wins"},
-                                                  {nullptr, 40215, 0, "Black Wins"},
-                                                  {nullptr, 40216, 0, "Draw"}};
+  static constexpr PopupMenuItem kAdjudicate[] = {
+      {nullptr, kCommandAdjudicateWhiteWins, 0, "White Wins"},
+      {nullptr, kCommandAdjudicateBlackWins, 0, "Black Wins"},
+      {nullptr, kCommandAdjudicateDraw, 0, "Draw"}};
   static constexpr PopupMenuDef kAdjudicateMenu =
       MakePopupMenuDef(kAdjudicate, 59906, "Adjudicate");
-  static constexpr PopupMenuItem kActions[] = {{nullptr, 40162, 0, "Print Moves List"},
-                                               {nullptr, 40163, 0, "Print Board Position"},
-                                               {nullptr, 40217, 0, "Playback Move"},
-                                               {nullptr, 40025, 0, "Resign"},
-                                               {nullptr, 40024, 0, "Offer Draw"},
-                                               {nullptr, kCommandAdjourn, 0, "Adjourn"},
-                                               {nullptr, 40022, 0, "Pause"},
-                                               {&kAdjudicateMenu, 0, 0, "Adjudicate"},
-                                               {&kAnalysisMenu, 0, 0, "Analysis Mode"}};
+  static constexpr PopupMenuItem kActions[] = {
+      PopupCommand(kCommandPrintMoveList), PopupCommand(kCommandPrintBoard),
+      PopupCommand(kCommandPlaybackMove),  PopupCommand(kCommandResign),
+      PopupCommand(kCommandOfferDraw),     PopupCommand(kCommandAdjourn),
+      PopupCommand(kCommandPause),         {&kAdjudicateMenu, 0, 0, "Adjudicate"},
+      PopupSubmenu(room_popup::kAnalysis)};
   static constexpr PopupMenuDef kActionsColumn = MakePopupMenuDef(kActions, 48357, "Actions");
   RoomInfo* room = RoomByIndex(kRoomTournament2);
   if (room == nullptr || CurrentGame() == nullptr) return;
   // The board is a set-up page while the Tournaments window is up.
   if (TournamentWindow* window = TheTournamentWindow(false); window && window->isVisible()) return;
   UpdateRoomMenus();
-  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, &kActionsColumn,
+  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &room_popup::kPlayPreferences, &kActionsColumn,
                                 &kMentorColumn, TheMainFrame()),
                  room->menu);
 }
@@ -174,7 +160,8 @@ void PlaceTournamentWindow(QWidget* window) {
   if (window == nullptr || room == nullptr) return;
   const QRect area = WindowScreenRect(room);
   MessageRect status;
-  WindowLayoutCommand(3, kGameStatusSlot, reinterpret_cast<std::intptr_t>(&status));
+  WindowLayoutCommand(kLayoutReadFrameRect, kGameStatusSlot,
+                      reinterpret_cast<std::intptr_t>(&status));
   const MessageRect place = BelowPanel(
       status, {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
       window->width());
@@ -222,8 +209,8 @@ void InstallTournaments() {
   };
   // The tournament commands wait for what they work on.
   for (const int command :
-       {kCommandShowResults, kCommandCopyReport, kCommandPrintReport, kCommandContinue,
-        kCommandAdjudicateFirst, kCommandAdjudicateFirst + 1, kCommandAdjudicateLast})
+       {kCommandViewRankings, kCommandCopyReport, kCommandPrintReport, kCommandContinueTournament,
+        kCommandAdjudicateWhiteWins, kCommandAdjudicateWhiteWins + 1, kCommandAdjudicateDraw})
     SetRoomCommandNeed(command, [command] { return TournamentCommandReady(command); });
   session.message = [](const std::string& text) {
     if (const auto& inform = TheTournamentUiHooks().inform)

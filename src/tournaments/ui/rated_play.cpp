@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/settings.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
@@ -70,8 +71,6 @@ constexpr int kTextLoadAdjourned = 420;
 constexpr int kTextNotAdjournedRated = 60021;
 constexpr int kTextFailedToAttach = 10159;
 constexpr int kBannerText = 82;
-constexpr int kAnnotationSlot = 15;
-constexpr int kCommandAnnotation = 40036;
 constexpr int kSpinMaximum = 999;
 constexpr int kHourglassMinimum = 5;
 // The game event of a move played (by the user, by an engine).

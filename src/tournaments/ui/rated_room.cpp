@@ -1,6 +1,8 @@
 // The ranked-play room: single rated games against a personality on the
 // room's board, its menu and keys, its shortcut tile ("Rated Game",
 // "Tournament") and the board's popup. Between games the board takes no move.
+#include "app/command_ids.h"
+#include "app/menu_ids.h"
 #include "app/text_table.h"
 #include "board/board_view.h"
 #include "game/game_flags.h"
@@ -17,6 +19,7 @@
 #include "shell/popup_menu.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "tournaments/ui/play_room_popup.h"
 #include "tournaments/ui/rated_play.h"
@@ -26,16 +29,8 @@ namespace qv {
 
 namespace {
 
-constexpr int kRatedRoomMenu = 20;
-constexpr int kRatedRoomAccelerators = 33;
 constexpr int kRatedRoomTile = 118;
 constexpr const char* kRatedRoomTileName = "SHORTCUT_TILE";
-constexpr int kCommandLoadAdjourned = 40016;
-constexpr int kCommandAdjourn = 40023;
-constexpr int kCommandRatedGame = 40041;
-constexpr int kCommandCreateTournament = 40091;
-constexpr int kCommandPlayerStatistics = 40255;
-constexpr int kCommand2D3D = 40354;
 constexpr int kTileRatedGame = 21680;
 constexpr int kTileTournament = 21685;
 constexpr int kTextConfirmAdjourn = 175;
@@ -100,20 +95,20 @@ int HandleTile(int button) {
 
 void ShowPopup(QWidget*, int, std::intptr_t) {
   using namespace play_room_popup;
-  static constexpr PopupMenuItem kActions[] = {{nullptr, 40162, 0, "Print Moves List"},
-                                               {nullptr, 40163, 0, "Print Board Position"},
-                                               {nullptr, 40217, 0, "Playback Move"},
-                                               {&kAnalysisMenu, 0, 0, "Analysis Mode"},
-                                               {nullptr, 40025, 0, "Resign"},
-                                               {nullptr, 40024, 0, "Offer Draw"},
-                                               {nullptr, kCommandAdjourn, 0, "Adjourn"},
-                                               {nullptr, 40022, 0, "Pause"},
+  static constexpr PopupMenuItem kActions[] = {PopupCommand(kCommandPrintMoveList),
+                                               PopupCommand(kCommandPrintBoard),
+                                               PopupCommand(kCommandPlaybackMove),
+                                               PopupSubmenu(room_popup::kAnalysis),
+                                               PopupCommand(kCommandResign),
+                                               PopupCommand(kCommandOfferDraw),
+                                               PopupCommand(kCommandAdjourn),
+                                               PopupCommand(kCommandPause),
                                                {nullptr, kCommandRatedGame, 0, "New Game"}};
   static constexpr PopupMenuDef kActionsColumn = MakePopupMenuDef(kActions, 48357, "Actions");
   RoomInfo* room = RoomByIndex(kRoomTournament);
   if (room == nullptr || CurrentGame() == nullptr) return;
   UpdateRoomMenus();
-  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, &kActionsColumn,
+  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &room_popup::kPlayPreferences, &kActionsColumn,
                                 &kMentorColumn, TheMainFrame()),
                  room->menu);
 }
@@ -128,7 +123,7 @@ void SetUpRoom(RoomInfo* room) {
   if (room->menu != nullptr) {
     room->accelerators = LoadRoomAccelerators(kRatedRoomAccelerators);
     if (!static_cast<bool>(TheRoomServices().startBoardView))
-      SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3D, false);
+      SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   }
   room->command = HandleCommand;
   room->popup = ShowPopup;

@@ -110,8 +110,8 @@ void StartFirstSimulBoard(GameRecord* game) {
 void SetSimulCommand(bool enable) {
   QWidget* frame = TheMainFrame();
   if (frame == nullptr) return;
-  SetMenuCommandEnabled(frame, kSimulGamesCommand, enable);
-  if (enable) CheckMenuCommand(frame, kSimulGamesCommand);
+  SetMenuCommandEnabled(frame, kCommandSimulGamesList, enable);
+  if (enable) CheckMenuCommand(frame, kCommandSimulGamesList);
 }
 
 // A new simul replaces a running one.
@@ -331,7 +331,8 @@ SimulGamesWindow::SimulGamesWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
 
 SimulGamesWindow::~SimulGamesWindow() {
   if (State().window == this) State().window = nullptr;
-  if (WindowBySlot(kSimulGamesSlot) == this) WindowLayoutCommand(1, kSimulGamesSlot, 0);
+  if (WindowBySlot(kSimulGamesSlot) == this)
+    WindowLayoutCommand(kLayoutForgetWindow, kSimulGamesSlot, 0);
 }
 
 void SimulGamesWindow::OnRowActivated(QTreeWidgetItem* row) {
@@ -362,7 +363,7 @@ bool SimulGamesWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     if (m->id() == WM_QV_LAYOUT) {
-      if (m->lParam() == 0) WindowLayoutCommand(12, kSimulGamesSlot, m->wParam());
+      if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kSimulGamesSlot, m->wParam());
       m->setResult(0);
       return true;
     }
@@ -374,7 +375,7 @@ void SimulGamesWindow::closeEvent(QCloseEvent* e) {
   e->ignore();
   ShowWindowSlot(kSimulGamesSlot, kShowHide);
   hide();
-  ToggleMenuCommandCheck(TheMainFrame(), kSimulGamesCommand);
+  ToggleMenuCommandCheck(TheMainFrame(), kCommandSimulGamesList);
 }
 
 void SimulGamesWindow::resizeEvent(QResizeEvent* e) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
 #include "tournaments/simul_board_list.h"
 #include "tournaments/simul_choices.h"
 
@@ -29,8 +31,6 @@ namespace qv {
 struct GameRecord;
 
 // The window slot of the Simultaneous Games window and its menu command.
-inline constexpr int kSimulGamesSlot = 28;
-inline constexpr int kSimulGamesCommand = 40235;
 
 // What a page ends with: cancelled, back to the page before, or on.
 inline constexpr int kSimulPageCancel = 0;

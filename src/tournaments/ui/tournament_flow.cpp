@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/command_ids.h"
 #include "app/text_table.h"
 #include "board/board_view.h"
 #include "game/engine_slot.h"
@@ -66,9 +67,9 @@ struct Adjudication {
   int result;
 };
 constexpr Adjudication kAdjudications[] = {
-    {40214, 219, kBlackResigned},
-    {40215, 220, kWhiteResigned},
-    {40216, 221, kDrawAgreement},
+    {kCommandAdjudicateWhiteWins, 219, kBlackResigned},
+    {kCommandAdjudicateBlackWins, 220, kWhiteResigned},
+    {kCommandAdjudicateDraw, 221, kDrawAgreement},
 };
 
 }  // namespace
@@ -239,16 +240,17 @@ bool AdjudicationAvailable() {
 bool TournamentCommandReady(int command) {
   const Tournament& t = TheTournamentSession().tournament;
   switch (command) {
-    case 40093:  // Continue Tournament: games are left and none is being played
+    case kCommandContinueTournament:  // Continue Tournament: games are left and none is being
+                                      // played
       return HasTournament() && t.record.gameInProgress == 0 &&
              t.record.gamesPlayed < t.GamesTotal();
-    case 40094:  // the reports
-    case 40097:
-    case 40218:
+    case kCommandViewRankings:  // the reports
+    case kCommandPrintReport:
+    case kCommandCopyReport:
       return HasTournament();
-    case 40214:  // Adjudicate
-    case 40215:
-    case 40216:
+    case kCommandAdjudicateWhiteWins:  // Adjudicate
+    case kCommandAdjudicateBlackWins:
+    case kCommandAdjudicateDraw:
       return AdjudicationAvailable();
     default:
       return true;

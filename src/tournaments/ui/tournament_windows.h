@@ -135,18 +135,19 @@ bool ShowAnnouncement(QWidget* owner, int pairing, bool resume);
 // Prints the report of the current tournament through the print layer.
 void PrintTournamentReport();
 
-// Adjudication of the running tournament game (40214 White wins, 40215
-// Black wins, 40216 draw) after the user's Yes; without a running game the
-// status line says there is none.
+// Adjudication of the running tournament game (kCommandAdjudicateWhiteWins White wins,
+// kCommandAdjudicateBlackWins Black wins, kCommandAdjudicateDraw draw) after the user's Yes;
+// without a running game the status line says there is none.
 void AdjudicateTournamentGame(int command);
 // Whether adjudication is offered now: a running tournament game between
 // two computer entrants without a result.
 bool AdjudicationAvailable();
 
 // Whether a command of the tournament room's menu can act now; the menus
-// grey it otherwise. Continue (40093) wants a tournament with games left and
-// none being played, the reports (40094, 40097, 40218) a tournament, the
-// adjudication (40214-40216) a running game between computer entrants.
+// grey it otherwise. Continue (kCommandContinueTournament) wants a tournament with games left and
+// none being played, the reports (kCommandViewRankings, kCommandPrintReport, kCommandCopyReport) a
+// tournament, the adjudication (kCommandAdjudicateWhiteWins-kCommandAdjudicateDraw) a running game
+// between computer entrants.
 bool TournamentCommandReady(int command);
 
 // The board's input while no tournament game runs on it: the idle filter

@@ -312,7 +312,7 @@ TEST_F(GameStatusPaintingTest, ShowingTheWindowInAnotherRoomChoosesThePortraitsA
   window_->show();
   EXPECT_EQ(window_->PortraitChoiceOf(kWhite).file, "User.BMP");
   window_->hide();
-  room = kFamousGamesRoom;
+  room = kRoomFamous;
   window_->show();
   EXPECT_EQ(window_->PortraitChoiceOf(kWhite).file, "master.bmp");
   EXPECT_EQ(window_->PortraitChoiceOf(kBlack).file, "master.bmp");

@@ -238,7 +238,8 @@ TEST_F(GameStatusWindowTest, TruncatingCutsListAndMainLine) {
   GameRecord* game = NewPlainGame();
   Play(game, "e4 e5 Nf3 Nc6");
   window_->Refresh();
-  WindowLayoutCommand(0, kGameStatusSlot, reinterpret_cast<std::intptr_t>(window_.get()));
+  WindowLayoutCommand(kLayoutRegisterWindow, kGameStatusSlot,
+                      reinterpret_cast<std::intptr_t>(window_.get()));
   EXPECT_EQ(TruncateMoveList(5), -1);  // beyond the list
   EXPECT_EQ(TruncateMoveList(-1), -1);
   ASSERT_EQ(TruncateMoveList(3), 1);
@@ -254,7 +255,7 @@ TEST_F(GameStatusWindowTest, TruncatingCutsListAndMainLine) {
   EXPECT_EQ(window_->List().Position(), 1);
   EXPECT_EQ(SelectMoveListPly(window_.get(), 4), -1);
   EXPECT_EQ(SelectMoveListPly(nullptr, 1), -1);
-  WindowLayoutCommand(1, kGameStatusSlot, 0);
+  WindowLayoutCommand(kLayoutForgetWindow, kGameStatusSlot, 0);
   EXPECT_EQ(TruncateMoveList(1), -1);  // no window in slot 8
 }
 

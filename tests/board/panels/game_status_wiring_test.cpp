@@ -37,7 +37,7 @@
 namespace qv {
 namespace {
 
-constexpr int kGameStatusCommand = 40088;
+constexpr int kCommandGameStatus = 40088;
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
@@ -63,7 +63,7 @@ class GameStatusWiringTest : public ::testing::Test {
     menu_ = LoadRoomMenu(kGameRoomMenu);
     ASSERT_NE(menu_, nullptr);
     SetRoomMenu(menu_, [](QWidget*, int, std::intptr_t) { return 0; });
-    ASSERT_NE(FindMenuCommand(menu_, kGameStatusCommand), nullptr);
+    ASSERT_NE(FindMenuCommand(menu_, kCommandGameStatus), nullptr);
 
     game_ = std::make_unique<CurrentGameHolder>();
     view_ = std::make_unique<BoardView>(kRoomGame);
@@ -83,7 +83,7 @@ class GameStatusWiringTest : public ::testing::Test {
 
   void TearDown() override {
     DestroyGameStatusWindow(status_);
-    WindowLayoutCommand(1, kBoardSlot, 0);
+    WindowLayoutCommand(kLayoutForgetWindow, kBoardSlot, 0);
     SetCurrentBoardView(nullptr);
     view_.reset();
     game_.reset();
@@ -150,19 +150,19 @@ TEST_F(GameStatusWiringTest, ClosingTheWindowClearsItsMenuCheck) {
   ShowWindowSlot(kGameStatusSlot, kShowToggle);
   UpdateRoomMenus();
   ASSERT_TRUE(status_->isVisible());
-  ASSERT_NE(MenuCommandState(menu_, kGameStatusCommand) & kMenuChecked, 0u);
+  ASSERT_NE(MenuCommandState(menu_, kCommandGameStatus) & kMenuChecked, 0u);
 
   // While closing is disabled the window stays and so does the check.
   SetGameStatusCloseEnabled(status_, false);
   status_->close();
   EXPECT_TRUE(status_->isVisible());
-  EXPECT_NE(MenuCommandState(menu_, kGameStatusCommand) & kMenuChecked, 0u);
+  EXPECT_NE(MenuCommandState(menu_, kCommandGameStatus) & kMenuChecked, 0u);
 
   SetGameStatusCloseEnabled(status_, true);
   status_->close();
   EXPECT_FALSE(status_->isVisible());
   EXPECT_FALSE(IsWindowSlotShown(kGameStatusSlot));
-  EXPECT_EQ(MenuCommandState(menu_, kGameStatusCommand) & kMenuChecked, 0u);
+  EXPECT_EQ(MenuCommandState(menu_, kCommandGameStatus) & kMenuChecked, 0u);
   // The window is only hidden: it still follows the game.
   EXPECT_EQ(WindowBySlot(kGameStatusSlot), status_);
 }
@@ -176,7 +176,7 @@ TEST_F(GameStatusWiringTest, ClosedToolWindowsAreUncheckedAndTheirCommandsBringT
     int slot;
     int command;
     QWidget* window;
-  } kWindows[] = {{kGameStatusSlot, kGameStatusCommand, status_},
+  } kWindows[] = {{kGameStatusSlot, kCommandGameStatus, status_},
                   {kThinkingLinesSlot, 40034, TheThinkingLinesWindow()}};
   for (const auto& w : kWindows) {
     ASSERT_EQ(HandleRoomCommand(frame_, w.command, 0), 1);

@@ -513,9 +513,9 @@ TEST_F(EngineMonitorWiringTest, MenuCommandsCloseBoxAndHooks) {
     int side;
     const char* caption;
   } kMonitors[] = {
-      {kWhiteMonitorCommand, kWhiteMonitorSlot, kEngineWhite, "White Engine Monitor"},
-      {kBlackMonitorCommand, kBlackMonitorSlot, kEngineBlack, "Black Engine Monitor"},
-      {kMentorMonitorCommand, kMentorMonitorSlot, kEngineMentor, "Mentor Engine Monitor"}};
+      {kCommandWhiteMonitor, kWhiteMonitorSlot, kEngineWhite, "White Engine Monitor"},
+      {kCommandBlackMonitor, kBlackMonitorSlot, kEngineBlack, "Black Engine Monitor"},
+      {kCommandMentorMonitor, kMentorMonitorSlot, kEngineMentor, "Mentor Engine Monitor"}};
   for (const auto& m : kMonitors) {
     EngineMonitorWindow* w = MonitorBySlot(m.slot);
     ASSERT_NE(w, nullptr) << m.caption;

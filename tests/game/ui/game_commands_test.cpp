@@ -114,21 +114,21 @@ TEST_F(GameCommandsTest, NewGameCommandNamesTheEngineAndOnlyInTheGameRoom) {
   // The menu command does nothing in the set-up room; the tile works in both.
   SetPlayRoomId(kRoomSetupBoard);
   const char* name = "Orlin";
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(HandlePlayRoomTile(kTileNewGame), 1);
   EXPECT_EQ(shown, std::vector<std::string>{"Quorvane"});
   SetPlayRoomId(kRoomGame);
 
   // The name given replaces the engine's; cancelled, the old game stays.
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
   EXPECT_EQ(shown, (std::vector<std::string>{"Quorvane", "Orlin"}));
   EXPECT_EQ(GameOfRoom(kRoomGame), old);
   EXPECT_EQ(CurrentGame(), old);
   EXPECT_EQ(old->black.name, "Quorvane");
 
   Answer(nullptr);
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, old);
   EXPECT_EQ(game->black.name, "Orlin");
@@ -230,12 +230,12 @@ SetUpBoardDialog* OpenSetUpDialog() {
 TEST_F(GameCommandsTest, SetUpPositionStartsAGameFromTheBoard) {
   GameRecord* old = NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 600000, 0, 0});
   // Cancel: the old game goes on and the controls are given back.
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandSetUpPosition, 0), 1);
   SetUpBoardDialog* dialog = OpenSetUpDialog();
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(*dialog->Position(), old->board);
   // A second command brings the same editor forward.
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandSetUpPosition, 0), 1);
   EXPECT_EQ(OpenSetUpDialog(), dialog);
   dialog->Command(kSetUpCancel);
   EXPECT_EQ(OpenSetUpDialog(), nullptr);
@@ -243,7 +243,7 @@ TEST_F(GameCommandsTest, SetUpPositionStartsAGameFromTheBoard) {
 
   // OK ("Next"): the details open on the time controls; cancelling them
   // keeps the set-up dialog open.
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandSetUpPosition, 0), 1);
   dialog = OpenSetUpDialog();
   ASSERT_NE(dialog, nullptr);
   *dialog->Position() = testing::BoardFromFen("k7/8/1Q6/8/8/8/8/K7 b - - 0 1");
@@ -277,7 +277,7 @@ TEST_F(GameCommandsTest, SetUpPositionStartsAGameFromTheBoard) {
 // engine, which answers from the new position.
 TEST_F(GameCommandsTest, SetUpPositionToAGameTheEngineAnswers) {
   NewGame(kPlainGame, "", {kTimeMinutesPerGameB, 600000, 0, 0});
-  ASSERT_EQ(HandleGameCommand(nullptr, kCmdSetUpPosition, 0), 1);
+  ASSERT_EQ(HandleGameCommand(nullptr, kCommandSetUpPosition, 0), 1);
   SetUpBoardDialog* dialog = OpenSetUpDialog();
   ASSERT_NE(dialog, nullptr);
   dialog->Command(kSetUpClearBoard);
@@ -313,14 +313,14 @@ TEST_F(GameCommandsTest, PasteFenAndPgnIntoTheRoom) {
 
   // Text that is neither: nothing happens and nothing is said.
   clipboard->setText("hello there");
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPasteFen, 0), 1);
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPastePgn, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandPasteFen, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandPastePgn, 0), 1);
   EXPECT_EQ(GameOfRoom(kRoomGame), old);
   EXPECT_TRUE(boxes_.empty());
 
   const std::string fen = "4k3/8/8/8/8/8/4P3/4K3 b - - 0 40";
   clipboard->setText(QString::fromStdString(fen));
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPasteFen, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandPasteFen, 0), 1);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, old);
   Board88 board;
@@ -331,7 +331,7 @@ TEST_F(GameCommandsTest, PasteFenAndPgnIntoTheRoom) {
   EXPECT_EQ(OpenGames().count, 1);
 
   clipboard->setText("[White \"Tal\"]\n[Black \"Bob\"]\n[Result \"*\"]\n\n1. e4 e5 2. Nf3 *\n");
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPastePgn, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandPastePgn, 0), 1);
   game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(MoveCount(game), 3);
@@ -362,7 +362,7 @@ TEST_F(GameCommandsTest, AReloadedGameKeepsItsComputerPlayer) {
 
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText(QString::fromStdString(saved));
-  EXPECT_EQ(HandleGameCommand(nullptr, kCmdPastePgn, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandPastePgn, 0), 1);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, nullptr);
   EXPECT_TRUE(boxes_.empty());
@@ -403,7 +403,7 @@ TEST_F(GameCommandsTest, AReloadedGameKeepsItsComputerPlayer) {
     GameRecord* before = GameOfRoom(kRoomGame);
     before->unsavedMoves = false;  // only the missing player is asked about
     clipboard->setText(QString::fromStdString(missing));
-    EXPECT_EQ(HandleGameCommand(nullptr, kCmdPastePgn, 0), 1);
+    EXPECT_EQ(HandleGameCommand(nullptr, kCommandPastePgn, 0), 1);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_NE(asked[0].find("\"Nobody Known\""), std::string::npos) << asked[0];
     GameRecord* now = GameOfRoom(kRoomGame);
@@ -425,7 +425,7 @@ TEST_F(GameCommandsTest, CopyFromAnotherRoom) {
   UnregisterGame(ranked);
   ASSERT_TRUE(RegisterGame(ranked, kRoomTournament));
   GameRecord* before = GameOfRoom(kRoomGame);
-  EXPECT_EQ(HandleGameCommand(nullptr, 40140, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandCopyFromRankedPlay, 0), 1);
   EXPECT_TRUE(Shown(kUnfinishedRatedCopyText));
   EXPECT_EQ(GameOfRoom(kRoomGame), before);
 
@@ -436,7 +436,7 @@ TEST_F(GameCommandsTest, CopyFromAnotherRoom) {
   stored->black.name.clear();
   UnregisterGame(stored);
   ASSERT_TRUE(RegisterGame(stored, kRoomDatabase));
-  EXPECT_EQ(HandleGameCommand(nullptr, 40134, 0), 1);
+  EXPECT_EQ(HandleGameCommand(nullptr, kCommandCopyFromDatabaseRoom, 0), 1);
   GameRecord* copy = GameOfRoom(kRoomGame);
   ASSERT_NE(copy, before);
   EXPECT_EQ(GameOfRoom(kRoomDatabase), stored);  // the source stays in its room
@@ -454,7 +454,7 @@ TEST_F(GameCommandsTest, CopyFromAnotherRoom) {
 TEST_F(GameCommandsTest, ShortGameAgainstOurEngine) {
   NewGame();
   Answer([](NewGameDetailsDialog& d) { BlackIsTheEngine(d, 1, 1); });  // 1 s a move
-  ASSERT_EQ(HandleGameCommand(nullptr, kCmdNewGame, 0), 1);
+  ASSERT_EQ(HandleGameCommand(nullptr, kCommandNewGame, 0), 1);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, nullptr);
   ASSERT_EQ(game->black.kind, kEnginePlayer);
@@ -476,7 +476,7 @@ TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSaysHowItIsMadeToMove) {
     Press(d, "1623");
     ChooseTimeType(d, 5);  // infinite time
   });
-  ASSERT_EQ(HandleGameCommand(nullptr, kCmdNewGame, 0), 1);
+  ASSERT_EQ(HandleGameCommand(nullptr, kCommandNewGame, 0), 1);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, nullptr);
   ASSERT_EQ(game->black.timeControl.type, kTimeInfiniteAnalysis);
@@ -505,7 +505,8 @@ TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSearchesUntilForced) {
   old->black.name = "Quorvane";
   Answer([](NewGameDetailsDialog& d) { ChooseTimeType(d, 5); });  // infinite time
   const char* shallow = "Minnow";  // its own moves look one ply ahead
-  ASSERT_EQ(HandleGameCommand(nullptr, kCmdNewGame, reinterpret_cast<std::intptr_t>(shallow)), 1);
+  ASSERT_EQ(HandleGameCommand(nullptr, kCommandNewGame, reinterpret_cast<std::intptr_t>(shallow)),
+            1);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, nullptr);
   ASSERT_EQ(game->black.name, "Minnow");

@@ -76,7 +76,7 @@ class PracticeWindowsTest : public ::testing::Test {
     ClosePracticeWindow();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetMessageBoxObserver(nullptr);
-    while (GameRecord* game = GameOfRoom(kLibraryRoomNumber)) {
+    while (GameRecord* game = GameOfRoom(kRoomLibrary)) {
       UnregisterGame(game);
       DestroyGame(game);
     }
@@ -88,7 +88,7 @@ class PracticeWindowsTest : public ::testing::Test {
   GameRecord* StartGame() {
     GameRecord* game = CreateGame(kPracticeGame | kEnginesWait, nullptr, nullptr, nullptr, nullptr,
                                   nullptr, nullptr, kWhite, 1, 0);
-    EXPECT_TRUE(RegisterGame(game, kLibraryRoomNumber));
+    EXPECT_TRUE(RegisterGame(game, kRoomLibrary));
     return game;
   }
 

@@ -113,7 +113,7 @@ TEST_F(AnalysisSandboxTest, ClearAndQuitGiveTheGameBackExactly) {
     const int whiteKind = game->white.kind, blackKind = game->black.kind;
     const ChessClock whiteClock = game->whiteClock, blackClock = game->blackClock;
 
-    Command(kCmdAnalyze);
+    Command(kCommandSandboxAnalyze);
     ASSERT_TRUE(TheAnalysisSandbox().IsActive());
     EXPECT_EQ(TheAnalysisSandbox().StartingMover(), side);
     EXPECT_EQ(MoveCount(game), startPly);  // the rest of the line is cut
@@ -127,7 +127,7 @@ TEST_F(AnalysisSandboxTest, ClearAndQuitGiveTheGameBackExactly) {
     EXPECT_EQ(game->whiteClock, whiteClock);  // no clock was switched
     EXPECT_EQ(game->blackClock, blackClock);
 
-    Command(kCmdClearAnalysisMoves);
+    Command(kCommandSandboxClearMoves);
     EXPECT_TRUE(TheAnalysisSandbox().IsActive());
     EXPECT_EQ(CurrentPly(game), startPly);
     EXPECT_EQ(MoveCount(game), startPly);
@@ -136,7 +136,7 @@ TEST_F(AnalysisSandboxTest, ClearAndQuitGiveTheGameBackExactly) {
 
     SandboxPlay(game, c.sandboxMoves);
     tick_ += 60000;  // the analysis took a minute of the game's time
-    Command(kCmdQuitAnalysis);
+    Command(kCommandSandboxQuit);
     EXPECT_FALSE(TheAnalysisSandbox().IsActive());
     EXPECT_EQ(game->sandbox, 0u);
     EXPECT_EQ(CurrentPly(game), startPly);
@@ -155,25 +155,25 @@ TEST_F(AnalysisSandboxTest, ClearAndQuitGiveTheGameBackExactly) {
 
 TEST_F(AnalysisSandboxTest, StartIsRefusedWhereTheGameCannotBeAnalysed) {
   GameRecord* game = NewGame();
-  Command(kCmdAnalyze);
+  Command(kCommandSandboxAnalyze);
   EXPECT_FALSE(TheAnalysisSandbox().IsActive()) << "no move played yet";
   Play(game, "e4");
   game->black.kind = kEnginePlayer;
-  Command(kCmdAnalyze);
+  Command(kCommandSandboxAnalyze);
   EXPECT_FALSE(TheAnalysisSandbox().IsActive()) << "an engine is to move";
   game->black.kind = kHumanPlayer;
   game->result = kWhiteResigned;
-  Command(kCmdAnalyze);
+  Command(kCommandSandboxAnalyze);
   EXPECT_FALSE(TheAnalysisSandbox().IsActive()) << "the game is over";
   game->result = 0;
-  Command(kCmdAnalyze);
+  Command(kCommandSandboxAnalyze);
   EXPECT_TRUE(TheAnalysisSandbox().IsActive());
 }
 
 TEST_F(AnalysisSandboxTest, MovesGoOnOnlyAtTheEndAndMustBeLegal) {
   GameRecord* game = NewGame();
   Play(game, "e4 e5");
-  Command(kCmdAnalyze);
+  Command(kCommandSandboxAnalyze);
   SandboxPlay(game, "Nf3 Nc6");
   MoveRecord move;
   ASSERT_TRUE(LegalMoveFromText(move, "Bb5", game->board, game->sideToMove));
@@ -198,7 +198,7 @@ TEST_F(AnalysisSandboxTest, MovesGoOnOnlyAtTheEndAndMustBeLegal) {
 TEST_F(AnalysisSandboxTest, TakeBackKeepsTheSidesOfTheGame) {
   GameRecord* game = NewGame(kPlainGame, "4k3/8/8/8/8/8/4P3/4K3 b - - 0 23");
   Play(game, "Kd7");
-  Command(kCmdAnalyze);
+  Command(kCommandSandboxAnalyze);
   SandboxPlay(game, "e4 Ke6 Kd2");
   ASSERT_EQ(TakeBackMove(game), 0);
   EXPECT_EQ(game->startSide, kBlack);
@@ -234,7 +234,7 @@ TEST_F(AnalysisSandboxTest, TheClockCountsTheAnalysisAndEndsIt) {
   status->UpdateClocks(true);
   const std::string before = status->ClockTextOf(kWhite);
   ASSERT_EQ(before, "00:20");
-  Command(kCmdAnalyze);
+  Command(kCommandSandboxAnalyze);
   SandboxPlay(game, "Nf3 Nc6 Bb5");
   tick_ += 8000;  // the game's own clocks stand still meanwhile
   UpdateClocks(game, tick_);
@@ -268,7 +268,7 @@ TEST_F(AnalysisSandboxTest, AClockOfTimeUsedCountsOnWithoutEnding) {
   Play(game, "e4 e5");
   auto status = std::make_unique<GameStatusWindow>();
   status->Refresh();
-  Command(kCmdAnalyze);
+  Command(kCommandSandboxAnalyze);
   ms_ += 25000;
   status->UpdateClocks(false);
   EXPECT_EQ(status->ClockTextOf(kWhite), "00:25");

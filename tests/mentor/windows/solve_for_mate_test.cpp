@@ -250,7 +250,7 @@ TEST_F(SolveForMateTest, ClockAndBoardWhileOpen) {
     SCOPED_TRACE(c.name);
     // An online game is played in the online room, where stopping the
     // engines leaves the clock alone.
-    PlayOptions().currentRoom = (c.flags & kOnlineGame) != 0 ? kOnlineRoom : 1;
+    PlayOptions().currentRoom = (c.flags & kOnlineGame) != 0 ? kRoomOnline : 1;
     GameRecord* game = NewGame(c.flags, kBeforeMateInTwo, {kTimeMovesInMinutes, 300000, 40, 0});
     Play(game, "Ka8");
     if (c.pausedBefore) PauseClock(*game);

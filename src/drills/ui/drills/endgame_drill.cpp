@@ -51,7 +51,7 @@ QPointer<EndgameDrillDialog> g_dialog;
 // The exercise game of the room: the user as White against the engine from
 // the position made for the type. False when the position cannot be made.
 bool PrepareExerciseRecord(GameRecord& record, int room, int type, bool& tablesMissing) {
-  if (room == kKidsAcademyRoomNumber)
+  if (room == kRoomKidsAcademy)
     InitKidsGameRecord(&record);
   else
     InitGameRecord(&record);
@@ -140,7 +140,7 @@ void EndgameDrillDialog::Finish() {
   }
   // The line spoke of the exercise's game.
   ClearStatusText(0);
-  if (room_ == kKidsAcademyRoomNumber) SetKidsBoardMouseFilter(true);
+  if (room_ == kRoomKidsAcademy) SetKidsBoardMouseFilter(true);
   ReleaseMainMenu();
   ShowWindowSlot(kGameStatusSlot, 12);
   if (QWidget* status = WindowBySlot(kGameStatusSlot)) {
@@ -171,8 +171,7 @@ EndgameDrillDialog* OpenEndgameDrillDialog(QWidget* owner, int type) {
   if (g_dialog) return g_dialog;
   if (type < 0 || type >= kExerciseTypeCount) return nullptr;
   ShowMessageBox(LoadText(kTextFirstInstruction + type), kMbOk);
-  const int room =
-      CurrentRoomId() == kKidsAcademyRoomNumber ? kKidsAcademyRoomNumber : kAcademyRoomNumber;
+  const int room = CurrentRoomId() == kRoomKidsAcademy ? kRoomKidsAcademy : kRoomAcademy;
   GameRecord* record =
       CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
   if (record == nullptr) return nullptr;

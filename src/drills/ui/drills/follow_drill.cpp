@@ -169,8 +169,7 @@ void StartFollowGameDrill(QWidget* owner, int level) {
   // The room's board shows the starting position; the moves stay with the
   // dialog, so that no window of the room can give them away.
   GameRecord* start = NewExerciseGame();
-  const int room =
-      CurrentRoomId() == kKidsAcademyRoomNumber ? kKidsAcademyRoomNumber : kAcademyRoomNumber;
+  const int room = CurrentRoomId() == kRoomKidsAcademy ? kRoomKidsAcademy : kRoomAcademy;
   GameRecord* live = start != nullptr ? StartLessonRoomGame(room, start) : nullptr;
   if (start != nullptr) DestroyGame(start);
   if (live == nullptr) {

@@ -39,7 +39,7 @@ int g_targetSide = kWhite;
 Board88 g_answer;
 
 int ExerciseRoom() {
-  return CurrentRoomId() == kKidsAcademyRoomNumber ? kKidsAcademyRoomNumber : kAcademyRoomNumber;
+  return CurrentRoomId() == kRoomKidsAcademy ? kRoomKidsAcademy : kRoomAcademy;
 }
 
 // A whole frame of the main loop: the board shows what was just put on it.
@@ -171,7 +171,7 @@ int CheckRecreatedPosition(int code, Board88* answer, int side) {
       ShowMessageBox(errors, kMbOk);
     }
   }
-  if (CurrentRoomId() == kKidsAcademyRoomNumber) SetKidsBoardMouseFilter(true);
+  if (CurrentRoomId() == kRoomKidsAcademy) SetKidsBoardMouseFilter(true);
   ShowCurriculumWindow(true);
   return 1;
 }

@@ -165,7 +165,7 @@ std::string PieceWord(int piece) {
 }
 
 bool LessonRoom(int room) {
-  return room == kAcademyRoomNumber || room == kKidsAcademyRoomNumber;
+  return room == kRoomAcademy || room == kRoomKidsAcademy;
 }
 
 // Stops the worker and waits for its end, so that no step of it runs once
@@ -280,7 +280,7 @@ class TacticDrillDialog : public QDialog {
 // clocks stopped.
 void StartDrillGame(const DrillState& state, const Board88& position) {
   GameRecord record;
-  if (state.room == kKidsAcademyRoomNumber)
+  if (state.room == kRoomKidsAcademy)
     InitKidsGameRecord(&record);
   else
     InitGameRecord(&record);
@@ -390,7 +390,7 @@ void StartCurriculumDrill(QWidget* owner, int kind, int pieceByte) {
   state->kind = kind;
   state->piece = pieceByte;
   state->view = CurrentBoardView();
-  if (room == kKidsAcademyRoomNumber && state->view != nullptr) {
+  if (room == kRoomKidsAcademy && state->view != nullptr) {
     state->savedTeachMode = state->view->TeachMode();
     state->savedTeachModeKept = true;
     state->view->SetTeachMode(kTeachModeAllOff);

@@ -92,7 +92,8 @@ PuzzleInfoPanel::PuzzleInfoPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
 }
 
 PuzzleInfoPanel::~PuzzleInfoPanel() {
-  if (WindowBySlot(kPuzzleInfoSlot) == this) WindowLayoutCommand(1, kPuzzleInfoSlot, 0);
+  if (WindowBySlot(kPuzzleInfoSlot) == this)
+    WindowLayoutCommand(kLayoutForgetWindow, kPuzzleInfoSlot, 0);
 }
 
 QPushButton* PuzzleInfoPanel::button(int id) const {
@@ -112,7 +113,7 @@ bool PuzzleInfoPanel::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     if (m->id() == WM_QV_LAYOUT) {
-      if (m->lParam() == 0) WindowLayoutCommand(12, kPuzzleInfoSlot, m->wParam());
+      if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kPuzzleInfoSlot, m->wParam());
       m->setResult(0);
       return true;
     }
@@ -130,7 +131,7 @@ void PuzzleInfoPanel::resizeEvent(QResizeEvent*) {
 
 void PuzzleInfoPanel::closeEvent(QCloseEvent* e) {
   e->ignore();
-  HideClosedToolWindow(this, kPuzzleInfoSlot, kPuzzleInfoCommand);
+  HideClosedToolWindow(this, kPuzzleInfoSlot, kCommandPuzzleInfo);
 }
 
 PuzzleInfoPanel* CreatePuzzleInfoPanel(QWidget* parent) {

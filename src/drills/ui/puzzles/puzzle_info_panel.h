@@ -9,14 +9,14 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
+
 class QButtonGroup;
 class QLineEdit;
 class QPushButton;
 
 namespace qv {
-
-inline constexpr int kPuzzleInfoSlot = 34;
-inline constexpr int kPuzzleInfoCommand = 40261;  // "&Puzzle Info" of the Windows menu
 
 // The panel's controls.
 inline constexpr int kPuzzleTaskControl = 30486;

@@ -3,6 +3,7 @@
 #include <QWidget>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/shell_utils.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
@@ -22,6 +23,7 @@
 #include "shell/play_rooms.h"
 #include "shell/popup_menu.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -30,7 +32,6 @@ namespace {
 
 constexpr const char* kPuzzleWallpaper = "Wood.bmp";
 constexpr const char* kPuzzleSection = "puzzleroom";
-constexpr int kCommand2D3DSwitch = 40354;
 // Two local players without a time limit; the position is the game's start.
 constexpr std::uint32_t kPuzzleGameFlags = kPositionGame | kEnginesWait | kDrillGame;
 constexpr int kNoClockTimeControl = 7;
@@ -163,29 +164,26 @@ int PuzzleBoardEvents(BoardWindow* window, std::uint32_t event, std::uintptr_t w
 }
 
 void RoomPopup(QWidget*, int, std::intptr_t) {
-  static constexpr PopupMenuItem kWindows[] = {{nullptr, 40033, 0, "Navigation Bar"},
-                                               {nullptr, 40032, 0, "Shortcuts Bar"},
-                                               {nullptr, 40261, 0, "Puzzle Info"},
-                                               {nullptr, 40099, 0, "Hide/Unhide Windows"}};
-  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
-                                               {nullptr, 40166, 0, "Save"},
-                                               {nullptr, 40182, 0, "Restore Default"}};
-  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 48378, "Layouts");
-  static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
-                                                   {nullptr, 11, 0, "Flip board"},
-                                                   {nullptr, 40354, 0, "2D/3D Switch"},
-                                                   {nullptr, 12, 0, "Sound"},
-                                                   {nullptr, 40030, 0, "Board Settings ..."},
-                                                   {&kLayoutMenu, 0, 48378, "Layouts"},
-                                                   {nullptr, 40190, 0, "Skin"},
-                                                   {nullptr, 40178, 0, "Wallpaper ..."}};
+  static constexpr PopupMenuItem kWindows[] = {PopupCommand(kCommandNavigationBar),
+                                               PopupCommand(kCommandShortcutsBar),
+                                               {nullptr, kCommandPuzzleInfo, 0, "Puzzle Info"},
+                                               PopupCommand(kCommandHideWindows)};
+  static constexpr PopupMenuItem kPreferences[] = {
+      PopupCommand(kCommandChessSet),      PopupCommand(kCommandFlipBoard),
+      PopupCommand(kCommandSwitch2D3D),    PopupCommand(kCommandSoundOptions),
+      PopupCommand(kCommandBoardSettings), PopupSubmenu(room_popup::kLayouts),
+      PopupCommand(kCommandSkin),          PopupCommand(kCommandWallpaper)};
   static constexpr PopupMenuItem kPuzzles[] = {
-      {nullptr, 40270, 0, "Pin the Piece"},    {nullptr, 40269, 0, "Move to Safety"},
-      {nullptr, 40268, 0, "Avoid Mate"},       {nullptr, 40267, 0, "Find Mate in Two"},
-      {nullptr, 40266, 0, "Find Mate in One"}, {nullptr, 40265, 0, "Find the Check"},
-      {nullptr, 40264, 0, "Find the Fork"},    {nullptr, 40263, 0, "Take the Unprotected Piece"},
-      {nullptr, 40262, 0, "New Random Puzzle"}};
-  static constexpr PopupMenuItem kActions[] = {{nullptr, 40271, 0, "Solve Puzzle"}};
+      {nullptr, kCommandPuzzlePin, 0, "Pin the Piece"},
+      {nullptr, kCommandPuzzleMoveToSafety, 0, "Move to Safety"},
+      {nullptr, kCommandPuzzleAvoidMate, 0, "Avoid Mate"},
+      {nullptr, kCommandPuzzleMateInTwo, 0, "Find Mate in Two"},
+      {nullptr, kCommandPuzzleMateInOne, 0, "Find Mate in One"},
+      {nullptr, kCommandPuzzleCheck, 0, "Find the Check"},
+      {nullptr, kCommandPuzzleFork, 0, "Find the Fork"},
+      {nullptr, kCommandPuzzleUnprotectedPiece, 0, "Take the Unprotected Piece"},
+      {nullptr, kCommandRandomPuzzle, 0, "New Random Puzzle"}};
+  static constexpr PopupMenuItem kActions[] = {{nullptr, kCommandSolvePuzzle, 0, "Solve Puzzle"}};
   static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
   static constexpr PopupMenuDef kPreferencesColumn =
       MakePopupMenuDef(kPreferences, 2179, "Preferences");
@@ -220,9 +218,9 @@ void SetUpPuzzleRoom(RoomInfo* room) {
   room->gradient[1] = 0x1A120A;
   if (room->menu != nullptr) {
     // Saving a puzzle is not offered.
-    SetMenuCommandEnabledOfMenu(room->menu, 40144, false);
+    SetMenuCommandEnabledOfMenu(room->menu, kCommandSave, false);
     if (GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
-      SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3DSwitch, false);
+      SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   }
   SetUpRoomBoard(room, kPuzzleWallpaper);
   PlayRoomServices& services = ThePlayRoomServices();
@@ -240,7 +238,8 @@ void PlacePuzzlePanel() {
   PuzzleInfoPanel* panel = ThePuzzleInfoPanel();
   if (panel == nullptr) return;
   MessageRect rect;
-  WindowLayoutCommand(3, kPuzzleInfoSlot, reinterpret_cast<std::intptr_t>(&rect));
+  WindowLayoutCommand(kLayoutReadFrameRect, kPuzzleInfoSlot,
+                      reinterpret_cast<std::intptr_t>(&rect));
   if (rect.left < rect.right && rect.top != rect.bottom) return;
   WindowPlace place = kDefaultPanelPlace;
   if (QWidget* frame = TheMainFrame()) {
@@ -249,7 +248,7 @@ void PlacePuzzlePanel() {
     place.y = corner.y();
   }
   panel->setGeometry(place.x, place.y, place.width, place.height);
-  WindowLayoutCommand(4, kPuzzleInfoSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, kPuzzleInfoSlot, reinterpret_cast<std::intptr_t>(&place));
   ShowWindowSlot(kPuzzleInfoSlot, kShowShow);
 }
 

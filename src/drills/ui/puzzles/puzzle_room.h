@@ -10,6 +10,9 @@
 #include <array>
 #include <cstdint>
 
+#include "app/command_ids.h"
+#include "app/menu_ids.h"
+
 class QWidget;
 
 namespace qv {
@@ -17,13 +20,6 @@ namespace qv {
 class BoardView;
 struct Board88;
 struct GameRecord;
-
-inline constexpr int kPuzzleRoomMenu = 41;
-inline constexpr int kPuzzleRoomAccelerators = 42;
-
-inline constexpr int kCommandRandomPuzzle = 40262;
-inline constexpr int kCommandSolvePuzzle = 40271;
-inline constexpr int kCommandAnotherPuzzle = 40272;
 
 // The room's puzzle types: a new type for each attempt (-1) or one of eight.
 inline constexpr int kRandomPuzzleType = -1;
@@ -38,14 +34,14 @@ struct PuzzleTypeRow {
   int taskText;
 };
 inline constexpr std::array<PuzzleTypeRow, 8> kPuzzleTypes{{
-    {0, 3, 40266, 5603, 90},     // mate in one
-    {1, 7, 40270, 5607, 97},     // pin
-    {2, 5, 40268, 5605, 99},     // avoid mate
-    {3, 1, 40264, 5601, 98},     // fork
-    {4, 0, 40263, 5600, 59953},  // hung piece
-    {5, 2, 40265, 5602, 59954},  // check
-    {6, 4, 40267, 5604, 59955},  // mate in two
-    {7, 6, 40269, 5606, 59956},  // move to safety
+    {0, 3, kCommandPuzzleMateInOne, 5603, 90},            // mate in one
+    {1, 7, kCommandPuzzlePin, 5607, 97},                  // pin
+    {2, 5, kCommandPuzzleAvoidMate, 5605, 99},            // avoid mate
+    {3, 1, kCommandPuzzleFork, 5601, 98},                 // fork
+    {4, 0, kCommandPuzzleUnprotectedPiece, 5600, 59953},  // hung piece
+    {5, 2, kCommandPuzzleCheck, 5602, 59954},             // check
+    {6, 4, kCommandPuzzleMateInTwo, 5604, 59955},         // mate in two
+    {7, 6, kCommandPuzzleMoveToSafety, 5606, 59956},      // move to safety
 }};
 
 // The texts the panel shows.

@@ -211,7 +211,7 @@ class WindowPages final : public CurriculumPages {
 
 // The slot goes with a damaged curriculum's window.
 void UnregisterWindowSlot() {
-  RegisterWindow(kCurriculumWindowSlot, nullptr);
+  RegisterWindow(kCurriculumSlot, nullptr);
 }
 
 WindowPages& Pages() {
@@ -642,7 +642,7 @@ CurriculumWindow* CreateCurriculumWindow(QWidget* owner) {
   auto* window = new CurriculumWindow(owner);
   window->hide();
   g_window = window;
-  RegisterWindow(kCurriculumWindowSlot, window);
+  RegisterWindow(kCurriculumSlot, window);
   SetCurriculumPages(&Pages());
   return window;
 }
@@ -664,7 +664,7 @@ void ShowCurriculumWindow(bool show) {
     // main frame.
     if (show && !window->placed()) {
       window->setPlaced();
-      if (PlaceWindowFromLayout(window, kCurriculumWindowSlot)) {
+      if (PlaceWindowFromLayout(window, kCurriculumSlot)) {
         // placed beside the board
       } else if (QWidget* frame = TheMainFrame()) {
         window->adjustSize();
@@ -672,7 +672,7 @@ void ShowCurriculumWindow(bool show) {
       }
     }
     window->setVisible(show);
-    ShowWindowSlot(kCurriculumWindowSlot, show ? kShowShow : kShowHide);
+    ShowWindowSlot(kCurriculumSlot, show ? kShowShow : kShowHide);
     if (show) {
       window->chooseControls();
       window->raise();

@@ -15,6 +15,7 @@
 #include <array>
 #include <string>
 
+#include "app/window_slot_ids.h"
 #include "lessons/curriculum/curriculum.h"
 
 class QAbstractButton;
@@ -27,8 +28,6 @@ class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace qv {
-
-inline constexpr int kCurriculumWindowSlot = 35;
 
 // The pages (kCurriculumPageCount of them): 0..2 the tabs, 3 kids, 4 Tobran,
 // 5 the tutor's academy.

@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "board/board_window.h"
@@ -45,15 +46,8 @@
 namespace qv {
 namespace {
 
-constexpr int kRoomPlay = kRoomGame;
-constexpr int kCurriculumSlot = 35;
 constexpr int kBlinkMs = 500;
 constexpr int kBlinkTicks = 8;
-constexpr int kNavigationBarCommand = 40033;
-constexpr int kLoadCommand = 40014;
-constexpr int kNewTutorialCommand = 40284;
-constexpr int kEditTutorialCommand = 40282;
-constexpr int kNewGameCommand = 40007;
 constexpr int kLobbyChoicePlay = 0;
 constexpr int kLobbyChoiceGuidedTutorials = 13;
 
@@ -64,7 +58,7 @@ QWidget* MainWindow() {
 }
 
 bool PlayRoomPanelShown() {
-  return CasualGameManager().TutorialPanelShown(kRoomPlay);
+  return CasualGameManager().TutorialPanelShown(kRoomGame);
 }
 bool AcademyPanelShown() {
   return CasualGameManager().TutorialPanelShown(kRoomAcademy);
@@ -96,10 +90,10 @@ std::int32_t* ResumePointOf(int number) {
 void ReturnToPlayRoom() {
   CCasualGameManager& manager = CasualGameManager();
   if (TutorialState* state = TutorialStateOfRoom(kRoomAcademy)) CloseTutorial(kRoomAcademy, state);
-  SetMenu3DShortcutPage(kRoomPlay);
-  SwitchRoom(kRoomPlay);
+  SetMenu3DShortcutPage(kRoomGame);
+  SwitchRoom(kRoomGame);
   manager.SetJumpedFromPlayRoom(false);
-  if (CurrentRoomId() != kRoomPlay) return;
+  if (CurrentRoomId() != kRoomGame) return;
   if (PlayRoomPanelShown() && !IsWindowSlotShown(kTutorialPanelSlot))
     ShowWindowSlot(kTutorialPanelSlot, kShowShow);
   if (const auto& init = TheStartupServices().initRoomBoard3D) init();
@@ -146,7 +140,7 @@ void InstallTutorialProgress() {
                  pageIndex);
     // The recommender counts the pages of the part it proposed.
     CCasualGameManager& manager = CasualGameManager();
-    if ((manager.TutorialPanelShown(kRoomPlay) || manager.TutorialPanelShown(kRoomAcademy) ||
+    if ((manager.TutorialPanelShown(kRoomGame) || manager.TutorialPanelShown(kRoomAcademy) ||
          manager.JumpedFromPlayRoom()) &&
         manager.HasProposal())
       manager.MarkProposalPageSeen(pageIndex);
@@ -168,31 +162,31 @@ void ApplyPanelMode(int room, bool on) {
   const RoomCommandServices& commands = TheRoomCommandServices();
   if (room == kRoomAcademy) SetAcceleratorsActive(!on, false);
   if (!on) {
-    if (room == kRoomPlay) {
+    if (room == kRoomGame) {
       ShowWindowSlot(kTutorialPanelSlot, kShowHide);
-      if (main != nullptr) UncheckMenuCommand(main, kAssistedModeCommand);
+      if (main != nullptr) UncheckMenuCommand(main, kCommandAssistedMode);
     } else {
       ShowWindowSlot(kTutorialPanelSlot, kShowHide);
     }
-    if (main != nullptr) SetMenuCommandEnabled(main, kNavigationBarCommand, true);
+    if (main != nullptr) SetMenuCommandEnabled(main, kCommandNavigationBar, true);
     if (commands.showNavigationBar) commands.showNavigationBar(true);
     if (room == kRoomAcademy && main != nullptr)
-      for (int command : {kLoadCommand, kNewTutorialCommand, kEditTutorialCommand})
+      for (int command : {kCommandLoadGame, kCommandNewTutorial, kCommandEditTutorial})
         SetMenuCommandEnabled(main, command, true);
     return;
   }
   if (commands.showNavigationBar) commands.showNavigationBar(false);
-  if (main != nullptr) SetMenuCommandEnabled(main, kNavigationBarCommand, false);
+  if (main != nullptr) SetMenuCommandEnabled(main, kCommandNavigationBar, false);
   if (room == kRoomAcademy) {
     // The guided tutorials start at once: the panel comes back between parts.
     ShowAcademyLauncher(false);
     if (g_panel != nullptr) g_panel->SetButtonText(LoadText(kTextStartTutorial));
     if (main != nullptr)
-      for (int command : {kLoadCommand, kNewTutorialCommand, kEditTutorialCommand})
+      for (int command : {kCommandLoadGame, kCommandNewTutorial, kCommandEditTutorial})
         SetMenuCommandEnabled(main, command, false);
     return;
   }
-  if (main != nullptr) CheckMenuCommand(main, kAssistedModeCommand);
+  if (main != nullptr) CheckMenuCommand(main, kCommandAssistedMode);
   if (CurrentRoomId() == room) ShowWindowSlot(kTutorialPanelSlot, kShowShow);
 }
 
@@ -212,7 +206,7 @@ void StartGuidedMode(int room) {
     SetMenu3DShortcutPage(kRoomAcademy);
   } else {
     HandleLobbyChoice(kLobbyChoicePlay);
-    SetMenu3DShortcutPage(kRoomPlay);
+    SetMenu3DShortcutPage(kRoomGame);
   }
   CasualGameManager().SetOption(0);
   CasualGameManager().SetTutorialPanel(room, true);
@@ -268,10 +262,10 @@ void TutorialPanel::TakeProposal(const std::string& sentence) {
 }
 
 void TutorialPanel::OnGameEvent(GameEvent event, GameRecord* game) {
-  if (game == nullptr || !PlayRoomPanelShown() || CurrentRoomId() != kRoomPlay) return;
+  if (game == nullptr || !PlayRoomPanelShown() || CurrentRoomId() != kRoomGame) return;
   CCasualGameManager& manager = CasualGameManager();
   if (event == kEventGameReplaced) {
-    manager.SetTutorialPanel(kRoomPlay, true);
+    manager.SetTutorialPanel(kRoomGame, true);
     const UserRecord* user = CurrentUserRecord();
     setWindowTitle(user != nullptr && user->guidedTutorials != 0
                        ? QString(kPanelProposedCaption)
@@ -283,7 +277,7 @@ void TutorialPanel::OnGameEvent(GameEvent event, GameRecord* game) {
 }
 
 void TutorialPanel::OnPieceLifted(GameRecord* game, int piece) {
-  if (game == nullptr || !PlayRoomPanelShown() || CurrentRoomId() != kRoomPlay) return;
+  if (game == nullptr || !PlayRoomPanelShown() || CurrentRoomId() != kRoomGame) return;
   CasualGameManager().AnalyseGameEvent(game, -1, piece);
   TakeProposal(CasualGameManager().ProposalText());
 }
@@ -301,9 +295,9 @@ void TutorialPanel::AskToClose() {
   const std::string question = LoadText(kTextLeaveAssistedMode);
   if (PlayRoomPanelShown()) {
     if (ShowMessageBox(question, kMbYesNo) != kIdYes) return;
-    CasualGameManager().SetTutorialPanel(kRoomPlay, false);
+    CasualGameManager().SetTutorialPanel(kRoomGame, false);
     ShowWindowSlot(kTutorialPanelSlot, kShowHide);
-    if (QWidget* main = MainWindow()) UncheckMenuCommand(main, kAssistedModeCommand);
+    if (QWidget* main = MainWindow()) UncheckMenuCommand(main, kCommandAssistedMode);
     hide();
   } else if (AcademyPanelShown()) {
     if (ShowMessageBox(question, kMbYesNo) != kIdYes) return;
@@ -396,7 +390,7 @@ int CreateTutorialPanel() {
 
 void DestroyTutorialPanel() {
   if (g_panel == nullptr) return;
-  WindowLayoutCommand(1, kTutorialPanelSlot, 0);
+  WindowLayoutCommand(kLayoutForgetWindow, kTutorialPanelSlot, 0);
   TutorialPanel* panel = g_panel;
   g_panel = nullptr;
   delete panel;
@@ -409,7 +403,7 @@ TutorialPanel* TheTutorialPanel() {
 void InstallTutorialRecommender() {
   CasualGameHooks hooks;
   hooks.applyPanelMode = ApplyPanelMode;
-  hooks.playRoomGame = [] { return GameOfRoom(kRoomPlay); };
+  hooks.playRoomGame = [] { return GameOfRoom(kRoomGame); };
   hooks.showProposal = [](const std::string& sentence, int buttonTextId) {
     if (g_panel == nullptr) return;
     g_panel->TakeProposal(sentence);
@@ -431,7 +425,7 @@ void InstallTutorialRecommender() {
   // Both players human: the play room's New Game starts the next game.
   hooks.newGame = [] {
     if (const auto& command = ThePlayRoomServices().handleGameCommand)
-      command(MainWindow(), kNewGameCommand, 0);
+      command(MainWindow(), kCommandNewGame, 0);
   };
   CasualGameManager().SetHooks(std::move(hooks));
   InstallTutorialProgress();
@@ -460,7 +454,7 @@ void InstallTutorialRecommender() {
   // A change of user ends both panels' modes before the record is saved.
   UserHooks users = TheUserHooks();
   users.beforeLogOff = [previous = users.beforeLogOff] {
-    CasualGameManager().SetTutorialPanel(kRoomPlay, false);
+    CasualGameManager().SetTutorialPanel(kRoomGame, false);
     CasualGameManager().SetTutorialPanel(kRoomAcademy, false);
     if (previous) previous();
   };

@@ -9,6 +9,8 @@
 #include <string>
 
 #include "game/game_events.h"
+#include "app/command_ids.h"
+#include "app/window_slot_ids.h"
 
 class QLabel;
 class QPushButton;
@@ -17,8 +19,6 @@ namespace qv {
 
 struct GameRecord;
 
-inline constexpr int kTutorialPanelSlot = 45;
-inline constexpr int kAssistedModeCommand = 40343;
 // The two pictures of the panel's blink, from the skin.
 inline constexpr char kTutorialPanelPicture0[] = "TUTORIAL_PANEL_0";
 inline constexpr char kTutorialPanelPicture1[] = "TUTORIAL_PANEL_1";

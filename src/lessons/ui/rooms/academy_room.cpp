@@ -11,6 +11,8 @@
 #include <string>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/menu_ids.h"
 #include "app/text_table.h"
 #include "board/board_window.h"
 #include "game/game_record.h"
@@ -31,14 +33,13 @@
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
 namespace qv {
 namespace {
 
-constexpr int kAcademyMenu = 22;
-constexpr int kAcademyAccelerators = 35;
 constexpr int kTextCancelDrillToLeave = 1096;
 constexpr int kTextCancelExerciseToLeave = 1098;
 constexpr int kTextCancelDrill = 246;
@@ -193,21 +194,14 @@ void SetUpAcademyRoom(RoomInfo* room) {
   room->accelerators = LoadRoomAccelerators(kAcademyAccelerators);
   room->command = AcademyRoomCommand;
   room->popup = [](QWidget*, int, std::intptr_t) {
-    static constexpr PopupMenuItem kWindows[] = {{nullptr, 40033, 0, "Navigation Bar"},
-                                                 {nullptr, 40032, 0, "Shortcuts Bar"}};
-    static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
-                                                 {nullptr, 40166, 0, "Save"},
-                                                 {nullptr, 40182, 0, "Restore Default"}};
-    static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 0, "Layouts");
-    static constexpr PopupMenuItem kPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
-                                                     {nullptr, 11, 0, "Flip board"},
-                                                     {nullptr, 40354, 0, "2D/3D Switch"},
-                                                     {nullptr, 12, 0, "Sound"},
-                                                     {nullptr, 40030, 0, "Board Settings ..."},
-                                                     {&kLayoutMenu, 0, 0, "Layouts"},
-                                                     {nullptr, 40190, 0, "Skin"},
-                                                     {nullptr, 40279, 0, "Avatar..."},
-                                                     {nullptr, 40178, 0, "Wallpaper ..."}};
+    static constexpr PopupMenuItem kWindows[] = {PopupCommand(kCommandNavigationBar),
+                                                 PopupCommand(kCommandShortcutsBar)};
+    static constexpr PopupMenuItem kPreferences[] = {
+        PopupCommand(kCommandChessSet),      PopupCommand(kCommandFlipBoard),
+        PopupCommand(kCommandSwitch2D3D),    PopupCommand(kCommandSoundOptions),
+        PopupCommand(kCommandBoardSettings), PopupSubmenu(room_popup::kLayouts),
+        PopupCommand(kCommandSkin),          PopupCommand(kCommandAvatar),
+        PopupCommand(kCommandWallpaper)};
     static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 0, "Windows");
     static constexpr PopupMenuDef kPreferencesColumn =
         MakePopupMenuDef(kPreferences, 0, "Preferences");
@@ -229,7 +223,7 @@ void SetUpAcademyRoom(RoomInfo* room) {
   room->gradient[0] = 0x5A4830;
   room->gradient[1] = 0x1C140C;
   if (room->menu != nullptr && !static_cast<bool>(TheRoomServices().startBoardView))
-    SetMenuCommandEnabledOfMenu(room->menu, 40354, false);
+    SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   SetUpRoomBoard(room, kAcademyWallpaper);
   PlayRoomServices& services = ThePlayRoomServices();
   room->secondPicture = kVarekBackground;
@@ -273,7 +267,7 @@ void EnterAcademyRoom(RoomInfo* room) {
     else
       ShowAcademyLauncher(true);
   }
-  ShowWindowSlot(8, kShowHideWhileModal);
+  ShowWindowSlot(kGameStatusSlot, kShowHideWhileModal);
   if (GameRecord* game = GameOfRoom(kRoomAcademy)) {
     SetCurrentGame(game);
     StartGameEngines(game);
@@ -414,7 +408,7 @@ bool ConfirmLeavingActivities() {
 
 int AcademyRoomCommand(QWidget* /*window*/, int command, std::intptr_t flag) {
   switch (command) {
-    case kCommandLoad:
+    case kCommandLoadGame:
       SetAcademyFlags(kAcademyEditTutorial, false);
       OpenIntoAcademy();
       return 1;
@@ -452,7 +446,7 @@ int AcademyRoomCommand(QWidget* /*window*/, int command, std::intptr_t flag) {
       return 1;
     case kCommandNavigationNext:
     case kCommandNavigationBack:
-      return AcademyStep(WindowBySlot(13), command == kCommandNavigationNext);
+      return AcademyStep(WindowBySlot(kAcademyViewerSlot), command == kCommandNavigationNext);
     case kCommandNavigationAcademy:
       if (flag == 0) {
         if (!CurriculumWindowVisible()) CloseCurrentActivity(kRoomAcademy, true);

@@ -5,6 +5,8 @@
 #include <functional>
 #include <utility>
 
+#include "app/command_ids.h"
+#include "app/menu_ids.h"
 #include "app/settings.h"
 #include "app/text_table.h"
 #include "board/board_window.h"
@@ -33,18 +35,13 @@
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
 namespace qv {
 namespace {
 
-constexpr int kKidsRoomMenu = 25;
-constexpr int kKidsRoomAccelerators = 36;
-constexpr int kRatedMenu = 28;
-constexpr int kRatedAccelerators = 39;
-constexpr int kLessonMenu = 29;
-constexpr int kLessonAccelerators = 44;
 constexpr int kKidsTile = 6110;
 constexpr const char* kKidsTileName = "KIDS_TILE";
 constexpr const char* kKidsWallpaper = "Kings.bmp";
@@ -56,16 +53,8 @@ constexpr int kViewerCommandStop = 4;
 constexpr int kAdjournedResult = 15;
 // The slots the kids lessons hide: game status, shortcuts, captured pieces, advice.
 constexpr int kKidsPanelSlots[] = {8, 12, 9, 7};
-constexpr int kAdviceSlot = 7;
 
 // The shared room commands the kids rooms pass on.
-constexpr int kCommandQuickHint = 40026;
-constexpr int kCommandAdvice = 40027;
-constexpr int kCommandChessSet = 40087;
-constexpr int kCommandNewGame = 40007;
-constexpr int kCommandSetUpGame = 40086;
-constexpr int kCommandRatedGame = 40041;
-constexpr int kCommandQuickStartMyLevel = 40183;
 
 struct KidsAcademyData {
   int busy = 0;
@@ -153,7 +142,7 @@ int KidsStep(int room, bool next) {
         button->click();
         break;
       }
-  } else if (QWidget* viewer = WindowBySlot(14)) {
+  } else if (QWidget* viewer = WindowBySlot(kKidsAcademyViewerSlot)) {
     SendCommand(viewer, kViewerCommandStop, 0);
     for (QPushButton* button : viewer->findChildren<QPushButton*>())
       if (button->text() == (next ? ">" : "<") && button->isEnabled()) {
@@ -165,63 +154,42 @@ int KidsStep(int room, bool next) {
 }
 
 void KidsPopup(int room, bool kidsRoom) {
-  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
-                                               {nullptr, 40166, 0, "Save"},
-                                               {nullptr, 40182, 0, "Restore Default"}};
-  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 0, "Layouts");
-  static constexpr PopupMenuItem kCaptured[] = {{nullptr, 40237, 0, "&Fixed Position"},
-                                                {nullptr, 40238, 0, "&Order of Capture"},
-                                                {nullptr, 40239, 0, "&Piece Value"},
-                                                {nullptr, 40240, 0, "&Material Advantage"}};
-  static constexpr PopupMenuDef kCapturedMenu = MakePopupMenuDef(kCaptured, 0, "Captured &Pieces");
-  static constexpr PopupMenuItem kAcademyWindows[] = {{nullptr, 40033, 0, "Navigation Bar"},
-                                                      {nullptr, 40032, 0, "Shortcuts Bar"},
-                                                      {nullptr, 40287, 0, "Master Class"}};
+  static constexpr PopupMenuItem kAcademyWindows[] = {
+      PopupCommand(kCommandNavigationBar),
+      PopupCommand(kCommandShortcutsBar),
+      {nullptr, kCommandMasterClass, 0, "Master Class"}};
   static constexpr PopupMenuItem kAcademyPreferences[] = {
-      {nullptr, 40087, 0, "Change chess set ..."},
-      {nullptr, 11, 0, "Flip board"},
-      {nullptr, 40354, 0, "2D/3D Switch"},
-      {nullptr, 12, 0, "Sound"},
-      {nullptr, 40030, 0, "Board Settings ..."},
-      {&kLayoutMenu, 0, 0, "Layouts"},
-      {nullptr, 40190, 0, "Skin"},
-      {nullptr, 40178, 0, "Wallpaper ..."}};
-  static constexpr PopupMenuItem kRoomWindows[] = {{nullptr, 40033, 0, "Navigation Bar"},
-                                                   {nullptr, 40032, 0, "Shortcuts Bar"},
-                                                   {nullptr, 40252, 0, "Game Status"},
-                                                   {nullptr, 40037, 0, "Captured Pieces"},
-                                                   {nullptr, 40099, 0, "Hide/Unhide Windows"}};
-  static constexpr PopupMenuItem kRoomPreferences[] = {{nullptr, 40087, 0, "Change chess set ..."},
-                                                       {nullptr, 11, 0, "Flip board"},
-                                                       {nullptr, 40354, 0, "2D/3D Switch"},
-                                                       {nullptr, 12, 0, "Sound"},
-                                                       {nullptr, 40030, 0, "Board Settings ..."},
-                                                       {&kCapturedMenu, 0, 0, "Captured &Pieces"},
-                                                       {&kLayoutMenu, 0, 0, "Layouts"},
-                                                       {nullptr, 40190, 0, "Skin"},
-                                                       {nullptr, 40279, 0, "Avatar..."},
-                                                       {nullptr, 40178, 0, "Wallpaper ..."}};
-  static constexpr PopupMenuItem kAnalysis[] = {{nullptr, 40359, 0, "Clear Moves"},
-                                                {nullptr, 40361, 0, "Analyze"},
-                                                {nullptr, 40362, 0, "Quit Analysis"}};
-  static constexpr PopupMenuDef kAnalysisMenu = MakePopupMenuDef(kAnalysis, 0, "Analysis Mode");
-  static constexpr PopupMenuItem kActions[] = {{nullptr, 40162, 0, "Print Moves List"},
-                                               {nullptr, 40163, 0, "Print Board Position"},
-                                               {nullptr, 40031, 0, "Switch Sides"},
-                                               {nullptr, 40025, 0, "Resign"},
-                                               {nullptr, 40024, 0, "Offer Draw"},
-                                               {nullptr, 40022, 0, "Pause"},
-                                               {nullptr, 40021, 0, "Wake Up!"},
-                                               {nullptr, 40217, 0, "Playback Move"},
-                                               {nullptr, 40020, 0, "Force Move"},
-                                               {nullptr, 40019, 0, "Replay Move"},
-                                               {nullptr, 40018, 0, "Take Back Move"},
-                                               {&kAnalysisMenu, 0, 0, "Analysis Mode"},
-                                               {nullptr, 40320, 0, "Take Back and Delete Move"},
-                                               {nullptr, 40007, 0, "New Game"}};
-  static constexpr PopupMenuItem kTeaching[] = {{nullptr, 40251, 0, "Chess Coach"},
-                                                {nullptr, 40027, 0, "Advice"},
-                                                {nullptr, 40026, 0, "Quick Hint"}};
+      PopupCommand(kCommandChessSet),      PopupCommand(kCommandFlipBoard),
+      PopupCommand(kCommandSwitch2D3D),    PopupCommand(kCommandSoundOptions),
+      PopupCommand(kCommandBoardSettings), PopupSubmenu(room_popup::kLayouts),
+      PopupCommand(kCommandSkin),          PopupCommand(kCommandWallpaper)};
+  static constexpr PopupMenuItem kRoomWindows[] = {
+      PopupCommand(kCommandNavigationBar), PopupCommand(kCommandShortcutsBar),
+      PopupCommand(kCommandKidsGameStatus), PopupCommand(kCommandCapturedPieces),
+      PopupCommand(kCommandHideWindows)};
+  static constexpr PopupMenuItem kRoomPreferences[] = {
+      PopupCommand(kCommandChessSet),      PopupCommand(kCommandFlipBoard),
+      PopupCommand(kCommandSwitch2D3D),    PopupCommand(kCommandSoundOptions),
+      PopupCommand(kCommandBoardSettings), PopupSubmenu(room_popup::kCaptured),
+      PopupSubmenu(room_popup::kLayouts),  PopupCommand(kCommandSkin),
+      PopupCommand(kCommandAvatar),        PopupCommand(kCommandWallpaper)};
+  static constexpr PopupMenuItem kActions[] = {PopupCommand(kCommandPrintMoveList),
+                                               PopupCommand(kCommandPrintBoard),
+                                               PopupCommand(kCommandSwitchSides),
+                                               PopupCommand(kCommandResign),
+                                               PopupCommand(kCommandOfferDraw),
+                                               PopupCommand(kCommandPause),
+                                               PopupCommand(kCommandWakeUp),
+                                               PopupCommand(kCommandPlaybackMove),
+                                               PopupCommand(kCommandForceMove),
+                                               PopupCommand(kCommandReplayMove),
+                                               PopupCommand(kCommandTakeBackMove),
+                                               PopupSubmenu(room_popup::kAnalysis),
+                                               PopupCommand(kCommandTakeBackAndDelete),
+                                               {nullptr, kCommandNewGame, 0, "New Game"}};
+  static constexpr PopupMenuItem kTeaching[] = {PopupCommand(kCommandKidsCoach),
+                                                PopupCommand(kCommandAdvice),
+                                                PopupCommand(kCommandQuickHint)};
   static constexpr PopupMenuDef kAcademyWindowsColumn =
       MakePopupMenuDef(kAcademyWindows, 0, "Windows");
   static constexpr PopupMenuDef kAcademyPreferencesColumn =
@@ -283,13 +251,13 @@ bool SetUpKidsBoard(RoomInfo* room, int roomId, std::function<int(int)> tileComm
 
 void SetUpKidsAcademyRoom(RoomInfo* room) {
   delete room->menu;
-  room->menu = LoadRoomMenu(kLessonMenu);
-  room->accelerators = LoadRoomAccelerators(kLessonAccelerators);
+  room->menu = LoadRoomMenu(kKidsLessonMenu);
+  room->accelerators = LoadRoomAccelerators(kKidsLessonAccelerators);
   if (room->menu != nullptr) {
-    SetMenuCommandEnabledOfMenu(room->menu, kCommandLoad, false);
-    SetMenuCommandEnabledOfMenu(room->menu, 40013, false);
+    SetMenuCommandEnabledOfMenu(room->menu, kCommandLoadGame, false);
+    SetMenuCommandEnabledOfMenu(room->menu, kCommandSaveGame, false);
     if (!static_cast<bool>(TheRoomServices().startBoardView))
-      SetMenuCommandEnabledOfMenu(room->menu, 40354, false);
+      SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   }
   room->command = KidsAcademyRoomCommand;
   room->popup = [](QWidget*, int, std::intptr_t) { KidsPopup(kRoomKidsAcademy, false); };
@@ -362,18 +330,18 @@ int LeaveKidsAcademyRoom(RoomInfo* room, int /*target*/) {
 void SetUpKidsRoom(RoomInfo* room) {
   auto* data = new KidsRoomData;
   data->playMenu = LoadRoomMenu(kKidsRoomMenu);
-  data->ratedMenu = LoadRoomMenu(kRatedMenu);
-  data->lessonMenu = LoadRoomMenu(kLessonMenu);
+  data->ratedMenu = LoadRoomMenu(kKidsRatedMenu);
+  data->lessonMenu = LoadRoomMenu(kKidsLessonMenu);
   data->playKeys = LoadRoomAccelerators(kKidsRoomAccelerators);
-  data->ratedKeys = LoadRoomAccelerators(kRatedAccelerators);
-  data->lessonKeys = LoadRoomAccelerators(kLessonAccelerators);
+  data->ratedKeys = LoadRoomAccelerators(kKidsRatedAccelerators);
+  data->lessonKeys = LoadRoomAccelerators(kKidsLessonAccelerators);
   if (data->lessonMenu != nullptr) {
-    SetMenuCommandEnabledOfMenu(data->lessonMenu, kCommandLoad, false);
-    SetMenuCommandEnabledOfMenu(data->lessonMenu, 40013, false);
+    SetMenuCommandEnabledOfMenu(data->lessonMenu, kCommandLoadGame, false);
+    SetMenuCommandEnabledOfMenu(data->lessonMenu, kCommandSaveGame, false);
   }
   if (!static_cast<bool>(TheRoomServices().startBoardView))
     for (QMenu* menu : {data->playMenu, data->ratedMenu, data->lessonMenu})
-      if (menu != nullptr) SetMenuCommandEnabledOfMenu(menu, 40354, false);
+      if (menu != nullptr) SetMenuCommandEnabledOfMenu(menu, kCommandSwitch2D3D, false);
   delete static_cast<KidsRoomData*>(room->roomData);
   room->roomData = data;
   delete room->menu;
@@ -643,11 +611,11 @@ GameRecord* NewKidsGame(const char* opponent) {
 }
 
 int KidsRoomCommand(QWidget* /*window*/, int command, std::intptr_t /*flag*/) {
-  const bool ours = command == kCommandNewGame || command == kCommandLoad ||
-                    command == kCommandQuickHint || command == kCommandAdvice ||
-                    command == kCommandRatedGame || command == kCommandSetUpGame ||
-                    (command >= kCommandQuickStartMyLevel && command <= 40188) ||
-                    command == kCommandShowCurriculum;
+  const bool ours =
+      command == kCommandNewGame || command == kCommandLoadGame || command == kCommandQuickHint ||
+      command == kCommandAdvice || command == kCommandRatedGame || command == kCommandSetUpGame ||
+      (command >= kCommandQuickStartMyLevel && command <= kCommandQuickStartBeginner) ||
+      command == kCommandShowCurriculum;
   if (!ours) {
     // The lesson menu's own commands while a lesson runs.
     if (KidsRoomLessonMode() && command == kCommandMasterClass) {
@@ -661,7 +629,7 @@ int KidsRoomCommand(QWidget* /*window*/, int command, std::intptr_t /*flag*/) {
     case kCommandNewGame:
       NewKidsGame(nullptr);
       return 1;
-    case kCommandLoad:
+    case kCommandLoadGame:
       LoadKidsGame(OpenGameFile(nullptr));
       return 1;
     case kCommandShowCurriculum:

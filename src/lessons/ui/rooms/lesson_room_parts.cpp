@@ -43,11 +43,11 @@ std::map<BoardView*, PreviousHandler>& Previous() {
 
 GameRecord* StartLessonRoomGame(int room, const GameRecord* record) {
   GameRecord* game = nullptr;
-  if (room == kAcademyRoomNumber)
+  if (room == kRoomAcademy)
     game = StartAcademyGame(record);
-  else if (room == kKidsAcademyRoomNumber)
+  else if (room == kRoomKidsAcademy)
     game = StartKidsAcademyGame(record);
-  else if (room == kKidsRoomNumber)
+  else if (room == kRoomKids)
     game = StartKidsRoomGame(record);
   if (game != nullptr && CurrentRoomId() == room) SetCurrentGame(game);
   return game;

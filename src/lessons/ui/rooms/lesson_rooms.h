@@ -15,6 +15,7 @@
 #include <functional>
 #include <string>
 
+#include "app/command_ids.h"
 #include "platform/hook_slots.h"
 
 class QWidget;
@@ -38,15 +39,6 @@ inline constexpr std::uint32_t kAcademyEditTutorial = 2;  // Load opens a tutori
 inline constexpr std::uint32_t kAcademySwitching = 4;     // asking whether to give up a drill
 
 // The commands the rooms take.
-inline constexpr int kCommandLoad = 40014;
-inline constexpr int kCommandEditTutorial = 40282;
-inline constexpr int kCommandNewTutorial = 40284;
-inline constexpr int kCommandDiagnosticResults = 40177;
-inline constexpr int kCommandShowCurriculum = 40210;
-inline constexpr int kCommandNavigationNext = 40273;
-inline constexpr int kCommandNavigationBack = 40274;
-inline constexpr int kCommandNavigationAcademy = 40275;
-inline constexpr int kCommandMasterClass = 40287;
 
 // The kids tile's buttons (the tile of the 3D navigation page).
 inline constexpr int kTileLearnToPlay = 21600;

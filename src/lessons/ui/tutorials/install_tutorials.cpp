@@ -17,8 +17,6 @@ namespace qv {
 namespace {
 
 // The curriculum window and the tutorial panel of the academy.
-constexpr int kCurriculumWindowSlot = 35;
-constexpr int kTutorialPanelSlot = 45;
 
 }  // namespace
 
@@ -30,11 +28,11 @@ void InstallTutorials() {
   FileCommandHooks& files = FileCommands();
   files.closeTutorialWindows = [] {
     if (TutorialState* state = TutorialStateOfRoom(0)) CloseTutorial(0, state);
-    for (int room = 0; room < 19; ++room)
+    for (int room = 0; room < kRoomCount; ++room)
       if (TutorialState* state = TutorialStateOfRoom(room)) CloseTutorial(room, state);
   };
   files.hideTutorialPanels = [] {
-    for (int slot : {kTutorialPanelSlot, kCurriculumWindowSlot})
+    for (int slot : {kTutorialPanelSlot, kCurriculumSlot})
       if (QWidget* window = WindowBySlot(slot)) window->hide();
   };
   files.openTutorial = [](const std::string& path) {

@@ -40,8 +40,8 @@
 namespace qv {
 namespace {
 
-constexpr int kAcademyRoom = kAcademyRoomNumber;
-constexpr int kKidsAcademyRoom = kKidsAcademyRoomNumber;
+constexpr int kAcademyRoom = kRoomAcademy;
+constexpr int kKidsAcademyRoom = kRoomKidsAcademy;
 // The viewer's game: clocks off, engines waiting, shown by the viewer.
 constexpr std::uint32_t kViewerGameFlags = kClocksStopped | kLessonPlayerGame | kEnginesWait;
 constexpr int kPlaybackStepMs = 2000;
@@ -142,7 +142,7 @@ void StorePlace(const QWidget* window, int slot) {
   if (window == nullptr || !window->isVisible()) return;
   const QRect r = WindowScreenRect(window);
   WindowPlace place{r.x(), r.y(), r.width(), r.height()};
-  WindowLayoutCommand(4, slot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, slot, reinterpret_cast<std::intptr_t>(&place));
 }
 
 // Frames the moves of the current stop with a one-pixel light line.
@@ -194,7 +194,7 @@ CourseWindow::CourseWindow(QWidget* owner, int slot)
 }
 
 CourseWindow::~CourseWindow() {
-  if (WindowBySlot(slot_) == this) WindowLayoutCommand(1, slot_, 0);
+  if (WindowBySlot(slot_) == this) WindowLayoutCommand(kLayoutForgetWindow, slot_, 0);
 }
 
 void CourseWindow::SetTexts(const std::string& text, const std::string& scripts) {
@@ -649,7 +649,7 @@ void MoveListViewer::Finish() {
   }
   const int slot = ViewerSlot(room_);
   hide();
-  if (WindowBySlot(slot) == this) WindowLayoutCommand(1, slot, 0);
+  if (WindowBySlot(slot) == this) WindowLayoutCommand(kLayoutForgetWindow, slot, 0);
   if (CurrentViewer() == this) CurrentViewer() = nullptr;
   MoveListViewerHooks& hooks = TheMoveListViewerHooks();
   auto closeCourse = [](int courseSlot) {

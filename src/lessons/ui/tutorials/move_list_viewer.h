@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "game/game_events.h"
+#include "app/window_slot_ids.h"
 #include "lessons/tutorials/move_list_stops.h"
 
 class QLabel;
@@ -30,10 +31,6 @@ namespace qv {
 struct GameRecord;
 
 // Window-table slots: the viewer and the Course window of each room.
-inline constexpr int kAcademyViewerSlot = 13;
-inline constexpr int kKidsAcademyViewerSlot = 14;
-inline constexpr int kAcademyCourseSlot = 41;
-inline constexpr int kKidsAcademyCourseSlot = 42;
 
 // The curriculum kinds of annotated games, which choose the voice archive.
 inline constexpr int kVarekGameKind = 6;   // data slot 4

@@ -113,7 +113,7 @@ GameRecord* StartEditorGame(int room) {
       CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
   if (record == nullptr) return nullptr;
   GameRecord* game = nullptr;
-  if (room == kKidsAcademyRoomNumber) {
+  if (room == kRoomKidsAcademy) {
     if (InitKidsGameRecord(record) != nullptr) game = StartKidsAcademyGame(record);
   } else if (InitGameRecord(record) != nullptr) {
     SetInitialPosition(record->startBoard);
@@ -377,7 +377,8 @@ void TutorialEditor::resizeEvent(QResizeEvent* e) {
   narration_->setGeometry(120, 60 + commandsHeight, w - 130, (h - 70) / 3);
   if (isVisible()) {
     WindowPlace place{x(), y(), w, h};
-    WindowLayoutCommand(4, kTutorialEditorSlot, reinterpret_cast<std::intptr_t>(&place));
+    WindowLayoutCommand(kLayoutStoreRect, kTutorialEditorSlot,
+                        reinterpret_cast<std::intptr_t>(&place));
   }
 }
 
@@ -385,7 +386,8 @@ void TutorialEditor::moveEvent(QMoveEvent* e) {
   QDialog::moveEvent(e);
   if (!isVisible()) return;
   WindowPlace place{x(), y(), width(), height()};
-  WindowLayoutCommand(4, kTutorialEditorSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, kTutorialEditorSlot,
+                      reinterpret_cast<std::intptr_t>(&place));
 }
 
 // Keys and the mouse wheel that no edit or list takes go to the board
@@ -431,7 +433,8 @@ void TutorialEditor::Finish() {
   }
   state_->window = nullptr;
   hide();
-  if (WindowBySlot(kTutorialEditorSlot) == this) WindowLayoutCommand(1, kTutorialEditorSlot, 0);
+  if (WindowBySlot(kTutorialEditorSlot) == this)
+    WindowLayoutCommand(kLayoutForgetWindow, kTutorialEditorSlot, 0);
   if (CurrentEditor() == this) CurrentEditor() = nullptr;
   ResetModalState();
   // The academy launcher or the curriculum window comes back, as after the player.
@@ -442,7 +445,7 @@ QWidget* StartTutorialEditor(const std::string& name, int startPage, QWidget* ow
                              int fileFlag, int lessonNumber, int courseIndex, int listIndex) {
   if (TutorialEditor* old = CurrentEditor()) old->close();
   int room = CurrentRoomId();
-  if (room != kKidsAcademyRoomNumber) room = kAcademyRoomNumber;
+  if (room != kRoomKidsAcademy) room = kRoomAcademy;
 
   auto state = std::make_unique<TutorialState>();
   state->isFile = fileFlag != 0;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 
+#include "app/window_slot_ids.h"
 #include "gui/sound/voice_requests.h"
 #include "lessons/tutorials/tutorial_state.h"
 #include "platform/hook_slots.h"
@@ -16,8 +17,6 @@ class QWidget;
 
 namespace qv {
 
-inline constexpr int kTutorialWindowSlot = 31;
-inline constexpr int kTutorialEditorSlot = 32;
 // The flags of a tutorial's own game: the tutorial-game bit (the script
 // player keeps its moves) with the human-players bits.
 inline constexpr std::uint32_t kTutorialGameFlags = 0x20003800;

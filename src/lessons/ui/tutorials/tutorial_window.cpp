@@ -25,6 +25,7 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
@@ -72,7 +73,8 @@ constexpr int kTextTryAgain = 1091;
 constexpr int kTextInvalidTutorial = 60030;
 // The room menu's commands that would take the player out of a proposal's
 // tutorial: the navigation bar, Load, New Tutorial and Edit Tutorial.
-constexpr int kProposalHeldCommands[] = {40033, 40014, 40284, 40282};
+constexpr int kProposalHeldCommands[] = {kCommandNavigationBar, kCommandLoadGame,
+                                         kCommandNewTutorial, kCommandEditTutorial};
 constexpr int kNoVoiceSlot = 9999;
 // The user's seen-page set of a tutorial holds this many pages.
 constexpr int kSeenPageBits = 256;
@@ -223,7 +225,7 @@ void MenusActive(bool on) {
 void HoldProposalMenu(bool hold) {
   MainFrame* frame = TheMainFrame();
   // The academy's guided tutorials grey them for as long as their panel is on.
-  const bool guided = CasualGameManager().TutorialPanelShown(kAcademyRoomNumber);
+  const bool guided = CasualGameManager().TutorialPanelShown(kRoomAcademy);
   if (frame != nullptr) {
     frame->menuBar()->setEnabled(true);
     if (hold || !guided)
@@ -242,7 +244,7 @@ void HoldProposalMenu(bool hold) {
 bool StartsProposal(const TutorialState& state) {
   const CCasualGameManager& manager = CasualGameManager();
   return !state.isFile && !state.quiz && manager.HasProposal() &&
-         (manager.JumpedFromPlayRoom() || manager.TutorialPanelShown(kAcademyRoomNumber)) &&
+         (manager.JumpedFromPlayRoom() || manager.TutorialPanelShown(kRoomAcademy)) &&
          state.tutorialNumber == manager.ProposalTutorialNumber() &&
          state.startPage == manager.ProposalFirstPage();
 }
@@ -792,7 +794,7 @@ void TutorialWindow::Next() {
 bool TutorialWindow::PlaysProposal() const {
   const CCasualGameManager& manager = CasualGameManager();
   return proposal_ && manager.HasProposal() &&
-         (jumped_ || manager.TutorialPanelShown(kAcademyRoomNumber));
+         (jumped_ || manager.TutorialPanelShown(kRoomAcademy));
 }
 
 // The proposal's last page, or the tutorial's when that comes first.
@@ -1713,7 +1715,7 @@ void AttachTutorialEditor(TutorialState* state, bool on) {
     delete old;
   }
   int room = CurrentRoomId();
-  if (room != kKidsAcademyRoomNumber) room = kAcademyRoomNumber;
+  if (room != kRoomKidsAcademy) room = kRoomAcademy;
   BoardView* view = nullptr;
   if (const RoomInfo* info = RoomByIndex(room); info != nullptr) view = info->boardView;
   if (view == nullptr) view = CurrentBoardView();

@@ -1,4 +1,6 @@
 #include "mentor/postgame/ui/post_game_window.h"
+#include "app/command_ids.h"
+#include "app/room_ids.h"
 #include "mentor/postgame/ui/player_statistics_window.h"
 
 #include <QHBoxLayout>
@@ -28,8 +30,6 @@ namespace qv {
 
 namespace {
 // The rooms whose suggestion is played as a rated game.
-constexpr int kKidsPlayRoom = 2;
-constexpr int kRankedPlayRoom = 9;
 }  // namespace
 
 namespace {
@@ -39,7 +39,6 @@ constexpr int kPlayId = 5435;
 constexpr int kStatisticsId = 5436;
 constexpr int kReportId = 5437;
 constexpr int kChartId = 5438;
-constexpr int kGameAnalysisCommand = 40029;
 constexpr int kGoToStartCommand = 20005;
 constexpr int kAnalysisCompleted = 5;
 constexpr int kAnalysisClosed = 6;
@@ -116,7 +115,7 @@ void PostGameAnalysisWindow::AnalyzeGame() {
   plyBeforeAnalysis_ = CurrentPly(game);
   GoToMove(game, TreeMainLineLength(game->tree), true);
   // The command goes to the main frame, which hands it to the room.
-  PostCommand(WindowBySlot(kMainFrameSlot), kGameAnalysisCommand);
+  PostCommand(WindowBySlot(kMainFrameSlot), kCommandGameAnalysis);
 }
 
 void PostGameAnalysisWindow::PlaySuggestedOpponent() {
@@ -124,7 +123,7 @@ void PostGameAnalysisWindow::PlaySuggestedOpponent() {
   const int room = PlayOptions().currentRoom;
   const std::string name = suggestion_;
   // The rooms of rated games offer a rated game against the suggestion.
-  if (room == kKidsPlayRoom || room == kRankedPlayRoom) {
+  if (room == kRoomKids || room == kRoomTournament) {
     const auto& play = ThePostGameServices().playRatedGame;
     if (play && play(name) != 0) close();
     return;

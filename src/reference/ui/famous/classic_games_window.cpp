@@ -24,8 +24,6 @@ constexpr int kTextCaption = 419;
 constexpr int kTextNoMatch = 423;
 // What "Search" takes of the field.
 constexpr int kSearchTakes = 127;
-constexpr int kCursorWait = 0;
-constexpr int kCursorNormal = 2;
 
 QPointer<ClassicGamesWindow> g_window;
 
@@ -76,7 +74,7 @@ ClassicGamesWindow::ClassicGamesWindow(QWidget* owner, std::string collection)
 }
 
 bool ClassicGamesWindow::Fill(const std::string& filter) {
-  SetCursorKind(TheMainFrame(), kCursorWait);
+  SetCursorKind(TheMainFrame(), kCursorBusy);
   const std::vector<ClassicGameLine> lines = ListClassicGames(collection_, filter);
   const QSignalBlocker quiet(list_);
   list_->clear();
@@ -86,7 +84,7 @@ bool ClassicGamesWindow::Fill(const std::string& filter) {
   }
   if (list_->count() > 0) list_->setCurrentRow(0);
   Preview();
-  SetCursorKind(TheMainFrame(), kCursorNormal);
+  SetCursorKind(TheMainFrame(), kCursorArrow);
   return !lines.empty();
 }
 

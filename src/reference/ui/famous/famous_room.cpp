@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -32,6 +33,7 @@
 #include "shell/popup_menu.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -40,13 +42,11 @@ namespace {
 
 constexpr const char* kFamousSection = "famousroom";
 constexpr const char* kFamousWallpaper = "Wood.bmp";
-constexpr int kCommand2D3DSwitch = 40354;
-constexpr int kCommandSaveGame = 40144;
 constexpr int kFamousTileId = 140;
 // The game status window clears its move list for a new listing.
 constexpr int kStatusCommandClearList = 20035;
 // Commands that only make sense with a famous game loaded.
-constexpr int kGameCommands[] = {kCommandSaveGame, kCommandGameInformation, kCommandPreviousMove,
+constexpr int kGameCommands[] = {kCommandSave, kCommandGameInformation, kCommandPreviousMove,
                                  kCommandNextMove};
 
 struct FamousRoomData {
@@ -109,38 +109,23 @@ GameRecord* RoomGameIfCurrent() {
 
 void FamousRoomPopup(QWidget*, int, std::intptr_t) {
   static constexpr PopupMenuItem kWindows[] = {
-      {nullptr, 40033, 0, "Navigation Bar"},  {nullptr, 40032, 0, "Shortcuts Bar"},
-      {nullptr, 40088, 0, "Game Status"},     {nullptr, 40036, 0, "Annotations"},
-      {nullptr, 40037, 0, "Captured Pieces"}, {nullptr, 40099, 0, "Hide/Unhide Windows"}};
-  static constexpr PopupMenuItem kNotation[] = {
-      {nullptr, 40156, 0, "Coordinate"},     {nullptr, 40153, 0, "Algebraic"},
-      {nullptr, 40157, 0, "Long Algebraic"}, {nullptr, 40155, 0, "Figurine Algebraic"},
-      {nullptr, 40154, 0, "Descriptive"},    {nullptr, 40158, 0, "International"}};
-  static constexpr PopupMenuItem kLayouts[] = {{nullptr, 40165, 0, "Load"},
-                                               {nullptr, 40166, 0, "Save"},
-                                               {nullptr, 40182, 0, "Restore Default"}};
-  static constexpr PopupMenuDef kNotationMenu = MakePopupMenuDef(kNotation, 0, "Notation");
-  static constexpr PopupMenuDef kLayoutMenu = MakePopupMenuDef(kLayouts, 48378, "Layouts");
-  static constexpr PopupMenuItem kPreferences[] = {
-      {nullptr, 40087, 0, "Change chess set ..."}, {nullptr, 11, 0, "Flip board"},
-      {nullptr, 40354, 0, "2D/3D Switch"},         {nullptr, 12, 0, "Sound"},
-      {nullptr, 40030, 0, "Board Settings ..."},   {&kNotationMenu, 0, 0, "Notation"},
-      {&kLayoutMenu, 0, 48378, "Layouts"},         {nullptr, 40190, 0, "Skin"},
-      {nullptr, 40178, 0, "Wallpaper ..."}};
-  static constexpr PopupMenuItem kGame[] = {{nullptr, 40256, 59913, "Load Famous Game"}};
-  static constexpr PopupMenuItem kActions[] = {{nullptr, 40258, 59917, "Last Move"},
-                                               {nullptr, 40257, 59916, "First Move"},
-                                               {nullptr, 40018, 59914, "Previous Move"},
-                                               {nullptr, 40019, 59915, "Next Move"}};
+      PopupCommand(kCommandNavigationBar),  PopupCommand(kCommandShortcutsBar),
+      PopupCommand(kCommandGameStatus),     PopupCommand(kCommandAnnotation),
+      PopupCommand(kCommandCapturedPieces), PopupCommand(kCommandHideWindows)};
+  static constexpr PopupMenuItem kGame[] = {
+      {nullptr, kCommandLoadFamousGame, 59913, "Load Famous Game"}};
+  static constexpr PopupMenuItem kActions[] = {
+      {nullptr, kCommandLastMove, 59917, "Last Move"},
+      {nullptr, kCommandFirstMove, 59916, "First Move"},
+      {nullptr, kCommandTakeBackMove, 59914, "Previous Move"},
+      {nullptr, kCommandReplayMove, 59915, "Next Move"}};
   static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
-  static constexpr PopupMenuDef kPreferencesColumn =
-      MakePopupMenuDef(kPreferences, 2179, "Preferences");
   static constexpr PopupMenuDef kGameColumn = MakePopupMenuDef(kGame, 59912, "Game");
   static constexpr PopupMenuDef kActionsColumn = MakePopupMenuDef(kActions, 48357, "Actions");
   RoomInfo* room = FamousRoom();
   if (room == nullptr) return;
   UpdateRoomMenus();
-  PopupMenu* popup = BuildPopupMenu(&kWindowsColumn, &kPreferencesColumn, &kGameColumn,
+  PopupMenu* popup = BuildPopupMenu(&kWindowsColumn, &room_popup::kReplayPreferences, &kGameColumn,
                                     &kActionsColumn, TheMainFrame());
   auto check = [popup](int command, bool on) {
     if (QAction* action = popup->action(command)) {
@@ -148,12 +133,12 @@ void FamousRoomPopup(QWidget*, int, std::intptr_t) {
       action->setChecked(on);
     }
   };
-  check(40033, NavigationBarShown());
-  check(40032, IsWindowSlotShown(kShortcutsSlot));
-  check(40088, IsWindowSlotShown(kGameStatusSlot));
-  check(40037, IsWindowSlotShown(9));
-  check(40036, IsWindowSlotShown(15));
-  check(40153 + NotationStyle(), true);
+  check(kCommandNavigationBar, NavigationBarShown());
+  check(kCommandShortcutsBar, IsWindowSlotShown(kShortcutsSlot));
+  check(kCommandGameStatus, IsWindowSlotShown(kGameStatusSlot));
+  check(kCommandCapturedPieces, IsWindowSlotShown(kCapturedPiecesSlot));
+  check(kCommandAnnotation, IsWindowSlotShown(kAnnotationSlot));
+  check(kCommandNotationAlgebraic + NotationStyle(), true);
   TrackRoomPopup(popup, room->menu);
 }
 
@@ -184,7 +169,7 @@ void SetUpFamousRoom(RoomInfo* room) {
   room->gradient[0] = 0x3A2E1C;
   room->gradient[1] = 0x120C06;
   if (room->menu != nullptr && GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
-    SetMenuCommandEnabledOfMenu(room->menu, kCommand2D3DSwitch, false);
+    SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   SetUpRoomBoard(room, kFamousWallpaper);
   if (GameOfRoom(kRoomFamous) == nullptr && !RegisterNewGame(NewFamousRoomGame(), kRoomFamous))
     return;
@@ -290,7 +275,7 @@ int HandleFamousRoomCommand(QWidget* window, int command, std::intptr_t argument
       }
       return 1;
     }
-    case kCommandShowClassicGames:
+    case kCommandFamousGames:
       if (data == nullptr || data->listHidden == 0) ShowClassicGamesList(true);
       return 1;
     case kCommandLoadFamousGame:
@@ -317,7 +302,7 @@ int HandleFamousRoomCommand(QWidget* window, int command, std::intptr_t argument
 
 int FamousRoomTileCommand(int button) {
   if (button != kClassicGamesTile) return 0;
-  return HandleFamousRoomCommand(TheMainFrame(), kCommandShowClassicGames, 0);
+  return HandleFamousRoomCommand(TheMainFrame(), kCommandFamousGames, 0);
 }
 
 int FamousRoomBoardEvents(BoardWindow*, std::uint32_t event, std::uintptr_t, std::intptr_t,

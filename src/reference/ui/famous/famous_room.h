@@ -9,26 +9,15 @@
 
 #include <cstdint>
 
+#include "app/command_ids.h"
+#include "app/menu_ids.h"
+
 class QWidget;
 
 namespace qv {
 
 class BoardWindow;
 
-inline constexpr int kFamousRoomMenu = 32;
-inline constexpr int kFamousRoomAccelerators = 40;
-
-inline constexpr int kCommandLoadGame = 40014;
-inline constexpr int kCommandWatchClassicGame = 40143;
-inline constexpr int kCommandPreviousMove = 40018;
-inline constexpr int kCommandNextMove = 40019;
-inline constexpr int kCommandFirstMove = 40257;
-inline constexpr int kCommandLastMove = 40258;
-inline constexpr int kCommandShowClassicGames = 40082;
-inline constexpr int kCommandLoadFamousGame = 40256;
-inline constexpr int kCommandGameInformation = 40085;
-inline constexpr int kCommandCloseFamousGame = 40147;
-inline constexpr int kCommandSaveFamousGame = 40312;
 inline constexpr int kClassicGamesTile = 21670;
 
 // The room's mode: 0 no famous game loaded, 1 one is (0 without room data).

@@ -49,10 +49,10 @@ class EndgameDrillTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_.setStatusEdges(StatusBarEdges(1, 1000));
-    view_ = std::make_unique<BoardView>(kAcademyRoomNumber);
+    view_ = std::make_unique<BoardView>(kRoomAcademy);
     SetCurrentBoardView(view_.get());
     view_->SelectBoardSet("Tiny");
-    SetCurrentRoomId(kAcademyRoomNumber);
+    SetCurrentRoomId(kRoomAcademy);
     tb::AddTablebaseFolder(nullptr);
     tb::AddTablebaseFolder((std::string(QV_TEST_EGDB) + "/").c_str());
     SetMessageBoxObserver([this](MessageBoxDialog& box) {
@@ -66,7 +66,7 @@ class EndgameDrillTest : public ::testing::Test {
     CancelEndgameDrill();
     QApplication::processEvents();
     SetMessageBoxObserver({});
-    while (GameRecord* game = GameOfRoom(kAcademyRoomNumber)) {
+    while (GameRecord* game = GameOfRoom(kRoomAcademy)) {
       UnregisterGame(game);
       DestroyGame(game);
     }
@@ -102,7 +102,7 @@ TEST_F(EndgameDrillTest, TheExerciseIsAGameAgainstTheEngineFromTheTypesPosition)
   EXPECT_FALSE(frame_.menuBar()->isEnabled()) << "the main menu is held while it runs";
   EXPECT_EQ(view_->EventHandler(), EndgameDrillBoardEvents);
 
-  GameRecord* game = GameOfRoom(kAcademyRoomNumber);
+  GameRecord* game = GameOfRoom(kRoomAcademy);
   ASSERT_NE(game, nullptr);
   EXPECT_TRUE(game->flags & kEndgameDrillGame);
   EXPECT_EQ(game->white.kind, kHumanPlayer);
@@ -170,7 +170,7 @@ TEST_F(EndgameDrillTest, AnExerciseWithoutItsTablesSaysSoAndDoesNotStart) {
   tb::AddTablebaseFolder(nullptr);
   GameRecord* old =
       CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-  ASSERT_TRUE(RegisterGame(old, kAcademyRoomNumber));
+  ASSERT_TRUE(RegisterGame(old, kRoomAcademy));
   for (const int type : {kExerciseRookKnight, kExercisePawn, kExerciseTwoPawns}) {
     messages_.clear();
     EXPECT_EQ(OpenEndgameDrillDialog(&frame_, type), nullptr) << type;
@@ -178,7 +178,7 @@ TEST_F(EndgameDrillTest, AnExerciseWithoutItsTablesSaysSoAndDoesNotStart) {
     EXPECT_EQ(messages_[0], Shown(LoadText(190 + type)));
     EXPECT_EQ(messages_[1], kEndgameTablesMissingText);
     EXPECT_EQ(DrillDialogWindow(), nullptr);
-    EXPECT_EQ(GameOfRoom(kAcademyRoomNumber), old) << "the room keeps its game";
+    EXPECT_EQ(GameOfRoom(kRoomAcademy), old) << "the room keeps its game";
     EXPECT_TRUE(frame_.menuBar()->isEnabled());
   }
 }
@@ -187,7 +187,7 @@ TEST_F(EndgameDrillTest, AnExerciseWithoutItsTablesSaysSoAndDoesNotStart) {
 TEST_F(EndgameDrillTest, TheEndOfTheGameClosesTheExercise) {
   ASSERT_NE(OpenEndgameDrillDialog(&frame_, kExerciseRook), nullptr);
   ASSERT_TRUE(Services().CancelEndgameDrill);
-  GameRecord* game = GameOfRoom(kAcademyRoomNumber);
+  GameRecord* game = GameOfRoom(kRoomAcademy);
   ASSERT_NE(game, nullptr);
   game->result = kBlackCheckmated;
   EXPECT_EQ(GameEvent(kEventGameStateChanged, game), 0);

@@ -55,11 +55,11 @@ class MemoryDrillTest : public ::testing::Test {
  protected:
   void SetUp() override {
     frame_.setStatusEdges(StatusBarEdges(1, 1000));
-    view_ = std::make_unique<BoardView>(kAcademyRoomNumber);
+    view_ = std::make_unique<BoardView>(kRoomAcademy);
     SetCurrentBoardView(view_.get());
     view_->SelectBoardSet("Tiny");
     view_->Window()->resize(400, 400);
-    SetCurrentRoomId(kAcademyRoomNumber);
+    SetCurrentRoomId(kRoomAcademy);
     SetMessageBoxObserver([this](MessageBoxDialog& box) {
       messages_.push_back(box.Text().toStdString());
       if (onBox_) onBox_();
@@ -71,7 +71,7 @@ class MemoryDrillTest : public ::testing::Test {
     CloseClassicDrillWindow();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     SetMessageBoxObserver({});
-    while (GameRecord* game = GameOfRoom(kAcademyRoomNumber)) {
+    while (GameRecord* game = GameOfRoom(kRoomAcademy)) {
       UnregisterGame(game);
       DestroyGame(game);
     }
@@ -127,7 +127,7 @@ TEST_F(MemoryDrillTest, APositionIsStudiedThenRecreatedAndScored) {
   ASSERT_EQ(messages_.size(), 2u);
   EXPECT_EQ(messages_[0], LoadText(428));
   EXPECT_EQ(messages_[1], LoadText(429));
-  GameRecord* game = GameOfRoom(kAcademyRoomNumber);
+  GameRecord* game = GameOfRoom(kRoomAcademy);
   ASSERT_NE(game, nullptr);
   const Board88 target = game->board;
   const int side = game->sideToMove;
@@ -151,7 +151,7 @@ TEST_F(MemoryDrillTest, APositionIsStudiedThenRecreatedAndScored) {
 
 TEST_F(MemoryDrillTest, AWrongRecreationListsItsErrors) {
   StartPositionMemoryDrill(&frame_, 1);
-  GameRecord* game = GameOfRoom(kAcademyRoomNumber);
+  GameRecord* game = GameOfRoom(kRoomAcademy);
   ASSERT_NE(game, nullptr);
   const Board88 target = game->board;
   const int side = game->sideToMove;
@@ -179,7 +179,7 @@ TEST_F(MemoryDrillTest, WithoutTheCollectionARandomPositionStandsIn) {
   StartPositionMemoryDrill(&frame_, 3);
   ASSERT_EQ(messages_.size(), 3u);
   EXPECT_EQ(messages_[1], kNoFittingClassicGameText);
-  GameRecord* game = GameOfRoom(kAcademyRoomNumber);
+  GameRecord* game = GameOfRoom(kRoomAcademy);
   ASSERT_NE(game, nullptr);
   EXPECT_GE(CountMen(game->board), 13);
   EXPECT_LE(CountMen(game->board), 24);
@@ -194,7 +194,7 @@ TEST_F(MemoryDrillTest, TheFollowDrillReadsOutTheMovesOverTheStartingPosition) {
   auto* dialog = qobject_cast<FollowGameDialog*>(ClassicDrillWindow());
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(FileCommands().classicDrillOpen());
-  GameRecord* live = GameOfRoom(kAcademyRoomNumber);
+  GameRecord* live = GameOfRoom(kRoomAcademy);
   ASSERT_NE(live, nullptr);
   Board88 initial;
   SetInitialPosition(initial);
@@ -209,7 +209,7 @@ TEST_F(MemoryDrillTest, TheFollowDrillReadsOutTheMovesOverTheStartingPosition) {
     EXPECT_EQ(dialog->Announced(), read + 1);
     const std::string heading = LoadText(read % 2 == 0 ? 600 : 601);
     EXPECT_EQ(text->text().toStdString(), heading + kFirstMoves[read]);
-    EXPECT_EQ(PositionsEqual(GameOfRoom(kAcademyRoomNumber)->board, initial, kWhite), true);
+    EXPECT_EQ(PositionsEqual(GameOfRoom(kRoomAcademy)->board, initial, kWhite), true);
     ++read;
     dialog->Command(1);
   }

@@ -64,7 +64,7 @@ class TacticDrillTest : public ::testing::Test {
     SetUserRecord(&user);
     InstallDrills();
     CreateRoomWindow(&frame_);
-    SetCurrentRoomId(kAcademyRoomNumber);
+    SetCurrentRoomId(kRoomAcademy);
     view_.SetEventHandler(PreviousHandler, 7);
     SetCurrentBoardView(&view_);
     SetTacticDrillClock([this] { return now_; });
@@ -98,7 +98,7 @@ class TacticDrillTest : public ::testing::Test {
     SetMessageBoxObserver({});
     SetTacticDrillClock({});
     SetCurrentBoardView(nullptr);
-    for (int room : {kAcademyRoomNumber, kKidsAcademyRoomNumber})
+    for (int room : {kRoomAcademy, kRoomKidsAcademy})
       while (GameRecord* game = GameOfRoom(room)) {
         UnregisterGame(game);
         DestroyGame(game);
@@ -142,7 +142,7 @@ class TacticDrillTest : public ::testing::Test {
     GenerateLegalMoves(board, moves, kWhite);
     for (const MoveRecord& move : moves) {
       if ((move.from == from && move.to == to) != right) continue;
-      GameRecord* game = GameOfRoom(kAcademyRoomNumber);
+      GameRecord* game = GameOfRoom(kRoomAcademy);
       ASSERT_NE(game, nullptr);
       EXPECT_EQ(
           TacticDrillBoardHandler(nullptr, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
@@ -173,7 +173,7 @@ TEST_F(TacticDrillTest, TenPositionsWithAWrongMoveSetARecordThatIsSaved) {
 
   WaitForPosition(0);
   EXPECT_EQ(Text("counter"), "Drill 1 of 10");
-  const GameRecord* game = GameOfRoom(kAcademyRoomNumber);
+  const GameRecord* game = GameOfRoom(kRoomAcademy);
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->flags, kTacticDrillGameFlags);
   EXPECT_EQ(game->white.name, "Ada");
@@ -185,7 +185,7 @@ TEST_F(TacticDrillTest, TenPositionsWithAWrongMoveSetARecordThatIsSaved) {
   Play(false);
   EXPECT_EQ(TacticDrillPenalty(), kDrillPenaltyMs);
   EXPECT_EQ(TacticDrillCurrent(), 0);
-  game = GameOfRoom(kAcademyRoomNumber);
+  game = GameOfRoom(kRoomAcademy);
   for (int square = 0; square < 128; square += (square & 7) == 7 ? 9 : 1)
     ASSERT_EQ(game->board[square], position[square]) << square;
 
@@ -298,21 +298,21 @@ TEST_F(TacticDrillTest, AnEqualTimeKeepsTheHolderAndAnUnreadableFileIsNotOverwri
 }
 
 TEST_F(TacticDrillTest, TheKidsAcademyDrillTurnsTheTeachingMarksOffAndGivesThemBack) {
-  SetCurrentRoomId(kKidsAcademyRoomNumber);
+  SetCurrentRoomId(kRoomKidsAcademy);
   const TeachModeSettings marks = {1, 1, 0, 0, 1, 5267, 5270, 5275, 0};
   view_.SetTeachMode(marks);
   Start(kPuzzleFork, kKnight);
   EXPECT_EQ(Text("title"), "Find the Fork - White Knight to move");
   EXPECT_EQ(view_.TeachMode(), kTeachModeAllOff);
   WaitForPosition(0);
-  const GameRecord* game = GameOfRoom(kKidsAcademyRoomNumber);
+  const GameRecord* game = GameOfRoom(kRoomKidsAcademy);
   ASSERT_NE(game, nullptr);
   EXPECT_EQ(game->flags, kTacticDrillGameFlags);
-  EXPECT_EQ(GameOfRoom(kAcademyRoomNumber), nullptr);
+  EXPECT_EQ(GameOfRoom(kRoomAcademy), nullptr);
   // A drill of the kids academy is not seen from another room.
-  SetCurrentRoomId(kAcademyRoomNumber);
+  SetCurrentRoomId(kRoomAcademy);
   EXPECT_EQ(CurriculumDrillWindow(), nullptr);
-  SetCurrentRoomId(kKidsAcademyRoomNumber);
+  SetCurrentRoomId(kRoomKidsAcademy);
   CancelCurriculumDrill();
   EXPECT_EQ(CurriculumDrillWindow(), nullptr);
   EXPECT_EQ(view_.TeachMode(), marks);
