@@ -11,6 +11,8 @@
 #include "game/game_services.h"
 #include "game/game_status_text.h"
 #include "game/move_flow.h"
+#include "game/players/mini_game_player.h"
+#include "game/players/player.h"
 
 namespace qv {
 namespace {
@@ -52,17 +54,16 @@ int StartGameEngines(GameRecord* game) {
 
   int ply = 0;
   const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
-  if (Services().MiniGameRunning && Services().MiniGameRunning())
-    game->white.kind = game->black.kind = kHumanPlayer;
+  SeatMiniGamePlayers(*game);
   bool failed = false;
   for (EngineSlot* slot : {&game->white, &game->black}) {
-    if (StartEnginePlayer(slot, game) > 0) failed = true;
+    if (PlayerOfSlot(*game, *slot).Start(*game, *slot) != 0) failed = true;
     SetUpEngineGame(slot, game->startBoard, moves.empty() ? nullptr : moves.data(), ply,
                     game->startSide);
   }
   if (game->mentorTasks == 0) ShowGameStatus(2, "");
   SetCurrentGame(game);
-  if (!HasGameFlag(game, kEnginesWait)) PrepareEngineTurn(game);
+  if (!HasGameFlag(game, kEnginesWait)) PlayerToMove(*game).TakeTurn(*game);
   if (Services().CloseModelessMessageBox) Services().CloseModelessMessageBox();
   return failed ? 0 : 1;
 }
@@ -81,11 +82,11 @@ void ResumeGameEngines(GameRecord* game) {
   int ply = 0;
   const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
   for (EngineSlot* slot : {&game->white, &game->black}) {
-    StartEnginePlayer(slot, game);
+    PlayerOfSlot(*game, *slot).Start(*game, *slot);
     SetUpEngineGame(slot, game->startBoard, moves.empty() ? nullptr : moves.data(), ply,
                     game->startSide);
   }
-  if (!HasGameFlag(game, kEnginesWait)) PrepareEngineTurn(game);
+  if (!HasGameFlag(game, kEnginesWait)) PlayerToMove(*game).TakeTurn(*game);
 }
 
 int StopGameEngines(GameRecord* game) {

@@ -11,6 +11,7 @@
 #include "game/game_services.h"
 #include "game/game_status_text.h"
 #include "game/move_flow.h"
+#include "game/players/player.h"
 #include "game/take_back.h"
 
 namespace qv {
@@ -48,9 +49,7 @@ int ForwardMove(GameRecord* game, int /*spare*/, bool speak) {
   TellEngineMove(&game->black, move, blackLeft, whiteLeft);
   if (game->mentorTasks == 1) TellEngineMove(&game->mentor, move, whiteLeft, blackLeft);
 
-  const EngineSlot* toMove = SideToMoveSlot(game);
-  if (toMove->kind == kEnginePlayer && NextTreeMove(game) == nullptr) EngineGo(game);
-  if (toMove->kind == kInternetPlayer && Services().SendLocalMove) Services().SendLocalMove(*move);
+  PlayerToMove(*game).HearReplayedMove(*game, *move, NextTreeMove(game) == nullptr);
 
   if (HasGameFlag(game, kBrowsingGame)) return 0;
   UpdateGameStatusText(game, kEventMoveForward);
@@ -79,7 +78,7 @@ int GoToMove(GameRecord* game, int ply, bool notify) {
       SetUpEngineGame(slot, game->startBoard, nullptr, 0, game->startSide);
     }
     if (game->mentorTasks == kTaskMentorLines) RestartMentorLines(game);
-    if (game->sandbox == 0) {
+    if (PlayerToMove(*game).TimedByGameClocks()) {
       StartMoveTimer(*game);
       PauseClock(*game);
     }

@@ -1,5 +1,7 @@
 #include "game/submit_move.h"
 
+#include <optional>
+
 #include "app/app_state.h"
 #include "app/window_table.h"
 #include "game/engine/engine_player.h"
@@ -10,22 +12,17 @@
 #include "game/game_services.h"
 #include "game/move_flow.h"
 #include "game/players/game_end_processing.h"
+#include "game/players/player.h"
 #include "game/variant_game.h"
 
 namespace qv {
 namespace {
 
-bool IsRemote(const EngineSlot& slot) {
-  return slot.kind == kInternetPlayer || slot.kind == kRemotePlayer;
-}
-
-// Hands a local move to the network when a remote player is to move now.
-bool HandOffToNetwork(GameRecord* game, const EngineSlot& mover, const MoveRecord& move) {
-  const EngineSlot* now = SideToMoveSlot(game);
-  if (now == nullptr || now->kind != kInternetPlayer) return false;
-  if (mover.kind != kHumanPlayer && mover.kind != kEnginePlayer) return false;
-  if (Services().SendLocalMove) Services().SendLocalMove(move);
-  return true;
+// Hands a move made at this computer to the player to move now when that
+// player is at another computer.
+bool HandOffToNetwork(GameRecord* game, int mover, const MoveRecord& move) {
+  if (!PlayerOfSide(*game, mover).PlaysHere()) return false;
+  return PlayerToMove(*game).ReceiveLocalMove(move);
 }
 
 }  // namespace
@@ -33,10 +30,8 @@ bool HandOffToNetwork(GameRecord* game, const EngineSlot& mover, const MoveRecor
 int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser) {
   if (game == nullptr || move == nullptr) return -1;
   GameServices& services = Services();
-  if (game->sandbox != 0 && services.SandboxHandleMove)
-    return services.SandboxHandleMove(*move, game);
-  if (services.MiniGameRunning && services.MiniGameRunning() && services.MiniGameHandleMove)
-    return services.MiniGameHandleMove(game, *move);
+  // The analysis sandbox and a running mini-game take the move themselves.
+  if (const std::optional<int> code = PlayerToMove(*game).TakeOverMove(*game, *move)) return *code;
 
   // The rules of the variant in play may refuse the move (0; -1 once a
   // three-checks game is won) or let it go on.
@@ -50,7 +45,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
 
   const int mover = game->sideToMove;
   EngineSlot& moverSlot = mover == kWhite ? game->white : game->black;
-  if (moverSlot.kind == kHumanPlayer) CancelBlunderCheck(game);
+  if (PlayerOfSlot(*game, moverSlot).MovesByBoard()) CancelBlunderCheck(game);
   if (game == CurrentGame() && services.StopVoice) services.StopVoice();
   if (speak && services.AnnounceMove) {
     const bool allowSounds = !services.BoardViewIdle || services.BoardViewIdle();
@@ -69,8 +64,8 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
       SwitchClock(*game);
       PauseClock(*game);
     }
-    const EngineSlot& now = *SideToMoveSlot(game);
-    if (clocks && PlayOptions().timestampAnnotation && !IsRemote(now) && !IsRemote(moverSlot) &&
+    if (clocks && PlayOptions().timestampAnnotation && !PlayerToMove(*game).MovesFromAfar() &&
+        !PlayerOfSlot(*game, moverSlot).MovesFromAfar() &&
         GameMoveComment(game, played, kCommentPlayer) == nullptr) {
       const std::string comment =
           MoveTimeComment(ClockUsedTime(*game, mover == kWhite ? 1 : 0), &moverSlot);
@@ -103,12 +98,7 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
 
   const bool solvingMate = HasGameFlag(game, kSolvingMate);
   EngineSlot* toMove = SideToMoveSlot(game);
-  if (toMove->kind == kEnginePlayer) {
-    const bool white = toMove == &game->white;
-    TellEngineMove(toMove, played, ClockTimeLeft(*game, white ? 1 : 0),
-                   ClockTimeLeft(*game, white ? 0 : 1));
-    if (!solvingMate) EngineGo(game);
-  }
+  PlayerOfSlot(*game, *toMove).HearOpponentMove(*game, *toMove, *played, !solvingMate);
   if (solvingMate) {
     TellEngineMove(OtherSideSlot(game), played, 0, 0);
     TellEngineMove(&game->mentor, played, 0, 0);
@@ -120,17 +110,17 @@ int SubmitMove(GameRecord* game, const MoveRecord* move, bool speak, bool byUser
   bool sent = false;
   if (!RecordsMovesOnly(game)) {
     if (game->result != 0) {
-      sent = HandOffToNetwork(game, moverSlot, *played);
+      sent = HandOffToNetwork(game, mover, *played);
       FinishGame(game, game->result);
     } else if ((HasGameFlag(game, kPlainGame) && BlunderAlertOn() != 0) || IsEvaluatedGame(game)) {
       CheckForBlunder(game);
     }
   }
   if (HasGameFlag(game, kPlainGame) && HasGameFlag(game, kSimulGame) &&
-      moverSlot.kind == kHumanPlayer && services.NextSimulBoard)
+      PlayerOfSlot(*game, moverSlot).MovesByBoard() && services.NextSimulBoard)
     services.NextSimulBoard(game);
   // Evaluated again: the end of an online game may have made both players remote.
-  if (!sent) HandOffToNetwork(game, moverSlot, *played);
+  if (!sent) HandOffToNetwork(game, mover, *played);
   if (HasGameFlag(game, kCorrespondenceGame) && services.UpdateCorrespondenceSubmit)
     services.UpdateCorrespondenceSubmit(game);
 

@@ -9,70 +9,58 @@
 #include "game/game_services.h"
 #include "game/game_status_text.h"
 #include "game/move_flow.h"
+#include "game/players/player.h"
 
 namespace qv {
-namespace {
-
-// A take back leaves an engine to move waiting in force mode: the user is
-// told how to let it think, or it would look as if the engine hung.
-void TellEngineWaits(GameRecord* game) {
-  if (HasGameFlag(game, kBrowsingGame) || IsGameOver(game) || !IsEngineToMove(game)) return;
-  ShowEngineWaitingHint(
-      game, SideToMoveSlot(game)->name + " is waiting: choose Game > Wake Up! to let it move.");
-}
-
-}  // namespace
 
 int TakeBackMove(GameRecord* game) {
   if (game == nullptr) return -1;
-  if (game->sandbox != 0 && Services().SandboxSaveSides) Services().SandboxSaveSides();
+  const Player& player = PlayerToMove(*game);
+  player.BeforeTakeBack(*game);
   CancelBlunderCheck(game);
   const bool clocks = !RecordsMovesOnly(game);
   const std::int32_t spent = clocks ? TurnTimeSpent(*game) : 0;
   if (clocks) RestoreClockAfterTakeBack(*game);
   if (StepBack(game, InNetworkRoom()) == nullptr) {
-    if (game->sandbox != 0 && Services().SandboxRestoreSides) Services().SandboxRestoreSides();
+    player.AfterTakeBack(*game);
     return -1;
   }
   if (clocks) KeepTurnTimeAfterTakeBack(*game, spent);
   if (!HasGameFlag(game, kBrowsingGame)) UpdateGameStatusText(game, kEventMoveTakenBack);
-  if (!RecordsMovesOnly(game) &&
-      (SideToMoveSlot(game)->kind == kEnginePlayer || CurrentPly(game) == 0))
+  if (!RecordsMovesOnly(game) && (PlayerToMove(*game).Thinks() || CurrentPly(game) == 0))
     PauseClock(*game);
   BroadcastGameChange(game, kEventMoveTakenBack);
   SetUpEnginesFromMainLine(game);
-  TellEngineWaits(game);
-  if (game->sandbox != 0 && Services().SandboxRestoreSides) Services().SandboxRestoreSides();
+  PlayerToMove(*game).WaitAfterTakeBack(*game);
+  player.AfterTakeBack(*game);
   return 0;
 }
 
 int TakeBackAndDeleteMove(GameRecord* game) {
   if (game == nullptr) return -1;
   CancelBlunderCheck(game);
-  if (!RecordsMovesOnly(game) && game->sandbox == 0) RestoreClockAfterTakeBack(*game);
+  const bool clocks = !RecordsMovesOnly(game) && PlayerToMove(*game).TimedByGameClocks();
+  if (clocks) RestoreClockAfterTakeBack(*game);
   if (StepBack(game, InNetworkRoom()) == nullptr) return -1;
   game->result = 0;
   ClearGameStatus(0);
   if (!HasGameFlag(game, kBrowsingGame)) UpdateGameStatusText(game, kEventMoveTakenBack);
-  if (!RecordsMovesOnly(game) && game->sandbox == 0 &&
-      (SideToMoveSlot(game)->kind == kEnginePlayer || CurrentPly(game) == 0))
-    PauseClock(*game);
+  if (clocks && (PlayerToMove(*game).Thinks() || CurrentPly(game) == 0)) PauseClock(*game);
   BroadcastGameChange(game, kEventMoveTakenBack);
   StepForward(game);
   if (UndoAndDeleteMove(game) != 0) game->unsavedMoves = true;
   SendToWindowSlot(kGameStatusSlot, WM_QV_GAMECHANGED, kEventGameReplaced,
                    reinterpret_cast<std::intptr_t>(game));
   SetUpEnginesFromMainLine(game);
-  TellEngineWaits(game);
+  PlayerToMove(*game).WaitAfterTakeBack(*game);
   return 0;
 }
 
 int TakeBackTurn(GameRecord* game, int (*takeBack)(GameRecord*)) {
   if (takeBack(game) != 0) return -1;
-  const EngineSlot* now = SideToMoveSlot(game);
-  const EngineSlot* other = OtherSideSlot(game);
-  if (now->kind == kEnginePlayer && other->kind == kHumanPlayer && CurrentPly(game) > 0 &&
-      takeBack(game) == 0)
+  // Against the computer its reply goes back too.
+  if (PlayerToMove(*game).Thinks() && PlayerOfSlot(*game, *OtherSideSlot(game)).MovesByBoard() &&
+      CurrentPly(game) > 0 && takeBack(game) == 0)
     ClearEngineWaitingHint();
   return 0;
 }
