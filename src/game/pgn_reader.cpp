@@ -415,6 +415,18 @@ class Reader {
   int PlayToken(const std::string& token);
   int VariationStart();
   int VariationEnd();
+  // The move text's scanner: one line at a time, one character at a time,
+  // each state its own step. A failure names the line and the position.
+  int ScanLine();
+  int ScanChar(char c, bool eol);
+  int ScanBetween(char c, bool eol);
+  int ScanMoveNumber(char c, bool eol);
+  int ScanAfterToken(char c, bool eol);
+  int ScanResult(char c, bool eol);
+  int ScanComment(char c, bool eol);
+  int FailAt(int code, std::size_t position) {
+    return Fail(code, line_, static_cast<int>(position));
+  }
 
   PgnLineSource& source_;
   GameRecord* game_;
@@ -422,6 +434,14 @@ class Reader {
   int depth_ = 0;
   std::vector<int> levelPlies_ = std::vector<int>(1, 0);
   int plies_ = 0;
+  // The scanner's state carries over from line to line (a comment goes on).
+  State state_ = State::kBetween;
+  std::string token_;
+  std::string comment_;
+  int commentDepth_ = 0;
+  std::string line_;    // the line scanned, without its line end
+  std::size_t at_ = 0;  // the character scanned next
+  bool lineDone_ = false;
 };
 
 void Reader::AppendPending(std::string_view piece) {
@@ -621,16 +641,18 @@ int Reader::ReadGame() {
   if (code != kPgnReadOk) return code;
   if (ended) return kPgnReadOk;
 
-  State state = State::kBetween;
-  std::string raw, token, comment;
-  int commentDepth = 0;
+  state_ = State::kBetween;
+  token_.clear();
+  comment_.clear();
+  commentDepth_ = 0;
+  std::string raw;
   while (source_.Next(raw)) {
     // Trailing blanks stay: a comment that goes on in the next line keeps
     // them. Inside a comment the leading blanks stay too.
     std::string_view s = raw;
     while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
       s.remove_suffix(1);
-    if (state != State::kComment) {
+    if (state_ != State::kComment) {
       const std::string_view content = PgnLineContent(raw);
       if (IsPgnTagLine(content)) {
         source_.Unread(raw);
@@ -639,158 +661,9 @@ int Reader::ReadGame() {
       if (content.empty()) continue;
       s.remove_prefix(static_cast<std::size_t>(content.data() - raw.data()));
     }
-    const std::string lineText(s);
-    const std::size_t n = s.size();
-    std::size_t i = 0;
-    auto fail = [&](int c, std::size_t pos) { return Fail(c, lineText, static_cast<int>(pos)); };
-    bool nextLine = false;
-    while (!nextLine) {
-      const bool eol = i >= n;
-      const char c = eol ? '\0' : s[i];
-      switch (state) {
-        case State::kBetween:
-          if (eol) {
-            nextLine = true;
-          } else if (c == '{') {
-            state = State::kComment;
-            commentDepth = 1;
-            comment.clear();
-            ++i;
-          } else if (c >= '1' && c <= '9') {
-            token.assign(1, c);
-            state = State::kMoveNumber;
-            ++i;
-          } else if (c == '0' || c == '*' || c == '?') {
-            token.assign(1, c);
-            state = State::kResult;
-            ++i;
-          } else if (c == '.') {
-            state = State::kAfterNumber;
-            ++i;
-          } else if (IsLetter(c)) {
-            token.assign(1, c);
-            state = State::kMoveToken;
-            ++i;
-          } else if (c == '$') {
-            state = State::kGlyph;
-            ++i;
-          } else if (c == ';') {
-            AppendPending(s.substr(i + 1));
-            nextLine = true;
-          } else if (c == '(' || c == ')') {
-            code = c == '(' ? VariationStart() : VariationEnd();
-            if (code != kPgnReadOk) return fail(code, i);
-            ++i;
-          } else if (c == ' ' || c == '\t') {
-            ++i;
-          } else {
-            return fail(kPgnIllegalCharacter, i);
-          }
-          break;
-        case State::kMoveToken:
-          if (!eol && (IsLetter(c) || (c >= '1' && c <= '8') || c == '+' || c == '.' || c == '=' ||
-                       c == '#' || c == '-')) {
-            token += c;
-            ++i;
-          } else {
-            code = PlayToken(token);
-            if (code != kPgnReadOk) return fail(code, i - 1);
-            state = State::kAfterMove;
-          }
-          break;
-        case State::kMoveNumber:
-          if (!eol && c >= '0' && c <= '9') {
-            token += c;
-            ++i;
-          } else if (c == '-' || c == '/') {
-            token += c;
-            state = State::kResult;
-            ++i;
-          } else {
-            if (token.size() > 9 || std::stoi(token) != ExpectedMoveNumber())
-              return fail(kPgnIllegalMoveNumber, i - 1);
-            AttachPending();
-            state = State::kAfterNumber;
-          }
-          break;
-        case State::kAfterNumber:
-        case State::kAfterMove:
-          if (eol) {
-            // A line end separates tokens as a blank does.
-            state = State::kBetween;
-            nextLine = true;
-          } else if (c == ' ' || c == '\t' || c == '.') {
-            state = State::kBetween;
-            ++i;
-          } else if (IsLetter(c)) {
-            token.assign(1, c);
-            state = State::kMoveToken;
-            ++i;
-          } else if (state == State::kAfterMove &&
-                     (c == '!' || c == '?' || c == '/' || c == '-' || c == '=')) {
-            state = State::kSuffix;
-            ++i;
-          } else if (c == '(' || c == ')') {
-            code = c == '(' ? VariationStart() : VariationEnd();
-            if (code != kPgnReadOk) return fail(code, i);
-            state = State::kBetween;
-            ++i;
-          } else {
-            return fail(kPgnIllegalCharacter, i);
-          }
-          break;
-        case State::kSuffix:
-          if (!eol && (c == '!' || c == '?' || c == '/' || c == '-' || c == '='))
-            ++i;
-          else
-            state = State::kAfterMove;
-          break;
-        case State::kGlyph:
-          if (!eol && c >= '0' && c <= '9')
-            ++i;
-          else
-            state = State::kBetween;
-          break;
-        case State::kResult:
-          if (!eol && (c == '0' || c == '1' || c == '2' || c == '-' || c == '/' || c == '.' ||
-                       c == '*' || c == '?')) {
-            token += c;
-            ++i;
-          } else if (token == "0-0" || token == "0-0-0") {
-            code = PlayToken(token);
-            if (code != kPgnReadOk) return fail(code, i - 1);
-            while (i < n && (s[i] == '+' || s[i] == '#'))
-              ++i;
-            state = State::kAfterMove;
-          } else {
-            const int result = PgnResultCode(token);
-            if (result < 0) return fail(kPgnIllegalResult, i - 1);
-            game_->result = result;
-            state = State::kBetween;
-          }
-          break;
-        case State::kComment:
-          if (eol) {
-            AppendPending(comment);
-            comment.clear();
-            nextLine = true;
-          } else {
-            if (c == '{') {
-              ++commentDepth;
-            } else if (c == '}' && --commentDepth == 0) {
-              AppendPending(comment);
-              comment.clear();
-              AttachPending();
-              state = State::kBetween;
-              ++i;
-              break;
-            }
-            comment += c;
-            ++i;
-          }
-          break;
-      }
-    }
+    line_.assign(s);
+    code = ScanLine();
+    if (code != kPgnReadOk) return code;
   }
   AttachPending();
   // The final position decides over a stated result.
@@ -802,6 +675,188 @@ int Reader::ReadGame() {
   const int computed = ComputeGameResult(game_);
   if (computed > 0) game_->result = computed;
   GoToPly(game_, 0);
+  return kPgnReadOk;
+}
+
+int Reader::ScanLine() {
+  at_ = 0;
+  lineDone_ = false;
+  while (!lineDone_) {
+    const bool eol = at_ >= line_.size();
+    const int code = ScanChar(eol ? '\0' : line_[at_], eol);
+    if (code != kPgnReadOk) return code;
+  }
+  return kPgnReadOk;
+}
+
+int Reader::ScanChar(char c, bool eol) {
+  switch (state_) {
+    case State::kBetween:
+      return ScanBetween(c, eol);
+    case State::kMoveToken:
+      if (!eol && (IsLetter(c) || (c >= '1' && c <= '8') || c == '+' || c == '.' || c == '=' ||
+                   c == '#' || c == '-')) {
+        token_ += c;
+        ++at_;
+      } else {
+        const int code = PlayToken(token_);
+        if (code != kPgnReadOk) return FailAt(code, at_ - 1);
+        state_ = State::kAfterMove;
+      }
+      return kPgnReadOk;
+    case State::kMoveNumber:
+      return ScanMoveNumber(c, eol);
+    case State::kAfterNumber:
+    case State::kAfterMove:
+      return ScanAfterToken(c, eol);
+    case State::kSuffix:
+      if (!eol && (c == '!' || c == '?' || c == '/' || c == '-' || c == '='))
+        ++at_;
+      else
+        state_ = State::kAfterMove;
+      return kPgnReadOk;
+    case State::kGlyph:
+      if (!eol && c >= '0' && c <= '9')
+        ++at_;
+      else
+        state_ = State::kBetween;
+      return kPgnReadOk;
+    case State::kResult:
+      return ScanResult(c, eol);
+    case State::kComment:
+      return ScanComment(c, eol);
+  }
+  return kPgnReadOk;
+}
+
+int Reader::ScanBetween(char c, bool eol) {
+  if (eol) {
+    lineDone_ = true;
+  } else if (c == '{') {
+    state_ = State::kComment;
+    commentDepth_ = 1;
+    comment_.clear();
+    ++at_;
+  } else if (c >= '1' && c <= '9') {
+    token_.assign(1, c);
+    state_ = State::kMoveNumber;
+    ++at_;
+  } else if (c == '0' || c == '*' || c == '?') {
+    token_.assign(1, c);
+    state_ = State::kResult;
+    ++at_;
+  } else if (c == '.') {
+    state_ = State::kAfterNumber;
+    ++at_;
+  } else if (IsLetter(c)) {
+    token_.assign(1, c);
+    state_ = State::kMoveToken;
+    ++at_;
+  } else if (c == '$') {
+    state_ = State::kGlyph;
+    ++at_;
+  } else if (c == ';') {
+    AppendPending(std::string_view(line_).substr(at_ + 1));
+    lineDone_ = true;
+  } else if (c == '(' || c == ')') {
+    const int code = c == '(' ? VariationStart() : VariationEnd();
+    if (code != kPgnReadOk) return FailAt(code, at_);
+    ++at_;
+  } else if (c == ' ' || c == '\t') {
+    ++at_;
+  } else {
+    return FailAt(kPgnIllegalCharacter, at_);
+  }
+  return kPgnReadOk;
+}
+
+int Reader::ScanMoveNumber(char c, bool eol) {
+  if (!eol && c >= '0' && c <= '9') {
+    token_ += c;
+    ++at_;
+  } else if (c == '-' || c == '/') {
+    token_ += c;
+    state_ = State::kResult;
+    ++at_;
+  } else {
+    if (token_.size() > 9 || std::stoi(token_) != ExpectedMoveNumber())
+      return FailAt(kPgnIllegalMoveNumber, at_ - 1);
+    AttachPending();
+    state_ = State::kAfterNumber;
+  }
+  return kPgnReadOk;
+}
+
+// After a move number or a move: a separator, the next move, a move's
+// suffix ("!?") or a variation's bounds.
+int Reader::ScanAfterToken(char c, bool eol) {
+  if (eol) {
+    // A line end separates tokens as a blank does.
+    state_ = State::kBetween;
+    lineDone_ = true;
+  } else if (c == ' ' || c == '\t' || c == '.') {
+    state_ = State::kBetween;
+    ++at_;
+  } else if (IsLetter(c)) {
+    token_.assign(1, c);
+    state_ = State::kMoveToken;
+    ++at_;
+  } else if (state_ == State::kAfterMove &&
+             (c == '!' || c == '?' || c == '/' || c == '-' || c == '=')) {
+    state_ = State::kSuffix;
+    ++at_;
+  } else if (c == '(' || c == ')') {
+    const int code = c == '(' ? VariationStart() : VariationEnd();
+    if (code != kPgnReadOk) return FailAt(code, at_);
+    state_ = State::kBetween;
+    ++at_;
+  } else {
+    return FailAt(kPgnIllegalCharacter, at_);
+  }
+  return kPgnReadOk;
+}
+
+// A result, or castling written with zeros.
+int Reader::ScanResult(char c, bool eol) {
+  if (!eol && (c == '0' || c == '1' || c == '2' || c == '-' || c == '/' || c == '.' || c == '*' ||
+               c == '?')) {
+    token_ += c;
+    ++at_;
+  } else if (token_ == "0-0" || token_ == "0-0-0") {
+    const int code = PlayToken(token_);
+    if (code != kPgnReadOk) return FailAt(code, at_ - 1);
+    while (at_ < line_.size() && (line_[at_] == '+' || line_[at_] == '#'))
+      ++at_;
+    state_ = State::kAfterMove;
+  } else {
+    const int result = PgnResultCode(token_);
+    if (result < 0) return FailAt(kPgnIllegalResult, at_ - 1);
+    game_->result = result;
+    state_ = State::kBetween;
+  }
+  return kPgnReadOk;
+}
+
+// A comment in braces, nested braces kept, over as many lines as it takes.
+int Reader::ScanComment(char c, bool eol) {
+  if (eol) {
+    AppendPending(comment_);
+    comment_.clear();
+    lineDone_ = true;
+    return kPgnReadOk;
+  }
+  if (c == '{') {
+    ++commentDepth_;
+  } else if (c == '}' && --commentDepth_ == 0) {
+    AppendPending(comment_);
+    comment_.clear();
+    AttachPending();
+    state_ = State::kBetween;
+    ++at_;
+    return kPgnReadOk;
+  }
+  comment_ += c;
+  ++at_;
   return kPgnReadOk;
 }
 

@@ -423,6 +423,24 @@ TEST_F(EngineSlotTest, TakeBackLeavesTheEngineWaitingAndSaysSo) {
   EXPECT_EQ(status_, "");
 }
 
+// An engine's side hears the person's move and is made to think; while a
+// mate is being solved it only hears the move.
+TEST_F(EngineSlotTest, AnEngineSideHearsTheMoveAndThinksUnlessAMateIsSolved) {
+  for (const bool solving : {false, true}) {
+    SCOPED_TRACE(solving ? "solving a mate" : "a game");
+    std::error_code ignored;
+    fs::remove(Log(), ignored);
+    GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+    MakeFake(game->black, "record");
+    ASSERT_EQ(StartGameEngines(game), 1);
+    if (solving) game->flags |= kSolvingMate;
+    ASSERT_NO_FATAL_FAILURE(Play(game, "e4"));
+    ASSERT_TRUE(WaitForLine("e2e4"));
+    EXPECT_EQ(WaitForLinePrefix("go", solving ? 300ms : 5000ms), !solving);
+    StopGameEngines(game);
+  }
+}
+
 TEST_F(EngineSlotTest, DeadEngineIsReportedAndEndsTheGame) {
   GameRecord* game = NewGame(kPlainGame, "", kMinute40);
   MakeFake(game->black, "die");

@@ -20,6 +20,7 @@
 #include "game/game_services.h"
 #include "game/personality.h"
 #include "game/pgn_writer.h"
+#include "game/players/player.h"
 #include "game/players/result_recording.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
@@ -335,6 +336,107 @@ void ReleaseUserRecordCopy(UserRecord* record) {
   record->secondList.shrink_to_fit();
 }
 
+namespace {
+
+// The record a rated game is processed for: the current user's for a single
+// game; for a tournament game the processed player's, read into `loaded`,
+// which must exist. Null when there is none.
+UserRecord* RatedGameRecordOf(const EngineSlot& player, bool isTournament, UserRecord& loaded) {
+  if (!isTournament || player.name == CurrentUserName()) return CurrentUserRecord();
+  LoadUserRecord(player.name, loaded);
+  return FixedText(loaded.name) == player.name ? &loaded : nullptr;
+}
+
+// A test script keeps each game's result in its own file.
+void WriteScriptGameResult(const GameRecord& game, int result) {
+  const GameEndServices& hooks = GameEndHooks();
+  if (!hooks.ScriptFilePath) return;
+  const std::string script = hooks.ScriptFilePath();
+  if (!script.empty())
+    WriteProfileString(script, "Game" + std::to_string(game.scriptGameNumber), "Result",
+                       std::to_string(result));
+}
+
+// The change of the overall rating: in a tournament an Elo step; in a single
+// rated game the change the rated-game dialog showed for the outcome.
+int OverallRatingChange(bool isTournament, int outcome, const EngineSlot& player,
+                        const EngineSlot& opponent, const UserRecord& user) {
+  if (isTournament)
+    return RatingAfterGame(static_cast<unsigned>(player.rating),
+                           static_cast<unsigned>(opponent.rating),
+                           static_cast<unsigned>(user.ratedGames),
+                           static_cast<unsigned>(OpponentGameCount(opponent)), outcome) -
+           player.rating;
+  const RatedGameChoices& choices = LastRatedGameChoices();
+  return outcome == kOutcomeWin    ? choices.winChange
+         : outcome == kOutcomeLoss ? choices.lossChange
+                                   : choices.drawChange;
+}
+
+// A single rated game won against the certificate's opponent in the rooms
+// that award it offers to print the certificate.
+void OfferCertificate(int outcome, const EngineSlot& opponent, int room, const UserRecord& user) {
+  const GameEndServices& hooks = GameEndHooks();
+  if (outcome == kOutcomeWin && opponent.name == kCertificateOpponent &&
+      (room == 9 || room == 10) && hooks.DefaultPrinterExists && hooks.DefaultPrinterExists()) {
+    if (Ask(LoadText(kTextPrintCertificate), kMbYesNo | kMbIconQuestion) == kIdYes &&
+        hooks.PrintCertificate)
+      hooks.PrintCertificate(FixedText(user.name));
+  }
+}
+
+// A person's game goes into the result history and may be the best win or
+// the worst loss so far.
+void RecordPersonsRatedGame(UserRecord& user, int outcome, const EngineSlot& opponent) {
+  AppendResultHistory(user, outcome == kOutcomeWin ? 1 : outcome == kOutcomeLoss ? -1 : 0);
+  if (outcome == kOutcomeWin && opponent.rating > user.bestWinRating) {
+    user.bestWinRating = opponent.rating;
+    SetFixedText(user.bestWinName, opponent.name);
+  }
+  if (outcome == kOutcomeLoss &&
+      (user.worstLossRating == -1 || opponent.rating < user.worstLossRating)) {
+    user.worstLossRating = opponent.rating;
+    SetFixedText(user.worstLossName, opponent.name);
+  }
+}
+
+// The category's rating moves on its own (its best is dated), and the
+// processed player's own colour decides which counter the game goes to. The
+// change of the category rating.
+int RateCategoryGame(RatingCategory& ratings, int opponentRating, int outcome, bool playerWhite) {
+  const int oldRating = ratings.rating;
+  const int newRating =
+      RatingAfterGame(static_cast<unsigned>(ratings.rating), static_cast<unsigned>(opponentRating),
+                      static_cast<unsigned>(CategoryGames(ratings)), kProvisionalGames, outcome);
+  if (newRating > ratings.bestRating) {
+    ratings.bestRating = newRating;
+    SetFixedText(ratings.bestRatingDate, BestRatingDateNow());
+  }
+  ratings.rating = newRating;
+  if (outcome == kOutcomeWin) {
+    ++(playerWhite ? ratings.winsAsWhite : ratings.winsAsBlack);
+  } else if (outcome == kOutcomeLoss) {
+    ++(playerWhite ? ratings.lossesAsWhite : ratings.lossesAsBlack);
+  } else {
+    ++(playerWhite ? ratings.drawsAsWhite : ratings.drawsAsBlack);
+  }
+  return newRating - oldRating;
+}
+
+// A person's last rated win goes into the record before it is saved; wins in
+// a row against one opponent are counted.
+void RecordLastRatedWin(UserRecord& user, const EngineSlot& opponent) {
+  user.lastRatedWinRating = opponent.rating;
+  if (FixedText(user.lastRatedWinName) != StoredName(opponent.name)) {
+    SetFixedText(user.lastRatedWinName, opponent.name);
+    user.lastRatedWinCount = 1;
+  } else {
+    ++user.lastRatedWinCount;
+  }
+}
+
+}  // namespace
+
 void EndOfGame(GameRecord* game, int tournament, int playerSide) {
   if (game == nullptr) return;
   GameEndServices& hooks = GameEndHooks();
@@ -342,20 +444,14 @@ void EndOfGame(GameRecord* game, int tournament, int playerSide) {
   const int room = PlayOptions().currentRoom;
   if (hooks.SetBoardInputBlocked) hooks.SetBoardInputBlocked(true);
 
-  // Whose record: the current user's for a single game; for a tournament game
-  // the processed player's, which must exist.
+  // Whose record: the person's at this board in a single game, the processed
+  // player's in a tournament.
   const bool playerWhite =
-      isTournament ? playerSide == 1 : game->white.kind == static_cast<int>(kHumanPlayer);
+      isTournament ? playerSide == 1 : PlayerOfSide(*game, kWhite).MovesByBoard();
   EngineSlot& player = playerWhite ? game->white : game->black;
   EngineSlot& opponent = playerWhite ? game->black : game->white;
   UserRecord loaded;
-  UserRecord* user = nullptr;
-  if (!isTournament || player.name == CurrentUserName()) {
-    user = CurrentUserRecord();
-  } else {
-    LoadUserRecord(player.name, loaded);
-    if (FixedText(loaded.name) == player.name) user = &loaded;
-  }
+  UserRecord* user = RatedGameRecordOf(player, isTournament, loaded);
   if (user == nullptr) return;
 
   const int result = GameResultOf(game);
@@ -366,12 +462,7 @@ void EndOfGame(GameRecord* game, int tournament, int playerSide) {
     return;
 
   const bool scriptMode = hooks.RoomInScriptMode && hooks.RoomInScriptMode();
-  if (scriptMode && hooks.ScriptFilePath) {
-    const std::string script = hooks.ScriptFilePath();
-    if (!script.empty())
-      WriteProfileString(script, "Game" + std::to_string(game->scriptGameNumber), "Result",
-                         std::to_string(result));
-  }
+  if (scriptMode) WriteScriptGameResult(*game, result);
 
   const int outcome = OutcomeForPlayer(result, playerWhite);
   // Only a win, a loss or a draw is rated.
@@ -379,25 +470,8 @@ void EndOfGame(GameRecord* game, int tournament, int playerSide) {
 
   // The result line and the change of the overall rating.
   const std::string resultLine = ResultLine(isTournament, outcome, player.name, opponent.name);
-  int overallChange = 0;
-  if (isTournament) {
-    overallChange = RatingAfterGame(static_cast<unsigned>(player.rating),
-                                    static_cast<unsigned>(opponent.rating),
-                                    static_cast<unsigned>(user->ratedGames),
-                                    static_cast<unsigned>(OpponentGameCount(opponent)), outcome) -
-                    player.rating;
-  } else {
-    const RatedGameChoices& choices = LastRatedGameChoices();
-    overallChange = outcome == kOutcomeWin    ? choices.winChange
-                    : outcome == kOutcomeLoss ? choices.lossChange
-                                              : choices.drawChange;
-    if (outcome == kOutcomeWin && opponent.name == kCertificateOpponent &&
-        (room == 9 || room == 10) && hooks.DefaultPrinterExists && hooks.DefaultPrinterExists()) {
-      if (Ask(LoadText(kTextPrintCertificate), kMbYesNo | kMbIconQuestion) == kIdYes &&
-          hooks.PrintCertificate)
-        hooks.PrintCertificate(FixedText(user->name));
-    }
-  }
+  const int overallChange = OverallRatingChange(isTournament, outcome, player, opponent, *user);
+  if (!isTournament) OfferCertificate(outcome, opponent, room, *user);
 
   // The overall rating keeps the change the player was told of; the category
   // ratings move on their own.
@@ -412,41 +486,11 @@ void EndOfGame(GameRecord* game, int tournament, int playerSide) {
   const TimeControl& control = game->white.timeControl;
   const int category = TimeControlCategory(control.type, control.base, control.movesOrIncrement);
   RatingCategory& ratings = user->categories[static_cast<std::size_t>(category)];
-  const int oldCategoryRating = ratings.rating;
-  const int newCategoryRating =
-      RatingAfterGame(static_cast<unsigned>(ratings.rating), static_cast<unsigned>(opponent.rating),
-                      static_cast<unsigned>(CategoryGames(ratings)), kProvisionalGames, outcome);
 
-  const bool humanPlayed = game->white.kind == static_cast<int>(kHumanPlayer) ||
-                           game->black.kind == static_cast<int>(kHumanPlayer);
-  if (humanPlayed) {
-    AppendResultHistory(*user, outcome == kOutcomeWin ? 1 : outcome == kOutcomeLoss ? -1 : 0);
-    if (outcome == kOutcomeWin && opponent.rating > user->bestWinRating) {
-      user->bestWinRating = opponent.rating;
-      SetFixedText(user->bestWinName, opponent.name);
-    }
-    if (outcome == kOutcomeLoss &&
-        (user->worstLossRating == -1 || opponent.rating < user->worstLossRating)) {
-      user->worstLossRating = opponent.rating;
-      SetFixedText(user->worstLossName, opponent.name);
-    }
-  }
-
-  if (newCategoryRating > ratings.bestRating) {
-    ratings.bestRating = newCategoryRating;
-    SetFixedText(ratings.bestRatingDate, BestRatingDateNow());
-  }
-  const int categoryChange = newCategoryRating - oldCategoryRating;
-  ratings.rating = newCategoryRating;
-
-  // The processed player's own colour decides which counter the game goes to.
-  if (outcome == kOutcomeWin) {
-    ++(playerWhite ? ratings.winsAsWhite : ratings.winsAsBlack);
-  } else if (outcome == kOutcomeLoss) {
-    ++(playerWhite ? ratings.lossesAsWhite : ratings.lossesAsBlack);
-  } else {
-    ++(playerWhite ? ratings.drawsAsWhite : ratings.drawsAsBlack);
-  }
+  const bool humanPlayed =
+      PlayerOfSide(*game, kWhite).MovesByBoard() || PlayerOfSide(*game, kBlack).MovesByBoard();
+  if (humanPlayed) RecordPersonsRatedGame(*user, outcome, opponent);
+  const int categoryChange = RateCategoryGame(ratings, opponent.rating, outcome, playerWhite);
 
   if (hooks.AppendGameStatistics) hooks.AppendGameStatistics(game, user, outcome, overallChange);
   SaveRatedGamePgn(game);
@@ -463,16 +507,7 @@ void EndOfGame(GameRecord* game, int tournament, int playerSide) {
     PublishGameEvent(game, kEventGameReplaced);
   }
 
-  // The last rated win goes into the record before it is saved.
-  if (humanPlayed && outcome == kOutcomeWin) {
-    user->lastRatedWinRating = opponent.rating;
-    if (FixedText(user->lastRatedWinName) != StoredName(opponent.name)) {
-      SetFixedText(user->lastRatedWinName, opponent.name);
-      user->lastRatedWinCount = 1;
-    } else {
-      ++user->lastRatedWinCount;
-    }
-  }
+  if (humanPlayed && outcome == kOutcomeWin) RecordLastRatedWin(*user, opponent);
   RecordOpponentResult(user, opponent.name.c_str(), outcome, category, 1);
 
   if (!isTournament && game->pgaList != nullptr && hooks.ShowPostGameAnalysis) {
