@@ -112,8 +112,8 @@ void SetUpMiniGamesRoom(RoomInfo* room) {
 }
 
 void EnterMiniGamesRoom(RoomInfo* room) {
-  BoardRuleMode = kMiniGameRules;
-  CurrentMiniGameType = kNoMiniGame;
+  BoardRuleMode() = kMiniGameRules;
+  CurrentMiniGameType() = kNoMiniGame;
   if (!room->setUp) {
     SetUpMiniGamesRoom(room);
   } else if (GameRecord* game = GameOfRoom(kRoomMiniGames)) {
@@ -145,15 +145,15 @@ int LeaveMiniGamesRoom(RoomInfo* room, int /*target*/) {
   room->boardView->Hide();
   StopMiniGameActivity(room->boardView, game);
   DestroyCreateMiniGameDialog();
-  BoardRuleMode = kChessRules;
-  CurrentMiniGameType = kNoMiniGame;
+  BoardRuleMode() = kChessRules;
+  CurrentMiniGameType() = kNoMiniGame;
   return 1;
 }
 
 // The tutorial record of the game that steps by "Next".
 MiniGameTutorial* NextButtonTutorial() {
-  if (CurrentMiniGameType == kMiniGameVezuDeZavor) return &TheVezuDeZavor.tutorial;
-  if (CurrentMiniGameType == kMiniGameMinefieldChess) return &TheMinefieldChess.tutorial;
+  if (CurrentMiniGameType() == kMiniGameVezuDeZavor) return &TheVezuDeZavor().tutorial;
+  if (CurrentMiniGameType() == kMiniGameMinefieldChess) return &TheMinefieldChess().tutorial;
   return nullptr;
 }
 
@@ -163,8 +163,8 @@ int MiniGamesRoomCommand(QWidget* window, int command, std::intptr_t lParam) {
   switch (command) {
     case kCommandChessSet:
       HandleRoomCommand(window, command, lParam);
-      if (CurrentMiniGameType == kMiniGameMinefieldChess) {
-        TheMinefieldChess.ShowMarkedSquares();
+      if (CurrentMiniGameType() == kMiniGameMinefieldChess) {
+        TheMinefieldChess().ShowMarkedSquares();
       }
       return 1;
     case kCommandLoadLayout:
@@ -188,7 +188,7 @@ int StartMiniGame(int type, bool tutorial) {
   BoardView* view = RoomBoard();
   if (room == nullptr || view == nullptr) return 0;
   StopMiniGameActivity(view, GameOfRoom(kRoomMiniGames));
-  CurrentMiniGameType = type;
+  CurrentMiniGameType() = type;
   if (GameRecord* old = GameOfRoom(kRoomMiniGames)) {
     StopGameEngines(old);
     UnregisterGame(old);
@@ -207,7 +207,7 @@ int StartMiniGame(int type, bool tutorial) {
   ActivateGame(game);
   SetUpStartBoard(game->board, tutorial ? 1 : 0);
   room_view::SetPosition(*view, game->board, type == kMiniGameVezuDeZavor);
-  if (type == kMiniGameMinefieldChess) TheMinefieldChess.ShowMarkedSquares();
+  if (type == kMiniGameMinefieldChess) TheMinefieldChess().ShowMarkedSquares();
   view->RebuildPieceObjects();
   view->Refresh();
   ClearBoard(game->startBoard);
@@ -226,7 +226,7 @@ void MiniGameTutorialCommand(int command) {
   if (command == kTutorialNextButton && !StageDone(*tutorial, &game->board)) return;
   if (view != nullptr) {
     view->ClearPieces();
-    if (CurrentMiniGameType == kMiniGameMinefieldChess) view->ClearHighlights();
+    if (CurrentMiniGameType() == kMiniGameMinefieldChess) view->ClearHighlights();
   }
   if (command == kTutorialNextButton)
     NextStage(*tutorial, game->board);
