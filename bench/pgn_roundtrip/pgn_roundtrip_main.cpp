@@ -36,16 +36,14 @@ int main(int argc, char** argv) {
     qv::GameRecord* game =
         qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, qv::kWhite, 1, 0);
     const auto start = std::chrono::steady_clock::now();
-    const int code = qv::ReadPgnGame(source, game);
+    qv::PgnErrorPlace place;
+    const int code = qv::ReadPgnGame(source, game, &place);
     reading += std::chrono::steady_clock::now() - start;
     ++read;
     if (code != qv::kPgnReadOk) {
       ++failed;
-      int number = 0, position = 0;
-      std::string text;
-      qv::PgnParseError(number, text, position);
-      std::fprintf(stderr, "game %ld: error %d at line %d char %d: %s\n", read, code, number,
-                   position, text.c_str());
+      std::fprintf(stderr, "game %ld: error %d at line %d char %d: %s\n", read, code, place.line,
+                   place.position, place.text.c_str());
       qv::bench::SkipToNextPgnGame(source);
     } else if (qv::ExportPgn(sink, game, 0, 1) != qv::kPgnWritten) {
       std::fprintf(stderr, "writing game %ld failed\n", read);

@@ -1,6 +1,7 @@
 #include "chess/notation.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "chess/language.h"
@@ -390,10 +391,14 @@ MoveList& ScratchList() {
   return list;
 }
 
-std::string g_transpositionComment;
-std::string g_versusWord;
-std::string g_roundWord;
-std::string g_defaultEvent;
+// The importers' texts are fixed; until start-up sets them in force they
+// read as empty. The book import's thread reads them beside the GUI thread.
+std::atomic<bool> importTextsSet{false};
+
+const std::string& ImportTextInForce(const std::string& text) {
+  static const std::string none;
+  return importTextsSet.load(std::memory_order_acquire) ? text : none;
+}
 
 thread_local IdleCallback t_idleCallback = nullptr;
 thread_local void* t_idleData = nullptr;
@@ -692,23 +697,24 @@ std::string CopyTextRange(std::string_view text, std::size_t begin, std::size_t 
 }
 
 void SetImportDefaults() {
-  g_transpositionComment = " {W:0 0 transposed_m}(transposed)";
-  g_versusWord = "vs";
-  g_roundWord = "Round";
-  g_defaultEvent = "Imported Game";
+  importTextsSet.store(true, std::memory_order_release);
 }
 
 const std::string& TranspositionComment() {
-  return g_transpositionComment;
+  static const std::string text = " {W:0 0 transposed_m}(transposed)";
+  return ImportTextInForce(text);
 }
 const std::string& ImportVersusWord() {
-  return g_versusWord;
+  static const std::string text = "vs";
+  return ImportTextInForce(text);
 }
 const std::string& ImportRoundWord() {
-  return g_roundWord;
+  static const std::string text = "Round";
+  return ImportTextInForce(text);
 }
 const std::string& ImportDefaultEvent() {
-  return g_defaultEvent;
+  static const std::string text = "Imported Game";
+  return ImportTextInForce(text);
 }
 
 void SetIdleCallback(IdleCallback callback, void* userData) {

@@ -1,6 +1,7 @@
 #include "chess/variants.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -11,7 +12,10 @@
 namespace qv {
 namespace {
 
-int g_variantType = kStandardChess;
+// The variant being played. Atomic: the rules of a game's end read it on the
+// threads that read games (the database import) while the GUI thread starts
+// a variant game. The state and services below are the GUI thread's.
+std::atomic<int> g_variantType{kStandardChess};
 VariantState g_state;
 VariantServices g_services;
 

@@ -1,6 +1,7 @@
 #include "game/game_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <iomanip>
@@ -29,7 +30,8 @@ std::function<std::uint32_t()>& TickSource() {
   return source;
 }
 
-int g_lastCreatedStartSide = kWhite;
+// Atomic: the database import's thread creates games beside the GUI thread.
+std::atomic<int> g_lastCreatedStartSide{kWhite};
 
 constexpr int kBannerTextId = 82;
 // The personality of that name from the personalities folder, or null.

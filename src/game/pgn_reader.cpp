@@ -10,6 +10,7 @@
 
 #include "app/text_table.h"
 #include "chess/fen.h"
+#include "chess/files/move_text_scanner.h"
 #include "chess/language.h"
 #include "chess/notation.h"
 #include "game/game_cursor.h"
@@ -19,13 +20,6 @@
 
 namespace qv {
 namespace {
-
-struct ParseError {
-  int line = 0;
-  std::string text;
-  int position = 0;  // from 1
-};
-ParseError g_lastError;
 
 PgnIndex& IndexState() {
   static PgnIndex index;
@@ -38,17 +32,6 @@ bool IsBlankChar(char c) {
 
 bool IsLetter(char c) {
   return std::isalpha(static_cast<unsigned char>(c)) != 0;
-}
-
-std::string UnescapeTagValue(std::string_view value) {
-  std::string out;
-  out.reserve(value.size());
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size() && (value[i + 1] == '"' || value[i + 1] == '\\'))
-      ++i;
-    out += value[i];
-  }
-  return out;
 }
 
 std::string UpperCase(std::string_view text) {
@@ -379,30 +362,51 @@ bool FindPgnMove(const Board88& board, int side, bool inCheck, const std::string
 
 // --- the reader ---
 
-enum class State {
-  kBetween,
-  kMoveToken,
-  kMoveNumber,
-  kAfterNumber,
-  kAfterMove,
-  kSuffix,
-  kGlyph,
-  kResult,
-  kComment,
-};
+// What the move text of a PGN game may hold: "{...}" and ";..." comments,
+// "(...)" variations, "$n" glyphs, moves in the letters in force with their
+// suffixes, and the results "1-0", "0-1", "1/2-1/2", "*" (and "?").
+MoveTextSyntax PgnMoveTextSyntax() {
+  MoveTextSyntax syntax;
+  syntax.Add(MoveTextSyntax::kCommentOpener, "{;");
+  syntax.AddWhere(MoveTextSyntax::kTokenStart, IsLetter);
+  syntax.AddWhere(MoveTextSyntax::kTokenChar, IsLetter);
+  syntax.Add(MoveTextSyntax::kTokenChar, "12345678+.=#-");
+  syntax.AddWhere(MoveTextSyntax::kTokenAfterMove, IsLetter);
+  syntax.Add(MoveTextSyntax::kSuffixStart, "!?/-=");
+  syntax.Add(MoveTextSyntax::kSuffixChar, "!?/-=");
+  syntax.Add(MoveTextSyntax::kResultStart, "0*?");
+  syntax.Add(MoveTextSyntax::kResultChar, "012-/.*?");
+  syntax.variations = true;
+  syntax.dotEndsMoveNumber = true;
+  syntax.castlingTakesMarks = true;
+  return syntax;
+}
 
-class Reader {
+// One reading of one game: the tag section, then the move text through the
+// shared scanner, building the game's move tree as the pieces come.
+class Reader final : public MoveTextReader {
  public:
-  Reader(PgnLineSource& source, GameRecord* game) : source_(source), game_(game) {}
+  Reader(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place)
+      : source_(source), game_(game), place_(place) {
+    if (place_ != nullptr) *place_ = PgnErrorPlace{};
+  }
 
   int ReadTags(bool& ended);
   int ReadGame();
 
+  // The scanner's callbacks.
+  LineUse TakeLine(const std::string& raw, bool insideComment, std::string& line) override;
+  int MoveNumber(const std::string& digits) override;
+  int MoveToken(const std::string& token, bool) override { return PlayToken(token); }
+  int Result(const std::string& token) override;
+  void CommentText(const std::string& text) override { AppendPending(text); }
+  void CommentEnd() override { AttachPending(); }
+  int VariationStart() override;
+  int VariationEnd() override;
+
  private:
   int Fail(int code, const std::string& line, int position0) {
-    g_lastError.line = static_cast<int>(source_.LineNumber());
-    g_lastError.text = line;
-    g_lastError.position = position0 + 1;
+    if (place_ != nullptr) *place_ = {static_cast<int>(source_.LineNumber()), line, position0 + 1};
     return code;
   }
   int ReadTag(std::string_view line);
@@ -413,35 +417,14 @@ class Reader {
     return (base + plies_) / 2 + 1;
   }
   int PlayToken(const std::string& token);
-  int VariationStart();
-  int VariationEnd();
-  // The move text's scanner: one line at a time, one character at a time,
-  // each state its own step. A failure names the line and the position.
-  int ScanLine();
-  int ScanChar(char c, bool eol);
-  int ScanBetween(char c, bool eol);
-  int ScanMoveNumber(char c, bool eol);
-  int ScanAfterToken(char c, bool eol);
-  int ScanResult(char c, bool eol);
-  int ScanComment(char c, bool eol);
-  int FailAt(int code, std::size_t position) {
-    return Fail(code, line_, static_cast<int>(position));
-  }
 
   PgnLineSource& source_;
   GameRecord* game_;
+  PgnErrorPlace* place_;
   std::string pending_;
   int depth_ = 0;
   std::vector<int> levelPlies_ = std::vector<int>(1, 0);
   int plies_ = 0;
-  // The scanner's state carries over from line to line (a comment goes on).
-  State state_ = State::kBetween;
-  std::string token_;
-  std::string comment_;
-  int commentDepth_ = 0;
-  std::string line_;    // the line scanned, without its line end
-  std::size_t at_ = 0;  // the character scanned next
-  bool lineDone_ = false;
 };
 
 void Reader::AppendPending(std::string_view piece) {
@@ -467,12 +450,8 @@ void Reader::AttachPending() {
 }
 
 int Reader::ReadTag(std::string_view line) {
-  const std::size_t blank = line.find(' ');
-  const std::string name =
-      UpperCase(line.substr(1, (blank == std::string_view::npos ? line.size() : blank) - 1));
-  const std::size_t first = line.find('"');
-  const std::string_view raw = line.substr(first + 1, line.size() - 2 - (first + 1));
-  const std::string value = UnescapeTagValue(raw);
+  std::string name, value;
+  SplitPgnTagLine(line, name, value);
   GameHeader& h = game_->header;
   if (name == "EVENT") {
     h.SetEventTag(KnownValue(value));
@@ -530,6 +509,8 @@ int Reader::ReadTag(std::string_view line) {
   } else if (name == "TIMECONTROL") {
     ReadTimeControl(game_, value);
   } else {
+    // An unknown tag stays in the comment as written, its name's letters too.
+    const std::size_t blank = line.find(' ');
     std::string text(line.substr(1, (blank == std::string_view::npos ? line.size() : blank) - 1));
     text += " \"";
     text += value;
@@ -634,37 +615,48 @@ int Reader::VariationEnd() {
   return kPgnReadOk;
 }
 
+Reader::LineUse Reader::TakeLine(const std::string& raw, bool insideComment, std::string& line) {
+  // Trailing blanks stay: a comment that goes on in the next line keeps
+  // them. Inside a comment the leading blanks stay too.
+  std::string_view s = raw;
+  while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
+    s.remove_suffix(1);
+  if (!insideComment) {
+    const std::string_view content = PgnLineContent(raw);
+    if (IsPgnTagLine(content)) {
+      source_.Unread(raw);
+      return LineUse::kStop;
+    }
+    if (content.empty()) return LineUse::kSkip;
+    s.remove_prefix(static_cast<std::size_t>(content.data() - raw.data()));
+  }
+  line.assign(s);
+  return LineUse::kScan;
+}
+
+int Reader::MoveNumber(const std::string& digits) {
+  if (digits.size() > 9 || std::stoi(digits) != ExpectedMoveNumber()) return kPgnIllegalMoveNumber;
+  AttachPending();
+  return kPgnReadOk;
+}
+
+int Reader::Result(const std::string& token) {
+  const int result = PgnResultCode(token);
+  if (result < 0) return kPgnIllegalResult;
+  game_->result = result;
+  return kPgnReadOk;
+}
+
 int Reader::ReadGame() {
   GoToPly(game_, 0);
   bool ended = false;
-  int code = ReadTags(ended);
+  const int code = ReadTags(ended);
   if (code != kPgnReadOk) return code;
   if (ended) return kPgnReadOk;
 
-  state_ = State::kBetween;
-  token_.clear();
-  comment_.clear();
-  commentDepth_ = 0;
-  std::string raw;
-  while (source_.Next(raw)) {
-    // Trailing blanks stay: a comment that goes on in the next line keeps
-    // them. Inside a comment the leading blanks stay too.
-    std::string_view s = raw;
-    while (!s.empty() && (s.back() == '\r' || s.back() == '\n'))
-      s.remove_suffix(1);
-    if (state_ != State::kComment) {
-      const std::string_view content = PgnLineContent(raw);
-      if (IsPgnTagLine(content)) {
-        source_.Unread(raw);
-        break;
-      }
-      if (content.empty()) continue;
-      s.remove_prefix(static_cast<std::size_t>(content.data() - raw.data()));
-    }
-    line_.assign(s);
-    code = ScanLine();
-    if (code != kPgnReadOk) return code;
-  }
+  const MoveTextScan scan = ScanMoveText(source_, PgnMoveTextSyntax(), *this);
+  if (scan.outcome == MoveTextScan::kFailed)
+    return Fail(scan.code, scan.line, static_cast<int>(scan.position));
   AttachPending();
   // The final position decides over a stated result.
   if (depth_ != 0 || NextTreeMove(game_) != nullptr) {
@@ -675,188 +667,6 @@ int Reader::ReadGame() {
   const int computed = ComputeGameResult(game_);
   if (computed > 0) game_->result = computed;
   GoToPly(game_, 0);
-  return kPgnReadOk;
-}
-
-int Reader::ScanLine() {
-  at_ = 0;
-  lineDone_ = false;
-  while (!lineDone_) {
-    const bool eol = at_ >= line_.size();
-    const int code = ScanChar(eol ? '\0' : line_[at_], eol);
-    if (code != kPgnReadOk) return code;
-  }
-  return kPgnReadOk;
-}
-
-int Reader::ScanChar(char c, bool eol) {
-  switch (state_) {
-    case State::kBetween:
-      return ScanBetween(c, eol);
-    case State::kMoveToken:
-      if (!eol && (IsLetter(c) || (c >= '1' && c <= '8') || c == '+' || c == '.' || c == '=' ||
-                   c == '#' || c == '-')) {
-        token_ += c;
-        ++at_;
-      } else {
-        const int code = PlayToken(token_);
-        if (code != kPgnReadOk) return FailAt(code, at_ - 1);
-        state_ = State::kAfterMove;
-      }
-      return kPgnReadOk;
-    case State::kMoveNumber:
-      return ScanMoveNumber(c, eol);
-    case State::kAfterNumber:
-    case State::kAfterMove:
-      return ScanAfterToken(c, eol);
-    case State::kSuffix:
-      if (!eol && (c == '!' || c == '?' || c == '/' || c == '-' || c == '='))
-        ++at_;
-      else
-        state_ = State::kAfterMove;
-      return kPgnReadOk;
-    case State::kGlyph:
-      if (!eol && c >= '0' && c <= '9')
-        ++at_;
-      else
-        state_ = State::kBetween;
-      return kPgnReadOk;
-    case State::kResult:
-      return ScanResult(c, eol);
-    case State::kComment:
-      return ScanComment(c, eol);
-  }
-  return kPgnReadOk;
-}
-
-int Reader::ScanBetween(char c, bool eol) {
-  if (eol) {
-    lineDone_ = true;
-  } else if (c == '{') {
-    state_ = State::kComment;
-    commentDepth_ = 1;
-    comment_.clear();
-    ++at_;
-  } else if (c >= '1' && c <= '9') {
-    token_.assign(1, c);
-    state_ = State::kMoveNumber;
-    ++at_;
-  } else if (c == '0' || c == '*' || c == '?') {
-    token_.assign(1, c);
-    state_ = State::kResult;
-    ++at_;
-  } else if (c == '.') {
-    state_ = State::kAfterNumber;
-    ++at_;
-  } else if (IsLetter(c)) {
-    token_.assign(1, c);
-    state_ = State::kMoveToken;
-    ++at_;
-  } else if (c == '$') {
-    state_ = State::kGlyph;
-    ++at_;
-  } else if (c == ';') {
-    AppendPending(std::string_view(line_).substr(at_ + 1));
-    lineDone_ = true;
-  } else if (c == '(' || c == ')') {
-    const int code = c == '(' ? VariationStart() : VariationEnd();
-    if (code != kPgnReadOk) return FailAt(code, at_);
-    ++at_;
-  } else if (c == ' ' || c == '\t') {
-    ++at_;
-  } else {
-    return FailAt(kPgnIllegalCharacter, at_);
-  }
-  return kPgnReadOk;
-}
-
-int Reader::ScanMoveNumber(char c, bool eol) {
-  if (!eol && c >= '0' && c <= '9') {
-    token_ += c;
-    ++at_;
-  } else if (c == '-' || c == '/') {
-    token_ += c;
-    state_ = State::kResult;
-    ++at_;
-  } else {
-    if (token_.size() > 9 || std::stoi(token_) != ExpectedMoveNumber())
-      return FailAt(kPgnIllegalMoveNumber, at_ - 1);
-    AttachPending();
-    state_ = State::kAfterNumber;
-  }
-  return kPgnReadOk;
-}
-
-// After a move number or a move: a separator, the next move, a move's
-// suffix ("!?") or a variation's bounds.
-int Reader::ScanAfterToken(char c, bool eol) {
-  if (eol) {
-    // A line end separates tokens as a blank does.
-    state_ = State::kBetween;
-    lineDone_ = true;
-  } else if (c == ' ' || c == '\t' || c == '.') {
-    state_ = State::kBetween;
-    ++at_;
-  } else if (IsLetter(c)) {
-    token_.assign(1, c);
-    state_ = State::kMoveToken;
-    ++at_;
-  } else if (state_ == State::kAfterMove &&
-             (c == '!' || c == '?' || c == '/' || c == '-' || c == '=')) {
-    state_ = State::kSuffix;
-    ++at_;
-  } else if (c == '(' || c == ')') {
-    const int code = c == '(' ? VariationStart() : VariationEnd();
-    if (code != kPgnReadOk) return FailAt(code, at_);
-    state_ = State::kBetween;
-    ++at_;
-  } else {
-    return FailAt(kPgnIllegalCharacter, at_);
-  }
-  return kPgnReadOk;
-}
-
-// A result, or castling written with zeros.
-int Reader::ScanResult(char c, bool eol) {
-  if (!eol && (c == '0' || c == '1' || c == '2' || c == '-' || c == '/' || c == '.' || c == '*' ||
-               c == '?')) {
-    token_ += c;
-    ++at_;
-  } else if (token_ == "0-0" || token_ == "0-0-0") {
-    const int code = PlayToken(token_);
-    if (code != kPgnReadOk) return FailAt(code, at_ - 1);
-    while (at_ < line_.size() && (line_[at_] == '+' || line_[at_] == '#'))
-      ++at_;
-    state_ = State::kAfterMove;
-  } else {
-    const int result = PgnResultCode(token_);
-    if (result < 0) return FailAt(kPgnIllegalResult, at_ - 1);
-    game_->result = result;
-    state_ = State::kBetween;
-  }
-  return kPgnReadOk;
-}
-
-// A comment in braces, nested braces kept, over as many lines as it takes.
-int Reader::ScanComment(char c, bool eol) {
-  if (eol) {
-    AppendPending(comment_);
-    comment_.clear();
-    lineDone_ = true;
-    return kPgnReadOk;
-  }
-  if (c == '{') {
-    ++commentDepth_;
-  } else if (c == '}' && --commentDepth_ == 0) {
-    AppendPending(comment_);
-    comment_.clear();
-    AttachPending();
-    state_ = State::kBetween;
-    ++at_;
-    return kPgnReadOk;
-  }
-  comment_ += c;
-  ++at_;
   return kPgnReadOk;
 }
 
@@ -885,15 +695,15 @@ int ReadWithRetries(GameRecord* game, Attempt attempt) {
 
 }  // namespace
 
-int ReadPgnGame(PgnLineSource& source, GameRecord* game) {
+int ReadPgnGame(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place) {
   if (game == nullptr) return kPgnInternalError;
-  Reader reader(source, game);
+  Reader reader(source, game, place);
   return reader.ReadGame();
 }
 
-int ReadPgnTags(PgnLineSource& source, GameRecord* game) {
+int ReadPgnTags(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place) {
   if (game == nullptr) return kPgnInternalError;
-  Reader reader(source, game);
+  Reader reader(source, game, place);
   bool ended = false;
   return reader.ReadTags(ended);
 }
@@ -906,21 +716,15 @@ int PgnResultCode(const std::string& text) {
   return -1;
 }
 
-void PgnParseError(int& line, std::string& text, int& position) {
-  line = g_lastError.line;
-  text = g_lastError.text;
-  position = g_lastError.position;
-}
-
 std::string PgnErrorText(int code) {
   return LoadText(616 + code);
 }
 
-std::string PgnParseErrorMessage(int code) {
+std::string PgnParseErrorMessage(int code, const PgnErrorPlace& place) {
   const std::string message = PgnErrorText(code);
-  std::vector<char> buffer(message.size() + g_lastError.text.size() + 64);
+  std::vector<char> buffer(message.size() + place.text.size() + 64);
   std::snprintf(buffer.data(), buffer.size(), "%s\nLine #:%d Char #: %d\n%s", message.c_str(),
-                g_lastError.line, g_lastError.position, g_lastError.text.c_str());
+                place.line, place.position, place.text.c_str());
   return buffer.data();
 }
 
@@ -950,13 +754,14 @@ void ClosePgnIndex() {
   IndexState().Close();
 }
 
-int ReadPgnGameAt(GameRecord* game, int n) {
+int ReadPgnGameAt(GameRecord* game, int n, PgnErrorPlace* place) {
   PgnIndex& index = IndexState();
   if (!index.IsOpen() || game == nullptr) return kPgnInternalError;
   if (n < 0 || n >= index.GameCount()) return kPgnReadIndexOutOfRange;
   return ReadWithRetries(game, [&]() {
+    if (place != nullptr) *place = PgnErrorPlace{};
     if (!index.SeekGame(n)) return static_cast<int>(kPgnReadIndexOutOfRange);
-    return ReadPgnGame(index.File(), game);
+    return ReadPgnGame(index.File(), game, place);
   });
 }
 
@@ -966,22 +771,22 @@ std::int64_t PgnGameOffset(int n) {
   return index.Entries()[static_cast<std::size_t>(n - 1)].offset;
 }
 
-int ReadPgnGameTitle(GameRecord* game, std::string& title, int n) {
+int ReadPgnGameTitle(GameRecord* game, std::string& title, int n, PgnErrorPlace* place) {
   PgnIndex& index = IndexState();
   if (!index.IsOpen() || game == nullptr) return kPgnInternalError;
   if (!index.SeekGame(n)) return kPgnReadIndexOutOfRange;
-  const int code = ReadPgnTags(index.File(), game);
+  const int code = ReadPgnTags(index.File(), game, place);
   if (code != kPgnReadOk) return code;
   title = PgnGameTitle(game);
   return kPgnReadOk;
 }
 
-int ReadPgnText(const std::string& text, GameRecord* game) {
+int ReadPgnText(const std::string& text, GameRecord* game, PgnErrorPlace* place) {
   if (game == nullptr) return kPgnInternalError;
   PgnTextSource source(text);
   return ReadWithRetries(game, [&]() {
     source.Rewind();
-    return ReadPgnGame(source, game);
+    return ReadPgnGame(source, game, place);
   });
 }
 

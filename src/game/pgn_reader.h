@@ -36,17 +36,26 @@ enum PgnReadCode : int {
 // Variations may nest this deep; deeper nesting is error 9.
 constexpr int kMaxPgnVariationDepth = 500;
 
+// Where a reading stopped on an error: the line number (from 1), that line's
+// text and the position in it (from 1). Every reading reports its own, so
+// readers on several threads never share one; all zero when the reading met
+// no error in the text (an index or seek failure has no place).
+struct PgnErrorPlace {
+  int line = 0;
+  std::string text;
+  int position = 0;
+};
+
 // Reads one game from the source: the tag section and the move text up to the
 // next tag line, which is handed back to the source. 0 or an error code; a
-// source that ends before any move text gives 0.
-int ReadPgnGame(PgnLineSource& source, GameRecord* game);
+// source that ends before any move text gives 0. An error's place goes to
+// place when one is given.
+int ReadPgnGame(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place = nullptr);
 // Reads only the tag section (the first move-text line is handed back).
-int ReadPgnTags(PgnLineSource& source, GameRecord* game);
+int ReadPgnTags(PgnLineSource& source, GameRecord* game, PgnErrorPlace* place = nullptr);
 
-// The last error: line number (from 1), that line's text, position from 1.
-void PgnParseError(int& line, std::string& text, int& position);
-// "%s\nLine #:%d Char #: %d\n%s" for the last error of code.
-std::string PgnParseErrorMessage(int code);
+// "%s\nLine #:%d Char #: %d\n%s" for an error of code at place.
+std::string PgnParseErrorMessage(int code, const PgnErrorPlace& place);
 // Text 616 + code.
 std::string PgnErrorText(int code);
 
@@ -58,12 +67,12 @@ int OpenPgnIndex(const std::string& path, int& count);
 int IndexPgnStep(const std::string& path, int& count, int continuing);
 void ClosePgnIndex();
 // Game n counted from 0; 10 when no index is open, 20 for a bad number or
-// seek; retries with other piece letters.
-int ReadPgnGameAt(GameRecord* game, int n);
+// seek; retries with other piece letters (the place is the first reading's).
+int ReadPgnGameAt(GameRecord* game, int n, PgnErrorPlace* place = nullptr);
 // Offset of game n counted from 1, -1 when unknown.
 std::int64_t PgnGameOffset(int n);
 // Reads the tag section of game n (from 0) into game and builds its title.
-int ReadPgnGameTitle(GameRecord* game, std::string& title, int n);
+int ReadPgnGameTitle(GameRecord* game, std::string& title, int n, PgnErrorPlace* place = nullptr);
 // The index itself (tests and the book import look at it).
 PgnIndex& OpenPgnIndexState();
 
@@ -71,7 +80,7 @@ PgnIndex& OpenPgnIndexState();
 // when nothing is known; at most 79 characters.
 std::string PgnGameTitle(GameRecord* game);
 // The first game of a text, with the same retries as ReadPgnGameAt.
-int ReadPgnText(const std::string& text, GameRecord* game);
+int ReadPgnText(const std::string& text, GameRecord* game, PgnErrorPlace* place = nullptr);
 
 // The result code of a result text, -1 when unknown ("?" counts as unknown
 // result 0, as does "*" and the empty text).

@@ -7,12 +7,12 @@ namespace qv {
 
 void InstallMiniGames() {
   GameServices& services = Services();
-  services.MiniGameRunning = [] { return BoardRuleMode == kMiniGameRules; };
+  services.MiniGameRunning = [] { return BoardRuleMode() == kMiniGameRules; };
   services.MiniGameHandleMove = [](GameRecord* game, const MoveRecord& move) {
-    return TheMiniGame.RouteMove(game, move);
+    return TheMiniGame().RouteMove(game, move);
   };
   services.MiniGameStartPosition = [](Board88& board, int tutorial) {
-    TheMiniGame.SetupLevel(board, tutorial != 0);
+    TheMiniGame().SetupLevel(board, tutorial != 0);
   };
   services.MiniGameTimerStep = [] { MiniGameTimerStep(); };
 }

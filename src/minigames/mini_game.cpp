@@ -17,19 +17,53 @@
 #include "minigames/path_finder.h"
 #include "minigames/tutorial_stages.h"
 #include "minigames/vezu_de_zavor.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 
-std::int32_t CurrentMiniGameType = kNoMiniGame;
-std::int32_t BoardRuleMode = kChessRules;
+namespace {
 
-// The dispatcher first: the games' instances are plain objects of one unit,
-// built in this order before main and torn down after it.
-IMiniGame TheMiniGame;
-VezuDeZavor TheVezuDeZavor;
-MinefieldChess TheMinefieldChess;
-PathFinder ThePathFinder;
-ChainReactions TheChainReactions;
+// What the room plays: the dispatcher first, then the games' instances,
+// built in this order on first use and torn down after main.
+struct MiniGameRoomState {
+  std::int32_t type = kNoMiniGame;
+  std::int32_t ruleMode = kChessRules;
+  IMiniGame dispatcher;
+  VezuDeZavor vezuDeZavor;
+  MinefieldChess minefieldChess;
+  PathFinder pathFinder;
+  ChainReactions chainReactions;
+};
+
+MiniGameRoomState& RoomState() {
+  QV_ASSERT_GUI_THREAD();
+  static MiniGameRoomState state;
+  return state;
+}
+
+}  // namespace
+
+std::int32_t& CurrentMiniGameType() {
+  return RoomState().type;
+}
+std::int32_t& BoardRuleMode() {
+  return RoomState().ruleMode;
+}
+IMiniGame& TheMiniGame() {
+  return RoomState().dispatcher;
+}
+VezuDeZavor& TheVezuDeZavor() {
+  return RoomState().vezuDeZavor;
+}
+MinefieldChess& TheMinefieldChess() {
+  return RoomState().minefieldChess;
+}
+PathFinder& ThePathFinder() {
+  return RoomState().pathFinder;
+}
+ChainReactions& TheChainReactions() {
+  return RoomState().chainReactions;
+}
 
 namespace {
 
@@ -134,7 +168,7 @@ int IMiniGame::SetupLevel(Board88& board, bool tutorial) {
   // A level is rebuilt wholesale: no worker may still be running on the old one.
   StopMiniGameThreads();
   ClearBoard(board);
-  const int type = CurrentMiniGameType;
+  const int type = CurrentMiniGameType();
   if (type < kMiniGameVezuDeZavor || type > kMiniGameChainReactions) return 0;
   const int level = StoredLevel(type);
   int pieceKind = 0;
@@ -146,17 +180,17 @@ int IMiniGame::SetupLevel(Board88& board, bool tutorial) {
   if (GameRecord* game = MiniGameRecord()) game->result = kLevelPlaying;
   switch (type) {
     case kMiniGameMinefieldChess:
-      TheMinefieldChess = MinefieldChess(level, tutorial);
-      return TheMinefieldChess.LayOutLevel(board, tutorial);
+      TheMinefieldChess() = MinefieldChess(level, tutorial);
+      return TheMinefieldChess().LayOutLevel(board, tutorial);
     case kMiniGamePathFinder:
-      ThePathFinder = PathFinder(level, pieceKind, startSquare, tutorial);
-      return ThePathFinder.LayOutLevel(board, tutorial);
+      ThePathFinder() = PathFinder(level, pieceKind, startSquare, tutorial);
+      return ThePathFinder().LayOutLevel(board, tutorial);
     case kMiniGameChainReactions:
-      TheChainReactions = ChainReactions(level, tutorial);
-      return TheChainReactions.SetupLevel(board, tutorial);
+      TheChainReactions() = ChainReactions(level, tutorial);
+      return TheChainReactions().SetupLevel(board, tutorial);
     default:
-      TheVezuDeZavor = VezuDeZavor(level, tutorial);
-      return TheVezuDeZavor.SetupLevel(board, tutorial);
+      TheVezuDeZavor() = VezuDeZavor(level, tutorial);
+      return TheVezuDeZavor().SetupLevel(board, tutorial);
   }
 }
 
@@ -219,18 +253,18 @@ void IMiniGame::ShowMarkedSquares() {
 
 int IMiniGame::RouteMove(GameRecord* game, const MoveRecord& move) {
   if (game == nullptr) return 0;
-  switch (CurrentMiniGameType) {
+  switch (CurrentMiniGameType()) {
     case kMiniGameVezuDeZavor:
-      TheVezuDeZavor.OnMove(game, move);
+      TheVezuDeZavor().OnMove(game, move);
       break;
     case kMiniGameMinefieldChess:
-      TheMinefieldChess.OnMove(game, move);
+      TheMinefieldChess().OnMove(game, move);
       break;
     case kMiniGamePathFinder:
-      ThePathFinder.OnMove(game, move);
+      ThePathFinder().OnMove(game, move);
       break;
     case kMiniGameChainReactions:
-      TheChainReactions.OnMove(game, move);
+      TheChainReactions().OnMove(game, move);
       break;
     default:
       break;
@@ -253,16 +287,16 @@ std::int16_t FindMoveBySquares(const MoveRecord& move, const MoveList& list, int
 }
 
 void MiniGameTimerStep() {
-  switch (CurrentMiniGameType) {
+  switch (CurrentMiniGameType()) {
     case kMiniGameVezuDeZavor:
-      TheVezuDeZavor.CheckLevelEnd();
+      TheVezuDeZavor().CheckLevelEnd();
       break;
     case kMiniGameMinefieldChess:
       if (GameRecord* game = MiniGameRecord())
-        TheMinefieldChess.HighlightMineAttackers(game->board);
+        TheMinefieldChess().HighlightMineAttackers(game->board);
       break;
     case kMiniGameChainReactions:
-      TheChainReactions.CheckEnd();
+      TheChainReactions().CheckEnd();
       break;
     default:
       break;
@@ -374,16 +408,16 @@ bool MiniGameRetry(int type) {
   bool tutorial = false;
   switch (type) {
     case kMiniGameVezuDeZavor:
-      tutorial = TheVezuDeZavor.isTutorial;
+      tutorial = TheVezuDeZavor().isTutorial;
       break;
     case kMiniGameMinefieldChess:
-      tutorial = TheMinefieldChess.isTutorial;
+      tutorial = TheMinefieldChess().isTutorial;
       break;
     case kMiniGamePathFinder:
-      tutorial = ThePathFinder.isTutorial;
+      tutorial = ThePathFinder().isTutorial;
       break;
     default:
-      tutorial = TheChainReactions.Tutorial;
+      tutorial = TheChainReactions().Tutorial;
       break;
   }
   SetUpStartBoard(game->board, tutorial ? 1 : 0);
@@ -407,8 +441,8 @@ bool MiniGameNextLevel(int type) {
     switch (type) {
       case kMiniGameVezuDeZavor:
         user->VezuDeZavorLevel = 1;
-        TheVezuDeZavor = VezuDeZavor(1, false);
-        TheVezuDeZavor.SetupLevel(game->board, false);
+        TheVezuDeZavor() = VezuDeZavor(1, false);
+        TheVezuDeZavor().SetupLevel(game->board, false);
         break;
       case kMiniGameMinefieldChess:
         user->MinefieldChessLevel = 1;
@@ -417,13 +451,13 @@ bool MiniGameNextLevel(int type) {
       case kMiniGamePathFinder:
         user->PathFinderLevel = 1;
         ClearBoard(game->board);
-        ThePathFinder = PathFinder(1, pieceKind, startSquare, false);
-        ThePathFinder.LayOutLevel(game->board, false);
+        ThePathFinder() = PathFinder(1, pieceKind, startSquare, false);
+        ThePathFinder().LayOutLevel(game->board, false);
         break;
       default:
         user->ChainReactionsLevel = 1;
-        TheChainReactions = ChainReactions(1, false);
-        TheChainReactions.SetupLevel(game->board, false);
+        TheChainReactions() = ChainReactions(1, false);
+        TheChainReactions().SetupLevel(game->board, false);
         break;
     }
     ShowNewLevel(game);
@@ -433,44 +467,44 @@ bool MiniGameNextLevel(int type) {
   ResetMiniGameActivity(MiniGameView(), game);
   switch (type) {
     case kMiniGameVezuDeZavor: {
-      bool tutorial = TheVezuDeZavor.isTutorial;
-      if (tutorial && TheVezuDeZavor.level >= 3) {
+      bool tutorial = TheVezuDeZavor().isTutorial;
+      if (tutorial && TheVezuDeZavor().level >= 3) {
         tutorial = false;
         StatusBlank();
       }
       TutorialText(MiniGameDescription(type));
       StatusBlank();
-      const int level = tutorial ? TheVezuDeZavor.level + 1 : user->VezuDeZavorLevel;
-      TheVezuDeZavor = VezuDeZavor(level, tutorial);
-      TheVezuDeZavor.SetupLevel(game->board, tutorial);
+      const int level = tutorial ? TheVezuDeZavor().level + 1 : user->VezuDeZavorLevel;
+      TheVezuDeZavor() = VezuDeZavor(level, tutorial);
+      TheVezuDeZavor().SetupLevel(game->board, tutorial);
       break;
     }
     case kMiniGameMinefieldChess:
-      TheMinefieldChess.isTutorial = false;
+      TheMinefieldChess().isTutorial = false;
       TutorialText(MiniGameDescription(type));
       StatusBlank();
       SetUpStartBoard(game->board, 0);
       break;
     case kMiniGamePathFinder:
-      if (!ThePathFinder.isTutorial) {
+      if (!ThePathFinder().isTutorial) {
         TutorialText(MiniGameDescription(type));
         StatusBlank();
       }
       ClearBoard(game->board);
-      ThePathFinder = PathFinder(user->PathFinderLevel, pieceKind, startSquare, false);
-      ThePathFinder.LayOutLevel(game->board, false);
+      ThePathFinder() = PathFinder(user->PathFinderLevel, pieceKind, startSquare, false);
+      ThePathFinder().LayOutLevel(game->board, false);
       break;
     default: {
-      bool tutorial = TheChainReactions.Tutorial;
-      if (tutorial && TheChainReactions.Level > 1) {
+      bool tutorial = TheChainReactions().Tutorial;
+      if (tutorial && TheChainReactions().Level > 1) {
         tutorial = false;
         if (MiniGameBoard* view = MiniGameView()) view->ClearArrows();
       }
       TutorialText(" ");
       StatusBlank();
-      const int level = tutorial ? TheChainReactions.Level + 1 : user->ChainReactionsLevel;
-      TheChainReactions = ChainReactions(level, tutorial);
-      TheChainReactions.SetupLevel(game->board, tutorial);
+      const int level = tutorial ? TheChainReactions().Level + 1 : user->ChainReactionsLevel;
+      TheChainReactions() = ChainReactions(level, tutorial);
+      TheChainReactions().SetupLevel(game->board, tutorial);
       break;
     }
   }
@@ -479,7 +513,7 @@ bool MiniGameNextLevel(int type) {
 }
 
 void MiniGameQuit() {
-  CurrentMiniGameType = kNoMiniGame;
+  CurrentMiniGameType() = kNoMiniGame;
   if (TheMiniGameRoomServices().ShowCreateDialog) TheMiniGameRoomServices().ShowCreateDialog();
 }
 

@@ -5,10 +5,10 @@
 // current game, the clock step that ends levels, and the player's progress.
 //
 // The game layer reaches this unit through its service slots (filled by
-// InstallMiniGames); the room above reaches the games through the global
+// InstallMiniGames); the room above reaches the games through the room's
 // instances, and the games reach the room through MiniGameRoomServices.
-// Everything here runs on the main thread; the games that continue a move on
-// a worker thread say so in their own headers.
+// Everything here runs on the GUI thread (platform/gui_thread.h); the games
+// that continue a move on a worker thread say so in their own headers.
 #pragma once
 
 #include <cstdint>
@@ -23,21 +23,22 @@ struct GameRecord;
 struct UserRecord;
 class MiniGameBoard;
 
-// Game types, the values of CurrentMiniGameType.
+// Game types, the values of CurrentMiniGameType().
 constexpr int kMiniGameVezuDeZavor = 7;
 constexpr int kMiniGameMinefieldChess = 8;
 constexpr int kMiniGamePathFinder = 9;
 constexpr int kMiniGameChainReactions = 10;
 constexpr int kNoMiniGame = 11;
 
-// Values of BoardRuleMode.
+// Values of BoardRuleMode().
 constexpr int kChessRules = 5;
 constexpr int kMiniGameRules = 6;
 
-// The type being played, 7..10, or 11; owned by the room.
-extern std::int32_t CurrentMiniGameType;
-// 6 while the mini-games room is entered, else 5; owned by the room.
-extern std::int32_t BoardRuleMode;
+// The type being played, 7..10, or 11; owned by the room. GUI thread only.
+std::int32_t& CurrentMiniGameType();
+// 6 while the mini-games room is entered, else 5; owned by the room. GUI
+// thread only.
+std::int32_t& BoardRuleMode();
 
 // Values of the game record's result while a mini-game level runs.
 constexpr int kLevelPlaying = 0;
@@ -74,16 +75,18 @@ class IMiniGame {
   int RouteMove(GameRecord* game, const MoveRecord& move);
 };
 
-// The global instances: the dispatcher and one per game.
+// The room's instances: the dispatcher and one per game. GUI thread only
+// (checked in the check build): a game's worker reaches its game through the
+// instance that started it, never through these.
 class VezuDeZavor;
 class MinefieldChess;
 class PathFinder;
 class ChainReactions;
-extern IMiniGame TheMiniGame;
-extern VezuDeZavor TheVezuDeZavor;
-extern MinefieldChess TheMinefieldChess;
-extern PathFinder ThePathFinder;
-extern ChainReactions TheChainReactions;
+IMiniGame& TheMiniGame();
+VezuDeZavor& TheVezuDeZavor();
+MinefieldChess& TheMinefieldChess();
+PathFinder& ThePathFinder();
+ChainReactions& TheChainReactions();
 
 // Every pseudo-legal move of the side (16 or 32), legality marked, none
 // removed; the count is returned and stored in `count`.

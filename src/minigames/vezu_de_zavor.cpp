@@ -214,7 +214,7 @@ int VezuDeZavor::SetupLevel(Board88& board, bool /*tutorialFlag*/) {
   InfoHide();
   UpdateInfoPanel();
   const int free = CountFreeMoves(board);
-  if (free == 0 && !isTutorial && CurrentMiniGameType == kMiniGameVezuDeZavor &&
+  if (free == 0 && !isTutorial && CurrentMiniGameType() == kMiniGameVezuDeZavor &&
       g_relayouts < 100) {
     ++g_relayouts;
     // The base set-up builds this game anew (this very object included).

@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "gui/sound/qt_sound_output.h"
+#include "platform/gui_thread.h"
 #include "program/install_subsystems.h"
 #ifdef QV_JOURNEY
 #include "program/journey_hook.h"
@@ -9,6 +10,7 @@
 #include "shell/startup.h"
 
 int main(int argc, char** argv) {
+  qv::MarkGuiThread();
   // Before the application object: Qt Multimedia reads it once.
   qv::ChooseMediaBackend();
   QApplication app(argc, argv);

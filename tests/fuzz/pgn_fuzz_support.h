@@ -145,11 +145,12 @@ inline void ReadEveryIndexedGame(std::size_t fileSize) {
   qv::DestroyGame(titles);
   for (int i = 0; i < count; ++i) {
     qv::GameRecord* game = FuzzScratchGame();
-    const int code = qv::ReadPgnGameAt(game, i);
+    qv::PgnErrorPlace place;
+    const int code = qv::ReadPgnGameAt(game, i, &place);
     if (code == qv::kPgnReadOk)
       CheckSavedGameReadsBack(game);
     else
-      (void)qv::PgnParseErrorMessage(code);
+      (void)qv::PgnParseErrorMessage(code, place);
     qv::DestroyGame(game);
   }
 }

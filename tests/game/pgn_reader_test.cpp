@@ -43,9 +43,9 @@ class PgnReaderTest : public testing::GameFixture {
     return game;
   }
   // Reads one game from text (no retries).
-  int Read(const std::string& text, GameRecord* game) {
+  int Read(const std::string& text, GameRecord* game, PgnErrorPlace* place = nullptr) {
     PgnTextSource source(text);
-    return ReadPgnGame(source, game);
+    return ReadPgnGame(source, game, place);
   }
   // The main line as English algebraic text.
   std::string MainLine(GameRecord* game) {
@@ -247,16 +247,15 @@ TEST_F(PgnReaderTest, ErrorCodesLinesAndPositions) {
   };
   for (const Case& c : cases) {
     GameRecord* game = Fresh();
-    EXPECT_EQ(Read(c.text, game), c.code) << c.text;
-    int line = 0, position = 0;
-    std::string text;
-    PgnParseError(line, text, position);
-    EXPECT_EQ(line, c.line) << c.text;
-    EXPECT_EQ(position, c.position) << c.text;
+    PgnErrorPlace place;
+    EXPECT_EQ(Read(c.text, game, &place), c.code) << c.text;
+    EXPECT_EQ(place.line, c.line) << c.text;
+    EXPECT_EQ(place.position, c.position) << c.text;
   }
   GameRecord* game = Fresh();
-  ASSERT_EQ(Read(t + "1.e4 e5\n2.Ke3", game), kPgnIllegalMove);
-  EXPECT_EQ(PgnParseErrorMessage(kPgnIllegalMove),
+  PgnErrorPlace place;
+  ASSERT_EQ(Read(t + "1.e4 e5\n2.Ke3", game, &place), kPgnIllegalMove);
+  EXPECT_EQ(PgnParseErrorMessage(kPgnIllegalMove, place),
             "Illegal move or unrecognized move\nLine #:7 Char #: 5\n2.Ke3");
   EXPECT_EQ(MainLine(game), "e4 e5");  // what was read before the error stays
   for (int code = 1; code <= 22; ++code)
@@ -384,11 +383,9 @@ TEST_F(PgnReaderTest, TemporaryIndexReadsGamesByNumberAndLeavesNothingBehind) {
   ASSERT_EQ(ReadPgnGameAt(game, 2), 0);
   EXPECT_EQ(game->header.EventTag(), "G2");
   EXPECT_EQ(MainLine(game), "e4 e5");
-  EXPECT_EQ(ReadPgnGameAt(game = Fresh(), 3), kPgnIllegalMove);
-  int line = 0, position = 0;
-  std::string text;
-  PgnParseError(line, text, position);
-  EXPECT_EQ(line, 20);  // file line numbers
+  PgnErrorPlace place;
+  EXPECT_EQ(ReadPgnGameAt(game = Fresh(), 3, &place), kPgnIllegalMove);
+  EXPECT_EQ(place.line, 20);  // file line numbers
   EXPECT_EQ(ReadPgnGameAt(game, 4), kPgnReadIndexOutOfRange);
 
   ClosePgnIndex();

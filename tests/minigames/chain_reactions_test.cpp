@@ -263,12 +263,12 @@ TEST_F(ChainReactionsTest, WinningTheLastLevelStoresTwentyOneAndMayStartOver) {
   EXPECT_EQ(user->ChainReactionsLevel, 21);
   EXPECT_TRUE(MiniGameAllLevelsWon(kMiniGameChainReactions));
   // "Play it again?" No: back to level 20 and the room's rest state.
-  CurrentMiniGameType = kMiniGameChainReactions;
+  CurrentMiniGameType() = kMiniGameChainReactions;
   answers = {kIdNo, kIdYes};
   EXPECT_TRUE(MiniGameNextLevel(kMiniGameChainReactions));
   EXPECT_EQ(user->ChainReactionsLevel, 20);
   EXPECT_FLOAT_EQ(user->ChainReactionsDifficulty, 0.1f);
-  EXPECT_EQ(CurrentMiniGameType, kNoMiniGame);
+  EXPECT_EQ(CurrentMiniGameType(), kNoMiniGame);
   EXPECT_EQ(createShown, 1);
 }
 

@@ -17,7 +17,7 @@ class MinefieldChessTest : public MiniGameTest {
                          std::initializer_list<const char*> craters = {}) {
     user->MinefieldChessLevel = level;
     StartGame(kMiniGameMinefieldChess);
-    MinefieldChess& g = TheMinefieldChess;
+    MinefieldChess& g = TheMinefieldChess();
     ClearBoard(game->board);
     g.Mines.clear();
     g.Craters.clear();
@@ -183,7 +183,7 @@ TEST_F(MinefieldChessTest, PiecesAttackingALiveMineAreLitAtEachTick) {
   EXPECT_TRUE(view.red.count(Sq("a1")));
   EXPECT_FALSE(view.red.count(Sq("h1")));  // the crater is in the way
   EXPECT_FALSE(view.red.count(Sq("c1")));
-  TheMinefieldChess.Mines[static_cast<std::uint8_t>(Sq("a5"))].state = 1;
+  TheMinefieldChess().Mines[static_cast<std::uint8_t>(Sq("a5"))].state = 1;
   Tick();
   EXPECT_FALSE(view.red.count(Sq("a1")));
 }
@@ -194,7 +194,7 @@ TEST_F(MinefieldChessTest, ATutorialShowsItsOwnRowsOnTheInfoPanel) {
   info[2] = "Points:10";
   info[3] = "Tail:2/3";
   StartGame(kMiniGameMinefieldChess, true);
-  EXPECT_EQ(info[1], "Moves:0/" + std::to_string(TheMinefieldChess.moveLimit));
+  EXPECT_EQ(info[1], "Moves:0/" + std::to_string(TheMinefieldChess().moveLimit));
   EXPECT_EQ(info[2].rfind("Mines Cleared:", 0), 0u) << info[2];
   EXPECT_EQ(info[3], "");
 }
@@ -206,7 +206,7 @@ TEST_F(MinefieldChessTest, LevelsDifficultyAndLayouts) {
   for (const Case& c : levels) {
     user->MinefieldChessLevel = c.stored;
     StartGame(kMiniGameMinefieldChess);
-    EXPECT_EQ(TheMinefieldChess.level, c.level) << c.stored;
+    EXPECT_EQ(TheMinefieldChess().level, c.level) << c.stored;
   }
 
   // The extra hazard: never without difficulty, always above 1.0, else by chance.
@@ -233,7 +233,7 @@ TEST_F(MinefieldChessTest, LevelsDifficultyAndLayouts) {
     SeedRandomFixed(static_cast<std::uint32_t>(level * 13));
     user->MinefieldChessLevel = level;
     StartGame(kMiniGameMinefieldChess);
-    const MinefieldChess& g = TheMinefieldChess;
+    const MinefieldChess& g = TheMinefieldChess();
     EXPECT_EQ(static_cast<int>(g.Mines.size()), mines[level]) << level;
     EXPECT_EQ(static_cast<int>(g.Craters.size()), craters[level]) << level;
     int count = 0;

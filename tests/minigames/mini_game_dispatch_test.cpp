@@ -91,12 +91,12 @@ TEST_F(MiniGameDispatch, AStoredLevelOfZeroPlaysLevelOne) {
   user->MinefieldChessLevel = 0;
   user->ChainReactionsLevel = 0;
   StartGame(kMiniGameVezuDeZavor);
-  EXPECT_EQ(TheVezuDeZavor.level, 1);
-  EXPECT_EQ(TheVezuDeZavor.targetScore, 100);
+  EXPECT_EQ(TheVezuDeZavor().level, 1);
+  EXPECT_EQ(TheVezuDeZavor().targetScore, 100);
   StartGame(kMiniGameMinefieldChess);
-  EXPECT_EQ(TheMinefieldChess.level, 1);
+  EXPECT_EQ(TheMinefieldChess().level, 1);
   StartGame(kMiniGameChainReactions);
-  EXPECT_EQ(TheChainReactions.Level, 1);
+  EXPECT_EQ(TheChainReactions().Level, 1);
 }
 
 TEST_F(MiniGameDispatch, MovesReachOnlyTheCurrentGameAndOnlyUnderMiniGameRules) {
@@ -104,25 +104,25 @@ TEST_F(MiniGameDispatch, MovesReachOnlyTheCurrentGameAndOnlyUnderMiniGameRules) 
   ASSERT_EQ(game->board[Sq("a1")], kWhite | kRook);
   MoveRecord move = Move("a1", "a2");
   // Under chess rules the move is not the mini-game's.
-  BoardRuleMode = kChessRules;
+  BoardRuleMode() = kChessRules;
   EXPECT_FALSE(Services().MiniGameRunning());
-  BoardRuleMode = kMiniGameRules;
-  CurrentMiniGameType = kNoMiniGame;
+  BoardRuleMode() = kMiniGameRules;
+  CurrentMiniGameType() = kNoMiniGame;
   EXPECT_EQ(Services().MiniGameHandleMove(game, move), 0);
-  EXPECT_EQ(ThePathFinder.movesMade, 0);
-  CurrentMiniGameType = kMiniGamePathFinder;
+  EXPECT_EQ(ThePathFinder().movesMade, 0);
+  CurrentMiniGameType() = kMiniGamePathFinder;
   EXPECT_EQ(Services().MiniGameHandleMove(game, move), 0);
-  EXPECT_EQ(ThePathFinder.movesMade, 1);
+  EXPECT_EQ(ThePathFinder().movesMade, 1);
   EXPECT_EQ(game->board[Sq("a2")], kWhite | kRook);
 }
 
 TEST_F(MiniGameDispatch, TheClockStepRunsOnlyUnderMiniGameRules) {
   StartGame(kMiniGameVezuDeZavor);
-  TheVezuDeZavor.score = TheVezuDeZavor.targetScore;
-  BoardRuleMode = kChessRules;
+  TheVezuDeZavor().score = TheVezuDeZavor().targetScore;
+  BoardRuleMode() = kChessRules;
   Tick();
   EXPECT_TRUE(dialogs.empty());
-  BoardRuleMode = kMiniGameRules;
+  BoardRuleMode() = kMiniGameRules;
   Tick();
   EXPECT_EQ(dialogs, std::vector<int>{kMiniGameVezuDeZavor * 10 + kMiniGameVictory});
 }

@@ -178,7 +178,7 @@ class MiniGameTest : public AppFixture {
     SetMiniGamePauseScale(0);
     SeedRandomFixed(7);
     InstallMiniGames();
-    BoardRuleMode = kMiniGameRules;
+    BoardRuleMode() = kMiniGameRules;
 
     MiniGameRoomServices& room = TheMiniGameRoomServices();
     room.BoardView = [this]() -> MiniGameBoard* { return &view; };
@@ -214,8 +214,8 @@ class MiniGameTest : public AppFixture {
     SetMiniGamePauseScale(1);
     TheMiniGameRoomServices() = MiniGameRoomServices{};
     Services() = GameServices{};
-    CurrentMiniGameType = kNoMiniGame;
-    BoardRuleMode = kChessRules;
+    CurrentMiniGameType() = kNoMiniGame;
+    BoardRuleMode() = kChessRules;
     DestroyGame(game);
     AppFixture::TearDown();
   }
@@ -225,7 +225,7 @@ class MiniGameTest : public AppFixture {
 
   // Starts a game of a type through the start position, as the room does.
   void StartGame(int type, bool tutorial = false) {
-    CurrentMiniGameType = type;
+    CurrentMiniGameType() = type;
     SetUpStartBoard(game->board, tutorial ? 1 : 0);
   }
 

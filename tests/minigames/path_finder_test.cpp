@@ -19,7 +19,7 @@ class PathFinderTest : public MiniGameTest {
     headKind = kind;
     headSquare = Sq(*snake.begin());
     StartGame(kMiniGamePathFinder);
-    PathFinder& g = ThePathFinder;
+    PathFinder& g = ThePathFinder();
     ClearBoard(game->board);
     g.MarkedSquares.clear();
     g.Body.clear();
@@ -212,7 +212,7 @@ TEST_F(PathFinderTest, ATutorialsSnakeGrowsFromThePieceItsStageMoves) {
   EXPECT_EQ(game->board[Sq("a1")], 0);
 
   Services().MiniGameHandleMove(game, Move("d1", "d5"));
-  const PathFinder& g = ThePathFinder;
+  const PathFinder& g = ThePathFinder();
   EXPECT_EQ(Squares(g), (std::vector<std::string>{"d5", "d4"}));
   for (const char* square : {"d5", "d4"}) {
     EXPECT_EQ(game->board[Sq(square)], kWhite | kQueen) << square;
@@ -245,7 +245,7 @@ TEST_F(PathFinderTest, LimitsLengthsAndLayoutsOfEveryLevel) {
     headKind = kBishop;
     headSquare = Sq("e2");
     StartGame(kMiniGamePathFinder);
-    const PathFinder& g = ThePathFinder;
+    const PathFinder& g = ThePathFinder();
     EXPECT_EQ(static_cast<int>(g.MarkedSquares.size()), obstacles[level]) << level;
     for (const auto& [square, value] : g.MarkedSquares) {
       EXPECT_GE(RowOf(square), 1);

@@ -19,7 +19,7 @@ class VezuDeZavorTest : public MiniGameTest {
                       std::initializer_list<const char*> blocked = {}) {
     user->VezuDeZavorLevel = level;
     StartGame(kMiniGameVezuDeZavor);
-    VezuDeZavor& g = TheVezuDeZavor;
+    VezuDeZavor& g = TheVezuDeZavor();
     ClearBoard(game->board);
     g.Fruits.clear();
     g.MarkedSquares.clear();
@@ -79,9 +79,9 @@ TEST_F(VezuDeZavorTest, StoredLevelAndDifficultyGiveTheLevelAndItsTarget) {
     user->VezuDeZavorLevel = c.stored;
     user->VezuDeZavorDifficulty = c.difficulty;
     StartGame(kMiniGameVezuDeZavor);
-    EXPECT_EQ(TheVezuDeZavor.level, c.level) << c.stored;
-    EXPECT_EQ(TheVezuDeZavor.targetScore, c.target) << c.stored;
-    EXPECT_EQ(TheVezuDeZavor.moveLimit, c.moves) << c.stored;
+    EXPECT_EQ(TheVezuDeZavor().level, c.level) << c.stored;
+    EXPECT_EQ(TheVezuDeZavor().targetScore, c.target) << c.stored;
+    EXPECT_EQ(TheVezuDeZavor().moveLimit, c.moves) << c.stored;
   }
 }
 
@@ -115,7 +115,7 @@ TEST_F(VezuDeZavorTest, EveryLevelIsBuiltFromItsRowWithoutReadyMadeForks) {
       SeedRandomFixed(seed * 31 + static_cast<std::uint32_t>(level));
       user->VezuDeZavorLevel = level;
       StartGame(kMiniGameVezuDeZavor);
-      const VezuDeZavor& g = TheVezuDeZavor;
+      const VezuDeZavor& g = TheVezuDeZavor();
       const Row& row = rows[level];
       EXPECT_EQ(static_cast<int>(g.Fruits.size()), row.fruits) << level;
       EXPECT_EQ(static_cast<int>(g.MarkedSquares.size()), row.blocked) << level;
@@ -152,7 +152,7 @@ TEST_F(VezuDeZavorTest, PairsOfPiecesTakeBothHomeSquares) {
     EXPECT_EQ(game->board[Sq("a1")], WR);
     EXPECT_EQ(game->board[Sq("h1")], WR);
     EXPECT_EQ(game->board[Sq("e1")], WK);
-    EXPECT_EQ(TheVezuDeZavor.Pieces.size(), 3u);
+    EXPECT_EQ(TheVezuDeZavor().Pieces.size(), 3u);
   }
 }
 
@@ -192,9 +192,9 @@ TEST_F(VezuDeZavorTest, ALayoutWithoutAFreeMoveIsReplaced) {
                            {"e2", kFruitApple}});
   g.Pieces = {{static_cast<std::uint8_t>(Sq("d1")), {static_cast<std::uint8_t>(Sq("d1")), WQ}}};
   g.fruitTarget = 5;
-  CurrentMiniGameType = kMiniGameVezuDeZavor;
+  CurrentMiniGameType() = kMiniGameVezuDeZavor;
   EXPECT_GT(g.SetupLevel(game->board, false), 0);
-  EXPECT_EQ(TheVezuDeZavor.Fruits.size(), 4u);  // a fresh level-1 layout
+  EXPECT_EQ(TheVezuDeZavor().Fruits.size(), 4u);  // a fresh level-1 layout
   EXPECT_EQ(game->board[Sq("d1")], WQ);
 }
 
@@ -372,7 +372,7 @@ TEST_F(VezuDeZavorTest, ANewLevelShowsOnlyItsOwnFruitAndMarks) {
     view.AddArrow(Sq("d1"), Sq("d4"), kArrowChainNear, false);
     view.TintPieceRed(Sq("d1"), true);
     ASSERT_TRUE(start()) << name;
-    const VezuDeZavor& g = TheVezuDeZavor;
+    const VezuDeZavor& g = TheVezuDeZavor();
     for (int square = 0; square < 128; ++square) {
       if (!OnBoard(square)) continue;
       const auto fruit = g.Fruits.find(static_cast<std::uint8_t>(square));
@@ -396,7 +396,7 @@ TEST_F(VezuDeZavorTest, WinningLevelTwentyStoresTwentyOne) {
   answers = {kIdYes, kIdYes};
   EXPECT_TRUE(MiniGameNextLevel(kMiniGameVezuDeZavor));
   EXPECT_EQ(user->VezuDeZavorLevel, 1);
-  EXPECT_EQ(TheVezuDeZavor.targetScore, 110);
+  EXPECT_EQ(TheVezuDeZavor().targetScore, 110);
   EXPECT_EQ(game->result, kLevelPlaying);
 }
 
@@ -422,7 +422,7 @@ TEST_F(VezuDeZavorTest, TheTutorialTakesOnlyItsMoveAndKeepsTheStoredLevel) {
   room.ApplyStage = [&](MiniGameTutorial&, Board88&) { ++applied; };
   user->VezuDeZavorLevel = 1;  // the room's tutorial start
   StartGame(kMiniGameVezuDeZavor, true);
-  VezuDeZavor& g = TheVezuDeZavor;
+  VezuDeZavor& g = TheVezuDeZavor();
   ASSERT_TRUE(g.isTutorial);
   EXPECT_EQ(g.targetScore, 40);
   EXPECT_EQ(stepped, 1);
@@ -439,8 +439,8 @@ TEST_F(VezuDeZavorTest, TheTutorialTakesOnlyItsMoveAndKeepsTheStoredLevel) {
   EXPECT_EQ(user->VezuDeZavorLevel, 1);
   // "Next Level" in the tutorial plays tutorial 2.
   EXPECT_TRUE(MiniGameNextLevel(kMiniGameVezuDeZavor));
-  EXPECT_TRUE(TheVezuDeZavor.isTutorial);
-  EXPECT_EQ(TheVezuDeZavor.level, 2);
+  EXPECT_TRUE(TheVezuDeZavor().isTutorial);
+  EXPECT_EQ(TheVezuDeZavor().level, 2);
 }
 
 }  // namespace

@@ -196,14 +196,12 @@ std::string CheckGame(const SourceGame& source, const std::string& pgnText, Game
   GameRecord* game =
       qv::CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, qv::kWhite, 1, 0);
   if (game == nullptr) return "cannot make a game record";
-  const int code = qv::ReadPgnText(pgnText, game);
+  qv::PgnErrorPlace place;
+  const int code = qv::ReadPgnText(pgnText, game, &place);
   std::string error;
   if (code != qv::kPgnReadOk) {
-    int line = 0, position = 0;
-    std::string text;
-    qv::PgnParseError(line, text, position);
-    error =
-        "reader code " + std::to_string(code) + " at line " + std::to_string(line) + ": " + text;
+    error = "reader code " + std::to_string(code) + " at line " + std::to_string(place.line) +
+            ": " + place.text;
   } else if (qv::MoveCount(game) != static_cast<int>(source.moves.size())) {
     const int played = qv::MoveCount(game);
     error = "only " + std::to_string(played) + " of " + std::to_string(source.moves.size()) +

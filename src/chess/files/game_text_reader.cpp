@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "chess/files/move_text_scanner.h"
 #include "chess/language.h"
 #include "chess/move_text.h"
 #include "chess/notation.h"
@@ -200,39 +201,31 @@ bool IsFigurine(char c) {
   return false;
 }
 
-char CloserOf(char opener) {
-  switch (opener) {
-    case '"':
-      return '"';
-    case '(':
-      return ')';
-    case '[':
-      return ']';
-    case '{':
-      return '}';
-    default:
-      return '\0';  // the end of the line
-  }
+// What a game text may hold: comments in any of the usual brackets and
+// marks, moves in the letters of the text's language or as figurines (or
+// numeric, four digits), with suffixes, glyphs and the three results.
+MoveTextSyntax GameTextSyntax(bool placeholders) {
+  MoveTextSyntax syntax;
+  syntax.Add(MoveTextSyntax::kCommentOpener, "\"&(;@[\\^{|~");
+  auto alpha = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+  syntax.AddWhere(MoveTextSyntax::kTokenStart, alpha);
+  syntax.AddWhere(MoveTextSyntax::kTokenStart, IsFigurine);
+  if (placeholders) syntax.Add(MoveTextSyntax::kTokenStart, "-");
+  // A figurine inside a token is the piece of a promotion.
+  syntax.AddWhere(MoveTextSyntax::kTokenChar, IsAlnum);
+  syntax.AddWhere(MoveTextSyntax::kTokenChar, IsFigurine);
+  syntax.Add(MoveTextSyntax::kTokenChar, "+.-=/");
+  syntax.AddWhere(MoveTextSyntax::kTokenAfterMove, IsAlnum);
+  syntax.Add(MoveTextSyntax::kTokenAfterMove, "+-=/");
+  syntax.Add(MoveTextSyntax::kSuffixStart, "!?#");
+  syntax.Add(MoveTextSyntax::kSuffixChar, "!?/-=#");
+  syntax.Add(MoveTextSyntax::kResultStart, "0*");
+  syntax.Add(MoveTextSyntax::kResultChar, "0123456789-/.*?");
+  syntax.fourDigitMoves = true;
+  return syntax;
 }
 
-bool IsOpener(char c) {
-  return std::strchr("\"&(;@[\\^{|~", c) != nullptr && c != '\0';
-}
-
-enum class State {
-  kHeader,
-  kBetween,
-  kMoveToken,
-  kMoveNumber,
-  kAfterNumber,
-  kAfterMove,
-  kSuffix,
-  kGlyph,
-  kResult,
-  kComment
-};
-
-class TextReader {
+class TextReader final : public MoveTextReader {
  public:
   TextReader(int language, ImportGameInfo& info, const ImportOptions& options,
              PgnLineSource& source, const ImportCommentCallback& onComment,
@@ -246,6 +239,20 @@ class TextReader {
         error_(error) {}
 
   int Run();
+
+  // The scanner's callbacks.
+  LineUse TakeLine(const std::string& raw, bool insideComment, std::string& line) override;
+  void LineDone() override {
+    if (!pending_.empty()) AddChar('\n');
+  }
+  int MoveNumber(const std::string& digits) override;
+  int MoveToken(const std::string& token, bool digitCastling) override;
+  int Result(const std::string& token) override;
+  void CommentText(const std::string& text) override { AddPiece(text); }
+  void Separator(char c) override {
+    if (options_.tolerant && !pending_.empty()) AddChar(c);
+  }
+  int StrayCharacter(char c) override;
 
  private:
   void AddChar(char c) { pending_ += c; }
@@ -286,6 +293,7 @@ class TextReader {
   std::vector<MoveRecord> moves_;
   std::size_t handed_ = 0;
   int plies_ = 0;  // moves read (played or counted)
+  bool inHeader_ = false;
 };
 
 void TextReader::HandMoves(int upToPly) {
@@ -363,6 +371,64 @@ int TextReader::PlayIndex(int index) {
   return 0;
 }
 
+MoveTextReader::LineUse TextReader::TakeLine(const std::string& raw, bool insideComment,
+                                             std::string& line) {
+  line = raw;
+  while (!line.empty() &&
+         (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' || line.back() == '\n'))
+    line.pop_back();
+  if (!line.empty() && line[0] == '%') line.clear();
+  if (plies_ > 0 && IsImportGameStart(line, insideComment)) {
+    source_.Unread(raw);
+    return LineUse::kStop;
+  }
+  if (options_.columnText && line.size() > 35 && line[34] == ' ') line[34] = ';';
+  if (options_.headerBlocks && line.empty()) {
+    if (inHeader_)
+      inHeader_ = false;
+    else if (!options_.columnText && !insideComment)
+      inHeader_ = true;
+  }
+  if (!inHeader_) return LineUse::kScan;
+  AddPiece(line);
+  return LineUse::kSkip;
+}
+
+int TextReader::MoveNumber(const std::string& digits) {
+  if (std::stoi(digits) != plies_ / 2 + 1) {
+    if (!options_.tolerant) return 5;
+    AddPiece(digits);
+  } else if (!pending_.empty()) {
+    Flush(plies_ - 1);
+  }
+  return 0;
+}
+
+int TextReader::MoveToken(const std::string& token, bool digitCastling) {
+  const int code = Play(token);
+  if (code == 0) return 0;
+  // Placeholder texts hold nothing but placeholders where moves stand.
+  if (!options_.tolerant || (options_.placeholders && !digitCastling)) return code;
+  AddPiece(token);
+  return 0;
+}
+
+int TextReader::Result(const std::string& token) {
+  if (token == "1-0")
+    info_.result = kImportWhiteWon;
+  else if (token == "0-1")
+    info_.result = kImportBlackWon;
+  else if (token == "1/2-1/2" || token == "0.5-0.5")
+    info_.result = kImportDraw;
+  return 0;
+}
+
+int TextReader::StrayCharacter(char c) {
+  if (!options_.tolerant) return c == '+' || c == '-' || c == '=' || c == '/' ? 2 : 3;
+  AddChar(c);
+  return 0;
+}
+
 int TextReader::Run() {
   ScopedNotationLanguage letters(language_);
   info_.white.clear();
@@ -379,204 +445,14 @@ int TextReader::Run() {
   side_ = kWhite;
   if (onMove_) GenerateLegalMoves(board_, legal_, side_);
 
-  State state = options_.headerBlocks ? State::kHeader : State::kBetween;
-  char opener = 0, closer = 0;
-  int depth = 0;
-  std::string raw, token, comment;
-  bool ended = true;
-  while (source_.Next(raw)) {
-    std::string line = raw;
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\t' || line.back() == '\r' ||
-                             line.back() == '\n'))
-      line.pop_back();
-    if (!line.empty() && line[0] == '%') line.clear();
-    if (plies_ > 0 && IsImportGameStart(line, state == State::kComment)) {
-      source_.Unread(raw);
-      ended = false;
-      break;
-    }
-    if (options_.columnText && line.size() > 35 && line[34] == ' ') line[34] = ';';
-    if (options_.headerBlocks && line.empty()) {
-      if (state == State::kHeader)
-        state = State::kBetween;
-      else if (!options_.columnText && state == State::kBetween)
-        state = State::kHeader;
-    }
-    const std::size_t n = line.size();
-    std::size_t i = 0;
-    bool nextLine = false;
-    const bool tolerant = options_.tolerant != 0;
-    while (!nextLine) {
-      const bool eol = i >= n;
-      const char c = eol ? '\0' : line[i];
-      switch (state) {
-        case State::kHeader:
-          AddPiece(line);
-          nextLine = true;
-          break;
-        case State::kBetween:
-          if (eol) {
-            nextLine = true;
-          } else if (IsOpener(c)) {
-            opener = c;
-            closer = CloserOf(c);
-            depth = 1;
-            comment.clear();
-            state = State::kComment;
-            ++i;
-          } else if (c >= '1' && c <= '9') {
-            token.assign(1, c);
-            state = State::kMoveNumber;
-            ++i;
-          } else if (c == '0' || c == '*') {
-            token.assign(1, c);
-            state = State::kResult;
-            ++i;
-          } else if (std::isalpha(static_cast<unsigned char>(c)) || IsFigurine(c) ||
-                     (c == '-' && options_.placeholders)) {
-            token.assign(1, c);
-            state = State::kMoveToken;
-            ++i;
-          } else if (c == ' ' || c == '\t' || c == '.') {
-            if (tolerant && !pending_.empty()) AddChar(c);
-            ++i;
-          } else if (c == '$') {
-            state = State::kGlyph;
-            ++i;
-          } else if (c == '+' || c == '-' || c == '=' || c == '/') {
-            if (!tolerant) return Fail(2, i, line);
-            AddChar(c);
-            ++i;
-          } else {
-            if (!tolerant) return Fail(3, i, line);
-            AddChar(c);
-            ++i;
-          }
-          break;
-        case State::kMoveToken:
-          // A figurine inside a token is the piece of a promotion.
-          if (!eol && (std::isalnum(static_cast<unsigned char>(c)) || IsFigurine(c) || c == '+' ||
-                       c == '.' || c == '-' || c == '=' || c == '/')) {
-            token += c;
-            ++i;
-          } else {
-            const int code = Play(token);
-            if (code != 0) {
-              if (!tolerant || options_.placeholders) return Fail(code, i > 0 ? i - 1 : 0, line);
-              AddPiece(token);
-            }
-            state = State::kAfterMove;
-          }
-          break;
-        case State::kMoveNumber:
-          if (!eol && std::isdigit(static_cast<unsigned char>(c))) {
-            token += c;
-            ++i;
-            if (token.size() == 4) state = State::kMoveToken;  // numeric notation
-          } else if (c == '-' || c == '/') {
-            token += c;
-            state = State::kResult;
-            ++i;
-          } else {
-            if (std::stoi(token) != plies_ / 2 + 1) {
-              if (!tolerant) return Fail(5, i > 0 ? i - 1 : 0, line);
-              AddPiece(token);
-            } else if (!pending_.empty()) {
-              Flush(plies_ - 1);
-            }
-            state = State::kAfterNumber;
-          }
-          break;
-        case State::kAfterNumber:
-        case State::kAfterMove:
-          if (eol || c == ' ' || c == '\t' || c == '.') {
-            state = State::kBetween;
-            if (eol)
-              nextLine = true;
-            else
-              ++i;
-          } else if (std::isalnum(static_cast<unsigned char>(c)) || c == '+' || c == '-' ||
-                     c == '=' || c == '/') {
-            token.assign(1, c);
-            state = State::kMoveToken;
-            ++i;
-          } else if (state == State::kAfterMove && (c == '!' || c == '?' || c == '#')) {
-            state = State::kSuffix;
-            ++i;
-          } else {
-            return Fail(3, i, line);
-          }
-          break;
-        case State::kSuffix:
-          if (!eol && std::strchr("!?/-=#", c) != nullptr)
-            ++i;
-          else
-            state = State::kAfterMove;
-          break;
-        case State::kGlyph:
-          if (!eol && std::isdigit(static_cast<unsigned char>(c)))
-            ++i;
-          else
-            state = State::kBetween;
-          break;
-        case State::kResult:
-          if (!eol &&
-              (std::isdigit(static_cast<unsigned char>(c)) || std::strchr("-/.*?", c) != nullptr)) {
-            token += c;
-            ++i;
-          } else {
-            if (token == "1-0")
-              info_.result = kImportWhiteWon;
-            else if (token == "0-1")
-              info_.result = kImportBlackWon;
-            else if (token == "1/2-1/2" || token == "0.5-0.5")
-              info_.result = kImportDraw;
-            else if (token == "0-0" || token == "0-0-0") {
-              const int code = Play(token);
-              if (code != 0) {
-                if (!tolerant) return Fail(code, i > 0 ? i - 1 : 0, line);
-                AddPiece(token);
-              }
-            }
-            state = State::kBetween;
-          }
-          break;
-        case State::kComment:
-          if (eol) {
-            if (closer == '\0') {
-              // Comments opened by these characters end with the line.
-              AddPiece(comment);
-              comment.clear();
-              depth = 0;
-              state = State::kBetween;
-            } else {
-              AddPiece(comment);
-              comment.clear();
-            }
-            nextLine = true;
-          } else if (c == closer) {
-            if (--depth == 0) {
-              AddPiece(comment);
-              comment.clear();
-              state = State::kBetween;
-            } else {
-              comment += c;
-            }
-            ++i;
-          } else {
-            if (c == opener && opener != closer) ++depth;
-            comment += c;
-            ++i;
-          }
-          break;
-      }
-    }
-    if (!pending_.empty()) AddChar('\n');
-  }
+  inHeader_ = options_.headerBlocks != 0;
+  const MoveTextScan scan =
+      ScanMoveText(source_, GameTextSyntax(options_.placeholders != 0), *this);
+  if (scan.outcome == MoveTextScan::kFailed) return Fail(scan.code, scan.position, scan.line);
   Flush(plies_ - 1);
   if (info_.title.empty()) info_.title = ImportGameTitle(info_);
   HandMoves(static_cast<int>(moves_.size()));
-  return ended ? 1 : 0;
+  return scan.outcome == MoveTextScan::kSourceEnded ? 1 : 0;
 }
 
 }  // namespace

@@ -43,17 +43,18 @@ GameRecord* NewWorkGame() {
 
 // Reads game n of the file into a new game, with the letters in force, then
 // English, then French; when every reading fails, the first is repeated so
-// that the reported error is that reading's. The database's own index keeps
-// the program's one open PGN index (the PGN list's) untouched.
-int ReadIndexedGame(PgnIndex& index, int n, GameRecord*& game) {
+// that the reported error and its place are that reading's. The database's
+// own index keeps the program's one open PGN index (the PGN list's) untouched.
+int ReadIndexedGame(PgnIndex& index, int n, GameRecord*& game, PgnErrorPlace& place) {
   const int languages[3] = {CurrentNotationLanguage(), kEnglish, kFrench};
   auto attempt = [&](int language) {
     if (game) DestroyGame(game);
     game = NewWorkGame();
+    place = PgnErrorPlace{};
     if (game == nullptr) return static_cast<int>(kPgnInternalError);
     ScopedNotationLanguage scope(language);
     if (!index.SeekGame(n)) return static_cast<int>(kPgnReadIndexOutOfRange);
-    return ReadPgnGame(index.File(), game);
+    return ReadPgnGame(index.File(), game, &place);
   };
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && (languages[i] == languages[0] || (i == 2 && languages[1] == languages[2])))
@@ -190,7 +191,8 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
   GameRecord* game = nullptr;
   DbBeginAppendBatch(db);
   for (int i = 0; i < count; ++i) {
-    const int read = ReadIndexedGame(index, i, game);
+    PgnErrorPlace place;
+    const int read = ReadIndexedGame(index, i, game, place);
     if (game == nullptr) {
       ok = fail(DbError{path, "no room for a game"});
       break;
@@ -199,7 +201,9 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
       if (report.skipped++ == 0) {
         report.firstErrorGame = std::uint32_t(i + 1);
         report.firstErrorCode = read;
-        PgnParseError(report.firstErrorLine, report.firstErrorText, report.firstErrorCharacter);
+        report.firstErrorLine = place.line;
+        report.firstErrorText = place.text;
+        report.firstErrorCharacter = place.position;
       }
     } else {
       if (DbAppendGame(db, game) == -1) {

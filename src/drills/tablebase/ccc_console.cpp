@@ -1,5 +1,6 @@
 #include "drills/tablebase/ccc_console.h"
 
+#include <atomic>
 #include <cstdio>
 
 #include "drills/tablebase/ccc_move_text.h"
@@ -8,7 +9,8 @@ namespace qv::tb {
 
 namespace {
 
-bool g_colours = true;
+// Atomic: a search thread may write a dump while the setting changes.
+std::atomic<bool> g_colours{true};
 
 // The console code page's signs, as UTF-8.
 constexpr const char* kPieceGlyphs[6] = {"\u25B2", "\u00B6", "\u03A9", "\u03C0", "\u00D6", "K"};

@@ -4,7 +4,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
+#include "chess/board.h"
 #include "drills/tablebase/tablebase_guard.h"
 
 namespace qv::tb {
@@ -15,23 +17,11 @@ namespace {
 // this order, so it decides the order of the moves.
 constexpr int kSteps[16] = {11, -11, 9, -9, 10, -10, 1, -1, 21, -21, 19, -19, 12, -12, 8, -8};
 constexpr int kKnightFirst = 8;
-// Written on a piece pinned along direction i.
-constexpr std::uint8_t kPinMask[8] = {14, 14, 13, 13, 11, 11, 7, 7};
-// A slide along direction i is allowed only while this bit of the mask is clear.
-constexpr std::uint8_t kMoveBit[8] = {1, 1, 2, 2, 4, 4, 8, 8};
-
-// Attack map bits: attacked by the side not to move, and a target that
-// answers a single check; the low four bits hold a pin mask.
-constexpr std::uint8_t kAttacked = 0x10;
-constexpr std::uint8_t kAnswersCheck = 0x20;
-constexpr std::uint8_t kPinBits = 0x0F;
-
 constexpr std::size_t kMessageBytes = 256;
 constexpr char kFromCcc[] = " (from CCC)";
 
 using Board = std::array<std::uint8_t, kCccCells>;
 using List = std::array<std::uint8_t, kCccListBytes>;
-using AttackMap = std::array<std::uint8_t, kCccCells>;
 
 bool IsColour(std::uint8_t code, std::uint8_t colour) {
   return code != kCccEmpty && (code & 0x11) == colour;
@@ -126,6 +116,58 @@ void ForEachPiece(const CccPosition& p, const List& list, std::uint8_t colour, b
   }
 }
 
+// The chess model's position for a rules-core position: the same pieces,
+// side, castling rights and en-passant pawn.
+Board88 ModelBoardOf(const CccPosition& p) {
+  // Rules-core kinds (pawn .. king) as the model's.
+  constexpr int kModelKinds[6] = {kPawn, kKnight, kBishop, kRook, kQueen, kKing};
+  Board88 board;
+  ClearBoard(board);
+  for (int s = 0; s < 80; ++s) {
+    const std::uint8_t code = p.board[CccCell(s)];
+    if (!CccIsSquare(s) || !CccHoldsPiece(code)) continue;
+    const int colour = (code & kCccWhite) != 0 ? kWhite : kBlack;
+    board[SquareOf(7 - CccRankOf(s), CccFileOf(s))] =
+        static_cast<std::uint8_t>(colour | kModelKinds[CccKindOf(code)]);
+  }
+  UpdateKingSquares(board);
+  std::uint8_t rights = 0;
+  if (p.castling[kCccWhiteQueenSide]) rights |= kWhiteQueenSide;
+  if (p.castling[kCccWhiteKingSide]) rights |= kWhiteKingSide;
+  if (p.castling[kCccBlackQueenSide]) rights |= kBlackQueenSide;
+  if (p.castling[kCccBlackKingSide]) rights |= kBlackKingSide;
+  board[kCastlingIndex] = rights;
+  board[kDoubleStepIndex] = kNoSquare;
+  if (p.epSquare != 0) {
+    // The model keeps the pawn that stepped two squares, behind the square passed.
+    const int pawn = p.epSquare + (p.whiteToMove ? -10 : 10);
+    board[kDoubleStepIndex] =
+        static_cast<std::uint8_t>(SquareOf(7 - CccRankOf(pawn), CccFileOf(pawn)));
+  }
+  return board;
+}
+
+// A legal move of the model as a rules-core move word.
+CccMove CccMoveOf(const MoveRecord& move) {
+  auto square = [](int model) { return CccSquare(7 - RowOf(model), FileOf(model)); };
+  CccMove flags = 0;
+  if ((move.flags & kMovePromotion) != 0) {
+    // The model's promotion kinds 1 queen .. 4 knight.
+    constexpr CccMove kKinds[5] = {0, kCccQueen, kCccRook, kCccBishop, kCccKnight};
+    flags |= kKinds[move.flags & kPromotionKindMask] << 8;
+  }
+  if ((move.flags & kMoveEnPassant) != 0) flags |= kCccEnPassant;
+  if ((move.flags & (kMoveKingCastle | kMoveQueenCastle)) != 0) flags |= kCccCastling;
+  return CccMoveWord(square(move.from), square(move.to), flags);
+}
+
+// Lists the legal moves in the rules core's own order. Which moves are legal
+// is the chess model's to say; the order is this core's, and the search and
+// the tables rely on it (the first of equal root moves is the one played): en
+// passant first, then out of check castling (queen side first), the pawns and
+// the other pieces in piece-list order, in check the pawns' blocks along the
+// walk from the king to the checker and its captures, then the pieces; the
+// king's steps last. Each piece's candidates follow the step table.
 class Generator {
  public:
   Generator(const CccPosition& p, CccMoveList& moves)
@@ -134,18 +176,29 @@ class Generator {
   int Run() {
     const bool white = p_.whiteToMove != 0;
     king_ = KingSquare(p_, white, "CccGenerateMoves");
-    BuildAttackMap();
+    // Walking both lists checks them against the board before anything else.
+    ForEachPiece(p_, EnemyList(), rules_.enemy, true, [](int, std::uint8_t) {});
+    ForEachPiece(p_, OwnList(), rules_.own, true, [](int, std::uint8_t) {});
+    Board88 model = ModelBoardOf(p_);
+    MoveList list;
+    GenerateLegalMovesUnmarked(model, list, white ? kWhite : kBlack);
+    legal_.clear();
+    for (const MoveRecord& move : list)
+      legal_.push_back(CccMoveOf(move));
     EnPassant();
     const int check = ChecksOn(board_, king_, rules_);
     if (check == 0) {
       Castling();
       Pawns();
-      Pieces(false);
+      Pieces();
     } else if (check != 2) {
       Evasions(check);
-      Pieces(true);
+      Pieces();
     }
     KingMoves();
+    if (count_ != static_cast<int>(legal_.size()))
+      CccError("CccGenerateMoves: %d of %d legal moves listed", count_,
+               static_cast<int>(legal_.size()));
     moves_[static_cast<std::size_t>(count_)] = 0;
     return count_;
   }
@@ -154,9 +207,12 @@ class Generator {
   const List& OwnList() const { return p_.whiteToMove ? p_.white : p_.black; }
   const List& EnemyList() const { return p_.whiteToMove ? p_.black : p_.white; }
 
+  // Lists the move when the model has it among the legal ones.
   void Add(int from, int to, CccMove flags = 0) {
+    const CccMove move = CccMoveWord(from, to, flags);
+    if (std::find(legal_.begin(), legal_.end(), move) == legal_.end()) return;
     if (count_ >= kCccMaxMoves) CccError("CccGenerateMoves: more than %d moves", kCccMaxMoves);
-    moves_[static_cast<std::size_t>(count_++)] = CccMoveWord(from, to, flags);
+    moves_[static_cast<std::size_t>(count_++)] = move;
   }
   // A pawn move, as the four promotions (queen first) when it reaches the last rank.
   void AddPawnMove(int from, int to) {
@@ -171,144 +227,52 @@ class Generator {
     return IsColour(board_[static_cast<std::size_t>(cell)], rules_.enemy);
   }
   bool Empty(int cell) const { return board_[static_cast<std::size_t>(cell)] == kCccEmpty; }
-  std::uint8_t Mask(int square) const { return map_[CccCell(square)] & kPinBits; }
   std::uint8_t At(int cell) const { return board_[static_cast<std::size_t>(cell)]; }
 
-  void MarkRay(int cell, int step) {
-    do {
-      cell += step;
-      map_[static_cast<std::size_t>(cell)] |= kAttacked;
-    } while (Empty(cell));
-  }
-
-  void BuildAttackMap() {
-    map_.fill(0);
-    // The king is lifted while the enemy's attacks are marked, so that the
-    // cells behind it on a checking line count as attacked.
-    const int k = CccCell(king_);
-    board_[k] = kCccEmpty;
-    ForEachPiece(p_, EnemyList(), rules_.enemy, true, [&](int square, std::uint8_t code) {
-      const int c = CccCell(square);
-      switch (CccKindOf(code)) {
-        case kCccPawn:
-          // An enemy pawn attacks towards our side of the board.
-          map_[c - rules_.pawnAttackA] |= kAttacked;
-          map_[c - rules_.pawnAttackB] |= kAttacked;
-          break;
-        case kCccKnight:
-          for (int i = kKnightFirst; i < 16; ++i)
-            map_[c + kSteps[i]] |= kAttacked;
-          break;
-        case kCccKing:
-          for (int i = 0; i < 8; ++i)
-            map_[c + kSteps[i]] |= kAttacked;
-          break;
-        default: {
-          const int kind = CccKindOf(code);
-          if (kind == kCccBishop || kind == kCccQueen)
-            for (int i = 0; i < 4; ++i)
-              MarkRay(c, kSteps[i]);
-          if (kind == kCccRook || kind == kCccQueen)
-            for (int i = 4; i < 8; ++i)
-              MarkRay(c, kSteps[i]);
-        }
-      }
-    });
-    board_[k] = p_.board[k];
-    for (int i = 0; i < 8; ++i) {
-      const int d = kSteps[i];
-      int c = k + d;
-      while (Empty(c))
-        c += d;
-      if (!IsColour(At(c), rules_.own) || !(map_[c] & kAttacked)) continue;
-      int behind = c + d;
-      while (Empty(behind))
-        behind += d;
-      const std::uint8_t code = At(behind);
-      if (code == CccPiece(rules_.enemy, kCccQueen) ||
-          code == CccPiece(rules_.enemy, i < 4 ? kCccBishop : kCccRook))
-        map_[c] |= kPinMask[i];
-    }
-  }
-
-  // En passant is tried on the board: the two pawns leaving one rank can
-  // uncover the king in a way no pin mask shows.
   void EnPassant() {
     const int t = p_.epSquare;
-    if (t == 0) return;
-    const int behind = t - rules_.forward;
-    if (!CccIsSquare(t) || !Empty(CccCell(t)) ||
-        At(CccCell(behind)) != CccPiece(rules_.enemy, kCccPawn))
-      return;
-    const std::uint8_t pawn = CccPiece(rules_.own, kCccPawn);
-    for (int from : {t + rules_.epFromA, t + rules_.epFromB}) {
-      if (!CccIsSquare(from) || At(CccCell(from)) != pawn) continue;
-      board_[CccCell(t)] = pawn;
-      board_[CccCell(from)] = kCccEmpty;
-      board_[CccCell(behind)] = kCccEmpty;
-      const bool safe = ChecksOn(board_, king_, rules_) == 0;
-      board_[CccCell(t)] = kCccEmpty;
-      board_[CccCell(from)] = pawn;
-      board_[CccCell(behind)] = CccPiece(rules_.enemy, kCccPawn);
-      if (safe) Add(from, t, kCccEnPassant);
-    }
+    if (t == 0 || !CccIsSquare(t)) return;
+    for (int from : {t + rules_.epFromA, t + rules_.epFromB})
+      if (CccIsSquare(from) && At(CccCell(from)) == CccPiece(rules_.own, kCccPawn))
+        Add(from, t, kCccEnPassant);
   }
 
   void Castling() {
     const int base = rules_.homeRank * 10;
-    const int rights = p_.whiteToMove ? kCccWhiteQueenSide : kCccBlackQueenSide;
-    const std::uint8_t rook = CccPiece(rules_.own, kCccRook);
     if (king_ != base + 5) return;
-    auto free = [&](int square) { return Empty(CccCell(square)); };
-    auto safe = [&](int square) { return !(map_[CccCell(square)] & kAttacked); };
-    if (p_.castling[rights] && At(CccCell(base + 1)) == rook && free(base + 2) && free(base + 3) &&
-        free(base + 4) && safe(base + 3) && safe(base + 4))
-      Add(base + 5, base + 3, kCccCastling);
-    if (p_.castling[rights + 1] && At(CccCell(base + 8)) == rook && free(base + 6) &&
-        free(base + 7) && safe(base + 6) && safe(base + 7))
-      Add(base + 5, base + 7, kCccCastling);
+    Add(base + 5, base + 3, kCccCastling);
+    Add(base + 5, base + 7, kCccCastling);
   }
 
   void Pawns() {
     const int f = rules_.forward;
     ForEachPiece(p_, OwnList(), rules_.own, false, [&](int s, std::uint8_t code) {
       if (CccKindOf(code) != kCccPawn) return;
-      const std::uint8_t mask = Mask(s);
-      if (Enemy(CccCell(s + rules_.captureA)) && !(mask & 1)) AddPawnMove(s, s + rules_.captureA);
-      if (Enemy(CccCell(s + rules_.captureB)) && !(mask & 2)) AddPawnMove(s, s + rules_.captureB);
-      if (Empty(CccCell(s + f)) && !(mask & 4)) {
+      if (Enemy(CccCell(s + rules_.captureA))) AddPawnMove(s, s + rules_.captureA);
+      if (Enemy(CccCell(s + rules_.captureB))) AddPawnMove(s, s + rules_.captureB);
+      if (Empty(CccCell(s + f))) {
         AddPawnMove(s, s + f);
         if (CccRankOf(s) == rules_.doubleStepRank && Empty(CccCell(s + 2 * f))) Add(s, s + 2 * f);
       }
     });
   }
 
-  // Knights, bishops, rooks and queens. Out of check a pinned piece slides
-  // only along its pin; in check a pinned piece cannot help, and the others
-  // move only onto the cells that answer the check.
-  void Pieces(bool evading) {
+  // Knights, bishops, rooks and queens, each along the step table.
+  void Pieces() {
     ForEachPiece(p_, OwnList(), rules_.own, false, [&](int s, std::uint8_t code) {
       const int kind = CccKindOf(code);
       if (kind == kCccPawn || kind == kCccKing) return;
-      const std::uint8_t mask = Mask(s);
-      if (evading && mask) return;
       const int c = CccCell(s);
-      auto target = [&](int cell) {
-        return evading ? (map_[static_cast<std::size_t>(cell)] & kAnswersCheck) != 0
-                       : Empty(cell) || Enemy(cell);
-      };
       if (kind == kCccKnight) {
-        if (mask) return;
         for (int i = kKnightFirst; i < 16; ++i)
-          if (target(c + kSteps[i])) Add(s, s + kSteps[i]);
+          if (Empty(c + kSteps[i]) || Enemy(c + kSteps[i])) Add(s, s + kSteps[i]);
         return;
       }
       auto ray = [&](int i) {
-        if (mask & kMoveBit[i]) return;
         int cell = c + kSteps[i];
         for (; Empty(cell); cell += kSteps[i])
-          if (target(cell)) Add(s, cell - 20);
-        if (Enemy(cell) && target(cell)) Add(s, cell - 20);
+          Add(s, cell - 20);
+        if (Enemy(cell)) Add(s, cell - 20);
       };
       if (kind == kCccBishop || kind == kCccQueen)
         for (int i = 0; i < 4; ++i)
@@ -319,44 +283,39 @@ class Generator {
     });
   }
 
-  // One checking piece: mark the cells between the king and the checker
-  // and the checker itself; pawns block by stepping in or take it here.
+  // One checking piece: the pawns that step in between, cell by cell from
+  // the king, then those that take the checker.
   void Evasions(int step) {
     const int f = rules_.forward;
     const std::uint8_t pawn = CccPiece(rules_.own, kCccPawn);
-    auto freePawn = [&](int square) {
-      return CccIsSquare(square) && At(CccCell(square)) == pawn && Mask(square) == 0;
-    };
+    auto pawnOn = [&](int square) { return CccIsSquare(square) && At(CccCell(square)) == pawn; };
     int s = king_ + step;
-    for (;; s += step) {
-      map_[CccCell(s)] |= kAnswersCheck;
-      if (!Empty(CccCell(s))) break;
-      if (freePawn(s - f)) {
+    for (; Empty(CccCell(s)); s += step) {
+      if (pawnOn(s - f)) {
         AddPawnMove(s - f, s);
       } else if (Empty(CccCell(s - f)) && CccRankOf(s - 2 * f) == rules_.doubleStepRank &&
-                 freePawn(s - 2 * f)) {
+                 pawnOn(s - 2 * f)) {
         Add(s - 2 * f, s);
       }
     }
     if (!Enemy(CccCell(s))) CccError("%s: in check not Ok", rules_.evasionName);
-    if (freePawn(s + rules_.checkerFromA)) AddPawnMove(s + rules_.checkerFromA, s);
-    if (freePawn(s + rules_.checkerFromB)) AddPawnMove(s + rules_.checkerFromB, s);
+    if (pawnOn(s + rules_.checkerFromA)) AddPawnMove(s + rules_.checkerFromA, s);
+    if (pawnOn(s + rules_.checkerFromB)) AddPawnMove(s + rules_.checkerFromB, s);
   }
 
   void KingMoves() {
     const int k = CccCell(king_);
     for (int i = 0; i < 8; ++i) {
       const int c = k + kSteps[i];
-      if ((Empty(c) || Enemy(c)) && !(map_[static_cast<std::size_t>(c)] & kAttacked))
-        Add(king_, c - 20);
+      if (Empty(c) || Enemy(c)) Add(king_, c - 20);
     }
   }
 
   const CccPosition& p_;
   const SideRules& rules_;
   CccMoveList& moves_;
-  Board board_;
-  AttackMap map_{};
+  const Board& board_;
+  std::vector<CccMove> legal_;
   int king_ = 0;
   int count_ = 0;
 };

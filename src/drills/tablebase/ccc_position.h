@@ -1,7 +1,7 @@
 // The rules core of the endgame tablebases: a 10 x 12 mailbox position with
-// piece lists, a legal move generator that settles pins and checks from an
-// attack map instead of trying the moves, making a move, the check test and
-// the text and FEN forms of a position. The probe indexes positions in this
+// piece lists, its legal moves in the core's own order (the chess model,
+// chess/board.h, decides which moves are legal), making a move, the check test
+// and the text and FEN forms of a position. The probe indexes positions in this
 // form and the endgame search generates, makes and names its moves with it;
 // the rest of the program hands positions over as FEN text only.
 //

@@ -24,6 +24,7 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -177,8 +178,10 @@ struct AnalysisRecord {
   bool cancelled = false;
 };
 
-// Main thread only.
+// The GUI thread's alone (checked in the check build): the workers get their
+// own record handed to them.
 std::vector<std::unique_ptr<AnalysisRecord>>& Records() {
+  QV_ASSERT_GUI_THREAD();
   static std::vector<std::unique_ptr<AnalysisRecord>> records;
   return records;
 }

@@ -23,6 +23,7 @@
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -170,16 +171,23 @@ struct Watch {
   std::uint32_t elapsedMs = 0;  // running time, without paused time
   std::uint32_t lastTick = 0;
 };
-std::vector<Watch> g_watches;
+// The watches, the hint, the blunder check, the mate solver and the book
+// arrows below are the GUI thread's alone (checked in the check build): the
+// engines' answers and the advice thread's results reach them as posted work.
+std::vector<Watch>& Watches() {
+  QV_ASSERT_GUI_THREAD();
+  static std::vector<Watch> watches;
+  return watches;
+}
 
 void Unwatch(const GameRecord* game, std::uint32_t task) {
-  std::erase_if(g_watches, [&](const Watch& w) { return w.guid == game->guid && w.task == task; });
+  std::erase_if(Watches(), [&](const Watch& w) { return w.guid == game->guid && w.task == task; });
 }
 
 void WatchTask(GameRecord* game, std::uint32_t task, int levelSeconds) {
   Unwatch(game, task);
   const std::uint32_t limit = static_cast<std::uint32_t>(std::max(levelSeconds, 0)) * 10000u;
-  g_watches.push_back({game->guid, task, std::max(limit, kLeastWatchMs), 0, game->Now()});
+  Watches().push_back({game->guid, task, std::max(limit, kLeastWatchMs), 0, game->Now()});
 }
 
 std::mutex& WorkMutex() {
@@ -201,13 +209,17 @@ struct Hint {
   MoveRecord move;
   bool modal = false;  // the main window is in its modal state for the hint
 };
-Hint g_hint;
+Hint& ShownHint() {
+  QV_ASSERT_GUI_THREAD();
+  static Hint hint;
+  return hint;
+}
 
 void SetHintMarks(bool on) {
   const MentorServices& m = Mentor();
   if (!m.boardHighlight || !m.setBoardHighlight) return;
-  std::vector<int> squares = {g_hint.move.from};
-  if (g_hint.state >= 2) squares.push_back(g_hint.move.to);
+  std::vector<int> squares = {ShownHint().move.from};
+  if (ShownHint().state >= 2) squares.push_back(ShownHint().move.to);
   for (int square : squares) {
     if (!OnBoard(square)) continue;
     const std::uint32_t bits = m.boardHighlight(square);
@@ -216,23 +228,23 @@ void SetHintMarks(bool on) {
 }
 
 void LeaveHintModalState() {
-  if (!g_hint.modal) return;
-  g_hint.modal = false;
+  if (!ShownHint().modal) return;
+  ShownHint().modal = false;
   if (Mentor().setModalState) Mentor().setModalState(1);
 }
 
 // A hint whose task was ended elsewhere (its game stopped its engines or
 // went away) gives the main window back all the same.
 void SettleHintModalState() {
-  if (!g_hint.modal) return;
-  GameRecord* game = GameByGuid(g_hint.guid);
+  if (!ShownHint().modal) return;
+  GameRecord* game = GameByGuid(ShownHint().guid);
   if (game == nullptr || (game->mentorTasks & kTaskHint) == 0) LeaveHintModalState();
 }
 
 // The hint shown belongs to this game's current position.
 bool HintIsForPosition(GameRecord* game) {
-  return g_hint.guid == game->guid && g_hint.board == game->board &&
-         g_hint.side == game->sideToMove;
+  return ShownHint().guid == game->guid && ShownHint().board == game->board &&
+         ShownHint().side == game->sideToMove;
 }
 
 void HintMove(GameRecord* game, const MoveRecord& answer) {
@@ -245,11 +257,11 @@ void HintMove(GameRecord* game, const MoveRecord& answer) {
   if (move.flags == kMoveNotFound) return;
   ResetHintState();
   game->mentor.hintMove = move;
-  g_hint.state = 1;
-  g_hint.guid = game->guid;
-  g_hint.board = game->board;
-  g_hint.side = game->sideToMove;
-  g_hint.move = move;
+  ShownHint().state = 1;
+  ShownHint().guid = game->guid;
+  ShownHint().board = game->board;
+  ShownHint().side = game->sideToMove;
+  ShownHint().move = move;
   SetHintMarks(true);
 }
 
@@ -264,12 +276,16 @@ struct BlunderCheck {
   bool cancelled = false;
 };
 // One check runs at a time: it holds back the engines' moves of the current game.
-std::optional<BlunderCheck> g_check;
+std::optional<BlunderCheck>& RunningCheck() {
+  QV_ASSERT_GUI_THREAD();
+  static std::optional<BlunderCheck> check;
+  return check;
+}
 
 // The check's move is still the game's current move (nothing was taken back).
 MoveRecord* CheckedMove(GameRecord* game) {
-  if (!g_check || g_check->guid != game->guid) return nullptr;
-  return CurrentMove(game) == g_check->checked ? g_check->checked : nullptr;
+  if (!RunningCheck() || RunningCheck()->guid != game->guid) return nullptr;
+  return CurrentMove(game) == RunningCheck()->checked ? RunningCheck()->checked : nullptr;
 }
 
 void WriteEvaluation(GameRecord* game, MoveRecord* move, std::int32_t word) {
@@ -284,11 +300,11 @@ std::int32_t ReadEvaluation(GameRecord* game, const MoveRecord* move) {
 }
 
 void EndBlunderCheck(GameRecord* game, bool cancel) {
-  if (!g_check || g_check->guid != game->guid) {
+  if (!RunningCheck() || RunningCheck()->guid != game->guid) {
     EndMentorTask(game, kTaskBlunderCheck);
     return;
   }
-  const BlunderCheck check = *g_check;
+  const BlunderCheck check = *RunningCheck();
   const bool cancelled = cancel || check.cancelled;
   MoveRecord* checked = CheckedMove(game);
   // The move before is read only while the checked move is still the
@@ -415,12 +431,16 @@ struct Solver {
   GameGuid guid{};
   PanelReceiver window;
 };
-std::optional<Solver> g_solver;
+std::optional<Solver>& RunningSolver() {
+  QV_ASSERT_GUI_THREAD();
+  static std::optional<Solver> solver;
+  return solver;
+}
 
 void TellSolver(GameRecord* game, std::uintptr_t state, std::intptr_t data) {
-  if (!g_solver || g_solver->guid != game->guid || !g_solver->window) return;
+  if (!RunningSolver() || RunningSolver()->guid != game->guid || !RunningSolver()->window) return;
   // A copy: the window may end the solving from inside the call.
-  const PanelReceiver window = g_solver->window;
+  const PanelReceiver window = RunningSolver()->window;
   window(WM_QV_SOLVESTATE, state, data);
 }
 
@@ -482,7 +502,11 @@ struct BookArrows {
   int count = 0;
   int lastSquare = 0;
 };
-BookArrows g_book;
+BookArrows& ShownBookArrows() {
+  QV_ASSERT_GUI_THREAD();
+  static BookArrows arrows;
+  return arrows;
+}
 
 bool BookHintsApply(GameRecord* game) {
   const MentorServices& m = Mentor();
@@ -534,9 +558,10 @@ int EndMentorTask(GameRecord* game, std::uint32_t task) {
   if (task == kTaskBlunderCheck) {
     if (mentor.connection != nullptr && mentor.connection->channel)
       SetPipedProcessPriority(mentor.connection->channel.get(), EnginePrioritySetting());
-    if (g_check && g_check->guid == game->guid) g_check.reset();
+    if (RunningCheck() && RunningCheck()->guid == game->guid) RunningCheck().reset();
   }
-  if (task == kTaskMateSolving && g_solver && g_solver->guid == game->guid) g_solver.reset();
+  if (task == kTaskMateSolving && RunningSolver() && RunningSolver()->guid == game->guid)
+    RunningSolver().reset();
   Unwatch(game, task);
   const bool onlyLines = game->mentorTasks == kTaskMentorLines;
   --game->mentorTaskCount;
@@ -594,19 +619,19 @@ void RestartMentorLines(GameRecord* game) {
 // --- the hint ---
 
 int HintState() {
-  return g_hint.state;
+  return ShownHint().state;
 }
 
 void ResetHintState() {
-  if (g_hint.state != 0) SetHintMarks(false);
-  g_hint.state = 0;
+  if (ShownHint().state != 0) SetHintMarks(false);
+  ShownHint().state = 0;
 }
 
 int RequestHint(GameRecord* game) {
   if (game == nullptr) return 0;
   SettleHintModalState();
-  if (g_hint.state != 0 && !HintIsForPosition(game)) ResetHintState();
-  switch (g_hint.state) {
+  if (ShownHint().state != 0 && !HintIsForPosition(game)) ResetHintState();
+  switch (ShownHint().state) {
     case 0: {
       MoveList moves;
       GenerateLegalMoves(game->board, moves, game->sideToMove);
@@ -622,10 +647,10 @@ int RequestHint(GameRecord* game) {
         EndMentorTask(game, kTaskHint);
         return 0;
       }
-      g_hint.modal = true;
-      g_hint.guid = game->guid;
-      g_hint.board = game->board;
-      g_hint.side = game->sideToMove;
+      ShownHint().modal = true;
+      ShownHint().guid = game->guid;
+      ShownHint().board = game->board;
+      ShownHint().side = game->sideToMove;
       if (Mentor().setModalState) Mentor().setModalState(0);
       SendEngineLevel(game->mentor.connection, 1, 1, 0, 0);
       MentorGoForOneMove(game, 1);
@@ -633,11 +658,11 @@ int RequestHint(GameRecord* game) {
       return 1;
     }
     case 1:
-      g_hint.state = 2;
+      ShownHint().state = 2;
       SetHintMarks(true);
       return 1;
     default: {
-      const Hint hint = g_hint;
+      const Hint hint = ShownHint();
       const std::string move = MoveToText(hint.board, hint.move, hint.side, game->notationStyle);
       std::string question = TextOr(707, kHintQuestionText);
       if (const std::size_t at = question.find("%s"); at != std::string::npos)
@@ -657,10 +682,10 @@ void CheckForBlunder(GameRecord* game) {
   if (game == nullptr || IsEngineVersusEngine(game) || (game->flags & kSimulGame) != 0) return;
   MoveRecord* checked = CurrentMove(game);
   if (checked == nullptr || (game->mentorTasks & ~kTaskMentorLines) != 0) return;
-  if (g_check) {
+  if (RunningCheck()) {
     // A check of another game still runs: it is given up first.
-    if (GameRecord* other = GameByGuid(g_check->guid)) CancelBlunderCheck(other);
-    g_check.reset();
+    if (GameRecord* other = GameByGuid(RunningCheck()->guid)) CancelBlunderCheck(other);
+    RunningCheck().reset();
   }
   BlunderCheck check;
   check.guid = game->guid;
@@ -671,9 +696,9 @@ void CheckForBlunder(GameRecord* game) {
   if (check.ply > 1 && MoveAt(game, check.ply) == checked)
     check.before = MoveAt(game, check.ply - 1);
   check.mover = OtherSide(game->sideToMove);
-  g_check = check;
-  if (BeginTask(game, kTaskBlunderCheck, &*g_check) != TaskStart::kStarted) {
-    g_check.reset();
+  RunningCheck() = check;
+  if (BeginTask(game, kTaskBlunderCheck, &*RunningCheck()) != TaskStart::kStarted) {
+    RunningCheck().reset();
     return;
   }
   if (!SetUpMentor(game)) {
@@ -688,11 +713,11 @@ void CheckForBlunder(GameRecord* game) {
 void CancelBlunderCheck(GameRecord* game) {
   if (game == nullptr) return;
   if ((game->mentorTasks & kTaskBlunderCheck) == 0) {
-    if (g_check && g_check->guid == game->guid) g_check.reset();
+    if (RunningCheck() && RunningCheck()->guid == game->guid) RunningCheck().reset();
     game->blunderCheck = nullptr;
     return;
   }
-  if (g_check && g_check->guid == game->guid) g_check->cancelled = true;
+  if (RunningCheck() && RunningCheck()->guid == game->guid) RunningCheck()->cancelled = true;
   EndBlunderCheck(game, true);
 }
 
@@ -729,9 +754,9 @@ int StartMateSolving(GameRecord* game, PanelReceiver window) {
   // The lines' requests outlive the stop of every engine.
   const int lineRequests = (game->mentorTasks & kTaskMentorLines) != 0 ? game->mentorTaskCount : 0;
   StopGameEngines(game);
-  g_solver = Solver{game->guid, std::move(window)};
-  if (BeginTask(game, kTaskMateSolving, &*g_solver) != TaskStart::kStarted) {
-    g_solver.reset();
+  RunningSolver() = Solver{game->guid, std::move(window)};
+  if (BeginTask(game, kTaskMateSolving, &*RunningSolver()) != TaskStart::kStarted) {
+    RunningSolver().reset();
     ResumeGameEngines(game);
     return 0;
   }
@@ -824,7 +849,7 @@ int SendMentorLine(EngineSlot* slot, const std::string& text) {
 // --- opening-move hints ---
 
 void CollectBookMoveArrows() {
-  g_book.count = 0;
+  ShownBookArrows().count = 0;
   GameRecord* game = CurrentGame();
   if (game == nullptr) return;
   // Every move the mentor's book holds for the line so far, weighed or not.
@@ -834,18 +859,18 @@ void CollectBookMoveArrows() {
   if (pick && CursorLine(game, line) &&
       pick(kMentorBookSlot, line.data(), static_cast<int>(line.size()), true, replies)) {
     for (const MoveRecord& reply : replies) {
-      if (g_book.count == kMaxBookArrows) break;
-      g_book.moves[g_book.count] = reply;
-      g_book.classes[g_book.count] = std::clamp(reply.tag, 0, 3);
-      ++g_book.count;
+      if (ShownBookArrows().count == kMaxBookArrows) break;
+      ShownBookArrows().moves[ShownBookArrows().count] = reply;
+      ShownBookArrows().classes[ShownBookArrows().count] = std::clamp(reply.tag, 0, 3);
+      ++ShownBookArrows().count;
     }
   }
   if (!BookHintsApply(game)) return;
   const MentorServices& m = Mentor();
-  for (int i = 0; i < g_book.count; ++i) {
-    const int from = g_book.moves[i].from;
+  for (int i = 0; i < ShownBookArrows().count; ++i) {
+    const int from = ShownBookArrows().moves[i].from;
     const std::uint32_t bits = m.boardHighlight(from);
-    const std::uint32_t kind = 0x40u << g_book.classes[i];
+    const std::uint32_t kind = 0x40u << ShownBookArrows().classes[i];
     if ((bits & 0x3C0u) < kind) m.setBoardHighlight(from, (bits & ~0x3C0u) | kind);
   }
 }
@@ -856,15 +881,15 @@ void ShowBookMoveArrows(int square, bool on) {
   // No online session exists to be connected to: in the online room a
   // game of the network shows no hints.
   if (PlayOptions().currentRoom == kRoomOnline && (game->flags & 0x30u) != 0) return;
-  const int origin = square != 0 ? square : g_book.lastSquare;
+  const int origin = square != 0 ? square : ShownBookArrows().lastSquare;
   const MentorServices& m = Mentor();
-  for (int i = 0; i < g_book.count; ++i) {
-    if (g_book.moves[i].from != origin) continue;
-    const int to = g_book.moves[i].to;
+  for (int i = 0; i < ShownBookArrows().count; ++i) {
+    if (ShownBookArrows().moves[i].from != origin) continue;
+    const int to = ShownBookArrows().moves[i].to;
     const std::uint32_t bits = m.boardHighlight(to) & ~0x3C0u;
-    m.setBoardHighlight(to, on ? bits | (0x40u << g_book.classes[i]) : bits);
+    m.setBoardHighlight(to, on ? bits | (0x40u << ShownBookArrows().classes[i]) : bits);
   }
-  g_book.lastSquare = origin;
+  ShownBookArrows().lastSquare = origin;
 }
 
 // --- the watch and the workers' results ---
@@ -898,10 +923,10 @@ void PollMentorTasks() {
 
   const bool paused = EngineAnswersPaused();
   std::vector<std::pair<GameGuid, std::uint32_t>> expired;
-  for (auto it = g_watches.begin(); it != g_watches.end();) {
+  for (auto it = Watches().begin(); it != Watches().end();) {
     GameRecord* game = GameByGuid(it->guid);
     if (game == nullptr || (game->mentorTasks & it->task) == 0) {
-      it = g_watches.erase(it);
+      it = Watches().erase(it);
       continue;
     }
     const std::uint32_t now = game->Now();
@@ -909,7 +934,7 @@ void PollMentorTasks() {
     it->lastTick = now;
     if (it->elapsedMs > it->limitMs) {
       expired.emplace_back(it->guid, it->task);
-      it = g_watches.erase(it);
+      it = Watches().erase(it);
       continue;
     }
     ++it;

@@ -362,9 +362,10 @@ int SavePgnTextAs(const char* path, const std::string& pgnText) {
   GameRecord* scratch = CreateGame(kLoadedGameFlags, nullptr, nullptr, nullptr, nullptr, nullptr,
                                    nullptr, kWhite, 1, 0);
   if (scratch == nullptr) return 0;
-  const int read = ReadPgnText(pgnText, scratch);
+  PgnErrorPlace place;
+  const int read = ReadPgnText(pgnText, scratch, &place);
   if (read != kPgnReadOk) {
-    Ask(PgnParseErrorMessage(read), kMbOk);
+    Ask(PgnParseErrorMessage(read, place), kMbOk);
     DestroyGame(scratch);
     return 0;
   }

@@ -134,9 +134,10 @@ bool PgnListDialog::LoadGame(int n) {
   if (scratch_ != nullptr) DestroyGame(scratch_);
   scratch_ = NewScratchGame();
   if (scratch_ == nullptr) return false;
-  const int code = ReadPgnGameAt(scratch_, n);
+  PgnErrorPlace place;
+  const int code = ReadPgnGameAt(scratch_, n, &place);
   if (code != kPgnReadOk) {
-    ShowError(PgnParseErrorMessage(code));
+    ShowError(PgnParseErrorMessage(code, place));
     return false;
   }
   GameRecord* game = scratch_;

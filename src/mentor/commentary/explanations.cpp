@@ -8,6 +8,7 @@
 #include "mentor/commentary/message_table.h"
 #include "mentor/commentary/move_words.h"
 #include "mentor/commentary/tactical_map.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -24,7 +25,10 @@ struct ExplanationCache {
   std::vector<std::optional<std::string>> texts;
 };
 
+// The coach report's list of explained moves: the GUI thread's alone
+// (checked in the check build); the annotator's threads never reach it.
 ExplanationCache& Cache() {
+  QV_ASSERT_GUI_THREAD();
   static ExplanationCache cache;
   return cache;
 }

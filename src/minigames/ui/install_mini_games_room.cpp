@@ -35,10 +35,10 @@ MiniGameBoard* RoomView() {
 std::vector<std::pair<std::string, std::string>> ResultFigures(int type, int outcome) {
   std::vector<std::pair<std::string, std::string>> rows;
   if (type == kMiniGameVezuDeZavor) {
-    rows.emplace_back("Score:", std::to_string(TheVezuDeZavor.score));
-    rows.emplace_back("Target score:", std::to_string(TheVezuDeZavor.targetScore));
+    rows.emplace_back("Score:", std::to_string(TheVezuDeZavor().score));
+    rows.emplace_back("Target score:", std::to_string(TheVezuDeZavor().targetScore));
   } else if (type == kMiniGameMinefieldChess && outcome == kResultVictory) {
-    const MinefieldChess& game = TheMinefieldChess;
+    const MinefieldChess& game = TheMinefieldChess();
     rows.emplace_back("Points for level " + std::to_string(game.level) + ":",
                       std::to_string(game.levelPoints));
     rows.emplace_back("Moves remaining:", std::to_string(game.moveLimit - game.movesMade));

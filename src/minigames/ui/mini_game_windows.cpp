@@ -251,7 +251,7 @@ MiniGameDescriptionWindow* TheMiniGameDescriptionWindow() {
 void ShowMiniGameName() {
   if (g_info.isNull()) return;
   QLabel* name = g_info->control(kInfoNameControl);
-  const std::string text = MiniGameName(CurrentMiniGameType);
+  const std::string text = MiniGameName(CurrentMiniGameType());
   name->setText(text.empty() ? QStringLiteral(" ") : QString::fromStdString(text));
   name->show();
 }

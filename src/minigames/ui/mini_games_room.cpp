@@ -134,8 +134,8 @@ void SetUpMiniGamesRoom(RoomInfo* room) {
 }
 
 void EnterMiniGamesRoom(RoomInfo* room) {
-  BoardRuleMode = kMiniGameRules;
-  CurrentMiniGameType = kNoMiniGame;
+  BoardRuleMode() = kMiniGameRules;
+  CurrentMiniGameType() = kNoMiniGame;
   if (!room->setUp) {
     SetUpMiniGamesRoom(room);
   } else if (GameRecord* game = GameOfRoom(kRoomMiniGames)) {
@@ -167,15 +167,15 @@ int LeaveMiniGamesRoom(RoomInfo* room, int /*target*/) {
   room->boardView->Hide();
   StopMiniGameActivity(room->boardView, game);
   DestroyCreateMiniGameDialog();
-  BoardRuleMode = kChessRules;
-  CurrentMiniGameType = kNoMiniGame;
+  BoardRuleMode() = kChessRules;
+  CurrentMiniGameType() = kNoMiniGame;
   return 1;
 }
 
 // The tutorial record of the game that steps by "Next".
 MiniGameTutorial* NextButtonTutorial() {
-  if (CurrentMiniGameType == kMiniGameVezuDeZavor) return &TheVezuDeZavor.tutorial;
-  if (CurrentMiniGameType == kMiniGameMinefieldChess) return &TheMinefieldChess.tutorial;
+  if (CurrentMiniGameType() == kMiniGameVezuDeZavor) return &TheVezuDeZavor().tutorial;
+  if (CurrentMiniGameType() == kMiniGameMinefieldChess) return &TheMinefieldChess().tutorial;
   return nullptr;
 }
 
@@ -191,7 +191,7 @@ int StartMiniGame(int type, bool tutorial) {
   BoardView* view = RoomBoard();
   if (room == nullptr || view == nullptr) return 0;
   StopMiniGameActivity(view, GameOfRoom(kRoomMiniGames));
-  CurrentMiniGameType = type;
+  CurrentMiniGameType() = type;
   if (GameRecord* old = GameOfRoom(kRoomMiniGames)) {
     StopGameEngines(old);
     UnregisterGame(old);
@@ -210,7 +210,7 @@ int StartMiniGame(int type, bool tutorial) {
   ActivateGame(game);
   SetUpStartBoard(game->board, tutorial ? 1 : 0);
   room_view::SetPosition(*view, game->board, type == kMiniGameVezuDeZavor);
-  if (type == kMiniGameMinefieldChess) TheMinefieldChess.ShowMarkedSquares();
+  if (type == kMiniGameMinefieldChess) TheMinefieldChess().ShowMarkedSquares();
   view->RebuildPieceObjects();
   view->Refresh();
   ClearBoard(game->startBoard);
@@ -229,7 +229,7 @@ void MiniGameTutorialCommand(int command) {
   if (command == kTutorialNextButton && !StageDone(*tutorial, &game->board)) return;
   if (view != nullptr) {
     view->ClearPieces();
-    if (CurrentMiniGameType == kMiniGameMinefieldChess) view->ClearHighlights();
+    if (CurrentMiniGameType() == kMiniGameMinefieldChess) view->ClearHighlights();
   }
   if (command == kTutorialNextButton)
     NextStage(*tutorial, game->board);

@@ -1,6 +1,6 @@
 // Room 18, the mini-games room: the board, the "Create Mini Game" dialog in
 // which a game is chosen and started, the three tool windows and the result
-// windows. Entering sets the board's rules to the mini-games' (BoardRuleMode
+// windows. Entering sets the board's rules to the mini-games' (BoardRuleMode()
 // 6, no game chosen); leaving puts chess back. Main thread only.
 #pragma once
 

@@ -11,7 +11,7 @@ namespace {
 
 // Vezu De Zavor keeps its fruit as black men; the board shows only the fruit.
 bool FruitAsMarks() {
-  return CurrentMiniGameType == kMiniGameVezuDeZavor;
+  return CurrentMiniGameType() == kMiniGameVezuDeZavor;
 }
 
 }  // namespace

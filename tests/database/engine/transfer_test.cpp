@@ -9,6 +9,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "chess/files/pgn_index.h"
 #include "game/game_cursor.h"
@@ -164,6 +165,53 @@ TEST(GameTransfer, ImportSkipsAndCountsRefusedGames) {
   DbError error;
   EXPECT_FALSE(DbImportPgn(db, (t.Folder() / "missing.pgn").string(), nullptr, report, &error));
   EXPECT_EQ(db.GameCount(), 3u);
+}
+
+// Two imports running at once, each into its own database, each report the
+// place of their own file's first refused game: a reader's error travels with
+// its reading, never through a place another import writes.
+TEST(GameTransfer, ImportsOnTwoThreadsReportTheirOwnErrors) {
+  struct Import {
+    std::string badMoves;
+    int badLine;
+    int badCharacter;
+  };
+  const Import imports[2] = {{"1. e4 Ke5 *", 5, 9}, {"1. d4 d5 2. c4 Kd3 *", 3, 18}};
+  TestDatabase databases[2] = {TestDatabase("first"), TestDatabase("second")};
+  std::filesystem::path files[2];
+  for (int k = 0; k < 2; ++k) {
+    files[k] = databases[k].Folder() / "in.pgn";
+    std::ofstream out(files[k], std::ios::binary);
+    // Every game is refused, so that both readers keep failing side by side.
+    for (int g = 0; g < 40; ++g) {
+      if (k == 0) out << "[Event \"A\"]\n[White \"X\"]\n[Black \"Y\"]\n\n";
+      if (k == 1) out << "[Event \"B\"]\n\n";
+      out << imports[k].badMoves << "\n\n";
+    }
+  }
+  std::vector<DbImportReport> reports[2];
+  auto run = [&](int k) {
+    for (int round = 0; round < 8; ++round) {
+      DbImportReport report;
+      if (!DbImportPgn(databases[k].Db(), files[k].string(), nullptr, report)) return;
+      reports[k].push_back(report);
+    }
+  };
+  std::thread first(run, 0);
+  std::thread second(run, 1);
+  first.join();
+  second.join();
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_EQ(reports[k].size(), 8u) << k;
+    for (const DbImportReport& report : reports[k]) {
+      EXPECT_EQ(report.skipped, 40u) << k;
+      EXPECT_EQ(report.firstErrorGame, 1u) << k;
+      EXPECT_EQ(report.firstErrorCode, kPgnIllegalMove) << k;
+      EXPECT_EQ(report.firstErrorLine, imports[k].badLine) << k;
+      EXPECT_EQ(report.firstErrorCharacter, imports[k].badCharacter) << k;
+      EXPECT_EQ(report.firstErrorText, imports[k].badMoves) << k;
+    }
+  }
 }
 
 // An import holds its writes together, yet leaves every file of the set as

@@ -45,14 +45,14 @@ TEST_F(VezuDeZavorTutorials, FollowingEveryHintWinsEachTutorial) {
   StartGame(kMiniGameVezuDeZavor, true);
   for (int number = 1; number <= 3; ++number) {
     SCOPED_TRACE(number);
-    const VezuDeZavor& g = TheVezuDeZavor;
+    const VezuDeZavor& g = TheVezuDeZavor();
     ASSERT_TRUE(g.isTutorial);
     ASSERT_EQ(g.level, number);
     ASSERT_GT(TutorialStageCount(g.tutorial), 0);
     EXPECT_TRUE(messages.empty());
     dialogs.clear();
     for (int step = 0; step < 40 && dialogs.empty(); ++step) {
-      MiniGameTutorial& tutorial = TheVezuDeZavor.tutorial;
+      MiniGameTutorial& tutorial = TheVezuDeZavor().tutorial;
       if (tutorial.HintSquare == 255) {
         // "Next" on a stage past the last would leave the player stuck.
         ASSERT_LT(tutorial.Stage + 1, TutorialStageCount(tutorial))
@@ -76,8 +76,8 @@ TEST_F(VezuDeZavorTutorials, FollowingEveryHintWinsEachTutorial) {
     // the stored level.
     ASSERT_TRUE(MiniGameNextLevel(kMiniGameVezuDeZavor));
   }
-  EXPECT_FALSE(TheVezuDeZavor.isTutorial);
-  EXPECT_EQ(TheVezuDeZavor.level, 1);
+  EXPECT_FALSE(TheVezuDeZavor().isTutorial);
+  EXPECT_EQ(TheVezuDeZavor().level, 1);
 }
 
 }  // namespace
