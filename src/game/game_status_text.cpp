@@ -68,7 +68,7 @@ std::string MoveTimeComment(int usedMs, const EngineSlot* mover) {
          std::to_string(line.ply / 1000) + ")";
 }
 
-void UpdateGameStatusText(GameRecord* game, int event) {
+void UpdateGameStatusText(GameRecord* game, GameEvent event) {
   if (game == nullptr || !PlayOptions().hasBoardView) return;
   std::string text;
   const GamePlayOptions& options = PlayOptions();

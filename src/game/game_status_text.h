@@ -5,13 +5,15 @@
 
 #include <string>
 
+#include "game/game_events.h"
+
 namespace qv {
 
 struct GameRecord;
 struct EngineSlot;
 
-// event 9 move played, 11 taken back, 12 replayed.
-void UpdateGameStatusText(GameRecord* game, int event);
+// After a move played, taken back or replayed.
+void UpdateGameStatusText(GameRecord* game, GameEvent event);
 
 // The status line's word on an engine that waits for the user (held after a
 // take back, or analysing without a time limit). It stays until the next

@@ -29,14 +29,6 @@ def clocks(j):
     return white, black
 
 
-def save_as_pgn(j, path):
-    """The Save dialog with its type set to PGN (the second entry) and the path typed."""
-    j.wait_state("a file dialog", 30, modal=lambda m: m.startswith("qv::FileDialog|"))
-    j.click("fileName")
-    j.key("Tab", "Home", "Down")
-    steps.file_dialog(j, path)
-
-
 def new_game_dialog(j, command):
     j.menu(command)
     steps.answer_questions(j, "No", 2)
@@ -137,39 +129,41 @@ def new_game_faces_the_user(j):
     steps.wait_for_reply(j)
 
 
-def reloaded_game_keeps_its_computer(j):
-    path = os.path.join(j.home, "journey opponent.pgn")
-    j.menu(SAVE)
-    save_as_pgn(j, path)
-    # A PGN file asks which annotations it takes: none, the default.
-    j.wait_modal("Annotation Type", 10)
-    j.click("OK")
-    steps.answer_questions(j, "OK")
-    saved = steps.files_named(j.home, "journey opponent")
-    if not saved:
-        raise JourneyFailed(f"Save wrote no file named 'journey opponent' in {j.home}")
-    path = saved[0]
-    with open(path, encoding="utf-8", errors="replace") as pgn:
-        if "[Event" not in pgn.read():
-            raise JourneyFailed(f"Save as PGN wrote no PGN game to {path}")
-    j.menu(GAME_INFORMATION)
-    j.wait_modal("Game Information", 30)
-    opponent = j.ask("text 1504")
-    j.click("Cancel")
-    j.wait_no_modal(30)
-    j.menu(LOAD)
-    steps.file_dialog(j, path)
-    j.wait_modal("PGN File Open", 30)
-    j.click("Load")
-    steps.answer_questions(j, "No")
-    j.wait_state("the loaded game", 30, modal="",
-                 fen=lambda f: f.split()[0] != "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR")
+def game_information(j):
+    """Black's name and kind as Game Information shows them."""
     j.menu(GAME_INFORMATION)
     j.wait_modal("Game Information", 30)
     name, kind = j.ask("text 1504"), j.ask("text 1505")
     j.shot("game-information")
     j.click("Cancel")
     j.wait_no_modal(30)
+    return name, kind
+
+
+def reloaded_game_keeps_its_computer(j):
+    """A game against the computer, saved and loaded again, goes on against
+    the same computer player."""
+    opponent, kind = game_information(j)
+    if "human" in kind.lower():
+        raise JourneyFailed(f"Black '{opponent}' is {kind} before saving")
+    j.menu(SAVE)
+    steps.file_dialog(j, "journey opponent")
+    steps.answer_questions(j, "OK")
+    saved = steps.files_named(j.home, "journey opponent") + \
+        steps.files_named(j.folder, "journey opponent")
+    if not saved:
+        raise JourneyFailed("Save wrote no file named 'journey opponent'")
+    fen = j.state()["fen"]
+    j.menu(NEW_GAME)
+    steps.answer_questions(j, "No", 2)
+    j.wait_modal("New Game Details", 30)
+    accept_dialog(j)
+    j.wait_state("the new game", 30, fen=lambda f: f != fen)
+    j.menu(LOAD)
+    steps.file_dialog(j, saved[0])
+    steps.answer_questions(j, "No")
+    j.wait_state("the loaded game", 30, modal="", fen=fen)
+    name, kind = game_information(j)
     if name != opponent or "human" in kind.lower():
         raise JourneyFailed(f"the reloaded game names Black '{name}' {kind}, "
                             f"not the computer player '{opponent}'")
@@ -198,23 +192,37 @@ def dialog_stops_the_clock(j):
                             f"with the Load dialog up for 4 s")
 
 
+def resize_frame(j, width, height):
+    """The main frame made smaller than the screen, as a user drags its
+    corner (a frame that fills the screen is first restored)."""
+    frame = j.state()["frame"]
+    for attempt in range(2):
+        j.xdotool("getactivewindow", "windowsize", width, height)
+        try:
+            return j.wait_state("the smaller frame", 10, frame=lambda f: f and f != frame)
+        except JourneyFailed:
+            if attempt:
+                raise
+            title_bar_double_click(j)
+            j.wait_state("the restored frame", 30, frame=lambda f: f and f != frame)
+            frame = j.state()["frame"]
+
+
 def panels_beside_the_board(j):
     if "Thinking Lines" not in j.state().get("windows", "").split("|"):
         j.menu(THINKING_LINES)
         j.wait_widget("Thinking Lines", 30)
-    check_panels_beside_board(j, "before")
-    frame = j.state()["frame"]
-    # The frame may start maximised: the same title-bar double-click
-    # restores it, and the panels must keep beside the board either way.
-    title_bar_double_click(j)
-    j.wait_state("the maximised or restored frame", 30, frame=lambda f: f and f != frame)
+    check_panels_beside_board(j, "at the start")
+    resize_frame(j, 860, 640)
     time.sleep(1)
-    j.shot("frame-sized")
-    check_panels_beside_board(j, "sized")
+    j.shot("frame-small")
+    check_panels_beside_board(j, "in a smaller frame")
+    small = j.state()["frame"]
     title_bar_double_click(j)
-    j.wait_state("the frame as it was", 30, frame=frame)
+    j.wait_state("the maximised frame", 30, frame=lambda f: f and f != small)
     time.sleep(1)
-    check_panels_beside_board(j, "sized back")
+    j.shot("frame-maximised")
+    check_panels_beside_board(j, "maximised")
 
 
 def infinite_time_until_force_move(j):
@@ -293,8 +301,6 @@ def database_searches_the_position_shown(j):
 # list: the reloaded game's Load shows no game list.
 STEPS = [
     ("new game after a turned board faces the user", new_game_faces_the_user),
-]
-NOT_YET_RUN = [
     ("a reloaded game keeps its computer player", reloaded_game_keeps_its_computer),
     ("a dialog stops the user's clock", dialog_stops_the_clock),
     ("panels beside the board in the maximised frame", panels_beside_the_board),
@@ -302,6 +308,7 @@ NOT_YET_RUN = [
     ("the book editor opens the reference book read-only", book_editor_opens_the_reference),
     ("database: search the position shown", database_searches_the_position_shown),
 ]
+NOT_YET_RUN = []
 
 
 def run(j):

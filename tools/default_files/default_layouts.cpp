@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/layout_file.h"
+#include "app/room_ids.h"
 #include "app/room_layouts.h"
 #include "app/settings.h"
 #include "platform/native_path.h"
@@ -196,7 +197,7 @@ bool WriteLayout(const std::string& folder, int width, int height) {
   const PlayRoomPlaces lesson = Arrange(width, height, true);
   for (int id = 0; id < qv::kRoomCount; ++id) {
     const char* section = qv::RoomSectionName(id);
-    if (id == qv::kLobbyRoom) {
+    if (id == qv::kRoomLobby) {
       // 512 by 512: the lobby opens centred at that size.
       doc.WriteString(section, qv::WindowSlotKey(0), SlotText(Rect{0, 0, 512, 512}, 1));
       continue;
@@ -204,14 +205,14 @@ bool WriteLayout(const std::string& folder, int width, int height) {
     doc.WriteString(section, qv::WindowSlotKey(0), SlotText(frame, 1));
     doc.WriteString(section, qv::WindowSlotKey(1), SlotText(play.board, 1));
     doc.WriteString(section, qv::WindowSlotKey(2), SlotText(navigation, 1));
-    if (id == qv::kDatabaseRoom) {
+    if (id == qv::kRoomDatabase) {
       doc.WriteString(section, qv::WindowSlotKey(33), SlotText(Rect{0, 0, 0, 0}, 0));
       continue;
     }
     const bool shown = IsPlayRoom(id);
     const PlayRoomPlaces& p = IsLessonRoom(id) ? lesson : play;
     Rect thinking = p.thinking;
-    if (id == qv::kGameRoom) {
+    if (id == qv::kRoomGame) {
       // Assisted Mode's proposal panel under Thinking Lines, which gives way
       // when it can keep its least height.
       const Rect panel{p.column.left, p.column.bottom - kPanelHeight,

@@ -25,7 +25,7 @@ namespace qv {
 
 namespace {
 
-PanelHolder<PocketWindow> gPocket(kPocketWindowSlot);
+PanelHolder<PocketWindow> gPocket(kPocketSlot);
 
 bool PocketVariant() {
   const int type = CurrentVariantType();
@@ -53,7 +53,7 @@ PocketWindow::PocketWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   setFixedSize(kPocketWindowSize);
   gPocket.Adopt(this);
   gameEvents_ =
-      SubscribeSlotWindow(kPocketWindowSlot, this,
+      SubscribeSlotWindow(kPocketSlot, this,
                           [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 

@@ -27,7 +27,7 @@ namespace qv {
 
 namespace {
 
-PanelHolder<VisualThinkingWindow> gVisual(kVisualThinkingWindowSlot);
+PanelHolder<VisualThinkingWindow> gVisual(kVisualThinkingSlot);
 
 // Button ids of the window, as the main menu and the tests name them.
 constexpr int kToStartButton = 20005;
@@ -108,7 +108,7 @@ VisualThinkingWindow::VisualThinkingWindow(QWidget* parent) : QWidget(parent, Qt
   resize(minimumSize());
   gVisual.Adopt(this);
   gameEvents_ =
-      SubscribeSlotWindow(kVisualThinkingWindowSlot, this,
+      SubscribeSlotWindow(kVisualThinkingSlot, this,
                           [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 

@@ -191,7 +191,7 @@ CoachPanel::CoachPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
   }
   ShowSwatches();
   gameEvents_ =
-      SubscribeSlotWindow(kCoachPanelSlot, this, [this](GameRecord*, GameEvent) { Sync(); });
+      SubscribeSlotWindow(kCoachSlot, this, [this](GameRecord*, GameEvent) { Sync(); });
 }
 
 CoachPanel::~CoachPanel() {

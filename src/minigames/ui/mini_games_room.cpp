@@ -82,7 +82,7 @@ void AddMiniGamesRoomCommands(RoomCommandTable& table) {
   table = RoomCommandTable();
   table.Add(kCommandChessSet, [](QWidget* window, int command, std::intptr_t lParam) {
     HandleRoomCommand(window, command, lParam);
-    if (CurrentMiniGameType == kMiniGameMinefieldChess) TheMinefieldChess.ShowMarkedSquares();
+    if (CurrentMiniGameType() == kMiniGameMinefieldChess) TheMinefieldChess().ShowMarkedSquares();
   });
   table.Add(kCommandLoadLayout, [](QWidget* window, int command, std::intptr_t lParam) {
     HandleRoomCommand(window, command, lParam);

@@ -127,9 +127,9 @@ TEST_F(CoachPanelTest, SyncReadsTheViewAndAnUnsetChoiceShowsOff) {
   EXPECT_FALSE(Checked(kCoachAllLegalMoves));
   // A game event reads the view again.
   view_.SetTeachMode(kSomeOn);
-  RegisterWindow(kCoachPanelSlot, &panel_);
+  RegisterWindow(kCoachSlot, &panel_);
   PublishGameEvent(nullptr, kEventMovePlayed);
-  RegisterWindow(kCoachPanelSlot, nullptr);
+  RegisterWindow(kCoachSlot, nullptr);
   EXPECT_TRUE(Checked(kCoachPassedPawns));
   EXPECT_EQ(SyncCoachPanel(nullptr), 16);
   SetCurrentBoardView(nullptr);
