@@ -16,7 +16,6 @@
 
 namespace qv {
 
-
 // A window's message handler: (message, wParam, lParam) -> nonzero when handled.
 using PanelReceiver = std::function<std::intptr_t(std::uint32_t, std::uintptr_t, std::intptr_t)>;
 

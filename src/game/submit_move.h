@@ -11,8 +11,8 @@
 #pragma once
 
 #include "chess/board.h"
-#include "game/game_events.h"
 #include "game/game_engines.h"
+#include "game/game_events.h"
 #include "game/game_status_text.h"
 #include "game/move_stepping.h"
 #include "game/take_back.h"

@@ -52,9 +52,8 @@ PocketWindow::PocketWindow(QWidget* parent) : QWidget(parent, Qt::Tool) {
   // The window keeps the skin's size.
   setFixedSize(kPocketWindowSize);
   gPocket.Adopt(this);
-  gameEvents_ =
-      SubscribeSlotWindow(kPocketSlot, this,
-                          [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
+  gameEvents_ = SubscribeSlotWindow(
+      kPocketSlot, this, [this](GameRecord* game, GameEvent event) { OnGameEvent(event, game); });
 }
 
 PocketWindow::~PocketWindow() {

@@ -190,8 +190,7 @@ CoachPanel::CoachPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
     connect(control, &QAbstractButton::clicked, this, [this, id = id] { Command(id); });
   }
   ShowSwatches();
-  gameEvents_ =
-      SubscribeSlotWindow(kCoachSlot, this, [this](GameRecord*, GameEvent) { Sync(); });
+  gameEvents_ = SubscribeSlotWindow(kCoachSlot, this, [this](GameRecord*, GameEvent) { Sync(); });
 }
 
 CoachPanel::~CoachPanel() {

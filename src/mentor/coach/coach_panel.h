@@ -14,8 +14,8 @@
 #include <map>
 
 #include "app/settings.h"
-#include "game/game_events.h"
 #include "app/window_slot_ids.h"
+#include "game/game_events.h"
 
 class QAbstractButton;
 

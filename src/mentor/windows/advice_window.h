@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "game/game_events.h"
 #include "app/command_ids.h"
 #include "app/window_slot_ids.h"
+#include "game/game_events.h"
 #include "gui/sound/voice_requests.h"
 
 class QLabel;

@@ -16,9 +16,9 @@
 #include <optional>
 #include <string>
 
-#include "game/game_events.h"
 #include "app/command_ids.h"
 #include "app/window_slot_ids.h"
+#include "game/game_events.h"
 
 class QGroupBox;
 class QPlainTextEdit;

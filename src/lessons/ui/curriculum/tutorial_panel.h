@@ -8,9 +8,9 @@
 #include <QWidget>
 #include <string>
 
-#include "game/game_events.h"
 #include "app/command_ids.h"
 #include "app/window_slot_ids.h"
+#include "game/game_events.h"
 
 class QLabel;
 class QPushButton;

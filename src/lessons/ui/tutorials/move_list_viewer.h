@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "game/game_events.h"
 #include "app/window_slot_ids.h"
+#include "game/game_events.h"
 #include "lessons/tutorials/move_list_stops.h"
 
 class QLabel;
