@@ -711,17 +711,9 @@ void FlatDisplayBoard::DrawArrow(QPainter& painter, const BoardArrow& arrow) con
   painter.drawPolygon(triangle);
 }
 
-void FlatDisplayBoard::Paint(QPainter& painter) {
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  if (!loaded_ || view_ == nullptr || !view_->IsBoardShown()) return;
+// Frame with a soft shadow.
+void FlatDisplayBoard::PaintFrame(QPainter& painter) const {
   const QRectF outer = OuterRect();
-  const QRectF squares = SquaresRect();
-  const double sq = squares.width() / 8;
-  if (sq <= 0) return;
-  const BoardOptions& options = *view_->Options();
-
-  // Frame with a soft shadow.
   painter.setPen(Qt::NoPen);
   painter.setBrush(QColor(0, 0, 0, 70));
   painter.drawRoundedRect(outer.translated(3, 4), 4, 4);
@@ -731,8 +723,11 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
     painter.setBrush(look_.frame);
   }
   painter.drawRoundedRect(outer, 4, 4);
+}
 
-  // Squares and their highlights.
+// Squares and their highlights.
+void FlatDisplayBoard::PaintSquares(QPainter& painter, double sq) const {
+  const BoardOptions& options = *view_->Options();
   painter.setRenderHint(QPainter::Antialiasing, false);
   for (int row = 0; row < 8; ++row)
     for (int file = 0; file < 8; ++file) {
@@ -778,8 +773,13 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
       }
     }
   painter.setRenderHint(QPainter::Antialiasing, true);
+}
 
-  // Coordinates on the frame.
+// Coordinates on the frame.
+void FlatDisplayBoard::PaintCoordinates(QPainter& painter, double sq) const {
+  const BoardOptions& options = *view_->Options();
+  const QRectF outer = OuterRect();
+  const QRectF squares = SquaresRect();
   if (options.coordinates != 0) {
     QFont font = painter.font();
     font.setPixelSize(std::max(7, static_cast<int>(outer.width() * kFrameShare * 0.62)));
@@ -796,9 +796,11 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
       painter.drawText(left, Qt::AlignCenter, QString::number(rank));
     }
   }
+}
 
-  // Marks: the square's state (B) and block (C) under its symbol (A). A
-  // picture that is missing leaves a dot, so that the mark still shows.
+// Marks: the square's state (B) and block (C) under its symbol (A). A
+// picture that is missing leaves a dot, so that the mark still shows.
+void FlatDisplayBoard::PaintMarks(QPainter& painter, double sq) const {
   for (int i = 0; i < 64; ++i) {
     const BoardSquare& r = view_->Squares()[static_cast<std::size_t>(i)];
     const int square = (i / 8) * 16 + i % 8;
@@ -818,8 +820,11 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
       painter.drawEllipse(c, sq * 0.18, sq * 0.18);
     }
   }
+}
 
-  // Pieces and ghosts; figures that move are drawn last.
+// Pieces and ghosts; the figures that move or are held come back, to be drawn last.
+std::vector<const FlatDisplayBoard::Figure*> FlatDisplayBoard::PaintPieces(QPainter& painter,
+                                                                           double sq) const {
   const int held = view_->HeldPieceSquare();
   std::vector<const Figure*> onTop;
   std::vector<int> pointedOut;
@@ -849,8 +854,11 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
     painter.drawEllipse(SquareCentre(square), sq * 0.44, sq * 0.44);
     painter.setPen(Qt::NoPen);
   }
+  return onTop;
+}
 
-  // Arrows over the pieces: the lowest Erase arrow last.
+// Arrows over the pieces: the lowest Erase arrow last.
+void FlatDisplayBoard::PaintArrows(QPainter& painter) const {
   const ArrowTable* arrows = view_->Arrows();
   if (arrows->count > 0) {
     int erase = -1;
@@ -865,8 +873,10 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
     }
     if (erase >= 0) DrawArrow(painter, arrows->slots[erase]);
   }
+}
 
-  // Labels.
+// Labels.
+void FlatDisplayBoard::PaintLabels(QPainter& painter, double sq) const {
   if (view_->LabelsPresent()) {
     QFont font = painter.font();
     font.setPixelSize(std::max(8, static_cast<int>(sq * 0.3)));
@@ -883,7 +893,21 @@ void FlatDisplayBoard::Paint(QPainter& painter) {
       painter.drawText(rect, Qt::AlignCenter, QString::fromStdString(r.label));
     }
   }
+}
 
+void FlatDisplayBoard::Paint(QPainter& painter) {
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+  if (!loaded_ || view_ == nullptr || !view_->IsBoardShown()) return;
+  const double sq = SquaresRect().width() / 8;
+  if (sq <= 0) return;
+  PaintFrame(painter);
+  PaintSquares(painter, sq);
+  PaintCoordinates(painter, sq);
+  PaintMarks(painter, sq);
+  const std::vector<const Figure*> onTop = PaintPieces(painter, sq);
+  PaintArrows(painter);
+  PaintLabels(painter, sq);
   for (const Figure* f : onTop) {
     const QPointF c = LogicalToScreen(f->pos.x(), f->pos.y());
     DrawFigure(painter, *f, c);

@@ -135,6 +135,15 @@ class FlatDisplayBoard : public DisplayBoard {
   Figure* AsFigure(PieceFigure* figure) const;
   void Update();
   QPointF LogicalToScreen(double file, double row) const;
+  // The layers of Paint, bottom up; sq is a square's side.
+  void PaintFrame(QPainter& painter) const;
+  void PaintSquares(QPainter& painter, double sq) const;
+  void PaintCoordinates(QPainter& painter, double sq) const;
+  void PaintMarks(QPainter& painter, double sq) const;
+  // The figures that move or are held, to be drawn over everything else.
+  std::vector<const Figure*> PaintPieces(QPainter& painter, double sq) const;
+  void PaintArrows(QPainter& painter) const;
+  void PaintLabels(QPainter& painter, double sq) const;
   void DrawFigure(QPainter& painter, const Figure& figure, QPointF centre, int tint = 0) const;
   void DrawArrow(QPainter& painter, const struct BoardArrow& arrow) const;
   const QPixmap& FigurePixmap(int index) const;

@@ -205,6 +205,32 @@ void NewTeachPage(TeachEditor* e) {
   AppendTeachText(e, kPause);
 }
 
+namespace {
+
+// The starting position set up, or (undone) the board as it was before: its
+// pieces, ghosts, highlights and arrows from the action's payload.
+void WriteStartingPositionAction(TeachEditor* e, const std::uint8_t* payload, int undo) {
+  if (undo == 0) {
+    AppendTeachText(e, "{R}{C}{O}");
+    AppendTeachText(e, CurrentRoomId() == kClassroom ? std::string(kStartBoard)
+                                                     : std::string("{F:W}") + kStartBoard);
+    return;
+  }
+  ArrowTable table;
+  std::uint32_t masks[64];
+  std::memcpy(&table, payload + 256, sizeof table);
+  std::memcpy(masks, payload + 256 + sizeof table, sizeof masks);
+  QuietStart(e);
+  AppendTeachText(e, "{F:W}{B:64 WHITE}\r\n");
+  WriteMaskGroups(e, masks);
+  WriteArrows(e, table);
+  WritePieces(e, payload, "P");
+  WritePieces(e, payload + 128, "G");
+  QuietEnd(e);
+}
+
+}  // namespace
+
 void WriteTeachAction(const void* record, TeachEditor* e, int undo) {
   if (record == nullptr || e == nullptr) return;
   TeachAction r;
@@ -304,23 +330,7 @@ void WriteTeachAction(const void* record, TeachEditor* e, int undo) {
       Pause(e);
       break;
     case kTeachStartingPosition:
-      if (undo == 0) {
-        AppendTeachText(e, "{R}{C}{O}");
-        AppendTeachText(e, CurrentRoomId() == kClassroom ? std::string(kStartBoard)
-                                                         : std::string("{F:W}") + kStartBoard);
-      } else {
-        ArrowTable table;
-        std::uint32_t masks[64];
-        std::memcpy(&table, payload + 256, sizeof table);
-        std::memcpy(masks, payload + 256 + sizeof table, sizeof masks);
-        QuietStart(e);
-        AppendTeachText(e, "{F:W}{B:64 WHITE}\r\n");
-        WriteMaskGroups(e, masks);
-        WriteArrows(e, table);
-        WritePieces(e, payload, "P");
-        WritePieces(e, payload + 128, "G");
-        QuietEnd(e);
-      }
+      WriteStartingPositionAction(e, payload, undo);
       Pause(e);
       break;
     case kTeachFlip: {
