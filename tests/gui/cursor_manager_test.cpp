@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "qt_test_app.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -128,6 +129,41 @@ TEST_F(CursorManagerTest, PicturesLargerThanACursorAreRefusedBeforeDecoding) {
     ASSERT_TRUE(CreateCursorManager(dir.path()));
     EXPECT_EQ(CursorKindLoaded(kCursorBusy), c.loads) << c.size.width() << "x" << c.size.height();
     EXPECT_EQ(CursorOfKind(kCursorBusy).shape(), c.loads ? Qt::BitmapCursor : Qt::WaitCursor);
+    DestroyCursorManager();
+  }
+}
+
+TEST_F(CursorManagerTest, APictureWhoseChunksRunPastTheFileIsRefused) {
+  QImage picture(QSize(16, 16), QImage::Format_ARGB32);
+  picture.fill(Qt::black);
+  picture.setText(QStringLiteral("HotSpotX"), QStringLiteral("3"));
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(picture.save(&buffer, "PNG"));
+  }
+  const qsizetype text = png.indexOf("tEXt");
+  ASSERT_GT(text, 4);
+  const struct {
+    const char* what;
+    QByteArray bytes;
+    bool loads;
+  } cases[] = {
+      {"whole", png, true},
+      {"a text chunk claiming 16 MB",
+       png.left(text - 4) + QByteArray("\x01\x00\x00\x00", 4) + png.mid(text), false},
+      {"cut before its end", png.left(png.size() - 20), false},
+  };
+  for (const auto& c : cases) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile file(QDir(dir.path()).filePath("busy.png"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(c.bytes);
+    file.close();
+    ASSERT_TRUE(CreateCursorManager(dir.path()));
+    EXPECT_EQ(CursorKindLoaded(kCursorBusy), c.loads) << c.what;
     DestroyCursorManager();
   }
 }

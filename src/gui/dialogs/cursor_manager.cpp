@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -75,7 +76,31 @@ int g_showCounter = 0;
 // costs nothing.
 constexpr int kLargestCursorSide = 256;
 
+// A PNG file whose chunks do not each lie inside the file is damaged: the
+// picture decoder would first make room for what a chunk's length claims.
+// Other formats are left to the decoder.
+bool PngChunksInsideFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray bytes = file.read(64 * 1024 + 1);
+  static constexpr char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (!bytes.startsWith(QByteArray(kSignature, 8))) return true;
+  if (bytes.size() > 64 * 1024) return false;  // no cursor is that large
+  qsizetype at = 8;
+  while (at + 12 <= bytes.size()) {
+    const auto byte = [&](qsizetype i) {
+      return static_cast<quint32>(static_cast<quint8>(bytes[i]));
+    };
+    const quint32 length = byte(at) << 24 | byte(at + 1) << 16 | byte(at + 2) << 8 | byte(at + 3);
+    if (length > static_cast<quint32>(bytes.size() - at - 12)) return false;
+    if (bytes.mid(at + 4, 4) == "IEND") return true;
+    at += 12 + static_cast<qsizetype>(length);
+  }
+  return false;
+}
+
 std::optional<QCursor> LoadCursorFile(const QString& path, const CursorKindInfo& info) {
+  if (!PngChunksInsideFile(path)) return std::nullopt;
   QImageReader reader(path);
   reader.setAllocationLimit(1);  // megabytes: four times the largest cursor
   const QSize claimed = reader.size();
