@@ -464,6 +464,16 @@ TEST_F(Board3DTest, ADamagedPackFileNamesItsDamage) {
   EXPECT_EQ(error, "object Frame lies inside PawnB");
   EXPECT_EQ(Board()->SceneRoot(), shown);
   EXPECT_EQ(Board()->FigureCount(), 32);
+  // Switched to from another 3D set, the pack's damage is shown to the user.
+  std::vector<std::string> shownToUser;
+  DisplayBoardServices& services = TheDisplayBoardServices();
+  const auto report = services.report3DFailure;
+  services.report3DFailure = [&](const std::string& text) { shownToUser.push_back(text); };
+  EXPECT_FALSE(Board()->LoadBoardSet(set));
+  services.report3DFailure = report;
+  EXPECT_EQ(shownToUser, std::vector<std::string>{"The board set \"Test\" cannot be loaded: "
+                                                  "object Frame lies inside PawnB."});
+  EXPECT_EQ(Board()->SceneRoot(), shown);
 }
 
 }  // namespace

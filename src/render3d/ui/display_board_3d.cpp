@@ -371,8 +371,16 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   return true;
 }
 
+// A switch from one 3D set to another: a pack that cannot be loaded is
+// refused with the reason shown, and the set on the board stays.
 bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
-  return LoadBoardSet(set, nullptr);
+  std::string why;
+  if (LoadBoardSet(set, &why)) return true;
+  const DisplayBoardServices& services = TheDisplayBoardServices();
+  if (services.report3DFailure)
+    services.report3DFailure("The board set \"" + set.displayName + "\" cannot be loaded: " + why +
+                             ".");
+  return false;
 }
 
 bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set, std::string* error) {
