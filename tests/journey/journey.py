@@ -22,6 +22,7 @@ import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import traceback
 from contextlib import contextmanager
@@ -73,6 +74,7 @@ class Journey:
         self.shots = 0
         self.steps = []
         self.started = time.monotonic()
+        self.tag = f"[journey {args.leg[0]}]" if args.leg else "[journey]"
 
     # --- the machine ----------------------------------------------------------
 
@@ -360,7 +362,7 @@ class Journey:
     @contextmanager
     def step(self, name, ends_program=False):
         start = time.monotonic()
-        print(f"[journey] {name} ...", flush=True)
+        print(f"{self.tag} {name} ...", flush=True)
         try:
             yield
         except JourneyFailed as failed:
@@ -380,7 +382,41 @@ class Journey:
         self.shot(name.replace(" ", "_").replace("/", "-"))
         took = time.monotonic() - start
         self.steps.append((name, took))
-        print(f"[journey] {name}: {took:.1f} s", flush=True)
+        print(f"{self.tag} {name}: {took:.1f} s", flush=True)
+
+
+def run_legs(args, legs):
+    """Runs each leg as a journey of its own, side by side; their output
+    comes through line by line. Fails when any leg fails."""
+    started = time.monotonic()
+    shutil.rmtree(args.out, ignore_errors=True)
+    os.makedirs(args.out)
+    children = {}
+    for leg in legs:
+        command = [sys.executable, os.path.abspath(__file__)] + sys.argv[1:] + [
+            "--leg", leg, "--out", os.path.join(args.out, leg)]
+        children[leg] = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    threads = []
+    for leg, child in children.items():
+        def relay(stream=child.stdout):
+            for line in iter(stream.readline, b""):
+                sys.stdout.write(line.decode("utf-8", "replace"))
+                sys.stdout.flush()
+        thread = threading.Thread(target=relay, daemon=True)
+        thread.start()
+        threads.append(thread)
+    failed = []
+    for leg, child in children.items():
+        if child.wait() != 0:
+            failed.append(leg)
+    for thread in threads:
+        thread.join(10)
+    took = time.monotonic() - started
+    if failed:
+        print(f"[journey] FAILED: the leg(s) {', '.join(failed)}; see {args.out}", file=sys.stderr)
+        return 1
+    print(f"[journey] the legs {', '.join(legs)} passed side by side in {took:.0f} s")
+    return 0
 
 
 def main():
@@ -398,9 +434,15 @@ def main():
     parser.add_argument("--hang-seconds", type=float, default=30)
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
+    parser.add_argument("--leg", action="append", choices=("play", "tour"),
+                        help="a leg of the journey to take (again for more); without it every "
+                             "leg, side by side, each in a folder of --out of its own")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the program running after a failure, to look at it")
     args = parser.parse_args()
+    legs = args.leg or ["play", "tour"]
+    if len(legs) > 1:
+        return run_legs(args, legs)
     if args.valgrind:
         args.hang_seconds *= 20
         args.step_seconds *= 20
@@ -416,12 +458,12 @@ def main():
     try:
         journey.make_program_folder()
         journey.start_x()
-        journey_steps.run(journey)
+        journey_steps.run(journey, legs[0])
     except JourneyFailed as failed:
-        print(f"[journey] FAILED: {failed}", file=sys.stderr)
-        print(f"[journey] screenshots and the program's output: {journey.out}", file=sys.stderr)
+        print(f"{journey.tag} FAILED: {failed}", file=sys.stderr)
+        print(f"{journey.tag} screenshots and the program's output: {journey.out}", file=sys.stderr)
         if args.pause_on_failure:
-            print(f"[journey] the program stays on DISPLAY={journey.display}, "
+            print(f"{journey.tag} the program stays on DISPLAY={journey.display}, "
                   f"QV_JOURNEY_SOCKET={journey.socket_path}", file=sys.stderr, flush=True)
             time.sleep(args.pause_on_failure)
         journey.stop()
@@ -430,7 +472,7 @@ def main():
         signal.alarm(0)
     journey.stop()
     total = time.monotonic() - journey.started
-    print(f"[journey] passed in {total:.0f} s; screenshots in {journey.out}")
+    print(f"{journey.tag} passed in {total:.0f} s; screenshots in {journey.out}")
     return 0
 
 

@@ -55,7 +55,7 @@ def side_to_move(state):
 
 def create_player(j):
     j.wait_modal("Player Login", 120)
-    print(f"[journey]   the login came after {time.monotonic() - j.started:.1f} s")
+    print(f"{j.tag}   the login came after {time.monotonic() - j.started:.1f} s")
     # The first click may come while the dialog is still being shown.
     for attempt in range(3):
         j.click("New Player")
@@ -75,7 +75,7 @@ def create_player(j):
         button = "Create Player" if j.ask("widget Create Player") != "none" else "Next"
         j.click(button)
         time.sleep(0.5)
-    print(f"[journey]   the wizard ended after {time.monotonic() - j.started:.1f} s")
+    print(f"{j.tag}   the wizard ended after {time.monotonic() - j.started:.1f} s")
     j.wait_state("the lobby", 60, modal="", room=ROOM_LOBBY)
 
 
@@ -195,17 +195,23 @@ def wait_for_reply(j):
                         fen=lambda f: len(f.split()) > 1 and f.split()[1] == "w")
 
 
-def run(j):
+def start_and_create_player(j):
     with j.step("start"):
         j.start_program()
 
     with j.step("create a player"):
         create_player(j)
 
+
+def run_play(j):
+    """A game played, saved and loaded, the 3D board, a database made, then
+    the first hour's steps, which load that game and search that database."""
+    start_and_create_player(j)
+
     with j.step("idle in the lobby"):
         time.sleep(2)
         share, wakeups, by_thread = j.idle_figures(10)
-        print(f"[journey]   idle lobby: {share:.2f} % of a core, {wakeups:.1f} wake-ups a second "
+        print(f"{j.tag}   idle lobby: {share:.2f} % of a core, {wakeups:.1f} wake-ups a second "
               f"({', '.join(f'{n} {w:.1f}' for n, w in sorted(by_thread.items()))})")
 
     with j.step("game room"):
@@ -229,15 +235,6 @@ def run(j):
 
     with j.step("back to the lobby"):
         back_to_lobby(j)
-
-    # JOURNEY_SKIP_TOUR=1 leaves out the tour of the rooms, while a later step
-    # is being written.
-    for choice, room, name in [] if os.environ.get("JOURNEY_SKIP_TOUR") else LOBBY_ROOMS:
-        with j.step(f"room {name}"):
-            enter_room(j, choice, room)
-            close_dialogs(j)
-            j.shot(f"in-{name.replace(' ', '_')}")
-            back_to_lobby(j)
 
     with j.step("save the game"):
         enter_room(j, "choice0", ROOM_GAME)
@@ -312,6 +309,23 @@ def run(j):
                      fen=lambda f: f.split()[0] == final, plies=str(plies))
         j.shot("database-game")
         back_to_lobby(j)
+
+    journey_first_hour.run(j)
+
+
+def run_tour(j):
+    """Every room of the lobby, then the steps that wait on clocks: a game
+    lost on time, a lesson, a puzzle, a mini-game, a tournament round."""
+    start_and_create_player(j)
+
+    # JOURNEY_SKIP_TOUR=1 leaves out the tour of the rooms, while a later step
+    # is being written.
+    for choice, room, name in [] if os.environ.get("JOURNEY_SKIP_TOUR") else LOBBY_ROOMS:
+        with j.step(f"room {name}"):
+            enter_room(j, choice, room)
+            close_dialogs(j)
+            j.shot(f"in-{name.replace(' ', '_')}")
+            back_to_lobby(j)
 
     with j.step("a rated game lost on time at 1 minute"):
         enter_room(j, "choice5", 9)
@@ -448,4 +462,12 @@ def run(j):
             raise JourneyFailed(f"the tournament's game was stored without its result:\n{text[:600]}")
         close_dialogs(j)
         back_to_lobby(j)
-    journey_first_hour.run(j)
+
+
+# The journey's legs: each starts the program afresh in its own X server
+# and home, so they can run side by side.
+LEGS = {"play": run_play, "tour": run_tour}
+
+
+def run(j, leg):
+    LEGS[leg](j)
