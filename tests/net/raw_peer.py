@@ -1,0 +1,401 @@
+"""An independent LAN game peer for tests: frames and op payloads made and
+read without the program's code, over Python's socket module.
+
+It shares nothing with src/net but the constants the build writes as JSON
+(tools/net_constants): its scrambler, check word, frame layout and payload
+layouts are written here from the wire description alone, so that a test
+comparing the two catches a misreading on either side.
+
+Frames (all multi-byte header fields big-endian):
+  0 length L (12..4096), 2 check word, 4 random value, 6 sender id, 8 op,
+  9 target byte (kind in the low nibble; 0x30 set for a datagram),
+  10 target id, 12 payload.
+Check word: the 16-bit sum of the frame read as little-endian 16-bit words
+(check field 0; an odd last byte on its own) XOR the shared constant.
+Bytes 2..L-1 are then scrambled: mode 0 on a stream (stateful per
+direction), mode 1 for datagrams (stateless).
+"""
+
+import itertools
+import json
+import socket
+import struct
+
+HEADER_SIZE = 12
+MAX_PAYLOAD = 4084
+MAX_FRAME = HEADER_SIZE + MAX_PAYLOAD
+KEY_A_SIZES = (37, 41, 47, 53)
+KEY_B_SIZES = (43, 49, 51, 55)
+BLOCK_COUNT = 1265
+GAMESYS = 9
+
+# Read's answers besides the frame length.
+NEED_MORE = 0
+NO_INPUT = -1
+TOO_LONG = -3
+BAD_KIND = -4
+BAD_CHECK = -5
+TOO_SHORT = -6
+
+
+class Constants:
+    """The shared tables, with the permutations made from their rule."""
+
+    def __init__(self, data):
+        self.check = data["check"]
+        self.key_a = [bytes(table) for table in data["key_a"]]
+        self.key_b = [bytes(table) for table in data["key_b"]]
+        if [len(t) for t in self.key_a] != list(KEY_A_SIZES):
+            raise ValueError("key table A sizes")
+        if [len(t) for t in self.key_b] != list(KEY_B_SIZES):
+            raise ValueError("key table B sizes")
+        stride = data["permutation"]["stride"]
+        offset = data["permutation"]["offset"]
+        # itertools gives the 8! permutations in lexicographic order.
+        every = list(itertools.permutations(range(8)))
+        self.permutations = [every[(offset + i * stride) % len(every)] for i in range(BLOCK_COUNT)]
+        self.block_order = list(data["block_order"])
+
+    def block_permutation(self, position):
+        index = self.block_order[position] if 0 <= position < len(self.block_order) else 0
+        if not 0 <= index < BLOCK_COUNT:
+            index = 0
+        return self.permutations[index]
+
+
+def load_constants(path):
+    with open(path, encoding="utf-8") as source:
+        return Constants(json.load(source))
+
+
+def _chain(data):
+    for i in range(1, len(data)):
+        data[i] ^= data[i - 1]
+    kept = data[-1] & 0x0F
+    for i in range(len(data) - 1, 0, -1):
+        data[i] = (data[i] & 0xF0) | (data[i - 1] & 0x0F)
+    data[0] = (data[0] & 0xF0) | kept
+
+
+def _unchain(data):
+    kept = data[0] & 0x0F
+    for i in range(len(data) - 1):
+        data[i] = (data[i] & 0xF0) | (data[i + 1] & 0x0F)
+    data[-1] = (data[-1] & 0xF0) | kept
+    for i in range(len(data) - 1, 0, -1):
+        data[i] ^= data[i - 1]
+
+
+class Scrambler:
+    """One scrambler state: one per direction of a stream, one for datagrams."""
+
+    def __init__(self, constants):
+        self.c = constants
+        self.reset()
+
+    def reset(self):
+        self.a = [0, 0, 0, 0]
+        self.b = [0, 0, 0, 0]
+        self.order = 0
+
+    def _xor(self, data, with_b):
+        for i in range(len(data)):
+            mask = 0
+            for t in range(4):
+                mask ^= self.c.key_a[t][self.a[t]]
+                self.a[t] = (self.a[t] + 1) % KEY_A_SIZES[t]
+                if with_b:
+                    mask ^= self.c.key_b[t][self.b[t]]
+                    self.b[t] = (self.b[t] + 1) % KEY_B_SIZES[t]
+            data[i] ^= mask
+
+    def _permute(self, data, inverse):
+        for start in range(0, len(data), 8):
+            p = self.c.block_permutation(self.order)
+            self.order = (self.order + 1) % BLOCK_COUNT
+            block = data[start:start + 8]
+            m = len(block)
+            out = bytearray(m)
+            places = [place for place in p if place < m]  # all eight for a full block
+            for k, place in enumerate(places):
+                if inverse:
+                    out[k] = block[place]
+                else:
+                    out[place] = block[k]
+            data[start:start + m] = out
+
+    def scramble(self, data, mode):
+        data = bytearray(data)
+        if not data:
+            return bytes(data)
+        if mode == 0:
+            _chain(data)
+            self._permute(data, False)
+            self._xor(data, True)
+        else:
+            saved = list(self.a)
+            _chain(data)
+            self._xor(data, False)
+            self.a = saved
+        return bytes(data)
+
+    def unscramble(self, data, mode):
+        data = bytearray(data)
+        if not data:
+            return bytes(data)
+        if mode == 0:
+            self._xor(data, True)
+            self._permute(data, True)
+            _unchain(data)
+        else:
+            saved = list(self.a)
+            self._xor(data, False)
+            _unchain(data)
+            self.a = saved
+        return bytes(data)
+
+
+def word_sum(frame):
+    total = 0
+    for i in range(0, len(frame) - 1, 2):
+        total += frame[i] | (frame[i + 1] << 8)
+    if len(frame) % 2:
+        total += frame[-1]
+    return total & 0xFFFF
+
+
+def encode_frame(constants, scrambler, sender, op, kind, target, payload, stream, random=0):
+    """The bytes of one frame; stream picks scrambler mode 0, else mode 1."""
+    if len(payload) > MAX_PAYLOAD:
+        raise ValueError("payload too long")
+    length = HEADER_SIZE + len(payload)
+    target_byte = (kind & 0x0F) | (0 if stream else 0x30)
+    frame = bytearray(struct.pack(">HHHHBBH", length, 0, random & 0xFFFF, sender, op,
+                                  target_byte, target) + bytes(payload))
+    struct.pack_into(">H", frame, 2, word_sum(frame) ^ constants.check)
+    return bytes(frame[:2]) + scrambler.scramble(frame[2:], 0 if stream else 1)
+
+
+def decode_frame(constants, scrambler, data, stream):
+    """(answer, fields): answer is the frame length, 0 for more bytes, or a
+    negative code; fields a dict for a frame that reads, else None."""
+    if data is None:
+        return NO_INPUT, None
+    if len(data) < HEADER_SIZE:
+        return NEED_MORE, None
+    length = struct.unpack_from(">H", data, 0)[0]
+    if len(data) < length:
+        return NEED_MORE, None
+    if length > MAX_FRAME:
+        return TOO_LONG, None
+    if length < HEADER_SIZE:
+        return TOO_SHORT, None
+    frame = bytearray(data[:2]) + scrambler.unscramble(data[2:length], 0 if stream else 1)
+    check = struct.unpack_from(">H", frame, 2)[0]
+    struct.pack_into(">H", frame, 2, 0)
+    if word_sum(frame) ^ constants.check != check:
+        return BAD_CHECK, None
+    _, _, random, sender, op, target_byte, target = struct.unpack_from(">HHHHBBH", frame, 0)
+    kind = target_byte & 0x0F
+    if kind > 9:
+        return BAD_KIND, None
+    path = target_byte & 0x30
+    if target_byte & 0xC0 or path not in (0, 0x30):
+        return BAD_CHECK, None
+    return length, {
+        "random": random,
+        "sender": sender,
+        "op": op,
+        "kind": kind,
+        "target": target,
+        "stream": path == 0,
+        "payload": bytes(frame[HEADER_SIZE:length]),
+    }
+
+
+# Payload layouts of the library's own ops: (name, op, on the stream, fields);
+# a field is (type, width) with texts zero-filled and integers big-endian.
+TEXT, BOOL, BYTE, U16, U32, RAW = "text", "bool", "byte", "u16", "u32", "bytes"
+PAYLOADS = {
+    "register": (250, True, [(TEXT, 16), (BOOL, 1), (TEXT, 16), (TEXT, 16), (TEXT, 16),
+                             (TEXT, 16), (RAW, 20), (U32, 4)]),
+    "register_reply": (250, True, [(U16, 2), (U32, 4), (U32, 4), (TEXT, 16), (TEXT, 32),
+                                   (BOOL, 1), (BOOL, 1), (TEXT, 16), (TEXT, 16)]),
+    "new_player": (243, True, [(U16, 2), (TEXT, 16), (BOOL, 1), (TEXT, 16), (TEXT, 16)]),
+    "player_left": (242, True, [(U16, 2)]),
+    "new_master": (241, True, [(U16, 2)]),
+    "server_time_request": (240, False, [(U16, 2), (U32, 4)]),
+    "server_time_reply": (240, False, [(U16, 2), (U32, 4), (U32, 4)]),
+    "udp_connect": (237, False, []),
+    "server_ping": (221, True, [(U32, 4), (U32, 4)]),
+    "disconnect": (220, True, [(BYTE, 1)]),
+    "lock_session": (219, True, [(BOOL, 1)]),
+    "session_info": (218, True, [(U16, 2), (U32, 4), (TEXT, 512)]),
+    "kick": (217, True, [(U16, 2)]),
+    "player_data": (216, True, [(RAW, 256), (RAW, 64)]),
+    "player_data_server": (216, True, [(U16, 2), (RAW, 256), (RAW, 64)]),
+    "start_game": (215, True, [(BOOL, 1)]),
+    "enable_master": (213, True, [(BOOL, 1), (BOOL, 1)]),
+    "udp_address": (212, True, [(U16, 2), (U32, 4), (U16, 2), (U32, 4), (U16, 2)]),
+    "udp_check": (211, False, [(U16, 2), (U32, 4), (BOOL, 1)]),
+    "udp_reply": (210, False, [(U16, 2), (U32, 4), (BOOL, 1)]),
+    "server_flag": (206, True, [(BOOL, 1)]),
+}
+GAME_RESULT_OP = 207
+SERVER_TEXT_OP = 214
+MAX_RESULTS = 100
+
+
+def _put(field, value):
+    kind, width = field
+    if kind == TEXT:
+        text = bytes(value).split(b"\0")[0][:width - 1]
+        return text + bytes(width - len(text))
+    if kind == RAW:
+        if len(value) != width:
+            raise ValueError("raw field width")
+        return bytes(value)
+    if kind == BOOL:
+        return bytes([1 if value else 0])
+    if kind == BYTE:
+        return bytes([value & 0xFF])
+    return value.to_bytes(width, "big")
+
+
+def _get(field, data, at):
+    kind, width = field
+    if at + width > len(data):
+        raise ValueError("payload runs out")
+    chunk = data[at:at + width]
+    if kind == TEXT:
+        return chunk[:width - 1].split(b"\0")[0]
+    if kind == RAW:
+        return bytes(chunk)
+    if kind == BOOL:
+        return chunk[0] != 0
+    if kind == BYTE:
+        return chunk[0]
+    return int.from_bytes(chunk, "big")
+
+
+def normalize(name, values):
+    """The values as they read back: texts cut to their width less one."""
+    fields = PAYLOADS[name][2]
+    return [_get(f, _put(f, v), 0) for f, v in zip(fields, values)]
+
+
+def encode_payload(name, values):
+    fields = PAYLOADS[name][2]
+    if len(values) != len(fields):
+        raise ValueError("field count")
+    return b"".join(_put(f, v) for f, v in zip(fields, values))
+
+
+def decode_payload(name, data):
+    """The field values, or None when the payload runs out."""
+    values, at = [], 0
+    try:
+        for field in PAYLOADS[name][2]:
+            values.append(_get(field, data, at))
+            at += field[1]
+    except ValueError:
+        return None
+    return values
+
+
+def encode_game_result(globals4, entries):
+    """entries: (name bytes, four values) each; any count, for refusal tests."""
+    out = b"".join(v.to_bytes(4, "big") for v in globals4) + len(entries).to_bytes(2, "big")
+    for name, values in entries:
+        out += _put((TEXT, 16), name) + b"".join(v.to_bytes(4, "big") for v in values)
+    return out
+
+
+def decode_game_result(data):
+    """(globals, entries) or None: the count must match the length exactly."""
+    if len(data) < 18:
+        return None
+    globals4 = [int.from_bytes(data[i:i + 4], "big") for i in range(0, 16, 4)]
+    count = int.from_bytes(data[16:18], "big")
+    if count > MAX_RESULTS or len(data) != 18 + 32 * count:
+        return None
+    entries = []
+    for i in range(count):
+        at = 18 + 32 * i
+        name = _get((TEXT, 16), data, at)
+        values = [int.from_bytes(data[at + 16 + 4 * k:at + 20 + 4 * k], "big") for k in range(4)]
+        entries.append((name, values))
+    return globals4, entries
+
+
+def decode_server_text(data):
+    if len(data) <= 2:
+        return None
+    n = min(data[0], 250)
+    if len(data) != n + 2:
+        return None
+    return data[1:n + 1].split(b"\0")[0]
+
+
+class StreamPeer:
+    """One end of a frame stream over a connected socket: its own send and
+    receive scramblers, reset when the connection starts."""
+
+    def __init__(self, constants, sock, sender=0):
+        self.c = constants
+        self.sock = sock
+        self.sender = sender
+        self.out = Scrambler(constants)
+        self.into = Scrambler(constants)
+        self.pending = b""
+
+    def send(self, op, kind, target, payload, random=0):
+        self.sock.sendall(encode_frame(self.c, self.out, self.sender, op, kind, target, payload,
+                                       True, random))
+
+    def receive(self, timeout=5.0):
+        """The next frame's fields; raises on a frame that does not read."""
+        self.sock.settimeout(timeout)
+        while True:
+            answer, fields = decode_frame(self.c, self.into, self.pending, True)
+            if answer > 0:
+                self.pending = self.pending[answer:]
+                return fields
+            if answer < 0:
+                raise ValueError("frame refused: %d" % answer)
+            chunk = self.sock.recv(8192)
+            if not chunk:
+                raise ConnectionError("stream closed")
+            self.pending += chunk
+
+
+class DatagramPeer:
+    """Frames as single datagrams over a UDP socket, one stateless scrambler."""
+
+    def __init__(self, constants, sock, sender=0):
+        self.c = constants
+        self.sock = sock
+        self.sender = sender
+        self.scrambler = Scrambler(constants)
+
+    def send_to(self, address, op, kind, target, payload, random=0):
+        self.sock.sendto(encode_frame(self.c, self.scrambler, self.sender, op, kind, target,
+                                      payload, False, random), address)
+
+    def receive(self, timeout=5.0):
+        """(answer, fields, source address) of the next datagram."""
+        self.sock.settimeout(timeout)
+        data, source = self.sock.recvfrom(MAX_FRAME + 16)
+        answer, fields = decode_frame(self.c, self.scrambler, data, False)
+        return answer, fields, source
+
+
+def loopback_stream_pair(constants):
+    """Two StreamPeers joined over a TCP connection on 127.0.0.1."""
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(1)
+    client = socket.create_connection(listener.getsockname())
+    server, _ = listener.accept()
+    listener.close()
+    return StreamPeer(constants, client), StreamPeer(constants, server)
