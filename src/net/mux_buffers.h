@@ -64,6 +64,8 @@ class CInetMuxAddr : public CInetAddr {
   CInetMuxAddr(UdpMuxLayer* layer, std::uint32_t ip, std::uint16_t udpPort, std::uint16_t channel);
 
   void Reset() override;
+  // A plain address: channel 0.
+  void Copy(const CInetAddr& plain) override { CopyAddress(plain); }
   void CopyAddress(const CInetAddr& plain);
   void SetAddress(std::uint32_t ip, std::uint16_t port) override;
   bool SetAddressByName(const char* name, std::uint16_t port) override;

@@ -54,6 +54,25 @@ void COverUDPMuxLayerSocket::SetState(int state) {
   state_ = state;
 }
 
+bool COverUDPMuxLayerSocket::WaitForRecord() {
+  while (receiveBuffer_.Empty() && blocking_ && state_ == kMuxEstablished) {
+    event_.Reset();
+    if (!receiveBuffer_.Empty() || state_ != kMuxEstablished) break;
+    if (!WaitUnlocked(event_)) {
+      lastError_ = ENETDOWN;
+      return false;
+    }
+  }
+  return true;
+}
+
+int COverUDPMuxLayerSocket::ResizeBuffer(MuxRecordBuffer& buffer, int bytes) {
+  CritLock hold(lock_);
+  const int size = buffer.Resize(bytes);
+  lastError_ = size == bytes ? 0 : EFAULT;
+  return size;
+}
+
 bool COverUDPMuxLayerSocket::WaitUnlocked(ManualEvent& event) {
   lock_.Leave();
   const bool signalled = event.Wait();
@@ -112,14 +131,7 @@ int COverUDPMuxLayerSocket::ReceiveFrom(void* buffer, int size, CInetMuxAddr* se
     lastError_ = ESHUTDOWN;
     return -1;
   }
-  while (receiveBuffer_.Empty() && blocking_ && state_ == kMuxEstablished) {
-    event_.Reset();
-    if (!receiveBuffer_.Empty() || state_ != kMuxEstablished) break;
-    if (!WaitUnlocked(event_)) {
-      lastError_ = ENETDOWN;
-      return -1;
-    }
-  }
+  if (!WaitForRecord()) return -1;
   if (state_ == kMuxClosed) return 0;
   if (receiveBuffer_.Empty()) {
     lastError_ = EWOULDBLOCK;
@@ -169,10 +181,7 @@ int COverUDPMuxLayerSocket::Close() {
 }
 
 int COverUDPMuxLayerSocket::SetReceiveBufferSize(int bytes) {
-  CritLock hold(lock_);
-  const int size = receiveBuffer_.Resize(bytes);
-  lastError_ = size == bytes ? 0 : EFAULT;
-  return size;
+  return ResizeBuffer(receiveBuffer_, bytes);
 }
 
 void COverUDPMuxLayerSocket::SetBlocking(bool blocking) {
@@ -418,14 +427,7 @@ int CTCPOverUDPMuxLayerSocket::ReceiveFrom(void* buffer, int size, CInetMuxAddr*
       return -1;
     }
   }
-  while (receiveBuffer_.Empty() && blocking_ && state_ == kMuxEstablished) {
-    event_.Reset();
-    if (!receiveBuffer_.Empty() || state_ != kMuxEstablished) break;
-    if (!WaitUnlocked(event_)) {
-      lastError_ = ENETDOWN;
-      return -1;
-    }
-  }
+  if (!WaitForRecord()) return -1;
   // Messages that arrived before the peer closed are still handed out; then
   // the end of the stream.
   if (receiveBuffer_.Empty()) {
@@ -538,10 +540,7 @@ int CTCPOverUDPMuxLayerSocket::CloseLocked() {
 }
 
 int CTCPOverUDPMuxLayerSocket::SetSendBufferSize(int bytes) {
-  CritLock hold(lock_);
-  const int size = sendBuffer_.Resize(bytes);
-  lastError_ = size == bytes ? 0 : EFAULT;
-  return size;
+  return ResizeBuffer(sendBuffer_, bytes);
 }
 
 void CTCPOverUDPMuxLayerSocket::SetLinger(int ms) {
@@ -1013,6 +1012,15 @@ void UdpMuxLayer::Dispatch(MuxHeader header, const std::uint8_t* payload,
   }
 }
 
+void UdpMuxLayer::HandleDatagram(const std::uint8_t* data, std::size_t size,
+                                 const CInetAddr& from) {
+  CritLock hold(socketLock_);
+  MuxHeader header;
+  if (!open_ || !ReadMuxDatagram(data, size, header)) return;
+  const CInetMuxAddr sender(this, from.Ip(), from.GetPort(), header.source);
+  Dispatch(header, data + kMuxHeaderSize, sender);
+}
+
 int UdpMuxLayer::Poll() {
   CritLock hold(socketLock_);
   if (!open_) return -1;
@@ -1027,10 +1035,7 @@ int UdpMuxLayer::Poll() {
       if (errno == EMSGSIZE) continue;  // longer than any datagram of ours
       break;
     }
-    MuxHeader header;
-    if (!ReadMuxDatagram(datagram, static_cast<std::size_t>(got), header)) continue;
-    const CInetMuxAddr sender(this, from.Ip(), from.GetPort(), header.source);
-    Dispatch(header, datagram + kMuxHeaderSize, sender);
+    HandleDatagram(datagram, static_cast<std::size_t>(got), from);
   }
 
   const std::uint32_t now = clock_.NowMs();

@@ -77,6 +77,11 @@ class COverUDPMuxLayerSocket {
   void SetState(int state);
   // Releases the lock, waits for the event, takes the lock again.
   bool WaitUnlocked(ManualEvent& event);
+  // A blocking channel waits while it is established and nothing waits to be
+  // read; false (ENETDOWN) when a wait failed.
+  bool WaitForRecord();
+  // The size in force; last error EFAULT when it is not the one asked for.
+  int ResizeBuffer(MuxRecordBuffer& buffer, int bytes);
 
   UdpMuxLayer& layer_;
   std::atomic<int> state_{kMuxEstablished};
@@ -175,6 +180,9 @@ class UdpMuxLayer {
   void AddBroadcastUser(bool on);
   // 0, or -1 when the layer is closed.
   int Poll();
+  // One datagram as the poll takes it from the socket: checked, then handed
+  // to its channel or dropped.
+  void HandleDatagram(const std::uint8_t* data, std::size_t size, const CInetAddr& from);
 
   // Wakes a network thread waiting in WaitForWork.
   void Wake();
