@@ -316,6 +316,74 @@ TEST(MuxStreamChannel, AcceptWaitsForAnEstablishedChildWithoutSpinning) {
   EXPECT_GT(accepted.load(), 0);
 }
 
+TEST(MuxStreamChannel, AListenerOpensTowardsAPeerThatConnectsToItAtTheSameTime) {
+  LoopbackLayers net;
+  CTCPOverUDPMuxLayerSocket* listener = OpenStream(net.b, 18900);
+  listener->Listen(4);
+  CTCPOverUDPMuxLayerSocket* client = OpenStream(net.a, 18920);
+  const CInetMuxAddr clientAddress(&net.b, test::LoopbackIp(), net.a.LocalPort(), 18920);
+  ASSERT_EQ(listener->AttachStream(clientAddress), 0);
+  EXPECT_EQ(listener->PendingCount(), 1);
+  CInetMuxAddr target(&net.a, test::LoopbackIp(), net.b.LocalPort(), 18900);
+  client->Connect(&target);
+  ASSERT_TRUE(net.PumpUntil(
+      [&] { return listener->ReadyCount() == 1 && client->State() == kMuxEstablished; }));
+  CTCPOverUDPMuxLayerSocket* child = net.b.FindStream(listener->Accept());
+  ASSERT_NE(child, nullptr);
+  child->SetBlocking(false);
+  // One child only: the client's request went to the one the listener made.
+  EXPECT_EQ(net.b.ChannelCount(), 2);
+  EXPECT_EQ(client->PeerAddress().Channel(), child->OwnAddress().Channel());
+  const auto hello = Message(3, 40);
+  ASSERT_EQ(client->Send(hello.data(), 40), 40);
+  ASSERT_EQ(child->Send(hello.data(), 40), 40);
+  std::vector<std::vector<std::uint8_t>> atChild;
+  std::vector<std::vector<std::uint8_t>> atClient;
+  net.PumpUntil([&] {
+    for (auto& m : ReceiveAll(child))
+      atChild.push_back(m);
+    for (auto& m : ReceiveAll(client))
+      atClient.push_back(m);
+    return !atChild.empty() && !atClient.empty();
+  });
+  EXPECT_EQ(atChild, std::vector<std::vector<std::uint8_t>>({hello}));
+  EXPECT_EQ(atClient, std::vector<std::vector<std::uint8_t>>({hello}));
+}
+
+TEST(MuxNetSocket, AConnectedDatagramSocketTakesOnlyItsPeersDatagrams) {
+  LoopbackLayers net;
+  NetSocket receiver(&net.b);
+  CInetMuxAddr at = ChannelOn(net.b, 18901);
+  ASSERT_TRUE(receiver.Open(kDatagramSocket, &at, false));
+  ASSERT_TRUE(receiver.SetOption(kOptionBlocking, 0));
+  NetSocket friendly(&net.a);
+  NetSocket stranger(&net.a);
+  ASSERT_TRUE(friendly.Open(kDatagramSocket, nullptr, false));
+  ASSERT_TRUE(stranger.Open(kDatagramSocket, nullptr, false));
+  const CInetMuxAddr target(&net.a, test::LoopbackIp(), net.b.LocalPort(), 18901);
+  ASSERT_TRUE(friendly.Connect(target));
+  EXPECT_TRUE(friendly.IsConnected());
+  CInetMuxAddr friendlyAddress(&net.b);
+  friendly.GetLocalAddress(friendlyAddress);
+  const CInetMuxAddr back(&net.b, test::LoopbackIp(), net.a.LocalPort(), friendlyAddress.Channel());
+  ASSERT_TRUE(receiver.Connect(back));
+
+  EXPECT_EQ(stranger.SendTo("no", 2, target), 2);
+  net.Pump(5);
+  EXPECT_EQ(friendly.Send("yes", 3), 3);
+  net.PumpUntil([&] { return receiver.IsReadable(); });
+  char buffer[16];
+  EXPECT_EQ(receiver.Receive(buffer, sizeof buffer), -1);
+  EXPECT_EQ(receiver.LastError(), EDESTADDRREQ);
+  net.PumpUntil([&] { return receiver.IsReadable(); });
+  ASSERT_EQ(receiver.Receive(buffer, sizeof buffer), 3);
+  EXPECT_EQ(std::string(buffer, 3), "yes");
+  EXPECT_FALSE(receiver.SetOption(kOptionDelay, 1));
+  EXPECT_FALSE(receiver.SetOption(kOptionLinger, 100));
+  receiver.Close();
+  EXPECT_FALSE(receiver.IsOpen());
+}
+
 // A raw peer connected to an accepted child of a listener on layer b.
 struct RawStream {
   LoopbackLayers net;
