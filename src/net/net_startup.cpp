@@ -38,11 +38,8 @@ int NetUserCount() {
 }
 
 int NetPollThread(UdpMuxLayer* layer, const std::atomic<bool>* stop) {
+  if (layer == nullptr) return 0;
   while (!stop->load()) {
-    if (layer == nullptr) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      continue;
-    }
     layer->WaitForWork(10);
     if (stop->load()) break;
     layer->Poll();
