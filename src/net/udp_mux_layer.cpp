@@ -315,10 +315,7 @@ int CTCPOverUDPMuxLayerSocket::Accept() {
         auto* child = dynamic_cast<CTCPOverUDPMuxLayerSocket*>(found);
         if (child == nullptr || child->state_ != kMuxEstablished) continue;
         const int handle = child->handle_;
-        {
-          CritLock childHold(child->lock_);
-          child->parent_ = -1;
-        }
+        child->parent_ = -1;
         pending_.erase(pending_.begin() + i);
         --pendingCount_;
         --readyCount_;
@@ -358,7 +355,7 @@ int CTCPOverUDPMuxLayerSocket::AttachStream(const CInetMuxAddr& address) {
     lastError_ = ENOBUFS;
     return -1;
   }
-  CritLock childHold(child->lock_);
+  // Nobody but this call knows the new child yet: it needs no lock of its own.
   pending_.push_back(handle);
   ++pendingCount_;
   child->parent_ = handle_;
@@ -506,13 +503,12 @@ int CTCPOverUDPMuxLayerSocket::CloseLocked() {
     return -1;
   }
   if (state == kMuxListening) {
+    // The children nobody will accept now are released; the next poll closes
+    // them (under their own locks) and destroys them.
     for (int handle : pending_) {
       auto* child = dynamic_cast<CTCPOverUDPMuxLayerSocket*>(layer_.FindAny(handle));
       if (child == nullptr) continue;
-      CritLock childHold(child->lock_);
       child->parent_ = -1;
-      child->linger_ = 0;
-      child->CloseLocked();
       child->released_ = true;
     }
     pending_.clear();
@@ -879,8 +875,14 @@ void UdpMuxLayer::TimeOutsAndCleanUp() {
         const int state = stream->state_;
         // Signed: a channel that an application thread touched after `now`
         // was taken is not overdue.
-        if ((state == kMuxConnecting || state == kMuxAccepting || state == kMuxEstablished) &&
-            static_cast<std::int32_t>(now - stream->lastReceive_) >= stream->timeout_) {
+        const bool overdue =
+            (state == kMuxConnecting || state == kMuxAccepting || state == kMuxEstablished) &&
+            static_cast<std::int32_t>(now - stream->lastReceive_) >= stream->timeout_;
+        // A released channel that is neither closing nor closed is a child
+        // its closed listener gave up.
+        const bool abandoned =
+            stream->released_ && state >= kMuxConnecting && state <= kMuxEstablished;
+        if (overdue || abandoned) {
           stream->linger_ = 0;
           stream->CloseLocked();
         }
@@ -958,7 +960,7 @@ void UdpMuxLayer::Dispatch(MuxHeader header, const std::uint8_t* payload,
         const int handle = OpenChannelLocked(kStreamSocket, nullptr, false);
         auto* child = dynamic_cast<CTCPOverUDPMuxLayerSocket*>(FindAny(handle));
         if (child == nullptr) return;
-        CritLock childHold(child->lock_);
+        // Only the poll knows the new child yet: it needs no lock of its own.
         stream->pending_.push_back(handle);
         ++stream->pendingCount_;
         child->parent_ = stream->handle_;

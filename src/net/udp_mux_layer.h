@@ -11,7 +11,9 @@
 //
 // Locks: the layer's socket lock (a whole poll, and every operation that
 // touches two channels), then a channel's lock, then the layer's list lock;
-// never in another order. Blocking calls release their locks while they wait.
+// never in another order. Where a child of a listener and the listener are
+// both locked, the child comes first. Blocking calls release their locks while
+// they wait.
 #pragma once
 
 #include <atomic>
@@ -145,8 +147,8 @@ class CTCPOverUDPMuxLayerSocket final : public COverUDPMuxLayerSocket {
   int pendingCount_ = 0;
   int readyCount_ = 0;
   std::vector<int> pending_;
-  int parent_ = -1;
-  int linger_ = 1500;  // the deadline (a tick) while closing
+  std::atomic<int> parent_{-1};  // written by the poll and by Accept, which holds only the listener
+  int linger_ = 1500;            // the deadline (a tick) while closing
   int timeout_ = 30000;
   ManualEvent sendEvent_;
   MuxRecordBuffer sendBuffer_;
