@@ -434,6 +434,26 @@ TEST(MuxStreamSegments, ARepeatedOpenRequestGoesToTheExistingChild) {
   EXPECT_EQ(replies, 2);
 }
 
+TEST(MuxStreamSegments, ClosingAListenerClosesTheChildrenNobodyAccepted) {
+  LoopbackLayers net;
+  CInetMuxAddr at = ChannelOn(net.b, 18900);
+  const int handle = net.b.OpenChannel(kStreamSocket, &at, false);
+  net.b.FindStream(handle)->Listen(4);
+  RawMuxPeer peer(77);
+  peer.SendSegment(net.b, 18900, kMuxOpen, 500, 0);
+  net.b.Poll();
+  ASSERT_EQ(net.b.ChannelCount(), 2);
+  peer.Drain();
+  EXPECT_EQ(net.b.CloseChannel(handle), 0);
+  net.b.Poll();
+  net.b.Poll();
+  EXPECT_EQ(net.b.ChannelCount(), 0);
+  int closes = 0;
+  for (const MuxHeader& h : peer.Drain())
+    if (h.flags == kMuxClose) ++closes;
+  EXPECT_EQ(closes, 3);
+}
+
 TEST(MuxStreamSegments, GappedSegmentsAreHeldAndDeliveredInOrderOnce) {
   RawStream s;
   ASSERT_NE(s.child, nullptr);
