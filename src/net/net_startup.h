@@ -1,0 +1,34 @@
+// Reference-counted start and stop of networking. Every part of the program
+// that uses a socket calls NetStartup first and NetShutdown when done; the
+// first call that asks for the thread opens the one global UDP mux layer (on
+// the mux port, 17110 unless set otherwise) and starts `NetPollThread`, and
+// the NetShutdown that brings the count to 0 stops both.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "net/udp_mux_layer.h"
+
+namespace qv {
+
+inline constexpr std::int16_t kNetStartupFailed = -1000;
+
+// 0, or -1000 when the layer cannot be opened or the thread not started.
+std::int16_t NetStartup(bool withThread);
+// Always 0.
+std::int16_t NetShutdown();
+
+// The UDP port of the mux layer; read by the NetStartup that opens it.
+std::uint16_t NetMuxPort();
+void SetNetMuxPort(std::uint16_t port);
+int NetUserCount();
+
+// The process's one mux layer.
+UdpMuxLayer& TheUdpMuxLayer();
+
+// Runs until stop is set: polls the layer whenever a datagram or queued work
+// arrives, and at least every 10 ms. Returns 0.
+int NetPollThread(UdpMuxLayer* layer, const std::atomic<bool>* stop);
+
+}  // namespace qv
