@@ -660,7 +660,7 @@ int BoardWindow::OnKeyDown(int key) {
 int BoardWindow::OnLayoutChanged(bool restart) {
   // The room area, cut to the desktop when it no longer fits on it.
   MessageRect room;
-  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&room));
+  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, &room);
   const int width = ScreenWidth();
   const int height = ScreenHeight();
   if ((width > 0 && room.right - room.left > width) ||
@@ -668,7 +668,7 @@ int BoardWindow::OnLayoutChanged(bool restart) {
     WindowPlace cut{room.left, room.top, room.right - room.left, room.bottom - room.top};
     if (width > 0) cut.width = std::min(cut.width, width);
     if (height > 0) cut.height = std::min(cut.height, height);
-    WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&cut));
+    WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, &cut);
   }
   if (view_ == nullptr) return 1;
   if (restart) view_->ReloadBoardSet();

@@ -243,7 +243,7 @@ void InstallRoomAndFrameServices() {
     const QRect area = room->geometry();
     const MessageRect rect{area.left(), area.top(), area.left() + area.width(),
                            area.top() + area.height()};
-    SendAppMessage(room, WM_QV_SETROOMRECT, 0, reinterpret_cast<std::intptr_t>(&rect));
+    SendAppMessageWith(room, WM_QV_SETROOMRECT, rect);
   };
   SetWindowTableHooks(std::move(table));
 

@@ -17,6 +17,7 @@
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/loop_control.h"
+#include "platform/qt/message_payloads.h"
 #include "platform/qt/modality.h"
 #include "shell/library_room.h"
 #include "shell/main_loop.h"
@@ -231,9 +232,9 @@ bool MainFrame::event(QEvent* event) {
   auto* message = static_cast<AppMessageEvent*>(event);
   switch (message->id()) {
     case WM_QV_GETROOMRECT: {
-      auto* rect = reinterpret_cast<MessageRect*>(message->lParam());
-      if (rect != nullptr) WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, message->lParam());
-      message->setResult(message->lParam());
+      MessageRect* rect = RoomRectRequestOf(*message);
+      if (rect != nullptr) WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, rect);
+      message->setResult(rect != nullptr ? 1 : 0);
       return true;
     }
     case WM_QV_MAINCOMMAND: {
@@ -271,8 +272,8 @@ bool MainFrame::event(QEvent* event) {
           textHidden_ = false;
           setStatusEdges(edges_);
         }
-        const auto* text = reinterpret_cast<const char*>(message->lParam());
-        parts_[line]->setFullText(text != nullptr ? QString::fromUtf8(text) : QString());
+        const std::string* text = StatusTextOf(*message);
+        parts_[line]->setFullText(text != nullptr ? QString::fromStdString(*text) : QString());
       }
       message->setResult(1);
       return true;
@@ -411,8 +412,7 @@ MainFrame* CreateMainWindow() {
   // The skin draws the frame: caption, edges and caption buttons.
   ApplySkinFrame(frame, FrameKind::kMain);
   MessageRect stored;
-  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot,
-                      reinterpret_cast<std::intptr_t>(&stored));
+  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot, &stored);
   QRect rect(stored.left, stored.top, stored.right - stored.left, stored.bottom - stored.top);
   if (rect.isEmpty() || rect.width() > ScreenWidth() || rect.height() > ScreenHeight()) {
     SetLayoutReset(1);
@@ -494,8 +494,7 @@ void ClearTypedMove() {
 }  // namespace
 
 void ShowStatusText(int line, const std::string& text) {
-  SendAppMessage(TheMainFrame(), WM_QV_SHOWTEXT, static_cast<std::uintptr_t>(line),
-                 reinterpret_cast<std::intptr_t>(text.c_str()));
+  SendAppMessageWith(TheMainFrame(), WM_QV_SHOWTEXT, text, static_cast<std::uintptr_t>(line));
   ClearTypedMove();
 }
 

@@ -19,6 +19,7 @@
 #include "game/game_services.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
+#include "platform/qt/message_payloads.h"
 #include "shell/lobby_background.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
@@ -378,11 +379,11 @@ bool RoomWindow::event(QEvent* event) {
     case WM_QV_SETROOMRECT: {
       // The room area: the window takes its size where it stands, and the
       // area is kept in slot 1 after the resize has recorded the window's own.
-      if (const auto* rect = reinterpret_cast<const MessageRect*>(message->lParam())) {
+      if (const MessageRect* rect = RoomAreaOf(*message)) {
         const WindowPlace place{rect->left, rect->top, rect->right - rect->left,
                                 rect->bottom - rect->top};
         resize(std::max(place.width, 0), std::max(place.height, 0));
-        WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&place));
+        WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, &place);
       }
       message->setResult(0);
       return true;

@@ -224,6 +224,19 @@ void ShowOrHide(QWidget* window, bool show) {
   if (window != nullptr) window->setVisible(show);
 }
 
+// The pointer a layout operation takes, null when the data is another type.
+template <class T>
+T LayoutDataAs(const WindowLayoutData& data) {
+  const T* held = std::get_if<T>(&data);
+  return held != nullptr ? *held : nullptr;
+}
+
+// The number a layout operation takes, 0 when the data is not a number.
+int LayoutNumber(const WindowLayoutData& data) {
+  const int* held = std::get_if<int>(&data);
+  return held != nullptr ? *held : 0;
+}
+
 void ShowSlotWindow(int slot, QWidget* window) {
   FitIntoClient(slot, window);
   ShowOrHide(window, true);
@@ -241,35 +254,35 @@ bool IsWindowSlotShown(int slot) {
   return s.visible != 0 && s.hiddenWhileModal == 0;
 }
 
-int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
+int WindowLayoutCommand(int op, int slot, WindowLayoutData data) {
   if (op < 0 || op >= kLayoutOpCount) return 0;
   if (!Valid(slot)) return 1;
   QPointer<QWidget>& window = Table().windows[static_cast<std::size_t>(slot)];
   SlotLayout& s = Current(slot);
   switch (op) {
     case kLayoutRegisterWindow:
-      window = reinterpret_cast<QWidget*>(data);
+      window = LayoutDataAs<QWidget*>(data);
       break;
     case kLayoutForgetWindow:
       window = nullptr;
       break;
     case kLayoutReadRect:
     case kLayoutReadFrameRect:
-      if (auto* rect = reinterpret_cast<MessageRect*>(data))
+      if (auto* rect = LayoutDataAs<MessageRect*>(data))
         *rect = MessageRect{s.left, s.top, s.right, s.bottom};
       break;
     case kLayoutStoreRect:
-      if (auto* place = reinterpret_cast<const WindowPlace*>(data))
+      if (auto* place = LayoutDataAs<const WindowPlace*>(data))
         StoreRect(s, QRect(place->x, place->y, place->width, place->height));
       break;
     case kLayoutStorePlace:
-      if (auto* place = reinterpret_cast<const WindowPlace*>(data))
+      if (auto* place = LayoutDataAs<const WindowPlace*>(data))
         StoreRect(s, QRect(place->x, place->y, place->width, place->height));
       else if (window)
         StoreRect(s, WindowScreenRect(window));
       break;
     case kLayoutShow:
-      switch (static_cast<int>(data)) {
+      switch (LayoutNumber(data)) {
         case kShowHide:
           s.visible = 0;
           ShowOrHide(window, false);
@@ -311,29 +324,29 @@ int WindowLayoutCommand(int op, int slot, std::intptr_t data) {
       if (window) window->setEnabled(op == kLayoutEnableWindow);
       break;
     case kLayoutReplaceWindow:
-      if (data != 0) {
+      if (QWidget* replacement = LayoutDataAs<QWidget*>(data)) {
         if (window) window->hide();
-        window = reinterpret_cast<QWidget*>(data);
+        window = replacement;
       }
       break;
     case kLayoutReadShown:
-      if (auto* out = reinterpret_cast<int*>(data)) *out = s.visible;
+      if (auto* out = LayoutDataAs<int*>(data)) *out = s.visible;
       break;
     case kLayoutWriteShown:
-      s.visible = static_cast<int>(data);
+      s.visible = LayoutNumber(data);
       break;
     case kLayoutWriteValue:
-      s.value = static_cast<int>(data);
+      s.value = LayoutNumber(data);
       break;
     case kLayoutReadValue:
-      if (auto* out = reinterpret_cast<int*>(data)) *out = s.value;
+      if (auto* out = LayoutDataAs<int*>(data)) *out = s.value;
       break;
   }
   return 1;
 }
 
 int RegisterWindow(int slot, QWidget* window) {
-  return WindowLayoutCommand(kLayoutRegisterWindow, slot, reinterpret_cast<std::intptr_t>(window));
+  return WindowLayoutCommand(kLayoutRegisterWindow, slot, window);
 }
 
 int ShowWindowSlot(int slot, int kind) {

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <cstdint>
 #include <functional>
+#include <variant>
 
 #include "app/room_layouts.h"
 #include "app/window_layout_ops.h"
@@ -37,9 +38,15 @@ struct WindowPlace {
 QWidget* WindowBySlot(int slot);
 bool IsWindowSlotShown(int slot);
 
+// What a layout operation takes (see WindowLayoutOp): a number (a show kind, a
+// flag or a value; 0 for none), the window for the slot, the rectangle or the
+// number to fill in, or the place to store. Data of another type than the
+// operation takes counts as none.
+using WindowLayoutData = std::variant<int, QWidget*, MessageRect*, const WindowPlace*, int*>;
+
 // A layout operation (WindowLayoutOp, with the data it takes) on the current
 // room's layout; answers 1, or 0 for an op outside the operations.
-int WindowLayoutCommand(int op, int slot, std::intptr_t data);
+int WindowLayoutCommand(int op, int slot, WindowLayoutData data);
 int RegisterWindow(int slot, QWidget* window);  // kLayoutRegisterWindow
 int ShowWindowSlot(int slot, int kind);         // kLayoutShow
 // Places a window at its slot's rectangle in the current room's layout (the

@@ -123,7 +123,7 @@ TEST_F(BoardRoomTest, TheBoardFollowsTheRoomAreaTheFrameGivesIt) {
   const QSize sizes[] = {{800, 560}, {1380, 860}, {420, 260}, {300, 700}};
   for (const QSize& size : sizes) {
     MessageRect area{0, 0, size.width(), size.height()};
-    SendAppMessage(roomWindow, WM_QV_SETROOMRECT, 0, reinterpret_cast<std::intptr_t>(&area));
+    SendAppMessageWith(roomWindow, WM_QV_SETROOMRECT, area);
     EXPECT_EQ(board->geometry(), QRect(QPoint(0, 0), size)) << size.width();
     // The board itself: as large as the room's shorter side allows, all of it
     // inside the window.

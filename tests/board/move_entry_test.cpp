@@ -507,7 +507,7 @@ TEST_F(MoveEntry, TheBoardWindowsPlaceIsKeptInTheRoomLayout) {
   RegisterWindow(kBoardSlot, window_);
   window_->setGeometry(20, 30, 300, 200);
   MessageRect kept;
-  WindowLayoutCommand(kLayoutReadFrameRect, kBoardSlot, reinterpret_cast<std::intptr_t>(&kept));
+  WindowLayoutCommand(kLayoutReadFrameRect, kBoardSlot, &kept);
   const QRect screen = WindowScreenRect(window_);
   EXPECT_EQ(kept.left, screen.left());
   EXPECT_EQ(kept.top, screen.top());
@@ -517,7 +517,7 @@ TEST_F(MoveEntry, TheBoardWindowsPlaceIsKeptInTheRoomLayout) {
   window_->SetPlacing(true);
   window_->setGeometry(0, 0, 100, 100);
   window_->SetPlacing(false);
-  WindowLayoutCommand(kLayoutReadFrameRect, kBoardSlot, reinterpret_cast<std::intptr_t>(&kept));
+  WindowLayoutCommand(kLayoutReadFrameRect, kBoardSlot, &kept);
   EXPECT_EQ(kept.right, screen.left() + 300);
   RegisterWindow(kBoardSlot, nullptr);
   window_->setParent(nullptr);
@@ -553,10 +553,10 @@ TEST_F(MoveEntry, ADisplayChangeCutsTheRoomAreaToTheDesktop) {
   ResetWindowTable();
   ASSERT_GT(ScreenWidth(), 0);
   const WindowPlace wide{0, 0, ScreenWidth() + 300, ScreenHeight() + 200};
-  WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&wide));
+  WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, &wide);
   EXPECT_EQ(SendAppMessage(window_, WM_QV_DISPLAYCHANGED, 1, 0), 1);
   MessageRect room;
-  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&room));
+  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, &room);
   EXPECT_EQ(room.right - room.left, ScreenWidth());
   EXPECT_EQ(room.bottom - room.top, ScreenHeight());
   // The board set came back from its pack and still draws the position.
@@ -564,9 +564,9 @@ TEST_F(MoveEntry, ADisplayChangeCutsTheRoomAreaToTheDesktop) {
   EXPECT_EQ(view_->PieceAt(kE2), kWhite | kPawn);
   // An area that fits stays as it is.
   const WindowPlace fits{5, 5, 200, 100};
-  WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&fits));
+  WindowLayoutCommand(kLayoutStoreRect, kRoomSlot, &fits);
   SendAppMessage(window_, WM_QV_DISPLAYCHANGED, 0, 0);
-  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&room));
+  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, &room);
   EXPECT_EQ(room.right, 205);
   EXPECT_EQ(room.bottom, 105);
 }

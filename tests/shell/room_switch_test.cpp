@@ -476,12 +476,12 @@ TEST_F(RoomSwitchTest, ClosingAsksAboutUnsavedGamesBeforeExitNow) {
 TEST_F(RoomSwitchTest, RoomWindowKeepsTheRectangleItIsGivenAndTicksItsTimers) {
   MessageRect rect{10, 20, 410, 320};
   const QPoint where = TheRoomWindow()->pos();
-  SendAppMessage(TheRoomWindow(), WM_QV_SETROOMRECT, 0, reinterpret_cast<std::intptr_t>(&rect));
+  SendAppMessageWith(TheRoomWindow(), WM_QV_SETROOMRECT, rect);
   // The window takes the area's size where it stands.
   EXPECT_EQ(TheRoomWindow()->size(), QSize(400, 300));
   EXPECT_EQ(TheRoomWindow()->pos(), where);
   MessageRect stored;
-  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, reinterpret_cast<std::intptr_t>(&stored));
+  WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, &stored);
   EXPECT_EQ(stored.left, 10);
   EXPECT_EQ(stored.top, 20);
   EXPECT_EQ(stored.right, 410);

@@ -131,17 +131,30 @@ TEST_F(WindowTableTest, ShowKindsFollowTheVisibleAndHiddenWhileModalFlags) {
   }
   int value = -1;
   WindowLayoutCommand(kLayoutWriteValue, 8, 7);
-  WindowLayoutCommand(kLayoutReadValue, 8, reinterpret_cast<std::intptr_t>(&value));
+  WindowLayoutCommand(kLayoutReadValue, 8, &value);
   EXPECT_EQ(value, 7);
   EXPECT_EQ(WindowLayoutCommand(kLayoutOpCount, 8, 0), 0);
   WindowPlace place{10, 20, 300, 200};
-  WindowLayoutCommand(kLayoutStoreRect, 8, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, 8, &place);
   MessageRect rect;
-  WindowLayoutCommand(kLayoutReadRect, 8, reinterpret_cast<std::intptr_t>(&rect));
+  WindowLayoutCommand(kLayoutReadRect, 8, &rect);
   EXPECT_EQ(rect.left, 10);
   EXPECT_EQ(rect.top, 20);
   EXPECT_EQ(rect.right, 310);
   EXPECT_EQ(rect.bottom, 220);
+  // Data of another type than the operation takes counts as none: a number
+  // is never taken for a rectangle or a window, nor a rectangle for a number.
+  WindowLayoutCommand(kLayoutReadValue, 8, &rect);
+  WindowLayoutCommand(kLayoutReadShown, 8, &place);
+  EXPECT_EQ(rect.left, 10);
+  EXPECT_EQ(place.x, 10);
+  WindowLayoutCommand(kLayoutStoreRect, 8, 12345);
+  WindowLayoutCommand(kLayoutReplaceWindow, 8, 1);
+  rect = MessageRect{};
+  WindowLayoutCommand(kLayoutReadRect, 8, &rect);
+  EXPECT_EQ(rect.right, 310);
+  EXPECT_EQ(rect.bottom, 220);
+  EXPECT_EQ(WindowBySlot(8), panel);
 }
 
 TEST_F(WindowTableTest, ApplyingARoomLayoutPlacesInheritsAndHides) {
@@ -241,7 +254,7 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   EXPECT_EQ(inside->pos(), QPoint(180, 140));
   EXPECT_EQ(outside->pos(), QPoint(700, 100));
   MessageRect main;
-  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
+  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot, &main);
   EXPECT_EQ(main.left, 130);
   EXPECT_EQ(main.right, 630);
   // The frame's own windows keep their places with it, wherever they stand.
@@ -249,7 +262,7 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   SetRect(0, 5, 0, 0, 0, 0, 0);
   OnMainWindowMoved(QRect(140, 100, 500, 500), false);
   MessageRect board;
-  WindowLayoutCommand(kLayoutReadFrameRect, kBoardSlot, reinterpret_cast<std::intptr_t>(&board));
+  WindowLayoutCommand(kLayoutReadFrameRect, kBoardSlot, &board);
   EXPECT_EQ(board.left, 110);
   EXPECT_EQ(board.top, 150);
   EXPECT_EQ(board.right, 510);
@@ -274,7 +287,7 @@ TEST_F(WindowTableTest, MovingTheFrameTakesAlongTheToolWindowsInsideIt) {
   OnMainWindowMoved(QRect(190, 100, 350, 300), false);
   EXPECT_EQ(inside->pos(), QPoint(190, 150));
   EXPECT_EQ(roomRect.right, 350);
-  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot, reinterpret_cast<std::intptr_t>(&main));
+  WindowLayoutCommand(kLayoutReadFrameRect, kMainFrameSlot, &main);
   EXPECT_EQ(main.left, 190);
   EXPECT_EQ(main.right, 540);
 }
@@ -308,7 +321,7 @@ TEST_F(WindowTableTest, ToolWindowsStayInsideTheClientAreaAndFollowItsSize) {
   }
   EXPECT_EQ(status->frameGeometry().right(), client.right());
   MessageRect stored;
-  WindowLayoutCommand(kLayoutReadFrameRect, 8, reinterpret_cast<std::intptr_t>(&stored));
+  WindowLayoutCommand(kLayoutReadFrameRect, 8, &stored);
   EXPECT_EQ(stored.right, client.right() + 1) << "the layout keeps the fitted place";
 
   SetRect(2, 41, client.left() + 10, client.bottom() - 50, client.left() + 210,

@@ -489,7 +489,8 @@ bool CapturedPiecesWindow::event(QEvent* e) {
         return true;
       case WM_QV_LAYOUT:
         if (m->lParam() == 0)
-          WindowLayoutCommand(kLayoutWriteValue, kCapturedPiecesSlot, m->wParam());
+          WindowLayoutCommand(kLayoutWriteValue, kCapturedPiecesSlot,
+                              static_cast<int>(m->wParam()));
         m->setResult(0);
         return true;
       default:

@@ -35,6 +35,7 @@
 #include "gui/skin/figurine_font.h"
 #include "gui/skin/gui_skin.h"
 #include "platform/qt/app_event.h"
+#include "platform/qt/message_payloads.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -1044,11 +1045,10 @@ bool GameStatusWindow::event(QEvent* e) {
       case WM_QV_LAYOUT:
         if (m->lParam() == 0 && m->wParam() <= 1) {
           SetCompact(m->wParam() != 0);
-          WindowLayoutCommand(kLayoutWriteValue, kGameStatusSlot,
-                              static_cast<std::intptr_t>(m->wParam()));
+          WindowLayoutCommand(kLayoutWriteValue, kGameStatusSlot, static_cast<int>(m->wParam()));
           m->setResult(0);
-        } else if (m->lParam() == 1 && m->wParam() != 0) {
-          reinterpret_cast<int*>(m->wParam())[1] = StatusCompactHeight(layout_);
+        } else if (LayoutSizeRequest* size = LayoutSizeRequestOf(*m)) {
+          (*size)[1] = StatusCompactHeight(layout_);
           m->setResult(1);
         } else {
           m->setResult(compact_ ? 1 : 0);

@@ -227,7 +227,8 @@ bool MemoBoardWindow::event(QEvent* e) {
       m->setResult(0);
       return true;
     case WM_QV_LAYOUT:
-      if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kMemoBoardSlot, m->wParam());
+      if (m->lParam() == 0)
+        WindowLayoutCommand(kLayoutWriteValue, kMemoBoardSlot, static_cast<int>(m->wParam()));
       m->setResult(0);
       return true;
     default:

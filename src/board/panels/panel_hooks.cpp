@@ -30,15 +30,14 @@ void StoreToolWindowPlace(int slot, const QWidget* window, bool resized) {
   WindowPlace place{r.x(), r.y(), r.width(), r.height()};
   if (!resized) {
     MessageRect stored;
-    WindowLayoutCommand(kLayoutReadFrameRect, slot, reinterpret_cast<std::intptr_t>(&stored));
+    WindowLayoutCommand(kLayoutReadFrameRect, slot, &stored);
     const int w = stored.right - stored.left, h = stored.bottom - stored.top;
     if (w > 0 && h > 0) {
       place.width = w;
       place.height = h;
     }
   }
-  WindowLayoutCommand(resized ? kLayoutStoreRect : kLayoutStorePlace, slot,
-                      reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(resized ? kLayoutStoreRect : kLayoutStorePlace, slot, &place);
 }
 
 void VisitSlots(const PanelHooks& table, const SlotVisit& visit) {

@@ -245,7 +245,8 @@ bool PocketWindow::event(QEvent* e) {
         m->setResult(0);
         return true;
       case WM_QV_LAYOUT:
-        if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kPocketSlot, m->wParam());
+        if (m->lParam() == 0)
+          WindowLayoutCommand(kLayoutWriteValue, kPocketSlot, static_cast<int>(m->wParam()));
         m->setResult(0);
         return true;
       default:

@@ -26,6 +26,7 @@
 #include "game/game_record.h"
 #include "gui/util/shell_utils.h"
 #include "platform/qt/app_event.h"
+#include "platform/qt/message_payloads.h"
 #include "platform/text_encoding.h"
 #include "shell/room_menus.h"
 #include "shell/window_slots.h"
@@ -618,8 +619,8 @@ bool ThinkingLinesWindow::event(QEvent* e) {
         if (m->lParam() == 0 && m->wParam() <= 1) {
           SetCompact(m->wParam() != 0);
           m->setResult(0);
-        } else if (m->lParam() == 1 && m->wParam() > 2) {
-          reinterpret_cast<int*>(m->wParam())[1] = CompactHeight();
+        } else if (LayoutSizeRequest* size = LayoutSizeRequestOf(*m)) {
+          (*size)[1] = CompactHeight();
           m->setResult(CurrentGame() != nullptr ? 1 : 0);
         } else {
           m->setResult(compact_ ? 1 : 0);

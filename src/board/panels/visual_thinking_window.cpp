@@ -466,7 +466,8 @@ bool VisualThinkingWindow::event(QEvent* e) {
         return true;
       case WM_QV_LAYOUT:
         if (m->lParam() == 0)
-          WindowLayoutCommand(kLayoutWriteValue, kVisualThinkingSlot, m->wParam());
+          WindowLayoutCommand(kLayoutWriteValue, kVisualThinkingSlot,
+                              static_cast<int>(m->wParam()));
         m->setResult(0);
         return true;
       default:

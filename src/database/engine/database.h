@@ -199,6 +199,13 @@ using DbProgress = std::function<bool(std::uint32_t game)>;
 // unchanged.
 bool DbCompact(Database& db, const DbProgress& progress, DbError* error = nullptr);
 
+// The field ids past the header's own fields (1 to 21): both players, and
+// each player with country, rating and title.
+inline constexpr int kFieldWhiteBlack = 100;
+inline constexpr int kFieldPlayersWithDetails = 101;
+inline constexpr int kFieldWhiteWithDetails = 102;
+inline constexpr int kFieldBlackWithDetails = 103;
+
 // The text and the number of a field of the current header's game (the
 // column ids of the game list); false for an unknown id.
 bool DbFieldText(const Database& db, int id, std::string& out);

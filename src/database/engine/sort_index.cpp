@@ -28,9 +28,9 @@ int ArrayOfColumn(int column) {
       return kRankAnnotators;
     case 5:
     case 6:
-    case 100:
-    case 102:
-    case 103:
+    case kFieldWhiteBlack:
+    case kFieldWhiteWithDetails:
+    case kFieldBlackWithDetails:
       return kRankPlayerNames;
     case 7:
     case 8:
@@ -226,13 +226,13 @@ int DbSortGames(const Database& db, const std::vector<std::uint32_t>& games,
           break;
         case 5:
         case 9:
-        case 100:
-        case 102:
+        case kFieldWhiteBlack:
+        case kFieldWhiteWithDetails:
           key = rank(h.white);
           break;
         case 6:
         case 10:
-        case 103:
+        case kFieldBlackWithDetails:
           key = rank(h.black);
           break;
         case 7:

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "database/engine/database.h"
 #include "database/engine/moves.h"
 #include "database/engine/opening_key.h"
 #include "database/engine/store_files.h"
@@ -649,16 +650,16 @@ bool DbFieldText(const Database& db, int id, std::string& out) {
       if (h.flags & kGameCommented) out += 'C';
       return true;
     }
-    case 100:
+    case kFieldWhiteBlack:
       out = g.texts[kSlotWhite] + " - " + g.texts[kSlotBlack];
       return true;
-    case 101:
+    case kFieldPlayersWithDetails:
       out = PlayerWithDetails(g, true) + " - " + PlayerWithDetails(g, false);
       return true;
-    case 102:
+    case kFieldWhiteWithDetails:
       out = PlayerWithDetails(g, true);
       return true;
-    case 103:
+    case kFieldBlackWithDetails:
       out = PlayerWithDetails(g, false);
       return true;
     default:

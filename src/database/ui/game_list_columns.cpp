@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "app/text_table.h"
+#include "database/engine/database.h"
 
 namespace qv {
 namespace {
@@ -21,9 +22,9 @@ constexpr ColumnCatalogueEntry kCatalogue[kColumnCatalogueSize] = {
     {19, 1, 60, "GameNo"},
     {4, 0, 60, "Annotator"},
     {18, 0, 60, "Remark"},
-    {100, 0, 180, "White - Black"},
-    {102, 0, 270, "White (Country,ELO,Title)"},
-    {103, 0, 270, "Black (Country,ELO,Title)"},
+    {db::kFieldWhiteBlack, 0, 180, "White - Black"},
+    {db::kFieldWhiteWithDetails, 0, 270, "White (Country,ELO,Title)"},
+    {db::kFieldBlackWithDetails, 0, 270, "Black (Country,ELO,Title)"},
     {7, 0, 60, "Wh. Country"},
     {8, 0, 60, "Bl. Country"},
     {9, 2, 64, "Wh. ELO"},

@@ -82,7 +82,7 @@ bool LoadViewGame(const std::string& path, std::uint32_t number, db::ViewGame& g
     std::string text;
     if (db::DbFieldText(database, field.field, text)) texts[field.field] = text;
   }
-  db::DbFieldText(database, 101, status);
+  db::DbFieldText(database, db::kFieldPlayersWithDetails, status);
   std::vector<std::uint32_t>& keys = ShownKeyPath();
   keys.clear();
   if (KeysShown()) {

@@ -47,6 +47,10 @@ QPushButton* Button(QWidget* page, int id, const char* text) {
 
 }  // namespace
 
+const PositionRecord* ShownPositionOf(AppMessageEvent& message) {
+  return MessagePayload<const PositionRecord>(message, WM_QV_DBSHOWNPOSITION);
+}
+
 PositionSearchPage::PositionSearchPage(QWidget* parent)
     : QWidget(parent), shown_(InitialPositionRecord()) {
   setObjectName(QString::number(kPositionSearchPageId));
@@ -226,25 +230,26 @@ bool PositionSearchPage::event(QEvent* event) {
   auto* message = static_cast<AppMessageEvent*>(event);
   switch (message->id()) {
     case SPN_CLICK: {
-      auto* piece = reinterpret_cast<SPiece*>(message->wParam());
+      SPiece* piece = ClickedPieceOf(*message);
       const std::intptr_t l = message->lParam();
-      const std::int32_t drag[4] = {-1000, -1000, static_cast<std::int16_t>(l & 0xFFFF),
-                                    static_cast<std::int16_t>((l >> 16) & 0xFFFF)};
+      const PieceDrag drag{QPoint(-1000, -1000),
+                           QPoint(static_cast<std::int16_t>(l & 0xFFFF),
+                                  static_cast<std::int16_t>((l >> 16) & 0xFFFF))};
       if (piece != nullptr)
-        SendAppMessage(board_, SBM_DRAGPIECE, static_cast<std::uintptr_t>(piece->Text().toInt()),
-                       reinterpret_cast<std::intptr_t>(drag));
+        SendAppMessageWith(board_, SBM_DRAGPIECE, drag,
+                           static_cast<std::uintptr_t>(piece->Text().toInt()));
       message->setResult(0);
       return true;
     }
     case SBN_DROP: {
-      auto* answer = reinterpret_cast<std::uint16_t*>(message->lParam());
+      DropAnswer* answer = DropAnswerOf(*message);
       const std::uint16_t landing = Dropped(message->wParam());
-      if (answer != nullptr) *answer = landing;
+      if (answer != nullptr) answer->landing = landing;
       message->setResult(1);
       return true;
     }
     case WM_QV_DBSHOWNPOSITION: {
-      const auto* position = reinterpret_cast<const PositionRecord*>(message->lParam());
+      const PositionRecord* position = ShownPositionOf(*message);
       shown_ = position != nullptr ? *position : InitialPositionRecord();
       message->setResult(0);
       return true;

@@ -20,17 +20,20 @@ class QPushButton;
 class QTimer;
 
 namespace qv {
+class AppMessageEvent;
 class DatabaseWindow;
-}
+}  // namespace qv
 
 namespace qv::db {
 
 class SBoard;
 class SPiece;
 
-// Private message of the database window after a game is loaded: lParam the
-// game view's PositionRecord*, or 0 after a reset.
+// Private message of the database window after a game is loaded: the payload
+// is the game view's PositionRecord, none after a reset.
 inline constexpr std::uint32_t WM_QV_DBSHOWNPOSITION = 0x8096;
+// The position WM_QV_DBSHOWNPOSITION carries; null for none.
+const PositionRecord* ShownPositionOf(AppMessageEvent& message);
 
 // Control ids of the page.
 inline constexpr int kPositionSearchPageId = 212;

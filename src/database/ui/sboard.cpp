@@ -321,12 +321,12 @@ void SBoard::keyPressEvent(QKeyEvent* event) {
 }
 
 int SBoard::Drop(int source, int target, int piece) {
-  std::uint16_t answer = 0;
+  DropAnswer dropAnswer;
   const std::uintptr_t word = static_cast<std::uintptr_t>(source & 0xFF) |
                               (static_cast<std::uintptr_t>(target & 0xFF) << 8) |
                               (static_cast<std::uintptr_t>(piece & 0xFF) << 16);
-  if (parentWidget() != nullptr)
-    SendAppMessage(parentWidget(), SBN_DROP, word, reinterpret_cast<std::intptr_t>(&answer));
+  if (parentWidget() != nullptr) SendAppMessageWith(parentWidget(), SBN_DROP, dropAnswer, word);
+  const std::uint16_t answer = dropAnswer.landing;
   int square = source;
   int landing = piece;
   // No answer: the piece goes back where it came from.
@@ -346,11 +346,7 @@ bool SBoard::event(QEvent* event) {
   const std::intptr_t l = message->lParam();
   switch (message->id()) {
     case SBM_SETPOSITION:
-      if (l != 0) {
-        SBoardSquares squares;
-        std::memcpy(squares.data(), reinterpret_cast<const void*>(l), squares.size());
-        SetPosition(squares);
-      }
+      if (const SBoardSquares* squares = PositionToShowOf(*message)) SetPosition(*squares);
       message->setResult(0);
       return true;
     case SBM_UPDATE:
@@ -367,15 +363,12 @@ bool SBoard::event(QEvent* event) {
       message->setResult(AnimationBusy(w != 0) ? 1 : 0);
       return true;
     case SBM_SETPIECESET: {
-      const char* name = reinterpret_cast<const char*>(w);
-      message->setResult(
-          SetPieceSet(reinterpret_cast<const ResourceManager*>(l), name != nullptr ? name : "")
-              ? 1
-              : 0);
+      const PieceSetChoice* choice = PieceSetChoiceOf(*message);
+      message->setResult(choice != nullptr && SetPieceSet(choice->manager, choice->name) ? 1 : 0);
       return true;
     }
     case SBM_GETPOSITION:
-      if (l != 0) std::memcpy(reinterpret_cast<void*>(l), wanted_.data(), wanted_.size());
+      if (SBoardSquares* out = PositionWantedOf(*message)) *out = wanted_;
       message->setResult(0);
       return true;
     case SBM_SETEDITABLE:
@@ -383,23 +376,47 @@ bool SBoard::event(QEvent* event) {
       message->setResult(0);
       return true;
     case SBM_DRAGPIECE: {
-      bool ok = false;
-      if (l != 0) {
-        const auto* v = reinterpret_cast<const std::int32_t*>(l);
-        ok = DragPiece(static_cast<int>(w), QPoint(v[0], v[1]), QPoint(v[2], v[3]));
-      }
+      const PieceDrag* drag = PieceDragOf(*message);
+      const bool ok = drag != nullptr && DragPiece(static_cast<int>(w), drag->corner, drag->grab);
       message->setResult(ok ? 1 : 0);
       return true;
     }
     case SBM_PIECEBITMAP: {
+      QImage* out = PieceBitmapOf(*message);
       const QImage cell =
           PieceBitmap(static_cast<int>(w & 0xFFFF), static_cast<std::int16_t>((w >> 16) & 0xFFFF));
-      message->setResult(cell.isNull() ? 0 : reinterpret_cast<std::intptr_t>(new QImage(cell)));
+      if (out != nullptr && !cell.isNull()) *out = cell;
+      message->setResult(out != nullptr && !cell.isNull() ? 1 : 0);
       return true;
     }
     default:
       return QWidget::event(event);
   }
+}
+
+const SBoardSquares* PositionToShowOf(AppMessageEvent& message) {
+  return MessagePayload<const SBoardSquares>(message, SBM_SETPOSITION);
+}
+SBoardSquares* PositionWantedOf(AppMessageEvent& message) {
+  return MessagePayload<SBoardSquares>(message, SBM_GETPOSITION);
+}
+const PieceSetChoice* PieceSetChoiceOf(AppMessageEvent& message) {
+  return MessagePayload<const PieceSetChoice>(message, SBM_SETPIECESET);
+}
+DropAnswer* DropAnswerOf(AppMessageEvent& message) {
+  return MessagePayload<DropAnswer>(message, SBN_DROP);
+}
+const PieceDrag* PieceDragOf(AppMessageEvent& message) {
+  return MessagePayload<const PieceDrag>(message, SBM_DRAGPIECE);
+}
+QImage* PieceBitmapOf(AppMessageEvent& message) {
+  return MessagePayload<QImage>(message, SBM_PIECEBITMAP);
+}
+const QImage* PieceImageOf(AppMessageEvent& message) {
+  return MessagePayload<const QImage>(message, SPM_SETBITMAP);
+}
+SPiece* ClickedPieceOf(AppMessageEvent& message) {
+  return MessagePayload<SPiece>(message, SPN_CLICK);
 }
 
 void ShowBoardPosition(SBoard* board, const SBoardSquares& squares) {
@@ -409,7 +426,9 @@ void ShowBoardPosition(SBoard* board, const SBoardSquares& squares) {
 }
 
 void SetSBoardPosition(QWidget* board, const std::uint8_t squares[64]) {
-  SendAppMessage(board, SBM_SETPOSITION, 0, reinterpret_cast<std::intptr_t>(squares));
+  SBoardSquares shown;
+  std::copy(squares, squares + shown.size(), shown.begin());
+  SendAppMessageWith(board, SBM_SETPOSITION, shown);
   SendAppMessage(board, SBM_UPDATE);
 }
 
@@ -442,17 +461,15 @@ void SPiece::mousePressEvent(QMouseEvent* event) {
     QWidget::mousePressEvent(event);
     return;
   }
-  SendAppMessage(parentWidget(), SPN_CLICK, reinterpret_cast<std::uintptr_t>(this),
-                 PackPoint(event->position().toPoint() - QPoint(frame_, frame_)));
+  SendAppMessage(parentWidget(), SPN_CLICK, 0,
+                 PackPoint(event->position().toPoint() - QPoint(frame_, frame_)), this);
 }
 
 bool SPiece::event(QEvent* event) {
   if (event->type() == AppMessageEvent::EventType()) {
     auto* message = static_cast<AppMessageEvent*>(event);
     if (message->id() == SPM_SETBITMAP) {
-      // The picture is handed over: this control deletes it.
-      std::unique_ptr<QImage> bitmap(reinterpret_cast<QImage*>(message->lParam()));
-      if (bitmap) SetBitmap(*bitmap);
+      if (const QImage* bitmap = PieceImageOf(*message)) SetBitmap(*bitmap);
       message->setResult(0);
       return true;
     }

@@ -7,7 +7,9 @@
 //
 // Every message of the controls is a method; the same ids arrive on the
 // program's private event type (AppMessageEvent) for callers that only hold a
-// QWidget, with the pointers and packings of the method comments. An SBoard
+// QWidget, with the packings of the method comments; what does not fit in two
+// numbers travels as the message's payload, read through the accessor of the
+// message below. An SBoard
 // tells its parent where a dragged piece lands with SBN_DROP and a palette
 // piece tells its parent of a click with SPN_CLICK, both sent as private
 // events.
@@ -25,45 +27,75 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "database/ui/db_painting.h"
 
 namespace qv {
+class AppMessageEvent;
 class ResourceManager;
-}
+}  // namespace qv
 
 namespace qv::db {
 
 class BoardAnimator;
+class SPiece;
 
-inline constexpr std::uint32_t SBM_SETPOSITION = 0x8064;  // lParam: const 64 bytes
+inline constexpr std::uint32_t SBM_SETPOSITION = 0x8064;  // payload: the SBoardSquares
 inline constexpr std::uint32_t SBM_UPDATE = 0x8065;
 // wParam: source (bits 0-5), target (8-13), piece (16-23); lParam: the start
 // point (x low 16 bits, y high, board coordinates) when source equals target.
 // Answers non-zero while an animation runs or was started.
 inline constexpr std::uint32_t SBM_ANIMATEMOVE = 0x8066;
 inline constexpr std::uint32_t SBM_ANIMBUSY = 0x8067;     // wParam non-zero: abort
-inline constexpr std::uint32_t SBM_SETPIECESET = 0x8069;  // wParam: const char*, lParam: manager
-inline constexpr std::uint32_t SBM_GETPOSITION = 0x806A;  // lParam: 64 bytes out
+inline constexpr std::uint32_t SBM_SETPIECESET = 0x8069;  // payload: a PieceSetChoice
+inline constexpr std::uint32_t SBM_GETPOSITION = 0x806A;  // payload: SBoardSquares out
 inline constexpr std::uint32_t SBM_SETEDITABLE = 0x806B;
 // To the parent. wParam: source (bits 0-7, 255 from outside the board), target
-// (8-15, 255 for none), piece (16-23); lParam: std::uint16_t* answer, 0 on
-// entry; the parent writes (square << 8) | piece there.
+// (8-15, 255 for none), piece (16-23); payload: the DropAnswer, 0 on entry;
+// the parent writes (square << 8) | piece there.
 inline constexpr std::uint32_t SBN_DROP = 0x806C;
-// wParam: piece; lParam: const std::int32_t[4]: the image's top-left corner in
-// the parent's coordinates and the point of the image under the mouse.
+// wParam: piece; payload: the PieceDrag.
 inline constexpr std::uint32_t SBM_DRAGPIECE = 0x806D;
-// wParam: piece (bits 0-15), square (bits 16-31, signed; -2 the dark square).
-// Answers a new QImage* the caller owns, or 0 without a piece set.
+// wParam: piece (bits 0-15), square (bits 16-31, signed; -2 the dark square);
+// payload: the QImage that gets the picture. Answers 1, or 0 without a piece
+// set.
 inline constexpr std::uint32_t SBM_PIECEBITMAP = 0x8082;
-// lParam: QImage* the SPiece takes over (0 ignored).
+// payload: the QImage the SPiece shows (none ignored).
 inline constexpr std::uint32_t SPM_SETBITMAP = 0x808C;
-// To the parent. wParam: the SPiece; lParam: click point (x low 16, y high).
+// To the parent. payload: the SPiece*; lParam: click point (x low 16, y high).
 inline constexpr std::uint32_t SPN_CLICK = 0x808D;
 
 using SBoardSquares = std::array<std::uint8_t, 64>;
+
+// The piece set of SBM_SETPIECESET: the set's name in the manager's library.
+struct PieceSetChoice {
+  const ResourceManager* manager = nullptr;
+  std::string name;
+};
+// The parent's answer to SBN_DROP: (square << 8) | piece, 0 for none.
+struct DropAnswer {
+  std::uint16_t landing = 0;
+};
+// SBM_DRAGPIECE: the image's top-left corner in the parent's coordinates and
+// the point of the image under the mouse.
+struct PieceDrag {
+  QPoint corner;
+  QPoint grab;
+};
+
+// The payload of each message that carries one; null for another message or
+// a payload of another type.
+const SBoardSquares* PositionToShowOf(AppMessageEvent& message);   // SBM_SETPOSITION
+SBoardSquares* PositionWantedOf(AppMessageEvent& message);         // SBM_GETPOSITION
+const PieceSetChoice* PieceSetChoiceOf(AppMessageEvent& message);  // SBM_SETPIECESET
+DropAnswer* DropAnswerOf(AppMessageEvent& message);                // SBN_DROP
+const PieceDrag* PieceDragOf(AppMessageEvent& message);            // SBM_DRAGPIECE
+QImage* PieceBitmapOf(AppMessageEvent& message);                   // SBM_PIECEBITMAP
+const QImage* PieceImageOf(AppMessageEvent& message);              // SPM_SETBITMAP
+SPiece* ClickedPieceOf(AppMessageEvent& message);                  // SPN_CLICK
 
 inline constexpr int kNoSquare = -1;
 inline constexpr int kDarkBackground = -2;  // square of SBM_PIECEBITMAP: the dark square

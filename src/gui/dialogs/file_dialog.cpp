@@ -50,31 +50,31 @@ const std::map<int, const char*>& Texts() {
       {324, "A file name is required."},
       {355, "File names may not contain \\ / : * ? \" <> |\r\n\r\nI will remove them."},
       {356, "'%s' is a reserved device name.\r\nPlease choose another name."},
-      {358, "Quorvane or PGN Games"},
-      {361, "Quorvane Tournaments (*.QVT)"},
-      {362, "Text Files (*.TXT)"},
-      {364, "Board Position"},
-      {365, "Forsyth Position"},
-      {366, "PGN Game Files (*.PGN)"},
-      {367, "Quorvane Opening Book (*.OBK)"},
-      {368, "Tutorial Files (*.TUT)"},
-      {369, "Quorvane Personality"},
-      {370, "All Files (*.*)"},
-      {371, "Auto"},
-      {372, "Quorvane or PGN Game"},
-      {375, "PGN"},
-      {377, "Board Position"},
-      {378, "Forsyth Board Position"},
-      {379, "Tournament"},
-      {380, "Personality"},
-      {381, "Opening Book"},
+      {kFilterGamesOrPgn, "Quorvane or PGN Games"},
+      {kFilterTournaments, "Quorvane Tournaments (*.QVT)"},
+      {kFilterText, "Text Files (*.TXT)"},
+      {kFilterBoardPosition, "Board Position"},
+      {kFilterForsythPosition, "Forsyth Position"},
+      {kFilterPgn, "PGN Game Files (*.PGN)"},
+      {kFilterOpeningBook, "Quorvane Opening Book (*.OBK)"},
+      {kFilterTutorials, "Tutorial Files (*.TUT)"},
+      {kFilterPersonality, "Quorvane Personality"},
+      {kFilterAllFiles, "All Files (*.*)"},
+      {kOpenAsAuto, "Auto"},
+      {kOpenAsGame, "Quorvane or PGN Game"},
+      {kOpenAsPgn, "PGN"},
+      {kOpenAsBoardPosition, "Board Position"},
+      {kOpenAsForsyth, "Forsyth Board Position"},
+      {kOpenAsTournament, "Tournament"},
+      {kOpenAsPersonality, "Personality"},
+      {kOpenAsOpeningBook, "Opening Book"},
       {385, "File does not exist, or it is corrupt, or it is the wrong type for this operation."},
-      {397, "Layout"},
-      {398, "Layout Files (*.LAY)"},
+      {kOpenAsLayout, "Layout"},
+      {kFilterLayouts, "Layout Files (*.LAY)"},
       {403, "Error creating directory"},
-      {405, "Quorvane Games (*.QVG)"},
-      {406, "Database"},
-      {407, "Database Files (*.DBG)"},
+      {kFilterGames, "Quorvane Games (*.QVG)"},
+      {kOpenAsDatabase, "Database"},
+      {kFilterDatabases, "Database Files (*.DBG)"},
       {408, "Delete File"},
       {409, "Import"},
       {410, "Export"},
@@ -83,10 +83,10 @@ const std::map<int, const char*>& Texts() {
       {413, "Export Game"},
       {414, "Create"},
       {415, "Create File"},
-      {417, "Windows Bitmap"},
-      {418, "Windows Bitmaps (*.BMP)"},
-      {425, "Program File"},
-      {426, "Winboard Engine (*.EXE)"},
+      {kOpenAsBitmap, "Windows Bitmap"},
+      {kFilterBitmaps, "Windows Bitmaps (*.BMP)"},
+      {kOpenAsProgram, "Program File"},
+      {kFilterEngines, "Winboard Engine (*.EXE)"},
   };
   return texts;
 }
@@ -449,31 +449,32 @@ std::vector<int> FileTypeEntries(int fileType, int mode) {
     case 11:
       if ((fileType == 2 && mode == kFileSaveAlt) || fileType == 4 || mode == kFileImport ||
           mode == kFileExport) {
-        return {366};
+        return {kFilterPgn};
       }
-      if (mode == kFileOpen) return {358, 362, 370};
-      if (mode == kFileSave) return {405, 366, 364, 365};
-      return {405, 364, 365};
+      if (mode == kFileOpen) return {kFilterGamesOrPgn, kFilterText, kFilterAllFiles};
+      if (mode == kFileSave)
+        return {kFilterGames, kFilterPgn, kFilterBoardPosition, kFilterForsythPosition};
+      return {kFilterGames, kFilterBoardPosition, kFilterForsythPosition};
     case 5:
-      return {361};
+      return {kFilterTournaments};
     case 6:
-      return {366};
+      return {kFilterPgn};
     case 7:
-      return {368};
+      return {kFilterTutorials};
     case 8:
-      return {369};
+      return {kFilterPersonality};
     case 12:
-      return {367};
+      return {kFilterOpeningBook};
     case 13:
-      return {398};
+      return {kFilterLayouts};
     case 15:
-      return {407};
+      return {kFilterDatabases};
     case 16:
-      return {418};
+      return {kFilterBitmaps};
     case 17:
-      return {426};
+      return {kFilterEngines};
     default:
-      return {370};
+      return {kFilterAllFiles};
   }
 }
 
@@ -481,26 +482,28 @@ int FileTypeSelected(int fileType, int mode) {
   int wanted = 0;
   switch (fileType) {
     case 0:
-      wanted = 370;
+      wanted = kFilterAllFiles;
       break;
     case 2:
-      wanted = mode == kFileSaveAlt ? 366 : mode == kFileOpen ? 358 : 405;
+      wanted = mode == kFileSaveAlt ? kFilterPgn
+               : mode == kFileOpen  ? kFilterGamesOrPgn
+                                    : kFilterGames;
       break;
     case 3:
-      wanted = 362;
+      wanted = kFilterText;
       break;
     case 4:
     case 6:
-      wanted = 366;
+      wanted = kFilterPgn;
       break;
     case 7:
-      wanted = 368;
+      wanted = kFilterTutorials;
       break;
     case 10:
-      wanted = mode == kFileOpen ? 362 : 364;
+      wanted = mode == kFileOpen ? kFilterText : kFilterBoardPosition;
       break;
     case 11:
-      wanted = mode == kFileOpen ? 362 : 365;
+      wanted = mode == kFileOpen ? kFilterText : kFilterForsythPosition;
       break;
     default:
       wanted = FileTypeEntries(fileType, mode).front();
@@ -512,32 +515,32 @@ int FileTypeSelected(int fileType, int mode) {
 
 int FileTypeForChoice(int textId, int mode, int fileType) {
   switch (textId) {
-    case 358:
-    case 405:
+    case kFilterGamesOrPgn:
+    case kFilterGames:
       return 2;
-    case 366:
+    case kFilterPgn:
       return 4;
-    case 361:
+    case kFilterTournaments:
       return 5;
-    case 369:
+    case kFilterPersonality:
       return 8;
-    case 367:
+    case kFilterOpeningBook:
       return 12;
-    case 362:
+    case kFilterText:
       return 3;
-    case 398:
+    case kFilterLayouts:
       return 13;
-    case 407:
+    case kFilterDatabases:
       return 15;
-    case 418:
+    case kFilterBitmaps:
       return 16;
-    case 426:
+    case kFilterEngines:
       return 17;
-    case 364:
+    case kFilterBoardPosition:
       return mode == kFileOpen ? 3 : 10;
-    case 365:
+    case kFilterForsythPosition:
       return mode == kFileOpen ? 3 : 11;
-    case 370:
+    case kFilterAllFiles:
       return 0;
     default:
       return fileType;
@@ -547,31 +550,31 @@ int FileTypeForChoice(int textId, int mode, int fileType) {
 std::vector<int> OpenAsEntries(int fileType) {
   switch (fileType) {
     case 2:
-      return {371, 372};
+      return {kOpenAsAuto, kOpenAsGame};
     case 3:
     case 10:
     case 11:
-      return {377, 378};
+      return {kOpenAsBoardPosition, kOpenAsForsyth};
     case 4:
-      return {371, 375};
+      return {kOpenAsAuto, kOpenAsPgn};
     case 5:
-      return {371, 379};
+      return {kOpenAsAuto, kOpenAsTournament};
     case 7:
-      return {371};
+      return {kOpenAsAuto};
     case 8:
-      return {371, 380};
+      return {kOpenAsAuto, kOpenAsPersonality};
     case 12:
-      return {371, 381};
+      return {kOpenAsAuto, kOpenAsOpeningBook};
     case 13:
-      return {371, 397};
+      return {kOpenAsAuto, kOpenAsLayout};
     case 15:
-      return {371, 406};
+      return {kOpenAsAuto, kOpenAsDatabase};
     case 16:
-      return {371, 417};
+      return {kOpenAsAuto, kOpenAsBitmap};
     case 17:
-      return {371, 425};
+      return {kOpenAsAuto, kOpenAsProgram};
     default:
-      return {372, 375, 377, 378};
+      return {kOpenAsGame, kOpenAsPgn, kOpenAsBoardPosition, kOpenAsForsyth};
   }
 }
 
@@ -580,43 +583,43 @@ int OpenAsSelected(int fileType) {
     case 3:
     case 10:
     case 11:
-      return 378;
+      return kOpenAsForsyth;
     case 17:
-      return 425;
+      return kOpenAsProgram;
     case 0:
     case 1:
     case 6:
     case 9:
     case 14:
-      return 372;
+      return kOpenAsGame;
     default:
-      return OpenAsEntries(fileType).front() == 371 ? 371 : 372;
+      return OpenAsEntries(fileType).front() == kOpenAsAuto ? kOpenAsAuto : kOpenAsGame;
   }
 }
 
 int OpenAsValue(int textId, int currentValue) {
   switch (textId) {
-    case 371:
+    case kOpenAsAuto:
       return 0;
-    case 372:
+    case kOpenAsGame:
       return 2;
-    case 375:
+    case kOpenAsPgn:
       return 4;
-    case 377:
+    case kOpenAsBoardPosition:
       return 10;
-    case 378:
+    case kOpenAsForsyth:
       return 11;
-    case 379:
+    case kOpenAsTournament:
       return 5;
-    case 380:
+    case kOpenAsPersonality:
       return 8;
-    case 381:
+    case kOpenAsOpeningBook:
       return 12;
-    case 406:
+    case kOpenAsDatabase:
       return 15;
-    case 417:
+    case kOpenAsBitmap:
       return 16;
-    case 425:
+    case kOpenAsProgram:
       return 17;
     default:
       return currentValue;  // "Layout" changes nothing

@@ -47,6 +47,41 @@ enum FileKind : int {
   kFileProgram = 25,
 };
 
+// The text ids of the type list's entries (FileTypeEntries, FileTypeForChoice).
+enum FileFilterText : int {
+  kFilterGamesOrPgn = 358,
+  kFilterTournaments = 361,
+  kFilterText = 362,
+  kFilterBoardPosition = 364,
+  kFilterForsythPosition = 365,
+  kFilterPgn = 366,
+  kFilterOpeningBook = 367,
+  kFilterTutorials = 368,
+  kFilterPersonality = 369,
+  kFilterAllFiles = 370,
+  kFilterLayouts = 398,
+  kFilterGames = 405,
+  kFilterDatabases = 407,
+  kFilterBitmaps = 418,
+  kFilterEngines = 426,
+};
+
+// The text ids of the "Open as" list's entries (OpenAsEntries, OpenAsValue).
+enum OpenAsText : int {
+  kOpenAsAuto = 371,
+  kOpenAsGame = 372,
+  kOpenAsPgn = 375,
+  kOpenAsBoardPosition = 377,
+  kOpenAsForsyth = 378,
+  kOpenAsTournament = 379,
+  kOpenAsPersonality = 380,
+  kOpenAsOpeningBook = 381,
+  kOpenAsLayout = 397,
+  kOpenAsDatabase = 406,
+  kOpenAsBitmap = 417,
+  kOpenAsProgram = 425,
+};
+
 // Dialog modes.
 enum FileDialogMode : int {
   kFileOpen = 0,

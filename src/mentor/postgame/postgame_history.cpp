@@ -23,6 +23,16 @@ constexpr int kTextBeatStrongest = 59601;
 constexpr int kTextLostToWeakest = 59602;
 constexpr const char* kStrongestPersonality = "Quorvane";
 constexpr const char* kWeakestPersonality = "Wrenna";
+// The win counts against one opponent that earn a remark of their own.
+struct WinsMilestone {
+  int wins;
+  HistoryTable table;
+};
+constexpr WinsMilestone kWinsMilestones[] = {
+    {5, HistoryTable::kFiveWins},      {10, HistoryTable::kTenWins},
+    {20, HistoryTable::kTwentyWins},   {50, HistoryTable::kFiftyWins},
+    {100, HistoryTable::kHundredWins},
+};
 // Half the width of the rating window a suggestion is picked from.
 constexpr int kWindow = 25;
 // The rooms of rated play against personalities and of tournaments.
@@ -58,20 +68,11 @@ std::string HistoryLine(const UserRecord& user, const OpponentRecord& opponent,
     return {};
   }
   if (won) {
-    switch (opponent.wins) {
-      case 5:
-        return Line(HistorySentence(HistoryTable::kFiveWins, band), name);
-      case 10:
-        return Line(HistorySentence(HistoryTable::kTenWins, band), name);
-      case 20:
-        return Line(HistorySentence(HistoryTable::kTwentyWins, band), name);
-      case 50:
-        return Line(HistorySentence(HistoryTable::kFiftyWins, band), name);
-      case 100:
-        return Line(HistorySentence(HistoryTable::kHundredWins, band), name);
-      default:
-        return {};
+    for (const WinsMilestone& milestone : kWinsMilestones) {
+      if (opponent.wins == milestone.wins)
+        return Line(HistorySentence(milestone.table, band), name);
     }
+    return {};
   }
   if (lost && opponent.losses == 1)
     return Line(HistorySentence(HistoryTable::kFirstDefeat, band), name);

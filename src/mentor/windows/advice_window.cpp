@@ -405,8 +405,7 @@ bool AdviceWindow::event(QEvent* e) {
       case WM_QV_LAYOUT:
         // The window has one form; a stored compact state is only kept.
         if (m->lParam() == 0)
-          WindowLayoutCommand(kLayoutWriteValue, kAdviceSlot,
-                              static_cast<std::intptr_t>(m->wParam()));
+          WindowLayoutCommand(kLayoutWriteValue, kAdviceSlot, static_cast<int>(m->wParam()));
         m->setResult(0);
         return true;
       default:
@@ -440,7 +439,7 @@ void ToggleAdviceWindow() {
   RegisterWindow(kAdviceSlot, window);
   CheckMenuCommand(main, kCommandAdvice);
   MessageRect place;
-  WindowLayoutCommand(kLayoutReadRect, kAdviceSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutReadRect, kAdviceSlot, &place);
   if (place.right > place.left && place.bottom > place.top)
     window->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
   ShowWindowSlot(kAdviceSlot, kShowShow);
@@ -450,7 +449,7 @@ void ToggleAdviceWindow() {
   // A book position shows (and says) its comment at once.
   if (CommentOpening(game) != 0) PostAppMessage(window, WM_QV_ADVICESTATE, kAdviceWritten, 0);
   int compact = 0;
-  WindowLayoutCommand(kLayoutReadValue, kAdviceSlot, reinterpret_cast<std::intptr_t>(&compact));
+  WindowLayoutCommand(kLayoutReadValue, kAdviceSlot, &compact);
   if (compact != 0) SendAppMessage(window, WM_QV_LAYOUT, 0, 0);
 }
 

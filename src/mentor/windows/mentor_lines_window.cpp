@@ -28,6 +28,7 @@
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "platform/qt/app_event.h"
+#include "platform/qt/message_payloads.h"
 #include "platform/text_encoding.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
@@ -588,8 +589,8 @@ bool MentorLinesWindow::event(QEvent* e) {
         if (m->lParam() == 0 && m->wParam() <= 1) {
           SetCompact(m->wParam() != 0);
           m->setResult(0);
-        } else if (m->lParam() == 1 && m->wParam() > 2) {
-          reinterpret_cast<int*>(m->wParam())[1] = bestLine_->sizeHint().height();
+        } else if (LayoutSizeRequest* size = LayoutSizeRequestOf(*m)) {
+          (*size)[1] = bestLine_->sizeHint().height();
           m->setResult(1);
         } else {
           m->setResult(compact_ ? 1 : 0);

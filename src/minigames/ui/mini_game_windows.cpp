@@ -51,7 +51,7 @@ bool LayoutMessage(QEvent* e, int slot) {
   if (e->type() != AppMessageEvent::EventType()) return false;
   auto* m = static_cast<AppMessageEvent*>(e);
   if (m->id() != WM_QV_LAYOUT) return false;
-  if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, slot, m->wParam());
+  if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, slot, static_cast<int>(m->wParam()));
   m->setResult(0);
   return true;
 }

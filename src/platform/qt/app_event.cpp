@@ -21,22 +21,23 @@ bool IsMainThread() {
 }
 
 std::intptr_t SendAppMessage(QObject* receiver, std::uint32_t id, std::uintptr_t wParam,
-                             std::intptr_t lParam) {
+                             std::intptr_t lParam, std::any payload) {
   if (receiver == nullptr) return 0;
   if (!IsMainThread()) {
-    PostAppMessage(receiver, id, wParam, lParam);
+    PostAppMessage(receiver, id, wParam, lParam, std::move(payload));
     return 0;
   }
-  AppMessageEvent event(id, wParam, lParam);
+  AppMessageEvent event(id, wParam, lParam, std::move(payload));
   event.ignore();
   QCoreApplication::sendEvent(receiver, &event);
   return event.result();
 }
 
 bool PostAppMessage(QObject* receiver, std::uint32_t id, std::uintptr_t wParam,
-                    std::intptr_t lParam) {
+                    std::intptr_t lParam, std::any payload) {
   if (receiver == nullptr) return false;
-  QCoreApplication::postEvent(receiver, new AppMessageEvent(id, wParam, lParam));
+  QCoreApplication::postEvent(receiver,
+                              new AppMessageEvent(id, wParam, lParam, std::move(payload)));
   return true;
 }
 

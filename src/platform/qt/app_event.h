@@ -2,11 +2,16 @@
 // type carries the message id with its two parameters and the receiver's
 // answer; another carries a menu command. Sending happens at once on the main
 // thread; posting works from any thread and is delivered by the main loop.
+// What a message carries beyond two numbers travels as a typed payload, read
+// through the accessor of its message; a payload of another type reads as none.
 #pragma once
 
 #include <QEvent>
 #include <QObject>
+#include <any>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 #include "platform/app_messages.h"
 
@@ -14,13 +19,28 @@ namespace qv {
 
 class AppMessageEvent : public QEvent {
  public:
-  AppMessageEvent(std::uint32_t id, std::uintptr_t wParam, std::intptr_t lParam)
-      : QEvent(EventType()), id_(id), wParam_(wParam), lParam_(lParam) {}
+  AppMessageEvent(std::uint32_t id, std::uintptr_t wParam, std::intptr_t lParam,
+                  std::any payload = {})
+      : QEvent(EventType()),
+        id_(id),
+        wParam_(wParam),
+        lParam_(lParam),
+        payload_(std::move(payload)) {}
   static QEvent::Type EventType();
 
   std::uint32_t id() const { return id_; }
   std::uintptr_t wParam() const { return wParam_; }
   std::intptr_t lParam() const { return lParam_; }
+  // The payload when it is a T: the sender's own record (a message sent now,
+  // which the receiver may fill in) or the copy a posted message owns. Null
+  // for no payload or one of another type.
+  template <class T>
+  T* payload() {
+    using Plain = std::remove_const_t<T>;
+    if (Plain** sent = std::any_cast<Plain*>(&payload_)) return *sent;
+    if (T** sentConst = std::any_cast<T*>(&payload_)) return *sentConst;
+    return std::any_cast<Plain>(&payload_);
+  }
   std::intptr_t result() const { return result_; }
   // The receiver's answer; setting it also marks the event accepted.
   void setResult(std::intptr_t value) {
@@ -33,8 +53,16 @@ class AppMessageEvent : public QEvent {
   std::uint32_t id_;
   std::uintptr_t wParam_;
   std::intptr_t lParam_;
+  std::any payload_;
   std::intptr_t result_ = 0;
 };
+
+// The payload of a message when the event is that message and carries a T;
+// the accessor each message with a payload is read through.
+template <class T>
+T* MessagePayload(AppMessageEvent& event, std::uint32_t id) {
+  return event.id() == id ? event.payload<T>() : nullptr;
+}
 
 // A menu command (the command id with its source word).
 class CommandEvent : public QEvent {
@@ -59,14 +87,28 @@ class CommandEvent : public QEvent {
 // receiver). Main thread only; called from another thread it posts instead
 // and answers 0.
 std::intptr_t SendAppMessage(QObject* receiver, std::uint32_t id, std::uintptr_t wParam = 0,
-                             std::intptr_t lParam = 0);
+                             std::intptr_t lParam = 0, std::any payload = {});
 // Queues the message for the receiver; false for a null receiver. Any thread.
 bool PostAppMessage(QObject* receiver, std::uint32_t id, std::uintptr_t wParam = 0,
-                    std::intptr_t lParam = 0);
+                    std::intptr_t lParam = 0, std::any payload = {});
+// Sends the message with the record as its payload; the receiver reads it in
+// place and may fill it in before the call returns. From another thread the
+// message is posted with a copy of the record, and answers 0.
+template <class T>
+std::intptr_t SendAppMessageWith(QObject* receiver, std::uint32_t id, T& record,
+                                 std::uintptr_t wParam = 0, std::intptr_t lParam = 0);
 // Delivers a menu command now; true when a receiver handled it.
 bool SendCommand(QObject* receiver, int command, std::intptr_t lParam = 0);
 bool PostCommand(QObject* receiver, int command, std::intptr_t lParam = 0);
 
 bool IsMainThread();
+
+template <class T>
+std::intptr_t SendAppMessageWith(QObject* receiver, std::uint32_t id, T& record,
+                                 std::uintptr_t wParam, std::intptr_t lParam) {
+  if (!IsMainThread())
+    return PostAppMessage(receiver, id, wParam, lParam, std::remove_const_t<T>(record)), 0;
+  return SendAppMessage(receiver, id, wParam, lParam, &record);
+}
 
 }  // namespace qv

@@ -54,6 +54,15 @@ constexpr int kTextRoot = 1028;     // "Root"
 constexpr int kWeightTexts[4] = {1026, 1025, 1024, 1023};
 // The annotation window hears the game's comment.
 
+// The record of an item to insert (kBookEditorInsertItem) and the details to
+// show (kBookEditorShowDetails) that WM_QV_BOOKEDITOR carries.
+BookTreeItemRecord* BookItemRequestOf(AppMessageEvent& message) {
+  return MessagePayload<BookTreeItemRecord>(message, WM_QV_BOOKEDITOR);
+}
+const BookNodeDetails* BookDetailsOf(AppMessageEvent& message) {
+  return MessagePayload<const BookNodeDetails>(message, WM_QV_BOOKEDITOR);
+}
+
 std::string Text(int id, const char* fallback) {
   std::string text = LoadText(id);
   return text.empty() ? fallback : text;
@@ -110,13 +119,11 @@ class BookEditorDialog : public QDialog, public BookEditorView {
 
   // BookEditorView: each through WM_QV_BOOKEDITOR.
   std::uintptr_t InsertItem(BookTreeItemRecord& record) override {
-    SendAppMessage(this, WM_QV_BOOKEDITOR, kBookEditorInsertItem,
-                   reinterpret_cast<std::intptr_t>(&record));
+    SendAppMessageWith(this, WM_QV_BOOKEDITOR, record, kBookEditorInsertItem);
     return record.item;
   }
   void ShowDetails(const BookNodeDetails* details) override {
-    SendAppMessage(this, WM_QV_BOOKEDITOR, kBookEditorShowDetails,
-                   reinterpret_cast<std::intptr_t>(details));
+    SendAppMessage(this, WM_QV_BOOKEDITOR, kBookEditorShowDetails, 0, details);
   }
   void PostSelectRefresh(int node) override {
     PostAppMessage(this, WM_QV_BOOKEDITOR, kBookEditorSelectRefresh, node);
@@ -687,7 +694,8 @@ bool BookEditorDialog::event(QEvent* event) {
         deleteLater();
         break;
       case kBookEditorInsertItem: {
-        auto* record = reinterpret_cast<BookTreeItemRecord*>(m->lParam());
+        BookTreeItemRecord* record = BookItemRequestOf(*m);
+        if (record == nullptr) break;
         auto* parent = reinterpret_cast<QTreeWidgetItem*>(record->parentItem);
         if (parent == nullptr) break;
         const QString text = record->move.text[0] != 0 ? QString::fromUtf8(record->move.text)
@@ -702,7 +710,7 @@ bool BookEditorDialog::event(QEvent* event) {
         break;
       }
       case kBookEditorShowDetails:
-        OnDetails(reinterpret_cast<const BookNodeDetails*>(m->lParam()));
+        OnDetails(BookDetailsOf(*m));
         break;
       case kBookEditorSelectRefresh:
         if (core_->Tree().Valid(static_cast<int>(m->lParam()))) {
@@ -777,8 +785,7 @@ int OpenBookEditor(GameRecord* game, const std::string* path, bool readOnly) {
   g_window = window;
   window->Start(game);
   MessageRect place;
-  if (WindowLayoutCommand(kLayoutReadFrameRect, kBookEditorSlot,
-                          reinterpret_cast<std::intptr_t>(&place)) != 0 &&
+  if (WindowLayoutCommand(kLayoutReadFrameRect, kBookEditorSlot, &place) != 0 &&
       place.right > place.left && place.bottom > place.top)
     window->setGeometry(place.left, place.top, place.right - place.left, place.bottom - place.top);
   ShowBookEditor(true);

@@ -93,7 +93,7 @@ CWebBrowserAxDialog::CWebBrowserAxDialog(QWidget* parent) : QDialog(parent, Qt::
 
   RegisterWindow(kWebBrowserSlot, this);
   int visible = 0;
-  WindowLayoutCommand(kLayoutReadShown, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&visible));
+  WindowLayoutCommand(kLayoutReadShown, kWebBrowserSlot, &visible);
   if (QWidget* frame = TheMainFrame()) {
     if (visible != 0)
       CheckMenuCommand(frame, kCommandWebBrowser);
@@ -101,7 +101,7 @@ CWebBrowserAxDialog::CWebBrowserAxDialog(QWidget* parent) : QDialog(parent, Qt::
       UncheckMenuCommand(frame, kCommandWebBrowser);
   }
   MessageRect rect;
-  WindowLayoutCommand(kLayoutReadRect, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&rect));
+  WindowLayoutCommand(kLayoutReadRect, kWebBrowserSlot, &rect);
   if (SlotRectEmpty(rect))
     setGeometry(kDefaultPlace.x, kDefaultPlace.y, kDefaultPlace.width, kDefaultPlace.height);
   else
@@ -225,8 +225,7 @@ bool CWebBrowserAxDialog::event(QEvent* event) {
       return true;
     }
     if (message->id() == WM_QV_LAYOUT && message->lParam() == 0) {
-      WindowLayoutCommand(kLayoutWriteValue, kWebBrowserSlot,
-                          static_cast<std::intptr_t>(message->wParam()));
+      WindowLayoutCommand(kLayoutWriteValue, kWebBrowserSlot, static_cast<int>(message->wParam()));
       message->setResult(1);
       return true;
     }
@@ -245,14 +244,14 @@ void CWebBrowserAxDialog::moveEvent(QMoveEvent* event) {
   QDialog::moveEvent(event);
   if (WindowBySlot(kWebBrowserSlot) != this) return;
   WindowPlace place{x(), y(), width(), height()};
-  WindowLayoutCommand(kLayoutStorePlace, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStorePlace, kWebBrowserSlot, &place);
 }
 
 void CWebBrowserAxDialog::resizeEvent(QResizeEvent* event) {
   QDialog::resizeEvent(event);
   if (WindowBySlot(kWebBrowserSlot) != this) return;
   WindowPlace place{x(), y(), width(), height()};
-  WindowLayoutCommand(kLayoutStoreRect, kWebBrowserSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, kWebBrowserSlot, &place);
 }
 
 CWebBrowserAxDialog* CreateWebBrowserWindow(QWidget* parent) {

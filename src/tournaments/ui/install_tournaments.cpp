@@ -160,8 +160,7 @@ void PlaceTournamentWindow(QWidget* window) {
   if (window == nullptr || room == nullptr) return;
   const QRect area = WindowScreenRect(room);
   MessageRect status;
-  WindowLayoutCommand(kLayoutReadFrameRect, kGameStatusSlot,
-                      reinterpret_cast<std::intptr_t>(&status));
+  WindowLayoutCommand(kLayoutReadFrameRect, kGameStatusSlot, &status);
   const MessageRect place = BelowPanel(
       status, {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
       window->width());

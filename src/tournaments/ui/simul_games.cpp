@@ -363,7 +363,8 @@ bool SimulGamesWindow::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     if (m->id() == WM_QV_LAYOUT) {
-      if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kSimulGamesSlot, m->wParam());
+      if (m->lParam() == 0)
+        WindowLayoutCommand(kLayoutWriteValue, kSimulGamesSlot, static_cast<int>(m->wParam()));
       m->setResult(0);
       return true;
     }

@@ -7,6 +7,7 @@
 #include "../../gui/qt_test_app.h"
 #include "board/panels/panel_hooks.h"
 #include "platform/qt/app_event.h"
+#include "platform/qt/message_payloads.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -217,9 +218,8 @@ TEST_F(GameStatusWindowTest, LayoutFollowsTheWindowSize) {
   EXPECT_EQ(SendAppMessage(window_.get(), WM_QV_LAYOUT, 1, 0), 0);
   EXPECT_TRUE(window_->Compact());
   EXPECT_EQ(window_->Layout().kind, StatusLayoutKind::kCompact);
-  int size[2] = {0, 0};
-  EXPECT_EQ(SendAppMessage(window_.get(), WM_QV_LAYOUT, reinterpret_cast<std::uintptr_t>(size), 1),
-            1);
+  LayoutSizeRequest size = {0, 0};
+  EXPECT_EQ(SendAppMessageWith(window_.get(), WM_QV_LAYOUT, size, 0, 1), 1);
   EXPECT_EQ(size[1],
             window_->Layout().white.name.height + window_->Layout().black.name.height + 22);
   SendAppMessage(window_.get(), WM_QV_LAYOUT, 0, 0);
@@ -238,8 +238,7 @@ TEST_F(GameStatusWindowTest, TruncatingCutsListAndMainLine) {
   GameRecord* game = NewPlainGame();
   Play(game, "e4 e5 Nf3 Nc6");
   window_->Refresh();
-  WindowLayoutCommand(kLayoutRegisterWindow, kGameStatusSlot,
-                      reinterpret_cast<std::intptr_t>(window_.get()));
+  WindowLayoutCommand(kLayoutRegisterWindow, kGameStatusSlot, window_.get());
   EXPECT_EQ(TruncateMoveList(5), -1);  // beyond the list
   EXPECT_EQ(TruncateMoveList(-1), -1);
   ASSERT_EQ(TruncateMoveList(3), 1);

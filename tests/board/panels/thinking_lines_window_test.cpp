@@ -11,6 +11,7 @@
 #include "board/panels/panel_hooks.h"
 #include "game/personality.h"
 #include "platform/qt/app_event.h"
+#include "platform/qt/message_payloads.h"
 
 namespace qv {
 namespace {
@@ -178,9 +179,8 @@ TEST_F(ThinkingLinesWindowTest, MinimumSizeAndCompactHeight) {
   const int heading = QFontMetrics(window_->font()).horizontalAdvance("Corvid (Black):");
   EXPECT_GE(window_->minimumWidth(), 5 + heading + 10 - 4);
   SendAppMessage(window_.get(), WM_QV_LAYOUT, 1, 0);
-  int size[2] = {0, 0};
-  ASSERT_EQ(SendAppMessage(window_.get(), WM_QV_LAYOUT, reinterpret_cast<std::uintptr_t>(size), 1),
-            1);
+  LayoutSizeRequest size = {0, 0};
+  ASSERT_EQ(SendAppMessageWith(window_.get(), WM_QV_LAYOUT, size, 0, 1), 1);
   EXPECT_GT(size[1], 0);
   EXPECT_EQ(window_->minimumHeight(), size[1]);
   EXPECT_EQ(window_->maximumHeight(), size[1]);

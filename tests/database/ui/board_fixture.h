@@ -70,8 +70,8 @@ class DropParent : public QWidget {
       auto* message = static_cast<AppMessageEvent*>(event);
       if (message->id() == SBN_DROP) {
         asked.push_back(message->wParam());
-        if (answer)
-          *reinterpret_cast<std::uint16_t*>(message->lParam()) = answer(message->wParam());
+        DropAnswer* reply = DropAnswerOf(*message);
+        if (answer && reply != nullptr) reply->landing = answer(message->wParam());
         message->setResult(1);
         return true;
       }

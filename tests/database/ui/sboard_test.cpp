@@ -131,19 +131,22 @@ TEST_F(SBoardTest, PrivateMessagesDriveTheSameBoard) {
   SetSBoardPosition(board_, squares);
   EXPECT_EQ(board_->Drawn()[0], 12);
   EXPECT_EQ(board_->Drawn()[63], 4);
-  std::uint8_t back[64] = {};
-  SendAppMessage(board_, SBM_GETPOSITION, 0, reinterpret_cast<std::intptr_t>(back));
-  EXPECT_EQ(std::memcmp(back, squares, 64), 0);
-  // The palette's picture: a new image the caller owns, on the dark square.
-  std::unique_ptr<QImage> cell(reinterpret_cast<QImage*>(
-      SendAppMessage(board_, SBM_PIECEBITMAP, (static_cast<std::uint32_t>(0xFFFE) << 16) | 13)));
-  ASSERT_NE(cell, nullptr);
-  EXPECT_EQ(cell->size(), QSize(kCell, kCell));
-  EXPECT_EQ(cell->pixel(0, 0), kDark);
-  EXPECT_EQ(cell->pixel(kCell / 2, kCell / 2), PieceColour(13));
+  SBoardSquares back = {};
+  SendAppMessageWith(board_, SBM_GETPOSITION, back);
+  EXPECT_EQ(std::memcmp(back.data(), squares, 64), 0);
+  // The palette's picture, on the dark square.
+  QImage cell;
+  ASSERT_EQ(SendAppMessageWith(board_, SBM_PIECEBITMAP, cell,
+                               (static_cast<std::uint32_t>(0xFFFE) << 16) | 13),
+            1);
+  EXPECT_EQ(cell.size(), QSize(kCell, kCell));
+  EXPECT_EQ(cell.pixel(0, 0), kDark);
+  EXPECT_EQ(cell.pixel(kCell / 2, kCell / 2), PieceColour(13));
   // Without a piece set there is no picture and nothing to slide.
   SBoard bare(nullptr, 0);
-  EXPECT_EQ(SendAppMessage(&bare, SBM_PIECEBITMAP, 13), 0);
+  QImage none;
+  EXPECT_EQ(SendAppMessageWith(&bare, SBM_PIECEBITMAP, none, 13), 0);
+  EXPECT_TRUE(none.isNull());
   EXPECT_EQ(SendAppMessage(&bare, SBM_ANIMATEMOVE, 0 | (8 << 8) | (12 << 16)), 0);
 }
 

@@ -57,6 +57,62 @@ TEST(AppMessages, SendAnswersAtOncePostArrivesInOrderAndWorkersPost) {
   EXPECT_EQ(receiver.commands, std::vector<int>{40011});
 }
 
+// Fills in the rectangle of WM_QV_GETROOMRECT and records what each message
+// carried, as a window that answers a request would.
+class RectAnswerer : public QObject {
+ public:
+  int carried = 0;     // messages that carried a rectangle
+  int refused = 0;     // messages whose payload was missing or of another type
+  MessageRect posted;  // the last rectangle a posted message brought
+  bool event(QEvent* event) override {
+    if (event->type() != AppMessageEvent::EventType()) return QObject::event(event);
+    auto* message = static_cast<AppMessageEvent*>(event);
+    MessageRect* rect = MessagePayload<MessageRect>(*message, WM_QV_GETROOMRECT);
+    if (rect == nullptr) {
+      ++refused;
+      return true;
+    }
+    ++carried;
+    posted = *rect;
+    *rect = {1, 2, 30, 40};
+    message->setResult(1);
+    return true;
+  }
+};
+
+TEST(AppMessages, APayloadIsReadOnlyAsItsOwnTypeAndForItsOwnMessage) {
+  RectAnswerer receiver;
+  MessageRect rect;
+  EXPECT_EQ(SendAppMessageWith(&receiver, WM_QV_GETROOMRECT, rect), 1);
+  EXPECT_EQ(rect.right, 30);  // filled in place before the send returned
+  EXPECT_EQ(rect.bottom, 40);
+
+  // A payload of another type, an integer that once would have held an
+  // address, or the right payload on another message: none reads as a rect.
+  int notARect = 7;
+  EXPECT_EQ(SendAppMessageWith(&receiver, WM_QV_GETROOMRECT, notARect), 0);
+  EXPECT_EQ(SendAppMessage(&receiver, WM_QV_GETROOMRECT, 0, reinterpret_cast<std::intptr_t>(&rect)),
+            0);
+  EXPECT_EQ(SendAppMessageWith(&receiver, WM_QV_SETROOMRECT, rect), 0);
+  EXPECT_EQ(notARect, 7);
+  EXPECT_EQ(receiver.refused, 3);
+  EXPECT_EQ(receiver.carried, 1);
+
+  // A worker's record is posted as a copy the event owns: the worker's own
+  // record may be gone by the time the main thread takes the message.
+  std::intptr_t fromWorker = -1;
+  std::thread worker([&] {
+    MessageRect local{5, 6, 7, 8};
+    fromWorker = SendAppMessageWith(&receiver, WM_QV_GETROOMRECT, local);
+  });
+  worker.join();
+  EXPECT_EQ(fromWorker, 0);
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(receiver.carried, 2);
+  EXPECT_EQ(receiver.posted.left, 5);
+  EXPECT_EQ(receiver.posted.bottom, 8);
+}
+
 TEST(LoopControl, QuitPostedFromAWorkerEndsTheLoopWhenTaken) {
   SetMainLoopRunning(true);
   std::thread worker([] { PostQuitMessage(3); });

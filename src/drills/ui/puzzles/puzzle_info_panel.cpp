@@ -113,7 +113,8 @@ bool PuzzleInfoPanel::event(QEvent* e) {
   if (e->type() == AppMessageEvent::EventType()) {
     auto* m = static_cast<AppMessageEvent*>(e);
     if (m->id() == WM_QV_LAYOUT) {
-      if (m->lParam() == 0) WindowLayoutCommand(kLayoutWriteValue, kPuzzleInfoSlot, m->wParam());
+      if (m->lParam() == 0)
+        WindowLayoutCommand(kLayoutWriteValue, kPuzzleInfoSlot, static_cast<int>(m->wParam()));
       m->setResult(0);
       return true;
     }

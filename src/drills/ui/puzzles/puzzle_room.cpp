@@ -238,8 +238,7 @@ void PlacePuzzlePanel() {
   PuzzleInfoPanel* panel = ThePuzzleInfoPanel();
   if (panel == nullptr) return;
   MessageRect rect;
-  WindowLayoutCommand(kLayoutReadFrameRect, kPuzzleInfoSlot,
-                      reinterpret_cast<std::intptr_t>(&rect));
+  WindowLayoutCommand(kLayoutReadFrameRect, kPuzzleInfoSlot, &rect);
   if (rect.left < rect.right && rect.top != rect.bottom) return;
   WindowPlace place = kDefaultPanelPlace;
   if (QWidget* frame = TheMainFrame()) {
@@ -248,7 +247,7 @@ void PlacePuzzlePanel() {
     place.y = corner.y();
   }
   panel->setGeometry(place.x, place.y, place.width, place.height);
-  WindowLayoutCommand(kLayoutStoreRect, kPuzzleInfoSlot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, kPuzzleInfoSlot, &place);
   ShowWindowSlot(kPuzzleInfoSlot, kShowShow);
 }
 

@@ -142,7 +142,7 @@ void StorePlace(const QWidget* window, int slot) {
   if (window == nullptr || !window->isVisible()) return;
   const QRect r = WindowScreenRect(window);
   WindowPlace place{r.x(), r.y(), r.width(), r.height()};
-  WindowLayoutCommand(kLayoutStoreRect, slot, reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, slot, &place);
 }
 
 // Frames the moves of the current stop with a one-pixel light line.

@@ -377,8 +377,7 @@ void TutorialEditor::resizeEvent(QResizeEvent* e) {
   narration_->setGeometry(120, 60 + commandsHeight, w - 130, (h - 70) / 3);
   if (isVisible()) {
     WindowPlace place{x(), y(), w, h};
-    WindowLayoutCommand(kLayoutStoreRect, kTutorialEditorSlot,
-                        reinterpret_cast<std::intptr_t>(&place));
+    WindowLayoutCommand(kLayoutStoreRect, kTutorialEditorSlot, &place);
   }
 }
 
@@ -386,8 +385,7 @@ void TutorialEditor::moveEvent(QMoveEvent* e) {
   QDialog::moveEvent(e);
   if (!isVisible()) return;
   WindowPlace place{x(), y(), width(), height()};
-  WindowLayoutCommand(kLayoutStoreRect, kTutorialEditorSlot,
-                      reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, kTutorialEditorSlot, &place);
 }
 
 // Keys and the mouse wheel that no edit or list takes go to the board

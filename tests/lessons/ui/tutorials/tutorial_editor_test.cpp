@@ -390,8 +390,7 @@ TEST_F(TutorialEditorWithPlayerTest, ThePlayerTakesItsPlaceFromTheRoomLayout) {
   // window is kept inside it.
   TheRoomWindow()->setGeometry(0, 0, 800, 600);
   WindowPlace place{120, 90, 500, 340};
-  WindowLayoutCommand(kLayoutStoreRect, kTutorialWindowSlot,
-                      reinterpret_cast<std::intptr_t>(&place));
+  WindowLayoutCommand(kLayoutStoreRect, kTutorialWindowSlot, &place);
   QWidget* window = StartTutorial(path_.string(), 0, &owner_, false, true, -1, -1, -1, -1);
   ASSERT_NE(window, nullptr);
   // The layout keeps the window's place with its frame.
