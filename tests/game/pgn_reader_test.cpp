@@ -367,9 +367,9 @@ TEST_F(PgnReaderTest, TemporaryIndexReadsGamesByNumberAndLeavesNothingBehind) {
   ASSERT_EQ(OpenPgnIndex(path.string(), count), 0);
   EXPECT_EQ(count, 4);
   EXPECT_FALSE(OpenPgnIndexState().UsedIndexFile());
-  const std::string temp = OpenPgnIndexState().TempIndexPath();
-  EXPECT_EQ(fs::path(temp).parent_path(), dir_);
-  EXPECT_EQ(fs::file_size(temp), 32u);
+  // The index is written, yet no file of it lies in the folder, even while open.
+  EXPECT_EQ(OpenPgnIndexState().TempIndexSize(), 32);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
   EXPECT_EQ(PgnGameOffset(1), 16);
   EXPECT_EQ(PgnGameOffset(2), 16 + 39);
   EXPECT_EQ(PgnGameOffset(0), -1);
@@ -389,7 +389,7 @@ TEST_F(PgnReaderTest, TemporaryIndexReadsGamesByNumberAndLeavesNothingBehind) {
   EXPECT_EQ(ReadPgnGameAt(game, 4), kPgnReadIndexOutOfRange);
 
   ClosePgnIndex();
-  EXPECT_FALSE(fs::exists(temp));
+  EXPECT_EQ(OpenPgnIndexState().TempIndexSize(), -1);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
   EXPECT_EQ(ReadPgnGameAt(game, 0), kPgnInternalError);
   EXPECT_EQ(ReadPgnGameTitle(game, title, 0), kPgnInternalError);

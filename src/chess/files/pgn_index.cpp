@@ -53,12 +53,17 @@ PgnIndex::~PgnIndex() {
   Close();
 }
 
+std::int64_t PgnIndex::TempIndexSize() const {
+  if (tempFile_ == nullptr) return -1;
+  struct stat status {};
+  if (fstat(fileno(tempFile_), &status) != 0) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
 void PgnIndex::Close() {
   pgn_.Close();
   if (tempFile_ != nullptr) std::fclose(tempFile_);
   tempFile_ = nullptr;
-  if (!tempPath_.empty()) unlink(tempPath_.c_str());
-  tempPath_.clear();
   entries_.clear();
   open_ = scanning_ = insideTags_ = usedIndexFile_ = false;
   lineCounter_ = 0;
@@ -140,7 +145,9 @@ int PgnIndex::Step(const std::string& path, bool continuing) {
       Close();
       return kPgnCannotCreateIndex;
     }
-    tempPath_ = name;
+    // Nameless from the start: the file goes with its descriptor, also when
+    // the program ends without closing the index.
+    unlink(name.c_str());
     tempFile_ = fdopen(fd, "w+b");
     if (tempFile_ == nullptr) {
       ::close(fd);

@@ -63,8 +63,10 @@ class PgnIndex {
   const std::vector<PgnIndexEntry>& Entries() const { return entries_; }
   // True when an existing ".IDX" file was used.
   bool UsedIndexFile() const { return usedIndexFile_; }
-  // Path of the temporary index while one exists, else empty.
-  const std::string& TempIndexPath() const { return tempPath_; }
+  // Size in bytes of the temporary index while one exists, else -1. The
+  // index has no name in any folder: it goes when it is closed or the
+  // program ends.
+  std::int64_t TempIndexSize() const;
   PgnFileSource& File() { return pgn_; }
   // Places the file at game n (from 0) with the line counter before its first
   // line; false when n is out of range or the seek fails.
@@ -76,7 +78,6 @@ class PgnIndex {
   PgnFileSource pgn_;
   std::vector<PgnIndexEntry> entries_;
   std::string tempFolder_;
-  std::string tempPath_;
   std::FILE* tempFile_ = nullptr;
   bool open_ = false;
   bool scanning_ = false;
