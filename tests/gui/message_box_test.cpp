@@ -294,11 +294,14 @@ TEST_F(MessageBoxTest, CountdownEndsModelessBoxesWithTimeout) {
   EXPECT_TRUE(QTest::qWaitFor([&] { return box.isNull(); }, 2000));
   EXPECT_EQ(results, std::vector<int>{kIdMsgBoxTimeout});
   EXPECT_EQ(ModelessMessageBoxCount(), 0);
+  // With no box left the tick stops, and it starts again for the next box.
+  EXPECT_FALSE(ModelessMessageBoxTicking());
 
   // Countdown 3 outlives countdown 0 by three ticks; -60 never ends.
   QElapsedTimer clock;
   clock.start();
   QPointer<MessageBoxDialog> later = ShowModelessMessageBoxTimed("Later", kMbOk, nullptr, 0, 3);
+  EXPECT_TRUE(ModelessMessageBoxTicking());
   EXPECT_TRUE(QTest::qWaitFor([&] { return later.isNull(); }, 2000));
   EXPECT_GE(clock.elapsed(), 3 * 20);
 

@@ -141,6 +141,8 @@ class ModelessBoxList {
   void Remove(MessageBoxDialog* box) {
     std::lock_guard lock(mutex_);
     entries_.remove_if([box](const ModelessEntry& e) { return e.key == box; });
+    // No box left to count down: the tick would wake the program for nothing.
+    if (entries_.empty() && timer_ != nullptr) timer_->stop();
   }
   int Count() {
     std::lock_guard lock(mutex_);
@@ -150,14 +152,19 @@ class ModelessBoxList {
     std::lock_guard lock(mutex_);
     if (timer_ != nullptr) timer_->setInterval(ms);
   }
+  bool Ticking() {
+    std::lock_guard lock(mutex_);
+    return timer_ != nullptr && timer_->isActive();
+  }
 
  private:
   void EnsureTimer() {
-    if (timer_ != nullptr) return;
-    timer_ = new QTimer(QCoreApplication::instance());
-    timer_->setInterval(g_tickInterval);
-    QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
-    timer_->start();
+    if (timer_ == nullptr) {
+      timer_ = new QTimer(QCoreApplication::instance());
+      timer_->setInterval(g_tickInterval);
+      QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
+    }
+    if (!timer_->isActive()) timer_->start();
   }
   void Tick() {
     std::lock_guard lock(mutex_);
@@ -536,6 +543,10 @@ MessageBoxDialog* CurrentModelessMessageBox() {
 
 int ModelessMessageBoxCount() {
   return ModelessList().Count();
+}
+
+bool ModelessMessageBoxTicking() {
+  return ModelessList().Ticking();
 }
 
 void SetMessageBoxChessFont(bool on) {

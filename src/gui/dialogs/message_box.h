@@ -161,6 +161,8 @@ void CloseModelessMessageBox();
 MessageBoxDialog* CurrentModelessMessageBox();
 // Number of modeless boxes in the countdown list.
 int ModelessMessageBoxCount();
+// Whether the countdown's tick runs: only while the list holds a box.
+bool ModelessMessageBoxTicking();
 
 // While on, main-window boxes show their text in the chess figurine font.
 void SetMessageBoxChessFont(bool on);

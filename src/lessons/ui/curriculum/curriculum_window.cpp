@@ -248,12 +248,11 @@ CurriculumWindow::CurriculumWindow(QWidget* owner) : QDialog(owner, Qt::Tool) {
       single_->addWidget(made);
   }
   loadTile();
-  // The Craft of Study button blinks for as long as the window is there.
+  // The Craft of Study button blinks while the window is shown (see showEvent).
   blink_ = new QTimer(this);
   blink_->setInterval(kCraftBlinkMs);
   connect(blink_, &QTimer::timeout, this, &CurriculumWindow::blinkTick);
   loadCraftPictures();
-  blink_->start();
   layout->addWidget(tabs_);
   layout->addWidget(single_);
   connect(tabs_, &QTabWidget::currentChanged, this, [this](int) {
@@ -620,6 +619,23 @@ void CurriculumWindow::showTreatise(const std::string& title, int number) {
   connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
   CenterWindow(&dialog);
   RunModalDialog(&dialog, false);
+}
+
+bool CurriculumWindow::blinking() const {
+  return blink_->isActive();
+}
+
+// The window is made hidden with the tool windows at start-up and hidden again
+// outside the academy rooms: hidden, its blink would wake the program four
+// times a second for nothing.
+void CurriculumWindow::showEvent(QShowEvent* event) {
+  blink_->start();
+  QDialog::showEvent(event);
+}
+
+void CurriculumWindow::hideEvent(QHideEvent* event) {
+  blink_->stop();
+  QDialog::hideEvent(event);
 }
 
 void CurriculumWindow::closeEvent(QCloseEvent* event) {

@@ -80,9 +80,12 @@ class CurriculumWindow : public QDialog {
   // One tick of the Craft of Study button's blink (its timer's); the ticks so far.
   void blinkTick();
   int blinkCount() const { return blinkCount_; }
+  bool blinking() const;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
   void reject() override;
 
  private:

@@ -271,6 +271,24 @@ TEST_F(CurriculumWindowTest, TheCraftOfStudyBlinksAndANewSkinBringsItsPictures) 
   ShutdownGui();
 }
 
+// The window is made hidden at start-up; hidden, its blink does not wake the
+// program.
+TEST_F(CurriculumWindowTest, TheCraftOfStudyBlinksOnlyWhileTheWindowIsShown) {
+  SetCurrentRoomId(kRoomAcademy);
+  SetAcademyCourse(kCourseVarek);
+  CurriculumWindow* window = CreateCurriculumWindow(&frame_);
+  ASSERT_NE(window, nullptr);
+  EXPECT_FALSE(window->blinking());
+  ShowCurriculumWindow(true);
+  ASSERT_TRUE(window->isVisible());
+  EXPECT_TRUE(window->blinking());
+  ShowCurriculumWindow(false);
+  ASSERT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->blinking());
+  ShowCurriculumWindow(true);
+  EXPECT_TRUE(window->blinking());
+}
+
 // In the narrowest place a layout gives the window, every list button shows
 // its whole name ("The Craft of Study", not "The C...Study").
 TEST_F(CurriculumWindowTest, TheListButtonsShowTheirWholeNames) {
