@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <array>
 
@@ -68,13 +69,21 @@ void FitIntoClient(int slot, QWidget* window);
 // A top-level window has no frame until the window system shows it, so the
 // first placing gives its client area the whole place and the frame reaches
 // past it. This places the window once more as soon as its frame is known (or
-// lets go when the window is hidden or placed anew).
+// lets go when the window is hidden or placed anew). A window shown again
+// after it was hidden may be framed around its client area where it stands,
+// with no move or resize to tell of it: once shown, the frame is looked for
+// on a timer as well, for a while.
 class FramePlacer : public QObject {
  public:
   FramePlacer(QWidget* window, const QRect& rect, bool keepSize, int slot)
       : QObject(window), window_(window), rect_(rect), keepSize_(keepSize), slot_(slot) {
     setObjectName(kName);
     window->installEventFilter(this);
+    look_.setInterval(kLookMs);
+    connect(&look_, &QTimer::timeout, this, [this] {
+      if (!PlaceIfFramed() && ++looks_ >= kLooks) Done();
+    });
+    if (window->isVisible()) look_.start();
   }
   static constexpr const char* kName = "framePlacer";
 
@@ -85,24 +94,35 @@ class FramePlacer : public QObject {
     if (type == QEvent::Hide) {
       Done();
     } else if (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) {
-      if (window_->frameGeometry().size() != window_->size()) {
-        QWidget* window = window_;
-        const QRect rect = rect_;
-        const bool keepSize = keepSize_;
-        const int slot = slot_;
-        Done();
-        PlaceWindow(window, rect, keepSize);
-        // A tool window that will not shrink to its place now has the frame
-        // it reaches down or right with: in again.
-        if (slot >= 0) FitIntoClient(slot, window);
+      if (!PlaceIfFramed() && type == QEvent::Show && !look_.isActive()) {
+        looks_ = 0;
+        look_.start();
       }
     }
     return false;
   }
 
  private:
+  static constexpr int kLookMs = 50;
+  static constexpr int kLooks = 60;
+
+  // Places the window again when the window system has framed it.
+  bool PlaceIfFramed() {
+    if (window_->frameGeometry().size() == window_->size()) return false;
+    QWidget* window = window_;
+    const QRect rect = rect_;
+    const bool keepSize = keepSize_;
+    const int slot = slot_;
+    Done();
+    PlaceWindow(window, rect, keepSize);
+    // A tool window that will not shrink to its place now has the frame
+    // it reaches down or right with: in again.
+    if (slot >= 0) FitIntoClient(slot, window);
+    return true;
+  }
   // Gone as soon as the events under way are through; nothing finds it meanwhile.
   void Done() {
+    look_.stop();
     window_->removeEventFilter(this);
     setObjectName(QString());
     deleteLater();
@@ -111,6 +131,8 @@ class FramePlacer : public QObject {
   QRect rect_;
   bool keepSize_;
   int slot_;
+  QTimer look_;
+  int looks_ = 0;
 };
 
 // Places a window at a screen rectangle (its frame's rectangle for a top-level

@@ -2,7 +2,9 @@
 the wrong way after a loaded game, a reloaded game's computer player lost,
 a clock that ran under a dialog, panels over the board of a maximised frame,
 a computer that never moved at infinite time, the reference book refused by
-its editor, a position search that took the initial position."""
+its editor, a position search that took the initial position, the Kids
+Academy window over the frame's title bar, Thinking Lines over Game Status in
+Ranked Play."""
 
 import os
 import re
@@ -19,9 +21,14 @@ FORCE_MOVE = 40020
 THINKING_LINES = 40034
 ROOM_LIBRARY = 5
 ROOM_DATABASE = 8
+ROOM_KIDS_ACADEMY = 3
+ROOM_RANKED_PLAY = 9
 OPEN_DATABASE = 40100
 OPENINGS_BOOK_EDITOR = "5330"
 NO_TIME_LIMIT_MS = 59999000
+# The hook gives a window's client area; a window manager's title bar stands
+# above it, and is taller than this.
+TITLE_BAR_MIN = 15
 
 
 def clocks(j):
@@ -296,6 +303,56 @@ def database_searches_the_position_shown(j):
     steps.back_to_lobby(j)
 
 
+def room_rect(j):
+    """The main window's client area, where the tool windows stand."""
+    x, y, w, h = (int(v) for v in j.ask("widget Room").split())
+    return x, y, x + w, y + h
+
+
+def with_title_bar(place):
+    return place[0], place[1] - TITLE_BAR_MIN, place[2], place[3]
+
+
+def check_inside_room(j, title, when):
+    """The tool window, its title bar too, stands inside the client area."""
+    place = window_rect(j, title)
+    if place is None:
+        raise JourneyFailed(f"{when}: '{title}' is not shown")
+    room = room_rect(j)
+    framed = with_title_bar(place)
+    if framed[0] < room[0] or framed[1] < room[1] or framed[2] > room[2] or framed[3] > room[3]:
+        raise JourneyFailed(f"{when}: '{title}' at {place} (its title bar above it) "
+                            f"is not inside the client area {room}")
+    return place
+
+
+def kids_academy_inside_the_frame(j):
+    steps.enter_room(j, "choice17", ROOM_KIDS_ACADEMY)
+    j.wait_widget("Kids Academy", 30)
+    time.sleep(1)
+    j.shot("kids-academy")
+    check_inside_room(j, "Kids Academy", "in the Kids Academy")
+    steps.back_to_lobby(j)
+
+
+def ranked_play_panels_apart(j):
+    """Game Status and Thinking Lines, shown in a room before, stand apart in
+    Ranked Play: neither's title bar over the other."""
+    steps.enter_room(j, "choice5", ROOM_RANKED_PLAY)
+    steps.close_dialogs(j)
+    if "Thinking Lines" not in j.state().get("windows", "").split("|"):
+        j.menu(THINKING_LINES)
+    j.wait_widget("Thinking Lines", 30)
+    time.sleep(1)
+    j.shot("ranked-play-panels")
+    status = check_inside_room(j, "Game Status", "in Ranked Play")
+    lines = check_inside_room(j, "Thinking Lines", "in Ranked Play")
+    if overlaps(with_title_bar(status), with_title_bar(lines)):
+        raise JourneyFailed(f"in Ranked Play 'Thinking Lines' at {lines} and 'Game Status' at "
+                            f"{status} cover each other (title bars counted)")
+    steps.back_to_lobby(j)
+
+
 # In order: each step starts where the one before it ended. The steps below
 # the first have not yet passed a run on the program and wait outside the
 # list: the reloaded game's Load shows no game list.
@@ -307,6 +364,8 @@ STEPS = [
     ("infinite time: the computer thinks until Force Move", infinite_time_until_force_move),
     ("the book editor opens the reference book read-only", book_editor_opens_the_reference),
     ("database: search the position shown", database_searches_the_position_shown),
+    ("the Kids Academy window inside the frame", kids_academy_inside_the_frame),
+    ("Ranked Play: Game Status and Thinking Lines apart", ranked_play_panels_apart),
 ]
 NOT_YET_RUN = []
 

@@ -676,6 +676,9 @@ void ShowCurriculumWindow(bool show) {
       UnregisterWindowSlot();
       return;
     }
+    // The controls of the room and course first: the window is placed by
+    // the size they need, not by that of the pages and buttons of another.
+    if (show) window->chooseControls();
     // Its first showing: where the room's layout keeps it, else over the
     // main frame.
     if (show && !window->placed()) {
@@ -689,10 +692,7 @@ void ShowCurriculumWindow(bool show) {
     }
     window->setVisible(show);
     ShowWindowSlot(kCurriculumSlot, show ? kShowShow : kShowHide);
-    if (show) {
-      window->chooseControls();
-      window->raise();
-    }
+    if (show) window->raise();
   }
   if (window != nullptr) {
     const bool panel = AcademyPanelShown();

@@ -23,6 +23,9 @@
 
 #include "../../../gui/qt_test_app.h"
 #include "app/app_state.h"
+#include "app/layout_file.h"
+#include "app/room_layouts.h"
+#include "app/window_slot_ids.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/gui_skin.h"
 #include "lessons/curriculum/curriculum.h"
@@ -305,6 +308,38 @@ TEST_F(CurriculumWindowTest, TheListButtonsShowTheirWholeNames) {
     if (!button->isVisibleTo(window)) continue;
     EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
   }
+  ShutdownGui();
+}
+
+// Shown by a room of the 1024x768 layouts, the window takes the place the
+// layout gives it: no taller than the controls of that room and course make
+// it, whatever the other courses' pages need, so that it fits inside the
+// main window.
+TEST_F(CurriculumWindowTest, TheWindowFitsThePlaceOfTheRoomsLayout) {
+  fs::copy(fs::path(QV_SOURCE_DIR) / "data" / "Skin", root_ / "Data" / "Skin",
+           fs::copy_options::recursive);
+  ASSERT_TRUE(InitGuiSkin());
+  struct Case {
+    int room;
+    int course;
+  };
+  for (const Case& c : {Case{kRoomKidsAcademy, kCourseKids}, Case{kRoomAcademy, kCourseVarek},
+                        Case{kRoomAcademy, kCourseQuorvane}}) {
+    SCOPED_TRACE("room " + std::to_string(c.room) + ", course " + std::to_string(c.course));
+    LoadWindowLayouts(std::string(QV_SOURCE_DIR) + "/data/Layouts/Default1024x768.LAY");
+    SetCurrentLayoutIndex(c.room);
+    const SlotLayout& place = RoomLayoutRecord(c.room)->slots[kCurriculumSlot];
+    const int height = place.bottom - place.top;
+    ASSERT_GT(height, 400);
+    CurriculumWindow* window = Open(c.room, c.course);
+    ASSERT_NE(window, nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_LE(window->frameGeometry().height(), height);
+    EXPECT_LE(window->minimumSizeHint().height(), height);
+    delete window;
+  }
+  ResetRoomLayouts();
   ShutdownGui();
 }
 
