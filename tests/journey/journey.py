@@ -397,18 +397,21 @@ def run_legs(args, legs):
             "--leg", leg, "--out", os.path.join(args.out, leg)]
         children[leg] = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
     threads = []
+    output = threading.Lock()
     for leg, child in children.items():
         def relay(stream=child.stdout):
             for line in iter(stream.readline, b""):
-                sys.stdout.write(line.decode("utf-8", "replace"))
-                sys.stdout.flush()
+                with output:
+                    sys.stdout.write(line.decode("utf-8", "replace"))
+                    sys.stdout.flush()
         thread = threading.Thread(target=relay, daemon=True)
         thread.start()
         threads.append(thread)
     failed = []
     for leg, child in children.items():
-        if child.wait() != 0:
-            failed.append(leg)
+        status = child.wait()
+        if status != 0:
+            failed.append(f"{leg} (exit status {status})")
     for thread in threads:
         thread.join(10)
     took = time.monotonic() - started

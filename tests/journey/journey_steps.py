@@ -213,6 +213,11 @@ def run_play(j):
         share, wakeups, by_thread = j.idle_figures(10)
         print(f"{j.tag}   idle lobby: {share:.2f} % of a core, {wakeups:.1f} wake-ups a second "
               f"({', '.join(f'{n} {w:.1f}' for n, w in sorted(by_thread.items()))})")
+        # Nothing changes in the idle lobby, so nothing should wake the program
+        # (one stray wake-up in the ten seconds is allowed).
+        if share >= 1.0 or wakeups > 0.1:
+            raise JourneyFailed(f"the idle lobby takes {share:.2f} % of a core and wakes "
+                                f"{wakeups:.1f} times a second")
 
     with j.step("game room"):
         enter_room(j, "choice0", ROOM_GAME)
