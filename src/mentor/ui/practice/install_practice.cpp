@@ -2,7 +2,7 @@
 
 #include "mentor/ui/practice/practice_dialogs.h"
 #include "mentor/ui/practice/practice_windows.h"
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 #include "shell/main_frame.h"
 
 namespace qv {

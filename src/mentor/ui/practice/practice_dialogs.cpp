@@ -32,7 +32,7 @@
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "reference/opening_book.h"
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
 

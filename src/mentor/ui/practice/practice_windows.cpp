@@ -13,8 +13,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/common_utils.h"
 #include "app/frame_tasks.h"
-#include "app/shell_utils.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -32,7 +32,7 @@
 #include "mentor/ui/practice/practice_state.h"
 #include "platform/app_messages.h"
 #include "platform/qt/modality.h"
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/notation.h"

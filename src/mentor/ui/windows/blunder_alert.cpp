@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "board/board_view.h"
 #include "chess/notation.h"

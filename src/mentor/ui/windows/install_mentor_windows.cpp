@@ -10,7 +10,7 @@
 #include "mentor/ui/windows/blunder_alert.h"
 #include "mentor/ui/windows/mentor_lines_window.h"
 #include "mentor/ui/windows/solve_for_mate.h"
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 #include "shell/room_commands.h"
 
 namespace qv {

@@ -22,7 +22,7 @@
 
 #include "../../../gui/qt_test_app.h"
 #include "../../../reference/test_book.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "game/game_cursor.h"

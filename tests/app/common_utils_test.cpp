@@ -1,4 +1,4 @@
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

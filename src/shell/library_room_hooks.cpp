@@ -1,4 +1,4 @@
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 
 namespace qv {
 

@@ -1,4 +1,4 @@
-#include "gui/util/shell_utils.h"
+#include "gui/util/desktop_utils.h"
 
 #include <sys/stat.h>
 

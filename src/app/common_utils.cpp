@@ -1,4 +1,4 @@
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 
 #include "chess/byte_image.h"
 #include "platform/native_path.h"
