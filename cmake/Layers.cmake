@@ -12,6 +12,10 @@ set(QV_LAYER_WINDOWS qv_board qv_render3d_ui qv_panels qv_game_ui qv_reference_u
                      qv_famous_ui qv_launcher_ui qv_minigames_ui)
 set(QV_LAYER_PROGRAM qv_program qvtw)
 set(QV_LAYER_NAMES CORES FRAME WINDOWS PROGRAM)
+# The general GUI (src/gui) stands on these libraries alone; its sources include
+# only gui/, app/, chess/ and platform/. What knows the game, the lessons or
+# the mentor belongs above it (the shell, or the windows of its subsystem).
+set(QV_GUI_NEEDS qv_platform qv_chess qv_app qv_platform_qt)
 
 function(qv_report_layer_problems problems)
   if(problems)
@@ -63,6 +67,10 @@ function(qv_check_layers)
         list(APPEND problems "${target} is a core and links ${link}")
       endif()
       list(FIND order ${link} link_rank)
+      if(target STREQUAL "qv_gui" AND NOT link_rank EQUAL -1 AND NOT link IN_LIST QV_GUI_NEEDS)
+        list(JOIN QV_GUI_NEEDS ", " needs)
+        list(APPEND problems "qv_gui links ${link}: the general GUI needs only ${needs}")
+      endif()
       if(link_rank GREATER rank)
         list(APPEND problems
              "${target} (${layer_of_${target}}) links ${link} (${layer_of_${link}}), which comes after it")
@@ -102,6 +110,11 @@ function(qv_check_includes)
       string(REGEX REPLACE "^#include [<\"]([^>\"]*)[>\"].*" "\\1" included "${line}")
       if(source MATCHES "^corvid/" AND included MATCHES "/" AND NOT included MATCHES "^corvid/")
         list(APPEND problems "src/${source} includes ${included}: the engine stands apart")
+        continue()
+      endif()
+      if(source MATCHES "^gui/" AND line MATCHES "^#include \"" AND included MATCHES "/"
+         AND NOT included MATCHES "^(gui|app|chess|platform)/")
+        list(APPEND problems "src/${source} includes ${included}: the general GUI needs only app/, chess/ and platform/")
         continue()
       endif()
       if(NOT included MATCHES "/" AND NOT included MATCHES "^Q")

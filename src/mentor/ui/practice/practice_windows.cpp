@@ -23,7 +23,6 @@
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
-#include "gui/sound/voice_requests.h"
 #include "lessons/lesson_script.h"
 #include "lessons/room_games.h"
 #include "mentor/ui/practice/demo_script.h"
@@ -35,6 +34,7 @@
 #include "shell/library_room_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "shell/sound/voice_requests.h"
 
 namespace qv {
 namespace {

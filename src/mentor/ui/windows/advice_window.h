@@ -15,7 +15,7 @@
 #include "app/command_ids.h"
 #include "app/window_slot_ids.h"
 #include "game/game_events.h"
-#include "gui/sound/voice_requests.h"
+#include "shell/sound/voice_requests.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -17,7 +17,6 @@
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
-#include "gui/sound/event_sounds.h"
 #include "gui/sound/sound_layer.h"
 #include "net/network_state.h"
 #include "platform/app_messages.h"
@@ -25,6 +24,7 @@
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
+#include "shell/sound/event_sounds.h"
 #include "shell/window_slots.h"
 
 namespace qv {

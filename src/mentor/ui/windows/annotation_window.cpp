@@ -23,11 +23,11 @@
 #include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
-#include "gui/sound/voice_requests.h"
 #include "platform/app_messages.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_menus.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/startup.h"
 #include "shell/window_slots.h"
 

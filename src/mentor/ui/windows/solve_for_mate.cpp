@@ -18,10 +18,10 @@
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "gui/dialogs/window_utils.h"
-#include "gui/sound/voice_requests.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
+#include "shell/sound/voice_requests.h"
 
 namespace qv {
 namespace {

@@ -10,8 +10,8 @@
 #include "../../../gui/qt_test_app.h"
 #include "app/app_state.h"
 #include "game/engine/mentor_tasks.h"
-#include "gui/print/printing.h"
 #include "platform/qt/app_event.h"
+#include "shell/game/printing.h"
 #include "shell/window_slots.h"
 
 namespace qv {

@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "../../../gui/qt_test_app.h"
-#include "../../../gui/sound_test_support.h"
+#include "../../../shell/sound/voice_test_support.h"
 #include "app/window_table.h"
 #include "board/panels/panel_hooks.h"
 #include "game/game_cursor.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "../../../gui/qt_test_app.h"
-#include "../../../gui/sound_test_support.h"
+#include "../../../shell/sound/voice_test_support.h"
 #include "app/text_table.h"
 #include "game/engine/mentor_services.h"
 #include "game/engine_answer.h"

@@ -1,4 +1,4 @@
-#include "gui/clipboard/clipboard.h"
+#include "shell/game/clipboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "gui/sound/voice_requests.h"
+#include "shell/sound/voice_requests.h"
 
 #include <unistd.h>
 

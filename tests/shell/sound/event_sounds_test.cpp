@@ -1,10 +1,11 @@
 // Event sounds and move announcements: the event of each kind of move, what
 // each piece-sound setting does with a played or refused move, the sound
 // scheme against the default files, and the scheme written once only.
-#include "gui/sound/event_sounds.h"
+#include "shell/sound/event_sounds.h"
 
 #include <gtest/gtest.h>
 
+#include "../../gui/qt_test_app.h"
 #include "app/app_state.h"
 #include "chess/notation.h"
 #include "game/game_record.h"
@@ -12,8 +13,7 @@
 #include "mentor/commentary/message_table.h"
 #include "mentor/commentary/move_words.h"
 #include "platform/registry_store.h"
-#include "qt_test_app.h"
-#include "sound_test_support.h"
+#include "voice_test_support.h"
 
 namespace qv {
 namespace {
@@ -29,10 +29,10 @@ MoveRecord Move(int from, int to, std::uint16_t flags) {
 constexpr int kE2 = 100, kE4 = 68;
 constexpr const char* kKey = "AppEvents\\Schemes\\Apps\\Quorvane Tidewater Edition";
 
-class EventSoundsTest : public SoundTest {
+class EventSoundsTest : public VoiceTest {
  protected:
   void SetUp() override {
-    SoundTest::SetUp();
+    VoiceTest::SetUp();
     SetSoundSchemeFile(Path("registry.ini"));
     TheSoundServices() = SoundServices{};
     TheSoundServices().boardViewPresent = [this] { return boardView; };
@@ -44,7 +44,7 @@ class EventSoundsTest : public SoundTest {
     SetCurrentGame(game);
   }
   void TearDown() override {
-    SoundTest::TearDown();
+    VoiceTest::TearDown();
     SetSoundSchemeFile("");
     TheSoundServices() = SoundServices{};
     UnregisterGame(game);

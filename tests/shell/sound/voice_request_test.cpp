@@ -1,14 +1,14 @@
 // Voice requests: one voice at a time, stops asked for during the frame task
 // pass carried out after it (a full stop never lost), pause, skip and the
 // state word, and requests that do not start.
-#include "gui/sound/voice_requests.h"
+#include "shell/sound/voice_requests.h"
 
 #include <gtest/gtest.h>
 
+#include "../../gui/qt_test_app.h"
 #include "game/game_record.h"
 #include "gui/sound/sound_services.h"
-#include "qt_test_app.h"
-#include "sound_test_support.h"
+#include "voice_test_support.h"
 
 namespace qv {
 namespace {

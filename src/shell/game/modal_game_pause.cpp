@@ -1,4 +1,4 @@
-#include "gui/dialogs/modal_game_pause.h"
+#include "shell/game/modal_game_pause.h"
 
 #include "game/chess_clock.h"
 #include "game/engine_answer.h"

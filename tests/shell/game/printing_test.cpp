@@ -2,7 +2,7 @@
 // streamed text, the certificate's fields and background, and real jobs
 // printed to PDF files that poppler's tools read back (the text, and the
 // diagram's squares as pixels).
-#include "gui/print/printing.h"
+#include "shell/game/printing.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,7 +27,6 @@
 #include "gui/clipboard/annotation_type.h"
 #include "gui/print/print_job.h"
 #include "gui/print/print_markup.h"
-#include "qt_test_app.h"
 
 namespace qv {
 namespace {

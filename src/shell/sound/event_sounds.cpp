@@ -1,4 +1,4 @@
-#include "gui/sound/event_sounds.h"
+#include "shell/sound/event_sounds.h"
 
 #include <sys/stat.h>
 
@@ -6,11 +6,11 @@
 #include "gui/data/data_slots.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_services.h"
-#include "gui/sound/voice_requests.h"
 #include "mentor/commentary/illegal_move.h"
 #include "mentor/commentary/move_words.h"
 #include "platform/native_path.h"
 #include "platform/registry_store.h"
+#include "shell/sound/voice_requests.h"
 
 namespace qv {
 namespace {

@@ -17,12 +17,12 @@
 #include <string>
 #include <vector>
 
+#include "../../gui/shipped_files.h"
 #include "app/app_state.h"
 #include "gui/data/data_slots.h"
-#include "gui/sound/event_sounds.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_services.h"
-#include "shipped_files.h"
+#include "shell/sound/event_sounds.h"
 #include "support/private_pulse_audio.h"
 
 namespace qv {

@@ -1,16 +1,16 @@
 // Voice streams: the walk of a script group by group, the time line of its
 // commands, where the clips come from (and which names are never looked up),
 // what a missing clip costs, and what becomes of a voice nobody can play.
-#include "gui/sound/voice_streams.h"
+#include "shell/sound/voice_streams.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "../../gui/qt_test_app.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/sound/sound_services.h"
-#include "qt_test_app.h"
-#include "sound_test_support.h"
+#include "voice_test_support.h"
 
 namespace qv {
 namespace {

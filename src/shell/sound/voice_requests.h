@@ -15,8 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "gui/sound/voice_streams.h"
 #include "lessons/lesson_script.h"
+#include "shell/sound/voice_streams.h"
 
 namespace qv {
 

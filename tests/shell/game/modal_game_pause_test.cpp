@@ -1,4 +1,4 @@
-#include "gui/dialogs/modal_game_pause.h"
+#include "shell/game/modal_game_pause.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -13,7 +13,6 @@
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/qt/modality.h"
-#include "qt_test_app.h"
 
 namespace qv {
 namespace {

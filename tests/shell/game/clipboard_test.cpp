@@ -1,6 +1,6 @@
 // Copy and paste through the system clipboard (offscreen platform): every
 // copy form, the two pastes and their round trips.
-#include "gui/clipboard/clipboard.h"
+#include "shell/game/clipboard.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "gui/print/printing.h"
+#include "shell/game/printing.h"
 
 #include <QDate>
 #include <QPrintDialog>

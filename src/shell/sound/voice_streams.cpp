@@ -1,4 +1,4 @@
-#include "gui/sound/voice_streams.h"
+#include "shell/sound/voice_streams.h"
 
 #include <sys/stat.h>
 
@@ -16,10 +16,10 @@
 #include "gui/data/data_slots.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/sound/sound_services.h"
-#include "gui/sound/voice_requests.h"
 #include "gui/sound/wav_files.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
+#include "shell/sound/voice_requests.h"
 
 namespace qv {
 namespace {

@@ -26,6 +26,8 @@
 #include <iterator>
 #include <string>
 
+#include "../../gui/qt_test_app.h"
+#include "../../gui/shipped_files.h"
 #include "app/app_state.h"
 #include "app/frame_tasks.h"
 #include "chess/notation.h"
@@ -33,17 +35,15 @@
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
 #include "gui/data/text_tables.h"
-#include "gui/sound/event_sounds.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_services.h"
-#include "gui/sound/voice_requests.h"
 #include "gui/sound/wav_files.h"
 #include "mentor/commentary/message_table.h"
 #include "mentor/commentary/move_words.h"
-#include "qt_test_app.h"
-#include "shipped_files.h"
-#include "sound_test_support.h"
+#include "shell/sound/event_sounds.h"
+#include "shell/sound/voice_requests.h"
 #include "support/private_pulse_audio.h"
+#include "voice_test_support.h"
 
 namespace qv {
 namespace {
