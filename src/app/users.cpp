@@ -10,9 +10,9 @@
 #include <limits>
 
 #include "app/app_state.h"
+#include "app/common_utils.h"
 #include "app/layout_file.h"
 #include "app/settings.h"
-#include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/timers.h"
 #include "platform/native_path.h"

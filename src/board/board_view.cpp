@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "board/board_window.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"

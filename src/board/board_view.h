@@ -13,8 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/common_utils.h"
 #include "app/settings.h"
-#include "app/shell_utils.h"
 #include "board/display_board.h"
 #include "chess/board.h"
 #include "gui/skin/board_set_catalogue.h"

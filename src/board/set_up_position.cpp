@@ -14,9 +14,9 @@
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
-#include "gui/sound/voice_requests.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/window_slots.h"
 
 namespace qv {

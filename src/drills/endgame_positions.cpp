@@ -1,6 +1,6 @@
 #include "drills/endgame_positions.h"
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "drills/puzzle_builder.h"
 #include "drills/tablebase_value.h"
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/message_box_ids.h"
 #include "app/window_slot_ids.h"
 #include "chess/board.h"
 #include "game/personality.h"
@@ -19,14 +20,6 @@
 namespace qv {
 
 struct GameRecord;
-
-// Message-box answers and flags (the program's own box).
-constexpr int kIdOk = 1;
-constexpr int kIdYes = 6;
-constexpr int kIdNo = 7;
-constexpr unsigned kMbOk = 0x0;
-constexpr unsigned kMbYesNo = 0x4;
-constexpr unsigned kMbIconQuestion = 0x20;
 
 constexpr int kDrawEventSound = 7;
 

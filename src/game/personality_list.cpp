@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "game/game_services.h"
 #include "game/personality.h"
 #include "platform/profile_ini.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/users.h"
 #include "game/game_record.h"
 #include "game/game_services.h"

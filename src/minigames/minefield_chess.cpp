@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/users.h"
 #include "game/game_record.h"
 #include "game/game_services.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/users.h"
 #include "game/game_record.h"
 #include "minigames/mini_game_common.h"

@@ -6,7 +6,7 @@
 #include <bitset>
 #include <cstring>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "platform/native_path.h"
 #include "platform/text_encoding.h"
 

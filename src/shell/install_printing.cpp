@@ -1,7 +1,7 @@
 #include "shell/install_printing.h"
 
 #include "game/players/game_end_processing.h"
-#include "gui/print/printing.h"
+#include "shell/game/printing.h"
 #include "shell/main_frame.h"
 #include "shell/room_commands.h"
 

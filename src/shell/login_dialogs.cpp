@@ -21,7 +21,7 @@
 #include <memory>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/game_services.h"

@@ -19,7 +19,7 @@
 #include "platform/qt/loop_control.h"
 #include "platform/qt/message_payloads.h"
 #include "platform/qt/modality.h"
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 #include "shell/main_loop.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"

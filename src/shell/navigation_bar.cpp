@@ -3,9 +3,9 @@
 #include "app/cursor_kinds.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
-#include "gui/sound/voice_requests.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/window_slots.h"
 
 namespace qv {

@@ -1,6 +1,6 @@
 #include "shell/startup.h"
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 
 #include <unistd.h>
 #include <QApplication>

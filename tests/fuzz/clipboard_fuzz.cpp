@@ -13,8 +13,8 @@
 #include "fuzz_entry.h"
 #include "game/game_cursor.h"
 #include "gui/clipboard/annotation_type.h"
-#include "gui/clipboard/clipboard.h"
 #include "pgn_fuzz_support.h"
+#include "shell/game/clipboard.h"
 
 namespace {
 

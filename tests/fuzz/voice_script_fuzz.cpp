@@ -18,13 +18,13 @@
 #include "gui/dialogs/message_box.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_output.h"
-#include "gui/sound/voice_requests.h"
-#include "gui/sound/voice_streams.h"
 #include "gui/sound/wav_files.h"
 #include "gui/sound/wav_image.h"
 #include "gui_fuzz_support.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
+#include "shell/sound/voice_requests.h"
+#include "shell/sound/voice_streams.h"
 
 namespace {
 

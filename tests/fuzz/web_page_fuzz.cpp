@@ -15,7 +15,7 @@
 
 #include "fuzz_entry.h"
 #include "fuzz_widget_app.h"
-#include "gui/util/shell_utils.h"
+#include "gui/util/desktop_utils.h"
 #include "gui_fuzz_support.h"
 #include "reference/ui/web_browser_window.h"
 #include "reference/web_address.h"

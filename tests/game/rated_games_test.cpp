@@ -7,7 +7,7 @@
 #include <fstream>
 #include <set>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/users.h"
 #include "game/chess_clock.h"
 #include "game/game_cursor.h"

@@ -1,6 +1,7 @@
 // What the sound tests share: the sound layer on the null output with a clock
 // the test turns, PCM and WAV images of known length, a program folder with
-// its ini files, and the frame task pass the main loop would run.
+// its ini files and the frame task lists. The voices' tests add the voice
+// services on top (tests/shell/sound/voice_test_support.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,16 +14,13 @@
 
 #include "app/app_state.h"
 #include "app/frame_tasks.h"
-#include "game/game_record.h"
 #include "gui/data/data_archive.h"
 #include "gui/data/data_slots.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/sound_services.h"
-#include "gui/sound/voice_requests.h"
 #include "gui/sound/wav_files.h"
 #include "gui/sound/wav_image.h"
 #include "gui_temp_folder.h"
-#include "lessons/lesson_script.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -51,34 +49,6 @@ inline std::string AsText(const std::vector<std::uint8_t>& bytes) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-// A board the script's commands change nothing on.
-class QuietScriptBoard : public ScriptBoard {
- public:
-  BoardView* View() const override { return nullptr; }
-  bool ScriptLocked() const override { return false; }
-  bool BlackOnBottom() const override { return false; }
-  void Flip() override {}
-  int PieceAt(int) const override { return 255; }
-  void SetPiece(int, int) override {}
-  void RemovePiece(int) override {}
-  void MovePiece(int, int, int, bool, bool) override {}
-  int GhostAt(int) const override { return 255; }
-  void SetGhost(int, int) override {}
-  void RemoveGhost(int) override {}
-  void RemoveAllGhosts() override {}
-  std::uint32_t HighlightAt(int) const override { return 0; }
-  void SetHighlight(int, std::uint32_t) override {}
-  void ClearHighlights() override {}
-  void AddArrowFromCode(const std::string&) override {}
-  void RemoveArrow(int, int) override {}
-  void ClearArrows() override {}
-  void SetPosition(const Board88&, int) override {}
-  void ShowLastMove(const MoveRecord*, int) override {}
-  bool IsActive() const override { return true; }
-  void Refresh() override {}
-  void SetInputLock(bool) override {}
-};
-
 // A program folder, the sound layer in mode 1 on the null output, and the
 // frame task lists, all fresh for each test.
 class SoundTest : public TempFolderTest {
@@ -96,19 +66,13 @@ class SoundTest : public TempFolderTest {
     ResetFrameTasks();
     CreateFrameTaskList(0);
     CreateFrameTaskList(1);
-    SetLessonScriptClock([this] { return now; });
-    TheLessonScriptServices() = LessonScriptServices{};
-    TheLessonScriptServices().board = [this](BoardView*) { return &scriptBoard; };
     auto output = std::make_unique<NullSoundOutput>([this] { return now; });
     null = output.get();
     ASSERT_EQ(SoundStartupWith(std::move(output)), kSoundModeDriver);
   }
   void TearDown() override {
-    StopVoice();
     SoundShutdown();
     ResetFrameTasks();
-    SetLessonScriptClock({});
-    TheLessonScriptServices() = LessonScriptServices{};
     SetVoiceStreamFolder("");
     CloseAllDataSlots();
     FreeAppState();
@@ -130,44 +94,8 @@ class SoundTest : public TempFolderTest {
     return item;
   }
 
-  // One pass of the main loop's frame tasks, then its deferred voice stop.
-  void Pass() {
-    RunFrameTaskPass();
-    CarryOutVoiceStop();
-  }
-  // Passes until no voice builds or plays (at most n).
-  void RunVoice(int n = 200) {
-    for (int i = 0; i < n && ActiveVoice() != nullptr; ++i)
-      Pass();
-  }
-
   std::int64_t now = 1000;
   NullSoundOutput* null = nullptr;
-  QuietScriptBoard scriptBoard;
-};
-
-// The sound layer with a current game on a board view: what a voice needs to
-// be built and played.
-class SoundGameTest : public SoundTest {
- protected:
-  void SetUp() override {
-    SoundTest::SetUp();
-    TheSoundServices() = SoundServices{};
-    TheSoundServices().boardViewPresent = [] { return true; };
-
-    game = CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-    ASSERT_NE(game, nullptr);
-    RegisterGame(game, 1);
-    SetCurrentGame(game);
-  }
-  void TearDown() override {
-    SoundTest::TearDown();
-    TheSoundServices() = SoundServices{};
-    UnregisterGame(game);
-    DestroyGame(game);
-  }
-
-  GameRecord* game = nullptr;
 };
 
 }  // namespace qv

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "../app/app_fixture.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "chess/board.h"
 #include "game/game_record.h"
 #include "game/game_services.h"

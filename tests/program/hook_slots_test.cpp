@@ -42,7 +42,7 @@
 #include "program_fixture.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/web_browser_window.h"
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 #include "shell/lobby_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"

@@ -25,7 +25,7 @@
 #include "game/pgn_reader.h"
 #include "game/ui/game_commands.h"
 #include "gui/dialogs/file_dialog.h"
-#include "mentor/windows/solve_for_mate.h"
+#include "mentor/ui/windows/solve_for_mate.h"
 #include "platform/qt/modality.h"
 #include "program_fixture.h"
 #include "shell/main_frame.h"

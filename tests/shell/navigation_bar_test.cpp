@@ -5,16 +5,16 @@
 #include <gtest/gtest.h>
 
 #include "../app/app_fixture.h"
-#include "../gui/sound_test_support.h"
 #include "app/window_table.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
-#include "gui/sound/voice_requests.h"
 #include "shell/main_frame.h"
 #include "shell/navigation_bar.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/window_slots.h"
+#include "sound/voice_test_support.h"
 
 namespace qv {
 namespace {

@@ -12,11 +12,11 @@
 #include "game/engine/engine_player.h"
 #include "game/game_services.h"
 #include "game/players/game_end_processing.h"
-#include "gui/sound/event_sounds.h"
-#include "gui/sound/voice_requests.h"
 #include "shell/main_frame.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/sound/event_sounds.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/startup.h"
 #include "shell/window_slots.h"
 

@@ -24,7 +24,7 @@
 #include "game/engine/engine_player.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
-#include "gui/util/shell_utils.h"
+#include "gui/util/desktop_utils.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/message_payloads.h"
 #include "platform/text_encoding.h"

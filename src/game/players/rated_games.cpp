@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/game_file_name.h"

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"

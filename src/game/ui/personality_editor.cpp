@@ -18,7 +18,7 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "game/engine/engine_trust.h"
 #include "game/personality_editing.h"

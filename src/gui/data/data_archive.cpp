@@ -7,7 +7,7 @@
 #include <memory>
 #include <unordered_set>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "platform/native_path.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "platform/native_path.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 #include "gui/dialogs/file_dialog.h"
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"

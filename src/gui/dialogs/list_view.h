@@ -3,7 +3,7 @@
 // kept per user and scaled to the list's width when the list opens again.
 #pragma once
 
-#include "gui/util/shell_utils.h"
+#include "gui/util/desktop_utils.h"
 
 #include <QPixmap>
 

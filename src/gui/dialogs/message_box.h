@@ -12,13 +12,13 @@
 #include <functional>
 #include <string>
 
-#include "game/game_services.h"
+#include "app/message_box_ids.h"
 
 namespace qv {
 
 // Results and button sets. kIdOk, kIdYes, kIdNo, kMbOk, kMbYesNo and
-// kMbIconQuestion come from the game layer's services, which shows its
-// notices through this box.
+// kMbIconQuestion come from app/message_box_ids.h, for the layers below that
+// show their notices through this box.
 inline constexpr int kIdCancel = 2;
 inline constexpr int kIdAbort = 3;
 inline constexpr int kIdRetry = 4;

@@ -1,6 +1,6 @@
 #include "gui/dialogs/window_utils.h"
 
-#include "gui/util/shell_utils.h"
+#include "gui/util/desktop_utils.h"
 
 #include <QFontMetrics>
 #include <QPointer>

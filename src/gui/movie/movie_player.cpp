@@ -22,7 +22,7 @@
 #include <optional>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "gui/data/data_slots.h"
 #include "gui/movie/movie_options.h"
 #include "gui/sound/sound_layer.h"

@@ -4,7 +4,7 @@
 #include <cctype>
 #include <limits>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "chess/fen.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/pgn_reader.h"

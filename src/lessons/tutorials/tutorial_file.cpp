@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "lessons/tutorials/tutorial_state.h"
 
 namespace qv {

@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "lessons/lesson_script.h"
 #include "lessons/script/lesson_script_parser.h"
 #include "lessons/tutorials/tutorial_questions.h"

@@ -6,7 +6,7 @@
 #include <deque>
 #include <optional>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 
 namespace qv {

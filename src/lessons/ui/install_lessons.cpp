@@ -5,7 +5,7 @@
 #include "board/board_window.h"
 #include "gui/dialogs/message_box.h"
 #include "lessons/lesson_script.h"
-#include "mentor/coach/board_input_lock.h"
+#include "mentor/ui/coach/board_input_lock.h"
 #include "platform/app_messages.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"

@@ -4,8 +4,8 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "app/common_utils.h"
 #include "app/room_ids.h"
-#include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "game/personality_list.h"
 #include "game/players/rated_games.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/engine_slot.h"

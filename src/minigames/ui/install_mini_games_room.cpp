@@ -3,9 +3,7 @@
 #include "app/app_state.h"
 #include "app/users.h"
 #include "game/game_record.h"
-#include "gui/sound/event_sounds.h"
 #include "gui/sound/sound_layer.h"
-#include "gui/sound/voice_requests.h"
 #include "minigames/minefield_chess.h"
 #include "minigames/mini_game.h"
 #include "minigames/mini_game_services.h"
@@ -18,6 +16,8 @@
 #include "minigames/ui/tutorial_reader.h"
 #include "minigames/vezu_de_zavor.h"
 #include "shell/room_system.h"
+#include "shell/sound/event_sounds.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/startup.h"
 #include "shell/window_slots.h"
 

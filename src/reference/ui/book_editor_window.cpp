@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "app/command_ids.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/board_view.h"

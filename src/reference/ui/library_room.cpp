@@ -22,7 +22,7 @@
 #include "platform/qt/app_event.h"
 #include "reference/ui/book_editor_window.h"
 #include "reference/ui/library_books.h"
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/popup_menu.h"

@@ -17,7 +17,7 @@
 #include "game/game_record.h"
 #include "game/pgn_reader.h"
 #include "gui/skin/skin_files.h"
-#include "gui/util/shell_utils.h"
+#include "gui/util/desktop_utils.h"
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "reference/web_address.h"

@@ -19,8 +19,8 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "app/common_utils.h"
 #include "app/settings.h"
-#include "app/shell_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"

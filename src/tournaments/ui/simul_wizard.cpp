@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "game/game_record.h"
 #include "game/game_services.h"

@@ -1,7 +1,7 @@
 #include "tournaments/ui/tournament_session.h"
 
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"

@@ -18,7 +18,7 @@
 
 #include "app/app_state.h"
 #include "app/command_line.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/personality.h"

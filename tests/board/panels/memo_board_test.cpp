@@ -11,7 +11,7 @@
 #include "../../game/game_fixture.h"
 #include "../../gui/qt_test_app.h"
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "board/panels/memo_board_window.h"
 #include "game/engine/engine_answers.h"
 #include "game/engine/engine_player.h"

@@ -11,7 +11,7 @@
 #include "../../game/game_fixture.h"
 #include "../../gui/qt_test_app.h"
 #include "app/app_state.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "board/board_view.h"
 #include "board/panels/captured_pieces_window.h"
 #include "board/panels/panel_hooks.h"

@@ -19,10 +19,10 @@
 #include "game/saved_game.h"
 #include "game/ui/game_commands.h"
 #include "game/ui/pgn_list_dialog.h"
-#include "gui/clipboard/clipboard.h"
 #include "gui/dialogs/message_box.h"
-#include "gui/dialogs/modal_game_pause.h"
 #include "platform/qt/modality.h"
+#include "shell/game/clipboard.h"
+#include "shell/game/modal_game_pause.h"
 #include "shell/room_commands.h"
 
 namespace qv::testing {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "lessons/lesson_script.h"
 
 namespace qv {

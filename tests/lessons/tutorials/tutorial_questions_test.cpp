@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 
 namespace qv {
 namespace {

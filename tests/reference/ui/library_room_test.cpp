@@ -29,7 +29,7 @@
 #include "reference/ui/book_editor_window.h"
 #include "reference/ui/library_books.h"
 #include "shell/install_shell.h"
-#include "shell/library_room.h"
+#include "shell/library_room_hooks.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "../../gui/qt_test_app.h"
-#include "gui/util/shell_utils.h"
+#include "gui/util/desktop_utils.h"
 
 namespace qv {
 namespace {

@@ -5,7 +5,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "board/board_view.h"
 #include "chess/notation.h"
@@ -17,11 +17,11 @@
 #include "game/pgn_reader.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
-#include "gui/sound/event_sounds.h"
 #include "lessons/room_games.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/rooms/lesson_room_parts.h"
 #include "shell/room_system.h"
+#include "shell/sound/event_sounds.h"
 
 namespace qv {
 namespace {

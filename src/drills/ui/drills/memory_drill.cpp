@@ -4,7 +4,7 @@
 #include <QLabel>
 #include <QPointer>
 
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"

@@ -32,7 +32,6 @@
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "gui/dialogs/message_box.h"
-#include "gui/sound/voice_requests.h"
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/room_games.h"
 #include "lessons/ui/curriculum/curriculum_window.h"
@@ -41,6 +40,7 @@
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "shell/sound/voice_requests.h"
 
 namespace qv {
 

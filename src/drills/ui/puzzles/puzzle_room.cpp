@@ -4,7 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"

@@ -11,9 +11,9 @@
 #include "game/chess_clock.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
-#include "gui/print/printing.h"
 #include "gui/skin/gui_skin.h"
 #include "platform/qt/modality.h"
+#include "shell/game/printing.h"
 #include "shell/main_frame.h"
 
 namespace qv {

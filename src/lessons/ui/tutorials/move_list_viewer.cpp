@@ -27,7 +27,6 @@
 #include "game/submit_move.h"
 #include "game/ui/game_file_commands.h"
 #include "gui/data/data_slots.h"
-#include "gui/sound/voice_requests.h"
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/room_games.h"
 #include "platform/app_messages.h"
@@ -35,6 +34,7 @@
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/room_system.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/window_slots.h"
 
 namespace qv {

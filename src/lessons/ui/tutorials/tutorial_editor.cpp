@@ -21,13 +21,13 @@
 #include "game/ui/game_file_commands.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
-#include "gui/sound/voice_requests.h"
 #include "lessons/room_games.h"
 #include "lessons/tutorials/tutorial_file.h"
 #include "lessons/tutorials/tutorial_state.h"
 #include "platform/app_messages.h"
 #include "platform/qt/modality.h"
 #include "shell/room_system.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/window_slots.h"
 
 namespace qv {

@@ -9,9 +9,9 @@
 #include <string>
 
 #include "app/window_slot_ids.h"
-#include "gui/sound/voice_requests.h"
 #include "lessons/tutorials/tutorial_state.h"
 #include "platform/hook_slots.h"
+#include "shell/sound/voice_requests.h"
 
 class QWidget;
 

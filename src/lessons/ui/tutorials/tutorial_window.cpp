@@ -26,7 +26,7 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
-#include "app/shell_utils.h"
+#include "app/common_utils.h"
 #include "app/text_table.h"
 #include "app/users.h"
 #include "app/window_table.h"
@@ -38,7 +38,6 @@
 #include "game/move_script.h"
 #include "gui/data/data_slots.h"
 #include "gui/dialogs/message_box.h"
-#include "gui/sound/voice_requests.h"
 #include "lessons/curriculum/casual_game_manager.h"
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/lesson_script.h"
@@ -55,6 +54,7 @@
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/window_slots.h"
 
 namespace qv {

@@ -19,7 +19,7 @@
 #include "game/submit_move.h"
 #include "game/ui/game_file_commands.h"
 #include "game/ui/game_information.h"
-#include "mentor/windows/annotation_window.h"
+#include "mentor/ui/windows/annotation_window.h"
 #include "platform/app_messages.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/accelerators.h"

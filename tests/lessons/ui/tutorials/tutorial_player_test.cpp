@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "../../../gui/qt_test_app.h"
+#include "app/common_utils.h"
 #include "app/frame_tasks.h"
-#include "app/shell_utils.h"
 #include "board/board_view.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
