@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <thread>
 
 #include "net/net_startup.h"
@@ -37,7 +38,12 @@ TEST(InetAddr, TextsAndNames) {
   GetLocalIpText(local);
   EXPECT_STREQ(address.GetText(), local);
   EXPECT_NE(std::strncmp(local, "127.0.1.", 8), 0);
-  EXPECT_FALSE(address.SetAddressByName("no-such-host.invalid", 80));
+  // Names resolve through the system's host table. The name that does not
+  // resolve has a label longer than 63 letters, which the resolver refuses
+  // before asking a name server: the tests stay off the network.
+  EXPECT_TRUE(address.SetAddressByName("localhost", 80));
+  EXPECT_STREQ(address.GetText(), "127.0.0.1");
+  EXPECT_FALSE(address.SetAddressByName((std::string(64, 'a') + ".invalid").c_str(), 80));
   EXPECT_EQ(address.Ip(), 0u);
   EXPECT_TRUE(address.SetAddressByName("10.1.2.3", 9));
   EXPECT_STREQ(address.GetText(), "10.1.2.3");
