@@ -185,6 +185,10 @@ struct EngineConnection {
   std::atomic<bool> answered{false};
   // The engine has been told "go" at least once.
   bool toldGo = false;
+  // While an outside engine has not answered its first "go": when it is
+  // given up on, and how many lines it had written when it was told.
+  std::chrono::steady_clock::time_point silenceDeadline{};
+  int linesAtFirstGo = 0;
   EngineOutputFn output;
   FallbackMoveReader fallback;
   // Set for an outside engine (PaceEngineUntilAnswered): its lines go through

@@ -75,6 +75,7 @@ struct EngineSlot {
   std::int32_t pendingKind = kPendingUndecided;
   EngineConnection* connection = nullptr;  // owned; null while no engine runs
   std::shared_ptr<EngineLink> link;        // set while an engine runs
+  bool restartedSilentEngine = false;      // its engine was restarted once for saying nothing
 };
 
 // Side code of engine connections and answers: 0 White, 1 Black, 2 mentor.

@@ -15,6 +15,7 @@
 #include "chess/variants.h"
 #include "game/chess_clock.h"
 #include "game/engine/engine_answers.h"
+#include "game/engine/engine_player.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
@@ -211,11 +212,12 @@ void InstallRoomAndFrameServices() {
   rooms.createAnswerQueue = CreateEngineAnswerQueue;
   rooms.destroyAnswerQueue = [] { DestroyEngineAnswerQueue(); };
   // Timer 1: the engines' answers first (at most one move a tick), then the
-  // mentor's tasks (the workers' results, a mentor that never answers), then
-  // the clocks.
+  // mentor's tasks (the workers' results, a mentor that never answers) and
+  // the outside engines that never answered, then the clocks.
   rooms.pollEngineAnswers = [] {
     const bool goOn = DrainEngineAnswers(DispatchEngineOutput);
     PollMentorTasks();
+    WatchSilentEngines();
     return goOn;
   };
   rooms.clockTick = [](std::uint32_t now) {

@@ -159,6 +159,7 @@ class EngineSlotTest : public testing::GameFixture {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (game->result == 0 && std::chrono::steady_clock::now() < end) {
       DrainEngineAnswers(DispatchEngineOutput);
+      WatchSilentEngines();
       UpdateClocks(game, SystemTickCount());
       std::this_thread::sleep_for(2ms);
     }
@@ -451,6 +452,61 @@ TEST_F(EngineSlotTest, DeadEngineIsReportedAndEndsTheGame) {
   EXPECT_EQ(game->black.connection, nullptr);
   ASSERT_FALSE(boxes_.empty());
   EXPECT_NE(boxes_.front().find("has stopped running"), std::string::npos) << boxes_.front();
+}
+
+// An outside engine that says nothing after its first "go" (its clock and
+// ten seconds) is started again once, with the game so far; one silent the
+// second time too loses on time. Both games run side by side.
+TEST_F(EngineSlotTest, ASilentOutsideEngineIsRestartedOnceThenLosesOnTime) {
+  const TimeControl oneSecond = {kTimeMovesInMinutes, 1000, 40, 0};
+  const std::string onceLog = (dir_ / "once.log").string();
+  const std::string silentLog = (dir_ / "silent.log").string();
+  GameRecord* quiet = NewGame(kPlainGame | kBindingClock, "", oneSecond);
+  MakeEngine(quiet->white, kFake, silentLog + " record", oneSecond);
+  GameRecord* wakes = NewGame(kPlainGame | kBindingClock, "", oneSecond);
+  MakeEngine(wakes->white, kFake, onceLog + " once e2e4", oneSecond);
+  for (GameRecord* game : {quiet, wakes}) {
+    ResetClocks(*game);
+    ASSERT_EQ(StartGameEngines(game), 1);
+  }
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_TRUE(HandleAnswersUntil(
+      [&] {
+        WatchSilentEngines();
+        return MoveCount(wakes) > 0 && quiet->result != 0;
+      },
+      40s));
+  // Neither was given up on before its clock and the grace had passed.
+  EXPECT_GE(std::chrono::steady_clock::now() - started, 11s);
+  EXPECT_EQ(quiet->result, kWhiteLostOnTime);
+  EXPECT_EQ(wakes->result, 0);
+  EXPECT_TRUE(wakes->white.restartedSilentEngine);
+  // The restarted engine got the same start as the first one.
+  const std::vector<std::string> lines = ReadLines(onceLog);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "protover 2"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "go"), lines.end());
+  const std::string monitor = Monitor();
+  size_t restarts = 0;
+  for (size_t at = monitor.find("Restarting Ann Personality"); at != std::string::npos;
+       at = monitor.find("Restarting Ann Personality", at + 1))
+    ++restarts;
+  EXPECT_EQ(restarts, 2u) << monitor;
+  EXPECT_NE(monitor.find("Ann Personality has not answered"), std::string::npos) << monitor;
+}
+
+// Our own engine is never restarted, however long it thinks.
+TEST_F(EngineSlotTest, OurOwnEngineIsNeverRestarted) {
+  ASSERT_EQ(CreateAppState(dir_.string()), 1);
+  SetProgramFolder(dir_.string());
+  GameRecord* game = NewGame(kPlainGame, "", {kTimeMovesInMinutes, 1, 40, 0});
+  MakeOwnFake(game->white, Log() + " record");
+  ASSERT_EQ(StartEnginePlayer(&game->white, game), 0);
+  SetUpEngineGame(&game->white, game->startBoard, nullptr, 0, game->startSide);
+  ASSERT_EQ(EngineGo(game), 1);
+  EXPECT_EQ(game->white.connection->silenceDeadline, std::chrono::steady_clock::time_point{});
+  EXPECT_EQ(WatchSilentEngine(game), 0);
+  DestroyAllGames();
+  FreeAppState();
 }
 
 TEST_F(EngineSlotTest, RefusalsAndResignationReachTheUser) {
@@ -788,7 +844,7 @@ class EngineGameTest : public EngineSlotTest {
     MakeEngine(game->black, black, blackArgs, control);
     ResetClocks(*game);
     ASSERT_EQ(StartGameEngines(game), 1);
-    PlayToResult(game, 55s);
+    PlayToResult(game, 75s);
     result = game->result;
     EXPECT_NE(game->result, 0) << "no result after " << MoveCount(game) << " plies\n" << Monitor();
     EXPECT_NE(game->result, kGameAborted) << (boxes_.empty() ? "" : boxes_.front());

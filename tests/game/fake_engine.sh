@@ -11,6 +11,8 @@
 #   error    answers "Error (unknown command): <line>" to "hard"
 #   features answers "protover 2" with the features of an engine that takes
 #            "setboard"
+#   once M   the first time it runs (no file <log>.once yet) answers
+#            nothing, as record; every later time as reply M
 # The mentor's modes first say "# ready" (so that the program need not wait
 # for a silent engine to load) and then answer like a mentor:
 #   think S P...  a thinking line of score S and variation P... (blank-
@@ -28,6 +30,9 @@ log="$1"
 mode="$2"
 reply="$3"
 echo "argv: $*" > "$log"
+if [ "$mode" = once ]; then
+  if [ -e "$log.once" ]; then mode=reply; else mode=record; : > "$log.once"; fi
+fi
 case "$mode" in
   think)
     score="$3"

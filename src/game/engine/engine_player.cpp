@@ -27,6 +27,8 @@ namespace {
 
 // How long a set-up position waits for an outside engine's features.
 constexpr std::chrono::milliseconds kFeatureWait{2000};
+// What an outside engine gets past its clock to answer its first "go".
+constexpr std::chrono::seconds kSilentEngineGrace{10};
 
 bool Analyses(const EngineSlot* slot) {
   return slot->timeControl.type == kTimeInfiniteAnalysis;
@@ -476,9 +478,64 @@ int EngineGo(GameRecord* game) {
     SendEngineGo(s->connection, whiteTime, blackTime, game->sideToMove == kBlack ? 1 : 0,
                  s->timeControl.type != kTimeSecondsPerMove, first ? GoMark(game) : 0);
     if (first && !IsClockPaused(*game)) RestartEngineMoveTimer(*game);
+    if (first && !IsOwnEngine(s)) {
+      // An outside engine gets its whole clock and a grace period to say
+      // anything at all (see WatchSilentEngines).
+      const std::int32_t left = ClockTimeLeft(*game, game->sideToMove == kWhite ? 1 : 0);
+      s->connection->silenceDeadline = std::chrono::steady_clock::now() +
+                                       std::chrono::milliseconds(std::max(left, 0)) +
+                                       kSilentEngineGrace;
+      s->connection->linesAtFirstGo = s->connection->linesHeard.load();
+    }
     s->connection->toldGo = true;
   }
   return 1;
+}
+
+int WatchSilentEngine(GameRecord* game) {
+  if (game == nullptr || game->result != 0 || IsGameOver(game) || !IsEngineToMove(game)) return 0;
+  EngineSlot* s = SideToMoveSlot(game);
+  EngineConnection* c = s->connection;
+  if (c == nullptr || c->silenceDeadline == std::chrono::steady_clock::time_point{}) return 0;
+  if (c->linesHeard.load() != c->linesAtFirstGo) {
+    c->silenceDeadline = {};  // it has spoken: it is thinking, not stuck
+    return 0;
+  }
+  if (std::chrono::steady_clock::now() < c->silenceDeadline) return 0;
+  c->silenceDeadline = {};
+  const int side = SlotSideCode(*s);
+  const int lostOnTime = game->sideToMove == kWhite ? kWhiteLostOnTime : kBlackLostOnTime;
+  if (s->restartedSilentEngine) {
+    Monitor(side, Printf(kSilentEngineForfeitText, s->name));
+    game->FinishGame(lostOnTime);
+    return 2;
+  }
+  // Once per game: the same start as the first time, then the game so far.
+  s->restartedSilentEngine = true;
+  Monitor(side, Printf(kRestartingSilentEngineText, s->name));
+  if (StartEnginePlayer(s, game) != 0 || s->connection == nullptr) {
+    Monitor(side, Printf(kSilentEngineForfeitText, s->name));
+    game->FinishGame(lostOnTime);
+    return 2;
+  }
+  int ply = 0;
+  const std::vector<MoveRecord> moves = CopyMainLine(game, &ply);
+  SetUpEngineGame(s, game->startBoard, moves.empty() ? nullptr : moves.data(), ply,
+                  game->startSide);
+  EngineGo(game);
+  return 1;
+}
+
+void WatchSilentEngines() {
+  std::vector<GameRecord*> games;
+  {
+    OpenGameTable& table = OpenGames();
+    std::lock_guard lock(table.lock);
+    for (const OpenGameEntry& entry : table.entries)
+      if (entry.game != nullptr) games.push_back(entry.game);
+  }
+  for (GameRecord* game : games)
+    WatchSilentEngine(game);
 }
 
 int GoMark(GameRecord* game) {

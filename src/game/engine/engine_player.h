@@ -34,6 +34,11 @@ inline constexpr const char* kAttachingText = "-----\r\nAttaching %s Personality
 inline constexpr const char* kDetachingText = "-----\r\nDetaching %s Personality\r\n-----\r\n";
 inline constexpr const char* kFailedToAttachText =
     "-----\r\nFailed to Attach %s Personality\r\n-----\r\n";
+// The monitor's notes on an outside engine that said nothing after "go".
+inline constexpr const char* kRestartingSilentEngineText =
+    "-----\r\nRestarting %s Personality: it has not answered \"go\"\r\n-----\r\n";
+inline constexpr const char* kSilentEngineForfeitText =
+    "-----\r\n%s Personality has not answered \"go\": it loses on time\r\n-----\r\n";
 // Text 10159, shown by the callers when a game's engine does not start.
 inline constexpr const char* kFailedToAttachPersonalityText = "Failed to attach personality!";
 
@@ -96,6 +101,14 @@ void ForceEngine(EngineSlot* slot);
 // 0 when nothing was started (game over, no engine to move, or a book or
 // database move was played instead), 1 otherwise.
 int EngineGo(GameRecord* game);
+// Some outside engines start now and then without ever answering. One that
+// has said nothing since its first "go" for its whole clock and ten seconds
+// more is restarted, once a game: the same start, the game's moves, "go"
+// again. A second silence loses the game on time. Our own engine is never
+// restarted. 1 restarted, 2 forfeited, 0 nothing done.
+int WatchSilentEngine(GameRecord* game);
+// WatchSilentEngine for every open game (the room timer's tick).
+void WatchSilentEngines();
 // The mark of the "go" EngineGo sends for the game's current move (never 0).
 int GoMark(GameRecord* game);
 // When an engine is to move: the result is recomputed and the engine is
