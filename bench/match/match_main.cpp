@@ -69,8 +69,6 @@ struct Running {
   GameRecord* game = nullptr;
   int index = 0;
   bool firstIsWhite = true;
-  int startPlies = 0;
-  std::chrono::steady_clock::time_point started;
 };
 
 int Usage(const char* message) {
@@ -376,8 +374,7 @@ int Run(const Options& options) {
   }
 
   const auto started = std::chrono::steady_clock::now();
-  const auto firstMoveLimit = std::chrono::milliseconds(options.control.base + 10000);
-  int wins = 0, draws = 0, losses = 0, aborted = 0, next = 0, done = 0;
+  int wins = 0, draws = 0, losses = 0, aborted = 0, restarts = 0, next = 0, done = 0;
   std::vector<Running> running;
   const EngineAnswerDispatcher dispatch = [](EngineAnswer& answer) {
     // Each game is the current game while its answers are handled.
@@ -395,23 +392,23 @@ int Run(const Options& options) {
         std::fprintf(stderr, "match: cannot create game %d\n", next + 1);
         return 1;
       }
-      running.push_back(
-          {game, next, firstIsWhite, MoveCount(game), std::chrono::steady_clock::now()});
+      running.push_back({game, next, firstIsWhite});
       ++next;
     }
     DrainEngineAnswers(dispatch);
+    // As the room timer does: an engine that never answers its first "go"
+    // is restarted once, and loses on time when it is silent again.
+    WatchSilentEngines();
     for (size_t i = 0; i < running.size();) {
       GameRecord* game = running[i].game;
       if (game->result == 0) UpdateClocks(game, SystemTickCount());
-      // White's clock waits for the first move, so an engine that never makes
-      // it is never flagged: such a game ends here, unscored.
-      const bool silent = game->result == 0 && MoveCount(game) == running[i].startPlies &&
-                          std::chrono::steady_clock::now() - running[i].started > firstMoveLimit;
-      if (game->result == 0 && !silent) {
+      if (game->result == 0) {
         ++i;
         continue;
       }
-      const int code = silent ? kGameAborted : game->result;
+      for (const EngineSlot* slot : {&game->white, &game->black})
+        if (slot->restartedSilentEngine) ++restarts;
+      const int code = game->result;
       const int forWhite = ResultForSide(code, 1);
       const int forFirst = running[i].firstIsWhite ? forWhite : ResultForSide(code, 0);
       const char* text = GameResultText(code);
@@ -425,9 +422,7 @@ int Run(const Options& options) {
         ++draws;
       std::printf("Game %d (%s - %s, %d plies): %s\n", running[i].index + 1,
                   game->white.name.c_str(), game->black.name.c_str(), MoveCount(game),
-                  silent ? "no first move, not scored"
-                  : text ? text
-                         : "?");
+                  text ? text : "?");
       std::fflush(stdout);
       if (!options.pgn.empty()) {
         const int saved = SavePgnFile(options.pgn, game, 1, kCommentPlayer);
@@ -452,6 +447,7 @@ int Run(const Options& options) {
   std::printf("Wins %d, draws %d, losses %d of the first engine", wins, draws, losses);
   if (aborted > 0) std::printf(" (%d aborted)", aborted);
   std::printf("\n");
+  std::printf("Silent engines restarted: %d\n", restarts);
   PrintElo(wins, draws, losses);
   return aborted > 0 ? 3 : 0;
 }

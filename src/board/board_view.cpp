@@ -11,6 +11,7 @@
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "gui/dialogs/cursor_manager.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 
 namespace qv {
@@ -143,6 +144,49 @@ void BoardView::Show() {
 void BoardView::Hide() {
   if (window_ != nullptr) window_->hide();
   pointerInside_ = false;
+}
+
+namespace {
+
+// The payload of the board event call under way, with its event code. GUI
+// thread only: board events are never sent from another thread.
+struct PayloadInCall {
+  std::uint32_t event = 0;
+  const BoardEventPayload* payload = nullptr;
+};
+PayloadInCall& CurrentPayload() {
+  static PayloadInCall current;
+  QV_ASSERT_GUI_THREAD();
+  return current;
+}
+
+}  // namespace
+
+int CallBoardEventHandler(BoardEventHandler handler, BoardWindow* window, std::uint32_t event,
+                          std::uintptr_t wParam, std::intptr_t lParam,
+                          const BoardEventPayload& payload, std::intptr_t data) {
+  if (handler == nullptr) return 0;
+  // A handler may send another board event; the outer one's payload comes
+  // back when it returns.
+  PayloadInCall& current = CurrentPayload();
+  const PayloadInCall outer = current;
+  current = {event, &payload};
+  const int result = handler(window, event, wParam, lParam, data);
+  current = outer;
+  return result;
+}
+
+BoardEventPayload BoardMoveOf(std::uint32_t event) {
+  const PayloadInCall& current = CurrentPayload();
+  if (event != WM_QV_BOARDMOVE || current.event != event || current.payload == nullptr) return {};
+  return *current.payload;
+}
+
+GameRecord* GameChangedGame(std::uint32_t event) {
+  const PayloadInCall& current = CurrentPayload();
+  if (event != WM_QV_GAMECHANGED || current.event != event || current.payload == nullptr)
+    return nullptr;
+  return current.payload->game;
 }
 
 BoardEventHandler BoardView::SetEventHandler(BoardEventHandler handler, std::intptr_t data) {

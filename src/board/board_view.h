@@ -24,6 +24,7 @@ class QWidget;
 namespace qv {
 
 class BoardWindow;
+struct GameRecord;
 
 struct BoardSquare {
   std::uint8_t piece = 255;
@@ -88,7 +89,27 @@ int ArrowColourOfLetter(char letter);
 // input: (window, event, wParam, lParam, data); 1 or 2 means taken.
 using BoardEventHandler = int (*)(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
                                   std::intptr_t lParam, std::intptr_t data);
+// An entered move offered to the handler before it is played; wParam and
+// lParam are 0, the move and its game are read with BoardMoveOf.
 inline constexpr std::uint32_t WM_QV_BOARDMOVE = 0x8001;
+// WM_QV_GAMECHANGED (0x8103) reaches the handler with the game event code in
+// wParam and lParam 0; the game is read with GameChangedGame.
+
+// What a board event carries besides its code and integers.
+struct BoardEventPayload {
+  const MoveRecord* move = nullptr;  // WM_QV_BOARDMOVE
+  GameRecord* game = nullptr;        // WM_QV_BOARDMOVE, WM_QV_GAMECHANGED
+};
+// Calls the handler with the event, its payload readable for the length of
+// the call (GUI thread only).
+int CallBoardEventHandler(BoardEventHandler handler, BoardWindow* window, std::uint32_t event,
+                          std::uintptr_t wParam, std::intptr_t lParam,
+                          const BoardEventPayload& payload, std::intptr_t data);
+// In a handler called for WM_QV_BOARDMOVE: the entered move and its game;
+// an empty payload for any other event or outside the call.
+BoardEventPayload BoardMoveOf(std::uint32_t event);
+// In a handler called for WM_QV_GAMECHANGED: the game; null otherwise.
+GameRecord* GameChangedGame(std::uint32_t event);
 // Mouse events handed to the handler.
 inline constexpr std::uint32_t kBoardLButtonDown = 0x0201;
 inline constexpr std::uint32_t kBoardLButtonUp = 0x0202;

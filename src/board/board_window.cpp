@@ -147,10 +147,15 @@ void DestroyBoardWindow(BoardWindow* window) {
 
 int SendBoardEvent(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
                    std::intptr_t lParam) {
+  return SendBoardEventWith(window, event, wParam, lParam, {});
+}
+
+int SendBoardEventWith(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
+                       std::intptr_t lParam, const BoardEventPayload& payload) {
   if (window == nullptr || window->view() == nullptr) return 0;
   BoardView* view = window->view();
-  BoardEventHandler handler = view->EventHandler();
-  return handler != nullptr ? handler(window, event, wParam, lParam, view->EventHandlerData()) : 0;
+  return CallBoardEventHandler(view->EventHandler(), window, event, wParam, lParam, payload,
+                               view->EventHandlerData());
 }
 
 BoardWindow::BoardWindow(BoardView* view, QWidget* parent) : QWidget(parent), view_(view) {
@@ -383,8 +388,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     if (MoveByClickedSquare(move, game, square)) {
       move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
       const int result =
-          SendBoardEvent(this, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
-                         reinterpret_cast<std::intptr_t>(game));
+          SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game});
       if (result != 0) return;
       if ((move.flags & kMovePromotion) != 0) {
         move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
@@ -577,8 +581,7 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
 
   // The piece goes back; the game event moves it.
   PutBack(heldPiece, from);
-  const int result = SendBoardEvent(this, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
-                                    reinterpret_cast<std::intptr_t>(game));
+  const int result = SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game});
   if (result == 1 || result == 2) {
     view_->Refresh();
     return;
@@ -704,8 +707,7 @@ void BoardWindow::OnChar(int character) {
     const std::string shown = g_entry.typedText;
     ShowStatus(game, shown);
     g_entry.typedText.clear();
-    if (SendBoardEvent(this, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
-                       reinterpret_cast<std::intptr_t>(game)) != 0)
+    if (SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game}) != 0)
       return;
     CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
     if (move.flags == kMoveNotFound) return;
@@ -726,8 +728,8 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
       code == kEventMoveTakenBack || code == kEventMoveForward || code == kEventJumpEnded)
     ResetHintState();
   const int taken =
-      SendBoardEvent(this, WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(GameEventCode(code)),
-                     reinterpret_cast<std::intptr_t>(game));
+      SendBoardEventWith(this, WM_QV_GAMECHANGED, static_cast<std::uintptr_t>(GameEventCode(code)),
+                         0, {nullptr, game});
   if (taken == 1 || taken == 2) return 0;
   if (game == nullptr || view_ == nullptr) return 0;
   const int mode = view_->Options()->highlightMoves;

@@ -18,6 +18,7 @@
 namespace qv {
 
 class BoardView;
+struct BoardEventPayload;
 struct GameRecord;
 
 // Mouse key flags as the handlers receive them.
@@ -93,6 +94,9 @@ BoardWindow* CreateBoardWindow(BoardView* view);
 void DestroyBoardWindow(BoardWindow* window);
 int SendBoardEvent(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
                    std::intptr_t lParam);
+// The same with the event's payload (WM_QV_BOARDMOVE, WM_QV_GAMECHANGED).
+int SendBoardEventWith(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
+                       std::intptr_t lParam, const BoardEventPayload& payload);
 // Clears a partly typed move (called whenever a status text is shown).
 void ClearPendingTypedMove();
 // The move-entry state (tests).

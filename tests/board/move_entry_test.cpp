@@ -340,12 +340,19 @@ TEST_F(MoveEntry, GameEventsKeepTheBoardInStep) {
 }
 
 TEST_F(MoveEntry, EventHandlerTakesTheMove) {
+  // The handler reads the dropped move and its game for the length of the call.
   static int seen = 0;
+  static MoveRecord move;
+  static GameRecord* moveGame = nullptr;
   seen = 0;
+  moveGame = nullptr;
   view_->SetEventHandler(
       [](BoardWindow*, std::uint32_t event, std::uintptr_t, std::intptr_t, std::intptr_t data) {
         if (event == WM_QV_BOARDMOVE) {
           seen = static_cast<int>(data);
+          const BoardEventPayload payload = BoardMoveOf(event);
+          if (payload.move != nullptr) move = *payload.move;
+          moveGame = payload.game;
           return 1;
         }
         return 0;
@@ -353,8 +360,13 @@ TEST_F(MoveEntry, EventHandlerTakesTheMove) {
       7);
   Drag(kE2, kE4);
   EXPECT_EQ(seen, 7);
+  EXPECT_EQ(move.from, kE2);
+  EXPECT_EQ(move.to, kE4);
+  EXPECT_EQ(moveGame, game());
   EXPECT_EQ(MoveCount(game()), 0);
   EXPECT_EQ(view_->PieceAt(kE2), kWhite | kPawn);
+  // Outside the call there is nothing to read.
+  EXPECT_EQ(BoardMoveOf(WM_QV_BOARDMOVE).move, nullptr);
 }
 
 TEST_F(MoveEntry, QuickEntryWaitsForPlainChessAndAFreeBoard) {

@@ -576,12 +576,9 @@ TEST_F(MentorTaskTest, MateSolvingReportsToItsWindowAndEndsWithQvSolve) {
       NewGame(kPlainGame, "rnbqkbnr/pppp1ppp/8/4p3/6P1/5P2/PPPPP2P/RNBQKBNR b KQkq - 0 2");
   std::vector<int> states;
   int thinkingScore = 0;
-  PanelReceiver window = [&](std::uint32_t message, std::uintptr_t wParam, std::intptr_t lParam) {
-    EXPECT_EQ(message, WM_QV_SOLVESTATE);
-    states.push_back(static_cast<int>(wParam));
-    if (wParam == kSolveThinking)
-      thinkingScore = reinterpret_cast<const ThinkingLine*>(lParam)->score;
-    return std::intptr_t{0};
+  SolveWindow window = [&](std::uintptr_t state, const SolveNews& news) {
+    states.push_back(static_cast<int>(state));
+    if (state == kSolveThinking) thinkingScore = news.line.score;
   };
   ASSERT_EQ(StartMateSolving(game, window), 1);
   EXPECT_EQ(mentorStatus_, "Mentor: Solving for Mate");

@@ -63,9 +63,8 @@ int DropMove(GameRecord* game, const MoveRecord& move) {
   BoardView* view = PuzzleView();
   if (view == nullptr || view->EventHandler() == nullptr) return -1;
   MoveRecord dropped = move;
-  return view->EventHandler()(view->Window(), WM_QV_BOARDMOVE,
-                              reinterpret_cast<std::uintptr_t>(&dropped),
-                              reinterpret_cast<std::intptr_t>(game), view->EventHandlerData());
+  return CallBoardEventHandler(view->EventHandler(), view->Window(), WM_QV_BOARDMOVE, 0, 0,
+                               {&dropped, game}, view->EventHandlerData());
 }
 
 // Whether the board lets the pointer lift a piece.

@@ -106,8 +106,8 @@ void MentorGoForOneMove(GameRecord* game, int seconds) {
   MentorGo(game, IsOwnEngine(&game->mentor) ? 1 : seconds * 100);
 }
 
-void BroadcastAdviceState(GameRecord* game, std::uintptr_t state) {
-  BroadcastToPanels(WM_QV_ADVICESTATE, state, reinterpret_cast<std::intptr_t>(game), false);
+void BroadcastAdviceState(std::uintptr_t state) {
+  BroadcastToPanels(WM_QV_ADVICESTATE, state, 0, false);
 }
 
 void ClearTaskBlock(GameRecord* game) {
@@ -370,7 +370,7 @@ void ApplyAdvice(const AdviceJob& job) {
   GameRecord* game = GameByGuid(job.guid);
   if (game == nullptr) return;
   if (job.text.empty()) {
-    BroadcastAdviceState(game, kAdviceFailed);
+    BroadcastAdviceState(kAdviceFailed);
     return;
   }
   if (job.ply == 0) {
@@ -379,12 +379,12 @@ void ApplyAdvice(const AdviceJob& job) {
     MoveRecord* move = CurrentPly(game) == job.ply ? CurrentMove(game) : MoveAt(game, job.ply);
     if (move == nullptr || move->from != job.adviced.from || move->to != job.adviced.to ||
         move->positionHash != job.adviced.positionHash) {
-      BroadcastAdviceState(game, kAdviceFailed);
+      BroadcastAdviceState(kAdviceFailed);
       return;
     }
     SetGameMoveComment(game, move, job.text.c_str(), kCommentOpening, false);
   }
-  BroadcastAdviceState(game, kAdviceWritten);
+  BroadcastAdviceState(kAdviceWritten);
 }
 
 void AdviceMove(GameRecord* game, const MoveRecord& answer) {
@@ -399,7 +399,7 @@ void AdviceMove(GameRecord* game, const MoveRecord& answer) {
                                    kAdviceVariationMoves, false);
   EndMentorTask(game, kTaskAdvice);
   if (job->variation.empty() || !Mentor().generateAdvice) {
-    BroadcastAdviceState(game, kAdviceFailed);
+    BroadcastAdviceState(kAdviceFailed);
     return;
   }
   job->side = game->sideToMove;
@@ -422,14 +422,14 @@ void AdviceMove(GameRecord* game, const MoveRecord& answer) {
         return 0;
       },
       [job](void*) { PostMentorWork([job] { ApplyAdvice(*job); }); }, {});
-  if (!thread) BroadcastAdviceState(game, kAdviceFailed);
+  if (!thread) BroadcastAdviceState(kAdviceFailed);
 }
 
 // --- mate solving ---
 
 struct Solver {
   GameGuid guid{};
-  PanelReceiver window;
+  SolveWindow window;
 };
 std::optional<Solver>& RunningSolver() {
   QV_ASSERT_GUI_THREAD();
@@ -437,11 +437,11 @@ std::optional<Solver>& RunningSolver() {
   return solver;
 }
 
-void TellSolver(GameRecord* game, std::uintptr_t state, std::intptr_t data) {
+void TellSolver(GameRecord* game, std::uintptr_t state, const SolveNews& news = {}) {
   if (!RunningSolver() || RunningSolver()->guid != game->guid || !RunningSolver()->window) return;
   // A copy: the window may end the solving from inside the call.
-  const PanelReceiver window = RunningSolver()->window;
-  window(WM_QV_SOLVESTATE, state, data);
+  const SolveWindow window = RunningSolver()->window;
+  window(state, news);
 }
 
 // The player engines stopped for the solving are started again and set up,
@@ -478,7 +478,7 @@ void GiveUpTask(GameRecord* game, std::uint32_t task) {
       break;
     case kTaskAdvice:
       EndMentorTask(game, kTaskAdvice);
-      BroadcastAdviceState(game, kAdviceFailed);
+      BroadcastAdviceState(kAdviceFailed);
       break;
     case kTaskGameAnalysis:
     case kTaskBlunderExplanation:
@@ -749,7 +749,7 @@ int RequestAdvice(GameRecord* game, int seconds, bool withExplanation) {
 
 // --- mate solving ---
 
-int StartMateSolving(GameRecord* game, PanelReceiver window) {
+int StartMateSolving(GameRecord* game, SolveWindow window) {
   if (game == nullptr || (game->mentorTasks & ~kTaskMentorLines) != 0) return 0;
   // The lines' requests outlive the stop of every engine.
   const int lineRequests = (game->mentorTasks & kTaskMentorLines) != 0 ? game->mentorTaskCount : 0;
@@ -782,7 +782,7 @@ void EndMateSolving(GameRecord* game, bool goOn) {
 
 void OnMentorSolveDone(GameRecord* game) {
   if (game == nullptr || (game->mentorTasks & kTaskMateSolving) == 0) return;
-  TellSolver(game, kSolveSolved, 0);
+  TellSolver(game, kSolveSolved);
   EndMateSolvingTask(game);
   ForceEngine(&game->white);
   if (game->black.connection != game->white.connection) ForceEngine(&game->black);
@@ -820,13 +820,13 @@ void OnMentorThinking(GameRecord* game, const ThinkingLine& line) {
     }
   }
   if ((game->mentorTasks & kTaskMateSolving) != 0)
-    TellSolver(game, kSolveThinking, reinterpret_cast<std::intptr_t>(&line));
+    TellSolver(game, kSolveThinking, {line, {}});
 }
 
 void OnMentorStats(GameRecord* game, const EngineStats& statistics) {
   if (game == nullptr) return;
   if ((game->mentorTasks & kTaskMateSolving) != 0)
-    TellSolver(game, kSolveStatistics, reinterpret_cast<std::intptr_t>(&statistics));
+    TellSolver(game, kSolveStatistics, {{}, statistics});
   if (Mentor().updateMentorStats) Mentor().updateMentorStats(game);
 }
 

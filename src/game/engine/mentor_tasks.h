@@ -53,13 +53,21 @@ inline constexpr int kMentorRating = 2700;
 // The longest main line the mentor is set up with.
 inline constexpr int kMaxMentorLine = 32768;
 
-// The Solve For Mate window's message (wParam 1 solved, 3 statistics with
-// lParam an EngineStats*, 4 a thinking line with lParam a ThinkingLine*; the
-// pointers are valid during the call only).
+// The Solve For Mate window's message: wParam 1 solved, 3 statistics, 4 a
+// thinking line; lParam 0. The statistics and the line travel as the
+// message's SolveNews.
 inline constexpr std::uint32_t WM_QV_SOLVESTATE = 0x810A;
 inline constexpr std::uintptr_t kSolveSolved = 1;
 inline constexpr std::uintptr_t kSolveStatistics = 3;
 inline constexpr std::uintptr_t kSolveThinking = 4;
+
+// What the solving tells its window with a state.
+struct SolveNews {
+  ThinkingLine line;       // kSolveThinking
+  EngineStats statistics;  // kSolveStatistics
+};
+// The solving's window: called with each state and its news (main thread).
+using SolveWindow = std::function<void(std::uintptr_t state, const SolveNews& news)>;
 
 // The advice window's state message (WM_QV_ADVICESTATE) wParam values.
 inline constexpr std::uintptr_t kAdviceWritten = 1;
@@ -101,8 +109,8 @@ void ResetHintState();
 void CheckForBlunder(GameRecord* game);
 void CancelBlunderCheck(GameRecord* game);
 int RequestAdvice(GameRecord* game, int seconds, bool withExplanation);
-// window receives WM_QV_SOLVESTATE until the solving ends.
-int StartMateSolving(GameRecord* game, PanelReceiver window);
+// window hears the solving's states until the solving ends.
+int StartMateSolving(GameRecord* game, SolveWindow window);
 void EndMateSolving(GameRecord* game, bool goOn);
 // The dispatch of the engines' answers hands the mentor's current answers
 // here (answers from before the mentor's last set-up are dropped before).

@@ -379,14 +379,14 @@ int LibraryRoomTileCommand(int button) {
   return 0;
 }
 
-int LibraryBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t wParam,
+int LibraryBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t /*wParam*/,
                        std::intptr_t /*lParam*/, std::intptr_t /*data*/) {
   if (event == WM_QV_GAMECHANGED || event == kBoardMouseMove || event == kBoardRButtonDown)
     return 0;
   const int mode = LibraryMode();
   if (mode == kLibraryModeGame) return 2;
   if (event != WM_QV_BOARDMOVE) return 0;
-  const auto* move = reinterpret_cast<const MoveRecord*>(wParam);
+  const MoveRecord* move = BoardMoveOf(event).move;
   if (move == nullptr) return 1;
   if (SelectBookChildForMove(*move)) {
     HighlightBookMoves();

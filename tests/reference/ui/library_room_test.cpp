@@ -250,12 +250,13 @@ TEST_F(LibraryRoomTest, TheReferenceBookTakesOnlyBookMovesAndAnEditedBookAnyMove
   OpeningBookEditor* core = BookEditorCore();
   ASSERT_NE(core, nullptr);
   EXPECT_TRUE(core->ReadOnly());
-  const std::intptr_t lParam = reinterpret_cast<std::intptr_t>(game);
+  auto send = [&](std::uint32_t event, const MoveRecord* move) {
+    return CallBoardEventHandler(LibraryBoardEvents, nullptr, event, 0, 0, {move, game}, 0);
+  };
   auto boardMove = [&](const std::string& coord) {
     std::vector<MoveRecord> moves = Line(coord);
     EXPECT_FALSE(moves.empty()) << coord;
-    return LibraryBoardEvents(nullptr, WM_QV_BOARDMOVE,
-                              reinterpret_cast<std::uintptr_t>(&moves.back()), lParam, 0);
+    return send(WM_QV_BOARDMOVE, &moves.back());
   };
   // Not in the book: stopped, nothing selected.
   const int root = core->CurrentNode();
@@ -266,16 +267,16 @@ TEST_F(LibraryRoomTest, TheReferenceBookTakesOnlyBookMovesAndAnEditedBookAnyMove
   EXPECT_NE(core->CurrentNode(), root);
   EXPECT_EQ(core->NodeText(core->CurrentNode(), kBookTextName), "");
   // A board move without a move stops; the pointer and game news pass.
-  EXPECT_EQ(LibraryBoardEvents(nullptr, WM_QV_BOARDMOVE, 0, lParam, 0), 1);
+  EXPECT_EQ(send(WM_QV_BOARDMOVE, nullptr), 1);
   for (std::uint32_t event : {kBoardMouseMove, kBoardRButtonDown, WM_QV_GAMECHANGED})
-    EXPECT_EQ(LibraryBoardEvents(nullptr, event, 0, lParam, 0), 0) << event;
+    EXPECT_EQ(send(event, nullptr), 0) << event;
 
   // An edited book lets a new move be played; mode 1 stops all the rest.
   ASSERT_EQ(NewOpeningBook(), 1);
   EXPECT_EQ(boardMove("g1f3"), 0);
   ASSERT_EQ(SetLibraryMode(kLibraryModeGame), kLibraryModeGame);
-  EXPECT_EQ(LibraryBoardEvents(nullptr, kBoardLButtonDown, 0, lParam, 0), 2);
-  EXPECT_EQ(LibraryBoardEvents(nullptr, kBoardMouseMove, 0, lParam, 0), 0);
+  EXPECT_EQ(send(kBoardLButtonDown, nullptr), 2);
+  EXPECT_EQ(send(kBoardMouseMove, nullptr), 0);
 }
 
 TEST_F(LibraryRoomTest, TheEditorOpensTheReferenceBookReadOnlyAndIgnoresASecondBook) {

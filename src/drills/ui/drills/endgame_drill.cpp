@@ -224,10 +224,10 @@ EndgameDrillDialog* DrillDialogWindow() {
 }
 
 int EndgameDrillBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t wParam,
-                            std::intptr_t lParam, std::intptr_t /*data*/) {
+                            std::intptr_t /*lParam*/, std::intptr_t /*data*/) {
   if (event == kBoardRButtonDown) return 1;
   if (event != WM_QV_GAMECHANGED) return 0;
-  auto* game = reinterpret_cast<GameRecord*>(lParam);
+  GameRecord* game = GameChangedGame(event);
   if (game == nullptr || (game->flags & kEndgameDrillGame) == 0) return 0;
   const GameEvent code = GameEventOfCode(wParam);
   if (code == kEventMovePlayed || code == kEventGameReplaced) ShowEndgameVerdict(game);

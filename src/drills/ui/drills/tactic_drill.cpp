@@ -482,12 +482,12 @@ void CancelCurriculumDrill() {
   TacticDrillDialog::Cancel();
 }
 
-int TacticDrillBoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t wParam,
-                            std::intptr_t lParam, std::intptr_t /*data*/) {
+int TacticDrillBoardHandler(BoardWindow* /*window*/, std::uint32_t event,
+                            std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/,
+                            std::intptr_t /*data*/) {
   if (event == kBoardRButtonDown) return 1;
   if (event != WM_QV_BOARDMOVE) return 0;
-  auto* game = reinterpret_cast<GameRecord*>(lParam);
-  const auto* move = reinterpret_cast<const MoveRecord*>(wParam);
+  const auto [move, game] = BoardMoveOf(event);
   if (game == nullptr || move == nullptr) return 0;
   const MoveRecord played = *move;
   BoardView* view = CurrentBoardView();

@@ -138,10 +138,16 @@ void CheckAnswer(GameRecord* game, const MoveRecord& entered) {
   SetBoardData(nullptr);
 }
 
-int PuzzleBoardEvents(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
+int PuzzleBoardEvents(BoardWindow* window, std::uint32_t event, std::uintptr_t /*wParam*/,
                       std::intptr_t lParam, std::intptr_t data) {
-  if (lParam == 0 && event != kBoardMouseMove && event != kBoardLButtonDown &&
-      event != kBoardLButtonUp)
+  // Without a game (or at the corner point) only the left button and moves
+  // of the pointer count.
+  const bool gameEvent = event == WM_QV_BOARDMOVE || event == WM_QV_GAMECHANGED;
+  const bool withGame = event == WM_QV_BOARDMOVE     ? BoardMoveOf(event).game != nullptr
+                        : event == WM_QV_GAMECHANGED ? GameChangedGame(event) != nullptr
+                                                     : false;
+  if ((gameEvent ? !withGame : lParam == 0) && event != kBoardMouseMove &&
+      event != kBoardLButtonDown && event != kBoardLButtonUp)
     return 0;
   switch (event) {
     case kBoardMouseMove:
@@ -151,9 +157,8 @@ int PuzzleBoardEvents(BoardWindow* window, std::uint32_t event, std::uintptr_t w
       return data == 0 ? 1 : 0;
     case WM_QV_BOARDMOVE: {
       auto* game = reinterpret_cast<GameRecord*>(data);
-      const auto* move = reinterpret_cast<const MoveRecord*>(wParam);
-      if (game == nullptr || move == nullptr || game != reinterpret_cast<GameRecord*>(lParam))
-        return 1;
+      const auto [move, entered] = BoardMoveOf(event);
+      if (game == nullptr || move == nullptr || game != entered) return 1;
       if (window != nullptr) window->SetCursorKind(kBoardCursorArrow);
       CheckAnswer(game, *move);
       return 1;

@@ -208,10 +208,10 @@ std::string FindInFolder(const std::string& folder, const std::string& name) {
   return exact.string();
 }
 
-int BoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t wParam,
+int BoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t /*wParam*/,
                  std::intptr_t lParam, std::intptr_t /*data*/) {
   TutorialWindow* window = CommandWindow();
-  return window != nullptr ? window->BoardEvent(event, wParam, lParam) : 0;
+  return window != nullptr ? window->BoardEvent(event, lParam) : 0;
 }
 
 void MenusActive(bool on) {
@@ -1454,14 +1454,14 @@ void TutorialWindow::KnightPath(int square) {
   StartVoice(kNoVoiceSlot, script, std::move(onEvent), state_->clipFolder);
 }
 
-int TutorialWindow::BoardEvent(std::uint32_t event, std::uintptr_t wParam, std::intptr_t lParam) {
+int TutorialWindow::BoardEvent(std::uint32_t event, std::intptr_t lParam) {
   const int mode = state_->mode;
   const bool passive = mode == kTutorialIdle || mode == kTutorialChoice || mode >= kTutorialTyped;
   const int x = static_cast<std::int16_t>(lParam & 0xFFFF);
   const int y = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);
   switch (event) {
     case WM_QV_BOARDMOVE: {
-      const auto* move = reinterpret_cast<const MoveRecord*>(wParam);
+      const MoveRecord* move = BoardMoveOf(event).move;
       const GameRecord* game = Game();
       if (mode == kTutorialMove && move != nullptr && game != nullptr &&
           (game->flags & 0x1000) != 0)

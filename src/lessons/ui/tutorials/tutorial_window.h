@@ -55,8 +55,9 @@ class TutorialWindow : public QDialog {
   bool PlaysProposal() const;
   // Commands of the page's script.
   bool RunCommand(const ScriptCommand& command);
-  // The board's events while the tutorial shows.
-  int BoardEvent(std::uint32_t event, std::uintptr_t wParam, std::intptr_t lParam);
+  // The board's events while the tutorial shows (lParam: a mouse event's
+  // point).
+  int BoardEvent(std::uint32_t event, std::intptr_t lParam);
 
   // Ends the tutorial (CloseTutorial).
   void Finish(bool programClosing);

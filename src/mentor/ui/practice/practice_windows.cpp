@@ -543,11 +543,10 @@ int AskPracticeColour(QWidget* owner, int moveCount) {
   return answer;
 }
 
-int PracticeBoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t wParam,
-                         std::intptr_t lParam, std::intptr_t /*data*/) {
+int PracticeBoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t /*wParam*/,
+                         std::intptr_t /*lParam*/, std::intptr_t /*data*/) {
   if (event != WM_QV_BOARDMOVE) return 0;
-  auto* game = reinterpret_cast<GameRecord*>(lParam);
-  const auto* move = reinterpret_cast<const MoveRecord*>(wParam);
+  const auto [move, game] = BoardMoveOf(event);
   if (game == nullptr || move == nullptr) return 0;
   DrillWindow* drill = Drill().data();
   if ((game->flags & kPracticeGame) == 0 || drill == nullptr) return 0;

@@ -24,6 +24,11 @@
 #include "shell/sound/voice_requests.h"
 
 namespace qv {
+
+const SolveNews* SolveNewsOf(AppMessageEvent& event) {
+  return MessagePayload<const SolveNews>(event, WM_QV_SOLVESTATE);
+}
+
 namespace {
 
 constexpr int kMateFoundText = 587;
@@ -174,9 +179,8 @@ void SolveForMateWindow::StartMateSearch() {
   depth_ = 0;
   nodes_ = 0;
   QPointer<SolveForMateWindow> self(this);
-  const PanelReceiver receiver = [self](std::uint32_t message, std::uintptr_t wParam,
-                                        std::intptr_t lParam) -> std::intptr_t {
-    return self ? SendAppMessage(self.data(), message, wParam, lParam) : 0;
+  const SolveWindow receiver = [self](std::uintptr_t state, const SolveNews& news) {
+    if (self) SendAppMessageWith(self.data(), WM_QV_SOLVESTATE, news, state);
   };
   searching_ = StartMateSolving(game, receiver) == 1;
   if (!searching_) return;
@@ -195,12 +199,10 @@ bool SolveForMateWindow::event(QEvent* event) {
       OnSolved();
       break;
     case kSolveStatistics:
-      if (message->lParam() != 0)
-        OnStatistics(*reinterpret_cast<const EngineStats*>(message->lParam()));
+      if (const SolveNews* news = SolveNewsOf(*message)) OnStatistics(news->statistics);
       break;
     case kSolveThinking:
-      if (message->lParam() != 0)
-        OnThinking(*reinterpret_cast<const ThinkingLine*>(message->lParam()));
+      if (const SolveNews* news = SolveNewsOf(*message)) OnThinking(news->line);
       break;
     case kSolveShowPane:
       ShowPane(message->lParam() != 0);

@@ -30,9 +30,15 @@ class QTimer;
 
 namespace qv {
 
+class AppMessageEvent;
 struct EngineStats;
 struct GameRecord;
+struct SolveNews;
 struct ThinkingLine;
+
+// WM_QV_SOLVESTATE's line or statistics (mentor_tasks.h); null for a state
+// without them and for any other message.
+const SolveNews* SolveNewsOf(AppMessageEvent& event);
 
 // Control ids (object names).
 inline constexpr int kSolveTextId = 5274;

@@ -80,9 +80,9 @@ class EndgameDrillTest : public ::testing::Test {
   std::string Status() const { return frame_.statusText(0).toStdString(); }
   // The handler as the board calls it after a game event.
   int GameEvent(::qv::GameEvent code, GameRecord* game) {
-    return EndgameDrillBoardEvents(nullptr, WM_QV_GAMECHANGED,
-                                   static_cast<std::uintptr_t>(GameEventCode(code)),
-                                   reinterpret_cast<std::intptr_t>(game), 0);
+    return CallBoardEventHandler(EndgameDrillBoardEvents, nullptr, WM_QV_GAMECHANGED,
+                                 static_cast<std::uintptr_t>(GameEventCode(code)), 0,
+                                 {nullptr, game}, 0);
   }
 
   MainFrame frame_;

@@ -144,10 +144,9 @@ class TacticDrillTest : public ::testing::Test {
       if ((move.from == from && move.to == to) != right) continue;
       GameRecord* game = GameOfRoom(kRoomAcademy);
       ASSERT_NE(game, nullptr);
-      EXPECT_EQ(
-          TacticDrillBoardHandler(nullptr, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
-                                  reinterpret_cast<std::intptr_t>(game), 0),
-          1);
+      EXPECT_EQ(CallBoardEventHandler(TacticDrillBoardHandler, nullptr, WM_QV_BOARDMOVE, 0, 0,
+                                      {&move, game}, 0),
+                1);
       return;
     }
     FAIL() << "no such move";

@@ -328,8 +328,8 @@ TEST_F(TutorialEditorWithPlayerTest, AQuestionTriedInTheEditorIsAnsweredOnTheBoa
   move.from = static_cast<std::uint8_t>(SquareFromText("e2"));
   move.to = static_cast<std::uint8_t>(SquareFromText("e4"));
   CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
-  view_.EventHandler()(nullptr, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
-                       reinterpret_cast<std::intptr_t>(game), view_.EventHandlerData());
+  CallBoardEventHandler(view_.EventHandler(), nullptr, WM_QV_BOARDMOVE, 0, 0, {&move, game},
+                        view_.EventHandlerData());
   EXPECT_EQ(narration->toPlainText().toStdString(), "Right!");
   EXPECT_EQ(editor->State().mode, kTutorialIdle);
   EXPECT_EQ(game->board.sq[SquareFromText("e4")], kWhite | kPawn);

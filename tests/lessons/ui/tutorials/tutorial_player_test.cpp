@@ -106,8 +106,8 @@ class TutorialPlayerTest : public ::testing::Test {
     move.to = static_cast<std::uint8_t>(SquareFromText(to));
     CompleteMoveFlags(Game()->board, Game()->sideToMove, &move, 1);
     ASSERT_NE(view.EventHandler(), nullptr);
-    view.EventHandler()(nullptr, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
-                        reinterpret_cast<std::intptr_t>(Game()), view.EventHandlerData());
+    CallBoardEventHandler(view.EventHandler(), nullptr, WM_QV_BOARDMOVE, 0, 0, {&move, Game()},
+                          view.EventHandlerData());
     Pump();
   }
   int PieceOn(const char* square) { return Game()->board.sq[SquareFromText(square)]; }

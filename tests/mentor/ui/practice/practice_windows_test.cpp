@@ -253,8 +253,8 @@ TEST_F(PracticeWindowsTest, TheDrillTakesTheBoardsMovesToTheAccuracyBox) {
 
   auto send = [&](const std::string& line) {
     const MoveRecord move = testing::Line(line).back();
-    return PracticeBoardHandler(nullptr, WM_QV_BOARDMOVE, reinterpret_cast<std::uintptr_t>(&move),
-                                reinterpret_cast<std::intptr_t>(game), 0);
+    return CallBoardEventHandler(PracticeBoardHandler, nullptr, WM_QV_BOARDMOVE, 0, 0,
+                                 {&move, game}, 0);
   };
   // A wrong move is taken (not played on) and stays missed.
   EXPECT_EQ(send("e2e4 c7c5"), 1);

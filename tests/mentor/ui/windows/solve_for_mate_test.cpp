@@ -100,19 +100,17 @@ class SolveForMateTest : public GameFixture {
   }
   static void Thinking(SolveForMateWindow* window, int depth, std::uint32_t nodes, int score = 0,
                        const std::string& pv = "") {
-    ThinkingLine line;
-    line.ply = depth;
-    line.nodes = nodes;
-    line.score = score;
-    line.pv = pv;
-    SendAppMessage(window, WM_QV_SOLVESTATE, kSolveThinking,
-                   reinterpret_cast<std::intptr_t>(&line));
+    SolveNews news;
+    news.line.ply = depth;
+    news.line.nodes = nodes;
+    news.line.score = score;
+    news.line.pv = pv;
+    SendAppMessageWith(window, WM_QV_SOLVESTATE, news, kSolveThinking);
   }
   static void Statistics(SolveForMateWindow* window, std::uint32_t nodes) {
-    EngineStats stats;
-    stats.nodes = nodes;
-    SendAppMessage(window, WM_QV_SOLVESTATE, kSolveStatistics,
-                   reinterpret_cast<std::intptr_t>(&stats));
+    SolveNews news;
+    news.statistics.nodes = nodes;
+    SendAppMessageWith(window, WM_QV_SOLVESTATE, news, kSolveStatistics);
   }
   // The room timer's work until done or the limit.
   static bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
