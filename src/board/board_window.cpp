@@ -387,8 +387,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     MoveRecord move;
     if (MoveByClickedSquare(move, game, square)) {
       move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
-      const int result =
-          SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game});
+      const int result = SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game});
       if (result != 0) return;
       if ((move.flags & kMovePromotion) != 0) {
         move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
@@ -707,8 +706,7 @@ void BoardWindow::OnChar(int character) {
     const std::string shown = g_entry.typedText;
     ShowStatus(game, shown);
     g_entry.typedText.clear();
-    if (SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game}) != 0)
-      return;
+    if (SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game}) != 0) return;
     CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
     if (move.flags == kMoveNotFound) return;
     SubmitMove(game, &move, true, false);

@@ -819,8 +819,7 @@ void OnMentorThinking(GameRecord* game, const ThinkingLine& line) {
       WriteEvaluation(game, checked, EvaluationWord(line.score, from, to));
     }
   }
-  if ((game->mentorTasks & kTaskMateSolving) != 0)
-    TellSolver(game, kSolveThinking, {line, {}});
+  if ((game->mentorTasks & kTaskMateSolving) != 0) TellSolver(game, kSolveThinking, {line, {}});
 }
 
 void OnMentorStats(GameRecord* game, const EngineStats& statistics) {

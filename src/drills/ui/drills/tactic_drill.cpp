@@ -482,9 +482,8 @@ void CancelCurriculumDrill() {
   TacticDrillDialog::Cancel();
 }
 
-int TacticDrillBoardHandler(BoardWindow* /*window*/, std::uint32_t event,
-                            std::uintptr_t /*wParam*/, std::intptr_t /*lParam*/,
-                            std::intptr_t /*data*/) {
+int TacticDrillBoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t /*wParam*/,
+                            std::intptr_t /*lParam*/, std::intptr_t /*data*/) {
   if (event == kBoardRButtonDown) return 1;
   if (event != WM_QV_BOARDMOVE) return 0;
   const auto [move, game] = BoardMoveOf(event);
