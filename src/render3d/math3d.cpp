@@ -106,8 +106,8 @@ float EngineRandomFloat(float lo, float hi) {
 
 int EngineRandomBelow(int n) {
   if (n <= 0) return 0;
-  return static_cast<int>((static_cast<std::uint64_t>(Random32()) * static_cast<std::uint32_t>(n)) >>
-                          32);
+  return static_cast<int>(
+      (static_cast<std::uint64_t>(Random32()) * static_cast<std::uint32_t>(n)) >> 32);
 }
 
 void ColorToVector4(std::uint32_t colour, float out[4], bool normalise) {

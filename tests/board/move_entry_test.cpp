@@ -8,8 +8,8 @@
 #include <QPushButton>
 #include <QTest>
 
-#include "app/window_table.h"
 #include "app/app_state.h"
+#include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/flat_display_board.h"
@@ -18,8 +18,8 @@
 #include "board_squares.h"
 #include "chess/variants.h"
 #include "game/game_cursor.h"
-#include "game/game_result.h"
 #include "game/game_flags.h"
+#include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
 #include "game/variant_game.h"
