@@ -1,8 +1,9 @@
 // The board window: the child of the room window in which a room's board is
 // drawn. It turns mouse and keyboard input into moves (drag and drop, two
 // clicks, quick entry, typed moves), camera drags and flips, hands every move
-// to the installed board event handler or to SubmitMove, and keeps the board
-// view in step with the game-event broadcast. Main thread only.
+// to the installed board event handler or to SubmitMove (a knight carried
+// onto the Pocket window goes into the pocket), and keeps the board view in
+// step with the game-event broadcast. Main thread only.
 #pragma once
 
 #include <QWidget>
