@@ -14,6 +14,7 @@
 #include <fstream>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/layout_file.h"
 #include "app/users.h"
@@ -25,6 +26,7 @@
 #include "gui/dialogs/message_box.h"
 #include "gui/util/desktop_utils.h"
 #include "platform/profile_ini.h"
+#include "platform/qt/app_event.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
@@ -354,6 +356,30 @@ TEST_F(BoardSetChooserTest, AVendorSetUncoversTheLogoThatOpensTheVendorsPage) {
   EXPECT_EQ(dialog.Logo()->size(), QSize(32, 22));
   EXPECT_EQ(dialog.Logo()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::black));
   SetUrlOpener({});
+}
+
+// F1 asks the main window for the manual.
+TEST_F(BoardSetChooserTest, F1AsksTheMainWindowForHelp) {
+  class Main : public QWidget {
+   public:
+    std::vector<int> commands;
+    bool event(QEvent* e) override {
+      if (e->type() == CommandEvent::EventType()) {
+        commands.push_back(static_cast<CommandEvent*>(e)->command());
+        return true;
+      }
+      return QWidget::event(e);
+    }
+  } main;
+  RegisterWindow(kMainFrameSlot, &main);
+  BoardSetChooserDialog dialog(nullptr, kRoomGame, BoardSetIndex("Tiny"));
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QTest::keyClick(dialog.Tree(), Qt::Key_F1);
+  QCoreApplication::sendPostedEvents(&main);
+  EXPECT_EQ(main.commands, std::vector<int>{kCommandHelpContents});
+  RegisterWindow(kMainFrameSlot, nullptr);
 }
 
 // Rows of one height, and the controls the dialog keeps but never shows: the
