@@ -5,8 +5,12 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
@@ -15,6 +19,7 @@
 #include <initializer_list>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/layout_file.h"
 #include "app/settings.h"
@@ -30,8 +35,10 @@
 #include "gui/skin/board_set_catalogue.h"
 #include "gui/skin/skin_files.h"
 #include "gui/skin/skin_frame.h"
+#include "gui/util/desktop_utils.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
+#include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
@@ -48,6 +55,26 @@ constexpr const char* kLockedText =
 constexpr int kTextGroups[3] = {59573, 59574, 59575};
 constexpr const char* kGroupNames[3] = {"2D", "Classic 3D", "Animated 3D"};
 constexpr int kPreviewFallback = 140;
+constexpr int kTreeItemHeight = 15;
+constexpr const char* kVendorLogoFile = "LOGO_HOS.bmp";
+// The vendor's page; the address is the vendor's to give.
+constexpr const char* kVendorPage = "https://www.example.com/chess-sets";
+
+constexpr const char* kVendorSets[] = {
+    "HOS_Heritage", "HOS_Regency",  "HOS_Tournament", "HOS_Club",   "HOS_Ebony",
+    "HOS_Boxwood",  "HOS_Rosewood", "HOS_Library",    "HOS_Travel", "HOS_Grand",
+};
+
+// Tree rows of one fixed height, whatever the font.
+class FixedRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(kTreeItemHeight);
+    return size;
+  }
+};
 
 std::string TextOr(int id, const char* fallback) {
   std::string text = LoadText(id);
@@ -115,6 +142,10 @@ void TakeSetWallpaper(RoomInfo* room, const std::string& name) {
 
 }  // namespace
 
+std::span<const char* const> VendorSetIds() {
+  return kVendorSets;
+}
+
 const char* RewardSetForVictories(int victories) {
   for (const RewardSet& row : kRewardSets)
     if (IsUnlockAll() || victories == row.victories) return row.name;
@@ -155,6 +186,8 @@ BoardSetChooserDialog::BoardSetChooserDialog(QWidget* owner, int room, int selec
   tree_->setRootIsDecorated(false);
   tree_->setFrameShape(QFrame::StyledPanel);
   tree_->setMinimumWidth(170);
+  tree_->setUniformRowHeights(true);
+  tree_->setItemDelegate(new FixedRowDelegate(tree_));
   tree_->installEventFilter(this);
   preview_ = new QLabel(this);
   preview_->setFrameShape(QFrame::Box);
@@ -163,6 +196,23 @@ BoardSetChooserDialog::BoardSetChooserDialog(QWidget* owner, int room, int selec
   lockText_ = new QLabel(this);
   lockText_->setWordWrap(true);
   lockText_->setMinimumHeight(lockText_->fontMetrics().lineSpacing() * 3);
+  // The vendor's logo under a blank cover, which a vendor set takes away.
+  auto* logoArea = new QWidget(this);
+  logo_ = new QLabel(logoArea);
+  logo_->setFrameShape(QFrame::Box);
+  logo_->hide();
+  logo_->installEventFilter(this);
+  cover_ = new QWidget(logoArea);
+  cover_->setAutoFillBackground(true);
+  true3D_ = new QRadioButton("True 3D", this);
+  fixedView_ = new QRadioButton("Fixed View", this);
+  flat2D_ = new QRadioButton("2D", this);
+  true3D_->setChecked(true);
+  matchBoards_ = new QCheckBox("Match Boards and Pieces", this);
+  matchBoards_->setChecked(TheAppSettings() != nullptr && TheAppSettings()->matchBoardsPieces != 0);
+  for (QWidget* hidden :
+       std::initializer_list<QWidget*>{true3D_, fixedView_, flat2D_, matchBoards_})
+    hidden->hide();
   ok_ = new QPushButton("&OK", this);
   ok_->setDefault(true);
   auto* cancel = new QPushButton("&Cancel", this);
@@ -185,6 +235,7 @@ BoardSetChooserDialog::BoardSetChooserDialog(QWidget* owner, int room, int selec
   right->addWidget(preview_, 0, Qt::AlignHCenter);
   right->addWidget(wallpaper_);
   right->addWidget(lockText_);
+  right->addWidget(logoArea, 0, Qt::AlignHCenter);
   right->addStretch(1);
   right->addWidget(ok_);
   right->addWidget(cancel);
@@ -192,12 +243,27 @@ BoardSetChooserDialog::BoardSetChooserDialog(QWidget* owner, int room, int selec
   layout->addWidget(tree_, 1);
   layout->addWidget(column);
   resize(420, 450);
+  // The logo area keeps the logo picture's size, or a preview's without it.
+  const QImage logo(
+      QString::fromStdString(ResolveDataPath(DatFolder(), std::string("BMP/") + kVendorLogoFile)));
+  const QSize logoSize = logo.isNull() ? QSize(120, 100) + QSize(2, 2) : logo.size() + QSize(2, 2);
+  logoArea->setFixedSize(logoSize);
+  logo_->setGeometry(QRect(QPoint(0, 0), logoSize));
+  cover_->setGeometry(QRect(QPoint(0, 0), logoSize));
+  cover_->raise();
 
   guard_ = true;
   FillTree();
   guard_ = false;
   UpdateRewardLockText();
   DrawPreview();
+  DrawVendorLogo(IsVendorSet());
+
+  // F1 asks the main window for the manual.
+  auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+  connect(help, &QShortcut::activated, this, [] {
+    if (QWidget* main = WindowBySlot(kMainFrameSlot)) PostCommand(main, kCommandHelpContents);
+  });
 
   connect(tree_, &QTreeWidget::currentItemChanged, this, [this] { SelectionChanged(); });
   connect(tree_, &QTreeWidget::itemCollapsed, this,
@@ -244,6 +310,12 @@ void BoardSetChooserDialog::FillTree() {
 bool BoardSetChooserDialog::eventFilter(QObject* watched, QEvent* event) {
   if (watched == tree_ && event->type() == QEvent::KeyPress)
     upArrow_ = static_cast<QKeyEvent*>(event)->key() == Qt::Key_Up;
+  // A click on the uncovered logo opens the vendor's page.
+  if (watched == logo_ && event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && cover_->isHidden()) {
+    OpenUrl(kVendorPage);
+    return true;
+  }
   return QDialog::eventFilter(watched, event);
 }
 
@@ -262,6 +334,7 @@ void BoardSetChooserDialog::SelectionChanged() {
   previousSelection_ = selection_;
   UpdateRewardLockText();
   DrawPreview();
+  DrawVendorLogo(IsVendorSet());
   guard_ = false;
   upArrow_ = false;
 }
@@ -328,6 +401,36 @@ void BoardSetChooserDialog::DrawPreview() {
   }
   preview_->setFixedSize(image.size() + QSize(2, 2));
   preview_->setPixmap(QPixmap::fromImage(image));
+}
+
+bool BoardSetChooserDialog::IsVendorSet() const {
+  BoardSetInfo info;
+  if (!DatCatalogueEntry(info, selection_)) return false;
+  return std::any_of(kVendorSets, std::end(kVendorSets),
+                     [&info](const char* id) { return EqualsNoCase(info.displayName, id); });
+}
+
+// A vendor set uncovers the logo (black when its picture cannot be read);
+// any other set covers it again.
+void BoardSetChooserDialog::DrawVendorLogo(bool vendorSet) {
+  if (!vendorSet) {
+    cover_->show();
+    logo_->setCursor(Qt::ArrowCursor);
+    return;
+  }
+  cover_->hide();
+  logo_->setCursor(Qt::PointingHandCursor);
+  const QImage image(
+      QString::fromStdString(ResolveDataPath(DatFolder(), std::string("BMP/") + kVendorLogoFile)));
+  if (image.isNull()) {
+    QPixmap black(logo_->size());
+    black.fill(Qt::black);
+    logo_->setPixmap(black);
+    return;
+  }
+  logo_->resize(image.size() + QSize(2, 2));
+  logo_->setPixmap(QPixmap::fromImage(image));
+  logo_->show();
 }
 
 void BoardSetChooserDialog::Ok() {

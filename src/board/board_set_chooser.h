@@ -4,16 +4,20 @@
 // yet, and "Use board's wallpaper". Reward sets unlock with victories in
 // rated games (or with "UnlockStuff" in the user's settings, or the unlock
 // word on the command line). Also the switch of a room's board to another set,
-// by the chooser, the 2D/3D switch or a layout file. Main thread only.
+// by the chooser, the 2D/3D switch or a layout file. The featured vendor's
+// sets show the vendor's logo, which opens the vendor's page; any other set
+// shows a blank panel there. Main thread only.
 #pragma once
 
 #include <QDialog>
 #include <cstdint>
+#include <span>
 #include <string>
 
 class QCheckBox;
 class QLabel;
 class QPushButton;
+class QRadioButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
@@ -30,6 +34,10 @@ inline constexpr RewardSet kRewardSets[] = {
     {"Fancy metal", 30}, {"Indian glass", 35},   {"Modern", 45}, {"Steel", 50},
     {"Calvert", 55},     {"Egypt", 60},
 };
+
+// The display names of the featured vendor's sets ("HOS_" and the vendor's
+// name for the set).
+std::span<const char* const> VendorSetIds();
 
 // The reward set whose threshold is exactly that many victories (the one
 // just unlocked), null when none; with the unlock word every number answers
@@ -56,6 +64,17 @@ class BoardSetChooserDialog : public QDialog {
   QLabel* Preview() const { return preview_; }            // 1894
   QCheckBox* WallpaperBox() const { return wallpaper_; }  // 5387
   QLabel* LockText() const { return lockText_; }          // 5613
+  QLabel* Logo() const { return logo_; }                  // 1895
+  QWidget* Cover() const { return cover_; }               // 1896, over the logo
+  // Never shown: the view kinds (the tree offers every kind of set) and the
+  // setting that matches boards to pieces, ticked as the settings have it.
+  QRadioButton* True3D() const { return true3D_; }            // 21740
+  QRadioButton* FixedView() const { return fixedView_; }      // 21745
+  QRadioButton* Flat2D() const { return flat2D_; }            // 21750
+  QCheckBox* MatchBoardsBox() const { return matchBoards_; }  // 5295
+
+  // The selected set is one of the vendor's (VendorSetIds, letter case aside).
+  bool IsVendorSet() const;
 
   // OK: closes the dialog (storing the wallpaper option) unless a locked set
   // is selected.
@@ -70,6 +89,7 @@ class BoardSetChooserDialog : public QDialog {
   void SelectSetFromGroup(bool up);
   void UpdateRewardLockText();
   void DrawPreview();
+  void DrawVendorLogo(bool vendorSet);
 
   int room_;
   int selection_;
@@ -81,6 +101,12 @@ class BoardSetChooserDialog : public QDialog {
   QLabel* preview_;
   QCheckBox* wallpaper_;
   QLabel* lockText_;
+  QLabel* logo_;
+  QWidget* cover_;
+  QRadioButton* true3D_;
+  QRadioButton* fixedView_;
+  QRadioButton* flat2D_;
+  QCheckBox* matchBoards_;
   QPushButton* ok_;
 };
 

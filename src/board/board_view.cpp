@@ -767,6 +767,7 @@ void BoardView::Paint(QPainter& painter) {
 
 void BoardView::ShowBitmap(const QImage* picture) {
   shownBitmap_ = picture != nullptr ? *picture : QImage();
+  if (display_) display_->OnOverlayBitmap(picture, picture != nullptr);
   if (window_ != nullptr) window_->update();
 }
 bool BoardView::HasAnimatedFigures() const {

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/promotion_chooser.h"
@@ -23,17 +24,25 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
+#include "game/variant_game.h"
 #include "mentor/commentary/illegal_move.h"
+#include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/sound/voice_requests.h"
 #include "shell/window_slots.h"
 
 namespace qv {
 namespace {
 
 constexpr int kThreeChecksWin = 21;
+constexpr int kTextCorrespondenceTakeBack = 60153;
+constexpr const char* kCorrespondenceTakeBack =
+    "Takeback your last move or Reset Board before proceeding.";
+constexpr const char* kPocketFirst = "You can move only a knight to pocket";
+constexpr int kStatisticsKey = 0x60;  // the grave accent
 constexpr std::uint32_t kSessionNoQuickEntry = 0x2000;
 constexpr int kVkPageUp = 33;
 constexpr int kVkPageDown = 34;
@@ -95,6 +104,41 @@ void ShowStatus(GameRecord* game, const std::string& text) {
   else if (Services().ShowStatusText)
     Services().ShowStatusText(0, text);
   ClearPendingTypedMove();
+}
+
+// In the progressive games a check ends the series: a promotion that gives
+// check before the series' last move is refused. The move is played on a
+// copy, so that a check along the line the pawn leaves counts too.
+bool PromotionChecksTooEarly(const Board88& position, int side, const MoveRecord& move) {
+  const int type = CurrentVariantType();
+  if (type != kProgressiveItalian && type != kProgressiveEnglish) return false;
+  const VariantState& state = CurrentVariantState();
+  if (state.movesMade + 1 == state.sequenceLength) return false;
+  Board88 after = position;
+  MoveRecord played = move;
+  MakeMove(played, after);
+  return IsInCheck(after, OtherSide(side));
+}
+
+// The mini-games judge their own moves; the board refuses only the pawn moves
+// none of them has: onto the last row, or onto the first row other than by a
+// straight step from the second row onto an empty square.
+bool MiniGamePawnMoveAllowed(int piece, int from, int to, bool targetEmpty) {
+  if (KindOf(piece) != kPawn) return true;
+  if (RowOf(to) == 7) return false;
+  if (RowOf(to) != 0) return true;
+  return RowOf(from) == 1 && FileOf(from) == FileOf(to) && targetEmpty;
+}
+
+bool PocketKnightGame() {
+  const int type = CurrentVariantType();
+  return type == kPocketKnight2 || type == kPocketKnight3;
+}
+
+// Type 11's first move puts a knight into the pocket; until then no piece
+// moves on the board.
+bool PocketStillUnused() {
+  return CurrentVariantType() == kPocketKnight2 && !CurrentVariantState().pocketUsed;
 }
 
 int KeyFlagsOf(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
@@ -236,6 +280,10 @@ bool BoardWindow::event(QEvent* event) {
     }
     if (message->id() == WM_QV_DISPLAYCHANGED) {
       message->setResult(OnLayoutChanged(message->wParam() != 0));
+      return true;
+    }
+    if (message->id() == WM_QV_APPACTIVATE) {
+      message->setResult(OnAppActivate(message->wParam() != 0));
       return true;
     }
     return false;
@@ -389,10 +437,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
       move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
       const int result = SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game});
       if (result != 0) return;
-      if ((move.flags & kMovePromotion) != 0) {
-        move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
-        CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
-      }
+      if ((move.flags & kMovePromotion) != 0) AskPromotionPiece(game, move);
       if (move.flags != kMoveNotFound) SubmitMove(game, &move, true, false);
       return;
     }
@@ -488,6 +533,48 @@ void BoardWindow::PreviewHeldPiece(GameRecord* game, int held, int to) {
   }
   if (view_->EventHandler() == nullptr)
     view_->SetHighlight(held, view_->HighlightAt(held) | kHighlightFrom);
+  MarkPocketKnight();
+}
+
+// The knight that came out of the pocket stays marked while pieces move.
+void BoardWindow::MarkPocketKnight() {
+  if (!PocketKnightGame()) return;
+  const int square = CurrentVariantState().markedSquare;
+  if (OnBoard(square)) view_->SetHighlight(square, view_->HighlightAt(square) | kHighlightEmphasis);
+}
+
+// A knight of the side to move released over the Pocket window goes into the
+// pocket, when that side's pocket is the one shown and its king is not in
+// check. The first time any own knight may go; after that only the one that
+// came out of the pocket.
+bool BoardWindow::PutKnightIntoPocket(GameRecord* game, int from, QPoint point) {
+  if (CurrentVariantType() != kPocketKnight2 || !g_hooks.pocketSide) return false;
+  QWidget* pocket = WindowBySlot(kPocketSlot);
+  if (pocket == nullptr || !IsWindowSlotShown(kPocketSlot) ||
+      !WindowScreenRect(pocket).contains(mapToGlobal(point)))
+    return false;
+  const int side = game->sideToMove;
+  if (g_hooks.pocketSide() != side || IsInCheck(game->board, side)) return false;
+  VariantState& state = CurrentVariantState();
+  GameVariantView variant(game);
+  if (PutKnightInPocket(variant, from, !state.pocketUsed) != 2) return false;
+  state.pocketKnight = 1;
+  state.pocketUsed = true;
+  pocket->update();
+  return true;
+}
+
+// The promoted piece of a pawn move: the player's choice, validated again
+// (in the mini-games room only marked as a promotion).
+void BoardWindow::AskPromotionPiece(GameRecord* game, MoveRecord& move) {
+  move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
+  if (view_->RoomId() == kRoomMiniGames) {
+    move.flags |= kMovePromotion;
+    return;
+  }
+  CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+  if (move.flags != kMoveNotFound && PromotionChecksTooEarly(game->board, game->sideToMove, move))
+    move.flags = kMoveNotFound;
 }
 
 void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
@@ -526,6 +613,9 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   view_->ShowLastMove(CurrentMove(game), sideNotToMove, view_->Options()->highlightMoves);
   const int to = view_->SquareAtPoint(point.x(), point.y(), true);
 
+  // A knight carried onto the Pocket window.
+  if (PutKnightIntoPocket(game, from, point)) return;
+
   // A finished game takes no move; the drop is answered as a typed move is.
   const bool over = game->IsGameOver();
   if (over && OnBoard(to) && to != from) ShowStatus(game, "Game over");
@@ -541,27 +631,39 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
   const bool pawnToLastRank = KindOf(heldPiece) == kPawn && (RowOf(to) == 0 || RowOf(to) == 7);
   move.flags = pawnToLastRank ? 1 : 0;  // validated as a promotion first
   move.tag = view_->RoomId() == kRoomLibrary ? -1 : 0;
-  if (view_->RoomId() != kRoomMiniGames) CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
-  if (move.flags != kMoveNotFound && pawnToLastRank) {
-    move.flags = static_cast<std::uint16_t>(ChoosePromotionPiece(this));
+  const bool miniGames = view_->RoomId() == kRoomMiniGames;
+  if (!miniGames)
     CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
-  }
+  else if (!MiniGamePawnMoveAllowed(heldPiece, from, to, view_->PieceAt(to) == 255))
+    move.flags = kMoveNotFound;
+  // Checked before the promotion chooser, which a refused move never opens.
+  const bool pocketFirst = PocketStillUnused();
+  if (pocketFirst) move.flags = kMoveNotFound;
+  if (move.flags != kMoveNotFound && pawnToLastRank) AskPromotionPiece(game, move);
   if (game->result == kThreeChecksWin) move.flags = kMoveIllegal;
 
   if (move.flags == kMoveNotFound) {
     const int there = view_->PieceAt(to);
     const bool reselect =
         there != 255 && ColourOf(there) == ColourOf(heldPiece) && !view_->Display()->IsAnimating();
-    if (!reselect) {
+    if (!reselect && pocketFirst) {
+      ShowStatus(game, kPocketFirst);
+    } else if (!reselect) {
       // With the illegal-move voice on the game is asked to say it (outside
-      // the mini-games and correspondence games).
+      // the mini-games). A correspondence game says instead, once its moves
+      // are all submitted, that the last one must be taken back first.
       const bool voice = IllegalMoveVoiceOn() != 0;
-      if (view_->RoomId() != kRoomMiniGames && voice && (game->flags & kCorrespondenceGame) == 0 &&
-          Services().AnnounceMove)
-        Services().AnnounceMove(move, game->board, game->sideToMove, true);
-      // Without the voice the reason is read on the status line.
+      const bool correspondence = (game->flags & kCorrespondenceGame) != 0;
       std::string reason;
-      if (!voice && view_->RoomId() != kRoomMiniGames) {
+      if (!miniGames && voice && !correspondence && Services().AnnounceMove)
+        Services().AnnounceMove(move, game->board, game->sideToMove, true);
+      if (!miniGames && voice && correspondence && g_hooks.correspondenceMoveCount &&
+          MoveCount(game) == g_hooks.correspondenceMoveCount()) {
+        reason = LoadText(kTextCorrespondenceTakeBack);
+        if (reason.empty()) reason = kCorrespondenceTakeBack;
+      }
+      // Without the voice the reason is read on the status line.
+      if (!voice && !miniGames) {
         ExplainIllegalMove(game->board, game->sideToMove, from, to, reason);
         StripBraceCommands(reason);
       }
@@ -570,6 +672,7 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
     PutBack(heldPiece, from);
     view_->SetHighlight(from, view_->HighlightAt(from) & ~(kHighlightFrom | kHighlightTo));
     view_->UpdateTeachModeOverlays(&game->board, nullptr, 1);
+    MarkPocketKnight();
     view_->Refresh();
     if (reselect) {
       OnLButtonDown(keyFlags, point);
@@ -683,6 +786,14 @@ int BoardWindow::OnLayoutChanged(bool restart) {
 
 void BoardWindow::OnChar(int character) {
   g_entry.typedPending = false;
+  // The 3D statistics, for those who unlocked everything.
+  if (character == kStatisticsKey &&
+      GetProfileInt(UserIniPath(), "settings", "UnlockStuff", 0) != 0) {
+    ToggleFrameStatistics();
+    if (view_ != nullptr) view_->Refresh();
+    update();
+    return;
+  }
   GameRecord* game = CurrentGame();
   if (game == nullptr || view_ == nullptr) return;
   // The board is an editor's: a typed move would play on a position the
@@ -718,6 +829,16 @@ void BoardWindow::OnChar(int character) {
   }
   ShowStatus(game, g_entry.typedText);
   g_entry.typedPending = true;
+}
+
+int BoardWindow::OnAppActivate(bool active) {
+  if (active) return 0;
+  // A voice speaking on while the program is in the background would talk
+  // over whatever the user went to; a paused one waits for the user.
+  VoiceRequest* voice = ActiveVoice();
+  if (voice != nullptr && (VoiceState(voice) & kVoicePaused) == 0) SkipVoice(voice);
+  setFocus();
+  return 0;
 }
 
 int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
@@ -846,6 +967,8 @@ void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, playRoomPieceLifted);
   QV_VISIT_SLOT(visit, table, leaveAnalysisSandbox);
   QV_VISIT_SLOT(visit, table, highlightBookMoveSquares);
+  QV_VISIT_SLOT(visit, table, pocketSide);
+  QV_VISIT_SLOT(visit, table, correspondenceMoveCount);
 }
 
 }  // namespace qv

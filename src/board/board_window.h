@@ -1,8 +1,9 @@
 // The board window: the child of the room window in which a room's board is
 // drawn. It turns mouse and keyboard input into moves (drag and drop, two
 // clicks, quick entry, typed moves), camera drags and flips, hands every move
-// to the installed board event handler or to SubmitMove, and keeps the board
-// view in step with the game-event broadcast. Main thread only.
+// to the installed board event handler or to SubmitMove (a knight carried
+// onto the Pocket window goes into the pocket), and keeps the board view in
+// step with the game-event broadcast. Main thread only.
 #pragma once
 
 #include <QWidget>
@@ -53,6 +54,9 @@ class BoardWindow : public QWidget {
   // The display or the room area changed (restart: a display change, the
   // board set is loaded again); answers 1.
   int OnLayoutChanged(bool restart);
+  // The program was activated or deactivated: on deactivation a voice still
+  // speaking is skipped to its end and the board takes the focus; answers 0.
+  int OnAppActivate(bool active);
   // While the room places the board window its place is the layout's own and
   // is not written back to slot 4.
   void SetPlacing(bool placing) { placing_ = placing; }
@@ -81,6 +85,9 @@ class BoardWindow : public QWidget {
   void ReleaseCapture();
   void KeepPlace();
   void ShowBookMarks(int square, bool on);
+  bool PutKnightIntoPocket(GameRecord* game, int from, QPoint point);
+  void AskPromotionPiece(GameRecord* game, MoveRecord& move);
+  void MarkPocketKnight();
 
   BoardView* view_;
   bool captured_ = false;
@@ -132,6 +139,12 @@ struct BoardWindowHooks {
   // piece byte of the pressed square (255: none): the tutorial recommender
   // looks at the piece; empty: nothing.
   std::function<void(GameRecord* game, int piece)> playRoomPieceLifted;
+  // The side whose pocket the Pocket window shows (16 White, 32 Black, 0 none
+  // yet); empty: no pocket takes a knight from the board.
+  std::function<int()> pocketSide;
+  // The number of moves of the open correspondence game already submitted;
+  // empty: no correspondence game is open.
+  std::function<int()> correspondenceMoveCount;
 };
 BoardWindowHooks& TheBoardWindowHooks();
 void VisitSlots(const BoardWindowHooks& table, const SlotVisit& visit);

@@ -13,6 +13,7 @@
 
 #include "gui/skin/board_set_catalogue.h"
 
+class QImage;
 class QPainter;
 
 namespace qv {
@@ -104,6 +105,10 @@ class DisplayBoard {
   virtual void InvalidateFacing() = 0;
   // The room background the view keeps changed.
   virtual void OnBackgroundChanged() {}
+  // The view shows a bitmap over the board (shown) or takes it away (bitmap
+  // null). The board draws under it unchanged; a display that wants to make
+  // room for it can.
+  virtual void OnOverlayBitmap(const QImage* /*bitmap*/, bool /*shown*/) {}
   // Brings figures up to date; with render a frame is drawn now.
   virtual void Refresh(bool render) = 0;
   virtual void Paint(QPainter& painter) = 0;
@@ -145,6 +150,12 @@ class DisplayBoard {
 // board when it is installed. A 3D board that cannot start answers null: the
 // caller keeps what it shows.
 std::unique_ptr<DisplayBoard> CreateDisplayBoard(BoardView* view, const BoardSetInfo& set);
+
+// The 3D board's frame statistics (frame rate, renderer counters), shown over
+// the board while on; the board window's grave-accent key turns them on and
+// off. GUI thread only.
+bool FrameStatisticsShown();
+void ToggleFrameStatistics();
 
 // What the board asks of the 3D board above it.
 struct DisplayBoardServices {

@@ -252,6 +252,18 @@ bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* er
   return true;
 }
 
+namespace {
+bool g_frameStatistics = false;
+}  // namespace
+
+bool FrameStatisticsShown() {
+  return g_frameStatistics;
+}
+
+void ToggleFrameStatistics() {
+  g_frameStatistics = !g_frameStatistics;
+}
+
 DisplayBoardServices& TheDisplayBoardServices() {
   static DisplayBoardServices services;
   return services;

@@ -34,8 +34,11 @@ struct VariantState {
   std::uint16_t moveCounts[120] = {};
   std::uint8_t level = 1;
 
-  // Pocket knight (types 11, 12): one pocket, the local player's.
+  // Pocket knight (types 11, 12): one pocket, the local player's. pocketUsed:
+  // a knight has gone into the pocket in this game (type 11's first move must
+  // put one there); markedSquare: the square of the knight that came out.
   int pocketKnight = 0;
+  bool pocketUsed = false;
   std::uint8_t markedSquare = kNoSquare;
 
   // Crazyhouse (type 13): counts indexed by colour | kind, lists per side

@@ -53,6 +53,63 @@ std::uint32_t ByteSwap32(std::uint32_t x) {
   return (x >> 24) | ((x >> 8) & 0xFF00u) | ((x << 8) & 0xFF0000u) | (x << 24);
 }
 
+float SqrtF(float x) {
+  return static_cast<float>(std::sqrt(static_cast<double>(x)));
+}
+float SinF(float x) {
+  return static_cast<float>(std::sin(static_cast<double>(x)));
+}
+float CosF(float x) {
+  return static_cast<float>(std::cos(static_cast<double>(x)));
+}
+float TanF(float x) {
+  return static_cast<float>(std::tan(static_cast<double>(x)));
+}
+float AtanF(float x) {
+  return static_cast<float>(std::atan(static_cast<double>(x)));
+}
+float FloorF(float x) {
+  return static_cast<float>(std::floor(static_cast<double>(x)));
+}
+float AbsF(float x) {
+  return std::fabs(x);
+}
+
+namespace {
+
+// Marsaglia's xorshift: small, fast and good enough for figure variants and
+// effect jitter. Its state never becomes zero.
+std::uint32_t g_random = 0x9E3779B9u;
+
+}  // namespace
+
+void RandomSeed(std::uint32_t seed) {
+  g_random = seed != 0 ? seed : 0x9E3779B9u;
+}
+
+std::uint32_t Random32() {
+  std::uint32_t x = g_random;
+  x ^= x << 13;
+  x ^= x >> 17;
+  x ^= x << 5;
+  g_random = x;
+  return x;
+}
+
+float EngineRandomFloat(float lo, float hi) {
+  if (!(hi > lo)) return lo;
+  const double r = static_cast<double>(Random32()) / 4294967296.0;
+  const float value = static_cast<float>(lo + (static_cast<double>(hi) - lo) * r);
+  // Rounding to float can reach hi itself, which the range leaves out.
+  return value < hi ? value : std::nextafter(hi, lo);
+}
+
+int EngineRandomBelow(int n) {
+  if (n <= 0) return 0;
+  return static_cast<int>(
+      (static_cast<std::uint64_t>(Random32()) * static_cast<std::uint32_t>(n)) >> 32);
+}
+
 void ColorToVector4(std::uint32_t colour, float out[4], bool normalise) {
   const float scale = normalise ? 1.0f / 255.0f : 1.0f;
   for (int i = 0; i < 4; ++i)

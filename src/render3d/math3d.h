@@ -34,6 +34,23 @@ float FastSqrt(float x);
 // The low byte of the nearest integer (257.2 gives 1).
 std::uint8_t RoundToByte(float x);
 std::uint32_t ByteSwap32(std::uint32_t x);
+// The C library's functions on floats: computed in double, returned as float.
+float SqrtF(float x);
+float SinF(float x);
+float CosF(float x);
+float TanF(float x);
+float AtanF(float x);
+float FloorF(float x);
+float AbsF(float x);
+
+// The 3D engine's random generator (GUI thread only, as the engine is):
+// RandomSeed starts a sequence again, Random32 gives its next 32 bits.
+void RandomSeed(std::uint32_t seed);
+std::uint32_t Random32();
+// lo + (hi - lo) * Random32 / 2^32: a float in [lo, hi) (lo when hi <= lo).
+float EngineRandomFloat(float lo, float hi);
+// Random32 / 2^32 * n truncated: an integer in [0, n) (0 when n <= 0).
+int EngineRandomBelow(int n);
 // 0xRRGGBBAA to four floats, each divided by 255 when normalise is set.
 void ColorToVector4(std::uint32_t colour, float out[4], bool normalise);
 

@@ -1,10 +1,11 @@
 // The stand-ins of the animation layer: indexes outside the font list and the
-// mini-game square list give nothing, and a set change releases the previous
-// set at once.
+// mini-game square list give nothing, a new 3D menu's flags, and a set change
+// releases the previous set at once.
 #include <gtest/gtest.h>
 
 #include "anim3d/font_list.h"
 #include "anim3d/install_anim3d.h"
+#include "anim3d/menu3d.h"
 #include "anim3d/transition_manager.h"
 #include "render3d/board3d_hooks.h"
 
@@ -24,6 +25,17 @@ TEST(Anim3D, IndexesOutsideTheListsGiveNothing) {
   for (const auto& [index, entry] : cases)
     EXPECT_EQ(squares.At(index), entry) << index;
   EXPECT_EQ(MiniGameSquareList().At(0), 0);
+}
+
+// A new menu draws the board's reflection and waits for the board to draw it.
+TEST(Anim3D, ANewMenuShowsTheReflectionAndIsNotDrawnByTheBoard) {
+  Menu3D menu;
+  EXPECT_TRUE(menu.GetReflection());
+  EXPECT_FALSE(menu.DrawnByBoard());
+  menu.SetReflection(false);
+  menu.SetDrawnByBoard(true);
+  EXPECT_FALSE(menu.GetReflection());
+  EXPECT_TRUE(menu.DrawnByBoard());
 }
 
 TEST(Anim3D, TheLabelFontHookAnswersThroughTheList) {

@@ -1,11 +1,12 @@
 // The Chess Set chooser and the switch of a room's board to another set: the
 // tree's groups (2D only when asked), the arrow rules on group items, reward
 // locks by victories, the sets a victory count unlocks, the transition flag,
-// a set's own wallpaper and the set a layout file keeps.
+// a set's own wallpaper, the set a layout file keeps, and the vendor's logo.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest/QTest>
@@ -13,6 +14,7 @@
 #include <fstream>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
 #include "app/command_line.h"
 #include "app/layout_file.h"
 #include "app/users.h"
@@ -22,7 +24,9 @@
 #include "board_fixture.h"
 #include "game/players/game_end_processing.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/util/desktop_utils.h"
 #include "platform/profile_ini.h"
+#include "platform/qt/app_event.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
@@ -296,6 +300,104 @@ TEST_F(BoardSetChooserTest, ALayoutFileGivesTheRoomItsSetAndPlacement) {
   EXPECT_EQ(y, -4);
   delete room->boardView;
   room->boardView = nullptr;
+}
+
+// The vendor's sets (their names in any letter case) take the cover off the
+// logo, whose click opens the vendor's page; other sets put the cover back.
+TEST_F(BoardSetChooserTest, AVendorSetUncoversTheLogoThatOpensTheVendorsPage) {
+  ASSERT_EQ(VendorSetIds().size(), 10u);
+  const std::string vendor = VendorSetIds()[3];
+  ASSERT_EQ(vendor.rfind("HOS_", 0), 0u);
+  std::string lower = vendor;
+  for (char& c : lower)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  WriteBytes(board_.dat() / ("B1_" + lower + ".dat"), WriteSceneFile(TinyFlatScene()));
+  fs::create_directories(board_.dat() / "BMP");
+  QImage logo(30, 20, QImage::Format_RGB32);
+  logo.fill(Qt::darkGreen);
+  ASSERT_TRUE(
+      logo.save(QString::fromStdString((board_.dat() / "BMP" / "LOGO_HOS.bmp").string()), "BMP"));
+  ScanDatCatalogue();
+  std::vector<QUrl> opened;
+  SetUrlOpener([&opened](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+
+  BoardSetChooserDialog dialog(nullptr, kRoomGame, BoardSetIndex("Tiny"));
+  dialog.show();
+  EXPECT_FALSE(dialog.IsVendorSet());
+  EXPECT_TRUE(dialog.Cover()->isVisible());
+  EXPECT_FALSE(dialog.Logo()->isVisible());
+  QTest::mouseClick(dialog.Cover(), Qt::LeftButton);
+  EXPECT_TRUE(opened.empty());
+
+  dialog.Tree()->setCurrentItem(Item(dialog.Tree(), lower.c_str()));
+  EXPECT_TRUE(dialog.IsVendorSet());
+  EXPECT_FALSE(dialog.Cover()->isVisible());
+  ASSERT_TRUE(dialog.Logo()->isVisible());
+  EXPECT_EQ(dialog.Logo()->size(), QSize(32, 22));
+  EXPECT_EQ(dialog.Logo()->cursor().shape(), Qt::PointingHandCursor);
+  QTest::mouseClick(dialog.Logo(), Qt::LeftButton);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_TRUE(opened[0].scheme().startsWith("http"));
+
+  dialog.Tree()->setCurrentItem(Item(dialog.Tree(), "Other"));
+  EXPECT_FALSE(dialog.IsVendorSet());
+  EXPECT_TRUE(dialog.Cover()->isVisible());
+  EXPECT_EQ(dialog.Logo()->cursor().shape(), Qt::ArrowCursor);
+  QTest::mouseClick(dialog.Cover(), Qt::LeftButton);
+  EXPECT_EQ(opened.size(), 1u);
+
+  // Without its picture the logo turns black and keeps its place.
+  fs::remove(board_.dat() / "BMP" / "LOGO_HOS.bmp");
+  dialog.Tree()->setCurrentItem(Item(dialog.Tree(), lower.c_str()));
+  EXPECT_FALSE(dialog.Cover()->isVisible());
+  EXPECT_EQ(dialog.Logo()->size(), QSize(32, 22));
+  EXPECT_EQ(dialog.Logo()->pixmap().toImage().pixelColor(5, 5), QColor(Qt::black));
+  SetUrlOpener({});
+}
+
+// F1 asks the main window for the manual.
+TEST_F(BoardSetChooserTest, F1AsksTheMainWindowForHelp) {
+  class Main : public QWidget {
+   public:
+    std::vector<int> commands;
+    bool event(QEvent* e) override {
+      if (e->type() == CommandEvent::EventType()) {
+        commands.push_back(static_cast<CommandEvent*>(e)->command());
+        return true;
+      }
+      return QWidget::event(e);
+    }
+  } main;
+  RegisterWindow(kMainFrameSlot, &main);
+  BoardSetChooserDialog dialog(nullptr, kRoomGame, BoardSetIndex("Tiny"));
+  dialog.show();
+  dialog.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+  QTest::keyClick(dialog.Tree(), Qt::Key_F1);
+  QCoreApplication::sendPostedEvents(&main);
+  EXPECT_EQ(main.commands, std::vector<int>{kCommandHelpContents});
+  RegisterWindow(kMainFrameSlot, nullptr);
+}
+
+// Rows of one height, and the controls the dialog keeps but never shows: the
+// view kinds with "True 3D" chosen, and "Match Boards and Pieces" as the
+// settings have it.
+TEST_F(BoardSetChooserTest, RowsOfOneHeightAndTheHiddenControls) {
+  for (int match : {0, 1}) {
+    TheAppSettings()->matchBoardsPieces = match;
+    BoardSetChooserDialog dialog(nullptr, kRoomGame, BoardSetIndex("Tiny"));
+    dialog.show();
+    EXPECT_EQ(dialog.Tree()->visualItemRect(Item(dialog.Tree(), "Tiny")).height(), 15);
+    EXPECT_EQ(dialog.MatchBoardsBox()->isChecked(), match != 0);
+    EXPECT_EQ(dialog.MatchBoardsBox()->text(), "Match Boards and Pieces");
+    EXPECT_TRUE(dialog.True3D()->isChecked());
+    for (QWidget* hidden : std::initializer_list<QWidget*>{
+             dialog.True3D(), dialog.FixedView(), dialog.Flat2D(), dialog.MatchBoardsBox()})
+      EXPECT_FALSE(hidden->isVisible()) << hidden->metaObject()->className();
+  }
 }
 
 TEST(TreeInsertItem, ShowsThePartAfterTheLastMarkInOrder) {

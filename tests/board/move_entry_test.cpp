@@ -1,12 +1,14 @@
 // Move entry on the board window with real mouse and key events under the
 // offscreen platform: drag and drop, two clicks, refused moves, promotion,
-// typed and quick entry.
+// typed and quick entry, the Pocket Knight's first move, the mini-games'
+// pawn rules and the progressive games' promotions.
 #include <gtest/gtest.h>
 #include <QContextMenuEvent>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
 
+#include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -16,10 +18,13 @@
 #include "board_squares.h"
 #include "chess/variants.h"
 #include "game/game_cursor.h"
+#include "game/game_flags.h"
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/submit_move.h"
+#include "game/variant_game.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
@@ -35,9 +40,9 @@ class MoveEntry : public testing::Test {
   void SetUp() override { Open(nullptr); }
   void TearDown() override { Close(); }
 
-  void Open(const Board88* start) {
+  void Open(const Board88* start, int room = kRoomGame) {
     holder_ = std::make_unique<CurrentGameHolder>(start, kWhite);
-    view_ = std::make_unique<BoardView>(1);
+    view_ = std::make_unique<BoardView>(room);
     SetCurrentBoardView(view_.get());
     view_->Options()->highlightMoves = 1;
     view_->SelectBoardSet("Tiny");
@@ -83,6 +88,19 @@ class MoveEntry : public testing::Test {
     QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, At(square));
   }
   GameRecord* game() const { return holder_->game(); }
+  // The moves a room's event handler is handed (it takes them all).
+  std::vector<MoveRecord>& TakeBoardMoves() {
+    static std::vector<MoveRecord> taken;
+    taken.clear();
+    view_->SetEventHandler(
+        [](BoardWindow*, std::uint32_t event, std::uintptr_t wParam, std::intptr_t, std::intptr_t) {
+          if (event != WM_QV_BOARDMOVE) return 0;
+          taken.push_back(*reinterpret_cast<const MoveRecord*>(wParam));
+          return 1;
+        },
+        0);
+    return taken;
+  }
 
   BoardFolder folder_;
   std::unique_ptr<CurrentGameHolder> holder_;
@@ -581,6 +599,217 @@ TEST_F(MoveEntry, ADisplayChangeCutsTheRoomAreaToTheDesktop) {
   WindowLayoutCommand(kLayoutReadFrameRect, kRoomSlot, &room);
   EXPECT_EQ(room.right, 205);
   EXPECT_EQ(room.bottom, 105);
+}
+
+// ---- Pocket Knight ----------------------------------------------------------
+
+// A two-knight Pocket Knight game with the Pocket window (a stand-in) shown
+// beside the board, White's pocket.
+class PocketKnightEntry : public MoveEntry {
+ protected:
+  void SetUp() override {
+    SetCurrentVariantType(kPocketKnight2);
+    ResetVariantState();
+    MoveEntry::SetUp();
+    InstallWindowTableBackend();
+    pocket_ = std::make_unique<QWidget>(nullptr, Qt::Tool);
+    pocket_->resize(102, 100);
+    RegisterWindow(kPocketSlot, pocket_.get());
+    ShowWindowSlot(kPocketSlot, kShowShow);
+    pocket_->move(window_->mapToGlobal(QPoint(window_->width() + 40, 0)));
+    TheBoardWindowHooks().pocketSide = [this] { return pocketSide_; };
+  }
+  void TearDown() override {
+    TheBoardWindowHooks().pocketSide = {};
+    ResetWindowTable();
+    pocket_.reset();
+    MoveEntry::TearDown();
+    SetCurrentVariantType(kStandardChess);
+    ResetVariantState();
+  }
+  // The point of the Pocket window's centre, in the board window.
+  QPoint Pocket() const { return window_->mapFromGlobal(WindowScreenRect(pocket_.get()).center()); }
+  // Carries the piece of the square onto the Pocket window.
+  void DragToPocket(int from) {
+    QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, At(from));
+    QTest::mouseMove(window_, Pocket());
+    QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, Pocket());
+  }
+
+  std::unique_ptr<QWidget> pocket_;
+  int pocketSide_ = kWhite;
+};
+
+TEST_F(PocketKnightEntry, TheFirstMovePutsAKnightIntoThePocket) {
+  // Any move on the board is refused until a knight went into the pocket.
+  Drag(kE2, kE4);
+  EXPECT_EQ(MoveCount(game()), 0);
+  EXPECT_EQ(view_->PieceAt(kE2), kWhite | kPawn);
+  ASSERT_FALSE(g_status.empty());
+  EXPECT_EQ(g_status.back(), "You can move only a knight to pocket");
+
+  DragToPocket(kG1);
+  ASSERT_EQ(MoveCount(game()), 1);
+  EXPECT_EQ(CurrentMove(game())->from, kG1);
+  EXPECT_EQ(CurrentMove(game())->to, kPocketSquare);
+  EXPECT_EQ(game()->board[kG1], 0);
+  EXPECT_EQ(view_->PieceAt(kG1), 255);
+  EXPECT_EQ(CurrentVariantState().pocketKnight, 1);
+  EXPECT_TRUE(CurrentVariantState().pocketUsed);
+  EXPECT_EQ(game()->sideToMove, kBlack);
+
+  // From then on the board plays as usual.
+  Drag(kE7, kE5);
+  ASSERT_EQ(MoveCount(game()), 2);
+  Drag(kE2, kE4);
+  EXPECT_EQ(MoveCount(game()), 3);
+}
+
+// A knight carried onto the pocket stays on the board unless the pocket is the
+// mover's, shown, and the mover's king is not in check; only knights go in.
+TEST_F(PocketKnightEntry, ThePocketRefusesWhatItMayNotTake) {
+  const struct {
+    const char* name;
+    int pocketSide;
+    bool shown;
+    int from;
+  } kCases[] = {
+      {"Black's pocket", kBlack, true, kG1},
+      {"pocket hidden", kWhite, false, kG1},
+      {"not a knight", kWhite, true, kE2},
+  };
+  for (const auto& c : kCases) {
+    pocketSide_ = c.pocketSide;
+    ShowWindowSlot(kPocketSlot, c.shown ? kShowShow : kShowHide);
+    const int piece = view_->PieceAt(c.from);
+    DragToPocket(c.from);
+    EXPECT_EQ(MoveCount(game()), 0) << c.name;
+    EXPECT_EQ(view_->PieceAt(c.from), piece) << c.name;
+    EXPECT_EQ(view_->HeldPiece(), 255) << c.name;
+    EXPECT_FALSE(CurrentVariantState().pocketUsed) << c.name;
+  }
+
+  // In check the knight stays where it is.
+  Close();
+  const Board88 checked = FromFen("4r1k1/8/8/8/8/8/8/4K1N1 w - - 0 1");
+  Open(&checked);
+  pocketSide_ = kWhite;
+  ShowWindowSlot(kPocketSlot, kShowShow);
+  DragToPocket(kG1);
+  EXPECT_EQ(MoveCount(game()), 0);
+  EXPECT_EQ(view_->PieceAt(kG1), kWhite | kKnight);
+}
+
+// The knight that came out of the pocket is marked while another piece is
+// carried and after a refused drop.
+TEST_F(PocketKnightEntry, TheKnightFromThePocketStaysMarked) {
+  CurrentVariantState().pocketUsed = true;
+  CurrentVariantState().markedSquare = static_cast<std::uint8_t>(kD4);
+  view_->SetHighlight(kD4, 0);
+  QTest::mousePress(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
+  QTest::mouseMove(window_, At(kE3));
+  EXPECT_NE(view_->HighlightAt(kD4) & kHighlightEmphasis, 0u);
+  view_->SetHighlight(kD4, 0);
+  QTest::mouseMove(window_, At(kE5));
+  QTest::mouseRelease(window_, Qt::LeftButton, Qt::NoModifier, At(kE5));
+  EXPECT_EQ(MoveCount(game()), 0);
+  EXPECT_NE(view_->HighlightAt(kD4) & kHighlightEmphasis, 0u);
+}
+
+// ---- The mini-games room, the progressive games, correspondence --------------
+
+// In the mini-games room the board passes every move to the mini-game but the
+// pawn moves no mini-game has.
+TEST_F(MoveEntry, TheMiniGamesRoomRefusesOnlyImpossiblePawnMoves) {
+  Close();
+  const Board88 start = FromFen("r3k3/1P6/8/8/8/8/4P3/K5N1 w - - 0 1");
+  Open(&start, kRoomMiniGames);
+  SetPromotionDialogHook([](QWidget* dialog) { dialog->findChild<QPushButton*>("R")->click(); });
+  std::vector<MoveRecord>& taken = TakeBoardMoves();
+  const struct {
+    int from, to;
+    bool passed;
+  } kCases[] = {
+      {kE2, kE1, false},  // onto the last row
+      {kB7, kA8, false},  // onto the first row but not straight
+      {kG1, kG5, true},   // not a knight's move, the mini-game's to judge
+      {kE2, kE6, true},   // a pawn elsewhere, the mini-game's too
+      {kB7, kB8, true},   // straight on: a promotion
+  };
+  for (const auto& c : kCases) {
+    taken.clear();
+    Drag(c.from, c.to);
+    EXPECT_EQ(taken.size(), c.passed ? 1u : 0u) << c.from << "-" << c.to;
+  }
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].flags, kMovePromotion | kRook);
+}
+
+// Before a series' last move a promotion may not give check, not even along
+// the file its pawn leaves.
+TEST_F(MoveEntry, AProgressivePromotionMayCheckOnlyOnTheSeriesLastMove) {
+  SetCurrentVariantType(kProgressiveItalian);
+  ResetVariantState();
+  Close();
+  const Board88 start = FromFen("8/4P3/8/8/8/8/K7/4k3 w - - 0 1");
+  Open(&start);
+  SetPromotionDialogHook([](QWidget* dialog) { dialog->findChild<QPushButton*>("Q")->click(); });
+  std::vector<MoveRecord>& taken = TakeBoardMoves();
+  CurrentVariantState().sequenceLength = 3;
+  CurrentVariantState().movesMade = 1;
+  Drag(kE7, kE8);
+  EXPECT_TRUE(taken.empty());
+  EXPECT_EQ(view_->PieceAt(kE7), kWhite | kPawn);
+  CurrentVariantState().movesMade = 2;  // the last of three
+  Drag(kE7, kE8);
+  ASSERT_EQ(taken.size(), 1u);
+  EXPECT_EQ(taken[0].flags & (kMovePromotion | kPromotionKindMask), kMovePromotion | kQueen);
+  // A knight gives no check: allowed at any point of the series.
+  taken.clear();
+  CurrentVariantState().movesMade = 0;
+  SetPromotionDialogHook([](QWidget* dialog) { dialog->findChild<QPushButton*>("N")->click(); });
+  Drag(kE7, kE8);
+  EXPECT_EQ(taken.size(), 1u);
+  SetCurrentVariantType(kStandardChess);
+  ResetVariantState();
+}
+
+// With the illegal-move voice on, a refused drop in a correspondence game whose
+// moves are all submitted asks for a take-back instead of being spoken.
+TEST_F(MoveEntry, ACorrespondenceGameAsksForATakeBack) {
+  int announced = 0;
+  Services().AnnounceMove = [&announced](const MoveRecord&, const Board88&, int, bool) {
+    ++announced;
+  };
+  int submitted = 0;
+  TheBoardWindowHooks().correspondenceMoveCount = [&submitted] { return submitted; };
+  TheAppSettings()->illegalMoveVoice = 1;
+  game()->flags |= kCorrespondenceGame;
+  Drag(kE2, kE5);
+  ASSERT_FALSE(g_status.empty());
+  EXPECT_EQ(g_status.back(), "Takeback your last move or Reset Board before proceeding.");
+  submitted = 3;  // the game holds fewer moves than were sent
+  Drag(kE2, kE5);
+  EXPECT_NE(g_status.back(), "Takeback your last move or Reset Board before proceeding.");
+  EXPECT_EQ(announced, 0);
+  TheAppSettings()->illegalMoveVoice = 0;
+  TheBoardWindowHooks().correspondenceMoveCount = {};
+  Services().AnnounceMove = {};
+}
+
+// The grave accent turns the 3D statistics on and off once the user has
+// unlocked everything; before that it is a typed character like any other.
+TEST_F(MoveEntry, TheGraveAccentTogglesTheStatisticsWhenUnlocked) {
+  const bool before = FrameStatisticsShown();
+  window_->OnChar('`');
+  EXPECT_EQ(FrameStatisticsShown(), before);
+  WriteProfileString(UserIniPath(), "settings", "UnlockStuff", "1");
+  window_->OnChar('`');
+  EXPECT_NE(FrameStatisticsShown(), before);
+  EXPECT_TRUE(TheMoveEntryState().typedText.empty());
+  window_->OnChar('`');
+  EXPECT_EQ(FrameStatisticsShown(), before);
+  WriteProfileString(UserIniPath(), "settings", "UnlockStuff", "0");
 }
 
 }  // namespace

@@ -80,6 +80,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"FileCommandHooks.writeTutorialText", "online play"},
       {"PanelHooks.localAccountName", "online play"},
       {"PanelHooks.correspondenceState", "online play"},
+      {"BoardWindowHooks.correspondenceMoveCount", "online play"},
       {"StartupServices.setWebHost", "online play"},
       {"StartupServices.resetWebRequests", "online play"},
       {"StartupServices.netShutdown", "online play"},

@@ -2,10 +2,12 @@
 // picture centre, unprojection of a pixel, and the composition of transforms.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <glm/glm.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
+#include <limits>
 
 #include "render3d/camera.h"
 #include "render3d/math3d.h"
@@ -177,6 +179,68 @@ TEST(Math3D, ScalarHelpers) {
   Vec3 zero;
   Normalize(zero);
   EXPECT_EQ(zero, (Vec3{0, 0, 0}));
+}
+
+// The float helpers agree with the standard library's float functions.
+TEST(Math3D, FloatHelpersMatchTheStandardLibrary) {
+  const struct {
+    const char* name;
+    float (*ours)(float);
+    float (*theirs)(float);
+  } kFunctions[] = {
+      {"sqrt", SqrtF, [](float x) { return std::sqrt(x); }},
+      {"sin", SinF, [](float x) { return std::sin(x); }},
+      {"cos", CosF, [](float x) { return std::cos(x); }},
+      {"tan", TanF, [](float x) { return std::tan(x); }},
+      {"atan", AtanF, [](float x) { return std::atan(x); }},
+      {"floor", FloorF, [](float x) { return std::floor(x); }},
+      {"abs", AbsF, [](float x) { return std::fabs(x); }},
+  };
+  const float kInputs[] = {0.0f, 0.5f, 1.0f, 2.25f, 3.1415927f, 100.7f, 1e-6f, 12345.678f};
+  for (const auto& f : kFunctions)
+    for (float x : kInputs) {
+      EXPECT_FLOAT_EQ(f.ours(x), f.theirs(x)) << f.name << "(" << x << ")";
+      if (f.ours != SqrtF) {
+        EXPECT_FLOAT_EQ(f.ours(-x), f.theirs(-x)) << f.name << "(" << -x << ")";
+      }
+    }
+  EXPECT_EQ(FloorF(-0.5f), -1.0f);
+  EXPECT_EQ(FloorF(2.0f), 2.0f);
+  EXPECT_FALSE(std::signbit(AbsF(-0.0f)));
+  EXPECT_TRUE(std::isnan(SqrtF(-1.0f)));
+  EXPECT_EQ(AbsF(-std::numeric_limits<float>::infinity()), std::numeric_limits<float>::infinity());
+}
+
+TEST(Math3D, EngineRandomStaysInItsRangeAndRepeatsFromASeed) {
+  RandomSeed(7);
+  const std::uint32_t first = Random32();
+  RandomSeed(7);
+  EXPECT_EQ(Random32(), first);
+  RandomSeed(0);  // a zero seed still gives a moving sequence
+  EXPECT_NE(Random32(), Random32());
+  bool seen[6] = {};
+  float lowest = 10, highest = -10;
+  for (int i = 0; i < 4000; ++i) {
+    EXPECT_EQ(EngineRandomBelow(1), 0);
+    const int below = EngineRandomBelow(6);
+    ASSERT_GE(below, 0);
+    ASSERT_LT(below, 6);
+    seen[below] = true;
+    const float f = EngineRandomFloat(-2.0f, 3.0f);
+    ASSERT_GE(f, -2.0f);
+    ASSERT_LT(f, 3.0f);
+    lowest = std::min(lowest, f);
+    highest = std::max(highest, f);
+    // A range one float wide: only its low end.
+    EXPECT_EQ(EngineRandomFloat(1.0f, std::nextafter(1.0f, 2.0f)), 1.0f);
+  }
+  for (bool s : seen)
+    EXPECT_TRUE(s);
+  EXPECT_LT(lowest, -1.5f);
+  EXPECT_GT(highest, 2.5f);
+  EXPECT_EQ(EngineRandomBelow(0), 0);
+  EXPECT_EQ(EngineRandomBelow(-3), 0);
+  EXPECT_EQ(EngineRandomFloat(4.0f, 4.0f), 4.0f);
 }
 
 }  // namespace

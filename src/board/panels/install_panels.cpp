@@ -2,6 +2,7 @@
 
 #include "app/app_state.h"
 #include "board/board_view.h"
+#include "board/board_window.h"
 #include "board/panels/captured_pieces_window.h"
 #include "board/panels/game_status_window.h"
 #include "board/panels/memo_board_window.h"
@@ -68,6 +69,11 @@ void InstallPanels() {
   state.loadMemoBoardSettings = LoadMemoBoardSettings;
   state.saveMemoBoardSettings = SaveMemoBoardSettings;
   SetAppStateHooks(std::move(state));
+  // A knight carried from the board goes into the pocket the window shows.
+  TheBoardWindowHooks().pocketSide = [] {
+    const PocketWindow* pocket = ThePocketWindow();
+    return pocket != nullptr ? pocket->PocketSide() : 0;
+  };
   // The first tool windows: the game's own panels.
   StartupServices& startup = TheStartupServices();
   startup.createToolWindows = [] {

@@ -91,7 +91,7 @@ void PocketWindow::OnGameEvent(GameEvent code, GameRecord*) {
       ShowWindowSlot(kPocketSlot, kShowShow);
       CheckMenuCommand(main, kCommandPocket);
       CurrentVariantState().pocketKnight = CurrentVariantType() == kPocketKnight3 ? 1 : 0;
-      pocketUsed_ = false;
+      CurrentVariantState().pocketUsed = false;
       view_ = CurrentBoardView();
       update();
       break;
@@ -100,7 +100,7 @@ void PocketWindow::OnGameEvent(GameEvent code, GameRecord*) {
       CancelDrop();
       CurrentVariantState().pocketKnight = 0;
       CurrentVariantState().markedSquare = kNoSquare;
-      pocketUsed_ = false;
+      CurrentVariantState().pocketUsed = false;
       update();
       break;
     case kEventMoveTakenBack:

@@ -36,7 +36,6 @@ class PocketWindow : public QWidget {
   bool DropUnderWay() const;
   QRect KnightArea() const;
   int PocketSide() const { return pocketSide_; }
-  bool PocketUsed() const { return pocketUsed_; }
 
   static int BoardHandler(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
                           std::intptr_t lParam, std::intptr_t data);
@@ -55,7 +54,6 @@ class PocketWindow : public QWidget {
 
   int pocketSide_ = 0;
   int otherSide_ = 0;
-  bool pocketUsed_ = false;
   BoardView* view_ = nullptr;
   BoardEventHandler savedHandler_ = nullptr;
   std::intptr_t savedData_ = 0;
