@@ -346,7 +346,6 @@ class RealEngine : public ::testing::Test {
                                                  std::vector<EngineAnswer>* others) {
     EngineConnection* c = engine_.get();
     SendEngineXboard(c);
-    SendEngineLine(c, "qv_parm default");  // unknown to these engines
     SendEnginePost(c, true);
     SendEngineNew(c);
     SendEngineLevel(c, 40, 60, 0, 0);
@@ -381,14 +380,31 @@ class RealEngine : public ::testing::Test {
       EXPECT_NE(a.output.kind, K::kError) << a.output.text;
       EXPECT_NE(a.output.kind, K::kIllegalMove) << a.output.text;
       EXPECT_NE(a.output.kind, K::kResign) << a.output.text;
-      // The refusal of our own line is in the log, never in the queue.
-      EXPECT_EQ(a.output.text.find("qv_parm"), std::string::npos) << a.output.text;
     }
-    std::lock_guard lock(logMutex_);
-    bool loggedQvParm = false;
-    for (const auto& l : log_)
-      if (l.rfind("-> ", 0) == 0 && l.find("qv_parm") != std::string::npos) loggedQvParm = true;
-    EXPECT_TRUE(loggedQvParm);
+    RefusalOfOurOwnLineIsOnlyLogged();
+  }
+
+  // A line of our own engine's, unknown to these engines: their refusal is in
+  // the log, never in the queue. It is sent once the engine has moved: at
+  // start-up fairymax now and then takes an unknown line as a reason to stop
+  // reading its input.
+  void RefusalOfOurOwnLineIsOnlyLogged() {
+    SendEngineLine(engine_.get(), "qv_parm default");
+    const auto logged = [this] {
+      std::lock_guard lock(logMutex_);
+      for (const auto& l : log_)
+        if (l.rfind("-> ", 0) == 0 && l.find("qv_parm") != std::string::npos) return true;
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!logged() && std::chrono::steady_clock::now() < deadline) {
+      while (auto a = TakeEngineAnswer())
+        EXPECT_EQ(a->output.text.find("qv_parm"), std::string::npos) << a->output.text;
+      std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(logged());
+    while (auto a = TakeEngineAnswer())
+      EXPECT_EQ(a->output.text.find("qv_parm"), std::string::npos) << a->output.text;
   }
 
   std::unique_ptr<EngineConnection> engine_;
