@@ -129,8 +129,10 @@ class ManualWriter {
   }
 
   bool WriteEntries(const std::vector<MenuEntry>& entries, int depth, std::string& error) {
+    // Qt's HTML takes margins in the device's dots only; the manual is laid
+    // out at 300 dots an inch, so this is 5 mm a level.
     const std::string indent =
-        depth == 0 ? "<p>" : "<p style=\"margin-left:" + std::to_string(depth * 18) + "px\">";
+        depth == 0 ? "<p>" : "<p style=\"margin-left:" + std::to_string(depth * 60) + "px\">";
     for (const MenuEntry& entry : entries) {
       if (entry.kind == MenuEntry::kSeparator) continue;
       if (entry.kind == MenuEntry::kPopup) {

@@ -31,6 +31,8 @@ using qv::tools::ManualHeading;
 
 constexpr double kMarginMm = 20;
 constexpr int kBodyPoints = 10;
+// Dots an inch of the layout (help_source.cpp's indents count on it).
+constexpr int kDotsPerInch = 300;
 
 bool Fail(const std::string& what) {
   std::fprintf(stderr, "make_help_files: %s\n", what.c_str());
@@ -94,7 +96,7 @@ bool WriteManual(const std::string& path, const std::string& title, const std::s
   writer.setPageSize(QPageSize(QPageSize::A4));
   writer.setPageMargins(QMarginsF(kMarginMm, kMarginMm, kMarginMm, kMarginMm),
                         QPageLayout::Millimeter);
-  writer.setResolution(300);
+  writer.setResolution(kDotsPerInch);
   writer.setTitle(QString::fromStdString(title));
   writer.setCreator("make_help_files");
   const QRect area = writer.pageLayout().paintRectPixels(writer.resolution());
