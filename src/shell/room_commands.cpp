@@ -49,7 +49,8 @@ constexpr std::uint32_t kCopyLines = 0x401;
 constexpr std::uint32_t kMentorLinesCopy = 0x40B;
 constexpr int kUnfinishedResult = 15;
 constexpr const char* kManualFile = "Quorvane\xC2\xAE Tidewater Edition Manual.pdf";
-constexpr const char* kGlossaryFile = "data/hlp/Glossary.chm";
+// The glossary is a web page, which every desktop has a handler for.
+constexpr const char* kGlossaryFile = "data/hlp/Glossary.htm";
 
 RoomCommandServices& CommandServices() {
   static RoomCommandServices services;

@@ -1,7 +1,9 @@
 """The steps of the journey, in the order a new user takes them."""
 
 import os
+import shlex
 import time
+import urllib.parse
 
 from board_moves import legal_moves, mates_in_one, read_fen, square_name
 import journey_first_hour
@@ -17,6 +19,8 @@ ROOM_PUZZLES = 7
 ROOM_TOURNAMENTS = 10
 ROOM_MINI_GAMES = 18
 FIND_MATE_IN_ONE = 40266
+HELP_CONTENTS = 40
+MANUAL = "Quorvane\u00ae Tidewater Edition Manual.pdf"
 
 # The games of fixtures/two_games.pgn, by the heading the database shows for
 # each: the position after its last move and its number of half-moves.
@@ -318,9 +322,31 @@ def run_play(j):
     journey_first_hour.run(j)
 
 
+def desktop_that_records(j):
+    """The desktop's handler for documents (xdg-open) replaced by one that only
+    writes down what it was asked to open, a line each; answers that list."""
+    folder = os.path.join(j.work, "desktop")
+    os.makedirs(folder, exist_ok=True)
+    record = os.path.join(j.work, "opened.txt")
+    script = os.path.join(folder, "xdg-open")
+    with open(script, "w") as out:
+        out.write(f"#!/bin/sh\nprintf '%s\\n' \"$1\" >> {shlex.quote(record)}\n")
+    os.chmod(script, 0o755)
+    j.env["PATH"] = folder + os.pathsep + j.env.get("PATH", "")
+
+    def opened():
+        if not os.path.exists(record):
+            return []
+        with open(record, encoding="utf-8") as lines:
+            return [line.strip() for line in lines if line.strip()]
+    return opened
+
+
 def run_tour(j):
-    """Every room of the lobby, then the steps that wait on clocks: a game
-    lost on time, a lesson, a puzzle, a mini-game, a tournament round."""
+    """Every room of the lobby, the manual, then the steps that wait on
+    clocks: a game lost on time, a lesson, a puzzle, a mini-game, a
+    tournament round."""
+    opened = desktop_that_records(j)
     start_and_create_player(j)
 
     # JOURNEY_SKIP_TOUR=1 leaves out the tour of the rooms, while a later step
@@ -331,6 +357,16 @@ def run_tour(j):
             close_dialogs(j)
             j.shot(f"in-{name.replace(' ', '_')}")
             back_to_lobby(j)
+
+    with j.step("the manual from Help > Contents"):
+        enter_room(j, "choice0", ROOM_GAME)
+        close_dialogs(j)
+        j.menu(HELP_CONTENTS)
+        j.wait_until(lambda: opened(), "the program to ask the desktop to open the manual", 20)
+        path = urllib.parse.unquote(urllib.parse.urlsplit(opened()[0]).path)
+        if os.path.realpath(path) != os.path.realpath(os.path.join(j.folder, MANUAL)):
+            raise JourneyFailed(f"Help > Contents opened {opened()}, not the manual")
+        back_to_lobby(j)
 
     with j.step("a rated game lost on time at 1 minute"):
         enter_room(j, "choice5", 9)

@@ -20,6 +20,7 @@
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/util/desktop_utils.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/accelerators.h"
@@ -408,6 +409,39 @@ TEST_F(RoomMenuTest, UpdateRoomMenusGreysWhatCannotWorkYetAndGivesItBack) {
   UpdateRoomMenus();
   EXPECT_TRUE(enabled(40017));
   SetRoomCommandNeed(40017, {});
+}
+
+// The manual and the glossary are files of the program folder: greyed while
+// missing, and handed to the desktop's handler once there, the glossary found
+// whatever the case of its folders' names.
+TEST_F(RoomMenuTest, HelpFilesAreGreyedWhileMissingAndOpenedByTheDesktop) {
+  std::vector<QUrl> opened;
+  SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  auto enabled = [&](int command) { return IsMenuCommandEnabled(frame, command) != 0; };
+  UpdateRoomMenus();
+  EXPECT_FALSE(enabled(kCommandHelpContents));
+  EXPECT_FALSE(enabled(kCommandGlossary));
+  // By a key, a missing file opens nothing.
+  EXPECT_EQ(HandleRoomCommand(frame, kCommandHelpContents, 0), 1);
+  EXPECT_EQ(HandleRoomCommand(frame, kCommandGlossary, 0), 1);
+  EXPECT_TRUE(opened.empty());
+
+  const std::string manual = Path("Quorvane\xC2\xAE Tidewater Edition Manual.pdf");
+  ASSERT_EQ(::mkdir(Path("Data/HLP").c_str(), 0755), 0);
+  const std::string glossary = Path("Data/HLP/glossary.HTM");
+  for (const std::string& file : {manual, glossary})
+    std::ofstream(file) << "help\n";
+  UpdateRoomMenus();
+  EXPECT_TRUE(enabled(kCommandHelpContents));
+  EXPECT_TRUE(enabled(kCommandGlossary));
+  EXPECT_EQ(HandleRoomCommand(frame, kCommandHelpContents, 0), 1);
+  EXPECT_EQ(HandleRoomCommand(frame, kCommandGlossary, 0), 1);
+  SetUrlOpener({});
+  EXPECT_EQ(opened, (std::vector<QUrl>{QUrl::fromLocalFile(QString::fromStdString(manual)),
+                                       QUrl::fromLocalFile(QString::fromStdString(glossary))}));
 }
 
 TEST_F(RoomMenuTest, UnknownCommandsAreLeftAndQuietOnesHandled) {

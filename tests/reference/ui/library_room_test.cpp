@@ -22,6 +22,7 @@
 #include "game/game_record.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/util/desktop_utils.h"
 #include "platform/app_messages.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/modality.h"
@@ -409,6 +410,20 @@ TEST_F(LibraryRoomTest, TheTileButtonsGiveTheirCommands) {
   EXPECT_EQ(LibraryMode(), kLibraryModeReference);
   EXPECT_EQ(LibraryRoomTileCommand(12345), 0);
   EXPECT_EQ(HandleLibraryRoomCommand(frame, 40148, 0), 0) << "nothing imports into it";
+  // Glossary: the shell opens the chess glossary with the desktop's handler.
+  std::vector<QUrl> opened;
+  SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  EXPECT_EQ(LibraryRoomTileCommand(21855), 1);
+  EXPECT_TRUE(opened.empty()) << "no glossary in the program folder";
+  std::filesystem::create_directories(Path("Data/hlp"));
+  std::ofstream(Path("Data/hlp/Glossary.htm")) << "<html></html>\n";
+  EXPECT_EQ(LibraryRoomTileCommand(21855), 1);
+  SetUrlOpener({});
+  EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(
+                        QString::fromStdString(Path("Data/hlp/Glossary.htm")))});
   EXPECT_EQ(HandleLibraryRoomCommand(frame, 12345, 0), 0);
 }
 
