@@ -729,9 +729,21 @@ bool MoveListViewer::event(QEvent* e) {
     }
   } else if (e->type() == CommandEvent::EventType()) {
     auto* command = static_cast<CommandEvent*>(e);
-    Command(command->command());
-    command->setHandled(true);
-    return true;
+    switch (command->command()) {
+      case kToStart:
+      case kPreviousStop:
+      case kPlay:
+      case kNextStop:
+      case kToEnd:
+      case kPlayCommentary:
+      case kPauseCommentary:
+      case kStopCommentary:
+        Command(command->command());
+        command->setHandled(true);
+        return true;
+      default:
+        break;
+    }
   } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize) {
     StorePlace(this, ViewerSlot(room_));
   }
