@@ -260,6 +260,10 @@ QSize DatabaseWindowMinimumSize(int screenClass) {
   return screenClass >= 3 ? QSize(1125, 700) : QSize(800, 700);
 }
 
+QSize DatabaseFrameMinimum(QSize windowMinimum, QSize aroundWindow, QSize available) {
+  return (windowMinimum + aroundWindow.expandedTo(QSize(0, 0))).boundedTo(available);
+}
+
 DatabaseWindow::DatabaseWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("databaseWindow");
   // The room's wallpaper is around the window, not behind its pages.
@@ -273,7 +277,6 @@ DatabaseWindow::DatabaseWindow(QWidget* parent) : QWidget(parent) {
   NormaliseColumns(settings_.columns);
 
   pane_ = new DatabaseTabPane(this);
-  setMinimumSize(DatabaseWindowMinimumSize(ScreenClass()));
   list_ = new GameListView(this, pane_);
   list_->setObjectName("gameList");
   model_ = new GameListModel(this);
@@ -422,7 +425,6 @@ void DatabaseWindow::ResetDatabaseView() {
   ShowStatusText(kCountsPart, "");
   ShowStatusText(kNamePart, "");
   OpenConfiguredDatabase();
-  setMinimumSize(DatabaseWindowMinimumSize(ScreenClass()));
   pane_->show();
   pane_->SelectDbTab(0, true, false);
   ShowTabPane(settings_.topPane != 0);

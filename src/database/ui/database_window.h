@@ -234,9 +234,15 @@ class DatabaseWindow : public QWidget {
 // The window of slot 3 (null before StartDatabase and after StopDatabase).
 DatabaseWindow* TheDatabaseWindow();
 
-// The smallest the window is made: wide enough for its columns on a large
-// screen (screen class 3 and up), narrower on a smaller one.
+// The smallest the user makes the window: wide enough for its columns on a
+// large screen (screen class 3 and up), narrower on a smaller one. The window
+// fills the room, so the limit holds the main frame while the room is
+// current (DatabaseFrameMinimum); it never makes the window stick out of a
+// room that the screen keeps smaller.
 QSize DatabaseWindowMinimumSize(int screenClass);
+// The frame's smallest size for the window's: the window's minimum plus what
+// the frame has around the window, within the space the screen offers.
+QSize DatabaseFrameMinimum(QSize windowMinimum, QSize aroundWindow, QSize available);
 
 // The menu state of the database commands.
 struct DatabaseMenuInputs {

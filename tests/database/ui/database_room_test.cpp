@@ -104,16 +104,20 @@ TEST_F(DatabaseRoomEntryTest, WithoutTopPaneTheListStandsAloneUntilATabIsAskedFo
   EXPECT_EQ(Window()->TabPane()->currentIndex(), 2);
 }
 
-TEST_F(DatabaseRoomEntryTest, TheWindowKeepsItsMinimumSize) {
+TEST(DatabaseWindowSize, TheMinimumHoldsTheFrameWithinTheScreen) {
   EXPECT_EQ(DatabaseWindowMinimumSize(2), QSize(800, 700));
   EXPECT_EQ(DatabaseWindowMinimumSize(3), QSize(1125, 700));
   EXPECT_EQ(DatabaseWindowMinimumSize(4), QSize(1125, 700));
-  MakeGames(1, Path("mine.dbg"));
-  Window()->Settings().path = Path("mine.dbg");
-  EnterDatabaseRoom(&room_);
-  EXPECT_EQ(Window()->minimumSize(), DatabaseWindowMinimumSize(ScreenClass()));
-  Window()->resize(300, 200);
-  EXPECT_EQ(Window()->size(), DatabaseWindowMinimumSize(ScreenClass()));
+  struct Case {
+    QSize window, around, available, frame;
+  };
+  const Case cases[] = {
+      {{1125, 700}, {20, 190}, {1600, 1170}, {1145, 890}},  // room to spare
+      {{800, 700}, {20, 190}, {1024, 738}, {820, 738}},     // the height as the screen allows
+      {{800, 700}, {-5, 190}, {1024, 1000}, {800, 890}},    // nothing around: the window's own
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DatabaseFrameMinimum(c.window, c.around, c.available), c.frame) << c.window.width();
 }
 
 // The coach's database page asks the database the room has configured, so
