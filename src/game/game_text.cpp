@@ -137,7 +137,7 @@ std::string BoardTextDump(const Board88& board) {
   return out;
 }
 
-int GameResultFromComment(GameRecord* game) {
+int ResultFromLastComment(GameRecord* game) {
   if (game == nullptr) return -1;
   int count = 0;
   std::unique_ptr<MoveListCopy> list = DuplicateMoveList(game, count);

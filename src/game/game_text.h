@@ -32,7 +32,7 @@ std::string BoardTextDump(const Board88& board);
 // Sets the game's result from the last main-line move's player comment when it
 // names one: a draw (9), White lost (10) or Black lost (11). Returns the
 // game's result afterwards; a game without moves or comment keeps its result.
-int GameResultFromComment(GameRecord* game);
+int ResultFromLastComment(GameRecord* game);
 
 // The game as text: header lines, the start comment of the comment set, the
 // main line with the moves' comments (sets 0 to 2 only) and the result.

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/native_path.h"
 #include "reference/opening_book.h"
@@ -75,6 +76,22 @@ int BookFileModel::NextSibling(int node) const {
   return nextSibling[static_cast<std::size_t>(node)];
 }
 
+bool BookFileModel::SetWord(std::int64_t node, std::uint16_t word) {
+  if (node < 0 || node >= static_cast<std::int64_t>(words.size())) return false;
+  words[static_cast<std::size_t>(node)] = word;
+  return true;
+}
+
+int BookFileModel::PrevSibling(int node) const {
+  if (node <= 0 || node >= static_cast<int>(words.size())) return -1;
+  // A node right after a parent is its first child; any other node is the
+  // next sibling of one in front of it.
+  if (FirstChild(node - 1) == node) return -1;
+  for (int at = node - 1; at >= 0; --at)
+    if (NextSibling(at) == node) return at;
+  return -1;
+}
+
 bool BuildNextSiblingTable(BookFileModel& model) {
   const std::size_t n = model.words.size();
   model.nextSibling.assign(n, -1);
@@ -101,6 +118,29 @@ bool BuildNextSiblingTable(BookFileModel& model) {
   return openParents == 0 || n == 0;
 }
 
+namespace {
+
+// The text area of a file as 4-byte-key records, with its record count.
+void ReadTextArea(BookFileModel& model, const std::string& area) {
+  if (model.shortForm) {
+    // Two-byte keys become four-byte keys; the records are copied as they are.
+    std::size_t pos = 0;
+    while (pos + 4 <= area.size()) {
+      const std::uint16_t key = Get16(area, pos);
+      const std::size_t length = static_cast<unsigned char>(area[pos + 2]);
+      if (key == 0 || pos + 4 + length > area.size()) break;
+      Put32(model.textArea, key);
+      model.textArea.append(area, pos + 2, 2 + length);
+      pos += 4 + length;
+    }
+  } else {
+    model.textArea = area;
+  }
+  model.textArea.resize(SoundAreaEnd(model.textArea, model.textRecords));
+}
+
+}  // namespace
+
 int OpenBookImage(BookFileModel& model, const std::string& bytes) {
   model = BookFileModel{};
   if (bytes.size() < 4) return kBookFileNotABook;
@@ -116,31 +156,28 @@ int OpenBookImage(BookFileModel& model, const std::string& bytes) {
   if (textSize > rest) return kBookFileNotABook;
 
   model.shortForm = shortForm;
-  model.words.resize(static_cast<std::size_t>(n));
+  auto fail = [&model](int answer) {
+    model = BookFileModel{};
+    return answer;
+  };
+  try {
+    model.words.resize(static_cast<std::size_t>(n));
+  } catch (const std::bad_alloc&) {
+    return fail(kBookFileNoWordMemory);
+  }
   for (std::size_t i = 0; i < n; ++i)
     model.words[i] = Get16(bytes, header + 2 * i);
-  if (!BuildNextSiblingTable(model)) {
-    model = BookFileModel{};
-    return kBookFileNotABook;
+  try {
+    if (!BuildNextSiblingTable(model)) return fail(kBookFileNotABook);
+  } catch (const std::bad_alloc&) {
+    return fail(kBookFileNoTableMemory);
   }
-
-  const std::size_t areaStart = static_cast<std::size_t>(header + 2 * n);
-  const std::string area = bytes.substr(areaStart, static_cast<std::size_t>(textSize));
-  if (shortForm) {
-    // Two-byte keys become four-byte keys; the records are copied as they are.
-    std::size_t pos = 0;
-    while (pos + 4 <= area.size()) {
-      const std::uint16_t key = Get16(area, pos);
-      const std::size_t length = static_cast<unsigned char>(area[pos + 2]);
-      if (key == 0 || pos + 4 + length > area.size()) break;
-      Put32(model.textArea, key);
-      model.textArea.append(area, pos + 2, 2 + length);
-      pos += 4 + length;
-    }
-  } else {
-    model.textArea = area;
+  try {
+    ReadTextArea(model, bytes.substr(static_cast<std::size_t>(header + 2 * n),
+                                     static_cast<std::size_t>(textSize)));
+  } catch (const std::bad_alloc&) {
+    return fail(kBookFileNoTextMemory);
   }
-  model.textArea.resize(SoundAreaEnd(model.textArea, model.textRecords));
   return kBookFileOk;
 }
 
@@ -149,6 +186,32 @@ int OpenBookFile(BookFileModel& model, const std::string& path) {
   std::string bytes;
   if (path.empty() || !ReadWholeFile(path, bytes)) return kBookFileCannotOpen;
   return OpenBookImage(model, bytes);
+}
+
+int SizeBookFile(BookFileModel& model, std::int64_t n, std::uint32_t textSize,
+                 std::uint32_t records) {
+  model = BookFileModel{};
+  if (n <= 0) return -1;
+  try {
+    model.words.assign(static_cast<std::size_t>(n), 0);
+    model.nextSibling.assign(static_cast<std::size_t>(n), -1);
+  } catch (const std::bad_alloc&) {
+    model = BookFileModel{};
+    return kBookFileNoWordMemory;
+  }
+  // Only a hint: the save appends the records one by one and answers for
+  // its own memory.
+  try {
+    model.textArea.reserve(textSize);
+  } catch (const std::bad_alloc&) {
+  }
+  model.textRecords = records;
+  return kBookFileOk;
+}
+
+BookTextAreaCopy CopyBookTextArea(const BookFileModel& model) {
+  return BookTextAreaCopy{model.textArea, static_cast<std::uint32_t>(model.textArea.size()),
+                          model.textRecords};
 }
 
 std::string BookFileBytes(const BookFileModel& model) {
@@ -557,24 +620,68 @@ std::vector<int> BookTree::PreOrder() const {
   return order;
 }
 
+int WriteBookTree(const BookTree& tree, const BookTextStore& texts, BookFileModel& out) {
+  out = BookFileModel{};
+  const std::vector<int> order = tree.PreOrder();
+  if (order.empty()) return kBookFileOk;
+  const int sized = SizeBookFile(out, static_cast<std::int64_t>(order.size()), texts.LiveSize(),
+                                 texts.LiveRecords());
+  if (sized != kBookFileOk) return sized;
+  try {
+    std::uint32_t records = 0;
+    std::uint32_t index = 0;
+    for (int slot : order) {
+      std::uint16_t word =
+          static_cast<std::uint16_t>(tree.Word(slot) & ~(kBookLastSibling | kBookLeaf));
+      if (tree.NextSibling(slot) < 0) word |= kBookLastSibling;
+      if (tree.FirstChild(slot) < 0) word |= kBookLeaf;
+      out.SetWord(index, word);
+      records += static_cast<std::uint32_t>(
+          texts.CopyNodeRecords(tree.Node(slot).textKey, index + 1, out.textArea));
+      ++index;
+    }
+    // What was copied, which a save checks against the area.
+    out.textRecords = records;
+    BuildNextSiblingTable(out);
+  } catch (const std::bad_alloc&) {
+    out = BookFileModel{};
+    return kBookFileNoTextMemory;
+  }
+  return kBookFileOk;
+}
+
 BookFileModel WriteBookTree(const BookTree& tree, const BookTextStore& texts) {
   BookFileModel model;
-  const std::vector<int> order = tree.PreOrder();
-  model.words.reserve(order.size());
-  model.textArea.reserve(texts.LiveSize());
-  std::uint32_t index = 0;
-  for (int slot : order) {
-    std::uint16_t word =
-        static_cast<std::uint16_t>(tree.Word(slot) & ~(kBookLastSibling | kBookLeaf));
-    if (tree.NextSibling(slot) < 0) word |= kBookLastSibling;
-    if (tree.FirstChild(slot) < 0) word |= kBookLeaf;
-    model.words.push_back(word);
-    model.textRecords += static_cast<std::uint32_t>(
-        texts.CopyNodeRecords(tree.Node(slot).textKey, index + 1, model.textArea));
-    ++index;
-  }
-  BuildNextSiblingTable(model);
+  WriteBookTree(tree, texts, model);
   return model;
+}
+
+bool BraceCommandsFaulty(std::string_view text) {
+  bool open = false;
+  int length = 0;
+  for (char c : text) {
+    if (c == '{') {
+      if (open) return true;
+      open = true;
+      length = 0;
+    } else if (c == '}') {
+      open = false;
+    } else if (open && ++length > kLongestBraceCommand) {
+      return true;
+    }
+  }
+  return open;
+}
+
+int CountFaultyBraceTexts(const BookTree& tree, const BookTextStore& texts) {
+  int faulty = 0;
+  std::string text;
+  for (int slot : tree.PreOrder()) {
+    const std::int32_t key = tree.Node(slot).textKey;
+    for (int type : {kBookTextName, kBookTextComment})
+      if (texts.GetNodeText(key, type, text) && BraceCommandsFaulty(text)) ++faulty;
+  }
+  return faulty;
 }
 
 }  // namespace qv

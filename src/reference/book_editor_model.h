@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qv {
@@ -28,6 +29,10 @@ namespace qv {
 inline constexpr int kBookFileOk = 0;
 inline constexpr int kBookFileCannotOpen = -1;  // no path, or the file cannot be read
 inline constexpr int kBookFileNotABook = -2;    // wrong magic, or damaged
+// Memory for the words, their next-sibling table or the texts ran out.
+inline constexpr int kBookFileNoWordMemory = -3;
+inline constexpr int kBookFileNoTableMemory = -4;
+inline constexpr int kBookFileNoTextMemory = -5;
 // SaveBookFile's refusal texts: the file is write protected; it cannot be written.
 inline constexpr int kTextWriteProtected = 1082;
 
@@ -41,15 +46,34 @@ struct BookFileModel {
   std::uint32_t MoveCount() const { return static_cast<std::uint32_t>(words.size()); }
   // The word of a node; 0xFFFF beyond the book.
   std::uint16_t Word(std::int64_t node) const;
+  // Stores the word of a node; false (nothing stored) beyond the book.
+  bool SetWord(std::int64_t node, std::uint16_t word);
   int FirstChild(int node) const;
   int NextSibling(int node) const;
+  // The sibling in front of the node; -1 for a first child or beyond the book.
+  int PrevSibling(int node) const;
 };
+
+// The model's text area as a save copies it: the records, their byte count
+// and their number.
+struct BookTextAreaCopy {
+  std::string area;
+  std::uint32_t size = 0;
+  std::uint32_t records = 0;
+};
+BookTextAreaCopy CopyBookTextArea(const BookFileModel& model);
 
 // Reads a book file (either form) into the model; kBookFileOk or a negative
 // answer above, the model left empty on failure.
 int OpenBookFile(BookFileModel& model, const std::string& path);
 // The same for the bytes of a file.
 int OpenBookImage(BookFileModel& model, const std::string& bytes);
+// Prepares an empty model of n words (all 0, to be filled in pre-order) with
+// room for a text area of textSize bytes holding records records, for a save.
+// 0; -1 for n <= 0 (the model is left empty); kBookFileNoWordMemory when the
+// words cannot be had.
+int SizeBookFile(BookFileModel& model, std::int64_t n, std::uint32_t textSize,
+                 std::uint32_t records);
 // Fills the next-sibling table from the words; false when the words do not
 // make one tree (a subtree that never closes, or words after the last one).
 bool BuildNextSiblingTable(BookFileModel& model);
@@ -202,6 +226,17 @@ class BookTree {
 
 // The tree and the live texts as a fresh model, nodes in pre-order: each
 // node's word at its new index, its records re-keyed to new index + 1.
+// 0, or a negative answer of SizeBookFile's when memory ran out (out is then
+// not a book to be saved). A tree without moves gives an empty model.
+int WriteBookTree(const BookTree& tree, const BookTextStore& texts, BookFileModel& out);
 BookFileModel WriteBookTree(const BookTree& tree, const BookTextStore& texts);
+
+// Brace commands in a name or comment: the text is faulty when a "{" opens
+// while a command is still open, when a command runs more than 48
+// characters, or when a command is still open at the text's end.
+inline constexpr int kLongestBraceCommand = 48;
+bool BraceCommandsFaulty(std::string_view text);
+// The number of faulty names and comments of all nodes of the tree.
+int CountFaultyBraceTexts(const BookTree& tree, const BookTextStore& texts);
 
 }  // namespace qv

@@ -9,6 +9,8 @@
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/game_text.h"
 #include "game/pgn_reader.h"
 #include "platform/native_path.h"
 
@@ -120,6 +122,8 @@ bool ReadClassicGame(const std::string& path, GameRecord* game, int number) {
   const int count = OpenClassicGames(path);
   const bool read = count > number && ReadPgnGameAt(game, number) == kPgnReadOk;
   ClosePgnIndex();
+  // An old score often ends with "*" and says in its last comment who gave up.
+  if (read && game->result == kResultRunning) ResultFromLastComment(game);
   return read;
 }
 

@@ -53,7 +53,8 @@ std::vector<ClassicGameLine> ListClassicGames(const std::string& path, const std
 GameRecord* NewFamousRoomGame();
 
 // Reads game number of the collection into game (the cursor stays at the
-// start). False when it cannot be read.
+// start). A game without a result takes the one its last comment names
+// (ResultFromLastComment). False when it cannot be read.
 bool ReadClassicGame(const std::string& path, GameRecord* game, int number);
 
 // NewFamousRoomGame and ReadClassicGame; null (nothing left over) when the

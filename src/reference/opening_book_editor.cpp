@@ -339,7 +339,16 @@ void OpeningBookEditor::OnJumpEnded() {
 
 int OpeningBookEditor::Save(const std::string* path, BookSaveError* error) {
   const std::string& target = path != nullptr && !path->empty() ? *path : path_;
-  if (modified_) return SaveBookFile(WriteBookTree(tree_, texts_), target, error);
+  if (modified_) {
+    // A model short of memory is never written: it would replace the book
+    // with a part of it.
+    BookFileModel written;
+    if (WriteBookTree(tree_, texts_, written) != kBookFileOk) {
+      if (error != nullptr) *error = BookSaveError{0, "Cannot allocate memory."};
+      return -1;
+    }
+    return SaveBookFile(written, target, error);
+  }
   if (target != path_) return SaveBookFile(file_, target, error);
   return 0;
 }

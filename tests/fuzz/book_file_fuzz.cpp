@@ -1,7 +1,8 @@
 // An opening book (".OBK") as the book editor opens it: the file model, the
 // editor's tree and text store made from it, the main line moved to the front
 // and the whole written back. What the editor writes must open again and
-// write the same bytes a second time.
+// write the same bytes a second time, and its sibling links must agree
+// both ways.
 #include <string>
 
 #include "fuzz_entry.h"
@@ -19,12 +20,18 @@ std::string WriteBack(const qv::BookFileModel& model, int frontNode) {
   for (int slot : tree.PreOrder())
     for (int type : {128, 129, 130})
       texts.GetNodeText(tree.Node(slot).textKey, type, text);
+  FuzzCheck(qv::CountFaultyBraceTexts(tree, texts) >= 0);
   if (model.MoveCount() > 0)
     tree.MoveLineToFront(1 + frontNode % static_cast<int>(model.MoveCount()));
   const qv::BookFileModel written = qv::WriteBookTree(tree, texts);
   FuzzCheck(written.MoveCount() == model.MoveCount());
   FuzzCheck(written.textRecords == texts.LiveRecords());
   FuzzCheck(written.textArea.size() == texts.LiveSize());
+  // (The look-back is linear per node; a small book is enough to try it.)
+  for (int node = 0; node < static_cast<int>(written.MoveCount()) && node < 512; ++node) {
+    const int prev = written.PrevSibling(node);
+    FuzzCheck(prev < 0 || written.NextSibling(prev) == node);
+  }
   return qv::BookFileBytes(written);
 }
 

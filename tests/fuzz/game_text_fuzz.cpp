@@ -97,7 +97,7 @@ void CheckWrittenTextReadsBack(int language, const GameRead& read) {
         qv::SetGameMoveComment(game, added, text.c_str(), 0, true);
     }
   }
-  qv::GameResultFromComment(game);
+  qv::ResultFromLastComment(game);
   struct Layout {
     bool tabbed, pgnLike;
   };

@@ -160,21 +160,30 @@ TEST_F(GameTextTest, ResultFromLastComment) {
       {"Agreed draw", kDrawAgreement},
       {"stalemate!", kDrawAgreement},
       {"White resigned here", kWhiteResigned},
+      {"and white lost", kWhiteResigned},
       {"white is checkmated", kWhiteResigned},
+      {"Black resigned.", kBlackResigned},
       {"Black lost on the board", kBlackResigned},
+      {"BLACK IS CHECKMATED", kBlackResigned},
       {"nothing said", kResultRunning},
   };
   for (const Case& c : cases) {
     GameRecord* game = NewGame();
     Add(game, "e4 e5");
     SetGameMoveComment(game, MoveAt(game, 2), c.comment, 0, false);
-    EXPECT_EQ(GameResultFromComment(game), c.result) << c.comment;
+    EXPECT_EQ(ResultFromLastComment(game), c.result) << c.comment;
     EXPECT_EQ(game->result, c.result) << c.comment;
     DestroyAllGames();
   }
+  // Only the last move's comment counts.
+  GameRecord* earlier = NewGame();
+  Add(earlier, "e4 e5");
+  SetGameMoveComment(earlier, MoveAt(earlier, 1), "Black resigned", 0, false);
+  EXPECT_EQ(ResultFromLastComment(earlier), kResultRunning);
+  DestroyAllGames();
   GameRecord* empty = NewGame();
   empty->result = -1;
-  EXPECT_EQ(GameResultFromComment(empty), -1);
+  EXPECT_EQ(ResultFromLastComment(empty), -1);
 }
 
 // --- move scripts ---

@@ -193,6 +193,7 @@ TEST_F(ProgramGames, TheDatabaseRoomShowsItsWindowAndMenu) {
   bool hiddenAfter = false;
   int width = 0;
   int roomWidth = 0;
+  QSize frameMinimum;
   std::map<int, bool> commands;
   ASSERT_TRUE(Run([&] {
     FileDialogAnswer cancel;
@@ -203,6 +204,7 @@ TEST_F(ProgramGames, TheDatabaseRoomShowsItsWindowAndMenu) {
     shown = CurrentRoomId() == kRoomDatabase && window != nullptr && window->isVisible();
     width = window != nullptr ? window->width() : 0;
     roomWidth = TheRoomWindow() != nullptr ? TheRoomWindow()->width() : 0;
+    if (MainFrame* frame = TheMainFrame()) frameMinimum = frame->minimumSize();
     commands = RoomCommands();
     SwitchRoom(kRoomLobby);
     hiddenAfter = window != nullptr && !window->isVisible();
@@ -211,6 +213,10 @@ TEST_F(ProgramGames, TheDatabaseRoomShowsItsWindowAndMenu) {
   // The room less its margins: wide, and nothing cut off at the right.
   EXPECT_EQ(width, roomWidth - 20);
   EXPECT_GE(width, 700);
+  // The frame is held so that the window keeps its minimum, as far as the
+  // screen allows.
+  EXPECT_GT(frameMinimum.width(), 320);
+  EXPECT_GT(frameMinimum.height(), 280);
   EXPECT_TRUE(hiddenAfter);
   EXPECT_TRUE(commands[40105]);   // New Database
   EXPECT_TRUE(commands[40100]);   // Open Database

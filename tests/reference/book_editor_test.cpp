@@ -254,6 +254,110 @@ TEST(BookFileModel, FailedSaveKeepsTheOldBook) {
       << "no temporary file is left behind";
 }
 
+TEST(BookFileModel, WordsSiblingsAndTextAreaByIndex) {
+  TestBook book;
+  book.Add("e2e4 e7e5").comment = "main";
+  book.Add("e2e4 c7c5");
+  book.Add("e2e4 e7e6");
+  book.Add("d2d4").name = "queen's pawn";
+  BookFileModel model;
+  ASSERT_EQ(OpenBookImage(model, book.Bytes()), kBookFileOk);
+  ASSERT_EQ(model.MoveCount(), 5u);  // e4 (e5, c5, e6), d4
+  struct Case {
+    int node, first, next, prev;
+  };
+  const Case cases[] = {
+      {0, 1, 4, -1}, {1, -1, 2, -1}, {2, -1, 3, 1}, {3, -1, -1, 2}, {4, -1, -1, 0}, {5, -1, -1, -1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(model.FirstChild(c.node), c.first) << c.node;
+    EXPECT_EQ(model.NextSibling(c.node), c.next) << c.node;
+    EXPECT_EQ(model.PrevSibling(c.node), c.prev) << c.node;
+  }
+  EXPECT_TRUE(model.SetWord(4, W("c2c4")));
+  EXPECT_EQ(Squares(model.Word(4)), "c2c4");
+  EXPECT_FALSE(model.SetWord(5, W("g1f3")));
+  EXPECT_FALSE(model.SetWord(-1, W("g1f3")));
+  EXPECT_EQ(model.Word(5), 0xFFFF);
+  EXPECT_EQ(model.MoveCount(), 5u);
+
+  const BookTextAreaCopy copy = CopyBookTextArea(model);
+  EXPECT_EQ(copy.area, model.textArea);
+  EXPECT_EQ(copy.size, model.textArea.size());
+  EXPECT_EQ(copy.records, 2u);
+}
+
+TEST(BookFileModel, SizeBookFilePreparesTheModelASaveFills) {
+  BookFileModel model;
+  model.words = {W("e2e4")};
+  EXPECT_EQ(SizeBookFile(model, 0, 10, 1), -1);
+  EXPECT_TRUE(model.words.empty()) << "a refused size leaves no words behind";
+  EXPECT_EQ(SizeBookFile(model, -4, 0, 0), -1);
+  ASSERT_EQ(SizeBookFile(model, 3, 40, 2), kBookFileOk);
+  EXPECT_EQ(model.words, std::vector<std::uint16_t>(3, 0));
+  EXPECT_EQ(model.nextSibling.size(), 3u);
+  EXPECT_TRUE(model.textArea.empty());
+  EXPECT_EQ(model.textRecords, 2u);
+
+  // A save sizes its model by the live nodes and records only.
+  TestBook book;
+  book.Add("e2e4 e7e5").comment = std::string(600, 'c');
+  book.Add("d2d4").name = "gone";
+  BookFileModel file;
+  ASSERT_EQ(OpenBookImage(file, book.Bytes()), kBookFileOk);
+  BookTree tree;
+  tree.BuildFromFile(file);
+  BookTextStore texts;
+  texts.LoadFromFile(file);
+  const int d4 = tree.NextSibling(tree.FirstChild(0));
+  texts.RemoveNodeTexts(tree.Node(d4).textKey);
+  tree.DeleteBranch(d4);
+  BookFileModel written;
+  ASSERT_EQ(WriteBookTree(tree, texts, written), kBookFileOk);
+  EXPECT_EQ(written.MoveCount(), 2u);
+  EXPECT_EQ(written.textArea.size(), texts.LiveSize());
+  EXPECT_EQ(written.textRecords, 3u);  // 255 + 255 + 90
+
+  // No moves left: nothing to size, and the save writes the header alone.
+  tree.DeleteBranch(tree.FirstChild(0));
+  ASSERT_EQ(WriteBookTree(tree, texts, written), kBookFileOk);
+  EXPECT_EQ(BookFileBytes(written), std::string("BOO!") + std::string(8, '\0'));
+}
+
+TEST(BookFileModel, BraceCommandsInNamesAndComments) {
+  struct Case {
+    std::string text;
+    bool faulty;
+  };
+  const Case cases[] = {
+      {"", false},
+      {"plain words", false},
+      {"{W:0 0 mark} and {S:e4}", false},
+      {"a } alone", false},
+      {"{" + std::string(48, 'x') + "}", false},
+      {"{" + std::string(49, 'x') + "}", true},
+      {"{open {again}", true},
+      {"ends open {W:0", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(BraceCommandsFaulty(c.text), c.faulty) << c.text;
+
+  // Counted per name and per comment, over every node.
+  TestBook book;
+  TestBook::Node& e4 = book.Add("e2e4");
+  e4.name = "{bad";
+  e4.comment = "{also bad";
+  book.Add("d2d4").comment = "{fine}";
+  book.Add("c2c4").name = "{" + std::string(60, 'n') + "}";
+  BookFileModel file;
+  ASSERT_EQ(OpenBookImage(file, book.Bytes()), kBookFileOk);
+  BookTree tree;
+  tree.BuildFromFile(file);
+  BookTextStore texts;
+  texts.LoadFromFile(file);
+  EXPECT_EQ(CountFaultyBraceTexts(tree, texts), 3);
+}
+
 TEST(BookFileModel, DeepBooksAreWalkedWithoutRecursion) {
   // One line far deeper than any stack of calls would take.
   constexpr int kDepth = 200000;

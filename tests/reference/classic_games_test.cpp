@@ -12,6 +12,7 @@
 #include "classic_games_fixture.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "game/game_result.h"
 #include "game/pgn_reader.h"
 
 namespace qv {
@@ -139,6 +140,25 @@ TEST(ClassicGames, ALoadedGameStandsAtItsStartBetweenTwoPeople) {
   EXPECT_EQ(game->white.kind, kHumanPlayer);
   EXPECT_EQ(game->black.kind, kHumanPlayer);
   DestroyGame(game);
+}
+
+TEST(ClassicGames, AGameWithoutResultTakesTheOneItsLastCommentNames) {
+  ClassicFixtureFolder fixture;
+  const std::string path =
+      (std::filesystem::path(fixture.pgn()).parent_path() / "Unfinished.PGN").string();
+  std::ofstream(path) << "[White \"A\"]\n[Black \"B\"]\n[Result \"*\"]\n\n"
+                         "1. e4 e5 2. Nf3 {Black resigned.} *\n\n"
+                         "[White \"C\"]\n[Black \"D\"]\n[Result \"1/2-1/2\"]\n\n"
+                         "1. d4 {White resigned.} 1/2-1/2\n\n"
+                         "[White \"E\"]\n[Black \"F\"]\n[Result \"*\"]\n\n"
+                         "1. c4 {a quiet move} *\n";
+  const int expected[] = {kBlackResigned, kDrawAgreement, kResultRunning};
+  for (int n = 0; n < 3; ++n) {
+    GameRecord* game = LoadClassicGame(path, n);
+    ASSERT_NE(game, nullptr) << n;
+    EXPECT_EQ(game->result, expected[n]) << n;  // a stated result stands
+    DestroyGame(game);
+  }
 }
 
 }  // namespace

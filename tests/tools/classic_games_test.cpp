@@ -56,6 +56,42 @@ TEST(ClassicGamesTest, TheCollectionServesTheMemoryDrills) {
     EXPECT_TRUE(sizes.count(men)) << men << " men";
 }
 
+TEST(ClassicGamesTest, SixtyGamesEachMoveLegalWhereItStands) {
+  // The reader builds its moves from the text; here every main-line move is
+  // looked up again among the legal moves of the position before it, so a
+  // game the reader took in some lenient way still fails.
+  int count = 0;
+  ASSERT_EQ(OpenPgnIndex(QV_CLASSIC_GAMES, count), kPgnReadOk);
+  EXPECT_EQ(count, 60);
+  for (int n = 0; n < count; ++n) {
+    GameRecord* game =
+        CreateGame(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    ASSERT_EQ(ReadPgnGameAt(game, n), kPgnReadOk) << "game " << n;
+    EXPECT_GE(MoveCount(game), 7) << "game " << n;
+    Board88 board = game->startBoard;
+    int side = game->startSide;
+    for (int ply = 1; ply <= MoveCount(game); ++ply) {
+      const MoveRecord* played = MoveAt(game, ply);
+      ASSERT_NE(played, nullptr) << "game " << n << " ply " << ply;
+      MoveList legal;
+      GenerateLegalMoves(board, legal, side);
+      const std::uint16_t at = FindMove(*played, legal);
+      ASSERT_LT(at, legal.count) << "game " << n << " ply " << ply << " is not legal";
+      MakeMove(legal[at], board);
+      side = OtherSide(side);
+    }
+    while (StepForward(game) != nullptr) {
+    }
+    for (int square = 0; square < 128; ++square) {
+      if ((square & 0x88) == 0) {
+        EXPECT_EQ(board[square], game->board[square]) << "game " << n;
+      }
+    }
+    DestroyGame(game);
+  }
+  ClosePgnIndex();
+}
+
 TEST(ClassicGamesTest, EveryGameOpensWithItsNote) {
   // Each game's move text starts with our note, as a comment, before move 1.
   std::ifstream in(QV_CLASSIC_GAMES);

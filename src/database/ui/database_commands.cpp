@@ -200,8 +200,7 @@ int DatabaseCommand(QWidget* /*window*/, int command, std::intptr_t /*data*/) {
     }
     case kCommandNewQuery:
       if (pages.newQuery) pages.newQuery();
-      window->TabPane()->show();
-      window->TabPane()->SelectDbTab(kDataQueryTab, false, true);
+      window->ShowDbTab(kDataQueryTab, false);
       return 1;
     case kCommandOpenDatabase: {
       std::string path = window->Path();
@@ -261,8 +260,7 @@ int DatabaseCommand(QWidget* /*window*/, int command, std::intptr_t /*data*/) {
       if (RequireOpen(window)) ExportSelectedGames(window);
       return 1;
     case kCommandShowQueryTab:
-      window->TabPane()->show();
-      window->TabPane()->SelectDbTab(kDataQueryTab, false, true);
+      window->ShowDbTab(kDataQueryTab, false);
       return 1;
     case kCommandKeyMode: {
       const bool on = ToggleMenuCommandCheck(TheMainFrame(), kCommandKeyMode) != 0;

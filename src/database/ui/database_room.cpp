@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QScreen>
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
@@ -103,6 +104,21 @@ void DatabaseRoomPopupMenu(QWidget*, int, std::intptr_t) {
       room->menu);
 }
 
+// The frame may not be made so small that the window, which fills the room,
+// falls under its minimum; the next room switch gives the frame its own
+// limits again.
+void HoldFrameForWindow(DatabaseWindow* window) {
+  MainFrame* frame = TheMainFrame();
+  if (frame == nullptr || window->window() != frame) return;
+  QSize available = frame->size();
+  if (QScreen* screen = frame->screen())
+    available =
+        screen->availableGeometry().size() - (frame->frameGeometry().size() - frame->size());
+  const QSize minimum = DatabaseFrameMinimum(DatabaseWindowMinimumSize(ScreenClass()),
+                                             frame->size() - window->size(), available);
+  frame->setMinimumSize(minimum.expandedTo(frame->minimumSize()));
+}
+
 void CopyRoomGameToDatabaseView(int room) {
   GameRecord* game = GameOfRoom(room);
   if (game == nullptr || MoveCount(game) < 1) return;
@@ -187,6 +203,7 @@ void EnterDatabaseRoom(RoomInfo* room) {
   window->setGeometry(DatabaseWindowPlacement(size, ScreenClass()));
   window->show();
   window->raise();
+  HoldFrameForWindow(window);
   SendAppMessage(window, WM_QV_DBFITCOLUMNS, 1, 0);
   UpdateDatabaseMenu();
   if (GameRecord* game = GameOfRoom(kRoomDatabase)) {

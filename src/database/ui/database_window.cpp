@@ -9,11 +9,13 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "app/command_ids.h"
 #include "app/text_table.h"
+#include "app/users.h"
 #include "database/engine/position_move_stats.h"
 #include "database/ui/database_commands.h"
 #include "database/ui/database_file_ops.h"
@@ -209,6 +211,59 @@ void GameListModel::LoadImages() {
 
 // ---- the window ---------------------------------------------------------------
 
+namespace {
+
+// The game list. Typing in it finds the next row whose cell starts with the
+// typed text, reading the rows through the row cache. The status column
+// holds images only: a search from it looks in the column the list is
+// sorted by, or else in the first column of text.
+class GameListView final : public QTableView {
+ public:
+  GameListView(DatabaseWindow* window, QWidget* parent) : QTableView(parent), window_(window) {}
+
+  void keyboardSearch(const QString& search) override {
+    const QModelIndex current = currentIndex();
+    if (current.isValid() && IsStatusColumn(current.column())) {
+      const int text = TextColumn();
+      if (text >= 0)
+        selectionModel()->setCurrentIndex(model()->index(current.row(), text),
+                                          QItemSelectionModel::NoUpdate);
+    }
+    QTableView::keyboardSearch(search);
+  }
+
+ private:
+  bool IsStatusColumn(int column) const {
+    const auto& columns = window_->Settings().columns;
+    return column >= 0 && static_cast<std::size_t>(column) < columns.size() &&
+           columns[static_cast<std::size_t>(column)].id == kStatusColumnId;
+  }
+  int TextColumn() const {
+    const auto& columns = window_->Settings().columns;
+    const int sorted = std::abs(window_->SortColumn());
+    for (std::size_t column = 0; sorted != 0 && column < columns.size(); ++column)
+      if (columns[column].id == sorted && !IsStatusColumn(static_cast<int>(column)))
+        return static_cast<int>(column);
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+      const int column = horizontalHeader()->logicalIndex(visual);
+      if (!IsStatusColumn(column) && !isColumnHidden(column)) return column;
+    }
+    return -1;
+  }
+
+  DatabaseWindow* window_;
+};
+
+}  // namespace
+
+QSize DatabaseWindowMinimumSize(int screenClass) {
+  return screenClass >= 3 ? QSize(1125, 700) : QSize(800, 700);
+}
+
+QSize DatabaseFrameMinimum(QSize windowMinimum, QSize aroundWindow, QSize available) {
+  return (windowMinimum + aroundWindow.expandedTo(QSize(0, 0))).boundedTo(available);
+}
+
 DatabaseWindow::DatabaseWindow(QWidget* parent) : QWidget(parent) {
   setObjectName("databaseWindow");
   // The room's wallpaper is around the window, not behind its pages.
@@ -222,7 +277,7 @@ DatabaseWindow::DatabaseWindow(QWidget* parent) : QWidget(parent) {
   NormaliseColumns(settings_.columns);
 
   pane_ = new DatabaseTabPane(this);
-  list_ = new QTableView(pane_);
+  list_ = new GameListView(this, pane_);
   list_->setObjectName("gameList");
   model_ = new GameListModel(this);
   model_->LoadImages();
@@ -257,7 +312,7 @@ DatabaseWindow::DatabaseWindow(QWidget* parent) : QWidget(parent) {
   });
   connect(list_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex& current) { RowFocused(current); });
-  connect(list_, &QTableView::activated, this, [this] { pane_->SelectDbTab(0, false, true); });
+  connect(list_, &QTableView::activated, this, [this] { ShowGameTab(false); });
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -370,13 +425,37 @@ void DatabaseWindow::ResetDatabaseView() {
   ShowStatusText(kCountsPart, "");
   ShowStatusText(kNamePart, "");
   OpenConfiguredDatabase();
-  pane_->SelectDbTab(0, true, false);
-  // The game list lives in the pane here, so the pane always shows; TopPane
-  // is kept for the layout files.
   pane_->show();
+  pane_->SelectDbTab(0, true, false);
+  ShowTabPane(settings_.topPane != 0);
   SetLoadedGame(nullptr);
   Layout();
   list_->show();
+}
+
+bool DatabaseWindow::TabPaneShown() const {
+  return !pane_->isHidden();
+}
+
+void DatabaseWindow::ShowTabPane(bool show) {
+  if (show) {
+    if (!pane_->isHidden() && list_->parentWidget() != this) return;
+    pane_->show();
+    // Selecting the tab again puts the list back into its page.
+    pane_->SelectDbTab(std::max(pane_->currentIndex(), 0), true, false);
+  } else {
+    pane_->hide();
+    list_->setParent(this);
+    list_->show();
+  }
+  Layout();
+}
+
+void DatabaseWindow::ShowDbTab(int tab, bool force, bool focus) {
+  const bool hidden = pane_->isHidden();
+  if (hidden) pane_->show();
+  pane_->SelectDbTab(tab, force || hidden, focus);
+  Layout();
 }
 
 void DatabaseWindow::CloseDatabaseView() {
@@ -388,7 +467,7 @@ void DatabaseWindow::CloseDatabaseView() {
 
 void DatabaseWindow::SavePaneState() {
   ReadColumns();
-  settings_.topPane = pane_->isVisible() || isHidden() ? 1 : 0;
+  settings_.topPane = pane_->isHidden() ? 0 : 1;
 }
 
 std::uint32_t DatabaseWindow::GameOfRow(int row) const {
@@ -651,7 +730,10 @@ void DatabaseWindow::RowFocused(const QModelIndex& current) {
 }
 
 void DatabaseWindow::Layout() {
-  pane_->LayoutDbPages();
+  if (list_->parentWidget() == this)
+    list_->setGeometry(rect());
+  else
+    pane_->LayoutDbPages();
 }
 
 bool DatabaseWindow::event(QEvent* event) {

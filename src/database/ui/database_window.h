@@ -122,6 +122,16 @@ class DatabaseWindow : public QWidget {
   void CloseDatabaseView();
   void SavePaneState();
 
+  // The tab pane: hidden (TopPane 0), the game list fills the window alone;
+  // showing a tab shows the pane again, with the list in its pages.
+  void ShowTabPane(bool show);
+  bool TabPaneShown() const;
+  // Shows the pane and selects the tab (with force, also when it is the
+  // current one).
+  void ShowDbTab(int tab, bool force, bool focus = true);
+  void ShowGameTab(bool force) { ShowDbTab(0, force); }
+  void ShowKeyInfoTab(bool force) { ShowDbTab(1, force); }
+
   // The game list.
   QTableView* GameList() const { return list_; }
   GameListModel* Model() const { return model_; }
@@ -223,6 +233,16 @@ class DatabaseWindow : public QWidget {
 
 // The window of slot 3 (null before StartDatabase and after StopDatabase).
 DatabaseWindow* TheDatabaseWindow();
+
+// The smallest the user makes the window: wide enough for its columns on a
+// large screen (screen class 3 and up), narrower on a smaller one. The window
+// fills the room, so the limit holds the main frame while the room is
+// current (DatabaseFrameMinimum); it never makes the window stick out of a
+// room that the screen keeps smaller.
+QSize DatabaseWindowMinimumSize(int screenClass);
+// The frame's smallest size for the window's: the window's minimum plus what
+// the frame has around the window, within the space the screen offers.
+QSize DatabaseFrameMinimum(QSize windowMinimum, QSize aroundWindow, QSize available);
 
 // The menu state of the database commands.
 struct DatabaseMenuInputs {

@@ -180,7 +180,7 @@ void MakeGameView(DatabaseWindow* window) {
     DatabaseWindow* w = TheDatabaseWindow();
     if (search == nullptr || w == nullptr) return;
     search->CopyFromMoves();
-    w->TabPane()->SelectDbTab(kPositionSearchTab, true, true);
+    w->ShowDbTab(kPositionSearchTab, true);
     search->Search();
   };
   page->SetHooks(std::move(hooks));
@@ -259,7 +259,7 @@ void MakeKeyPage(DatabaseWindow* window) {
     DatabaseWindow* w = TheDatabaseWindow();
     if (search == nullptr || w == nullptr) return;
     search->CopyKeyPosition();
-    w->TabPane()->SelectDbTab(kPositionSearchTab, true, true);
+    w->ShowDbTab(kPositionSearchTab, true);
     search->Search();
   };
   page->SetHooks(std::move(hooks));

@@ -270,7 +270,7 @@ GameRecord* OpenGameFile(const char* path) {
           DestroyGame(game);
           game = nullptr;
         }
-        if (game != nullptr && game->result == -1) GameResultFromComment(game);
+        if (game != nullptr && game->result == -1) ResultFromLastComment(game);
         break;
       case kFileKindBoardText:
       case kFileKindFenText:

@@ -3,15 +3,19 @@
 // open; the window's place; the menu and keys; Copy Game From.
 #include <QAction>
 #include <QMenu>
+#include <QTableView>
 #include <cstring>
 #include <fstream>
 
+#include "app/command_ids.h"
 #include "app/users.h"
 #include "database/engine/moves.h"
 #include "database/engine/position_move_stats.h"
 #include "database/ui/database_commands.h"
 #include "database/ui/database_room.h"
 #include "database/ui/database_settings.h"
+#include "database/ui/database_tab_pane.h"
+#include "database/ui/database_window.h"
 #include "database/ui/game_view_page.h"
 #include "database/ui/install_database_pages.h"
 #include "database_room_fixture.h"
@@ -68,6 +72,52 @@ TEST_F(DatabaseRoomEntryTest, EnteringOpensTheConfiguredDatabaseAndReopensTheOne
                                                   Path("other.dbg"), Path("other.dbg")}));
   EXPECT_TRUE(Window()->IsOpen());
   EXPECT_EQ(fileDialogs_, 1);
+}
+
+TEST_F(DatabaseRoomEntryTest, WithoutTopPaneTheListStandsAloneUntilATabIsAskedFor) {
+  MakeGames(12, Path("mine.dbg"));
+  Window()->Settings().path = Path("mine.dbg");
+  Window()->Settings().topPane = 0;
+  EnterDatabaseRoom(&room_);
+  QTableView* list = Window()->GameList();
+  EXPECT_FALSE(Window()->TabPaneShown());
+  EXPECT_TRUE(list->isVisible());
+  EXPECT_EQ(list->geometry(), Window()->rect());
+  // Activating a game shows the pane with the list back on the game page.
+  Q_EMIT list->activated(list->model()->index(3, 2));
+  EXPECT_TRUE(Window()->TabPaneShown());
+  EXPECT_EQ(list->parentWidget(), Window()->TabPane()->DatabasePage(0));
+  EXPECT_TRUE(list->isVisible());
+  LeaveDatabaseRoom(&room_, 0);
+  EXPECT_EQ(Window()->Settings().topPane, 1);
+
+  // Hidden again, and so kept when the room is left.
+  EnterDatabaseRoom(&room_);
+  EXPECT_TRUE(Window()->TabPaneShown());
+  Window()->ShowTabPane(false);
+  LeaveDatabaseRoom(&room_, 0);
+  EXPECT_EQ(Window()->Settings().topPane, 0);
+  EnterDatabaseRoom(&room_);
+  EXPECT_FALSE(Window()->TabPaneShown());
+  EXPECT_EQ(DatabaseCommand(nullptr, kCommandShowQueryTab, 0), 1);
+  EXPECT_TRUE(Window()->TabPaneShown());
+  EXPECT_EQ(Window()->TabPane()->currentIndex(), 2);
+}
+
+TEST(DatabaseWindowSize, TheMinimumHoldsTheFrameWithinTheScreen) {
+  EXPECT_EQ(DatabaseWindowMinimumSize(2), QSize(800, 700));
+  EXPECT_EQ(DatabaseWindowMinimumSize(3), QSize(1125, 700));
+  EXPECT_EQ(DatabaseWindowMinimumSize(4), QSize(1125, 700));
+  struct Case {
+    QSize window, around, available, frame;
+  };
+  const Case cases[] = {
+      {{1125, 700}, {20, 190}, {1600, 1170}, {1145, 890}},  // room to spare
+      {{800, 700}, {20, 190}, {1024, 738}, {820, 738}},     // the height as the screen allows
+      {{800, 700}, {-5, 190}, {1024, 1000}, {800, 890}},    // nothing around: the window's own
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DatabaseFrameMinimum(c.window, c.around, c.available), c.frame) << c.window.width();
 }
 
 // The coach's database page asks the database the room has configured, so

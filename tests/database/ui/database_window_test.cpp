@@ -57,6 +57,33 @@ TEST_F(DatabaseRoomTest, TheListReadsOnlyTheRowsItShows) {
   EXPECT_EQ(db_.rowReads, readsBefore);
 }
 
+TEST_F(DatabaseRoomTest, TypingInTheListFindsTheNextGameOfThatText) {
+  MakeGames(120, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  window->show();
+  QApplication::processEvents();
+  QTableView* list = window->GameList();
+  // Where the cursor is: Black, without regard to case.
+  list->setCurrentIndex(list->model()->index(0, 4));
+  list->keyboardSearch("b42");
+  EXPECT_EQ(list->currentIndex().row(), 41);
+  EXPECT_EQ(list->currentIndex().column(), 4);
+}
+
+TEST_F(DatabaseRoomTest, TypingFromTheStatusColumnLooksInTheSortedColumn) {
+  MakeGames(120, Path("a.dbg"));
+  DatabaseWindow* window = OpenWindow(Path("a.dbg"));
+  window->show();
+  ASSERT_EQ(window->SortGameList(2), 0);  // White, as text: W1, W10, W100, ...
+  QApplication::processEvents();
+  QTableView* list = window->GameList();
+  list->setCurrentIndex(list->model()->index(0, 0));
+  list->keyboardSearch("W42");
+  EXPECT_EQ(list->currentIndex().column(), 2);
+  EXPECT_EQ(window->Model()->data(list->currentIndex(), Qt::DisplayRole).toString(), "W42");
+  EXPECT_GT(list->currentIndex().row(), 0);
+}
+
 TEST_F(DatabaseRoomTest, MarkingMoreThanTenGamesShowsProgress) {
   MakeGames(30, Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -21,18 +22,23 @@
 #include "app/users.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
+#include "chess/notation.h"
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "game/personality.h"
 #include "game/submit_move.h"
+#include "game/ui/avatar_pictures.h"
 #include "game/ui/game_file_commands.h"
 #include "gui/data/data_slots.h"
+#include "gui/skin/figurine_font.h"
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/room_games.h"
 #include "platform/app_messages.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
+#include "shell/main_frame.h"
 #include "shell/room_system.h"
 #include "shell/sound/voice_requests.h"
 #include "shell/window_slots.h"
@@ -48,6 +54,11 @@ constexpr int kPlaybackStepMs = 2000;
 constexpr int kViewerWidth = 250;
 constexpr int kPauseTextId = 59986;
 constexpr int kAlgebraicStyle = 0;
+constexpr int kFigurineStyle = 2;
+constexpr int kListFontPoints = 10;
+// The viewer's players' pictures are as large as the panels' portraits.
+constexpr int kPictureWidth = 76;
+constexpr int kPictureHeight = 97;
 // Light and dim move texts, and the board of the list.
 const QColor kLight(0xF0, 0xF3, 0xE6);
 const QColor kDim(0x78, 0x78, 0x72);
@@ -145,6 +156,44 @@ void StorePlace(const QWidget* window, int slot) {
   WindowLayoutCommand(kLayoutStoreRect, slot, &place);
 }
 
+// The main menu is out of use while a viewer is open: its commands would
+// leave or change the lesson behind the viewer's back.
+void HoldMainMenu(bool hold) {
+  if (MainFrame* frame = TheMainFrame()) frame->menuBar()->setEnabled(!hold);
+  SetAcceleratorsActive(!hold, false);
+}
+
+// A player's picture: a computer player's from its personality, anyone
+// else's the user picture.
+QImage PlayerPicture(const EngineSlot& player) {
+  if (player.kind == kEnginePlayer && player.personality != nullptr)
+    return LoadAvatarBitmap(FieldText(player.personality->pictureName), player.name, 0);
+  return LoadAvatarBitmap("User.BMP", "", 0);
+}
+
+// The small button that marks a side beside its picture: the skin's image,
+// or a swatch of the side's colour. It marks; it has no command.
+QPushButton* SideButton(int id, bool white, QWidget* parent) {
+  auto* button = new QPushButton(parent);
+  button->setObjectName(QString::number(id));
+  button->setFlat(true);
+  button->setFocusPolicy(Qt::NoFocus);
+  button->setAttribute(Qt::WA_TransparentForMouseEvents);
+  QImage image;
+  LoadSkinBitmap(std::to_string(id), kResourceSlot, &image);
+  QPixmap pixmap;
+  if (!image.isNull()) {
+    pixmap = QPixmap::fromImage(image);
+  } else {
+    pixmap = QPixmap(12, 12);
+    pixmap.fill(white ? kLight : QColor(0x20, 0x20, 0x1C));
+  }
+  button->setIcon(QIcon(pixmap));
+  button->setIconSize(pixmap.size());
+  button->setFixedSize(pixmap.size() + QSize(6, 6));
+  return button;
+}
+
 // Frames the moves of the current stop with a one-pixel light line.
 class FrameDelegate final : public QStyledItemDelegate {
  public:
@@ -221,10 +270,12 @@ MoveListViewer::MoveListViewer(QWidget* owner, GameRecord* game, int room, int v
       timer_(new QTimer(this)),
       blackName_(new QLabel(this)),
       whiteName_(new QLabel(this)),
+      blackPicture_(new QLabel(this)),
+      whitePicture_(new QLabel(this)),
       list_(new QTableWidget(this)) {
   setWindowTitle(QStringLiteral("Move List"));
   setFixedWidth(kViewerWidth);
-  SetAcceleratorsActive(false, false);
+  HoldMainMenu(true);
   RegisterWindow(ViewerSlot(room_), this);
   gameEvents_ =
       SubscribeSlotWindow(ViewerSlot(room_), this,
@@ -232,7 +283,18 @@ MoveListViewer::MoveListViewer(QWidget* owner, GameRecord* game, int room, int v
   if (room_ == kKidsAcademyRoom) SetKidsBoardMouseFilter(true);
   CurrentViewer() = this;
 
+  // Black's picture and name above the buttons, White's below the list.
+  auto sideRow = [this](QLabel* picture, int id, bool white) {
+    picture->setObjectName(white ? QStringLiteral("whitePicture") : QStringLiteral("blackPicture"));
+    picture->setFixedSize(kPictureWidth, kPictureHeight);
+    auto* row = new QHBoxLayout;
+    row->addWidget(picture);
+    row->addWidget(SideButton(id, white, this), 0, Qt::AlignTop);
+    row->addStretch();
+    return row;
+  };
   auto* layout = new QVBoxLayout(this);
+  layout->addLayout(sideRow(blackPicture_, kBlackSide, false));
   layout->addWidget(blackName_);
   auto* row = new QHBoxLayout;
   const std::pair<int, const char*> buttons[] = {{kToStart, "<<"},  {kPreviousStop, "<|"},
@@ -248,7 +310,10 @@ MoveListViewer::MoveListViewer(QWidget* owner, GameRecord* game, int room, int v
   Button(kStepBack)->hide();
   Button(kStepBack)->setEnabled(false);
   layout->addLayout(row);
+  layout->addSpacing(6);
 
+  // The moves show their pieces as figurines, in the chess font.
+  list_->setFont(ChessFigureFont(kListFontPoints, QFont::Normal));
   list_->setObjectName(QString::number(kMoveList));
   list_->setColumnCount(3);
   list_->horizontalHeader()->hide();
@@ -268,7 +333,19 @@ MoveListViewer::MoveListViewer(QWidget* owner, GameRecord* game, int room, int v
   connect(list_, &QTableWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { ShowAlternativesMenu(at); });
   layout->addWidget(list_, 1);
+  layout->addLayout(sideRow(whitePicture_, kWhiteSide, true));
   layout->addWidget(whiteName_);
+  auto* hidden = new QHBoxLayout;
+  const std::pair<int, const char*> commentary[] = {
+      {kPlayCommentary, "Play"}, {kPauseCommentary, "Pause"}, {kStopCommentary, "Stop"}};
+  for (const auto& [id, text] : commentary) {
+    auto* button = new QPushButton(QString::fromLatin1(text), this);
+    button->setObjectName(QString::number(id));
+    connect(button, &QPushButton::clicked, this, [this, id = id] { Command(id); });
+    button->hide();
+    hidden->addWidget(button, 1);
+  }
+  layout->addLayout(hidden);
 
   timer_->setInterval(kPlaybackStepMs);
   connect(timer_, &QTimer::timeout, this, [this] { PlaybackTick(); });
@@ -282,7 +359,8 @@ MoveListViewer::MoveListViewer(QWidget* owner, GameRecord* game, int room, int v
   stops_ = MoveListStops(ReadGameCommentary(game_));
   if (const std::int32_t* entry = ResumeEntry(gameNumber_)) stops_.Resume(*entry);
   RefreshCourse();
-  PlaceFromLayout(this, ViewerSlot(room_), kViewerWidth, 420);
+  setMinimumHeight(MinimumHeight());
+  PlaceFromLayout(this, ViewerSlot(room_), kViewerWidth, std::max(420, MinimumHeight()));
   GoToMove(game_, 0, true);
   Rebuild();
   playing_ = true;
@@ -296,6 +374,29 @@ MoveListViewer::~MoveListViewer() {
 
 QPushButton* MoveListViewer::Button(int id) const {
   return findChild<QPushButton*>(QString::number(id));
+}
+
+int MoveListViewer::MinimumHeight() const {
+  const QFontMetrics metrics(list_->font());
+  const int line = metrics.height() + metrics.leading();
+  const QPushButton* button = Button(kPlay);
+  const int buttonHeight = button != nullptr ? button->sizeHint().height() : line;
+  const int frame = frameGeometry().height() - height();
+  return buttonHeight + 2 * kPictureHeight + 3 * line + std::max(frame, 0) + 36;
+}
+
+void MoveListViewer::LoadPlayers() {
+  blackName_->setText(QString::fromStdString(PlayerName(game_, 0)));
+  whiteName_->setText(QString::fromStdString(PlayerName(game_, 1)));
+  for (int side : {0, 1}) {
+    const QImage picture = PlayerPicture(side == 1 ? game_->white : game_->black);
+    QLabel* label = Picture(side);
+    if (picture.isNull())
+      label->clear();
+    else
+      label->setPixmap(QPixmap::fromImage(picture.scaled(
+          kPictureWidth, kPictureHeight, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+  }
 }
 
 void MoveListViewer::EnableNavigation(bool on) {
@@ -477,6 +578,17 @@ void MoveListViewer::Command(int id) {
       GoToMove(game_, pliesListed_, true);
       ShowGamePosition();
       break;
+    case kPlayCommentary:
+      PlayStop(true);
+      break;
+    case kPauseCommentary:
+      if (ourVoice_) Voice().Pause();
+      playing_ = false;
+      UpdatePlayButton();
+      break;
+    case kStopCommentary:
+      StopCommentary();
+      break;
     default:
       break;
   }
@@ -542,9 +654,7 @@ void MoveListViewer::ShowAlternativesMenu(const QPoint& at) {
 std::string MoveListViewer::CellText(int ply) const {
   if (game_ == nullptr || ply < 1 || ply > pliesListed_) return {};
   if (ply > stops_.VisibleEnd()) return "???";
-  // Letters, not the chess font's figurines: the list draws in the dialog's
-  // own font.
-  return MoveTextAt(game_, ply, kAlgebraicStyle);
+  return FigurineTextUtf8(MoveTextAt(game_, ply, kFigurineStyle));
 }
 
 bool MoveListViewer::Framed(int ply) const {
@@ -555,8 +665,7 @@ void MoveListViewer::Rebuild() {
   if (game_ == nullptr) return;
   pliesListed_ = MoveCount(game_);
   listPly_ = CurrentPly(game_);
-  blackName_->setText(QString::fromStdString(PlayerName(game_, 0)));
-  whiteName_->setText(QString::fromStdString(PlayerName(game_, 1)));
+  LoadPlayers();
   const int rows = (pliesListed_ + 1) / 2;
   list_->setRowCount(rows);
   const int visibleEnd = stops_.VisibleEnd();
@@ -618,6 +727,23 @@ bool MoveListViewer::event(QEvent* e) {
       default:
         break;
     }
+  } else if (e->type() == CommandEvent::EventType()) {
+    auto* command = static_cast<CommandEvent*>(e);
+    switch (command->command()) {
+      case kToStart:
+      case kPreviousStop:
+      case kPlay:
+      case kNextStop:
+      case kToEnd:
+      case kPlayCommentary:
+      case kPauseCommentary:
+      case kStopCommentary:
+        Command(command->command());
+        command->setHandled(true);
+        return true;
+      default:
+        break;
+    }
   } else if (e->type() == QEvent::Move || e->type() == QEvent::Resize) {
     StorePlace(this, ViewerSlot(room_));
   }
@@ -673,7 +799,7 @@ void MoveListViewer::Finish() {
     closeCourse(kKidsAcademyCourseSlot);
   }
   course_ = nullptr;
-  SetAcceleratorsActive(true, false);
+  HoldMainMenu(false);
 }
 
 // --- entry points ---
@@ -721,6 +847,8 @@ int OpenMoveListViewer(QWidget* owner, const std::string& gameFile, int kind, in
   if (hooks.hideCurriculumWindow) hooks.hideCurriculumWindow();
   viewer->show();
   ResetModalState();
+  // The modal reset gives the menu back; the viewer holds it until it closes.
+  HoldMainMenu(true);
   return 0;
 }
 

@@ -101,6 +101,14 @@ class MoveListViewer final : public QDialog {
     kToEnd = 20000,
     kStepBack = 20020,
     kMoveList = 1806,
+    // The image buttons beside the players' pictures.
+    kWhiteSide = 30380,
+    kBlackSide = 30384,
+    // Hidden: the commentary's play, pause and stop (the rooms send Stop
+    // before they close the viewer).
+    kStopCommentary = 4,
+    kPlayCommentary = 5,
+    kPauseCommentary = 6,
   };
 
   MoveListViewer(QWidget* owner, GameRecord* game, int room, int voiceSlot, int gameNumber,
@@ -123,12 +131,17 @@ class MoveListViewer final : public QDialog {
   bool Playing() const { return playing_; }
   int ListPly() const { return listPly_; }
   int PliesListed() const { return pliesListed_; }
-  // The text a ply's cell shows ("???" beyond the visible end) and whether
-  // it is framed as a move of the current stop.
+  // The text a ply's cell shows, its pieces as figurines ("???" beyond the
+  // visible end), and whether it is framed as a move of the current stop.
   std::string CellText(int ply) const;
   bool Framed(int ply) const;
   QPushButton* Button(int id) const;
   QTableWidget* List() const { return list_; }
+  // The player's picture (side 1 White, 0 Black): a computer player's from
+  // its personality, anyone else's "User.BMP"; null when none loads.
+  QLabel* Picture(int side) const { return side == 1 ? whitePicture_ : blackPicture_; }
+  // Button height + two pictures + three lines + the frame + 36.
+  int MinimumHeight() const;
   CourseWindow* Course() const { return course_; }
   void StopTimers();
   void PauseForScript();
@@ -150,6 +163,7 @@ class MoveListViewer final : public QDialog {
   void UpdatePlayButton();
   void Finish();
   void ShowAlternativesMenu(const QPoint& at);
+  void LoadPlayers();
 
   GameRecord* game_;
   int room_;
@@ -169,6 +183,8 @@ class MoveListViewer final : public QDialog {
   QTimer* timer_;
   QLabel* blackName_;
   QLabel* whiteName_;
+  QLabel* blackPicture_;
+  QLabel* whitePicture_;
   QTableWidget* list_;
   GameEventSubscription gameEvents_;
 };

@@ -210,6 +210,8 @@ int LeaveFamousRoom(RoomInfo* room, int /*target*/) {
   SetAnnotationReadOnly(false);
   ShowAnnotationButtons(false);
   SetAnnotationLayout(true);
+  // The annotation window has no tabs that a room disables, so none are
+  // enabled again here.
   EnableMoveNavigation(WindowBySlot(kGameStatusSlot), true);
   if (GameRecord* game = GameOfRoom(kRoomFamous)) StopGameEngines(game);
   const FamousRoomData* data = Data();

@@ -3,6 +3,9 @@
 // it leaves in the user's progress when it closes.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLabel>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -24,6 +27,8 @@
 #include "lessons/room_games.h"
 #include "lessons/ui/tutorials/install_tutorials.h"
 #include "lessons/ui/tutorials/move_list_viewer.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
 
@@ -37,6 +42,9 @@ constexpr const char* kGame =
     "2. Nf3 Nc6 {The knight defends. {W:s1}{H:e5}} 3. Bc4 Bc5 "
     "4. c3 {A pawn prepares d4. {W:s2}} Nf6 5. d4 {The centre again. {W:s3}{PAUSE}} exd4 *\n";
 constexpr int kGameNumber = 137;
+// The list shows the pieces as figurines (the chess figures of Unicode).
+const std::string kKnight = "\u2658";
+const std::string kBishop = "\u2657";
 
 // Records what the viewer asks of the voice; a test ends a commentary.
 class RecordingVoice : public CommentaryVoice {
@@ -149,8 +157,8 @@ TEST_F(MoveListViewerTest, OpensOnTheFirstStopAndWalksThemAllToTheCurriculum) {
   EXPECT_TRUE(viewer->Playing());
   EXPECT_EQ(viewer->Button(MoveListViewer::kPlay)->text(), "X");
   // Stop 0 shows plies 1 to 3; the rest wait.
-  EXPECT_EQ(Cells(*viewer), (std::vector<std::string>{"e4", "e5", "Nf3", "???", "???", "???", "???",
-                                                      "???", "???", "???"}));
+  EXPECT_EQ(Cells(*viewer), (std::vector<std::string>{"e4", "e5", kKnight + "f3", "???", "???",
+                                                      "???", "???", "???", "???", "???"}));
   EXPECT_EQ(viewer->Course()->Text()->toPlainText().toStdString(),
             "Open the centre.\nBlack answers the same.");
 
@@ -171,6 +179,54 @@ TEST_F(MoveListViewerTest, OpensOnTheFirstStopAndWalksThemAllToTheCurriculum) {
   EXPECT_EQ(MoveListViewerOfRoom(4), nullptr);
   EXPECT_EQ(Resume(), 3);
   EXPECT_EQ(shown_, 1);
+}
+
+TEST_F(MoveListViewerTest, PicturesAndMarkersFrameTheListAndTheMenuWaitsForTheClose) {
+  // Two people: both get the user picture, a loose file in the program folder.
+  QImage user(76, 97, QImage::Format_RGB888);
+  user.fill(Qt::darkCyan);
+  ASSERT_TRUE(user.save(QString::fromStdString((root_ / "User.BMP").string()), "BMP"));
+  std::unique_ptr<MainFrame> frame(CreateMainWindow());
+  ASSERT_TRUE(frame->menuBar()->isEnabled());
+  MoveListViewer* viewer = Open();
+  ASSERT_NE(viewer, nullptr);
+  EXPECT_FALSE(frame->menuBar()->isEnabled());
+  for (int side : {0, 1}) {
+    ASSERT_NE(viewer->Picture(side), nullptr);
+    EXPECT_EQ(viewer->Picture(side)->pixmap().size(), QSize(76, 97)) << side;
+  }
+  // Black's marker above the list, White's below it.
+  auto* black = viewer->findChild<QPushButton*>("30384");
+  auto* white = viewer->findChild<QPushButton*>("30380");
+  ASSERT_NE(black, nullptr);
+  ASSERT_NE(white, nullptr);
+  viewer->resize(viewer->width(), viewer->MinimumHeight() + 100);
+  QCoreApplication::processEvents();
+  EXPECT_LT(black->geometry().bottom(), viewer->List()->geometry().top());
+  EXPECT_GT(white->geometry().top(), viewer->List()->geometry().bottom());
+  EXPECT_GE(viewer->minimumHeight(), 2 * 97);
+
+  // The hidden Pause, Play and Stop work the commentary; the rooms send Stop.
+  for (int id : {MoveListViewer::kPlayCommentary, MoveListViewer::kPauseCommentary,
+                 MoveListViewer::kStopCommentary}) {
+    auto* button = viewer->findChild<QPushButton*>(QString::number(id));
+    ASSERT_NE(button, nullptr) << id;
+    EXPECT_TRUE(button->isHidden()) << id;
+  }
+  ASSERT_TRUE(voice_->active);
+  viewer->Command(MoveListViewer::kPauseCommentary);
+  EXPECT_TRUE(voice_->paused);
+  EXPECT_FALSE(viewer->Playing());
+  viewer->Command(MoveListViewer::kPlayCommentary);
+  EXPECT_FALSE(voice_->paused);
+  EXPECT_TRUE(viewer->Playing());
+  EXPECT_EQ(voice_->scripts.size(), 1u) << "resumed, not started again";
+  EXPECT_TRUE(SendCommand(viewer, MoveListViewer::kStopCommentary));
+  EXPECT_FALSE(voice_->active);
+  EXPECT_FALSE(viewer->Playing());
+
+  viewer->close();
+  EXPECT_TRUE(frame->menuBar()->isEnabled());
 }
 
 TEST_F(MoveListViewerTest, ReopeningPlaysTheStoredStopAgain) {
@@ -197,7 +253,7 @@ TEST_F(MoveListViewerTest, AClickInTheBlackColumnGoesToItsStopWithoutSpeech) {
   EXPECT_FALSE(viewer->Playing());
   EXPECT_EQ(viewer->Course()->Text()->toPlainText().toStdString(), "The knight defends.");
   EXPECT_EQ(CurrentPly(GameOfRoom(4)), 3);
-  EXPECT_EQ(viewer->CellText(6), "Bc5");
+  EXPECT_EQ(viewer->CellText(6), kBishop + "c5");
   EXPECT_EQ(viewer->CellText(7), "???");
   for (int ply : {4, 5, 6})
     EXPECT_TRUE(viewer->Framed(ply)) << ply;
@@ -230,7 +286,7 @@ TEST_F(MoveListViewerTest, AGameWithoutClipsPlaysNothingAndListsEveryMove) {
   MoveListViewer* viewer = Open();
   ASSERT_NE(viewer, nullptr);
   EXPECT_TRUE(voice_->scripts.empty());
-  EXPECT_EQ(Cells(*viewer), (std::vector<std::string>{"e4", "e5", "Nf3", "Nc6"}));
+  EXPECT_EQ(Cells(*viewer), (std::vector<std::string>{"e4", "e5", kKnight + "f3", kKnight + "c6"}));
   viewer->Command(MoveListViewer::kNextStop);
   EXPECT_TRUE(voice_->scripts.empty());
   viewer->close();
@@ -299,7 +355,7 @@ TEST_F(MoveListViewerTest, WithoutItsVoiceArchiveTheGameIsShownStopByStopInSilen
   EXPECT_TRUE(voice_->scripts.empty());
   EXPECT_FALSE(viewer->Playing());
   EXPECT_EQ(viewer->Stops().Current(), 0);
-  EXPECT_EQ(viewer->CellText(3), "Nf3");
+  EXPECT_EQ(viewer->CellText(3), kKnight + "f3");
   EXPECT_EQ(viewer->CellText(4), "???");
   viewer->Command(MoveListViewer::kNextStop);
   EXPECT_EQ(viewer->Stops().Current(), 1);
