@@ -8,6 +8,7 @@
 
 #include "net/net_startup.h"
 #include "net/net_sync.h"
+#include "net/socket_selector.h"
 #include "support/net_lab.h"
 
 namespace qv {
@@ -160,6 +161,52 @@ TEST(NetSync, SelectSetsAndSwitches) {
   switches.Fill(1);
   EXPECT_EQ(switches.Get(255), 1);
   EXPECT_EQ(switches.Get(256), 0);
+}
+
+TEST(NetSync, TheSelectorAsksPlainSocketsTogetherAndChannelsOneByOne) {
+  // Plain sockets: readiness comes from one look at the set.
+  NetSocket receiver(nullptr);
+  CInetMuxAddr at(nullptr);
+  at.SetAddress(inet_addr("127.0.0.1"), 0);
+  ASSERT_TRUE(receiver.Open(kDatagramSocket, &at, false));
+  receiver.GetLocalAddress(at);
+  CSocketSelector plain(nullptr);
+  plain.Add(receiver, CSocketSelectSet::kRead);
+  ASSERT_TRUE(plain.Wait());
+  EXPECT_FALSE(plain.IsReadable(&receiver));
+  EXPECT_FALSE(plain.IsReadable(nullptr));
+  NetSocket sender(nullptr);
+  sender.Open(kDatagramSocket, nullptr, false);
+  sender.SendTo("x", 1, at);
+  for (int i = 0; i < 100 && !plain.IsReadable(&receiver); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    plain.Wait();
+  }
+  EXPECT_TRUE(plain.IsReadable(&receiver));
+
+  // Channels: Wait has nothing to do; the channel answers at once.
+  ManualNetClock clock;
+  UdpMuxLayer layer(clock);
+  CInetAddr local;
+  local.SetAddress(inet_addr("127.0.0.1"), 0);
+  ASSERT_EQ(layer.Open(local), 0);
+  NetSocket channel(&layer);
+  CInetMuxAddr own(&layer, inet_addr("127.0.0.1"), layer.LocalPort(), 18901);
+  ASSERT_TRUE(channel.Open(kDatagramSocket, &own, false));
+  channel.SetOption(kOptionBlocking, 0);
+  CSocketSelector muxed(&layer);
+  muxed.Add(channel, CSocketSelectSet::kRead);
+  EXPECT_TRUE(muxed.Wait());
+  EXPECT_FALSE(muxed.IsReadable(&channel));
+  NetSocket from(&layer);
+  from.Open(kDatagramSocket, nullptr, false);
+  from.SendTo("y", 1, own);
+  for (int i = 0; i < 100 && !muxed.IsReadable(&channel); ++i) {
+    layer.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(muxed.IsReadable(&channel));
+  EXPECT_TRUE(muxed.IsWritable(&channel));
 }
 
 TEST(NetStartup, CountsItsUsersAndOpensTheLayerOnlyForAThread) {
