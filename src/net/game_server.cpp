@@ -197,7 +197,8 @@ void CGameServer::Trace(const char* format, ...) {
   va_start(arguments, format);
   std::vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  tracer_.Trace("%s", line);
+  const std::size_t length = std::strlen(line);
+  tracer_.Trace(length > 0 && line[length - 1] == '\n' ? "%s" : "%s\n", line);
 }
 
 void CGameServer::SetLocalAddressSource(std::function<void(char out[16])> source) {
@@ -504,11 +505,16 @@ void CGameServer::ReadStreams() {
     } else if (got == 0) {
       Trace("[--gsrv] Connection closed from (%s)", player.name);
       Drop(player);
-    } else if (!player.received.Append(scratch_.data(), got)) {
-      Trace("[--gsrv] BUFFER OVERFLOW on (%s)", player.name);
-      Drop(player);
+    } else {
+      TakeStreamBytes(player, scratch_.data(), got);
     }
   }
+}
+
+void CGameServer::TakeStreamBytes(CServerPlayer& player, const std::uint8_t* data, int length) {
+  if (player.received.Append(data, length)) return;
+  Trace("[--gsrv] BUFFER OVERFLOW on (%s)", player.name);
+  Drop(player);
 }
 
 void CGameServer::DecodeStreams() {
@@ -536,32 +542,40 @@ void CGameServer::ReadDatagrams() {
     // Room for the largest record a channel holds, so that an oversized
     // datagram is taken off the socket and dropped instead of blocking it.
     const int got = datagram_.ReceiveFrom(scratch_.data(), kServerScratchBytes, &from);
+    if (got < 0 && datagram_.LastError() == EMSGSIZE) {
+      Trace("[--gsrv] Error in UDP message. Ignoring");
+      continue;
+    }
     if (got < 0) {
       if (!datagram_.LastErrorWouldBlock())
         Trace("[--gsrv] UDP Socket error: %d", datagram_.LastError());
       return;
     }
-    if (got == 0 || got > kServerDatagramBytes ||
-        in_.Read(scratch_.data(), got, false, datagramReceive_) != got) {
-      Trace("[--gsrv] Error in UDP message. Ignoring");
-      continue;
-    }
-    CServerPlayer* player = players_.FindById(in_.senderId);
-    if (player == nullptr || player->state == kPlayerGone) {
-      Trace("[--gsrv] Incorrect sender in UDP message. Ignoring");
-      continue;
-    }
-    if (CGameMessageCodec::IsUdpConnect(in_)) {
-      HandleUdpConnect(*player, from);
-      continue;
-    }
-    if (player->state != kPlayerDatagramReady || !from.Equals(player->datagramAddress)) {
-      Trace("[--gsrv] The sender(%d) in UDP message does not have the IP address %s:%d. Ignoring",
-            in_.senderId, player->datagramAddress.GetText(), player->datagramAddress.GetPort());
-      continue;
-    }
-    Dispatch(*player, in_);
+    TakeDatagram(scratch_.data(), got, from);
   }
+}
+
+void CGameServer::TakeDatagram(const std::uint8_t* data, int length, const CInetMuxAddr& from) {
+  if (length <= 0 || length > kServerDatagramBytes ||
+      in_.Read(data, length, false, datagramReceive_) != length) {
+    Trace("[--gsrv] Error in UDP message. Ignoring");
+    return;
+  }
+  CServerPlayer* player = players_.FindById(in_.senderId);
+  if (player == nullptr || player->state == kPlayerGone) {
+    Trace("[--gsrv] Incorrect sender in UDP message. Ignoring");
+    return;
+  }
+  if (CGameMessageCodec::IsUdpConnect(in_)) {
+    HandleUdpConnect(*player, from);
+    return;
+  }
+  if (player->state != kPlayerDatagramReady || !from.Equals(player->datagramAddress)) {
+    Trace("[--gsrv] The sender(%d) in UDP message does not have the IP address %s:%d. Ignoring",
+          in_.senderId, player->datagramAddress.GetText(), player->datagramAddress.GetPort());
+    return;
+  }
+  Dispatch(*player, in_);
 }
 
 void CGameServer::Dispatch(CServerPlayer& player, SGameMessage& message) {

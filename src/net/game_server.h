@@ -245,6 +245,8 @@ class CGameServer {
   const CInetMuxAddr& DatagramAddress() const { return datagramAddress_; }
 
  private:
+  // Lets the fuzz entry feed players' bytes in without sockets.
+  friend struct GameServerProbe;
   void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void ReadLocalText(char out[16]);
   void Reset();
@@ -272,6 +274,10 @@ class CGameServer {
   void CarryOutLockRequests();
   void CheckResults();
 
+  // Bytes a player's stream delivered, kept for decoding (the player dropped
+  // when they overflow its buffer); one datagram from an address.
+  void TakeStreamBytes(CServerPlayer& player, const std::uint8_t* data, int length);
+  void TakeDatagram(const std::uint8_t* data, int length, const CInetMuxAddr& from);
   void Dispatch(CServerPlayer& player, SGameMessage& message);
   void HandleUserMessage(CServerPlayer& player, const SGameMessage& message);
   void Relay(CServerPlayer& player, const SGameMessage& message);
