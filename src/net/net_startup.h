@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "net/udp_mux_layer.h"
 
@@ -14,7 +15,9 @@ namespace qv {
 
 inline constexpr std::int16_t kNetStartupFailed = -1000;
 
-// 0, or -1000 when the layer cannot be opened or the thread not started.
+// 0, or -1000 when the layer cannot be opened or the thread not started. The
+// first user also seeds the frame random values and installs the frame
+// constants, from the [lan] section of the network ini file (frame_tables.h).
 std::int16_t NetStartup(bool withThread);
 // Always 0.
 std::int16_t NetShutdown();
@@ -23,6 +26,9 @@ std::int16_t NetShutdown();
 std::uint16_t NetMuxPort();
 void SetNetMuxPort(std::uint16_t port);
 int NetUserCount();
+// The ini file the first NetStartup reads the frame constants from; none
+// (the defaults) until the program names its own.
+void SetNetIniFile(const std::string& path);
 
 // The process's one mux layer.
 UdpMuxLayer& TheUdpMuxLayer();

@@ -6,6 +6,11 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "net/frame_tables.h"
 #include "net/net_startup.h"
 #include "net/net_sync.h"
 #include "net/socket_selector.h"
@@ -207,6 +212,28 @@ TEST(NetSync, TheSelectorAsksPlainSocketsTogetherAndChannelsOneByOne) {
   }
   EXPECT_TRUE(muxed.IsReadable(&channel));
   EXPECT_TRUE(muxed.IsWritable(&channel));
+}
+
+TEST(NetStartup, TheFirstUserInstallsTheFrameConstantsOfTheNetworkIniFile) {
+  const std::string ini =
+      ::testing::TempDir() + "net_startup_" + std::to_string(::getpid()) + ".ini";
+  std::ofstream(ini) << "[lan]\nFrameCheck=4660\n";
+  const std::uint16_t defaultCheck = DefaultFrameTables().check;
+  ASSERT_NE(defaultCheck, 4660);
+  ASSERT_EQ(NetUserCount(), 0);
+  SetNetIniFile(ini);
+  ASSERT_EQ(NetStartup(false), 0);
+  EXPECT_EQ(ActiveFrameTables().check, 4660);
+  std::ofstream(ini) << "[lan]\nFrameCheck=1\n";
+  ASSERT_EQ(NetStartup(false), 0);
+  EXPECT_EQ(ActiveFrameTables().check, 4660) << "only the first user reads the file";
+  NetShutdown();
+  NetShutdown();
+  SetNetIniFile("");
+  ASSERT_EQ(NetStartup(false), 0);
+  EXPECT_EQ(ActiveFrameTables().check, defaultCheck);
+  NetShutdown();
+  std::remove(ini.c_str());
 }
 
 TEST(NetStartup, CountsItsUsersAndOpensTheLayerOnlyForAThread) {
