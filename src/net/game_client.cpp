@@ -484,8 +484,15 @@ std::int16_t CGameClient::ReceiveStream() {
     LoseConnection();
     return 0;
   }
-  carryLength_ = got;
+  return TakeStreamBytes(carry_.data(), got);
+}
+
+std::int16_t CGameClient::TakeStreamBytes(const std::uint8_t* data, int length) {
+  length = std::min(length, static_cast<int>(carry_.size()));
+  if (data != carry_.data()) std::memmove(carry_.data(), data, static_cast<std::size_t>(length));
+  carryLength_ = length;
   carryUsed_ = 0;
+  std::int16_t first = 0;
   if (!DecodeReceived(first)) return first;
   if (carryUsed_ < carryLength_) return first < 0 ? first : kClientNoMemory;
   return first;
@@ -526,15 +533,17 @@ std::int16_t CGameClient::ReceiveDatagrams() {
         datagram_.ReceiveFrom(scratch_.data(), static_cast<int>(scratch_.size()), &sender_);
     if (got < 0 && datagram_.LastError() == EMSGSIZE && layer_ == nullptr) continue;
     if (got <= 0) break;
-    if (in_.Read(scratch_.data(), got, false, datagramCrypt_) != got) continue;
-    std::int16_t result = 0;
-    if (sender_.Equals(serverDatagram_))
-      result = DispatchServer(in_);
-    else if (directMode_)
-      result = PeerDispatch(in_, sender_);
+    const std::int16_t result = TakeDatagram(scratch_.data(), got, sender_);
     if (first == 0 && result < 0) first = result;
   }
   return first;
+}
+
+std::int16_t CGameClient::TakeDatagram(const std::uint8_t* data, int length,
+                                       const CInetMuxAddr& from) {
+  if (in_.Read(data, length, false, datagramCrypt_) != length) return 0;
+  if (from.Equals(serverDatagram_)) return DispatchServer(in_);
+  return directMode_ ? PeerDispatch(in_, from) : 0;
 }
 
 std::int16_t CGameClient::RequestServerTime() {

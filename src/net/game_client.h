@@ -230,6 +230,8 @@ class CGameClient final : public IGameClient {
   std::int16_t PeerDispatch(SGameMessage& message, const CInetMuxAddr& sender);
 
  private:
+  // Lets the fuzz entry feed server and peer bytes in without sockets.
+  friend struct GameClientProbe;
   void Reset();
   std::int16_t OpenSockets();
   void CloseSockets();
@@ -252,6 +254,9 @@ class CGameClient final : public IGameClient {
   // frames there; false when the connection ended.
   bool DecodeReceived(std::int16_t& first);
   std::int16_t ReceiveDatagrams();
+  // One message of the stream, or one datagram with its sender.
+  std::int16_t TakeStreamBytes(const std::uint8_t* data, int length);
+  std::int16_t TakeDatagram(const std::uint8_t* data, int length, const CInetMuxAddr& from);
   std::int16_t RequestServerTime();
   std::int16_t SendUdpConnect();
   std::int16_t AnnounceAndProbe();
