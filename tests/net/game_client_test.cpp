@@ -16,6 +16,7 @@
 #include "mux_test_peers.h"
 #include "net/game_client.h"
 #include "net/game_server.h"
+#include "net/udp_address_check.h"
 #include "support/net_lab.h"
 
 namespace qv {
@@ -468,6 +469,37 @@ TEST(GameClientLife, TheProcessHoldsElevenClientsAtMost) {
     EXPECT_EQ(DestroyGameClient(client), 0);
   EXPECT_EQ(LiveGameClients(), before);
   EXPECT_EQ(DestroyGameClient(nullptr), kClientNoArgument);
+}
+
+TEST(GameClientLife, AddressChecksAreReportedNewestFirstOnlyWhileEnabled) {
+  ManualNetClock clock;
+  UdpMuxLayer layer(clock);
+  ASSERT_TRUE(test::OpenOnLoopback(layer));
+  UdpAddressCheck checks(&layer);
+  std::vector<std::uint32_t> reported;
+  checks.SetCallback(
+      [&](int result, const CInetMuxAddr&, const CInetMuxAddr&, std::uint32_t value) {
+        EXPECT_EQ(result, 0);
+        reported.push_back(value);
+      });
+  const CInetMuxAddr any(&layer);
+  EXPECT_FALSE(checks.Add(any, any, 1));
+  EXPECT_FALSE(checks.Process());
+  ASSERT_TRUE(checks.Open(17200));
+  UdpAddressCheck second(&layer);
+  EXPECT_FALSE(second.Open(17200)) << "no other number is tried";
+  EXPECT_TRUE(checks.SetValue(9));
+  for (std::uint32_t value : {1u, 2u, 3u})
+    EXPECT_TRUE(checks.Add(any, any, value));
+  EXPECT_TRUE(checks.Process());
+  EXPECT_EQ(reported, std::vector<std::uint32_t>({3, 2, 1}));
+  EXPECT_EQ(checks.Pending(), 0);
+  checks.Add(any, any, 4);
+  checks.Clear();
+  EXPECT_TRUE(checks.Process());
+  EXPECT_EQ(reported.size(), 3u);
+  checks.Close();
+  EXPECT_FALSE(checks.SetValue(1));
 }
 
 }  // namespace
