@@ -472,6 +472,7 @@ TEST(GameClientLife, TheProcessHoldsElevenClientsAtMost) {
 }
 
 TEST(GameClientLife, AddressChecksAreReportedNewestFirstOnlyWhileEnabled) {
+  test::NetLabWatchdog watchdog(60);
   ManualNetClock clock;
   UdpMuxLayer layer(clock);
   ASSERT_TRUE(test::OpenOnLoopback(layer));

@@ -191,7 +191,7 @@ struct ServerNet {
   std::string localText = "10.9.8.7";
 
   explicit ServerNet(int maxPlayers = 4, int maxSpectators = 2, const char* master = "",
-                     bool masterOptions = true, const char* password = "") {
+                     bool masterOptions = true, const char* password = "", bool peerToPeer = true) {
     EXPECT_TRUE(test::OpenOnLoopback(serverLayer));
     server = std::make_unique<CGameServer>(&serverLayer, clock);
     server->SetLocalAddressSource(
@@ -199,7 +199,7 @@ struct ServerNet {
     listener.AttachServer(server.get());
     EXPECT_TRUE(server->Start(false, false));
     EXPECT_TRUE(server->CreateSession("Friday", master, masterOptions, maxPlayers, maxSpectators,
-                                      password, "1.0", "Blitz", true));
+                                      password, "1.0", "Blitz", peerToPeer));
   }
   ~ServerNet() {
     server->Stop();
@@ -268,6 +268,7 @@ TEST(GameServerText, DisconnectReasonsAndGameStatesHaveTheirNames) {
 }
 
 TEST(GameServerLife, StartsOnceAndLimitsTheSessionToAHundredMembers) {
+  test::NetLabWatchdog watchdog(60);
   ManualNetClock clock;
   UdpMuxLayer layer(clock);
   ASSERT_TRUE(test::OpenOnLoopback(layer));
@@ -453,6 +454,15 @@ TEST(GameServerSession, TheMasterKicksOnlyWithItsOptionsOn) {
     TestClient& bob = net.Player("Bob");
     TestClient& cleo = net.Player("Cleo");
     ASSERT_TRUE(net.PumpUntil([&] { return net.server->MasterId() == ann.Id(); }));
+    ann.codec.MakeSessionInfo(ann.out, 0, 0, "New rules");
+    ann.Send(ann.out);
+    bob.codec.MakeSessionInfo(bob.out, 0, 0, "Not the master");
+    bob.Send(bob.out);
+    net.Pump(10);
+    const Received* info = cleo.Last(kOpSessionInfo);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->payload[1], options ? 2 : 0) << "event 2 for a change, 0 at registration";
+    EXPECT_STREQ(net.server->Session().info, options ? "New rules" : "Blitz");
     ann.codec.MakeKick(ann.out, bob.Id());
     ann.Send(ann.out);
     if (options) {
@@ -466,6 +476,48 @@ TEST(GameServerSession, TheMasterKicksOnlyWithItsOptionsOn) {
       EXPECT_FALSE(bob.closed);
       EXPECT_EQ(cleo.Count(kOpKick), 0);
     }
+  }
+}
+
+TEST(GameServerLife, AConnectionBeyondTheLimitIsToldTheSessionIsFull) {
+  ServerNet net(1, 0);
+  TestClient& ann = net.Player("Ann");
+  TestClient& late = net.Join();
+  ASSERT_TRUE(net.PumpUntil([&] { return late.closed; }));
+  EXPECT_EQ(late.Refusal(), kReasonFull);
+  EXPECT_EQ(net.server->ConnectionCount(), 1);
+  EXPECT_FALSE(ann.closed);
+}
+
+TEST(GameServerSession, DatagramAddressesAreAnnouncedOnlyAsTheModeAllows) {
+  for (bool peerToPeer : {true, false}) {
+    ServerNet net(4, 2, "", true, "", peerToPeer);
+    TestClient& ann = net.Player("Ann");
+    TestClient& bob = net.Player("Bob");
+    ann.codec.MakeUdpConnect(ann.out);
+    ann.Send(ann.out);
+    ASSERT_TRUE(net.PumpUntil([&] { return ann.Count(kOpUdpConnect) == 1; }));
+    struct Case {
+      std::uint16_t id;
+      std::uint32_t externalIp, internalIp;
+    };
+    // Only the last one is taken, and only in peer-to-peer mode.
+    for (const Case& c : {Case{bob.Id(), 0, 0x0A000002}, Case{ann.Id(), 0x0A000001, 0},
+                          Case{ann.Id(), 0, 0x0A000002}}) {
+      ann.codec.MakeUdpAddress(ann.out, c.id, c.externalIp, c.externalIp != 0 ? 5 : 0, c.internalIp,
+                               c.internalIp != 0 ? 6 : 0);
+      ann.Send(ann.out);
+    }
+    net.Pump(15);
+    ASSERT_EQ(bob.Count(kOpUdpAddress), peerToPeer ? 1 : 0);
+    if (!peerToPeer) continue;
+    const std::vector<std::uint8_t>& p = bob.Last(kOpUdpAddress)->payload;
+    EXPECT_EQ(ReadU16BE(p.data()), ann.Id());
+    EXPECT_EQ(ReadU32BE(p.data() + 2), ntohl(test::LoopbackIp())) << "the observed address";
+    EXPECT_EQ(ReadU32BE(p.data() + 8), 0x0A000002u);
+    // A newcomer learns the announcement too.
+    TestClient& cleo = net.Player("Cleo");
+    ASSERT_TRUE(net.PumpUntil([&] { return cleo.Count(kOpUdpAddress) == 1; }));
   }
 }
 
@@ -717,6 +769,21 @@ TEST(GameServerResults, ASilentPlayerIsWaitedForThirtySecondsAndALeaverNotAtAll)
   game.cleo->stream.Close();
   ASSERT_TRUE(game.net.PumpUntil([&] { return game.net.listener.results == 2; }));
   EXPECT_TRUE(game.net.listener.hadRecord);
+}
+
+TEST(GameServerResults, ALateJoinerSeesTheGameRunningButMayNotReport) {
+  GameFixture game;
+  game.StartGame(true);
+  TestClient& dan = game.net.Player("Dan");
+  ASSERT_TRUE(game.net.PumpUntil([&] { return dan.Count(kOpStartGame) == 1; }));
+  game.StartGame(false);
+  const auto record = Result({{"Ann", 1}, {"Bob", 1}, {"Cleo", 1}});
+  game.Report(dan, record);
+  game.Report(*game.ann, record);
+  game.Report(*game.bob, record);
+  EXPECT_EQ(game.net.listener.results, 0) << "Cleo is still awaited, Dan never was";
+  game.Report(*game.cleo, record);
+  EXPECT_EQ(game.net.listener.results, 1);
 }
 
 TEST(GameServerLife, AnEmptySessionStartsAgainFromIdTwo) {
