@@ -130,45 +130,6 @@ void CServerPlayerList::Clear() {
   nextId_ = 2;
 }
 
-int SessionRecord::Players() const {
-  int players = 0;
-  for (int i = 0; i < memberCount; ++i)
-    players += members[static_cast<std::size_t>(i)].spectator ? 0 : 1;
-  return players;
-}
-
-int SessionRecord::Spectators() const {
-  return memberCount - Players();
-}
-
-bool SessionRecord::AddMember(const char* memberName, const char* address,
-                              const std::uint8_t* data256, bool spectator) {
-  if (memberCount >= kMaxSessionMembers) return false;
-  SessionMember& member = members[static_cast<std::size_t>(memberCount++)];
-  member = SessionMember();
-  CopyBounded(member.name, memberName, sizeof member.name);
-  CopyBounded(member.address, address, sizeof member.address);
-  std::memcpy(member.data.data(), data256, kPlayerDataSize);
-  member.spectator = spectator;
-  return true;
-}
-
-SessionMember* SessionRecord::FindMember(const char* memberName, const char* address) {
-  for (int i = 0; i < memberCount; ++i) {
-    SessionMember& member = members[static_cast<std::size_t>(i)];
-    if (SameText(member.name, memberName, 16) && SameText(member.address, address, 16))
-      return &member;
-  }
-  return nullptr;
-}
-
-void SessionRecord::RemoveMember(const char* memberName, const char* address) {
-  SessionMember* member = FindMember(memberName, address);
-  if (member == nullptr) return;
-  *member = members[static_cast<std::size_t>(--memberCount)];
-  members[static_cast<std::size_t>(memberCount)] = SessionMember();
-}
-
 CGameServer::CGameServer(UdpMuxLayer* layer, NetClock& clock)
     : layer_(layer),
       clock_(clock),
@@ -290,8 +251,8 @@ bool CGameServer::CreateSession(const char* sessionName, const char* masterName,
                                 int maxPlayers, int maxSpectators, const char* password,
                                 const char* version, const char* info, bool peerToPeer) {
   CritLock hold(lock_);
-  session_.Clear();
-  session_.stamp = CurrentTimeSeconds();
+  session_.Reset();
+  session_.created = CurrentTimeSeconds();
   CopyBounded(session_.name, sessionName != nullptr ? sessionName : "", sizeof session_.name);
   CopyBounded(session_.master, masterName != nullptr ? masterName : "", sizeof session_.master);
   RequestNewMaster(masterName);
@@ -345,7 +306,7 @@ bool CGameServer::AttachStream(const CInetMuxAddr& peerAddress) {
 }
 
 void CGameServer::Reset() {
-  session_.Clear();
+  session_.Reset();
   sessionCreated_ = false;
   connectionCount_ = connectionLimit_ = 0;
   peerToPeer_ = locked_ = lockRequest_ = unlockRequest_ = false;
@@ -693,8 +654,8 @@ void CGameServer::HandleRegister(CServerPlayer& player, const SGameMessage& mess
     return;
   }
   if (request.spectator) {
-    if (session_.Spectators() >= session_.maxSpectators) {
-      Trace("[--gsrv] No more spectators allowed (%d/%d)", session_.Spectators(),
+    if (session_.spectators >= session_.maxSpectators) {
+      Trace("[--gsrv] No more spectators allowed (%d/%d)", session_.spectators,
             session_.maxSpectators);
       CopyBounded(player.name, request.name, sizeof player.name);
       Disconnect(player, kReasonFull);
@@ -707,8 +668,8 @@ void CGameServer::HandleRegister(CServerPlayer& player, const SGameMessage& mess
       Disconnect(player, kReasonLocked);
       return;
     }
-    if (session_.Players() >= session_.maxPlayers) {
-      Trace("[--gsrv] No more players allowed (%d/%d)", session_.Players(), session_.maxPlayers);
+    if (session_.players >= session_.maxPlayers) {
+      Trace("[--gsrv] No more players allowed (%d/%d)", session_.players, session_.maxPlayers);
       CopyBounded(player.name, request.name, sizeof player.name);
       Disconnect(player, kReasonFull);
       return;
@@ -779,7 +740,7 @@ void CGameServer::RegisterPlayer(CServerPlayer& player) {
     if (master != nullptr && master->IsRegistered() && codec_.MakeNewMaster(out_, masterId_))
       SendTo(player, out_);
   }
-  session_.AddMember(player.name, player.ConnectionText(), player.data.data(), player.spectator);
+  session_.AddPlayer(player.name, player.ConnectionText(), player.data.data(), player.spectator);
   RefreshPublished();
   if (codec_.MakeSessionInfo(out_, 0, 0, session_.info)) SendTo(player, out_);
   for (int i = 0; i < players_.Count(); ++i) {
@@ -860,8 +821,7 @@ void CGameServer::HandlePlayerData(CServerPlayer& player, const SGameMessage& me
   if (NotRegistered(player, "Player data")) return;
   player.data = block.data;
   player.extra = block.extra;
-  if (SessionMember* member = session_.FindMember(player.name, player.ConnectionText()))
-    member->data = block.data;
+  session_.SetPlayerData(player.name, player.ConnectionText(), player.data.data());
   RefreshPublished();
   if (codec_.MakePlayerData(out_, player.id, player.data.data(), player.extra.data()))
     SendToAll(out_);
@@ -924,7 +884,7 @@ void CGameServer::Lock(bool locked) {
   Trace("[--gsrv] Session locked (%d)", locked ? 1 : 0);
   locked_ = locked;
   session_.locked = locked;
-  session_.stamp = CurrentTimeSeconds();
+  session_.created = CurrentTimeSeconds();
   RefreshPublished();
   OnSessionLocked(locked);
   if (listener_ != nullptr) listener_->OnSessionLocked(locked);
@@ -1050,7 +1010,7 @@ void CGameServer::SweepDead() {
     OnPlayerLeft(player.id, player.identity.data());
     if (listener_ != nullptr) listener_->OnPlayerLeft(player.id, player.identity.data());
     if (codec_.MakePlayerLeft(out_, player.id)) SendToAll(out_);
-    session_.RemoveMember(player.name, player.ConnectionText());
+    session_.RemovePlayer(player.name, player.ConnectionText());
   }
   if (gone == 0) return;
   connectionCount_ -= gone;
@@ -1060,11 +1020,11 @@ void CGameServer::SweepDead() {
     connectionCount_ = 0;
   }
   RefreshPublished();
-  if (locked_ && session_.Players() == 0 && playerLeft) {
+  if (locked_ && session_.players == 0 && playerLeft) {
     if (codec_.MakeLockSession(out_, false)) SendToAll(out_);
     Lock(false);
   }
-  if (session_.Players() > 0 || session_.Spectators() > 0 || players_.Count() > 0) return;
+  if (session_.players > 0 || session_.spectators > 0 || players_.Count() > 0) return;
   Trace("[--gsrv] Last player/spectator left");
   Trace("[--gsrv] Checking game results data");
   CheckResults();
@@ -1168,7 +1128,7 @@ void CGameServer::HandleGameResult(CServerPlayer& player, const SGameMessage& me
     entry->value = 0;
   }
   Trace("[--gsrv] Game result (%s) for session [%s] players [%d]", player.name, session_.name,
-        session_.Players());
+        session_.players);
   Trace("[--gsrv]      Info [%s]", session_.info);
   Trace("[--gsrv]      Global values (%u %u %u %u)", report.globals[0], report.globals[1],
         report.globals[2], report.globals[3]);

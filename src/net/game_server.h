@@ -26,6 +26,7 @@
 #include "net/game_server_listener.h"
 #include "net/io_buffer.h"
 #include "net/lan_containers.h"
+#include "net/lobby_records.h"
 #include "net/net_sync.h"
 #include "net/net_timer.h"
 #include "net/server_message.h"
@@ -130,40 +131,6 @@ class CServerPlayerList {
   std::array<std::unique_ptr<CServerPlayer>, kMaxSessionMembers> entries_{};
 };
 
-// A registered member as the session record lists it.
-struct SessionMember {
-  char name[16] = {};
-  char address[16] = {};
-  std::array<std::uint8_t, kPlayerDataSize> data{};
-  bool spectator = false;
-};
-
-// What the session is: the record a LAN publisher advertises.
-struct SessionRecord {
-  void Clear() { *this = SessionRecord(); }
-  int Players() const;
-  int Spectators() const;
-  bool AddMember(const char* name, const char* address, const std::uint8_t* data256,
-                 bool spectator);
-  SessionMember* FindMember(const char* name, const char* address);
-  void RemoveMember(const char* name, const char* address);
-
-  std::uint32_t stamp = 0;  // wall clock, seconds
-  char name[32] = {};
-  char master[16] = {};
-  char host[16] = {};
-  std::uint16_t port = 0;
-  int maxPlayers = 0;
-  int maxSpectators = 0;
-  bool hasPassword = false;
-  char password[16] = {};
-  bool locked = false;
-  char version[16] = {};
-  char info[kSessionInfoTextSize] = {};
-  int memberCount = 0;
-  std::array<SessionMember, kMaxSessionMembers> members{};
-};
-
 // One result slot of the running game.
 class COneGamePlayer : public CStdObject {
  public:
@@ -240,7 +207,7 @@ class CGameServer {
   int ConnectionCount() const { return connectionCount_; }
   int ConnectionLimit() const { return connectionLimit_; }
   std::uint32_t ClockMs() { return clock_.Elapsed(); }
-  const SessionRecord& Session() const { return session_; }
+  const CLobbySession& Session() const { return session_; }
   const CInetMuxAddr& StreamAddress() const { return streamAddress_; }
   const CInetMuxAddr& DatagramAddress() const { return datagramAddress_; }
 
@@ -316,7 +283,7 @@ class CGameServer {
   CServerPlayerList players_;
   int connectionCount_ = 0;
   int connectionLimit_ = 0;
-  SessionRecord session_;
+  CLobbySession session_;  // what a LAN publisher would advertise
   std::uint16_t masterId_ = 0;
   char masterName_[16] = {};
   bool automaticMaster_ = false;

@@ -46,7 +46,7 @@ struct GameServerProbe {
   static void Check(CGameServer& server) {
     FuzzCheck(server.players_.Count() <= kMaxSessionMembers);
     FuzzCheck(server.connectionCount_ >= 0 && server.connectionCount_ <= server.players_.Count());
-    FuzzCheck(server.session_.memberCount <= kMaxSessionMembers);
+    FuzzCheck(server.session_.Members() <= kMaxSessionMembers);
     FuzzCheck(server.slots_.Count() <= kMaxResultEntries);
     FuzzCheck(server.gameState_ >= GAMESTATE_AVAILABLE && server.gameState_ <= GAMESTATE_ENDED);
     for (int i = 0; i < server.players_.Count(); ++i) {

@@ -341,8 +341,8 @@ TEST(GameServerRegistration, RefusesWithEachReasonAndAdmitsTheRest) {
       EXPECT_TRUE(net.PumpUntil([&] { return client.closed; })) << c.name;
     }
   }
-  EXPECT_EQ(net.server->Session().Players(), 2);
-  EXPECT_EQ(net.server->Session().Spectators(), 1);
+  EXPECT_EQ(net.server->Session().players, 2);
+  EXPECT_EQ(net.server->Session().spectators, 1);
   // A second REGISTER from a registered player changes nothing.
   TestClient& ann = *net.clients[4];
   ann.Register("Ann2", false, "pw");
