@@ -413,6 +413,95 @@ def loopback_stream_pair(constants):
     return StreamPeer(constants, client), StreamPeer(constants, server)
 
 
+# --- lobby records: the bodies of the discovery replies ---
+
+SESSION_BODY = 5137
+PLAYER_BODY = 286
+SESSION_ENTRIES = 16
+
+
+def encode_session_body(session, now):
+    """session: a dict of the record's fields and its "table" of (name,
+    address, data, spectator); each field is written only where it fits."""
+    out = bytearray(SESSION_BODY)
+    at = 0
+
+    def put(chunk):
+        nonlocal at
+        if at + len(chunk) <= SESSION_BODY:
+            out[at:at + len(chunk)] = chunk
+            at += len(chunk)
+
+    started = session["start"] != 0
+    put(_put((TEXT, 32), session["name"]))
+    put(_put((TEXT, 16), session["host"]))
+    put(session["port"].to_bytes(2, "big"))
+    put(session["changes"].to_bytes(4, "big"))
+    put(_put((TEXT, 16), session["master"]))
+    for key in ("max_players", "max_spectators"):
+        put(session[key].to_bytes(4, "big"))
+    players = sum(1 for entry in session["table"] if not entry[3])
+    put(players.to_bytes(4, "big"))
+    put((len(session["table"]) - players).to_bytes(4, "big"))
+    put(bytes([1 if session["password"] else 0, 1 if session["locked"] else 0]))
+    put(((now - session["created"]) & 0xFFFFFFFF).to_bytes(4, "big"))
+    put(bytes([1 if started else 0]))
+    put(((now - session["start"]) & 0xFFFFFFFF).to_bytes(4, "big"))
+    put(_put((TEXT, 16), session["version"]))
+    put(_put((TEXT, 512), session["info"]))
+    for name, address, data, spectator in session["table"][:SESSION_ENTRIES]:
+        put(_put((TEXT, 16), name))
+        put(_put((TEXT, 16), address))
+        put(_put((RAW, 256), data))
+        put(bytes([1 if spectator else 0]))
+    return bytes(out)
+
+
+def decode_session_body(body, now):
+    """The fields as encode_session_body takes them, or None for a body that
+    is short or claims more than 100 participants."""
+    if len(body) < SESSION_BODY:
+        return None
+    at = 0
+
+    def get(field):
+        nonlocal at
+        if at + field[1] > SESSION_BODY:
+            return None
+        value = _get(field, body, at)
+        at += field[1]
+        return value
+
+    session = {"name": get((TEXT, 32)), "host": get((TEXT, 16)), "port": get((U16, 2)),
+               "changes": get((U32, 4)), "master": get((TEXT, 16)),
+               "max_players": get((U32, 4)), "max_spectators": get((U32, 4))}
+    players, spectators = get((U32, 4)), get((U32, 4))
+    session["password"], session["locked"] = get((BOOL, 1)), get((BOOL, 1))
+    session["created"] = (now - get((U32, 4))) & 0xFFFFFFFF
+    started, since_start = get((BOOL, 1)), get((U32, 4))
+    session["start"] = (now - since_start) & 0xFFFFFFFF if started else 0
+    session["version"], session["info"] = get((TEXT, 16)), get((TEXT, 512))
+    if players > 100 or spectators > 100 or players + spectators > 100:
+        return None
+    table = []
+    for _ in range(min(players + spectators, SESSION_ENTRIES)):
+        name, address = get((TEXT, 16)), get((TEXT, 16))
+        data = get((RAW, 256))
+        table.append((name, address, data if data is not None else bytes(256), get((BOOL, 1))))
+    session["table"] = table
+    return session
+
+
+def encode_player_body(name, changes, data):
+    return _put((TEXT, 16), name) + changes.to_bytes(4, "big") + _put((RAW, 256), data) + bytes(10)
+
+
+def decode_player_body(body):
+    if len(body) < PLAYER_BODY:
+        return None
+    return _get((TEXT, 16), body, 0), _get((U32, 4), body, 16), bytes(body[20:276])
+
+
 # --- the UDP mux: header and stream segments ---
 
 MUX_HEADER = struct.Struct("<B3sHHIIHH")  # flags, "XMC", source, destination, sequence, ack, length, sum
