@@ -16,7 +16,7 @@ struct StartupState {
   std::atomic<bool> stop{false};
   std::thread thread;
   std::atomic<std::uint16_t> port{17110};
-  std::string iniFile;
+  std::function<std::string()> iniSource;
 };
 
 StartupState& State() {
@@ -40,8 +40,8 @@ void SetNetMuxPort(std::uint16_t port) {
 int NetUserCount() {
   return State().users;
 }
-void SetNetIniFile(const std::string& path) {
-  State().iniFile = path;
+void SetNetIniSource(std::function<std::string()> source) {
+  State().iniSource = std::move(source);
 }
 
 int NetPollThread(UdpMuxLayer* layer, const std::atomic<bool>* stop) {
@@ -59,7 +59,7 @@ std::int16_t NetStartup(bool withThread) {
   // No connection exists before the first user: the constants change only here.
   if (state.users == 0) {
     SeedFrameRandom();
-    InstallFrameTables(ReadFrameTables(state.iniFile));
+    InstallFrameTables(ReadFrameTables(state.iniSource ? state.iniSource() : std::string()));
   }
   if (state.users > 0 && (!withThread || RegisteredMuxLayer() != nullptr)) {
     ++state.users;

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "net/udp_mux_layer.h"
@@ -26,9 +27,10 @@ std::int16_t NetShutdown();
 std::uint16_t NetMuxPort();
 void SetNetMuxPort(std::uint16_t port);
 int NetUserCount();
-// The ini file the first NetStartup reads the frame constants from; none
+// Where the first NetStartup finds the ini file it reads the frame constants
+// from, asked at that moment (the program's folder is known by then); none
 // (the defaults) until the program names its own.
-void SetNetIniFile(const std::string& path);
+void SetNetIniSource(std::function<std::string()> source);
 
 // The process's one mux layer.
 UdpMuxLayer& TheUdpMuxLayer();

@@ -101,7 +101,7 @@ void InstallSubsystems() {
   InstallShell();
   InstallPrinting();
   // The LAN frame constants come from the program folder's qv.ini.
-  SetNetIniFile(GlobalIniPath());
+  SetNetIniSource([] { return GlobalIniPath(); });
   InstallMoviesAndAbout();
   InstallBoard();
   InstallBoard3D();

@@ -221,7 +221,7 @@ TEST(NetStartup, TheFirstUserInstallsTheFrameConstantsOfTheNetworkIniFile) {
   const std::uint16_t defaultCheck = DefaultFrameTables().check;
   ASSERT_NE(defaultCheck, 4660);
   ASSERT_EQ(NetUserCount(), 0);
-  SetNetIniFile(ini);
+  SetNetIniSource([ini] { return ini; });
   ASSERT_EQ(NetStartup(false), 0);
   EXPECT_EQ(ActiveFrameTables().check, 4660);
   std::ofstream(ini) << "[lan]\nFrameCheck=1\n";
@@ -229,7 +229,7 @@ TEST(NetStartup, TheFirstUserInstallsTheFrameConstantsOfTheNetworkIniFile) {
   EXPECT_EQ(ActiveFrameTables().check, 4660) << "only the first user reads the file";
   NetShutdown();
   NetShutdown();
-  SetNetIniFile("");
+  SetNetIniSource(nullptr);
   ASSERT_EQ(NetStartup(false), 0);
   EXPECT_EQ(ActiveFrameTables().check, defaultCheck);
   NetShutdown();
