@@ -45,4 +45,20 @@ int GameResultRecord::FindByName(std::string_view text) const {
   return -1;
 }
 
+bool GameResultRecord::Matches(const GameResultRecord& other) const {
+  if (&other == this || count != other.count || count > kMaxResultEntries) return false;
+  if (globals != other.globals) return false;
+  auto near = [](std::uint32_t a, std::uint32_t b) { return (a > b ? a - b : b - a) <= 2; };
+  for (int i = 0; i < count; ++i) {
+    const GameResultEntry& mine = entries[static_cast<std::size_t>(i)];
+    const int at = other.FindByName(mine.Name());
+    if (at < 0) return false;
+    const GameResultEntry& theirs = other.entries[static_cast<std::size_t>(at)];
+    if (mine.values[0] != theirs.values[0] || mine.values[3] != theirs.values[3] ||
+        !near(mine.values[1], theirs.values[1]) || !near(mine.values[2], theirs.values[2]))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace qv

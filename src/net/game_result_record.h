@@ -32,6 +32,10 @@ struct GameResultRecord {
   // None unless the index is below the count.
   const GameResultEntry* Get(int index) const;
   int FindByName(std::string_view text) const;
+  // Two different records of the same game: equal counts and global values,
+  // and every entry of this one found by name in the other with equal first
+  // and fourth values and second and third values at most 2 apart.
+  bool Matches(const GameResultRecord& other) const;
 };
 
 }  // namespace qv

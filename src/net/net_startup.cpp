@@ -3,6 +3,9 @@
 #include <mutex>
 #include <thread>
 
+#include "net/frame_tables.h"
+#include "net/server_message.h"
+
 namespace qv {
 
 namespace {
@@ -13,6 +16,7 @@ struct StartupState {
   std::atomic<bool> stop{false};
   std::thread thread;
   std::atomic<std::uint16_t> port{17110};
+  std::function<std::string()> iniSource;
 };
 
 StartupState& State() {
@@ -36,6 +40,9 @@ void SetNetMuxPort(std::uint16_t port) {
 int NetUserCount() {
   return State().users;
 }
+void SetNetIniSource(std::function<std::string()> source) {
+  State().iniSource = std::move(source);
+}
 
 int NetPollThread(UdpMuxLayer* layer, const std::atomic<bool>* stop) {
   if (layer == nullptr) return 0;
@@ -49,6 +56,11 @@ int NetPollThread(UdpMuxLayer* layer, const std::atomic<bool>* stop) {
 
 std::int16_t NetStartup(bool withThread) {
   StartupState& state = State();
+  // No connection exists before the first user: the constants change only here.
+  if (state.users == 0) {
+    SeedFrameRandom();
+    InstallFrameTables(ReadFrameTables(state.iniSource ? state.iniSource() : std::string()));
+  }
   if (state.users > 0 && (!withThread || RegisteredMuxLayer() != nullptr)) {
     ++state.users;
     return 0;

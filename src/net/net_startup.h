@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 #include "net/udp_mux_layer.h"
 
@@ -14,7 +16,9 @@ namespace qv {
 
 inline constexpr std::int16_t kNetStartupFailed = -1000;
 
-// 0, or -1000 when the layer cannot be opened or the thread not started.
+// 0, or -1000 when the layer cannot be opened or the thread not started. The
+// first user also seeds the frame random values and installs the frame
+// constants, from the [lan] section of the network ini file (frame_tables.h).
 std::int16_t NetStartup(bool withThread);
 // Always 0.
 std::int16_t NetShutdown();
@@ -23,6 +27,10 @@ std::int16_t NetShutdown();
 std::uint16_t NetMuxPort();
 void SetNetMuxPort(std::uint16_t port);
 int NetUserCount();
+// Where the first NetStartup finds the ini file it reads the frame constants
+// from, asked at that moment (the program's folder is known by then); none
+// (the defaults) until the program names its own.
+void SetNetIniSource(std::function<std::string()> source);
 
 // The process's one mux layer.
 UdpMuxLayer& TheUdpMuxLayer();

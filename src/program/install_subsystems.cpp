@@ -1,6 +1,7 @@
 #include "program/install_subsystems.h"
 
 #include "anim3d/install_anim3d.h"
+#include "app/app_state.h"
 #include "board/annotator_lists.h"
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
@@ -25,6 +26,7 @@
 #include "mentor/ui/windows/install_mentor_windows.h"
 #include "minigames/install_mini_games.h"
 #include "minigames/ui/install_mini_games_room.h"
+#include "net/net_startup.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/famous/install_famous_room.h"
 #include "reference/ui/install_book_editor.h"
@@ -98,6 +100,8 @@ void InstallSubsystems() {
   // The shell first: it sets its tables whole; the others fill single slots.
   InstallShell();
   InstallPrinting();
+  // The LAN frame constants come from the program folder's qv.ini.
+  SetNetIniSource([] { return GlobalIniPath(); });
   InstallMoviesAndAbout();
   InstallBoard();
   InstallBoard3D();

@@ -11,7 +11,7 @@
 namespace qv {
 namespace {
 
-std::vector<std::uint8_t> Bytes(int length, int seed) {
+std::vector<std::uint8_t> RecordBytes(int length, int seed) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   for (int i = 0; i < length; ++i)
     bytes[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(seed + i * 7);
@@ -21,9 +21,9 @@ std::vector<std::uint8_t> Bytes(int length, int seed) {
 TEST(MuxRecordBuffer, RefusesARecordLargerThanTheFreeRoomAndStoresNothing) {
   MuxRecordBuffer buffer;
   buffer.Init(200);
-  const auto first = Bytes(140, 1);
+  const auto first = RecordBytes(140, 1);
   ASSERT_EQ(buffer.Put(first.data(), 140, nullptr), 140);
-  const auto second = Bytes(100, 2);
+  const auto second = RecordBytes(100, 2);
   EXPECT_EQ(buffer.Put(second.data(), 100, nullptr), 60);
   EXPECT_EQ(buffer.Used(), 140);
   EXPECT_EQ(buffer.Put(second.data(), 0, nullptr), -1);
@@ -44,13 +44,13 @@ TEST(MuxRecordBuffer, RecordsThatWrapAroundTheEndComeBackWholeInOrderWithTheirAd
   int putSeed = 0;
   for (int round = 0; round < 40; ++round) {
     const int length = 13 + round % 29;
-    const auto record = Bytes(length, putSeed);
+    const auto record = RecordBytes(length, putSeed);
     CInetMuxAddr address(nullptr, 0x0100007F, 17110, static_cast<std::uint16_t>(putSeed));
     if (buffer.Put(record.data(), length, &address) != length) {
       CInetMuxAddr from(nullptr);
       const int expectedLength = buffer.FirstLength();
       ASSERT_EQ(buffer.Get(out.data(), 100, &from), expectedLength);
-      const auto expected = Bytes(expectedLength, expectedSeed);
+      const auto expected = RecordBytes(expectedLength, expectedSeed);
       EXPECT_EQ(std::memcmp(out.data(), expected.data(), static_cast<std::size_t>(expectedLength)),
                 0);
       EXPECT_EQ(from.Channel(), expectedSeed);
@@ -66,7 +66,7 @@ TEST(MuxRecordBuffer, RecordsThatWrapAroundTheEndComeBackWholeInOrderWithTheirAd
 TEST(MuxRecordBuffer, TooSmallADestinationLeavesTheRecordInPlace) {
   MuxRecordBuffer buffer;
   buffer.Init(64);
-  const auto record = Bytes(20, 3);
+  const auto record = RecordBytes(20, 3);
   buffer.Put(record.data(), 20, nullptr);
   std::vector<std::uint8_t> out(20);
   EXPECT_EQ(buffer.Get(out.data(), 19, nullptr), 20);
@@ -78,9 +78,9 @@ TEST(MuxRecordBuffer, TooSmallADestinationLeavesTheRecordInPlace) {
 TEST(MuxRecordBuffer, ResizeKeepsEveryRecordAndRefusesASizeBelowTheBytesHeld) {
   MuxRecordBuffer buffer;
   buffer.Init(50);
-  const auto a = Bytes(30, 4);
-  const auto b = Bytes(15, 5);
-  const auto c = Bytes(25, 6);
+  const auto a = RecordBytes(30, 4);
+  const auto b = RecordBytes(15, 5);
+  const auto c = RecordBytes(25, 6);
   buffer.Put(a.data(), 30, nullptr);
   buffer.Put(b.data(), 15, nullptr);
   std::vector<std::uint8_t> out(64);

@@ -7,7 +7,9 @@
 //   parse <payload name> <kind> <hex>         -> ok <fields...> | fail
 //   write <scrambler> <stream> <sender> <op> <kind> <target> <hex>   -> ok <hex frame> | fail
 //   <code> read <scrambler> <stream> <hex frame>     -> <answer> <sender> <op> <kind> <target>
-//   <stream> <hex> reset <scrambler>
+//   reset <scrambler>
+//   session_body <now> <hex body>  -> <read answer> <hex of the body written back>
+//   player_body <hex body>         -> <read answer> <hex of the body written back>
 // Scramblers are named; each keeps its state between requests.
 #include <cstdint>
 #include <iostream>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "net/game_message_codec.h"
+#include "net/lobby_records.h"
 #include "net/server_message.h"
 #include "net/simple_crypt.h"
 
@@ -360,6 +363,26 @@ int main() {
           << m.targetId << ' ' << int{m.stream} << ' '
           << ToHex(m.payload.data(), static_cast<std::size_t>(m.payloadLength));
       answer = out.str();
+    } else if (command == "session_body") {
+      std::uint32_t now = 0;
+      std::string hex;
+      in >> now >> hex;
+      Bytes body = FromHex(hex);
+      static qv::CLobbySession session;
+      session.Reset();
+      const int read = session.ReadBody(body.data(), static_cast<int>(body.size()), now);
+      Bytes again(qv::kSessionBodySize);
+      if (read >= 0) session.WriteBody(again.data(), qv::kSessionBodySize, now);
+      answer = std::to_string(read) + ' ' + ToHex(again.data(), again.size());
+    } else if (command == "player_body") {
+      std::string hex;
+      in >> hex;
+      Bytes body = FromHex(hex);
+      qv::CLobbyPlayer player;
+      const int read = player.ReadBody(body.data(), static_cast<int>(body.size()));
+      Bytes again(qv::kPlayerBodySize);
+      if (read >= 0) player.WriteBody(again.data(), qv::kPlayerBodySize);
+      answer = std::to_string(read) + ' ' + ToHex(again.data(), again.size());
     } else if (command == "reset") {
       std::string crypt;
       in >> crypt;

@@ -6,8 +6,14 @@
 #include <string>
 #include <thread>
 
+#include <unistd.h>
+
+#include <fstream>
+
+#include "net/frame_tables.h"
 #include "net/net_startup.h"
 #include "net/net_sync.h"
+#include "net/socket_selector.h"
 #include "support/net_lab.h"
 
 namespace qv {
@@ -160,6 +166,74 @@ TEST(NetSync, SelectSetsAndSwitches) {
   switches.Fill(1);
   EXPECT_EQ(switches.Get(255), 1);
   EXPECT_EQ(switches.Get(256), 0);
+}
+
+TEST(NetSync, TheSelectorAsksPlainSocketsTogetherAndChannelsOneByOne) {
+  // Plain sockets: readiness comes from one look at the set.
+  NetSocket receiver(nullptr);
+  CInetMuxAddr at(nullptr);
+  at.SetAddress(inet_addr("127.0.0.1"), 0);
+  ASSERT_TRUE(receiver.Open(kDatagramSocket, &at, false));
+  receiver.GetLocalAddress(at);
+  CSocketSelector plain(nullptr);
+  plain.Add(receiver, CSocketSelectSet::kRead);
+  ASSERT_TRUE(plain.Wait());
+  EXPECT_FALSE(plain.IsReadable(&receiver));
+  EXPECT_FALSE(plain.IsReadable(nullptr));
+  NetSocket sender(nullptr);
+  sender.Open(kDatagramSocket, nullptr, false);
+  sender.SendTo("x", 1, at);
+  for (int i = 0; i < 100 && !plain.IsReadable(&receiver); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    plain.Wait();
+  }
+  EXPECT_TRUE(plain.IsReadable(&receiver));
+
+  // Channels: Wait has nothing to do; the channel answers at once.
+  ManualNetClock clock;
+  UdpMuxLayer layer(clock);
+  CInetAddr local;
+  local.SetAddress(inet_addr("127.0.0.1"), 0);
+  ASSERT_EQ(layer.Open(local), 0);
+  NetSocket channel(&layer);
+  CInetMuxAddr own(&layer, inet_addr("127.0.0.1"), layer.LocalPort(), 18901);
+  ASSERT_TRUE(channel.Open(kDatagramSocket, &own, false));
+  channel.SetOption(kOptionBlocking, 0);
+  CSocketSelector muxed(&layer);
+  muxed.Add(channel, CSocketSelectSet::kRead);
+  EXPECT_TRUE(muxed.Wait());
+  EXPECT_FALSE(muxed.IsReadable(&channel));
+  NetSocket from(&layer);
+  from.Open(kDatagramSocket, nullptr, false);
+  from.SendTo("y", 1, own);
+  for (int i = 0; i < 100 && !muxed.IsReadable(&channel); ++i) {
+    layer.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(muxed.IsReadable(&channel));
+  EXPECT_TRUE(muxed.IsWritable(&channel));
+}
+
+TEST(NetStartup, TheFirstUserInstallsTheFrameConstantsOfTheNetworkIniFile) {
+  const std::string ini =
+      ::testing::TempDir() + "net_startup_" + std::to_string(::getpid()) + ".ini";
+  std::ofstream(ini) << "[lan]\nFrameCheck=4660\n";
+  const std::uint16_t defaultCheck = DefaultFrameTables().check;
+  ASSERT_NE(defaultCheck, 4660);
+  ASSERT_EQ(NetUserCount(), 0);
+  SetNetIniSource([ini] { return ini; });
+  ASSERT_EQ(NetStartup(false), 0);
+  EXPECT_EQ(ActiveFrameTables().check, 4660);
+  std::ofstream(ini) << "[lan]\nFrameCheck=1\n";
+  ASSERT_EQ(NetStartup(false), 0);
+  EXPECT_EQ(ActiveFrameTables().check, 4660) << "only the first user reads the file";
+  NetShutdown();
+  NetShutdown();
+  SetNetIniSource(nullptr);
+  ASSERT_EQ(NetStartup(false), 0);
+  EXPECT_EQ(ActiveFrameTables().check, defaultCheck);
+  NetShutdown();
+  std::remove(ini.c_str());
 }
 
 TEST(NetStartup, CountsItsUsersAndOpensTheLayerOnlyForAThread) {

@@ -23,6 +23,7 @@ peer never would.
 
 A module of functions; run as a program it plays one scenario against a
 layer on loopback:  raw_peer.py stream-survives <udp port> <listener channel>
+or against a game server:  raw_peer.py udpconnect-elsewhere <udp port> <constants json>
 """
 
 import itertools
@@ -412,6 +413,95 @@ def loopback_stream_pair(constants):
     return StreamPeer(constants, client), StreamPeer(constants, server)
 
 
+# --- lobby records: the bodies of the discovery replies ---
+
+SESSION_BODY = 5137
+PLAYER_BODY = 286
+SESSION_ENTRIES = 16
+
+
+def encode_session_body(session, now):
+    """session: a dict of the record's fields and its "table" of (name,
+    address, data, spectator); each field is written only where it fits."""
+    out = bytearray(SESSION_BODY)
+    at = 0
+
+    def put(chunk):
+        nonlocal at
+        if at + len(chunk) <= SESSION_BODY:
+            out[at:at + len(chunk)] = chunk
+            at += len(chunk)
+
+    started = session["start"] != 0
+    put(_put((TEXT, 32), session["name"]))
+    put(_put((TEXT, 16), session["host"]))
+    put(session["port"].to_bytes(2, "big"))
+    put(session["changes"].to_bytes(4, "big"))
+    put(_put((TEXT, 16), session["master"]))
+    for key in ("max_players", "max_spectators"):
+        put(session[key].to_bytes(4, "big"))
+    players = sum(1 for entry in session["table"] if not entry[3])
+    put(players.to_bytes(4, "big"))
+    put((len(session["table"]) - players).to_bytes(4, "big"))
+    put(bytes([1 if session["password"] else 0, 1 if session["locked"] else 0]))
+    put(((now - session["created"]) & 0xFFFFFFFF).to_bytes(4, "big"))
+    put(bytes([1 if started else 0]))
+    put(((now - session["start"]) & 0xFFFFFFFF).to_bytes(4, "big"))
+    put(_put((TEXT, 16), session["version"]))
+    put(_put((TEXT, 512), session["info"]))
+    for name, address, data, spectator in session["table"][:SESSION_ENTRIES]:
+        put(_put((TEXT, 16), name))
+        put(_put((TEXT, 16), address))
+        put(_put((RAW, 256), data))
+        put(bytes([1 if spectator else 0]))
+    return bytes(out)
+
+
+def decode_session_body(body, now):
+    """The fields as encode_session_body takes them, or None for a body that
+    is short or claims more than 100 participants."""
+    if len(body) < SESSION_BODY:
+        return None
+    at = 0
+
+    def get(field):
+        nonlocal at
+        if at + field[1] > SESSION_BODY:
+            return None
+        value = _get(field, body, at)
+        at += field[1]
+        return value
+
+    session = {"name": get((TEXT, 32)), "host": get((TEXT, 16)), "port": get((U16, 2)),
+               "changes": get((U32, 4)), "master": get((TEXT, 16)),
+               "max_players": get((U32, 4)), "max_spectators": get((U32, 4))}
+    players, spectators = get((U32, 4)), get((U32, 4))
+    session["password"], session["locked"] = get((BOOL, 1)), get((BOOL, 1))
+    session["created"] = (now - get((U32, 4))) & 0xFFFFFFFF
+    started, since_start = get((BOOL, 1)), get((U32, 4))
+    session["start"] = (now - since_start) & 0xFFFFFFFF if started else 0
+    session["version"], session["info"] = get((TEXT, 16)), get((TEXT, 512))
+    if players > 100 or spectators > 100 or players + spectators > 100:
+        return None
+    table = []
+    for _ in range(min(players + spectators, SESSION_ENTRIES)):
+        name, address = get((TEXT, 16)), get((TEXT, 16))
+        data = get((RAW, 256))
+        table.append((name, address, data if data is not None else bytes(256), get((BOOL, 1))))
+    session["table"] = table
+    return session
+
+
+def encode_player_body(name, changes, data):
+    return _put((TEXT, 16), name) + changes.to_bytes(4, "big") + _put((RAW, 256), data) + bytes(10)
+
+
+def decode_player_body(body):
+    if len(body) < PLAYER_BODY:
+        return None
+    return _get((TEXT, 16), body, 0), _get((U32, 4), body, 16), bytes(body[20:276])
+
+
 # --- the UDP mux: header and stream segments ---
 
 MUX_HEADER = struct.Struct("<B3sHHIIHH")  # flags, "XMC", source, destination, sequence, ack, length, sum
@@ -531,9 +621,127 @@ def stream_survives(port, listener_channel):
     return 0 if not problems else 1
 
 
+class MuxStreamClient:
+    """A stream channel of the mux driven by hand from one UDP socket: frames
+    go out as data segments, arriving segments are acknowledged and their
+    frames read in order. Enough for loopback, where nothing is lost."""
+
+    def __init__(self, constants, sock, target, listener_channel, own_channel=4300, first=2000):
+        self.c = constants
+        self.sock = sock
+        self.target = target
+        self.own = own_channel
+        self.child, self.delivered = handshake(sock, target, own_channel, listener_channel, first)
+        self.sequence = first
+        self.out = Scrambler(constants)
+        self.into = Scrambler(constants)
+        self.pending = b""
+        self.frames = []
+        self.closed = False
+
+    def send(self, sender, op, kind, target, payload):
+        self.sequence += 1
+        frame = encode_frame(self.c, self.out, sender, op, kind, target, payload, True)
+        self.sock.sendto(encode_segment(MUX_ACK, self.own, self.child, self.sequence,
+                                        self.delivered, frame), self.target)
+
+    def pump(self, seconds):
+        """Reads for the given time; the frames that arrived are in self.frames."""
+        for segment in receive_all(self.sock, seconds):
+            if segment["source"] != self.child:
+                continue
+            if segment["flags"] == MUX_CLOSE:
+                self.closed = True
+            if segment["flags"] == MUX_ACK and segment["payload"]:
+                if segment["sequence"] == self.delivered + 1:
+                    self.delivered = segment["sequence"]
+                    self.pending += segment["payload"]
+                self.sock.sendto(encode_segment(MUX_ACK, self.own, self.child, 0, self.delivered),
+                                 self.target)
+        while True:
+            answer, fields = decode_frame(self.c, self.into, self.pending, True)
+            if answer <= 0:
+                break
+            self.pending = self.pending[answer:]
+            self.frames.append(fields)
+
+    def wait_for(self, op, seconds=5.0):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            for fields in self.frames:
+                if fields["op"] == op:
+                    return fields
+            self.pump(0.1)
+        return None
+
+
+def datagram_replies(sock, constants, seconds):
+    """The frames of the mux datagrams that reach sock within the time."""
+    scrambler = Scrambler(constants)
+    frames = []
+    for segment in receive_all(sock, seconds):
+        if segment["flags"] == MUX_DATAGRAM:
+            answer, fields = decode_frame(constants, scrambler, segment["payload"], False)
+            if answer > 0:
+                frames.append(fields)
+    return frames
+
+
+def udpconnect_elsewhere(port, constants_path):
+    """A registered player's datagram channel may be opened only from the host
+    of its stream: UDPCONNECT under its id from 127.0.0.2 and from an unknown
+    id draw no answer; from its own host it does, and the session goes on."""
+    constants = load_constants(constants_path)
+    target = ("127.0.0.1", port)
+    stream = MuxStreamClient(constants, open_socket(), target, 18900)
+    register = encode_payload("register", [b"Ann", False, b"", b"1.0", b"", b"", bytes(20), 0])
+    stream.send(0, 250, GAMESYS, 0, register)
+    reply = stream.wait_for(250)
+    problems = []
+    if reply is None:
+        print("FAIL no registration reply")
+        return 1
+    own_id = decode_payload("register_reply", reply["payload"])[0]
+
+    def udpconnect(sock, sender):
+        frame = encode_frame(constants, Scrambler(constants), sender, 237, GAMESYS, 0, b"", False)
+        sock.sendto(encode_segment(MUX_DATAGRAM, 4400, 18901, 0, 0, frame), target)
+        return datagram_replies(sock, constants, 0.5)
+
+    stranger = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    stranger.bind(("127.0.0.2", 0))
+    stranger.settimeout(0.05)
+    if udpconnect(stranger, own_id):
+        problems.append("UDPCONNECT from another host was answered")
+    home = open_socket()
+    if udpconnect(home, own_id + 40):
+        problems.append("UDPCONNECT under an unknown id was answered")
+    answers = udpconnect(home, own_id)
+    if [f["op"] for f in answers] != [237]:
+        problems.append("UDPCONNECT from the player's host got %r" % answers)
+    # The stranger, now that the channel is open, cannot use it either.
+    request = encode_payload("server_time_request", [1, 99])
+    frame = encode_frame(constants, Scrambler(constants), own_id, 240, GAMESYS, 0, request, False)
+    stranger.sendto(encode_segment(MUX_DATAGRAM, 4400, 18901, 0, 0, frame), target)
+    if datagram_replies(stranger, constants, 0.5):
+        problems.append("a time request from another host was answered")
+    stream.send(own_id, 221, GAMESYS, 0, encode_payload("server_ping", [3, 4]))
+    echo = stream.wait_for(221)
+    if echo is None or decode_payload("server_ping", echo["payload"]) != [3, 4]:
+        problems.append("the session did not answer a ping afterwards")
+    stream.sock.sendto(encode_segment(MUX_CLOSE, stream.own, stream.child), target)
+    for problem in problems:
+        print("FAIL " + problem)
+    if not problems:
+        print("udpconnect guarded")
+    return 0 if not problems else 1
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "stream-survives":
         return stream_survives(int(argv[2]), int(argv[3]))
+    if len(argv) == 4 and argv[1] == "udpconnect-elsewhere":
+        return udpconnect_elsewhere(int(argv[2]), argv[3])
     print(__doc__)
     return 2
 

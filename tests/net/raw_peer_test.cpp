@@ -1,6 +1,6 @@
 // The stream channel against raw_peer.py, a peer written from the wire format
 // alone that mixes gapped, old, out-of-window, badly summed and malformed
-// segments into a stream.
+// segments into a stream, and that claims another player's datagram channel.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "mux_test_peers.h"
+#include "net/game_server.h"
 #include "net/net_startup.h"
 #include "support/net_lab.h"
 
@@ -64,6 +65,41 @@ TEST(RawPythonPeer, TheStreamSurvivesEverySegmentItShouldIgnore) {
   EXPECT_EQ(status, 0) << output;
   EXPECT_EQ(got, std::vector<std::string>({"m1", "m2", "m3"})) << output;
   EXPECT_TRUE(ended);
+}
+
+TEST(RawPythonPeer, AGameServerOpensADatagramChannelOnlyFromThePlayersOwnHost) {
+  test::NetLabWatchdog watchdog(60);
+  UdpMuxLayer layer;
+  ASSERT_TRUE(test::OpenOnLoopback(layer));
+  std::atomic<bool> stop{false};
+  std::thread poller(NetPollThread, &layer, &stop);
+  CGameServer server(&layer);
+  server.SetLocalAddressSource([](char out[16]) { CopyBounded(out, "10.9.8.7", 16); });
+  ASSERT_TRUE(server.Start(false, false));
+  ASSERT_TRUE(server.CreateSession("Friday", "", true, 4, 0, "", "1.0", "", true));
+  std::thread host([&] {
+    while (!stop) {
+      server.Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+
+  const std::string command = "python3 " QV_SOURCE_DIR
+                              "/tests/net/raw_peer.py udpconnect-elsewhere " +
+                              std::to_string(layer.LocalPort()) + " " QV_NET_CONSTANTS_JSON " 2>&1";
+  FILE* peer = ::popen(command.c_str(), "r");
+  ASSERT_NE(peer, nullptr);
+  std::string output;
+  char line[256];
+  while (std::fgets(line, sizeof line, peer) != nullptr)
+    output += line;
+  const int status = ::pclose(peer);
+  stop = true;
+  host.join();
+  server.Stop();
+  poller.join();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("udpconnect guarded"), std::string::npos) << output;
 }
 
 }  // namespace

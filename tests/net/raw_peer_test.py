@@ -272,6 +272,52 @@ class FrameTest(unittest.TestCase):
             server.sock.close()
 
 
+def lobby_session(players, spectators, started=True):
+    table = [(b"P%d" % i, b"10.0.0.9", bytes((i + k) & 255 for k in range(256)), i >= players)
+             for i in range(players + spectators)]
+    return {"name": b"Friday blitz", "host": b"10.0.0.7", "port": 18900, "changes": 9,
+            "master": b"Ann", "max_players": 100, "max_spectators": 20, "password": True,
+            "locked": False, "created": 1000, "start": 1500 if started else 0,
+            "version": b"1.0", "info": b"five minutes", "table": table}
+
+
+class LobbyBodyTest(unittest.TestCase):
+    def test_session_bodies_both_ways(self):
+        now = 2000
+        for players, spectators, started in ((3, 1, True), (15, 5, True), (0, 0, False)):
+            session = lobby_session(players, spectators, started)
+            ours = raw_peer.encode_session_body(session, now)
+            self.assertEqual(len(ours), raw_peer.SESSION_BODY)
+            answer = PROBE.ask("session_body", now, hexof(ours))
+            self.assertEqual(int(answer[0]), 257 + 305 * (players + spectators))
+            # Written back is what a receiver knows: the entries carried, counted.
+            known = raw_peer.decode_session_body(ours, now)
+            self.assertEqual(unhex(answer[1]), raw_peer.encode_session_body(known, now))
+            if players + spectators <= 15:
+                self.assertEqual(unhex(answer[1]), ours, (players, spectators))
+            back = raw_peer.decode_session_body(unhex(answer[1]), now)
+            carried = session["table"][:16]
+            if len(carried) == 16:  # the 16th entry travels without its data
+                carried[15] = carried[15][:2] + (bytes(256), carried[15][3])
+            self.assertEqual(back["table"], carried)
+            self.assertEqual(back["start"], session["start"])
+        crowded = bytearray(raw_peer.encode_session_body(lobby_session(1, 0), now))
+        crowded[78:86] = (60).to_bytes(4, "big") + (41).to_bytes(4, "big")
+        self.assertEqual(PROBE.ask("session_body", now, hexof(bytes(crowded)))[0], "-3")
+        self.assertIsNone(raw_peer.decode_session_body(bytes(crowded), now))
+        self.assertEqual(PROBE.ask("session_body", now, hexof(ours[:-1]))[0], "-2")
+
+    def test_player_bodies_both_ways(self):
+        ours = raw_peer.encode_player_body(b"Cleo", 0x01020304, bytes(range(256)))
+        self.assertEqual(len(ours), raw_peer.PLAYER_BODY)
+        answer = PROBE.ask("player_body", hexof(ours))
+        self.assertEqual(answer[0], "286")
+        self.assertEqual(unhex(answer[1]), ours)
+        self.assertEqual(raw_peer.decode_player_body(unhex(answer[1])),
+                         (b"Cleo", 0x01020304, bytes(range(256))))
+        self.assertEqual(PROBE.ask("player_body", hexof(ours[:-1]))[0], "-2")
+
+
 def main():
     global PROBE, CONSTANTS
     parser = argparse.ArgumentParser()
