@@ -93,9 +93,9 @@ class MoveEntry : public testing::Test {
     static std::vector<MoveRecord> taken;
     taken.clear();
     view_->SetEventHandler(
-        [](BoardWindow*, std::uint32_t event, std::uintptr_t wParam, std::intptr_t, std::intptr_t) {
+        [](BoardWindow*, std::uint32_t event, std::uintptr_t, std::intptr_t, std::intptr_t) {
           if (event != WM_QV_BOARDMOVE) return 0;
-          taken.push_back(*reinterpret_cast<const MoveRecord*>(wParam));
+          if (const MoveRecord* move = BoardMoveOf(event).move) taken.push_back(*move);
           return 1;
         },
         0);
