@@ -848,7 +848,7 @@ class EngineGameTest : public EngineSlotTest {
     result = game->result;
     EXPECT_NE(game->result, 0) << "no result after " << MoveCount(game) << " plies\n" << Monitor();
     EXPECT_NE(game->result, kGameAborted) << (boxes_.empty() ? "" : boxes_.front());
-    EXPECT_GT(MoveCount(game), 0);
+    EXPECT_GT(MoveCount(game), 0) << Monitor();
     // Every move of the game was legal: the tree replays from the start.
     GoToMove(game, 0, false);
     int replayed = 0;
