@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "chess/files/pgn_index.h"
 #include "chess/language.h"
@@ -121,26 +122,21 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   return true;
 }
 
-bool DbExportPgn(Database& db, const std::string& path, const std::function<std::uint32_t()>& next,
-                 std::uint32_t* written, DbError* error) {
-  if (written) *written = 0;
-  auto fail = [&](const DbError& e) {
-    if (error) *error = e;
-    return false;
-  };
-  if (!db.IsOpen()) return fail(DbError{db.MainPath().string(), "no database is open"});
+namespace {
+
+// Writes the games that next names to the open file; path names it in errors.
+bool ExportToFile(Database& db, std::FILE* file, const std::string& path,
+                  const std::function<std::uint32_t()>& next, std::uint32_t* written,
+                  DbError& problem) {
   GameRecord* game =
       CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-  if (game == nullptr) return fail(DbError{path, "no room for a game"});
-  // Readable too: a file that turns into UTF-8 is read back.
-  std::FILE* file = std::fopen(path.c_str(), "a+b");
-  if (file == nullptr) {
-    DestroyGame(game);
-    return fail(DbError{path, "cannot be opened for writing"});
+  if (game == nullptr) {
+    std::fclose(file);
+    problem = DbError{path, "no room for a game"};
+    return false;
   }
   PgnFileSink sink(file);
   bool ok = true;
-  DbError problem;
   for (std::uint32_t number = next ? next() : 0; number != 0; number = next()) {
     if (!DbLoadGame(db, number) || !DbLoadIntoGame(db, game)) {
       problem = db.LastError();
@@ -164,7 +160,58 @@ bool DbExportPgn(Database& db, const std::string& path, const std::function<std:
     ok = false;
   }
   DestroyGame(game);
-  return ok ? true : fail(problem);
+  return ok;
+}
+
+}  // namespace
+
+bool DbExportPgn(Database& db, const std::string& path, const std::function<std::uint32_t()>& next,
+                 std::uint32_t* written, DbError* error) {
+  if (written) *written = 0;
+  auto fail = [&](const DbError& e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (!db.IsOpen()) return fail(DbError{db.MainPath().string(), "no database is open"});
+  // Readable too: a file that turns into UTF-8 is read back.
+  std::FILE* file = std::fopen(path.c_str(), "a+b");
+  if (file == nullptr) return fail(DbError{path, "cannot be opened for writing"});
+  DbError problem;
+  return ExportToFile(db, file, path, next, written, problem) ? true : fail(problem);
+}
+
+bool DbExportPgnReplacing(Database& db, const std::string& path,
+                          const std::function<std::uint32_t()>& next, std::uint32_t* written,
+                          DbError* error) {
+  if (written) *written = 0;
+  auto fail = [&](const DbError& e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (!db.IsOpen()) return fail(DbError{db.MainPath().string(), "no database is open"});
+  // A scratch name of our own that no file has yet ("x": never one already there).
+  std::string scratch;
+  std::FILE* file = nullptr;
+  for (int n = 1; file == nullptr && n <= 100; ++n) {
+    scratch = path + ".~" + std::to_string(n);
+    file = std::fopen(scratch.c_str(), "w+bx");
+  }
+  if (file == nullptr) return fail(DbError{path, "cannot be opened for writing"});
+  DbError problem;
+  std::error_code ec;
+  // Nothing reaches the path unless every game does.
+  if (!ExportToFile(db, file, path, next, written, problem)) {
+    std::filesystem::remove(scratch, ec);
+    if (written) *written = 0;
+    return fail(problem);
+  }
+  std::filesystem::rename(scratch, path, ec);
+  if (ec) {
+    std::filesystem::remove(scratch, ec);
+    if (written) *written = 0;
+    return fail(DbError{path, "cannot be replaced"});
+  }
+  return true;
 }
 
 bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& progress,
