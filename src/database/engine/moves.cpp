@@ -39,9 +39,12 @@ std::uint8_t PromotedPiece(int promotion, bool white) {
   return std::uint8_t(kBlackPieces[promotion & 3] + (white ? 8 : 0));
 }
 
-void FastReplay(PositionRecord& r, std::uint16_t word, bool white) {
+// Returns how many pieces left the board (a capture, en passant, or a piece
+// that a bad castling of damaged moves wrote over).
+int FastReplay(PositionRecord& r, std::uint16_t word, bool white) {
   const int from = MoveFrom(word);
   const int to = MoveTo(word);
+  int taken = 0;
   std::uint8_t piece = r.squares[from];
   const std::uint8_t pawn = white ? kWhitePawn : kBlackPawn;
   if (piece == pawn) {
@@ -49,23 +52,33 @@ void FastReplay(PositionRecord& r, std::uint16_t word, bool white) {
       piece = PromotedPiece(MovePromotion(word), white);
     } else if (FileOfSquare(from) != FileOfSquare(to) && r.squares[to] == kEmpty) {
       // En passant: the pawn beside the from-square, on the to-file.
-      r.squares[from - FileOfSquare(from) + FileOfSquare(to)] = kEmpty;
+      std::uint8_t& beside = r.squares[from - FileOfSquare(from) + FileOfSquare(to)];
+      taken += beside != kEmpty ? 1 : 0;
+      beside = kEmpty;
     }
   }
-  r.squares[to] = piece;
-  if (from != to) r.squares[from] = kEmpty;
+  if (from != to) {
+    taken += r.squares[to] != kEmpty ? 1 : 0;
+    r.squares[to] = piece;
+    r.squares[from] = kEmpty;
+  } else {
+    r.squares[to] = piece;
+  }
   const std::uint8_t king = white ? kWhiteKing : kBlackKing;
   const int home = white ? kE1 : kE8;
   if (piece == king && from == home) {
     const int base = white ? 0 : 56;
     if (to == base + 6) {
+      taken += r.squares[base + 5] != kEmpty ? 1 : 0;
       r.squares[base + 5] = r.squares[base + 7];
       r.squares[base + 7] = kEmpty;
     } else if (to == base + 2) {
+      taken += r.squares[base + 3] != kEmpty ? 1 : 0;
       r.squares[base + 3] = r.squares[base + 0];
       r.squares[base + 0] = kEmpty;
     }
   }
+  return taken;
 }
 
 // Squares a piece of the kind reaches from a square by plain piece rules:
@@ -178,6 +191,10 @@ void DbPlayWhiteMove(PositionRecord& record, std::uint16_t word) {
 
 void DbPlayBlackMove(PositionRecord& record, std::uint16_t word) {
   FastReplay(record, word, false);
+}
+
+int DbPlayMoveCounting(PositionRecord& record, std::uint16_t word, bool white) {
+  return FastReplay(record, word, white);
 }
 
 void DbApplyMove(PositionRecord& r, std::uint16_t word, std::uint8_t flags) {

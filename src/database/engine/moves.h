@@ -56,6 +56,9 @@ void DbPlayBlackMove(PositionRecord& record, std::uint16_t word);
 inline void DbPlayMove(PositionRecord& record, std::uint16_t word, bool white) {
   white ? DbPlayWhiteMove(record, word) : DbPlayBlackMove(record, word);
 }
+// The same, returning how many pieces left the board: a search follows the
+// material without counting the squares.
+int DbPlayMoveCounting(PositionRecord& record, std::uint16_t word, bool white);
 // Full application: castling rights, en-passant byte and the side byte too.
 void DbApplyMove(PositionRecord& record, std::uint16_t word, std::uint8_t flags);
 
