@@ -391,6 +391,56 @@ MoveList& ScratchList() {
   return list;
 }
 
+// Short algebraic (styles 0 and 2) without the side's whole move list: the
+// move is looked up among its own piece's moves, and its text can clash only
+// with moves to the same square by pieces of its kind (every level of such a
+// text names the square, and a pawn's first level never clashes), so those,
+// pinned ones left out, are all it is compared with. Check is an attack test
+// on the enemy king after the move, mate a legal-move test only then. The
+// answer is the one the whole list gives.
+std::string AlgebraicMoveText(const Board88& board, const MoveRecord& move, int side, int style,
+                              const StyleOptions& options, int& level) {
+  thread_local MoveList pieceMoves;
+  thread_local MoveList rivals;
+  Board88 work = board;
+  LegalityProbe probe;
+  PrepareLegalityProbe(work, side, probe);
+  GeneratePieceMoves(work, pieceMoves, move.from, side);
+  int found = -1;
+  for (int i = 0; i < pieceMoves.count && found < 0; ++i) {
+    if (MovesEqual(move, pieceMoves[i])) found = i;
+  }
+  if (found < 0 || !IsMoveLegal(work, pieceMoves[found], probe)) {
+    level = 0;
+    return "XX";
+  }
+  rivals.count = 0;
+  rivals.moves[rivals.count++] = pieceMoves[found];
+  const std::uint8_t mover = work[move.from];
+  for (int row = 0; row < 8; ++row) {
+    for (int from = row * 16; from < row * 16 + 8; ++from) {
+      if (work[from] != mover) continue;
+      GeneratePieceMoves(work, pieceMoves, from, side);
+      for (int i = 0; i < pieceMoves.count; ++i) {
+        const MoveRecord& other = pieceMoves[i];
+        if (other.to != move.to || (from == move.from && MovesEqual(other, move))) continue;
+        if (rivals.count < MoveList::kCapacity && IsMoveLegal(work, other, probe))
+          rivals.moves[rivals.count++] = other;
+      }
+    }
+  }
+  MoveRecord& played = rivals.moves[0];
+  Board88 after = work;
+  MoveRecord made = played;
+  MakeMove(made, after);
+  const int other = OtherSide(side);
+  if (IsInCheck(after, other)) {
+    played.flags |= kMoveCheck;
+    if (!HasAnyLegalMove(after, other)) played.flags |= kMoveMate;
+  }
+  return MoveTextDisambiguated(board, MovesOf(rivals), 0, style, options, level);
+}
+
 // The importers' texts are fixed; until start-up sets them in force they
 // read as empty. The book import's thread reads them beside the GUI thread.
 std::atomic<bool> importTextsSet{false};
@@ -492,6 +542,10 @@ std::string MoveToTextEx(const Board88& board, const MoveRecord& move, int side,
     level = 1;
     return TextAtLevel(board, move, style, options, 1);
   }
+  if (style == kStyleAlgebraic || style == kStyleFigurine)
+    return AlgebraicMoveText(board, move, side, style, options, level);
+  // Descriptive squares are named from the mover's side and by wing, so a
+  // text can clash with moves to other squares: the whole list decides.
   Board88 work = board;
   MoveList& list = ScratchList();
   GenerateLegalMoves(work, list, side);
