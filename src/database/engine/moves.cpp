@@ -393,7 +393,11 @@ namespace {
 
 // The model's record of the move among the legal moves where it stands, or
 // null when it is not one of them.
-const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t word) {
+// The chess model's move of the word where it stands, null when it is not a
+// legal one. Only the moving piece's moves are generated; with marks the
+// move gets the check and mate flags the full legal list would give it (an
+// attack test on the king after it, a reply search only after a check).
+const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t word, bool marks) {
   const std::uint8_t piece = position.squares[MoveFrom(word)];
   if (!IsWhitePiece(piece) && !IsBlackPiece(piece)) return nullptr;
   const int side = IsWhitePiece(piece) ? kWhite : kBlack;
@@ -401,13 +405,28 @@ const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t wo
   Board88 board;
   DbDecodePosition(board, position);
   thread_local MoveList list;
-  GenerateLegalMoves(board, list, side);
   const int from = SquareTo88(MoveFrom(word));
   const int to = SquareTo88(MoveTo(word));
-  for (const MoveRecord& m : list) {
-    if (m.from != from || m.to != to) continue;
-    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0 ? &m : nullptr;
-    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return &m;
+  GeneratePieceMoves(board, list, from, side);
+  for (MoveRecord& m : list) {
+    if (m.to != to) continue;
+    const bool promotion = (m.flags & kMovePromotion) != 0;
+    if (!promotion && MovePromotion(word) != 0) return nullptr;
+    if (promotion && (m.flags & kPromotionKindMask) != MovePromotion(word) + 1) continue;
+    LegalityProbe probe;
+    PrepareLegalityProbe(board, side, probe);
+    if (!IsMoveLegal(board, m, probe)) return nullptr;
+    if (marks) {
+      Board88 after = board;
+      MoveRecord made = m;
+      MakeMove(made, after);
+      const int other = OtherSide(side);
+      if (IsInCheck(after, other)) {
+        m.flags |= kMoveCheck;
+        if (!HasAnyLegalMove(after, other)) m.flags |= kMoveMate;
+      }
+    }
+    return &m;
   }
   return nullptr;
 }
@@ -415,12 +434,12 @@ const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t wo
 }  // namespace
 
 bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word) {
-  return FindLegalMove(position, word) != nullptr;
+  return FindLegalMove(position, word, false) != nullptr;
 }
 
 bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool last,
                       std::uint8_t& flags) {
-  const MoveRecord* move = FindLegalMove(position, word);
+  const MoveRecord* move = FindLegalMove(position, word, !last);
   if (move == nullptr) return false;
   // Stalemate shows only in the position after the move; before the last
   // move the game goes on, so there is none to look for.
