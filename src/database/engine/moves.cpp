@@ -394,16 +394,19 @@ namespace {
 // The model's record of the move among the legal moves where it stands, or
 // null when it is not one of them.
 // The chess model's move of the word where it stands, null when it is not a
-// legal one. Only the moving piece's moves are generated; with marks the
-// move gets the check and mate flags the full legal list would give it (an
-// attack test on the king after it, a reply search only after a check).
-const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t word, bool marks) {
+// legal one. Only the moving piece's moves are generated and the move is
+// made once: an attack test on the mover's king says whether it is legal;
+// with marks it gets the check and mate flags the full legal list would give
+// it (a test of the other king, a reply search only after a check).
+const MoveRecord* FindLegalMove(const PositionRecord& position, const Board88* decoded,
+                                std::uint16_t word, bool marks) {
   const std::uint8_t piece = position.squares[MoveFrom(word)];
   if (!IsWhitePiece(piece) && !IsBlackPiece(piece)) return nullptr;
   const int side = IsWhitePiece(piece) ? kWhite : kBlack;
   if ((side == kWhite) != (position.side == 1)) return nullptr;
-  Board88 board;
-  DbDecodePosition(board, position);
+  Board88 own;
+  if (decoded == nullptr) DbDecodePosition(own, position);
+  const Board88& board = decoded != nullptr ? *decoded : own;
   thread_local MoveList list;
   const int from = SquareTo88(MoveFrom(word));
   const int to = SquareTo88(MoveTo(word));
@@ -413,18 +416,14 @@ const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t wo
     const bool promotion = (m.flags & kMovePromotion) != 0;
     if (!promotion && MovePromotion(word) != 0) return nullptr;
     if (promotion && (m.flags & kPromotionKindMask) != MovePromotion(word) + 1) continue;
-    LegalityProbe probe;
-    PrepareLegalityProbe(board, side, probe);
-    if (!IsMoveLegal(board, m, probe)) return nullptr;
-    if (marks) {
-      Board88 after = board;
-      MoveRecord made = m;
-      MakeMove(made, after);
-      const int other = OtherSide(side);
-      if (IsInCheck(after, other)) {
-        m.flags |= kMoveCheck;
-        if (!HasAnyLegalMove(after, other)) m.flags |= kMoveMate;
-      }
+    Board88 after = board;
+    MoveRecord made = m;
+    MakeMove(made, after);
+    if (IsInCheck(after, side)) return nullptr;
+    const int other = OtherSide(side);
+    if (marks && IsInCheck(after, other)) {
+      m.flags |= kMoveCheck;
+      if (!HasAnyLegalMove(after, other)) m.flags |= kMoveMate;
     }
     return &m;
   }
@@ -434,13 +433,19 @@ const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t wo
 }  // namespace
 
 bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word) {
-  return FindLegalMove(position, word, false) != nullptr;
+  return FindLegalMove(position, nullptr, word, false) != nullptr;
 }
 
 bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool last,
                       std::uint8_t& flags) {
-  const MoveRecord* move = FindLegalMove(position, word, !last);
+  return DbLegalMoveFlags(position, nullptr, word, last, flags, nullptr);
+}
+
+bool DbLegalMoveFlags(const PositionRecord& position, const Board88* board, std::uint16_t word,
+                      bool last, std::uint8_t& flags, MoveRecord* model) {
+  const MoveRecord* move = FindLegalMove(position, board, word, !last);
   if (move == nullptr) return false;
+  if (model != nullptr) *model = *move;
   // Stalemate shows only in the position after the move; before the last
   // move the game goes on, so there is none to look for.
   if (last) {

@@ -103,10 +103,13 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   game->notationStyle = 0;
 
   PositionRecord running = g.start;
+  // The board of the running record, kept up by the chess model's moves.
+  Board88 board = start;
   for (std::size_t i = 0; i < g.moves.size(); ++i) {
     const std::uint16_t word = g.moves[i];
     std::uint8_t flags = 0;
-    if (!DbLegalMoveFlags(running, word, i + 1 == g.moves.size(), flags)) {
+    MoveRecord model;
+    if (!DbLegalMoveFlags(running, &board, word, i + 1 == g.moves.size(), flags, &model)) {
       db.Internal().Fail(".dbm", "holds a move that is not legal where it stands");
       return false;
     }
@@ -118,6 +121,7 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
     move.flags = DbFlagsToMoveFlags(flags, MovePromotion(word) + 1);
     if (AddMove(game, &move) == nullptr) return false;
     DbApplyMove(running, word, flags);
+    MakeMove(model, board);
   }
   return true;
 }
