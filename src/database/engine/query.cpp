@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "database/engine/game_signatures.h"
 #include "database/engine/moves.h"
 #include "platform/text_encoding.h"
 
@@ -566,12 +567,18 @@ template <typename Visit>
 bool ForEachGame(const Database& db, bool includeDeleted, const std::atomic<bool>* abort,
                  Visit&& visit) {
   const std::uint32_t total = db.GameCount();
-  GameHeader header;
-  for (std::uint32_t i = 0; i < total; ++i) {
-    if (Aborted(abort)) return false;
-    if (!db.ReadHeader(i, header)) return true;  // a short header file ends the walk
-    if (!includeDeleted && (header.flags & kGameDeleted) != 0) continue;
-    if (!visit(i + 1, header)) return false;
+  // The headers come a block at a time.
+  constexpr std::uint32_t kBlock = 1024;
+  std::vector<GameHeader> headers;
+  for (std::uint32_t first = 0; first < total; first += kBlock) {
+    if (!db.ReadHeaders(first, kBlock, headers)) return true;  // a short header file ends the walk
+    for (std::uint32_t k = 0; k < headers.size(); ++k) {
+      if (Aborted(abort)) return false;
+      const GameHeader& header = headers[k];
+      if (!includeDeleted && (header.flags & kGameDeleted) != 0) continue;
+      if (!visit(first + k + 1, header)) return false;
+    }
+    if (headers.size() < kBlock) return true;
   }
   return true;
 }
@@ -700,11 +707,16 @@ bool DbSearchPosition(Database& db, const QueryRecord& query, const SearchCollec
   if (!db.IsOpen()) return false;
   const std::uint32_t total = db.GameCount();
   const WantedPosition wanted(query.position);
+  // Only the games whose signatures let them reach the position are read.
+  SignatureIndex signatures;
+  signatures.Load(db);
+  const SignatureQuery signatureQuery(query.position);
   std::vector<std::uint16_t> moves;
   const bool complete =
       ForEachGame(db, query.includeDeleted != 0, abort, [&](std::uint32_t n, const GameHeader& h) {
         PositionRecord pos;
-        const bool match = db.ReadMoves(h, moves) && db.ReadStart(h, pos) &&
+        const bool match = signatures.MayReach(n - 1, h, signatureQuery) &&
+                           db.ReadMoves(h, moves) && db.ReadStart(h, pos) &&
                            wanted.FirstPly(pos, h.whiteFirst != 0 ? 1 : 0, moves) >= 0;
         return collector(match, n, total);
       });
@@ -733,10 +745,14 @@ bool DbSearchMoveStatistics(Database& db, const QueryRecord& query,
   // The games that stand on the position, each once: the move it played
   // there the first time, none when it ended there.
   const WantedPosition wanted(query.position);
+  SignatureIndex signatures;
+  signatures.Load(db);
+  const SignatureQuery signatureQuery(query.position);
   std::vector<std::uint16_t> moves;
   const bool complete =
       ForEachGame(db, query.includeDeleted != 0, abort, [&](std::uint32_t n, const GameHeader& h) {
         if (h.plies == 0 || h.extendedCount != 0) return true;
+        if (!signatures.MayReach(n - 1, h, signatureQuery)) return true;
         PositionRecord pos;
         if (!db.ReadMoves(h, moves) || !db.ReadStart(h, pos)) return true;
         const std::int64_t ply = wanted.FirstPly(pos, h.whiteFirst != 0 ? 1 : 0, moves);

@@ -6,6 +6,7 @@
 
 #include "chess/files/pgn_index.h"
 #include "chess/language.h"
+#include "database/engine/game_signatures.h"
 #include "database/engine/moves.h"
 #include "database/engine/store_files.h"
 #include "game/game_cursor.h"
@@ -270,6 +271,8 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
   }
   if (game) DestroyGame(game);
   if (!DbEndAppendBatch(db) && ok) ok = fail(db.LastError());
+  // The searches' signatures of the new games; without them they replay.
+  DbUpdateSignatures(db);
   return ok;
 }
 
