@@ -30,6 +30,15 @@ std::uint32_t Get32(const std::uint8_t* p) {
          std::uint32_t(p[3]) << 24;
 }
 
+// The check word of a record's first 30 bytes: a damaged record is one the
+// file does not know, never a wrong signature.
+std::uint16_t CheckWord(const std::uint8_t* p) {
+  std::uint32_t h = 0x811C9DC5u;
+  for (std::size_t i = 0; i < kSignatureRecordSize - 2; ++i)
+    h = (h ^ p[i]) * 0x01000193u;
+  return std::uint16_t(h ^ (h >> 16));
+}
+
 void StoreSignature(std::uint8_t* p, const GameSignature& s) {
   std::memset(p, 0, kSignatureRecordSize);
   Put32(p, s.moveOffset);
@@ -41,6 +50,9 @@ void StoreSignature(std::uint8_t* p, const GameSignature& s) {
   p[12] = std::uint8_t(s.pawnsLeft);
   p[13] = std::uint8_t(s.pawnsLeft >> 8);
   std::memcpy(p + 14, s.leftAt.data(), s.leftAt.size());
+  const std::uint16_t check = CheckWord(p);
+  p[30] = std::uint8_t(check);
+  p[31] = std::uint8_t(check >> 8);
 }
 
 GameSignature LoadSignature(const std::uint8_t* p) {
@@ -164,7 +176,8 @@ bool DbUpdateSignatures(Database& db) {
       if (known > total || known == 0 ||
           !in.seekg(std::streamoff(kSignatureHeaderSize + (known - 1) * kSignatureRecordSize)) ||
           !in.read(reinterpret_cast<char*>(last), sizeof last) ||
-          !db.ReadHeader(known - 1, header) || !Matches(LoadSignature(last), header))
+          !db.ReadHeader(known - 1, header) || !Matches(LoadSignature(last), header) ||
+          CheckWord(last) != std::uint16_t(last[30] | last[31] << 8))
         known = 0;
     }
   }
@@ -221,7 +234,9 @@ bool SignatureIndex::MayReach(std::uint32_t index, const GameHeader& header,
   // Straight from the record's bytes: a search asks this of every game.
   const std::uint8_t* p =
       bytes_.data() + kSignatureHeaderSize + std::size_t(index) * kSignatureRecordSize;
-  if (Get32(p) != header.moveOffset || Get32(p + 4) != header.plies || p[8] != 1) return true;
+  if (Get32(p) != header.moveOffset || Get32(p + 4) != header.plies || p[8] != 1 ||
+      CheckWord(p) != std::uint16_t(p[30] | p[31] << 8))
+    return true;
   if (query.whitePawns < p[9] || query.blackPawns < p[10] || query.pieces < p[11]) return false;
   const std::uint32_t left = std::uint32_t(p[12] | p[13] << 8);
   const std::uint32_t home = query.pawnsHome;

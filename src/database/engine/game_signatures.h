@@ -18,7 +18,8 @@
 // signed, White's pawns, Black's pawns and all pieces at the end (u8 each),
 // the home pawns that left (u16, bit i: White's a2..h2 for 0..7, Black's
 // a7..h7 for 8..15), per home pawn 1 + the index of the move that took it
-// away (255: that move or a later one), 2 bytes reserved.
+// away (255: that move or a later one), and a check word of the 30 bytes
+// before it (u16).
 #pragma once
 
 #include <array>
