@@ -33,10 +33,14 @@ std::uint32_t Get32(const std::uint8_t* p) {
 // The check word of a record's first 30 bytes: a damaged record is one the
 // file does not know, never a wrong signature.
 std::uint16_t CheckWord(const std::uint8_t* p) {
-  std::uint32_t h = 0x811C9DC5u;
-  for (std::size_t i = 0; i < kSignatureRecordSize - 2; ++i)
-    h = (h ^ p[i]) * 0x01000193u;
+  std::uint32_t h = 0x9E3779B9u ^ std::uint32_t(p[28] | p[29] << 8);
+  for (int i = 0; i < 7; ++i)
+    h = std::rotl(h ^ Get32(p + 4 * i), 5) * 0x27D4EB2Du;
   return std::uint16_t(h ^ (h >> 16));
+}
+
+bool CheckWordHolds(const std::uint8_t* p) {
+  return CheckWord(p) == std::uint16_t(p[30] | p[31] << 8);
 }
 
 void StoreSignature(std::uint8_t* p, const GameSignature& s) {
@@ -177,7 +181,7 @@ bool DbUpdateSignatures(Database& db) {
           !in.seekg(std::streamoff(kSignatureHeaderSize + (known - 1) * kSignatureRecordSize)) ||
           !in.read(reinterpret_cast<char*>(last), sizeof last) ||
           !db.ReadHeader(known - 1, header) || !Matches(LoadSignature(last), header) ||
-          CheckWord(last) != std::uint16_t(last[30] | last[31] << 8))
+          !CheckWordHolds(last))
         known = 0;
     }
   }
@@ -231,26 +235,28 @@ void SignatureIndex::Load(const Database& db) {
 bool SignatureIndex::MayReach(std::uint32_t index, const GameHeader& header,
                               const SignatureQuery& query) const {
   if (index >= count_) return true;
-  // Straight from the record's bytes: a search asks this of every game.
+  // Straight from the record's bytes: a search asks this of every game. The
+  // check word is looked at only before a game is left out.
   const std::uint8_t* p =
       bytes_.data() + kSignatureHeaderSize + std::size_t(index) * kSignatureRecordSize;
-  if (Get32(p) != header.moveOffset || Get32(p + 4) != header.plies || p[8] != 1 ||
-      CheckWord(p) != std::uint16_t(p[30] | p[31] << 8))
-    return true;
-  if (query.whitePawns < p[9] || query.blackPawns < p[10] || query.pieces < p[11]) return false;
-  const std::uint32_t left = std::uint32_t(p[12] | p[13] << 8);
-  const std::uint32_t home = query.pawnsHome;
-  if (~home & ~left & 0xFFFFu) return false;  // a pawn the position lacks never left
-  std::uint32_t earliest = 0;
-  std::uint32_t latest = header.plies;
-  for (std::uint32_t bits = home & left; bits != 0; bits &= bits - 1) {
-    const std::uint32_t at = p[14 + std::countr_zero(bits)];
-    if (at == 0) return false;
-    if (at < 255) latest = std::min(latest, at - 1);
-  }
-  for (std::uint32_t bits = ~home & 0xFFFFu; bits != 0; bits &= bits - 1)
-    earliest = std::max<std::uint32_t>(earliest, p[14 + std::countr_zero(bits)]);
-  return earliest <= latest;
+  if (Get32(p) != header.moveOffset || Get32(p + 4) != header.plies || p[8] != 1) return true;
+  auto ruledOut = [&] {
+    if (query.whitePawns < p[9] || query.blackPawns < p[10] || query.pieces < p[11]) return true;
+    const std::uint32_t left = std::uint32_t(p[12] | p[13] << 8);
+    const std::uint32_t home = query.pawnsHome;
+    if (~home & ~left & 0xFFFFu) return true;  // a pawn the position lacks never left
+    std::uint32_t earliest = 0;
+    std::uint32_t latest = header.plies;
+    for (std::uint32_t bits = home & left; bits != 0; bits &= bits - 1) {
+      const std::uint32_t at = p[14 + std::countr_zero(bits)];
+      if (at == 0) return true;
+      if (at < 255) latest = std::min(latest, at - 1);
+    }
+    for (std::uint32_t bits = ~home & 0xFFFFu; bits != 0; bits &= bits - 1)
+      earliest = std::max<std::uint32_t>(earliest, p[14 + std::countr_zero(bits)]);
+    return earliest > latest;
+  };
+  return !ruledOut() || !CheckWordHolds(p);
 }
 
 }  // namespace qv::db
