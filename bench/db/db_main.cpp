@@ -4,8 +4,10 @@
 // run: the import into a new database (against Scid's import through
 // /usr/games/tkscid), a position search (against Scid's exact board search
 // and pgn-extract's FEN match) and a query White = name with 1-0 (against
-// pgn-extract -Tw -Tr). The folder receives the database, Scid's base, the
-// Tcl script and pgn-extract's files. One line per measure:
+// pgn-extract -Tw -Tr), and the export of every game to PGN (against
+// pgn-extract reading the file and writing every game again). The folder
+// receives the database, Scid's base, the Tcl script and pgn-extract's and
+// our PGN files. One line per measure:
 //   <measure> ours <figure> <peer> <figure> ratio <ours/peer> found <ours> <peer>
 // Imports are compared in games per second, searches in seconds (the ratio
 // is then peer time / our time, so that more is better everywhere).
@@ -292,6 +294,26 @@ int main(int argc, char** argv) {
     ourQuery.seconds = Seconds(start);
   }
 
+  // Every game out as PGN, as dbtool export writes them.
+  Measure ourExport;
+  {
+    const fs::path out = folder / "export.pgn";
+    fs::remove(out, ec);
+    qv::db::Database db;
+    if (!db.Open(main, true, &error)) {
+      std::fprintf(stderr, "%s: %s\n", error.file.c_str(), error.message.c_str());
+      return 1;
+    }
+    std::uint32_t next = 0, written = 0;
+    const auto start = Clock::now();
+    if (!qv::db::DbExportPgn(
+            db, out.string(), [&]() { return next < db.GameCount() ? ++next : 0u; }, &written,
+            &error))
+      std::fprintf(stderr, "export: %s: %s\n", error.file.c_str(), error.message.c_str());
+    ourExport.seconds = Seconds(start);
+    ourExport.found = written;
+  }
+
   std::map<std::string, Measure> scid = RunScid(pgn, folder, fen);
   const fs::path fenTags = folder / "fen.tags";
   {
@@ -302,6 +324,7 @@ int main(int argc, char** argv) {
       RunPgnExtract(pgn, folder / "position.pgn", "-t " + ShellQuote(fenTags.string()));
   const Measure extractQuery =
       RunPgnExtract(pgn, folder / "query.pgn", ShellQuote("-Tw" + white) + " -Tr1-0");
+  const Measure extractExport = RunPgnExtract(pgn, folder / "copy.pgn", "");
 
   const long games = static_cast<long>(report.imported);
   const Measure scidImport = scid.count("import") ? scid["import"] : Measure{};
@@ -316,5 +339,7 @@ int main(int argc, char** argv) {
             scidSearch.found);
   PrintLine("query", "s", ourQuery.seconds, "pgn-extract", extractQuery.seconds, false,
             ourQuery.found, extractQuery.found);
+  PrintLine("export", "s", ourExport.seconds, "pgn-extract", extractExport.seconds, false,
+            ourExport.found, extractExport.found);
   return 0;
 }

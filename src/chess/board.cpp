@@ -185,37 +185,41 @@ void GenerateCastling(const Board88& board, MoveList& list, int side) {
     AppendFresh(list, king, king - 2, kMoveQueenCastle);
 }
 
+// Appends the pseudo-legal moves of the side's piece on from (castling apart).
+void AppendPieceMoves(const Board88& board, MoveList& list, int from, int side) {
+  const int piece = board.sq[from];
+  if (ColourOf(piece) != side) return;
+  const int kind = KindOf(piece);
+  if (kind == kPawn) {
+    GeneratePawnMoves(board, list, from, side);
+  } else if (kind == kKnight) {
+    for (int step : kKnightSteps) {
+      const int to = from + step;
+      if (!OnBoard(to)) continue;
+      const int target = ColourOf(board.sq[to]);
+      if (target == side) continue;
+      AppendFresh(list, from, to, target ? kMoveCapture : 0);
+    }
+  } else if (kind <= kBishop) {
+    const int first = kind == kBishop ? 4 : 0;
+    const int last = kind == kRook ? 4 : 8;
+    for (int ray = first; ray < last; ++ray) {
+      const int step = kRaySteps[ray];
+      for (int to = from + step; OnBoard(to); to += step) {
+        const int target = ColourOf(board.sq[to]);
+        if (target == side) break;
+        AppendFresh(list, from, to, target ? kMoveCapture : 0);
+        if (target || kind == kKing) break;
+      }
+    }
+  }
+}
+
 void GeneratePseudoLegal(const Board88& board, MoveList& list, int side) {
   list.count = 0;
   for (int row = 0; row < 8; ++row) {
-    for (int from = row * 16; from < row * 16 + 8; ++from) {
-      const int piece = board.sq[from];
-      if (ColourOf(piece) != side) continue;
-      const int kind = KindOf(piece);
-      if (kind == kPawn) {
-        GeneratePawnMoves(board, list, from, side);
-      } else if (kind == kKnight) {
-        for (int step : kKnightSteps) {
-          const int to = from + step;
-          if (!OnBoard(to)) continue;
-          const int target = ColourOf(board.sq[to]);
-          if (target == side) continue;
-          AppendFresh(list, from, to, target ? kMoveCapture : 0);
-        }
-      } else if (kind <= kBishop) {
-        const int first = kind == kBishop ? 4 : 0;
-        const int last = kind == kRook ? 4 : 8;
-        for (int ray = first; ray < last; ++ray) {
-          const int step = kRaySteps[ray];
-          for (int to = from + step; OnBoard(to); to += step) {
-            const int target = ColourOf(board.sq[to]);
-            if (target == side) break;
-            AppendFresh(list, from, to, target ? kMoveCapture : 0);
-            if (target || kind == kKing) break;
-          }
-        }
-      }
-    }
+    for (int from = row * 16; from < row * 16 + 8; ++from)
+      AppendPieceMoves(board, list, from, side);
   }
   GenerateCastling(board, list, side);
 }
@@ -362,6 +366,14 @@ void GenerateLegalMovesUnmarked(Board88& board, MoveList& list, int side) {
     ++kept;
   }
   list.count = kept;
+}
+
+void GeneratePieceMoves(const Board88& board, MoveList& list, int from, int side) {
+  list.count = 0;
+  if (!OnBoard(from)) return;
+  AppendPieceMoves(board, list, from, side);
+  if (from == board.sq[side == kWhite ? kWhiteKingIndex : kBlackKingIndex])
+    GenerateCastling(board, list, side);
 }
 
 bool HasAnyLegalMove(Board88& board, int side) {

@@ -149,6 +149,9 @@ void MarkLegality(Board88& board, MoveList& list, std::uint16_t& legalCount, int
 // check or mate marks and no undo data. For callers that look only at the
 // squares, such as matching a move text, at a fraction of the cost.
 void GenerateLegalMovesUnmarked(Board88& board, MoveList& list, int side);
+// The pseudo-legal moves of the side's piece on from, as GenerateMoves lists
+// them (castling too for the king of byte 8/9); none for another square.
+void GeneratePieceMoves(const Board88& board, MoveList& list, int from, int side);
 // Whether the side has any legal move (mate and stalemate tests); the board is
 // left as it was.
 bool HasAnyLegalMove(Board88& board, int side);

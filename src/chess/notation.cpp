@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <vector>
 
 #include "chess/language.h"
@@ -391,6 +392,94 @@ MoveList& ScratchList() {
   return list;
 }
 
+// Whether a piece of the kind on from could reach to on an empty board (a
+// pawn: from its own or a neighbouring file): the pieces worth generating
+// moves for when looking for rivals of a move to to.
+bool MightReach(int kind, int from, int to) {
+  const int files = std::abs(FileOf(to) - FileOf(from));
+  const int rows = std::abs(RowOf(to) - RowOf(from));
+  switch (kind) {
+    case kKnight:
+      return (files == 1 && rows == 2) || (files == 2 && rows == 1);
+    case kBishop:
+      return files == rows;
+    case kRook:
+      return files == 0 || rows == 0;
+    case kQueen:
+      return files == rows || files == 0 || rows == 0;
+    case kKing:
+      return files <= 1 && rows <= 1;
+    case kPawn:
+      return files <= 1;
+    default:
+      return true;
+  }
+}
+
+// Short algebraic (styles 0 and 2) without the side's whole move list: the
+// move is looked up among its own piece's moves, and its text can clash only
+// with moves to the same square by pieces of its kind (every level of such a
+// text names the square, and a pawn's first level never clashes), so those,
+// pinned ones left out, are all it is compared with. The move is made once:
+// an attack test on the mover's king says whether it is legal, one on the
+// enemy king whether it checks, and only a check asks for a legal reply. The
+// answer is the one the whole list gives.
+std::string AlgebraicMoveText(const Board88& board, const MoveRecord& move, int side, int style,
+                              const StyleOptions& options, int& level) {
+  thread_local MoveList pieceMoves;
+  thread_local MoveList rivals;
+  GeneratePieceMoves(board, pieceMoves, move.from, side);
+  int found = -1;
+  for (int i = 0; i < pieceMoves.count && found < 0; ++i) {
+    if (MovesEqual(move, pieceMoves[i])) found = i;
+  }
+  if (found < 0) {
+    level = 0;
+    return "XX";
+  }
+  rivals.count = 0;
+  MoveRecord& played = rivals.moves[rivals.count++];
+  played = pieceMoves[found];
+  Board88 after = board;
+  MoveRecord made = played;
+  MakeMove(made, after);
+  if (IsInCheck(after, side)) {
+    level = 0;
+    return "XX";
+  }
+  const int other = OtherSide(side);
+  if (IsInCheck(after, other)) {
+    played.flags |= kMoveCheck;
+    if (!HasAnyLegalMove(after, other)) played.flags |= kMoveMate;
+  }
+  // The other moves of the same piece to the same square (promotions to
+  // other pieces) and those of its fellows.
+  Board88 work = board;
+  const std::uint8_t mover = board[move.from];
+  const int kind = KindOf(mover);
+  LegalityProbe probe;
+  bool probed = false;
+  for (int row = 0; row < 8; ++row) {
+    for (int from = row * 16; from < row * 16 + 8; ++from) {
+      if (work[from] != mover || !MightReach(kind, from, move.to)) continue;
+      // The piece itself has another move there only as another promotion.
+      if (from == move.from && (played.flags & kMovePromotion) == 0) continue;
+      GeneratePieceMoves(work, pieceMoves, from, side);
+      for (int i = 0; i < pieceMoves.count; ++i) {
+        const MoveRecord& rival = pieceMoves[i];
+        if (rival.to != move.to || (from == move.from && MovesEqual(rival, move))) continue;
+        if (!probed) {
+          PrepareLegalityProbe(work, side, probe);
+          probed = true;
+        }
+        if (rivals.count < MoveList::kCapacity && IsMoveLegal(work, rival, probe))
+          rivals.moves[rivals.count++] = rival;
+      }
+    }
+  }
+  return MoveTextDisambiguated(board, MovesOf(rivals), 0, style, options, level);
+}
+
 // The importers' texts are fixed; until start-up sets them in force they
 // read as empty. The book import's thread reads them beside the GUI thread.
 std::atomic<bool> importTextsSet{false};
@@ -492,6 +581,10 @@ std::string MoveToTextEx(const Board88& board, const MoveRecord& move, int side,
     level = 1;
     return TextAtLevel(board, move, style, options, 1);
   }
+  if (style == kStyleAlgebraic || style == kStyleFigurine)
+    return AlgebraicMoveText(board, move, side, style, options, level);
+  // Descriptive squares are named from the mover's side and by wing, so a
+  // text can clash with moves to other squares: the whole list decides.
   Board88 work = board;
   MoveList& list = ScratchList();
   GenerateLegalMoves(work, list, side);

@@ -725,6 +725,104 @@ TEST(MoveNotationOracle, ShortAlgebraicAgreesWithPgnExtract) {
   EXPECT_EQ(ExternalSan(games, "BSLTDK"), german);
 }
 
+// Short algebraic as the whole legal-move list gives it: the former way of
+// MoveToText, kept here as the oracle of the one that looks only at the
+// pieces that matter.
+std::string ListMoveText(const Board88& board, const MoveRecord& move, int side, int style,
+                         int& level) {
+  Board88 work = board;
+  MoveList list;
+  GenerateLegalMoves(work, list, side);
+  const int index = FindMove(move, list);
+  return MoveTextDisambiguated(board, MovesOf(list), index, style, StyleOptionsOf(style), level);
+}
+
+// Every legal move, every pseudo-legal move that is not legal and a few
+// made-up moves of each position of random games (and of positions full of
+// pins, promoted pieces and castling), in both short styles and two
+// languages: the text and its level equal the oracle's.
+TEST(MoveNotationOracle, ShortAlgebraicEqualsTheWholeListsText) {
+  std::uint32_t seed = 20261216;
+  auto random = [&](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 8) % static_cast<std::uint32_t>(n));
+  };
+  std::vector<testing::TextPosition> positions;
+  for (const char* fen : {
+           kStart,
+           // Pins: the pinned knight or rook is no rival.
+           "4k3/8/8/1b6/8/5N2/3K4/1N6 w - -",
+           "4k3/4r3/8/8/8/8/4R3/R3K3 w - -",
+           // Queens and knights by the handful, castling both ways, en passant.
+           "4k3/8/8/Q1Q1Q3/8/Q1Q1Q3/8/4K3 w - -",
+           "4k3/8/8/8/2N1N3/1N3N2/8/1N1NK3 w - -",
+           "r3k2r/pppq1ppp/2n2n2/3pp3/3PP3/2N2N2/PPPQ1PPP/R3K2R w KQkq -",
+           "4k3/8/8/3pP3/8/8/8/4K3 w - d6",
+           "1r2k3/P1P5/8/8/8/8/8/4K3 w - -",
+           // Check and mate by a discovered line, and a stalemate trap.
+           "6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - -",
+           "7k/8/6Q1/8/8/8/8/6K1 w - -",
+       })
+    positions.push_back(PositionFromText(fen));
+  for (int game = 0; game < 80; ++game) {
+    auto p = PositionFromText(kStart);
+    for (int ply = 0; ply < 200; ++ply) {
+      Board88 work = p.board;
+      MoveList list;
+      GenerateLegalMoves(work, list, p.side);
+      if (list.count == 0) break;
+      // Captures and promotions by preference, so that the games reach
+      // endings with several pieces of a kind.
+      int index = random(list.count);
+      const int pick = random(list.count);
+      if (list[pick].flags & (kMoveCapture | kMovePromotion)) index = pick;
+      if (ply % 7 == 3) positions.push_back(p);
+      MakeMove(list[index], p.board);
+      p.side = OtherSide(p.side);
+    }
+  }
+  ASSERT_GT(positions.size(), 1000u);
+  int compared = 0, disambiguated = 0, marked = 0, refused = 0;
+  for (const auto& p : positions) {
+    Board88 work = p.board;
+    MoveList pseudo;
+    std::uint16_t legalCount = 0;
+    GenerateMoves(work, pseudo, legalCount, p.side, true);
+    std::vector<MoveRecord> asked(pseudo.begin(), pseudo.end());
+    for (int i = 0; i < 4; ++i) {
+      MoveRecord made;
+      made.from = static_cast<std::uint8_t>(random(128));
+      made.to = static_cast<std::uint8_t>(random(128));
+      made.flags = static_cast<std::uint16_t>(random(2) ? kMovePromotion | (1 + random(4)) : 0);
+      asked.push_back(made);
+    }
+    for (MoveRecord move : asked) {
+      // The caller's move carries its squares and promotion only.
+      move.flags &= kMovePromotion | kPromotionKindMask;
+      for (int style : {kStyleAlgebraic, kStyleFigurine}) {
+        for (int language : {kEnglish, kGerman}) {
+          ScopedNotationLanguage scoped(language);
+          int wantLevel = -1, gotLevel = -2;
+          const std::string want = ListMoveText(p.board, move, p.side, style, wantLevel);
+          const std::string got = MoveToTextEx(p.board, move, p.side, style, gotLevel);
+          ASSERT_EQ(got, want) << SquareName(move.from) << SquareName(move.to) << " style "
+                               << style;
+          ASSERT_EQ(gotLevel, wantLevel) << want;
+          ++compared;
+          disambiguated += wantLevel > 1;
+          marked += want.find_first_of("+#") != std::string::npos;
+          refused += want == "XX";
+        }
+      }
+    }
+  }
+  // The table reaches what it is for.
+  EXPECT_GT(disambiguated, 200);
+  EXPECT_GT(marked, 500);
+  EXPECT_GT(refused, 1000);
+  EXPECT_GT(compared, 100000);
+}
+
 // Move texts in figurine notation are shown, printed and copied with the
 // Unicode chess figures; other characters keep their meaning.
 TEST(MoveNotation, FigurineCodesBecomeTheUnicodeFigures) {

@@ -2,16 +2,19 @@
 // set as they find it: every kind of search (names and numbers of every
 // field, the pattern filters, key, position, move statistics), building the
 // sort indexes and sorting by every column, the site list and the list's
-// row cache.
+// row cache; the position searches also with a signature file made of the
+// input's bytes and with the one the database writes.
 //
 // Input: the file set in the layout of database_fuzz_set.h, so this entry and
 // database_fuzz.cpp share their inputs.
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "database/engine/database.h"
+#include "database/engine/game_signatures.h"
 #include "database/engine/query.h"
 #include "database/engine/row_cache.h"
 #include "database/engine/sort_index.h"
@@ -78,11 +81,30 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   Search(db, position, {});
   QueryRecord statistics;
   statistics.type = kQueryMoveStatistics;
-  DbRunSearch(db, statistics, {}, {}, nullptr,
-              [&](const StatisticsGame* game, std::uint32_t n, std::uint32_t total) {
-                FuzzCheck(n <= total);
-                return game != nullptr;
-              });
+  auto runStatistics = [&] {
+    DbRunSearch(db, statistics, {}, {}, nullptr,
+                [&](const StatisticsGame* game, std::uint32_t n, std::uint32_t total) {
+                  FuzzCheck(n <= total);
+                  return game != nullptr;
+                });
+  };
+  runStatistics();
+  // The searches' own signature file as they may find it: the input's bytes
+  // as records behind a header that claims every game; then the file the
+  // database writes itself.
+  {
+    std::string file = "QVSG";
+    for (std::uint32_t word : {1u, db.GameCount(), 0u})
+      for (int i = 0; i < 4; ++i)
+        file += char(word >> (8 * i));
+    file.append(reinterpret_cast<const char*>(data), size);
+    std::ofstream(db.FilePath(kSignatureExtension), std::ios::binary) << file;
+  }
+  Search(db, position, {});
+  runStatistics();
+  DbUpdateSignatures(db);
+  Search(db, position, {});
+  runStatistics();
 
   std::vector<std::string> sites;
   DbSiteList(db, sites);

@@ -15,7 +15,7 @@ struct Command {
 constexpr Command kCommands[] = {
     {"create", qv::dbtool::Create, "create <db.dbg> [<key template>]"},
     {"import", qv::dbtool::Import, "import <db.dbg> <file.pgn>"},
-    {"export", qv::dbtool::Export, "export <db.dbg> <file.pgn> [<game> ...]"},
+    {"export", qv::dbtool::Export, "export <db.dbg> <file.pgn> [--replace] [<game> ...]"},
     {"query", qv::dbtool::Query, "query <db.dbg> <field:operator:text> ..."},
     {"position", qv::dbtool::Position, "position <db.dbg> \"<FEN>\""},
     {"key", qv::dbtool::Key, "key <db.dbg> [<node>]"},

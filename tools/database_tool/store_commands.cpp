@@ -92,7 +92,17 @@ int Import(const std::string& path, const Args& args) {
   return 0;
 }
 
-int Export(const std::string& path, const Args& args) {
+int Export(const std::string& path, const Args& given) {
+  // An existing file is written over only when --replace says so; never
+  // extended.
+  Args args;
+  bool replace = false;
+  for (const std::string& arg : given) {
+    if (arg == "--replace")
+      replace = true;
+    else
+      args.push_back(arg);
+  }
   if (args.empty()) return 2;
   db::Database database;
   if (!OpenOrSay(database, path, true)) return 1;
@@ -102,10 +112,16 @@ int Export(const std::string& path, const Args& args) {
     for (std::uint32_t n = 1; n <= database.GameCount(); ++n)
       games.push_back(n);
   }
+  std::error_code ec;
+  if (!replace && std::filesystem::exists(args[0], ec)) {
+    std::fprintf(stderr, "dbtool: %s already exists (export --replace writes over it)\n",
+                 args[0].c_str());
+    return 1;
+  }
   std::size_t at = 0;
   std::uint32_t written = 0;
   db::DbError error;
-  const bool ok = db::DbExportPgn(
+  const bool ok = db::DbExportPgnReplacing(
       database, args[0], [&]() { return at < games.size() ? games[at++] : 0u; }, &written, &error);
   std::printf("exported %u games\n", written);
   if (!ok) {

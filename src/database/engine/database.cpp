@@ -1,10 +1,12 @@
 // The file set of a database: the open-database object, its files, the name
 // tables' find-or-append, creating and deleting a whole set.
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
 #include <system_error>
 
+#include "database/engine/game_signatures.h"
 #include "database/engine/store_files.h"
 #include "platform/text_encoding.h"
 
@@ -237,6 +239,28 @@ bool Database::ReadHeader(std::uint32_t index, GameHeader& out) const {
     return false;
   }
   LoadGameHeader(bytes, out);
+  return true;
+}
+
+bool Database::ReadHeaders(std::uint32_t first, std::uint32_t count,
+                           std::vector<GameHeader>& out) const {
+  State& s = *state_;
+  out.clear();
+  SetFile* dbh = s.File(".dbh", false);
+  if (dbh == nullptr || first >= s.header.gameCount) return false;
+  count = std::min(count, s.header.gameCount - first);
+  const std::uint64_t offset = std::uint64_t(first) * kGameHeaderSize;
+  // A file shorter than the count says gives what it has.
+  if (offset + std::uint64_t(count) * kGameHeaderSize > dbh->Size()) dbh->RefreshSize();
+  if (offset >= dbh->Size()) return false;
+  count = std::uint32_t(std::min<std::uint64_t>(count, (dbh->Size() - offset) / kGameHeaderSize));
+  if (count == 0) return false;
+  thread_local std::vector<std::uint8_t> bytes;
+  bytes.resize(std::size_t(count) * kGameHeaderSize);
+  if (!dbh->ReadAt(offset, bytes.data(), bytes.size())) return false;
+  out.resize(count);
+  for (std::uint32_t i = 0; i < count; ++i)
+    LoadGameHeader(bytes.data() + std::size_t(i) * kGameHeaderSize, out[i]);
   return true;
 }
 
@@ -522,6 +546,9 @@ bool DbCreate(const std::filesystem::path& main, const std::filesystem::path& ke
 
 bool DbDelete(const std::filesystem::path& main, std::vector<std::string>* left) {
   bool all = true;
+  // The searches' signatures of the games go with the files they describe.
+  std::error_code ignored;
+  std::filesystem::remove(WithExtension(main, kSignatureExtension), ignored);
   for (const char* extension : kDatabaseExtensions) {
     const std::filesystem::path path = WithExtension(main, extension);
     std::error_code ec;

@@ -99,6 +99,9 @@ class Database {
 
   // The header of game index (from 0); false when it lies past the file.
   bool ReadHeader(std::uint32_t index, GameHeader& out) const;
+  // The headers of games first.. (from 0), at most count, in one read: as
+  // many as the file holds; false when it holds none of them.
+  bool ReadHeaders(std::uint32_t first, std::uint32_t count, std::vector<GameHeader>& out) const;
   bool WriteHeader(std::uint32_t index, const GameHeader& header);
 
   // The moves of a header, read from ".dbm" and checked against its size.

@@ -39,9 +39,12 @@ std::uint8_t PromotedPiece(int promotion, bool white) {
   return std::uint8_t(kBlackPieces[promotion & 3] + (white ? 8 : 0));
 }
 
-void FastReplay(PositionRecord& r, std::uint16_t word, bool white) {
+// Returns how many pieces left the board (a capture, en passant, or a piece
+// that a bad castling of damaged moves wrote over).
+int FastReplay(PositionRecord& r, std::uint16_t word, bool white) {
   const int from = MoveFrom(word);
   const int to = MoveTo(word);
+  int taken = 0;
   std::uint8_t piece = r.squares[from];
   const std::uint8_t pawn = white ? kWhitePawn : kBlackPawn;
   if (piece == pawn) {
@@ -49,23 +52,33 @@ void FastReplay(PositionRecord& r, std::uint16_t word, bool white) {
       piece = PromotedPiece(MovePromotion(word), white);
     } else if (FileOfSquare(from) != FileOfSquare(to) && r.squares[to] == kEmpty) {
       // En passant: the pawn beside the from-square, on the to-file.
-      r.squares[from - FileOfSquare(from) + FileOfSquare(to)] = kEmpty;
+      std::uint8_t& beside = r.squares[from - FileOfSquare(from) + FileOfSquare(to)];
+      taken += beside != kEmpty ? 1 : 0;
+      beside = kEmpty;
     }
   }
-  r.squares[to] = piece;
-  if (from != to) r.squares[from] = kEmpty;
+  if (from != to) {
+    taken += r.squares[to] != kEmpty ? 1 : 0;
+    r.squares[to] = piece;
+    r.squares[from] = kEmpty;
+  } else {
+    r.squares[to] = piece;
+  }
   const std::uint8_t king = white ? kWhiteKing : kBlackKing;
   const int home = white ? kE1 : kE8;
   if (piece == king && from == home) {
     const int base = white ? 0 : 56;
     if (to == base + 6) {
+      taken += r.squares[base + 5] != kEmpty ? 1 : 0;
       r.squares[base + 5] = r.squares[base + 7];
       r.squares[base + 7] = kEmpty;
     } else if (to == base + 2) {
+      taken += r.squares[base + 3] != kEmpty ? 1 : 0;
       r.squares[base + 3] = r.squares[base + 0];
       r.squares[base + 0] = kEmpty;
     }
   }
+  return taken;
 }
 
 // Squares a piece of the kind reaches from a square by plain piece rules:
@@ -178,6 +191,10 @@ void DbPlayWhiteMove(PositionRecord& record, std::uint16_t word) {
 
 void DbPlayBlackMove(PositionRecord& record, std::uint16_t word) {
   FastReplay(record, word, false);
+}
+
+int DbPlayMoveCounting(PositionRecord& record, std::uint16_t word, bool white) {
+  return FastReplay(record, word, white);
 }
 
 void DbApplyMove(PositionRecord& r, std::uint16_t word, std::uint8_t flags) {
@@ -376,21 +393,39 @@ namespace {
 
 // The model's record of the move among the legal moves where it stands, or
 // null when it is not one of them.
-const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t word) {
+// The chess model's move of the word where it stands, null when it is not a
+// legal one. Only the moving piece's moves are generated and the move is
+// made once: an attack test on the mover's king says whether it is legal;
+// with marks it gets the check and mate flags the full legal list would give
+// it (a test of the other king, a reply search only after a check).
+const MoveRecord* FindLegalMove(const PositionRecord& position, const Board88* decoded,
+                                std::uint16_t word, bool marks) {
   const std::uint8_t piece = position.squares[MoveFrom(word)];
   if (!IsWhitePiece(piece) && !IsBlackPiece(piece)) return nullptr;
   const int side = IsWhitePiece(piece) ? kWhite : kBlack;
   if ((side == kWhite) != (position.side == 1)) return nullptr;
-  Board88 board;
-  DbDecodePosition(board, position);
+  Board88 own;
+  if (decoded == nullptr) DbDecodePosition(own, position);
+  const Board88& board = decoded != nullptr ? *decoded : own;
   thread_local MoveList list;
-  GenerateLegalMoves(board, list, side);
   const int from = SquareTo88(MoveFrom(word));
   const int to = SquareTo88(MoveTo(word));
-  for (const MoveRecord& m : list) {
-    if (m.from != from || m.to != to) continue;
-    if (!(m.flags & kMovePromotion)) return MovePromotion(word) == 0 ? &m : nullptr;
-    if ((m.flags & kPromotionKindMask) == MovePromotion(word) + 1) return &m;
+  GeneratePieceMoves(board, list, from, side);
+  for (MoveRecord& m : list) {
+    if (m.to != to) continue;
+    const bool promotion = (m.flags & kMovePromotion) != 0;
+    if (!promotion && MovePromotion(word) != 0) return nullptr;
+    if (promotion && (m.flags & kPromotionKindMask) != MovePromotion(word) + 1) continue;
+    Board88 after = board;
+    MoveRecord made = m;
+    MakeMove(made, after);
+    if (IsInCheck(after, side)) return nullptr;
+    const int other = OtherSide(side);
+    if (marks && IsInCheck(after, other)) {
+      m.flags |= kMoveCheck;
+      if (!HasAnyLegalMove(after, other)) m.flags |= kMoveMate;
+    }
+    return &m;
   }
   return nullptr;
 }
@@ -398,13 +433,19 @@ const MoveRecord* FindLegalMove(const PositionRecord& position, std::uint16_t wo
 }  // namespace
 
 bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word) {
-  return FindLegalMove(position, word) != nullptr;
+  return FindLegalMove(position, nullptr, word, false) != nullptr;
 }
 
 bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool last,
                       std::uint8_t& flags) {
-  const MoveRecord* move = FindLegalMove(position, word);
+  return DbLegalMoveFlags(position, nullptr, word, last, flags, nullptr);
+}
+
+bool DbLegalMoveFlags(const PositionRecord& position, const Board88* board, std::uint16_t word,
+                      bool last, std::uint8_t& flags, MoveRecord* model) {
+  const MoveRecord* move = FindLegalMove(position, board, word, !last);
   if (move == nullptr) return false;
+  if (model != nullptr) *model = *move;
   // Stalemate shows only in the position after the move; before the last
   // move the game goes on, so there is none to look for.
   if (last) {

@@ -56,6 +56,9 @@ void DbPlayBlackMove(PositionRecord& record, std::uint16_t word);
 inline void DbPlayMove(PositionRecord& record, std::uint16_t word, bool white) {
   white ? DbPlayWhiteMove(record, word) : DbPlayBlackMove(record, word);
 }
+// The same, returning how many pieces left the board: a search follows the
+// material without counting the squares.
+int DbPlayMoveCounting(PositionRecord& record, std::uint16_t word, bool white);
 // Full application: castling rights, en-passant byte and the side byte too.
 void DbApplyMove(PositionRecord& record, std::uint16_t word, std::uint8_t flags);
 
@@ -79,6 +82,11 @@ bool DbIsLegalMove(const PositionRecord& position, std::uint16_t word);
 // the game's last move, whose stalemate bit is looked for.
 bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool last,
                       std::uint8_t& flags);
+// The same on the position's board already decoded (DbDecodePosition, or
+// kept up by MakeMove of each model move), which a replay of a whole game
+// need not decode again; model, when given, gets the chess model's move.
+bool DbLegalMoveFlags(const PositionRecord& position, const Board88* board, std::uint16_t word,
+                      bool last, std::uint8_t& flags, MoveRecord* model);
 // How many of the moves, from the first on, are legal one after another from
 // the start position.
 std::size_t DbLegalMoveCount(const PositionRecord& start, const std::vector<std::uint16_t>& moves);

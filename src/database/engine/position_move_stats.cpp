@@ -13,8 +13,6 @@ namespace qv {
 
 namespace {
 
-inline constexpr int kMostKeyChildren = 50;
-
 // Hands the end of a run to the caller through the poster.
 class DoneSink : public db::SearchSink {
  public:
@@ -105,58 +103,24 @@ int QueryPositionMoveStats(MoveStatsDone done, GameRecord* game, int ply,
     return std::filesystem::is_regular_file(service.database, ec) ? kStatsNoKey : kStatsCannotOpen;
   }
   if (!db::DbSetCurrentGame(database, game, false)) return kStatsGameRefused;
+  const db::DbCurrentGame& current = database.Current();
+  if (static_cast<std::size_t>(ply) > current.moves.size()) return kStatsBadRequest;
 
-  // The deepest key position of the game up to the ply.
-  std::vector<std::uint32_t> path;
-  const int found = db::DbFindKeyPath(database, path, ply, database.Current());
-  db::KeyNode node;
-  std::uint32_t nodeIndex = 0;
-  bool haveNode = false;
-  if (found > 0 && static_cast<std::size_t>(found - 1) < path.size()) {
-    nodeIndex = path[static_cast<std::size_t>(found - 1)];
-    haveNode = db::DbReadKeyNode(database, nodeIndex, node);
-    if (!haveNode) return kStatsNoKey;
-  }
-
-  int filled = 0;
-  if (haveNode && found - 1 == ply && node.childCount > 0) {
-    std::vector<std::uint32_t> children;
-    db::DbKeyChildren(database, nodeIndex, children, kMostKeyChildren);
-    for (std::uint32_t child : children) {
-      if (filled >= room) break;
-      db::KeyMove move;
-      db::KeyNode counters;
-      if (!db::DbReadKeyMove(database, child, move) ||
-          !db::DbReadKeyNode(database, child, counters))
-        continue;
-      MoveStatisticsEntry& e = entries[filled++];
-      e.tag = tag;
-      e.source = 1;
-      std::memset(e.move, 0, sizeof e.move);
-      const std::string text = KeyMoveText(move);
-      std::memcpy(e.move, text.data(), std::min(text.size(), sizeof e.move - 1));
-      e.games = counters.gamesThrough;
-      e.whiteWins = counters.whiteWins;
-      e.draws = counters.draws;
-      e.blackWins = counters.blackWins;
-      e.whiteRating = counters.whiteAverage;
-      e.blackRating = counters.blackAverage;
-    }
-  }
-  count = filled;
-  if (!haveNode || node.gamesEnding == 0 || static_cast<std::int32_t>(node.gamesEnding) < 0)
-    return kStatsDone;
-
-  // Games leave the key at this node: the moves they played next come from
-  // a run over them.
+  // The games that stand on the position at the ply, whatever way they came:
+  // the opening key's counters count the games under a node, transpositions
+  // included, and are the key's own figures, not these.
   db::QueryRecord query;
   query.type = db::kQueryMoveStatistics;
-  query.keyNode = nodeIndex;
+  db::DbSeekPly(database, static_cast<std::uint32_t>(ply));
+  db::DbCurrentPosition(database, query.position);
+  const bool whiteStarts = current.start.side == 1;
+  query.position.side = (ply % 2 == 0) == whiteStarts ? 1 : 0;
+  if (database.GameCount() == 0) return kStatsDone;
   database.Close();
   if (!service.runner) service.runner = std::make_unique<db::SearchRunner>(service.list);
   service.sink = std::make_unique<DoneSink>(std::move(done), service.poster);
   service.runner->SetSink(service.sink.get());
-  if (!service.runner->StartStatistics(service.database, query, entries, filled, room, tag))
+  if (!service.runner->StartStatistics(service.database, query, entries, 0, room, tag))
     return kStatsSearchNotStarted;
   service.requested = true;
   return kStatsSearching;

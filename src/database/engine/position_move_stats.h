@@ -2,11 +2,13 @@
 // chosen game database: per move the games and how they ended. The coach's
 // report shows them on its database page.
 //
-// The answer comes at once from the opening key (the key node's children
-// carry their own game counters); when games of the database leave the key
-// at that node, a background run over those games adds entries from the
-// games later and tells the caller when it is done. The run opens the
-// database itself (read-only) and never touches the database room's files.
+// They count exactly the games that stand on the position (each once, with
+// the move it played there first), whichever move order brought them there:
+// a background run over the games finds them and tells the caller when it is
+// done. The opening key's counters are not these figures (a key node counts
+// the games whose deepest key position lies under it); the key tree shows
+// them as the key's own. The run opens the database itself (read-only) and
+// never touches the database room's files.
 #pragma once
 
 #include <cstdint>

@@ -1,10 +1,12 @@
 #include "database/engine/query.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 
+#include "database/engine/game_signatures.h"
 #include "database/engine/moves.h"
 #include "platform/text_encoding.h"
 
@@ -565,15 +567,69 @@ template <typename Visit>
 bool ForEachGame(const Database& db, bool includeDeleted, const std::atomic<bool>* abort,
                  Visit&& visit) {
   const std::uint32_t total = db.GameCount();
-  GameHeader header;
-  for (std::uint32_t i = 0; i < total; ++i) {
-    if (Aborted(abort)) return false;
-    if (!db.ReadHeader(i, header)) return true;  // a short header file ends the walk
-    if (!includeDeleted && (header.flags & kGameDeleted) != 0) continue;
-    if (!visit(i + 1, header)) return false;
+  // The headers come a block at a time.
+  constexpr std::uint32_t kBlock = 1024;
+  std::vector<GameHeader> headers;
+  for (std::uint32_t first = 0; first < total; first += kBlock) {
+    if (!db.ReadHeaders(first, kBlock, headers)) return true;  // a short header file ends the walk
+    for (std::uint32_t k = 0; k < headers.size(); ++k) {
+      if (Aborted(abort)) return false;
+      const GameHeader& header = headers[k];
+      if (!includeDeleted && (header.flags & kGameDeleted) != 0) continue;
+      if (!visit(first + k + 1, header)) return false;
+    }
+    if (headers.size() < kBlock) return true;
   }
   return true;
 }
+
+// A position the searches look for, with what rules it out of a game early:
+// pieces never come back (a promotion keeps the count), and a pawn that has
+// left its home square, or was taken there, never stands there again.
+class WantedPosition {
+ public:
+  explicit WantedPosition(const PositionRecord& wanted)
+      : wanted_(wanted), side_(wanted.side != 0 ? 1 : 0) {
+    for (int q = 0; q < 64; ++q) {
+      const std::uint8_t piece = wanted.squares[std::size_t(q)];
+      if (piece == kEmpty) continue;
+      ++pieces_;
+      if ((piece == kWhitePawn && q / 8 == 1) || (piece == kBlackPawn && q / 8 == 6))
+        homePawns_ |= std::uint64_t(1) << q;
+    }
+  }
+
+  // The first ply (from 0, the start) at which the game stands on the
+  // position with the wanted side to move; -1 when it never does.
+  std::int64_t FirstPly(PositionRecord pos, std::uint8_t side,
+                        const std::vector<std::uint16_t>& moves) const {
+    int pieces = 0;
+    for (std::uint8_t piece : pos.squares)
+      pieces += piece != kEmpty ? 1 : 0;
+    for (std::uint64_t home = homePawns_; home != 0; home &= home - 1) {
+      const int q = std::countr_zero(home);
+      if (pos.squares[std::size_t(q)] != wanted_.squares[std::size_t(q)]) return -1;
+    }
+    for (std::size_t ply = 0;; ++ply) {
+      if (pieces < pieces_) return -1;
+      if (side == side_ && pieces == pieces_ && pos.squares == wanted_.squares)
+        return std::int64_t(ply);
+      if (ply == moves.size()) return -1;
+      const std::uint16_t word = moves[ply];
+      const int from = MoveFrom(word);
+      const int to = MoveTo(word);
+      if (((homePawns_ >> from) | (homePawns_ >> to)) & 1) return -1;
+      pieces -= DbPlayMoveCounting(pos, word, side == 1);
+      side ^= 1;
+    }
+  }
+
+ private:
+  PositionRecord wanted_;
+  std::uint8_t side_;
+  int pieces_ = 0;
+  std::uint64_t homePawns_ = 0;  // squares whose pawns the position keeps at home
+};
 
 bool Finish(const Database& db, const SearchCollector& collector) {
   const std::uint32_t total = db.GameCount();
@@ -650,25 +706,18 @@ bool DbSearchPosition(Database& db, const QueryRecord& query, const SearchCollec
                       const std::atomic<bool>* abort) {
   if (!db.IsOpen()) return false;
   const std::uint32_t total = db.GameCount();
-  const PositionRecord& wanted = query.position;
-  const std::uint8_t wantedSide = wanted.side != 0 ? 1 : 0;
+  const WantedPosition wanted(query.position);
+  // Only the games whose signatures let them reach the position are read.
+  SignatureIndex signatures;
+  signatures.Load(db);
+  const SignatureQuery signatureQuery(query.position);
   std::vector<std::uint16_t> moves;
   const bool complete =
       ForEachGame(db, query.includeDeleted != 0, abort, [&](std::uint32_t n, const GameHeader& h) {
         PositionRecord pos;
-        bool match = false;
-        if (db.ReadMoves(h, moves) && db.ReadStart(h, pos)) {
-          std::uint8_t side = h.whiteFirst != 0 ? 1 : 0;
-          for (std::size_t ply = 0;; ++ply) {
-            if (side == wantedSide && pos.squares == wanted.squares) {
-              match = true;
-              break;
-            }
-            if (ply == moves.size()) break;
-            DbPlayMove(pos, moves[ply], side == 1);
-            side ^= 1;
-          }
-        }
+        const bool match = signatures.MayReach(n - 1, h, signatureQuery) &&
+                           db.ReadMoves(h, moves) && db.ReadStart(h, pos) &&
+                           wanted.FirstPly(pos, h.whiteFirst != 0 ? 1 : 0, moves) >= 0;
         return collector(match, n, total);
       });
   return complete ? Finish(db, collector) : true;
@@ -693,14 +742,23 @@ bool DbSearchMoveStatistics(Database& db, const QueryRecord& query,
     DbLeadingNumber(player.rating, n);
     return n;
   };
+  // The games that stand on the position, each once: the move it played
+  // there the first time, none when it ended there.
+  const WantedPosition wanted(query.position);
+  SignatureIndex signatures;
+  signatures.Load(db);
+  const SignatureQuery signatureQuery(query.position);
   std::vector<std::uint16_t> moves;
   const bool complete =
       ForEachGame(db, query.includeDeleted != 0, abort, [&](std::uint32_t n, const GameHeader& h) {
-        if (h.keyNode != query.keyNode || h.plies == 0 || h.hasStart != 0 || h.extendedCount != 0)
-          return true;
-        if (!db.ReadMoves(h, moves)) return true;
+        if (h.plies == 0 || h.extendedCount != 0) return true;
+        if (!signatures.MayReach(n - 1, h, signatureQuery)) return true;
+        PositionRecord pos;
+        if (!db.ReadMoves(h, moves) || !db.ReadStart(h, pos)) return true;
+        const std::int64_t ply = wanted.FirstPly(pos, h.whiteFirst != 0 ? 1 : 0, moves);
+        if (ply < 0) return true;
         StatisticsGame game;
-        game.nextMove = h.keyPly < moves.size() ? moves[h.keyPly] : 0;
+        game.nextMove = std::size_t(ply) < moves.size() ? moves[std::size_t(ply)] : 0;
         game.whiteRating = rating(h.white);
         game.blackRating = rating(h.black);
         static constexpr int kCodeOfRow[4] = {kResultDraw, kResultWhiteWon, kResultBlackWon,

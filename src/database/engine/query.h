@@ -93,7 +93,7 @@ using SearchCollector = std::function<bool(bool matched, std::uint32_t game, std
 
 // What the move-statistics pass hands over per game it takes.
 struct StatisticsGame {
-  std::uint16_t nextMove = 0;    // the move played after the key position, 0 none
+  std::uint16_t nextMove = 0;    // the move the game played from the position, 0 none
   std::int64_t whiteRating = 0;  // 0 when not rated
   std::int64_t blackRating = 0;
   int resultCode = kResultUnknown;

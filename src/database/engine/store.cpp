@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "database/engine/database.h"
+#include "database/engine/game_signatures.h"
 #include "database/engine/moves.h"
 #include "database/engine/opening_key.h"
 #include "database/engine/store_files.h"
@@ -572,6 +573,10 @@ bool DbCompact(Database& db, const DbProgress& progress, DbError* error) {
     const int found = DbFindKeyPath(db, path, 100, game);
     DbUpdateKeyCounters(db, found, path, game, -1);
   }
+  // The games moved: the searches' signatures are written anew.
+  std::error_code ignored;
+  std::filesystem::remove(db.FilePath(kSignatureExtension), ignored);
+  DbUpdateSignatures(db);
   return true;
 }
 

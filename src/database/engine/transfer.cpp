@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "chess/files/pgn_index.h"
 #include "chess/language.h"
+#include "database/engine/game_signatures.h"
 #include "database/engine/moves.h"
 #include "database/engine/store_files.h"
 #include "game/game_cursor.h"
@@ -102,10 +104,13 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
   game->notationStyle = 0;
 
   PositionRecord running = g.start;
+  // The board of the running record, kept up by the chess model's moves.
+  Board88 board = start;
   for (std::size_t i = 0; i < g.moves.size(); ++i) {
     const std::uint16_t word = g.moves[i];
     std::uint8_t flags = 0;
-    if (!DbLegalMoveFlags(running, word, i + 1 == g.moves.size(), flags)) {
+    MoveRecord model;
+    if (!DbLegalMoveFlags(running, &board, word, i + 1 == g.moves.size(), flags, &model)) {
       db.Internal().Fail(".dbm", "holds a move that is not legal where it stands");
       return false;
     }
@@ -117,30 +122,26 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
     move.flags = DbFlagsToMoveFlags(flags, MovePromotion(word) + 1);
     if (AddMove(game, &move) == nullptr) return false;
     DbApplyMove(running, word, flags);
+    MakeMove(model, board);
   }
   return true;
 }
 
-bool DbExportPgn(Database& db, const std::string& path, const std::function<std::uint32_t()>& next,
-                 std::uint32_t* written, DbError* error) {
-  if (written) *written = 0;
-  auto fail = [&](const DbError& e) {
-    if (error) *error = e;
-    return false;
-  };
-  if (!db.IsOpen()) return fail(DbError{db.MainPath().string(), "no database is open"});
+namespace {
+
+// Writes the games that next names to the open file; path names it in errors.
+bool ExportToFile(Database& db, std::FILE* file, const std::string& path,
+                  const std::function<std::uint32_t()>& next, std::uint32_t* written,
+                  DbError& problem) {
   GameRecord* game =
       CreateGame(kPlainGame, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
-  if (game == nullptr) return fail(DbError{path, "no room for a game"});
-  // Readable too: a file that turns into UTF-8 is read back.
-  std::FILE* file = std::fopen(path.c_str(), "a+b");
-  if (file == nullptr) {
-    DestroyGame(game);
-    return fail(DbError{path, "cannot be opened for writing"});
+  if (game == nullptr) {
+    std::fclose(file);
+    problem = DbError{path, "no room for a game"};
+    return false;
   }
   PgnFileSink sink(file);
   bool ok = true;
-  DbError problem;
   for (std::uint32_t number = next ? next() : 0; number != 0; number = next()) {
     if (!DbLoadGame(db, number) || !DbLoadIntoGame(db, game)) {
       problem = db.LastError();
@@ -164,7 +165,58 @@ bool DbExportPgn(Database& db, const std::string& path, const std::function<std:
     ok = false;
   }
   DestroyGame(game);
-  return ok ? true : fail(problem);
+  return ok;
+}
+
+}  // namespace
+
+bool DbExportPgn(Database& db, const std::string& path, const std::function<std::uint32_t()>& next,
+                 std::uint32_t* written, DbError* error) {
+  if (written) *written = 0;
+  auto fail = [&](const DbError& e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (!db.IsOpen()) return fail(DbError{db.MainPath().string(), "no database is open"});
+  // Readable too: a file that turns into UTF-8 is read back.
+  std::FILE* file = std::fopen(path.c_str(), "a+b");
+  if (file == nullptr) return fail(DbError{path, "cannot be opened for writing"});
+  DbError problem;
+  return ExportToFile(db, file, path, next, written, problem) ? true : fail(problem);
+}
+
+bool DbExportPgnReplacing(Database& db, const std::string& path,
+                          const std::function<std::uint32_t()>& next, std::uint32_t* written,
+                          DbError* error) {
+  if (written) *written = 0;
+  auto fail = [&](const DbError& e) {
+    if (error) *error = e;
+    return false;
+  };
+  if (!db.IsOpen()) return fail(DbError{db.MainPath().string(), "no database is open"});
+  // A scratch name of our own that no file has yet ("x": never one already there).
+  std::string scratch;
+  std::FILE* file = nullptr;
+  for (int n = 1; file == nullptr && n <= 100; ++n) {
+    scratch = path + ".~" + std::to_string(n);
+    file = std::fopen(scratch.c_str(), "w+bx");
+  }
+  if (file == nullptr) return fail(DbError{path, "cannot be opened for writing"});
+  DbError problem;
+  std::error_code ec;
+  // Nothing reaches the path unless every game does.
+  if (!ExportToFile(db, file, path, next, written, problem)) {
+    std::filesystem::remove(scratch, ec);
+    if (written) *written = 0;
+    return fail(problem);
+  }
+  std::filesystem::rename(scratch, path, ec);
+  if (ec) {
+    std::filesystem::remove(scratch, ec);
+    if (written) *written = 0;
+    return fail(DbError{path, "cannot be replaced"});
+  }
+  return true;
 }
 
 bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& progress,
@@ -219,6 +271,8 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
   }
   if (game) DestroyGame(game);
   if (!DbEndAppendBatch(db) && ok) ok = fail(db.LastError());
+  // The searches' signatures of the new games; without them they replay.
+  DbUpdateSignatures(db);
   return ok;
 }
 

@@ -27,6 +27,14 @@ bool DbLoadIntoGame(Database& db, GameRecord* game);
 bool DbExportPgn(Database& db, const std::string& path, const std::function<std::uint32_t()>& next,
                  std::uint32_t* written = nullptr, DbError* error = nullptr);
 
+// The same games as a new PGN file in place of whatever is at path: they are
+// written to a scratch file beside it, which takes the path's place only when
+// the export succeeds (also when next stopped it early). On failure the
+// scratch file goes and the old file stays as it was.
+bool DbExportPgnReplacing(Database& db, const std::string& path,
+                          const std::function<std::uint32_t()>& next,
+                          std::uint32_t* written = nullptr, DbError* error = nullptr);
+
 // What an import did: games stored and games the reader refused, and where
 // the first refusal was found.
 struct DbImportReport {

@@ -123,7 +123,8 @@ DbOperationResult ExportPgn(const std::string& path, const std::string& pgn,
     return result;
   }
   std::uint32_t written = 0;
-  result.ok = db::DbExportPgn(db, pgn, next, &written, &error);
+  // The window asked before writing over an existing file: the file is new.
+  result.ok = db::DbExportPgnReplacing(db, pgn, next, &written, &error);
   result.count = written;
   if (!result.ok) result.error = error.message;
   return result;

@@ -80,12 +80,12 @@ TEST_F(DbtoolSearch, SortWaitsForTheIndexes) {
   EXPECT_EQ(Dbtool("sort " + db_ + " 13").code, 1);
 }
 
-TEST_F(DbtoolSearch, StatsListTheKeysMovesThenTheGames) {
+TEST_F(DbtoolSearch, StatsCountTheGamesThatPlayedEachMove) {
   const std::string header = "move\tsource\tgames\twhite\tdraws\tblack\tavg-white\tavg-black\n";
   const ToolRun start = Dbtool("stats " + db_);
   EXPECT_EQ(start.code, 0);
   EXPECT_EQ(start.out, header +
-                           "e2e4\tkey\t2\t2\t0\t0\t2400\t2200\n"
+                           "e2e4\tgames\t2\t2\t0\t0\t2400\t2200\n"
                            "d2d4\tgames\t1\t0\t1\t0\t0\t0\n"
                            "f2f3\tgames\t1\t0\t0\t1\t2000\t0\n");
   const ToolRun deep = Dbtool("stats " + db_ + " e4 e5 Nf3");

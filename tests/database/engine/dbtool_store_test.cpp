@@ -80,6 +80,46 @@ TEST(DbtoolStore, CreateFindsTheProgramFoldersKeyTemplate) {
   EXPECT_EQ(checked.out, "0 games, 0 faults\n");
 }
 
+// An existing file is never extended: export refuses it and leaves it as it
+// was, unless --replace asks for a new file in its place.
+TEST(DbtoolStore, ExportWritesOverAnExistingFileOnlyWhenAsked) {
+  test::TempFolder folder;
+  const std::string db = (folder / "games.dbg").string();
+  ASSERT_EQ(Dbtool("create " + db + " " + test::WriteTestKeyTemplate(folder.Path()).string()).code,
+            0);
+  const std::filesystem::path pgn = folder / "in.pgn";
+  std::ofstream(pgn, std::ios::binary) << test::SampleGames()[0] << "\n"
+                                       << test::SampleGames()[2] << "\n";
+  ASSERT_EQ(Dbtool("import " + db + " " + pgn.string()).code, 0);
+
+  const std::filesystem::path out = folder / "mine.pgn";
+  const std::string mine = "my own notes\n";
+  std::ofstream(out, std::ios::binary) << mine;
+  auto text = [&]() {
+    std::ifstream in(out, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const ToolRun refused = Dbtool("export " + db + " " + out.string() + " 1");
+  EXPECT_EQ(refused.code, 1);
+  EXPECT_EQ(refused.out,
+            "dbtool: " + out.string() + " already exists (export --replace writes over it)\n");
+  EXPECT_EQ(text(), mine);
+
+  for (const char* flagged : {" --replace 2", " 2 --replace"}) {
+    const ToolRun replaced = Dbtool("export " + db + " " + out.string() + flagged);
+    EXPECT_EQ(replaced.code, 0) << replaced.out;
+    EXPECT_EQ(replaced.out, "exported 1 games\n");
+    const std::string written = text();
+    EXPECT_EQ(written.rfind("[Event \"Club\"]", 0), 0u) << written;
+    EXPECT_EQ(written.find("[Event", 1), std::string::npos) << "one game only:\n" << written;
+  }
+  // No scratch file is left beside it.
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+    files += entry.path().filename().string().rfind("mine.pgn", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+}
+
 // A copy of dbtool in a folder of its own finds the template beside itself or
 // in the program folder ../bin, whatever the letter case of each part.
 TEST(DbtoolStore, CreateFindsTheKeyTemplateInAnyLetterCase) {

@@ -155,6 +155,14 @@ TEST(DatabaseMoves, AgreeWithTheChessModelOverRandomGames) {
       MoveList list;
       GenerateLegalMoves(board, list, side);
       if (list.count == 0) break;
+      // Every pseudo-legal move is legal here exactly when the list keeps it.
+      MoveList pseudo;
+      std::uint16_t legalCount = 0;
+      Board88 work = board;
+      GenerateMoves(work, pseudo, legalCount, side, true);
+      for (const MoveRecord& m : pseudo)
+        ASSERT_EQ(DbIsLegalMove(full, DbEncodeMove(m)), (m.flags & kMoveIllegal) == 0)
+            << "game " << game << " ply " << ply << " " << DbMoveCoordText(DbEncodeMove(m));
       MoveRecord move = list[int(random() % list.count)];
       const std::uint16_t word = DbEncodeMove(move);
       const std::uint8_t flags = DbMoveFlags(full, word);

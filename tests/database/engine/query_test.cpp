@@ -199,31 +199,55 @@ TEST_F(QueryTest, KeySearchTakesTheGamesOfExactlyThatNode) {
   EXPECT_EQ(Run(query), (std::set<std::uint32_t>{2}));
 }
 
-TEST_F(QueryTest, StatisticsPassHandsOverTheNextMoveOfTheNodesGames) {
-  QueryRecord query;
-  query.type = kQueryMoveStatistics;
-  query.keyNode = 5;
-  std::vector<std::uint32_t> games;
-  std::vector<StatisticsGame> taken;
-  bool ended = false;
-  ASSERT_TRUE(DbSearchMoveStatistics(
-      db_, query, [&](const StatisticsGame* g, std::uint32_t n, std::uint32_t total) {
-        if (g == nullptr) {
-          ended = n == total;
-          return false;
-        }
-        games.push_back(n);
-        taken.push_back(*g);
-        return true;
-      }));
-  EXPECT_TRUE(ended);
-  ASSERT_EQ(games, (std::vector<std::uint32_t>{1, 10}));
+// The pass takes every game that stands on the position, whatever its key
+// node, once, with the move it played there the first time.
+TEST_F(QueryTest, StatisticsPassHandsOverTheMovePlayedFromThePosition) {
+  auto pass = [&](const PositionRecord& position) {
+    QueryRecord query;
+    query.type = kQueryMoveStatistics;
+    query.position = position;
+    std::vector<std::pair<std::uint32_t, StatisticsGame>> taken;
+    bool ended = false;
+    EXPECT_TRUE(DbSearchMoveStatistics(
+        db_, query, [&](const StatisticsGame* g, std::uint32_t n, std::uint32_t total) {
+          if (g == nullptr) {
+            ended = n == total;
+            return false;
+          }
+          taken.emplace_back(n, *g);
+          return true;
+        }));
+    EXPECT_TRUE(ended);
+    return taken;
+  };
+  PositionRecord quiet = InitialPositionRecord();
+  for (std::uint16_t word : testing::MoveWords(testing::kQuietOpening)) {
+    quiet.squares[MoveTo(word)] = quiet.squares[MoveFrom(word)];
+    quiet.squares[MoveFrom(word)] = kEmpty;
+  }
+  // Games 1 and 10 go on with 4.d4; 2, 5 and 11 end there (no move).
+  const auto after = pass(quiet);
   const std::uint16_t d4 = testing::MoveWords("d2d4")[0];
-  EXPECT_EQ(taken[0].nextMove, d4);
-  EXPECT_EQ(taken[0].whiteRating, 2850);
-  EXPECT_EQ(taken[0].blackRating, 2750);
-  EXPECT_EQ(taken[0].resultCode, kResultWhiteWon);
-  EXPECT_EQ(taken[1].resultCode, kResultDraw);
+  std::vector<std::uint32_t> games;
+  for (const auto& [n, g] : after) {
+    games.push_back(n);
+    EXPECT_EQ(g.nextMove, n == 1 || n == 10 ? d4 : 0) << n;
+  }
+  EXPECT_EQ(games, (std::vector<std::uint32_t>{1, 2, 5, 10, 11}));
+  EXPECT_EQ(after[0].second.whiteRating, 2850);
+  EXPECT_EQ(after[0].second.blackRating, 2750);
+  EXPECT_EQ(after[0].second.resultCode, kResultWhiteWon);
+  EXPECT_EQ(after[1].second.resultCode, kResultDraw);
+  // Black to move there: no game.
+  quiet.side = 0;
+  EXPECT_TRUE(pass(quiet).empty());
+
+  // Every game stands on the start; the knight dance comes back to it four
+  // times and counts once, with its first move.
+  const auto start = pass(InitialPositionRecord());
+  ASSERT_EQ(start.size(), 11u);
+  EXPECT_EQ(start[6].first, 7u);
+  EXPECT_EQ(start[6].second.nextMove, testing::MoveWords("g1f3")[0]);
 }
 
 TEST_F(QueryTest, AnAbortedSearchMakesNoFinalCall) {

@@ -187,9 +187,9 @@ TEST(SearchRunner, AnEmptyDatabaseStartsNoThread) {
   EXPECT_FALSE(runner.StartSearch(folder.Path() / "missing.dbg", query));
 }
 
-TEST(SearchRunner, StatisticsRunGroupsTheNodesGamesByTheirNextMove) {
-  // Three games leave the key at node 7 with 1.e4 (1-0, draw, 0-1), one with
-  // 1.d4; a game elsewhere and a deleted one do not count.
+TEST(SearchRunner, StatisticsRunGroupsThePositionsGamesByTheirNextMove) {
+  // From the start three games play 1.e4 (1-0, draw, 0-1), one 1.d4; a game
+  // without moves and a deleted one do not count.
   TempFolder folder;
   const auto main = folder.Path() / "stats.dbg";
   auto game = [](const char* moves, std::uint32_t result, const char* whiteRating,
@@ -205,7 +205,7 @@ TEST(SearchRunner, StatisticsRunGroupsTheNodesGamesByTheirNextMove) {
   std::vector<testing::FixtureGame> games = {
       game("e2e4 e7e5", kResultRowWhite, "2400", 7), game("e2e4 c7c5", kResultRowDraw, "2200", 7),
       game("d2d4 d7d5", kResultRowDraw, "", 7),      game("e2e4 e7e6", kResultRowBlack, "", 7),
-      game("e2e4 e7e5", kResultRowWhite, "2400", 8), game("e2e4 e7e5", kResultRowWhite, "1000", 7),
+      game("", kResultRowWhite, "2400", 8),          game("e2e4 e7e5", kResultRowWhite, "1000", 7),
   };
   games[5].flags = kGameDeleted;
   testing::WriteGames(main, games);
@@ -219,7 +219,7 @@ TEST(SearchRunner, StatisticsRunGroupsTheNodesGamesByTheirNextMove) {
   entries[0].source = 1;
   QueryRecord query;
   query.type = kQueryMoveStatistics;
-  query.keyNode = 7;
+  query.position = InitialPositionRecord();
   ASSERT_TRUE(runner.StartStatistics(main, query, entries.data(), 1, 4, 77));
   ASSERT_TRUE(sink.WaitForStatistics());
   WaitUntilIdle(runner);

@@ -112,6 +112,38 @@ TEST(GameTransfer, ExportAppendsTheAskedGamesInOrder) {
   EXPECT_NE(error.message.find("game 3"), std::string::npos);
 }
 
+// A replacing export puts a new file in the old one's place only when it
+// succeeds; a failed one leaves the old file whole and no scratch file.
+TEST(GameTransfer, ReplacingExportKeepsTheOldFileOnFailure) {
+  TestDatabase t;
+  t.Add(SampleGames());
+  const std::filesystem::path out = t.Folder() / "out.pgn";
+  { std::ofstream(out) << SampleGames()[4] << "\n"; }
+  const std::string before = ReadAll(out);
+  auto games = [](std::vector<std::uint32_t> asked) {
+    return [asked, at = std::size_t(0)]() mutable { return at < asked.size() ? asked[at++] : 0u; };
+  };
+  std::uint32_t written = 0;
+  ASSERT_TRUE(DbExportPgnReplacing(t.Db(), out.string(), games({3, 2}), &written));
+  EXPECT_EQ(written, 2u);
+  EXPECT_EQ(WhitePlayers(out), (std::vector<std::string>{"Cole, Tim", "Berger, Eva"}));
+  const std::string replaced = ReadAll(out);
+
+  t.Db().Close();
+  std::filesystem::resize_file(t.File(".dbm"), 10);
+  t.Reopen(true);
+  DbError error;
+  EXPECT_FALSE(DbExportPgnReplacing(t.Db(), out.string(), games({1, 3}), &written, &error));
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(error.file, t.File(".dbm").string());
+  EXPECT_EQ(ReadAll(out), replaced);
+  EXPECT_NE(replaced, before);
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(t.Folder().Path()))
+    files += entry.path().filename().string().rfind("out.pgn", 0) == 0 ? 1 : 0;
+  EXPECT_EQ(files, 1u);
+}
+
 TEST(GameTransfer, ImportSkipsAndCountsRefusedGames) {
   TestDatabase t;
   const std::filesystem::path pgn = t.Folder() / "in.pgn";

@@ -1,0 +1,262 @@
+#include "database/engine/game_signatures.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <fstream>
+
+#include "database/engine/moves.h"
+
+namespace qv::db {
+namespace {
+
+constexpr char kMagic[4] = {'Q', 'V', 'S', 'G'};
+constexpr std::uint32_t kVersion = 1;
+
+// The home square of pawn i: White's a2..h2, then Black's a7..h7.
+constexpr int HomeSquare(int i) {
+  return i < 8 ? 8 + i : 48 + (i - 8);
+}
+constexpr std::uint8_t HomePawn(int i) {
+  return i < 8 ? kWhitePawn : kBlackPawn;
+}
+
+void Put32(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i)
+    p[i] = std::uint8_t(v >> (8 * i));
+}
+std::uint32_t Get32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+// The check word of a record's first 30 bytes: a damaged record is one the
+// file does not know, never a wrong signature.
+std::uint16_t CheckWord(const std::uint8_t* p) {
+  std::uint32_t h = 0x9E3779B9u ^ std::uint32_t(p[28] | p[29] << 8);
+  for (int i = 0; i < 7; ++i)
+    h = std::rotl(h ^ Get32(p + 4 * i), 5) * 0x27D4EB2Du;
+  return std::uint16_t(h ^ (h >> 16));
+}
+
+bool CheckWordHolds(const std::uint8_t* p) {
+  return CheckWord(p) == std::uint16_t(p[30] | p[31] << 8);
+}
+
+void StoreSignature(std::uint8_t* p, const GameSignature& s) {
+  std::memset(p, 0, kSignatureRecordSize);
+  Put32(p, s.moveOffset);
+  Put32(p + 4, s.plies);
+  p[8] = s.signedGame ? 1 : 0;
+  p[9] = s.whitePawns;
+  p[10] = s.blackPawns;
+  p[11] = s.pieces;
+  p[12] = std::uint8_t(s.pawnsLeft);
+  p[13] = std::uint8_t(s.pawnsLeft >> 8);
+  std::memcpy(p + 14, s.leftAt.data(), s.leftAt.size());
+  const std::uint16_t check = CheckWord(p);
+  p[30] = std::uint8_t(check);
+  p[31] = std::uint8_t(check >> 8);
+}
+
+GameSignature LoadSignature(const std::uint8_t* p) {
+  GameSignature s;
+  s.moveOffset = Get32(p);
+  s.plies = Get32(p + 4);
+  s.signedGame = p[8] == 1;
+  s.whitePawns = p[9];
+  s.blackPawns = p[10];
+  s.pieces = p[11];
+  s.pawnsLeft = std::uint16_t(p[12] | p[13] << 8);
+  std::memcpy(s.leftAt.data(), p + 14, s.leftAt.size());
+  return s;
+}
+
+bool Matches(const GameSignature& s, const GameHeader& h) {
+  return s.moveOffset == h.moveOffset && s.plies == h.plies;
+}
+
+// The signature of game index from the database's own files.
+GameSignature SignatureOfGame(const Database& db, std::uint32_t index) {
+  GameHeader header;
+  std::vector<std::uint16_t> moves;
+  PositionRecord start;
+  if (!db.ReadHeader(index, header)) return {};
+  if (!db.ReadMoves(header, moves) || !db.ReadStart(header, start)) {
+    GameSignature unknown;
+    unknown.moveOffset = header.moveOffset;
+    unknown.plies = header.plies;
+    return unknown;
+  }
+  return DbGameSignature(header, start, moves);
+}
+
+}  // namespace
+
+GameSignature DbGameSignature(const GameHeader& header, const PositionRecord& start,
+                              const std::vector<std::uint16_t>& moves) {
+  GameSignature s;
+  s.moveOffset = header.moveOffset;
+  s.plies = header.plies;
+  // A set-up position may hold pawns on their first rank, which can step
+  // onto a home square: such games are always replayed.
+  if (header.hasStart != 0 || header.extendedCount != 0) return s;
+  s.signedGame = true;
+  PositionRecord pos = start;
+  for (int i = 0; i < 16; ++i) {
+    if (pos.squares[std::size_t(HomeSquare(i))] != HomePawn(i)) s.pawnsLeft |= 1u << i;
+  }
+  bool white = header.whiteFirst != 0;
+  for (std::size_t ply = 0; ply < moves.size(); ++ply) {
+    const int from = MoveFrom(moves[ply]);
+    const int to = MoveTo(moves[ply]);
+    for (int i = 0; i < 16; ++i) {
+      if ((s.pawnsLeft >> i) & 1) continue;
+      if (from == HomeSquare(i) || to == HomeSquare(i)) {
+        s.pawnsLeft |= 1u << i;
+        s.leftAt[std::size_t(i)] = std::uint8_t(std::min<std::size_t>(ply + 1, 255));
+      }
+    }
+    DbPlayMove(pos, moves[ply], white);
+    white = !white;
+  }
+  for (std::uint8_t piece : pos.squares) {
+    s.whitePawns += piece == kWhitePawn ? 1 : 0;
+    s.blackPawns += piece == kBlackPawn ? 1 : 0;
+    s.pieces += piece != kEmpty ? 1 : 0;
+  }
+  return s;
+}
+
+SignatureQuery::SignatureQuery(const PositionRecord& wanted) {
+  for (int i = 0; i < 16; ++i) {
+    if (wanted.squares[std::size_t(HomeSquare(i))] == HomePawn(i)) pawnsHome |= 1u << i;
+  }
+  for (std::uint8_t piece : wanted.squares) {
+    whitePawns += piece == kWhitePawn ? 1 : 0;
+    blackPawns += piece == kBlackPawn ? 1 : 0;
+    pieces += piece != kEmpty ? 1 : 0;
+  }
+}
+
+bool SignatureAllows(const GameSignature& s, const SignatureQuery& q) {
+  if (!s.signedGame) return true;
+  if (q.whitePawns < s.whitePawns || q.blackPawns < s.blackPawns || q.pieces < s.pieces)
+    return false;
+  // The plies at which the game can stand there: after every pawn the
+  // position lacks has left, before any pawn it keeps leaves.
+  std::uint32_t earliest = 0;
+  std::uint32_t latest = s.plies;
+  for (int i = 0; i < 16; ++i) {
+    const bool home = (q.pawnsHome >> i) & 1;
+    const bool left = (s.pawnsLeft >> i) & 1;
+    const std::uint32_t at = s.leftAt[std::size_t(i)];
+    if (home) {
+      if (!left) continue;
+      if (at == 0) return false;  // not there at the start
+      if (at < 255) latest = std::min(latest, at - 1);
+    } else {
+      if (!left) return false;  // still at home when the game ends
+      earliest = std::max(earliest, at);
+    }
+  }
+  return earliest <= latest;
+}
+
+bool DbUpdateSignatures(Database& db) {
+  if (!db.IsOpen()) return false;
+  const std::filesystem::path path = db.FilePath(kSignatureExtension);
+  const std::uint32_t total = db.GameCount();
+  std::uint32_t known = 0;
+  {
+    std::ifstream in(path, std::ios::binary);
+    std::uint8_t head[kSignatureHeaderSize] = {};
+    if (in.read(reinterpret_cast<char*>(head), sizeof head) && std::memcmp(head, kMagic, 4) == 0 &&
+        Get32(head + 4) == kVersion) {
+      known = Get32(head + 8);
+      // The last record must still be its game's, and the file hold them all.
+      std::uint8_t last[kSignatureRecordSize];
+      GameHeader header;
+      if (known > total || known == 0 ||
+          !in.seekg(std::streamoff(kSignatureHeaderSize + (known - 1) * kSignatureRecordSize)) ||
+          !in.read(reinterpret_cast<char*>(last), sizeof last) ||
+          !db.ReadHeader(known - 1, header) || !Matches(LoadSignature(last), header) ||
+          !CheckWordHolds(last))
+        known = 0;
+    }
+  }
+  if (known == total && total > 0) return true;
+  std::uint8_t head[kSignatureHeaderSize] = {};
+  std::memcpy(head, kMagic, 4);
+  Put32(head + 4, kVersion);
+  std::fstream out;
+  if (known == 0) {
+    // A new file counts no game until its records are written.
+    out.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(head), sizeof head);
+  } else {
+    out.open(path, std::ios::binary | std::ios::in | std::ios::out);
+    out.seekp(std::streamoff(kSignatureHeaderSize + std::size_t(known) * kSignatureRecordSize));
+  }
+  if (!out) return false;
+  std::vector<std::uint8_t> records;
+  std::uint8_t record[kSignatureRecordSize];
+  for (std::uint32_t i = known; i < total; ++i) {
+    StoreSignature(record, SignatureOfGame(db, i));
+    records.insert(records.end(), record, record + kSignatureRecordSize);
+  }
+  out.write(reinterpret_cast<const char*>(records.data()), std::streamsize(records.size()));
+  // The count goes last: a file cut short by a failure still reads whole.
+  Put32(head + 8, total);
+  out.seekp(0);
+  out.write(reinterpret_cast<const char*>(head), sizeof head);
+  out.flush();
+  return bool(out);
+}
+
+void SignatureIndex::Load(const Database& db) {
+  bytes_.clear();
+  count_ = 0;
+  std::ifstream in(db.FilePath(kSignatureExtension), std::ios::binary | std::ios::ate);
+  if (!in) return;
+  const std::streamoff size = in.tellg();
+  if (size <= 0 || !in.seekg(0)) return;
+  bytes_.resize(std::size_t(size));
+  if (!in.read(reinterpret_cast<char*>(bytes_.data()), size)) bytes_.clear();
+  if (bytes_.size() < kSignatureHeaderSize || std::memcmp(bytes_.data(), kMagic, 4) != 0 ||
+      Get32(bytes_.data() + 4) != kVersion) {
+    bytes_.clear();
+    return;
+  }
+  const std::size_t whole = (bytes_.size() - kSignatureHeaderSize) / kSignatureRecordSize;
+  count_ = std::uint32_t(std::min<std::size_t>(Get32(bytes_.data() + 8), whole));
+}
+
+bool SignatureIndex::MayReach(std::uint32_t index, const GameHeader& header,
+                              const SignatureQuery& query) const {
+  if (index >= count_) return true;
+  // Straight from the record's bytes: a search asks this of every game. The
+  // check word is looked at only before a game is left out.
+  const std::uint8_t* p =
+      bytes_.data() + kSignatureHeaderSize + std::size_t(index) * kSignatureRecordSize;
+  if (Get32(p) != header.moveOffset || Get32(p + 4) != header.plies || p[8] != 1) return true;
+  auto ruledOut = [&] {
+    if (query.whitePawns < p[9] || query.blackPawns < p[10] || query.pieces < p[11]) return true;
+    const std::uint32_t left = std::uint32_t(p[12] | p[13] << 8);
+    const std::uint32_t home = query.pawnsHome;
+    if (~home & ~left & 0xFFFFu) return true;  // a pawn the position lacks never left
+    std::uint32_t earliest = 0;
+    std::uint32_t latest = header.plies;
+    for (std::uint32_t bits = home & left; bits != 0; bits &= bits - 1) {
+      const std::uint32_t at = p[14 + std::countr_zero(bits)];
+      if (at == 0) return true;
+      if (at < 255) latest = std::min(latest, at - 1);
+    }
+    for (std::uint32_t bits = ~home & 0xFFFFu; bits != 0; bits &= bits - 1)
+      earliest = std::max<std::uint32_t>(earliest, p[14 + std::countr_zero(bits)]);
+    return earliest > latest;
+  };
+  return !ruledOut() || !CheckWordHolds(p);
+}
+
+}  // namespace qv::db

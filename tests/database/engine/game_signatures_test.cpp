@@ -1,0 +1,274 @@
+// The games' signatures and the position searches that skip games by them:
+// what a signature keeps, when it rules a position out, and searches equal
+// to a plain replay of every game with the file whole, missing, behind the
+// database and damaged.
+#include "database/engine/game_signatures.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/board.h"
+#include "database/engine/moves.h"
+#include "database/engine/query.h"
+#include "database/engine/transfer.h"
+#include "game/game_cursor.h"
+#include "search_fixture.h"
+#include "test_database.h"
+
+namespace qv::db {
+namespace {
+
+// The position after the coordinate moves from the start, side to move set.
+PositionRecord AfterMoves(const std::string& moves) {
+  PositionRecord position = InitialPositionRecord();
+  bool white = true;
+  for (std::uint16_t word : testing::MoveWords(moves)) {
+    DbPlayMove(position, word, white);
+    white = !white;
+  }
+  position.side = white ? 1 : 0;
+  return position;
+}
+
+GameSignature SignatureOfLine(const std::string& moves) {
+  GameHeader header;
+  const std::vector<std::uint16_t> words = testing::MoveWords(moves);
+  header.plies = std::uint32_t(words.size());
+  return DbGameSignature(header, InitialPositionRecord(), words);
+}
+
+TEST(GameSignatures, KeepWhenEachHomePawnLeftAndTheMaterialAtTheEnd) {
+  // 1.e4 d5 2.exd5 Qxd5: e2 leaves with move 1, d7 with move 2.
+  const GameSignature s = SignatureOfLine("e2e4 d7d5 e4d5 d8d5");
+  EXPECT_TRUE(s.signedGame);
+  EXPECT_EQ(s.pawnsLeft, (1u << 4) | (1u << (8 + 3)));
+  EXPECT_EQ(s.leftAt[4], 1);
+  EXPECT_EQ(s.leftAt[8 + 3], 2);
+  EXPECT_EQ(s.whitePawns, 7);
+  EXPECT_EQ(s.blackPawns, 7);
+  EXPECT_EQ(s.pieces, 30);
+  // A game from a set-up position is replayed, never judged.
+  GameHeader setUp;
+  setUp.hasStart = 1;
+  EXPECT_FALSE(DbGameSignature(setUp, InitialPositionRecord(), {}).signedGame);
+}
+
+TEST(GameSignatures, RuleOutWhatThePawnsAndTheMaterialForbid) {
+  const GameSignature s = SignatureOfLine("e2e4 d7d5 e4d5 d8d5 b1c3 d5a5");
+  const struct {
+    const char* what;
+    std::string moves;
+    bool allowed;
+  } cases[] = {
+      {"the start", "", true},
+      {"after 1.e4, before d7 left", "e2e4", true},
+      {"the game's own position at ply 4", "e2e4 d7d5 e4d5 d8d5", true},
+      {"c2 still at home and gone in the game? it never left", "c2c4", false},
+      {"a pawn the game never moved has moved", "e2e4 e7e5", false},
+      {"the game's last position", "e2e4 d7d5 e4d5 d8d5 b1c3 d5a5", true},
+  };
+  for (const auto& c : cases) {
+    PositionRecord wanted = AfterMoves(c.moves);
+    EXPECT_EQ(SignatureAllows(s, SignatureQuery(wanted)), c.allowed) << c.what;
+  }
+  // e2 left before d7: no position of the game keeps e2 at home without d7.
+  EXPECT_FALSE(
+      SignatureAllows(SignatureOfLine("e2e4 d7d5"), SignatureQuery(AfterMoves("g1f3 d7d5"))));
+  // Fewer pieces than the position: never again.
+  PositionRecord bare{};
+  bare.squares[4] = kWhiteKing;
+  bare.squares[60] = kBlackKing;
+  EXPECT_FALSE(SignatureAllows(s, SignatureQuery(bare)));
+}
+
+// Games of random legal moves, a few after fixed openings so that many games
+// share positions; some from a set-up position.
+void AddRandomSignedGames(Database& db, int count, unsigned seed) {
+  static const char* const kLines[] = {"e4 e5 Nf3 Nc6", "d4 d5 c4 e6", "Nf3 Nc6 e4 e5", ""};
+  std::mt19937 rng(seed);
+  for (int n = 0; n < count; ++n) {
+    test::GamePtr game =
+        n % 25 == 7 ? test::GameFromPgn(
+                          "[SetUp \"1\"]\n[FEN \"4k3/pppp4/8/8/8/8/PPPP4/4K2R w K - 0 1\"]\n\n*\n")
+                    : test::NewGame();
+    ASSERT_NE(game, nullptr);
+    std::istringstream words(n % 25 == 7 ? "" : kLines[rng() % 4]);
+    std::vector<std::string> line;
+    for (std::string w; words >> w;)
+      line.push_back(w);
+    const int plies = int(line.size()) + int(rng() % 120);
+    for (int ply = 0; ply < plies; ++ply) {
+      MoveRecord move;
+      if (ply < int(line.size())) {
+        ASSERT_TRUE(LegalMoveFromText(move, line[std::size_t(ply)], game->board, game->sideToMove));
+      } else {
+        MoveList legal;
+        GenerateLegalMoves(game->board, legal, game->sideToMove);
+        if (legal.count == 0) break;
+        // Captures by preference, so that games reach endings.
+        int index = int(rng() % legal.count);
+        const int pick = int(rng() % legal.count);
+        if (legal[pick].flags & kMoveCapture) index = pick;
+        move = legal[index];
+      }
+      ASSERT_NE(AddMove(game.get(), &move), nullptr);
+    }
+    ASSERT_EQ(DbAppendGame(db, game.get()), 0);
+  }
+}
+
+// The games a plain replay of every move finds on the position.
+std::set<std::uint32_t> ReplayFindGames(const Database& db, const PositionRecord& wanted) {
+  std::set<std::uint32_t> found;
+  GameHeader h;
+  std::vector<std::uint16_t> moves;
+  for (std::uint32_t i = 0; i < db.GameCount() && db.ReadHeader(i, h); ++i) {
+    PositionRecord pos;
+    if ((h.flags & kGameDeleted) || !db.ReadMoves(h, moves) || !db.ReadStart(h, pos)) continue;
+    bool white = h.whiteFirst != 0;
+    for (std::size_t ply = 0;; ++ply) {
+      if ((white ? 1 : 0) == (wanted.side != 0 ? 1 : 0) && pos.squares == wanted.squares) {
+        found.insert(i + 1);
+        break;
+      }
+      if (ply == moves.size()) break;
+      DbPlayMove(pos, moves[ply], white);
+      white = !white;
+    }
+  }
+  return found;
+}
+
+std::set<std::uint32_t> SignatureSearchGames(Database& db, const PositionRecord& wanted) {
+  QueryRecord query;
+  query.type = kQueryPosition;
+  query.position = wanted;
+  std::set<std::uint32_t> found;
+  EXPECT_TRUE(DbSearchPosition(db, query, [&](bool matched, std::uint32_t n, std::uint32_t) {
+    if (matched) found.insert(n);
+    return true;
+  }));
+  return found;
+}
+
+// The position of stored game number (from 1) after ply plies.
+PositionRecord StoredPositionAt(const Database& db, std::uint32_t number, std::size_t ply) {
+  GameHeader h;
+  std::vector<std::uint16_t> moves;
+  PositionRecord pos;
+  EXPECT_TRUE(db.ReadHeader(number - 1, h) && db.ReadMoves(h, moves) && db.ReadStart(h, pos));
+  bool white = h.whiteFirst != 0;
+  for (std::size_t i = 0; i < std::min(ply, moves.size()); ++i) {
+    DbPlayMove(pos, moves[i], white);
+    white = !white;
+  }
+  pos.side = white ? 1 : 0;
+  return pos;
+}
+
+TEST(SignatureSearch, FindsWhatAReplayOfEveryGameFinds) {
+  test::TestDatabase t;
+  AddRandomSignedGames(t.Db(), 300, 5);
+  Database& db = t.Db();
+  // The longest game gives positions deep into a game.
+  std::uint32_t longest = 1;
+  std::uint32_t longestPlies = 0;
+  GameHeader h;
+  for (std::uint32_t i = 0; i < db.GameCount() && db.ReadHeader(i, h); ++i) {
+    if (h.hasStart == 0 && h.plies > longestPlies) {
+      longest = i + 1;
+      longestPlies = h.plies;
+    }
+  }
+  ASSERT_GT(longestPlies, 80u);
+  PositionRecord bare{};
+  bare.squares[4] = kWhiteKing;
+  bare.squares[60] = kBlackKing;
+  const struct {
+    const char* what;
+    PositionRecord position;
+    bool some;
+  } cases[] = {
+      {"start", AfterMoves(""), true},
+      {"early", AfterMoves("e2e4 e7e5 g1f3 b8c6"), true},
+      {"middlegame", StoredPositionAt(db, longest, 30), true},
+      {"endgame", StoredPositionAt(db, longest, longestPlies - 1), true},
+      {"rare: a set-up game's start", StoredPositionAt(db, 8, 0), true},
+      {"unreachable", bare, false},
+  };
+  auto check = [&](const char* state) {
+    for (const auto& c : cases) {
+      const std::set<std::uint32_t> want = ReplayFindGames(db, c.position);
+      EXPECT_EQ(SignatureSearchGames(db, c.position), want) << c.what << ", " << state;
+      EXPECT_EQ(!want.empty(), c.some) << c.what;
+    }
+  };
+  check("no signatures");
+  ASSERT_TRUE(DbUpdateSignatures(db));
+  check("signatures of every game");
+  {
+    // The file spares a replay to the games of the lines that never get there.
+    SignatureIndex index;
+    index.Load(db);
+    const SignatureQuery early(AfterMoves("e2e4 e7e5 g1f3 b8c6"));
+    std::uint32_t spared = 0;
+    for (std::uint32_t i = 0; i < db.GameCount() && db.ReadHeader(i, h); ++i)
+      spared += index.MayReach(i, h, early) ? 0 : 1;
+    EXPECT_GT(spared, db.GameCount() / 3);
+  }
+  AddRandomSignedGames(db, 40, 6);
+  check("signatures behind the games");
+  ASSERT_TRUE(DbUpdateSignatures(db));
+  SignatureIndex index;
+  index.Load(db);
+  EXPECT_EQ(index.Count(), db.GameCount());
+  check("signatures brought up to date");
+  // A damaged file may slow a search, never change it.
+  {
+    std::fstream file(t.File(kSignatureExtension), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(std::streamoff(kSignatureHeaderSize + 5 * kSignatureRecordSize));
+    const std::string junk(64, '\xFF');
+    file.write(junk.data(), std::streamsize(junk.size()));
+  }
+  check("two records damaged");
+  std::filesystem::resize_file(t.File(kSignatureExtension), 100);
+  check("a file cut short");
+}
+
+TEST(SignatureSearch, ImportCompactAndDeleteKeepTheFileInStep) {
+  test::TestDatabase t;
+  const std::filesystem::path pgn = t.Folder() / "in.pgn";
+  {
+    std::ofstream out(pgn, std::ios::binary);
+    for (const std::string& game : test::SampleGames())
+      out << game << "\n";
+  }
+  DbImportReport report;
+  ASSERT_TRUE(DbImportPgn(t.Db(), pgn.string(), nullptr, report));
+  SignatureIndex index;
+  index.Load(t.Db());
+  EXPECT_EQ(index.Count(), 5u);
+  // After a compaction the games sit elsewhere: the file follows them.
+  ASSERT_TRUE(DbMarkDeleted(t.Db(), 2));
+  ASSERT_TRUE(DbCompact(t.Db(), nullptr));
+  index.Load(t.Db());
+  EXPECT_EQ(index.Count(), 4u);
+  const PositionRecord afterE4 = AfterMoves("e2e4");
+  EXPECT_EQ(SignatureSearchGames(t.Db(), afterE4), ReplayFindGames(t.Db(), afterE4));
+  EXPECT_EQ(SignatureSearchGames(t.Db(), afterE4).size(), 2u);
+  const std::filesystem::path file = t.File(kSignatureExtension);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  t.Db().Close();
+  ASSERT_TRUE(DbDelete(t.Main()));
+  EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+}  // namespace
+}  // namespace qv::db
