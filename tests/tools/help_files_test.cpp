@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "help_source.h"
+#include "reference/encyclopedia_index.h"
 
 namespace qv::tools {
 namespace {
@@ -108,7 +109,7 @@ TEST(HelpFiles, TheGlossaryHoldsEveryTermAndOpeningInAlphabeticalOrder) {
   ASSERT_TRUE(ReadEncyclopediaSource(in, entries, error)) << error;
   std::multiset<std::string> expected;
   for (const EncyclopediaEntry& entry : entries)
-    if (entry.kind == 'g' || entry.kind == 'o') expected.insert(EscapeHtml(entry.title));
+    if (entry.kind == 'g' || entry.kind == 'o') expected.insert(HtmlEscape(entry.title));
   ASSERT_GT(expected.size(), 200u);
 
   const std::string html = ReadAll(QV_GLOSSARY);

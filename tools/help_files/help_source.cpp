@@ -4,6 +4,8 @@
 #include <set>
 #include <sstream>
 
+#include "reference/encyclopedia_index.h"
+
 namespace qv::tools {
 namespace {
 
@@ -100,12 +102,12 @@ class ManualWriter {
     headings_.push_back({level, title, anchor});
     const std::string tag = "h" + std::to_string(level);
     html_ +=
-        "<" + tag + "><a name=\"" + anchor + "\"></a>" + EscapeHtml(title) + "</" + tag + ">\n";
+        "<" + tag + "><a name=\"" + anchor + "\"></a>" + HtmlEscape(title) + "</" + tag + ">\n";
   }
 
   void Text(const std::vector<std::string>& paragraphs) {
     for (const std::string& paragraph : paragraphs)
-      html_ += "<p>" + EscapeHtml(paragraph) + "</p>\n";
+      html_ += "<p>" + HtmlEscape(paragraph) + "</p>\n";
   }
 
   bool WriteMenus(std::string& error) {
@@ -136,7 +138,7 @@ class ManualWriter {
     for (const MenuEntry& entry : entries) {
       if (entry.kind == MenuEntry::kSeparator) continue;
       if (entry.kind == MenuEntry::kPopup) {
-        html_ += indent + "<b>" + EscapeHtml(PlainMenuText(entry.text)) + "</b>:</p>\n";
+        html_ += indent + "<b>" + HtmlEscape(PlainMenuText(entry.text)) + "</b>:</p>\n";
         if (!WriteEntries(entry.entries, depth + 1, error)) return false;
         continue;
       }
@@ -147,12 +149,12 @@ class ManualWriter {
         return false;
       }
       used_.insert(entry.command);
-      html_ += indent + "<b>" + EscapeHtml(PlainMenuText(entry.text)) + "</b>";
+      html_ += indent + "<b>" + HtmlEscape(PlainMenuText(entry.text)) + "</b>";
       if (keys_ != nullptr) {
         const auto key = keys_->find(entry.command);
-        if (key != keys_->end()) html_ += " (" + EscapeHtml(key->second) + ")";
+        if (key != keys_->end()) html_ += " (" + HtmlEscape(key->second) + ")";
       }
-      html_ += " \xE2\x80\x93 " + EscapeHtml(described->second) + "</p>\n";
+      html_ += " \xE2\x80\x93 " + HtmlEscape(described->second) + "</p>\n";
     }
     return true;
   }
@@ -175,29 +177,6 @@ char Initial(const std::string& title) {
 }
 
 }  // namespace
-
-std::string EscapeHtml(const std::string& text) {
-  std::string out;
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 std::string PlainMenuText(const std::string& text) {
   std::string plain;
@@ -383,11 +362,11 @@ std::string GlossaryHtml(const std::vector<EncyclopediaEntry>& entries) {
       html += std::string("<h2 id=\"") + letter + "\">" + letter + "</h2>\n<dl>\n";
       current = letter;
     }
-    html += "<dt>" + EscapeHtml(term->title) + "</dt>\n<dd>";
+    html += "<dt>" + HtmlEscape(term->title) + "</dt>\n<dd>";
     if (term->kind == 'o')
-      html += "<span class=\"line\">" + EscapeHtml(term->eco) + ": " + EscapeHtml(term->line) +
+      html += "<span class=\"line\">" + HtmlEscape(term->eco) + ": " + HtmlEscape(term->line) +
               ".</span> ";
-    html += EscapeHtml(Trim(term->text)) + "</dd>\n";
+    html += HtmlEscape(Trim(term->text)) + "</dd>\n";
   }
   if (current != 0) html += "</dl>\n";
   html += "</body>\n</html>\n";

@@ -95,6 +95,4 @@ bool ManualHtml(const ManualSource& source, const MenuFile& menus, std::string& 
 // alphabetical order, with a row of letters that jump to their terms.
 std::string GlossaryHtml(const std::vector<EncyclopediaEntry>& entries);
 
-std::string EscapeHtml(const std::string& text);
-
 }  // namespace qv::tools

@@ -23,10 +23,11 @@
 #include <vector>
 
 #include "help_source.h"
+#include "reference/encyclopedia_index.h"
 
 namespace {
 
-using qv::tools::EscapeHtml;
+using qv::HtmlEscape;
 using qv::tools::ManualHeading;
 
 constexpr double kMarginMm = 20;
@@ -56,7 +57,7 @@ std::string Style() {
 
 std::string TitlePage(const std::string& title) {
   return "<p style=\"margin-top: 240px\" align=\"center\"><span style=\"font-size: 26pt;\"><b>" +
-         EscapeHtml(title) + "</b></span></p>";
+         HtmlEscape(title) + "</b></span></p>";
 }
 
 // The contents: one line per chapter and section, with its page once known.
@@ -68,8 +69,8 @@ std::string Contents(const std::vector<ManualHeading>& headings,
     const auto page = pages.find(heading.anchor);
     const std::string number = page == pages.end() ? "000" : std::to_string(page->second);
     const std::string title = heading.level == 1
-                                  ? "<b>" + EscapeHtml(heading.title) + "</b>"
-                                  : "&nbsp;&nbsp;&nbsp;&nbsp;" + EscapeHtml(heading.title);
+                                  ? "<b>" + HtmlEscape(heading.title) + "</b>"
+                                  : "&nbsp;&nbsp;&nbsp;&nbsp;" + HtmlEscape(heading.title);
     html += "<tr><td>" + title + "</td><td align=\"right\">" + number + "</td></tr>";
   }
   return html + "</table>";
