@@ -17,36 +17,7 @@
 #include "game_server_probe.h"
 #include "net/frame_tables.h"
 #include "net/game_server.h"
-
-namespace {
-
-// Each frame of the input in turn, given its check word and scrambled with
-// the sender's state, as far as the input holds it.
-int Seal(const std::uint8_t* in, int length, std::uint8_t* out, bool onStream,
-         qv::CSimpleCrypt& crypt) {
-  int done = 0;
-  while (length - done >= qv::kFrameHeaderSize) {
-    int frame = (in[done] << 8) | in[done + 1];
-    if (frame < qv::kFrameHeaderSize) frame = qv::kFrameHeaderSize;
-    if (frame > length - done) frame = length - done;
-    if (frame > qv::kFrameMaxSize) frame = qv::kFrameMaxSize;
-    std::uint8_t* at = out + done;
-    std::memcpy(at, in + done, static_cast<std::size_t>(frame));
-    at[0] = static_cast<std::uint8_t>(frame >> 8);
-    at[1] = static_cast<std::uint8_t>(frame);
-    at[2] = at[3] = 0;
-    const std::uint16_t check = qv::FrameWordSum(at, frame) ^ qv::ActiveFrameTables().check;
-    at[2] = static_cast<std::uint8_t>(check >> 8);
-    at[3] = static_cast<std::uint8_t>(check);
-    crypt.Scramble(at + 2, frame - 2,
-                   onStream ? qv::CSimpleCrypt::kStreamMode : qv::CSimpleCrypt::kDatagramMode);
-    done += frame;
-  }
-  std::memcpy(out + done, in + done, static_cast<std::size_t>(length - done));
-  return length;
-}
-
-}  // namespace
+#include "sealed_frames.h"
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
@@ -71,8 +42,8 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     const bool datagram = (control & 4) != 0;
     const std::uint8_t* bytes = data + at;
     if ((control & 8) != 0) {
-      Seal(bytes, static_cast<int>(length), sealed, !datagram,
-           datagram ? datagramSender : senders[index]);
+      qv::fuzz::SealFrames(bytes, static_cast<int>(length), sealed, !datagram,
+                           datagram ? datagramSender : senders[index]);
       bytes = sealed;
     }
     if (datagram) {
