@@ -846,6 +846,13 @@ class EngineGameTest : public EngineSlotTest {
     ASSERT_EQ(StartGameEngines(game), 1);
     PlayToResult(game, 75s);
     result = game->result;
+    // Debian's gnuchess deadlocks between its own threads now and then as it
+    // starts, the more often the busier the machine: silent twice, it has
+    // lost on time without a move, which is all the program can do (the
+    // restart itself is shown with a fake engine).
+    if (MoveCount(game) == 0 &&
+        Monitor().find("has not answered \"go\": it loses on time") != std::string::npos)
+      GTEST_SKIP() << "the engine never answered, on its first start and on its restart";
     EXPECT_NE(game->result, 0) << "no result after " << MoveCount(game) << " plies\n" << Monitor();
     EXPECT_NE(game->result, kGameAborted) << (boxes_.empty() ? "" : boxes_.front());
     EXPECT_GT(MoveCount(game), 0) << Monitor();
