@@ -13,6 +13,7 @@
 #include "board/board_window.h"
 #include "board/tga_file.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -253,14 +254,17 @@ bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* er
 }
 
 namespace {
+// Whether the frame statistics show: the GUI thread's alone.
 bool g_frameStatistics = false;
 }  // namespace
 
 bool FrameStatisticsShown() {
+  QV_ASSERT_GUI_THREAD();
   return g_frameStatistics;
 }
 
 void ToggleFrameStatistics() {
+  QV_ASSERT_GUI_THREAD();
   g_frameStatistics = !g_frameStatistics;
 }
 

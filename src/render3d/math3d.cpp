@@ -78,8 +78,9 @@ float AbsF(float x) {
 namespace {
 
 // Marsaglia's xorshift: small, fast and good enough for figure variants and
-// effect jitter. Its state never becomes zero.
-std::uint32_t g_random = 0x9E3779B9u;
+// effect jitter. Its state never becomes zero. Each thread draws its own
+// sequence (the scenes are built and drawn on the GUI thread).
+thread_local std::uint32_t g_random = 0x9E3779B9u;
 
 }  // namespace
 
