@@ -819,13 +819,20 @@ void OnMentorThinking(GameRecord* game, const ThinkingLine& line) {
       WriteEvaluation(game, checked, EvaluationWord(line.score, from, to));
     }
   }
-  if ((game->mentorTasks & kTaskMateSolving) != 0) TellSolver(game, kSolveThinking, {line, {}});
+  if ((game->mentorTasks & kTaskMateSolving) != 0) {
+    SolveNews news;
+    news.line = line;
+    TellSolver(game, kSolveThinking, news);
+  }
 }
 
 void OnMentorStats(GameRecord* game, const EngineStats& statistics) {
   if (game == nullptr) return;
-  if ((game->mentorTasks & kTaskMateSolving) != 0)
-    TellSolver(game, kSolveStatistics, {{}, statistics});
+  if ((game->mentorTasks & kTaskMateSolving) != 0) {
+    SolveNews news;
+    news.statistics = statistics;
+    TellSolver(game, kSolveStatistics, news);
+  }
   if (Mentor().updateMentorStats) Mentor().updateMentorStats(game);
 }
 
