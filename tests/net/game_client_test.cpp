@@ -126,12 +126,7 @@ struct Session {
   }
   template <typename Done>
   bool PumpUntil(Done done, std::uint32_t stepMs = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      Round(stepMs);
-      if (done()) return true;
-    }
-    return done();
+    return test::RunRoundsUntil([&] { Round(stepMs); }, done);
   }
 };
 
@@ -266,12 +261,7 @@ struct HandServer {
   }
   template <typename Done>
   bool PumpUntil(Done done, std::uint32_t stepMs = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      Round(stepMs);
-      if (done()) return true;
-    }
-    return done();
+    return test::RunRoundsUntil([&] { Round(stepMs); }, done);
   }
   int Count(std::uint8_t op) const {
     int n = 0;

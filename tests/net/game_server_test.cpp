@@ -235,12 +235,7 @@ struct ServerNet {
   }
   template <typename Done>
   bool PumpUntil(Done done, std::uint32_t stepMs = 10) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (std::chrono::steady_clock::now() < end) {
-      Round(stepMs);
-      if (done()) return true;
-    }
-    return done();
+    return test::RunRoundsUntil([&] { Round(stepMs); }, done);
   }
   void Pump(int rounds, std::uint32_t stepMs = 10) {
     for (int i = 0; i < rounds; ++i)

@@ -17,6 +17,18 @@
 
 namespace qv::test {
 
+// Turns the test's hand-driven round until done() holds, for at most five
+// seconds of real time; answers done() at the end.
+template <typename RoundFn, typename Done>
+bool RunRoundsUntil(RoundFn round, Done done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    round();
+    if (done()) return true;
+  }
+  return done();
+}
+
 inline std::uint32_t LoopbackIp() {
   return inet_addr("127.0.0.1");
 }
