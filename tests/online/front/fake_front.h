@@ -1,0 +1,161 @@
+// Fakes of what the network front's core talks to: a game client that
+// records what it is asked to send, and a message route over it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "net/game_client.h"
+#include "online/front/network_message.h"
+
+namespace qv::testing_front {
+
+struct SentFrame {
+  std::string call;  // the game-client or lobby operation
+  std::uint16_t target = 0xFFFF;
+  std::uint8_t op = 0;
+  std::vector<std::uint8_t> bytes;
+  bool datagram = false;
+};
+
+class FakeGameClient final : public IGameClient {
+ public:
+  std::vector<SentFrame> sent;
+  std::vector<std::string> calls;
+  std::int16_t connectResult = 0;
+
+  std::int16_t Open() override { return Note("Open"); }
+  void Close() override { Note("Close"); }
+  std::int16_t Poll() override { return Note("Poll"); }
+  void SetPublicAddress(const char*) override {}
+  std::int16_t Connect(const char*, const CInetMuxAddr&, const char*, bool, const char*,
+                       const std::uint8_t*, std::uint32_t, const char*, const char*) override {
+    Note("Connect");
+    return connectResult;
+  }
+  std::int16_t ConnectEx(const char* name, const CInetMuxAddr&, const char* password,
+                         bool spectator, const char* version, const std::uint8_t*,
+                         std::uint32_t userValue, const char*, const char*) override {
+    Note("ConnectEx");
+    lastName = name;
+    lastPassword = password;
+    lastSpectator = spectator;
+    lastVersion = version;
+    lastUserValue = userValue;
+    return connectResult;
+  }
+  void Disconnect() override { Note("Disconnect"); }
+  std::int16_t IsRegistered() override { return 0; }
+  std::int16_t IsPlayerConnected(std::uint16_t) override { return 0; }
+  void SetTimeout(int) override {}
+  void SetListener(IGameClientListener* l) override { listener = l; }
+  std::int16_t SendToServer(std::uint8_t op, const void* data, int length, bool datagram) override {
+    return Record("SendToServer", 0xFFFF, op, data, length, datagram);
+  }
+  std::int16_t SendToPlayer(std::uint16_t target, std::uint8_t op, const void* data, int length,
+                            bool datagram, bool) override {
+    return Record("SendToPlayer", target, op, data, length, datagram);
+  }
+  std::int16_t SendToOthers(std::uint8_t op, const void* data, int length, bool datagram,
+                            bool) override {
+    return Record("SendToOthers", 0xFFFF, op, data, length, datagram);
+  }
+  std::int16_t SendToAll(std::uint8_t op, const void* data, int length, bool datagram,
+                         bool) override {
+    return Record("SendToAll", 0xFFFF, op, data, length, datagram);
+  }
+  std::int16_t SendToOtherPlayers(std::uint8_t op, const void* data, int length, bool datagram,
+                                  bool) override {
+    return Record("SendToOtherPlayers", 0xFFFF, op, data, length, datagram);
+  }
+  std::int16_t SendToAllPlayers(std::uint8_t op, const void* data, int length, bool datagram,
+                                bool) override {
+    return Record("SendToAllPlayers", 0xFFFF, op, data, length, datagram);
+  }
+  std::int16_t SendToAllSpectators(std::uint8_t op, const void* data, int length, bool datagram,
+                                   bool) override {
+    return Record("SendToAllSpectators", 0xFFFF, op, data, length, datagram);
+  }
+  void StartTimeSync() override { Note("StartTimeSync"); }
+  void StopTimeSync() override { Note("StopTimeSync"); }
+  std::int16_t IsTimeSynced() override { return 0; }
+  std::int16_t GetServerTime(std::uint32_t* out) override {
+    if (out != nullptr) *out = serverTime;
+    return 0;
+  }
+  std::int16_t LockSession(bool locked) override {
+    return Note(locked ? "LockSession(1)" : "LockSession(0)");
+  }
+  std::int16_t SendSessionInfo(const char*) override { return Note("SendSessionInfo"); }
+  std::int16_t Kick(std::uint16_t) override { return Note("Kick"); }
+  std::int16_t SendPlayerData(const std::uint8_t* data256, const std::uint8_t*) override {
+    playerData.assign(data256, data256 + 256);
+    return Note("SendPlayerData");
+  }
+  std::int16_t StartGame() override { return Note("StartGame"); }
+  std::int16_t StopGame() override { return Note("StopGame"); }
+  std::int16_t SendGameResult(const GameResultRecord&) override { return Note("SendGameResult"); }
+
+  bool Called(const std::string& name) const {
+    for (const std::string& c : calls)
+      if (c == name) return true;
+    return false;
+  }
+
+  IGameClientListener* listener = nullptr;
+  std::string lastName, lastPassword, lastVersion;
+  bool lastSpectator = false;
+  std::uint32_t lastUserValue = 0;
+  std::uint32_t serverTime = 0;
+  std::vector<std::uint8_t> playerData;
+
+ private:
+  std::int16_t Note(const std::string& name) {
+    calls.push_back(name);
+    return 0;
+  }
+  std::int16_t Record(const char* call, std::uint16_t target, std::uint8_t op, const void* data,
+                      int length, bool datagram) {
+    const auto* p = static_cast<const std::uint8_t*>(data);
+    sent.push_back({call, target, op, std::vector<std::uint8_t>(p, p + length), datagram});
+    return 0;
+  }
+};
+
+class FakeRoute final : public IMessageRoute {
+ public:
+  bool running = true;
+  bool connection = true;
+  bool service = false;
+  std::uint32_t clock = 5000;
+  std::uint16_t master = 7;
+  FakeGameClient client;
+  std::vector<SentFrame> lobby;
+  int chatSends = 0;
+
+  bool SessionRunning() override { return running; }
+  bool ConnectionOpen() override { return connection; }
+  bool ServiceMode() override { return service; }
+  std::uint32_t SessionClock() override { return clock; }
+  IGameClient* SessionClient() override { return &client; }
+  std::uint16_t SessionMasterId() override { return master; }
+  void SendToLobby(bool toOne, std::uint16_t target, const std::uint8_t* frame,
+                   int length) override {
+    lobby.push_back({toOne ? "LobbyToPlayer" : "LobbyToOthers", target, kGameMessageOp,
+                     std::vector<std::uint8_t>(frame, frame + length), true});
+  }
+  bool SendThroughChat(CNetworkMessage&) override {
+    ++chatSends;
+    return true;
+  }
+};
+
+// Installs a route for the life of a test.
+class ScopedRoute {
+ public:
+  explicit ScopedRoute(IMessageRoute* route) { SetMessageRoute(route); }
+  ~ScopedRoute() { SetMessageRoute(nullptr); }
+};
+
+}  // namespace qv::testing_front
