@@ -288,7 +288,7 @@ bool CActiveSession::ConnectToServer(const CSession* listed, bool useSecondAddre
   if (!host_.OwnLobbyRecord(own, address1, address2)) return false;
   IGameClient* client = host_.MakeGameClient();
   if (client == nullptr) return false;
-  client->SetListener(listener_);
+  client->SetListener(&clientListener_);
   client->Open();
   connectResult_ = kConnecting;
   hosting_ = 0;

@@ -21,11 +21,11 @@
 #include "online/front/network_message.h"
 #include "online/front/network_timer.h"
 #include "online/front/session.h"
+#include "online/front/session_client_listener.h"
 
 namespace qv {
 
 class IGameClient;
-class IGameClientListener;
 class CActiveSession;
 
 // What the active session needs of the network front and of the observer.
@@ -53,6 +53,15 @@ class IActiveSessionHost {
   virtual void OnPlayersChanged(int event, int data, int extra) = 0;
   virtual void SendStateToSpectator(bool started, std::uint16_t playerId) = 0;
   virtual void ToggleLadderColour() = 0;
+  // What the game-client listener needs besides.
+  virtual void SetOwnUserName(const char* name) = 0;
+  virtual void SetStatus(int code, int priority) = 0;
+  virtual void RequestRefresh(bool show) = 0;
+  virtual const CMessageReceivers& Receivers() = 0;
+  virtual void BeginGame() = 0;
+  virtual void EnableSimulWindow() = 0;
+  virtual void SetPlayerStatus(std::uint16_t status) = 0;
+  virtual void RestartConnectionTimeout() = 0;
 };
 
 // A uniformly drawn nonzero 32-bit value.
@@ -168,7 +177,11 @@ class CActiveSession final : public CSession, public ISessionMessageSink {
     leavePriority_ = priority;
   }
   void SetSpectator(bool flag) { spectator_ = flag ? 1 : 0; }
-  void SetClientListener(IGameClientListener* listener) { listener_ = listener; }
+  // The single-game mark of the game parameters (1: one game only).
+  void SetSingleGame(bool flag) { singleGame_ = flag ? 1 : 0; }
+  bool SingleGame() const { return singleGame_ != 0; }
+  IActiveSessionHost& Host() { return host_; }
+  IGameClientListener& ClientListener() { return clientListener_; }
   // The step time-out's action (the connection's own operation time-outs
   // are the connection's).
   void OnStepTimeout();
@@ -220,7 +233,7 @@ class CActiveSession final : public CSession, public ISessionMessageSink {
   void FailNow(int step);
 
   IActiveSessionHost& host_;
-  IGameClientListener* listener_ = nullptr;
+  CSessionClientListener clientListener_{*this};
   IGameClient* gameClient_ = nullptr;
   std::uint16_t ownId_ = 0xFFFF;
   std::uint16_t masterId_ = 0xFFFF;
@@ -229,6 +242,7 @@ class CActiveSession final : public CSession, public ISessionMessageSink {
   std::uint8_t hosting_ = 0;
   std::uint8_t masterEnabled_ = 0;
   std::uint8_t exhibitionHostRegistered_ = 0;
+  std::uint8_t singleGame_ = 0;
   int inGameState_ = 0;
   int pendingStep_ = 0;
   int stepStatus_ = kStepDone;

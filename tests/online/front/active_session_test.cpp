@@ -62,6 +62,19 @@ class FakeHost final : public IActiveSessionHost, public IMessageRoute {
     Log("state " + std::to_string(started) + " " + std::to_string(id));
   }
   void ToggleLadderColour() override { Log("ladder"); }
+  void SetOwnUserName(const char* name) override { Log(std::string("name ") + name); }
+  void SetStatus(int code, int priority) override {
+    Log("status " + std::to_string(code) + " " + std::to_string(priority));
+  }
+  void RequestRefresh(bool) override {}
+  const CMessageReceivers& Receivers() override { return receivers; }
+  void BeginGame() override { Log("begin"); }
+  void EnableSimulWindow() override { Log("simul"); }
+  void SetPlayerStatus(std::uint16_t status) override {
+    Log("player status " + std::to_string(status));
+  }
+  void RestartConnectionTimeout() override { Log("restart timeout"); }
+  CMessageReceivers receivers;
 
   // The route of the session's messages.
   bool SessionRunning() override { return session != nullptr && session->InGameState() != 0; }
@@ -318,6 +331,61 @@ TEST_F(ActiveSessionTest, TheHostSendsTheStartTimeWhenAllAreSynchronised) {
   session_.OnSynchronization(2);
   EXPECT_EQ(session_.StartTime(), 11500u);
   EXPECT_EQ(SentOfType(kMsgSynchFinished), 1);
+}
+
+// A receiver that counts what reaches it.
+class CountingMessage final : public CFixedMessage<12> {
+ public:
+  void Init(std::uint16_t target) override { SetHeader(target, kMsgMove, true, kKindOthers); }
+  void Execute() override { ++executed; }
+  int executed = 0;
+};
+
+TEST_F(ActiveSessionTest, TheListenerDeliversOnlyWhatComesFromTheRightPlace) {
+  Host();
+  IGameClientListener& listener = session_.ClientListener();
+  listener.OnRegistered(1, "anna23 3", 2, 4, "anna", false, false, "a", "b");
+  EXPECT_EQ(session_.OwnId(), 1);
+  EXPECT_TRUE(host_.Logged("name anna"));
+  listener.OnPlayerJoined(2, "bert", false, "c", "d");
+  listener.OnPlayerJoined(9, "carl", true, "e", "f");
+  EXPECT_TRUE(host_.Logged("players 1021 2"));
+  EXPECT_TRUE(host_.Logged("players 1022 9"));
+
+  CountingMessage moves;
+  CountingMessage chat;
+  session_.players.FindById(2)->moveReceiver = &moves;
+  ASSERT_TRUE(host_.receivers.RegisterLobby(kMsgChallenge, &chat));
+  std::vector<std::uint8_t> frame(17, 0);
+  frame[0] = kMsgMove;
+  listener.OnData(2, kGameMessageOp, frame.data(), 17);
+  listener.OnData(9, kGameMessageOp, frame.data(), 17);  // a spectator has no move receiver
+  listener.OnData(7, kGameMessageOp, frame.data(), 17);  // not a member
+  EXPECT_EQ(moves.executed, 1);
+  frame[0] = kMsgChallenge;  // lobby-only types are ignored from the game client
+  listener.OnData(2, kGameMessageOp, frame.data(), 17);
+  EXPECT_EQ(chat.executed, 0);
+
+  listener.OnRefused(9);
+  EXPECT_EQ(session_.LeaveCode(), 69);
+  EXPECT_EQ(session_.LeavePriority(), 3);
+  listener.OnRefused(200);
+  EXPECT_EQ(session_.LeaveCode(), 69);
+
+  listener.OnGameStarted();
+  EXPECT_TRUE(host_.Logged("begin"));
+  EXPECT_TRUE(host_.Logged("player status 1"));
+}
+
+TEST(GameServerControllerTest, OnlyTheActiveSessionsUidIsAdmitted) {
+  std::int32_t uid = -5;
+  CMyGameServerController controller(uid);
+  const std::uint8_t identity[20] = {};
+  EXPECT_EQ(controller.ValidatePlayer("bert", false, identity, static_cast<std::uint32_t>(-5)), 0);
+  EXPECT_NE(controller.ValidatePlayer("bert", false, identity, 5), 0);
+  uid = 5;  // a new session
+  EXPECT_EQ(controller.ValidatePlayer("bert", true, identity, 5), 0);
+  EXPECT_FALSE(controller.OnMasterLeft("anna"));
 }
 
 }  // namespace
