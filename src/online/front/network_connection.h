@@ -1,0 +1,114 @@
+// What the network front keeps of its current connection: the common part
+// of the LAN connection and the online-service connection. The front drives
+// a connection through numbered operations (`StartOperation`) and a per-tick
+// `Poll`; a pending operation completes through the front's
+// `CompleteCommand`. The connection keeps the listed sessions, the lobby
+// players, the own lobby record and texts, and the receivers of lobby-level
+// messages.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "online/front/generic_list.h"
+#include "online/front/network_message.h"
+#include "online/front/session.h"
+#include "online/front/session_records.h"
+
+namespace qv {
+
+// Connection states.
+inline constexpr int kConnectionClosed = 0;
+inline constexpr int kConnectionOpen = 1;
+inline constexpr int kConnectionLobby = 4;
+inline constexpr int kConnectionHostMode = 6;
+inline constexpr int kConnectionHosting = 7;
+
+// Poll events.
+inline constexpr int kEventNothing = 2;
+inline constexpr int kEventLobbyLost = 17;
+inline constexpr int kEventServerFinished = 23;
+inline constexpr int kEventServiceLost = 50;
+
+// A player present in the lobby.
+struct CLPlayer {
+  std::uint16_t id = 0xFFFF;
+  char name[30] = {};
+  char externalAddress[kAddressTextSize] = {};
+  char internalAddress[kAddressTextSize] = {};
+  std::int32_t statusValue = 0;
+  std::int32_t resumeMark = -1;
+  std::uint8_t flags[2] = {};
+  PlayerInfoRecord record;
+};
+
+// Lobby players in name order, keyed by id.
+class CLPlayerList final : public CGenericSelectableList {
+ public:
+  CLPlayerList() { Reset(); }
+  ~CLPlayerList() override { RemoveAll(); }
+  std::int32_t Compare(const void* a, const void* b) const override;
+  bool Match(const void* item, std::intptr_t key) const override {
+    return static_cast<const CLPlayer*>(item)->id == static_cast<std::uint16_t>(key);
+  }
+  void FreeItem(void* item) override { delete static_cast<CLPlayer*>(item); }
+  CLPlayer* FindById(std::uint16_t id) const { return static_cast<CLPlayer*>(Lookup(id)); }
+  CLPlayer* At(int index) const { return static_cast<CLPlayer*>(GetAt(index)); }
+  // The id of the first player of that name (without case), 0xFFFF none.
+  std::uint16_t FindIdByName(const char* name) const;
+};
+
+class CNetworkConnection {
+ public:
+  CNetworkConnection();
+  CNetworkConnection(const CNetworkConnection&) = delete;
+  CNetworkConnection& operator=(const CNetworkConnection&) = delete;
+  virtual ~CNetworkConnection() = default;
+
+  // One step of the online loop: kEventNothing, kEventLobbyLost,
+  // kEventServerFinished or kEventServiceLost.
+  virtual int Poll() = 0;
+  virtual void Shutdown() = 0;
+  // Sets LastResult (0 failed, 1 done, 2 pending) and LastStatus.
+  virtual void StartOperation(int code) = 0;
+  // The lobby route of a game message: to every other member, or one.
+  virtual void SendLobbyFrame(bool toOne, std::uint16_t target, const std::uint8_t* frame,
+                              int length) = 0;
+  // Service connections only: leave the game room, end the service client.
+  virtual void LeaveGameRoom() {}
+  virtual void DestroyServiceClient() {}
+  // Service connections only: the player is in the chat.
+  virtual bool PlayerInChat(std::uint16_t) { return true; }
+
+  int State() const { return state_; }
+  int LastResult() const { return lastResult_; }
+  int LastStatus() const { return lastStatus_; }
+  std::uint16_t OwnPlayerId() const { return ownPlayerId_; }
+  int NextSessionNumber() { return ++sessionCounter_; }
+
+  CSessionList sessions;
+  CLPlayerList players;
+  PlayerInfoRecord ownRecord;
+  char nickname[30] = " ";
+  char password[17] = " ";
+  char gameId[33] = " ";
+  char tournamentGameId[33] = " ";
+  char ownAddress1[kAddressTextSize] = {};
+  char ownAddress2[kAddressTextSize] = {};
+  CMessageReceivers receivers;  // the lobby-level types
+
+ protected:
+  void SetResult(int result, int status) {
+    lastResult_ = result;
+    lastStatus_ = status;
+  }
+  int state_ = kConnectionClosed;
+  std::uint16_t ownPlayerId_ = 0xFFFF;
+
+ private:
+  int lastResult_ = 1;
+  int lastStatus_ = 2;
+  int sessionCounter_ = 0;
+};
+
+}  // namespace qv

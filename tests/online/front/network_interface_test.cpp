@@ -1,0 +1,304 @@
+#include "online/front/network_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_front.h"
+
+namespace qv {
+namespace {
+
+using testing_front::FakeGameClient;
+
+// A connection whose operations answer as told and are logged.
+class FakeConnection final : public CNetworkConnection {
+ public:
+  explicit FakeConnection(std::vector<std::string>& log) : log_(log) {
+    state_ = kConnectionOpen;
+    std::strcpy(nickname, "anna");
+    std::strcpy(ownAddress1, "10.0.0.2");
+  }
+  int Poll() override {
+    const int event = nextEvent;
+    nextEvent = kEventNothing;
+    return event;
+  }
+  void Shutdown() override { log_.push_back("shutdown"); }
+  void StartOperation(int code) override {
+    log_.push_back("op " + std::to_string(code));
+    const auto it = answers.find(code);
+    SetResult(it != answers.end() ? it->second.first : 1,
+              it != answers.end() ? it->second.second : 2);
+    if (code == 16 && state_ == kConnectionHosting) state_ = kConnectionHostMode;
+  }
+  void SendLobbyFrame(bool, std::uint16_t, const std::uint8_t*, int) override {}
+  void SetState(int state) { state_ = state; }
+  void SetOwnId(std::uint16_t id) { ownPlayerId_ = id; }
+  void AddPlayer(std::uint16_t id, const char* name, const char* address) {
+    auto* p = new CLPlayer;
+    p->id = id;
+    std::strcpy(p->name, name);
+    std::strcpy(p->externalAddress, address);
+    players.AddSorted(p);
+  }
+  void AddSession(std::int32_t id, std::int32_t uid, std::int32_t flags) {
+    auto session = std::make_unique<CSession>();
+    session->params.id = id;
+    std::snprintf(session->params.name, sizeof session->params.name, "s%d", id);
+    session->info.uid = uid;
+    session->info.flags = flags;
+    sessions.AddSession(std::move(session));
+  }
+
+  std::map<int, std::pair<int, int>> answers;  // operation -> result, status
+  int nextEvent = kEventNothing;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class FakeObserver final : public INetMenuInterface {
+ public:
+  explicit FakeObserver(std::vector<std::string>& log) : log_(log) {}
+  bool SetStatus(int code, int priority) override {
+    log_.push_back("status " + std::to_string(code) + " " + std::to_string(priority));
+    return true;
+  }
+  void ServiceErrorText(int, const char*, int) override {}
+  void ResetStatus() override {}
+  void RequestRefresh(bool) override {}
+  void OnTaskCompleted() override { log_.push_back("task completed"); }
+  void CloseDialogs(bool) override {}
+  int TimeControlCategory(int, int, int) override { return 1; }
+  void OnPlayersChanged(int event, std::intptr_t, std::intptr_t) override {
+    log_.push_back("event " + std::to_string(event));
+  }
+  void SendStateToSpectator(bool, std::uint16_t) override {}
+  void ToggleLadderColour() override {}
+  void BeginGame(int, int) override {}
+  void OnConnectionEvent(int, std::uint16_t, const char*) override {}
+  void CopyProfileToUser() override {}
+  bool StatusWindowOpen() override { return statusWindowOpen; }
+  void PostStartOnlineGame() override {}
+  void SendChallenge(std::uint16_t id) override {
+    log_.push_back("challenge " + std::to_string(id));
+  }
+  void ShowInvitation(const CSessionInfo& info, std::uint16_t id) override {
+    log_.push_back("invitation " + std::to_string(info.flags) + " " + std::to_string(id));
+  }
+  void EnableSimulWindow() override {}
+  bool SelectSessionRow(const CSessionInfo&, bool) override { return true; }
+  void SetUpSession() override { log_.push_back("set up"); }
+  void UploadPlayerStats() override {}
+  bool IsRefreshPending() override { return false; }
+  std::uint8_t OnlineFlag() override { return 0; }
+  void OnGameFinished() override {}
+  void SendResumeGame(std::uint16_t, int) override {}
+  void StoredNames(char*, int, char*, int) override {}
+  void LoginAndSetUp() override {}
+  void SearchUser(const char*) override {}
+  const char* LanguageCode() override { return "en-US"; }
+
+  bool statusWindowOpen = false;
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+class NetworkInterfaceTest : public ::testing::Test {
+ protected:
+  NetworkInterfaceTest()
+      : front_(
+            [this](int) -> std::unique_ptr<CNetworkConnection> {
+              if (!canConnect_) return nullptr;
+              auto connection = std::make_unique<FakeConnection>(log_);
+              connection_ = connection.get();
+              return connection;
+            },
+            {[this]() -> IGameClient* {
+               clients_.push_back(std::make_unique<FakeGameClient>());
+               return clients_.back().get();
+             },
+             [](IGameClient*) {}},
+            clock_),
+        observer_(log_) {
+    front_.SetObserver(&observer_);
+  }
+  bool Logged(const std::string& line) const {
+    for (const std::string& l : log_)
+      if (l == line) return true;
+    return false;
+  }
+  std::vector<std::string> Operations() const {
+    std::vector<std::string> out;
+    for (const std::string& l : log_)
+      if (l.rfind("op ", 0) == 0) out.push_back(l);
+    return out;
+  }
+  void Connect() {
+    front_.Command(1);
+    ASSERT_NE(connection_, nullptr);
+    log_.clear();
+  }
+
+  ManualNetClock clock_;
+  std::vector<std::string> log_;
+  bool canConnect_ = true;
+  FakeConnection* connection_ = nullptr;
+  std::vector<std::unique_ptr<FakeGameClient>> clients_;
+  CNetworkInterface front_;
+  FakeObserver observer_;
+};
+
+TEST_F(NetworkInterfaceTest, CommandOneMakesTheConnectionOrFailsWithCode18) {
+  EXPECT_EQ(front_.GetConnectionState(), 1);  // no connection yet
+  EXPECT_EQ(front_.GetOwnPlayerId(), -1);
+  canConnect_ = false;
+  front_.Command(1);
+  EXPECT_EQ(front_.LastCommandStatus(), kCommandFailed);
+  EXPECT_EQ(front_.ResultCode(), 18);
+  EXPECT_EQ(front_.Connection(), nullptr);
+  EXPECT_TRUE(Logged("status 18 10"));
+
+  canConnect_ = true;
+  front_.Command(1);
+  EXPECT_NE(front_.Connection(), nullptr);
+  EXPECT_EQ(Operations(), (std::vector<std::string>{"op 1"}));
+  EXPECT_EQ(front_.LastCommandStatus(), kCommandFailed);  // status stays as it was
+  front_.Command(21);
+  EXPECT_EQ(front_.Connection(), nullptr);
+  EXPECT_EQ(front_.LastCommandStatus(), kCommandDone);
+}
+
+TEST_F(NetworkInterfaceTest, EnteringTheLanLobbyGoesOnIntoHostMode) {
+  Connect();
+  connection_->answers[2] = {kCommandPending, 2};
+  front_.Command(2);
+  EXPECT_EQ(front_.LastCommandStatus(), kCommandPending);
+  EXPECT_EQ(front_.PendingCommand(), 2);
+  EXPECT_TRUE(Logged("status 24 3"));
+  front_.CompleteCommand(kCommandDone, 2, 0);
+  EXPECT_EQ(Operations(), (std::vector<std::string>{"op 2", "op 8"}));
+  EXPECT_TRUE(Logged("task completed"));
+  EXPECT_EQ(front_.PendingCommand(), 0);
+
+  // Host mode refused: the lobby is left and the connection closed.
+  log_.clear();
+  connection_->answers[8] = {kCommandFailed, 19};
+  front_.Command(2);
+  front_.CompleteCommand(kCommandDone, 2, 0);
+  EXPECT_EQ(Operations(), (std::vector<std::string>{"op 2", "op 8", "op 20", "op 21"}));
+  EXPECT_EQ(front_.Connection(), nullptr);
+}
+
+TEST_F(NetworkInterfaceTest, APendingCommandEightCompletesAsNineAndHostsTheGame) {
+  Connect();
+  front_.CreateGameSession(2, 0, false, 0, 1, 5, 3, 0, -1, 0, 0, 0, 0);
+  connection_->answers[8] = {kCommandPending, 2};
+  front_.Command(8);
+  EXPECT_EQ(front_.PendingCommand(), 9);
+  front_.CompleteCommand(kCommandDone, 2, 0);
+  EXPECT_EQ(front_.PendingCommand(), 10);
+  EXPECT_EQ(front_.LastCommandStatus(), kCommandPending);
+  ASSERT_EQ(clients_.size(), 1u);
+  EXPECT_TRUE(clients_[0]->Called("ConnectEx"));
+  EXPECT_EQ(front_.ActiveSession().PendingStep(), kStepHost);
+}
+
+TEST_F(NetworkInterfaceTest, ALostLobbyWhileHostingStopsHostingBeforeLeaving) {
+  Connect();
+  connection_->SetState(kConnectionHosting);
+  connection_->nextEvent = kEventLobbyLost;
+  front_.Update();
+  EXPECT_EQ(Operations(), (std::vector<std::string>{"op 16", "op 17", "op 20", "op 21"}));
+  EXPECT_TRUE(Logged("status 17 10"));
+}
+
+TEST_F(NetworkInterfaceTest, PrivateSessionsGetASecretAndPasswordsSetTheirFlag) {
+  Connect();
+  front_.CreateGameSession(2, 0, true, 0, 1, 5, 3, 0, -1, 0, 0, 0, 0);
+  const SessionParams& params = front_.GetActiveSessionParams();
+  EXPECT_STREQ(params.name, "anna2 1");
+  EXPECT_EQ(std::strlen(params.password), 16u);
+  EXPECT_STRNE(params.password, params.name);
+  EXPECT_EQ(params.passwordFlag, 1);
+  front_.SetSessionPassword("");
+  EXPECT_EQ(front_.GetActiveSessionParams().passwordFlag, 0);
+  EXPECT_TRUE(front_.IsSessionHost());  // before a session runs: by name
+  EXPECT_EQ(CNetworkInterface::ChallengeText(&front_.GetActiveSessionInfo()).rfind("0 ", 0), 0u);
+}
+
+TEST_F(NetworkInterfaceTest, LanPlayerLookupsMatchTheAddressToo) {
+  Connect();
+  connection_->AddPlayer(3, "Bert", "10.0.0.3");
+  connection_->AddPlayer(4, "bert", "10.0.0.4");
+  EXPECT_EQ(front_.FindPlayerId("BERT", "10.0.0.4"), 4);
+  EXPECT_EQ(front_.FindPlayerId("bert", "10.0.0.9"), 0xFFFF);
+}
+
+TEST_F(NetworkInterfaceTest, ADuplicateTaskRunsOnce) {
+  Connect();
+  connection_->answers[6] = {kCommandPending, 2};
+  ASSERT_NE(front_.StartTask(kTaskCreateRoom), nullptr);
+  ASSERT_NE(front_.StartTask(kTaskCreateRoom), nullptr);
+  EXPECT_EQ(front_.Tasks().Count(), 2);
+  front_.Update();
+  EXPECT_EQ(Operations(), (std::vector<std::string>{"op 6"}));
+  EXPECT_EQ(front_.Tasks().Count(), 0);
+
+  // An upload task made without its start is dropped at the next tick.
+  front_.StartTask(kTaskUploadMatchData);
+  front_.Update();
+  EXPECT_EQ(front_.Tasks().Count(), 0);
+  EXPECT_EQ(front_.StartTask(15), nullptr);
+}
+
+TEST_F(NetworkInterfaceTest, ExitingWaitsWhileTheStatusWindowIsOpen) {
+  Connect();
+  observer_.statusWindowOpen = true;
+  front_.StartTask(kTaskExitGame);
+  front_.Update();
+  front_.Update();
+  EXPECT_FALSE(Logged("shutdown"));
+  observer_.statusWindowOpen = false;
+  front_.Update();
+  EXPECT_TRUE(Logged("shutdown"));
+  EXPECT_EQ(front_.Tasks().Count(), 0);
+}
+
+TEST_F(NetworkInterfaceTest, AChallengeShowsTheListedSessionAndGivesUpOnALan) {
+  Connect();
+  connection_->AddPlayer(3, "bert", "10.0.0.3");
+  CSessionInfo claimed(0x200);
+  claimed.uid = 99;
+  front_.DisplayChallenge(claimed, 3);
+  for (int i = 0; i < cNTDisplayChallenge::kMaxSteps; ++i)
+    front_.Update();
+  ASSERT_EQ(front_.Tasks().Count(), 1);  // still waiting for the session
+  front_.Update();
+  EXPECT_EQ(front_.Tasks().Count(), 0);
+  EXPECT_FALSE(Logged("invitation 512 3"));
+
+  // Once listed, the invitation carries the listed session's flags.
+  connection_->AddSession(7, 99, 0x100);
+  front_.DisplayChallenge(claimed, 3);
+  front_.Update();
+  EXPECT_TRUE(Logged("invitation 256 3"));
+  EXPECT_EQ(front_.Tasks().Count(), 0);
+
+  // A challenge to a player who is not listed ends at once.
+  EXPECT_EQ(front_.ChallengePlayer(8), nullptr);
+  front_.Update();
+  EXPECT_EQ(front_.Tasks().Count(), 0);
+  EXPECT_FALSE(Logged("challenge 8"));
+}
+
+}  // namespace
+}  // namespace qv
