@@ -424,5 +424,78 @@ TEST(ChessMessageRulesTest, TextPayloadsParseStrictly) {
   EXPECT_EQ(DecodeClanInvite(clan.data(), 3, FromClient(), clanId), kLength);
 }
 
+TEST(ChessMessageRulesTest, AcceptedPayloadsDecodeEveryField) {
+  auto host = FromHost();
+  host.joinPending = true;
+  host.resumePending = true;
+  host.senderIsStoredOpponent = true;
+  host.expectedPly = -1;
+
+  GameCommand command;
+  const Bytes drawAnswer = Command(kCmdDrawAnswer, kColourBlack, 0x1234);
+  ASSERT_EQ(DecodeGameCommand(drawAnswer.data(), 8, host, command), kOk);
+  EXPECT_EQ(command.command, kCmdDrawAnswer);
+  EXPECT_EQ(command.colour, kColourBlack);
+  EXPECT_EQ(command.id, 0x1234);
+
+  Bytes state(11 + 24);
+  state[0] = 1;
+  PutU16(state, 1, 2);
+  PutI32(state, 3, 65000);
+  PutI32(state, 7, 1200);
+  const Bytes first = Move(0x14, 0x34, 0);
+  Bytes draw = Move(0, 0, 0, 0x0800 | 0x8000, 2, 0);
+  std::memcpy(state.data() + 11, first.data(), 12);
+  std::memcpy(state.data() + 23, draw.data(), 12);
+  SpectatorState spectator;
+  ASSERT_EQ(DecodeSpectatorState(state.data(), static_cast<int>(state.size()), host, spectator),
+            kOk);
+  EXPECT_TRUE(spectator.withState);
+  EXPECT_EQ(spectator.elapsed, 65000);
+  EXPECT_EQ(spectator.pauseAge, 1200);
+  ASSERT_EQ(spectator.moves.size(), 2u);
+  EXPECT_EQ(spectator.moves[0].to, 0x34);
+  EXPECT_EQ(spectator.moves[1].flags, 0x8800);
+
+  Bytes teach(3 + 10);
+  teach[0] = 1;
+  PutU16(teach, 1, 2);
+  teach[3] = static_cast<std::uint8_t>(-3);
+  teach[8] = 7;
+  teach[12] = 9;
+  TeachSteps steps;
+  ASSERT_EQ(DecodeTeachSteps(teach.data(), 13, host, steps), kOk);
+  EXPECT_TRUE(steps.restart);
+  ASSERT_EQ(steps.steps.size(), 2u);
+  EXPECT_EQ(steps.steps[0].action, -3);
+  EXPECT_EQ(steps.steps[1].action, 7);
+  EXPECT_EQ(steps.steps[1].data[3], 9);
+
+  Bytes resume(2 + 12);
+  PutU16(resume, 0, 1);
+  const Bytes only = Move(0x64, 0x44, 0, 0, 2, 777);
+  std::memcpy(resume.data() + 2, only.data(), 12);
+  std::vector<MoveWire> moves;
+  ASSERT_EQ(DecodeResumeInfo(resume.data(), 14, host, moves), kOk);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].from, 0x64);
+  EXPECT_EQ(moves[0].time, 777u);
+
+  SwitchToAI side;
+  Bytes ai(kSwitchToAISize);
+  std::memcpy(ai.data() + 4, "Corvid", 7);
+  PutI32(ai, 264, 1850);
+  ASSERT_EQ(DecodeSwitchToAI(ai.data(), kSwitchToAISize, host, side), kOk);
+  EXPECT_EQ(side.side, 0);
+  EXPECT_EQ(side.name, "Corvid");
+  EXPECT_EQ(side.rating, 1850);
+
+  Bytes clan(4);
+  PutI32(clan, 0, 42);
+  std::int32_t clanId = 0;
+  ASSERT_EQ(DecodeClanInvite(clan.data(), 4, host, clanId), kOk);
+  EXPECT_EQ(clanId, 42);
+}
+
 }  // namespace
 }  // namespace qv
