@@ -46,7 +46,7 @@ std::string MakeSessionSecret() {
   std::random_device device;
   std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kAlphabet) - 2);
   std::string secret;
-  for (int i = 0; i < 16; ++i)
+  for (int i = 0; i < kSessionSecretLength; ++i)
     secret.push_back(kAlphabet[pick(device)]);
   return secret;
 }

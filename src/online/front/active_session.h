@@ -66,7 +66,9 @@ class IActiveSessionHost {
 
 // A uniformly drawn nonzero 32-bit value.
 std::uint32_t DrawRandomId();
-// A private session's password: 16 letters and digits.
+// A private session's password: letters and digits, as many as the game
+// server's password field holds.
+inline constexpr int kSessionSecretLength = 15;
 std::string MakeSessionSecret();
 
 // What a new session is made of.

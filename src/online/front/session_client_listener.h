@@ -50,14 +50,14 @@ class CSessionClientListener final : public IGameClientListener {
 
 class CMyGameServerController final : public CGameServerController {
  public:
-  // uid: the active session's, read when a player registers.
-  explicit CMyGameServerController(const std::int32_t& uid) : uid_(uid) {}
+  // uid: the hosted session's. The server thread reads it, so it is a copy.
+  explicit CMyGameServerController(std::int32_t uid) : uid_(uid) {}
   int ValidatePlayer(const char* name, bool spectator, const std::uint8_t* identity20,
                      std::uint32_t clientValue) override;
   bool OnMasterLeft(const char*) override { return false; }
 
  private:
-  const std::int32_t& uid_;
+  const std::int32_t uid_;
 };
 
 }  // namespace qv

@@ -148,7 +148,7 @@ TEST_F(ActiveSessionTest, APrivateSessionGetsASecretNeverItsNameAndARandomUid) {
   EXPECT_EQ(NameGameSession("anna", "192.168.1.23", 4, true, false).name, "anna 4");
   const SessionSetup first = NameGameSession("anna", "192.168.1.23", 3, false, true);
   const SessionSetup second = NameGameSession("anna", "192.168.1.23", 3, false, true);
-  EXPECT_EQ(first.password.size(), 16u);
+  EXPECT_EQ(first.password.size(), static_cast<std::size_t>(kSessionSecretLength));
   EXPECT_NE(first.password, first.name);
   EXPECT_NE(first.password, second.password);
 
@@ -378,13 +378,11 @@ TEST_F(ActiveSessionTest, TheListenerDeliversOnlyWhatComesFromTheRightPlace) {
 }
 
 TEST(GameServerControllerTest, OnlyTheActiveSessionsUidIsAdmitted) {
-  std::int32_t uid = -5;
-  CMyGameServerController controller(uid);
+  CMyGameServerController controller(-5);
   const std::uint8_t identity[20] = {};
   EXPECT_EQ(controller.ValidatePlayer("bert", false, identity, static_cast<std::uint32_t>(-5)), 0);
+  EXPECT_EQ(controller.ValidatePlayer("carl", true, identity, static_cast<std::uint32_t>(-5)), 0);
   EXPECT_NE(controller.ValidatePlayer("bert", false, identity, 5), 0);
-  uid = 5;  // a new session
-  EXPECT_EQ(controller.ValidatePlayer("bert", true, identity, 5), 0);
   EXPECT_FALSE(controller.OnMasterLeft("anna"));
 }
 

@@ -226,7 +226,7 @@ TEST_F(NetworkInterfaceTest, PrivateSessionsGetASecretAndPasswordsSetTheirFlag) 
   front_.CreateGameSession(2, 0, true, 0, 1, 5, 3, 0, -1, 0, 0, 0, 0);
   const SessionParams& params = front_.GetActiveSessionParams();
   EXPECT_STREQ(params.name, "anna2 1");
-  EXPECT_EQ(std::strlen(params.password), 16u);
+  EXPECT_EQ(std::strlen(params.password), static_cast<std::size_t>(kSessionSecretLength));
   EXPECT_STRNE(params.password, params.name);
   EXPECT_EQ(params.passwordFlag, 1);
   front_.SetSessionPassword("");
