@@ -77,6 +77,8 @@ class CNetworkConnection {
   // Service connections only: leave the game room, end the service client.
   virtual void LeaveGameRoom() {}
   virtual void DestroyServiceClient() {}
+  // Service connections only: the service lets this session be joined.
+  virtual bool CanJoinSession(std::int32_t) { return true; }
   // Service connections only: the player is in the chat.
   virtual bool PlayerInChat(std::uint16_t) { return true; }
 

@@ -104,6 +104,7 @@ void CNetworkInterface::Command(int code) {
     }
     case 6:
     case 7: {
+      if (IsServiceMode()) inServiceGameSession_ = true;
       pendingCommand_ = code;
       const int result = Forward(code);
       if (result == kCommandFailed) {
@@ -124,6 +125,7 @@ void CNetworkInterface::Command(int code) {
     case 8:
     case 9: {
       if (code == 9) roomFlag_ = true;
+      if (code == 8 && IsServiceMode()) inServiceGameSession_ = true;
       const int result = Forward(code);
       if (result == kCommandFailed) {
         Fail(connection_ != nullptr ? connection_->LastStatus() : 18, code == 8 ? 10 : 7);
@@ -172,11 +174,13 @@ void CNetworkInterface::Command(int code) {
       return;
     case 20:
       roomFlag_ = false;
+      inServiceGameSession_ = false;
       Forward(20);
       Done();
       return;
     case 21:
       roomFlag_ = false;
+      inServiceGameSession_ = false;
       if (connection_ != nullptr) {
         Forward(21);
         connection_.reset();
@@ -429,6 +433,15 @@ void CNetworkInterface::StartUploadMatch(int resultType, int colourFlag) {
 bool CNetworkInterface::IsSessionReachable(std::int32_t) const {
   // On a LAN every listed session counts as reachable.
   return true;
+}
+
+bool CNetworkInterface::CanJoinSession(std::int32_t sessionId) const {
+  if (!IsServiceMode()) return true;
+  return connection_ != nullptr && connection_->CanJoinSession(sessionId);
+}
+
+void CNetworkInterface::LeaveServiceRoom() {
+  if (IsServiceMode() && connection_ != nullptr) connection_->LeaveGameRoom();
 }
 
 bool CNetworkInterface::IsReadyForOnlinePlay() const {

@@ -119,6 +119,18 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   CLPlayer* GetPlayer(std::uint16_t playerId) const;
   cNetworkTask* CancelResumeRequests();
 
+  // What the session control asks besides. On a LAN every session may be
+  // joined and there is no tournament area, service room or lobby.
+  bool CanJoinSession(std::int32_t sessionId) const;
+  CSessionInfo* FindSessionById(std::int32_t sessionId) const { return GetSessionInfo(sessionId); }
+  SessionParams* GetSessionParamsOf(std::int32_t uid) const { return GetSessionParamsByUid(uid); }
+  std::uint8_t InTournamentArea() const { return 0; }
+  bool InServiceGameSession() const { return inServiceGameSession_; }
+  bool IsInServiceRoom() const { return GetConnectionState() == kConnectionHosting; }
+  bool IsInServiceLobby() const { return IsServiceMode() && GetConnectionState() >= 5; }
+  void LeaveServiceRoom();
+  CPlayer* GetFirstListPlayer(int index) const { return session_.players.At(index); }
+
   // The active session.
   CActiveSession& ActiveSession() { return session_; }
   CSessionInfo& GetActiveSessionInfo() { return session_.info; }
@@ -216,6 +228,7 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   std::int32_t serviceRoomId_ = -1;
   bool taskFlag_ = false;
   bool roomFlag_ = false;
+  bool inServiceGameSession_ = false;
   bool updating_ = false;
 };
 

@@ -237,6 +237,14 @@ TEST_F(NetworkInterfaceTest, PrivateSessionsGetASecretAndPasswordsSetTheirFlag) 
 
 TEST_F(NetworkInterfaceTest, LanPlayerLookupsMatchTheAddressToo) {
   Connect();
+  connection_->AddSession(7, 99, 0x100);
+  EXPECT_TRUE(front_.CanJoinSession(7));
+  ASSERT_NE(front_.FindSessionById(7), nullptr);
+  EXPECT_EQ(front_.FindSessionById(7)->uid, 99);
+  EXPECT_EQ(front_.GetSessionParamsOf(99)->id, 7);
+  EXPECT_EQ(front_.GetSessionParamsOf(98), nullptr);
+  EXPECT_EQ(front_.InTournamentArea(), 0);
+  EXPECT_FALSE(front_.IsInServiceLobby());
   connection_->AddPlayer(3, "Bert", "10.0.0.3");
   connection_->AddPlayer(4, "bert", "10.0.0.4");
   EXPECT_EQ(front_.FindPlayerId("BERT", "10.0.0.4"), 4);
