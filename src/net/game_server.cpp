@@ -138,7 +138,7 @@ CGameServer::CGameServer(UdpMuxLayer* layer, NetClock& clock)
       listen_(layer),
       datagram_(layer),
       selector_(layer),
-      publisher_(AcquireSessionPublisher(layer)) {
+      publisher_(AcquireSessionPublisher(layer, clock)) {
   streamAddress_.SetAddress(0, kGameServerStreamPort);
   datagramAddress_.SetAddress(0, kGameServerStreamPort + 1);
   CopyBounded(localText_, "0.0.0.0", sizeof localText_);

@@ -233,10 +233,10 @@ std::map<UdpMuxLayer*, SharedPublisher>& SharedPublishers() {
 
 }  // namespace
 
-CSessionPublisher* AcquireSessionPublisher(UdpMuxLayer* layer) {
+CSessionPublisher* AcquireSessionPublisher(UdpMuxLayer* layer, NetClock& clock) {
   std::lock_guard<std::mutex> hold(sharedLock);
   SharedPublisher& shared = SharedPublishers()[layer];
-  if (!shared.publisher) shared.publisher = std::make_unique<CSessionPublisher>(layer);
+  if (!shared.publisher) shared.publisher = std::make_unique<CSessionPublisher>(layer, clock);
   ++shared.servers;
   return shared.publisher.get();
 }

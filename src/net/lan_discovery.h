@@ -136,8 +136,8 @@ class CSessionPublisher {
 };
 
 // The session publisher of the game servers on layer: made by the first
-// server and deleted with the last (each server holds one reference).
-CSessionPublisher* AcquireSessionPublisher(UdpMuxLayer* layer);
+// server (on its clock) and deleted with the last (each holds one reference).
+CSessionPublisher* AcquireSessionPublisher(UdpMuxLayer* layer, NetClock& clock);
 void ReleaseSessionPublisher(UdpMuxLayer* layer);
 
 class CPlayerPublisher {
