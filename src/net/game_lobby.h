@@ -182,6 +182,8 @@ class CGameLobbyLan final : public CGameLobby {
   CInetUDPCSocket& MessageSocket() { return messages_; }
 
  private:
+  // Lets the fuzz entry aim datagrams at the lobby's own sockets.
+  friend struct GameLobbyProbe;
   std::int16_t Seek();
   std::int16_t ReadSessionReplies();
   std::int16_t ReadPlayerReplies();
