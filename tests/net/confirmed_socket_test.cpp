@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -196,6 +197,72 @@ TEST(ConfirmedDatagrams, ABroadcastIsNeitherQueuedNorConfirmedAndPlainModeAddsNo
   EXPECT_EQ(plain.sender.Resend(), 0);
   CInetUDPCSocket stream(nullptr);
   EXPECT_FALSE(stream.Open(kStreamSocket, nullptr, false));
+}
+
+// A relay between the two layers that loses 30 % of what passes each way and
+// doubles 10 %, from a seeded generator.
+struct LossyRelay {
+  CInetSocket socket;
+  std::mt19937 random{20261216};
+  std::uint16_t sidePort[2] = {};
+  explicit LossyRelay(std::uint16_t a, std::uint16_t b) : sidePort{a, b} {
+    CInetAddr local;
+    local.SetAddress(LoopbackIp(), 0);
+    socket.Open(kDatagramSocket, &local, false);
+    socket.SetOption(kOptionBlocking, 0);
+  }
+  std::uint16_t Port() const {
+    CInetAddr local;
+    socket.GetLocalAddress(local);
+    return local.GetPort();
+  }
+  void Pass() {
+    std::uint8_t buffer[kMuxMaxDatagram];
+    CInetAddr from;
+    for (int got; (got = socket.ReceiveFrom(buffer, sizeof buffer, &from)) > 0;) {
+      const int roll = static_cast<int>(random() % 100);
+      if (roll < 30) continue;
+      CInetAddr to;
+      to.SetAddress(LoopbackIp(), from.GetPort() == sidePort[0] ? sidePort[1] : sidePort[0]);
+      socket.SendTo(buffer, got, to);
+      if (roll >= 90) socket.SendTo(buffer, got, to);
+    }
+  }
+};
+
+TEST(ConfirmedDatagrams, EveryRequestArrivesOnceOverALinkThatLosesAndDoubles) {
+  ConfirmedPair pair;
+  LossyRelay relay(pair.a.LocalPort(), pair.b.LocalPort());
+  const CInetMuxAddr viaRelay(&pair.a, LoopbackIp(), relay.Port(),
+                              ConfirmedPair::kConfirmedPortForTests);
+  constexpr int kMessages = 40;
+  for (int i = 0; i < kMessages; ++i) {
+    const std::string text = "m" + std::to_string(i);
+    ASSERT_EQ(pair.sender.Send(text.data(), static_cast<int>(text.size()), viaRelay),
+              static_cast<int>(text.size()));
+  }
+  std::vector<std::string> got;
+  for (int round = 0; round < 200 && pair.sender.PendingCount() > 0; ++round) {
+    for (int step = 0; step < 3; ++step) {
+      pair.a.Poll();
+      pair.b.Poll();
+      std::this_thread::sleep_for(std::chrono::microseconds(300));
+      relay.Pass();
+    }
+    char buffer[64];
+    CInetMuxAddr from(&pair.b);
+    for (int length; (length = pair.receiver.Receive(buffer, sizeof buffer, &from)) > 0;)
+      got.emplace_back(buffer, static_cast<std::size_t>(length));
+    pair.sender.Receive(buffer, sizeof buffer, nullptr);
+    pair.clock.AdvanceMs(60);
+    pair.sender.Resend();
+  }
+  std::sort(got.begin(), got.end());
+  std::vector<std::string> expected;
+  for (int i = 0; i < kMessages; ++i)
+    expected.push_back("m" + std::to_string(i));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(got, expected) << "each once, none lost";
 }
 
 }  // namespace
