@@ -339,10 +339,8 @@ std::int16_t CGameLobbyLan::ReadPlayerReplies() {
     if (got == kNothingLeft) break;
     if (got == kFailed) return kLobbyReceiveFailed;
     if (got == kSkip) continue;
-    if (SkipsReplies() || std::strcmp(from_.GetText(), "127.0.0.1") == 0) {
-      --i;  // skipped without counting
-      continue;
-    }
+    // Counted like any other, so that a flood cannot hold the poll.
+    if (SkipsReplies() || std::strcmp(from_.GetText(), "127.0.0.1") == 0) continue;
     if (!IsTagged(buffer_.data(), length, kPlayerReplySize, kPlayerReplyTag) ||
         !ReplyAnswers(buffer_.data(), seekCounter_, seekTime_))
       continue;
@@ -354,6 +352,9 @@ std::int16_t CGameLobbyLan::ReadPlayerReplies() {
     record.roundTrip = static_cast<int>(now - seekTime_);
     record.lastSeen = now;
     CLobbyPlayer* known = players_.Find(record.name, from_.GetText());
+    // Another socket on the member's host speaks for nobody: a member is its
+    // whole address, not its IP.
+    if (known != nullptr && !known->address.Equals(from_)) continue;
     if (known != nullptr && known->changes == record.changes) {
       known->roundTrip = record.roundTrip;
       known->lastSeen = now;

@@ -825,7 +825,8 @@ def seek_flood(port, host_ip, sessions):
 def lobby_hostile(constants_path):
     """A lobby member "Eve" on 127.0.0.2 that the lobby under test seeks
     (it prints its port first; the lobby aims its broadcasts there). It
-    answers player seeks, answers session seeks first with a body claiming
+    answers player seeks (and a second socket of its host answers them too,
+    as Eve with another record), answers session seeks first with a body claiming
     101 participants and then with a good one ("Tea"), and sends lobby
     messages: from its own lobby port (confirmed, and confirmed again when
     repeated), and the same frame from another channel of its port and from
@@ -855,6 +856,9 @@ def lobby_hostile(constants_path):
             body = encode_player_body(b"Eve", 1, b"eve".ljust(256, b"\0"))
             reply = encode_reply(PLAYER_REPLY, seek[1], seek[2], body)
             member.sendto(encode_segment(MUX_DATAGRAM, PLAYER_PORT, segment["source"], payload=reply), source)
+            # The same member from another port of the host, changed: ignored.
+            forged = encode_reply(PLAYER_REPLY, seek[1], seek[2], encode_player_body(b"Eve", 9, bytes(256)))
+            other.sendto(encode_segment(MUX_DATAGRAM, PLAYER_PORT, segment["source"], payload=forged), source)
             lobby = source
         if seek[0] == SESSION_SEEK and segment["destination"] == SESSION_PORT:
             body = bytearray(encode_session_body(session, int(time.time())))

@@ -166,7 +166,9 @@ struct LobbyLines : IGameLobbyListener {
     lines.push_back(std::string("new player ") + p.name + " " + p.address.GetText());
   }
   void OnPlayerGone(const CLobbyPlayer&) override {}
-  void OnPlayerChanged(const CLobbyPlayer&) override {}
+  void OnPlayerChanged(const CLobbyPlayer& p) override {
+    lines.push_back(std::string("player changed ") + p.name + " " + p.address.GetText());
+  }
   void OnPlayerPing(int, int) override {}
   void OnLobbyMessage(const SGameMessage& m) override {
     lines.push_back("message " + std::to_string(m.senderId) + " " + std::to_string(m.op) + " " +
