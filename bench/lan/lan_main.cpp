@@ -6,7 +6,10 @@
 //   discovery   activation of a lobby to its first report of a published
 //               session, five times;
 //   idle        the CPU a started, active lobby with its poll thread takes
-//               while nothing happens, in per cent of one core.
+//               while nothing happens, in per cent of one core;
+//   throughput  4 KB messages on a stream channel at 0 % and 5 % loss (the
+//               lab's relay where the kernel has no netem), every one checked
+//               for order, beside kernel TCP on the clean link.
 // Run as `bench/lan [trips]`; the other words are the roles each lab host
 // plays. The figures go to standard output.
 #include <arpa/inet.h>
@@ -348,6 +351,140 @@ int Idle(int seconds) {
   return 0;
 }
 
+constexpr int kStreamMessage = 4096;
+constexpr std::uint16_t kStreamChannel = 18930;
+
+void FillMessage(std::vector<std::uint8_t>& message, int index) {
+  for (std::size_t i = 0; i < message.size(); ++i)
+    message[i] = static_cast<std::uint8_t>(index * 31 + static_cast<int>(i));
+  WriteU32BE(message.data(), static_cast<std::uint32_t>(index));
+}
+
+// Receives count messages on the mux stream channel, each checked.
+int StreamSink(int count) {
+  if (NetStartup(true) != 0) return 1;
+  int code = 0;
+  {
+    NetSocket listener;
+    CInetMuxAddr at;
+    at.SetAddress(0, kStreamChannel);
+    if (!listener.Open(kStreamSocket, &at, false) || !listener.Listen(2)) return 1;
+    listener.SetOption(kOptionBlocking, 0);
+    NetSocket stream;
+    const auto end = Clock::now() + std::chrono::seconds(120);
+    while (!listener.Accept(stream) && !Past(end))
+      Nap();
+    stream.SetOption(kOptionBlocking, 0);
+    std::vector<std::uint8_t> buffer(kMuxMaxPayload);
+    std::vector<std::uint8_t> expected(kStreamMessage);
+    for (int i = 0; i < count && code == 0;) {
+      if (Past(end)) code = 1;
+      const int got = stream.Receive(buffer.data(), kMuxMaxPayload);
+      if (got < 0) {
+        Nap();
+        continue;
+      }
+      FillMessage(expected, i);
+      if (got != kStreamMessage ||
+          std::memcmp(buffer.data(), expected.data(), expected.size()) != 0)
+        code = 1;
+      ++i;
+    }
+    std::printf(code == 0 ? "%d messages, in order, none lost\n" : "the stream went wrong\n",
+                count);
+    const std::uint8_t done = 1;
+    stream.Send(&done, 1);
+    for (int i = 0; i < 300; ++i)
+      Nap();
+    stream.Close();
+    for (int i = 0; i < 300 && TheUdpMuxLayer().ChannelCount() > 1; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    listener.Close();
+  }
+  NetShutdown();
+  return code;
+}
+
+int StreamSource(const char* ip, int count) {
+  if (NetStartup(true) != 0) return 1;
+  {
+    NetSocket stream;
+    CInetMuxAddr peer;
+    if (!stream.Open(kStreamSocket, nullptr, false) || !peer.SetAddressByName(ip, kStreamChannel))
+      return 1;
+    const auto end = Clock::now() + std::chrono::seconds(120);
+    while (!(stream.Connect(peer) && stream.IsConnected())) {
+      if (Past(end)) return 1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    stream.SetOption(kOptionBlocking, 0);
+    std::vector<std::uint8_t> message(kStreamMessage);
+    const auto start = Clock::now();
+    for (int sent = 0; sent < count && !Past(end);) {
+      FillMessage(message, sent);
+      if (stream.Send(message.data(), kStreamMessage) == kStreamMessage)
+        ++sent;
+      else
+        Nap();
+    }
+    std::uint8_t done = 0;
+    while (stream.Receive(&done, 1) != 1 && !Past(end))
+      Nap();
+    const double seconds = Micros(Clock::now() - start) / 1e6;
+    std::printf("stream of %d x 4 KB over the LAN library: %.2f MB/s\n", count,
+                count * double(kStreamMessage) / 1e6 / seconds);
+    stream.Close();
+    for (int i = 0; i < 300 && TheUdpMuxLayer().ChannelCount() > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  NetShutdown();
+  return 0;
+}
+
+int TcpSink(int count) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  const int one = 1;
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(kTcpPort);
+  if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
+      ::listen(listener, 1) != 0)
+    return 1;
+  const int fd = ::accept(listener, nullptr, nullptr);
+  std::vector<std::uint8_t> buffer(kStreamMessage);
+  for (int i = 0; i < count; ++i)
+    if (!ReadWhole(fd, buffer.data(), kStreamMessage)) return 1;
+  const std::uint8_t done = 1;
+  if (::write(fd, &done, 1) != 1) return 1;
+  ::close(fd);
+  ::close(listener);
+  return 0;
+}
+
+int TcpSource(const char* ip, int count) {
+  const int fd = TcpConnect(ip);
+  if (fd < 0) return 1;
+  std::vector<std::uint8_t> message(kStreamMessage);
+  const auto start = Clock::now();
+  for (int i = 0; i < count; ++i) {
+    FillMessage(message, i);
+    for (int put = 0; put < kStreamMessage;) {
+      const ssize_t n =
+          ::write(fd, message.data() + put, static_cast<std::size_t>(kStreamMessage - put));
+      if (n <= 0) return 1;
+      put += static_cast<int>(n);
+    }
+  }
+  std::uint8_t done = 0;
+  if (!ReadWhole(fd, &done, 1)) return 1;
+  const double seconds = Micros(Clock::now() - start) / 1e6;
+  std::printf("stream of %d x 4 KB over kernel TCP: %.2f MB/s\n", count,
+              count * double(kStreamMessage) / 1e6 / seconds);
+  ::close(fd);
+  return 0;
+}
+
 void Print(const char* title, const test::NetLabResult& result) {
   std::printf("== %s\n", title);
   if (!result.ran) {
@@ -377,6 +514,10 @@ int main(int argc, char** argv) {
   if (role == "tcp-player" && argc == 4) return TcpPlayer(argv[2], std::atoi(argv[3]));
   if (role == "discover") return Discover(5);
   if (role == "idle") return Idle(5);
+  if (role == "stream-sink" && argc == 3) return StreamSink(std::atoi(argv[2]));
+  if (role == "stream-source" && argc == 4) return StreamSource(argv[2], std::atoi(argv[3]));
+  if (role == "tcp-sink" && argc == 3) return TcpSink(std::atoi(argv[2]));
+  if (role == "tcp-source" && argc == 4) return TcpSource(argv[2], std::atoi(argv[3]));
   const std::string trips = role.empty() ? "10000" : role;
   const std::string self = "/proc/self/exe";
   char path[4096] = {};
@@ -395,5 +536,20 @@ int main(int argc, char** argv) {
   Print("discovery",
         test::RunNetLab(options, {{0, {path, "publish", "12"}}, {1, {path, "discover"}}}));
   Print("idle", test::RunNetLab(options, {{0, {path, "idle"}}}));
+  const std::string messages = "2000";
+  options.timeoutSeconds = 180;
+  options.relayProgram = QV_MUX_LAB_PEER;
+  for (int loss : {0, 5}) {
+    options.lossPercent = loss;
+    options.seed = 5;
+    const std::string title = "throughput at " + std::to_string(loss) + " % loss";
+    Print(title.c_str(),
+          test::RunNetLab(options, {{1, {path, "stream-sink", messages}},
+                                    {0, {path, "stream-source", "{addr:1}", messages}}}));
+  }
+  options.lossPercent = 0;
+  Print("kernel TCP throughput",
+        test::RunNetLab(options, {{1, {path, "tcp-sink", messages}},
+                                  {0, {path, "tcp-source", "{addr:1}", messages}}}));
   return 0;
 }
