@@ -6,7 +6,8 @@
 //   lanpeer host|join|lobby [script]
 //
 // The commands come from the script, or else from standard input, one a
-// line ('#' starts a comment):
+// line ('#' starts a comment); typed by hand, a failed command is only
+// reported:
 //   session <name> <players>     host: start the server and publish a session
 //   refresh <info>               host: change the session's information text
 //   stop                         host: stop the server (the session goes)
@@ -19,15 +20,15 @@
 //   say <member> <op> <text>     lobby: to the member of that name, confirmed
 //   shout <op> <text>            lobby: to everybody, once
 //   wait <ms>                    keep polling for ms
-//   until <text>                 poll until a printed line contains text (at
-//                                most 40 s; a failure ends the peer)
+//   until <text>                 poll until a printed line contains text (fails
+//                                after 40 s)
 //   next <text>                  the same, for a line printed from now on
 //   quit
 // The mode starts the first thing: "host" a session named "Game" for 4
 // players unless the script's first command is "session", "lobby" the lobby
 // under the host name "Player" unless it begins with "lobby"; "join" waits
 // for a connect. At the end of the input the peer stops everything and ends
-// with 0; a failed command ends it with 1, a bad one with 2.
+// with 0; a failed script command ends it with 1, one not understood with 2.
 #include <arpa/inet.h>
 #include <poll.h>
 #include <unistd.h>
@@ -367,6 +368,8 @@ int main(int argc, char** argv) {
       if (line == "quit") break;
       code = peer.Run(line);
       if (code != 0) Say("FAIL " + line);
+      // Typed by hand, a failed command is reported and the peer goes on.
+      if (argc != 3) code = 0;
     }
     peer.StopAll();
   }
