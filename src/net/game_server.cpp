@@ -137,7 +137,8 @@ CGameServer::CGameServer(UdpMuxLayer* layer, NetClock& clock)
       datagramAddress_(layer),
       listen_(layer),
       datagram_(layer),
-      selector_(layer) {
+      selector_(layer),
+      publisher_(AcquireSessionPublisher(layer, clock)) {
   streamAddress_.SetAddress(0, kGameServerStreamPort);
   datagramAddress_.SetAddress(0, kGameServerStreamPort + 1);
   CopyBounded(localText_, "0.0.0.0", sizeof localText_);
@@ -150,6 +151,7 @@ CGameServer::~CGameServer() {
     if (auto* controller = dynamic_cast<CGameServerController*>(listener_))
       if (controller->Server() == this) controller->DetachServer();
   }
+  ReleaseSessionPublisher(layer_);
 }
 
 void CGameServer::Trace(const char* format, ...) {
@@ -191,12 +193,6 @@ bool CGameServer::OnMasterLeft(const char* name) {
 bool CGameServer::Start(bool openFlags, bool publish) {
   CritLock hold(lock_);
   if (running_) return false;
-  // No LAN publisher is part of this library yet: a server asked to publish
-  // fails as one whose publisher cannot open, before it opens anything.
-  if (publish) {
-    Trace("[--gsrv] Cannot open the session publisher");
-    return false;
-  }
   publish_ = publish;
   Reset();
   clock_.Reset();
@@ -232,8 +228,18 @@ bool CGameServer::Start(bool openFlags, bool publish) {
     return false;
   }
   Trace("[--gsrv] UDP socket set in nonblocking mode");
+  if (publish && publisher_->AddUser() == 1 && !publisher_->Open()) {
+    publisher_->RemoveUser();
+    CloseSockets();
+    publish_ = false;
+    return false;
+  }
   running_ = true;
   return true;
+}
+
+void CGameServer::RefreshPublished() {
+  if (publish_ && sessionCreated_) publisher_->Refresh(session_);
 }
 
 void CGameServer::CloseSockets() {
@@ -251,6 +257,7 @@ bool CGameServer::CreateSession(const char* sessionName, const char* masterName,
                                 int maxPlayers, int maxSpectators, const char* password,
                                 const char* version, const char* info, bool peerToPeer) {
   CritLock hold(lock_);
+  if (publish_ && sessionCreated_) publisher_->Withdraw(session_);
   session_.Reset();
   session_.created = CurrentTimeSeconds();
   CopyBounded(session_.name, sessionName != nullptr ? sessionName : "", sizeof session_.name);
@@ -269,6 +276,7 @@ bool CGameServer::CreateSession(const char* sessionName, const char* masterName,
   }
   CopyBounded(session_.info, info != nullptr ? info : "", sizeof session_.info);
   CopyBounded(session_.version, version != nullptr ? version : "", sizeof session_.version);
+  if (publish_) publisher_->Publish(session_);
   peerToPeer_ = peerToPeer;
   sessionCreated_ = true;
   gameState_ = GAMESTATE_AVAILABLE;
@@ -288,10 +296,12 @@ bool CGameServer::Stop() {
   CritLock hold(lock_);
   if (!running_) return false;
   if (sessionCreated_) {
+    if (publish_) publisher_->Withdraw(session_);
     CloseAllConnections(kReasonServerClosed);
     Reset();
     Trace("[--gsrv] >> Session destroyed.");
   }
+  if (publish_ && publisher_->RemoveUser() == 0) publisher_->Close();
   CloseAllConnections(kReasonServerClosed);
   CloseSockets();
   Reset();
@@ -393,6 +403,7 @@ void CGameServer::SendToOtherPlayers(std::uint16_t id, const SGameMessage& messa
 bool CGameServer::Poll() {
   CritLock hold(lock_);
   if (!running_) return false;
+  if (publish_) publisher_->AnswerSeeks();
   return Process();
 }
 

@@ -26,6 +26,7 @@
 #include "net/game_server_listener.h"
 #include "net/io_buffer.h"
 #include "net/lan_containers.h"
+#include "net/lan_discovery.h"
 #include "net/lobby_records.h"
 #include "net/net_sync.h"
 #include "net/net_timer.h"
@@ -158,7 +159,8 @@ class CGameServer {
   virtual ~CGameServer();
 
   // openFlags: let the stream socket take another port (channel) when 18900
-  // is in use.
+  // is in use. publish: advertise the session through the layer's shared
+  // session publisher; false when it cannot be opened.
   virtual bool Start(bool openFlags, bool publish);
   virtual bool Stop();
   // One cycle; false once the host has had no network address for 3 s.
@@ -210,6 +212,7 @@ class CGameServer {
   const CLobbySession& Session() const { return session_; }
   const CInetMuxAddr& StreamAddress() const { return streamAddress_; }
   const CInetMuxAddr& DatagramAddress() const { return datagramAddress_; }
+  CSessionPublisher& Publisher() { return *publisher_; }
 
  private:
   // Lets the fuzz entry feed players' bytes in without sockets.
@@ -264,7 +267,7 @@ class CGameServer {
   void Lock(bool locked);
   void SetMaster(const char* name, std::uint16_t id);
   const char* MasterName() const { return masterName_; }
-  void RefreshPublished() {}
+  void RefreshPublished();
 
   UdpMuxLayer* layer_;
   CritSection lock_;
@@ -283,7 +286,8 @@ class CGameServer {
   CServerPlayerList players_;
   int connectionCount_ = 0;
   int connectionLimit_ = 0;
-  CLobbySession session_;  // what a LAN publisher would advertise
+  CLobbySession session_;         // what the LAN publisher advertises
+  CSessionPublisher* publisher_;  // shared by the servers on the layer
   std::uint16_t masterId_ = 0;
   char masterName_[16] = {};
   bool automaticMaster_ = false;

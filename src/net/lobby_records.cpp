@@ -181,6 +181,7 @@ void CLobbySessionList::Reset() {
   for (CLobbySession& entry : entries_)
     entry.Reset();
   count_ = 0;
+  nextId_ = 1;
 }
 
 CLobbySession* CLobbySessionList::Find(const char* name, const char* host) {
@@ -211,6 +212,7 @@ void CLobbyPlayerList::Reset() {
   for (CLobbyPlayer& entry : entries_)
     entry.Reset();
   count_ = 0;
+  nextId_ = 1;
 }
 
 CLobbyPlayer* CLobbyPlayerList::Find(const char* name, const char* address) {

@@ -134,9 +134,13 @@ class CLobbySessionList {
   // Each entry whose alive flag is 0 gives its place to the last entry.
   void RemoveStale();
   int Count() const { return count_; }
+  // The id the next new entry gets (1 after a reset); TakeId moves it on.
+  int NextId() const { return nextId_; }
+  void TakeId() { ++nextId_; }
 
  private:
   int count_ = 0;
+  int nextId_ = 1;
   std::array<CLobbySession, kLobbySessionCapacity> entries_{};
 };
 
@@ -151,9 +155,12 @@ class CLobbyPlayerList {
   CLobbyPlayer* Get(int index);
   void RemoveStale();
   int Count() const { return count_; }
+  int NextId() const { return nextId_; }
+  void TakeId() { ++nextId_; }
 
  private:
   int count_ = 0;
+  int nextId_ = 1;
   std::array<CLobbyPlayer, kLobbyPlayerCapacity> entries_{};
 };
 

@@ -270,7 +270,23 @@ TEST(GameServerLife, StartsOnceAndLimitsTheSessionToAHundredMembers) {
   auto server = std::make_unique<CGameServer>(&layer, clock);
   server->SetLocalAddressSource([](char out[16]) { CopyBounded(out, "10.0.0.1", 16); });
   EXPECT_FALSE(server->Stop());
-  EXPECT_FALSE(server->Start(false, true)) << "no LAN publisher to open";
+  // With the publisher's channel taken, a publishing start fails and leaves
+  // nothing open behind it.
+  CInetMuxAddr taken(&layer);
+  taken.SetAddress(0, kSessionPublisherPort);
+  const int squatter = layer.OpenChannel(kDatagramSocket, &taken, false);
+  ASSERT_GE(squatter, 0);
+  EXPECT_FALSE(server->Start(false, true));
+  EXPECT_FALSE(server->Publisher().IsOpen());
+  layer.CloseChannel(squatter);
+  layer.Poll();  // the released channels go
+  ASSERT_TRUE(server->Start(false, true));
+  EXPECT_TRUE(server->CreateSession("p", "", true, 2, 0, "", "1", "", false));
+  EXPECT_EQ(server->Publisher().Published(), 1);
+  EXPECT_TRUE(server->Stop());
+  EXPECT_FALSE(server->Publisher().IsOpen()) << "closed with its last user";
+  EXPECT_EQ(server->Publisher().Users(), 0);
+  layer.Poll();
   ASSERT_TRUE(server->Start(false, false));
   EXPECT_FALSE(server->Start(false, false));
   EXPECT_EQ(server->StreamAddress().GetPort(), 18900);

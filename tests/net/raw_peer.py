@@ -24,6 +24,8 @@ peer never would.
 A module of functions; run as a program it plays one scenario against a
 layer on loopback:  raw_peer.py stream-survives <udp port> <listener channel>
 or against a game server:  raw_peer.py udpconnect-elsewhere <udp port> <constants json>
+or against a session publisher:  raw_peer.py seek-flood <udp port> <host ip> <sessions>
+or as a member of a lobby:  raw_peer.py lobby-hostile <constants json>
 """
 
 import itertools
@@ -737,11 +739,174 @@ def udpconnect_elsewhere(port, constants_path):
     return 0 if not problems else 1
 
 
+# --- discovery and confirmed datagrams ---
+
+SESSION_SEEK, PLAYER_SEEK = b"[SES_SEEK]", b"[PLY_SEEK]"
+SESSION_REPLY, PLAYER_REPLY = b"[SES_RPLY]", b"[PLY_RPLY]"
+SEEK_SIZE = 32
+SESSION_PORT, PLAYER_PORT, LOBBY_PORT = 18899, 18897, 18895
+REQUEST, BROADCAST, CONFIRM = b"[MSG__REQ]", b"[MSG_NREQ]", b"[MSG_CONF]"
+
+
+def encode_seek(tag, counter, seek_time):
+    return tag + struct.pack(">II", counter, seek_time) + bytes(14)
+
+
+def decode_seek(data):
+    """(tag, counter, time) of an exact 32-byte seek, else None."""
+    if len(data) != SEEK_SIZE or data[:10] not in (SESSION_SEEK, PLAYER_SEEK):
+        return None
+    counter, seek_time = struct.unpack_from(">II", data, 10)
+    return data[:10], counter, seek_time
+
+
+def encode_reply(tag, counter, seek_time, body):
+    return tag + struct.pack(">II", counter, seek_time) + bytes(14) + body
+
+
+def decode_reply(data):
+    """(tag, counter, time, body) of a reply of exact length, else None."""
+    sizes = {SESSION_REPLY: SEEK_SIZE + SESSION_BODY, PLAYER_REPLY: SEEK_SIZE + PLAYER_BODY}
+    if len(data) < SEEK_SIZE or sizes.get(bytes(data[:10])) != len(data):
+        return None
+    counter, seek_time = struct.unpack_from(">II", data, 10)
+    return bytes(data[:10]), counter, seek_time, bytes(data[SEEK_SIZE:])
+
+
+def encode_confirmed(tag, number, payload=b""):
+    return tag + struct.pack("<I", number) + payload
+
+
+def decode_confirmed(data):
+    """(tag, number, payload), or None for fewer than 14 bytes."""
+    if len(data) < 14:
+        return None
+    return bytes(data[:10]), struct.unpack_from("<I", data, 10)[0], bytes(data[14:])
+
+
+def bound_socket(ip):
+    sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    sock.bind((ip, 0))
+    sock.settimeout(0.02)
+    return sock
+
+
+def seek_flood(port, host_ip, sessions):
+    """A session publisher with that many sessions, sought from its subnet
+    (127.0.0.2) and from another (127.0.1.2): a flood of 60 exact seeks draws
+    one burst of whole, readable replies echoing the seek; a 33-byte seek and
+    the other subnet draw nothing."""
+    problems = []
+    target = (host_ip, port)
+    near = bound_socket("127.0.0.2")
+    seek = encode_seek(SESSION_SEEK, 77, 1234)
+    for _ in range(60):
+        near.sendto(encode_segment(MUX_DATAGRAM, 4500, SESSION_PORT, payload=seek), target)
+    replies = [decode_reply(s["payload"]) for s in receive_all(near, 1.0)]
+    if len(replies) != sessions:
+        problems.append("the flood drew %d replies, not one burst of %d" % (len(replies), sessions))
+    for reply in replies:
+        if reply is None or reply[:3] != (SESSION_REPLY, 77, 1234):
+            problems.append("a reply that does not answer the seek")
+        elif decode_session_body(reply[3], int(time.time())) is None:
+            problems.append("a session body that does not read")
+    for ip, payload in (("127.0.0.2", seek + b"\0"), ("127.0.1.2", seek)):
+        sock = near if ip == "127.0.0.2" else bound_socket(ip)
+        sock.sendto(encode_segment(MUX_DATAGRAM, 4500, SESSION_PORT, payload=payload), target)
+        if receive_all(sock, 0.5):
+            problems.append("a seek of %d bytes from %s was answered" % (len(payload), ip))
+    for problem in problems:
+        print("FAIL " + problem)
+    if not problems:
+        print("seeks guarded")
+    return 0 if not problems else 1
+
+
+def lobby_hostile(constants_path):
+    """A lobby member "Eve" on 127.0.0.2 that the lobby under test seeks
+    (it prints its port first; the lobby aims its broadcasts there). It
+    answers player seeks (and a second socket of its host answers them too,
+    as Eve with another record), answers session seeks first with a body claiming
+    101 participants and then with a good one ("Tea"), and sends lobby
+    messages: from its own lobby port (confirmed, and confirmed again when
+    repeated), and the same frame from another channel of its port and from
+    another port, which the lobby must drop."""
+    constants = load_constants(constants_path)
+    member = bound_socket("127.0.0.2")
+    other = bound_socket("127.0.0.2")
+    print("port %d" % member.getsockname()[1], flush=True)
+    problems = []
+    lobby = None
+    good_sent = False
+    session = {"name": b"Tea", "host": b"", "port": 18900, "changes": 1, "master": b"",
+               "max_players": 4, "max_spectators": 0, "password": False, "locked": False,
+               "created": 0, "start": 0, "version": b"1.0", "info": b"", "table": []}
+    end = time.monotonic() + 10
+    listed = False
+    while time.monotonic() < end and not listed:
+        try:
+            data, source = member.recvfrom(65536)
+        except socket.timeout:
+            continue
+        segment = decode_segment(data)
+        seek = decode_seek(segment["payload"]) if segment else None
+        if seek is None:
+            continue
+        if seek[0] == PLAYER_SEEK and segment["destination"] == PLAYER_PORT:
+            body = encode_player_body(b"Eve", 1, b"eve".ljust(256, b"\0"))
+            reply = encode_reply(PLAYER_REPLY, seek[1], seek[2], body)
+            member.sendto(encode_segment(MUX_DATAGRAM, PLAYER_PORT, segment["source"], payload=reply), source)
+            # The same member from another port of the host, changed: ignored.
+            forged = encode_reply(PLAYER_REPLY, seek[1], seek[2], encode_player_body(b"Eve", 9, bytes(256)))
+            other.sendto(encode_segment(MUX_DATAGRAM, PLAYER_PORT, segment["source"], payload=forged), source)
+            lobby = source
+        if seek[0] == SESSION_SEEK and segment["destination"] == SESSION_PORT:
+            body = bytearray(encode_session_body(session, int(time.time())))
+            if not good_sent:
+                body[78:82] = (101).to_bytes(4, "big")  # 101 players claimed
+            reply = encode_reply(SESSION_REPLY, seek[1], seek[2], bytes(body))
+            member.sendto(encode_segment(MUX_DATAGRAM, SESSION_PORT, segment["source"], payload=reply), source)
+            listed = good_sent
+            good_sent = True
+    if lobby is None:
+        print("FAIL the lobby never sought players")
+        return 1
+    frame = encode_frame(constants, Scrambler(constants), 0, 7, 3, 1, b"from eve", False)
+    target = (lobby[0], lobby[1])
+
+    def confirmed(sock, channel, number):
+        sock.sendto(encode_segment(MUX_DATAGRAM, channel, LOBBY_PORT,
+                                   payload=encode_confirmed(REQUEST, number, frame)), target)
+        for segment in receive_all(sock, 0.5):
+            answer = decode_confirmed(segment["payload"])
+            if answer and answer[0] == CONFIRM and answer[1] == number:
+                return True
+        return False
+
+    time.sleep(0.5)  # the lobby lists Eve
+    # Forged: the lobby must not hand these on (its test counts what it got).
+    confirmed(member, 18000, 40)
+    confirmed(other, LOBBY_PORT, 41)
+    if not confirmed(member, LOBBY_PORT, 42):
+        problems.append("the member's own message was not confirmed")
+    if not confirmed(member, LOBBY_PORT, 42):
+        problems.append("a repeat was not confirmed again")
+    for problem in problems:
+        print("FAIL " + problem)
+    if not problems:
+        print("lobby guarded")
+    return 0 if not problems else 1
+
+
 def main(argv):
     if len(argv) == 4 and argv[1] == "stream-survives":
         return stream_survives(int(argv[2]), int(argv[3]))
     if len(argv) == 4 and argv[1] == "udpconnect-elsewhere":
         return udpconnect_elsewhere(int(argv[2]), argv[3])
+    if len(argv) == 5 and argv[1] == "seek-flood":
+        return seek_flood(int(argv[2]), argv[3], int(argv[4]))
+    if len(argv) == 3 and argv[1] == "lobby-hostile":
+        return lobby_hostile(argv[2])
     print(__doc__)
     return 2
 

@@ -1,6 +1,8 @@
 // The stream channel against raw_peer.py, a peer written from the wire format
 // alone that mixes gapped, old, out-of-window, badly summed and malformed
-// segments into a stream, and that claims another player's datagram channel.
+// segments into a stream, that claims another player's datagram channel,
+// floods a session publisher with seeks, and forges lobby messages and
+// session bodies.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "mux_test_peers.h"
+#include "net/game_lobby.h"
 #include "net/game_server.h"
 #include "net/net_startup.h"
 #include "support/net_lab.h"
@@ -100,6 +103,128 @@ TEST(RawPythonPeer, AGameServerOpensADatagramChannelOnlyFromThePlayersOwnHost) {
   poller.join();
   EXPECT_EQ(status, 0) << output;
   EXPECT_NE(output.find("udpconnect guarded"), std::string::npos) << output;
+}
+
+std::string ReadAll(FILE* peer) {
+  std::string output;
+  char line[256];
+  while (std::fgets(line, sizeof line, peer) != nullptr)
+    output += line;
+  return output;
+}
+
+TEST(RawPythonPeer, APublisherAnswersASeekFloodOnceAndNobodyOffItsSubnet) {
+  test::NetLabWatchdog watchdog(60);
+  UdpMuxLayer layer;
+  CInetAddr local;
+  local.SetAddress(inet_addr("127.0.0.3"), 0);
+  ASSERT_EQ(layer.Open(local), 0);
+  ManualNetClock stopped;  // the publisher's second never ends
+  CSessionPublisher publisher(&layer, stopped);
+  publisher.SetLocalSubnetSource([] {
+    return LocalSubnet{inet_addr("127.0.0.3"), inet_addr("255.255.255.0")};
+  });
+  ASSERT_TRUE(publisher.Open());
+  for (const char* name : {"Tea", "Toast"}) {
+    CLobbySession session;
+    CopyBounded(session.name, name, sizeof session.name);
+    ASSERT_TRUE(publisher.Publish(session));
+  }
+  std::atomic<bool> stop{false};
+  std::thread poller(NetPollThread, &layer, &stop);
+  std::thread answers([&] {
+    while (!stop) {
+      publisher.AnswerSeeks();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const std::string command = "python3 " QV_SOURCE_DIR "/tests/net/raw_peer.py seek-flood " +
+                              std::to_string(layer.LocalPort()) + " 127.0.0.3 2 2>&1";
+  FILE* peer = ::popen(command.c_str(), "r");
+  ASSERT_NE(peer, nullptr);
+  const std::string output = ReadAll(peer);
+  const int status = ::pclose(peer);
+  stop = true;
+  answers.join();
+  poller.join();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("seeks guarded"), std::string::npos) << output;
+}
+
+struct LobbyLines : IGameLobbyListener {
+  std::vector<std::string> lines;
+  void OnLobbyJoined(int, int, const char*) override {}
+  void OnNewSession(const CLobbySession& s) override {
+    lines.push_back(std::string("new session ") + s.name + " " + std::to_string(s.players));
+  }
+  void OnSessionGone(const CLobbySession&) override {}
+  void OnSessionChanged(const CLobbySession& s) override {
+    lines.push_back(std::string("session changed ") + s.name);
+  }
+  void OnSessionPing(int, int) override {}
+  void OnNewPlayer(const CLobbyPlayer& p) override {
+    lines.push_back(std::string("new player ") + p.name + " " + p.address.GetText());
+  }
+  void OnPlayerGone(const CLobbyPlayer&) override {}
+  void OnPlayerChanged(const CLobbyPlayer& p) override {
+    lines.push_back(std::string("player changed ") + p.name + " " + p.address.GetText());
+  }
+  void OnPlayerPing(int, int) override {}
+  void OnLobbyMessage(const SGameMessage& m) override {
+    lines.push_back("message " + std::to_string(m.senderId) + " " + std::to_string(m.op) + " " +
+                    std::string(reinterpret_cast<const char*>(m.payload.data()),
+                                static_cast<std::size_t>(m.payloadLength)));
+  }
+};
+
+TEST(RawPythonPeer, ALobbyDropsForgedMessagesAndSessionBodiesAndGoesOn) {
+  test::NetLabWatchdog watchdog(60);
+  UdpMuxLayer layer;
+  CInetAddr local;
+  local.SetAddress(inet_addr("127.0.0.3"), 0);
+  ASSERT_EQ(layer.Open(local), 0);
+  const std::string command = "python3 " QV_SOURCE_DIR
+                              "/tests/net/raw_peer.py lobby-hostile " QV_NET_CONSTANTS_JSON " 2>&1";
+  FILE* peer = ::popen(command.c_str(), "r");
+  ASSERT_NE(peer, nullptr);
+  char first[64] = {};
+  ASSERT_NE(std::fgets(first, sizeof first, peer), nullptr);
+  int port = 0;
+  ASSERT_EQ(std::sscanf(first, "port %d", &port), 1) << first;
+
+  CGameLobbyLan lobby(&layer);
+  LobbyLines events;
+  lobby.SetLocalSubnetSource([] {
+    return LocalSubnet{inet_addr("127.0.0.3"), inet_addr("255.255.255.0")};
+  });
+  lobby.SetBroadcastTarget(inet_addr("127.0.0.2"), static_cast<std::uint16_t>(port));
+  CGameLobbyInitialization init;
+  init.Set(kLobbyKindLocalNetwork, nullptr);
+  ASSERT_EQ(lobby.SetListener(&events), kLobbyOk);
+  ASSERT_EQ(lobby.Initialize(&init), kLobbyOk);
+  ASSERT_EQ(lobby.Start(), 1);
+  ASSERT_EQ(lobby.Activate(true), kLobbyOk);
+  std::atomic<bool> stop{false};
+  std::thread poller(NetPollThread, &layer, &stop);
+  std::thread polls([&] {
+    while (!stop) {
+      EXPECT_EQ(lobby.Poll(), kLobbyOk);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const std::string output = ReadAll(peer);
+  const int status = ::pclose(peer);
+  stop = true;
+  polls.join();
+  poller.join();
+  lobby.Stop();
+  EXPECT_EQ(status, 0) << output;
+  EXPECT_NE(output.find("lobby guarded"), std::string::npos) << output;
+  const std::vector<std::string> expected = {"new player Eve 127.0.0.2", "new session Tea 0",
+                                             "message 1 7 from eve"};
+  std::vector<std::string> got = events.lines;
+  std::erase_if(got, [](const std::string& line) { return line.rfind("session changed", 0) == 0; });
+  EXPECT_EQ(got, expected) << output;
 }
 
 }  // namespace

@@ -138,6 +138,8 @@ NetLabResult RunNetLab(const NetLabOptions& options, const std::vector<NetLabRun
     << "  ip -n $P-$1 link set lo up\n"
     << "  ip -n $P-$1 addr add $2/24 dev eth0\n"
     << "  ip -n $P-$1 link set eth0 up\n"
+    // No default route, so the limited broadcast needs a route of its own.
+    << "  ip -n $P-$1 route add 255.255.255.255/32 dev eth0 || fail \"broadcast route $1\"\n"
     << "}\n";
   for (int host = 0; host < options.hosts; ++host)
     s << "addhost h" << host << " " << NetLabAddress(host) << "\n";

@@ -1,6 +1,7 @@
 // A small private network for tests of the LAN library: 2 to 4 hosts, each a
 // network namespace of its own with one veth link to a bridge in a hub
-// namespace, on the private /24 10.231.77.0 with no default route. As root the
+// namespace, on the private /24 10.231.77.0 with no default route (the limited
+// broadcast 255.255.255.255 alone is routed, to the host's link). As root the
 // namespaces are made with `ip netns` (named qvlab-<pid>-..., so that a lab a
 // killed test left behind is removed at the next start); otherwise the whole
 // lab lives inside `unshare -Urnm` and ends with it. Loss, duplication and
