@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/engine/moves.h"
+#include "platform/usable_cores.h"
 
 namespace qv::db {
 
@@ -119,7 +120,7 @@ std::int32_t GameScan::FirstPly(std::uint32_t index, const WantedPosition& wante
 unsigned ScanThreads(std::uint32_t count, unsigned threads) {
   if (threads != 0) return threads;
   if (count < kParallelScanGames) return 1;
-  return std::max(1u, std::thread::hardware_concurrency());
+  return UsableCores();
 }
 
 bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>* abort,
