@@ -1,26 +1,35 @@
-// db <games.pgn> <folder> [--fen "<FEN>"] [--white "<name>"]
+// db <games.pgn> <folder> [--fen "<FEN>"]... [--white "<name>"] [--rounds N]
+//    [--reuse]
 //
 // Measures the game database against its peers on one PGN file, all in one
 // run: the import into a new database (against Scid's import through
-// /usr/games/tkscid), a position search (against Scid's exact board search
-// and pgn-extract's FEN match) and a query White = name with 1-0 (against
-// pgn-extract -Tw -Tr), and the export of every game to PGN (against
-// pgn-extract reading the file and writing every game again). The folder
-// receives the database, Scid's base, the Tcl script and pgn-extract's and
-// our PGN files. One line per measure:
+// /usr/games/tkscid), position searches (against Scid's exact board search
+// and pgn-extract's FEN match), the move statistics of the start position
+// (against Scid's tree of the start position), a query White = name with
+// 1-0 (against pgn-extract -Tw -Tr), the export of every game to PGN
+// (against pgn-extract reading the file and writing every game again) and
+// the bytes a game takes on disk (against Scid's base). The folder receives
+// the database, Scid's base, the Tcl script and pgn-extract's and our PGN
+// files. One line per measure:
 //   <measure> ours <figure> <peer> <figure> ratio <ours/peer> found <ours> <peer>
 // Imports are compared in games per second, searches in seconds (the ratio
-// is then peer time / our time, so that more is better everywhere).
+// is then peer time / our time, so that more is better everywhere), sizes in
+// bytes a game (peer size / our size). Searches and statistics run --rounds
+// times (3 unless told) on both sides; the best round counts.
 //
-// Without --fen the position after 1.e4 is searched; without --white the
-// White player of the file's first game is asked for.
+// Without --fen the positions after 1.e4 and after 1.e4 e5 2.Nf3 Nc6 are
+// searched; without --white the White player of the file's first game is
+// asked for. --reuse opens the database and Scid's base the last run left in
+// the folder and measures only the searches and the statistics.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -38,7 +47,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kDefaultFen = "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1";
+constexpr const char* kDefaultFens[] = {
+    "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1",
+    "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3"};
 constexpr const char* kTkScid = "/usr/games/tkscid";
 constexpr const char* kPgnExtract = "/usr/games/pgn-extract";
 
@@ -121,12 +132,13 @@ long CountFound(const fs::path& main, const qv::db::QueryRecord& query) {
   return found;
 }
 
-// The games that reach the FEN's position (placement and side to move).
-long CountPositionGames(const fs::path& main, const std::string& fen) {
+// The position of a FEN (placement and side to move) as a search's query;
+// false when the FEN does not read.
+bool PositionQuery(const std::string& fen, qv::db::QueryRecord& query) {
   qv::Board88 board;
   int side = qv::kWhite, moveNumber = 1;
-  if (qv::ParseFen(fen, board, side, moveNumber) != qv::kFenOk) return -1;
-  qv::db::QueryRecord query;
+  if (qv::ParseFen(fen, board, side, moveNumber) != qv::kFenOk) return false;
+  query = qv::db::QueryRecord{};
   query.type = qv::db::kQueryPosition;
   query.position = qv::db::PositionRecord{};
   for (int q = 0; q < 64; ++q) {
@@ -137,7 +149,61 @@ long CountPositionGames(const fs::path& main, const std::string& fen) {
         static_cast<std::uint8_t>(qv::ColourOf(piece) == qv::kWhite ? 14 - kind : 6 - kind);
   }
   query.position.side = side == qv::kWhite ? 1 : 0;
+  return true;
+}
+
+struct Measure {
+  double seconds = -1;  // negative: not measured
+  long found = -1;
+};
+
+// The best of rounds runs of a measure that returns what it found.
+template <typename Run>
+Measure Best(int rounds, Run&& run) {
+  Measure best;
+  for (int r = 0; r < rounds; ++r) {
+    const auto start = Clock::now();
+    const long found = run();
+    const double seconds = Seconds(start);
+    if (best.seconds < 0 || seconds < best.seconds) best.seconds = seconds;
+    best.found = found;
+  }
+  return best;
+}
+
+// The games that reach the FEN's position, searched on a database opened for
+// the search, as the search runner does.
+long CountPositionGames(const fs::path& main, const std::string& fen) {
+  qv::db::QueryRecord query;
+  if (!PositionQuery(fen, query)) return -1;
   return CountFound(main, query);
+}
+
+// The moves the move statistics of the start position list.
+long CountStartMoves(const fs::path& main) {
+  qv::db::Database db;
+  if (!db.Open(main, true)) return -1;
+  qv::db::QueryRecord query;
+  query.type = qv::db::kQueryMoveStatistics;
+  query.position = qv::db::InitialPositionRecord();
+  std::vector<long> games(65536, 0);
+  long moves = 0;
+  qv::db::DbSearchMoveStatistics(
+      db, query, [&](const qv::db::StatisticsGame* game, std::uint32_t, std::uint32_t) {
+        if (game != nullptr && game->nextMove != 0) moves += games[game->nextMove]++ == 0;
+        return true;
+      });
+  return moves;
+}
+
+// The bytes of the files beside one another whose names begin with stem.
+std::uintmax_t FilesSize(const fs::path& folder, const std::string& stem) {
+  std::uintmax_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec))
+    if (entry.is_regular_file() && entry.path().filename().string().rfind(stem, 0) == 0)
+      total += entry.file_size();
+  return total;
 }
 
 // The games the name won with White: White = name and result 1-0.
@@ -153,35 +219,53 @@ long CountWhiteWins(const fs::path& main, const std::string& name) {
   return CountFound(main, query);
 }
 
-struct Measure {
-  double seconds = -1;  // negative: not measured
-  long found = -1;
-};
-
-// Scid: the script prints "import <µs> <games>" and "search <µs> <found>".
+// Scid: the script prints "import <µs> <games>", per position
+// "search<i> <µs> <found>" (the best of rounds) and "tree <µs> <moves>" for
+// the tree of the start position. With reuse it opens the base the last run
+// made instead of importing.
 std::map<std::string, Measure> RunScid(const std::string& pgn, const fs::path& folder,
-                                       const std::string& fen) {
+                                       const std::vector<std::string>& fens, int rounds,
+                                       bool reuse) {
   std::map<std::string, Measure> out;
   const fs::path base = folder / "scid" / "games";
   std::error_code ec;
-  fs::remove_all(folder / "scid", ec);
-  fs::create_directories(folder / "scid", ec);
+  if (!reuse) {
+    fs::remove_all(folder / "scid", ec);
+    fs::create_directories(folder / "scid", ec);
+  }
   const fs::path script = folder / "scid.tcl";
   {
     std::ofstream tcl(script);
     tcl << "proc ::progressCallBack {args} {}\n"
-        << "set t0 [clock microseconds]\n"
-        << "set base [sc_base create " << TclQuote(base.string()) << "]\n"
-        << "sc_base import $base " << TclQuote(pgn) << "\n"
-        << "set t1 [clock microseconds]\n"
-        << "puts \"import [expr {$t1 - $t0}] [sc_base numGames $base]\"\n"
-        << "sc_game new\n"
-        << "sc_game startBoard " << TclQuote(fen) << "\n"
-        << "set t0 [clock microseconds]\n"
-        << "sc_search board RESET Exact false false\n"
-        << "set found [sc_filter count]\n"
-        << "set t1 [clock microseconds]\n"
-        << "puts \"search [expr {$t1 - $t0}] $found\"\n"
+        << "proc best {rounds body} {\n"
+        << "  set best -1\n"
+        << "  for {set r 0} {$r < $rounds} {incr r} {\n"
+        << "    set t0 [clock microseconds]\n"
+        << "    set found [uplevel 1 $body]\n"
+        << "    set t [expr {[clock microseconds] - $t0}]\n"
+        << "    if {$best < 0 || $t < $best} {set best $t}\n"
+        << "  }\n"
+        << "  return \"$best $found\"\n"
+        << "}\n";
+    if (reuse) {
+      tcl << "set base [sc_base open " << TclQuote(base.string()) << "]\n";
+    } else {
+      tcl << "set t0 [clock microseconds]\n"
+          << "set base [sc_base create " << TclQuote(base.string()) << "]\n"
+          << "sc_base import $base " << TclQuote(pgn) << "\n"
+          << "set t1 [clock microseconds]\n"
+          << "puts \"import [expr {$t1 - $t0}] [sc_base numGames $base]\"\n";
+    }
+    for (std::size_t i = 0; i < fens.size(); ++i) {
+      tcl << "sc_game new\n"
+          << "sc_game startBoard " << TclQuote(fens[i]) << "\n"
+          << "puts \"search" << i << " [best " << rounds
+          << " {sc_search board RESET Exact false false; sc_filter count}]\"\n";
+    }
+    tcl << "sc_game new\n"
+        << "sc_filter reset $base dbfilter full\n"
+        << "puts \"tree [best " << rounds
+        << " {llength [regexp -all -inline -line {^ *[0-9]+:} [sc_tree stats $base dbfilter]]}]\"\n"
         << "exit 0\n";
   }
   std::string text;
@@ -192,7 +276,7 @@ std::map<std::string, Measure> RunScid(const std::string& pgn, const fs::path& f
   std::istringstream lines(text);
   std::string word;
   while (lines >> word) {
-    if (word != "import" && word != "search") continue;
+    if (word != "import" && word != "tree" && word.rfind("search", 0) != 0) continue;
     double micro = 0;
     long found = 0;
     if (lines >> micro >> found) out[word] = Measure{micro / 1e6, found};
@@ -229,7 +313,9 @@ void PrintLine(const char* measure, const char* unit, double ours, const char* p
 }
 
 int Usage() {
-  std::fprintf(stderr, "usage: db <games.pgn> <folder> [--fen \"<FEN>\"] [--white \"<name>\"]\n");
+  std::fprintf(stderr,
+               "usage: db <games.pgn> <folder> [--fen \"<FEN>\"]... [--white \"<name>\"] "
+               "[--rounds N] [--reuse]\n");
   return 2;
 }
 
@@ -239,18 +325,27 @@ int main(int argc, char** argv) {
   if (argc < 3) return Usage();
   const std::string pgn = fs::absolute(argv[1]).string();
   const fs::path folder = fs::absolute(argv[2]);
-  std::string fen = kDefaultFen;
+  std::vector<std::string> fens;
   std::string white;
+  int rounds = 3;
+  bool reuse = false;
   for (int i = 3; i < argc; ++i) {
     const std::string option = argv[i];
+    if (option == "--reuse") {
+      reuse = true;
+      continue;
+    }
     if (i + 1 >= argc) return Usage();
     if (option == "--fen")
-      fen = argv[++i];
+      fens.push_back(argv[++i]);
     else if (option == "--white")
       white = argv[++i];
+    else if (option == "--rounds")
+      rounds = std::max(1, std::atoi(argv[++i]));
     else
       return Usage();
   }
+  if (fens.empty()) fens.assign(std::begin(kDefaultFens), std::end(kDefaultFens));
   if (white.empty()) white = FirstWhite(pgn);
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -261,42 +356,40 @@ int main(int argc, char** argv) {
 
   // Ours: a new database from the key template, then the file imported.
   const fs::path main = folder / "bench.dbg";
-  qv::db::DbDelete(main);
   qv::db::DbError error;
-  const auto importStart = Clock::now();
-  if (!qv::db::DbCreate(main, KeyTemplate(), &error)) {
-    std::fprintf(stderr, "%s: %s\n", error.file.c_str(), error.message.c_str());
-    return 1;
-  }
   qv::db::DbImportReport report;
-  {
-    qv::db::Database db;
-    if (!db.Open(main, false, &error) || !qv::db::DbImportPgn(db, pgn, nullptr, report, &error)) {
+  double importSeconds = -1;
+  if (!reuse) {
+    qv::db::DbDelete(main);
+    const auto importStart = Clock::now();
+    if (!qv::db::DbCreate(main, KeyTemplate(), &error)) {
       std::fprintf(stderr, "%s: %s\n", error.file.c_str(), error.message.c_str());
       return 1;
     }
+    {
+      qv::db::Database db;
+      if (!db.Open(main, false, &error) || !qv::db::DbImportPgn(db, pgn, nullptr, report, &error)) {
+        std::fprintf(stderr, "%s: %s\n", error.file.c_str(), error.message.c_str());
+        return 1;
+      }
+    }
+    importSeconds = Seconds(importStart);
+    if (report.skipped > 0)
+      std::fprintf(stderr, "import: %u games skipped, the first is game %u (line %d: %s)\n",
+                   report.skipped, report.firstErrorGame, report.firstErrorLine,
+                   report.firstErrorText.c_str());
   }
-  const double importSeconds = Seconds(importStart);
-  if (report.skipped > 0)
-    std::fprintf(stderr, "import: %u games skipped, the first is game %u (line %d: %s)\n",
-                 report.skipped, report.firstErrorGame, report.firstErrorLine,
-                 report.firstErrorText.c_str());
 
-  Measure ourSearch, ourQuery;
-  {
-    const auto start = Clock::now();
-    ourSearch.found = CountPositionGames(main, fen);
-    ourSearch.seconds = Seconds(start);
-  }
-  {
-    const auto start = Clock::now();
-    ourQuery.found = CountWhiteWins(main, white);
-    ourQuery.seconds = Seconds(start);
-  }
+  std::vector<Measure> ourSearches;
+  for (const std::string& fen : fens)
+    ourSearches.push_back(Best(rounds, [&] { return CountPositionGames(main, fen); }));
+  const Measure ourTree = Best(rounds, [&] { return CountStartMoves(main); });
+  Measure ourQuery;
+  if (!reuse) ourQuery = Best(1, [&] { return CountWhiteWins(main, white); });
 
   // Every game out as PGN, as dbtool export writes them.
   Measure ourExport;
-  {
+  if (!reuse) {
     const fs::path out = folder / "export.pgn";
     fs::remove(out, ec);
     qv::db::Database db;
@@ -314,32 +407,55 @@ int main(int argc, char** argv) {
     ourExport.found = written;
   }
 
-  std::map<std::string, Measure> scid = RunScid(pgn, folder, fen);
-  const fs::path fenTags = folder / "fen.tags";
+  std::map<std::string, Measure> scid = RunScid(pgn, folder, fens, rounds, reuse);
+  auto scidMeasure = [&](const std::string& name) {
+    return scid.count(name) ? scid[name] : Measure{};
+  };
+  long games = static_cast<long>(report.imported);
   {
-    std::ofstream tags(fenTags);
-    tags << "FEN \"" << fen << "\"\n";
+    qv::db::Database db;
+    if (db.Open(main, true)) games = static_cast<long>(db.GameCount());
   }
-  const Measure extractSearch =
-      RunPgnExtract(pgn, folder / "position.pgn", "-t " + ShellQuote(fenTags.string()));
-  const Measure extractQuery =
-      RunPgnExtract(pgn, folder / "query.pgn", ShellQuote("-Tw" + white) + " -Tr1-0");
-  const Measure extractExport = RunPgnExtract(pgn, folder / "copy.pgn", "");
-
-  const long games = static_cast<long>(report.imported);
-  const Measure scidImport = scid.count("import") ? scid["import"] : Measure{};
-  const Measure scidSearch = scid.count("search") ? scid["search"] : Measure{};
-  std::printf("file %s, position %s, White %s\n", pgn.c_str(), fen.c_str(), white.c_str());
-  PrintLine("import", "games/s", importSeconds > 0 ? games / importSeconds : 0, "scid",
-            scidImport.seconds > 0 ? scidImport.found / scidImport.seconds : 0, true, games,
-            scidImport.found);
-  PrintLine("position", "s", ourSearch.seconds, "pgn-extract", extractSearch.seconds, false,
-            ourSearch.found, extractSearch.found);
-  PrintLine("position", "s", ourSearch.seconds, "scid", scidSearch.seconds, false, ourSearch.found,
-            scidSearch.found);
-  PrintLine("query", "s", ourQuery.seconds, "pgn-extract", extractQuery.seconds, false,
-            ourQuery.found, extractQuery.found);
-  PrintLine("export", "s", ourExport.seconds, "pgn-extract", extractExport.seconds, false,
-            ourExport.found, extractExport.found);
+  std::printf("file %s, White %s\n", pgn.c_str(), white.c_str());
+  if (!reuse) {
+    const Measure scidImport = scidMeasure("import");
+    PrintLine("import", "games/s", importSeconds > 0 ? games / importSeconds : 0, "scid",
+              scidImport.seconds > 0 ? scidImport.found / scidImport.seconds : 0, true, games,
+              scidImport.found);
+  }
+  for (std::size_t i = 0; i < fens.size(); ++i) {
+    std::printf("position %zu: %s\n", i + 1, fens[i].c_str());
+    if (!reuse) {
+      const fs::path fenTags = folder / "fen.tags";
+      {
+        std::ofstream tags(fenTags);
+        tags << "FEN \"" << fens[i] << "\"\n";
+      }
+      const Measure extractSearch =
+          RunPgnExtract(pgn, folder / "position.pgn", "-t " + ShellQuote(fenTags.string()));
+      PrintLine("position", "s", ourSearches[i].seconds, "pgn-extract", extractSearch.seconds,
+                false, ourSearches[i].found, extractSearch.found);
+    }
+    const Measure scidSearch = scidMeasure("search" + std::to_string(i));
+    PrintLine("position", "s", ourSearches[i].seconds, "scid", scidSearch.seconds, false,
+              ourSearches[i].found, scidSearch.found);
+  }
+  const Measure scidTree = scidMeasure("tree");
+  PrintLine("stats", "s", ourTree.seconds, "scid tree", scidTree.seconds, false, ourTree.found,
+            scidTree.found);
+  if (!reuse) {
+    const Measure extractQuery =
+        RunPgnExtract(pgn, folder / "query.pgn", ShellQuote("-Tw" + white) + " -Tr1-0");
+    const Measure extractExport = RunPgnExtract(pgn, folder / "copy.pgn", "");
+    PrintLine("query", "s", ourQuery.seconds, "pgn-extract", extractQuery.seconds, false,
+              ourQuery.found, extractQuery.found);
+    PrintLine("export", "s", ourExport.seconds, "pgn-extract", extractExport.seconds, false,
+              ourExport.found, extractExport.found);
+  }
+  if (games > 0) {
+    const double ours = double(FilesSize(folder, "bench.")) / double(games);
+    const double theirs = double(FilesSize(folder / "scid", "games.")) / double(games);
+    PrintLine("size", "B/game", ours, "scid", theirs, false, games, games);
+  }
   return 0;
 }

@@ -3,7 +3,8 @@
 // field, the pattern filters, key, position, move statistics), building the
 // sort indexes and sorting by every column, the site list and the list's
 // row cache; the position searches also with a signature file made of the
-// input's bytes and with the one the database writes.
+// input's bytes and with the one the database writes, and on several
+// threads against one.
 //
 // Input: the file set in the layout of database_fuzz_set.h, so this entry and
 // database_fuzz.cpp share their inputs.
@@ -105,6 +106,20 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   DbUpdateSignatures(db);
   Search(db, position, {});
   runStatistics();
+  // Judged on several threads, a search tells the same calls in the same
+  // order as on one.
+  auto calls = [&](unsigned threads) {
+    std::vector<std::uint32_t> told;
+    DbSearchPosition(
+        db, position,
+        [&](bool matched, std::uint32_t game, std::uint32_t) {
+          told.push_back(game * 2 + (matched ? 1 : 0));
+          return true;
+        },
+        nullptr, threads);
+    return told;
+  };
+  FuzzCheck(calls(3) == calls(1));
 
   std::vector<std::string> sites;
   DbSiteList(db, sites);

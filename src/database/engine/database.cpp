@@ -548,7 +548,10 @@ bool DbDelete(const std::filesystem::path& main, std::vector<std::string>* left)
   bool all = true;
   // The searches' signatures of the games go with the files they describe.
   std::error_code ignored;
-  std::filesystem::remove(WithExtension(main, kSignatureExtension), ignored);
+  const std::filesystem::path signatures = WithExtension(main, kSignatureExtension);
+  std::filesystem::remove(signatures, ignored);
+  // A rewrite of the signatures cut short by a crash leaves its new file.
+  std::filesystem::remove(signatures.string() + ".new", ignored);
   for (const char* extension : kDatabaseExtensions) {
     const std::filesystem::path path = WithExtension(main, extension);
     std::error_code ec;

@@ -190,9 +190,11 @@ bool DbUpdateSignatures(Database& db) {
   std::memcpy(head, kMagic, 4);
   Put32(head + 4, kVersion);
   std::fstream out;
+  // A file written anew takes the old one's place by a rename once whole: a
+  // search may have the old one mapped, and a failure leaves it as it was.
+  const std::filesystem::path fresh = path.string() + ".new";
   if (known == 0) {
-    // A new file counts no game until its records are written.
-    out.open(path, std::ios::binary | std::ios::out | std::ios::trunc);
+    out.open(fresh, std::ios::binary | std::ios::out | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(head), sizeof head);
   } else {
     out.open(path, std::ios::binary | std::ios::in | std::ios::out);
@@ -210,43 +212,47 @@ bool DbUpdateSignatures(Database& db) {
   Put32(head + 8, total);
   out.seekp(0);
   out.write(reinterpret_cast<const char*>(head), sizeof head);
-  out.flush();
-  return bool(out);
+  out.close();
+  std::error_code ec;
+  if (!out) {
+    if (known == 0) std::filesystem::remove(fresh, ec);
+    return false;
+  }
+  if (known == 0) std::filesystem::rename(fresh, path, ec);
+  return !ec;
 }
 
 void SignatureIndex::Load(const Database& db) {
-  bytes_.clear();
+  file_.Close();
+  bytes_ = nullptr;
   count_ = 0;
-  std::ifstream in(db.FilePath(kSignatureExtension), std::ios::binary | std::ios::ate);
-  if (!in) return;
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || !in.seekg(0)) return;
-  bytes_.resize(std::size_t(size));
-  if (!in.read(reinterpret_cast<char*>(bytes_.data()), size)) bytes_.clear();
-  if (bytes_.size() < kSignatureHeaderSize || std::memcmp(bytes_.data(), kMagic, 4) != 0 ||
-      Get32(bytes_.data() + 4) != kVersion) {
-    bytes_.clear();
+  if (!file_.Open(db.FilePath(kSignatureExtension))) return;
+  const std::uint8_t* bytes = file_.Data();
+  const std::size_t size = file_.Size();
+  if (size < kSignatureHeaderSize || std::memcmp(bytes, kMagic, 4) != 0 ||
+      Get32(bytes + 4) != kVersion) {
+    file_.Close();
     return;
   }
-  const std::size_t whole = (bytes_.size() - kSignatureHeaderSize) / kSignatureRecordSize;
-  count_ = std::uint32_t(std::min<std::size_t>(Get32(bytes_.data() + 8), whole));
+  const std::size_t whole = (size - kSignatureHeaderSize) / kSignatureRecordSize;
+  bytes_ = bytes;
+  count_ = std::uint32_t(std::min<std::size_t>(Get32(bytes + 8), whole));
 }
 
-bool SignatureIndex::MayReach(std::uint32_t index, const GameHeader& header,
+bool SignatureIndex::MayReach(std::uint32_t index, std::uint32_t moveOffset, std::uint32_t plies,
                               const SignatureQuery& query) const {
   if (index >= count_) return true;
   // Straight from the record's bytes: a search asks this of every game. The
   // check word is looked at only before a game is left out.
-  const std::uint8_t* p =
-      bytes_.data() + kSignatureHeaderSize + std::size_t(index) * kSignatureRecordSize;
-  if (Get32(p) != header.moveOffset || Get32(p + 4) != header.plies || p[8] != 1) return true;
+  const std::uint8_t* p = bytes_ + kSignatureHeaderSize + std::size_t(index) * kSignatureRecordSize;
+  if (Get32(p) != moveOffset || Get32(p + 4) != plies || p[8] != 1) return true;
   auto ruledOut = [&] {
     if (query.whitePawns < p[9] || query.blackPawns < p[10] || query.pieces < p[11]) return true;
     const std::uint32_t left = std::uint32_t(p[12] | p[13] << 8);
     const std::uint32_t home = query.pawnsHome;
     if (~home & ~left & 0xFFFFu) return true;  // a pawn the position lacks never left
     std::uint32_t earliest = 0;
-    std::uint32_t latest = header.plies;
+    std::uint32_t latest = plies;
     for (std::uint32_t bits = home & left; bits != 0; bits &= bits - 1) {
       const std::uint32_t at = p[14 + std::countr_zero(bits)];
       if (at == 0) return true;

@@ -28,6 +28,7 @@
 
 #include "database/engine/database.h"
 #include "database/engine/records.h"
+#include "platform/mapped_file.h"
 
 namespace qv::db {
 
@@ -68,18 +69,24 @@ bool SignatureAllows(const GameSignature& signature, const SignatureQuery& query
 // then replay what it lacks.
 bool DbUpdateSignatures(Database& db);
 
-// The file as a search reads it once.
+// The file as a search reads it: mapped, never copied, so that the threads
+// of one search read the same bytes.
 class SignatureIndex {
  public:
-  // Reads the file of the database; a missing or damaged file knows no game.
+  // Maps the file of the database; a missing or damaged file knows no game.
   void Load(const Database& db);
   std::uint32_t Count() const { return count_; }
   // False only when the game (from 0) is known, its record matches its
-  // header and its signature rules the position out.
-  bool MayReach(std::uint32_t index, const GameHeader& header, const SignatureQuery& query) const;
+  // header's move offset and plies, and its signature rules the position out.
+  bool MayReach(std::uint32_t index, const GameHeader& header, const SignatureQuery& query) const {
+    return MayReach(index, header.moveOffset, header.plies, query);
+  }
+  bool MayReach(std::uint32_t index, std::uint32_t moveOffset, std::uint32_t plies,
+                const SignatureQuery& query) const;
 
  private:
-  std::vector<std::uint8_t> bytes_;
+  MappedFile file_;
+  const std::uint8_t* bytes_ = nullptr;
   std::uint32_t count_ = 0;
 };
 

@@ -105,9 +105,19 @@ KeyPositionIndex KeyPositionIndex::FromBytes(std::string_view dkp) {
   return index;
 }
 
+std::uint16_t KeyPositionIndex::HomePawns(const Squares& squares) {
+  std::uint16_t home = 0;
+  for (int i = 0; i < 8; ++i) {
+    if (squares[std::size_t(8 + i)] == kWhitePawn) home |= std::uint16_t(1u << i);
+    if (squares[std::size_t(48 + i)] == kBlackPawn) home |= std::uint16_t(1u << (8 + i));
+  }
+  return home;
+}
+
 void KeyPositionIndex::Assign(std::string_view dkp) {
   KeyPositionIndex& index = *this;
   index.slots_.clear();
+  index.fewestPieces_.clear();
   if (dkp.size() < std::size_t(kKeyNodeCount) * kPositionRecordSize) return;
   // Twice as many slots as nodes, or more, keeps the probes short.
   constexpr std::size_t kSlots = 65536;
@@ -127,6 +137,20 @@ void KeyPositionIndex::Assign(std::string_view dkp) {
       if (index.squares_[held - 1] == squares) break;
     }
   }
+  // Each key position counts for its own set of home pawns, then for every
+  // set that holds it (a pass per pawn over the sets without it).
+  index.fewestPieces_.assign(std::size_t(1) << 16, 255);
+  for (const Squares& squares : index.squares_) {
+    const auto pieces =
+        std::uint8_t(64 - std::count(squares.begin(), squares.end(), std::uint8_t(kEmpty)));
+    std::uint8_t& fewest = index.fewestPieces_[HomePawns(squares)];
+    fewest = std::min(fewest, pieces);
+  }
+  for (std::size_t bit = 1; bit < (std::size_t(1) << 16); bit <<= 1)
+    for (std::size_t set = 0; set < (std::size_t(1) << 16); ++set)
+      if (set & bit)
+        index.fewestPieces_[set] =
+            std::min(index.fewestPieces_[set], index.fewestPieces_[set ^ bit]);
 }
 
 KeyPositionIndex::FileStamp KeyPositionIndex::StampOf(const std::filesystem::path& file) {
@@ -191,15 +215,34 @@ int FindKeyPath(const KeyPositionIndex& index, std::vector<std::uint32_t>& path,
     DbPlayMove(work, game.moves[std::size_t(p)], white);
     white = !white;
   }
+  // Once no key position is within the game's reach, none of its later
+  // positions is one: the look-ups stop there. A set-up position with a pawn
+  // on its first rank could bring one home again, so its game looks at every
+  // ply.
+  bool cutOff = true;
+  for (int file = 0; file < 8; ++file) {
+    for (const int q : {file, 56 + file}) {
+      const std::uint8_t piece = work.squares[std::size_t(q)];
+      if (piece == kWhitePawn || piece == kBlackPawn) cutOff = false;
+    }
+  }
+  std::uint16_t home = KeyPositionIndex::HomePawns(work.squares);
+  int pieces = int(64 - std::count(work.squares.begin(), work.squares.end(), std::uint8_t(kEmpty)));
   int result = 0;
   for (int p = first;; ++p) {
+    if (cutOff && !index.MayStillReach(home, pieces)) break;
     std::uint32_t node = 0;
     if (!index.Empty() && index.Find(work.squares, node)) {
       path[std::size_t(p)] = node;
       result = p + 1;
     }
     if (p >= limit) break;
-    DbPlayMove(work, game.moves[std::size_t(p)], white);
+    const std::uint16_t word = game.moves[std::size_t(p)];
+    for (const int q : {MoveFrom(word), MoveTo(word)}) {
+      if (q >= 8 && q < 16) home &= std::uint16_t(~(1u << (q - 8)));
+      if (q >= 48 && q < 56) home &= std::uint16_t(~(1u << (q - 40)));
+    }
+    pieces -= DbPlayMoveCounting(work, word, white);
     white = !white;
   }
   return result;

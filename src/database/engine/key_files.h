@@ -58,6 +58,16 @@ class KeyPositionIndex {
   // The lowest node whose placement equals squares; false when none.
   bool Find(const Squares& squares, std::uint32_t& node) const;
 
+  // Whether a game that stands with these home pawns (bit i: White's a2..h2
+  // for 0..7, Black's a7..h7 for 8..15) and pieces may still reach a key
+  // position: pawns never come back home and pieces never come back, so a
+  // key position keeps a subset of the home pawns and at most the pieces.
+  bool MayStillReach(std::uint16_t homePawns, int pieces) const {
+    return !fewestPieces_.empty() && pieces >= fewestPieces_[homePawns];
+  }
+  // The home pawns of a placement, as MayStillReach takes them.
+  static std::uint16_t HomePawns(const Squares& squares);
+
  private:
   static std::size_t Hash(const Squares& s);
 
@@ -65,6 +75,9 @@ class KeyPositionIndex {
   // each placement is entered once, by its lowest node.
   std::vector<Squares> squares_;
   std::vector<std::uint32_t> slots_;
+  // Per set of home pawns: the fewest pieces of a key position whose home
+  // pawns are among them (255: none is).
+  std::vector<std::uint8_t> fewestPieces_;
 
   // The size and modification time of the file read, found false when it
   // could not be asked for.

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "database/engine/game_scan.h"
 #include "database/engine/game_signatures.h"
 #include "database/engine/moves.h"
 #include "platform/text_encoding.h"
@@ -583,54 +584,6 @@ bool ForEachGame(const Database& db, bool includeDeleted, const std::atomic<bool
   return true;
 }
 
-// A position the searches look for, with what rules it out of a game early:
-// pieces never come back (a promotion keeps the count), and a pawn that has
-// left its home square, or was taken there, never stands there again.
-class WantedPosition {
- public:
-  explicit WantedPosition(const PositionRecord& wanted)
-      : wanted_(wanted), side_(wanted.side != 0 ? 1 : 0) {
-    for (int q = 0; q < 64; ++q) {
-      const std::uint8_t piece = wanted.squares[std::size_t(q)];
-      if (piece == kEmpty) continue;
-      ++pieces_;
-      if ((piece == kWhitePawn && q / 8 == 1) || (piece == kBlackPawn && q / 8 == 6))
-        homePawns_ |= std::uint64_t(1) << q;
-    }
-  }
-
-  // The first ply (from 0, the start) at which the game stands on the
-  // position with the wanted side to move; -1 when it never does.
-  std::int64_t FirstPly(PositionRecord pos, std::uint8_t side,
-                        const std::vector<std::uint16_t>& moves) const {
-    int pieces = 0;
-    for (std::uint8_t piece : pos.squares)
-      pieces += piece != kEmpty ? 1 : 0;
-    for (std::uint64_t home = homePawns_; home != 0; home &= home - 1) {
-      const int q = std::countr_zero(home);
-      if (pos.squares[std::size_t(q)] != wanted_.squares[std::size_t(q)]) return -1;
-    }
-    for (std::size_t ply = 0;; ++ply) {
-      if (pieces < pieces_) return -1;
-      if (side == side_ && pieces == pieces_ && pos.squares == wanted_.squares)
-        return std::int64_t(ply);
-      if (ply == moves.size()) return -1;
-      const std::uint16_t word = moves[ply];
-      const int from = MoveFrom(word);
-      const int to = MoveTo(word);
-      if (((homePawns_ >> from) | (homePawns_ >> to)) & 1) return -1;
-      pieces -= DbPlayMoveCounting(pos, word, side == 1);
-      side ^= 1;
-    }
-  }
-
- private:
-  PositionRecord wanted_;
-  std::uint8_t side_;
-  int pieces_ = 0;
-  std::uint64_t homePawns_ = 0;  // squares whose pawns the position keeps at home
-};
-
 bool Finish(const Database& db, const SearchCollector& collector) {
   const std::uint32_t total = db.GameCount();
   collector(false, total, total);
@@ -703,68 +656,81 @@ bool DbSearchKey(Database& db, const QueryRecord& query, const SearchCollector& 
 }
 
 bool DbSearchPosition(Database& db, const QueryRecord& query, const SearchCollector& collector,
-                      const std::atomic<bool>* abort) {
+                      const std::atomic<bool>* abort, unsigned threads) {
   if (!db.IsOpen()) return false;
+  GameScan scan;
+  if (!scan.Open(db)) return false;
   const std::uint32_t total = db.GameCount();
   const WantedPosition wanted(query.position);
-  // Only the games whose signatures let them reach the position are read.
-  SignatureIndex signatures;
-  signatures.Load(db);
   const SignatureQuery signatureQuery(query.position);
-  std::vector<std::uint16_t> moves;
-  const bool complete =
-      ForEachGame(db, query.includeDeleted != 0, abort, [&](std::uint32_t n, const GameHeader& h) {
-        PositionRecord pos;
-        const bool match = signatures.MayReach(n - 1, h, signatureQuery) &&
-                           db.ReadMoves(h, moves) && db.ReadStart(h, pos) &&
-                           wanted.FirstPly(pos, h.whiteFirst != 0 ? 1 : 0, moves) >= 0;
-        return collector(match, n, total);
+  const bool includeDeleted = query.includeDeleted != 0;
+  const bool complete = ScanInOrder(
+      scan.Count(), threads, abort,
+      [&](std::uint32_t index) {
+        return scan.FirstPly(index, wanted, signatureQuery, includeDeleted);
+      },
+      [&](std::uint32_t index, std::int32_t ply) {
+        return ply == kScanSkipped || collector(ply >= 0, index + 1, total);
       });
   return complete ? Finish(db, collector) : true;
 }
 
 bool DbSearchMoveStatistics(Database& db, const QueryRecord& query,
-                            const StatisticsCollector& collector, const std::atomic<bool>* abort) {
+                            const StatisticsCollector& collector, const std::atomic<bool>* abort,
+                            unsigned threads) {
   if (!db.IsOpen()) return false;
+  GameScan scan;
+  if (!scan.Open(db)) return false;
   const std::uint32_t total = db.GameCount();
-  // Ratings come from the player rows; read them once.
+  // Ratings come from the player rows: read once, each row's number taken
+  // the first time a game names it.
   const std::string raw = [&] {
     std::ifstream in(db.FilePath(kPlayers.extension), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }();
   const std::size_t players = raw.size() / kPlayers.rowLength;
+  constexpr std::int64_t kUnread = -1;
+  std::vector<std::int64_t> ratings(players, kUnread);
   auto rating = [&](std::uint32_t row) -> std::int64_t {
     if (row >= players) return 0;
-    PlayerRow player;
-    LoadPlayerRow(reinterpret_cast<const std::uint8_t*>(raw.data()) + row * kPlayers.rowLength,
-                  player);
-    std::int64_t n = 0;
-    DbLeadingNumber(player.rating, n);
+    std::int64_t& n = ratings[row];
+    if (n == kUnread) {
+      const char* field = raw.data() + std::size_t(row) * kPlayers.rowLength + kPlayerNameWidth;
+      const std::string_view text(field, kPlayerRatingWidth);
+      n = 0;
+      DbLeadingNumber(text.substr(0, std::min(text.find('\0'), text.size())), n);
+    }
     return n;
   };
   // The games that stand on the position, each once: the move it played
   // there the first time, none when it ended there.
   const WantedPosition wanted(query.position);
-  SignatureIndex signatures;
-  signatures.Load(db);
   const SignatureQuery signatureQuery(query.position);
-  std::vector<std::uint16_t> moves;
-  const bool complete =
-      ForEachGame(db, query.includeDeleted != 0, abort, [&](std::uint32_t n, const GameHeader& h) {
-        if (h.plies == 0 || h.extendedCount != 0) return true;
-        if (!signatures.MayReach(n - 1, h, signatureQuery)) return true;
-        PositionRecord pos;
-        if (!db.ReadMoves(h, moves) || !db.ReadStart(h, pos)) return true;
-        const std::int64_t ply = wanted.FirstPly(pos, h.whiteFirst != 0 ? 1 : 0, moves);
-        if (ply < 0) return true;
+  const bool includeDeleted = query.includeDeleted != 0;
+  // The threads answer the move each game played there (0 none, when it
+  // ended there); the caller's thread reads the rest of the header.
+  const bool complete = ScanInOrder(
+      scan.Count(), threads, abort,
+      [&](std::uint32_t index) -> std::int32_t {
+        const std::int32_t ply = scan.FirstPly(index, wanted, signatureQuery, includeDeleted);
+        if (ply < 0) return ply;
+        GameHeader h;
+        scan.Header(index, h);
+        if (h.plies == 0 || h.extendedCount != 0) return kScanSkipped;
+        return scan.MoveAt(h, std::uint32_t(ply));
+      },
+      [&](std::uint32_t index, std::int32_t move) {
+        if (move < 0) return true;
+        GameHeader h;
+        scan.Header(index, h);
         StatisticsGame game;
-        game.nextMove = std::size_t(ply) < moves.size() ? moves[std::size_t(ply)] : 0;
+        game.nextMove = std::uint16_t(move);
         game.whiteRating = rating(h.white);
         game.blackRating = rating(h.black);
         static constexpr int kCodeOfRow[4] = {kResultDraw, kResultWhiteWon, kResultBlackWon,
                                               kResultUnknown};
         game.resultCode = h.result < 4 ? kCodeOfRow[h.result] : kResultUnknown;
-        return collector(&game, n, total);
+        return collector(&game, index + 1, total);
       });
   if (complete) collector(nullptr, total, total);
   return true;

@@ -116,11 +116,14 @@ bool DbRunQuery(Database& db, const QueryRecord& query, const PatternSelection& 
                 const SearchCollector& collector, const std::atomic<bool>* abort = nullptr);
 bool DbSearchKey(Database& db, const QueryRecord& query, const SearchCollector& collector,
                  const std::atomic<bool>* abort = nullptr);
+// The position searches judge the games on threads threads (0: every core
+// for a large database, one thread for a small one) and tell the collector
+// in game order on the calling thread, whatever the count.
 bool DbSearchPosition(Database& db, const QueryRecord& query, const SearchCollector& collector,
-                      const std::atomic<bool>* abort = nullptr);
+                      const std::atomic<bool>* abort = nullptr, unsigned threads = 0);
 bool DbSearchMoveStatistics(Database& db, const QueryRecord& query,
                             const StatisticsCollector& collector,
-                            const std::atomic<bool>* abort = nullptr);
+                            const std::atomic<bool>* abort = nullptr, unsigned threads = 0);
 
 // Whether any non-empty cell of the query has the field; the player fields
 // (1-4 and 15-22) all count as field 1.

@@ -1,8 +1,13 @@
 #include "database/engine/transfer.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <thread>
+#include <vector>
 
 #include "chess/files/pgn_index.h"
 #include "chess/language.h"
@@ -14,6 +19,7 @@
 #include "game/game_result.h"
 #include "game/pgn_reader.h"
 #include "game/pgn_writer.h"
+#include "platform/usable_cores.h"
 
 namespace qv::db {
 namespace {
@@ -45,18 +51,22 @@ GameRecord* NewWorkGame() {
 
 // Reads game n of the file into a new game, with the letters in force, then
 // English, then French; when every reading fails, the first is repeated so
-// that the reported error and its place are that reading's. The database's
-// own index keeps the program's one open PGN index (the PGN list's) untouched.
-int ReadIndexedGame(PgnIndex& index, int n, GameRecord*& game, PgnErrorPlace& place) {
-  const int languages[3] = {CurrentNotationLanguage(), kEnglish, kFrench};
+// that the reported error and its place are that reading's. Each reader
+// thread has its own source on the file; the index only says where games
+// begin.
+int ReadIndexedGame(PgnFileSource& source, const PgnIndexEntry& entry, int firstLanguage,
+                    GameRecord*& game, PgnErrorPlace& place) {
+  const int languages[3] = {firstLanguage, kEnglish, kFrench};
   auto attempt = [&](int language) {
     if (game) DestroyGame(game);
     game = NewWorkGame();
     place = PgnErrorPlace{};
     if (game == nullptr) return static_cast<int>(kPgnInternalError);
     ScopedNotationLanguage scope(language);
-    if (!index.SeekGame(n)) return static_cast<int>(kPgnReadIndexOutOfRange);
-    return ReadPgnGame(index.File(), game, &place);
+    if (!source.IsOpen() || !source.Seek(entry.offset))
+      return static_cast<int>(kPgnReadIndexOutOfRange);
+    source.SetLineNumber(entry.line - 1);
+    return ReadPgnGame(source, game, &place);
   };
   for (int i = 0; i < 3; ++i) {
     if (i > 0 && (languages[i] == languages[0] || (i == 2 && languages[1] == languages[2])))
@@ -64,6 +74,121 @@ int ReadIndexedGame(PgnIndex& index, int n, GameRecord*& game, PgnErrorPlace& pl
     if (attempt(languages[i]) == kPgnReadOk) return kPgnReadOk;
   }
   return attempt(languages[0]);
+}
+
+// One game as a reader thread left it for the import.
+struct ReadGame {
+  GameRecord* game = nullptr;  // null only when no game could be made
+  int code = kPgnReadOk;
+  PgnErrorPlace place;
+};
+
+// Reads the games of a PGN file ahead of the import on threads of their
+// own, a few games at a time and never more than a few blocks ahead of the
+// game the import takes, so that reading (most of an import's time) runs on
+// every core while the database is written on one thread, in file order.
+// The hand-over is a word per block and the count of blocks taken, each
+// waited on by itself: no lock is shared by every game.
+class ReadAhead {
+ public:
+  ReadAhead(const std::string& path, const std::vector<PgnIndexEntry>& entries, int firstLanguage,
+            unsigned threads)
+      : path_(path),
+        entries_(entries),
+        language_(firstLanguage),
+        ring_(std::size_t(threads) * 4),
+        blocks_(entries.size() / kBlock + (entries.size() % kBlock != 0 ? 1 : 0)),
+        slots_(ring_ * kBlock),
+        ready_(ring_) {
+    for (std::atomic<std::size_t>& word : ready_)
+      word.store(0);
+    for (unsigned t = 0; t < threads; ++t)
+      pool_.emplace_back([this, t, threads] { Work(t, threads); });
+  }
+
+  ~ReadAhead() {
+    stop_ = true;
+    // Every reader waiting for room sees it and ends.
+    taken_.store(blocks_ + ring_);
+    taken_.notify_all();
+    for (std::thread& thread : pool_)
+      thread.join();
+    for (ReadGame& slot : slots_)
+      if (slot.game != nullptr) DestroyGame(slot.game);
+  }
+
+  ReadAhead(const ReadAhead&) = delete;
+  ReadAhead& operator=(const ReadAhead&) = delete;
+
+  // Game n, taken in order from 0. The caller gives its game back with
+  // Return before it takes the next one.
+  ReadGame Take(std::size_t n) {
+    const std::size_t block = n / kBlock;
+    std::atomic<std::size_t>& ready = ready_[block % ring_];
+    for (std::size_t seen; (seen = ready.load(std::memory_order_acquire)) != block + 1;)
+      ready.wait(seen, std::memory_order_acquire);
+    ReadGame& slot = slots_[(block % ring_) * kBlock + n % kBlock];
+    ReadGame out = slot;
+    slot.game = nullptr;
+    return out;
+  }
+
+  // Game n's game back, freed by the thread that made it when it reads into
+  // its place again (a thread's memory is best freed by that thread).
+  void Return(std::size_t n, GameRecord* game) {
+    const std::size_t block = n / kBlock;
+    slots_[(block % ring_) * kBlock + n % kBlock].game = game;
+    if (n % kBlock == kBlock - 1 || n + 1 == entries_.size()) {
+      // The block is used up: its place in the ring takes a later one.
+      ready_[block % ring_].store(0, std::memory_order_relaxed);
+      taken_.store(block + 1, std::memory_order_release);
+      taken_.notify_all();
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 16;
+
+  // Thread t of threads reads blocks t, t + threads, ...: the ring holds a
+  // multiple of threads blocks, so a place in it is always the same thread's.
+  void Work(std::size_t t, std::size_t threads) {
+    PgnFileSource source;
+    source.Open(path_);
+    for (std::size_t block = t; block < blocks_; block += threads) {
+      for (std::size_t taken; block >= (taken = taken_.load(std::memory_order_acquire)) + ring_;)
+        taken_.wait(taken, std::memory_order_acquire);
+      if (stop_) return;
+      const std::size_t first = block * kBlock;
+      const std::size_t end = std::min(entries_.size(), first + kBlock);
+      ReadGame* slots = &slots_[(block % ring_) * kBlock];
+      for (std::size_t n = first; n < end && !stop_; ++n) {
+        ReadGame& slot = slots[n - first];
+        slot.code = ReadIndexedGame(source, entries_[n], language_, slot.game, slot.place);
+      }
+      ready_[block % ring_].store(block + 1, std::memory_order_release);
+      ready_[block % ring_].notify_one();
+    }
+  }
+
+  const std::string path_;
+  const std::vector<PgnIndexEntry>& entries_;
+  const int language_;
+  const std::size_t ring_;  // blocks held at most
+  const std::size_t blocks_;
+  std::vector<ReadGame> slots_;
+  // Per place in the ring: 1 + the block read into it, 0 while none is.
+  std::vector<std::atomic<std::size_t>> ready_;
+  std::atomic<std::size_t> taken_{0};  // blocks the import has used up
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> pool_;
+};
+
+// Reader threads for an import of count games: one for a short file, where
+// starting threads would cost more than they save; else every core but the
+// one that writes the database, which is the import's pace.
+unsigned ImportThreads(std::size_t count) {
+  if (count < 256) return 1;
+  return std::clamp(UsableCores(), 2u, 17u) - 1;
 }
 
 }  // namespace
@@ -240,36 +365,38 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
     if (!db.WriteMainHeader(main)) return fail(db.LastError());
   }
   bool ok = true;
-  GameRecord* game = nullptr;
+  ReadAhead reader(path, index.Entries(), CurrentNotationLanguage(),
+                   ImportThreads(index.Entries().size()));
   DbBeginAppendBatch(db);
   for (int i = 0; i < count; ++i) {
-    PgnErrorPlace place;
-    const int read = ReadIndexedGame(index, i, game, place);
-    if (game == nullptr) {
+    ReadGame read = reader.Take(std::size_t(i));
+    if (read.game == nullptr) {
       ok = fail(DbError{path, "no room for a game"});
       break;
     }
-    if (read != kPgnReadOk) {
+    int appended = 0;
+    if (read.code != kPgnReadOk) {
       if (report.skipped++ == 0) {
         report.firstErrorGame = std::uint32_t(i + 1);
-        report.firstErrorCode = read;
-        report.firstErrorLine = place.line;
-        report.firstErrorText = place.text;
-        report.firstErrorCharacter = place.position;
+        report.firstErrorCode = read.code;
+        report.firstErrorLine = read.place.line;
+        report.firstErrorText = read.place.text;
+        report.firstErrorCharacter = read.place.position;
       }
     } else {
-      if (DbAppendGame(db, game) == -1) {
-        ok = fail(db.LastError());
-        break;
-      }
-      ++report.imported;
+      appended = DbAppendGame(db, read.game);
     }
+    reader.Return(std::size_t(i), read.game);
+    if (appended == -1) {
+      ok = fail(db.LastError());
+      break;
+    }
+    if (read.code == kPgnReadOk) ++report.imported;
     if (progress && !progress(std::uint32_t(i + 1))) {
       report.stopped = true;
       break;
     }
   }
-  if (game) DestroyGame(game);
   if (!DbEndAppendBatch(db) && ok) ok = fail(db.LastError());
   // The searches' signatures of the new games; without them they replay.
   DbUpdateSignatures(db);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -240,6 +242,113 @@ TEST(SignatureSearch, FindsWhatAReplayOfEveryGameFinds) {
   check("two records damaged");
   std::filesystem::resize_file(t.File(kSignatureExtension), 100);
   check("a file cut short");
+}
+
+// Every call a position search makes to its collector, in order.
+struct SearchCall {
+  bool matched;
+  std::uint32_t game;
+  std::uint32_t total;
+  friend bool operator==(const SearchCall&, const SearchCall&) = default;
+};
+
+std::vector<SearchCall> SearchCalls(Database& db, const PositionRecord& wanted, unsigned threads,
+                                    const std::atomic<bool>* abort = nullptr,
+                                    std::uint32_t stopAt = 0) {
+  QueryRecord query;
+  query.type = kQueryPosition;
+  query.position = wanted;
+  std::vector<SearchCall> calls;
+  EXPECT_TRUE(DbSearchPosition(
+      db, query,
+      [&](bool matched, std::uint32_t n, std::uint32_t total) {
+        calls.push_back({matched, n, total});
+        return n != stopAt;
+      },
+      abort, threads));
+  return calls;
+}
+
+TEST(ParallelSearch, FindsWhatAReplayFindsInGameOrderOnAnyNumberOfThreads) {
+  test::TestDatabase t;
+  AddRandomSignedGames(t.Db(), 300, 11);
+  Database& db = t.Db();
+  ASSERT_TRUE(DbMarkDeleted(db, 40));
+  ASSERT_TRUE(DbUpdateSignatures(db));
+  AddRandomSignedGames(db, 30, 12);  // the last games unsigned: replayed
+  const PositionRecord middlegame = StoredPositionAt(db, 3, 24);
+  const struct {
+    const char* what;
+    PositionRecord position;
+  } cases[] = {
+      {"start", AfterMoves("")},
+      {"early", AfterMoves("e2e4 e7e5 g1f3 b8c6")},
+      {"middlegame", middlegame},
+      {"endgame", StoredPositionAt(db, 5, 200)},
+      {"a set-up game's start", StoredPositionAt(db, 8, 0)},
+  };
+  for (const auto& c : cases) {
+    const std::vector<SearchCall> one = SearchCalls(db, c.position, 1);
+    std::set<std::uint32_t> found;
+    for (const SearchCall& call : one)
+      if (call.matched) found.insert(call.game);
+    EXPECT_EQ(found, ReplayFindGames(db, c.position)) << c.what;
+    ASSERT_FALSE(one.empty());
+    EXPECT_EQ(one.back(), (SearchCall{false, db.GameCount(), db.GameCount()})) << c.what;
+    for (unsigned threads : {2u, 3u, 8u})
+      EXPECT_EQ(SearchCalls(db, c.position, threads), one) << c.what << ", " << threads;
+  }
+  // The move statistics too: the same games, moves and order.
+  QueryRecord query;
+  query.type = kQueryMoveStatistics;
+  query.position = AfterMoves("e2e4");
+  auto statistics = [&](unsigned threads) {
+    std::vector<std::pair<std::uint32_t, std::uint16_t>> games;
+    EXPECT_TRUE(DbSearchMoveStatistics(
+        db, query,
+        [&](const StatisticsGame* game, std::uint32_t n, std::uint32_t) {
+          games.emplace_back(n, game != nullptr ? game->nextMove : 0xFFFF);
+          return true;
+        },
+        nullptr, threads));
+    return games;
+  };
+  const auto alone = statistics(1);
+  EXPECT_GT(alone.size(), 10u);
+  EXPECT_EQ(statistics(4), alone);
+}
+
+TEST(ParallelSearch, AStopOrACancelEndsEarlyWithTheGamesFoundSoFar) {
+  test::TestDatabase t;
+  AddRandomSignedGames(t.Db(), 300, 13);
+  Database& db = t.Db();
+  ASSERT_TRUE(DbUpdateSignatures(db));
+  const PositionRecord start = AfterMoves("");
+  const std::vector<SearchCall> whole = SearchCalls(db, start, 1);
+  for (unsigned threads : {1u, 4u}) {
+    // The collector stops at game 150: no call after it, not even the last.
+    const std::vector<SearchCall> stopped = SearchCalls(db, start, threads, nullptr, 150);
+    ASSERT_FALSE(stopped.empty());
+    EXPECT_EQ(stopped.back().game, 150u);
+    EXPECT_TRUE(std::equal(stopped.begin(), stopped.end(), whole.begin())) << threads;
+    // A cancel from outside (the window's Cancel Query) while game 100 is
+    // told: the search ends there, every game told so far told right.
+    std::atomic<bool> abort{false};
+    QueryRecord query;
+    query.type = kQueryPosition;
+    query.position = start;
+    std::vector<SearchCall> cancelled;
+    EXPECT_TRUE(DbSearchPosition(
+        db, query,
+        [&](bool matched, std::uint32_t n, std::uint32_t total) {
+          cancelled.push_back({matched, n, total});
+          if (n == 100) abort = true;
+          return true;
+        },
+        &abort, threads));
+    ASSERT_EQ(cancelled.size(), 100u) << threads;
+    EXPECT_TRUE(std::equal(cancelled.begin(), cancelled.end(), whole.begin())) << threads;
+  }
 }
 
 TEST(SignatureSearch, ImportCompactAndDeleteKeepTheFileInStep) {

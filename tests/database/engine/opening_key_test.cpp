@@ -6,10 +6,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "../db_square.h"
+#include "chess/board.h"
 #include "database/engine/database.h"
 #include "database/engine/key_files.h"
 #include "database/engine/moves.h"
@@ -129,6 +131,75 @@ TEST(OpeningKeyPath, AttachesEachGameToItsDeepestKeyPosition) {
   std::vector<std::uint32_t> path;
   EXPECT_EQ(FindKeyPath(index, path, 100, setUp, 0), 0);
   EXPECT_EQ(path, (std::vector<std::uint32_t>{0, 0}));
+}
+
+// Games of random legal moves as move words, captures by preference so that
+// the material falls.
+std::vector<std::vector<std::uint16_t>> RandomGames(int count, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::vector<std::uint16_t>> games;
+  for (int g = 0; g < count; ++g) {
+    Board88 board;
+    SetInitialPosition(board);
+    int side = kWhite;
+    std::vector<std::uint16_t> words;
+    for (int ply = 0; ply < 140; ++ply) {
+      MoveList legal;
+      GenerateLegalMoves(board, legal, side);
+      if (legal.count == 0) break;
+      int index = int(rng() % legal.count);
+      const int pick = int(rng() % legal.count);
+      if (legal[pick].flags & kMoveCapture) index = pick;
+      MoveRecord move = legal[index];
+      words.push_back(DbEncodeMove(move));
+      MakeMove(move, board);
+      side = side == kWhite ? kBlack : kWhite;
+    }
+    games.push_back(std::move(words));
+  }
+  return games;
+}
+
+// The look-ups stop once no key position is within a game's reach (its home
+// pawns gone or its pieces too few): the path stays what a look-up at every
+// ply finds, for key positions taken from the games' own openings.
+TEST(OpeningKeyPath, StoppingWhenNoKeyPositionIsInReachFindsWhatEveryPlyFinds) {
+  const std::vector<std::vector<std::uint16_t>> games = RandomGames(120, 21);
+  std::string positions(std::size_t(kKeyNodeCount) * kPositionRecordSize, '\0');
+  std::mt19937 rng(22);
+  for (std::uint32_t node = 0; node < kKeyNodeCount; ++node) {
+    // Positions of the games' openings, up to ply 30: past them the games
+    // run out of reach of the key, some soon after a key position.
+    const auto& line = games[node % games.size()];
+    const std::size_t ply = std::min<std::size_t>(rng() % 31, line.size());
+    const std::vector<std::uint16_t> prefix(line.begin(), line.begin() + std::ptrdiff_t(ply));
+    PositionRecord position = After(prefix);
+    StorePosition(reinterpret_cast<std::uint8_t*>(positions.data()) + node * kPositionRecordSize,
+                  position);
+  }
+  const KeyPositionIndex index = KeyPositionIndex::FromBytes(positions);
+  std::vector<std::vector<std::uint16_t>> tested = games;
+  for (auto& other : RandomGames(60, 23))
+    tested.push_back(std::move(other));
+  int deep = 0;
+  for (const auto& moves : tested) {
+    std::vector<std::uint32_t> want(std::min<std::size_t>(100, moves.size()) + 1, 0);
+    int last = 0;
+    PositionRecord work = InitialPositionRecord();
+    for (std::size_t p = 0; p < want.size(); ++p) {
+      if (p > 0) DbPlayMove(work, moves[p - 1], p % 2 == 1);
+      if (index.Find(work.squares, want[p])) last = int(p) + 1;
+    }
+    std::vector<std::uint32_t> path;
+    EXPECT_EQ(FindKeyPath(index, path, 100, Game(moves), 0), last);
+    EXPECT_EQ(path, want);
+    deep += last > 20 ? 1 : 0;
+  }
+  EXPECT_GT(deep, 20);
+  // The home pawns a position keeps, as the reach test counts them.
+  EXPECT_EQ(KeyPositionIndex::HomePawns(InitialPositionRecord().squares), 0xFFFF);
+  EXPECT_EQ(KeyPositionIndex::HomePawns(After({M("e2", "e4"), M("a7", "a5")}).squares),
+            0xFFFF & ~(1u << 4) & ~(1u << 8));
 }
 
 TEST(OpeningKeyPath, KeyShortOfItsPositionsMatchesNothing) {

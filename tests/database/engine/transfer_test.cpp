@@ -289,6 +289,36 @@ TEST(GameTransfer, ImportWritesWhatGameByGameAppendsWrite) {
   }
 }
 
+// A long file is read ahead on several threads: a stop keeps exactly the
+// games before it, in the file's order, and leaves no reader behind.
+TEST(GameTransfer, AStoppedImportOfALongFileKeepsTheGamesBeforeTheStop) {
+  TestDatabase t;
+  const std::filesystem::path pgn = t.Folder() / "in.pgn";
+  {
+    std::ofstream out(pgn, std::ios::binary);
+    for (int i = 0; i < 1200; ++i) {
+      std::string game = SampleGames()[std::size_t(i) % SampleGames().size()];
+      const std::size_t white = game.find("[White \"");
+      if (white != std::string::npos) game.insert(white + 8, "N" + std::to_string(i + 1) + " ");
+      out << game << "\n";
+    }
+  }
+  for (std::uint32_t stop : {1u, 333u, 700u}) {
+    TestDatabase fresh("stopped" + std::to_string(stop));
+    DbImportReport report;
+    ASSERT_TRUE(DbImportPgn(
+        fresh.Db(), pgn.string(), [&](std::uint32_t n) { return n < stop; }, report));
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.imported, stop);
+    ASSERT_EQ(fresh.Db().GameCount(), stop);
+    for (std::uint32_t n : {1u, stop}) {
+      ASSERT_TRUE(DbLoadGame(fresh.Db(), n));
+      EXPECT_EQ(fresh.Db().Current().texts[kSlotWhite].rfind("N" + std::to_string(n) + " ", 0), 0u)
+          << fresh.Db().Current().texts[kSlotWhite];
+    }
+  }
+}
+
 // Exported PGN is read by pgn-extract without a warning and gives the same
 // main lines as the database holds.
 TEST(GameTransfer, PgnExtractReadsTheExportedGames) {
