@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <cstdlib>
+#include <map>
 
 #include "app/app_state.h"
 #include "app/common_utils.h"
@@ -187,6 +188,44 @@ GameRecord* GameChangedGame(std::uint32_t event) {
   if (event != WM_QV_GAMECHANGED || current.event != event || current.payload == nullptr)
     return nullptr;
   return current.payload->game;
+}
+
+namespace {
+
+// The owners named by data words. GUI thread only, as the handlers are.
+struct OwnerOfWord {
+  void* owner = nullptr;
+  const std::type_info* type = nullptr;
+};
+struct OwnerWords {
+  // Words start far above the small numbers handlers use as flags.
+  std::intptr_t next = std::intptr_t{1} << 20;
+  std::map<std::intptr_t, OwnerOfWord> owners;
+};
+OwnerWords& TheOwnerWords() {
+  static OwnerWords words;
+  QV_ASSERT_GUI_THREAD();
+  return words;
+}
+
+}  // namespace
+
+std::intptr_t BoardHandlerOwnerWord::Register(void* owner, const std::type_info& type) {
+  OwnerWords& words = TheOwnerWords();
+  const std::intptr_t word = words.next++;
+  words.owners[word] = {owner, &type};
+  return word;
+}
+
+BoardHandlerOwnerWord::~BoardHandlerOwnerWord() {
+  TheOwnerWords().owners.erase(word_);
+}
+
+void* BoardHandlerOwnerAddress(std::intptr_t data, const std::type_info& type) {
+  const OwnerWords& words = TheOwnerWords();
+  const auto found = words.owners.find(data);
+  if (found == words.owners.end() || *found->second.type != type) return nullptr;
+  return found->second.owner;
 }
 
 BoardEventHandler BoardView::SetEventHandler(BoardEventHandler handler, std::intptr_t data) {

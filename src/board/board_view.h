@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 
 #include "app/common_utils.h"
 #include "app/settings.h"
@@ -110,6 +111,31 @@ int CallBoardEventHandler(BoardEventHandler handler, BoardWindow* window, std::u
 BoardEventPayload BoardMoveOf(std::uint32_t event);
 // In a handler called for WM_QV_GAMECHANGED: the game; null otherwise.
 GameRecord* GameChangedGame(std::uint32_t event);
+// A handler's own object named by its data word. The word is a number the
+// view hands out for the owner while this record lives, never the owner's
+// address; the handler reads its owner back with BoardHandlerOwnerOf<T>,
+// which answers null for a word handed out for another type, a word whose
+// record is gone, and any other number. GUI thread only.
+class BoardHandlerOwnerWord {
+ public:
+  template <class T>
+  explicit BoardHandlerOwnerWord(T* owner) : word_(Register(owner, typeid(T))) {}
+  ~BoardHandlerOwnerWord();
+  BoardHandlerOwnerWord(const BoardHandlerOwnerWord&) = delete;
+  BoardHandlerOwnerWord& operator=(const BoardHandlerOwnerWord&) = delete;
+  // The data word to install with the handler.
+  std::intptr_t Word() const { return word_; }
+
+ private:
+  static std::intptr_t Register(void* owner, const std::type_info& type);
+  std::intptr_t word_;
+};
+void* BoardHandlerOwnerAddress(std::intptr_t data, const std::type_info& type);
+template <class T>
+T* BoardHandlerOwnerOf(std::intptr_t data) {
+  return static_cast<T*>(BoardHandlerOwnerAddress(data, typeid(T)));
+}
+
 // Mouse events handed to the handler.
 inline constexpr std::uint32_t kBoardLButtonDown = 0x0201;
 inline constexpr std::uint32_t kBoardLButtonUp = 0x0202;

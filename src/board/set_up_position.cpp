@@ -301,7 +301,7 @@ void PositionEditorDialog::BeginEditing(BoardEventHandler handler) {
     view_ = view;
     boardWindow_ = view->Window();
     savedCursor_ = view->CursorKind();
-    previousHandler_ = view->SetEventHandler(handler, reinterpret_cast<std::intptr_t>(this));
+    previousHandler_ = view->SetEventHandler(handler, ownerWord_.Word());
     view->Refresh();
   }
   editing_ = true;
@@ -509,7 +509,7 @@ void SetUpBoardDialog::Finish() {
 
 int SetUpBoardSquareHandler(BoardWindow*, std::uint32_t event, std::uintptr_t, std::intptr_t lParam,
                             std::intptr_t data) {
-  auto* dialog = reinterpret_cast<SetUpBoardDialog*>(data);
+  auto* dialog = dynamic_cast<SetUpBoardDialog*>(BoardHandlerOwnerOf<PositionEditorDialog>(data));
   if (dialog == nullptr || !dialog->Editing() || dialog->Position() == nullptr) return 0;
   BoardView* view = dialog->View();
   if (view == nullptr) return 0;

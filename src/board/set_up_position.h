@@ -107,6 +107,8 @@ class PositionEditorDialog : public QDialog {
   QPointer<BoardWindow> boardWindow_;
   int savedCursor_ = -1;
   BoardEventHandler previousHandler_ = nullptr;
+  // The data word the editing handler finds this dialog by.
+  BoardHandlerOwnerWord ownerWord_{this};
   bool editing_ = false;
   QButtonGroup* tools_;
 };

@@ -789,7 +789,7 @@ int TeachSetUpDialog::OnBoardEvent(std::uint32_t event, int x, int y) {
 
 int TeachBoardSquareHandler(BoardWindow*, std::uint32_t event, std::uintptr_t, std::intptr_t lParam,
                             std::intptr_t data) {
-  auto* editor = dynamic_cast<TeachSetUpDialog*>(reinterpret_cast<PositionEditorDialog*>(data));
+  auto* editor = dynamic_cast<TeachSetUpDialog*>(BoardHandlerOwnerOf<PositionEditorDialog>(data));
   if (editor == nullptr) return 0;
   const int x = static_cast<std::int16_t>(lParam & 0xFFFF);
   const int y = static_cast<std::int16_t>((lParam >> 16) & 0xFFFF);

@@ -224,6 +224,7 @@ void MainFrame::TryResumeSound() {
 bool MainFrame::event(QEvent* event) {
   if (event->type() == CommandEvent::EventType()) {
     auto* command = static_cast<CommandEvent*>(event);
+    const CommandPayloadScope payload(command->command(), command->payload());
     DispatchMenuCommand(this, command->command(), command->lParam());
     command->setHandled(true);
     return true;

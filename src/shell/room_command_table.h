@@ -1,7 +1,7 @@
 // A table from menu command to handler. The shared commands of the game rooms
-// are one such table (HandleRoomCommand looks a command up there); a room may
-// fill one of its own when it is set up (RoomInfo::commands), which the room
-// window asks before the room's command callback. A command id is from
+// are one such table (HandleRoomCommand looks a command up there); each room
+// fills one of its own, in RoomInfo::commands when it is set up or built once
+// by its command callback, which dispatches through it. A command id is from
 // app/command_ids.h.
 #pragma once
 
@@ -19,6 +19,9 @@ namespace qv {
 // group of commands (the notation styles, the quick starts).
 using RoomCommandHandler =
     std::function<void(QWidget* window, int command, std::intptr_t parameter)>;
+// A handler that takes the command only in some states: 1 taken, 0 left to
+// the next handler (the shared commands, or the frame).
+using RoomCommandFilter = std::function<int(QWidget* window, int command, std::intptr_t parameter)>;
 
 class RoomCommandTable {
  public:
@@ -27,16 +30,18 @@ class RoomCommandTable {
   void Add(std::initializer_list<int> commands, const RoomCommandHandler& handler);
   // Every command from first to last, both included.
   void AddRange(int first, int last, const RoomCommandHandler& handler);
+  void AddFilter(int command, RoomCommandFilter filter);
+  void AddFilter(std::initializer_list<int> commands, const RoomCommandFilter& filter);
 
   bool Handles(int command) const;
-  // 1 when the table has the command (its handler ran), 0 otherwise.
+  // 1 when the table has the command and its handler took it, 0 otherwise.
   int Dispatch(QWidget* window, int command, std::intptr_t parameter) const;
   // The commands of the table, in increasing order.
   std::vector<int> Commands() const;
   bool Empty() const { return handlers_.empty(); }
 
  private:
-  std::map<int, RoomCommandHandler> handlers_;
+  std::map<int, RoomCommandFilter> handlers_;
 };
 
 }  // namespace qv

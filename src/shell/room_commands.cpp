@@ -750,10 +750,9 @@ RoomCommandHandler CopyGame(F copy) {
 
 void AddFileCommands(Table& table) {
   table.Add(kCommandSaveGame, Run([] { SaveCommand(CurrentGame()); }));
-  table.Add(kCommandSavePgnText, [](QWidget*, int, std::intptr_t parameter) {
-    // The sender hands over a text made with new; it is ours to free.
-    std::unique_ptr<std::string> text(reinterpret_cast<std::string*>(parameter));
-    if (text != nullptr) Call(CommandServices().savePgnTextAs, *text);
+  table.Add(kCommandSavePgnText, [](QWidget*, int command, std::intptr_t) {
+    if (const std::string* text = PgnTextToSaveOf(command))
+      Call(CommandServices().savePgnTextAs, *text);
   });
   table.Add(kCommandCopyPgn, CopyGame([](MainFrame* frame, GameRecord* game, int) {
               CopyPgnToClipboard(frame, game);
@@ -826,6 +825,10 @@ const RoomCommandTable& SharedCommands() {
 
 const RoomCommandTable& SharedRoomCommands() {
   return SharedCommands();
+}
+
+const std::string* PgnTextToSaveOf(int command) {
+  return command == kCommandSavePgnText ? CommandPayloadOf<std::string>(command) : nullptr;
 }
 
 int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter) {

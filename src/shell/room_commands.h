@@ -101,9 +101,11 @@ const RoomCommandTable& SharedRoomCommands();
 
 // Looks the command up in the shared table: 1 when the command was handled
 // (also the ones that do nothing), 0 for any other command id.
-// kCommandSavePgnText takes a std::string* made with new as its parameter and
-// frees it.
 int HandleRoomCommand(QWidget* window, int command, std::intptr_t parameter);
+
+// kCommandSavePgnText's payload: the PGN text to save (posted with
+// PostCommandWith); null outside that command or without a text.
+const std::string* PgnTextToSaveOf(int command);
 
 // Toggles window-table slot S and the command's check (conditional toggles
 // do nothing without a window in the slot).

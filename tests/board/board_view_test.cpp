@@ -15,6 +15,31 @@
 namespace qv {
 namespace {
 
+// An editor's handler finds its editor by the word it installed: only while
+// the editor's word lives, only as the type it was handed out for, and never
+// from a number that merely looks like one.
+TEST(BoardView, AHandlerOwnerWordNamesItsOwnerOnlyWhileItLivesAndAsItsType) {
+  struct Editor {
+    int id = 4;
+  };
+  struct OtherEditor {};
+  Editor editor;
+  std::intptr_t word = 0;
+  {
+    const BoardHandlerOwnerWord owner(&editor);
+    const BoardHandlerOwnerWord second(&editor);
+    word = owner.Word();
+    EXPECT_NE(word, second.Word());
+    EXPECT_NE(word, 0);
+    EXPECT_EQ(BoardHandlerOwnerOf<Editor>(word), &editor);
+    EXPECT_EQ(BoardHandlerOwnerOf<OtherEditor>(word), nullptr);
+    for (const std::intptr_t plain :
+         {std::intptr_t{0}, std::intptr_t{7}, word + 2, reinterpret_cast<std::intptr_t>(&editor)})
+      EXPECT_EQ(BoardHandlerOwnerOf<Editor>(plain), nullptr) << plain;
+  }
+  EXPECT_EQ(BoardHandlerOwnerOf<Editor>(word), nullptr);
+}
+
 TEST(BoardView, InitialPositionPlacesThirtyTwoPieces) {
   BoardView view(1, false);
   Board88 board;

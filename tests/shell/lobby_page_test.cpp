@@ -12,6 +12,7 @@
 
 #include "../app/app_fixture.h"
 #include "app/window_table.h"
+#include "default_services_reset.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/qt/accelerators.h"
 #include "shell/install_shell.h"
@@ -74,6 +75,7 @@ class LobbyTest : public AppFixture {
     ThePlayRoomServices().showStartPageName = {};
     SetStartupServices({});
     SetMainFrameServices({});
+    ResetDefaultServices();
     AppFixture::TearDown();
   }
 

@@ -9,6 +9,7 @@
 
 #include "../app/app_fixture.h"
 #include "app/window_table.h"
+#include "default_services_reset.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/qt/accelerators.h"
 #include "shell/install_shell.h"
@@ -79,6 +80,7 @@ class LobbyRoomTest : public AppFixture {
     SetStartupServices({});
     SetMainFrameServices({});
     FreeMenuResources();
+    ResetDefaultServices();
     AppFixture::TearDown();
   }
 

@@ -11,6 +11,7 @@
 
 #include "../app/app_fixture.h"
 #include "app/window_table.h"
+#include "default_services_reset.h"
 #include "game/game_record.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
@@ -117,6 +118,8 @@ class PlayRoomTest : public AppFixture {
     SetCurrentAccelerators(nullptr);
     FreeMenuResources();
     SetStartRoomReady(false);
+    // Two tests wire the shell's own services.
+    ResetDefaultServices();
     AppFixture::TearDown();
   }
   QWidget* Window(int slot) {

@@ -2,6 +2,7 @@
 // check marks set from the program's state, and the shared room commands.
 #include <gtest/gtest.h>
 #include <QAction>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
@@ -24,6 +25,7 @@
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/accelerators.h"
+#include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
@@ -598,11 +600,22 @@ TEST_F(RoomMenuTest, BoardDimensionSwitchAndPgnTextFollowTheirRules) {
   WriteProfileString(GlobalIniPath(), "settings", "Only2DBoards", "0");
   HandleRoomCommand(frame, 40354, 0);
   EXPECT_EQ(selected, (std::vector<std::string>{"Walnut"}));
-  // The PGN text handed over is saved and freed here (the sanitizer checks).
-  EXPECT_EQ(HandleRoomCommand(frame, 40241,
-                              reinterpret_cast<std::intptr_t>(new std::string("[Event \"x\"]"))),
-            1);
+  // The PGN text handed over as the command's payload is saved; without a
+  // text, nothing is.
+  EXPECT_EQ(HandleRoomCommand(frame, 40241, 0), 1);
+  EXPECT_TRUE(pgn.empty());
+  EXPECT_TRUE(SendCommandWith(frame, kCommandSavePgnText, 7));
+  EXPECT_TRUE(pgn.empty());
+  {
+    const std::any text = std::string("[Event \"x\"]");
+    const CommandPayloadScope scope(kCommandSavePgnText, text);
+    EXPECT_EQ(HandleRoomCommand(frame, 40241, 0), 1);
+  }
   EXPECT_EQ(pgn, (std::vector<std::string>{"[Event \"x\"]"}));
+  // Posted to the main window, as the web browser does.
+  PostCommandWith(frame, kCommandSavePgnText, std::string("1. e4 *"));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(pgn, (std::vector<std::string>{"[Event \"x\"]", "1. e4 *"}));
 }
 
 }  // namespace

@@ -21,8 +21,6 @@
 namespace qv {
 namespace {
 
-constexpr int kFirstDatabaseCommand = 40001;
-constexpr int kLastDatabaseCommand = 40221;
 constexpr int kMarkProgressAbove = 10;
 
 // The game copied in from another room, shown by the game view until the
@@ -187,89 +185,96 @@ void CancelDatabaseQuery() {
   if (DatabaseWindow* window = TheDatabaseWindow()) window->CancelQuery();
 }
 
-int DatabaseCommand(QWidget* /*window*/, int command, std::intptr_t /*data*/) {
-  if (command < kFirstDatabaseCommand || command > kLastDatabaseCommand) return 0;
-  DatabaseWindow* window = TheDatabaseWindow();
-  if (window == nullptr) return 0;
-  DatabasePageHooks& pages = TheDatabasePageHooks();
-  switch (command) {
-    case kCommandSaveGame: {
-      const int answer = SaveLoadedGame(window);
-      ShowDbMessage(answer == 0 ? 1353 : 1354, kMbOk);
-      return 1;
-    }
-    case kCommandNewQuery:
-      if (pages.newQuery) pages.newQuery();
-      window->ShowDbTab(kDataQueryTab, false);
-      return 1;
-    case kCommandOpenDatabase: {
-      std::string path = window->Path();
-      bool readOnly = false;
-      if (ChooseDatabaseFile(window, path, &readOnly)) window->OpenChosenDatabase(path, readOnly);
-      return 1;
-    }
-    case kCommandCloseDatabase:
-      window->CloseDatabase();
-      window->Settings().path = CutToFolder(window->Path());
-      window->ShareConfiguredDatabase();
-      return 1;
-    case kCommandDeleteDatabase:
-      DeleteDatabaseFiles(window);
-      return 1;
-    case kCommandNewDatabase:
-      CreateNewDatabase(window);
-      UpdateDatabaseMenu();
-      return 1;
-    case kCommandSelectAll:
-      SelectAllGames(window);
-      return 1;
-    case kCommandDeleteSelectedGames:
-      DeleteSelectedGames(window);
-      return 1;
-    case kCommandUndeleteSelectedGames:
-      UndeleteSelectedGames(window);
-      return 1;
-    case kCommandShowDeletedGames: {
-      const bool shown = pages.showDeletedInQuery ? pages.showDeletedInQuery()
-                                                  : window->Settings().showDeleted != 0;
-      if (pages.setShowDeletedInQuery) pages.setShowDeletedInQuery(!shown);
-      window->Settings().showDeleted = shown ? 0 : 1;
-      UpdateDatabaseMenu();
-      return 1;
-    }
-    case kCommandLoadQuery:
-      if (pages.loadQuery) pages.loadQuery();
-      return 1;
-    case kCommandSaveQuery:
-      if (pages.saveQuery) pages.saveQuery();
-      return 1;
-    case kCommandCancelQuery:
-      window->CancelQuery();
-      UpdateDatabaseMenu();
-      return 1;
-    case kCommandColumnSetup:
-      RunColumnSetup(window);
-      return 1;
-    case kCommandOptimizeDatabase:
-      if (RequireOpen(window)) OptimizeDatabase(window);
-      return 1;
-    case kCommandImportGames:
-      if (RequireOpen(window)) ImportPgnGames(window);
-      return 1;
-    case kCommandExportSelectedGames:
-      if (RequireOpen(window)) ExportSelectedGames(window);
-      return 1;
-    case kCommandShowQueryTab:
-      window->ShowDbTab(kDataQueryTab, false);
-      return 1;
-    case kCommandKeyMode: {
-      const bool on = ToggleMenuCommandCheck(TheMainFrame(), kCommandKeyMode) != 0;
-      if (pages.setKeyMode) pages.setKeyMode(on);
-      return 1;
-    }
-    default:
-      return 0;
-  }
+namespace {
+
+// A command of the database window: left to the next handler while there is
+// no window.
+RoomCommandFilter OnWindow(void (*run)(DatabaseWindow& window)) {
+  return [run](QWidget*, int, std::intptr_t) {
+    DatabaseWindow* window = TheDatabaseWindow();
+    if (window == nullptr) return 0;
+    run(*window);
+    return 1;
+  };
+}
+
+RoomCommandTable MakeDatabaseCommands() {
+  RoomCommandTable table;
+  table.AddFilter(kCommandSaveGame, OnWindow([](DatabaseWindow& window) {
+                    const int answer = SaveLoadedGame(&window);
+                    ShowDbMessage(answer == 0 ? 1353 : 1354, kMbOk);
+                  }));
+  table.AddFilter(kCommandNewQuery, OnWindow([](DatabaseWindow& window) {
+                    if (const auto& newQuery = TheDatabasePageHooks().newQuery) newQuery();
+                    window.ShowDbTab(kDataQueryTab, false);
+                  }));
+  table.AddFilter(kCommandOpenDatabase, OnWindow([](DatabaseWindow& window) {
+                    std::string path = window.Path();
+                    bool readOnly = false;
+                    if (ChooseDatabaseFile(&window, path, &readOnly))
+                      window.OpenChosenDatabase(path, readOnly);
+                  }));
+  table.AddFilter(kCommandCloseDatabase, OnWindow([](DatabaseWindow& window) {
+                    window.CloseDatabase();
+                    window.Settings().path = CutToFolder(window.Path());
+                    window.ShareConfiguredDatabase();
+                  }));
+  table.AddFilter(kCommandDeleteDatabase,
+                  OnWindow([](DatabaseWindow& window) { DeleteDatabaseFiles(&window); }));
+  table.AddFilter(kCommandNewDatabase, OnWindow([](DatabaseWindow& window) {
+                    CreateNewDatabase(&window);
+                    UpdateDatabaseMenu();
+                  }));
+  table.AddFilter(kCommandSelectAll,
+                  OnWindow([](DatabaseWindow& window) { SelectAllGames(&window); }));
+  table.AddFilter(kCommandDeleteSelectedGames,
+                  OnWindow([](DatabaseWindow& window) { DeleteSelectedGames(&window); }));
+  table.AddFilter(kCommandUndeleteSelectedGames,
+                  OnWindow([](DatabaseWindow& window) { UndeleteSelectedGames(&window); }));
+  table.AddFilter(kCommandShowDeletedGames, OnWindow([](DatabaseWindow& window) {
+                    DatabasePageHooks& pages = TheDatabasePageHooks();
+                    const bool shown = pages.showDeletedInQuery
+                                           ? pages.showDeletedInQuery()
+                                           : window.Settings().showDeleted != 0;
+                    if (pages.setShowDeletedInQuery) pages.setShowDeletedInQuery(!shown);
+                    window.Settings().showDeleted = shown ? 0 : 1;
+                    UpdateDatabaseMenu();
+                  }));
+  table.AddFilter(kCommandLoadQuery, OnWindow([](DatabaseWindow&) {
+                    if (const auto& load = TheDatabasePageHooks().loadQuery) load();
+                  }));
+  table.AddFilter(kCommandSaveQuery, OnWindow([](DatabaseWindow&) {
+                    if (const auto& save = TheDatabasePageHooks().saveQuery) save();
+                  }));
+  table.AddFilter(kCommandCancelQuery, OnWindow([](DatabaseWindow& window) {
+                    window.CancelQuery();
+                    UpdateDatabaseMenu();
+                  }));
+  table.AddFilter(kCommandColumnSetup,
+                  OnWindow([](DatabaseWindow& window) { RunColumnSetup(&window); }));
+  table.AddFilter(kCommandOptimizeDatabase, OnWindow([](DatabaseWindow& window) {
+                    if (RequireOpen(&window)) OptimizeDatabase(&window);
+                  }));
+  table.AddFilter(kCommandImportGames, OnWindow([](DatabaseWindow& window) {
+                    if (RequireOpen(&window)) ImportPgnGames(&window);
+                  }));
+  table.AddFilter(kCommandExportSelectedGames, OnWindow([](DatabaseWindow& window) {
+                    if (RequireOpen(&window)) ExportSelectedGames(&window);
+                  }));
+  table.AddFilter(kCommandShowQueryTab,
+                  OnWindow([](DatabaseWindow& window) { window.ShowDbTab(kDataQueryTab, false); }));
+  table.AddFilter(kCommandKeyMode, OnWindow([](DatabaseWindow&) {
+                    const bool on = ToggleMenuCommandCheck(TheMainFrame(), kCommandKeyMode) != 0;
+                    if (const auto& keyMode = TheDatabasePageHooks().setKeyMode) keyMode(on);
+                  }));
+  return table;
+}
+
+}  // namespace
+
+int DatabaseCommand(QWidget* window, int command, std::intptr_t data) {
+  static const RoomCommandTable table = MakeDatabaseCommands();
+  return table.Dispatch(window, command, data);
 }
 
 }  // namespace qv

@@ -665,8 +665,10 @@ constexpr struct {
 
 RoomCommandTable MakeGameCommands() {
   RoomCommandTable table;
-  table.Add(kCommandNewGame, [](QWidget*, int, std::intptr_t parameter) {
-    if (PlayRoomId() == kRoomGame) NewGame(reinterpret_cast<const char*>(parameter));
+  table.Add(kCommandNewGame, [](QWidget*, int command, std::intptr_t) {
+    if (PlayRoomId() != kRoomGame) return;
+    const std::string* name = NewGamePersonalityOf(command);
+    NewGame(name != nullptr ? name->c_str() : nullptr);
   });
   table.Add(kCommandLoadGame, [](QWidget*, int, std::intptr_t) { LoadGameCommand(); });
   table.Add(kCommandSetUpPosition, [](QWidget*, int, std::intptr_t) { SetUpPositionCommand(); });
@@ -685,8 +687,8 @@ RoomCommandTable MakeGameCommands() {
     if (TheGameCommandServices().showPlayerStatistics)
       TheGameCommandServices().showPlayerStatistics();
   });
-  table.Add(kCommandLoadGivenGame, [](QWidget*, int, std::intptr_t parameter) {
-    CopyGameIntoPlayRoom(reinterpret_cast<GameRecord*>(parameter));
+  table.Add(kCommandLoadGivenGame, [](QWidget*, int command, std::intptr_t) {
+    CopyGameIntoPlayRoom(GivenGameOf(command));
   });
   return table;
 }
@@ -696,6 +698,16 @@ RoomCommandTable MakeGameCommands() {
 const RoomCommandTable& GameRoomCommands() {
   static const RoomCommandTable table = MakeGameCommands();
   return table;
+}
+
+const std::string* NewGamePersonalityOf(int command) {
+  return command == kCommandNewGame ? CommandPayloadOf<std::string>(command) : nullptr;
+}
+
+GameRecord* GivenGameOf(int command) {
+  if (command != kCommandLoadGivenGame) return nullptr;
+  GameRecord* const* game = CommandPayloadOf<GameRecord*>(command);
+  return game != nullptr ? *game : nullptr;
 }
 
 int HandleGameCommand(QWidget* window, int command, std::intptr_t parameter) {

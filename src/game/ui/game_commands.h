@@ -71,6 +71,12 @@ void VisitSlots(const GameCommandServices& table, const SlotVisit& visit);
 const RoomCommandTable& GameRoomCommands();
 // 1 when the command is one of the play rooms' game commands, else 0.
 int HandleGameCommand(QWidget* window, int command, std::intptr_t parameter);
+// kCommandNewGame's payload (a std::string sent with the command): the
+// personality that takes the engine player's place; null without one.
+const std::string* NewGamePersonalityOf(int command);
+// kCommandLoadGivenGame's payload (a GameRecord* sent with the command): the
+// game to load into the play room, which stays the sender's; null without one.
+GameRecord* GivenGameOf(int command);
 
 // A game whose moves were never saved is not closed without a word: the user
 // saves it (the Save command), lets it go, or keeps it. True when the caller

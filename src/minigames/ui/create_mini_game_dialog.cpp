@@ -108,10 +108,11 @@ void ResetStoredLevel(int type) {
   }
 }
 
+// The room's dialog picks the square while this handler is installed.
 int PickingHandler(BoardWindow* window, std::uint32_t event, std::uintptr_t, std::intptr_t lParam,
-                   std::intptr_t data) {
-  auto* dialog = reinterpret_cast<CreateMiniGameDialog*>(data);
-  if (dialog == nullptr || dialog != g_dialog.data()) return 0;
+                   std::intptr_t) {
+  CreateMiniGameDialog* dialog = g_dialog.data();
+  if (dialog == nullptr || !dialog->picking()) return 0;
   return dialog->pickingEvent(window, event, lParam);
 }
 
@@ -306,7 +307,7 @@ bool CreateMiniGameDialog::beginPicking(BoardView* view) {
   pickView_ = view;
   savedHandler_ = view->EventHandler();
   savedData_ = view->EventHandlerData();
-  view->SetEventHandler(PickingHandler, reinterpret_cast<std::intptr_t>(this));
+  view->SetEventHandler(PickingHandler, 0);
   // Nothing else may be chosen while the square is picked.
   SetAcceleratorsActive(false, false);
   if (MainFrame* frame = TheMainFrame()) frame->menuBar()->setEnabled(false);

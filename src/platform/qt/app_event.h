@@ -64,15 +64,19 @@ T* MessagePayload(AppMessageEvent& event, std::uint32_t id) {
   return event.id() == id ? event.payload<T>() : nullptr;
 }
 
-// A menu command (the command id with its source word).
+// A menu command (the command id with its source word). A command that takes
+// more than a number (a text, a game) carries it as its typed payload, which
+// the command's handler reads through the command's accessor while the
+// command runs (CommandPayloadOf).
 class CommandEvent : public QEvent {
  public:
-  explicit CommandEvent(int command, std::intptr_t lParam = 0)
-      : QEvent(EventType()), command_(command), lParam_(lParam) {}
+  explicit CommandEvent(int command, std::intptr_t lParam = 0, std::any payload = {})
+      : QEvent(EventType()), command_(command), lParam_(lParam), payload_(std::move(payload)) {}
   static QEvent::Type EventType();
 
   int command() const { return command_; }
   std::intptr_t lParam() const { return lParam_; }
+  const std::any& payload() const { return payload_; }
   bool handled() const { return handled_; }
   void setHandled(bool handled) { handled_ = handled; }
   CommandEvent* clone() const override { return new CommandEvent(*this); }
@@ -80,8 +84,33 @@ class CommandEvent : public QEvent {
  private:
   int command_;
   std::intptr_t lParam_;
+  std::any payload_;
   bool handled_ = false;
 };
+
+// Makes a command's payload readable (CommandPayloadOf) for the life of the
+// scope: the receiver of a command sets it around the command's dispatch.
+// GUI thread only; a command run inside another gets the outer payload back
+// when its scope ends.
+class CommandPayloadScope {
+ public:
+  CommandPayloadScope(int command, const std::any& payload);
+  ~CommandPayloadScope();
+  CommandPayloadScope(const CommandPayloadScope&) = delete;
+  CommandPayloadScope& operator=(const CommandPayloadScope&) = delete;
+
+ private:
+  int outerCommand_;
+  const std::any* outerPayload_;
+};
+// The payload of the command under way when it is that command and carries
+// a T; null otherwise (no command, another command, no payload, another type).
+const std::any* CommandPayloadInCall(int command);
+template <class T>
+const T* CommandPayloadOf(int command) {
+  const std::any* payload = CommandPayloadInCall(command);
+  return payload != nullptr ? std::any_cast<T>(payload) : nullptr;
+}
 
 // Delivers the message now and answers the receiver's result (0 for a null
 // receiver). Main thread only; called from another thread it posts instead
@@ -100,6 +129,10 @@ std::intptr_t SendAppMessageWith(QObject* receiver, std::uint32_t id, T& record,
 // Delivers a menu command now; true when a receiver handled it.
 bool SendCommand(QObject* receiver, int command, std::intptr_t lParam = 0);
 bool PostCommand(QObject* receiver, int command, std::intptr_t lParam = 0);
+// The same with the command's payload (the posted event owns it). Posting
+// works from any thread.
+bool SendCommandWith(QObject* receiver, int command, std::any payload);
+bool PostCommandWith(QObject* receiver, int command, std::any payload);
 
 bool IsMainThread();
 

@@ -56,10 +56,20 @@ void VisitSlots(const EncyclopediaRoomHooks& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, showCurriculum);
 }
 
+void AddEncyclopediaRoomCommands(RoomCommandTable& table) {
+  table.Add(kCommandQuizResults, [](QWidget*, int, std::intptr_t) {
+    if (const auto& show = TheEncyclopediaRoomHooks().showQuizResults) show(TheMainFrame());
+  });
+  table.Add(kCommandShowCurriculum, [](QWidget*, int, std::intptr_t) {
+    if (const auto& show = TheEncyclopediaRoomHooks().showCurriculum) show();
+  });
+}
+
 void SetUpEncyclopediaRoom(RoomInfo* room) {
   delete room->menu;
   room->menu = LoadRoomMenu(kEncyclopediaRoomMenu);
   room->accelerators = LoadRoomAccelerators(kEncyclopediaRoomAccelerators);
+  AddEncyclopediaRoomCommands(room->commands);
   room->command = HandleEncyclopediaRoomCommand;
   room->popup = [](QWidget* window, int flags, std::intptr_t position) {
     EncyclopediaRoomPopup(window, flags, position);
@@ -109,18 +119,9 @@ int LeaveEncyclopediaRoom(RoomInfo* /*room*/, int /*target*/) {
   return 1;
 }
 
-int HandleEncyclopediaRoomCommand(QWidget* /*window*/, int command, std::intptr_t /*argument*/) {
-  const EncyclopediaRoomHooks& hooks = TheEncyclopediaRoomHooks();
-  switch (command & 0xFFFF) {
-    case kCommandQuizResults:
-      if (hooks.showQuizResults) hooks.showQuizResults(TheMainFrame());
-      return 1;
-    case kCommandShowCurriculum:
-      if (hooks.showCurriculum) hooks.showCurriculum();
-      return 1;
-    default:
-      return 0;
-  }
+int HandleEncyclopediaRoomCommand(QWidget* window, int command, std::intptr_t argument) {
+  RoomInfo* room = RoomByIndex(kRoomEncyclopedia);
+  return room != nullptr ? room->commands.Dispatch(window, command & 0xFFFF, argument) : 0;
 }
 
 int EncyclopediaRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*position*/) {

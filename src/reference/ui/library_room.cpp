@@ -310,67 +310,75 @@ int DestroyLibraryRoom(RoomInfo* room, bool isCurrent) {
   return 1;
 }
 
+namespace {
+
+// An open edited book is closed first; false when the user kept it open.
+bool EditedBookClosed() {
+  return LibraryMode() != kLibraryModeEditing ||
+         SetLibraryMode(kLibraryModeNothing) == kLibraryModeNothing;
+}
+
+RoomCommandTable MakeLibraryRoomCommands() {
+  RoomCommandTable table;
+  table.Add({kCommandLoadGame, kCommandFamousGames, kCommandLoadGameFile},
+            [](QWidget*, int, std::intptr_t) {
+              if (GameRecord* game = LoadLibraryGame()) {
+                SetLibraryMode(kLibraryModeGame);
+                SetLibraryRoomGame(game);
+              }
+            });
+  table.Add({kCommandPreviousMove, kCommandNextMove},
+            [](QWidget* window, int command, std::intptr_t argument) {
+              if (LibraryMode() == kLibraryModeGame) HandleRoomCommand(window, command, argument);
+            });
+  table.Add(kCommandGlossary, [](QWidget* window, int command, std::intptr_t argument) {
+    HandleRoomCommand(window, command, argument);
+  });
+  table.Add(kCommandAnnotation, [](QWidget*, int, std::intptr_t) {
+    if (LibraryMode() != kLibraryModeNothing && WindowBySlot(kAnnotationSlot) != nullptr) {
+      ShowWindowSlot(kAnnotationSlot, kShowToggle);
+      ToggleMenuCommandCheck(TheMainFrame(), kCommandAnnotation);
+    }
+  });
+  table.Add(kCommandReference, [](QWidget*, int, std::intptr_t) {
+    OpenReferenceBook();
+    EndModalStateLater();
+  });
+  table.Add({kCommandOpenBook, kCommandOpenBookToo}, [](QWidget*, int, std::intptr_t) {
+    if (!EditedBookClosed()) return;
+    OpenBookForEditing();
+    EndModalStateLater();
+  });
+  table.Add(kCommandGameInformation, [](QWidget*, int, std::intptr_t) {
+    if (LibraryMode() == kLibraryModeGame && CurrentGame() != nullptr)
+      ShowGameInformation(CurrentGame(), true);
+  });
+  table.Add(kCommandNewBook, [](QWidget*, int, std::intptr_t) {
+    if (EditedBookClosed()) NewOpeningBook();
+  });
+  table.Add(kCommandSave, [](QWidget*, int, std::intptr_t) {
+    const int mode = LibraryMode();
+    if (mode == kLibraryModeEditing || mode == kLibraryModeReference) {
+      SaveOpeningBookAs();
+      // A copy of the reference book is edited from now on.
+      if (mode == kLibraryModeReference && LibraryMode() == kLibraryModeEditing)
+        AnnotationReadOnly(false);
+    } else if (mode == kLibraryModeGame && CurrentGame() != nullptr) {
+      SaveGameAs(nullptr, CurrentGame());
+    }
+  });
+  table.Add(kCommandCloseBook,
+            [](QWidget*, int, std::intptr_t) { SetLibraryMode(kLibraryModeNothing); });
+  table.AddFilter(kCommandImportPgn,
+                  [](QWidget*, int, std::intptr_t) { return ImportPgnCommand(); });
+  return table;
+}
+
+}  // namespace
+
 int HandleLibraryRoomCommand(QWidget* window, int command, std::intptr_t argument) {
-  const int mode = LibraryMode();
-  switch (command) {
-    case kCommandLoadGame:
-    case kCommandFamousGames:
-    case kCommandLoadGameFile:
-      if (GameRecord* game = LoadLibraryGame()) {
-        SetLibraryMode(kLibraryModeGame);
-        SetLibraryRoomGame(game);
-      }
-      return 1;
-    case kCommandPreviousMove:
-    case kCommandNextMove:
-      if (mode == kLibraryModeGame) HandleRoomCommand(window, command, argument);
-      return 1;
-    case kCommandGlossary:
-      HandleRoomCommand(window, command, argument);
-      return 1;
-    case kCommandAnnotation:
-      if (mode != kLibraryModeNothing && WindowBySlot(kAnnotationSlot) != nullptr) {
-        ShowWindowSlot(kAnnotationSlot, kShowToggle);
-        ToggleMenuCommandCheck(TheMainFrame(), kCommandAnnotation);
-      }
-      return 1;
-    case kCommandReference:
-      OpenReferenceBook();
-      EndModalStateLater();
-      return 1;
-    case kCommandOpenBook:
-    case kCommandOpenBookToo:
-      if (mode == kLibraryModeEditing && SetLibraryMode(kLibraryModeNothing) != kLibraryModeNothing)
-        return 1;
-      OpenBookForEditing();
-      EndModalStateLater();
-      return 1;
-    case kCommandGameInformation:
-      if (mode == kLibraryModeGame && CurrentGame() != nullptr)
-        ShowGameInformation(CurrentGame(), true);
-      return 1;
-    case kCommandNewBook:
-      if (mode == kLibraryModeEditing && SetLibraryMode(kLibraryModeNothing) != kLibraryModeNothing)
-        return 1;
-      NewOpeningBook();
-      return 1;
-    case kCommandSave:
-      if (mode == kLibraryModeEditing || mode == kLibraryModeReference) {
-        SaveOpeningBookAs();
-        // A copy of the reference book is edited from now on.
-        if (mode == kLibraryModeReference && LibraryMode() == kLibraryModeEditing)
-          AnnotationReadOnly(false);
-      } else if (mode == kLibraryModeGame && CurrentGame() != nullptr)
-        SaveGameAs(nullptr, CurrentGame());
-      return 1;
-    case kCommandCloseBook:
-      SetLibraryMode(kLibraryModeNothing);
-      return 1;
-    case kCommandImportPgn:
-      return ImportPgnCommand();
-    default:
-      return 0;
-  }
+  static const RoomCommandTable table = MakeLibraryRoomCommands();
+  return table.Dispatch(window, command, argument);
 }
 
 int LibraryRoomTileCommand(int button) {

@@ -283,7 +283,7 @@ bool OnViewPgnAnswer(const std::string& pgn) {
   DestroyGame(game);
   if (!reads) return false;
   g_pgnAnswer = pgn;
-  if (QWidget* frame = TheMainFrame()) PostCommand(frame, kCommandSavePgnText, 0);
+  if (QWidget* frame = TheMainFrame()) PostCommandWith(frame, kCommandSavePgnText, pgn);
   return true;
 }
 

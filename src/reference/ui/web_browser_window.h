@@ -27,8 +27,6 @@ namespace qv {
 
 inline constexpr int kWebBrowserDialog = 199;
 inline constexpr int kWebBrowserControl = 5309;
-// Posted to the main window when a game's PGN came back for a viewer link;
-// TakeViewPgnAnswer hands the text over.
 // Reloads the last site address the window rewrote.
 inline constexpr std::uint32_t kWebBrowserReload = 0x8122;
 // Pages bigger than this are not shown.
@@ -107,8 +105,9 @@ void DestroyWebBrowserWindow();
 // Lets go of the window without destroying it.
 void ForgetWebBrowserWindow();
 
-// The PGN answer of a viewer link: kept when it reads as a game, and the main
-// window told with kCommandSavePgnText. False when it was dropped.
+// The PGN answer of a viewer link: kept when it reads as a game, and posted
+// to the main window as kCommandSavePgnText's payload (the save offers it).
+// False when it was dropped.
 bool OnViewPgnAnswer(const std::string& pgn);
 // The last kept answer, handed over once.
 std::string TakeViewPgnAnswer();

@@ -69,48 +69,42 @@ bool MayLeaveGame() {
   return AdjournRunningGame();
 }
 
-int HandleCommand(QWidget*, int command, std::intptr_t) {
-  TournamentWindow* window = TheTournamentWindow();
-  switch (command) {
-    case kCommandCreateTournament:
-      if (MayLeaveGame()) window->CreateTournament();
-      return 1;
-    case kCommandLoadTournament:
-      if (MayLeaveGame()) window->LoadTournament();
-      return 1;
-    case kCommandViewRankings:
-      window->ShowStandings();
-      return 1;
-    case kCommandCopyReport:
-      window->CopyReport();
-      return 1;
-    case kCommandTournaments:
-      window->show();
-      window->raise();
-      return 1;
-    case kCommandAdjourn:
-      if (IsTournamentGameRunning() && Confirm(QString::fromStdString(LoadText(175))))
-        AdjournRunningGame();
-      return 1;
-    case kCommandContinueTournament:
-      if (MayLeaveGame()) ContinueTournament();
-      return 1;
-    case kCommandPrintReport:
-      PrintTournamentReport();
-      return 1;
-    case kCommandRatedGame:
-    case kCommandLoadAdjourned:
-      // Single rated games are played in the ranked-play room.
-      if (MayLeaveGame() && SwitchRoom(kRoomTournament) == kRoomTournament)
-        DispatchMenuCommand(TheMainFrame(), command, 0);
-      return 1;
-    default:
-      if (command >= kCommandAdjudicateWhiteWins && command <= kCommandAdjudicateDraw) {
-        AdjudicateTournamentGame(command);
-        return 1;
-      }
-      return 0;
-  }
+void AddTournamentRoomCommands(RoomCommandTable& table) {
+  table.Add(kCommandCreateTournament, [](QWidget*, int, std::intptr_t) {
+    if (MayLeaveGame()) TheTournamentWindow()->CreateTournament();
+  });
+  table.Add(kCommandLoadTournament, [](QWidget*, int, std::intptr_t) {
+    if (MayLeaveGame()) TheTournamentWindow()->LoadTournament();
+  });
+  table.Add(kCommandViewRankings,
+            [](QWidget*, int, std::intptr_t) { TheTournamentWindow()->ShowStandings(); });
+  table.Add(kCommandCopyReport,
+            [](QWidget*, int, std::intptr_t) { TheTournamentWindow()->CopyReport(); });
+  table.Add(kCommandTournaments, [](QWidget*, int, std::intptr_t) {
+    TournamentWindow* window = TheTournamentWindow();
+    window->show();
+    window->raise();
+  });
+  table.Add(kCommandAdjourn, [](QWidget*, int, std::intptr_t) {
+    if (IsTournamentGameRunning() && Confirm(QString::fromStdString(LoadText(175))))
+      AdjournRunningGame();
+  });
+  table.Add(kCommandContinueTournament, [](QWidget*, int, std::intptr_t) {
+    if (MayLeaveGame()) ContinueTournament();
+  });
+  table.Add(kCommandPrintReport, [](QWidget*, int, std::intptr_t) { PrintTournamentReport(); });
+  // Single rated games are played in the ranked-play room.
+  table.Add({kCommandRatedGame, kCommandLoadAdjourned}, [](QWidget*, int command, std::intptr_t) {
+    if (MayLeaveGame() && SwitchRoom(kRoomTournament) == kRoomTournament)
+      DispatchMenuCommand(TheMainFrame(), command, 0);
+  });
+  table.AddRange(kCommandAdjudicateWhiteWins, kCommandAdjudicateDraw,
+                 [](QWidget*, int command, std::intptr_t) { AdjudicateTournamentGame(command); });
+}
+
+int HandleCommand(QWidget* window, int command, std::intptr_t parameter) {
+  RoomInfo* room = RoomByIndex(kRoomTournament2);
+  return room != nullptr ? room->commands.Dispatch(window, command, parameter) : 0;
 }
 
 // The board's popup: the windows, the preferences, the game's actions with
@@ -147,6 +141,7 @@ void SetUpRoom(RoomInfo* room) {
   room->gradient[1] = 0x120A04;
   room->menu = LoadRoomMenu(kTournamentRoomMenu);
   if (room->menu != nullptr) room->accelerators = LoadRoomAccelerators(kTournamentRoomAccelerators);
+  AddTournamentRoomCommands(room->commands);
   room->command = HandleCommand;
   room->popup = ShowPopup;
   SetUpRoomBoard(room, "Burl.bmp");

@@ -59,23 +59,22 @@ void Adjourn() {
   AdjournGame();
 }
 
-int HandleCommand(QWidget*, int command, std::intptr_t) {
-  switch (command) {
-    case kCommandLoadAdjourned:
-      if (Guarded()) LoadAdjournedRatedGame();
-      return 1;
-    case kCommandAdjourn:
-      Adjourn();
-      return 1;
-    case kCommandRatedGame:
-      if (Guarded()) PlayRatedGame(TheMainFrame(), nullptr);
-      return 1;
-    case kCommandPlayerStatistics:
-      if (const auto& show = TheGameCommandServices().showPlayerStatistics) show();
-      return 1;
-    default:
-      return 0;
-  }
+void AddRatedRoomCommands(RoomCommandTable& table) {
+  table.Add(kCommandLoadAdjourned, [](QWidget*, int, std::intptr_t) {
+    if (Guarded()) LoadAdjournedRatedGame();
+  });
+  table.Add(kCommandAdjourn, [](QWidget*, int, std::intptr_t) { Adjourn(); });
+  table.Add(kCommandRatedGame, [](QWidget*, int, std::intptr_t) {
+    if (Guarded()) PlayRatedGame(TheMainFrame(), nullptr);
+  });
+  table.Add(kCommandPlayerStatistics, [](QWidget*, int, std::intptr_t) {
+    if (const auto& show = TheGameCommandServices().showPlayerStatistics) show();
+  });
+}
+
+int HandleCommand(QWidget* window, int command, std::intptr_t parameter) {
+  RoomInfo* room = RoomByIndex(kRoomTournament);
+  return room != nullptr ? room->commands.Dispatch(window, command, parameter) : 0;
 }
 
 int HandleTile(int button) {
@@ -125,6 +124,7 @@ void SetUpRoom(RoomInfo* room) {
     if (!static_cast<bool>(TheRoomServices().startBoardView))
       SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   }
+  AddRatedRoomCommands(room->commands);
   room->command = HandleCommand;
   room->popup = ShowPopup;
   room->shortcutTile = kRatedRoomTile;

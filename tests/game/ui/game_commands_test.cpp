@@ -20,6 +20,7 @@
 #include "game/engine/engine_player.h"
 #include "game/pgn_writer.h"
 #include "game/ui/game_commands.h"
+#include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/popup_menu.h"
 #include "shell/room_commands.h"
@@ -29,6 +30,13 @@
 
 namespace qv {
 namespace {
+
+// New Game with a personality's name as the command's payload.
+int NewGameCommandNaming(const char* name) {
+  const std::any payload = std::string(name);
+  const CommandPayloadScope scope(kCommandNewGame, payload);
+  return HandleGameCommand(nullptr, kCommandNewGame, 0);
+}
 
 using namespace std::chrono_literals;
 using testing::UiFixture;
@@ -114,21 +122,21 @@ TEST_F(GameCommandsTest, NewGameCommandNamesTheEngineAndOnlyInTheGameRoom) {
   // The menu command does nothing in the set-up room; the tile works in both.
   SetPlayRoomId(kRoomSetupBoard);
   const char* name = "Orlin";
-  EXPECT_EQ(HandleGameCommand(nullptr, kCommandNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  EXPECT_EQ(NewGameCommandNaming(name), 1);
   EXPECT_TRUE(shown.empty());
   EXPECT_EQ(HandlePlayRoomTile(kTileNewGame), 1);
   EXPECT_EQ(shown, std::vector<std::string>{"Quorvane"});
   SetPlayRoomId(kRoomGame);
 
   // The name given replaces the engine's; cancelled, the old game stays.
-  EXPECT_EQ(HandleGameCommand(nullptr, kCommandNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  EXPECT_EQ(NewGameCommandNaming(name), 1);
   EXPECT_EQ(shown, (std::vector<std::string>{"Quorvane", "Orlin"}));
   EXPECT_EQ(GameOfRoom(kRoomGame), old);
   EXPECT_EQ(CurrentGame(), old);
   EXPECT_EQ(old->black.name, "Quorvane");
 
   Answer(nullptr);
-  EXPECT_EQ(HandleGameCommand(nullptr, kCommandNewGame, reinterpret_cast<std::intptr_t>(name)), 1);
+  EXPECT_EQ(NewGameCommandNaming(name), 1);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, old);
   EXPECT_EQ(game->black.name, "Orlin");
@@ -505,8 +513,7 @@ TEST_F(GameCommandsTest, AnEngineWithoutATimeLimitSearchesUntilForced) {
   old->black.name = "Quorvane";
   Answer([](NewGameDetailsDialog& d) { ChooseTimeType(d, 5); });  // infinite time
   const char* shallow = "Minnow";  // its own moves look one ply ahead
-  ASSERT_EQ(HandleGameCommand(nullptr, kCommandNewGame, reinterpret_cast<std::intptr_t>(shallow)),
-            1);
+  ASSERT_EQ(NewGameCommandNaming(shallow), 1);
   GameRecord* game = GameOfRoom(kRoomGame);
   ASSERT_NE(game, nullptr);
   ASSERT_EQ(game->black.name, "Minnow");

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -111,6 +112,57 @@ TEST(AppMessages, APayloadIsReadOnlyAsItsOwnTypeAndForItsOwnMessage) {
   EXPECT_EQ(receiver.carried, 2);
   EXPECT_EQ(receiver.posted.left, 5);
   EXPECT_EQ(receiver.posted.bottom, 8);
+}
+
+// Runs each command inside its payload's scope, as the main frame does, and
+// records the text each command read; a command the receiver runs from
+// within another shows that the outer one keeps its payload.
+class CommandTextReader : public QObject {
+ public:
+  static constexpr int kOuter = 40241;
+  static constexpr int kInner = 40325;
+  std::vector<std::string> read;
+  bool event(QEvent* event) override {
+    if (event->type() != CommandEvent::EventType()) return QObject::event(event);
+    auto* command = static_cast<CommandEvent*>(event);
+    const CommandPayloadScope scope(command->command(), command->payload());
+    if (command->command() == kOuter) SendCommand(this, kInner);
+    const std::string* text = CommandPayloadOf<std::string>(command->command());
+    read.push_back(text != nullptr ? *text : "-");
+    command->setHandled(true);
+    return true;
+  }
+};
+
+TEST(AppMessages, ACommandPayloadIsReadOnlyWhileItsCommandRunsAndAsItsOwnType) {
+  CommandTextReader receiver;
+  EXPECT_TRUE(SendCommandWith(&receiver, CommandTextReader::kOuter, std::string("1. e4 *")));
+  // The inner command carried nothing; the outer one read its text after it.
+  EXPECT_EQ(receiver.read, (std::vector<std::string>{"-", "1. e4 *"}));
+  EXPECT_EQ(CommandPayloadOf<std::string>(CommandTextReader::kOuter), nullptr);
+
+  // A payload of another type, or one read under another command, is none.
+  receiver.read.clear();
+  SendCommandWith(&receiver, CommandTextReader::kInner, 7);
+  const std::any text = std::string("x");
+  {
+    const CommandPayloadScope scope(CommandTextReader::kInner, text);
+    EXPECT_EQ(CommandPayloadOf<std::string>(CommandTextReader::kOuter), nullptr);
+    EXPECT_EQ(CommandPayloadOf<int>(CommandTextReader::kInner), nullptr);
+    ASSERT_NE(CommandPayloadOf<std::string>(CommandTextReader::kInner), nullptr);
+  }
+  EXPECT_EQ(CommandPayloadOf<std::string>(CommandTextReader::kInner), nullptr);
+  EXPECT_EQ(receiver.read, std::vector<std::string>{"-"});
+
+  // A worker's post carries its own copy, read when the main thread runs it.
+  std::thread worker([&] {
+    std::string local = "1. d4 *";
+    PostCommandWith(&receiver, CommandTextReader::kInner, local);
+  });
+  worker.join();
+  EXPECT_FALSE(PostCommandWith(nullptr, CommandTextReader::kInner, text));
+  QCoreApplication::sendPostedEvents();
+  EXPECT_EQ(receiver.read, (std::vector<std::string>{"-", "1. d4 *"}));
 }
 
 TEST(LoopControl, QuitPostedFromAWorkerEndsTheLoopWhenTaken) {

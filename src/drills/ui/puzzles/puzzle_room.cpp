@@ -42,8 +42,9 @@ constexpr int kBoardCursorArrow = 2;
 // The panel's place when the room's layout has none.
 constexpr WindowPlace kDefaultPanelPlace{10, 10, 300, 400};
 
-// The puzzle board's event handler: its data word is the open puzzle's game,
-// 0 while a puzzle is made or after it was solved (the board is locked).
+// The puzzle board's event handler: its data word is the room whose game is
+// the open puzzle, 0 while a puzzle is made or after it was solved (the board
+// is locked).
 int PuzzleBoardEvents(BoardWindow* window, std::uint32_t event, std::uintptr_t wParam,
                       std::intptr_t lParam, std::intptr_t data);
 
@@ -56,20 +57,14 @@ BoardView* PuzzleBoard() {
   return room != nullptr ? room->boardView : nullptr;
 }
 
-void SetBoardData(GameRecord* game) {
-  if (BoardView* view = PuzzleBoard())
-    view->SetEventHandler(PuzzleBoardEvents, reinterpret_cast<std::intptr_t>(game));
+// Opens the board to the room's puzzle, or (0) locks it.
+void SetBoardData(int room) {
+  if (BoardView* view = PuzzleBoard()) view->SetEventHandler(PuzzleBoardEvents, room);
 }
 
 const PuzzleTypeRow* RowOfType(int type) {
   for (const PuzzleTypeRow& row : kPuzzleTypes)
     if (row.type == type) return &row;
-  return nullptr;
-}
-
-const PuzzleTypeRow* RowOfCommand(int command) {
-  for (const PuzzleTypeRow& row : kPuzzleTypes)
-    if (row.command == command) return &row;
   return nullptr;
 }
 
@@ -96,8 +91,8 @@ EngineSlot LocalPlayer(int role) {
   return slot;
 }
 
-void PresentPuzzle(GameRecord* game) {
-  SetBoardData(game);
+void PresentPuzzle(int room, GameRecord* game) {
+  SetBoardData(room);
   PublishGameEvent(game, kEventGameReplaced);
   SetPuzzleTask(PuzzleTaskText(game->board[kPuzzleKindIndex]));
   // The panel's chosen type is the puzzle's own, a random one's too: the
@@ -135,7 +130,7 @@ void CheckAnswer(GameRecord* game, const MoveRecord& entered) {
   SetPuzzleFeedback(kTextCorrect);
   EnableSolvePuzzle(false);
   HideStatusText();
-  SetBoardData(nullptr);
+  SetBoardData(0);
 }
 
 int PuzzleBoardEvents(BoardWindow* window, std::uint32_t event, std::uintptr_t /*wParam*/,
@@ -156,7 +151,7 @@ int PuzzleBoardEvents(BoardWindow* window, std::uint32_t event, std::uintptr_t /
     case WM_QV_GAMECHANGED:
       return data == 0 ? 1 : 0;
     case WM_QV_BOARDMOVE: {
-      auto* game = reinterpret_cast<GameRecord*>(data);
+      GameRecord* game = data != 0 ? GameOfRoom(static_cast<int>(data)) : nullptr;
       const auto [move, entered] = BoardMoveOf(event);
       if (game == nullptr || move == nullptr || game != entered) return 1;
       if (window != nullptr) window->SetCursorKind(kBoardCursorArrow);
@@ -202,10 +197,26 @@ void RoomPopup(QWidget*, int, std::intptr_t) {
                  room->menu);
 }
 
+// The room's own commands: a new puzzle of a type or of any, the answer
+// shown, another of the same type.
+void AddPuzzleRoomCommands(RoomCommandTable& table) {
+  table.Add(kCommandRandomPuzzle,
+            [](QWidget*, int, std::intptr_t) { NewPuzzle(kRoomPuzzle, kRandomPuzzleType); });
+  for (const PuzzleTypeRow& row : kPuzzleTypes)
+    table.Add(row.command,
+              [type = row.type](QWidget*, int, std::intptr_t) { NewPuzzle(kRoomPuzzle, type); });
+  table.Add(kCommandSolvePuzzle, [](QWidget*, int, std::intptr_t) {
+    if (SolvePuzzleEnabled()) PuzzleInfoCommand(kSolvePuzzleButton);
+  });
+  table.Add(kCommandAnotherPuzzle,
+            [](QWidget*, int, std::intptr_t) { PuzzleInfoCommand(kAnotherPuzzleButton); });
+}
+
 void SetUpPuzzleRoom(RoomInfo* room) {
   delete room->menu;
   room->menu = LoadRoomMenu(kPuzzleRoomMenu);
   room->accelerators = LoadRoomAccelerators(kPuzzleRoomAccelerators);
+  AddPuzzleRoomCommands(room->commands);
   room->command = PuzzleRoomCommand;
   room->popup = RoomPopup;
   room->menu3DCommand = [](int command) { return PuzzleRoomCommand(nullptr, command, 0); };
@@ -233,7 +244,7 @@ void SetUpPuzzleRoom(RoomInfo* room) {
     PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0);
   room->roomData = nullptr;
   room->setUp = true;
-  SetBoardData(nullptr);
+  SetBoardData(0);
   NewPuzzle(kRoomPuzzle, kRandomPuzzleType);
 }
 
@@ -287,32 +298,17 @@ int PuzzleTaskText(int kind) {
   return kPuzzleTypes[0].taskText;
 }
 
-int PuzzleRoomCommand(QWidget* /*window*/, int command, std::intptr_t /*flag*/) {
-  if (command == kCommandRandomPuzzle) {
-    NewPuzzle(kRoomPuzzle, kRandomPuzzleType);
-    return 1;
-  }
-  if (const PuzzleTypeRow* row = RowOfCommand(command)) {
-    NewPuzzle(kRoomPuzzle, row->type);
-    return 1;
-  }
-  if (command == kCommandSolvePuzzle) {
-    if (SolvePuzzleEnabled()) PuzzleInfoCommand(kSolvePuzzleButton);
-    return 1;
-  }
-  if (command == kCommandAnotherPuzzle) {
-    PuzzleInfoCommand(kAnotherPuzzleButton);
-    return 1;
-  }
-  return 0;
+int PuzzleRoomCommand(QWidget* window, int command, std::intptr_t flag) {
+  RoomInfo* room = PuzzleRoom();
+  return room != nullptr ? room->commands.Dispatch(window, command, flag) : 0;
 }
 
 GameRecord* NewPuzzle(int room, int type) {
-  SetBoardData(nullptr);
+  SetBoardData(0);
   SetPuzzleTask(kTextCreatingPuzzle);
   Board88 board;
   if (!BuildPuzzle(type, board)) {
-    if (GameRecord* old = GameOfRoom(room)) PresentPuzzle(old);
+    if (GameRecord* old = GameOfRoom(room)) PresentPuzzle(room, old);
     return nullptr;
   }
   const EngineSlot white = LocalPlayer(kRoleWhite);
@@ -320,7 +316,7 @@ GameRecord* NewPuzzle(int room, int type) {
   GameRecord* game =
       CreateGame(kPuzzleGameFlags, nullptr, &white, &black, nullptr, &board, nullptr, kWhite, 1, 0);
   if (game == nullptr) {
-    if (GameRecord* old = GameOfRoom(room)) PresentPuzzle(old);
+    if (GameRecord* old = GameOfRoom(room)) PresentPuzzle(room, old);
     return nullptr;
   }
   if (GameRecord* old = GameOfRoom(room)) {
@@ -338,7 +334,7 @@ GameRecord* NewPuzzle(int room, int type) {
     view->SetPosition(&game->board);
     view->Refresh();
   }
-  PresentPuzzle(game);
+  PresentPuzzle(room, game);
   return game;
 }
 

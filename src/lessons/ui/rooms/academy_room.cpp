@@ -188,10 +188,75 @@ int AcademyStep(QWidget* viewerOrTutorial, bool next) {
   return 1;
 }
 
+// The open command opens a tutorial in the editor while the flag stands; its
+// file dialog starts among the tutorials (where the last edit was chosen),
+// and the other file commands keep their own folder.
+void EditTutorialCommand() {
+  static std::string editFolder;
+  const std::string previous = FileDialogFolder();
+  std::error_code error;
+  if (editFolder.empty() || !std::filesystem::is_directory(editFolder, error))
+    editFolder = TutorialsFolder();
+  SetFileDialogFolder(editFolder);
+  SetAcademyFlags(kAcademyEditTutorial, true);
+  SetTutorialEditMode(true);
+  OpenIntoAcademy();
+  SetTutorialEditMode(false);
+  SetAcademyFlags(kAcademyEditTutorial, false);
+  editFolder = FileDialogFolder();
+  SetFileDialogFolder(previous);
+}
+
+// The academy button: flag 0 closes the activity (unless the curriculum
+// shows); otherwise the curriculum goes, or the activity closes, and the
+// launcher shows.
+void AcademyButtonCommand(std::intptr_t flag) {
+  if (flag == 0) {
+    if (!CurriculumWindowVisible()) CloseCurrentActivity(kRoomAcademy, true);
+    return;
+  }
+  if (AcademyLauncherShown()) return;
+  if (CurriculumWindowVisible()) {
+    ShowCurriculumWindow(false);
+  } else {
+    SetAcademyFlags(kAcademySwitching, true);
+    const bool closed = CloseCurrentActivity(kRoomAcademy, true);
+    SetAcademyFlags(kAcademySwitching, false);
+    if (!closed) return;
+  }
+  ShowAcademyLauncher(true);
+}
+
+void AddAcademyRoomCommands(RoomCommandTable& table) {
+  table.Add(kCommandLoadGame, [](QWidget*, int, std::intptr_t) {
+    SetAcademyFlags(kAcademyEditTutorial, false);
+    OpenIntoAcademy();
+  });
+  table.Add(kCommandEditTutorial, [](QWidget*, int, std::intptr_t) { EditTutorialCommand(); });
+  table.Add(kCommandNewTutorial, [](QWidget*, int, std::intptr_t) {
+    if (!CloseCurrentActivity(kRoomAcademy, true)) return;
+    ShowAcademyLauncher(false);
+    ShowCurriculumWindow(false);
+    if (const auto& edit = TheLessonRoomHooks().startTutorialEditor) edit(TutorialLaunch{});
+  });
+  table.Add(kCommandDiagnosticResults, [](QWidget*, int, std::intptr_t) {
+    if (const auto& show = TheLessonRoomHooks().showDiagnosticResults) show(TheMainFrame());
+  });
+  table.Add(kCommandShowCurriculum,
+            [](QWidget*, int, std::intptr_t) { ShowCurriculumWindow(true); });
+  table.AddFilter(
+      {kCommandNavigationNext, kCommandNavigationBack}, [](QWidget*, int command, std::intptr_t) {
+        return AcademyStep(WindowBySlot(kAcademyViewerSlot), command == kCommandNavigationNext);
+      });
+  table.Add(kCommandNavigationAcademy,
+            [](QWidget*, int, std::intptr_t flag) { AcademyButtonCommand(flag); });
+}
+
 void SetUpAcademyRoom(RoomInfo* room) {
   delete room->menu;
   room->menu = LoadRoomMenu(kAcademyMenu);
   room->accelerators = LoadRoomAccelerators(kAcademyAccelerators);
+  AddAcademyRoomCommands(room->commands);
   room->command = AcademyRoomCommand;
   room->popup = [](QWidget*, int, std::intptr_t) {
     static constexpr PopupMenuItem kWindows[] = {PopupCommand(kCommandNavigationBar),
@@ -406,66 +471,9 @@ bool ConfirmLeavingActivities() {
   return true;
 }
 
-int AcademyRoomCommand(QWidget* /*window*/, int command, std::intptr_t flag) {
-  switch (command) {
-    case kCommandLoadGame:
-      SetAcademyFlags(kAcademyEditTutorial, false);
-      OpenIntoAcademy();
-      return 1;
-    case kCommandEditTutorial: {
-      // The open command opens a tutorial in the editor while the flag stands;
-      // its file dialog starts among the tutorials (where the last edit was
-      // chosen), and the other file commands keep their own folder.
-      static std::string editFolder;
-      const std::string previous = FileDialogFolder();
-      std::error_code error;
-      if (editFolder.empty() || !std::filesystem::is_directory(editFolder, error))
-        editFolder = TutorialsFolder();
-      SetFileDialogFolder(editFolder);
-      SetAcademyFlags(kAcademyEditTutorial, true);
-      SetTutorialEditMode(true);
-      OpenIntoAcademy();
-      SetTutorialEditMode(false);
-      SetAcademyFlags(kAcademyEditTutorial, false);
-      editFolder = FileDialogFolder();
-      SetFileDialogFolder(previous);
-      return 1;
-    }
-    case kCommandNewTutorial: {
-      if (!CloseCurrentActivity(kRoomAcademy, true)) return 1;
-      ShowAcademyLauncher(false);
-      ShowCurriculumWindow(false);
-      if (const auto& edit = TheLessonRoomHooks().startTutorialEditor) edit(TutorialLaunch{});
-      return 1;
-    }
-    case kCommandDiagnosticResults:
-      if (const auto& show = TheLessonRoomHooks().showDiagnosticResults) show(TheMainFrame());
-      return 1;
-    case kCommandShowCurriculum:
-      ShowCurriculumWindow(true);
-      return 1;
-    case kCommandNavigationNext:
-    case kCommandNavigationBack:
-      return AcademyStep(WindowBySlot(kAcademyViewerSlot), command == kCommandNavigationNext);
-    case kCommandNavigationAcademy:
-      if (flag == 0) {
-        if (!CurriculumWindowVisible()) CloseCurrentActivity(kRoomAcademy, true);
-        return 1;
-      }
-      if (AcademyLauncherShown()) return 1;
-      if (CurriculumWindowVisible()) {
-        ShowCurriculumWindow(false);
-      } else {
-        SetAcademyFlags(kAcademySwitching, true);
-        const bool closed = CloseCurrentActivity(kRoomAcademy, true);
-        SetAcademyFlags(kAcademySwitching, false);
-        if (!closed) return 1;
-      }
-      ShowAcademyLauncher(true);
-      return 1;
-    default:
-      return 0;
-  }
+int AcademyRoomCommand(QWidget* window, int command, std::intptr_t flag) {
+  RoomInfo* room = RoomByIndex(kRoomAcademy);
+  return room != nullptr ? room->commands.Dispatch(window, command, flag) : 0;
 }
 
 void InstallAcademyRoom() {

@@ -249,6 +249,20 @@ bool SetUpKidsBoard(RoomInfo* room, int roomId, std::function<int(int)> tileComm
 
 // --- the kids academy ---
 
+void AddKidsAcademyRoomCommands(RoomCommandTable& table) {
+  table.Add(kCommandShowCurriculum, [](QWidget*, int, std::intptr_t) {
+    StartKidsLesson(kRoomKidsAcademy, kListTutorials);
+  });
+  table.AddFilter({kCommandNavigationNext, kCommandNavigationBack},
+                  [](QWidget*, int command, std::intptr_t) {
+                    return KidsStep(kRoomKidsAcademy, command == kCommandNavigationNext);
+                  });
+  table.Add(kCommandNavigationAcademy,
+            [](QWidget*, int, std::intptr_t) { CloseKidsActivity(kRoomKidsAcademy); });
+  table.Add(kCommandMasterClass,
+            [](QWidget*, int, std::intptr_t) { ShowMasterClass(TheMainFrame()); });
+}
+
 void SetUpKidsAcademyRoom(RoomInfo* room) {
   delete room->menu;
   room->menu = LoadRoomMenu(kKidsLessonMenu);
@@ -259,6 +273,7 @@ void SetUpKidsAcademyRoom(RoomInfo* room) {
     if (!static_cast<bool>(TheRoomServices().startBoardView))
       SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   }
+  AddKidsAcademyRoomCommands(room->commands);
   room->command = KidsAcademyRoomCommand;
   room->popup = [](QWidget*, int, std::intptr_t) { KidsPopup(kRoomKidsAcademy, false); };
   room->saveVeto = nullptr;
@@ -327,6 +342,37 @@ int LeaveKidsAcademyRoom(RoomInfo* room, int /*target*/) {
 
 // --- the kids room ---
 
+// The kids room's commands. While a rated game runs, none of them starts
+// anything: the user is told to finish the game first.
+void LoadKidsGame(GameRecord* game);
+
+void AddKidsRoomCommands(RoomCommandTable& table) {
+  const auto unlessRated = [](void (*run)()) {
+    return [run](QWidget*, int, std::intptr_t) {
+      if (!KidsRatedGameRunning(CurrentGame())) run();
+    };
+  };
+  table.Add(kCommandNewGame, unlessRated([] { NewKidsGame(nullptr); }));
+  table.Add(kCommandLoadGame, unlessRated([] { LoadKidsGame(OpenGameFile(nullptr)); }));
+  table.Add(kCommandShowCurriculum,
+            unlessRated([] { StartKidsLesson(kRoomKids, kListTutorials); }));
+  // New Game Details on the current game's players; the game is marked altered.
+  table.Add(kCommandSetUpGame, unlessRated([] { SetUpGameCommand(0); }));
+  // The shared handlers play these, but not during a rated game.
+  const RoomCommandFilter refusedWhileRated = [](QWidget*, int, std::intptr_t) {
+    return KidsRatedGameRunning(CurrentGame()) ? 1 : 0;
+  };
+  table.AddFilter({kCommandQuickHint, kCommandAdvice, kCommandRatedGame}, refusedWhileRated);
+  for (int command = kCommandQuickStartMyLevel; command <= kCommandQuickStartBeginner; ++command)
+    table.AddFilter(command, refusedWhileRated);
+  // The lesson menu's own command while a lesson runs.
+  table.AddFilter(kCommandMasterClass, [](QWidget*, int, std::intptr_t) {
+    if (!KidsRoomLessonMode()) return 0;
+    ShowMasterClass(TheMainFrame());
+    return 1;
+  });
+}
+
 void SetUpKidsRoom(RoomInfo* room) {
   auto* data = new KidsRoomData;
   data->playMenu = LoadRoomMenu(kKidsRoomMenu);
@@ -347,6 +393,7 @@ void SetUpKidsRoom(RoomInfo* room) {
   delete room->menu;
   room->menu = data->playMenu;
   room->accelerators = data->playKeys;
+  AddKidsRoomCommands(room->commands);
   room->command = KidsRoomCommand;
   room->popup = [](QWidget*, int, std::intptr_t) { KidsPopup(kRoomKids, true); };
   room->destroy = [](RoomInfo* info, bool keepMenu) {
@@ -429,23 +476,9 @@ bool KidsAcademyRoomBusy() {
   return data != nullptr && data->busy != 0;
 }
 
-int KidsAcademyRoomCommand(QWidget* /*window*/, int command, std::intptr_t /*flag*/) {
-  switch (command) {
-    case kCommandShowCurriculum:
-      StartKidsLesson(kRoomKidsAcademy, kListTutorials);
-      return 1;
-    case kCommandNavigationNext:
-    case kCommandNavigationBack:
-      return KidsStep(kRoomKidsAcademy, command == kCommandNavigationNext);
-    case kCommandNavigationAcademy:
-      CloseKidsActivity(kRoomKidsAcademy);
-      return 1;
-    case kCommandMasterClass:
-      ShowMasterClass(TheMainFrame());
-      return 1;
-    default:
-      return 0;
-  }
+int KidsAcademyRoomCommand(QWidget* window, int command, std::intptr_t flag) {
+  RoomInfo* room = RoomByIndex(kRoomKidsAcademy);
+  return room != nullptr ? room->commands.Dispatch(window, command, flag) : 0;
 }
 
 int KidsAcademyTileCommand(int button) {
@@ -610,38 +643,9 @@ GameRecord* NewKidsGame(const char* opponent) {
   return game;
 }
 
-int KidsRoomCommand(QWidget* /*window*/, int command, std::intptr_t /*flag*/) {
-  const bool ours =
-      command == kCommandNewGame || command == kCommandLoadGame || command == kCommandQuickHint ||
-      command == kCommandAdvice || command == kCommandRatedGame || command == kCommandSetUpGame ||
-      (command >= kCommandQuickStartMyLevel && command <= kCommandQuickStartBeginner) ||
-      command == kCommandShowCurriculum;
-  if (!ours) {
-    // The lesson menu's own commands while a lesson runs.
-    if (KidsRoomLessonMode() && command == kCommandMasterClass) {
-      ShowMasterClass(TheMainFrame());
-      return 1;
-    }
-    return 0;
-  }
-  if (KidsRatedGameRunning(CurrentGame())) return 1;
-  switch (command) {
-    case kCommandNewGame:
-      NewKidsGame(nullptr);
-      return 1;
-    case kCommandLoadGame:
-      LoadKidsGame(OpenGameFile(nullptr));
-      return 1;
-    case kCommandShowCurriculum:
-      StartKidsLesson(kRoomKids, kListTutorials);
-      return 1;
-    case kCommandSetUpGame:
-      // New Game Details on the current game's players; the game is marked altered.
-      SetUpGameCommand(0);
-      return 1;
-    default:
-      return 0;
-  }
+int KidsRoomCommand(QWidget* window, int command, std::intptr_t flag) {
+  RoomInfo* room = RoomByIndex(kRoomKids);
+  return room != nullptr ? room->commands.Dispatch(window, command, flag) : 0;
 }
 
 int KidsRoomTileCommand(int button) {

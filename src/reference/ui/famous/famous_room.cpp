@@ -248,58 +248,64 @@ int SetFamousRoomMode(int mode) {
   return data->mode;
 }
 
+namespace {
+
+// The room's commands; they work before the room is set up (no data: mode 0,
+// the list not hidden).
+RoomCommandTable MakeFamousRoomCommands() {
+  RoomCommandTable table;
+  table.Add({kCommandLoadGame, kCommandWatchClassicGame},
+            [](QWidget*, int, std::intptr_t argument) {
+              GameRecord* game = LoadClassicGame(ClassicGamesFile(), static_cast<int>(argument));
+              if (game == nullptr) return;
+              ShowClassicGamesList(false);
+              SetFamousRoomMode(1);
+              if (FamousRoomData* now = Data()) now->listHidden = 1;
+              SetFamousRoomGame(game);
+            });
+  table.AddFilter({kCommandPreviousMove, kCommandNextMove},
+                  [](QWidget* window, int command, std::intptr_t argument) {
+                    return FamousRoomMode() == 1 ? HandleRoomCommand(window, command, argument) : 0;
+                  });
+  table.AddFilter({kCommandFirstMove, kCommandLastMove}, [](QWidget*, int command, std::intptr_t) {
+    if (FamousRoomMode() != 1) return 1;
+    GameRecord* game = RoomGameIfCurrent();
+    if (game == nullptr) return 0;
+    GoToMove(game, command == kCommandFirstMove ? 0 : TreeMainLineLength(game->tree), true);
+    if (BoardView* view = FamousBoard()) {
+      view->SetPosition(&game->board);
+      view->Refresh();
+    }
+    return 1;
+  });
+  table.Add(kCommandFamousGames, [](QWidget*, int, std::intptr_t) {
+    const FamousRoomData* data = Data();
+    if (data == nullptr || data->listHidden == 0) ShowClassicGamesList(true);
+  });
+  table.Add(kCommandLoadFamousGame, [](QWidget*, int, std::intptr_t) {
+    FamousRoomData* data = Data();
+    if (data != nullptr && data->listHidden == 1) {
+      data->listHidden = 0;
+      ShowClassicGamesList(true);
+    }
+  });
+  table.Add(kCommandGameInformation, [](QWidget*, int, std::intptr_t) {
+    if (FamousRoomMode() == 1)
+      if (GameRecord* game = RoomGameIfCurrent()) ShowGameInformation(game, false);
+  });
+  table.Add(kCommandCloseFamousGame, [](QWidget*, int, std::intptr_t) { SetFamousRoomMode(0); });
+  table.Add(kCommandSaveFamousGame, [](QWidget*, int, std::intptr_t) {
+    if (FamousRoomMode() == 1)
+      if (GameRecord* game = RoomGameIfCurrent()) SaveGameAs(nullptr, game);
+  });
+  return table;
+}
+
+}  // namespace
+
 int HandleFamousRoomCommand(QWidget* window, int command, std::intptr_t argument) {
-  FamousRoomData* data = Data();
-  const int mode = data != nullptr ? data->mode : 0;
-  switch (command & 0xFFFF) {
-    case kCommandLoadGame:
-    case kCommandWatchClassicGame: {
-      GameRecord* game = LoadClassicGame(ClassicGamesFile(), static_cast<int>(argument));
-      if (game == nullptr) return 1;
-      ShowClassicGamesList(false);
-      SetFamousRoomMode(1);
-      if (FamousRoomData* now = Data()) now->listHidden = 1;
-      SetFamousRoomGame(game);
-      return 1;
-    }
-    case kCommandPreviousMove:
-    case kCommandNextMove:
-      return mode == 1 ? HandleRoomCommand(window, command, argument) : 0;
-    case kCommandFirstMove:
-    case kCommandLastMove: {
-      if (mode != 1) return 1;
-      GameRecord* game = RoomGameIfCurrent();
-      if (game == nullptr) return 0;
-      GoToMove(game, command == kCommandFirstMove ? 0 : TreeMainLineLength(game->tree), true);
-      if (BoardView* view = FamousBoard()) {
-        view->SetPosition(&game->board);
-        view->Refresh();
-      }
-      return 1;
-    }
-    case kCommandFamousGames:
-      if (data == nullptr || data->listHidden == 0) ShowClassicGamesList(true);
-      return 1;
-    case kCommandLoadFamousGame:
-      if (data != nullptr && data->listHidden == 1) {
-        data->listHidden = 0;
-        ShowClassicGamesList(true);
-      }
-      return 1;
-    case kCommandGameInformation:
-      if (mode == 1)
-        if (GameRecord* game = RoomGameIfCurrent()) ShowGameInformation(game, false);
-      return 1;
-    case kCommandCloseFamousGame:
-      SetFamousRoomMode(0);
-      return 1;
-    case kCommandSaveFamousGame:
-      if (mode == 1)
-        if (GameRecord* game = RoomGameIfCurrent()) SaveGameAs(nullptr, game);
-      return 1;
-    default:
-      return 0;
-  }
+  static const RoomCommandTable table = MakeFamousRoomCommands();
+  return table.Dispatch(window, command & 0xFFFF, argument);
 }
 
 int FamousRoomTileCommand(int button) {
