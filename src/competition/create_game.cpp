@@ -105,6 +105,16 @@ bool ParseGetGameDefaults(std::string_view text, GetGameChoice& choice) {
   return true;
 }
 
+void SetGetGameType(GetGameChoice& choice, int gameType) {
+  choice.gameType = gameType;
+  if (gameType != kCategoryVariants) choice.variantType = 0;
+}
+
+void SetGetGameVariant(GetGameChoice& choice, int variantIndex) {
+  if (variantIndex < 0 || variantIndex >= kVariantTableSize) return;
+  choice.variantType = kVariantTable[static_cast<std::size_t>(variantIndex)].type;
+}
+
 void ApplyGameMode(CreateGameSettings& settings, std::uint32_t mode) {
   if (mode == kModeTeaching) {
     settings.flags = (settings.flags & ~kSessionRated) | kSessionLesson;

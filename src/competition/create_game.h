@@ -43,6 +43,11 @@ bool ParseCreateGameDefaults(std::string_view text, CreateGameSettings& settings
 std::string FormatGetGameDefaults(const GetGameChoice& choice);
 bool ParseGetGameDefaults(std::string_view text, GetGameChoice& choice);
 
+// The Get game window's type and variant choices: any type but Variant
+// drops the wanted variant; a variant index picks its table entry's type.
+void SetGetGameType(GetGameChoice& choice, int gameType);
+void SetGetGameVariant(GetGameChoice& choice, int variantIndex);
+
 inline constexpr std::uint32_t kModeTraining = 0;
 inline constexpr std::uint32_t kModeExpert = kSessionRated;
 inline constexpr std::uint32_t kModeTeaching = kSessionLesson;

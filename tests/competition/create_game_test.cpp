@@ -57,6 +57,18 @@ TEST(GetGameDefaults, ReadsAndWritesTheChoice) {
   EXPECT_EQ(VariantIndexOfType(99), -1);
 }
 
+TEST(GetGameChoices, AnotherTypeDropsTheWantedVariant) {
+  GetGameChoice choice;
+  SetGetGameType(choice, kCategoryVariants);
+  SetGetGameVariant(choice, VariantIndexOfType(13));
+  EXPECT_EQ(choice.variantType, 13);
+  SetGetGameVariant(choice, kVariantTableSize);  // no such entry
+  EXPECT_EQ(choice.variantType, 13);
+  SetGetGameType(choice, kCategoryStandard);
+  EXPECT_EQ(choice.gameType, kCategoryStandard);
+  EXPECT_EQ(choice.variantType, 0);
+}
+
 TEST(CreateGameChecks, RefuseTheFirstBadField) {
   struct Case {
     std::uint32_t kind;
