@@ -1,0 +1,37 @@
+#include "online/time_control.h"
+
+namespace qv {
+
+int TimeControlCategory(std::uint32_t flags, int minutes, std::uint32_t bonusOrMoves) {
+  if (flags & kSessionVariant) return kCategoryVariants;
+  // Unsigned throughout, as the sessions' own sums are: a negative count of
+  // minutes reads as a long game.
+  const auto base = static_cast<std::uint32_t>(minutes);
+  std::uint32_t value = base;
+  switch (flags & 0xFF) {
+    case kKindInfinite:
+      return kCategoryStandard;
+    case kKindFischer:
+      value = base + bonusOrMoves * 2 / 3;
+      break;
+    case kKindMovesInMinutes:
+      value = bonusOrMoves == 0 ? base : base * 40 / bonusOrMoves;
+      break;
+    default:
+      break;
+  }
+  if (value <= 3) return kCategoryBullet;
+  if (value <= 14) return kCategoryBlitz;
+  return kCategoryStandard;
+}
+
+int RatingGapCheck(std::optional<int> ownRating, std::optional<int> opponentRating) {
+  if (!ownRating || !opponentRating) return 0;
+  const long long own = *ownRating;
+  const long long opponent = *opponentRating;
+  if (own > opponent + 400) return 1;
+  if (own < opponent - 400) return -1;
+  return 0;
+}
+
+}  // namespace qv

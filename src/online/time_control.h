@@ -1,0 +1,47 @@
+// The time-control category of a session and the rating gap between its two
+// players. A category picks the rating a player is judged by: 0 bullet,
+// 1 blitz, 2 standard, 3 chess variants (4, correspondence, exists only in
+// the statistics records). The session flags' low six bits hold the kind of
+// time control; flag 0x4000 marks a chess variant.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace qv {
+
+enum TimeControlKind : std::uint32_t {
+  kKindInfinite = 1,
+  kKindMinutesPerGame = 2,
+  kKindFischer = 4,
+  kKindMovesInMinutes = 8,
+  kKindSecondsPerMove = 16,
+  kKindHourglass = 32,
+};
+inline constexpr std::uint32_t kTimeKindMask = 0x3F;
+
+inline constexpr std::uint32_t kSessionRated = 0x100;
+inline constexpr std::uint32_t kSessionPrivate = 0x200;
+inline constexpr std::uint32_t kSessionLadder = 0x400;
+inline constexpr std::uint32_t kSessionTournament = 0x800;
+inline constexpr std::uint32_t kSessionSimul = 0x1000;
+inline constexpr std::uint32_t kSessionLesson = 0x2000;
+inline constexpr std::uint32_t kSessionVariant = 0x4000;
+
+enum TimeCategory : int {
+  kCategoryBullet = 0,
+  kCategoryBlitz = 1,
+  kCategoryStandard = 2,
+  kCategoryVariants = 3,
+  kCategoryCorrespondence = 4,
+};
+
+// The category a session's ratings are read from. Moves-in-minutes with no
+// move count is judged by its minutes alone (a count of 0 would divide by 0).
+int TimeControlCategory(std::uint32_t flags, int minutes, std::uint32_t bonusOrMoves);
+
+// 1 when the own rating is more than 400 points above the opponent's, -1
+// when more than 400 below, else 0; 0 also when either rating is unknown.
+int RatingGapCheck(std::optional<int> ownRating, std::optional<int> opponentRating);
+
+}  // namespace qv

@@ -1,0 +1,52 @@
+#include "online/time_control.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+namespace qv {
+namespace {
+
+TEST(TimeControlCategory, FollowsTheKindsOwnSum) {
+  struct Case {
+    std::uint32_t flags;
+    int minutes;
+    std::uint32_t bonus;
+    int expected;
+  } cases[] = {
+      {0x4001, 1, 0, kCategoryVariants},
+      {kSessionVariant | kKindFischer, 60, 0, kCategoryVariants},
+      {kKindInfinite, 1, 0, kCategoryStandard},
+      {kKindFischer, 10, 6, kCategoryBlitz},     // 10 + 12 / 3 = 14
+      {kKindFischer, 10, 8, kCategoryStandard},  // 10 + 16 / 3 = 15
+      {kKindFischer, 2, 1, kCategoryBullet},     // 2 + 2 / 3 = 2
+      {kKindMovesInMinutes, 30, 40, kCategoryStandard},
+      {kKindMovesInMinutes, 10, 40, kCategoryBlitz},
+      {kKindMovesInMinutes, 3, 0, kCategoryBullet},  // no moves: its minutes
+      {kKindMovesInMinutes, 30, 0, kCategoryStandard},
+      {kKindMinutesPerGame, 3, 0, kCategoryBullet},
+      {kKindMinutesPerGame, 4, 0, kCategoryBlitz},
+      {kKindMinutesPerGame, 14, 0, kCategoryBlitz},
+      {kKindMinutesPerGame, 15, 0, kCategoryStandard},
+      {kKindMinutesPerGame | kSessionRated, 1, 0, kCategoryBullet},  // only the low byte counts
+      {kKindSecondsPerMove, 30, 0, kCategoryStandard},
+      {kKindMinutesPerGame, -1, 0, kCategoryStandard},  // unsigned: a huge value
+      {kKindMovesInMinutes, INT_MAX, 1, kCategoryStandard},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TimeControlCategory(c.flags, c.minutes, c.bonus), c.expected)
+        << c.flags << " " << c.minutes;
+}
+
+TEST(RatingGapCheck, TellsAGapOfMoreThanFourHundred) {
+  EXPECT_EQ(RatingGapCheck(1900, 1500), 0);
+  EXPECT_EQ(RatingGapCheck(1901, 1500), 1);
+  EXPECT_EQ(RatingGapCheck(1100, 1500), 0);
+  EXPECT_EQ(RatingGapCheck(1099, 1500), -1);
+  EXPECT_EQ(RatingGapCheck(std::nullopt, 1500), 0);
+  EXPECT_EQ(RatingGapCheck(2500, std::nullopt), 0);
+  EXPECT_EQ(RatingGapCheck(INT_MAX, INT_MIN), 1);
+}
+
+}  // namespace
+}  // namespace qv
