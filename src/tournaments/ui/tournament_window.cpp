@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -84,7 +85,18 @@ std::string AskTournamentPath(QWidget* owner, bool save) {
 TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) {
   setObjectName("tournamentsWindow");
   setWindowTitle("Tournaments");
-  auto* layout = new QVBoxLayout(this);
+  // The controls scroll where the column below Game Status is lower than
+  // they need (a small desktop): the window keeps to the place it is given,
+  // inside the main window, rather than reach past its bottom.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("tournamentsScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget(scroll);
+  auto* layout = new QVBoxLayout(page);
   title_ = new QLabel(this);
   title_->setObjectName("tournamentTitle");
   title_->setWordWrap(true);
@@ -137,6 +149,8 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   reports->addWidget(crosstable_);
   reports->addWidget(copy_);
   layout->addLayout(reports);
+  scroll->setWidget(page);
+  outer->addWidget(scroll);
 
   connect(create, &QPushButton::clicked, this, &TournamentWindow::CreateTournament);
   connect(load, &QPushButton::clicked, this, &TournamentWindow::LoadTournament);

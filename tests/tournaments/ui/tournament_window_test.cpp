@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -251,6 +252,22 @@ TEST_F(TournamentWindowTest, WizardRefusesATournamentWithoutEnoughPlayers) {
             "You need at least two players for a Round Robin tournament. You must add some more "
             "players.");
   EXPECT_FALSE(HasTournament());
+}
+
+// The column below Game Status is lower than the window's controls on a
+// small desktop: the window takes the place it is given and its controls
+// scroll, every one of them still there, rather than reach past the bottom.
+TEST_F(TournamentWindowTest, TheWindowTakesALowPlaceAndItsControlsScroll) {
+  window_->resize(360, 160);
+  window_->show();
+  QApplication::processEvents();
+  EXPECT_EQ(window_->height(), 160);
+  auto* scroll = window_->findChild<QScrollArea*>("tournamentsScroll");
+  ASSERT_NE(scroll, nullptr);
+  for (const char* name : {"createTournament", "select", "copyReport"})
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(Button(name))) << name;
+  EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+  window_->hide();
 }
 
 }  // namespace
