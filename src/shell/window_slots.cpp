@@ -407,11 +407,6 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     main.right = main.left + table.screenWidth;
   if (table.screenHeight > 0 && main.bottom - main.top > table.screenHeight)
     main.bottom = main.top + table.screenHeight;
-  // The tool windows' places were made for the client area the room window
-  // had then (a layout file's, or where the room last stood): taken before
-  // the frame is placed, which moves the room window and records its place.
-  const QRect madeFor = ToQRect(layout.slots[kRoomSlot]);
-  const QRect oldMadeFor = ToQRect(oldLayout.slots[kRoomSlot]);
   table.placing = true;
   if (frame != nullptr && room != 12 && room != 17 && !IsEmpty(main)) {
     frame->setUpdatesEnabled(false);
@@ -428,35 +423,23 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
     SlotLayout& s = layout.slots[static_cast<std::size_t>(slot)];
     const SlotLayout& old = oldLayout.slots[static_cast<std::size_t>(slot)];
     QRect rect;
-    QRect from;
-    if (!IsEmpty(s)) {
+    if (!IsEmpty(s))
       rect = ToQRect(s);
-      from = madeFor;
-    } else if (!IsEmpty(old)) {
+    else if (!IsEmpty(old))
       rect = ToQRect(old);
-      from = oldMadeFor;
-    } else {
+    else
       continue;
-    }
     bool hide = s.visible == 0 || layout.allHidden != 0 || (room == 15 && roomSwitch);
     if (room == 3 && slot != 42) hide = true;
     if (room == 4 && slot != 41 && slot != 33) hide = true;
     if (slot == kPocketSlot && !PocketEnabled()) hide = true;
     const bool keepSize = slot == 12 || slot == 17 || slot == 35 || slot == 36;
     if (!client.isEmpty() && window->isWindow()) {
-      // Carried from the client area the place was made for to this one, as
-      // a resize of the frame carries it: the panels stacked beside the board
-      // stay stacked, none over another's bottom. Then kept inside; the
-      // room's own place is kept as fitted, one borrowed from the room left
-      // stays the other room's.
-      if (!from.isEmpty() && from != client)
-        rect = FromMessageRect(
-            FollowClient(ToMessageRect(rect), ToMessageRect(from), ToMessageRect(client)));
-      // A window that keeps its size stands where its whole frame fits.
-      if (keepSize) rect.setSize(window->frameGeometry().size());
+      // The room's own place is kept as fitted; one borrowed from the room
+      // left stays the other room's.
       const QRect fitted = FromMessageRect(
           KeepInside(ToMessageRect(AtLeastMinimum(window, rect)), ToMessageRect(client)));
-      if (!IsEmpty(s) && fitted != ToQRect(s)) StoreRect(s, fitted);
+      if (fitted != rect && !IsEmpty(s)) StoreRect(s, fitted);
       rect = fitted;
     }
     PlaceWindow(window, rect, keepSize, client.isEmpty() || IsEmpty(s) ? -1 : slot);
@@ -478,8 +461,6 @@ int ApplyRoomLayout(int room, bool roomSwitch) {
       s.bottom = old.bottom;
     }
   }
-  // The places are now the client area's as it is.
-  if (!client.isEmpty()) StoreRect(layout.slots[kRoomSlot], client);
   table.placing = false;
   table.client = client;
 
@@ -520,10 +501,7 @@ void OnMainWindowMoved(const QRect& frameRect, bool sizeChanged) {
         PlaceWindow(window, moved, false);
       }
     }
-    if (!client.isEmpty()) {
-      table.client = client;
-      StoreRect(Current(kRoomSlot), client);
-    }
+    if (!client.isEmpty()) table.client = client;
   } else if (!IsEmpty(oldMain)) {
     const QRect oldRect = ToQRect(oldMain);
     const QPoint offset = frameRect.topLeft() - oldRect.topLeft();

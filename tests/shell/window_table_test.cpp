@@ -366,51 +366,5 @@ TEST_F(WindowTableTest, ToolWindowsStayInsideTheClientAreaAndFollowItsSize) {
     panel->hide();
 }
 
-// A layout's places are made for the client area it names (the room
-// window's place in a layout file, where a frame without a window manager's
-// title bar has it). A real frame's client area stands lower and is lower:
-// the panels stacked beside the board are carried to it together, Game
-// Status's bottom still Thinking Lines' top, and once only.
-TEST_F(WindowTableTest, ALayoutsPanelsAreCarriedToTheClientAreaAsItIs) {
-  QWidget frame;
-  frame.setGeometry(100, 100, 600, 500);
-  auto* room = new QWidget(&frame);
-  room->setGeometry(5, 62, 590, 420);
-  frame.show();
-  RegisterWindow(kMainFrameSlot, &frame);
-  RegisterWindow(kRoomSlot, room);
-  const QRect client(room->mapToGlobal(QPoint(0, 0)), room->size());
-  // Made for a client area 460 high from y 130: Game Status over the upper
-  // half of the column right of the board, Thinking Lines below it.
-  constexpr int kRanked = 9;
-  SetRect(kRanked, kRoomSlot, 105, 130, 695, 590, 1);
-  SetRect(kRanked, kGameStatusSlot, 455, 130, 695, 360, 1);
-  SetRect(kRanked, kThinkingLinesSlot, 455, 360, 695, 590, 1);
-  Panel* status = AddPanel(kGameStatusSlot);
-  Panel* lines = AddPanel(kThinkingLinesSlot);
-
-  ApplyRoomLayout(kRanked);
-  QCoreApplication::processEvents();
-  const QRect statusPlace = status->frameGeometry();
-  const QRect linesPlace = lines->frameGeometry();
-  EXPECT_TRUE(client.contains(statusPlace)) << statusPlace.y() << ' ' << statusPlace.height();
-  EXPECT_TRUE(client.contains(linesPlace)) << linesPlace.y() << ' ' << linesPlace.height();
-  EXPECT_EQ(statusPlace.top(), client.top());
-  EXPECT_EQ(statusPlace.bottom() + 1, linesPlace.top()) << "stacked, neither over the other";
-  EXPECT_EQ(linesPlace.bottom(), client.bottom());
-  // Not moved left, over the board the room scales with the client's height.
-  EXPECT_GE(statusPlace.left(), 455);
-  EXPECT_EQ(statusPlace.left(), linesPlace.left());
-
-  // Another room and back: the places are the client area's now, and stay.
-  ApplyRoomLayout(1);
-  ApplyRoomLayout(kRanked);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(status->frameGeometry(), statusPlace);
-  EXPECT_EQ(lines->frameGeometry(), linesPlace);
-  status->hide();
-  lines->hide();
-}
-
 }  // namespace
 }  // namespace qv
