@@ -164,7 +164,13 @@ void PlaceTournamentWindow(QWidget* window) {
   const MessageRect place = BelowPanel(
       status, {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
       window->width());
-  const QSize frame = window->frameGeometry().size() - window->size();
+  // A window not shown yet has no frame: it takes that of Game Status, a
+  // tool window the window manager frames alike, so that its title bar too
+  // stands inside the room rather than push its bottom past it.
+  QSize frame = window->frameGeometry().size() - window->size();
+  if (QWidget* panel = WindowBySlot(kGameStatusSlot);
+      frame.isNull() && panel != nullptr && panel->isVisible())
+    frame = panel->frameGeometry().size() - panel->size();
   window->move(place.left, place.top);
   window->resize(place.right - place.left - frame.width(),
                  place.bottom - place.top - frame.height());

@@ -85,11 +85,13 @@ std::string AskTournamentPath(QWidget* owner, bool save) {
 TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) {
   setObjectName("tournamentsWindow");
   setWindowTitle("Tournaments");
-  // The controls scroll where the column below Game Status is lower than
-  // they need (a small desktop): the window keeps to the place it is given,
-  // inside the main window, rather than reach past its bottom.
+  // The lists and what goes with them scroll where the column below Game
+  // Status is lower than they need (a small desktop): the window keeps to
+  // the place it is given, inside the main window, rather than reach past
+  // its bottom. The game and report buttons stay in sight below them.
   auto* outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
   auto* scroll = new QScrollArea(this);
   scroll->setObjectName("tournamentsScroll");
   scroll->setFrameShape(QFrame::NoFrame);
@@ -129,7 +131,12 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   schedule_->setHeaderLabels({"White", "Black", "Result"});
   schedule_->header()->setSectionResizeMode(QHeaderView::Stretch);
   layout->addWidget(schedule_, 1);
+  scroll->setWidget(page);
+  outer->addWidget(scroll, 1);
 
+  auto* buttons = new QVBoxLayout;
+  const QMargins margins = layout->contentsMargins();
+  buttons->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
   auto* row = new QHBoxLayout;
   play_ = new QPushButton(Text(kTextPlay, "Play"), this);
   play_->setObjectName("select");
@@ -137,7 +144,7 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   quick_->setObjectName("quickResult");
   row->addWidget(play_);
   row->addWidget(quick_);
-  layout->addLayout(row);
+  buttons->addLayout(row);
   auto* reports = new QHBoxLayout;
   rankings_ = new QPushButton("View Rankings", this);
   rankings_->setObjectName("rankings");
@@ -148,9 +155,8 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   reports->addWidget(rankings_);
   reports->addWidget(crosstable_);
   reports->addWidget(copy_);
-  layout->addLayout(reports);
-  scroll->setWidget(page);
-  outer->addWidget(scroll);
+  buttons->addLayout(reports);
+  outer->addLayout(buttons);
 
   connect(create, &QPushButton::clicked, this, &TournamentWindow::CreateTournament);
   connect(load, &QPushButton::clicked, this, &TournamentWindow::LoadTournament);
