@@ -540,8 +540,11 @@ def run_tour(j):
         j.wait_until(lambda: j.ask("text control5898").startswith("0/"), "the mini-game's level", 30)
         win_mini_game_tutorial(j)
         j.shot("mini-game-won")
+        status = j.state().get("status", "")
         j.click("Quit")
         back_to_lobby(j)
+        if status.strip(" |") and status == j.state().get("status", ""):
+            raise JourneyFailed(f"the mini-games room's status line '{status}' stayed in the lobby")
 
     with j.step("a tournament of computers at 1 minute"):
         enter_room(j, "choice10", ROOM_TOURNAMENTS)
