@@ -11,8 +11,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QStatusBar>
+#include <QTextEdit>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
@@ -244,6 +246,8 @@ std::string TextAnswer(const QString& name) {
   if (widget == nullptr) return "none";
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text().toStdString();
+  if (auto* edit = qobject_cast<QTextEdit*>(widget)) return edit->toPlainText().toStdString();
+  if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) return edit->toPlainText().toStdString();
   if (auto* button = qobject_cast<QAbstractButton*>(widget))
     return WithoutMnemonic(button->text()).toStdString();
   return widget->windowTitle().toStdString();

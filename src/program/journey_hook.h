@@ -31,7 +31,8 @@ void StartJourneyHook();
 //                     whose object name, button text (without its &), or
 //                     window title is the name; the modal dialog is searched
 //                     first, then the active window, then every window
-//   text <name>       the text of that widget (a label, an edit, a button)
+//   text <name>       the text of that widget (a label, a line or text
+//                     edit, a button)
 //   list              the buttons, edits and labels of the modal dialog (else
 //                     the active window), a line each
 std::string AnswerJourneyQuestion(const std::string& question);

@@ -1,11 +1,12 @@
 """The steps of the journey, in the order a new user takes them."""
 
 import os
+import re
 import shlex
 import time
 import urllib.parse
 
-from board_moves import legal_moves, mates_in_one, read_fen, square_name
+from board_moves import mates_in_one
 import journey_first_hour
 from journey import (EXIT, LOAD, LOBBY, ROOM_GAME, ROOM_LOBBY, SAVE, TAKE_BACK,
                      JourneyFailed)
@@ -199,6 +200,95 @@ def wait_for_reply(j):
                         fen=lambda f: len(f.split()) > 1 and f.split()[1] == "w")
 
 
+MINI_GAME_VICTORY = "Vezu De Zavor - Victory"
+
+
+def win_mini_game_tutorial(j):
+    """Follows the tutorial's stages, each move it names made on the board and
+    Next pressed after each lesson, until the level is won."""
+    for _ in range(20):
+        if MINI_GAME_VICTORY in j.state().get("windows", "").split("|"):
+            break
+        text = j.ask("text control1007")
+        named = re.search(r"from ([a-h][1-8]) to ([a-h][1-8])", text)
+        if named:
+            before = j.ask("text control5898")
+            # The stage's pieces are still being set out: a click that comes
+            # too soon is not taken, and the user clicks again.
+            for attempt in range(4):
+                time.sleep(1)
+                j.click_move(named.group(1) + named.group(2))
+                try:
+                    j.wait_until(lambda: j.ask("text control5898") != before or
+                                 MINI_GAME_VICTORY in j.state().get("windows", ""),
+                                 f"the mini-game to count the move {named.group(0)}", 8)
+                    break
+                except JourneyFailed:
+                    if attempt == 3:
+                        raise
+            # The fork is picked, then the tutorial turns to its next stage.
+            j.wait_until(lambda: j.ask("text control1007") != text or
+                         MINI_GAME_VICTORY in j.state().get("windows", ""),
+                         "the tutorial's stage after the move", 30)
+        else:
+            j.click("control5416")  # Next
+            j.wait_until(lambda: j.ask("text control1007") != text, "the tutorial's next stage", 30)
+    else:
+        raise JourneyFailed(f"the tutorial ended without a victory: '{j.ask('text control1007')}'")
+    points = j.ask("text control5899")
+    got, _, target = points.partition("/")
+    if not got or got != target:
+        raise JourneyFailed(f"the mini-game was won with the points '{points}'")
+
+
+def tournaments_window_below_game_status(j):
+    """The Tournaments window stands inside the room, below Game Status,
+    title bars counted."""
+    j.wait_widget("Tournaments", 30)
+    time.sleep(1)
+    j.shot("tournaments-window")
+    window = journey_first_hour.check_inside_room(j, "Tournaments", "in the Tournaments room")
+    status = journey_first_hour.check_inside_room(j, "Game Status", "in the Tournaments room")
+    if journey_first_hour.overlaps(journey_first_hour.with_title_bar(window),
+                                   journey_first_hour.with_title_bar(status)):
+        raise JourneyFailed(f"'Tournaments' at {window} covers 'Game Status' at {status}")
+
+
+# The first lesson's first question: its page, and the reply to the right answer.
+LESSON = "The Board"
+LESSON_QUESTION_PAGE = 11
+LESSON_RIGHT_REPLY = "Yes, that is e4."
+
+
+def solve_lesson_question(j, lesson):
+    """Goes to the lesson's first question by the page box, answers it on
+    the board and waits for the lesson to say it is right."""
+    if LESSON not in lesson:
+        raise JourneyFailed(f"the first lesson is '{lesson}', not '{LESSON}'")
+    j.click("goPage")
+    j.key("ctrl+a")
+    j.type(str(LESSON_QUESTION_PAGE))
+    j.key("Return")
+    j.wait_until(lambda: j.ask("text page").startswith(f"Page {LESSON_QUESTION_PAGE} of"),
+                 f"the lesson's page {LESSON_QUESTION_PAGE}", 30)
+    # The question comes up once the page has been shown.
+    j.wait_until(lambda: j.ask("text squaresQuestion") != "none", "the lesson's question", 30)
+    question = j.ask("text squaresQuestion")
+    found = re.search(r"square ([a-h][1-8])", question)
+    if not found:
+        raise JourneyFailed(f"the lesson's question reads '{question}'")
+    j.shot("lesson-question")
+    j.click_at(*j.square(found.group(1)))
+    # One square is judged as it is clicked; more wait for Done.
+    time.sleep(0.5)
+    if j.ask("widget done") != "none":
+        j.click("done")
+    j.wait_until(lambda: LESSON_RIGHT_REPLY in j.ask("text narration"),
+                 f"the lesson to answer '{LESSON_RIGHT_REPLY}' (it reads "
+                 f"'{j.ask('text narration')}', the dialog '{j.state().get('modal')}')", 30)
+    j.shot("lesson-question-solved")
+
+
 def start_and_create_player(j):
     with j.step("start"):
         j.start_program()
@@ -344,8 +434,8 @@ def desktop_that_records(j):
 
 def run_tour(j):
     """Every room of the lobby, the manual, then the steps that wait on
-    clocks: a game lost on time, a lesson, a puzzle, a mini-game, a
-    tournament round."""
+    clocks: a game lost on time, a lesson's question answered, a puzzle
+    solved, a mini-game level won, a tournament round of computers."""
     opened = desktop_that_records(j)
     start_and_create_player(j)
 
@@ -409,6 +499,7 @@ def run_tour(j):
         if not j.ask("text page").startswith("Page "):
             raise JourneyFailed(f"the lesson shows '{j.ask('text page')}' after Next")
         j.shot("lesson-next-page")
+        solve_lesson_question(j, lesson)
         # The lesson window closes by its title bar.
         x, y, w, h = j.wait_widget(lesson)
         j.click_at(x + w // 2, y - 10)
@@ -441,26 +532,23 @@ def run_tour(j):
         j.shot("puzzle-solved")
         back_to_lobby(j)
 
-    with j.step("a mini-game"):
+    with j.step("a mini-game: its first level won with the tutorial"):
         enter_room(j, "choice18", ROOM_MINI_GAMES)
         j.wait_widget("Create Mini Game", 30)
+        j.click("control5918")  # Start with the tutorial
         j.click("control5882")  # Create
         j.wait_until(lambda: j.ask("text control5898").startswith("0/"), "the mini-game's level", 30)
-        before = j.state()["fen"]
-        board, _ = read_fen(before)
-        # A move of a white piece to an empty square.
-        move = next(square_name(src) + square_name(dst)
-                    for src, dst, _, _ in legal_moves(board, True) if dst not in board)
-        j.click_move(move)
-        j.wait_until(lambda: j.ask("text control5898").startswith("1/"),
-                     f"the mini-game to count the move {move}", 30)
-        if j.state()["fen"] == before:
-            raise JourneyFailed(f"the mini-game counted {move}, but its board did not change")
-        j.shot("mini-game-move")
+        win_mini_game_tutorial(j)
+        j.shot("mini-game-won")
+        status = j.state().get("status", "")
+        j.click("Quit")
         back_to_lobby(j)
+        if status.strip(" |") and status == j.state().get("status", ""):
+            raise JourneyFailed(f"the mini-games room's status line '{status}' stayed in the lobby")
 
     with j.step("a tournament of computers at 1 minute"):
         enter_room(j, "choice10", ROOM_TOURNAMENTS)
+        tournaments_window_below_game_status(j)
         j.click("createTournament")
         j.wait_modal("Create Tournament", 30)
         j.click("perGame")

@@ -7,6 +7,7 @@
 #include "chess/board.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "game/game_services.h"
 #include "game/submit_move.h"
 #include "gui/dialogs/window_utils.h"
 #include "minigames/minefield_chess.h"
@@ -166,6 +167,9 @@ int LeaveMiniGamesRoom(RoomInfo* room, int /*target*/) {
   if (services.netShutdown) services.netShutdown();
   room->boardView->Hide();
   StopMiniGameActivity(room->boardView, game);
+  // The game's line on the status bar (a tutorial's step, "Game over") is the
+  // room's: it goes with it.
+  if (Services().ShowStatusText) Services().ShowStatusText(0, " ");
   DestroyCreateMiniGameDialog();
   BoardRuleMode() = kChessRules;
   CurrentMiniGameType() = kNoMiniGame;

@@ -2,6 +2,7 @@
 
 #include <QMenu>
 #include <QMessageBox>
+#include <QTimer>
 
 #include "app/command_ids.h"
 #include "app/menu_ids.h"
@@ -147,6 +148,45 @@ void SetUpRoom(RoomInfo* room) {
   SetUpRoomBoard(room, "Burl.bmp");
 }
 
+// What a window manager's frame adds around a top-level window's client area.
+QMargins FrameMargins(const QWidget* window) {
+  const QRect inner = window->geometry();
+  const QRect outer = window->frameGeometry();
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                  outer.right() - inner.right(), outer.bottom() - inner.bottom());
+}
+
+void PlaceTournamentWindow(QWidget* window);
+
+// A window shown for the first time gets its frame from the window manager
+// after it was placed: it is placed once more as soon as the frame is known.
+class PlaceWhenFramed : public QObject {
+ public:
+  explicit PlaceWhenFramed(QWidget* window) : QObject(window), window_(window) {
+    setObjectName(kName);
+    window->installEventFilter(this);
+  }
+  static constexpr const char* kName = "placeWhenFramed";
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const QEvent::Type type = event->type();
+    if (watched == window_ &&
+        (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Paint) &&
+        !FrameMargins(window_).isNull()) {
+      window_->removeEventFilter(this);
+      setObjectName(QString());
+      QWidget* window = window_;
+      QTimer::singleShot(0, window, [window] { PlaceTournamentWindow(window); });
+      deleteLater();
+    }
+    return false;
+  }
+
+ private:
+  QWidget* window_;
+};
+
 // The window stands in the column right of the board, below Game Status
 // (where the Thinking Lines stand during a game), inside the room window: it
 // covers neither the board nor the game's status.
@@ -159,10 +199,20 @@ void PlaceTournamentWindow(QWidget* window) {
   const MessageRect place = BelowPanel(
       status, {area.left(), area.top(), area.left() + area.width(), area.top() + area.height()},
       window->width());
-  const QSize frame = window->frameGeometry().size() - window->size();
-  window->move(place.left, place.top);
-  window->resize(place.right - place.left - frame.width(),
-                 place.bottom - place.top - frame.height());
+  // The client area inside the place, the frame's margins off it: the
+  // window's own margins, or before it has been shown and framed those of
+  // Game Status, a tool window the window manager frames alike; so that its
+  // title bar too stands inside the room, below Game Status.
+  QMargins margins = FrameMargins(window);
+  if (QWidget* panel = WindowBySlot(kGameStatusSlot);
+      margins.isNull() && panel != nullptr && panel->isVisible())
+    margins = FrameMargins(panel);
+  if (margins.isNull() && !window->windowFlags().testFlag(Qt::FramelessWindowHint) &&
+      window->findChild<QObject*>(PlaceWhenFramed::kName, Qt::FindDirectChildrenOnly) == nullptr)
+    new PlaceWhenFramed(window);
+  window->setGeometry(
+      QRect(place.left, place.top, place.right - place.left, place.bottom - place.top)
+          .marginsRemoved(margins));
 }
 
 void EnterRoom(RoomInfo* room) {

@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -84,7 +85,20 @@ std::string AskTournamentPath(QWidget* owner, bool save) {
 TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) {
   setObjectName("tournamentsWindow");
   setWindowTitle("Tournaments");
-  auto* layout = new QVBoxLayout(this);
+  // The lists and what goes with them scroll where the column below Game
+  // Status is lower than they need (a small desktop): the window keeps to
+  // the place it is given, inside the main window, rather than reach past
+  // its bottom. The game and report buttons stay in sight below them.
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->setSpacing(0);
+  auto* scroll = new QScrollArea(this);
+  scroll->setObjectName("tournamentsScroll");
+  scroll->setFrameShape(QFrame::NoFrame);
+  scroll->setWidgetResizable(true);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  auto* page = new QWidget(scroll);
+  auto* layout = new QVBoxLayout(page);
   title_ = new QLabel(this);
   title_->setObjectName("tournamentTitle");
   title_->setWordWrap(true);
@@ -117,7 +131,12 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   schedule_->setHeaderLabels({"White", "Black", "Result"});
   schedule_->header()->setSectionResizeMode(QHeaderView::Stretch);
   layout->addWidget(schedule_, 1);
+  scroll->setWidget(page);
+  outer->addWidget(scroll, 1);
 
+  auto* buttons = new QVBoxLayout;
+  const QMargins margins = layout->contentsMargins();
+  buttons->setContentsMargins(margins.left(), 0, margins.right(), margins.bottom());
   auto* row = new QHBoxLayout;
   play_ = new QPushButton(Text(kTextPlay, "Play"), this);
   play_->setObjectName("select");
@@ -125,7 +144,7 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   quick_->setObjectName("quickResult");
   row->addWidget(play_);
   row->addWidget(quick_);
-  layout->addLayout(row);
+  buttons->addLayout(row);
   auto* reports = new QHBoxLayout;
   rankings_ = new QPushButton("View Rankings", this);
   rankings_->setObjectName("rankings");
@@ -136,7 +155,8 @@ TournamentWindow::TournamentWindow(QWidget* parent) : QDialog(parent, Qt::Tool) 
   reports->addWidget(rankings_);
   reports->addWidget(crosstable_);
   reports->addWidget(copy_);
-  layout->addLayout(reports);
+  buttons->addLayout(reports);
+  outer->addLayout(buttons);
 
   connect(create, &QPushButton::clicked, this, &TournamentWindow::CreateTournament);
   connect(load, &QPushButton::clicked, this, &TournamentWindow::LoadTournament);

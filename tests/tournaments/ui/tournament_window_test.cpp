@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QTimer>
 #include <QTreeWidget>
@@ -251,6 +252,29 @@ TEST_F(TournamentWindowTest, WizardRefusesATournamentWithoutEnoughPlayers) {
             "You need at least two players for a Round Robin tournament. You must add some more "
             "players.");
   EXPECT_FALSE(HasTournament());
+}
+
+// The column below Game Status is lower than the window's controls on a
+// small desktop: the window takes the place it is given; the lists scroll,
+// and the game and report buttons stay in sight below them.
+TEST_F(TournamentWindowTest, TheWindowTakesALowPlaceAndItsListsScroll) {
+  window_->resize(360, 200);
+  window_->show();
+  QApplication::processEvents();
+  EXPECT_EQ(window_->height(), 200);
+  auto* scroll = window_->findChild<QScrollArea*>("tournamentsScroll");
+  ASSERT_NE(scroll, nullptr);
+  for (const char* name : {"createTournament", "launchPreset"})
+    EXPECT_TRUE(scroll->widget()->isAncestorOf(Button(name))) << name;
+  EXPECT_GT(scroll->widget()->height(), scroll->viewport()->height());
+  for (const char* name : {"select", "quickResult", "rankings", "copyReport"}) {
+    QPushButton* button = Button(name);
+    EXPECT_FALSE(scroll->isAncestorOf(button)) << name;
+    EXPECT_TRUE(
+        window_->rect().contains(QRect(button->mapTo(window_.get(), QPoint(0, 0)), button->size())))
+        << name;
+  }
+  window_->hide();
 }
 
 }  // namespace
