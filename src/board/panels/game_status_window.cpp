@@ -265,7 +265,10 @@ GameStatusWindow::GameStatusWindow(QWidget* parent) : QWidget(parent, Qt::Tool) 
   LoadSkinValues();
   const QFontMetrics fm(nameFont_);
   layout_.lineHeight = fm.height() + fm.leading();
-  layout_.numberColumnWidth = fm.horizontalAdvance("999. ");
+  // The move numbers are drawn in the moves' font, so their column is
+  // measured in it: three digits, the point, and the 4 pixels the painter
+  // keeps clear before the White column.
+  layout_.numberColumnWidth = QFontMetrics(moveFont_).horizontalAdvance("999. ") + 4;
   baseMoveColumnWidth_ = fm.horizontalAdvance("d4") + markerWidth_ + 3;
   layout_.moveColumnWidth = baseMoveColumnWidth_;
   for (int i = 0; i < 7; ++i) {

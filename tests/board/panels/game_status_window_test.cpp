@@ -1,11 +1,13 @@
 #include "board/panels/game_status_window.h"
 
+#include <QFontDatabase>
 #include <QListWidget>
 #include <QToolButton>
 
 #include "../../game/game_fixture.h"
 #include "../../gui/qt_test_app.h"
 #include "board/panels/panel_hooks.h"
+#include "gui/skin/figurine_font.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/message_payloads.h"
 #include "shell/window_slots.h"
@@ -274,6 +276,27 @@ TEST_F(GameStatusWindowTest, LongNamesAreKeptWhole) {
   EXPECT_EQ(window_->NameTextOf(kWhite), name);
   EXPECT_GT(window_->Layout().white.name.width, 63 * 4);
   EXPECT_GE(window_->minimumWidth(), window_->Layout().white.name.width + 28);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The move numbers are drawn in the chess font the program ships, which is
+// wider than the names' font: move 109 was shown as ".09.".
+TEST_F(GameStatusWindowTest, AThreeDigitMoveNumberFitsItsColumnInTheShippedFont) {
+  const QString shipped =
+      QString::fromStdString(FigurineFontFile(std::string(QV_PROGRAM_DIR) + "/Data"));
+  const QStringList families =
+      QFontDatabase::applicationFontFamilies(QFontDatabase::addApplicationFont(shipped));
+  ASSERT_FALSE(families.isEmpty()) << "made by the figurine_font target: " << shipped.toStdString();
+  QFont::insertSubstitution(QString::fromLatin1(kChessFontName), families.first());
+
+  GameStatusWindow window;
+  const QFontMetrics moves(ChessFigureFont(10, QFont::DemiBold));
+  EXPECT_LE(moves.horizontalAdvance("109."), window.Layout().numberColumnWidth - 4);
 }
 
 }  // namespace
