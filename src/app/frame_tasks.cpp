@@ -1,4 +1,5 @@
 #include "app/frame_tasks.h"
+#include "platform/gui_thread.h"
 
 #include <list>
 #include <memory>
@@ -14,6 +15,8 @@ struct TaskState {
 };
 
 TaskState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static TaskState state;
   return state;
 }

@@ -1,6 +1,7 @@
 #include "app/room_layouts.h"
 
 #include "app/text_table.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 
@@ -15,6 +16,8 @@ struct Store {
 };
 
 Store& TheStore() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static Store store;
   return store;
 }

@@ -19,6 +19,7 @@
 #include "game/game_services.h"
 #include "gui/skin/board_set_catalogue.h"
 #include "gui/sound/sound_services.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/lobby_room.h"
 #include "shell/main_frame.h"
@@ -145,6 +146,8 @@ struct BoardAside {
 };
 
 BoardAside& Aside() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static BoardAside aside;
   return aside;
 }
@@ -235,6 +238,8 @@ struct SavedMarks {
 };
 
 SavedMarks& Saved() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static SavedMarks marks;
   return marks;
 }

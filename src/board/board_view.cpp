@@ -25,7 +25,12 @@ bool CameraDragAnchor::Begin(const BoardView* view, int px, int py) {
 }
 namespace {
 
-BoardView* g_currentView = nullptr;
+// The GUI thread's alone (checked in the check build).
+BoardView*& CurrentViewSlot() {
+  QV_ASSERT_GUI_THREAD();
+  static BoardView* currentView = nullptr;
+  return currentView;
+}
 
 int IndexOf(int square) {
   return (square >> 4) * 8 + (square & 7);
@@ -34,10 +39,10 @@ int IndexOf(int square) {
 }  // namespace
 
 BoardView* CurrentBoardView() {
-  return g_currentView;
+  return CurrentViewSlot();
 }
 void SetCurrentBoardView(BoardView* view) {
-  g_currentView = view;
+  CurrentViewSlot() = view;
   // The status line names the opening when the board in front of the user
   // says so.
   if (view != nullptr) PlayOptions().announceOpenings = view->Options()->announceOpenings != 0;
@@ -121,7 +126,7 @@ void BoardView::Destroy() {
     DestroyBoardWindow(window_);
     window_ = nullptr;
   }
-  if (g_currentView == this) g_currentView = nullptr;
+  if (CurrentViewSlot() == this) CurrentViewSlot() = nullptr;
 }
 
 void BoardView::RecreateWindow() {

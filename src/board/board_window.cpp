@@ -26,6 +26,7 @@
 #include "game/submit_move.h"
 #include "game/variant_game.h"
 #include "mentor/commentary/illegal_move.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "shell/play_rooms.h"
@@ -47,9 +48,19 @@ constexpr std::uint32_t kSessionNoQuickEntry = 0x2000;
 constexpr int kVkPageUp = 33;
 constexpr int kVkPageDown = 34;
 
-MoveEntryState g_entry;
+// The GUI thread's alone (checked in the check build).
+MoveEntryState& EntryState() {
+  QV_ASSERT_GUI_THREAD();
+  static MoveEntryState entry;
+  return entry;
+}
 void (*g_statusSink)(int, const std::string&) = nullptr;
-BoardWindowHooks g_hooks;
+// The GUI thread's alone (checked in the check build).
+BoardWindowHooks& WindowHooksTable() {
+  QV_ASSERT_GUI_THREAD();
+  static BoardWindowHooks hooks;
+  return hooks;
+}
 
 template <typename F>
 bool Ask(const F& function) {
@@ -59,7 +70,9 @@ bool Ask(const F& function) {
 // A click is taken as a quick-entry move only in plain chess, while no room's
 // own work holds the board and no online session has quick entry off.
 bool QuickEntryAllowed() {
-  if (GameRoomBusy() || Ask(g_hooks.academyRoomBusy) || Ask(g_hooks.kidsRoomBusy)) return false;
+  if (GameRoomBusy() || Ask(WindowHooksTable().academyRoomBusy) ||
+      Ask(WindowHooksTable().kidsRoomBusy))
+    return false;
   if (CurrentVariantType() != 0) return false;
   const RoomCommandServices& online = TheRoomCommandServices();
   return !(Ask(online.onlineConnected) && online.onlineSessionFlags &&
@@ -68,7 +81,8 @@ bool QuickEntryAllowed() {
 
 // While a room's own work holds the board the pointer previews nothing.
 bool HoverBusy() {
-  return GameRoomBusy() || Ask(g_hooks.academyRoomBusy) || Ask(g_hooks.kidsRoomBusy);
+  return GameRoomBusy() || Ask(WindowHooksTable().academyRoomBusy) ||
+         Ask(WindowHooksTable().kidsRoomBusy);
 }
 
 // The Windows virtual-key code of a key the board knows (0 for others).
@@ -159,11 +173,11 @@ bool IsClick(QPoint press, QPoint release) {
 }  // namespace
 
 MoveEntryState& TheMoveEntryState() {
-  return g_entry;
+  return EntryState();
 }
 
 BoardWindowHooks& TheBoardWindowHooks() {
-  return g_hooks;
+  return WindowHooksTable();
 }
 
 void SetBoardStatusSink(void (*sink)(int, const std::string&)) {
@@ -171,9 +185,9 @@ void SetBoardStatusSink(void (*sink)(int, const std::string&)) {
 }
 
 void ClearPendingTypedMove() {
-  if (!g_entry.typedPending) return;
-  g_entry.typedText.clear();
-  g_entry.typedPending = false;
+  if (!EntryState().typedPending) return;
+  EntryState().typedText.clear();
+  EntryState().typedPending = false;
 }
 
 BoardWindow* CreateBoardWindow(BoardView* view) {
@@ -264,9 +278,9 @@ void BoardWindow::Capture() {
 
 void BoardWindow::ReleaseCapture() {
   if (!captured_) return;
-  g_entry.selfRelease = true;
+  EntryState().selfRelease = true;
   captured_ = false;
-  g_entry.selfRelease = false;
+  EntryState().selfRelease = false;
 }
 
 // --- Qt events ---
@@ -388,8 +402,8 @@ void BoardWindow::PutBack(int piece, int from) {
 }
 
 void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
-  if (g_entry.twoClickPending) {
-    g_entry.twoClickPending = false;
+  if (EntryState().twoClickPending) {
+    EntryState().twoClickPending = false;
     return;
   }
   setFocus();
@@ -425,8 +439,8 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
   if (taken == 1 || taken == 2) return;
   GameRecord* game = CurrentGame();
   if (game == nullptr) return;
-  if (view_->RoomId() == kRoomGame && g_hooks.playRoomPieceLifted)
-    g_hooks.playRoomPieceLifted(game, piece);
+  if (view_->RoomId() == kRoomGame && WindowHooksTable().playRoomPieceLifted)
+    WindowHooksTable().playRoomPieceLifted(game, piece);
 
   // Quick entry.
   const BoardOptions& options = *view_->Options();
@@ -448,7 +462,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     view_->SetHighlight(square, view_->HighlightAt(square) | kHighlightFrom);
     // Whether this press starts a drag or the first of two clicks is known
     // only at its release.
-    g_entry.twoClickPending = true;
+    EntryState().twoClickPending = true;
     liftPoint_ = point;
     Capture();
     view_->BeginPieceDrag(point.x(), point.y(), piece, square);
@@ -548,13 +562,13 @@ void BoardWindow::MarkPocketKnight() {
 // check. The first time any own knight may go; after that only the one that
 // came out of the pocket.
 bool BoardWindow::PutKnightIntoPocket(GameRecord* game, int from, QPoint point) {
-  if (CurrentVariantType() != kPocketKnight2 || !g_hooks.pocketSide) return false;
+  if (CurrentVariantType() != kPocketKnight2 || !WindowHooksTable().pocketSide) return false;
   QWidget* pocket = WindowBySlot(kPocketSlot);
   if (pocket == nullptr || !IsWindowSlotShown(kPocketSlot) ||
       !WindowScreenRect(pocket).contains(mapToGlobal(point)))
     return false;
   const int side = game->sideToMove;
-  if (g_hooks.pocketSide() != side || IsInCheck(game->board, side)) return false;
+  if (WindowHooksTable().pocketSide() != side || IsInCheck(game->board, side)) return false;
   VariantState& state = CurrentVariantState();
   GameVariantView variant(game);
   if (PutKnightInPocket(variant, from, !state.pocketUsed) != 2) return false;
@@ -578,14 +592,14 @@ void BoardWindow::AskPromotionPiece(GameRecord* game, MoveRecord& move) {
 }
 
 void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
-  if (g_entry.twoClickPending) {
+  if (EntryState().twoClickPending) {
     // The release of the press that lifted the piece. A click, or a drag that
     // came back to the piece's own square, leaves the piece held for the
     // second click; a drag to another square drops it there.
     if (view_ == nullptr || view_->HeldPieceSquare() == 255 || IsClick(liftPoint_, point) ||
         view_->SquareAtPoint(point.x(), point.y(), true) == view_->HeldPieceSquare())
       return;
-    g_entry.twoClickPending = false;
+    EntryState().twoClickPending = false;
   }
   if (HasMouseCapture()) ReleaseCapture();
   if (view_ == nullptr) return;
@@ -657,8 +671,8 @@ void BoardWindow::OnLButtonUp(int keyFlags, QPoint point) {
       std::string reason;
       if (!miniGames && voice && !correspondence && Services().AnnounceMove)
         Services().AnnounceMove(move, game->board, game->sideToMove, true);
-      if (!miniGames && voice && correspondence && g_hooks.correspondenceMoveCount &&
-          MoveCount(game) == g_hooks.correspondenceMoveCount()) {
+      if (!miniGames && voice && correspondence && WindowHooksTable().correspondenceMoveCount &&
+          MoveCount(game) == WindowHooksTable().correspondenceMoveCount()) {
         reason = LoadText(kTextCorrespondenceTakeBack);
         if (reason.empty()) reason = kCorrespondenceTakeBack;
       }
@@ -719,8 +733,8 @@ int BoardWindow::OnCaptureLost() {
   const int square = view_->HeldPieceSquare();
   if (square != 255) {
     PutBack(view_->HeldPiece(), square);
-    if (g_entry.twoClickPending) {
-      g_entry.twoClickPending = false;
+    if (EntryState().twoClickPending) {
+      EntryState().twoClickPending = false;
       view_->SetHighlight(square, view_->HighlightAt(square) & ~kHighlightFrom);
       if (game != nullptr)
         view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove),
@@ -785,7 +799,7 @@ int BoardWindow::OnLayoutChanged(bool restart) {
 }
 
 void BoardWindow::OnChar(int character) {
-  g_entry.typedPending = false;
+  EntryState().typedPending = false;
   // The 3D statistics, for those who unlocked everything.
   if (character == kStatisticsKey &&
       GetProfileInt(UserIniPath(), "settings", "UnlockStuff", 0) != 0) {
@@ -807,16 +821,16 @@ void BoardWindow::OnChar(int character) {
     ShowStatus(game, "It's not your turn.");
     return;
   }
-  if (g_entry.typedText.size() > 15) {
-    g_entry.typedText.clear();
+  if (EntryState().typedText.size() > 15) {
+    EntryState().typedText.clear();
     return;
   }
   QuickEntryResult state;
   MoveRecord move;
-  if (TypedMoveKey(game, character, g_entry.typedText, state, move) == 1) {
-    const std::string shown = g_entry.typedText;
+  if (TypedMoveKey(game, character, EntryState().typedText, state, move) == 1) {
+    const std::string shown = EntryState().typedText;
     ShowStatus(game, shown);
-    g_entry.typedText.clear();
+    EntryState().typedText.clear();
     if (SendBoardEventWith(this, WM_QV_BOARDMOVE, 0, 0, {&move, game}) != 0) return;
     CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
     if (move.flags == kMoveNotFound) return;
@@ -827,8 +841,8 @@ void BoardWindow::OnChar(int character) {
     QApplication::beep();
     return;
   }
-  ShowStatus(game, g_entry.typedText);
-  g_entry.typedPending = true;
+  ShowStatus(game, EntryState().typedText);
+  EntryState().typedPending = true;
 }
 
 int BoardWindow::OnAppActivate(bool active) {
@@ -853,8 +867,8 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
   if (game == nullptr || view_ == nullptr) return 0;
   const int mode = view_->Options()->highlightMoves;
   if ((code == kEventGameReplaced || code == kEventGameStateChanged) &&
-      g_hooks.leaveAnalysisSandbox)
-    g_hooks.leaveAnalysisSandbox();
+      WindowHooksTable().leaveAnalysisSandbox)
+    WindowHooksTable().leaveAnalysisSandbox();
   switch (code) {
     case kEventGameReplaced: {
       OnCaptureLost();

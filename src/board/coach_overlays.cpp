@@ -8,13 +8,19 @@
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "platform/gui_thread.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
 
 namespace qv {
 namespace {
 
-AnnotatorLists g_lists;
+// The GUI thread's alone (checked in the check build).
+AnnotatorLists& OverlayLists() {
+  QV_ASSERT_GUI_THREAD();
+  static AnnotatorLists lists;
+  return lists;
+}
 
 // Teach-mode fields.
 constexpr std::size_t kAllLegalField = 0;
@@ -70,7 +76,7 @@ void CutAtFirstRecapture(std::string& codes) {
 }  // namespace
 
 AnnotatorLists& TheAnnotatorLists() {
-  return g_lists;
+  return OverlayLists();
 }
 
 void VisitSlots(const AnnotatorLists& table, const SlotVisit& visit) {

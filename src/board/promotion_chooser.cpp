@@ -13,14 +13,30 @@
 #include "app/app_state.h"
 #include "game/game_record.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 
 namespace qv {
 namespace {
 
-int g_choice = 5;
-QPointer<QDialog> g_dialog;
-std::function<void(QWidget*)> g_hook;
+// The GUI thread's alone (checked in the check build).
+int& PromotionChoice() {
+  QV_ASSERT_GUI_THREAD();
+  static int choice = 5;
+  return choice;
+}
+// The GUI thread's alone (checked in the check build).
+QPointer<QDialog>& OpenPromotionDialog() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<QDialog> dialog;
+  return dialog;
+}
+// The GUI thread's alone (checked in the check build).
+std::function<void(QWidget*)>& PromotionDialogHook() {
+  QV_ASSERT_GUI_THREAD();
+  static std::function<void(QWidget*)> hook;
+  return hook;
+}
 
 // Escape and the close box do not end the chooser.
 class PromotionDialog : public QDialog {
@@ -51,10 +67,10 @@ QImage LoadPromotionPieceBitmap(bool black, int kind, bool pressed) {
 }
 
 int ChoosePromotionPiece(QWidget* owner) {
-  g_choice = 5;
+  PromotionChoice() = 5;
   PromotionDialog dialog(owner);
   dialog.setWindowTitle("Pawn Promotion");
-  g_dialog = &dialog;
+  OpenPromotionDialog() = &dialog;
   GameRecord* game = CurrentGame();
   const bool black = game != nullptr && game->sideToMove != kWhite;
   struct Button {
@@ -86,32 +102,32 @@ int ChoosePromotionPiece(QWidget* owner) {
     }
     const int kind = b.kind;
     QObject::connect(button, &QPushButton::clicked, &dialog, [kind, &dialog] {
-      g_choice = kind;
+      PromotionChoice() = kind;
       dialog.accept();
     });
   }
   dialog.setFixedSize(width, 10 + 43 + 20);
-  if (g_hook) {
+  if (PromotionDialogHook()) {
     QDialog* raw = &dialog;
     QMetaObject::invokeMethod(
-        raw, [raw] { g_hook(raw); }, Qt::QueuedConnection);
+        raw, [raw] { PromotionDialogHook()(raw); }, Qt::QueuedConnection);
   }
   SetModalState(0);
   dialog.exec();
   SetModalState(1);
-  g_dialog = nullptr;
-  return g_choice;
+  OpenPromotionDialog() = nullptr;
+  return PromotionChoice();
 }
 
 int ClosePromotionDialog() {
-  if (g_dialog.isNull()) return 0;
-  g_choice = 5;
-  g_dialog->done(QDialog::Accepted);
+  if (OpenPromotionDialog().isNull()) return 0;
+  PromotionChoice() = 5;
+  OpenPromotionDialog()->done(QDialog::Accepted);
   return 1;
 }
 
 void SetPromotionDialogHook(std::function<void(QWidget*)> hook) {
-  g_hook = std::move(hook);
+  PromotionDialogHook() = std::move(hook);
 }
 
 }  // namespace qv

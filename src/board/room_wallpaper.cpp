@@ -22,6 +22,7 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/skin_files.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/modality.h"
@@ -41,6 +42,8 @@ constexpr std::size_t kMaxPathChars = 260;
 constexpr std::uint32_t kDefaultBottom = 0x00FFFFFF;
 
 WallpaperHooks& Hooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static WallpaperHooks hooks;
   return hooks;
 }

@@ -1,4 +1,5 @@
 #include "game/game_events.h"
+#include "platform/gui_thread.h"
 
 #include <algorithm>
 #include <utility>
@@ -16,11 +17,15 @@ namespace {
 
 // The subscribers in subscription order; GUI thread only.
 std::vector<std::shared_ptr<GameEventSubscription::Entry>>& GameEventSubscribers() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::vector<std::shared_ptr<GameEventSubscription::Entry>> subscribers;
   return subscribers;
 }
 
 GameEventHandOver& TheGameEventHandOver() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static GameEventHandOver handOver;
   return handOver;
 }

@@ -14,6 +14,7 @@
 #include "game/personality.h"
 #include "game/players/game_end_processing.h"
 #include "game/submit_move.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -44,6 +45,8 @@ struct EndOfGameTimer {
 };
 
 EndOfGameTimer& Timer() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static EndOfGameTimer timer;
   return timer;
 }

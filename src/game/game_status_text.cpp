@@ -9,13 +9,19 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/move_flow.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
 
 // Status line 0 shows the word on a waiting engine (it is taken away when the
 // engines stop, and any other text of the game replaces it).
-bool g_waitingHintShown = false;
+// The GUI thread's alone (checked in the check build).
+bool& WaitingHintShown() {
+  QV_ASSERT_GUI_THREAD();
+  static bool waitingHintShown = false;
+  return waitingHintShown;
+}
 
 // At least two digits, zero-padded ("%02d").
 std::string TwoDigits(int value) {
@@ -27,23 +33,23 @@ std::string TwoDigits(int value) {
 }  // namespace
 
 void ShowGameStatus(int line, const std::string& text) {
-  if (line == 0) g_waitingHintShown = false;
+  if (line == 0) WaitingHintShown() = false;
   if (Services().ShowStatusText) Services().ShowStatusText(line, text);
 }
 
 void ClearGameStatus(int line) {
-  if (line == 0) g_waitingHintShown = false;
+  if (line == 0) WaitingHintShown() = false;
   if (Services().ClearStatusText) Services().ClearStatusText(line);
 }
 
 void ShowEngineWaitingHint(GameRecord* game, const std::string& text) {
   if (!LocalSideMayMove(game)) return;
   ShowGameStatus(0, text);
-  g_waitingHintShown = true;
+  WaitingHintShown() = true;
 }
 
 void ClearEngineWaitingHint() {
-  if (g_waitingHintShown) ClearGameStatus(0);
+  if (WaitingHintShown()) ClearGameStatus(0);
 }
 
 std::string ScoreText(int score) {

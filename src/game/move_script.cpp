@@ -3,11 +3,17 @@
 #include "chess/move_tree.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
 
-MoveScriptView* g_view = nullptr;
+// The GUI thread's alone (checked in the check build).
+MoveScriptView*& ScriptView() {
+  QV_ASSERT_GUI_THREAD();
+  static MoveScriptView* view = nullptr;
+  return view;
+}
 
 constexpr char kKindLetters[] = "KQRBNP";
 
@@ -45,11 +51,11 @@ int RankDistance(int a, int b) {
 }  // namespace
 
 void SetMoveScriptView(MoveScriptView* view) {
-  g_view = view;
+  ScriptView() = view;
 }
 
 MoveScriptView* CurrentMoveScriptView() {
-  return g_view;
+  return ScriptView();
 }
 
 std::string SquareText(int square) {
@@ -120,7 +126,7 @@ std::string BackwardMoveScript(const MoveRecord& move, const Board88& board, int
 }
 
 int RunBoardMoveScript(const std::string& script, bool dropped, bool backwards) {
-  MoveScriptView* view = g_view;
+  MoveScriptView* view = ScriptView();
   if (view == nullptr) return 0;
   const bool animate = view->AnimatedFigures() || !dropped;
   std::size_t i = 0;

@@ -16,12 +16,15 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
+#include "platform/gui_thread.h"
 #include "platform/text_encoding.h"
 
 namespace qv {
 namespace {
 
 PgnIndex& IndexState() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static PgnIndex index;
   return index;
 }

@@ -7,6 +7,7 @@
 #include "game/game_cursor.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 
@@ -52,7 +53,12 @@ std::int64_t Now() {
   return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
-bool g_runThrough = false;
+// The GUI thread's alone (checked in the check build).
+bool& RunThroughFlag() {
+  QV_ASSERT_GUI_THREAD();
+  static bool runThrough = false;
+  return runThrough;
+}
 
 ScriptBoard* BoardOf(BoardView* view) {
   const LessonScriptServices& services = TheLessonScriptServices();
@@ -235,7 +241,7 @@ void Execute(ScriptVoice* voice, ScriptBoard& board, const ScriptCommand& comman
       if (!skip) voice->SetStateWord(voice->StateWord() | kScriptWaiting);
       return;
     case ScriptOp::kRunThrough:
-      if (!skip) g_runThrough = command.value != 0;
+      if (!skip) RunThroughFlag() = command.value != 0;
       return;
     case ScriptOp::kPauseBox:
       if (!skip) PauseBox(voice, command);
@@ -307,7 +313,7 @@ void Execute(ScriptVoice* voice, ScriptBoard& board, const ScriptCommand& comman
       if (!board.IsActive()) return;
       break;
     case ScriptOp::kMove: {
-      const bool animate = !command.noAnimation && !g_runThrough && !skip;
+      const bool animate = !command.noAnimation && !RunThroughFlag() && !skip;
       const int ghost = board.GhostAt(command.from);
       if (ghost != 255) {
         // The ghost goes, and the real piece under it goes along after it.
@@ -431,7 +437,7 @@ int StepLessonScript(ScriptVoice* voice) {
     Execute(voice, *board, command, locked, skipping);
     if (p.stop) return 1;
     ++p.executed;
-    if (!(g_runThrough || voice->StateWord() == kScriptSkipping)) return 0;
+    if (!(RunThroughFlag() || voice->StateWord() == kScriptSkipping)) return 0;
   }
   state = voice->StateWord();
   if (state != kScriptSkipping && (voice->SoundRunning() || !SpokenToTheEnd(voice, &p)))
@@ -502,11 +508,11 @@ void SetLessonScriptKeepBoard(LessonScriptPlayer* player) {
 }
 
 bool LessonScriptRunThrough() {
-  return g_runThrough;
+  return RunThroughFlag();
 }
 
 void SetLessonScriptRunThrough(bool on) {
-  g_runThrough = on;
+  RunThroughFlag() = on;
 }
 
 void SetLessonScriptClock(std::function<std::int64_t()> clock) {

@@ -10,6 +10,7 @@
 #include "minigames/mini_game_common.h"
 #include "minigames/mini_game_services.h"
 #include "minigames/mini_game_worker.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -90,7 +91,12 @@ void OnMain(const std::function<void()>& call) {
 }
 
 // Layouts without a free move are drawn again, but never without end.
-int g_relayouts = 0;
+// The GUI thread's alone (checked in the check build).
+int& Relayouts() {
+  QV_ASSERT_GUI_THREAD();
+  static int relayouts = 0;
+  return relayouts;
+}
 
 }  // namespace
 
@@ -215,11 +221,11 @@ int VezuDeZavor::SetupLevel(Board88& board, bool /*tutorialFlag*/) {
   UpdateInfoPanel();
   const int free = CountFreeMoves(board);
   if (free == 0 && !isTutorial && CurrentMiniGameType() == kMiniGameVezuDeZavor &&
-      g_relayouts < 100) {
-    ++g_relayouts;
+      Relayouts() < 100) {
+    ++Relayouts();
     // The base set-up builds this game anew (this very object included).
     const int result = IMiniGame::SetupLevel(board, false);
-    --g_relayouts;
+    --Relayouts();
     return result;
   }
   return free;

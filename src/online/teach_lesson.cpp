@@ -1,4 +1,5 @@
 #include "online/teach_lesson.h"
+#include "platform/gui_thread.h"
 
 #include <cstdio>
 
@@ -13,6 +14,8 @@ void SendPending(TeachLessonSession& session) {
 }  // namespace
 
 TeachLessonSession& TheTeachLesson() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static TeachLessonSession session;
   return session;
 }

@@ -1,8 +1,9 @@
 // The GUI thread: the thread the windows run on, and the only one that may
-// touch the program state kept for them outside any object (the mini-games
-// room's current game, the open PGN list's index, the mentor's watches).
-// Such state says so where it is declared and checks its callers with
-// QV_ASSERT_GUI_THREAD(), which in builds with assertions (the check build)
+// touch the program state kept for them outside any object (the open
+// windows, the rooms' and dialogs' state, the mini-games room's current game,
+// the open PGN list's index, the mentor's watches, the game event
+// subscribers). Such state lives in an accessor that says so and checks its
+// callers with QV_ASSERT_GUI_THREAD(), which in builds with assertions (the check build)
 // stops the program with the place of a call from any other thread; release
 // builds leave the check out. Worker threads (database import and search, the
 // annotator, engines, the tablebase, sound decoding) are handed what they use

@@ -34,6 +34,7 @@
 #include "gui/sound/sound_options.h"
 #include "gui/sound/sound_services.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/loop_control.h"
 #include "platform/qt/modality.h"
@@ -59,11 +60,15 @@ namespace {
 // procedure every period until they are killed. The id is the table's own,
 // so a stale id kills nothing.
 std::map<std::uintptr_t, QTimer*>& ThreadTimers() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::map<std::uintptr_t, QTimer*> timers;
   return timers;
 }
 
 std::uintptr_t SetThreadTimer(unsigned ms, void (*proc)()) {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::uintptr_t lastId = 0;
   if (proc == nullptr || QCoreApplication::instance() == nullptr) return 0;
   auto* timer = new QTimer(QCoreApplication::instance());
@@ -221,6 +226,8 @@ void InstallRoomAndFrameServices() {
     return goOn;
   };
   rooms.clockTick = [](std::uint32_t now) {
+    // The GUI thread's alone (checked in the check build).
+    QV_ASSERT_GUI_THREAD();
     static ClockTicker ticker;
     ticker.ClockTick(now, CurrentGame());
   };
@@ -305,6 +312,8 @@ void InstallUserServices() {
     // The file dialogs start in the documents folder and then stay in the
     // folder shown last, through the logins of every visit to the lobby;
     // another player starts afresh. The name is the GUI thread's own.
+    // The GUI thread's alone (checked in the check build).
+    QV_ASSERT_GUI_THREAD();
     static std::string lastPlayer;
     if (CurrentUserName() != lastPlayer) {
       lastPlayer = CurrentUserName();

@@ -1,8 +1,11 @@
 #include "shell/library_room_hooks.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 
 LibraryRoomHooks& TheLibraryRoomHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static LibraryRoomHooks hooks;
   return hooks;
 }

@@ -9,6 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/users.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
@@ -19,7 +20,12 @@
 namespace qv {
 namespace {
 
-QPointer<LobbyBackground> g_window;
+// The GUI thread's alone (checked in the check build).
+QPointer<LobbyBackground>& ShownLobbyBackground() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<LobbyBackground> window;
+  return window;
+}
 
 // Room buttons first (with their room), then Online, Register and Exit.
 constexpr LobbyButton kButtons[] = {
@@ -114,7 +120,7 @@ LobbyBackground::LobbyBackground(int dialog, QWidget* owner)
 
 LobbyBackground::~LobbyBackground() {
   if (ModelessDialog() == this) TakeModelessDialog();
-  if (g_window == this) g_window = nullptr;
+  if (ShownLobbyBackground() == this) ShownLobbyBackground() = nullptr;
 }
 
 void LobbyBackground::Click(int id) {
@@ -145,7 +151,7 @@ void LobbyBackground::Login() {
   if (RunLoginDialog(TheMainFrame()) != kLoginQuitButton) return;
   if (MainFrame* frame = TheMainFrame()) DispatchMenuCommand(frame, kCommandExit, 0);
   // Still here and still nobody: the login comes again.
-  if (g_window == this && !HasCurrentUser()) {
+  if (ShownLobbyBackground() == this && !HasCurrentUser()) {
     QPointer<LobbyBackground> self(this);
     QTimer::singleShot(0, this, [self] {
       if (self) self->Login();
@@ -163,27 +169,27 @@ LobbyBackground* CreateLobbyBackground(int width, int height) {
   if (room == nullptr) return nullptr;
   DestroyLobbyBackground();
   auto* window = new LobbyBackground(LobbyBackgroundDialogFor(width, height), room);
-  g_window = window;
+  ShownLobbyBackground() = window;
   SetModelessDialog(window);
   window->show();
   return window;
 }
 
 LobbyBackground* LobbyBackgroundWindow() {
-  return g_window.data();
+  return ShownLobbyBackground().data();
 }
 
 void DestroyLobbyBackground() {
-  if (g_window.isNull()) return;
-  LobbyBackground* window = g_window.data();
-  g_window = nullptr;
+  if (ShownLobbyBackground().isNull()) return;
+  LobbyBackground* window = ShownLobbyBackground().data();
+  ShownLobbyBackground() = nullptr;
   if (ModelessDialog() == window) TakeModelessDialog();
   window->hide();
   window->deleteLater();
 }
 
 int FitLobbyBackground(const QRect& roomWindow) {
-  LobbyBackground* window = g_window.data();
+  LobbyBackground* window = ShownLobbyBackground().data();
   if (window == nullptr || !HasCurrentUser()) return 0;
   if (LobbyBackgroundDialogFor(roomWindow.width(), roomWindow.height()) == window->dialog()) {
     CenterOnRoomWindow(window);

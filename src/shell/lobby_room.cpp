@@ -7,6 +7,7 @@
 #include "app/users.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/lobby_background.h"
 #include "shell/lobby_page.h"
@@ -119,6 +120,8 @@ void DestroyCallback(RoomInfo* room, bool keepMenu) {
 }  // namespace
 
 LobbyRoomHooks& TheLobbyRoomHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static LobbyRoomHooks hooks;
   return hooks;
 }

@@ -31,6 +31,7 @@
 #include "gui/dialogs/window_utils.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/wav_files.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/qt/loop_control.h"
 #include "platform/qt/modality.h"
@@ -71,11 +72,36 @@ constexpr std::array<std::array<int, 3>, 5> kStartingRatings = {{
     {300, 450, 600},
 }};
 
-std::vector<std::string> g_loginUsers;
-std::string g_pendingLogin;
-int g_beginnerMode = 0;
-LoginServices g_services;
-std::function<void(QDialog&)> g_observer;
+// The GUI thread's alone (checked in the check build).
+std::vector<std::string>& KnownLoginUsers() {
+  QV_ASSERT_GUI_THREAD();
+  static std::vector<std::string> loginUsers;
+  return loginUsers;
+}
+// The GUI thread's alone (checked in the check build).
+std::string& PendingLogin() {
+  QV_ASSERT_GUI_THREAD();
+  static std::string pendingLogin;
+  return pendingLogin;
+}
+// The GUI thread's alone (checked in the check build).
+int& BeginnerModeChoice() {
+  QV_ASSERT_GUI_THREAD();
+  static int beginnerMode = 0;
+  return beginnerMode;
+}
+// The GUI thread's alone (checked in the check build).
+LoginServices& LoginServicesTable() {
+  QV_ASSERT_GUI_THREAD();
+  static LoginServices services;
+  return services;
+}
+// The GUI thread's alone (checked in the check build).
+std::function<void(QDialog&)>& LoginDialogObserver() {
+  QV_ASSERT_GUI_THREAD();
+  static std::function<void(QDialog&)> observer;
+  return observer;
+}
 
 QEvent::Type ShownEventType() {
   static const auto type = static_cast<QEvent::Type>(QEvent::registerEventType());
@@ -139,8 +165,8 @@ void NotifyShown(QDialog* dialog, bool& shownOnce) {
 }
 
 void QuitProgram() {
-  if (g_services.quitProgram)
-    g_services.quitProgram();
+  if (LoginServicesTable().quitProgram)
+    LoginServicesTable().quitProgram();
   else
     QuitProgramOrderly();
 }
@@ -153,21 +179,26 @@ struct WizardPlace {
   QPoint position;
   bool placed = false;
 };
-WizardPlace g_wizardPlace;
+// The GUI thread's alone (checked in the check build).
+WizardPlace& KeptWizardPlace() {
+  QV_ASSERT_GUI_THREAD();
+  static WizardPlace wizardPlace;
+  return wizardPlace;
+}
 
 QSize WizardPageSize(QWidget* owner);
 
 int RunPage(NewPlayerPage& page) {
   page.setFixedSize(WizardPageSize(page.parentWidget()));
-  if (g_wizardPlace.placed) {
-    page.move(g_wizardPlace.position);
+  if (KeptWizardPlace().placed) {
+    page.move(KeptWizardPlace().position);
   } else {
     QWidget* reference = page.parentWidget() != nullptr ? page.parentWidget() : MainWindow();
     if (reference != nullptr) CenterWindow(&page, reference);
   }
   const int result = RunModalDialog(&page, false);
-  g_wizardPlace.position = page.pos();
-  g_wizardPlace.placed = true;
+  KeptWizardPlace().position = page.pos();
+  KeptWizardPlace().placed = true;
   return result;
 }
 
@@ -192,33 +223,33 @@ class PreviewLabel : public QLabel {
 // ---- State ----------------------------------------------------------------------
 
 int BeginnerMode() {
-  return g_beginnerMode;
+  return BeginnerModeChoice();
 }
 
 void SetBeginnerMode(int on) {
-  g_beginnerMode = on != 0 ? 1 : 0;
+  BeginnerModeChoice() = on != 0 ? 1 : 0;
 }
 
 std::string PendingLoginName() {
-  return g_pendingLogin;
+  return PendingLogin();
 }
 
 void ScanLoginUsers() {
   // The users module keeps one shared list; leave it as it was found.
   const bool wasEmpty = UserListCount() == 0;
   ScanUsers();
-  g_loginUsers.clear();
+  KnownLoginUsers().clear();
   for (int i = 0; i < UserListCount() && i < kMaxUsers; ++i)
-    g_loginUsers.push_back(UserListName(i));
+    KnownLoginUsers().push_back(UserListName(i));
   if (wasEmpty) FreeUserList();
 }
 
 void FreeLoginUsers() {
-  g_loginUsers.clear();
+  KnownLoginUsers().clear();
 }
 
 const std::vector<std::string>& LoginUsers() {
-  return g_loginUsers;
+  return KnownLoginUsers();
 }
 
 void StartingRatingFor(NewPlayerAnswers& answers) {
@@ -231,15 +262,15 @@ void StartingRatingFor(NewPlayerAnswers& answers) {
 }
 
 void SetLoginServices(LoginServices services) {
-  g_services = std::move(services);
+  LoginServicesTable() = std::move(services);
 }
 
 LoginServices& TheLoginServices() {
-  return g_services;
+  return LoginServicesTable();
 }
 
 void SetLoginDialogObserver(std::function<void(QDialog&)> observer) {
-  g_observer = std::move(observer);
+  LoginDialogObserver() = std::move(observer);
 }
 
 void QuitProgramOrderly() {
@@ -336,18 +367,18 @@ QPushButton* LoginDialog::button(int id) const {
 
 void LoginDialog::FillList() {
   list_->clear();
-  for (const std::string& name : g_loginUsers)
+  for (const std::string& name : KnownLoginUsers())
     list_->addItem(QString::fromStdString(name));
-  if (g_loginUsers.empty()) return;
+  if (KnownLoginUsers().empty()) return;
   const std::string current = CurrentUserName();
   std::string wanted = current;
   if (current.empty()) {
     const AppSettings* settings = TheAppSettings();
     wanted = settings != nullptr ? settings->lastUser : std::string();
   }
-  const auto found = std::find(g_loginUsers.begin(), g_loginUsers.end(), wanted);
+  const auto found = std::find(KnownLoginUsers().begin(), KnownLoginUsers().end(), wanted);
   list_->setCurrentRow(
-      found == g_loginUsers.end() ? 0 : static_cast<int>(found - g_loginUsers.begin()));
+      found == KnownLoginUsers().end() ? 0 : static_cast<int>(found - KnownLoginUsers().begin()));
 }
 
 void LoginDialog::UpdateLoginButtons() {
@@ -361,9 +392,9 @@ void LoginDialog::UpdateLoginButtons() {
 
 void LoginDialog::Login() {
   const int row = list_->currentRow();
-  if (row < 0 || row >= static_cast<int>(g_loginUsers.size())) return;
-  const std::string name = g_loginUsers[static_cast<std::size_t>(row)];
-  g_pendingLogin.clear();
+  if (row < 0 || row >= static_cast<int>(KnownLoginUsers().size())) return;
+  const std::string name = KnownLoginUsers()[static_cast<std::size_t>(row)];
+  PendingLogin().clear();
   DeleteStreamFiles(VoiceStreamFolder());
   if (!SwitchUser(name)) {
     // The current player could not be saved, so stays logged in.
@@ -378,10 +409,10 @@ void LoginDialog::Login() {
   const bool newToChess = user != nullptr && user->guidedTutorials != 0;
   SetBeginnerMode(user != nullptr && (newToChess || user->proposalCycleDone != 0));
   if (BeginnerMode()) {
-    if (g_services.setRecommenderOption) g_services.setRecommenderOption(1);
+    if (LoginServicesTable().setRecommenderOption) LoginServicesTable().setRecommenderOption(1);
     const int room = newToChess ? 4 : 1;
-    if (g_services.setTutorialPanel) {
-      g_services.setTutorialPanel(room, 1);
+    if (LoginServicesTable().setTutorialPanel) {
+      LoginServicesTable().setTutorialPanel(room, 1);
     } else if (const PlayRoomServices& play = ThePlayRoomServices(); play.setTutorialPanel) {
       play.setTutorialPanel(room, true);
     }
@@ -393,10 +424,10 @@ void LoginDialog::NewPlayer() {
   ScanLoginUsers();
   FillList();
   UpdateLoginButtons();
-  const std::string pending = g_pendingLogin;
+  const std::string pending = PendingLogin();
   if (pending.empty()) return;
-  for (std::size_t i = 0; i < g_loginUsers.size(); ++i) {
-    if (g_loginUsers[i].starts_with(pending)) {
+  for (std::size_t i = 0; i < KnownLoginUsers().size(); ++i) {
+    if (KnownLoginUsers()[i].starts_with(pending)) {
       list_->setCurrentRow(static_cast<int>(i));
       Login();
       return;
@@ -406,8 +437,8 @@ void LoginDialog::NewPlayer() {
 
 void LoginDialog::DeletePlayer() {
   const int row = list_->currentRow();
-  if (row < 0 || row >= static_cast<int>(g_loginUsers.size())) return;
-  const std::string name = g_loginUsers[static_cast<std::size_t>(row)];
+  if (row < 0 || row >= static_cast<int>(KnownLoginUsers().size())) return;
+  const std::string name = KnownLoginUsers()[static_cast<std::size_t>(row)];
   if (EqualsNoCase(name, CurrentUserName())) {
     ShowMessageBoxFor(LoadText(kTextCannotRemoveLoggedIn), kMbOk | kMbIconWarning, this);
     return;
@@ -422,10 +453,10 @@ void LoginDialog::DeletePlayer() {
     settings->lastUser.clear();
   ScanLoginUsers();
   list_->clear();
-  for (const std::string& user : g_loginUsers)
+  for (const std::string& user : KnownLoginUsers())
     list_->addItem(QString::fromStdString(user));
-  if (!g_loginUsers.empty())
-    list_->setCurrentRow(std::min(row, static_cast<int>(g_loginUsers.size()) - 1));
+  if (!KnownLoginUsers().empty())
+    list_->setCurrentRow(std::min(row, static_cast<int>(KnownLoginUsers().size()) - 1));
   UpdateLoginButtons();
 }
 
@@ -450,7 +481,7 @@ void LoginDialog::showEvent(QShowEvent* event) {
 
 bool LoginDialog::event(QEvent* event) {
   if (event->type() == ShownEventType()) {
-    if (g_observer) g_observer(*this);
+    if (LoginDialogObserver()) LoginDialogObserver()(*this);
     return true;
   }
   return QDialog::event(event);
@@ -475,8 +506,8 @@ int RunLoginDialog(QWidget* owner) {
   }
   if (wasNobody && result != 0 && !IsAudioOff()) {
     const std::string path = ResolveDataPath(ProgramFolder(), "DATA\\Wav\\MenuStart.wav");
-    if (g_services.playSound) {
-      g_services.playSound(path, 0.5f);
+    if (LoginServicesTable().playSound) {
+      LoginServicesTable().playSound(path, 0.5f);
     } else {
       PlaySoundEffect(path, 0.5f, 1);
     }
@@ -528,7 +559,7 @@ void NewPlayerPage::showEvent(QShowEvent* event) {
 
 bool NewPlayerPage::event(QEvent* event) {
   if (event->type() == ShownEventType()) {
-    if (g_observer) g_observer(*this);
+    if (LoginDialogObserver()) LoginDialogObserver()(*this);
     return true;
   }
   return QDialog::event(event);
@@ -591,7 +622,7 @@ bool NewPlayerNamePage::AcceptNext() {
     return false;
   }
   const bool taken = UserExists(name) ||
-                     std::any_of(g_loginUsers.begin(), g_loginUsers.end(),
+                     std::any_of(KnownLoginUsers().begin(), KnownLoginUsers().end(),
                                  [&](const std::string& user) { return EqualsNoCase(user, name); });
   if (taken) {
     Complain(LoadText(kTextPlayerNameExists));
@@ -686,7 +717,7 @@ NewPlayerAvatarPage::NewPlayerAvatarPage(QWidget* owner, NewPlayerAnswers& answe
   preview_->setPalette(palette);
   load_ = new QPushButton(QStringLiteral("&Load"), body());
   load_->setAutoDefault(false);
-  load_->setEnabled(static_cast<bool>(g_services.importAvatar));
+  load_->setEnabled(static_cast<bool>(LoginServicesTable().importAvatar));
   auto* side = new QVBoxLayout;
   side->addWidget(preview_);
   side->addWidget(load_);
@@ -697,8 +728,8 @@ NewPlayerAvatarPage::NewPlayerAvatarPage(QWidget* owner, NewPlayerAnswers& answe
   connect(list_, &QListWidget::currentRowChanged, this, [this] { DrawPreview(false); });
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { nextButton()->click(); });
   connect(load_, &QPushButton::clicked, this, [this] {
-    if (!g_services.importAvatar) return;
-    const int key = g_services.importAvatar(this);
+    if (!LoginServicesTable().importAvatar) return;
+    const int key = LoginServicesTable().importAvatar(this);
     if (key > 0) {
       Fill(key);
       DrawPreview(true);
@@ -787,8 +818,8 @@ bool NewPlayerSummaryPage::AcceptNext() {
   if (CreateUser(name, nullptr, a.rating, false, a.knowledgeLevel == 0, a.avatarKey) == 1) {
     a.name = name;
     a.logIn = logIn_->isChecked() ? 1 : 0;
-    g_pendingLogin = a.logIn != 0 ? name : std::string();
-    if (!g_pendingLogin.empty()) SetBeginnerMode(a.knowledgeLevel == 0);
+    PendingLogin() = a.logIn != 0 ? name : std::string();
+    if (!PendingLogin().empty()) SetBeginnerMode(a.knowledgeLevel == 0);
     return true;
   }
   // The same checks as the user module's, to say which one refused; what is
@@ -844,7 +875,7 @@ std::unique_ptr<NewPlayerChoicePage> MakeLevelPage(QWidget* owner, NewPlayerAnsw
 }
 
 QSize WizardPageSize(QWidget* owner) {
-  if (g_wizardPlace.size.isValid()) return g_wizardPlace.size;
+  if (KeptWizardPlace().size.isValid()) return KeptWizardPlace().size;
   // Every page once, with the widest name the field takes.
   NewPlayerAnswers sample;
   sample.name = std::string(kNameFieldChars, 'W');
@@ -871,7 +902,7 @@ QSize WizardPageSize(QWidget* owner) {
     NewPlayerSummaryPage page(owner, sample);
     fit(page);
   }
-  g_wizardPlace.size = size;
+  KeptWizardPlace().size = size;
   return size;
 }
 
@@ -902,9 +933,9 @@ int NewPlayerSummaryPageProc(QWidget* owner, NewPlayerAnswers& answers) {
 
 int RunNewPlayerWizard(QWidget* owner) {
   enum class Page { kName, kAge, kLevel, kRating, kAvatar, kSummary };
-  g_pendingLogin.clear();
+  PendingLogin().clear();
   // Measured again and placed anew each run (the font or the owner may have moved).
-  g_wizardPlace = WizardPlace{};
+  KeptWizardPlace() = WizardPlace{};
   NewPlayerAnswers answers;
   Page page = Page::kName;
   for (;;) {

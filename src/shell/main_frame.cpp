@@ -14,6 +14,7 @@
 #include "app/text_table.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/skin_frame.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/loop_control.h"
@@ -37,6 +38,8 @@ struct FrameState {
 };
 
 FrameState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static FrameState state;
   return state;
 }

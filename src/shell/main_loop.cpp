@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "app/timers.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/loop_control.h"
 
 namespace qv {
@@ -29,6 +30,8 @@ struct LoopState {
 };
 
 LoopState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static LoopState state;
   return state;
 }

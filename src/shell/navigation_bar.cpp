@@ -3,6 +3,7 @@
 #include "app/cursor_kinds.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "platform/gui_thread.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
 #include "shell/sound/voice_requests.h"
@@ -14,6 +15,8 @@ namespace {
 // The navigation bar's place in the room layouts.
 
 int& ShortcutPage() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static int room = -1;
   return room;
 }

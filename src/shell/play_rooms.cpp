@@ -17,6 +17,7 @@
 #include "game/submit_move.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/accelerators.h"
@@ -41,6 +42,8 @@ struct PlayRoomState {
 };
 
 PlayRoomState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static PlayRoomState state;
   return state;
 }

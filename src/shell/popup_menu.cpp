@@ -12,11 +12,17 @@
 #include <algorithm>
 
 #include "app/text_table.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
 
-std::function<void(PopupMenu*)> g_hook;
+// The GUI thread's alone (checked in the check build).
+std::function<void(PopupMenu*)>& PopupMenuHook() {
+  QV_ASSERT_GUI_THREAD();
+  static std::function<void(PopupMenu*)> hook;
+  return hook;
+}
 
 QString TextOf(int id, const char* fallback) {
   const std::string text = LoadText(id);
@@ -186,8 +192,8 @@ int TrackPopupMenu(PopupMenu* menu, QPoint globalPos) {
   if (menu == nullptr) return 0;
   menu->adjustSize();
   menu->move(PopupPlace(menu->size(), globalPos));
-  if (g_hook) {
-    g_hook(menu);
+  if (PopupMenuHook()) {
+    PopupMenuHook()(menu);
     return menu->chosen();
   }
   QPointer<PopupMenu> guard(menu);
@@ -199,7 +205,7 @@ int TrackPopupMenu(PopupMenu* menu, QPoint globalPos) {
 }
 
 void SetPopupMenuHook(std::function<void(PopupMenu* menu)> hook) {
-  g_hook = std::move(hook);
+  PopupMenuHook() = std::move(hook);
 }
 
 }  // namespace qv

@@ -28,6 +28,7 @@
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/skin_chooser.h"
 #include "gui/util/desktop_utils.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
@@ -53,6 +54,8 @@ constexpr const char* kManualFile = "Quorvane\xC2\xAE Tidewater Edition Manual.p
 constexpr const char* kGlossaryFile = "data/hlp/Glossary.htm";
 
 RoomCommandServices& CommandServices() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static RoomCommandServices services;
   return services;
 }
@@ -506,6 +509,8 @@ constexpr CommandNeed kCommandNeeds[] = {
 };
 
 std::map<int, std::function<bool()>>& AddedNeeds() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::map<int, std::function<bool()>> needs;
   return needs;
 }

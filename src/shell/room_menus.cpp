@@ -10,6 +10,7 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
@@ -40,6 +41,8 @@ struct MenuResources {
 };
 
 MenuResources& Resources() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static MenuResources resources;
   return resources;
 }

@@ -14,6 +14,7 @@
 #include "app/command_ids.h"
 #include "app/users.h"
 #include "gui/skin/skin_chooser.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "shell/install_shell.h"
@@ -59,7 +60,12 @@ constexpr ChoiceRow kChoiceRows[] = {
     {17, kRoomKidsAcademy, 0, kStartKids},
 };
 
-QPointer<QWidget> g_lobbyPage;
+// The GUI thread's alone (checked in the check build).
+QPointer<QWidget>& ShownLobbyPage() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<QWidget> lobbyPage;
+  return lobbyPage;
+}
 
 // The built-in player that stands for nobody is shown as nobody.
 QString PlayerText(const std::string& name) {
@@ -255,27 +261,28 @@ QWidget* BuildLobbyPage(QWidget* parent) {
   QObject::connect(exit, &QPushButton::clicked, page, [] { HandleLobbyChoice(kLobbyChoiceExit); });
   layout->addWidget(exit);
   layout->addStretch(1);
-  g_lobbyPage = page;
+  ShownLobbyPage() = page;
   return page;
 }
 
 void ShowLobbyPlayerName(const std::string& text) {
-  if (g_lobbyPage.isNull()) return;
-  if (auto* name = g_lobbyPage->findChild<QPushButton*>("player")) name->setText(PlayerText(text));
+  if (ShownLobbyPage().isNull()) return;
+  if (auto* name = ShownLobbyPage()->findChild<QPushButton*>("player"))
+    name->setText(PlayerText(text));
 }
 
 void ShowLobbyPage(bool show) {
   RoomWindow* window = TheRoomWindow();
   if (!show || window == nullptr) {
-    if (!g_lobbyPage.isNull()) g_lobbyPage->hide();
+    if (!ShownLobbyPage().isNull()) ShownLobbyPage()->hide();
     return;
   }
-  if (g_lobbyPage.isNull() || g_lobbyPage->parentWidget() != window) {
+  if (ShownLobbyPage().isNull() || ShownLobbyPage()->parentWidget() != window) {
     QWidget* page = BuildLobbyPage(window);
     AddToRoomWindow(window, page);
   }
-  g_lobbyPage->show();
-  g_lobbyPage->raise();
+  ShownLobbyPage()->show();
+  ShownLobbyPage()->raise();
 }
 
 void InstallRoomStandIns() {

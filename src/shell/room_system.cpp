@@ -17,6 +17,7 @@
 #include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/message_payloads.h"
@@ -43,6 +44,8 @@ struct Rooms {
 };
 
 Rooms& TheRooms() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static Rooms rooms;
   return rooms;
 }
@@ -406,6 +409,8 @@ bool SendToBoardWindow(QWidget* from, QEvent* event) {
   // An event the board leaves unhandled goes up to its parents, which would
   // hand it back: while one is on its way it stops at the first parent, and
   // once handed on it climbs no further, so the board sees it once.
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static bool sending = false;
   QWidget* board = WindowBySlot(kBoardSlot);
   if (board == nullptr || board == from) return false;

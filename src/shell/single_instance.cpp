@@ -1,4 +1,5 @@
 #include "shell/single_instance.h"
+#include "platform/gui_thread.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,6 +38,8 @@ struct Instance {
 };
 
 Instance& TheInstance() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static Instance instance;
   return instance;
 }

@@ -9,11 +9,14 @@
 #include <QSplashScreen>
 
 #include "app/text_table.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
 
 QPointer<QSplashScreen>& Splash() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<QSplashScreen> splash;
   return splash;
 }

@@ -20,6 +20,7 @@
 #include "app/settings.h"
 #include "app/text_table.h"
 #include "game/chess_clock.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/accelerators.h"
@@ -45,11 +46,15 @@ constexpr int kBookSlots = 6;
 constexpr unsigned kMbOkOnly = 0;
 
 StartupServices& Services() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static StartupServices services;
   return services;
 }
 
 std::function<void(const char*)>& StartupTrace() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void(const char*)> trace;
   return trace;
 }
@@ -67,8 +72,18 @@ void ShowFatal(int textId) {
   if (Services().showMessageBox) Services().showMessageBox(LoadText(textId), kMbFatal);
 }
 
-bool g_startupDone = false;
-bool g_shutdownDone = true;
+// The GUI thread's alone (checked in the check build).
+bool& StartupFinished() {
+  QV_ASSERT_GUI_THREAD();
+  static bool startupDone = false;
+  return startupDone;
+}
+// The GUI thread's alone (checked in the check build).
+bool& ShutdownFinished() {
+  QV_ASSERT_GUI_THREAD();
+  static bool shutdownDone = true;
+  return shutdownDone;
+}
 
 // ---- Crash filter ----------------------------------------------------------------
 
@@ -287,8 +302,8 @@ void FreeOpeningBooks() {
 }
 
 void ShutdownApp() {
-  if (g_shutdownDone) return;
-  g_shutdownDone = true;
+  if (ShutdownFinished()) return;
+  ShutdownFinished() = true;
   StartupServices& services = Services();
   Trace("shutdown: web requests");
   Call(services.resetWebRequests);
@@ -362,7 +377,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
     FreeAppState();
     return 0;
   }
-  g_shutdownDone = false;
+  ShutdownFinished() = false;
   PumpSplash();
   Trace("main window");
   MainFrame* frame = CreateMainWindow();
@@ -413,7 +428,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
       LimitFrameRate();
       if (services.runLoginDialog) services.runLoginDialog(true);
     }
-    g_startupDone = true;
+    StartupFinished() = true;
     if (options.runLoop) {
       Trace("main loop");
       SetMainLoopRunning(true);
@@ -429,7 +444,7 @@ int RunProgram(int argc, char** argv, const ProgramOptions& options) {
   Trace("frame task lists freed");
   DestroyFrameTaskList(0);
   DestroyFrameTaskList(1);
-  g_startupDone = false;
+  StartupFinished() = false;
   return 0;
 }
 

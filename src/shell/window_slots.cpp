@@ -9,6 +9,7 @@
 #include <array>
 
 #include "app/tool_window_place.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 
 namespace qv {
@@ -28,6 +29,8 @@ struct SlotTable {
 };
 
 SlotTable& Table() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static SlotTable table;
   return table;
 }

@@ -20,6 +20,7 @@
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/skin/gui_skin.h"
 #include "net/network_state.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
@@ -43,6 +44,8 @@ int ColourIndex(int colour) {
 
 // The skin's piece pictures, or the window's own stand-ins without a skin.
 const CapturedPiecesSkin* PiecesSkin() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::shared_ptr<const SkinSet> held;
   held = CurrentSkin();
   if (!held || !held->windows.capturedPieces.loaded) return nullptr;

@@ -7,6 +7,7 @@
 
 #include "app/command_ids.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_menus.h"
 #include "shell/window_slots.h"
@@ -14,6 +15,8 @@
 namespace qv {
 
 PanelHooks& GamePanelHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static PanelHooks hooks;
   return hooks;
 }

@@ -17,6 +17,7 @@
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/skin/gui_skin.h"
 #include "net/network_state.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_menus.h"
 #include "shell/window_slots.h"
@@ -33,6 +34,8 @@ bool PocketVariant() {
 }
 
 const KnightBitmaps* Knights() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::shared_ptr<const SkinSet> held;
   held = CurrentSkin();
   if (!held || !held->windows.knights.loaded) return nullptr;

@@ -15,6 +15,7 @@
 #include "app/app_state.h"
 #include "database/engine/records.h"
 #include "database/ui/sboard.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv::db {
@@ -22,6 +23,8 @@ namespace qv::db {
 namespace {
 
 AnimationClock& ClockSlot() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static AnimationClock clock;
   return clock;
 }

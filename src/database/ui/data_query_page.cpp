@@ -10,12 +10,15 @@
 
 #include "app/text_table.h"
 #include "database/ui/query_skin_art.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 
 namespace {
 
 std::function<QAction*(QMenu&)>& OperatorMenuChooser() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<QAction*(QMenu&)> chooser;
   return chooser;
 }
@@ -52,6 +55,8 @@ constexpr const char* kImprovedNames[db::kImprovedCategories] = {
 }  // namespace
 
 db::ImprovedLevels& ImprovedQueryLevels() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static db::ImprovedLevels levels{};
   return levels;
 }

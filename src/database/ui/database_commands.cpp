@@ -14,6 +14,7 @@
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/gui_thread.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
@@ -34,6 +35,8 @@ struct CopiedGame {
   }
 };
 CopiedGame& Copied() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static CopiedGame copied;
   return copied;
 }
@@ -69,6 +72,8 @@ int AskToMark(DatabaseWindow* window, bool deleted) {
 }  // namespace
 
 DatabasePageHooks& TheDatabasePageHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static DatabasePageHooks hooks;
   return hooks;
 }

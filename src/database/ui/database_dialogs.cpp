@@ -8,12 +8,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 
 namespace qv {
 namespace {
 
 std::function<void(QDialog&)>& Observer() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void(QDialog&)> observer;
   return observer;
 }

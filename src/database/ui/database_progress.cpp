@@ -1,4 +1,5 @@
 #include "database/ui/database_progress.h"
+#include "platform/gui_thread.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -14,6 +15,8 @@ namespace {
 constexpr auto kReportPace = std::chrono::milliseconds(500);
 
 std::function<void(DatabaseProgressDialog&)>& Observer() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void(DatabaseProgressDialog&)> observer;
   return observer;
 }

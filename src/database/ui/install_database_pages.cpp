@@ -15,6 +15,7 @@
 #include "database/ui/saved_queries.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
+#include "platform/gui_thread.h"
 #include "shell/room_system.h"
 #include "shell/startup.h"
 
@@ -23,16 +24,22 @@ namespace qv {
 namespace {
 
 QPointer<DataQueryPage>& QuerySlot() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<DataQueryPage> page;
   return page;
 }
 
 QPointer<GameViewPage>& ViewSlot() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<GameViewPage> page;
   return page;
 }
 
 QPointer<KeyInfoPage>& KeySlot() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<KeyInfoPage> page;
   return page;
 }
@@ -40,6 +47,8 @@ QPointer<KeyInfoPage>& KeySlot() {
 // The key nodes of the shown game, one per ply (0 where the position is not
 // a key position), as far as they were looked up.
 std::vector<std::uint32_t>& ShownKeyPath() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::vector<std::uint32_t> path;
   return path;
 }

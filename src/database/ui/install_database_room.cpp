@@ -9,12 +9,15 @@
 #include "database/ui/install_database_pages.h"
 #include "database/ui/position_search_page.h"
 #include "game/game_record.h"
+#include "platform/gui_thread.h"
 #include "shell/room_system.h"
 #include "shell/startup.h"
 
 namespace qv {
 
 DatabaseEngineCalls& TheDatabaseEngineCalls() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static DatabaseEngineCalls calls;
   return calls;
 }

@@ -18,6 +18,7 @@
 #include "database/ui/database_window.h"
 #include "database/ui/sboard.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/startup.h"
 
@@ -35,6 +36,8 @@ constexpr std::array<int, 12> kPalettePieces = {9, 10, 11, 12, 13, 14, 1, 2, 3, 
 constexpr int kSearchWatchMs = 250;
 
 QPointer<PositionSearchPage>& PageSlot() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<PositionSearchPage> page;
   return page;
 }

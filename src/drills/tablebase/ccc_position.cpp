@@ -1,12 +1,14 @@
 #include "drills/tablebase/ccc_position.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "chess/board.h"
+#include "chess/fen.h"
 #include "drills/tablebase/tablebase_guard.h"
 
 namespace qv::tb {
@@ -375,6 +377,27 @@ bool CastlingPiecesHome(const CccPosition& p, int right) {
          p.board[CccCell(rookSquare)] == CccPiece(colour, kCccRook);
 }
 
+// Says what is wrong with a placement the chess model refused, in the terms
+// of the tables' own messages: the first character that is no piece, digit or
+// rank mark, or too many or too few squares counted with the marks left out;
+// failing those, ranks of the wrong length.
+[[noreturn]] void RefusePlacement(std::string_view field) {
+  std::size_t squares = 0;
+  for (const char c : field) {
+    if (c == '/') continue;
+    std::size_t count = 1;
+    if (c >= '1' && c <= '8')
+      count = static_cast<std::size_t>(c - '0');
+    else if (PieceKindFromLetter(c) < 0)
+      CccError("EpdSpos: bad character 0x%02X",
+               static_cast<unsigned>(static_cast<unsigned char>(c)));
+    if (squares + count > 64) CccError("EpdSpos: to many squares");
+    squares += count;
+  }
+  if (squares < 64) CccError("EpdSpos: to few squares");
+  CccError("EpdSpos: bad ranks");
+}
+
 }  // namespace
 
 void CccError(const char* format, ...) {
@@ -470,26 +493,25 @@ void CccFillSqrx(CccPosition& p) {
 void EpdSpos(CccFields& fields, CccPosition& position) {
   std::string_view field;
   if (!fields.Next(field)) CccError("EpdSpos: missing pos");
+  // The chess model reads the placement; a position no game reaches (no
+  // king, a pawn on its last rank) is still filled in and is the tables'
+  // business, so only a placement it could not read is refused here.
+  Board88 board;
+  int unusedSide = kWhite;
+  int unusedMoveNumber = 1;
+  const int read = ParseFen(field, board, unusedSide, unusedMoveNumber);
+  if (read != kFenOk && read != kFenNotAChessPosition) RefusePlacement(field);
   // The placement as the text form: a8 first, as FEN has it.
-  std::string text;
-  text.reserve(80);
-  for (const char c : field) {
-    if (c == '/') continue;
-    std::size_t squares = 0;
-    char cell = c;
-    if (PieceKindFromLetter(c) >= 0) {
-      squares = 1;
-    } else if (c >= '1' && c <= '8') {
-      squares = static_cast<std::size_t>(c - '0');
-      cell = '.';
-    } else {
-      CccError("EpdSpos: bad character 0x%02X",
-               static_cast<unsigned>(static_cast<unsigned char>(c)));
-    }
-    if (text.size() + squares > 64) CccError("EpdSpos: to many squares");
-    text.append(squares, cell);
+  std::string text(64, '.');
+  for (int i = 0; i < 64; ++i) {
+    const int piece = board.sq[SquareOf(i / 8, i % 8)];
+    if (piece == 0 || KindOf(piece) > kPawn) continue;
+    const char letter = "KQRBNP"[KindOf(piece)];
+    text[static_cast<std::size_t>(i)] =
+        ColourOf(piece) == kWhite
+            ? letter
+            : static_cast<char>(std::tolower(static_cast<unsigned char>(letter)));
   }
-  if (text.size() < 64) CccError("EpdSpos: to few squares");
 
   if (!fields.Next(field)) CccError("EpdSpos: missing stm");
   const char side = field.front() == 'w' || field.front() == 'W' ? 'w' : 'b';

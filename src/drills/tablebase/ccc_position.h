@@ -134,7 +134,10 @@ void CccSetPosition(std::string_view text, CccPosition& position);
 void CccInitialPosition(CccPosition& position);
 // A FEN of at most kCccMaxFenLength characters; its move counters are not read.
 void CccImportFen(std::string_view fen, CccPosition& position);
-// Reads placement, side, castling and en passant from the fields.
+// Reads placement, side, castling and en passant from the fields, all four
+// required. The placement is the chess model's reading (ParseFen); the side,
+// the rights and the en-passant square follow the text form's rules: rights
+// and a square that cannot be used are dropped, not refused.
 void EpdSpos(CccFields& fields, CccPosition& position);
 // Rebuilds both piece lists from the board.
 void CccFillSqrx(CccPosition& position);

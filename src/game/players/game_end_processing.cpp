@@ -22,6 +22,7 @@
 #include "game/pgn_writer.h"
 #include "game/players/player.h"
 #include "game/players/result_recording.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/text_encoding.h"
@@ -178,6 +179,8 @@ int OpponentGameCount(const EngineSlot& opponent) {
 }  // namespace
 
 RatedGameChoices& LastRatedGameChoices() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static RatedGameChoices choices;
   return choices;
 }

@@ -14,6 +14,7 @@
 #include "game/personality.h"
 #include "game/personality_list.h"
 #include "game/saved_game.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -38,6 +39,8 @@ constexpr int kSlotFischer = 5;
 constexpr int kSlotHourglass = 6;
 
 std::vector<RatedOpponent>& List() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::vector<RatedOpponent> list;
   return list;
 }

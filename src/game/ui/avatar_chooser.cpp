@@ -21,6 +21,7 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/modality.h"
@@ -39,6 +40,8 @@ constexpr const char* kAvatarsSection = "Avatars";
 constexpr const char* kLimitReached = "Avatars number limit reached!";
 
 std::function<void(ChooseAvatarDialog&)>& Driver() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void(ChooseAvatarDialog&)> driver;
   return driver;
 }

@@ -30,6 +30,7 @@
 #include "game/engine_connection.h"
 #include "game/game_cursor.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
@@ -76,6 +77,8 @@ std::array<std::shared_ptr<MonitorRecord>, kMonitorSlots>& Registry() {
 }
 // The windows made by CreateEngineMonitors. Main thread.
 std::array<QPointer<EngineMonitorWindow>, kMonitorSlots>& Windows() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::array<QPointer<EngineMonitorWindow>, kMonitorSlots> windows;
   return windows;
 }
@@ -276,6 +279,8 @@ EngineMonitorWindow::EngineMonitorWindow(QWidget* owner, int slot, const QString
   resize(480, 300);
 
   // The font settings are read once, by the first monitor of the run.
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static bool fontRead = false;
   static QString fontName;
   static int fontSize = 0;

@@ -23,6 +23,7 @@
 #include "game/ui/game_commands.h"
 #include "gui/data/text_tables.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
@@ -48,6 +49,8 @@ constexpr int kGameStatusShowKind = 5;
 constexpr const char* kNotStartedText = "The mentor could not start the game analysis.";
 
 QPointer<QObject>& WaitingWindow() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<QObject> window;
   return window;
 }

@@ -23,6 +23,7 @@
 #include "game/ui/game_file_commands.h"
 #include "game/ui/new_game_details.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "shell/game/clipboard.h"
@@ -52,6 +53,8 @@ struct PlayRoomState {
 };
 
 PlayRoomState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static PlayRoomState state;
   return state;
 }
@@ -268,6 +271,8 @@ int ConfirmUnsavedGamesBeforeExit() {
 }
 
 GameCommandServices& TheGameCommandServices() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static GameCommandServices services;
   return services;
 }

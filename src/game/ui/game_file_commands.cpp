@@ -22,6 +22,7 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
@@ -217,6 +218,8 @@ int OpenedKind(int filterKind, int openAs) {
 }  // namespace
 
 FileCommandHooks& FileCommands() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static FileCommandHooks hooks;
   return hooks;
 }

@@ -26,6 +26,7 @@
 #include "chess/clock_image.h"
 #include "game/game_record.h"
 #include "game/ui/personality_picker.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -54,6 +55,8 @@ constexpr int kOddsTop = 33;
 constexpr int kOddsSquare = 19;
 
 NewGameDetailsDriver& Driver() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static NewGameDetailsDriver driver;
   return driver;
 }
@@ -209,6 +212,8 @@ TimeControlMemory InitialTimeControlMemory() {
 }  // namespace
 
 TimeControlMemory& TheTimeControlMemory() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static TimeControlMemory memory = InitialTimeControlMemory();
   return memory;
 }
@@ -218,6 +223,8 @@ void ResetTimeControlMemory() {
 }
 
 NewGameDetailsServices& TheNewGameDetailsServices() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static NewGameDetailsServices services;
   return services;
 }

@@ -26,6 +26,7 @@
 #include "game/ui/personality_picker.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/qt/modality.h"
 
@@ -55,6 +56,8 @@ constexpr int kFileTypeBook = 12;
 constexpr int kFileTypeProgram = 17;
 
 PersonalityEditorDriver& Driver() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static PersonalityEditorDriver driver;
   return driver;
 }

@@ -20,6 +20,7 @@
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
@@ -31,7 +32,12 @@ namespace {
 constexpr int kTextHelp = 2100;
 constexpr int kTextNoGames = 311;
 
-PgnListDialog* g_current = nullptr;
+// The GUI thread's alone (checked in the check build).
+PgnListDialog*& CurrentPgnList() {
+  QV_ASSERT_GUI_THREAD();
+  static PgnListDialog* current = nullptr;
+  return current;
+}
 
 void ShowError(const std::string& text) {
   if (Services().ShowMessageBox)
@@ -79,7 +85,7 @@ PgnListDialog::PgnListDialog(QWidget* owner, const std::string& path)
   connect(list_, &QListWidget::itemDoubleClicked, this, [this] { LoadSelected(); });
   connect(close_, &QPushButton::clicked, this, [this] { close(); });
 
-  g_current = this;
+  CurrentPgnList() = this;
   scratch_ = NewScratchGame();
   SetModalState(0);
   // The list holds the program as a modal dialog does, the game's clock too.
@@ -98,7 +104,7 @@ PgnListDialog::~PgnListDialog() {
   if (scratch_ != nullptr) DestroyGame(scratch_);
   SetModalState(1);
   if (resumeGame_) resumeGame_();
-  if (g_current == this) g_current = nullptr;
+  if (CurrentPgnList() == this) CurrentPgnList() = nullptr;
 }
 
 bool PgnListDialog::Start() {
@@ -165,7 +171,7 @@ void PgnListDialog::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 PgnListDialog* OpenPgnListDialog(const std::string& path) {
-  if (g_current != nullptr) return nullptr;
+  if (CurrentPgnList() != nullptr) return nullptr;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   auto* dialog = new PgnListDialog(MainWindow(), path);
   const bool stays = dialog->Start();
@@ -180,7 +186,7 @@ PgnListDialog* OpenPgnListDialog(const std::string& path) {
 }
 
 PgnListDialog* CurrentPgnListDialog() {
-  return g_current;
+  return CurrentPgnList();
 }
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "app/text_table.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 
 namespace qv {
@@ -18,6 +19,8 @@ constexpr int kChoiceTexts[4] = {471, 472, 473, 474};
 const char* const kChoiceFallbacks[4] = {"None", "Player", "Auto-Annotation", "Analysis"};
 
 std::function<int(QWidget*)>& Asker() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<int(QWidget*)> asker;
   return asker;
 }

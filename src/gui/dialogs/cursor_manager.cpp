@@ -1,6 +1,7 @@
 #include "gui/dialogs/cursor_manager.h"
 
 #include "app/app_state.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 #include <QApplication>
@@ -63,9 +64,24 @@ struct CursorManager {
   std::array<bool, kCursorKindCount> loaded{};
 };
 
-std::unique_ptr<CursorManager> g_manager;
-CursorHandHooks* g_hand = nullptr;
-int g_showCounter = 0;
+// The GUI thread's alone (checked in the check build).
+std::unique_ptr<CursorManager>& TheCursorManager() {
+  QV_ASSERT_GUI_THREAD();
+  static std::unique_ptr<CursorManager> manager;
+  return manager;
+}
+// The GUI thread's alone (checked in the check build).
+CursorHandHooks*& HandHooks() {
+  QV_ASSERT_GUI_THREAD();
+  static CursorHandHooks* hand = nullptr;
+  return hand;
+}
+// The GUI thread's alone (checked in the check build).
+int& ShowCounter() {
+  QV_ASSERT_GUI_THREAD();
+  static int showCounter = 0;
+  return showCounter;
+}
 
 // A picture with its hot spot from the file's text keys (the table's spot
 // when the keys are missing or outside the picture, moved onto a picture
@@ -123,22 +139,23 @@ std::optional<QCursor> LoadCursorFile(const QString& path, const CursorKindInfo&
 }
 
 void TellHand(int kind) {
-  if (g_hand == nullptr || !g_hand->HasBoardView()) return;
+  if (HandHooks() == nullptr || !HandHooks()->HasBoardView()) return;
   switch (kind) {
     case kCursorBusy:
-      g_hand->AnimateHand(11, 5, 255);
+      HandHooks()->AnimateHand(11, 5, 255);
       break;
     case kCursorMoveBoard:
-      g_hand->AnimateHand(8, 5, 255);
+      HandHooks()->AnimateHand(8, 5, 255);
       break;
     case kCursorSizeBoard:
-      g_hand->AnimateHand(10, 5, 255);
+      HandHooks()->AnimateHand(10, 5, 255);
       break;
     case kCursorRotateBoardLR:
-      g_hand->AnimateHand(9, 5, 255);
+      HandHooks()->AnimateHand(9, 5, 255);
       break;
     default:
-      if (g_hand->DisplayRunning() && g_hand->HandAction() != 0) g_hand->AnimateHand(0, 5, 255);
+      if (HandHooks()->DisplayRunning() && HandHooks()->HandAction() != 0)
+        HandHooks()->AnimateHand(0, 5, 255);
       break;
   }
 }
@@ -156,11 +173,11 @@ const CursorKindInfo& CursorKindTable(int kind) {
 }
 
 void SetCursorHandHooks(CursorHandHooks* hooks) {
-  g_hand = hooks;
+  HandHooks() = hooks;
 }
 
 bool CreateCursorManager(const QString& folder) {
-  if (g_manager) return true;
+  if (TheCursorManager()) return true;
   auto manager = std::make_unique<CursorManager>();
   const QDir dir(folder.isEmpty() ? QString::fromStdString(ResolveDataPath(DataFolder(), "Ani"))
                                   : folder);
@@ -173,33 +190,33 @@ bool CreateCursorManager(const QString& folder) {
       manager->loaded[static_cast<size_t>(kind)] = true;
     }
   }
-  g_manager = std::move(manager);
+  TheCursorManager() = std::move(manager);
   return true;
 }
 
 bool DestroyCursorManager() {
-  if (!g_manager) return false;
-  g_manager.reset();
+  if (!TheCursorManager()) return false;
+  TheCursorManager().reset();
   return true;
 }
 
 bool CursorManagerExists() {
-  return g_manager != nullptr;
+  return TheCursorManager() != nullptr;
 }
 
 QCursor CursorOfKind(int kind) {
-  if (!g_manager || kind < 0 || kind >= kCursorKindCount) return QCursor(Qt::ArrowCursor);
-  return g_manager->cursors[static_cast<size_t>(kind)];
+  if (!TheCursorManager() || kind < 0 || kind >= kCursorKindCount) return QCursor(Qt::ArrowCursor);
+  return TheCursorManager()->cursors[static_cast<size_t>(kind)];
 }
 
 bool CursorKindLoaded(int kind) {
-  return g_manager && kind >= 0 && kind < kCursorKindCount &&
-         g_manager->loaded[static_cast<size_t>(kind)];
+  return TheCursorManager() && kind >= 0 && kind < kCursorKindCount &&
+         TheCursorManager()->loaded[static_cast<size_t>(kind)];
 }
 
 void SetCursorKind(QWidget* window, int kind) {
-  if (window != nullptr && g_manager && kind >= 0 && kind < kCursorKindCount) {
-    window->setCursor(g_manager->cursors[static_cast<size_t>(kind)]);
+  if (window != nullptr && TheCursorManager() && kind >= 0 && kind < kCursorKindCount) {
+    window->setCursor(TheCursorManager()->cursors[static_cast<size_t>(kind)]);
     window->setProperty(kKindProperty, kind);
   }
   TellHand(kind);
@@ -210,34 +227,35 @@ void SetBoardHandCursor(QWidget* window, int handSize, bool grabbing) {
              : handSize == 2 ? kCursorLargeHand
                              : kCursorMediumHand;
   if (grabbing) ++kind;
-  if (window != nullptr && g_manager) {
-    window->setCursor(g_manager->cursors[static_cast<size_t>(kind)]);
+  if (window != nullptr && TheCursorManager()) {
+    window->setCursor(TheCursorManager()->cursors[static_cast<size_t>(kind)]);
     window->setProperty(kKindProperty, kind);
   }
-  if (!grabbing && g_hand != nullptr && g_hand->HasBoardView()) g_hand->AnimateHand(7, 5, 255);
+  if (!grabbing && HandHooks() != nullptr && HandHooks()->HasBoardView())
+    HandHooks()->AnimateHand(7, 5, 255);
 }
 
 int CursorKindOfWindow(QWidget* window) {
-  if (window == nullptr || !g_manager) return -1;
+  if (window == nullptr || !TheCursorManager()) return -1;
   const QVariant value = window->property(kKindProperty);
   if (!value.isValid()) return -1;
   const int kind = value.toInt();
   if (kind < 0 || kind >= kCursorKindCount) return -1;
   // The cursor may have been changed behind the manager's back since.
   if (!window->testAttribute(Qt::WA_SetCursor) ||
-      !SameCursor(window->cursor(), g_manager->cursors[static_cast<size_t>(kind)])) {
+      !SameCursor(window->cursor(), TheCursorManager()->cursors[static_cast<size_t>(kind)])) {
     return -1;
   }
   return kind;
 }
 
 int ShowCursorManaged(bool show) {
-  const bool wasShown = g_showCounter >= 0;
-  g_showCounter += show ? 1 : -1;
-  const bool shown = g_showCounter >= 0;
+  const bool wasShown = ShowCounter() >= 0;
+  ShowCounter() += show ? 1 : -1;
+  const bool shown = ShowCounter() >= 0;
   if (wasShown && !shown) QApplication::setOverrideCursor(Qt::BlankCursor);
   if (!wasShown && shown) QApplication::restoreOverrideCursor();
-  return g_showCounter;
+  return ShowCounter();
 }
 
 }  // namespace qv

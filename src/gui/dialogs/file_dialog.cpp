@@ -5,6 +5,7 @@
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 
 #include <QApplication>
@@ -33,9 +34,24 @@ namespace qv {
 
 namespace {
 
-std::string g_folder;
-std::deque<FileDialogAnswer> g_dialogAnswers;
-std::function<void(FileDialog&)> g_dialogObserver;
+// The GUI thread's alone (checked in the check build).
+std::string& LastFolder() {
+  QV_ASSERT_GUI_THREAD();
+  static std::string folder;
+  return folder;
+}
+// The GUI thread's alone (checked in the check build).
+std::deque<FileDialogAnswer>& DialogAnswers() {
+  QV_ASSERT_GUI_THREAD();
+  static std::deque<FileDialogAnswer> dialogAnswers;
+  return dialogAnswers;
+}
+// The GUI thread's alone (checked in the check build).
+std::function<void(FileDialog&)>& DialogObserver() {
+  QV_ASSERT_GUI_THREAD();
+  static std::function<void(FileDialog&)> dialogObserver;
+  return dialogObserver;
+}
 
 constexpr int kRoleKind = Qt::UserRole;
 constexpr int kRolePath = Qt::UserRole + 1;
@@ -172,6 +188,8 @@ QIcon KindIcon(int kind, QStyle* style) {
     default:
       break;
   }
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::map<int, QIcon> cache;
   auto found = cache.find(kind);
   if (found != cache.end()) return found->second;
@@ -691,10 +709,10 @@ std::string DefaultFileDialogFolder() {
 }
 
 void SetFileDialogFolder(const std::string& path) {
-  g_folder = path;
+  LastFolder() = path;
 }
 std::string FileDialogFolder() {
-  return g_folder;
+  return LastFolder();
 }
 
 // ---------------------------------------------------------------------------
@@ -799,7 +817,7 @@ FileDialog::FileDialog(QWidget* owner, int mode, int fileType, bool mustExist, b
       break;
   }
 
-  if (g_folder.empty()) g_folder = DefaultFileDialogFolder();
+  if (LastFolder().empty()) LastFolder() = DefaultFileDialogFolder();
   FillFolderList();
   FillTypeList();
   FillOpenAsList();
@@ -844,13 +862,13 @@ std::vector<std::string> FileDialog::ListedNames() const {
 bool FileDialog::MakeCurrent(const std::string& path) {
   const QString target = QDir::cleanPath(FromLocal(path));
   if (!QFileInfo(target).isDir() || !QDir::setCurrent(target)) return false;
-  g_folder = target.toStdString();
+  LastFolder() = target.toStdString();
   return true;
 }
 
 int FileDialog::FillFileList() {
   SetCursorKind(this, kCursorBusy);
-  QString folder = FromLocal(g_folder);
+  QString folder = FromLocal(LastFolder());
   if (!folder.isEmpty()) QDir::setCurrent(folder);  // the caller's names resolve here
   if (folder.isEmpty()) folder = QDir::currentPath();
   filling_ = true;
@@ -902,7 +920,7 @@ void FileDialog::FillFolderList() {
   // The drive of the current folder: the longest root it lies under.
   int currentDrive = 0;
   for (size_t i = 0; i < drives.size(); ++i) {
-    if (IsUnder(g_folder, drives[i].root) &&
+    if (IsUnder(LastFolder(), drives[i].root) &&
         drives[i].root.size() >= drives[static_cast<size_t>(currentDrive)].root.size()) {
       currentDrive = static_cast<int>(i);
     }
@@ -920,7 +938,7 @@ void FileDialog::FillFolderList() {
     if (static_cast<int>(i) != currentDrive) continue;
     selected = driveIndex;
     QString path = FromLocal(drive.root);
-    const QString rest = FromLocal(g_folder).mid(path.size());
+    const QString rest = FromLocal(LastFolder()).mid(path.size());
     const QStringList parts = rest.split('/', Qt::SkipEmptyParts);
     for (int level = 0; level < parts.size(); ++level) {
       if (!path.endsWith('/')) path += '/';
@@ -938,7 +956,7 @@ void FileDialog::FillFolderList() {
   }
   folders_->setCurrentIndex(selected);
   const bool atRoot = std::any_of(drives.begin(), drives.end(),
-                                  [](const Drive& drive) { return drive.root == g_folder; });
+                                  [](const Drive& drive) { return drive.root == LastFolder(); });
   upButton_->setEnabled(!atRoot);
   filling_ = false;
 }
@@ -983,18 +1001,18 @@ void FileDialog::ChooseOpenAs(int index) {
 
 void FileDialog::ChooseFolderEntry(int index) {
   if (index < 0 || index >= folders_->count()) return;
-  const std::string before = g_folder;
+  const std::string before = LastFolder();
   const std::string path = folders_->itemData(index, kRolePath).toString().toStdString();
-  if (path != g_folder && !MakeCurrent(path)) {
+  if (path != LastFolder() && !MakeCurrent(path)) {
     FillFolderList();  // a drive or folder that cannot be entered changes nothing
     return;
   }
   FillFolderList();
-  if (g_folder != before) Refresh();
+  if (LastFolder() != before) Refresh();
 }
 
 bool FileDialog::GoUp() {
-  QDir parent(FromLocal(g_folder));
+  QDir parent(FromLocal(LastFolder()));
   if (!parent.cdUp() || !MakeCurrent(parent.path().toStdString())) return false;
   FillFolderList();
   Refresh();
@@ -1002,7 +1020,7 @@ bool FileDialog::GoUp() {
 }
 
 bool FileDialog::OpenFolder(const std::string& name) {
-  const QString path = QDir(FromLocal(g_folder)).filePath(FromLocal(name));
+  const QString path = QDir(FromLocal(LastFolder())).filePath(FromLocal(name));
   if (!MakeCurrent(path.toStdString())) return false;
   FillFolderList();
   Refresh();
@@ -1032,14 +1050,14 @@ void FileDialog::ActivateEntry(QListWidgetItem* item) {
 }
 
 void FileDialog::Finish() {
-  chosenFolder_ = g_folder;
+  chosenFolder_ = LastFolder();
   accept();
 }
 
 FileDialog::TypedPath FileDialog::TakeTypedFolder(std::string& typed) {
   QString text = QString::fromStdString(typed);
   if (text == "~" || text.startsWith("~/")) text = QDir::homePath() + text.mid(1);
-  const QDir current(FromLocal(g_folder));
+  const QDir current(FromLocal(LastFolder()));
   // A folder: the dialog shows it and nothing is chosen yet.
   const QString whole = current.absoluteFilePath(text);
   if (!text.isEmpty() && QFileInfo(whole).isDir()) {
@@ -1084,10 +1102,11 @@ void FileDialog::LoadCommand() {
     fileName_ = typed;
     const bool clean = CleanFileName(fileName_, this) != 0;
     nameField_->setText(QString::fromStdString(fileName_));
-    chosenFolder_ = g_folder;
+    chosenFolder_ = LastFolder();
     readOnlyState_ = readOnly_->isChecked();
     const bool exists =
-        QFileInfo(QDir(FromLocal(g_folder)).filePath(QString::fromStdString(fileName_))).isFile();
+        QFileInfo(QDir(FromLocal(LastFolder())).filePath(QString::fromStdString(fileName_)))
+            .isFile();
     if (clean && (!mustExist_ || exists)) {
       Finish();
     } else {
@@ -1108,7 +1127,7 @@ void FileDialog::SaveCommand() {
   const bool clean = CleanFileName(fileName_, this) != 0;
   if (clean) fileName_ = WithSaveExtension(fileName_, fileType_);
   nameField_->setText(QString::fromStdString(fileName_));
-  chosenFolder_ = g_folder;
+  chosenFolder_ = LastFolder();
   if (clean) {
     Finish();
   } else if (fileName_.empty()) {
@@ -1157,7 +1176,8 @@ void NewFolderDialog::Accept() {
     field_->setText(QString::fromStdString(name));
     return;
   }
-  const QString folder = FromLocal(g_folder.empty() ? QDir::currentPath().toStdString() : g_folder);
+  const QString folder =
+      FromLocal(LastFolder().empty() ? QDir::currentPath().toStdString() : LastFolder());
   const bool made = QDir(folder).mkdir(QString::fromStdString(name));
   if (!made) ShowMessageBoxFor(FileDialogText(403), kMbOk, this);
   done(made ? 1 : 0);
@@ -1180,10 +1200,10 @@ int ShowFileDialogWithTemplate(QWidget* owner, std::string& name, std::string* f
   FileDialog dialog(owner, mode, fileType, mustExist, openForm,
                     openForm && readOnlyResult != nullptr, preset);
   if (extend) extend(dialog);
-  if (g_dialogObserver) g_dialogObserver(dialog);
-  if (!g_dialogAnswers.empty()) {
-    const FileDialogAnswer answer = g_dialogAnswers.front();
-    g_dialogAnswers.pop_front();
+  if (DialogObserver()) DialogObserver()(dialog);
+  if (!DialogAnswers().empty()) {
+    const FileDialogAnswer answer = DialogAnswers().front();
+    DialogAnswers().pop_front();
     if (fileTypeResult != nullptr)
       *fileTypeResult = answer.fileType >= 0 ? answer.fileType : dialog.FileType();
     if (openAsResult != nullptr)
@@ -1216,15 +1236,15 @@ int ShowFileDialog(QWidget* owner, std::string& name, std::string* folder, int m
 }
 
 void AnswerNextFileDialog(FileDialogAnswer answer) {
-  g_dialogAnswers.push_back(std::move(answer));
+  DialogAnswers().push_back(std::move(answer));
 }
 
 void ClearFileDialogAnswers() {
-  g_dialogAnswers.clear();
+  DialogAnswers().clear();
 }
 
 void SetFileDialogObserver(std::function<void(FileDialog&)> observer) {
-  g_dialogObserver = std::move(observer);
+  DialogObserver() = std::move(observer);
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "gui/dialogs/list_view.h"
 
 #include "app/app_state.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 
 #include <QAbstractItemView>
@@ -22,10 +23,30 @@ const char* const kSortImageNames[3] = {"!IDB_PLAYSTATISTICS_HEADER_EMPTY",
                                         "!IDB_PLAYSTATISTICS_HEADER_ASC",
                                         "!IDB_PLAYSTATISTICS_HEADER_DSC"};
 
-std::function<QPixmap(const std::string&)> g_source;
-std::optional<std::array<QPixmap, 3>> g_sortImages;
-ProfileReader g_reader;
-ProfileWriter g_writer;
+// The GUI thread's alone (checked in the check build).
+std::function<QPixmap(const std::string&)>& SortImageSource() {
+  QV_ASSERT_GUI_THREAD();
+  static std::function<QPixmap(const std::string&)> source;
+  return source;
+}
+// The GUI thread's alone (checked in the check build).
+std::optional<std::array<QPixmap, 3>>& SortImages() {
+  QV_ASSERT_GUI_THREAD();
+  static std::optional<std::array<QPixmap, 3>> sortImages;
+  return sortImages;
+}
+// The GUI thread's alone (checked in the check build).
+ProfileReader& ListProfileReader() {
+  QV_ASSERT_GUI_THREAD();
+  static ProfileReader reader;
+  return reader;
+}
+// The GUI thread's alone (checked in the check build).
+ProfileWriter& ListProfileWriter() {
+  QV_ASSERT_GUI_THREAD();
+  static ProfileWriter writer;
+  return writer;
+}
 
 QPixmap DrawnSortImage(int index) {
   QPixmap pixmap(kSortImageSize, kSortImageSize);
@@ -74,14 +95,14 @@ std::optional<std::vector<int>> ParseWidths(std::string_view value, int count) {
 }  // namespace
 
 void SetSortImageSource(std::function<QPixmap(const std::string& name)> source) {
-  g_source = std::move(source);
+  SortImageSource() = std::move(source);
 }
 
 bool CreateSortImageList() {
   std::array<QPixmap, 3> images;
-  g_sortImages.reset();
+  SortImages().reset();
   for (int i = 0; i < 3; ++i) {
-    QPixmap image = g_source ? g_source(kSortImageNames[i]) : DrawnSortImage(i);
+    QPixmap image = SortImageSource() ? SortImageSource()(kSortImageNames[i]) : DrawnSortImage(i);
     if (image.isNull()) return false;
     if (image.size() != QSize(kSortImageSize, kSortImageSize)) {
       image = image.scaled(kSortImageSize, kSortImageSize, Qt::IgnoreAspectRatio,
@@ -89,22 +110,22 @@ bool CreateSortImageList() {
     }
     images[static_cast<size_t>(i)] = image;
   }
-  g_sortImages = images;
+  SortImages() = images;
   return true;
 }
 
 bool DestroySortImageList() {
-  g_sortImages.reset();
+  SortImages().reset();
   return true;
 }
 
 bool SortImageListExists() {
-  return g_sortImages.has_value();
+  return SortImages().has_value();
 }
 
 QPixmap SortImage(int index) {
-  if (!g_sortImages || index < 0 || index > 2) return QPixmap();
-  return (*g_sortImages)[static_cast<size_t>(index)];
+  if (!SortImages() || index < 0 || index > 2) return QPixmap();
+  return (*SortImages())[static_cast<size_t>(index)];
 }
 
 QHeaderView* ListViewHeader(QAbstractItemView* list) {
@@ -121,7 +142,7 @@ bool SetListViewSortImages(QAbstractItemView* list) {
 }
 
 bool SetListViewColumnImage(QAbstractItemView* list, int column, int image) {
-  if (list == nullptr || list->model() == nullptr || !g_sortImages || image < 0 || image > 2) {
+  if (list == nullptr || list->model() == nullptr || !SortImages() || image < 0 || image > 2) {
     return false;
   }
   return list->model()->setHeaderData(column, Qt::Horizontal, QIcon(SortImage(image)),
@@ -161,23 +182,23 @@ bool FitListViewColumns(QAbstractItemView* list, std::vector<ListViewColumn>& ta
 }
 
 void SetListViewProfile(ProfileReader reader, ProfileWriter writer) {
-  g_reader = std::move(reader);
-  g_writer = std::move(writer);
+  ListProfileReader() = std::move(reader);
+  ListProfileWriter() = std::move(writer);
 }
 
 namespace {
 
 bool UserIniReady() {
-  return g_reader || TheAppState() != nullptr;
+  return ListProfileReader() || TheAppState() != nullptr;
 }
 
 std::string ReadValue(std::string_view section, std::string_view key) {
-  if (g_reader) return g_reader(section, key);
+  if (ListProfileReader()) return ListProfileReader()(section, key);
   return GetProfileString(UserIniPath(), section, key, "", 255);
 }
 
 bool WriteValue(std::string_view section, std::string_view key, std::string_view value) {
-  if (g_writer) return g_writer(section, key, value);
+  if (ListProfileWriter()) return ListProfileWriter()(section, key, value);
   return WriteProfileString(UserIniPath(), section, key, value);
 }
 

@@ -4,6 +4,7 @@
 #include "gui/dialogs/window_utils.h"
 #include "gui/skin/figurine_font.h"
 #include "gui/skin/skin_frame.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 
 #include <QApplication>
@@ -116,12 +117,42 @@ QString BoxText(const std::string& text) {
   return result;
 }
 
-bool g_chessFont = false;
-QPointer<MessageBoxDialog> g_openMainBox;
-QPointer<MessageBoxDialog> g_currentModeless;
-std::deque<int> g_answers;
-std::function<void(MessageBoxDialog&)> g_observer;
-int g_tickInterval = 1000;
+// The GUI thread's alone (checked in the check build).
+bool& UseChessFont() {
+  QV_ASSERT_GUI_THREAD();
+  static bool chessFont = false;
+  return chessFont;
+}
+// The GUI thread's alone (checked in the check build).
+QPointer<MessageBoxDialog>& OpenMainBox() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<MessageBoxDialog> openMainBox;
+  return openMainBox;
+}
+// The GUI thread's alone (checked in the check build).
+QPointer<MessageBoxDialog>& CurrentModeless() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<MessageBoxDialog> currentModeless;
+  return currentModeless;
+}
+// The GUI thread's alone (checked in the check build).
+std::deque<int>& BoxAnswers() {
+  QV_ASSERT_GUI_THREAD();
+  static std::deque<int> answers;
+  return answers;
+}
+// The GUI thread's alone (checked in the check build).
+std::function<void(MessageBoxDialog&)>& BoxObserver() {
+  QV_ASSERT_GUI_THREAD();
+  static std::function<void(MessageBoxDialog&)> observer;
+  return observer;
+}
+// The GUI thread's alone (checked in the check build).
+int& TickInterval() {
+  QV_ASSERT_GUI_THREAD();
+  static int tickInterval = 1000;
+  return tickInterval;
+}
 
 // The countdown list of the modeless boxes. Its lock is recursive so that a
 // walk may post and remove entries of its own thread.
@@ -161,7 +192,7 @@ class ModelessBoxList {
   void EnsureTimer() {
     if (timer_ == nullptr) {
       timer_ = new QTimer(QCoreApplication::instance());
-      timer_->setInterval(g_tickInterval);
+      timer_->setInterval(TickInterval());
       QObject::connect(timer_, &QTimer::timeout, [this] { Tick(); });
     }
     if (!timer_->isActive()) timer_->start();
@@ -257,8 +288,8 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, unsigned flags, MessageB
   button300_ = makeButton(kMsgBoxButton300, "Retry", 2);
 
   // Initialisation.
-  if (proc_ == MessageBoxProc::kMain) g_openMainBox = this;
-  text_->setFont(proc_ == MessageBoxProc::kMain && g_chessFont ? ChessFont() : DialogFont());
+  if (proc_ == MessageBoxProc::kMain) OpenMainBox() = this;
+  text_->setFont(proc_ == MessageBoxProc::kMain && UseChessFont() ? ChessFont() : DialogFont());
   text_->SetText(text);
   FitToText();
   LayoutButtons();
@@ -270,7 +301,7 @@ MessageBoxDialog::MessageBoxDialog(const QString& text, unsigned flags, MessageB
 }
 
 MessageBoxDialog::~MessageBoxDialog() {
-  if (g_openMainBox == this) g_openMainBox = nullptr;
+  if (OpenMainBox() == this) OpenMainBox() = nullptr;
   if (!modalBox_) ModelessList().Remove(this);
 }
 
@@ -387,7 +418,7 @@ void MessageBoxDialog::End(int result) {
   if (modalBox_) {
     done(result);
   } else {
-    if (g_currentModeless == this) g_currentModeless = nullptr;
+    if (CurrentModeless() == this) CurrentModeless() = nullptr;
     hide();
     deleteLater();
   }
@@ -395,7 +426,7 @@ void MessageBoxDialog::End(int result) {
 
 void MessageBoxDialog::Discard() {
   ended_ = true;
-  if (g_currentModeless == this) g_currentModeless = nullptr;
+  if (CurrentModeless() == this) CurrentModeless() = nullptr;
   hide();
   deleteLater();
 }
@@ -461,10 +492,10 @@ bool MessageBoxDialog::event(QEvent* event) {
   }
   if (type == kShownEvent) {
     QPointer<MessageBoxDialog> self(this);
-    if (g_observer) g_observer(*this);
-    if (self && !ended_ && !g_answers.empty()) {
-      const int answer = g_answers.front();
-      g_answers.pop_front();
+    if (BoxObserver()) BoxObserver()(*this);
+    if (self && !ended_ && !BoxAnswers().empty()) {
+      const int answer = BoxAnswers().front();
+      BoxAnswers().pop_front();
       End(answer);
     }
     return true;
@@ -522,23 +553,23 @@ MessageBoxDialog* CreateMessageBoxWindow(const std::string& text, unsigned flags
                                          int countdownSeconds, MessageBoxProc proc) {
   const QString boxText = BoxText(text);
   RestoreMainWindow();
-  if (g_currentModeless && g_currentModeless->isVisible()) {
-    g_currentModeless->Discard();  // replaced without its callback
+  if (CurrentModeless() && CurrentModeless()->isVisible()) {
+    CurrentModeless()->Discard();  // replaced without its callback
   }
   auto* box = new MessageBoxDialog(boxText, flags, std::move(callback), userData, proc, false,
                                    MainWindow());
-  g_currentModeless = box;
+  CurrentModeless() = box;
   ModelessList().Add(box, countdownSeconds);
   box->show();
   return box;
 }
 
 void CloseModelessMessageBox() {
-  if (g_currentModeless && g_currentModeless->isVisible()) g_currentModeless->Discard();
+  if (CurrentModeless() && CurrentModeless()->isVisible()) CurrentModeless()->Discard();
 }
 
 MessageBoxDialog* CurrentModelessMessageBox() {
-  return g_currentModeless.data();
+  return CurrentModeless().data();
 }
 
 int ModelessMessageBoxCount() {
@@ -550,7 +581,7 @@ bool ModelessMessageBoxTicking() {
 }
 
 void SetMessageBoxChessFont(bool on) {
-  g_chessFont = on;
+  UseChessFont() = on;
 }
 
 int ShowSystemMessageBox(const std::string& text, unsigned flags) {
@@ -585,7 +616,7 @@ void EndMessageBox(MessageBoxDialog* box, int result) {
 }
 
 MessageBoxDialog* OpenMainMessageBox() {
-  return g_openMainBox.data();
+  return OpenMainBox().data();
 }
 
 void PostMessageBoxTimeout(MessageBoxDialog* box) {
@@ -601,18 +632,18 @@ void PostMessageBoxDismiss(MessageBoxDialog* box) {
 }
 
 void SetMessageBoxTickInterval(int milliseconds) {
-  g_tickInterval = milliseconds;
+  TickInterval() = milliseconds;
   ModelessList().SetInterval(milliseconds);
 }
 
 void AnswerNextMessageBox(int result) {
-  g_answers.push_back(result);
+  BoxAnswers().push_back(result);
 }
 void ClearMessageBoxAnswers() {
-  g_answers.clear();
+  BoxAnswers().clear();
 }
 void SetMessageBoxObserver(std::function<void(MessageBoxDialog&)> observer) {
-  g_observer = std::move(observer);
+  BoxObserver() = std::move(observer);
 }
 
 }  // namespace qv

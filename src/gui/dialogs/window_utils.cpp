@@ -1,6 +1,7 @@
 #include "gui/dialogs/window_utils.h"
 
 #include "gui/util/desktop_utils.h"
+#include "platform/gui_thread.h"
 
 #include <QFontMetrics>
 #include <QPointer>
@@ -10,7 +11,12 @@
 namespace qv {
 
 namespace {
-QPointer<QWidget> g_mainWindow;
+// The GUI thread's alone (checked in the check build).
+QPointer<QWidget>& KeptMainWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<QWidget> mainWindow;
+  return mainWindow;
+}
 
 void MoveLeft(QWidget* control, int left) {
   control->move(left, control->y());
@@ -48,10 +54,10 @@ int TitleFitWidth(const QWidget* window) {
 }
 
 void SetMainWindow(QWidget* window) {
-  g_mainWindow = window;
+  KeptMainWindow() = window;
 }
 QWidget* MainWindow() {
-  return g_mainWindow.data();
+  return KeptMainWindow().data();
 }
 
 void CenterWindow(QWidget* window, QWidget* reference) {

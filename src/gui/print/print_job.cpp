@@ -21,6 +21,7 @@
 #include "app/app_state.h"
 #include "gui/print/print_markup.h"
 #include "gui/skin/figurine_font.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 
 namespace qv {
@@ -34,6 +35,8 @@ struct PrintLayer {
 };
 
 PrintLayer& Layer() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static PrintLayer layer;
   return layer;
 }

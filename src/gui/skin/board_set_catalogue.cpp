@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "app/app_state.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -16,7 +17,12 @@ struct DatCatalogue {
   std::vector<BoardSetInfo> entries;
 };
 
-std::unique_ptr<DatCatalogue> g_catalogue;
+// The GUI thread's alone (checked in the check build).
+std::unique_ptr<DatCatalogue>& SetCatalogue() {
+  QV_ASSERT_GUI_THREAD();
+  static std::unique_ptr<DatCatalogue> catalogue;
+  return catalogue;
+}
 
 bool EndsWithDat(std::string_view name) {
   if (name.size() < 4) return false;
@@ -72,8 +78,8 @@ bool ParseBoardSetFileName(std::string_view fileName, BoardSetInfo& out) {
 }
 
 void ScanDatCatalogueIn(const std::string& datFolder) {
-  if (!g_catalogue) g_catalogue = std::make_unique<DatCatalogue>();
-  std::vector<BoardSetInfo>& entries = g_catalogue->entries;
+  if (!SetCatalogue()) SetCatalogue() = std::make_unique<DatCatalogue>();
+  std::vector<BoardSetInfo>& entries = SetCatalogue()->entries;
   entries.clear();
   std::error_code error;
   if (!datFolder.empty()) {
@@ -104,18 +110,18 @@ int BuildDatCatalogue() {
 }
 
 int FreeDatCatalogue() {
-  if (!g_catalogue) return 0;
-  g_catalogue.reset();
+  if (!SetCatalogue()) return 0;
+  SetCatalogue().reset();
   return 1;
 }
 
 int DatCatalogueCount() {
-  return g_catalogue ? static_cast<int>(g_catalogue->entries.size()) : 0;
+  return SetCatalogue() ? static_cast<int>(SetCatalogue()->entries.size()) : 0;
 }
 
 int BoardSetIndex(std::string_view displayName) {
-  if (!g_catalogue || displayName.empty()) return -1;
-  const auto& entries = g_catalogue->entries;
+  if (!SetCatalogue() || displayName.empty()) return -1;
+  const auto& entries = SetCatalogue()->entries;
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].displayName == displayName) return static_cast<int>(i);
   return -1;
@@ -128,7 +134,7 @@ bool FindBoardSet(BoardSetInfo& out, std::string_view displayName) {
 
 bool DatCatalogueEntry(BoardSetInfo& out, int index) {
   if (index < 0 || index >= DatCatalogueCount()) return false;
-  out = g_catalogue->entries[static_cast<std::size_t>(index)];
+  out = SetCatalogue()->entries[static_cast<std::size_t>(index)];
   return true;
 }
 

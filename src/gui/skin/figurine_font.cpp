@@ -4,6 +4,7 @@
 #include <QStringList>
 
 #include "app/app_state.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -15,6 +16,8 @@ std::string FigurineFontFile(const std::string& dataFolder) {
 QString LoadFigurineFont() {
   // The GUI thread's own; a failed load is tried again, since the Data
   // folder may be set later.
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QString family;
   if (!family.isEmpty()) return family;
   if (DataFolder().empty()) return {};

@@ -11,6 +11,7 @@
 #include "app/settings.h"
 #include "gui/data/data_slots.h"
 #include "gui/skin/skin_frame.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -25,6 +26,8 @@ struct GuiSkinState {
 };
 
 GuiSkinState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static GuiSkinState state;
   return state;
 }
@@ -136,6 +139,8 @@ bool OpenSkinResourceSlot() {
 
 namespace {
 std::function<void()>& BookEditorIconsReload() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void()> reload;
   return reload;
 }
@@ -147,6 +152,8 @@ void SetBookEditorIconsReload(std::function<void()> reload) {
 
 namespace {
 std::function<void()>& CurriculumImagesReload() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void()> reload;
   return reload;
 }

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "gui/skin/figurine_font.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
@@ -15,6 +16,8 @@ namespace qv {
 namespace {
 
 std::string& MainIni() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::string path;
   return path;
 }

@@ -15,6 +15,7 @@
 
 #include "gui/skin/gui_skin.h"
 #include "gui/skin/skin_style.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -33,6 +34,8 @@ constexpr int kCloseUp = 6;
 constexpr int kRestoreUp = 8;
 
 std::vector<SkinFrame*>& Frames() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::vector<SkinFrame*> frames;
   return frames;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -21,6 +22,8 @@ struct ShellHooks {
 };
 
 ShellHooks& Hooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static ShellHooks hooks;
   return hooks;
 }

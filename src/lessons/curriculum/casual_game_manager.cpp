@@ -12,6 +12,7 @@
 #include "game/engine_slot.h"
 #include "game/game_record.h"
 #include "mentor/commentary/overlay_codes.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -352,6 +353,8 @@ bool CCasualGameManager::CheckAllTutorialsDone() {
 }
 
 CCasualGameManager& CasualGameManager() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static CCasualGameManager manager;
   return manager;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "app/app_state.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -279,21 +280,26 @@ CurriculumBuild BuildCurriculumPage(CurriculumTree& tree, std::string_view text,
 }
 
 namespace {
-std::string* g_curriculumText = nullptr;
+// The GUI thread's alone (checked in the check build).
+std::string*& CurriculumTextSlot() {
+  QV_ASSERT_GUI_THREAD();
+  static std::string* curriculumText = nullptr;
+  return curriculumText;
+}
 }  // namespace
 
 const std::string& LoadCurriculumText() {
-  if (g_curriculumText == nullptr) {
-    g_curriculumText = new std::string;
+  if (CurriculumTextSlot() == nullptr) {
+    CurriculumTextSlot() = new std::string;
     const std::string path = ResolveDataPath(ProgramFolder(), "Data\\TData\\CURRICULUM.DAT");
-    if (!ReadWholeFile(path, *g_curriculumText)) g_curriculumText->clear();
+    if (!ReadWholeFile(path, *CurriculumTextSlot())) CurriculumTextSlot()->clear();
   }
-  return *g_curriculumText;
+  return *CurriculumTextSlot();
 }
 
 void ReleaseCurriculumText() {
-  delete g_curriculumText;
-  g_curriculumText = nullptr;
+  delete CurriculumTextSlot();
+  CurriculumTextSlot() = nullptr;
 }
 
 std::string LoadTreatiseText(int number) {

@@ -6,14 +6,25 @@
 #include "app/app_state.h"
 #include "app/users.h"
 #include "lessons/curriculum/curriculum_pages.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
 
 constexpr int kVarekGamePoints = 4;
 
-CurriculumPages* g_pages = nullptr;
-std::function<std::optional<TutorialRun>(int room)> g_tutorialRun;
+// The GUI thread's alone (checked in the check build).
+CurriculumPages*& ShownPages() {
+  QV_ASSERT_GUI_THREAD();
+  static CurriculumPages* pages = nullptr;
+  return pages;
+}
+// The GUI thread's alone (checked in the check build).
+std::function<std::optional<TutorialRun>(int room)>& TutorialRunSource() {
+  QV_ASSERT_GUI_THREAD();
+  static std::function<std::optional<TutorialRun>(int room)> tutorialRun;
+  return tutorialRun;
+}
 
 std::int32_t* MarkOf(UserRecord& user, int number) {
   if (number < 0 || number >= kLessonMarkCount) return nullptr;
@@ -46,8 +57,8 @@ void RecordTutorial(UserRecord& user, CurriculumTree& tree, int item, int result
       record->furthestPage = std::max(record->furthestPage, score);
     }
   }
-  if (!g_tutorialRun) return;
-  const std::optional<TutorialRun> run = g_tutorialRun(room);
+  if (!TutorialRunSource()) return;
+  const std::optional<TutorialRun> run = TutorialRunSource()(room);
   if (!run) return;
   const TutorialRecord* seen = TutorialRecordOf(user, run->tutorialNumber);
   if (seen == nullptr) return;
@@ -72,27 +83,27 @@ void RecordTutorial(UserRecord& user, CurriculumTree& tree, int item, int result
 }  // namespace
 
 void SetCurriculumPages(CurriculumPages* pages) {
-  g_pages = pages;
+  ShownPages() = pages;
 }
 CurriculumPages* TheCurriculumPages() {
-  return g_pages;
+  return ShownPages();
 }
 
 void SetTutorialRunOfRoom(std::function<std::optional<TutorialRun>(int room)> source) {
-  g_tutorialRun = std::move(source);
+  TutorialRunSource() = std::move(source);
 }
 
 CurriculumSelection NextCurriculumItem(int room, bool& leftParent) {
-  if (g_pages == nullptr) return {};
-  CurriculumSelection selection = g_pages->SelectedItemOfTab(room);
+  if (ShownPages() == nullptr) return {};
+  CurriculumSelection selection = ShownPages()->SelectedItemOfTab(room);
   if (!selection.Valid()) return {};
   selection.item = FindNextPlayableItem(*selection.tree, selection.item, leftParent);
   return selection;
 }
 
 int SelectedQuizNumber(int room) {
-  if (g_pages == nullptr) return 0;
-  const CurriculumSelection selection = g_pages->SelectedItem(room);
+  if (ShownPages() == nullptr) return 0;
+  const CurriculumSelection selection = ShownPages()->SelectedItem(room);
   if (!selection.Valid()) return 0;
   const CurriculumItem& item = *selection.tree->Item(selection.item);
   return item.kind == kCurriculumQuiz || item.kind == kCurriculumMasters ? item.number : 0;
@@ -100,16 +111,16 @@ int SelectedQuizNumber(int room) {
 
 bool CountsTowardBeginnerProgress(int room) {
   if (room == kRoomKidsAcademy) return true;
-  if (room != kRoomAcademy || g_pages == nullptr) return false;
-  const int course = g_pages->AcademyCourse();
-  return course != 0 && course != 1 && g_pages->CurrentTab() == 0;
+  if (room != kRoomAcademy || ShownPages() == nullptr) return false;
+  const int course = ShownPages()->AcademyCourse();
+  return course != 0 && course != 1 && ShownPages()->CurrentTab() == 0;
 }
 
 void RecordLessonResult(int result, int score, int room) {
-  if (g_pages == nullptr) return;
+  if (ShownPages() == nullptr) return;
   UserRecord* user = CurrentUserRecord();
   if (user == nullptr) return;
-  CurriculumSelection selection = g_pages->SelectedItem(room);
+  CurriculumSelection selection = ShownPages()->SelectedItem(room);
   if (!selection.Valid()) return;
   CurriculumTree& tree = *selection.tree;
   int item = selection.item;
@@ -153,7 +164,7 @@ void RecordLessonResult(int result, int score, int room) {
     default:
       return;  // headers, practice, messages and treatises keep no progress
   }
-  g_pages->MarksChanged(tree);
+  ShownPages()->MarksChanged(tree);
   SaveUserRecord(*user);
 }
 

@@ -7,6 +7,7 @@
 #include "lessons/lesson_script.h"
 #include "mentor/ui/coach/board_input_lock.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
 
@@ -75,6 +76,8 @@ bool KnownView(BoardView* view) {
 ScriptBoard* ScriptBoardOf(BoardView* view) {
   if (view == nullptr) view = CurrentBoardView();
   if (view == nullptr || !KnownView(view)) return nullptr;
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static ViewScriptBoard board;
   board.Bind(view);
   return &board;

@@ -24,6 +24,7 @@
 #include "gui/dialogs/window_utils.h"
 #include "minigames/mini_game.h"
 #include "minigames/ui/mini_game_windows.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/accelerators.h"
 #include "shell/main_frame.h"
@@ -33,8 +34,18 @@
 namespace qv {
 namespace {
 
-QPointer<CreateMiniGameDialog> g_dialog;
-StartMiniGameCall g_start;
+// The GUI thread's alone (checked in the check build).
+QPointer<CreateMiniGameDialog>& OpenCreateDialog() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<CreateMiniGameDialog> dialog;
+  return dialog;
+}
+// The GUI thread's alone (checked in the check build).
+StartMiniGameCall& StartCall() {
+  QV_ASSERT_GUI_THREAD();
+  static StartMiniGameCall start;
+  return start;
+}
 
 constexpr const char* kSection = "minigamesroom";
 constexpr const char* kChoicesKey = "default_game_settings";
@@ -111,7 +122,7 @@ void ResetStoredLevel(int type) {
 // The room's dialog picks the square while this handler is installed.
 int PickingHandler(BoardWindow* window, std::uint32_t event, std::uintptr_t, std::intptr_t lParam,
                    std::intptr_t) {
-  CreateMiniGameDialog* dialog = g_dialog.data();
+  CreateMiniGameDialog* dialog = OpenCreateDialog().data();
   if (dialog == nullptr || !dialog->picking()) return 0;
   return dialog->pickingEvent(window, event, lParam);
 }
@@ -283,7 +294,7 @@ bool CreateMiniGameDialog::create() {
   const int index = combo_->currentIndex();
   const bool withTutorial = tutorial_->isChecked();
   if (index < 0 || index > 3) {
-    if (g_start) g_start(kNoMiniGame, withTutorial);
+    if (StartCall()) StartCall()(kNoMiniGame, withTutorial);
     hide();
     ShowMiniGameName();
     return false;
@@ -296,7 +307,7 @@ bool CreateMiniGameDialog::create() {
   }
   if (withTutorial) ResetStoredLevel(game.type);
   SetMiniGameDescription(LoadText(game.description));
-  const int started = g_start ? g_start(game.type, withTutorial) : 0;
+  const int started = StartCall() ? StartCall()(game.type, withTutorial) : 0;
   hide();
   ShowMiniGameName();
   return started != 0;
@@ -391,33 +402,33 @@ void CreateMiniGameDialog::moveEvent(QMoveEvent* e) {
 }
 
 CreateMiniGameDialog* TheCreateMiniGameDialog() {
-  return g_dialog.data();
+  return OpenCreateDialog().data();
 }
 
 CreateMiniGameDialog* CreateCreateMiniGameDialog(QWidget* parent) {
-  if (!g_dialog.isNull()) return g_dialog.data();
-  g_dialog = new CreateMiniGameDialog(parent);
-  RegisterWindow(kCreateMiniGameSlot, g_dialog.data());
-  return g_dialog.data();
+  if (!OpenCreateDialog().isNull()) return OpenCreateDialog().data();
+  OpenCreateDialog() = new CreateMiniGameDialog(parent);
+  RegisterWindow(kCreateMiniGameSlot, OpenCreateDialog().data());
+  return OpenCreateDialog().data();
 }
 
 void DestroyCreateMiniGameDialog() {
-  delete g_dialog.data();
+  delete OpenCreateDialog().data();
 }
 
 void ShowCreateMiniGameDialog() {
-  if (g_dialog.isNull()) return;
-  g_dialog->showPage(g_dialog->combo()->currentIndex());
-  g_dialog->show();
-  g_dialog->raise();
+  if (OpenCreateDialog().isNull()) return;
+  OpenCreateDialog()->showPage(OpenCreateDialog()->combo()->currentIndex());
+  OpenCreateDialog()->show();
+  OpenCreateDialog()->raise();
 }
 
 void SaveMiniGameChoices() {
-  if (!g_dialog.isNull()) WriteMiniGameChoices(g_dialog->choices());
+  if (!OpenCreateDialog().isNull()) WriteMiniGameChoices(OpenCreateDialog()->choices());
 }
 
 void SetStartMiniGameCall(StartMiniGameCall call) {
-  g_start = std::move(call);
+  StartCall() = std::move(call);
 }
 
 }  // namespace qv

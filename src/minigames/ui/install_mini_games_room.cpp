@@ -15,6 +15,7 @@
 #include "minigames/ui/room_board.h"
 #include "minigames/ui/tutorial_reader.h"
 #include "minigames/vezu_de_zavor.h"
+#include "platform/gui_thread.h"
 #include "shell/room_system.h"
 #include "shell/sound/event_sounds.h"
 #include "shell/sound/voice_requests.h"
@@ -25,6 +26,8 @@ namespace qv {
 namespace {
 
 MiniGameBoard* RoomView() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static RoomMiniGameBoard board(nullptr);
   RoomInfo* room = RoomByIndex(kRoomMiniGames);
   board.SetView(room != nullptr ? room->boardView : nullptr);

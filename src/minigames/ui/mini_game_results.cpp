@@ -10,12 +10,18 @@
 #include "app/text_table.h"
 #include "minigames/mini_game.h"
 #include "minigames/ui/mini_game_windows.h"
+#include "platform/gui_thread.h"
 #include "shell/main_frame.h"
 
 namespace qv {
 namespace {
 
-std::vector<QPointer<MiniGameResultDialog>> g_open;
+// The GUI thread's alone (checked in the check build).
+std::vector<QPointer<MiniGameResultDialog>>& ShownResultDialogs() {
+  QV_ASSERT_GUI_THREAD();
+  static std::vector<QPointer<MiniGameResultDialog>> open;
+  return open;
+}
 
 // The victory messages drawn from: Ruzir Idazodudi's four, Vazoredid Iraza's
 // ten; the others have one.
@@ -51,7 +57,7 @@ std::string DefeatMessage(int type) {
 }
 
 void Forget(MiniGameResultDialog* dialog) {
-  std::erase_if(g_open, [dialog](const QPointer<MiniGameResultDialog>& open) {
+  std::erase_if(ShownResultDialogs(), [dialog](const QPointer<MiniGameResultDialog>& open) {
     return open.isNull() || open.data() == dialog;
   });
 }
@@ -59,6 +65,8 @@ void Forget(MiniGameResultDialog* dialog) {
 }  // namespace
 
 ResultActions& TheResultActions() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static ResultActions actions;
   return actions;
 }
@@ -136,7 +144,7 @@ void MiniGameResultDialog::reject() {
 }
 
 MiniGameResultDialog* OpenMiniGameResult(int type, int outcome) {
-  std::erase_if(g_open, [type, outcome](const QPointer<MiniGameResultDialog>& open) {
+  std::erase_if(ShownResultDialogs(), [type, outcome](const QPointer<MiniGameResultDialog>& open) {
     if (open.isNull()) return true;
     if (open->type() != type || open->outcome() != outcome) return false;
     open->hide();
@@ -144,24 +152,24 @@ MiniGameResultDialog* OpenMiniGameResult(int type, int outcome) {
     return true;
   });
   auto* dialog = new MiniGameResultDialog(type, outcome, TheMainFrame());
-  g_open.emplace_back(dialog);
+  ShownResultDialogs().emplace_back(dialog);
   dialog->show();
   dialog->raise();
   return dialog;
 }
 
 void CloseResultDialogs() {
-  for (const auto& open : g_open)
+  for (const auto& open : ShownResultDialogs())
     if (!open.isNull()) {
       open->hide();
       open->deleteLater();
     }
-  g_open.clear();
+  ShownResultDialogs().clear();
 }
 
 std::vector<MiniGameResultDialog*> OpenResultDialogs() {
   std::vector<MiniGameResultDialog*> list;
-  for (const auto& open : g_open)
+  for (const auto& open : ShownResultDialogs())
     if (!open.isNull() && open->isVisible()) list.push_back(open.data());
   return list;
 }

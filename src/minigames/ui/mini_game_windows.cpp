@@ -12,16 +12,37 @@
 #include "board/panels/panel_hooks.h"
 #include "minigames/mini_game.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/window_slots.h"
 
 namespace qv {
 namespace {
 
-QPointer<MiniGameInfoPanel> g_info;
-QPointer<MiniGameTutorialWindow> g_tutorial;
-QPointer<MiniGameDescriptionWindow> g_description;
-TutorialCommand g_tutorialCommand;
+// The GUI thread's alone (checked in the check build).
+QPointer<MiniGameInfoPanel>& OpenInfoPanel() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<MiniGameInfoPanel> info;
+  return info;
+}
+// The GUI thread's alone (checked in the check build).
+QPointer<MiniGameTutorialWindow>& OpenTutorialWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<MiniGameTutorialWindow> tutorial;
+  return tutorial;
+}
+// The GUI thread's alone (checked in the check build).
+QPointer<MiniGameDescriptionWindow>& OpenDescriptionWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<MiniGameDescriptionWindow> description;
+  return description;
+}
+// The GUI thread's alone (checked in the check build).
+TutorialCommand& PendingTutorialCommand() {
+  QV_ASSERT_GUI_THREAD();
+  static TutorialCommand tutorialCommand;
+  return tutorialCommand;
+}
 
 constexpr int kBlinkMs = 300;
 constexpr const char* kGameNames[] = {"Vezu De Zavor", "Vazoredid Iraza", "Ravezudira",
@@ -142,7 +163,7 @@ MiniGameTutorialWindow::MiniGameTutorialWindow(QWidget* parent) : QWidget(parent
   row->addSpacing(1);
   layout->addLayout(row);
   connect(next_, &QPushButton::clicked, this, [] {
-    if (g_tutorialCommand) g_tutorialCommand(kTutorialNextButton);
+    if (PendingTutorialCommand()) PendingTutorialCommand()(kTutorialNextButton);
   });
   blink_.setInterval(kBlinkMs);
   connect(&blink_, &QTimer::timeout, this, &MiniGameTutorialWindow::blinkStep);
@@ -215,58 +236,58 @@ void MiniGameDescriptionWindow::closeEvent(QCloseEvent* e) {
 
 void CreateMiniGameWindows(QWidget* parent) {
   if (parent == nullptr) return;
-  if (g_info.isNull()) {
-    g_info = new MiniGameInfoPanel(parent);
-    g_info->hide();
-    RegisterWindow(kMiniGameInfoSlot, g_info.data());
+  if (OpenInfoPanel().isNull()) {
+    OpenInfoPanel() = new MiniGameInfoPanel(parent);
+    OpenInfoPanel()->hide();
+    RegisterWindow(kMiniGameInfoSlot, OpenInfoPanel().data());
   }
-  if (g_tutorial.isNull()) {
-    g_tutorial = new MiniGameTutorialWindow(parent);
-    g_tutorial->hide();
-    RegisterWindow(kMiniGameTutorialSlot, g_tutorial.data());
+  if (OpenTutorialWindow().isNull()) {
+    OpenTutorialWindow() = new MiniGameTutorialWindow(parent);
+    OpenTutorialWindow()->hide();
+    RegisterWindow(kMiniGameTutorialSlot, OpenTutorialWindow().data());
   }
-  if (g_description.isNull()) {
-    g_description = new MiniGameDescriptionWindow(parent);
-    g_description->hide();
-    RegisterWindow(kMiniGameDescriptionSlot, g_description.data());
+  if (OpenDescriptionWindow().isNull()) {
+    OpenDescriptionWindow() = new MiniGameDescriptionWindow(parent);
+    OpenDescriptionWindow()->hide();
+    RegisterWindow(kMiniGameDescriptionSlot, OpenDescriptionWindow().data());
   }
 }
 
 void DestroyMiniGameWindows() {
-  delete g_info.data();
-  delete g_tutorial.data();
-  delete g_description.data();
+  delete OpenInfoPanel().data();
+  delete OpenTutorialWindow().data();
+  delete OpenDescriptionWindow().data();
 }
 
 MiniGameInfoPanel* TheMiniGameInfoPanel() {
-  return g_info.data();
+  return OpenInfoPanel().data();
 }
 MiniGameTutorialWindow* TheMiniGameTutorialWindow() {
-  return g_tutorial.data();
+  return OpenTutorialWindow().data();
 }
 MiniGameDescriptionWindow* TheMiniGameDescriptionWindow() {
-  return g_description.data();
+  return OpenDescriptionWindow().data();
 }
 
 void ShowMiniGameName() {
-  if (g_info.isNull()) return;
-  QLabel* name = g_info->control(kInfoNameControl);
+  if (OpenInfoPanel().isNull()) return;
+  QLabel* name = OpenInfoPanel()->control(kInfoNameControl);
   const std::string text = MiniGameName(CurrentMiniGameType());
   name->setText(text.empty() ? QStringLiteral(" ") : QString::fromStdString(text));
   name->show();
 }
 
 void ShowMiniGameLevel(int level) {
-  if (g_info.isNull()) return;
-  QLabel* label = g_info->control(kInfoLevelControl);
+  if (OpenInfoPanel().isNull()) return;
+  QLabel* label = OpenInfoPanel()->control(kInfoLevelControl);
   label->setText(QString::number(level));
   label->show();
 }
 
 void SetMiniGameInfoRow(int row, const std::string& label, const std::string& value) {
-  if (g_info.isNull() || row < 1 || row > 4) return;
-  QLabel* caption = g_info->control(kInfoFirstLabelControl + row - 1);
-  QLabel* shown = g_info->control(kInfoFirstValueControl + row - 1);
+  if (OpenInfoPanel().isNull() || row < 1 || row > 4) return;
+  QLabel* caption = OpenInfoPanel()->control(kInfoFirstLabelControl + row - 1);
+  QLabel* shown = OpenInfoPanel()->control(kInfoFirstValueControl + row - 1);
   caption->setText(QString::fromStdString(label));
   shown->setText(QString::fromStdString(value));
   caption->show();
@@ -274,33 +295,35 @@ void SetMiniGameInfoRow(int row, const std::string& label, const std::string& va
 }
 
 void HideMiniGameInfo() {
-  if (g_info.isNull()) return;
-  g_info->control(kInfoNameControl)->hide();
-  g_info->control(kInfoLevelControl)->hide();
+  if (OpenInfoPanel().isNull()) return;
+  OpenInfoPanel()->control(kInfoNameControl)->hide();
+  OpenInfoPanel()->control(kInfoLevelControl)->hide();
   for (int row = 0; row < 4; ++row) {
-    g_info->control(kInfoFirstValueControl + row)->hide();
-    g_info->control(kInfoFirstLabelControl + row)->hide();
+    OpenInfoPanel()->control(kInfoFirstValueControl + row)->hide();
+    OpenInfoPanel()->control(kInfoFirstLabelControl + row)->hide();
   }
 }
 
 void SetMiniGameTutorialText(const std::string& text) {
-  if (!g_tutorial.isNull()) g_tutorial->text()->setPlainText(QString::fromStdString(text));
+  if (!OpenTutorialWindow().isNull())
+    OpenTutorialWindow()->text()->setPlainText(QString::fromStdString(text));
 }
 
 void SetMiniGameNextBlinking(bool blink) {
-  if (!g_tutorial.isNull()) g_tutorial->setBlinking(blink);
+  if (!OpenTutorialWindow().isNull()) OpenTutorialWindow()->setBlinking(blink);
 }
 
 void SetMiniGameDescription(const std::string& text) {
-  if (!g_description.isNull()) g_description->text()->setPlainText(QString::fromStdString(text));
+  if (!OpenDescriptionWindow().isNull())
+    OpenDescriptionWindow()->text()->setPlainText(QString::fromStdString(text));
 }
 
 void SetTutorialCommandHandler(TutorialCommand handler) {
-  g_tutorialCommand = std::move(handler);
+  PendingTutorialCommand() = std::move(handler);
 }
 
 void TutorialWindowCommand(int command) {
-  if (g_tutorialCommand) g_tutorialCommand(command);
+  if (PendingTutorialCommand()) PendingTutorialCommand()(command);
 }
 
 }  // namespace qv

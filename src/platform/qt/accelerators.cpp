@@ -9,6 +9,7 @@
 #include <QTextEdit>
 
 #include "app/room_ids.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 
 namespace qv {
@@ -25,6 +26,8 @@ struct AcceleratorState {
 };
 
 AcceleratorState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static AcceleratorState state;
   return state;
 }
@@ -109,6 +112,8 @@ bool IsEditWidget(const QWidget* widget) {
 }
 
 void InstallAcceleratorFilter(QApplication* app) {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<QApplication> installedOn;
   if (installedOn == app) return;
   installedOn = app;

@@ -1,4 +1,5 @@
 #include "platform/qt/modality.h"
+#include "platform/gui_thread.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,6 +21,8 @@ struct ModalState {
 };
 
 ModalState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static ModalState state;
   return state;
 }

@@ -35,6 +35,7 @@
 #include "gui/data/resource_manager.h"
 #include "gui/dialogs/message_box.h"
 #include "gui/skin/gui_skin.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "reference/opening_book.h"
 #include "reference/opening_book_editor.h"
@@ -94,8 +95,18 @@ QImage DrawnWeightImage(int weightClass, bool selected) {
 }
 
 class BookEditorDialog;
-QPointer<BookEditorDialog> g_window;
-int g_lastHeldSquare = 0;
+// The GUI thread's alone (checked in the check build).
+QPointer<BookEditorDialog>& OpenBookEditorWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<BookEditorDialog> window;
+  return window;
+}
+// The GUI thread's alone (checked in the check build).
+int& LastHeldSquare() {
+  QV_ASSERT_GUI_THREAD();
+  static int lastHeldSquare = 0;
+  return lastHeldSquare;
+}
 
 class BookEditorDialog : public QDialog, public BookEditorView {
  public:
@@ -690,7 +701,7 @@ bool BookEditorDialog::event(QEvent* event) {
     switch (static_cast<int>(m->wParam())) {
       case kBookEditorClose:
         hide();
-        if (g_window == this) g_window = nullptr;
+        if (OpenBookEditorWindow() == this) OpenBookEditorWindow() = nullptr;
         deleteLater();
         break;
       case kBookEditorInsertItem: {
@@ -779,10 +790,10 @@ void BookEditorDialog::resizeEvent(QResizeEvent* event) {
 // --- the program's functions ---
 
 int OpenBookEditor(GameRecord* game, const std::string* path, bool readOnly) {
-  if (g_window != nullptr) CloseBookEditor();
+  if (OpenBookEditorWindow() != nullptr) CloseBookEditor();
   auto core = std::make_unique<OpeningBookEditor>(path, readOnly);
   auto* window = new BookEditorDialog(std::move(core), TheMainFrame());
-  g_window = window;
+  OpenBookEditorWindow() = window;
   window->Start(game);
   MessageRect place;
   if (WindowLayoutCommand(kLayoutReadFrameRect, kBookEditorSlot, &place) != 0 &&
@@ -794,58 +805,58 @@ int OpenBookEditor(GameRecord* game, const std::string* path, bool readOnly) {
 }
 
 int CloseBookEditor() {
-  if (g_window == nullptr) return 1;
-  BookEditorDialog* window = g_window;
+  if (OpenBookEditorWindow() == nullptr) return 1;
+  BookEditorDialog* window = OpenBookEditorWindow();
   SendAppMessage(window, WM_QV_BOOKEDITOR, kBookEditorClose, 0);
-  g_window = nullptr;
+  OpenBookEditorWindow() = nullptr;
   return 0;
 }
 
 int SaveBookEditor(const std::string* path, BookSaveError* error) {
-  if (g_window == nullptr) return 0;
-  g_window->CommitTexts();
-  return g_window->Core()->Save(path, error) == 0 ? 1 : -1;
+  if (OpenBookEditorWindow() == nullptr) return 0;
+  OpenBookEditorWindow()->CommitTexts();
+  return OpenBookEditorWindow()->Core()->Save(path, error) == 0 ? 1 : -1;
 }
 
 int ShowBookEditor(bool show) {
-  if (g_window == nullptr) return 0;
+  if (OpenBookEditorWindow() == nullptr) return 0;
   ShowWindowSlot(kBookEditorSlot, show ? kShowShow : kShowHide);
-  g_window->setVisible(show);
+  OpenBookEditorWindow()->setVisible(show);
   return 0;
 }
 
 int ReloadBookEditor(const std::string& path) {
-  if (g_window == nullptr) return 0;
-  g_window->Reload(path);
+  if (OpenBookEditorWindow() == nullptr) return 0;
+  OpenBookEditorWindow()->Reload(path);
   return 1;
 }
 
 bool IsBookEditorModified() {
-  return g_window != nullptr && g_window->Core()->Modified();
+  return OpenBookEditorWindow() != nullptr && OpenBookEditorWindow()->Core()->Modified();
 }
 
 bool BookEditorPath(std::string& out) {
-  if (g_window == nullptr) return false;
-  out = g_window->Core()->Path();
+  if (OpenBookEditorWindow() == nullptr) return false;
+  out = OpenBookEditorWindow()->Core()->Path();
   return true;
 }
 
 QWidget* BookEditorWindow() {
-  return g_window.data();
+  return OpenBookEditorWindow().data();
 }
 
 OpeningBookEditor* BookEditorCore() {
-  return g_window != nullptr ? g_window->Core() : nullptr;
+  return OpenBookEditorWindow() != nullptr ? OpenBookEditorWindow()->Core() : nullptr;
 }
 
 bool SelectBookChildForMove(const MoveRecord& move) {
-  return g_window != nullptr && g_window->SelectChildForMove(move);
+  return OpenBookEditorWindow() != nullptr && OpenBookEditorWindow()->SelectChildForMove(move);
 }
 
 void HighlightBookMoves() {
   BoardView* view = CurrentBoardView();
-  if (g_window == nullptr || view == nullptr) return;
-  OpeningBookEditor* core = g_window->Core();
+  if (OpenBookEditorWindow() == nullptr || view == nullptr) return;
+  OpeningBookEditor* core = OpenBookEditorWindow()->Core();
   view->ClearSquareLabels();
   view->ClearCoachHighlights();
   int node = core->CurrentNode();
@@ -865,9 +876,9 @@ void HighlightBookMoves() {
 void HighlightBookMoveSquares(int square, bool on) {
   // The board window calls this only for the library room's board.
   BoardView* view = CurrentBoardView();
-  if (g_window == nullptr || view == nullptr) return;
-  const int origin = square != 0 ? square : g_lastHeldSquare;
-  OpeningBookEditor* core = g_window->Core();
+  if (OpenBookEditorWindow() == nullptr || view == nullptr) return;
+  const int origin = square != 0 ? square : LastHeldSquare();
+  OpeningBookEditor* core = OpenBookEditorWindow()->Core();
   int node = core->CurrentNode();
   if (!core->Tree().Valid(node)) node = 0;
   for (int child = core->Tree().FirstChild(node); child >= 0;
@@ -881,23 +892,23 @@ void HighlightBookMoveSquares(int square, bool on) {
     else if ((bits & kHighlightBookClasses) < mark)
       view->SetHighlight(move.to, (bits & ~kHighlightBookClasses) | mark);
   }
-  g_lastHeldSquare = origin;
+  LastHeldSquare() = origin;
   view->Refresh();
 }
 
 void ReloadWeightImages() {
-  if (g_window != nullptr) g_window->LoadWeightImages();
+  if (OpenBookEditorWindow() != nullptr) OpenBookEditorWindow()->LoadWeightImages();
 }
 
 int SelectTreeItemOfMove(const MoveRecord& move) {
-  if (g_window == nullptr) return 0;
-  if (g_window->ItemOf(move.tag) == nullptr) return 0;
-  g_window->SelectItemOfMove(move);
+  if (OpenBookEditorWindow() == nullptr) return 0;
+  if (OpenBookEditorWindow()->ItemOf(move.tag) == nullptr) return 0;
+  OpenBookEditorWindow()->SelectItemOfMove(move);
   return 1;
 }
 
 int DeleteBookMoveOfGameMove(const MoveRecord& move) {
-  return g_window != nullptr ? g_window->DeleteBranchOfMove(move) : 0;
+  return OpenBookEditorWindow() != nullptr ? OpenBookEditorWindow()->DeleteBranchOfMove(move) : 0;
 }
 
 }  // namespace qv

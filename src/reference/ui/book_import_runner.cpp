@@ -24,6 +24,7 @@
 #include "app/text_table.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/qt/modality.h"
 #include "reference/book_import.h"
@@ -59,7 +60,12 @@ struct ImportRun {
   NamedThreadHandle thread;
   QPointer<MessageBoxDialog> box;
 };
-std::shared_ptr<ImportRun> g_run;
+// The GUI thread's alone (checked in the check build).
+std::shared_ptr<ImportRun>& RunningImport() {
+  QV_ASSERT_GUI_THREAD();
+  static std::shared_ptr<ImportRun> run;
+  return run;
+}
 
 // Runs on the main thread, later.
 void OnMainThread(std::function<void()> task) {
@@ -71,7 +77,7 @@ void EndRun(const std::shared_ptr<ImportRun>& run) {
   run->thread.reset();
   if (run->box != nullptr) run->box->Discard();
   QApplication::restoreOverrideCursor();
-  if (g_run == run) g_run.reset();
+  if (RunningImport() == run) RunningImport().reset();
 }
 
 void OnImportFinished(const std::shared_ptr<ImportRun>& run) {
@@ -167,7 +173,7 @@ int RunImportSettingsDialog(QWidget* owner, ImportSettingsValues& values) {
 int StartBookImport(const std::string* inputPath, const std::string& outputPath,
                     const std::string& pgnPath, const std::string& criterion,
                     const std::string& colour, int depth, int minMoves, int deleteZero) {
-  if (g_run != nullptr || NamedThreadExists(kBookImportThread)) return -1;
+  if (RunningImport() != nullptr || NamedThreadExists(kBookImportThread)) return -1;
   auto run = std::make_shared<ImportRun>();
   run->outputPath = outputPath;
   run->args = {"executable name here",
@@ -182,7 +188,7 @@ int StartBookImport(const std::string* inputPath, const std::string& outputPath,
   if (inputPath != nullptr) run->args.push_back("inbook=" + *inputPath);
 
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  g_run = run;
+  RunningImport() = run;
   // The worker holds the record too: it outlives a window that goes away.
   run->thread = NamedThreadStart(
       kBookImportThread, nullptr,
@@ -220,7 +226,7 @@ int StartBookImport(const std::string* inputPath, const std::string& outputPath,
       });
   if (run->thread == nullptr) {
     // The name was still taken: nothing runs, nothing is kept.
-    g_run.reset();
+    RunningImport().reset();
     QApplication::restoreOverrideCursor();
     return -1;
   }
@@ -234,11 +240,11 @@ int StartBookImport(const std::string* inputPath, const std::string& outputPath,
 }
 
 bool BookImportRunning() {
-  return g_run != nullptr;
+  return RunningImport() != nullptr;
 }
 
 void CancelBookImport() {
-  const std::shared_ptr<ImportRun> run = g_run;
+  const std::shared_ptr<ImportRun> run = RunningImport();
   if (run == nullptr) return;
   run->stop = true;
   if (NamedThreadExists(kBookImportThread)) NamedThreadStop(run->thread, 1000);

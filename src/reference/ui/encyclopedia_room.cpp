@@ -9,6 +9,7 @@
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "reference/ui/encyclopedia_window.h"
 #include "shell/main_frame.h"
@@ -47,6 +48,8 @@ GameRecord* NewEncyclopediaRoomGame() {
 }  // namespace
 
 EncyclopediaRoomHooks& TheEncyclopediaRoomHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static EncyclopediaRoomHooks hooks;
   return hooks;
 }

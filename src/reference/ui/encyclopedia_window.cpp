@@ -17,6 +17,7 @@
 
 #include "app/app_state.h"
 #include "app/users.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -41,9 +42,19 @@ const char* const kPlayersLabels[] = {"Grand Masters", "US Hall of Fame", "World
                                       "Women in Chess"};
 constexpr int kSliderMax = kTimelinePositions - 1;
 
-QPointer<EncyclopediaWindow> g_window;
+// The GUI thread's alone (checked in the check build).
+QPointer<EncyclopediaWindow>& OpenEncyclopediaWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<EncyclopediaWindow> window;
+  return window;
+}
 // Result pages are numbered for the program's life, across windows.
-int g_resultPages = 0;
+// The GUI thread's alone (checked in the check build).
+int& ResultPages() {
+  QV_ASSERT_GUI_THREAD();
+  static int resultPages = 0;
+  return resultPages;
+}
 
 int Trunc(double value) {
   return static_cast<int>(std::trunc(value));
@@ -116,7 +127,7 @@ EncyclopediaWindow::EncyclopediaWindow(QWidget* owner, EncyclopediaFolders folde
   setWindowTitle("Encyclopedia");
   setObjectName("encyclopedia");
   counts_ = ReadTopicCounts(search_.folders());
-  search_ = EncyclopediaSearch(search_.folders(), counts_, g_resultPages);
+  search_ = EncyclopediaSearch(search_.folders(), counts_, ResultPages());
 
   currentItem_ = {
       kFirstLetterButton, kTimelinePeriods - 1, kFirstCuriosityButton, kWorldChampionsButton, 0, 0};
@@ -155,7 +166,7 @@ EncyclopediaWindow::EncyclopediaWindow(QWidget* owner, EncyclopediaFolders folde
 }
 
 EncyclopediaWindow::~EncyclopediaWindow() {
-  g_resultPages = search_.pagesWritten();
+  ResultPages() = search_.pagesWritten();
 }
 
 void EncyclopediaWindow::BuildControls() {
@@ -571,17 +582,18 @@ void EncyclopediaWindow::PlaceYearLabel(int position) {
 }
 
 EncyclopediaWindow* CreateEncyclopediaWindow(QWidget* owner) {
-  if (g_window.isNull()) g_window = new EncyclopediaWindow(owner, EncyclopediaIndexFolders());
-  return g_window.data();
+  if (OpenEncyclopediaWindow().isNull())
+    OpenEncyclopediaWindow() = new EncyclopediaWindow(owner, EncyclopediaIndexFolders());
+  return OpenEncyclopediaWindow().data();
 }
 
 void DestroyEncyclopediaWindow() {
-  delete g_window.data();
-  g_window = nullptr;
+  delete OpenEncyclopediaWindow().data();
+  OpenEncyclopediaWindow() = nullptr;
 }
 
 EncyclopediaWindow* TheEncyclopediaWindow() {
-  return g_window.data();
+  return OpenEncyclopediaWindow().data();
 }
 
 }  // namespace qv

@@ -17,6 +17,7 @@
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/qt/modality.h"
 #include "reference/ui/book_editor_window.h"
@@ -45,7 +46,12 @@ constexpr std::uint32_t kLibraryGameFlags = kEnginesWait | kNoClockNoResult | kC
 constexpr int kModalEndDelayMs = 250;
 
 // Book openings that began a modal phase not ended yet.
-int g_openModalPhases = 0;
+// The GUI thread's alone (checked in the check build).
+int& OpenModalPhases() {
+  QV_ASSERT_GUI_THREAD();
+  static int openModalPhases = 0;
+  return openModalPhases;
+}
 
 std::string Text(int id, const char* fallback) {
   std::string text = LoadText(id);
@@ -100,13 +106,13 @@ void EnableNavigation(bool enable) {
 }
 
 void BeginBookLoading() {
-  ++g_openModalPhases;
+  ++OpenModalPhases();
   SetModalState(0);
 }
 
 void EndBookLoading() {
-  if (g_openModalPhases == 0) return;
-  --g_openModalPhases;
+  if (OpenModalPhases() == 0) return;
+  --OpenModalPhases();
   SetModalState(1);
 }
 
@@ -412,7 +418,7 @@ void LockBookNotation(bool lock) {
 }
 
 void EndModalStateLater() {
-  if (g_openModalPhases == 0) return;
+  if (OpenModalPhases() == 0) return;
   MainFrame* frame = TheMainFrame();
   if (frame == nullptr) {
     EndBookLoading();

@@ -18,6 +18,7 @@
 #include "game/ui/game_file_commands.h"
 #include "game/ui/game_information.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "reference/ui/book_editor_window.h"
@@ -49,7 +50,12 @@ constexpr struct {
                     {21855, kCommandGlossary}};
 
 class OpeningsDialog;
-QPointer<OpeningsDialog> g_openings;
+// The GUI thread's alone (checked in the check build).
+QPointer<OpeningsDialog>& OpenOpeningsBox() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<OpeningsDialog> openings;
+  return openings;
+}
 
 LibraryRoomData* Data() {
   return TheLibraryRoomData();
@@ -131,26 +137,26 @@ void RoomPopup(QWidget* window, int flags, std::intptr_t argument) {
 
 int CreateOpeningsWindow(QWidget* owner) {
   if (owner == nullptr) return -1;
-  if (g_openings.isNull()) {
-    g_openings = new OpeningsDialog(owner);
-    CentreOnMainWindow(g_openings);
+  if (OpenOpeningsBox().isNull()) {
+    OpenOpeningsBox() = new OpeningsDialog(owner);
+    CentreOnMainWindow(OpenOpeningsBox());
   }
   return 0;
 }
 
 void DestroyOpeningsWindow() {
-  delete g_openings.data();
-  g_openings = nullptr;
+  delete OpenOpeningsBox().data();
+  OpenOpeningsBox() = nullptr;
 }
 
 QDialog* OpeningsWindow() {
-  return g_openings.data();
+  return OpenOpeningsBox().data();
 }
 
 void ShowOpeningsWindow(bool show) {
-  if (g_openings.isNull()) return;
+  if (OpenOpeningsBox().isNull()) return;
   if (!show) {
-    g_openings->hide();
+    OpenOpeningsBox()->hide();
     return;
   }
   // Only over the library room: a practice ending elsewhere brings none.
@@ -159,12 +165,12 @@ void ShowOpeningsWindow(bool show) {
   ShowWindowSlot(kAnnotationSlot, kShowHide);
   UpdateRoomMenus();
   AnnotationReadOnly(true);
-  g_openings->show();
-  g_openings->raise();
+  OpenOpeningsBox()->show();
+  OpenOpeningsBox()->raise();
 }
 
 void EnableOpeningsWindow(bool enable) {
-  if (!g_openings.isNull()) g_openings->setEnabled(enable);
+  if (!OpenOpeningsBox().isNull()) OpenOpeningsBox()->setEnabled(enable);
 }
 
 void OpeningsCommand(int button) {

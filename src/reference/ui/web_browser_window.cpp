@@ -19,6 +19,7 @@
 #include "gui/skin/skin_files.h"
 #include "gui/util/desktop_utils.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "reference/web_address.h"
 #include "shell/main_frame.h"
@@ -32,10 +33,22 @@ constexpr int kMinWidth = 360;
 constexpr int kMinHeight = 260;
 constexpr WindowPlace kDefaultPlace{10, 10, 300, 400};
 
-QPointer<CWebBrowserAxDialog> g_window;
-std::string g_pgnAnswer;
+// The GUI thread's alone (checked in the check build).
+QPointer<CWebBrowserAxDialog>& OpenWebBrowser() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<CWebBrowserAxDialog> window;
+  return window;
+}
+// The GUI thread's alone (checked in the check build).
+std::string& PgnAnswer() {
+  QV_ASSERT_GUI_THREAD();
+  static std::string pgnAnswer;
+  return pgnAnswer;
+}
 
 WebBrowserHooks& Hooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static WebBrowserHooks hooks;
   return hooks;
 }
@@ -255,21 +268,21 @@ void CWebBrowserAxDialog::resizeEvent(QResizeEvent* event) {
 }
 
 CWebBrowserAxDialog* CreateWebBrowserWindow(QWidget* parent) {
-  if (g_window.isNull()) g_window = new CWebBrowserAxDialog(parent);
-  return g_window.data();
+  if (OpenWebBrowser().isNull()) OpenWebBrowser() = new CWebBrowserAxDialog(parent);
+  return OpenWebBrowser().data();
 }
 
 CWebBrowserAxDialog* TheWebBrowserWindow() {
-  return g_window.data();
+  return OpenWebBrowser().data();
 }
 
 void DestroyWebBrowserWindow() {
-  delete g_window.data();
-  g_window = nullptr;
+  delete OpenWebBrowser().data();
+  OpenWebBrowser() = nullptr;
 }
 
 void ForgetWebBrowserWindow() {
-  g_window = nullptr;
+  OpenWebBrowser() = nullptr;
 }
 
 bool OnViewPgnAnswer(const std::string& pgn) {
@@ -282,13 +295,13 @@ bool OnViewPgnAnswer(const std::string& pgn) {
   const bool reads = ReadPgnText(pgn, game) == kPgnReadOk && MoveCount(game) > 0;
   DestroyGame(game);
   if (!reads) return false;
-  g_pgnAnswer = pgn;
+  PgnAnswer() = pgn;
   if (QWidget* frame = TheMainFrame()) PostCommandWith(frame, kCommandSavePgnText, pgn);
   return true;
 }
 
 std::string TakeViewPgnAnswer() {
-  return std::exchange(g_pgnAnswer, {});
+  return std::exchange(PgnAnswer(), {});
 }
 
 }  // namespace qv

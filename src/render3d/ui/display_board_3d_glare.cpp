@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "board/board_view.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "render3d/ui/display_board_3d.h"
 
@@ -18,6 +19,8 @@ constexpr int kGlareBlurPasses = 6;
 constexpr std::uint32_t kTextureSerialWrap = 0xFFFFFC00u;
 
 std::uint32_t& TextureSerial() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::uint32_t serial = 0;
   return serial;
 }

@@ -7,6 +7,7 @@
 #include "board/board_window.h"
 #include "game/game_services.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/gui_thread.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
@@ -19,6 +20,8 @@ namespace qv {
 namespace {
 
 std::function<bool(std::string*)>& Probe() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<bool(std::string*)> probe;
   return probe;
 }
@@ -39,6 +42,8 @@ bool CanDraw(const DisplayBoard3D* board) {
 // A test's probe is asked every time.
 bool OpenGLUsable(std::string* error) {
   if (Probe()) return Probe()(error);
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::string reason;
   static const bool usable = ProbeOpenGL(&reason);
   if (!usable && error != nullptr) *error = reason;

@@ -12,6 +12,7 @@
 #include "gui/clipboard/annotation_type.h"
 #include "gui/print/print_job.h"
 #include "gui/print/print_markup.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 
 namespace qv {
@@ -21,6 +22,8 @@ constexpr int kTextProgramTitle = 1;
 constexpr int kTextPrintTitle = 1339;
 
 std::function<void(const std::string&)>& Observer() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void(const std::string&)> observer;
   return observer;
 }

@@ -8,6 +8,7 @@
 #include "gui/sound/sound_services.h"
 #include "mentor/commentary/illegal_move.h"
 #include "mentor/commentary/move_words.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/registry_store.h"
 #include "shell/sound/voice_requests.h"
@@ -34,11 +35,18 @@ constexpr int kRegistrationOrder[kEventSoundCount] = {0, 1, 6,  5,  4,  2,  3, 7
 constexpr int kMovesArchive = 7;
 
 std::string& SchemeFileOverride() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::string file;
   return file;
 }
 
-bool g_marksSaved = false;
+// The GUI thread's alone (checked in the check build).
+bool& MarksSaved() {
+  QV_ASSERT_GUI_THREAD();
+  static bool marksSaved = false;
+  return marksSaved;
+}
 
 bool BoardViewPresent() {
   return TheSoundServices().boardViewPresent && TheSoundServices().boardViewPresent();
@@ -171,9 +179,9 @@ void IllegalMoveVoiceEvents(int event, void* /*data*/) {
   const SoundServices& services = TheSoundServices();
   if (event == 0) {
     if (services.saveBoardMarks) services.saveBoardMarks();
-    g_marksSaved = true;
-  } else if (event == 1 && g_marksSaved) {
-    g_marksSaved = false;
+    MarksSaved() = true;
+  } else if (event == 1 && MarksSaved()) {
+    MarksSaved() = false;
     if (services.restoreBoardMarks) services.restoreBoardMarks();
   }
 }

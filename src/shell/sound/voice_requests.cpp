@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/frame_tasks.h"
 #include "gui/sound/sound_services.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -22,11 +23,18 @@ struct LiveRequest {
 };
 
 std::map<const VoiceRequest*, LiveRequest>& Live() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::map<const VoiceRequest*, LiveRequest> live;
   return live;
 }
 
-std::uint64_t g_serial = 0;
+// The GUI thread's alone (checked in the check build).
+std::uint64_t& VoiceRequestSerial() {
+  QV_ASSERT_GUI_THREAD();
+  static std::uint64_t serial = 0;
+  return serial;
+}
 
 struct PendingStop {
   bool pending = false;
@@ -36,6 +44,8 @@ struct PendingStop {
 };
 
 PendingStop& Pending() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static PendingStop pending;
   return pending;
 }
@@ -49,7 +59,7 @@ VoiceRequest* NewRequest(int state) {
   auto owned = std::make_unique<VoiceRequest>();
   VoiceRequest* request = owned.get();
   request->state = state;
-  Live()[request] = LiveRequest{std::move(owned), ++g_serial};
+  Live()[request] = LiveRequest{std::move(owned), ++VoiceRequestSerial()};
   return request;
 }
 

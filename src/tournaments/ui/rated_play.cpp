@@ -43,6 +43,7 @@
 #include "gui/dialogs/message_box.h"
 #include "lessons/room_games.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
@@ -78,6 +79,8 @@ constexpr std::uintptr_t kEventUserMove = 9;
 constexpr std::uintptr_t kEventEngineMove = 10;
 
 QPointer<RatedGameDialog>& OpenDialog() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<RatedGameDialog> dialog;
   return dialog;
 }

@@ -21,6 +21,7 @@
 #include "game/ui/game_file_commands.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
@@ -49,6 +50,8 @@ struct SimulState {
 };
 
 SimulState& State() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static SimulState state;
   return state;
 }

@@ -27,6 +27,7 @@
 #include "gui/dialogs/message_box.h"
 #include "gui/dialogs/window_utils.h"
 #include "mentor/postgame/postgame_history.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 #include "shell/room_system.h"
 #include "tournaments/ui/simul_games.h"
@@ -110,6 +111,8 @@ QString Formatted(int id, int a) {
 }  // namespace
 
 SimulUiHooks& TheSimulUiHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static SimulUiHooks hooks;
   return hooks;
 }

@@ -17,6 +17,7 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "shell/game/printing.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
@@ -41,7 +42,12 @@ struct SavedBoardHandler {
   BoardEventHandler handler = nullptr;
   std::intptr_t data = 0;
 };
-SavedBoardHandler g_savedHandler;
+// The GUI thread's alone (checked in the check build).
+SavedBoardHandler& KeptSavedHandler() {
+  QV_ASSERT_GUI_THREAD();
+  static SavedBoardHandler savedHandler;
+  return savedHandler;
+}
 
 BoardView* TournamentBoard() {
   const RoomInfo* room = RoomByIndex(kRoomTournament2);
@@ -198,15 +204,15 @@ void SetTournamentSetupMode(bool normal) {
   if (board == nullptr) return;
   if (!normal) {
     if (board->EventHandler() != TournamentSetupBoardFilter) {
-      g_savedHandler = {board->EventHandler(), board->EventHandlerData()};
+      KeptSavedHandler() = {board->EventHandler(), board->EventHandlerData()};
       board->SetEventHandler(TournamentSetupBoardFilter, 0);
     }
     return;
   }
   // Another mode that took the board since keeps it.
   if (board->EventHandler() == TournamentSetupBoardFilter)
-    board->SetEventHandler(g_savedHandler.handler, g_savedHandler.data);
-  g_savedHandler = {};
+    board->SetEventHandler(KeptSavedHandler().handler, KeptSavedHandler().data);
+  KeptSavedHandler() = {};
 }
 
 int TournamentIdleBoardFilter(BoardWindow*, std::uint32_t event, std::uintptr_t wParam,

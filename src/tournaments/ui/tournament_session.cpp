@@ -15,6 +15,7 @@
 #include "game/players/game_end_processing.h"
 #include "game/players/result_recording.h"
 #include "game/submit_move.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
@@ -78,6 +79,8 @@ bool InstallRoomGame(GameRecord* game) {
 }
 
 std::function<void()>& StepPoster() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void()> post;
   return post;
 }
@@ -172,6 +175,8 @@ void AfterResult() {
 }  // namespace
 
 TournamentSession& TheTournamentSession() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static TournamentSession session;
   return session;
 }

@@ -15,6 +15,7 @@
 #include "app/text_table.h"
 #include "game/game_result.h"
 #include "gui/dialogs/file_dialog.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "shell/main_frame.h"
 #include "tournaments/standings.h"
@@ -36,7 +37,12 @@ constexpr int kTextPresetDescription = 59811;
 constexpr int kPresetRole = Qt::UserRole;
 constexpr int kGroupRole = Qt::UserRole + 1;
 
-QPointer<TournamentWindow> g_window;
+// The GUI thread's alone (checked in the check build).
+QPointer<TournamentWindow>& OpenTournamentWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<TournamentWindow> window;
+  return window;
+}
 
 QString Text(int id, const char* fallback) {
   const std::string text = LoadText(id);
@@ -64,6 +70,8 @@ QString WithNumbers(std::string text, std::initializer_list<int> values) {
 }  // namespace
 
 TournamentUiHooks& TheTournamentUiHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static TournamentUiHooks hooks;
   return hooks;
 }
@@ -390,10 +398,10 @@ void TournamentWindow::CopyReport() {
 }
 
 TournamentWindow* TheTournamentWindow(bool create) {
-  if (g_window.isNull() && create) {
-    g_window = new TournamentWindow(TheMainFrame());
+  if (OpenTournamentWindow().isNull() && create) {
+    OpenTournamentWindow() = new TournamentWindow(TheMainFrame());
   }
-  return g_window.data();
+  return OpenTournamentWindow().data();
 }
 
 }  // namespace qv

@@ -22,6 +22,7 @@
 #include "app/text_table.h"
 #include "app/users.h"
 #include "game/personality.h"
+#include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "tournaments/game_script.h"
 #include "tournaments/tournament_file.h"
@@ -119,6 +120,8 @@ struct ClockValues {
   int hourglassSeconds = 30;
 };
 ClockValues& RememberedClocks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static ClockValues values;
   return values;
 }

@@ -10,9 +10,9 @@
 
 #include <memory>
 
-#include "board_fixture.h"
 #include "database/engine/records.h"
 #include "database/ui/board_animation.h"
+#include "sboard_fixture.h"
 
 namespace qv::db::testing {
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 
-#include "board_fixture.h"
 #include "database/ui/board_animation.h"
 #include "database/ui/position_search_page.h"
+#include "sboard_fixture.h"
 
 namespace qv::db::testing {
 namespace {

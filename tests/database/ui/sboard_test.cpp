@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "board_fixture.h"
 #include "database/ui/board_animation.h"
+#include "sboard_fixture.h"
 
 namespace qv::db::testing {
 namespace {

@@ -392,6 +392,30 @@ TEST(CccFen, ReadsFieldsAndClearsWhatCannotBeUsed) {
   EXPECT_NO_THROW(Ccc(std::string("4k3/8/8/8/8/8/8/4K3 w - -") + std::string(233, ' ')));
 }
 
+TEST(CccFen, PlacementIsReadByTheChessModel) {
+  // Sixty-four squares in ranks of the wrong length are no placement.
+  try {
+    Ccc("4k2/8/8/8/8/8/8/4K4 w - -");
+    ADD_FAILURE() << "accepted ranks of seven and nine squares";
+  } catch (const TablebaseFailure& e) {
+    EXPECT_STREQ(e.what(), "EpdSpos: bad ranks (from CCC)");
+  }
+  // A placement no game reaches is still the tables' to judge: a side
+  // without its king, a pawn on the last rank.
+  const CccPosition noKing = Ccc("8/8/8/8/8/8/8/4K2P w - -");
+  EXPECT_EQ(noKing.white[0], 5);
+  EXPECT_EQ(noKing.black[0], 0);
+  EXPECT_EQ(noKing.board[CccCell(8)], CccPiece(kCccWhite, kCccPawn));
+  // Every piece letter lands on its square in its colour.
+  const CccPosition all = Ccc("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq -");
+  CccPosition start;
+  CccInitialPosition(start);
+  EXPECT_EQ(all.board, start.board);
+  EXPECT_EQ(all.white, start.white);
+  EXPECT_EQ(all.black, start.black);
+  EXPECT_EQ(all.castling, start.castling);
+}
+
 TEST(CccTextForm, SetsSquaresSideAndRights) {
   CccPosition p;
   CccSetPosition(std::string(64, '.').replace(4, 1, "k").replace(60, 1, "K") + "wSs", p);

@@ -31,6 +31,7 @@
 #include "lessons/ui/rooms/lesson_room_parts.h"
 #include "lessons/ui/tutorials/move_list_viewer.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
@@ -46,7 +47,12 @@ constexpr int kTextCheckmateTheKing = 1403;
 constexpr int kTimeControlUntimed = 7;
 constexpr int kTimeControlPerMove = 2;
 
-QPointer<EndgameDrillDialog> g_dialog;
+// The GUI thread's alone (checked in the check build).
+QPointer<EndgameDrillDialog>& OpenEndgameDrill() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<EndgameDrillDialog> dialog;
+  return dialog;
+}
 
 // The exercise game of the room: the user as White against the engine from
 // the position made for the type. False when the position cannot be made.
@@ -103,7 +109,7 @@ EndgameDrillDialog::EndgameDrillDialog(QWidget* owner, int type)
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(text_);
   layout->addLayout(buttons);
-  g_dialog = this;
+  OpenEndgameDrill() = this;
 
   // The board answers to the exercise while it runs, White at the bottom,
   // with the move marks and the teaching overlays off.
@@ -130,7 +136,7 @@ EndgameDrillDialog::~EndgameDrillDialog() {
 void EndgameDrillDialog::Finish() {
   if (finished_) return;
   finished_ = true;
-  if (g_dialog == this) g_dialog = nullptr;
+  if (OpenEndgameDrill() == this) OpenEndgameDrill() = nullptr;
   if (view_ != nullptr && view_ == ExerciseBoardView() &&
       view_->EventHandler() == EndgameDrillBoardEvents) {
     view_->SetEventHandler(previousHandler_, previousData_);
@@ -168,7 +174,7 @@ void EndgameDrillDialog::reject() {
 }
 
 EndgameDrillDialog* OpenEndgameDrillDialog(QWidget* owner, int type) {
-  if (g_dialog) return g_dialog;
+  if (OpenEndgameDrill()) return OpenEndgameDrill();
   if (type < 0 || type >= kExerciseTypeCount) return nullptr;
   ShowMessageBox(LoadText(kTextFirstInstruction + type), kMbOk);
   const int room = CurrentRoomId() == kRoomKidsAcademy ? kRoomKidsAcademy : kRoomAcademy;
@@ -216,11 +222,11 @@ EndgameDrillDialog* OpenEndgameDrillDialog(QWidget* owner, int type) {
 }
 
 void CancelEndgameDrill() {
-  if (g_dialog) g_dialog->Command(kEndgameDrillCancel);
+  if (OpenEndgameDrill()) OpenEndgameDrill()->Command(kEndgameDrillCancel);
 }
 
 EndgameDrillDialog* DrillDialogWindow() {
-  return g_dialog.data();
+  return OpenEndgameDrill().data();
 }
 
 int EndgameDrillBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::uintptr_t wParam,
@@ -231,8 +237,8 @@ int EndgameDrillBoardEvents(BoardWindow* /*window*/, std::uint32_t event, std::u
   if (game == nullptr || (game->flags & kEndgameDrillGame) == 0) return 0;
   const GameEvent code = GameEventOfCode(wParam);
   if (code == kEventMovePlayed || code == kEventGameReplaced) ShowEndgameVerdict(game);
-  if (code == kEventGameStateChanged && game->result == kBlackCheckmated && g_dialog &&
-      g_dialog->TakeSuccess())
+  if (code == kEventGameStateChanged && game->result == kBlackCheckmated && OpenEndgameDrill() &&
+      OpenEndgameDrill()->TakeSuccess())
     RecordLessonResult(1, 0, CurrentRoomId());
   return 0;
 }

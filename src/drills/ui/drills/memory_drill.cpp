@@ -20,6 +20,7 @@
 #include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/rooms/lesson_room_parts.h"
 #include "lessons/ui/tutorials/move_list_viewer.h"
+#include "platform/gui_thread.h"
 #include "shell/room_system.h"
 
 namespace qv {
@@ -32,11 +33,36 @@ constexpr int kTextWhiteToMove = 60031;
 constexpr int kTextBlackToMove = 60032;
 constexpr std::uint32_t kWholeCamera = 0xFFFFFF;
 
-QPointer<QWidget> g_window;
-QPointer<QLabel> g_overlay;
-Board88 g_target;
-int g_targetSide = kWhite;
-Board88 g_answer;
+// The GUI thread's alone (checked in the check build).
+QPointer<QWidget>& OpenMemoryWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<QWidget> window;
+  return window;
+}
+// The GUI thread's alone (checked in the check build).
+QPointer<QLabel>& MemoryOverlay() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<QLabel> overlay;
+  return overlay;
+}
+// The GUI thread's alone (checked in the check build).
+Board88& TargetBoard() {
+  QV_ASSERT_GUI_THREAD();
+  static Board88 target;
+  return target;
+}
+// The GUI thread's alone (checked in the check build).
+int& TargetSide() {
+  QV_ASSERT_GUI_THREAD();
+  static int targetSide = kWhite;
+  return targetSide;
+}
+// The GUI thread's alone (checked in the check build).
+Board88& AnswerBoard() {
+  QV_ASSERT_GUI_THREAD();
+  static Board88 answer;
+  return answer;
+}
 
 int ExerciseRoom() {
   return CurrentRoomId() == kRoomKidsAcademy ? kRoomKidsAcademy : kRoomAcademy;
@@ -125,15 +151,15 @@ BoardView* ExerciseBoardView() {
 }
 
 QWidget* ClassicDrillWindow() {
-  return g_window.data();
+  return OpenMemoryWindow().data();
 }
 
 void SetClassicDrillWindow(QWidget* window) {
-  g_window = window;
+  OpenMemoryWindow() = window;
 }
 
 void CloseClassicDrillWindow() {
-  QWidget* window = g_window.data();
+  QWidget* window = OpenMemoryWindow().data();
   if (auto* setUp = qobject_cast<SetUpBoardDialog*>(window))
     setUp->Command(kSetUpCancel);
   else if (auto* follow = qobject_cast<FollowGameDialog*>(window))
@@ -143,16 +169,16 @@ void CloseClassicDrillWindow() {
 }
 
 void SetRecreationTarget(const Board88& board, int side) {
-  g_target = board;
-  g_targetSide = side;
+  TargetBoard() = board;
+  TargetSide() = side;
 }
 
 Board88* RecreationAnswer(bool initialPosition) {
   if (initialPosition)
-    SetInitialPosition(g_answer);
+    SetInitialPosition(AnswerBoard());
   else
-    ClearBoard(g_answer);
-  return &g_answer;
+    ClearBoard(AnswerBoard());
+  return &AnswerBoard();
 }
 
 void OpenRecreationDialog(int mode) {
@@ -163,7 +189,7 @@ void OpenRecreationDialog(int mode) {
 int CheckRecreatedPosition(int code, Board88* answer, int side) {
   SetClassicDrillWindow(nullptr);
   if (code != kSetUpCancel && answer != nullptr) {
-    const std::string errors = RecreationErrors(g_target, g_targetSide, *answer, side);
+    const std::string errors = RecreationErrors(TargetBoard(), TargetSide(), *answer, side);
     if (errors.empty()) {
       ShowMessageBox(LoadText(kTextRecreatedRight), kMbOk);
       RecordLessonResult(1, 0, CurrentRoomId());
@@ -180,21 +206,21 @@ void ShowMenuOverlayText(const char* text, int show) {
   BoardView* view = ExerciseBoardView();
   QWidget* board = view != nullptr ? static_cast<QWidget*>(view->Window()) : nullptr;
   if (board == nullptr) return;
-  if (!g_overlay || g_overlay->parentWidget() != board) {
-    delete g_overlay.data();
-    g_overlay = new QLabel(board);
-    g_overlay->setObjectName("menuOverlayText");
-    g_overlay->setAlignment(Qt::AlignCenter);
-    g_overlay->setStyleSheet(
+  if (!MemoryOverlay() || MemoryOverlay()->parentWidget() != board) {
+    delete MemoryOverlay().data();
+    MemoryOverlay() = new QLabel(board);
+    MemoryOverlay()->setObjectName("menuOverlayText");
+    MemoryOverlay()->setAlignment(Qt::AlignCenter);
+    MemoryOverlay()->setStyleSheet(
         "QLabel { background: rgba(0, 0, 0, 160); color: white; padding: 6px 14px; "
         "border-radius: 6px; font-weight: 600; }");
-    g_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+    MemoryOverlay()->setAttribute(Qt::WA_TransparentForMouseEvents);
   }
-  if (text != nullptr) g_overlay->setText(QString::fromStdString(text));
-  g_overlay->adjustSize();
-  g_overlay->move((board->width() - g_overlay->width()) / 2, 12);
-  g_overlay->setVisible(show != 0);
-  if (show != 0) g_overlay->raise();
+  if (text != nullptr) MemoryOverlay()->setText(QString::fromStdString(text));
+  MemoryOverlay()->adjustSize();
+  MemoryOverlay()->move((board->width() - MemoryOverlay()->width()) / 2, 12);
+  MemoryOverlay()->setVisible(show != 0);
+  if (show != 0) MemoryOverlay()->raise();
 }
 
 }  // namespace qv

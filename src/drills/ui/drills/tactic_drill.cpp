@@ -37,6 +37,7 @@
 #include "lessons/ui/curriculum/curriculum_window.h"
 #include "lessons/ui/rooms/lesson_room_parts.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
@@ -124,9 +125,16 @@ struct DrillState {
   DrillRecordsRead recordsAtStart = DrillRecordsRead::kRead;
 };
 
-std::unique_ptr<DrillState> g_drill;
+// The GUI thread's alone (checked in the check build).
+std::unique_ptr<DrillState>& RunningDrill() {
+  QV_ASSERT_GUI_THREAD();
+  static std::unique_ptr<DrillState> drill;
+  return drill;
+}
 
 std::function<std::uint32_t()>& Clock() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<std::uint32_t()> clock;
   return clock;
 }
@@ -227,34 +235,34 @@ class TacticDrillDialog : public QDialog {
   }
 
   static void Skip() {
-    if (!g_drill) return;
-    g_drill->counts = false;
-    if (++g_drill->current >= kDrillPositionCount) {
+    if (!RunningDrill()) return;
+    RunningDrill()->counts = false;
+    if (++RunningDrill()->current >= kDrillPositionCount) {
       FinishCurriculumDrill();
       return;
     }
-    ShowDrillPosition(*g_drill);
+    ShowDrillPosition(*RunningDrill());
   }
 
   static void Cancel() {
-    if (!g_drill) return;
-    g_drill->counts = false;
+    if (!RunningDrill()) return;
+    RunningDrill()->counts = false;
     FinishCurriculumDrill();
   }
 
  protected:
   void closeEvent(QCloseEvent* event) override {
     event->ignore();
-    if (g_drill && g_drill->dialog == this) Cancel();
+    if (RunningDrill() && RunningDrill()->dialog == this) Cancel();
   }
   void reject() override {
-    if (g_drill && g_drill->dialog == this) Cancel();
+    if (RunningDrill() && RunningDrill()->dialog == this) Cancel();
   }
 
  private:
   void Tick() {
-    if (!g_drill) return;
-    DrillState& state = *g_drill;
+    if (!RunningDrill()) return;
+    DrillState& state = *RunningDrill();
     if (state.held) {
       SetClock(LoadText(kTextWaiting));
       ShowDrillPosition(state);
@@ -345,8 +353,8 @@ void GiveBackRoom(DrillState& state) {
 }
 
 void FinishCurriculumDrill() {
-  if (!g_drill) return;
-  DrillState& state = *g_drill;
+  if (!RunningDrill()) return;
+  DrillState& state = *RunningDrill();
   QPointer<TacticDrillDialog> dialog = state.dialog;
   if (dialog) {
     dialog->StopTimer();
@@ -366,7 +374,7 @@ void FinishCurriculumDrill() {
     RecordLessonResult(static_cast<int>(state.finalSeconds), 0, state.room);
   }
   // The drill is over: from here on no hook sees it.
-  std::unique_ptr<DrillState> finished = std::move(g_drill);
+  std::unique_ptr<DrillState> finished = std::move(RunningDrill());
   finished->build.reset();
   if (!recordsRead) ReadDrillRecords(DrillRecordsFilePath(), records);
   RunDrillRecordsDialog(nullptr, records, kFirstDrillKindButton + finished->kind);
@@ -378,7 +386,7 @@ void FinishCurriculumDrill() {
 }  // namespace
 
 void StartCurriculumDrill(QWidget* owner, int kind, int pieceByte) {
-  if (g_drill) return;
+  if (RunningDrill()) return;
   const int room = CurrentRoomId();
   // An item of another kind or outside the lesson rooms starts nothing.
   if (kind < 0 || kind >= kPuzzleKindCount || !LessonRoom(room)) {
@@ -412,12 +420,12 @@ void StartCurriculumDrill(QWidget* owner, int kind, int pieceByte) {
     ShowCurriculumWindow(true);
     return;
   }
-  g_drill = std::move(state);
-  DrillState& drill = *g_drill;
+  RunningDrill() = std::move(state);
+  DrillState& drill = *RunningDrill();
 
   // The worker builds while the user reads.
   ShowMessageBox(Fill(LoadText(kTextFirstInstructions + kind), PieceWord(pieceByte)), kMbOk);
-  if (!g_drill) return;
+  if (!RunningDrill()) return;
   HoldMainMenu();
   drill.savedAnswerPause = SetEngineAnswerPause(true);
 
@@ -457,8 +465,8 @@ void StartCurriculumDrill(QWidget* owner, int kind, int pieceByte) {
 }
 
 QDialog* CurriculumDrillWindow() {
-  if (!g_drill || CurrentRoomId() != g_drill->room) return nullptr;
-  return g_drill->dialog.data();
+  if (!RunningDrill() || CurrentRoomId() != RunningDrill()->room) return nullptr;
+  return RunningDrill()->dialog.data();
 }
 
 bool CurriculumDrillRunning() {
@@ -466,19 +474,19 @@ bool CurriculumDrillRunning() {
 }
 
 void BeginDrillClockHold() {
-  if (!g_drill || g_drill->held) return;
-  g_drill->holdStart = Now();
-  g_drill->held = true;
+  if (!RunningDrill() || RunningDrill()->held) return;
+  RunningDrill()->holdStart = Now();
+  RunningDrill()->held = true;
 }
 
 void EndDrillClockHold() {
-  if (!g_drill || !g_drill->held) return;
-  g_drill->startTick += Now() - g_drill->holdStart;
-  g_drill->held = false;
+  if (!RunningDrill() || !RunningDrill()->held) return;
+  RunningDrill()->startTick += Now() - RunningDrill()->holdStart;
+  RunningDrill()->held = false;
 }
 
 void CancelCurriculumDrill() {
-  if (!g_drill || !g_drill->dialog) return;
+  if (!RunningDrill() || !RunningDrill()->dialog) return;
   TacticDrillDialog::Cancel();
 }
 
@@ -490,10 +498,10 @@ int TacticDrillBoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::u
   if (game == nullptr || move == nullptr) return 0;
   const MoveRecord played = *move;
   BoardView* view = CurrentBoardView();
-  if ((game->flags & kCurriculumDrillGame) == 0 || !g_drill) {
+  if ((game->flags & kCurriculumDrillGame) == 0 || !RunningDrill()) {
     SubmitMove(game, &played, true, true);
   } else {
-    DrillState& state = *g_drill;
+    DrillState& state = *RunningDrill();
     const Board88& position = state.build->positions[static_cast<std::size_t>(state.current)];
     if (played.from == position[kPuzzleAnswerFromIndex] &&
         played.to == position[kPuzzleAnswerToIndex]) {
@@ -520,25 +528,25 @@ int TacticDrillBoardHandler(BoardWindow* /*window*/, std::uint32_t event, std::u
 }
 
 int TacticDrillPositionsReady() {
-  return g_drill ? g_drill->build->ready.load(std::memory_order_acquire) : 0;
+  return RunningDrill() ? RunningDrill()->build->ready.load(std::memory_order_acquire) : 0;
 }
 
 bool TacticDrillPosition(int index, Board88& board) {
   if (index < 0 || index >= TacticDrillPositionsReady()) return false;
-  board = g_drill->build->positions[static_cast<std::size_t>(index)];
+  board = RunningDrill()->build->positions[static_cast<std::size_t>(index)];
   return true;
 }
 
 int TacticDrillCurrent() {
-  return g_drill ? g_drill->current : -1;
+  return RunningDrill() ? RunningDrill()->current : -1;
 }
 
 std::uint32_t TacticDrillPenalty() {
-  return g_drill ? g_drill->penalty : 0;
+  return RunningDrill() ? RunningDrill()->penalty : 0;
 }
 
 bool TacticDrillClockHeld() {
-  return g_drill && g_drill->held;
+  return RunningDrill() && RunningDrill()->held;
 }
 
 void SetTacticDrillClock(std::function<std::uint32_t()> clock) {

@@ -15,6 +15,7 @@
 #include "board/panels/panel_hooks.h"
 #include "drills/ui/puzzles/puzzle_room.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_menus.h"
 #include "shell/window_slots.h"
@@ -22,7 +23,12 @@
 namespace qv {
 namespace {
 
-QPointer<PuzzleInfoPanel> g_panel;
+// The GUI thread's alone (checked in the check build).
+QPointer<PuzzleInfoPanel>& OpenPuzzleInfoPanel() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<PuzzleInfoPanel> panel;
+  return panel;
+}
 
 // The type buttons in the panel's order with their captions.
 constexpr struct {
@@ -137,55 +143,55 @@ void PuzzleInfoPanel::closeEvent(QCloseEvent* e) {
 
 PuzzleInfoPanel* CreatePuzzleInfoPanel(QWidget* parent) {
   if (parent == nullptr) return nullptr;
-  if (!g_panel.isNull()) return g_panel.data();
-  g_panel = new PuzzleInfoPanel(parent);
-  g_panel->hide();
-  RegisterWindow(kPuzzleInfoSlot, g_panel.data());
+  if (!OpenPuzzleInfoPanel().isNull()) return OpenPuzzleInfoPanel().data();
+  OpenPuzzleInfoPanel() = new PuzzleInfoPanel(parent);
+  OpenPuzzleInfoPanel()->hide();
+  RegisterWindow(kPuzzleInfoSlot, OpenPuzzleInfoPanel().data());
   SyncPuzzleTypeButton();
-  return g_panel.data();
+  return OpenPuzzleInfoPanel().data();
 }
 
 void DestroyPuzzleInfoPanel(PuzzleInfoPanel* panel) {
   if (panel == nullptr) return;
-  if (panel == g_panel.data()) g_panel.clear();
+  if (panel == OpenPuzzleInfoPanel().data()) OpenPuzzleInfoPanel().clear();
   delete panel;
 }
 
 PuzzleInfoPanel* ThePuzzleInfoPanel() {
-  return g_panel.data();
+  return OpenPuzzleInfoPanel().data();
 }
 
 void SetPuzzleTask(int textId) {
-  if (g_panel.isNull()) return;
-  g_panel->task()->setText(QString::fromStdString(LoadText(textId)));
+  if (OpenPuzzleInfoPanel().isNull()) return;
+  OpenPuzzleInfoPanel()->task()->setText(QString::fromStdString(LoadText(textId)));
 }
 
 void SetPuzzleFeedback(int textId) {
-  if (g_panel.isNull()) return;
-  g_panel->feedback()->setText(QString::fromStdString(LoadText(textId)));
+  if (OpenPuzzleInfoPanel().isNull()) return;
+  OpenPuzzleInfoPanel()->feedback()->setText(QString::fromStdString(LoadText(textId)));
 }
 
 void EnableSolvePuzzle(bool on) {
-  if (g_panel.isNull()) return;
-  if (QPushButton* solve = g_panel->button(kSolvePuzzleButton)) solve->setEnabled(on);
+  if (OpenPuzzleInfoPanel().isNull()) return;
+  if (QPushButton* solve = OpenPuzzleInfoPanel()->button(kSolvePuzzleButton)) solve->setEnabled(on);
 }
 
 bool SolvePuzzleEnabled() {
-  if (g_panel.isNull()) return false;
-  QPushButton* solve = g_panel->button(kSolvePuzzleButton);
+  if (OpenPuzzleInfoPanel().isNull()) return false;
+  QPushButton* solve = OpenPuzzleInfoPanel()->button(kSolvePuzzleButton);
   return solve != nullptr && solve->isEnabled();
 }
 
 void SyncPuzzleTypeButton() {
   if (PuzzleType() < kFirstPuzzleTypeButton || PuzzleType() > kLastPuzzleTypeButton)
     SetPuzzleType(kFirstPuzzleTypeButton);
-  if (!g_panel.isNull()) g_panel->checkType(PuzzleType());
+  if (!OpenPuzzleInfoPanel().isNull()) OpenPuzzleInfoPanel()->checkType(PuzzleType());
 }
 
 int PuzzleInfoCommand(int id) {
   if (id >= kFirstPuzzleTypeButton && id <= kLastPuzzleTypeButton) {
     SetPuzzleType(id);
-    if (!g_panel.isNull()) g_panel->checkType(id);
+    if (!OpenPuzzleInfoPanel().isNull()) OpenPuzzleInfoPanel()->checkType(id);
     return 1;
   }
   switch (id) {

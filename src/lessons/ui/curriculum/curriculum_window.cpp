@@ -28,6 +28,7 @@
 #include "lessons/curriculum/curriculum.h"
 #include "lessons/curriculum/curriculum_pages.h"
 #include "lessons/ui/rooms/lesson_rooms.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
@@ -92,11 +93,26 @@ int ListOfButton(int buttonId) {
   return CurriculumListOfButton(buttonId);
 }
 
-QPointer<CurriculumWindow> g_window;
+// The GUI thread's alone (checked in the check build).
+QPointer<CurriculumWindow>& OpenCurriculumWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<CurriculumWindow> window;
+  return window;
+}
 // The page data: the trees the window shows, by page.
-std::array<CurriculumTree, kCurriculumPageCount> g_trees;
+// The GUI thread's alone (checked in the check build).
+std::array<CurriculumTree, kCurriculumPageCount>& LoadedTrees() {
+  QV_ASSERT_GUI_THREAD();
+  static std::array<CurriculumTree, kCurriculumPageCount> trees;
+  return trees;
+}
 // A malformed curriculum closes the window for the rest of the run.
-bool g_damaged = false;
+// The GUI thread's alone (checked in the check build).
+bool& TreesDamaged() {
+  QV_ASSERT_GUI_THREAD();
+  static bool damaged = false;
+  return damaged;
+}
 
 int Room() {
   return CurrentRoomId();
@@ -174,13 +190,15 @@ class WindowPages final : public CurriculumPages {
  public:
   CurriculumSelection SelectedItem(int room) override { return Selection(room, false); }
   CurriculumSelection SelectedItemOfTab(int room) override { return Selection(room, true); }
-  int CurrentTab() override { return g_window ? g_window->currentTab() : 0; }
+  int CurrentTab() override {
+    return OpenCurriculumWindow() ? OpenCurriculumWindow()->currentTab() : 0;
+  }
   int AcademyCourse() override { return CurrentAcademyCourse(); }
   void MarksChanged(const CurriculumTree& tree) override {
-    if (!g_window) return;
+    if (!OpenCurriculumWindow()) return;
     for (int page = 0; page < kCurriculumPageCount; ++page) {
-      if (&g_trees[static_cast<std::size_t>(page)] != &tree) continue;
-      QTreeWidget* widget = g_window->tree(page);
+      if (&LoadedTrees()[static_cast<std::size_t>(page)] != &tree) continue;
+      QTreeWidget* widget = OpenCurriculumWindow()->tree(page);
       for (QTreeWidgetItemIterator it(widget); *it != nullptr; ++it) {
         const int node = (*it)->data(0, Qt::UserRole).toInt();
         if (tree.Valid(node)) (*it)->setIcon(0, MarkIcon(tree.nodes[node].mark));
@@ -191,7 +209,7 @@ class WindowPages final : public CurriculumPages {
 
  private:
   static CurriculumSelection Selection(int room, bool ofTab) {
-    if (!g_window) return {};
+    if (!OpenCurriculumWindow()) return {};
     int page = -1;
     if (room == kRoomKidsAcademy || room == kRoomKids) {
       page = kKidsCurriculumPage;
@@ -202,10 +220,11 @@ class WindowPages final : public CurriculumPages {
       else if (course == kCourseVarek)
         page = kVarekCurriculumPage;
       else
-        page = !ofTab && AcademyPanelShown() ? 0 : g_window->currentTab();
+        page = !ofTab && AcademyPanelShown() ? 0 : OpenCurriculumWindow()->currentTab();
     }
     if (page < 0) return {};
-    return {&g_trees[static_cast<std::size_t>(page)], SelectedNode(g_window->tree(page))};
+    return {&LoadedTrees()[static_cast<std::size_t>(page)],
+            SelectedNode(OpenCurriculumWindow()->tree(page))};
   }
 };
 
@@ -215,6 +234,8 @@ void UnregisterWindowSlot() {
 }
 
 WindowPages& Pages() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static WindowPages pages;
   return pages;
 }
@@ -297,8 +318,8 @@ CurriculumWindow::CurriculumWindow(QWidget* owner) : QDialog(owner, Qt::Tool) {
 }
 
 CurriculumWindow::~CurriculumWindow() {
-  if (g_window == this) SetCurriculumPages(nullptr);
-  for (CurriculumTree& tree : g_trees)
+  if (OpenCurriculumWindow() == this) SetCurriculumPages(nullptr);
+  for (CurriculumTree& tree : LoadedTrees())
     tree.Clear();
   ReleaseCurriculumText();
 }
@@ -348,7 +369,7 @@ void CurriculumWindow::reloadImages() {
     }
     QTreeWidget* widget = trees_[index];
     if (widget == nullptr) continue;
-    const CurriculumTree& tree = g_trees[index];
+    const CurriculumTree& tree = LoadedTrees()[index];
     for (QTreeWidgetItemIterator it(widget); *it != nullptr; ++it) {
       const int node = (*it)->data(0, Qt::UserRole).toInt();
       if (node >= 0 && static_cast<std::size_t>(node) < tree.nodes.size())
@@ -441,8 +462,8 @@ void CurriculumWindow::checkListOnly(int page, int buttonId) {
 }
 
 void CurriculumWindow::rebuildPage(int page) {
-  if (g_damaged || page < 0 || page >= kCurriculumPageCount) return;
-  CurriculumTree& data = g_trees[static_cast<std::size_t>(page)];
+  if (TreesDamaged() || page < 0 || page >= kCurriculumPageCount) return;
+  CurriculumTree& data = LoadedTrees()[static_cast<std::size_t>(page)];
   const int list = ListOfButton(checkedList(page));
   const CurriculumBuild built =
       BuildCurriculumPage(data, LoadCurriculumText(), page, list, UserMarks());
@@ -469,14 +490,14 @@ bool CurriculumWindow::reportFault() {
   ShowMessageBox(LoadText(kTextCurriculumError), kMbOk);
   if (fault != CurriculumBuild::kMalformed) return true;
   // The file cannot be trusted: the window goes for the rest of the run.
-  g_damaged = true;
+  TreesDamaged() = true;
   hide();
   deleteLater();
   return false;
 }
 
 void CurriculumWindow::rebuildAll() {
-  for (int page = 0; page < kCurriculumPageCount && !g_damaged; ++page)
+  for (int page = 0; page < kCurriculumPageCount && !TreesDamaged(); ++page)
     rebuildPage(page);
 }
 
@@ -505,7 +526,7 @@ void CurriculumWindow::chooseControls() {
 void CurriculumWindow::updateButtons() {
   const int page = visiblePage();
   const int node = SelectedNode(tree(page));
-  const CurriculumItem* item = g_trees[static_cast<std::size_t>(page)].Item(node);
+  const CurriculumItem* item = LoadedTrees()[static_cast<std::size_t>(page)].Item(node);
   const bool enable = item != nullptr && item->kind != kCurriculumHeader;
   select_->setEnabled(enable);
   ok_->setEnabled(enable);
@@ -514,7 +535,7 @@ void CurriculumWindow::updateButtons() {
 void CurriculumWindow::launch(bool edit) {
   const int room = Room();
   const int page = visiblePage();
-  CurriculumTree& data = g_trees[static_cast<std::size_t>(page)];
+  CurriculumTree& data = LoadedTrees()[static_cast<std::size_t>(page)];
   const int node = SelectedNode(tree(page));
   const CurriculumItem* selected = data.Item(node);
   if (selected == nullptr) return;
@@ -650,14 +671,14 @@ void CurriculumWindow::reject() {
 }
 
 CurriculumWindow* TheCurriculumWindow() {
-  return g_window.data();
+  return OpenCurriculumWindow().data();
 }
 
 CurriculumWindow* CreateCurriculumWindow(QWidget* owner) {
-  if (g_window || g_damaged) return g_window.data();
+  if (OpenCurriculumWindow() || TreesDamaged()) return OpenCurriculumWindow().data();
   auto* window = new CurriculumWindow(owner);
   window->hide();
-  g_window = window;
+  OpenCurriculumWindow() = window;
   RegisterWindow(kCurriculumSlot, window);
   SetCurriculumPages(&Pages());
   return window;
@@ -665,14 +686,14 @@ CurriculumWindow* CreateCurriculumWindow(QWidget* owner) {
 
 void ShowCurriculumWindow(bool show) {
   CloseModelessMessageBox();
-  CurriculumWindow* window = g_window.data();
+  CurriculumWindow* window = OpenCurriculumWindow().data();
   if (window != nullptr && !AppClosing()) {
     if (show && (AcademyFlags() & kAcademySwitching) != 0) {
       SetModalState(1);
       return;
     }
     if (show && !window->reportFault()) {
-      g_window = nullptr;
+      OpenCurriculumWindow() = nullptr;
       UnregisterWindowSlot();
       return;
     }
@@ -702,11 +723,11 @@ void ShowCurriculumWindow(bool show) {
 }
 
 bool CurriculumWindowVisible() {
-  return g_window && g_window->isVisible();
+  return OpenCurriculumWindow() && OpenCurriculumWindow()->isVisible();
 }
 
 void SelectCurriculumList(int buttonId) {
-  CurriculumWindow* window = g_window.data();
+  CurriculumWindow* window = OpenCurriculumWindow().data();
   if (window == nullptr) return;
   const int room = Room();
   const int page =
@@ -718,14 +739,14 @@ void SelectCurriculumList(int buttonId) {
 }
 
 void RebuildCurriculumPages() {
-  if (CurriculumWindow* window = g_window.data()) window->rebuildAll();
+  if (CurriculumWindow* window = OpenCurriculumWindow().data()) window->rebuildAll();
 }
 
 void SelectProposedTutorialInTree(const std::string& title, int lessonNumber) {
-  CurriculumWindow* window = g_window.data();
+  CurriculumWindow* window = OpenCurriculumWindow().data();
   if (window == nullptr) return;
   window->checkList(0, kListTutorials);
-  const CurriculumTree& data = g_trees[0];
+  const CurriculumTree& data = LoadedTrees()[0];
   QTreeWidget* widget = window->tree(0);
   for (QTreeWidgetItemIterator it(widget); *it != nullptr; ++it) {
     const CurriculumItem* item = data.Item((*it)->data(0, Qt::UserRole).toInt());
@@ -739,12 +760,12 @@ void SelectProposedTutorialInTree(const std::string& title, int lessonNumber) {
 }
 
 void FocusTreeOnProposal(int lessonNumber) {
-  CurriculumWindow* window = g_window.data();
+  CurriculumWindow* window = OpenCurriculumWindow().data();
   const UserRecord* user = CurrentUserRecord();
   if (window == nullptr || user == nullptr) return;
   // The list only: the tree keeps what it shows.
   window->checkListOnly(0, kListTutorials);
-  const CurriculumTree& data = g_trees[0];
+  const CurriculumTree& data = LoadedTrees()[0];
   for (QTreeWidgetItemIterator it(window->tree(0)); *it != nullptr; ++it) {
     const CurriculumItem* item = data.Item((*it)->data(0, Qt::UserRole).toInt());
     if (item == nullptr) continue;
@@ -759,13 +780,13 @@ void FocusTreeOnProposal(int lessonNumber) {
 }
 
 void LaunchNextCurriculumItem() {
-  CurriculumWindow* window = g_window.data();
+  CurriculumWindow* window = OpenCurriculumWindow().data();
   if (window == nullptr) return;
   bool leftParent = false;
   const CurriculumSelection next = NextCurriculumItem(Room(), leftParent);
   if (!next.Valid()) return;
   for (int page = 0; page < kCurriculumPageCount; ++page) {
-    if (&g_trees[static_cast<std::size_t>(page)] != next.tree) continue;
+    if (&LoadedTrees()[static_cast<std::size_t>(page)] != next.tree) continue;
     QTreeWidget* widget = window->tree(page);
     for (QTreeWidgetItemIterator it(widget); *it != nullptr; ++it)
       if ((*it)->data(0, Qt::UserRole).toInt() == next.item) {
@@ -777,11 +798,11 @@ void LaunchNextCurriculumItem() {
 }
 
 void ReloadCurriculumImages() {
-  if (CurriculumWindow* window = g_window.data()) window->reloadImages();
+  if (CurriculumWindow* window = OpenCurriculumWindow().data()) window->reloadImages();
 }
 
 void SetCurriculumTitle(const std::string& title) {
-  if (CurriculumWindow* window = g_window.data())
+  if (CurriculumWindow* window = OpenCurriculumWindow().data())
     window->setWindowTitle(QString::fromStdString(title));
 }
 

@@ -30,6 +30,7 @@
 #include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
@@ -51,7 +52,12 @@ constexpr int kBlinkTicks = 8;
 constexpr int kLobbyChoicePlay = 0;
 constexpr int kLobbyChoiceGuidedTutorials = 13;
 
-TutorialPanel* g_panel = nullptr;
+// The GUI thread's alone (checked in the check build).
+TutorialPanel*& OpenTutorialPanel() {
+  QV_ASSERT_GUI_THREAD();
+  static TutorialPanel* panel = nullptr;
+  return panel;
+}
 
 QWidget* MainWindow() {
   return WindowBySlot(kMainFrameSlot);
@@ -107,10 +113,10 @@ void ProposeNextPart() {
   ShowCurriculumWindow(true);
   manager.ProposeNextInOrder();
   ShowWindowSlot(kTutorialPanelSlot, kShowShow);
-  if (g_panel != nullptr) {
-    g_panel->raise();
-    g_panel->SetButtonText(LoadText(kTextStartTutorial));
-    g_panel->TakeProposal(manager.ProposalText());
+  if (OpenTutorialPanel() != nullptr) {
+    OpenTutorialPanel()->raise();
+    OpenTutorialPanel()->SetButtonText(LoadText(kTextStartTutorial));
+    OpenTutorialPanel()->TakeProposal(manager.ProposalText());
   }
 }
 
@@ -180,7 +186,8 @@ void ApplyPanelMode(int room, bool on) {
   if (room == kRoomAcademy) {
     // The guided tutorials start at once: the panel comes back between parts.
     ShowAcademyLauncher(false);
-    if (g_panel != nullptr) g_panel->SetButtonText(LoadText(kTextStartTutorial));
+    if (OpenTutorialPanel() != nullptr)
+      OpenTutorialPanel()->SetButtonText(LoadText(kTextStartTutorial));
     if (main != nullptr)
       for (int command : {kCommandLoadGame, kCommandNewTutorial, kCommandEditTutorial})
         SetMenuCommandEnabled(main, command, false);
@@ -233,7 +240,7 @@ TutorialPanel::TutorialPanel(QWidget* parent) : QWidget(parent, Qt::Tool) {
 }
 
 TutorialPanel::~TutorialPanel() {
-  if (g_panel == this) g_panel = nullptr;
+  if (OpenTutorialPanel() == this) OpenTutorialPanel() = nullptr;
 }
 
 QString TutorialPanel::Sentence() const {
@@ -382,22 +389,22 @@ void TutorialPanel::moveEvent(QMoveEvent*) {
 int CreateTutorialPanel() {
   QWidget* main = MainWindow();
   if (main == nullptr) return -1;
-  if (g_panel != nullptr) return 0;
-  g_panel = new TutorialPanel(main);
-  RegisterWindow(kTutorialPanelSlot, g_panel);
+  if (OpenTutorialPanel() != nullptr) return 0;
+  OpenTutorialPanel() = new TutorialPanel(main);
+  RegisterWindow(kTutorialPanelSlot, OpenTutorialPanel());
   return 0;
 }
 
 void DestroyTutorialPanel() {
-  if (g_panel == nullptr) return;
+  if (OpenTutorialPanel() == nullptr) return;
   WindowLayoutCommand(kLayoutForgetWindow, kTutorialPanelSlot, 0);
-  TutorialPanel* panel = g_panel;
-  g_panel = nullptr;
+  TutorialPanel* panel = OpenTutorialPanel();
+  OpenTutorialPanel() = nullptr;
   delete panel;
 }
 
 TutorialPanel* TheTutorialPanel() {
-  return g_panel;
+  return OpenTutorialPanel();
 }
 
 void InstallTutorialRecommender() {
@@ -405,12 +412,13 @@ void InstallTutorialRecommender() {
   hooks.applyPanelMode = ApplyPanelMode;
   hooks.playRoomGame = [] { return GameOfRoom(kRoomGame); };
   hooks.showProposal = [](const std::string& sentence, int buttonTextId) {
-    if (g_panel == nullptr) return;
-    g_panel->TakeProposal(sentence);
-    g_panel->SetButtonText(LoadText(buttonTextId));
+    if (OpenTutorialPanel() == nullptr) return;
+    OpenTutorialPanel()->TakeProposal(sentence);
+    OpenTutorialPanel()->SetButtonText(LoadText(buttonTextId));
   };
   hooks.setPanelCaption = [](const std::string& caption) {
-    if (g_panel != nullptr) g_panel->setWindowTitle(QString::fromStdString(caption));
+    if (OpenTutorialPanel() != nullptr)
+      OpenTutorialPanel()->setWindowTitle(QString::fromStdString(caption));
   };
   hooks.enterAcademyForTutorial = EnterAcademyForTutorial;
   hooks.closeTutorialPlayer = CloseTutorialPlayer;
@@ -449,7 +457,7 @@ void InstallTutorialRecommender() {
     CasualGameManager().OfferLeaveAssistedMode(game, resultText);
   };
   TheBoardWindowHooks().playRoomPieceLifted = [](GameRecord* game, int piece) {
-    if (g_panel != nullptr) g_panel->OnPieceLifted(game, piece);
+    if (OpenTutorialPanel() != nullptr) OpenTutorialPanel()->OnPieceLifted(game, piece);
   };
   // A change of user ends both panels' modes before the record is saved.
   UserHooks users = TheUserHooks();

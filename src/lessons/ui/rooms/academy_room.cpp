@@ -28,6 +28,7 @@
 #include "lessons/ui/rooms/lesson_room_parts.h"
 #include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
@@ -51,9 +52,24 @@ constexpr const char* kVarekBackground = "Varek.bmp";
 // The tutorial window's and the Move List viewer's step buttons.
 constexpr int kViewerCommandStop = 4;
 
-int g_course = kCourseQuorvane;
-std::uint32_t g_flags = 0;
-QPointer<QDialog> g_launcher;
+// The GUI thread's alone (checked in the check build).
+int& ChosenCourse() {
+  QV_ASSERT_GUI_THREAD();
+  static int course = kCourseQuorvane;
+  return course;
+}
+// The GUI thread's alone (checked in the check build).
+std::uint32_t& AcademyFlagBits() {
+  QV_ASSERT_GUI_THREAD();
+  static std::uint32_t flags = 0;
+  return flags;
+}
+// The GUI thread's alone (checked in the check build).
+QPointer<QDialog>& OpenCourseLauncher() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<QDialog> launcher;
+  return launcher;
+}
 
 // What the room keeps: its busy word and the illegal-move voice it turned off.
 struct AcademyRoomData {
@@ -192,6 +208,8 @@ int AcademyStep(QWidget* viewerOrTutorial, bool next) {
 // file dialog starts among the tutorials (where the last edit was chosen),
 // and the other file commands keep their own folder.
 void EditTutorialCommand() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::string editFolder;
   const std::string previous = FileDialogFolder();
   std::error_code error;
@@ -281,7 +299,7 @@ void SetUpAcademyRoom(RoomInfo* room) {
       delete info->menu;
       info->menu = nullptr;
     }
-    delete g_launcher.data();
+    delete OpenCourseLauncher().data();
   };
   room->shortcutTile = 0;
   room->tileName.clear();
@@ -305,7 +323,7 @@ void SetUpAcademyRoom(RoomInfo* room) {
   delete static_cast<AcademyRoomData*>(room->roomData);
   room->roomData = new AcademyRoomData;
   room->setUp = true;
-  if (g_launcher.isNull()) g_launcher = MakeLauncher();
+  if (OpenCourseLauncher().isNull()) OpenCourseLauncher() = MakeLauncher();
   SetAcademyFlags(kAcademyLauncherMode, true);
 }
 
@@ -327,7 +345,7 @@ void EnterAcademyRoom(RoomInfo* room) {
     HoldMainMenu();
     viewer->show();
   } else if (!PanelShown(kRoomAcademy) && !PanelShown(kRoomGame)) {
-    if ((g_flags & kAcademyLauncherMode) == 0)
+    if ((AcademyFlagBits() & kAcademyLauncherMode) == 0)
       ShowCurriculumWindow(true);
     else
       ShowAcademyLauncher(true);
@@ -355,7 +373,7 @@ int LeaveAcademyRoom(RoomInfo* /*room*/, int /*target*/) {
     if (const auto& close = TheLessonRoomHooks().closeMoveListViewer) close(kRoomAcademy);
   }
   ShowCurriculumWindow(false);
-  if (!g_launcher.isNull()) g_launcher->hide();
+  if (!OpenCourseLauncher().isNull()) OpenCourseLauncher()->hide();
   if (AcademyRoomData* data = Data(); data != nullptr && Settings() != nullptr)
     Settings()->illegalMoveVoice = data->illegalMoveVoice;
   ReleaseMainMenu();
@@ -369,6 +387,8 @@ int LeaveAcademyRoom(RoomInfo* /*room*/, int /*target*/) {
 }  // namespace
 
 LessonRoomHooks& TheLessonRoomHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static LessonRoomHooks hooks;
   return hooks;
 }
@@ -386,7 +406,7 @@ void VisitSlots(const LessonRoomHooks& table, const SlotVisit& visit) {
 }
 
 int CurrentAcademyCourse() {
-  return g_course;
+  return ChosenCourse();
 }
 
 void SetAcademyCourse(int course) {
@@ -396,36 +416,37 @@ void SetAcademyCourse(int course) {
     load(room, course == kCourseVarek ? kVarekBackground : kAcademyWallpaper);
     UpdateRoomBackground(room, false);
   }
-  g_course = course;
+  ChosenCourse() = course;
   if (course >= kCourseVarek && course <= kCourseKids)
     SetCurriculumTitle(LoadText(kFirstCourseText + course));
 }
 
 std::uint32_t AcademyFlags() {
-  return g_flags;
+  return AcademyFlagBits();
 }
 
 void SetAcademyFlags(std::uint32_t flags, bool on) {
-  g_flags = on ? (g_flags | flags) : (g_flags & ~flags);
+  AcademyFlagBits() = on ? (AcademyFlagBits() | flags) : (AcademyFlagBits() & ~flags);
 }
 
 void ShowAcademyLauncher(bool show) {
-  if (g_launcher.isNull()) return;
+  if (OpenCourseLauncher().isNull()) return;
   if (show) {
     if (!PanelShown(kRoomAcademy)) SetAcademyFlags(kAcademyLauncherMode, true);
     if (QWidget* frame = TheMainFrame()) {
-      g_launcher->adjustSize();
-      g_launcher->move(frame->geometry().center() - g_launcher->rect().center());
+      OpenCourseLauncher()->adjustSize();
+      OpenCourseLauncher()->move(frame->geometry().center() -
+                                 OpenCourseLauncher()->rect().center());
     }
-    g_launcher->show();
-    g_launcher->raise();
+    OpenCourseLauncher()->show();
+    OpenCourseLauncher()->raise();
   } else {
-    g_launcher->hide();
+    OpenCourseLauncher()->hide();
   }
 }
 
 bool AcademyLauncherShown() {
-  return Shown(g_launcher.data());
+  return Shown(OpenCourseLauncher().data());
 }
 
 void ChooseAcademyCourse(int course) {

@@ -13,6 +13,7 @@
 #include "lessons/ui/tutorials/move_list_viewer.h"
 #include "lessons/ui/tutorials/tutorial_editor.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 #include "shell/main_frame.h"
 #include "shell/room_commands.h"
@@ -111,6 +112,8 @@ void InstallAcademy() {
   };
   // A layout change puts the lesson windows back as they were.
   TheRoomCommandServices().lessonWindows = [](bool restore) {
+    // The GUI thread's alone (checked in the check build).
+    QV_ASSERT_GUI_THREAD();
     static bool tutorialShown = false;
     const int room = CurrentRoomId();
     const auto& window = TheLessonRoomHooks().tutorialWindow;

@@ -28,6 +28,7 @@
 #include "lessons/ui/rooms/lesson_rooms.h"
 #include "lessons/ui/rooms/master_class.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
@@ -74,7 +75,12 @@ struct KidsRoomData {
 };
 
 // The kids room's game while a lesson runs there.
-GameRecord* g_keptGame = nullptr;
+// The GUI thread's alone (checked in the check build).
+GameRecord*& KeptKidsGame() {
+  QV_ASSERT_GUI_THREAD();
+  static GameRecord* keptGame = nullptr;
+  return keptGame;
+}
 
 template <typename Data>
 Data* DataOf(int room) {
@@ -397,9 +403,9 @@ void SetUpKidsRoom(RoomInfo* room) {
   room->command = KidsRoomCommand;
   room->popup = [](QWidget*, int, std::intptr_t) { KidsPopup(kRoomKids, true); };
   room->destroy = [](RoomInfo* info, bool keepMenu) {
-    if (g_keptGame != nullptr) {
-      DestroyGame(g_keptGame);
-      g_keptGame = nullptr;
+    if (KeptKidsGame() != nullptr) {
+      DestroyGame(KeptKidsGame());
+      KeptKidsGame() = nullptr;
     }
     if (const auto& close = TheLessonRoomHooks().closeTutorial) close(kRoomKids);
     if (const auto& close = TheLessonRoomHooks().closeMoveListViewer) close(kRoomKids);
@@ -556,13 +562,13 @@ void KidsRoomLessonModeOn() {
   HideKidsPanels();
   SetKidsLessonMenus(true);
   GameRecord* game = GameOfRoom(kRoomKids);
-  if (game != nullptr && g_keptGame == nullptr) {
+  if (game != nullptr && KeptKidsGame() == nullptr) {
     RoomPlayer white{game->white.name, kRoleWhite, game->white.kind};
     RoomPlayer black{game->black.name, kRoleBlack, game->black.kind};
     SaveRoomPlayers(&white, &black, kRoomKids);
     StopGameEngines(game);
     UnregisterGame(game);
-    g_keptGame = game;
+    KeptKidsGame() = game;
   }
   GameRecord record;
   InitKidsRoomGameRecord(&record);
@@ -578,9 +584,9 @@ void KidsRoomLessonModeOff() {
     ShowWindowSlot(slot, kShowAgain);
   SetKidsLessonMenus(false);
   SetLessonBoardFilter(RoomByIndex(kRoomKids), false);
-  if (g_keptGame != nullptr) {
-    GameRecord* kept = g_keptGame;
-    g_keptGame = nullptr;
+  if (KeptKidsGame() != nullptr) {
+    GameRecord* kept = KeptKidsGame();
+    KeptKidsGame() = nullptr;
     StartLessonRoomGame(kRoomKids, kept);
     DestroyGame(kept);
   } else {

@@ -11,6 +11,7 @@
 #include "game/game_record.h"
 #include "lessons/room_games.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
@@ -35,6 +36,8 @@ struct PreviousHandler {
   std::intptr_t data = 0;
 };
 std::map<BoardView*, PreviousHandler>& Previous() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::map<BoardView*, PreviousHandler> previous;
   return previous;
 }

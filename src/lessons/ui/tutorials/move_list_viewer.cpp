@@ -35,6 +35,7 @@
 #include "lessons/curriculum/lesson_results.h"
 #include "lessons/room_games.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
@@ -65,11 +66,15 @@ const QColor kDim(0x78, 0x78, 0x72);
 constexpr int kFramedRole = Qt::UserRole + 1;
 
 QPointer<MoveListViewer>& CurrentViewer() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<MoveListViewer> viewer;
   return viewer;
 }
 
 QPointer<CourseWindow>& CourseOfSlot(int slot) {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<CourseWindow> academy;
   static QPointer<CourseWindow> kids;
   return slot == kKidsAcademyCourseSlot ? kids : academy;
@@ -120,6 +125,8 @@ class ServiceVoice final : public CommentaryVoice {
 };
 
 std::unique_ptr<CommentaryVoice>& VoiceHolder() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::unique_ptr<CommentaryVoice> voice;
   return voice;
 }
@@ -216,6 +223,8 @@ class FrameDelegate final : public QStyledItemDelegate {
 }  // namespace
 
 MoveListViewerHooks& TheMoveListViewerHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static MoveListViewerHooks hooks;
   return hooks;
 }

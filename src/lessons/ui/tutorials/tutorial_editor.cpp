@@ -25,6 +25,7 @@
 #include "lessons/tutorials/tutorial_file.h"
 #include "lessons/tutorials/tutorial_state.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 #include "shell/room_system.h"
 #include "shell/sound/voice_requests.h"
@@ -48,11 +49,15 @@ constexpr int kFirstTutorList = 12;
 constexpr int kLastTutorList = 15;
 
 QPointer<TutorialEditor>& CurrentEditor() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<TutorialEditor> editor;
   return editor;
 }
 
 std::string& SavePath() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::string path;
   return path;
 }
@@ -138,6 +143,8 @@ std::string FileInFolder(const std::string& folder, const std::string& name) {
 }  // namespace
 
 TutorialEditorHooks& TheTutorialEditorHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static TutorialEditorHooks hooks;
   return hooks;
 }

@@ -48,6 +48,7 @@
 #include "lessons/ui/tutorials/tutorial_editor.h"
 #include "lessons/ui/tutorials/tutorial_player.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
@@ -82,22 +83,30 @@ constexpr std::uint32_t kMarkedSquare = 0x02;
 constexpr std::uint32_t kAnswerSquare = 0x10;
 
 QPointer<TutorialWindow>& TheWindow() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<TutorialWindow> window;
   return window;
 }
 
 std::map<int, std::unique_ptr<TutorialState>>& States() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::map<int, std::unique_ptr<TutorialState>> states;
   return states;
 }
 
 // The question side of the open tutorial editor, while it has one.
 QPointer<TutorialWindow>& TheEditorHost() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<TutorialWindow> host;
   return host;
 }
 
 bool& EditMode() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static bool on = false;
   return on;
 }
@@ -105,6 +114,8 @@ bool& EditMode() {
 // Set while a finished tutorial closes for the curriculum's next item: the
 // rooms then bring back neither the curriculum nor the launcher.
 bool& MovingOn() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static bool on = false;
   return on;
 }
@@ -119,6 +130,8 @@ TutorialWindow* CommandWindow() {
 }
 
 TutorialVoiceStarter& Starter() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static TutorialVoiceStarter starter;
   return starter;
 }
@@ -346,6 +359,8 @@ void ShowQuizResult(TutorialState& state, int room, QWidget* owner) {
 }  // namespace
 
 TutorialPlayerHooks& TheTutorialPlayerHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static TutorialPlayerHooks hooks;
   return hooks;
 }

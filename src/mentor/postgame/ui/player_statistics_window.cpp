@@ -24,6 +24,7 @@
 #include "gui/skin/skin_files.h"
 #include "gui/skin/skin_style.h"
 #include "mentor/postgame/postgame_services.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 #include "shell/window_slots.h"
 
@@ -42,6 +43,8 @@ constexpr const char* kRadioTexts[kStatisticsFilterCount] = {" All games",      
                                                              " Last 10 games",  " Custom"};
 
 std::function<void(QDialog&)>& Driver() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::function<void(QDialog&)> driver;
   return driver;
 }

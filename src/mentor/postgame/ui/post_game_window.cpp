@@ -23,6 +23,7 @@
 #include "mentor/postgame/postgame_services.h"
 #include "mentor/postgame/ui/game_chart.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/window_slots.h"
 
@@ -44,6 +45,8 @@ constexpr int kAnalysisCompleted = 5;
 constexpr int kAnalysisClosed = 6;
 
 QPointer<PostGameAnalysisWindow>& TheWindow() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<PostGameAnalysisWindow> window;
   return window;
 }

@@ -1,6 +1,7 @@
 #include "mentor/ui/coach/board_input_lock.h"
 
 #include "board/board_view.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
@@ -11,6 +12,8 @@ struct KeptHandler {
 };
 
 KeptHandler& Kept() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static KeptHandler kept;
   return kept;
 }

@@ -25,6 +25,7 @@
 #include "game/submit_move.h"
 #include "mentor/commentary/explanations.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/room_menus.h"
 #include "shell/window_slots.h"
@@ -48,6 +49,8 @@ int gColumnWidths[3] = {65, 168, 63};
 
 // Query ids never repeat soon and are never 0.
 std::uint32_t NextQueryId() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::uint32_t counter = 0;
   if (++counter == 0) ++counter;
   return counter;

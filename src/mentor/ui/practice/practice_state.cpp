@@ -1,10 +1,13 @@
 #include "mentor/ui/practice/practice_state.h"
+#include "platform/gui_thread.h"
 
 #include <algorithm>
 
 namespace qv {
 
 PracticeState& ThePractice() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static PracticeState state;
   return state;
 }

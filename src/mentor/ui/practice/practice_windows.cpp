@@ -30,6 +30,7 @@
 #include "mentor/ui/practice/practice_drill.h"
 #include "mentor/ui/practice/practice_state.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/modality.h"
 #include "shell/library_room_hooks.h"
 #include "shell/main_frame.h"
@@ -128,6 +129,8 @@ PracticeLineControls AddLineControls(QWidget* window, QVBoxLayout* layout) {
 // --- the demonstration ---
 
 std::uintptr_t& VoiceSerial() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::uintptr_t serial = 0;
   return serial;
 }
@@ -439,11 +442,15 @@ class DrillWindow : public QDialog, public DrillView {
 };
 
 QPointer<DemoWindow>& Demo() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<DemoWindow> window;
   return window;
 }
 
 QPointer<DrillWindow>& Drill() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<DrillWindow> window;
   return window;
 }

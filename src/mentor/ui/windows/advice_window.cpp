@@ -22,6 +22,7 @@
 #include "game/game_services.h"
 #include "game/ui/game_commands.h"
 #include "gui/data/text_tables.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "platform/text_encoding.h"
 #include "shell/game/printing.h"
@@ -114,6 +115,8 @@ AdviceWindowHooks DefaultHooks() {
 }  // namespace
 
 AdviceWindowHooks& TheAdviceWindowHooks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static AdviceWindowHooks hooks = DefaultHooks();
   return hooks;
 }

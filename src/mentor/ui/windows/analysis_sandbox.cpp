@@ -20,6 +20,7 @@
 #include "gui/sound/sound_layer.h"
 #include "net/network_state.h"
 #include "platform/app_messages.h"
+#include "platform/gui_thread.h"
 #include "shell/main_frame.h"
 #include "shell/room_commands.h"
 #include "shell/room_menus.h"
@@ -34,6 +35,8 @@ namespace {
 constexpr int kIdleTimeLeft = 86400;  // 24 hours: no limit while idle
 
 StopwatchClocks& Clocks() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static StopwatchClocks clocks;
   return clocks;
 }
@@ -347,6 +350,8 @@ void AnalysisSandbox::Tick() {
 }
 
 AnalysisSandbox& TheAnalysisSandbox() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static AnalysisSandbox sandbox;
   return sandbox;
 }

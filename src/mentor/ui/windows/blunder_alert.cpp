@@ -20,6 +20,7 @@
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
@@ -38,6 +39,8 @@ constexpr int kAnalyzingText = 10146;
 constexpr int kCaptionChars = 16;
 
 QPointer<BlunderAlertDialog>& Alert() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<BlunderAlertDialog> alert;
   return alert;
 }
@@ -50,10 +53,14 @@ struct KeptHandler {
   bool kept = false;
 };
 KeptHandler& LockKept() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static KeptHandler kept;
   return kept;
 }
 KeptHandler& SpeechKept() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static KeptHandler kept;
   return kept;
 }

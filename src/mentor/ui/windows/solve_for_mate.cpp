@@ -18,6 +18,7 @@
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "gui/dialogs/window_utils.h"
+#include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "platform/qt/modality.h"
 #include "shell/main_frame.h"
@@ -42,11 +43,15 @@ constexpr int kMaxWidth = 600;
 constexpr int kMaxHeight = 500;
 
 QPointer<SolveForMateWindow>& Window() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static QPointer<SolveForMateWindow> window;
   return window;
 }
 
 std::string& Accumulated() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
   static std::string text;
   return text;
 }

@@ -13,6 +13,7 @@
 #include "database/ui/sboard.h"
 #include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
+#include "platform/gui_thread.h"
 #include "reference/classic_games.h"
 #include "reference/ui/famous/famous_room.h"
 #include "shell/main_frame.h"
@@ -25,7 +26,12 @@ constexpr int kTextNoMatch = 423;
 // What "Search" takes of the field.
 constexpr int kSearchTakes = 127;
 
-QPointer<ClassicGamesWindow> g_window;
+// The GUI thread's alone (checked in the check build).
+QPointer<ClassicGamesWindow>& OpenClassicGamesWindow() {
+  QV_ASSERT_GUI_THREAD();
+  static QPointer<ClassicGamesWindow> window;
+  return window;
+}
 
 QPushButton* Button(const QString& text, int id, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -135,20 +141,21 @@ void ClassicGamesWindow::reject() {
 }
 
 ClassicGamesWindow* TheClassicGamesWindow() {
-  return g_window.data();
+  return OpenClassicGamesWindow().data();
 }
 
 int CreateClassicGamesWindow(QWidget* owner, const std::string& collection) {
   if (owner == nullptr) return -1;
-  if (!g_window.isNull()) return 0;
-  g_window = new ClassicGamesWindow(owner, collection.empty() ? ClassicGamesFile() : collection);
-  g_window->hide();
+  if (!OpenClassicGamesWindow().isNull()) return 0;
+  OpenClassicGamesWindow() =
+      new ClassicGamesWindow(owner, collection.empty() ? ClassicGamesFile() : collection);
+  OpenClassicGamesWindow()->hide();
   return 0;
 }
 
 void DestroyClassicGamesWindow() {
-  delete g_window.data();
-  g_window = nullptr;
+  delete OpenClassicGamesWindow().data();
+  OpenClassicGamesWindow() = nullptr;
 }
 
 void EnableClassicGamesWindow(bool enable) {
