@@ -85,6 +85,12 @@ bool CLANConnection::Open() {
 
 void CLANConnection::Close() {
   if (state_ != kConnectionOpen) return;
+  // A lobby lost while hosting is still there to be ended.
+  if (lobby_ != nullptr) {
+    lobby_->Leave();
+    lobby_->Stop();
+    lobby_.reset();
+  }
   if (netStarted_) StopNetwork();
   netStarted_ = false;
   state_ = kConnectionClosed;

@@ -80,7 +80,8 @@ until session new Ann 1
 join Ann
 until joined Ann
 members
-wait 2000
+until session changed Ann 2
+wait 3000
 leave
 within 10 session gone Ann
 exit

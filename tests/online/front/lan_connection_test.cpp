@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_front.h"
@@ -193,6 +195,18 @@ class TestConnection final : public CLANConnection {
   void StopNetwork() override {}
 };
 
+// A server without sockets that ends when told.
+class EndingServer final : public CGameServer {
+ public:
+  explicit EndingServer(std::atomic<bool>& end) : CGameServer(nullptr), end_(end) {}
+  bool Start(bool, bool) override { return true; }
+  bool Stop() override { return true; }
+  bool Poll() override { return !end_; }
+
+ private:
+  std::atomic<bool>& end_;
+};
+
 // A receiver of lobby-level messages that logs what it executes.
 class LoggingReceiver final : public CNetworkMessage {
  public:
@@ -216,12 +230,15 @@ class LanConnectionTest : public ::testing::Test {
       : observer_(log_),
         front_(
             [this](int) -> std::unique_ptr<CNetworkConnection> {
-              return std::make_unique<TestConnection>(front_, [this] {
-                auto lobby = std::make_unique<FakeLobby>();
-                lobby->calls = &lobbyCalls_;
-                lobby_ = lobby.get();
-                return lobby;
-              });
+              return std::make_unique<TestConnection>(
+                  front_,
+                  [this] {
+                    auto lobby = std::make_unique<FakeLobby>();
+                    lobby->calls = &lobbyCalls_;
+                    lobby_ = lobby.get();
+                    return lobby;
+                  },
+                  [this] { return std::make_unique<EndingServer>(serverEnds_); });
             },
             {[] { return new FakeGameClient; },
              [](IGameClient* c) { delete static_cast<FakeGameClient*>(c); }},
@@ -250,6 +267,7 @@ class LanConnectionTest : public ::testing::Test {
   FakeObserver observer_;
   ManualNetClock clock_;
   FakeLobby* lobby_ = nullptr;
+  std::atomic<bool> serverEnds_{false};
   CNetworkInterface front_;
 };
 
@@ -360,6 +378,40 @@ TEST_F(LanConnectionTest, PlayersWithReadableRecordsAreListedAndAnnouncedWhenThe
   EXPECT_TRUE(Logged("status 17 10"));
   EXPECT_EQ(front_.GetConnectionState(), kConnectionClosed);
   EXPECT_EQ(front_.Connection()->players.Count(), 0);
+}
+
+TEST_F(LanConnectionTest, AHostedServerThatEndsIsReportedAndALostLobbyWaitsForTheServer) {
+  Enter();
+  front_.CreateGameSession(2, 0, true, 0, 1, 300, 0, 0, -1, 0, 0, 0, 0);
+  front_.Command(9);
+  ASSERT_EQ(front_.LastCommandStatus(), kCommandDone);
+  ASSERT_EQ(front_.GetConnectionState(), kConnectionHosting);
+  CGameServer* server = Connection().GameHost().Server();
+  ASSERT_NE(server, nullptr);
+  // A private session is admitted by its secret, never by its name.
+  EXPECT_TRUE(server->Session().hasPassword);
+  EXPECT_NE(std::string(server->Session().password), front_.GetActiveSessionParams().name);
+
+  log_.clear();
+  serverEnds_ = true;
+  while (front_.GetConnectionState() == kConnectionHosting) {
+    front_.Update();
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(front_.GetConnectionState(), kConnectionHostMode);
+  EXPECT_TRUE(Logged("status 23 9"));
+
+  // The lobby fails while a server runs: the server goes on until stopped,
+  // and then the connection is left without a lobby.
+  serverEnds_ = false;
+  front_.Command(9);
+  ASSERT_EQ(front_.GetConnectionState(), kConnectionHosting);
+  lobby_->pollResult = -1104;
+  front_.Update();
+  EXPECT_TRUE(Logged("status 17 10"));
+  EXPECT_EQ(front_.GetConnectionState(), kConnectionClosed);
+  EXPECT_FALSE(Connection().IsServerRunning());
+  EXPECT_EQ(Connection().Lobby(), nullptr);
 }
 
 TEST_F(LanConnectionTest, LobbyMessagesReachOnlyTheirRegisteredReceivers) {
