@@ -346,8 +346,11 @@ void CLANConnection::LobbyListener::OnLobbyJoined(int result, int, const char*) 
 }
 
 void CLANConnection::LobbyListener::OnNewSession(const CLobbySession& session) {
-  if (OwnVersion(session))
-    owner_.sessions.AddSession(session, owner_.front_.GetActiveSessionParams().id);
+  if (OwnVersion(session)) {
+    // A session announced twice is listed once.
+    if (!owner_.sessions.UpdateSession(session))
+      owner_.sessions.AddSession(session, owner_.front_.GetActiveSessionParams().id);
+  }
   owner_.Report(1004, session.id, reinterpret_cast<std::intptr_t>(&session));
 }
 

@@ -331,7 +331,9 @@ TEST_F(LanConnectionTest, OnlySessionsOfThisVersionAreListedButEveryOneIsAnnounc
   log_.clear();
   lobby_->listener->OnNewSession(ours);
   lobby_->listener->OnNewSession(theirs);
-  EXPECT_EQ(std::count(log_.begin(), log_.end(), "event 1004"), 2);
+  lobby_->listener->OnNewSession(ours);
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), "event 1004"), 3);
+  EXPECT_EQ(front_.Connection()->sessions.Count(), 1);
   ASSERT_NE(front_.GetSessionInfo(1), nullptr);
   EXPECT_EQ(front_.GetSessionInfo(1)->uid, 4);
   EXPECT_EQ(front_.GetSessionInfo(2), nullptr);
