@@ -405,6 +405,8 @@ void CLANConnection::LobbyListener::OnPlayerPing(int id, int roundTripMs) {
 
 void CLANConnection::LobbyListener::OnLobbyMessage(const SGameMessage& message) {
   if (message.op != kGameMessageOp || message.payloadLength < 1) return;
+  // A line to everybody comes back to its sender too.
+  if (message.senderId == owner_.ownPlayerId_) return;
   const std::uint8_t* frame = message.payload.data();
   const int type = frame[0];
   CNetworkMessage* receiver = owner_.receivers.LobbyReceiver(type);

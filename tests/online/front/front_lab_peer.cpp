@@ -1,7 +1,7 @@
 // A copy of the network front on a LAN, run from a script, for the namespace
 // lab's tests: it enters the LAN lobby, creates or joins a session, leaves,
-// and prints what the front tells its observer, one line each, so that a
-// test can compare what each copy saw.
+// and prints what the front tells its observer and the lobby chat lines it
+// receives, one line each, so that a test can compare what each copy saw.
 //
 //   front_lab_peer <script>
 //
@@ -10,6 +10,8 @@
 //   create <players>      create a session of this user and host it
 //   join <creator>        join the listed session of that creator
 //   members               print the session's players, by name
+//   say <nick> <text>     a lobby chat line to that player
+//   shout <text>          a lobby chat line to everybody
 //   leave                 leave the session (and stop hosting)
 //   exit                  leave the lobby and close the connection
 //   crash                 end at once, closing nothing (a broken link)
@@ -144,6 +146,33 @@ class Observer final : public INetMenuInterface {
   const char* LanguageCode() override { return "en-US"; }
 };
 
+// A lobby chat line: its text is the payload.
+class ChatLine final : public CNetworkMessage {
+ public:
+  explicit ChatLine(CNetworkInterface& front) : front_(front) {
+    SetStorage(text_, sizeof text_ - 1, 0);
+  }
+  void SetText(const std::string& text) {
+    const std::size_t length = std::min(text.size(), sizeof text_ - 1);
+    std::memcpy(text_, text.data(), length);
+    SetPayloadLength(static_cast<int>(length));
+  }
+  void Init(std::uint16_t target) override {
+    SetHeader(target, kMsgChat, false, target == kNoPlayer ? kKindOthers : kKindOne);
+  }
+  void Execute() override {
+    const CLPlayer* from = front_.GetPlayer(SenderPlayerId());
+    Say(std::string("chat ") + (from != nullptr ? from->name : "?") + " " +
+        std::to_string(TargetKind()) + " " +
+        std::string(reinterpret_cast<const char*>(Payload()),
+                    static_cast<std::size_t>(PayloadLength())));
+  }
+
+ private:
+  CNetworkInterface& front_;
+  std::uint8_t text_[128] = {};
+};
+
 class Peer {
  public:
   Peer() : front_(CLANConnection::Factory(front_), CNetworkInterface::LibraryGameClients()) {
@@ -198,6 +227,8 @@ class Peer {
       front_.SetOwnUserName(rest.c_str());
       front_.Command(2);
       if (Settle() != kCommandDone || front_.GetConnectionState() != kConnectionHostMode) return 1;
+      // Entering a lobby clears its receivers.
+      if (!front_.RegisterLobbyReceiver(kMsgChat, &chat_)) return 1;
       Say("entered " + rest);
       return 0;
     }
@@ -235,6 +266,21 @@ class Peer {
       Say(out);
       return 0;
     }
+    if (command == "say" || command == "shout") {
+      std::uint16_t target = kNoPlayer;
+      std::string text = rest;
+      if (command == "say") {
+        const std::size_t space = rest.find(' ');
+        if (space == std::string::npos) return 1;
+        target = front_.Connection()->players.FindIdByName(rest.substr(0, space).c_str());
+        if (target == 0xFFFF) return 1;
+        text = rest.substr(space + 1);
+      }
+      ChatLine line(front_);
+      line.SetText(text);
+      line.Init(target);
+      return line.Send(true) ? 0 : 1;
+    }
     if (command == "leave") {
       front_.Command(front_.IsHosting() ? 16 : 15);
       Say("left");
@@ -270,6 +316,7 @@ class Peer {
  private:
   Observer observer_;
   CNetworkInterface front_;
+  ChatLine chat_{front_};
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 // Copies of the network front on the LAN of the namespace lab, each a
-// front_lab_peer with a script: they find each other in the lobby, one
-// creates a session, another joins it, both see the members, and they
-// leave; a copy that vanishes without a word is noticed in bounded time.
+// front_lab_peer with a script: they find each other in the lobby and talk
+// there, one creates a session, another joins it, both see the members, and
+// they leave; a copy that vanishes without a word is noticed in bounded time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -60,10 +60,13 @@ TEST_F(LanFrontLab, ThreeCopiesMeetOneHostsOneJoinsAllSeeTheMembersAndTheyLeave)
   test::NetLabWatchdog watchdog(170);
   ASSERT_FALSE(folder_.empty());
   // Ann hosts; once her guest has left she stops hosting. Cy only watches
-  // the lobby.
+  // the lobby. A lobby line from a player the receiver has not heard of yet
+  // is dropped, so a speaker first gives the others' seeks time to find it.
   const std::string ann = Script("ann", R"(enter Ann
 until player new Bo
 until player new Cy
+until chat Bo 3 hello Ann
+until chat Cy 0 hi all
 create 2
 until joined Bo
 members
@@ -76,6 +79,10 @@ exit
   const std::string bo = Script("bo", R"(enter Bo
 until player new Ann
 until player new Cy
+wait 2500
+say Ann hello Ann
+until chat Cy 3 hi Bo
+until chat Cy 0 hi all
 until session new Ann 1
 join Ann
 until joined Ann
@@ -87,6 +94,11 @@ within 10 session gone Ann
 exit
 )");
   const std::string cy = Script("cy", R"(enter Cy
+until player new Ann
+until player new Bo
+wait 2500
+say Bo hi Bo
+shout hi all
 until session new Ann
 until Ann 2
 until session gone Ann
@@ -118,6 +130,15 @@ exit
     for (const char* line : {"player new Ann", "player new Bo", "player new Cy"})
       EXPECT_EQ(Count(*output, line), 1) << line << "\n" << *output;
   }
+  // Lobby chat: a private line reaches its one player, once.
+  EXPECT_EQ(Count(host, "chat Bo 3 hello Ann"), 1) << host;
+  EXPECT_EQ(Count(watcher, "chat Bo 3 hello Ann"), 0) << watcher;
+  EXPECT_EQ(Count(guest, "chat Cy 3 hi Bo"), 1) << guest;
+  EXPECT_EQ(Count(host, "chat Cy 3 hi Bo"), 0) << host;
+  // A public one reaches everybody, once.
+  EXPECT_EQ(Count(host, "chat Cy 0 hi all"), 1) << host;
+  EXPECT_EQ(Count(guest, "chat Cy 0 hi all"), 1) << guest;
+  EXPECT_EQ(Count(watcher, "chat Cy 0 hi all"), 0) << watcher;
   // The watcher saw the session come, fill and go, in that order.
   const std::vector<std::string> lines = Lines(watcher);
   int seen = -1, filled = -1, gone = -1;

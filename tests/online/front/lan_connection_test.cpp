@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fake_front.h"
+#include "net/inet_socket.h"
 #include "net/lobby_records.h"
 #include "online/front/network_interface.h"
 
@@ -435,8 +436,23 @@ TEST_F(LanConnectionTest, LobbyMessagesReachOnlyTheirRegisteredReceivers) {
   deliver(kGameMessageOp, kMsgClanInvite, kKindOne);  // nobody registered
   deliver(kGameMessageOp, kMsgMove, kKindOne);        // not a lobby type
   deliver(7, kMsgChat, kKindOne);                     // not a game message
+  // The own line to everybody, heard back.
+  CLobbyPlayer self;
+  self.id = 12;
+  std::strncpy(self.name, "anna", sizeof self.name);
+  char local[16] = {};
+  GetLocalIpText(local);
+  self.address.SetAddressByName(local, 18895);
+  PlayerInfoRecord record;
+  ASSERT_TRUE(record.Encode(self.data.data(), kLobbyDataSize, PlayerFormMode::kLan));
+  lobby_->listener->OnNewPlayer(self);
+  ASSERT_EQ(front_.GetOwnPlayerId(), 12);
+  CStaticMessage own;
+  const std::uint8_t line[6] = {kMsgChat, 0, 0, 0, 0, 'x'};
+  own.Init(12, kGameMessageOp, kKindAll, 0, line, sizeof line, false);
+  lobby_->listener->OnLobbyMessage(own);
   const std::vector<std::string> expected = {"received 9 kind 3", "received 9 kind 0",
-                                             "received 9 kind 0"};
+                                             "received 9 kind 0", "event 1001"};
   EXPECT_EQ(log_, expected);
 }
 
