@@ -17,6 +17,8 @@
 
 namespace qv {
 
+class CLobbyPlayer;
+
 // Connection states.
 inline constexpr int kConnectionClosed = 0;
 inline constexpr int kConnectionOpen = 1;
@@ -40,6 +42,11 @@ struct CLPlayer {
   std::int32_t resumeMark = -1;
   std::uint8_t flags[2] = {};
   PlayerInfoRecord record;
+
+  // Fills the entry from the lobby's record of the player: id, name, both
+  // address texts, the round trip as status value and the player record
+  // from the data block; false when the block does not decode.
+  bool LoadFromLobbyPlayer(const CLobbyPlayer& player);
 };
 
 // Lobby players in name order, keyed by id.
@@ -74,6 +81,8 @@ class CNetworkConnection {
   // The lobby route of a game message: to every other member, or one.
   virtual void SendLobbyFrame(bool toOne, std::uint16_t target, const std::uint8_t* frame,
                               int length) = 0;
+  // Publishes the own player record where the others read it.
+  virtual void PublishOwnRecord() {}
   // Service connections only: leave the game room, end the service client.
   virtual void LeaveGameRoom() {}
   virtual void DestroyServiceClient() {}

@@ -645,8 +645,7 @@ void CNetworkInterface::SetPlayerStats(std::uint16_t stat1, std::uint16_t stat2,
 }
 
 void CNetworkInterface::PublishPlayerInfo() {
-  // The LAN lobby publishes the record it holds; the service library's
-  // publication belongs to the service connection.
+  if (connection_ != nullptr) connection_->PublishOwnRecord();
 }
 
 bool CNetworkInterface::RegisterReceiver(int type, CNetworkMessage* receiver) {

@@ -139,6 +139,8 @@ class CNetworkMessage {
   int Type() const { return type_; }
   bool Timed() const { return timed_; }
   int TargetKind() const { return targetKind_; }
+  // How a received lobby chat line was addressed (kKindOne: to this player).
+  void SetTargetKind(int kind) { targetKind_ = kind; }
   std::uint16_t TargetPlayerId() const { return targetPlayerId_; }
   std::uint16_t SenderPlayerId() const { return senderPlayerId_; }
   std::uint32_t Age() const { return age_; }

@@ -14,6 +14,20 @@
 namespace qv {
 
 class CNetworkMessage;
+class CLobbySession;
+struct LobbyTableEntry;
+
+// Seconds of a day.
+inline constexpr std::int32_t kSecondsPerDay = 86400;
+// The local time of day, in seconds.
+std::int32_t LocalSecondsOfDay();
+// forward: the time of day secondsOfDay after now, (secondsOfDay + now) mod
+// one day. Otherwise the seconds elapsed from the time of day secondsOfDay
+// to now, wrapping over midnight.
+std::int32_t TimeOfDayDelta(std::int32_t secondsOfDay, bool forward, std::int32_t now);
+inline std::int32_t TimeOfDayDelta(std::int32_t secondsOfDay, bool forward) {
+  return TimeOfDayDelta(secondsOfDay, forward, LocalSecondsOfDay());
+}
 
 // A player entry of a listed session.
 struct SessionPlayerEntry {
@@ -33,6 +47,9 @@ class CSessionPlayerList final : public CGenericSelectableList {
   bool Match(const void* item, std::intptr_t key) const override;
   void FreeItem(void* item) override { delete static_cast<SessionPlayerEntry*>(item); }
   void AddPlayer(const SessionPlayerEntry& entry) { AddSorted(new SessionPlayerEntry(entry)); }
+  // An entry of a lobby's session record; its texts are read within their
+  // fields whether or not they end there.
+  void AddPlayer(const LobbyTableEntry& entry);
   bool RemovePlayer(const char* name) { return RemoveByKey(reinterpret_cast<std::intptr_t>(name)); }
   SessionPlayerEntry* Find(const char* name) const {
     return static_cast<SessionPlayerEntry*>(Lookup(reinterpret_cast<std::intptr_t>(name)));
@@ -43,6 +60,12 @@ class CSession {
  public:
   CSession();
   virtual ~CSession() = default;
+  // The session as the LAN lobby describes it (id, texts within their
+  // fields, counts, start time, description and the listed members). The
+  // members come from the record's table, never more than it holds, and the
+  // counts are those of the members read. False, the session unchanged, when
+  // the description does not parse.
+  bool LoadFromLobbyRecord(const CLobbySession& record);
   CSessionPlayerList players;
   CSessionInfo info{4};
   SessionParams params;
@@ -58,7 +81,24 @@ class CSessionList final : public CGenericSelectableList {
   void FreeItem(void* item) override { delete static_cast<CSession*>(item); }
 
   void AddSession(std::unique_ptr<CSession> session);
+  // A session loaded from a lobby record; then the session of selectId, when
+  // listed, is selected. Null when the record does not load.
+  CSession* AddSession(const CLobbySession& record, std::int32_t selectId);
+  // Replaces the listed session of the record's id, keeping the selection on
+  // the id that was selected; false when none is listed or the record does
+  // not load.
+  bool UpdateSession(const CLobbySession& record);
   bool RemoveSession(std::int32_t id) { return RemoveByKey(id); }
+  // False when the session is unknown or already lists the name.
+  bool AddSessionPlayer(std::int32_t sessionId, const SessionPlayerEntry& entry);
+  // False when the session is unknown; true when the name is not listed.
+  bool RemoveSessionPlayer(std::int32_t sessionId, const char* name);
+  // Parses the text into the listed session's description and stores the
+  // timed mark; false when the session is unknown or the text does not parse.
+  bool SetSessionText(std::int32_t sessionId, const std::uint8_t* data, int length, bool timed);
+  // Decodes the first listed entry of that name into record (LAN form); the
+  // id of its session, 0 when none (or its data does not decode).
+  std::int32_t FindPlayerRecord(const char* name, PlayerInfoRecord& record) const;
   CSession* FindSession(std::int32_t id) const { return static_cast<CSession*>(Lookup(id)); }
   CSession* FindByUid(std::int32_t uid) const;
   // -1 when no session lists the name.

@@ -1,5 +1,6 @@
 // Fakes of what the network front's core talks to: a game client that
-// records what it is asked to send, and a message route over it.
+// records what it is asked to send, a message route over it, and an
+// observer that logs what it hears.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "net/game_client.h"
+#include "online/front/net_menu_interface.h"
 #include "online/front/network_message.h"
 
 namespace qv::testing_front {
@@ -149,6 +151,56 @@ class FakeRoute final : public IMessageRoute {
     ++chatSends;
     return true;
   }
+};
+
+// An observer that logs what it is told ("status <code> <priority>",
+// "task completed", "event <n>", ...).
+class FakeObserver final : public INetMenuInterface {
+ public:
+  explicit FakeObserver(std::vector<std::string>& log) : log_(log) {}
+  bool SetStatus(int code, int priority) override {
+    log_.push_back("status " + std::to_string(code) + " " + std::to_string(priority));
+    return true;
+  }
+  void ServiceErrorText(int, const char*, int) override {}
+  void ResetStatus() override {}
+  void RequestRefresh(bool) override {}
+  void OnTaskCompleted() override { log_.push_back("task completed"); }
+  void CloseDialogs(bool) override {}
+  int TimeControlCategory(int, int, int) override { return 1; }
+  void OnPlayersChanged(int event, std::intptr_t, std::intptr_t) override {
+    log_.push_back("event " + std::to_string(event));
+  }
+  void SendStateToSpectator(bool, std::uint16_t) override {}
+  void ToggleLadderColour() override {}
+  void BeginGame(int, int) override {}
+  void OnConnectionEvent(int, std::uint16_t, const char*) override {}
+  void CopyProfileToUser() override {}
+  bool StatusWindowOpen() override { return statusWindowOpen; }
+  void PostStartOnlineGame() override {}
+  void SendChallenge(std::uint16_t id) override {
+    log_.push_back("challenge " + std::to_string(id));
+  }
+  void ShowInvitation(const CSessionInfo& info, std::uint16_t id) override {
+    log_.push_back("invitation " + std::to_string(info.flags) + " " + std::to_string(id));
+  }
+  void EnableSimulWindow() override {}
+  bool SelectSessionRow(const CSessionInfo&, bool) override { return true; }
+  void SetUpSession() override { log_.push_back("set up"); }
+  void UploadPlayerStats() override {}
+  bool IsRefreshPending() override { return false; }
+  std::uint8_t OnlineFlag() override { return 0; }
+  void OnGameFinished() override {}
+  void SendResumeGame(std::uint16_t, int) override {}
+  void StoredNames(char*, int, char*, int) override {}
+  void LoginAndSetUp() override {}
+  void SearchUser(const char*) override {}
+  const char* LanguageCode() override { return "en-US"; }
+
+  bool statusWindowOpen = false;
+
+ private:
+  std::vector<std::string>& log_;
 };
 
 // Installs a route for the life of a test.

@@ -16,6 +16,7 @@ namespace qv {
 namespace {
 
 using testing_front::FakeGameClient;
+using testing_front::FakeObserver;
 
 // A connection whose operations answer as told and are logged.
 class FakeConnection final : public CNetworkConnection {
@@ -59,54 +60,6 @@ class FakeConnection final : public CNetworkConnection {
 
   std::map<int, std::pair<int, int>> answers;  // operation -> result, status
   int nextEvent = kEventNothing;
-
- private:
-  std::vector<std::string>& log_;
-};
-
-class FakeObserver final : public INetMenuInterface {
- public:
-  explicit FakeObserver(std::vector<std::string>& log) : log_(log) {}
-  bool SetStatus(int code, int priority) override {
-    log_.push_back("status " + std::to_string(code) + " " + std::to_string(priority));
-    return true;
-  }
-  void ServiceErrorText(int, const char*, int) override {}
-  void ResetStatus() override {}
-  void RequestRefresh(bool) override {}
-  void OnTaskCompleted() override { log_.push_back("task completed"); }
-  void CloseDialogs(bool) override {}
-  int TimeControlCategory(int, int, int) override { return 1; }
-  void OnPlayersChanged(int event, std::intptr_t, std::intptr_t) override {
-    log_.push_back("event " + std::to_string(event));
-  }
-  void SendStateToSpectator(bool, std::uint16_t) override {}
-  void ToggleLadderColour() override {}
-  void BeginGame(int, int) override {}
-  void OnConnectionEvent(int, std::uint16_t, const char*) override {}
-  void CopyProfileToUser() override {}
-  bool StatusWindowOpen() override { return statusWindowOpen; }
-  void PostStartOnlineGame() override {}
-  void SendChallenge(std::uint16_t id) override {
-    log_.push_back("challenge " + std::to_string(id));
-  }
-  void ShowInvitation(const CSessionInfo& info, std::uint16_t id) override {
-    log_.push_back("invitation " + std::to_string(info.flags) + " " + std::to_string(id));
-  }
-  void EnableSimulWindow() override {}
-  bool SelectSessionRow(const CSessionInfo&, bool) override { return true; }
-  void SetUpSession() override { log_.push_back("set up"); }
-  void UploadPlayerStats() override {}
-  bool IsRefreshPending() override { return false; }
-  std::uint8_t OnlineFlag() override { return 0; }
-  void OnGameFinished() override {}
-  void SendResumeGame(std::uint16_t, int) override {}
-  void StoredNames(char*, int, char*, int) override {}
-  void LoginAndSetUp() override {}
-  void SearchUser(const char*) override {}
-  const char* LanguageCode() override { return "en-US"; }
-
-  bool statusWindowOpen = false;
 
  private:
   std::vector<std::string>& log_;
