@@ -8,6 +8,8 @@ namespace {
 
 constexpr int kRepliesPerPoll = 20;
 constexpr int kMessagesPerPoll = 20;
+// Messages kept for senders not listed yet; the oldest goes first.
+constexpr std::size_t kHeldLobbyMessages = 16;
 constexpr int kSeekReceiveBuffer = 32768;
 
 enum ReceiveOutcome { kGotDatagram, kNothingLeft, kSkip, kFailed };
@@ -206,6 +208,7 @@ std::int16_t CGameLobbyLan::OpenSockets() {
 }
 
 std::int16_t CGameLobbyLan::CloseSockets() {
+  held_.clear();
   sessionSeek_.Close();
   playerSeek_.Close();
   messages_.Close();
@@ -394,19 +397,41 @@ void CGameLobbyLan::Expire() {
   players_.RemoveStale();
 }
 
+// Hands a received lobby message to the listener; false when its sender is
+// not a listed member (yet).
+bool CGameLobbyLan::DeliverMessage(const CInetMuxAddr& source, const std::uint8_t* frame,
+                                   int length) {
+  const CLobbyPlayer* sender = nullptr;
+  for (int p = 0; p < players_.Count() && sender == nullptr; ++p)
+    if (MessageAddressOf(*players_.Get(p)).Equals(source)) sender = players_.Get(p);
+  if (sender == nullptr) return false;
+  if (in_.Read(frame, length, false, crypt_) != length) return true;  // unreadable: dropped
+  in_.senderId = sender->id;
+  if (listener_ != nullptr) listener_->OnLobbyMessage(in_);
+  return true;
+}
+
 void CGameLobbyLan::ReadMessages() {
   messages_.Resend();
+  const std::uint32_t now = clock_.Elapsed();
+  for (auto it = held_.begin(); it != held_.end();) {
+    if (DeliverMessage(it->source, it->frame.data(), static_cast<int>(it->frame.size())) ||
+        now - it->since > kLobbyExpiryMs)
+      it = held_.erase(it);
+    else
+      ++it;
+  }
   CInetMuxAddr source(layer_);
   for (int i = 0; i < kMessagesPerPoll; ++i) {
     const int length = messages_.Receive(buffer_.data(), kDiscoveryBufferSize, &source);
     if (length < 1) break;
-    if (in_.Read(buffer_.data(), length, false, crypt_) != length) continue;
-    const CLobbyPlayer* sender = nullptr;
-    for (int p = 0; p < players_.Count() && sender == nullptr; ++p)
-      if (MessageAddressOf(*players_.Get(p)).Equals(source)) sender = players_.Get(p);
-    if (sender == nullptr) continue;
-    in_.senderId = sender->id;
-    if (listener_ != nullptr) listener_->OnLobbyMessage(in_);
+    if (DeliverMessage(source, buffer_.data(), length)) continue;
+    if (held_.size() >= kHeldLobbyMessages) held_.pop_front();
+    HeldMessage& held = held_.emplace_back();
+    held.source = CInetMuxAddr(layer_);
+    held.source.Copy(source);
+    held.since = now;
+    held.frame.assign(buffer_.data(), buffer_.data() + length);
   }
 }
 

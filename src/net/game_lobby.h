@@ -21,6 +21,8 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
+#include <vector>
 
 #include "net/confirmed_socket.h"
 #include "net/lan_discovery.h"
@@ -189,6 +191,7 @@ class CGameLobbyLan final : public CGameLobby {
   std::int16_t ReadPlayerReplies();
   void Expire();
   void ReadMessages();
+  bool DeliverMessage(const CInetMuxAddr& source, const std::uint8_t* frame, int length);
   void FillTimes(CLobbySession& session) const;
   bool SkipsReplies() const;
   void SetTargets();
@@ -219,6 +222,16 @@ class CGameLobbyLan final : public CGameLobby {
   LocalSubnet subnet_;
   std::uint32_t broadcastIp_ = 0xFFFFFFFFu;
   std::uint16_t broadcastPort_ = 0;  // 0: the mux port (or the channel's own port)
+  // Messages whose sender is not listed yet. Its datagram was confirmed on
+  // arrival, so it is kept until the sender's reply lists it (it sends
+  // before this lobby has heard from it when it found us first), for as long
+  // as a listed member lives unheard; a stranger's is dropped then.
+  struct HeldMessage {
+    CInetMuxAddr source;
+    std::uint32_t since = 0;
+    std::vector<std::uint8_t> frame;
+  };
+  std::deque<HeldMessage> held_;
 };
 
 // 0 and a new LAN lobby in out; -1001 without out; -1004 when none can be made.

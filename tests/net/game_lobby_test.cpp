@@ -261,6 +261,28 @@ TEST(LanLobby, MessagesGoToOneMemberConfirmedAndToEverybodyOnce) {
   EXPECT_EQ(spoof.PendingCount(), 1) << "its request was not even confirmed";
 }
 
+// Ann may find Bob a second before Bob finds her. Her message to him is
+// confirmed when it arrives, so Bob keeps it until he lists her, instead of
+// dropping what Ann was told he received.
+TEST(LanLobby, AMessageFromAMemberNotListedYetIsKeptUntilItsSenderIs) {
+  LobbyNet net;
+  std::uint8_t data[kLobbyDataSize] = {};
+  net.lobbyA.PublishPlayer(data);
+  net.lobbyB.PublishPlayer(data);
+  net.lobbyA.Activate(true);  // Bob only answers: he lists nobody yet
+  ASSERT_TRUE(net.RoundsUntil([&] { return net.PlayerIdIn(net.lobbyA, "Bob") > 0; }));
+  const auto bob = static_cast<std::uint16_t>(net.PlayerIdIn(net.lobbyA, "Bob"));
+  EXPECT_EQ(net.lobbyA.SendToPlayer(bob, 10, "early", 5), kLobbyOk);
+  ASSERT_TRUE(net.RoundsUntil([&] { return net.lobbyA.MessageSocket().PendingCount() == 0; }));
+  EXPECT_TRUE(net.eventsB.messages.empty());
+
+  net.lobbyB.Activate(true);
+  ASSERT_TRUE(net.RoundsUntil([&] { return !net.eventsB.messages.empty(); }));
+  const std::vector<std::string> expected = {std::to_string(net.PlayerIdIn(net.lobbyB, "Ann")) +
+                                             " op 10 kind 3 early"};
+  EXPECT_EQ(net.eventsB.messages, expected);
+}
+
 TEST(LanLobby, OperationsRefuseOutOfOrderAndTheNameIsAnnouncedOnce) {
   ManualNetClock clock;
   UdpMuxLayer layer(clock);
