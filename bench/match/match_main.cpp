@@ -451,8 +451,8 @@ int Run(const Options& options) {
         ++pairs[static_cast<size_t>(
             PairIndex(outcome[static_cast<size_t>(index)], outcome[partner]))];
         llr = PentanomialLlr(pairs, options.elo0, options.elo1);
-        std::printf("SPRT: LLR %.2f (%.2f, %.2f) after %d pairs\n", llr, bounds.lower,
-                    bounds.upper, pairs[0] + pairs[1] + pairs[2] + pairs[3] + pairs[4]);
+        std::printf("SPRT: LLR %.2f (%.2f, %.2f) after %d pairs\n", llr, bounds.lower, bounds.upper,
+                    pairs[0] + pairs[1] + pairs[2] + pairs[3] + pairs[4]);
         if (decision == nullptr && (llr <= bounds.lower || llr >= bounds.upper)) {
           decision = llr >= bounds.upper ? "H1 accepted" : "H0 accepted";
           limit = next;  // the games under way end; no new one starts
@@ -486,8 +486,8 @@ int Run(const Options& options) {
   PrintElo(wins, draws, losses);
   if (options.sprt) {
     std::printf("SPRT elo0 %g elo1 %g, alpha 0.05 beta 0.05: %s, LLR %.2f (%.2f, %.2f)\n",
-                options.elo0, options.elo1, decision ? decision : "no decision", llr,
-                bounds.lower, bounds.upper);
+                options.elo0, options.elo1, decision ? decision : "no decision", llr, bounds.lower,
+                bounds.upper);
     std::printf("Pairs (0, 1/4, 1/2, 3/4, 1): %d %d %d %d %d\n", pairs[0], pairs[1], pairs[2],
                 pairs[3], pairs[4]);
   }

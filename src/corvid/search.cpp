@@ -314,7 +314,7 @@ int Searcher::CachedEval() {
   return score;
 }
 
-int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move) {
+int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move excluded) {
   Position& pos = *pos_;
   bool pvNode = beta - alpha > 1;
   pvLen_[ply] = ply;
@@ -333,21 +333,25 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   if (stop_) return 0;
   if (ply > seldepth_) seldepth_ = ply;
 
+  // A search that leaves one move out (the singular test below) neither takes
+  // nor leaves a table entry: the entry is the full node's.
   Move ttMove = kNoMove;
-  if (HashTable::Entry e; table_->Probe(pos.Key(), e)) {
+  int ttScore = 0, ttDepth = -1, ttBound = HashTable::kNone;
+  if (HashTable::Entry e; excluded == kNoMove && table_->Probe(pos.Key(), e)) {
     ttMove = e.move;
-    int s = FromTable(e.score, ply);
-    int bound = e.flags & 3;
+    ttScore = FromTable(e.score, ply);
+    ttDepth = e.depth;
+    ttBound = e.flags & 3;
     if (!pvNode && e.depth >= depth &&
-        (bound == HashTable::kExact || (bound == HashTable::kLower && s >= beta) ||
-         (bound == HashTable::kUpper && s <= alpha)))
-      return s;
+        (ttBound == HashTable::kExact || (ttBound == HashTable::kLower && ttScore >= beta) ||
+         (ttBound == HashTable::kUpper && ttScore <= alpha)))
+      return ttScore;
   }
 
   int sel = params_.selectivity;
   int staticEval = inCheck ? -kInfinite : CachedEval();
   staticEval_[ply] = staticEval;
-  if (!pvNode && !inCheck && sel > 0) {
+  if (!pvNode && !inCheck && sel > 0 && excluded == kNoMove) {
     // Reverse futility: far above beta at low depth.
     int rfpDepth = 3 + sel / 2;
     int margin = 85 * depth * 24 / (18 + sel);
@@ -381,6 +385,23 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   // Internal reduction when a deep node has no hash move.
   if (ttMove == kNoMove && depth >= 6 && sel > 0) --depth;
 
+  // Singular extension: when every other move falls well short of the hash
+  // move's score, the hash move is searched one ply deeper. When even the
+  // others reach beta, the node fails high without the full search.
+  int singularExtension = 0;
+  if (depth >= 8 && excluded == kNoMove && ttMove != kNoMove && sel > 0 &&
+      ttBound != HashTable::kUpper && ttDepth >= depth - 3 && std::abs(ttScore) < kMateBound &&
+      ply < 2 * rootDepth_) {
+    int singularBeta = ttScore - 2 * depth;
+    int score = SearchNode((depth - 1) / 2, singularBeta - 1, singularBeta, ply, false, ttMove);
+    if (stop_) return 0;
+    pvLen_[ply] = ply;
+    if (score < singularBeta)
+      singularExtension = 1;
+    else if (singularBeta >= beta)
+      return singularBeta;
+  }
+
   MoveList list;
   pos.GenerateMoves(list);
   ScoreMoves(list, ttMove, ply);
@@ -393,6 +414,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   int lmpLimit = sel > 0 ? (3 + depth * depth) * 8 / (2 + sel) + 2 : 1000;
   for (int i = 0; i < list.count; ++i) {
     Move m = PickNext(list, i);
+    if (m == excluded) continue;
     bool quiet = pos.PieceOn(ToSq(m)) == kNoPiece && KindOf(m) != kMoveEnPassant && !PromoOf(m);
     // Moves that lose material by exchange are not worth a look near the leaves.
     if (!pvNode && !inCheck && sel > 0 && depth <= 5 && legal > 0 && bestScore > -kMateBound &&
@@ -413,7 +435,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
         continue;
       }
     }
-    int newDepth = depth - 1;
+    int newDepth = depth - 1 + (m == ttMove ? singularExtension : 0);
     int score;
     if (legal == 1) {
       score = -SearchNode(newDepth, -beta, -alpha, ply + 1, true, kNoMove);
@@ -453,7 +475,11 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
     }
     if (quiet && triedCount < 64) triedQuiets[triedCount++] = m;
   }
-  if (legal == 0) return inCheck ? -kMate + ply : DrawScore();
+  if (legal == 0) {
+    if (excluded != kNoMove) return alpha;  // the left-out move was the only one
+    return inCheck ? -kMate + ply : DrawScore();
+  }
+  if (excluded != kNoMove) return bestScore;
   HashTable::Bound bound = bestScore >= beta       ? HashTable::kLower
                            : bestScore > origAlpha ? HashTable::kExact
                                                    : HashTable::kUpper;

@@ -155,7 +155,7 @@ class Searcher {
   int lmrScale_ = 100;
   Move killers_[kMaxPly + 2][2] = {};
   int history_[2][64][64] = {};
-  Move counter_[13][64] = {};    // [piece that moved][its square]: the reply that refuted it
+  Move counter_[13][64] = {};         // [piece that moved][its square]: the reply that refuted it
   int staticEval_[kMaxPly + 2] = {};  // static evaluation along the line; -kInfinite in check
   Move pv_[kMaxPly + 2][kMaxPly + 2] = {};
   int pvLen_[kMaxPly + 2] = {};

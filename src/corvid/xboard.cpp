@@ -422,8 +422,7 @@ bool XboardSession::HandleLine(const std::string& rawLine) {
   }
   if (cmd == "xboard" || cmd == "accepted" || cmd == "rejected" || cmd == "random" ||
       cmd == "computer" || cmd == "name" || cmd == "rating" || cmd == "draw" || cmd == "hint" ||
-      cmd == "bk" || cmd == "ics" || cmd == "variant" || cmd == "memory" ||
-      cmd == "option")
+      cmd == "bk" || cmd == "ics" || cmd == "variant" || cmd == "memory" || cmd == "option")
     return true;
   if (cmd == "level") {
     if (!ParseLevel(args)) Send(BadNumber(line));
