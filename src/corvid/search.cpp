@@ -179,12 +179,7 @@ std::string Searcher::StatusLine() const {
   return s;
 }
 
-Move Searcher::CounterMove() const {
-  Move last = pos_->LastMove();
-  return last == kNoMove ? kNoMove : counter_[pos_->PieceOn(ToSq(last))][ToSq(last)];
-}
-
-void Searcher::ScoreMoves(MoveList& list, Move ttMove, int ply, Move counter) {
+void Searcher::ScoreMoves(MoveList& list, Move ttMove, int ply) {
   const Position& pos = *pos_;
   int us = pos.SideToMove();
   for (int i = 0; i < list.count; ++i) {
@@ -204,8 +199,6 @@ void Searcher::ScoreMoves(MoveList& list, Move ttMove, int ply, Move counter) {
       s = 15000000;
     } else if (m == killers_[ply][1]) {
       s = 14999000;
-    } else if (m == counter) {
-      s = 14998000;
     } else {
       s = history_[us][FromSq(m)][ToSq(m)];
     }
@@ -350,7 +343,6 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
 
   int sel = params_.selectivity;
   int staticEval = inCheck ? -kInfinite : CachedEval();
-  staticEval_[ply] = staticEval;
   if (!pvNode && !inCheck && sel > 0 && excluded == kNoMove) {
     // Reverse futility: far above beta at low depth.
     int rfpDepth = 3 + sel / 2;
@@ -570,7 +562,6 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
   lmrScale_ = std::clamp(params_.selectivity * 100 / 6, 0, 250);
   for (auto& k : killers_)
     k[0] = k[1] = kNoMove;
-  staticEval_[0] = pos.IsChessPosition() && !pos.InCheck() ? eval_.Evaluate(pos) : -kInfinite;
   for (auto& side : history_)
     for (auto& from : side)
       for (int& h : from)

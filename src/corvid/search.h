@@ -1,6 +1,6 @@
 // The searcher: iterative deepening with principal variation search, a
-// transposition table, quiescence, null move, late move reductions, killer,
-// counter-move and history ordering, check extensions, multi-line analysis,
+// transposition table, quiescence, null move, late move reductions, killer
+// and history ordering, check and singular extensions, multi-line analysis,
 // and a separate forced-mate solver. Analysis may run on several threads: the
 // helpers search the same position and share only the transposition table
 // (lazy SMP); the moves and lines shown are the main searcher's.
@@ -117,8 +117,7 @@ class Searcher {
   int SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move excluded);
   int Quiesce(int alpha, int beta, int ply);
   int RootSearch(int depth, int alpha, int beta, int pvIdx);
-  void ScoreMoves(MoveList& list, Move ttMove, int ply, Move counter = kNoMove);
-  Move CounterMove() const;  // the quiet move that last refuted the opponent's last move
+  void ScoreMoves(MoveList& list, Move ttMove, int ply);
   bool CheckTime();
   int DrawScore() const;
   void ReportLine(int depth, int pvIdx, const Output& out);
@@ -155,8 +154,6 @@ class Searcher {
   int lmrScale_ = 100;
   Move killers_[kMaxPly + 2][2] = {};
   int history_[2][64][64] = {};
-  Move counter_[13][64] = {};         // [piece that moved][its square]: the reply that refuted it
-  int staticEval_[kMaxPly + 2] = {};  // static evaluation along the line; -kInfinite in check
   Move pv_[kMaxPly + 2][kMaxPly + 2] = {};
   int pvLen_[kMaxPly + 2] = {};
   std::vector<RootMove> root_;
