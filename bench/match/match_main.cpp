@@ -477,8 +477,7 @@ int Run(const Options& options) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%s vs %s, %d games at %s, concurrency %d: %.1f s\n", first.name.c_str(),
-              second.name.c_str(), done, options.tcText.c_str(), options.concurrency,
-              seconds);
+              second.name.c_str(), done, options.tcText.c_str(), options.concurrency, seconds);
   std::printf("Wins %d, draws %d, losses %d of the first engine", wins, draws, losses);
   if (aborted > 0) std::printf(" (%d aborted)", aborted);
   std::printf("\n");
