@@ -5,10 +5,14 @@
 //
 //   match --first "<command>" --second "<command>" --games N
 //         --tc <moves>/<seconds>[+<increment>] [--openings <file>] [--concurrency K]
-//         [--pgn <file>] [--program-folder <dir>]
+//         [--pgn <file>] [--program-folder <dir>] [--sprt <elo0> <elo1>]
 //
 // Commands are split into arguments (double quotes group blanks) and never
-// given to a shell. Each opening is played from both sides. A command of the
+// given to a shell. Each opening is played from both sides. With --sprt the
+// match is a sequential test (alpha = beta = 0.05, sprt.h) that stops once it
+// accepts elo0 or elo1, or after N games undecided. An engine command may be
+// a path, so a build of our engine plays an older copy of itself: --first
+// build/bin/Corvid350 --second /somewhere/Corvid350. A command of the
 // form "qvp:<file.QVP>" plays that personality on our own engine, which is
 // looked for in --program-folder (default: the bin folder beside this
 // program's folder), with the personality's parameter lines.
@@ -38,6 +42,7 @@
 #include "game/pgn_writer.h"
 #include "game/submit_move.h"
 #include "platform/child_process.h"
+#include "sprt.h"
 
 namespace qv {
 namespace {
@@ -56,6 +61,8 @@ struct Options {
   int concurrency = 1;
   TimeControl control{kTimeMovesInMinutes, 10000, 40, 0};
   std::string tcText = "40/10";
+  bool sprt = false;
+  double elo0 = 0, elo1 = 0;
 };
 
 struct Engine {
@@ -77,6 +84,7 @@ int Usage(const char* message) {
                "usage: match --first \"<command>\" --second \"<command>\" --games N\n"
                "             --tc <moves>/<seconds>[+<increment>] [--openings <file>]"
                " [--concurrency K] [--pgn <file>] [--program-folder <dir>]\n"
+               "             [--sprt <elo0> <elo1>]\n"
                "             an engine command \"qvp:<file.QVP>\" plays that personality\n");
   return 2;
 }
@@ -376,14 +384,23 @@ int Run(const Options& options) {
   const auto started = std::chrono::steady_clock::now();
   int wins = 0, draws = 0, losses = 0, aborted = 0, restarts = 0, next = 0, done = 0;
   std::vector<Running> running;
+  // The sequential test: each game's result for the first engine (0 lost, 1
+  // drawn, 2 won, -1 not over, -2 aborted), pairs by their score, and the
+  // decision once a bound is crossed.
+  std::vector<int> outcome(static_cast<size_t>(options.games), -1);
+  PairCounts pairs{};
+  const SprtBounds bounds = WaldBounds(0.05, 0.05);
+  const char* decision = nullptr;
+  double llr = 0;
+  int limit = options.games;
   const EngineAnswerDispatcher dispatch = [](EngineAnswer& answer) {
     // Each game is the current game while its answers are handled.
     if (GameRecord* game = GameByGuid(answer.guid)) SetCurrentGame(game);
     return DispatchEngineOutput(answer);
   };
 
-  while (done < options.games) {
-    while (next < options.games && static_cast<int>(running.size()) < options.concurrency) {
+  while (done < limit) {
+    while (next < limit && static_cast<int>(running.size()) < options.concurrency) {
       const bool firstIsWhite = next % 2 == 0;
       const Opening* opening = openings.empty() ? nullptr : &openings[(next / 2) % openings.size()];
       GameRecord* game = firstIsWhite ? StartGame(options, first, second, opening)
@@ -412,17 +429,35 @@ int Run(const Options& options) {
       const int forWhite = ResultForSide(code, 1);
       const int forFirst = running[i].firstIsWhite ? forWhite : ResultForSide(code, 0);
       const char* text = GameResultText(code);
-      if (code == kGameAborted || (forFirst != 0 && forFirst != 1 && forFirst != 2))
+      const int index = running[i].index;
+      if (code == kGameAborted || (forFirst != 0 && forFirst != 1 && forFirst != 2)) {
         ++aborted;
-      else if (forFirst == 1)
-        ++wins;
-      else if (forFirst == 0)
-        ++losses;
-      else
-        ++draws;
-      std::printf("Game %d (%s - %s, %d plies): %s\n", running[i].index + 1,
-                  game->white.name.c_str(), game->black.name.c_str(), MoveCount(game),
-                  text ? text : "?");
+        outcome[static_cast<size_t>(index)] = -2;
+      } else {
+        if (forFirst == 1)
+          ++wins;
+        else if (forFirst == 0)
+          ++losses;
+        else
+          ++draws;
+        // ResultForSide: 1 won, 0 lost, 2 drawn.
+        outcome[static_cast<size_t>(index)] = forFirst == 1 ? 2 : forFirst == 0 ? 0 : 1;
+      }
+      std::printf("Game %d (%s - %s, %d plies): %s\n", index + 1, game->white.name.c_str(),
+                  game->black.name.c_str(), MoveCount(game), text ? text : "?");
+      const size_t partner = static_cast<size_t>(index ^ 1);
+      if (options.sprt && partner < outcome.size() && outcome[partner] >= 0 &&
+          outcome[static_cast<size_t>(index)] >= 0) {
+        ++pairs[static_cast<size_t>(
+            PairIndex(outcome[static_cast<size_t>(index)], outcome[partner]))];
+        llr = PentanomialLlr(pairs, options.elo0, options.elo1);
+        std::printf("SPRT: LLR %.2f (%.2f, %.2f) after %d pairs\n", llr, bounds.lower, bounds.upper,
+                    pairs[0] + pairs[1] + pairs[2] + pairs[3] + pairs[4]);
+        if (decision == nullptr && (llr <= bounds.lower || llr >= bounds.upper)) {
+          decision = llr >= bounds.upper ? "H1 accepted" : "H0 accepted";
+          limit = next;  // the games under way end; no new one starts
+        }
+      }
       std::fflush(stdout);
       if (!options.pgn.empty()) {
         const int saved = SavePgnFile(options.pgn, game, 1, kCommentPlayer);
@@ -442,13 +477,19 @@ int Run(const Options& options) {
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   std::printf("%s vs %s, %d games at %s, concurrency %d: %.1f s\n", first.name.c_str(),
-              second.name.c_str(), options.games, options.tcText.c_str(), options.concurrency,
-              seconds);
+              second.name.c_str(), done, options.tcText.c_str(), options.concurrency, seconds);
   std::printf("Wins %d, draws %d, losses %d of the first engine", wins, draws, losses);
   if (aborted > 0) std::printf(" (%d aborted)", aborted);
   std::printf("\n");
   std::printf("Silent engines restarted: %d\n", restarts);
   PrintElo(wins, draws, losses);
+  if (options.sprt) {
+    std::printf("SPRT elo0 %g elo1 %g, alpha 0.05 beta 0.05: %s, LLR %.2f (%.2f, %.2f)\n",
+                options.elo0, options.elo1, decision ? decision : "no decision", llr, bounds.lower,
+                bounds.upper);
+    std::printf("Pairs (0, 1/4, 1/2, 3/4, 1): %d %d %d %d %d\n", pairs[0], pairs[1], pairs[2],
+                pairs[3], pairs[4]);
+  }
   return aborted > 0 ? 3 : 0;
 }
 
@@ -477,6 +518,17 @@ int main(int argc, char** argv) {
       options.pgn = value;
     } else if (arg == "--program-folder") {
       options.programFolder = value;
+    } else if (arg == "--sprt") {
+      if (i + 1 >= argc) return qv::Usage("--sprt needs elo0 and elo1");
+      char* end0 = nullptr;
+      char* end1 = nullptr;
+      options.elo0 = std::strtod(value.c_str(), &end0);
+      options.elo1 = std::strtod(argv[++i], &end1);
+      if (end0 == value.c_str() || *end0 != '\0' || end1 == argv[i] || *end1 != '\0' ||
+          !(options.elo1 > options.elo0) || std::abs(options.elo0) > 1000 ||
+          std::abs(options.elo1) > 1000)
+        return qv::Usage("--sprt needs two Elo numbers, elo0 below elo1");
+      options.sprt = true;
     } else if (arg == "--concurrency") {
       options.concurrency = std::max(1, std::atoi(value.c_str()));
     } else {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <random>
+#include <thread>
 
 namespace corvid {
 
@@ -50,45 +51,102 @@ bool InsufficientMaterial(const Position& pos) {
 
 }  // namespace
 
+uint64_t HashTable::Pack(const Entry& e) {
+  return uint64_t(e.move) | uint64_t(uint16_t(e.score)) << 32 | uint64_t(uint8_t(e.depth)) << 48 |
+         uint64_t(e.flags) << 56;
+}
+
+HashTable::Entry HashTable::Unpack(uint64_t data) {
+  Entry e;
+  e.move = Move(data & 0xFFFFFFFFu);
+  e.score = int16_t(uint16_t(data >> 32));
+  e.depth = int8_t(uint8_t(data >> 48));
+  e.flags = uint8_t(data >> 56);
+  return e;
+}
+
 void HashTable::Resize(size_t bytes) {
   size_t n = 1;
-  while (n * 2 * sizeof(Entry) <= bytes)
+  while (n * 2 * sizeof(Slot) <= bytes)
     n *= 2;
   if (n < 256) n = 256;
-  table_.assign(n, Entry{0, kNoMove, 0, 0, 0});
+  table_ = std::make_unique<Slot[]>(n);
+  size_ = n;
   mask_ = n - 1;
 }
 
 void HashTable::Clear() {
-  std::fill(table_.begin(), table_.end(), Entry{0, kNoMove, 0, 0, 0});
+  for (size_t i = 0; i < size_; ++i) {
+    table_[i].check.store(0, std::memory_order_relaxed);
+    table_[i].data.store(0, std::memory_order_relaxed);
+  }
 }
 
-const HashTable::Entry* HashTable::Probe(uint64_t key) const {
-  if (table_.empty()) return nullptr;
-  const Entry& e = table_[key & mask_];
-  return e.key == key && (e.flags & 3) ? &e : nullptr;
+bool HashTable::Probe(uint64_t key, Entry& out) const {
+  if (size_ == 0) return false;
+  const Slot& slot = table_[key & mask_];
+  uint64_t data = slot.data.load(std::memory_order_relaxed);
+  if ((slot.check.load(std::memory_order_relaxed) ^ data) != key) return false;
+  out = Unpack(data);
+  return (out.flags & 3) != 0;
 }
 
 void HashTable::Store(uint64_t key, Move move, int score, int depth, Bound bound) {
-  if (table_.empty()) return;
-  Entry& e = table_[key & mask_];
-  bool sameKey = e.key == key;
-  if (!sameKey && (e.flags >> 2) == age_ && e.depth > depth + 2 && bound != kExact) return;
-  if (sameKey && move == kNoMove) move = e.move;
-  e.key = key;
+  if (size_ == 0) return;
+  Slot& slot = table_[key & mask_];
+  uint64_t oldData = slot.data.load(std::memory_order_relaxed);
+  bool sameKey = (slot.check.load(std::memory_order_relaxed) ^ oldData) == key;
+  Entry old = Unpack(oldData);
+  uint8_t age = age_.load(std::memory_order_relaxed);
+  if (!sameKey && (old.flags & 3) && (old.flags >> 2) == age && old.depth > depth + 2 &&
+      bound != kExact)
+    return;
+  if (sameKey && move == kNoMove) move = old.move;
+  Entry e;
   e.move = move;
   e.score = int16_t(score);
   e.depth = int8_t(std::clamp(depth, -1, 127));
-  e.flags = uint8_t((age_ << 2) | bound);
+  e.flags = uint8_t((age << 2) | bound);
+  uint64_t data = Pack(e);
+  slot.data.store(data, std::memory_order_relaxed);
+  slot.check.store(key ^ data, std::memory_order_relaxed);
 }
 
-Searcher::Searcher(size_t hashBytes, size_t maxCacheBytes) {
+// A helper of a multi-threaded search: a searcher on the main one's table, its
+// own copy of the position and the thread it runs on.
+struct Searcher::Helper {
+  Helper(HashTable& table, size_t maxCacheBytes, int id) : searcher(0, maxCacheBytes) {
+    searcher.table_ = &table;
+    searcher.helperId_ = id;
+  }
+  Searcher searcher;
+  Position pos;
+  std::thread thread;
+};
+
+Searcher::Searcher(size_t hashBytes, size_t maxCacheBytes) : maxCacheBytes_(maxCacheBytes) {
   InitReductions();
   if (maxCacheBytes > 0)
     while (evalCacheSlots_ > 1 && evalCacheSlots_ * sizeof(EvalSlot) > maxCacheBytes)
       evalCacheSlots_ /= 2;
   params_.hashBytes = hashBytes;
-  tt_.Resize(hashBytes);
+  if (hashBytes > 0) tt_.Resize(hashBytes);
+}
+
+Searcher::~Searcher() = default;
+
+void Searcher::SetThreads(int threads) {
+  size_t helpers = size_t(std::clamp(threads, 1, kMaxThreads) - 1);
+  helpers_.resize(std::min(helpers, helpers_.size()));
+  while (helpers_.size() < helpers)
+    helpers_.push_back(std::make_unique<Helper>(*table_, maxCacheBytes_, int(helpers_.size()) + 1));
+}
+
+uint64_t Searcher::TotalNodes() const {
+  uint64_t n = nodes_.load();
+  for (const auto& h : helpers_)
+    n += h->searcher.nodes_.load();
+  return n;
 }
 
 int64_t Searcher::ElapsedMs() const {
@@ -112,7 +170,7 @@ std::string Searcher::StatusLine() const {
   int64_t cs = active_ ? ElapsedMs() / 10 : 0;
   char buf[96];
   std::snprintf(buf, sizeof(buf), "stat01: %lld %llu %d %d %d", static_cast<long long>(cs),
-                static_cast<unsigned long long>(nodes_.load()), depthNow_.load(),
+                static_cast<unsigned long long>(TotalNodes()), depthNow_.load(),
                 std::max(0, rootCount_.load() - rootIndex_.load() - 1), rootCount_.load());
   std::string s = buf;
   Move m = rootMoveNow_.load();
@@ -186,10 +244,10 @@ int Searcher::Quiesce(int alpha, int beta, int ply) {
   bool inCheck = pos.InCheck();
   if (ply >= kMaxPly) return inCheck ? 0 : CachedEval();
   Move ttMove = kNoMove;
-  if (const HashTable::Entry* e = tt_.Probe(pos.Key())) {
-    ttMove = e->move;
-    int s = FromTable(e->score, ply);
-    int bound = e->flags & 3;
+  if (HashTable::Entry e; table_->Probe(pos.Key(), e)) {
+    ttMove = e.move;
+    int s = FromTable(e.score, ply);
+    int bound = e.flags & 3;
     if (bound == HashTable::kExact || (bound == HashTable::kLower && s >= beta) ||
         (bound == HashTable::kUpper && s <= alpha))
       return s;
@@ -235,7 +293,7 @@ int Searcher::Quiesce(int alpha, int beta, int ply) {
   HashTable::Bound bound = bestScore >= beta       ? HashTable::kLower
                            : bestScore > origAlpha ? HashTable::kExact
                                                    : HashTable::kUpper;
-  tt_.Store(pos.Key(), bestMove, ToTable(bestScore, ply), 0, bound);
+  table_->Store(pos.Key(), bestMove, ToTable(bestScore, ply), 0, bound);
   return bestScore;
 }
 
@@ -249,7 +307,7 @@ int Searcher::CachedEval() {
   return score;
 }
 
-int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move) {
+int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull, Move excluded) {
   Position& pos = *pos_;
   bool pvNode = beta - alpha > 1;
   pvLen_[ply] = ply;
@@ -268,25 +326,35 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   if (stop_) return 0;
   if (ply > seldepth_) seldepth_ = ply;
 
+  // A search that leaves one move out (the singular test below) neither takes
+  // nor leaves a table entry: the entry is the full node's.
   Move ttMove = kNoMove;
-  if (const HashTable::Entry* e = tt_.Probe(pos.Key())) {
-    ttMove = e->move;
-    int s = FromTable(e->score, ply);
-    int bound = e->flags & 3;
-    if (!pvNode && e->depth >= depth &&
-        (bound == HashTable::kExact || (bound == HashTable::kLower && s >= beta) ||
-         (bound == HashTable::kUpper && s <= alpha)))
-      return s;
+  int ttScore = 0, ttDepth = -1, ttBound = HashTable::kNone;
+  if (HashTable::Entry e; excluded == kNoMove && table_->Probe(pos.Key(), e)) {
+    ttMove = e.move;
+    ttScore = FromTable(e.score, ply);
+    ttDepth = e.depth;
+    ttBound = e.flags & 3;
+    if (!pvNode && e.depth >= depth &&
+        (ttBound == HashTable::kExact || (ttBound == HashTable::kLower && ttScore >= beta) ||
+         (ttBound == HashTable::kUpper && ttScore <= alpha)))
+      return ttScore;
   }
 
   int sel = params_.selectivity;
   int staticEval = inCheck ? -kInfinite : CachedEval();
-  if (!pvNode && !inCheck && sel > 0) {
+  if (!pvNode && !inCheck && sel > 0 && excluded == kNoMove) {
     // Reverse futility: far above beta at low depth.
     int rfpDepth = 3 + sel / 2;
     int margin = 85 * depth * 24 / (18 + sel);
     if (depth <= rfpDepth && staticEval - margin >= beta && std::abs(beta) < kMateBound)
       return staticEval;
+    // Razoring: far below alpha near the leaves, only a capture could help.
+    if (depth <= 2 && staticEval + 200 + 150 * depth < alpha) {
+      int q = Quiesce(alpha, alpha + 1, ply);
+      if (stop_) return 0;
+      if (q <= alpha) return q;
+    }
     // Null move.
     if (allowNull && depth >= 2 && staticEval >= beta && pos.HasNonPawnMaterial(pos.SideToMove())) {
       int r = 2 + depth / (sel >= 3 ? 4 : 6) + std::min(3, (staticEval - beta) / 200) +
@@ -295,11 +363,36 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
       int score = -SearchNode(depth - 1 - r, -beta, -beta + 1, ply + 1, false, kNoMove);
       pos.UnmakeNullMove();
       if (stop_) return 0;
-      if (score >= beta) return score >= kMateBound ? beta : score;
+      if (score >= beta) {
+        if (score >= kMateBound) score = beta;
+        // Deep cutoffs are checked by a reduced search without the null move,
+        // which catches the zugzwang positions where passing is best.
+        if (depth < 10) return score;
+        int verified = SearchNode(depth - 1 - r, beta - 1, beta, ply, false, kNoMove);
+        if (stop_) return 0;
+        if (verified >= beta) return score;
+      }
     }
   }
   // Internal reduction when a deep node has no hash move.
   if (ttMove == kNoMove && depth >= 6 && sel > 0) --depth;
+
+  // Singular extension: when every other move falls well short of the hash
+  // move's score, the hash move is searched one ply deeper. When even the
+  // others reach beta, the node fails high without the full search.
+  int singularExtension = 0;
+  if (depth >= 8 && excluded == kNoMove && ttMove != kNoMove && sel > 0 &&
+      ttBound != HashTable::kUpper && ttDepth >= depth - 3 && std::abs(ttScore) < kMateBound &&
+      ply < 2 * rootDepth_) {
+    int singularBeta = ttScore - 2 * depth;
+    int score = SearchNode((depth - 1) / 2, singularBeta - 1, singularBeta, ply, false, ttMove);
+    if (stop_) return 0;
+    pvLen_[ply] = ply;
+    if (score < singularBeta)
+      singularExtension = 1;
+    else if (singularBeta >= beta)
+      return singularBeta;
+  }
 
   MoveList list;
   pos.GenerateMoves(list);
@@ -313,10 +406,11 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
   int lmpLimit = sel > 0 ? (3 + depth * depth) * 8 / (2 + sel) + 2 : 1000;
   for (int i = 0; i < list.count; ++i) {
     Move m = PickNext(list, i);
+    if (m == excluded) continue;
     bool quiet = pos.PieceOn(ToSq(m)) == kNoPiece && KindOf(m) != kMoveEnPassant && !PromoOf(m);
-    // Captures that lose material are not worth a look near the leaves.
-    if (!pvNode && !inCheck && sel > 0 && depth <= 3 && list.scores[i] < -10000000 && legal > 0 &&
-        bestScore > -kMateBound)
+    // Moves that lose material by exchange are not worth a look near the leaves.
+    if (!pvNode && !inCheck && sel > 0 && depth <= 5 && legal > 0 && bestScore > -kMateBound &&
+        m != ttMove && pos.See(m) < (quiet ? -60 : -100) * depth)
       continue;
     if (!pos.MakeMove(m)) continue;
     ++legal;
@@ -333,7 +427,7 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
         continue;
       }
     }
-    int newDepth = depth - 1;
+    int newDepth = depth - 1 + (m == ttMove ? singularExtension : 0);
     int score;
     if (legal == 1) {
       score = -SearchNode(newDepth, -beta, -alpha, ply + 1, true, kNoMove);
@@ -373,11 +467,15 @@ int Searcher::SearchNode(int depth, int alpha, int beta, int ply, bool allowNull
     }
     if (quiet && triedCount < 64) triedQuiets[triedCount++] = m;
   }
-  if (legal == 0) return inCheck ? -kMate + ply : DrawScore();
+  if (legal == 0) {
+    if (excluded != kNoMove) return alpha;  // the left-out move was the only one
+    return inCheck ? -kMate + ply : DrawScore();
+  }
+  if (excluded != kNoMove) return bestScore;
   HashTable::Bound bound = bestScore >= beta       ? HashTable::kLower
                            : bestScore > origAlpha ? HashTable::kExact
                                                    : HashTable::kUpper;
-  tt_.Store(pos.Key(), bestMove, ToTable(bestScore, ply), depth, bound);
+  table_->Store(pos.Key(), bestMove, ToTable(bestScore, ply), depth, bound);
   return bestScore;
 }
 
@@ -429,7 +527,7 @@ void Searcher::ReportLine(int depth, int lines, const Output& out) {
     int score = rm.score == -kInfinite ? rm.prevScore : rm.score;
     std::string line = std::to_string(std::max(seldepth_, depth) * 1000 + depth) + " " +
                        std::to_string(score) + " " + std::to_string(cs) + " " +
-                       std::to_string(nodes_.load());
+                       std::to_string(TotalNodes());
     for (Move m : rm.pv) {
       line += ' ';
       line += MoveToText(m);
@@ -442,6 +540,8 @@ void Searcher::Prepare() {
   start_ = std::chrono::steady_clock::now();
   stop_ = false;
   nodes_ = 0;
+  for (auto& h : helpers_)
+    h->searcher.nodes_ = 0;
   depthNow_ = 0;
   rootIndex_ = 0;
   rootCount_ = 0;
@@ -458,7 +558,7 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
   eval_.Configure(params_, ownColor, noiseSeed_);
   if (evalCache_.empty()) evalCache_.resize(evalCacheSlots_);
   std::fill(evalCache_.begin(), evalCache_.end(), EvalSlot{});
-  tt_.NewSearch();
+  if (helperId_ == 0) table_->NewSearch();
   lmrScale_ = std::clamp(params_.selectivity * 100 / 6, 0, 250);
   for (auto& k : killers_)
     k[0] = k[1] = kNoMove;
@@ -486,7 +586,7 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
   }
   // Order the first iteration by the hash move and a quick capture estimate.
   Move ttMove = kNoMove;
-  if (const HashTable::Entry* e = tt_.Probe(pos.Key())) ttMove = e->move;
+  if (HashTable::Entry e; table_->Probe(pos.Key(), e)) ttMove = e.move;
   ScoreMoves(legal, ttMove, 0);
   for (auto& rm : root_)
     for (int i = 0; i < legal.count; ++i)
@@ -508,9 +608,29 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
     multiPv = std::min(4, int(root_.size()));
   }
 
+  // Helpers search the same root on threads of their own until this search
+  // ends; half of them start one ply deeper, so that the threads spread over
+  // the depths and fill the shared table with different parts of the tree.
+  bool helped = helperId_ == 0 && !weakened && !helpers_.empty();
+  if (helped) {
+    SearchLimits helperLimits;
+    helperLimits.infinite = true;
+    helperLimits.maxDepth = maxDepth;
+    for (auto& h : helpers_) {
+      h->searcher.SetParams(params_);
+      h->searcher.SetNoiseSeed(noiseSeed_);
+      h->searcher.SetPost(false);
+      h->searcher.Prepare();
+      h->pos = pos;
+      h->thread = std::thread([helper = h.get(), helperLimits, own = ownColor_] {
+        helper->searcher.Run(helper->pos, helperLimits, own, [](const std::string&) {});
+      });
+    }
+  }
+
   Move lastBest = kNoMove;
   int stableIterations = 0;
-  for (int depth = 1; depth <= maxDepth; ++depth) {
+  for (int depth = 1 + (helperId_ & 1); depth <= maxDepth; ++depth) {
     rootDepth_ = depth;
     depthNow_ = depth;
     for (auto& rm : root_)
@@ -575,6 +695,13 @@ SearchResult Searcher::Run(Position& pos, const SearchLimits& limitsIn, int ownC
     if (limits_.maxNodes && nodes_ >= limits_.maxNodes) break;
   }
 
+  if (helped) {
+    for (auto& h : helpers_) {
+      h->searcher.Stop();
+      h->thread.join();
+    }
+  }
+
   size_t pick = 0;
   if (weakened && root_.size() > 1) {
     // Choose among the best lines: the weaker the play, the larger the random push.
@@ -631,7 +758,7 @@ bool Searcher::MateSearch(int depth, int ply, bool attacker) {
   }
   if (depth <= 0) return false;
   uint64_t key = pos.Key() ^ MateSalt(depth);
-  if (const HashTable::Entry* e = tt_.Probe(key)) return e->score != 0;
+  if (HashTable::Entry e; table_->Probe(key, e)) return e.score != 0;
   // Attacker: order checks first, then captures.
   for (int i = 0; i < list.count; ++i) {
     Move m = list.moves[i];
@@ -647,11 +774,11 @@ bool Searcher::MateSearch(int depth, int ply, bool attacker) {
     if (MateSearch(depth - 1, ply + 1, false)) found = true;
     pos.UnmakeMove();
     if (found) {
-      if (!stop_) tt_.Store(key, m, 1, depth, HashTable::kExact);
+      if (!stop_) table_->Store(key, m, 1, depth, HashTable::kExact);
       return true;
     }
   }
-  if (!stop_) tt_.Store(key, kNoMove, 0, depth, HashTable::kExact);
+  if (!stop_) table_->Store(key, kNoMove, 0, depth, HashTable::kExact);
   return false;
 }
 

@@ -1,13 +1,16 @@
 // The searcher: iterative deepening with principal variation search, a
-// transposition table, quiescence, null move, late move reductions, killer and
-// history ordering, check extensions, multi-line analysis, and a separate
-// forced-mate solver.
+// transposition table, quiescence, null move, late move reductions, killer
+// and history ordering, check and singular extensions, multi-line analysis,
+// and a separate forced-mate solver. Analysis may run on several threads: the
+// helpers search the same position and share only the transposition table
+// (lazy SMP); the moves and lines shown are the main searcher's.
 #pragma once
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,27 +24,36 @@ constexpr int kMateBound = 9100;  // |score| >= this is a mate score
 constexpr int kInfinite = 30000;
 constexpr int kMaxPly = 128;
 
+// Threads read and write the table without a lock: each slot keeps its data
+// word and the key xor that word, so a slot torn by two writers no longer
+// matches its key and reads as empty.
 class HashTable {
  public:
   struct Entry {
-    uint64_t key;
-    Move move;
-    int16_t score;
-    int8_t depth;
-    uint8_t flags;  // bits 0-1 bound, bits 2-7 age
+    Move move = kNoMove;
+    int16_t score = 0;
+    int8_t depth = 0;
+    uint8_t flags = 0;  // bits 0-1 bound, bits 2-7 age
   };
   enum Bound : uint8_t { kNone = 0, kUpper = 1, kLower = 2, kExact = 3 };
 
   void Resize(size_t bytes);
   void Clear();
   void NewSearch() { age_ = uint8_t((age_ + 1) & 63); }
-  const Entry* Probe(uint64_t key) const;
+  bool Probe(uint64_t key, Entry& out) const;
   void Store(uint64_t key, Move move, int score, int depth, Bound bound);
 
  private:
-  std::vector<Entry> table_;
+  struct Slot {
+    std::atomic<uint64_t> check{0};  // key ^ data
+    std::atomic<uint64_t> data{0};
+  };
+  static uint64_t Pack(const Entry& e);
+  static Entry Unpack(uint64_t data);
+  std::unique_ptr<Slot[]> table_;
+  size_t size_ = 0;
   size_t mask_ = 0;
-  uint8_t age_ = 0;
+  std::atomic<uint8_t> age_{0};
 };
 
 struct SearchLimits {
@@ -67,9 +79,14 @@ class Searcher {
   // hashBytes sizes the hash table; a nonzero maxCacheBytes keeps the
   // evaluation cache within it too.
   explicit Searcher(size_t hashBytes = Params().hashBytes, size_t maxCacheBytes = 0);
+  ~Searcher();
   void SetParams(const Params& params) { params_ = params; }
   const Params& GetParams() const { return params_; }
   HashTable& Table() { return tt_; }
+  // Threads for the searches that follow (1 .. kMaxThreads); set only while
+  // no search runs. A weakened search always runs on one.
+  void SetThreads(int threads);
+  static constexpr int kMaxThreads = 64;
   void SetNoiseSeed(uint64_t seed) { noiseSeed_ = seed; }
   void SetPost(bool post) { post_ = post; }
 
@@ -109,11 +126,17 @@ class Searcher {
   bool MateSearch(int depth, int ply, bool attacker);
   void CollectMatePv(int depth, std::vector<Move>& pv);
   int64_t ElapsedMs() const;
+  uint64_t TotalNodes() const;  // this searcher's and its helpers'
+  struct Helper;
   int CachedEval();  // static evaluation through a small cache keyed by the position
 
   Params params_;
   Evaluator eval_;
   HashTable tt_;
+  HashTable* table_ = &tt_;  // a helper's points at the main searcher's
+  std::vector<std::unique_ptr<Helper>> helpers_;
+  int helperId_ = 0;  // 0: the main searcher
+  size_t maxCacheBytes_ = 0;
   Position* pos_ = nullptr;
   int ownColor_ = kWhite;
   uint64_t noiseSeed_ = 0;

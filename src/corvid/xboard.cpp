@@ -165,6 +165,7 @@ void XboardSession::StartThinking() {
   job_ = Job::kThink;
   SearchLimits lim = PlayLimits();
   searcher_.SetParams(params_);
+  searcher_.SetThreads(1);
   searcher_.SetPost(post_);
   Position copy = game_;
   int own = engineColor_;
@@ -205,6 +206,7 @@ void XboardSession::StartAnalysis() {
   Params p = params_;
   p.strength = 100;
   searcher_.SetParams(p);
+  searcher_.SetThreads(cores_);
   searcher_.SetPost(true);
   Position copy = game_;
   int own = game_.SideToMove();
@@ -420,8 +422,7 @@ bool XboardSession::HandleLine(const std::string& rawLine) {
   }
   if (cmd == "xboard" || cmd == "accepted" || cmd == "rejected" || cmd == "random" ||
       cmd == "computer" || cmd == "name" || cmd == "rating" || cmd == "draw" || cmd == "hint" ||
-      cmd == "bk" || cmd == "ics" || cmd == "variant" || cmd == "cores" || cmd == "memory" ||
-      cmd == "option")
+      cmd == "bk" || cmd == "ics" || cmd == "variant" || cmd == "memory" || cmd == "option")
     return true;
   if (cmd == "level") {
     if (!ParseLevel(args)) Send(BadNumber(line));
@@ -431,6 +432,15 @@ bool XboardSession::HandleLine(const std::string& rawLine) {
     double seconds = 0;
     if (ReadDecimal(args, 0, kMaxSeconds, seconds))
       fixedMoveMs_ = int64_t(seconds * 1000.0);
+    else
+      Send(BadNumber(line));
+    return true;
+  }
+  if (cmd == "cores") {
+    // Analysis searches on up to this many threads; the engine's own moves on one.
+    long long cores = 0;
+    if (ReadInt(args, 1, Searcher::kMaxThreads, cores))
+      cores_ = int(cores);
     else
       Send(BadNumber(line));
     return true;

@@ -83,6 +83,7 @@ class XboardSession {
   int64_t clockCs_ = -1;     // "time"; -1 until told
   int64_t otherClockCs_ = -1;
   int depthLimit_ = 99;  // "sd"
+  int cores_ = 1;        // "cores": threads for analysis
 };
 
 }  // namespace corvid

@@ -590,6 +590,9 @@ TEST(CorvidProtocol, HoldsOutsideNumbersWithinTheirMeaning) {
       {"sd 99999999999", false},
       {"sd -99999999999", false},
       {"sd nan", true},
+      {"cores 99999999999", false},
+      {"cores -4", false},
+      {"cores all", true},
       {"qv_parm md=99999999999999999999 cfd=-99999999999999999999 sel=99999999999", false},
       {"setboard 6k1/5ppp/8/8/8/8/5PPP/3R2K1 w - - 0 2147483647", false},
   };
