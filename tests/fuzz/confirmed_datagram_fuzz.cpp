@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fuzz_entry.h"
+#include "fuzz_records.h"
 #include "net/confirmed_socket.h"
 
 namespace {
@@ -36,28 +37,19 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   std::vector<std::uint8_t> datagram(qv::kMuxMaxDatagram);
   std::vector<std::uint8_t> received(qv::kConfirmedMaxPayload);
   std::size_t at = 0;
-  while (at + 3 <= size) {
-    const std::uint8_t control = data[at];
-    std::size_t length = data[at + 1] | static_cast<std::size_t>(data[at + 2]) << 8;
-    at += 3;
-    if (length > size - at) length = size - at;
-    if (length > static_cast<std::size_t>(qv::kMuxMaxPayload)) length = qv::kMuxMaxPayload;
+  qv::fuzz::FuzzRecord record;
+  while (qv::fuzz::NextFuzzRecord(data, size, at, qv::kMuxMaxPayload, record)) {
+    const std::uint8_t control = record.control;
     const qv::CInetAddr& sender = senders[control & 1];
     if ((control & 2) != 0) {
       const qv::CInetMuxAddr to(&layer, sender.Ip(), sender.GetPort(), 18895);
-      socket.Send(data + at, static_cast<int>(std::min<std::size_t>(length, 64)), to);
+      socket.Send(record.bytes, static_cast<int>(std::min<std::size_t>(record.length, 64)), to);
     }
-    std::uint8_t* payload = datagram.data() + qv::kMuxHeaderSize;
-    std::memcpy(payload, data + at, length);
-    qv::MuxHeader header;
-    header.flags = qv::kMuxDatagram;
-    header.source = 18895;
-    header.destination = kConfirmedFuzzChannel;
-    header.length = static_cast<std::uint16_t>(length);
-    header.sum = qv::MuxPayloadSum(payload, length);
-    qv::WriteMuxHeader(datagram.data(), header);
-    layer.HandleDatagram(datagram.data(), qv::kMuxHeaderSize + length, sender);
-    at += length;
+    std::memcpy(datagram.data() + qv::kMuxHeaderSize, record.bytes, record.length);
+    layer.HandleDatagram(
+        datagram.data(),
+        qv::fuzz::SealMuxDatagram(datagram.data(), record.length, 18895, kConfirmedFuzzChannel),
+        sender);
     clock.AdvanceMs(10u * (control >> 2));
     qv::CInetMuxAddr from(&layer);
     for (int i = 0; i < 40; ++i) {

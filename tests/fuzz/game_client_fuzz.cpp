@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "fuzz_entry.h"
+#include "fuzz_records.h"
 #include "game_client_probe.h"
 #include "net/frame_tables.h"
 #include "net/game_client.h"
@@ -43,14 +44,12 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   qv::GameClientProbe::Connect(*client, server);
 
   std::size_t at = 0;
-  while (at + 3 <= size) {
-    const std::uint8_t control = data[at];
-    std::size_t length = data[at + 1] | static_cast<std::size_t>(data[at + 2]) << 8;
-    at += 3;
-    if (length > size - at) length = size - at;
-    if (length > qv::kMuxMaxPayload) length = qv::kMuxMaxPayload;
+  qv::fuzz::FuzzRecord record;
+  while (qv::fuzz::NextFuzzRecord(data, size, at, qv::kMuxMaxPayload, record)) {
+    const std::uint8_t control = record.control;
+    const std::size_t length = record.length;
     const bool datagram = (control & 1) != 0;
-    const std::uint8_t* bytes = data + at;
+    const std::uint8_t* bytes = record.bytes;
     if ((control & 8) != 0) {
       qv::fuzz::SealFrames(bytes, static_cast<int>(length), sealed, !datagram,
                            datagram ? datagrams : serverStream);
@@ -66,7 +65,6 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     else
       qv::GameClientProbe::Datagram(*client, bytes, static_cast<int>(length),
                                     (control & 2) != 0 ? peers[(control >> 2) & 1] : server);
-    at += length;
     clock.AdvanceMs(100u * (control >> 4));
     client->Poll();
     qv::GameClientProbe::Check(*client);

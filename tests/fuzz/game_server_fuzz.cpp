@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "fuzz_entry.h"
+#include "fuzz_records.h"
 #include "game_server_probe.h"
 #include "net/frame_tables.h"
 #include "net/game_server.h"
@@ -33,14 +34,13 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   static std::uint8_t sealed[65536];
 
   std::size_t at = 1;
-  while (at + 3 <= size) {
-    const std::uint8_t control = data[at];
-    std::size_t length = data[at + 1] | static_cast<std::size_t>(data[at + 2]) << 8;
-    at += 3;
-    if (length > size - at) length = size - at;
+  qv::fuzz::FuzzRecord record;
+  while (qv::fuzz::NextFuzzRecord(data, size, at, sizeof sealed, record)) {
+    const std::uint8_t control = record.control;
+    const std::size_t length = record.length;
     const int index = control & 3;
     const bool datagram = (control & 4) != 0;
-    const std::uint8_t* bytes = data + at;
+    const std::uint8_t* bytes = record.bytes;
     if ((control & 8) != 0) {
       qv::fuzz::SealFrames(bytes, static_cast<int>(length), sealed, !datagram,
                            datagram ? datagramSender : senders[index]);
@@ -54,7 +54,6 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     } else if (players[index] != nullptr && qv::GameServerProbe::Listed(*server, players[index])) {
       qv::GameServerProbe::Stream(*server, *players[index], bytes, static_cast<int>(length));
     }
-    at += length;
     clock.AdvanceMs(500u * (control >> 4));
     server->Process();
     qv::GameServerProbe::Check(*server);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz_entry.h"
+#include "fuzz_records.h"
 #include "game_lobby_probe.h"
 #include "net/game_lobby.h"
 
@@ -77,25 +78,18 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
 
   std::vector<std::uint8_t> datagram(qv::kMuxMaxDatagram);
   std::size_t at = 0;
-  while (at + 3 <= size) {
-    const std::uint8_t control = data[at];
-    std::size_t length = data[at + 1] | static_cast<std::size_t>(data[at + 2]) << 8;
-    at += 3;
-    if (length > size - at) length = size - at;
-    if (length > static_cast<std::size_t>(qv::kMuxMaxPayload)) length = qv::kMuxMaxPayload;
+  qv::fuzz::FuzzRecord record;
+  while (qv::fuzz::NextFuzzRecord(data, size, at, qv::kMuxMaxPayload, record)) {
+    const std::uint8_t control = record.control;
     const int which = control & 3;
     std::uint8_t* payload = datagram.data() + qv::kMuxHeaderSize;
-    std::memcpy(payload, data + at, length);
-    if (which < 2 && length >= 18) qv::GameLobbyProbe::StampSeek(lobby, payload);
-    qv::MuxHeader header;
-    header.flags = qv::kMuxDatagram;
-    header.source = which == 2 ? qv::kLobbyMessagePort : qv::kPlayerPublisherPort;
-    header.destination = qv::GameLobbyProbe::Target(layer, lobby, which);
-    header.length = static_cast<std::uint16_t>(length);
-    header.sum = qv::MuxPayloadSum(payload, length);
-    qv::WriteMuxHeader(datagram.data(), header);
-    layer.HandleDatagram(datagram.data(), qv::kMuxHeaderSize + length, senders[(control >> 2) & 1]);
-    at += length;
+    std::memcpy(payload, record.bytes, record.length);
+    if (which < 2 && record.length >= 18) qv::GameLobbyProbe::StampSeek(lobby, payload);
+    const std::size_t sealed =
+        qv::fuzz::SealMuxDatagram(datagram.data(), record.length,
+                                  which == 2 ? qv::kLobbyMessagePort : qv::kPlayerPublisherPort,
+                                  qv::GameLobbyProbe::Target(layer, lobby, which));
+    layer.HandleDatagram(datagram.data(), sealed, senders[(control >> 2) & 1]);
     clock.AdvanceMs(10u * (control >> 3));
     FuzzCheck(lobby.Poll() == qv::kLobbyOk);
     FuzzCheck(lobby.Sessions().Count() <= qv::kLobbySessionCapacity);

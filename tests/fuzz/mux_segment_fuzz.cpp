@@ -4,6 +4,7 @@
 // (bit 0: which of two senders, the rest: tens of milliseconds to let pass),
 // a little-endian u16 length, then that many bytes of datagram.
 #include "fuzz_entry.h"
+#include "fuzz_records.h"
 #include "net/udp_mux_layer.h"
 
 #include <arpa/inet.h>
@@ -33,13 +34,10 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   std::vector<qv::CTCPOverUDPMuxLayerSocket*> streams;
   std::vector<std::uint8_t> buffer(qv::kMuxMaxPayload);
   std::size_t at_byte = 0;
-  while (at_byte + 3 <= size) {
-    const std::uint8_t control = data[at_byte];
-    std::size_t length = data[at_byte + 1] | static_cast<std::size_t>(data[at_byte + 2]) << 8;
-    at_byte += 3;
-    if (length > size - at_byte) length = size - at_byte;
-    layer.HandleDatagram(data + at_byte, length, senders[control & 1]);
-    at_byte += length;
+  qv::fuzz::FuzzRecord record;
+  while (qv::fuzz::NextFuzzRecord(data, size, at_byte, 0xFFFF, record)) {
+    const std::uint8_t control = record.control;
+    layer.HandleDatagram(record.bytes, record.length, senders[control & 1]);
     clock.AdvanceMs(10u * (control >> 1));
     layer.Poll();
     for (int handle = listener->Accept(); handle >= 0; handle = listener->Accept()) {
