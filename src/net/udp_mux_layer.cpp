@@ -190,9 +190,13 @@ void COverUDPMuxLayerSocket::SetBlocking(bool blocking) {
 }
 
 void COverUDPMuxLayerSocket::SetBroadcast(bool on) {
-  CritLock hold(lock_);
-  if (on == broadcast_) return;
-  broadcast_ = on;
+  {
+    CritLock hold(lock_);
+    if (on == broadcast_) return;
+    broadcast_ = on;
+  }
+  // The poll thread takes the layer's socket lock before a channel's, so the
+  // layer is told only once this channel's lock is let go.
   layer_.AddBroadcastUser(on);
 }
 
