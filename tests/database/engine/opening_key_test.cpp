@@ -3,6 +3,7 @@
 // removed, and what the readers do with missing or damaged key files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -276,9 +277,9 @@ TEST(OpeningKeyPath, FastReplayMovesTheSecondPieceOfSpecialMoves) {
 class KeyCounters : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ =
-        fs::temp_directory_path() /
-        ("qv-key-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::temp_directory_path() /
+           ("qv-key-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     dki_ = dir_ / "test.dki";
@@ -428,7 +429,7 @@ TEST_F(KeyCounters, DamagedKeyIsLeftAsItWas) {
 // Records and move texts
 
 TEST(KeyRecords, ReadFromTheirFileOrTheTemplatePart) {
-  const fs::path dir = fs::temp_directory_path() / "qv-key-records";
+  const fs::path dir = fs::temp_directory_path() / ("qv-key-records-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   // A template of three parts, each record filled with its node and part.
   std::string bytes(kTemplateSize, '\0');
