@@ -27,8 +27,10 @@ class StoreSource : public DatabaseSource {
   std::uint32_t GameCount() const override { return db_.GameCount(); }
 
   int AccessState() const override {
+    // The files as they are, not how they were opened: a database opened
+    // read-only by choice is not a read-only file.
     const int probe = db::DbProbeFileStatus(path_);
-    return (probe & kAccessFileReadOnly) != 0 || db_.IsReadOnly() ? kAccessFileReadOnly : 0;
+    return (probe & kAccessFileReadOnly) != 0 ? kAccessFileReadOnly : 0;
   }
 
   bool HasKeyFile() const override {
@@ -185,9 +187,9 @@ class RunnerSearch : public DatabaseSearch, public db::SearchSink {
 
 }  // namespace
 
-std::unique_ptr<DatabaseSearch> StartStoreSearch(const std::string& path,
-                                                 const db::QueryRecord& query,
-                                                 std::function<void(const DbSearchReport&)> report) {
+std::unique_ptr<DatabaseSearch> StartStoreSearch(
+    const std::string& path, const db::QueryRecord& query,
+    std::function<void(const DbSearchReport&)> report) {
   auto search = std::make_unique<RunnerSearch>(std::move(report));
   if (!search->Start(path, query)) return nullptr;
   return search;

@@ -212,8 +212,7 @@ int OptimizeDatabase(DatabaseWindow* window) {
         if (!RemoveStoreIndexes(path)) outcome = kRemoveError;
         if (outcome == kDone && !progress.Cancelled() && keyFile && (options & 1) != 0) {
           progress.Report(DbText(1374), true);
-          if (!CompactStore(path, step))
-            outcome = progress.Cancelled() ? kCancelled : kCleanError;
+          if (!CompactStore(path, step)) outcome = progress.Cancelled() ? kCancelled : kCleanError;
         }
         if (outcome == kDone && !progress.Cancelled() && (options & 2) != 0) {
           progress.Report(DbText(1375), true);
