@@ -1,4 +1,4 @@
-// The room's engine calls on the game store: an open Database behind the
+// What the room asks of the game store: an open Database behind the
 // window's DatabaseSource, and the long operations on their own Database.
 #include <filesystem>
 #include <system_error>
