@@ -1,10 +1,7 @@
-// What the database room asks of the database engine, in one table. The
-// window holds an open database as a DatabaseSource; the long file
-// operations (create, import, export, optimize) take the database's path and
-// open their own handles on a worker thread, while the window keeps off the
-// files. InstallDatabaseRoom fills the table with the engine's functions;
-// tests put their own answers in its place. An empty entry fails softly (the
-// operation reports that it could not be done).
+// What the database room asks of the game store. The window holds an open
+// database as a DatabaseSource; the long file operations (create, import,
+// export, optimize) take the database's path and open their own handles on a
+// worker thread, while the window keeps off the files.
 #pragma once
 
 #include <cstdint>
@@ -81,40 +78,31 @@ struct DbSearchReport {
   std::uint32_t total = 0;
 };
 
-struct DatabaseEngineCalls {
-  std::function<std::unique_ptr<DatabaseSource>(const std::string& path, bool readOnly,
-                                                std::string* error)>
-      open;
-  // Makes a new database from the key template; on failure no file is left.
-  std::function<bool(const std::string& path, const std::string& keyTemplate,
-                     const std::function<void(const std::string& file)>& writing,
-                     std::string* error)>
-      create;
-  // Removes the files of a database; those that stay go to left.
-  std::function<bool(const std::string& path, std::vector<std::string>* left)> remove;
-  std::function<DbOperationResult(const std::string& path, const std::string& pgn,
-                                  const DbStepProgress& progress)>
-      importPgn;
-  // next answers the next game to write, 0 when done.
-  std::function<DbOperationResult(const std::string& path, const std::string& pgn,
-                                  const std::function<std::uint32_t()>& next)>
-      exportPgn;
-  // Optimize steps: the index files dropped (the header reset but for the
-  // count), deleted games taken out (a cancelled compaction leaves the
-  // database as it was), the sort indexes built (update: only new games).
-  std::function<bool(const std::string& path)> removeIndexes;
-  std::function<bool(const std::string& path, const DbStepProgress& progress)> compact;
-  std::function<bool(const std::string& path, bool update, const DbStepProgress& progress)>
-      buildIndexes;
-  // Starts a search of the games for a query; null when it cannot start.
-  // report comes on the search thread.
-  std::function<std::unique_ptr<DatabaseSearch>(const std::string& path,
-                                                const db::QueryRecord& query,
-                                                std::function<void(const DbSearchReport&)> report)>
-      startSearch;
-  // The engine finds nothing to look for in the query.
-  std::function<bool(const db::QueryRecord& query)> queryIsEmpty;
-};
-DatabaseEngineCalls& TheDatabaseEngineCalls();
+// Opens a database of the store; null (and the reason in error) when it
+// cannot be opened.
+std::unique_ptr<DatabaseSource> OpenStoreDatabase(const std::string& path, bool readOnly,
+                                                  std::string* error);
+// Makes a new database from the key template; on failure no file is left.
+bool CreateStoreDatabase(const std::string& path, const std::string& keyTemplate,
+                         const std::function<void(const std::string& file)>& writing,
+                         std::string* error);
+// Removes the files of a database; those that stay go to left.
+bool RemoveStoreDatabase(const std::string& path, std::vector<std::string>* left);
+DbOperationResult ImportPgnToStore(const std::string& path, const std::string& pgn,
+                                   const DbStepProgress& progress);
+// next answers the next game to write, 0 when done.
+DbOperationResult ExportPgnFromStore(const std::string& path, const std::string& pgn,
+                                     const std::function<std::uint32_t()>& next);
+// Optimize steps: the index files dropped (the header reset but for the
+// count), deleted games taken out (a cancelled compaction leaves the
+// database as it was), the sort indexes built (update: only new games).
+bool RemoveStoreIndexes(const std::string& path);
+bool CompactStore(const std::string& path, const DbStepProgress& progress);
+bool BuildStoreIndexes(const std::string& path, bool update, const DbStepProgress& progress);
+// Starts a search of the games for a query; null when it cannot start.
+// report comes on the search thread.
+std::unique_ptr<DatabaseSearch> StartStoreSearch(const std::string& path,
+                                                 const db::QueryRecord& query,
+                                                 std::function<void(const DbSearchReport&)> report);
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-// The room's engine calls on the game store: an open Database behind the
+// What the room asks of the game store: an open Database behind the
 // window's DatabaseSource, and the long operations on their own Database.
 #include <filesystem>
 #include <system_error>
@@ -10,7 +10,6 @@
 #include "database/engine/transfer.h"
 #include "database/ui/data_query_page.h"
 #include "database/ui/database_engine_calls.h"
-#include "database/ui/install_database_room.h"
 
 namespace qv {
 namespace {
@@ -28,8 +27,10 @@ class StoreSource : public DatabaseSource {
   std::uint32_t GameCount() const override { return db_.GameCount(); }
 
   int AccessState() const override {
+    // The files as they are, not how they were opened: a database opened
+    // read-only by choice is not a read-only file.
     const int probe = db::DbProbeFileStatus(path_);
-    return (probe & kAccessFileReadOnly) != 0 || db_.IsReadOnly() ? kAccessFileReadOnly : 0;
+    return (probe & kAccessFileReadOnly) != 0 ? kAccessFileReadOnly : 0;
   }
 
   bool HasKeyFile() const override {
@@ -78,13 +79,6 @@ class StoreSource : public DatabaseSource {
   std::string path_;
 };
 
-std::unique_ptr<DatabaseSource> OpenStore(const std::string& path, bool readOnly,
-                                          std::string* error) {
-  auto source = std::make_unique<StoreSource>();
-  if (!source->Open(path, readOnly, error)) return nullptr;
-  return source;
-}
-
 // The reader's first refusal, as the import's message names it.
 std::string FirstRefusal(const db::DbImportReport& report) {
   if (report.skipped == 0 || report.firstErrorGame == 0) return {};
@@ -95,8 +89,31 @@ std::string FirstRefusal(const db::DbImportReport& report) {
   return text;
 }
 
-DbOperationResult ImportPgn(const std::string& path, const std::string& pgn,
-                            const DbStepProgress& progress) {
+}  // namespace
+
+std::unique_ptr<DatabaseSource> OpenStoreDatabase(const std::string& path, bool readOnly,
+                                                  std::string* error) {
+  auto source = std::make_unique<StoreSource>();
+  if (!source->Open(path, readOnly, error)) return nullptr;
+  return source;
+}
+
+bool CreateStoreDatabase(const std::string& path, const std::string& keyTemplate,
+                         const std::function<void(const std::string&)>& writing,
+                         std::string* error) {
+  if (writing) writing(path);
+  db::DbError failure;
+  const bool ok = db::DbCreate(path, keyTemplate, &failure);
+  if (!ok && error != nullptr) *error = failure.message;
+  return ok;
+}
+
+bool RemoveStoreDatabase(const std::string& path, std::vector<std::string>* left) {
+  return db::DbDelete(path, left);
+}
+
+DbOperationResult ImportPgnToStore(const std::string& path, const std::string& pgn,
+                                   const DbStepProgress& progress) {
   DbOperationResult result;
   db::Database db;
   db::DbError error;
@@ -113,8 +130,8 @@ DbOperationResult ImportPgn(const std::string& path, const std::string& pgn,
   return result;
 }
 
-DbOperationResult ExportPgn(const std::string& path, const std::string& pgn,
-                            const std::function<std::uint32_t()>& next) {
+DbOperationResult ExportPgnFromStore(const std::string& path, const std::string& pgn,
+                                     const std::function<std::uint32_t()>& next) {
   DbOperationResult result;
   db::Database db;
   db::DbError error;
@@ -129,6 +146,8 @@ DbOperationResult ExportPgn(const std::string& path, const std::string& pgn,
   if (!result.ok) result.error = error.message;
   return result;
 }
+
+namespace {
 
 // A search on the runner's thread; its hits and reports as the window reads them.
 class RunnerSearch : public DatabaseSearch, public db::SearchSink {
@@ -166,14 +185,17 @@ class RunnerSearch : public DatabaseSearch, public db::SearchSink {
   db::SearchRunner runner_;
 };
 
-std::unique_ptr<DatabaseSearch> StartSearch(const std::string& path, const db::QueryRecord& query,
-                                            std::function<void(const DbSearchReport&)> report) {
+}  // namespace
+
+std::unique_ptr<DatabaseSearch> StartStoreSearch(
+    const std::string& path, const db::QueryRecord& query,
+    std::function<void(const DbSearchReport&)> report) {
   auto search = std::make_unique<RunnerSearch>(std::move(report));
   if (!search->Start(path, query)) return nullptr;
   return search;
 }
 
-bool BuildIndexes(const std::string& path, bool /*update*/, const DbStepProgress& progress) {
+bool BuildStoreIndexes(const std::string& path, bool /*update*/, const DbStepProgress& progress) {
   // The ranks are always made anew, so an update is a full build.
   db::Database db;
   return db.Open(path, false) && db::DbBuildSortIndexes(db, [&](int table) {
@@ -181,38 +203,14 @@ bool BuildIndexes(const std::string& path, bool /*update*/, const DbStepProgress
                                  }) == 0;
 }
 
-bool RemoveIndexes(const std::string& path) {
+bool RemoveStoreIndexes(const std::string& path) {
   db::Database db;
   return db.Open(path, false) && db::DbDropIndexes(db);
 }
 
-bool Compact(const std::string& path, const DbStepProgress& progress) {
+bool CompactStore(const std::string& path, const DbStepProgress& progress) {
   db::Database db;
   return db.Open(path, false) && db::DbCompact(db, progress);
-}
-
-}  // namespace
-
-void InstallDatabaseStore() {
-  DatabaseEngineCalls& calls = TheDatabaseEngineCalls();
-  calls.open = OpenStore;
-  calls.create = [](const std::string& path, const std::string& keyTemplate,
-                    const std::function<void(const std::string&)>& writing, std::string* error) {
-    if (writing) writing(path);
-    db::DbError failure;
-    const bool ok = db::DbCreate(path, keyTemplate, &failure);
-    if (!ok && error != nullptr) *error = failure.message;
-    return ok;
-  };
-  calls.remove = [](const std::string& path, std::vector<std::string>* left) {
-    return db::DbDelete(path, left);
-  };
-  calls.importPgn = ImportPgn;
-  calls.exportPgn = ExportPgn;
-  calls.removeIndexes = RemoveIndexes;
-  calls.compact = Compact;
-  calls.buildIndexes = BuildIndexes;
-  calls.startSearch = StartSearch;
 }
 
 }  // namespace qv

@@ -139,14 +139,13 @@ int CreateNewDatabase(DatabaseWindow* window) {
   if (FileExists(path) && ShowDbMessage(10103, kMbYesNo | kMbIconQuestion) != kIdYes) return 0;
   bool ok = false;
   std::string error;
-  const auto& create = TheDatabaseEngineCalls().create;
   std::string keyTemplate;
   if (DataSlotLoaded(kTemplateSlot) == 0) OpenDataSlot(nullptr, kTemplateSlot);
   if (const auto located = LocateSlotFile(kTemplateSlot)) keyTemplate = *located;
-  if (create && !keyTemplate.empty()) {
+  if (!keyTemplate.empty()) {
     RunDatabaseOperation(ProgressOwner(window), DbText(1382), DbText(1372), false,
                          [&](DatabaseProgress& progress) {
-                           ok = create(
+                           ok = CreateStoreDatabase(
                                path, keyTemplate,
                                [&](const std::string& file) {
                                  progress.Report(DbText(1384, {NamePart(file)}), true);
@@ -173,8 +172,7 @@ int DeleteDatabaseFiles(DatabaseWindow* window) {
   if (ShowDbMessage(10062, kMbYesNo | kMbIconQuestion, {chosen}) != kIdYes) return 0;
   const bool wasOpen = window->CloseDatabase();
   std::vector<std::string> left;
-  const auto& remove = TheDatabaseEngineCalls().remove;
-  const bool removed = remove && remove(chosen, &left);
+  const bool removed = RemoveStoreDatabase(chosen, &left);
   const std::string current = window->Path();
   if (wasOpen && !NoDatabaseChosen(current) && current != chosen) window->OpenDatabase(true);
   // The statistics stop asking a database whose files are gone.
@@ -200,34 +198,32 @@ int OptimizeDatabase(DatabaseWindow* window) {
   window->CloseDatabase();
   enum Outcome { kDone, kCancelled, kOpenError, kRemoveError, kCleanError, kIndexError };
   Outcome outcome = kDone;
-  const DatabaseEngineCalls& engine = TheDatabaseEngineCalls();
   window->SetBusy(true);
   RunDatabaseOperation(
       ProgressOwner(window), DbText(1383), DbText(1373), true, [&](DatabaseProgress& progress) {
         const DbStepProgress step = [&](std::uint32_t) { return progress.Report({}); };
         // The files must open before anything is taken away.
         std::string error;
-        if (!engine.open || engine.open(path, false, &error) == nullptr) {
+        if (OpenStoreDatabase(path, false, &error) == nullptr) {
           outcome = kOpenError;
           return;
         }
         progress.Report(DbText(1385), true);
-        if (!engine.removeIndexes || !engine.removeIndexes(path)) outcome = kRemoveError;
+        if (!RemoveStoreIndexes(path)) outcome = kRemoveError;
         if (outcome == kDone && !progress.Cancelled() && keyFile && (options & 1) != 0) {
           progress.Report(DbText(1374), true);
-          if (!engine.compact || !engine.compact(path, step))
-            outcome = progress.Cancelled() ? kCancelled : kCleanError;
+          if (!CompactStore(path, step)) outcome = progress.Cancelled() ? kCancelled : kCleanError;
         }
         if (outcome == kDone && !progress.Cancelled() && (options & 2) != 0) {
           progress.Report(DbText(1375), true);
-          if (!engine.buildIndexes || !engine.buildIndexes(path, false, step))
+          if (!BuildStoreIndexes(path, false, step))
             outcome = progress.Cancelled() ? kCancelled : kIndexError;
         }
         if (outcome == kDone && progress.Cancelled()) outcome = kCancelled;
         // No stale index is left behind a step that did not finish.
         if (outcome != kDone && outcome != kRemoveError) {
           progress.Report(DbText(1376), true);
-          if (engine.removeIndexes) engine.removeIndexes(path);
+          RemoveStoreIndexes(path);
         }
       });
   window->SetBusy(false);
@@ -264,11 +260,10 @@ int UpdateIndexFiles(DatabaseWindow* window) {
   bool ok = false;
   {
     FilesLent lent(window);
-    const auto& build = TheDatabaseEngineCalls().buildIndexes;
     RunDatabaseOperation(
         ProgressOwner(window), DbText(1383), DbText(1377), true, [&](DatabaseProgress& progress) {
           progress.Report(DbText(1386), true);
-          ok = build && build(path, true, [&](std::uint32_t) { return progress.Report({}); });
+          ok = BuildStoreIndexes(path, true, [&](std::uint32_t) { return progress.Report({}); });
         });
   }
   ShowDbMessage(ok ? 10095 : 10093, kMbOk | kMbIconWarning);
@@ -286,14 +281,9 @@ int ImportPgnGames(DatabaseWindow* window) {
   DbOperationResult result;
   {
     FilesLent lent(window);
-    const auto& import = TheDatabaseEngineCalls().importPgn;
     RunDatabaseOperation(
         ProgressOwner(window), DbText(1381), DbText(1371), true, [&](DatabaseProgress& progress) {
-          if (!import) {
-            result.error = "The database cannot import games.";
-            return;
-          }
-          result = import(path, pgn, [&](std::uint32_t count) {
+          result = ImportPgnToStore(path, pgn, [&](std::uint32_t count) {
             return progress.Report(DbText(1367, {static_cast<std::int64_t>(count)}));
           });
           if (progress.Cancelled()) result.cancelled = true;
@@ -328,15 +318,13 @@ int ExportSelectedGames(DatabaseWindow* window) {
     games.push_back(window->GameOfRow(row));
   const std::string path = window->Path();
   DbOperationResult result;
-  const auto& exportPgn = TheDatabaseEngineCalls().exportPgn;
   std::uint32_t count = 0;
   bool cancelled = false;
   {
     FilesLent lent(window);
     RunDatabaseOperation(
         ProgressOwner(window), DbText(1380), DbText(1370), true, [&](DatabaseProgress& progress) {
-          if (!exportPgn) return;
-          result = exportPgn(path, pgn, [&]() -> std::uint32_t {
+          result = ExportPgnFromStore(path, pgn, [&]() -> std::uint32_t {
             if (count >= games.size()) return 0;
             if (!progress.Report(DbText(1366, {static_cast<std::int64_t>(count + 1),
                                                static_cast<std::int64_t>(games.size())}))) {
@@ -348,7 +336,6 @@ int ExportSelectedGames(DatabaseWindow* window) {
         });
   }
   std::string text = DbText(cancelled ? 10080 : 10079, {static_cast<std::int64_t>(count)});
-  if (!exportPgn && !result.ok) text += "\nThe database cannot export games.";
   if (!result.error.empty()) text += "\n" + result.error;
   ShowMessageBox(text, kMbOk);
   return 1;

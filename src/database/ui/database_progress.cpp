@@ -21,6 +21,12 @@ std::function<void(DatabaseProgressDialog&)>& Observer() {
   return observer;
 }
 
+// Read by the workers; set by the GUI thread only between operations.
+std::function<void(const std::string&)>& ReportObserver() {
+  static std::function<void(const std::string&)> observer;
+  return observer;
+}
+
 }  // namespace
 
 bool DatabaseProgress::Report(const std::string& text, bool force) {
@@ -39,6 +45,7 @@ bool DatabaseProgress::Report(const std::string& text, bool force) {
     QMetaObject::invokeMethod(
         dialog, [dialog, line] { dialog->ShowSecondLine(line); }, Qt::QueuedConnection);
   }
+  if (const auto& observer = ReportObserver()) observer(text);
   return !Cancelled();
 }
 
@@ -115,6 +122,11 @@ void RunDatabaseOperation(QWidget* owner, const std::string& title, const std::s
 
 void SetDatabaseProgressObserver(std::function<void(DatabaseProgressDialog&)> observer) {
   Observer() = std::move(observer);
+}
+
+void SetDatabaseReportObserver(std::function<void(const std::string&)> observer) {
+  QV_ASSERT_GUI_THREAD();
+  ReportObserver() = std::move(observer);
 }
 
 }  // namespace qv

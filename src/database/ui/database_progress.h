@@ -75,5 +75,9 @@ void RunDatabaseOperation(QWidget* owner, const std::string& title, const std::s
 
 // Tests: sees every progress dialog once it is shown.
 void SetDatabaseProgressObserver(std::function<void(DatabaseProgressDialog&)> observer);
+// Tests: sees every report's text on the worker, before the report answers
+// whether to go on (so a press of Cancel can be timed to a given game). Set
+// only while no operation runs.
+void SetDatabaseReportObserver(std::function<void(const std::string& text)> observer);
 
 }  // namespace qv

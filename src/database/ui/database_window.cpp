@@ -344,11 +344,10 @@ bool DatabaseWindow::OpenDatabase(bool reportErrors) {
   hits_.Reset(0);
   sortColumn_ = 0;
   std::string error;
-  const auto& open = TheDatabaseEngineCalls().open;
   if (IsShippedDatabase(settings_.path) && settings_.path != picked_)
     access_ |= kAccessOpenedReadOnly;
-  if (!NoDatabaseChosen(settings_.path) && open)
-    source_ = open(settings_.path, (access_ & kAccessOpenedReadOnly) != 0, &error);
+  if (!NoDatabaseChosen(settings_.path))
+    source_ = OpenStoreDatabase(settings_.path, (access_ & kAccessOpenedReadOnly) != 0, &error);
   if (source_ == nullptr) {
     if (reportErrors) ShowDbMessage(10100, kMbOk | kMbIconWarning, {settings_.path});
     settings_.path = CutToFolder(settings_.path);
@@ -563,9 +562,8 @@ void DatabaseWindow::LendFiles() {
 
 bool DatabaseWindow::TakeFilesBack() {
   busy_ = false;
-  const auto& open = TheDatabaseEngineCalls().open;
   std::string error;
-  if (open) source_ = open(settings_.path, (access_ & kAccessOpenedReadOnly) != 0, &error);
+  source_ = OpenStoreDatabase(settings_.path, (access_ & kAccessOpenedReadOnly) != 0, &error);
   if (source_ == nullptr) {
     games_ = 0;
     hits_.Reset(0);
@@ -642,9 +640,7 @@ int DatabaseWindow::RunQuery(const db::QueryRecord* query) {
   hits_.Reset(games_);
   sortColumn_ = 0;
   model_->Refresh();
-  const DatabaseEngineCalls& engine = TheDatabaseEngineCalls();
-  const bool empty = query == nullptr || (engine.queryIsEmpty && engine.queryIsEmpty(*query));
-  if (empty || source_ == nullptr || !engine.startSearch) {
+  if (query == nullptr || source_ == nullptr) {
     found_ = -1;
     SetItemCount(games_);
     SetDbStatus(kDbStatusGames, games_);
@@ -656,7 +652,7 @@ int DatabaseWindow::RunQuery(const db::QueryRecord* query) {
   reportExamined_ = 0;
   reportFound_ = 0;
   reportTotal_ = games_;
-  search_ = engine.startSearch(settings_.path, *query, [this](const DbSearchReport& report) {
+  search_ = StartStoreSearch(settings_.path, *query, [this](const DbSearchReport& report) {
     reportExamined_ = report.examined;
     reportFound_ = report.found;
     reportTotal_ = report.total;

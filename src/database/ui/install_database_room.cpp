@@ -3,27 +3,17 @@
 #include "app/layout_file.h"
 #include "app/users.h"
 #include "database/ui/database_commands.h"
-#include "database/ui/database_engine_calls.h"
 #include "database/ui/database_room.h"
 #include "database/ui/database_window.h"
 #include "database/ui/install_database_pages.h"
 #include "database/ui/position_search_page.h"
 #include "game/game_record.h"
-#include "platform/gui_thread.h"
 #include "shell/room_system.h"
 #include "shell/startup.h"
 
 namespace qv {
 
-DatabaseEngineCalls& TheDatabaseEngineCalls() {
-  // The GUI thread's alone (checked in the check build).
-  QV_ASSERT_GUI_THREAD();
-  static DatabaseEngineCalls calls;
-  return calls;
-}
-
 void InstallDatabaseRoom() {
-  InstallDatabaseStore();
   StartupServices& startup = TheStartupServices();
   // The board controls of the pages are plain widgets: nothing to register.
   startup.registerDatabaseBoardClasses = [] { return true; };

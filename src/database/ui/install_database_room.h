@@ -5,7 +5,5 @@
 namespace qv {
 
 void InstallDatabaseRoom();
-// The room's engine calls on the game store (InstallDatabaseRoom makes them).
-void InstallDatabaseStore();
 
 }  // namespace qv

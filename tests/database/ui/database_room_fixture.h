@@ -1,8 +1,7 @@
-// The database room's windows offscreen, on a database the test makes up:
-// FakeDatabase answers the window's reads, marks, sorts and loads from a
-// vector of games and records what was asked; the engine calls of the room
-// are pointed at it. Message boxes are recorded and answered (No unless the
-// test queues another answer); the file dialogs take queued answers.
+// The database room's windows offscreen, on real databases of the game
+// store that the test makes in its own folder. Message boxes are recorded and
+// answered (No unless the test queues another answer); the file dialogs take
+// queued answers.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,80 +14,29 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../gui/qt_test_app.h"
+#include "../engine/test_database.h"
 #include "app/app_state.h"
+#include "database/engine/transfer.h"
 #include "database/ui/database_engine_calls.h"
 #include "database/ui/database_progress.h"
 #include "database/ui/database_window.h"
+#include "gui/data/data_slots.h"
 #include "gui/dialogs/file_dialog.h"
 #include "gui/dialogs/message_box.h"
 
 namespace qv::testing {
 
-struct FakeGame {
+// The players of one game of a made-up database.
+struct Players {
   std::string white;
   std::string black;
-  bool deleted = false;
-};
-
-// What the fake engine was asked, shared by every source it opened.
-struct FakeDatabase {
-  std::vector<FakeGame> games;
-  int access = 0;
-  bool keyFile = true;
-  int sortAnswer = 0;
-  std::vector<std::string> opened;  // paths, in order
-  std::vector<std::pair<int, bool>> sorts;
-  int rowReads = 0;
-  bool loadable = false;  // LoadGame answers this
-  // Games are given by path: a path not listed does not open.
-  std::vector<std::string> existing;
-};
-
-class FakeSource : public DatabaseSource {
- public:
-  explicit FakeSource(FakeDatabase* db) : db_(db) {}
-  std::uint32_t GameCount() const override { return static_cast<std::uint32_t>(db_->games.size()); }
-  int AccessState() const override { return db_->access; }
-  bool HasKeyFile() const override { return db_->keyFile; }
-  bool RowTexts(std::uint32_t game, const std::vector<int>& ids,
-                std::vector<std::string>& cells) override {
-    ++db_->rowReads;
-    if (game == 0 || game > db_->games.size()) return false;
-    const FakeGame& g = db_->games[game - 1];
-    cells.clear();
-    for (int id : ids)
-      cells.push_back(id == 5    ? g.white
-                      : id == 6  ? g.black
-                      : id == 21 ? (g.deleted ? "D" : "")
-                                 : "");
-    return true;
-  }
-  bool SetDeleted(std::uint32_t game, bool deleted) override {
-    if (game == 0 || game > db_->games.size()) return false;
-    db_->games[game - 1].deleted = deleted;
-    return true;
-  }
-  int Sort(std::vector<std::uint32_t>& order, int fieldId, bool descending) override {
-    db_->sorts.emplace_back(fieldId, descending);
-    if (db_->sortAnswer != 0) return db_->sortAnswer;
-    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-      const std::string& x = fieldId == 6 ? db_->games[a - 1].black : db_->games[a - 1].white;
-      const std::string& y = fieldId == 6 ? db_->games[b - 1].black : db_->games[b - 1].white;
-      return descending ? y < x : x < y;
-    });
-    return 0;
-  }
-  bool LoadGame(std::uint32_t, GameRecord*) override { return db_->loadable; }
-  bool AppendGame(GameRecord*) override { return false; }
-
- private:
-  FakeDatabase* db_;
 };
 
 class DatabaseRoomTest : public ::testing::Test {
@@ -102,15 +50,6 @@ class DatabaseRoomTest : public ::testing::Test {
     fs::create_directories(dir_ / "Data" / "Database");
     ASSERT_EQ(CreateAppState(dir_.string()), 1);
     SetProgramFolder(dir_.string());
-    saved_ = TheDatabaseEngineCalls();
-    DatabaseEngineCalls& calls = TheDatabaseEngineCalls();
-    calls = DatabaseEngineCalls{};
-    calls.open = [this](const std::string& path, bool, std::string*) {
-      db_.opened.push_back(path);
-      const bool known =
-          std::find(db_.existing.begin(), db_.existing.end(), path) != db_.existing.end();
-      return known ? std::make_unique<FakeSource>(&db_) : std::unique_ptr<FakeSource>();
-    };
     SetMessageBoxObserver([this](MessageBoxDialog& box) {
       boxes_.push_back(box.Text().toStdString());
       int answer = kIdNo;
@@ -128,20 +67,63 @@ class DatabaseRoomTest : public ::testing::Test {
   void TearDown() override {
     SetMessageBoxObserver({});
     SetDatabaseProgressObserver({});
+    SetDatabaseReportObserver({});
     ClearFileDialogAnswers();
     window_.reset();
-    TheDatabaseEngineCalls() = saved_;
+    // The key template's slot was found in this test's folder.
+    CloseAllDataSlots();
     FreeAppState();
     std::error_code ignored;
     std::filesystem::remove_all(dir_, ignored);
   }
 
-  // A database of n games named for their numbers ("W1", "B1", ...) at path.
-  void MakeGames(int n, const std::string& path) {
-    db_.games.clear();
+  // Writes a PGN file of the games given at path; the games numbered in bad
+  // (from 1) have an illegal move, so that the reader refuses them.
+  static void WritePgn(const std::string& path, const std::vector<Players>& games,
+                       const std::vector<int>& bad = {}) {
+    std::ofstream out(path);
+    for (std::size_t i = 0; i < games.size(); ++i) {
+      const bool refused = std::find(bad.begin(), bad.end(), int(i + 1)) != bad.end();
+      out << "[Event \"Test\"]\n[White \"" << games[i].white << "\"]\n[Black \"" << games[i].black
+          << "\"]\n[Result \"*\"]\n\n"
+          << (refused ? "1. e4 e5 2. Ke3 *\n\n" : "1. e4 e5 2. Nf3 *\n\n");
+    }
+  }
+  // n games named for their numbers ("W1", "B1", ...).
+  static std::vector<Players> Numbered(int n, const std::string& white = "W",
+                                       const std::string& black = "B") {
+    std::vector<Players> games;
     for (int i = 1; i <= n; ++i)
-      db_.games.push_back(FakeGame{"W" + std::to_string(i), "B" + std::to_string(i)});
-    db_.existing.push_back(path);
+      games.push_back(Players{white + std::to_string(i), black + std::to_string(i)});
+    return games;
+  }
+  // A new database of the games given at path, made from the test key.
+  void MakeDatabase(const std::string& path, const std::vector<Players>& games) {
+    namespace fs = std::filesystem;
+    const fs::path keys = dir_ / "keys";
+    fs::create_directories(keys);
+    const fs::path key = db::test::WriteTestKeyTemplate(keys);
+    db::DbError error;
+    ASSERT_TRUE(db::DbCreate(path, key, &error)) << error.message;
+    if (games.empty()) return;
+    const std::string pgn = (keys / "games.pgn").string();
+    WritePgn(pgn, games);
+    db::Database db;
+    ASSERT_TRUE(db.Open(path, false, &error)) << error.message;
+    db::DbImportReport report;
+    ASSERT_TRUE(db::DbImportPgn(db, pgn, {}, report, &error)) << error.message;
+    ASSERT_EQ(report.imported, games.size());
+  }
+  // A database of n games named for their numbers at path.
+  void MakeGames(int n, const std::string& path) { MakeDatabase(path, Numbered(n)); }
+  // The sort indexes of the database at path, as Update Index Files makes them.
+  static void BuildIndexes(const std::string& path) {
+    ASSERT_TRUE(BuildStoreIndexes(path, false, {}));
+  }
+  // The row's game is marked deleted, as its status cell says.
+  bool Deleted(int row) const {
+    const QModelIndex status = window_->Model()->index(row, 0);
+    return window_->Model()->data(status, Qt::ToolTipRole).toString().contains('D');
   }
   DatabaseWindow* OpenWindow(const std::string& path) {
     window_ = std::make_unique<DatabaseWindow>(nullptr);
@@ -160,8 +142,6 @@ class DatabaseRoomTest : public ::testing::Test {
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
   std::filesystem::path dir_;
-  FakeDatabase db_;
-  DatabaseEngineCalls saved_;
   std::unique_ptr<DatabaseWindow> window_;
   std::vector<std::string> boxes_;
   std::deque<int> answers_;

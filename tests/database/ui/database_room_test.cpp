@@ -52,11 +52,12 @@ class DatabaseRoomEntryTest : public DatabaseRoomTest {
 
 TEST_F(DatabaseRoomEntryTest, EnteringOpensTheConfiguredDatabaseAndReopensTheOneOpenLast) {
   MakeGames(12, Path("mine.dbg"));
-  db_.existing.push_back(Path("other.dbg"));
+  MakeGames(3, Path("other.dbg"));
   Window()->Settings().path = Path("mine.dbg");
   EnterDatabaseRoom(&room_);
   EXPECT_TRUE(room_.setUp);
   EXPECT_TRUE(Window()->IsOpen());
+  EXPECT_EQ(Window()->Path(), Path("mine.dbg"));
   EXPECT_EQ(Window()->GameCount(), 12u);
   EXPECT_TRUE(Window()->isVisible());
   LeaveDatabaseRoom(&room_, 0);
@@ -64,12 +65,16 @@ TEST_F(DatabaseRoomEntryTest, EnteringOpensTheConfiguredDatabaseAndReopensTheOne
   EXPECT_FALSE(Window()->isVisible());
 
   EnterDatabaseRoom(&room_);
+  EXPECT_TRUE(Window()->IsOpen());
+  EXPECT_EQ(Window()->Path(), Path("mine.dbg"));
   AnswerNextFileDialog(FileDialogAnswer{true, "other.dbg", dir_.string()});
   EXPECT_EQ(DatabaseCommand(nullptr, 40100, 0), 1);
+  EXPECT_EQ(Window()->Path(), Path("other.dbg"));
+  EXPECT_EQ(Window()->GameCount(), 3u);
   LeaveDatabaseRoom(&room_, 0);
   EnterDatabaseRoom(&room_);
-  EXPECT_EQ(db_.opened, (std::vector<std::string>{Path("mine.dbg"), Path("mine.dbg"),
-                                                  Path("other.dbg"), Path("other.dbg")}));
+  EXPECT_EQ(Window()->Path(), Path("other.dbg"));
+  EXPECT_EQ(Window()->GameCount(), 3u);
   EXPECT_TRUE(Window()->IsOpen());
   EXPECT_EQ(fileDialogs_, 1);
 }
@@ -126,9 +131,7 @@ TEST_F(DatabaseRoomEntryTest, TheCoachsStatisticsFollowTheConfiguredDatabase) {
   const std::string mine = Path("mine.dbg");
   const std::string other = Path("other.dbg");
   MakeGames(4, mine);
-  db_.existing.push_back(other);
-  std::ofstream(mine) << "x";
-  std::ofstream(other) << "x";
+  MakeGames(1, other);
   SetMoveStatsDatabase({});
   UserRecord user;
   std::strcpy(user.name.data(), "Ann");
@@ -198,7 +201,6 @@ TEST_F(DatabaseRoomEntryTest, TheGameViewFollowsTheDisplaySettingsRead) {
 TEST_F(DatabaseRoomEntryTest, WithoutDbFileTheDefaultDatabaseOpens) {
   const std::string fallback = (dir_ / "Data" / "Database" / "QVXDBase.dbg").string();
   MakeGames(3, fallback);
-  std::ofstream(fallback) << "x";
   ReadDatabaseSettings(Window()->Settings(), Path("user.ini"));
   EnterDatabaseRoom(&room_);
   EXPECT_TRUE(Window()->IsOpen());
@@ -213,22 +215,14 @@ TEST_F(DatabaseRoomEntryTest, TheShippedDatabaseIsWrittenOnlyWhenTheUserPicksIt)
   const std::filesystem::path folder = dir_ / "Data" / "Database";
   const std::string shipped = (folder / "QVXDBase.dbg").string();
   MakeGames(3, shipped);
-  std::ofstream(shipped) << "x";
-  std::vector<std::string> imports;
-  TheDatabaseEngineCalls().importPgn = [&](const std::string& path, const std::string&,
-                                           const DbStepProgress&) {
-    imports.push_back(path);
-    DbOperationResult result;
-    result.ok = true;
-    return result;
-  };
+  WritePgn(Path("games.pgn"), {{"New", "Game"}});
   ReadDatabaseSettings(Window()->Settings(), Path("user.ini"));
   EnterDatabaseRoom(&room_);
   ASSERT_TRUE(Window()->IsOpen());
   EXPECT_EQ(Window()->AccessFlags(), kAccessOpenedReadOnly);
   EXPECT_EQ(Window()->NameText(), "[QVXDBase.dbg]");
   EXPECT_EQ(DatabaseCommand(nullptr, 40120, 0), 1);
-  EXPECT_TRUE(imports.empty());
+  EXPECT_EQ(Window()->GameCount(), 3u);
   ASSERT_FALSE(boxes_.empty());
   EXPECT_NE(boxes_.back().find("opened as read-only"), std::string::npos);
 
@@ -249,7 +243,8 @@ TEST_F(DatabaseRoomEntryTest, TheShippedDatabaseIsWrittenOnlyWhenTheUserPicksIt)
   EXPECT_EQ(Window()->AccessFlags(), 0);
   AnswerNextFileDialog(FileDialogAnswer{true, "games.pgn", dir_.string()});
   EXPECT_EQ(DatabaseCommand(nullptr, 40120, 0), 1);
-  EXPECT_EQ(imports, std::vector<std::string>{shipped});
+  EXPECT_EQ(boxes_.back(), "Finished importing 1 games.\nDatabase: " + shipped);
+  EXPECT_EQ(Window()->GameCount(), 4u);
 
   // A database of the user's own is never taken for the shipped one.
   EXPECT_FALSE(IsShippedDatabase(Path("mine.dbg")));
@@ -342,9 +337,8 @@ TEST_F(DatabaseRoomEntryTest, AGameReadFromTheListBecomesTheRoomsGame) {
   MakeGames(3, Path("mine.dbg"));
   Window()->Settings().path = Path("mine.dbg");
   EnterDatabaseRoom(&room_);
-  EXPECT_EQ(MakeDatabaseRoomGame(2), 1);  // the store cannot read it
+  EXPECT_EQ(MakeDatabaseRoomGame(4), 1);  // the store has no such game
   EXPECT_EQ(GameOfRoom(kRoomDatabase), nullptr);
-  db_.loadable = true;
   ASSERT_EQ(MakeDatabaseRoomGame(1), 0);
   GameRecord* first = GameOfRoom(kRoomDatabase);
   ASSERT_NE(first, nullptr);

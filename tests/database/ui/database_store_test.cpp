@@ -12,7 +12,6 @@
 #include "database/ui/database_tab_pane.h"
 #include "database/ui/game_view_page.h"
 #include "database/ui/install_database_pages.h"
-#include "database/ui/install_database_room.h"
 #include "database/ui/position_search_page.h"
 #include "database_room_fixture.h"
 #include "platform/qt/app_event.h"
@@ -25,7 +24,6 @@ class DatabaseStoreTest : public DatabaseRoomTest {
  protected:
   void SetUp() override {
     DatabaseRoomTest::SetUp();
-    InstallDatabaseStore();
     database_ = std::make_unique<db::test::TestDatabase>();
     database_->Add(db::test::SampleGames());
     database_->Db().Close();
@@ -106,7 +104,6 @@ class DatabasePagesTest : public DatabaseRoomTest {
  protected:
   void SetUp() override {
     DatabaseRoomTest::SetUp();
-    InstallDatabaseStore();
     savedStartup_ = TheStartupServices();
     database_ = std::make_unique<db::test::TestDatabase>();
     database_->Add(db::test::SampleGames());

@@ -1,4 +1,4 @@
-// The Database Environment window on a made-up database: the status line's
+// The Database Environment window on a database made for the test: the status line's
 // counts, marking games with and without the progress dialog, sorting by a
 // header click, and the file commands' names and messages.
 #include <QCheckBox>
@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QTimer>
 #include <fstream>
+#include <iterator>
 
 #include "database/ui/database_commands.h"
 #include "database/ui/database_dialogs.h"
 #include "database/ui/database_file_ops.h"
+#include "database/ui/database_messages.h"
 #include "database_room_fixture.h"
 
 namespace qv::testing {
@@ -39,8 +41,8 @@ TEST_F(DatabaseRoomTest, TheListReadsOnlyTheRowsItShows) {
   window->show();
   QApplication::processEvents();
   EXPECT_EQ(window->Model()->rowCount(), 5000);
-  EXPECT_GT(db_.rowReads, 0);
-  EXPECT_LT(db_.rowReads, 200);
+  EXPECT_GT(window->Model()->Rows().Size(), 0u);
+  EXPECT_LT(window->Model()->Rows().Size(), 200u);
   const QModelIndex white = window->Model()->index(41, 2);
   EXPECT_EQ(window->Model()->data(white, Qt::DisplayRole).toString(), "W42");
   // Down to the middle and back: the first page stays read, the rows passed
@@ -51,10 +53,10 @@ TEST_F(DatabaseRoomTest, TheListReadsOnlyTheRowsItShows) {
   EXPECT_TRUE(rows.Holds(0));
   EXPECT_TRUE(rows.Holds(2500));
   EXPECT_LT(rows.Size(), 8u * rows.Margin());
-  const int readsBefore = db_.rowReads;
+  const std::size_t heldBefore = rows.Size();
   window->GameList()->scrollToTop();
   QApplication::processEvents();
-  EXPECT_EQ(db_.rowReads, readsBefore);
+  EXPECT_EQ(rows.Size(), heldBefore);
 }
 
 TEST_F(DatabaseRoomTest, TypingInTheListFindsTheNextGameOfThatText) {
@@ -72,6 +74,7 @@ TEST_F(DatabaseRoomTest, TypingInTheListFindsTheNextGameOfThatText) {
 
 TEST_F(DatabaseRoomTest, TypingFromTheStatusColumnLooksInTheSortedColumn) {
   MakeGames(120, Path("a.dbg"));
+  BuildIndexes(Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));
   window->show();
   ASSERT_EQ(window->SortGameList(2), 0);  // White, as text: W1, W10, W100, ...
@@ -96,8 +99,8 @@ TEST_F(DatabaseRoomTest, MarkingMoreThanTenGamesShowsProgress) {
     EXPECT_EQ(progressDialogs_.size(), count > 10 ? 1u : 0u) << count;
     ASSERT_EQ(boxes_.size(), 1u);
     EXPECT_EQ(boxes_[0], "Are you sure you want to delete " + std::to_string(count) + " games?");
-    EXPECT_TRUE(db_.games[static_cast<std::size_t>(count - 1)].deleted);
-    EXPECT_FALSE(db_.games[static_cast<std::size_t>(count)].deleted);
+    EXPECT_TRUE(Deleted(count - 1));
+    EXPECT_FALSE(Deleted(count));
     // The marked row shows the deleted image's status at once.
     const QModelIndex status = window->Model()->index(count - 1, 0);
     EXPECT_FALSE(window->Model()->data(status, Qt::DecorationRole).isNull() &&
@@ -105,7 +108,7 @@ TEST_F(DatabaseRoomTest, MarkingMoreThanTenGamesShowsProgress) {
     EXPECT_EQ(window->Model()->data(status, Qt::ToolTipRole).toString(), "D");
     answers_ = {kIdYes};
     UndeleteSelectedGames(window);
-    EXPECT_FALSE(db_.games[0].deleted);
+    EXPECT_FALSE(Deleted(0));
   }
 }
 
@@ -124,23 +127,25 @@ TEST_F(DatabaseRoomTest, MarkingIsRefusedWithoutSelectionOrOnAReadOnlyDatabase) 
   EXPECT_EQ(boxes_[1], "No selected games to undelete!");
   EXPECT_NE(boxes_[2].find("opened as read-only"), std::string::npos);
   EXPECT_NE(boxes_[3].find("in use by another program"), std::string::npos);
-  EXPECT_FALSE(db_.games[0].deleted);
+  EXPECT_FALSE(Deleted(0));
 }
 
 TEST_F(DatabaseRoomTest, ClicksOnAHeaderSortUpDownUp) {
-  MakeGames(3, Path("a.dbg"));
-  db_.games[0].white = "Carl";
-  db_.games[1].white = "Anna";
-  db_.games[2].white = "Bert";
+  MakeDatabase(Path("a.dbg"), {{"Carl", "B1"}, {"Anna", "B2"}, {"Bert", "B3"}});
+  BuildIndexes(Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));
   const int whiteColumn = 2;  // status, ECO, White, ...
-  const std::vector<std::vector<std::uint32_t>> orders = {{2, 3, 1}, {1, 3, 2}, {2, 3, 1}};
-  for (const auto& order : orders) {
+  // The sort column is the field id, negative while descending.
+  struct Click {
+    std::vector<std::uint32_t> order;
+    int column;
+  };
+  const Click clicks[] = {{{2, 3, 1}, 5}, {{1, 3, 2}, -5}, {{2, 3, 1}, 5}};
+  for (const Click& click : clicks) {
     window->GameList()->horizontalHeader()->sectionClicked(whiteColumn);
-    EXPECT_EQ(window->HitOrder(), order);
+    EXPECT_EQ(window->HitOrder(), click.order);
+    EXPECT_EQ(window->SortColumn(), click.column);
   }
-  EXPECT_EQ(db_.sorts, (std::vector<std::pair<int, bool>>{{5, false}, {5, true}, {5, false}}));
-  EXPECT_EQ(window->SortColumn(), 5);
   EXPECT_EQ(window->GameOfRow(0), 2u);
   EXPECT_EQ(window->Model()->data(window->Model()->index(0, whiteColumn), Qt::DisplayRole), "Anna");
 }
@@ -148,24 +153,23 @@ TEST_F(DatabaseRoomTest, ClicksOnAHeaderSortUpDownUp) {
 TEST_F(DatabaseRoomTest, MissingOrStaleIndexesAreSaidAndStaleOnesRebuilt) {
   MakeGames(3, Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));
-  std::vector<bool> builds;
-  TheDatabaseEngineCalls().buildIndexes = [&](const std::string&, bool update,
-                                              const DbStepProgress&) {
-    builds.push_back(update);
-    return true;
-  };
-  db_.sortAnswer = kSortNoIndex;
+  // Never built.
   EXPECT_EQ(window->SortGameList(2), kSortNoIndex);
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(boxes_[0].rfind("Index file not found.", 0), 0u);
   EXPECT_TRUE(window->HitOrder().empty());
-  db_.sortAnswer = kSortStaleIndex;
+  // Built, then a game imported after them.
+  window->CloseDatabase();
+  BuildIndexes(Path("a.dbg"));
+  WritePgn(Path("more.pgn"), Numbered(1, "X", "Y"));
+  ASSERT_TRUE(ImportPgnToStore(Path("a.dbg"), Path("more.pgn"), {}).ok);
+  ASSERT_TRUE(window->OpenDatabase(false));
   EXPECT_EQ(window->SortGameList(2), kSortStaleIndex);  // answered No
-  EXPECT_TRUE(builds.empty());
+  EXPECT_EQ(window->SortGameList(2), kSortStaleIndex);  // still stale: nothing was built
   answers_ = {kIdYes};
   window->SortGameList(2);
-  EXPECT_EQ(builds, std::vector<bool>{true});
   EXPECT_EQ(boxes_.back(), "The index files have been successfully updated.");
+  EXPECT_EQ(window->SortGameList(2), 0);
   EXPECT_EQ(boxes_[1], "The index files need to be updated. Do you want to update them now?");
   EXPECT_TRUE(window->IsOpen());
 }
@@ -173,37 +177,29 @@ TEST_F(DatabaseRoomTest, MissingOrStaleIndexesAreSaidAndStaleOnesRebuilt) {
 TEST_F(DatabaseRoomTest, ImportCancelledAfterFortyGamesSaysForty) {
   MakeGames(5, Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));
-  TheDatabaseEngineCalls().importPgn = [&](const std::string&, const std::string& pgn,
-                                           const DbStepProgress& progress) {
-    EXPECT_EQ(pgn, Path("games.pgn"));
-    DbOperationResult result;
-    for (std::uint32_t n = 1; n <= 100; ++n) {
-      db_.games.push_back(FakeGame{"New", "Game"});
-      result.count = n;
-      if (n == 40) {
-        // The user presses Cancel while game 40 goes in.
-        QMetaObject::invokeMethod(
-            progress_, [this] { progress_->CancelButton()->click(); },
-            Qt::BlockingQueuedConnection);
-      }
-      if (!progress(n)) {
-        result.cancelled = true;
-        break;
-      }
-    }
-    result.skipped = 2;
-    result.error = "The first game that could not be read is game 7 (line 80)";
-    result.ok = true;
-    return result;
-  };
+  // 100 games of which the 7th and the 20th cannot be read.
+  WritePgn(Path("games.pgn"), Numbered(100, "New", "Game"), {7, 20});
+  // The user presses Cancel while the 42nd game of the file (the 40th
+  // imported) goes in.
+  const std::string fortySecond = DbText(1367, {42});
+  SetDatabaseReportObserver([&](const std::string& text) {
+    if (text != fortySecond) return;
+    QMetaObject::invokeMethod(
+        progress_, [this] { progress_->CancelButton()->click(); }, Qt::BlockingQueuedConnection);
+  });
   AnswerNextFileDialog(FileDialogAnswer{true, "games.pgn", dir_.string()});
   EXPECT_EQ(ImportPgnGames(window), 1);
+  SetDatabaseReportObserver({});
   ASSERT_EQ(progressDialogs_, std::vector<std::string>{"Import Games"});
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_EQ(boxes_[0],
-            "Game import was stopped after importing 40 games.\n2 games were skipped.\n"
-            "The first game that could not be read is game 7 (line 80)\nDatabase: " +
-                Path("a.dbg"));
+  const std::string said = boxes_[0];
+  EXPECT_EQ(said.rfind("Game import was stopped after importing 40 games.\n2 games were skipped.\n"
+                       "The first game that could not be read is game 7 (line ",
+                       0),
+            0u)
+      << said;
+  const std::string database = "\nDatabase: " + Path("a.dbg");
+  EXPECT_EQ(said.substr(said.size() - std::min(said.size(), database.size())), database);
   EXPECT_EQ(window->GameCount(), 45u);
   EXPECT_EQ(window->Model()->rowCount(), 45);
 }
@@ -211,56 +207,49 @@ TEST_F(DatabaseRoomTest, ImportCancelledAfterFortyGamesSaysForty) {
 TEST_F(DatabaseRoomTest, ExportNamesGetPgnOnlyWithoutAnExtension) {
   MakeGames(4, Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));
-  std::vector<std::string> written;
-  std::vector<std::uint32_t> games;
-  TheDatabaseEngineCalls().exportPgn = [&](const std::string&, const std::string& pgn,
-                                           const std::function<std::uint32_t()>& next) {
-    written.push_back(pgn);
-    DbOperationResult result;
-    while (std::uint32_t game = next()) {
-      games.push_back(game);
-      ++result.count;
-    }
-    result.ok = true;
-    return result;
-  };
   EXPECT_EQ(ExportSelectedGames(window), 0);
   EXPECT_EQ(boxes_.back(), "No selected games to export!");
   SelectRows(1, 2);
   for (const char* name : {"out", "out.txt"}) {
     AnswerNextFileDialog(FileDialogAnswer{true, name, dir_.string()});
     EXPECT_EQ(ExportSelectedGames(window), 1);
+    EXPECT_EQ(boxes_.back(), "Finished exporting 2 games.");
   }
-  EXPECT_EQ(written, (std::vector<std::string>{Path("out.pgn"), Path("out.txt")}));
-  EXPECT_EQ(games, (std::vector<std::uint32_t>{2, 3, 2, 3}));
-  EXPECT_EQ(boxes_.back(), "Finished exporting 2 games.");
+  // Each file holds the two selected games, in their order, and no other.
+  for (const char* file : {"out.pgn", "out.txt"}) {
+    std::ifstream in(Path(file));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto second = text.find("[White \"W2\"]");
+    const auto third = text.find("[White \"W3\"]");
+    EXPECT_NE(second, std::string::npos) << file;
+    EXPECT_NE(third, std::string::npos) << file;
+    EXPECT_LT(second, third) << file;
+    EXPECT_EQ(text.find("[White \"W1\"]"), std::string::npos) << file;
+    EXPECT_EQ(text.find("[White \"W4\"]"), std::string::npos) << file;
+  }
+  EXPECT_FALSE(std::filesystem::exists(Path("out")));
+  EXPECT_FALSE(std::filesystem::exists(Path("out.txt.pgn")));
   EXPECT_TRUE(window->IsOpen());
 }
 
 TEST_F(DatabaseRoomTest, CreateAndDeleteSayWhatWentWrong) {
   MakeGames(2, Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));
-  std::vector<std::string> made;
-  TheDatabaseEngineCalls().create = [&](const std::string& path, const std::string&,
-                                        const std::function<void(const std::string&)>&,
-                                        std::string* error) {
-    made.push_back(path);
-    *error = "cannot write games.dki";
-    return false;
-  };
-  // A template for the key: the data slot's file.
+  // The data slot's key template is damaged: three bytes.
   std::filesystem::create_directories(dir_ / "Data" / "TData");
   std::ofstream(dir_ / "Data" / "TData" / "Newbase.dat") << "key";
   AnswerNextFileDialog(FileDialogAnswer{true, "games.pgn", dir_.string()});
   EXPECT_EQ(CreateNewDatabase(window), 0);
-  EXPECT_EQ(made, std::vector<std::string>{Path("games.dbg")});
   ASSERT_FALSE(boxes_.empty());
-  EXPECT_EQ(boxes_.back(), "Cannot create new database.\ncannot write games.dki");
+  EXPECT_EQ(boxes_.back(), "Cannot create new database.\nthe key template is too short");
+  // Nothing of the failed database is left.
+  for (const auto& entry : std::filesystem::directory_iterator(dir_))
+    EXPECT_NE(entry.path().stem(), "games") << entry.path();
 
-  TheDatabaseEngineCalls().remove = [&](const std::string&, std::vector<std::string>* left) {
-    left->push_back(Path("b.dkp"));
-    return false;
-  };
+  // A file of b that cannot be removed: a folder in its name, not empty.
+  MakeGames(1, Path("b.dbg"));
+  std::filesystem::remove(Path("b.dkp"));
+  std::filesystem::create_directories(dir_ / "b.dkp" / "inside");
   AnswerNextFileDialog(FileDialogAnswer{true, "b.dbg", dir_.string()});
   answers_ = {kIdYes};
   EXPECT_EQ(DeleteDatabaseFiles(window), 1);
@@ -268,8 +257,10 @@ TEST_F(DatabaseRoomTest, CreateAndDeleteSayWhatWentWrong) {
             "Are you sure you want to delete the database " + Path("b.dbg") + "?");
   EXPECT_NE(boxes_.back().find("Cannot delete database files."), std::string::npos);
   EXPECT_NE(boxes_.back().find(Path("b.dkp")), std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(Path("b.dbg")));
   // Another database was deleted: the open one is open again.
   EXPECT_TRUE(window->IsOpen());
+  EXPECT_EQ(window->Path(), Path("a.dbg"));
 }
 
 // File > New Database opens what it made, so that the status line names it
@@ -277,25 +268,8 @@ TEST_F(DatabaseRoomTest, CreateAndDeleteSayWhatWentWrong) {
 TEST_F(DatabaseRoomTest, ANewDatabaseOpensAtOnceAndTakesTheNextImport) {
   MakeGames(2, Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));
-  TheDatabaseEngineCalls().create = [&](const std::string& path, const std::string&,
-                                        const std::function<void(const std::string&)>&,
-                                        std::string*) {
-    db_.existing.push_back(path);
-    db_.games.clear();
-    return true;
-  };
-  std::vector<std::string> imports;
-  TheDatabaseEngineCalls().importPgn = [&](const std::string& path, const std::string&,
-                                           const DbStepProgress&) {
-    imports.push_back(path);
-    db_.games.push_back(FakeGame{"New", "Game"});
-    DbOperationResult result;
-    result.count = 1;
-    result.ok = true;
-    return result;
-  };
   std::filesystem::create_directories(dir_ / "Data" / "TData");
-  std::ofstream(dir_ / "Data" / "TData" / "Newbase.dat") << "key";
+  db::test::WriteTestKeyTemplate(dir_ / "Data" / "TData");
   AnswerNextFileDialog(FileDialogAnswer{true, "mine", dir_.string()});
   EXPECT_EQ(CreateNewDatabase(window), 1);
   EXPECT_EQ(boxes_.back(), "A new database has been created: mine.dbg");
@@ -304,30 +278,32 @@ TEST_F(DatabaseRoomTest, ANewDatabaseOpensAtOnceAndTakesTheNextImport) {
   EXPECT_EQ(window->NameText(), "mine.dbg");
   EXPECT_EQ(window->GameCount(), 0u);
 
+  WritePgn(Path("games.pgn"), {{"New", "Game"}});
   AnswerNextFileDialog(FileDialogAnswer{true, "games.pgn", dir_.string()});
   EXPECT_EQ(ImportPgnGames(window), 1);
-  EXPECT_EQ(imports, std::vector<std::string>{Path("mine.dbg")});
   EXPECT_EQ(boxes_.back(), "Finished importing 1 games.\nDatabase: " + Path("mine.dbg"));
   EXPECT_EQ(window->GameCount(), 1u);
+  EXPECT_EQ(window->Model()->data(window->Model()->index(0, 2), Qt::DisplayRole), "New");
+  // The database it was made beside has not changed.
+  db::Database other;
+  ASSERT_TRUE(other.Open(Path("a.dbg"), true));
+  EXPECT_EQ(other.GameCount(), 2u);
 }
 
 TEST_F(DatabaseRoomTest, ACancelledOptimizeDropsItsIndexesAndReopens) {
   MakeGames(2, Path("a.dbg"));
+  BuildIndexes(Path("a.dbg"));
   DatabaseWindow* window = OpenWindow(Path("a.dbg"));
-  int removals = 0;
-  TheDatabaseEngineCalls().removeIndexes = [&](const std::string&) {
-    ++removals;
-    return true;
-  };
-  TheDatabaseEngineCalls().compact = [&](const std::string&, const DbStepProgress& progress) {
+  SelectRows(0, 0);
+  answers_ = {kIdYes};
+  ASSERT_EQ(DeleteSelectedGames(window), 1);
+  boxes_.clear();
+  // Cancel is pressed at the first game the compaction reports.
+  SetDatabaseReportObserver([&](const std::string& text) {
+    if (!text.empty()) return;
     QMetaObject::invokeMethod(
         progress_, [this] { progress_->CancelButton()->click(); }, Qt::BlockingQueuedConnection);
-    return progress(1);
-  };
-  TheDatabaseEngineCalls().buildIndexes = [&](const std::string&, bool, const DbStepProgress&) {
-    ADD_FAILURE() << "indexes built after a cancel";
-    return true;
-  };
+  });
   SetDatabaseDialogObserver([](QDialog& dialog) {
     QTimer::singleShot(0, &dialog, [&dialog] {
       static_cast<OptimizeOptionsDialog&>(dialog).StartButton()->click();
@@ -335,10 +311,14 @@ TEST_F(DatabaseRoomTest, ACancelledOptimizeDropsItsIndexesAndReopens) {
   });
   EXPECT_EQ(OptimizeDatabase(window), 1);
   SetDatabaseDialogObserver({});
-  EXPECT_EQ(removals, 2);
+  SetDatabaseReportObserver({});
   EXPECT_EQ(boxes_.back(), "Optimize database aborted by user.");
   EXPECT_TRUE(window->IsOpen());
-  EXPECT_EQ(db_.opened.back(), Path("a.dbg"));
+  EXPECT_EQ(window->Path(), Path("a.dbg"));
+  // The deleted game is still there, and no index was left behind.
+  EXPECT_EQ(window->GameCount(), 2u);
+  EXPECT_TRUE(Deleted(0));
+  EXPECT_EQ(window->SortGameList(2), kSortNoIndex);
 }
 
 TEST_F(DatabaseRoomTest, TheOptimizeOptionsNeedOneChoice) {
