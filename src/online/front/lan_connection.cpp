@@ -52,17 +52,17 @@ std::function<std::unique_ptr<CNetworkConnection>(int)> CLANConnection::Factory(
   };
 }
 
-void CLANConnection::Report(int event, std::intptr_t data, std::intptr_t extra) {
+void CLANConnection::Report(int event, std::intptr_t data, const LobbyListChange& change) {
   if (INetMenuInterface* observer = front_.Observer())
-    observer->OnPlayersChanged(event, data, extra);
+    observer->OnPlayersChanged(event, data, 0, change);
 }
 
 void CLANConnection::EmptyLists(bool announce) {
   if (announce) {
     for (int i = 0; i < players.Count(); ++i)
-      Report(1002, players.At(i)->id, 0);
+      Report(1002, players.At(i)->id);
     for (int i = 0; i < sessions.Count(); ++i)
-      Report(1005, static_cast<const CSession*>(sessions.GetAt(i))->params.id, 0);
+      Report(1005, static_cast<const CSession*>(sessions.GetAt(i))->params.id);
   }
   players.RemoveAll();
   sessions.RemoveAll();
@@ -351,18 +351,18 @@ void CLANConnection::LobbyListener::OnNewSession(const CLobbySession& session) {
     if (!owner_.sessions.UpdateSession(session))
       owner_.sessions.AddSession(session, owner_.front_.GetActiveSessionParams().id);
   }
-  owner_.Report(1004, session.id, reinterpret_cast<std::intptr_t>(&session));
+  owner_.Report(1004, session.id, {.session = &session});
 }
 
 void CLANConnection::LobbyListener::OnSessionGone(const CLobbySession& session) {
   if (owner_.front_.JoinSessionId() == session.id) owner_.front_.SetJoinSessionId(-1);
   if (OwnVersion(session)) owner_.sessions.RemoveSession(session.id);
-  owner_.Report(1005, session.id, reinterpret_cast<std::intptr_t>(&session));
+  owner_.Report(1005, session.id, {.session = &session});
 }
 
 void CLANConnection::LobbyListener::OnSessionChanged(const CLobbySession& session) {
   if (OwnVersion(session)) owner_.sessions.UpdateSession(session);
-  owner_.Report(1006, session.id, reinterpret_cast<std::intptr_t>(&session));
+  owner_.Report(1006, session.id, {.session = &session});
 }
 
 void CLANConnection::LobbyListener::OnSessionPing(int id, int roundTripMs) {
@@ -377,12 +377,12 @@ void CLANConnection::LobbyListener::OnNewPlayer(const CLobbyPlayer& player) {
   GetLocalIpText(local);
   if (std::strcmp(entry->externalAddress, local) == 0) owner_.ownPlayerId_ = player.id;
   owner_.players.AddSorted(entry.release());
-  owner_.Report(1001, player.id, reinterpret_cast<std::intptr_t>(&player));
+  owner_.Report(1001, player.id, {.player = &player});
 }
 
 void CLANConnection::LobbyListener::OnPlayerGone(const CLobbyPlayer& player) {
   if (!owner_.players.RemoveByKey(player.id)) return;
-  owner_.Report(1002, player.id, reinterpret_cast<std::intptr_t>(&player));
+  owner_.Report(1002, player.id, {.player = &player});
 }
 
 void CLANConnection::LobbyListener::OnPlayerChanged(const CLobbyPlayer& player) {
@@ -395,7 +395,7 @@ void CLANConnection::LobbyListener::OnPlayerChanged(const CLobbyPlayer& player) 
   list.AddSorted(entry.release());
   const int index = list.Find(selectedId);
   if (index >= 0) list.Select(index);
-  owner_.Report(1003, player.id, reinterpret_cast<std::intptr_t>(&player));
+  owner_.Report(1003, player.id, {.player = &player});
 }
 
 void CLANConnection::LobbyListener::OnPlayerPing(int id, int roundTripMs) {

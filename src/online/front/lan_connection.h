@@ -27,6 +27,7 @@
 
 #include "net/game_lobby.h"
 #include "online/front/lan_game_host.h"
+#include "online/front/net_menu_interface.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_timer.h"
 
@@ -108,7 +109,7 @@ class CLANConnection : public CNetworkConnection {
 
   enum class StartResult { kNone, kStarted, kFailed };
 
-  void Report(int event, std::intptr_t data, std::intptr_t extra);
+  void Report(int event, std::intptr_t data, const LobbyListChange& change = {});
   // Empties both lists, announcing each player's and session's departure.
   void EmptyLists(bool announce);
   void RemoveTimeOut();

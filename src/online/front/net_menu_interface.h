@@ -10,6 +10,16 @@
 namespace qv {
 
 class CSessionInfo;
+class CLobbySession;
+class CLobbyPlayer;
+
+// The lobby's record a list event is about (1001-1003 a player, 1004-1006 a
+// session), valid for the length of the call; empty for the other events
+// and when the list is emptied.
+struct LobbyListChange {
+  const CLobbySession* session = nullptr;
+  const CLobbyPlayer* player = nullptr;
+};
 
 class INetMenuInterface {
  public:
@@ -27,7 +37,8 @@ class INetMenuInterface {
   // 0 bullet, 1 blitz, 2 standard, 3 for time flag 0x4000.
   virtual int TimeControlCategory(int timeFlags, int baseTime, int incrementOrMoves) = 0;
   // List and session events 1001-1024.
-  virtual void OnPlayersChanged(int event, std::intptr_t data, std::intptr_t extra) = 0;
+  virtual void OnPlayersChanged(int event, std::intptr_t data, std::intptr_t extra,
+                                const LobbyListChange& change) = 0;
   virtual void SendStateToSpectator(bool started, std::uint16_t playerId) = 0;
   virtual void ToggleLadderColour() = 0;
   virtual void BeginGame(int first, int second) = 0;

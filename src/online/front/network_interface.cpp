@@ -696,7 +696,7 @@ CSession* CNetworkInterface::ListedSession(std::int32_t id) {
 }
 
 void CNetworkInterface::OnPlayersChanged(int event, int data, int extra) {
-  if (observer_ != nullptr) observer_->OnPlayersChanged(event, data, extra);
+  if (observer_ != nullptr) observer_->OnPlayersChanged(event, data, extra, {});
 }
 
 void CNetworkInterface::SendStateToSpectator(bool started, std::uint16_t playerId) {

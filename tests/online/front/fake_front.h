@@ -168,7 +168,7 @@ class FakeObserver final : public INetMenuInterface {
   void OnTaskCompleted() override { log_.push_back("task completed"); }
   void CloseDialogs(bool) override {}
   int TimeControlCategory(int, int, int) override { return 1; }
-  void OnPlayersChanged(int event, std::intptr_t, std::intptr_t) override {
+  void OnPlayersChanged(int event, std::intptr_t, std::intptr_t, const LobbyListChange&) override {
     log_.push_back("event " + std::to_string(event));
   }
   void SendStateToSpectator(bool, std::uint16_t) override {}

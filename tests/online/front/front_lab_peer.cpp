@@ -72,9 +72,10 @@ class Observer final : public INetMenuInterface {
   }
   void CloseDialogs(bool) override {}
   int TimeControlCategory(int, int, int) override { return 1; }
-  void OnPlayersChanged(int event, std::intptr_t data, std::intptr_t extra) override {
-    const auto* player = reinterpret_cast<const CLobbyPlayer*>(extra);
-    const auto* session = reinterpret_cast<const CLobbySession*>(extra);
+  void OnPlayersChanged(int event, std::intptr_t data, std::intptr_t,
+                        const LobbyListChange& change) override {
+    const CLobbyPlayer* player = change.player;
+    const CLobbySession* session = change.session;
     switch (event) {
       case 1001:
       case 1002:
