@@ -9,7 +9,11 @@
 //               while nothing happens, in per cent of one core;
 //   throughput  4 KB messages on a stream channel at 0 % and 5 % loss (the
 //               lab's relay where the kernel has no netem), every one checked
-//               for order, beside kernel TCP on the clean link.
+//               for order, beside kernel TCP on the clean link;
+//   recovery    the same stream through the lab's relay, which drops
+//               everything for 2 s mid-stream: the time from the link's
+//               return to the first message delivered after it, and every
+//               message checked for loss and order.
 // Run as `bench/lan [trips]`; the other words are the roles each lab host
 // plays. The figures go to standard output.
 #include <arpa/inet.h>
@@ -360,8 +364,14 @@ void FillMessage(std::vector<std::uint8_t>& message, int index) {
   WriteU32BE(message.data(), static_cast<std::uint32_t>(index));
 }
 
-// Receives count messages on the mux stream channel, each checked.
-int StreamSink(int count) {
+long long MonotonicNanos(Clock::time_point at) {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
+}
+
+// Receives count messages on the mux stream channel, each checked; with
+// pauses, it also says when the first message after the longest pause came,
+// on the monotonic clock that the lab's namespaces share.
+int StreamSink(int count, bool pauses) {
   if (NetStartup(true) != 0) return 1;
   int code = 0;
   {
@@ -377,6 +387,9 @@ int StreamSink(int count) {
     stream.SetOption(kOptionBlocking, 0);
     std::vector<std::uint8_t> buffer(kMuxMaxPayload);
     std::vector<std::uint8_t> expected(kStreamMessage);
+    Clock::time_point last{};
+    Clock::duration longest{};
+    Clock::time_point afterLongest{};
     for (int i = 0; i < count && code == 0;) {
       if (Past(end)) code = 1;
       const int got = stream.Receive(buffer.data(), kMuxMaxPayload);
@@ -388,8 +401,17 @@ int StreamSink(int count) {
       if (got != kStreamMessage ||
           std::memcmp(buffer.data(), expected.data(), expected.size()) != 0)
         code = 1;
+      const auto now = Clock::now();
+      if (i > 0 && now - last > longest) {
+        longest = now - last;
+        afterLongest = now;
+      }
+      last = now;
       ++i;
     }
+    if (pauses)
+      std::printf("longest pause %.0f ms, ended at %lld\n", Micros(longest) / 1000,
+                  MonotonicNanos(afterLongest));
     std::printf(code == 0 ? "%d messages, in order, none lost\n" : "the stream went wrong\n",
                 count);
     const std::uint8_t done = 1;
@@ -502,6 +524,28 @@ void Print(const char* title, const test::NetLabResult& result) {
   std::fflush(stdout);
 }
 
+long long NumberAfter(const std::string& text, const std::string& key) {
+  const auto at = text.find(key);
+  return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + key.size());
+}
+
+// The outage run: its outputs, then the time from the link's return (the
+// relay's word) to the first message after the pause (the sink's).
+void Recovery(const test::NetLabResult& result) {
+  Print("recovery after a 2 s link outage", result);
+  if (!result.ran) return;
+  const long long back = NumberAfter(result.labLog, "link back at ");
+  const long long first = result.outputs.empty() ? -1 : NumberAfter(result.outputs[0], "ended at ");
+  const auto cut = result.labLog.find("relay: ");
+  if (cut != std::string::npos) std::printf("%s", result.labLog.substr(cut).c_str());
+  if (back <= 0 || first <= 0 || result.exitCodes[0] != 0) {
+    std::printf("recovery: not measured\n");
+    return;
+  }
+  std::printf("recovery: first message %.1f ms after the link came back\n",
+              static_cast<double>(first - back) / 1e6);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -514,7 +558,8 @@ int main(int argc, char** argv) {
   if (role == "tcp-player" && argc == 4) return TcpPlayer(argv[2], std::atoi(argv[3]));
   if (role == "discover") return Discover(5);
   if (role == "idle") return Idle(5);
-  if (role == "stream-sink" && argc == 3) return StreamSink(std::atoi(argv[2]));
+  if (role == "stream-sink" && argc == 3) return StreamSink(std::atoi(argv[2]), false);
+  if (role == "stream-sink" && argc == 4) return StreamSink(std::atoi(argv[2]), true);
   if (role == "stream-source" && argc == 4) return StreamSource(argv[2], std::atoi(argv[3]));
   if (role == "tcp-sink" && argc == 3) return TcpSink(std::atoi(argv[2]));
   if (role == "tcp-source" && argc == 4) return TcpSource(argv[2], std::atoi(argv[3]));
@@ -548,6 +593,12 @@ int main(int argc, char** argv) {
                                     {0, {path, "stream-source", "{addr:1}", messages}}}));
   }
   options.lossPercent = 0;
+  options.outageAfter = 1500;  // mid-stream, both ways counted
+  options.outageMs = 2000;
+  Recovery(test::RunNetLab(options, {{1, {path, "stream-sink", messages, "pauses"}},
+                                     {0, {path, "stream-source", "{addr:1}", messages}}}));
+  options.outageAfter = 0;
+  options.outageMs = 0;
   Print("kernel TCP throughput",
         test::RunNetLab(options, {{1, {path, "tcp-sink", messages}},
                                   {0, {path, "tcp-source", "{addr:1}", messages}}}));

@@ -32,8 +32,13 @@ struct LobbyFuzzListener : qv::IGameLobbyListener {
   void OnPlayerPing(int, int) override {}
   void OnLobbyMessage(const qv::SGameMessage& m) override {
     FuzzCheck(m.payloadLength >= 0 && m.payloadLength <= qv::kFrameMaxPayload);
-    FuzzCheck(m.senderId == 1);
+    // From a listed member only: the first, or one that a reply listed.
+    bool listed = false;
+    for (int i = 0; i < lobby->Players().Count(); ++i)
+      listed = listed || lobby->Players().Get(i)->id == m.senderId;
+    FuzzCheck(listed);
   }
+  qv::CGameLobbyLan* lobby = nullptr;
   static void Check(const qv::CLobbySession& s) {
     FuzzCheck(s.players >= 0 && s.spectators >= 0);
     FuzzCheck(s.Members() <= qv::kSessionBodyEntries);
@@ -57,6 +62,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   });
   lobby.SetBroadcastTarget(inet_addr("127.0.0.1"), 9);
   LobbyFuzzListener events;
+  events.lobby = &lobby;
   qv::CGameLobbyInitialization init;
   init.Set(qv::kLobbyKindLocalNetwork, nullptr);
   lobby.SetListener(&events);

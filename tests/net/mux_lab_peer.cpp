@@ -5,6 +5,10 @@
 //   mux_lab_peer relay <ipA> <ipB> <loss%> <dup%> <reorder%> <seed>
 //       forwards UDP 17110 between two hosts, losing, doubling and swapping
 //       datagrams at the given rates, from a seeded generator
+//   mux_lab_peer relay ... <seed> <after> <ms>   the same, and once it has
+//       forwarded `after` datagrams it drops everything for ms milliseconds
+//       (a link outage); it says when the link came back, in nanoseconds of
+//       the monotonic clock, which every namespace shares
 // Exits 0 when all went as it should, and says why not otherwise.
 #include <arpa/inet.h>
 #include <poll.h>
@@ -142,7 +146,7 @@ int Connect(const char* ip, std::uint16_t channel, int count, std::uint32_t seed
 }
 
 int Relay(const char* ipA, const char* ipB, int loss, int duplicate, int reorder,
-          std::uint32_t seed) {
+          std::uint32_t seed, long outageAfter, int outageMs) {
   CInetSocket socket;
   CInetAddr local;
   local.SetAddress(0, 17110);
@@ -160,6 +164,10 @@ int Relay(const char* ipA, const char* ipB, int loss, int duplicate, int reorder
   long dropped = 0;
   long doubled = 0;
   long swapped = 0;
+  long cut = 0;
+  using Clock = std::chrono::steady_clock;
+  Clock::time_point linkBack{};
+  bool outageDone = outageAfter <= 0 || outageMs <= 0;
   ::signal(SIGTERM, StopRelay);
   while (relayStop == 0) {
     pollfd entry{socket.Handle(), POLLIN, 0};
@@ -174,6 +182,17 @@ int Relay(const char* ipA, const char* ipB, int loss, int duplicate, int reorder
     if (got <= 0) continue;
     const CInetAddr& to = from.Ip() == a.Ip() ? b : a;
     if (from.Ip() != a.Ip() && from.Ip() != b.Ip()) continue;
+    if (!outageDone && forwarded >= outageAfter) {
+      if (linkBack == Clock::time_point{}) {
+        linkBack = Clock::now() + std::chrono::milliseconds(outageMs);
+        held.clear();  // the outage takes it too
+      }
+      if (Clock::now() < linkBack) {
+        ++cut;
+        continue;
+      }
+      outageDone = true;
+    }
     if (percent(random) < loss) {
       ++dropped;
       continue;
@@ -196,6 +215,11 @@ int Relay(const char* ipA, const char* ipB, int loss, int duplicate, int reorder
   }
   std::printf("relay: %ld forwarded, %ld dropped, %ld doubled, %ld held back\n", forwarded, dropped,
               doubled, swapped);
+  if (linkBack != Clock::time_point{})
+    std::printf("relay: %ld cut by the outage, link back at %lld\n", cut,
+                static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                           linkBack.time_since_epoch())
+                                           .count()));
   return 0;
 }
 
@@ -210,9 +234,10 @@ int main(int argc, char** argv) {
   if (mode == "connect" && argc == 6)
     return Connect(argv[2], static_cast<std::uint16_t>(std::atoi(argv[3])), std::atoi(argv[4]),
                    static_cast<std::uint32_t>(std::atoi(argv[5])));
-  if (mode == "relay" && argc == 8)
+  if (mode == "relay" && (argc == 8 || argc == 10))
     return Relay(argv[2], argv[3], std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]),
-                 static_cast<std::uint32_t>(std::atoi(argv[7])));
+                 static_cast<std::uint32_t>(std::atoi(argv[7])),
+                 argc == 10 ? std::atol(argv[8]) : 0, argc == 10 ? std::atoi(argv[9]) : 0);
   std::fprintf(stderr, "usage: mux_lab_peer serve|connect|relay ...\n");
   return 2;
 }

@@ -89,10 +89,11 @@ NetLabResult RunNetLab(const NetLabOptions& options, const std::vector<NetLabRun
     result.whyNot = "a lab has 2 to 4 hosts";
     return result;
   }
-  const bool impaired =
-      options.lossPercent > 0 || options.duplicatePercent > 0 || options.reorderPercent > 0;
+  const bool outage = options.outageAfter > 0 && options.outageMs > 0;
+  const bool impaired = options.lossPercent > 0 || options.duplicatePercent > 0 ||
+                        options.reorderPercent > 0 || outage;
   const bool asRoot = ::geteuid() == 0 && std::getenv("QV_NET_LAB_UNSHARE") == nullptr;
-  result.netem = impaired && KernelHasNetem();
+  result.netem = impaired && !outage && KernelHasNetem();
   const bool relayed = impaired && !result.netem;
   if (relayed && options.relayProgram.empty()) {
     result.whyNot = "no netem and no relay program";
@@ -154,8 +155,9 @@ NetLabResult RunNetLab(const NetLabOptions& options, const std::vector<NetLabRun
     s << "addhost relay " << kRelayAddress << "\n"
       << "nsenter --net=/run/netns/$P-relay " << Quote(options.relayProgram) << " relay "
       << NetLabAddress(0) << " " << NetLabAddress(1) << " " << options.lossPercent << " "
-      << options.duplicatePercent << " " << options.reorderPercent << " " << options.seed << " > "
-      << folder << "/relay.out 2>&1 &\n"
+      << options.duplicatePercent << " " << options.reorderPercent << " " << options.seed;
+    if (outage) s << " " << options.outageAfter << " " << options.outageMs;
+    s << " > " << folder << "/relay.out 2>&1 &\n"
       << "relay=$!\n";
   }
   // Give every link a moment to come up (the bridge learns its ports).

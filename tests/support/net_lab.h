@@ -26,6 +26,10 @@ struct NetLabOptions {
   int duplicatePercent = 0;
   int reorderPercent = 0;
   std::uint32_t seed = 1;
+  // A link outage: once the relay has forwarded outageAfter datagrams it drops
+  // everything for outageMs (always through the relay, netem or not).
+  long outageAfter = 0;
+  int outageMs = 0;
   int timeoutSeconds = 60;
   // The program whose "relay" mode impairs traffic where netem is missing.
   std::string relayProgram;

@@ -3,7 +3,7 @@
 // can do the others' work too by command. Every listener event is printed as
 // one line, so that tests can compare what a peer heard.
 //
-//   lanpeer host|join|lobby [script]
+//   lanpeer [--capture DIR] host|join|lobby [script]
 //
 // The commands come from the script, or else from standard input, one a
 // line ('#' starts a comment); typed by hand, a failed command is only
@@ -29,11 +29,20 @@
 // under the host name "Player" unless it begins with "lobby"; "join" waits
 // for a connect. At the end of the input the peer stops everything and ends
 // with 0; a failed script command ends it with 1, one not understood with 2.
+//
+// --capture DIR writes every UDP datagram that reaches the host's mux port
+// (from others, or its own broadcasts looped back) to DIR as one file,
+// NNNNN-<sender ip>-<sender port>, as it came. It reads a raw socket, so it
+// needs the network capability (as in the namespace lab); it is for
+// collecting real traffic, never for normal runs.
 #include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +51,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/game_client.h"
@@ -308,9 +318,59 @@ class Peer {
 };
 
 int Usage() {
-  std::fprintf(stderr, "usage: lanpeer host|join|lobby [script]\n");
+  std::fprintf(stderr, "usage: lanpeer [--capture DIR] host|join|lobby [script]\n");
   return 2;
 }
+
+// Copies of the datagrams that reach the mux port, one file each, written by a
+// thread of its own from a raw UDP socket until the capture ends.
+class Capture {
+ public:
+  bool Start(const std::string& folder) {
+    folder_ = folder;
+    fd_ = ::socket(AF_INET, SOCK_RAW, IPPROTO_UDP);
+    if (fd_ < 0) return false;
+    thread_ = std::thread([this] { Run(); });
+    return true;
+  }
+  ~Capture() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  void Run() {
+    std::vector<std::uint8_t> packet(65536);
+    const std::uint16_t port = NetMuxPort();
+    for (int count = 0; !stop_;) {
+      pollfd entry{fd_, POLLIN, 0};
+      if (::poll(&entry, 1, 50) <= 0) continue;
+      const ssize_t got = ::recv(fd_, packet.data(), packet.size(), 0);
+      // An IPv4 header of (ihl * 4) bytes, then the UDP header of 8.
+      if (got < 20) continue;
+      const std::size_t size = static_cast<std::size_t>(got);
+      const std::size_t ip = (packet[0] & 0x0Fu) * 4u;
+      if ((packet[0] >> 4) != 4 || ip < 20 || ip + 8 > size) continue;
+      const std::uint8_t* udp = packet.data() + ip;
+      const unsigned from = static_cast<unsigned>(udp[0] << 8 | udp[1]);
+      const unsigned to = static_cast<unsigned>(udp[2] << 8 | udp[3]);
+      if (to != port) continue;
+      char sender[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, packet.data() + 12, sender, sizeof sender);
+      char name[96];
+      std::snprintf(name, sizeof name, "/%05d-%s-%u", count++, sender, from);
+      std::ofstream(folder_ + name, std::ios::binary)
+          .write(reinterpret_cast<const char*>(udp + 8),
+                 static_cast<std::streamsize>(size - ip - 8));
+    }
+  }
+
+  std::string folder_;
+  int fd_ = -1;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -332,6 +392,12 @@ bool ReadInteractive(Peer& peer, std::string& line) {
 }
 
 int main(int argc, char** argv) {
+  std::string captureFolder;
+  if (argc > 2 && std::string(argv[1]) == "--capture") {
+    captureFolder = argv[2];
+    argv += 2;
+    argc -= 2;
+  }
   if (argc < 2 || argc > 3) return Usage();
   const std::string mode = argv[1];
   if (mode != "host" && mode != "join" && mode != "lobby") return Usage();
@@ -347,6 +413,12 @@ int main(int argc, char** argv) {
   }
   if (NetStartup(true) != 0) {
     std::fprintf(stderr, "lanpeer: the network does not start (is UDP %u free?)\n", NetMuxPort());
+    return 1;
+  }
+  Capture capture;
+  if (!captureFolder.empty() && !capture.Start(captureFolder)) {
+    std::fprintf(stderr, "lanpeer: cannot capture (no raw socket)\n");
+    NetShutdown();
     return 1;
   }
   int code = 0;
