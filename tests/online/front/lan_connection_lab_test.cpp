@@ -60,8 +60,9 @@ TEST_F(LanFrontLab, ThreeCopiesMeetOneHostsOneJoinsAllSeeTheMembersAndTheyLeave)
   test::NetLabWatchdog watchdog(170);
   ASSERT_FALSE(folder_.empty());
   // Ann hosts; once her guest has left she stops hosting. Cy only watches
-  // the lobby. A lobby line from a player the receiver has not heard of yet
-  // is dropped, so a speaker first gives the others' seeks time to find it.
+  // the lobby. The lines are said as soon as the speaker lists the others:
+  // a receiver keeps a line from a player it has not listed yet until it
+  // does.
   const std::string ann = Script("ann", R"(enter Ann
 until player new Bo
 until player new Cy
@@ -79,11 +80,11 @@ exit
   const std::string bo = Script("bo", R"(enter Bo
 until player new Ann
 until player new Cy
-wait 2500
 say Ann hello Ann
 until chat Cy 3 hi Bo
 until chat Cy 0 hi all
-until session new Ann 1
+# Listed at once with its host, or first empty and then changed.
+until Ann 1
 join Ann
 until joined Ann
 members
@@ -96,7 +97,6 @@ exit
   const std::string cy = Script("cy", R"(enter Cy
 until player new Ann
 until player new Bo
-wait 2500
 say Bo hi Bo
 shout hi all
 until session new Ann
@@ -171,7 +171,8 @@ members
 exit
 )");
   const std::string bo = Script("bo", R"(enter Bo
-until session new Ann 1
+# Listed at once with its host, or first empty and then changed.
+until Ann 1
 join Ann
 until joined Ann
 members
