@@ -213,9 +213,9 @@ bool ReadWhole(int fd, std::uint8_t* buffer, int length) {
   return true;
 }
 
-// Kernel TCP through a relay in the server's place: two connections, and
-// what comes in on one goes out on the other.
-int TcpRelay() {
+// A TCP socket listening on the bench's port of every address; -1 when it
+// cannot.
+int TcpListen(int backlog) {
   const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
   const int one = 1;
   ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
@@ -223,8 +223,17 @@ int TcpRelay() {
   at.sin_family = AF_INET;
   at.sin_port = htons(kTcpPort);
   if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-      ::listen(listener, 2) != 0)
-    return 1;
+      ::listen(listener, backlog) != 0)
+    return -1;
+  return listener;
+}
+
+// Kernel TCP through a relay in the server's place: two connections, and
+// what comes in on one goes out on the other.
+int TcpRelay() {
+  const int listener = TcpListen(2);
+  if (listener < 0) return 1;
+  const int one = 1;
   int ends[2];
   for (int& end : ends) {
     end = ::accept(listener, nullptr, nullptr);
@@ -464,15 +473,8 @@ int StreamSource(const char* ip, int count) {
 }
 
 int TcpSink(int count) {
-  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
-  const int one = 1;
-  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(kTcpPort);
-  if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 ||
-      ::listen(listener, 1) != 0)
-    return 1;
+  const int listener = TcpListen(1);
+  if (listener < 0) return 1;
   const int fd = ::accept(listener, nullptr, nullptr);
   std::vector<std::uint8_t> buffer(kStreamMessage);
   for (int i = 0; i < count; ++i)
