@@ -69,6 +69,28 @@ bool IsTagged(const std::uint8_t* data, int length, int size, const char* tag) {
   return data != nullptr && length == size && std::memcmp(data, tag, kSeekTagSize) == 0;
 }
 
+// Reads up to kSeeksPerPoll datagrams waiting on a publisher's socket and
+// hands each seek of its tag that the gate admits to answer(seek, from); the
+// seek is a copy, so the answer may write its reply into buffer. A publisher
+// with nothing to publish (answering false) reads the seeks without letting
+// them use the gate. False when the socket failed.
+template <typename Answer>
+bool AnswerAdmittedSeeks(NetSocket& socket, std::uint8_t* buffer, const char* tag, SeekGate& gate,
+                         CTimer& timer, bool answering, Answer answer) {
+  CInetMuxAddr from(socket.Layer());
+  std::uint8_t seek[kSeekSize];
+  for (int i = 0; i < kSeeksPerPoll; ++i) {
+    const int got = ReceiveOne(socket, buffer, kDiscoveryBufferSize, from);
+    if (got == -1) return true;
+    if (got == -2) return false;
+    if (!IsTagged(buffer, got, kSeekSize, tag)) continue;
+    if (!answering || !gate.Admit(from, timer.Elapsed())) continue;
+    std::memcpy(seek, buffer, kSeekSize);
+    answer(static_cast<const std::uint8_t*>(seek), from);
+  }
+  return true;
+}
+
 void WriteReplyHeader(std::uint8_t* out32, const char* replyTag, const std::uint8_t* seek) {
   std::memset(out32, 0, kSeekSize);
   std::memcpy(out32, replyTag, kSeekTagSize);
@@ -198,25 +220,17 @@ bool CSessionPublisher::Refresh(const CLobbySession& session) {
 bool CSessionPublisher::AnswerSeeks() {
   std::lock_guard<std::mutex> hold(lock_);
   if (!open_) return false;
-  CInetMuxAddr from(socket_.Layer());
-  std::uint8_t seek[kSeekSize];
-  for (int i = 0; i < kSeeksPerPoll; ++i) {
-    const int got = ReceiveOne(socket_, buffer_.data(), kDiscoveryBufferSize, from);
-    if (got == -1) return true;
-    if (got == -2) return false;
-    if (!IsTagged(buffer_.data(), got, kSeekSize, kSessionSeekTag)) continue;
-    if (count_ == 0 || !gate_.Admit(from, timer_.Elapsed())) continue;
-    std::memcpy(seek, buffer_.data(), kSeekSize);
-    const std::uint32_t now = CurrentTimeSeconds();
-    for (int s = 0; s < count_; ++s) {
-      WriteReplyHeader(buffer_.data(), kSessionReplyTag, seek);
-      if (sessions_[static_cast<std::size_t>(s)].WriteBody(buffer_.data() + kSeekSize,
-                                                           kSessionBodySize, now) < 0)
-        continue;
-      socket_.SendTo(buffer_.data(), kSessionReplySize, from);
-    }
-  }
-  return true;
+  return AnswerAdmittedSeeks(socket_, buffer_.data(), kSessionSeekTag, gate_, timer_, count_ > 0,
+                             [this](const std::uint8_t* seek, const CInetMuxAddr& from) {
+                               const std::uint32_t now = CurrentTimeSeconds();
+                               for (int s = 0; s < count_; ++s) {
+                                 WriteReplyHeader(buffer_.data(), kSessionReplyTag, seek);
+                                 if (sessions_[static_cast<std::size_t>(s)].WriteBody(
+                                         buffer_.data() + kSeekSize, kSessionBodySize, now) < 0)
+                                   continue;
+                                 socket_.SendTo(buffer_.data(), kSessionReplySize, from);
+                               }
+                             });
 }
 
 namespace {
@@ -284,20 +298,12 @@ bool CPlayerPublisher::SetPlayer(const CLobbyPlayer& player) {
 
 bool CPlayerPublisher::AnswerSeeks() {
   if (!open_) return false;
-  CInetMuxAddr from(socket_.Layer());
-  std::uint8_t seek[kSeekSize];
-  for (int i = 0; i < kSeeksPerPoll; ++i) {
-    const int got = ReceiveOne(socket_, buffer_.data(), kDiscoveryBufferSize, from);
-    if (got == -1) return true;
-    if (got == -2) return false;
-    if (!IsTagged(buffer_.data(), got, kSeekSize, kPlayerSeekTag)) continue;
-    if (!gate_.Admit(from, timer_.Elapsed())) continue;
-    std::memcpy(seek, buffer_.data(), kSeekSize);
-    WriteReplyHeader(buffer_.data(), kPlayerReplyTag, seek);
-    player_.WriteBody(buffer_.data() + kSeekSize, kPlayerBodySize);
-    socket_.SendTo(buffer_.data(), kPlayerReplySize, from);
-  }
-  return true;
+  return AnswerAdmittedSeeks(socket_, buffer_.data(), kPlayerSeekTag, gate_, timer_, true,
+                             [this](const std::uint8_t* seek, const CInetMuxAddr& from) {
+                               WriteReplyHeader(buffer_.data(), kPlayerReplyTag, seek);
+                               player_.WriteBody(buffer_.data() + kSeekSize, kPlayerBodySize);
+                               socket_.SendTo(buffer_.data(), kPlayerReplySize, from);
+                             });
 }
 
 }  // namespace qv
