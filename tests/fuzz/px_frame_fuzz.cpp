@@ -13,8 +13,7 @@
 #include "online/service/px_socket.h"
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
-  if (size > 300000)
-    return 0;
+  if (size > 300000) return 0;
   static qv::PxBodyCrypto* crypto = [] {
     auto* c = new qv::PxBodyCrypto(1);
     std::uint8_t key[16];
@@ -25,23 +24,20 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   }();
   qv::PxByteQueue in;
   in.SetLimit(qv::kPxStreamBufferLimit);
-  if (!in.Append(data, static_cast<int>(size)))
-    return 0;
+  if (!in.Append(data, static_cast<int>(size))) return 0;
   while (in.Count() >= qv::kPxHeaderSize) {
     std::uint8_t header[qv::kPxRelayHeaderSize];
-    const int have = in.Count() >= qv::kPxRelayHeaderSize ? qv::kPxRelayHeaderSize : qv::kPxHeaderSize;
+    const int have =
+        in.Count() >= qv::kPxRelayHeaderSize ? qv::kPxRelayHeaderSize : qv::kPxHeaderSize;
     in.Peek(have, header);
-    if (!qv::IsValidFrameHeader(header, static_cast<std::size_t>(have)))
-      break;
+    if (!qv::IsValidFrameHeader(header, static_cast<std::size_t>(have))) break;
     const int length = qv::ReadFrameLength(header);
     FuzzCheck(length >= qv::kPxHeaderSize && length <= qv::kPxMaxFrameSize);
-    if (in.Count() < length)
-      break;
+    if (in.Count() < length) break;
     std::vector<std::uint8_t> frame(static_cast<std::size_t>(length));
     in.Read(length, frame.data());
     auto message = qv::PxReadFrame(crypto, frame.data(), length);
-    if (!message)
-      continue;
+    if (!message) continue;
     std::string dump;
     message->DumpTo(dump);
     FuzzCheck(!dump.empty());

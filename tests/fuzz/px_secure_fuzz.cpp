@@ -14,8 +14,7 @@
 #include "online/service/px_message_connection.h"
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
-  if (size < 1 || size > 70000)
-    return 0;
+  if (size < 1 || size > 70000) return 0;
   // Keeps the process's key pair alive between inputs.
   static qv::PxBodyCrypto* keeper = new qv::PxBodyCrypto(1);
   (void)keeper;
@@ -23,14 +22,12 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   qv::PxList body;
   qv::DecodeFromBuffer(body, data + 1, size - 1);
   qv::PxMessageConnection connection(0, 0, 8, 2, 0, 0, 0);
-  if (pinned)
-    connection.PinRouterKey(std::string(40, 'a'));
+  if (pinned) connection.PinRouterKey(std::string(40, 'a'));
   const std::vector<std::uint8_t> before = connection.Crypto().SessionKey();
   connection.HandleKeyExchange(body);
   if (connection.IsSecure()) {
     FuzzCheck(!connection.ExchangeFailed());
-    if (pinned)
-      FuzzCheck(connection.Crypto().SessionKey() == before);
+    if (pinned) FuzzCheck(connection.Crypto().SessionKey() == before);
   }
   qv::PxCipher* session = connection.Crypto().SelectTransform(qv::kPxSelectSession);
   FuzzCheck(session != nullptr);
@@ -40,8 +37,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   FuzzCheck(needed >= 0 && needed <= n);
   std::vector<std::uint8_t> plain(static_cast<std::size_t>(needed) + 1);
   int got = needed;
-  if (session->Decrypt(data + 1, n, plain.data(), got))
-    FuzzCheck(got == needed);
+  if (session->Decrypt(data + 1, n, plain.data(), got)) FuzzCheck(got == needed);
   qv::PxCipher* scrambler = connection.Crypto().SelectTransform(qv::kPxSelectDefault);
   std::vector<std::uint8_t> out(static_cast<std::size_t>(n) + 1);
   int length = n;

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <vector>
 
+#include "online/service/px_message_connection.h"
 #include "online/service/px_socket.h"
 #include "px_loopback_peer.h"
 
@@ -111,6 +112,55 @@ TEST(PxDatagram, ReceivesADatagramLargerThanItsFirstBuffer) {
   EXPECT_FALSE(receiver.ReceiveFrom(none, from, fromPort));
   receiver.Close();
   sender.Close();
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+long long gKeepAliveNow = 5000;
+long long KeepAliveNow() {
+  return gKeepAliveNow;
+}
+
+TEST(PxMessageConnection, SendsStillAliveOnlyWithAnIntervalAndWaitsForWholeHeaders) {
+  testing_peer::LoopbackListener listener;
+  PxSetSecondsClock(KeepAliveNow);
+  PxMessageConnection quiet(kPxWithStream, 0, 8, 2, 0, 0, 0);
+  PxMessageConnection alive(kPxWithStream, 10, 8, 2, 0, 0, 0);
+  ASSERT_TRUE(quiet.Connect("127.0.0.1", listener.Port(), 0));
+  testing_peer::FramePeer quietPeer(listener.Accept());
+  ASSERT_TRUE(alive.Connect("127.0.0.1", listener.Port(), 0));
+  testing_peer::FramePeer alivePeer(listener.Accept());
+  gKeepAliveNow += 11;
+  ASSERT_TRUE(quiet.Poll());
+  ASSERT_TRUE(alive.Poll());
+  ASSERT_TRUE(alive.Poll());  // the queued keep-alive goes out
+  auto keepAlive = alivePeer.Next([&] { alive.Poll(); });
+  ASSERT_NE(keepAlive, nullptr);
+  EXPECT_EQ(keepAlive->Id(), kPxStillAlive);
+  // Five bytes of a header wait; the sixth completes an empty frame.
+  const std::uint8_t header[6] = {0, 0, 6, 0, 58, 0x82};
+  quietPeer.Stream().Send(header, 5);
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(quiet.Poll());
+    EXPECT_EQ(quiet.NextMessage(), nullptr);
+  }
+  quietPeer.Stream().Send(header + 5, 1);
+  std::unique_ptr<PxWireMessage> got;
+  for (int i = 0; i < 500 && !got; ++i) {
+    quiet.Poll();
+    got = quiet.NextMessage();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->Id(), kPxStillAlive);
+  // The quiet connection never sent a keep-alive of its own.
+  quietPeer.Stream().ReceivePump();
+  EXPECT_EQ(quietPeer.Stream().ReceiveQueue().Count(), 0);
+  PxSetSecondsClock(nullptr);
 }
 
 }  // namespace
