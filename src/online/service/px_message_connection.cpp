@@ -162,7 +162,10 @@ bool PxMessageConnection::Queue(const PxWireMessage& message) {
 
 bool PxMessageConnection::ReadFrames() {
   PxByteQueue& in = stream_->ReceiveQueue();
-  while (in.Count() >= kPxHeaderSize) {
+  // An owner that stops taking messages leaves the rest in the stream's
+  // capped buffer, which then ends the connection.
+  while (in.Count() >= kPxHeaderSize &&
+         receiveQueue_.Count() + static_cast<int>(kept_.size()) < kPxReceiveQueueLimit) {
     std::uint8_t header[kPxRelayHeaderSize];
     const int have = in.Count() >= kPxRelayHeaderSize ? kPxRelayHeaderSize : kPxHeaderSize;
     in.Peek(have, header);

@@ -40,6 +40,8 @@ enum PxConnectionFlags { kPxWithStream = 2, kPxWithDatagram = 8 };
 
 inline constexpr std::uint8_t kPxProbeTarget = 237;
 inline constexpr int kPxSecureWaitSeconds = 5;
+// Most parsed messages a connection holds for its owner.
+inline constexpr int kPxReceiveQueueLimit = 4096;
 inline constexpr int kPxPublicKeySize = static_cast<int>(sizeof(PxRsaPublicKey));
 
 // The pinned router key of the ini file's [service] section, or empty.

@@ -165,3 +165,36 @@ TEST(PxMessageConnection, SendsStillAliveOnlyWithAnIntervalAndWaitsForWholeHeade
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(PxMessageConnection, AnOwnerThatStopsTakingMessagesEndsTheConnectionInsteadOfGrowing) {
+  testing_peer::LoopbackListener listener;
+  PxMessageConnection connection(kPxWithStream, 0, 8, 2, 0, 0, 0);
+  ASSERT_TRUE(connection.Connect("127.0.0.1", listener.Port(), 0));
+  testing_peer::FramePeer peer(listener.Accept());
+  std::vector<std::uint8_t> frames;
+  for (int i = 0; i < 60000; ++i)
+    frames.insert(frames.end(), {0, 0, 6, 0, 58, 0x82});
+  std::size_t sent = 0;
+  bool lost = false;
+  for (int i = 0; i < 5000 && !lost; ++i) {
+    if (sent < frames.size()) {
+      const int n =
+          peer.Stream().SendRaw(frames.data() + sent, static_cast<int>(frames.size() - sent));
+      if (n > 0) sent += static_cast<std::size_t>(n);
+    }
+    lost = !connection.Poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(lost);
+  EXPECT_EQ(connection.Stream()->ErrorCode(), kPxStreamOverflow);
+  int taken = 0;
+  while (connection.NextMessage())
+    ++taken;
+  EXPECT_EQ(taken, kPxReceiveQueueLimit);
+}
+
+}  // namespace
+}  // namespace qv
