@@ -102,10 +102,10 @@ PxBodyCrypto::PxBodyCrypto(int mode) {
     sessionCipher_ = PxCipher::Create(kPxBlowfish, sessionKey_.data(), sessionKey_.size());
     if (!sessionCipher_) return;
     if (!s.keysReady) {
-      PxRsaKeySpec spec;
-      spec.bits = kPxSessionRsaBits;
-      spec.useF4 = 1;
-      if (!SeedPool(s) || !s.rsa->GenerateKeys(s.publicKey, s.privateKey, spec, s.pool)) return;
+      PxRsaKeySpec keySpec;
+      keySpec.bits = kPxSessionRsaBits;
+      keySpec.useF4 = 1;
+      if (!SeedPool(s) || !s.rsa->GenerateKeys(s.publicKey, s.privateKey, keySpec, s.pool)) return;
       s.rsa->PoolFinal(s.pool);
       s.keysReady = true;
     }
@@ -240,8 +240,8 @@ void DestroyRsa(PxRsaHandle handle) {
   Drop(handle);
 }
 bool GenerateKeys(PxRsaHandle handle, PxRsaPublicKey& publicKey, PxRsaPrivateKey& privateKey,
-                  const PxRsaKeySpec& spec, PxRandomPool& pool) {
-  return Known(handle) && handle->GenerateKeys(publicKey, privateKey, spec, pool);
+                  const PxRsaKeySpec& keySpec, PxRandomPool& pool) {
+  return Known(handle) && handle->GenerateKeys(publicKey, privateKey, keySpec, pool);
 }
 bool PublicEncrypt(PxRsaHandle handle, const std::uint8_t* src, int length, std::uint8_t* dst,
                    int& dstLength, const PxRsaPublicKey& key, PxRandomPool& pool) {

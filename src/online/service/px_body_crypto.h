@@ -88,7 +88,7 @@ bool Decrypt(PxCipherHandle handle, const std::uint8_t* src, int length, std::ui
 PxRsaHandle CreateRsa(int reserved);
 void DestroyRsa(PxRsaHandle handle);
 bool GenerateKeys(PxRsaHandle handle, PxRsaPublicKey& publicKey, PxRsaPrivateKey& privateKey,
-                  const PxRsaKeySpec& spec, PxRandomPool& pool);
+                  const PxRsaKeySpec& keySpec, PxRandomPool& pool);
 bool PublicEncrypt(PxRsaHandle handle, const std::uint8_t* src, int length, std::uint8_t* dst,
                    int& dstLength, const PxRsaPublicKey& key, PxRandomPool& pool);
 bool PrivateDecrypt(PxRsaHandle handle, const std::uint8_t* src, int length, std::uint8_t* dst,

@@ -577,17 +577,17 @@ bool PxRsa::PoolOutput(PxRandomPool& pool, std::uint8_t* out, std::size_t length
 }
 
 bool PxRsa::GenerateKeys(PxRsaPublicKey& publicKey, PxRsaPrivateKey& privateKey,
-                         const PxRsaKeySpec& spec, PxRandomPool& pool) {
-  if (spec.bits < static_cast<std::uint32_t>(kPxRsaMinBits) ||
-      spec.bits > static_cast<std::uint32_t>(kPxRsaMaxBits))
+                         const PxRsaKeySpec& keySpec, PxRandomPool& pool) {
+  if (keySpec.bits < static_cast<std::uint32_t>(kPxRsaMinBits) ||
+      keySpec.bits > static_cast<std::uint32_t>(kPxRsaMaxBits))
     return false;
   if (pool.bytesNeeded > 0) return false;
   Bn e(BN_new());
-  if (!e || !BN_set_word(e.get(), spec.useF4 ? 65537 : 3)) return false;
+  if (!e || !BN_set_word(e.get(), keySpec.useF4 ? 65537 : 3)) return false;
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr));
   EVP_PKEY* generated = nullptr;
   if (!ctx || EVP_PKEY_keygen_init(ctx.get()) <= 0 ||
-      EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), static_cast<int>(spec.bits)) <= 0 ||
+      EVP_PKEY_CTX_set_rsa_keygen_bits(ctx.get(), static_cast<int>(keySpec.bits)) <= 0 ||
       EVP_PKEY_CTX_set1_rsa_keygen_pubexp(ctx.get(), e.get()) <= 0 ||
       EVP_PKEY_generate(ctx.get(), &generated) <= 0)
     return false;
@@ -613,8 +613,8 @@ bool PxRsa::GenerateKeys(PxRsaPublicKey& publicKey, PxRsaPrivateKey& privateKey,
   }
   PxRsaPublicKey pub;
   PxRsaPrivateKey priv;
-  WriteBits(pub.bits, spec.bits);
-  WriteBits(priv.bits, spec.bits);
+  WriteBits(pub.bits, keySpec.bits);
+  WriteBits(priv.bits, keySpec.bits);
   const bool written = ToField(n.get(), pub.modulus, kPxRsaModulusField) &&
                        ToField(e.get(), pub.exponent, kPxRsaModulusField) &&
                        ToField(n.get(), priv.modulus, kPxRsaModulusField) &&

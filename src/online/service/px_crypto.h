@@ -151,7 +151,7 @@ class PxRsa {
   static std::unique_ptr<PxRsa> Create(int reserved);
 
   bool GenerateKeys(PxRsaPublicKey& publicKey, PxRsaPrivateKey& privateKey,
-                    const PxRsaKeySpec& spec, PxRandomPool& pool);
+                    const PxRsaKeySpec& keySpec, PxRandomPool& pool);
   // The four block operations: output must be given with a length of exactly
   // the modulus size, else false with that size in outLength.
   bool PublicEncrypt(const std::uint8_t* in, int length, std::uint8_t* out, int& outLength,

@@ -195,10 +195,10 @@ int main() {
       SeedPool(*rsa, pool);
       qv::PxRsaPublicKey pub;
       qv::PxRsaPrivateKey priv;
-      qv::PxRsaKeySpec spec;
-      spec.bits = 1024;
-      spec.useF4 = 1;
-      if (rsa->GenerateKeys(pub, priv, spec, pool))
+      qv::PxRsaKeySpec keySpec;
+      keySpec.bits = 1024;
+      keySpec.useF4 = 1;
+      if (rsa->GenerateKeys(pub, priv, keySpec, pool))
         answer = "ok " + Hex(reinterpret_cast<std::uint8_t*>(&pub), sizeof pub) + " " +
                  Hex(reinterpret_cast<std::uint8_t*>(&priv), sizeof priv);
       else

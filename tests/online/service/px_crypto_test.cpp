@@ -235,15 +235,15 @@ TEST(PxCrypto, ThePoolGivesNothingUntilSeededAndPublicEncryptRefusesAnUnseededPo
   EXPECT_FALSE(rsa->PoolOutput(pool, out, 8));
   PxRsaPublicKey pub;
   PxRsaPrivateKey priv;
-  PxRsaKeySpec spec{1024, 1};
-  EXPECT_FALSE(rsa->GenerateKeys(pub, priv, spec, pool));
+  PxRsaKeySpec keySpec{1024, 1};
+  EXPECT_FALSE(rsa->GenerateKeys(pub, priv, keySpec, pool));
   std::vector<std::uint8_t> seed(200, 1);
   rsa->PoolUpdate(pool, seed.data(), seed.size());
   rsa->PoolBytesNeeded(needed, pool);
   EXPECT_EQ(needed, 56u);
   rsa->PoolUpdate(pool, seed.data(), seed.size());
   EXPECT_TRUE(rsa->PoolOutput(pool, out, 8));
-  ASSERT_TRUE(rsa->GenerateKeys(pub, priv, spec, pool));
+  ASSERT_TRUE(rsa->GenerateKeys(pub, priv, keySpec, pool));
   PxRandomPool unseeded;
   rsa->PoolInit(unseeded);
   std::vector<std::uint8_t> block(128);
