@@ -53,7 +53,9 @@ void LoopPass(qv::DisplayBoard3D& board) {
 
 // Frames of an unchanged view with and without a label on each of the 64
 // squares, taken in turns so that both meet the same machine: what the
-// labels add to the median frame.
+// labels add to the median frame, in processor time (Mesa's software
+// renderer draws in the calling thread with LP_NUM_THREADS=0, so a busy
+// machine's waits do not count).
 void MeasureLabels(qv::BoardView& view, qv::DisplayBoard3D& board, double seconds) {
   qv::UseStartupMenuFonts();
   qv::FontList* fonts = qv::MenuFontList();
@@ -76,10 +78,9 @@ void MeasureLabels(qv::BoardView& view, qv::DisplayBoard3D& board, double second
       label(on);
       for (int i = 0; i < 3; ++i) {
         board.Invalidate();
-        QElapsedTimer frame;
-        frame.start();
+        const double cpu = CpuSeconds();
         LoopPass(board);
-        (on ? labelled : plain).push_back(static_cast<double>(frame.nsecsElapsed()) / 1e6);
+        (on ? labelled : plain).push_back((CpuSeconds() - cpu) * 1000);
       }
     }
   }
@@ -88,8 +89,10 @@ void MeasureLabels(qv::BoardView& view, qv::DisplayBoard3D& board, double second
     return v[v.size() / 2];
   };
   const double without = median(plain), with = median(labelled);
-  std::printf("64 labels: median frame %.3f ms without, %.3f ms with (%zu frames each): %+.1f %%\n",
-              without, with, plain.size(), 100 * (with - without) / without);
+  std::printf(
+      "64 labels: median frame %.3f ms processor without, %.3f ms with (%zu frames each): "
+      "%+.1f %%\n",
+      without, with, plain.size(), 100 * (with - without) / without);
   label(false);
 }
 
