@@ -46,8 +46,8 @@ constexpr FontSpec kFonts[] = {
     {"battle2", "DejaVuSerif-Bold.ttf", 28, 1, 3},
     {"chess18", "DejaVuSans.ttf", 18, 0, 2},
     {"Font_Clock", "DejaVuSansMono-Bold.ttf", 24, 0, 2},
-    {"Font_Name", "DejaVuSansCondensed-Bold.ttf", 16, 0, 2},
-    {"Font_MainFrame", "DejaVuSansCondensed.ttf", 13, 0, 1},
+    {"Font_Name", "DejaVuSans-Bold.ttf", 15, 0, 2},
+    {"Font_MainFrame", "DejaVuSans.ttf", 12, 0, 1},
 };
 
 constexpr int kPad = 2;
