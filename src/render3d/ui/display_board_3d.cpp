@@ -22,10 +22,6 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kGhostOpacity = 0.5f;
-// Square labels: the second menu font, centred both ways, unclipped, black.
-constexpr int kLabelFont = 1;
-constexpr std::uint16_t kLabelFlags = kTextCentre | kTextMiddle | kTextNoClip;
-constexpr std::uint32_t kLabelColour = 0x000000FF;
 // Distance classes split the distance range in thirds.
 constexpr float kNearDistance = kCamDistanceMin + (kCamDistanceMax - kCamDistanceMin) / 3;
 constexpr float kFarDistance = kCamDistanceMin + (kCamDistanceMax - kCamDistanceMin) * 2 / 3;
@@ -940,6 +936,15 @@ void DisplayBoard3D::DrawMarkers(r3d::RenderDevice& device) {
   device.SetDepthTest(true);
   device.RenderTransparentFaces();
 }
+
+namespace {
+
+// Square labels: the second menu font, centred both ways, unclipped, black.
+constexpr int kLabelFont = 1;
+constexpr std::uint16_t kLabelFlags = kTextCentre | kTextMiddle | kTextNoClip;
+constexpr std::uint32_t kLabelColour = 0x000000FF;
+
+}  // namespace
 
 void DisplayBoard3D::DrawSquareLabels(r3d::RenderDevice& device) {
   if (view_ == nullptr) return;
