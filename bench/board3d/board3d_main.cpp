@@ -4,8 +4,10 @@
 // the frames per second while the camera turns with no cap, and the share of
 // one core the program takes at the 60 fps cap and while nothing changes (the
 // program's own main loop then, which sleeps until something happens).
+// With --labels also what a label on each of the 64 squares adds to a frame.
 // Run it under a display (xvfb-run for Mesa's software renderer):
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
+//                 [--labels]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
@@ -13,12 +15,15 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "anim3d/font_list.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -46,20 +51,78 @@ void LoopPass(qv::DisplayBoard3D& board) {
   if (board.RedrawPending()) board.Surface()->DrawNow();
 }
 
+// Frames of an unchanged view with and without a label on each of the 64
+// squares, taken in turns so that both meet the same machine: what the
+// labels add to the median frame, in processor time (Mesa's software
+// renderer draws in the calling thread with LP_NUM_THREADS=0, so a busy
+// machine's waits do not count).
+void MeasureLabels(qv::BoardView& view, qv::DisplayBoard3D& board, double seconds) {
+  qv::UseStartupMenuFonts();
+  qv::FontList* fonts = qv::MenuFontList();
+  if (fonts == nullptr || fonts->Font(1) == nullptr || !fonts->Font(1)->Loaded()) {
+    std::printf("labels: no label font in Data/Fonts\n");
+    return;
+  }
+  const auto label = [&view](bool on) {
+    for (int row = 0; row < 8; ++row)
+      for (int file = 0; file < 8; ++file) {
+        const char name[3] = {static_cast<char>('a' + file), static_cast<char>('8' - row), 0};
+        view.SetSquareLabel(row * 16 + file, on ? name : "");
+      }
+  };
+  std::vector<double> plain, labelled;
+  QElapsedTimer clock;
+  clock.start();
+  while (static_cast<double>(clock.elapsed()) / 1000 < seconds || plain.size() < 5) {
+    for (const bool on : {false, true}) {
+      label(on);
+      for (int i = 0; i < 3; ++i) {
+        board.Invalidate();
+        const double cpu = CpuSeconds();
+        LoopPass(board);
+        (on ? labelled : plain).push_back((CpuSeconds() - cpu) * 1000);
+      }
+    }
+  }
+  const auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+  };
+  const double without = median(plain), with = median(labelled);
+  std::printf(
+      "64 labels: median frame %.3f ms processor without, %.3f ms with (%zu frames each): "
+      "%+.1f %%\n",
+      without, with, plain.size(), 100 * (with - without) / without);
+  label(false);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string set, folder = QV_PROGRAM_DIR;
   int width = 1024, height = 768;
   double seconds = 10;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--set") == 0) set = argv[i + 1];
-    if (std::strcmp(argv[i], "--folder") == 0) folder = argv[i + 1];
-    if (std::strcmp(argv[i], "--seconds") == 0) seconds = std::atof(argv[i + 1]);
-    if (std::strcmp(argv[i], "--size") == 0) std::sscanf(argv[i + 1], "%dx%d", &width, &height);
+  bool labels = false;
+  for (int i = 1; i < argc; ++i) {
+    const auto value = [&](const char* name) {
+      return std::strcmp(argv[i], name) == 0 && i + 1 < argc ? argv[++i] : nullptr;
+    };
+    if (std::strcmp(argv[i], "--labels") == 0) {
+      labels = true;
+    } else if (const char* v = value("--set")) {
+      set = v;
+    } else if (const char* v = value("--folder")) {
+      folder = v;
+    } else if (const char* v = value("--seconds")) {
+      seconds = std::atof(v);
+    } else if (const char* v = value("--size")) {
+      std::sscanf(v, "%dx%d", &width, &height);
+    }
   }
   if (set.empty()) {
-    std::fprintf(stderr, "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F]\n");
+    std::fprintf(stderr,
+                 "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
+                 "[--labels]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -122,6 +185,7 @@ int main(int argc, char** argv) {
   }
   std::printf("uncapped while turning: %.1f frames per second\n",
               frames / (static_cast<double>(clock.elapsed()) / 1000));
+  if (labels) MeasureLabels(view, *board, part);
 
   // Capped at 60 frames a second, still turning.
   double cpu = CpuSeconds();

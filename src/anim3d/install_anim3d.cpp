@@ -1,16 +1,12 @@
 #include "anim3d/install_anim3d.h"
 
 #include "anim3d/font_list.h"
-#include "render3d/board3d_hooks.h"
 
 namespace qv {
 
 void InstallAnim3D() {
-  TheBoard3DHooks().labelFont = [](int index) -> std::optional<LabelFont> {
-    const MenuFont* font = TheFontList().Font(index);
-    if (font == nullptr) return std::nullopt;
-    return LabelFont{font->family, font->pixelSize, font->bold};
-  };
+  // The menu fonts load once, on first use, until a root menu brings its own.
+  UseStartupMenuFonts();
 }
 
 }  // namespace qv

@@ -1,4 +1,4 @@
-// Fills the 3D board's hooks that the animation layer answers.
+// Readies the 3D animation layer: the menu fonts load on first use.
 #pragma once
 
 namespace qv {

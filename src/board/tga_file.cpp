@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "board/tga_image.h"
 #include "platform/native_path.h"
+#include "render3d/tga_image.h"
 
 namespace qv {
 

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,12 @@ class RenderDevice {
   // A quad in world space, or with screen set in view pixels (y down).
   virtual void DrawQuad(const Material& material, const std::array<QuadVertex, 4>& corners,
                         bool screen) = 0;
+  // Many quads with one material in one go (a line of text).
+  virtual void DrawQuads(const Material& material, std::span<const std::array<QuadVertex, 4>> quads,
+                         bool screen) {
+    for (const auto& corners : quads)
+      DrawQuad(material, corners, screen);
+  }
   virtual void SetDepthTest(bool on) = 0;
   // Draws the blended faces collected since the last call.
   virtual void RenderTransparentFaces() = 0;
@@ -58,7 +65,8 @@ class RenderDevice {
 };
 
 // Writes each call as one line: "begin", "active", "object <name>",
-// "quad <material name>", "screenquad <material name>", "depth on|off",
+// "quad <material name>", "screenquad <material name>", "quads <material
+// name> <count>", "screenquads <material name> <count>", "depth on|off",
 // "flush", "end", "target <texture name>|view", "highlights on|off",
 // "blur <material name>", "blend add|normal". Objects in a drawn subtree are written as "object
 // <name>" for the root only.
@@ -71,6 +79,12 @@ class RecordingDevice : public RenderDevice {
                 bool screen) override {
     calls.push_back((screen ? "screenquad " : "quad ") + material.name);
     quads.push_back(corners);
+  }
+  void DrawQuads(const Material& material, std::span<const std::array<QuadVertex, 4>> batch,
+                 bool screen) override {
+    calls.push_back((screen ? "screenquads " : "quads ") + material.name + " " +
+                    std::to_string(batch.size()));
+    quads.insert(quads.end(), batch.begin(), batch.end());
   }
   void SetDepthTest(bool on) override { calls.push_back(on ? "depth on" : "depth off"); }
   void RenderTransparentFaces() override { calls.push_back("flush"); }

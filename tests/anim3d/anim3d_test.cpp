@@ -1,24 +1,16 @@
-// The stand-ins of the animation layer: indexes outside the font list and the
-// mini-game square list give nothing, a new 3D menu's flags, and a set change
-// releases the previous set at once.
+// The stand-ins of the animation layer: indexes outside the mini-game square
+// list give nothing, a new 3D menu's flags, and a set change releases the
+// previous set at once.
 #include <gtest/gtest.h>
 
 #include "anim3d/font_list.h"
-#include "anim3d/install_anim3d.h"
 #include "anim3d/menu3d.h"
 #include "anim3d/transition_manager.h"
-#include "render3d/board3d_hooks.h"
 
 namespace qv {
 namespace {
 
-TEST(Anim3D, IndexesOutsideTheListsGiveNothing) {
-  const FontList& fonts = TheFontList();
-  ASSERT_GE(fonts.Count(), 1);
-  EXPECT_NE(fonts.Font(0), nullptr);
-  for (int index : {-1, fonts.Count(), 1000})
-    EXPECT_EQ(fonts.Font(index), nullptr) << index;
-
+TEST(Anim3D, IndexesOutsideTheSquareListGiveNothing) {
   MiniGameSquareList squares;
   squares.Set({0x0134, 0x0277});
   const std::pair<int, int> cases[] = {{0, 0x0134}, {1, 0x0277}, {2, 0}, {-1, 0}, {99, 0}};
@@ -36,16 +28,6 @@ TEST(Anim3D, ANewMenuShowsTheReflectionAndIsNotDrawnByTheBoard) {
   menu.SetDrawnByBoard(true);
   EXPECT_FALSE(menu.GetReflection());
   EXPECT_TRUE(menu.DrawnByBoard());
-}
-
-TEST(Anim3D, TheLabelFontHookAnswersThroughTheList) {
-  InstallAnim3D();
-  const auto& font = TheBoard3DHooks().labelFont;
-  ASSERT_TRUE(static_cast<bool>(font));
-  EXPECT_TRUE(font(0).has_value());
-  EXPECT_FALSE(font(-1).has_value());
-  EXPECT_FALSE(font(TheFontList().Count()).has_value());
-  TheBoard3DHooks() = {};
 }
 
 TEST(Anim3D, ASetChangeReleasesThePreviousSetAtOnce) {

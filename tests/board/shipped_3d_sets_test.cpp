@@ -13,8 +13,8 @@
 #include "app/layout_file.h"
 #include "app/settings.h"
 #include "board/scene_file.h"
-#include "board/tga_image.h"
 #include "gui/skin/board_set_catalogue.h"
+#include "render3d/tga_image.h"
 
 namespace qv {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "board/tga_image.h"
+#include "render3d/tga_image.h"
 #include "tga_header.h"
 
 namespace qv {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "board/scene_file.h"
-#include "board/tga_image.h"
+#include "render3d/tga_image.h"
 #include "render3d/ui/display_board_3d.h"
 #include "set_pack_3d_support.h"
 

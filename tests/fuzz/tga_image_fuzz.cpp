@@ -1,7 +1,7 @@
 // A TGA picture as the 3D board loads one from DAT/ARW, DAT/MG, DAT/ICO or a
 // set's scene file: the whole file handed to the reader.
-#include "board/tga_image.h"
 #include "fuzz_entry.h"
+#include "render3d/tga_image.h"
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   qv::TgaImage image;

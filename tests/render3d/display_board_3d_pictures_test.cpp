@@ -10,9 +10,9 @@
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
 #include "board/board_view.h"
-#include "board/tga_image.h"
 #include "board3d_fixture.h"
 #include "chess/board.h"
+#include "render3d/tga_image.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 

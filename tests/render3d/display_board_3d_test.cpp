@@ -9,12 +9,13 @@
 #include <cmath>
 #include <functional>
 
+#include "../anim3d/test_font.h"
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
+#include "anim3d/font_list.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
 #include "chess/board.h"
-#include "render3d/board3d_hooks.h"
 #include "render3d/ui/board3d_services.h"
 
 namespace qv {
@@ -322,22 +323,51 @@ TEST_F(Board3DTest, AnIdleBoardAsksForNoFrame) {
   EXPECT_FALSE(Board()->RedrawPending());
 }
 
-TEST_F(Board3DTest, SquareLabelsNeedALabelFont) {
-  view_->SetSquareLabel(kE4, "x");
+TEST_F(Board3DTest, SquareLabelsAreTextInTheLabelFontLyingOnTheirSquare) {
+  const test::TestFont made = test::MakeTestFont({{'x', 6, 10}, {'y', 6, 10}}, 1, 2);
+  FontList fonts;
+  fonts.Create(2);
+  view_->SetSquareLabel(kE4, "xy");
   const auto labels = [this] {
     const std::vector<std::string> calls = Frame();
-    return std::count(calls.begin(), calls.end(), "quad Label x");
+    return std::count(calls.begin(), calls.end(), "quads label font 2");
   };
   EXPECT_EQ(labels(), 0);  // no font list: no labels
-  TheBoard3DHooks().labelFont = [](int index) -> std::optional<LabelFont> {
-    if (index != 0) return std::nullopt;
-    return LabelFont{"Sans", 20, false};
-  };
+  SetMenuFontList(&fonts);
+  Board()->OnLabelChanged();
+  EXPECT_EQ(labels(), 0);  // no font 1
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("qv_label_font_" + std::to_string(::getpid()));
+  const std::string path = test::WriteTestFont(folder, "label", made);
+  fonts.Add(path.c_str());
+  fonts.Add(path.c_str());
+  ASSERT_TRUE(fonts.Font(1)->Loaded());
+  // The recording names the batch by the font's texture.
+  const_cast<r3d::Material&>(*fonts.Font(1)->Material()).name = "label font";
   Board()->OnLabelChanged();
   EXPECT_EQ(labels(), 1);
+
+  // The text is black, centred on e4 and as wide as its glyphs at the
+  // square's scale: the box is four line heights (12 each) across the square.
+  r3d::RecordingDevice device;
+  Board()->RenderFrame(device);
+  ASSERT_GE(device.quads.size(), 2u);
+  const auto& x = device.quads[device.quads.size() - 2];
+  const auto& y = device.quads.back();
+  EXPECT_EQ(x[0].colour, (std::array<float, 4>{0, 0, 0, 1}));
+  r3d::Vec3 centre;
+  ASSERT_TRUE(Board()->SquareCentre(kE4, 9, centre));
+  const float square = (x[2].position.x - x[0].position.x) * 48 / 6;
+  // Half a box unit off across: the line is 13 units wide in a box of 48.
+  EXPECT_NEAR((x[0].position.x + y[2].position.x) / 2, centre.x, square / 48);
+  EXPECT_NEAR((x[0].position.z + x[2].position.z) / 2, centre.z, 1e-4f);
+  EXPECT_NEAR(x[0].position.y, centre.y, 1e-5f);
+  EXPECT_GT(square, 0);
+
   view_->SetBlindfold(true);
   EXPECT_EQ(labels(), 0);
-  TheBoard3DHooks() = {};
+  SetMenuFontList(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Board3DTest, ADamagedPackIsRefusedAndTheSetKept) {

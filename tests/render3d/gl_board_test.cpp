@@ -5,6 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QOffscreenSurface>
+#include <QOpenGLContext>
+#include <QOpenGLFramebufferObject>
+#include <QOpenGLFunctions>
+#include <QPainter>
 #include <QTest>
 #include <QWindow>
 #ifdef QV_TEST_HAVE_XCB
@@ -16,6 +21,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "../anim3d/test_font.h"
+#include "anim3d/font.h"
 #include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
@@ -335,6 +343,110 @@ TEST_F(GlBoardTest, GeometryGoesToTheCardOnceAndLeavesWithItsSet) {
   ASSERT_FALSE(Picture().isNull());
   EXPECT_EQ(device.MeshUploads(), 2 * uploads);
   EXPECT_EQ(device.MeshesOnCard(), meshes);
+}
+
+// The RGB PSNR of two pictures of one size, in decibels (1000 when equal).
+double RgbPsnr(const QImage& a, const QImage& b) {
+  double sum = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) {
+      const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+      for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+        sum += d * d;
+    }
+  const double mse = sum / (3.0 * a.width() * a.height());
+  return mse == 0 ? 1000 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Text drawn by the GL device against its glyph cells laid by QPainter at
+// the pens the advances give: the same picture.
+TEST(GlFontTest, DrawnTextIsItsGlyphCellsAtTheirPens) {
+  if (!XvfbEnvironment::Running()) GTEST_SKIP() << "no Xvfb";
+  if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
+  test::PauseLeakCheck();
+  const test::TestFont made = test::MakeTestFont(
+      {{'A', 7, 12}, {'B', 9, 12}, {'C', 5, 12}, {'[', 4, 12}, {127, 4, 12}}, 1, 3, 64, 32);
+  CFontTGA font{""};
+  ASSERT_TRUE(font.LoadBytes("gl font", made.Picture(), made.Table()));
+  constexpr int kWidth = 96, kHeight = 64;
+  constexpr std::uint32_t kColour = 0xFFC040E0;
+  const std::string text = "AB[C A\nCAB";
+
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  QOpenGLContext context;
+  context.setFormat(format);
+  ASSERT_TRUE(context.create());
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  ASSERT_TRUE(context.makeCurrent(&surface));
+  QImage drawn;
+  {
+    QOpenGLFramebufferObject target(kWidth, kHeight,
+                                    QOpenGLFramebufferObject::CombinedDepthStencil);
+    ASSERT_TRUE(target.bind());
+    context.functions()->glViewport(0, 0, kWidth, kHeight);
+    GlRenderDevice device;
+    std::string error;
+    ASSERT_TRUE(device.Initialise(&error)) << error;
+    r3d::Camera camera;
+    camera.viewWidth = kWidth;
+    camera.viewHeight = kHeight;
+    device.BeginFrame(camera, {0.1f, 0.2f, 0.3f, 1});
+    int lines = 0;
+    font.DrawText(device, camera, 3, kHeight - 2, 40, 60, text, kTextWordWrap, kColour, 1, 1, false,
+                  &lines, nullptr, 0);
+    EXPECT_EQ(lines, 3);
+    device.EndFrame();
+    // The colours as drawn; blending leaves the alpha below 1, which a
+    // premultiplied reading would divide out.
+    QImage rgbx(kWidth, kHeight, QImage::Format_RGBX8888);
+    context.functions()->glReadPixels(0, 0, kWidth, kHeight, GL_RGBA, GL_UNSIGNED_BYTE,
+                                      rgbx.bits());
+    drawn = rgbx.mirrored().convertToFormat(QImage::Format_RGB32);
+    device.Release();
+  }
+  context.doneCurrent();
+
+  // The glyphs' cells over the clear colour, each tinted and blended.
+  QImage expected(kWidth, kHeight, QImage::Format_RGB32);
+  expected.fill(QColor::fromRgbF(0.1f, 0.2f, 0.3f));
+  QPainter painter(&expected);
+  const auto place = [&](std::string_view line, int top) {
+    int pen = 3;
+    for (const char c : line) {
+      const CLetter* g = font.Glyph(static_cast<unsigned char>(c));
+      QImage cell(g->width, g->height, QImage::Format_ARGB32);
+      for (int y = 0; y < g->height; ++y)
+        for (int x = 0; x < g->width; ++x) {
+          const std::uint32_t texel = made.image.Pixel(g->texX + x, g->texY + y);
+          const int alpha = static_cast<int>((texel & 0xFF) * (kColour & 0xFF) / 255);
+          cell.setPixel(x, y,
+                        c == '[' ? qRgba(255, 255, 255, alpha)
+                                 : qRgba(kColour >> 24, (kColour >> 16) & 0xFF,
+                                         (kColour >> 8) & 0xFF, alpha));
+        }
+      painter.drawImage(pen, top, cell);
+      pen += g->width + font.Spacing();
+    }
+  };
+  // Lines 15 apart (12 high, gap 3) from the box's top, 2 below the view's.
+  place("AB[C ", 2);
+  place("A", 17);
+  place("CAB", 32);
+  painter.end();
+  const double psnr = RgbPsnr(drawn, expected);
+  RecordProperty("psnr_db", std::to_string(psnr));
+  EXPECT_GE(psnr, 40.0);
+  if (psnr < 40.0) {
+    drawn.save(QString::fromStdString(
+        (std::filesystem::temp_directory_path() / "qv_font_gl.png").string()));
+    expected.save(QString::fromStdString(
+        (std::filesystem::temp_directory_path() / "qv_font_ref.png").string()));
+  }
+  test::ResumeLeakCheck();
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 #include <map>
 
 #include "board/scene_file.h"
-#include "board/tga_image.h"
+#include "render3d/tga_image.h"
 #include "set_meshes.h"
 #include "set_textures.h"
 

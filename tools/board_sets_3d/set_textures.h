@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "board/tga_image.h"
+#include "render3d/tga_image.h"
 
 namespace qv::sets3d {
 

@@ -1,19 +1,17 @@
 #include "render3d/ui/display_board_3d.h"
 
-#include <QFont>
 #include <QImage>
-#include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
 #include <string_view>
 
+#include "anim3d/font_list.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
-#include "board/tga_image.h"
 #include "platform/native_path.h"
-#include "render3d/board3d_hooks.h"
+#include "render3d/tga_image.h"
 #include "render3d/ui/gl_board_surface.h"
 
 namespace qv {
@@ -939,41 +937,44 @@ void DisplayBoard3D::DrawMarkers(r3d::RenderDevice& device) {
   device.RenderTransparentFaces();
 }
 
-const r3d::Material* DisplayBoard3D::LabelMaterial(const std::string& text) {
-  if (auto it = labelMaterials_.find(text); it != labelMaterials_.end()) return it->second.get();
-  const auto& fontOf = TheBoard3DHooks().labelFont;
-  const std::optional<LabelFont> font = fontOf ? fontOf(0) : std::nullopt;
-  if (!font) return nullptr;
-  // The text in white on a clear square texture, as large as it fits.
-  constexpr int kSide = 64;
-  QImage image(kSide, kSide, QImage::Format_RGBA8888);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    QFont qfont(QString::fromStdString(font->family));
-    qfont.setPixelSize(std::clamp(font->pixelSize, 4, kSide));
-    qfont.setBold(font->bold);
-    painter.setFont(qfont);
-    painter.setPen(Qt::white);
-    painter.drawText(image.rect(), Qt::AlignCenter, QString::fromStdString(text));
-  }
-  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSide) * kSide * 4);
-  for (int y = 0; y < kSide; ++y)
-    std::copy_n(image.constScanLine(y), kSide * 4,
-                rgba.begin() + static_cast<std::ptrdiff_t>(y) * kSide * 4);
-  auto material = std::make_shared<r3d::Material>();
-  material->name = "Label " + text;
-  material->texture = textures_.AddTexture(material->name, kSide, kSide, std::move(rgba));
-  return labelMaterials_.emplace(text, std::move(material)).first->second.get();
-}
+namespace {
+
+// Square labels: the second menu font, centred both ways, unclipped, black.
+constexpr int kLabelFont = 1;
+constexpr std::uint16_t kLabelFlags = kTextCentre | kTextMiddle | kTextNoClip;
+constexpr std::uint32_t kLabelColour = 0x000000FF;
+
+}  // namespace
 
 void DisplayBoard3D::DrawSquareLabels(r3d::RenderDevice& device) {
   if (view_ == nullptr) return;
+  FontList* fonts = MenuFontList();
+  const CFontTGA* font = fonts != nullptr ? fonts->Font(kLabelFont) : nullptr;
+  if (font == nullptr || !font->Loaded()) return;
+  // A box four line heights wide mapped onto the square.
+  const float half = (boardMax_.x - boardMin_.x) * 0.0625f;
+  const float h = static_cast<float>(font->MaxHeight() + font->LineGap()) * 4;
+  if (h <= 0) return;
+  const float scale = half * 2 / h;
+  const bool turned = BlackOnBottom();
+  const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (int i = 0; i < 64; ++i) {
     const std::string& label = view_->Squares()[static_cast<std::size_t>(i)].label;
     if (label.empty()) continue;
-    if (const r3d::Material* material = LabelMaterial(label))
-      DrawSquareQuad(device, *material, (i / 8) * 16 + i % 8, 9, BlackOnBottom());
+    Vec3 c;
+    if (!SquareCentre((i / 8) * 16 + i % 8, 9, c)) continue;
+    std::array<Vec3, 4> quad;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t from = turned ? (k + 2) % 4 : k;
+      quad[k] = {c.x + half * corners[from][0], c.y, c.z + half * corners[from][1]};
+    }
+    Vec3 axisX, axisY;
+    r3d::Vec3Sub(axisX, quad[2], quad[3]);
+    r3d::Vec3Sub(axisY, quad[3], quad[0]);
+    r3d::Normalize(axisX);
+    r3d::Normalize(axisY);
+    font->DrawText3D(device, quad[3], axisX, axisY, h, h, scale, scale, FontText(label),
+                     kLabelFlags, kLabelColour, 1.0f, 1.0f, false, nullptr, nullptr, 0);
   }
 }
 

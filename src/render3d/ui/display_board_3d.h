@@ -186,9 +186,9 @@ class DisplayBoard3D : public DisplayBoard {
   void RenderGlare(r3d::RenderDevice& device);
   bool GlareWanted() const;
   void DrawFigures(r3d::RenderDevice& device);
+  // Each square's label in the label font, lying on the square; none
+  // without the font.
   void DrawSquareLabels(r3d::RenderDevice& device);
-  // The material showing a label's text; null without a label font.
-  const r3d::Material* LabelMaterial(const std::string& text);
 
   BoardView* view_;
   bool active_ = false;
@@ -233,7 +233,6 @@ class DisplayBoard3D : public DisplayBoard {
   bool glareOn_ = false;
   r3d::TextureManager textures_;
   std::vector<std::unique_ptr<Figure>> figures_;
-  std::map<std::string, std::shared_ptr<r3d::Material>> labelMaterials_;
 
   r3d::Camera camera_;
   int viewWidth_ = 0;

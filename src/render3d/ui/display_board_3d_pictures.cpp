@@ -9,9 +9,9 @@
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board/flat_display_board.h"
-#include "board/tga_image.h"
 #include "platform/native_path.h"
 #include "render3d/board_pictures.h"
+#include "render3d/tga_image.h"
 #include "render3d/ui/display_board_3d.h"
 
 namespace qv {

@@ -190,7 +190,8 @@ bool GlRenderDevice::Initialise(std::string* error) {
   uniforms_.lit = program_->uniformLocation("lit");
   uniforms_.lightDirection = program_->uniformLocation("lightDirection");
   uniforms_.model = program_->uniformLocation("model");
-  // The quads' buffers: four corners rewritten per quad, two fixed triangles.
+  // The quads' buffers: four corners a quad rewritten per call, two fixed
+  // triangles a quad; both grow with the largest batch.
   gl_.glGenVertexArrays(1, &vao_);
   gl_.glGenBuffers(1, &vbo_);
   gl_.glGenBuffers(1, &ibo_);
@@ -202,6 +203,7 @@ bool GlRenderDevice::Initialise(std::string* error) {
   gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof quadIndices, quadIndices, GL_STATIC_DRAW);
   SetVertexLayout();
   gl_.glBindVertexArray(0);
+  quadCapacity_ = 1;
   const std::uint8_t white[4] = {255, 255, 255, 255};
   gl_.glGenTextures(1, &white_);
   gl_.glBindTexture(GL_TEXTURE_2D, white_);
@@ -495,13 +497,39 @@ void GlRenderDevice::DrawObject(const r3d::Object& object) {
 
 void GlRenderDevice::DrawQuad(const r3d::Material& material,
                               const std::array<r3d::QuadVertex, 4>& corners, bool screen) {
-  if (!ready_) return;
-  std::array<float, 4 * kStride> vertices{};
-  std::size_t at = 0;
-  for (const r3d::QuadVertex& q : corners)
-    for (const float f : {q.position.x, q.position.y, q.position.z, 0.0f, 1.0f, 0.0f, q.u, q.v,
-                          q.colour[0], q.colour[1], q.colour[2], q.colour[3]})
-      vertices[at++] = f;
+  DrawQuads(material, std::span(&corners, 1), screen);
+}
+
+void GlRenderDevice::ReserveQuads(std::size_t count) {
+  if (count <= quadCapacity_) return;
+  quadCapacity_ = std::max(count, quadCapacity_ * 2);
+  gl_.glBindVertexArray(vao_);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  gl_.glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(quadCapacity_ * 4 * static_cast<std::size_t>(kStride) *
+                                           sizeof(float)),
+                   nullptr, GL_DYNAMIC_DRAW);
+  std::vector<std::uint32_t> indices;
+  indices.reserve(quadCapacity_ * 6);
+  for (std::uint32_t q = 0; q < quadCapacity_; ++q)
+    for (const std::uint32_t i : {0u, 1u, 2u, 0u, 2u, 3u})
+      indices.push_back(q * 4 + i);
+  gl_.glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo_);
+  gl_.glBufferData(GL_ELEMENT_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(indices.size() * sizeof(std::uint32_t)), indices.data(),
+                   GL_STATIC_DRAW);
+}
+
+void GlRenderDevice::DrawQuads(const r3d::Material& material,
+                               std::span<const std::array<r3d::QuadVertex, 4>> quads, bool screen) {
+  if (!ready_ || quads.empty()) return;
+  ReserveQuads(quads.size());
+  quadVertices_.clear();
+  for (const auto& corners : quads)
+    for (const r3d::QuadVertex& q : corners)
+      quadVertices_.insert(quadVertices_.end(),
+                           {q.position.x, q.position.y, q.position.z, 0.0f, 1.0f, 0.0f, q.u, q.v,
+                            q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
   const QMatrix4x4 transform((screen ? screen_ : viewProjection_).data());
   program_->setUniformValue(uniforms_.transform, transform.transposed());
   program_->setUniformValue(uniforms_.model, QMatrix4x4());
@@ -509,9 +537,13 @@ void GlRenderDevice::DrawQuad(const r3d::Material& material,
   GLboolean depthWrites = GL_TRUE;
   gl_.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   if (screen) gl_.glDepthMask(GL_FALSE);
+  gl_.glBindVertexArray(vao_);
   gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  gl_.glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof vertices, vertices.data());
-  gl_.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  gl_.glBufferSubData(GL_ARRAY_BUFFER, 0,
+                      static_cast<GLsizeiptr>(quadVertices_.size() * sizeof(float)),
+                      quadVertices_.data());
+  gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads.size() * 6), GL_UNSIGNED_INT,
+                     nullptr);
   gl_.glDepthMask(depthWrites);
 }
 

@@ -41,6 +41,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   void DrawObject(const r3d::Object& object) override;
   void DrawQuad(const r3d::Material& material, const std::array<r3d::QuadVertex, 4>& corners,
                 bool screen) override;
+  void DrawQuads(const r3d::Material& material,
+                 std::span<const std::array<r3d::QuadVertex, 4>> quads, bool screen) override;
   void SetDepthTest(bool on) override;
   void RenderTransparentFaces() override;
   void EndFrame() override;
@@ -89,6 +91,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   const GlMesh& MeshOf(const std::shared_ptr<r3d::Geometry>& geometry);
   void FreeMesh(GlMesh& mesh);
   void SetVertexLayout();
+  // Makes the quad buffers hold at least count quads.
+  void ReserveQuads(std::size_t count);
 
   QOpenGLExtraFunctions gl_;
   std::unique_ptr<QOpenGLShaderProgram> program_;
@@ -96,6 +100,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   unsigned vbo_ = 0;
   unsigned ibo_ = 0;
   unsigned white_ = 0;
+  std::size_t quadCapacity_ = 0;
+  std::vector<float> quadVertices_;
   Uniforms uniforms_;
   std::map<const r3d::Texture*, GlTexture> textures_;
   std::map<const r3d::Geometry*, GlMesh> meshes_;

@@ -1,4 +1,4 @@
-#include "board/tga_image.h"
+#include "render3d/tga_image.h"
 
 #include <cstddef>
 
