@@ -29,7 +29,7 @@
 
 namespace {
 
-struct FontSpec {
+struct FontRecipe {
   const char* file;  // without ".tga"
   const char* face;
   int pixelSize;
@@ -37,7 +37,7 @@ struct FontSpec {
   int lineGap;
 };
 
-constexpr FontSpec kFonts[] = {
+constexpr FontRecipe kFonts[] = {
     {"chess16", "DejaVuSans.ttf", 16, 0, 2},
     {"chess21", "DejaVuSans-Bold.ttf", 21, 0, 2},
     {"chess14", "DejaVuSans.ttf", 14, 0, 1},
@@ -76,9 +76,9 @@ int PowerOfTwoAtLeast(int n) {
   return p;
 }
 
-bool MakeFont(const FontSpec& spec, const std::string& faces, const std::string& out) {
-  const QString facePath = QString::fromStdString(faces + "/" + spec.face);
-  QRawFont raw(facePath, spec.pixelSize, QFont::PreferFullHinting);
+bool MakeFont(const FontRecipe& recipe, const std::string& faces, const std::string& out) {
+  const QString facePath = QString::fromStdString(faces + "/" + recipe.face);
+  QRawFont raw(facePath, recipe.pixelSize, QFont::PreferFullHinting);
   if (!raw.isValid()) {
     std::fprintf(stderr, "make_menu_fonts: cannot read %s\n", facePath.toUtf8().constData());
     return false;
@@ -88,7 +88,7 @@ bool MakeFont(const FontSpec& spec, const std::string& faces, const std::string&
 
   // The characters the face draws, with their advances as cell widths.
   std::vector<Cell> cells;
-  int spaceWidth = spec.pixelSize / 3;
+  int spaceWidth = recipe.pixelSize / 3;
   for (int code = 32; code < 256; ++code) {
     const char32_t ch = code == kBlank ? U' ' : CharacterOfByte(code);
     if (ch == 0) continue;
@@ -104,7 +104,7 @@ bool MakeFont(const FontSpec& spec, const std::string& faces, const std::string&
   }
 
   // Rows of cells from the top-left; the blank goes to the bottom-right corner.
-  const int textureWidth = spec.pixelSize < 18 ? 256 : 512;
+  const int textureWidth = recipe.pixelSize < 18 ? 256 : 512;
   int x = kPad, y = kPad;
   Cell* blank = nullptr;
   for (Cell& cell : cells) {
@@ -160,13 +160,13 @@ bool MakeFont(const FontSpec& spec, const std::string& faces, const std::string&
       tga.SetPixel(px, py, 0xFFFFFF00u | static_cast<std::uint32_t>(qAlpha(picture.pixel(px, py))));
 
   qv::GlyphTable table;
-  table.spacing = spec.spacing;
-  table.lineGap = spec.lineGap;
+  table.spacing = recipe.spacing;
+  table.lineGap = recipe.lineGap;
   for (const Cell& cell : cells)
     table.records.push_back(
         {static_cast<std::uint8_t>(cell.code), {cell.width, height, cell.x, cell.y}});
 
-  const std::string stem = out + "/" + spec.file;
+  const std::string stem = out + "/" + recipe.file;
   if (!qv::WriteFileAtomic(stem + ".tga", qv::WriteTga(tga, true)) ||
       !qv::WriteFileAtomic(stem + ".off", qv::GlyphTableBytes(table))) {
     std::fprintf(stderr, "make_menu_fonts: cannot write %s\n", stem.c_str());
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
   const std::string out = argv[1];
   std::error_code error;
   std::filesystem::create_directories(out, error);
-  for (const FontSpec& spec : kFonts)
-    if (!MakeFont(spec, argv[2], out)) return 1;
+  for (const FontRecipe& recipe : kFonts)
+    if (!MakeFont(recipe, argv[2], out)) return 1;
   return 0;
 }
