@@ -50,8 +50,7 @@ bool IsPlayableStartBoard(const Board88& board);
 
 // The rating after a game of the score (0 loss, 1 win, 2 draw), each side's
 // games counted as at least three.
-int OnlineRatingAfterGame(int rating, int opponentRating, int games, int opponentGames,
-                          int score);
+int OnlineRatingAfterGame(int rating, int opponentRating, int games, int opponentGames, int score);
 
 // Sets a side's player kind (engine_slot.h); white true for White.
 void SetSideKind(GameRecord* game, bool white, int kind);

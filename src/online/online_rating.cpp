@@ -5,8 +5,7 @@
 
 namespace qv {
 
-int OnlineRatingAfterGame(int rating, int opponentRating, int games, int opponentGames,
-                          int score) {
+int OnlineRatingAfterGame(int rating, int opponentRating, int games, int opponentGames, int score) {
   const auto atLeastThree = [](int n) { return static_cast<unsigned>(n < 3 ? 3 : n); };
   return RatingAfterGame(static_cast<unsigned>(rating), static_cast<unsigned>(opponentRating),
                          atLeastThree(games), atLeastThree(opponentGames), score);
