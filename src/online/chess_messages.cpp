@@ -100,8 +100,8 @@ CResumeGameMessage::CResumeGameMessage(CNetMenuInterface* owner) : owner_(owner)
 
 bool CResumeGameMessage::SetText(const std::string& text) {
   std::memset(storage_, 0, sizeof storage_);
-  const int written = std::snprintf(reinterpret_cast<char*>(storage_), sizeof storage_, "0 1 |%s",
-                                    text.c_str());
+  const int written =
+      std::snprintf(reinterpret_cast<char*>(storage_), sizeof storage_, "0 1 |%s", text.c_str());
   SetPayloadLength(kResumeSize);
   return written > 0 && written < kResumeSize;
 }

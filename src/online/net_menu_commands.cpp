@@ -141,7 +141,7 @@ MessageSenderContext CNetMenuInterface::SenderContext(std::uint16_t senderId) co
   c.expectedPly = game != nullptr ? ExpectedPly() : -1;
   c.resumePending = IsResumePending();
   if (stored_) {
-    const char* name = player != nullptr ? player->name
+    const char* name = player != nullptr        ? player->name
                        : lobbyPlayer != nullptr ? lobbyPlayer->name
                                                 : nullptr;
     c.senderIsStoredOpponent =

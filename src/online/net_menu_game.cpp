@@ -289,8 +289,7 @@ bool CNetMenuInterface::PrepareResume(bool hostFlag) {
   StoredResumableGame stored;
   stored.host = hostFlag;
   stored.sessionText = SessionText(front_.ActiveSession().info);
-  if (stored.sessionText.empty() || stored.sessionText.size() > kMaxStoredSessionText)
-    return false;
+  if (stored.sessionText.empty() || stored.sessionText.size() > kMaxStoredSessionText) return false;
   stored.sessionValue = front_.ActiveSession().info.uid;
   stored.opponentName.assign(opponent->name, strnlen(opponent->name, sizeof opponent->name));
   // The lobby knows the opponent by name and address.
@@ -347,8 +346,8 @@ void CNetMenuInterface::SendResumeGame(std::uint16_t playerId, int flags) {
   if (flags == -1 || flags == 255) flags = hostFlag_ ? 2 : 1;
   char text[kResumeSize] = {};
   if ((flags & 3) != 0)
-    std::snprintf(text, sizeof text, "%d %d %d {%s", flags, resumeMoveCount_,
-                  stored_->sessionValue, stored_->sessionText.c_str());
+    std::snprintf(text, sizeof text, "%d %d %d {%s", flags, resumeMoveCount_, stored_->sessionValue,
+                  stored_->sessionText.c_str());
   else
     std::snprintf(text, sizeof text, "%d", flags);
   CResumeGameMessage message;
@@ -503,8 +502,7 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
   const bool lesson = IsLessonSession();
   if (own && !lesson) {
     // Tell the others what only this side knows.
-    if ((result == kWhiteLostOnTime && localWhite) ||
-        (result == kBlackLostOnTime && !localWhite)) {
+    if ((result == kWhiteLostOnTime && localWhite) || (result == kBlackLostOnTime && !localWhite)) {
       RecordSpectatorEvent(
           static_cast<std::uint16_t>(kEventLostOnTime | (localWhite ? 0 : kEventBlack)),
           OwnSessionId());
@@ -542,9 +540,10 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
           OnlineRatingAfterGame(mine.rating, theirs.rating, games, opponentGames, score);
       PlayerInfoRecord record;
       if (services_.userStatistics) record = services_.userStatistics();
-      if (AddGameToStatistics(record, category, rating, score == 1 ? kScoreWin
-                                                       : score == 0 ? kScoreLoss
-                                                                    : kScoreDraw,
+      if (AddGameToStatistics(record, category, rating,
+                              score == 1   ? kScoreWin
+                              : score == 0 ? kScoreLoss
+                                           : kScoreDraw,
                               localWhite, 0)) {
         if (services_.saveUserStatistics) services_.saveUserStatistics(record);
         if (CNetworkConnection* connection = front_.Connection()) {

@@ -171,8 +171,8 @@ bool CNetMenuInterface::SetStatus(int code, int priority) {
   }
   if (!SetStatusText(code)) return false;
   if (lastServiceError_ != -1000)
-    messageText_ = FormatPromptText("%s\n%s (ERR: %d)", messageText_.c_str(),
-                                    serviceError_.c_str(), lastServiceError_);
+    messageText_ = FormatPromptText("%s\n%s (ERR: %d)", messageText_.c_str(), serviceError_.c_str(),
+                                    lastServiceError_);
   serviceError_.clear();
   redraw_ = 3;
   return !messageText_.empty();
@@ -198,16 +198,15 @@ bool CNetMenuInterface::SetStatusText(int state) {
       return true;
     case 12:
       buttonSet_ = kButtonsJoinOrResign;
-      messageText_ = FormatPromptText(FindPromptState(12)->text,
-                                      stored_ ? stored_->opponentName.c_str() : "");
+      messageText_ =
+          FormatPromptText(FindPromptState(12)->text, stored_ ? stored_->opponentName.c_str() : "");
       return true;
     case 13:
       countdownStamp_ = Now();
       countdown_ = 10;
       break;
     case 29:
-      messageText_ =
-          IsSpectating() ? "Max spectators limit reached" : "Max players limit reached";
+      messageText_ = IsSpectating() ? "Max spectators limit reached" : "Max players limit reached";
       return true;
     case 39:
     case 69:
@@ -327,10 +326,9 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
       // ran out in vain scores the stored game.
       break;
     case 12: {
-      const std::uint16_t id =
-          stored_ ? front_.FindPlayerId(stored_->opponentName.c_str(),
-                                        stored_->opponentName2.c_str())
-                  : kNoPlayer;
+      const std::uint16_t id = stored_ ? front_.FindPlayerId(stored_->opponentName.c_str(),
+                                                             stored_->opponentName2.c_str())
+                                       : kNoPlayer;
       SendResumeGame(id, button == kAnswerOk ? 4 : 8);
       if (button == kAnswerOk) resumeRequested_ = true;
       break;
@@ -419,10 +417,9 @@ void CNetMenuInterface::OnlineTick() {
     if (--countdown_ <= 0) {
       // The opponent did not come back in time: this side waited in vain
       // and may claim the stored game.
-      const std::uint16_t id =
-          stored_ ? front_.FindPlayerId(stored_->opponentName.c_str(),
-                                        stored_->opponentName2.c_str())
-                  : kNoPlayer;
+      const std::uint16_t id = stored_ ? front_.FindPlayerId(stored_->opponentName.c_str(),
+                                                             stored_->opponentName2.c_str())
+                                       : kNoPlayer;
       SendResumeGame(id, 16);
       if (MayClaimStoredGame(ResumeEnd::kLocalWaitExpired)) FinishOnlineGame();
       ClearResumeState();
@@ -473,7 +470,7 @@ void CNetMenuInterface::OnPlayersChanged(int event, std::intptr_t data, std::int
     if (resultBoxOpen_) CloseQuestion(GameQuestion::kRematch);
     const bool resumable = PrepareResume(IsSessionHost());
     leftTheGame_ = true;
-    OnlineGameOver(resumable ? kGameAdjourned
+    OnlineGameOver(resumable     ? kGameAdjourned
                    : leaverWhite ? kWhiteResigned
                                  : kBlackResigned,
                    true, nullptr);
@@ -502,13 +499,11 @@ void CNetMenuInterface::ToggleLadderColour() {
   // Ladders belong to the online service.
 }
 
-void CNetMenuInterface::OnConnectionEvent(int code, std::uint16_t /*playerId*/,
-                                          const char* text) {
+void CNetMenuInterface::OnConnectionEvent(int code, std::uint16_t /*playerId*/, const char* text) {
   const char* format = ConnectionNoticeFormat(code);
-  const std::string line =
-      std::strstr(format, "%s") != nullptr
-          ? FormatPromptText(format, text != nullptr ? text : "")
-          : std::string(format);
+  const std::string line = std::strstr(format, "%s") != nullptr
+                               ? FormatPromptText(format, text != nullptr ? text : "")
+                               : std::string(format);
   if (services_.showChatLine) services_.showChatLine(line);
 }
 
@@ -575,8 +570,7 @@ void CNetMenuInterface::StoredNames(char* name, int size, char* second, int seco
   name[0] = second[0] = '\0';
   if (!stored_) return;
   std::snprintf(name, static_cast<std::size_t>(size), "%s", stored_->opponentName.c_str());
-  std::snprintf(second, static_cast<std::size_t>(secondSize), "%s",
-                stored_->opponentName2.c_str());
+  std::snprintf(second, static_cast<std::size_t>(secondSize), "%s", stored_->opponentName2.c_str());
 }
 
 void CNetMenuInterface::LoginAndSetUp() {

@@ -119,8 +119,7 @@ bool IsPlayableStartBoard(const Board88& board) {
     }
   }
   if (kings[0] < 0 || kings[1] < 0) return false;
-  if (board.sq[kWhiteKingIndex] != kings[0] || board.sq[kBlackKingIndex] != kings[1])
-    return false;
+  if (board.sq[kWhiteKingIndex] != kings[0] || board.sq[kBlackKingIndex] != kings[1]) return false;
   if (board.sq[kDoubleStepIndex] != kNoSquare || board.sq[kCastlingIndex] > 15) return false;
   for (int square = 0; square < 128; ++square)
     if (!IsOnBoard(square) && square > kCastlingIndex && board.sq[square] != 0) return false;
