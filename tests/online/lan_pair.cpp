@@ -94,13 +94,24 @@ void LanPair::TearDown() {
 }
 
 void LanPair::StartGame(std::int32_t flags, std::int32_t minutes, std::int32_t bonus) {
-  // A hosts.
   As(*a_);
   a_->front.SetMode(kModeLan);
   a_->front.Command(1);
   ASSERT_NE(a_->connection, nullptr);
   a_->connection->AddLobbyPlayer(2, "bert", "10.0.0.2");
-  a_->front.CreateGameSession(2, 0, false, flags, 1, minutes, bonus, 0, -1, 0, 0, 0, 0);
+  As(*b_);
+  b_->front.SetMode(kModeLan);
+  b_->front.Command(1);
+  ASSERT_NE(b_->connection, nullptr);
+  b_->connection->AddLobbyPlayer(1, "anna", "10.0.0.1");
+  StartSessions(flags, minutes, bonus, 0, false);
+}
+
+void LanPair::StartSessions(std::int32_t flags, std::int32_t minutes, std::int32_t bonus,
+                            std::int32_t uid, bool privateSession) {
+  // A hosts.
+  As(*a_);
+  a_->front.CreateGameSession(2, 0, privateSession, flags, 1, minutes, bonus, 0, -1, 0, 0, uid, 0);
   CActiveSession& hs = a_->front.ActiveSession();
   hs.StartStep(kStepHost);
   hs.StepCompleted(kStepDone, kNoLeaveReason, 0);
@@ -116,10 +127,7 @@ void LanPair::StartGame(std::int32_t flags, std::int32_t minutes, std::int32_t b
 
   // B joins the listed session.
   As(*b_);
-  b_->front.SetMode(kModeLan);
-  b_->front.Command(1);
-  ASSERT_NE(b_->connection, nullptr);
-  b_->connection->AddLobbyPlayer(1, "anna", "10.0.0.1");
+  b_->connection->sessions.RemoveAll();
   auto listed = std::make_unique<CSession>();
   listed->params = hs.params;
   listed->info = hs.info;
@@ -176,13 +184,28 @@ void LanPair::Pump() {
         any = true;
         As(*to);
         acting_ = to;
-        to->front.Receivers().DispatchLobby(lobbyId, frame.bytes.data(),
-                                            static_cast<int>(frame.bytes.size()));
+        if (to->connection != nullptr)
+          to->connection->receivers.DispatchLobby(lobbyId, frame.bytes.data(),
+                                                  static_cast<int>(frame.bytes.size()));
       }
     }
     if (!any) break;
   }
   acting_ = nullptr;
+}
+
+bool LanPair::PlayLost(Side& s, const char* move) {
+  GameRecord* game = s.Game();
+  MoveRecord record;
+  record.from = Square(move);
+  record.to = Square(move + 2);
+  CompleteMoveFlags(game->board, game->sideToMove, &record, 1);
+  As(s);
+  acting_ = &s;
+  const bool played = SubmitMove(game, &record, false, true) == 0;
+  acting_ = nullptr;
+  s.client.sent.clear();
+  return played;
 }
 
 bool LanPair::Play(Side& s, const char* move) {

@@ -16,6 +16,7 @@
 #include "game/chess_clock.h"
 #include "game/game_result.h"
 #include "lan_pair.h"
+#include "online/chess_messages.h"
 #include "online/online_game.h"
 #include "online/time_control.h"
 
@@ -274,6 +275,67 @@ TEST_F(NetMenuPair, ABrokenLinkStoresTheGameAndTheStoredOpponentAloneMayAskItBac
   EXPECT_EQ(restarted.StoredGame()->moves.size(), a_->controller.StoredGame()->moves.size());
   a_->front.SetObserver(&a_->controller);
   std::filesystem::remove_all(folder);
+}
+
+// The link breaks after a White move that never reached Black: each side
+// stores what it has, the host asks the stored opponent back, the game is
+// made again under its uid, the two lists are joined by ply and both boards
+// end on one position.
+TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  ASSERT_TRUE(PlayLost(*a_, "g1f3"));
+  const std::int32_t uid = a_->front.ActiveSession().info.uid;
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});
+  As(*b_);
+  b_->controller.SetStatus(38, 6);
+  ASSERT_TRUE(a_->controller.IsResumePending());
+  ASSERT_TRUE(b_->controller.IsResumePending());
+  EXPECT_EQ(a_->controller.StoredGame()->moves.size(), 3u);
+  EXPECT_EQ(b_->controller.StoredGame()->moves.size(), 2u);
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    s->front.Command(15);
+    s->controller.OnStatusBoxResult(kAnswerYes);  // wait for the opponent
+  }
+
+  // Somebody else in the lobby cannot ask for it.
+  As(*b_);
+  b_->connection->AddLobbyPlayer(5, "mallory", "10.0.0.5");
+  CResumeGameMessage forged;
+  forged.SetText("1 2 0 {x");
+  std::vector<std::uint8_t> frame;
+  GameMessageFrame::Build(kMsgResumeGame, 0, forged.Payload(), forged.PayloadLength(), frame);
+  b_->connection->receivers.DispatchLobby(5, frame.data(), static_cast<int>(frame.size()));
+  EXPECT_NE(b_->controller.Status(), 12);
+
+  // The host asks; the other side says "Join game ".
+  As(*a_);
+  a_->controller.SendResumeGame(2, 255);
+  const int refusedBefore = b_->controller.RefusedFrames();
+  ASSERT_EQ(a_->connection->lobby.size(), 1u);
+  Pump();
+  EXPECT_EQ(b_->controller.RefusedFrames(), refusedBefore);
+  ASSERT_EQ(b_->controller.Status(), 12);
+  As(*b_);
+  b_->controller.OnStatusBoxResult(kAnswerOk);
+  Pump();
+  b_->controller.OnlineTick();
+  Pump();
+
+  StartSessions(4 | kSessionPrivate, 5, 3, uid, true);
+  Pump();
+  EXPECT_FALSE(a_->controller.IsResumePending());
+  EXPECT_FALSE(b_->controller.IsResumePending());
+  EXPECT_EQ(a_->Game()->CursorPly(), 3);
+  EXPECT_EQ(b_->Game()->CursorPly(), 3);
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+  EXPECT_FALSE(a_->controller.StoredGame().has_value());
+  // The game goes on from there.
+  ASSERT_TRUE(Play(*b_, "b8c6"));
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
 }
 
 TEST_F(NetMenuPair, TheResumedMovesJoinByPlyAndAMismatchAdjourns) {
