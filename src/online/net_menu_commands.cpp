@@ -170,6 +170,7 @@ void CNetMenuInterface::OnMoveReceived(const MoveWire& wire, std::uint16_t /*sen
     return;
   }
   takebackRequested_ = false;
+  takebackGranted_ = false;
   CloseQuestion(GameQuestion::kDraw);
   move.time = wire.time;
   // The link's lag as this frame saw it, for the host's watch of the clock.
@@ -244,6 +245,7 @@ void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t 
       takebackRequested_ = false;
       return;
     case kCmdTakebackDone:
+      takebackGranted_ = false;
       if (!over && sideToMoveWhite != colourWhite && TakeBackMove(game) == 0)
         RemoveSpectatorRecord(senderId);
       takebackRequested_ = false;
@@ -352,6 +354,9 @@ void CNetMenuInterface::OnQuestionAnswer(GameQuestion kind, int button) {
     case GameQuestion::kTakeback:
       if (game == nullptr || game->result != 0) return;
       if (yes) {
+        // Until the host's "takeback done" arrives this side does not move:
+        // a move now would cross the takeback on the way.
+        takebackGranted_ = true;
         if (host) {
           SendToAll(kCmdTakebackDone, takebackColour_);
           SendChat("Take back accepted.");

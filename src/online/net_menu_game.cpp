@@ -109,6 +109,7 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   front_.RegisterReceiver(kMsgChat, inGameChat_.get());
   rematchRequested_ = false;
   takebackRequested_ = false;
+  takebackGranted_ = false;
   drawOfferCountdown_ = 0;
   questionOpen_.fill(false);
   spectatorMoves_.clear();
@@ -254,7 +255,7 @@ bool CNetMenuInterface::HasActiveOnlineGame() const {
 bool CNetMenuInterface::CanLocalPlayerMove(const GameRecord* game) const {
   if (!front_.IsConnected() || !front_.IsReadyForOnlinePlay()) return true;
   if (IsLessonSession() || IsSpectating()) return false;
-  if (game == nullptr || game->result != 0) return false;
+  if (game == nullptr || game->result != 0 || takebackGranted_) return false;
   // Only the own colour, and only on the own turn.
   return (game->sideToMove == kWhite) == LocalPlaysWhite();
 }

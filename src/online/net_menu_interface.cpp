@@ -464,7 +464,9 @@ void CNetMenuInterface::OnTaskCompleted() {
       if (done) {
         ResetStatus();
         RequestRefresh(false);
-        if (code == 10 && !IsSimulSession()) front_.Command(24);
+        // A LAN player who entered a table is ready to play: the game starts
+        // when both are.
+        if (!IsSimulSession() && !IsSpectating()) front_.Command(24);
         front_.RegisterReceiver(kMsgChat, inGameChat_.get());
       } else {
         // The resumed game's room did not come: the stored game stays.

@@ -272,6 +272,7 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The game's flows.
   std::array<bool, kGameQuestionCount> questionOpen_{};
   bool takebackRequested_ = false;
+  bool takebackGranted_ = false;
   bool rematchRequested_ = false;
   std::uint8_t takebackColour_ = 0;
   int drawOfferCountdown_ = 0;
