@@ -122,6 +122,7 @@ int CNetMenuInterface::SendLocalMove(const MoveRecord& move) {
   CloseQuestion(GameQuestion::kTakeback);
   if (drawOfferCountdown_ > 0) --drawOfferCountdown_;
   CloseQuestion(GameQuestion::kDraw);
+  KeepRunningGame();
   return 0;
 }
 
@@ -177,6 +178,7 @@ void CNetMenuInterface::OnMoveReceived(const MoveWire& wire, std::uint16_t /*sen
   lastLagMs_ = std::min<std::uint32_t>(age, kMaxLagAllowanceMs);
   SubmitMove(game, &move, true, false);
   RecordSpectatorMove(wire);
+  KeepRunningGame();
 }
 
 void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t senderId) {
@@ -246,8 +248,10 @@ void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t 
       return;
     case kCmdTakebackDone:
       takebackGranted_ = false;
-      if (!over && sideToMoveWhite != colourWhite && TakeBackMove(game) == 0)
+      if (!over && sideToMoveWhite != colourWhite && TakeBackMove(game) == 0) {
         RemoveSpectatorRecord(senderId);
+        KeepRunningGame();
+      }
       takebackRequested_ = false;
       CloseQuestion(GameQuestion::kTakeback);
       return;

@@ -117,6 +117,7 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   lastLagMs_ = 0;
   CloseDialogs(true);
   StartOnlineGame();
+  runningSessionText_ = SessionText(info);
   if (services_.updateMenus) services_.updateMenus(true);
 
   // The resumed game: each side sends its stored moves to the other and
@@ -282,26 +283,48 @@ void CNetMenuInterface::ReturnToLobby() {
 
 // --- the stored game and its resume ---
 
-bool CNetMenuInterface::PrepareResume(bool hostFlag) {
-  if (IsSpectating() || IsSimulSession() || IsLessonSession()) return false;
+std::optional<StoredResumableGame> CNetMenuInterface::RunningGameRecord(bool hostFlag) const {
+  if (IsSpectating() || IsSimulSession() || IsLessonSession()) return std::nullopt;
   GameRecord* game = GameOfRoom(room_);
-  if (game == nullptr || game->result != 0 || game->CursorPly() <= 0) return false;
+  if (game == nullptr || game->result != 0 || game->CursorPly() <= 0) return std::nullopt;
   const CPlayer* opponent = hostFlag ? front_.NextSessionPlayer() : front_.GetSessionMaster();
-  if (opponent == nullptr) return false;
+  if (opponent == nullptr) return std::nullopt;
   StoredResumableGame stored;
   stored.host = hostFlag;
-  stored.sessionText = SessionText(front_.ActiveSession().info);
-  if (stored.sessionText.empty() || stored.sessionText.size() > kMaxStoredSessionText) return false;
+  stored.sessionText =
+      runningSessionText_.empty() ? SessionText(front_.ActiveSession().info) : runningSessionText_;
+  if (stored.sessionText.empty() || stored.sessionText.size() > kMaxStoredSessionText)
+    return std::nullopt;
   stored.sessionValue = front_.ActiveSession().info.uid;
   stored.opponentName.assign(opponent->name, strnlen(opponent->name, sizeof opponent->name));
+  if (stored.opponentName.size() > kMaxStoredName) return std::nullopt;
   // The lobby knows the opponent by name and address.
-  stored.opponentName2.assign(opponent->text1, strnlen(opponent->text1, sizeof opponent->text1));
-  if (stored.opponentName.size() > kMaxStoredName) return false;
+  const CNetworkConnection* connection = front_.Connection();
+  const std::uint16_t lobbyId =
+      connection != nullptr ? connection->players.FindIdByName(stored.opponentName.c_str())
+                            : kNoPlayer;
+  const CLPlayer* listed = lobbyId != kNoPlayer ? connection->players.FindById(lobbyId) : nullptr;
+  if (listed != nullptr)
+    stored.opponentName2 = listed->externalAddress;
+  else
+    stored.opponentName2.assign(opponent->text1, strnlen(opponent->text1, sizeof opponent->text1));
   stored.colourByte = hostFlag ? 1 : 0;
   stored.uniqueId = game->onlineWord;
   for (const MoveWire& record : spectatorMoves_)
     if (record.from != record.to) stored.moves.push_back(record);
-  if (stored.moves.empty() || stored.moves.size() > kMaxResumeMoves) return false;
+  if (stored.moves.empty() || stored.moves.size() > kMaxResumeMoves) return std::nullopt;
+  return stored;
+}
+
+void CNetMenuInterface::KeepRunningGame() {
+  if (!services_.userFolder || IsResumePending()) return;
+  if (std::optional<StoredResumableGame> running = RunningGameRecord(IsSessionHost()))
+    SaveResumableGame(services_.userFolder(), *running);
+}
+
+bool CNetMenuInterface::PrepareResume(bool hostFlag) {
+  std::optional<StoredResumableGame> stored = RunningGameRecord(hostFlag);
+  if (!stored) return false;
   stored_ = std::move(stored);
   hostFlag_ = hostFlag;
   resumeMoves_ = stored_->moves;
@@ -560,6 +583,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
   }
 
   if (game->result == 0 || game->result == kGameAdjourned) game->result = result;
+  // A game that ended is not resumed: its running record goes.
+  if (result != kGameAdjourned && !IsResumePending() && services_.userFolder)
+    ForgetResumableGame(services_.userFolder());
   if (!lesson && result != kGameAdjourned) {
     const std::filesystem::path history = HistoryPath();
     if (!history.empty()) SavePgnFile(history.string(), game, 1, -1);

@@ -228,6 +228,10 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::uint32_t Now() const;
   void SaveStoredGame();
   void ForgetStoredGame();
+  // The running game, kept in the user's folder after each move, so that a
+  // copy killed or started again can ask it back.
+  void KeepRunningGame();
+  std::optional<StoredResumableGame> RunningGameRecord(bool hostFlag) const;
   void ReturnToLobby();
   void BeginRematch();
   std::uint16_t OwnSessionId() const;
@@ -268,6 +272,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool resumeRequested_ = false;
   bool resumeVerified_ = false;
   ResumeChunkAssembler resumeChunks_;
+  // The session as it was when the running game began: both sides keep the
+  // same text, by which a resume request is matched.
+  std::string runningSessionText_;
 
   // The game's flows.
   std::array<bool, kGameQuestionCount> questionOpen_{};

@@ -22,7 +22,8 @@
 //   forge move <from><to> <ply> | forge command <code> <colour>
 //                             a raw frame to the session, as another copy
 //                             could send it
-//   fen                       print the board: "fen <FEN> ply <n> result <r>"
+//   fen                       print the board: "fen <FEN> ply <n> result <r>
+//                             refused <frames refused so far>"
 //   history                   print the history file's tag lines
 //   stop <s>                  freeze this process (SIGSTOP) for s seconds
 //   crash                     end at once, closing nothing
@@ -232,7 +233,8 @@ class Driver {
       GameRecord* game = GameOfRoom(kLanRoomId);
       if (game == nullptr) return 1;
       Say("fen " + WriteFen(game->board, game->sideToMove, 1, true) + " ply " +
-          std::to_string(game->CursorPly()) + " result " + std::to_string(game->result));
+          std::to_string(game->CursorPly()) + " result " + std::to_string(game->result) +
+          " refused " + std::to_string(controller_.RefusedFrames()));
       return 0;
     }
     if (command == "history") {
