@@ -93,6 +93,16 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
     info.hostColour = info.hostColour != 0 ? 0 : 1;
     front_.Command(22);
   }
+  // The session made again for a stored game is played only against the
+  // stored opponent; anybody else who took the seat is left alone there.
+  if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) != 0 && stored_ &&
+      IsResumePending() && info.uid == StoredSessionInfo()) {
+    const CPlayer* other = IsSessionHost() ? front_.NextSessionPlayer() : front_.GetSessionMaster();
+    if (other == nullptr || strcasecmp(other->name, stored_->opponentName.c_str()) != 0) {
+      front_.Command(IsSessionHost() ? 16 : 15);
+      return;
+    }
+  }
   // Each side hears the moves of the other colour; a spectator both.
   front_.SetMoveReceiver(nullptr, 1);
   front_.SetMoveReceiver(nullptr, 0);
@@ -300,9 +310,9 @@ std::optional<StoredResumableGame> CNetMenuInterface::RunningGameRecord(bool hos
   if (stored.opponentName.size() > kMaxStoredName) return std::nullopt;
   // The lobby knows the opponent by name and address.
   const CNetworkConnection* connection = front_.Connection();
-  const std::uint16_t lobbyId =
-      connection != nullptr ? connection->players.FindIdByName(stored.opponentName.c_str())
-                            : kNoPlayer;
+  const std::uint16_t lobbyId = connection != nullptr
+                                    ? connection->players.FindIdByName(stored.opponentName.c_str())
+                                    : kNoPlayer;
   const CLPlayer* listed = lobbyId != kNoPlayer ? connection->players.FindById(lobbyId) : nullptr;
   if (listed != nullptr)
     stored.opponentName2 = listed->externalAddress;
@@ -385,7 +395,8 @@ void CNetMenuInterface::SendResumeGame(std::uint16_t playerId, int flags) {
 
 void CNetMenuInterface::ResumeStoredGame() {
   if (!IsResumePending() || !stored_) return;
-  CSessionInfo info;
+  // The front's join task reads the description while it waits.
+  CSessionInfo& info = resumeSession_;
   if (!ParseSessionText(stored_->sessionText, info)) {
     ClearResumeState();
     return;
@@ -393,8 +404,10 @@ void CNetMenuInterface::ResumeStoredGame() {
   CloseDialogs(true);
   front_.SetSpectator(false);
   if (hostFlag_) {
-    // The former host makes the session again under its old uid.
-    front_.CreateGameSession(2, 0, true, info.flags | static_cast<std::int32_t>(kSessionPrivate),
+    // The former host makes the session again under its old uid. It is
+    // marked private but has no password: the opponent could not know one.
+    // Whoever else joins it is not played (see BeginGame).
+    front_.CreateGameSession(2, 0, false, info.flags | static_cast<std::int32_t>(kSessionPrivate),
                              info.hostColour, info.time1, info.time2, info.time3, info.eventId, 0,
                              0, info.uid, kLanResumePort);
     front_.Command(9);

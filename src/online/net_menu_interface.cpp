@@ -577,9 +577,13 @@ void CNetMenuInterface::ShowInvitation(const CSessionInfo& info, std::uint16_t p
 
 void CNetMenuInterface::EnableSimulWindow() {}
 
+// The front's join task found the session listed: join it.
 bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectator) {
-  if (front_.GetSessionInfoByUid(info.uid) == nullptr) return false;
-  front_.StartJoinRoom(&info, spectator, false);
+  const SessionParams* params = front_.GetSessionParamsByUid(info.uid);
+  if (params == nullptr) return false;
+  front_.SetSpectator(spectator);
+  front_.SetJoinSessionId(params->id);
+  front_.Command(11);
   return true;
 }
 

@@ -34,6 +34,7 @@
 #include "chess/board.h"
 #include "online/front/chess_message_rules.h"
 #include "online/front/net_menu_interface.h"
+#include "online/front/session_records.h"
 #include "online/net_menu_services.h"
 #include "online/resumable_game.h"
 #include "online/status_prompt.h"
@@ -275,6 +276,7 @@ class CNetMenuInterface final : public INetMenuInterface {
   // The session as it was when the running game began: both sides keep the
   // same text, by which a resume request is matched.
   std::string runningSessionText_;
+  CSessionInfo resumeSession_;
 
   // The game's flows.
   std::array<bool, kGameQuestionCount> questionOpen_{};

@@ -238,7 +238,7 @@ move f1c4
 within 90 box The connection between you
 prompt yes
 game 2
-ply 5
+ply 6
 move d2d3
 ply 7
 fen
@@ -269,8 +269,8 @@ fen
 exit
 )");
   const std::string driver = QV_NETPLAY_DRIVER;
-  const std::string twice = driver + " " + User("bo") + " " + bo1 + "; " + driver + " " +
-                            User("bo") + " " + bo2;
+  const std::string twice =
+      driver + " " + User("bo") + " " + bo1 + "; " + driver + " " + User("bo") + " " + bo2;
   const test::NetLabResult result =
       Run({Driver(0, "ann", ann), {1, {"/bin/sh", "-c", twice}}}, 200);
   if (!result.ran) GTEST_SKIP() << result.whyNot;
