@@ -21,6 +21,8 @@ namespace {
 
 CNetMenuInterface* gController = nullptr;
 
+constexpr int kResumeAskAgainSeconds = 5;
+
 // The states of the session prompt this controller raises or hears from the
 // front, with their buttons and texts; a state without a row has no text.
 struct PromptStateRow {
@@ -426,9 +428,17 @@ void CNetMenuInterface::OnlineTick() {
       ForgetStoredGame();
       RequestRefresh(false);
       ResetStatus();
-    } else if (boxShown_) {
-      messageText_ = FormatPromptText(FindPromptState(11)->text, countdown_);
-      if (services_.updateStatusBox) services_.updateStatusBox(messageText_, buttonSet_);
+    } else {
+      // A request lost with the link is asked again every few seconds.
+      if (countdown_ % kResumeAskAgainSeconds == 0 && stored_) {
+        const std::uint16_t id =
+            front_.FindPlayerId(stored_->opponentName.c_str(), stored_->opponentName2.c_str());
+        if (id != kNoPlayer) SendResumeGame(id, 255);
+      }
+      if (boxShown_) {
+        messageText_ = FormatPromptText(FindPromptState(11)->text, countdown_);
+        if (services_.updateStatusBox) services_.updateStatusBox(messageText_, buttonSet_);
+      }
     }
   }
   if (Status() == 13 && secondPassed) {
