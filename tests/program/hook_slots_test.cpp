@@ -63,18 +63,11 @@ const std::map<std::string, std::string>& NotBuiltYet() {
   static const std::map<std::string, std::string> list = {
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
-      {"RoomServices.lanConnectionLive", "LAN play"},
       {"WebBrowserHooks.requestPgn", "online play"},
       {"RoomServices.setNetworkMode", "online play"},
-      {"RoomServices.pollOnlineServices", "online play"},
       {"RoomCommandServices.onlineConnected", "online play"},
       {"RoomCommandServices.onlineGameInProgress", "online play"},
       {"RoomCommandServices.onlineSessionFlags", "online play"},
-      {"GameServices.IsSimulHost", "online play"},
-      {"GameServices.IsSessionHost", "online play"},
-      {"GameServices.CanLocalPlayerMove", "online play"},
-      {"GameServices.SendLocalMove", "online play"},
-      {"GameServices.OnlineGameOver", "online play"},
       {"GameServices.UpdateCorrespondenceSubmit", "online play"},
       {"FileCommandHooks.tutorialSession", "online play"},
       {"FileCommandHooks.writeTutorialText", "online play"},
@@ -101,10 +94,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"VariantServices.isSessionHost", "online play"},
       {"VariantServices.activeSession", "online play"},
       {"VariantServices.onlineGameOver", "online play"},
-      {"NetworkStateHooks.hasConnection", "LAN play"},
       {"NetworkStateHooks.isOnlineGame", "online play"},
-      {"NetworkStateHooks.isSessionHost", "LAN play"},
-      {"NetworkStateHooks.activeSessionInfo", "LAN play"},
   };
   return list;
 }
