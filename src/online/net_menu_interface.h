@@ -1,0 +1,290 @@
+// The session controller: the program's side of every LAN (and later online
+// service) session. The network front reports to it through the observer
+// interface (`INetMenuInterface`); the rooms, the game code and the windows
+// ask it about the session and start the game's commands through it.
+//
+// It owns the status prompt (one pending prompt, shown in a box that never
+// blocks: the box's answer comes back through `OnStatusBoxResult`), the
+// receiving object of each chess message type, the list of the game's moves
+// and events (sent to late spectators and kept for a resume), the stored game
+// of an interrupted session, and the state of the game's question flows.
+//
+// The host is the authority of a game: a client asks, the host decides and
+// sends the result to every member, itself included, and every member
+// applies it only when it arrives. Received moves and commands are held to
+// the strict rules of the front's decoders (length, then sender, then
+// content) before anything is done: a move only from the player whose colour
+// is to move, carrying the next ply; a command only from its senders. The
+// host also watches the client's clock: a client that stays silent past its
+// time, with an allowance for the link's lag measured from the frames'
+// stamps, loses on time by the host's own clock.
+//
+// `OnlineTick` is the room's 100 ms poll step (timer 13), run after the
+// front's `Update`. Everything runs on the user-interface thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "chess/board.h"
+#include "online/front/chess_message_rules.h"
+#include "online/front/net_menu_interface.h"
+#include "online/net_menu_services.h"
+#include "online/resumable_game.h"
+#include "online/status_prompt.h"
+
+namespace qv {
+
+struct GameRecord;
+class CNetworkInterface;
+class CMoveMessage;
+class CChessGameMessage;
+class CInGameChatMessage;
+class CResumeGameMessage;
+class CResumeGameInfoMessage;
+
+inline constexpr int kOnlineRoomId = 11;
+inline constexpr int kLanRoomId = 16;
+inline constexpr const char* kOnlineHistoryFile = "onlineHistory.pgn";
+// The host's allowance for a silent client's clock beyond its time, before
+// the lag the frames' stamps show is added; and that lag's ceiling.
+inline constexpr std::uint32_t kFlagAllowanceMs = 1500;
+inline constexpr std::uint32_t kMaxLagAllowanceMs = 5000;
+// Offering a draw again takes this many own moves.
+inline constexpr int kDrawOfferMoves = 3;
+
+// Events recorded beside the moves of the game (flags of a record whose
+// squares are 0); kEventBlack marks Black's.
+enum SpectatorEvent : std::uint16_t {
+  kEventDrawAgreed = 0x0800,
+  kEventResigned = 0x2000,
+  kEventLostOnTime = 0x4000,
+  kEventBlack = 0x8000,
+};
+
+class CNetMenuInterface final : public INetMenuInterface {
+ public:
+  // room: the room whose game the sessions play (16 LAN, 11 online).
+  explicit CNetMenuInterface(CNetworkInterface& front, NetMenuServices services = {},
+                             int room = kLanRoomId);
+  CNetMenuInterface(const CNetMenuInterface&) = delete;
+  CNetMenuInterface& operator=(const CNetMenuInterface&) = delete;
+  ~CNetMenuInterface() override;
+
+  CNetworkInterface& Front() { return front_; }
+  NetMenuServices& Hooks() { return services_; }
+  int Room() const { return room_; }
+
+  // --- the observer's slots ---
+  bool SetStatus(int code, int priority) override;
+  void ServiceErrorText(int code, const char* text, int flag) override;
+  void ResetStatus() override;
+  void RequestRefresh(bool show) override;
+  void OnTaskCompleted() override;
+  void CloseDialogs(bool alsoResultBox) override;
+  int TimeControlCategory(int timeFlags, int minutes, int bonusOrMoves) override;
+  void OnPlayersChanged(int event, std::intptr_t data, std::intptr_t extra,
+                        const LobbyListChange& change) override;
+  void SendStateToSpectator(bool started, std::uint16_t playerId) override;
+  void ToggleLadderColour() override;
+  // The session's game begins (the front: (0, 1)); first nonzero swaps the
+  // colours (a rematch), second forces the rating-gap check.
+  void BeginGame(int first, int second) override;
+  void OnConnectionEvent(int code, std::uint16_t playerId, const char* text) override;
+  void CopyProfileToUser() override;
+  bool StatusWindowOpen() override;
+  void PostStartOnlineGame() override;
+  void SendChallenge(std::uint16_t playerId) override;
+  void ShowInvitation(const CSessionInfo& info, std::uint16_t playerId) override;
+  void EnableSimulWindow() override;
+  bool SelectSessionRow(const CSessionInfo& info, bool spectator) override;
+  void SetUpSession() override;
+  void UploadPlayerStats() override;
+  bool IsRefreshPending() override;
+  std::uint8_t OnlineFlag() override;
+  // The wait for a resumed game's room ran out.
+  void OnGameFinished() override;
+  void SendResumeGame(std::uint16_t playerId, int flags) override;
+  void StoredNames(char* name, int size, char* second, int secondSize) override;
+  void LoginAndSetUp() override;
+  void SearchUser(const char* name) override;
+  const char* LanguageCode() override;
+
+  // --- the poll step ---
+  void OnlineTick();
+  void SetTickSkip(int ticks) { skipTicks_ = ticks; }
+
+  // --- the status prompt ---
+  bool ShowOnlineMessage(int code, int priority);
+  void OnStatusBoxResult(int button);
+  int Status() const;
+  const std::string& MessageText() const { return messageText_; }
+  int ButtonSet() const { return buttonSet_; }
+  bool BoxShown() const { return boxShown_; }
+  int Countdown() const { return countdown_; }
+
+  // --- the session's roles ---
+  bool IsSessionHost() const;
+  bool IsSpectating() const;
+  // The local player has White (the host when the host plays White).
+  bool LocalPlaysWhite() const;
+  bool IsSimulSession() const;
+  bool IsLessonSession() const;
+  bool IsRatedSession() const;
+  // The other player's session id: the host's opponent, or the host.
+  std::uint16_t OpponentId() const;
+  // In-game state of the front: 0 none, 1 waiting, 2 running.
+  int InGameState() const;
+
+  // --- game start, leaving and resume ---
+  bool HasActiveOnlineGame() const;
+  bool CanLocalPlayerMove(const GameRecord* game) const;
+  void LeaveOnlineGame();
+  bool PrepareResume(bool hostFlag);
+  void ResumeStoredGame();
+  // Replays the resume list on the current game (each move checked); true
+  // when every move was played.
+  bool RestoreResumedMoves();
+  void ClearResumeState();
+  bool IsResumePending() const { return resumeMoveCount_ != 0; }
+  std::int32_t StoredSessionInfo() const;
+  // The stored game of an interrupted session (kept in the user's folder
+  // until it is resumed or scored), none when there is none.
+  const std::optional<StoredResumableGame>& StoredGame() const { return stored_; }
+  // Reads the stored game back from the user's folder (a restart).
+  bool LoadStoredGame();
+
+  // --- moves and game commands ---
+  // The move just made at this computer; 0, or -1 when nothing was sent.
+  int SendLocalMove(const MoveRecord& move);
+  // The local side's clock ran out; 0, or -1 outside a running game.
+  int SendTimeOutCheck();
+  // The room's commands in a live game; false when refused.
+  bool RequestTakeback();
+  bool AskResign();
+  bool OfferDraw();
+  bool RequestRematch();
+  // A question box was answered (kAnswerYes / kAnswerNo).
+  void OnQuestionAnswer(GameQuestion kind, int button);
+  bool QuestionOpen(GameQuestion kind) const {
+    return questionOpen_[static_cast<std::size_t>(kind)];
+  }
+  // What the receivers know of a frame's sender, for the decoders.
+  MessageSenderContext SenderContext(std::uint16_t senderId) const;
+  // A checked move of the game arrived (stamp: the sender's session clock).
+  void OnMoveReceived(const MoveWire& move, std::uint16_t senderId, std::uint32_t stamp);
+  // A checked game command arrived.
+  void OnGameCommand(const GameCommand& command, std::uint16_t senderId);
+  // The resume messages: the lobby's text, and the other side's moves.
+  void OnResumeText(const std::string& text, std::uint16_t senderId);
+  void OnResumeMoves(const std::vector<MoveWire>& moves);
+  // The moves and events of the running game, in order.
+  const std::vector<MoveWire>& SpectatorMoves() const { return spectatorMoves_; }
+  // Frames refused by the decoders since the controller was made.
+  int RefusedFrames() const { return refusedFrames_; }
+  void CountRefusedFrame() { ++refusedFrames_; }
+
+  // --- game end ---
+  // 1 when the end was processed, 0 without a game, a session or a result
+  // pending (the end is processed once per game).
+  int OnlineGameOver(int result, bool closeDialogs, GameRecord* game);
+  // Scores a stored game that will not be resumed, when this side may claim it.
+  void FinishOnlineGame();
+  void OnResultBoxClosed() { resultBoxOpen_ = false; }
+  bool ResultBoxOpen() const { return resultBoxOpen_; }
+  bool ResultPending() const { return resultPending_; }
+  // The online history file of the current user, empty without a user folder.
+  std::filesystem::path HistoryPath() const;
+
+  // --- session set-up and game creation ---
+  void SetUpOnlineSession();
+  // The room's new game: the idle lobby board (lobby form, or no game
+  // running), else the session's game. Null when none can be made.
+  GameRecord* CreateOnlineGame(bool lobbyForm);
+  bool StartOnlineGame();
+  void DestroyRoomGame(GameRecord* game);
+
+ private:
+  bool SetStatusText(int state);
+  void ApplyConnectionLost(int state);
+  void SendCommand(std::int32_t command, std::uint8_t colour, std::uint16_t id,
+                   std::uint16_t target);
+  void SendToAll(std::int32_t command, std::uint8_t colour, std::uint16_t id = 0xFFFF);
+  void SendToHost(std::int32_t command, std::uint8_t colour, std::uint16_t id = 0xFFFF);
+  void SendToOpponent(std::int32_t command, std::uint8_t colour, std::uint16_t id = 0xFFFF);
+  void SendChat(const std::string& text);
+  void OpenQuestion(GameQuestion kind, const std::string& text);
+  void CloseQuestion(GameQuestion kind);
+  void RecordSpectatorMove(const MoveWire& record);
+  void RecordSpectatorEvent(std::uint16_t flags, std::uint16_t id);
+  void RemoveSpectatorRecord(std::uint16_t id);
+  void CheckOpponentClock();
+  std::uint32_t LagAllowance() const;
+  std::uint32_t Now() const;
+  void SaveStoredGame();
+  void ForgetStoredGame();
+  void ReturnToLobby();
+  void BeginRematch();
+  std::uint16_t OwnSessionId() const;
+  int ExpectedPly() const;
+
+  CNetworkInterface& front_;
+  NetMenuServices services_;
+  int room_;
+
+  // The status prompt.
+  StatusPromptQueue queue_;
+  std::string messageText_;
+  std::string serviceError_;
+  int lastServiceError_ = -1000;
+  int buttonSet_ = kButtonsNone;
+  bool boxShown_ = false;
+  int redraw_ = 0;
+  int skipTicks_ = 0;
+  std::uint32_t countdownStamp_ = 0;
+  int countdown_ = 0;
+
+  // The receivers.
+  std::unique_ptr<CMoveMessage> moveWhite_;
+  std::unique_ptr<CMoveMessage> moveBlack_;
+  std::unique_ptr<CChessGameMessage> gameCommand_;
+  std::unique_ptr<CInGameChatMessage> inGameChat_;
+  std::unique_ptr<CResumeGameMessage> resumeGame_;
+  std::unique_ptr<CResumeGameInfoMessage> resumeInfo_;
+
+  // The game's moves and events, and the resume.
+  std::vector<MoveWire> spectatorMoves_;
+  std::vector<MoveWire> resumeMoves_;
+  int resumeMoveCount_ = 0;
+  bool hostFlag_ = false;
+  std::optional<StoredResumableGame> stored_;
+  int resumeWaitSeconds_ = 300;
+  bool waitAccepted_ = false;
+  bool resumeRequested_ = false;
+  bool resumeVerified_ = false;
+  ResumeChunkAssembler resumeChunks_;
+
+  // The game's flows.
+  std::array<bool, kGameQuestionCount> questionOpen_{};
+  bool takebackRequested_ = false;
+  bool rematchRequested_ = false;
+  std::uint8_t takebackColour_ = 0;
+  int drawOfferCountdown_ = 0;
+  bool resultPending_ = false;
+  bool leftTheGame_ = false;
+  bool resultBoxOpen_ = false;
+  bool timeOutSent_ = false;
+  std::uint32_t lastLagMs_ = 0;
+  int refusedFrames_ = 0;
+};
+
+// The program's controller; null until the online subsystem is installed.
+CNetMenuInterface* TheNetMenu();
+void SetTheNetMenu(CNetMenuInterface* controller);
+
+}  // namespace qv

@@ -1,0 +1,79 @@
+// What the session controller asks of the windows above it: the status box,
+// the game's question boxes and result box, chat lines, menu commands, the
+// board's orientation, the user's folder and statistics, and the tick count.
+// The online subsystem's installer fills the slots; an empty slot does the
+// least (nothing, or the neutral answer noted beside it), so the controller
+// runs headless in tests. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "online/front/net_menu_interface.h"
+#include "online/front/session_records.h"
+#include "platform/hook_slots.h"
+
+namespace qv {
+
+// The question boxes of a running game, at most one of each open.
+enum class GameQuestion : int { kTakeback = 0, kResign = 1, kDraw = 2, kRematch = 3 };
+inline constexpr int kGameQuestionCount = 4;
+
+// The status box's button sets and the answers the boxes give.
+enum PromptButtons : int {
+  kButtonsOk = 0,
+  kButtonsYesNo = 4,
+  kButtonsJoinOrResign = 11,
+  kButtonsForceWin = 12,
+  kButtonsJoinOrChallenge = 13,
+  kButtonsNone = 14,
+  kButtonsCancel = 15,
+};
+enum PromptAnswer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAnswerNo = 7 };
+
+struct NetMenuServices {
+  // The status box, opened without blocking; its answer comes back through
+  // CNetMenuInterface::OnStatusBoxResult, and closing it from the program
+  // answers kAnswerCancel.
+  std::function<void(const std::string& text, int buttons)> openStatusBox;
+  std::function<void(const std::string& text, int buttons)> updateStatusBox;
+  std::function<void()> closeStatusBox;
+  // A Yes/No question of the game; the answer comes back through
+  // CNetMenuInterface::OnQuestionAnswer. Closing one gives no answer.
+  std::function<void(GameQuestion kind, const std::string& text)> openQuestion;
+  std::function<void(GameQuestion kind)> closeQuestion;
+  // The end-of-game box, with a Rematch button when one is offered; its
+  // closing comes back through CNetMenuInterface::OnResultBoxClosed.
+  std::function<void(const std::string& text, bool rematchOffered)> openResultBox;
+  std::function<void()> closeResultBox;
+  // A notice without buttons that closes itself after countdown seconds.
+  std::function<void(const std::string& text, int countdown)> showTimedNotice;
+  // An information line of the in-game chat window.
+  std::function<void(const std::string& text)> showChatLine;
+  // A command posted to the main window.
+  std::function<void(int command)> postCommand;
+  // List and session events 1001-1017 for the rooms' windows.
+  std::function<void(int event, std::intptr_t data, std::intptr_t extra,
+                     const LobbyListChange& change)>
+      listChanged;
+  // The room's menus at the table (true) or back in the lobby (false).
+  std::function<void(bool atTable)> updateMenus;
+  // The board: turn it over; whether White is at the bottom (empty: true).
+  std::function<void()> flipBoard;
+  std::function<bool()> whiteOnBottom;
+  // The user: name (empty: "player"), folder of the user's files (empty:
+  // none, nothing is written), the local address text, and the LAN
+  // statistics kept in the user's record (read, and written after a game).
+  std::function<std::string()> userName;
+  std::function<std::filesystem::path()> userFolder;
+  std::function<std::string()> localAddress;
+  std::function<PlayerInfoRecord()> userStatistics;
+  std::function<void(const PlayerInfoRecord& record)> saveUserStatistics;
+  // Milliseconds of a steady clock (empty: the program's tick count).
+  std::function<std::uint32_t()> tickCount;
+};
+void VisitSlots(const NetMenuServices& table, const SlotVisit& visit);
+
+}  // namespace qv
