@@ -27,6 +27,7 @@
 #include "minigames/install_mini_games.h"
 #include "minigames/ui/install_mini_games_room.h"
 #include "net/net_startup.h"
+#include "online/ui/online_rooms.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/famous/install_famous_room.h"
 #include "reference/ui/install_book_editor.h"
@@ -134,6 +135,7 @@ void InstallSubsystems() {
   InstallFamousRoom();
   InstallMiniGames();
   InstallMiniGamesRoom();
+  InstallOnline();
 }
 
 }  // namespace qv

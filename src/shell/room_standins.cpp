@@ -302,6 +302,7 @@ void InstallRoomStandIns() {
     if (room == kRoomFamous) continue;        // the famous games' own
     if (room == kRoomMiniGames) continue;     // the mini-games' own
     if (room == kRoomLibrary) continue;       // the opening books' own
+    if (room == kRoomOnline || room == kRoomLan) continue;  // the online rooms' own
     SetRoomHandlers(room, RoomHandlers{HidePage, [room](RoomInfo* info) {
                                          SetUpPlaceholderRoom(info);
                                          ShowPage(info, [room](QWidget* parent) {

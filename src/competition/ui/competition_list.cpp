@@ -281,7 +281,6 @@ CompetitionListWindow* CreateCompetitionList(QWidget* owner, bool serviceMode) {
   auto* window = new CompetitionListWindow(serviceMode, owner);
   OpenCompetitionList() = window;
   RegisterWindow(kCompetitionListSlot, window);
-  PlaceWindowFromLayout(window, kCompetitionListSlot);
   RestoreCompetitionListColumns();
   return window;
 }

@@ -91,8 +91,8 @@ class CompetitionListWindow : public QWidget {
 // The window in slot 22 and the page of its first tab (null when none).
 CompetitionListWindow* TheCompetitionList();
 GamesPage* TheGamesPage();
-// Made hidden as the layout says (for the room being entered) and destroyed
-// when the room is left; destroying saves the column widths.
+// Made hidden and registered in its slot (the room places and shows it);
+// destroyed when the room is left, which saves the column widths.
 CompetitionListWindow* CreateCompetitionList(QWidget* owner, bool serviceMode);
 void DestroyCompetitionList();
 

@@ -501,7 +501,6 @@ CreateGameWindow* CreateCreateGameWindow(QWidget* owner, bool serviceMode, int m
   auto* window = new CreateGameWindow(serviceMode, maxPlayerNumber, owner);
   OpenCreateGame() = window;
   RegisterWindow(kCreateGameSlot, window);
-  PlaceWindowFromLayout(window, kCreateGameSlot);
   return window;
 }
 
@@ -510,7 +509,6 @@ GetGameWindow* CreateGetGameWindow(QWidget* owner, bool serviceMode) {
   auto* window = new GetGameWindow(serviceMode, owner);
   OpenGetGame() = window;
   RegisterWindow(kGetGameSlot, window);
-  if (!PlaceWindowFromLayout(window, kGetGameSlot)) window->setGeometry(10, 10, 209, 305);
   return window;
 }
 

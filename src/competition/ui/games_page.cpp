@@ -23,11 +23,11 @@ constexpr std::int32_t kNoSession = -1;
 // The colour the skin greys a row with.
 const QColor kGreyedText(128, 128, 128);
 
-QString ControlName(int id) {
+QString PageControl(int id) {
   return QStringLiteral("control%1").arg(id);
 }
 
-QString Text(int id) {
+QString TableText(int id) {
   return QString::fromStdString(LoadText(id));
 }
 
@@ -65,7 +65,7 @@ GamesPage::GamesPage(bool serviceMode, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 5, 0, 4);
   list_ = new QTreeWidget(this);
-  list_->setObjectName(ControlName(kGamesListControl));
+  list_->setObjectName(PageControl(kGamesListControl));
   list_->setRootIsDecorated(false);
   list_->setSelectionMode(QAbstractItemView::SingleSelection);
   list_->setSortingEnabled(false);
@@ -73,7 +73,7 @@ GamesPage::GamesPage(bool serviceMode, QWidget* parent)
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->setColumnCount(kGameListColumns);
   QStringList titles;
-  for (int id : kColumnTitles) titles << Text(id);
+  for (int id : kColumnTitles) titles << TableText(id);
   list_->setHeaderLabels(titles);
   list_->header()->setSectionsClickable(true);
   list_->header()->setStretchLastSection(true);
@@ -82,9 +82,9 @@ GamesPage::GamesPage(bool serviceMode, QWidget* parent)
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
   join_ = new QPushButton("Join", this);
-  join_->setObjectName(ControlName(kJoinButton));
+  join_->setObjectName(PageControl(kJoinButton));
   watch_ = new QPushButton("Watch", this);
-  watch_->setObjectName(ControlName(kWatchButton));
+  watch_->setObjectName(PageControl(kWatchButton));
   join_->setEnabled(false);
   watch_->setEnabled(false);
   buttons->addWidget(join_);
