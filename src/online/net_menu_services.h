@@ -35,8 +35,8 @@ enum PromptAnswer : int { kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 6, kAns
 
 struct NetMenuServices {
   // The status box, opened without blocking; its answer comes back through
-  // CNetMenuInterface::OnStatusBoxResult, and closing it from the program
-  // answers kAnswerCancel.
+  // CNetMenuInterface::OnStatusBoxResult; closing it from the program gives
+  // no answer.
   std::function<void(const std::string& text, int buttons)> openStatusBox;
   std::function<void(const std::string& text, int buttons)> updateStatusBox;
   std::function<void()> closeStatusBox;

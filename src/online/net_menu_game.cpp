@@ -1,0 +1,623 @@
+// The life of one network game as the controller sees it: the session set
+// up, the room's game made and started, the game begun, left and ended, and
+// an interrupted game stored, asked back and resumed.
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "chess/fen.h"
+#include "game/chess_clock.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/pgn_writer.h"
+#include "game/submit_move.h"
+#include "online/chess_messages.h"
+#include "online/front/network_interface.h"
+#include "online/net_menu_interface.h"
+#include "online/online_game.h"
+#include "online/stored_results.h"
+#include "online/time_control.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kLanResumePort = 18900;
+
+std::string SessionText(const CSessionInfo& info) {
+  std::uint8_t text[kSessionTextSize] = {};
+  if (!info.Serialize(text)) return {};
+  return std::string(reinterpret_cast<const char*>(text));
+}
+
+bool ParseSessionText(const std::string& text, CSessionInfo& out) {
+  return out.Parse(reinterpret_cast<const std::uint8_t*>(text.c_str()),
+                   static_cast<int>(text.size()) + 1);
+}
+
+}  // namespace
+
+// --- roles ---
+
+bool CNetMenuInterface::IsSessionHost() const {
+  return front_.IsSessionHost();
+}
+
+bool CNetMenuInterface::IsSpectating() const {
+  return front_.IsSpectator();
+}
+
+bool CNetMenuInterface::LocalPlaysWhite() const {
+  return IsSessionHost() == (front_.ActiveSession().info.hostColour != 0);
+}
+
+bool CNetMenuInterface::IsSimulSession() const {
+  return (front_.ActiveSession().info.flags & static_cast<std::int32_t>(kSessionSimul)) != 0;
+}
+
+bool CNetMenuInterface::IsLessonSession() const {
+  return (front_.ActiveSession().info.flags & static_cast<std::int32_t>(kSessionLesson)) != 0;
+}
+
+bool CNetMenuInterface::IsRatedSession() const {
+  return (front_.ActiveSession().info.flags & static_cast<std::int32_t>(kSessionRated)) != 0;
+}
+
+std::uint16_t CNetMenuInterface::OwnSessionId() const {
+  return front_.GetOwnSessionPlayerId();
+}
+
+std::uint16_t CNetMenuInterface::OpponentId() const {
+  const CPlayer* other = IsSessionHost() ? front_.NextSessionPlayer() : front_.GetSessionMaster();
+  return other != nullptr ? other->id : kNoPlayer;
+}
+
+int CNetMenuInterface::InGameState() const {
+  return front_.GetInGameState();
+}
+
+int CNetMenuInterface::ExpectedPly() const {
+  GameRecord* game = GameOfRoom(room_);
+  return game != nullptr ? std::max(game->CursorPly(), 0) : -1;
+}
+
+// --- game start ---
+
+void CNetMenuInterface::BeginGame(int first, int /*second*/) {
+  const bool lesson = IsLessonSession();
+  if (front_.NextSessionPlayer() == nullptr && !IsSimulSession() && !lesson) return;
+  CSessionInfo& info = front_.ActiveSession().info;
+  if (first != 0) {
+    info.hostColour = info.hostColour != 0 ? 0 : 1;
+    front_.Command(22);
+  }
+  // Each side hears the moves of the other colour; a spectator both.
+  front_.SetMoveReceiver(nullptr, 1);
+  front_.SetMoveReceiver(nullptr, 0);
+  if (IsSpectating()) {
+    front_.SetMoveReceiver(moveWhite_.get(), 1);
+    front_.SetMoveReceiver(moveBlack_.get(), 0);
+  } else if (!lesson) {
+    if (LocalPlaysWhite())
+      front_.SetMoveReceiver(moveBlack_.get(), 0);
+    else
+      front_.SetMoveReceiver(moveWhite_.get(), 1);
+  }
+  front_.RegisterReceiver(kMsgChessGame, gameCommand_.get());
+  front_.RegisterReceiver(kMsgChat, inGameChat_.get());
+  rematchRequested_ = false;
+  takebackRequested_ = false;
+  drawOfferCountdown_ = 0;
+  questionOpen_.fill(false);
+  spectatorMoves_.clear();
+  timeOutSent_ = false;
+  lastLagMs_ = 0;
+  CloseDialogs(true);
+  StartOnlineGame();
+  if (services_.updateMenus) services_.updateMenus(true);
+
+  // The resumed game: each side sends its stored moves to the other and
+  // replays the two lists joined, once the other's have come.
+  if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) != 0 && stored_ &&
+      IsResumePending()) {
+    front_.RegisterReceiver(kMsgResumeGameInfo, resumeInfo_.get());
+    resumeVerified_ = false;
+    CResumeGameInfoMessage message;
+    message.SetMoves(resumeMoves_);
+    message.Init(OpponentId());
+    message.Send(false);
+  } else if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) == 0) {
+    ClearResumeState();
+  }
+}
+
+GameRecord* CNetMenuInterface::CreateOnlineGame(bool lobbyForm) {
+  if (lobbyForm || InGameState() == 0) {
+    GameRecord* game = CreateGameFromDescription(LobbyGameDescription());
+    if (game == nullptr) return nullptr;
+    SetSideKind(game, true, kInternetPlayer);
+    SetSideKind(game, false, kInternetPlayer);
+    return game;
+  }
+  const CSessionInfo& info = front_.ActiveSession().info;
+  const int category = TimeControlCategory(info.flags, info.time1, info.time2);
+  OnlineGameDescription description;
+  description.flags = static_cast<std::uint32_t>(info.flags);
+  description.minutes = info.time1;
+  description.bonus = info.time2;
+  const CPlayer* master = front_.GetSessionMaster();
+  const CPlayer* other = front_.NextSessionPlayer();
+  const CPlayer* white = info.hostColour != 0 ? master : other;
+  const CPlayer* black = info.hostColour != 0 ? other : master;
+  auto fill = [&](const CPlayer* p, std::string& name, std::uint32_t& rating, bool& present) {
+    name = p != nullptr ? std::string(p->name, strnlen(p->name, sizeof p->name)) : "";
+    rating = p != nullptr && category >= 0 && category < kRatingEntries
+                 ? p->record.entries[static_cast<std::size_t>(category)].rating
+                 : 0;
+    present = p != nullptr;
+  };
+  fill(white, description.whiteName, description.whiteRating, description.whitePresent);
+  fill(black, description.blackName, description.blackRating, description.blackPresent);
+  GameRecord* game = CreateGameFromDescription(description);
+  if (game == nullptr) return nullptr;
+  if (IsSpectating()) {
+    SetSideKind(game, true, kInternetPlayer);
+    SetSideKind(game, false, kInternetPlayer);
+  } else if (!IsLessonSession()) {
+    SetSideKind(game, !LocalPlaysWhite(), kInternetPlayer);
+  }
+  return game;
+}
+
+bool CNetMenuInterface::StartOnlineGame() {
+  if (resultPending_) OnlineGameOver(kWhiteDisconnected, true, nullptr);
+  if (InGameState() == 0) return false;
+  GameRecord* game = CreateOnlineGame(false);
+  if (game == nullptr) return false;
+  const bool whiteBottom = !services_.whiteOnBottom || services_.whiteOnBottom();
+  const bool flip = IsSpectating() ? !whiteBottom : whiteBottom != LocalPlaysWhite();
+  if (flip && services_.flipBoard) services_.flipBoard();
+  if (GameRecord* previous = GameOfRoom(room_)) {
+    StopGameEngines(previous);
+    DestroyRoomGame(previous);
+  }
+  // The shuffle variants start from the host's board, checked first.
+  const CSessionInfo& info = front_.ActiveSession().info;
+  if (info.gameType >= 1 && info.gameType <= 5) {
+    Board88 start;
+    std::copy(info.table.begin(), info.table.end(), start.sq);
+    if (IsPlayableStartBoard(start)) {
+      game->board = start;
+      game->startBoard = start;
+    }
+  }
+  if (!RegisterGame(game, room_)) {
+    DestroyGame(game);
+    return false;
+  }
+  StartGameEngines(game);
+  PublishGameEvent(game, kEventGameReplaced);
+  resultPending_ = true;
+  leftTheGame_ = false;
+  return true;
+}
+
+void CNetMenuInterface::DestroyRoomGame(GameRecord* game) {
+  if (game == nullptr) return;
+  UnregisterGame(game);
+  DestroyGame(game);
+}
+
+void CNetMenuInterface::SetUpOnlineSession() {
+  if (front_.PendingCommand() != 0) return;
+  PlayerInfoRecord record;
+  if (services_.userStatistics) record = services_.userStatistics();
+  record.state = 0;
+  front_.Command(21);
+  front_.SetMode(kModeLan);
+  front_.Command(1);
+  if (front_.LastCommandStatus() != kCommandDone) {
+    RequestRefresh(true);
+    return;
+  }
+  if (CNetworkConnection* connection = front_.Connection()) {
+    const std::string address = services_.localAddress ? services_.localAddress() : "";
+    std::snprintf(record.text17, sizeof record.text17, "%s", address.c_str());
+    connection->ownRecord = record;
+  }
+  const std::string name = services_.userName ? services_.userName() : "player";
+  front_.SetOwnUserName(name.c_str());
+  front_.PublishPlayerInfo();
+  front_.Command(2);
+  if (front_.LastCommandStatus() == kCommandFailed) front_.Command(21);
+  RequestRefresh(true);
+  skipTicks_ = 1;
+  // A game a restart interrupted is asked back as soon as the lobby lists
+  // its opponent.
+  if (LoadStoredGame()) front_.StartTask(kTaskResumeGame);
+}
+
+// --- leaving ---
+
+bool CNetMenuInterface::HasActiveOnlineGame() const {
+  if (!front_.IsReadyForOnlinePlay()) return false;
+  const int state = InGameState();
+  if (state == 0 || state == 1) return true;
+  if (IsLessonSession()) return true;
+  GameRecord* game = GameOfRoom(room_);
+  return game != nullptr && game->result == 0;
+}
+
+bool CNetMenuInterface::CanLocalPlayerMove(const GameRecord* game) const {
+  if (!front_.IsConnected() || !front_.IsReadyForOnlinePlay()) return true;
+  if (IsLessonSession() || IsSpectating()) return false;
+  if (game == nullptr || game->result != 0) return false;
+  // Only the own colour, and only on the own turn.
+  return (game->sideToMove == kWhite) == LocalPlaysWhite();
+}
+
+void CNetMenuInterface::LeaveOnlineGame() {
+  if (InGameState() != 0) {
+    GameRecord* game = GameOfRoom(room_);
+    if (InGameState() == 2 && !IsSpectating() && !IsSimulSession() && game != nullptr &&
+        game->result == 0) {
+      leftTheGame_ = true;
+      FinishGame(game, LocalPlaysWhite() ? kWhiteResigned : kBlackResigned);
+    } else {
+      OnlineGameOver(kWhiteDisconnected, true, game);
+    }
+    front_.Command(15);
+    ReturnToLobby();
+    CloseDialogs(true);
+  }
+}
+
+void CNetMenuInterface::ReturnToLobby() {
+  if (services_.updateMenus) services_.updateMenus(false);
+}
+
+// --- the stored game and its resume ---
+
+bool CNetMenuInterface::PrepareResume(bool hostFlag) {
+  if (IsSpectating() || IsSimulSession() || IsLessonSession()) return false;
+  GameRecord* game = GameOfRoom(room_);
+  if (game == nullptr || game->result != 0 || game->CursorPly() <= 0) return false;
+  const CPlayer* opponent = hostFlag ? front_.NextSessionPlayer() : front_.GetSessionMaster();
+  if (opponent == nullptr) return false;
+  StoredResumableGame stored;
+  stored.host = hostFlag;
+  stored.sessionText = SessionText(front_.ActiveSession().info);
+  if (stored.sessionText.empty() || stored.sessionText.size() > kMaxStoredSessionText) return false;
+  stored.sessionValue = front_.ActiveSession().info.uid;
+  stored.opponentName.assign(opponent->name, strnlen(opponent->name, sizeof opponent->name));
+  // The lobby knows the opponent by name and address.
+  stored.opponentName2.assign(opponent->text1, strnlen(opponent->text1, sizeof opponent->text1));
+  if (stored.opponentName.size() > kMaxStoredName) return false;
+  stored.colourByte = hostFlag ? 1 : 0;
+  stored.uniqueId = game->onlineWord;
+  for (const MoveWire& record : spectatorMoves_)
+    if (record.from != record.to) stored.moves.push_back(record);
+  if (stored.moves.empty() || stored.moves.size() > kMaxResumeMoves) return false;
+  stored_ = std::move(stored);
+  hostFlag_ = hostFlag;
+  resumeMoves_ = stored_->moves;
+  resumeMoveCount_ = static_cast<int>(resumeMoves_.size());
+  resumeWaitSeconds_ = 300;
+  SaveStoredGame();
+  return true;
+}
+
+bool CNetMenuInterface::LoadStoredGame() {
+  if (!services_.userFolder) return false;
+  std::optional<StoredResumableGame> loaded = LoadResumableGame(services_.userFolder());
+  if (!loaded || loaded->moves.empty()) return false;
+  stored_ = std::move(loaded);
+  hostFlag_ = stored_->host;
+  resumeMoves_ = stored_->moves;
+  resumeMoveCount_ = static_cast<int>(resumeMoves_.size());
+  return true;
+}
+
+void CNetMenuInterface::SaveStoredGame() {
+  if (stored_ && services_.userFolder) SaveResumableGame(services_.userFolder(), *stored_);
+}
+
+void CNetMenuInterface::ForgetStoredGame() {
+  stored_.reset();
+  if (services_.userFolder) ForgetResumableGame(services_.userFolder());
+}
+
+void CNetMenuInterface::ClearResumeState() {
+  resumeMoveCount_ = 0;
+  resumeMoves_.clear();
+  resumeChunks_.Clear();
+}
+
+std::int32_t CNetMenuInterface::StoredSessionInfo() const {
+  CSessionInfo info;
+  if (!stored_ || !ParseSessionText(stored_->sessionText, info)) return 0;
+  return info.uid;
+}
+
+void CNetMenuInterface::SendResumeGame(std::uint16_t playerId, int flags) {
+  if (playerId == kNoPlayer || !stored_) return;
+  if (flags == -1 || flags == 255) flags = hostFlag_ ? 2 : 1;
+  char text[kResumeSize] = {};
+  if ((flags & 3) != 0)
+    std::snprintf(text, sizeof text, "%d %d %d {%s", flags, resumeMoveCount_, stored_->sessionValue,
+                  stored_->sessionText.c_str());
+  else
+    std::snprintf(text, sizeof text, "%d", flags);
+  CResumeGameMessage message;
+  if (!message.SetText(text)) return;
+  message.Init(playerId);
+  message.Send(true);
+}
+
+void CNetMenuInterface::ResumeStoredGame() {
+  if (!IsResumePending() || !stored_) return;
+  CSessionInfo info;
+  if (!ParseSessionText(stored_->sessionText, info)) {
+    ClearResumeState();
+    return;
+  }
+  CloseDialogs(true);
+  front_.SetSpectator(false);
+  if (hostFlag_) {
+    // The former host makes the session again under its old uid.
+    front_.CreateGameSession(2, 0, true, info.flags | static_cast<std::int32_t>(kSessionPrivate),
+                             info.hostColour, info.time1, info.time2, info.time3, info.eventId, 0,
+                             0, info.uid, kLanResumePort);
+    front_.Command(9);
+    if (front_.LastCommandStatus() == kCommandDone) front_.Command(10);
+  } else {
+    front_.StartJoinRoom(&info, false, true);
+    SetStatus(13, 2);
+  }
+  RequestRefresh(true);
+  if (cNetworkTask* task = front_.GetTask(kTaskResumeGame)) task->SetDone();
+}
+
+void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t senderId) {
+  ResumeRequest request;
+  if (!ParseResumeRequest(text, request)) {
+    CountRefusedFrame();
+    return;
+  }
+  if (!request.isRequest) {
+    if (!IsResumePending()) return;
+    if (request.flags == 16) {
+      // The opponent waited in vain and claimed the game: nothing is scored
+      // here, and the stored game goes.
+      if (MayClaimStoredGame(ResumeEnd::kOpponentClaimed)) FinishOnlineGame();
+      ClearResumeState();
+      ForgetStoredGame();
+      ResetStatus();
+      SetStatus(14, 3);
+      RequestRefresh(true);
+      return;
+    }
+    ResetStatus();
+    RequestRefresh(false);
+    if (request.flags == 8) {
+      ClearResumeState();
+    } else {
+      ResumeStoredGame();
+    }
+    return;
+  }
+  // A request is taken only from the stored opponent for the stored session.
+  const CLPlayer* sender = front_.GetPlayer(senderId);
+  if (!stored_ || sender == nullptr ||
+      !IsResumeFromStoredGame(*stored_, sender->name, request.sessionText)) {
+    CountRefusedFrame();
+    return;
+  }
+  if ((InGameState() != 0 && HasActiveOnlineGame()) || front_.PendingCommand() != 0) {
+    SendResumeGame(senderId, 8);
+    return;
+  }
+  resumeMoveCount_ = static_cast<int>(resumeMoves_.size());
+  if (Status() == 11) {
+    ResetStatus();
+    RequestRefresh(false);
+    ResumeStoredGame();
+    return;
+  }
+  if (!SetStatus(12, 1)) {
+    SendResumeGame(senderId, 8);
+    return;
+  }
+  RequestRefresh(true);
+}
+
+void CNetMenuInterface::OnResumeMoves(const std::vector<MoveWire>& moves) {
+  const ResumeMerge merge = ReconcileResumeMoves(resumeMoves_, moves);
+  front_.RegisterReceiver(kMsgResumeGameInfo, nullptr);
+  bool agreed = merge.ok;
+  if (agreed) {
+    resumeMoves_ = merge.moves;
+    resumeMoveCount_ = static_cast<int>(resumeMoves_.size());
+    agreed = RestoreResumedMoves();
+  }
+  ClearResumeState();
+  if (agreed) {
+    ForgetStoredGame();
+    return;
+  }
+  // The two sides do not hold the same game: it is adjourned, and stays
+  // stored for a later look.
+  if (services_.showChatLine) services_.showChatLine(kResumeMismatchText);
+  OnlineGameOver(kGameAdjourned, true, nullptr);
+}
+
+bool CNetMenuInterface::RestoreResumedMoves() {
+  GameRecord* game = GameOfRoom(room_);
+  if (game == nullptr) return false;
+  // The joined list is replayed on a scratch board first: every move must be
+  // legal, or nothing is played.
+  Board88 board = game->board;
+  int side = game->sideToMove;
+  std::vector<MoveRecord> records;
+  for (int i = 0; i < resumeMoveCount_ && i < static_cast<int>(resumeMoves_.size()); ++i) {
+    const MoveWire& wire = resumeMoves_[static_cast<std::size_t>(i)];
+    MoveRecord move;
+    move.from = wire.from;
+    move.to = wire.to;
+    move.flags = wire.flags;
+    CompleteMoveFlags(board, side, &move, 1);
+    if (move.flags == 0xFFFF) return false;
+    move.time = wire.time;
+    MakeMove(move, board);
+    side = side == kWhite ? kBlack : kWhite;
+    records.push_back(move);
+  }
+  const std::string expected = WriteFen(board, side, 1, true);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    if (SubmitMove(game, &records[i], false, false) != 0) return false;
+    RecordSpectatorMove(resumeMoves_[i]);
+  }
+  const std::string replayed = WriteFen(game->board, game->sideToMove, 1, true);
+  if (CompareResumedPositions(replayed, expected) != ResumeVerdict::kResume) return false;
+  if (stored_) game->onlineWord = stored_->uniqueId;
+  return true;
+}
+
+// --- game end ---
+
+std::filesystem::path CNetMenuInterface::HistoryPath() const {
+  if (!services_.userFolder) return {};
+  const std::filesystem::path folder = services_.userFolder();
+  return folder.empty() ? folder : folder / kOnlineHistoryFile;
+}
+
+int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord* game) {
+  if (game == nullptr) game = GameOfRoom(room_);
+  if (game == nullptr || !resultPending_) return 0;
+  resultPending_ = false;
+  const bool own = !IsSpectating();
+  const bool localWhite = LocalPlaysWhite();
+  const bool lesson = IsLessonSession();
+  if (own && !lesson) {
+    // Tell the others what only this side knows.
+    if ((result == kWhiteLostOnTime && localWhite) || (result == kBlackLostOnTime && !localWhite)) {
+      RecordSpectatorEvent(
+          static_cast<std::uint16_t>(kEventLostOnTime | (localWhite ? 0 : kEventBlack)),
+          OwnSessionId());
+      const std::uint8_t colour = localWhite ? kColourWhite : kColourBlack;
+      if (IsSessionHost())
+        SendToAll(kCmdTimeElapsed, colour);
+      else
+        SendToHost(kCmdTimeOutReport, colour);
+    } else if (leftTheGame_ && ((result == kWhiteResigned && localWhite) ||
+                                (result == kBlackResigned && !localWhite))) {
+      const std::uint8_t colour = localWhite ? kColourWhite : kColourBlack;
+      if (IsSessionHost())
+        SendToAll(kCmdResignedByLeaving, colour);
+      else
+        SendToHost(kCmdLeaveReport, colour);
+    }
+  }
+  CloseDialogs(closeDialogs);
+
+  // A rated LAN game moves the local rating.
+  std::string newRatingText;
+  const bool decisive = result != 0 && (result < 14 || result > 17);
+  const CSessionInfo& info = front_.ActiveSession().info;
+  if (own && IsRatedSession() && !lesson && decisive && game->CursorPly() > 0) {
+    const int category = TimeControlCategory(info.flags, info.time1, info.time2);
+    const CPlayer* self = front_.FindSessionPlayer(OwnSessionId());
+    const CPlayer* other = front_.FindSessionPlayer(OpponentId());
+    if (self != nullptr && other != nullptr && category >= 0 && category < kRatingEntries) {
+      const int score = ResultForSide(result, localWhite ? 1 : 0);
+      const auto& mine = self->record.entries[static_cast<std::size_t>(category)];
+      const auto& theirs = other->record.entries[static_cast<std::size_t>(category)];
+      const int games = CategoryGamesPlayed(self->record, category);
+      const int opponentGames = CategoryGamesPlayed(other->record, category);
+      const int rating =
+          OnlineRatingAfterGame(mine.rating, theirs.rating, games, opponentGames, score);
+      PlayerInfoRecord record;
+      if (services_.userStatistics) record = services_.userStatistics();
+      if (AddGameToStatistics(record, category, rating,
+                              score == 1   ? kScoreWin
+                              : score == 0 ? kScoreLoss
+                                           : kScoreDraw,
+                              localWhite, 0)) {
+        if (services_.saveUserStatistics) services_.saveUserStatistics(record);
+        if (CNetworkConnection* connection = front_.Connection()) {
+          connection->ownRecord.entries = record.entries;
+          front_.PublishPlayerInfo();
+        }
+        newRatingText = FormatPromptText("\nYour new rating is: %d", rating);
+      }
+    }
+  }
+
+  if (game->result == 0 || game->result == kGameAdjourned) game->result = result;
+  if (!lesson && result != kGameAdjourned) {
+    const std::filesystem::path history = HistoryPath();
+    if (!history.empty()) SavePgnFile(history.string(), game, 1, -1);
+  }
+
+  // A rematch is offered to the players of a game that did not end by leaving.
+  const bool rematch = own && !lesson && !leftTheGame_ && OpponentId() != kNoPlayer;
+  const char* text = lesson ? "Lesson ended!" : GameResultText(game->result);
+  const bool show = result != kGameAdjourned && !(result == kWhiteDisconnected) &&
+                    !resultBoxOpen_ && text != nullptr && text[0] != '\0';
+  if (show) {
+    if (services_.updateMenus) services_.updateMenus(true);
+    resultBoxOpen_ = true;
+    if (services_.openResultBox) services_.openResultBox(text + newRatingText, rematch);
+  }
+  StopGameEngines(game);
+  game->flags |= kClocksStopped;
+  SetSideKind(game, true, kRemotePlayer);
+  SetSideKind(game, false, kRemotePlayer);
+  if (!rematch) {
+    if (IsSessionHost() && InGameState() == 2) front_.Command(29);
+    if (!IsSpectating()) ReturnToLobby();
+  }
+  PublishGameEvent(game, kEventGameStateChanged);
+  return 1;
+}
+
+void CNetMenuInterface::FinishOnlineGame() {
+  if (!stored_) return;
+  CSessionInfo info;
+  ParseSessionText(stored_->sessionText, info);
+  const bool localWhite = stored_->host == (info.hostColour != 0);
+  const int result = localWhite ? kBlackResigned : kWhiteResigned;
+  // The history gets the stored game itself, replayed from its moves: the
+  // room's board may be another game by now.
+  OnlineGameDescription description;
+  description.flags = static_cast<std::uint32_t>(info.flags);
+  description.minutes = info.time1;
+  description.bonus = info.time2;
+  const std::string own = services_.userName ? services_.userName() : "player";
+  description.whiteName = localWhite ? own : stored_->opponentName;
+  description.blackName = localWhite ? stored_->opponentName : own;
+  if (GameRecord* game = CreateGameFromDescription(description)) {
+    for (const MoveWire& wire : stored_->moves) {
+      MoveRecord move;
+      move.from = wire.from;
+      move.to = wire.to;
+      move.flags = wire.flags;
+      CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+      if (move.flags == 0xFFFF || AddMove(game, &move) == nullptr) break;
+    }
+    game->result = result;
+    const std::filesystem::path history = HistoryPath();
+    if (!history.empty()) SavePgnFile(history.string(), game, 1, -1);
+    DestroyGame(game);
+  }
+  ForgetStoredGame();
+  if (!resultBoxOpen_ && GameResultText(result) != nullptr) {
+    resultBoxOpen_ = true;
+    if (services_.openResultBox) services_.openResultBox(GameResultText(result), false);
+  }
+  if (cNetworkTask* task = front_.GetTask(kTaskResumeGame)) task->SetDone();
+}
+
+}  // namespace qv

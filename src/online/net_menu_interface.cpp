@@ -1,0 +1,586 @@
+// The controller's observer slots, its status prompt and its poll step. The
+// game's start, end and resume are in net_menu_game.cpp, its moves and
+// commands in net_menu_commands.cpp.
+#include "online/net_menu_interface.h"
+
+#include <strings.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "game/chess_clock.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "online/chess_messages.h"
+#include "online/front/network_interface.h"
+#include "online/time_control.h"
+
+namespace qv {
+
+namespace {
+
+CNetMenuInterface* gController = nullptr;
+
+// The states of the session prompt this controller raises or hears from the
+// front, with their buttons and texts; a state without a row has no text.
+struct PromptStateRow {
+  int state;
+  int buttons;
+  const char* text;
+};
+constexpr PromptStateRow kPromptStates[] = {
+    {9, kButtonsOk, "No game matched your query"},
+    {11, kButtonsForceWin,
+     "Waiting for your opponent. You will win this game if he or she doesn't appear in %d "
+     "seconds."},
+    {12, kButtonsJoinOrResign,
+     "You have an unfinished game against %s, who's waiting for you at the table. "},
+    {13, kButtonsNone, "Connecting, please wait..."},
+    {14, kButtonsOk, "Your opponent decided to stop waiting for you and you lost the game."},
+    {15, kButtonsOk, "Could not connect to lobby"},
+    {16, kButtonsOk, "Invalid username or password "},
+    {17, kButtonsOk, "Lobby disconnection!"},
+    {18, kButtonsOk, "Could not initialize network support"},
+    {19, kButtonsOk, "Could not initialize network support"},
+    {20, kButtonsOk, "Could not connect to session"},
+    {21, kButtonsOk, "Could not connect to session"},
+    {22, kButtonsOk, "Could not create session"},
+    {24, kButtonsNone, "Connecting, please wait..."},
+    {25, kButtonsOk, "Time limit expired. Please retry!"},
+    {26, kButtonsOk, "Could not connect to session"},
+    {27, kButtonsOk, "Session is locked"},
+    {28, kButtonsOk, "Server was closed"},
+    {30, kButtonsOk, "Incorrect password"},
+    {31, kButtonsOk, "Server was closed"},
+    {32, kButtonsOk, "Incompatible version"},
+    {33, kButtonsOk, "Time limit expired. Please retry!"},
+    {37, kButtonsOk, "All your opponents have disconnected."},
+    {40, kButtonsOk, "You have been kicked out by the master"},
+    {67, kButtonsNone, "Waiting for game information"},
+    {92, kButtonsOk, "Time Out while leaving the game!"},
+    {93, kButtonsNone, "Ending the match - please wait!"},
+};
+constexpr const char* kWaitForOpponentLan =
+    "The connection between you and your opponent has been lost. Do you want to wait until the "
+    "connection can be reestablished?";
+constexpr const char* kHostLinkLost =
+    "Network connection lost - Your network cable may be unplugged";
+constexpr const char* kClientLinkLost =
+    "Connection with server lost - Your network cable may be unplugged";
+
+const PromptStateRow* FindPromptState(int state) {
+  for (const PromptStateRow& row : kPromptStates)
+    if (row.state == state) return &row;
+  return nullptr;
+}
+
+// The connection notices of the chat windows.
+const char* ConnectionNoticeFormat(int code) {
+  switch (code) {
+    case 0:
+      return "Establishing connection, please wait!";
+    case 1:
+      return "Connection established.";
+    case 2:
+      return "Connection lost.";
+    case 3:
+      return "Game MOTD: %s";
+    case 4:
+      return "Plexnet MOTD: %s";
+    default:
+      return "";
+  }
+}
+
+}  // namespace
+
+CNetMenuInterface* TheNetMenu() {
+  return gController;
+}
+
+void SetTheNetMenu(CNetMenuInterface* controller) {
+  gController = controller;
+}
+
+void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, openStatusBox);
+  QV_VISIT_SLOT(visit, table, updateStatusBox);
+  QV_VISIT_SLOT(visit, table, closeStatusBox);
+  QV_VISIT_SLOT(visit, table, openQuestion);
+  QV_VISIT_SLOT(visit, table, closeQuestion);
+  QV_VISIT_SLOT(visit, table, openResultBox);
+  QV_VISIT_SLOT(visit, table, closeResultBox);
+  QV_VISIT_SLOT(visit, table, showTimedNotice);
+  QV_VISIT_SLOT(visit, table, showChatLine);
+  QV_VISIT_SLOT(visit, table, postCommand);
+  QV_VISIT_SLOT(visit, table, listChanged);
+  QV_VISIT_SLOT(visit, table, updateMenus);
+  QV_VISIT_SLOT(visit, table, flipBoard);
+  QV_VISIT_SLOT(visit, table, whiteOnBottom);
+  QV_VISIT_SLOT(visit, table, userName);
+  QV_VISIT_SLOT(visit, table, userFolder);
+  QV_VISIT_SLOT(visit, table, localAddress);
+  QV_VISIT_SLOT(visit, table, userStatistics);
+  QV_VISIT_SLOT(visit, table, saveUserStatistics);
+  QV_VISIT_SLOT(visit, table, tickCount);
+}
+
+CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
+    : front_(front), services_(std::move(services)), room_(room) {
+  moveWhite_ = std::make_unique<CMoveMessage>(this);
+  moveBlack_ = std::make_unique<CMoveMessage>(this);
+  gameCommand_ = std::make_unique<CChessGameMessage>(this);
+  inGameChat_ = std::make_unique<CInGameChatMessage>(this);
+  resumeGame_ = std::make_unique<CResumeGameMessage>(this);
+  resumeInfo_ = std::make_unique<CResumeGameInfoMessage>(this);
+  ResetStatus();
+}
+
+CNetMenuInterface::~CNetMenuInterface() {
+  // The front keeps pointers to the receivers: take them back first.
+  if (front_.Observer() == this) front_.SetObserver(nullptr);
+  front_.RegisterReceiver(kMsgChessGame, nullptr);
+  front_.RegisterReceiver(kMsgChat, nullptr);
+  front_.RegisterReceiver(kMsgResumeGameInfo, nullptr);
+  front_.RegisterLobbyReceiver(kMsgResumeGame, nullptr);
+  front_.SetMoveReceiver(nullptr, 1);
+  front_.SetMoveReceiver(nullptr, 0);
+  if (gController == this) gController = nullptr;
+}
+
+std::uint32_t CNetMenuInterface::Now() const {
+  return services_.tickCount ? services_.tickCount() : SystemTickCount();
+}
+
+// --- the status prompt ---
+
+int CNetMenuInterface::Status() const {
+  return queue_.Status();
+}
+
+bool CNetMenuInterface::SetStatus(int code, int priority) {
+  const PromptOutcome outcome = queue_.SetStatus(code, priority);
+  if (outcome == PromptOutcome::kSwitchedOff) {
+    messageText_.clear();
+    return false;
+  }
+  if (outcome == PromptOutcome::kKept) return Status() == kStatusResumeWait;
+  if (code == 23 || code == 38) {
+    ApplyConnectionLost(code);
+    return !messageText_.empty();
+  }
+  if (!SetStatusText(code)) return false;
+  if (lastServiceError_ != -1000)
+    messageText_ = FormatPromptText("%s\n%s (ERR: %d)", messageText_.c_str(), serviceError_.c_str(),
+                                    lastServiceError_);
+  serviceError_.clear();
+  redraw_ = 3;
+  return !messageText_.empty();
+}
+
+// The text and buttons of a state; false for a state without a text.
+bool CNetMenuInterface::SetStatusText(int state) {
+  messageText_.clear();
+  buttonSet_ = kButtonsOk;
+  switch (state) {
+    case kStatusIdle:
+      buttonSet_ = kButtonsNone;
+      return false;
+    case kStatusResumeWait:
+      buttonSet_ = kButtonsYesNo;
+      countdownStamp_ = Now();
+      countdown_ = resumeWaitSeconds_;
+      messageText_ = kWaitForOpponentLan;
+      return true;
+    case 11:
+      buttonSet_ = kButtonsForceWin;
+      messageText_ = FormatPromptText(FindPromptState(11)->text, countdown_);
+      return true;
+    case 12:
+      buttonSet_ = kButtonsJoinOrResign;
+      messageText_ =
+          FormatPromptText(FindPromptState(12)->text, stored_ ? stored_->opponentName.c_str() : "");
+      return true;
+    case 13:
+      countdownStamp_ = Now();
+      countdown_ = 10;
+      break;
+    case 29:
+      messageText_ = IsSpectating() ? "Max spectators limit reached" : "Max players limit reached";
+      return true;
+    case 39:
+    case 69:
+      CloseQuestion(GameQuestion::kRematch);
+      OnlineGameOver(kWhiteDisconnected, false, nullptr);
+      ReturnToLobby();
+      if (resultBoxOpen_ || IsSessionHost()) {
+        ResetStatus();
+        return false;
+      }
+      messageText_ = "Server was closed";
+      return true;
+    case 97:
+      buttonSet_ = kButtonsNone;
+      countdownStamp_ = Now();
+      countdown_ = 15;
+      messageText_ =
+          FormatPromptText("The game will automatically start in %d seconds", countdown_);
+      return true;
+    default:
+      break;
+  }
+  const PromptStateRow* row = FindPromptState(state);
+  if (row == nullptr) return false;
+  buttonSet_ = row->buttons;
+  messageText_ = FormatPromptText("%s", row->text);
+  return true;
+}
+
+// States 23 and 38: the link to the opponent or the session broke.
+void CNetMenuInterface::ApplyConnectionLost(int state) {
+  const bool resumable = IsResumePending() || PrepareResume(IsSessionHost());
+  CloseDialogs(false);
+  if (resultBoxOpen_) {
+    ResetStatus();
+    ReturnToLobby();
+    return;
+  }
+  if (resumable) {
+    OnlineGameOver(kGameAdjourned, true, nullptr);
+    ReturnToLobby();
+    queue_.SetResumeWait();
+    SetStatusText(kStatusResumeWait);
+    redraw_ = 3;
+    return;
+  }
+  (void)state;
+  buttonSet_ = kButtonsOk;
+  messageText_ = IsSessionHost() ? kHostLinkLost : kClientLinkLost;
+  redraw_ = 3;
+}
+
+bool CNetMenuInterface::ShowOnlineMessage(int code, int priority) {
+  const PromptOutcome outcome = queue_.ShowOnlineMessage(code, priority);
+  if (outcome != PromptOutcome::kPending) return false;
+  messageText_.clear();
+  buttonSet_ = kButtonsOk;
+  // The web features' messages belong to the online service's rooms; a LAN
+  // session raises none of them.
+  redraw_ = 2;
+  return false;
+}
+
+void CNetMenuInterface::ServiceErrorText(int code, const char* text, int /*flag*/) {
+  lastServiceError_ = code;
+  serviceError_ = text != nullptr ? FormatPromptText("%s", text) : std::string();
+  if (code == -1000) serviceError_.clear();
+}
+
+void CNetMenuInterface::ResetStatus() {
+  queue_.Reset();
+  lastServiceError_ = -1000;
+  buttonSet_ = kButtonsNone;
+  messageText_.clear();
+  serviceError_.clear();
+}
+
+void CNetMenuInterface::RequestRefresh(bool show) {
+  if (Status() == kStatusSwitchedOff) return;
+  if (!boxShown_ && show) redraw_ = 1;
+  if (boxShown_ && !show) redraw_ = 2;
+  if (!show && redraw_ == 1) redraw_ = 0;
+}
+
+bool CNetMenuInterface::IsRefreshPending() {
+  return boxShown_ || redraw_ == 1 || redraw_ == 3;
+}
+
+bool CNetMenuInterface::StatusWindowOpen() {
+  return boxShown_;
+}
+
+void CNetMenuInterface::OnStatusBoxResult(int button) {
+  const int status = Status();
+  boxShown_ = false;
+  const bool yes = button == kAnswerYes;
+  switch (status) {
+    case 3:
+    case 4:
+    case 5:
+    case 14:
+    case 90:
+      if (yes || status >= 14) LeaveOnlineGame();
+      break;
+    case kStatusResumeWait:
+      if (yes) {
+        waitAccepted_ = true;
+        front_.StartTask(kTaskResumeGame);
+      } else {
+        // Declining to wait is not a claim: the game stays stored, to be
+        // resumed when the opponent comes back or scored by the one who waited.
+        ClearResumeState();
+      }
+      break;
+    case 11:
+      // "Force win" before the wait ran out claims nothing: only a wait that
+      // ran out in vain scores the stored game.
+      break;
+    case 12: {
+      const std::uint16_t id = stored_ ? front_.FindPlayerId(stored_->opponentName.c_str(),
+                                                             stored_->opponentName2.c_str())
+                                       : kNoPlayer;
+      SendResumeGame(id, button == kAnswerOk ? 4 : 8);
+      if (button == kAnswerOk) resumeRequested_ = true;
+      break;
+    }
+    case 23:
+    case 38:
+    case 39:
+    case 40:
+    case 69:
+      OnlineGameOver(kWhiteDisconnected, true, nullptr);
+      ReturnToLobby();
+      break;
+    default:
+      break;
+  }
+  // The answered prompt goes; one that waited behind it comes up.
+  queue_.Close();
+  messageText_.clear();
+  buttonSet_ = kButtonsNone;
+  if (const auto& next = queue_.Pending(); next && !next->isMessage) {
+    if (SetStatusText(next->code)) redraw_ = 1;
+  }
+}
+
+// --- the poll step ---
+
+void CNetMenuInterface::OnlineTick() {
+  if (skipTicks_ > 0) {
+    --skipTicks_;
+    return;
+  }
+  // Only the request acted on is cleared: one raised meanwhile stays.
+  const int request = redraw_;
+  redraw_ = 0;
+  switch (request) {
+    case 1:
+      if (!boxShown_ && !messageText_.empty()) {
+        boxShown_ = true;
+        if (services_.openStatusBox) services_.openStatusBox(messageText_, buttonSet_);
+      }
+      break;
+    case 2:
+      if (boxShown_) {
+        boxShown_ = false;
+        if (services_.closeStatusBox) services_.closeStatusBox();
+      }
+      break;
+    case 3:
+      if (boxShown_ && services_.updateStatusBox)
+        services_.updateStatusBox(messageText_, buttonSet_);
+      break;
+    default:
+      break;
+  }
+
+  const std::uint32_t now = Now();
+  const int status = Status();
+  const bool secondPassed = now - countdownStamp_ > 1000;
+  if (status == kStatusResumeWait && secondPassed) {
+    countdownStamp_ = now;
+    if (--countdown_ <= 0) RequestRefresh(false);
+  } else if (status == 97 && now - countdownStamp_ >= 1000) {
+    countdownStamp_ = now;
+    --countdown_;
+    if (boxShown_ && services_.updateStatusBox) {
+      messageText_ =
+          FormatPromptText("The game will automatically start in %d seconds", countdown_);
+      services_.updateStatusBox(messageText_, buttonSet_);
+    }
+    if (countdown_ <= 0) {
+      RequestRefresh(false);
+      ResetStatus();
+      if (IsSessionHost()) SendToAll(kCmdStartWhiteClock, 0);
+    }
+  }
+
+  if (waitAccepted_) {
+    waitAccepted_ = false;
+    SetStatus(11, 5);
+    RequestRefresh(true);
+  } else if (resumeRequested_) {
+    resumeRequested_ = false;
+    ResumeStoredGame();
+  } else if (Status() == 11 && secondPassed) {
+    countdownStamp_ = now;
+    if (--countdown_ <= 0) {
+      // The opponent did not come back in time: this side waited in vain
+      // and may claim the stored game.
+      const std::uint16_t id = stored_ ? front_.FindPlayerId(stored_->opponentName.c_str(),
+                                                             stored_->opponentName2.c_str())
+                                       : kNoPlayer;
+      SendResumeGame(id, 16);
+      if (MayClaimStoredGame(ResumeEnd::kLocalWaitExpired)) FinishOnlineGame();
+      ClearResumeState();
+      ForgetStoredGame();
+      RequestRefresh(false);
+      ResetStatus();
+    } else if (boxShown_) {
+      messageText_ = FormatPromptText(FindPromptState(11)->text, countdown_);
+      if (services_.updateStatusBox) services_.updateStatusBox(messageText_, buttonSet_);
+    }
+  }
+  if (Status() == 13 && secondPassed) {
+    countdownStamp_ = now;
+    if (countdown_ > 0) --countdown_;
+  }
+  CheckOpponentClock();
+}
+
+// --- the observer's other slots ---
+
+void CNetMenuInterface::CloseDialogs(bool alsoResultBox) {
+  rematchRequested_ = false;
+  CloseQuestion(GameQuestion::kRematch);
+  takebackRequested_ = false;
+  CloseQuestion(GameQuestion::kTakeback);
+  CloseQuestion(GameQuestion::kResign);
+  CloseQuestion(GameQuestion::kDraw);
+  if (alsoResultBox && resultBoxOpen_) {
+    resultBoxOpen_ = false;
+    if (services_.closeResultBox) services_.closeResultBox();
+  }
+  if (boxShown_) {
+    boxShown_ = false;
+    if (services_.closeStatusBox) services_.closeStatusBox();
+  }
+}
+
+int CNetMenuInterface::TimeControlCategory(int timeFlags, int minutes, int bonusOrMoves) {
+  return qv::TimeControlCategory(static_cast<std::uint32_t>(timeFlags), minutes,
+                                 static_cast<std::uint32_t>(bonusOrMoves));
+}
+
+void CNetMenuInterface::OnPlayersChanged(int event, std::intptr_t data, std::intptr_t extra,
+                                         const LobbyListChange& change) {
+  if (event == 1007) {
+    // A player of the running game left or lost the link.
+    const bool leaverWhite = data != 0;
+    if (resultBoxOpen_) CloseQuestion(GameQuestion::kRematch);
+    const bool resumable = PrepareResume(IsSessionHost());
+    leftTheGame_ = true;
+    OnlineGameOver(resumable     ? kGameAdjourned
+                   : leaverWhite ? kWhiteResigned
+                                 : kBlackResigned,
+                   true, nullptr);
+    if (InGameState() == 2 && IsSessionHost()) front_.Command(29);
+    ReturnToLobby();
+    if (resumable) {
+      SetStatus(kStatusResumeWait, 4);
+      RequestRefresh(true);
+    }
+    return;
+  }
+  if (event == 1014 && IsResumePending() && stored_) {
+    const std::uint16_t id =
+        front_.FindPlayerId(stored_->opponentName.c_str(), stored_->opponentName2.c_str());
+    if (id != kNoPlayer) front_.ChallengePlayer(id);
+    return;
+  }
+  if (services_.listChanged) services_.listChanged(event, data, extra, change);
+}
+
+void CNetMenuInterface::SendStateToSpectator(bool /*started*/, std::uint16_t /*playerId*/) {
+  // Watching a LAN game is not offered yet: no spectator is sent a state.
+}
+
+void CNetMenuInterface::ToggleLadderColour() {
+  // Ladders belong to the online service.
+}
+
+void CNetMenuInterface::OnConnectionEvent(int code, std::uint16_t /*playerId*/, const char* text) {
+  const char* format = ConnectionNoticeFormat(code);
+  const std::string line = std::strstr(format, "%s") != nullptr
+                               ? FormatPromptText(format, text != nullptr ? text : "")
+                               : std::string(format);
+  if (services_.showChatLine) services_.showChatLine(line);
+}
+
+void CNetMenuInterface::CopyProfileToUser() {
+  PlayerInfoRecord own;
+  if (front_.GetOwnPlayerRecord(own) && services_.saveUserStatistics)
+    services_.saveUserStatistics(own);
+}
+
+void CNetMenuInterface::PostStartOnlineGame() {
+  StartOnlineGame();
+}
+
+void CNetMenuInterface::SendChallenge(std::uint16_t /*playerId*/) {
+  // Challenges between LAN players come with the rooms' windows.
+}
+
+void CNetMenuInterface::ShowInvitation(const CSessionInfo& info, std::uint16_t playerId) {
+  if (front_.GetPlayer(playerId) == nullptr) return;
+  // The invitation back to a resumed game joins by itself, but only when it
+  // comes from the stored opponent for the stored session.
+  if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) != 0 && IsResumePending() &&
+      stored_) {
+    const CLPlayer* player = front_.GetPlayer(playerId);
+    if (strcasecmp(player->name, stored_->opponentName.c_str()) == 0 &&
+        info.uid == StoredSessionInfo()) {
+      front_.SetJoinSessionId(info.uid);
+      front_.StartJoinRoom(&info, false, false);
+    }
+  }
+}
+
+void CNetMenuInterface::EnableSimulWindow() {}
+
+bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectator) {
+  if (front_.GetSessionInfoByUid(info.uid) == nullptr) return false;
+  front_.StartJoinRoom(&info, spectator, false);
+  return true;
+}
+
+void CNetMenuInterface::SetUpSession() {
+  SetUpOnlineSession();
+}
+
+void CNetMenuInterface::UploadPlayerStats() {
+  // The statistics upload is the online service's; a LAN keeps them at home.
+}
+
+std::uint8_t CNetMenuInterface::OnlineFlag() {
+  return waitAccepted_ ? 1 : 0;
+}
+
+void CNetMenuInterface::OnGameFinished() {
+  // The room of a resumed game did not come: nobody waited in vain here,
+  // so nothing is scored; the stored game stays for a later resume.
+  ClearResumeState();
+  LeaveOnlineGame();
+  SetStatus(21, 6);
+  RequestRefresh(true);
+}
+
+void CNetMenuInterface::StoredNames(char* name, int size, char* second, int secondSize) {
+  if (name == nullptr || second == nullptr || size <= 0 || secondSize <= 0) return;
+  name[0] = second[0] = '\0';
+  if (!stored_) return;
+  std::snprintf(name, static_cast<std::size_t>(size), "%s", stored_->opponentName.c_str());
+  std::snprintf(second, static_cast<std::size_t>(secondSize), "%s", stored_->opponentName2.c_str());
+}
+
+void CNetMenuInterface::LoginAndSetUp() {
+  SetUpOnlineSession();
+}
+
+void CNetMenuInterface::SearchUser(const char* /*name*/) {}
+
+const char* CNetMenuInterface::LanguageCode() {
+  return "en-US";
+}
+
+}  // namespace qv
