@@ -1,5 +1,7 @@
 #include "online/ui/online_rooms.h"
 
+#include "online/ui/online_bindings.h"
+
 #include <algorithm>
 
 #include "app/app_state.h"
@@ -458,6 +460,10 @@ void SetLoggedOutMenus() {
 void InstallOnline() {
   for (int room : {kRoomOnline, kRoomLan})
     SetRoomHandlers(room, RoomHandlers{LeaveOnlineRoom, EnterOnlineRoom});
+  BindOnlineTables();
+  RoomServices& rooms = TheRoomServices();
+  rooms.pollOnlineServices = PollOnline;
+  rooms.lanConnectionLive = [] { return OnlineRoomId() == kRoomLan && ConnectionState() > 3; };
 }
 
 }  // namespace qv
