@@ -69,8 +69,12 @@ std::string GameTypeText(const SessionRow& row, const std::string& competitionNa
     return "Chess Variant - " +
            std::string(index >= 0 ? kVariantTable[static_cast<std::size_t>(index)].name : "");
   }
-  const int category = TimeControlCategory(row.flags, row.minutes, static_cast<std::uint32_t>(row.bonus));
-  return CategoryName(category) + " - " + LoadText((row.flags & kSessionRated) ? 145 : 146);
+  const int category =
+      TimeControlCategory(row.flags, row.minutes, static_cast<std::uint32_t>(row.bonus));
+  // Text 146 of the table is the analysis window's percentage: "Unrated" is
+  // written here.
+  return CategoryName(category) + " - " +
+         ((row.flags & kSessionRated) ? LoadText(145) : std::string("Unrated"));
 }
 
 std::array<std::string, kGameListColumns> GameListTexts(const SessionRow& row,

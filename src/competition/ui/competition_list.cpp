@@ -64,8 +64,8 @@ CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
   tabs_ = new QTabWidget(this);
   tabs_->setObjectName(QStringLiteral("control%1").arg(kTabControl));
   games_ = new GamesPage(serviceMode, tabs_);
-  tabs_->addTab(games_, serviceMode ? QStringLiteral("Online Games")
-                                    : QString::fromStdString(LoadText(585)));
+  tabs_->addTab(
+      games_, serviceMode ? QStringLiteral("Online Games") : QString::fromStdString(LoadText(585)));
   if (serviceMode) {
     const QString titles[] = {"CC Games", "CC Challenges", QString::fromStdString(LoadText(59527)),
                               QString::fromStdString(LoadText(1229)),
@@ -93,7 +93,9 @@ CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
     if (tab != currentTab_ && !SelectTab(tab)) tabs_->setCurrentIndex(currentTab_);
   });
   games_->rowsChanged = [this] { UpdateCounts(); };
-  games_->rowShown = [this](const ListedSession& listed) { Announce(listed.row, listed.inProgress); };
+  games_->rowShown = [this](const ListedSession& listed) {
+    Announce(listed.row, listed.inProgress);
+  };
   blinkTimer_ = new QTimer(this);
   blinkTimer_->setInterval(kBlinkMs);
   connect(blinkTimer_, &QTimer::timeout, this, [this] { Blink(); });
@@ -149,8 +151,7 @@ void CompetitionListWindow::RefreshLists(int code, std::int32_t id) {
 
 void CompetitionListWindow::OnlineEvent(int code, const GetGameChoice* choice) {
   switch (code) {
-    case kEventJoinSelected:
-      {
+    case kEventJoinSelected: {
       const auto& spectating = TheCompetitionFront().isSpectating;
       games_->JoinSelectedSessionRow(spectating && spectating());
       break;
@@ -200,7 +201,8 @@ void CompetitionListWindow::Announce(const SessionRow& row, bool inProgress) {
 
 void CompetitionListWindow::Forget(std::int32_t sessionId) {
   std::replace(announced_.begin(), announced_.end(), sessionId, 0);
-  const bool any = std::any_of(announced_.begin(), announced_.end(), [](std::int32_t s) { return s != 0; });
+  const bool any =
+      std::any_of(announced_.begin(), announced_.end(), [](std::int32_t s) { return s != 0; });
   blinkState_ = any ? std::max(blinkState_, 1) : 0;
   ShowBlink();
 }
@@ -216,7 +218,8 @@ void CompetitionListWindow::ShowBlink() {
     setWindowIcon(QIcon());
     return;
   }
-  const QImage picture = CompetitionPicture(blinkState_ == 1 ? kPictureAnnounce1 : kPictureAnnounce2);
+  const QImage picture =
+      CompetitionPicture(blinkState_ == 1 ? kPictureAnnounce1 : kPictureAnnounce2);
   setWindowIcon(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
 }
 
@@ -234,7 +237,8 @@ bool CompetitionListWindow::event(QEvent* e) {
         return true;
       case WM_QV_LAYOUT:
         if (m->lParam() == 0)
-          WindowLayoutCommand(kLayoutWriteValue, kCompetitionListSlot, static_cast<int>(m->wParam()));
+          WindowLayoutCommand(kLayoutWriteValue, kCompetitionListSlot,
+                              static_cast<int>(m->wParam()));
         m->setResult(0);
         return true;
       default:
@@ -299,7 +303,8 @@ void SaveCompetitionListColumns() {
 
 void RestoreCompetitionListColumns() {
   if (GamesPage* games = TheGamesPage())
-    games->RestoreColumnWidths(GetProfileString(UserIniPath(), kColumnsSection, kGamesColumnsKey, ""));
+    games->RestoreColumnWidths(
+        GetProfileString(UserIniPath(), kColumnsSection, kGamesColumnsKey, ""));
 }
 
 }  // namespace qv

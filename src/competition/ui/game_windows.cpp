@@ -71,7 +71,8 @@ W* Named(QWidget* window, int id) {
 QComboBox* MakeList(QWidget* parent, int id, std::initializer_list<QString> items) {
   auto* list = new QComboBox(parent);
   list->setObjectName(Control(id));
-  for (const QString& item : items) list->addItem(item);
+  for (const QString& item : items)
+    list->addItem(item);
   return list;
 }
 
@@ -120,9 +121,11 @@ CreateGameWindow::CreateGameWindow(bool serviceMode, int maxPlayerNumber, QWidge
   grid->addWidget(new QLabel("Colour:", this), 1, 0);
   grid->addWidget(MakeList(this, kColourList, {Text(1251), Text(1250)}), 1, 1);
   grid->addWidget(new QLabel("Spectators:", this), 2, 0);
-  grid->addWidget(MakeSpin(this, kSpectatorSpin, 0, MaxSpectatorLimit(maxPlayerNumber, false)), 2, 1);
+  grid->addWidget(MakeSpin(this, kSpectatorSpin, 0, MaxSpectatorLimit(maxPlayerNumber, false)), 2,
+                  1);
   QComboBox* variants = MakeList(this, kVariantList, {Text(1259)});
-  for (const VariantEntry& entry : kVariantTable) variants->addItem(entry.name);
+  for (const VariantEntry& entry : kVariantTable)
+    variants->addItem(entry.name);
   grid->addWidget(new QLabel("Variant:", this), 3, 0);
   grid->addWidget(variants, 3, 1);
   grid->addWidget(new QLabel("Chat:", this), 4, 0);
@@ -280,7 +283,8 @@ void CreateGameWindow::ApplyMode(std::uint32_t mode) {
 
 void CreateGameWindow::SelectKind(std::uint32_t kind) {
   SelectTimeKind(settings_, kind);
-  for (const auto& k : kKindButtons) Named<QRadioButton>(this, k.id)->setChecked(k.kind == kind);
+  for (const auto& k : kKindButtons)
+    Named<QRadioButton>(this, k.id)->setChecked(k.kind == kind);
   const bool seconds = kind == kKindHourglass || kind == kKindSecondsPerMove;
   const bool second = kind == kKindFischer || kind == kKindMovesInMinutes;
   const bool first = kind != kKindInfinite;
@@ -305,7 +309,8 @@ void CreateGameWindow::SetVariant(int index) {
     const bool untimed = k.kind == kKindInfinite || k.kind == kKindSecondsPerMove;
     Named<QRadioButton>(this, k.id)->setEnabled(!untimed || !rated);
   }
-  for (int id : {kChatModeList, kColourList}) Named<QComboBox>(this, id)->setEnabled(true);
+  for (int id : {kChatModeList, kColourList})
+    Named<QComboBox>(this, id)->setEnabled(true);
   Named<QSpinBox>(this, kMinutesSpin)->setEnabled(true);
   Named<QSpinBox>(this, kBonusSpin)->setEnabled(true);
 }
@@ -319,7 +324,8 @@ void CreateGameWindow::Create() {
     return;
   }
   const int variant = settings_.variantIndex;
-  SetCurrentVariantType(variant > 0 ? kVariantTable[static_cast<std::size_t>(variant - 1)].type : 0);
+  SetCurrentVariantType(variant > 0 ? kVariantTable[static_cast<std::size_t>(variant - 1)].type
+                                    : 0);
   if (FrontConnectionState() < 4) return;
   if (front.hasActiveOnlineGame && front.hasActiveOnlineGame()) {
     if (front.setStatus) front.setStatus(kStatusLeaveQuestion, 1);
@@ -336,7 +342,8 @@ void CreateGameWindow::Create() {
 
 void CreateGameWindow::UpdateButton() {
   CompetitionFront& front = TheCompetitionFront();
-  if (!IsWindowSlotShown(kCreateGameSlot) && front.clearChallengeTarget) front.clearChallengeTarget();
+  if (!IsWindowSlotShown(kCreateGameSlot) && front.clearChallengeTarget)
+    front.clearChallengeTarget();
   const bool target = front.hasChallengeTarget && front.hasChallengeTarget();
   Named<QPushButton>(this, kCreateButton)->setText(Text(target ? 1318 : 48458));
 }
@@ -373,7 +380,8 @@ GetGameWindow::GetGameWindow(bool serviceMode, QWidget* parent)
   layout->addWidget(type, 1, 1);
   layout->addWidget(new QLabel("Variant:", this), 2, 0);
   QComboBox* variant = MakeList(this, kGetGameVariantList, {Text(1259)});
-  for (const VariantEntry& entry : kVariantTable) variant->addItem(entry.name);
+  for (const VariantEntry& entry : kVariantTable)
+    variant->addItem(entry.name);
   layout->addWidget(variant, 2, 1);
   layout->addWidget(new QLabel("Colour:", this), 3, 0);
   QComboBox* colour = MakeList(this, kColourList, {Text(1251), Text(1250)});
@@ -387,7 +395,8 @@ GetGameWindow::GetGameWindow(bool serviceMode, QWidget* parent)
       GetProfileString(UserIniPath(), SectionOf(serviceMode), kGetGameKey, "", kSettingsChars);
   if (stored.empty() || !ParseGetGameDefaults(stored, choice_)) {
     choice_ = GetGameChoice{};
-    WriteProfileString(UserIniPath(), SectionOf(serviceMode), kGetGameKey, FormatGetGameDefaults(choice_));
+    WriteProfileString(UserIniPath(), SectionOf(serviceMode), kGetGameKey,
+                       FormatGetGameDefaults(choice_));
   }
   applying_ = true;
   colour->setCurrentIndex(choice_.wantsWhite == 1 ? 0 : 1);
@@ -474,7 +483,8 @@ void GetGameWindow::Request() {
 }
 
 void GetGameWindow::SaveDefaults() {
-  WriteProfileString(UserIniPath(), SectionOf(serviceMode_), kGetGameKey, FormatGetGameDefaults(choice_));
+  WriteProfileString(UserIniPath(), SectionOf(serviceMode_), kGetGameKey,
+                     FormatGetGameDefaults(choice_));
 }
 
 void GetGameWindow::closeEvent(QCloseEvent* e) {

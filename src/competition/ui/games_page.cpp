@@ -73,11 +73,13 @@ GamesPage::GamesPage(bool serviceMode, QWidget* parent)
   list_->setContextMenuPolicy(Qt::CustomContextMenu);
   list_->setColumnCount(kGameListColumns);
   QStringList titles;
-  for (int id : kColumnTitles) titles << TableText(id);
+  for (int id : kColumnTitles)
+    titles << TableText(id);
   list_->setHeaderLabels(titles);
   list_->header()->setSectionsClickable(true);
   list_->header()->setStretchLastSection(true);
-  for (int column = 0; column < kGameListColumns; ++column) list_->setColumnWidth(column, 100);
+  for (int column = 0; column < kGameListColumns; ++column)
+    list_->setColumnWidth(column, 100);
   layout->addWidget(list_, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -215,10 +217,9 @@ void GamesPage::RemoveSession(std::int32_t sessionId) {
     const int index = IndexOfSession(sessionId);
     if (index >= 0) {
       const int selected = SelectedRow();
-      const std::int32_t keep =
-          selected >= 0 && selected != index
-              ? rows_[static_cast<std::size_t>(selected)].row.sessionId
-              : kNoSession;
+      const std::int32_t keep = selected >= 0 && selected != index
+                                    ? rows_[static_cast<std::size_t>(selected)].row.sessionId
+                                    : kNoSession;
       rows_.erase(rows_.begin() + index);
       Refill(keep);
     }
@@ -302,19 +303,22 @@ void GamesPage::DrawSortImages() {
 
 // Sorts the rows and shows them again, keeping the selected session.
 void GamesPage::Refill(std::int32_t keepSelected) {
-  std::stable_sort(rows_.begin(), rows_.end(), [this](const ListedSession& a, const ListedSession& b) {
-    return CompareSessionRows(a.row, b.row, sort_) < 0;
-  });
+  std::stable_sort(rows_.begin(), rows_.end(),
+                   [this](const ListedSession& a, const ListedSession& b) {
+                     return CompareSessionRows(a.row, b.row, sort_) < 0;
+                   });
   refilling_ = true;
   list_->clear();
   for (const ListedSession& listed : rows_) {
     const auto texts = GameListTexts(listed.row, std::string());
     QStringList columns;
-    for (const std::string& text : texts) columns << QString::fromStdString(text);
+    for (const std::string& text : texts)
+      columns << QString::fromStdString(text);
     auto* item = new QTreeWidgetItem(columns);
     item->setData(0, Qt::UserRole, listed.row.sessionId);
     if (SessionRowGreyed(listed, ContextOf(listed)))
-      for (int c = 0; c < kGameListColumns; ++c) item->setForeground(c, kGreyedText);
+      for (int c = 0; c < kGameListColumns; ++c)
+        item->setForeground(c, kGreyedText);
     list_->addTopLevelItem(item);
   }
   const int index = keepSelected != kNoSession ? IndexOfSession(keepSelected) : -1;
@@ -338,7 +342,8 @@ void GamesPage::JoinSelected(bool spectator) {
   if (index < 0) return;
   CompetitionFront& front = TheCompetitionFront();
   if (!spectator && FrontInTournamentArea() == 1) return;  // tournament games join elsewhere
-  if (front.startJoinRoom) front.startJoinRoom(rows_[static_cast<std::size_t>(index)].row.session, spectator);
+  if (front.startJoinRoom)
+    front.startJoinRoom(rows_[static_cast<std::size_t>(index)].row.session, spectator);
 }
 
 void GamesPage::JoinSelectedSessionRow(bool spectator) {
@@ -374,8 +379,8 @@ void GamesPage::ContextMenu(const QPoint& at) {
   QMenu menu(this);
   menu.setObjectName("gamesMenu");
   if (!lesson) {
-    QAction* view = menu.addAction(Format(1207, whiteRating != 0 ? white : "?",
-                                          blackRating != 0 ? black : "?"));
+    QAction* view = menu.addAction(
+        Format(1207, whiteRating != 0 ? white : "?", blackRating != 0 ? black : "?"));
     view->setData(kCommandWatchSelectedSession);
     view->setEnabled(CanWatchSession(listed, context));
   }
@@ -391,7 +396,8 @@ bool GamesPage::FindGameForChoice(const GetGameChoice& choice, bool quiet) {
   CompetitionFront& front = TheCompetitionFront();
   std::vector<SessionRow> rows;
   rows.reserve(rows_.size());
-  for (const ListedSession& listed : rows_) rows.push_back(listed.row);
+  for (const ListedSession& listed : rows_)
+    rows.push_back(listed.row);
   const std::vector<SearchingPlayer> players =
       front.searchingPlayers ? front.searchingPlayers() : std::vector<SearchingPlayer>{};
   GameSearchContext context;
@@ -425,7 +431,8 @@ bool GamesPage::FindGameForChoice(const GetGameChoice& choice, bool quiet) {
 
 std::string GamesPage::ColumnWidths() const {
   std::string text = std::to_string(kGameListColumns);
-  for (int c = 0; c < kGameListColumns; ++c) text += " " + std::to_string(list_->columnWidth(c));
+  for (int c = 0; c < kGameListColumns; ++c)
+    text += " " + std::to_string(list_->columnWidth(c));
   return text;
 }
 
@@ -436,7 +443,8 @@ void GamesPage::RestoreColumnWidths(const std::string& text) {
   int widths[kGameListColumns];
   for (int& width : widths)
     if (!(in >> width) || width < 0 || width > 4000) return;
-  for (int c = 0; c < kGameListColumns; ++c) list_->setColumnWidth(c, widths[c]);
+  for (int c = 0; c < kGameListColumns; ++c)
+    list_->setColumnWidth(c, widths[c]);
 }
 
 }  // namespace qv

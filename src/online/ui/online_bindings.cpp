@@ -9,9 +9,9 @@
 #include "app/app_state.h"
 #include "app/room_ids.h"
 #include "competition/ui/competition_front.h"
-#include "competition/web_reply_fields.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
+#include "competition/web_reply_fields.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "online/front/lan_connection.h"
@@ -75,7 +75,8 @@ std::optional<ListedSession> SessionFromFront(std::int32_t sessionId) {
   row.flags = static_cast<std::uint32_t>(info->flags);
   row.minutes = info->time1;
   row.bonus = info->time2;
-  const int category = TimeControlCategory(row.flags, row.minutes, static_cast<std::uint32_t>(row.bonus));
+  const int category =
+      TimeControlCategory(row.flags, row.minutes, static_cast<std::uint32_t>(row.bonus));
   const int entry = std::clamp(category, 0, kRatingEntries - 1);
   const SessionPlayerEntry* creator = front->FindSessionCreator(sessionId);
   const SessionPlayerEntry* opponent = front->FindSessionOpponent(sessionId);
@@ -114,8 +115,9 @@ void FillCompetitionFront() {
   table.pendingCommand = [] { return Front() != nullptr ? Front()->PendingCommand() : 0; };
   table.readyForOnlinePlay = [] { return Front() != nullptr && Front()->IsReadyForOnlinePlay(); };
   table.activeSession = [] {
-    return Front() != nullptr && Front()->GetConnectionState() > 5 ? Front()->GetActiveSessionInfo().uid
-                                                                  : -1;
+    return Front() != nullptr && Front()->GetConnectionState() > 5
+               ? Front()->GetActiveSessionInfo().uid
+               : -1;
   };
   table.resumePending = [] { return Controller() != nullptr && Controller()->IsResumePending(); };
   table.storedResumeSession = [] {
@@ -132,7 +134,9 @@ void FillCompetitionFront() {
     address = own->externalAddress;
     return true;
   };
-  table.hasActiveOnlineGame = [] { return Controller() != nullptr && Controller()->HasActiveOnlineGame(); };
+  table.hasActiveOnlineGame = [] {
+    return Controller() != nullptr && Controller()->HasActiveOnlineGame();
+  };
   table.leaveOnlineGame = [] {
     if (Controller() != nullptr) Controller()->LeaveOnlineGame();
   };
@@ -156,11 +160,10 @@ void FillCompetitionFront() {
   };
   table.createGameSession = [](const CreateSessionArgs& a) {
     if (Front() == nullptr) return;
-    Front()->CreateGameSession(a.maxPlayers, a.spectatorLimit, a.isPrivate,
-                               static_cast<std::int32_t>(a.flags),
-                               static_cast<std::uint8_t>(a.hostPlaysWhite), a.minutes, a.bonus,
-                               a.chatMode, a.competitionId, a.lowestRating, a.highestRating, 0,
-                               static_cast<std::uint16_t>(a.port));
+    Front()->CreateGameSession(
+        a.maxPlayers, a.spectatorLimit, a.isPrivate, static_cast<std::int32_t>(a.flags),
+        static_cast<std::uint8_t>(a.hostPlaysWhite), a.minutes, a.bonus, a.chatMode,
+        a.competitionId, a.lowestRating, a.highestRating, 0, static_cast<std::uint16_t>(a.port));
   };
   table.command = [](int code) {
     if (Front() != nullptr) Front()->Command(code);
@@ -168,8 +171,9 @@ void FillCompetitionFront() {
   table.lastCommandStatus = [] { return Front() != nullptr ? Front()->LastCommandStatus() : 0; };
   table.setPlayerStats = [](int gameType, int mode, int colour, int variant) {
     if (Front() != nullptr)
-      Front()->SetPlayerStats(static_cast<std::uint16_t>(gameType), static_cast<std::uint16_t>(mode),
-                              static_cast<std::uint8_t>(colour), variant);
+      Front()->SetPlayerStats(static_cast<std::uint16_t>(gameType),
+                              static_cast<std::uint16_t>(mode), static_cast<std::uint8_t>(colour),
+                              variant);
   };
   table.showMessage = [](const std::string& text) {
     if (const auto& show = Services().ShowModelessMessageBoxTimed) show(text, 0, 120);
@@ -188,15 +192,19 @@ void FillRoomCalls() {
     if (Controller() != nullptr) Controller()->SetUpOnlineSession();
   };
   calls.disconnect = [] {
-    if (Front() != nullptr && Front()->GetConnectionState() > 1) Front()->Command(kCommandDisconnectLan);
+    if (Front() != nullptr && Front()->GetConnectionState() > 1)
+      Front()->Command(kCommandDisconnectLan);
   };
   calls.gameRunning = [] { return Controller() != nullptr && Controller()->InGameState() != 0; };
-  calls.hasActiveOnlineGame = [] { return Controller() != nullptr && Controller()->HasActiveOnlineGame(); };
+  calls.hasActiveOnlineGame = [] {
+    return Controller() != nullptr && Controller()->HasActiveOnlineGame();
+  };
   calls.leaveOnlineGame = [] {
     if (Controller() != nullptr) Controller()->LeaveOnlineGame();
   };
   calls.endGameOnLeave = [] {
-    if (Controller() != nullptr && Controller()->HasActiveOnlineGame()) Controller()->LeaveOnlineGame();
+    if (Controller() != nullptr && Controller()->HasActiveOnlineGame())
+      Controller()->LeaveOnlineGame();
   };
   calls.setStatus = [](int state, int priority) {
     if (Controller() != nullptr) Controller()->SetStatus(state, priority);
@@ -222,7 +230,8 @@ NetMenuServices ControllerServices() {
   NetMenuServices services;
   services.openStatusBox = [](const std::string& text, int buttons) {
     OpenStatusBox(text, buttons, [](int answer) {
-      if (CNetMenuInterface* controller = Stack().controller.get()) controller->OnStatusBoxResult(answer);
+      if (CNetMenuInterface* controller = Stack().controller.get())
+        controller->OnStatusBoxResult(answer);
     });
   };
   services.updateStatusBox = UpdateStatusBox;

@@ -91,7 +91,8 @@ void StatusBox::SetText(const std::string& text, int buttons) {
 
 void StatusBox::MakeButtons(int buttons) {
   buttons_ = buttons;
-  for (QPushButton* old : row_->findChildren<QPushButton*>()) delete old;
+  for (QPushButton* old : row_->findChildren<QPushButton*>())
+    delete old;
   auto* layout = static_cast<QHBoxLayout*>(row_->layout());
   for (const BoxButton& b : ButtonsOf(buttons)) {
     auto* button = new QPushButton(b.text, row_);

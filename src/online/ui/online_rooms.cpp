@@ -59,12 +59,11 @@ RoomState& State() {
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
 constexpr int kNotBuiltCommands[] = {
-    kCommandToolWindow20,    kCommandToolWindow21,    kCommandToolWindow23,
-    kCommandToolWindow29,    kCommandSimulGamesList,  kCommandCreateSimulGame,
-    kCommandCreateTournament, kCommandCreateLadder,   kCommandCreateClan,
-    kCommandCreateCcGame,    kCommandModifyUserInfo,  kCommandChangeUser,
-    kCommandChangeLobby,     kCommandTournamentArea,  kCommandSubmitCcMove,
-    kCommandResetCcBoard,    kCommandWebBrowser,      kCommandMiniGameWindow50};
+    kCommandToolWindow20,   kCommandToolWindow21,    kCommandToolWindow23,     kCommandToolWindow29,
+    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament, kCommandCreateLadder,
+    kCommandCreateClan,     kCommandCreateCcGame,    kCommandModifyUserInfo,   kCommandChangeUser,
+    kCommandChangeLobby,    kCommandTournamentArea,  kCommandSubmitCcMove,     kCommandResetCcBoard,
+    kCommandWebBrowser,     kCommandMiniGameWindow50};
 // In the online room the service itself is not there yet.
 constexpr int kServiceCommands[] = {kCommandConnect, kCommandCreateOnlineGame, kCommandGetGame};
 
@@ -82,11 +81,13 @@ QMenu* RoomMenu() {
 }
 
 void Enable(int command, bool enable) {
-  if (QMenu* menu = RoomMenu()) SetMenuCommandEnabledOfMenu(menu, command, enable && !NotBuilt(command));
+  if (QMenu* menu = RoomMenu())
+    SetMenuCommandEnabledOfMenu(menu, command, enable && !NotBuilt(command));
 }
 
 void EnableAll(std::initializer_list<int> commands, bool enable) {
-  for (int command : commands) Enable(command, enable);
+  for (int command : commands)
+    Enable(command, enable);
 }
 
 void Uncheck(int command) {
@@ -149,7 +150,8 @@ void SetUpOnlineRoom(RoomInfo* room) {
   if (room->menu != nullptr && GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
     SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
   if (room->menu != nullptr)
-    for (int command : kNotBuiltCommands) SetMenuCommandEnabledOfMenu(room->menu, command, false);
+    for (int command : kNotBuiltCommands)
+      SetMenuCommandEnabledOfMenu(room->menu, command, false);
   SetUpRoomBoard(room, kWallpaper);
   room->setUp = true;
 }
@@ -371,9 +373,8 @@ void OnlineRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argumen
       PopupCommand(kCommandToolWindow22),   PopupCommand(kCommandToolWindow23),
       PopupCommand(kCommandSimulGamesList), PopupCommand(kCommandHideWindows)};
   static constexpr PopupMenuItem kActions[] = {
-      PopupCommand(kCommandRematch),   PopupCommand(kCommandResign),
-      PopupCommand(kCommandOfferDraw), PopupCommand(kCommandReplayMove),
-      PopupSubmenu(room_popup::kAnalysis)};
+      PopupCommand(kCommandRematch), PopupCommand(kCommandResign), PopupCommand(kCommandOfferDraw),
+      PopupCommand(kCommandReplayMove), PopupSubmenu(room_popup::kAnalysis)};
   static constexpr PopupMenuItem kGame[] = {
       PopupCommand(kCommandCreateSimulGame), PopupCommand(kCommandCreateOnlineGame),
       PopupCommand(kCommandLeaveBoard), PopupCommand(kCommandGetGame)};
@@ -394,7 +395,8 @@ void UpdateOnlineMenus(bool gameOver) {
   State().lobbyMode = false;
   const bool spectator = Call(TheOnlineRoomCalls().isSpectating);
   ApplyRoomLayout(OnlineServiceMode() ? kOnlineTableLayout : kLanTableLayout);
-  for (int slot : {kGetGameSlot, kCreateGameSlot}) ShowWindowSlot(slot, kShowHide);
+  for (int slot : {kGetGameSlot, kCreateGameSlot})
+    ShowWindowSlot(slot, kShowHide);
   EnableMoveNavigation(GameStatus(), gameOver);
   EnableAll({kCommandLeaveBoard, kCommandPrintBoard, kCommandPrintMoveList}, true);
   EnableAll({kCommandModifyUserInfo, kCommandChangeUser}, false);
@@ -425,12 +427,12 @@ void ReturnToLobby(bool disableGameCommands) {
   UpdateRoomMenus();
   EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, true);
   if (disableGameCommands) {
-    EnableAll({kCommandTakeBackMove, kCommandOfferDraw, kCommandReplayMove, kCommandResign,
-               kCommandRematch, kCommandLeaveBoard, kCommandPrintBoard, kCommandPrintMoveList,
-               kCommandChessCoach, kCommandCoachOnline, kCommandGameStatus, kCommandCapturedPieces,
-               kCommandPocket, kCommandSandboxClearMoves, kCommandSandboxAnalyze,
-               kCommandSandboxQuit},
-              false);
+    EnableAll(
+        {kCommandTakeBackMove, kCommandOfferDraw, kCommandReplayMove, kCommandResign,
+         kCommandRematch, kCommandLeaveBoard, kCommandPrintBoard, kCommandPrintMoveList,
+         kCommandChessCoach, kCommandCoachOnline, kCommandGameStatus, kCommandCapturedPieces,
+         kCommandPocket, kCommandSandboxClearMoves, kCommandSandboxAnalyze, kCommandSandboxQuit},
+        false);
     Uncheck(kCommandPocket);
     ShowWindowSlot(kPocketSlot, kShowHide);
     Enable(kCommandShortcutsBar, true);
@@ -448,7 +450,8 @@ void SetLoggedInMenus() {
 }
 
 void SetLoggedOutMenus() {
-  for (int slot : {kGetGameSlot, kCreateGameSlot}) ShowWindowSlot(slot, kShowHide);
+  for (int slot : {kGetGameSlot, kCreateGameSlot})
+    ShowWindowSlot(slot, kShowHide);
   Uncheck(kCommandGetGame);
   Uncheck(kCommandCreateOnlineGame);
   EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, false);
