@@ -12,8 +12,10 @@
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "competition/web_reply_fields.h"
+#include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
+#include "net/network_state.h"
 #include "online/front/lan_connection.h"
 #include "online/front/network_interface.h"
 #include "online/net_menu_interface.h"
@@ -37,6 +39,7 @@ struct OnlineStack {
   std::unique_ptr<CNetworkInterface> front;
   std::unique_ptr<CNetMenuInterface> controller;
   std::array<QPointer<QMessageBox>, kGameQuestionCount> questions;
+  bool loggedIn = false;
 };
 
 // The GUI thread's alone (checked in the check build).
@@ -291,6 +294,29 @@ NetMenuServices ControllerServices() {
   return services;
 }
 
+// The game code's online slots: only a game of the session is the
+// controller's; every other game goes on as if no session were there.
+void FillGameSlots() {
+  GameServices& game = Services();
+  game.IsSessionHost = [] {
+    return Stack().controller != nullptr && Stack().controller->IsSessionHost();
+  };
+  game.CanLocalPlayerMove = [](GameRecord* record) {
+    if (record == nullptr || (record->flags & kOnlineGame) == 0 || Stack().controller == nullptr)
+      return true;
+    return Stack().controller->CanLocalPlayerMove(record);
+  };
+  game.SendLocalMove = [](const MoveRecord& move) {
+    return Stack().controller != nullptr ? Stack().controller->SendLocalMove(move) : -1;
+  };
+  game.OnlineGameOver = [](int code, int flag, GameRecord* record) {
+    if (Stack().controller != nullptr) Stack().controller->OnlineGameOver(code, flag != 0, record);
+  };
+  TheNetworkStateHooks().hasConnection = [] {
+    return Stack().front != nullptr && Stack().front->IsConnected();
+  };
+}
+
 }  // namespace
 
 CNetMenuInterface* LanController() {
@@ -311,16 +337,26 @@ CNetMenuInterface* LanController() {
   return stack.controller.get();
 }
 
+void SetFrontMode(int mode) {
+  if (Front() != nullptr) Front()->SetMode(mode);
+}
+
 void PollOnline() {
   OnlineStack& stack = Stack();
   if (stack.front == nullptr || stack.controller == nullptr) return;
   stack.front->Update();
   stack.controller->OnlineTick();
+  // The room's menus follow the lobby connection: logged in from state 4.
+  const bool loggedIn = stack.front->GetConnectionState() >= 4;
+  if (loggedIn == stack.loggedIn) return;
+  stack.loggedIn = loggedIn;
+  if (CurrentRoomId() == kRoomLan) loggedIn ? SetLoggedInMenus() : SetLoggedOutMenus();
 }
 
 void BindOnlineTables() {
   FillCompetitionFront();
   FillRoomCalls();
+  FillGameSlots();
 }
 
 void ReleaseLanController() {

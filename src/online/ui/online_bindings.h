@@ -11,6 +11,8 @@ class CNetMenuInterface;
 // The controller of the LAN room, made on first use; null in the online
 // room, whose service is not there yet.
 CNetMenuInterface* LanController();
+// The mode of the front when there is one (0 LAN, 2 service).
+void SetFrontMode(int mode);
 // The room's poll step (timer 13): the front, then the controller.
 void PollOnline();
 // Fills the tables; the controller itself is made when the room is entered.

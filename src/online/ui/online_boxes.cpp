@@ -7,21 +7,17 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "gui/dialogs/message_box.h"
 #include "platform/gui_thread.h"
 #include "shell/main_frame.h"
 
 namespace qv {
 namespace {
 
-constexpr int kBoxAnswerOk = 1;
-constexpr int kBoxAnswerCancel = 2;
-constexpr int kBoxAnswerYes = 6;
-constexpr int kBoxAnswerNo = 7;
-
 // The GUI thread's alone (checked in the check build).
-QPointer<StatusBox>& OpenBox() {
+QPointer<MessageBoxDialog>& OpenBox() {
   QV_ASSERT_GUI_THREAD();
-  static QPointer<StatusBox> box;
+  static QPointer<MessageBoxDialog> box;
   return box;
 }
 // The GUI thread's alone (checked in the check build).
@@ -31,105 +27,37 @@ QPointer<QDialog>& OpenResult() {
   return box;
 }
 
-struct BoxButton {
-  const char* text;
-  int answer;
-};
-
-// The buttons of a set, in their order.
-std::vector<BoxButton> ButtonsOf(int set) {
-  switch (set) {
-    case 4:
-      return {{"&Yes", kBoxAnswerYes}, {"&No", kBoxAnswerNo}};
-    case 11:
-      return {{"Join game ", kBoxAnswerOk}, {"Resign", kBoxAnswerCancel}};
-    case 12:
-      return {{"Force win", kBoxAnswerOk}};
-    case 13:
-      return {{"Join game ", kBoxAnswerOk}, {"Send Challenge", kBoxAnswerCancel}};
-    case 14:
-      return {};
-    case 15:
-      return {{"Cancel", kBoxAnswerCancel}};
-    default:
-      return {{"OK", kBoxAnswerOk}};
-  }
-}
-
 }  // namespace
 
-StatusBox::StatusBox(const std::string& text, int buttons, std::function<void(int answer)> answered,
-                     QWidget* parent)
-    : QDialog(parent) {
-  setObjectName("statusBox");
-  setWindowTitle("Quorvane");
-  setModal(false);
-  auto* layout = new QVBoxLayout(this);
-  text_ = new QLabel(this);
-  text_->setObjectName("statusText");
-  text_->setWordWrap(true);
-  text_->setMinimumWidth(300);
-  layout->addWidget(text_);
-  row_ = new QWidget(this);
-  new QHBoxLayout(row_);
-  layout->addWidget(row_);
-  SetText(text, buttons);
-  connect(this, &QDialog::finished, this, [answered](int result) {
-    if (answered) answered(result == QDialog::Rejected ? kBoxAnswerCancel : result);
-  });
-}
-
-QString StatusBox::Text() const {
-  return text_->text();
-}
-
-void StatusBox::SetText(const std::string& text, int buttons) {
-  text_->setText(QString::fromStdString(text));
-  if (buttons != buttons_ || row_->findChildren<QPushButton*>().isEmpty()) MakeButtons(buttons);
-  adjustSize();
-}
-
-void StatusBox::MakeButtons(int buttons) {
-  buttons_ = buttons;
-  for (QPushButton* old : row_->findChildren<QPushButton*>())
-    delete old;
-  auto* layout = static_cast<QHBoxLayout*>(row_->layout());
-  for (const BoxButton& b : ButtonsOf(buttons)) {
-    auto* button = new QPushButton(b.text, row_);
-    button->setObjectName(QStringLiteral("answer%1").arg(b.answer));
-    const int answer = b.answer;
-    connect(button, &QPushButton::clicked, this, [this, answer] { done(answer); });
-    layout->addWidget(button);
-  }
-  row_->setVisible(!ButtonsOf(buttons).empty());
-}
-
-StatusBox* TheStatusBox() {
+MessageBoxDialog* TheStatusBox() {
   return OpenBox().data();
 }
 
 void OpenStatusBox(const std::string& text, int buttons, std::function<void(int answer)> answered) {
-  if (StatusBox* old = OpenBox().data()) {
-    // One box at a time: the old one goes without an answer.
-    old->disconnect();
-    old->deleteLater();
-  }
-  auto* box = new StatusBox(text, buttons, std::move(answered), TheMainFrame());
-  box->setAttribute(Qt::WA_DeleteOnClose);
+  // One box at a time: an old one goes without an answer.
+  if (MessageBoxDialog* old = OpenBox().data()) old->Discard();
+  auto* box = new MessageBoxDialog(
+      QString::fromStdString(text), static_cast<unsigned>(buttons),
+      [answered](int result, std::uint32_t) {
+        if (answered) answered(result);
+      },
+      0, MessageBoxProc::kSimple, false, TheMainFrame());
+  box->setObjectName("statusBox");
   OpenBox() = box;
   box->open();
 }
 
 void UpdateStatusBox(const std::string& text, int buttons) {
-  if (StatusBox* box = OpenBox().data()) box->SetText(text, buttons);
+  if (MessageBoxDialog* box = OpenBox().data())
+    box->Retype(QString::fromStdString(text), static_cast<unsigned>(buttons));
 }
 
 void CloseStatusBox() {
-  QPointer<StatusBox> box = OpenBox();
+  QPointer<MessageBoxDialog> box = OpenBox();
   OpenBox() = nullptr;
   if (box.isNull()) return;
   QTimer::singleShot(0, box.data(), [box] {
-    if (!box.isNull()) box->done(kBoxAnswerCancel);
+    if (!box.isNull()) box->End(kIdCancel);
   });
 }
 
@@ -173,7 +101,8 @@ void OpenResultBox(const std::string& text, bool rematchOffered, std::function<v
 }
 
 void CloseResultBox() {
-  if (QDialog* box = OpenResult().data()) box->done(QDialog::Rejected);
+  QDialog* box = OpenResult().data();
+  if (box != nullptr && box->isVisible()) box->done(QDialog::Rejected);
   OpenResult() = nullptr;
 }
 

@@ -10,28 +10,18 @@
 class QLabel;
 
 namespace qv {
+class MessageBoxDialog;
+}
 
-// The status prompt's box: the text and the buttons of a button set (0 OK,
-// 4 Yes/No, 11 Join game/Resign, 12 Force win, 13 Join game/Send
-// Challenge, 14 none, 15 Cancel). The answer is the button's result (1 OK,
-// 2 Cancel, 6 Yes, 7 No); closing the box answers 2.
-class StatusBox : public QDialog {
- public:
-  StatusBox(const std::string& text, int buttons, std::function<void(int answer)> answered,
-            QWidget* parent);
-  void SetText(const std::string& text, int buttons);
-  int Buttons() const { return buttons_; }
-  QString Text() const;
+namespace qv {
 
- private:
-  void MakeButtons(int buttons);
-  QLabel* text_ = nullptr;
-  QWidget* row_ = nullptr;
-  int buttons_ = 0;
-};
-
+// The status prompt's box is the program's own message box, opened without
+// blocking: the text and the buttons of a button set (0 OK, 4 Yes/No, 11
+// Join game/Resign, 12 Force win, 13 Join game/Send Challenge, 14 none, 15
+// Cancel). The answer is the button's result (1 OK, 2 Cancel, 6 Yes, 7 No);
+// closing the box answers 2.
 // The box now shown, null when none.
-StatusBox* TheStatusBox();
+MessageBoxDialog* TheStatusBox();
 void OpenStatusBox(const std::string& text, int buttons, std::function<void(int answer)> answered);
 void UpdateStatusBox(const std::string& text, int buttons);
 // Closed by the program: the answer (2) comes once control is back in the

@@ -253,7 +253,7 @@ void EnterOnlineRoom(RoomInfo* room) {
   if (!service && calls.setUpOnlineSession) calls.setUpOnlineSession();
   if (services.requestOnlineNews) services.requestOnlineNews();
   ReturnToLobby(false);
-  if (ConnectionState() < 4) SetLoggedOutMenus();
+  ConnectionState() >= 4 ? SetLoggedInMenus() : SetLoggedOutMenus();
   EnableMoveListMenu(GameStatus(), false);
 }
 
@@ -467,6 +467,7 @@ void InstallOnline() {
   RoomServices& rooms = TheRoomServices();
   rooms.pollOnlineServices = PollOnline;
   rooms.lanConnectionLive = [] { return OnlineRoomId() == kRoomLan && ConnectionState() > 3; };
+  rooms.setNetworkMode = SetFrontMode;
 }
 
 }  // namespace qv
