@@ -31,9 +31,11 @@ namespace qv {
 namespace {
 
 constexpr int kLanMode = 0;
-constexpr int kCommandDisconnectLan = 16;
+constexpr int kCommandLeaveLanSession = 16;
+constexpr int kCommandLeaveLanLobby = 20;
 constexpr int kEventFirstSession = 1004;
 constexpr int kEventLastSession = 1006;
+constexpr int kStatusDisconnectQuestion = 6;
 
 struct OnlineStack {
   std::unique_ptr<CNetworkInterface> front;

@@ -47,6 +47,7 @@ struct RoomState {
   int roomId = kRoomLan;
   int pendingRoom = kNoPendingRoom;
   bool lobbyMode = false;
+  bool leaveConfirmed = false;  // the room may go without asking again
 };
 
 // The GUI thread's alone (checked in the check build).
@@ -226,6 +227,16 @@ int PendingRoom() {
   return State().pendingRoom;
 }
 
+void ConfirmLeavingSession() {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  if (calls.leaveOnlineGame) calls.leaveOnlineGame();
+  if (calls.disconnect) calls.disconnect();
+  SetLoggedOutMenus();
+  if (State().pendingRoom == kNoPendingRoom) return;
+  State().leaveConfirmed = true;
+  PostCommand(TheMainFrame(), kCommandPendingRoomSwitch);
+}
+
 bool InLobbyMode() {
   return State().lobbyMode;
 }
@@ -262,12 +273,13 @@ int LeaveOnlineRoom(RoomInfo* room, int target) {
   if (services.saveBoardSettings) services.saveBoardSettings(room);
   if (CreateGameWindow* create = TheCreateGameWindow()) create->SaveDefaults();
   if (GetGameWindow* get = TheGetGameWindow()) get->SaveDefaults();
-  if (PendingCommand() != 0) return 0;
-  if (ConnectionState() >= 4) {
+  if (PendingCommand() != 0 && !State().leaveConfirmed) return 0;
+  if (ConnectionState() >= 4 && !State().leaveConfirmed) {
     Prompt(kStatusDisconnect);
     State().pendingRoom = target;
     return 0;
   }
+  State().leaveConfirmed = false;
   OnlineRoomCalls& calls = TheOnlineRoomCalls();
   if (calls.endGameOnLeave) calls.endGameOnLeave();
   if (services.resetWebRequests) services.resetWebRequests();

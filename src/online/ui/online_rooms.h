@@ -60,6 +60,10 @@ int OnlineRoomId();
 bool OnlineServiceMode();
 // The room to switch to once the user confirmed leaving the session; -1 none.
 int PendingRoom();
+// The user said yes to leaving the session (status prompt 6): the session
+// ends, the menus go to the logged-out state and, when a room switch waited
+// for the answer, it goes on (command 40229).
+void ConfirmLeavingSession();
 
 // The menu and window states.
 void UpdateOnlineMenus(bool gameOver);
