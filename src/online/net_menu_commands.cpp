@@ -23,6 +23,9 @@ std::uint8_t ColourByte(bool white) {
   return white ? kColourWhite : kColourBlack;
 }
 
+constexpr std::uint16_t kMoveShapeFlags =
+    kPromotionKindMask | kMoveEnPassant | kMoveQueenCastle | kMoveKingCastle | kMovePromotion;
+
 // The longest a single move may claim to have taken.
 constexpr std::uint32_t kMaxMoveTimeMs = 24u * 3600u * 1000u;
 
@@ -103,7 +106,9 @@ int CNetMenuInterface::SendLocalMove(const MoveRecord& move) {
   MoveWire wire;
   wire.from = move.from;
   wire.to = move.to;
-  wire.flags = move.flags;
+  // Only what the move is made of travels; the receiver finds check, mate
+  // and capture again, and a check flag would read as a drop marker there.
+  wire.flags = move.flags & kMoveShapeFlags;
   wire.time = std::min(move.time, kMaxMoveTimeMs);
   // The move has been played: the ply before it is one less than the game's.
   wire.ply = static_cast<std::uint16_t>(game != nullptr ? std::max(game->CursorPly() - 1, 0) : 0);

@@ -120,8 +120,9 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
 
   // The resumed game: each side sends its stored moves to the other and
   // replays the two lists joined, once the other's have come.
+  // (only the stored session's uid resumes the stored game).
   if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) != 0 && stored_ &&
-      IsResumePending()) {
+      IsResumePending() && info.uid == StoredSessionInfo()) {
     front_.RegisterReceiver(kMsgResumeGameInfo, resumeInfo_.get());
     resumeVerified_ = false;
     CResumeGameInfoMessage message;
@@ -306,6 +307,7 @@ bool CNetMenuInterface::PrepareResume(bool hostFlag) {
   resumeMoveCount_ = static_cast<int>(resumeMoves_.size());
   resumeWaitSeconds_ = 300;
   SaveStoredGame();
+  front_.RegisterLobbyReceiver(kMsgResumeGame, resumeGame_.get());
   return true;
 }
 
@@ -317,6 +319,7 @@ bool CNetMenuInterface::LoadStoredGame() {
   hostFlag_ = stored_->host;
   resumeMoves_ = stored_->moves;
   resumeMoveCount_ = static_cast<int>(resumeMoves_.size());
+  front_.RegisterLobbyReceiver(kMsgResumeGame, resumeGame_.get());
   return true;
 }
 

@@ -440,6 +440,43 @@ void CNetMenuInterface::OnlineTick() {
 
 // --- the observer's other slots ---
 
+void CNetMenuInterface::OnTaskCompleted() {
+  // A LAN log-in reports after its lobby step, with no command pending.
+  int code = front_.PendingCommand();
+  if (code == 0 || code == 8) code = 2;
+  const bool done = front_.LastCommandStatus() == kCommandDone;
+  switch (code) {
+    case 2:
+    case 19:
+      if (done) {
+        ResetStatus();
+        RequestRefresh(false);
+        // A stored game outlives a new log-in: it is resumed or scored, not
+        // dropped.
+        front_.RegisterLobbyReceiver(kMsgResumeGame, resumeGame_.get());
+        if (services_.updateMenus) services_.updateMenus(false);
+      } else {
+        RequestRefresh(true);
+      }
+      return;
+    case 10:
+    case 11:
+      if (done) {
+        ResetStatus();
+        RequestRefresh(false);
+        if (code == 10 && !IsSimulSession()) front_.Command(24);
+        front_.RegisterReceiver(kMsgChat, inGameChat_.get());
+      } else {
+        // The resumed game's room did not come: the stored game stays.
+        if (IsResumePending()) ClearResumeState();
+        RequestRefresh(true);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
 void CNetMenuInterface::CloseDialogs(bool alsoResultBox) {
   rematchRequested_ = false;
   CloseQuestion(GameQuestion::kRematch);

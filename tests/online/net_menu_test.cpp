@@ -1,0 +1,506 @@
+// The session controller between two copies: a game's moves and each of its
+// flows, with the host deciding and both sides applying what arrives; frames
+// that break the rules change nothing; the prompt's box never blocks and a
+// prompt raised while it is open is kept; the stored game of a broken link
+// and the one history line per finished game.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <cstdio>
+
+#include "game/chess_clock.h"
+#include "game/game_result.h"
+#include "lan_pair.h"
+#include "online/chess_messages.h"
+#include "online/online_game.h"
+#include "online/time_control.h"
+
+namespace qv {
+namespace {
+
+using testing_lan::CommandFrame;
+using testing_lan::LanPair;
+using testing_lan::MoveFrame;
+using testing_lan::Side;
+
+constexpr std::uint8_t kE7 = 0x14;
+constexpr std::uint8_t kE5 = 0x34;
+constexpr std::uint8_t kD7 = 0x13;
+constexpr std::uint8_t kD5 = 0x33;
+
+using NetMenuPair = LanPair;
+
+TEST_F(NetMenuPair, MovesGoBothWaysAndOnlyOnTheOwnTurn) {
+  StartGame();
+  EXPECT_FALSE(Play(*b_, "e7e5"));  // White to move: Black's user may not
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  EXPECT_FALSE(Play(*a_, "d2d4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  ASSERT_TRUE(Play(*a_, "g1f3"));
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+  EXPECT_EQ(a_->Game()->CursorPly(), 3);
+  // Each side keeps the moves with their plies, for spectators and a resume.
+  ASSERT_EQ(b_->controller.SpectatorMoves().size(), 3u);
+  for (std::uint16_t i = 0; i < 3; ++i)
+    EXPECT_EQ(b_->controller.SpectatorMoves()[i].ply, i);
+}
+
+// What a third party or the opponent forges reaches the decoders first and
+// changes nothing: a move of the wrong colour, a replayed ply, a watcher's
+// resignation, a stranger's draw, a negative or unknown command.
+TEST_F(NetMenuPair, ForgedMovesAndCommandsChangeNothing) {
+  StartGame(4 | 0x100);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  ASSERT_TRUE(Play(*a_, "g1f3"));
+  const std::string before = Fen(*b_);
+  const int refused = b_->controller.RefusedFrames();
+  struct Case {
+    const char* what;
+    std::uint16_t sender;
+    std::vector<std::uint8_t> frame;
+  };
+  const Case cases[] = {
+      {"White moves again while Black is to move", 1, MoveFrame(0x63, 0x43, 3, 1)},
+      {"the host's first move replayed", 1, MoveFrame(0x64, 0x44, 0, 1)},
+      {"a gap in the plies", 1, MoveFrame(0x63, 0x43, 5, 1)},
+      {"a watcher resigns for White", 3, CommandFrame(kCmdResigned, kColourWhite)},
+      {"a watcher accepts a draw", 3, CommandFrame(kCmdDrawAnswer, kColourWhite)},
+      {"a stranger resigns for White", 9, CommandFrame(kCmdResigned, kColourWhite)},
+      {"a negative command", 1, CommandFrame(-2, kColourWhite)},
+      {"a command above the table", 1, CommandFrame(17, kColourWhite)},
+      {"the host resigns with no colour", 1, CommandFrame(kCmdResigned, 0)},
+  };
+  for (const Case& c : cases)
+    Forge(c.sender, c.frame);
+  EXPECT_EQ(Fen(*b_), before);
+  EXPECT_EQ(b_->Game()->result, 0);
+  EXPECT_GE(b_->controller.RefusedFrames() - refused, 6);
+  // The game goes on as before.
+  ASSERT_TRUE(Play(*b_, "b8c6"));
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+}
+
+TEST_F(NetMenuPair, ATakebackIsAskedRightAfterTheOwnMoveAndTakesOnePlyOnBoth) {
+  StartGame();
+  EXPECT_FALSE(a_->controller.RequestTakeback());  // nothing played yet
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  EXPECT_FALSE(b_->controller.RequestTakeback());  // B's own turn: nothing to take back
+  As(*a_);
+  ASSERT_TRUE(a_->controller.RequestTakeback());
+  EXPECT_FALSE(a_->controller.RequestTakeback());  // one request until the next move
+  Pump();
+  ASSERT_TRUE(b_->controller.QuestionOpen(GameQuestion::kTakeback));
+  As(*b_);
+  b_->controller.OnQuestionAnswer(GameQuestion::kTakeback, kAnswerYes);
+  Pump();
+  EXPECT_EQ(a_->Game()->CursorPly(), 0);
+  EXPECT_EQ(b_->Game()->CursorPly(), 0);
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+  EXPECT_TRUE(a_->controller.SpectatorMoves().empty());
+  ASSERT_TRUE(Play(*a_, "d2d4"));
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+}
+
+TEST_F(NetMenuPair, AMoveClosesTheOpenTakebackQuestionAndALateRequestIsRejected) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  As(*a_);
+  ASSERT_TRUE(a_->controller.RequestTakeback());
+  Pump();
+  ASSERT_TRUE(b_->controller.QuestionOpen(GameQuestion::kTakeback));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  EXPECT_FALSE(b_->controller.QuestionOpen(GameQuestion::kTakeback));
+  // A request that arrives after the answer moved is refused at once.
+  Forge(1, CommandFrame(kCmdTakebackRequest, kColourWhite));
+  Pump();
+  EXPECT_FALSE(b_->controller.QuestionOpen(GameQuestion::kTakeback));
+  EXPECT_EQ(b_->Game()->CursorPly(), 2);
+}
+
+TEST_F(NetMenuPair, ADrawAgreedEndsTheGameOnBothAndTheNextOfferWaitsThreeMoves) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  As(*a_);
+  ASSERT_TRUE(a_->controller.OfferDraw());
+  Pump();
+  ASSERT_TRUE(b_->controller.QuestionOpen(GameQuestion::kDraw));
+  As(*b_);
+  b_->controller.OnQuestionAnswer(GameQuestion::kDraw, kAnswerNo);
+  Pump();
+  EXPECT_EQ(a_->Game()->result, 0);
+  // The offer may come again only after three more own moves.
+  const char* white[] = {"g1f3", "f1c4", "b1c3"};
+  const char* black[] = {"b8c6", "g8f6", "f8c5"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FALSE(a_->controller.OfferDraw()) << i;
+    ASSERT_TRUE(Play(*a_, white[i]));
+    ASSERT_TRUE(Play(*b_, black[i]));
+  }
+  As(*a_);
+  ASSERT_TRUE(a_->controller.OfferDraw());
+  Pump();
+  As(*b_);
+  b_->controller.OnQuestionAnswer(GameQuestion::kDraw, kAnswerYes);
+  Pump();
+  EXPECT_EQ(a_->Game()->result, kDrawAgreement);
+  EXPECT_EQ(b_->Game()->result, kDrawAgreement);
+  EXPECT_TRUE(Shown(*a_, "result rematch "));
+}
+
+TEST_F(NetMenuPair, AResignationCountsOnlyWhenTheHostsCommandArrives) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  As(*b_);
+  ASSERT_TRUE(b_->controller.AskResign());
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  EXPECT_EQ(b_->Game()->result, 0);  // asked the host; nothing decided yet
+  Pump();
+  EXPECT_EQ(a_->Game()->result, kBlackResigned);
+  EXPECT_EQ(b_->Game()->result, kBlackResigned);
+  // The host's own copy of its command does not end the game twice.
+  EXPECT_FALSE(a_->controller.ResultPending());
+}
+
+TEST_F(NetMenuPair, OneRematchStartsWhenBothAskAtOnceAndTheColoursSwap) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  As(*a_);
+  a_->controller.AskResign();
+  a_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  ASSERT_EQ(b_->Game()->result, kWhiteResigned);
+  As(*a_);
+  ASSERT_TRUE(a_->controller.RequestRematch());
+  As(*b_);
+  ASSERT_TRUE(b_->controller.RequestRematch());
+  Pump();
+  for (Side* s : {a_.get(), b_.get()}) {
+    ASSERT_NE(s->Game(), nullptr);
+    EXPECT_EQ(s->Game()->result, 0);
+    EXPECT_EQ(s->Game()->CursorPly(), 0);
+  }
+  EXPECT_FALSE(a_->controller.LocalPlaysWhite());
+  EXPECT_TRUE(Play(*b_, "d2d4"));
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+}
+
+// The host watches the client's clock: a client that says nothing past its
+// time and the link's allowance loses on time in a rated game.
+TEST_F(NetMenuPair, TheHostFlagsASilentClientByItsOwnClock) {
+  std::uint32_t now = 100000;
+  SetGameTickSource([&now] { return now; });
+  StartGame(kKindMinutesPerGame | kSessionRated, 1, 0);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  now += 50000;
+  As(*a_);
+  a_->controller.OnlineTick();
+  EXPECT_EQ(a_->Game()->result, 0);
+  now += 10000 + kFlagAllowanceMs - 100;  // past the minute, within the allowance
+  a_->controller.OnlineTick();
+  EXPECT_EQ(a_->Game()->result, 0);
+  now += 200;
+  a_->controller.OnlineTick();
+  Pump();
+  EXPECT_EQ(a_->Game()->result, kBlackLostOnTime);
+  EXPECT_EQ(b_->Game()->result, kBlackLostOnTime);
+  SetGameTickSource(nullptr);
+}
+
+TEST_F(NetMenuPair, AClientsTimeOutReportIsCheckedAgainstTheHostsClock) {
+  std::uint32_t now = 100000;
+  SetGameTickSource([&now] { return now; });
+  StartGame(kKindMinutesPerGame | kSessionRated, 1, 0);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  // B reports its own flag long before its minute is gone: the host's
+  // clock says otherwise.
+  Forge(2, CommandFrame(kCmdTimeOutReport, kColourBlack));
+  As(*b_);
+  b_->controller.SendTimeOutCheck();
+  Pump();
+  EXPECT_EQ(a_->Game()->result, 0);
+  now += 61000;
+  As(*b_);
+  b_->controller.SendTimeOutCheck();
+  Pump();
+  EXPECT_EQ(a_->Game()->result, kBlackLostOnTime);
+  SetGameTickSource(nullptr);
+}
+
+TEST_F(NetMenuPair, AnUnratedFlagOnlyShowsTheNotice) {
+  std::uint32_t now = 100000;
+  SetGameTickSource([&now] { return now; });
+  StartGame(kKindMinutesPerGame, 1, 0);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  now += 70000;
+  As(*a_);
+  a_->controller.OnlineTick();
+  Pump();
+  EXPECT_EQ(b_->Game()->result, 0);
+  EXPECT_TRUE(Shown(*b_, "notice Black's time has elapsed"));
+  SetGameTickSource(nullptr);
+}
+
+TEST_F(NetMenuPair, ABrokenLinkStoresTheGameAndTheStoredOpponentAloneMayAskItBack) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qv_netmenu_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  a_->controller.Hooks().userFolder = [folder] { return folder; };
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});  // Black left
+  EXPECT_EQ(a_->Game()->result, kGameAdjourned);
+  ASSERT_TRUE(a_->controller.StoredGame().has_value());
+  EXPECT_EQ(a_->controller.StoredGame()->opponentName, "bert");
+  EXPECT_EQ(a_->controller.StoredGame()->moves.size(), 2u);
+  EXPECT_EQ(a_->controller.Status(), kStatusResumeWait);
+  EXPECT_TRUE(std::filesystem::exists(folder / kResumableGameFile));
+  // Adjourned: no result box and no history line.
+  EXPECT_FALSE(Shown(*a_, "result"));
+  EXPECT_FALSE(std::filesystem::exists(folder / kOnlineHistoryFile));
+
+  // A restart reads it back.
+  CNetMenuInterface restarted(a_->front, {}, kLanRoomId);
+  restarted.Hooks().userFolder = [folder] { return folder; };
+  ASSERT_TRUE(restarted.LoadStoredGame());
+  EXPECT_TRUE(restarted.IsResumePending());
+  EXPECT_EQ(restarted.StoredGame()->moves.size(), a_->controller.StoredGame()->moves.size());
+  a_->front.SetObserver(&a_->controller);
+  std::filesystem::remove_all(folder);
+}
+
+// The link breaks after a White move that never reached Black: each side
+// stores what it has, the host asks the stored opponent back, the game is
+// made again under its uid, the two lists are joined by ply and both boards
+// end on one position.
+TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  ASSERT_TRUE(PlayLost(*a_, "g1f3"));
+  const std::int32_t uid = a_->front.ActiveSession().info.uid;
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});
+  As(*b_);
+  b_->controller.SetStatus(38, 6);
+  ASSERT_TRUE(a_->controller.IsResumePending());
+  ASSERT_TRUE(b_->controller.IsResumePending());
+  EXPECT_EQ(a_->controller.StoredGame()->moves.size(), 3u);
+  EXPECT_EQ(b_->controller.StoredGame()->moves.size(), 2u);
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    s->front.Command(15);
+    s->controller.OnStatusBoxResult(kAnswerYes);  // wait for the opponent
+  }
+
+  // Somebody else in the lobby cannot ask for it.
+  As(*b_);
+  b_->connection->AddLobbyPlayer(5, "mallory", "10.0.0.5");
+  CResumeGameMessage forged;
+  forged.SetText("1 2 0 {x");
+  std::vector<std::uint8_t> frame;
+  GameMessageFrame::Build(kMsgResumeGame, 0, forged.Payload(), forged.PayloadLength(), frame);
+  b_->connection->receivers.DispatchLobby(5, frame.data(), static_cast<int>(frame.size()));
+  EXPECT_NE(b_->controller.Status(), 12);
+
+  // The host asks; the other side says "Join game ".
+  As(*a_);
+  a_->controller.SendResumeGame(2, 255);
+  const int refusedBefore = b_->controller.RefusedFrames();
+  ASSERT_EQ(a_->connection->lobby.size(), 1u);
+  Pump();
+  EXPECT_EQ(b_->controller.RefusedFrames(), refusedBefore);
+  ASSERT_EQ(b_->controller.Status(), 12);
+  As(*b_);
+  b_->controller.OnStatusBoxResult(kAnswerOk);
+  Pump();
+  b_->controller.OnlineTick();
+  Pump();
+
+  StartSessions(4 | kSessionPrivate, 5, 3, uid, true);
+  Pump();
+  EXPECT_FALSE(a_->controller.IsResumePending());
+  EXPECT_FALSE(b_->controller.IsResumePending());
+  EXPECT_EQ(a_->Game()->CursorPly(), 3);
+  EXPECT_EQ(b_->Game()->CursorPly(), 3);
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+  EXPECT_FALSE(a_->controller.StoredGame().has_value());
+  // The game goes on from there.
+  ASSERT_TRUE(Play(*b_, "b8c6"));
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+}
+
+TEST_F(NetMenuPair, TheResumedMovesJoinByPlyAndAMismatchAdjourns) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  // The joined list is replayed with every move checked.
+  MoveWire e4{0x64, 0x44, 0, 0, 0, 1};
+  MoveWire e5{kE7, kE5, 1, 0, 0, 2};
+  MoveWire d5{kD7, kD5, 1, 0, 0, 2};
+  const ResumeMerge agreed = ReconcileResumeMoves({e4, e5}, {e4});
+  ASSERT_TRUE(agreed.ok);
+  EXPECT_EQ(agreed.moves.size(), 2u);
+  EXPECT_FALSE(ReconcileResumeMoves({e4, e5}, {e4, d5}).ok);
+}
+
+TEST_F(NetMenuPair, TheHistoryGetsOneGameForEachFinishedGame) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qv_history_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  a_->controller.Hooks().userFolder = [folder] { return folder; };
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "f2f3"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  ASSERT_TRUE(Play(*a_, "g2g4"));
+  ASSERT_TRUE(Play(*b_, "d8h4"));
+  EXPECT_EQ(a_->controller.RefusedFrames(), 0);
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+  EXPECT_EQ(a_->Game()->result, b_->Game()->result);
+  EXPECT_NE(a_->Game()->result, 0);
+  // A second end of the same game writes nothing more.
+  EXPECT_EQ(a_->controller.OnlineGameOver(kWhiteResigned, true, nullptr), 0);
+  // The rematch ends by resignation and is appended.
+  As(*a_);
+  ASSERT_TRUE(a_->controller.RequestRematch());
+  Pump();
+  As(*b_);
+  b_->controller.OnQuestionAnswer(GameQuestion::kRematch, kAnswerYes);
+  Pump();
+  ASSERT_TRUE(Play(*b_, "e2e4"));
+  As(*a_);
+  a_->controller.AskResign();
+  a_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  ASSERT_EQ(b_->Game()->result, kBlackResigned);
+
+  const std::filesystem::path history = folder / kOnlineHistoryFile;
+  std::ifstream in(history);
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string pgn = text.str();
+  EXPECT_NE(pgn.find("[White \"anna\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("[White \"bert\"]"), std::string::npos) << pgn;
+  EXPECT_NE(pgn.find("0-1"), std::string::npos);
+  EXPECT_NE(pgn.find("1-0"), std::string::npos);
+  // The PGN tool reads both games without a word of warning.
+  const std::string tool = std::string(QV_GAMES_DIR) + "/pgn-extract";
+  if (access(tool.c_str(), X_OK) == 0) {
+    const std::filesystem::path copy = folder / "copy.pgn";
+    const std::string command = tool + " -s -o " + copy.string() + " " + history.string() + " 2>&1";
+    std::string said;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char buffer[256];
+      while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+        said += buffer;
+      pclose(pipe);
+    }
+    EXPECT_EQ(said, "");
+    std::ifstream copied(copy);
+    std::stringstream copiedText;
+    copiedText << copied.rdbuf();
+    std::size_t games = 0;
+    for (std::size_t at = copiedText.str().find("[Event "); at != std::string::npos;
+         at = copiedText.str().find("[Event ", at + 1))
+      ++games;
+    EXPECT_EQ(games, 2u) << copiedText.str();
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// --- the status prompt ---
+
+TEST_F(NetMenuPair, ThePromptBoxNeverBlocksAndAPromptRaisedMeanwhileIsKept) {
+  CNetMenuInterface& c = a_->controller;
+  ASSERT_TRUE(c.SetStatus(21, 6));
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  ASSERT_TRUE(c.BoxShown());
+  EXPECT_TRUE(Shown(*a_, "box Could not connect to session"));
+  // Raised while the box is open and outranked: kept, not lost.
+  c.SetStatus(22, 2);
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  EXPECT_EQ(a_->boxes.size(), 1u);  // not opened twice
+  c.OnStatusBoxResult(kAnswerOk);
+  EXPECT_FALSE(c.BoxShown());
+  c.OnlineTick();
+  EXPECT_TRUE(Shown(*a_, "box Could not create session"));
+}
+
+TEST_F(NetMenuPair, SkipTicksDelayTheWholeTick) {
+  CNetMenuInterface& c = a_->controller;
+  c.SetStatus(21, 6);
+  c.RequestRefresh(true);
+  c.SetTickSkip(1);
+  c.OnlineTick();
+  EXPECT_FALSE(c.BoxShown());
+  c.OnlineTick();
+  EXPECT_TRUE(c.BoxShown());
+}
+
+// --- the games a room makes ---
+
+TEST(OnlineGame, TheLobbyBoardAndTheTimeControlsOfTheKinds) {
+  GameRecord* lobby = CreateGameFromDescription(LobbyGameDescription());
+  ASSERT_NE(lobby, nullptr);
+  EXPECT_EQ(PlayerName(lobby, 1), "white");
+  EXPECT_EQ(lobby->white.timeControl.type, kTimeFischer);
+  EXPECT_EQ(lobby->white.timeControl.base, 300000);
+  EXPECT_EQ(lobby->white.timeControl.movesOrIncrement, 3000);
+  EXPECT_NE(lobby->flags & kOnlineGame, 0u);
+  DestroyGame(lobby);
+
+  struct Case {
+    std::uint32_t kind;
+    std::int32_t minutes, bonus;
+    std::int32_t type, base, second;
+  };
+  const Case cases[] = {
+      {kKindMinutesPerGame, 5, 0, kTimeMinutesPerGameB, 300000, 0},
+      {kKindSecondsPerMove, 30, 0, kTimeSecondsPerMove, 30000, 0},
+      {kKindMovesInMinutes, 40, 30, kTimeMovesInMinutesB, 2400000, 30},
+      {kKindInfinite, 5, 3, kTimeInfiniteAnalysis, 0, 0},
+      // Minutes that would overflow the milliseconds are held to a day.
+      {kKindMinutesPerGame, 0x7FFFFFFF, 0, kTimeMinutesPerGameB,
+       static_cast<std::int32_t>(kMaxOnlineBaseMs), 0},
+      {kKindFischer, -5, -3, kTimeFischer, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const TimeControl t = OnlineTimeControl(c.kind, c.minutes, c.bonus);
+    EXPECT_EQ(t.type, c.type) << c.kind;
+    EXPECT_EQ(t.base, c.base) << c.kind << " " << c.minutes;
+    EXPECT_EQ(t.movesOrIncrement, c.second) << c.kind;
+  }
+}
+
+TEST(OnlineGame, AHostsStartBoardIsPlayedOnlyWhenItIsAPosition) {
+  Board88 start;
+  SetInitialPosition(start);
+  EXPECT_TRUE(IsPlayableStartBoard(start));
+  Board88 twoKings = start;
+  twoKings.sq[0x44] = kWhite | kKing;
+  EXPECT_FALSE(IsPlayableStartBoard(twoKings));
+  Board88 badPiece = start;
+  badPiece.sq[0x44] = kWhite | 7;
+  EXPECT_FALSE(IsPlayableStartBoard(badPiece));
+  Board88 pawnOnEighth = start;
+  pawnOnEighth.sq[0x01] = kWhite | kPawn;
+  EXPECT_FALSE(IsPlayableStartBoard(pawnOnEighth));
+  Board88 wrongIndex = start;
+  wrongIndex.sq[kWhiteKingIndex] = 0x44;
+  EXPECT_FALSE(IsPlayableStartBoard(wrongIndex));
+  Board88 empty;
+  EXPECT_FALSE(IsPlayableStartBoard(empty));
+}
+
+}  // namespace
+}  // namespace qv
