@@ -17,6 +17,7 @@
 #include "game/game_services.h"
 #include "net/network_state.h"
 #include "online/front/lan_connection.h"
+#include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/online_boxes.h"
@@ -36,6 +37,7 @@ constexpr int kCommandLeaveLanLobby = 20;
 constexpr int kEventFirstSession = 1004;
 constexpr int kEventLastSession = 1006;
 constexpr int kStatusDisconnectQuestion = 6;
+constexpr std::uint8_t kNotSearching = 2;
 
 struct OnlineStack {
   std::unique_ptr<CNetworkInterface> front;
@@ -194,7 +196,11 @@ void FillRoomCalls() {
   calls.connectionState = [] { return Front() != nullptr ? Front()->GetConnectionState() : 1; };
   calls.pendingCommand = [] { return Front() != nullptr ? Front()->PendingCommand() : 0; };
   calls.setUpOnlineSession = [] {
-    if (Controller() != nullptr) Controller()->SetUpOnlineSession();
+    if (Controller() == nullptr) return;
+    Controller()->SetUpOnlineSession();
+    // A new lobby record reads colour 0, which would say "searching for
+    // Black": the user searches only once Get game says so.
+    if (Front() != nullptr) Front()->SetPlayerStats(0, 0, kNotSearching, 0);
   };
   calls.disconnect = [] {
     if (Front() != nullptr && Front()->GetConnectionState() > 1)
