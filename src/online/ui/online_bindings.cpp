@@ -141,6 +141,24 @@ void FillCompetitionFront() {
     address = own->externalAddress;
     return true;
   };
+  table.searchingPlayers = [] {
+    std::vector<SearchingPlayer> players;
+    CNetworkConnection* connection = Front() != nullptr ? Front()->Connection() : nullptr;
+    if (connection == nullptr) return players;
+    const int own = Front()->GetOwnPlayerId();
+    for (int i = 0; i < connection->players.Count(); ++i) {
+      const CLPlayer* player = connection->players.At(i);
+      if (player == nullptr) continue;
+      SearchingPlayer searching;
+      searching.name.assign(player->name, strnlen(player->name, sizeof player->name));
+      searching.gameType = player->record.stat1;
+      searching.mode = player->record.stat2;
+      searching.colour = player->record.stat3;
+      searching.own = player->id == own;
+      players.push_back(std::move(searching));
+    }
+    return players;
+  };
   table.hasActiveOnlineGame = [] {
     return Controller() != nullptr && Controller()->HasActiveOnlineGame();
   };
@@ -203,8 +221,10 @@ void FillRoomCalls() {
     if (Front() != nullptr) Front()->SetPlayerStats(0, 0, kNotSearching, 0);
   };
   calls.disconnect = [] {
-    if (Front() != nullptr && Front()->GetConnectionState() > 1)
-      Front()->Command(kCommandDisconnectLan);
+    if (Front() == nullptr || Front()->GetConnectionState() <= 1) return;
+    // The session, then the lobby.
+    Front()->Command(kCommandLeaveLanSession);
+    Front()->Command(kCommandLeaveLanLobby);
   };
   calls.gameRunning = [] { return Controller() != nullptr && Controller()->InGameState() != 0; };
   calls.hasActiveOnlineGame = [] {
@@ -241,8 +261,12 @@ NetMenuServices ControllerServices() {
   NetMenuServices services;
   services.openStatusBox = [](const std::string& text, int buttons) {
     OpenStatusBox(text, buttons, [](int answer) {
-      if (CNetMenuInterface* controller = Stack().controller.get())
-        controller->OnStatusBoxResult(answer);
+      CNetMenuInterface* controller = Stack().controller.get();
+      if (controller == nullptr) return;
+      const int status = controller->Status();
+      controller->OnStatusBoxResult(answer);
+      // Yes to the disconnect question ends the session here, in the room.
+      if (status == kStatusDisconnectQuestion && answer == kAnswerYes) ConfirmLeavingSession();
     });
   };
   services.updateStatusBox = UpdateStatusBox;
