@@ -41,7 +41,7 @@ void OpenStatusBox(const std::string& text, int buttons, std::function<void(int 
       [answered](int result, std::uint32_t) {
         if (answered) answered(result);
       },
-      0, MessageBoxProc::kSimple, false, TheMainFrame());
+      0, MessageBoxProc::kMain, false, TheMainFrame());
   box->setObjectName("statusBox");
   OpenBox() = box;
   box->open();
