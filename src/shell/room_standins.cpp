@@ -297,12 +297,11 @@ void InstallRoomStandIns() {
     if (room == kRoomGame || room == kRoomSetupBoard) continue;  // the play rooms
     // The lesson rooms are the academy's own.
     if (room == kRoomKids || room == kRoomKidsAcademy || room == kRoomAcademy) continue;
-    if (room == kRoomPuzzle) continue;                      // the puzzles' own
-    if (room == kRoomEncyclopedia) continue;                // the encyclopedia's own
-    if (room == kRoomFamous) continue;                      // the famous games' own
-    if (room == kRoomMiniGames) continue;                   // the mini-games' own
-    if (room == kRoomLibrary) continue;                     // the opening books' own
-    if (room == kRoomOnline || room == kRoomLan) continue;  // the online rooms' own
+    if (room == kRoomPuzzle) continue;        // the puzzles' own
+    if (room == kRoomEncyclopedia) continue;  // the encyclopedia's own
+    if (room == kRoomFamous) continue;        // the famous games' own
+    if (room == kRoomMiniGames) continue;     // the mini-games' own
+    if (room == kRoomLibrary) continue;       // the opening books' own
     SetRoomHandlers(room, RoomHandlers{HidePage, [room](RoomInfo* info) {
                                          SetUpPlaceholderRoom(info);
                                          ShowPage(info, [room](QWidget* parent) {

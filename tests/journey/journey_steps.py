@@ -464,19 +464,15 @@ def run_tour(j):
     with j.step("the LAN room's game windows"):
         enter_room(j, "choice14", ROOM_LAN)
         j.wait_widget("Competition List", 30)
-        j.wait_widget("Create game", 30)
         counts = j.ask("text control4013")
         if not counts.startswith("Games in Progress:"):
             raise JourneyFailed(f"the Competition List counts no games: {counts}")
         j.shot("lan-room-windows")
-        # Competition List and Create game from the room's menu: hidden, then
-        # shown again.
+        # The Competition List from the room's menu: hidden, then shown again.
         j.menu(COMPETITION_LIST)
         j.wait_until(lambda: j.ask("widget Competition List") == "none", "the list to hide", 20)
         j.menu(COMPETITION_LIST)
         j.wait_widget("Competition List", 20)
-        j.click("control3084")  # Create game's Close
-        j.wait_until(lambda: j.ask("widget Create game") == "none", "Create game to hide", 20)
         # Create Game is offered once the LAN lobby is joined; a machine whose
         # only address is loopback joins none, and the command stays greyed.
         deadline = time.monotonic() + 30
@@ -487,6 +483,8 @@ def run_tour(j):
         else:
             j.menu(CREATE_GAME)
             j.wait_widget("Create game", 20)
+            if j.ask("widget control3082") == "none":
+                raise JourneyFailed("Create game shows no Create button")
         j.shot("lan-create-game")
         leave_online_room(j)
 
