@@ -868,6 +868,9 @@ constexpr TextEntry kTexts[] = {
     {49311,
      "The account name must be 3 to 15 characters long, start with a letter and hold only letters, "
      "digits, '-', '.' or '_'."},
+    {49317,
+     "This operation will disconnect you from the game servers. Are you sure you want to "
+     "continue?"},
     {49347, "Time settings"},
     {49348, "Game type"},
     {58437, "White"},

@@ -53,8 +53,9 @@ OnlineStack& Stack() {
   return stack;
 }
 
+// The LAN front serves the LAN room alone: the online room has no service yet.
 CNetworkInterface* Front() {
-  return Stack().front.get();
+  return OnlineRoomId() == kRoomLan ? Stack().front.get() : nullptr;
 }
 
 CNetMenuInterface* Controller() {
@@ -238,10 +239,13 @@ void FillRoomCalls() {
       Controller()->LeaveOnlineGame();
   };
   calls.setStatus = [](int state, int priority) {
-    if (Controller() != nullptr) Controller()->SetStatus(state, priority);
+    return Controller() != nullptr && Controller()->SetStatus(state, priority);
   };
   calls.requestRefresh = [](bool show) {
     if (Controller() != nullptr) Controller()->RequestRefresh(show);
+  };
+  calls.resetStatus = [] {
+    if (Controller() != nullptr) Controller()->ResetStatus();
   };
   calls.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
   calls.canLocalPlayerMove = [] {

@@ -6,7 +6,9 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "app/message_box_ids.h"
 #include "app/room_ids.h"
+#include "app/text_table.h"
 #include "board/board_view.h"
 #include "board/panels/game_status_window.h"
 #include "chess/variants.h"
@@ -15,6 +17,7 @@
 #include "game/game_engines.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
+#include "game/game_services.h"
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
@@ -42,6 +45,7 @@ constexpr int kLanTableLayout = 17;
 constexpr int kStatusLeaveGame = 5;
 constexpr int kStatusDisconnect = 6;
 constexpr int kNoPendingRoom = -1;
+constexpr int kTextDisconnectQuestion = 49317;
 
 struct RoomState {
   int roomId = kRoomLan;
@@ -109,10 +113,21 @@ bool Call(const std::function<bool()>& call) {
   return call && call();
 }
 
-void Prompt(int state) {
+// True when the session's prompt took the question (it shows at the next
+// tick and its answer carries on).
+bool Prompt(int state) {
   OnlineRoomCalls& calls = TheOnlineRoomCalls();
-  if (calls.setStatus) calls.setStatus(state, 1);
+  const bool shown = calls.setStatus && calls.setStatus(state, 1);
   if (calls.requestRefresh) calls.requestRefresh(true);
+  return shown;
+}
+
+// The disconnect question asked here when the session's prompt has no text
+// for it: the user is never kept in the room without being asked.
+bool AskDisconnect() {
+  const auto& ask = Services().ShowMessageBox;
+  if (!ask) return true;
+  return ask(LoadText(kTextDisconnectQuestion), kMbYesNo | kMbIconQuestion) == kIdYes;
 }
 
 const char* SectionName() {
@@ -275,9 +290,13 @@ int LeaveOnlineRoom(RoomInfo* room, int target) {
   if (GetGameWindow* get = TheGetGameWindow()) get->SaveDefaults();
   if (PendingCommand() != 0 && !State().leaveConfirmed) return 0;
   if (ConnectionState() >= 4 && !State().leaveConfirmed) {
-    Prompt(kStatusDisconnect);
-    State().pendingRoom = target;
-    return 0;
+    if (Prompt(kStatusDisconnect)) {
+      State().pendingRoom = target;
+      return 0;
+    }
+    if (!AskDisconnect()) return 0;
+    if (const auto& reset = TheOnlineRoomCalls().resetStatus) reset();
+    if (const auto& leave = TheOnlineRoomCalls().leaveOnlineGame) leave();
   }
   State().leaveConfirmed = false;
   OnlineRoomCalls& calls = TheOnlineRoomCalls();
@@ -359,8 +378,11 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
     case kCommandConnect:
       if (!enabled || PendingCommand() != 0) return 1;
       if (ConnectionState() >= 4) {
-        Prompt(kStatusDisconnect);
         State().pendingRoom = kNoPendingRoom;
+        if (!Prompt(kStatusDisconnect) && AskDisconnect()) {
+          if (calls.resetStatus) calls.resetStatus();
+          ConfirmLeavingSession();
+        }
       } else if (calls.setUpOnlineSession) {
         calls.setUpOnlineSession();
       }

@@ -33,8 +33,10 @@ struct OnlineRoomCalls {
   std::function<void()> leaveOnlineGame;
   // Ends a running game as the room is left: the local side resigns.
   std::function<void()> endGameOnLeave;
-  std::function<void(int state, int priority)> setStatus;
+  // True when the prompt has a text to show.
+  std::function<bool(int state, int priority)> setStatus;
   std::function<void(bool show)> requestRefresh;
+  std::function<void()> resetStatus;
   std::function<bool()> isSpectating;
   std::function<bool()> canLocalPlayerMove;
   // The live game's commands.
