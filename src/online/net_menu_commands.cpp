@@ -122,6 +122,7 @@ int CNetMenuInterface::SendLocalMove(const MoveRecord& move) {
   CloseQuestion(GameQuestion::kTakeback);
   if (drawOfferCountdown_ > 0) --drawOfferCountdown_;
   CloseQuestion(GameQuestion::kDraw);
+  KeepRunningGame();
   return 0;
 }
 
@@ -170,12 +171,14 @@ void CNetMenuInterface::OnMoveReceived(const MoveWire& wire, std::uint16_t /*sen
     return;
   }
   takebackRequested_ = false;
+  takebackGranted_ = false;
   CloseQuestion(GameQuestion::kDraw);
   move.time = wire.time;
   // The link's lag as this frame saw it, for the host's watch of the clock.
   lastLagMs_ = std::min<std::uint32_t>(age, kMaxLagAllowanceMs);
   SubmitMove(game, &move, true, false);
   RecordSpectatorMove(wire);
+  KeepRunningGame();
 }
 
 void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t senderId) {
@@ -244,8 +247,11 @@ void CNetMenuInterface::OnGameCommand(const GameCommand& command, std::uint16_t 
       takebackRequested_ = false;
       return;
     case kCmdTakebackDone:
-      if (!over && sideToMoveWhite != colourWhite && TakeBackMove(game) == 0)
+      takebackGranted_ = false;
+      if (!over && sideToMoveWhite != colourWhite && TakeBackMove(game) == 0) {
         RemoveSpectatorRecord(senderId);
+        KeepRunningGame();
+      }
       takebackRequested_ = false;
       CloseQuestion(GameQuestion::kTakeback);
       return;
@@ -352,6 +358,9 @@ void CNetMenuInterface::OnQuestionAnswer(GameQuestion kind, int button) {
     case GameQuestion::kTakeback:
       if (game == nullptr || game->result != 0) return;
       if (yes) {
+        // Until the host's "takeback done" arrives this side does not move:
+        // a move now would cross the takeback on the way.
+        takebackGranted_ = true;
         if (host) {
           SendToAll(kCmdTakebackDone, takebackColour_);
           SendChat("Take back accepted.");

@@ -93,6 +93,16 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
     info.hostColour = info.hostColour != 0 ? 0 : 1;
     front_.Command(22);
   }
+  // The session made again for a stored game is played only against the
+  // stored opponent; anybody else who took the seat is left alone there.
+  if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) != 0 && stored_ &&
+      IsResumePending() && info.uid == StoredSessionInfo()) {
+    const CPlayer* other = IsSessionHost() ? front_.NextSessionPlayer() : front_.GetSessionMaster();
+    if (other == nullptr || strcasecmp(other->name, stored_->opponentName.c_str()) != 0) {
+      front_.Command(IsSessionHost() ? 16 : 15);
+      return;
+    }
+  }
   // Each side hears the moves of the other colour; a spectator both.
   front_.SetMoveReceiver(nullptr, 1);
   front_.SetMoveReceiver(nullptr, 0);
@@ -109,6 +119,7 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   front_.RegisterReceiver(kMsgChat, inGameChat_.get());
   rematchRequested_ = false;
   takebackRequested_ = false;
+  takebackGranted_ = false;
   drawOfferCountdown_ = 0;
   questionOpen_.fill(false);
   spectatorMoves_.clear();
@@ -116,6 +127,7 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   lastLagMs_ = 0;
   CloseDialogs(true);
   StartOnlineGame();
+  runningSessionText_ = SessionText(info);
   if (services_.updateMenus) services_.updateMenus(true);
 
   // The resumed game: each side sends its stored moves to the other and
@@ -254,7 +266,7 @@ bool CNetMenuInterface::HasActiveOnlineGame() const {
 bool CNetMenuInterface::CanLocalPlayerMove(const GameRecord* game) const {
   if (!front_.IsConnected() || !front_.IsReadyForOnlinePlay()) return true;
   if (IsLessonSession() || IsSpectating()) return false;
-  if (game == nullptr || game->result != 0) return false;
+  if (game == nullptr || game->result != 0 || takebackGranted_) return false;
   // Only the own colour, and only on the own turn.
   return (game->sideToMove == kWhite) == LocalPlaysWhite();
 }
@@ -281,26 +293,48 @@ void CNetMenuInterface::ReturnToLobby() {
 
 // --- the stored game and its resume ---
 
-bool CNetMenuInterface::PrepareResume(bool hostFlag) {
-  if (IsSpectating() || IsSimulSession() || IsLessonSession()) return false;
+std::optional<StoredResumableGame> CNetMenuInterface::RunningGameRecord(bool hostFlag) const {
+  if (IsSpectating() || IsSimulSession() || IsLessonSession()) return std::nullopt;
   GameRecord* game = GameOfRoom(room_);
-  if (game == nullptr || game->result != 0 || game->CursorPly() <= 0) return false;
+  if (game == nullptr || game->result != 0 || game->CursorPly() <= 0) return std::nullopt;
   const CPlayer* opponent = hostFlag ? front_.NextSessionPlayer() : front_.GetSessionMaster();
-  if (opponent == nullptr) return false;
+  if (opponent == nullptr) return std::nullopt;
   StoredResumableGame stored;
   stored.host = hostFlag;
-  stored.sessionText = SessionText(front_.ActiveSession().info);
-  if (stored.sessionText.empty() || stored.sessionText.size() > kMaxStoredSessionText) return false;
+  stored.sessionText =
+      runningSessionText_.empty() ? SessionText(front_.ActiveSession().info) : runningSessionText_;
+  if (stored.sessionText.empty() || stored.sessionText.size() > kMaxStoredSessionText)
+    return std::nullopt;
   stored.sessionValue = front_.ActiveSession().info.uid;
   stored.opponentName.assign(opponent->name, strnlen(opponent->name, sizeof opponent->name));
+  if (stored.opponentName.size() > kMaxStoredName) return std::nullopt;
   // The lobby knows the opponent by name and address.
-  stored.opponentName2.assign(opponent->text1, strnlen(opponent->text1, sizeof opponent->text1));
-  if (stored.opponentName.size() > kMaxStoredName) return false;
+  const CNetworkConnection* connection = front_.Connection();
+  const std::uint16_t lobbyId = connection != nullptr
+                                    ? connection->players.FindIdByName(stored.opponentName.c_str())
+                                    : kNoPlayer;
+  const CLPlayer* listed = lobbyId != kNoPlayer ? connection->players.FindById(lobbyId) : nullptr;
+  if (listed != nullptr)
+    stored.opponentName2 = listed->externalAddress;
+  else
+    stored.opponentName2.assign(opponent->text1, strnlen(opponent->text1, sizeof opponent->text1));
   stored.colourByte = hostFlag ? 1 : 0;
   stored.uniqueId = game->onlineWord;
   for (const MoveWire& record : spectatorMoves_)
     if (record.from != record.to) stored.moves.push_back(record);
-  if (stored.moves.empty() || stored.moves.size() > kMaxResumeMoves) return false;
+  if (stored.moves.empty() || stored.moves.size() > kMaxResumeMoves) return std::nullopt;
+  return stored;
+}
+
+void CNetMenuInterface::KeepRunningGame() {
+  if (!services_.userFolder || IsResumePending()) return;
+  if (std::optional<StoredResumableGame> running = RunningGameRecord(IsSessionHost()))
+    SaveResumableGame(services_.userFolder(), *running);
+}
+
+bool CNetMenuInterface::PrepareResume(bool hostFlag) {
+  std::optional<StoredResumableGame> stored = RunningGameRecord(hostFlag);
+  if (!stored) return false;
   stored_ = std::move(stored);
   hostFlag_ = hostFlag;
   resumeMoves_ = stored_->moves;
@@ -361,7 +395,8 @@ void CNetMenuInterface::SendResumeGame(std::uint16_t playerId, int flags) {
 
 void CNetMenuInterface::ResumeStoredGame() {
   if (!IsResumePending() || !stored_) return;
-  CSessionInfo info;
+  // The front's join task reads the description while it waits.
+  CSessionInfo& info = resumeSession_;
   if (!ParseSessionText(stored_->sessionText, info)) {
     ClearResumeState();
     return;
@@ -369,8 +404,10 @@ void CNetMenuInterface::ResumeStoredGame() {
   CloseDialogs(true);
   front_.SetSpectator(false);
   if (hostFlag_) {
-    // The former host makes the session again under its old uid.
-    front_.CreateGameSession(2, 0, true, info.flags | static_cast<std::int32_t>(kSessionPrivate),
+    // The former host makes the session again under its old uid. It is
+    // marked private but has no password: the opponent could not know one.
+    // Whoever else joins it is not played (see BeginGame).
+    front_.CreateGameSession(2, 0, false, info.flags | static_cast<std::int32_t>(kSessionPrivate),
                              info.hostColour, info.time1, info.time2, info.time3, info.eventId, 0,
                              0, info.uid, kLanResumePort);
     front_.Command(9);
@@ -559,6 +596,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
   }
 
   if (game->result == 0 || game->result == kGameAdjourned) game->result = result;
+  // A game that ended is not resumed: its running record goes.
+  if (result != kGameAdjourned && !IsResumePending() && services_.userFolder)
+    ForgetResumableGame(services_.userFolder());
   if (!lesson && result != kGameAdjourned) {
     const std::filesystem::path history = HistoryPath();
     if (!history.empty()) SavePgnFile(history.string(), game, 1, -1);

@@ -464,7 +464,9 @@ void CNetMenuInterface::OnTaskCompleted() {
       if (done) {
         ResetStatus();
         RequestRefresh(false);
-        if (code == 10 && !IsSimulSession()) front_.Command(24);
+        // A LAN player who entered a table is ready to play: the game starts
+        // when both are.
+        if (!IsSimulSession() && !IsSpectating()) front_.Command(24);
         front_.RegisterReceiver(kMsgChat, inGameChat_.get());
       } else {
         // The resumed game's room did not come: the stored game stays.
@@ -575,9 +577,13 @@ void CNetMenuInterface::ShowInvitation(const CSessionInfo& info, std::uint16_t p
 
 void CNetMenuInterface::EnableSimulWindow() {}
 
+// The front's join task found the session listed: join it.
 bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectator) {
-  if (front_.GetSessionInfoByUid(info.uid) == nullptr) return false;
-  front_.StartJoinRoom(&info, spectator, false);
+  const SessionParams* params = front_.GetSessionParamsByUid(info.uid);
+  if (params == nullptr) return false;
+  front_.SetSpectator(spectator);
+  front_.SetJoinSessionId(params->id);
+  front_.Command(11);
   return true;
 }
 

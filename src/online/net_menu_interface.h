@@ -34,6 +34,7 @@
 #include "chess/board.h"
 #include "online/front/chess_message_rules.h"
 #include "online/front/net_menu_interface.h"
+#include "online/front/session_records.h"
 #include "online/net_menu_services.h"
 #include "online/resumable_game.h"
 #include "online/status_prompt.h"
@@ -228,6 +229,10 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::uint32_t Now() const;
   void SaveStoredGame();
   void ForgetStoredGame();
+  // The running game, kept in the user's folder after each move, so that a
+  // copy killed or started again can ask it back.
+  void KeepRunningGame();
+  std::optional<StoredResumableGame> RunningGameRecord(bool hostFlag) const;
   void ReturnToLobby();
   void BeginRematch();
   std::uint16_t OwnSessionId() const;
@@ -268,10 +273,15 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool resumeRequested_ = false;
   bool resumeVerified_ = false;
   ResumeChunkAssembler resumeChunks_;
+  // The session as it was when the running game began: both sides keep the
+  // same text, by which a resume request is matched.
+  std::string runningSessionText_;
+  CSessionInfo resumeSession_;
 
   // The game's flows.
   std::array<bool, kGameQuestionCount> questionOpen_{};
   bool takebackRequested_ = false;
+  bool takebackGranted_ = false;
   bool rematchRequested_ = false;
   std::uint8_t takebackColour_ = 0;
   int drawOfferCountdown_ = 0;

@@ -98,6 +98,8 @@ TEST_F(NetMenuPair, ATakebackIsAskedRightAfterTheOwnMoveAndTakesOnePlyOnBoth) {
   ASSERT_TRUE(b_->controller.QuestionOpen(GameQuestion::kTakeback));
   As(*b_);
   b_->controller.OnQuestionAnswer(GameQuestion::kTakeback, kAnswerYes);
+  // Granted but not done yet: a move now would cross the takeback.
+  EXPECT_FALSE(b_->controller.CanLocalPlayerMove(b_->Game()));
   Pump();
   EXPECT_EQ(a_->Game()->CursorPly(), 0);
   EXPECT_EQ(b_->Game()->CursorPly(), 0);

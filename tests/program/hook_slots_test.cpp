@@ -67,7 +67,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomCommandServices.onlineConnected", "online play"},
       {"RoomCommandServices.onlineGameInProgress", "online play"},
       {"RoomCommandServices.onlineSessionFlags", "online play"},
-      {"GameServices.IsSimulHost", "online play"},
       {"GameServices.UpdateCorrespondenceSubmit", "online play"},
       {"FileCommandHooks.tutorialSession", "online play"},
       {"FileCommandHooks.writeTutorialText", "online play"},
@@ -95,8 +94,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"VariantServices.activeSession", "online play"},
       {"VariantServices.onlineGameOver", "online play"},
       {"NetworkStateHooks.isOnlineGame", "online play"},
-      {"NetworkStateHooks.isSessionHost", "LAN play"},
-      {"NetworkStateHooks.activeSessionInfo", "LAN play"},
   };
   return list;
 }

@@ -20,6 +20,7 @@
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
 #include "online/net_menu_interface.h"
+#include "online/ui/lan_play.h"
 #include "online/ui/online_boxes.h"
 #include "online/ui/online_rooms.h"
 #include "platform/app_messages.h"
@@ -40,10 +41,7 @@ constexpr int kStatusDisconnectQuestion = 6;
 constexpr std::uint8_t kNotSearching = 2;
 
 struct OnlineStack {
-  std::unique_ptr<CNetworkInterface> front;
-  std::unique_ptr<CNetMenuInterface> controller;
-  std::array<QPointer<QMessageBox>, kGameQuestionCount> questions;
-  bool loggedIn = false;
+  bool loggedIn = false;  // the LAN lobby's state the menus last followed
 };
 
 // The GUI thread's alone (checked in the check build).
@@ -53,13 +51,14 @@ OnlineStack& Stack() {
   return stack;
 }
 
-// The LAN front serves the LAN room alone: the online room has no service yet.
+// The LAN front and its controller serve the LAN room alone: the online room
+// has no service yet.
 CNetworkInterface* Front() {
-  return OnlineRoomId() == kRoomLan ? Stack().front.get() : nullptr;
+  return OnlineRoomId() == kRoomLan ? TheNetworkFront() : nullptr;
 }
 
 CNetMenuInterface* Controller() {
-  return OnlineRoomId() == kRoomLan ? Stack().controller.get() : nullptr;
+  return OnlineRoomId() == kRoomLan ? TheNetMenu() : nullptr;
 }
 
 PlayerInfoRecord DecodedBlock(const SessionPlayerEntry* entry) {
@@ -209,7 +208,6 @@ void FillCompetitionFront() {
 void FillRoomCalls() {
   OnlineRoomCalls& calls = TheOnlineRoomCalls();
   calls.setNetworkMode = [](int mode) {
-    if (mode == kLanMode) LanController();
     if (Front() != nullptr) Front()->SetMode(mode);
   };
   calls.connectionState = [] { return Front() != nullptr ? Front()->GetConnectionState() : 1; };
@@ -260,146 +258,84 @@ void FillRoomCalls() {
   };
 }
 
-// What the controller asks of the windows.
-NetMenuServices ControllerServices() {
-  NetMenuServices services;
+// The rooms' part of what the controller asks of the windows: the status
+// prompt's box (opened without blocking; Yes to the disconnect question ends
+// the session in the room), the end-of-game box with Rematch and Leave
+// board, the lobby's session events for the Competition List and the menus
+// at the table or in the lobby. The other boxes stay LAN play's.
+void HookController(CNetMenuInterface& controller) {
+  NetMenuServices& services = controller.Hooks();
   services.openStatusBox = [](const std::string& text, int buttons) {
     OpenStatusBox(text, buttons, [](int answer) {
-      CNetMenuInterface* controller = Stack().controller.get();
+      CNetMenuInterface* controller = TheNetMenu();
       if (controller == nullptr) return;
       const int status = controller->Status();
       controller->OnStatusBoxResult(answer);
-      // Yes to the disconnect question ends the session here, in the room.
       if (status == kStatusDisconnectQuestion && answer == kAnswerYes) ConfirmLeavingSession();
     });
   };
   services.updateStatusBox = UpdateStatusBox;
   services.closeStatusBox = CloseStatusBox;
-  services.openQuestion = [](GameQuestion kind, const std::string& text) {
-    auto& slot = Stack().questions[static_cast<std::size_t>(kind)];
-    if (!slot.isNull()) slot->deleteLater();
-    auto* box = new QMessageBox(QMessageBox::Question, "Quorvane", QString::fromStdString(text),
-                                QMessageBox::Yes | QMessageBox::No, TheMainFrame());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(box, &QMessageBox::finished, box, [kind](int result) {
-      if (CNetMenuInterface* controller = Stack().controller.get())
-        controller->OnQuestionAnswer(kind, result == QMessageBox::Yes ? kAnswerYes : kAnswerNo);
-    });
-    slot = box;
-    box->open();
-  };
-  services.closeQuestion = [](GameQuestion kind) {
-    auto& slot = Stack().questions[static_cast<std::size_t>(kind)];
-    if (slot.isNull()) return;
-    slot->disconnect();  // closed by the game: no answer
-    slot->close();
-    slot = nullptr;
-  };
   services.openResultBox = [](const std::string& text, bool rematchOffered) {
     OpenResultBox(
         text, rematchOffered,
         [] {
-          if (CNetMenuInterface* c = Stack().controller.get()) c->RequestRematch();
+          if (CNetMenuInterface* c = TheNetMenu()) c->RequestRematch();
         },
         [] {
-          if (CNetMenuInterface* c = Stack().controller.get()) c->LeaveOnlineGame();
+          if (CNetMenuInterface* c = TheNetMenu()) c->LeaveOnlineGame();
         },
         [] {
-          if (CNetMenuInterface* c = Stack().controller.get()) c->OnResultBoxClosed();
+          if (CNetMenuInterface* c = TheNetMenu()) c->OnResultBoxClosed();
         });
   };
   services.closeResultBox = CloseResultBox;
-  services.showTimedNotice = [](const std::string& text, int countdown) {
-    if (const auto& show = Services().ShowModelessMessageBoxTimed) show(text, 0, countdown);
-  };
-  services.postCommand = [](int command) { PostCommand(TheMainFrame(), command); };
-  services.listChanged = [](int event, std::intptr_t data, std::intptr_t, const LobbyListChange&) {
+  auto listed = services.listChanged;
+  services.listChanged = [listed](int event, std::intptr_t data, std::intptr_t extra,
+                                  const LobbyListChange& change) {
+    if (listed) listed(event, data, extra, change);
     if (event < kEventFirstSession || event > kEventLastSession) return;
     if (CompetitionListWindow* list = TheCompetitionList())
       list->RefreshLists(event - 1000, static_cast<std::int32_t>(data));
   };
   services.updateMenus = [](bool atTable) {
+    if (CurrentRoomId() != kRoomLan) return;
     if (atTable)
       UpdateOnlineMenus(false);
     else
       ReturnToLobby(true);
   };
-  services.flipBoard = [] { PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0); };
-  services.userName = [] { return CurrentUserName(); };
-  services.userFolder = []() -> std::filesystem::path { return UserFolder(); };
-  return services;
+  if (!services.flipBoard)
+    services.flipBoard = [] { PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0); };
 }
 
-// The game code's online slots: only a game of the session is the
-// controller's; every other game goes on as if no session were there.
-void FillGameSlots() {
-  GameServices& game = Services();
-  game.IsSessionHost = [] {
-    return Stack().controller != nullptr && Stack().controller->IsSessionHost();
-  };
-  game.CanLocalPlayerMove = [](GameRecord* record) {
-    if (record == nullptr || (record->flags & kOnlineGame) == 0 || Stack().controller == nullptr)
-      return true;
-    return Stack().controller->CanLocalPlayerMove(record);
-  };
-  game.SendLocalMove = [](const MoveRecord& move) {
-    return Stack().controller != nullptr ? Stack().controller->SendLocalMove(move) : -1;
-  };
-  game.OnlineGameOver = [](int code, int flag, GameRecord* record) {
-    if (Stack().controller != nullptr) Stack().controller->OnlineGameOver(code, flag != 0, record);
-  };
-  TheNetworkStateHooks().hasConnection = [] {
-    return Stack().front != nullptr && Stack().front->IsConnected();
-  };
-}
-
-}  // namespace
-
-CNetMenuInterface* LanController() {
+// The room's menus follow the LAN lobby's connection: logged in from state 4.
+void FollowLobbyConnection() {
+  CNetworkInterface* front = TheNetworkFront();
+  if (front == nullptr) return;
+  const bool loggedIn = front->GetConnectionState() >= 4;
   OnlineStack& stack = Stack();
-  if (stack.controller == nullptr) {
-    // The LAN connection is made for the front it serves: the front is known
-    // only once it exists, so the factory reaches it through a holder.
-    auto holder = std::make_shared<CNetworkInterface*>(nullptr);
-    stack.front = std::make_unique<CNetworkInterface>(
-        [holder](int mode) { return CLANConnection::Factory(**holder)(mode); },
-        CNetworkInterface::LibraryGameClients());
-    *holder = stack.front.get();
-    stack.controller =
-        std::make_unique<CNetMenuInterface>(*stack.front, ControllerServices(), kRoomLan);
-    stack.front->SetObserver(stack.controller.get());
-    SetTheNetMenu(stack.controller.get());
-  }
-  return stack.controller.get();
-}
-
-void SetFrontMode(int mode) {
-  if (Front() != nullptr) Front()->SetMode(mode);
-}
-
-void PollOnline() {
-  OnlineStack& stack = Stack();
-  if (stack.front == nullptr || stack.controller == nullptr) return;
-  stack.front->Update();
-  stack.controller->OnlineTick();
-  // The room's menus follow the lobby connection: logged in from state 4.
-  const bool loggedIn = stack.front->GetConnectionState() >= 4;
   if (loggedIn == stack.loggedIn) return;
   stack.loggedIn = loggedIn;
   if (CurrentRoomId() == kRoomLan) loggedIn ? SetLoggedInMenus() : SetLoggedOutMenus();
 }
 
+}  // namespace
+
+void SetFrontMode(int mode) {
+  if (Front() != nullptr) Front()->SetMode(mode);
+}
+
 void BindOnlineTables() {
   FillCompetitionFront();
   FillRoomCalls();
-  FillGameSlots();
-}
-
-void ReleaseLanController() {
-  OnlineStack& stack = Stack();
-  if (TheNetMenu() == stack.controller.get()) SetTheNetMenu(nullptr);
-  stack.controller.reset();
-  stack.front.reset();
+  if (CNetMenuInterface* controller = TheNetMenu()) HookController(*controller);
+  RoomServices& rooms = TheRoomServices();
+  auto poll = rooms.pollOnlineServices;
+  rooms.pollOnlineServices = [poll] {
+    if (poll) poll();
+    FollowLobbyConnection();
+  };
 }
 
 }  // namespace qv

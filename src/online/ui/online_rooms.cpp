@@ -494,14 +494,11 @@ void SetLoggedOutMenus() {
   }
 }
 
-void InstallOnline() {
+void InstallOnlineRooms() {
   for (int room : {kRoomOnline, kRoomLan})
     SetRoomHandlers(room, RoomHandlers{LeaveOnlineRoom, EnterOnlineRoom});
   BindOnlineTables();
-  RoomServices& rooms = TheRoomServices();
-  rooms.pollOnlineServices = PollOnline;
-  rooms.lanConnectionLive = [] { return OnlineRoomId() == kRoomLan && ConnectionState() > 3; };
-  rooms.setNetworkMode = SetFrontMode;
+  TheRoomServices().setNetworkMode = SetFrontMode;
 }
 
 }  // namespace qv

@@ -6,7 +6,7 @@
 // leaving it while connected first asks the user (status prompt 6) and
 // finishes the switch when the answer comes (command 40229). The menus
 // follow the session: logged in or out, at a table or in the lobby.
-// InstallOnline gives the room system these rooms and the session
+// InstallOnlineRooms gives the room system these rooms and the session
 // controller its windows. Main thread only.
 #pragma once
 
@@ -74,6 +74,8 @@ void SetLoggedInMenus();
 void SetLoggedOutMenus();
 bool InLobbyMode();
 
-void InstallOnline();
+// The rooms to the room system and their bindings to LAN play; after
+// InstallOnline (install_online.h), which makes the front and controller.
+void InstallOnlineRooms();
 
 }  // namespace qv

@@ -1,0 +1,171 @@
+#include "online/ui/lan_play.h"
+
+#include <QPointer>
+#include <QString>
+#include <array>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/message_box_ids.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_services.h"
+#include "gui/dialogs/message_box.h"
+#include "net/inet_socket.h"
+#include "net/network_state.h"
+#include "online/front/lan_connection.h"
+#include "online/front/network_interface.h"
+#include "online/net_menu_interface.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
+
+namespace qv {
+
+namespace {
+
+// The front, the controller and the boxes they show, for the program's life.
+struct LanPlay {
+  std::unique_ptr<CNetworkInterface> front;
+  std::unique_ptr<CNetMenuInterface> controller;
+  QPointer<MessageBoxDialog> statusBox;
+  std::array<QPointer<MessageBoxDialog>, kGameQuestionCount> questions;
+  QPointer<MessageBoxDialog> resultBox;
+};
+
+LanPlay& ThePlay() {
+  static LanPlay play;
+  return play;
+}
+
+// A box taken down by the program gives no answer.
+void Discard(QPointer<MessageBoxDialog>& box) {
+  if (box) box->Discard();
+  box = nullptr;
+}
+
+NetMenuServices BoxServices() {
+  NetMenuServices s;
+  s.openStatusBox = [](const std::string& text, int buttons) {
+    LanPlay& play = ThePlay();
+    Discard(play.statusBox);
+    play.statusBox = ShowModelessMessageBox(
+        text, static_cast<unsigned>(buttons),
+        [](int result, std::uint32_t) {
+          ThePlay().statusBox = nullptr;
+          if (ThePlay().controller) ThePlay().controller->OnStatusBoxResult(result);
+        },
+        0);
+  };
+  s.updateStatusBox = [](const std::string& text, int buttons) {
+    if (MessageBoxDialog* box = ThePlay().statusBox)
+      box->Retype(QString::fromStdString(text), static_cast<unsigned>(buttons));
+  };
+  s.closeStatusBox = [] { Discard(ThePlay().statusBox); };
+  s.openQuestion = [](GameQuestion kind, const std::string& text) {
+    auto& box = ThePlay().questions[static_cast<std::size_t>(kind)];
+    Discard(box);
+    box = ShowModelessMessageBox(
+        text, kMbYesNo,
+        [kind](int result, std::uint32_t) {
+          ThePlay().questions[static_cast<std::size_t>(kind)] = nullptr;
+          if (ThePlay().controller) ThePlay().controller->OnQuestionAnswer(kind, result);
+        },
+        0);
+  };
+  s.closeQuestion = [](GameQuestion kind) {
+    Discard(ThePlay().questions[static_cast<std::size_t>(kind)]);
+  };
+  s.openResultBox = [](const std::string& text, bool) {
+    LanPlay& play = ThePlay();
+    Discard(play.resultBox);
+    play.resultBox = ShowModelessMessageBox(
+        text, kMbOk,
+        [](int, std::uint32_t) {
+          ThePlay().resultBox = nullptr;
+          if (ThePlay().controller) ThePlay().controller->OnResultBoxClosed();
+        },
+        0);
+  };
+  s.closeResultBox = [] { Discard(ThePlay().resultBox); };
+  s.showTimedNotice = [](const std::string& text, int countdown) {
+    ShowModelessMessageBoxTimed(text, kMbOk, nullptr, 0, countdown);
+  };
+  s.showChatLine = [](const std::string& text) {
+    if (Services().ShowStatusText) Services().ShowStatusText(1, text);
+  };
+  s.postCommand = [](int command) {
+    if (MainFrame* frame = TheMainFrame()) PostCommand(frame, command);
+  };
+  s.userName = [] { return CurrentUserName(); };
+  s.userFolder = [] { return std::filesystem::path(UserFolder()); };
+  s.localAddress = [] {
+    char text[16] = {};
+    GetLocalIpText(text);
+    return std::string(text);
+  };
+  return s;
+}
+
+// Only a network game asks the session who may move.
+bool IsNetworkGame(const GameRecord* game) {
+  return game != nullptr && (game->flags & kOnlineGame) != 0;
+}
+
+}  // namespace
+
+CNetworkInterface* TheNetworkFront() {
+  return ThePlay().front.get();
+}
+
+void InstallLanPlay() {
+  LanPlay& play = ThePlay();
+  if (!play.front) {
+    // The connection is made later, by the front it belongs to.
+    play.front = std::make_unique<CNetworkInterface>(
+        [&play](int mode) { return CLANConnection::Factory(*play.front)(mode); },
+        CNetworkInterface::LibraryGameClients());
+    play.controller = std::make_unique<CNetMenuInterface>(*play.front, BoxServices(), kLanRoomId);
+    play.front->SetObserver(play.controller.get());
+    SetTheNetMenu(play.controller.get());
+  }
+  CNetworkInterface* front = play.front.get();
+  CNetMenuInterface* controller = play.controller.get();
+
+  GameServices& game = Services();
+  game.IsSessionHost = [front] { return front->GetInGameState() != 0 && front->IsSessionHost(); };
+  // A simultaneous exhibition is the online service's; a LAN session never
+  // holds one.
+  game.IsSimulHost = [] { return false; };
+  game.CanLocalPlayerMove = [controller](GameRecord* g) {
+    return !IsNetworkGame(g) || controller->CanLocalPlayerMove(g);
+  };
+  game.SendLocalMove = [controller](const MoveRecord& move) {
+    return controller->SendLocalMove(move);
+  };
+  game.OnlineGameOver = [controller](int code, int flag, GameRecord* g) {
+    controller->OnlineGameOver(code, flag != 0, g);
+  };
+
+  NetworkStateHooks& state = TheNetworkStateHooks();
+  state.hasConnection = [front] { return front->Connection() != nullptr; };
+  state.isSessionHost = [front] { return front->GetInGameState() == 0 || front->IsSessionHost(); };
+  state.activeSessionInfo = [front] {
+    NetworkSessionInfo info;
+    const CSessionInfo& active = front->GetActiveSessionInfo();
+    info.flags = static_cast<std::uint32_t>(active.flags);
+    info.hostPlaysWhite = active.hostColour;
+    return info;
+  };
+
+  RoomServices& rooms = TheRoomServices();
+  rooms.lanConnectionLive = [front] { return front->GetConnectionState() > 3; };
+  // The room window's 100 ms online step: the front first, then the
+  // controller's tick.
+  rooms.pollOnlineServices = [front, controller] {
+    front->Update();
+    controller->OnlineTick();
+  };
+}
+
+}  // namespace qv

@@ -1,0 +1,437 @@
+// A copy of LAN play run from a script, for the namespace lab's tests: the
+// network front over the real LAN library, the session controller, and the
+// game layer's games and moves, wired as the program wires them. It prints
+// what a user would see (boxes, questions, results, notices), each position
+// its board reaches, and the lines of its history file, one line each, so
+// that a test can compare what both copies saw.
+//
+//   netplay_driver <folder> <script>
+//
+// The folder is the user's: the stored game of an interrupted session and
+// the history file live there, so a copy started again on the same folder
+// finds them. Commands, one a line ('#' starts a comment):
+//   enter <nick>              the LAN lobby, as the room's set-up enters it
+//   create <flags> <minutes> <bonus> [spectators]
+//                             host a session, the host playing White
+//   join <creator> [watch]    join the listed session of that creator
+//   move <from><to>           a move on the board, as the user drops it
+//   takeback | draw | resign | rematch
+//                             the room's commands of a live game
+//   answer <takeback|resign|draw|rematch> <yes|no>
+//   prompt <ok|cancel|yes|no> the status box's answer
+//   forge move <from><to> <ply> | forge command <code> <colour>
+//                             a raw frame to the session, as another copy
+//                             could send it
+//   fen                       print the board: "fen <FEN> ply <n> result <r>
+//                             refused <frames refused so far>"
+//   history                   print the history file's tag lines
+//   stop <s>                  freeze this process (SIGSTOP) for s seconds
+//   crash                     end at once, closing nothing
+//   ply <n> | over | game <k>  wait until the board is at ply n, the game
+//                             has a result, or the k-th game has begun
+//   leave | exit | wait <ms> | until <text> | next <text> | within <s> <text>
+// A failed command ends the driver with 1, one not understood with 2.
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "chess/fen.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_services.h"
+#include "game/submit_move.h"
+#include "online/chess_messages.h"
+#include "online/front/lan_connection.h"
+#include "online/front/network_interface.h"
+#include "online/net_menu_interface.h"
+
+namespace {
+
+using namespace qv;
+using Clock = std::chrono::steady_clock;
+
+std::vector<std::string> printed;
+
+void Say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  printed.push_back(line);
+}
+
+// a8 = 0, a1 = 112.
+bool Square(const std::string& text, std::size_t at, std::uint8_t& out) {
+  if (text.size() < at + 2) return false;
+  const char file = text[at];
+  const char rank = text[at + 1];
+  if (file < 'a' || file > 'h' || rank < '1' || rank > '8') return false;
+  out = static_cast<std::uint8_t>((7 - (rank - '1')) * 16 + (file - 'a'));
+  return true;
+}
+
+GameQuestion QuestionOf(const std::string& word) {
+  if (word == "resign") return GameQuestion::kResign;
+  if (word == "draw") return GameQuestion::kDraw;
+  if (word == "rematch") return GameQuestion::kRematch;
+  return GameQuestion::kTakeback;
+}
+
+const char* QuestionName(GameQuestion kind) {
+  static const char* const kNames[] = {"takeback", "resign", "draw", "rematch"};
+  return kNames[static_cast<int>(kind)];
+}
+
+class Driver {
+ public:
+  explicit Driver(const std::filesystem::path& folder)
+      : folder_(folder),
+        front_([this](int mode) { return CLANConnection::Factory(front_)(mode); },
+               CNetworkInterface::LibraryGameClients()),
+        controller_(front_, Hooks(), kLanRoomId) {
+    front_.SetObserver(&controller_);
+    SetTheNetMenu(&controller_);
+    GameServices& game = Services();
+    game.IsSessionHost = [this] { return front_.GetInGameState() != 0 && front_.IsSessionHost(); };
+    game.CanLocalPlayerMove = [this](GameRecord* g) {
+      return g == nullptr || (g->flags & kOnlineGame) == 0 || controller_.CanLocalPlayerMove(g);
+    };
+    game.SendLocalMove = [this](const MoveRecord& move) { return controller_.SendLocalMove(move); };
+    game.OnlineGameOver = [this](int code, int flag, GameRecord* g) {
+      controller_.OnlineGameOver(code, flag != 0, g);
+    };
+  }
+  ~Driver() {
+    front_.Command(15);
+    front_.Command(20);
+    front_.Command(21);
+    if (GameRecord* game = GameOfRoom(kLanRoomId)) controller_.DestroyRoomGame(game);
+    Services() = GameServices();
+  }
+
+  void Turn() {
+    front_.Update();
+    controller_.OnlineTick();
+    ReportBoard();
+    ::poll(nullptr, 0, 20);
+  }
+  void RunFor(int ms) {
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end)
+      Turn();
+  }
+  int Until(const std::string& text, std::size_t from, int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    for (std::size_t seen = from;;) {
+      for (; seen < printed.size(); ++seen)
+        if (printed[seen].find(text) != std::string::npos) return 0;
+      if (Clock::now() > end) return 1;
+      Turn();
+    }
+  }
+  int Settle() {
+    const auto end = Clock::now() + std::chrono::seconds(45);
+    while (front_.LastCommandStatus() == kCommandPending && Clock::now() < end)
+      Turn();
+    return front_.LastCommandStatus();
+  }
+
+  int Run(const std::string& line) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
+    std::string rest;
+    std::getline(words >> std::ws, rest);
+    if (command.empty() || command[0] == '#') return 0;
+    if (command == "enter") {
+      nick_ = rest;
+      controller_.SetUpOnlineSession();
+      if (front_.Connection() == nullptr) return 1;
+      if (Settle() != kCommandDone || front_.GetConnectionState() != kConnectionHostMode) return 1;
+      Say("entered " + rest);
+      if (controller_.StoredGame())
+        Say("stored game against " + controller_.StoredGame()->opponentName);
+      return 0;
+    }
+    if (command == "create") {
+      std::istringstream args(rest);
+      int flags = 4, minutes = 5, bonus = 3, spectators = 0;
+      args >> flags >> minutes >> bonus >> spectators;
+      front_.CreateGameSession(2, spectators, false, flags, 1, minutes, bonus, 0, -1, 0, 0, 0, 0);
+      front_.Command(9);
+      if (front_.LastCommandStatus() != kCommandDone) return 1;
+      front_.Command(10);
+      if (Settle() != kCommandDone) return 1;
+      Say("hosting");
+      return 0;
+    }
+    if (command == "join") {
+      std::istringstream args(rest);
+      std::string creator, how;
+      args >> creator >> how;
+      const CSessionList& sessions = front_.Connection()->sessions;
+      for (int i = 0; i < sessions.Count(); ++i) {
+        const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
+        if (strcasecmp(session->params.creator, creator.c_str()) != 0) continue;
+        front_.SetSpectator(how == "watch");
+        front_.SetJoinSessionId(session->params.id);
+        front_.Command(11);
+        if (Settle() != kCommandDone) return 1;
+        Say("joined");
+        return 0;
+      }
+      return 1;
+    }
+    if (command == "move") {
+      GameRecord* game = GameOfRoom(kLanRoomId);
+      MoveRecord move;
+      if (game == nullptr || !Square(rest, 0, move.from) || !Square(rest, 2, move.to)) return 1;
+      if (!controller_.CanLocalPlayerMove(game)) {
+        Say("refused " + rest);
+        return 0;
+      }
+      CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+      if (move.flags == 0xFFFF) return 1;
+      return SubmitMove(game, &move, false, true) == 0 ? 0 : 1;
+    }
+    if (command == "takeback") return Said("takeback", controller_.RequestTakeback());
+    if (command == "draw") return Said("draw", controller_.OfferDraw());
+    if (command == "rematch") return Said("rematch", controller_.RequestRematch());
+    if (command == "resign") {
+      if (!controller_.AskResign()) return Said("resign", false);
+      controller_.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+      return 0;
+    }
+    if (command == "answer") {
+      std::istringstream args(rest);
+      std::string which, value;
+      args >> which >> value;
+      const GameQuestion kind = QuestionOf(which);
+      if (!controller_.QuestionOpen(kind)) return 1;
+      controller_.OnQuestionAnswer(kind, value == "yes" ? kAnswerYes : kAnswerNo);
+      return 0;
+    }
+    if (command == "prompt") {
+      const int answer = rest == "ok"    ? kAnswerOk
+                         : rest == "yes" ? kAnswerYes
+                         : rest == "no"  ? kAnswerNo
+                                         : kAnswerCancel;
+      controller_.OnStatusBoxResult(answer);
+      return 0;
+    }
+    if (command == "forge") return Forge(rest);
+    if (command == "fen") {
+      GameRecord* game = GameOfRoom(kLanRoomId);
+      if (game == nullptr) return 1;
+      Say("fen " + WriteFen(game->board, game->sideToMove, 1, true) + " ply " +
+          std::to_string(game->CursorPly()) + " result " + std::to_string(game->result) +
+          " refused " + std::to_string(controller_.RefusedFrames()));
+      return 0;
+    }
+    if (command == "history") {
+      std::ifstream in(folder_ / kOnlineHistoryFile);
+      for (std::string tag; std::getline(in, tag);)
+        if (tag.rfind("[White ", 0) == 0 || tag.rfind("[Black ", 0) == 0 ||
+            tag.rfind("[Result ", 0) == 0)
+          Say("history " + tag);
+      return 0;
+    }
+    if (command == "stop") {
+      // A child wakes the frozen copy again; nothing of it runs meanwhile.
+      const int seconds = std::atoi(rest.c_str());
+      const pid_t self = ::getpid();
+      if (::fork() == 0) {
+        ::sleep(static_cast<unsigned>(seconds));
+        ::kill(self, SIGCONT);
+        ::_exit(0);
+      }
+      Say("stopping");
+      ::raise(SIGSTOP);
+      Say("woken");
+      return 0;
+    }
+    if (command == "leave") {
+      controller_.LeaveOnlineGame();
+      Say("left");
+      return 0;
+    }
+    if (command == "exit") {
+      front_.Command(20);
+      front_.Command(21);
+      Say("closed");
+      return 0;
+    }
+    if (command == "crash") {
+      std::fflush(stdout);
+      ::_exit(0);
+    }
+    if (command == "wait") {
+      RunFor(std::atoi(rest.c_str()));
+      return 0;
+    }
+    if (command == "ply" || command == "over" || command == "game") {
+      const int n = std::atoi(rest.c_str());
+      const auto end = Clock::now() + std::chrono::seconds(40);
+      for (;;) {
+        GameRecord* game = GameOfRoom(kLanRoomId);
+        if (command == "ply" && game != nullptr && game->CursorPly() == n) return 0;
+        if (command == "over" && game != nullptr && game->result != 0) return 0;
+        if (command == "game" && games_ >= n) return 0;
+        if (Clock::now() > end) return 1;
+        Turn();
+      }
+    }
+    if (command == "until") return Until(rest, 0, 40);
+    if (command == "next") return Until(rest, printed.size(), 40);
+    if (command == "within") {
+      std::istringstream args(rest);
+      int seconds = 0;
+      std::string text;
+      args >> seconds >> std::ws;
+      std::getline(args, text);
+      return Until(text, printed.size(), seconds);
+    }
+    return 2;
+  }
+
+ private:
+  NetMenuServices Hooks() {
+    NetMenuServices s;
+    s.openStatusBox = [](const std::string& text, int) { Say("box " + text); };
+    s.updateStatusBox = [](const std::string&, int) {};
+    s.closeStatusBox = [] { Say("box closed"); };
+    s.openQuestion = [](GameQuestion kind, const std::string&) {
+      Say(std::string("question ") + QuestionName(kind));
+    };
+    s.closeQuestion = [](GameQuestion kind) {
+      Say(std::string("question closed ") + QuestionName(kind));
+    };
+    s.openResultBox = [](const std::string& text, bool rematch) {
+      std::string line = text;
+      for (char& c : line)
+        if (c == '\n') c = ' ';
+      Say(std::string("result ") + (rematch ? "rematch " : "") + line);
+    };
+    s.showTimedNotice = [](const std::string& text, int) { Say("notice " + text); };
+    s.showChatLine = [](const std::string& text) { Say("chat " + text); };
+    s.listChanged = [this](int event, std::intptr_t data, std::intptr_t, const LobbyListChange&) {
+      if (event == 1001) {
+        if (const CLPlayer* p = front_.GetPlayer(static_cast<std::uint16_t>(data)))
+          Say(std::string("player new ") + p->name);
+      } else if (event == 1004 || event == 1006) {
+        if (const SessionParams* p = front_.GetSessionParams(static_cast<std::int32_t>(data)))
+          Say(std::string("session ") + p->creator + " " + std::to_string(p->playerCount));
+      } else if (event == 1021) {
+        if (const CPlayer* p = front_.FindSessionPlayer(static_cast<std::uint16_t>(data)))
+          Say(std::string("member ") + p->name);
+      }
+    };
+    s.updateMenus = [this](bool atTable) {
+      // BeginGame and a shown result both go to the table.
+      Say(atTable ? "table" : "lobby");
+    };
+    s.userName = [this] { return nick_; };
+    s.userFolder = [this] { return folder_; };
+    s.tickCount = [] {
+      return static_cast<std::uint32_t>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+              .count());
+    };
+    return s;
+  }
+
+  int Said(const char* what, bool done) {
+    Say(std::string(what) + (done ? " asked" : " refused"));
+    return 0;
+  }
+
+  // Each new position of the room's game, and its end.
+  void ReportBoard() {
+    GameRecord* game = GameOfRoom(kLanRoomId);
+    if (game == nullptr) return;
+    const std::string fen = WriteFen(game->board, game->sideToMove, 1, true);
+    if (game == lastGame_ && fen == lastFen_ && game->result == lastResult_) return;
+    if (game != lastGame_) ++games_;
+    lastGame_ = game;
+    lastFen_ = fen;
+    lastResult_ = game->result;
+    Say("board " + fen + " ply " + std::to_string(game->CursorPly()) + " result " +
+        std::to_string(game->result));
+  }
+
+  int Forge(const std::string& rest) {
+    std::istringstream args(rest);
+    std::string kind;
+    args >> kind;
+    if (kind == "move") {
+      std::string squares;
+      int ply = 0;
+      args >> squares >> ply;
+      MoveWire wire;
+      if (!Square(squares, 0, wire.from) || !Square(squares, 2, wire.to)) return 1;
+      wire.ply = static_cast<std::uint16_t>(ply);
+      wire.id = front_.GetOwnSessionPlayerId();
+      CMoveMessage message;
+      message.SetMove(wire);
+      message.Init(kNoPlayer);
+      return message.Send(false) ? 0 : 1;
+    }
+    if (kind == "command") {
+      int code = 0, colour = 0;
+      args >> code >> colour;
+      CChessGameMessage message;
+      message.SetCommand(code, static_cast<std::uint8_t>(colour), kNoPlayer);
+      message.Init(kNoPlayer);
+      return message.Send(false) ? 0 : 1;
+    }
+    return 2;
+  }
+
+  std::filesystem::path folder_;
+  std::string nick_ = "player";
+  CNetworkInterface front_;
+  CNetMenuInterface controller_;
+  GameRecord* lastGame_ = nullptr;
+  std::string lastFen_;
+  int lastResult_ = -1;
+  int games_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::fprintf(stderr, "usage: netplay_driver <folder> <script>\n");
+    return 2;
+  }
+  std::ifstream file(argv[2]);
+  if (!file) {
+    std::fprintf(stderr, "netplay_driver: cannot read %s\n", argv[2]);
+    return 2;
+  }
+  std::vector<std::string> script;
+  for (std::string line; std::getline(file, line);)
+    script.push_back(line);
+  std::filesystem::create_directories(argv[1]);
+  int code = 0;
+  {
+    Driver driver(argv[1]);
+    for (const std::string& line : script) {
+      code = driver.Run(line);
+      if (code != 0) {
+        Say("FAIL " + line);
+        break;
+      }
+    }
+  }
+  return code;
+}

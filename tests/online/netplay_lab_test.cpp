@@ -1,0 +1,343 @@
+// Two copies of LAN play (netplay_driver) in two hosts of the namespace lab,
+// each with its own user folder, play whole games over the real LAN
+// library: a game per flow, a client frozen past its time, the link cut and
+// a copy killed and started again, and a third copy forging frames. Every
+// run is under a watchdog and ends by itself.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/net_lab.h"
+
+namespace qv {
+namespace {
+
+std::vector<std::string> Lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = output.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(output.substr(start, end - start));
+  return lines;
+}
+
+// The last line that starts with prefix, "" none.
+std::string LastLine(const std::string& output, const std::string& prefix) {
+  std::string found;
+  for (const std::string& line : Lines(output))
+    if (line.rfind(prefix, 0) == 0) found = line;
+  return found;
+}
+
+// The last "fen" line without its count of refused frames.
+std::string Board(const std::string& output) {
+  const std::string line = LastLine(output, "fen ");
+  return line.substr(0, line.find(" refused"));
+}
+
+bool Has(const std::string& output, const std::string& prefix) {
+  return !LastLine(output, prefix).empty();
+}
+
+class NetPlayLab : public ::testing::Test {
+ protected:
+  NetPlayLab() {
+    char folder[] = "/tmp/qvnetplay-XXXXXX";
+    if (::mkdtemp(folder) != nullptr) folder_ = folder;
+  }
+  ~NetPlayLab() override {
+    if (!folder_.empty()) std::system(("rm -rf '" + folder_ + "'").c_str());
+  }
+  std::string Script(const std::string& name, const std::string& text) {
+    const std::string path = folder_ + "/" + name + ".script";
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::string User(const std::string& name) const { return folder_ + "/" + name; }
+  // Runs the scripts, one host each (two drivers in one host run one after
+  // the other through a shell).
+  test::NetLabResult Run(const std::vector<test::NetLabRun>& runs, int seconds = 120,
+                         const test::NetLabOptions* given = nullptr) {
+    test::NetLabOptions options = given != nullptr ? *given : test::NetLabOptions{};
+    options.hosts = 0;
+    for (const auto& run : runs)
+      options.hosts = std::max(options.hosts, run.host + 1);
+    options.hosts = std::max(options.hosts, 2);
+    options.timeoutSeconds = seconds;
+    return test::RunNetLab(options, runs);
+  }
+  test::NetLabRun Driver(int host, const std::string& user, const std::string& script) {
+    return {host, {QV_NETPLAY_DRIVER, User(user), script}};
+  }
+
+  std::string folder_;
+};
+
+// The game between Ann (host, White) and Bo: moves both ways, a takeback
+// asked and granted, a draw offered and declined, the same offer refused
+// until three more own moves, then Bo resigns; the rematch both ask for
+// starts once, with the colours swapped, and ends in a draw agreed.
+TEST_F(NetPlayLab, AGameWithEveryFlowEndsTheSameOnBothAndInBothHistories) {
+  test::NetLabWatchdog watchdog(170);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+until player new Bo
+create 4 5 3
+game 1
+move e2e4
+ply 2
+move g1f3
+takeback
+until Take back accepted.
+ply 2
+move d2d4
+ply 4
+draw
+until Draw rejected.
+draw
+move b1c3
+ply 6
+move f1c4
+ply 8
+move c1e3
+ply 10
+draw
+over
+rematch
+game 2
+ply 1
+draw
+over
+fen
+history
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+move e7e5
+until question takeback
+answer takeback yes
+move b8c6
+ply 2
+ply 3
+move b8c6
+until question draw
+answer draw no
+ply 5
+move g8f6
+ply 7
+move f8c5
+ply 9
+move d7d6
+next question draw
+answer draw no
+resign
+over
+rematch
+game 2
+move d2d4
+next question draw
+answer draw yes
+over
+fen
+history
+exit
+)");
+  const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)});
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
+  ASSERT_EQ(result.exitCodes.size(), 2u);
+  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
+  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  EXPECT_EQ(Board(a), Board(b)) << a << b;
+  // Having granted the takeback, Bo could not move until it was done.
+  EXPECT_TRUE(Has(b, "refused b8c6")) << b;
+  EXPECT_NE(Board(a).find("result 9"), std::string::npos) << a;
+  // Both histories hold both games with the same results.
+  for (const std::string* out : {&a, &b}) {
+    EXPECT_TRUE(Has(*out, "history [Result \"1-0\"]")) << *out;
+    EXPECT_TRUE(Has(*out, "history [Result \"1/2-1/2\"]")) << *out;
+  }
+}
+
+// A rated hourglass game of 6 seconds: Bo freezes (SIGSTOP) on his move.
+// Ann, the host, flags him by her own clock while he is stopped, and he
+// hears of his loss when he wakes.
+TEST_F(NetPlayLab, AClientStoppedPastItsTimeLosesOnTimeAtTheHost) {
+  test::NetLabWatchdog watchdog(170);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+until player new Bo
+create 288 6 0
+game 1
+move e2e4
+ply 2
+move g1f3
+over
+fen
+wait 12000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+move e7e5
+ply 3
+stop 11
+over
+fen
+exit
+)");
+  const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)});
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
+  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
+  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  // Black lost on time (13) on both, at the same position.
+  EXPECT_NE(Board(a).find("result 13"), std::string::npos) << a;
+  EXPECT_EQ(Board(a), Board(b)) << a << b;
+  // Bo learnt it only after waking: his board's end came after "woken".
+  const std::vector<std::string> lines = Lines(b);
+  int woken = -1, lost = -1;
+  for (int i = 0; i < static_cast<int>(lines.size()); ++i) {
+    if (lines[static_cast<std::size_t>(i)] == "woken") woken = i;
+    if (lost < 0 && lines[static_cast<std::size_t>(i)].find("result 13") != std::string::npos)
+      lost = i;
+  }
+  EXPECT_GT(lost, woken) << b;
+}
+
+// Bo's copy is killed after Ann's move reached it and started again on the
+// same folder: it finds the running game there, both ask each other back,
+// Ann makes the session again and both replay the game to one position;
+// then they play on.
+TEST_F(NetPlayLab, ACopyKilledAndStartedAgainResumesItsGameToOneBoard) {
+  test::NetLabWatchdog watchdog(230);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+until player new Bo
+create 4 5 3
+game 1
+move e2e4
+ply 2
+move g1f3
+ply 4
+move f1c4
+within 90 box The connection between you
+prompt yes
+game 2
+ply 6
+move d2d3
+ply 7
+fen
+wait 3000
+exit
+)");
+  const std::string bo1 = Script("bo1", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+move e7e5
+ply 3
+move b8c6
+ply 5
+crash
+)");
+  const std::string bo2 = Script("bo2", R"(enter Bo
+until stored game against Ann
+within 120 box You have an unfinished game against Ann
+prompt ok
+game 1
+ply 5
+move g8f6
+ply 6
+ply 7
+fen
+exit
+)");
+  const std::string driver = QV_NETPLAY_DRIVER;
+  const std::string twice =
+      driver + " " + User("bo") + " " + bo1 + "; " + driver + " " + User("bo") + " " + bo2;
+  const test::NetLabResult result =
+      Run({Driver(0, "ann", ann), {1, {"/bin/sh", "-c", twice}}}, 200);
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
+  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
+  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  EXPECT_NE(Board(a).find("ply 7 result 0"), std::string::npos) << a;
+  EXPECT_EQ(Board(a), Board(b)) << a << b;
+}
+
+// Bo's copy forges frames to the game as another program could: a move of
+// the colour not to move, his own last move replayed, and commands only the
+// host may send or that do not exist (a resignation for White, a draw
+// accepted, a negative and an unknown code). The host refuses each of them,
+// nothing changes, and the game goes on. (A watching third copy needs the
+// spectators' messages, which LAN play does not have yet; the session's
+// decoders refuse a watcher's commands, see NetMenuPair.ForgedMoves...).
+TEST_F(NetPlayLab, ForgedMovesAndCommandsChangeNothingAndTheGameGoesOn) {
+  test::NetLabWatchdog watchdog(170);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+until player new Bo
+create 4 5 3
+game 1
+move e2e4
+ply 2
+wait 3000
+move g1f3
+ply 4
+fen
+wait 2000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until session Ann
+join Ann
+game 1
+ply 1
+move e7e5
+forge move d2d4 2
+forge move e7e5 1
+forge command 2 16
+forge command 11 16
+forge command -1 16
+forge command 40 32
+ply 3
+move b8c6
+ply 4
+fen
+wait 2000
+exit
+)");
+  const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)});
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
+  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
+  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  EXPECT_EQ(Board(a), Board(b)) << a << b;
+  EXPECT_NE(Board(a).find("ply 4 result 0"), std::string::npos) << a;
+  EXPECT_NE(LastLine(a, "fen ").find("refused 6"), std::string::npos) << a;
+  EXPECT_FALSE(Has(a, "result ")) << a;
+  EXPECT_FALSE(Has(a, "question")) << a;
+}
+
+}  // namespace
+}  // namespace qv
