@@ -367,6 +367,7 @@ void CNetMenuInterface::ForgetStoredGame() {
 }
 
 void CNetMenuInterface::ClearResumeState() {
+  resumeStarted_ = false;
   resumeMoveCount_ = 0;
   resumeMoves_.clear();
   resumeChunks_.Clear();
@@ -394,7 +395,8 @@ void CNetMenuInterface::SendResumeGame(std::uint16_t playerId, int flags) {
 }
 
 void CNetMenuInterface::ResumeStoredGame() {
-  if (!IsResumePending() || !stored_) return;
+  if (!IsResumePending() || !stored_ || resumeStarted_) return;
+  resumeStarted_ = true;
   // The front's join task reads the description while it waits.
   CSessionInfo& info = resumeSession_;
   if (!ParseSessionText(stored_->sessionText, info)) {
@@ -455,6 +457,8 @@ void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t send
     CountRefusedFrame();
     return;
   }
+  // A request asked again while the game is already being made again.
+  if (resumeStarted_) return;
   if ((InGameState() != 0 && HasActiveOnlineGame()) || front_.PendingCommand() != 0) {
     SendResumeGame(senderId, 8);
     return;

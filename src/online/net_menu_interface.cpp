@@ -21,6 +21,8 @@ namespace {
 
 CNetMenuInterface* gController = nullptr;
 
+constexpr int kResumeAskAgainSeconds = 5;
+
 // The states of the session prompt this controller raises or hears from the
 // front, with their buttons and texts; a state without a row has no text.
 struct PromptStateRow {
@@ -137,14 +139,24 @@ CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices s
 }
 
 CNetMenuInterface::~CNetMenuInterface() {
-  // The front keeps pointers to the receivers: take them back first.
+  // The front keeps pointers to the receivers: it is given back those that
+  // are this controller's.
   if (front_.Observer() == this) front_.SetObserver(nullptr);
-  front_.RegisterReceiver(kMsgChessGame, nullptr);
-  front_.RegisterReceiver(kMsgChat, nullptr);
-  front_.RegisterReceiver(kMsgResumeGameInfo, nullptr);
-  front_.RegisterLobbyReceiver(kMsgResumeGame, nullptr);
-  front_.SetMoveReceiver(nullptr, 1);
-  front_.SetMoveReceiver(nullptr, 0);
+  const CMessageReceivers& session = front_.Receivers();
+  if (session.SessionReceiver(kMsgChessGame) == gameCommand_.get())
+    front_.RegisterReceiver(kMsgChessGame, nullptr);
+  if (session.SessionReceiver(kMsgChat) == inGameChat_.get())
+    front_.RegisterReceiver(kMsgChat, nullptr);
+  if (session.SessionReceiver(kMsgResumeGameInfo) == resumeInfo_.get())
+    front_.RegisterReceiver(kMsgResumeGameInfo, nullptr);
+  if (CNetworkConnection* connection = front_.Connection()) {
+    if (connection->receivers.LobbyReceiver(kMsgResumeGame) == resumeGame_.get())
+      front_.RegisterLobbyReceiver(kMsgResumeGame, nullptr);
+  }
+  CActiveSession& active = front_.ActiveSession();
+  for (int i = 0; CPlayer* player = active.players.At(i); ++i)
+    if (player->moveReceiver == moveWhite_.get() || player->moveReceiver == moveBlack_.get())
+      player->moveReceiver = nullptr;
   if (gController == this) gController = nullptr;
 }
 
@@ -426,9 +438,17 @@ void CNetMenuInterface::OnlineTick() {
       ForgetStoredGame();
       RequestRefresh(false);
       ResetStatus();
-    } else if (boxShown_) {
-      messageText_ = FormatPromptText(FindPromptState(11)->text, countdown_);
-      if (services_.updateStatusBox) services_.updateStatusBox(messageText_, buttonSet_);
+    } else {
+      // A request lost with the link is asked again every few seconds.
+      if (countdown_ % kResumeAskAgainSeconds == 0 && stored_) {
+        const std::uint16_t id =
+            front_.FindPlayerId(stored_->opponentName.c_str(), stored_->opponentName2.c_str());
+        if (id != kNoPlayer) SendResumeGame(id, 255);
+      }
+      if (boxShown_) {
+        messageText_ = FormatPromptText(FindPromptState(11)->text, countdown_);
+        if (services_.updateStatusBox) services_.updateStatusBox(messageText_, buttonSet_);
+      }
     }
   }
   if (Status() == 13 && secondPassed) {

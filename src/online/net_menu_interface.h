@@ -272,6 +272,7 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool waitAccepted_ = false;
   bool resumeRequested_ = false;
   bool resumeVerified_ = false;
+  bool resumeStarted_ = false;  // the session is being made again or joined
   ResumeChunkAssembler resumeChunks_;
   // The session as it was when the running game began: both sides keep the
   // same text, by which a resume request is matched.

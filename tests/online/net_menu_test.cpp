@@ -340,18 +340,51 @@ TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
   EXPECT_EQ(Fen(*a_), Fen(*b_));
 }
 
-TEST_F(NetMenuPair, TheResumedMovesJoinByPlyAndAMismatchAdjourns) {
+// Two stored games that disagree on a ply are not played on: the resumed
+// game is adjourned on both sides with a word why.
+TEST_F(NetMenuPair, StoredGamesThatDisagreeAdjournTheResumedGameOnBoth) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("qv_mismatch_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  b_->controller.Hooks().userFolder = [folder] { return folder; };
   StartGame();
   ASSERT_TRUE(Play(*a_, "e2e4"));
   ASSERT_TRUE(Play(*b_, "e7e5"));
-  // The joined list is replayed with every move checked.
-  MoveWire e4{0x64, 0x44, 0, 0, 0, 1};
-  MoveWire e5{kE7, kE5, 1, 0, 0, 2};
-  MoveWire d5{kD7, kD5, 1, 0, 0, 2};
-  const ResumeMerge agreed = ReconcileResumeMoves({e4, e5}, {e4});
-  ASSERT_TRUE(agreed.ok);
-  EXPECT_EQ(agreed.moves.size(), 2u);
-  EXPECT_FALSE(ReconcileResumeMoves({e4, e5}, {e4, d5}).ok);
+  const std::int32_t uid = a_->front.ActiveSession().info.uid;
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});
+  ASSERT_TRUE(a_->controller.StoredGame().has_value());
+  // B's copy holds another second move.
+  StoredResumableGame other = *a_->controller.StoredGame();
+  other.host = false;
+  other.colourByte = 0;
+  other.opponentName = "anna";
+  other.opponentName2 = "10.0.0.1";
+  other.moves[1].from = kD7;
+  other.moves[1].to = kD5;
+  ASSERT_TRUE(SaveResumableGame(folder, other));
+  As(*b_);
+  b_->front.Command(15);
+  ASSERT_TRUE(b_->controller.LoadStoredGame());
+  As(*a_);
+  a_->front.Command(15);
+  a_->controller.OnStatusBoxResult(kAnswerYes);
+  a_->controller.SendResumeGame(2, 255);
+  Pump();
+  ASSERT_EQ(b_->controller.Status(), 12);
+  As(*b_);
+  b_->controller.OnStatusBoxResult(kAnswerOk);
+  Pump();
+  b_->controller.OnlineTick();
+  Pump();
+  StartSessions(4 | kSessionPrivate, 5, 3, uid, true);
+  Pump();
+  for (Side* s : {a_.get(), b_.get()}) {
+    EXPECT_TRUE(Shown(*s, std::string("chat ") + kResumeMismatchText));
+    EXPECT_EQ(s->Game()->result, kGameAdjourned);
+    EXPECT_EQ(s->Game()->CursorPly(), 0);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(NetMenuPair, TheHistoryGetsOneGameForEachFinishedGame) {

@@ -26,6 +26,8 @@
 //                             refused <frames refused so far>"
 //   history                   print the history file's tag lines
 //   stop <s>                  freeze this process (SIGSTOP) for s seconds
+//   unplug <ms>               take the host's link (eth0) down for ms while
+//                             this copy keeps running
 //   crash                     end at once, closing nothing
 //   ply <n> | over | game <k>  wait until the board is at ply n, the game
 //                             has a result, or the k-th game has begun
@@ -259,6 +261,17 @@ class Driver {
       Say("woken");
       return 0;
     }
+    if (command == "unplug") {
+      if (std::system("ip link set dev eth0 down") != 0) return 1;
+      Say("unplugged");
+      RunFor(std::atoi(rest.c_str()));
+      if (std::system("ip link set dev eth0 up") != 0) return 1;
+      // The link's routes went with it; the lab's limited broadcast has one
+      // of its own (the subnet's comes back with the address).
+      if (std::system("ip route replace 255.255.255.255/32 dev eth0") != 0) return 1;
+      Say("plugged");
+      return 0;
+    }
     if (command == "leave") {
       controller_.LeaveOnlineGame();
       Say("left");
@@ -324,9 +337,9 @@ class Driver {
     s.showTimedNotice = [](const std::string& text, int) { Say("notice " + text); };
     s.showChatLine = [](const std::string& text) { Say("chat " + text); };
     s.listChanged = [this](int event, std::intptr_t data, std::intptr_t, const LobbyListChange&) {
-      if (event == 1001) {
+      if (event == 1001 || event == 1002) {
         if (const CLPlayer* p = front_.GetPlayer(static_cast<std::uint16_t>(data)))
-          Say(std::string("player new ") + p->name);
+          Say(std::string(event == 1001 ? "player new " : "player gone ") + p->name);
       } else if (event == 1004 || event == 1006) {
         if (const SessionParams* p = front_.GetSessionParams(static_cast<std::int32_t>(data)))
           Say(std::string("session ") + p->creator + " " + std::to_string(p->playerCount));
