@@ -84,6 +84,7 @@ namespace qv {
   X(kCommandWebSite, 40039)                                                   \
   X(kCommandAboutEngine, 40040)                                               \
   X(kCommandRatedGame, 40041)                                                 \
+  X(kCommandCreateOnlineGame, 40047)                                          \
   X(kCommandToolWindow20, 40054)                                              \
   X(kCommandToolWindow22, 40055)                                              \
   X(kCommandWhiteMonitor, 40065)                                              \
@@ -169,7 +170,11 @@ namespace qv {
   X(kCommandQuickStartBeginner, 40188)                                        \
   X(kCommandSkin, 40190)                                                      \
   X(kCommandToolWindow23, 40192)                                              \
+  X(kCommandGetGame, 40193)                                                   \
   X(kCommandToolWindow21, 40195)                                              \
+  X(kCommandRematch, 40196)                                                   \
+  X(kCommandLeaveBoard, 40197)                                                \
+  X(kCommandConnect, 40198)                                                   \
   X(kCommandWebBrowser, 40199)                                                \
   /* Navigation rows of the 3D menu's page; the last is the lobby. */         \
   X(kCommandNavigationRow1, 40200)                                            \
@@ -195,7 +200,13 @@ namespace qv {
   X(kCommandSwallowCtrlZ, 40223)                                              \
   X(kCommandSwallowCtrlAltX, 40224)                                           \
   X(kCommandSwallowCtrlAltZ, 40225)                                           \
+  X(kCommandModifyUserInfo, 40226)                                            \
+  X(kCommandChangeLobby, 40227)                                               \
+  X(kCommandCreateLadder, 40228)                                              \
+  X(kCommandPendingRoomSwitch, 40229)                                         \
+  X(kCommandTournamentArea, 40230)                                            \
   X(kCommandSimulGame, 40231)                                                 \
+  X(kCommandCreateSimulGame, 40232)                                           \
   X(kCommandMemoBoard, 40233)                                                 \
   X(kCommandSimulGamesList, 40235)                                            \
   /* Captured pieces styles, in the order of CapturedPiecesStyle(). */        \
@@ -205,10 +216,12 @@ namespace qv {
   X(kCommandCapturedAdvantage, 40240)                                         \
   /* Its parameter is a std::string* made with new; the handler frees it. */  \
   X(kCommandSavePgnText, 40241)                                               \
+  X(kCommandCreateClan, 40242)                                                \
   X(kCommandToolWindow29, 40247)                                              \
   X(kCommandCoachOnline, 40250)                                               \
   X(kCommandKidsCoach, 40251)                                                 \
   X(kCommandKidsGameStatus, 40252)                                            \
+  X(kCommandChangeUser, 40253)                                                \
   X(kCommandTournaments, 40254)                                               \
   X(kCommandPlayerStatistics, 40255)                                          \
   X(kCommandLoadFamousGame, 40256)                                            \
@@ -247,7 +260,10 @@ namespace qv {
   X(kCommandTakeBackAndDelete, 40320)                                         \
   X(kCommandLoadGivenGame, 40325)                                             \
   X(kCommandPocket, 40328)                                                    \
+  X(kCommandCreateCcGame, 40338)                                              \
   X(kCommandAssistedMode, 40343)                                              \
+  X(kCommandSubmitCcMove, 40349)                                              \
+  X(kCommandResetCcBoard, 40352)                                              \
   X(kCommandSwitch2D3D, 40354)                                                \
   /* The analysis sandbox. */                                                 \
   X(kCommandSandboxClearMoves, 40359)                                         \

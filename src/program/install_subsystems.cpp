@@ -28,6 +28,7 @@
 #include "minigames/ui/install_mini_games_room.h"
 #include "net/net_startup.h"
 #include "online/ui/install_online.h"
+#include "online/ui/online_rooms.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/famous/install_famous_room.h"
 #include "reference/ui/install_book_editor.h"
@@ -136,6 +137,7 @@ void InstallSubsystems() {
   InstallMiniGames();
   InstallMiniGamesRoom();
   InstallOnline();
+  InstallOnlineRooms();
 }
 
 }  // namespace qv

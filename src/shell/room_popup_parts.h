@@ -56,6 +56,18 @@ inline constexpr PopupCommandText kPopupCommandTexts[] = {
     {kCommandBlackMonitor, "Black Monitor"},
     {kCommandKidsGameStatus, "Game Status"},
     {kCommandKidsCoach, "Chess Coach"},
+    // The online and LAN rooms.
+    {kCommandPocket, "Pocket"},
+    {kCommandCoachOnline, "Chess Coach"},
+    {kCommandToolWindow21, "Lobby Chat"},
+    {kCommandToolWindow20, "In Game Chat"},
+    {kCommandToolWindow22, "Competition List"},
+    {kCommandToolWindow23, "Player List"},
+    {kCommandRematch, "Rematch"},
+    {kCommandCreateSimulGame, "Create Simultaneous Game"},
+    {kCommandCreateOnlineGame, "Create Game"},
+    {kCommandLeaveBoard, "Leave Board"},
+    {kCommandGetGame, "Get Game"},
     // Game actions.
     {kCommandPrintMoveList, "Print Moves List"},
     {kCommandPrintBoard, "Print Board Position"},

@@ -19,6 +19,11 @@ ROOM_ACADEMY = 4
 ROOM_PUZZLES = 7
 ROOM_TOURNAMENTS = 10
 ROOM_MINI_GAMES = 18
+ROOM_ONLINE = 11
+ROOM_LAN = 16
+# The LAN room's commands: Create Game and the Competition List.
+CREATE_GAME = 40047
+COMPETITION_LIST = 40055
 FIND_MATE_IN_ONE = 40266
 HELP_CONTENTS = 40
 MANUAL = "Quorvane\u00ae Tidewater Edition Manual.pdf"
@@ -97,6 +102,14 @@ def back_to_lobby(j):
     else:
         j.menu(LOBBY)
     answer_questions(j, "No")
+    j.wait_state("the lobby", 60, room=ROOM_LOBBY)
+
+
+def leave_online_room(j):
+    """Leaves the LAN or online room: connected to its lobby, the room asks
+    first whether to disconnect, and the user says yes."""
+    j.menu(LOBBY)
+    answer_questions(j, "Yes", 5)
     j.wait_state("the lobby", 60, room=ROOM_LOBBY)
 
 
@@ -446,7 +459,34 @@ def run_tour(j):
             enter_room(j, choice, room)
             close_dialogs(j)
             j.shot(f"in-{name.replace(' ', '_')}")
-            back_to_lobby(j)
+            leave_online_room(j) if room in (ROOM_ONLINE, ROOM_LAN) else back_to_lobby(j)
+
+    with j.step("the LAN room's game windows"):
+        enter_room(j, "choice14", ROOM_LAN)
+        j.wait_widget("Competition List", 30)
+        counts = j.ask("text control4013")
+        if not counts.startswith("Games in Progress:"):
+            raise JourneyFailed(f"the Competition List counts no games: {counts}")
+        j.shot("lan-room-windows")
+        # The Competition List from the room's menu: hidden, then shown again.
+        j.menu(COMPETITION_LIST)
+        j.wait_until(lambda: j.ask("widget Competition List") == "none", "the list to hide", 20)
+        j.menu(COMPETITION_LIST)
+        j.wait_widget("Competition List", 20)
+        # Create Game is offered once the LAN lobby is joined; a machine whose
+        # only address is loopback joins none, and the command stays greyed.
+        deadline = time.monotonic() + 30
+        while j.ask(f"menupoint {CREATE_GAME}").startswith("error: greyed"):
+            if time.monotonic() > deadline:
+                break
+            time.sleep(1)
+        else:
+            j.menu(CREATE_GAME)
+            j.wait_widget("Create game", 20)
+            if j.ask("widget control3082") == "none":
+                raise JourneyFailed("Create game shows no Create button")
+        j.shot("lan-create-game")
+        leave_online_room(j)
 
     with j.step("the manual from Help > Contents"):
         enter_room(j, "choice0", ROOM_GAME)

@@ -64,7 +64,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"RoomServices.menu3DSwitchRefused", "3D menus"},
       {"MainLoopHooks.menu3DPass", "3D menus"},
       {"WebBrowserHooks.requestPgn", "online play"},
-      {"RoomServices.setNetworkMode", "online play"},
       {"RoomCommandServices.onlineConnected", "online play"},
       {"RoomCommandServices.onlineGameInProgress", "online play"},
       {"RoomCommandServices.onlineSessionFlags", "online play"},

@@ -24,6 +24,7 @@
 #include "academy_art.h"
 #include "book_weight_art.h"
 #include "coach_art.h"
+#include "competition_art.h"
 #include "database_art.h"
 #include "game_chart_art.h"
 #include "pieceset_art.h"
@@ -596,6 +597,7 @@ void WriteSkin(const QString& root, const Theme& t) {
   WritePieceSetArt(root + "/" + t.name, t.accent, PieceGlyph);
   WriteQueryLevelArt(root + "/" + t.name, t.window, t.accent);
   WriteDatabaseArt(root + "/" + t.name);
+  WriteCompetitionArt(root + "/" + t.name, t.accent);
   WriteAcademyArt(root + "/" + t.name, {t.window, t.face, t.accent, t.text});
 
   // The preview: a small dialog in the skin's colours.

@@ -1,0 +1,53 @@
+#include "competition/ui/competition_front.h"
+
+#include "platform/gui_thread.h"
+
+namespace qv {
+
+namespace {
+constexpr int kCommandCreateLanSession = 9;
+constexpr int kCommandOpenLanSession = 10;
+}  // namespace
+
+// The GUI thread's alone (checked in the check build).
+CompetitionFront& TheCompetitionFront() {
+  QV_ASSERT_GUI_THREAD();
+  static CompetitionFront front;
+  return front;
+}
+
+int FrontConnectionState() {
+  const auto& state = TheCompetitionFront().connectionState;
+  return state ? state() : 1;
+}
+
+int FrontPendingCommand() {
+  const auto& pending = TheCompetitionFront().pendingCommand;
+  return pending ? pending() : 0;
+}
+
+std::int32_t FrontActiveSession() {
+  const auto& active = TheCompetitionFront().activeSession;
+  return active ? active() : -1;
+}
+
+int FrontInTournamentArea() {
+  const auto& area = TheCompetitionFront().inTournamentArea;
+  return area ? area() : 0;
+}
+
+void CreateSessionThroughFront(const CreateSessionArgs& args, bool serviceMode) {
+  CompetitionFront& front = TheCompetitionFront();
+  if (front.createGameSession) front.createGameSession(args);
+  if (serviceMode) {
+    if (front.startCreateRoomTask) front.startCreateRoomTask();
+  } else if (front.command) {
+    front.command(kCommandCreateLanSession);
+    // The session is open at once on a LAN: then it is published.
+    if (front.lastCommandStatus && front.lastCommandStatus() == 1)
+      front.command(kCommandOpenLanSession);
+  }
+  if (front.requestRefresh) front.requestRefresh(true);
+}
+
+}  // namespace qv

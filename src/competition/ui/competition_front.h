@@ -1,0 +1,77 @@
+// What the competition windows ask of the network front and of the online
+// session controller, as one table of calls. The online rooms fill it when
+// they are installed (InstallOnline); a test fills it with its own fakes.
+// An empty entry does nothing, or answers as its comment says. Main thread
+// only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "competition/games_list.h"
+#include "competition/session_row.h"
+#include "online/front/session_records.h"
+
+namespace qv {
+
+struct CompetitionFront {
+  // The session the lobby lists under this id, as a row; none when its
+  // description or its parameters are no longer listed.
+  std::function<std::optional<ListedSession>(std::int32_t sessionId)> listedSession;
+  std::function<int()> connectionState;  // empty: 1 (not connected)
+  std::function<int()> pendingCommand;   // empty: 0 (none)
+  std::function<bool()> readyForOnlinePlay;
+  std::function<std::int32_t()> activeSession;  // the session's own id; empty: -1
+  std::function<bool()> resumePending;
+  std::function<std::int32_t()> storedResumeSession;  // empty: -1
+  std::function<bool(PlayerInfoRecord& record)> ownPlayerRecord;
+  // The own lobby player's name and address; false without one.
+  std::function<bool(std::string& name, std::string& address)> ownPlayer;
+  // The lobby players and the searches they published.
+  std::function<std::vector<SearchingPlayer>()> searchingPlayers;
+  std::function<int()> inTournamentArea;  // empty: 0
+  std::function<bool()> isScheduledTournamentSession;
+  std::function<bool(const std::string& name)> friendListContains;
+
+  // The session controller.
+  std::function<bool()> hasActiveOnlineGame;
+  std::function<void()> leaveOnlineGame;
+  std::function<void(bool all)> closeDialogs;
+  std::function<void(int state, int priority)> setStatus;
+  std::function<void(bool show)> requestRefresh;
+  std::function<void(int action)> setPendingAction;
+  std::function<void(bool set)> setJoinGameFlag;
+  std::function<bool()> hasChallengeTarget;
+  std::function<void()> clearChallengeTarget;
+
+  // The network front's commands.
+  std::function<void(std::int32_t session, bool spectator)> startJoinRoom;
+  std::function<void(bool spectator)> setSpectating;
+  std::function<bool()> isSpectating;
+  std::function<void(const CreateSessionArgs& args)> createGameSession;
+  std::function<void(int code)> command;
+  std::function<int()> lastCommandStatus;  // empty: 0
+  std::function<void()> startCreateRoomTask;
+  std::function<void(int gameType, int mode, int colour, int variant)> setPlayerStats;
+
+  // A message in the program's modeless message box.
+  std::function<void(const std::string& text)> showMessage;
+};
+
+CompetitionFront& TheCompetitionFront();
+
+// The answers of the table with its defaults.
+int FrontConnectionState();
+int FrontPendingCommand();
+std::int32_t FrontActiveSession();
+int FrontInTournamentArea();
+
+// Creates the game session the arguments describe: in service mode through
+// the create-room task, on a LAN with commands 9 and 10; then the prompt is
+// refreshed.
+void CreateSessionThroughFront(const CreateSessionArgs& args, bool serviceMode);
+
+}  // namespace qv

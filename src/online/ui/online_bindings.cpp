@@ -1,0 +1,341 @@
+#include "online/ui/online_bindings.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/room_ids.h"
+#include "competition/ui/competition_front.h"
+#include "competition/ui/competition_list.h"
+#include "competition/ui/game_windows.h"
+#include "competition/web_reply_fields.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_services.h"
+#include "net/network_state.h"
+#include "online/front/lan_connection.h"
+#include "online/front/network_connection.h"
+#include "online/front/network_interface.h"
+#include "online/net_menu_interface.h"
+#include "online/ui/lan_play.h"
+#include "online/ui/online_boxes.h"
+#include "online/ui/online_rooms.h"
+#include "platform/app_messages.h"
+#include "platform/gui_thread.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
+
+namespace qv {
+namespace {
+
+constexpr int kLanMode = 0;
+constexpr int kCommandLeaveLanSession = 16;
+constexpr int kCommandLeaveLanLobby = 20;
+constexpr int kEventFirstSession = 1004;
+constexpr int kEventLastSession = 1006;
+constexpr int kStatusDisconnectQuestion = 6;
+constexpr std::uint8_t kNotSearching = 2;
+
+struct OnlineStack {
+  bool loggedIn = false;  // the LAN lobby's state the menus last followed
+};
+
+// The GUI thread's alone (checked in the check build).
+OnlineStack& Stack() {
+  QV_ASSERT_GUI_THREAD();
+  static OnlineStack stack;
+  return stack;
+}
+
+// The LAN front and its controller serve the LAN room alone: the online room
+// has no service yet.
+CNetworkInterface* Front() {
+  return OnlineRoomId() == kRoomLan ? TheNetworkFront() : nullptr;
+}
+
+CNetMenuInterface* Controller() {
+  return OnlineRoomId() == kRoomLan ? TheNetMenu() : nullptr;
+}
+
+PlayerInfoRecord DecodedBlock(const SessionPlayerEntry* entry) {
+  PlayerInfoRecord record;
+  if (entry != nullptr) record.Decode(entry->data, kPlayerBlockSize, PlayerFormMode::kLan);
+  return record;
+}
+
+// A listed session as the Games page shows it: its description, its lobby
+// parameters, its creator and its second player.
+std::optional<ListedSession> SessionFromFront(std::int32_t sessionId) {
+  CNetworkInterface* front = Front();
+  if (front == nullptr) return std::nullopt;
+  const CSessionInfo* info = front->GetSessionInfo(sessionId);
+  const SessionParams* params = front->GetSessionParams(sessionId);
+  if (info == nullptr || params == nullptr) return std::nullopt;
+  ListedSession listed;
+  SessionRow& row = listed.row;
+  CopyStringBounded(row.hostAddress, sizeof row.hostAddress, params->address1);
+  CopyStringBounded(row.sessionName, sizeof row.sessionName, params->name);
+  row.flags = static_cast<std::uint32_t>(info->flags);
+  row.minutes = info->time1;
+  row.bonus = info->time2;
+  const int category =
+      TimeControlCategory(row.flags, row.minutes, static_cast<std::uint32_t>(row.bonus));
+  const int entry = std::clamp(category, 0, kRatingEntries - 1);
+  const SessionPlayerEntry* creator = front->FindSessionCreator(sessionId);
+  const SessionPlayerEntry* opponent = front->FindSessionOpponent(sessionId);
+  std::strcpy(row.hostName, " ");
+  std::strcpy(row.opponentName, " ");
+  if (creator != nullptr) {
+    CopyStringBounded(row.hostName, kSessionRowNameSize, creator->name);
+    row.hostRating = DecodedBlock(creator).entries[static_cast<std::size_t>(entry)].rating;
+    if (row.hostRating == 0) row.hostRating = 1;  // a listed player without games still shows
+  }
+  if (opponent != nullptr) {
+    CopyStringBounded(row.opponentName, kSessionRowNameSize, opponent->name);
+    row.opponentRating = DecodedBlock(opponent).entries[static_cast<std::size_t>(entry)].rating;
+    if (row.opponentRating == 0) row.opponentRating = 1;
+  }
+  row.minRating = info->minRating;
+  row.maxRating = info->maxRating;
+  row.hostPlaysWhite = info->hostColour;
+  row.maxSpectators = params->maxSpectators;
+  row.spectators = params->spectatorCount;
+  row.maxPlayers = params->maxPlayers;
+  row.players = params->playerCount;
+  row.sessionId = sessionId;
+  row.isPrivate = (row.flags & kSessionPrivate) != 0 ? 1 : 0;
+  row.competitionId = info->eventId;
+  row.session = info->uid;
+  listed.inProgress = opponent != nullptr;
+  listed.isOpen = params->reachable != 0;
+  return listed;
+}
+
+void FillCompetitionFront() {
+  CompetitionFront& table = TheCompetitionFront();
+  table.listedSession = SessionFromFront;
+  table.connectionState = [] { return Front() != nullptr ? Front()->GetConnectionState() : 1; };
+  table.pendingCommand = [] { return Front() != nullptr ? Front()->PendingCommand() : 0; };
+  table.readyForOnlinePlay = [] { return Front() != nullptr && Front()->IsReadyForOnlinePlay(); };
+  table.activeSession = [] {
+    return Front() != nullptr && Front()->GetConnectionState() > 5
+               ? Front()->GetActiveSessionInfo().uid
+               : -1;
+  };
+  table.resumePending = [] { return Controller() != nullptr && Controller()->IsResumePending(); };
+  table.storedResumeSession = [] {
+    return Controller() != nullptr ? Controller()->StoredSessionInfo() : -1;
+  };
+  table.ownPlayerRecord = [](PlayerInfoRecord& record) {
+    return Front() != nullptr && Front()->GetOwnPlayerRecord(record);
+  };
+  table.ownPlayer = [](std::string& name, std::string& address) {
+    if (Front() == nullptr) return false;
+    const CLPlayer* own = Front()->GetPlayer(static_cast<std::uint16_t>(Front()->GetOwnPlayerId()));
+    if (own == nullptr) return false;
+    name = own->name;
+    address = own->externalAddress;
+    return true;
+  };
+  table.searchingPlayers = [] {
+    std::vector<SearchingPlayer> players;
+    CNetworkConnection* connection = Front() != nullptr ? Front()->Connection() : nullptr;
+    if (connection == nullptr) return players;
+    const int own = Front()->GetOwnPlayerId();
+    for (int i = 0; i < connection->players.Count(); ++i) {
+      const CLPlayer* player = connection->players.At(i);
+      if (player == nullptr) continue;
+      SearchingPlayer searching;
+      searching.name.assign(player->name, strnlen(player->name, sizeof player->name));
+      searching.gameType = player->record.stat1;
+      searching.mode = player->record.stat2;
+      searching.colour = player->record.stat3;
+      searching.own = player->id == own;
+      players.push_back(std::move(searching));
+    }
+    return players;
+  };
+  table.hasActiveOnlineGame = [] {
+    return Controller() != nullptr && Controller()->HasActiveOnlineGame();
+  };
+  table.leaveOnlineGame = [] {
+    if (Controller() != nullptr) Controller()->LeaveOnlineGame();
+  };
+  table.closeDialogs = [](bool all) {
+    if (Controller() != nullptr) Controller()->CloseDialogs(all);
+  };
+  table.setStatus = [](int state, int priority) {
+    if (Controller() != nullptr) Controller()->SetStatus(state, priority);
+  };
+  table.requestRefresh = [](bool show) {
+    if (Controller() != nullptr) Controller()->RequestRefresh(show);
+  };
+  table.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
+  table.startJoinRoom = [](std::int32_t session, bool spectator) {
+    if (Front() == nullptr || Controller() == nullptr) return;
+    if (const CSessionInfo* info = Front()->GetSessionInfoByUid(session))
+      Controller()->SelectSessionRow(*info, spectator);
+  };
+  table.setSpectating = [](bool spectator) {
+    if (Front() != nullptr) Front()->SetSpectator(spectator);
+  };
+  table.createGameSession = [](const CreateSessionArgs& a) {
+    if (Front() == nullptr) return;
+    Front()->CreateGameSession(
+        a.maxPlayers, a.spectatorLimit, a.isPrivate, static_cast<std::int32_t>(a.flags),
+        static_cast<std::uint8_t>(a.hostPlaysWhite), a.minutes, a.bonus, a.chatMode,
+        a.competitionId, a.lowestRating, a.highestRating, 0, static_cast<std::uint16_t>(a.port));
+  };
+  table.command = [](int code) {
+    if (Front() != nullptr) Front()->Command(code);
+  };
+  table.lastCommandStatus = [] { return Front() != nullptr ? Front()->LastCommandStatus() : 0; };
+  table.setPlayerStats = [](int gameType, int mode, int colour, int variant) {
+    if (Front() != nullptr)
+      Front()->SetPlayerStats(static_cast<std::uint16_t>(gameType),
+                              static_cast<std::uint16_t>(mode), static_cast<std::uint8_t>(colour),
+                              variant);
+  };
+  table.showMessage = [](const std::string& text) {
+    if (const auto& show = Services().ShowModelessMessageBoxTimed) show(text, 0, 120);
+  };
+}
+
+void FillRoomCalls() {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  calls.setNetworkMode = [](int mode) {
+    if (Front() != nullptr) Front()->SetMode(mode);
+  };
+  calls.connectionState = [] { return Front() != nullptr ? Front()->GetConnectionState() : 1; };
+  calls.pendingCommand = [] { return Front() != nullptr ? Front()->PendingCommand() : 0; };
+  calls.setUpOnlineSession = [] {
+    if (Controller() == nullptr) return;
+    Controller()->SetUpOnlineSession();
+    // A new lobby record reads colour 0, which would say "searching for
+    // Black": the user searches only once Get game says so.
+    if (Front() != nullptr) Front()->SetPlayerStats(0, 0, kNotSearching, 0);
+  };
+  calls.disconnect = [] {
+    if (Front() == nullptr || Front()->GetConnectionState() <= 1) return;
+    // The session, then the lobby.
+    Front()->Command(kCommandLeaveLanSession);
+    Front()->Command(kCommandLeaveLanLobby);
+  };
+  calls.gameRunning = [] { return Controller() != nullptr && Controller()->InGameState() != 0; };
+  calls.hasActiveOnlineGame = [] {
+    return Controller() != nullptr && Controller()->HasActiveOnlineGame();
+  };
+  calls.leaveOnlineGame = [] {
+    if (Controller() != nullptr) Controller()->LeaveOnlineGame();
+  };
+  calls.endGameOnLeave = [] {
+    if (Controller() != nullptr && Controller()->HasActiveOnlineGame())
+      Controller()->LeaveOnlineGame();
+  };
+  calls.setStatus = [](int state, int priority) {
+    return Controller() != nullptr && Controller()->SetStatus(state, priority);
+  };
+  calls.requestRefresh = [](bool show) {
+    if (Controller() != nullptr) Controller()->RequestRefresh(show);
+  };
+  calls.resetStatus = [] {
+    if (Controller() != nullptr) Controller()->ResetStatus();
+  };
+  calls.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
+  calls.canLocalPlayerMove = [] {
+    return Controller() != nullptr && Controller()->CanLocalPlayerMove(CurrentGame());
+  };
+  calls.requestTakeback = [] { return Controller() != nullptr && Controller()->RequestTakeback(); };
+  calls.askResign = [] { return Controller() != nullptr && Controller()->AskResign(); };
+  calls.offerDraw = [] { return Controller() != nullptr && Controller()->OfferDraw(); };
+  calls.requestRematch = [] { return Controller() != nullptr && Controller()->RequestRematch(); };
+  calls.createLobbyGame = []() -> GameRecord* {
+    return Controller() != nullptr ? Controller()->CreateOnlineGame(true) : nullptr;
+  };
+}
+
+// The rooms' part of what the controller asks of the windows: the status
+// prompt's box (opened without blocking; Yes to the disconnect question ends
+// the session in the room), the end-of-game box with Rematch and Leave
+// board, the lobby's session events for the Competition List and the menus
+// at the table or in the lobby. The other boxes stay LAN play's.
+void HookController(CNetMenuInterface& controller) {
+  NetMenuServices& services = controller.Hooks();
+  services.openStatusBox = [](const std::string& text, int buttons) {
+    OpenStatusBox(text, buttons, [](int answer) {
+      CNetMenuInterface* controller = TheNetMenu();
+      if (controller == nullptr) return;
+      const int status = controller->Status();
+      controller->OnStatusBoxResult(answer);
+      if (status == kStatusDisconnectQuestion && answer == kAnswerYes) ConfirmLeavingSession();
+    });
+  };
+  services.updateStatusBox = UpdateStatusBox;
+  services.closeStatusBox = CloseStatusBox;
+  services.openResultBox = [](const std::string& text, bool rematchOffered) {
+    OpenResultBox(
+        text, rematchOffered,
+        [] {
+          if (CNetMenuInterface* c = TheNetMenu()) c->RequestRematch();
+        },
+        [] {
+          if (CNetMenuInterface* c = TheNetMenu()) c->LeaveOnlineGame();
+        },
+        [] {
+          if (CNetMenuInterface* c = TheNetMenu()) c->OnResultBoxClosed();
+        });
+  };
+  services.closeResultBox = CloseResultBox;
+  auto listed = services.listChanged;
+  services.listChanged = [listed](int event, std::intptr_t data, std::intptr_t extra,
+                                  const LobbyListChange& change) {
+    if (listed) listed(event, data, extra, change);
+    if (event < kEventFirstSession || event > kEventLastSession) return;
+    if (CompetitionListWindow* list = TheCompetitionList())
+      list->RefreshLists(event - 1000, static_cast<std::int32_t>(data));
+  };
+  services.updateMenus = [](bool atTable) {
+    if (CurrentRoomId() != kRoomLan) return;
+    if (atTable)
+      UpdateOnlineMenus(false);
+    else
+      ReturnToLobby(true);
+  };
+  if (!services.flipBoard)
+    services.flipBoard = [] { PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0); };
+}
+
+// The room's menus follow the LAN lobby's connection: logged in from state 4.
+void FollowLobbyConnection() {
+  CNetworkInterface* front = TheNetworkFront();
+  if (front == nullptr) return;
+  const bool loggedIn = front->GetConnectionState() >= 4;
+  OnlineStack& stack = Stack();
+  if (loggedIn == stack.loggedIn) return;
+  stack.loggedIn = loggedIn;
+  if (CurrentRoomId() == kRoomLan) loggedIn ? SetLoggedInMenus() : SetLoggedOutMenus();
+}
+
+}  // namespace
+
+void SetFrontMode(int mode) {
+  if (Front() != nullptr) Front()->SetMode(mode);
+}
+
+void BindOnlineTables() {
+  FillCompetitionFront();
+  FillRoomCalls();
+  if (CNetMenuInterface* controller = TheNetMenu()) HookController(*controller);
+  RoomServices& rooms = TheRoomServices();
+  auto poll = rooms.pollOnlineServices;
+  rooms.pollOnlineServices = [poll] {
+    if (poll) poll();
+    FollowLobbyConnection();
+  };
+}
+
+}  // namespace qv

@@ -1,0 +1,504 @@
+#include "online/ui/online_rooms.h"
+
+#include "online/ui/online_bindings.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/message_box_ids.h"
+#include "app/room_ids.h"
+#include "app/text_table.h"
+#include "board/board_view.h"
+#include "board/panels/game_status_window.h"
+#include "chess/variants.h"
+#include "competition/ui/competition_list.h"
+#include "competition/ui/game_windows.h"
+#include "game/game_engines.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_services.h"
+#include "platform/gui_thread.h"
+#include "platform/profile_ini.h"
+#include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
+#include "shell/play_rooms.h"
+#include "shell/popup_menu.h"
+#include "shell/room_menus.h"
+#include "shell/room_popup_parts.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+constexpr int kOnlineRoomMenu = 21;
+constexpr int kOnlineAccelerators = 34;
+constexpr int kLanRoomMenu = 44;
+constexpr int kLanAccelerators = 45;
+constexpr const char* kWallpaper = "Space.bmp";
+constexpr int kLanMaxPlayers = 16;
+// The table layouts and the lobby layouts of the two rooms.
+constexpr int kOnlineTableLayout = 12;
+constexpr int kLanTableLayout = 17;
+// The leave question and the disconnect question of the status prompt.
+constexpr int kStatusLeaveGame = 5;
+constexpr int kStatusDisconnect = 6;
+constexpr int kNoPendingRoom = -1;
+constexpr int kTextDisconnectQuestion = 49317;
+
+struct RoomState {
+  int roomId = kRoomLan;
+  int pendingRoom = kNoPendingRoom;
+  bool lobbyMode = false;
+  bool leaveConfirmed = false;  // the room may go without asking again
+};
+
+// The GUI thread's alone (checked in the check build).
+RoomState& State() {
+  QV_ASSERT_GUI_THREAD();
+  static RoomState state;
+  return state;
+}
+
+// Commands whose windows or features come with the community windows and
+// the online service: they stay greyed here.
+constexpr int kNotBuiltCommands[] = {
+    kCommandToolWindow20,   kCommandToolWindow21,    kCommandToolWindow23,     kCommandToolWindow29,
+    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament, kCommandCreateLadder,
+    kCommandCreateClan,     kCommandCreateCcGame,    kCommandModifyUserInfo,   kCommandChangeUser,
+    kCommandChangeLobby,    kCommandTournamentArea,  kCommandSubmitCcMove,     kCommandResetCcBoard,
+    kCommandWebBrowser,     kCommandMiniGameWindow50};
+// In the online room the service itself is not there yet.
+constexpr int kServiceCommands[] = {kCommandConnect, kCommandCreateOnlineGame, kCommandGetGame};
+
+bool NotBuilt(int command) {
+  if (std::find(std::begin(kNotBuiltCommands), std::end(kNotBuiltCommands), command) !=
+      std::end(kNotBuiltCommands))
+    return true;
+  return OnlineServiceMode() && std::find(std::begin(kServiceCommands), std::end(kServiceCommands),
+                                          command) != std::end(kServiceCommands);
+}
+
+QMenu* RoomMenu() {
+  RoomInfo* room = RoomByIndex(OnlineRoomId());
+  return room != nullptr ? room->menu : nullptr;
+}
+
+void Enable(int command, bool enable) {
+  if (QMenu* menu = RoomMenu())
+    SetMenuCommandEnabledOfMenu(menu, command, enable && !NotBuilt(command));
+}
+
+void EnableAll(std::initializer_list<int> commands, bool enable) {
+  for (int command : commands)
+    Enable(command, enable);
+}
+
+void Uncheck(int command) {
+  if (QMenu* menu = RoomMenu()) UncheckMenuCommandOfMenu(menu, command);
+}
+
+int ConnectionState() {
+  const auto& state = TheOnlineRoomCalls().connectionState;
+  return state ? state() : 1;
+}
+
+int PendingCommand() {
+  const auto& pending = TheOnlineRoomCalls().pendingCommand;
+  return pending ? pending() : 0;
+}
+
+bool Call(const std::function<bool()>& call) {
+  return call && call();
+}
+
+// True when the session's prompt took the question (it shows at the next
+// tick and its answer carries on).
+bool Prompt(int state) {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  const bool shown = calls.setStatus && calls.setStatus(state, 1);
+  if (calls.requestRefresh) calls.requestRefresh(true);
+  return shown;
+}
+
+// The disconnect question asked here when the session's prompt has no text
+// for it: the user is never kept in the room without being asked.
+bool AskDisconnect() {
+  const auto& ask = Services().ShowMessageBox;
+  if (!ask) return true;
+  return ask(LoadText(kTextDisconnectQuestion), kMbYesNo | kMbIconQuestion) == kIdYes;
+}
+
+const char* SectionName() {
+  return OnlineServiceMode() ? "onlineroom" : "lanroom";
+}
+
+QWidget* GameStatus() {
+  return WindowBySlot(kGameStatusSlot);
+}
+
+// Shows or hides a tool window of the room and flips its command's check.
+void ToggleWindow(int slot, int command) {
+  if (WindowBySlot(slot) == nullptr) return;
+  ShowWindowSlot(slot, kShowToggle);
+  ToggleMenuCommandCheck(TheMainFrame(), command);
+}
+
+void ShowToolWindow(int slot) {
+  ShowWindowSlot(slot, kShowShow);
+  UpdateRoomMenus();
+}
+
+void SetUpOnlineRoom(RoomInfo* room) {
+  if (room->setUp) return;
+  const bool online = room->id == static_cast<std::uint32_t>(kRoomOnline);
+  room->command = OnlineRoomCommand;
+  room->popup = OnlineRoomPopup;
+  room->destroy = [](RoomInfo* info, bool keepMenu) { DestroyOnlineRoom(info, keepMenu); };
+  delete room->menu;
+  room->menu = LoadRoomMenu(online ? kOnlineRoomMenu : kLanRoomMenu);
+  room->accelerators = LoadRoomAccelerators(online ? kOnlineAccelerators : kLanAccelerators);
+  room->tileName = "SHORTCUT_TILE";
+  room->shortcutTile = 0;
+  room->gradient[0] = 0x402010;
+  room->gradient[1] = 0x100804;
+  if (room->menu != nullptr && GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0)
+    SetMenuCommandEnabledOfMenu(room->menu, kCommandSwitch2D3D, false);
+  if (room->menu != nullptr)
+    for (int command : kNotBuiltCommands)
+      SetMenuCommandEnabledOfMenu(room->menu, command, false);
+  SetUpRoomBoard(room, kWallpaper);
+  room->setUp = true;
+}
+
+// The room's lobby board: the previous game goes, a new one with its clocks
+// off takes its place.
+void NewLobbyGame(int roomId) {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  if (GameRecord* old = GameOfRoom(roomId)) {
+    StopGameEngines(old);
+    UnregisterGame(old);
+    if (calls.destroyRoomGame)
+      calls.destroyRoomGame(old);
+    else
+      DestroyGame(old);
+  }
+  GameRecord* game = calls.createLobbyGame ? calls.createLobbyGame() : nullptr;
+  if (game == nullptr)
+    game = CreateGame(kEnginesWait | kNoClockNoResult | kClocksStopped, nullptr, nullptr, nullptr,
+                      nullptr, nullptr, nullptr, kWhite, 1, 0);
+  if (game == nullptr || !RegisterNewGame(game, roomId)) return;
+  SetCurrentGame(game);
+  StartGameEngines(game);
+}
+
+// The windows stand where the room's layout keeps them; the first time,
+// down the frame's right side, shown.
+void PlaceToolWindows() {
+  QWidget* frame = TheMainFrame();
+  const QRect area = frame != nullptr ? QRect(frame->mapToGlobal(QPoint(0, 0)), frame->size())
+                                      : QRect(0, 0, 1024, 768);
+  const struct {
+    int slot;
+    QWidget* window;
+    int fromRight;
+    int fromTop;
+  } places[] = {{kCreateGameSlot, TheCreateGameWindow(), 300, 70},
+                {kGetGameSlot, TheGetGameWindow(), 540, 70},
+                {kCompetitionListSlot, TheCompetitionList(), 490, 420}};
+  for (const auto& place : places) {
+    if (place.window == nullptr) continue;
+    if (PlaceWindowFromLayout(place.window, place.slot)) continue;
+    place.window->move(area.right() - place.fromRight, area.top() + place.fromTop);
+    ShowWindowSlot(place.slot, kShowShow);
+  }
+}
+
+void DestroyToolWindows() {
+  DestroyCompetitionList();
+  DestroyCreateGameWindow();
+  DestroyGetGameWindow();
+}
+
+}  // namespace
+
+// The GUI thread's alone (checked in the check build).
+OnlineRoomCalls& TheOnlineRoomCalls() {
+  QV_ASSERT_GUI_THREAD();
+  static OnlineRoomCalls calls;
+  return calls;
+}
+
+int OnlineRoomId() {
+  return State().roomId;
+}
+
+bool OnlineServiceMode() {
+  return State().roomId == kRoomOnline;
+}
+
+int PendingRoom() {
+  return State().pendingRoom;
+}
+
+void ConfirmLeavingSession() {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  if (calls.leaveOnlineGame) calls.leaveOnlineGame();
+  if (calls.disconnect) calls.disconnect();
+  SetLoggedOutMenus();
+  if (State().pendingRoom == kNoPendingRoom) return;
+  State().leaveConfirmed = true;
+  PostCommand(TheMainFrame(), kCommandPendingRoomSwitch);
+}
+
+bool InLobbyMode() {
+  return State().lobbyMode;
+}
+
+void EnterOnlineRoom(RoomInfo* room) {
+  const int roomId = static_cast<int>(room->id);
+  State().roomId = roomId == kRoomOnline ? kRoomOnline : kRoomLan;
+  SetUpOnlineRoom(room);
+  State().lobbyMode = false;
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  const bool service = OnlineServiceMode();
+  if (calls.setNetworkMode) calls.setNetworkMode(service ? 2 : 0);
+  int maxPlayers = kLanMaxPlayers;
+  if (service)
+    maxPlayers = std::clamp(GetProfileInt(GlobalIniPath(), "qvonline", "MaxPlayerNb", 16), 16, 100);
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.loadBoardSettings) services.loadBoardSettings(room, SectionName());
+  if (room->boardView != nullptr) room->boardView->UpdateCamera(0xFFFFFF);
+  QWidget* frame = TheMainFrame();
+  CreateCompetitionList(frame, service);
+  CreateCreateGameWindow(frame, service, maxPlayers);
+  CreateGetGameWindow(frame, service);
+  PlaceToolWindows();
+  NewLobbyGame(State().roomId);
+  if (!service && calls.setUpOnlineSession) calls.setUpOnlineSession();
+  if (services.requestOnlineNews) services.requestOnlineNews();
+  ReturnToLobby(false);
+  ConnectionState() >= 4 ? SetLoggedInMenus() : SetLoggedOutMenus();
+  EnableMoveListMenu(GameStatus(), false);
+}
+
+int LeaveOnlineRoom(RoomInfo* room, int target) {
+  PlayRoomServices& services = ThePlayRoomServices();
+  if (services.saveBoardSettings) services.saveBoardSettings(room);
+  if (CreateGameWindow* create = TheCreateGameWindow()) create->SaveDefaults();
+  if (GetGameWindow* get = TheGetGameWindow()) get->SaveDefaults();
+  if (PendingCommand() != 0 && !State().leaveConfirmed) return 0;
+  if (ConnectionState() >= 4 && !State().leaveConfirmed) {
+    if (Prompt(kStatusDisconnect)) {
+      State().pendingRoom = target;
+      return 0;
+    }
+    if (!AskDisconnect()) return 0;
+    if (const auto& reset = TheOnlineRoomCalls().resetStatus) reset();
+    if (const auto& leave = TheOnlineRoomCalls().leaveOnlineGame) leave();
+  }
+  State().leaveConfirmed = false;
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  if (calls.endGameOnLeave) calls.endGameOnLeave();
+  if (services.resetWebRequests) services.resetWebRequests();
+  if (calls.disconnect) calls.disconnect();
+  if (room->boardView != nullptr) room->boardView->Hide();
+  DestroyToolWindows();
+  EnableMoveListMenu(GameStatus(), true);
+  ResetVariantState();
+  SetCurrentVariantType(0);
+  return 1;
+}
+
+int DestroyOnlineRoom(RoomInfo* room, bool keepMenu) {
+  if (room == nullptr) return 0;
+  DestroyToolWindows();
+  if (const auto& end = TheOnlineRoomCalls().endGameOnLeave) end();
+  if (!keepMenu) {
+    delete room->menu;
+    room->menu = nullptr;
+  }
+  return 1;
+}
+
+int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  const bool enabled = IsMenuCommandEnabled(window, command) != 0;
+  switch (command) {
+    case kCommandTakeBackMove:
+      if (enabled) Call(calls.requestTakeback);
+      return 1;
+    case kCommandReplayMove:
+      return 1;
+    case kCommandOfferDraw:
+      if (enabled) Call(calls.offerDraw);
+      return 1;
+    case kCommandResign:
+      if (enabled) Call(calls.askResign);
+      return 1;
+    case kCommandRematch:
+      if (enabled) Call(calls.requestRematch);
+      return 1;
+    case kCommandAdvice:
+      // No advice for a spectator, nor out of turn.
+      return Call(calls.isSpectating) || !Call(calls.canLocalPlayerMove) ? 1 : 0;
+    case kCommandShortcutsBar:
+      return 0;
+    case kCommandChessCoach:
+    case kCommandCapturedPieces:
+    case kCommandGameStatus:
+    case kCommandCoachOnline:
+    case kCommandPocket:
+      return State().lobbyMode ? 1 : 0;
+    case kCommandCreateOnlineGame:
+      if (enabled && ConnectionState() >= 4) {
+        ShowToolWindow(kCreateGameSlot);
+        EnableCreateGameWindow(true);
+        UpdateCreateGameButton();
+      }
+      return 1;
+    case kCommandGetGame:
+      if (enabled && ConnectionState() >= 4) ShowToolWindow(kGetGameSlot);
+      return 1;
+    case kCommandToolWindow22:
+      ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);
+      return 1;
+    case kCommandToolWindow20:
+    case kCommandToolWindow23:
+    case kCommandToolWindow29:
+      return 1;  // their windows come with the community windows
+    case kCommandLeaveBoard:
+      if (!Call(calls.gameRunning)) return 0;
+      if (Call(calls.hasActiveOnlineGame))
+        Prompt(kStatusLeaveGame);
+      else if (calls.leaveOnlineGame)
+        calls.leaveOnlineGame();
+      return 1;
+    case kCommandConnect:
+      if (!enabled || PendingCommand() != 0) return 1;
+      if (ConnectionState() >= 4) {
+        State().pendingRoom = kNoPendingRoom;
+        if (!Prompt(kStatusDisconnect) && AskDisconnect()) {
+          if (calls.resetStatus) calls.resetStatus();
+          ConfirmLeavingSession();
+        }
+      } else if (calls.setUpOnlineSession) {
+        calls.setUpOnlineSession();
+      }
+      return 1;
+    case kCommandPendingRoomSwitch: {
+      const int target = State().pendingRoom;
+      State().pendingRoom = kNoPendingRoom;
+      if (target >= 0) SwitchRoom(target);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+void OnlineRoomPopup(QWidget* /*window*/, int /*flags*/, std::intptr_t /*argument*/) {
+  static constexpr PopupMenuItem kWindows[] = {
+      PopupCommand(kCommandShortcutsBar),   PopupCommand(kCommandGameStatus),
+      PopupCommand(kCommandCapturedPieces), PopupCommand(kCommandPocket),
+      PopupCommand(kCommandNavigationBar),  PopupCommand(kCommandCoachOnline),
+      PopupCommand(kCommandToolWindow21),   PopupCommand(kCommandToolWindow20),
+      PopupCommand(kCommandToolWindow22),   PopupCommand(kCommandToolWindow23),
+      PopupCommand(kCommandSimulGamesList), PopupCommand(kCommandHideWindows)};
+  static constexpr PopupMenuItem kActions[] = {
+      PopupCommand(kCommandRematch), PopupCommand(kCommandResign), PopupCommand(kCommandOfferDraw),
+      PopupCommand(kCommandReplayMove), PopupSubmenu(room_popup::kAnalysis)};
+  static constexpr PopupMenuItem kGame[] = {
+      PopupCommand(kCommandCreateSimulGame), PopupCommand(kCommandCreateOnlineGame),
+      PopupCommand(kCommandLeaveBoard), PopupCommand(kCommandGetGame)};
+  static constexpr PopupMenuDef kWindowsColumn = MakePopupMenuDef(kWindows, 48359, "Windows");
+  static constexpr PopupMenuDef kActionsColumn = MakePopupMenuDef(kActions, 48456, "Actions");
+  static constexpr PopupMenuDef kGameColumn = MakePopupMenuDef(kGame, 59609, "Game");
+  RoomInfo* room = RoomByIndex(OnlineRoomId());
+  if (room == nullptr) return;
+  UpdateRoomMenus();
+  TrackRoomPopup(BuildPopupMenu(&kWindowsColumn, &room_popup::kPlayPreferences, &kActionsColumn,
+                                &kGameColumn, TheMainFrame()),
+                 room->menu);
+}
+
+// --- menu and window states ---
+
+void UpdateOnlineMenus(bool gameOver) {
+  State().lobbyMode = false;
+  const bool spectator = Call(TheOnlineRoomCalls().isSpectating);
+  ApplyRoomLayout(OnlineServiceMode() ? kOnlineTableLayout : kLanTableLayout);
+  for (int slot : {kGetGameSlot, kCreateGameSlot})
+    ShowWindowSlot(slot, kShowHide);
+  EnableMoveNavigation(GameStatus(), gameOver);
+  EnableAll({kCommandLeaveBoard, kCommandPrintBoard, kCommandPrintMoveList}, true);
+  EnableAll({kCommandModifyUserInfo, kCommandChangeUser}, false);
+  EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, true);
+  if (spectator) {
+    EnableAll({kCommandOfferDraw, kCommandResign, kCommandRematch, kCommandSandboxAnalyze,
+               kCommandTakeBackMove, kCommandReplayMove},
+              false);
+  } else {
+    EnableAll({kCommandOfferDraw, kCommandResign}, !gameOver);
+    Enable(kCommandRematch, gameOver);
+    EnableAll({kCommandSandboxClearMoves, kCommandSandboxQuit}, false);
+    Enable(kCommandSandboxAnalyze, CurrentVariantType() == 0);
+    EnableAll({kCommandTakeBackMove, kCommandReplayMove}, !gameOver && CurrentVariantType() == 0);
+  }
+  if (!gameOver) {
+    EnableAll({kCommandGameStatus, kCommandCapturedPieces, kCommandShortcutsBar}, true);
+  }
+  UpdateRoomMenus();
+}
+
+void ReturnToLobby(bool disableGameCommands) {
+  if (State().lobbyMode) return;
+  State().lobbyMode = true;
+  ShowWindowSlot(kShortcutsSlot, kShowAgain);
+  ApplyRoomLayout(OnlineRoomId());
+  Enable(kCommandToolWindow22, true);
+  UpdateRoomMenus();
+  EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, true);
+  if (disableGameCommands) {
+    EnableAll(
+        {kCommandTakeBackMove, kCommandOfferDraw, kCommandReplayMove, kCommandResign,
+         kCommandRematch, kCommandLeaveBoard, kCommandPrintBoard, kCommandPrintMoveList,
+         kCommandChessCoach, kCommandCoachOnline, kCommandGameStatus, kCommandCapturedPieces,
+         kCommandPocket, kCommandSandboxClearMoves, kCommandSandboxAnalyze, kCommandSandboxQuit},
+        false);
+    Uncheck(kCommandPocket);
+    ShowWindowSlot(kPocketSlot, kShowHide);
+    Enable(kCommandShortcutsBar, true);
+  }
+  EnableMoveNavigation(GameStatus(), true);
+  UpdateRoomMenus();
+}
+
+void SetLoggedInMenus() {
+  EnableAll({kCommandCreateOnlineGame, kCommandGetGame}, true);
+  if (QMenu* menu = RoomMenu()) {
+    if (QAction* connect = FindMenuCommand(menu, kCommandConnect))
+      connect->setText(OnlineServiceMode() ? "Dis&connect" : "&Disconnect");
+  }
+}
+
+void SetLoggedOutMenus() {
+  for (int slot : {kGetGameSlot, kCreateGameSlot})
+    ShowWindowSlot(slot, kShowHide);
+  Uncheck(kCommandGetGame);
+  Uncheck(kCommandCreateOnlineGame);
+  EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, false);
+  if (QMenu* menu = RoomMenu()) {
+    if (QAction* connect = FindMenuCommand(menu, kCommandConnect)) connect->setText("&Connect");
+  }
+}
+
+void InstallOnlineRooms() {
+  for (int room : {kRoomOnline, kRoomLan})
+    SetRoomHandlers(room, RoomHandlers{LeaveOnlineRoom, EnterOnlineRoom});
+  BindOnlineTables();
+  TheRoomServices().setNetworkMode = SetFrontMode;
+}
+
+}  // namespace qv

@@ -1,0 +1,81 @@
+// The online room (11, "onlineroom") and the LAN room (16, "lanroom"): one
+// code, told apart by the room entered last. Entering a room builds its
+// tool windows (the Competition List, Create game and Get game; the chat,
+// player and message windows come with the community windows and their
+// commands stay greyed until then), its lobby game and its session;
+// leaving it while connected first asks the user (status prompt 6) and
+// finishes the switch when the answer comes (command 40229). The menus
+// follow the session: logged in or out, at a table or in the lobby.
+// InstallOnlineRooms gives the room system these rooms and the session
+// controller its windows. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+class QWidget;
+
+namespace qv {
+
+struct GameRecord;
+struct RoomInfo;
+
+// What the rooms ask of the session controller and the network front. The
+// installer fills it; an empty entry does nothing (or answers as noted).
+struct OnlineRoomCalls {
+  std::function<void(int mode)> setNetworkMode;  // 0 LAN, 2 service
+  std::function<int()> connectionState;          // empty: 1
+  std::function<int()> pendingCommand;           // empty: 0
+  std::function<void()> setUpOnlineSession;
+  std::function<void()> disconnect;  // the exit-game task, when connected
+  std::function<bool()> gameRunning;
+  std::function<bool()> hasActiveOnlineGame;
+  std::function<void()> leaveOnlineGame;
+  // Ends a running game as the room is left: the local side resigns.
+  std::function<void()> endGameOnLeave;
+  // True when the prompt has a text to show.
+  std::function<bool(int state, int priority)> setStatus;
+  std::function<void(bool show)> requestRefresh;
+  std::function<void()> resetStatus;
+  std::function<bool()> isSpectating;
+  std::function<bool()> canLocalPlayerMove;
+  // The live game's commands.
+  std::function<bool()> requestTakeback;
+  std::function<bool()> askResign;
+  std::function<bool()> offerDraw;
+  std::function<bool()> requestRematch;
+  // The room's game: a new lobby board (clocks off), and its end.
+  std::function<GameRecord*()> createLobbyGame;
+  std::function<void(GameRecord* game)> destroyRoomGame;
+};
+OnlineRoomCalls& TheOnlineRoomCalls();
+
+// The room's callbacks.
+void EnterOnlineRoom(RoomInfo* room);
+int LeaveOnlineRoom(RoomInfo* room, int target);
+int DestroyOnlineRoom(RoomInfo* room, bool keepMenu);
+int OnlineRoomCommand(QWidget* window, int command, std::intptr_t argument);
+void OnlineRoomPopup(QWidget* window, int flags, std::intptr_t argument);
+
+// 11 or 16: the online room entered last (16 before any).
+int OnlineRoomId();
+bool OnlineServiceMode();
+// The room to switch to once the user confirmed leaving the session; -1 none.
+int PendingRoom();
+// The user said yes to leaving the session (status prompt 6): the session
+// ends, the menus go to the logged-out state and, when a room switch waited
+// for the answer, it goes on (command 40229).
+void ConfirmLeavingSession();
+
+// The menu and window states.
+void UpdateOnlineMenus(bool gameOver);
+void ReturnToLobby(bool disableGameCommands);
+void SetLoggedInMenus();
+void SetLoggedOutMenus();
+bool InLobbyMode();
+
+// The rooms to the room system and their bindings to LAN play; after
+// InstallOnline (install_online.h), which makes the front and controller.
+void InstallOnlineRooms();
+
+}  // namespace qv

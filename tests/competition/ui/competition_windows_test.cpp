@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../../gui/qt_test_app.h"
+#include "app/app_state.h"
+#include "competition/ui/competition_front.h"
+#include "competition/ui/competition_list.h"
+#include "competition/ui/game_windows.h"
+#include "competition/ui/games_page.h"
+#include "online/time_control.h"
+#include "platform/profile_ini.h"
+
+namespace qv {
+namespace {
+
+// A lobby of listed sessions, and what the windows asked of the front.
+class CompetitionWindows : public testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::temp_directory_path() /
+            ("qv_compui_" + std::to_string(::getpid()) + "_" +
+             testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "Data");
+    CreateAppState(root_.string());
+    CompetitionFront& front = TheCompetitionFront();
+    front = CompetitionFront{};
+    front.listedSession = [this](std::int32_t id) -> std::optional<ListedSession> {
+      auto it = lobby.find(id);
+      if (it == lobby.end()) return std::nullopt;
+      return it->second;
+    };
+    front.connectionState = [this] { return connectionState; };
+    front.hasActiveOnlineGame = [this] { return activeGame; };
+    front.startJoinRoom = [this](std::int32_t session, bool spectator) {
+      calls.push_back((spectator ? "watch " : "join ") + std::to_string(session));
+    };
+    front.createGameSession = [this](const CreateSessionArgs& args) { created.push_back(args); };
+    front.command = [this](int code) { calls.push_back("command " + std::to_string(code)); };
+    front.lastCommandStatus = [] { return 1; };
+    front.setStatus = [this](int state, int priority) {
+      calls.push_back("status " + std::to_string(state) + " " + std::to_string(priority));
+    };
+    front.setPendingAction = [this](int action) {
+      calls.push_back("pending " + std::to_string(action));
+    };
+    front.showMessage = [this](const std::string& text) { messages.push_back(text); };
+    front.leaveOnlineGame = [this] { calls.push_back("leave"); };
+    front.ownPlayer = [](std::string& name, std::string& address) {
+      name = "Me";
+      address = "10.0.0.1";
+      return true;
+    };
+    front.setPlayerStats = [this](int a, int b, int c, int d) {
+      calls.push_back("search " + std::to_string(a) + " " + std::to_string(b) + " " +
+                      std::to_string(c) + " " + std::to_string(d));
+    };
+  }
+  void TearDown() override {
+    DestroyCompetitionList();
+    DestroyCreateGameWindow();
+    DestroyGetGameWindow();
+    TheCompetitionFront() = CompetitionFront{};
+    FreeAppState();
+    std::error_code error;
+    std::filesystem::remove_all(root_, error);
+  }
+
+  // A listed session: its lobby id, its own id 100 + id, a host.
+  ListedSession& List(std::int32_t id, const char* host, std::uint32_t flags, int minutes = 5,
+                      int bonus = 3) {
+    ListedSession& listed = lobby[id];
+    SessionRow& row = listed.row;
+    row.sessionId = id;
+    row.session = 100 + id;
+    std::strcpy(row.hostName, host);
+    std::strcpy(row.opponentName, " ");
+    std::strcpy(row.hostAddress, "10.0.0.9");
+    row.hostRating = 1500;
+    row.flags = flags;
+    row.minutes = minutes;
+    row.bonus = bonus;
+    row.hostPlaysWhite = 1;
+    row.maxSpectators = 10;
+    row.isPrivate = (flags & kSessionPrivate) != 0;
+    return listed;
+  }
+
+  std::vector<std::string> Hosts(GamesPage* page) const {
+    std::vector<std::string> hosts;
+    for (int i = 0; i < page->RowCount(); ++i)
+      hosts.push_back(page->RowAt(i).row.hostName);
+    return hosts;
+  }
+
+  template <class W>
+  static W* Control(QWidget* window, int id) {
+    return window->findChild<W*>(QStringLiteral("control%1").arg(id));
+  }
+
+  std::string Stored(const char* key) const {
+    return GetProfileString(UserIniPath(), "lanroom", key, "");
+  }
+
+  std::map<std::int32_t, ListedSession> lobby;
+  int connectionState = 4;
+  bool activeGame = false;
+  std::vector<std::string> calls, messages;
+  std::vector<CreateSessionArgs> created;
+
+ private:
+  std::filesystem::path root_;
+};
+
+TEST_F(CompetitionWindows, TheLanRoomsListShowsOneGamesTabAndCountsItsRows) {
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
+  ASSERT_EQ(window->Tabs()->count(), 1);
+  EXPECT_EQ(window->Tabs()->tabText(0), "Games");
+  EXPECT_FALSE(window->SelectTab(1));
+  EXPECT_EQ(window->CurrentTab(), 0);
+
+  List(1, "Ann", kKindFischer);
+  ListedSession& busy = List(2, "Bob", kKindMinutesPerGame, 15, 0);
+  std::strcpy(busy.row.opponentName, "Cy");
+  busy.row.opponentRating = 1450;
+  busy.inProgress = true;
+  window->RefreshLists(kRefreshSessionAdded, 1);
+  window->RefreshLists(kRefreshSessionAdded, 2);
+  window->RefreshLists(kRefreshSessionAdded, 77);  // no longer listed: nothing
+  EXPECT_EQ(Control<QLabel>(window, kInProgressLabel)->text(), "Games in Progress: 1");
+  EXPECT_EQ(Control<QLabel>(window, kOpenGamesLabel)->text(), "Open Games: 1");
+  // The first row added became the selected one; a waiting game can be joined.
+  GamesPage* page = window->Games();
+  ASSERT_EQ(page->SelectedRow(), 0);
+  EXPECT_EQ(page->RowAt(0).row.hostName, std::string("Ann"));
+  EXPECT_TRUE(page->JoinButton()->isEnabled());
+  EXPECT_FALSE(page->WatchButton()->isEnabled());
+  page->JoinButton()->click();
+  EXPECT_EQ(calls, std::vector<std::string>{"join 101"});
+
+  window->RefreshLists(kRefreshSessionRemoved, 1);
+  EXPECT_EQ(Control<QLabel>(window, kOpenGamesLabel)->text(), "Open Games: 0");
+  ASSERT_EQ(page->RowCount(), 1);
+  page->SelectRow(0);
+  EXPECT_FALSE(page->JoinButton()->isEnabled());
+  EXPECT_TRUE(page->WatchButton()->isEnabled());
+}
+
+TEST_F(CompetitionWindows, RowsKeepTheirGroupsFirstWhicheverWayTheColumnSorts) {
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
+  GamesPage* page = window->Games();
+  List(1, "Cleo", kKindFischer);
+  ListedSession& full = List(2, "Abe", kKindFischer);
+  full.row.opponentRating = 1400;  // no free seat
+  std::strcpy(full.row.opponentName, "Zed");
+  full.inProgress = true;
+  List(3, "Bea", kKindFischer);
+  for (int id : {1, 2, 3})
+    window->RefreshLists(kRefreshSessionAdded, id);
+  // Free seats first, then by host name.
+  EXPECT_EQ(Hosts(page), (std::vector<std::string>{"Bea", "Cleo", "Abe"}));
+  page->ClickColumn(0);  // the same column: descending
+  EXPECT_EQ(page->Sort().ascending, 0);
+  EXPECT_EQ(Hosts(page), (std::vector<std::string>{"Cleo", "Bea", "Abe"}));
+  page->ClickColumn(1);  // another column keeps the direction
+  EXPECT_EQ(page->Sort().column, 1);
+  EXPECT_EQ(page->Sort().ascending, 0);
+  // The list shows the rows in the same order.
+  EXPECT_EQ(page->List()->topLevelItem(2)->text(0), "Abe");
+  EXPECT_EQ(page->List()->topLevelItem(2)->text(2), "Zed");
+}
+
+TEST_F(CompetitionWindows, APrivateSessionWaitsForItsInvitationInEitherOrder) {
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
+  GamesPage* page = window->Games();
+  List(1, "Pat", kKindFischer | kSessionPrivate);
+  window->RefreshLists(kRefreshSessionAdded, 1);
+  EXPECT_EQ(page->RowCount(), 0);
+  EXPECT_EQ(page->HeldCount(), 1);
+  window->RefreshLists(kRefreshInvitation, 101);
+  EXPECT_EQ(page->RowCount(), 1);
+  EXPECT_EQ(page->HeldCount(), 0);
+
+  // The invitation first: the session shows as soon as it is listed.
+  List(2, "Quin", kKindFischer | kSessionPrivate);
+  window->RefreshLists(kRefreshInvitation, 102);
+  window->RefreshLists(kRefreshSessionAdded, 2);
+  EXPECT_EQ(page->RowCount(), 2);
+
+  // A held private session that starts its game shows at its next update.
+  List(3, "Rex", kKindFischer | kSessionPrivate);
+  window->RefreshLists(kRefreshSessionAdded, 3);
+  EXPECT_EQ(page->HeldCount(), 1);
+  lobby[3].inProgress = true;
+  window->RefreshLists(kRefreshSessionChanged, 3);
+  EXPECT_EQ(page->HeldCount(), 0);
+  EXPECT_EQ(page->RowCount(), 3);
+}
+
+TEST_F(CompetitionWindows, GetGameJoinsTheGameItsSearchPicks) {
+  CompetitionListWindow* list = CreateCompetitionList(nullptr, false);
+  List(1, "Ann", kKindFischer | kSessionRated, 5, 3);  // Blitz, rated, host White
+  ListedSession& black = List(2, "Bob", kKindFischer | kSessionRated, 5, 3);
+  black.row.hostPlaysWhite = 0;  // the user gets White here
+  List(3, "Me", kKindFischer | kSessionRated, 5, 3).row.hostAddress[0] = '\0';
+  std::strcpy(lobby[3].row.hostAddress, "10.0.0.1");  // the user's own session
+  for (int id : {1, 2, 3})
+    list->RefreshLists(kRefreshSessionAdded, id);
+
+  WriteProfileString(UserIniPath(), "lanroom", "default_getgame",
+                     "0,1,1,0");  // Expert, Blitz, White
+  GetGameWindow* get = CreateGetGameWindow(nullptr, false);
+  Control<QPushButton>(get, kGetGameButton)->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "join 102", "search 0 0 2 0"}));
+
+  // Nothing fits a Standard game: the search is published and the prompt asks.
+  calls.clear();
+  get->SetType(2);
+  Control<QPushButton>(get, kGetGameButton)->click();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "status 8 1", "search 2 0 1 0"}));
+}
+
+TEST_F(CompetitionWindows, CreateGameOpensWithTheStoredChoicesOrWritesItsOwn) {
+  CreateGameWindow* fresh = CreateCreateGameWindow(nullptr, false, 16);
+  EXPECT_EQ(Stored("default_chall"), "0,4,5,3,0,10,0,0");
+  EXPECT_TRUE(Control<QRadioButton>(fresh, kFischerButton)->isChecked());
+  EXPECT_EQ(Control<QComboBox>(fresh, kGameModeList)->currentIndex(), 1);  // Training
+  EXPECT_TRUE(Control<QRadioButton>(fresh, kGlobalGameButton)->isChecked());
+  DestroyCreateGameWindow();
+
+  WriteProfileString(UserIniPath(), "lanroom", "default_chall", "1,258,15,0,1,5,1,0");
+  CreateGameWindow* window = CreateCreateGameWindow(nullptr, false, 16);
+  EXPECT_TRUE(Control<QRadioButton>(window, kPrivateGameButton)->isChecked());
+  EXPECT_EQ(Control<QComboBox>(window, kGameModeList)->currentIndex(), 0);  // Expert
+  EXPECT_TRUE(Control<QRadioButton>(window, kMinutesGameButton)->isChecked());
+  EXPECT_EQ(Control<QSpinBox>(window, kMinutesSpin)->value(), 15);
+  EXPECT_EQ(Control<QComboBox>(window, kColourList)->currentIndex(), 1);
+  EXPECT_EQ(Control<QSpinBox>(window, kSpectatorSpin)->value(), 5);
+  EXPECT_EQ(Control<QComboBox>(window, kChatModeList)->currentIndex(), 1);
+  EXPECT_EQ(Control<QComboBox>(window, kVariantList)->currentIndex(), 0);
+  // Expert leaves no infinite or per-move time.
+  EXPECT_FALSE(Control<QRadioButton>(window, kInfiniteButton)->isEnabled());
+  EXPECT_FALSE(Control<QRadioButton>(window, kSecondsMoveButton)->isEnabled());
+
+  // Teaching: no variant, no time controls, one more spectator allowed.
+  window->SetMode(2);
+  EXPECT_FALSE(Control<QComboBox>(window, kVariantList)->isEnabled());
+  EXPECT_FALSE(Control<QRadioButton>(window, kFischerButton)->isEnabled());
+  EXPECT_EQ(Control<QSpinBox>(window, kSpectatorSpin)->maximum(), 15);
+  window->SetMode(0);
+  EXPECT_EQ(Control<QSpinBox>(window, kSpectatorSpin)->maximum(), 14);
+}
+
+TEST_F(CompetitionWindows, CreateRefusesBadTimesWithTheirTextsAndCreatesGoodOnes) {
+  const struct {
+    const char* stored;
+    const char* message;
+  } refused[] = {
+      {"0,2,0,0,0,10,0,0", "Base time must be between 1 and 999"},  // Minutes/Game, 0 minutes
+      {"0,8,10,0,0,10,0,0", "Bonus time must be less than 999"},    // Moves/Minutes, 0 moves
+  };
+  for (const auto& c : refused) {
+    WriteProfileString(UserIniPath(), "lanroom", "default_chall", c.stored);
+    CreateGameWindow* window = CreateCreateGameWindow(nullptr, false, 16);
+    messages.clear();
+    Control<QPushButton>(window, kCreateButton)->click();
+    EXPECT_EQ(messages, std::vector<std::string>{c.message}) << c.stored;
+    DestroyCreateGameWindow();
+  }
+  EXPECT_TRUE(created.empty());
+
+  WriteProfileString(UserIniPath(), "lanroom", "default_chall", "1,258,15,0,1,5,1,0");
+  CreateGameWindow* window = CreateCreateGameWindow(nullptr, false, 16);
+  // Below a lobby connection nothing is made.
+  connectionState = 1;
+  Control<QPushButton>(window, kCreateButton)->click();
+  EXPECT_TRUE(created.empty());
+  // With a game still going, the leave question comes first.
+  connectionState = 4;
+  activeGame = true;
+  Control<QPushButton>(window, kCreateButton)->click();
+  EXPECT_EQ(calls, (std::vector<std::string>{"status 3 1", "pending 0"}));
+  EXPECT_TRUE(created.empty());
+  activeGame = false;
+  calls.clear();
+  Control<QPushButton>(window, kCreateButton)->click();
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].flags, kSessionRated | kKindMinutesPerGame);
+  EXPECT_EQ(created[0].minutes, 15);
+  EXPECT_EQ(created[0].hostPlaysWhite, 0);
+  EXPECT_EQ(created[0].spectatorLimit, 5);
+  EXPECT_TRUE(created[0].isPrivate);
+  EXPECT_EQ(calls, (std::vector<std::string>{"leave", "command 9", "command 10"}));
+  EXPECT_FALSE(window->isEnabled());  // until the room enables it again
+}
+
+TEST_F(CompetitionWindows, GetGameKeepsItsWishesAndItsVariantList) {
+  GetGameWindow* fresh = CreateGetGameWindow(nullptr, false);
+  EXPECT_EQ(Stored("default_getgame"), "0,0,0,0");
+  EXPECT_EQ(Control<QComboBox>(fresh, kColourList)->currentIndex(), 1);  // Black
+  EXPECT_FALSE(Control<QComboBox>(fresh, kGetGameVariantList)->isEnabled());
+  DestroyGetGameWindow();
+
+  WriteProfileString(UserIniPath(), "lanroom", "default_getgame", "1,3,1,13");
+  GetGameWindow* window = CreateGetGameWindow(nullptr, false);
+  QComboBox* variants = Control<QComboBox>(window, kGetGameVariantList);
+  EXPECT_EQ(Control<QComboBox>(window, kGameModeList)->currentIndex(), 1);
+  EXPECT_EQ(Control<QComboBox>(window, kGetGameTypeList)->currentIndex(), 3);
+  EXPECT_EQ(Control<QComboBox>(window, kColourList)->currentIndex(), 0);
+  EXPECT_TRUE(variants->isEnabled());
+  EXPECT_EQ(variants->currentText(), "Crazyhouse");
+  EXPECT_EQ(window->Choice().variantType, 13);
+
+  Control<QComboBox>(window, kGetGameTypeList)->setCurrentIndex(2);  // Standard
+  EXPECT_EQ(variants->currentText(), "None");
+  EXPECT_FALSE(variants->isEnabled());
+  EXPECT_EQ(window->Choice().variantType, 0);
+  window->SaveDefaults();
+  EXPECT_EQ(Stored("default_getgame"), "1,2,1,0");
+}
+
+}  // namespace
+}  // namespace qv
