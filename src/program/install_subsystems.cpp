@@ -28,7 +28,6 @@
 #include "minigames/ui/install_mini_games_room.h"
 #include "net/net_startup.h"
 #include "online/ui/install_online.h"
-#include "online/ui/online_rooms.h"
 #include "reference/ui/encyclopedia_room.h"
 #include "reference/ui/famous/install_famous_room.h"
 #include "reference/ui/install_book_editor.h"
@@ -137,7 +136,6 @@ void InstallSubsystems() {
   InstallMiniGames();
   InstallMiniGamesRoom();
   InstallOnline();
-  InstallOnlineRooms();
 }
 
 }  // namespace qv

@@ -74,8 +74,8 @@ void SetLoggedInMenus();
 void SetLoggedOutMenus();
 bool InLobbyMode();
 
-// The rooms to the room system and their bindings to LAN play; after
-// InstallOnline (install_online.h), which makes the front and controller.
+// The rooms to the room system and their bindings to LAN play; called by
+// InstallOnline (install_online.h) once it has made the front and controller.
 void InstallOnlineRooms();
 
 }  // namespace qv
