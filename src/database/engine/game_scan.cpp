@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <memory>
@@ -127,20 +128,36 @@ bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>*
                  const std::function<std::int32_t(std::uint32_t)>& evaluate,
                  const std::function<bool(std::uint32_t, std::int32_t)>& consume,
                  std::uint32_t chunk) {
+  const bool automatic = threads == 0;
   threads = std::min(ScanThreads(count, threads), 256u);
+  std::uint32_t begin = 0;
+  if (automatic && threads > 1) {
+    // A quick scan ends before helper threads would have started (on a busy
+    // machine, long before): the caller's thread judges the first games
+    // alone, and calls the helpers only when the rest would take long.
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t probe = std::min(count, kScanProbeGames);
+    for (; begin < probe; ++begin) {
+      if (Aborted(abort) || !consume(begin, evaluate(begin))) return false;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (seconds / probe * double(count - probe) < kScanAloneSeconds) threads = 1;
+  }
   // Smaller chunks for a smaller database keep every thread busy to the end;
   // more threads than chunks would only wait.
-  if (threads > 1) chunk = std::clamp(count / (threads * 8), std::min(chunk, 64u), chunk);
+  const std::uint32_t rest = count - begin;
+  if (threads > 1) chunk = std::clamp(rest / (threads * 8), std::min(chunk, 64u), chunk);
   chunk = std::max(chunk, 1u);
-  const std::uint32_t chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
+  const std::uint32_t chunks = rest / chunk + (rest % chunk != 0 ? 1 : 0);
   threads = std::min<unsigned>(threads, chunks);
   if (threads <= 1) {
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = begin; i < count; ++i) {
       if (Aborted(abort) || !consume(i, evaluate(i))) return false;
     }
     return true;
   }
-  std::vector<std::int32_t> values(count);
+  std::vector<std::int32_t> values(rest);
   // Per chunk, once judged: the end of the games judged (short of the
   // chunk's end when the run was stopped meanwhile).
   std::vector<std::uint32_t> judged(chunks, 0);
@@ -154,12 +171,12 @@ bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>*
   auto work = [&]() {
     const std::uint32_t taken = next.fetch_add(1);
     if (taken >= chunks) return false;
-    const std::uint32_t first = taken * chunk;
+    const std::uint32_t first = begin + taken * chunk;
     const auto end = std::uint32_t(std::min<std::uint64_t>(count, std::uint64_t(first) + chunk));
     std::uint32_t i = first;
     for (; i < end; ++i) {
       if (stop.load(std::memory_order_relaxed) || Aborted(abort)) break;
-      values[i] = evaluate(i);
+      values[i - begin] = evaluate(i);
     }
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -196,10 +213,10 @@ bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>*
         ready.wait(lock, [&] { return done[c] != 0; });
       }
     }
-    const std::uint32_t first = c * chunk;
+    const std::uint32_t first = begin + c * chunk;
     const auto last = std::uint32_t(std::min<std::uint64_t>(count, std::uint64_t(first) + chunk));
     for (std::uint32_t i = first; i < last; ++i) {
-      if (i >= end || Aborted(abort) || !consume(i, values[i])) {
+      if (i >= end || Aborted(abort) || !consume(i, values[i - begin])) {
         complete = false;
         break;
       }

@@ -45,6 +45,11 @@ inline constexpr std::int32_t kScanSkipped = -2;  // deleted, and deleted games 
 // Below this many games a search with the automatic thread count runs on
 // the caller's thread alone.
 inline constexpr std::uint32_t kParallelScanGames = 16384;
+// Above it, the caller's thread judges this many games first, and the rest
+// go to every core only when at that pace they would take longer than
+// kScanAloneSeconds.
+inline constexpr std::uint32_t kScanProbeGames = 8192;
+inline constexpr double kScanAloneSeconds = 0.004;
 
 class GameScan {
  public:
@@ -81,10 +86,12 @@ unsigned ScanThreads(std::uint32_t count, unsigned threads);
 // enough for the first answers (and the progress) to come soon.
 inline constexpr std::uint32_t kScanChunk = 2048;
 
-// Runs evaluate(index) for the games 0..count-1 on threads threads, at most
-// chunk games at a time (fewer for a small database), and consume(index, value) for each in index
-// order on the calling thread; consume answering false, or abort set, ends the run (the threads
-// stop within a game). True when every game was consumed.
+// Runs evaluate(index) for the games 0..count-1 on threads threads (0: as
+// ScanThreads and the pace of the first games say), at most chunk games at a
+// time (fewer for a small database), and consume(index, value) for each in
+// index order on the calling thread; consume answering false, or abort set,
+// ends the run (the threads stop within a game). True when every game was
+// consumed.
 bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>* abort,
                  const std::function<std::int32_t(std::uint32_t)>& evaluate,
                  const std::function<bool(std::uint32_t, std::int32_t)>& consume,
