@@ -130,8 +130,11 @@ class ReadAhead {
   ReadGame& Take(std::size_t n) {
     const std::size_t block = n / kBlock;
     std::atomic<std::uint32_t>& ready = ready_[block % ring_];
-    for (std::uint32_t seen; (seen = ready.load(std::memory_order_acquire)) != block + 1;)
-      ready.wait(seen, std::memory_order_acquire);
+    for (std::uint32_t seen; (seen = ready.load(std::memory_order_acquire)) != block + 1;) {
+      // While its game is still being read, the importing thread reads a
+      // block nobody has taken yet, when the ring has room for it.
+      if (!ReadSpareBlock(block)) ready.wait(seen, std::memory_order_acquire);
+    }
     return slots_[(block % ring_) * kBlock + n % kBlock];
   }
 
@@ -159,18 +162,35 @@ class ReadAhead {
       for (std::uint32_t taken; block >= (taken = taken_.load(std::memory_order_acquire)) + ring_;)
         taken_.wait(taken, std::memory_order_acquire);
       if (stop_) return;
-      const std::size_t first = block * kBlock;
-      const std::size_t end = std::min(entries_.size(), first + kBlock);
-      ReadGame* slots = &slots_[(block % ring_) * kBlock];
-      for (std::size_t n = first; n < end && !stop_; ++n) {
-        ReadGame& slot = slots[n - first];
-        slot.code = ReadIndexedGame(source, entries_[n], language_, slot.game, slot.place);
-        if (slot.code == kPgnReadOk && slot.game != nullptr)
-          DbPrepareGame(*slot.game, *keys_, slot.prepared);
-      }
-      ready_[block % ring_].store(std::uint32_t(block + 1), std::memory_order_release);
-      ready_[block % ring_].notify_one();
+      ReadBlock(source, block);
     }
+  }
+
+  // The importing thread's share: the next block nobody has taken, when it
+  // lies within the ring's room (every block before `taken` used up); false
+  // when there is none.
+  bool ReadSpareBlock(std::size_t taken) {
+    std::size_t block = next_.load();
+    do {
+      if (block >= blocks_ || block >= taken + ring_) return false;
+    } while (!next_.compare_exchange_weak(block, block + 1));
+    if (!ownSource_.IsOpen()) ownSource_.Open(path_);
+    ReadBlock(ownSource_, block);
+    return true;
+  }
+
+  void ReadBlock(PgnFileSource& source, std::size_t block) {
+    const std::size_t first = block * kBlock;
+    const std::size_t end = std::min(entries_.size(), first + kBlock);
+    ReadGame* slots = &slots_[(block % ring_) * kBlock];
+    for (std::size_t n = first; n < end && !stop_; ++n) {
+      ReadGame& slot = slots[n - first];
+      slot.code = ReadIndexedGame(source, entries_[n], language_, slot.game, slot.place);
+      if (slot.code == kPgnReadOk && slot.game != nullptr)
+        DbPrepareGame(*slot.game, *keys_, slot.prepared);
+    }
+    ready_[block % ring_].store(std::uint32_t(block + 1), std::memory_order_release);
+    ready_[block % ring_].notify_one();
   }
 
   const std::string path_;
@@ -187,13 +207,14 @@ class ReadAhead {
   std::vector<std::atomic<std::uint32_t>> ready_;
   std::atomic<std::uint32_t> taken_{0};  // blocks the import has used up
   std::atomic<std::size_t> next_{0};     // the next block no reader has taken
+  PgnFileSource ownSource_;              // the importing thread's view of the file
   std::atomic<bool> stop_{false};
   std::vector<std::thread> pool_;
 };
 
 // Reader threads for an import of count games: one for a short file, where
 // starting threads would cost more than they save; else every core but the
-// one that writes the database, which is the import's pace.
+// one that writes the database (which reads too while it waits).
 unsigned ImportThreads(std::size_t count) {
   if (count < 256) return 1;
   return std::clamp(UsableCores(), 2u, 17u) - 1;
