@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <climits>
 #include <condition_variable>
 #include <memory>
@@ -124,30 +123,16 @@ unsigned ScanThreads(std::uint32_t count, unsigned threads) {
   return UsableCores();
 }
 
-bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>* abort,
-                 const std::function<std::int32_t(std::uint32_t)>& evaluate,
-                 const std::function<bool(std::uint32_t, std::int32_t)>& consume,
-                 std::uint32_t chunk) {
-  const bool automatic = threads == 0;
-  threads = std::min(ScanThreads(count, threads), 256u);
-  std::uint32_t begin = 0;
-  if (automatic && threads > 1) {
-    // A quick scan ends before helper threads would have started (on a busy
-    // machine, long before): the caller's thread judges the first games
-    // alone, and calls the helpers only when the rest would take long.
-    const auto start = std::chrono::steady_clock::now();
-    const std::uint32_t probe = std::min(count, kScanProbeGames);
-    for (; begin < probe; ++begin) {
-      if (Aborted(abort) || !consume(begin, evaluate(begin))) return false;
-    }
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (seconds / probe * double(count - probe) < kScanAloneSeconds) threads = 1;
-  }
+bool ScanInOrderOnThreads(std::uint32_t begin, std::uint32_t count, unsigned threads,
+                          const std::atomic<bool>* abort,
+                          const std::function<std::int32_t(std::uint32_t)>& evaluate,
+                          const std::function<bool(std::uint32_t, std::int32_t)>& consume,
+                          std::uint32_t chunk) {
+  threads = std::min(threads, 256u);
   // Smaller chunks for a smaller database keep every thread busy to the end;
   // more threads than chunks would only wait.
   const std::uint32_t rest = count - begin;
-  if (threads > 1) chunk = std::clamp(rest / (threads * 8), std::min(chunk, 64u), chunk);
+  chunk = std::clamp(rest / (threads * 8), std::min(chunk, 64u), chunk);
   chunk = std::max(chunk, 1u);
   const std::uint32_t chunks = rest / chunk + (rest % chunk != 0 ? 1 : 0);
   threads = std::min<unsigned>(threads, chunks);
