@@ -6,6 +6,10 @@
 
 #include "database/engine/moves.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::db {
 namespace {
 
@@ -271,10 +275,30 @@ bool SignatureIndex::MayReach(std::uint32_t index, std::uint32_t moveOffset, std
     // A pawn the position lacks never left.
     const std::uint32_t left = std::uint32_t(p[12] | p[13] << 8);
     if (~std::uint32_t(query.pawnsHome) & ~left & 0xFFFFu) return true;
-    // The game stands there only from the ply the last of the pawns the
-    // position lacks left (earliest) up to the ply before the first of those
-    // it keeps leaves (latest). Bytewise and without branches: a pawn that
-    // never left (0) or left at move 255 or later limits nothing.
+      // The game stands there only from the ply the last of the pawns the
+      // position lacks left (earliest) up to the ply before the first of those
+      // it keeps leaves (latest). Bytewise and without branches: a pawn that
+      // never left (0) or left at move 255 or later limits nothing.
+#if defined(__SSE2__)
+    // The sixteen bytes side by side, then folded to their largest and
+    // smallest.
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 14));
+    const __m128i absent = _mm_loadu_si128(reinterpret_cast<const __m128i*>(query.absent.data()));
+    __m128i high = _mm_and_si128(at, absent);
+    __m128i low = _mm_or_si128(
+        _mm_or_si128(_mm_sub_epi8(at, _mm_set1_epi8(1)), _mm_cmpeq_epi8(at, _mm_set1_epi8(-1))),
+        absent);
+    high = _mm_max_epu8(high, _mm_srli_si128(high, 8));
+    high = _mm_max_epu8(high, _mm_srli_si128(high, 4));
+    high = _mm_max_epu8(high, _mm_srli_si128(high, 2));
+    high = _mm_max_epu8(high, _mm_srli_si128(high, 1));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 8));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 4));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 2));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 1));
+    const unsigned earliest = unsigned(_mm_cvtsi128_si32(high)) & 0xFFu;
+    const unsigned latest = unsigned(_mm_cvtsi128_si32(low)) & 0xFFu;
+#else
     unsigned earliest = 0;
     unsigned latest = 255;
     for (std::size_t i = 0; i < 16; ++i) {
@@ -283,6 +307,7 @@ bool SignatureIndex::MayReach(std::uint32_t index, std::uint32_t moveOffset, std
       const unsigned never = at == 255 ? 0xFF : 0;
       latest = std::min(latest, ((at - 1) & 0xFF) | never | query.absent[i]);
     }
+#endif
     return earliest > std::min<std::uint32_t>(latest, plies);
   };
   return !ruledOut() || !CheckWordHolds(p);
