@@ -73,43 +73,50 @@ std::int64_t WantedPosition::FirstPly(PositionRecord pos, std::uint8_t side,
 
 bool GameScan::Open(const Database& db) {
   count_ = 0;
-  if (!db.IsOpen() || !headers_.Open(db.FilePath(".dbh")) || !moves_.Open(db.FilePath(".dbm")))
-    return false;
+  static const auto kNoFile = std::make_shared<const MappedFile>();
+  if (!db.IsOpen()) return false;
+  headers_ = MapShared(db.FilePath(".dbh"));
+  moves_ = MapShared(db.FilePath(".dbm"));
+  starts_ = MapShared(db.FilePath(".dbp"));
   // Games with start positions are few; a missing file only fails them.
-  starts_.Open(db.FilePath(".dbp"));
+  if (!starts_) starts_ = kNoFile;
+  if (!headers_ || !moves_) {
+    headers_ = moves_ = kNoFile;
+    return false;
+  }
   signatures_.Load(db);
   count_ =
-      std::uint32_t(std::min<std::uint64_t>(db.GameCount(), headers_.Size() / kGameHeaderSize));
+      std::uint32_t(std::min<std::uint64_t>(db.GameCount(), headers_->Size() / kGameHeaderSize));
   return true;
 }
 
 void GameScan::Header(std::uint32_t index, GameHeader& out) const {
-  LoadGameHeader(headers_.Data() + std::size_t(index) * kGameHeaderSize, out);
+  LoadGameHeader(headers_->Data() + std::size_t(index) * kGameHeaderSize, out);
 }
 
 std::uint16_t GameScan::MoveAt(const GameHeader& header, std::uint32_t ply) const {
   const std::uint64_t at = std::uint64_t(header.moveOffset) + 2 * std::uint64_t(ply);
-  if (ply >= header.plies || at + 2 > moves_.Size()) return 0;
-  return LoadU16(moves_.Data() + at);
+  if (ply >= header.plies || at + 2 > moves_->Size()) return 0;
+  return LoadU16(moves_->Data() + at);
 }
 
 std::int32_t GameScan::FirstPly(std::uint32_t index, const WantedPosition& wanted,
                                 const SignatureQuery& signature, bool includeDeleted) const {
-  const std::uint8_t* h = headers_.Data() + std::size_t(index) * kGameHeaderSize;
+  const std::uint8_t* h = headers_->Data() + std::size_t(index) * kGameHeaderSize;
   if (!includeDeleted && (LoadU32(h + kFlagsAt) & kGameDeleted) != 0) return kScanSkipped;
   const std::uint32_t moveOffset = LoadU32(h + kMoveOffsetAt);
   const std::uint32_t plies = LoadU32(h + kPliesAt);
   if (!signatures_.MayReach(index, moveOffset, plies, signature)) return kScanNotReached;
   const std::uint64_t length = 2 * std::uint64_t(plies);
-  if (moveOffset > moves_.Size() || length > moves_.Size() - moveOffset) return kScanNotReached;
+  if (moveOffset > moves_->Size() || length > moves_->Size() - moveOffset) return kScanNotReached;
   PositionRecord start = InitialPositionRecord();
   if (LoadU32(h + kHasStartAt) != 0) {
     const std::uint64_t at = LoadU32(h + kStartOffsetAt);
-    if (at > starts_.Size() || kPositionRecordSize > starts_.Size() - at) return kScanNotReached;
-    LoadPosition(starts_.Data() + at, start);
+    if (at > starts_->Size() || kPositionRecordSize > starts_->Size() - at) return kScanNotReached;
+    LoadPosition(starts_->Data() + at, start);
   }
   const std::uint8_t side = LoadU32(h + kWhiteFirstAt) != 0 ? 1 : 0;
-  const std::uint8_t* moves = moves_.Data() == nullptr ? nullptr : moves_.Data() + moveOffset;
+  const std::uint8_t* moves = moves_->Data() == nullptr ? nullptr : moves_->Data() + moveOffset;
   const std::int64_t ply = wanted.FirstPly(start, side, moves, plies);
   return ply < 0 ? kScanNotReached : std::int32_t(std::min<std::int64_t>(ply, INT32_MAX));
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "database/engine/database.h"
 #include "database/engine/game_signatures.h"
@@ -74,7 +75,9 @@ class GameScan {
                         const SignatureQuery& signature, bool includeDeleted) const;
 
  private:
-  MappedFile headers_, moves_, starts_;
+  // Shared with the scans before and after of the same files (MapShared);
+  // never null once opened.
+  std::shared_ptr<const MappedFile> headers_, moves_, starts_;
   SignatureIndex signatures_;
   std::uint32_t count_ = 0;
 };

@@ -247,18 +247,18 @@ bool DbUpdateSignatures(Database& db, std::uint32_t first,
 }
 
 void SignatureIndex::Load(const Database& db) {
-  file_.Close();
+  file_.reset();
   bytes_ = nullptr;
   count_ = 0;
-  if (!file_.Open(db.FilePath(kSignatureExtension))) return;
-  const std::uint8_t* bytes = file_.Data();
-  const std::size_t size = file_.Size();
+  std::shared_ptr<const MappedFile> file = MapShared(db.FilePath(kSignatureExtension));
+  if (!file) return;
+  const std::uint8_t* bytes = file->Data();
+  const std::size_t size = file->Size();
   if (size < kSignatureHeaderSize || std::memcmp(bytes, kMagic, 4) != 0 ||
-      Get32(bytes + 4) != kVersion) {
-    file_.Close();
+      Get32(bytes + 4) != kVersion)
     return;
-  }
   const std::size_t whole = (size - kSignatureHeaderSize) / kSignatureRecordSize;
+  file_ = std::move(file);
   bytes_ = bytes;
   count_ = std::uint32_t(std::min<std::size_t>(Get32(bytes + 8), whole));
 }

@@ -26,6 +26,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "database/engine/database.h"
@@ -95,7 +96,7 @@ class SignatureIndex {
                 const SignatureQuery& query) const;
 
  private:
-  MappedFile file_;
+  std::shared_ptr<const MappedFile> file_;  // shared with other searches (MapShared)
   const std::uint8_t* bytes_ = nullptr;
   std::uint32_t count_ = 0;
 };
