@@ -350,12 +350,19 @@ bool CastlingMatch(const Board88& board, int side, const std::string& t, bool di
 
 bool FindPgnMove(const Board88& board, int side, bool inCheck, const std::string& token,
                  MoveRecord& out) {
-  std::string t;
-  t.reserve(token.size());
+  // The token without its capture, promotion and check marks, cut at an
+  // "ep" or "EP" (tokens are short: a plain loop, no search calls).
+  thread_local std::string t;
+  t.clear();
   for (const char c : token)
     if (c != 'x' && c != 'X' && c != '.' && c != '=' && c != '+' && c != '#') t += c;
-  std::size_t ep = t.find("ep");
-  if (ep == std::string::npos) ep = t.find("EP");
+  auto cutAt = [&](char first, char second) {
+    for (std::size_t i = 0; i + 1 < t.size(); ++i)
+      if (t[i] == first && t[i + 1] == second) return i;
+    return std::string::npos;
+  };
+  std::size_t ep = cutAt('e', 'p');
+  if (ep == std::string::npos) ep = cutAt('E', 'P');
   if (ep != std::string::npos) t.resize(ep);
   if (QuickMatch(board, side, inCheck, t, out) == 1) return true;
   const bool digitCastling = token.find("0-0") != std::string::npos;
@@ -657,7 +664,9 @@ int Reader::ReadGame() {
   if (code != kPgnReadOk) return code;
   if (ended) return kPgnReadOk;
 
-  const MoveTextScan scan = ScanMoveText(source_, PgnMoveTextSyntax(), *this);
+  // The syntax never changes: made once, not for every game.
+  static const MoveTextSyntax kSyntax = PgnMoveTextSyntax();
+  const MoveTextScan scan = ScanMoveText(source_, kSyntax, *this);
   if (scan.outcome == MoveTextScan::kFailed)
     return Fail(scan.code, scan.line, static_cast<int>(scan.position));
   AttachPending();

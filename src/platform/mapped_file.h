@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 
 namespace qv {
 
@@ -34,5 +35,14 @@ class MappedFile {
   std::size_t size_ = 0;
   bool open_ = false;
 };
+
+// The mapping of a file shared by whoever asks for the same file while it
+// stays the same: the last few files asked for stay mapped, so that a reader
+// that maps a large file again and again (a search per query) pays its page
+// faults and its unmapping once. A file is the same while its device, inode,
+// size and modification time are; a file changed in any way is mapped
+// afresh. A mapping kept for a file that has since gone or changed is let go
+// at the next call. Null when the file cannot be mapped. Safe on any thread.
+std::shared_ptr<const MappedFile> MapShared(const std::filesystem::path& path);
 
 }  // namespace qv

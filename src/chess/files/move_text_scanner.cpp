@@ -113,8 +113,12 @@ MoveTextScan ScanMoveText(PgnLineSource& source, const MoveTextSyntax& syntax,
           break;
         case ScanAt::kMoveToken:
           if (!eol && syntax.Is(c, MoveTextSyntax::kTokenChar)) {
-            token += c;
-            ++i;
+            // The rest of the token at once.
+            std::size_t end = i + 1;
+            while (end < n && syntax.Is(line[end], MoveTextSyntax::kTokenChar))
+              ++end;
+            token.append(line, i, end - i);
+            i = end;
           } else {
             const int code = reader.MoveToken(token, false);
             if (code != 0) return fail(code, i - 1);

@@ -103,9 +103,25 @@ bool SetFile::Flush() {
 // State
 
 int ExtensionIndex(const char* extension) {
-  for (std::size_t i = 0; i < kDatabaseExtensions.size(); ++i) {
-    if (std::strcmp(kDatabaseExtensions[i], extension) == 0) return int(i);
-  }
+  // Every extension is four characters: compared as one word (an append asks
+  // for its files a dozen times per game).
+  auto word = [](const char* text) {
+    std::uint32_t w = 0;
+    for (int i = 0; i < 4 && text[i] != '\0'; ++i)
+      w |= std::uint32_t(static_cast<unsigned char>(text[i])) << (8 * i);
+    return w;
+  };
+  static const auto kWords = [&] {
+    std::array<std::uint32_t, kDatabaseExtensions.size()> words{};
+    for (std::size_t i = 0; i < words.size(); ++i)
+      words[i] = word(kDatabaseExtensions[i]);
+    return words;
+  }();
+  if (extension == nullptr) return -1;
+  const std::uint32_t w = word(extension);
+  if ((w >> 24) == 0 || extension[4] != '\0') return -1;
+  for (std::size_t i = 0; i < kWords.size(); ++i)
+    if (kWords[i] == w) return int(i);
   return -1;
 }
 

@@ -73,43 +73,50 @@ std::int64_t WantedPosition::FirstPly(PositionRecord pos, std::uint8_t side,
 
 bool GameScan::Open(const Database& db) {
   count_ = 0;
-  if (!db.IsOpen() || !headers_.Open(db.FilePath(".dbh")) || !moves_.Open(db.FilePath(".dbm")))
-    return false;
+  static const auto kNoFile = std::make_shared<const MappedFile>();
+  if (!db.IsOpen()) return false;
+  headers_ = MapShared(db.FilePath(".dbh"));
+  moves_ = MapShared(db.FilePath(".dbm"));
+  starts_ = MapShared(db.FilePath(".dbp"));
   // Games with start positions are few; a missing file only fails them.
-  starts_.Open(db.FilePath(".dbp"));
+  if (!starts_) starts_ = kNoFile;
+  if (!headers_ || !moves_) {
+    headers_ = moves_ = kNoFile;
+    return false;
+  }
   signatures_.Load(db);
   count_ =
-      std::uint32_t(std::min<std::uint64_t>(db.GameCount(), headers_.Size() / kGameHeaderSize));
+      std::uint32_t(std::min<std::uint64_t>(db.GameCount(), headers_->Size() / kGameHeaderSize));
   return true;
 }
 
 void GameScan::Header(std::uint32_t index, GameHeader& out) const {
-  LoadGameHeader(headers_.Data() + std::size_t(index) * kGameHeaderSize, out);
+  LoadGameHeader(headers_->Data() + std::size_t(index) * kGameHeaderSize, out);
 }
 
 std::uint16_t GameScan::MoveAt(const GameHeader& header, std::uint32_t ply) const {
   const std::uint64_t at = std::uint64_t(header.moveOffset) + 2 * std::uint64_t(ply);
-  if (ply >= header.plies || at + 2 > moves_.Size()) return 0;
-  return LoadU16(moves_.Data() + at);
+  if (ply >= header.plies || at + 2 > moves_->Size()) return 0;
+  return LoadU16(moves_->Data() + at);
 }
 
 std::int32_t GameScan::FirstPly(std::uint32_t index, const WantedPosition& wanted,
                                 const SignatureQuery& signature, bool includeDeleted) const {
-  const std::uint8_t* h = headers_.Data() + std::size_t(index) * kGameHeaderSize;
+  const std::uint8_t* h = headers_->Data() + std::size_t(index) * kGameHeaderSize;
   if (!includeDeleted && (LoadU32(h + kFlagsAt) & kGameDeleted) != 0) return kScanSkipped;
   const std::uint32_t moveOffset = LoadU32(h + kMoveOffsetAt);
   const std::uint32_t plies = LoadU32(h + kPliesAt);
   if (!signatures_.MayReach(index, moveOffset, plies, signature)) return kScanNotReached;
   const std::uint64_t length = 2 * std::uint64_t(plies);
-  if (moveOffset > moves_.Size() || length > moves_.Size() - moveOffset) return kScanNotReached;
+  if (moveOffset > moves_->Size() || length > moves_->Size() - moveOffset) return kScanNotReached;
   PositionRecord start = InitialPositionRecord();
   if (LoadU32(h + kHasStartAt) != 0) {
     const std::uint64_t at = LoadU32(h + kStartOffsetAt);
-    if (at > starts_.Size() || kPositionRecordSize > starts_.Size() - at) return kScanNotReached;
-    LoadPosition(starts_.Data() + at, start);
+    if (at > starts_->Size() || kPositionRecordSize > starts_->Size() - at) return kScanNotReached;
+    LoadPosition(starts_->Data() + at, start);
   }
   const std::uint8_t side = LoadU32(h + kWhiteFirstAt) != 0 ? 1 : 0;
-  const std::uint8_t* moves = moves_.Data() == nullptr ? nullptr : moves_.Data() + moveOffset;
+  const std::uint8_t* moves = moves_->Data() == nullptr ? nullptr : moves_->Data() + moveOffset;
   const std::int64_t ply = wanted.FirstPly(start, side, moves, plies);
   return ply < 0 ? kScanNotReached : std::int32_t(std::min<std::int64_t>(ply, INT32_MAX));
 }
@@ -123,24 +130,26 @@ unsigned ScanThreads(std::uint32_t count, unsigned threads) {
   return UsableCores();
 }
 
-bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>* abort,
-                 const std::function<std::int32_t(std::uint32_t)>& evaluate,
-                 const std::function<bool(std::uint32_t, std::int32_t)>& consume,
-                 std::uint32_t chunk) {
-  threads = std::min(ScanThreads(count, threads), 256u);
+bool ScanInOrderOnThreads(std::uint32_t begin, std::uint32_t count, unsigned threads,
+                          const std::atomic<bool>* abort,
+                          const std::function<std::int32_t(std::uint32_t)>& evaluate,
+                          const std::function<bool(std::uint32_t, std::int32_t)>& consume,
+                          std::uint32_t chunk) {
+  threads = std::min(threads, 256u);
   // Smaller chunks for a smaller database keep every thread busy to the end;
   // more threads than chunks would only wait.
-  if (threads > 1) chunk = std::clamp(count / (threads * 8), std::min(chunk, 64u), chunk);
+  const std::uint32_t rest = count - begin;
+  chunk = std::clamp(rest / (threads * 8), std::min(chunk, 64u), chunk);
   chunk = std::max(chunk, 1u);
-  const std::uint32_t chunks = count / chunk + (count % chunk != 0 ? 1 : 0);
+  const std::uint32_t chunks = rest / chunk + (rest % chunk != 0 ? 1 : 0);
   threads = std::min<unsigned>(threads, chunks);
   if (threads <= 1) {
-    for (std::uint32_t i = 0; i < count; ++i) {
+    for (std::uint32_t i = begin; i < count; ++i) {
       if (Aborted(abort) || !consume(i, evaluate(i))) return false;
     }
     return true;
   }
-  std::vector<std::int32_t> values(count);
+  std::vector<std::int32_t> values(rest);
   // Per chunk, once judged: the end of the games judged (short of the
   // chunk's end when the run was stopped meanwhile).
   std::vector<std::uint32_t> judged(chunks, 0);
@@ -154,12 +163,12 @@ bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>*
   auto work = [&]() {
     const std::uint32_t taken = next.fetch_add(1);
     if (taken >= chunks) return false;
-    const std::uint32_t first = taken * chunk;
+    const std::uint32_t first = begin + taken * chunk;
     const auto end = std::uint32_t(std::min<std::uint64_t>(count, std::uint64_t(first) + chunk));
     std::uint32_t i = first;
     for (; i < end; ++i) {
       if (stop.load(std::memory_order_relaxed) || Aborted(abort)) break;
-      values[i] = evaluate(i);
+      values[i - begin] = evaluate(i);
     }
     {
       std::lock_guard<std::mutex> lock(mutex);
@@ -196,10 +205,10 @@ bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>*
         ready.wait(lock, [&] { return done[c] != 0; });
       }
     }
-    const std::uint32_t first = c * chunk;
+    const std::uint32_t first = begin + c * chunk;
     const auto last = std::uint32_t(std::min<std::uint64_t>(count, std::uint64_t(first) + chunk));
     for (std::uint32_t i = first; i < last; ++i) {
-      if (i >= end || Aborted(abort) || !consume(i, values[i])) {
+      if (i >= end || Aborted(abort) || !consume(i, values[i - begin])) {
         complete = false;
         break;
       }

@@ -6,9 +6,12 @@
 // a walk on one thread would show them, progress and stop included.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "database/engine/database.h"
 #include "database/engine/game_signatures.h"
@@ -45,6 +48,11 @@ inline constexpr std::int32_t kScanSkipped = -2;  // deleted, and deleted games 
 // Below this many games a search with the automatic thread count runs on
 // the caller's thread alone.
 inline constexpr std::uint32_t kParallelScanGames = 16384;
+// Above it, the caller's thread judges this many games first, and the rest
+// go to every core only when at that pace they would take longer than
+// kScanAloneSeconds.
+inline constexpr std::uint32_t kScanProbeGames = 8192;
+inline constexpr double kScanAloneSeconds = 0.004;
 
 class GameScan {
  public:
@@ -67,7 +75,9 @@ class GameScan {
                         const SignatureQuery& signature, bool includeDeleted) const;
 
  private:
-  MappedFile headers_, moves_, starts_;
+  // Shared with the scans before and after of the same files (MapShared);
+  // never null once opened.
+  std::shared_ptr<const MappedFile> headers_, moves_, starts_;
   SignatureIndex signatures_;
   std::uint32_t count_ = 0;
 };
@@ -81,13 +91,55 @@ unsigned ScanThreads(std::uint32_t count, unsigned threads);
 // enough for the first answers (and the progress) to come soon.
 inline constexpr std::uint32_t kScanChunk = 2048;
 
-// Runs evaluate(index) for the games 0..count-1 on threads threads, at most
-// chunk games at a time (fewer for a small database), and consume(index, value) for each in index
-// order on the calling thread; consume answering false, or abort set, ends the run (the threads
-// stop within a game). True when every game was consumed.
+// Runs evaluate(index) for the games 0..count-1 on threads threads (0: as
+// ScanThreads and the pace of the first games say), at most chunk games at a
+// time (fewer for a small database), and consume(index, value) for each in
+// index order on the calling thread; consume answering false, or abort set,
+// ends the run (the threads stop within a game). True when every game was
+// consumed.
+// The games from begin on, on threads threads (at least 2; fewer when there
+// are fewer chunks): ScanInOrder's part on several threads.
+bool ScanInOrderOnThreads(std::uint32_t begin, std::uint32_t count, unsigned threads,
+                          const std::atomic<bool>* abort,
+                          const std::function<std::int32_t(std::uint32_t)>& evaluate,
+                          const std::function<bool(std::uint32_t, std::int32_t)>& consume,
+                          std::uint32_t chunk);
+
+// Whether a run on the caller's thread alone stays short: the first probe
+// games took seconds, and count games are to be judged in all.
+inline bool ScanStaysShort(double seconds, std::uint32_t probe, std::uint32_t count) {
+  return probe == 0 || seconds / probe * double(count - probe) < kScanAloneSeconds;
+}
+
+// A template, so that a walk on the caller's thread (most walks: a quick
+// one, or a small database) calls evaluate and consume directly.
+template <typename Evaluate, typename Consume>
 bool ScanInOrder(std::uint32_t count, unsigned threads, const std::atomic<bool>* abort,
-                 const std::function<std::int32_t(std::uint32_t)>& evaluate,
-                 const std::function<bool(std::uint32_t, std::int32_t)>& consume,
-                 std::uint32_t chunk = kScanChunk);
+                 Evaluate&& evaluate, Consume&& consume, std::uint32_t chunk = kScanChunk) {
+  auto aborted = [abort] { return abort != nullptr && abort->load(std::memory_order_relaxed); };
+  const bool automatic = threads == 0;
+  threads = ScanThreads(count, threads);
+  std::uint32_t begin = 0;
+  if (automatic && threads > 1) {
+    // A quick scan ends before helper threads would have started (on a busy
+    // machine, long before): the caller's thread judges the first games
+    // alone, and calls the helpers only when the rest would take long.
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint32_t probe = std::min(count, kScanProbeGames);
+    for (; begin < probe; ++begin) {
+      if (aborted() || !consume(begin, evaluate(begin))) return false;
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (ScanStaysShort(seconds, probe, count)) threads = 1;
+  }
+  if (threads <= 1 || count - begin <= 1) {
+    for (std::uint32_t i = begin; i < count; ++i) {
+      if (aborted() || !consume(i, evaluate(i))) return false;
+    }
+    return true;
+  }
+  return ScanInOrderOnThreads(begin, count, threads, abort, evaluate, consume, chunk);
+}
 
 }  // namespace qv::db

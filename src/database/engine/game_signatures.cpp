@@ -1,17 +1,20 @@
 #include "database/engine/game_signatures.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <fstream>
 
 #include "database/engine/moves.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qv::db {
 namespace {
 
 constexpr char kMagic[4] = {'Q', 'V', 'S', 'G'};
-constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kVersion = 2;
 
 // The home square of pawn i: White's a2..h2, then Black's a7..h7.
 constexpr int HomeSquare(int i) {
@@ -30,13 +33,25 @@ std::uint32_t Get32(const std::uint8_t* p) {
          std::uint32_t(p[3]) << 24;
 }
 
+std::uint64_t Get64(const std::uint8_t* p) {
+  return std::uint64_t(Get32(p)) | std::uint64_t(Get32(p + 4)) << 32;
+}
+
 // The check word of a record's first 30 bytes: a damaged record is one the
-// file does not know, never a wrong signature.
+// file does not know, never a wrong signature. The four words are mixed side
+// by side (a search computes it for every game it leaves out); a multiply by
+// an odd number carries a changed bit upwards and the folds bring the top
+// bits down, so any one changed bit changes the word.
 std::uint16_t CheckWord(const std::uint8_t* p) {
-  std::uint32_t h = 0x9E3779B9u ^ std::uint32_t(p[28] | p[29] << 8);
-  for (int i = 0; i < 7; ++i)
-    h = std::rotl(h ^ Get32(p + 4 * i), 5) * 0x27D4EB2Du;
-  return std::uint16_t(h ^ (h >> 16));
+  const std::uint64_t last =
+      std::uint64_t(Get32(p + 24)) | std::uint64_t(p[28]) << 32 | std::uint64_t(p[29]) << 40;
+  std::uint64_t h = ((Get64(p) ^ 0x9E3779B97F4A7C15ull) * 0xBF58476D1CE4E5B9ull) ^
+                    ((Get64(p + 8) ^ 0x94D049BB133111EBull) * 0x2545F4914F6CDD1Dull) ^
+                    ((Get64(p + 16) ^ 0xD6E8FEB86659FD93ull) * 0x9FB21C651E98DF25ull) ^
+                    ((last ^ 0xA0761D6478BD642Full) * 0xE7037ED1A0B428DBull);
+  h ^= h >> 32;
+  h ^= h >> 16;
+  return std::uint16_t(h);
 }
 
 bool CheckWordHolds(const std::uint8_t* p) {
@@ -107,15 +122,14 @@ GameSignature DbGameSignature(const GameHeader& header, const PositionRecord& st
     if (pos.squares[std::size_t(HomeSquare(i))] != HomePawn(i)) s.pawnsLeft |= 1u << i;
   }
   bool white = header.whiteFirst != 0;
+  // Pawn i of a move's square on a home rank, -1 elsewhere.
+  auto pawnOf = [](int q) { return q >= 8 && q < 16 ? q - 8 : q >= 48 && q < 56 ? q - 40 : -1; };
   for (std::size_t ply = 0; ply < moves.size(); ++ply) {
-    const int from = MoveFrom(moves[ply]);
-    const int to = MoveTo(moves[ply]);
-    for (int i = 0; i < 16; ++i) {
-      if ((s.pawnsLeft >> i) & 1) continue;
-      if (from == HomeSquare(i) || to == HomeSquare(i)) {
-        s.pawnsLeft |= 1u << i;
-        s.leftAt[std::size_t(i)] = std::uint8_t(std::min<std::size_t>(ply + 1, 255));
-      }
+    for (const int q : {MoveFrom(moves[ply]), MoveTo(moves[ply])}) {
+      const int i = pawnOf(q);
+      if (i < 0 || ((s.pawnsLeft >> i) & 1) != 0) continue;
+      s.pawnsLeft = std::uint16_t(s.pawnsLeft | 1u << i);
+      s.leftAt[std::size_t(i)] = std::uint8_t(std::min<std::size_t>(ply + 1, 255));
     }
     DbPlayMove(pos, moves[ply], white);
     white = !white;
@@ -130,7 +144,9 @@ GameSignature DbGameSignature(const GameHeader& header, const PositionRecord& st
 
 SignatureQuery::SignatureQuery(const PositionRecord& wanted) {
   for (int i = 0; i < 16; ++i) {
-    if (wanted.squares[std::size_t(HomeSquare(i))] == HomePawn(i)) pawnsHome |= 1u << i;
+    const bool home = wanted.squares[std::size_t(HomeSquare(i))] == HomePawn(i);
+    if (home) pawnsHome = std::uint16_t(pawnsHome | 1u << i);
+    absent[std::size_t(i)] = home ? 0 : 0xFF;
   }
   for (std::uint8_t piece : wanted.squares) {
     whitePawns += piece == kWhitePawn ? 1 : 0;
@@ -164,6 +180,11 @@ bool SignatureAllows(const GameSignature& s, const SignatureQuery& q) {
 }
 
 bool DbUpdateSignatures(Database& db) {
+  return DbUpdateSignatures(db, 0, {});
+}
+
+bool DbUpdateSignatures(Database& db, std::uint32_t first,
+                        const std::vector<GameSignature>& appended) {
   if (!db.IsOpen()) return false;
   const std::filesystem::path path = db.FilePath(kSignatureExtension);
   const std::uint32_t total = db.GameCount();
@@ -203,8 +224,11 @@ bool DbUpdateSignatures(Database& db) {
   if (!out) return false;
   std::vector<std::uint8_t> records;
   std::uint8_t record[kSignatureRecordSize];
+  // The caller's signatures count only when they reach the last game.
+  const bool given = !appended.empty() && first <= total && total - first == appended.size();
+  records.reserve(std::size_t(total - known) * kSignatureRecordSize);
   for (std::uint32_t i = known; i < total; ++i) {
-    StoreSignature(record, SignatureOfGame(db, i));
+    StoreSignature(record, given && i >= first ? appended[i - first] : SignatureOfGame(db, i));
     records.insert(records.end(), record, record + kSignatureRecordSize);
   }
   out.write(reinterpret_cast<const char*>(records.data()), std::streamsize(records.size()));
@@ -223,18 +247,18 @@ bool DbUpdateSignatures(Database& db) {
 }
 
 void SignatureIndex::Load(const Database& db) {
-  file_.Close();
+  file_.reset();
   bytes_ = nullptr;
   count_ = 0;
-  if (!file_.Open(db.FilePath(kSignatureExtension))) return;
-  const std::uint8_t* bytes = file_.Data();
-  const std::size_t size = file_.Size();
+  std::shared_ptr<const MappedFile> file = MapShared(db.FilePath(kSignatureExtension));
+  if (!file) return;
+  const std::uint8_t* bytes = file->Data();
+  const std::size_t size = file->Size();
   if (size < kSignatureHeaderSize || std::memcmp(bytes, kMagic, 4) != 0 ||
-      Get32(bytes + 4) != kVersion) {
-    file_.Close();
+      Get32(bytes + 4) != kVersion)
     return;
-  }
   const std::size_t whole = (size - kSignatureHeaderSize) / kSignatureRecordSize;
+  file_ = std::move(file);
   bytes_ = bytes;
   count_ = std::uint32_t(std::min<std::size_t>(Get32(bytes + 8), whole));
 }
@@ -248,19 +272,43 @@ bool SignatureIndex::MayReach(std::uint32_t index, std::uint32_t moveOffset, std
   if (Get32(p) != moveOffset || Get32(p + 4) != plies || p[8] != 1) return true;
   auto ruledOut = [&] {
     if (query.whitePawns < p[9] || query.blackPawns < p[10] || query.pieces < p[11]) return true;
+    // A pawn the position lacks never left.
     const std::uint32_t left = std::uint32_t(p[12] | p[13] << 8);
-    const std::uint32_t home = query.pawnsHome;
-    if (~home & ~left & 0xFFFFu) return true;  // a pawn the position lacks never left
-    std::uint32_t earliest = 0;
-    std::uint32_t latest = plies;
-    for (std::uint32_t bits = home & left; bits != 0; bits &= bits - 1) {
-      const std::uint32_t at = p[14 + std::countr_zero(bits)];
-      if (at == 0) return true;
-      if (at < 255) latest = std::min(latest, at - 1);
+    if (~std::uint32_t(query.pawnsHome) & ~left & 0xFFFFu) return true;
+      // The game stands there only from the ply the last of the pawns the
+      // position lacks left (earliest) up to the ply before the first of those
+      // it keeps leaves (latest). Bytewise and without branches: a pawn that
+      // never left (0) or left at move 255 or later limits nothing.
+#if defined(__SSE2__)
+    // The sixteen bytes side by side, then folded to their largest and
+    // smallest.
+    const __m128i at = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 14));
+    const __m128i absent = _mm_loadu_si128(reinterpret_cast<const __m128i*>(query.absent.data()));
+    __m128i high = _mm_and_si128(at, absent);
+    __m128i low = _mm_or_si128(
+        _mm_or_si128(_mm_sub_epi8(at, _mm_set1_epi8(1)), _mm_cmpeq_epi8(at, _mm_set1_epi8(-1))),
+        absent);
+    high = _mm_max_epu8(high, _mm_srli_si128(high, 8));
+    high = _mm_max_epu8(high, _mm_srli_si128(high, 4));
+    high = _mm_max_epu8(high, _mm_srli_si128(high, 2));
+    high = _mm_max_epu8(high, _mm_srli_si128(high, 1));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 8));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 4));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 2));
+    low = _mm_min_epu8(low, _mm_srli_si128(low, 1));
+    const unsigned earliest = unsigned(_mm_cvtsi128_si32(high)) & 0xFFu;
+    const unsigned latest = unsigned(_mm_cvtsi128_si32(low)) & 0xFFu;
+#else
+    unsigned earliest = 0;
+    unsigned latest = 255;
+    for (std::size_t i = 0; i < 16; ++i) {
+      const unsigned at = p[14 + i];
+      earliest = std::max(earliest, at & query.absent[i]);
+      const unsigned never = at == 255 ? 0xFF : 0;
+      latest = std::min(latest, ((at - 1) & 0xFF) | never | query.absent[i]);
     }
-    for (std::uint32_t bits = ~home & 0xFFFFu; bits != 0; bits &= bits - 1)
-      earliest = std::max<std::uint32_t>(earliest, p[14 + std::countr_zero(bits)]);
-    return earliest > latest;
+#endif
+    return earliest > std::min<std::uint32_t>(latest, plies);
   };
   return !ruledOut() || !CheckWordHolds(p);
 }

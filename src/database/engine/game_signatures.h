@@ -19,11 +19,14 @@
 // the home pawns that left (u16, bit i: White's a2..h2 for 0..7, Black's
 // a7..h7 for 8..15), per home pawn 1 + the index of the move that took it
 // away (255: that move or a later one), and a check word of the 30 bytes
-// before it (u16).
+// before it (u16). Version 2 changed only the check word (one a search can
+// afford for every game it leaves out); a file of another version is not
+// read, and the next update writes it anew.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "database/engine/database.h"
@@ -58,6 +61,9 @@ struct SignatureQuery {
   int whitePawns = 0;
   int blackPawns = 0;
   int pieces = 0;
+  // Per home pawn, a byte mask for a test without branches: 0xFF where the
+  // position does not keep the pawn at home, 0 where it does.
+  std::array<std::uint8_t, 16> absent{};
 };
 
 // Whether a signed game can stand on the position at some ply.
@@ -68,6 +74,11 @@ bool SignatureAllows(const GameSignature& signature, const SignatureQuery& query
 // record no longer matches. False when it cannot be written; the searches
 // then replay what it lacks.
 bool DbUpdateSignatures(Database& db);
+// The same when the caller made the signatures of the games from first on as
+// it appended them (appended, in game order, one per game up to the last):
+// those games are not read back. Without one per game they are.
+bool DbUpdateSignatures(Database& db, std::uint32_t first,
+                        const std::vector<GameSignature>& appended);
 
 // The file as a search reads it: mapped, never copied, so that the threads
 // of one search read the same bytes.
@@ -85,7 +96,7 @@ class SignatureIndex {
                 const SignatureQuery& query) const;
 
  private:
-  MappedFile file_;
+  std::shared_ptr<const MappedFile> file_;  // shared with other searches (MapShared)
   const std::uint8_t* bytes_ = nullptr;
   std::uint32_t count_ = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "database/engine/prepared_game.h"
 #include "database/engine/store_files.h"
 
 namespace qv::db {
@@ -104,6 +105,12 @@ std::uint32_t DbKeyParent(const Database& db, std::uint32_t node,
   KeyNode record;
   DbReadKeyNode(db, node, record, keyTemplate);
   return record.parent;
+}
+
+std::shared_ptr<const KeyPositionIndex> DbAppendKeyIndex(const Database& db) {
+  const KeyPositionIndex& index = IndexOf(db);
+  if (db.KeyIndexCache() && &index == db.KeyIndexCache().get()) return db.KeyIndexCache();
+  return std::make_shared<const KeyPositionIndex>();
 }
 
 int DbFindKeyPath(const Database& db, std::vector<std::uint32_t>& path, int maxPlies,

@@ -8,6 +8,7 @@
 #include "database/engine/game_signatures.h"
 #include "database/engine/moves.h"
 #include "database/engine/opening_key.h"
+#include "database/engine/prepared_game.h"
 #include "database/engine/store_files.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -386,6 +387,25 @@ int DbAppendGame(Database& db, GameRecord* game) {
   AttachToKey(db, image, header, path, found);
   if (!AppendImage(db, image, header)) return -1;
   return DbUpdateKeyCounters(db, found, path, image, +1);
+}
+
+void DbPrepareGame(const GameRecord& game, const KeyPositionIndex& keys, DbPreparedGame& prepared) {
+  GameHeader& header = prepared.header;
+  header = GameHeader{};
+  EncodeGame(game, prepared.image, header, true);
+  const int found = FindKeyPath(keys, prepared.keyPath, 100, prepared.image, 0);
+  prepared.keyFound = found;
+  const std::vector<std::uint32_t>& path = prepared.keyPath;
+  header.keyNode = found > 0 && std::size_t(found - 1) < path.size() ? path[found - 1] : 0;
+  header.keyPly = found > 0 ? std::uint32_t(found - 1) : 0;
+  prepared.signature = DbGameSignature(header, prepared.image.start, prepared.image.moves);
+}
+
+int DbAppendPreparedGame(Database& db, DbPreparedGame& prepared) {
+  if (!db.IsOpen() || !AppendImage(db, prepared.image, prepared.header)) return -1;
+  prepared.signature.moveOffset = prepared.header.moveOffset;
+  prepared.signature.plies = prepared.header.plies;
+  return DbUpdateKeyCounters(db, prepared.keyFound, prepared.keyPath, prepared.image, +1);
 }
 
 bool WriteAppendBatch(Database& db) {

@@ -13,6 +13,7 @@
 #include "chess/language.h"
 #include "database/engine/game_signatures.h"
 #include "database/engine/moves.h"
+#include "database/engine/prepared_game.h"
 #include "database/engine/store_files.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -76,40 +77,43 @@ int ReadIndexedGame(PgnFileSource& source, const PgnIndexEntry& entry, int first
   return attempt(languages[0]);
 }
 
-// One game as a reader thread left it for the import.
+// One game as a reader thread left it for the import: read, and when read
+// whole, prepared for the append.
 struct ReadGame {
   GameRecord* game = nullptr;  // null only when no game could be made
   int code = kPgnReadOk;
   PgnErrorPlace place;
+  DbPreparedGame prepared;
 };
 
 // Reads the games of a PGN file ahead of the import on threads of their
 // own, a few games at a time and never more than a few blocks ahead of the
-// game the import takes, so that reading (most of an import's time) runs on
-// every core while the database is written on one thread, in file order.
-// The hand-over is a word per block and the count of blocks taken, each
-// waited on by itself: no lock is shared by every game.
+// game the import takes, so that reading and preparing the games (most of an
+// import's time) runs on every core while the database is written on one
+// thread, in file order. The hand-over is a word per block and the count of
+// blocks taken, each waited on by itself: no lock is shared by every game.
 class ReadAhead {
  public:
   ReadAhead(const std::string& path, const std::vector<PgnIndexEntry>& entries, int firstLanguage,
-            unsigned threads)
+            std::shared_ptr<const KeyPositionIndex> keys, unsigned threads)
       : path_(path),
         entries_(entries),
         language_(firstLanguage),
-        ring_(std::size_t(threads) * 4),
+        keys_(std::move(keys)),
+        ring_(std::size_t(threads) * 8),
         blocks_(entries.size() / kBlock + (entries.size() % kBlock != 0 ? 1 : 0)),
         slots_(ring_ * kBlock),
         ready_(ring_) {
-    for (std::atomic<std::size_t>& word : ready_)
+    for (std::atomic<std::uint32_t>& word : ready_)
       word.store(0);
     for (unsigned t = 0; t < threads; ++t)
-      pool_.emplace_back([this, t, threads] { Work(t, threads); });
+      pool_.emplace_back([this] { Work(); });
   }
 
   ~ReadAhead() {
     stop_ = true;
     // Every reader waiting for room sees it and ends.
-    taken_.store(blocks_ + ring_);
+    taken_.store(std::uint32_t(blocks_ + ring_));
     taken_.notify_all();
     for (std::thread& thread : pool_)
       thread.join();
@@ -120,28 +124,27 @@ class ReadAhead {
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
 
-  // Game n, taken in order from 0. The caller gives its game back with
-  // Return before it takes the next one.
-  ReadGame Take(std::size_t n) {
+  // Game n, taken in order from 0, in its place: the caller may change its
+  // prepared game, and calls Return before it takes the next one. The game
+  // stays in its place, freed by the reader that reads into the place again.
+  ReadGame& Take(std::size_t n) {
     const std::size_t block = n / kBlock;
-    std::atomic<std::size_t>& ready = ready_[block % ring_];
-    for (std::size_t seen; (seen = ready.load(std::memory_order_acquire)) != block + 1;)
-      ready.wait(seen, std::memory_order_acquire);
-    ReadGame& slot = slots_[(block % ring_) * kBlock + n % kBlock];
-    ReadGame out = slot;
-    slot.game = nullptr;
-    return out;
+    std::atomic<std::uint32_t>& ready = ready_[block % ring_];
+    for (std::uint32_t seen; (seen = ready.load(std::memory_order_acquire)) != block + 1;) {
+      // While its game is still being read, the importing thread reads a
+      // block nobody has taken yet, when the ring has room for it.
+      if (!ReadSpareBlock(block)) ready.wait(seen, std::memory_order_acquire);
+    }
+    return slots_[(block % ring_) * kBlock + n % kBlock];
   }
 
-  // Game n's game back, freed by the thread that made it when it reads into
-  // its place again (a thread's memory is best freed by that thread).
-  void Return(std::size_t n, GameRecord* game) {
+  // Game n handled: its place may take a later game once its block is done.
+  void Return(std::size_t n) {
     const std::size_t block = n / kBlock;
-    slots_[(block % ring_) * kBlock + n % kBlock].game = game;
     if (n % kBlock == kBlock - 1 || n + 1 == entries_.size()) {
       // The block is used up: its place in the ring takes a later one.
       ready_[block % ring_].store(0, std::memory_order_relaxed);
-      taken_.store(block + 1, std::memory_order_release);
+      taken_.store(std::uint32_t(block + 1), std::memory_order_release);
       taken_.notify_all();
     }
   }
@@ -149,43 +152,69 @@ class ReadAhead {
  private:
   static constexpr std::size_t kBlock = 16;
 
-  // Thread t of threads reads blocks t, t + threads, ...: the ring holds a
-  // multiple of threads blocks, so a place in it is always the same thread's.
-  void Work(std::size_t t, std::size_t threads) {
+  // Each reader takes the next block nobody has taken, so that a reader the
+  // system holds back (a busy machine) holds back one block, not every
+  // block of a fixed share while the others wait for room.
+  void Work() {
     PgnFileSource source;
     source.Open(path_);
-    for (std::size_t block = t; block < blocks_; block += threads) {
-      for (std::size_t taken; block >= (taken = taken_.load(std::memory_order_acquire)) + ring_;)
+    for (std::size_t block; (block = next_.fetch_add(1)) < blocks_;) {
+      for (std::uint32_t taken; block >= (taken = taken_.load(std::memory_order_acquire)) + ring_;)
         taken_.wait(taken, std::memory_order_acquire);
       if (stop_) return;
-      const std::size_t first = block * kBlock;
-      const std::size_t end = std::min(entries_.size(), first + kBlock);
-      ReadGame* slots = &slots_[(block % ring_) * kBlock];
-      for (std::size_t n = first; n < end && !stop_; ++n) {
-        ReadGame& slot = slots[n - first];
-        slot.code = ReadIndexedGame(source, entries_[n], language_, slot.game, slot.place);
-      }
-      ready_[block % ring_].store(block + 1, std::memory_order_release);
-      ready_[block % ring_].notify_one();
+      ReadBlock(source, block);
     }
+  }
+
+  // The importing thread's share: the next block nobody has taken, when it
+  // lies within the ring's room (every block before `taken` used up); false
+  // when there is none.
+  bool ReadSpareBlock(std::size_t taken) {
+    std::size_t block = next_.load();
+    do {
+      if (block >= blocks_ || block >= taken + ring_) return false;
+    } while (!next_.compare_exchange_weak(block, block + 1));
+    if (!ownSource_.IsOpen()) ownSource_.Open(path_);
+    ReadBlock(ownSource_, block);
+    return true;
+  }
+
+  void ReadBlock(PgnFileSource& source, std::size_t block) {
+    const std::size_t first = block * kBlock;
+    const std::size_t end = std::min(entries_.size(), first + kBlock);
+    ReadGame* slots = &slots_[(block % ring_) * kBlock];
+    for (std::size_t n = first; n < end && !stop_; ++n) {
+      ReadGame& slot = slots[n - first];
+      slot.code = ReadIndexedGame(source, entries_[n], language_, slot.game, slot.place);
+      if (slot.code == kPgnReadOk && slot.game != nullptr)
+        DbPrepareGame(*slot.game, *keys_, slot.prepared);
+    }
+    ready_[block % ring_].store(std::uint32_t(block + 1), std::memory_order_release);
+    ready_[block % ring_].notify_one();
   }
 
   const std::string path_;
   const std::vector<PgnIndexEntry>& entries_;
   const int language_;
+  const std::shared_ptr<const KeyPositionIndex> keys_;
   const std::size_t ring_;  // blocks held at most
   const std::size_t blocks_;
   std::vector<ReadGame> slots_;
   // Per place in the ring: 1 + the block read into it, 0 while none is.
-  std::vector<std::atomic<std::size_t>> ready_;
-  std::atomic<std::size_t> taken_{0};  // blocks the import has used up
+  // 32-bit words: the futex's own width, so that a wait sleeps on the word
+  // itself and a notify wakes exactly its waiters (a wider word waits
+  // through a table shared by every waiting thread of the process).
+  std::vector<std::atomic<std::uint32_t>> ready_;
+  std::atomic<std::uint32_t> taken_{0};  // blocks the import has used up
+  std::atomic<std::size_t> next_{0};     // the next block no reader has taken
+  PgnFileSource ownSource_;              // the importing thread's view of the file
   std::atomic<bool> stop_{false};
   std::vector<std::thread> pool_;
 };
 
 // Reader threads for an import of count games: one for a short file, where
 // starting threads would cost more than they save; else every core but the
-// one that writes the database, which is the import's pace.
+// one that writes the database (which reads too while it waits).
 unsigned ImportThreads(std::size_t count) {
   if (count < 256) return 1;
   return std::clamp(UsableCores(), 2u, 17u) - 1;
@@ -365,11 +394,14 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
     if (!db.WriteMainHeader(main)) return fail(db.LastError());
   }
   bool ok = true;
-  ReadAhead reader(path, index.Entries(), CurrentNotationLanguage(),
-                   ImportThreads(index.Entries().size()));
   DbBeginAppendBatch(db);
+  ReadAhead reader(path, index.Entries(), CurrentNotationLanguage(), DbAppendKeyIndex(db),
+                   ImportThreads(index.Entries().size()));
+  // The searches' signatures of the games stored, made as they were read.
+  const std::uint32_t firstNew = db.GameCount();
+  std::vector<GameSignature> signatures;
   for (int i = 0; i < count; ++i) {
-    ReadGame read = reader.Take(std::size_t(i));
+    ReadGame& read = reader.Take(std::size_t(i));
     if (read.game == nullptr) {
       ok = fail(DbError{path, "no room for a game"});
       break;
@@ -384,9 +416,10 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
         report.firstErrorCharacter = read.place.position;
       }
     } else {
-      appended = DbAppendGame(db, read.game);
+      appended = DbAppendPreparedGame(db, read.prepared);
+      if (appended != -1) signatures.push_back(read.prepared.signature);
     }
-    reader.Return(std::size_t(i), read.game);
+    reader.Return(std::size_t(i));
     if (appended == -1) {
       ok = fail(db.LastError());
       break;
@@ -398,8 +431,8 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
     }
   }
   if (!DbEndAppendBatch(db) && ok) ok = fail(db.LastError());
-  // The searches' signatures of the new games; without them they replay.
-  DbUpdateSignatures(db);
+  // Without signatures the searches replay the games.
+  DbUpdateSignatures(db, firstNew, signatures);
   return ok;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -38,6 +39,41 @@ TEST(ScanInOrder, HandsEveryGameOverOnceInOrderOnTheCallersThread) {
         EXPECT_FALSE(wrongValue);
         EXPECT_FALSE(wrongThread);
       }
+    }
+  }
+}
+
+// With the threads left to it, a large walk starts on the caller's thread
+// and goes on alone or on every core as the first games' pace says: quick
+// judgements and slow ones alike arrive once each, in order, and a stop
+// within the first games or after them ends the walk there.
+TEST(ScanInOrder, AutomaticThreadsHandEveryGameOverInOrderAtAnyPace) {
+  const std::uint32_t count = kScanProbeGames + 3 * kScanChunk + 5;
+  std::atomic<std::uint64_t> sink{0};
+  auto slow = [&](std::uint32_t index) {
+    // Work enough that the rest of the walk would take long alone.
+    std::uint64_t x = index;
+    for (int k = 0; k < 4000; ++k)
+      x = x * 6364136223846793005ull + 1442695040888963407ull;
+    sink += x;
+    return Judge(index);
+  };
+  const std::function<std::int32_t(std::uint32_t)> paces[] = {Judge, slow};
+  for (const auto& judge : paces) {
+    for (std::uint32_t stopAt : {count, kScanProbeGames / 2, kScanProbeGames + 100}) {
+      std::vector<std::uint32_t> seen;
+      bool wrongValue = false;
+      const bool whole =
+          ScanInOrder(count, 0, nullptr, judge, [&](std::uint32_t index, std::int32_t value) {
+            seen.push_back(index);
+            wrongValue |= value != Judge(index);
+            return stopAt == count || index + 1 < stopAt;
+          });
+      EXPECT_EQ(whole, stopAt == count);
+      ASSERT_EQ(seen.size(), stopAt);
+      for (std::uint32_t i = 0; i < stopAt; ++i)
+        ASSERT_EQ(seen[i], i);
+      EXPECT_FALSE(wrongValue);
     }
   }
 }

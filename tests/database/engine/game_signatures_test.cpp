@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -126,6 +127,35 @@ void AddRandomSignedGames(Database& db, int count, unsigned seed) {
   }
 }
 
+// Appends the game of the coordinate moves from the start.
+void AppendLine(Database& db, const std::string& moves) {
+  test::GamePtr game = test::NewGame();
+  ASSERT_NE(game, nullptr);
+  std::istringstream words(moves);
+  for (std::string word; words >> word;) {
+    MoveList legal;
+    GenerateLegalMoves(game->board, legal, game->sideToMove);
+    const int from = SquareOf('8' - word[1], word[0] - 'a');
+    const int to = SquareOf('8' - word[3], word[2] - 'a');
+    const MoveRecord* found = nullptr;
+    for (const MoveRecord& move : legal)
+      if (move.from == from && move.to == to) found = &move;
+    ASSERT_NE(found, nullptr) << word;
+    ASSERT_NE(AddMove(game.get(), found), nullptr);
+  }
+  ASSERT_EQ(DbAppendGame(db, game.get()), 0);
+}
+
+// A game whose pawns first move after move 255, where a signature no longer
+// tells the move apart: knights to and fro, then a2-a3 at ply 261, h7-h6 at
+// ply 266.
+std::string LateLine() {
+  std::string moves;
+  for (int i = 0; i < 65; ++i)
+    moves += "g1f3 g8f6 f3g1 f6g8 ";
+  return moves + "a2a3 g8f6 g1f3 f6g8 f3g1 h7h6 g1f3";
+}
+
 // The games a plain replay of every move finds on the position.
 std::set<std::uint32_t> ReplayFindGames(const Database& db, const PositionRecord& wanted) {
   std::set<std::uint32_t> found;
@@ -179,6 +209,8 @@ TEST(SignatureSearch, FindsWhatAReplayOfEveryGameFinds) {
   test::TestDatabase t;
   AddRandomSignedGames(t.Db(), 300, 5);
   Database& db = t.Db();
+  AppendLine(db, LateLine());
+  const std::uint32_t late = db.GameCount();
   // The longest game gives positions deep into a game.
   std::uint32_t longest = 1;
   std::uint32_t longestPlies = 0;
@@ -203,6 +235,8 @@ TEST(SignatureSearch, FindsWhatAReplayOfEveryGameFinds) {
       {"middlegame", StoredPositionAt(db, longest, 30), true},
       {"endgame", StoredPositionAt(db, longest, longestPlies - 1), true},
       {"rare: a set-up game's start", StoredPositionAt(db, 8, 0), true},
+      {"only late: a2 gone at ply 261, h7 still home", StoredPositionAt(db, late, 262), true},
+      {"only late: both gone", StoredPositionAt(db, late, 267), true},
       {"unreachable", bare, false},
   };
   auto check = [&](const char* state) {
@@ -242,6 +276,54 @@ TEST(SignatureSearch, FindsWhatAReplayOfEveryGameFinds) {
   check("two records damaged");
   std::filesystem::resize_file(t.File(kSignatureExtension), 100);
   check("a file cut short");
+  // A file of another version is not read, and written anew by an update.
+  ASSERT_TRUE(DbUpdateSignatures(db));
+  {
+    std::fstream file(t.File(kSignatureExtension), std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(4);
+    file.put('\x01');
+  }
+  index.Load(db);
+  EXPECT_EQ(index.Count(), 0u);
+  check("a file of the first version");
+  ASSERT_TRUE(DbUpdateSignatures(db));
+  index.Load(db);
+  EXPECT_EQ(index.Count(), db.GameCount());
+  check("the file written anew");
+}
+
+// Whatever single bit of a record is changed, the record no longer rules its
+// game out: the check word catches it, or the record no longer matches the
+// game's header.
+TEST(SignatureSearch, AnyOneChangedBitOfARecordLeavesTheGameToTheReplay) {
+  test::TestDatabase t;
+  AddRandomSignedGames(t.Db(), 60, 21);
+  Database& db = t.Db();
+  ASSERT_TRUE(DbUpdateSignatures(db));
+  const SignatureQuery early(AfterMoves("e2e4 e7e5 g1f3 b8c6"));
+  SignatureIndex index;
+  index.Load(db);
+  GameHeader h;
+  std::uint32_t game = 0;
+  while (game < db.GameCount() && db.ReadHeader(game, h) && index.MayReach(game, h, early))
+    ++game;
+  ASSERT_LT(game, db.GameCount()) << "no game the signatures rule out";
+  const std::filesystem::path path = t.File(kSignatureExtension);
+  const std::streamoff at = std::streamoff(kSignatureHeaderSize + game * kSignatureRecordSize);
+  std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+  char record[kSignatureRecordSize];
+  ASSERT_TRUE(file.seekg(at).read(record, sizeof record));
+  for (std::size_t bit = 0; bit < 8 * kSignatureRecordSize; ++bit) {
+    char changed[kSignatureRecordSize];
+    std::memcpy(changed, record, sizeof record);
+    changed[bit / 8] = char(changed[bit / 8] ^ (1 << (bit % 8)));
+    ASSERT_TRUE(file.seekp(at).write(changed, sizeof changed).flush());
+    index.Load(db);
+    EXPECT_TRUE(index.MayReach(game, h, early)) << "bit " << bit;
+  }
+  ASSERT_TRUE(file.seekp(at).write(record, sizeof record).flush());
+  index.Load(db);
+  EXPECT_FALSE(index.MayReach(game, h, early));
 }
 
 // Every call a position search makes to its collector, in order.

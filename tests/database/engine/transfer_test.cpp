@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "chess/files/pgn_index.h"
+#include "database/engine/game_signatures.h"
 #include "game/game_cursor.h"
 #include "game/game_result.h"
 #include "test_database.h"
@@ -250,13 +251,37 @@ TEST(GameTransfer, ImportsOnTwoThreadsReportTheirOwnErrors) {
 // appending its games one by one does: the same names, moves, headers, game
 // count and key counters, over more games than one write of the count or of
 // the key nodes covers, with a refused game among them.
+// Move texts as other programs write them: castling with zeros and marks,
+// an en passant mark, a promotion with its check, both kinds of
+// disambiguation, suffixes, glyphs, comments, a variation, a black move's own
+// number, and French piece letters.
+const std::vector<std::string>& OddMoveTexts() {
+  static const std::vector<std::string> games = {
+      "[Event \"Odd\"]\n[White \"Zero\"]\n[Black \"Castle\"]\n[Result \"*\"]\n\n"
+      "1. e4 e5 2. Nf3 Nc6 3. Bc4 Bc5 4. 0-0 Nf6 5. d3 0-0+? *\n",
+      "[Event \"Odd\"]\n[White \"Passing\"]\n[Black \"Pawn\"]\n[Result \"*\"]\n\n"
+      "1. e4 Nf6 2. e5 d5 3. exd6ep exd6 *\n",
+      "[Event \"Odd\"]\n[White \"Queen\"]\n[Black \"King\"]\n[Result \"*\"]\n"
+      "[SetUp \"1\"]\n[FEN \"4k3/P7/8/8/8/8/8/4K3 w - - 0 1\"]\n\n1. a8=Q+ Kd7 2. Qb7+ Ke6 *\n",
+      "[Event \"Odd\"]\n[White \"Knights\"]\n[Black \"Marks\"]\n[Result \"*\"]\n\n"
+      "1. Ng1f3 Nf6 2. Nc3 Nc6 3. Nd4 Nd5 4. Ndb5 a6 5. Nb5xd4!? $1 {back} e5 "
+      "(5... e6 6. e4) 6. Nd4f5 *\n",
+      "[Event \"Odd\"]\n[White \"Number\"]\n[Black \"Dots\"]\n[Result \"*\"]\n\n"
+      "1. e4 1... e5 2. Nf3 2... Nc6 *\n",
+      "[Event \"Odd\"]\n[White \"Cavalier\"]\n[Black \"Fou\"]\n[Result \"*\"]\n\n"
+      "1. e4 e5 2. Cf3 Cc6 3. Fc4 Fc5 *\n",
+  };
+  return games;
+}
+
 TEST(GameTransfer, ImportWritesWhatGameByGameAppendsWrite) {
   TestDatabase imported("games");
   TestDatabase appended("games");
   const std::filesystem::path pgn = imported.Folder() / "in.pgn";
   std::vector<std::string> games;
   for (int i = 0; i < 1400; ++i) {
-    std::string game = SampleGames()[std::size_t(i) % SampleGames().size()];
+    std::string game = i % 7 == 3 ? OddMoveTexts()[std::size_t(i / 7) % OddMoveTexts().size()]
+                                  : SampleGames()[std::size_t(i) % SampleGames().size()];
     // Players come and go, so that name rows are both found and appended.
     const std::size_t white = game.find("[White \"");
     if (white != std::string::npos) game.insert(white + 8, "P" + std::to_string(i % 97) + " ");
@@ -279,8 +304,13 @@ TEST(GameTransfer, ImportWritesWhatGameByGameAppendsWrite) {
   ASSERT_TRUE(appended.Db().WriteMainHeader(main));
   appended.Add(games);
   EXPECT_EQ(imported.Db().GameCount(), appended.Db().GameCount());
+  // The import made the searches' signatures as it went: the same file as
+  // one made afterwards from the stored games.
+  ASSERT_TRUE(DbUpdateSignatures(appended.Db()));
   imported.Db().Close();
   appended.Db().Close();
+  EXPECT_TRUE(ReadAll(imported.File(kSignatureExtension)) ==
+              ReadAll(appended.File(kSignatureExtension)));
   for (const char* extension : kDatabaseExtensions) {
     const std::string a = ReadAll(imported.File(extension));
     const std::string b = ReadAll(appended.File(extension));
