@@ -10,7 +10,7 @@ namespace corvid {
 // Indices into the table. A run of weights (by piece, rank or square) is named
 // by its first index and its length.
 enum WeightIndex : int {
-  kWMaterialMg = 0,               // 5: pawn, knight, bishop, rook, queen
+  kWMaterialMg = 0,                 // 5: pawn, knight, bishop, rook, queen
   kWMaterialEg = kWMaterialMg + 5,  // 5
   kWBishopPairMg = kWMaterialEg + 5,
   kWBishopPairEg,
@@ -23,8 +23,8 @@ enum WeightIndex : int {
   kWDoubledEg,
   kWBackwardMg,
   kWBackwardEg,
-  kWPassedMg,                  // 8, by rank from the pawn's own side
-  kWPassedEg = kWPassedMg + 8,  // 8
+  kWPassedMg,                       // 8, by rank from the pawn's own side
+  kWPassedEg = kWPassedMg + 8,      // 8
   kWPassedFreeEg = kWPassedEg + 8,  // per rank, the square in front empty
   kWPassedSupportedMg,              // per rank, defended by a pawn
   kWPassedSupportedEg,
@@ -52,9 +52,9 @@ enum WeightIndex : int {
   kWQueenMobilityMg,
   kWQueenMobilityEg,
   kWQueenCentreEg,
-  kWCentreControl,  // per centre square a piece or pawn hits
-  kWWideCentre,     // per square of the wide centre a pawn hits
-  kWKingMg,                     // 64, by square from the king's own side (a1 first)
+  kWCentreControl,                 // per centre square a piece or pawn hits
+  kWWideCentre,                    // per square of the wide centre a pawn hits
+  kWKingMg,                        // 64, by square from the king's own side (a1 first)
   kWKingCentreEg = kWKingMg + 64,  // per step nearer the centre in the ending
   kWKingRimEg,
   kWShieldMissing,  // no own pawn in front of the king on a file next to it

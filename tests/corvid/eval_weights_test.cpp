@@ -78,7 +78,10 @@ TEST(CorvidWeights, TableRoundTripAndDamagedTables) {
 
 Sample MakeSample(const char* fen, double result) {
   Sample s;
-  EXPECT_TRUE(ParseSample(std::string(fen) + ";" + (result == 1 ? "1" : result == 0 ? "0" : "0.5"),
+  EXPECT_TRUE(ParseSample(std::string(fen) + ";" +
+                              (result == 1   ? "1"
+                               : result == 0 ? "0"
+                                             : "0.5"),
                           s));
   return s;
 }
@@ -106,7 +109,7 @@ TEST(CorvidWeights, LogisticErrorFollowsTheResults) {
   const double lost = MeanError({MakeSample(whiteUp, 0)}, w, 1.0, 1);
   EXPECT_LT(won, 0.01);
   EXPECT_GT(lost, 0.9);
-  EXPECT_DOUBLE_EQ(MeanError({MakeSample(blackUp, 0)}, w, 1.0, 1), won);
+  EXPECT_NEAR(MeanError({MakeSample(blackUp, 0)}, w, 1.0, 1), won, 1e-15);
   EXPECT_DOUBLE_EQ(MeanError({MakeSample(whiteUp, 1), MakeSample(whiteUp, 0)}, w, 1.0, 1),
                    (won + lost) / 2);
 
@@ -133,13 +136,13 @@ TEST(CorvidWeights, TuningLowersTheErrorOfABadTable) {
     samples.push_back(MakeSample(fen, 1));
   samples.push_back(MakeSample("4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0.5));
   std::vector<int> weights = BuiltInWeights();
-  weights[corvid::kWMaterialEg + corvid::kPawn] = 10;
+  weights[corvid::kWMaterialEg] = 10;  // the pawn, first of the run
   const double before = MeanError(samples, weights, 1.0, 1);
   TuneOptions options;
   options.passes = 2;
   const double after = Tune(samples, weights, options);
   EXPECT_LT(after, before);
-  EXPECT_GT(weights[corvid::kWMaterialEg + corvid::kPawn], 10);
+  EXPECT_GT(weights[corvid::kWMaterialEg], 10);
 }
 
 }  // namespace

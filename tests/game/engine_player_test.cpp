@@ -372,16 +372,19 @@ TEST_F(EngineSlotTest, OwnMentorEngineAnalysesOnEveryUsableCore) {
       {kRoleWhite, 2, 1, {}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "role " << c.role << " version " << c.version);
+    SCOPED_TRACE(::testing::Message() << "role " << c.role << " version " << c.version);
     std::error_code ignored;
     fs::remove(Log(), ignored);
     GameRecord* game = NewGame(kPlainGame, "", kMinute40);
     SetEngineVersionSetting(c.version);
     SetEngineThreads(c.threads);
-    EngineSlot& slot =
-        c.role == kRoleMentor ? game->mentor : c.role == kRoleWhite ? game->white : game->black;
+    EngineSlot& slot = c.role == kRoleMentor  ? game->mentor
+                       : c.role == kRoleWhite ? game->white
+                                              : game->black;
     slot.role = c.role;
     MakeOwnFake(slot, Log() + " record");
+    // The low-resources version runs the program under its own name.
+    if (!fs::exists(dir_ / "Corvid333")) fs::create_symlink("Corvid350", dir_ / "Corvid333");
     ASSERT_EQ(StartEnginePlayer(&slot, game), 0);
     StopEnginePlayer(&slot);
     DestroyAllGames();

@@ -65,8 +65,7 @@ int Play(const Args& args) {
         out << p.fen << ';' << (p.result == 1.0 ? "1" : p.result == 0.0 ? "0" : "0.5") << '\n';
       out.flush();
       positions += static_cast<long long>(got.size());
-      if (++done % 50 == 0)
-        std::cerr << done << " games, " << positions << " positions\n";
+      if (++done % 50 == 0) std::cerr << done << " games, " << positions << " positions\n";
     }
   };
   std::vector<std::thread> pool;

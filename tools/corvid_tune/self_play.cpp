@@ -71,8 +71,7 @@ std::vector<LabelledPosition> PlaySelfPlayGame(const SelfPlayOptions& options) {
       if (pos.InCheck()) result = pos.SideToMove() == kWhite ? 0.0 : 1.0;
       break;
     }
-    if (pos.HalfmoveClock() >= 100 || pos.IsRepetition() || BareMaterial(pos) || ply >= 400)
-      break;
+    if (pos.HalfmoveClock() >= 100 || pos.IsRepetition() || BareMaterial(pos) || ply >= 400) break;
     searcher.Prepare();
     Position copy = pos;
     SearchResult r = searcher.Run(copy, limits, pos.SideToMove(), quiet);

@@ -222,8 +222,7 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
       // analysis searches on every core this process may use; the engine
       // plays its own moves on one whatever it is told here.
       if (EngineVersionSetting() != 1 && EngineThreads() > 0)
-        SendEngineLine(slot->connection,
-                       "cores " + std::to_string(std::max(1u, UsableCores())));
+        SendEngineLine(slot->connection, "cores " + std::to_string(std::max(1u, UsableCores())));
     }
   }
   SendEnginePost(slot->connection, true);
