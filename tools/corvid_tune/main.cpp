@@ -5,9 +5,13 @@
 //       each game's quiet positions to FILE, one "FEN;result" a line (the
 //       result as White's score: 1, 0.5 or 0)
 //   corvid_tuner tune --data FILE --out SOURCE [--table SOURCE] [--passes P] [--threads T]
+//                     [--fix NAME,...]
 //       fits the weights to the results by logistic error over the positions
 //       (coordinate descent), starting from the table in SOURCE (default the
-//       built-in one), and writes the table as the source file SOURCE
+//       built-in one), and writes the table as the source file SOURCE after
+//       each pass; --fix leaves the weights whose names begin with one of the
+//       NAMEs as they are
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "corvid/eval_weights.h"
 #include "self_play.h"
 #include "texel.h"
 
@@ -107,10 +112,23 @@ int Tune(const Args& args) {
   options.passes = int(args.Number("--passes", 10));
   options.threads = int(std::max(1LL, args.Number("--threads", 1)));
   options.log = [](const std::string& line) { std::cerr << line << "\n"; };
+  options.fixed.assign(size_t(corvid::kWeightCount), false);
+  const std::string fix = args.Get("--fix");
+  for (size_t at = 0; at < fix.size();) {
+    const size_t comma = std::min(fix.find(',', at), fix.size());
+    const std::string prefix = fix.substr(at, comma - at);
+    at = comma + 1;
+    for (int i = 0; i < corvid::kWeightCount && !prefix.empty(); ++i)
+      if (std::string(corvid::WeightName(i)).rfind(prefix, 0) == 0) options.fixed[size_t(i)] = true;
+  }
+  auto write = [&outPath](const std::vector<int>& w) {
+    std::ofstream out(outPath);
+    out << corvid_tune::WriteWeightTable(w);
+    return bool(out);
+  };
+  options.afterPass = [&write](const std::vector<int>& w) { write(w); };
   corvid_tune::Tune(samples, weights, options);
-  std::ofstream out(outPath);
-  out << corvid_tune::WriteWeightTable(weights);
-  return out ? 0 : 1;
+  return write(weights) ? 0 : 1;
 }
 
 }  // namespace

@@ -100,28 +100,25 @@ double Tune(const std::vector<Sample>& samples, std::vector<int>& weights,
   for (int pass = 0; pass < options.passes; ++pass) {
     int changed = 0;
     for (int i = 0; i < kWeightCount; ++i) {
+      if (size_t(i) < options.fixed.size() && options.fixed[size_t(i)]) continue;
       const int before = weights[size_t(i)];
+      // One step a pass: a weight few positions depend on cannot run away
+      // on the noise of those few.
       for (int dir : {+1, -1}) {
-        // Keep going in a direction while it helps.
-        bool moved = false;
-        for (;;) {
-          weights[size_t(i)] += dir * step;
-          const double e = MeanError(samples, weights, k, options.threads);
-          if (e < best) {
-            best = e;
-            moved = true;
-            continue;
-          }
-          weights[size_t(i)] -= dir * step;
+        weights[size_t(i)] = before + dir * step;
+        const double e = MeanError(samples, weights, k, options.threads);
+        if (e < best) {
+          best = e;
           break;
         }
-        if (moved) break;
+        weights[size_t(i)] = before;
       }
       if (weights[size_t(i)] != before) ++changed;
     }
     std::snprintf(buf, sizeof buf, "pass %d, step %d: %d weights changed, error %.6f", pass + 1,
                   step, changed, best);
     log(buf);
+    if (options.afterPass) options.afterPass(weights);
     if (changed == 0) {
       if (step == 1) break;
       step /= 2;

@@ -33,11 +33,16 @@ double FitScale(const std::vector<Sample>& samples, const std::vector<int>& weig
 struct TuneOptions {
   int passes = 10;
   int threads = 1;
+  // Weights left as they are (by index; empty: none), such as runs that few
+  // positions of the data ever reach.
+  std::vector<bool> fixed;
   std::function<void(const std::string&)> log;
+  // Called with the weights after each pass, so that a long run can be cut short.
+  std::function<void(const std::vector<int>&)> afterPass;
 };
 // Coordinate descent from `weights` (changed in place): each pass tries each
-// weight up and down by a step, keeping what lowers the error; the step shrinks
-// from 8 to 1 as passes stop finding gains. Returns the final error.
+// weight one step up, else one step down, keeping what lowers the error; the
+// step shrinks from 8 to 1 as passes stop finding gains. Returns the final error.
 double Tune(const std::vector<Sample>& samples, std::vector<int>& weights,
             const TuneOptions& options);
 
