@@ -1,14 +1,16 @@
 #include "corvid/eval.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <string>
 
 namespace corvid {
 
 namespace {
 
+// Nominal piece values for judging drawish material, apart from the tuned ones.
 const int kMgBase[6] = {85, 325, 335, 490, 975, 0};
-const int kEgBase[6] = {115, 300, 320, 530, 960, 0};
 const int kPhaseWeight[6] = {0, 1, 1, 2, 4, 0};
 
 const Bitboard kFileA = 0x0101010101010101ULL;
@@ -64,17 +66,6 @@ int Distance(int a, int b) {
   return std::max(std::abs(FileOf(a) - FileOf(b)), std::abs(RankOf(a) - RankOf(b)));
 }
 
-// King placement in the middle game, from White's side (a1 = index 0).
-const int kKingMg[64] = {20,  30,  10,  -5,  0,   -5,  30,  20,  10,  10,  -5,  -15, -15,
-                         -5,  10,  10,  -15, -20, -25, -30, -30, -25, -20, -15, -30, -35,
-                         -40, -50, -50, -40, -35, -30, -40, -45, -50, -60, -60, -50, -45,
-                         -40, -50, -55, -60, -70, -70, -60, -55, -50, -60, -60, -70, -80,
-                         -80, -70, -60, -60, -60, -60, -70, -80, -80, -70, -60, -60};
-
-const int kPassedMg[8] = {0, 5, 8, 14, 25, 45, 75, 0};
-const int kPassedEg[8] = {0, 10, 15, 30, 55, 90, 140, 0};
-const int kShieldMissing = 14;
-
 uint64_t Mix(uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
@@ -82,6 +73,81 @@ uint64_t Mix(uint64_t z) {
 }
 
 }  // namespace
+
+const char* WeightName(int index) {
+  struct Run {
+    int first, length;
+    const char* name;
+  };
+  static const Run kRuns[] = {
+      {kWMaterialMg, 5, "material_mg"},
+      {kWMaterialEg, 5, "material_eg"},
+      {kWBishopPairMg, 1, "bishop_pair_mg"},
+      {kWBishopPairEg, 1, "bishop_pair_eg"},
+      {kWPawnCentre, 1, "pawn_centre"},
+      {kWPawnNearCentre, 1, "pawn_near_centre"},
+      {kWPawnAdvance, 1, "pawn_advance"},
+      {kWIsolatedMg, 1, "isolated_mg"},
+      {kWIsolatedEg, 1, "isolated_eg"},
+      {kWDoubledMg, 1, "doubled_mg"},
+      {kWDoubledEg, 1, "doubled_eg"},
+      {kWBackwardMg, 1, "backward_mg"},
+      {kWBackwardEg, 1, "backward_eg"},
+      {kWPassedMg, 8, "passed_mg"},
+      {kWPassedEg, 8, "passed_eg"},
+      {kWPassedFreeEg, 1, "passed_free_eg"},
+      {kWPassedSupportedMg, 1, "passed_supported_mg"},
+      {kWPassedSupportedEg, 1, "passed_supported_eg"},
+      {kWPassedEnemyKing, 1, "passed_enemy_king"},
+      {kWPassedOwnKing, 1, "passed_own_king"},
+      {kWKnightMobilityMg, 1, "knight_mobility_mg"},
+      {kWKnightMobilityEg, 1, "knight_mobility_eg"},
+      {kWKnightCentreMg, 1, "knight_centre_mg"},
+      {kWKnightRimMg, 1, "knight_rim_mg"},
+      {kWKnightCentreEg, 1, "knight_centre_eg"},
+      {kWKnightRimEg, 1, "knight_rim_eg"},
+      {kWKnightOutpost, 1, "knight_outpost"},
+      {kWBishopMobilityMg, 1, "bishop_mobility_mg"},
+      {kWBishopMobilityEg, 1, "bishop_mobility_eg"},
+      {kWBishopCentreMg, 1, "bishop_centre_mg"},
+      {kWBishopCentreEg, 1, "bishop_centre_eg"},
+      {kWRookMobilityMg, 1, "rook_mobility_mg"},
+      {kWRookMobilityEg, 1, "rook_mobility_eg"},
+      {kWRookOpenMg, 1, "rook_open_mg"},
+      {kWRookOpenEg, 1, "rook_open_eg"},
+      {kWRookHalfOpenMg, 1, "rook_half_open_mg"},
+      {kWRookHalfOpenEg, 1, "rook_half_open_eg"},
+      {kWRookSeventhMg, 1, "rook_seventh_mg"},
+      {kWRookSeventhEg, 1, "rook_seventh_eg"},
+      {kWQueenMobilityMg, 1, "queen_mobility_mg"},
+      {kWQueenMobilityEg, 1, "queen_mobility_eg"},
+      {kWQueenCentreEg, 1, "queen_centre_eg"},
+      {kWCentreControl, 1, "centre_control"},
+      {kWWideCentre, 1, "wide_centre"},
+      {kWKingMg, 64, "king_mg"},
+      {kWKingCentreEg, 1, "king_centre_eg"},
+      {kWKingRimEg, 1, "king_rim_eg"},
+      {kWShieldMissing, 1, "shield_missing"},
+      {kWShieldFar, 1, "shield_far"},
+      {kWKingOpenFile, 1, "king_open_file"},
+      {kWAttackMinor, 1, "attack_minor"},
+      {kWAttackRook, 1, "attack_rook"},
+      {kWAttackQueen, 1, "attack_queen"},
+      {kWDangerWithQueen, 1, "danger_with_queen"},
+      {kWDangerNoQueen, 1, "danger_no_queen"},
+      {kWDangerCap, 1, "danger_cap"},
+      {kWTempo, 1, "tempo"},
+  };
+  static const std::array<std::string, kWeightCount> kNames = [] {
+    std::array<std::string, kWeightCount> names;
+    for (const Run& run : kRuns)
+      for (int i = 0; i < run.length; ++i)
+        names[run.first + i] =
+            run.length == 1 ? run.name : std::string(run.name) + "[" + std::to_string(i) + "]";
+    return names;
+  }();
+  return index >= 0 && index < kWeightCount ? kNames[index].c_str() : "";
+}
 
 void Params::Reset() {
   for (auto& side : pieceValue)
@@ -99,11 +165,12 @@ void Params::Reset() {
 }
 
 void Evaluator::Configure(const Params& p, int ownColor, uint64_t noiseSeed) {
+  const int* W = weights_;
   for (int c = 0; c < 2; ++c) {
     int who = c == ownColor ? 0 : 1;
     for (int t = 0; t < 5; ++t) {
-      mgValue_[c][t] = kMgBase[t] * p.pieceValue[who][t] / 100;
-      egValue_[c][t] = kEgBase[t] * p.pieceValue[who][t] / 100;
+      mgValue_[c][t] = W[kWMaterialMg + t] * p.pieceValue[who][t] / 100;
+      egValue_[c][t] = W[kWMaterialEg + t] * p.pieceValue[who][t] / 100;
     }
     mgValue_[c][kKing] = egValue_[c][kKing] = 0;
     for (int t = 0; t < kTermCount; ++t)
@@ -119,6 +186,7 @@ void Evaluator::Configure(const Params& p, int ownColor, uint64_t noiseSeed) {
 }
 
 int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) const {
+  const int* W = weights_;
   int them = c ^ 1;
   Bitboard occ = pos.AllOccupied();
   Bitboard own = pos.Occupied(c);
@@ -146,38 +214,40 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
     int rel = c == kWhite ? RankOf(sq) : 7 - RankOf(sq);
     material[0] += mgValue_[c][kPawn];
     material[1] += egValue_[c][kPawn];
-    if ((f == 3 || f == 4) && (rel == 3 || rel == 4)) centre[0] += 18;
-    if ((f == 2 || f == 5) && (rel == 3 || rel == 4)) centre[0] += 6;
-    centre[0] += (f >= 2 && f <= 5) ? rel * 2 : 0;
+    if ((f == 3 || f == 4) && (rel == 3 || rel == 4)) centre[0] += W[kWPawnCentre];
+    if ((f == 2 || f == 5) && (rel == 3 || rel == 4)) centre[0] += W[kWPawnNearCentre];
+    centre[0] += (f >= 2 && f <= 5) ? rel * W[kWPawnAdvance] : 0;
     bool isolated = (ownPawns & AdjacentFiles(f)) == 0;
     bool doubled = (ForwardFile(c, sq) & ownPawns) != 0;
     if (isolated) {
-      weak[0] += 12;
-      weak[1] += 16;
+      weak[0] += W[kWIsolatedMg];
+      weak[1] += W[kWIsolatedEg];
     }
     if (doubled) {
-      weak[0] += 10;
-      weak[1] += 20;
+      weak[0] += W[kWDoubledMg];
+      weak[1] += W[kWDoubledEg];
     }
     // Backward: no own pawn beside or behind it, and the stop square is hit by an enemy pawn.
     int stop = sq + (c == kWhite ? 8 : -8);
     if (!isolated && stop >= 0 && stop < 64) {
       Bitboard support = AdjacentFiles(f) & ~PassedMask(c, stop) & ~ForwardFile(c, sq);
       if (!(support & ownPawns) && (PawnAttacks(c, stop) & theirPawns)) {
-        weak[0] += 8;
-        weak[1] += 8;
+        weak[0] += W[kWBackwardMg];
+        weak[1] += W[kWBackwardEg];
       }
     }
     if (!(PassedMask(c, sq) & theirPawns) && !doubled) {
-      int mg = kPassedMg[rel], eg = kPassedEg[rel];
-      if (stop >= 0 && stop < 64 && pos.PieceOn(stop) == kNoPiece) eg += rel * 4;
+      int mg = W[kWPassedMg + rel], eg = W[kWPassedEg + rel];
+      if (stop >= 0 && stop < 64 && pos.PieceOn(stop) == kNoPiece) eg += rel * W[kWPassedFreeEg];
       if (ownPawnAttacks & Bit(sq)) {
-        mg += rel * 2;
-        eg += rel * 3;
+        mg += rel * W[kWPassedSupportedMg];
+        eg += rel * W[kWPassedSupportedEg];
       }
       // King proximity in the ending.
       if (stop >= 0 && stop < 64)
-        eg += (Distance(enemyKing, stop) * 5 - Distance(pos.KingSquare(c), stop) * 2) * rel / 3;
+        eg += (Distance(enemyKing, stop) * W[kWPassedEnemyKing] -
+               Distance(pos.KingSquare(c), stop) * W[kWPassedOwnKing]) *
+              rel / 3;
       passed[0] += mg;
       passed[1] += eg;
     }
@@ -196,84 +266,86 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
       centreHits |= att & kCentreSquares;
       switch (type) {
         case kKnight:
-          mobility[0] += 4 * (n - 4);
-          mobility[1] += 4 * (n - 4);
-          centre[0] += (3 - cd) * 9 - 10;
-          centre[1] += (3 - cd) * 8 - 8;
+          mobility[0] += W[kWKnightMobilityMg] * (n - 4);
+          mobility[1] += W[kWKnightMobilityEg] * (n - 4);
+          centre[0] += (3 - cd) * W[kWKnightCentreMg] + W[kWKnightRimMg];
+          centre[1] += (3 - cd) * W[kWKnightCentreEg] + W[kWKnightRimEg];
           if ((ownPawnAttacks & Bit(sq)) &&
               !(PassedMask(c, sq) & AdjacentFiles(FileOf(sq)) & theirPawns & ~FileMask(FileOf(sq))))
-            centre[0] += 12;  // outpost
+            centre[0] += W[kWKnightOutpost];
           break;
         case kBishop:
-          mobility[0] += 5 * (n - 6);
-          mobility[1] += 5 * (n - 6);
-          centre[0] += (3 - cd) * 4;
-          centre[1] += (3 - cd) * 4;
+          mobility[0] += W[kWBishopMobilityMg] * (n - 6);
+          mobility[1] += W[kWBishopMobilityEg] * (n - 6);
+          centre[0] += (3 - cd) * W[kWBishopCentreMg];
+          centre[1] += (3 - cd) * W[kWBishopCentreEg];
           break;
         case kRook: {
-          mobility[0] += 2 * (n - 6);
-          mobility[1] += 4 * (n - 6);
+          mobility[0] += W[kWRookMobilityMg] * (n - 6);
+          mobility[1] += W[kWRookMobilityEg] * (n - 6);
           Bitboard file = FileMask(FileOf(sq));
           if (!(file & ownPawns)) {
-            int bonus = (file & theirPawns) ? 12 : 25;
-            mobility[0] += bonus;
-            mobility[1] += bonus / 2;
+            bool halfOpen = (file & theirPawns) != 0;
+            mobility[0] += halfOpen ? W[kWRookHalfOpenMg] : W[kWRookOpenMg];
+            mobility[1] += halfOpen ? W[kWRookHalfOpenEg] : W[kWRookOpenEg];
           }
           int rel = c == kWhite ? RankOf(sq) : 7 - RankOf(sq);
           if (rel == 6) {
-            centre[0] += 10;
-            centre[1] += 20;
+            centre[0] += W[kWRookSeventhMg];
+            centre[1] += W[kWRookSeventhEg];
           }
           break;
         }
         default:
-          mobility[0] += 1 * (n - 12);
-          mobility[1] += 2 * (n - 12);
-          centre[1] += (3 - cd) * 4;
+          mobility[0] += W[kWQueenMobilityMg] * (n - 12);
+          mobility[1] += W[kWQueenMobilityEg] * (n - 12);
+          centre[1] += (3 - cd) * W[kWQueenCentreEg];
           break;
       }
       Bitboard hits = att & enemyZone;
       if (hits) {
         ++attackers;
-        kingAttack += (type == kQueen ? 5 : type == kRook ? 3 : 2) * PopCount(hits);
+        int perHit = type == kQueen  ? W[kWAttackQueen]
+                     : type == kRook ? W[kWAttackRook]
+                                     : W[kWAttackMinor];
+        kingAttack += perHit * PopCount(hits);
       }
     }
   }
   if (PopCount(pos.Pieces(c, kBishop)) >= 2) {
-    material[0] += 30;
-    material[1] += 50;
+    material[0] += W[kWBishopPairMg];
+    material[1] += W[kWBishopPairEg];
   }
-  centre[0] += PopCount(centreHits) * 5;
-  centre[0] += PopCount(ownPawnAttacks & kWideCentre) * 2;
+  centre[0] += PopCount(centreHits) * W[kWCentreControl];
+  centre[0] += PopCount(ownPawnAttacks & kWideCentre) * W[kWWideCentre];
 
   // Own king: placement and shelter (the danger from the enemy attack is scored by the enemy's
   // pass).
   int ksq = pos.KingSquare(c);
   int kingMg = 0, kingEg = 0;
   int idx = c == kWhite ? ksq : (7 - RankOf(ksq)) * 8 + FileOf(ksq);
-  kingMg += kKingMg[idx];
-  kingEg += (3 - CentreDistance(ksq)) * 12 - 12;
+  kingMg += W[kWKingMg + idx];
+  kingEg += (3 - CentreDistance(ksq)) * W[kWKingCentreEg] + W[kWKingRimEg];
   int kf = FileOf(ksq);
   for (int f = std::max(0, kf - 1); f <= std::min(7, kf + 1); ++f) {
     Bitboard filePawns = FileMask(f) & ownPawns;
     Bitboard front = filePawns & ForwardFile(c, ksq - kf + f);
     if (!front) {
-      kingMg -= kShieldMissing;
-      if (!(FileMask(f) & theirPawns)) kingMg -= 10;  // open file next to the king
+      kingMg -= W[kWShieldMissing];
+      if (!(FileMask(f) & theirPawns)) kingMg -= W[kWKingOpenFile];
     } else {
       int p = c == kWhite ? Lsb(front) : Msb(front);
       int dist = std::abs(RankOf(p) - RankOf(ksq));
-      if (dist > 2) kingMg -= kShieldMissing / 2;
+      if (dist > 2) kingMg -= W[kWShieldFar];
     }
   }
 
   // Danger we pose to the opposing king: grows with the square of the attack.
   int danger = 0;
-  if (attackers >= 2 && pos.Pieces(c, kQueen))
-    danger = kingAttack * kingAttack / 4;
-  else if (attackers >= 2)
-    danger = kingAttack * kingAttack / 8;
-  danger = std::min(danger, 500);
+  if (attackers >= 2)
+    danger = kingAttack * kingAttack *
+             (pos.Pieces(c, kQueen) ? W[kWDangerWithQueen] : W[kWDangerNoQueen]) / 64;
+  danger = std::clamp(danger, 0, W[kWDangerCap]);
 
   const int* w = weight_[c];
   // King shelter is scored under our own king safety weight; the attack on their
@@ -324,7 +396,7 @@ int Evaluator::Evaluate(const Position& pos) const {
     score += int(h % uint64_t(2 * noise_ + 1)) - noise_;
   }
   score = std::clamp(score, -8000, 8000);
-  return (pos.SideToMove() == kWhite ? score : -score) + 10;
+  return (pos.SideToMove() == kWhite ? score : -score) + weights_[kWTempo];
 }
 
 }  // namespace corvid

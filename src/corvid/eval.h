@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "corvid/eval_weights.h"
 #include "corvid/position.h"
 
 namespace corvid {
@@ -31,10 +32,14 @@ class Evaluator {
   // Score in centipawns for the side to move. ownColor is the side the engine plays.
   int Evaluate(const Position& pos) const;
   void Configure(const Params& params, int ownColor, uint64_t noiseSeed);
+  // The weights to evaluate with (kWeightCount of them, kept by the caller);
+  // the engine's own table unless set. Takes effect at the next Configure.
+  void SetWeights(const int* weights) { weights_ = weights; }
   int PieceValue(int color, int type) const { return mgValue_[color][type]; }
 
  private:
   int SideScore(const Position& pos, int c, int& mg, int& eg) const;
+  const int* weights_ = kEvalWeights;
   int mgValue_[2][6] = {};
   int egValue_[2][6] = {};
   int weight_[2][kTermCount] = {};  // per colour (already mapped from own/opponent)

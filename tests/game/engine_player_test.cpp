@@ -23,6 +23,7 @@
 #include "game_fixture.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
+#include "platform/usable_cores.h"
 
 namespace qv {
 namespace {
@@ -349,6 +350,55 @@ TEST_F(EngineSlotTest, OwnEngineStartAndPersonalityLines) {
       "g1f3",
       "quit"};
   EXPECT_EQ(lines, expected);
+}
+
+// Our own engine as the mentor is told to analyse on every usable core, unless
+// the low-resources engine version runs; a player slot is never told.
+TEST_F(EngineSlotTest, OwnMentorEngineAnalysesOnEveryUsableCore) {
+  ASSERT_EQ(CreateAppState(dir_.string()), 1);
+  SetProgramFolder(dir_.string());
+  const std::string cores = "cores " + std::to_string(std::max(1u, UsableCores()));
+  struct Case {
+    int role;
+    int version;
+    int threads;
+    std::vector<std::string> after;  // the lines between the handshake and "post"
+  };
+  const Case cases[] = {
+      {kRoleMentor, 2, 1, {"qv_parm ana=1", cores}},
+      {kRoleMentor, 3, 3, {"qv_parm ana=1", cores}},
+      {kRoleMentor, 1, 1, {"qv_parm ana=1"}},
+      {kRoleBlack, 3, 3, {}},
+      {kRoleWhite, 2, 1, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "role " << c.role << " version " << c.version);
+    std::error_code ignored;
+    fs::remove(Log(), ignored);
+    GameRecord* game = NewGame(kPlainGame, "", kMinute40);
+    SetEngineVersionSetting(c.version);
+    SetEngineThreads(c.threads);
+    EngineSlot& slot = c.role == kRoleMentor  ? game->mentor
+                       : c.role == kRoleWhite ? game->white
+                                              : game->black;
+    slot.role = c.role;
+    MakeOwnFake(slot, Log() + " record");
+    // The low-resources version runs the program under its own name.
+    if (!fs::exists(dir_ / "Corvid333")) fs::create_symlink("Corvid350", dir_ / "Corvid333");
+    ASSERT_EQ(StartEnginePlayer(&slot, game), 0);
+    StopEnginePlayer(&slot);
+    DestroyAllGames();
+
+    const std::vector<std::string> lines = ReadLines(Log());
+    const auto handshake = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+      return l.starts_with("qv_parm opk=");
+    });
+    ASSERT_NE(handshake, lines.end());
+    const auto post = std::find(handshake, lines.end(), "post");
+    ASSERT_NE(post, lines.end());
+    EXPECT_EQ(std::vector<std::string>(handshake + 1, post), c.after);
+  }
+  FreeAppState();
 }
 
 TEST_F(EngineSlotTest, EngineMoveIsPlayedAndLateMoveAfterTakeBackIsDropped) {

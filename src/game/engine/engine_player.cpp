@@ -21,6 +21,7 @@
 #include "game/submit_move.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
+#include "platform/usable_cores.h"
 
 namespace qv {
 namespace {
@@ -215,7 +216,14 @@ int StartEnginePlayer(EngineSlot* slot, GameRecord* game) {
   if (IsOwnEngine(slot)) {
     SendEngineLine(slot->connection,
                    "qv_parm opk=" + std::to_string(HandshakeNumber(std::time(nullptr))));
-    if (slot->role == kRoleMentor) SendEngineLine(slot->connection, "qv_parm ana=1");
+    if (slot->role == kRoleMentor) {
+      SendEngineLine(slot->connection, "qv_parm ana=1");
+      // Where the engine may run on more than one thread at all, the mentor's
+      // analysis searches on every core this process may use; the engine
+      // plays its own moves on one whatever it is told here.
+      if (EngineVersionSetting() != 1 && EngineThreads() > 0)
+        SendEngineLine(slot->connection, "cores " + std::to_string(std::max(1u, UsableCores())));
+    }
   }
   SendEnginePost(slot->connection, true);
   return 0;

@@ -1,0 +1,79 @@
+// The weights of the static evaluation, in centipawns, gathered in one table:
+// the evaluator reads every number it adds from here, and the personality
+// percentages scale them afterwards. The table itself (eval_weights.cpp) is
+// written by tools/corvid_tune, which fits it to the results of the engine's
+// own games; the names below are the ones that file and the tool use.
+#pragma once
+
+namespace corvid {
+
+// Indices into the table. A run of weights (by piece, rank or square) is named
+// by its first index and its length.
+enum WeightIndex : int {
+  kWMaterialMg = 0,                 // 5: pawn, knight, bishop, rook, queen
+  kWMaterialEg = kWMaterialMg + 5,  // 5
+  kWBishopPairMg = kWMaterialEg + 5,
+  kWBishopPairEg,
+  kWPawnCentre,      // a pawn on d4, e4, d5 or e5 (from its own side)
+  kWPawnNearCentre,  // a pawn on c4, f4, c5 or f5
+  kWPawnAdvance,     // a c- to f-pawn, per rank from its own first
+  kWIsolatedMg,
+  kWIsolatedEg,
+  kWDoubledMg,
+  kWDoubledEg,
+  kWBackwardMg,
+  kWBackwardEg,
+  kWPassedMg,                       // 8, by rank from the pawn's own side
+  kWPassedEg = kWPassedMg + 8,      // 8
+  kWPassedFreeEg = kWPassedEg + 8,  // per rank, the square in front empty
+  kWPassedSupportedMg,              // per rank, defended by a pawn
+  kWPassedSupportedEg,
+  kWPassedEnemyKing,  // per square of the enemy king's distance to the stop square
+  kWPassedOwnKing,    // per square of the own king's distance to it
+  kWKnightMobilityMg,
+  kWKnightMobilityEg,
+  kWKnightCentreMg,  // per step nearer the centre
+  kWKnightRimMg,     // on the rim
+  kWKnightCentreEg,
+  kWKnightRimEg,
+  kWKnightOutpost,
+  kWBishopMobilityMg,
+  kWBishopMobilityEg,
+  kWBishopCentreMg,
+  kWBishopCentreEg,
+  kWRookMobilityMg,
+  kWRookMobilityEg,
+  kWRookOpenMg,  // on a file without pawns
+  kWRookOpenEg,
+  kWRookHalfOpenMg,  // on a file with enemy pawns only
+  kWRookHalfOpenEg,
+  kWRookSeventhMg,
+  kWRookSeventhEg,
+  kWQueenMobilityMg,
+  kWQueenMobilityEg,
+  kWQueenCentreEg,
+  kWCentreControl,                 // per centre square a piece or pawn hits
+  kWWideCentre,                    // per square of the wide centre a pawn hits
+  kWKingMg,                        // 64, by square from the king's own side (a1 first)
+  kWKingCentreEg = kWKingMg + 64,  // per step nearer the centre in the ending
+  kWKingRimEg,
+  kWShieldMissing,  // no own pawn in front of the king on a file next to it
+  kWShieldFar,      // the shield pawn stands more than two ranks ahead
+  kWKingOpenFile,   // a file next to the king without any pawn
+  kWAttackMinor,    // per hit on the enemy king's zone
+  kWAttackRook,
+  kWAttackQueen,
+  kWDangerWithQueen,  // sixty-fourths of the attack's square, the attacker with a queen
+  kWDangerNoQueen,
+  kWDangerCap,
+  kWTempo,  // for the side to move
+  kWeightCount
+};
+
+// The table the engine plays with.
+extern const int kEvalWeights[kWeightCount];
+
+// Each weight's name in the table file ("material_mg[1]" for one of a run).
+const char* WeightName(int index);
+
+}  // namespace corvid
