@@ -1,0 +1,49 @@
+// Module answers in the persistent-data queue: the input is a typed body
+// that becomes a module envelope (id 204) and goes to the handler its key
+// names, with every callback set, as the data pump dispatches it.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "fuzz_entry.h"
+#include "online/service/px_body.h"
+#include "online/service/px_service_modules.h"
+
+namespace {
+
+void Read(int, int, int, const std::uint8_t* data, int length) {
+  FuzzCheck(length >= 0 && length <= qv::kPxMaxDataItem);
+  FuzzCheck((data == nullptr) == (length == 0));
+  if (data) FuzzCheck(data[length] == 0);
+}
+void Write(int, int, int) {}
+void Remote(std::uint32_t, std::int32_t, std::uint32_t, const qv::PxRemoteItem* items, int count) {
+  FuzzCheck(count >= 0);
+  for (int i = 0; i < count; ++i)
+    FuzzCheck(items[i].reserved == 0);
+}
+
+}  // namespace
+
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
+  if (size > 100000) return 0;
+  qv::PxList body;
+  if (!qv::DecodeFromBuffer(body, data, size)) return 0;
+  qv::PxKeyedQueue queue;
+  qv::PxServiceModules modules;
+  modules.SetQueue(&queue);
+  modules.Sink().readDone = Read;
+  modules.Sink().writeDone = Write;
+  for (int tag = 0; tag < 4; ++tag)
+    modules.AddRemoteCall(tag, Remote, 1, tag);
+  queue.Push(std::make_unique<qv::PxMessage>(204, body, 0));
+  queue.Push(std::make_unique<qv::PxMessage>(204, body, 0));
+  for (std::uint16_t key; (key = queue.Peek()) != 0;)
+    modules.HandleAnswer(key);
+  FuzzCheck(queue.Count() == 0);
+  qv::PxDataReadResult result;
+  qv::PxMessage message(204, body, 0);
+  if (qv::PxReadDataAnswer(message, result) && result.length > 0)
+    FuzzCheck(static_cast<int>(result.data.size()) == result.length + 1);
+  return 0;
+}
