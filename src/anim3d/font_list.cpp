@@ -17,9 +17,4 @@ const FontList& TheFontList() {
   return list;
 }
 
-unsigned short MiniGameSquareList::At(int index) const {
-  if (index < 0 || index >= Count()) return 0;
-  return entries_[static_cast<std::size_t>(index)];
-}
-
 }  // namespace qv
