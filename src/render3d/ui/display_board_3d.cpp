@@ -807,6 +807,8 @@ void DisplayBoard3D::MarkSquaresDirty() {
 
 void DisplayBoard3D::UpdateSquareStates() {
   if (!squaresDirty_ || view_ == nullptr) return;
+  // The change that made the squares dirty already asked for its frame.
+  const bool redraw = redrawPending_;
   const auto& squares = view_->Squares();
   for (int i = 0; i < 64; ++i) {
     const int row = i / 8, file = i % 8;
@@ -818,6 +820,7 @@ void DisplayBoard3D::UpdateSquareStates() {
     markB_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markB;
     markC_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markC;
   }
+  redrawPending_ = redraw;
   squaresDirty_ = false;
 }
 
