@@ -34,8 +34,8 @@
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
 #include "shell/sound/voice_requests.h"
-#include "shell/window_slots.h"
 #include "shell/win_input_feed.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -994,9 +994,9 @@ void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int /*
       const int rookTo = backwards ? rookHome : rookCastled;
       const int rook = view->PieceAt(rookFrom);
       if (rook != 255)
-        view->MovePiece(rook, rookFrom, rookTo, backwards, false, !dropped, 100, true,
-                        static_cast<std::uint16_t>(move.flags &
-                                                   (kMoveKingCastle | kMoveQueenCastle)));
+        view->MovePiece(
+            rook, rookFrom, rookTo, backwards, false, !dropped, 100, true,
+            static_cast<std::uint16_t>(move.flags & (kMoveKingCastle | kMoveQueenCastle)));
     }
   }
   // Captures, en passant, promotions and anything else out of step.

@@ -159,5 +159,4 @@ class KeyboardTurn {
 
 inline constexpr float kSettleWindow = 0.2094395f;
 
-
 }  // namespace qv::r3d

@@ -18,13 +18,13 @@
 #include "platform/gui_thread.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
-#include "shell/win_input_feed.h"
 #include "platform/qt/loop_control.h"
 #include "platform/qt/message_payloads.h"
 #include "platform/qt/modality.h"
 #include "shell/library_room_hooks.h"
 #include "shell/main_loop.h"
 #include "shell/room_system.h"
+#include "shell/win_input_feed.h"
 #include "shell/window_slots.h"
 
 namespace qv {

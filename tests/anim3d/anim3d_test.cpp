@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "anim3d/font_list.h"
-#include "anim3d/mini_game_square_list.h"
 #include "anim3d/install_anim3d.h"
 #include "anim3d/menu3d.h"
+#include "anim3d/mini_game_square_list.h"
 #include "anim3d/transition_manager.h"
 #include "render3d/board3d_hooks.h"
 

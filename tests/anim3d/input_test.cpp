@@ -136,8 +136,8 @@ TEST_F(MenuInputTest, ADragNeedsMoreThanFourPixelsAcrossOrThreeUpOrDown) {
     int dx, dy;
     bool drags;
   };
-  for (const Case& c : {Case{4, 0, false}, Case{5, 0, true}, Case{0, 3, false},
-                        Case{0, 4, true}, Case{-5, 0, true}}) {
+  for (const Case& c : {Case{4, 0, false}, Case{5, 0, true}, Case{0, 3, false}, Case{0, 4, true},
+                        Case{-5, 0, true}}) {
     pointerX_ = pointerY_ = 100;
     input_.SetInputValue(kChannelLeftButton, 1);
     Frame();

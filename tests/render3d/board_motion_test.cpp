@@ -38,7 +38,8 @@ TEST(FigureMotion, AHopIsThreeUnitsHighHalfWayAndLandsOnTheCentre) {
   EXPECT_EQ(frames[0], start);
   EXPECT_FLOAT_EQ(frames[4].x, 6);
   EXPECT_FLOAT_EQ(frames[4].y, 3.5f);
-  for (std::size_t i = 1; i + 1 < frames.size(); ++i) EXPECT_GT(frames[i].y, 0.5f) << i;
+  for (std::size_t i = 1; i + 1 < frames.size(); ++i)
+    EXPECT_GT(frames[i].y, 0.5f) << i;
   EXPECT_EQ(frames.back(), target);
   EXPECT_FALSE(motion.Running());
 }
@@ -48,8 +49,8 @@ TEST(FigureMotion, ASlideOfDLastsTheRootOfDOverFortyAcceleration) {
   struct Case {
     float distance, speed;
   };
-  for (const Case& c : {Case{1, 1}, Case{2.5f, 1}, Case{10, 1}, Case{35, 1}, Case{10, 2},
-                        Case{10, 0.5f}}) {
+  for (const Case& c :
+       {Case{1, 1}, Case{2.5f, 1}, Case{10, 1}, Case{35, 1}, Case{10, 2}, Case{10, 0.5f}}) {
     FigureMotion motion;
     const Vec3 target{c.distance * 0.6f, 0, c.distance * 0.8f};
     ASSERT_TRUE(motion.Start({0, 0, 0}, target, false, false, c.speed));
@@ -71,7 +72,8 @@ TEST(FigureMotion, ACastlingRookSwingsOutwardsOnItsSide) {
     ASSERT_TRUE(motion.Start(start, target, false, true, 1));
     const std::vector<Vec3> frames = RunMotion(motion, 1.0f / 60);
     float furthest = 0;
-    for (const Vec3& p : frames) furthest = std::max(furthest, std::abs(p.z) - std::abs(z));
+    for (const Vec3& p : frames)
+      furthest = std::max(furthest, std::abs(p.z) - std::abs(z));
     // 8 f (1 - f) peaks at 2 half-way.
     EXPECT_GT(furthest, 1.5f) << z;
     EXPECT_LE(furthest, 2.0f + 1e-4f) << z;
@@ -83,7 +85,8 @@ TEST(FigureMotion, ACastlingRookSwingsOutwardsOnItsSide) {
   // Without castling and for a knight there is no swing.
   FigureMotion plain;
   ASSERT_TRUE(plain.Start({8.75f, 0, -8.75f}, {3.75f, 0, -8.75f}, false, false, 1));
-  for (const Vec3& p : RunMotion(plain, 1.0f / 60)) EXPECT_FLOAT_EQ(p.z, -8.75f);
+  for (const Vec3& p : RunMotion(plain, 1.0f / 60))
+    EXPECT_FLOAT_EQ(p.z, -8.75f);
 }
 
 TEST(FigureMotion, NoMotionWithoutDistanceOrPace) {
@@ -93,9 +96,9 @@ TEST(FigureMotion, NoMotionWithoutDistanceOrPace) {
     float speed;
     bool hop;
   };
-  for (const Case& c : {Case{{1, 0, 1}, 1, false}, Case{{1, 0, 1}, 1, true},
-                        Case{{4, 0, 0}, 0, false}, Case{{4, 0, 0}, 0, true},
-                        Case{{4, 0, 0}, -1, false}, Case{{4, 0, 0}, nan, true}}) {
+  for (const Case& c :
+       {Case{{1, 0, 1}, 1, false}, Case{{1, 0, 1}, 1, true}, Case{{4, 0, 0}, 0, false},
+        Case{{4, 0, 0}, 0, true}, Case{{4, 0, 0}, -1, false}, Case{{4, 0, 0}, nan, true}}) {
     FigureMotion motion;
     EXPECT_FALSE(motion.Start({1, 0, 1}, c.target, c.hop, false, c.speed)) << c.speed;
     EXPECT_FALSE(motion.Running());
@@ -128,13 +131,14 @@ TEST(CameraMatrix, GetMatrixIsGlmsLeftHandedLookAt) {
   struct Case {
     Vec3 z, y;
   };
-  for (const Case& c : {Case{{0, -0.6f, 0.8f}, {0, 1, 0}}, Case{{0.3f, -0.9f, 0.1f}, {0.1f, 0.2f, 0.97f}},
-                        Case{{-1, 0, 0}, {0, 1, 0.2f}}}) {
+  for (const Case& c :
+       {Case{{0, -0.6f, 0.8f}, {0, 1, 0}}, Case{{0.3f, -0.9f, 0.1f}, {0.1f, 0.2f, 0.97f}},
+        Case{{-1, 0, 0}, {0, 1, 0.2f}}}) {
     const Vec3 eye{3, 40, -50};
     const Transform3D m = GetMatrix(eye, c.z, c.y);
     const glm::vec3 e{eye.x, eye.y, eye.z};
-    ExpectColumnsAreGlmRows(m, glm::lookAtLH(e, e + glm::vec3{c.z.x, c.z.y, c.z.z},
-                                             glm::vec3{c.y.x, c.y.y, c.y.z}));
+    ExpectColumnsAreGlmRows(
+        m, glm::lookAtLH(e, e + glm::vec3{c.z.x, c.z.y, c.z.z}, glm::vec3{c.y.x, c.y.y, c.y.z}));
     EXPECT_EQ(m.t, eye);
   }
 }
@@ -201,7 +205,8 @@ TEST(SquareEffect, FlipAndTipUpTurnAboutXAsGlmDoesAndComeBack) {
     EXPECT_NEAR(anim.t.z, saved.z + (h - h * std::cos(a)) * direction, 1e-5f);
     // Held up until the hold ends, then down and back at the end.
     bool ended = false;
-    for (int i = 0; i < 100 && !ended; ++i) ended = tip.Step(0.05f, 2.5f, anim);
+    for (int i = 0; i < 100 && !ended; ++i)
+      ended = tip.Step(0.05f, 2.5f, anim);
     EXPECT_TRUE(ended);
     EXPECT_FALSE(tip.Running());
     ExpectRotationAboutX(anim, 0);
@@ -289,7 +294,8 @@ TEST(KeyboardTurn, AFlatBoardFlipsOncePerRelease) {
     flips += (f.leftTrigger ? 1 : 0) + (f.rightTrigger ? 1 : 0);
     turn.EndFrame(keys);
   };
-  for (int i = 0; i < 30; ++i) frame(left);
+  for (int i = 0; i < 30; ++i)
+    frame(left);
   EXPECT_EQ(flips, 0);
   frame(none);
   frame(none);

@@ -35,7 +35,8 @@ class Board3DAnimationTest : public ::testing::Test {
                                  ++frames_;
                                  if (onFrame_) onFrame_(frames_);
                                },
-                               [] { return kFrame; }, {},
+                               [] { return kFrame; },
+                               {},
                                [this] {
                                  if (onRender_) onRender_();
                                }});
@@ -119,7 +120,7 @@ TEST_F(Board3DAnimationTest, ALetterOrAClickEndsTheSlideButAModifiedClickDoesNot
   };
   const int moves[][2] = {{kB2, kB4}, {kC2, kC4}, {kD2, kD4}, {kF2, kF4},
                           {kG2, kG4}, {kH2, kH4}, {kB7, kB5}};
-  const Case cases[] = {{{'Q'}, true},     {{1}, true},  {{32}, true}, {{16, 1}, false},
+  const Case cases[] = {{{'Q'}, true},    {{1}, true},   {{32}, true}, {{16, 1}, false},
                         {{17, 1}, false}, {{16}, false}, {{37}, false}};
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const Case& c = cases[i];
@@ -127,7 +128,8 @@ TEST_F(Board3DAnimationTest, ALetterOrAClickEndsTheSlideButAModifiedClickDoesNot
     frames_ = 0;
     onFrame_ = [&](int frame) {
       if (frame == 3)
-        for (int channel : c.channels) WinInput().SetInputValue(channel, 1);
+        for (int channel : c.channels)
+          WinInput().SetInputValue(channel, 1);
     };
     r3d::Object* figure = Move(moves[i][0], moves[i][1]);
     ASSERT_NE(figure, nullptr);
@@ -170,7 +172,8 @@ TEST_F(Board3DAnimationTest, HeldArrowsTurnAndTiltEachFrameAndSettleOnTheSideVie
   const int step = static_cast<int>(kDt * 3.1415925f / 2 * 1000);
   const int rotation = Board()->GetRotation();
   WinInput().SetInputValue(37, 1);
-  for (int i = 0; i < 30; ++i) Board()->ControlFrame(kDt);
+  for (int i = 0; i < 30; ++i)
+    Board()->ControlFrame(kDt);
   EXPECT_EQ(Board()->GetRotation(), rotation + 30 * step);
   EXPECT_TRUE(Board()->CameraMovedByInput());
   WinInput().SetInputValue(37, 0);
@@ -185,7 +188,8 @@ TEST_F(Board3DAnimationTest, HeldArrowsTurnAndTiltEachFrameAndSettleOnTheSideVie
   WinInput().SetInputValue(39, 1);
   Board()->ControlFrame(kDt);
   WinInput().SetInputValue(39, 0);
-  for (int i = 0; i < 60; ++i) Board()->ControlFrame(kDt);
+  for (int i = 0; i < 60; ++i)
+    Board()->ControlFrame(kDt);
   EXPECT_EQ(Board()->RotationRadians(), r3d::kPiF);
   // Settled, the board is idle again.
   r3d::RecordingDevice device;
@@ -262,7 +266,8 @@ TEST_F(Board3DAnimationTest, TheHeldPiecesSquareRunsItsSpriteAndOthersShowTheLas
   // 25 frames a second, round the 16 cells.
   Board()->ControlFrame(0.1f);
   EXPECT_EQ(Board()->SquareSpriteFrame(kE2), 2);
-  for (int i = 0; i < 7; ++i) Board()->ControlFrame(0.1f);
+  for (int i = 0; i < 7; ++i)
+    Board()->ControlFrame(0.1f);
   EXPECT_EQ(Board()->SquareSpriteFrame(kE2), 20 % 16);
   EXPECT_EQ(Board()->SquareSpriteFrame(kD2), 15);
 }
@@ -274,7 +279,8 @@ TEST_F(Board3DAnimationTest, AResultShowsItsBannerForThreeSecondsUntilANewPositi
   EXPECT_TRUE(Board()->GameOverShown());
   EXPECT_TRUE(Board()->BannerVisible());
   EXPECT_EQ(Board()->GameResult(), 1);
-  for (int i = 0; i < 100; ++i) Board()->ControlFrame(kFrame);
+  for (int i = 0; i < 100; ++i)
+    Board()->ControlFrame(kFrame);
   EXPECT_FALSE(Board()->BannerVisible());
   EXPECT_EQ(Board()->BannerTime(), 3.0f);
   // A capture while the result shows changes nothing; a new position clears it.

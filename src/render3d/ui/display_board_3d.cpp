@@ -751,7 +751,8 @@ void DisplayBoard3D::SetSquareHighlight(int square, int types) {
   SquareSprite& sprite = sprites_[i];
   sprite.frameTime = 0;
   sprite.frameDuration = kSpriteFrameSeconds;
-  const bool held = view_ != nullptr && view_->DragMode() == 4 && view_->HeldPieceSquare() == square;
+  const bool held =
+      view_ != nullptr && view_->DragMode() == 4 && view_->HeldPieceSquare() == square;
   sprite.frameCount = held ? kSpriteFrames : 1;
   sprite.frame = held ? 0 : kSpriteFrames - 1;
 }
@@ -1183,8 +1184,8 @@ void DisplayBoard3D::IntroFlight(float seconds) {
   if (introRunning_) {
     // Two full turns that end where the board stood.
     const float target = introStartRotation_;
-    SetRotationRadians(std::fmod(r3d::LerpF(target - 4 * r3d::kPiF, target, u) + 8 * r3d::kPiF,
-                                 r3d::kTwoPiF));
+    SetRotationRadians(
+        std::fmod(r3d::LerpF(target - 4 * r3d::kPiF, target, u) + 8 * r3d::kPiF, r3d::kTwoPiF));
   }
   introElapsed_ += seconds;
   cameraMoved_ = true;
