@@ -396,6 +396,13 @@ void BoardWindow::keyReleaseEvent(QKeyEvent* event) {
   if (key != 0 && view_ != nullptr) view_->CameraKey(key, false);
 }
 
+// Keys let go while another window has the keyboard never reach us: none of
+// them may stay down in the input channels.
+void BoardWindow::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  WinInput().Init();
+}
+
 void BoardWindow::leaveEvent(QEvent*) {
   if (view_ != nullptr) view_->SetPointerInside(false);
 }
