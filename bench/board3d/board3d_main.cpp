@@ -59,8 +59,7 @@ void LoopPass(qv::DisplayBoard3D& board) {
 }
 
 double Now() {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 struct Percentiles {
@@ -135,9 +134,9 @@ int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
     board->SetRotation(board->GetRotation() + 10);
     board->UpdateCamera(0x8000);
     LoopPass(*board);
-    std::this_thread::sleep_until(std::chrono::steady_clock::now() +
-                                  std::chrono::microseconds(16667) -
-                                  std::chrono::microseconds(static_cast<long>((Now() - last) * 1e6)));
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::now() + std::chrono::microseconds(16667) -
+        std::chrono::microseconds(static_cast<long>((Now() - last) * 1e6)));
     const double now = Now();
     plain.push_back((now - last) * 1000);
     last = now;
@@ -169,8 +168,7 @@ int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
     const int from = Square(move[0]), to = Square(move[1]);
     const int piece = view.PieceAt(from);
     if (piece == 255) {
-      std::fprintf(stderr, "no piece on %s
-", move[0]);
+      std::fprintf(stderr, "no piece on %s\n", move[0]);
       return 1;
     }
     qv::r3d::Vec3 a, b;
@@ -185,9 +183,9 @@ int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
     };
     const std::string king = std::string(move[0]) + move[1];
     const bool castles = king == "e1g1" || king == "e8g8";
-    const bool hop = board->FigureObject(view.PieceObjectAt(from)) != nullptr &&
-                     board->FigureObject(view.PieceObjectAt(from))->Name().find("Knight") !=
-                         std::string::npos;
+    const bool hop =
+        board->FigureObject(view.PieceObjectAt(from)) != nullptr &&
+        board->FigureObject(view.PieceObjectAt(from))->Name().find("Knight") != std::string::npos;
     const double lasted = play(from, to, 0);
     moving += lasted;
     const double expected = hop ? d / 12 : std::sqrt(d / 40);
@@ -200,37 +198,35 @@ int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
     }
     // Between moves the board rests a little, as between a game's moves.
     const double rest = Now() + 0.1;
-    while (Now() < rest) LoopPass(*board);
+    while (Now() < rest)
+      LoopPass(*board);
   }
   const double movesCpu = CpuSeconds() - cpu;
   const double movesWall = Now() - movesStart;
   const Percentiles f = Of(intervals);
   const Percentiles p = Of(plain);
-  std::printf("frame intervals in the move loops: p50 %.2f ms, p95 %.2f ms, worst %.2f ms (%zu frames)
-",
-              f.p50, f.p95, f.worst, intervals.size());
-  std::printf("plain board at the 60 fps cap: p50 %.2f ms, p95 %.2f ms
-", p.p50, p.p95);
-  std::printf("slides against sqrt(d / 40): %zu, off by p50 %.1f ms, worst %.1f ms
-",
+  std::printf(
+      "frame intervals in the move loops: p50 %.2f ms, p95 %.2f ms, worst %.2f ms (%zu frames)\n",
+      f.p50, f.p95, f.worst, intervals.size());
+  std::printf("plain board at the 60 fps cap: p50 %.2f ms, p95 %.2f ms\n", p.p50, p.p95);
+  std::printf("slides against sqrt(d / 40): %zu, off by p50 %.1f ms, worst %.1f ms\n",
               slideErrors.size(), Of(slideErrors).p50, worstSlide);
-  std::printf("hops against d / 12: %zu, off by p50 %.1f ms, worst %.1f ms
-", hopErrors.size(),
+  std::printf("hops against d / 12: %zu, off by p50 %.1f ms, worst %.1f ms\n", hopErrors.size(),
               Of(hopErrors).p50, worstHop);
-  std::printf("moves: %.2f s animating of %.2f s; processor %.1f %% of a core
-", moving,
-              movesWall, 100 * movesCpu / movesWall);
+  std::printf("moves: %.2f s animating of %.2f s; processor %.1f %% of a core\n", moving, movesWall,
+              100 * movesCpu / movesWall);
   int drawn = 0;
   const double idle = RunMainLoopFor(board, 3, &drawn);
-  std::printf("idle after the moves: %.2f %% of a core (%d frames drawn)
-", idle, drawn);
+  std::printf("idle after the moves: %.2f %% of a core (%d frames drawn)\n", idle, drawn);
   // 64 labels against none.
   std::vector<double> bare, labelled;
-  for (int i = 0; i < 30; ++i) bare.push_back(FrameMs(board));
-  for (int sq = 0; sq < 64; ++sq) view.SetSquareLabel((sq / 8) * 16 + sq % 8, "a1");
-  for (int i = 0; i < 30; ++i) labelled.push_back(FrameMs(board));
-  std::printf("64 labels: frame p50 %.2f ms against %.2f ms without
-", Of(labelled).p50,
+  for (int i = 0; i < 30; ++i)
+    bare.push_back(FrameMs(board));
+  for (int sq = 0; sq < 64; ++sq)
+    view.SetSquareLabel((sq / 8) * 16 + sq % 8, "a1");
+  for (int i = 0; i < 30; ++i)
+    labelled.push_back(FrameMs(board));
+  std::printf("64 labels: frame p50 %.2f ms against %.2f ms without\n", Of(labelled).p50,
               Of(bare).p50);
   return 0;
 }
@@ -261,12 +257,12 @@ int HoldLeftArrow(qv::DisplayBoard3D* board) {
   qv::WinInput().SetInputValue(37, 0);
   const Percentiles f = Of(intervals);
   const double turned = std::fmod(board->GetRotation() - before + 62832, 6283.2) / 1000;
-  std::printf("left arrow held %.2f s: turned %.3f rad (pi/2 a second: %.3f), %d frames
-", wall,
-              turned, std::fmod(wall * 1.5707963, 6.283185), board->Surface()->FramesDrawn() - drawnBefore);
-  std::printf("frame intervals: p50 %.2f ms, p95 %.2f ms, worst %.2f ms; processor %.1f %% of a core
-",
-              f.p50, f.p95, f.worst, 100 * (CpuSeconds() - cpu) / wall);
+  std::printf("left arrow held %.2f s: turned %.3f rad (pi/2 a second: %.3f), %d frames\n", wall,
+              turned, std::fmod(wall * 1.5707963, 6.283185),
+              board->Surface()->FramesDrawn() - drawnBefore);
+  std::printf(
+      "frame intervals: p50 %.2f ms, p95 %.2f ms, worst %.2f ms; processor %.1f %% of a core\n",
+      f.p50, f.p95, f.worst, 100 * (CpuSeconds() - cpu) / wall);
   return 0;
 }
 
@@ -277,6 +273,8 @@ int main(int argc, char** argv) {
   int width = 1024, height = 768;
   double seconds = 10;
   bool animate = false, keys = false;
+  // Each line as soon as it is known, also into a file or a pipe.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--animate") == 0) animate = true;
     if (std::strcmp(argv[i], "--keys") == 0) keys = true;

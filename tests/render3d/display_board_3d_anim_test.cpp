@@ -7,12 +7,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <map>
 
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
 #include "anim3d/win_input.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
+#include "minigames/mini_game.h"
+#include "minigames/path_finder.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 
@@ -291,6 +294,93 @@ TEST_F(Board3DAnimationTest, AResultShowsItsBannerForThreeSecondsUntilANewPositi
   view_->FiguresReactToResult(0, 0, 0);
   view_->FigureLiftReaction(kE2);
   EXPECT_FALSE(Board()->ResultPending());
+}
+
+// What a frame draws of each figure: its world transform and first colour.
+class FigureDevice : public r3d::RecordingDevice {
+ public:
+  struct Drawn {
+    r3d::Transform3D world;
+    float colour[4] = {};
+    bool hasColour = false;
+  };
+  void DrawObject(const r3d::Object& object) override {
+    r3d::RecordingDevice::DrawObject(object);
+    Drawn d;
+    d.world = object.World();
+    for (const auto& child : object.Children())
+      if (child->geometry != nullptr && !child->geometry->materials.empty()) {
+        const auto& m =
+            child->ownMaterials.empty() ? child->geometry->materials : child->ownMaterials;
+        std::copy(std::begin(m.front()->colour), std::end(m.front()->colour), d.colour);
+        d.hasColour = true;
+      }
+    drawn[object.World().t.x * 1000 + object.World().t.z] = d;
+    byOrder.push_back(d);
+  }
+  std::map<float, Drawn> drawn;
+  std::vector<Drawn> byOrder;
+};
+
+class MiniGameFigures : public Board3DAnimationTest {
+ protected:
+  void TearDown() override {
+    CurrentMiniGameType() = kNoMiniGame;
+    ThePathFinder().Body.clear();
+    Board3DAnimationTest::TearDown();
+  }
+  // The transform and colour a frame draws the figure on a square with.
+  FigureDevice::Drawn DrawnOn(int square) {
+    FigureDevice device;
+    Board()->RenderFrame(device);
+    const r3d::Vec3 c = Centre(square);
+    for (const auto& d : device.byOrder)
+      if (std::abs(d.world.t.x - c.x) < 1e-3f && std::abs(d.world.t.z - c.z) < 1e-3f) return d;
+    ADD_FAILURE() << "nothing drawn on " << square;
+    return {};
+  }
+};
+
+TEST_F(MiniGameFigures, TheSnakeFacesTheViewerAndThinsTowardsItsTail) {
+  CurrentMiniGameType() = kMiniGamePathFinder;
+  ThePathFinder().Body = {{static_cast<std::uint8_t>(kG1), 0x13},
+                          {static_cast<std::uint8_t>(kB1), 0x13},
+                          {static_cast<std::uint8_t>(kE7), 0x13},
+                          {static_cast<std::uint8_t>(kD7), 0x13}};
+  const struct {
+    int square;
+    float scale;
+  } cases[] = {{kG1, 1.0f}, {kB1, 0.875f}, {kE7, 0.75f}, {kD7, 0.625f}};
+  for (const auto& c : cases) {
+    const FigureDevice::Drawn d = DrawnOn(c.square);
+    // Facing the viewer with White at the bottom: no turn, only the scale.
+    EXPECT_NEAR(d.world.r[0][0], c.scale, 1e-5f) << c.square;
+    EXPECT_NEAR(d.world.r[1][1], c.scale, 1e-5f) << c.square;
+    EXPECT_NEAR(d.world.r[2][2], c.scale, 1e-5f) << c.square;
+  }
+  // Off the snake a black figure keeps its turn towards White, at full size.
+  const FigureDevice::Drawn other = DrawnOn(kA8);
+  EXPECT_NEAR(other.world.r[0][0], -1, 1e-5f);
+  // The figures keep their own transforms after the frame.
+  EXPECT_NEAR(Board()->FigureObject(view_->PieceObjectAt(kD7))->local.r[0][0], -1, 1e-5f);
+}
+
+TEST_F(MiniGameFigures, InTheChainGameBishopsShowTheirSquaresColour) {
+  CurrentMiniGameType() = kMiniGameChainReactions;
+  // c1 is dark, f1 light; c8 light, f8 dark.
+  const struct {
+    int square;
+    float grey;
+  } cases[] = {{kC1, 1.0f}, {kF1, 0.3f}, {kC8, 0.3f}, {kF8, 1.0f}};
+  for (const auto& c : cases) {
+    const FigureDevice::Drawn d = DrawnOn(c.square);
+    ASSERT_TRUE(d.hasColour);
+    EXPECT_FLOAT_EQ(d.colour[0], c.grey) << c.square;
+    EXPECT_FLOAT_EQ(d.colour[3], 1) << c.square;
+  }
+  // Other figures keep their colour; the set's material is not changed.
+  CurrentMiniGameType() = kNoMiniGame;
+  EXPECT_NE(DrawnOn(kC1).colour[0], 1.0f);
 }
 
 }  // namespace

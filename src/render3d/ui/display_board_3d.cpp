@@ -11,12 +11,15 @@
 #include <thread>
 
 #include "anim3d/menu_input.h"
+#include "anim3d/mini_game_square_list.h"
 #include "anim3d/win_input.h"
 #include "app/timers.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/tga_image.h"
+#include "minigames/mini_game.h"
+#include "minigames/path_finder.h"
 #include "platform/app_messages.h"
 #include "platform/native_path.h"
 #include "render3d/board3d_hooks.h"
@@ -53,8 +56,10 @@ bool EndsAnimation(int vk) {
          (vk >= 65 && vk <= 93) || (vk >= 96 && vk <= 119);
 }
 
+// A key or button pressed since the animation began (one held from before,
+// such as the Enter that played a typed move, ends nothing).
 bool ChannelDown(const sWinInput& input, int vk) {
-  return input.Value(vk) != 0 || input.PressedSince(vk);
+  return input.PressedSince(vk);
 }
 
 AnimationLoop MainLoopAnimation() {
@@ -421,6 +426,16 @@ bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
 }
 
 bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set, std::string* error) {
+  if (!LoadSetPack(set, error)) return false;
+  // The chain game shows every figure in its kind's colour.
+  if (view_ != nullptr && CurrentMiniGameType() == kMiniGameChainReactions)
+    for (int row = 0; row < 8; ++row)
+      for (int file = 0; file < 8; ++file)
+        view_->TintPieceByKind(row * 16 + file, true);
+  return true;
+}
+
+bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
   const auto fail = [error](const std::string& text) {
     if (error != nullptr) *error = text;
     return false;
@@ -518,6 +533,7 @@ void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* /*met*/, int 
   if (!HasBoard() || f == nullptr) return;
   abortRequested_ = false;
   moveAnimating_ = true;
+  WinInput().ClearPresses();
   SwitchFrameProfiler(3);
   // Figures with animation scripts play their move in a later step of the
   // animation work; here every figure slides or hops.
@@ -1404,11 +1420,80 @@ void DisplayBoard3D::DrawSquareLabels(r3d::RenderDevice& device) {
   }
 }
 
+namespace {
+
+// The first object of a figure that has geometry; null for a figure without.
+r3d::Object* FirstGeometry(r3d::Object& figure) {
+  r3d::Object* found = nullptr;
+  r3d::WalkScene(figure, [&found](r3d::Object& o) {
+    if (found == nullptr && o.geometry != nullptr && !o.geometry->materials.empty()) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+// The snake of the path game: its squares, head first.
+MiniGameSquareList SnakeSquares() {
+  MiniGameSquareList list;
+  std::vector<unsigned short> squares;
+  for (const SnakeSegment& segment : ThePathFinder().Body)
+    squares.push_back(segment.square);
+  list.Set(std::move(squares));
+  return list;
+}
+
+}  // namespace
+
 void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
   if (view_ == nullptr || PiecesHidden()) return;
-  for (const BoardSquare& record : view_->Squares()) {
+  // The path game's snake faces the viewer and thins towards its tail; in
+  // the chain game bishops show white on a1's colour and grey on the other.
+  const int miniGame = CurrentMiniGameType();
+  const MiniGameSquareList snake =
+      miniGame == kMiniGamePathFinder ? SnakeSquares() : MiniGameSquareList();
+  const auto& squares = view_->Squares();
+  for (std::size_t i = 0; i < squares.size(); ++i) {
+    const BoardSquare& record = squares[i];
     PieceFigure* shown = record.ghostShown != 0 ? record.ghostFigure : record.pieceFigure;
-    if (Figure* f = AsFigure(shown)) device.DrawObject(*f->object);
+    Figure* f = AsFigure(shown);
+    if (f == nullptr) continue;
+    const int square = static_cast<int>((i / 8) * 16 + i % 8);
+    int place = -1;
+    for (int k = 0; k < snake.Count() && place < 0; ++k)
+      if ((snake.At(k) & 0xFF) == square) place = k;
+    if (place >= 0) {
+      const r3d::Transform3D kept = f->object->local;
+      const float scale = 1 - 0.5f * static_cast<float>(place) / static_cast<float>(snake.Count());
+      f->object->local.SetRotation(0, BlackOnBottom() ? kPi : 0, 0);
+      for (auto& row : f->object->local.r)
+        for (float& v : row)
+          v *= scale;
+      f->object->UpdateMatrix();
+      device.DrawObject(*f->object);
+      f->object->local = kept;
+      f->object->UpdateMatrix();
+      continue;
+    }
+    if (miniGame == kMiniGameChainReactions) {
+      r3d::Object* body = FirstGeometry(*f->object);
+      if (body == nullptr) continue;
+      if (f->index == 6 || f->index == 7) {
+        const auto kept = body->ownMaterials;
+        const auto& source = kept.empty() ? body->geometry->materials : kept;
+        auto first = std::make_shared<r3d::Material>(*source.front());
+        const int row = square >> 4, file = square & 7;
+        const bool dark = (row + file) % 2 == 1;  // a1 (row 7, file 0) is dark
+        const float grey = dark ? 1.0f : 0.3f;
+        first->colour[0] = first->colour[1] = first->colour[2] = grey;
+        first->colour[3] = 1;
+        body->ownMaterials = source;
+        body->ownMaterials.front() = std::move(first);
+        device.DrawObject(*f->object);
+        body->ownMaterials = kept;
+        continue;
+      }
+    }
+    device.DrawObject(*f->object);
   }
   device.RenderTransparentFaces();
 }

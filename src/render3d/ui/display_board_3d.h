@@ -225,6 +225,7 @@ class DisplayBoard3D : public DisplayBoard {
   // for none.
   int ShownFigureIndex(const BoardSquare& record) const;
   bool HasBoard() const { return active_ && field_ != nullptr; }
+  bool LoadSetPack(const BoardSetInfo& set, std::string* error);
   // The parts of the frame step.
   void IntroFlight(float seconds);
   void KeyboardControl(float seconds);
