@@ -5,9 +5,15 @@
 // one core the program takes at the 60 fps cap and while nothing changes (the
 // program's own main loop then, which sleeps until something happens).
 // With --labels also what a label on each of the 64 squares adds to a frame.
+// With --animate it plays 40 moves of a game instead (slides, knights' hops,
+// both castlings, captures) and reports the frame intervals inside the move
+// loops, each slide's and hop's length against its formula, the processor
+// time, the share of a core once the moves are over, and what 64 square
+// labels add to a frame; with --keys it holds the left arrow for 5 seconds
+// and reports the turn, the frame intervals and the processor time.
 // Run it under a display (xvfb-run for Mesa's software renderer):
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
-//                 [--labels]
+//                 [--labels] [--animate] [--keys]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
@@ -17,11 +23,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "anim3d/win_input.h"
 
 #include "anim3d/font_list.h"
 #include "app/app_state.h"
@@ -96,19 +105,233 @@ void MeasureLabels(qv::BoardView& view, qv::DisplayBoard3D& board, double second
   label(false);
 }
 
+double Now() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Percentiles {
+  double p50 = 0, p95 = 0, worst = 0;
+};
+
+Percentiles Of(std::vector<double> values) {
+  Percentiles p;
+  if (values.empty()) return p;
+  std::sort(values.begin(), values.end());
+  const auto at = [&](double q) {
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(q * values.size()))];
+  };
+  p.p50 = at(0.5);
+  p.p95 = at(0.95);
+  p.worst = values.back();
+  return p;
+}
+
+// The 0x88 square of a name such as "e4".
+int Square(const char* name) {
+  return (8 - (name[1] - '0')) * 16 + (name[0] - 'a');
+}
+
+// 40 moves of a game (from, to; a castling names the king's move and its
+// rook's).
+constexpr const char* kGame[][2] = {
+    {"e2", "e4"}, {"e7", "e5"}, {"g1", "f3"}, {"b8", "c6"}, {"f1", "b5"}, {"a7", "a6"},
+    {"b5", "a4"}, {"g8", "f6"}, {"e1", "g1"}, {"f8", "e7"}, {"f1", "e1"}, {"b7", "b5"},
+    {"a4", "b3"}, {"d7", "d6"}, {"c2", "c3"}, {"e8", "g8"}, {"h2", "h3"}, {"c6", "b8"},
+    {"d2", "d4"}, {"b8", "d7"}, {"c3", "c4"}, {"c7", "c6"}, {"c4", "b5"}, {"a6", "b5"},
+    {"b1", "c3"}, {"c8", "b7"}, {"c1", "g5"}, {"b5", "b4"}, {"c3", "b1"}, {"h7", "h6"},
+    {"g5", "h4"}, {"c6", "c5"}, {"d4", "e5"}, {"f6", "e4"}, {"h4", "e7"}, {"d8", "e7"},
+    {"e5", "d6"}, {"e7", "f6"}, {"b1", "d2"}, {"e4", "d6"}};
+
+// The main loop runs for a while with the board's own hooks; answers the
+// processor share of one core.
+double RunMainLoopFor(qv::DisplayBoard3D* board, double seconds, int* drawnOut = nullptr) {
+  qv::MainLoopHooks hooks;
+  hooks.stepBoard3D = [board](float step) { board->ControlFrame(step); };
+  hooks.renderBoard3D = [board] {
+    if (board->RedrawPending()) board->Surface()->DrawNow();
+  };
+  hooks.framesWanted = [board] { return board->WantsFrames(); };
+  qv::SetMainLoopHooks(std::move(hooks));
+  const int drawn = board->Surface()->FramesDrawn();
+  const double cpu = CpuSeconds();
+  QElapsedTimer clock;
+  clock.start();
+  qv::SetMainLoopRunning(true);
+  QTimer::singleShot(static_cast<int>(seconds * 1000), [] { qv::SetMainLoopRunning(false); });
+  qv::RunMainLoop();
+  if (drawnOut != nullptr) *drawnOut = board->Surface()->FramesDrawn() - drawn;
+  return 100 * (CpuSeconds() - cpu) / (static_cast<double>(clock.elapsed()) / 1000);
+}
+
+// One frame drawn now, in milliseconds.
+double FrameMs(qv::DisplayBoard3D* board) {
+  board->Invalidate();
+  const double start = Now();
+  board->Surface()->DrawNow();
+  return (Now() - start) * 1000;
+}
+
+int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
+  view.Options()->slidingPieces = 1;
+  // The plain board's frame: the 60-a-second loop of the main loop while
+  // the camera turns.
+  std::vector<double> plain;
+  double last = Now();
+  for (int i = 0; i < 120; ++i) {
+    board->SetRotation(board->GetRotation() + 10);
+    board->UpdateCamera(0x8000);
+    LoopPass(*board);
+    std::this_thread::sleep_until(
+        std::chrono::steady_clock::now() + std::chrono::microseconds(16667) -
+        std::chrono::microseconds(static_cast<long>((Now() - last) * 1e6)));
+    const double now = Now();
+    plain.push_back((now - last) * 1000);
+    last = now;
+  }
+  // The move loops' frames: the real pump, a clock of our own, the drawing.
+  std::vector<double> intervals;
+  double frameStart = 0, previous = 0;
+  qv::AnimationLoop loop;
+  loop.pump = [] { QApplication::processEvents(); };
+  loop.frameSeconds = [&] {
+    const double s = Now() - previous;
+    return static_cast<float>(std::min(s, 1.0 / 6));
+  };
+  loop.startFrame = [&] {
+    frameStart = Now();
+    if (previous > 0) intervals.push_back((frameStart - previous) * 1000);
+    previous = frameStart;
+  };
+  loop.render = [&] {
+    if (board->RedrawPending()) board->Surface()->DrawNow();
+  };
+  board->SetAnimationLoop(loop);
+  std::vector<double> slideErrors, hopErrors;
+  double worstSlide = 0, worstHop = 0;
+  const double cpu = CpuSeconds();
+  const double movesStart = Now();
+  double moving = 0;
+  for (const auto& move : kGame) {
+    const int from = Square(move[0]), to = Square(move[1]);
+    const int piece = view.PieceAt(from);
+    if (piece == 255) {
+      std::fprintf(stderr, "no piece on %s\n", move[0]);
+      return 1;
+    }
+    qv::r3d::Vec3 a, b;
+    board->SquareCentre(from, 0, a);
+    board->SquareCentre(to, 0, b);
+    const double d = std::hypot(a.x - b.x, a.z - b.z);
+    const auto play = [&](int f, int t, std::uint16_t flags) {
+      previous = Now();
+      const double start = previous;
+      view.MovePiece(view.PieceAt(f), f, t, false, false, true, 100, true, flags);
+      return Now() - start;
+    };
+    const std::string king = std::string(move[0]) + move[1];
+    const bool castles = king == "e1g1" || king == "e8g8";
+    const bool hop =
+        board->FigureObject(view.PieceObjectAt(from)) != nullptr &&
+        board->FigureObject(view.PieceObjectAt(from))->Name().find("Knight") != std::string::npos;
+    const double lasted = play(from, to, 0);
+    moving += lasted;
+    const double expected = hop ? d / 12 : std::sqrt(d / 40);
+    const double error = std::abs(lasted - expected) * 1000;
+    (hop ? hopErrors : slideErrors).push_back(error);
+    (hop ? worstHop : worstSlide) = std::max(hop ? worstHop : worstSlide, error);
+    if (castles) {
+      const int row = from & 0x70;
+      moving += play(row | 7, row | 5, 0x20);
+    }
+    // Between moves the board rests a little, as between a game's moves.
+    const double rest = Now() + 0.1;
+    while (Now() < rest)
+      LoopPass(*board);
+  }
+  const double movesCpu = CpuSeconds() - cpu;
+  const double movesWall = Now() - movesStart;
+  const Percentiles f = Of(intervals);
+  const Percentiles p = Of(plain);
+  std::printf(
+      "frame intervals in the move loops: p50 %.2f ms, p95 %.2f ms, worst %.2f ms (%zu frames)\n",
+      f.p50, f.p95, f.worst, intervals.size());
+  std::printf("plain board at the 60 fps cap: p50 %.2f ms, p95 %.2f ms\n", p.p50, p.p95);
+  std::printf("slides against sqrt(d / 40): %zu, off by p50 %.1f ms, worst %.1f ms\n",
+              slideErrors.size(), Of(slideErrors).p50, worstSlide);
+  std::printf("hops against d / 12: %zu, off by p50 %.1f ms, worst %.1f ms\n", hopErrors.size(),
+              Of(hopErrors).p50, worstHop);
+  std::printf("moves: %.2f s animating of %.2f s; processor %.1f %% of a core\n", moving, movesWall,
+              100 * movesCpu / movesWall);
+  int drawn = 0;
+  const double idle = RunMainLoopFor(board, 3, &drawn);
+  std::printf("idle after the moves: %.2f %% of a core (%d frames drawn)\n", idle, drawn);
+  // 64 labels against none.
+  std::vector<double> bare, labelled;
+  for (int i = 0; i < 30; ++i)
+    bare.push_back(FrameMs(board));
+  for (int sq = 0; sq < 64; ++sq)
+    view.SetSquareLabel((sq / 8) * 16 + sq % 8, "a1");
+  for (int i = 0; i < 30; ++i)
+    labelled.push_back(FrameMs(board));
+  std::printf("64 labels: frame p50 %.2f ms against %.2f ms without\n", Of(labelled).p50,
+              Of(bare).p50);
+  return 0;
+}
+
+int HoldLeftArrow(qv::DisplayBoard3D* board) {
+  const int before = board->GetRotation();
+  qv::WinInput().SetInputValue(37, 1);
+  std::vector<double> intervals;
+  double last = 0;
+  const int drawnBefore = board->Surface()->FramesDrawn();
+  qv::MainLoopHooks hooks;
+  hooks.stepBoard3D = [board](float step) { board->ControlFrame(step); };
+  hooks.renderBoard3D = [&] {
+    if (!board->RedrawPending()) return;
+    board->Surface()->DrawNow();
+    const double now = Now();
+    if (last > 0) intervals.push_back((now - last) * 1000);
+    last = now;
+  };
+  hooks.framesWanted = [board] { return board->WantsFrames(); };
+  qv::SetMainLoopHooks(std::move(hooks));
+  const double cpu = CpuSeconds();
+  const double start = Now();
+  qv::SetMainLoopRunning(true);
+  QTimer::singleShot(5000, [] { qv::SetMainLoopRunning(false); });
+  qv::RunMainLoop();
+  const double wall = Now() - start;
+  qv::WinInput().SetInputValue(37, 0);
+  const Percentiles f = Of(intervals);
+  const double turned = std::fmod(board->GetRotation() - before + 62832, 6283.2) / 1000;
+  std::printf("left arrow held %.2f s: turned %.3f rad (pi/2 a second: %.3f), %d frames\n", wall,
+              turned, std::fmod(wall * 1.5707963, 6.283185),
+              board->Surface()->FramesDrawn() - drawnBefore);
+  std::printf(
+      "frame intervals: p50 %.2f ms, p95 %.2f ms, worst %.2f ms; processor %.1f %% of a core\n",
+      f.p50, f.p95, f.worst, 100 * (CpuSeconds() - cpu) / wall);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string set, folder = QV_PROGRAM_DIR;
   int width = 1024, height = 768;
   double seconds = 10;
-  bool labels = false;
+  bool labels = false, animate = false, keys = false;
+  // Each line as soon as it is known, also into a file or a pipe.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < argc; ++i) {
     const auto value = [&](const char* name) {
       return std::strcmp(argv[i], name) == 0 && i + 1 < argc ? argv[++i] : nullptr;
     };
     if (std::strcmp(argv[i], "--labels") == 0) {
       labels = true;
+    } else if (std::strcmp(argv[i], "--animate") == 0) {
+      animate = true;
+    } else if (std::strcmp(argv[i], "--keys") == 0) {
+      keys = true;
     } else if (const char* v = value("--set")) {
       set = v;
     } else if (const char* v = value("--folder")) {
@@ -122,7 +345,7 @@ int main(int argc, char** argv) {
   if (set.empty()) {
     std::fprintf(stderr,
                  "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
-                 "[--labels]\n");
+                 "[--labels] [--animate] [--keys]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -171,6 +394,17 @@ int main(int argc, char** argv) {
   std::printf("GL start (once per run): %.1f ms (processor %.1f ms)\n", startMs, startCpuMs);
   std::printf("set load: %.1f ms (processor %.1f ms; first 3D board of a run: %.1f ms)\n", loadMs,
               loadCpuMs, startMs + loadMs);
+
+  if (animate) {
+    const int result = Animate(view, board);
+    qv::FreeDatCatalogue();
+    return result;
+  }
+  if (keys) {
+    const int result = HoldLeftArrow(board);
+    qv::FreeDatCatalogue();
+    return result;
+  }
 
   const double part = seconds / 3;
   // Uncapped: a frame as soon as the last is done, the camera turning.

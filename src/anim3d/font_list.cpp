@@ -76,9 +76,4 @@ std::string MenuCaption(int number) {
   return GetProfileString(gMenuStringsFile, "STRINGS", std::to_string(number), "");
 }
 
-unsigned short MiniGameSquareList::At(int index) const {
-  if (index < 0 || index >= Count()) return 0;
-  return entries_[static_cast<std::size_t>(index)];
-}
-
 }  // namespace qv

@@ -59,17 +59,4 @@ void LoadMenuStrings(const std::string& file);
 // The caption of a number: the table's [STRINGS] entry, "" without one.
 std::string MenuCaption(int number);
 
-// The ordered squares of a running mini-game, 16-bit entries (low byte the
-// Board88 square).
-class MiniGameSquareList {
- public:
-  void Set(std::vector<unsigned short> entries) { entries_ = std::move(entries); }
-  int Count() const { return static_cast<int>(entries_.size()); }
-  // The index-th entry; 0 for an index outside the list.
-  unsigned short At(int index) const;
-
- private:
-  std::vector<unsigned short> entries_;
-};
-
 }  // namespace qv

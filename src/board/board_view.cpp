@@ -370,7 +370,7 @@ void BoardView::SetPosition(const Board88* position) {
 }
 
 void BoardView::MovePiece(int piece, int from, int to, bool backwards, bool ghost, bool animate,
-                          int speed, bool noGame) {
+                          int speed, bool noGame, std::uint16_t flags) {
   BoardSquare* f = Record(from);
   BoardSquare* t = Record(to);
   if (f == nullptr || t == nullptr) return;
@@ -401,7 +401,7 @@ void BoardView::MovePiece(int piece, int from, int to, bool backwards, bool ghos
   if (display_) {
     const bool flag = display_->HasAnimatedFigures() ? (animate && !backwards)
                                                      : (animate && options_.slidingPieces != 0);
-    display_->AnimateMove(moving, met, to, move != nullptr ? move->flags : 0, flag, speed);
+    display_->AnimateMove(moving, met, to, move != nullptr ? move->flags : flags, flag, speed);
   }
   if (ghost || both)
     f->ghostFigure = nullptr;
@@ -794,6 +794,22 @@ void BoardView::SetBackground(const QImage* image, int kind, const std::string& 
   }
   if (display_) display_->OnBackgroundChanged();
   if (window_ != nullptr) window_->update();
+}
+
+void BoardView::FigureLiftReaction(int square) {
+  if (display_) display_->SelectFigure(square);
+}
+
+void BoardView::FiguresToRest() {
+  if (display_) display_->ClearGameOver();
+}
+
+void BoardView::FiguresReactToLastMove() {
+  if (display_) display_->ReactToCapture();
+}
+
+void BoardView::FiguresReactToResult(int outcome, int whiteKind, int blackKind) {
+  if (display_) display_->SetGameResult(outcome, whiteKind, blackKind);
 }
 
 void BoardView::CameraKey(int key, bool down) {

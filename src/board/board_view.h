@@ -199,8 +199,10 @@ class BoardView {
   void RemoveAllGhosts();
   void ClearPieces();
   void SetPosition(const Board88* position);
+  // Without a game's move (noGame) the move's flags are the given ones (a
+  // castling rook's castling bit).
   void MovePiece(int piece, int from, int to, bool backwards, bool ghost, bool animate, int speed,
-                 bool noGame);
+                 bool noGame, std::uint16_t flags = 0);
   void DropPieceObjects(bool release);
   void RebuildPieceObjects();
 
@@ -318,6 +320,25 @@ class BoardView {
   bool ComingFromLobby() const { return comingFromLobby_; }
   // A camera key down or up, for the display's keyboard camera.
   void CameraKey(int key, bool down);
+  // The wheel's steps (5 a notch, negative towards the user) waiting for the
+  // display's camera step, which takes them.
+  void SetWheel(int steps) {
+    wheelPending_ = true;
+    wheelSteps_ = steps;
+  }
+  bool WheelPending() const { return wheelPending_; }
+  int WheelSteps() const { return wheelSteps_; }
+  void ClearWheel() {
+    wheelPending_ = false;
+    wheelSteps_ = 0;
+  }
+
+  // The figures' reactions (animated sets): a figure lifted, all figures to
+  // rest, the current move's capture, the game's result.
+  void FigureLiftReaction(int square);
+  void FiguresToRest();
+  void FiguresReactToLastMove();
+  void FiguresReactToResult(int outcome, int whiteKind, int blackKind);
 
   // Drags and picking.
   bool BeginPanDrag(int x, int y);
@@ -384,6 +405,8 @@ class BoardView {
   bool boardShown_ = true;
   bool hoverHighlight_ = true;
   bool pointerInside_ = false;
+  bool wheelPending_ = false;
+  int wheelSteps_ = 0;
   bool flippedThisDrag_ = false;
   QImage background_;
   int backgroundKind_ = 0;

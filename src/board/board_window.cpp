@@ -10,6 +10,7 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "anim3d/win_input.h"
 #include "app/app_state.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
@@ -33,6 +34,7 @@
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
 #include "shell/sound/voice_requests.h"
+#include "shell/win_input_feed.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -340,6 +342,7 @@ void BoardWindow::KeepPlace() {
 }
 
 void BoardWindow::mousePressEvent(QMouseEvent* event) {
+  FeedMouseButton(*event, true);
   const QPoint p = event->position().toPoint();
   const int flags = KeyFlagsOf(event->buttons(), event->modifiers());
   if (event->button() == Qt::LeftButton)
@@ -349,6 +352,7 @@ void BoardWindow::mousePressEvent(QMouseEvent* event) {
 }
 
 void BoardWindow::mouseReleaseEvent(QMouseEvent* event) {
+  FeedMouseButton(*event, false);
   const QPoint p = event->position().toPoint();
   const int flags = KeyFlagsOf(event->buttons(), event->modifiers());
   if (event->button() == Qt::LeftButton)
@@ -358,6 +362,7 @@ void BoardWindow::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void BoardWindow::mouseMoveEvent(QMouseEvent* event) {
+  WinInput().UpdatePointer();
   OnMouseMove(KeyFlagsOf(event->buttons(), event->modifiers()), event->position().toPoint());
 }
 
@@ -370,6 +375,7 @@ void BoardWindow::wheelEvent(QWheelEvent* event) {
 
 void BoardWindow::keyPressEvent(QKeyEvent* event) {
   event->accept();
+  FeedKeyEvent(*event);
   // Keys with Alt belong to the frame's menus, which take them as shortcuts.
   if ((event->modifiers() & Qt::AltModifier) != 0) return;
   if (const int key = VirtualKey(event->key())) OnKeyDown(key);
@@ -385,8 +391,16 @@ void BoardWindow::keyPressEvent(QKeyEvent* event) {
 
 void BoardWindow::keyReleaseEvent(QKeyEvent* event) {
   event->accept();
+  FeedKeyEvent(*event);
   const int key = VirtualKey(event->key());
   if (key != 0 && view_ != nullptr) view_->CameraKey(key, false);
+}
+
+// Keys let go while another window has the keyboard never reach us: none of
+// them may stay down in the input channels.
+void BoardWindow::focusOutEvent(QFocusEvent* event) {
+  QWidget::focusOutEvent(event);
+  WinInput().Init();
 }
 
 void BoardWindow::leaveEvent(QEvent*) {
@@ -466,6 +480,7 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
     liftPoint_ = point;
     Capture();
     view_->BeginPieceDrag(point.x(), point.y(), piece, square);
+    view_->FigureLiftReaction(square);
     view_->UpdateCursor(true);
     if (playable) view_->ShowSelectionMoves(piece, square, &game->board, game->sideToMove, 0);
     ShowBookMarks(square, true);
@@ -752,6 +767,19 @@ int BoardWindow::OnWheel(int delta, QPoint point) {
   if (view_ == nullptr || !view_->IsActive() || view_->HeldPiece() != 255 ||
       view_->IsCameraDragging())
     return 0;
+  DisplayBoard* display = view_->Display();
+  if (display != nullptr && !display->IsFlatSet()) {
+    // The 3D board zooms in its frame step, as far as Page Up or Page Down
+    // goes in one frame times the wheel's steps.
+    if (!view_->BeginZoomDrag(0, 0)) return 0;
+    const int steps = (delta / 120) * 5;
+    view_->SetWheel(steps);
+    WinInput().SetInputValue(kChannelPageUp, steps < 0 ? 1 : 0);
+    WinInput().SetInputValue(kChannelPageDown, steps < 0 ? 0 : 1);
+    view_->EndDrag();
+    OnMouseMove(KeyFlagsOf(QApplication::mouseButtons(), QApplication::keyboardModifiers()), point);
+    return 1;
+  }
   if (!view_->BeginZoomDrag(point.x(), point.y())) return 0;
   // Five steps per notch, each as far as Page Down goes in one frame at 60
   // frames a second (1571 size units a second): 130 size units a notch. A
@@ -881,11 +909,21 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
       view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), mode);
       view_->UpdateCamera(0x1FFFFFF);
       view_->Refresh();
+      view_->FiguresToRest();
       break;
     }
-    case kEventGameStateChanged:
+    case kEventGameStateChanged: {
       OnCaptureLost();
+      // The figures react once the game has a result (1 White won, -1 Black
+      // won, 0 a draw).
+      const int code = game->Result();
+      if (code > 0 && code != kGameAdjourned && code != kGameAborted) {
+        const int forWhite = ResultForSide(code, 1);
+        const int outcome = forWhite == 1 ? 1 : forWhite == 0 ? -1 : forWhite == 2 ? 0 : 2;
+        if (outcome != 2) view_->FiguresReactToResult(outcome, game->white.kind, game->black.kind);
+      }
       break;
+    }
     case kEventMovePlayed:
     case kEventUserMovePlayed:
     case kEventMoveForward: {
@@ -893,6 +931,8 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
       if (!view_->IsActive() || move == nullptr) break;
       const int held = view_->HeldPieceSquare();
       if (held != 255 && (held == move->from || held == move->to)) OnCaptureLost();
+      view_->FiguresToRest();
+      view_->FiguresReactToLastMove();
       const int mover = OtherSide(game->sideToMove);
       view_->ShowLastMove(move, mover, mode);
       PlayMoveOnBoardView(*move, game->board, mover, code == kEventUserMovePlayed, false);
@@ -906,6 +946,7 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
       MoveRecord* next = NextTreeMove(game);
       if (!view_->IsActive() || next == nullptr) break;
       view_->CancelPieceDrag();
+      view_->FiguresToRest();
       PlayMoveOnBoardView(*next, game->board, game->sideToMove, false, true);
       view_->SetSideToMove(game->sideToMove);
       view_->UpdateTeachModeOverlays(&game->board, nullptr, 1);
@@ -915,6 +956,7 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
     }
     case kEventJumpBegins:
       view_->Deactivate();
+      view_->FiguresToRest();
       break;
     case kEventJumpEnded:
       OnCaptureLost();
@@ -924,6 +966,7 @@ int BoardWindow::OnGameEvent(GameEvent code, GameRecord* game) {
       view_->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), mode);
       view_->Activate();
       view_->Refresh();
+      view_->FiguresToRest();
       break;
     default:
       break;
@@ -958,7 +1001,9 @@ void PlayMoveOnBoardView(const MoveRecord& move, const Board88& position, int /*
       const int rookTo = backwards ? rookHome : rookCastled;
       const int rook = view->PieceAt(rookFrom);
       if (rook != 255)
-        view->MovePiece(rook, rookFrom, rookTo, backwards, false, !dropped, 100, true);
+        view->MovePiece(
+            rook, rookFrom, rookTo, backwards, false, !dropped, 100, true,
+            static_cast<std::uint16_t>(move.flags & (kMoveKingCastle | kMoveQueenCastle)));
     }
   }
   // Captures, en passant, promotions and anything else out of step.

@@ -76,6 +76,7 @@ class BoardWindow : public QWidget {
   void keyReleaseEvent(QKeyEvent* event) override;
   void moveEvent(QMoveEvent* event) override;
   void leaveEvent(QEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
 
  private:
   void PutBack(int piece, int from);

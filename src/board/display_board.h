@@ -94,6 +94,15 @@ class DisplayBoard {
                            bool animate, int speed) = 0;
   virtual bool IsAnimating() const = 0;
 
+  // The figures' reactions to the game: a figure lifted from a square, all
+  // figures back to rest (ends a running capture or result reaction), the
+  // last move's capture, and a result (1 White won, -1 Black won, otherwise
+  // a draw) with the two players' kinds.
+  virtual void SelectFigure(int /*square*/) {}
+  virtual void ClearGameOver() {}
+  virtual void ReactToCapture() {}
+  virtual void SetGameResult(int /*result*/, int /*whiteKind*/, int /*blackKind*/) {}
+
   // Notices of change.
   virtual void OnHighlightChanged() = 0;
   virtual void OnMarkChanged() = 0;

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "anim3d/win_input.h"
 #include "app/app_state.h"
 #include "app/text_table.h"
 #include "gui/dialogs/message_box.h"
@@ -23,6 +24,7 @@
 #include "shell/library_room_hooks.h"
 #include "shell/main_loop.h"
 #include "shell/room_system.h"
+#include "shell/win_input_feed.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -133,8 +135,12 @@ void MainFrame::setRoomMenu(QMenu* menu, bool show) {
   bar->clear();
   roomMenu_ = menu;
   if (menu != nullptr)
-    for (QAction* action : menu->actions())
+    for (QAction* action : menu->actions()) {
       bar->addAction(action);
+      // Keys released while a menu was open never reached the board.
+      if (QMenu* sub = action->menu())
+        connect(sub, &QMenu::aboutToHide, this, [] { WinInput().Init(); });
+    }
   bar->setVisible(show && menu != nullptr);
 }
 
@@ -360,6 +366,8 @@ void MainFrame::changeEvent(QEvent* event) {
 
 void MainFrame::OnActivation(bool active, bool byClick) {
   MainFrameServices& services = State().services;
+  // Keys and buttons held while we were away were let go where we cannot see.
+  WinInput().Init();
   if (active) {
     SetAppActive(1);
     TryResumeSound();
@@ -387,11 +395,14 @@ void MainFrame::wheelEvent(QWheelEvent* event) {
   if (!SendToBoardWindow(this, event)) QMainWindow::wheelEvent(event);
 }
 
+// The frame's own buttons count for the 3D view's input as the board's do.
 void MainFrame::mousePressEvent(QMouseEvent* event) {
+  FeedMouseButton(*event, true);
   QMainWindow::mousePressEvent(event);
 }
 
 void MainFrame::mouseReleaseEvent(QMouseEvent* event) {
+  FeedMouseButton(*event, false);
   QMainWindow::mouseReleaseEvent(event);
 }
 

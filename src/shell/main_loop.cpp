@@ -14,6 +14,7 @@
 #include "app/timers.h"
 #include "platform/gui_thread.h"
 #include "platform/qt/loop_control.h"
+#include "shell/win_input_feed.h"
 
 namespace qv {
 namespace {
@@ -164,6 +165,10 @@ void StartProfileFrame() {
   profiler.Reset();
 }
 
+void SwitchFrameProfiler(std::uint32_t mask) {
+  Profiler().Switch(mask);
+}
+
 void StepBoardCamera(float seconds) {
   if (State().hooks.stepBoard3D) State().hooks.stepBoard3D(seconds);
   Profiler().Switch(9);
@@ -285,6 +290,16 @@ class AnimationInputFilter : public QObject {
     return board_ && widget != nullptr && (widget == board_ || board_->isAncestorOf(widget));
   }
   bool Defer(QObject* watched, QEvent* event) {
+    // The board's keys and clicks are kept for later, but a running animation
+    // sees them at once in the input channels, and ends.
+    if (OnBoard(watched)) {
+      if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease)
+        FeedKeyEvent(*static_cast<QKeyEvent*>(event));
+      else if (event->type() == QEvent::MouseButtonPress)
+        FeedMouseButton(*static_cast<QMouseEvent*>(event), true);
+      else if (event->type() == QEvent::MouseButtonRelease)
+        FeedMouseButton(*static_cast<QMouseEvent*>(event), false);
+    }
     deferred_.emplace_back(QPointer<QObject>(watched), std::unique_ptr<QEvent>(event->clone()));
     return true;
   }

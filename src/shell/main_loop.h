@@ -48,6 +48,8 @@ inline constexpr float kLateFrameLimit = 1.0f / 6.0f;
 // The time since the last frame, clamped to 1/60..1/6 s.
 float FrameSeconds();
 void StartProfileFrame();
+// Switches the loop's frame profiler to the sections of the mask.
+void SwitchFrameProfiler(std::uint32_t mask);
 void StepBoardCamera(float seconds);
 void RenderCurrentBoard();
 // One frame step: a frame when more than 1/60 s has passed, else (engine

@@ -5,6 +5,7 @@
 
 #include "anim3d/font_list.h"
 #include "anim3d/menu3d.h"
+#include "anim3d/mini_game_square_list.h"
 #include "anim3d/transition_manager.h"
 
 namespace qv {

@@ -386,6 +386,17 @@ def run_play(j):
         answer_questions(j, "OK")
         time.sleep(3)
         j.shot("3D")
+        # A knight's move on the 3D board (legal after any first reply), the
+        # computer's reply sliding in; the arrow keys turn the board.
+        play_move(j, "g1f3")
+        wait_for_reply(j)
+        time.sleep(1.5)
+        j.shot("3D move")
+        j.xdotool("keydown", "Left")
+        time.sleep(0.5)
+        j.xdotool("keyup", "Left")
+        time.sleep(1)
+        j.shot("3D turned")
         j.menu(SWITCH_2D_3D)
         answer_questions(j, "OK")
         time.sleep(2)

@@ -6,13 +6,23 @@
 #include <filesystem>
 #include <numbers>
 #include <string_view>
+#include <thread>
 
 #include "anim3d/font_list.h"
+#include "anim3d/menu_input.h"
+#include "anim3d/mini_game_square_list.h"
+#include "anim3d/win_input.h"
+#include "app/timers.h"
+#include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "minigames/mini_game.h"
+#include "minigames/path_finder.h"
+#include "platform/app_messages.h"
 #include "platform/native_path.h"
 #include "render3d/tga_image.h"
 #include "render3d/ui/gl_board_surface.h"
+#include "shell/main_loop.h"
 
 namespace qv {
 
@@ -22,6 +32,38 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr float kGhostOpacity = 0.5f;
+// Virtual-key codes of the keyboard camera.
+constexpr int kVkPageUp = 33, kVkPageDown = 34, kVkLeft = 37, kVkUp = 38, kVkRight = 39,
+              kVkDown = 40;
+constexpr int kVkShift = 16, kVkControl = 17, kVkAlt = 18;
+// Figure name parts that choose the hop and the castling swing.
+constexpr std::string_view kKnightName = "Knight";
+constexpr std::string_view kRookName = "Rook";
+constexpr std::uint16_t kCastlingBits = 0x10 | 0x20;
+// The sprite of the held piece's square: 16 cells of 32 x 32 at 25 a second.
+constexpr int kSpriteFrames = 16;
+constexpr int kSpriteCell = 32;
+constexpr float kSpriteFrameSeconds = 0.04f;
+
+// The keys and buttons that end an animation: buttons and cancel, Backspace,
+// Tab, Clear, Enter, Escape, Space, End, Home, 41-47, digits, letters, the
+// Windows and menu keys, the numeric pad and F1-F8.
+bool EndsAnimation(int vk) {
+  return (vk >= 1 && vk <= 4) || vk == 8 || vk == 9 || vk == 12 || vk == 13 || vk == 27 ||
+         vk == 32 || vk == 35 || vk == 36 || (vk >= 41 && vk <= 47) || (vk >= 48 && vk <= 57) ||
+         (vk >= 65 && vk <= 93) || (vk >= 96 && vk <= 119);
+}
+
+// A key or button pressed since the animation began (one held from before,
+// such as the Enter that played a typed move, ends nothing).
+bool ChannelDown(const sWinInput& input, int vk) {
+  return input.PressedSince(vk);
+}
+
+AnimationLoop MainLoopAnimation() {
+  return {PumpMessagesDuringAnimation, FrameSeconds, StartProfileFrame, RenderCurrentBoard};
+}
+
 // Distance classes split the distance range in thirds.
 constexpr float kNearDistance = kCamDistanceMin + (kCamDistanceMax - kCamDistanceMin) / 3;
 constexpr float kFarDistance = kCamDistanceMin + (kCamDistanceMax - kCamDistanceMin) * 2 / 3;
@@ -217,7 +259,7 @@ int CursorMarkOfMask(std::uint32_t mask) {
   return 0;
 }
 
-DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view) {
+DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view), loop_(MainLoopAnimation()) {
   camDistance_ = CameraDistanceOfSize(boardSize_);
   backgroundMaterial_ = std::make_shared<r3d::Material>();
   backgroundMaterial_->name = "Background";
@@ -382,6 +424,16 @@ bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
 }
 
 bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set, std::string* error) {
+  if (!LoadSetPack(set, error)) return false;
+  // The chain game shows every figure in its kind's colour.
+  if (view_ != nullptr && CurrentMiniGameType() == kMiniGameChainReactions)
+    for (int row = 0; row < 8; ++row)
+      for (int file = 0; file < 8; ++file)
+        view_->TintPieceByKind(row * 16 + file, true);
+  return true;
+}
+
+bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
   const auto fail = [error](const std::string& text) {
     if (error != nullptr) *error = text;
     return false;
@@ -474,8 +526,270 @@ void DisplayBoard3D::SetObjectOpacity(PieceFigure* figure, float opacity) {
 }
 
 void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* /*met*/, int to,
-                                 std::uint16_t /*flags*/, bool /*animate*/, int /*speed*/) {
-  PlaceFigureOnSquare(moving, to);
+                                 std::uint16_t flags, bool animate, int speed) {
+  Figure* f = AsFigure(moving);
+  if (!HasBoard() || f == nullptr) return;
+  abortRequested_ = false;
+  moveAnimating_ = true;
+  WinInput().ClearPresses();
+  SwitchFrameProfiler(3);
+  // Figures with animation scripts play their move in a later step of the
+  // animation work; here every figure slides or hops.
+  Vec3 target;
+  r3d::FigureMotion motion;
+  const float factor = static_cast<float>(speed) / 100.0f;
+  const std::string& name = f->object->Name();
+  const bool hop = name.find(kKnightName) != std::string::npos;
+  const bool castlingRook =
+      name.find(kRookName) != std::string::npos && (flags & kCastlingBits) != 0;
+  if (!animate || !SquareCentre(to, 0, target) ||
+      !motion.Start(f->object->local.t, target, hop, castlingRook, factor)) {
+    PlaceFigureOnSquare(moving, to);
+  } else {
+    SwitchFrameProfiler(3);
+    bool ended = false;
+    while (HasBoard() && !ended) {
+      const float seconds = NextFrameSeconds();
+      if (!HasBoard()) break;
+      if (AsFigure(moving) != f) break;  // released meanwhile
+      Vec3 position;
+      ended = !motion.Step(seconds, position);
+      if (abortRequested_) {
+        position = target;
+        ended = true;
+      }
+      f->object->local.t = position;
+      f->object->UpdateMatrix();
+      redrawPending_ = true;
+      if (loop_.startFrame) loop_.startFrame();
+      AnimationFrameStep(seconds);
+      if (loop_.render) loop_.render();
+      if (abortRequested_) {
+        f->object->local.t = target;
+        f->object->UpdateMatrix();
+        ControlFrame(seconds);
+        break;
+      }
+    }
+    if (AsFigure(moving) == f) PlaceFigureOnSquare(moving, to);
+  }
+  moveAnimating_ = false;
+  SwitchFrameProfiler(9);
+  redrawPending_ = true;
+}
+
+float DisplayBoard3D::NextFrameSeconds() {
+  for (;;) {
+    if (loop_.pump) loop_.pump();
+    const float seconds = loop_.frameSeconds ? loop_.frameSeconds() : kFrameCap * 2;
+    if (seconds > kFrameCap || !HasBoard()) return seconds;
+    // Not yet time for a frame: a short wait keeps the processor free.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+void DisplayBoard3D::AnimationFrameStep(float seconds) {
+  ControlFrame(seconds);
+  abortRequested_ = false;
+  const sWinInput& input = WinInput();
+  bool abort = false;
+  for (int vk = 1; vk < 255 && !abort; ++vk)
+    abort = EndsAnimation(vk) && ChannelDown(input, vk);
+  // The left button with a modifier is a camera drag, not an end.
+  if (abort && ChannelDown(input, kChannelLeftButton) &&
+      (input.Value(kVkShift) != 0 || input.Value(kVkControl) != 0 || input.Value(kVkAlt) != 0))
+    abort = false;
+  WinInput().ClearPresses();
+  if (!abort) return;
+  abortRequested_ = true;
+  EndEffectsNow();
+}
+
+void DisplayBoard3D::EndEffectsNow() {
+  if (shake_.Running()) {
+    shake_.Abort(camera_.transform);
+    redrawPending_ = true;
+  }
+  if (squareEffect_.Running()) {
+    squareEffect_.Abort(squareEffectSaved_);
+    if (squareEffectObject_ != nullptr) {
+      squareEffectObject_->local = squareEffectSaved_;
+      squareEffectObject_->UpdateMatrix();
+    }
+    redrawPending_ = true;
+  }
+  if (lightsDimmed_ || lightFade_.Running()) {
+    lightFade_.Abort();
+    RestoreLights();
+  }
+}
+
+void DisplayBoard3D::RestoreLights() {
+  lights_ = LightLevels{};
+  lightsDimmed_ = false;
+  redrawPending_ = true;
+}
+
+// --- reactions ---
+
+void DisplayBoard3D::SelectFigure(int /*square*/) {
+  if (!HasBoard()) return;
+  if (gameOverShown_ || resultPending_) ClearGameOver();
+  // The lifted figure's select animation needs animated figures.
+}
+
+void DisplayBoard3D::ReactToCapture() {
+  if (!HasBoard() || gameOverShown_ || resultPending_) return;
+  // Cheering and mourning figures need animated figures; every set ends a
+  // running result reaction here.
+  PlayEndSound();
+  gameOverShown_ = false;
+  resultPending_ = false;
+  if (lightsDimmed_) RestoreLights();
+}
+
+void DisplayBoard3D::SetGameResult(int result, int whiteKind, int blackKind) {
+  if (!HasBoard()) return;
+  gameResult_ = result;
+  resultKinds_[0] = whiteKind;
+  resultKinds_[1] = blackKind;
+  resultPending_ = true;
+}
+
+void DisplayBoard3D::ShowGameOver() {
+  if (!HasBoard()) return;
+  gameOverShown_ = true;
+  bannerVisible_ = true;
+  bannerTime_ = 0;
+  redrawPending_ = true;
+  PlayEndSound();
+}
+
+void DisplayBoard3D::PlayEndSound() {
+  // The win and draw sounds belong to sets with animated figures, whose
+  // sound folders hold them; other sets are silent here.
+  if (!gameOverShown_ || !HasAnimatedFigures()) return;
+}
+
+void DisplayBoard3D::ClearGameOver() {
+  if (!HasBoard() || (!gameOverShown_ && !resultPending_)) return;
+  gameOverShown_ = false;
+  resultPending_ = false;
+  bannerVisible_ = false;
+  if (lightsDimmed_) RestoreLights();
+  redrawPending_ = true;
+}
+
+// --- effects ---
+
+void DisplayBoard3D::StartCameraShake(int preset) {
+  if (HasBoard() && shake_.Start(preset)) redrawPending_ = true;
+}
+
+r3d::Object* DisplayBoard3D::SquareObject(int index) const {
+  if (!HasBoard() || index < 0 || index >= kSceneSquareCount) return nullptr;
+  return root_->FindByName(SquareFieldName(index));
+}
+
+void DisplayBoard3D::StartSquareEffect(int kind, int index, float direction) {
+  if (!HasBoard() || (kind != 0 && kind != 1)) return;
+  // A running effect's square goes back first.
+  if (squareEffect_.Running()) EndEffectsNow();
+  squareEffectObject_ = SquareObject(index);
+  squareEffectSaved_ =
+      squareEffectObject_ != nullptr ? squareEffectObject_->local : r3d::Transform3D{};
+  squareEffect_.Start(kind, direction, squareEffectSaved_.t);
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::StartLightFade(float in, float hold, float out, float ambient, float sun,
+                                    float colour) {
+  if (!HasBoard()) return;
+  lightFade_.Start(in, hold, out, ambient, sun, colour);
+  lightsDimmed_ = true;
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::StartIntroCamera() {
+  introElapsed_ = 0;
+  introFov_ = 2.827433f;
+  introStartRotation_ = 0;
+  introRunning_ = true;
+}
+
+void DisplayBoard3D::StepSquareEffect(float seconds) {
+  if (!squareEffect_.Running()) return;
+  redrawPending_ = true;
+  if (squareEffectObject_ == nullptr || squareEffectObject_->geometry == nullptr) {
+    r3d::Transform3D unused;
+    squareEffect_.Step(seconds, 0, unused);
+    return;
+  }
+  const r3d::Geometry& g = *squareEffectObject_->geometry;
+  r3d::Transform3D anim = squareEffectSaved_;
+  const bool ended = squareEffect_.Step(seconds, g.boundsMax.z - g.boundsMin.z, anim);
+  if (ended) {
+    squareEffectObject_->local = squareEffectSaved_;
+  } else {
+    // The square turns about its own middle.
+    const Vec3 c{(g.boundsMin.x + g.boundsMax.x) / 2, (g.boundsMin.y + g.boundsMax.y) / 2,
+                 (g.boundsMin.z + g.boundsMax.z) / 2};
+    Vec3 turned;
+    r3d::RotateVector(turned, anim, c);
+    squareEffectObject_->local.r = anim.r;
+    squareEffectObject_->local.t = {anim.t.x + c.x - turned.x, anim.t.y + c.y - turned.y,
+                                    anim.t.z + c.z - turned.z};
+  }
+  squareEffectObject_->UpdateMatrix();
+}
+
+void DisplayBoard3D::StepLightFade(float seconds) {
+  if (!lightFade_.Running()) {
+    if (lights_.ambient != 1 || lights_.sun != 1 || lights_.colour != 1) RestoreLights();
+    lightsDimmed_ = false;
+    return;
+  }
+  lightFade_.Step(seconds, lights_.ambient, lights_.sun, lights_.colour);
+  redrawPending_ = true;
+}
+
+// --- square sprites ---
+
+void DisplayBoard3D::SetSquareHighlight(int square, int types) {
+  if ((square & 0x88) != 0 || square < 0 || square > 119) return;
+  const std::size_t i = static_cast<std::size_t>((square >> 4) * 8 + (square & 7));
+  if (highlightKinds_[i] == types) return;
+  highlightKinds_[i] = static_cast<std::uint8_t>(types);
+  redrawPending_ = true;
+  if (types != 1) return;
+  SquareSprite& sprite = sprites_[i];
+  sprite.frameTime = 0;
+  sprite.frameDuration = kSpriteFrameSeconds;
+  const bool held =
+      view_ != nullptr && view_->DragMode() == 4 && view_->HeldPieceSquare() == square;
+  sprite.frameCount = held ? kSpriteFrames : 1;
+  sprite.frame = held ? 0 : kSpriteFrames - 1;
+}
+
+int DisplayBoard3D::SquareSpriteFrame(int square) const {
+  if ((square & 0x88) != 0 || square < 0 || square > 119) return 0;
+  return sprites_[static_cast<std::size_t>((square >> 4) * 8 + (square & 7))].frame;
+}
+
+void DisplayBoard3D::StepSquareSprites(float seconds) {
+  for (std::size_t i = 0; i < 64; ++i) {
+    if ((highlightKinds_[i] & 1) == 0) continue;
+    SquareSprite& sprite = sprites_[i];
+    if (sprite.frameCount <= 1) continue;
+    sprite.frameTime += seconds;
+    if (sprite.frameTime > sprite.frameDuration) {
+      const int whole = static_cast<int>(sprite.frameTime / sprite.frameDuration);
+      sprite.frame += whole;
+      sprite.frameTime = std::fmod(sprite.frameTime, sprite.frameDuration);
+      if (sprite.frame >= sprite.frameCount) sprite.frame %= sprite.frameCount;
+      redrawPending_ = true;
+    }
+  }
 }
 
 bool DisplayBoard3D::SquareCentre(int square, float hundredths, Vec3& out) const {
@@ -508,18 +822,20 @@ void DisplayBoard3D::MarkSquaresDirty() {
 
 void DisplayBoard3D::UpdateSquareStates() {
   if (!squaresDirty_ || view_ == nullptr) return;
+  // The change that made the squares dirty already asked for its frame.
+  const bool redraw = redrawPending_;
   const auto& squares = view_->Squares();
   for (int i = 0; i < 64; ++i) {
     const int row = i / 8, file = i % 8;
     const std::uint32_t mask = squares[static_cast<std::size_t>(i)].highlight;
-    highlightKinds_[static_cast<std::size_t>(i)] =
-        static_cast<std::uint8_t>(HighlightKindOfMask(mask, (row + file) % 2 == 0));
+    SetSquareHighlight(row * 16 + file, HighlightKindOfMask(mask, (row + file) % 2 == 0));
     cursorMarks_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(CursorMarkOfMask(mask));
     targetMarks_[static_cast<std::size_t>(i)] = (mask & 0x400) != 0 ? 1 : 0;
     markA_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markA;
     markB_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markB;
     markC_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markC;
   }
+  redrawPending_ = redraw;
   squaresDirty_ = false;
 }
 
@@ -595,6 +911,12 @@ void DisplayBoard3D::SetRotation(int milli) {
   redrawPending_ = true;
 }
 
+void DisplayBoard3D::SetRotationRadians(float r) {
+  rotation_ = r;
+  rotationMilli_ = static_cast<int>(r * 1000);
+  redrawPending_ = true;
+}
+
 int DisplayBoard3D::DistanceClass() const {
   if (camDistance_ < kNearDistance) return 2;
   if (camDistance_ > kFarDistance) return 0;
@@ -660,35 +982,6 @@ void DisplayBoard3D::UpdateCamera(std::uint32_t flags) {
   if (lettersWhite_ != nullptr) lettersWhite_->visible = coordinates && !BlackOnBottom();
   if (lettersBlack_ != nullptr) lettersBlack_->visible = coordinates && BlackOnBottom();
   redrawPending_ = true;
-}
-
-void DisplayBoard3D::CameraKey(int key, bool down) {
-  if (!down || !HasBoard()) return;
-  constexpr int kPageUp = 33, kPageDown = 34, kLeft = 37, kUp = 38, kRight = 39, kDown = 40;
-  constexpr int kStepMilli = 50;
-  switch (key) {
-    case kPageUp:
-      SetBoardSize(boardSize_ - 100);
-      break;
-    case kPageDown:
-      SetBoardSize(boardSize_ + 100);
-      break;
-    case kLeft:
-      SetRotation(rotationMilli_ - kStepMilli);
-      break;
-    case kRight:
-      SetRotation(rotationMilli_ + kStepMilli);
-      break;
-    case kUp:
-      SetTilt(tiltMilli_ + kStepMilli);
-      break;
-    case kDown:
-      SetTilt(tiltMilli_ - kStepMilli);
-      break;
-    default:
-      return;
-  }
-  UpdateCamera(0x8000);
 }
 
 // --- drags ---
@@ -850,10 +1143,138 @@ void DisplayBoard3D::Refresh(bool render) {
   if (render && surface_ != nullptr) surface_->DrawNow();
 }
 
-void DisplayBoard3D::ControlFrame(float /*seconds*/) {
-  if (!HasBoard()) return;
+void DisplayBoard3D::ControlFrame(float seconds) {
+  SwitchFrameProfiler(3);
+  if (!HasBoard() || view_ == nullptr) return;
+  // The menus' input state; the menus that read it come with the root menu.
+  if (TheMenuInput().Update(seconds)) redrawPending_ = true;
+  const int room = view_->RoomId();
+  if (room == 14 || room == 8) return;
   UpdateSquareStates();
+  cameraMoved_ = false;
+  cameraChanged_ = false;
   glareOn_ = GlareWanted();
+  if (view_->IsBoardShown()) {
+    if (introRunning_ && view_->Options()->transitions != 0)
+      IntroFlight(seconds);
+    else
+      KeyboardControl(seconds);
+  }
+  // The camera is rebuilt only when something moved it: an idle board asks
+  // for no frames.
+  if (cameraMoved_ || cameraChanged_) UpdateCamera(0xFFFFFF);
+  if (shake_.Running()) {
+    shake_.Step(seconds, camera_.transform);
+    redrawPending_ = true;
+  }
+  StepSquareEffect(seconds);
+  if (gameOverShown_ && bannerVisible_) {
+    bannerTime_ += seconds;
+    if (bannerTime_ > 3) {
+      bannerTime_ = 3;
+      bannerVisible_ = false;
+    }
+    redrawPending_ = true;
+  }
+  StepLightFade(seconds);
+  // Without figure scripts no king speaks: the result shows at once.
+  if (resultPending_ && !HasAnimatedFigures()) {
+    resultPending_ = false;
+    ShowGameOver();
+  }
+  StepSquareSprites(seconds);
+}
+
+void DisplayBoard3D::IntroFlight(float seconds) {
+  constexpr float kPeriod = 0.6f;
+  if (introElapsed_ == 0) introStartRotation_ = static_cast<float>(rotationMilli_) * 0.001f;
+  if (introElapsed_ > kPeriod) {
+    introElapsed_ = kPeriod;
+    SetRotation(static_cast<int>(introStartRotation_ * 1000));
+    introRunning_ = false;
+  }
+  const float u = r3d::EvaluateKeySpline(introElapsed_ / kPeriod,
+                                         IsFlatSet() ? r3d::kIntroKeysFlat : r3d::kIntroKeys3D);
+  if (introRunning_) {
+    // Two full turns that end where the board stood.
+    const float target = introStartRotation_;
+    SetRotationRadians(
+        std::fmod(r3d::LerpF(target - 4 * r3d::kPiF, target, u) + 8 * r3d::kPiF, r3d::kTwoPiF));
+  }
+  introElapsed_ += seconds;
+  cameraMoved_ = true;
+  redrawPending_ = true;
+  introWasRunning_ = true;
+}
+
+void DisplayBoard3D::KeyboardControl(float seconds) {
+  introRunning_ = false;
+  if (introWasRunning_) {
+    redrawPending_ = true;
+    introWasRunning_ = false;
+  }
+  const float step = seconds * r3d::kPiF / 2;
+  const sWinInput& input = WinInput();
+  r3d::CameraKeys keys;
+  keys.left = input.Value(kVkLeft) != 0;
+  keys.right = input.Value(kVkRight) != 0;
+  keys.up = input.Value(kVkUp) != 0;
+  keys.down = input.Value(kVkDown) != 0;
+  keys.pageUp = input.Value(kVkPageUp) != 0;
+  keys.pageDown = input.Value(kVkPageDown) != 0;
+  const bool flat = IsFlatSet();
+  const r3d::KeyboardTurn::Frame t = turn_.Triggers(keys, flat);
+  const bool turnKeys = t.leftTrigger || t.rightTrigger || keys.up || keys.down;
+  const auto cameraFree = [this] {
+    return view_->IsActive() && view_->HeldPiece() == 255 && !view_->IsCameraDragging();
+  };
+  if (!turnKeys && (keys.pageUp || keys.pageDown)) {
+    if (cameraFree() && view_->BeginZoomDrag(0, 0)) {
+      int amount = static_cast<int>(step * 1000);
+      if (view_->WheelPending()) amount *= std::max(1, std::abs(view_->WheelSteps()));
+      if (keys.pageUp != keys.pageDown)
+        SetBoardSize(boardSize_ + (keys.pageDown ? amount : -amount));
+    }
+    if (view_->WheelPending()) {
+      view_->ClearWheel();
+      WinInput().SetInputValue(kVkPageUp, 0);
+      WinInput().SetInputValue(kVkPageDown, 0);
+    }
+    view_->EndDrag();
+    cameraMoved_ = true;
+  }
+  if (turnKeys) {
+    if (cameraFree() && view_->BeginRotateDrag(0, 0)) {
+      const int amount = static_cast<int>(step * 1000);
+      if (t.leftTrigger != t.rightTrigger) {
+        if (flat)
+          BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, true);
+        else
+          SetRotation(rotationMilli_ + (t.leftTrigger ? amount : -amount));
+      }
+      if (keys.up != keys.down && !flat) SetTilt(tiltMilli_ + (keys.up ? amount : -amount));
+    }
+    view_->EndDrag();
+    cameraMoved_ = true;
+  }
+  if (!flat) {
+    float r = rotation_;
+    if (turn_.Settle(keys, seconds, r)) {
+      SetRotationRadians(r);
+      cameraChanged_ = true;
+    }
+  }
+  turn_.EndFrame(keys);
+}
+
+bool DisplayBoard3D::WantsFrames() const {
+  if (redrawPending_) return true;
+  if (!HasBoard()) return false;
+  const sWinInput& input = WinInput();
+  for (int vk : {kVkPageUp, kVkPageDown, kVkLeft, kVkUp, kVkRight, kVkDown})
+    if (input.Value(vk) != 0) return true;
+  return shake_.Running() || squareEffect_.Running() || lightFade_.Running() ||
+         (gameOverShown_ && bannerVisible_) || resultPending_;
 }
 
 void DisplayBoard3D::SetSurface(std::unique_ptr<GlBoardSurface> surface) {
@@ -871,13 +1292,21 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
 }
 
 void DisplayBoard3D::DrawSquareQuad(r3d::RenderDevice& device, const r3d::Material& material,
-                                    int square, float hundredths, bool turned) {
+                                    int square, float hundredths, bool turned,
+                                    const SpriteCellUv* cell) {
   Vec3 c;
   if (!SquareCentre(square, hundredths, c)) return;
   const float b = (boardMax_.x - boardMin_.x) / 16;
   std::array<r3d::QuadVertex, 4> quad;
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-  const float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  float uv[4][2] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  if (cell != nullptr) {
+    const float u[2] = {cell->u0, cell->u1}, v[2] = {cell->v0, cell->v1};
+    for (auto& corner : uv) {
+      corner[0] = u[corner[0] > 0 ? 1 : 0];
+      corner[1] = v[corner[1] > 0 ? 1 : 0];
+    }
+  }
   for (int i = 0; i < 4; ++i) {
     const int k = turned ? (i + 2) % 4 : i;
     quad[static_cast<std::size_t>(i)].position = {c.x + b * corners[k][0], c.y,
@@ -899,10 +1328,24 @@ void DisplayBoard3D::DrawMarkers(r3d::RenderDevice& device) {
   };
   const auto drawType = [&](int type, float height) {
     const r3d::Material* material = highlightMaterial(type);
-    if (material == nullptr) return;
-    for (int i = 0; i < 64; ++i)
-      if ((highlightKinds_[static_cast<std::size_t>(i)] & type) != 0)
-        DrawSquareQuad(device, *material, (i / 8) * 16 + i % 8, height, false);
+    const r3d::Material* sprite =
+        cursorMaterials_.size() > static_cast<std::size_t>(kCursorHeldSprite)
+            ? cursorMaterials_[kCursorHeldSprite].get()
+            : nullptr;
+    const int held = view_ != nullptr && view_->DragMode() == 4 ? view_->HeldPieceSquare() : 255;
+    for (int i = 0; i < 64; ++i) {
+      if ((highlightKinds_[static_cast<std::size_t>(i)] & type) == 0) continue;
+      const int square = (i / 8) * 16 + i % 8;
+      SpriteCellUv uv;
+      if (type == 1 && square == held && sprite != nullptr && sprite->texture) {
+        // The held piece's square shows the sprite's current cell.
+        if (SpriteCell(sprite->texture->width, sprite->texture->height, kSpriteCell, kSpriteCell,
+                       sprites_[static_cast<std::size_t>(i)].frame, uv))
+          DrawSquareQuad(device, *sprite, square, height, false, &uv);
+      } else if (material != nullptr) {
+        DrawSquareQuad(device, *material, square, height, false);
+      }
+    }
   };
   device.SetDepthTest(false);
   const bool hidden = PiecesHidden();
@@ -978,11 +1421,80 @@ void DisplayBoard3D::DrawSquareLabels(r3d::RenderDevice& device) {
   }
 }
 
+namespace {
+
+// The first object of a figure that has geometry; null for a figure without.
+r3d::Object* FirstGeometry(r3d::Object& figure) {
+  r3d::Object* found = nullptr;
+  r3d::WalkScene(figure, [&found](r3d::Object& o) {
+    if (found == nullptr && o.geometry != nullptr && !o.geometry->materials.empty()) found = &o;
+    return found == nullptr;
+  });
+  return found;
+}
+
+// The snake of the path game: its squares, head first.
+MiniGameSquareList SnakeSquares() {
+  MiniGameSquareList list;
+  std::vector<unsigned short> squares;
+  for (const SnakeSegment& segment : ThePathFinder().Body)
+    squares.push_back(segment.square);
+  list.Set(std::move(squares));
+  return list;
+}
+
+}  // namespace
+
 void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
   if (view_ == nullptr || PiecesHidden()) return;
-  for (const BoardSquare& record : view_->Squares()) {
+  // The path game's snake faces the viewer and thins towards its tail; in
+  // the chain game bishops show white on a1's colour and grey on the other.
+  const int miniGame = CurrentMiniGameType();
+  const MiniGameSquareList snake =
+      miniGame == kMiniGamePathFinder ? SnakeSquares() : MiniGameSquareList();
+  const auto& squares = view_->Squares();
+  for (std::size_t i = 0; i < squares.size(); ++i) {
+    const BoardSquare& record = squares[i];
     PieceFigure* shown = record.ghostShown != 0 ? record.ghostFigure : record.pieceFigure;
-    if (Figure* f = AsFigure(shown)) device.DrawObject(*f->object);
+    Figure* f = AsFigure(shown);
+    if (f == nullptr) continue;
+    const int square = static_cast<int>((i / 8) * 16 + i % 8);
+    int place = -1;
+    for (int k = 0; k < snake.Count() && place < 0; ++k)
+      if ((snake.At(k) & 0xFF) == square) place = k;
+    if (place >= 0) {
+      const r3d::Transform3D kept = f->object->local;
+      const float scale = 1 - 0.5f * static_cast<float>(place) / static_cast<float>(snake.Count());
+      f->object->local.SetRotation(0, BlackOnBottom() ? kPi : 0, 0);
+      for (auto& row : f->object->local.r)
+        for (float& v : row)
+          v *= scale;
+      f->object->UpdateMatrix();
+      device.DrawObject(*f->object);
+      f->object->local = kept;
+      f->object->UpdateMatrix();
+      continue;
+    }
+    if (miniGame == kMiniGameChainReactions) {
+      r3d::Object* body = FirstGeometry(*f->object);
+      if (body == nullptr) continue;
+      if (f->index == 6 || f->index == 7) {
+        const auto kept = body->ownMaterials;
+        const auto& source = kept.empty() ? body->geometry->materials : kept;
+        auto first = std::make_shared<r3d::Material>(*source.front());
+        const int row = square >> 4, file = square & 7;
+        const bool dark = (row + file) % 2 == 1;  // a1 (row 7, file 0) is dark
+        const float grey = dark ? 1.0f : 0.3f;
+        first->colour[0] = first->colour[1] = first->colour[2] = grey;
+        first->colour[3] = 1;
+        body->ownMaterials = source;
+        body->ownMaterials.front() = std::move(first);
+        device.DrawObject(*f->object);
+        body->ownMaterials = kept;
+        continue;
+      }
+    }
+    device.DrawObject(*f->object);
   }
   device.RenderTransparentFaces();
 }

@@ -18,6 +18,8 @@
 
 #include "board/display_board.h"
 #include "board/scene_file.h"
+#include "render3d/tga_image.h"
+#include "render3d/board_motion.h"
 #include "render3d/camera.h"
 #include "render3d/render_device.h"
 #include "render3d/scene.h"
@@ -55,6 +57,25 @@ inline constexpr int kCursorHighlightFirst = 2;  // types 1, 2, 4, 8, 16, other
 inline constexpr int kCursorMarkFirst = 8;       // cursor marks 1..4
 inline constexpr int kCursorTargetMark = 12;
 
+// The local frame loop of the move animations: the restricted message pump,
+// the frame clock (seconds since the last frame), the start of a profiled
+// frame and the drawing of the current board. The main loop's by default;
+// tests put their own clock and input.
+struct AnimationLoop {
+  std::function<void()> pump;
+  std::function<float()> frameSeconds;
+  std::function<void()> startFrame;
+  std::function<void()> render;
+};
+
+// The light levels the fade gives: the ambient and sun lights' intensities
+// and the factor of the background's colour, each 1 when nothing is dimmed.
+struct LightLevels {
+  float ambient = 1;
+  float sun = 1;
+  float colour = 1;
+};
+
 class DisplayBoard3D : public DisplayBoard {
  public:
   explicit DisplayBoard3D(BoardView* view);
@@ -79,10 +100,57 @@ class DisplayBoard3D : public DisplayBoard {
   void SetSquarePieceHidden(BoardSquare& record, int keepPiece) override;
   void PlaceFigureOnSquare(PieceFigure* figure, int square) override;
   void SetObjectOpacity(PieceFigure* figure, float opacity) override;
-  // Until move animations are built the figure goes to its square at once.
+  // Slides the figure to its square (knights hop, a castling rook swings
+  // out) in a frame loop of its own, or puts it there at once (animate off,
+  // speed not above 0, already there). A key or click on the board ends it.
+  // speed is a percentage (100: a slide of d units takes sqrt(d / 40) s).
   void AnimateMove(PieceFigure* moving, PieceFigure* met, int to, std::uint16_t flags, bool animate,
                    int speed) override;
-  bool IsAnimating() const override { return false; }
+  bool IsAnimating() const override { return moveAnimating_; }
+  // One frame of an animation's loop: the frame step, then the abort test on
+  // the board's input channels.
+  void AnimationFrameStep(float seconds);
+  void SetAnimationLoop(AnimationLoop loop) { loop_ = std::move(loop); }
+
+  // The figures' reactions to the game and the result banner.
+  void SelectFigure(int square) override;
+  void ClearGameOver() override;
+  void ReactToCapture() override;
+  void SetGameResult(int result, int whiteKind, int blackKind) override;
+  void ShowGameOver();
+  void PlayEndSound();
+  bool GameOverShown() const { return gameOverShown_; }
+  bool ResultPending() const { return resultPending_; }
+  bool BannerVisible() const { return bannerVisible_; }
+  float BannerTime() const { return bannerTime_; }
+  int GameResult() const { return gameResult_; }
+
+  // The timed effects of the figure scripts: a camera shake (presets 0..2),
+  // a square's flip (kind 0) or tip-up (kind 1) by square index (file x 8 +
+  // rank), and a fade of the lights.
+  void StartCameraShake(int preset);
+  void StartSquareEffect(int kind, int index, float direction);
+  void StartLightFade(float in, float hold, float out, float ambient, float sun, float colour);
+  void StartIntroCamera();
+  bool CameraShakeRunning() const { return shake_.Running(); }
+  bool SquareEffectRunning() const { return squareEffect_.Running(); }
+  bool LightFadeRunning() const { return lightFade_.Running(); }
+  LightLevels Lights() const { return lights_; }
+  // The rotation in radians as the frame step keeps it (0..2 pi).
+  float RotationRadians() const { return rotation_; }
+  // The camera moved by input in this frame (the window skips its square
+  // clicks then).
+  bool CameraMovedByInput() const { return cameraMoved_; }
+  // A frame is wanted: a redraw is pending, or the keys, a settling turn or
+  // an effect move the view.
+  bool WantsFrames() const;
+
+  // The highlight types of a square (Board88); types exactly 1 restart its
+  // sprite: 16 frames on the held piece's square while it is dragged, else
+  // the last frame alone.
+  void SetSquareHighlight(int square, int types);
+  // The sprite frame of a square's type-1 highlight.
+  int SquareSpriteFrame(int square) const;
 
   void OnHighlightChanged() override { MarkSquaresDirty(); }
   void OnMarkChanged() override { MarkSquaresDirty(); }
@@ -106,7 +174,8 @@ class DisplayBoard3D : public DisplayBoard {
   int GetRotation() const override { return rotationMilli_; }
   void UpdateCamera(std::uint32_t flags) override;
   int DistanceClass() const override;
-  void CameraKey(int key, bool down) override;
+  // The 3D board reads its keys each frame from the input channels.
+  void CameraKey(int /*key*/, bool /*down*/) override {}
 
   bool DragPan(int x, int y, bool begin) override;
   bool DragZoom(int x, int y, bool begin) override;
@@ -156,6 +225,27 @@ class DisplayBoard3D : public DisplayBoard {
   // for none.
   int ShownFigureIndex(const BoardSquare& record) const;
   bool HasBoard() const { return active_ && field_ != nullptr; }
+  bool LoadSetPack(const BoardSetInfo& set, std::string* error);
+  // The parts of the frame step.
+  void IntroFlight(float seconds);
+  void KeyboardControl(float seconds);
+  void StepSquareEffect(float seconds);
+  void StepLightFade(float seconds);
+  void StepSquareSprites(float seconds);
+  void RestoreLights();
+  // The abort of a running animation: the shake, the square effect and the
+  // dimmed lights end at once.
+  void EndEffectsNow();
+  // Runs the loop's steps once: false when the board stopped being active.
+  float NextFrameSeconds();
+  void SetRotationRadians(float r);
+  r3d::Object* SquareObject(int index) const;
+  struct SquareSprite {
+    int frame = 0;
+    float frameTime = 0;
+    float frameDuration = 0.04f;
+    int frameCount = 1;
+  };
   void MarkSquaresDirty();
   void UpdateSquareStates();
   int MeasureCentringShift() const;
@@ -166,8 +256,10 @@ class DisplayBoard3D : public DisplayBoard {
   void SetDropTarget(int square);
   bool BlackOnBottom() const;
   bool PiecesHidden() const;
+  // The quad over a square; cell: the part of the texture it shows (all of
+  // it without).
   void DrawSquareQuad(r3d::RenderDevice& device, const r3d::Material& material, int square,
-                      float hundredths, bool turned);
+                      float hundredths, bool turned, const SpriteCellUv* cell = nullptr);
   void DrawMarkers(r3d::RenderDevice& device);
   void DrawArrows(r3d::RenderDevice& device);
   void DrawArrow(r3d::RenderDevice& device, const BoardArrow& arrow);
@@ -255,6 +347,34 @@ class DisplayBoard3D : public DisplayBoard {
   std::array<std::uint8_t, 64> targetMarks_{};
   int dropTarget_ = 255;
   bool dropTargetShown_ = false;
+  std::array<SquareSprite, 64> sprites_{};  // by Board88 row x 8 + file
+
+  AnimationLoop loop_;
+  bool moveAnimating_ = false;
+  bool abortRequested_ = false;
+  bool gameOverShown_ = false;
+  bool resultPending_ = false;
+  bool bannerVisible_ = false;
+  float bannerTime_ = 0;
+  int gameResult_ = 0;
+  int resultKinds_[2] = {0, 0};
+  bool lightsDimmed_ = false;
+  LightLevels lights_;
+
+  // The intro flight and the keyboard's camera.
+  float introElapsed_ = 0;
+  float introFov_ = 2.827433f;
+  float introStartRotation_ = 0;
+  bool introRunning_ = true;
+  bool introWasRunning_ = false;
+  r3d::KeyboardTurn turn_;
+  bool cameraMoved_ = false;
+  bool cameraChanged_ = false;
+  r3d::CameraShake shake_;
+  r3d::SquareEffect squareEffect_;
+  r3d::Object* squareEffectObject_ = nullptr;
+  r3d::Transform3D squareEffectSaved_;
+  r3d::LightFade lightFade_;
   std::unique_ptr<GlBoardSurface> surface_;
 };
 
@@ -265,5 +385,7 @@ std::uint32_t NextTextureSerial();
 // Fills the board's display factory for 3D sets and the main loop's 3D
 // board slots.
 void InstallBoard3D();
+// The cursor and the mouse capture of the input channels (anim3d/win_input.h).
+void InstallWinInputPlatform();
 
 }  // namespace qv

@@ -204,6 +204,10 @@ void DisplayBoard3D::DrawBackground(r3d::RenderDevice& device) {
       quad[i].colour = {grey, grey, grey + 0.04f, 1};
     }
   }
+  // A light fade of the figure scripts dims the background with the scene.
+  for (r3d::QuadVertex& corner : quad)
+    for (std::size_t c = 0; c < 3; ++c)
+      corner.colour[c] *= lights_.colour;
   device.DrawQuad(*backgroundMaterial_, quad, true);
 }
 

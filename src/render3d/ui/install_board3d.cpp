@@ -73,6 +73,7 @@ std::unique_ptr<DisplayBoard> Create3DDisplay(BoardView* view, const BoardSetInf
 }
 
 void InstallBoard3D() {
+  if (qApp != nullptr) InstallWinInputPlatform();
   DisplayBoardServices& display = TheDisplayBoardServices();
   display.create3D = Create3DDisplay;
   display.report3DFailure = [](const std::string& reason) { ShowMessageBox(reason, 0); };
@@ -87,7 +88,7 @@ void InstallBoard3D() {
   };
   loop.framesWanted = [] {
     const DisplayBoard3D* board = CurrentBoard3D();
-    return CanDraw(board) && board->RedrawPending();
+    return CanDraw(board) && board->WantsFrames();
   };
   SetMainLoopHooks(std::move(loop));
 
@@ -99,7 +100,7 @@ void InstallBoard3D() {
     if (auto* board = dynamic_cast<DisplayBoard3D*>(room->boardView->Display()))
       board->Refresh(false);
   };
-  // Figures never move on their own yet, so the board is always idle.
+  // The board is idle while no move animation runs.
   Services().BoardViewIdle = [] {
     const DisplayBoard3D* board = CurrentBoard3D();
     return board == nullptr || !board->IsAnimating();
