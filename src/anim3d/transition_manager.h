@@ -18,6 +18,7 @@ class TransitionManager {
   int type_ = 0;
 };
 
+// The one manager, for the GUI thread only.
 TransitionManager& TheTransitionManager();
 
 }  // namespace qv

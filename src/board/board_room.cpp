@@ -185,7 +185,7 @@ void OnCurrentView(F&& action) {
 }
 
 void InstallVariantBoard() {
-  VariantServices& variants = CurrentVariantServices();
+  VariantServices variants = CurrentVariantServices();
   variants.clearHighlights = [] { OnCurrentView([](BoardView& v) { v.ClearHighlights(); }); };
   variants.setHighlight = [](int square, int mask) {
     OnCurrentView([&](BoardView& v) { v.SetHighlight(square, static_cast<std::uint32_t>(mask)); });
@@ -200,6 +200,7 @@ void InstallVariantBoard() {
     OnCurrentView([&](BoardView& v) { v.SetPosition(&board); });
   };
   variants.refreshView = [] { OnCurrentView([](BoardView& v) { v.Refresh(); }); };
+  SetVariantServices(std::move(variants));
 }
 
 }  // namespace

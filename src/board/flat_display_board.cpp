@@ -140,7 +140,9 @@ constexpr const char* kMarkAFolder = "DAT\\MG\\Vezu De Zavor\\";
 constexpr const char* kMarkBFolder = "DAT\\MG\\VazoRedid Iraza\\";
 constexpr const char* kMarkCPath = "DAT\\MG\\Block.tga";
 
+// The GUI thread's alone (checked in the check build): the board draws there.
 std::map<std::string, QImage>& MarkPictureCache() {
+  QV_ASSERT_GUI_THREAD();
   static std::map<std::string, QImage> cache;
   return cache;
 }
@@ -269,6 +271,8 @@ void ToggleFrameStatistics() {
 }
 
 DisplayBoardServices& TheDisplayBoardServices() {
+  // The GUI thread's alone (checked in the check build), as the board.
+  QV_ASSERT_GUI_THREAD();
   static DisplayBoardServices services;
   return services;
 }

@@ -6,18 +6,105 @@
 #include <memory>
 #include <mutex>
 #include <random>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#include "platform/gui_thread.h"
+#include "platform/shared_value.h"
 
 namespace qv {
 namespace {
 
 // The variant being played. Atomic: the rules of a game's end read it on the
 // threads that read games (the database import) while the GUI thread starts
-// a variant game. The state and services below are the GUI thread's.
+// a variant game.
 std::atomic<int> g_variantType{kStandardChess};
-VariantState g_state;
-VariantServices g_services;
+
+// The rule state of the variant game in play. Its moves are submitted on the
+// GUI thread, so the rule steps and the windows read and write it there
+// alone (checked in the check build).
+VariantState& State() {
+  QV_ASSERT_GUI_THREAD();
+  static VariantState state;
+  return state;
+}
+
+// What the result rules read of the state. They also run on the threads that
+// read games (the database import judges each game it reads), which never
+// touch the state itself: they read this copy, which each rule step (and
+// each reset) refreshes under its lock when it is done. On the thread that
+// runs the rule steps the rules read the state itself, so a change made
+// through CurrentVariantState() counts at once there.
+struct ResultRuleInputs {
+  int turnMoves = 0;
+  std::uint8_t sequenceLength = 1;
+  std::uint8_t movesMade = 0;
+  std::uint8_t checkedAtStart = 0;
+  std::uint8_t level = 1;
+  std::uint16_t moveCounts[120] = {};
+};
+
+struct PublishedInputs {
+  std::mutex lock;
+  ResultRuleInputs inputs;
+  // The thread that runs the rule steps; none before the first step.
+  std::atomic<std::thread::id> owner{};
+};
+
+PublishedInputs& Published() {
+  static PublishedInputs published;
+  return published;
+}
+
+ResultRuleInputs InputsOf(const VariantState& state) {
+  ResultRuleInputs in;
+  in.turnMoves = state.turnMoves;
+  in.sequenceLength = state.sequenceLength;
+  in.movesMade = state.movesMade;
+  in.checkedAtStart = state.checkedAtStart;
+  in.level = state.level;
+  std::copy(std::begin(state.moveCounts), std::end(state.moveCounts), std::begin(in.moveCounts));
+  return in;
+}
+
+// Put at the top of every rule step that changes the state: when the step
+// (with the steps it runs inside) is done, the result rules' copy follows.
+class PublishWhenDone {
+ public:
+  PublishWhenDone() { Published().owner.store(std::this_thread::get_id()); }
+  ~PublishWhenDone() {
+    const ResultRuleInputs inputs = InputsOf(State());
+    PublishedInputs& published = Published();
+    const std::lock_guard<std::mutex> hold(published.lock);
+    published.inputs = inputs;
+  }
+  PublishWhenDone(const PublishWhenDone&) = delete;
+  PublishWhenDone& operator=(const PublishWhenDone&) = delete;
+};
+
+// The inputs the result rules go by on the calling thread.
+ResultRuleInputs ResultInputs() {
+  PublishedInputs& published = Published();
+  if (published.owner.load() == std::this_thread::get_id()) return InputsOf(State());
+  const std::lock_guard<std::mutex> hold(published.lock);
+  return published.inputs;
+}
+
+// The services. They are filled at start-up (and by the tests) on the GUI
+// thread and read by the rule steps there; the move texts of Kriegspiel ask
+// one of them (whether an online game runs) on any thread that writes a
+// game's moves, and a start position may be drawn on any thread. So a write
+// replaces the whole table under the lock (only on the GUI thread, checked)
+// and a reader keeps the table it took for as long as it uses it.
+SharedValue<VariantServices>& ServiceTable() {
+  static SharedValue<VariantServices> services;
+  return services;
+}
+
+std::shared_ptr<const VariantServices> Services() {
+  return ServiceTable().Get();
+}
 
 constexpr VariantListRow kVariantList[] = {
     {kBalancedBishopsShuffle, "Balanced Bishops Shuffle"},
@@ -48,36 +135,44 @@ int SideIndex(int side) {
 }
 
 bool IsOnline() {
-  return g_services.isOnlineGame && g_services.isOnlineGame();
+  const auto services = Services();
+  return services->isOnlineGame && services->isOnlineGame();
 }
 
 VariantSessionRecord* Session() {
-  return g_services.activeSession ? g_services.activeSession() : nullptr;
+  const auto services = Services();
+  return services->activeSession ? services->activeSession() : nullptr;
 }
 
 void ClearViewHighlights() {
-  if (g_services.clearHighlights) g_services.clearHighlights();
+  const auto services = Services();
+  if (services->clearHighlights) services->clearHighlights();
 }
 
 void SetViewHighlight(int square, int mask) {
   if (!OnBoard(square)) return;
-  if (g_services.setHighlight) g_services.setHighlight(square, mask);
+  const auto services = Services();
+  if (services->setHighlight) services->setHighlight(square, mask);
 }
 
 void SetViewPiece(int piece, int square) {
-  if (g_services.setPiece) g_services.setPiece(piece, square);
+  const auto services = Services();
+  if (services->setPiece) services->setPiece(piece, square);
 }
 
 void RemoveViewPiece(int square) {
-  if (g_services.removePiece) g_services.removePiece(square);
+  const auto services = Services();
+  if (services->removePiece) services->removePiece(square);
 }
 
 void ShowStatusLine(int line, const std::string& text) {
-  if (g_services.statusLine) g_services.statusLine(line, text);
+  const auto services = Services();
+  if (services->statusLine) services->statusLine(line, text);
 }
 
 void TellOnlineGameOver(int resultCode) {
-  if (g_services.onlineGameOver) g_services.onlineGameOver(resultCode);
+  const auto services = Services();
+  if (services->onlineGameOver) services->onlineGameOver(resultCode);
 }
 
 void FlipSide(VariantGame& game) {
@@ -87,17 +182,17 @@ void FlipSide(VariantGame& game) {
 void CopyTurnCounters() {
   if (IsOnline()) return;
   if (VariantSessionRecord* session = Session()) {
-    session->turnMoves = g_state.turnMoves;
-    session->checkTurns = g_state.checkTurns;
+    session->turnMoves = State().turnMoves;
+    session->checkTurns = State().checkTurns;
   }
 }
 
 void CopySequenceCounters() {
   if (IsOnline()) return;
   if (VariantSessionRecord* session = Session()) {
-    session->movesMade = g_state.movesMade;
-    session->sequenceLength = g_state.sequenceLength;
-    session->sequenceSide = g_state.sequenceSide;
+    session->movesMade = State().movesMade;
+    session->sequenceLength = State().sequenceLength;
+    session->sequenceSide = State().sequenceSide;
   }
 }
 
@@ -285,9 +380,9 @@ int CountValue(std::uint16_t word) {
 
 void MoveCountWord(int from, int to) {
   if (from < 0 || from >= 120 || to < 0 || to >= 120) return;
-  const std::uint16_t moved = g_state.moveCounts[from];
-  g_state.moveCounts[to] = static_cast<std::uint16_t>((moved & 0xFF00) | ((moved + 1) & 0xFF));
-  g_state.moveCounts[from] = 0;
+  const std::uint16_t moved = State().moveCounts[from];
+  State().moveCounts[to] = static_cast<std::uint16_t>((moved & 0xFF00) | ((moved + 1) & 0xFF));
+  State().moveCounts[from] = 0;
 }
 
 }  // namespace
@@ -327,22 +422,27 @@ RandomBelowFn SeededRandom(std::uint32_t seed) {
 }
 
 void SetVariantServices(VariantServices services) {
-  g_services = std::move(services);
+  QV_ASSERT_GUI_THREAD();
+  ServiceTable().Replace(std::move(services));
 }
 
-VariantServices& CurrentVariantServices() {
-  return g_services;
+const VariantServices& CurrentVariantServices() {
+  QV_ASSERT_GUI_THREAD();
+  // The GUI thread alone replaces the table, so the one it holds now stays
+  // alive until it replaces it.
+  return *Services();
 }
 
 VariantState& CurrentVariantState() {
-  return g_state;
+  return State();
 }
 
 void ResetVariantState() {
-  g_state = VariantState{};
+  const PublishWhenDone publish;
+  State() = VariantState{};
   switch (g_variantType) {
     case kPocketKnight3:
-      g_state.pocketKnight = 1;
+      State().pocketKnight = 1;
       break;
     case kClassicMarseillais:
     case kBalancedMarseillais:
@@ -353,9 +453,9 @@ void ResetVariantState() {
     case kProgressiveEnglish:
       for (int file = 0; file < 8; ++file) {
         for (int row : {0, 1})
-          g_state.moveCounts[SquareOf(row, file)] = kBlack << 8;
+          State().moveCounts[SquareOf(row, file)] = kBlack << 8;
         for (int row : {6, 7})
-          g_state.moveCounts[SquareOf(row, file)] = kWhite << 8;
+          State().moveCounts[SquareOf(row, file)] = kWhite << 8;
       }
       break;
     default:
@@ -397,17 +497,21 @@ void SetVariantStartPosition(Board88& board, const RandomBelowFn& random) {
 }
 
 void SetVariantStartPosition(Board88& board) {
-  if (g_services.randomBelow) {
-    SetVariantStartPosition(board, g_services.randomBelow);
+  const auto services = Services();
+  if (services->randomBelow) {
+    SetVariantStartPosition(board, services->randomBelow);
     return;
   }
-  static RandomBelowFn fallback = SeededRandom(std::random_device{}());
+  // A source of its own for every thread: the seeded engine changes with
+  // each number it gives.
+  thread_local const RandomBelowFn fallback = SeededRandom(std::random_device{}());
   SetVariantStartPosition(board, fallback);
 }
 
 // ---- the steps around a move ----------------------------------------------------
 
 int VariantBeforeMove(VariantGame& game, const MoveRecord& move) {
+  const PublishWhenDone publish;
   switch (g_variantType) {
     case kClassicMarseillais:
     case kBalancedMarseillais:
@@ -416,13 +520,13 @@ int VariantBeforeMove(VariantGame& game, const MoveRecord& move) {
     case kProgressiveItalian: {
       const int code = CheckSequenceCheckRule(game, move);
       if (code == 1 || code == 4) return kVariantMoveGoesOn;
-      g_state.moveAllowed = 1;
+      State().moveAllowed = 1;
       return kVariantMoveRefused;
     }
     case kProgressiveEnglish: {
       const int code = CheckEnglishProgressiveMove(game, move);
       if (code == 1 || code == 4) return kVariantMoveGoesOn;
-      g_state.moveAllowed = 1;
+      State().moveAllowed = 1;
       HighlightPiecesToMove(game);
       return kVariantMoveRefused;
     }
@@ -440,13 +544,14 @@ int VariantBeforeMove(VariantGame& game, const MoveRecord& move) {
 }
 
 void VariantAfterMove(VariantGame& game, const MoveRecord& move) {
+  const PublishWhenDone publish;
   switch (g_variantType) {
     case kClassicMarseillais:
-      if (g_state.turnMoves == 2 && (move.flags & kMoveCheck)) FlipSide(game);
+      if (State().turnMoves == 2 && (move.flags & kMoveCheck)) FlipSide(game);
       MarseillaisAfterMove(game, move, false);
       break;
     case kBalancedMarseillais:
-      if (g_state.turnMoves != 2 || (move.flags & kMoveCheck)) FlipSide(game);
+      if (State().turnMoves != 2 || (move.flags & kMoveCheck)) FlipSide(game);
       MarseillaisAfterMove(game, move, true);
       break;
     case kProgressiveItalian:
@@ -468,12 +573,14 @@ void VariantAfterMove(VariantGame& game, const MoveRecord& move) {
     case kThreeChecks:
       CountThreeChecks(game, move);
       break;
-    case kKriegspiel:
+    case kKriegspiel: {
       ClearViewHighlights();
-      if (g_services.setPosition) g_services.setPosition(game.GameBoard());
-      if (g_services.refreshView) g_services.refreshView();
+      const auto services = Services();
+      if (services->setPosition) services->setPosition(game.GameBoard());
+      if (services->refreshView) services->refreshView();
       HideOpponentMove(game, move);
       break;
+    }
     default:
       break;
   }
@@ -482,13 +589,16 @@ void VariantAfterMove(VariantGame& game, const MoveRecord& move) {
 // ---- result rules -----------------------------------------------------------------
 
 bool VariantStalemateEnds(Board88& board, int side) {
-  switch (g_variantType) {
+  const int type = g_variantType;
+  if (type < kClassicMarseillais || type > kProgressiveEnglish) return true;
+  const ResultRuleInputs state = ResultInputs();
+  switch (type) {
     case kClassicMarseillais:
     case kBalancedMarseillais:
-      return g_state.turnMoves == 0;
+      return state.turnMoves == 0;
     case kProgressiveItalian:
     case kProgressiveScottish:
-      return g_state.movesMade + 1 == g_state.sequenceLength;
+      return state.movesMade + 1 == state.sequenceLength;
     case kProgressiveEnglish: {
       // Stalemate only when the other side has no move with a piece that
       // still has to move in this sequence.
@@ -497,8 +607,8 @@ bool VariantStalemateEnds(Board88& board, int side) {
       GenerateLegalMoves(board, list, other);
       for (const MoveRecord& move : list) {
         if (move.from >= 120) continue;
-        const std::uint16_t word = g_state.moveCounts[move.from];
-        if (CountOwner(word) == other && CountValue(word) < g_state.level) return false;
+        const std::uint16_t word = state.moveCounts[move.from];
+        if (CountOwner(word) == other && CountValue(word) < state.level) return false;
       }
       return true;
     }
@@ -509,7 +619,7 @@ bool VariantStalemateEnds(Board88& board, int side) {
 
 bool VariantInsufficientMaterialEnds(int value) {
   if (g_variantType != kProgressiveItalian) return value > 0;
-  return value == 1 && g_state.checkedAtStart == 0;
+  return value == 1 && ResultInputs().checkedAtStart == 0;
 }
 
 bool VariantRepetitionEnds() {
@@ -523,7 +633,8 @@ bool VariantOnlineGame() {
 // ---- two moves a turn -----------------------------------------------------------
 
 void MarseillaisCheckTest(VariantGame& game, const MoveRecord& move) {
-  if (g_state.turnMoves != 0) return;
+  const PublishWhenDone publish;
+  if (State().turnMoves != 0) return;
   Board88& board = game.GameBoard();
   const int mover = game.SideToMove();
   MoveRecord copy = move;
@@ -531,33 +642,34 @@ void MarseillaisCheckTest(VariantGame& game, const MoveRecord& move) {
   const bool check = IsInCheck(board, OtherSide(mover));
   UnmakeMove(copy, board);
   if (check) {
-    g_state.turnMoves = 2;
-    ++g_state.checkTurns;
+    State().turnMoves = 2;
+    ++State().checkTurns;
   }
 }
 
 void MarseillaisAfterMove(VariantGame& game, const MoveRecord& move, bool balanced) {
-  if (g_state.turnMoves < 2) {
-    ++g_state.turnMoves;
+  const PublishWhenDone publish;
+  if (State().turnMoves < 2) {
+    ++State().turnMoves;
     const Board88& board = game.GameBoard();
-    if (g_state.turnMoves == 1 && (move.flags & kMovePromotion) && OnBoard(move.to)) {
+    if (State().turnMoves == 1 && (move.flags & kMovePromotion) && OnBoard(move.to)) {
       const int mover = ColourOf(board[move.to]);
       if (mover != 0 && IsInCheck(board, OtherSide(mover))) {
-        g_state.turnMoves = 2;
-        ++g_state.checkTurns;
+        State().turnMoves = 2;
+        ++State().checkTurns;
       }
     }
     const int side = game.SideToMove();
-    game.SetStartSide(g_state.checkTurns % 2 != 0 ? OtherSide(side) : side);
+    game.SetStartSide(State().checkTurns % 2 != 0 ? OtherSide(side) : side);
     if (!balanced) FlipSide(game);
     game.RearmClocks();
   }
-  if (balanced && g_state.firstTurn && game.SideToMove() == kWhite) {
-    g_state.firstTurn = 0;
-    g_state.turnMoves = 2;
+  if (balanced && State().firstTurn && game.SideToMove() == kWhite) {
+    State().firstTurn = 0;
+    State().turnMoves = 2;
   }
-  if (g_state.turnMoves == 2) {
-    g_state.turnMoves = 0;
+  if (State().turnMoves == 2) {
+    State().turnMoves = 0;
     FlipSide(game);
   }
   CopyTurnCounters();
@@ -566,17 +678,18 @@ void MarseillaisAfterMove(VariantGame& game, const MoveRecord& move, bool balanc
 // ---- progressive sequences --------------------------------------------------------
 
 int CheckSequenceCheckRule(VariantGame& game, const MoveRecord& move) {
+  const PublishWhenDone publish;
   Board88& board = game.GameBoard();
   const int mover = game.SideToMove();
-  if (g_variantType == kProgressiveItalian && IsInCheck(board, mover)) g_state.checkedAtStart = 1;
-  if (g_state.sequenceLength == g_state.movesMade + 1) return g_state.moveAllowed;
+  if (g_variantType == kProgressiveItalian && IsInCheck(board, mover)) State().checkedAtStart = 1;
+  if (State().sequenceLength == State().movesMade + 1) return State().moveAllowed;
   // The whole move is made (castling rook and promotion included), so that
   // no check is given before the sequence's last move.
   MoveRecord copy = move;
   MakeMove(copy, board);
-  if (IsInCheck(board, OtherSide(mover))) g_state.moveAllowed = 0;
+  if (IsInCheck(board, OtherSide(mover))) State().moveAllowed = 0;
   UnmakeMove(copy, board);
-  return g_state.moveAllowed;
+  return State().moveAllowed;
 }
 
 int OtherPieceCanMove(VariantGame& game, const MoveRecord& move) {
@@ -587,29 +700,30 @@ int OtherPieceCanMove(VariantGame& game, const MoveRecord& move) {
   for (const MoveRecord& other : list) {
     if (other.from == move.from || other.from >= 120) continue;
     if (other.flags & (kMoveCheck | kMoveEnPassant)) continue;
-    const std::uint16_t word = g_state.moveCounts[other.from];
-    if (CountOwner(word) != mover || CountValue(word) >= g_state.level) continue;
+    const std::uint16_t word = State().moveCounts[other.from];
+    if (CountOwner(word) != mover || CountValue(word) >= State().level) continue;
     return 0;
   }
   return 1;
 }
 
 int CheckEnglishProgressiveMove(VariantGame& game, const MoveRecord& move) {
+  const PublishWhenDone publish;
   const Board88& board = game.GameBoard();
   if (!OnBoard(move.from) || !OnBoard(move.to)) return 1;
   const int piece = board[move.from];
   if (KindOf(piece) == kPawn && FileOf(move.from) != FileOf(move.to) && board[move.to] == 0)
     return 6;
   const int mover = ColourOf(piece);
-  const int count = CountValue(g_state.moveCounts[move.from]);
+  const int count = CountValue(State().moveCounts[move.from]);
   for (int square = 0; square < 120; ++square) {
-    const std::uint16_t word = g_state.moveCounts[square];
+    const std::uint16_t word = State().moveCounts[square];
     if (OnBoard(square) && CountOwner(word) == mover && CountValue(word) < count) return 5;
   }
   const int otherCanMove = OtherPieceCanMove(game, move);
   const int allowed = CheckSequenceCheckRule(game, move);
   if (otherCanMove == 0 && allowed == 0) return 0;
-  g_state.moveAllowed = 1;
+  State().moveAllowed = 1;
   return 1;
 }
 
@@ -620,7 +734,7 @@ int CountContinuations(VariantGame& game, const MoveRecord& move) {
   if (mover == 0) return 0;
   int lowest = 256;
   for (int square = 0; square < 120; ++square) {
-    const std::uint16_t word = g_state.moveCounts[square];
+    const std::uint16_t word = State().moveCounts[square];
     if (OnBoard(square) && CountOwner(word) == mover) lowest = std::min(lowest, CountValue(word));
   }
   static thread_local MoveList list;
@@ -629,8 +743,8 @@ int CountContinuations(VariantGame& game, const MoveRecord& move) {
   for (const MoveRecord& next : list) {
     if (next.from == move.to || next.to == move.to || next.from >= 120) continue;
     if (next.flags & kMoveEnPassant) continue;
-    if ((next.flags & kMoveCheck) && g_state.movesMade + 1 < g_state.sequenceLength) continue;
-    const std::uint16_t word = g_state.moveCounts[next.from];
+    if ((next.flags & kMoveCheck) && State().movesMade + 1 < State().sequenceLength) continue;
+    const std::uint16_t word = State().moveCounts[next.from];
     if (CountOwner(word) == mover && CountValue(word) == lowest) ++count;
   }
   return count;
@@ -642,54 +756,56 @@ int SequenceStartSide(VariantGame& game, int n) {
 
 int ProgressiveAfterMove(VariantGame& game, const MoveRecord& move, bool checkEndsSequence,
                          bool english) {
+  const PublishWhenDone publish;
   const int mover = OtherSide(game.SideToMove());
   const int opponent = OtherSide(mover);
   const int continuations = english ? CountContinuations(game, move) : 0;
-  if (g_state.movesMade < g_state.sequenceLength) {
-    ++g_state.movesMade;
+  if (State().movesMade < State().sequenceLength) {
+    ++State().movesMade;
     game.SetSideToMove(mover);
-    if (g_state.movesMade != 1 && g_state.movesMade != g_state.sequenceLength)
-      g_state.sequenceSide = static_cast<std::uint8_t>(OtherSide(g_state.sequenceSide));
+    if (State().movesMade != 1 && State().movesMade != State().sequenceLength)
+      State().sequenceSide = static_cast<std::uint8_t>(OtherSide(State().sequenceSide));
     if (!english || continuations != 0) {
-      game.SetStartSide(g_state.sequenceSide);
+      game.SetStartSide(State().sequenceSide);
     } else {
-      const int side = SequenceStartSide(game, g_state.sequenceLength + 1);
+      const int side = SequenceStartSide(game, State().sequenceLength + 1);
       game.SetStartSide(side);
-      g_state.sequenceSide = static_cast<std::uint8_t>(side);
+      State().sequenceSide = static_cast<std::uint8_t>(side);
     }
     game.RearmClocks();
   }
   const bool opponentInCheck = IsInCheck(game.GameBoard(), opponent);
-  if (g_state.movesMade == g_state.sequenceLength ||
+  if (State().movesMade == State().sequenceLength ||
       (english && (continuations == 0 || opponentInCheck))) {
-    if (g_state.checkedAtStart && g_variantType == kProgressiveItalian) {
-      g_state.checkedAtStart = 0;
+    if (State().checkedAtStart && g_variantType == kProgressiveItalian) {
+      State().checkedAtStart = 0;
       if (!opponentInCheck) {
         // The mover was in check and did not end the sequence with a check.
         TellOnlineGameOver(mover == kWhite ? 1 : 2);
         return 1;
       }
     }
-    g_state.checkedAtStart = 0;
-    g_state.sequenceSide = static_cast<std::uint8_t>(OtherSide(g_state.sequenceSide));
-    if (g_state.sequenceLength < 255) ++g_state.sequenceLength;
-    g_state.movesMade = 0;
+    State().checkedAtStart = 0;
+    State().sequenceSide = static_cast<std::uint8_t>(OtherSide(State().sequenceSide));
+    if (State().sequenceLength < 255) ++State().sequenceLength;
+    State().movesMade = 0;
     game.SetSideToMove(opponent);
     if (english) return 7;
   } else if (checkEndsSequence && opponentInCheck) {
-    if (g_state.sequenceLength < 255) ++g_state.sequenceLength;
-    g_state.movesMade = 0;
+    if (State().sequenceLength < 255) ++State().sequenceLength;
+    State().movesMade = 0;
     game.SetSideToMove(opponent);
-    game.SetStartSide(OtherSide(g_state.sequenceSide));
+    game.SetStartSide(OtherSide(State().sequenceSide));
     game.RearmClocks();
   }
   CopySequenceCounters();
-  g_state.moveAllowed = 1;
+  State().moveAllowed = 1;
   ShowSequenceStatus(game);
   return 1;
 }
 
 int EnglishProgressiveAfterMove(VariantGame& game, const MoveRecord& move) {
+  const PublishWhenDone publish;
   const int code = ProgressiveAfterMove(game, move, false, true);
   if (code != 1 && code != 7) {
     HighlightPiecesToMove(game);
@@ -699,14 +815,14 @@ int EnglishProgressiveAfterMove(VariantGame& game, const MoveRecord& move) {
   // starts again from 0.
   if (OnBoard(move.from) && OnBoard(move.to)) {
     MoveCountWord(move.from, move.to);
-    g_state.level = static_cast<std::uint8_t>(CountValue(g_state.moveCounts[move.to]));
+    State().level = static_cast<std::uint8_t>(CountValue(State().moveCounts[move.to]));
     if (move.flags & kMoveKingCastle) MoveCountWord(move.to + 1, move.from + 1);
     if (move.flags & kMoveQueenCastle) MoveCountWord(move.to - 2, move.from - 1);
   }
   if (code == 7) {
-    for (std::uint16_t& word : g_state.moveCounts)
+    for (std::uint16_t& word : State().moveCounts)
       word &= 0xFF00;
-    g_state.level = 1;
+    State().level = 1;
     CopySequenceCounters();
     ShowSequenceStatus(game);
   }
@@ -718,17 +834,17 @@ void HighlightPiecesToMove(VariantGame& game) {
   ClearViewHighlights();
   const int side = game.SideToMove();
   for (int square = 0; square < 120; ++square) {
-    const std::uint16_t word = g_state.moveCounts[square];
-    if (OnBoard(square) && CountOwner(word) == side && CountValue(word) < g_state.level)
+    const std::uint16_t word = State().moveCounts[square];
+    if (OnBoard(square) && CountOwner(word) == side && CountValue(word) < State().level)
       SetViewHighlight(square, kDropTargetHighlight);
   }
 }
 
 std::string SequenceStatusText() {
-  const int remaining = g_state.sequenceLength - g_state.movesMade;
+  const int remaining = State().sequenceLength - State().movesMade;
   char text[48];
   std::snprintf(text, sizeof text, "%d %s%s", remaining, remaining == 1 ? "move " : "moves ",
-                remaining == g_state.sequenceLength ? "to go" : "remained");
+                remaining == State().sequenceLength ? "to go" : "remained");
   return text;
 }
 
@@ -738,25 +854,26 @@ void ShowSequenceStatus(VariantGame& game) {
 }
 
 void ProgressiveTakeBack(VariantGame& game) {
+  const PublishWhenDone publish;
   if (!game.TakeBackOne()) return;
   // The ordinary take-back gave the turn to the move's maker; the counters go
   // back to what they were before that move.
-  if (g_state.movesMade == 0) {
-    if (g_state.sequenceLength > 1) {
-      --g_state.sequenceLength;
-      g_state.movesMade = static_cast<std::uint8_t>(g_state.sequenceLength - 1);
-      g_state.sequenceSide = static_cast<std::uint8_t>(OtherSide(g_state.sequenceSide));
+  if (State().movesMade == 0) {
+    if (State().sequenceLength > 1) {
+      --State().sequenceLength;
+      State().movesMade = static_cast<std::uint8_t>(State().sequenceLength - 1);
+      State().sequenceSide = static_cast<std::uint8_t>(OtherSide(State().sequenceSide));
     }
   } else {
-    if (g_state.movesMade != 1)
-      g_state.sequenceSide = static_cast<std::uint8_t>(OtherSide(g_state.sequenceSide));
-    --g_state.movesMade;
+    if (State().movesMade != 1)
+      State().sequenceSide = static_cast<std::uint8_t>(OtherSide(State().sequenceSide));
+    --State().movesMade;
     FlipSide(game);
   }
   const int side = game.SideToMove();
   game.SetStartSide(game.CurrentPly() % 2 == 0 ? side : OtherSide(side));
-  g_state.checkedAtStart = 0;
-  g_state.moveAllowed = 1;
+  State().checkedAtStart = 0;
+  State().moveAllowed = 1;
   CopySequenceCounters();
   ShowSequenceStatus(game);
 }
@@ -764,8 +881,8 @@ void ProgressiveTakeBack(VariantGame& game) {
 // ---- pocket knight -------------------------------------------------------------
 
 int PutKnightInPocket(VariantGame& game, int square, bool force) {
-  if (g_state.pocketKnight && !force) return 3;
-  if (!force && square != g_state.markedSquare) return 5;
+  if (State().pocketKnight && !force) return 3;
+  if (!force && square != State().markedSquare) return 5;
   Board88& board = game.GameBoard();
   const int side = game.SideToMove();
   if (!OnBoard(square) || board[square] != (side | kKnight)) return 4;
@@ -783,14 +900,14 @@ int PutKnightInPocket(VariantGame& game, int square, bool force) {
     SetViewPiece(side | kKnight, square);
     return 4;
   }
-  g_state.pocketKnight = 1;
-  g_state.markedSquare = kNoSquare;
+  State().pocketKnight = 1;
+  State().markedSquare = kNoSquare;
   ClearViewHighlights();
   return 2;
 }
 
 int PlaceKnightFromPocket(VariantGame& game, int square, bool refuse) {
-  if (!g_state.pocketKnight || refuse) return 0;
+  if (!State().pocketKnight || refuse) return 0;
   Board88& board = game.GameBoard();
   if (!OnBoard(square) || board[square] != 0) return 1;
   const int side = game.SideToMove();
@@ -813,22 +930,22 @@ int PlaceKnightFromPocket(VariantGame& game, int square, bool refuse) {
     RemoveViewPiece(square);
     return 4;
   }
-  g_state.pocketKnight = 0;
-  g_state.markedSquare = static_cast<std::uint8_t>(square);
+  State().pocketKnight = 0;
+  State().markedSquare = static_cast<std::uint8_t>(square);
   SetViewHighlight(square, kDropTargetHighlight);
   return 2;
 }
 
 void TrackPocketKnight(const MoveRecord& move) {
-  if (g_state.markedSquare != kNoSquare) {
-    if (move.from == g_state.markedSquare && move.from != move.to) {
-      g_state.markedSquare = move.to == kPocketSquare ? kNoSquare : move.to;
-    } else if (move.to == g_state.markedSquare && move.from != move.to) {
-      g_state.markedSquare = kNoSquare;  // the knight was captured
-      g_state.pocketKnight = 0;
+  if (State().markedSquare != kNoSquare) {
+    if (move.from == State().markedSquare && move.from != move.to) {
+      State().markedSquare = move.to == kPocketSquare ? kNoSquare : move.to;
+    } else if (move.to == State().markedSquare && move.from != move.to) {
+      State().markedSquare = kNoSquare;  // the knight was captured
+      State().pocketKnight = 0;
     }
   }
-  SetViewHighlight(g_state.markedSquare, kDropTargetHighlight);
+  SetViewHighlight(State().markedSquare, kDropTargetHighlight);
 }
 
 // ---- crazyhouse ---------------------------------------------------------------
@@ -846,18 +963,18 @@ void AddCaptureToHand(VariantGame& game, const MoveRecord& move) {
   // A promoted piece goes to the hand as what it became.
   const int kind = KindOf(captured);
   if (kind == kKing || kind > kPawn) return;
-  g_state.hand[SideIndex(mover)].push_back(
+  State().hand[SideIndex(mover)].push_back(
       {static_cast<std::uint8_t>(square), static_cast<std::uint8_t>(kind)});
-  ++g_state.handCount[mover | kind];
+  ++State().handCount[mover | kind];
 }
 
 int TakeFromHand(int side, int piece) {
   const int kind = KindOf(piece);
-  std::vector<HandRecord>& list = g_state.hand[SideIndex(side)];
+  std::vector<HandRecord>& list = State().hand[SideIndex(side)];
   for (auto it = list.begin(); it != list.end(); ++it) {
     if (it->kind != kind) continue;
     list.erase(it);
-    --g_state.handCount[side | kind];
+    --State().handCount[side | kind];
     return kind;
   }
   return -1;
@@ -865,7 +982,7 @@ int TakeFromHand(int side, int piece) {
 
 int PiecesInHand(int colour, int kind) {
   if ((colour != kWhite && colour != kBlack) || kind < 0 || kind > kPawn) return 0;
-  return g_state.handCount[colour | kind];
+  return State().handCount[colour | kind];
 }
 
 int DropFromHand(VariantGame& game, int square, int piece) {
@@ -874,7 +991,7 @@ int DropFromHand(VariantGame& game, int square, int piece) {
   const int side = game.SideToMove();
   if (!OnBoard(square) || board[square] != 0) return 1;
   if (kind == kPawn && (RowOf(square) == 0 || RowOf(square) == 7)) return 2;
-  if (kind == kKing || kind > kPawn || g_state.handCount[side | kind] <= 0) return -1;
+  if (kind == kKing || kind > kPawn || State().handCount[side | kind] <= 0) return -1;
   const int dropped = side | kind;
   board[square] = static_cast<std::uint8_t>(dropped);
   if (IsInCheck(board, side)) {
@@ -938,10 +1055,10 @@ void ReplaceCapturedPiece(VariantGame& game, const MoveRecord& move) {
 
 void CountThreeChecks(VariantGame& game, const MoveRecord& move) {
   const int side = game.SideToMove();
-  if (move.flags & kMoveCheck) ++g_state.checksReceived[SideIndex(side)];
-  if (g_state.checksReceived[0] >= 3 || g_state.checksReceived[1] >= 3) {
-    g_state.checksReceived[0] = 0;
-    g_state.checksReceived[1] = 0;
+  if (move.flags & kMoveCheck) ++State().checksReceived[SideIndex(side)];
+  if (State().checksReceived[0] >= 3 || State().checksReceived[1] >= 3) {
+    State().checksReceived[0] = 0;
+    State().checksReceived[1] = 0;
     TellOnlineGameOver(side == kWhite ? 1 : 2);
     game.SetResult(kThreeChecksResult);
   }
@@ -952,7 +1069,8 @@ void CountThreeChecks(VariantGame& game, const MoveRecord& move) {
 int KriegspielHiddenColour() {
   const VariantSessionRecord* session = Session();
   const bool hostPlaysWhite = session ? session->hostPlaysWhite != 0 : true;
-  const bool host = g_services.isSessionHost ? g_services.isSessionHost() : true;
+  const auto services = Services();
+  const bool host = services->isSessionHost ? services->isSessionHost() : true;
   int hidden = hostPlaysWhite ? kWhite : kBlack;
   if (host && !IsOnline()) hidden = OtherSide(hidden);
   return hidden;

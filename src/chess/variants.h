@@ -69,7 +69,9 @@ RandomBelowFn SeededRandom(std::uint32_t seed);
 
 // What the rules need from the session, the board view and the status area.
 // Every member may be empty; an empty member does nothing (or answers the
-// offline default).
+// offline default). The table is filled at start-up on the GUI thread and
+// replaced whole by SetVariantServices (on the GUI thread only; checked in the
+// check build): a reader on another thread keeps the table it took.
 struct VariantServices {
   std::function<bool()> isOnlineGame;
   std::function<bool()> isSessionHost;
@@ -85,7 +87,9 @@ struct VariantServices {
   RandomBelowFn randomBelow;  // the program's random source; a seeded one when empty
 };
 void SetVariantServices(VariantServices services);
-VariantServices& CurrentVariantServices();
+// The table in force, for the GUI thread (checked): valid until the next
+// SetVariantServices. A change is a copy of it given to SetVariantServices.
+const VariantServices& CurrentVariantServices();
 void VisitSlots(const VariantServices& table, const SlotVisit& visit);
 
 // The game a rule step works on. The game layer adapts its game record to it.
@@ -113,7 +117,9 @@ class VariantGame {
   virtual bool TakeBackOne() = 0;
 };
 
-// The rule state of the variant game in play.
+// The rule state of the variant game in play: the GUI thread's alone
+// (checked in the check build), as are the rule steps below that change it.
+// The result rules may run on any thread.
 VariantState& CurrentVariantState();
 // Sets the state up for a new game of the current variant type.
 void ResetVariantState();
@@ -135,15 +141,17 @@ int VariantBeforeMove(VariantGame& game, const MoveRecord& move);
 // The variant step after the move was made and the side flipped.
 void VariantAfterMove(VariantGame& game, const MoveRecord& move);
 
-// Result rules of the variants. With no legal move and no check for the side
-// the result test asks whether the position counts as stalemate; when not,
-// the game goes on to the other tests.
+// Result rules of the variants, safe on any thread (the threads that read
+// games judge them too). With no legal move and no check for the side the
+// result test asks whether the position counts as stalemate; when not, the
+// game goes on to the other tests. On the thread of the rule steps they read
+// the rule state itself; elsewhere the state as the last rule step left it.
 bool VariantStalemateEnds(Board88& board, int side);
 // Whether insufficient material of the given census value ends the game.
 bool VariantInsufficientMaterialEnds(int value);
 // Whether a threefold repetition ends the game (not in the progressive types).
 bool VariantRepetitionEnds();
-// The session says an online game is in progress.
+// The session says an online game is in progress (on any thread).
 bool VariantOnlineGame();
 
 // Two moves a turn.

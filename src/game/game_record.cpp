@@ -21,12 +21,16 @@
 #include "game/personality.h"
 #include "game/submit_move.h"
 #include "platform/profile_ini.h"
+#include "platform/shared_value.h"
 
 namespace qv {
 namespace {
 
-std::function<std::uint32_t()>& TickSource() {
-  static std::function<std::uint32_t()> source;
+// The clock the games read; a test sets its own. Any thread that holds a
+// game may read it, so a new source replaces the old one whole and a reader
+// keeps the one it took.
+SharedValue<std::function<std::uint32_t()>>& TickSource() {
+  static SharedValue<std::function<std::uint32_t()>> source;
   return source;
 }
 
@@ -117,11 +121,12 @@ GameRecord::~GameRecord() {
 }
 
 void SetGameTickSource(std::function<std::uint32_t()> source) {
-  TickSource() = std::move(source);
+  TickSource().Replace(std::move(source));
 }
 
 std::uint32_t GameRecord::Now() const {
-  return TickSource() ? TickSource()() : SystemTickCount();
+  const auto source = TickSource().Get();
+  return *source ? (*source)() : SystemTickCount();
 }
 
 TimeControl GameRecord::SlotTimeControl(bool isWhite) const {

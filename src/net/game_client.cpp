@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 
@@ -24,7 +25,8 @@ bool Due(int now, int last, int every) {
   return now - last >= every;
 }
 
-int gLiveClients = 0;
+// Atomic: nothing ties the making and destroying of clients to one thread.
+std::atomic<int> gLiveClients{0};
 
 }  // namespace
 

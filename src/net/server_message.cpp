@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
 
 #include "net/frame_tables.h"
 #include "net/simple_crypt.h"
@@ -11,9 +12,17 @@
 namespace qv {
 namespace {
 
-// The last frame random value; process-wide and unguarded, as only its
-// spread matters.
-int gLastFrameRandom = 0;
+// The last frame random value, process-wide. The hosted server's thread and
+// the client's both write frames, so it is read and replaced under its lock.
+struct FrameRandom {
+  std::mutex lock;
+  int last = 0;
+};
+
+FrameRandom& LastFrameRandom() {
+  static FrameRandom random;
+  return random;
+}
 
 constexpr std::uint8_t kFrameDatagramBits = 0x30;
 
@@ -103,13 +112,17 @@ const char* SystemOpName(int op) {
 }
 
 void SeedFrameRandom() {
+  FrameRandom& random = LastFrameRandom();
+  const std::lock_guard<std::mutex> hold(random.lock);
   std::srand(static_cast<unsigned>(std::time(nullptr)));
-  gLastFrameRandom = std::rand();
+  random.last = std::rand();
 }
 
 int NextFrameRandom() {
-  gLastFrameRandom = std::rand() ^ ((gLastFrameRandom & 0xFF) << 8);
-  return gLastFrameRandom;
+  FrameRandom& random = LastFrameRandom();
+  const std::lock_guard<std::mutex> hold(random.lock);
+  random.last = std::rand() ^ ((random.last & 0xFF) << 8);
+  return random.last;
 }
 
 std::uint16_t FrameWordSum(const std::uint8_t* frame, int length) {

@@ -333,9 +333,10 @@ void InstallUserServices() {
 
   // The variants' rules write their notices on the status line and draw
   // from the program's random numbers.
-  VariantServices& variants = CurrentVariantServices();
+  VariantServices variants = CurrentVariantServices();
   variants.statusLine = [](int line, const std::string& text) { ShowStatusText(line, text); };
   variants.randomBelow = RandomBelow;
+  SetVariantServices(std::move(variants));
 
   // "Exit Now?" in the login dialog ends the program as the frame's own close.
   TheLoginServices().quitProgram = QuitProgramOrderly;

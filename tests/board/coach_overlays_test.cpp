@@ -75,7 +75,7 @@ class CoachOverlays : public testing::Test {
   void TearDown() override {
     TheAnnotatorLists() = savedLists_;
     TheRoomCommandServices() = savedCommands_;
-    CurrentVariantServices() = savedVariants_;
+    SetVariantServices(savedVariants_);
     SetCurrentVariantType(0);
     SetCurrentBoardView(nullptr);
   }
@@ -422,7 +422,9 @@ TEST_F(CoachOverlays, WhereTheCoachKeepsQuiet) {
     holder.game()->result = c.result;
     TheRoomCommandServices().onlineConnected = [&c] { return c.connected; };
     TheRoomCommandServices().onlineGameInProgress = [&c] { return c.inGame; };
-    CurrentVariantServices().isOnlineGame = [&c] { return c.onlineGame; };
+    VariantServices variants = CurrentVariantServices();
+    variants.isOnlineGame = [&c] { return c.onlineGame; };
+    SetVariantServices(std::move(variants));
     BoardView view(c.room, false);
     view.SetTeachMode(kEverythingOn);
     view.SetHighlight(kE2, kHighlightFrom);
@@ -480,7 +482,9 @@ TEST_F(CoachOverlays, KriegspielOffTheServiceDropsTheRecaptures) {
   TheRoomCommandServices().onlineGameInProgress = [] { return true; };
   view.UpdateTeachModeOverlays(&board, nullptr, 1);
   EXPECT_EQ(ArrowList(view), std::vector<std::string>{Arrow(9, kE2, kE4)});
-  CurrentVariantServices().isOnlineGame = [] { return true; };
+  VariantServices variants = CurrentVariantServices();
+  variants.isOnlineGame = [] { return true; };
+  SetVariantServices(std::move(variants));
   view.UpdateTeachModeOverlays(&board, nullptr, 1);
   EXPECT_EQ(view.Arrows()->count, 3);
 }

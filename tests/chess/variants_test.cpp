@@ -742,10 +742,12 @@ TEST_F(VariantsTest, KriegspielHidesTheOpponentsMovedFigures) {
   EXPECT_EQ(rec.removed, std::vector<int>{Sq("d5")});
   rec.session.hostPlaysWhite = 0;
   EXPECT_EQ(KriegspielHiddenColour(), kWhite);
-  auto& services = CurrentVariantServices();
+  VariantServices services = CurrentVariantServices();
   services.isSessionHost = [] { return false; };
+  SetVariantServices(services);
   EXPECT_EQ(KriegspielHiddenColour(), kBlack);
   services.isOnlineGame = [] { return true; };
+  SetVariantServices(services);
   rec.removed.clear();
   ASSERT_EQ(game.Play("e4d5"), TestGame::kPlayed);
   ASSERT_EQ(game.Play("d8d5"), TestGame::kPlayed);

@@ -1,7 +1,9 @@
 // Whole variant games played through SubmitMove.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chess/variants.h"
@@ -206,22 +208,76 @@ TEST_F(VariantGamesTest, HiddenMoveTexts) {
 
 TEST_F(VariantGamesTest, ShuffleTypesDrawTheirStartBoard) {
   SetCurrentVariantType(kFischerRandom);
-  VariantServices& services = CurrentVariantServices();
-  services.randomBelow = SeededRandom(11);
+  auto useRandom = [](RandomBelowFn random) {
+    VariantServices services = CurrentVariantServices();
+    services.randomBelow = std::move(random);
+    SetVariantServices(std::move(services));
+  };
+  useRandom(SeededRandom(11));
   Board88 first;
   SetUpStartBoard(first, 0);
-  services.randomBelow = SeededRandom(11);
+  useRandom(SeededRandom(11));
   Board88 second;
   SetUpStartBoard(second, 0);
   EXPECT_EQ(first, second);
   Board88 initial;
   SetInitialPosition(initial);
-  services.randomBelow = SeededRandom(12);
+  useRandom(SeededRandom(12));
   SetUpStartBoard(second, 0);
   EXPECT_NE(first, second);
   SetCurrentVariantType(kCrazyhouse);
   SetUpStartBoard(second, 0);
   EXPECT_EQ(second, initial);
+}
+
+// The database import judges the games it reads on its own thread while the
+// GUI thread plays a variant game: there the rules go by the state as the
+// last rule step left it, and a change of the services never pulls a table
+// from under a reader.
+TEST_F(VariantGamesTest, OtherThreadsJudgeByTheLastRuleStep) {
+  // Black to move has no move and is not in check.
+  GameRecord* stalemate = NewGame(kPlainGame, "7k/5Q2/6K1/8/8/8/8/8 b - - 0 1");
+  auto judgedElsewhere = [stalemate] {
+    int result = -1;
+    std::thread reader([&] { result = ComputeGameResult(stalemate); });
+    reader.join();
+    return result;
+  };
+  GameRecord* game = NewVariantGame(kClassicMarseillais);
+  EXPECT_EQ(judgedElsewhere(), kDrawStalemate) << "between two turns";
+  ASSERT_EQ(Submit(game, "e4"), 0);
+  EXPECT_EQ(judgedElsewhere(), kResultRunning) << "after the first move of a turn";
+  EXPECT_EQ(ComputeGameResult(stalemate), kResultRunning);
+  // A change through the state itself counts at once on this thread, and on
+  // the others from the next rule step (or reset) on.
+  CurrentVariantState().turnMoves = 0;
+  EXPECT_EQ(ComputeGameResult(stalemate), kDrawStalemate);
+  EXPECT_EQ(judgedElsewhere(), kResultRunning);
+  ResetVariantState();
+  EXPECT_EQ(judgedElsewhere(), kDrawStalemate);
+
+  // Judged over and over while turns are played, the state reset and the
+  // services replaced.
+  std::atomic<bool> stop{false};
+  std::atomic<int> unexpected{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const int result = ComputeGameResult(stalemate);
+      if (result != kDrawStalemate && result != kResultRunning) ++unexpected;
+      if (VariantOnlineGame()) ++unexpected;
+    }
+  });
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    GameRecord* played = NewVariantGame(round % 2 == 0 ? kClassicMarseillais : kProgressiveItalian);
+    PlayTurns(played, round % 2 == 0 ? "e4:w d4:b e6:b d6:w" : "e4:b e5:b d6:w");
+    VariantServices services = CurrentVariantServices();
+    services.isOnlineGame = [] { return false; };
+    SetVariantServices(std::move(services));
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(unexpected, 0);
 }
 
 }  // namespace

@@ -171,6 +171,35 @@ TEST_F(TextTablesTest, NamedLookupsLeaveTheCurrentTableAlone) {
   EXPECT_EQ(wrong, 0);
 }
 
+// The annotator's and the mentor's workers read the tables while the GUI
+// thread loads, selects and frees them: a reader finds a table's text or
+// nothing, never part of a table on its way in or out.
+TEST_F(TextTablesTest, WorkersReadWhileTheTablesChange) {
+  Put("A", Compile("1 0 0: from A\n2 0 0: also A\n"));
+  Put("B", Compile("1 0 0: from B\n"));
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::thread reader([&] {
+    while (!stop) {
+      const std::string current = GetTableText(1, 0, 0);
+      const std::string named = GetNamedTableText(Base("A"), 2, 0, 0);
+      if (!current.empty() && current != "from A" && current != "from B") ++wrong;
+      if (!named.empty() && named != "also A") ++wrong;
+      if (TextTableCount() < 0) ++wrong;
+    }
+  });
+  for (int round = 0; round < 200; ++round) {
+    EXPECT_EQ(LoadTextTable(Base("A")), 1);
+    EXPECT_EQ(LoadTextTable(Base("B")), 1);
+    SelectTextTable(Base(round % 2 == 0 ? "A" : "B"));
+    SetTableWildcard(round % 2);
+    FreeTextTables();
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(TextTablesTest, FileNamesMatchWithoutCase) {
   Write("engmess.cel", Compile("3 1 1: x\n").cel);
   Write("Engmess.Str", Compile("3 1 1: x\n").str);

@@ -35,7 +35,7 @@ inline void ResetDefaultServices() {
   Services() = GameServices{};
   TheSoundServices() = SoundServices{};
   TheLoginServices() = LoginServices{};
-  CurrentVariantServices() = VariantServices{};
+  SetVariantServices({});
 }
 
 }  // namespace qv

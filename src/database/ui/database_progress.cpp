@@ -1,5 +1,6 @@
 #include "database/ui/database_progress.h"
 #include "platform/gui_thread.h"
+#include "platform/shared_value.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -21,9 +22,10 @@ std::function<void(DatabaseProgressDialog&)>& Observer() {
   return observer;
 }
 
-// Read by the workers; set by the GUI thread only between operations.
-std::function<void(const std::string&)>& ReportObserver() {
-  static std::function<void(const std::string&)> observer;
+// Read by the workers as they report; set by the GUI thread (checked), which
+// replaces it whole: a worker keeps the observer it took for its report.
+SharedValue<std::function<void(const std::string&)>>& ReportObserver() {
+  static SharedValue<std::function<void(const std::string&)>> observer;
   return observer;
 }
 
@@ -45,7 +47,7 @@ bool DatabaseProgress::Report(const std::string& text, bool force) {
     QMetaObject::invokeMethod(
         dialog, [dialog, line] { dialog->ShowSecondLine(line); }, Qt::QueuedConnection);
   }
-  if (const auto& observer = ReportObserver()) observer(text);
+  if (const auto observer = ReportObserver().Get(); *observer) (*observer)(text);
   return !Cancelled();
 }
 
@@ -126,7 +128,7 @@ void SetDatabaseProgressObserver(std::function<void(DatabaseProgressDialog&)> ob
 
 void SetDatabaseReportObserver(std::function<void(const std::string&)> observer) {
   QV_ASSERT_GUI_THREAD();
-  ReportObserver() = std::move(observer);
+  ReportObserver().Replace(std::move(observer));
 }
 
 }  // namespace qv

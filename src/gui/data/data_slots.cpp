@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "app/app_state.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -31,12 +32,19 @@ constexpr DataFileLocation kLocations[] = {
     {"", "", -1},
 };
 
+// The slots are the GUI thread's alone (checked in the check build): the
+// windows, the skin and the voice clips open and read them there, and no
+// worker thread is handed a slot; a record or resource manager the slots
+// answer is used on that thread too.
 std::array<DataSlot, kDataSlotCount>& Slots() {
+  QV_ASSERT_GUI_THREAD();
   static std::array<DataSlot, kDataSlotCount> table;
   return table;
 }
 
+// The GUI thread's alone, as the slots (checked in the check build).
 ResourceManager*& Slot9Pointer() {
+  QV_ASSERT_GUI_THREAD();
   static ResourceManager* pointer = nullptr;
   return pointer;
 }

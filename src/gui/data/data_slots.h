@@ -4,6 +4,7 @@
 // turns a data-file name into an existing path. Item and clip names never leave
 // their folder: a name with a separator, "." or ".." is refused before any file
 // is touched. Names are matched without regard to case; paths keep their case.
+// The slots belong to the GUI thread: every function here is called on it.
 #pragma once
 
 #include <QImage>

@@ -1,5 +1,7 @@
 #include "gui/data/text_tables.h"
 
+#include <mutex>
+#include <shared_mutex>
 #include <vector>
 
 #include "app/common_utils.h"
@@ -26,7 +28,12 @@ struct Node {
   std::uint16_t nextVariant, nextKey1, nextKey2;
 };
 
+// The loaded tables. The GUI thread loads, selects and frees them; lookups
+// run on any thread (the annotator's and the mentor's workers write their
+// commentary from them), so a lookup holds the lock shared and a change holds
+// it alone.
 struct Tables {
+  std::shared_mutex lock;
   std::vector<TextTable> loaded;
   int current = -1;
   bool wildcard = false;
@@ -58,7 +65,13 @@ bool KeyMatches(std::uint8_t nodeKey, int wanted, bool wildcard) {
 
 int LoadTextTable(const std::string& name) {
   Tables& s = State();
-  if (static_cast<int>(s.loaded.size()) >= kMaxTextTables || name.empty()) return 0;
+  if (name.empty()) return 0;
+  {
+    const std::shared_lock<std::shared_mutex> look(s.lock);
+    if (static_cast<int>(s.loaded.size()) >= kMaxTextTables) return 0;
+  }
+  // The files are read before the lock is taken, so that lookups go on
+  // meanwhile.
   TextTable table;
   table.name = name;
   if (!ReadWholeFile(ResolvePathCase(name + ".CEL"), table.cel)) return 0;
@@ -71,6 +84,8 @@ int LoadTextTable(const std::string& name) {
   if (nodes > kNone) return 0;  // node 0xFFFF could not be told from "none"
   table.nodeCount = static_cast<std::uint32_t>(nodes);
   table.str.push_back('\0');
+  const std::unique_lock<std::shared_mutex> change(s.lock);
+  if (static_cast<int>(s.loaded.size()) >= kMaxTextTables) return 0;
   s.loaded.push_back(std::move(table));
   s.current = static_cast<int>(s.loaded.size()) - 1;
   return 1;
@@ -78,6 +93,7 @@ int LoadTextTable(const std::string& name) {
 
 void SelectTextTable(const std::string& name) {
   Tables& s = State();
+  const std::unique_lock<std::shared_mutex> change(s.lock);
   s.current = -1;
   for (std::size_t i = 0; i < s.loaded.size(); ++i) {
     if (s.loaded[i].name == name) {
@@ -89,9 +105,8 @@ void SelectTextTable(const std::string& name) {
 
 namespace {
 
-// Looks the row up in one table. Reads only the table (and the random
-// source, which has its own lock), so that lookups in a named table may run
-// on any thread while the tables stay loaded.
+// Looks the row up in one table, under the tables' lock held shared. Reads
+// only the table (and the random source, which has its own lock).
 std::uint32_t FindIn(const TextTable& t, int id, int key1, int key2, bool wildcard) {
   if (id < 0 || static_cast<std::uint32_t>(id) >= t.idCount) return kTextNotFound;
 
@@ -128,19 +143,25 @@ std::uint32_t FindIn(const TextTable& t, int id, int key1, int key2, bool wildca
 
 std::uint32_t FindTableText(int id, int key1, int key2) {
   Tables& s = State();
+  const std::shared_lock<std::shared_mutex> look(s.lock);
   if (s.current < 0) return kTextNotFound;
   return FindIn(s.loaded[static_cast<std::size_t>(s.current)], id, key1, key2, s.wildcard);
 }
 
 std::string GetTableText(int id, int key1, int key2) {
-  std::uint32_t offset = FindTableText(id, key1, key2);
+  Tables& s = State();
+  const std::shared_lock<std::shared_mutex> look(s.lock);
+  if (s.current < 0) return {};
+  const TextTable& t = s.loaded[static_cast<std::size_t>(s.current)];
+  const std::uint32_t offset = FindIn(t, id, key1, key2, s.wildcard);
   if (offset == kTextNotFound) return {};
-  const TextTable& t = State().loaded[static_cast<std::size_t>(State().current)];
   return std::string(t.str.c_str() + offset);
 }
 
 std::string GetNamedTableText(const std::string& name, int id, int key1, int key2) {
-  for (const TextTable& t : State().loaded) {
+  Tables& s = State();
+  const std::shared_lock<std::shared_mutex> look(s.lock);
+  for (const TextTable& t : s.loaded) {
     if (t.name != name) continue;
     const std::uint32_t offset = FindIn(t, id, key1, key2, false);
     return offset == kTextNotFound ? std::string() : std::string(t.str.c_str() + offset);
@@ -150,18 +171,22 @@ std::string GetNamedTableText(const std::string& name, int id, int key1, int key
 
 void FreeTextTables() {
   Tables& s = State();
+  const std::unique_lock<std::shared_mutex> change(s.lock);
   s.loaded.clear();
   s.current = -1;
 }
 
 int TextTableCount() {
   Tables& s = State();
+  const std::shared_lock<std::shared_mutex> look(s.lock);
   return s.current < 0 ? 0
                        : static_cast<int>(s.loaded[static_cast<std::size_t>(s.current)].idCount);
 }
 
 void SetTableWildcard(int flag) {
-  State().wildcard = flag != 0;
+  Tables& s = State();
+  const std::unique_lock<std::shared_mutex> change(s.lock);
+  s.wildcard = flag != 0;
 }
 
 }  // namespace qv

@@ -13,7 +13,9 @@
 // counts as not found.
 //
 // The tables are read whole; every node index and text offset is checked when
-// it is used, so a damaged table only finds fewer texts.
+// it is used, so a damaged table only finds fewer texts. Lookups are safe on
+// any thread, also while the GUI thread loads, selects or frees tables: a
+// lookup sees the tables as they were before or after such a change.
 #pragma once
 
 #include <cstdint>
@@ -35,8 +37,7 @@ void SelectTextTable(const std::string& name);
 // The text found, or "" when there is none.
 std::string GetTableText(int id, int key1, int key2);
 // The text of the first loaded table of that exact name, or "" when there is
-// none; the current table stays as it is and the wildcard is not used. Safe
-// from any thread while no table is loaded or freed.
+// none; the current table stays as it is and the wildcard is not used.
 std::string GetNamedTableText(const std::string& name, int id, int key1, int key2);
 // The text's offset in NAME.STR, or kTextNotFound.
 std::uint32_t FindTableText(int id, int key1, int key2);

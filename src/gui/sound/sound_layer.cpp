@@ -6,6 +6,7 @@
 #include "gui/sound/mp3_decoder.h"
 #include "gui/sound/qt_sound_output.h"
 #include "gui/sound/wav_image.h"
+#include "platform/gui_thread.h"
 #include "platform/native_path.h"
 
 namespace qv {
@@ -21,7 +22,10 @@ struct Layer {
   std::weak_ptr<SoundRecord> current;
 };
 
+// The GUI thread's alone (checked in the check build): the output reports
+// its ends there, and no worker thread plays or asks about a sound.
 Layer& TheLayer() {
+  QV_ASSERT_GUI_THREAD();
   static Layer layer;
   return layer;
 }

@@ -1,8 +1,13 @@
 #include "gui/sound/sound_services.h"
 
+#include "platform/gui_thread.h"
+
 namespace qv {
 
 SoundServices& TheSoundServices() {
+  // The GUI thread's alone (checked in the check build): filled at start-up,
+  // asked by the voices and event sounds, which play on that thread.
+  QV_ASSERT_GUI_THREAD();
   static SoundServices services;
   return services;
 }

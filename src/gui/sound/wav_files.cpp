@@ -16,11 +16,15 @@
 #include "gui/sound/mp3_decoder.h"
 #include "gui/sound/sound_layer.h"
 #include "gui/sound/wav_image.h"
+#include "platform/gui_thread.h"
 
 namespace qv {
 namespace {
 
+// The GUI thread's alone (checked in the check build), as the voice streams
+// that write into the folder.
 std::string& FolderOverride() {
+  QV_ASSERT_GUI_THREAD();
   static std::string folder;
   return folder;
 }

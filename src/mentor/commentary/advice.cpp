@@ -12,6 +12,7 @@
 #include "mentor/commentary/move_words.h"
 #include "mentor/commentary/sentences.h"
 #include "mentor/commentary/tactical_map.h"
+#include "platform/shared_value.h"
 
 namespace qv {
 namespace {
@@ -64,15 +65,24 @@ bool FirstMoveLegal(const Board88& board, int side, const MoveRecord* line, int 
   return first.flags != kMoveNotFound;
 }
 
-}  // namespace
-
-CommentaryBookServices& TheCommentaryBook() {
-  static CommentaryBookServices services;
+SharedValue<CommentaryBookServices>& CommentaryBookRecord() {
+  static SharedValue<CommentaryBookServices> services;
   return services;
 }
 
+}  // namespace
+
+std::shared_ptr<const CommentaryBookServices> CommentaryBook() {
+  return CommentaryBookRecord().Get();
+}
+
+void SetCommentaryBook(CommentaryBookServices services) {
+  CommentaryBookRecord().Replace(std::move(services));
+}
+
 bool BookLineText(const MoveRecord* moves, int count, std::string& out) {
-  const CommentaryBookServices& book = TheCommentaryBook();
+  const auto held = CommentaryBook();
+  const CommentaryBookServices& book = *held;
   std::string comment, name;
   if (!book.lookupLine || !book.lookupLine(moves, count, comment, name)) return false;
   out = !comment.empty() ? comment
@@ -101,7 +111,8 @@ std::string BookReplyComment(const Board88& board, int side, const std::vector<M
     return text + MoveSentence(board, side, legal[0]) + kParagraph +
            CommentaryText(kRowOnlyLegalMove, 0, 0);
   }
-  const CommentaryBookServices& book = TheCommentaryBook();
+  const auto held = CommentaryBook();
+  const CommentaryBookServices& book = *held;
   plyCount = std::clamp(plyCount, 0, static_cast<int>(moves.size()));
   MoveRecord reply;
   if (!book.pickBookMove || !book.pickBookMove(moves.data(), plyCount, false, reply)) return {};

@@ -2,10 +2,13 @@
 // commentary, so its code fills this record at start-up; an empty slot
 // answers "not in book". Every call names the reference book (slot 0)
 // itself: no caller switches the program's current book slot, so the advice
-// thread may ask while the main thread plays from another book.
+// thread may ask while the main thread plays from another book. The record is
+// replaced whole (at start-up, by the tests), so a comment being written on
+// the advice or the annotator's thread keeps the record it took.
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "chess/board.h"
@@ -22,7 +25,9 @@ struct CommentaryBookServices {
   std::function<bool(const MoveRecord* moves, int count, std::string& comment, std::string& name)>
       lookupLine;
 };
-CommentaryBookServices& TheCommentaryBook();
+// The record in force (on any thread), and its replacement.
+std::shared_ptr<const CommentaryBookServices> CommentaryBook();
+void SetCommentaryBook(CommentaryBookServices services);
 
 // The book's text of the position reached by the first count moves: its
 // comment, else its opening name, else a default text; brace commands

@@ -160,7 +160,8 @@ std::string MoveExplanation(int moveIndex, std::vector<MoveRecord>& moves, int p
 
   std::string explanation;
   std::string comment, name;
-  const CommentaryBookServices& book = TheCommentaryBook();
+  const auto held = CommentaryBook();
+  const CommentaryBookServices& book = *held;
   if (useBook && book.lookupLine && book.lookupLine(moves.data(), plyCount + 1, comment, name)) {
     if (comment.empty())
       explanation = CommentaryText(kRowBookMoveNoComment, 0, 0);

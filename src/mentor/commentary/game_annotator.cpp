@@ -419,7 +419,8 @@ struct Annotator {
   void BookExit(int i, std::string& out) {
     ++StatsOf(sides[i]).bookExits;
     Say(out, Row(kRowBookExit, 0, 0));
-    const CommentaryBookServices& book = TheCommentaryBook();
+    const auto held = CommentaryBook();
+    const CommentaryBookServices& book = *held;
     if (job.gameMoves == nullptr || !book.pickBookMove) return;
     const int ply = job.firstIndex + i;
     MoveRecord reply;
@@ -446,7 +447,8 @@ struct Annotator {
     ++StatsOf(sides[i]).unanalysedMoves;
     Say(out, MoveSentence(Words(boards[i], sides[i], moves[i])));
     std::string comment, name;
-    const CommentaryBookServices& book = TheCommentaryBook();
+    const auto held = CommentaryBook();
+    const CommentaryBookServices& book = *held;
     if (job.gameMoves != nullptr && book.lookupLine &&
         book.lookupLine(job.gameMoves, job.firstIndex + i + 1, comment, name) &&
         !(comment.empty() && name.empty())) {

@@ -1,5 +1,7 @@
 #include "mentor/commentary/message_table.h"
 
+#include "platform/shared_value.h"
+
 namespace qv {
 namespace {
 
@@ -8,24 +10,27 @@ struct Table {
   std::string name = "ENGMESS";
 };
 
-Table& TheTable() {
-  static Table table;
+// Set at start-up (and by the tests) while the annotator's and the mentor's
+// workers may write commentary: a new lookup replaces the table whole, and a
+// writer keeps the one it took.
+SharedValue<Table>& TheTable() {
+  static SharedValue<Table> table;
   return table;
 }
 
 }  // namespace
 
 void SetCommentaryLookup(CommentaryLookup lookup, std::string tableName) {
-  TheTable().lookup = std::move(lookup);
-  TheTable().name = std::move(tableName);
+  TheTable().Replace(Table{std::move(lookup), std::move(tableName)});
 }
 
-const std::string& CommentaryTableName() {
-  return TheTable().name;
+std::string CommentaryTableName() {
+  return TheTable().Get()->name;
 }
 
 std::string CommentaryText(int id, int key1, int key2) {
-  const Table& table = TheTable();
+  const auto held = TheTable().Get();
+  const Table& table = *held;
   if (!table.lookup || key1 < 0 || key1 > 255 || key2 < 0 || key2 > 255) return {};
   return table.lookup(table.name, id, key1, key2);
 }

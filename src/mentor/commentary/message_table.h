@@ -19,10 +19,11 @@ namespace qv {
 using CommentaryLookup =
     std::function<std::string(const std::string& table, int id, int key1, int key2)>;
 
-// Installs the lookup and the table's name (at start-up or in a test, before
-// any commentary runs; not while another thread writes comments).
+// Installs the lookup and the table's name (at start-up or in a test); a
+// comment being written on another thread meanwhile keeps the lookup it began
+// with.
 void SetCommentaryLookup(CommentaryLookup lookup, std::string tableName = "ENGMESS");
-const std::string& CommentaryTableName();
+std::string CommentaryTableName();
 
 // The row, or an empty text when the table has none (or no lookup is set).
 std::string CommentaryText(int id, int key1, int key2);

@@ -50,7 +50,7 @@ void InstallOpeningBooks() {
 
   // The commentary's book is the reference book, named by its slot so that
   // the advice thread never touches the current-slot selection.
-  CommentaryBookServices& commentary = TheCommentaryBook();
+  CommentaryBookServices commentary;
   commentary.pickBookMove = [](const MoveRecord* moves, int count, bool zeroAsOne,
                                MoveRecord& out) {
     const BookSlot* book = BookInSlot(kReferenceBookSlot);
@@ -66,6 +66,7 @@ void InstallOpeningBooks() {
     name = texts.name;
     return true;
   };
+  SetCommentaryBook(std::move(commentary));
 
   // The engine players' book moves: slot 2 for White, 1 for Black.
   TheEngineServices().pickBookMove = [](int slot, const MoveRecord* moves, int count,

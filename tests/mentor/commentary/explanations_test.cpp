@@ -37,7 +37,7 @@ std::vector<MoveRecord> LineOf(Position p, std::initializer_list<const char*> mo
 class FixtureBook {
  public:
   FixtureBook() = default;
-  ~FixtureBook() { TheCommentaryBook() = {}; }
+  ~FixtureBook() { SetCommentaryBook({}); }
   FixtureBook(const FixtureBook&) = delete;
   FixtureBook& operator=(const FixtureBook&) = delete;
 };
@@ -78,14 +78,15 @@ TEST(ExplanationsTest, EachMoveIsExplainedOnceAndKept) {
   FixtureTable table;
   FixtureBook book;
   int lookups = 0;
-  TheCommentaryBook().lookupLine = [&](const MoveRecord*, int count, std::string& comment,
-                                       std::string& name) {
+  CommentaryBookServices answers;
+  answers.lookupLine = [&](const MoveRecord*, int count, std::string& comment, std::string& name) {
     ++lookups;
     if (count != 1) return false;
     comment = "A classical start.";
     name = "King's pawn";
     return true;
   };
+  SetCommentaryBook(std::move(answers));
   Position p = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
   PrepareMoveExplanations(p.board, p.side);
   ASSERT_EQ(ExplanationMoveCount(), 20);
@@ -204,19 +205,20 @@ TEST(AdviceTest, OpeningAndAdviceTexts) {
   FixtureBook book;
   int picks = 0;
   Position start = FromFen("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
-  TheCommentaryBook().pickBookMove = [&](const MoveRecord*, int count, bool, MoveRecord& out) {
+  CommentaryBookServices answers;
+  answers.pickBookMove = [&](const MoveRecord*, int count, bool, MoveRecord& out) {
     ++picks;
     if (count != 0) return false;
     out = LegalMove(start, "e2", "e4");
     return true;
   };
-  TheCommentaryBook().lookupLine = [&](const MoveRecord*, int count, std::string& comment,
-                                       std::string& name) {
+  answers.lookupLine = [&](const MoveRecord*, int count, std::string& comment, std::string& name) {
     if (count != 1) return false;
     name = "King's pawn";
     comment = "Open.";
     return true;
   };
+  SetCommentaryBook(std::move(answers));
   EXPECT_EQ(OpeningComment(start.board, start.side, {}, 0),
             "0/0/0 %s 194/68/1 %s.\r\n\r\n{S:e2e4}9/1/16 18/1/0 %s King's pawn Open.");
   EXPECT_EQ(picks, 1);

@@ -336,7 +336,7 @@ TEST_F(GameAnnotatorTest, BookExitsNameTheBooksMove) {
   AnalysedGame game({"e2e4", "e7e5", "g1f3", "b8c6"});
   game.analysis[0].lineLength = 0;
   game.analysis[1].lineLength = 0;
-  CommentaryBookServices& book = TheCommentaryBook();
+  CommentaryBookServices book;
   book.pickBookMove = [&](const MoveRecord* moves, int count, bool, MoveRecord& out) {
     EXPECT_EQ(count, 2);
     EXPECT_TRUE(MovesEqual(moves[1], game.moves[1]));
@@ -349,8 +349,9 @@ TEST_F(GameAnnotatorTest, BookExitsNameTheBooksMove) {
     comment.clear();
     return true;
   };
+  SetCommentaryBook(std::move(book));
   const auto result = game.Run(-1, nullptr, 0, true);
-  TheCommentaryBook() = {};
+  SetCommentaryBook({});
   EXPECT_TRUE(Has(result.comments.at(1), "10/0/0 Open Game")) << result.comments.at(1);
   const std::string& exit = result.comments.at(2);
   EXPECT_TRUE(Has(exit, FixtureRow(141, 0, 0))) << exit;

@@ -37,12 +37,12 @@ class PostGameFixture : public GameFixture {
     ASSERT_EQ(CreateAppState(root_), 1);
     SetImportDefaults();
     SetBlunderAlertThreshold(150);
-    TheCommentaryBook() = CommentaryBookServices{};
+    SetCommentaryBook({});
     ThePostGameServices() = PostGameServices{};
   }
 
   void TearDown() override {
-    TheCommentaryBook() = CommentaryBookServices{};
+    SetCommentaryBook({});
     ThePostGameServices() = PostGameServices{};
     FreeAppState();
     std::system(("rm -rf '" + root_ + "'").c_str());
@@ -57,14 +57,16 @@ class PostGameFixture : public GameFixture {
     bool transposed = false;
   };
   void FakeBook(std::vector<BookLine> lines, std::vector<std::string> openings) {
-    TheCommentaryBook().lookupLine = [lines](const MoveRecord*, int count, std::string& comment,
-                                             std::string& name) {
+    CommentaryBookServices book = *CommentaryBook();
+    book.lookupLine = [lines](const MoveRecord*, int count, std::string& comment,
+                              std::string& name) {
       if (count < 1 || count > static_cast<int>(lines.size())) return false;
       const BookLine& line = lines[static_cast<std::size_t>(count - 1)];
       comment.clear();
       name = line.name + (line.transposed ? TranspositionComment() : std::string());
       return true;
     };
+    SetCommentaryBook(std::move(book));
     ThePostGameServices().bookOpeningCount = [openings] {
       return static_cast<int>(openings.size());
     };
