@@ -1,5 +1,6 @@
 #include "anim3d/menu_controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim3d/font_list.h"
@@ -134,7 +135,12 @@ void DrawMenuImage(r3d::RenderDevice& device, const r3d::Camera& camera,
     }
     case 6:
     case 7: {
-      const int n = (static_cast<int>(width) * 2 / tw) % 256;
+      // The count wraps at 256; a width beyond any screen is held to a
+      // range the integer arithmetic keeps.
+      const double whole = std::isfinite(width)
+                               ? std::clamp(std::trunc(static_cast<double>(width)), -1e12, 1e12)
+                               : 0;
+      const int n = static_cast<int>(static_cast<long long>(whole) * 2 / tw % 256);
       const float half = fw / 2;
       if (fillMode == 6) {
         piece(x, y, half, fh, 0, 0, 0.5f, 1);

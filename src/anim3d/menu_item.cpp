@@ -68,6 +68,8 @@ bool TakeMenuRedraw() {
 }
 
 float MenuEase(float t) {
+  if (!(t > 0)) return 0;
+  if (t >= 1) return 1;
   const double s = 4.0 * static_cast<double>(t);
   const float shifted = static_cast<float>(s + 0.499);
   // The segment is clamped: a t near 0 would otherwise fall before the first
