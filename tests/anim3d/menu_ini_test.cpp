@@ -163,3 +163,54 @@ TEST(CutUtf8, NeverSplitsACharacter) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+// The skins' own descriptions: every section the menus read, and pictures
+// that load for the buttons they name.
+TEST(MenuIniSkins, EverySkinDescribesEverySectionWithPicturesThatLoad) {
+  const std::pair<const char*, int> shortcuts[] = {
+      {"Shortcuts-Training", 8},     {"Shortcuts-Expert", 5},          {"Shortcuts-SetupBoard", 8},
+      {"Shortcuts-Tournament", 4},   {"Shortcuts-NetLobby", 9},        {"Shortcuts-NetLobbyLan", 8},
+      {"Shortcuts-Academy", 3},      {"Shortcuts-Famous", 3},          {"Shortcuts-Kids", 5},
+      {"Shortcuts-Puzzle", 2},       {"Shortcuts-KidsMiniGames", 1},   {"Shortcuts-KidsAcademy", 5},
+      {"Shortcuts-NetTraining", 13}, {"Shortcuts-NetTrainingLan", 10}, {"Shortcuts-NetExpert", 6}};
+  for (const char* skin : {"Default", "Slate"}) {
+    SCOPED_TRACE(skin);
+    const MenuIni ini(std::string(QV_SOURCE_DIR) + "/data/Skin/" + skin + "/MenuData");
+    ASSERT_TRUE(ini.Loaded());
+    sMenuItem root(nullptr, "root", 1);
+    const auto loads = [&](std::string_view section, std::string_view name) {
+      sButton* button = ReadPushButton(&root, ini, section, name, 2);
+      for (const auto& image : button->images)
+        if (!image->texture) return false;
+      return button->width > 0 && button->height > 0;
+    };
+    EXPECT_TRUE(loads("global", "Join"));
+    for (const char* name : {"MainPlay", "Play5", "Learn3", "Kids3", "In0", "Out", "Min", "Max"})
+      EXPECT_TRUE(loads("startroom", name)) << name;
+    EXPECT_TRUE(ReadMenuBitmap(&root, ini, "startroom", "BackGround")->material->texture);
+    for (const char* nav : {"Navigation", "Navigation-Kids"}) {
+      for (const char* name : {"Icon0", "Icon2", "ArrowUp", "ArrowLeft", "ArrowRight", "Play0"})
+        EXPECT_TRUE(loads(nav, name)) << nav << " " << name;
+      EXPECT_TRUE(ReadMenuBitmap(&root, ini, nav, "Back")->material->texture);
+      EXPECT_FALSE(ini.Text(nav, "Desc-", "Icon1").empty());
+    }
+    for (const auto& [section, count] : shortcuts) {
+      EXPECT_TRUE(loads(section, SeriesName("Play", count - 1))) << section;
+      EXPECT_EQ(ini.Text(section, "x-", SeriesName("Play", count)), "") << section;
+      EXPECT_TRUE(ReadMenuBitmap(&root, ini, section, "Back")->material->texture) << section;
+    }
+    EXPECT_FALSE(ini.Text("startroom", "Desc-", "Play0").empty());
+    const int align = DescAlignOf(ini.Text("startroom", "DescAlign-", "Play0"));
+    EXPECT_TRUE(align >= kDescAlignMin && align <= kDescAlignMax);
+    for (const char* name : {"CoachBack", "GameStatusBack", "GameStatusFace"})
+      EXPECT_TRUE(ReadMenuBitmap(&root, ini, "kidsroom", name)->material->texture) << name;
+    EXPECT_TRUE(loads("kidsroom", "Out"));
+    EXPECT_GT(ini.Float("kidsroom", "dx-", "ClockText"), 0);
+  }
+}
+
+}  // namespace
+}  // namespace qv
