@@ -9,11 +9,6 @@ namespace qv {
 
 namespace {
 
-constexpr int kEnterKey = 13;
-constexpr std::uint32_t kCaptionColours[4] = {0x505050FF, 0x000000FF, 0xFFFFFFFF, 0xFFFFFFFF};
-constexpr const char* kStatePrefixes[4] = {"NotSelectable-", "Selectable-", "Selected-",
-                                           "Pressed-"};
-
 std::string Key(std::string_view prefix, std::string_view name) {
   std::string key(prefix);
   key += name;
@@ -131,16 +126,16 @@ sStaticText* ReadMenuText(sMenuItem* parent, const MenuIni& ini, std::string_vie
 
 sButton* ReadPushButton(sMenuItem* parent, const MenuIni& ini, std::string_view section,
                         std::string_view name, std::uint32_t id) {
-  auto* button = new sButton(parent, nullptr, id, kVisualSelectable, kEnterKey, true, 3);
+  auto* button = new sButton(parent, nullptr, id, kVisualSelectable, kMenuEnterKey, true, 3);
   button->SetRect(ini.Float(section, "x-", name), ini.Float(section, "y-", name),
                   ini.Float(section, "dx-", name), ini.Float(section, "dy-", name), 0);
   for (int s = 0; s < 4; ++s)
-    button->SetImage(s, ini.ImageFile(ini.Text(section, kStatePrefixes[s], name)));
+    button->SetImage(s, ini.ImageFile(ini.Text(section, kMenuStatePrefixes[s], name)));
   button->SetFont(MenuFont(0));
   button->SetTextById(0);
   button->textFlags = 5;
   for (std::size_t s = 0; s < 4; ++s)
-    button->textColours[s] = kCaptionColours[s];
+    button->textColours[s] = kMenuCaptionColours[s];
   button->crossfadeTime = 0;
   button->fillMode = 0;
   return button;

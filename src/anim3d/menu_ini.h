@@ -33,6 +33,13 @@ inline constexpr std::uint32_t kMenuDefaultColour = 0xFFFFFFFF;
 // 5 below the button; any other value draws no box.
 inline constexpr int kDescAlignMin = 1;
 inline constexpr int kDescAlignMax = 5;
+// What the button readers give every button: Enter presses it, and the
+// caption colours of the four visual states; the state pictures' prefixes.
+inline constexpr int kMenuEnterKey = 13;
+inline constexpr std::uint32_t kMenuCaptionColours[4] = {0x505050FF, 0x000000FF, 0xFFFFFFFF,
+                                                         0xFFFFFFFF};
+inline constexpr const char* kMenuStatePrefixes[4] = {"NotSelectable-", "Selectable-", "Selected-",
+                                                      "Pressed-"};
 
 class MenuIni {
  public:

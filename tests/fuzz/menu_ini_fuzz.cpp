@@ -1,10 +1,12 @@
 // The skin's MainPage.ini as the 3D menus read it: numbers, colours and
 // picture names of buttons, texts, pictures and rotating pictures, which are
-// then drawn into the recording device. The folder holds one good picture,
+// then drawn into the recording device; round buttons with their
+// descriptions, and a clock. The folder holds one good picture,
 // "Back.tga" (32 x 16), so that a name may find its file.
 #include <cmath>
 #include <string>
 
+#include "anim3d/circle_button.h"
 #include "anim3d/menu_ini.h"
 #include "fuzz_entry.h"
 #include "fuzz_temp_folder.h"
@@ -28,6 +30,13 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   qv::ReadTextSeries(&root, texts, 3, ini, "global", "OnlineText", 3);
   qv::sStaticBitmap* back = qv::ReadMenuBitmap(&root, ini, "startroom", "BackGround");
   qv::sRotationBitmap* hand = qv::ReadRotatingBitmap(&root, ini, "clock", "Hand");
+  qv::sCircleButton* round[2] = {};
+  qv::ReadCircleButtonSeries(&root, round, 2, ini, "global", "Play", 10);
+  for (const qv::sCircleButton* button : round)
+    FuzzCheck(button->Description().size() <= qv::kDescriptionMax);
+  qv::sClockGroup* clock = new qv::sClockGroup(&root, "clock", 20, ini, "clock", "Clock");
+  clock->SetTime(ini.Int("clock", "time"));
+  clock->Action(0.1f);
   back->fillMode = static_cast<int>(size % 9);
   join->fillMode = static_cast<int>(size / 9 % 9);
   hand->SetAngle(ini.Float("clock", "angle"));
