@@ -27,6 +27,7 @@
 #include "competition_art.h"
 #include "database_art.h"
 #include "game_chart_art.h"
+#include "menu_page_art.h"
 #include "pieceset_art.h"
 #include "query_level_art.h"
 #include "teach_editor_art.h"
@@ -538,6 +539,7 @@ void WriteSkin(const QString& root, const Theme& t) {
     out.Save(PieceGlyph(size, t.window, QColor(220, 220, 214), QColor(34, 34, 38), i, true),
              QString("bmp/%1_black").arg(pieces[i]));
   }
+  WriteMenuPage(root + "/" + t.name, {t.window.darker(140), t.face, t.accent, t.buttonText});
   out.Save(Disc(12, t.window, t.window.darker(160), border), "MenuData/led_off");
   out.Save(Disc(12, t.window, QColor(80, 220, 90), border), "MenuData/led_on");
   out.Save(Disc(100, t.window, QColor(236, 232, 220), t.accent), "MenuData/wnu");

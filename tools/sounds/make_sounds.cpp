@@ -248,6 +248,23 @@ std::vector<std::int16_t> Greeting() {
   return m.Finish(0.55);
 }
 
+// The 3D menus: a group of choices opens with a rising swish and closes with
+// a falling one; a button press is a short soft click.
+std::vector<std::int16_t> MenuSwish(bool opening) {
+  Mix m(220);
+  const double from = opening ? 330.0 : 660.0, to = opening ? 660.0 : 330.0;
+  m.Glide(0, 200, from, to, 0.35, kHollow);
+  m.Knock(0, 0.15, 60, 0.08);
+  return m.Finish(0.4);
+}
+
+std::vector<std::int16_t> MenuButtonPress() {
+  Mix m(90);
+  m.Strike(0, 1318.5, 0.5, 14, kChime);
+  m.Knock(0, 0.5, 6, 0.5);
+  return m.Finish(0.45);
+}
+
 // A low, soft buzz: what a voice script plays where a clip is missing.
 std::vector<std::int16_t> Buzz() {
   Mix m(400);
@@ -396,6 +413,9 @@ int main(int argc, char** argv) {
       {"close.wav", WindowClose()},
       {"time4.wav", ClockTick()},
       {"MenuStart.wav", Greeting()},
+      {"MenuExpand.wav", MenuSwish(true)},
+      {"MenuContract.wav", MenuSwish(false)},
+      {"MenuButtonPress.wav", MenuButtonPress()},
       {"CR_Connection1.wav", ChainLink(1)},
       {"CR_Connection2.wav", ChainLink(2)},
       {"CR_Connection3.wav", ChainLink(3)},
