@@ -429,7 +429,8 @@ void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t send
     return;
   }
   if (!request.isRequest) {
-    if (!IsResumePending()) return;
+    // An agreement that crosses this side's own start changes nothing.
+    if (!IsResumePending() || resumeStarted_) return;
     if (request.flags == 16) {
       // The opponent waited in vain and claimed the game: nothing is scored
       // here, and the stored game goes.
@@ -465,8 +466,12 @@ void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t send
   }
   resumeMoveCount_ = static_cast<int>(resumeMoves_.size());
   if (Status() == 11) {
+    // Both sides wait for each other: this one takes the request as the
+    // answer it waited for, and tells the asker so, or the asker (who may
+    // be the one who makes the session again) would wait on.
     ResetStatus();
     RequestRefresh(false);
+    SendResumeGame(senderId, 4);
     ResumeStoredGame();
     return;
   }
