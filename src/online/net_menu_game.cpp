@@ -587,8 +587,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
       const int opponentGames = CategoryGamesPlayed(other->record, category);
       const int rating =
           OnlineRatingAfterGame(mine.rating, theirs.rating, games, opponentGames, score);
-      PlayerInfoRecord record;
-      if (services_.userStatistics) record = services_.userStatistics();
+      // The user's record holds the counters; without one, the session's.
+      PlayerInfoRecord record =
+          services_.userStatistics ? services_.userStatistics() : self->record;
       if (AddGameToStatistics(record, category, rating,
                               score == 1   ? kScoreWin
                               : score == 0 ? kScoreLoss
@@ -599,6 +600,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
           connection->ownRecord.entries = record.entries;
           front_.PublishPlayerInfo();
         }
+        // A rematch in this session rates from here, not from the start.
+        if (CPlayer* entry = front_.ActiveSession().players.FindById(OwnSessionId()))
+          entry->record.entries = record.entries;
         newRatingText = FormatPromptText("\nYour new rating is: %d", rating);
       }
     }

@@ -90,9 +90,9 @@ class NetPlayLab : public ::testing::Test {
     const std::string& b = result.outputs[1];
     EXPECT_NE(Board(a).find("ply 6 result 0"), std::string::npos) << a;
     EXPECT_EQ(Board(a), Board(b)) << a << b;
-    // Nobody scored the stored game meanwhile.
+    // Nobody scored the stored game meanwhile: no result box on either.
     for (const std::string* out : {&a, &b})
-      EXPECT_FALSE(Has(*out, "history ")) << *out;
+      EXPECT_FALSE(Has(*out, "result ")) << *out;
   }
 
   std::string folder_;
