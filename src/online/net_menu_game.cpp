@@ -429,8 +429,7 @@ void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t send
     return;
   }
   if (!request.isRequest) {
-    // An agreement that crosses this side's own start changes nothing.
-    if (!IsResumePending() || resumeStarted_) return;
+    if (!IsResumePending()) return;
     if (request.flags == 16) {
       // The opponent waited in vain and claimed the game: nothing is scored
       // here, and the stored game goes.
@@ -442,6 +441,8 @@ void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t send
       RequestRefresh(true);
       return;
     }
+    // An agreement that crosses this side's own start changes nothing.
+    if (request.flags != 8 && resumeStarted_) return;
     ResetStatus();
     RequestRefresh(false);
     if (request.flags == 8) {
