@@ -441,6 +441,8 @@ void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t send
       RequestRefresh(true);
       return;
     }
+    // An agreement that crosses this side's own start changes nothing.
+    if (request.flags != 8 && resumeStarted_) return;
     ResetStatus();
     RequestRefresh(false);
     if (request.flags == 8) {
@@ -465,8 +467,12 @@ void CNetMenuInterface::OnResumeText(const std::string& text, std::uint16_t send
   }
   resumeMoveCount_ = static_cast<int>(resumeMoves_.size());
   if (Status() == 11) {
+    // Both sides wait for each other: this one takes the request as the
+    // answer it waited for, and tells the asker so, or the asker (who may
+    // be the one who makes the session again) would wait on.
     ResetStatus();
     RequestRefresh(false);
+    SendResumeGame(senderId, 4);
     ResumeStoredGame();
     return;
   }
@@ -582,8 +588,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
       const int opponentGames = CategoryGamesPlayed(other->record, category);
       const int rating =
           OnlineRatingAfterGame(mine.rating, theirs.rating, games, opponentGames, score);
-      PlayerInfoRecord record;
-      if (services_.userStatistics) record = services_.userStatistics();
+      // The user's record holds the counters; without one, the session's.
+      PlayerInfoRecord record =
+          services_.userStatistics ? services_.userStatistics() : self->record;
       if (AddGameToStatistics(record, category, rating,
                               score == 1   ? kScoreWin
                               : score == 0 ? kScoreLoss
@@ -594,6 +601,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
           connection->ownRecord.entries = record.entries;
           front_.PublishPlayerInfo();
         }
+        // A rematch in this session rates from here, not from the start.
+        if (CPlayer* entry = front_.ActiveSession().players.FindById(OwnSessionId()))
+          entry->record.entries = record.entries;
         newRatingText = FormatPromptText("\nYour new rating is: %d", rating);
       }
     }

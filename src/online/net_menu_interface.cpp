@@ -589,8 +589,11 @@ void CNetMenuInterface::ShowInvitation(const CSessionInfo& info, std::uint16_t p
     const CLPlayer* player = front_.GetPlayer(playerId);
     if (strcasecmp(player->name, stored_->opponentName.c_str()) == 0 &&
         info.uid == StoredSessionInfo()) {
+      // The join task reads the description while it waits: a copy of
+      // its own, not the lobby's entry, which may go meanwhile.
+      resumeSession_ = info;
       front_.SetJoinSessionId(info.uid);
-      front_.StartJoinRoom(&info, false, false);
+      front_.StartJoinRoom(&resumeSession_, false, false);
     }
   }
 }

@@ -340,6 +340,42 @@ TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
   EXPECT_EQ(Fen(*a_), Fen(*b_));
 }
 
+// Both sides wait for each other. The request of one reaches the other first,
+// who resumes at once; the asker must hear that too, or the host would wait
+// on while its opponent waits for a session that never comes.
+TEST_F(NetMenuPair, WhenBothWaitTheFirstRequestStartsTheResumeOnBothSides) {
+  StartGame();
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(Play(*b_, "e7e5"));
+  const std::int32_t uid = a_->front.ActiveSession().info.uid;
+  As(*a_);
+  a_->controller.OnPlayersChanged(1007, 0, 2, {});
+  As(*b_);
+  b_->controller.SetStatus(38, 6);
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    s->front.Command(15);
+    s->controller.OnStatusBoxResult(kAnswerYes);
+    s->controller.OnlineTick();
+    ASSERT_EQ(s->controller.Status(), 11);
+  }
+  // Bert (not the host) asks first.
+  As(*b_);
+  b_->controller.SendResumeGame(1, 255);
+  Pump();
+  EXPECT_NE(a_->controller.Status(), 11);
+  EXPECT_EQ(a_->front.ActiveSession().info.uid, uid);
+  EXPECT_NE(a_->front.ActiveSession().info.flags & kSessionPrivate, 0);
+  // The agreement crossing Bert's own start changes nothing there.
+  EXPECT_NE(b_->controller.Status(), 11);
+  EXPECT_TRUE(b_->controller.IsResumePending());
+
+  StartSessions(4 | kSessionPrivate, 5, 3, uid, true);
+  Pump();
+  EXPECT_EQ(a_->Game()->CursorPly(), 2);
+  EXPECT_EQ(Fen(*a_), Fen(*b_));
+}
+
 // Two stored games that disagree on a ply are not played on: the resumed
 // game is adjourned on both sides with a word why.
 TEST_F(NetMenuPair, StoredGamesThatDisagreeAdjournTheResumedGameOnBoth) {

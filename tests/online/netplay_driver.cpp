@@ -29,8 +29,10 @@
 //   unplug <ms>               take the host's link (eth0) down for ms while
 //                             this copy keeps running
 //   crash                     end at once, closing nothing
-//   ply <n> | over | game <k>  wait until the board is at ply n, the game
-//                             has a result, or the k-th game has begun
+//   ply <n> | over | game <k> [s]
+//                             wait until the board is at ply n, the game
+//                             has a result, or the k-th game has begun (for
+//                             at most s seconds, 40 unless given)
 //   leave | exit | wait <ms> | until <text> | next <text> | within <s> <text>
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
@@ -292,8 +294,10 @@ class Driver {
       return 0;
     }
     if (command == "ply" || command == "over" || command == "game") {
-      const int n = std::atoi(rest.c_str());
-      const auto end = Clock::now() + std::chrono::seconds(40);
+      std::istringstream args(rest);
+      int n = 0, seconds = 40;
+      args >> n >> seconds;
+      const auto end = Clock::now() + std::chrono::seconds(seconds);
       for (;;) {
         GameRecord* game = GameOfRoom(kLanRoomId);
         if (command == "ply" && game != nullptr && game->CursorPly() == n) return 0;

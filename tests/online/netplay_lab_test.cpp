@@ -73,6 +73,28 @@ class NetPlayLab : public ::testing::Test {
     return {host, {QV_NETPLAY_DRIVER, User(user), script}};
   }
 
+  // Runs Ann (host, White) and Bo with the moves before the cut and after
+  // the resumed start; each answers the wait prompt and waits for the second
+  // game, the resumed one. Both must end at ply 6 on one board.
+  void ExpectLinkCutResumed(const std::string& annMoves, const std::string& boMoves) {
+    const std::string ann = Script("ann", "enter Ann\nuntil player new Bo\ncreate 4 5 3\ngame 1\n" +
+                                              annMoves + "fen\nwait 3000\nexit\n");
+    const std::string bo = Script("bo", "enter Bo\nuntil session Ann\njoin Ann\ngame 1\n" +
+                                            boMoves + "fen\nwait 3000\nexit\n");
+    const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)}, 260);
+    if (!result.ran) GTEST_SKIP() << result.whyNot;
+    ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
+    EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
+    EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+    const std::string& a = result.outputs[0];
+    const std::string& b = result.outputs[1];
+    EXPECT_NE(Board(a).find("ply 6 result 0"), std::string::npos) << a;
+    EXPECT_EQ(Board(a), Board(b)) << a << b;
+    // Nobody scored the stored game meanwhile: no result box on either.
+    for (const std::string* out : {&a, &b})
+      EXPECT_FALSE(Has(*out, "result ")) << *out;
+  }
+
   std::string folder_;
 };
 
@@ -281,6 +303,41 @@ exit
   const std::string& b = result.outputs[1];
   EXPECT_NE(Board(a).find("ply 7 result 0"), std::string::npos) << a;
   EXPECT_EQ(Board(a), Board(b)) << a << b;
+}
+
+// Bo's link goes down mid-game for longer than the session bears it, once
+// after a White move and once after a Black one. Both sides store the game
+// and wait for each other; when the link is back they meet in the lobby, Ann
+// makes the session again, both replay the game to one position, and they
+// play it on to the same board. Nobody scored the game meanwhile.
+// Bo's link goes down mid-game for longer than the session bears it. Both
+// sides store the game and wait for each other; when the link is back they
+// meet in the lobby, Ann makes the session again, both replay the game to one
+// position and play it on. Here White's second move reached Bo before the
+// cut: Bo is to move when they meet again.
+TEST_F(NetPlayLab, ALinkCutAfterAWhitePlyIsResumedToOneBoard) {
+  test::NetLabWatchdog watchdog(290);
+  ASSERT_FALSE(folder_.empty());
+  ExpectLinkCutResumed(
+      "move e2e4\nply 2\nmove g1f3\nply 3\n"
+      "within 120 box The connection between you\nprompt yes\ngame 2 120\n"
+      "ply 4\nmove f1c4\nply 5\nply 6\n",
+      "ply 1\nmove e7e5\nply 3\nunplug 75000\n"
+      "until box The connection between you\nprompt yes\ngame 2 120\n"
+      "ply 3\nmove b8c6\nply 5\nmove g8f6\nply 6\n");
+}
+
+// The same after Black's second move reached Ann: Ann is to move.
+TEST_F(NetPlayLab, ALinkCutAfterABlackPlyIsResumedToOneBoard) {
+  test::NetLabWatchdog watchdog(290);
+  ASSERT_FALSE(folder_.empty());
+  ExpectLinkCutResumed(
+      "move e2e4\nply 2\nmove g1f3\nply 4\n"
+      "within 120 box The connection between you\nprompt yes\ngame 2 120\n"
+      "ply 4\nmove f1c4\nply 5\nply 6\n",
+      "ply 1\nmove e7e5\nply 3\nmove b8c6\nwait 1500\nunplug 75000\n"
+      "until box The connection between you\nprompt yes\ngame 2 120\n"
+      "ply 5\nmove g8f6\nply 6\n");
 }
 
 // Bo's copy forges frames to the game as another program could: a move of

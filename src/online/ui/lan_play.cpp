@@ -15,6 +15,7 @@
 #include "net/network_state.h"
 #include "online/front/lan_connection.h"
 #include "online/front/network_interface.h"
+#include "online/lan_statistics.h"
 #include "online/net_menu_interface.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
@@ -99,6 +100,17 @@ NetMenuServices BoxServices() {
   };
   s.userName = [] { return CurrentUserName(); };
   s.userFolder = [] { return std::filesystem::path(UserFolder()); };
+  // The LAN ratings live in the user's record between sessions.
+  s.userStatistics = [] {
+    const UserRecord* user = CurrentUserRecord();
+    return user != nullptr ? LanStatisticsOf(*user) : PlayerInfoRecord{};
+  };
+  s.saveUserStatistics = [](const PlayerInfoRecord& record) {
+    if (UserRecord* user = CurrentUserRecord()) {
+      StoreLanStatistics(*user, record);
+      SaveUserRecord(*user);
+    }
+  };
   s.localAddress = [] {
     char text[16] = {};
     GetLocalIpText(text);

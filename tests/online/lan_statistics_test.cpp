@@ -1,0 +1,104 @@
+// The LAN statistics between the user's record and the lobby's: read from
+// the four LAN blocks, written back after a rated game, kept by the user's
+// file; and a rated LAN game's result reaching them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "game/game_result.h"
+#include "lan_pair.h"
+#include "online/lan_statistics.h"
+#include "online/time_control.h"
+
+namespace qv {
+namespace {
+
+TEST(LanStatistics, TheFourLanBlocksTravelAsTheLobbysRowsAndBack) {
+  UserRecord user;
+  for (int i = 0; i < 9; ++i)
+    user.onlineRatings[static_cast<std::size_t>(i)].rating = 1000 + i;  // 1005..1008 LAN
+  RatingCategory& blitz = user.onlineRatings[kLanRatingBlock + kCategoryBlitz];
+  blitz.winsAsWhite = 3;
+  blitz.lossesAsBlack = 2;
+  blitz.drawsAsBlack = 70000;  // more than the lobby's row holds
+  const PlayerInfoRecord record = LanStatisticsOf(user);
+  EXPECT_EQ(record.entries[kCategoryBullet].rating, 1005);
+  EXPECT_EQ(record.entries[kCategoryBlitz].rating, 1006);
+  EXPECT_EQ(record.entries[kCategoryVariants].rating, 1008);
+  EXPECT_EQ(record.entries[kCategoryBlitz].winsWhite, 3);
+  EXPECT_EQ(record.entries[kCategoryBlitz].lossesBlack, 2);
+  EXPECT_EQ(record.entries[kCategoryBlitz].drawsBlack, 0xFFFF);
+  EXPECT_EQ(record.entries[4].rating, 0);  // no LAN correspondence block
+
+  // Written back: the LAN blocks change, the service's do not, and the
+  // variant bytes survive the user's file.
+  PlayerInfoRecord changed = record;
+  changed.entries[kCategoryStandard].rating = 1720;
+  changed.entries[kCategoryStandard].drawsWhite = 4;
+  changed.extra[0] = 7;
+  changed.extra[47] = 9;
+  UserRecord written = user;
+  written.onlineRatings[kLanRatingBlock + kCategoryStandard].bestRating = 1600;
+  StoreLanStatistics(written, changed);
+  const RatingCategory& standard = written.onlineRatings[kLanRatingBlock + kCategoryStandard];
+  EXPECT_EQ(standard.rating, 1720);
+  EXPECT_EQ(standard.bestRating, 1720);
+  EXPECT_EQ(standard.drawsAsWhite, 4);
+  for (int i = 0; i < kLanRatingBlock; ++i)
+    EXPECT_EQ(written.onlineRatings[static_cast<std::size_t>(i)],
+              user.onlineRatings[static_cast<std::size_t>(i)]);
+  UserRecord reread;
+  ASSERT_TRUE(DecodeUserRecord(EncodeUserRecord(written), reread));
+  const PlayerInfoRecord back = LanStatisticsOf(reread);
+  EXPECT_EQ(back.entries[kCategoryStandard].rating, 1720);
+  EXPECT_EQ(back.extra, changed.extra);
+}
+
+using LanRatedGame = testing_lan::LanPair;
+
+// A rated blitz game won by the host: its new rating and the win reach the
+// user's record through the controller's hooks, and the lobby's record and
+// the session's entry carry it on, so that the next game starts from there.
+TEST_F(LanRatedGame, TheResultReachesTheUsersRecordAndTheNextGameStartsFromIt) {
+  UserRecord user;
+  RatingCategory& blitz = user.onlineRatings[kLanRatingBlock + kCategoryBlitz];
+  blitz.rating = 1600;
+  blitz.winsAsWhite = 5;
+  blitz.lossesAsBlack = 5;
+  int saves = 0;
+  a_->controller.Hooks().userStatistics = [&user] { return LanStatisticsOf(user); };
+  a_->controller.Hooks().saveUserStatistics = [&user, &saves](const PlayerInfoRecord& r) {
+    StoreLanStatistics(user, r);
+    ++saves;
+  };
+  StartGame(4 | static_cast<std::int32_t>(kSessionRated), 5, 3);
+  // The session entries as the lobby records made them.
+  for (CPlayer* p : {a_->front.ActiveSession().players.FindById(1),
+                     a_->front.ActiveSession().players.FindById(2)}) {
+    ASSERT_NE(p, nullptr);
+    p->record.entries[kCategoryBlitz].rating = 1600;
+    p->record.entries[kCategoryBlitz].winsWhite = 10;
+  }
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  As(*b_);
+  ASSERT_TRUE(b_->controller.AskResign());
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  ASSERT_EQ(a_->Game()->result, kBlackResigned);
+
+  EXPECT_EQ(saves, 1);
+  EXPECT_GT(blitz.rating, 1600);
+  EXPECT_EQ(blitz.winsAsWhite, 6);
+  EXPECT_EQ(blitz.lossesAsBlack, 5);
+  const int rating = blitz.rating;
+  bool told = false;
+  for (const std::string& box : a_->boxes)
+    told = told || box.find("Your new rating is: " + std::to_string(rating)) != std::string::npos;
+  EXPECT_TRUE(told);
+  EXPECT_EQ(a_->connection->ownRecord.entries[kCategoryBlitz].rating, rating);
+  EXPECT_EQ(a_->front.ActiveSession().players.FindById(1)->record.entries[kCategoryBlitz].rating,
+            rating);
+}
+
+}  // namespace
+}  // namespace qv
