@@ -1,0 +1,107 @@
+// qvservice's host: one poll loop over the router's and the module server's
+// listening sockets and their connections. The router runs the key exchange,
+// keep-alives, log-in, accounts, player information, friends with their
+// notices, datagram registration and the module lookup; the module server
+// takes the proxy log-in and serves the stored data items. State lives in
+// the SQLite store of the data folder.
+//
+// The key exchange authenticates neither end; a log-in is taken only on an
+// enciphered connection, and passwords never reach the log.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "online/service/px_body.h"
+#include "qvservice/service_requests.h"
+#include "qvservice/service_store.h"
+
+namespace qv {
+
+class PxBodyCrypto;
+
+struct HostOptions {
+  std::string dataFolder;
+  std::string listenAddress = "127.0.0.1";
+  std::uint16_t routerPort = 0;
+  std::string portsFile;
+};
+
+// Error numbers the host answers with.
+enum HostError : std::uint32_t {
+  kHostBadLogin = 1,
+  kHostNameTaken = 2,
+  kHostBadRequest = 3,
+  kHostNotLoggedIn = 4,
+  kHostStoreFailed = 5,
+  kHostNotSecure = 7,
+  kHostNoSuchPlayer = 13,
+  kHostNoSuchData = 20,
+  kHostNoModule = 55,
+  kHostNoServer = 58,
+};
+
+// Most bytes waiting to go out on one connection; a peer that reads no
+// further is dropped.
+inline constexpr std::size_t kHostOutputLimit = 1024 * 1024;
+inline constexpr int kHostModuleServerId = 1;
+
+class ServiceHost {
+ public:
+  explicit ServiceHost(HostOptions options);
+  ~ServiceHost();
+  ServiceHost(const ServiceHost&) = delete;
+  ServiceHost& operator=(const ServiceHost&) = delete;
+
+  bool Start(std::string& error);
+  // One turn of the loop, waiting at most timeoutMs for something to do.
+  void Step(int timeoutMs);
+  std::uint16_t RouterPort() const { return routerPort_; }
+  std::uint16_t ModulePort() const { return modulePort_; }
+
+ private:
+  struct Connection;
+  void Accept(int listener, bool module);
+  void ReadFrom(Connection& c);
+  void WriteTo(Connection& c);
+  void Close(Connection& c);
+  void Dispatch(Connection& c, PxWireMessage& message);
+  void HandleRouter(Connection& c, PxListMessage& message, bool secure);
+  void HandleModule(Connection& c, PxListMessage& message);
+  void Send(Connection& c, std::uint8_t id, const PxList& body);
+  void Answer(Connection& c, std::uint8_t id, const PxList& payload);
+  void Fail(Connection& c, std::uint8_t id, std::uint32_t error);
+
+  void HandleKeyExchange(Connection& c, const PxList& body);
+  void HandleLogin(Connection& c, const PxList& body, bool secure);
+  void HandleNewUser(Connection& c, const PxList& body, bool secure);
+  void HandleModifyUser(Connection& c, const PxList& body, bool secure);
+  void HandlePlayerInfo(Connection& c, const PxList& body);
+  void HandleFriends(Connection& c, std::uint8_t id, const PxList& body);
+  void HandleRouterModule(Connection& c, const PxList& body);
+  void HandleData(Connection& c, const PxList& body);
+  void NotifyFriends(const std::string& name, bool online);
+  void SendFriendState(Connection& c, const FriendEntry& entry);
+  Connection* RouterSession(const std::string& name);
+
+  HostOptions options_;
+  ServiceStore store_;
+  int routerListener_ = -1;
+  int moduleListener_ = -1;
+  std::uint16_t routerPort_ = 0;
+  std::uint16_t modulePort_ = 0;
+  std::string advertised_;
+  std::map<int, std::unique_ptr<Connection>> connections_;
+  // One-use wait-module log-in texts, each for one name.
+  std::map<std::string, std::string> waitTokens_;
+};
+
+// Writes "router <port>\nmodule <port>\n" to the file whole (a fresh file
+// renamed into place), so a reader never sees half of it.
+bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module);
+
+}  // namespace qv
