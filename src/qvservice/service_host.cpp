@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -34,6 +35,7 @@ struct ServiceHost::Connection {
   bool proxyLoggedIn = false;
   bool moduleLoggedIn = false;
   bool friendsOnline = false;
+  std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now();
 };
 
 namespace {
@@ -136,7 +138,22 @@ void ServiceHost::Step(int timeoutMs) {
     if (!entry.second->out.empty()) events |= POLLOUT;
     fds.push_back({entry.first, events, 0});
   }
-  if (poll(fds.data(), fds.size(), timeoutMs) <= 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  for (auto& entry : connections_)
+    if (now - entry.second->lastInput > std::chrono::seconds(kHostIdleSeconds))
+      entry.second->closing = true;
+  if (poll(fds.data(), fds.size(), timeoutMs) > 0) Serve(fds);
+  for (auto it = connections_.begin(); it != connections_.end();) {
+    if (it->second->closing) {
+      Close(*it->second);
+      it = connections_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+void ServiceHost::Serve(const std::vector<pollfd>& fds) {
   if (fds[0].revents & POLLIN) Accept(routerListener_, false);
   if (fds[1].revents & POLLIN) Accept(moduleListener_, true);
   for (std::size_t i = 2; i < fds.size(); ++i) {
@@ -149,14 +166,6 @@ void ServiceHost::Step(int timeoutMs) {
   // Answers queued for other connections (notices) go out at once.
   for (auto& entry : connections_)
     if (!entry.second->closing && !entry.second->out.empty()) WriteTo(*entry.second);
-  for (auto it = connections_.begin(); it != connections_.end();) {
-    if (it->second->closing) {
-      Close(*it->second);
-      it = connections_.erase(it);
-    } else {
-      ++it;
-    }
-  }
 }
 
 void ServiceHost::Accept(int listener, bool module) {
@@ -166,6 +175,10 @@ void ServiceHost::Accept(int listener, bool module) {
     const int fd =
         accept4(listener, reinterpret_cast<sockaddr*>(&sa), &length, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
+    if (connections_.size() >= kHostConnectionLimit) {
+      close(fd);
+      continue;
+    }
     auto c = std::make_unique<Connection>();
     c->fd = fd;
     c->module = module;
@@ -190,6 +203,7 @@ void ServiceHost::ReadFrom(Connection& c) {
       return;
     }
     if (got < 0) break;
+    c.lastInput = std::chrono::steady_clock::now();
     if (!c.reader.Append(buffer, static_cast<std::size_t>(got))) {
       HostLog("too much unread input from " + c.peer);
       c.closing = true;
@@ -237,10 +251,10 @@ ServiceHost::Connection* ServiceHost::RouterSession(const std::string& name) {
   return nullptr;
 }
 
-void ServiceHost::Send(Connection& c, std::uint8_t id, const PxList& body) {
+void ServiceHost::Send(Connection& c, std::uint8_t id, const PxList& body, bool plain) {
   std::vector<std::uint8_t> bytes;
   bool made = false;
-  if (c.secure) {
+  if (c.secure && !plain) {
     PxSecureListMessage message(&c.crypto, id, 0, 2, 8, &body);
     made = message.Serialize(bytes);
   } else {
@@ -295,7 +309,8 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
         if (RAND_bytes(reinterpret_cast<std::uint8_t*>(&session), sizeof session) != 1) return;
       PxList answer;
       answer.AddInt(static_cast<std::int32_t>(session));
-      Send(c, kPxDatagramSession, answer);
+      // The client takes its session number from a kind-0 message only.
+      Send(c, kPxDatagramSession, answer, true);
       return;
     }
     case kPxLogin:
@@ -653,6 +668,9 @@ void ServiceHost::HandleModule(Connection& c, PxListMessage& message) {
         Fail(c, kPxJoinWaitModule, kHostStoreFailed);
         return;
       }
+      // One waiting text per name: an unused older one lapses.
+      for (auto it = waitTokens_.begin(); it != waitTokens_.end();)
+        it = it->second == c.user ? waitTokens_.erase(it) : std::next(it);
       waitTokens_[token] = c.user;
       PxList answer;
       answer.AddStdString(token);

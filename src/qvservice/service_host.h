@@ -9,10 +9,11 @@
 // enciphered connection, and passwords never reach the log.
 #pragma once
 
+#include <poll.h>
+
 #include <cstdint>
 #include <map>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,10 @@ enum HostError : std::uint32_t {
 // further is dropped.
 inline constexpr std::size_t kHostOutputLimit = 1024 * 1024;
 inline constexpr int kHostModuleServerId = 1;
+// A connection that sends nothing for this long (clients keep alive every 30
+// seconds) is closed, and the host holds at most this many at once.
+inline constexpr int kHostIdleSeconds = 180;
+inline constexpr std::size_t kHostConnectionLimit = 1000;
 
 class ServiceHost {
  public:
@@ -65,6 +70,7 @@ class ServiceHost {
 
  private:
   struct Connection;
+  void Serve(const std::vector<pollfd>& fds);
   void Accept(int listener, bool module);
   void ReadFrom(Connection& c);
   void WriteTo(Connection& c);
@@ -72,7 +78,7 @@ class ServiceHost {
   void Dispatch(Connection& c, PxWireMessage& message);
   void HandleRouter(Connection& c, PxListMessage& message, bool secure);
   void HandleModule(Connection& c, PxListMessage& message);
-  void Send(Connection& c, std::uint8_t id, const PxList& body);
+  void Send(Connection& c, std::uint8_t id, const PxList& body, bool plain = false);
   void Answer(Connection& c, std::uint8_t id, const PxList& payload);
   void Fail(Connection& c, std::uint8_t id, std::uint32_t error);
 

@@ -502,6 +502,23 @@ TEST_F(QvserviceTest, PasswordIsInNoLogNorDatabase) {
   EXPECT_EQ(everything.find(password.substr(0, 10)), std::string::npos);
 }
 
+TEST_F(QvserviceTest, DatagramRegistrationGetsASessionNumber) {
+  auto ada = Account("ada", "pw-ada-1");
+  ASSERT_NE(ada, nullptr);
+  PxList registration;
+  registration.AddInt(4242);
+  ada->Send(kPxDatagramSession, registration, false);
+  // The connection takes the answer itself and keeps its number.
+  const auto until = Clock::now() + kPatience;
+  while (ada->Connection().SessionNumber() == 0 && Clock::now() < until) {
+    ASSERT_TRUE(ada->Connection().Poll());
+    while (ada->Connection().NextMessage()) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_NE(ada->Connection().SessionNumber(), 0u);
+}
+
 TEST_F(QvserviceTest, MalformedPeersAreCutOff) {
   // A frame header claiming more than the cap.
   {
