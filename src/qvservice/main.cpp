@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "qvservice/service_host.h"
 
@@ -52,6 +54,8 @@ int main(int argc, char** argv) {
     }
   }
   if (options.dataFolder.empty()) return Usage();
+  std::error_code made;
+  std::filesystem::create_directories(options.dataFolder, made);
   signal(SIGPIPE, SIG_IGN);
   signal(SIGTERM, OnStopSignal);
   signal(SIGINT, OnStopSignal);

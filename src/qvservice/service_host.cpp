@@ -601,7 +601,7 @@ void ServiceHost::HandleRouterModule(Connection& c, const PxList& body) {
     if (list->Count() != 3 || !ReadText(*list, 0, kHostItemLimit, name) || !list->GetInt(1, key1) ||
         !list->GetInt(2, key2))
       return;
-    good = name == "persistantdata";
+    good = name == "persistantdata" || name == "ladderquery";
     if (good) {
       detail.AddStdString(name);
       detail.AddInt(key1);
@@ -705,6 +705,59 @@ void ServiceHost::HandleModule(Connection& c, PxListMessage& message) {
   }
 }
 
+PxList ServiceHost::LadderTable(const LadderRequest& query) {
+  const std::vector<LadderRow> all = store_.LadderRows(query.name, query.word1, query.word2);
+  std::vector<const LadderRow*> chosen;
+  if (query.kind == 1 || query.kind == 7) {
+    // From the named player on, down the ladder.
+    std::size_t from = all.size();
+    for (std::size_t i = 0; i < all.size(); ++i)
+      if (all[i].alias == query.names[0]) from = i;
+    for (std::size_t i = from; i < all.size() && chosen.size() < std::size_t(query.count); ++i)
+      chosen.push_back(&all[i]);
+  } else if (query.kind == 3 || query.kind == 5) {
+    for (std::size_t i = static_cast<std::size_t>(query.start);
+         i < all.size() && chosen.size() < std::size_t(query.count); ++i)
+      chosen.push_back(&all[i]);
+  } else {
+    for (const LadderRow& row : all)
+      for (const std::string& name : query.names)
+        if (row.alias == name) {
+          chosen.push_back(&row);
+          break;
+        }
+  }
+  PxList columns;
+  auto column = [&columns](const char* name, const char* type) {
+    PxList c;
+    c.AddString(name);
+    c.AddString(type);
+    columns.AddList(c);
+  };
+  column("ALIAS", "string");
+  column("RATING", "int");
+  for (const char* name : kLadderCountColumns)
+    column(name, "int");
+  PxList rows;
+  for (const LadderRow* row : chosen) {
+    PxList r;
+    r.AddStdString(row->alias);
+    r.AddStdString(std::to_string(row->rating));
+    for (std::int32_t count : row->counts)
+      r.AddStdString(std::to_string(count));
+    rows.AddList(r);
+  }
+  PxList table;
+  table.AddInt(query.id);
+  table.AddInt(query.word2);
+  table.AddList(columns);
+  table.AddList(rows);
+  PxList answer;
+  answer.AddInt(1);
+  answer.AddList(table);
+  return answer;
+}
+
 void ServiceHost::HandleData(Connection& c, const PxList& body) {
   std::int32_t code = 0;
   std::int32_t sequence = 0;
@@ -727,6 +780,14 @@ void ServiceHost::HandleData(Connection& c, const PxList& body) {
         result.AddInt(kPxSuccess);
         result.AddList(data);
       }
+    }
+  } else if (code == 1281) {
+    LadderRequest query;
+    if (!ReadLadderQuery(*list, query)) {
+      error = kHostBadRequest;
+    } else {
+      result.AddInt(kPxSuccess);
+      result.AddList(LadderTable(query));
     }
   } else if (code == 1026) {
     // A player writes under the own name only.

@@ -2,7 +2,8 @@
 // listening sockets and their connections. The router runs the key exchange,
 // keep-alives, log-in, accounts, player information, friends with their
 // notices, datagram registration and the module lookup; the module server
-// takes the proxy log-in and serves the stored data items. State lives in
+// takes the proxy log-in and serves the stored data items and the ladder
+// tables. State lives in
 // the SQLite store of the data folder.
 //
 // The key exchange authenticates neither end; a log-in is taken only on an
@@ -90,6 +91,7 @@ class ServiceHost {
   void HandleFriends(Connection& c, std::uint8_t id, const PxList& body);
   void HandleRouterModule(Connection& c, const PxList& body);
   void HandleData(Connection& c, const PxList& body);
+  PxList LadderTable(const LadderRequest& query);
   void NotifyFriends(const std::string& name, bool online);
   void SendFriendState(Connection& c, const FriendEntry& entry);
   Connection* RouterSession(const std::string& name);

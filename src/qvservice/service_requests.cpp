@@ -165,4 +165,37 @@ bool ReadDataWrite(const PxList& body, DataRequest& request) {
   return true;
 }
 
+bool ReadLadderQuery(const PxList& body, LadderRequest& request) {
+  std::int32_t format = 0;
+  const PxList* query =
+      body.Count() == 2 && body.GetInt(0, format) && format == 1 ? body.GetList(1) : nullptr;
+  if (!query || query->Count() < 5 || !query->GetInt(0, request.id) ||
+      !ReadText(*query, 1, kHostItemLimit, request.name) || !query->GetInt(2, request.word1) ||
+      !query->GetInt(3, request.word2))
+    return false;
+  const PxList* filter = query->GetList(4);
+  const PxList* kindList = filter ? filter->GetList(1) : nullptr;
+  if (!kindList || !filter->GetInt(0, request.kind)) return false;
+  request.names.clear();
+  if (request.kind == 1 || request.kind == 7) {
+    std::string first;
+    if (!ReadName(*kindList, 0, first) || !kindList->GetInt(1, request.count)) return false;
+    request.names.push_back(first);
+    request.start = 0;
+  } else if (request.kind == 3 || request.kind == 5) {
+    if (!kindList->GetInt(0, request.start) || !kindList->GetInt(1, request.count)) return false;
+  } else {
+    if (kindList->Count() > kHostLadderRowLimit) return false;
+    for (int i = 0; i < kindList->Count(); ++i) {
+      std::string name;
+      if (!ReadText(*kindList, i, kHostItemLimit, name)) return false;
+      request.names.push_back(name);
+    }
+    request.count = static_cast<std::int32_t>(request.names.size());
+  }
+  if (request.start < 0 || request.count < 0) return false;
+  if (request.count > kHostLadderRowLimit) request.count = kHostLadderRowLimit;
+  return true;
+}
+
 }  // namespace qv

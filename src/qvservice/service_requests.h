@@ -100,4 +100,19 @@ bool ReadDataRead(const PxList& body, DataRequest& request);
 // length must equal the binary's and stay under the data limit.
 bool ReadDataWrite(const PxList& body, DataRequest& request);
 
+struct LadderRequest {
+  std::int32_t id = 0;
+  std::string name;
+  std::int32_t word1 = 0;
+  std::int32_t word2 = 0;
+  std::int32_t kind = 3;
+  std::int32_t start = 0;
+  std::int32_t count = 10;
+  std::vector<std::string> names;  // kinds 1 and 7: the first name; 2, 4, 6: the names
+};
+inline constexpr std::int32_t kHostLadderRowLimit = 100;
+// Ladder query 1281: [1, [id, name, word1, word2, filter, options]]; the
+// count is capped at the row limit and at most that many names are taken.
+bool ReadLadderQuery(const PxList& body, LadderRequest& request);
+
 }  // namespace qv

@@ -83,7 +83,11 @@ bool ServiceStore::Open(const std::string& folder, std::string& error) {
             "TEXT NOT NULL, value INTEGER NOT NULL, PRIMARY KEY (owner, name))") ||
       !Exec("CREATE TABLE IF NOT EXISTS data (owner TEXT NOT NULL, item TEXT NOT NULL, word1 "
             "INTEGER NOT NULL, word2 INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY (owner, "
-            "item, word1, word2))")) {
+            "item, word1, word2))") ||
+      !Exec("CREATE TABLE IF NOT EXISTS ladder (ladder TEXT NOT NULL, word1 INTEGER NOT NULL, "
+            "word2 INTEGER NOT NULL, alias TEXT NOT NULL, rating INTEGER NOT NULL, c0 INTEGER, c1 "
+            "INTEGER, c2 INTEGER, c3 INTEGER, c4 INTEGER, c5 INTEGER, PRIMARY KEY (ladder, word1, "
+            "word2, alias))")) {
     error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_);
     return false;
   }
@@ -230,6 +234,35 @@ bool ServiceStore::ReadData(const std::string& owner, const std::string& item, s
   if (s.Step() != SQLITE_ROW) return false;
   bytes = s.ColumnBlob(0);
   return true;
+}
+
+bool ServiceStore::SetLadderRow(const std::string& ladder, std::int32_t word1, std::int32_t word2,
+                                const LadderRow& row) {
+  Statement s(db_,
+              "INSERT OR REPLACE INTO ladder (ladder, word1, word2, alias, rating, c0, c1, c2, c3, "
+              "c4, c5) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  s.Text(1, ladder).Int(2, word1).Int(3, word2).Text(4, row.alias).Int(5, row.rating);
+  for (int i = 0; i < 6; ++i)
+    s.Int(6 + i, row.counts[static_cast<std::size_t>(i)]);
+  return s.Step() == SQLITE_DONE;
+}
+
+std::vector<LadderRow> ServiceStore::LadderRows(const std::string& ladder, std::int32_t word1,
+                                                std::int32_t word2) {
+  std::vector<LadderRow> out;
+  Statement s(db_,
+              "SELECT alias, rating, c0, c1, c2, c3, c4, c5 FROM ladder WHERE ladder = ? AND "
+              "word1 = ? AND word2 = ? ORDER BY rating DESC, alias");
+  s.Text(1, ladder).Int(2, word1).Int(3, word2);
+  while (s.Step() == SQLITE_ROW) {
+    LadderRow row;
+    row.alias = s.ColumnText(0);
+    row.rating = static_cast<std::int32_t>(s.ColumnInt(1));
+    for (int i = 0; i < 6; ++i)
+      row.counts[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s.ColumnInt(2 + i));
+    out.push_back(std::move(row));
+  }
+  return out;
 }
 
 }  // namespace qv

@@ -26,6 +26,16 @@ struct FriendEntry {
   std::uint32_t value = 0;
 };
 
+// One player's row of a ladder table: the ladder is named by its query name
+// and two words; counts are White/Black pairs.
+struct LadderRow {
+  std::string alias;
+  std::int32_t rating = 0;
+  std::array<std::int32_t, 6> counts = {};  // won, lost, drawn; each as White, Black
+};
+inline const std::array<const char*, 6> kLadderCountColumns = {
+    "WON_WHITE", "WON_BLACK", "LOST_WHITE", "LOST_BLACK", "DRAW_WHITE", "DRAW_BLACK"};
+
 class ServiceStore {
  public:
   ServiceStore() = default;
@@ -61,6 +71,12 @@ class ServiceStore {
   // False when no such item is stored.
   bool ReadData(const std::string& owner, const std::string& item, std::int32_t word1,
                 std::int32_t word2, std::vector<std::uint8_t>& bytes);
+
+  bool SetLadderRow(const std::string& ladder, std::int32_t word1, std::int32_t word2,
+                    const LadderRow& row);
+  // The ladder's rows by rating, best first.
+  std::vector<LadderRow> LadderRows(const std::string& ladder, std::int32_t word1,
+                                    std::int32_t word2);
 
  private:
   bool Exec(const char* sql);

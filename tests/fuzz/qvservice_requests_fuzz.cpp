@@ -63,6 +63,10 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
         qv::ReadDataRead(*list, request);
         if (qv::ReadDataWrite(*list, request))
           FuzzCheck(request.bytes.size() <= qv::kHostDataLimit);
+        qv::LadderRequest ladder;
+        if (qv::ReadLadderQuery(*list, ladder))
+          FuzzCheck(ladder.count >= 0 && ladder.count <= qv::kHostLadderRowLimit &&
+                    ladder.names.size() <= std::size_t(qv::kHostLadderRowLimit));
       }
     }
   }

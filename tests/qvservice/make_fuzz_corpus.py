@@ -62,6 +62,16 @@ def main():
         + plain(204, [s("1026"), s("1"), lst(s("profile"), s("0"), s("ada"), s("0"), s("PUBLIC"),
                                              ("b", b"abc"), s("3"))])
         + plain(204, [s("1025"), s("2"), lst(s("profile"), s("0"), s(""), s("0"), s("PUBLIC"))]),
+        "ladder_queries": b"\x00"
+        + plain(204, [s("1281"), s("1"), lst(s("1"), lst(s("1"), s("chess-ladder"), s("0"), s("1"),
+                                                         lst(s("3"), lst(s("0"), s("10"))),
+                                                         lst(lst(), lst(), lst())))])
+        + plain(204, [s("1281"), s("2"), lst(s("1"), lst(s("2"), s("chess-ladder"), s("0"), s("1"),
+                                                         lst(s("2"), lst(s("ada"), s("bob"))),
+                                                         lst(lst(), lst(), lst())))])
+        + plain(204, [s("1281"), s("3"), lst(s("1"), lst(s("3"), s("chess-ladder"), s("0"), s("1"),
+                                                         lst(s("7"), lst(s("ada"), s("5"))),
+                                                         lst(lst(), lst(), lst())))]),
         "relay_and_long_claim": b"\x00" + px_codec.encode_relay(4, 0, 1, b"\xef\x01")
         + plain(204, [s("1026"), s("1"), lst(s("p"), s("0"), s("ada"), s("0"), s("PUBLIC"),
                                              ("b", b"abc"), s("4"))]),

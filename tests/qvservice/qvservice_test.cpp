@@ -19,6 +19,7 @@
 #include "online/service/px_frame.h"
 #include "online/service/px_message_connection.h"
 #include "online/service/px_proxy_login.h"
+#include "qvservice/service_store.h"
 
 namespace qv {
 namespace {
@@ -391,11 +392,12 @@ bool PumpUntil(PxProxyLogin& proxy, const std::function<bool()>& done) {
 
 // Logs in to the module server the router names and runs one request.
 std::unique_ptr<PxList> ModuleRequest(RouterClient& router, const std::string& name,
-                                      std::int16_t code, const PxList& request) {
+                                      std::int16_t code, const PxList& request,
+                                      const char* moduleName = "persistantdata") {
   PxList lookup;
   lookup.AddInt(1);
   PxList module;
-  module.AddStdString("persistantdata");
+  module.AddStdString(moduleName);
   module.AddInt(0);
   module.AddInt(0);
   lookup.AddList(module);
@@ -473,6 +475,94 @@ TEST_F(QvserviceTest, StoredDataSurvivesKillAndRestart) {
   EXPECT_EQ(std::string(bytes->Bytes().begin(), bytes->Bytes().end()), blob);
   std::int32_t length = 0;
   EXPECT_TRUE(data->GetInt(1, length) && length == static_cast<std::int32_t>(blob.size()));
+}
+
+PxList LadderQuery(int id, PxList filter) {
+  PxList query;
+  query.AddInt(id);
+  query.AddStdString("chess-ladder");
+  query.AddInt(0);
+  query.AddInt(1);
+  query.AddList(filter);
+  PxList options;
+  options.AddList(PxList());
+  options.AddList(PxList());
+  options.AddList(PxList());
+  query.AddList(options);
+  PxList body;
+  body.AddInt(1);
+  body.AddList(query);
+  return body;
+}
+
+// The aliases of a ladder answer's rows, and the table's shape checked.
+std::vector<std::string> LadderAliases(const PxList& answer, int id) {
+  std::vector<std::string> aliases;
+  std::int32_t status = 0;
+  std::int32_t format = 0;
+  std::int32_t answered = 0;
+  const PxList* result = answer.GetList(1);
+  const PxList* table = result ? result->GetList(1) : nullptr;
+  EXPECT_TRUE(answer.GetInt(0, status) && status == kPxSuccess);
+  if (!table || !result->GetInt(0, format) || format != 1 || !table->GetInt(0, answered)) {
+    ADD_FAILURE() << "no table";
+    return aliases;
+  }
+  EXPECT_EQ(answered, id);
+  const PxList* columns = table->GetList(2);
+  const PxList* rows = table->GetList(3);
+  EXPECT_TRUE(columns && columns->Count() == 8);
+  std::string name;
+  EXPECT_TRUE(columns && columns->GetList(1) && columns->GetList(1)->GetStdString(0, name) &&
+              name == "RATING");
+  for (int i = 0; rows && i < rows->Count(); ++i) {
+    const PxList* row = rows->GetList(i);
+    EXPECT_TRUE(row && row->Count() == 8);
+    if (row && row->GetStdString(0, name)) aliases.push_back(name);
+  }
+  return aliases;
+}
+
+TEST_F(QvserviceTest, LadderTablesAnswerByRankAndByName) {
+  {
+    ServiceStore seed;
+    std::string error;
+    ASSERT_TRUE(seed.Open(folder_.string(), error)) << error;
+    const LadderRow rows[] = {{"ada", 1650, {3, 2, 1, 0, 1, 1}},
+                              {"bob", 1500, {1, 1, 2, 2, 0, 0}},
+                              {"cy", 1720, {5, 4, 0, 1, 0, 0}},
+                              {"dee", 1200, {}}};
+    for (const auto& row : rows)
+      ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 1, row));
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 2, {"eve", 2000, {}}));
+  }
+  auto ada = Account("ada", "pw-ada-1");
+  ASSERT_NE(ada, nullptr);
+
+  PxList byRank;
+  byRank.AddInt(3);
+  PxList window;
+  window.AddInt(1);
+  window.AddInt(2);
+  byRank.AddList(window);
+  auto answer = ModuleRequest(*ada, "ada", 1281, LadderQuery(5, byRank), "ladderquery");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(LadderAliases(*answer, 5), (std::vector<std::string>{"ada", "bob"}));
+
+  PxList byName;
+  byName.AddInt(2);
+  PxList names;
+  names.AddStdString("dee");
+  names.AddStdString("zed");
+  names.AddStdString("cy");
+  byName.AddList(names);
+  answer = ModuleRequest(*ada, "ada", 1281, LadderQuery(6, byName), "ladderquery");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(LadderAliases(*answer, 6), (std::vector<std::string>{"cy", "dee"}));
+  const PxList* rows = answer->GetList(1)->GetList(1)->GetList(3);
+  std::string won;
+  ASSERT_TRUE(rows->GetList(0)->GetStdString(2, won));
+  EXPECT_EQ(won, "5") << "WON_WHITE of cy";
 }
 
 TEST_F(QvserviceTest, ModuleServerWantsALiveRouterSession) {
