@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -17,12 +18,20 @@
 
 #include "online/service/px_body_crypto.h"
 #include "online/service/px_frame.h"
+#include "qvservice/chat_lines.h"
 
 namespace qv {
 
 struct ServiceHost::Connection {
   int fd = -1;
   bool module = false;
+  bool chat = false;
+  std::unique_ptr<HostChatFramer> framer;
+  std::string nick;
+  std::string chatUser;
+  std::uint32_t challenge = 0;
+  bool welcomed = false;
+  std::set<std::string> channels;
   std::string peer;
   HostFrameReader reader;
   std::vector<std::uint8_t> out;
@@ -93,11 +102,12 @@ std::string RandomToken() {
 
 }  // namespace
 
-bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module) {
+bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module,
+                    std::uint16_t chat) {
   const std::string fresh = path + ".new";
   {
     std::ofstream file(fresh, std::ios::trunc);
-    file << "router " << router << "\nmodule " << module << "\n";
+    file << "router " << router << "\nmodule " << module << "\nchat " << chat << "\n";
     if (!file.flush()) return false;
   }
   return std::rename(fresh.c_str(), path.c_str()) == 0;
@@ -110,6 +120,7 @@ ServiceHost::~ServiceHost() {
     close(entry.first);
   if (routerListener_ >= 0) close(routerListener_);
   if (moduleListener_ >= 0) close(moduleListener_);
+  if (chatListener_ >= 0) close(chatListener_);
 }
 
 bool ServiceHost::Start(std::string& error) {
@@ -118,14 +129,17 @@ bool ServiceHost::Start(std::string& error) {
   if (routerListener_ < 0) return false;
   moduleListener_ = OpenListener(options_.listenAddress, 0, modulePort_, error);
   if (moduleListener_ < 0) return false;
+  chatListener_ = OpenListener(options_.listenAddress, 0, chatPort_, error);
+  if (chatListener_ < 0) return false;
   advertised_ = options_.listenAddress == "0.0.0.0" ? "127.0.0.1" : options_.listenAddress;
   if (!options_.portsFile.empty() &&
-      !WritePortsFile(options_.portsFile, routerPort_, modulePort_)) {
+      !WritePortsFile(options_.portsFile, routerPort_, modulePort_, chatPort_)) {
     error = "cannot write " + options_.portsFile;
     return false;
   }
   HostLog("router on " + options_.listenAddress + ":" + std::to_string(routerPort_) +
-          ", modules on port " + std::to_string(modulePort_));
+          ", modules on port " + std::to_string(modulePort_) + ", chat on port " +
+          std::to_string(chatPort_));
   return true;
 }
 
@@ -133,6 +147,7 @@ void ServiceHost::Step(int timeoutMs) {
   std::vector<pollfd> fds;
   fds.push_back({routerListener_, POLLIN, 0});
   fds.push_back({moduleListener_, POLLIN, 0});
+  fds.push_back({chatListener_, POLLIN, 0});
   for (auto& entry : connections_) {
     short events = POLLIN;
     if (!entry.second->out.empty()) events |= POLLOUT;
@@ -154,9 +169,10 @@ void ServiceHost::Step(int timeoutMs) {
 }
 
 void ServiceHost::Serve(const std::vector<pollfd>& fds) {
-  if (fds[0].revents & POLLIN) Accept(routerListener_, false);
-  if (fds[1].revents & POLLIN) Accept(moduleListener_, true);
-  for (std::size_t i = 2; i < fds.size(); ++i) {
+  if (fds[0].revents & POLLIN) Accept(routerListener_, 0);
+  if (fds[1].revents & POLLIN) Accept(moduleListener_, 1);
+  if (fds[2].revents & POLLIN) Accept(chatListener_, 2);
+  for (std::size_t i = 3; i < fds.size(); ++i) {
     auto it = connections_.find(fds[i].fd);
     if (it == connections_.end()) continue;
     Connection& c = *it->second;
@@ -168,7 +184,7 @@ void ServiceHost::Serve(const std::vector<pollfd>& fds) {
     if (!entry.second->closing && !entry.second->out.empty()) WriteTo(*entry.second);
 }
 
-void ServiceHost::Accept(int listener, bool module) {
+void ServiceHost::Accept(int listener, int role) {
   for (;;) {
     sockaddr_in sa{};
     socklen_t length = sizeof sa;
@@ -181,7 +197,9 @@ void ServiceHost::Accept(int listener, bool module) {
     }
     auto c = std::make_unique<Connection>();
     c->fd = fd;
-    c->module = module;
+    c->module = role == 1;
+    c->chat = role == 2;
+    if (c->chat) c->framer = std::make_unique<HostChatFramer>();
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
     c->peer = std::string(text) + ":" + std::to_string(ntohs(sa.sin_port));
@@ -204,12 +222,18 @@ void ServiceHost::ReadFrom(Connection& c) {
     }
     if (got < 0) break;
     c.lastInput = std::chrono::steady_clock::now();
+    if (c.chat) {
+      ReadChat(c, buffer, static_cast<std::size_t>(got));
+      if (c.closing) return;
+      continue;
+    }
     if (!c.reader.Append(buffer, static_cast<std::size_t>(got))) {
       HostLog("too much unread input from " + c.peer);
       c.closing = true;
       return;
     }
   }
+  if (c.chat) return;
   for (;;) {
     std::unique_ptr<PxWireMessage> message;
     const auto result = c.reader.Next(c.crypto, c.secure, message);
@@ -236,6 +260,7 @@ void ServiceHost::WriteTo(Connection& c) {
 }
 
 void ServiceHost::Close(Connection& c) {
+  if (c.chat) ChatLeaveAll(c, "QUIT :gone");
   if (!c.module && !c.user.empty()) {
     if (c.friendsOnline) NotifyFriends(c.user, false);
     HostLog("router session of " + c.user + " ended");
@@ -815,6 +840,182 @@ void ServiceHost::HandleData(Connection& c, const PxList& body) {
   answer.AddInt(sequence);
   answer.AddList(result);
   Send(c, kPxModuleMessage, answer);
+}
+
+ServiceHost::Connection* ServiceHost::ChatUser(const std::string& nick) {
+  for (auto& entry : connections_) {
+    Connection& c = *entry.second;
+    if (c.chat && !c.closing && c.welcomed && c.nick == nick) return &c;
+  }
+  return nullptr;
+}
+
+void ServiceHost::ChatSend(Connection& c, const std::string& line) {
+  std::vector<std::uint8_t> frame;
+  if (!c.framer->Frame(line, frame) || c.out.size() + frame.size() > kHostOutputLimit) {
+    c.closing = true;
+    return;
+  }
+  c.out.insert(c.out.end(), frame.begin(), frame.end());
+}
+
+void ServiceHost::ChatToChannel(const std::string& channel, const std::string& line,
+                                const Connection* skip) {
+  auto it = channels_.find(channel);
+  if (it == channels_.end()) return;
+  for (int fd : it->second) {
+    auto member = connections_.find(fd);
+    if (member != connections_.end() && member->second.get() != skip)
+      ChatSend(*member->second, line);
+  }
+}
+
+void ServiceHost::ChatLeaveAll(Connection& c, const std::string& why) {
+  for (const std::string& channel : c.channels) {
+    auto it = channels_.find(channel);
+    if (it == channels_.end()) continue;
+    it->second.erase(c.fd);
+    if (it->second.empty())
+      channels_.erase(it);
+    else
+      ChatToChannel(channel, ":" + c.nick + " " + why, &c);
+  }
+  c.channels.clear();
+}
+
+void ServiceHost::ReadChat(Connection& c, const std::uint8_t* bytes, std::size_t size) {
+  std::vector<std::string> lines;
+  if (!c.framer->Append(bytes, size) || !c.framer->TakeLines(lines)) {
+    HostLog("a broken chat stream from " + c.peer);
+    c.closing = true;
+    return;
+  }
+  for (const std::string& line : lines) {
+    HandleChatLine(c, line);
+    if (c.closing) return;
+  }
+}
+
+namespace {
+
+bool GoodChatName(const std::string& text, std::size_t limit) {
+  if (text.empty() || text.size() > limit) return false;
+  for (char ch : text)
+    if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_' && ch != '-') return false;
+  return true;
+}
+
+bool GoodChannel(const std::string& text) {
+  if (text.size() < 2 || text.size() > 64 || text[0] != '#') return false;
+  for (char ch : text)
+    if (static_cast<unsigned char>(ch) <= ' ' || ch == ',' || ch == ':') return false;
+  return true;
+}
+
+}  // namespace
+
+void ServiceHost::HandleChatLine(Connection& c, const std::string& text) {
+  HostChatLine line;
+  if (!ParseHostChatLine(text, line)) return;
+  const std::string& command = line.command;
+  const auto param = [&line](std::size_t i) {
+    return i < line.params.size() ? line.params[i] : std::string();
+  };
+  if (command == "PING") {
+    ChatSend(c, "PONG :" + param(0));
+    return;
+  }
+  if (command == "QUIT") {
+    c.closing = true;
+    return;
+  }
+  if (!c.welcomed) {
+    if (command == "NICK") {
+      const std::string nick = param(0);
+      if (!GoodChatName(nick, 32)) {
+        ChatSend(c, ":qvservice 432 * " + (nick.empty() ? std::string("*") : nick.substr(0, 32)) +
+                        " :Erroneous nickname");
+        return;
+      }
+      if (ChatUser(nick)) {
+        ChatSend(c, ":qvservice 433 * " + nick + " :Nickname is already in use");
+        return;
+      }
+      c.nick = nick;
+    } else if (command == "USER") {
+      if (!GoodChatName(param(0), 32)) {
+        c.closing = true;
+        return;
+      }
+      c.chatUser = param(0);
+    } else if (command == "IAM") {
+      const std::string expected = HostChatAnswer(c.nick, c.chatUser, c.challenge);
+      const std::string given = param(0);
+      const bool good = c.challenge != 0 && given.size() == expected.size() &&
+                        CRYPTO_memcmp(given.data(), expected.data(), given.size()) == 0;
+      if (!good || ChatUser(c.nick)) {
+        ChatSend(c, good ? ":qvservice 433 * " + c.nick + " :Nickname is already in use"
+                         : "ERROR :Closing link (bad answer)");
+        if (!good) c.closing = true;
+        c.challenge = 0;
+        return;
+      }
+      c.welcomed = true;
+      ChatSend(c, ":qvservice 001 " + c.nick + " :Welcome, " + c.nick);
+      return;
+    } else {
+      return;
+    }
+    if (!c.nick.empty() && !c.chatUser.empty()) {
+      while (c.challenge == 0)
+        if (RAND_bytes(reinterpret_cast<std::uint8_t*>(&c.challenge), sizeof c.challenge) != 1)
+          return;
+      ChatSend(c, "AUTH " + std::to_string(c.challenge));
+    }
+    return;
+  }
+  if (command == "JOIN") {
+    const std::string channel = param(0);
+    if (!GoodChannel(channel)) {
+      ChatSend(c, ":qvservice 403 " + c.nick + " " + channel.substr(0, 64) + " :No such channel");
+      return;
+    }
+    if (!c.channels.insert(channel).second) return;
+    channels_[channel].insert(c.fd);
+    ChatToChannel(channel, ":" + c.nick + " JOIN " + channel, nullptr);
+    std::string names;
+    for (int fd : channels_[channel]) {
+      auto member = connections_.find(fd);
+      if (member == connections_.end()) continue;
+      if (!names.empty() && names.size() + member->second->nick.size() > 400) {
+        ChatSend(c, ":qvservice 353 " + c.nick + " = " + channel + " :" + names);
+        names.clear();
+      }
+      names += (names.empty() ? "" : " ") + member->second->nick;
+    }
+    ChatSend(c, ":qvservice 353 " + c.nick + " = " + channel + " :" + names);
+    ChatSend(c, ":qvservice 366 " + c.nick + " " + channel + " :End of names");
+  } else if (command == "PART") {
+    const std::string channel = param(0);
+    if (c.channels.erase(channel) == 0) return;
+    ChatToChannel(channel, ":" + c.nick + " PART " + channel, nullptr);
+    auto it = channels_.find(channel);
+    if (it != channels_.end()) {
+      it->second.erase(c.fd);
+      if (it->second.empty()) channels_.erase(it);
+    }
+  } else if (command == "PRIVMSG") {
+    const std::string target = param(0);
+    const std::string relayed = ":" + c.nick + " PRIVMSG " + target + " :" + param(1);
+    if (relayed.size() > kHostChatLineLimit) return;
+    if (!target.empty() && target[0] == '#') {
+      if (c.channels.count(target)) ChatToChannel(target, relayed, &c);
+    } else if (Connection* to = ChatUser(target)) {
+      ChatSend(*to, relayed);
+    } else {
+      ChatSend(c, ":qvservice 401 " + c.nick + " " + target.substr(0, 32) + " :No such nick");
+    }
+  }
 }
 
 }  // namespace qv

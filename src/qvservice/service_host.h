@@ -4,7 +4,8 @@
 // notices, datagram registration and the module lookup; the module server
 // takes the proxy log-in and serves the stored data items and the ladder
 // tables. State lives in
-// the SQLite store of the data folder.
+// the SQLite store of the data folder. The chat server carries enciphered
+// IRC-style lines: a checked challenge before 001, channels, private lines.
 //
 // The key exchange authenticates neither end; a log-in is taken only on an
 // enciphered connection, and passwords never reach the log.
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,11 +70,12 @@ class ServiceHost {
   void Step(int timeoutMs);
   std::uint16_t RouterPort() const { return routerPort_; }
   std::uint16_t ModulePort() const { return modulePort_; }
+  std::uint16_t ChatPort() const { return chatPort_; }
 
  private:
   struct Connection;
   void Serve(const std::vector<pollfd>& fds);
-  void Accept(int listener, bool module);
+  void Accept(int listener, int role);
   void ReadFrom(Connection& c);
   void WriteTo(Connection& c);
   void Close(Connection& c);
@@ -96,10 +99,20 @@ class ServiceHost {
   void SendFriendState(Connection& c, const FriendEntry& entry);
   Connection* RouterSession(const std::string& name);
 
+  void ReadChat(Connection& c, const std::uint8_t* bytes, std::size_t size);
+  void HandleChatLine(Connection& c, const std::string& text);
+  void ChatSend(Connection& c, const std::string& line);
+  void ChatToChannel(const std::string& channel, const std::string& line, const Connection* skip);
+  void ChatLeaveAll(Connection& c, const std::string& why);
+  Connection* ChatUser(const std::string& nick);
+
   HostOptions options_;
   ServiceStore store_;
   int routerListener_ = -1;
   int moduleListener_ = -1;
+  int chatListener_ = -1;
+  std::uint16_t chatPort_ = 0;
+  std::map<std::string, std::set<int>> channels_;
   std::uint16_t routerPort_ = 0;
   std::uint16_t modulePort_ = 0;
   std::string advertised_;
@@ -108,8 +121,9 @@ class ServiceHost {
   std::map<std::string, std::string> waitTokens_;
 };
 
-// Writes "router <port>\nmodule <port>\n" to the file whole (a fresh file
-// renamed into place), so a reader never sees half of it.
-bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module);
+// Writes "router <port>\nmodule <port>\nchat <port>\n" to the file whole (a
+// fresh file renamed into place), so a reader never sees half of it.
+bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module,
+                    std::uint16_t chat);
 
 }  // namespace qv

@@ -2,17 +2,32 @@
 // the connection is secure (its session key is 1..16, as the seeds are made)
 // and how many bytes each read hands the frame reader; the rest is the byte
 // stream of one connection. Every message read goes through every request
-// reader; whatever they accept must hold within its limits.
+// reader; whatever they accept must hold within its limits. The same bytes
+// also go to the chat server's line reader.
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "fuzz_entry.h"
 #include "online/service/px_body_crypto.h"
+#include "qvservice/chat_lines.h"
 #include "qvservice/service_requests.h"
+
+// The same bytes as the chat server's line stream.
+void FuzzChat(const std::uint8_t* data, std::size_t size) {
+  qv::HostChatFramer framer;
+  std::vector<std::string> lines;
+  if (!framer.Append(data, size) || !framer.TakeLines(lines)) return;
+  for (const std::string& text : lines) {
+    FuzzCheck(text.size() <= qv::kHostChatLineLimit);
+    qv::HostChatLine line;
+    if (qv::ParseHostChatLine(text, line)) FuzzCheck(line.params.size() <= 15);
+  }
+}
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
+  FuzzChat(data + 1, size - 1);
   static qv::PxBodyCrypto* crypto = [] {
     auto* made = new qv::PxBodyCrypto(1);
     std::uint8_t key[16];

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the qvservice_requests fuzz entry from the
 independent encoder px_codec.py: one connection's byte stream per seed, with
-requests of each kind (kind 2 under the entry's session key 1..16).
+requests of each kind (kind 2 under the entry's session key 1..16), and
+chat lines enciphered with the chat stream key.
 
   make_fuzz_corpus.py --constants build/.../service_constants.json --out tests/fuzz/corpus
 """
@@ -36,7 +37,16 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     with open(args.constants, encoding="utf-8") as f:
-        offset = json.load(f)["scrambler_offset"]
+        constants = json.load(f)
+    offset = constants["scrambler_offset"]
+    chat_key = bytes(constants["chat_key"])
+
+    def chat(*lines):
+        out = b""
+        for line in lines:
+            sealed = px_codec.bf_encrypt(chat_key, line.encode() + b"\r\n")
+            out += len(sealed).to_bytes(2, "big") + sealed
+        return out
     folder = os.path.join(args.out, "qvservice_requests")
     os.makedirs(folder, exist_ok=True)
 
@@ -72,6 +82,9 @@ def main():
         + plain(204, [s("1281"), s("3"), lst(s("1"), lst(s("3"), s("chess-ladder"), s("0"), s("1"),
                                                          lst(s("7"), lst(s("ada"), s("5"))),
                                                          lst(lst(), lst(), lst())))]),
+        "chat_session": b"\x00" + chat("NICK alice", "USER alice 0 * :alice", "IAM abc",
+                                        "JOIN #LobbyGrp1.2", "PRIVMSG #LobbyGrp1.2 :a%0%10%0%0%f%hi",
+                                        "PING :1", "PART #LobbyGrp1.2"),
         "relay_and_long_claim": b"\x00" + px_codec.encode_relay(4, 0, 1, b"\xef\x01")
         + plain(204, [s("1026"), s("1"), lst(s("p"), s("0"), s("ada"), s("0"), s("PUBLIC"),
                                              ("b", b"abc"), s("4"))]),

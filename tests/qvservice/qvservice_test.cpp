@@ -2,9 +2,13 @@
 // driven through the client library: accounts, log-ins, friends with their
 // notices, stored data across kill -9, and the password kept out of the log
 // and the database.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +23,7 @@
 #include "online/service/px_frame.h"
 #include "online/service/px_message_connection.h"
 #include "online/service/px_proxy_login.h"
+#include "qvservice/chat_lines.h"
 #include "qvservice/service_store.h"
 
 namespace qv {
@@ -61,9 +66,12 @@ class HostProcess {
       std::string word;
       int router = 0;
       int module = 0;
-      if (file >> word >> router >> word >> module && router > 0 && module > 0) {
+      int chat = 0;
+      if (file >> word >> router >> word >> module >> word >> chat && router > 0 && module > 0 &&
+          chat > 0) {
         router_ = static_cast<std::uint16_t>(router);
         module_ = static_cast<std::uint16_t>(module);
+        chat_ = static_cast<std::uint16_t>(chat);
         return true;
       }
       if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
@@ -84,6 +92,7 @@ class HostProcess {
 
   std::uint16_t Router() const { return router_; }
   std::uint16_t Module() const { return module_; }
+  std::uint16_t Chat() const { return chat_; }
   const fs::path& Folder() const { return folder_; }
 
  private:
@@ -91,6 +100,7 @@ class HostProcess {
   pid_t pid_ = -1;
   std::uint16_t router_ = 0;
   std::uint16_t module_ = 0;
+  std::uint16_t chat_ = 0;
 };
 
 void AddWordTo(PxList& list, std::uint32_t value) {
@@ -563,6 +573,115 @@ TEST_F(QvserviceTest, LadderTablesAnswerByRankAndByName) {
   std::string won;
   ASSERT_TRUE(rows->GetList(0)->GetStdString(2, won));
   EXPECT_EQ(won, "5") << "WON_WHITE of cy";
+}
+
+// A chat client of the enciphered line stream, as bare as the test needs.
+class ChatClient {
+ public:
+  explicit ChatClient(std::uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  }
+  ~ChatClient() { close(fd_); }
+  bool Connected() const { return connected_; }
+
+  void Send(const std::string& line) {
+    std::vector<std::uint8_t> frame;
+    ASSERT_TRUE(framer_.Frame(line, frame));
+    ASSERT_EQ(send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(frame.size()));
+  }
+
+  // The next line holding the text; empty when none came or the server closed.
+  std::string WaitFor(const std::string& text) {
+    const auto until = Clock::now() + kPatience;
+    while (Clock::now() < until) {
+      while (!lines_.empty()) {
+        std::string line = lines_.front();
+        lines_.erase(lines_.begin());
+        if (line.find(text) != std::string::npos) return line;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      std::uint8_t buffer[4096];
+      const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        closed_ = true;
+        return std::string();
+      }
+      if (!framer_.Append(buffer, static_cast<std::size_t>(got)) || !framer_.TakeLines(lines_))
+        return std::string();
+    }
+    return std::string();
+  }
+  bool Closed() {
+    WaitFor("\x01never");
+    return closed_;
+  }
+
+  // NICK and USER, then the challenge answered; the welcome line.
+  std::string LogIn(const std::string& nick, const std::string& user, bool honest = true) {
+    Send("NICK " + nick);
+    Send("USER " + user + " 0 * :" + user);
+    return Answer(nick, user, honest);
+  }
+  std::string Answer(const std::string& nick, const std::string& user, bool honest = true) {
+    const std::string auth = WaitFor("AUTH ");
+    HostChatLine line;
+    if (!ParseHostChatLine(auth, line) || line.params.empty()) return std::string();
+    const auto challenge = static_cast<std::uint32_t>(std::stoul(line.params[0]));
+    Send("IAM " + HostChatAnswer(nick, user, honest ? challenge : challenge + 1));
+    return WaitFor(" 001 ");
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+  HostChatFramer framer_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(QvserviceTest, ChatLogsInWithTheChallengeAndRelaysChannelLines) {
+  ChatClient alice(host_->Chat());
+  ChatClient bob(host_->Chat());
+  ChatClient mallory(host_->Chat());
+  ASSERT_TRUE(alice.Connected() && bob.Connected() && mallory.Connected());
+  EXPECT_NE(alice.LogIn("alice", "alice"), "");
+
+  // A taken nick gets 433; the client logs in again under another.
+  bob.Send("NICK alice");
+  EXPECT_NE(bob.WaitFor(" 433 "), "");
+  EXPECT_NE(bob.LogIn("bob", "bob"), "");
+
+  EXPECT_EQ(mallory.LogIn("mallory", "mallory", false), "");
+  EXPECT_TRUE(mallory.Closed());
+
+  const std::string channel = "#LobbyGrp1.2";
+  alice.Send("JOIN " + channel);
+  EXPECT_NE(alice.WaitFor(" 366 alice " + channel), "");
+  bob.Send("JOIN " + channel);
+  const std::string names = bob.WaitFor(" 353 bob = " + channel);
+  EXPECT_NE(names.find("alice"), std::string::npos) << names;
+  EXPECT_NE(names.find("bob"), std::string::npos) << names;
+  EXPECT_NE(alice.WaitFor(":bob JOIN " + channel), "");
+
+  bob.Send("PRIVMSG " + channel + " :bob%0%10%0%0%Arial%good luck");
+  EXPECT_NE(alice.WaitFor(":bob PRIVMSG " + channel + " :bob%0%10%0%0%Arial%good luck"), "");
+  alice.Send(
+      "PRIVMSG bob :\x01"
+      "ACTION alice%0%10%0%0%Arial%challenge\x01");
+  EXPECT_NE(bob.WaitFor(":alice PRIVMSG bob :\x01"
+                        "ACTION"),
+            "");
+  bob.Send("PING :42");
+  EXPECT_NE(bob.WaitFor("PONG :42"), "");
+  bob.Send("PART " + channel);
+  EXPECT_NE(alice.WaitFor(":bob PART " + channel), "");
 }
 
 TEST_F(QvserviceTest, ModuleServerWantsALiveRouterSession) {
