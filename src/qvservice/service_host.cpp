@@ -49,7 +49,10 @@ struct ServiceHost::Connection {
 
 namespace {
 
-void HostLog(const std::string& line) {
+// One log line; control characters a client put in a name show as '?'.
+void HostLog(std::string line) {
+  for (char& ch : line)
+    if (static_cast<unsigned char>(ch) < ' ' || ch == 0x7F) ch = '?';
   std::fprintf(stderr, "qvservice: %s\n", line.c_str());
 }
 
