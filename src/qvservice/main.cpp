@@ -1,0 +1,71 @@
+// qvservice --data <folder> [--listen <address>] [--ports-file <file>]
+// The service host: its router listens on the address (127.0.0.1 unless
+// told) at port 7700, or at a free port with --listen <address>:0; the
+// ports file names the router's and the module server's ports.
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "qvservice/service_host.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void OnStopSignal(int) {
+  stopRequested = 1;
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
+               "[--ports-file <file>]\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qv::HostOptions options;
+  options.routerPort = 7700;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (i + 1 >= argc) return Usage();
+    const std::string value = argv[++i];
+    if (arg == "--data") {
+      options.dataFolder = value;
+    } else if (arg == "--listen") {
+      const auto colon = value.rfind(':');
+      options.listenAddress = value.substr(0, colon);
+      if (colon != std::string::npos) {
+        char* end = nullptr;
+        const long port = std::strtol(value.c_str() + colon + 1, &end, 10);
+        if (*end != '\0' || port < 0 || port > 65535) return Usage();
+        options.routerPort = static_cast<std::uint16_t>(port);
+      }
+    } else if (arg == "--ports-file") {
+      options.portsFile = value;
+    } else {
+      return Usage();
+    }
+  }
+  if (options.dataFolder.empty()) return Usage();
+  std::error_code made;
+  std::filesystem::create_directories(options.dataFolder, made);
+  signal(SIGPIPE, SIG_IGN);
+  signal(SIGTERM, OnStopSignal);
+  signal(SIGINT, OnStopSignal);
+  qv::ServiceHost host(options);
+  std::string error;
+  if (!host.Start(error)) {
+    std::fprintf(stderr, "qvservice: %s\n", error.c_str());
+    return 1;
+  }
+  while (!stopRequested)
+    host.Step(200);
+  return 0;
+}

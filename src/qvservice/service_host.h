@@ -1,0 +1,129 @@
+// qvservice's host: one poll loop over the router's and the module server's
+// listening sockets and their connections. The router runs the key exchange,
+// keep-alives, log-in, accounts, player information, friends with their
+// notices, datagram registration and the module lookup; the module server
+// takes the proxy log-in and serves the stored data items and the ladder
+// tables. State lives in
+// the SQLite store of the data folder. The chat server carries enciphered
+// IRC-style lines: a checked challenge before 001, channels, private lines.
+//
+// The key exchange authenticates neither end; a log-in is taken only on an
+// enciphered connection, and passwords never reach the log.
+#pragma once
+
+#include <poll.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "online/service/px_body.h"
+#include "qvservice/service_requests.h"
+#include "qvservice/service_store.h"
+
+namespace qv {
+
+class PxBodyCrypto;
+
+struct HostOptions {
+  std::string dataFolder;
+  std::string listenAddress = "127.0.0.1";
+  std::uint16_t routerPort = 0;
+  std::string portsFile;
+};
+
+// Error numbers the host answers with.
+enum HostError : std::uint32_t {
+  kHostBadLogin = 1,
+  kHostNameTaken = 2,
+  kHostBadRequest = 3,
+  kHostNotLoggedIn = 4,
+  kHostStoreFailed = 5,
+  kHostNotSecure = 7,
+  kHostNoSuchPlayer = 13,
+  kHostNoSuchData = 20,
+  kHostNoModule = 55,
+  kHostNoServer = 58,
+};
+
+// Most bytes waiting to go out on one connection; a peer that reads no
+// further is dropped.
+inline constexpr std::size_t kHostOutputLimit = 1024 * 1024;
+inline constexpr int kHostModuleServerId = 1;
+// A connection that sends nothing for this long (clients keep alive every 30
+// seconds) is closed, and the host holds at most this many at once.
+inline constexpr int kHostIdleSeconds = 180;
+inline constexpr std::size_t kHostConnectionLimit = 1000;
+
+class ServiceHost {
+ public:
+  explicit ServiceHost(HostOptions options);
+  ~ServiceHost();
+  ServiceHost(const ServiceHost&) = delete;
+  ServiceHost& operator=(const ServiceHost&) = delete;
+
+  bool Start(std::string& error);
+  // One turn of the loop, waiting at most timeoutMs for something to do.
+  void Step(int timeoutMs);
+  std::uint16_t RouterPort() const { return routerPort_; }
+  std::uint16_t ModulePort() const { return modulePort_; }
+  std::uint16_t ChatPort() const { return chatPort_; }
+
+ private:
+  struct Connection;
+  void Serve(const std::vector<pollfd>& fds);
+  void Accept(int listener, int role);
+  void ReadFrom(Connection& c);
+  void WriteTo(Connection& c);
+  void Close(Connection& c);
+  void Dispatch(Connection& c, PxWireMessage& message);
+  void HandleRouter(Connection& c, PxListMessage& message, bool secure);
+  void HandleModule(Connection& c, PxListMessage& message);
+  void Send(Connection& c, std::uint8_t id, const PxList& body, bool plain = false);
+  void Answer(Connection& c, std::uint8_t id, const PxList& payload);
+  void Fail(Connection& c, std::uint8_t id, std::uint32_t error);
+
+  void HandleKeyExchange(Connection& c, const PxList& body);
+  void HandleLogin(Connection& c, const PxList& body, bool secure);
+  void HandleNewUser(Connection& c, const PxList& body, bool secure);
+  void HandleModifyUser(Connection& c, const PxList& body, bool secure);
+  void HandlePlayerInfo(Connection& c, const PxList& body);
+  void HandleFriends(Connection& c, std::uint8_t id, const PxList& body);
+  void HandleRouterModule(Connection& c, const PxList& body);
+  void HandleData(Connection& c, const PxList& body);
+  PxList LadderTable(const LadderRequest& query);
+  void NotifyFriends(const std::string& name, bool online);
+  void SendFriendState(Connection& c, const FriendEntry& entry);
+  Connection* RouterSession(const std::string& name);
+
+  void ReadChat(Connection& c, const std::uint8_t* bytes, std::size_t size);
+  void HandleChatLine(Connection& c, const std::string& text);
+  void ChatSend(Connection& c, const std::string& line);
+  void ChatToChannel(const std::string& channel, const std::string& line, const Connection* skip);
+  void ChatLeaveAll(Connection& c, const std::string& why);
+  Connection* ChatUser(const std::string& nick);
+
+  HostOptions options_;
+  ServiceStore store_;
+  int routerListener_ = -1;
+  int moduleListener_ = -1;
+  int chatListener_ = -1;
+  std::uint16_t chatPort_ = 0;
+  std::map<std::string, std::set<int>> channels_;
+  std::uint16_t routerPort_ = 0;
+  std::uint16_t modulePort_ = 0;
+  std::string advertised_;
+  std::map<int, std::unique_ptr<Connection>> connections_;
+  // One-use wait-module log-in texts, each for one name.
+  std::map<std::string, std::string> waitTokens_;
+};
+
+// Writes "router <port>\nmodule <port>\nchat <port>\n" to the file whole (a
+// fresh file renamed into place), so a reader never sees half of it.
+bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module,
+                    std::uint16_t chat);
+
+}  // namespace qv

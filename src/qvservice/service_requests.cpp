@@ -1,0 +1,201 @@
+#include "qvservice/service_requests.h"
+
+#include <cstring>
+
+#include "online/service/px_body_crypto.h"
+
+namespace qv {
+
+bool HostFrameReader::Append(const std::uint8_t* bytes, std::size_t size) {
+  if (size > kHostInputLimit || Buffered() > kHostInputLimit - size) return false;
+  if (start_ > 0 && start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  }
+  buffer_.insert(buffer_.end(), bytes, bytes + size);
+  return true;
+}
+
+HostFrameReader::Result HostFrameReader::Next(PxBodyCrypto& crypto, bool secure,
+                                              std::unique_ptr<PxWireMessage>& message) {
+  message.reset();
+  const std::size_t available = Buffered();
+  if (available < static_cast<std::size_t>(kPxHeaderSize)) return Result::kWaiting;
+  const std::uint8_t* head = buffer_.data() + start_;
+  const int length = ReadFrameLength(head);
+  if (length < kPxHeaderSize || length > kPxMaxFrameSize) return Result::kBroken;
+  if (available < static_cast<std::size_t>(length)) return Result::kWaiting;
+  const int kind = ReadFrameKind(head);
+  std::unique_ptr<PxWireMessage> parsed;
+  if (kind == kPxListKind)
+    parsed = std::make_unique<PxListMessage>(&crypto);
+  else if (kind == kPxSecureKind && secure)
+    parsed = std::make_unique<PxSecureListMessage>(&crypto);
+  else if (kind == kPxRelayKind)
+    parsed = std::make_unique<PxRelayMessage>(&crypto);
+  else
+    return Result::kBroken;
+  if (!parsed->Parse(head, length)) return Result::kBroken;
+  start_ += static_cast<std::size_t>(length);
+  if (start_ == buffer_.size()) {
+    buffer_.clear();
+    start_ = 0;
+  } else if (start_ > kHostInputLimit / 2) {
+    buffer_.erase(buffer_.begin(), buffer_.begin() + static_cast<std::ptrdiff_t>(start_));
+    start_ = 0;
+  }
+  message = std::move(parsed);
+  return Result::kMessage;
+}
+
+bool ReadKeyExchangeStep1(const PxList& body, PxRsaPublicKey& key) {
+  std::int32_t step = 0;
+  std::int32_t kind = 0;
+  std::int32_t length = 0;
+  if (body.Count() != 2 || !body.GetInt(0, step) || step != 1) return false;
+  const PxList* inner = body.GetList(1);
+  if (!inner || inner->Count() != 3 || !inner->GetInt(0, kind) || kind != 1 ||
+      !inner->GetInt(1, length) || length != static_cast<std::int32_t>(sizeof key))
+    return false;
+  return inner->GetBinaryExact(2, reinterpret_cast<std::uint8_t*>(&key), sizeof key);
+}
+
+bool ReadText(const PxList& body, int index, std::size_t limit, std::string& text) {
+  const PxString* value = body.GetStringValue(index);
+  if (!value || value->Text().size() > limit) return false;
+  text = value->Text();
+  // Texts are C strings on the client's side; an inner NUL would cut them.
+  return text.find('\0') == std::string::npos;
+}
+
+bool ReadName(const PxList& body, int index, std::string& name) {
+  return ReadText(body, index, kHostNameLimit, name) && !name.empty();
+}
+
+bool ReadWord(const PxList& body, int index, std::uint32_t& value) {
+  std::uint8_t bytes[4];
+  if (!body.GetBinaryExact(index, bytes, sizeof bytes)) return false;
+  value = static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+          static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+  return true;
+}
+
+bool ReadRouterLogin(const PxList& body, LoginRequest& request) {
+  std::uint8_t flag = 0;
+  return body.Count() == 4 && ReadName(body, 0, request.name) &&
+         ReadText(body, 1, kHostPasswordLimit, request.password) &&
+         ReadText(body, 2, kHostGameKeyLimit, request.gameKey) && body.GetBinaryExact(3, &flag, 1);
+}
+
+bool ReadProxyLogin(const PxList& body, LoginRequest& request) {
+  request.password.clear();
+  return body.Count() == 2 && ReadName(body, 0, request.name) &&
+         ReadText(body, 1, kHostGameKeyLimit, request.gameKey);
+}
+
+namespace {
+
+bool ReadFields(const PxList& body, int first, AccountFields& fields) {
+  for (int i = 0; i < kAccountFieldCount; ++i) {
+    const std::size_t limit = kAccountFieldLimits[static_cast<std::size_t>(i)];
+    if (!ReadText(body, first + i, limit, fields[static_cast<std::size_t>(i)])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ReadNewUser(const PxList& body, NewUserRequest& request) {
+  if (body.Count() != 2 + kAccountFieldCount ||
+      !ReadText(body, 0, kHostGameKeyLimit, request.gameKey) || !ReadName(body, 1, request.name) ||
+      !ReadFields(body, 2, request.fields))
+    return false;
+  // The first field is the password: it is never stored as given.
+  request.password = std::move(request.fields[0]);
+  request.fields[0].clear();
+  return !request.password.empty() && request.password.size() <= kHostPasswordLimit;
+}
+
+bool ReadModifyUser(const PxList& body, AccountFields& fields) {
+  std::string lead;
+  return body.Count() == 1 + kAccountFieldCount && ReadText(body, 0, 0, lead) &&
+         ReadFields(body, 1, fields);
+}
+
+bool ReadFriendRequest(const PxList& body, FriendEntry& entry) {
+  return body.Count() == 3 && ReadName(body, 0, entry.name) &&
+         ReadText(body, 1, kHostFriendTextLimit, entry.text) && ReadWord(body, 2, entry.value);
+}
+
+bool ReadRouterEnvelope(const PxList& body, std::int32_t& subCode, const PxList*& list) {
+  list = body.Count() == 2 ? body.GetList(1) : nullptr;
+  return list && body.GetInt(0, subCode);
+}
+
+bool ReadModuleEnvelope(const PxList& body, std::int32_t& code, std::int32_t& sequence,
+                        const PxList*& list) {
+  list = body.Count() == 3 ? body.GetList(2) : nullptr;
+  return list && body.GetInt(0, code) && body.GetInt(1, sequence);
+}
+
+namespace {
+
+bool ReadDataHead(const PxList& body, DataRequest& request) {
+  std::string scope;
+  return ReadText(body, 0, kHostItemLimit, request.item) && !request.item.empty() &&
+         body.GetInt(1, request.word1) && ReadText(body, 2, kHostNameLimit, request.player) &&
+         body.GetInt(3, request.word2) && ReadText(body, 4, 8, scope) && scope == "PUBLIC";
+}
+
+}  // namespace
+
+bool ReadDataRead(const PxList& body, DataRequest& request) {
+  return body.Count() == 5 && ReadDataHead(body, request);
+}
+
+bool ReadDataWrite(const PxList& body, DataRequest& request) {
+  if (body.Count() != 7 || !ReadDataHead(body, request)) return false;
+  const PxBinary* data = body.GetBinaryValue(5);
+  std::int32_t length = -1;
+  if (!data || !body.GetInt(6, length) || length < 0 ||
+      static_cast<std::size_t>(length) != data->Bytes().size() ||
+      data->Bytes().size() > kHostDataLimit)
+    return false;
+  request.bytes = data->Bytes();
+  return true;
+}
+
+bool ReadLadderQuery(const PxList& body, LadderRequest& request) {
+  std::int32_t format = 0;
+  const PxList* query =
+      body.Count() == 2 && body.GetInt(0, format) && format == 1 ? body.GetList(1) : nullptr;
+  if (!query || query->Count() < 5 || !query->GetInt(0, request.id) ||
+      !ReadText(*query, 1, kHostItemLimit, request.name) || !query->GetInt(2, request.word1) ||
+      !query->GetInt(3, request.word2))
+    return false;
+  const PxList* filter = query->GetList(4);
+  const PxList* kindList = filter ? filter->GetList(1) : nullptr;
+  if (!kindList || !filter->GetInt(0, request.kind)) return false;
+  request.names.clear();
+  if (request.kind == 1 || request.kind == 7) {
+    std::string first;
+    if (!ReadName(*kindList, 0, first) || !kindList->GetInt(1, request.count)) return false;
+    request.names.push_back(first);
+    request.start = 0;
+  } else if (request.kind == 3 || request.kind == 5) {
+    if (!kindList->GetInt(0, request.start) || !kindList->GetInt(1, request.count)) return false;
+  } else {
+    if (kindList->Count() > kHostLadderRowLimit) return false;
+    for (int i = 0; i < kindList->Count(); ++i) {
+      std::string name;
+      if (!ReadText(*kindList, i, kHostItemLimit, name)) return false;
+      request.names.push_back(name);
+    }
+    request.count = static_cast<std::int32_t>(request.names.size());
+  }
+  if (request.start < 0 || request.count < 0) return false;
+  if (request.count > kHostLadderRowLimit) request.count = kHostLadderRowLimit;
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,118 @@
+// The service host's readers of what clients send: the frame splitter of a
+// connection's byte stream and one reader per request body. Everything here
+// reads outside input, so every length and count is checked before use and a
+// reader that fails leaves its output unusable rather than half-filled.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "online/service/px_body.h"
+#include "online/service/px_crypto.h"
+#include "online/service/px_frame.h"
+#include "qvservice/service_store.h"
+
+namespace qv {
+
+class PxBodyCrypto;
+
+// Most bytes a connection buffers before its frames are read: one whole
+// frame at the cap and the start of the next.
+inline constexpr std::size_t kHostInputLimit = 2 * kPxMaxFrameSize;
+inline constexpr std::size_t kHostNameLimit = 15;
+inline constexpr std::size_t kHostPasswordLimit = 16;
+inline constexpr std::size_t kHostGameKeyLimit = 32;
+inline constexpr std::size_t kHostItemLimit = 32;
+inline constexpr std::size_t kHostDataLimit = 16 * 1024;
+inline constexpr std::size_t kHostFriendTextLimit = 35;
+inline constexpr std::size_t kHostQueryLimit = 512;
+
+// Splits a connection's bytes into frames and parses them with the
+// connection's crypto. Kind-2 frames are taken only once the connection is
+// secure.
+class HostFrameReader {
+ public:
+  enum class Result { kMessage, kWaiting, kBroken };
+  // False when the bytes would pass the input limit.
+  bool Append(const std::uint8_t* bytes, std::size_t size);
+  Result Next(PxBodyCrypto& crypto, bool secure, std::unique_ptr<PxWireMessage>& message);
+  std::size_t Buffered() const { return buffer_.size() - start_; }
+
+ private:
+  std::vector<std::uint8_t> buffer_;
+  std::size_t start_ = 0;
+};
+
+// Exchange step 1: [1, [1, 260, key record]].
+bool ReadKeyExchangeStep1(const PxList& body, PxRsaPublicKey& key);
+
+struct LoginRequest {
+  std::string name;
+  std::string password;
+  std::string gameKey;
+};
+// LOGIN on the router: [name, password, game key, 1-byte flag].
+bool ReadRouterLogin(const PxList& body, LoginRequest& request);
+// LOGIN on a module server (the proxy log-in): [name, game key].
+bool ReadProxyLogin(const PxList& body, LoginRequest& request);
+
+struct NewUserRequest {
+  std::string gameKey;
+  std::string name;
+  std::string password;
+  AccountFields fields;
+};
+// NEWUSERREQUEST: [game key, name, five fields]; the first field is the
+// password, the other four the account's texts.
+bool ReadNewUser(const PxList& body, NewUserRequest& request);
+// MODIFYUSER: ["", five fields]; the first field, the password, stays as it is.
+bool ReadModifyUser(const PxList& body, AccountFields& fields);
+
+// A name at the index, 1 to 15 characters.
+bool ReadName(const PxList& body, int index, std::string& name);
+// A text of at most limit characters.
+bool ReadText(const PxList& body, int index, std::size_t limit, std::string& text);
+// A 4-byte binary value, least significant byte first.
+bool ReadWord(const PxList& body, int index, std::uint32_t& value);
+
+// ADDFRIEND and CHANGEFRIEND: [name, text, 4-byte value].
+bool ReadFriendRequest(const PxList& body, FriendEntry& entry);
+
+// Router 204: [sub-code, list].
+bool ReadRouterEnvelope(const PxList& body, std::int32_t& subCode, const PxList*& list);
+// Module 204: [answer code, sequence number, list].
+bool ReadModuleEnvelope(const PxList& body, std::int32_t& code, std::int32_t& sequence,
+                        const PxList*& list);
+
+struct DataRequest {
+  std::string item;
+  std::int32_t word1 = 0;
+  std::string player;
+  std::int32_t word2 = 0;
+  std::vector<std::uint8_t> bytes;
+};
+// Read 1025: [item, word1, player, word2, "PUBLIC"].
+bool ReadDataRead(const PxList& body, DataRequest& request);
+// Write 1026: [item, word1, player, word2, "PUBLIC", binary, length]; the
+// length must equal the binary's and stay under the data limit.
+bool ReadDataWrite(const PxList& body, DataRequest& request);
+
+struct LadderRequest {
+  std::int32_t id = 0;
+  std::string name;
+  std::int32_t word1 = 0;
+  std::int32_t word2 = 0;
+  std::int32_t kind = 3;
+  std::int32_t start = 0;
+  std::int32_t count = 10;
+  std::vector<std::string> names;  // kinds 1 and 7: the first name; 2, 4, 6: the names
+};
+inline constexpr std::int32_t kHostLadderRowLimit = 100;
+// Ladder query 1281: [1, [id, name, word1, word2, filter, options]]; the
+// count is capped at the row limit and at most that many names are taken.
+bool ReadLadderQuery(const PxList& body, LadderRequest& request);
+
+}  // namespace qv

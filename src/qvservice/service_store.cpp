@@ -1,0 +1,268 @@
+#include "qvservice/service_store.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <sqlite3.h>
+
+#include <cstring>
+
+namespace qv {
+namespace {
+
+constexpr int kSaltSize = 16;
+constexpr int kHashSize = 32;
+constexpr int kIterations = 50000;
+
+// A prepared statement that finalises itself.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  }
+  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  bool Ok() const { return stmt_ != nullptr; }
+  Statement& Text(int index, const std::string& text) {
+    if (stmt_)
+      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Int(int index, std::int64_t value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  Statement& Blob(int index, const void* bytes, std::size_t size) {
+    if (stmt_)
+      sqlite3_bind_blob(stmt_, index, size ? bytes : "", static_cast<int>(size), SQLITE_TRANSIENT);
+    return *this;
+  }
+  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  std::string ColumnText(int column) {
+    const unsigned char* text = sqlite3_column_text(stmt_, column);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string();
+  }
+  std::int64_t ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
+  std::vector<std::uint8_t> ColumnBlob(int column) {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return bytes && size > 0 ? std::vector<std::uint8_t>(bytes, bytes + size)
+                             : std::vector<std::uint8_t>();
+  }
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+}  // namespace
+
+ServiceStore::~ServiceStore() {
+  sqlite3_close(db_);
+}
+
+bool ServiceStore::Exec(const char* sql) {
+  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool ServiceStore::Open(const std::string& folder, std::string& error) {
+  const std::string path = folder + "/service.db";
+  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    error = "cannot open " + path;
+    return false;
+  }
+  sqlite3_busy_timeout(db_, 2000);
+  if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
+      !Exec("CREATE TABLE IF NOT EXISTS accounts (id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT "
+            "NULL, salt BLOB NOT NULL, hash BLOB NOT NULL, rounds INTEGER NOT NULL, f0 TEXT, f1 "
+            "TEXT, f2 TEXT, f3 TEXT, f4 TEXT)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS friends (owner TEXT NOT NULL, name TEXT NOT NULL, text "
+            "TEXT NOT NULL, value INTEGER NOT NULL, PRIMARY KEY (owner, name))") ||
+      !Exec("CREATE TABLE IF NOT EXISTS data (owner TEXT NOT NULL, item TEXT NOT NULL, word1 "
+            "INTEGER NOT NULL, word2 INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY (owner, "
+            "item, word1, word2))") ||
+      !Exec("CREATE TABLE IF NOT EXISTS ladder (ladder TEXT NOT NULL, word1 INTEGER NOT NULL, "
+            "word2 INTEGER NOT NULL, alias TEXT NOT NULL, rating INTEGER NOT NULL, c0 INTEGER, c1 "
+            "INTEGER, c2 INTEGER, c3 INTEGER, c4 INTEGER, c5 INTEGER, PRIMARY KEY (ladder, word1, "
+            "word2, alias))")) {
+    error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_);
+    return false;
+  }
+  return true;
+}
+
+bool ServiceStore::Stretch(const std::string& password, const std::uint8_t* salt, int iterations,
+                           std::uint8_t* out) {
+  return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt, kSaltSize,
+                           iterations, EVP_sha256(), kHashSize, out) == 1;
+}
+
+bool ServiceStore::CreateAccount(const std::string& name, const std::string& password,
+                                 const AccountFields& fields, bool& taken) {
+  taken = AccountExists(name);
+  if (taken) return false;
+  std::uint8_t salt[kSaltSize];
+  std::uint8_t hash[kHashSize];
+  if (RAND_bytes(salt, kSaltSize) != 1 || !Stretch(password, salt, kIterations, hash)) return false;
+  Statement s(db_,
+              "INSERT INTO accounts (name, salt, hash, rounds, f0, f1, f2, f3, f4) VALUES "
+              "(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  s.Text(1, name).Blob(2, salt, kSaltSize).Blob(3, hash, kHashSize).Int(4, kIterations);
+  for (int i = 0; i < kAccountFieldCount; ++i)
+    s.Text(5 + i, fields[static_cast<std::size_t>(i)]);
+  OPENSSL_cleanse(hash, sizeof hash);
+  const int rc = s.Step();
+  if (rc == SQLITE_CONSTRAINT) taken = true;
+  return rc == SQLITE_DONE;
+}
+
+bool ServiceStore::CheckPassword(const std::string& name, const std::string& password) {
+  std::uint8_t salt[kSaltSize] = {};
+  std::uint8_t stored[kHashSize] = {};
+  int rounds = kIterations;
+  bool known = false;
+  {
+    Statement s(db_, "SELECT salt, hash, rounds FROM accounts WHERE name = ?");
+    s.Text(1, name);
+    if (s.Step() == SQLITE_ROW) {
+      const auto saltBytes = s.ColumnBlob(0);
+      const auto hashBytes = s.ColumnBlob(1);
+      const std::int64_t r = s.ColumnInt(2);
+      if (saltBytes.size() == kSaltSize && hashBytes.size() == kHashSize && r > 0 &&
+          r <= 10000000) {
+        std::memcpy(salt, saltBytes.data(), kSaltSize);
+        std::memcpy(stored, hashBytes.data(), kHashSize);
+        rounds = static_cast<int>(r);
+        known = true;
+      }
+    }
+  }
+  std::uint8_t given[kHashSize];
+  const bool stretched = Stretch(password, salt, rounds, given);
+  const bool same = CRYPTO_memcmp(given, stored, kHashSize) == 0;
+  OPENSSL_cleanse(given, sizeof given);
+  return known && stretched && same;
+}
+
+bool ServiceStore::ModifyAccount(const std::string& name, const AccountFields& fields) {
+  Statement s(db_, "UPDATE accounts SET f0 = ?, f1 = ?, f2 = ?, f3 = ?, f4 = ? WHERE name = ?");
+  for (int i = 0; i < kAccountFieldCount; ++i)
+    s.Text(1 + i, fields[static_cast<std::size_t>(i)]);
+  s.Text(6, name);
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+bool ServiceStore::SetPassword(const std::string& name, const std::string& password) {
+  std::uint8_t salt[kSaltSize];
+  std::uint8_t hash[kHashSize];
+  if (RAND_bytes(salt, kSaltSize) != 1 || !Stretch(password, salt, kIterations, hash)) return false;
+  Statement s(db_, "UPDATE accounts SET salt = ?, hash = ?, rounds = ? WHERE name = ?");
+  s.Blob(1, salt, kSaltSize).Blob(2, hash, kHashSize).Int(3, kIterations).Text(4, name);
+  OPENSSL_cleanse(hash, sizeof hash);
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+bool ServiceStore::AccountExists(const std::string& name) {
+  Statement s(db_, "SELECT 1 FROM accounts WHERE name = ?");
+  s.Text(1, name);
+  return s.Step() == SQLITE_ROW;
+}
+
+bool ServiceStore::ReadAccount(const std::string& name, std::int64_t& id, AccountFields& fields) {
+  Statement s(db_, "SELECT id, f0, f1, f2, f3, f4 FROM accounts WHERE name = ?");
+  s.Text(1, name);
+  if (s.Step() != SQLITE_ROW) return false;
+  id = s.ColumnInt(0);
+  for (int i = 0; i < kAccountFieldCount; ++i)
+    fields[static_cast<std::size_t>(i)] = s.ColumnText(1 + i);
+  return true;
+}
+
+bool ServiceStore::SetFriend(const std::string& owner, const FriendEntry& entry) {
+  Statement s(db_, "INSERT OR REPLACE INTO friends (owner, name, text, value) VALUES (?, ?, ?, ?)");
+  s.Text(1, owner).Text(2, entry.name).Text(3, entry.text).Int(4, entry.value);
+  return s.Step() == SQLITE_DONE;
+}
+
+bool ServiceStore::ChangeFriend(const std::string& owner, const FriendEntry& entry) {
+  Statement s(db_, "UPDATE friends SET text = ?, value = ? WHERE owner = ? AND name = ?");
+  s.Text(1, entry.text).Int(2, entry.value).Text(3, owner).Text(4, entry.name);
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+bool ServiceStore::RemoveFriend(const std::string& owner, const std::string& name) {
+  Statement s(db_, "DELETE FROM friends WHERE owner = ? AND name = ?");
+  s.Text(1, owner).Text(2, name);
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+std::vector<FriendEntry> ServiceStore::Friends(const std::string& owner) {
+  std::vector<FriendEntry> out;
+  Statement s(db_, "SELECT name, text, value FROM friends WHERE owner = ? ORDER BY name");
+  s.Text(1, owner);
+  while (s.Step() == SQLITE_ROW)
+    out.push_back({s.ColumnText(0), s.ColumnText(1), static_cast<std::uint32_t>(s.ColumnInt(2))});
+  return out;
+}
+
+std::vector<std::string> ServiceStore::FriendOf(const std::string& name) {
+  std::vector<std::string> out;
+  Statement s(db_, "SELECT owner FROM friends WHERE name = ? ORDER BY owner");
+  s.Text(1, name);
+  while (s.Step() == SQLITE_ROW)
+    out.push_back(s.ColumnText(0));
+  return out;
+}
+
+bool ServiceStore::WriteData(const std::string& owner, const std::string& item, std::int32_t word1,
+                             std::int32_t word2, const std::vector<std::uint8_t>& bytes) {
+  Statement s(db_,
+              "INSERT OR REPLACE INTO data (owner, item, word1, word2, bytes) VALUES (?, ?, ?, ?, "
+              "?)");
+  s.Text(1, owner).Text(2, item).Int(3, word1).Int(4, word2).Blob(5, bytes.data(), bytes.size());
+  return s.Step() == SQLITE_DONE;
+}
+
+bool ServiceStore::ReadData(const std::string& owner, const std::string& item, std::int32_t word1,
+                            std::int32_t word2, std::vector<std::uint8_t>& bytes) {
+  Statement s(db_,
+              "SELECT bytes FROM data WHERE owner = ? AND item = ? AND word1 = ? AND word2 = ?");
+  s.Text(1, owner).Text(2, item).Int(3, word1).Int(4, word2);
+  if (s.Step() != SQLITE_ROW) return false;
+  bytes = s.ColumnBlob(0);
+  return true;
+}
+
+bool ServiceStore::SetLadderRow(const std::string& ladder, std::int32_t word1, std::int32_t word2,
+                                const LadderRow& row) {
+  Statement s(db_,
+              "INSERT OR REPLACE INTO ladder (ladder, word1, word2, alias, rating, c0, c1, c2, c3, "
+              "c4, c5) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+  s.Text(1, ladder).Int(2, word1).Int(3, word2).Text(4, row.alias).Int(5, row.rating);
+  for (int i = 0; i < 6; ++i)
+    s.Int(6 + i, row.counts[static_cast<std::size_t>(i)]);
+  return s.Step() == SQLITE_DONE;
+}
+
+std::vector<LadderRow> ServiceStore::LadderRows(const std::string& ladder, std::int32_t word1,
+                                                std::int32_t word2) {
+  std::vector<LadderRow> out;
+  Statement s(db_,
+              "SELECT alias, rating, c0, c1, c2, c3, c4, c5 FROM ladder WHERE ladder = ? AND "
+              "word1 = ? AND word2 = ? ORDER BY rating DESC, alias");
+  s.Text(1, ladder).Int(2, word1).Int(3, word2);
+  while (s.Step() == SQLITE_ROW) {
+    LadderRow row;
+    row.alias = s.ColumnText(0);
+    row.rating = static_cast<std::int32_t>(s.ColumnInt(1));
+    for (int i = 0; i < 6; ++i)
+      row.counts[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s.ColumnInt(2 + i));
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+}  // namespace qv

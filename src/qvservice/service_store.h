@@ -1,0 +1,88 @@
+// The service host's stored state in one SQLite file: accounts with their
+// salted and stretched passwords, friends lists, and the stored data items
+// of each player. Every write is committed with synchronous=FULL, so what a
+// request was answered for survives the process being killed.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+namespace qv {
+
+inline constexpr int kAccountFieldCount = 5;
+// Longest texts of an account's five fields (the player information the
+// client receives into fixed buffers).
+inline constexpr std::array<std::size_t, kAccountFieldCount> kAccountFieldLimits = {35, 35, 67, 131,
+                                                                                    131};
+using AccountFields = std::array<std::string, kAccountFieldCount>;
+
+struct FriendEntry {
+  std::string name;
+  std::string text;
+  std::uint32_t value = 0;
+};
+
+// One player's row of a ladder table: the ladder is named by its query name
+// and two words; counts are White/Black pairs.
+struct LadderRow {
+  std::string alias;
+  std::int32_t rating = 0;
+  std::array<std::int32_t, 6> counts = {};  // won, lost, drawn; each as White, Black
+};
+inline const std::array<const char*, 6> kLadderCountColumns = {
+    "WON_WHITE", "WON_BLACK", "LOST_WHITE", "LOST_BLACK", "DRAW_WHITE", "DRAW_BLACK"};
+
+class ServiceStore {
+ public:
+  ServiceStore() = default;
+  ~ServiceStore();
+  ServiceStore(const ServiceStore&) = delete;
+  ServiceStore& operator=(const ServiceStore&) = delete;
+
+  // Opens (or makes) service.db in the folder.
+  bool Open(const std::string& folder, std::string& error);
+
+  // False when the name is taken or the write failed (taken says which).
+  bool CreateAccount(const std::string& name, const std::string& password,
+                     const AccountFields& fields, bool& taken);
+  // Constant-time comparison of the stretched password; an unknown name
+  // costs the same stretching as a known one.
+  bool CheckPassword(const std::string& name, const std::string& password);
+  bool ModifyAccount(const std::string& name, const AccountFields& fields);
+  // A new salt and stretched password for the account.
+  bool SetPassword(const std::string& name, const std::string& password);
+  bool AccountExists(const std::string& name);
+  // The account's row number and fields.
+  bool ReadAccount(const std::string& name, std::int64_t& id, AccountFields& fields);
+
+  bool SetFriend(const std::string& owner, const FriendEntry& entry);
+  bool ChangeFriend(const std::string& owner, const FriendEntry& entry);
+  bool RemoveFriend(const std::string& owner, const std::string& name);
+  std::vector<FriendEntry> Friends(const std::string& owner);
+  // The owners whose lists hold the name.
+  std::vector<std::string> FriendOf(const std::string& name);
+
+  bool WriteData(const std::string& owner, const std::string& item, std::int32_t word1,
+                 std::int32_t word2, const std::vector<std::uint8_t>& bytes);
+  // False when no such item is stored.
+  bool ReadData(const std::string& owner, const std::string& item, std::int32_t word1,
+                std::int32_t word2, std::vector<std::uint8_t>& bytes);
+
+  bool SetLadderRow(const std::string& ladder, std::int32_t word1, std::int32_t word2,
+                    const LadderRow& row);
+  // The ladder's rows by rating, best first.
+  std::vector<LadderRow> LadderRows(const std::string& ladder, std::int32_t word1,
+                                    std::int32_t word2);
+
+ private:
+  bool Exec(const char* sql);
+  bool Stretch(const std::string& password, const std::uint8_t* salt, int iterations,
+               std::uint8_t* out);
+  sqlite3* db_ = nullptr;
+};
+
+}  // namespace qv

@@ -1,0 +1,89 @@
+// The service host's readers of client requests: the first byte says whether
+// the connection is secure (its session key is 1..16, as the seeds are made)
+// and how many bytes each read hands the frame reader; the rest is the byte
+// stream of one connection. Every message read goes through every request
+// reader; whatever they accept must hold within its limits. The same bytes
+// also go to the chat server's line reader.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "fuzz_entry.h"
+#include "online/service/px_body_crypto.h"
+#include "qvservice/chat_lines.h"
+#include "qvservice/service_requests.h"
+
+// The same bytes as the chat server's line stream.
+void FuzzChat(const std::uint8_t* data, std::size_t size) {
+  qv::HostChatFramer framer;
+  std::vector<std::string> lines;
+  if (!framer.Append(data, size) || !framer.TakeLines(lines)) return;
+  for (const std::string& text : lines) {
+    FuzzCheck(text.size() <= qv::kHostChatLineLimit);
+    qv::HostChatLine line;
+    if (qv::ParseHostChatLine(text, line)) FuzzCheck(line.params.size() <= 15);
+  }
+}
+
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
+  if (size < 1) return 0;
+  FuzzChat(data + 1, size - 1);
+  static qv::PxBodyCrypto* crypto = [] {
+    auto* made = new qv::PxBodyCrypto(1);
+    std::uint8_t key[16];
+    for (int i = 0; i < 16; ++i)
+      key[i] = static_cast<std::uint8_t>(i + 1);
+    made->SetSessionKey(key, sizeof key);
+    return made;
+  }();
+  const bool secure = (data[0] & 1) != 0;
+  const std::size_t chunk = 1 + (data[0] >> 1) * 64;
+  qv::HostFrameReader reader;
+  for (std::size_t at = 1; at < size;) {
+    const std::size_t n = std::min(chunk, size - at);
+    if (!reader.Append(data + at, n)) return 0;
+    at += n;
+    FuzzCheck(reader.Buffered() <= qv::kHostInputLimit);
+    for (;;) {
+      std::unique_ptr<qv::PxWireMessage> message;
+      const auto result = reader.Next(*crypto, secure, message);
+      if (result != qv::HostFrameReader::Result::kMessage) {
+        if (result == qv::HostFrameReader::Result::kBroken) return 0;
+        break;
+      }
+      if (message->Kind() == qv::kPxRelayKind) continue;
+      const qv::PxList& body = static_cast<qv::PxListMessage&>(*message).Body();
+      qv::PxRsaPublicKey key;
+      qv::ReadKeyExchangeStep1(body, key);
+      qv::LoginRequest login;
+      if (qv::ReadRouterLogin(body, login))
+        FuzzCheck(login.name.size() <= qv::kHostNameLimit &&
+                  login.password.size() <= qv::kHostPasswordLimit);
+      qv::ReadProxyLogin(body, login);
+      qv::NewUserRequest user;
+      if (qv::ReadNewUser(body, user))
+        for (std::size_t i = 0; i < user.fields.size(); ++i)
+          FuzzCheck(user.fields[i].size() <= qv::kAccountFieldLimits[i]);
+      qv::AccountFields fields;
+      qv::ReadModifyUser(body, fields);
+      qv::FriendEntry entry;
+      if (qv::ReadFriendRequest(body, entry))
+        FuzzCheck(entry.text.size() <= qv::kHostFriendTextLimit);
+      std::int32_t code = 0;
+      std::int32_t sequence = 0;
+      const qv::PxList* list = nullptr;
+      qv::ReadRouterEnvelope(body, code, list);
+      if (qv::ReadModuleEnvelope(body, code, sequence, list)) {
+        qv::DataRequest request;
+        qv::ReadDataRead(*list, request);
+        if (qv::ReadDataWrite(*list, request))
+          FuzzCheck(request.bytes.size() <= qv::kHostDataLimit);
+        qv::LadderRequest ladder;
+        if (qv::ReadLadderQuery(*list, ladder))
+          FuzzCheck(ladder.count >= 0 && ladder.count <= qv::kHostLadderRowLimit &&
+                    ladder.names.size() <= std::size_t(qv::kHostLadderRowLimit));
+      }
+    }
+  }
+  return 0;
+}

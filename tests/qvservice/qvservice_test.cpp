@@ -1,0 +1,766 @@
+// qvservice as a separate process on loopback (port 0, a fresh folder),
+// driven through the client library: accounts, log-ins, friends with their
+// notices, stored data across kill -9, and the password kept out of the log
+// and the database.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <thread>
+
+#include "online/service/px_frame.h"
+#include "online/service/px_message_connection.h"
+#include "online/service/px_proxy_login.h"
+#include "qvservice/chat_lines.h"
+#include "qvservice/service_store.h"
+
+namespace qv {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(20);
+const char kGameKey[] = "0123456789abcdef0123456789abcdef";
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// One qvservice process over a folder that outlives it.
+class HostProcess {
+ public:
+  explicit HostProcess(fs::path folder) : folder_(std::move(folder)) {}
+  ~HostProcess() { Kill(SIGKILL); }
+
+  bool Start() {
+    fs::remove(folder_ / "ports");
+    pid_ = fork();
+    if (pid_ == 0) {
+      const int log = open((folder_ / "host.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+      dup2(log, 2);
+      const std::string data = folder_.string();
+      const std::string ports = (folder_ / "ports").string();
+      execl(QV_QVSERVICE, QV_QVSERVICE, "--data", data.c_str(), "--listen", "127.0.0.1:0",
+            "--ports-file", ports.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    const auto until = Clock::now() + kPatience;
+    while (Clock::now() < until) {
+      std::ifstream file(folder_ / "ports");
+      std::string word;
+      int router = 0;
+      int module = 0;
+      int chat = 0;
+      if (file >> word >> router >> word >> module >> word >> chat && router > 0 && module > 0 &&
+          chat > 0) {
+        router_ = static_cast<std::uint16_t>(router);
+        module_ = static_cast<std::uint16_t>(module);
+        chat_ = static_cast<std::uint16_t>(chat);
+        return true;
+      }
+      if (waitpid(pid_, nullptr, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  void Kill(int signal) {
+    if (pid_ <= 0) return;
+    kill(pid_, signal);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  std::uint16_t Router() const { return router_; }
+  std::uint16_t Module() const { return module_; }
+  std::uint16_t Chat() const { return chat_; }
+  const fs::path& Folder() const { return folder_; }
+
+ private:
+  fs::path folder_;
+  pid_t pid_ = -1;
+  std::uint16_t router_ = 0;
+  std::uint16_t module_ = 0;
+  std::uint16_t chat_ = 0;
+};
+
+void AddWordTo(PxList& list, std::uint32_t value) {
+  const std::uint8_t bytes[4] = {
+      static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+      static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
+  list.AddBinary(bytes, 4);
+}
+
+std::uint32_t WordAt(const PxList& list, int index) {
+  std::uint8_t b[4] = {};
+  if (!list.GetBinaryExact(index, b, 4)) return 0xFFFFFFFF;
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+// A router client: a message connection that has run the key exchange.
+class RouterClient {
+ public:
+  RouterClient() : connection_(kPxWithStream, 0, 8, 2, 120, 0, 0) {}
+
+  bool Open(std::uint16_t port) {
+    return connection_.Connect("127.0.0.1", port, 0) && connection_.StartSecureSession();
+  }
+
+  void Send(std::uint8_t id, const PxList& body, bool secure = true) {
+    if (secure) {
+      PxSecureListMessage message(&connection_.Crypto(), id, 0, 8, 2, &body);
+      connection_.Queue(message);
+    } else {
+      PxListMessage message(&connection_.Crypto(), id, 0, 8, 2, &body);
+      connection_.Queue(message);
+    }
+    connection_.Poll();
+  }
+
+  // The next message the test wants, skipping others; none after the patience
+  // runs out or when the host closes the connection.
+  std::unique_ptr<PxListMessage> Wait(const std::function<bool(const PxListMessage&)>& wanted) {
+    const auto until = Clock::now() + kPatience;
+    while (Clock::now() < until) {
+      if (!connection_.Poll()) return nullptr;
+      while (auto message = connection_.NextMessage()) {
+        if (message->Kind() == kPxRelayKind) continue;
+        std::unique_ptr<PxListMessage> list(static_cast<PxListMessage*>(message.release()));
+        if (wanted(*list)) return list;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return nullptr;
+  }
+
+  // The answer to request id: 38 or 39 (0 when none came), the error of a 39.
+  int Answer(std::uint8_t id, std::uint32_t* error = nullptr, PxList* payload = nullptr) {
+    auto message = Wait([id](const PxListMessage& m) {
+      std::uint8_t answered = 0;
+      return (m.Id() == kPxSuccess || m.Id() == kPxFail) &&
+             m.Body().GetBinaryExact(0, &answered, 1) && answered == id;
+    });
+    if (!message) return 0;
+    if (message->Id() == kPxFail && error) {
+      const PxList* detail = message->Body().GetList(1);
+      *error = detail ? WordAt(*detail, 0) : 0xFFFFFFFF;
+    }
+    if (payload) {
+      // A list answer is handed as it is; a single value inside a list.
+      payload->Clear();
+      if (!message->Body().GetListCopy(1, *payload))
+        if (const PxValue* value = message->Body().Item(1)) payload->AddValue(value->Clone());
+    }
+    return message->Id();
+  }
+
+  int Request(std::uint8_t id, const PxList& body, std::uint32_t* error = nullptr,
+              PxList* payload = nullptr) {
+    Send(id, body);
+    return Answer(id, error, payload);
+  }
+
+  bool Closed() {
+    const auto until = Clock::now() + kPatience;
+    while (Clock::now() < until) {
+      if (!connection_.Poll()) return true;
+      while (connection_.NextMessage()) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+
+  PxMessageConnection& Connection() { return connection_; }
+
+ private:
+  PxMessageConnection connection_;
+};
+
+PxList NewUser(const std::string& name, const std::string& password, const std::string& town) {
+  PxList body;
+  body.AddStdString(kGameKey);
+  body.AddStdString(name);
+  body.AddStdString(password);
+  body.AddStdString(town);
+  body.AddStdString("en");
+  body.AddStdString(name + "@example.org");
+  body.AddStdString("");
+  return body;
+}
+
+PxList Login(const std::string& name, const std::string& password) {
+  PxList body;
+  body.AddStdString(name);
+  body.AddStdString(password);
+  body.AddStdString(kGameKey);
+  const std::uint8_t flag = 1;
+  body.AddBinary(&flag, 1);
+  return body;
+}
+
+class QvserviceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qvservice-test-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    host_ = std::make_unique<HostProcess>(folder_);
+    ASSERT_TRUE(host_->Start());
+  }
+  void TearDown() override {
+    host_.reset();
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+
+  // A client logged in as a fresh account.
+  std::unique_ptr<RouterClient> Account(const std::string& name, const std::string& password) {
+    auto client = std::make_unique<RouterClient>();
+    if (!client->Open(host_->Router())) return nullptr;
+    if (client->Request(kPxNewUserRequest, NewUser(name, password, "Leeds")) != kPxSuccess)
+      return nullptr;
+    if (client->Request(kPxLogin, Login(name, password)) != kPxSuccess) return nullptr;
+    return client;
+  }
+
+  fs::path folder_;
+  std::unique_ptr<HostProcess> host_;
+};
+
+TEST_F(QvserviceTest, AccountsAreMadeLoggedInAndChanged) {
+  RouterClient client;
+  ASSERT_TRUE(client.Open(host_->Router()));
+  std::uint32_t error = 0;
+  ASSERT_EQ(client.Request(kPxNewUserRequest, NewUser("ada", "s3cret-pw", "Leeds")), kPxSuccess);
+  EXPECT_EQ(client.Request(kPxNewUserRequest, NewUser("ada", "other", "York"), &error), kPxFail);
+  EXPECT_EQ(error, 2u);
+
+  // Wrong password and unknown name fail alike; nothing before log-in is served.
+  const struct {
+    const char* name;
+    const char* password;
+  } bad[] = {{"ada", "s3cret-px"}, {"ada", ""}, {"nobody", "s3cret-pw"}};
+  for (const auto& c : bad) {
+    error = 0;
+    EXPECT_EQ(client.Request(kPxLogin, Login(c.name, c.password), &error), kPxFail) << c.name;
+    EXPECT_EQ(error, 1u) << c.name << " " << c.password;
+  }
+  PxList who;
+  who.AddStdString("ada");
+  EXPECT_EQ(client.Request(19, who, &error), kPxFail);
+  EXPECT_EQ(error, 4u);
+
+  // A log-in in the clear is refused even with the right password.
+  client.Send(kPxLogin, Login("ada", "s3cret-pw"), false);
+  EXPECT_EQ(client.Answer(kPxLogin, &error), kPxFail);
+  EXPECT_EQ(error, 7u);
+
+  ASSERT_EQ(client.Request(kPxLogin, Login("ada", "s3cret-pw")), kPxSuccess);
+  PxList info;
+  ASSERT_EQ(client.Request(19, who, nullptr, &info), kPxSuccess);
+  ASSERT_EQ(info.Count(), 7);
+  std::string text;
+  ASSERT_TRUE(info.GetStdString(1, text));
+  EXPECT_EQ(text, "ada");
+  ASSERT_TRUE(info.GetStdString(2, text));
+  EXPECT_EQ(text, "") << "the password is never given back";
+  ASSERT_TRUE(info.GetStdString(3, text));
+  EXPECT_EQ(text, "Leeds");
+
+  // MODIFYUSER changes the texts, and a first field changes the password.
+  PxList modify;
+  modify.AddStdString("");
+  modify.AddStdString("n3w-pw");
+  modify.AddStdString("Hull");
+  modify.AddStdString("fr");
+  modify.AddStdString("ada@example.net");
+  modify.AddStdString("");
+  ASSERT_EQ(client.Request(kPxModifyUser, modify), kPxSuccess);
+  ASSERT_EQ(client.Request(19, who, nullptr, &info), kPxSuccess);
+  ASSERT_TRUE(info.GetStdString(3, text));
+  EXPECT_EQ(text, "Hull");
+
+  RouterClient again;
+  ASSERT_TRUE(again.Open(host_->Router()));
+  EXPECT_EQ(again.Request(kPxLogin, Login("ada", "s3cret-pw"), &error), kPxFail);
+  EXPECT_EQ(again.Request(kPxLogin, Login("ada", "n3w-pw")), kPxSuccess);
+
+  // Over-long texts are refused, not cut.
+  error = 0;
+  EXPECT_EQ(again.Request(kPxNewUserRequest, NewUser("bob", "pw", std::string(36, 'x')), &error),
+            kPxFail);
+  EXPECT_EQ(error, 3u);
+  EXPECT_EQ(again.Request(kPxNewUserRequest, NewUser("sixteen-letters!", "pw", "Leeds"), &error),
+            kPxFail);
+}
+
+TEST_F(QvserviceTest, FriendsSeeEachOtherComeAndGo) {
+  auto ada = Account("ada", "pw-ada-1");
+  auto bob = Account("bob", "pw-bob-1");
+  ASSERT_TRUE(ada && bob);
+  PxList pair;
+  AddWordTo(pair, 1);
+  AddWordTo(pair, 2);
+  ASSERT_EQ(ada->Request(78, pair), kPxSuccess);
+
+  auto notice = [](const std::string& name, std::uint32_t online) {
+    return [name, online](const PxListMessage& m) {
+      std::string who;
+      return m.Id() == 74 && m.Body().GetStdString(0, who) && who == name &&
+             WordAt(m.Body(), 1) == online;
+    };
+  };
+  PxList add;
+  add.AddStdString("bob");
+  add.AddStdString("club mate");
+  AddWordTo(add, 7);
+  PxList answer;
+  ASSERT_EQ(ada->Request(75, add, nullptr, &answer), kPxSuccess);
+  std::string text;
+  EXPECT_TRUE(answer.GetStdString(0, text) && text == "bob");
+  // Bob has not joined the friends service yet: he shows as away.
+  auto away = ada->Wait(notice("bob", 0));
+  ASSERT_NE(away, nullptr);
+  EXPECT_TRUE(away->Body().GetStdString(2, text) && text == "club mate");
+  EXPECT_EQ(WordAt(away->Body(), 3), 7u);
+
+  ASSERT_EQ(bob->Request(78, pair), kPxSuccess);
+  EXPECT_NE(ada->Wait(notice("bob", 1)), nullptr);
+  bob->Send(92, PxList());
+  EXPECT_NE(ada->Wait(notice("bob", 0)), nullptr);
+  ASSERT_EQ(bob->Request(78, pair), kPxSuccess);
+  EXPECT_NE(ada->Wait(notice("bob", 1)), nullptr);
+  bob.reset();  // a dropped connection counts as leaving
+  EXPECT_NE(ada->Wait(notice("bob", 0)), nullptr);
+
+  PxList change;
+  change.AddStdString("bob");
+  change.AddStdString("rival");
+  AddWordTo(change, 9);
+  EXPECT_EQ(ada->Request(133, change), kPxSuccess);
+  std::uint32_t error = 0;
+  PxList stranger;
+  stranger.AddStdString("carol");
+  stranger.AddStdString("");
+  AddWordTo(stranger, 0);
+  EXPECT_EQ(ada->Request(75, stranger, &error), kPxFail);
+  EXPECT_EQ(error, 13u);
+  PxList remove;
+  remove.AddStdString("bob");
+  EXPECT_EQ(ada->Request(76, remove), kPxSuccess);
+  EXPECT_EQ(ada->Request(76, remove, &error), kPxFail);
+}
+
+// Collects what the module server's proxy link hands its listener.
+struct ModuleListener : PxProxyListener {
+  void OnLoginAnswer(std::uint16_t, int id, const PxList&) override { login = id; }
+  void OnJoinWaitModuleAnswer(std::uint16_t, int id, const PxList&) override { join = id; }
+  void OnLoginWaitModuleAnswer(std::uint16_t, int id, const PxList&) override { wait = id; }
+  void OnModuleMessage(std::uint16_t, std::int16_t sub, std::int32_t value,
+                       std::unique_ptr<PxList> list) override {
+    code = sub;
+    tag = value;
+    answer = std::move(list);
+  }
+  int login = 0;
+  int join = 0;
+  int wait = 0;
+  int code = 0;
+  int tag = 0;
+  std::unique_ptr<PxList> answer;
+};
+
+bool PumpUntil(PxProxyLogin& proxy, const std::function<bool()>& done) {
+  const auto until = Clock::now() + kPatience;
+  while (Clock::now() < until) {
+    proxy.Pump(50);
+    if (done()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+// Logs in to the module server the router names and runs one request.
+std::unique_ptr<PxList> ModuleRequest(RouterClient& router, const std::string& name,
+                                      std::int16_t code, const PxList& request,
+                                      const char* moduleName = "persistantdata") {
+  PxList lookup;
+  lookup.AddInt(1);
+  PxList module;
+  module.AddStdString(moduleName);
+  module.AddInt(0);
+  module.AddInt(0);
+  lookup.AddList(module);
+  router.Send(kPxModuleMessage, lookup);
+  auto located = router.Wait([](const PxListMessage& m) { return m.Id() == kPxModuleMessage; });
+  if (!located) return nullptr;
+  std::int32_t status = 0;
+  const PxList* inner = located->Body().GetList(1);
+  const PxList* detail = inner ? inner->GetList(1) : nullptr;
+  const PxList* servers = detail ? detail->GetList(3) : nullptr;
+  const PxList* server = servers ? servers->GetList(0) : nullptr;
+  std::string host;
+  std::int32_t port = 0;
+  if (!located->Body().GetInt(0, status) || status != kPxSuccess || !server ||
+      !server->GetStdString(1, host) || !server->GetInt(2, port))
+    return nullptr;
+
+  ModuleListener listener;
+  PxProxyLogin proxy(host, static_cast<std::uint16_t>(port), &listener, nullptr, 1);
+  if (!proxy.Login(name, kGameKey)) return nullptr;
+  const int tag = proxy.QueueModuleMessage(code, request);
+  if (!PumpUntil(proxy, [&] { return listener.answer || listener.login == kPxFail; }))
+    return nullptr;
+  EXPECT_EQ(listener.wait, kPxSuccess);
+  EXPECT_EQ(listener.code, code);
+  EXPECT_EQ(listener.tag, tag);
+  return std::move(listener.answer);
+}
+
+PxList DataRead(const std::string& player) {
+  PxList body;
+  body.AddStdString("profile");
+  body.AddInt(0);
+  body.AddStdString(player);
+  body.AddInt(0);
+  body.AddStdString("PUBLIC");
+  return body;
+}
+
+TEST_F(QvserviceTest, StoredDataSurvivesKillAndRestart) {
+  const std::string blob("rating 1612\0games 40", 20);
+  {
+    auto ada = Account("ada", "pw-ada-1");
+    ASSERT_NE(ada, nullptr);
+    PxList write = DataRead("ada");
+    write.AddBinary(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size());
+    write.AddInt(static_cast<std::int32_t>(blob.size()));
+    auto answer = ModuleRequest(*ada, "ada", 1026, write);
+    ASSERT_NE(answer, nullptr);
+    std::int32_t status = 0;
+    EXPECT_TRUE(answer->GetInt(0, status) && status == kPxSuccess);
+
+    // A claimed length that is not the data's is refused.
+    PxList lying = DataRead("ada");
+    lying.AddBinary(reinterpret_cast<const std::uint8_t*>(blob.data()), blob.size());
+    lying.AddInt(static_cast<std::int32_t>(blob.size() + 1));
+    answer = ModuleRequest(*ada, "ada", 1026, lying);
+    ASSERT_NE(answer, nullptr);
+    EXPECT_TRUE(answer->GetInt(0, status) && status == kPxFail);
+  }
+  host_->Kill(SIGKILL);
+  ASSERT_TRUE(host_->Start());
+
+  auto ada = std::make_unique<RouterClient>();
+  ASSERT_TRUE(ada->Open(host_->Router()));
+  ASSERT_EQ(ada->Request(kPxLogin, Login("ada", "pw-ada-1")), kPxSuccess);
+  auto answer = ModuleRequest(*ada, "ada", 1025, DataRead(""));
+  ASSERT_NE(answer, nullptr);
+  std::int32_t status = 0;
+  ASSERT_TRUE(answer->GetInt(0, status) && status == kPxSuccess);
+  const PxList* data = answer->GetList(1);
+  ASSERT_NE(data, nullptr);
+  const PxBinary* bytes = data->GetBinaryValue(0);
+  ASSERT_NE(bytes, nullptr);
+  EXPECT_EQ(std::string(bytes->Bytes().begin(), bytes->Bytes().end()), blob);
+  std::int32_t length = 0;
+  EXPECT_TRUE(data->GetInt(1, length) && length == static_cast<std::int32_t>(blob.size()));
+}
+
+PxList LadderQuery(int id, PxList filter) {
+  PxList query;
+  query.AddInt(id);
+  query.AddStdString("chess-ladder");
+  query.AddInt(0);
+  query.AddInt(1);
+  query.AddList(filter);
+  PxList options;
+  options.AddList(PxList());
+  options.AddList(PxList());
+  options.AddList(PxList());
+  query.AddList(options);
+  PxList body;
+  body.AddInt(1);
+  body.AddList(query);
+  return body;
+}
+
+// The aliases of a ladder answer's rows, and the table's shape checked.
+std::vector<std::string> LadderAliases(const PxList& answer, int id) {
+  std::vector<std::string> aliases;
+  std::int32_t status = 0;
+  std::int32_t format = 0;
+  std::int32_t answered = 0;
+  const PxList* result = answer.GetList(1);
+  const PxList* table = result ? result->GetList(1) : nullptr;
+  EXPECT_TRUE(answer.GetInt(0, status) && status == kPxSuccess);
+  if (!table || !result->GetInt(0, format) || format != 1 || !table->GetInt(0, answered)) {
+    ADD_FAILURE() << "no table";
+    return aliases;
+  }
+  EXPECT_EQ(answered, id);
+  const PxList* columns = table->GetList(2);
+  const PxList* rows = table->GetList(3);
+  EXPECT_TRUE(columns && columns->Count() == 8);
+  std::string name;
+  EXPECT_TRUE(columns && columns->GetList(1) && columns->GetList(1)->GetStdString(0, name) &&
+              name == "RATING");
+  for (int i = 0; rows && i < rows->Count(); ++i) {
+    const PxList* row = rows->GetList(i);
+    EXPECT_TRUE(row && row->Count() == 8);
+    if (row && row->GetStdString(0, name)) aliases.push_back(name);
+  }
+  return aliases;
+}
+
+TEST_F(QvserviceTest, LadderTablesAnswerByRankAndByName) {
+  {
+    ServiceStore seed;
+    std::string error;
+    ASSERT_TRUE(seed.Open(folder_.string(), error)) << error;
+    const LadderRow rows[] = {{"ada", 1650, {3, 2, 1, 0, 1, 1}},
+                              {"bob", 1500, {1, 1, 2, 2, 0, 0}},
+                              {"cy", 1720, {5, 4, 0, 1, 0, 0}},
+                              {"dee", 1200, {}}};
+    for (const auto& row : rows)
+      ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 1, row));
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 2, {"eve", 2000, {}}));
+  }
+  auto ada = Account("ada", "pw-ada-1");
+  ASSERT_NE(ada, nullptr);
+
+  PxList byRank;
+  byRank.AddInt(3);
+  PxList window;
+  window.AddInt(1);
+  window.AddInt(2);
+  byRank.AddList(window);
+  auto answer = ModuleRequest(*ada, "ada", 1281, LadderQuery(5, byRank), "ladderquery");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(LadderAliases(*answer, 5), (std::vector<std::string>{"ada", "bob"}));
+
+  PxList byName;
+  byName.AddInt(2);
+  PxList names;
+  names.AddStdString("dee");
+  names.AddStdString("zed");
+  names.AddStdString("cy");
+  byName.AddList(names);
+  answer = ModuleRequest(*ada, "ada", 1281, LadderQuery(6, byName), "ladderquery");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(LadderAliases(*answer, 6), (std::vector<std::string>{"cy", "dee"}));
+  const PxList* rows = answer->GetList(1)->GetList(1)->GetList(3);
+  std::string won;
+  ASSERT_TRUE(rows->GetList(0)->GetStdString(2, won));
+  EXPECT_EQ(won, "5") << "WON_WHITE of cy";
+}
+
+// A chat client of the enciphered line stream, as bare as the test needs.
+class ChatClient {
+ public:
+  explicit ChatClient(std::uint16_t port) {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0;
+  }
+  ~ChatClient() { close(fd_); }
+  bool Connected() const { return connected_; }
+
+  void Send(const std::string& line) {
+    std::vector<std::uint8_t> frame;
+    ASSERT_TRUE(framer_.Frame(line, frame));
+    ASSERT_EQ(send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(frame.size()));
+  }
+
+  // The next line holding the text; empty when none came or the server closed.
+  std::string WaitFor(const std::string& text) {
+    const auto until = Clock::now() + kPatience;
+    while (Clock::now() < until) {
+      while (!lines_.empty()) {
+        std::string line = lines_.front();
+        lines_.erase(lines_.begin());
+        if (line.find(text) != std::string::npos) return line;
+      }
+      pollfd p{fd_, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      std::uint8_t buffer[4096];
+      const ssize_t got = recv(fd_, buffer, sizeof buffer, 0);
+      if (got <= 0) {
+        closed_ = true;
+        return std::string();
+      }
+      if (!framer_.Append(buffer, static_cast<std::size_t>(got)) || !framer_.TakeLines(lines_))
+        return std::string();
+    }
+    return std::string();
+  }
+  bool Closed() {
+    WaitFor("\x01never");
+    return closed_;
+  }
+
+  // NICK and USER, then the challenge answered; the welcome line.
+  std::string LogIn(const std::string& nick, const std::string& user, bool honest = true) {
+    Send("NICK " + nick);
+    Send("USER " + user + " 0 * :" + user);
+    return Answer(nick, user, honest);
+  }
+  std::string Answer(const std::string& nick, const std::string& user, bool honest = true) {
+    const std::string auth = WaitFor("AUTH ");
+    HostChatLine line;
+    if (!ParseHostChatLine(auth, line) || line.params.empty()) return std::string();
+    const auto challenge = static_cast<std::uint32_t>(std::stoul(line.params[0]));
+    Send("IAM " + HostChatAnswer(nick, user, honest ? challenge : challenge + 1));
+    return WaitFor(" 001 ");
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+  bool closed_ = false;
+  HostChatFramer framer_;
+  std::vector<std::string> lines_;
+};
+
+TEST_F(QvserviceTest, ChatLogsInWithTheChallengeAndRelaysChannelLines) {
+  ChatClient alice(host_->Chat());
+  ChatClient bob(host_->Chat());
+  ChatClient mallory(host_->Chat());
+  ASSERT_TRUE(alice.Connected() && bob.Connected() && mallory.Connected());
+  EXPECT_NE(alice.LogIn("alice", "alice"), "");
+
+  // A taken nick gets 433; the client logs in again under another.
+  bob.Send("NICK alice");
+  EXPECT_NE(bob.WaitFor(" 433 "), "");
+  EXPECT_NE(bob.LogIn("bob", "bob"), "");
+
+  EXPECT_EQ(mallory.LogIn("mallory", "mallory", false), "");
+  EXPECT_TRUE(mallory.Closed());
+
+  const std::string channel = "#LobbyGrp1.2";
+  alice.Send("JOIN " + channel);
+  EXPECT_NE(alice.WaitFor(" 366 alice " + channel), "");
+  bob.Send("JOIN " + channel);
+  const std::string names = bob.WaitFor(" 353 bob = " + channel);
+  EXPECT_NE(names.find("alice"), std::string::npos) << names;
+  EXPECT_NE(names.find("bob"), std::string::npos) << names;
+  EXPECT_NE(alice.WaitFor(":bob JOIN " + channel), "");
+
+  bob.Send("PRIVMSG " + channel + " :bob%0%10%0%0%Arial%good luck");
+  EXPECT_NE(alice.WaitFor(":bob PRIVMSG " + channel + " :bob%0%10%0%0%Arial%good luck"), "");
+  alice.Send(
+      "PRIVMSG bob :\x01"
+      "ACTION alice%0%10%0%0%Arial%challenge\x01");
+  EXPECT_NE(bob.WaitFor(":alice PRIVMSG bob :\x01"
+                        "ACTION"),
+            "");
+  bob.Send("PING :42");
+  EXPECT_NE(bob.WaitFor("PONG :42"), "");
+  bob.Send("PART " + channel);
+  EXPECT_NE(alice.WaitFor(":bob PART " + channel), "");
+}
+
+TEST_F(QvserviceTest, ModuleServerWantsALiveRouterSession) {
+  ModuleListener listener;
+  PxProxyLogin proxy("127.0.0.1", host_->Module(), &listener, nullptr, 1);
+  ASSERT_TRUE(proxy.Login("ada", kGameKey));
+  ASSERT_TRUE(PumpUntil(proxy, [&] { return listener.login != 0; }));
+  EXPECT_EQ(listener.login, kPxFail);
+  EXPECT_EQ(listener.join, 0);
+}
+
+TEST_F(QvserviceTest, PasswordIsInNoLogNorDatabase) {
+  const std::string password = "Zq7-unusual-pw";
+  {
+    auto ada = Account("ada", password);
+    ASSERT_NE(ada, nullptr);
+    RouterClient wrong;
+    ASSERT_TRUE(wrong.Open(host_->Router()));
+    EXPECT_EQ(wrong.Request(kPxLogin, Login("ada", password + "x")), kPxFail);
+    EXPECT_EQ(wrong.Request(kPxLogin, Login("ada", password)), kPxSuccess);
+  }
+  host_->Kill(SIGTERM);
+  std::string everything;
+  for (const auto& entry : fs::directory_iterator(folder_))
+    everything += ReadAll(entry.path());
+  EXPECT_NE(everything.find("log-in of ada"), std::string::npos) << "the log is where we look";
+  EXPECT_EQ(everything.find(password.substr(0, 10)), std::string::npos);
+}
+
+TEST_F(QvserviceTest, DatagramRegistrationGetsASessionNumber) {
+  auto ada = Account("ada", "pw-ada-1");
+  ASSERT_NE(ada, nullptr);
+  PxList registration;
+  registration.AddInt(4242);
+  ada->Send(kPxDatagramSession, registration, false);
+  // The connection takes the answer itself and keeps its number.
+  const auto until = Clock::now() + kPatience;
+  while (ada->Connection().SessionNumber() == 0 && Clock::now() < until) {
+    ASSERT_TRUE(ada->Connection().Poll());
+    while (ada->Connection().NextMessage()) {
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_NE(ada->Connection().SessionNumber(), 0u);
+}
+
+TEST_F(QvserviceTest, MalformedPeersAreCutOff) {
+  // A frame header claiming more than the cap.
+  {
+    RouterClient client;
+    ASSERT_TRUE(client.Open(host_->Router()));
+    std::vector<std::uint8_t> frame(200, 'a');
+    const int length = 70 * 1024;
+    frame[0] = static_cast<std::uint8_t>(length >> 16);
+    frame[1] = static_cast<std::uint8_t>(length >> 8);
+    frame[2] = static_cast<std::uint8_t>(length);
+    frame[3] = 0;
+    frame[4] = kPxStillAlive;
+    ASSERT_TRUE(client.Connection().Stream()->Send(frame.data(), static_cast<int>(frame.size())));
+    EXPECT_TRUE(client.Closed());
+  }
+  // A key exchange whose key record is a byte too long.
+  {
+    RouterClient client;
+    ASSERT_TRUE(client.Connection().Connect("127.0.0.1", host_->Router(), 0));
+    PxList inner;
+    inner.AddInt(1);
+    inner.AddInt(261);
+    const std::vector<std::uint8_t> record(261, 1);
+    inner.AddBinary(record.data(), record.size());
+    PxList body;
+    body.AddInt(1);
+    body.AddList(inner);
+    client.Send(kPxKeyExchange, body, false);
+    EXPECT_TRUE(client.Closed());
+  }
+  // The host still serves.
+  EXPECT_NE(Account("ada", "pw"), nullptr);
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,129 @@
+// The host's request readers refuse what does not fit, before anything is
+// stored or answered.
+#include <gtest/gtest.h>
+
+#include "online/service/px_body_crypto.h"
+#include "qvservice/service_requests.h"
+
+namespace qv {
+namespace {
+
+PxList Strings(std::initializer_list<std::string> texts) {
+  PxList list;
+  for (const auto& t : texts)
+    list.AddStdString(t);
+  return list;
+}
+
+TEST(ServiceRequestsTest, LoginAndAccountTextsAreBounded) {
+  const std::uint8_t flag = 1;
+  struct Case {
+    PxList body;
+    bool good;
+  };
+  std::vector<Case> cases;
+  auto login = [&](const std::string& name, const std::string& password, bool withFlag) {
+    PxList body = Strings({name, password, "0123456789abcdef0123456789abcdef"});
+    if (withFlag) body.AddBinary(&flag, 1);
+    return body;
+  };
+  cases.push_back({login("ada", "pw", true), true});
+  cases.push_back({login(std::string(15, 'a'), std::string(16, 'p'), true), true});
+  cases.push_back({login(std::string(16, 'a'), "pw", true), false});
+  cases.push_back({login("ada", std::string(17, 'p'), true), false});
+  cases.push_back({login("", "pw", true), false});
+  cases.push_back({login("ada", "pw", false), false});
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    LoginRequest request;
+    EXPECT_EQ(ReadRouterLogin(cases[i].body, request), cases[i].good) << i;
+  }
+
+  NewUserRequest user;
+  EXPECT_TRUE(ReadNewUser(Strings({"key", "ada", "pw", "a", "b", "c", "d"}), user));
+  EXPECT_EQ(user.password, "pw");
+  EXPECT_EQ(user.fields[0], "") << "the password is not kept as a field";
+  EXPECT_FALSE(ReadNewUser(Strings({"key", "ada", "", "a", "b", "c", "d"}), user));
+  EXPECT_FALSE(
+      ReadNewUser(Strings({"key", "ada", "pw", std::string(36, 'a'), "b", "c", "d"}), user));
+  EXPECT_FALSE(ReadNewUser(Strings({"key", "ada", "pw", "a", "b", "c"}), user));
+  AccountFields fields;
+  EXPECT_TRUE(ReadModifyUser(Strings({"", "", "b", "c", "d", std::string(131, 'e')}), fields));
+  EXPECT_FALSE(ReadModifyUser(Strings({"x", "", "b", "c", "d", "e"}), fields));
+  EXPECT_FALSE(ReadModifyUser(Strings({"", "", "b", "c", "d", std::string(132, 'e')}), fields));
+}
+
+TEST(ServiceRequestsTest, KeyRecordAndDataLengthsMustAgree) {
+  auto exchange = [](int claimed, std::size_t actual) {
+    PxList inner;
+    inner.AddInt(1);
+    inner.AddInt(claimed);
+    const std::vector<std::uint8_t> record(actual, 7);
+    inner.AddBinary(record.data(), record.size());
+    PxList body;
+    body.AddInt(1);
+    body.AddList(inner);
+    return body;
+  };
+  PxRsaPublicKey key;
+  EXPECT_TRUE(ReadKeyExchangeStep1(exchange(260, 260), key));
+  EXPECT_FALSE(ReadKeyExchangeStep1(exchange(261, 261), key));
+  EXPECT_FALSE(ReadKeyExchangeStep1(exchange(260, 259), key));
+
+  auto write = [](std::size_t size, int claimed) {
+    PxList body = Strings({"profile"});
+    body.AddInt(0);
+    body.AddStdString("ada");
+    body.AddInt(0);
+    body.AddStdString("PUBLIC");
+    const std::vector<std::uint8_t> data(size, 1);
+    body.AddBinary(data.data(), data.size());
+    body.AddInt(claimed);
+    return body;
+  };
+  DataRequest request;
+  EXPECT_TRUE(ReadDataWrite(write(10, 10), request));
+  EXPECT_EQ(request.bytes.size(), 10u);
+  EXPECT_TRUE(ReadDataWrite(write(0, 0), request));
+  EXPECT_FALSE(ReadDataWrite(write(10, 11), request));
+  EXPECT_FALSE(ReadDataWrite(write(10, -1), request));
+  EXPECT_FALSE(ReadDataWrite(write(kHostDataLimit + 1, kHostDataLimit + 1), request));
+}
+
+TEST(ServiceRequestsTest, FramesPastTheCapOrTheBufferAreRefused) {
+  PxBodyCrypto crypto(1);
+  PxList body = Strings({"ada"});
+  PxListMessage message(&crypto, kPxLogin, 0, 8, 11, &body);
+  std::vector<std::uint8_t> frame;
+  ASSERT_TRUE(message.Serialize(frame));
+
+  // Byte by byte: waiting until the frame is whole, then the message.
+  HostFrameReader reader;
+  std::unique_ptr<PxWireMessage> out;
+  for (std::size_t i = 0; i + 1 < frame.size(); ++i) {
+    ASSERT_TRUE(reader.Append(&frame[i], 1));
+    ASSERT_EQ(reader.Next(crypto, false, out), HostFrameReader::Result::kWaiting) << i;
+  }
+  ASSERT_TRUE(reader.Append(&frame.back(), 1));
+  ASSERT_EQ(reader.Next(crypto, false, out), HostFrameReader::Result::kMessage);
+  EXPECT_EQ(out->Id(), kPxLogin);
+  EXPECT_EQ(reader.Buffered(), 0u);
+
+  // A secure frame before the exchange, a header over the cap, a short one.
+  std::vector<std::uint8_t> secure = frame;
+  secure[3] = static_cast<std::uint8_t>(kPxSecureKind << 6);
+  const std::uint8_t over[6] = {0x01, 0x00, 0x01, 0, 58, 0};
+  const std::uint8_t under[6] = {0, 0, 5, 0, 58, 0};
+  for (const auto& bytes : {secure, std::vector<std::uint8_t>(over, over + 6),
+                            std::vector<std::uint8_t>(under, under + 6)}) {
+    HostFrameReader fresh;
+    ASSERT_TRUE(fresh.Append(bytes.data(), bytes.size()));
+    EXPECT_EQ(fresh.Next(crypto, false, out), HostFrameReader::Result::kBroken);
+  }
+  HostFrameReader full;
+  const std::vector<std::uint8_t> lots(kHostInputLimit, 0);
+  EXPECT_TRUE(full.Append(lots.data(), lots.size()));
+  EXPECT_FALSE(full.Append(lots.data(), 1));
+}
+
+}  // namespace
+}  // namespace qv
