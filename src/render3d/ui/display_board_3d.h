@@ -18,11 +18,11 @@
 
 #include "board/display_board.h"
 #include "board/scene_file.h"
-#include "render3d/tga_image.h"
 #include "render3d/board_motion.h"
 #include "render3d/camera.h"
 #include "render3d/render_device.h"
 #include "render3d/scene.h"
+#include "render3d/tga_image.h"
 
 namespace qv {
 
