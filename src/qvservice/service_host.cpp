@@ -378,11 +378,11 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
     case kPxModuleMessage:
       HandleRouterModule(c, body);
       return;
-    case 78:
-    case 75:
-    case 76:
-    case 133:
-    case 92:
+    case kPxLoginFriends:
+    case kPxAddFriend:
+    case kPxDeleteFriend:
+    case kPxChangeFriend:
+    case kPxDisconnectFriends:
       HandleFriends(c, message.Id(), body);
       return;
     default:
@@ -515,7 +515,7 @@ void ServiceHost::SendFriendState(Connection& c, const FriendEntry& entry) {
   AddWord(notice, entry.value);
   AddWord(notice, 0);
   notice.AddStdString("");
-  Send(c, 74, notice);
+  Send(c, kPxUpdateFriend, notice);
 }
 
 void ServiceHost::NotifyFriends(const std::string& name, bool online) {
@@ -531,14 +531,14 @@ void ServiceHost::NotifyFriends(const std::string& name, bool online) {
       AddWord(notice, entry.value);
       AddWord(notice, 0);
       notice.AddStdString("");
-      Send(*session, 74, notice);
+      Send(*session, kPxUpdateFriend, notice);
     }
   }
 }
 
 void ServiceHost::HandleFriends(Connection& c, std::uint8_t id, const PxList& body) {
   switch (id) {
-    case 78: {
+    case kPxLoginFriends: {
       std::uint32_t a = 0;
       std::uint32_t b = 0;
       if (body.Count() != 2 || !ReadWord(body, 0, a) || !ReadWord(body, 1, b)) {
@@ -553,14 +553,14 @@ void ServiceHost::HandleFriends(Connection& c, std::uint8_t id, const PxList& bo
       if (!was) NotifyFriends(c.user, true);
       return;
     }
-    case 92:
+    case kPxDisconnectFriends:
       if (c.friendsOnline) {
         c.friendsOnline = false;
         NotifyFriends(c.user, false);
       }
       return;
-    case 75:
-    case 133: {
+    case kPxAddFriend:
+    case kPxChangeFriend: {
       FriendEntry entry;
       if (!ReadFriendRequest(body, entry)) {
         Fail(c, id, kHostBadRequest);
@@ -591,7 +591,7 @@ void ServiceHost::HandleFriends(Connection& c, std::uint8_t id, const PxList& bo
       }
       return;
     }
-    case 76: {
+    case kPxDeleteFriend: {
       std::string name;
       if (body.Count() != 1 || !ReadName(body, 0, name)) {
         Fail(c, id, kHostBadRequest);

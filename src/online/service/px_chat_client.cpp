@@ -10,6 +10,16 @@
 namespace qv {
 namespace {
 
+// The chat server's numeric replies this client acts on.
+enum ChatReply {
+  kChatWelcome = 1,
+  kChatAway = 301,
+  kChatUnaway = 305,
+  kChatNowAway = 306,
+  kChatNames = 353,
+  kChatEndOfNames = 366,
+};
+
 constexpr char kSymbols[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
 constexpr char kLobbyChannel[] = "#LobbyGrp";
 constexpr std::size_t kMaxCipherText = 8190;
@@ -296,20 +306,20 @@ void PxChatClient::HandleNumeric(int number, const Parsed& parsed) {
   if (parsed.parameters.size() > 1)
     rest.assign(parsed.parameters.begin() + 1, parsed.parameters.end());
   switch (number) {
-    case 1:
+    case kChatWelcome:
       SendCommand("MODE", {nick_, "+i"});
       if (callbacks_.connected) callbacks_.connected();
       return;
-    case 301:
+    case kChatAway:
       if (rest.size() >= 2 && callbacks_.away) callbacks_.away(rest[0].c_str(), rest[1].c_str());
       return;
-    case 305:
-    case 306:
+    case kChatUnaway:
+    case kChatNowAway:
       return;
-    case 353:
+    case kChatNames:
       HandleNames(rest);
       return;
-    case 366:
+    case kChatEndOfNames:
       HandleEndOfNames(rest);
       return;
     default:

@@ -224,19 +224,19 @@ std::string PxSendTargetName(int value) {
 
 std::string PxRelayEventName(int firstPayloadByte) {
   switch (firstPayloadByte) {
-    case 239:
+    case kPxEventPlayerInfos:
       return "EVENT_PLAYERINFOS";
-    case 240:
+    case kPxEventServerTime:
       return "EVENT_SERVERTIME";
-    case 241:
+    case kPxEventNewMaster:
       return "EVENT_NEWMASTER";
-    case 242:
+    case kPxEventPlayerLeft:
       return "EVENT_PLAYERLEFT";
-    case 243:
+    case kPxEventNewPlayer:
       return "EVENT_NEWPLAYER";
-    case 249:
+    case kPxEventOwnId:
       return "EVENT_OWNID";
-    case 250:
+    case kPxEventRegister:
       return "EVENT_REGISTER";
     default:
       return std::to_string(firstPayloadByte);

@@ -43,10 +43,16 @@ enum PxMessageId : std::uint8_t {
   kPxSuccess = 38,
   kPxFail = 39,
   kPxStillAlive = 58,
+  kPxUpdateFriend = 74,
+  kPxAddFriend = 75,
+  kPxDeleteFriend = 76,
   kPxLoginWaitModule = 77,
+  kPxLoginFriends = 78,
+  kPxDisconnectFriends = 92,
   kPxJoinWaitModule = 93,
   kPxModifyUser = 98,
   kPxLogin = 102,
+  kPxChangeFriend = 133,
   kPxModuleMessage = 204,
   kPxLobbyMessage = 209,
   kPxKeyExchange = 219,
@@ -62,6 +68,16 @@ bool PxIsPrivateMessageId(int id);
 
 std::string PxMessageIdName(int id);
 std::string PxSendTargetName(int value);
+// The relay events a relayed payload's first byte names.
+enum PxRelayEvent {
+  kPxEventPlayerInfos = 239,
+  kPxEventServerTime = 240,
+  kPxEventNewMaster = 241,
+  kPxEventPlayerLeft = 242,
+  kPxEventNewPlayer = 243,
+  kPxEventOwnId = 249,
+  kPxEventRegister = 250,
+};
 std::string PxRelayEventName(int firstPayloadByte);
 
 class PxWireMessage {
