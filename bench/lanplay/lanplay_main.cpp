@@ -3,7 +3,10 @@
 // both asking for the rematch. Each copy steps its front and controller every
 // 100 ms, as the room's timer does, and stamps each move it sends and each of
 // the opponent's it shows on CLOCK_MONOTONIC, which all namespaces of one
-// machine share; the one-way latency is the time between the two.
+// machine share; the one-way latency is the time between the two. A game's
+// first move also waits for the game to begin on the other side (the host's
+// start reaching the client), so it is counted apart from the moves within
+// a game, which the targets are about.
 //
 //   lanplay [moves each way, a multiple of 20; 500 unless given]
 #include <unistd.h>
@@ -60,14 +63,23 @@ std::map<std::pair<int, int>, long long> Stamps(const std::string& output,
   return stamps;
 }
 
-std::vector<double> Latencies(const std::string& from, const std::string& to) {
-  std::vector<double> ms;
+// The one-way latencies in ms, sorted: of every game's first move (which
+// also waits for the game to start on the other side) and of the others.
+struct Latency {
+  std::vector<double> first;
+  std::vector<double> rest;
+};
+
+Latency Latencies(const std::string& from, const std::string& to) {
+  Latency ms;
   const auto shown = Stamps(to, "shown");
   for (const auto& [key, sent] : Stamps(from, "sent")) {
     const auto it = shown.find(key);
-    if (it != shown.end()) ms.push_back(static_cast<double>(it->second - sent) / 1e6);
+    if (it == shown.end()) continue;
+    (key.second == 1 ? ms.first : ms.rest).push_back(static_cast<double>(it->second - sent) / 1e6);
   }
-  std::sort(ms.begin(), ms.end());
+  std::sort(ms.first.begin(), ms.first.end());
+  std::sort(ms.rest.begin(), ms.rest.end());
   return ms;
 }
 
@@ -111,13 +123,19 @@ bool Report(int loss, int moves, const qv::test::NetLabResult& result) {
   const double limit99 = loss == 0 ? 120 : 400;
   const char* const names[] = {"host to client", "client to host"};
   for (int way = 0; way < 2 && result.outputs.size() == 2; ++way) {
-    const auto ms = Latencies(result.outputs[way], result.outputs[1 - way]);
-    const double median = Quantile(ms, 0.5), p99 = Quantile(ms, 0.99);
+    const Latency ms = Latencies(result.outputs[way], result.outputs[1 - way]);
+    std::vector<double> all = ms.first;
+    all.insert(all.end(), ms.rest.begin(), ms.rest.end());
+    std::sort(all.begin(), all.end());
+    const double median = Quantile(ms.rest, 0.5), p99 = Quantile(ms.rest, 0.99);
     std::printf(
-        "%s: %zu of %d moves, median %.1f ms (target < 60), 99th %.1f ms (target < %.0f), "
-        "max %.1f ms\n",
-        names[way], ms.size(), moves, median, p99, limit99, ms.empty() ? 0 : ms.back());
-    ok = ok && static_cast<int>(ms.size()) == moves && median < 60 && p99 < limit99;
+        "%s: %zu of %d moves; within a game median %.1f ms (target < 60), 99th %.1f ms "
+        "(target < %.0f), max %.1f ms; a game's first move median %.1f ms, max %.1f ms; "
+        "all moves median %.1f ms, 99th %.1f ms\n",
+        names[way], all.size(), moves, median, p99, limit99, ms.rest.empty() ? 0 : ms.rest.back(),
+        Quantile(ms.first, 0.5), ms.first.empty() ? 0 : ms.first.back(), Quantile(all, 0.5),
+        Quantile(all, 0.99));
+    ok = ok && static_cast<int>(all.size()) == moves && median < 60 && p99 < limit99;
   }
   for (int side = 0; side < 2 && result.outputs.size() == 2; ++side) {
     for (const char* name : {"ticks", "online-ticks"}) {
