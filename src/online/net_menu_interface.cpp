@@ -5,6 +5,7 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -62,6 +63,9 @@ constexpr PromptStateRow kPromptStates[] = {
     {92, kButtonsOk, "Time Out while leaving the game!"},
     {93, kButtonsNone, "Ending the match - please wait!"},
 };
+constexpr const char* kDisconnectQuestion =
+    "This operation will disconnect you from the game servers. Are you sure you want to "
+    "continue?";
 constexpr const char* kWaitForOpponentLan =
     "The connection between you and your opponent has been lost. Do you want to wait until the "
     "connection can be reestablished?";
@@ -198,6 +202,17 @@ bool CNetMenuInterface::SetStatusText(int state) {
     case kStatusIdle:
       buttonSet_ = kButtonsNone;
       return false;
+    case 3:
+    case 4:
+    case 5:
+      // The leave questions.
+      buttonSet_ = kButtonsYesNo;
+      messageText_ = SessionSummaryText();
+      return true;
+    case 6:
+      buttonSet_ = kButtonsYesNo;
+      messageText_ = HasActiveOnlineGame() ? SessionSummaryText() : kDisconnectQuestion;
+      return true;
     case kStatusResumeWait:
       buttonSet_ = kButtonsYesNo;
       countdownStamp_ = Now();
@@ -246,6 +261,62 @@ bool CNetMenuInterface::SetStatusText(int state) {
   buttonSet_ = row->buttons;
   messageText_ = FormatPromptText("%s", row->text);
   return true;
+}
+
+std::string CNetMenuInterface::SessionSummaryText() {
+  CActiveSession& session = front_.ActiveSession();
+  const CSessionInfo& info = session.info;
+  const SessionParams& params = session.params;
+  // A session without parameters has no kind of time control at all.
+  if (!front_.IsReadyForOnlinePlay() || params.id == -1 || info.flags == 0) return " ";
+  const auto flags = static_cast<std::uint32_t>(info.flags);
+  const bool watching = IsSpectating();
+  const CPlayer* master = front_.GetSessionMaster();
+  const char* masterName = master != nullptr ? master->name : " ";
+  if (flags & kSessionLesson)
+    return watching ? "You are currently taking part in a lesson. Your current action will "
+                      "disconnect you from the lesson. Do you want to continue?"
+                    : "You are currently teaching a lesson. Your current action will destroy "
+                      "this lesson. Do you want to continue?";
+  if (flags & kSessionSimul) {
+    if (watching)
+      return FormatPromptText(
+          "You are currently watching the simul hosted by %s; Do you still want to disconnect?",
+          masterName);
+    if (IsSessionHost())
+      return FormatPromptText(
+          "You have created a simul (%d/%d players) Are you sure you want to resign? ",
+          params.playerCount - 1, std::max(params.maxPlayers, 1) - 1);
+    return FormatPromptText(
+        "You are playing in a simultaneous game against %s. Are you sure you want to resign?",
+        masterName);
+  }
+  const std::string timeText = TimeControlText(flags, info.time1, info.time2);
+  const std::string rated = RatedText(flags, true);
+  if (watching) {
+    const char* other = " ";
+    for (int i = 0; const CPlayer* player = front_.GetSessionPlayerAt(i); ++i)
+      if (player != master) {
+        other = player->name;
+        break;
+      }
+    return FormatPromptText(
+        "You are currently watching the %s vs %s game (%s, %d/%d spectators, %s). Do you still "
+        "want to disconnect?",
+        masterName, other, rated.c_str(), params.spectatorCount, params.maxSpectators,
+        timeText.c_str());
+  }
+  if (InGameState() == 2) {
+    const CPlayer* opponent = front_.FindSessionPlayer(OpponentId());
+    return FormatPromptText(
+        "You are currently playing vs %s (%s, %d/%d spectators, %s). Do you want to resign this "
+        "game?",
+        opponent != nullptr ? opponent->name : " ", rated.c_str(), params.spectatorCount,
+        params.maxSpectators, timeText.c_str());
+  }
+  return FormatPromptText(
+      "You already created a game: %s, %d/%d spectators, %s. Do you want to destroy this game?",
+      rated.c_str(), params.spectatorCount, params.maxSpectators, timeText.c_str());
 }
 
 // States 23 and 38: the link to the opponent or the session broke.
@@ -322,6 +393,11 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
     case 14:
     case 90:
       if (yes || status >= 14) LeaveOnlineGame();
+      break;
+    case 6:
+      // Disconnecting from the lobby itself is the room's, which hears the
+      // same answer.
+      if (yes) LeaveOnlineGame();
       break;
     case kStatusResumeWait:
       if (yes) {

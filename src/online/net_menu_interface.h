@@ -144,6 +144,10 @@ class CNetMenuInterface final : public INetMenuInterface {
 
   // --- game start, leaving and resume ---
   bool HasActiveOnlineGame() const;
+  // The question the leave and disconnect prompts ask about the session the
+  // local player is in: the game played, watched or created, the lesson or
+  // the simultaneous exhibition; a single blank outside a described session.
+  std::string SessionSummaryText();
   bool CanLocalPlayerMove(const GameRecord* game) const;
   void LeaveOnlineGame();
   bool PrepareResume(bool hostFlag);

@@ -1,5 +1,7 @@
 #include "online/time_control.h"
 
+#include <cstdio>
+
 namespace qv {
 
 int TimeControlCategory(std::uint32_t flags, int minutes, std::uint32_t bonusOrMoves) {
@@ -32,6 +34,28 @@ int RatingGapCheck(std::optional<int> ownRating, std::optional<int> opponentRati
   if (own > opponent + 400) return 1;
   if (own < opponent - 400) return -1;
   return 0;
+}
+
+std::string TimeControlText(std::uint32_t flags, int minutes, int extra) {
+  char text[64];
+  if (flags & kKindMinutesPerGame)
+    std::snprintf(text, sizeof text, "%d Minutes per Game", minutes);
+  else if (flags & kKindFischer)
+    std::snprintf(text, sizeof text, "Fischer %d/%d", minutes, extra);
+  else if (flags & kKindHourglass)
+    std::snprintf(text, sizeof text, "%d Hourglass Seconds", minutes);
+  else if (flags & kKindSecondsPerMove)
+    std::snprintf(text, sizeof text, "%d Seconds per Move", minutes);
+  else if (flags & kKindMovesInMinutes)
+    std::snprintf(text, sizeof text, "%d Moves in %d Minutes", extra, minutes);
+  else
+    return "Infinite";
+  return text;
+}
+
+std::string RatedText(std::uint32_t flags, bool expert) {
+  if (flags & kSessionRated) return expert ? "Expert (rated)" : "Rated";
+  return expert ? "Training (not rated)" : "Unrated";
 }
 
 }  // namespace qv

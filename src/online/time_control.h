@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace qv {
 
@@ -43,5 +44,12 @@ int TimeControlCategory(std::uint32_t flags, int minutes, std::uint32_t bonusOrM
 // 1 when the own rating is more than 400 points above the opponent's, -1
 // when more than 400 below, else 0; 0 also when either rating is unknown.
 int RatingGapCheck(std::optional<int> ownRating, std::optional<int> opponentRating);
+
+// The time control in words: minutes is the first time value, extra the
+// second (the bonus, or the moves of moves-in-minutes).
+std::string TimeControlText(std::uint32_t flags, int minutes, int extra);
+// "Expert (rated)" / "Training (not rated)" in the expert wording, else
+// "Rated" / "Unrated".
+std::string RatedText(std::uint32_t flags, bool expert);
 
 }  // namespace qv

@@ -507,6 +507,67 @@ TEST_F(NetMenuPair, ThePromptBoxNeverBlocksAndAPromptRaisedMeanwhileIsKept) {
   EXPECT_TRUE(Shown(*a_, "box Could not create session"));
 }
 
+// The leave and disconnect questions describe the session being left; Yes
+// to the disconnect question leaves the game (the opponent wins), No keeps
+// it going.
+TEST_F(NetMenuPair, TheLeaveQuestionsDescribeTheGameAndTheDisconnectAnswerLeavesIt) {
+  CNetMenuInterface& c = a_->controller;
+  // Outside any session: only the disconnect question has words.
+  ASSERT_TRUE(c.SetStatus(6, 1));
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  EXPECT_TRUE(Shown(*a_,
+                    "box This operation will disconnect you from the game servers. Are you "
+                    "sure you want to continue?"));
+  c.OnStatusBoxResult(kAnswerYes);  // no game: nothing to leave
+  EXPECT_EQ(c.SessionSummaryText(), " ");
+
+  StartGame(4 | 0x100, 5, 3);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  const std::string playing =
+      "You are currently playing vs bert (Expert (rated), 0/0 spectators, Fischer 5/3). Do you "
+      "want to resign this game?";
+  for (int state : {3, 4, 5, 6}) {
+    SCOPED_TRACE(state);
+    a_->boxes.clear();
+    ASSERT_TRUE(c.SetStatus(state, 1));
+    c.RequestRefresh(true);
+    c.OnlineTick();
+    EXPECT_TRUE(Shown(*a_, "box " + playing)) << (a_->boxes.empty() ? "" : a_->boxes.back());
+    c.OnStatusBoxResult(kAnswerNo);
+    EXPECT_EQ(a_->Game()->result, 0);
+  }
+  As(*a_);
+  ASSERT_TRUE(c.SetStatus(6, 1));
+  c.OnStatusBoxResult(kAnswerYes);
+  Pump();
+  EXPECT_EQ(a_->Game()->result, kWhiteResigned);
+  EXPECT_EQ(b_->Game()->result, kWhiteResigned);
+  EXPECT_EQ(c.InGameState(), 0);
+}
+
+TEST(SessionTexts, TimeControlAndRatedTexts) {
+  const struct {
+    std::uint32_t flags;
+    int minutes, extra;
+    const char* text;
+  } cases[] = {
+      {kKindMinutesPerGame, 10, 0, "10 Minutes per Game"},
+      {kKindMinutesPerGame | kKindFischer, 10, 5, "10 Minutes per Game"},  // bit 2 first
+      {kKindFischer | kSessionRated, 5, 3, "Fischer 5/3"},
+      {kKindHourglass, 30, 0, "30 Hourglass Seconds"},
+      {kKindSecondsPerMove, 20, 0, "20 Seconds per Move"},
+      {kKindMovesInMinutes, 90, 40, "40 Moves in 90 Minutes"},
+      {kKindInfinite, 0, 0, "Infinite"},
+  };
+  for (const auto& row : cases)
+    EXPECT_EQ(TimeControlText(row.flags, row.minutes, row.extra), row.text) << row.flags;
+  EXPECT_EQ(RatedText(kSessionRated, true), "Expert (rated)");
+  EXPECT_EQ(RatedText(kSessionRated, false), "Rated");
+  EXPECT_EQ(RatedText(4, true), "Training (not rated)");
+  EXPECT_EQ(RatedText(4, false), "Unrated");
+}
+
 TEST_F(NetMenuPair, SkipTicksDelayTheWholeTick) {
   CNetMenuInterface& c = a_->controller;
   c.SetStatus(21, 6);

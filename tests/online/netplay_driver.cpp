@@ -34,18 +34,35 @@
 //                             has a result, or the k-th game has begun (for
 //                             at most s seconds, 40 unless given)
 //   leave | exit | wait <ms> | until <text> | next <text> | within <s> <text>
+//   tick <ms>                 step the front and the controller every ms, as
+//                             the room's timer does, and stamp moves: "sent
+//                             <game> <k> <ns>" when the k-th own move of
+//                             the game goes out and "shown <game> <k> <ns>"
+//                             when the opponent's k-th reaches the board
+//                             (CLOCK_MONOTONIC)
+//   shuffle <n>               play n own moves of knights going out and back
+//                             (no capture, no pawn, no threefold repetition
+//                             within 20 moves each), each at a moment between
+//                             two steps once it is our turn
+//   ticks                     print "ticks <count> <median> <99th> <max>", the
+//                             time of the steps so far in ns, and the same of
+//                             the controller's tick alone as "online-ticks"
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
 #include <unistd.h>
 
+#include <time.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -71,6 +88,24 @@ void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   printed.push_back(line);
+}
+
+long long MonotonicNs() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+// "<name> <count> <median> <99th> <max>" of the times in ns.
+std::string Spread(const char* name, std::vector<long long> times) {
+  std::string line = std::string(name) + " " + std::to_string(times.size());
+  if (times.empty()) return line + " 0 0 0";
+  std::sort(times.begin(), times.end());
+  const auto at = [&](double q) {
+    return times[std::min(times.size() - 1, static_cast<std::size_t>(q * times.size()))];
+  };
+  return line + " " + std::to_string(at(0.5)) + " " + std::to_string(at(0.99)) + " " +
+         std::to_string(times.back());
 }
 
 // a8 = 0, a1 = 112.
@@ -109,7 +144,15 @@ class Driver {
     game.CanLocalPlayerMove = [this](GameRecord* g) {
       return g == nullptr || (g->flags & kOnlineGame) == 0 || controller_.CanLocalPlayerMove(g);
     };
-    game.SendLocalMove = [this](const MoveRecord& move) { return controller_.SendLocalMove(move); };
+    game.SendLocalMove = [this](const MoveRecord& move) {
+      if (stamping_) {
+        if (sentGame_ != games_) sent_ = 0;
+        sentGame_ = games_;
+        Say("sent " + std::to_string(games_) + " " + std::to_string(++sent_) + " " +
+            std::to_string(MonotonicNs()));
+      }
+      return controller_.SendLocalMove(move);
+    };
     game.OnlineGameOver = [this](int code, int flag, GameRecord* g) {
       controller_.OnlineGameOver(code, flag != 0, g);
     };
@@ -122,11 +165,22 @@ class Driver {
     Services() = GameServices();
   }
 
+  // One step on the room timer's schedule: the front, then the controller.
   void Turn() {
+    const auto wait =
+        std::chrono::duration_cast<std::chrono::milliseconds>(nextStep_ - Clock::now());
+    if (wait.count() > 0) ::poll(nullptr, 0, static_cast<int>(wait.count()));
+    nextStep_ = Clock::now() + std::chrono::milliseconds(period_);
+    const long long start = MonotonicNs();
     front_.Update();
+    const long long updated = MonotonicNs();
     controller_.OnlineTick();
+    const long long end = MonotonicNs();
+    if (stamping_) {
+      steps_.push_back(end - start);
+      onlineTicks_.push_back(end - updated);
+    }
     ReportBoard();
-    ::poll(nullptr, 0, 20);
   }
   void RunFor(int ms) {
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -206,6 +260,17 @@ class Driver {
       CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
       if (move.flags == 0xFFFF) return 1;
       return SubmitMove(game, &move, false, true) == 0 ? 0 : 1;
+    }
+    if (command == "tick") {
+      period_ = std::max(1, std::atoi(rest.c_str()));
+      stamping_ = true;
+      return 0;
+    }
+    if (command == "shuffle") return Shuffle(std::atoi(rest.c_str()));
+    if (command == "ticks") {
+      Say(Spread("ticks", steps_));
+      Say(Spread("online-ticks", onlineTicks_));
+      return 0;
     }
     if (command == "takeback") return Said("takeback", controller_.RequestTakeback());
     if (command == "draw") return Said("draw", controller_.OfferDraw());
@@ -366,6 +431,31 @@ class Driver {
     return s;
   }
 
+  // Knights out and back: White's 4 moves and Black's 6 each pass through
+  // placings all different, so a position comes back only every 12 moves and
+  // 20 moves each repeat none three times.
+  int Shuffle(int moves) {
+    static const char* const kWhite[] = {"g1f3", "b1c3", "f3g1", "c3b1"};
+    static const char* const kBlack[] = {"b8c6", "c6b4", "g8f6", "b4c6", "c6b8", "f6g8"};
+    const bool white = controller_.LocalPlaysWhite();
+    for (int i = 0; i < moves; ++i) {
+      const int ply = 2 * i + (white ? 0 : 1);
+      const auto end = Clock::now() + std::chrono::seconds(40);
+      for (;;) {
+        GameRecord* game = GameOfRoom(kLanRoomId);
+        if (game == nullptr || game->result != 0) return 1;
+        if (game->CursorPly() == ply && controller_.CanLocalPlayerMove(game)) break;
+        if (Clock::now() > end) return 1;
+        Turn();
+      }
+      // The user drops the piece at some moment between two steps.
+      ::poll(nullptr, 0, static_cast<int>(reaction_() % static_cast<unsigned>(period_)));
+      const std::string move = white ? kWhite[i % 4] : kBlack[i % 6];
+      if (Run("move " + move) != 0) return 1;
+    }
+    return 0;
+  }
+
   int Said(const char* what, bool done) {
     Say(std::string(what) + (done ? " asked" : " refused"));
     return 0;
@@ -377,7 +467,16 @@ class Driver {
     if (game == nullptr) return;
     const std::string fen = WriteFen(game->board, game->sideToMove, 1, true);
     if (game == lastGame_ && fen == lastFen_ && game->result == lastResult_) return;
-    if (game != lastGame_) ++games_;
+    if (game != lastGame_) {
+      ++games_;
+      shown_ = 0;
+    }
+    // The opponent's move has reached the board.
+    if (stamping_ && game == lastGame_ && game->CursorPly() > lastPly_ &&
+        (game->CursorPly() % 2 == 1) != controller_.LocalPlaysWhite())
+      Say("shown " + std::to_string(games_) + " " + std::to_string(++shown_) + " " +
+          std::to_string(MonotonicNs()));
+    lastPly_ = game->CursorPly();
     lastGame_ = game;
     lastFen_ = fen;
     lastResult_ = game->result;
@@ -420,7 +519,17 @@ class Driver {
   GameRecord* lastGame_ = nullptr;
   std::string lastFen_;
   int lastResult_ = -1;
+  int lastPly_ = 0;
+  int sent_ = 0;  // own moves sent in game sentGame_
+  int sentGame_ = 0;
+  int shown_ = 0;  // the opponent's moves shown in this game
   int games_ = 0;
+  int period_ = 20;
+  bool stamping_ = false;
+  Clock::time_point nextStep_ = Clock::now();
+  std::minstd_rand reaction_{20240613};
+  std::vector<long long> steps_;
+  std::vector<long long> onlineTicks_;
 };
 
 }  // namespace

@@ -122,8 +122,9 @@ bool Prompt(int state) {
   return shown;
 }
 
-// The disconnect question asked here when the session's prompt has no text
-// for it: the user is never kept in the room without being asked.
+// The disconnect question asked here when the session's prompt cannot take
+// it (no controller, or a prompt of higher priority waiting): the user is
+// never kept in the room without being asked.
 bool AskDisconnect() {
   const auto& ask = Services().ShowMessageBox;
   if (!ask) return true;
@@ -244,7 +245,6 @@ int PendingRoom() {
 
 void ConfirmLeavingSession() {
   OnlineRoomCalls& calls = TheOnlineRoomCalls();
-  if (calls.leaveOnlineGame) calls.leaveOnlineGame();
   if (calls.disconnect) calls.disconnect();
   SetLoggedOutMenus();
   if (State().pendingRoom == kNoPendingRoom) return;
@@ -381,6 +381,7 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
         State().pendingRoom = kNoPendingRoom;
         if (!Prompt(kStatusDisconnect) && AskDisconnect()) {
           if (calls.resetStatus) calls.resetStatus();
+          if (calls.leaveOnlineGame) calls.leaveOnlineGame();
           ConfirmLeavingSession();
         }
       } else if (calls.setUpOnlineSession) {

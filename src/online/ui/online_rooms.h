@@ -62,9 +62,10 @@ int OnlineRoomId();
 bool OnlineServiceMode();
 // The room to switch to once the user confirmed leaving the session; -1 none.
 int PendingRoom();
-// The user said yes to leaving the session (status prompt 6): the session
-// ends, the menus go to the logged-out state and, when a room switch waited
-// for the answer, it goes on (command 40229).
+// The user said yes to leaving the session (status prompt 6), whose
+// controller has already left the game: the connection ends, the menus go to
+// the logged-out state and, when a room switch waited for the answer, it goes
+// on (command 40229).
 void ConfirmLeavingSession();
 
 // The menu and window states.
