@@ -349,7 +349,10 @@ void RoomWindow::setRoomId(int room) {
 void RoomWindow::UpdateTimers() {
   const bool answers = roomId_ != kRoomLobby;
   if (answers != answerTimer_->isActive()) answers ? answerTimer_->start() : answerTimer_->stop();
-  const bool online = static_cast<bool>(TheRoomServices().pollOnlineServices);
+  // The online step belongs to the online and LAN rooms: leaving them ends
+  // the session, so anywhere else it would only wake an idle program.
+  const bool online = static_cast<bool>(TheRoomServices().pollOnlineServices) &&
+                      (roomId_ == kRoomOnline || roomId_ == kRoomLan);
   if (online != onlineTimer_->isActive()) online ? onlineTimer_->start() : onlineTimer_->stop();
 }
 

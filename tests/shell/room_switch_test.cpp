@@ -507,7 +507,8 @@ TEST_F(RoomSwitchTest, RoomWindowKeepsTheRectangleItIsGivenAndTicksItsTimers) {
 }
 
 // Idle, the program wakes for nothing: the lobby keeps no game, so the answer
-// timer stands there, and the online timer runs only with a service to poll.
+// timer stands there, and the online timer runs only with a service to poll
+// and only in the rooms that hold a session.
 TEST_F(RoomSwitchTest, TheTimersRunOnlyWhereTheirTickCanChangeSomething) {
   ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
   EXPECT_FALSE(TheRoomWindow()->answerTimer()->isActive());
@@ -522,9 +523,16 @@ TEST_F(RoomSwitchTest, TheTimersRunOnlyWhereTheirTickCanChangeSomething) {
   EXPECT_FALSE(TheRoomWindow()->onlineTimer()->isActive());
   services.pollOnlineServices = [] {};
   SetRoomServices(services);
+  EXPECT_FALSE(TheRoomWindow()->onlineTimer()->isActive());
+  ASSERT_EQ(SwitchRoom(kRoomLan), kRoomLan);
   EXPECT_TRUE(TheRoomWindow()->onlineTimer()->isActive());
   services.pollOnlineServices = {};
   SetRoomServices(services);
+  EXPECT_FALSE(TheRoomWindow()->onlineTimer()->isActive());
+  services.pollOnlineServices = [] {};
+  SetRoomServices(services);
+  EXPECT_TRUE(TheRoomWindow()->onlineTimer()->isActive());
+  ASSERT_EQ(SwitchRoom(kRoomGame), kRoomGame);
   EXPECT_FALSE(TheRoomWindow()->onlineTimer()->isActive());
 }
 
