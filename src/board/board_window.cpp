@@ -87,30 +87,13 @@ bool HoverBusy() {
          Ask(WindowHooksTable().kidsRoomBusy);
 }
 
-// The Windows virtual-key code of a key the board knows (0 for others).
+// The Windows virtual-key code of a key the board knows: the page, line and
+// arrow keys, digits and letters (0 for others).
 int VirtualKey(int key) {
-  switch (key) {
-    case Qt::Key_PageUp:
-      return 33;
-    case Qt::Key_PageDown:
-      return 34;
-    case Qt::Key_End:
-      return 35;
-    case Qt::Key_Home:
-      return 36;
-    case Qt::Key_Left:
-      return 37;
-    case Qt::Key_Up:
-      return 38;
-    case Qt::Key_Right:
-      return 39;
-    case Qt::Key_Down:
-      return 40;
-    default:
-      break;
-  }
-  if ((key >= Qt::Key_0 && key <= Qt::Key_9) || (key >= Qt::Key_A && key <= Qt::Key_Z)) return key;
-  return 0;
+  const int code = ChannelOfQtKey(key);
+  const bool known =
+      (code >= 33 && code <= 40) || (code >= '0' && code <= '9') || (code >= 'A' && code <= 'Z');
+  return known ? code : 0;
 }
 
 void ShowStatus(GameRecord* game, const std::string& text) {
