@@ -197,18 +197,7 @@ int PxSocket::ReceiveFrom(std::vector<std::uint8_t>& buffer, std::uint32_t& addr
     }
     buffer.assign(buffer.size() * 2, 0);
   }
-  sockaddr_in from{};
-  socklen_t length = sizeof from;
-  const ssize_t n = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_DONTWAIT,
-                               reinterpret_cast<sockaddr*>(&from), &length);
-  if (n < 0) {
-    lastError_ = errno;
-    return WouldBlock(errno) ? 0 : -1;
-  }
-  lastError_ = 0;
-  address = ntohl(from.sin_addr.s_addr);
-  port = ntohs(from.sin_port);
-  return static_cast<int>(n);
+  return ReceiveFromPeek(buffer.data(), static_cast<int>(buffer.size()), address, port, false);
 }
 
 int PxSocket::ReceiveFromText(std::vector<std::uint8_t>& buffer, std::string& address,
