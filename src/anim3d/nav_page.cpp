@@ -177,7 +177,7 @@ void sCircleButtonGroupNav::Deactivate() {
 
 sNavigationPage::sNavigationPage(MenuPageHost& host, const MenuIni& ini, const char* name,
                                  std::uint32_t id)
-    : sControlGroup(host.RootItem(), name, id), host_(host), iniFolder_(ini.Folder()) {
+    : sNavigationPageBase(host.RootItem(), name, id), host_(host), iniFolder_(ini.Folder()) {
   const std::string section = NavigationSection(CurrentRoomId());
   arrowUp = ReadPushButton(this, ini, section, "ArrowUp", kNavArrowUpId);
   arrowRight = ReadPushButton(this, ini, section, "ArrowRight", kNavArrowRightId);
@@ -250,8 +250,12 @@ void sNavigationPage::ShowIcon(int group) {
   host_.SetStartGroup(group);
 }
 
+void sNavigationPage::EnableShortcuts(bool on) {
+  if (shortcutGroup != nullptr) shortcutGroup->enabled = on;
+}
+
 void sNavigationPage::Show(int bar) {
-  if (bar == 0) {
+  if (bar == kShortcutBar) {
     if (shortcutGroup != nullptr) shortcutGroup->Activate();
     return;
   }
@@ -289,7 +293,7 @@ void sNavigationPage::Show(int bar) {
 }
 
 void sNavigationPage::Hide(int bar) {
-  if (bar == 0) {
+  if (bar == kShortcutBar) {
     if (shortcutGroup != nullptr) shortcutGroup->Deactivate();
     return;
   }

@@ -20,12 +20,12 @@
 #include <string>
 
 #include "anim3d/circle_button.h"
+#include "anim3d/menu_pages.h"
 #include "anim3d/page_services.h"
 #include "anim3d/shortcut_page.h"
 
 namespace qv {
 
-inline constexpr std::uint32_t kNavigationPageId = 0x30000000;
 inline constexpr std::uint32_t kNavArrowUpId = 0x30000001;
 inline constexpr std::uint32_t kNavArrowRightId = 0x30000002;
 inline constexpr std::uint32_t kNavIcon0Id = 0x30000003;
@@ -70,7 +70,7 @@ class sCircleButtonGroupNav : public sCircleButtonGroup {
   void GrowToHome(sCircleButton* b);
 };
 
-class sNavigationPage : public sControlGroup {
+class sNavigationPage : public sNavigationPageBase {
  public:
   sNavigationPage(MenuPageHost& host, const MenuIni& ini, const char* name, std::uint32_t id);
   ~sNavigationPage() override;
@@ -79,19 +79,21 @@ class sNavigationPage : public sControlGroup {
   void Action(float dt) override;
   void Draw(r3d::RenderDevice& device, const r3d::Camera& camera) override;
 
-  // bar 1: the navigation bar (the page); bar 0: the shortcut bar.
-  void Show(int bar);
-  void Hide(int bar);
-  void ShowIcon(int group);
-  void LayoutShortcuts(float screenWidth, float screenHeight);
-  void SetStartIndex(int value);
+  // kNavigationBar: the page; kShortcutBar: the shortcut bar.
+  void Show(int bar) override;
+  void Hide(int bar) override;
+  void LayoutShortcuts(float screenWidth, float screenHeight) override;
+  // The start index becomes the value, its group Play.
+  void SetStartIndex(int value) override;
   // Replaces the bar with the lobby set (0..2) while the 3D board runs; the
   // set is recorded either way.
-  void RebuildLobbyShortcuts(int set);
-  void RunShortcutCommand(std::uint32_t id);
+  void RebuildLobbyShortcuts(int set) override;
+  sCircleButtonGroupShortcuts* ShortcutBar() const override { return shortcutGroup; }
+  void EnableShortcuts(bool on) override;
 
+  void ShowIcon(int group);
+  void RunShortcutCommand(std::uint32_t id);
   sCircleButtonGroupNav* Group(int group) const;
-  sCircleButtonGroupShortcuts* ShortcutBar() const { return shortcutGroup; }
 
   std::array<sButton*, 3> icons{};
   std::array<std::string, 3> iconDescriptions;

@@ -320,7 +320,7 @@ TEST_F(NavPageTest, AShortcutClickRunsItsCommandUnlessTheBarIsDisabled) {
   EXPECT_EQ(program.commands, (std::vector<Command>{{ShortcutTarget::kPost, 40007, 0}}));
   EXPECT_EQ(root.lobbyRequest, -1);
 
-  bar->enabled = false;
+  page->EnableShortcuts(false);
   Click(380 + 10 + 12, 34 - 12);
   EXPECT_EQ(program.commands.size(), 1u);
   EXPECT_EQ(bar->state, kItemActive);  // still drawn
