@@ -41,19 +41,28 @@ enum class ShortcutTarget {
 // locations, hints, opposite side.
 using TeachModeValues = std::array<int, 9>;
 
-// A player's picture for the game-status overlay: a file of the pictures or
-// avatars folders by bare name, or a numbered avatar.
+// A player's picture for the game-status overlay: a bare file name of the
+// pictures or avatars folder, or a numbered avatar (name "*<avatar>").
 struct PlayerPicture {
-  std::string name;  // "User.BMP", a personality's picture, or "*<avatar>"
-  int avatar = 0;    // >= 1: the numbered avatar
+  std::string name;
+  int avatar = 0;  // >= 1: the numbered avatar
+};
+
+// Who plays a side, as the game-status overlay shows them.
+struct PlayerView {
+  enum Kind { kHuman = 0, kEngine = 1, kRemote = 2 };
+  int kind = kHuman;
+  std::string name;
+  // An engine's personality picture (none: the engine has no personality).
+  std::optional<std::string> personalityPicture;
+  int avatar = 0;  // a human's avatar number; < 1 none
 };
 
 // What the game-status overlay shows of the current game.
 struct GameStatusView {
   int clockSeconds = 0;  // the side to move's clock (remaining or used)
   bool whiteToMove = true;
-  std::string whiteName, blackName;
-  std::optional<PlayerPicture> whitePicture, blackPicture;  // none: no picture
+  PlayerView white, black;
 };
 
 // Pixels of a picture: width x height x 4 (RGBA), top row first.
@@ -94,8 +103,8 @@ struct MenuPageServices {
   std::function<void()> removeSnapRect;
   // The main window's client point in screen pixels; empty: unchanged.
   std::function<void(int& x, int& y)> clientToScreen;
-  // Flips the check mark of a command of the main window's menu.
-  std::function<void(int command)> toggleMenuCheck;
+  // Sets or clears the check mark of a command of the main window's menu.
+  std::function<void(int command, bool checked)> checkMenuCommand;
   // Plays the sound of a closing window.
   std::function<void()> playCloseSound;
 
@@ -120,7 +129,8 @@ struct MenuPageServices {
   // The current game's clock, names and pictures; none without a game.
   std::function<std::optional<GameStatusView>()> gameStatus;
   // A picture by bare file name (pictures, then avatars folder) or a
-  // numbered avatar; none when it does not read.
+  // numbered avatar; none when it does not read. Names reach it without
+  // folders or "..".
   std::function<std::optional<PicturePixels>(const PlayerPicture&)> loadPicture;
 };
 

@@ -96,7 +96,7 @@ class FakeProgram {
       x += windowX;
       y += windowY;
     };
-    s.toggleMenuCheck = [this](int c) { toggledChecks.push_back(c); };
+    s.checkMenuCommand = [this](int c, bool on) { checks.push_back({c, on}); };
     s.playCloseSound = [this] { ++closeSounds; };
     TheSubmitMoveBlink() = {};
     SetCurrentLobbyShortcutSet(0);
@@ -116,7 +116,7 @@ class FakeProgram {
   int windowX = 0, windowY = 0;
   std::vector<Command> commands;
   std::vector<std::tuple<int, int, int>> layoutCommands;
-  std::vector<int> toggledChecks;
+  std::vector<std::pair<int, bool>> checks;
   int closeSounds = 0;
 };
 
