@@ -8,6 +8,7 @@
 #include <climits>
 
 #include "anim3d/kids_page.h"
+#include "app/room_ids.h"
 #include "menu_test_support.h"
 #include "page_test_support.h"
 #include "render3d/render_device.h"
@@ -307,6 +308,66 @@ TEST_F(KidsPageTest, WithoutAGameTheOverlayKeepsWhatItShowedAndHiddenOverlaysDra
   device.calls.clear();
   root.Draw(device, camera);
   EXPECT_TRUE(device.calls.empty());
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The skins' own descriptions: the bars leave each other room and end past
+// their buttons, the overlays hang inside the view, the boxes' pictures load.
+TEST(PagesOnTheSkins, TheBarsAndOverlaysFitTheViewAndTheirPicturesLoad) {
+  for (const char* skin : {"Default", "Slate"}) {
+    SCOPED_TRACE(skin);
+    Input input;
+    FakeProgram program;
+    FakeBoard board;
+    FakeRoot root;
+    const MenuIni ini(std::string(QV_SOURCE_DIR) + "/data/Skin/" + skin + "/MenuData");
+    ASSERT_TRUE(ini.Loaded());
+    SetMenuScreenSize(800, 600);
+
+    root.startIndex = 2;
+    root.page = CreateNavigationPage(root, ini);
+    sNavigationPage& nav = *root.page;
+    nav.Show(kNavigationBar);
+    const sCircleButton* first = nav.navGroups[0]->buttons.front();
+    const auto backEnd = [&nav] { return nav.backBitmap->x + nav.backBitmap->width; };
+    EXPECT_GT(backEnd(), first->x + first->width);
+    EXPECT_LT(backEnd(), first->x + first->width + 20);
+    nav.Message(kMsgButtonPressed, kNavArrowRightId, 0);
+    for (int i = 0; i < 20; ++i)
+      input.Frame(root);
+    const sCircleButton* last = nav.navGroups[0]->buttons.back();
+    EXPECT_GT(backEnd(), last->x + last->width);
+    EXPECT_LT(backEnd(), last->x + last->width + 20);
+    // The widest lobby set beside the opened Play group.
+    program.room = kRoomOnline;
+    nav.RebuildLobbyShortcuts(1);
+    nav.LayoutShortcuts(800, 600);
+    EXPECT_GT(nav.ShortcutBar()->x, backEnd());
+    EXPECT_EQ(nav.ShortcutBar()->x + nav.ShortcutBar()->backBitmap->width, 800);
+
+    sKidsPage* kids = CreateKidsPage(root, ini);
+    kids->Layout(800, 600);
+    for (const sMenuItem* panel :
+         {static_cast<const sMenuItem*>(kids->coachGroup->coachBack),
+          static_cast<const sMenuItem*>(kids->gameStatusGroup->statusBack)}) {
+      float ax = 0, ay = 0;
+      panel->GetAbsolutePosition(ax, ay);
+      EXPECT_GE(ax, 0);
+      EXPECT_LE(ax + panel->width, 800);
+      EXPECT_LE(ay, 600);
+      EXPECT_GE(ay - panel->height, 0);
+    }
+    for (const sCheckBox* box : kids->coachGroup->controls)
+      for (const auto& images : box->images)
+        EXPECT_NE(images[1]->texture, nullptr);
+    EXPECT_NE(kids->coachGroup->outButton->images[1]->texture, nullptr);
+    SetMenuScreenSize(640, 448);
+  }
 }
 
 }  // namespace
