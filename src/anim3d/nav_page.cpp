@@ -1,5 +1,6 @@
 #include "anim3d/nav_page.h"
 
+#include "anim3d/menu_input.h"
 #include "app/room_ids.h"
 
 namespace qv {
@@ -218,8 +219,25 @@ sNavigationPage::sNavigationPage(MenuPageHost& host, const MenuIni& ini, const c
 }
 
 sNavigationPage::~sNavigationPage() {
-  // The bar hangs under the root menu; it goes with the page it serves.
+  // The bars hang under the root menu; they go with the page they serve.
+  DeleteRetiredBars();
   delete shortcutGroup;
+}
+
+void sNavigationPage::DeleteRetiredBars() {
+  for (sCircleButtonGroupShortcuts* bar : retiredBars_) {
+    // A button of the bar may still hold the mouse.
+    MenuInput& input = TheMenuInput();
+    for (int i = 0; i < 2 && input.Capture() != nullptr; ++i) {
+      const sMenuItem* held = input.Capture();
+      while (held != nullptr && held != bar)
+        held = held->parent;
+      if (held == nullptr) break;
+      input.ReleaseCapture();
+    }
+    delete bar;
+  }
+  retiredBars_.clear();
 }
 
 sCircleButtonGroupNav* sNavigationPage::Group(int group) const {
@@ -316,7 +334,9 @@ void sNavigationPage::RebuildLobbyShortcuts(int set) {
   if (shortcutGroup == nullptr) return;
   const auto& s = PageServices();
   if (s.boardActive && s.boardActive()) {
-    delete shortcutGroup;
+    shortcutGroup->Deactivate();
+    shortcutGroup->enabled = false;
+    retiredBars_.push_back(shortcutGroup);
     shortcutGroup = nullptr;
     const MenuIni ini(iniFolder_);
     shortcutGroup =
@@ -405,6 +425,7 @@ int sNavigationPage::Message(std::uint32_t code, std::uint32_t id, int argument)
 }
 
 void sNavigationPage::Action(float dt) {
+  DeleteRetiredBars();
   host_.SetHoverFlag(false);
   if (shortcutGroup != nullptr) ApplyShortcutRules(*shortcutGroup);
   if (state == kItemActive) sControlGroup::Action(dt);

@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "anim3d/circle_button.h"
 #include "anim3d/menu_pages.h"
@@ -114,8 +115,12 @@ class sNavigationPage : public sNavigationPageBase {
   // The "Back" picture stretched to end past x (a button's x).
   void StretchBack(float toX, float duration);
   void SetArrows(bool expandedLook);
+  void DeleteRetiredBars();
   int CurrentGroupIndex() const;
 
+  // Bars replaced by a rebuild; they go at the page's next step, since a
+  // rebuild may come from inside a press of their own buttons.
+  std::vector<sCircleButtonGroupShortcuts*> retiredBars_;
   MenuPageHost& host_;
   std::string iniFolder_;  // read again for the lobby sets' rebuilds
 };

@@ -298,6 +298,8 @@ TEST_F(NavPageTest, TheLobbiesRebuildTheirBarOnlyWhileTheBoardRuns) {
   page->RebuildLobbyShortcuts(0);
   EXPECT_EQ(page->ShortcutBar()->Id(), 0x30001500u);
   EXPECT_EQ(page->ShortcutBar()->buttons.size(), 9u);  // the online room's NetLobby
+  EXPECT_EQ(root.Children().size(), 4u);               // with the two bars it replaced
+  Frames(1);                                           // the old bars go at the page's next step
   EXPECT_EQ(root.Children().size(), 2u);
   delete page;
 
@@ -326,6 +328,33 @@ TEST_F(NavPageTest, AShortcutClickRunsItsCommandUnlessTheBarIsDisabled) {
   EXPECT_EQ(bar->state, kItemActive);  // still drawn
   page->Hide(0);
   EXPECT_EQ(bar->state, kItemInactive);
+}
+
+TEST_F(NavPageTest, ARebuildFromInsideABarButtonsPressLeavesTheBarsWorking) {
+  program.room = 11;
+  sNavigationPage* page = Build(4, 11);
+  page->Show(1);
+  page->Show(0);
+  page->LayoutShortcuts(640, 448);
+  const int left = static_cast<int>(page->ShortcutBar()->x);
+  // The room answers "Create Game" by switching the lobby's set at once.
+  PageServices().runCommand = [&](ShortcutTarget t, int c, int f) {
+    program.commands.push_back({t, c, f});
+    page->RebuildLobbyShortcuts(1);
+    page->LayoutShortcuts(640, 448);
+  };
+  Click(left + 40 + 12, 22);  // button 2 of the lobby set
+  ASSERT_EQ(program.commands.size(), 1u);
+  EXPECT_EQ(page->ShortcutBar()->Id(), 0x30001600u);
+  EXPECT_EQ(TheMenuInput().Capture(), nullptr);
+  Frames(2);
+  page->Show(0);
+  PageServices().runCommand = [&](ShortcutTarget t, int c, int f) {
+    program.commands.push_back({t, c, f});
+  };
+  const int newLeft = static_cast<int>(page->ShortcutBar()->x);
+  Click(newLeft + 10 + 12, 22);  // button 1 of the training set: Create Game
+  EXPECT_EQ(program.commands.back(), (Command{ShortcutTarget::kRoomCallback, 40047, 0}));
 }
 
 TEST_F(NavPageTest, TheBarsSnapRectangleFollowsItsPlaceAndVisibility) {
