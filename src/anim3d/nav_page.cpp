@@ -432,7 +432,7 @@ void sNavigationPage::Action(float dt) {
 }
 
 void sNavigationPage::Draw(r3d::RenderDevice& device, const r3d::Camera& camera) {
-  sControlGroup::Draw(device, camera);
+  DrawWithBackFirst(*this, backBitmap, device, camera);
   if (state == kItemInactive) return;
   for (std::size_t i = 0; i < icons.size(); ++i) {
     if (FocusedItem() != icons[i] || iconDescriptions[i].empty()) continue;

@@ -288,6 +288,18 @@ void sCircleButtonGroupShortcuts::Action(float dt) {
   if (enabled) sCircleButtonGroup::Action(dt);
 }
 
+void DrawWithBackFirst(const sMenuItem& group, sMenuItem* back, r3d::RenderDevice& device,
+                       const r3d::Camera& camera) {
+  if (group.state == kItemInactive || group.alpha < 0.00001f) return;
+  if (back != nullptr) back->Draw(device, camera);
+  for (sMenuItem* child : group.Children())
+    if (child != back) child->Draw(device, camera);
+}
+
+void sCircleButtonGroupShortcuts::Draw(r3d::RenderDevice& device, const r3d::Camera& camera) {
+  DrawWithBackFirst(*this, backBitmap, device, camera);
+}
+
 void sCircleButtonGroupShortcuts::Activate() {
   if (state == kItemActive) return;
   state = kItemActive;

@@ -69,6 +69,8 @@ class sCircleButtonGroupShortcuts : public sCircleButtonGroup {
 
   // Only while enabled.
   void Action(float dt) override;
+  // The back picture first, behind the buttons.
+  void Draw(r3d::RenderDevice& device, const r3d::Camera& camera) override;
   void Activate() override;
   void Deactivate() override;
   // At the right edge of a screen of that size, keeping the bar's y.
@@ -85,6 +87,10 @@ class sCircleButtonGroupShortcuts : public sCircleButtonGroup {
  private:
   void PlaceSnapRect() const;
 };
+
+// Draws the group's children with one of them first, behind the others.
+void DrawWithBackFirst(const sMenuItem& group, sMenuItem* back, r3d::RenderDevice& device,
+                       const r3d::Camera& camera);
 
 // A bar of a set with its "Back" picture (in that fill mode) and the height
 // of the navigation page's back picture.

@@ -4,6 +4,8 @@
 // shortcut bar it builds and rebuilds for the lobbies, and what it draws.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "anim3d/nav_page.h"
 #include "menu_test_support.h"
 #include "page_test_support.h"
@@ -380,8 +382,21 @@ TEST_F(NavPageTest, ItDrawsOnlyWhileShownWithTheFocusedIconsDescription) {
   page->Draw(device, camera);
   EXPECT_TRUE(device.calls.empty());
   page->Show(1);
-  page->Draw(device, camera);
-  EXPECT_FALSE(device.calls.empty());
+  page->Show(0);
+  root.Draw(device, camera);
+  // Each bar's strip first, behind its buttons.
+  std::vector<std::string> pictures;
+  for (const std::string& call : device.calls)
+    if (call.find("quad") != std::string::npos)
+      pictures.push_back(call.find("Strip") != std::string::npos ? "strip" : "other");
+  // The pieces of each strip, then that bar's buttons: page, then shortcut bar.
+  std::vector<std::string> runs;
+  for (const std::string& p : pictures)
+    if (runs.empty() || runs.back() != p) runs.push_back(p);
+  EXPECT_EQ(runs, (std::vector<std::string>{"strip", "other", "strip", "other"}));
+  EXPECT_EQ(std::count(pictures.rbegin(), std::find(pictures.rbegin(), pictures.rend(), "strip"),
+                       "other"),
+            static_cast<long>(page->ShortcutBar()->buttons.size()));
   EXPECT_TRUE(root.boxes.empty());
   page->icons[0]->SetFocus(false);
   page->Draw(device, camera);

@@ -147,7 +147,7 @@ inline void WriteNavigation(std::ostream& out, const char* section, int first, b
   for (int i = 0; i < 3; ++i)
     WriteButton(out, SeriesName("Icon", i), 5, 40);
   out << "Desc-Icon0=Back to the lobby and its three big round buttons\n"
-      << "Desc-Icon1=Lobby\nx-Back=0\ny-Back=44\ndx-Back=100\ndy-Back=30\nImg-Back=Dot\n";
+      << "Desc-Icon1=Lobby\nx-Back=0\ny-Back=44\ndx-Back=100\ndy-Back=30\nImg-Back=Strip\n";
   if (delta) out << "DeltaButtonX=-5\n";
 }
 
@@ -166,12 +166,14 @@ class MenuFolder {
       out << "[" << section << "]\n";
       for (int i = 0; i < count; ++i)
         WriteButton(out, SeriesName("Play", i), 10 + 30 * i, 34);
-      out << "x-Back=0\ny-Back=34\ndx-Back=" << 30 * count + 20 << "\ndy-Back=30\nImg-Back=Dot\n";
+      out << "x-Back=0\ny-Back=34\ndx-Back=" << 30 * count + 20 << "\ndy-Back=30\nImg-Back=Strip\n";
       if (std::string(section) == "Shortcuts-Kids") out << "DeltaButtonX=7\n";
     }
     out << kidsSection;
     std::ofstream(path_ / "MainPage.ini") << out.str();
     std::ofstream(path_ / "Dot.tga", std::ios::binary) << WriteTga(MakeTgaImage(8, 8, 0xFFFFFFFF));
+    std::ofstream(path_ / "Strip.tga", std::ios::binary)
+        << WriteTga(MakeTgaImage(16, 8, 0x808080FF));
   }
   ~MenuFolder() { std::filesystem::remove_all(path_); }
   MenuFolder(const MenuFolder&) = delete;
