@@ -260,6 +260,7 @@ sGameStatusGroup::sGameStatusGroup(sMenuItem* parentItem, const char* name, std:
   // The faces' pictures are the players' own, never the skin's shared one.
   whiteFace->material = std::make_shared<r3d::Material>(*whiteFace->material);
   blackFace->material = std::make_shared<r3d::Material>(*blackFace->material);
+  skinFace_ = whiteFace->material->texture;
   clockText = ReadMenuText(this, ini, section, "ClockText", 0);
   clockText->SetFont(MenuFontAt(kClockFont));
   clockText->textFlags = kStatusTextFlags;
@@ -284,7 +285,8 @@ void sGameStatusGroup::ShowPlayerPicture(const PlayerView& player, sStaticBitmap
   // again every frame.
   if (shown == name) return;
   shown = name;
-  face->material->texture.reset();
+  // Without a picture of its own the face shows the skin's.
+  face->material->texture = skinFace_;
   const auto& load = PageServices().loadPicture;
   if (picture && load) {
     if (std::optional<PicturePixels> pixels = load(*picture)) {

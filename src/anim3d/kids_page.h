@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -79,7 +80,8 @@ class sGameStatusGroup : public sControlGroup {
   // At the right edge of a screen of that size, the back's height below its
   // top; the children's places are relative to that corner.
   void Layout(float width, float height);
-  // The side's picture on the face; loaded only when its name changes.
+  // The side's picture on the face; loaded only when its name changes, the
+  // skin's face when there is none or it does not read.
   void ShowPlayerPicture(const PlayerView& player, sStaticBitmap* face);
 
   std::string clockString;
@@ -99,6 +101,7 @@ class sGameStatusGroup : public sControlGroup {
  private:
   // The picture name each face was last given ("" no picture).
   std::optional<std::string> whiteShown_, blackShown_;
+  std::shared_ptr<r3d::Texture> skinFace_;
 };
 
 // The clock's text: "mm:ss" under an hour, "hh:mm:ss" from an hour on, with

@@ -254,9 +254,10 @@ TEST_F(KidsPageTest, TheSideToMoveShowsItsNameAndPictureLoadedOncePerName) {
   // The skin's picture of the other face is untouched.
   EXPECT_NE(status.whiteFace->material, status.blackFace->material);
 
-  game.black.personalityPicture.reset();  // an engine without a personality
+  game.black.personalityPicture.reset();  // an engine without a personality: the skin's face
   Frames(2);
-  EXPECT_EQ(status.blackFace->material->texture, nullptr);
+  ASSERT_NE(status.blackFace->material->texture, nullptr);
+  EXPECT_EQ(status.blackFace->material->texture->name, folder.Path() + "/Dot.tga");
   EXPECT_EQ(loads.size(), 2u);
 }
 
