@@ -106,11 +106,12 @@ std::string RandomToken() {
 }  // namespace
 
 bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module,
-                    std::uint16_t chat) {
+                    std::uint16_t chat, std::uint16_t nat) {
   const std::string fresh = path + ".new";
   {
     std::ofstream file(fresh, std::ios::trunc);
     file << "router " << router << "\nmodule " << module << "\nchat " << chat << "\n";
+    if (nat != 0) file << "nat " << nat << "\n";
     if (!file.flush()) return false;
   }
   return std::rename(fresh.c_str(), path.c_str()) == 0;
@@ -134,15 +135,17 @@ bool ServiceHost::Start(std::string& error) {
   if (moduleListener_ < 0) return false;
   chatListener_ = OpenListener(options_.listenAddress, 0, chatPort_, error);
   if (chatListener_ < 0) return false;
+  if (!nat_.Open(options_.listenAddress, error)) return false;
   advertised_ = options_.listenAddress == "0.0.0.0" ? "127.0.0.1" : options_.listenAddress;
   if (!options_.portsFile.empty() &&
-      !WritePortsFile(options_.portsFile, routerPort_, modulePort_, chatPort_)) {
+      !WritePortsFile(options_.portsFile, routerPort_, modulePort_, chatPort_, nat_.PacketPort())) {
     error = "cannot write " + options_.portsFile;
     return false;
   }
   HostLog("router on " + options_.listenAddress + ":" + std::to_string(routerPort_) +
           ", modules on port " + std::to_string(modulePort_) + ", chat on port " +
-          std::to_string(chatPort_));
+          std::to_string(chatPort_) + ", NAT on ports " + std::to_string(nat_.PacketPort()) + " and " +
+          std::to_string(nat_.TokenPort()));
   return true;
 }
 
@@ -151,6 +154,8 @@ void ServiceHost::Step(int timeoutMs) {
   fds.push_back({routerListener_, POLLIN, 0});
   fds.push_back({moduleListener_, POLLIN, 0});
   fds.push_back({chatListener_, POLLIN, 0});
+  fds.push_back({nat_.PacketSocket(), POLLIN, 0});
+  fds.push_back({nat_.TokenSocket(), POLLIN, 0});
   for (auto& entry : connections_) {
     short events = POLLIN;
     if (!entry.second->out.empty()) events |= POLLOUT;
@@ -160,7 +165,11 @@ void ServiceHost::Step(int timeoutMs) {
   for (auto& entry : connections_)
     if (now - entry.second->lastInput > std::chrono::seconds(kHostIdleSeconds))
       entry.second->closing = true;
-  if (poll(fds.data(), fds.size(), timeoutMs) > 0) Serve(fds);
+  // The NAT server resends within a second of a packet's time-out.
+  if (poll(fds.data(), fds.size(), timeoutMs < 500 ? timeoutMs : 500) > 0) Serve(fds);
+  nat_.Serve(std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+                 .count());
   for (auto it = connections_.begin(); it != connections_.end();) {
     if (it->second->closing) {
       Close(*it->second);
@@ -175,7 +184,7 @@ void ServiceHost::Serve(const std::vector<pollfd>& fds) {
   if (fds[0].revents & POLLIN) Accept(routerListener_, 0);
   if (fds[1].revents & POLLIN) Accept(moduleListener_, 1);
   if (fds[2].revents & POLLIN) Accept(chatListener_, 2);
-  for (std::size_t i = 3; i < fds.size(); ++i) {
+  for (std::size_t i = 5; i < fds.size(); ++i) {
     auto it = connections_.find(fds[i].fd);
     if (it == connections_.end()) continue;
     Connection& c = *it->second;

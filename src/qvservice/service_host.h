@@ -3,7 +3,7 @@
 // keep-alives, log-in, accounts, player information, friends with their
 // notices, datagram registration and the module lookup; the module server
 // takes the proxy log-in and serves the stored data items and the ladder
-// tables. State lives in
+// tables, and the NAT server answers over reliable UDP. State lives in
 // the SQLite store of the data folder. The chat server carries enciphered
 // IRC-style lines: a checked challenge before 001, channels, private lines.
 //
@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "online/service/px_body.h"
+#include "qvservice/nat_server.h"
 #include "qvservice/service_requests.h"
 #include "qvservice/service_store.h"
 
@@ -71,6 +72,8 @@ class ServiceHost {
   std::uint16_t RouterPort() const { return routerPort_; }
   std::uint16_t ModulePort() const { return modulePort_; }
   std::uint16_t ChatPort() const { return chatPort_; }
+  std::uint16_t NatPort() const { return nat_.PacketPort(); }
+  std::uint16_t NatTokenPort() const { return nat_.TokenPort(); }
 
  private:
   struct Connection;
@@ -119,11 +122,13 @@ class ServiceHost {
   std::map<int, std::unique_ptr<Connection>> connections_;
   // One-use wait-module log-in texts, each for one name.
   std::map<std::string, std::string> waitTokens_;
+  HostNatServer nat_;
 };
 
-// Writes "router <port>\nmodule <port>\nchat <port>\n" to the file whole (a
-// fresh file renamed into place), so a reader never sees half of it.
+// Writes "router <port>\nmodule <port>\nchat <port>\n" (and "nat <port>\n"
+// when given) to the file whole (a fresh file renamed into place), so a
+// reader never sees half of it.
 bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module,
-                    std::uint16_t chat);
+                    std::uint16_t chat, std::uint16_t nat = 0);
 
 }  // namespace qv
