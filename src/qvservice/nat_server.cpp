@@ -171,8 +171,7 @@ void HostNatServer::Handshake(const std::uint8_t* data, std::size_t size, std::u
   PxRudpHeader answer;
   answer.destination = session->peerId;
   answer.flags = kPxRudpFlagBase | kPxRudpHandshake;
-  Emit(PxRudpMakePacket(answer, payload.data(), payload.size(), session->peerCheck), address,
-       port);
+  Emit(PxRudpMakePacket(answer, payload.data(), payload.size(), session->peerCheck), address, port);
 }
 
 void HostNatServer::Acknowledge(Session& s, std::uint16_t sequence) {
@@ -225,8 +224,8 @@ void HostNatServer::TakePacket(const std::uint8_t* data, std::size_t size, std::
   if (it == sessions_.end()) return;
   Session& s = it->second;
   PxRudpHeader header;
-  if (s.peerIp != address || s.peerPort != port ||
-      !PxRudpReadPacket(data, size, s.check, header) || (header.flags & kPxRudpHandshake))
+  if (s.peerIp != address || s.peerPort != port || !PxRudpReadPacket(data, size, s.check, header) ||
+      (header.flags & kPxRudpHandshake))
     return;
   if (s.lastHeard >= 0) s.lastHeard = nowMs;
   if (header.flags & kPxRudpAckValid) Acknowledge(s, header.acknowledged);

@@ -98,8 +98,8 @@ void SendToken(int, void* user, const std::uint8_t* data, int length,
   a.sin_family = AF_INET;
   a.sin_addr.s_addr = htonl(destination->address);
   a.sin_port = htons(destination->port);
-  ::sendto(socket->fd, data, static_cast<std::size_t>(length), 0,
-           reinterpret_cast<sockaddr*>(&a), sizeof a);
+  ::sendto(socket->fd, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&a),
+           sizeof a);
 }
 
 struct Result {

@@ -169,8 +169,7 @@ void PxNatModule::Handle(const PxListMessage& message) {
   PxNatRequest& request = it->second;
   std::int32_t first = 0;
   std::int32_t second = 0;
-  if (!inner->GetInt(1, first) || !inner->GetInt(2, second) || second < 0 || second > 65535)
-    return;
+  if (!inner->GetInt(1, first) || !inner->GetInt(2, second) || second < 0 || second > 65535) return;
   if (kind == kPxNatTokenKind) {
     if (request.state != PxNatRequest::kSent && request.state != PxNatRequest::kTokenKnown) return;
     request.token = static_cast<std::uint32_t>(first);
@@ -222,9 +221,8 @@ void PxNatModule::Step() {
 
 // ------------------------------------------------------ flat interface
 
-std::int32_t PxNatRegister(const PxNatServer* server, std::uint16_t localPort,
-                           const char* nickname, const char* game, const char* key,
-                           int keepAliveSeconds) {
+std::int32_t PxNatRegister(const PxNatServer* server, std::uint16_t localPort, const char* nickname,
+                           const char* game, const char* key, int keepAliveSeconds) {
   auto& module = Instance();
   if (module) return kPxNatExists;
   if (!server) return kPxNatUnreachable;

@@ -98,8 +98,8 @@ class PxNatModule {
               const std::string& game, const std::string& key, int keepAliveSeconds);
 
   bool Connect();
-  std::uint8_t Start(PxNatDatagramCallback datagram, void* datagramUser,
-                     PxNatResultCallback result, void* resultUser);
+  std::uint8_t Start(PxNatDatagramCallback datagram, void* datagramUser, PxNatResultCallback result,
+                     void* resultUser);
   void Step();
   const PxNatRequest* Request(std::uint8_t clientId) const;
   PxNatConnection& Connection() { return connection_; }
@@ -122,9 +122,8 @@ class PxNatModule {
 };
 
 // The module's flat interface (results as above).
-std::int32_t PxNatRegister(const PxNatServer* server, std::uint16_t localPort,
-                           const char* nickname, const char* game, const char* key,
-                           int keepAliveSeconds);
+std::int32_t PxNatRegister(const PxNatServer* server, std::uint16_t localPort, const char* nickname,
+                           const char* game, const char* key, int keepAliveSeconds);
 std::int32_t PxNatStart(int* clientId, PxNatDatagramCallback datagram, void* datagramUser,
                         PxNatResultCallback result, void* resultUser);
 std::int32_t PxNatStep();

@@ -321,8 +321,7 @@ void PxRudpConnection::EnterConnected(long long now) {
   inactivityDeadline_ = now + inactivitySeconds_;
 }
 
-bool PxRudpConnection::Enqueue(std::uint16_t flags, const std::uint8_t* payload,
-                               std::size_t size) {
+bool PxRudpConnection::Enqueue(std::uint16_t flags, const std::uint8_t* payload, std::size_t size) {
   Window& w = sendWindow_;
   if (!w.HasRoom()) return false;
   Slot& slot = w.slots[static_cast<std::size_t>(w.next)];
@@ -402,7 +401,8 @@ void PxRudpConnection::Deliver() {
   for (;;) {
     Slot& slot = w.slots[static_cast<std::size_t>(w.oldest)];
     if (!slot.used) return;
-    if (!slot.packet.empty()) receive_.Append(slot.packet.data(), static_cast<int>(slot.packet.size()));
+    if (!slot.packet.empty())
+      receive_.Append(slot.packet.data(), static_cast<int>(slot.packet.size()));
     toAcknowledge_.push_back(static_cast<std::uint16_t>(w.oldest));
     slot.used = false;
     slot.packet.clear();

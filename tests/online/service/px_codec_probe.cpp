@@ -215,9 +215,8 @@ int main() {
       if (qv::PxRudpReadPacket(bytes.data(), bytes.size(), static_cast<std::uint16_t>(check),
                                header))
         answer = "ok " + std::to_string(header.destination) + " " + std::to_string(header.flags) +
-                 " " + std::to_string(header.sequence) + " " +
-                 std::to_string(header.acknowledged) + " " +
-                 Hex(bytes.data() + qv::kPxRudpHeaderSize, header.length);
+                 " " + std::to_string(header.sequence) + " " + std::to_string(header.acknowledged) +
+                 " " + Hex(bytes.data() + qv::kPxRudpHeaderSize, header.length);
       else
         answer = "refused";
     } else if (verb == "rudp-handshake") {

@@ -56,8 +56,8 @@ class ScriptedPeer {
     while (::poll(&p, 1, waitMs) > 0) {
       sockaddr_in from{};
       socklen_t size = sizeof from;
-      const ssize_t n = ::recvfrom(fd_, buffer, sizeof buffer, 0,
-                                   reinterpret_cast<sockaddr*>(&from), &size);
+      const ssize_t n =
+          ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
       if (n < 0) return false;
       clientPort_ = ntohs(from.sin_port);
       if (!PxRudpReadPacket(buffer, static_cast<std::size_t>(n), check, packet.header)) continue;
@@ -136,8 +136,8 @@ class RudpTest : public ::testing::Test {
     header.destination = clientId_;
     header.flags = flags;
     header.sequence = sequence;
-    return PxRudpMakePacket(header, reinterpret_cast<const std::uint8_t*>(text.data()),
-                            text.size(), clientCheck_);
+    return PxRudpMakePacket(header, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(),
+                            clientCheck_);
   }
   std::vector<std::uint8_t> Ack(std::uint16_t sequence) {
     PxRudpHeader header;
