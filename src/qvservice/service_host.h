@@ -22,6 +22,7 @@
 
 #include "online/service/px_body.h"
 #include "qvservice/nat_server.h"
+#include "qvservice/password_workers.h"
 #include "qvservice/service_requests.h"
 #include "qvservice/service_store.h"
 
@@ -91,6 +92,7 @@ class ServiceHost {
 
   void HandleKeyExchange(Connection& c, const PxList& body);
   void HandleLogin(Connection& c, const PxList& body, bool secure);
+  void FinishLogins();
   void HandleNewUser(Connection& c, const PxList& body, bool secure);
   void HandleModifyUser(Connection& c, const PxList& body, bool secure);
   void HandlePlayerInfo(Connection& c, const PxList& body);
@@ -105,6 +107,7 @@ class ServiceHost {
   void ReadChat(Connection& c, const std::uint8_t* bytes, std::size_t size);
   void HandleChatLine(Connection& c, const std::string& text);
   void ChatSend(Connection& c, const std::string& line);
+  void ChatSendFrame(Connection& c, const std::vector<std::uint8_t>& frame);
   void ChatToChannel(const std::string& channel, const std::string& line, const Connection* skip);
   void ChatLeaveAll(Connection& c, const std::string& why);
   Connection* ChatUser(const std::string& nick);
@@ -123,6 +126,16 @@ class ServiceHost {
   // One-use wait-module log-in texts, each for one name.
   std::map<std::string, std::string> waitTokens_;
   HostNatServer nat_;
+  // Log-ins whose passwords are being checked, by ticket.
+  struct PendingLogin {
+    int fd;
+    std::uint64_t serial;
+    std::string name;
+  };
+  PasswordWorkers passwords_;
+  std::map<std::uint64_t, PendingLogin> pendingLogins_;
+  std::uint64_t nextTicket_ = 0;
+  std::uint64_t nextSerial_ = 0;
 };
 
 // Writes "router <port>\nmodule <port>\nchat <port>\n" (and "nat <port>\n"
