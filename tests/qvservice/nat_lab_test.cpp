@@ -60,8 +60,8 @@ TEST(NatLab, TheAnswerNamesTheMasqueradingRoutersOuterAddress) {
            << "kill $host; wait $host\n"
            << "exit $rc\n";
   }
-  const std::string command = "timeout 60 unshare -Urnm bash " + f + "/lab.sh > " + f +
-                              "/lab.log 2>&1";
+  const std::string command =
+      "timeout 60 unshare -Urnm bash " + f + "/lab.sh > " + f + "/lab.log 2>&1";
   const int status = std::system(command.c_str());
   const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   const std::string lab = ReadAll(folder / "lab.log");
