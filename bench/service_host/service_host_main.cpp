@@ -228,9 +228,11 @@ std::string Name(int i) {
   return text;
 }
 
+// One turn of the host's loop; it waits up to a millisecond when idle, so
+// that the loop leaves the cores to the password checks.
 void HostTurn(qv::ServiceHost& host) {
   countingHost = true;
-  host.Step(0);
+  host.Step(1);
   countingHost = false;
 }
 
@@ -550,7 +552,12 @@ int main(int argc, char** argv) {
   const auto loginEnd = Clock::now() + std::chrono::seconds(60);
   int loggedIn = 0;
   int refused = 0;
+  double secureSeconds = 0;
   while (Clock::now() < loginEnd) {
+    if (secureSeconds == 0 && std::all_of(all.begin(), all.end(), [](const Client& c) {
+          return c.router->IsSecure() || c.login != 0;
+        }))
+      secureSeconds = Seconds(Clock::now() - loginStart);
     loggedIn = 0;
     refused = 0;
     for (int i = 0; i < clients; ++i) {
@@ -563,8 +570,10 @@ int main(int argc, char** argv) {
     if (loggedIn + refused == clients) break;
   }
   const double loginSeconds = Seconds(Clock::now() - loginStart);
-  std::printf("log-in: %d of %d logged in through the key exchange in %.2f s (%d refused)\n",
-              loggedIn, clients, loginSeconds, refused);
+  std::printf(
+      "log-in: %d of %d logged in through the key exchange in %.2f s (%d refused); "
+      "all connections secure after %.2f s\n",
+      loggedIn, clients, loginSeconds, refused, secureSeconds);
 
   // The chat streams: log in, join the one channel.
   Stats stats;

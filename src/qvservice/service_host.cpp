@@ -140,7 +140,7 @@ bool ServiceHost::Start(std::string& error) {
   if (chatListener_ < 0) return false;
   if (!nat_.Open(options_.listenAddress, error)) return false;
   const unsigned cores = std::thread::hardware_concurrency();
-  if (!passwords_.Start(cores == 0 ? 1 : cores > 4 ? 4 : static_cast<int>(cores))) {
+  if (!passwords_.Start(cores == 0 ? 1 : cores > 8 ? 8 : static_cast<int>(cores))) {
     error = "cannot start the password checks";
     return false;
   }
