@@ -3,7 +3,7 @@
 // keep-alives, log-in, accounts, player information, friends with their
 // notices, datagram registration and the module lookup; the module server
 // takes the proxy log-in and serves the stored data items and the ladder
-// tables. State lives in
+// tables, and the NAT server answers over reliable UDP. State lives in
 // the SQLite store of the data folder. The chat server carries enciphered
 // IRC-style lines: a checked challenge before 001, channels, private lines.
 //
@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "online/service/px_body.h"
+#include "qvservice/nat_server.h"
+#include "qvservice/password_workers.h"
 #include "qvservice/service_requests.h"
 #include "qvservice/service_store.h"
 
@@ -71,6 +73,8 @@ class ServiceHost {
   std::uint16_t RouterPort() const { return routerPort_; }
   std::uint16_t ModulePort() const { return modulePort_; }
   std::uint16_t ChatPort() const { return chatPort_; }
+  std::uint16_t NatPort() const { return nat_.PacketPort(); }
+  std::uint16_t NatTokenPort() const { return nat_.TokenPort(); }
 
  private:
   struct Connection;
@@ -88,6 +92,7 @@ class ServiceHost {
 
   void HandleKeyExchange(Connection& c, const PxList& body);
   void HandleLogin(Connection& c, const PxList& body, bool secure);
+  void FinishLogins();
   void HandleNewUser(Connection& c, const PxList& body, bool secure);
   void HandleModifyUser(Connection& c, const PxList& body, bool secure);
   void HandlePlayerInfo(Connection& c, const PxList& body);
@@ -102,6 +107,7 @@ class ServiceHost {
   void ReadChat(Connection& c, const std::uint8_t* bytes, std::size_t size);
   void HandleChatLine(Connection& c, const std::string& text);
   void ChatSend(Connection& c, const std::string& line);
+  void ChatSendFrame(Connection& c, const std::vector<std::uint8_t>& frame);
   void ChatToChannel(const std::string& channel, const std::string& line, const Connection* skip);
   void ChatLeaveAll(Connection& c, const std::string& why);
   Connection* ChatUser(const std::string& nick);
@@ -119,11 +125,23 @@ class ServiceHost {
   std::map<int, std::unique_ptr<Connection>> connections_;
   // One-use wait-module log-in texts, each for one name.
   std::map<std::string, std::string> waitTokens_;
+  HostNatServer nat_;
+  // Log-ins whose passwords are being checked, by ticket.
+  struct PendingLogin {
+    int fd;
+    std::uint64_t serial;
+    std::string name;
+  };
+  PasswordWorkers passwords_;
+  std::map<std::uint64_t, PendingLogin> pendingLogins_;
+  std::uint64_t nextTicket_ = 0;
+  std::uint64_t nextSerial_ = 0;
 };
 
-// Writes "router <port>\nmodule <port>\nchat <port>\n" to the file whole (a
-// fresh file renamed into place), so a reader never sees half of it.
+// Writes "router <port>\nmodule <port>\nchat <port>\n" (and "nat <port>\n"
+// when given) to the file whole (a fresh file renamed into place), so a
+// reader never sees half of it.
 bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module,
-                    std::uint16_t chat);
+                    std::uint16_t chat, std::uint16_t nat = 0);
 
 }  // namespace qv

@@ -62,6 +62,35 @@ def main():
                        ("blowfish_blocks", b"\0" + bytes(16) + bytes([16, 0]))):
         write("px_secure", name, data)
 
+    # px_rudp: records {mode, u16 length, packet}; mode bit 0 seals for the
+    # receiver, bit 1 goes to the host, bit 2 runs the clock (high nibble).
+    def record(mode, packet):
+        return bytes([mode]) + struct.pack("<H", len(packet)) + packet
+
+    def nat_frame(kind, values):
+        inner = [("s", str(v).encode()) if isinstance(v, int) else ("s", v) for v in values]
+        body = [("s", str(kind).encode()), ("[", inner)]
+        return px_codec.encode_frame(0, 221, 0, 2, 8, body, offset)
+
+    hello = px_codec.rudp_encode(0, 0x3042, 0xFFFF, 0, px_codec.rudp_handshake(10, 1, 0x5151, 536), 0)
+    token = nat_frame(2, [1, 123456789, 40000])
+    result = nat_frame(3, [1, 2130706433, 17110])
+    client = (record(1, hello)
+              + record(1, px_codec.rudp_encode(0, 0x3040, 0, 0, token, 0))
+              + record(1, px_codec.rudp_encode(0, 0x3044, 0xFFFF, 0, b"", 0))
+              + record(0x35, px_codec.rudp_encode(0, 0x3040, 2, 0, result[:9], 0))
+              + record(1, px_codec.rudp_encode(0, 0x3040, 1, 0, result, 0))
+              + record(1, px_codec.rudp_encode(0, 0x3041, 3, 0, b"", 0)))
+    write("px_rudp", "client_session", client)
+    request = nat_frame(1, [1, b"alice", b"chess", b"0123456789abcdef0123456789abcdef"])
+    host = (record(2, px_codec.rudp_encode(0, 0x3042, 0, 0, px_codec.rudp_handshake(10, 7, 0x4242, 536), 0))
+            + record(3, px_codec.rudp_encode(1, 0x3040, 1, 0, request[10:], 0))
+            + record(3, px_codec.rudp_encode(1, 0x3040, 0, 0, request[:10], 0))
+            + record(3, px_codec.rudp_encode(1, 0x3044, 0xFFFF, 0, b"", 0))
+            + record(0xF7, px_codec.rudp_encode(1, 0x3049, 0xFFFF, 0, b"", 0)))
+    write("px_rudp", "host_session", host)
+    write("px_rudp", "short_and_odd", record(0, b"\x01" * 11) + record(2, b"\x00" * 13) + record(1, b"\x40" * 15))
+
 
 if __name__ == "__main__":
     main()
