@@ -391,7 +391,38 @@ void GlRenderDevice::SetAdditiveBlend(bool on) {
     gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+void GlRenderDevice::BeginMirror(const r3d::Object& mirror) {
+  if (!ready_) return;
+  // The mirror's pixels get stencil 1, nothing else of it is drawn; then only
+  // those pixels take colour, over a cleared depth.
+  gl_.glClearStencil(0);
+  gl_.glClear(GL_STENCIL_BUFFER_BIT);
+  gl_.glEnable(GL_STENCIL_TEST);
+  gl_.glStencilFunc(GL_ALWAYS, 1, 0xFF);
+  gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  gl_.glDepthMask(GL_FALSE);
+  gl_.glDisable(GL_DEPTH_TEST);
+  DrawObject(mirror);
+  RenderTransparentFaces();
+  gl_.glEnable(GL_DEPTH_TEST);
+  gl_.glDepthMask(GL_TRUE);
+  gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl_.glClear(GL_DEPTH_BUFFER_BIT);
+  gl_.glStencilFunc(GL_EQUAL, 1, 0xFF);
+  gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+}
+
+void GlRenderDevice::EndMirror() {
+  if (!ready_) return;
+  gl_.glDisable(GL_STENCIL_TEST);
+  gl_.glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void GlRenderDevice::UseMaterial(const r3d::Material& material, float opacity, bool lit) {
+  // A surface in its mirror state lets the reflection under it show through.
+  constexpr float kMirrorOpacity = 0.6f;
+  if (material.mirror) opacity *= kMirrorOpacity;
   program_->setUniformValue(uniforms_.materialColour, material.colour[0], material.colour[1],
                             material.colour[2], material.colour[3] * opacity);
   program_->setUniformValue(uniforms_.lit, lit);

@@ -51,6 +51,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   void DrawBlurQuad(const r3d::Material& material, const std::array<r3d::QuadVertex, 4>& corners,
                     float texel, float shift) override;
   void SetAdditiveBlend(bool on) override;
+  void BeginMirror(const r3d::Object& mirror) override;
+  void EndMirror() override;
 
  private:
   struct GlTexture {
