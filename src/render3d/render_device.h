@@ -63,10 +63,11 @@ class RenderDevice {
   // Adds colours to what is drawn instead of blending them over it.
   virtual void SetAdditiveBlend(bool /*on*/) {}
 
-  // The mirror: from BeginMirror on, drawing shows only where the mirror
-  // object covers the view, over a cleared depth; EndMirror draws everywhere
-  // again over a cleared depth. A material in its mirror state lets what lies
-  // under it show through. A device without a stencil ignores these calls.
+  // The mirror: from BeginMirror on, drawing shows faintly and only where the
+  // mirror object covers the view, over a cleared depth; EndMirror draws
+  // everywhere again over a cleared depth. A material in its mirror state
+  // keeps what lies under it and gives its depth only. A device without a
+  // stencil ignores these calls.
   virtual void BeginMirror(const Object& /*mirror*/) {}
   virtual void EndMirror() {}
 };

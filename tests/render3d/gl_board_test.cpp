@@ -345,6 +345,50 @@ TEST_F(GlBoardTest, GeometryGoesToTheCardOnceAndLeavesWithItsSet) {
   EXPECT_EQ(device.MeshesOnCard(), meshes);
 }
 
+TEST_F(GlBoardTest, TheMirrorShowsTheFiguresInTheBoardAndNowhereElse) {
+  // The test set with a mirror under its squares, its board and frame marked
+  // to mirror.
+  SceneFile scene = TestScene3D();
+  scene.objects.push_back(TestObject("Mirror", {-kTestBoardHalf, -0.01f, -kTestBoardHalf},
+                                     {kTestBoardHalf, 0, kTestBoardHalf}, 1, 0x808080FFu));
+  for (SceneObject& o : scene.objects)
+    if (o.name == "Field" || o.name == "Frame") o.materials[0].flags |= kSceneMaterialMirror;
+  ASSERT_TRUE(board_->LoadScene(scene));
+  ASSERT_TRUE(board_->CanReflect());
+  view_->Options()->piecesCanReflect = 0;
+  board_->ControlFrame(0.016f);
+  const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->piecesCanReflect = 1;
+  board_->ControlFrame(0.016f);
+  ASSERT_TRUE(board_->MirrorOn());
+  const QImage mirrored = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->piecesCanReflect = 0;
+  ASSERT_EQ(mirrored.size(), plain.size());
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
+    plain.save("/tmp/qv_mirror_off.png");
+    mirrored.save("/tmp/qv_mirror_on.png");
+  }
+  // The board's squares on the screen, a pixel wider all round.
+  QRect squares;
+  for (const float x : {-kTestBoardHalf, kTestBoardHalf})
+    for (const float z : {-kTestBoardHalf, kTestBoardHalf}) {
+      const auto p = board_->Camera().Project({x, 0, z});
+      ASSERT_TRUE(p.has_value());
+      squares |= QRect(static_cast<int>(p->x) - 1, static_cast<int>(p->y) - 1, 3, 3);
+    }
+  int inside = 0, outside = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb a = plain.pixel(x, y), b = mirrored.pixel(x, y);
+      const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b));
+      if (d <= 6) continue;
+      ++(squares.contains(x, y) ? inside : outside);
+    }
+  EXPECT_GT(inside, plain.width() * plain.height() / 200);
+  EXPECT_EQ(outside, 0);
+}
+
 // The RGB PSNR of two pictures of one size, in decibels (1000 when equal).
 double RgbPsnr(const QImage& a, const QImage& b) {
   double sum = 0;

@@ -463,8 +463,7 @@ void DisplayBoard3D::AdoptMirror(std::shared_ptr<r3d::Object> mirror) {
     return m != nullptr && (*m)->mirror;
   };
   mirror_.reset();
-  fieldMirrorMaterial_.reset();
-  frameMirrorMaterial_.reset();
+  mirrorMaterials_.clear();
   if (mirror == nullptr || !marked(field_) || !marked(frame_)) return;
   std::vector<r3d::Object*> surfaces{field_, frame_};
   for (int i = 0; i < kSceneSquareCount; ++i)
@@ -473,11 +472,15 @@ void DisplayBoard3D::AdoptMirror(std::shared_ptr<r3d::Object> mirror) {
     if (std::shared_ptr<r3d::Material>* m = FirstMaterial(o)) {
       *m = std::make_shared<r3d::Material>(**m);
       (*m)->mirror = false;
+      // The board's surface: the field, and the tiles made for a field
+      // without squares of its own, which are drawn with it.
+      const bool tile =
+          o != frame_ && o != field_ &&
+          std::find(looseSquares_.begin(), looseSquares_.end(), o) == looseSquares_.end();
+      if (o == field_ || o == frame_ || tile) mirrorMaterials_.push_back(*m);
     }
   mirror_ = std::move(mirror);
   mirror_->visible = true;  // drawn by the mirror pass alone
-  fieldMirrorMaterial_ = *FirstMaterial(field_);
-  frameMirrorMaterial_ = *FirstMaterial(frame_);
 }
 
 // A switch from one 3D set to another: a pack that cannot be loaded is
@@ -1665,14 +1668,18 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
 }
 
 void DisplayBoard3D::DrawBoardObjects(r3d::RenderDevice& device, bool mirror) {
-  if (mirror) fieldMirrorMaterial_->mirror = frameMirrorMaterial_->mirror = true;
+  const auto switchMirror = [this](bool on) {
+    for (const auto& m : mirrorMaterials_)
+      m->mirror = on;
+  };
+  if (mirror) switchMirror(true);
   device.DrawObject(*field_);
   for (r3d::Object* square : looseSquares_)
     device.DrawObject(*square);
   device.DrawObject(*frame_);
   if (!mirror) return;
   device.RenderTransparentFaces();
-  fieldMirrorMaterial_->mirror = frameMirrorMaterial_->mirror = false;
+  switchMirror(false);
 }
 
 void DisplayBoard3D::MirrorPass(r3d::RenderDevice& device) {

@@ -375,8 +375,7 @@ class DisplayBoard3D : public DisplayBoard {
   // The mirror object of a set that mirrors (null otherwise) and the board's
   // and frame's first materials that switch to their mirror state.
   std::shared_ptr<r3d::Object> mirror_;
-  std::shared_ptr<r3d::Material> fieldMirrorMaterial_;
-  std::shared_ptr<r3d::Material> frameMirrorMaterial_;
+  std::vector<std::shared_ptr<r3d::Material>> mirrorMaterials_;
   r3d::TextureManager textures_;
   std::vector<std::unique_ptr<Figure>> figures_;
 

@@ -411,18 +411,19 @@ void GlRenderDevice::BeginMirror(const r3d::Object& mirror) {
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
   gl_.glStencilFunc(GL_EQUAL, 1, 0xFF);
   gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  // The reflection lies faintly over the board drawn before it.
+  reflection_ = kReflectionOpacity;
 }
 
 void GlRenderDevice::EndMirror() {
   if (!ready_) return;
+  reflection_ = 1;
   gl_.glDisable(GL_STENCIL_TEST);
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
 }
 
 void GlRenderDevice::UseMaterial(const r3d::Material& material, float opacity, bool lit) {
-  // A surface in its mirror state lets the reflection under it show through.
-  constexpr float kMirrorOpacity = 0.6f;
-  if (material.mirror) opacity *= kMirrorOpacity;
+  opacity *= reflection_;
   program_->setUniformValue(uniforms_.materialColour, material.colour[0], material.colour[1],
                             material.colour[2], material.colour[3] * opacity);
   program_->setUniformValue(uniforms_.lit, lit);
@@ -501,9 +502,14 @@ void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
     const int material = g.meshes[i].material;
     if (count == 0 || material < 0 || static_cast<std::size_t>(material) >= materials.size())
       continue;
-    UseMaterial(*materials[static_cast<std::size_t>(material)], opacity, true);
+    const r3d::Material& m = *materials[static_cast<std::size_t>(material)];
+    UseMaterial(m, opacity, true);
+    // A surface in its mirror state keeps the reflection drawn over it: only
+    // its depth goes in, for what is drawn later.
+    if (m.mirror) gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
+    if (m.mirror) gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   gl_.glBindVertexArray(vao_);
 }
