@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -268,24 +269,36 @@ TEST(GlBoardWindows, ToolWindowsStayOverTheBoardBothWays) {
     tool.setGeometry(300, 20, 120, 200);
     tool.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    // A room's dialog that stays open beside the board.
+    QDialog dialog(&frame);
+    dialog.setModal(false);
+    dialog.setGeometry(40, 40, 160, 100);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const auto check = [&](const char* step) {
       SCOPED_TRACE(step);
       QTest::qWait(300);
-      EXPECT_TRUE(tool.isVisible());
-      ASSERT_NE(tool.windowHandle(), nullptr);
-      EXPECT_EQ(tool.windowHandle()->transientParent(), frame.windowHandle());
+      for (QWidget* over : {&tool, static_cast<QWidget*>(&dialog)}) {
+        EXPECT_TRUE(over->isVisible());
+        ASSERT_NE(over->windowHandle(), nullptr);
+        EXPECT_EQ(over->windowHandle()->transientParent(), frame.windowHandle());
 #ifdef QV_TEST_HAVE_XCB
-      const std::vector<xcb_window_t> order = StackingOrder();
-      const auto at = [&order](WId id) {
-        return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) - order.begin();
-      };
-      ASSERT_LT(at(frame.winId()), static_cast<std::ptrdiff_t>(order.size()));
-      EXPECT_GT(at(tool.winId()), at(frame.winId()));
+        const std::vector<xcb_window_t> order = StackingOrder();
+        const auto at = [&order](WId id) {
+          return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) -
+                 order.begin();
+        };
+        ASSERT_LT(at(frame.winId()), static_cast<std::ptrdiff_t>(order.size()));
+        EXPECT_GT(at(over->winId()), at(frame.winId()));
 #endif
+      }
     };
     check("flat");
+    // The 3D board comes, and a dialog opens before it has drawn.
+    dialog.hide();
     view.SelectBoardSet("Test");
     ASSERT_NE(dynamic_cast<DisplayBoard3D*>(view.Display()), nullptr);
+    dialog.show();
     check("3D");
     view.SelectBoardSet("Flat");
     ASSERT_TRUE(view.Display()->IsFlatSet());
