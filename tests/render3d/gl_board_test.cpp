@@ -308,6 +308,48 @@ TEST(GlBoardWindows, ToolWindowsStayOverTheBoardBothWays) {
   test::ResumeLeakCheck();
 }
 
+// A room's board made before its window is put into the main window: the
+// main window's dialog, opened meanwhile, goes over the board once it draws.
+TEST(GlBoardWindows, ABoardPutIntoItsWindowLaterKeepsTheDialogsOver) {
+  if (!XvfbEnvironment::Running()) GTEST_SKIP() << "no Xvfb";
+  if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
+  test::PauseLeakCheck();
+  TheDisplayBoardServices().create3D = Create3DDisplay;
+  {
+    Board3DFolder folder;
+    QWidget frame;
+    frame.resize(480, 360);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QDialog dialog(&frame);
+    dialog.setModal(false);
+    dialog.setGeometry(40, 40, 160, 100);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    BoardView view(1);
+    ASSERT_NE(view.Window(), nullptr);
+    view.SelectBoardSet("Test");
+    ASSERT_NE(dynamic_cast<DisplayBoard3D*>(view.Display()), nullptr);
+    view.Window()->setParent(&frame);
+    view.Window()->setGeometry(0, 0, 480, 360);
+    view.Window()->show();
+    QTest::qWait(500);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_NE(dialog.windowHandle(), nullptr);
+    EXPECT_EQ(dialog.windowHandle()->transientParent(), frame.windowHandle());
+#ifdef QV_TEST_HAVE_XCB
+    const std::vector<xcb_window_t> order = StackingOrder();
+    const auto at = [&order](WId id) {
+      return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) - order.begin();
+    };
+    ASSERT_LT(at(frame.winId()), static_cast<std::ptrdiff_t>(order.size()));
+    EXPECT_GT(at(dialog.winId()), at(frame.winId()));
+#endif
+  }
+  TheDisplayBoardServices() = {};
+  test::ResumeLeakCheck();
+}
+
 TEST_F(GlBoardTest, GlareBrightensTheHighlightsOnly) {
   const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
   SetGlareOn(1);

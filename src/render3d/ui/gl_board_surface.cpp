@@ -101,14 +101,25 @@ class ToolWindowKeeper : public QObject {
     setObjectName(kName);
     top->installEventFilter(this);
   }
+  // The keeper of the widget's top-level, made when it has none.
+  static ToolWindowKeeper* Of(QWidget* widget) {
+    QWidget* top = widget->window();
+    auto* keeper =
+        top->findChild<ToolWindowKeeper*>(ToolWindowKeeper::kName, Qt::FindDirectChildrenOnly);
+    return keeper != nullptr ? keeper : new ToolWindowKeeper(top);
+  }
+  // Hands the tool windows to the top-level's native window once the events
+  // under way are through.
+  void RestackSoon() {
+    if (queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Restack(); }, Qt::QueuedConnection);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == top_ && event->type() == QEvent::WinIdChange && !queued_) {
-      queued_ = true;
-      QMetaObject::invokeMethod(
-          this, [this] { Restack(); }, Qt::QueuedConnection);
-    }
+    if (watched == top_ && event->type() == QEvent::WinIdChange) RestackSoon();
     return false;
   }
 
@@ -119,16 +130,19 @@ class ToolWindowKeeper : public QObject {
     QWindow* owner = top_->windowHandle();
     for (QObject* child : top_->children()) {
       auto* tool = qobject_cast<QWidget*>(child);
-      if (tool == nullptr || !tool->isWindow() || tool->windowHandle() == nullptr ||
-          tool->windowHandle()->transientParent() == owner)
-        continue;
+      if (tool == nullptr || !tool->isWindow() || tool->windowHandle() == nullptr) continue;
+      // The window object stays when its native window is replaced, so the
+      // owner is set anew: the window system still names the old one.
+      tool->windowHandle()->setTransientParent(nullptr);
       tool->windowHandle()->setTransientParent(owner);
-      // The window system learns a window's owner when the window is shown.
-      if (tool->isVisible()) {
+      if (!tool->isVisible()) continue;
+      // The window system learns a window's owner when the window is shown; a
+      // modal dialog would leave its loop when hidden, so it is only raised.
+      if (!tool->isModal()) {
         tool->hide();
         tool->show();
-        tool->raise();
       }
+      tool->raise();
     }
   }
 
@@ -139,11 +153,7 @@ class ToolWindowKeeper : public QObject {
 }  // namespace
 
 QWidget* KeepToolWindowsOnTop(QWidget* widget) {
-  if (widget == nullptr) return widget;
-  QWidget* top = widget->window();
-  if (top->findChild<ToolWindowKeeper*>(ToolWindowKeeper::kName, Qt::FindDirectChildrenOnly) ==
-      nullptr)
-    new ToolWindowKeeper(top);
+  if (widget != nullptr) ToolWindowKeeper::Of(widget);
   return widget;
 }
 
@@ -638,6 +648,10 @@ void GlBoardSurface::DrawNow() {
 }
 
 void GlBoardSurface::initializeGL() {
+  // The board window may have been put into its top-level after this surface
+  // was made, and that top-level composes through OpenGL from now on: its
+  // tool windows go over it again.
+  ToolWindowKeeper::Of(this)->RestackSoon();
   if (!device_.Initialise(&error_)) return;
   const auto* name =
       reinterpret_cast<const char*>(context()->functions()->glGetString(GL_RENDERER));
