@@ -248,12 +248,9 @@ bool WriteLayout(const std::string& folder, int width, int height) {
                       SlotText(thinking, shown && p.thinkingShown ? 1 : 0));
     }
     if (IsLessonRoom(id)) WriteLessonWindows(doc, section, id, p.column);
-    // The mini-games room shows its board beside its column like the play
-    // rooms, flat or from a layout naming a 3D set.
-    const bool placed = shown || id == kMiniGamesRoom;
-    doc.WriteInt(section, "board_offset_x", placed ? p.offsetX : 0);
-    doc.WriteInt(section, "board_offset_y", placed ? p.offsetY : 0);
-    doc.WriteInt(section, "board_size", placed ? p.boardSize : qv::kDefaultBoardSize);
+    doc.WriteInt(section, "board_offset_x", shown ? p.offsetX : 0);
+    doc.WriteInt(section, "board_offset_y", shown ? p.offsetY : 0);
+    doc.WriteInt(section, "board_size", shown ? p.boardSize : qv::kDefaultBoardSize);
     doc.WriteInt(section, "board_angle", kBoardAngle);
     doc.WriteInt(section, "board_rotation", 0);
     // The rooms start on the flat set; the 2D/3D switch turns to the modelled one.
