@@ -170,6 +170,22 @@ bool ZiZadido::AccountPump(int drainMs, int dispatchMs) {
   return true;
 }
 
+bool ZiZadido::FriendsPump(int drainMs, int dispatchMs) {
+  CheckLiveness();
+  if (!routerConnected_) return false;
+  Drain(kPxDrainRouter, drainMs);
+  Lap();
+  int spent = 0;
+  for (;;) {
+    const std::uint16_t key = friendsQueue_.Peek();
+    if (key == 0) break;
+    friends_.Handle(key);
+    spent += Lap();
+    if (spent > dispatchMs) break;
+  }
+  return true;
+}
+
 bool ZiZadido::ReportCreate(std::int32_t number) {
   if (report_) return false;
   report_.reset(new (std::nothrow) PxMatchReport(number));
@@ -289,6 +305,10 @@ bool pxFriendsChange(const char* name, const char* group, std::int32_t flags) {
   return client->Friends().Send(133, body);
 }
 
+bool pxFriendsPump(int drainMs, int dispatchMs) {
+  return client && client->FriendsPump(drainMs, dispatchMs);
+}
+
 bool pxReportCreate(std::int32_t matchNumber) {
   return client && client->ReportCreate(matchNumber);
 }
@@ -319,5 +339,27 @@ QV_PX_ROUTER_SETTER(7, PxAnswerFn, modifyAccount)
 QV_PX_ROUTER_SETTER(8, PxTextQueryFn, passwordQuery)
 
 #undef QV_PX_ROUTER_SETTER
+
+#define QV_PX_FRIENDS_SETTER(order, type, field)    \
+  bool pxFriendsSetCallback##order(type callback) { \
+    if (!client) return false;                      \
+    client->Friends().Sink().field = callback;      \
+    return true;                                    \
+  }
+
+QV_PX_FRIENDS_SETTER(1, PxFriendsAnswerFn, login)
+QV_PX_FRIENDS_SETTER(2, PxFriendsNameFn, added)
+QV_PX_FRIENDS_SETTER(3, PxFriendsNameFn, removed)
+QV_PX_FRIENDS_SETTER(4, PxPagerFn, pager)
+QV_PX_FRIENDS_SETTER(5, PxFriendsNameFn, pagePlayer)
+QV_PX_FRIENDS_SETTER(6, PxPeerMessageFn, peerMessage)
+QV_PX_FRIENDS_SETTER(7, PxFriendsNameFn, peerPlayer)
+QV_PX_FRIENDS_SETTER(8, PxFriendsAnswerFn, changed)
+QV_PX_FRIENDS_SETTER(9, PxFriendsAnswerFn, statusChanged)
+QV_PX_FRIENDS_SETTER(10, PxUpdateFriendFn, update)
+QV_PX_FRIENDS_SETTER(11, PxSearchPlayerFn, searchPlayer)
+QV_PX_FRIENDS_SETTER(12, PxFriendDetailsFn, details)
+
+#undef QV_PX_FRIENDS_SETTER
 
 }  // namespace qv

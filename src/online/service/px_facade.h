@@ -14,6 +14,7 @@
 #include <string>
 
 #include "online/service/px_account_module.h"
+#include "online/service/px_friends_module.h"
 #include "online/service/px_match_report.h"
 #include "online/service/px_message.h"
 
@@ -23,24 +24,6 @@ inline constexpr int kPxDrainRouter = 2;
 inline constexpr std::size_t kPxUserLength = 15;
 inline constexpr std::size_t kPxPasswordLength = 16;
 inline constexpr std::size_t kPxGameKeyLength = 32;
-
-// The friends requests of the router link.
-class PxFriendsModule {
- public:
-  void Attach(PxModuleClient* link, PxKeyedQueue* queue) {
-    if (!link_) link_ = link;
-    queue_ = queue;
-  }
-  void Reset() { link_ = nullptr; }
-  PxModuleClient* Link() const { return link_; }
-  bool Send(std::uint8_t id, const PxList& body) {
-    return link_ && link_->SendRequest(id, 0, body);
-  }
-
- private:
-  PxModuleClient* link_ = nullptr;
-  PxKeyedQueue* queue_ = nullptr;
-};
 
 class ZiZadido {
  public:
@@ -60,6 +43,7 @@ class ZiZadido {
   void Sort(std::unique_ptr<PxMessage> message);
   void Drain(int kind, int budgetMs);
   bool AccountPump(int drainMs, int dispatchMs);
+  bool FriendsPump(int drainMs, int dispatchMs);
   void CheckLiveness();
 
   bool ReportCreate(std::int32_t number);
@@ -128,6 +112,7 @@ bool pxFriendsDisconnect();
 bool pxFriendsAdd(const char* name, const char* group, std::int32_t flags);
 bool pxFriendsRemove(const char* name);
 bool pxFriendsChange(const char* name, const char* group, std::int32_t flags);
+bool pxFriendsPump(int drainMs, int dispatchMs);
 
 bool pxReportCreate(std::int32_t matchNumber);
 bool pxReportSetValue(const char* name, std::int32_t key, std::int32_t value);
@@ -143,5 +128,20 @@ bool pxRouterSetCallback5(PxLinkLostFn callback);
 bool pxRouterSetCallback6(PxAnswerFn callback);
 bool pxRouterSetCallback7(PxAnswerFn callback);
 bool pxRouterSetCallback8(PxTextQueryFn callback);
+
+// The friends sink's setters, in their order (slots 0, 1, 2, 7, 8, 9, 10,
+// 11, 12, 13, 14, 15); the ignore-list slots have none.
+bool pxFriendsSetCallback1(PxFriendsAnswerFn callback);
+bool pxFriendsSetCallback2(PxFriendsNameFn callback);
+bool pxFriendsSetCallback3(PxFriendsNameFn callback);
+bool pxFriendsSetCallback4(PxPagerFn callback);
+bool pxFriendsSetCallback5(PxFriendsNameFn callback);
+bool pxFriendsSetCallback6(PxPeerMessageFn callback);
+bool pxFriendsSetCallback7(PxFriendsNameFn callback);
+bool pxFriendsSetCallback8(PxFriendsAnswerFn callback);
+bool pxFriendsSetCallback9(PxFriendsAnswerFn callback);
+bool pxFriendsSetCallback10(PxUpdateFriendFn callback);
+bool pxFriendsSetCallback11(PxSearchPlayerFn callback);
+bool pxFriendsSetCallback12(PxFriendDetailsFn callback);
 
 }  // namespace qv
