@@ -11,7 +11,7 @@
 #include "online/service/px_friends_module.h"
 
 namespace qv {
-namespace {
+namespace friends_module_test {
 
 std::vector<std::string> heard;
 
@@ -222,5 +222,5 @@ TEST(FriendsModuleAttach, TheFirstLinkIsKeptAndRequestsNeedOne) {
   EXPECT_EQ(module.Link(), nullptr);
 }
 
-}  // namespace
+}  // namespace friends_module_test
 }  // namespace qv
