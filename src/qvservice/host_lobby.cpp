@@ -258,6 +258,7 @@ void HostLobby::CreateRoom(int who, const PxList& fields, std::vector<LobbyDeliv
   const std::int32_t id = nextRoom_++;
   Place& room = rooms_[id];
   room.parent = request.group;
+  room.owner = who;
   PxLobbyRecord& r = room.record;
   r.type = 1;
   r.name = request.name;
@@ -334,6 +335,17 @@ void HostLobby::Drop(int who, std::vector<LobbyDelivery>& out) {
     if (room.second.members.count(who)) rooms.push_back(room.first);
   for (std::int32_t id : rooms)
     Remove(who, id, out);
+  // Rooms the player made and nobody entered end with the player.
+  for (auto it = rooms_.begin(); it != rooms_.end();) {
+    if (it->second.owner != who || !it->second.members.empty()) {
+      ++it;
+      continue;
+    }
+    PxList gone;
+    gone.AddInt(it->first);
+    Tell(folders_[it->second.parent].members, who, Event(kPxLobbyKindGone, gone), out);
+    it = rooms_.erase(it);
+  }
   players_.erase(who);
 }
 

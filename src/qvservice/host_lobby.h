@@ -65,6 +65,7 @@ class HostLobby {
   struct Place {
     PxLobbyRecord record;
     std::int32_t parent = 0;  // rooms: their folder
+    int owner = 0;            // rooms: who made them
     std::set<int> members;
   };
   Place* Find(std::int32_t id);

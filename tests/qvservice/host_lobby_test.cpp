@@ -112,6 +112,14 @@ TEST_F(HostLobbyTest, ADroppedLinkLeavesEverythingAndStrangersAreIgnored) {
   lobby.Drop(10, out);
   EXPECT_EQ(Summary(out), (std::vector<std::string>{"11:51", "11:55", "11:51"}));
   EXPECT_FALSE(lobby.InGroup(10, 1));
+  // A room its maker never entered ends when the maker goes.
+  lobby.Enter(12, "cy", "10.0.0.3", "chess");
+  Run(12, 23, JoinGroup(1));
+  Run(12, 12, NewRoom(1, "empty"));
+  out.clear();
+  lobby.Drop(12, out);
+  EXPECT_EQ(Summary(out), (std::vector<std::string>{"11:51", "11:55"}));
+  EXPECT_EQ(lobby.RoomCount(), 0);
   // A connection that never entered is not served at all.
   EXPECT_TRUE(Run(99, 23, JoinGroup(1)).empty());
   // Unknown kinds and malformed fields are refused, not dropped.
