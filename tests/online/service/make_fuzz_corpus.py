@@ -62,6 +62,39 @@ def main():
                        ("blowfish_blocks", b"\0" + bytes(16) + bytes([16, 0]))):
         write("px_secure", name, data)
 
+    def b(items):
+        return px_codec.encode_body(items)
+
+    def n(value):
+        return ("s", str(value).encode())
+
+    record = [n(1), ("s", b"Room"), n(1000), n(1), n(0), n(0), n(0), ("s", b"ada"), ("s", b"blitz"),
+              ("s", b"chess"), ("b", b"\x01"), n(0), n(16), n(1), n(0), n(0), ("s", b"1.0"), ("s", b""),
+              ("s", b""), ("s", b"")]
+    member = [("s", b"bob"), n(0), ("s", b"10.0.0.2"), ("s", b""), ("b", b""), ("[", [n(1000)]), n(65535),
+              n(0)]
+    for name, data in (
+            ("join_answer", b"\0\0" + b([n(38), ("[", [n(23), ("[", [n(1), ("s", b"Open play")])])])),
+            ("join_failed", b"\0\0" + b([n(39), ("[", [n(24), ("[", [n(7), n(1000)])])])),
+            ("link_address", b"\0\0" + b([n(38), ("[", [n(3), ("[", [n(1), ("s", b"127.0.0.1"), n(7700)])])])),
+            ("server_login", b"\1\0" + b([n(210), ("[", [n(1)])])),
+            ("announce", b"\0\0" + b([n(54), ("[", record)])),
+            ("listing", b"\0\0" + b([n(53), ("[", [n(1), n(448), ("[", record), ("[", [("[", record)]),
+                                                  ("[", [("[", member)])])])),
+            ("results", b"\0\0" + b([n(71), ("[", [n(1), n(38), ("[", [("[", [("s", b"ada"), ("[", [n(1)])])])])])),
+            ("pairs", b"\0\0" + b([n(106), ("[", [("s", b"ada"), ("[", [n(1), n(2)])])])),
+            ("game_start", b"\0\0" + b([n(56), ("[", [n(1000), ("b", b"xy"), n(3), ("s", b"a"), ("s", b"b")])])),
+            ("friend_update", b"\3\x4a" + b([("s", b"bob"), ("b", bytes(4)), ("s", b"mate"), ("b", bytes(4)),
+                                                ("b", bytes(4)), ("s", b"here")])),
+            ("peer_message", b"\3\x5a" + b([("s", b"bob"), ("[", [("b", b"\x02\0\0\0"), ("b", b"hi")])])),
+            ("ignore_failed", b"\2\0" + b([("b", b"\x4f"), ("[", [("b", b"\x0e\0\0\0"), ("[", [("s", b"bob")])])]))):
+        write("px_lobby", name, data)
+    ladder = b([n(38), ("[", [n(1281), ("[", [n(1), ("[", [n(1), n(0), ("[", [("[", [("s", b"ALIAS"), ("s", b"s")]),
+                                                                         ("[", [("s", b"RATING"), ("s", b"n")])]),
+                                                       ("[", [("[", [("s", b"ada"), ("s", b"1500")])])])]),
+                                n(1)])])
+    write("px_modules", "ladder_table", ladder)
+
 
 if __name__ == "__main__":
     main()
