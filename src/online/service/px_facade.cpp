@@ -225,8 +225,10 @@ bool ZiZadido::LobbyConnect(const char* gameNames, std::uint8_t value1, std::uin
 
 bool ZiZadido::LobbyDisconnect() {
   if (!lobbyConnected_) return false;
-  // The servers let a member go with its link.
+  // The servers let a member go with its link. The link table goes too: it
+  // sends through the router link, which may be going.
   lobby_.Close();
+  lobby_.SetLinks(nullptr);
   lobbyConnected_ = false;
   return true;
 }
