@@ -7,6 +7,7 @@
 
 #include "fuzz_entry.h"
 #include "online/service/px_body.h"
+#include "online/service/px_clan_service.h"
 #include "online/service/px_ladder_query.h"
 #include "online/service/px_service_modules.h"
 
@@ -22,6 +23,13 @@ void Remote(std::uint32_t, std::int32_t, std::uint32_t, const qv::PxRemoteItem* 
   FuzzCheck(count >= 0);
   for (int i = 0; i < count; ++i)
     FuzzCheck(items[i].reserved == 0);
+}
+
+void Clan(const qv::PxClanEvent& event) {
+  FuzzCheck(event.count >= 0 && event.text.size() <= 1024);
+  if (event.record)
+    for (const std::string& text : event.record->texts)
+      FuzzCheck(text.size() <= 1024);
 }
 
 }  // namespace
@@ -64,6 +72,11 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       }
     }
   }
+  // And as a clan answer, every slot set.
+  qv::PxClanService clan;
+  for (auto& slot : clan.Sink().slots)
+    slot = Clan;
+  clan.Handle(qv::PxMessage(204, body, 0));
   qv::PxDataReadResult result;
   qv::PxMessage message(204, body, 0);
   if (qv::PxReadDataAnswer(message, result) && result.length > 0)

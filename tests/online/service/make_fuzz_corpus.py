@@ -95,6 +95,17 @@ def main():
                                 n(1)])])
     write("px_modules", "ladder_table", ladder)
 
+    def clan(code, located):
+        return b([n(38), ("[", [n(code), ("[", [n(0), ("[", located)])])])
+
+    entry = [("s", b"x"), n(1), n(42), n(53), n(86400), n(0), ("s", b"alpha"), ("s", b"beta"), n(9)]
+    event = [("s", b"x"), n(73), n(27), n(3), n(4), n(5), ("s", b"six"), ("s", b"-"), n(8), ("s", b"nine"),
+             ("s", b"ten"), ("s", b"11"), n(12), n(13), ("s", b"s14"), n(15), ("s", b"s16"), ("s", b"s17")]
+    login = [n(7), n(1), ("s", b"-"), n(3), n(4), n(5), ("s", b"Knights"), ("s", b"KN"), ("s", b"1700000000")]
+    write("px_modules", "clan_1801", clan(1801, [("[", entry)]))
+    write("px_modules", "clan_1840", clan(1840, [("[", event)]))
+    write("px_modules", "clan_1896", clan(1896, [("[", login)]))
+
 
 if __name__ == "__main__":
     main()
