@@ -47,6 +47,11 @@ struct ServiceHost::Connection {
   bool proxyLoggedIn = false;
   bool moduleLoggedIn = false;
   bool friendsOnline = false;
+  // A router session that logged in to the lobby, with its first game name.
+  bool lobbyAllowed = false;
+  std::string gameName;
+  // A lobby link: the player whose router session it serves.
+  std::string lobbyUser;
   std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now();
 };
 
@@ -145,6 +150,8 @@ bool ServiceHost::Start(std::string& error) {
     return false;
   }
   advertised_ = options_.listenAddress == "0.0.0.0" ? "127.0.0.1" : options_.listenAddress;
+  lobby_.AddFolder(kHostFolderOpen, "Open play", "Casual games for everyone");
+  lobby_.AddFolder(kHostFolderRated, "Rated play", "Games that count on the ladder");
   if (!options_.portsFile.empty() &&
       !WritePortsFile(options_.portsFile, routerPort_, modulePort_, chatPort_, nat_.PacketPort())) {
     error = "cannot write " + options_.portsFile;
@@ -293,6 +300,11 @@ void ServiceHost::WriteTo(Connection& c) {
 }
 
 void ServiceHost::Close(Connection& c) {
+  if (!c.lobbyUser.empty()) {
+    std::vector<LobbyDelivery> out;
+    lobby_.Drop(c.fd, out);
+    DeliverLobby(out);
+  }
   if (c.chat) ChatLeaveAll(c, "QUIT :gone");
   if (!c.module && !c.user.empty()) {
     if (c.friendsOnline) NotifyFriends(c.user, false);
@@ -377,6 +389,15 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
     case kPxNewUserRequest:
       HandleNewUser(c, body, secure);
       return;
+    case kPxLobbyServerLogin:
+      HandleLobbyLogin(c, body);
+      return;
+    case kPxLobbyMessage:
+      if (!c.lobbyUser.empty()) {
+        HandleLobbyLink(c, body);
+        return;
+      }
+      break;
     default:
       break;
   }
@@ -408,6 +429,9 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
     case kPxModuleMessage:
       HandleRouterModule(c, body);
       return;
+    case kPxLobbyMessage:
+      HandleRouterLobby(c, body);
+      return;
     case kPxLoginFriends:
     case kPxAddFriend:
     case kPxDeleteFriend:
@@ -418,6 +442,92 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
     default:
       return;  // ids this host does not serve are ignored
   }
+}
+
+namespace {
+
+std::string PeerHost(const std::string& peer) {
+  return peer.substr(0, peer.rfind(':'));
+}
+
+}  // namespace
+
+void ServiceHost::DeliverLobby(const std::vector<LobbyDelivery>& out) {
+  for (const LobbyDelivery& delivery : out) {
+    auto found = connections_.find(delivery.to);
+    if (found != connections_.end() && !found->second->closing)
+      Send(*found->second, kPxLobbyMessage, delivery.body);
+  }
+}
+
+void ServiceHost::HandleRouterLobby(Connection& c, const PxList& body) {
+  std::int32_t kind = 0;
+  const PxList* fields = nullptr;
+  if (!ReadLobbyEnvelope(body, kind, fields)) return;
+  PxList address;
+  address.AddInt(kHostLobbyServerId);
+  address.AddStdString(advertised_);
+  address.AddInt(routerPort_);
+  if (kind == kPxLobbyKindLogin) {
+    std::string names;
+    if (fields->Count() != 1 || !ReadText(*fields, 0, 1023, names)) {
+      Send(c, kPxLobbyMessage, LobbyFailure(kind, kHostBadRequest, PxList()));
+      return;
+    }
+    c.lobbyAllowed = true;
+    c.gameName = names.substr(0, names.find_first_of("|;, \t\n")).substr(0, 98);
+    Send(c, kPxLobbyMessage, LobbyAnswer(kind, PxList()));
+    // The lobby server the player's requests go to.
+    Send(c, kPxLobbyMessage, LobbyAnswer(kPxLobbyLinkRequest, address));
+    return;
+  }
+  if (kind == kPxLobbyLinkRequest) {
+    std::int32_t server = 0;
+    if (fields->Count() != 1 || !fields->GetInt(0, server)) return;
+    if (!c.lobbyAllowed || server != kHostLobbyServerId) {
+      PxList rest;
+      rest.AddInt(server);
+      Send(c, kPxLobbyMessage,
+           LobbyFailure(kind, c.lobbyAllowed ? kHostNoServer : kHostNotLoggedIn, rest));
+      return;
+    }
+    Send(c, kPxLobbyMessage, LobbyAnswer(kind, address));
+  }
+}
+
+void ServiceHost::HandleLobbyLogin(Connection& c, const PxList& body) {
+  LobbyServerLogin login;
+  const bool read = ReadLobbyServerLogin(body, login);
+  // A lobby link serves a live router session that asked for the lobby,
+  // from the same host, over a secured connection.
+  Connection* session = read ? RouterSession(login.player) : nullptr;
+  const bool good = c.secure && c.user.empty() && c.lobbyUser.empty() && session &&
+                    session->lobbyAllowed && PeerHost(session->peer) == PeerHost(c.peer);
+  PxList fields;
+  if (!good) fields.AddInt(read ? kHostNotLoggedIn : kHostBadRequest);
+  fields.AddInt(kHostLobbyServerId);
+  PxList answer;
+  answer.AddInt(kPxLobbyServerLogin);
+  answer.AddList(fields);
+  Send(c, good ? kPxSuccess : kPxFail, answer);
+  if (!good) {
+    HostLog("a refused lobby log-in from " + c.peer);
+    return;
+  }
+  c.lobbyUser = login.player;
+  lobby_.Enter(c.fd, login.player, PeerHost(c.peer), session->gameName);
+}
+
+void ServiceHost::HandleLobbyLink(Connection& c, const PxList& body) {
+  std::int32_t kind = 0;
+  const PxList* fields = nullptr;
+  if (!ReadLobbyEnvelope(body, kind, fields)) {
+    HostLog("a malformed lobby request from " + c.peer);
+    return;
+  }
+  std::vector<LobbyDelivery> out;
+  lobby_.Handle(c.fd, kind, *fields, out);
+  DeliverLobby(out);
 }
 
 void ServiceHost::HandleKeyExchange(Connection& c, const PxList& body) {

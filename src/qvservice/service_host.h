@@ -23,6 +23,7 @@
 #include "online/service/px_body.h"
 #include "qvservice/nat_server.h"
 #include "qvservice/password_workers.h"
+#include "qvservice/host_lobby.h"
 #include "qvservice/service_requests.h"
 #include "qvservice/service_store.h"
 
@@ -55,6 +56,10 @@ enum HostError : std::uint32_t {
 // further is dropped.
 inline constexpr std::size_t kHostOutputLimit = 1024 * 1024;
 inline constexpr int kHostModuleServerId = 1;
+// The one lobby server, reached on the router's port, and its two folders.
+inline constexpr int kHostLobbyServerId = 1;
+inline constexpr std::int32_t kHostFolderOpen = 1;
+inline constexpr std::int32_t kHostFolderRated = 2;
 // A connection that sends nothing for this long (clients keep alive every 30
 // seconds) is closed, and the host holds at most this many at once.
 inline constexpr int kHostIdleSeconds = 180;
@@ -98,6 +103,10 @@ class ServiceHost {
   void HandlePlayerInfo(Connection& c, const PxList& body);
   void HandleFriends(Connection& c, std::uint8_t id, const PxList& body);
   void HandleRouterModule(Connection& c, const PxList& body);
+  void HandleRouterLobby(Connection& c, const PxList& body);
+  void HandleLobbyLogin(Connection& c, const PxList& body);
+  void HandleLobbyLink(Connection& c, const PxList& body);
+  void DeliverLobby(const std::vector<LobbyDelivery>& out);
   void HandleData(Connection& c, const PxList& body);
   PxList LadderTable(const LadderRequest& query);
   void NotifyFriends(const std::string& name, bool online);
@@ -136,6 +145,7 @@ class ServiceHost {
   std::map<std::uint64_t, PendingLogin> pendingLogins_;
   std::uint64_t nextTicket_ = 0;
   std::uint64_t nextSerial_ = 0;
+  HostLobby lobby_{kHostLobbyServerId};
 };
 
 // Writes "router <port>\nmodule <port>\nchat <port>\n" (and "nat <port>\n"
