@@ -64,6 +64,13 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   void CompleteCommand(int result, int code, int priority) override;
   void ReportFailure(int code, int priority) override;
   void Update();
+  // What the network layer received outside the timer's steps: the handle
+  // turns readable as soon as a message arrives (the room waits on it), and
+  // ReceiveArrivals then runs the session's client once for each message
+  // that came in, so that an arriving move is shown at once instead of on
+  // the next 100 ms step. The handle stays the same for the process's life.
+  static int ArrivalHandle();
+  void ReceiveArrivals();
   void ResetSession();
   int PendingCommand() const { return pendingCommand_; }
   int LastCommandStatus() const { return status_; }

@@ -1,6 +1,7 @@
 #include "online/ui/lan_play.h"
 
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <array>
 #include <memory>
@@ -32,6 +33,8 @@ struct LanPlay {
   QPointer<MessageBoxDialog> statusBox;
   std::array<QPointer<MessageBoxDialog>, kGameQuestionCount> questions;
   QPointer<MessageBoxDialog> resultBox;
+  // Readable when the network layer has received something.
+  std::unique_ptr<QSocketNotifier> arrivals;
 };
 
 LanPlay& ThePlay() {
@@ -140,6 +143,14 @@ void InstallLanPlay() {
     play.controller = std::make_unique<CNetMenuInterface>(*play.front, BoxServices(), kLanRoomId);
     play.front->SetObserver(play.controller.get());
     SetTheNetMenu(play.controller.get());
+    // An arriving move is taken as soon as it is in, not on the next step
+    // of the room's timer.
+    if (const int handle = CNetworkInterface::ArrivalHandle(); handle >= 0) {
+      play.arrivals = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
+      QObject::connect(play.arrivals.get(), &QSocketNotifier::activated, [] {
+        if (ThePlay().front) ThePlay().front->ReceiveArrivals();
+      });
+    }
   }
   CNetworkInterface* front = play.front.get();
   CNetMenuInterface* controller = play.controller.get();
