@@ -150,6 +150,8 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   CPlayer* NextSessionPlayer() const;
   bool IsSessionHost() const;
   void SetSpectator(bool flag) { session_.SetSpectator(flag); }
+  // The password the next join of a private listed session sends.
+  void SetJoinPassword(const char* text) { session_.SetJoinPassword(text); }
   bool IsSpectator() const { return IsConnected() && session_.Spectator(); }
   void SetSessionLeaveReason(int code, int priority) { session_.SetLeaveReason(code, priority); }
   void SetSessionPassword(const char* text);
