@@ -281,7 +281,9 @@ void CNetMenuInterface::LeaveOnlineGame() {
     } else {
       OnlineGameOver(kWhiteDisconnected, true, game);
     }
-    front_.Command(15);
+    // A host that leaves ends its game server too: left running, it would
+    // keep the finished session listed and refuse the next game it hosts.
+    front_.Command(IsSessionHost() && front_.GetConnectionState() == kConnectionHosting ? 16 : 15);
     ReturnToLobby();
     CloseDialogs(true);
   }

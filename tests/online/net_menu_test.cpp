@@ -328,6 +328,27 @@ TEST_F(NetMenuPair, AClaimedStoredGameMovesTheRatingAsAPlayedOneWould) {
   }
 }
 
+// After a finished game the host leaves its session to host the next one:
+// its game server goes too, or the next game could not be hosted.
+TEST_F(NetMenuPair, AHostLeavingAFinishedGameStopsItsServer) {
+  StartGame();
+  a_->connection->StartOperation(9);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  As(*b_);
+  ASSERT_TRUE(b_->controller.AskResign());
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  ASSERT_EQ(a_->Game()->result, kBlackResigned);
+  // The client leaves: its connection has no server to stop.
+  b_->controller.LeaveOnlineGame();
+  EXPECT_EQ(b_->front.GetConnectionState(), kConnectionOpen);
+  As(*a_);
+  EXPECT_EQ(a_->front.GetConnectionState(), kConnectionHosting);
+  a_->controller.LeaveOnlineGame();
+  EXPECT_EQ(a_->front.GetConnectionState(), kConnectionHostMode);
+  EXPECT_EQ(a_->controller.InGameState(), 0);
+}
+
 // The link breaks after a White move that never reached Black: each side
 // stores what it has, the host asks the stored opponent back, the game is
 // made again under its uid, the two lists are joined by ply and both boards

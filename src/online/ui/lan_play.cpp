@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/message_box_ids.h"
+#include "app/window_table.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -18,8 +19,10 @@
 #include "online/front/network_interface.h"
 #include "online/lan_statistics.h"
 #include "online/net_menu_interface.h"
+#include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
+#include "shell/room_commands.h"
 #include "shell/room_system.h"
 
 namespace qv {
@@ -98,6 +101,12 @@ NetMenuServices BoxServices() {
   s.showChatLine = [](const std::string& text) {
     if (Services().ShowStatusText) Services().ShowStatusText(1, text);
   };
+  // The board turns so that the local player's pieces are at the bottom.
+  s.whiteOnBottom = [] {
+    const auto& whiteOnBottom = TheRoomCommandServices().isWhiteOnBottom;
+    return !whiteOnBottom || whiteOnBottom();
+  };
+  s.flipBoard = [] { BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false); };
   s.postCommand = [](int command) {
     if (MainFrame* frame = TheMainFrame()) PostCommand(frame, command);
   };
