@@ -186,8 +186,11 @@ void GamesPage::AddSession(std::int32_t sessionId) {
   } else {
     Insert(*listed);
   }
-  // A resumed game waits for its session: once it is listed, it is joined.
-  if (resuming && stored >= 0 && front.startJoinRoom) {
+  // A resumed game waits for its session: once it is listed, it is joined,
+  // by the player who did not make it again, and once.
+  const bool joining = front.pendingCommand && front.pendingCommand() != 0;
+  if (resuming && stored >= 0 && stored != FrontActiveSession() && !joining &&
+      front.startJoinRoom) {
     for (const ListedSession& shown : rows_)
       if (shown.row.session == stored) {
         // The session remade for a resume has no password.

@@ -290,6 +290,32 @@ TEST_F(CompetitionWindows, TheGamesListKeepsItsColumnWidthsBetweenWindows) {
   }
 }
 
+// The session of a resumed game is joined once it is listed, but not by the
+// player who made it again (it is that player's own session), nor while a
+// join is already under way.
+TEST_F(CompetitionWindows, AResumedGamesSessionIsJoinedOnlyByTheOtherPlayer) {
+  struct Case {
+    std::int32_t active;
+    int pending;
+    bool joins;
+  };
+  for (const Case& c : {Case{-1, 0, true}, Case{105, 0, false}, Case{-1, 11, false}}) {
+    CompetitionFront& front = TheCompetitionFront();
+    front.resumePending = [] { return true; };
+    front.storedResumeSession = [] { return 105; };
+    front.activeSession = [c] { return c.active; };
+    front.pendingCommand = [c] { return c.pending; };
+    CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
+    calls.clear();
+    List(5, "Ann", kKindFischer | kSessionPrivate);
+    window->RefreshLists(kRefreshSessionAdded, 5);
+    EXPECT_EQ(calls == std::vector<std::string>{"join 105"}, c.joins)
+        << c.active << " " << c.pending;
+    DestroyCompetitionList();
+    lobby.clear();
+  }
+}
+
 TEST_F(CompetitionWindows, GetGameJoinsTheGameItsSearchPicks) {
   CompetitionListWindow* list = CreateCompetitionList(nullptr, false);
   List(1, "Ann", kKindFischer | kSessionRated, 5, 3);  // Blitz, rated, host White
