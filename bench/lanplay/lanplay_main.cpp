@@ -1,12 +1,13 @@
 // Two copies of LAN play in two hosts of the namespace lab play 25 games of
 // 20 moves each (500 moves each way), the session's host resigning each and
 // both asking for the rematch. Each copy steps its front and controller every
-// 100 ms, as the room's timer does, and stamps each move it sends and each of
-// the opponent's it shows on CLOCK_MONOTONIC, which all namespaces of one
-// machine share; the one-way latency is the time between the two. A game's
-// first move also waits for the game to begin on the other side (the host's
-// start reaching the client), so it is counted apart from the moves within
-// a game, which the targets are about.
+// 100 ms, as the room's timer does, takes what the network brings between the
+// steps as soon as it arrives, as the room's socket notifier does, and stamps
+// each move it sends and each of the opponent's it shows on CLOCK_MONOTONIC,
+// which all namespaces of one machine share; the one-way latency is the time
+// between the two. A game's first move also waits for the game to begin on
+// the other side (the host's start reaching the client), so it is counted
+// apart from the moves within a game, which the targets are about.
 //
 //   lanplay [moves each way, a multiple of 20; 500 unless given]
 #include <unistd.h>

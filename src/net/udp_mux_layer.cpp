@@ -203,7 +203,9 @@ void COverUDPMuxLayerSocket::SetBroadcast(bool on) {
 void COverUDPMuxLayerSocket::DeliverDatagram(const std::uint8_t* payload, int length,
                                              const CInetMuxAddr& sender) {
   if (receiveShut_ || state_ != kMuxEstablished) return;
-  if (receiveBuffer_.Put(payload, length, &sender) == length) event_.Set();
+  if (receiveBuffer_.Put(payload, length, &sender) != length) return;
+  event_.Set();
+  layer_.NoteArrival();
 }
 
 // ---- stream channel ----
@@ -627,6 +629,7 @@ void CTCPOverUDPMuxLayerSocket::Deliver() {
     receiveBuffer_.Put(slot + kMuxHeaderSize, length, &peer_);
     receiveQueue_.Pop();
     event_.Set();
+    layer_.NoteArrival();
   }
 }
 
@@ -687,11 +690,13 @@ void CTCPOverUDPMuxLayerSocket::SendStep(std::uint32_t now) {
 
 UdpMuxLayer::UdpMuxLayer(NetClock& clock) : clock_(clock) {
   wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  arrivalFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
 UdpMuxLayer::~UdpMuxLayer() {
   Close();
   if (wakeFd_ >= 0) ::close(wakeFd_);
+  if (arrivalFd_ >= 0) ::close(arrivalFd_);
 }
 
 int UdpMuxLayer::Open(const CInetAddr& local) {
@@ -831,6 +836,18 @@ void UdpMuxLayer::Wake() {
   if (wakeFd_ < 0) return;
   const std::uint64_t one = 1;
   [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+void UdpMuxLayer::NoteArrival() {
+  if (arrivalFd_ < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(arrivalFd_, &one, sizeof one);
+}
+
+std::uint64_t UdpMuxLayer::TakeArrivals() {
+  std::uint64_t count = 0;
+  if (arrivalFd_ < 0 || ::read(arrivalFd_, &count, sizeof count) != sizeof count) return 0;
+  return count;
 }
 
 void UdpMuxLayer::WaitForWork(int ms) {

@@ -190,6 +190,13 @@ class UdpMuxLayer {
   void Wake();
   // Waits at most ms for a datagram or a wake.
   void WaitForWork(int ms);
+  // A descriptor that turns readable whenever a channel's receive buffer
+  // takes a message, so that an application thread can wait on it (in its
+  // event loop) and read at once instead of on its next timer step; -1 when
+  // none could be made. TakeArrivals clears it and returns how many messages
+  // came in since it was last cleared.
+  int ArrivalHandle() const { return arrivalFd_; }
+  std::uint64_t TakeArrivals();
 
   std::uint16_t LocalPort() const { return local_.GetPort(); }
   const CInetAddr& LocalAddress() const { return local_; }
@@ -211,12 +218,14 @@ class UdpMuxLayer {
     return (numbers_[number >> 6] >> (number & 63) & 1) != 0;
   }
   void SetBit(std::uint16_t number, bool on);
+  void NoteArrival();
 
   NetClock& clock_;
   std::atomic<bool> open_{false};
   CInetAddr local_;
   CInetSocket socket_;
   int wakeFd_ = -1;
+  int arrivalFd_ = -1;
   int handleCounter_ = 0;
   std::vector<std::unique_ptr<COverUDPMuxLayerSocket>> channels_;
   std::uint64_t numbers_[1024] = {};

@@ -281,7 +281,9 @@ void CNetMenuInterface::LeaveOnlineGame() {
     } else {
       OnlineGameOver(kWhiteDisconnected, true, game);
     }
-    front_.Command(15);
+    // A host that leaves ends its game server too: left running, it would
+    // keep the finished session listed and refuse the next game it hosts.
+    front_.Command(IsSessionHost() && front_.GetConnectionState() == kConnectionHosting ? 16 : 15);
     ReturnToLobby();
     CloseDialogs(true);
   }
@@ -320,6 +322,13 @@ std::optional<StoredResumableGame> CNetMenuInterface::RunningGameRecord(bool hos
     stored.opponentName2.assign(opponent->text1, strnlen(opponent->text1, sizeof opponent->text1));
   stored.colourByte = hostFlag ? 1 : 0;
   stored.uniqueId = game->onlineWord;
+  const CSessionInfo& info = front_.ActiveSession().info;
+  const int category = qv::TimeControlCategory(static_cast<std::uint32_t>(info.flags), info.time1,
+                                               static_cast<std::uint32_t>(info.time2));
+  if (category >= 0 && category < kRatingEntries) {
+    stored.opponentRating = opponent->record.entries[static_cast<std::size_t>(category)].rating;
+    stored.opponentGames = CategoryGamesPlayed(opponent->record, category);
+  }
   for (const MoveWire& record : spectatorMoves_)
     if (record.from != record.to) stored.moves.push_back(record);
   if (stored.moves.empty() || stored.moves.size() > kMaxResumeMoves) return std::nullopt;
@@ -589,18 +598,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
       const int rating =
           OnlineRatingAfterGame(mine.rating, theirs.rating, games, opponentGames, score);
       // The user's record holds the counters; without one, the session's.
-      PlayerInfoRecord record =
-          services_.userStatistics ? services_.userStatistics() : self->record;
-      if (AddGameToStatistics(record, category, rating,
-                              score == 1   ? kScoreWin
-                              : score == 0 ? kScoreLoss
-                                           : kScoreDraw,
-                              localWhite, 0)) {
-        if (services_.saveUserStatistics) services_.saveUserStatistics(record);
-        if (CNetworkConnection* connection = front_.Connection()) {
-          connection->ownRecord.entries = record.entries;
-          front_.PublishPlayerInfo();
-        }
+      PlayerInfoRecord record;
+      if (StoreOwnResult(self->record, category, rating, score, localWhite, info.gameType,
+                         &record)) {
         // A rematch in this session rates from here, not from the start.
         if (CPlayer* entry = front_.ActiveSession().players.FindById(OwnSessionId()))
           entry->record.entries = record.entries;
@@ -640,12 +640,56 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
   return 1;
 }
 
+PlayerInfoRecord CNetMenuInterface::OwnStatistics(const PlayerInfoRecord& fallback) const {
+  return services_.userStatistics ? services_.userStatistics() : fallback;
+}
+
+bool CNetMenuInterface::StoreOwnResult(const PlayerInfoRecord& fallback, int category, int rating,
+                                       int score, bool localWhite, int variantIndex,
+                                       PlayerInfoRecord* stored) {
+  PlayerInfoRecord record = OwnStatistics(fallback);
+  if (!AddGameToStatistics(record, category, rating,
+                           score == 1   ? kScoreWin
+                           : score == 0 ? kScoreLoss
+                                        : kScoreDraw,
+                           localWhite, category == kCategoryVariants ? variantIndex : 0))
+    return false;
+  if (services_.saveUserStatistics) services_.saveUserStatistics(record);
+  if (CNetworkConnection* connection = front_.Connection()) {
+    connection->ownRecord.entries = record.entries;
+    front_.PublishPlayerInfo();
+  }
+  if (stored != nullptr) *stored = record;
+  return true;
+}
+
 void CNetMenuInterface::FinishOnlineGame() {
   if (!stored_) return;
   CSessionInfo info;
   ParseSessionText(stored_->sessionText, info);
   const bool localWhite = stored_->host == (info.hostColour != 0);
   const int result = localWhite ? kBlackResigned : kWhiteResigned;
+  // A rated game won by the opponent's absence moves the rating as a played
+  // one does, against the opponent's rating when the game was kept.
+  std::string newRatingText;
+  const int category = qv::TimeControlCategory(static_cast<std::uint32_t>(info.flags), info.time1,
+                                               static_cast<std::uint32_t>(info.time2));
+  if (category >= 0 && category < kRatingEntries && stored_->opponentRating > 0) {
+    const CNetworkConnection* connection = front_.Connection();
+    const PlayerInfoRecord own =
+        OwnStatistics(connection != nullptr ? connection->ownRecord : PlayerInfoRecord{});
+    const int ownRating = own.entries[static_cast<std::size_t>(category)].rating;
+    const int whiteRating = localWhite ? ownRating : stored_->opponentRating;
+    const int blackRating = localWhite ? stored_->opponentRating : ownRating;
+    if (StoredGameChangesRating(static_cast<std::uint32_t>(info.flags), whiteRating, blackRating,
+                                false)) {
+      const int rating =
+          OnlineRatingAfterGame(ownRating, stored_->opponentRating,
+                                CategoryGamesPlayed(own, category), stored_->opponentGames, 1);
+      if (StoreOwnResult(own, category, rating, 1, localWhite, info.gameType))
+        newRatingText = FormatPromptText("\nYour new rating is: %d", rating);
+    }
+  }
   // The history gets the stored game itself, replayed from its moves: the
   // room's board may be another game by now.
   OnlineGameDescription description;
@@ -672,7 +716,8 @@ void CNetMenuInterface::FinishOnlineGame() {
   ForgetStoredGame();
   if (!resultBoxOpen_ && GameResultText(result) != nullptr) {
     resultBoxOpen_ = true;
-    if (services_.openResultBox) services_.openResultBox(GameResultText(result), false);
+    if (services_.openResultBox)
+      services_.openResultBox(GameResultText(result) + newRatingText, false);
   }
   if (cNetworkTask* task = front_.GetTask(kTaskResumeGame)) task->SetDone();
 }

@@ -200,6 +200,13 @@ class CNetMenuInterface final : public INetMenuInterface {
   int OnlineGameOver(int result, bool closeDialogs, GameRecord* game);
   // Scores a stored game that will not be resumed, when this side may claim it.
   void FinishOnlineGame();
+  // The user's statistics (the given record when the program keeps none).
+  PlayerInfoRecord OwnStatistics(const PlayerInfoRecord& fallback) const;
+  // Adds a rated game's result to the user's statistics, saves and
+  // publishes them (also into *stored); false when the result cannot be
+  // counted.
+  bool StoreOwnResult(const PlayerInfoRecord& fallback, int category, int rating, int score,
+                      bool localWhite, int variantIndex, PlayerInfoRecord* stored = nullptr);
   void OnResultBoxClosed() { resultBoxOpen_ = false; }
   bool ResultBoxOpen() const { return resultBoxOpen_; }
   bool ResultPending() const { return resultPending_; }

@@ -130,7 +130,8 @@ bool StoredResumableGame::operator==(const StoredResumableGame& other) const {
   }
   return sessionText == other.sessionText && sessionValue == other.sessionValue &&
          opponentName == other.opponentName && opponentName2 == other.opponentName2 &&
-         host == other.host && colourByte == other.colourByte && uniqueId == other.uniqueId;
+         host == other.host && colourByte == other.colourByte && uniqueId == other.uniqueId &&
+         opponentRating == other.opponentRating && opponentGames == other.opponentGames;
 }
 
 std::string WriteResumableGame(const StoredResumableGame& game) {
@@ -146,6 +147,8 @@ std::string WriteResumableGame(const StoredResumableGame& game) {
     out << static_cast<int>(m.from) << ' ' << static_cast<int>(m.to) << ' ' << m.ply << ' '
         << m.time << ' ' << m.flags << ' ' << m.id << '\n';
   }
+  if (game.opponentRating > 0)
+    out << "rating " << game.opponentRating << ' ' << game.opponentGames << '\n';
   return out.str();
 }
 
@@ -181,6 +184,14 @@ std::optional<StoredResumableGame> ReadResumableGame(std::string_view text) {
       return std::nullopt;
     if ((m.from & 0x88) != 0 || (m.to & 0x88) != 0 || m.ply != i) return std::nullopt;
     game.moves.push_back(m);
+  }
+  // The opponent's rating: a file kept before it was recorded has none.
+  if (!text.empty()) {
+    if (!TakeResumeLine(text, line) || line.substr(0, 7) != "rating ") return std::nullopt;
+    ResumeNumbers rating(line.substr(7));
+    if (!rating.Next(game.opponentRating) || !rating.Next(game.opponentGames) || !rating.AtEnd() ||
+        game.opponentRating <= 0 || game.opponentRating > 0xFFFF || game.opponentGames < 0)
+      return std::nullopt;
   }
   if (!text.empty()) return std::nullopt;
   return game;

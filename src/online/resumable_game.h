@@ -38,6 +38,10 @@ struct StoredResumableGame {
   bool host = false;
   std::uint8_t colourByte = 0;
   std::uint32_t uniqueId = 0;
+  // The opponent's rating and games played in the game's category when the
+  // game was last kept (0: not known), for the rating of a claimed game.
+  std::int32_t opponentRating = 0;
+  std::int32_t opponentGames = 0;
   bool operator==(const StoredResumableGame& other) const;
 };
 

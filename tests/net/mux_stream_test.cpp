@@ -2,6 +2,7 @@
 // loopback and against a raw peer that writes its own segments; the layers'
 // polls run here, on a hand-turned clock.
 #include <gtest/gtest.h>
+#include <poll.h>
 
 #include <atomic>
 #include <string>
@@ -281,6 +282,53 @@ TEST(MuxStreamChannel, AMessageTheReceiveBufferCannotTakeWaitsUnacknowledgedUnti
     return got.size() == sent.size();
   });
   EXPECT_EQ(got, sent);
+}
+
+bool HandleReadable(const UdpMuxLayer& layer) {
+  pollfd entry{layer.ArrivalHandle(), POLLIN, 0};
+  return ::poll(&entry, 1, 0) == 1;
+}
+
+// The arrival handle counts each message a channel's receive buffer takes,
+// held-back ones once they go in, so a reader waiting on it misses none.
+TEST(MuxArrivals, TheHandleTurnsReadableForEachMessageTakenInAndClearsWhenCounted) {
+  LoopbackLayers net;
+  StreamPair pair = Connect(net);
+  ASSERT_NE(pair.server, nullptr);
+  ASSERT_GE(net.b.ArrivalHandle(), 0);
+  net.b.TakeArrivals();
+  EXPECT_FALSE(HandleReadable(net.b));
+  EXPECT_EQ(net.b.TakeArrivals(), 0u);
+
+  ASSERT_EQ(pair.server->SetReceiveBufferSize(12000), 12000);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(pair.client->Send(Message(i, 8000).data(), 8000), 8000);
+  net.PumpUntil([&] { return pair.server->IsReadable(); });
+  net.Pump(20);
+  // One message fits; the others wait for room and are not counted yet.
+  EXPECT_TRUE(HandleReadable(net.b));
+  EXPECT_EQ(net.b.TakeArrivals(), 1u);
+  EXPECT_FALSE(HandleReadable(net.b));
+  std::size_t got = 0;
+  net.PumpUntil([&] {
+    got += ReceiveAll(pair.server).size();
+    return got == 3;
+  });
+  EXPECT_EQ(net.b.TakeArrivals(), 2u);
+  EXPECT_EQ(net.a.TakeArrivals(), 0u);
+
+  CInetMuxAddr at = ChannelOn(net.a, 18902);
+  COverUDPMuxLayerSocket* receiver =
+      net.a.FindChannel(net.a.OpenChannel(kDatagramSocket, &at, false));
+  ASSERT_NE(receiver, nullptr);
+  const CInetMuxAddr target(&net.b, test::LoopbackIp(), net.a.LocalPort(), 18902);
+  COverUDPMuxLayerSocket* sender =
+      net.b.FindChannel(net.b.OpenChannel(kDatagramSocket, nullptr, false));
+  ASSERT_NE(sender, nullptr);
+  ASSERT_EQ(sender->SendTo("move", 4, target), 4);
+  net.PumpUntil([&] { return receiver->IsReadable(); });
+  EXPECT_TRUE(HandleReadable(net.a));
+  EXPECT_EQ(net.a.TakeArrivals(), 1u);
 }
 
 TEST(MuxStreamChannel, AcceptWaitsForAnEstablishedChildWithoutSpinning) {

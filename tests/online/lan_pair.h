@@ -36,7 +36,12 @@ class PairConnection final : public CNetworkConnection {
   }
   int Poll() override { return kEventNothing; }
   void Shutdown() override {}
-  void StartOperation(int) override { SetResult(1, 2); }
+  // Hosting (9) runs a game server until it is stopped (16).
+  void StartOperation(int code) override {
+    if (code == 9) state_ = kConnectionHosting;
+    if (code == 16 && state_ == kConnectionHosting) state_ = kConnectionHostMode;
+    SetResult(1, 2);
+  }
   void SendLobbyFrame(bool toOne, std::uint16_t target, const std::uint8_t* frame,
                       int length) override {
     lobby.push_back({toOne ? "LobbyToPlayer" : "LobbyToOthers", target, kGameMessageOp,

@@ -100,5 +100,38 @@ TEST_F(LanRatedGame, TheResultReachesTheUsersRecordAndTheNextGameStartsFromIt) {
             rating);
 }
 
+// A rated variant game rates in the variants block and counts the result
+// under the session's variant.
+TEST_F(LanRatedGame, AVariantGameMovesTheVariantsBlockAndItsVariantsResult) {
+  UserRecord user;
+  RatingCategory& variants = user.onlineRatings[kLanRatingBlock + kCategoryVariants];
+  variants.rating = 1500;
+  a_->controller.Hooks().userStatistics = [&user] { return LanStatisticsOf(user); };
+  a_->controller.Hooks().saveUserStatistics = [&user](const PlayerInfoRecord& r) {
+    StoreLanStatistics(user, r);
+  };
+  StartGame(4 | static_cast<std::int32_t>(kSessionRated | kSessionVariant), 5, 3);
+  constexpr int kVariant = 7;
+  a_->front.ActiveSession().info.gameType = kVariant;
+  for (CPlayer* p : {a_->front.ActiveSession().players.FindById(1),
+                     a_->front.ActiveSession().players.FindById(2)}) {
+    ASSERT_NE(p, nullptr);
+    p->record.entries[kCategoryVariants].rating = 1500;
+  }
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  As(*b_);
+  ASSERT_TRUE(b_->controller.AskResign());
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  ASSERT_EQ(a_->Game()->result, kBlackResigned);
+
+  EXPECT_GT(variants.rating, 1500);
+  EXPECT_EQ(variants.winsAsWhite, 1);
+  EXPECT_EQ(user.onlineRatings[kLanRatingBlock + kCategoryBlitz].winsAsWhite, 0);
+  const PlayerInfoRecord stored = LanStatisticsOf(user);
+  EXPECT_EQ(stored.extra[(kVariant - 1) * 3], 1);  // the variant's wins
+  EXPECT_EQ(a_->connection->ownRecord.entries[kCategoryVariants].rating, variants.rating);
+}
+
 }  // namespace
 }  // namespace qv

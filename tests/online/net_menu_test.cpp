@@ -17,6 +17,7 @@
 #include "game/game_result.h"
 #include "lan_pair.h"
 #include "online/chess_messages.h"
+#include "online/lan_statistics.h"
 #include "online/online_game.h"
 #include "online/time_control.h"
 
@@ -277,6 +278,75 @@ TEST_F(NetMenuPair, ABrokenLinkStoresTheGameAndTheStoredOpponentAloneMayAskItBac
   EXPECT_EQ(restarted.StoredGame()->moves.size(), a_->controller.StoredGame()->moves.size());
   a_->front.SetObserver(&a_->controller);
   std::filesystem::remove_all(folder);
+}
+
+// The side that waited in vain for a rated game's opponent wins it, and its
+// rating moves as for a game played against the rating the opponent had
+// when the game was kept; not for an unrated game or a gap of 400 or more.
+TEST_F(NetMenuPair, AClaimedStoredGameMovesTheRatingAsAPlayedOneWould) {
+  struct Case {
+    std::uint32_t flags;
+    int opponentRating;
+    bool rated;
+  };
+  const Case cases[] = {
+      {4 | kSessionRated, 1850, true}, {4 | kSessionRated, 1900, false}, {4, 1600, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.flags) + " " + std::to_string(c.opponentRating));
+    TearDown();
+    SetUp();
+    UserRecord user;
+    RatingCategory& blitz = user.onlineRatings[kLanRatingBlock + kCategoryBlitz];
+    blitz.rating = 1500;
+    a_->controller.Hooks().userStatistics = [&user] { return LanStatisticsOf(user); };
+    a_->controller.Hooks().saveUserStatistics = [&user](const PlayerInfoRecord& r) {
+      StoreLanStatistics(user, r);
+    };
+    StartGame(static_cast<std::int32_t>(c.flags), 5, 3);
+    a_->front.ActiveSession().players.FindById(2)->record.entries[kCategoryBlitz].rating =
+        static_cast<std::uint16_t>(c.opponentRating);
+    ASSERT_TRUE(Play(*a_, "e2e4"));
+    ASSERT_TRUE(Play(*b_, "e7e5"));
+    As(*a_);
+    a_->controller.OnPlayersChanged(1007, 0, 2, {});  // Black left
+    ASSERT_TRUE(a_->controller.StoredGame().has_value());
+    EXPECT_EQ(a_->controller.StoredGame()->opponentRating, c.opponentRating);
+
+    a_->controller.FinishOnlineGame();
+    EXPECT_EQ(blitz.rating > 1500, c.rated);
+    EXPECT_EQ(blitz.winsAsWhite, c.rated ? 1 : 0);
+    bool told = false;
+    for (const std::string& box : a_->boxes)
+      told = told ||
+             (box.rfind("result ", 0) == 0 &&
+              box.find("Your new rating is: " + std::to_string(blitz.rating)) != std::string::npos);
+    EXPECT_EQ(told, c.rated);
+    EXPECT_FALSE(a_->controller.StoredGame().has_value());
+    // Claimed once only.
+    a_->controller.FinishOnlineGame();
+    EXPECT_EQ(blitz.winsAsWhite, c.rated ? 1 : 0);
+  }
+}
+
+// After a finished game the host leaves its session to host the next one:
+// its game server goes too, or the next game could not be hosted.
+TEST_F(NetMenuPair, AHostLeavingAFinishedGameStopsItsServer) {
+  StartGame();
+  a_->connection->StartOperation(9);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  As(*b_);
+  ASSERT_TRUE(b_->controller.AskResign());
+  b_->controller.OnQuestionAnswer(GameQuestion::kResign, kAnswerYes);
+  Pump();
+  ASSERT_EQ(a_->Game()->result, kBlackResigned);
+  // The client leaves: its connection has no server to stop.
+  b_->controller.LeaveOnlineGame();
+  EXPECT_EQ(b_->front.GetConnectionState(), kConnectionOpen);
+  As(*a_);
+  EXPECT_EQ(a_->front.GetConnectionState(), kConnectionHosting);
+  a_->controller.LeaveOnlineGame();
+  EXPECT_EQ(a_->front.GetConnectionState(), kConnectionHostMode);
+  EXPECT_EQ(a_->controller.InGameState(), 0);
 }
 
 // The link breaks after a White move that never reached Black: each side

@@ -166,10 +166,18 @@ class Driver {
   }
 
   // One step on the room timer's schedule: the front, then the controller.
+  // Until the step is due, what the network layer receives is taken as it
+  // arrives, as the room's socket notifier does.
   void Turn() {
-    const auto wait =
-        std::chrono::duration_cast<std::chrono::milliseconds>(nextStep_ - Clock::now());
-    if (wait.count() > 0) ::poll(nullptr, 0, static_cast<int>(wait.count()));
+    for (;;) {
+      const auto wait =
+          std::chrono::duration_cast<std::chrono::milliseconds>(nextStep_ - Clock::now());
+      if (wait.count() <= 0) break;
+      pollfd arrival{CNetworkInterface::ArrivalHandle(), POLLIN, 0};
+      if (::poll(&arrival, arrival.fd >= 0 ? 1 : 0, static_cast<int>(wait.count())) <= 0) break;
+      front_.ReceiveArrivals();
+      ReportBoard();
+    }
     nextStep_ = Clock::now() + std::chrono::milliseconds(period_);
     const long long start = MonotonicNs();
     front_.Update();

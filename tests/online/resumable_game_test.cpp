@@ -33,6 +33,8 @@ StoredResumableGame SampleGame() {
   game.host = true;
   game.colourByte = 1;
   game.uniqueId = 0xDEADBEEF;
+  game.opponentRating = 1650;
+  game.opponentGames = 12;
   return game;
 }
 
@@ -46,6 +48,12 @@ TEST(ResumableGameFile, KeepsMovesSessionAndOpponentInTheUserFolder) {
   const auto loaded = LoadResumableGame(folder);
   ASSERT_TRUE(loaded.has_value());
   EXPECT_EQ(*loaded, game);
+  // A game kept without the opponent's rating reads back without it.
+  StoredResumableGame unrated = game;
+  unrated.opponentRating = 0;
+  unrated.opponentGames = 0;
+  ASSERT_TRUE(SaveResumableGame(folder, unrated));
+  EXPECT_EQ(LoadResumableGame(folder), unrated);
   ForgetResumableGame(folder);
   EXPECT_FALSE(std::filesystem::exists(folder / kResumableGameFile));
 }
@@ -69,6 +77,11 @@ TEST(ResumableGameFile, RefusesADamagedText) {
       replaced("opponent Anna", "opponent " + std::string(40, 'x')),
       replaced("\\\\", "\\q"),  // unknown escape
       replaced("resume 1", "resume 2"),
+      replaced("rating 1650 12", "rating 0 12"),
+      replaced("rating 1650 12", "rating 70000 12"),
+      replaced("rating 1650 12", "rating 1650 -1"),
+      replaced("rating 1650 12", "rating 1650"),
+      good + "rating 1650 12\n",  // twice
       "",
   };
   for (const std::string& text : bad)

@@ -39,6 +39,11 @@ int FrontInTournamentArea() {
 void CreateSessionThroughFront(const CreateSessionArgs& args, bool serviceMode) {
   CompetitionFront& front = TheCompetitionFront();
   if (front.createGameSession) front.createGameSession(args);
+  // The host tells the players it invites the secret of a private session.
+  if (args.isPrivate && front.activeSessionPassword && front.showMessage) {
+    const std::string secret = front.activeSessionPassword();
+    if (!secret.empty()) front.showMessage("Password: " + secret);
+  }
   if (serviceMode) {
     if (front.startCreateRoomTask) front.startCreateRoomTask();
   } else if (front.command) {

@@ -48,10 +48,14 @@ struct CompetitionFront {
   std::function<void()> clearChallengeTarget;
 
   // The network front's commands.
-  std::function<void(std::int32_t session, bool spectator)> startJoinRoom;
+  // password: what the user typed for a private session, else empty.
+  std::function<void(std::int32_t session, bool spectator, const std::string& password)>
+      startJoinRoom;
   std::function<void(bool spectator)> setSpectating;
   std::function<bool()> isSpectating;
   std::function<void(const CreateSessionArgs& args)> createGameSession;
+  // The secret a private session admits with, once the front made it.
+  std::function<std::string()> activeSessionPassword;
   std::function<void(int code)> command;
   std::function<int()> lastCommandStatus;  // empty: 0
   std::function<void()> startCreateRoomTask;

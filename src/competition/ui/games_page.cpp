@@ -1,6 +1,8 @@
 #include "competition/ui/games_page.h"
 
 #include <QHeaderView>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -184,11 +186,15 @@ void GamesPage::AddSession(std::int32_t sessionId) {
   } else {
     Insert(*listed);
   }
-  // A resumed game waits for its session: once it is listed, it is joined.
-  if (resuming && stored >= 0 && front.startJoinRoom) {
+  // A resumed game waits for its session: once it is listed, it is joined,
+  // by the player who did not make it again, and once.
+  const bool joining = front.pendingCommand && front.pendingCommand() != 0;
+  if (resuming && stored >= 0 && stored != FrontActiveSession() && !joining &&
+      front.startJoinRoom) {
     for (const ListedSession& shown : rows_)
       if (shown.row.session == stored) {
-        front.startJoinRoom(stored, false);
+        // The session remade for a resume has no password.
+        front.startJoinRoom(stored, false, {});
         break;
       }
   }
@@ -340,15 +346,36 @@ void GamesPage::UpdateButtons() {
 void GamesPage::JoinSelected(bool spectator) {
   const int index = SelectedRow();
   if (index < 0) return;
-  CompetitionFront& front = TheCompetitionFront();
   if (!spectator && FrontInTournamentArea() == 1) return;  // tournament games join elsewhere
-  if (front.startJoinRoom)
-    front.startJoinRoom(rows_[static_cast<std::size_t>(index)].row.session, spectator);
+  StartJoin(rows_[static_cast<std::size_t>(index)].row, spectator);
 }
 
 void GamesPage::JoinSelectedSessionRow(bool spectator) {
-  CompetitionFront& front = TheCompetitionFront();
-  if (front.startJoinRoom) front.startJoinRoom(selectedSessionRow_.session, spectator);
+  StartJoin(selectedSessionRow_, spectator);
+}
+
+void GamesPage::StartJoin(const SessionRow& row, bool spectator) {
+  if (!TheCompetitionFront().startJoinRoom) return;
+  if (!row.isPrivate) {
+    TheCompetitionFront().startJoinRoom(row.session, spectator, {});
+    return;
+  }
+  // A private session admits with the secret its host was given and tells
+  // the players it invites; the user types it (the box never blocks).
+  auto* ask = new QInputDialog(this);
+  ask->setObjectName(QStringLiteral("joinPassword"));
+  ask->setAttribute(Qt::WA_DeleteOnClose);
+  ask->setWindowTitle(QStringLiteral("Insert password"));
+  ask->setLabelText(QStringLiteral("Password:"));
+  ask->setTextEchoMode(QLineEdit::Password);
+  if (auto* edit = ask->findChild<QLineEdit*>()) edit->setMaxLength(kJoinPasswordLength);
+  const std::int32_t session = row.session;
+  connect(ask, &QInputDialog::textValueSelected, this, [session, spectator](const QString& text) {
+    CompetitionFront& front = TheCompetitionFront();
+    if (front.startJoinRoom)
+      front.startJoinRoom(session, spectator, text.left(kJoinPasswordLength).toStdString());
+  });
+  ask->open();
 }
 
 void GamesPage::Activate(int index) {
@@ -408,7 +435,7 @@ bool GamesPage::FindGameForChoice(const GetGameChoice& choice, bool quiet) {
   const GameSearchResult found = qv::FindGameForChoice(rows, players, choice, context);
   switch (found.action) {
     case GameSearchResult::Action::kJoinRow:
-      if (front.startJoinRoom) front.startJoinRoom(found.session, false);
+      if (front.startJoinRoom) front.startJoinRoom(found.session, false, {});
       if (front.setPlayerStats) front.setPlayerStats(0, 0, 2, 0);
       return true;
     case GameSearchResult::Action::kCreate:

@@ -30,6 +30,8 @@ inline constexpr int kWatchButton = 5474;
 // The context menu's items, and the commands the list window passes on.
 inline constexpr int kCommandJoinSelectedSession = 30010;
 inline constexpr int kCommandWatchSelectedSession = 30012;
+// The most characters of a session password.
+inline constexpr int kJoinPasswordLength = 16;
 
 class GamesPage : public QWidget {
  public:
@@ -50,6 +52,8 @@ class GamesPage : public QWidget {
   void JoinSelectedSessionRow(bool spectator);
   // The Join and Watch buttons.
   void JoinSelected(bool spectator);
+  // Joins or watches the row's session; a private one asks for its password first.
+  void StartJoin(const SessionRow& row, bool spectator);
 
   // Join and Watch as the selected row allows.
   void UpdateButtons();

@@ -132,6 +132,8 @@ void CActiveSession::InitFromListedSession(const CSession& listed) {
   params.maxPlayers = listed.params.maxPlayers;
   params.maxSpectators = listed.params.maxSpectators;
   params.passwordFlag = listed.params.passwordFlag;
+  if (listed.params.passwordFlag != 0) SetField(params.password, joinPassword_);
+  std::memset(joinPassword_, 0, sizeof joinPassword_);
   params.timed = listed.params.timed;
   const CSessionInfo copy = listed.info;
   info = copy;
@@ -139,6 +141,10 @@ void CActiveSession::InitFromListedSession(const CSession& listed) {
   std::strcpy(info.address2, "0.0.0.0");
   info.spectatorCount = 0;
   CommonReset();
+}
+
+void CActiveSession::SetJoinPassword(const char* text) {
+  SetField(joinPassword_, text);
 }
 
 void CActiveSession::CommonReset() {

@@ -179,6 +179,9 @@ class CActiveSession final : public CSession, public ISessionMessageSink {
     leavePriority_ = priority;
   }
   void SetSpectator(bool flag) { spectator_ = flag ? 1 : 0; }
+  // What the next join of a listed private session sends as its password
+  // (the secret its host was given); at most 16 characters. Used once.
+  void SetJoinPassword(const char* text);
   // The single-game mark of the game parameters (1: one game only).
   void SetSingleGame(bool flag) { singleGame_ = flag ? 1 : 0; }
   bool SingleGame() const { return singleGame_ != 0; }
@@ -241,6 +244,7 @@ class CActiveSession final : public CSession, public ISessionMessageSink {
   std::uint16_t masterId_ = 0xFFFF;
   std::uint8_t clockRunning_ = 0;
   std::uint8_t spectator_ = 0;
+  char joinPassword_[17] = {};
   std::uint8_t hosting_ = 0;
   std::uint8_t masterEnabled_ = 0;
   std::uint8_t exhibitionHostRegistered_ = 0;

@@ -2,11 +2,13 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "net/game_client.h"
 #include "net/inet_socket.h"
+#include "net/net_startup.h"
 
 namespace qv {
 namespace {
@@ -385,6 +387,24 @@ void CNetworkInterface::Update() {
   session_.Poll();
   session_.CheckLeave();
   timers_.Poll();
+  updating_ = false;
+}
+
+int CNetworkInterface::ArrivalHandle() {
+  return TheUdpMuxLayer().ArrivalHandle();
+}
+
+void CNetworkInterface::ReceiveArrivals() {
+  // The count is taken even when nothing runs, or the handle would stay
+  // readable. The client reads one stream message a poll; a burst larger
+  // than the cap waits for the next arrival or step.
+  constexpr std::uint64_t kMostPolls = 64;
+  const std::uint64_t arrivals = std::min(TheUdpMuxLayer().TakeArrivals(), kMostPolls);
+  if (updating_ || arrivals == 0) return;
+  updating_ = true;
+  for (std::uint64_t i = 0; i < arrivals; ++i)
+    session_.Poll();
+  session_.CheckLeave();
   updating_ = false;
 }
 

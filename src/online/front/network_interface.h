@@ -64,6 +64,13 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   void CompleteCommand(int result, int code, int priority) override;
   void ReportFailure(int code, int priority) override;
   void Update();
+  // What the network layer received outside the timer's steps: the handle
+  // turns readable as soon as a message arrives (the room waits on it), and
+  // ReceiveArrivals then runs the session's client once for each message
+  // that came in, so that an arriving move is shown at once instead of on
+  // the next 100 ms step. The handle stays the same for the process's life.
+  static int ArrivalHandle();
+  void ReceiveArrivals();
   void ResetSession();
   int PendingCommand() const { return pendingCommand_; }
   int LastCommandStatus() const { return status_; }
@@ -143,6 +150,8 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   CPlayer* NextSessionPlayer() const;
   bool IsSessionHost() const;
   void SetSpectator(bool flag) { session_.SetSpectator(flag); }
+  // The password the next join of a private listed session sends.
+  void SetJoinPassword(const char* text) { session_.SetJoinPassword(text); }
   bool IsSpectator() const { return IsConnected() && session_.Spectator(); }
   void SetSessionLeaveReason(int code, int priority) { session_.SetLeaveReason(code, priority); }
   void SetSessionPassword(const char* text);

@@ -1,12 +1,14 @@
 #include "online/ui/lan_play.h"
 
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QString>
 #include <array>
 #include <memory>
 
 #include "app/app_state.h"
 #include "app/message_box_ids.h"
+#include "app/window_table.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -17,8 +19,10 @@
 #include "online/front/network_interface.h"
 #include "online/lan_statistics.h"
 #include "online/net_menu_interface.h"
+#include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
+#include "shell/room_commands.h"
 #include "shell/room_system.h"
 
 namespace qv {
@@ -32,6 +36,8 @@ struct LanPlay {
   QPointer<MessageBoxDialog> statusBox;
   std::array<QPointer<MessageBoxDialog>, kGameQuestionCount> questions;
   QPointer<MessageBoxDialog> resultBox;
+  // Readable when the network layer has received something.
+  std::unique_ptr<QSocketNotifier> arrivals;
 };
 
 LanPlay& ThePlay() {
@@ -95,6 +101,12 @@ NetMenuServices BoxServices() {
   s.showChatLine = [](const std::string& text) {
     if (Services().ShowStatusText) Services().ShowStatusText(1, text);
   };
+  // The board turns so that the local player's pieces are at the bottom.
+  s.whiteOnBottom = [] {
+    const auto& whiteOnBottom = TheRoomCommandServices().isWhiteOnBottom;
+    return !whiteOnBottom || whiteOnBottom();
+  };
+  s.flipBoard = [] { BroadcastToPanels(WM_QV_FLIPBOARD, 1, 0, false); };
   s.postCommand = [](int command) {
     if (MainFrame* frame = TheMainFrame()) PostCommand(frame, command);
   };
@@ -140,6 +152,14 @@ void InstallLanPlay() {
     play.controller = std::make_unique<CNetMenuInterface>(*play.front, BoxServices(), kLanRoomId);
     play.front->SetObserver(play.controller.get());
     SetTheNetMenu(play.controller.get());
+    // An arriving move is taken as soon as it is in, not on the next step
+    // of the room's timer.
+    if (const int handle = CNetworkInterface::ArrivalHandle(); handle >= 0) {
+      play.arrivals = std::make_unique<QSocketNotifier>(handle, QSocketNotifier::Read);
+      QObject::connect(play.arrivals.get(), &QSocketNotifier::activated, [] {
+        if (ThePlay().front) ThePlay().front->ReceiveArrivals();
+      });
+    }
   }
   CNetworkInterface* front = play.front.get();
   CNetMenuInterface* controller = play.controller.get();

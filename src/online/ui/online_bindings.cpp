@@ -107,7 +107,8 @@ std::optional<ListedSession> SessionFromFront(std::int32_t sessionId) {
   row.maxPlayers = params->maxPlayers;
   row.players = params->playerCount;
   row.sessionId = sessionId;
-  row.isPrivate = (row.flags & kSessionPrivate) != 0 ? 1 : 0;
+  // Private: joining needs the password (the lobby's flag), or the session says so.
+  row.isPrivate = (row.flags & kSessionPrivate) != 0 || params->passwordFlag != 0 ? 1 : 0;
   row.competitionId = info->eventId;
   row.session = info->uid;
   listed.inProgress = opponent != nullptr;
@@ -175,8 +176,9 @@ void FillCompetitionFront() {
     if (Controller() != nullptr) Controller()->RequestRefresh(show);
   };
   table.isSpectating = [] { return Controller() != nullptr && Controller()->IsSpectating(); };
-  table.startJoinRoom = [](std::int32_t session, bool spectator) {
+  table.startJoinRoom = [](std::int32_t session, bool spectator, const std::string& password) {
     if (Front() == nullptr || Controller() == nullptr) return;
+    Front()->SetJoinPassword(password.c_str());
     if (const CSessionInfo* info = Front()->GetSessionInfoByUid(session))
       Controller()->SelectSessionRow(*info, spectator);
   };
@@ -189,6 +191,10 @@ void FillCompetitionFront() {
         a.maxPlayers, a.spectatorLimit, a.isPrivate, static_cast<std::int32_t>(a.flags),
         static_cast<std::uint8_t>(a.hostPlaysWhite), a.minutes, a.bonus, a.chatMode,
         a.competitionId, a.lowestRating, a.highestRating, 0, static_cast<std::uint16_t>(a.port));
+  };
+  table.activeSessionPassword = [] {
+    return Front() != nullptr ? std::string(Front()->GetActiveSessionParams().password)
+                              : std::string();
   };
   table.command = [](int code) {
     if (Front() != nullptr) Front()->Command(code);

@@ -4,7 +4,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -47,10 +49,13 @@ class CompetitionWindows : public testing::Test {
     };
     front.connectionState = [this] { return connectionState; };
     front.hasActiveOnlineGame = [this] { return activeGame; };
-    front.startJoinRoom = [this](std::int32_t session, bool spectator) {
-      calls.push_back((spectator ? "watch " : "join ") + std::to_string(session));
+    front.startJoinRoom = [this](std::int32_t session, bool spectator,
+                                 const std::string& password) {
+      calls.push_back((spectator ? "watch " : "join ") + std::to_string(session) +
+                      (password.empty() ? "" : " with " + password));
     };
     front.createGameSession = [this](const CreateSessionArgs& args) { created.push_back(args); };
+    front.activeSessionPassword = [] { return std::string("Qx7pK2mWz9aLr4T"); };
     front.command = [this](int code) { calls.push_back("command " + std::to_string(code)); };
     front.lastCommandStatus = [] { return 1; };
     front.setStatus = [this](int state, int priority) {
@@ -212,6 +217,105 @@ TEST_F(CompetitionWindows, APrivateSessionWaitsForItsInvitationInEitherOrder) {
   EXPECT_EQ(page->RowCount(), 3);
 }
 
+TEST_F(CompetitionWindows, JoiningAPrivateSessionAsksForItsPasswordAndSendsWhatWasTyped) {
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
+  GamesPage* page = window->Games();
+  List(1, "Pat", kKindFischer | kSessionPrivate);
+  List(2, "Ann", kKindFischer);
+  window->RefreshLists(kRefreshInvitation, 101);
+  window->RefreshLists(kRefreshSessionAdded, 1);
+  window->RefreshLists(kRefreshSessionAdded, 2);
+  const auto rowOf = [&](const char* host) {
+    for (int i = 0; i < page->RowCount(); ++i)
+      if (page->RowAt(i).row.hostName == std::string(host)) return i;
+    return -1;
+  };
+  const auto asked = [&] { return page->findChild<QInputDialog*>("joinPassword"); };
+
+  // An open session joins at once, with no password.
+  page->SelectRow(rowOf("Ann"));
+  page->JoinButton()->click();
+  EXPECT_EQ(asked(), nullptr);
+  EXPECT_EQ(calls, std::vector<std::string>{"join 102"});
+
+  // Cancelled: no join. Typed: the join carries at most 16 characters.
+  struct Case {
+    bool accept;
+    const char* typed;
+    const char* call;
+  };
+  for (const Case& c : {Case{false, "whatever", nullptr},
+                        Case{true, "Qx7pK2mWz9aLr4T", "join 101 with Qx7pK2mWz9aLr4T"},
+                        Case{true, "0123456789abcdefXYZ", "join 101 with 0123456789abcdef"}}) {
+    calls.clear();
+    page->SelectRow(rowOf("Pat"));
+    page->JoinButton()->click();
+    QInputDialog* box = asked();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_TRUE(calls.empty());  // nothing until the user answers
+    EXPECT_EQ(box->textEchoMode(), QLineEdit::Password);
+    box->setTextValue(c.typed);
+    if (c.accept)
+      box->accept();
+    else
+      box->reject();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+    EXPECT_EQ(asked(), nullptr);
+  }
+}
+
+// The Games list's widths outlive the window, under the online room's
+// section in the LAN room too; a stored text of another shape changes none.
+TEST_F(CompetitionWindows, TheGamesListKeepsItsColumnWidthsBetweenWindows) {
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
+  const int widths[] = {91, 52, 93, 54, 75, 66};
+  for (int c = 0; c < 6; ++c)
+    window->Games()->List()->setColumnWidth(c, widths[c]);
+  DestroyCompetitionList();
+  EXPECT_EQ(GetProfileString(UserIniPath(), "onlineroom", "gamelist_tabs_width", ""),
+            "6 91 52 93 54 75 66");
+  EXPECT_EQ(Stored("gamelist_tabs_width"), "");
+
+  window = CreateCompetitionList(nullptr, false);
+  GamesPage* page = window->Games();
+  for (int c = 0; c < 6; ++c)
+    EXPECT_EQ(page->List()->columnWidth(c), widths[c]) << c;
+  for (const char* text : {"5 10 10 10 10 10", "6 10 10 10 10 10", "6 10 10 10 10 10 x",
+                           "6 10 10 10 10 10 -4", "6 10 10 10 10 10 99999", ""}) {
+    page->RestoreColumnWidths(text);
+    for (int c = 0; c < 6; ++c)
+      EXPECT_EQ(page->List()->columnWidth(c), widths[c]) << text;
+  }
+}
+
+// The session of a resumed game is joined once it is listed, but not by the
+// player who made it again (it is that player's own session), nor while a
+// join is already under way.
+TEST_F(CompetitionWindows, AResumedGamesSessionIsJoinedOnlyByTheOtherPlayer) {
+  struct Case {
+    std::int32_t active;
+    int pending;
+    bool joins;
+  };
+  for (const Case& c : {Case{-1, 0, true}, Case{105, 0, false}, Case{-1, 11, false}}) {
+    CompetitionFront& front = TheCompetitionFront();
+    front.resumePending = [] { return true; };
+    front.storedResumeSession = [] { return 105; };
+    front.activeSession = [c] { return c.active; };
+    front.pendingCommand = [c] { return c.pending; };
+    CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
+    calls.clear();
+    List(5, "Ann", kKindFischer | kSessionPrivate);
+    window->RefreshLists(kRefreshSessionAdded, 5);
+    EXPECT_EQ(calls == std::vector<std::string>{"join 105"}, c.joins)
+        << c.active << " " << c.pending;
+    DestroyCompetitionList();
+    lobby.clear();
+  }
+}
+
 TEST_F(CompetitionWindows, GetGameJoinsTheGameItsSearchPicks) {
   CompetitionListWindow* list = CreateCompetitionList(nullptr, false);
   List(1, "Ann", kKindFischer | kSessionRated, 5, 3);  // Blitz, rated, host White
@@ -300,6 +404,7 @@ TEST_F(CompetitionWindows, CreateRefusesBadTimesWithTheirTextsAndCreatesGoodOnes
   EXPECT_TRUE(created.empty());
   activeGame = false;
   calls.clear();
+  messages.clear();
   Control<QPushButton>(window, kCreateButton)->click();
   ASSERT_EQ(created.size(), 1u);
   EXPECT_EQ(created[0].flags, kSessionRated | kKindMinutesPerGame);
@@ -308,6 +413,8 @@ TEST_F(CompetitionWindows, CreateRefusesBadTimesWithTheirTextsAndCreatesGoodOnes
   EXPECT_EQ(created[0].spectatorLimit, 5);
   EXPECT_TRUE(created[0].isPrivate);
   EXPECT_EQ(calls, (std::vector<std::string>{"leave", "command 9", "command 10"}));
+  // The host is told the private session's secret to pass on.
+  EXPECT_EQ(messages, std::vector<std::string>{"Password: Qx7pK2mWz9aLr4T"});
   EXPECT_FALSE(window->isEnabled());  // until the room enables it again
 }
 

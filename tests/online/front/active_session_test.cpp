@@ -184,6 +184,35 @@ TEST_F(ActiveSessionTest, HostingConnectsWithTheSecretAndUidAndCompletesTheComma
   EXPECT_TRUE(host_.Logged("complete 1 2 0"));
 }
 
+// The joiner types the private session's secret; it goes out with that one
+// join only, and never to a session that asks for none.
+TEST_F(ActiveSessionTest, AJoinSendsTheTypedPasswordOnceAndOnlyToAPrivateSession) {
+  struct Case {
+    std::uint8_t privateSession;
+    const char* typed;  // null: nothing typed before this join
+    const char* sent;
+  };
+  const Case cases[] = {
+      {1, "Qx7pK2mWz9aLr4T", "Qx7pK2mWz9aLr4T"},
+      {1, nullptr, ""},
+      {1, "a-much-longer-text-than-sixteen", "a-much-longer-te"},
+      {0, "Qx7pK2mWz9aLr4T", ""},
+  };
+  for (const Case& c : cases) {
+    auto listed = std::make_unique<CSession>();
+    listed->params.id = 5;
+    std::snprintf(listed->params.name, sizeof listed->params.name, "bo2 1");
+    std::snprintf(listed->params.address1, sizeof listed->params.address1, "10.0.0.3");
+    listed->params.passwordFlag = c.privateSession;
+    host_.listed = std::move(listed);
+    host_.selected = 5;
+    if (c.typed != nullptr) session_.SetJoinPassword(c.typed);
+    session_.StartStep(kStepJoin);
+    EXPECT_EQ(host_.Client().lastPassword, c.sent) << (c.typed ? c.typed : "(none)");
+    session_.StepCompleted(kStepFailed, 21, 6);
+  }
+}
+
 TEST_F(ActiveSessionTest, FailuresToStartAndTimeOutsEndTheStep) {
   host_.hasRecord = false;
   session_.CreateSession(NameGameSession("anna", "10.0.0.2", 1, false, false));

@@ -1,0 +1,425 @@
+#!/usr/bin/env python3
+"""Two new users play each other over a LAN, each at a copy of the program.
+
+Each copy runs on an X server of its own with a window manager, with an
+empty HOME and its own program folder, inside a network namespace of its
+own: two hosts joined by a bridge, as two machines on one LAN (this needs
+root, for `ip netns`). Real mouse and key input (xdotool) takes both users
+through the LAN room: a rated blitz game created by one and joined by the
+other, moves, a draw, a rematch, a resignation, a training game with a
+takeback, and a game whose link is pulled mid-game and plugged in again.
+Every step leaves a screenshot of both screens in the output folder.
+
+It fails when a program dies, stops answering, reports a fault, or a step's
+window or position does not come.
+
+Run by hand (about five minutes, most of it the link's outage, which must
+outlast what a session bears), on a release program folder built with the
+journey hook:
+
+  sudo tests/journey/journey_lan.py --program-folder build/release/bin \
+      --program build/release/bin/qvtw --out build/lan-walk
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import journey  # noqa: E402
+from journey import JourneyFailed  # noqa: E402
+
+sys.modules.setdefault("journey", journey)
+import journey_steps as steps  # noqa: E402
+
+ROOM_LAN = 16
+CREATE_GAME = 40047
+TAKE_BACK = 40018
+OFFER_DRAW = 40024
+RESIGN = 40025
+REMATCH = 40196
+# The Create game window's controls.
+GAME_MODE = "control3069"
+CREATE = "control3082"
+# The Competition List's Games page.
+JOIN = "control5463"
+GAMES_LIST = "control4012"
+OPEN_GAMES = "control4015"
+# Game mode list rows.
+EXPERT = 0
+TRAINING = 1
+
+
+def run(command, check=True):
+    return subprocess.run(command, check=check, stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+
+
+class Lab:
+    """Two hosts, each a network namespace with one veth link to a bridge in
+    a hub namespace; no default route, so the limited broadcast has a route
+    of its own, as in the tests' namespace lab."""
+
+    def __init__(self):
+        self.prefix = f"qvjl-{os.getpid()}"
+        self.hosts = {"a": "10.231.78.1", "b": "10.231.78.2"}
+
+    def name(self, host):
+        return f"{self.prefix}-{host}"
+
+    def build(self):
+        if os.geteuid() != 0:
+            raise JourneyFailed("the LAN walk-through needs root for its network namespaces")
+        # Labs of walk-throughs that were killed go first.
+        listed = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
+        for line in listed.splitlines():
+            name = line.split()[0] if line.split() else ""
+            if name.startswith("qvjl-"):
+                pid = name.split("-")[1]
+                if not os.path.exists(f"/proc/{pid}"):
+                    run(["ip", "netns", "del", name], check=False)
+        hub = self.name("hub")
+        run(["ip", "netns", "add", hub])
+        run(["ip", "-n", hub, "link", "add", "br0", "type", "bridge"])
+        run(["ip", "-n", hub, "link", "set", "br0", "up"])
+        for host, address in self.hosts.items():
+            ns = self.name(host)
+            run(["ip", "netns", "add", ns])
+            run(["ip", "-n", hub, "link", "add", f"e{host}", "type", "veth", "peer", "name",
+                 "eth0", "netns", ns])
+            run(["ip", "-n", hub, "link", "set", f"e{host}", "master", "br0", "up"])
+            run(["ip", "-n", ns, "link", "set", "lo", "up"])
+            run(["ip", "-n", ns, "addr", "add", f"{address}/24", "dev", "eth0"])
+            run(["ip", "-n", ns, "link", "set", "eth0", "up"])
+            run(["ip", "-n", ns, "route", "add", "255.255.255.255/32", "dev", "eth0"])
+        time.sleep(1)
+
+    def unplug(self, host):
+        run(["ip", "-n", self.name(host), "link", "set", "eth0", "down"])
+
+    def plug(self, host):
+        ns = self.name(host)
+        run(["ip", "-n", ns, "link", "set", "eth0", "up"])
+        run(["ip", "-n", ns, "route", "replace", "255.255.255.255/32", "dev", "eth0"])
+
+    def tear_down(self):
+        for host in list(self.hosts) + ["hub"]:
+            ns = self.name(host)
+            pids = subprocess.run(["ip", "netns", "pids", ns], capture_output=True,
+                                  text=True).stdout.split()
+            for pid in pids:
+                try:
+                    os.kill(int(pid), 9)
+                except (ProcessLookupError, ValueError):
+                    pass
+            run(["ip", "netns", "del", ns], check=False)
+
+
+class Copy(journey.Journey):
+    """One user's copy of the program, started inside its host's namespace;
+    its X server and window manager stay outside (the program reaches the
+    server by its socket file)."""
+
+    def __init__(self, args, user, namespace):
+        copy_args = argparse.Namespace(**vars(args))
+        copy_args.out = os.path.join(args.out, user.lower())
+        copy_args.leg = [user.lower()]
+        super().__init__(copy_args)
+        self.user = user
+        self.namespace = namespace
+
+    def start_program(self):
+        if os.path.exists(self.socket_path):
+            os.remove(self.socket_path)
+        env = dict(self.env)
+        env["QV_JOURNEY_SOCKET"] = self.socket_path
+        self.log = open(self.log_path, "ab")
+        self.program = subprocess.Popen(
+            ["ip", "netns", "exec", self.namespace, os.path.join(self.folder, "qvtw")],
+            cwd=self.folder, env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.wait_until(lambda: os.path.exists(self.socket_path), "the program's start", 120)
+
+
+class Walk:
+    def __init__(self, args):
+        self.args = args
+        self.lab = Lab()
+        self.ann = Copy(args, "Ann", self.lab.name("a"))
+        self.bo = Copy(args, "Bo", self.lab.name("b"))
+        self.copies = (self.ann, self.bo)
+        self.steps = []
+
+    def step(self, name, action):
+        start = time.monotonic()
+        print(f"[lan] {name} ...", flush=True)
+        try:
+            action()
+        except JourneyFailed as failed:
+            seen = []
+            for c in self.copies:
+                c.shot(name.replace(" ", "_") + "-FAILED")
+                try:
+                    seen.append(f"{c.user}: {c.state()}\n{c.ask('list', 5)}")
+                except JourneyFailed:
+                    seen.append(f"{c.user}: no answer")
+            raise JourneyFailed(f"step '{name}': {failed}\n" + "\n".join(seen))
+        for c in self.copies:
+            c.check_alive()
+            c.shot(name.replace(" ", "_"))
+        took = time.monotonic() - start
+        self.steps.append((name, took))
+        print(f"[lan] {name}: {took:.1f} s", flush=True)
+
+    # --- what a user does ------------------------------------------------------
+
+    @staticmethod
+    def create_player(c):
+        steps.PLAYER = c.user
+        steps.create_player(c)
+
+    @staticmethod
+    def enter_lan_room(c):
+        steps.enter_room(c, "choice14", ROOM_LAN)
+        steps.close_dialogs(c)
+        c.wait_widget("Competition List", 30)
+
+    @staticmethod
+    def create_game(c, mode):
+        # Create Game is offered once the LAN lobby is joined.
+        c.wait_until(lambda: not c.ask(f"menupoint {CREATE_GAME}").startswith("error: greyed"),
+                     "Create Game to be offered", 40)
+        if c.ask(f"widget {CREATE}") == "none":
+            c.menu(CREATE_GAME)
+        c.wait_widget(CREATE, 20)
+        # The game mode: Expert (rated) or Training, picked from its list.
+        c.click(GAME_MODE)
+        time.sleep(0.5)
+        c.key("Home")
+        for _ in range(mode):
+            c.key("Down")
+        c.key("Return")
+        time.sleep(0.3)
+        c.click(CREATE)
+
+    def join_first_game(self, c):
+        c.wait_until(lambda: c.ask(f"text {OPEN_GAMES}").endswith(": 1"), "the game to be listed",
+                     40)
+        # A notice still up (the last game's server closed) is read and closed first.
+        if self.boxed(c):
+            c.shot("notice")
+            c.click("OK")
+            c.wait_until(lambda: not self.boxed(c), "the notice to close", 10)
+        # The game's row, under the list's header, then Join.
+        x, y, _, _ = c.wait_widget(GAMES_LIST)
+        c.click_at(x + 60, y + 25)
+        c.click(JOIN)
+
+    def wait_game_start(self, seconds=60):
+        for c in self.copies:
+            c.wait_state("the new game on the board", seconds, plies="0", result="0",
+                         fen=lambda f: f.startswith("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR"))
+
+    def play(self, moves_by_colour):
+        """Moves each side's listed moves in turn, each with the mouse on the
+        board of the user whose turn it is; both boards must follow."""
+        for move in moves_by_colour:
+            plies = int(self.ann.state().get("plies", "0"))
+            white_to_move = steps.side_to_move(self.ann.state()) == "w"
+            c = self.white if white_to_move else self.black
+            # A user looks at the opponent's move before answering it; a
+            # piece dragged while the board still shows that move's slide
+            # does not go.
+            for attempt in range(3):
+                time.sleep(1)
+                c.drag_move(move)
+                try:
+                    c.wait_state(f"the move {move}", 5,
+                                 plies=lambda p: p.isdigit() and int(p) == plies + 1)
+                    break
+                except JourneyFailed:
+                    if attempt == 2:
+                        raise
+                    c.shot(f"move-{move}-again")
+            for other in self.copies:
+                other.wait_state(f"the move {move}", 30,
+                                 plies=lambda p: p.isdigit() and int(p) == plies + 1)
+
+    def find_colours(self):
+        """Who plays White: the copy whose board is turned with White at the
+        bottom (the square e1 below e8)."""
+        def white_below(c):
+            return c.square("e1")[1] > c.square("e8")[1]
+        self.white = self.ann if white_below(self.ann) else self.bo
+        self.black = self.bo if self.white is self.ann else self.ann
+        if white_below(self.black):
+            raise JourneyFailed("both boards show White at the bottom")
+
+    @staticmethod
+    def boxed(c):
+        """The program's question or result box, when one is up."""
+        active = c.state().get("active", "")
+        return active.startswith("qv::MessageBoxDialog") or active == "QDialog|Game Over"
+
+    @staticmethod
+    def answer(c, button, seconds=15):
+        """Waits for the program's box with that button and presses it."""
+        c.wait_until(lambda: c.ask("widget " + button) != "none", f"a box with '{button}'",
+                     seconds)
+        c.shot("box")
+        c.click(button)
+        time.sleep(0.5)
+
+    # --- the walk ----------------------------------------------------------------
+
+    def walk(self):
+        self.step("start both", lambda: [c.start_program() for c in self.copies])
+        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
+        self.step("enter the LAN room", lambda: [self.enter_lan_room(c) for c in self.copies])
+
+        def rated_blitz():
+            self.create_game(self.ann, EXPERT)
+            self.join_first_game(self.bo)
+            self.wait_game_start()
+            self.find_colours()
+        self.step("create a rated blitz game and join it", rated_blitz)
+
+        self.step("play", lambda: self.play(["e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"]))
+
+        def draw():
+            self.white.menu(OFFER_DRAW)
+            self.answer(self.black, "Yes")
+            for c in self.copies:
+                c.wait_state("the draw", 20, result=lambda r: r not in ("", "0"))
+                c.wait_until(lambda c=c: self.boxed(c), "the result box", 15)
+        self.step("agree a draw", draw)
+
+        def rematch():
+            # From the result box: one asks, the other agrees.
+            self.answer(self.white, "Rematch")
+            self.answer(self.black, "Yes")
+            self.wait_game_start()
+            before = self.white
+            self.find_colours()
+            if self.white is before:
+                raise JourneyFailed("the rematch did not swap the colours")
+        self.step("rematch", rematch)
+
+        def resign():
+            self.play(["d2d4", "d7d5"])
+            self.black.menu(RESIGN)
+            self.answer(self.black, "Yes")
+            for c in self.copies:
+                c.wait_state("the resignation", 20, result=lambda r: r not in ("", "0"))
+                self.answer(c, "OK")
+        self.step("resign", resign)
+
+        def training_takeback():
+            self.create_game(self.ann, TRAINING)
+            self.join_first_game(self.bo)
+            self.wait_game_start()
+            self.find_colours()
+            self.play(["e2e4"])
+            self.white.menu(TAKE_BACK)
+            self.answer(self.black, "Yes")
+            for c in self.copies:
+                c.wait_state("the takeback", 20, plies="0")
+        self.step("take back in a training game", training_takeback)
+
+        def unplug_and_resume():
+            self.play(["d2d4", "d7d5", "c2c4"])
+            self.lab.unplug("b")
+            for c in self.copies:
+                c.shot("unplugged")
+            unplugged = time.monotonic()
+            plugged = False
+            answered = set()
+            waiting = set()
+            # Both are told the connection broke and asked whether to wait
+            # for the game to go on; both say yes. The link comes back after
+            # the outage, longer than a session bears.
+            deadline = unplugged + self.args.outage_seconds + 180
+            while True:
+                if time.monotonic() > deadline:
+                    raise JourneyFailed("the game was not resumed on both boards")
+                if not plugged and time.monotonic() - unplugged > self.args.outage_seconds:
+                    for c in self.copies:
+                        c.shot("before-plugging-in")
+                    self.lab.plug("b")
+                    plugged = True
+                for c in self.copies:
+                    # The question whether to wait: yes. A box that only says
+                    # who is awaited is left to count down.
+                    if c.ask("widget Yes") != "none":
+                        c.shot("asked")
+                        c.click("Yes")
+                        c.wait_until(lambda c=c: c.ask("widget Yes") == "none",
+                                     "the question to close", 10)
+                        answered.add(c.user)
+                    elif c.ask("widget Force win") != "none" and c.user not in waiting:
+                        c.shot("waiting")
+                        waiting.add(c.user)
+                states = [c.state() for c in self.copies]
+                if plugged and len(answered) == 2 and \
+                        all(s.get("plies") == "3" and s.get("result") == "0" for s in states) and \
+                        states[0].get("fen") == states[1].get("fen"):
+                    break
+                time.sleep(0.5)
+            self.find_colours()
+            self.play(["g8f6"])
+        self.step("pull the link mid-game and resume", unplug_and_resume)
+
+    def run(self):
+        try:
+            self.lab.build()
+            for c in self.copies:
+                c.make_program_folder()
+                c.start_x()
+            try:
+                self.walk()
+            except JourneyFailed:
+                if self.args.pause_on_failure:
+                    print(f"[lan] failed; the programs stay for {self.args.pause_on_failure} s: "
+                          + ", ".join(f"{c.user} DISPLAY={c.display} "
+                                      f"QV_JOURNEY_SOCKET={c.socket_path}" for c in self.copies),
+                          file=sys.stderr, flush=True)
+                    time.sleep(self.args.pause_on_failure)
+                raise
+        finally:
+            for c in self.copies:
+                c.stop()
+            self.lab.tear_down()
+        total = sum(took for _, took in self.steps)
+        print(f"[lan] passed in {total:.0f} s; screenshots in {self.args.out}")
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", action="append", required=True)
+    parser.add_argument("--program-folder", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--width", type=int, default=1024)
+    parser.add_argument("--height", type=int, default=768)
+    parser.add_argument("--hang-seconds", type=float, default=30)
+    parser.add_argument("--step-seconds", type=float, default=60)
+    parser.add_argument("--input-pause", type=float, default=0.05)
+    parser.add_argument("--outage-seconds", type=float, default=75)
+    parser.add_argument("--pause-on-failure", type=float, default=0,
+                        help="seconds to leave the programs running after a failure")
+    args = parser.parse_args()
+    args.valgrind = False
+    args.fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+    os.makedirs(args.out, exist_ok=True)
+    try:
+        Walk(args).run()
+    except JourneyFailed as failed:
+        print(f"[lan] FAILED: {failed}", file=sys.stderr)
+        print(f"[lan] screenshots and the programs' output: {args.out}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
