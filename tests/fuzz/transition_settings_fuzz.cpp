@@ -81,10 +81,11 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       manager.SetBoard(&board);
       manager.SetCurrentType(type);
       manager.Step(0);
-      // A frame is at least 1/60 s, so the 10 s longest change ends in time.
+      // Frames of the longest time the loader measures (1/6 s): the 10 s
+      // longest change ends within 60 of them.
       int frames = 0;
-      while (!board.done && frames < 700) {
-        manager.Step(1.0f / 60);
+      while (!board.done && frames < 64) {
+        manager.Step(1.0f / 6);
         ++frames;
       }
       FuzzCheck(board.done);

@@ -266,6 +266,11 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view), loop_(MainLoopAni
   arrowMaterial_ = std::make_shared<r3d::Material>();
   arrowMaterial_->name = "Arrow";
   r3d::ColorToVector4(0x0000FFFFu, arrowMaterial_->colour, true);
+  // The transitions' settings serve every board of the run: read once.
+  TransitionManager& transitions = TheTransitionManager();
+  if (!transitions.SettingsLoaded())
+    transitions.LoadTransitionSettings(
+        (std::filesystem::path(DatFolder()) / "TRN" / "Trn.ini").string());
   Start3D();
 }
 
@@ -278,6 +283,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     if (error != nullptr) *error = text;
     return false;
   };
+  if (changing_) return fail("another set change is under way");
   if (const std::string missing = MissingSceneParts(scene, false); !missing.empty())
     return fail(missing);
 
@@ -381,7 +387,12 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   // The new set replaces the old: the view rebuilds its figures, when this is
   // its display already (a new display gets them when the view takes it).
   const bool shown = view_ != nullptr && view_->Display() == this;
-  if (shown) view_->DropPieceObjects(true);
+  // A change the view asks for keeps the shown set for its transition.
+  const bool change = shown && root_ != nullptr && view_->TransitionFlag();
+  if (change)
+    KeepScene();
+  else if (shown)
+    view_->DropPieceObjects(true);
   figures_.clear();
   root_ = std::move(root);
   root_->UpdateMatrix();
@@ -408,7 +419,34 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   if (shown) view_->RebuildPieceObjects();
   MarkSquaresDirty();
   UpdateCamera(0xFFFFFF);
+  if (change) RunSetChange();
   return true;
+}
+
+void DisplayBoard3D::KeepScene() {
+  auto kept = std::make_unique<KeptSet>();
+  const auto& squares = view_->Squares();
+  for (std::size_t j = 0; j < squares.size() && j < 64; ++j) {
+    const BoardSquare& record = squares[j];
+    kept->pieces[j] = FigureObject(record.pieceFigure);
+    kept->ghosts[j] = FigureObject(record.ghostFigure);
+    kept->shown[j] = FigureObject(record.ghostShown != 0 ? record.ghostFigure : record.pieceFigure);
+  }
+  // The view forgets the figures without releasing them: they stay ours.
+  view_->DropPieceObjects(false);
+  for (auto& figure : figures_)
+    kept->figures.push_back(std::move(figure));
+  figures_.clear();
+  kept->root = std::move(root_);
+  kept->field = field_;
+  kept->frame = frame_;
+  kept->lettersWhite = lettersWhite_;
+  kept->lettersBlack = lettersBlack_;
+  kept->shadowField = shadowField_;
+  kept->looseSquares = looseSquares_;
+  kept->centre = {(boardMin_.x + boardMax_.x) / 2, boardMax_.y, (boardMin_.z + boardMax_.z) / 2};
+  kept->flat = IsFlatSet();
+  kept_ = std::move(kept);
 }
 
 // A switch from one 3D set to another: a pack that cannot be loaded is
@@ -1501,6 +1539,10 @@ void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
 
 void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   if (!HasBoard()) return;
+  if (change_ != nullptr) {
+    RenderBoardTransition(device);
+    return;
+  }
   UpdateSquareStates();
   root_->UpdateMatrix();
   device.SetActive(camera_);

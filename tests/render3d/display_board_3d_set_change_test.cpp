@@ -1,0 +1,177 @@
+// A change of 3D set on the recording device: the previous set stays while
+// the transition's frames are drawn in the change's own loop, each frame
+// holds both sets' objects and figures but no markers, the previous set goes
+// at the end, the rotation of the types moves on, and an idle board asks for
+// no frames afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "../gui/qt_test_app.h"
+#include "anim3d/transition_manager.h"
+#include "board/board_view.h"
+#include "board3d_fixture.h"
+#include "render3d/ui/board3d_services.h"
+#include "render3d/ui/display_board_3d.h"
+
+namespace qv {
+namespace {
+
+constexpr float kChangeFrame = 0.0625f;  // exact in binary: 8 frames make 0.5 s
+
+SceneFile SecondTestScene() {
+  SceneFile scene = TestScene3D();
+  for (SceneObject& o : scene.objects)
+    for (SceneMaterial& m : o.materials)
+      m.colour ^= 0x40404000u;
+  return scene;
+}
+
+class SetChangeTest : public ::testing::Test {
+ protected:
+  SetChangeTest()
+      : folder_(BoardFolder::Packs{{"A0_Test.dat", TestScene3D()},
+                                   {"A0_Second.dat", SecondTestScene()}}) {}
+  void SetUp() override {
+    TheDisplayBoardServices().create3D = Create3DDisplay;
+    view_ = TestSetView();
+    ASSERT_NE(Board(), nullptr);
+    view_->Options()->transitions = 1;
+    TransitionSettings s;
+    s.enabled = {false, false, false, true, true, false};
+    s.turnDuration = 0.5f;
+    s.turnTime = 0.1f;
+    TheTransitionManager().ApplySettings(s);
+  }
+  void TearDown() override {
+    TheTransitionManager().ApplySettings({});
+    view_.reset();
+    TheDisplayBoardServices() = {};
+  }
+  DisplayBoard3D* Board() const { return dynamic_cast<DisplayBoard3D*>(view_->Display()); }
+
+  // Changes to the other set through the view, as the set chooser does,
+  // keeping every frame the change's loop draws.
+  void ChangeTo(const char* name) {
+    frames_.clear();
+    DisplayBoard3D* board = Board();
+    board->SetAnimationLoop({{},
+                             [] { return kChangeFrame; },
+                             {},
+                             [this, board] {
+                               r3d::RecordingDevice device;
+                               board->RenderFrame(device);
+                               frames_.push_back(device.calls);
+                               runningSeen_ = runningSeen_ || board->SetChangeRunning();
+                             }});
+    view_->SetTransitionFlag(true);
+    view_->SelectBoardSet(name);
+  }
+
+  static int Count(const std::vector<std::string>& calls, const std::string& prefix) {
+    return static_cast<int>(std::count_if(
+        calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(prefix); }));
+  }
+  static int Figures(const std::vector<std::string>& calls) {
+    int n = 0;
+    for (int i = 0; i < 12; ++i)
+      n += Count(calls, std::string("object ") + kSceneObjectNames[i]);
+    return n;
+  }
+
+  BoardFolder folder_;
+  std::unique_ptr<BoardView> view_;
+  std::vector<std::vector<std::string>> frames_;
+  bool runningSeen_ = false;
+};
+
+TEST_F(SetChangeTest, TheSquaresTurnOverFrameByFrameAndThePreviousSetGoes) {
+  ASSERT_EQ(TheTransitionManager().CurrentType(), kTransitionTurnSquares);
+  r3d::RandomSeed(5);
+  ChangeTo("Second");
+  EXPECT_EQ(view_->BoardSet().displayName, "Second");
+  EXPECT_TRUE(runningSeen_);
+  // The first frame, then one per frame of the clock until 0.5 s have passed.
+  ASSERT_EQ(frames_.size(), 9u);
+  for (std::size_t f = 0; f < frames_.size(); ++f) {
+    const auto& calls = frames_[f];
+    EXPECT_EQ(calls.front(), "begin");
+    EXPECT_EQ(calls.back(), "end");
+    // No markers, arrows or labels.
+    EXPECT_EQ(Count(calls, "quad"), 0) << f;
+    EXPECT_EQ(Count(calls, "depth off"), 0) << f;
+    // Both sets' squares one by one, but the last frame: the new board whole.
+    const bool last = f + 1 == frames_.size();
+    EXPECT_EQ(Count(calls, "object SField"), last ? 0 : 128) << f;
+    EXPECT_EQ(Count(calls, "object Field"), last ? 1 : 0) << f;
+  }
+  // The new set's squares come before the previous set's, the figures last.
+  const auto& first = frames_.front();
+  const auto frameAt = std::find(first.begin(), first.end(), "object Frame");
+  ASSERT_NE(frameAt, first.end());
+  EXPECT_EQ(std::count(first.begin(), frameAt, std::string("object SField01")), 1);
+  // The old figures stand until their squares turn; the new ones come as
+  // theirs have turned.
+  EXPECT_EQ(Figures(frames_.front()), 32);
+  EXPECT_EQ(Figures(frames_.back()), 32);
+  // Half way some squares are turning, and show neither figure.
+  EXPECT_LT(Figures(frames_[4]), 32);
+  EXPECT_EQ(std::count(first.begin(), first.end(), std::string("object Frame")), 1);
+
+  // Afterwards: one set, the next type in turn, nothing kept and the view's
+  // request cleared.
+  EXPECT_FALSE(Board()->SetChangeRunning());
+  EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionFallSquares);
+  EXPECT_FALSE(view_->TransitionFlag());
+  EXPECT_EQ(Board()->FigureCount(), 32);
+  r3d::RecordingDevice device;
+  Board()->RenderFrame(device);
+  EXPECT_EQ(Count(device.calls, "object Field"), 1);
+  EXPECT_EQ(Count(device.calls, "object SField"), 0);
+  EXPECT_GT(Count(device.calls, "depth off"), 0);
+  EXPECT_EQ(Figures(device.calls), 32);
+  // Idle stays idle once the board's own intro has played.
+  for (int i = 0; i < 40; ++i) {
+    Board()->ControlFrame(kChangeFrame);
+    if (Board()->RedrawPending()) Board()->RenderFrame(device);
+  }
+  EXPECT_FALSE(Board()->WantsFrames());
+}
+
+TEST_F(SetChangeTest, FallingSquaresShowTheNewSetFromTheFirstLandings) {
+  TheTransitionManager().SetCurrentType(kTransitionFallSquares);
+  ChangeTo("Second");
+  ASSERT_GT(frames_.size(), 2u);
+  // First frame: the new squares wait above, the old ones stand.
+  const auto& first = frames_.front();
+  EXPECT_EQ(Count(first, "object SField"), 128);  // the new ones drawn, but hidden
+  EXPECT_EQ(Figures(first), 32);
+  EXPECT_EQ(Figures(frames_.back()), 32);
+  EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionTurnSquares);
+  EXPECT_EQ(Board()->FigureCount(), 32);
+}
+
+TEST_F(SetChangeTest, WithTheOptionOffNoFrameIsDrawnButTheRotationMovesOn) {
+  view_->Options()->transitions = 0;
+  ChangeTo("Second");
+  EXPECT_EQ(view_->BoardSet().displayName, "Second");
+  EXPECT_TRUE(frames_.empty());
+  EXPECT_FALSE(runningSeen_);
+  EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionFallSquares);
+  EXPECT_FALSE(view_->TransitionFlag());
+  EXPECT_EQ(Board()->FigureCount(), 32);
+}
+
+TEST_F(SetChangeTest, ALoadWithoutTheViewsRequestPlaysNoChange) {
+  Board()->SetAnimationLoop(
+      {{}, [] { return kChangeFrame; }, {}, [this] { frames_.push_back({}); }});
+  view_->SelectBoardSet("Second");
+  EXPECT_TRUE(frames_.empty());
+  // Nor does it move the rotation.
+  EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionTurnSquares);
+}
+
+}  // namespace
+}  // namespace qv
