@@ -29,6 +29,18 @@ SceneFile SecondTestScene() {
   return scene;
 }
 
+int Count(const std::vector<std::string>& calls, const std::string& prefix) {
+  return static_cast<int>(std::count_if(
+      calls.begin(), calls.end(), [&](const std::string& c) { return c.starts_with(prefix); }));
+}
+
+int Figures(const std::vector<std::string>& calls) {
+  int n = 0;
+  for (int i = 0; i < 12; ++i)
+    n += Count(calls, std::string("object ") + kSceneObjectNames[i]);
+  return n;
+}
+
 class SetChangeTest : public ::testing::Test {
  protected:
   SetChangeTest()
@@ -171,6 +183,118 @@ TEST_F(SetChangeTest, ALoadWithoutTheViewsRequestPlaysNoChange) {
   EXPECT_TRUE(frames_.empty());
   // Nor does it move the rotation.
   EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionTurnSquares);
+}
+
+// Changes with a flat set: the 3D board plays them, borrowed for the change
+// when the flat board shows, and the flat board shows a flat set afterwards.
+class FlatSetChangeTest : public ::testing::Test {
+ protected:
+  FlatSetChangeTest()
+      : folder_(BoardFolder::Packs{{"A0_Test.dat", TestScene3D()},
+                                   {"B1_Flat.dat", TinyFlatScene(Qt::black, Qt::white)},
+                                   {"B1_Other.dat", TinyFlatScene(Qt::red, Qt::blue)}}) {}
+  void SetUp() override {
+    // Every 3D board draws its change's frames on the recording device.
+    TheDisplayBoardServices().create3D = [this](BoardView* view, const BoardSetInfo& set,
+                                                std::string* error) {
+      std::unique_ptr<DisplayBoard> display;
+      if (!openGL_) return display;
+      display = Create3DDisplay(view, set, error);
+      if (auto* board = dynamic_cast<DisplayBoard3D*>(display.get()))
+        board->SetAnimationLoop({{},
+                                 [] { return kChangeFrame; },
+                                 {},
+                                 [this, board] {
+                                   r3d::RecordingDevice device;
+                                   board->RenderFrame(device);
+                                   frames_.push_back(device.calls);
+                                   if (board->IsFlatSet()) flatFrames_ += 1;
+                                 }});
+      return display;
+    };
+    view_ = TestSetView();
+    ASSERT_NE(view_->Display(), nullptr);
+    view_->Options()->transitions = 1;
+    TransitionSettings s;
+    s.enabled = {true, true, false, true, false, false};
+    TheTransitionManager().ApplySettings(s);
+  }
+  void TearDown() override {
+    TheTransitionManager().ApplySettings({});
+    view_.reset();
+    TheDisplayBoardServices() = {};
+  }
+  void ChangeTo(const char* name) {
+    frames_.clear();
+    flatFrames_ = 0;
+    view_->SetTransitionFlag(true);
+    view_->SelectBoardSet(name);
+    EXPECT_FALSE(view_->TransitionFlag());
+  }
+  bool Shows3D() const { return dynamic_cast<DisplayBoard3D*>(view_->Display()) != nullptr; }
+
+  BoardFolder folder_;
+  std::unique_ptr<BoardView> view_;
+  std::vector<std::vector<std::string>> frames_;
+  int flatFrames_ = 0;
+  bool openGL_ = true;
+};
+
+TEST_F(FlatSetChangeTest, ThreeDToFlatAndBackSwingTheCameraOnThe3DBoard) {
+  ASSERT_TRUE(Shows3D());
+  ChangeTo("Flat");
+  EXPECT_EQ(view_->BoardSet().displayName, "Flat");
+  EXPECT_FALSE(Shows3D());
+  EXPECT_TRUE(view_->Display()->IsFlatSet());
+  // Drawn by the 3D board: the turn, then the swing (0.4 s and no camera
+  // turn: 0.4 s in all).
+  EXPECT_EQ(frames_.size(), 8u);
+  EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionTurnSquares);
+
+  ChangeTo("Test");
+  EXPECT_TRUE(Shows3D());
+  EXPECT_FALSE(view_->Display()->IsFlatSet());
+  EXPECT_EQ(view_->BoardSet().displayName, "Test");
+  ASSERT_FALSE(frames_.empty());
+  // The borrowed board showed the flat set first: its figures lie on the
+  // squares, drawn with the flat set's pictures.
+  EXPECT_EQ(Figures(frames_.front()), 32);
+  EXPECT_EQ(static_cast<DisplayBoard3D*>(view_->Display())->FigureCount(), 32);
+  EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionTurnSquares);
+}
+
+TEST_F(FlatSetChangeTest, FlatToFlatBorrowsA3DBoardWhenOpenGLStarts) {
+  view_->SelectBoardSet("Flat");
+  ASSERT_FALSE(Shows3D());
+  ChangeTo("Other");
+  EXPECT_EQ(view_->BoardSet().displayName, "Other");
+  EXPECT_FALSE(Shows3D());
+  // The board turns over in 0.4 s.
+  EXPECT_EQ(frames_.size(), 8u);
+  EXPECT_EQ(flatFrames_, 8);
+  // Without OpenGL the flat board changes at once.
+  openGL_ = false;
+  ChangeTo("Flat");
+  EXPECT_EQ(view_->BoardSet().displayName, "Flat");
+  EXPECT_TRUE(frames_.empty());
+  EXPECT_FALSE(Shows3D());
+}
+
+// The program's own Trn.ini: all five kinds of change, the squares turning
+// over in two written orders (the first from a1 along the ranks), the squares
+// falling in a random order.
+TEST(ShippedTransitions, EveryKindRunsAndTheSquaresTurnInTwoWrittenOrders) {
+  const TransitionSettings s = ReadTransitionSettings(QV_SHIPPED_DAT_DIR "/TRN/Trn.ini");
+  for (int type = 0; type < kTransitionUnused; ++type)
+    EXPECT_TRUE(s.enabled[static_cast<std::size_t>(type)]) << type;
+  EXPECT_FALSE(s.enabled[kTransitionUnused]);
+  EXPECT_FALSE(s.turnRandom);
+  ASSERT_EQ(s.turnSets, 2);
+  for (std::size_t q = 0; q < 64; ++q)
+    EXPECT_EQ(s.turnSlot[0][q], q);
+  EXPECT_NE(s.turnSlot[0], s.turnSlot[1]);
+  EXPECT_LT(s.turnTime, s.turnDuration);
+  EXPECT_TRUE(s.fallRandom);
 }
 
 }  // namespace

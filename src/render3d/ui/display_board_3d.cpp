@@ -283,6 +283,8 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     if (error != nullptr) *error = text;
     return false;
   };
+  const bool flat = pendingFlat_;
+  pendingFlat_ = false;
   if (changing_) return fail("another set change is under way");
   if (const std::string missing = MissingSceneParts(scene, false); !missing.empty())
     return fail(missing);
@@ -394,6 +396,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   else if (shown)
     view_->DropPieceObjects(true);
   figures_.clear();
+  flatSet_ = flat;
   root_ = std::move(root);
   root_->UpdateMatrix();
   field_ = root_->FindByName("Field");
@@ -485,6 +488,12 @@ bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
   SceneFile scene;
   std::string damage;
   if (!ReadSceneFile(bytes, scene, &damage)) return fail(damage);
+  if (set.kind == kSetFlat2D) {
+    if (const std::string missing = MissingSceneParts(scene, true); !missing.empty())
+      return fail(missing);
+    scene = FlatSetAsScene(scene);
+    pendingFlat_ = true;
+  }
   return LoadScene(scene, error);
 }
 
@@ -552,8 +561,12 @@ void DisplayBoard3D::PlaceFigureOnSquare(PieceFigure* figure, int square) {
   Vec3 centre;
   if (f == nullptr || !SquareCentre(square, 0, centre)) return;
   f->object->local.t = centre;
-  // Figures face the side they belong to.
-  f->object->local.SetRotation(0, (f->index & 1) != 0 ? 0 : kPi, 0);
+  // Figures face the side they belong to; a flat set's pictures face the
+  // viewer.
+  if (flatSet_)
+    f->object->local.SetRotation(0, BlackOnBottom() ? kPi : 0, 0);
+  else
+    f->object->local.SetRotation(0, (f->index & 1) != 0 ? 0 : kPi, 0);
   f->object->UpdateMatrix();
   redrawPending_ = true;
 }
@@ -1000,9 +1013,10 @@ void DisplayBoard3D::UpdateCamera(std::uint32_t flags) {
     }
     offsetX_ = std::clamp(offsetX_, -centringShift_, viewWidth_ - centringShift_);
     offsetY_ = std::clamp(offsetY_, -centringShift_, viewHeight_ - centringShift_);
-    float theta = rotation_ - kPi / 2;
+    // A flat set is seen from straight above, White or Black at the bottom.
+    float theta = (flatSet_ ? 0 : rotation_) - kPi / 2;
     if (BlackOnBottom()) theta += kPi;
-    const float t = tilt_, d = camDistance_;
+    const float t = flatSet_ ? 0 : tilt_, d = camDistance_;
     const Vec3 position{d * std::cos(theta) * std::sin(t), d * std::cos(t),
                         d * std::sin(theta) * std::sin(t)};
     const Vec3 up = t == 0 ? Vec3{-std::cos(theta), 0, -std::sin(theta)} : Vec3{0, 1, 0};

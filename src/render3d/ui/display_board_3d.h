@@ -92,7 +92,8 @@ class DisplayBoard3D : public DisplayBoard {
   // The same, with what kept the set from loading in error.
   bool LoadBoardSet(const BoardSetInfo& set, std::string* error);
   bool IsActive() const override { return active_; }
-  bool IsFlatSet() const override { return false; }
+  // A flat set shows here only while a change to or from it plays.
+  bool IsFlatSet() const override { return flatSet_; }
   bool HasAnimatedFigures() const override { return false; }
   DisplayCapabilities Capabilities() const override;
 
@@ -326,6 +327,8 @@ class DisplayBoard3D : public DisplayBoard {
   std::unique_ptr<KeptSet> kept_;
   std::unique_ptr<TransitionBoard> change_;
   bool changing_ = false;
+  bool flatSet_ = false;
+  bool pendingFlat_ = false;  // the scene LoadScene gets next is a flat set's
   bool redrawPending_ = true;
   bool squaresDirty_ = true;
 
@@ -419,6 +422,11 @@ class DisplayBoard3D : public DisplayBoard {
   r3d::LightFade lightFade_;
   std::unique_ptr<GlBoardSurface> surface_;
 };
+
+// A flat set's pack as a scene the 3D board draws seen from straight above:
+// the board's squares in the set's two colours or pictures, a frame around
+// them, and each figure's picture on a square lying on the board.
+SceneFile FlatSetAsScene(const SceneFile& flat);
 
 // The serial that makes run-time texture names unique ("Bkg:%x_%x",
 // "gtex0:%x_%x"); each call answers the next, back to 0 after 0xFFFFFC00.

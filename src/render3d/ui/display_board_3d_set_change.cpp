@@ -43,7 +43,66 @@ void Restore(const ObjectLook& look) {
   look.object->local = look.local;
 }
 
+// A flat set's board as a 3D set's: squares kFlatSquare wide, about as
+// large as the modelled sets' boards, and a frame around them.
+constexpr float kFlatSquare = 3.5f;
+constexpr float kFlatHalf = 4 * kFlatSquare;
+constexpr float kFlatFrame = 1.5f;
+constexpr std::uint32_t kFlatFrameColour = 0x4A301EFFu;
+
+// A picture lying on a square, its top towards rank 8.
+SceneGeometry FlatPicture() {
+  SceneGeometry g;
+  const float h = kFlatSquare * 0.48f, y = 0.05f;
+  g.positions = {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}};
+  g.normals.assign(4, {0, 1, 0});
+  g.texCoords = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
+  g.groups.push_back({0, {0, 2, 1, 0, 3, 2}});
+  return g;
+}
+
 }  // namespace
+
+SceneFile FlatSetAsScene(const SceneFile& flat) {
+  SceneFile scene;
+  scene.version = kSceneVersion;
+  const auto materialsOf = [&flat](const char* name) {
+    const SceneObject* o = flat.Find(name);
+    return o != nullptr ? o->materials : std::vector<SceneMaterial>{};
+  };
+  const auto add = [&scene](const char* name, std::array<float, 3> min, std::array<float, 3> max,
+                            std::vector<SceneMaterial> materials) -> SceneObject& {
+    SceneObject o;
+    o.name = name;
+    o.boundsMin = min;
+    o.boundsMax = max;
+    o.materials = std::move(materials);
+    scene.objects.push_back(std::move(o));
+    return scene.objects.back();
+  };
+  for (int i = 0; i < 12; ++i) {
+    std::vector<SceneMaterial> picture = materialsOf(kSceneObjectNames[i]);
+    picture.resize(1);
+    picture[0].flags |= kSceneMaterialTwoSided;
+    const float h = kFlatSquare * 0.48f;
+    SceneObject& figure = add(kSceneObjectNames[i], {-h, 0, -h}, {h, 0.05f, h}, picture);
+    figure.geometry = FlatPicture();
+  }
+  std::vector<SceneMaterial> field = materialsOf("Field");
+  field.resize(2);
+  add("Field", {-kFlatHalf, -0.5f, -kFlatHalf}, {kFlatHalf, 0, kFlatHalf}, field);
+  std::vector<SceneMaterial> frame = materialsOf("Frame");
+  if (frame.empty()) frame.push_back(SceneMaterial{kFlatFrameColour, {}, 0});
+  const float outer = kFlatHalf + kFlatFrame;
+  add("Frame", {-outer, -0.5f, -outer}, {outer, 0.01f, outer}, frame);
+  // The letters are drawn by the flat board itself; here they are nowhere.
+  for (const char* name : {"LettersW", "LettersB"})
+    add(name, {0, -1, 0}, {0, -1, 0}, materialsOf(name)).visible = false;
+  add("Cursors", {0, 0, 0}, {0, 0, 0}, materialsOf("Cursors")).visible = false;
+  std::vector<SceneMaterial> shadow(kShadowMaterialsMin, SceneMaterial{0x00000000u, {}, 0});
+  add("Shadow", {0, 0, 0}, {0, 0, 0}, shadow).visible = false;
+  return scene;
+}
 
 void DisplayBoard3D::FillTransitionBoard(TransitionBoard& board) const {
   TransitionSet& now = board.current;
@@ -106,6 +165,8 @@ void DisplayBoard3D::RunSetChange() {
     change_->done = false;
     change_->firstFrame = true;
     changing_ = true;
+    // The change moves the camera itself: no intro flight after it.
+    introRunning_ = false;
     view_->Show();
     SwitchFrameProfiler(3);
     // The first frame is drawn at once; the others when more than a
