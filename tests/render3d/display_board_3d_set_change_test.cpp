@@ -185,6 +185,16 @@ TEST_F(SetChangeTest, ALoadWithoutTheViewsRequestPlaysNoChange) {
   EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionTurnSquares);
 }
 
+// Keeps how far above the board the drawn figures stand.
+struct HeightDevice : r3d::RecordingDevice {
+  void DrawObject(const r3d::Object& object) override {
+    RecordingDevice::DrawObject(object);
+    for (int i = 0; i < 12; ++i)
+      if (object.Name() == kSceneObjectNames[i]) highest = std::max(highest, object.World().t.y);
+  }
+  float highest = -1000;
+};
+
 // Changes with a flat set: the 3D board plays them, borrowed for the change
 // when the flat board shows, and the flat board shows a flat set afterwards.
 class FlatSetChangeTest : public ::testing::Test {
@@ -205,9 +215,10 @@ class FlatSetChangeTest : public ::testing::Test {
                                  [] { return kChangeFrame; },
                                  {},
                                  [this, board] {
-                                   r3d::RecordingDevice device;
+                                   HeightDevice device;
                                    board->RenderFrame(device);
                                    frames_.push_back(device.calls);
+                                   heights_.push_back(device.highest);
                                    if (board->IsFlatSet()) flatFrames_ += 1;
                                  }});
       return display;
@@ -226,6 +237,7 @@ class FlatSetChangeTest : public ::testing::Test {
   }
   void ChangeTo(const char* name) {
     frames_.clear();
+    heights_.clear();
     flatFrames_ = 0;
     view_->SetTransitionFlag(true);
     view_->SelectBoardSet(name);
@@ -236,6 +248,7 @@ class FlatSetChangeTest : public ::testing::Test {
   BoardFolder folder_;
   std::unique_ptr<BoardView> view_;
   std::vector<std::vector<std::string>> frames_;
+  std::vector<float> heights_;
   int flatFrames_ = 0;
   bool openGL_ = true;
 };
@@ -272,6 +285,11 @@ TEST_F(FlatSetChangeTest, FlatToFlatBorrowsA3DBoardWhenOpenGLStarts) {
   // The board turns over in 0.4 s.
   EXPECT_EQ(frames_.size(), 8u);
   EXPECT_EQ(flatFrames_, 8);
+  // The old figures turn with their board: lying on it at first, then
+  // carried up off the board's plane by the turn.
+  ASSERT_EQ(heights_.size(), 8u);
+  EXPECT_LT(heights_[0], 0.5f);
+  EXPECT_GT(heights_[2], 2.0f);
   // Without OpenGL the flat board changes at once.
   openGL_ = false;
   ChangeTo("Flat");

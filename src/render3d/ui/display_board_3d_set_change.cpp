@@ -244,6 +244,26 @@ void DisplayBoard3D::DrawTransitionSet(r3d::RenderDevice& device, const Transiti
   device.RenderTransparentFaces();
 }
 
+namespace {
+
+// Figures stand apart from their set's scene: while the flat types turn a
+// set's board over, its figures are drawn turned with it.
+void DrawOnSet(r3d::RenderDevice& device, r3d::Object& figure, const r3d::Object* root) {
+  const bool turned = root != nullptr && root->local.r != r3d::Transform3D::Identity().r;
+  if (!turned) {
+    device.DrawObject(figure);
+    return;
+  }
+  const r3d::Transform3D own = figure.local;
+  r3d::TransformCompose(figure.local, own, root->World());
+  figure.UpdateMatrix();
+  device.DrawObject(figure);
+  figure.local = own;
+  figure.UpdateMatrix();
+}
+
+}  // namespace
+
 void DisplayBoard3D::DrawTransitionFigures(r3d::RenderDevice& device) {
   if (PiecesHidden()) return;
   const TransitionManager& manager = TheTransitionManager();
@@ -254,10 +274,10 @@ void DisplayBoard3D::DrawTransitionFigures(r3d::RenderDevice& device) {
       const BoardSquare& record = squares[k];
       if (r3d::Object* figure =
               FigureObject(record.ghostShown != 0 ? record.ghostFigure : record.pieceFigure))
-        device.DrawObject(*figure);
+        DrawOnSet(device, *figure, change_->current.root);
     }
     if (change_->kept.drawPieces && manager.KeptSquareShown(j) && kept_->shown[k] != nullptr)
-      device.DrawObject(*kept_->shown[k]);
+      DrawOnSet(device, *kept_->shown[k], change_->kept.root);
   }
 }
 
