@@ -766,6 +766,8 @@ bool BoardView::PlayFlatSetChange(const BoardSetInfo& set) {
   if (!board || !board->IsActive() || !board->IsFlatSet()) return false;
   const int size = display_->GetBoardSize(), tilt = display_->GetTilt();
   const int rotation = display_->GetRotation();
+  int x = 0, y = 0;
+  display_->GetBoardOffset(x, y, true);
   DropPieceObjects(true);
   std::unique_ptr<DisplayBoard> flat = std::move(display_);
   display_ = std::move(board);
@@ -773,9 +775,14 @@ bool BoardView::PlayFlatSetChange(const BoardSetInfo& set) {
   display_->SetBoardSize(size);
   display_->SetTilt(tilt);
   display_->SetRotation(rotation);
+  display_->SetBoardOffset(x, y, true);
+  // Loaded again now that the board knows its view, as large as the flat
+  // board drew it (no change: the request waits for the new set).
+  transition_ = false;
+  display_->LoadBoardSet(set_);
+  transition_ = true;
   RebuildPieceObjects();
   display_->UpdateCamera(0xFFFFFF);
-  transition_ = true;
   const bool loaded = display_->LoadBoardSet(set);
   if (loaded && !toFlat) return true;
   // A change to another flat set (or a 3D set that did not load): the flat

@@ -491,7 +491,15 @@ bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
   if (set.kind == kSetFlat2D) {
     if (const std::string missing = MissingSceneParts(scene, true); !missing.empty())
       return fail(missing);
-    scene = FlatSetAsScene(scene);
+    // As large from above as the flat board draws it: the smaller side of
+    // the view, less as the board size grows.
+    const float share =
+        std::clamp(2720.0f / static_cast<float>(std::max(boardSize_, 1)), 0.35f, 1.0f);
+    const float across = viewWidth_ > 0 && viewHeight_ > 0
+                             ? static_cast<float>(std::min(viewWidth_, viewHeight_)) /
+                                   static_cast<float>(viewHeight_)
+                             : 1.0f;
+    scene = FlatSetAsScene(scene, 0.98f * share * across * camDistance_ * camera_.tanHalfFov);
     pendingFlat_ = true;
   }
   return LoadScene(scene, error);

@@ -425,8 +425,9 @@ class DisplayBoard3D : public DisplayBoard {
 
 // A flat set's pack as a scene the 3D board draws seen from straight above:
 // the board's squares in the set's two colours or pictures, a frame around
-// them, and each figure's picture on a square lying on the board.
-SceneFile FlatSetAsScene(const SceneFile& flat);
+// them reaching outerHalf from the centre, and each figure's picture on a
+// square lying on the board.
+SceneFile FlatSetAsScene(const SceneFile& flat, float outerHalf);
 
 // The serial that makes run-time texture names unique ("Bkg:%x_%x",
 // "gtex0:%x_%x"); each call answers the next, back to 0 after 0xFFFFFC00.

@@ -43,17 +43,14 @@ void Restore(const ObjectLook& look) {
   look.object->local = look.local;
 }
 
-// A flat set's board as a 3D set's: squares kFlatSquare wide, about as
-// large as the modelled sets' boards, and a frame around them.
-constexpr float kFlatSquare = 3.5f;
-constexpr float kFlatHalf = 4 * kFlatSquare;
-constexpr float kFlatFrame = 1.5f;
 constexpr std::uint32_t kFlatFrameColour = 0x4A301EFFu;
+// The frame's share of the board's side, as the flat board draws it.
+constexpr float kFlatFrameShare = 0.045f;
 
-// A picture lying on a square, its top towards rank 8.
-SceneGeometry FlatPicture() {
+// A picture lying on a square side wide, its top towards rank 8.
+SceneGeometry FlatPicture(float side) {
   SceneGeometry g;
-  const float h = kFlatSquare * 0.48f, y = 0.05f;
+  const float h = side * 0.48f, y = 0.05f;
   g.positions = {{-h, y, -h}, {h, y, -h}, {h, y, h}, {-h, y, h}};
   g.normals.assign(4, {0, 1, 0});
   g.texCoords = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
@@ -63,7 +60,11 @@ SceneGeometry FlatPicture() {
 
 }  // namespace
 
-SceneFile FlatSetAsScene(const SceneFile& flat) {
+SceneFile FlatSetAsScene(const SceneFile& flat, float outerHalf) {
+  if (!(outerHalf > 1) || !(outerHalf < 1000)) outerHalf = 15.5f;
+  const float frameWidth = 2 * outerHalf * kFlatFrameShare;
+  const float half = outerHalf - frameWidth;
+  const float square = half / 4;
   SceneFile scene;
   scene.version = kSceneVersion;
   const auto materialsOf = [&flat](const char* name) {
@@ -84,16 +85,16 @@ SceneFile FlatSetAsScene(const SceneFile& flat) {
     std::vector<SceneMaterial> picture = materialsOf(kSceneObjectNames[i]);
     picture.resize(1);
     picture[0].flags |= kSceneMaterialTwoSided;
-    const float h = kFlatSquare * 0.48f;
+    const float h = square * 0.48f;
     SceneObject& figure = add(kSceneObjectNames[i], {-h, 0, -h}, {h, 0.05f, h}, picture);
-    figure.geometry = FlatPicture();
+    figure.geometry = FlatPicture(square);
   }
   std::vector<SceneMaterial> field = materialsOf("Field");
   field.resize(2);
-  add("Field", {-kFlatHalf, -0.5f, -kFlatHalf}, {kFlatHalf, 0, kFlatHalf}, field);
+  add("Field", {-half, -0.5f, -half}, {half, 0, half}, field);
   std::vector<SceneMaterial> frame = materialsOf("Frame");
   if (frame.empty()) frame.push_back(SceneMaterial{kFlatFrameColour, {}, 0});
-  const float outer = kFlatHalf + kFlatFrame;
+  const float outer = outerHalf;
   add("Frame", {-outer, -0.5f, -outer}, {outer, 0.01f, outer}, frame);
   // The letters are drawn by the flat board itself; here they are nowhere.
   for (const char* name : {"LettersW", "LettersB"})
