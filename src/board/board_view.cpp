@@ -1,6 +1,10 @@
 #include "board/board_view.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
+#include <QWindow>
 #include <cstdlib>
 #include <map>
 
@@ -781,6 +785,21 @@ bool BoardView::PlayFlatSetChange(const BoardSetInfo& set) {
   transition_ = false;
   display_->LoadBoardSet(set_);
   transition_ = true;
+  // The window takes its OpenGL surface before the change's frames are drawn
+  // into it (no input is taken meanwhile).
+  Show();
+  if (window_ != nullptr) {
+    // The top-level window is made anew for OpenGL: wait (a short while at
+    // most) until it shows again.
+    QElapsedTimer waited;
+    waited.start();
+    QWindow* top = nullptr;
+    do {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      top = window_->window()->windowHandle();
+    } while ((top == nullptr || !top->isExposed()) && waited.elapsed() < 1000);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  }
   RebuildPieceObjects();
   display_->UpdateCamera(0xFFFFFF);
   const bool loaded = display_->LoadBoardSet(set);
