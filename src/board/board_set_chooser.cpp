@@ -447,6 +447,10 @@ int ChooseBoardSet(int room, std::string& name) {
   return 1;
 }
 
+bool SetChangeTransition(const std::string& old, const std::string& name, bool asked) {
+  return asked && !(WithoutTransition(old) && WithoutTransition(name));
+}
+
 int ChangeRoomBoardSet(RoomInfo* room, const std::string& name, bool transition) {
   if (room == nullptr || name.empty() || room->boardView == nullptr) return 0;
   if (BoardSetIndex(name) < 0) return 0;
@@ -460,7 +464,7 @@ int ChangeRoomBoardSet(RoomInfo* room, const std::string& name, bool transition)
   if (window != nullptr) SetCursorKind(window, kCursorBusy);
   const bool paused = SetEngineAnswerPause(true);
   view->Hide();
-  view->SetTransitionFlag(transition && !(WithoutTransition(old) && WithoutTransition(name)));
+  view->SetTransitionFlag(SetChangeTransition(old, name, transition));
   view->SelectBoardSet(name);
   view->Refresh();
   if (window != nullptr) SetCursorKind(window, kCursorArrow);

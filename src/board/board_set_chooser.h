@@ -121,6 +121,9 @@ int ChooseBoardSet(int room, std::string& name);
 // set's own wallpaper (<wallpaper folder>/<skin name>/<set>.bmp, else
 // <wallpaper folder>/<set>.bmp) when there is one.
 int ChangeRoomBoardSet(RoomInfo* room, const std::string& name, bool transition);
+// Whether a change from the set old to the set name, with the transition
+// asked for, plays one: never between "Expert" and "Stained Glass".
+bool SetChangeTransition(const std::string& old, const std::string& name, bool asked);
 
 // The set ("Last_set") and the board placement a layout file keeps for the
 // room. 1, or 0 without a room or a file name.

@@ -1,6 +1,10 @@
 #include "board/board_view.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPainter>
+#include <QWindow>
 #include <cstdlib>
 #include <map>
 
@@ -684,6 +688,11 @@ void BoardView::SetArrows(const ArrowTable* table) {
 // --- board set, view and camera ---
 
 void BoardView::SelectBoardSet(std::string_view displayName) {
+  // The transition flag asks for this change alone.
+  struct ClearTransition {
+    bool& flag;
+    ~ClearTransition() { flag = false; }
+  } clearTransition{transition_};
   if (displayName.empty()) return;
   int offsetX = 0, offsetY = 0;
   const bool hadDisplay = display_ != nullptr;
@@ -701,7 +710,10 @@ void BoardView::SelectBoardSet(std::string_view displayName) {
   }
   const bool otherDimension = display_ && TheDisplayBoardServices().create3D &&
                               display_->IsFlatSet() != (set.kind == kSetFlat2D);
-  if (otherDimension) {
+  if (display_ && transition_ && PlayFlatSetChange(set)) {
+    // The 3D board that played the change from a flat set shows the new 3D set.
+    set_ = set;
+  } else if (otherDimension) {
     // A flat set and a 3D set need different displays: the new one takes the
     // figures and the camera; when it cannot start the old one stays.
     std::unique_ptr<DisplayBoard> display = CreateDisplayBoard(this, set);
@@ -740,6 +752,64 @@ void BoardView::SelectBoardSet(std::string_view displayName) {
     if (hadDisplay) display_->SetBoardOffset(offsetX, offsetY, true);
     UpdateCamera(0xFFFFFF);
   }
+}
+
+bool BoardView::PlayFlatSetChange(const BoardSetInfo& set) {
+  const DisplayBoardServices& services = TheDisplayBoardServices();
+  const bool toFlat = set.kind == kSetFlat2D;
+  if (!services.create3D || (!display_->IsFlatSet() && !toFlat)) return false;
+  if (!display_->IsFlatSet()) {
+    // From 3D: the 3D board plays the change to the flat set; the flat
+    // board then takes over.
+    display_->LoadBoardSet(set);
+    return false;
+  }
+  // From a flat set a 3D board shows it for the change, when one starts here.
+  std::string error;
+  std::unique_ptr<DisplayBoard> board = services.create3D(this, set_, &error);
+  if (!board || !board->IsActive() || !board->IsFlatSet()) return false;
+  const int size = display_->GetBoardSize(), tilt = display_->GetTilt();
+  const int rotation = display_->GetRotation();
+  int x = 0, y = 0;
+  display_->GetBoardOffset(x, y, true);
+  DropPieceObjects(true);
+  std::unique_ptr<DisplayBoard> flat = std::move(display_);
+  display_ = std::move(board);
+  display_->Resize(viewRect_.isEmpty() ? nullptr : &viewRect_);
+  display_->SetBoardSize(size);
+  display_->SetTilt(tilt);
+  display_->SetRotation(rotation);
+  display_->SetBoardOffset(x, y, true);
+  // Loaded again now that the board knows its view, as large as the flat
+  // board drew it (no change: the request waits for the new set).
+  transition_ = false;
+  display_->LoadBoardSet(set_);
+  transition_ = true;
+  // The window takes its OpenGL surface before the change's frames are drawn
+  // into it (no input is taken meanwhile).
+  Show();
+  if (window_ != nullptr) {
+    // The top-level window is made anew for OpenGL: wait (a short while at
+    // most) until it shows again.
+    QElapsedTimer waited;
+    waited.start();
+    QWindow* top = nullptr;
+    do {
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+      top = window_->window()->windowHandle();
+    } while ((top == nullptr || !top->isExposed()) && waited.elapsed() < 1000);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+  }
+  RebuildPieceObjects();
+  display_->UpdateCamera(0xFFFFFF);
+  const bool loaded = display_->LoadBoardSet(set);
+  if (loaded && !toFlat) return true;
+  // A change to another flat set (or a 3D set that did not load): the flat
+  // board comes back.
+  DropPieceObjects(true);
+  display_ = std::move(flat);
+  RebuildPieceObjects();
+  return false;
 }
 
 void BoardView::ReloadBoardSet() {

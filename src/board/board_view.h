@@ -272,6 +272,10 @@ class BoardView {
 
   // Board set, view and camera.
   void SelectBoardSet(std::string_view displayName);
+  // A change with a flat set on one side, played by a 3D board (borrowed for
+  // the change when the flat board shows): true when that board now shows
+  // the new set and stays.
+  bool PlayFlatSetChange(const BoardSetInfo& set);
   void ReloadBoardSet();
   // While set, a 3D board keeps the previous set's objects for the change-over
   // when it loads the next set.

@@ -1,12 +1,10 @@
 // The stand-ins of the animation layer: indexes outside the mini-game square
-// list give nothing, a new 3D menu's flags, and a set change releases the
-// previous set at once.
+// list give nothing, and a new 3D menu's flags.
 #include <gtest/gtest.h>
 
 #include "anim3d/font_list.h"
 #include "anim3d/menu3d.h"
 #include "anim3d/mini_game_square_list.h"
-#include "anim3d/transition_manager.h"
 
 namespace qv {
 namespace {
@@ -29,16 +27,6 @@ TEST(Anim3D, ANewMenuShowsTheReflectionAndIsNotDrawnByTheBoard) {
   menu.SetDrawnByBoard(true);
   EXPECT_FALSE(menu.GetReflection());
   EXPECT_TRUE(menu.DrawnByBoard());
-}
-
-TEST(Anim3D, ASetChangeReleasesThePreviousSetAtOnce) {
-  const TransitionManager& manager = TheTransitionManager();
-  for (int type = 0; type < 6; ++type)
-    EXPECT_FALSE(manager.IsEnabled(type));
-  int released = 0;
-  manager.RunSetChange([&] { ++released; });
-  EXPECT_EQ(released, 1);
-  manager.RunSetChange({});
 }
 
 }  // namespace

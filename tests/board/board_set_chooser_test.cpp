@@ -206,9 +206,12 @@ TEST_F(BoardSetChooserTest, ChangingTheSetSwitchesTheBoardOnceAndKeepsTheTransit
                 {"Other", true, true},
                 {"Tiny", false, false}};
   for (const auto& s : kSteps) {
+    const std::string old = room->boardView->BoardSet().displayName;
+    EXPECT_EQ(SetChangeTransition(old, s.set, s.asked), s.flag) << s.set;
     EXPECT_EQ(ChangeRoomBoardSet(room, s.set, s.asked), 1) << s.set;
     EXPECT_EQ(room->boardView->BoardSet().displayName, s.set);
-    EXPECT_EQ(room->boardView->TransitionFlag(), s.flag) << s.set;
+    // The change used the request up: a later load plays none.
+    EXPECT_FALSE(room->boardView->TransitionFlag()) << s.set;
   }
   delete room->boardView;
   room->boardView = nullptr;

@@ -33,6 +33,7 @@
 
 #include "../anim3d/test_font.h"
 #include "anim3d/font.h"
+#include "anim3d/transition_manager.h"
 #include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
@@ -56,6 +57,7 @@ namespace {
 
 constexpr int kE2 = 100, kE4 = 68;
 const char* const kReference = QV_TEST_DATA_DIR "/start_position.png";
+const char* const kChangeReference = QV_TEST_DATA_DIR "/set_change_mid_swing.png";
 
 // A private X server and the one QApplication on it.
 class XvfbEnvironment : public ::testing::Environment {
@@ -348,6 +350,45 @@ TEST(GlBoardWindows, ABoardPutIntoItsWindowLaterKeepsTheDialogsOver) {
   }
   TheDisplayBoardServices() = {};
   test::ResumeLeakCheck();
+}
+
+// The change to the flat set, a frame near its end: the flat board, three
+// quarters turned over, seen from straight above after the camera's swing.
+TEST_F(GlBoardTest, AChangeToTheFlatSetLooksAsStoredMidWay) {
+  TransitionSettings settings;
+  settings.enabled = {false, true, false, false, false, false};
+  TheTransitionManager().ApplySettings(settings);
+  view_->Options()->transitions = 1;
+  std::vector<QImage> frames;
+  board_->SetAnimationLoop({{},
+                            [] { return 0.0625f; },
+                            {},
+                            [this, &frames] {
+                              frames.push_back(board_->Surface()->grabFramebuffer().convertToFormat(
+                                  QImage::Format_RGB32));
+                            }});
+  const QImage before = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->SetTransitionFlag(true);
+  view_->SelectBoardSet("Flat");
+  board_ = nullptr;
+  TheTransitionManager().ApplySettings({});
+  // The swing up (tilt 0.7 and no turn: 0.4 s and 0.089 s) then the turn:
+  // the first frame and eight more.
+  ASSERT_EQ(frames.size(), 9u);
+  const QImage& mid = frames[6];
+  const std::string shot = (std::filesystem::temp_directory_path() /
+                            ("qv_set_change_" + std::to_string(::getpid()) + ".png"))
+                               .string();
+  ASSERT_TRUE(mid.save(QString::fromStdString(shot)));
+  if (std::getenv("QV_UPDATE_REFERENCE") != nullptr) mid.save(kChangeReference);
+  const double psnr = Psnr(shot, kChangeReference);
+  EXPECT_GE(psnr, 30.0) << shot;
+  if (psnr >= 30.0) std::filesystem::remove(shot);
+  // The frames move: the first shows the 3D board as it stood, the middle
+  // one something else.
+  EXPECT_EQ(frames.front().size(), before.size());
+  EXPECT_NE(frames[6], frames.front());
+  EXPECT_NE(frames[6], frames[7]);
 }
 
 TEST_F(GlBoardTest, GlareBrightensTheHighlightsOnly) {

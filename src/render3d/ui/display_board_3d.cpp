@@ -286,6 +286,11 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view), loop_(MainLoopAni
   arrowMaterial_ = std::make_shared<r3d::Material>();
   arrowMaterial_->name = "Arrow";
   r3d::ColorToVector4(0x0000FFFFu, arrowMaterial_->colour, true);
+  // The transitions' settings serve every board of the run: read once.
+  TransitionManager& transitions = TheTransitionManager();
+  if (!transitions.SettingsLoaded())
+    transitions.LoadTransitionSettings(
+        (std::filesystem::path(DatFolder()) / "TRN" / "Trn.ini").string());
   Start3D();
 }
 
@@ -298,6 +303,9 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     if (error != nullptr) *error = text;
     return false;
   };
+  const bool flat = pendingFlat_;
+  pendingFlat_ = false;
+  if (changing_) return fail("another set change is under way");
   if (const std::string missing = MissingSceneParts(scene, false); !missing.empty())
     return fail(missing);
 
@@ -411,8 +419,14 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   // The new set replaces the old: the view rebuilds its figures, when this is
   // its display already (a new display gets them when the view takes it).
   const bool shown = view_ != nullptr && view_->Display() == this;
-  if (shown) view_->DropPieceObjects(true);
+  // A change the view asks for keeps the shown set for its transition.
+  const bool change = shown && root_ != nullptr && view_->TransitionFlag();
+  if (change)
+    KeepScene();
+  else if (shown)
+    view_->DropPieceObjects(true);
   figures_.clear();
+  flatSet_ = flat;
   root_ = std::move(root);
   root_->UpdateMatrix();
   field_ = root_->FindByName("Field");
@@ -440,6 +454,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   if (shown) view_->RebuildPieceObjects();
   MarkSquaresDirty();
   UpdateCamera(0xFFFFFF);
+  if (change) RunSetChange();
   return true;
 }
 
@@ -483,6 +498,32 @@ void DisplayBoard3D::AdoptMirror(std::shared_ptr<r3d::Object> mirror) {
   mirror_->visible = true;  // drawn by the mirror pass alone
 }
 
+void DisplayBoard3D::KeepScene() {
+  auto kept = std::make_unique<KeptSet>();
+  const auto& squares = view_->Squares();
+  for (std::size_t j = 0; j < squares.size() && j < 64; ++j) {
+    const BoardSquare& record = squares[j];
+    kept->pieces[j] = FigureObject(record.pieceFigure);
+    kept->ghosts[j] = FigureObject(record.ghostFigure);
+    kept->shown[j] = FigureObject(record.ghostShown != 0 ? record.ghostFigure : record.pieceFigure);
+  }
+  // The view forgets the figures without releasing them: they stay ours.
+  view_->DropPieceObjects(false);
+  for (auto& figure : figures_)
+    kept->figures.push_back(std::move(figure));
+  figures_.clear();
+  kept->root = std::move(root_);
+  kept->field = field_;
+  kept->frame = frame_;
+  kept->lettersWhite = lettersWhite_;
+  kept->lettersBlack = lettersBlack_;
+  kept->shadowField = shadowField_;
+  kept->looseSquares = looseSquares_;
+  kept->centre = {(boardMin_.x + boardMax_.x) / 2, boardMax_.y, (boardMin_.z + boardMax_.z) / 2};
+  kept->flat = IsFlatSet();
+  kept_ = std::move(kept);
+}
+
 // A switch from one 3D set to another: a pack that cannot be loaded is
 // refused with the reason shown, and the set on the board stays.
 bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
@@ -520,6 +561,20 @@ bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
   SceneFile scene;
   std::string damage;
   if (!ReadSceneFile(bytes, scene, &damage)) return fail(damage);
+  if (set.kind == kSetFlat2D) {
+    if (const std::string missing = MissingSceneParts(scene, true); !missing.empty())
+      return fail(missing);
+    // As large from above as the flat board draws it: the smaller side of
+    // the view, less as the board size grows.
+    const float share =
+        std::clamp(2720.0f / static_cast<float>(std::max(boardSize_, 1)), 0.35f, 1.0f);
+    const float across = viewWidth_ > 0 && viewHeight_ > 0
+                             ? static_cast<float>(std::min(viewWidth_, viewHeight_)) /
+                                   static_cast<float>(viewHeight_)
+                             : 1.0f;
+    scene = FlatSetAsScene(scene, 0.98f * share * across * camDistance_ * camera_.tanHalfFov);
+    pendingFlat_ = true;
+  }
   return LoadScene(scene, error);
 }
 
@@ -591,8 +646,12 @@ void DisplayBoard3D::PlaceFigureOnSquare(PieceFigure* figure, int square) {
   Vec3 centre;
   if (f == nullptr || !SquareCentre(square, 0, centre)) return;
   f->object->local.t = centre;
-  // Figures face the side they belong to.
-  f->object->local.SetRotation(0, (f->index & 1) != 0 ? 0 : kPi, 0);
+  // Figures face the side they belong to; a flat set's pictures face the
+  // viewer.
+  if (flatSet_)
+    f->object->local.SetRotation(0, BlackOnBottom() ? kPi : 0, 0);
+  else
+    f->object->local.SetRotation(0, (f->index & 1) != 0 ? 0 : kPi, 0);
   f->object->UpdateMatrix();
   redrawPending_ = true;
 }
@@ -1052,9 +1111,10 @@ void DisplayBoard3D::UpdateCamera(std::uint32_t flags) {
     }
     offsetX_ = std::clamp(offsetX_, -centringShift_, viewWidth_ - centringShift_);
     offsetY_ = std::clamp(offsetY_, -centringShift_, viewHeight_ - centringShift_);
-    float theta = rotation_ - kPi / 2;
+    // A flat set is seen from straight above, White or Black at the bottom.
+    float theta = (flatSet_ ? 0 : rotation_) - kPi / 2;
     if (BlackOnBottom()) theta += kPi;
-    const float t = tilt_, d = camDistance_;
+    const float t = flatSet_ ? 0 : tilt_, d = camDistance_;
     const Vec3 position{d * std::cos(theta) * std::sin(t), d * std::cos(t),
                         d * std::sin(theta) * std::sin(t)};
     const Vec3 up = t == 0 ? Vec3{-std::cos(theta), 0, -std::sin(theta)} : Vec3{0, 1, 0};
@@ -1640,6 +1700,10 @@ void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
 
 void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   if (!HasBoard()) return;
+  if (change_ != nullptr) {
+    RenderBoardTransition(device);
+    return;
+  }
   UpdateSquareStates();
   root_->UpdateMatrix();
   device.SetActive(camera_);

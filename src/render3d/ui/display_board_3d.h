@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "anim3d/transition_manager.h"
 #include "board/display_board.h"
 #include "board/scene_file.h"
 #include "render3d/board_motion.h"
@@ -119,7 +120,8 @@ class DisplayBoard3D : public DisplayBoard {
   // The same, with what kept the set from loading in error.
   bool LoadBoardSet(const BoardSetInfo& set, std::string* error);
   bool IsActive() const override { return active_; }
-  bool IsFlatSet() const override { return false; }
+  // A flat set shows here only while a change to or from it plays.
+  bool IsFlatSet() const override { return flatSet_; }
   bool HasAnimatedFigures() const override { return false; }
   DisplayCapabilities Capabilities() const override;
 
@@ -222,6 +224,19 @@ class DisplayBoard3D : public DisplayBoard {
   void RenderFrame(r3d::RenderDevice& device);
   // The passes of one frame, in their fixed order.
   void RenderBoard(r3d::RenderDevice& device);
+
+  // The change from the set shown before to the one just loaded, when the
+  // view's transition flag asks for it: the previous set stays beside the new
+  // one while the transition of the change runs in a frame loop of its own,
+  // each frame drawn, and goes when the transition is done. Returns when the
+  // change is over; the flag is cleared.
+  void RunSetChange();
+  // One frame of the change.
+  void TransitionStep(float seconds);
+  bool SetChangeRunning() const { return change_ != nullptr; }
+  // A frame during a change: the background, both sets' objects as the
+  // transition shows them, and both sets' figures; no markers or labels.
+  void RenderBoardTransition(r3d::RenderDevice& device);
 
   // The world centre of a square (Board88) at a height in hundredths of a
   // unit above the board; false off the board or without a board.
@@ -327,8 +342,38 @@ class DisplayBoard3D : public DisplayBoard {
   // without the font.
   void DrawSquareLabels(r3d::RenderDevice& device);
 
+  // The previous set while a change runs: its scene, its figures and, by
+  // board-view square, the figure objects it showed.
+  struct KeptSet {
+    std::shared_ptr<r3d::Object> root;
+    r3d::Object* field = nullptr;
+    r3d::Object* frame = nullptr;
+    r3d::Object* lettersWhite = nullptr;
+    r3d::Object* lettersBlack = nullptr;
+    r3d::Object* shadowField = nullptr;
+    std::vector<r3d::Object*> looseSquares;
+    std::vector<std::unique_ptr<PieceFigure>> figures;
+    std::array<r3d::Object*, 64> pieces{};
+    std::array<r3d::Object*, 64> ghosts{};
+    std::array<r3d::Object*, 64> shown{};
+    r3d::Vec3 centre;
+    bool flat = false;
+  };
+  // Moves the shown set and its figures into kept_.
+  void KeepScene();
+  void ReleaseKeptScene();
+  void FillTransitionBoard(TransitionBoard& board) const;
+  void DrawTransitionSet(r3d::RenderDevice& device, const TransitionSet& set,
+                         const std::vector<r3d::Object*>& looseSquares);
+  void DrawTransitionFigures(r3d::RenderDevice& device);
+
   BoardView* view_;
   bool active_ = false;
+  std::unique_ptr<KeptSet> kept_;
+  std::unique_ptr<TransitionBoard> change_;
+  bool changing_ = false;
+  bool flatSet_ = false;
+  bool pendingFlat_ = false;  // the scene LoadScene gets next is a flat set's
   bool redrawPending_ = true;
   bool squaresDirty_ = true;
 
@@ -431,6 +476,12 @@ class DisplayBoard3D : public DisplayBoard {
   r3d::LightFade lightFade_;
   std::unique_ptr<GlBoardSurface> surface_;
 };
+
+// A flat set's pack as a scene the 3D board draws seen from straight above:
+// the board's squares in the set's two colours or pictures, a frame around
+// them reaching outerHalf from the centre, and each figure's picture on a
+// square lying on the board.
+SceneFile FlatSetAsScene(const SceneFile& flat, float outerHalf);
 
 // The serial that makes run-time texture names unique ("Bkg:%x_%x",
 // "gtex0:%x_%x"); each call answers the next, back to 0 after 0xFFFFFC00.
