@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "anim3d/win_input.h"
 
@@ -17,6 +18,8 @@ void MenuInput::Reset() {
   lastValue_.fill(0);
   repeatTimer_.fill(kMenuKeyRepeat);
   pointerX_ = pointerY_ = pressX_ = pressY_ = 0;
+  // The next update takes the cursor, wherever it is.
+  cursorX_ = cursorY_ = std::numeric_limits<int>::min();
   leftHeld_ = rightHeld_ = dragging_ = false;
   events_ = 0;
   capture_ = previousCapture_ = nullptr;
@@ -108,11 +111,21 @@ bool MenuInput::Update(float dt) {
   return redraw;
 }
 
+void MenuInput::SetPointer(int x, int y) {
+  pointerX_ = x;
+  pointerY_ = y;
+}
+
 void MenuInput::UpdatePointer() {
   const int x = input_.PointerX();
   const int y = static_cast<int>(screenHeight_) - input_.PointerY();
-  pointerX_ = x;
-  pointerY_ = y;
+  // A pointer put on a control stays until the cursor moves.
+  if (x != cursorX_ || y != cursorY_) {
+    cursorX_ = x;
+    cursorY_ = y;
+    pointerX_ = x;
+    pointerY_ = y;
+  }
   if (leftHeld_) {
     if (!dragging_)
       dragging_ = std::abs(pointerX_ - pressX_) > 4 || std::abs(pointerY_ - pressY_) > 3;

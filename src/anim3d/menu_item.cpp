@@ -226,12 +226,19 @@ void sMenuItem::Draw(r3d::RenderDevice& device, const r3d::Camera& camera) {
     children_[i]->Draw(device, camera);
 }
 
-void sMenuItem::SetFocus(bool /*movePointer*/) {
+void sMenuItem::SetFocus(bool movePointer) {
   // The focus-lost message goes to the parent of the item taking the focus.
   if (gFocused != nullptr && parent != nullptr) parent->Message(kMsgFocusLost, gFocused->Id(), 0);
   gFocused = this;
   if (parent != nullptr) parent->Message(kMsgFocusGained, id_, 0);
   MenuRedraw();
+  if (movePointer) {
+    // The menu pointer goes onto the item, right of its middle.
+    float ax = 0, ay = 0;
+    GetAbsolutePosition(ax, ay);
+    TheMenuInput().SetPointer(static_cast<int>(ax + width * 4 / 6),
+                              static_cast<int>(ay - height * 0.5f));
+  }
 }
 
 sFocusMenuItem::sFocusMenuItem(sMenuItem* parentItem, const char* name, std::uint32_t id)
