@@ -12,10 +12,10 @@ namespace qv {
 namespace {
 
 constexpr int kMenuRoomCount = 19;
-constexpr std::array<int, kMenuRoomCount> kRoomStartIndex{-1, 0,  10, 13, 6,  9, 7,  11, 8, 1,
-                                                      3,  4,  -1, -1, -1, 2, 5,  -1, 12};
-constexpr std::array<int, kMenuRoomCount> kRoomStartGroup{-1, 0, 2, 2, 1, 1, 1, 2, 1, 0,
-                                                      0,  0, 0, -1, 1, 0, 0, 0, 2};
+constexpr std::array<int, kMenuRoomCount> kRoomStartIndex{-1, 0, 10, 13, 6,  9, 7, 11, 8, 1,
+                                                          3,  4, -1, -1, -1, 2, 5, -1, 12};
+constexpr std::array<int, kMenuRoomCount> kRoomStartGroup{-1, 0, 2, 2,  1, 1, 1, 2, 1, 0,
+                                                          0,  0, 0, -1, 1, 0, 0, 0, 2};
 
 }  // namespace
 
