@@ -20,22 +20,22 @@ bool gLargeWindowMode = false;
 
 constexpr double kDegreesPerRadian = 180.0 / kMenuPi;
 
-const Menu3DServices& PageServices() {
+const Menu3DServices& StartServices() {
   return TheMenu3DServices();
 }
 
 bool MainWindowFrame(MenuRect& frame) {
-  const auto& get = PageServices().mainWindowFrame;
+  const auto& get = StartServices().mainWindowFrame;
   return get && get(frame);
 }
 
 MenuRect WorkArea() {
-  const auto& get = PageServices().workArea;
+  const auto& get = StartServices().workArea;
   return get ? get() : MenuRect{};
 }
 
 MenuRect Screen() {
-  const auto& get = PageServices().screen;
+  const auto& get = StartServices().screen;
   return get ? get() : MenuRect{};
 }
 
@@ -45,7 +45,7 @@ void PlaceMainWindow(const MenuRect& frame) {
   if (MainWindowFrame(now) && now.x == frame.x && now.y == frame.y && now.width == frame.width &&
       now.height == frame.height)
     return;
-  if (PageServices().placeMainWindow) PageServices().placeMainWindow(frame);
+  if (StartServices().placeMainWindow) StartServices().placeMainWindow(frame);
 }
 
 MenuRect SmallWindowFrame() {
@@ -138,7 +138,7 @@ sPageMain::sPageMain(sMenuItem* parentItem, const char* name, std::uint32_t id, 
   loginButton = ReadCircleButton(this, ini, s, "In0", kLoginButtonId);
   loginButton->fillMode = 0;
   userNameText = ReadMenuText(this, ini, s, "UserName", kLoginButtonId);
-  const auto& userName = PageServices().currentUserName;
+  const auto& userName = StartServices().currentUserName;
   userName_ = CutUtf8(userName ? userName() : std::string(), kUserNameMax);
   userNameText->SetText(userName_.c_str());
   playGroup->mainButton = mainPlay;
@@ -183,7 +183,7 @@ void sPageMain::PlaceCircles(bool large, bool initial, float bigRadius, float sm
 }
 
 void sPageMain::Layout(bool large) {
-  const auto& hasView = PageServices().hasBoardView;
+  const auto& hasView = StartServices().hasBoardView;
   if (!hasView || !hasView()) return;
   MenuRect frame;
   MainWindowFrame(frame);
@@ -240,8 +240,8 @@ void sPageMain::Layout(bool large) {
   PlaceCircles(large, false, bigRadius, smallRadius, gap, cx, cy);
   // The board stands in the room centre, bigger in the large window.
   const int size = large ? static_cast<int>(h) * 1800 / kSmallWindowSize : 1800;
-  if (PageServices().placeBoard)
-    PageServices().placeBoard(static_cast<int>(cx), static_cast<int>(cy), size);
+  if (StartServices().placeBoard)
+    StartServices().placeBoard(static_cast<int>(cx), static_cast<int>(cy), size);
 }
 
 void sPageMain::ApplyWindowMode() {
@@ -319,17 +319,17 @@ int sPageMain::Message(std::uint32_t code, std::uint32_t id, int argument) {
         gCurrentStartGroup = 2;
         break;
       case kLoginButtonId:
-        if (PageServices().runLoginDialog) PageServices().runLoginDialog();
+        if (StartServices().runLoginDialog) StartServices().runLoginDialog();
         break;
       case kMinButtonId:
-        if (PageServices().minimiseMainWindow) PageServices().minimiseMainWindow();
+        if (StartServices().minimiseMainWindow) StartServices().minimiseMainWindow();
         break;
       case kMaxButtonId:
         SwitchWindowSize();
         break;
       case kOutButtonId:
         // The close sound first; the choice then closes the window.
-        if (PageServices().sendMainCommand) PageServices().sendMainCommand(2);
+        if (StartServices().sendMainCommand) StartServices().sendMainCommand(2);
         AskForChoice(id);
         break;
       default:
