@@ -291,9 +291,11 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   Group(out, start, "Play", 6, kPlayDesc, 60, 180, 66, 48, 5);
   Group(out, start, "Learn", 4, kLearnDesc, 60, 180, 66, 48, 5);
   Group(out, start, "Kids", 4, kKidsDesc, 60, 180, 66, 48, 5);
+  // The large window lists the open group's choices in the middle of the
+  // circles: the texts stand relative to the room centre.
   for (const char* base : {"PlayTxt", "LearnTxt", "KidsTxt"})
     for (int i = 0; i < (base[0] == 'P' ? 6 : 4); ++i)
-      out.Text(start, base + QString::number(i), 60 + 66 * i, 120, 64, 32, Rgba(c.text));
+      out.Text(start, base + QString::number(i), -110, 62 - 20 * i, 220, 18, Rgba(c.text));
   start.second.push_back({"DescriptionColor", Rgba(c.text)});
   start.second.push_back({"DescriptionColorHighlight", Rgba(c.accent.lighter(130))});
   out.CircleButton(start, "In0", 10, 42, 32, 1, "Log in", 5);
@@ -308,8 +310,10 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   out.Bitmap(start, "right", out.Fill(8, 8, c.accent, c.accent), 506, 512, 6, 512);
   out.Bitmap(start, "TitleSmall", out.Fill(64, 16, c.face.lighter(130), c.face), 150, 508, 212, 16);
   out.Bitmap(start, "TitleBig", out.Fill(64, 32, c.face.lighter(130), c.face), 100, 500, 312, 32);
-  start.second.push_back({"BigButtonRadius", "130"});
-  start.second.push_back({"SmallButtonRadius", "24"});
+  // The big buttons on the inner circle, the small ones on the outer: both
+  // fit the 512-pixel window with the frame strips.
+  start.second.push_back({"BigButtonRadius", "110"});
+  start.second.push_back({"SmallButtonRadius", "180"});
   start.second.push_back({"AngleIncrement", "8"});
   start.second.push_back({"RoomCenterX", "256"});
   start.second.push_back({"RoomCenterY", "256"});
