@@ -27,8 +27,7 @@ bool Menu3DWantsFrames() {
   const sMenuItem* focused = FocusedItem();
   if (focused == nullptr || !focused->IsKindOf(kClassCircleButton)) return false;
   const auto* button = static_cast<const sCircleButton*>(focused);
-  return !button->descriptionShown && !button->description.empty() &&
-         button->descriptionBoxEnabled;
+  return !button->descriptionShown && !button->description.empty() && button->descriptionBoxEnabled;
 }
 
 int TakeMenu3DLobbyRequest() {

@@ -103,6 +103,8 @@ const DescriptionStyle& MenuDescriptionStyle() {
 
 sMenu* CreateRootMenu(int mode, int clientWidth, int clientHeight) {
   DestroyRootMenu();
+  // The pages place their items in the screen they will be drawn on.
+  SetMenuScreenSize(static_cast<float>(clientWidth), static_cast<float>(clientHeight));
   gRoot = new sMenu();
   gRoot->Init(mode);
   gRoot->Layout(clientWidth, clientHeight);

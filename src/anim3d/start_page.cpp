@@ -185,9 +185,9 @@ void sPageMain::PlaceCircles(bool large, bool initial, float bigRadius, float sm
 void sPageMain::Layout(bool large) {
   const auto& hasView = StartServices().hasBoardView;
   if (!hasView || !hasView()) return;
-  MenuRect frame;
-  MainWindowFrame(frame);
-  const float w = static_cast<float>(frame.width), h = static_cast<float>(frame.height);
+  // The menu's screen is the board's window inside the main window's frame:
+  // its size, not the frame's, places the items.
+  const float w = MenuScreenWidth(), h = MenuScreenHeight();
   titleBigBitmap->state = large ? kItemActive : kItemInactive;
   topBitmap->state = large ? kItemActive : kItemInactive;
   titleSmallBitmap->state = large ? kItemInactive : kItemActive;
@@ -267,8 +267,8 @@ void sPageMain::SetUserName(const char* text) {
   MenuRedraw();
   MenuRect frame;
   if (MainWindowFrame(frame) && (frame.width > kSmallWindowSize || frame.height > kSmallWindowSize))
-    userNameText->SetRect(static_cast<float>(frame.width - TextWidth(userNameText)) * 0.5f,
-                          userNameText->y, userNameText->width, userNameText->height, 0);
+    userNameText->SetRect((MenuScreenWidth() - TextWidth(userNameText)) * 0.5f, userNameText->y,
+                          userNameText->width, userNameText->height, 0);
 }
 
 void sPageMain::SwitchWindowSize() {

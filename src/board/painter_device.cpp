@@ -79,8 +79,7 @@ void PainterDevice::DrawQuad(const r3d::Material& material,
   painter_.setPen(Qt::NoPen);
   painter_.setRenderHint(QPainter::SmoothPixmapTransform, true);
   const r3d::Texture* texture = material.texture.get();
-  if (texture == nullptr || texture->width <= 0 || texture->height <= 0 ||
-      texture->rgba.empty()) {
+  if (texture == nullptr || texture->width <= 0 || texture->height <= 0 || texture->rgba.empty()) {
     painter_.setBrush(QColor::fromRgbF(std::clamp(c[0], 0.0f, 1.0f), std::clamp(c[1], 0.0f, 1.0f),
                                        std::clamp(c[2], 0.0f, 1.0f), alpha));
     painter_.drawPolygon(polygon);

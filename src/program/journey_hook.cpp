@@ -257,8 +257,8 @@ std::string MenuItemAnswer(const std::string& hex) {
       return "none";
   float ax = 0, ay = 0;
   item->GetAbsolutePosition(ax, ay);
-  const QPoint corner = board->mapToGlobal(
-      QPoint(static_cast<int>(ax), static_cast<int>(MenuScreenHeight() - ay)));
+  const QPoint corner =
+      board->mapToGlobal(QPoint(static_cast<int>(ax), static_cast<int>(MenuScreenHeight() - ay)));
   std::ostringstream out;
   out << corner.x() << ' ' << corner.y() << ' ' << static_cast<int>(item->width) << ' '
       << static_cast<int>(item->height);

@@ -182,6 +182,7 @@ TEST_F(RootMenuTest, TheStartPageTakesTheLargeLayoutFromAWindowOver512) {
   const MenuIni ini(dir_.string());
   for (const auto& c : cases) {
     windows_.frame = {0, 0, c.width, c.height};
+    SetMenuScreenSize(static_cast<float>(c.width), static_cast<float>(c.height));
     windows_.boards.clear();
     sMenuItem holder(nullptr, nullptr, 1);
     auto* page = new sPageMain(&holder, nullptr, kStartPageId, ini);

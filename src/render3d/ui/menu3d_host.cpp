@@ -129,9 +129,7 @@ void FillServices() {
   s.currentUserName = UserName;
   s.menuDataFolder = [] { return SkinMenuDataPath(); };
   // Qt's left button is the physical one: it has swapped them already.
-  s.physicalLeftButtonDown = [] {
-    return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0;
-  };
+  s.physicalLeftButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
   s.captureMouse = [](bool on) {
     QWidget* board = BoardWidget();
     if (board == nullptr) return;
