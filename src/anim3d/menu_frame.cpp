@@ -13,12 +13,21 @@ bool StepMenu3D(float seconds) {
   return TakeMenuRedraw() || keys;
 }
 
+// The menus lie flat over the view: no depth test for them.
 void DrawMenu3DBackground(r3d::RenderDevice& device, const r3d::Camera& camera) {
-  if (sMenu* root = RootMenu()) root->DrawBackground(device, camera);
+  sMenu* root = RootMenu();
+  if (root == nullptr || !root->background) return;
+  device.SetDepthTest(false);
+  root->DrawBackground(device, camera);
+  device.SetDepthTest(true);
 }
 
 void DrawMenu3D(r3d::RenderDevice& device, const r3d::Camera& camera) {
-  if (sMenu* root = RootMenu()) root->Draw(device, camera);
+  sMenu* root = RootMenu();
+  if (root == nullptr) return;
+  device.SetDepthTest(false);
+  root->Draw(device, camera);
+  device.SetDepthTest(true);
 }
 
 bool Menu3DWantsFrames() {
