@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
   // The menu fonts are named relative to the program folder.
   std::filesystem::current_path(folder);
   qv::Menu3DServices& services = qv::TheMenu3DServices();
-  const std::string menuData = folder + "/Skin/" + skin + "/MenuData";
+  const std::string menuData = folder + "/Data/Skin/" + skin + "/MenuData";
   services.menuDataFolder = [menuData] { return menuData; };
   services.mainWindowFrame = [width, height](qv::MenuRect& frame) {
     frame = {0, 0, width, height};

@@ -94,6 +94,7 @@ def create_player(j):
 # button's id and the big buttons of the three groups.
 START_CHOICES = [0, 5, 9, 10, 6, 14, 13, 15, 12, 3, 1, 16, 18, 17]
 FIRST_CHOICE_BUTTON = 0x20000003
+MAX_BUTTON = 0x20000015
 GROUP_BUTTONS = {0: 0x10000001, 1: 0x10000002, 2: 0x10000003}
 
 
@@ -102,6 +103,28 @@ def start_page_button(choice):
     index = START_CHOICES.index(int(choice[len("choice"):]))
     group = 0 if index < 6 else 1 if index < 10 else 2
     return f"menu3d:{GROUP_BUTTONS[group]:x}", f"menu3d:{FIRST_CHOICE_BUTTON + index:x}"
+
+
+def start_page_tour(j):
+    """The start page as a new user meets it: a big button's description
+    after a rest on it, each group opened in turn, the window made large and
+    small again."""
+    play = j.wait_widget(f"menu3d:{GROUP_BUTTONS[0]:x}", 30)
+    j.xdotool("mousemove", play[0] + play[2] // 2, play[1] + play[3] // 2)
+    time.sleep(0.6)
+    j.shot("start-page-description")
+    for group in (1, 2, 0):
+        j.click(f"menu3d:{GROUP_BUTTONS[group]:x}")
+        first = FIRST_CHOICE_BUTTON + (0, 6, 10)[group]
+        j.wait_widget(f"menu3d:{first:x}", 10)
+    j.shot("start-page-play-group")
+    small = j.ask("widget menu3d:10000001")
+    j.click(f"menu3d:{MAX_BUTTON:x}")
+    j.wait_until(lambda: j.ask("widget menu3d:10000001") not in ("none", small),
+                 "the large start page", 10)
+    j.shot("start-page-large")
+    j.click(f"menu3d:{MAX_BUTTON:x}")
+    j.wait_until(lambda: j.ask("widget menu3d:10000001") == small, "the small start page", 10)
 
 
 def enter_room(j, choice, room, seconds=90):
@@ -346,6 +369,9 @@ def run_play(j):
         if share >= 1.0 or wakeups > 0.1:
             raise JourneyFailed(f"the idle lobby takes {share:.2f} % of a core and wakes "
                                 f"{wakeups:.1f} times a second")
+
+    with j.step("the start page"):
+        start_page_tour(j)
 
     with j.step("game room"):
         enter_room(j, "choice0", ROOM_GAME)
