@@ -75,6 +75,9 @@ bool MenuInput::Update(float dt) {
       lastValue_[k] = v;
     }
   }
+  // Presses during an animation are dropped with it.
+  const int leftDowns = input_.TakeButtonDowns(kChannelLeftButton);
+  const int rightDowns = input_.TakeButtonDowns(kChannelRightButton);
   if (!suspended_) {
     events_ = 0;
     UpdatePointer();
@@ -82,24 +85,26 @@ bool MenuInput::Update(float dt) {
     clickConsumed_ = false;
     const float left = input_.Value(kChannelLeftButton);
     const float right = input_.Value(kChannelRightButton);
-    if (left == 1.0f && !leftHeld_ && !rightHeld_) {
+    // A click that came and went since the last frame is a press now and
+    // its release in the next frame.
+    const bool quickLeft = left == 0.0f && leftDowns > 0 && !leftHeld_ && !rightHeld_;
+    const bool quickRight = right == 0.0f && rightDowns > 0 && !rightHeld_ && !leftHeld_;
+    if ((left == 1.0f || quickLeft) && !leftHeld_ && !rightHeld_) {
       ClearKeyEdges();
       pressX_ = pointerX_;
       pressY_ = pointerY_;
       events_ |= kMenuLeftDown;
       leftHeld_ = true;
-    }
-    if (left == 0.0f && leftHeld_) {
+    } else if (left == 0.0f && leftHeld_) {
       ClearKeyEdges();
       events_ |= kMenuLeftUp;
       leftHeld_ = false;
     }
-    if (right == 1.0f && !rightHeld_ && !leftHeld_) {
+    if ((right == 1.0f || quickRight) && !rightHeld_ && !leftHeld_) {
       ClearKeyEdges();
       events_ |= kMenuRightDown;
       rightHeld_ = true;
-    }
-    if (right == 0.0f && rightHeld_) {
+    } else if (right == 0.0f && rightHeld_) {
       ClearKeyEdges();
       events_ |= kMenuRightUp;
       rightHeld_ = false;

@@ -303,17 +303,17 @@ void BoardWindow::paintEvent(QPaintEvent*) {
   // The room's background, lined up with the room window around the board.
   if (!view_->Background().isNull())
     painter.drawImage(view_->RoomArea().topLeft() - pos(), view_->Background());
+  // A flat board carries the 3D menus (a 3D board draws its own): the start
+  // screen's background under the board, the menus over it.
+  const bool menus = RootMenu() != nullptr && WindowBySlot(kBoardSlot) == this &&
+                     dynamic_cast<FlatDisplayBoard*>(view_->Display()) != nullptr;
+  r3d::Camera camera;
+  camera.viewWidth = width();
+  camera.viewHeight = height();
+  PainterDevice device(painter);
+  if (menus) DrawMenu3DBackground(device, camera);
   if (view_->IsActive()) view_->Paint(painter);
-  // A flat board carries the 3D menus over it (a 3D board draws its own).
-  if (RootMenu() != nullptr && WindowBySlot(kBoardSlot) == this &&
-      dynamic_cast<FlatDisplayBoard*>(view_->Display()) != nullptr) {
-    r3d::Camera camera;
-    camera.viewWidth = width();
-    camera.viewHeight = height();
-    PainterDevice device(painter);
-    DrawMenu3DBackground(device, camera);
-    DrawMenu3D(device, camera);
-  }
+  if (menus) DrawMenu3D(device, camera);
 }
 
 void BoardWindow::resizeEvent(QResizeEvent*) {

@@ -92,8 +92,13 @@ void PainterDevice::DrawQuad(const r3d::Material& material,
   const auto& p1 = corners[1];
   const auto& p3 = corners[3];
   const double s0 = p0.u * w, t0 = p0.v * h;
-  const double a11 = p1.u * w - s0, a12 = p3.u * w - s0;
-  const double a21 = p1.v * h - t0, a22 = p3.v * h - t0;
+  double a11 = p1.u * w - s0, a12 = p3.u * w - s0;
+  double a21 = p1.v * h - t0, a22 = p3.v * h - t0;
+  // A quad that stretches one row or column of texels over its width or
+  // height: a sliver of a texel stands for it.
+  constexpr double kSliver = 1e-3;
+  if (std::abs(a12) < 1e-9 && std::abs(a11) < 1e-9) a12 = kSliver;
+  if (std::abs(a21) < 1e-9 && std::abs(a22) < 1e-9) a21 = kSliver;
   const double det = a11 * a22 - a12 * a21;
   if (std::abs(det) < 1e-9) {
     painter_.restore();

@@ -521,5 +521,36 @@ TEST(MenuPointer, AFocusMovePutsThePointerOnTheItemUntilTheCursorMoves) {
   SetFocusedItem(nullptr);
 }
 
+TEST(MenuPointer, AClickBetweenTwoFramesIsAPressThenARelease) {
+  Input input;
+  const struct {
+    const char* what;
+    bool suspended;
+    std::uint32_t first, second;
+  } cases[] = {{"quiet menu", false, kMenuLeftDown, kMenuLeftUp},
+               {"during an animation", true, 0, 0}};
+  for (const auto& c : cases) {
+    input.LeftButton(true);
+    input.LeftButton(false);
+    if (c.suspended) TheMenuInput().Suspend();
+    TheMenuInput().Update(0.02f);
+    EXPECT_EQ(TheMenuInput().Events(), c.first) << c.what;
+    TheMenuInput().Update(0.02f);
+    EXPECT_EQ(TheMenuInput().Events(), c.second) << c.what;
+    TheMenuInput().Update(0.02f);
+    EXPECT_EQ(TheMenuInput().Events(), 0u) << c.what;
+  }
+  // A right click while the left button is held is not seen.
+  input.LeftButton(true);
+  TheMenuInput().Update(0.02f);
+  WinInput().SetInputValue(kChannelRightButton, 1);
+  WinInput().SetInputValue(kChannelRightButton, 0);
+  TheMenuInput().Update(0.02f);
+  EXPECT_EQ(TheMenuInput().Events(), 0u);
+  input.LeftButton(false);
+  TheMenuInput().Update(0.02f);
+  EXPECT_EQ(TheMenuInput().Events(), kMenuLeftUp);
+}
+
 }  // namespace
 }  // namespace qv

@@ -85,12 +85,13 @@ TEST(PainterDevice, PlainQuadsTakeTheVertexColourAndFadedOnesBlend) {
   EXPECT_NEAR(image.pixelColor(8, 8).red(), 128, 2);
   image = Draw(plain, Quad(5, 5, 10, 10, 0, 0, 1, 1, {1, 1, 1, 0}));
   EXPECT_EQ(image.pixelColor(8, 8).rgb(), QColor(Qt::black).rgb());
-  // A texture without pixels draws as a plain quad, a degenerate mapping not
-  // at all.
+  // One column of texels stretched over the quad's width.
   r3d::Material textured;
   textured.texture = Checker();
-  image = Draw(textured, Quad(5, 5, 10, 10, 0.5f, 0.5f, 0.5f, 0.5f));
-  EXPECT_EQ(image.pixelColor(8, 8).rgb(), QColor(Qt::black).rgb());
+  image = Draw(textured, Quad(5, 5, 10, 20, 0.125f, 0, 0.125f, 1));
+  EXPECT_EQ(image.pixelColor(12, 8).rgb(), QColor(Qt::red).rgb());
+  EXPECT_EQ(image.pixelColor(12, 20).rgb(), QColor(Qt::blue).rgb());
+  EXPECT_EQ(image.pixelColor(20, 8).rgb(), QColor(Qt::black).rgb());
 }
 
 }  // namespace

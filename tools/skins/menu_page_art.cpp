@@ -299,7 +299,7 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   start.second.push_back({"DescriptionColor", Rgba(c.text)});
   start.second.push_back({"DescriptionColorHighlight", Rgba(c.accent.lighter(130))});
   out.CircleButton(start, "In0", 10, 42, 32, 1, "Log in", 5);
-  out.Text(start, "UserName", 45, 34, 200, 16, Rgba(c.text));
+  out.Text(start, "UserName", 45, 34, 200, 22, Rgba(c.text));
   out.CircleButton(start, "Min", 438, 506, 20, 1, QString(), 0);
   out.CircleButton(start, "Max", 462, 506, 20, 2, QString(), 0);
   out.CircleButton(start, "Out", 486, 506, 20, 3, QString(), 0);

@@ -155,6 +155,13 @@ bool CurrentBoardIsFlat() {
   return view != nullptr && dynamic_cast<const FlatDisplayBoard*>(view->Display()) != nullptr;
 }
 
+bool& MenuAnimating() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
+  static bool animating = false;
+  return animating;
+}
+
 // The main loop's pass: the menu over a flat board is stepped here (a 3D
 // board steps it in its own frame); a lobby request goes to the lobby.
 void MenuPass() {
@@ -164,8 +171,13 @@ void MenuPass() {
   const float seconds =
       clock.isValid() ? std::min(static_cast<float>(clock.restart()) / 1000.0f, 0.1f) : 0.0f;
   if (!clock.isValid()) clock.start();
-  if (RootMenu() != nullptr && CurrentBoardIsFlat() && StepMenu3D(seconds))
+  MenuAnimating() = false;
+  if (RootMenu() != nullptr && CurrentBoardIsFlat() && StepMenu3D(seconds)) {
+    // What changed in this step may change in the next too (a fade, a move):
+    // the loop keeps stepping until a step changes nothing.
+    MenuAnimating() = true;
     if (QWidget* board = BoardWidget()) board->update();
+  }
   const int request = TakeMenu3DLobbyRequest();
   if (request != -1) HandleLobbyChoice(request);
 }
@@ -205,7 +217,8 @@ void InstallMenu3DHost() {
   loop.menu3DPass = MenuPass;
   // The menu over a flat board asks for frames while it animates.
   loop.framesWanted = [wanted = loop.framesWanted] {
-    return (wanted && wanted()) || (CurrentBoardIsFlat() && Menu3DWantsFrames());
+    return (wanted && wanted()) ||
+           (CurrentBoardIsFlat() && (MenuAnimating() || Menu3DWantsFrames()));
   };
   SetMainLoopHooks(std::move(loop));
 }
