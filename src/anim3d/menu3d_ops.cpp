@@ -67,9 +67,9 @@ void SetMenu3DShortcutPage(int room) {
   if (root == nullptr) return;
   root->SaveRequest();
   const int index = RoomStartIndex(room);
-  // A room without a start choice asks the lobby for nothing; its group
-  // still selects the navigation.
-  root->lobbyRequest = StartLobbyChoice(index);
+  // The lobby is asked for as itself; another room without a start choice
+  // asks for nothing, its group still selecting the navigation.
+  root->lobbyRequest = room == 0 ? kLobbyRequestLobby : StartLobbyChoice(index);
   SetCurrentStartIndex(index);
   SetCurrentStartGroup(RoomStartGroup(room));
 }

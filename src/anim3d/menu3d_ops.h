@@ -20,8 +20,8 @@ void RestoreMenu3DPage();
 bool GetMenu3DShortcutOrigin(int& x, int& y);
 // The navigation follows a room (0..18): the room's start choice becomes
 // the lobby request, which the main loop hands to the lobby; the state before
-// is saved for RestoreMenu3DPage. A room without a start choice asks for
-// nothing.
+// is saved for RestoreMenu3DPage. The lobby (room 0) asks for itself; another
+// room without a start choice asks for nothing.
 void SetMenu3DShortcutPage(int room);
 // 0 hides the online text and "Join", 1 shows the text, 2 the text and
 // "Join", 3 shows the second text, 4 hides it.

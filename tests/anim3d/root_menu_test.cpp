@@ -464,6 +464,9 @@ TEST_F(RootMenuTest, ARoomBecomesTheStartChoiceAndTheOldOneComesBack) {
   EXPECT_EQ(CurrentStartGroup(), 0);
   SetMenu3DShortcutPage(13);  // the start room has no choice: nothing asked
   EXPECT_EQ(root->lobbyRequest, -1);
+  SetMenu3DShortcutPage(0);  // the lobby asks for itself
+  EXPECT_EQ(root->lobbyRequest, kLobbyRequestLobby);
+  EXPECT_EQ(CurrentStartIndex(), -1);
   EXPECT_EQ(RoomStartIndex(19), -1);
   EXPECT_EQ(RoomStartGroup(-1), -1);
 }

@@ -295,7 +295,7 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   // circles: the texts stand relative to the room centre.
   for (const char* base : {"PlayTxt", "LearnTxt", "KidsTxt"})
     for (int i = 0; i < (base[0] == 'P' ? 6 : 4); ++i)
-      out.Text(start, base + QString::number(i), -110, 62 - 20 * i, 220, 18, Rgba(c.text));
+      out.Text(start, base + QString::number(i), -80, 66 - 22 * i, 160, 22, Rgba(c.text));
   start.second.push_back({"DescriptionColor", Rgba(c.text)});
   start.second.push_back({"DescriptionColorHighlight", Rgba(c.accent.lighter(130))});
   out.CircleButton(start, "In0", 10, 42, 32, 1, "Log in", 5);
