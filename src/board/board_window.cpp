@@ -312,7 +312,10 @@ void BoardWindow::paintEvent(QPaintEvent*) {
   camera.viewHeight = height();
   PainterDevice device(painter);
   if (menus) DrawMenu3DBackground(device, camera);
-  if (view_->IsActive()) view_->Paint(painter);
+  // The lobby's start page stands alone on its background: a flat board
+  // under its circles would only hide them.
+  const bool startPage = menus && RootMenu()->StartPage() != nullptr;
+  if (view_->IsActive() && !startPage) view_->Paint(painter);
   if (menus) DrawMenu3D(device, camera);
 }
 

@@ -122,6 +122,7 @@ def start_page_tour(j):
     j.click(f"menu3d:{MAX_BUTTON:x}")
     j.wait_until(lambda: j.ask("widget menu3d:10000001") not in ("none", small),
                  "the large start page", 10)
+    time.sleep(0.5)  # the choices' texts fade in
     j.shot("start-page-large")
     j.click(f"menu3d:{MAX_BUTTON:x}")
     j.wait_until(lambda: j.ask("widget menu3d:10000001") == small, "the small start page", 10)

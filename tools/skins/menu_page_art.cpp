@@ -292,10 +292,11 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   Group(out, start, "Learn", 4, kLearnDesc, 60, 180, 66, 48, 5);
   Group(out, start, "Kids", 4, kKidsDesc, 60, 180, 66, 48, 5);
   // The large window lists the open group's choices in the middle of the
-  // circles: the texts stand relative to the room centre.
+  // circles, below the big buttons' row: the texts stand relative to the
+  // room centre.
   for (const char* base : {"PlayTxt", "LearnTxt", "KidsTxt"})
     for (int i = 0; i < (base[0] == 'P' ? 6 : 4); ++i)
-      out.Text(start, base + QString::number(i), -80, 66 - 22 * i, 160, 22, Rgba(c.text));
+      out.Text(start, base + QString::number(i), -110, 12 - 16 * i, 220, 16, Rgba(c.text));
   start.second.push_back({"DescriptionColor", Rgba(c.text)});
   start.second.push_back({"DescriptionColorHighlight", Rgba(c.accent.lighter(130))});
   out.CircleButton(start, "In0", 10, 42, 32, 1, "Log in", 5);
