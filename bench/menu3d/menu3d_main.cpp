@@ -42,7 +42,8 @@ Figures Run(int mode, int room, int frames, int width, int height, bool painter)
   services.currentRoom = [room] { return room; };
   qv::CreateRootMenu(mode, width, height);
   qv::sMenu* root = qv::RootMenu();
-  QImage image(width, height, QImage::Format_RGBA8888);
+  // The window's backing store's format.
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
   qv::r3d::Camera camera;
   camera.viewWidth = width;
   camera.viewHeight = height;

@@ -63,7 +63,41 @@ const QImage& PainterDevice::Image(const r3d::Texture& texture, std::uint32_t ti
       p[i + 2] = static_cast<std::uint8_t>(p[i + 2] * b / 255);
     }
   }
-  return images.emplace(key, std::move(image)).first->second;
+  // The format QPainter draws fastest.
+  return images.emplace(key, image.convertToFormat(QImage::Format_ARGB32_Premultiplied))
+      .first->second;
+}
+
+// An upright quad that shows a part of the texture without repeating it:
+// the picture's part drawn into the rectangle, much faster than a mapped
+// brush. False for any other quad.
+bool PainterDevice::DrawUpright(const std::array<r3d::QuadVertex, 4>& q, const QImage& image,
+                                float alpha) {
+  const auto& p0 = q[0].position;
+  const auto& p1 = q[1].position;
+  const auto& p2 = q[2].position;
+  const auto& p3 = q[3].position;
+  if (p0.x != p1.x || p2.x != p3.x || p0.y != p3.y || p1.y != p2.y) return false;
+  if (q[0].u != q[1].u || q[2].u != q[3].u || q[0].v != q[3].v || q[1].v != q[2].v) return false;
+  const float u0 = q[0].u, u1 = q[3].u, v0 = q[0].v, v1 = q[1].v;
+  constexpr float kEdge = 1e-4f;
+  if (u0 < -kEdge || u1 > 1 + kEdge || v0 < -kEdge || v1 > 1 + kEdge || u1 < u0 || v1 < v0 ||
+      p3.x <= p0.x || p1.y <= p0.y)
+    return false;
+  const double w = image.width(), h = image.height();
+  double sx = u0 * w, sw = (u1 - u0) * w, sy = v0 * h, sh = (v1 - v0) * h;
+  // One column or row of texels stretched: that texel's middle.
+  if (sw < 1e-6) {
+    sx = std::clamp(std::floor(sx), 0.0, w - 1) + 0.25;
+    sw = 0.5;
+  }
+  if (sh < 1e-6) {
+    sy = std::clamp(std::floor(sy), 0.0, h - 1) + 0.25;
+    sh = 0.5;
+  }
+  painter_.setOpacity(painter_.opacity() * alpha);
+  painter_.drawImage(QRectF(p0.x, p0.y, p3.x - p0.x, p1.y - p0.y), image, QRectF(sx, sy, sw, sh));
+  return true;
 }
 
 void PainterDevice::DrawQuad(const r3d::Material& material,
@@ -86,8 +120,13 @@ void PainterDevice::DrawQuad(const r3d::Material& material,
     painter_.restore();
     return;
   }
-  // The affine map from texture pixels to the view through three corners.
   const double w = texture->width, h = texture->height;
+  const std::uint32_t tint = ColourByte(c[0]) << 16 | ColourByte(c[1]) << 8 | ColourByte(c[2]);
+  if (DrawUpright(corners, Image(*texture, tint), alpha)) {
+    painter_.restore();
+    return;
+  }
+  // The affine map from texture pixels to the view through three corners.
   const auto& p0 = corners[0];
   const auto& p1 = corners[1];
   const auto& p3 = corners[3];
@@ -112,7 +151,6 @@ void PainterDevice::DrawQuad(const r3d::Material& material,
   const double m21 = b21 * i11 + b22 * i21, m22 = b21 * i12 + b22 * i22;
   const double dx = p0.position.x - (m11 * s0 + m12 * t0);
   const double dy = p0.position.y - (m21 * s0 + m22 * t0);
-  const std::uint32_t tint = ColourByte(c[0]) << 16 | ColourByte(c[1]) << 8 | ColourByte(c[2]);
   QBrush brush(Image(*texture, tint));
   brush.setTransform(QTransform(m11, m21, m12, m22, dx, dy));
   painter_.setOpacity(painter_.opacity() * alpha);

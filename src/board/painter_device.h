@@ -30,6 +30,7 @@ class PainterDevice : public r3d::RenderDevice {
   void EndFrame() override {}
 
  private:
+  bool DrawUpright(const std::array<r3d::QuadVertex, 4>& corners, const QImage& image, float alpha);
   // The texture's pixels tinted by the colour (white: the pixels as they are).
   const QImage& Image(const r3d::Texture& texture, std::uint32_t tint);
 
