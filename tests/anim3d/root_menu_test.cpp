@@ -11,6 +11,7 @@
 
 #include "anim3d/font_list.h"
 #include "anim3d/menu3d_ops.h"
+#include "anim3d/menu_frame.h"
 #include "anim3d/menu_services.h"
 #include "anim3d/root_menu.h"
 #include "anim3d/start_page.h"
@@ -501,6 +502,22 @@ TEST_F(RootMenuTest, AMenuSetInactiveSkipsItsFrame) {
   SetMenu3DActive(true);
   input_.Frame(*root);
   EXPECT_TRUE(root->IsNavigationBarShown());
+}
+
+TEST_F(RootMenuTest, APendingLobbyRequestHoldsTheMenuUntilTheLoopTakesIt) {
+  windows_.slots[2] = false;
+  sMenu* root = Make(kMenuModeRooms);
+  root->lobbyRequest = 5;
+  windows_.slots[2] = true;
+  StepMenu3D(0.02f);
+  EXPECT_FALSE(root->IsNavigationBarShown());
+  EXPECT_EQ(TakeMenu3DLobbyRequest(), 5);
+  EXPECT_EQ(TakeMenu3DLobbyRequest(), -1);
+  StepMenu3D(0.02f);
+  EXPECT_TRUE(root->IsNavigationBarShown());
+  DestroyRootMenu();
+  EXPECT_EQ(TakeMenu3DLobbyRequest(), -1);
+  EXPECT_FALSE(Menu3DWantsFrames());
 }
 
 TEST(MenuPointer, AFocusMovePutsThePointerOnTheItemUntilTheCursorMoves) {
