@@ -233,11 +233,17 @@ void sMenuItem::SetFocus(bool movePointer) {
   if (parent != nullptr) parent->Message(kMsgFocusGained, id_, 0);
   MenuRedraw();
   if (movePointer) {
-    // The menu pointer goes onto the item, right of its middle.
+    // The menu pointer goes onto the item, right of its middle; an item
+    // placed by absurd skin values takes it no further than the screen's
+    // reach.
     float ax = 0, ay = 0;
     GetAbsolutePosition(ax, ay);
-    TheMenuInput().SetPointer(static_cast<int>(ax + width * 4 / 6),
-                              static_cast<int>(ay - height * 0.5f));
+    const float px = ax + width * 4 / 6, py = ay - height * 0.5f;
+    if (std::isfinite(px) && std::isfinite(py)) {
+      constexpr float kReach = 1e6f;
+      TheMenuInput().SetPointer(static_cast<int>(std::clamp(px, -kReach, kReach)),
+                                static_cast<int>(std::clamp(py, -kReach, kReach)));
+    }
   }
 }
 

@@ -1,5 +1,6 @@
 #include "anim3d/start_page.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "anim3d/font_list.h"
@@ -240,8 +241,11 @@ void sPageMain::Layout(bool large) {
   PlaceCircles(large, false, bigRadius, smallRadius, gap, cx, cy);
   // The board stands in the room centre, bigger in the large window.
   const int size = large ? static_cast<int>(h) * 1800 / kSmallWindowSize : 1800;
-  if (StartServices().placeBoard)
-    StartServices().placeBoard(static_cast<int>(cx), static_cast<int>(cy), size);
+  // A room centre out of any screen's reach (a broken skin) stops at its edge.
+  const auto pixel = [](float v) {
+    return std::isfinite(v) ? static_cast<int>(std::clamp(v, -1e6f, 1e6f)) : 0;
+  };
+  if (StartServices().placeBoard) StartServices().placeBoard(pixel(cx), pixel(cy), size);
 }
 
 void sPageMain::ApplyWindowMode() {
