@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 #include "anim3d/win_input.h"
 
@@ -17,6 +18,8 @@ void MenuInput::Reset() {
   lastValue_.fill(0);
   repeatTimer_.fill(kMenuKeyRepeat);
   pointerX_ = pointerY_ = pressX_ = pressY_ = 0;
+  // The next update takes the cursor, wherever it is.
+  cursorX_ = cursorY_ = std::numeric_limits<int>::min();
   leftHeld_ = rightHeld_ = dragging_ = false;
   events_ = 0;
   capture_ = previousCapture_ = nullptr;
@@ -72,6 +75,9 @@ bool MenuInput::Update(float dt) {
       lastValue_[k] = v;
     }
   }
+  // Presses during an animation are dropped with it.
+  const int leftDowns = input_.TakeButtonDowns(kChannelLeftButton);
+  const int rightDowns = input_.TakeButtonDowns(kChannelRightButton);
   if (!suspended_) {
     events_ = 0;
     UpdatePointer();
@@ -79,24 +85,26 @@ bool MenuInput::Update(float dt) {
     clickConsumed_ = false;
     const float left = input_.Value(kChannelLeftButton);
     const float right = input_.Value(kChannelRightButton);
-    if (left == 1.0f && !leftHeld_ && !rightHeld_) {
+    // A click that came and went since the last frame is a press now and
+    // its release in the next frame.
+    const bool quickLeft = left == 0.0f && leftDowns > 0 && !leftHeld_ && !rightHeld_;
+    const bool quickRight = right == 0.0f && rightDowns > 0 && !rightHeld_ && !leftHeld_;
+    if ((left == 1.0f || quickLeft) && !leftHeld_ && !rightHeld_) {
       ClearKeyEdges();
       pressX_ = pointerX_;
       pressY_ = pointerY_;
       events_ |= kMenuLeftDown;
       leftHeld_ = true;
-    }
-    if (left == 0.0f && leftHeld_) {
+    } else if (left == 0.0f && leftHeld_) {
       ClearKeyEdges();
       events_ |= kMenuLeftUp;
       leftHeld_ = false;
     }
-    if (right == 1.0f && !rightHeld_ && !leftHeld_) {
+    if ((right == 1.0f || quickRight) && !rightHeld_ && !leftHeld_) {
       ClearKeyEdges();
       events_ |= kMenuRightDown;
       rightHeld_ = true;
-    }
-    if (right == 0.0f && rightHeld_) {
+    } else if (right == 0.0f && rightHeld_) {
       ClearKeyEdges();
       events_ |= kMenuRightUp;
       rightHeld_ = false;
@@ -108,11 +116,21 @@ bool MenuInput::Update(float dt) {
   return redraw;
 }
 
+void MenuInput::SetPointer(int x, int y) {
+  pointerX_ = x;
+  pointerY_ = y;
+}
+
 void MenuInput::UpdatePointer() {
   const int x = input_.PointerX();
   const int y = static_cast<int>(screenHeight_) - input_.PointerY();
-  pointerX_ = x;
-  pointerY_ = y;
+  // A pointer put on a control stays until the cursor moves.
+  if (x != cursorX_ || y != cursorY_) {
+    cursorX_ = x;
+    cursorY_ = y;
+    pointerX_ = x;
+    pointerY_ = y;
+  }
   if (leftHeld_) {
     if (!dragging_)
       dragging_ = std::abs(pointerX_ - pressX_) > 4 || std::abs(pointerY_ - pressY_) > 3;

@@ -55,6 +55,9 @@ class MenuInput {
 
   // The main window's client height: menu y runs upwards from its bottom.
   void SetScreenHeight(float height) { screenHeight_ = height; }
+  // Puts the menu pointer on a point (menu pixels) without moving the
+  // cursor; the cursor's next move takes the pointer back.
+  void SetPointer(int x, int y);
   int PointerX() const { return pointerX_; }
   int PointerY() const { return pointerY_; }
   bool LeftHeld() const { return leftHeld_; }
@@ -74,6 +77,9 @@ class MenuInput {
   std::array<float, 256> repeatTimer_{};
   int pointerX_ = 0;
   int pointerY_ = 0;
+  // The cursor as the last update read it (menu pixels).
+  int cursorX_ = 0;
+  int cursorY_ = 0;
   bool leftHeld_ = false;
   bool rightHeld_ = false;
   bool dragging_ = false;

@@ -226,12 +226,25 @@ void sMenuItem::Draw(r3d::RenderDevice& device, const r3d::Camera& camera) {
     children_[i]->Draw(device, camera);
 }
 
-void sMenuItem::SetFocus(bool /*movePointer*/) {
+void sMenuItem::SetFocus(bool movePointer) {
   // The focus-lost message goes to the parent of the item taking the focus.
   if (gFocused != nullptr && parent != nullptr) parent->Message(kMsgFocusLost, gFocused->Id(), 0);
   gFocused = this;
   if (parent != nullptr) parent->Message(kMsgFocusGained, id_, 0);
   MenuRedraw();
+  if (movePointer) {
+    // The menu pointer goes onto the item, right of its middle; an item
+    // placed by absurd skin values takes it no further than the screen's
+    // reach.
+    float ax = 0, ay = 0;
+    GetAbsolutePosition(ax, ay);
+    const float px = ax + width * 4 / 6, py = ay - height * 0.5f;
+    if (std::isfinite(px) && std::isfinite(py)) {
+      constexpr float kReach = 1e6f;
+      TheMenuInput().SetPointer(static_cast<int>(std::clamp(px, -kReach, kReach)),
+                                static_cast<int>(std::clamp(py, -kReach, kReach)));
+    }
+  }
 }
 
 sFocusMenuItem::sFocusMenuItem(sMenuItem* parentItem, const char* name, std::uint32_t id)

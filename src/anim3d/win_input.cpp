@@ -15,6 +15,14 @@ sWinInput::~sWinInput() {
 void sWinInput::Init() {
   channels_.fill(0);
   presses_.fill(false);
+  buttonDowns_.fill(0);
+}
+
+int sWinInput::TakeButtonDowns(int channel) {
+  if (channel != kChannelLeftButton && channel != kChannelRightButton) return 0;
+  const int downs = buttonDowns_[static_cast<std::size_t>(channel)];
+  buttonDowns_[static_cast<std::size_t>(channel)] = 0;
+  return downs;
 }
 
 bool sWinInput::PressedSince(int channel) const {
@@ -28,8 +36,11 @@ float sWinInput::Value(int channel) const {
 
 void sWinInput::SetInputValue(int channel, float value) {
   if (channel < 0 || channel >= kInputChannels) return;
-  if (value != 0 && channels_[static_cast<std::size_t>(channel)] == 0)
+  if (value != 0 && channels_[static_cast<std::size_t>(channel)] == 0) {
     presses_[static_cast<std::size_t>(channel)] = true;
+    if (channel == kChannelLeftButton || channel == kChannelRightButton)
+      ++buttonDowns_[static_cast<std::size_t>(channel)];
+  }
   channels_[static_cast<std::size_t>(channel)] = value;
 }
 

@@ -46,6 +46,10 @@ class sWinInput {
   // and released between two frames still counts).
   bool PressedSince(int channel) const;
   void ClearPresses() { presses_.fill(false); }
+  // How often the mouse button's channel (1 or 2) went down since the last
+  // call, which zeroes it: a click whose press and release both came between
+  // two frames still counts.
+  int TakeButtonDowns(int channel);
   // Reads the cursor: the client position into the pointer, the screen one
   // (scaled) into channels 176 and 177.
   void UpdatePointer();
@@ -63,6 +67,7 @@ class sWinInput {
  private:
   std::array<float, kInputChannels> channels_{};
   std::array<bool, kInputChannels> presses_{};
+  std::array<int, 3> buttonDowns_{};
   int pointerX_ = 0;
   int pointerY_ = 0;
   bool captured_ = false;

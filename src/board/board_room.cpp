@@ -120,9 +120,6 @@ void ShowBoard(RoomInfo* room) {
   BoardView* view = room->boardView;
   RoomWindow* window = TheRoomWindow();
   if (view == nullptr || view->Window() == nullptr || window == nullptr) return;
-  // The lobby's board belongs to its 3D start page; until the 3D board is
-  // built the lobby shows its own page, which a flat board would cover.
-  if (room->id == kRoomLobby) return;
   SetCurrentBoardView(view);
   BoardWindow* board = view->Window();
   if (board->parentWidget() != window) board->setParent(window);

@@ -10,11 +10,16 @@
 #include <QWheelEvent>
 #include <algorithm>
 
+#include "anim3d/menu_frame.h"
+#include "anim3d/root_menu.h"
+#include "anim3d/start_page.h"
 #include "anim3d/win_input.h"
 #include "app/app_state.h"
 #include "app/text_table.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
+#include "board/flat_display_board.h"
+#include "board/painter_device.h"
 #include "board/promotion_chooser.h"
 #include "board/teach_editor.h"
 #include "chess/notation.h"
@@ -30,6 +35,7 @@
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
+#include "shell/main_frame.h"
 #include "shell/play_rooms.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
@@ -297,7 +303,20 @@ void BoardWindow::paintEvent(QPaintEvent*) {
   // The room's background, lined up with the room window around the board.
   if (!view_->Background().isNull())
     painter.drawImage(view_->RoomArea().topLeft() - pos(), view_->Background());
-  if (view_->IsActive()) view_->Paint(painter);
+  // A flat board carries the 3D menus (a 3D board draws its own): the start
+  // screen's background under the board, the menus over it.
+  const bool menus = RootMenu() != nullptr && WindowBySlot(kBoardSlot) == this &&
+                     dynamic_cast<FlatDisplayBoard*>(view_->Display()) != nullptr;
+  r3d::Camera camera;
+  camera.viewWidth = width();
+  camera.viewHeight = height();
+  PainterDevice device(painter);
+  if (menus) DrawMenu3DBackground(device, camera);
+  // The lobby's start page stands alone on its background: a flat board
+  // under its circles would only hide them.
+  const bool startPage = menus && RootMenu()->StartPage() != nullptr;
+  if (view_->IsActive() && !startPage) view_->Paint(painter);
+  if (menus) DrawMenu3D(device, camera);
 }
 
 void BoardWindow::resizeEvent(QResizeEvent*) {
@@ -305,6 +324,12 @@ void BoardWindow::resizeEvent(QResizeEvent*) {
   if (view_ == nullptr) return;
   const QRect r(0, 0, width(), height());
   view_->SetViewRect(&r);
+  // The 3D menus take the current room's board window as their screen.
+  if (sMenu* root = RootMenu(); root != nullptr && WindowBySlot(kBoardSlot) == this) {
+    if (CurrentRoomId() == kRoomLobby)
+      if (const MainFrame* frame = TheMainFrame()) SetLargeWindowMode(frame->lobbyMaximised());
+    root->Layout(width(), height());
+  }
 }
 
 void BoardWindow::moveEvent(QMoveEvent*) {

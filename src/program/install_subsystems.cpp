@@ -34,6 +34,7 @@
 #include "reference/ui/install_opening_books.h"
 #include "reference/ui/library_room.h"
 #include "render3d/ui/display_board_3d.h"
+#include "render3d/ui/menu3d_host.h"
 #include "shell/install_movies.h"
 #include "shell/install_printing.h"
 #include "shell/install_shell.h"
@@ -107,6 +108,7 @@ void InstallSubsystems() {
   InstallBoard();
   InstallBoard3D();
   InstallAnim3D();
+  InstallMenu3DHost();
   InstallCoachOverlayLists();
   InstallPanels();
   InstallGameUi();

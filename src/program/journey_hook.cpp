@@ -20,6 +20,10 @@
 #include <cstring>
 #include <sstream>
 
+#include "anim3d/menu_pages.h"
+#include "anim3d/root_menu.h"
+#include "anim3d/start_page.h"
+#include "app/window_slot_ids.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/panels/thinking_lines_window.h"
@@ -30,6 +34,7 @@
 #include "gui/dialogs/message_box.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 namespace {
@@ -232,7 +237,36 @@ QWidget* FindWidget(const QString& name) {
   return nullptr;
 }
 
+const sMenuItem* FindMenuItem(const sMenuItem* item, std::uint32_t id) {
+  if (item == nullptr) return nullptr;
+  if (item->Id() == id) return item;
+  for (const sMenuItem* child : item->Children())
+    if (const sMenuItem* found = FindMenuItem(child, id)) return found;
+  return nullptr;
+}
+
+// "menu3d:<id in hexadecimal>": an item of the 3D menu on the board window,
+// while it is shown and still; "none" otherwise.
+std::string MenuItemAnswer(const std::string& hex) {
+  const std::uint32_t id = static_cast<std::uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
+  const sMenuItem* item = FindMenuItem(RootMenu(), id);
+  QWidget* board = WindowBySlot(kBoardSlot);
+  if (item == nullptr || board == nullptr || !board->isVisible()) return "none";
+  for (const sMenuItem* i = item; i != nullptr; i = i->parent)
+    if (i->state == kItemInactive || i->alpha < 0.99f || i->moveProgress > 0 || i->fadeRate != 0)
+      return "none";
+  float ax = 0, ay = 0;
+  item->GetAbsolutePosition(ax, ay);
+  const QPoint corner =
+      board->mapToGlobal(QPoint(static_cast<int>(ax), static_cast<int>(MenuScreenHeight() - ay)));
+  std::ostringstream out;
+  out << corner.x() << ' ' << corner.y() << ' ' << static_cast<int>(item->width) << ' '
+      << static_cast<int>(item->height);
+  return out.str();
+}
+
 std::string WidgetAnswer(const QString& name) {
+  if (name.startsWith(QLatin1String("menu3d:"))) return MenuItemAnswer(name.mid(7).toStdString());
   QWidget* widget = FindWidget(name);
   if (widget == nullptr) return "none";
   const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
@@ -242,6 +276,13 @@ std::string WidgetAnswer(const QString& name) {
 }
 
 std::string TextAnswer(const QString& name) {
+  // The start page's user name.
+  if (name == QLatin1String("menu3d:user")) {
+    const sMenu* root = RootMenu();
+    const sPageMain* start = root != nullptr ? root->StartPage() : nullptr;
+    if (start == nullptr || start->userNameText->text == nullptr) return "none";
+    return start->userNameText->text;
+  }
   QWidget* widget = FindWidget(name);
   if (widget == nullptr) return "none";
   if (auto* label = qobject_cast<QLabel*>(widget)) return label->text().toStdString();

@@ -167,8 +167,6 @@ void EnterLobbyRoom(RoomInfo* room) {
   }
   if (room->boardView != nullptr)
     if (const auto& events = TheLobbyRoomHooks().setBoardEvents) events(room, true);
-  // The start choices stand where the 3D start menu will.
-  ShowLobbyPage(true);
 }
 
 int LeaveLobbyRoom(RoomInfo* room, int /*target*/) {
@@ -176,7 +174,6 @@ int LeaveLobbyRoom(RoomInfo* room, int /*target*/) {
     if (const auto& events = TheLobbyRoomHooks().setBoardEvents) events(room, false);
   if (GameRecord* game = GameOfRoom(kRoomLobby)) StopGameEngines(game);
   SetStartRoomReady(false);
-  ShowLobbyPage(false);
   return 1;
 }
 

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include "anim3d/menu3d_ops.h"
 #include "anim3d/win_input.h"
 #include "app/app_state.h"
 #include "app/text_table.h"
@@ -551,6 +552,8 @@ void InstallModalHooks() {
     EnableToolWindows(enable);
     if (const auto& openings = TheLibraryRoomHooks().enableOpeningsWindow) openings(enable);
     if (QWidget* navigation = WindowBySlot(kNavigationSlot)) navigation->setEnabled(enable);
+    // The 3D menu stands still under a modal window.
+    SetMenu3DActive(enable);
     if (const auto& classic = TheMainFrameServices().enableClassicGamesWindow) classic(enable);
     if (enable) {
       if (QWidget* board = WindowBySlot(kBoardSlot))

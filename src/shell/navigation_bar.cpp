@@ -1,5 +1,6 @@
 #include "shell/navigation_bar.h"
 
+#include "anim3d/root_menu.h"
 #include "app/cursor_kinds.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -29,29 +30,33 @@ void SetCursor(int kind) {
 }  // namespace
 
 bool NavigationPageExists() {
-  return false;
+  const sMenu* root = RootMenu();
+  return root != nullptr && root->NavigationPage() != nullptr;
 }
 
 int ShowNavigationBar() {
   // Without the 3D menu there is no page to show.
+  if (sMenu* root = RootMenu()) root->ShowBar(kNavigationBar);
   return 1;
 }
 
 int HideNavigationBar() {
   WindowLayoutCommand(kLayoutShow, kNavigationSlot, kShowHide);
+  if (sMenu* root = RootMenu()) root->HideBar(kNavigationBar);
   return 1;
 }
 
 bool NavigationBarShown() {
-  return false;
-}
-
-void SetMenu3DShortcutPage(int room) {
-  ShortcutPage() = room;
+  const sMenu* root = RootMenu();
+  return root != nullptr && root->IsNavigationBarShown();
 }
 
 int Menu3DShortcutPage() {
   return ShortcutPage();
+}
+
+void ForgetMenu3DShortcutPage() {
+  ShortcutPage() = -1;
 }
 
 int NavigateToRoom(int room) {
@@ -65,6 +70,7 @@ int NavigateToRoom(int room) {
     SetCursor(kCursorArrow);
     return current;
   }
+  ShortcutPage() = room;
   SetMenu3DShortcutPage(room);
   SetCursor(kCursorArrow);
   return current;

@@ -2,14 +2,16 @@
 // The bar itself is the 3D menu's navigation page; this is the program-wide
 // switch that shows and hides it, the question whether it is shown, and the
 // room commands kCommandNavigationRow1 to kCommandLobby, which pick the page's shortcut set for a
-// room. Until the 3D menu is built there is no page: nothing shows, the bar
-// is never shown, and hiding it still records slot 2 hidden in the room's
+// room. While the room has no 3D menu there is no page: nothing shows, the
+// bar is not shown, and hiding it still records slot 2 hidden in the room's
 // layout. Main thread only.
 #pragma once
 
+#include "anim3d/menu3d_ops.h"
+
 namespace qv {
 
-// Whether the 3D menu's navigation page exists (not yet: no 3D menu).
+// Whether the 3D menu's navigation page exists.
 bool NavigationPageExists();
 
 // 1 always; shows the page when there is one.
@@ -23,10 +25,10 @@ bool NavigationBarShown();
 // more is done. Answers the room that was current before.
 int NavigateToRoom(int room);
 
-// The navigation page's shortcut set, as the 3D menu's stand-in records it:
-// the room last selected (-1 before any).
-void SetMenu3DShortcutPage(int room);
+// The room a room row last selected for the navigation page (-1 before
+// any, or after Forget...).
 int Menu3DShortcutPage();
+void ForgetMenu3DShortcutPage();
 
 // Fills the room commands' navigation-bar entries.
 void InstallNavigationBar();

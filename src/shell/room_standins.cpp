@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "anim3d/menu3d_ops.h"
 #include "app/command_ids.h"
 #include "app/users.h"
 #include "gui/skin/skin_chooser.h"
@@ -286,8 +287,10 @@ void ShowLobbyPage(bool show) {
 }
 
 void InstallRoomStandIns() {
-  // The 3D start page's name field, on the lobby page for now.
-  ThePlayRoomServices().showStartPageName = ShowLobbyPlayerName;
+  // Who plays, on the 3D start page.
+  ThePlayRoomServices().showStartPageName = [](const std::string& name) {
+    SetMenu3DUserName(name.c_str());
+  };
   // There is no online service to log in to yet: the online login lets the
   // player through to the room's page, which names the room and leads back.
   RoomServices& rooms = TheRoomServices();

@@ -38,7 +38,9 @@ IMPORTED_GAMES = {
 PLAYER = "Journey Tester"
 DRAG_MOVES = True
 
-# The lobby's choices (button "choice<code>") and the rooms they lead to.
+# The lobby's choices (their lobby choice codes, "choice<code>") and the
+# rooms they lead to; the start page offers each as a small button of its
+# group, which the group's big button opens.
 LOBBY_ROOMS = [
     ("choice0", 1, "Game Room"),
     ("choice5", 9, "Ranked Play"),
@@ -50,7 +52,6 @@ LOBBY_ROOMS = [
     ("choice15", 6, "Famous Games"),
     ("choice12", 8, "Database"),
     ("choice3", 5, "Library"),
-    ("choice11", 14, "Encyclopedia"),
     ("choice1", 2, "Kids Room"),
     ("choice16", 7, "Puzzles"),
     ("choice18", 18, "Mini-games"),
@@ -89,8 +90,51 @@ def create_player(j):
     j.wait_state("the lobby", 60, modal="", room=ROOM_LOBBY)
 
 
+# The start page: the lobby choice of each start index, the first small
+# button's id and the big buttons of the three groups.
+START_CHOICES = [0, 5, 9, 10, 6, 14, 13, 15, 12, 3, 1, 16, 18, 17]
+FIRST_CHOICE_BUTTON = 0x20000003
+MAX_BUTTON = 0x20000015
+GROUP_BUTTONS = {0: 0x10000001, 1: 0x10000002, 2: 0x10000003}
+
+
+def start_page_button(choice):
+    """The start page's big button of the choice's group and its small button."""
+    index = START_CHOICES.index(int(choice[len("choice"):]))
+    group = 0 if index < 6 else 1 if index < 10 else 2
+    return f"menu3d:{GROUP_BUTTONS[group]:x}", f"menu3d:{FIRST_CHOICE_BUTTON + index:x}"
+
+
+def start_page_tour(j):
+    """The start page as a new user meets it: a big button's description
+    after a rest on it, each group opened in turn, the window made large and
+    small again."""
+    play = j.wait_widget(f"menu3d:{GROUP_BUTTONS[0]:x}", 30)
+    j.xdotool("mousemove", play[0] + play[2] // 2, play[1] + play[3] // 2)
+    time.sleep(0.6)
+    j.shot("start-page-description")
+    for group in (1, 2, 0):
+        j.click(f"menu3d:{GROUP_BUTTONS[group]:x}")
+        first = FIRST_CHOICE_BUTTON + (0, 6, 10)[group]
+        j.wait_widget(f"menu3d:{first:x}", 10)
+    j.shot("start-page-play-group")
+    small = j.ask("widget menu3d:10000001")
+    j.click(f"menu3d:{MAX_BUTTON:x}")
+    j.wait_until(lambda: j.ask("widget menu3d:10000001") not in ("none", small),
+                 "the large start page", 10)
+    time.sleep(0.5)  # the choices' texts fade in
+    j.shot("start-page-large")
+    j.click(f"menu3d:{MAX_BUTTON:x}")
+    j.wait_until(lambda: j.ask("widget menu3d:10000001") == small, "the small start page", 10)
+
+
 def enter_room(j, choice, room, seconds=90):
-    j.click(choice)
+    group, button = start_page_button(choice)
+    # The big button opens its group, whose buttons grow out of points; a
+    # group opened already stays open.
+    if j.ask("widget " + button) == "none":
+        j.click(group)
+    j.click(button)
     j.wait_state(f"room {room}", seconds, room=room)
 
 
@@ -190,12 +234,13 @@ def login_again(j):
     """A later start: the player made before is logged in, by the program or
     through the login dialog."""
     j.wait_until(lambda: j.state().get("modal", "").endswith("|Player Login") or
-                 j.ask("text player") == PLAYER, "the login or the lobby", 120)
+                 j.ask("text menu3d:user") == PLAYER, "the login or the lobby", 120)
     if j.state().get("modal", "").endswith("|Player Login"):
         j.click("Login")
     j.wait_state("the lobby", 60, modal="", room=ROOM_LOBBY)
-    if j.ask("text player") != PLAYER:
-        raise JourneyFailed(f"the lobby shows '{j.ask('text player')}' logged in, not {PLAYER}")
+    if j.ask("text menu3d:user") != PLAYER:
+        raise JourneyFailed(f"the lobby shows '{j.ask('text menu3d:user')}' logged in, "
+                            f"not {PLAYER}")
 
 
 def play_move(j, move, by_drag=False):
@@ -325,6 +370,9 @@ def run_play(j):
         if share >= 1.0 or wakeups > 0.1:
             raise JourneyFailed(f"the idle lobby takes {share:.2f} % of a core and wakes "
                                 f"{wakeups:.1f} times a second")
+
+    with j.step("the start page"):
+        start_page_tour(j)
 
     with j.step("game room"):
         enter_room(j, "choice0", ROOM_GAME)

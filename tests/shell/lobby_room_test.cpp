@@ -108,16 +108,12 @@ TEST_F(LobbyRoomTest, EnteringSetsTheRoomUpAndStopsBoardInputUntilItIsLeft) {
   EXPECT_EQ(LobbyRoomCommand(frame, 40033, 0), 0) << "commands go on to the shared handlers";
   EXPECT_TRUE(IsStartRoomReady());
   EXPECT_EQ(log, std::vector<std::string>{"board events on 0"});
-  // The start choices stand over the room window.
-  ASSERT_NE(TheRoomWindow()->findChild<QPushButton*>("choice3"), nullptr);
-  EXPECT_TRUE(TheRoomWindow()->findChild<QPushButton*>("choice3")->isVisibleTo(TheRoomWindow()));
   ASSERT_EQ(SwitchUser("Anna"), 1);
 
   log.clear();
   EXPECT_EQ(HandleLobbyChoice(3), kRoomLibrary);
   EXPECT_EQ(log, (std::vector<std::string>{"board events off 0", "enter 5", "board 3D"}));
   EXPECT_FALSE(IsStartRoomReady());
-  EXPECT_FALSE(TheRoomWindow()->findChild<QPushButton*>("choice3")->isVisibleTo(TheRoomWindow()));
   EXPECT_EQ(DestroyLobbyRoom(nullptr, false), 0);
 }
 

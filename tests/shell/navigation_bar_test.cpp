@@ -33,7 +33,7 @@ class NavigationBarTest : public AppFixture {
     SetCurrentRoomId(kRoomGame);
     SetRoomCommandServices({});
     InstallNavigationBar();
-    SetMenu3DShortcutPage(-1);
+    ForgetMenu3DShortcutPage();
   }
   void TearDown() override {
     StopVoice();
@@ -104,7 +104,7 @@ TEST_F(NavigationVoiceTest, AScriptedGamesVoiceIsSkippedInstead) {
                {"scripted game", kPlainGame | kScriptedGame, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    SetMenu3DShortcutPage(-1);
+    ForgetMenu3DShortcutPage();
     game->flags = c.flags;
     VoiceRequest* voice = PlayVoiceUngated(7, "{W:e2}{W:e4}", "");
     ASSERT_NE(voice, nullptr);

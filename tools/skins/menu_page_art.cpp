@@ -306,16 +306,19 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   Group(out, start, "Play", 6, kPlayDesc, 60, 180, 66, 48, 5);
   Group(out, start, "Learn", 4, kLearnDesc, 60, 180, 66, 48, 5);
   Group(out, start, "Kids", 4, kKidsDesc, 60, 180, 66, 48, 5);
+  // The large window lists the open group's choices in the middle of the
+  // circles, below the big buttons' row: the texts stand relative to the
+  // room centre.
   for (const char* base : {"PlayTxt", "LearnTxt", "KidsTxt"})
     for (int i = 0; i < (base[0] == 'P' ? 6 : 4); ++i)
-      out.Text(start, base + QString::number(i), 60 + 66 * i, 120, 64, 32, Rgba(c.text));
+      out.Text(start, base + QString::number(i), -110, 12 - 16 * i, 220, 16, Rgba(c.text));
   start.second.push_back({"DescriptionColor", Rgba(c.text)});
   start.second.push_back({"DescriptionColorHighlight", Rgba(c.accent.lighter(130))});
   out.CircleButton(start, "In0", 10, 42, 32, 1, "Log in", 5);
-  out.Text(start, "UserName", 45, 34, 200, 16, Rgba(c.text));
-  out.CircleButton(start, "Min", 438, 506, 20, 1, QString(), 0);
-  out.CircleButton(start, "Max", 462, 506, 20, 2, QString(), 0);
-  out.CircleButton(start, "Out", 486, 506, 20, 3, QString(), 0);
+  out.Text(start, "UserName", 45, 34, 200, 22, Rgba(c.text));
+  out.CircleButton(start, "Min", 438, 490, 20, 1, QString(), 0);
+  out.CircleButton(start, "Max", 462, 490, 20, 2, QString(), 0);
+  out.CircleButton(start, "Out", 486, 490, 20, 3, QString(), 0);
   out.Bitmap(start, "top", out.Fill(8, 24, c.accent.lighter(120), c.accent), 0, 512, 512, 24);
   out.Bitmap(start, "topsmall", out.Fill(8, 16, c.accent.lighter(120), c.accent), 0, 512, 512, 16);
   out.Bitmap(start, "bottom", out.Fill(8, 8, c.accent, c.accent.darker(130)), 0, 8, 512, 8);
@@ -323,11 +326,14 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   out.Bitmap(start, "right", out.Fill(8, 8, c.accent, c.accent), 506, 512, 6, 512);
   out.Bitmap(start, "TitleSmall", out.Fill(64, 16, c.face.lighter(130), c.face), 150, 508, 212, 16);
   out.Bitmap(start, "TitleBig", out.Fill(64, 32, c.face.lighter(130), c.face), 100, 500, 312, 32);
-  start.second.push_back({"BigButtonRadius", "130"});
-  start.second.push_back({"SmallButtonRadius", "24"});
+  // The big buttons on the inner circle, the small ones on the outer: both
+  // fit the board's window inside the 512-pixel lobby with its title, menu
+  // and status bars.
+  start.second.push_back({"BigButtonRadius", "100"});
+  start.second.push_back({"SmallButtonRadius", "165"});
   start.second.push_back({"AngleIncrement", "8"});
-  start.second.push_back({"RoomCenterX", "256"});
-  start.second.push_back({"RoomCenterY", "256"});
+  start.second.push_back({"RoomCenterX", "248"});
+  start.second.push_back({"RoomCenterY", "218"});
   sections.push_back(start);
 
   sections.push_back(Navigation(out, "Navigation"));

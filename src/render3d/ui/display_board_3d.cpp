@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "anim3d/font_list.h"
+#include "anim3d/menu_frame.h"
 #include "anim3d/menu_input.h"
 #include "anim3d/mini_game_square_list.h"
 #include "anim3d/win_input.h"
@@ -1296,8 +1297,8 @@ void DisplayBoard3D::Refresh(bool render) {
 void DisplayBoard3D::ControlFrame(float seconds) {
   SwitchFrameProfiler(3);
   if (!HasBoard() || view_ == nullptr) return;
-  // The menus' input state; the menus that read it come with the root menu.
-  if (TheMenuInput().Update(seconds)) redrawPending_ = true;
+  // The menus' input and the menu tree.
+  if (StepMenu3D(seconds)) redrawPending_ = true;
   const int room = view_->RoomId();
   if (room == 14 || room == 8) return;
   UpdateSquareStates();
@@ -1483,8 +1484,11 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   redrawPending_ = false;
   const std::array<float, 4> clear{0.18f, 0.2f, 0.24f, 1};
   device.BeginFrame(camera_, clear);
+  // The start screen's background goes under the board, the menus over it.
+  DrawMenu3DBackground(device, camera_);
   RenderBoard(device);
   if (glareOn_ && HasBoard()) RenderGlare(device);
+  DrawMenu3D(device, camera_);
   device.EndFrame();
 }
 

@@ -7,8 +7,10 @@
 #include <QWidget>
 
 #include "anim3d/win_input.h"
+#include "app/window_slot_ids.h"
 #include "render3d/ui/display_board_3d.h"
 #include "shell/main_frame.h"
+#include "shell/window_slots.h"
 
 namespace qv {
 
@@ -22,7 +24,9 @@ bool ReadCursor(int& screenX, int& screenY, int& clientX, int& clientY) {
   const QPoint screen = QCursor::pos();
   screenX = screen.x();
   screenY = screen.y();
-  QWidget* window = InputWindow();
+  // The menus are drawn on the board's window: the pointer is read there.
+  QWidget* window = WindowBySlot(kBoardSlot);
+  if (window == nullptr) window = InputWindow();
   const QPoint client = window != nullptr ? window->mapFromGlobal(screen) : screen;
   clientX = client.x();
   clientY = client.y();

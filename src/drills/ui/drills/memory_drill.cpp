@@ -4,6 +4,8 @@
 #include <QLabel>
 #include <QPointer>
 
+#include "anim3d/menu3d_ops.h"
+#include "anim3d/root_menu.h"
 #include "app/common_utils.h"
 #include "app/text_table.h"
 #include "board/board_view.h"
@@ -203,6 +205,12 @@ int CheckRecreatedPosition(int code, Board88* answer, int side) {
 }
 
 void ShowMenuOverlayText(const char* text, int show) {
+  // The 3D menu carries the notice over the board; a board without one gets
+  // a label of its own.
+  if (RootMenu() != nullptr) {
+    SetMenu3DNoticeText(text, show != 0);
+    return;
+  }
   BoardView* view = ExerciseBoardView();
   QWidget* board = view != nullptr ? static_cast<QWidget*>(view->Window()) : nullptr;
   if (board == nullptr) return;

@@ -1,0 +1,226 @@
+#include "render3d/ui/menu3d_host.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+
+#include "anim3d/menu3d_ops.h"
+#include "anim3d/menu_frame.h"
+#include "anim3d/menu_services.h"
+#include "anim3d/root_menu.h"
+#include "anim3d/start_page.h"
+#include "app/app_state.h"
+#include "app/room_ids.h"
+#include "app/users.h"
+#include "app/window_slot_ids.h"
+#include "board/board_view.h"
+#include "board/flat_display_board.h"
+#include "board/painter_device.h"
+#include "gui/skin/gui_skin.h"
+#include "gui/skin/skin_files.h"
+#include "platform/app_messages.h"
+#include "platform/gui_thread.h"
+#include "platform/qt/app_event.h"
+#include "render3d/ui/display_board_3d.h"
+#include "shell/lobby_room.h"
+#include "shell/login_dialogs.h"
+#include "shell/main_frame.h"
+#include "shell/main_loop.h"
+#include "shell/room_menus.h"
+#include "shell/room_system.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+
+namespace {
+
+BoardView* RoomBoardView() {
+  RoomInfo* room = RoomByIndex(CurrentRoomId());
+  return room != nullptr ? room->boardView : nullptr;
+}
+
+QWidget* BoardWidget() {
+  return WindowBySlot(kBoardSlot);
+}
+
+QRect ScreenArea(bool work) {
+  const QWidget* frame = TheMainFrame();
+  const QScreen* screen = frame != nullptr && frame->screen() != nullptr
+                              ? frame->screen()
+                              : QGuiApplication::primaryScreen();
+  if (screen == nullptr) return {};
+  return work ? screen->availableGeometry() : screen->geometry();
+}
+
+MenuRect ToMenuRect(const QRect& r) {
+  return {r.x(), r.y(), r.width(), r.height()};
+}
+
+void PlaceMainWindow(const MenuRect& place) {
+  MainFrame* frame = TheMainFrame();
+  if (frame == nullptr) return;
+  if (place.width <= 0 || place.height <= 0) {
+    frame->move(place.x, place.y);  // the frame's corner, as dragged
+    return;
+  }
+  if (CurrentRoomId() == kRoomLobby) {
+    // The lobby's size rules know both shapes: the work area or 512 x 512
+    // centred.
+    frame->PlaceLobby(place.width > kSmallWindowSize || place.height > kSmallWindowSize);
+    return;
+  }
+  frame->move(place.x, place.y);
+  frame->resize(place.width - (frame->frameGeometry().width() - frame->width()),
+                place.height - (frame->frameGeometry().height() - frame->height()));
+  frame->show();
+}
+
+void PlaceBoard(int x, int y, int size) {
+  BoardView* view = RoomBoardView();
+  DisplayBoard* display = view != nullptr ? view->Display() : nullptr;
+  if (display == nullptr) return;
+  display->SetBoardOffset(x, y, true);
+  display->SetBoardSize(size);
+}
+
+std::string UserName() {
+  const UserRecord* record = CurrentUserRecord();
+  return record != nullptr ? UserDisplayName(*record) : std::string();
+}
+
+void FillServices() {
+  Menu3DServices s;
+  s.mainWindowFrame = [](MenuRect& place) {
+    const MainFrame* frame = TheMainFrame();
+    if (frame == nullptr) return false;
+    place = ToMenuRect(frame->frameGeometry());
+    return true;
+  };
+  s.workArea = [] { return ToMenuRect(ScreenArea(true)); };
+  s.screen = [] { return ToMenuRect(ScreenArea(false)); };
+  s.placeMainWindow = PlaceMainWindow;
+  s.minimiseMainWindow = [] {
+    if (MainFrame* frame = TheMainFrame()) frame->showMinimized();
+  };
+  s.postCommand = [](int command) {
+    if (MainFrame* frame = TheMainFrame()) PostCommand(frame, command);
+  };
+  s.sendMainCommand = [](int code) {
+    if (MainFrame* frame = TheMainFrame())
+      SendAppMessage(frame, WM_QV_MAINCOMMAND, static_cast<std::uintptr_t>(code));
+  };
+  s.checkMenuCommand = [](int command, bool checked) {
+    MainFrame* frame = TheMainFrame();
+    if (frame == nullptr) return;
+    if (checked)
+      CheckMenuCommand(frame, command);
+    else
+      UncheckMenuCommand(frame, command);
+  };
+  s.runLoginDialog = [] {
+    RunLoginDialog(TheMainFrame());
+    SetMenu3DUserName(UserName().c_str());
+  };
+  s.currentRoom = [] { return CurrentRoomId(); };
+  s.windowSlotShown = [](int slot) { return IsWindowSlotShown(slot); };
+  s.windowLayoutCommand = [](int op, int slot, int value) { WindowLayoutCommand(op, slot, value); };
+  s.currentUserName = UserName;
+  s.menuDataFolder = [] { return SkinMenuDataPath(); };
+  // Qt's left button is the physical one: it has swapped them already.
+  s.physicalLeftButtonDown = [] { return (QGuiApplication::mouseButtons() & Qt::LeftButton) != 0; };
+  s.captureMouse = [](bool on) {
+    QWidget* board = BoardWidget();
+    if (board == nullptr) return;
+    if (on)
+      board->grabMouse();
+    else if (QWidget::mouseGrabber() == board)
+      board->releaseMouse();
+  };
+  s.mouseCaptured = [] {
+    return BoardWidget() != nullptr && QWidget::mouseGrabber() == BoardWidget();
+  };
+  s.hasBoardView = [] { return RoomBoardView() != nullptr; };
+  s.hasDisplay = [] {
+    const BoardView* view = RoomBoardView();
+    return view != nullptr && view->Display() != nullptr;
+  };
+  s.placeBoard = PlaceBoard;
+  TheMenu3DServices() = std::move(s);
+}
+
+bool CurrentBoardIsFlat() {
+  const BoardView* view = RoomBoardView();
+  return view != nullptr && dynamic_cast<const FlatDisplayBoard*>(view->Display()) != nullptr;
+}
+
+bool& MenuAnimating() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
+  static bool animating = false;
+  return animating;
+}
+
+// The main loop's pass: the menu over a flat board is stepped here (a 3D
+// board steps it in its own frame); a lobby request goes to the lobby.
+void MenuPass() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
+  static QElapsedTimer clock;
+  const float seconds =
+      clock.isValid() ? std::min(static_cast<float>(clock.restart()) / 1000.0f, 0.1f) : 0.0f;
+  if (!clock.isValid()) clock.start();
+  MenuAnimating() = false;
+  if (RootMenu() != nullptr && CurrentBoardIsFlat() && StepMenu3D(seconds)) {
+    // What changed in this step may change in the next too (a fade, a move):
+    // the loop keeps stepping until a step changes nothing.
+    MenuAnimating() = true;
+    if (QWidget* board = BoardWidget()) board->update();
+  }
+  const int request = TakeMenu3DLobbyRequest();
+  if (request != -1) HandleLobbyChoice(request);
+}
+
+}  // namespace
+
+void RebuildMenu3DForCurrentRoom() {
+  ClearPainterDeviceImages();
+  QWidget* board = BoardWidget();
+  if (RoomBoardView() == nullptr || board == nullptr) {
+    DestroyRootMenu();
+    return;
+  }
+  const bool lobby = CurrentRoomId() == kRoomLobby;
+  if (lobby)
+    if (const MainFrame* frame = TheMainFrame()) SetLargeWindowMode(frame->lobbyMaximised());
+  CreateRootMenu(lobby ? kMenuModeStart : kMenuModeRooms, board->width(), board->height());
+  board->update();
+}
+
+void InstallMenu3DHost() {
+  FillServices();
+  RoomServices& rooms = TheRoomServices();
+  rooms.showBoardView = [show = rooms.showBoardView](RoomInfo* room) {
+    if (show) show(room);
+    RebuildMenu3DForCurrentRoom();
+  };
+  rooms.leaveBoardView = [leave = rooms.leaveBoardView](RoomInfo* room) {
+    DestroyRootMenu();
+    if (leave) leave(room);
+  };
+  rooms.menu3DSwitchRefused = RestoreMenu3DPage;
+  SetMenu3DRebuild([] {
+    if (RootMenu() != nullptr) RebuildMenu3DForCurrentRoom();
+  });
+  MainLoopHooks loop = TheMainLoopHooks();
+  loop.menu3DPass = MenuPass;
+  // The menu over a flat board asks for frames while it animates.
+  loop.framesWanted = [wanted = loop.framesWanted] {
+    return (wanted && wanted()) ||
+           (CurrentBoardIsFlat() && (MenuAnimating() || Menu3DWantsFrames()));
+  };
+  SetMainLoopHooks(std::move(loop));
+}
+
+}  // namespace qv
