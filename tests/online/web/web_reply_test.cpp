@@ -49,7 +49,7 @@ TEST(WebReplyTest, FieldsDecodeTheirEscapesAndEscapingRoundTrips) {
   EXPECT_EQ(SplitWebFields("##x"), (std::vector<std::string>{"", "", "x"}));
   EXPECT_EQ(SplitWebFields("%x%"), (std::vector<std::string>{"%x%"}));
   EXPECT_TRUE(SplitWebFields("").empty());
-  for (const std::string text : {"plain", "a#b%c", "%d%p", "#", ""}) {
+  for (const char* text : {"plain", "a#b%c", "%d%p", "#", ""}) {
     const auto fields = SplitWebFields(EscapeWebField(text) + "#");
     ASSERT_EQ(fields.size(), 1u);
     EXPECT_EQ(fields[0], text);
