@@ -14,8 +14,9 @@ bool ParseWebQuery(std::string_view text, WebQueryPairs& out) {
     const std::size_t eq = piece.find('=');
     std::string key;
     std::string value;
-    if (!UrlDecode(piece.substr(0, eq), key)) return false;
-    if (eq != std::string_view::npos && !UrlDecode(piece.substr(eq + 1), value)) return false;
+    if (!DecodeQueryValue(piece.substr(0, eq), key)) return false;
+    if (eq != std::string_view::npos && !DecodeQueryValue(piece.substr(eq + 1), value))
+      return false;
     if (key.empty() || key.size() > kMaxQueryKey) return false;
     if (QueryValue(out, key) != nullptr) {
       if (key == "vk1" || key == "vk2") continue;

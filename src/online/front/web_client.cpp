@@ -65,6 +65,20 @@ void RunWebRequest(WebRequest& request, const WebEndpoint& endpoint,
   }
 }
 
+std::string ServiceInitAddress(std::string_view address, std::string_view nickname,
+                               std::string_view identifier) {
+  std::string out(address);
+  const auto fill = [&out](std::string_view key, std::string_view value) {
+    const std::string placeholder = std::string(key) + "%s";
+    const std::size_t at = out.find(placeholder);
+    if (at != std::string::npos)
+      out.replace(at, placeholder.size(), std::string(key) + EncodeQueryValue(value));
+  };
+  fill("user=", nickname);
+  fill("dp=", identifier);
+  return out;
+}
+
 bool FetchWebDocument(const std::string& address, const WebTransportOptions& options,
                       std::size_t limit, std::string& body, std::string& error) {
   body.clear();
@@ -111,6 +125,14 @@ bool FetchWebDocument(const std::string& address, const WebTransportOptions& opt
 }
 
 WebClient::WebClient() : transport_(RunWebRequest) {}
+
+std::string WebClient::UrlEncode(std::string_view text) {
+  return EncodeQueryValue(text);
+}
+
+std::size_t WebClient::EncodedLength(std::string_view text) {
+  return EncodedQueryLength(text);
+}
 
 WebClient::~WebClient() {
   {

@@ -90,6 +90,10 @@ class WebClient {
   // Drops every pending request without waiting for its thread.
   void ResetRequests();
   int PendingCount();
+  // A query value's text (every byte but ASCII letters, digits, '-', '.' and
+  // '_' as %hh) and its length.
+  static std::string UrlEncode(std::string_view text);
+  static std::size_t EncodedLength(std::string_view text);
   // The last failed request's reason (never a query).
   std::string LastError();
   bool HasSessionToken();
@@ -207,6 +211,12 @@ WebClient& TheWebClient();
 // Carries out a request over the network: the default transport.
 void RunWebRequest(WebRequest& request, const WebEndpoint& endpoint,
                    const WebTransportOptions& options);
+
+// The service-init address with its first "user=%s" filled with the
+// URL-encoded nickname and its first "dp=%s" with the URL-encoded game
+// identifier; an address without a placeholder keeps that part.
+std::string ServiceInitAddress(std::string_view address, std::string_view nickname,
+                               std::string_view identifier);
 
 // Downloads a document whole (to the peer's close), at most limit bytes; the
 // body on success, else false with the reason. "PX.ini" comes this way.

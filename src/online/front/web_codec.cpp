@@ -24,10 +24,10 @@ constexpr std::uint32_t kValueLimit = 10000;
 
 }  // namespace
 
-std::string UrlEncode(std::string_view text) {
+std::string EncodeQueryValue(std::string_view text) {
   static const char kHex[] = "0123456789ABCDEF";
   std::string out;
-  out.reserve(EncodedLength(text));
+  out.reserve(EncodedQueryLength(text));
   for (const char ch : text) {
     const auto c = static_cast<unsigned char>(ch);
     if (IsPlain(c)) {
@@ -41,14 +41,14 @@ std::string UrlEncode(std::string_view text) {
   return out;
 }
 
-std::size_t EncodedLength(std::string_view text) {
+std::size_t EncodedQueryLength(std::string_view text) {
   std::size_t n = 0;
   for (const char ch : text)
     n += IsPlain(static_cast<unsigned char>(ch)) ? 1 : 3;
   return n;
 }
 
-bool UrlDecode(std::string_view text, std::string& out) {
+bool DecodeQueryValue(std::string_view text, std::string& out) {
   out.clear();
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -77,7 +77,7 @@ void WebQuery::Key(std::string_view key) {
 
 WebQuery& WebQuery::Text(std::string_view key, std::string_view value) {
   Key(key);
-  text_ += UrlEncode(value);
+  text_ += EncodeQueryValue(value);
   return *this;
 }
 

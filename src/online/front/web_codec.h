@@ -18,12 +18,12 @@ namespace qv {
 // Every byte but ASCII letters, digits, '-', '.' and '_' becomes '%' and two
 // upper-case hex digits (a space is %20, CR LF is %0D%0A, UTF-8 goes byte by
 // byte).
-std::string UrlEncode(std::string_view text);
-// The length UrlEncode gives.
-std::size_t EncodedLength(std::string_view text);
+std::string EncodeQueryValue(std::string_view text);
+// The length EncodeQueryValue gives.
+std::size_t EncodedQueryLength(std::string_view text);
 // The reverse: "%hh" becomes its byte and '+' a space. False on a '%' not
 // followed by two hex digits.
-bool UrlDecode(std::string_view text, std::string& out);
+bool DecodeQueryValue(std::string_view text, std::string& out);
 
 // A query of key=value pairs joined by '&', in the order added.
 class WebQuery {

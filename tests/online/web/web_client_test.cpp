@@ -520,6 +520,15 @@ TEST(WebTransportTest, DocumentsAreReadToTheEndAndTooLongOnesRefused) {
   EXPECT_EQ(error, "document too long");
 }
 
+TEST(WebEndpointTest, TheServiceInitAddressCarriesItsValuesEncoded) {
+  EXPECT_EQ(ServiceInitAddress("https://cfg.example/pxinit.php?user=%s&dp=%s", "a&b c", "g=1"),
+            "https://cfg.example/pxinit.php?user=a%26b%20c&dp=g%3D1");
+  // The user's text is not read as a second placeholder.
+  EXPECT_EQ(ServiceInitAddress("https://c/p?user=%s&dp=%s", "dp=%s", "x"),
+            "https://c/p?user=dp%3D%25s&dp=x");
+  EXPECT_EQ(ServiceInitAddress("https://c/p?fixed", "a", "b"), "https://c/p?fixed");
+}
+
 TEST(WebCodecTest, VerificationPairsCheckOutAndTamperedOnesDoNot) {
   const WebVerificationKeys& keys = DefaultVerificationKeys();
   for (std::uint32_t index = 0; index < 13; ++index) {

@@ -57,16 +57,16 @@ TEST(WebReplyTest, FieldsDecodeTheirEscapesAndEscapingRoundTrips) {
 }
 
 TEST(WebReplyTest, UrlEncodingKeepsOnlyPlainCharactersAndDecodesBack) {
-  EXPECT_EQ(UrlEncode("a b&c\r\n~%"), "a%20b%26c%0D%0A%7E%25");
-  EXPECT_EQ(UrlEncode("\xC3\xA9"), "%C3%A9");
-  EXPECT_EQ(EncodedLength("a b&c"), 9u);
+  EXPECT_EQ(EncodeQueryValue("a b&c\r\n~%"), "a%20b%26c%0D%0A%7E%25");
+  EXPECT_EQ(EncodeQueryValue("\xC3\xA9"), "%C3%A9");
+  EXPECT_EQ(EncodedQueryLength("a b&c"), 9u);
   std::string back;
-  ASSERT_TRUE(UrlDecode(UrlEncode("x=1&y=\xff\x01"), back));
+  ASSERT_TRUE(DecodeQueryValue(EncodeQueryValue("x=1&y=\xff\x01"), back));
   EXPECT_EQ(back, "x=1&y=\xff\x01");
-  EXPECT_TRUE(UrlDecode("a+b", back));
+  EXPECT_TRUE(DecodeQueryValue("a+b", back));
   EXPECT_EQ(back, "a b");
   for (const char* bad : {"%", "%4", "%zz", "a%4"})
-    EXPECT_FALSE(UrlDecode(bad, back)) << bad;
+    EXPECT_FALSE(DecodeQueryValue(bad, back)) << bad;
 }
 
 std::string Servers(const char* kind, int count) {
