@@ -26,6 +26,7 @@ namespace {
 
 constexpr std::size_t kMaxWebBody = 16384;
 constexpr std::size_t kOversizeFill = 20000;
+constexpr std::size_t kWebThreads = 64;
 
 std::int64_t QueryNumber(const WebQueryPairs& query, std::string_view key, std::int64_t fallback) {
   const std::string* value = QueryValue(query, key);
@@ -336,6 +337,11 @@ bool WebHost::Start(std::string& error) {
     s.server = std::make_unique<httplib::Server>();
   }
   s.server->set_payload_max_length(kMaxWebBody);
+  // Kept-alive connections each hold a thread while they wait: enough
+  // threads that 50 clients do not queue behind a handful.
+  s.server->new_task_queue = [] { return new httplib::ThreadPool(kWebThreads); };
+  s.server->set_keep_alive_timeout(2);
+  s.server->set_tcp_nodelay(true);  // headers and body go out as two writes
   s.server->set_read_timeout(5, 0);
   s.server->set_write_timeout(5, 0);
   const auto handler = [&s](const httplib::Request& req, httplib::Response& res) {
