@@ -7,12 +7,16 @@
 namespace qv {
 namespace {
 
+// A kept statement for one use: reset and cleared when the use ends.
 class WebStatement {
  public:
-  WebStatement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
+  explicit WebStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~WebStatement() {
+    if (stmt_ != nullptr) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
   }
-  ~WebStatement() { sqlite3_finalize(stmt_); }
   WebStatement(const WebStatement&) = delete;
   WebStatement& operator=(const WebStatement&) = delete;
   WebStatement& Text(int index, const std::string& text) {
@@ -39,21 +43,31 @@ class WebStatement {
 
 constexpr double kFactor = 32.0;
 
-int RatingLocked(sqlite3* db, const std::string& player) {
-  WebStatement s(db, "SELECT rating FROM web_ratings WHERE name = ?");
+}  // namespace
+
+sqlite3_stmt* WebStore::Prepared(const char* sql) {
+  const auto found = prepared_.find(sql);
+  if (found != prepared_.end()) return found->second;
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+    return nullptr;
+  prepared_[sql] = stmt;
+  return stmt;
+}
+
+int WebStore::RatingLocked(const std::string& player) {
+  WebStatement s(Prepared("SELECT rating FROM web_ratings WHERE name = ?"));
   s.Text(1, player);
   return s.Step() == SQLITE_ROW ? static_cast<int>(s.ColumnInt(0)) : kStartRating;
 }
 
-bool SetRatingLocked(sqlite3* db, const std::string& player, int rating) {
-  WebStatement s(db,
-                 "INSERT INTO web_ratings (name, rating, games) VALUES (?, ?, 1) ON CONFLICT(name) "
-                 "DO UPDATE SET rating = excluded.rating, games = games + 1");
+bool WebStore::SetRatingLocked(const std::string& player, int rating) {
+  WebStatement s(
+      Prepared("INSERT INTO web_ratings (name, rating, games) VALUES (?, ?, 1) ON CONFLICT(name) "
+               "DO UPDATE SET rating = excluded.rating, games = games + 1"));
   s.Text(1, player).Int(2, rating);
   return s.Step() == SQLITE_DONE;
 }
-
-}  // namespace
 
 double WhiteScore(int result) {
   switch (result) {
@@ -89,6 +103,8 @@ void RateGame(int& white, int& black, double whiteScore) {
 }
 
 WebStore::~WebStore() {
+  for (auto& entry : prepared_)
+    sqlite3_finalize(entry.second);
   sqlite3_close(db_);
 }
 
@@ -133,20 +149,21 @@ bool WebStore::StartLiveGame(std::uint32_t id, const std::string& white, const s
                              const std::string& sessionInfo) {
   std::lock_guard<std::mutex> hold(lock_);
   {
-    WebStatement s(db_, "SELECT white, black FROM web_live_games WHERE id = ?");
+    WebStatement s(Prepared("SELECT white, black FROM web_live_games WHERE id = ?"));
     s.Int(1, id);
     if (s.Step() == SQLITE_ROW) return s.ColumnText(0) == white && s.ColumnText(1) == black;
   }
-  WebStatement s(db_,
-                 "INSERT INTO web_live_games (id, white, black, info, started) VALUES (?, ?, ?, ?, "
-                 "strftime('%s','now'))");
+  WebStatement s(
+      Prepared("INSERT INTO web_live_games (id, white, black, info, started) VALUES (?, ?, ?, ?, "
+               "strftime('%s','now'))"));
   s.Int(1, id).Text(2, white).Text(3, black).Text(4, sessionInfo);
   return s.Step() == SQLITE_DONE;
 }
 
 bool WebStore::IsLiveGamePlayer(std::uint32_t id, const std::string& player) {
   std::lock_guard<std::mutex> hold(lock_);
-  WebStatement s(db_, "SELECT 1 FROM web_live_games WHERE id = ? AND (white = ? OR black = ?)");
+  WebStatement s(
+      Prepared("SELECT 1 FROM web_live_games WHERE id = ? AND (white = ? OR black = ?)"));
   s.Int(1, id).Text(2, player).Text(3, player);
   return s.Step() == SQLITE_ROW;
 }
@@ -155,23 +172,22 @@ bool WebStore::AddLiveMove(std::uint32_t id, int moveNumber, int fromSq, int toS
                            int flags, const std::string& fen) {
   std::lock_guard<std::mutex> hold(lock_);
   WebStatement s(
-      db_,
-      "INSERT INTO web_live_moves (id, number, from_sq, to_sq, ms, flags, fen) VALUES (?, "
-      "?, ?, ?, ?, ?, ?)");
+      Prepared("INSERT INTO web_live_moves (id, number, from_sq, to_sq, ms, flags, fen) VALUES (?, "
+               "?, ?, ?, ?, ?, ?)"));
   s.Int(1, id).Int(2, moveNumber).Int(3, fromSq).Int(4, toSq).Int(5, ms).Int(6, flags).Text(7, fen);
   return s.Step() == SQLITE_DONE;
 }
 
 bool WebStore::EndLiveGame(std::uint32_t id, std::uint32_t reason) {
   std::lock_guard<std::mutex> hold(lock_);
-  WebStatement s(db_, "UPDATE web_live_games SET ended = 1, reason = ? WHERE id = ?");
+  WebStatement s(Prepared("UPDATE web_live_games SET ended = 1, reason = ? WHERE id = ?"));
   s.Int(1, reason).Int(2, id);
   return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
 }
 
 int WebStore::LiveMoveCount(std::uint32_t id) {
   std::lock_guard<std::mutex> hold(lock_);
-  WebStatement s(db_, "SELECT COUNT(*) FROM web_live_moves WHERE id = ?");
+  WebStatement s(Prepared("SELECT COUNT(*) FROM web_live_moves WHERE id = ?"));
   s.Int(1, id);
   return s.Step() == SQLITE_ROW ? static_cast<int>(s.ColumnInt(0)) : 0;
 }
@@ -179,8 +195,8 @@ int WebStore::LiveMoveCount(std::uint32_t id) {
 PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRating,
                                      int& blackRating) {
   std::lock_guard<std::mutex> hold(lock_);
-  whiteRating = RatingLocked(db_, report.white);
-  blackRating = RatingLocked(db_, report.black);
+  whiteRating = RatingLocked(report.white);
+  blackRating = RatingLocked(report.black);
   if (report.reporter != report.white && report.reporter != report.black)
     return PointsOutcome::kRefused;
   if (!Exec("BEGIN IMMEDIATE")) return PointsOutcome::kRefused;
@@ -190,24 +206,23 @@ PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRatin
   };
   std::int64_t id = -1;
   {
-    WebStatement s(db_,
-                   "SELECT id FROM web_live_games WHERE white = ? AND black = ? AND counted = 0 "
-                   "ORDER BY started DESC, rowid DESC LIMIT 1");
+    WebStatement s(
+        Prepared("SELECT id FROM web_live_games WHERE white = ? AND black = ? AND counted = 0 "
+                 "ORDER BY started DESC, rowid DESC LIMIT 1"));
     s.Text(1, report.white).Text(2, report.black);
     if (s.Step() == SQLITE_ROW) id = s.ColumnInt(0);
   }
   if (id < 0) return fail();
   {
     WebStatement s(
-        db_,
-        "INSERT OR IGNORE INTO web_points (id, reporter, result, rated) VALUES (?, ?, ?, "
-        "?)");
+        Prepared("INSERT OR IGNORE INTO web_points (id, reporter, result, rated) VALUES (?, ?, ?, "
+                 "?)"));
     s.Int(1, id).Text(2, report.reporter).Int(3, report.result).Int(4, report.rated ? 1 : 0);
     if (s.Step() != SQLITE_DONE) return fail();
   }
   std::vector<std::pair<int, int>> reports;
   {
-    WebStatement s(db_, "SELECT result, rated FROM web_points WHERE id = ?");
+    WebStatement s(Prepared("SELECT result, rated FROM web_points WHERE id = ?"));
     s.Int(1, id);
     while (s.Step() == SQLITE_ROW)
       reports.emplace_back(static_cast<int>(s.ColumnInt(0)), static_cast<int>(s.ColumnInt(1)));
@@ -219,35 +234,34 @@ PointsOutcome WebStore::ReportPoints(const PointsReport& report, int& whiteRatin
     const double score = WhiteScore(reports[0].first);
     if (agree && reports[0].second != 0 && score >= 0.0) {
       RateGame(whiteRating, blackRating, score);
-      if (!SetRatingLocked(db_, report.white, whiteRating) ||
-          !SetRatingLocked(db_, report.black, blackRating))
+      if (!SetRatingLocked(report.white, whiteRating) ||
+          !SetRatingLocked(report.black, blackRating))
         return fail();
     }
-    WebStatement s(db_, "UPDATE web_live_games SET counted = ? WHERE id = ?");
+    WebStatement s(Prepared("UPDATE web_live_games SET counted = ? WHERE id = ?"));
     s.Int(1, agree ? 1 : 2).Int(2, id);
     if (s.Step() != SQLITE_DONE) return fail();
   }
   if (!Exec("COMMIT")) return fail();
   if (outcome != PointsOutcome::kCounted) {
-    whiteRating = RatingLocked(db_, report.white);
-    blackRating = RatingLocked(db_, report.black);
+    whiteRating = RatingLocked(report.white);
+    blackRating = RatingLocked(report.black);
   }
   return outcome;
 }
 
 int WebStore::Rating(const std::string& player) {
   std::lock_guard<std::mutex> hold(lock_);
-  return RatingLocked(db_, player);
+  return RatingLocked(player);
 }
 
 std::int64_t WebStore::StoreGame(const std::string& white, int wr, const std::string& black, int br,
                                  int result, const std::string& pgn, int type, int eventId,
                                  int round, int clan) {
   std::lock_guard<std::mutex> hold(lock_);
-  WebStatement s(
-      db_,
+  WebStatement s(Prepared(
       "INSERT INTO web_games (white, wr, black, br, result, pgn, type, event, round, clan) "
-      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+      "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   s.Text(1, white).Int(2, wr).Text(3, black).Int(4, br).Int(5, result).Text(6, pgn);
   s.Int(7, type).Int(8, eventId).Int(9, round).Int(10, clan);
   if (s.Step() != SQLITE_DONE) return -1;
@@ -256,7 +270,7 @@ std::int64_t WebStore::StoreGame(const std::string& white, int wr, const std::st
 
 bool WebStore::ReadPgn(std::int64_t id, std::string& pgn) {
   std::lock_guard<std::mutex> hold(lock_);
-  WebStatement s(db_, "SELECT pgn FROM web_games WHERE id = ?");
+  WebStatement s(Prepared("SELECT pgn FROM web_games WHERE id = ?"));
   s.Int(1, id);
   if (s.Step() != SQLITE_ROW) return false;
   pgn = s.ColumnText(0);
@@ -265,7 +279,7 @@ bool WebStore::ReadPgn(std::int64_t id, std::string& pgn) {
 
 bool WebStore::AddNews(const NewsItem& item) {
   std::lock_guard<std::mutex> hold(lock_);
-  WebStatement s(db_, "INSERT INTO web_news (time, title, text) VALUES (?, ?, ?)");
+  WebStatement s(Prepared("INSERT INTO web_news (time, title, text) VALUES (?, ?, ?)"));
   s.Int(1, item.time).Text(2, item.title).Text(3, item.text);
   return s.Step() == SQLITE_DONE;
 }
@@ -273,8 +287,8 @@ bool WebStore::AddNews(const NewsItem& item) {
 std::vector<NewsItem> WebStore::NewsSince(std::int64_t time) {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<NewsItem> items;
-  WebStatement s(db_,
-                 "SELECT time, title, text FROM web_news WHERE time > ? ORDER BY time LIMIT 50");
+  WebStatement s(
+      Prepared("SELECT time, title, text FROM web_news WHERE time > ? ORDER BY time LIMIT 50"));
   s.Int(1, time);
   while (s.Step() == SQLITE_ROW)
     items.push_back({s.ColumnInt(0), s.ColumnText(1), s.ColumnText(2)});
@@ -283,7 +297,7 @@ std::vector<NewsItem> WebStore::NewsSince(std::int64_t time) {
 
 bool WebStore::SetPlayerReport(const std::string& player, const std::string& query) {
   std::lock_guard<std::mutex> hold(lock_);
-  WebStatement s(db_, "INSERT OR REPLACE INTO web_player_reports (name, query) VALUES (?, ?)");
+  WebStatement s(Prepared("INSERT OR REPLACE INTO web_player_reports (name, query) VALUES (?, ?)"));
   s.Text(1, player).Text(2, query);
   return s.Step() == SQLITE_DONE;
 }

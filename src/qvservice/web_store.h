@@ -7,11 +7,13 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace qv {
 
@@ -76,8 +78,13 @@ class WebStore {
 
  private:
   bool Exec(const char* sql);
+  // The statement of the text, prepared once and kept for the store's life.
+  sqlite3_stmt* Prepared(const char* sql);
+  int RatingLocked(const std::string& player);
+  bool SetRatingLocked(const std::string& player, int rating);
   std::mutex lock_;
   sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> prepared_;
 };
 
 // White's score (1 win, 0.5 draw, 0 loss) for a result code, or -1 for a
