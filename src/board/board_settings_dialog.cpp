@@ -149,8 +149,10 @@ void BoardSettingsDialog::ApplyCapabilities() {
   if ((!d.stencilShadows || effectFour) && storedShadow == 3)
     Control(kBsShadowOff + 2)->setChecked(true);
   if (d.openGL && storedShadow > 1) Control(kBsShadowOff + 1)->setChecked(true);
-  Control(kBsShadowOff + 2)->setEnabled(!d.openGL);
-  Control(kBsShadowOff + 3)->setEnabled(d.stencilShadows && !d.openGL && !effectFour);
+  Control(kBsShadowOff + 1)->setEnabled(d.pieceShadows);
+  Control(kBsShadowOff + 2)->setEnabled(d.pieceShadows && !d.openGL);
+  Control(kBsShadowOff + 3)
+      ->setEnabled(d.pieceShadows && d.stencilShadows && !d.openGL && !effectFour);
 
   if (caps_.animatedFigures) {
     // Figures that walk are moved with two clicks and always slide.

@@ -50,7 +50,8 @@ struct DisplayCapabilities {
   bool stencilShadows = false;  // the camera has stencil bits
   bool glare = false;           // pixel shaders and at least 4 texture units
   bool reflections = false;
-  bool openGL = false;  // the OpenGL renderer runs
+  bool pieceShadows = false;  // the figures' shadows can be drawn
+  bool openGL = false;        // the OpenGL renderer runs
   int effectKind = 0;
 };
 

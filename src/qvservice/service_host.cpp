@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <thread>
 
 #include "online/service/px_body_crypto.h"
 #include "online/service/px_frame.h"
@@ -24,6 +25,7 @@ namespace qv {
 
 struct ServiceHost::Connection {
   int fd = -1;
+  std::uint64_t serial = 0;  // tells a connection from a later one on the same fd
   bool module = false;
   bool chat = false;
   std::unique_ptr<HostChatFramer> framer;
@@ -35,6 +37,7 @@ struct ServiceHost::Connection {
   std::string peer;
   HostFrameReader reader;
   std::vector<std::uint8_t> out;
+  std::size_t outSent = 0;  // bytes at the front of out already sent
   PxBodyCrypto crypto{1};
   bool secure = false;
   bool closing = false;
@@ -44,6 +47,11 @@ struct ServiceHost::Connection {
   bool proxyLoggedIn = false;
   bool moduleLoggedIn = false;
   bool friendsOnline = false;
+  // A router session that logged in to the lobby, with its first game name.
+  bool lobbyAllowed = false;
+  std::string gameName;
+  // A lobby link: the player whose router session it serves.
+  std::string lobbyUser;
   std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now();
 };
 
@@ -106,11 +114,12 @@ std::string RandomToken() {
 }  // namespace
 
 bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module,
-                    std::uint16_t chat) {
+                    std::uint16_t chat, std::uint16_t nat) {
   const std::string fresh = path + ".new";
   {
     std::ofstream file(fresh, std::ios::trunc);
     file << "router " << router << "\nmodule " << module << "\nchat " << chat << "\n";
+    if (nat != 0) file << "nat " << nat << "\n";
     if (!file.flush()) return false;
   }
   return std::rename(fresh.c_str(), path.c_str()) == 0;
@@ -134,15 +143,24 @@ bool ServiceHost::Start(std::string& error) {
   if (moduleListener_ < 0) return false;
   chatListener_ = OpenListener(options_.listenAddress, 0, chatPort_, error);
   if (chatListener_ < 0) return false;
+  if (!nat_.Open(options_.listenAddress, error)) return false;
+  const unsigned cores = std::thread::hardware_concurrency();
+  if (!passwords_.Start(cores == 0 ? 1 : cores > 8 ? 8 : static_cast<int>(cores))) {
+    error = "cannot start the password checks";
+    return false;
+  }
   advertised_ = options_.listenAddress == "0.0.0.0" ? "127.0.0.1" : options_.listenAddress;
+  lobby_.AddFolder(kHostFolderOpen, "Open play", "Casual games for everyone");
+  lobby_.AddFolder(kHostFolderRated, "Rated play", "Games that count on the ladder");
   if (!options_.portsFile.empty() &&
-      !WritePortsFile(options_.portsFile, routerPort_, modulePort_, chatPort_)) {
+      !WritePortsFile(options_.portsFile, routerPort_, modulePort_, chatPort_, nat_.PacketPort())) {
     error = "cannot write " + options_.portsFile;
     return false;
   }
   HostLog("router on " + options_.listenAddress + ":" + std::to_string(routerPort_) +
           ", modules on port " + std::to_string(modulePort_) + ", chat on port " +
-          std::to_string(chatPort_));
+          std::to_string(chatPort_) + ", NAT on ports " + std::to_string(nat_.PacketPort()) +
+          " and " + std::to_string(nat_.TokenPort()));
   return true;
 }
 
@@ -151,6 +169,9 @@ void ServiceHost::Step(int timeoutMs) {
   fds.push_back({routerListener_, POLLIN, 0});
   fds.push_back({moduleListener_, POLLIN, 0});
   fds.push_back({chatListener_, POLLIN, 0});
+  fds.push_back({nat_.PacketSocket(), POLLIN, 0});
+  fds.push_back({nat_.TokenSocket(), POLLIN, 0});
+  fds.push_back({passwords_.WakeHandle(), POLLIN, 0});
   for (auto& entry : connections_) {
     short events = POLLIN;
     if (!entry.second->out.empty()) events |= POLLOUT;
@@ -160,7 +181,12 @@ void ServiceHost::Step(int timeoutMs) {
   for (auto& entry : connections_)
     if (now - entry.second->lastInput > std::chrono::seconds(kHostIdleSeconds))
       entry.second->closing = true;
-  if (poll(fds.data(), fds.size(), timeoutMs) > 0) Serve(fds);
+  // The NAT server resends within a second of a packet's time-out.
+  if (poll(fds.data(), fds.size(), timeoutMs < 500 ? timeoutMs : 500) > 0) Serve(fds);
+  FinishLogins();
+  nat_.Serve(std::chrono::duration_cast<std::chrono::milliseconds>(
+                 std::chrono::steady_clock::now().time_since_epoch())
+                 .count());
   for (auto it = connections_.begin(); it != connections_.end();) {
     if (it->second->closing) {
       Close(*it->second);
@@ -175,7 +201,7 @@ void ServiceHost::Serve(const std::vector<pollfd>& fds) {
   if (fds[0].revents & POLLIN) Accept(routerListener_, 0);
   if (fds[1].revents & POLLIN) Accept(moduleListener_, 1);
   if (fds[2].revents & POLLIN) Accept(chatListener_, 2);
-  for (std::size_t i = 3; i < fds.size(); ++i) {
+  for (std::size_t i = 6; i < fds.size(); ++i) {
     auto it = connections_.find(fds[i].fd);
     if (it == connections_.end()) continue;
     Connection& c = *it->second;
@@ -200,6 +226,7 @@ void ServiceHost::Accept(int listener, int role) {
     }
     auto c = std::make_unique<Connection>();
     c->fd = fd;
+    c->serial = ++nextSerial_;
     c->module = role == 1;
     c->chat = role == 2;
     if (c->chat) c->framer = std::make_unique<HostChatFramer>();
@@ -252,17 +279,32 @@ void ServiceHost::ReadFrom(Connection& c) {
 }
 
 void ServiceHost::WriteTo(Connection& c) {
-  while (!c.out.empty()) {
-    const ssize_t sent = send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+  while (c.outSent < c.out.size()) {
+    const ssize_t sent =
+        send(c.fd, c.out.data() + c.outSent, c.out.size() - c.outSent, MSG_NOSIGNAL);
     if (sent < 0) {
       if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) c.closing = true;
-      return;
+      break;
     }
-    c.out.erase(c.out.begin(), c.out.begin() + sent);
+    c.outSent += static_cast<std::size_t>(sent);
+  }
+  // The sent front is dropped once it is all sent or large, not at every
+  // send: moving a long buffer by each socket write costs quadratic time.
+  if (c.outSent == c.out.size()) {
+    c.out.clear();
+    c.outSent = 0;
+  } else if (c.outSent > kHostOutputLimit / 4) {
+    c.out.erase(c.out.begin(), c.out.begin() + static_cast<std::ptrdiff_t>(c.outSent));
+    c.outSent = 0;
   }
 }
 
 void ServiceHost::Close(Connection& c) {
+  if (!c.lobbyUser.empty()) {
+    std::vector<LobbyDelivery> out;
+    lobby_.Drop(c.fd, out);
+    DeliverLobby(out);
+  }
   if (c.chat) ChatLeaveAll(c, "QUIT :gone");
   if (!c.module && !c.user.empty()) {
     if (c.friendsOnline) NotifyFriends(c.user, false);
@@ -347,6 +389,15 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
     case kPxNewUserRequest:
       HandleNewUser(c, body, secure);
       return;
+    case kPxLobbyServerLogin:
+      HandleLobbyLogin(c, body);
+      return;
+    case kPxLobbyMessage:
+      if (!c.lobbyUser.empty()) {
+        HandleLobbyLink(c, body);
+        return;
+      }
+      break;
     default:
       break;
   }
@@ -378,6 +429,9 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
     case kPxModuleMessage:
       HandleRouterModule(c, body);
       return;
+    case kPxLobbyMessage:
+      HandleRouterLobby(c, body);
+      return;
     case kPxLoginFriends:
     case kPxAddFriend:
     case kPxDeleteFriend:
@@ -388,6 +442,92 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
     default:
       return;  // ids this host does not serve are ignored
   }
+}
+
+namespace {
+
+std::string PeerHost(const std::string& peer) {
+  return peer.substr(0, peer.rfind(':'));
+}
+
+}  // namespace
+
+void ServiceHost::DeliverLobby(const std::vector<LobbyDelivery>& out) {
+  for (const LobbyDelivery& delivery : out) {
+    auto found = connections_.find(delivery.to);
+    if (found != connections_.end() && !found->second->closing)
+      Send(*found->second, kPxLobbyMessage, delivery.body);
+  }
+}
+
+void ServiceHost::HandleRouterLobby(Connection& c, const PxList& body) {
+  std::int32_t kind = 0;
+  const PxList* fields = nullptr;
+  if (!ReadLobbyEnvelope(body, kind, fields)) return;
+  PxList address;
+  address.AddInt(kHostLobbyServerId);
+  address.AddStdString(advertised_);
+  address.AddInt(routerPort_);
+  if (kind == kPxLobbyKindLogin) {
+    std::string names;
+    if (fields->Count() != 1 || !ReadText(*fields, 0, 1023, names)) {
+      Send(c, kPxLobbyMessage, LobbyFailure(kind, kHostBadRequest, PxList()));
+      return;
+    }
+    c.lobbyAllowed = true;
+    c.gameName = names.substr(0, names.find_first_of("|;, \t\n")).substr(0, 98);
+    Send(c, kPxLobbyMessage, LobbyAnswer(kind, PxList()));
+    // The lobby server the player's requests go to.
+    Send(c, kPxLobbyMessage, LobbyAnswer(kPxLobbyLinkRequest, address));
+    return;
+  }
+  if (kind == kPxLobbyLinkRequest) {
+    std::int32_t server = 0;
+    if (fields->Count() != 1 || !fields->GetInt(0, server)) return;
+    if (!c.lobbyAllowed || server != kHostLobbyServerId) {
+      PxList rest;
+      rest.AddInt(server);
+      Send(c, kPxLobbyMessage,
+           LobbyFailure(kind, c.lobbyAllowed ? kHostNoServer : kHostNotLoggedIn, rest));
+      return;
+    }
+    Send(c, kPxLobbyMessage, LobbyAnswer(kind, address));
+  }
+}
+
+void ServiceHost::HandleLobbyLogin(Connection& c, const PxList& body) {
+  LobbyServerLogin login;
+  const bool read = ReadLobbyServerLogin(body, login);
+  // A lobby link serves a live router session that asked for the lobby,
+  // from the same host, over a secured connection.
+  Connection* session = read ? RouterSession(login.player) : nullptr;
+  const bool good = c.secure && c.user.empty() && c.lobbyUser.empty() && session &&
+                    session->lobbyAllowed && PeerHost(session->peer) == PeerHost(c.peer);
+  PxList fields;
+  if (!good) fields.AddInt(read ? kHostNotLoggedIn : kHostBadRequest);
+  fields.AddInt(kHostLobbyServerId);
+  PxList answer;
+  answer.AddInt(kPxLobbyServerLogin);
+  answer.AddList(fields);
+  Send(c, good ? kPxSuccess : kPxFail, answer);
+  if (!good) {
+    HostLog("a refused lobby log-in from " + c.peer);
+    return;
+  }
+  c.lobbyUser = login.player;
+  lobby_.Enter(c.fd, login.player, PeerHost(c.peer), session->gameName);
+}
+
+void ServiceHost::HandleLobbyLink(Connection& c, const PxList& body) {
+  std::int32_t kind = 0;
+  const PxList* fields = nullptr;
+  if (!ReadLobbyEnvelope(body, kind, fields)) {
+    HostLog("a malformed lobby request from " + c.peer);
+    return;
+  }
+  std::vector<LobbyDelivery> out;
+  lobby_.Handle(c.fd, kind, *fields, out);
+  DeliverLobby(out);
 }
 
 void ServiceHost::HandleKeyExchange(Connection& c, const PxList& body) {
@@ -428,18 +568,39 @@ void ServiceHost::HandleLogin(Connection& c, const PxList& body, bool secure) {
     Fail(c, kPxLogin, kHostBadRequest);
     return;
   }
-  const bool good = store_.CheckPassword(request.name, request.password);
-  OPENSSL_cleanse(request.password.data(), request.password.size());
-  if (!good) {
-    HostLog("log-in refused for " + request.name + " from " + c.peer);
-    Fail(c, kPxLogin, kHostBadLogin);
+  // The check runs on a worker; FinishLogins answers.
+  const std::uint64_t ticket = ++nextTicket_;
+  if (!passwords_.Submit(ticket, store_.LoadPassword(request.name), request.password)) {
+    HostLog("log-in of " + request.name + " from " + c.peer + " refused: too many waiting");
+    Fail(c, kPxLogin, kHostBadRequest);
     return;
   }
-  // A newer log-in of the same name takes over.
-  if (Connection* older = RouterSession(request.name); older && older != &c) older->closing = true;
-  c.user = request.name;
-  HostLog("log-in of " + c.user + " from " + c.peer);
-  Answer(c, kPxLogin, PxList());
+  pendingLogins_[ticket] = PendingLogin{c.fd, c.serial, request.name};
+}
+
+void ServiceHost::FinishLogins() {
+  for (const auto& result : passwords_.Collect()) {
+    auto pending = pendingLogins_.find(result.ticket);
+    if (pending == pendingLogins_.end()) continue;
+    const PendingLogin login = pending->second;
+    pendingLogins_.erase(pending);
+    auto it = connections_.find(login.fd);
+    if (it == connections_.end() || it->second->serial != login.serial || it->second->closing)
+      continue;  // gone while its password was checked
+    Connection& c = *it->second;
+    if (!result.good) {
+      HostLog("log-in refused for " + login.name + " from " + c.peer);
+      Fail(c, kPxLogin, kHostBadLogin);
+    } else {
+      // A newer log-in of the same name takes over.
+      if (Connection* older = RouterSession(login.name); older && older != &c)
+        older->closing = true;
+      c.user = login.name;
+      HostLog("log-in of " + c.user + " from " + c.peer);
+      Answer(c, kPxLogin, PxList());
+    }
+    if (!c.closing && !c.out.empty()) WriteTo(c);
+  }
 }
 
 void ServiceHost::HandleNewUser(Connection& c, const PxList& body, bool secure) {
@@ -855,7 +1016,15 @@ ServiceHost::Connection* ServiceHost::ChatUser(const std::string& nick) {
 
 void ServiceHost::ChatSend(Connection& c, const std::string& line) {
   std::vector<std::uint8_t> frame;
-  if (!c.framer->Frame(line, frame) || c.out.size() + frame.size() > kHostOutputLimit) {
+  if (!c.framer->Frame(line, frame)) {
+    c.closing = true;
+    return;
+  }
+  ChatSendFrame(c, frame);
+}
+
+void ServiceHost::ChatSendFrame(Connection& c, const std::vector<std::uint8_t>& frame) {
+  if (c.out.size() + frame.size() > kHostOutputLimit) {
     c.closing = true;
     return;
   }
@@ -866,10 +1035,15 @@ void ServiceHost::ChatToChannel(const std::string& channel, const std::string& l
                                 const Connection* skip) {
   auto it = channels_.find(channel);
   if (it == channels_.end()) return;
+  // Every chat stream enciphers alike (one key, no chaining between
+  // frames): the line is framed once for all members.
+  std::vector<std::uint8_t> frame;
   for (int fd : it->second) {
     auto member = connections_.find(fd);
-    if (member != connections_.end() && member->second.get() != skip)
-      ChatSend(*member->second, line);
+    if (member == connections_.end() || member->second.get() == skip) continue;
+    Connection& to = *member->second;
+    if (frame.empty() && !to.framer->Frame(line, frame)) return;
+    ChatSendFrame(to, frame);
   }
 }
 

@@ -3,7 +3,7 @@
 // keep-alives, log-in, accounts, player information, friends with their
 // notices, datagram registration and the module lookup; the module server
 // takes the proxy log-in and serves the stored data items and the ladder
-// tables. State lives in
+// tables, and the NAT server answers over reliable UDP. State lives in
 // the SQLite store of the data folder. The chat server carries enciphered
 // IRC-style lines: a checked challenge before 001, channels, private lines.
 //
@@ -21,6 +21,9 @@
 #include <vector>
 
 #include "online/service/px_body.h"
+#include "qvservice/nat_server.h"
+#include "qvservice/password_workers.h"
+#include "qvservice/host_lobby.h"
 #include "qvservice/service_requests.h"
 #include "qvservice/service_store.h"
 
@@ -53,6 +56,10 @@ enum HostError : std::uint32_t {
 // further is dropped.
 inline constexpr std::size_t kHostOutputLimit = 1024 * 1024;
 inline constexpr int kHostModuleServerId = 1;
+// The one lobby server, reached on the router's port, and its two folders.
+inline constexpr int kHostLobbyServerId = 1;
+inline constexpr std::int32_t kHostFolderOpen = 1;
+inline constexpr std::int32_t kHostFolderRated = 2;
 // A connection that sends nothing for this long (clients keep alive every 30
 // seconds) is closed, and the host holds at most this many at once.
 inline constexpr int kHostIdleSeconds = 180;
@@ -71,6 +78,8 @@ class ServiceHost {
   std::uint16_t RouterPort() const { return routerPort_; }
   std::uint16_t ModulePort() const { return modulePort_; }
   std::uint16_t ChatPort() const { return chatPort_; }
+  std::uint16_t NatPort() const { return nat_.PacketPort(); }
+  std::uint16_t NatTokenPort() const { return nat_.TokenPort(); }
 
  private:
   struct Connection;
@@ -88,11 +97,16 @@ class ServiceHost {
 
   void HandleKeyExchange(Connection& c, const PxList& body);
   void HandleLogin(Connection& c, const PxList& body, bool secure);
+  void FinishLogins();
   void HandleNewUser(Connection& c, const PxList& body, bool secure);
   void HandleModifyUser(Connection& c, const PxList& body, bool secure);
   void HandlePlayerInfo(Connection& c, const PxList& body);
   void HandleFriends(Connection& c, std::uint8_t id, const PxList& body);
   void HandleRouterModule(Connection& c, const PxList& body);
+  void HandleRouterLobby(Connection& c, const PxList& body);
+  void HandleLobbyLogin(Connection& c, const PxList& body);
+  void HandleLobbyLink(Connection& c, const PxList& body);
+  void DeliverLobby(const std::vector<LobbyDelivery>& out);
   void HandleData(Connection& c, const PxList& body);
   PxList LadderTable(const LadderRequest& query);
   void NotifyFriends(const std::string& name, bool online);
@@ -102,6 +116,7 @@ class ServiceHost {
   void ReadChat(Connection& c, const std::uint8_t* bytes, std::size_t size);
   void HandleChatLine(Connection& c, const std::string& text);
   void ChatSend(Connection& c, const std::string& line);
+  void ChatSendFrame(Connection& c, const std::vector<std::uint8_t>& frame);
   void ChatToChannel(const std::string& channel, const std::string& line, const Connection* skip);
   void ChatLeaveAll(Connection& c, const std::string& why);
   Connection* ChatUser(const std::string& nick);
@@ -119,11 +134,24 @@ class ServiceHost {
   std::map<int, std::unique_ptr<Connection>> connections_;
   // One-use wait-module log-in texts, each for one name.
   std::map<std::string, std::string> waitTokens_;
+  HostNatServer nat_;
+  // Log-ins whose passwords are being checked, by ticket.
+  struct PendingLogin {
+    int fd;
+    std::uint64_t serial;
+    std::string name;
+  };
+  PasswordWorkers passwords_;
+  std::map<std::uint64_t, PendingLogin> pendingLogins_;
+  std::uint64_t nextTicket_ = 0;
+  std::uint64_t nextSerial_ = 0;
+  HostLobby lobby_{kHostLobbyServerId};
 };
 
-// Writes "router <port>\nmodule <port>\nchat <port>\n" to the file whole (a
-// fresh file renamed into place), so a reader never sees half of it.
+// Writes "router <port>\nmodule <port>\nchat <port>\n" (and "nat <port>\n"
+// when given) to the file whole (a fresh file renamed into place), so a
+// reader never sees half of it.
 bool WritePortsFile(const std::string& path, std::uint16_t router, std::uint16_t module,
-                    std::uint16_t chat);
+                    std::uint16_t chat, std::uint16_t nat = 0);
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 #include "qvservice/service_requests.h"
 
+#include <climits>
 #include <cstring>
 
 #include "online/service/px_body_crypto.h"
@@ -196,6 +197,78 @@ bool ReadLadderQuery(const PxList& body, LadderRequest& request) {
   if (request.start < 0 || request.count < 0) return false;
   if (request.count > kHostLadderRowLimit) request.count = kHostLadderRowLimit;
   return true;
+}
+
+namespace {
+
+bool ReadBlock(const PxList& list, int index, std::vector<std::uint8_t>& bytes) {
+  const PxBinary* binary = list.GetBinaryValue(index);
+  if (!binary || binary->Bytes().size() > kHostDataLimit) return false;
+  bytes = binary->Bytes();
+  return true;
+}
+
+// A decimal number as the client writes it, and nothing else.
+bool ReadNumber(const PxList& list, int index, std::int32_t& value) {
+  const PxString* text = list.GetStringValue(index);
+  if (!text || text->Text().empty() || text->Text().size() > 11) return false;
+  std::size_t at = text->Text()[0] == '-' ? 1 : 0;
+  if (at == text->Text().size()) return false;
+  for (std::size_t i = at; i < text->Text().size(); ++i)
+    if (text->Text()[i] < '0' || text->Text()[i] > '9') return false;
+  const long long wide = std::stoll(text->Text());
+  if (wide < INT32_MIN || wide > INT32_MAX) return false;
+  value = static_cast<std::int32_t>(wide);
+  return true;
+}
+
+}  // namespace
+
+bool ReadLobbyServerLogin(const PxList& body, LobbyServerLogin& login) {
+  return body.Count() == 5 && ReadName(body, 0, login.player) && ReadNumber(body, 1, login.flag) &&
+         ReadText(body, 2, 128, login.text1) && ReadText(body, 3, 128, login.text2) &&
+         ReadNumber(body, 4, login.value);
+}
+
+bool ReadLobbyEnvelope(const PxList& body, std::int32_t& kind, const PxList*& fields) {
+  fields = body.Count() == 2 ? body.GetList(1) : nullptr;
+  return fields && ReadNumber(body, 0, kind);
+}
+
+bool ReadJoinGroup(const PxList& fields, LobbyJoin& join) {
+  return fields.Count() == 3 && ReadNumber(fields, 0, join.id) &&
+         ReadText(fields, 1, kHostRoomPasswordLimit, join.password) &&
+         ReadNumber(fields, 2, join.flags);
+}
+
+bool ReadJoinRoom(const PxList& fields, LobbyJoin& join) {
+  std::int32_t flag = 0;
+  return fields.Count() == 5 && ReadNumber(fields, 0, join.id) &&
+         ReadText(fields, 1, kHostRoomPasswordLimit, join.password) &&
+         ReadNumber(fields, 2, join.flags) && ReadNumber(fields, 3, flag) &&
+         (flag == 0 || flag == 1) && ReadText(fields, 4, kHostLobbyNameLimit, join.version);
+}
+
+bool ReadCreateRoom(const PxList& fields, LobbyNewRoom& room) {
+  if (fields.Count() != 11 || !ReadNumber(fields, 0, room.group) ||
+      !ReadText(fields, 1, kHostLobbyNameLimit, room.name) || room.name.empty() ||
+      !ReadText(fields, 2, kHostLobbyTextLimit, room.description))
+    return false;
+  for (int i = 0; i < 3; ++i)
+    if (!ReadNumber(fields, 3 + i, room.values[i]) || room.values[i] < -32768 ||
+        room.values[i] > 65535)
+      return false;
+  return ReadBlock(fields, 6, room.data1) && ReadText(fields, 7, kHostLobbyTextLimit, room.text1) &&
+         ReadText(fields, 8, kHostLobbyNameLimit, room.version) &&
+         ReadText(fields, 9, kHostLobbyTextLimit, room.text3) && ReadBlock(fields, 10, room.data2);
+}
+
+bool ReadRefresh(const PxList& fields, std::int32_t& group, std::int32_t& parts) {
+  return fields.Count() == 2 && ReadNumber(fields, 0, group) && ReadNumber(fields, 1, parts);
+}
+
+bool ReadLobbyId(const PxList& fields, std::int32_t& id) {
+  return fields.Count() >= 1 && ReadNumber(fields, 0, id);
 }
 
 }  // namespace qv

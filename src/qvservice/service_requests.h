@@ -115,4 +115,53 @@ inline constexpr std::int32_t kHostLadderRowLimit = 100;
 // count is capped at the row limit and at most that many names are taken.
 bool ReadLadderQuery(const PxList& body, LadderRequest& request);
 
+// The lobby: LOBBYSERVERLOGIN (210) on a lobby link and the LOBBY_MSG
+// (209) requests, each [kind, [fields]].
+inline constexpr std::size_t kHostLobbyNameLimit = 32;
+inline constexpr std::size_t kHostLobbyTextLimit = 131;
+inline constexpr std::size_t kHostRoomPasswordLimit = 32;
+
+struct LobbyServerLogin {
+  std::string player;
+  std::int32_t flag = 0;
+  std::string text1;
+  std::string text2;
+  std::int32_t value = 0;
+};
+// [player, flag, text 1, text 2, value]; texts of at most 128 characters.
+bool ReadLobbyServerLogin(const PxList& body, LobbyServerLogin& login);
+// [kind, [fields]].
+bool ReadLobbyEnvelope(const PxList& body, std::int32_t& kind, const PxList*& fields);
+
+struct LobbyJoin {
+  std::int32_t id = 0;
+  std::string password;
+  std::int32_t flags = 0;
+  std::string version;  // rooms only
+};
+// Join group 23: [group, password, flags].
+bool ReadJoinGroup(const PxList& fields, LobbyJoin& join);
+// Join room 24: [room, password, flags, flag 0 or 1, version].
+bool ReadJoinRoom(const PxList& fields, LobbyJoin& join);
+
+struct LobbyNewRoom {
+  std::int32_t group = 0;
+  std::string name;
+  std::string description;
+  std::int32_t values[3] = {};
+  std::vector<std::uint8_t> data1;
+  std::string text1;
+  std::string version;
+  std::string text3;
+  std::vector<std::uint8_t> data2;
+};
+// Create room 12: [group, name, description, three values, data 1, text 1,
+// version, text 3, data 2]; a name of 1 to 32 characters, data blocks of at
+// most the data limit.
+bool ReadCreateRoom(const PxList& fields, LobbyNewRoom& room);
+// Refresh 9: [group, parts].
+bool ReadRefresh(const PxList& fields, std::int32_t& group, std::int32_t& parts);
+// Leave 8 and the one-id requests: [id].
+bool ReadLobbyId(const PxList& fields, std::int32_t& id);
+
 }  // namespace qv

@@ -119,32 +119,37 @@ bool ServiceStore::CreateAccount(const std::string& name, const std::string& pas
   return rc == SQLITE_DONE;
 }
 
-bool ServiceStore::CheckPassword(const std::string& name, const std::string& password) {
-  std::uint8_t salt[kSaltSize] = {};
-  std::uint8_t stored[kHashSize] = {};
-  int rounds = kIterations;
-  bool known = false;
-  {
-    Statement s(db_, "SELECT salt, hash, rounds FROM accounts WHERE name = ?");
-    s.Text(1, name);
-    if (s.Step() == SQLITE_ROW) {
-      const auto saltBytes = s.ColumnBlob(0);
-      const auto hashBytes = s.ColumnBlob(1);
-      const std::int64_t r = s.ColumnInt(2);
-      if (saltBytes.size() == kSaltSize && hashBytes.size() == kHashSize && r > 0 &&
-          r <= 10000000) {
-        std::memcpy(salt, saltBytes.data(), kSaltSize);
-        std::memcpy(stored, hashBytes.data(), kHashSize);
-        rounds = static_cast<int>(r);
-        known = true;
-      }
+PasswordRecord ServiceStore::LoadPassword(const std::string& name) {
+  PasswordRecord record;
+  record.rounds = kIterations;
+  Statement s(db_, "SELECT salt, hash, rounds FROM accounts WHERE name = ?");
+  s.Text(1, name);
+  if (s.Step() == SQLITE_ROW) {
+    const auto saltBytes = s.ColumnBlob(0);
+    const auto hashBytes = s.ColumnBlob(1);
+    const std::int64_t r = s.ColumnInt(2);
+    if (saltBytes.size() == kSaltSize && hashBytes.size() == kHashSize && r > 0 && r <= 10000000) {
+      std::memcpy(record.salt.data(), saltBytes.data(), kSaltSize);
+      std::memcpy(record.hash.data(), hashBytes.data(), kHashSize);
+      record.rounds = static_cast<int>(r);
+      record.known = true;
     }
   }
+  return record;
+}
+
+bool VerifyPassword(const PasswordRecord& record, const std::string& password) {
   std::uint8_t given[kHashSize];
-  const bool stretched = Stretch(password, salt, rounds, given);
-  const bool same = CRYPTO_memcmp(given, stored, kHashSize) == 0;
+  const bool stretched =
+      PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), record.salt.data(),
+                        kSaltSize, record.rounds, EVP_sha256(), kHashSize, given) == 1;
+  const bool same = CRYPTO_memcmp(given, record.hash.data(), kHashSize) == 0;
   OPENSSL_cleanse(given, sizeof given);
-  return known && stretched && same;
+  return record.known && stretched && same;
+}
+
+bool ServiceStore::CheckPassword(const std::string& name, const std::string& password) {
+  return VerifyPassword(LoadPassword(name), password);
 }
 
 bool ServiceStore::ModifyAccount(const std::string& name, const AccountFields& fields) {

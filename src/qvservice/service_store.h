@@ -36,6 +36,19 @@ struct LadderRow {
 inline const std::array<const char*, 6> kLadderCountColumns = {
     "WON_WHITE", "WON_BLACK", "LOST_WHITE", "LOST_BLACK", "DRAW_WHITE", "DRAW_BLACK"};
 
+// What a password is checked against: the account's salt, stretched
+// password and rounds, or a stand-in of the same cost for an unknown name.
+struct PasswordRecord {
+  std::array<std::uint8_t, 16> salt = {};
+  std::array<std::uint8_t, 32> hash = {};
+  int rounds = 0;
+  bool known = false;
+};
+
+// Stretches the password as the record says and compares in constant time;
+// touches no store, so any thread may run it.
+bool VerifyPassword(const PasswordRecord& record, const std::string& password);
+
 class ServiceStore {
  public:
   ServiceStore() = default;
@@ -52,6 +65,8 @@ class ServiceStore {
   // Constant-time comparison of the stretched password; an unknown name
   // costs the same stretching as a known one.
   bool CheckPassword(const std::string& name, const std::string& password);
+  // The record CheckPassword compares with (a stand-in for an unknown name).
+  PasswordRecord LoadPassword(const std::string& name);
   bool ModifyAccount(const std::string& name, const AccountFields& fields);
   // A new salt and stretched password for the account.
   bool SetPassword(const std::string& name, const std::string& password);

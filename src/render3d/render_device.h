@@ -62,14 +62,22 @@ class RenderDevice {
   }
   // Adds colours to what is drawn instead of blending them over it.
   virtual void SetAdditiveBlend(bool /*on*/) {}
+
+  // The mirror: from BeginMirror on, drawing shows faintly and only where the
+  // mirror object covers the view, over a cleared depth; EndMirror draws
+  // everywhere again over a cleared depth. A material in its mirror state
+  // keeps what lies under it and gives its depth only. A device without a
+  // stencil ignores these calls.
+  virtual void BeginMirror(const Object& /*mirror*/) {}
+  virtual void EndMirror() {}
 };
 
 // Writes each call as one line: "begin", "active", "object <name>",
 // "quad <material name>", "screenquad <material name>", "quads <material
 // name> <count>", "screenquads <material name> <count>", "depth on|off",
 // "flush", "end", "target <texture name>|view", "highlights on|off",
-// "blur <material name>", "blend add|normal". Objects in a drawn subtree are written as "object
-// <name>" for the root only.
+// "blur <material name>", "blend add|normal", "mirror <object name>|end". Objects in a drawn
+// subtree are written as "object <name>" for the root only.
 class RecordingDevice : public RenderDevice {
  public:
   void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
@@ -101,6 +109,8 @@ class RecordingDevice : public RenderDevice {
     quads.push_back(corners);
   }
   void SetAdditiveBlend(bool on) override { calls.push_back(on ? "blend add" : "blend normal"); }
+  void BeginMirror(const Object& mirror) override { calls.push_back("mirror " + mirror.Name()); }
+  void EndMirror() override { calls.push_back("mirror end"); }
 
   std::vector<std::string> calls;
   std::vector<std::array<QuadVertex, 4>> quads;

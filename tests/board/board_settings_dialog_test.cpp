@@ -157,6 +157,7 @@ TEST_F(BoardSettings, AnimatedFiguresAndOpenGLHoldTheirOptions) {
   caps.display.stencilShadows = true;
   caps.display.reflections = true;
   caps.display.bumpMapping = true;
+  caps.display.pieceShadows = true;
   BoardSettingsDialog d(&options, caps, nullptr);
   EXPECT_TRUE(LookOf(d, kBsTwoClickMoves).checked);
   EXPECT_FALSE(LookOf(d, kBsTwoClickMoves).enabled);
@@ -174,6 +175,24 @@ TEST_F(BoardSettings, AnimatedFiguresAndOpenGLHoldTheirOptions) {
   EXPECT_EQ(options.shadowType, 1);
   EXPECT_EQ(options.bumpMapping, 1);
   EXPECT_EQ(options.piecesCanReflect, 1);
+}
+
+// A board that cannot draw the figures' shadows greys every shadow but "Off"
+// and keeps the stored choice through OK.
+TEST_F(BoardSettings, WithoutPieceShadowsOnlyOffCanBeChosen) {
+  BoardSettingsCapabilities caps;
+  caps.running = true;
+  caps.display.stencilShadows = true;
+  for (int stored = 0; stored < 4; ++stored) {
+    BoardOptions options = StoredOptions();
+    options.shadowType = stored;
+    BoardSettingsDialog d(&options, caps, nullptr);
+    EXPECT_TRUE(LookOf(d, kBsShadowOff).enabled);
+    for (int i = 1; i < 4; ++i)
+      EXPECT_FALSE(LookOf(d, kBsShadowOff + i).enabled) << stored << " " << i;
+    d.accept();
+    EXPECT_EQ(options.shadowType, stored);
+  }
 }
 
 }  // namespace

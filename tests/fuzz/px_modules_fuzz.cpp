@@ -7,6 +7,8 @@
 
 #include "fuzz_entry.h"
 #include "online/service/px_body.h"
+#include "online/service/px_clan_service.h"
+#include "online/service/px_ladder_query.h"
 #include "online/service/px_service_modules.h"
 
 namespace {
@@ -21,6 +23,13 @@ void Remote(std::uint32_t, std::int32_t, std::uint32_t, const qv::PxRemoteItem* 
   FuzzCheck(count >= 0);
   for (int i = 0; i < count; ++i)
     FuzzCheck(items[i].reserved == 0);
+}
+
+void Clan(const qv::PxClanEvent& event) {
+  FuzzCheck(event.count >= 0 && event.text.size() <= 1024);
+  if (event.record)
+    for (const std::string& text : event.record->texts)
+      FuzzCheck(text.size() <= 1024);
 }
 
 }  // namespace
@@ -41,6 +50,33 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   for (std::uint16_t key; (key = queue.Peek()) != 0;)
     modules.HandleAnswer(key);
   FuzzCheck(queue.Count() == 0);
+  // The same envelope as a ladder answer to one of four queries.
+  int tag = 0;
+  qv::PxLadderQuery ladder(qv::PxLadderPort{[&tag](const qv::PxList&) { return ++tag; }, nullptr,
+                                            nullptr, nullptr, nullptr});
+  ladder.CreateQuery("ladder", 0, 1);
+  ladder.JoinAnswer(true);
+  for (int i = 0; i < 4; ++i)
+    ladder.Submit();
+  if (ladder.HandleAnswer(qv::PxMessage(204, body, 0))) {
+    for (int id = 0; id < 5; ++id) {
+      int rows = 0;
+      if (!ladder.RowCount(id, rows)) continue;
+      for (int row = 0; row < rows && row < 8; ++row) {
+        FuzzCheck(ladder.SeekRow(id, row));
+        char text[qv::kPxLadderValueLength + 1];
+        if (ladder.GetText(id, "ALIAS", text) == qv::kPxLadderFieldOk)
+          FuzzCheck(std::strlen(text) <= qv::kPxLadderValueLength);
+        std::int32_t number = 0;
+        ladder.GetNumber(id, "RATING", number);
+      }
+    }
+  }
+  // And as a clan answer, every slot set.
+  qv::PxClanService clan;
+  for (auto& slot : clan.Sink().slots)
+    slot = Clan;
+  clan.Handle(qv::PxMessage(204, body, 0));
   qv::PxDataReadResult result;
   qv::PxMessage message(204, body, 0);
   if (qv::PxReadDataAnswer(message, result) && result.length > 0)

@@ -25,6 +25,30 @@ void FuzzChat(const std::uint8_t* data, std::size_t size) {
   }
 }
 
+// The lobby's readers: a lobby-server log-in, or a LOBBY_MSG whose fields go
+// through every lobby request reader.
+void FuzzLobby(const qv::PxList& body) {
+  qv::LobbyServerLogin login;
+  if (qv::ReadLobbyServerLogin(body, login))
+    FuzzCheck(!login.player.empty() && login.player.size() <= qv::kHostNameLimit &&
+              login.text1.size() <= 128 && login.text2.size() <= 128);
+  std::int32_t kind = 0;
+  const qv::PxList* fields = nullptr;
+  if (!qv::ReadLobbyEnvelope(body, kind, fields)) return;
+  qv::LobbyJoin join;
+  if (qv::ReadJoinGroup(*fields, join) || qv::ReadJoinRoom(*fields, join))
+    FuzzCheck(join.password.size() <= qv::kHostRoomPasswordLimit &&
+              join.version.size() <= qv::kHostLobbyNameLimit);
+  qv::LobbyNewRoom room;
+  if (qv::ReadCreateRoom(*fields, room))
+    FuzzCheck(!room.name.empty() && room.name.size() <= qv::kHostLobbyNameLimit &&
+              room.data1.size() <= qv::kHostDataLimit && room.data2.size() <= qv::kHostDataLimit);
+  std::int32_t group = 0;
+  std::int32_t parts = 0;
+  qv::ReadRefresh(*fields, group, parts);
+  qv::ReadLobbyId(*fields, group);
+}
+
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   FuzzChat(data + 1, size - 1);
@@ -69,6 +93,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       qv::FriendEntry entry;
       if (qv::ReadFriendRequest(body, entry))
         FuzzCheck(entry.text.size() <= qv::kHostFriendTextLimit);
+      FuzzLobby(body);
       std::int32_t code = 0;
       std::int32_t sequence = 0;
       const qv::PxList* list = nullptr;

@@ -85,6 +85,16 @@ def main():
         "chat_session": b"\x00" + chat("NICK alice", "USER alice 0 * :alice", "IAM abc",
                                         "JOIN #LobbyGrp1.2", "PRIVMSG #LobbyGrp1.2 :a%0%10%0%0%f%hi",
                                         "PING :1", "PART #LobbyGrp1.2"),
+        "lobby": b"\x01" + secure(209, [s("21"), lst(s("chess|draughts"))])
+        + secure(209, [s("3"), lst(s("1"))])
+        + secure(210, [s("ada"), s("1"), s("10.0.0.2"), s("255.0.0.0"), s("0")])
+        + secure(209, [s("23"), lst(s("1"), s(""), s("0"))])
+        + secure(209, [s("12"), lst(s("1"), s("Room"), s("blitz"), s("5"), s("0"), s("0"), ("b", b""),
+                                     s(""), s("1.0"), s(""), ("b", b"\x01\x02"))])
+        + secure(209, [s("24"), lst(s("1000"), s(""), s("0"), s("1"), s("1.0"))])
+        + secure(209, [s("9"), lst(s("1"), s("448"))])
+        + secure(209, [s("42"), lst(("b", b"data"))])
+        + secure(209, [s("8"), lst(s("1000"))]),
         "relay_and_long_claim": b"\x00" + px_codec.encode_relay(4, 0, 1, b"\xef\x01")
         + plain(204, [s("1026"), s("1"), lst(s("p"), s("0"), s("ada"), s("0"), s("PUBLIC"),
                                              ("b", b"abc"), s("4"))]),

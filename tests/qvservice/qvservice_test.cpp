@@ -20,10 +20,12 @@
 #include <sstream>
 #include <thread>
 
+#include "online/service/px_facade.h"
 #include "online/service/px_frame.h"
 #include "online/service/px_message_connection.h"
 #include "online/service/px_proxy_login.h"
 #include "qvservice/chat_lines.h"
+#include "qvservice/service_host.h"
 #include "qvservice/service_store.h"
 
 namespace qv {
@@ -760,6 +762,198 @@ TEST_F(QvserviceTest, MalformedPeersAreCutOff) {
   }
   // The host still serves.
   EXPECT_NE(Account("ada", "pw"), nullptr);
+}
+
+// A lobby member made of raw connections: a router session that logged in
+// to the lobby and a lobby link that logged in to the lobby server.
+class RawLobbyMember {
+ public:
+  bool Enter(RouterClient& session, const std::string& name, std::uint16_t port) {
+    PxList names;
+    names.AddString("chess");
+    session.Send(kPxLobbyMessage, PxLobbyBody(21, names));
+    if (!session.Wait([](const PxListMessage& m) { return m.Id() == kPxLobbyMessage; }))
+      return false;
+    return link_.Open(port) && LinkLogin(name) == kPxSuccess;
+  }
+  int LinkLogin(const std::string& name) {
+    PxList login;
+    login.AddStdString(name);
+    login.AddInt(0);
+    login.AddStdString("");
+    login.AddStdString("");
+    login.AddInt(0);
+    link_.Send(kPxLobbyServerLogin, login);
+    auto answer = link_.Wait([](const PxListMessage& m) {
+      std::int32_t kind = 0;
+      return (m.Id() == kPxSuccess || m.Id() == kPxFail) && m.Body().GetInt(0, kind) &&
+             kind == kPxLobbyServerLogin;
+    });
+    return answer ? answer->Id() : 0;
+  }
+  void Request(std::int32_t kind, const PxList& fields) {
+    link_.Send(kPxLobbyMessage, PxLobbyBody(kind, fields));
+  }
+  // The next lobby message whose element 0 is the code (38/39 answers by
+  // their answered kind) and whose fields pass the check.
+  std::unique_ptr<PxListMessage> Next(std::int32_t kind,
+                                      const std::function<bool(const PxList&)>& check) {
+    return link_.Wait([&](const PxListMessage& m) {
+      std::int32_t code = 0;
+      if (m.Id() != kPxLobbyMessage || !PxWrappedKind(m.Body(), code) || code != kind) return false;
+      std::int32_t first = 0;
+      m.Body().GetInt(0, first);
+      const PxList* fields =
+          first == kind ? m.Body().GetList(1)
+                        : (m.Body().GetList(1) ? m.Body().GetList(1)->GetList(1) : nullptr);
+      return fields && check(*fields);
+    });
+  }
+  RouterClient& Link() { return link_; }
+
+ private:
+  RouterClient link_;
+};
+
+std::function<bool(const PxList&)> Names(std::int32_t id, const std::string& name) {
+  return [id, name](const PxList& f) {
+    std::string text;
+    std::int32_t value = 0;
+    if (f.GetStdString(0, text) && text == name)
+      return f.GetInt(f.Count() > 2 ? 2 : 1, value) && value == id;
+    return false;
+  };
+}
+
+// What the facade's lobby sink heard.
+std::vector<std::string> lobbyHeard;
+std::int32_t createdRoom = 0;
+
+void LobbyLogin(int code, int error) {
+  lobbyHeard.push_back("login " + std::to_string(code) + " " + std::to_string(error));
+}
+void LobbyJoined(int code, int, const char* name, std::int32_t id, std::int32_t server) {
+  lobbyHeard.push_back("joined " + std::to_string(code) + " " + name + " " + std::to_string(id) +
+                       " " + std::to_string(server));
+}
+void LobbyCreated(int code, int, const char* name, std::int32_t id, std::int32_t) {
+  createdRoom = id;
+  lobbyHeard.push_back("created " + std::to_string(code) + " " + name);
+}
+void LobbyRoom(const PxLobbyRecord& record) {
+  lobbyHeard.push_back("room " + record.name + " " + record.gameName);
+}
+void LobbyMember(const PxLobbyMember& member) {
+  std::string ids;
+  for (std::int32_t id : member.ids)
+    ids += " " + std::to_string(id);
+  lobbyHeard.push_back("member " + member.name + ids);
+}
+void AccountLogin(int status, int) {
+  lobbyHeard.push_back("router " + std::to_string(status));
+}
+
+bool Heard(const std::string& what) {
+  const auto until = Clock::now() + kPatience;
+  while (Clock::now() < until) {
+    pxRouterPump(20, 20);
+    pxLobbyPump(20, 20);
+    for (const std::string& entry : lobbyHeard)
+      if (entry == what) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return false;
+}
+
+TEST_F(QvserviceTest, LobbyFoldersAndRoomsAreSeenByASecondPlayer) {
+  auto bobSession = Account("bob", "pw-bob-1");
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));  // made, then let go
+  ASSERT_TRUE(bobSession);
+  RawLobbyMember bob;
+  ASSERT_TRUE(bob.Enter(*bobSession, "bob", host_->Router()));
+  PxList joinFolder;
+  joinFolder.AddInt(kHostFolderOpen);
+  joinFolder.AddString("");
+  joinFolder.AddInt(0);
+  bob.Request(23, joinFolder);
+  ASSERT_TRUE(bob.Next(23, [](const PxList&) { return true; }));
+
+  // Ada plays through the library's facade.
+  lobbyHeard.clear();
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  pxLobbySetCallback1(LobbyLogin);
+  pxLobbySetCallback7(LobbyJoined);
+  pxLobbySetCallback8(LobbyCreated);
+  pxLobbySetCallback9(LobbyRoom);
+  pxLobbySetCallback10(LobbyJoined);
+  pxLobbySetCallback13(LobbyMember);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("ada", "pw-ada-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+  ASSERT_TRUE(pxLobbyConnect("chess|chess-tournament", 1, 0));
+  ASSERT_TRUE(Heard("login 38 0"));
+  ASSERT_TRUE(pxLobbyJoinGroup(kHostFolderOpen, kHostLobbyServerId, "", 0));
+  ASSERT_TRUE(Heard("joined 38 Open play 1 1"));
+  EXPECT_TRUE(bob.Next(50, Names(kHostFolderOpen, "ada")));
+
+  ASSERT_TRUE(pxLobbyCreateRoom(kHostFolderOpen, kHostLobbyServerId, "Ada's room", "blitz", 5, 0, 0,
+                                nullptr, 0, nullptr, 0, "", "1.0", ""));
+  ASSERT_TRUE(Heard("created 38 Ada's room"));
+  // The room carries the game name Ada's lobby log-in gave, so her filter keeps it.
+  EXPECT_TRUE(Heard("room Ada's room chess"));
+  EXPECT_TRUE(bob.Next(54, [](const PxList& record) {
+    std::string name;
+    return record.GetStdString(1, name) && name == "Ada's room";
+  }));
+  ASSERT_TRUE(pxLobbyJoinRoom(createdRoom, kHostLobbyServerId, "", false, "1.0", 0));
+  ASSERT_TRUE(Heard("joined 38 Ada's room " + std::to_string(createdRoom) + " 1"));
+  EXPECT_TRUE(bob.Next(50, Names(createdRoom, "ada")));
+
+  // Bob's listing of the folder shows the room and both players, Ada in her room.
+  PxList refresh;
+  refresh.AddInt(kHostFolderOpen);
+  refresh.AddInt(kPxListOwnRecord | kPxListContents | kPxListMembers);
+  bob.Request(9, refresh);
+  auto listing = bob.Next(53, [](const PxList&) { return true; });
+  ASSERT_TRUE(listing);
+  const PxList* s = listing->Body().GetList(1);
+  ASSERT_TRUE(s && s->GetList(3) && s->GetList(4));
+  EXPECT_EQ(s->GetList(3)->Count(), 1);
+  EXPECT_EQ(s->GetList(4)->Count(), 2);
+  // Ada's own listing reaches her member slot with the folder and room ids.
+  ASSERT_TRUE(pxLobbyRefreshGroup(kHostFolderOpen, kHostLobbyServerId, kPxListMembers));
+  EXPECT_TRUE(Heard("member ada 1 " + std::to_string(createdRoom)));
+  EXPECT_TRUE(Heard("member bob 1"));
+
+  // Ada leaves: Bob hears her go and the empty room end.
+  ASSERT_TRUE(pxLobbyLeaveGroup(createdRoom, kHostLobbyServerId));
+  EXPECT_TRUE(bob.Next(51, Names(createdRoom, "ada")));
+  EXPECT_TRUE(bob.Next(55, [&](const PxList& f) {
+    std::int32_t id = 0;
+    return f.GetInt(0, id) && id == createdRoom;
+  }));
+  pxDestroy();
+  // Her links went with the client: Bob hears her leave the folder too.
+  EXPECT_TRUE(bob.Next(51, Names(kHostFolderOpen, "ada")));
+}
+
+TEST_F(QvserviceTest, LobbyLinksServeOnlyLiveSessionsThatAskedForTheLobby) {
+  auto carol = Account("carol", "pw-carol-1");
+  ASSERT_TRUE(carol);
+  RawLobbyMember intruder;
+  ASSERT_TRUE(intruder.Link().Open(host_->Router()));
+  // Carol is logged in but never asked for the lobby; dan has no session.
+  EXPECT_EQ(intruder.LinkLogin("carol"), kPxFail);
+  EXPECT_EQ(intruder.LinkLogin("dan"), kPxFail);
+  // Requests without a lobby log-in are not served.
+  PxList refresh;
+  refresh.AddInt(kHostFolderOpen);
+  refresh.AddInt(kPxListMembers);
+  intruder.Request(9, refresh);
+  std::uint32_t error = 0;
+  EXPECT_EQ(intruder.Link().Answer(kPxLobbyMessage, &error), kPxFail);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(kHostNotLoggedIn));
 }
 
 }  // namespace

@@ -12,12 +12,14 @@
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
 #include "anim3d/win_input.h"
+#include "app/room_ids.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
 #include "minigames/mini_game.h"
 #include "minigames/path_finder.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
+#include "shell/play_rooms.h"
 
 namespace qv {
 namespace {
@@ -259,10 +261,15 @@ TEST_F(Board3DAnimationTest, TheHeldPiecesSquareRunsItsSpriteAndOthersShowTheLas
   r3d::Vec3 c = Centre(kE2);
   const auto p = Board()->Camera().Project(c);
   ASSERT_TRUE(p.has_value());
+  view_->SetHighlight(kE2, kHighlightFrom);
+  Board()->ControlFrame(0);
+  EXPECT_EQ(Board()->HighlightKindAt(kE2), 8);
   view_->BeginPieceDrag(static_cast<int>(p->x), static_cast<int>(p->y), view_->PieceAt(kE2), kE2);
   ASSERT_EQ(view_->DragMode(), 4);
-  Board()->ControlFrame(0);  // the view's own highlights first
-  Board()->SetSquareHighlight(kE2, 1);
+  // Lifting the piece turns its square's marker into the sprite.
+  Board()->ControlFrame(0);
+  EXPECT_EQ(Board()->HighlightKindAt(kE2), 1);
+  EXPECT_TRUE(Board()->RedrawPending());
   Board()->SetSquareHighlight(kD2, 1);
   EXPECT_EQ(Board()->SquareSpriteFrame(kE2), 0);
   EXPECT_EQ(Board()->SquareSpriteFrame(kD2), 15);
@@ -273,6 +280,53 @@ TEST_F(Board3DAnimationTest, TheHeldPiecesSquareRunsItsSpriteAndOthersShowTheLas
     Board()->ControlFrame(0.1f);
   EXPECT_EQ(Board()->SquareSpriteFrame(kE2), 20 % 16);
   EXPECT_EQ(Board()->SquareSpriteFrame(kD2), 15);
+  // Put down, the square has its own marker again.
+  view_->EndDrag();
+  Board()->ControlFrame(0);
+  EXPECT_EQ(Board()->HighlightKindAt(kE2), 8);
+}
+
+TEST_F(Board3DAnimationTest, TheStartRoomFliesInForALongerPeriodAndThenKeepsTurning) {
+  constexpr float kStep = 0.125f;
+  struct Case {
+    int room;
+    bool ready;
+    int framesFlying;  // frames of kStep whose elapsed time is within the flight
+  };
+  // Elapsed 0 .. 1.0 lie within 1.02 s, 0 .. 0.5 within 0.6 s.
+  for (const Case c : {Case{kRoomStart, true, 9}, Case{kRoomStart, false, 5}, Case{1, true, 5}}) {
+    SetStartRoomReady(c.ready);
+    auto view = std::make_unique<BoardView>(c.room, false);
+    view->SelectBoardSet("Test");
+    const QRect rect(0, 0, 800, 600);
+    view->SetViewRect(&rect);
+    view->Options()->transitions = 1;
+    view->SetRotation(500);
+    auto* board = dynamic_cast<DisplayBoard3D*>(view->Display());
+    ASSERT_NE(board, nullptr);
+    for (int i = 0; i < c.framesFlying; ++i) {
+      board->ControlFrame(kStep);
+      EXPECT_TRUE(board->IntroRunning()) << c.room << " frame " << i;
+    }
+    board->ControlFrame(kStep);
+    EXPECT_FALSE(board->IntroRunning()) << c.room;
+    const bool spins = c.room == kRoomStart && c.ready;
+    if (!spins) {
+      EXPECT_EQ(board->GetRotation(), 500) << c.room;
+    }
+    // Afterwards the start room turns at 1.5 radians a second and wants its
+    // frames; elsewhere the board stands and an idle loop may sleep.
+    for (int i = 0; i < 5; ++i) {
+      const float before = board->RotationRadians();
+      board->ControlFrame(kStep);
+      r3d::RecordingDevice device;
+      board->RenderFrame(device);
+      const float turned = std::remainder(board->RotationRadians() - before, r3d::kTwoPiF);
+      EXPECT_NEAR(turned, spins ? 1.5f * kStep : 0.0f, 1e-4f) << c.room << " frame " << i;
+      EXPECT_EQ(board->WantsFrames(), spins) << c.room;
+    }
+  }
+  SetStartRoomReady(false);
 }
 
 TEST_F(Board3DAnimationTest, AResultShowsItsBannerForThreeSecondsUntilANewPosition) {

@@ -276,7 +276,7 @@ TEST_F(Board3DTest, AFrameDrawsItsPassesInOrder) {
   const auto on = std::find(calls.begin(), calls.end(), "depth on");
   ASSERT_LT(off, on);
   EXPECT_EQ(std::vector<std::string>(off + 1, on),
-            (std::vector<std::string>{"quad Cursors#4", "quad Cursors#5"}));
+            (std::vector<std::string>{"quad Cursors#2", "quad Cursors#5"}));
   // Then every figure once, and the frame ends.
   EXPECT_EQ(
       std::count_if(on, calls.end(), [](const std::string& c) { return c.starts_with("object "); }),
@@ -363,6 +363,20 @@ TEST_F(Board3DTest, SquareLabelsAreTextInTheLabelFontLyingOnTheirSquare) {
   EXPECT_NEAR((x[0].position.z + x[2].position.z) / 2, centre.z, 1e-4f);
   EXPECT_NEAR(x[0].position.y, centre.y, 1e-5f);
   EXPECT_GT(square, 0);
+
+  // With Black at the bottom the camera goes round; the text on a 3D set
+  // keeps its corners where they were.
+  view_->Options()->blackOnBottom = 1;
+  Board()->UpdateCamera(0xFFFFFF);
+  Board()->OnLabelChanged();
+  r3d::RecordingDevice turned;
+  Board()->RenderFrame(turned);
+  ASSERT_EQ(turned.quads.size(), device.quads.size());
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_FLOAT_EQ(turned.quads[turned.quads.size() - 2][k].position.x, x[k].position.x) << k;
+    EXPECT_FLOAT_EQ(turned.quads[turned.quads.size() - 2][k].position.z, x[k].position.z) << k;
+  }
+  view_->Options()->blackOnBottom = 0;
 
   view_->SetBlindfold(true);
   EXPECT_EQ(labels(), 0);
@@ -504,6 +518,217 @@ TEST_F(Board3DTest, ADamagedPackFileNamesItsDamage) {
   EXPECT_EQ(shownToUser, std::vector<std::string>{"The board set \"Test\" cannot be loaded: "
                                                   "object Frame lies inside PawnB."});
   EXPECT_EQ(Board()->SceneRoot(), shown);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(FrameRenderOptionsTest, TheStartRoomChoosesForItselfAndTheRoomsFollowTheirOptions) {
+  struct Case {
+    const char* what;
+    RenderOptionInputs in;
+    FrameRenderOptions out;
+  };
+  const auto inputs = [](bool startRoom, int shadow, bool reflect, bool animated, int effect,
+                         bool canMirror, bool glarePossible, bool glareSetting) {
+    RenderOptionInputs in;
+    in.startRoom = startRoom;
+    in.shadowOption = shadow;
+    in.reflectOption = reflect;
+    in.animatedFigures = animated;
+    in.pieceEffect = effect;
+    in.canMirror = canMirror;
+    in.glarePossible = glarePossible;
+    in.glareSetting = glareSetting;
+    return in;
+  };
+  const Case cases[] = {
+      {"start room, options off",
+       inputs(true, 0, false, false, 0, true, true, false),
+       {1, true, true}},
+      {"start room, nothing possible",
+       inputs(true, 3, true, false, 0, false, false, true),
+       {1, false, false}},
+      {"room, all on", inputs(false, 3, true, false, 0, true, true, true), {3, true, true}},
+      {"room, reflections off",
+       inputs(false, 2, false, false, 0, true, true, true),
+       {2, true, false}},
+      {"room, no mirror in the set",
+       inputs(false, 1, true, false, 0, false, true, true),
+       {1, true, false}},
+      {"room, glare switched off",
+       inputs(false, 0, false, false, 0, false, true, false),
+       {0, false, false}},
+      {"animated cel figures, volumes",
+       inputs(false, 3, false, true, 4, false, false, false),
+       {2, false, false}},
+      {"animated metal figures, volumes",
+       inputs(false, 3, false, true, 2, false, false, false),
+       {3, false, false}},
+      {"plain cel figures, volumes",
+       inputs(false, 3, false, false, 4, false, false, false),
+       {3, false, false}},
+  };
+  for (const Case& c : cases) {
+    const FrameRenderOptions got = ChooseFrameRenderOptions(c.in);
+    EXPECT_EQ(got.shadowType, c.out.shadowType) << c.what;
+    EXPECT_EQ(got.glare, c.out.glare) << c.what;
+    EXPECT_EQ(got.mirror, c.out.mirror) << c.what;
+  }
+}
+
+// The test set with a mirror under the board, its board and frame marked to
+// mirror (or not).
+SceneFile MirrorScene(bool field, bool frame) {
+  SceneFile scene = TestScene3D();
+  SceneObject mirror = TestObject("Mirror", {-kTestBoardHalf, -0.01f, -kTestBoardHalf},
+                                  {kTestBoardHalf, 0, kTestBoardHalf}, 1, 0x808080FFu);
+  mirror.visible = false;
+  scene.objects.push_back(mirror);
+  for (SceneObject& o : scene.objects) {
+    if ((o.name == "Field" && field) || (o.name == "Frame" && frame))
+      o.materials[0].flags |= kSceneMaterialMirror;
+  }
+  return scene;
+}
+
+// Keeps the cameras a frame was drawn with.
+class CameraDevice : public r3d::RecordingDevice {
+ public:
+  void SetActive(const r3d::Camera& camera) override {
+    r3d::RecordingDevice::SetActive(camera);
+    cameras.push_back(camera);
+  }
+  std::vector<r3d::Camera> cameras;
+};
+
+TEST_F(Board3DTest, AMirroringSetShowsItsFiguresInTheBoardWhenReflectionsAreOn) {
+  struct Case {
+    bool field, frame, option;
+    bool canReflect, mirrored;
+  };
+  for (const Case c :
+       {Case{true, true, true, true, true}, Case{true, true, false, true, false},
+        Case{true, false, true, false, false}, Case{false, true, true, false, false}}) {
+    std::string error;
+    ASSERT_TRUE(Board()->LoadScene(MirrorScene(c.field, c.frame), &error)) << error;
+    view_->Options()->piecesCanReflect = c.option ? 1 : 0;
+    Board()->ControlFrame(1.0f / 60);
+    EXPECT_EQ(Board()->CanReflect(), c.canReflect);
+    EXPECT_EQ(Board()->Capabilities().reflections, c.canReflect);
+    EXPECT_EQ(Board()->MirrorOn(), c.mirrored);
+    CameraDevice device;
+    Board()->RenderFrame(device);
+    const auto& calls = device.calls;
+    const auto begin = std::find(calls.begin(), calls.end(), "mirror Mirror");
+    EXPECT_EQ(begin != calls.end(), c.mirrored);
+    if (!c.mirrored) continue;
+    // The board drawn plainly, the 32 figures within the mirror, then the
+    // board again over them, then the figures themselves.
+    const auto end = std::find(begin, calls.end(), "mirror end");
+    ASSERT_NE(end, calls.end());
+    EXPECT_EQ(std::count(calls.begin(), begin, "object Field"), 1);
+    EXPECT_EQ(std::count_if(begin, end,
+                            [](const std::string& call) { return call.starts_with("object "); }),
+              32);
+    EXPECT_EQ(std::count(end, calls.end(), "object Field"), 1);
+    // A point above the board is seen in the mirror where the point as far
+    // below it is seen by the camera.
+    ASSERT_GE(device.cameras.size(), 3u);
+    const r3d::Camera& main = device.cameras.front();
+    const r3d::Camera& reflected = device.cameras[1];
+    r3d::Vec3 e4;
+    ASSERT_TRUE(Board()->SquareCentre(kE4, 0, e4));
+    const auto above = reflected.Project({e4.x, e4.y + 2, e4.z});
+    const auto below = main.Project({e4.x, e4.y - 2, e4.z});
+    ASSERT_TRUE(above && below);
+    EXPECT_NEAR(above->x, below->x, 1e-2f);
+    EXPECT_NEAR(above->y, below->y, 1e-2f);
+    EXPECT_EQ(device.cameras[2].transform.t, main.transform.t);
+  }
+  // Hidden pieces are not mirrored either.
+  ASSERT_TRUE(Board()->LoadScene(MirrorScene(true, true)));
+  view_->Options()->piecesCanReflect = 1;
+  view_->SetBlindfold(true);
+  Board()->ControlFrame(1.0f / 60);
+  const std::vector<std::string> calls = Frame();
+  EXPECT_EQ(std::find(calls.begin(), calls.end(), "mirror Mirror"), calls.end());
+}
+
+TEST_F(Board3DTest, TheResultBannerIsItsPictureCentredAtTheTopOfTheView) {
+  SceneFile scene = TestScene3D();
+  const auto png = [](int w, int h) {
+    QImage image(w, h, QImage::Format_RGBA8888);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+  };
+  // Banners for a White and a Black win; the set has none for a draw.
+  PackObject(scene, "Cursors").materials[14].image = png(40, 12);
+  PackObject(scene, "Cursors").materials[15].image = png(64, 16);
+  std::string error;
+  ASSERT_TRUE(Board()->LoadScene(scene, &error)) << error;
+  struct Case {
+    int result;
+    const char* banner;
+    float left, right, bottom;
+  };
+  for (const Case c :
+       {Case{1, "screenquad Cursors#14", 380, 420, 12},
+        Case{-1, "screenquad Cursors#15", 368, 432, 16}, Case{0, nullptr, 0, 0, 0}}) {
+    Board()->SetGameResult(c.result, 0, 0);
+    Board()->ControlFrame(1.0f / 60);
+    ASSERT_TRUE(Board()->BannerVisible());
+    r3d::RecordingDevice device;
+    Board()->RenderFrame(device);
+    const auto at = std::find_if(
+        device.calls.begin(), device.calls.end(),
+        [](const std::string& call) { return call.starts_with("screenquad Cursors"); });
+    if (c.banner == nullptr) {
+      EXPECT_EQ(at, device.calls.end()) << c.result;
+    } else {
+      ASSERT_NE(at, device.calls.end()) << c.result;
+      EXPECT_EQ(*at, c.banner);
+      // Drawn after the figures.
+      EXPECT_EQ(std::count_if(at, device.calls.end(),
+                              [](const std::string& call) { return call.starts_with("object "); }),
+                0);
+      const auto& quad = device.quads.back();
+      EXPECT_EQ(quad[0].position, (r3d::Vec3{c.left, 0, 0}));
+      EXPECT_EQ(quad[2].position, (r3d::Vec3{c.right, c.bottom, 0}));
+    }
+    Board()->ClearGameOver();
+    r3d::RecordingDevice cleared;
+    Board()->RenderFrame(cleared);
+    EXPECT_EQ(std::count_if(
+                  cleared.calls.begin(), cleared.calls.end(),
+                  [](const std::string& call) { return call.starts_with("screenquad Cursors"); }),
+              0);
+  }
+}
+
+TEST(CursorSlotsTest, TheMarkersTakeTheCursorsMaterialsInTheirOrder) {
+  std::vector<std::shared_ptr<r3d::Material>> materials;
+  for (int i = 0; i < 14; ++i) {
+    materials.push_back(std::make_shared<r3d::Material>());
+    materials.back()->name = std::to_string(i);
+  }
+  const auto slots = CursorSlots(materials);
+  ASSERT_EQ(slots.size(), static_cast<std::size_t>(kCursorSlotCount));
+  const char* expected[] = {"4", "6", "0", "1", "2", "5", "11", "12", "7", "8", "9", "10", "13"};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    ASSERT_NE(slots[i], nullptr) << i;
+    EXPECT_EQ(slots[i]->name, expected[i]) << i;
+  }
+  // Fourteen materials carry no banners.
+  for (int i = kCursorBannerFirst; i < kCursorSlotCount; ++i)
+    EXPECT_EQ(slots[static_cast<std::size_t>(i)], nullptr) << i;
 }
 
 }  // namespace

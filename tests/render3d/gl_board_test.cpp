@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
 #include <QOpenGLFramebufferObject>
@@ -268,28 +269,82 @@ TEST(GlBoardWindows, ToolWindowsStayOverTheBoardBothWays) {
     tool.setGeometry(300, 20, 120, 200);
     tool.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&tool));
+    // A room's dialog that stays open beside the board.
+    QDialog dialog(&frame);
+    dialog.setModal(false);
+    dialog.setGeometry(40, 40, 160, 100);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
     const auto check = [&](const char* step) {
       SCOPED_TRACE(step);
       QTest::qWait(300);
-      EXPECT_TRUE(tool.isVisible());
-      ASSERT_NE(tool.windowHandle(), nullptr);
-      EXPECT_EQ(tool.windowHandle()->transientParent(), frame.windowHandle());
+      for (QWidget* over : {&tool, static_cast<QWidget*>(&dialog)}) {
+        EXPECT_TRUE(over->isVisible());
+        ASSERT_NE(over->windowHandle(), nullptr);
+        EXPECT_EQ(over->windowHandle()->transientParent(), frame.windowHandle());
 #ifdef QV_TEST_HAVE_XCB
-      const std::vector<xcb_window_t> order = StackingOrder();
-      const auto at = [&order](WId id) {
-        return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) - order.begin();
-      };
-      ASSERT_LT(at(frame.winId()), static_cast<std::ptrdiff_t>(order.size()));
-      EXPECT_GT(at(tool.winId()), at(frame.winId()));
+        const std::vector<xcb_window_t> order = StackingOrder();
+        const auto at = [&order](WId id) {
+          return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) -
+                 order.begin();
+        };
+        ASSERT_LT(at(frame.winId()), static_cast<std::ptrdiff_t>(order.size()));
+        EXPECT_GT(at(over->winId()), at(frame.winId()));
 #endif
+      }
     };
     check("flat");
+    // The 3D board comes, and a dialog opens before it has drawn.
+    dialog.hide();
     view.SelectBoardSet("Test");
     ASSERT_NE(dynamic_cast<DisplayBoard3D*>(view.Display()), nullptr);
+    dialog.show();
     check("3D");
     view.SelectBoardSet("Flat");
     ASSERT_TRUE(view.Display()->IsFlatSet());
     check("flat again");
+  }
+  TheDisplayBoardServices() = {};
+  test::ResumeLeakCheck();
+}
+
+// A room's board made before its window is put into the main window: the
+// main window's dialog, opened meanwhile, goes over the board once it draws.
+TEST(GlBoardWindows, ABoardPutIntoItsWindowLaterKeepsTheDialogsOver) {
+  if (!XvfbEnvironment::Running()) GTEST_SKIP() << "no Xvfb";
+  if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
+  test::PauseLeakCheck();
+  TheDisplayBoardServices().create3D = Create3DDisplay;
+  {
+    Board3DFolder folder;
+    QWidget frame;
+    frame.resize(480, 360);
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    QDialog dialog(&frame);
+    dialog.setModal(false);
+    dialog.setGeometry(40, 40, 160, 100);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    BoardView view(1);
+    ASSERT_NE(view.Window(), nullptr);
+    view.SelectBoardSet("Test");
+    ASSERT_NE(dynamic_cast<DisplayBoard3D*>(view.Display()), nullptr);
+    view.Window()->setParent(&frame);
+    view.Window()->setGeometry(0, 0, 480, 360);
+    view.Window()->show();
+    QTest::qWait(500);
+    EXPECT_TRUE(dialog.isVisible());
+    ASSERT_NE(dialog.windowHandle(), nullptr);
+    EXPECT_EQ(dialog.windowHandle()->transientParent(), frame.windowHandle());
+#ifdef QV_TEST_HAVE_XCB
+    const std::vector<xcb_window_t> order = StackingOrder();
+    const auto at = [&order](WId id) {
+      return std::find(order.begin(), order.end(), static_cast<xcb_window_t>(id)) - order.begin();
+    };
+    ASSERT_LT(at(frame.winId()), static_cast<std::ptrdiff_t>(order.size()));
+    EXPECT_GT(at(dialog.winId()), at(frame.winId()));
+#endif
   }
   TheDisplayBoardServices() = {};
   test::ResumeLeakCheck();
@@ -343,6 +398,50 @@ TEST_F(GlBoardTest, GeometryGoesToTheCardOnceAndLeavesWithItsSet) {
   ASSERT_FALSE(Picture().isNull());
   EXPECT_EQ(device.MeshUploads(), 2 * uploads);
   EXPECT_EQ(device.MeshesOnCard(), meshes);
+}
+
+TEST_F(GlBoardTest, TheMirrorShowsTheFiguresInTheBoardAndNowhereElse) {
+  // The test set with a mirror under its squares, its board and frame marked
+  // to mirror.
+  SceneFile scene = TestScene3D();
+  scene.objects.push_back(TestObject("Mirror", {-kTestBoardHalf, -0.01f, -kTestBoardHalf},
+                                     {kTestBoardHalf, 0, kTestBoardHalf}, 1, 0x808080FFu));
+  for (SceneObject& o : scene.objects)
+    if (o.name == "Field" || o.name == "Frame") o.materials[0].flags |= kSceneMaterialMirror;
+  ASSERT_TRUE(board_->LoadScene(scene));
+  ASSERT_TRUE(board_->CanReflect());
+  view_->Options()->piecesCanReflect = 0;
+  board_->ControlFrame(0.016f);
+  const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->piecesCanReflect = 1;
+  board_->ControlFrame(0.016f);
+  ASSERT_TRUE(board_->MirrorOn());
+  const QImage mirrored = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->piecesCanReflect = 0;
+  ASSERT_EQ(mirrored.size(), plain.size());
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
+    plain.save("/tmp/qv_mirror_off.png");
+    mirrored.save("/tmp/qv_mirror_on.png");
+  }
+  // The board's squares on the screen, a pixel wider all round.
+  QRect squares;
+  for (const float x : {-kTestBoardHalf, kTestBoardHalf})
+    for (const float z : {-kTestBoardHalf, kTestBoardHalf}) {
+      const auto p = board_->Camera().Project({x, 0, z});
+      ASSERT_TRUE(p.has_value());
+      squares |= QRect(static_cast<int>(p->x) - 1, static_cast<int>(p->y) - 1, 3, 3);
+    }
+  int inside = 0, outside = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb a = plain.pixel(x, y), b = mirrored.pixel(x, y);
+      const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b));
+      if (d <= 6) continue;
+      ++(squares.contains(x, y) ? inside : outside);
+    }
+  EXPECT_GT(inside, plain.width() * plain.height() / 200);
+  EXPECT_EQ(outside, 0);
 }
 
 // The RGB PSNR of two pictures of one size, in decibels (1000 when equal).

@@ -198,6 +198,19 @@ class PageWriter {
     return image;
   }
 
+  // A strip for the shortcut bars at the right edge: rounded at its left
+  // end (drawn with fill modes 6 and 3).
+  QImage StripLeft(int w, int h) const {
+    QImage image(w, h, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(c_.back.lighter(115));
+    p.setPen(QPen(c_.accent, 1));
+    p.drawRoundedRect(QRectF(0.5, 0.5, w + h, h - 1), h / 2.0, h / 2.0);
+    return image;
+  }
+
   const MenuPageColours& Colours() const { return c_; }
 
  private:
@@ -250,10 +263,12 @@ Section Navigation(PageWriter& out, const QString& name) {
   out.PushButton(s, "ArrowUp", 46, 46, 16, 16, 1);
   out.PushButton(s, "ArrowLeft", 46, 28, 16, 16, 2);
   out.PushButton(s, "ArrowRight", 46, 28, 16, 16, 3);
-  Group(out, s, "Play", 6, kPlayDesc, 66, 42, 40, 36, 5);
-  Group(out, s, "Learn", 4, kLearnDesc, 66, 42, 40, 36, 5);
-  Group(out, s, "Kids", 4, kKidsDesc, 66, 42, 40, 36, 5);
-  out.Bitmap(s, "Back", out.Strip(64, 48), 0, 48, 320, 48);
+  Group(out, s, "Play", 6, kPlayDesc, 66, 42, 38, 34, 5);
+  Group(out, s, "Learn", 4, kLearnDesc, 66, 42, 38, 34, 5);
+  Group(out, s, "Kids", 4, kKidsDesc, 66, 42, 38, 34, 5);
+  // The page stretches "Back" to end its width (less DeltaButtonX) past the
+  // x of the last button shown: just past that button's right edge.
+  out.Bitmap(s, "Back", out.Strip(64, 48), 0, 48, 58, 48);
   s.second.push_back({"DeltaButtonX", "-12"});
   (void)c;
   return s;
@@ -320,54 +335,71 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
 
   for (const auto& [name, count] : kShortcutSets) {
     Section s{name, {}};
-    Group(out, s, "Play", count, nullptr, 10, 40, 36, 32, 5);
-    out.Bitmap(s, "Back", out.Strip(64, 40), 0, 44, 36 * count + 24, 40);
+    // At the right edge of the view: the bar is as wide as its Back.
+    Group(out, s, "Play", count, nullptr, 14, 40, 32, 30, 5);
+    out.Bitmap(s, "Back", out.StripLeft(64, 40), 0, 44, 32 * count + 20, 40);
     s.second.push_back({"DeltaButtonX", "0"});
     sections.push_back(s);
   }
 
+  // The coach panel hangs from the top left corner of the view (the group's
+  // origin is the panel's height below the top), the game status from the
+  // top right corner (its origin is the right edge, the panel's height
+  // below the top).
   Section kids{"kidsroom", {}};
-  out.Bitmap(kids, "CoachBack", out.Fill(32, 32, c.back.lighter(150), c.back.lighter(120)), 8, 300,
-             200, 250);
+  // The boxes carry no words: the panel names them beside each box.
+  const char* coachLabels[] = {"Capture moves",   "Check moves", "Pin moves",
+                               "Board marks off", "Legal moves", "Danger zones",
+                               "Safe zones",      "For White",   "For Black"};
+  QImage coachBack = out.Fill(200, 246, c.back.lighter(150), c.back.lighter(120));
+  {
+    QPainter p(&coachBack);
+    p.setPen(c.text);
+    QFont font = p.font();
+    font.setPixelSize(13);
+    p.setFont(font);
+    p.drawText(QRect(8, 2, 150, 16), Qt::AlignLeft | Qt::AlignVCenter, "Coach");
+    for (int i = 0; i < 9; ++i)
+      p.drawText(QRect(34, 20 + 24 * i, 160, 20), Qt::AlignLeft | Qt::AlignVCenter, coachLabels[i]);
+  }
+  out.Bitmap(kids, "CoachBack", coachBack, 8, 242, 200, 246);
   const char* coach[] = {"CoachCapture",        "CoachCheck",           "CoachPin",
                          "CoachBoardOff",       "CoachBoardLegalMoves", "CoachBoardDangerZones",
                          "CoachBoardSafeZones", "CoachForWhite",        "CoachForBlack"};
   for (int i = 0; i < 9; ++i) {
     const bool radio = i >= 3;
-    const QString off = radio ? "CoachRadioOff" : "CoachBoxOff";
-    const QString on = radio ? "CoachRadioOn" : "CoachBoxOn";
-    PageWriter::Rect(kids, coach[i], 16, 290 - 24 * i, 180, 20);
-    kids.second.push_back({QString("Unchecked-") + coach[i], off + ".tga"});
-    kids.second.push_back({QString("Checked-") + coach[i], on + ".tga"});
+    PageWriter::Rect(kids, coach[i], 16, 222 - 24 * i, 20, 20);
+    // One picture for the four states of a box: the value names the file
+    // without its ".tga".
+    kids.second.push_back(
+        {QString("Unchecked-") + coach[i], radio ? "CoachRadioOff" : "CoachBoxOff"});
+    kids.second.push_back({QString("Checked-") + coach[i], radio ? "CoachRadioOn" : "CoachBoxOn"});
   }
-  for (int state = 0; state < 4; ++state) {
-    for (const bool radio : {false, true})
-      for (const bool checked : {false, true}) {
-        QImage box(20, 20, QImage::Format_ARGB32);
-        box.fill(Qt::transparent);
-        QPainter p(&box);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setBrush(out.StateColour(state));
-        p.setPen(QPen(c.accent.darker(150), 1.5));
-        if (radio)
-          p.drawEllipse(QRectF(2, 2, 16, 16));
-        else
-          p.drawRoundedRect(QRectF(2, 2, 16, 16), 3, 3);
-        if (checked) {
-          p.setBrush(c.text);
-          p.setPen(Qt::NoPen);
-          p.drawEllipse(QRectF(6, 6, 8, 8));
-        }
-        out.Picture(box, QString(radio ? "CoachRadio" : "CoachBox") + (checked ? "On" : "Off") +
-                             QString::number(state));
+  for (const bool radio : {false, true})
+    for (const bool checked : {false, true}) {
+      QImage box(20, 20, QImage::Format_ARGB32);
+      box.fill(Qt::transparent);
+      QPainter p(&box);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.setBrush(out.StateColour(1));
+      p.setPen(QPen(c.accent.darker(150), 1.5));
+      if (radio)
+        p.drawEllipse(QRectF(2, 2, 16, 16));
+      else
+        p.drawRoundedRect(QRectF(2, 2, 16, 16), 3, 3);
+      if (checked) {
+        p.setBrush(c.text);
+        p.setPen(Qt::NoPen);
+        p.drawEllipse(QRectF(6, 6, 8, 8));
       }
-  }
-  out.PushButton(kids, "Out", 170, 290, 24, 18, 3);
+      out.Picture(box, QString(radio ? "CoachRadio" : "CoachBox") + (checked ? "On" : "Off"));
+    }
+  out.PushButton(kids, "Out", 178, 238, 24, 18, 3);
   out.Bitmap(kids, "GameStatusBack", out.Fill(32, 32, c.back.lighter(150), c.back.lighter(110)),
-             312, 504, 192, 64);
-  out.Bitmap(kids, "GameStatusFace", out.Disc(48, 1, 0), 318, 500, 48, 48);
-  out.Text(kids, "ClockText", 380, 498, 110, 24, Rgba(c.text));
-  out.Text(kids, "PlayerNameText", 380, 470, 110, 20, Rgba(c.text));
+             -200, 64, 192, 64);
+  out.Bitmap(kids, "GameStatusFace", out.Disc(48, 1, 0), -194, 56, 48, 48);
+  out.Text(kids, "ClockText", -138, 56, 110, 24, Rgba(c.text));
+  out.Text(kids, "PlayerNameText", -138, 28, 110, 20, Rgba(c.text));
   sections.push_back(kids);
 
   QFile file(folder + "/MainPage.ini");

@@ -8,6 +8,7 @@
 
 #include "online/service/px_frame.h"
 #include "online/service/px_local_address.h"
+#include "online/service/px_socket.h"
 #include "online/service/service_constants.h"
 
 namespace qv {
@@ -124,6 +125,13 @@ void ZiZadido::Sort(std::unique_ptr<PxMessage> message) {
     accountQueue_.Push(std::move(message));
   } else if (IsOneOf(key, {8, 74, 75, 76, 78, 79, 80, 81, 84, 85, 88, 89, 90, 91, 101, 133, 152})) {
     friendsQueue_.Push(std::move(message));
+  } else if (key == kPxLobbyMessage) {
+    std::uint16_t kind = 0;
+    if (!lobbyConnected_ || !PxMessageKey(*message, kind)) return;
+    lobbyQueue_.Push(std::move(message));
+    // A lobby server's address, or its loss, is acted on at once.
+    if (kind == kPxLobbyLinkRequest) lobby_.HandleLinkAnswer();
+    if (kind == 19) lobby_.HandleServerDown();
   } else if (key == 251 || key == 252) {
     spareQueue_.Push(std::move(message));
   }
@@ -133,6 +141,20 @@ void ZiZadido::Sort(std::unique_ptr<PxMessage> message) {
 
 void ZiZadido::Drain(int kind, int budgetMs) {
   Lap();
+  if (kind == kPxDrainLobby) {
+    if (!lobbyConnected_ || !lobby_.Links()) return;
+    int spent = 0;
+    while (auto message = lobby_.Links()->Receive()) {
+      std::uint16_t key = 0;
+      if (PxMessageKey(*message, key)) {
+        lobbyQueue_.Push(std::move(message));
+        if (key == kPxLobbyServerLogin) lobby_.HandleServerLogin();
+      }
+      spent += Lap();
+      if (spent > budgetMs) break;
+    }
+    return;
+  }
   if (kind != kPxDrainRouter || !routerConnected_ || !link_) return;
   int spent = 0;
   while (auto message = link_->Receive()) {
@@ -150,6 +172,7 @@ void ZiZadido::CheckLiveness() {
   link_->Close();
   link_.reset();
   friends_.Reset();
+  if (lobbyConnected_) LobbyDisconnect();
 }
 
 bool ZiZadido::AccountPump(int drainMs, int dispatchMs) {
@@ -164,6 +187,67 @@ bool ZiZadido::AccountPump(int drainMs, int dispatchMs) {
     account_.Handle(key);
     // The log-in has its answer: the password is not needed any more.
     if (key == kPxLogin) WipePassword();
+    spent += Lap();
+    if (spent > dispatchMs) break;
+  }
+  return true;
+}
+
+bool ZiZadido::FriendsPump(int drainMs, int dispatchMs) {
+  CheckLiveness();
+  if (!routerConnected_) return false;
+  Drain(kPxDrainRouter, drainMs);
+  Lap();
+  int spent = 0;
+  for (;;) {
+    const std::uint16_t key = friendsQueue_.Peek();
+    if (key == 0) break;
+    friends_.Handle(key);
+    spent += Lap();
+    if (spent > dispatchMs) break;
+  }
+  return true;
+}
+
+bool ZiZadido::LobbyConnect(const char* gameNames, std::uint8_t value1, std::uint16_t value2) {
+  if (!routerConnected_ || !link_) return false;
+  lobbyQueue_.Clear();
+  lobby_.Close();
+  PxModuleClient* router = link_.get();
+  auto links = std::make_unique<PxLobbyLinks>(
+      [router](const PxList& body) { return router->SendRequest(kPxLobbyMessage, 0, body); },
+      lobbyConnector_ ? lobbyConnector_ : PxStreamLobbyConnector(), PxNowSeconds);
+  links->SetLogin(user_, localAddress_, localNetmask_);
+  lobby_.SetLinks(std::move(links));
+  lobbyConnected_ = lobby_.Login(router, gameNames, value1, value2);
+  return lobbyConnected_;
+}
+
+bool ZiZadido::LobbyDisconnect() {
+  if (!lobbyConnected_) return false;
+  // The servers let a member go with its link. The link table goes too: it
+  // sends through the router link, which may be going.
+  lobby_.Close();
+  lobby_.SetLinks(nullptr);
+  lobbyConnected_ = false;
+  return true;
+}
+
+bool ZiZadido::LobbyPump(int drainMs, int dispatchMs) {
+  CheckLiveness();
+  if (!lobbyConnected_) return false;
+  if (lobby_.Links() && !lobby_.Links()->Poll()) lobby_.CheckLost();
+  Drain(kPxDrainLobby, drainMs);
+  Lap();
+  int spent = 0;
+  for (;;) {
+    const std::uint16_t key = lobbyQueue_.Peek();
+    if (key == 0) break;
+    lobby_.Handle(key);
+    if (key == kPxLobbyAllGone && !lobby_.LoggedIn()) {
+      LobbyDisconnect();
+      return false;
+    }
     spent += Lap();
     if (spent > dispatchMs) break;
   }
@@ -289,6 +373,133 @@ bool pxFriendsChange(const char* name, const char* group, std::int32_t flags) {
   return client->Friends().Send(133, body);
 }
 
+bool pxFriendsPump(int drainMs, int dispatchMs) {
+  return client && client->FriendsPump(drainMs, dispatchMs);
+}
+
+bool pxLobbyConnect(const char* gameNames, std::uint8_t value1, std::uint16_t value2) {
+  return client && client->LobbyConnect(gameNames, value1, value2);
+}
+
+bool pxLobbyDisconnect() {
+  return client && client->LobbyDisconnect();
+}
+
+bool pxLobbyPump(int drainMs, int dispatchMs) {
+  return client && client->LobbyPump(drainMs, dispatchMs);
+}
+
+namespace {
+
+bool LobbyRequest(std::int32_t target, std::int32_t server, std::int32_t kind,
+                  const PxList& fields) {
+  return client && client->LobbyConnected() &&
+         client->Lobby().Request(target, server, kind, fields);
+}
+
+PxList Fields(std::int32_t first) {
+  PxList fields;
+  fields.AddInt(first);
+  return fields;
+}
+
+void AddBlock(PxList& fields, const std::uint8_t* data, int length) {
+  fields.AddBinary(data, data && length > 0 ? static_cast<std::size_t>(length) : 0);
+}
+
+}  // namespace
+
+bool pxLobbyJoinGroup(std::int32_t group, std::int32_t server, const char* password,
+                      std::int32_t flags) {
+  PxList fields = Fields(group);
+  fields.AddString(password ? password : "");
+  fields.AddInt(flags);
+  return LobbyRequest(group, server, kPxLobbyKindJoinGroup, fields);
+}
+
+bool pxLobbyJoinRoom(std::int32_t room, std::int32_t server, const char* password, bool flag,
+                     const char* version, std::int32_t flags) {
+  PxList fields = Fields(room);
+  fields.AddString(password ? password : "");
+  fields.AddInt(flags);
+  fields.AddInt(flag ? 1 : 0);
+  fields.AddString(version ? version : "");
+  return LobbyRequest(room, server, kPxLobbyKindJoinRoom, fields);
+}
+
+bool pxLobbyLeaveGroup(std::int32_t group, std::int32_t server) {
+  return LobbyRequest(group, server, kPxLobbyKindLeaveGroup, Fields(group));
+}
+
+bool pxLobbyCreateRoom(std::int32_t group, std::int32_t server, const char* name,
+                       const char* description, std::int16_t first, std::int16_t second,
+                       std::int16_t third, const std::uint8_t* data1, int length1,
+                       const std::uint8_t* data2, int length2, const char* text1, const char* text2,
+                       const char* text3) {
+  PxList fields = Fields(group);
+  fields.AddString(name ? name : "");
+  fields.AddString(description ? description : "");
+  fields.AddInt(first);
+  fields.AddInt(second);
+  fields.AddInt(third);
+  AddBlock(fields, data1, length1);
+  fields.AddString(text1 ? text1 : "");
+  fields.AddString(text2 ? text2 : "");
+  fields.AddString(text3 ? text3 : "");
+  AddBlock(fields, data2, length2);
+  return LobbyRequest(group, server, kPxLobbyKindCreateRoom, fields);
+}
+
+bool pxLobbyRequest17(std::int32_t id, std::int32_t server, std::int32_t value, std::uint8_t flag) {
+  PxList fields = Fields(id);
+  fields.AddInt(value);
+  fields.AddInt(flag);
+  return LobbyRequest(id, server, 17, fields);
+}
+
+bool pxLobbyRequest45(std::int32_t id, std::int32_t server) {
+  return LobbyRequest(id, server, 45, Fields(id));
+}
+
+bool pxLobbyRequest44(std::int32_t id, std::int32_t server) {
+  return LobbyRequest(id, server, 44, Fields(id));
+}
+
+bool pxLobbySetRoomInfo(std::int32_t room, std::int32_t server, const PxRoomSettings& settings) {
+  return LobbyRequest(room, server, kPxLobbyKindRoomInfo, PxRoomSettingsFields(room, settings));
+}
+
+bool pxLobbyRequest33(std::int32_t room, std::int32_t server, const std::uint8_t* data, int length,
+                      std::int16_t number, const char* text) {
+  if (!client) return false;
+  PxList fields = Fields(room);
+  AddBlock(fields, data, length);
+  fields.AddInt(number);
+  fields.AddStdString(text ? std::string(text) : client->LocalAddress());
+  return LobbyRequest(room, server, kPxLobbyKindRoomData, fields);
+}
+
+bool pxLobbyRequest34(std::int32_t room, std::int32_t server) {
+  return LobbyRequest(room, server, 34, Fields(room));
+}
+
+bool pxLobbyRequest15(std::int32_t room, std::int32_t server) {
+  return LobbyRequest(room, server, kPxLobbyKindStartGame, Fields(room));
+}
+
+bool pxLobbyRefreshGroup(std::int32_t group, std::int32_t server, std::int32_t parts) {
+  PxList fields = Fields(group);
+  fields.AddInt(parts);
+  return LobbyRequest(group, server, kPxLobbyKindRefresh, fields);
+}
+
+bool pxLobbySetPlayerInfo(const std::uint8_t* data, int length) {
+  if (!client || !client->LobbyConnected()) return false;
+  PxList fields;
+  AddBlock(fields, data, length);
+  return client->Lobby().RequestToAll(kPxLobbyKindPlayerInfo, fields);
+}
+
 bool pxReportCreate(std::int32_t matchNumber) {
   return client && client->ReportCreate(matchNumber);
 }
@@ -319,5 +530,80 @@ QV_PX_ROUTER_SETTER(7, PxAnswerFn, modifyAccount)
 QV_PX_ROUTER_SETTER(8, PxTextQueryFn, passwordQuery)
 
 #undef QV_PX_ROUTER_SETTER
+
+#define QV_PX_FRIENDS_SETTER(order, type, field)    \
+  bool pxFriendsSetCallback##order(type callback) { \
+    if (!client) return false;                      \
+    client->Friends().Sink().field = callback;      \
+    return true;                                    \
+  }
+
+QV_PX_FRIENDS_SETTER(1, PxFriendsAnswerFn, login)
+QV_PX_FRIENDS_SETTER(2, PxFriendsNameFn, added)
+QV_PX_FRIENDS_SETTER(3, PxFriendsNameFn, removed)
+QV_PX_FRIENDS_SETTER(4, PxPagerFn, pager)
+QV_PX_FRIENDS_SETTER(5, PxFriendsNameFn, pagePlayer)
+QV_PX_FRIENDS_SETTER(6, PxPeerMessageFn, peerMessage)
+QV_PX_FRIENDS_SETTER(7, PxFriendsNameFn, peerPlayer)
+QV_PX_FRIENDS_SETTER(8, PxFriendsAnswerFn, changed)
+QV_PX_FRIENDS_SETTER(9, PxFriendsAnswerFn, statusChanged)
+QV_PX_FRIENDS_SETTER(10, PxUpdateFriendFn, update)
+QV_PX_FRIENDS_SETTER(11, PxSearchPlayerFn, searchPlayer)
+QV_PX_FRIENDS_SETTER(12, PxFriendDetailsFn, details)
+
+#undef QV_PX_FRIENDS_SETTER
+
+#define QV_PX_LOBBY_SETTER(order, field)                                  \
+  bool pxLobbySetCallback##order(decltype(PxLobbySink::field) callback) { \
+    if (!client) return false;                                            \
+    client->Lobby().Sink().field = callback;                              \
+    return true;                                                          \
+  }
+
+QV_PX_LOBBY_SETTER(1, login)
+QV_PX_LOBBY_SETTER(2, linkClosed)
+QV_PX_LOBBY_SETTER(3, lost)
+QV_PX_LOBBY_SETTER(4, listedRoom)
+QV_PX_LOBBY_SETTER(5, listedGroup)
+QV_PX_LOBBY_SETTER(6, refreshFailed)
+QV_PX_LOBBY_SETTER(7, groupJoined)
+QV_PX_LOBBY_SETTER(8, roomCreated)
+QV_PX_LOBBY_SETTER(9, room)
+QV_PX_LOBBY_SETTER(10, roomJoined)
+QV_PX_LOBBY_SETTER(11, group)
+QV_PX_LOBBY_SETTER(12, gone)
+QV_PX_LOBBY_SETTER(13, member)
+QV_PX_LOBBY_SETTER(14, answer17)
+QV_PX_LOBBY_SETTER(15, memberLeft)
+QV_PX_LOBBY_SETTER(16, event59)
+QV_PX_LOBBY_SETTER(17, answer27)
+QV_PX_LOBBY_SETTER(18, answer45)
+QV_PX_LOBBY_SETTER(19, event61)
+QV_PX_LOBBY_SETTER(20, answer10)
+QV_PX_LOBBY_SETTER(21, answer14)
+QV_PX_LOBBY_SETTER(22, answer46)
+QV_PX_LOBBY_SETTER(23, groupLeft)
+QV_PX_LOBBY_SETTER(24, event57)
+QV_PX_LOBBY_SETTER(25, matchNumber)
+QV_PX_LOBBY_SETTER(26, reportSent)
+QV_PX_LOBBY_SETTER(27, event32)
+QV_PX_LOBBY_SETTER(28, gameStarted)
+QV_PX_LOBBY_SETTER(29, roomDataSet)
+QV_PX_LOBBY_SETTER(30, gameStart)
+QV_PX_LOBBY_SETTER(31, event151)
+QV_PX_LOBBY_SETTER(32, answer41)
+QV_PX_LOBBY_SETTER(33, answer36)
+QV_PX_LOBBY_SETTER(34, answer40)
+QV_PX_LOBBY_SETTER(35, event64)
+QV_PX_LOBBY_SETTER(36, event63)
+QV_PX_LOBBY_SETTER(37, event65)
+QV_PX_LOBBY_SETTER(38, event6)
+QV_PX_LOBBY_SETTER(39, playerInfoSet)
+QV_PX_LOBBY_SETTER(40, playerData)
+QV_PX_LOBBY_SETTER(41, event106)
+QV_PX_LOBBY_SETTER(42, resultEntry)
+QV_PX_LOBBY_SETTER(43, results)
+
+#undef QV_PX_LOBBY_SETTER
 
 }  // namespace qv

@@ -14,33 +14,18 @@
 #include <string>
 
 #include "online/service/px_account_module.h"
+#include "online/service/px_friends_module.h"
+#include "online/service/px_lobby_module.h"
 #include "online/service/px_match_report.h"
 #include "online/service/px_message.h"
 
 namespace qv {
 
 inline constexpr int kPxDrainRouter = 2;
+inline constexpr int kPxDrainLobby = 8;
 inline constexpr std::size_t kPxUserLength = 15;
 inline constexpr std::size_t kPxPasswordLength = 16;
 inline constexpr std::size_t kPxGameKeyLength = 32;
-
-// The friends requests of the router link.
-class PxFriendsModule {
- public:
-  void Attach(PxModuleClient* link, PxKeyedQueue* queue) {
-    if (!link_) link_ = link;
-    queue_ = queue;
-  }
-  void Reset() { link_ = nullptr; }
-  PxModuleClient* Link() const { return link_; }
-  bool Send(std::uint8_t id, const PxList& body) {
-    return link_ && link_->SendRequest(id, 0, body);
-  }
-
- private:
-  PxModuleClient* link_ = nullptr;
-  PxKeyedQueue* queue_ = nullptr;
-};
 
 class ZiZadido {
  public:
@@ -60,6 +45,17 @@ class ZiZadido {
   void Sort(std::unique_ptr<PxMessage> message);
   void Drain(int kind, int budgetMs);
   bool AccountPump(int drainMs, int dispatchMs);
+  bool FriendsPump(int drainMs, int dispatchMs);
+
+  // Logs in to the lobby through the router; the links to the lobby servers
+  // it assigns open as requests need them.
+  bool LobbyConnect(const char* gameNames, std::uint8_t value1, std::uint16_t value2);
+  bool LobbyDisconnect();
+  bool LobbyPump(int drainMs, int dispatchMs);
+  bool LobbyConnected() const { return lobbyConnected_; }
+  PxLobbyModule& Lobby() { return lobby_; }
+  // How lobby links are opened (tests replace it).
+  void SetLobbyConnector(PxLobbyConnector connector) { lobbyConnector_ = std::move(connector); }
   void CheckLiveness();
 
   bool ReportCreate(std::int32_t number);
@@ -76,6 +72,7 @@ class ZiZadido {
   PxKeyedQueue& AccountQueue() { return accountQueue_; }
   PxKeyedQueue& FriendsQueue() { return friendsQueue_; }
   PxKeyedQueue& SpareQueue() { return spareQueue_; }
+  PxKeyedQueue& LobbyQueue() { return lobbyQueue_; }
   PxMatchReport* Report() { return report_.get(); }
   const std::string& LocalAddress() const { return localAddress_; }
 
@@ -97,6 +94,10 @@ class ZiZadido {
   PxKeyedQueue accountQueue_;
   PxKeyedQueue friendsQueue_;
   PxKeyedQueue spareQueue_;
+  PxKeyedQueue lobbyQueue_;
+  PxLobbyModule lobby_{&lobbyQueue_, nullptr};
+  PxLobbyConnector lobbyConnector_;
+  bool lobbyConnected_ = false;
   long long lapStart_ = 0;
 };
 
@@ -128,6 +129,31 @@ bool pxFriendsDisconnect();
 bool pxFriendsAdd(const char* name, const char* group, std::int32_t flags);
 bool pxFriendsRemove(const char* name);
 bool pxFriendsChange(const char* name, const char* group, std::int32_t flags);
+bool pxFriendsPump(int drainMs, int dispatchMs);
+
+bool pxLobbyConnect(const char* gameNames, std::uint8_t value1, std::uint16_t value2);
+bool pxLobbyDisconnect();
+bool pxLobbyPump(int drainMs, int dispatchMs);
+bool pxLobbyJoinGroup(std::int32_t group, std::int32_t server, const char* password,
+                      std::int32_t flags);
+bool pxLobbyJoinRoom(std::int32_t room, std::int32_t server, const char* password, bool flag,
+                     const char* version, std::int32_t flags);
+bool pxLobbyLeaveGroup(std::int32_t group, std::int32_t server);
+bool pxLobbyCreateRoom(std::int32_t group, std::int32_t server, const char* name,
+                       const char* description, std::int16_t first, std::int16_t second,
+                       std::int16_t third, const std::uint8_t* data1, int length1,
+                       const std::uint8_t* data2, int length2, const char* text1, const char* text2,
+                       const char* text3);
+bool pxLobbyRequest17(std::int32_t id, std::int32_t server, std::int32_t value, std::uint8_t flag);
+bool pxLobbyRequest45(std::int32_t id, std::int32_t server);
+bool pxLobbyRequest44(std::int32_t id, std::int32_t server);
+bool pxLobbySetRoomInfo(std::int32_t room, std::int32_t server, const PxRoomSettings& settings);
+bool pxLobbyRequest33(std::int32_t room, std::int32_t server, const std::uint8_t* data, int length,
+                      std::int16_t number, const char* text);
+bool pxLobbyRequest34(std::int32_t room, std::int32_t server);
+bool pxLobbyRequest15(std::int32_t room, std::int32_t server);
+bool pxLobbyRefreshGroup(std::int32_t group, std::int32_t server, std::int32_t parts);
+bool pxLobbySetPlayerInfo(const std::uint8_t* data, int length);
 
 bool pxReportCreate(std::int32_t matchNumber);
 bool pxReportSetValue(const char* name, std::int32_t key, std::int32_t value);
@@ -143,5 +169,65 @@ bool pxRouterSetCallback5(PxLinkLostFn callback);
 bool pxRouterSetCallback6(PxAnswerFn callback);
 bool pxRouterSetCallback7(PxAnswerFn callback);
 bool pxRouterSetCallback8(PxTextQueryFn callback);
+
+// The friends sink's setters, in their order (slots 0, 1, 2, 7, 8, 9, 10,
+// 11, 12, 13, 14, 15); the ignore-list slots have none.
+bool pxFriendsSetCallback1(PxFriendsAnswerFn callback);
+bool pxFriendsSetCallback2(PxFriendsNameFn callback);
+bool pxFriendsSetCallback3(PxFriendsNameFn callback);
+bool pxFriendsSetCallback4(PxPagerFn callback);
+bool pxFriendsSetCallback5(PxFriendsNameFn callback);
+bool pxFriendsSetCallback6(PxPeerMessageFn callback);
+bool pxFriendsSetCallback7(PxFriendsNameFn callback);
+bool pxFriendsSetCallback8(PxFriendsAnswerFn callback);
+bool pxFriendsSetCallback9(PxFriendsAnswerFn callback);
+bool pxFriendsSetCallback10(PxUpdateFriendFn callback);
+bool pxFriendsSetCallback11(PxSearchPlayerFn callback);
+bool pxFriendsSetCallback12(PxFriendDetailsFn callback);
+
+// The lobby sink's setters, in their order (slot 25 has none).
+bool pxLobbySetCallback1(decltype(PxLobbySink::login) callback);
+bool pxLobbySetCallback2(decltype(PxLobbySink::linkClosed) callback);
+bool pxLobbySetCallback3(decltype(PxLobbySink::lost) callback);
+bool pxLobbySetCallback4(decltype(PxLobbySink::listedRoom) callback);
+bool pxLobbySetCallback5(decltype(PxLobbySink::listedGroup) callback);
+bool pxLobbySetCallback6(decltype(PxLobbySink::refreshFailed) callback);
+bool pxLobbySetCallback7(decltype(PxLobbySink::groupJoined) callback);
+bool pxLobbySetCallback8(decltype(PxLobbySink::roomCreated) callback);
+bool pxLobbySetCallback9(decltype(PxLobbySink::room) callback);
+bool pxLobbySetCallback10(decltype(PxLobbySink::roomJoined) callback);
+bool pxLobbySetCallback11(decltype(PxLobbySink::group) callback);
+bool pxLobbySetCallback12(decltype(PxLobbySink::gone) callback);
+bool pxLobbySetCallback13(decltype(PxLobbySink::member) callback);
+bool pxLobbySetCallback14(decltype(PxLobbySink::answer17) callback);
+bool pxLobbySetCallback15(decltype(PxLobbySink::memberLeft) callback);
+bool pxLobbySetCallback16(decltype(PxLobbySink::event59) callback);
+bool pxLobbySetCallback17(decltype(PxLobbySink::answer27) callback);
+bool pxLobbySetCallback18(decltype(PxLobbySink::answer45) callback);
+bool pxLobbySetCallback19(decltype(PxLobbySink::event61) callback);
+bool pxLobbySetCallback20(decltype(PxLobbySink::answer10) callback);
+bool pxLobbySetCallback21(decltype(PxLobbySink::answer14) callback);
+bool pxLobbySetCallback22(decltype(PxLobbySink::answer46) callback);
+bool pxLobbySetCallback23(decltype(PxLobbySink::groupLeft) callback);
+bool pxLobbySetCallback24(decltype(PxLobbySink::event57) callback);
+bool pxLobbySetCallback25(decltype(PxLobbySink::matchNumber) callback);
+bool pxLobbySetCallback26(decltype(PxLobbySink::reportSent) callback);
+bool pxLobbySetCallback27(decltype(PxLobbySink::event32) callback);
+bool pxLobbySetCallback28(decltype(PxLobbySink::gameStarted) callback);
+bool pxLobbySetCallback29(decltype(PxLobbySink::roomDataSet) callback);
+bool pxLobbySetCallback30(decltype(PxLobbySink::gameStart) callback);
+bool pxLobbySetCallback31(decltype(PxLobbySink::event151) callback);
+bool pxLobbySetCallback32(decltype(PxLobbySink::answer41) callback);
+bool pxLobbySetCallback33(decltype(PxLobbySink::answer36) callback);
+bool pxLobbySetCallback34(decltype(PxLobbySink::answer40) callback);
+bool pxLobbySetCallback35(decltype(PxLobbySink::event64) callback);
+bool pxLobbySetCallback36(decltype(PxLobbySink::event63) callback);
+bool pxLobbySetCallback37(decltype(PxLobbySink::event65) callback);
+bool pxLobbySetCallback38(decltype(PxLobbySink::event6) callback);
+bool pxLobbySetCallback39(decltype(PxLobbySink::playerInfoSet) callback);
+bool pxLobbySetCallback40(decltype(PxLobbySink::playerData) callback);
+bool pxLobbySetCallback41(decltype(PxLobbySink::event106) callback);
+bool pxLobbySetCallback42(decltype(PxLobbySink::resultEntry) callback);
+bool pxLobbySetCallback43(decltype(PxLobbySink::results) callback);
 
 }  // namespace qv

@@ -93,6 +93,9 @@ class PxMessageConnection {
   std::unique_ptr<PxWireMessage> NextReceived();
   std::uint8_t FirstCode() const { return firstCode_; }
   std::uint8_t SecondCode() const { return secondCode_; }
+  // For connections that carry the frames over a transport of their own.
+  PxSendQueue& OutgoingFrames() { return sendQueue_; }
+  PxReceiveQueue& IncomingMessages() { return receiveQueue_; }
 
  private:
   bool ReadFrames();

@@ -12,6 +12,7 @@
 #include "anim3d/menu_input.h"
 #include "anim3d/mini_game_square_list.h"
 #include "anim3d/win_input.h"
+#include "app/room_ids.h"
 #include "app/timers.h"
 #include "app/window_table.h"
 #include "board/board_view.h"
@@ -23,6 +24,7 @@
 #include "render3d/tga_image.h"
 #include "render3d/ui/gl_board_surface.h"
 #include "shell/main_loop.h"
+#include "shell/play_rooms.h"
 
 namespace qv {
 
@@ -44,6 +46,11 @@ constexpr std::uint16_t kCastlingBits = 0x10 | 0x20;
 constexpr int kSpriteFrames = 16;
 constexpr int kSpriteCell = 32;
 constexpr float kSpriteFrameSeconds = 0.04f;
+// The intro flight's length in the rooms and in the start room, and the start
+// room's turning afterwards in radians a second.
+constexpr float kIntroPeriod = 0.6f;
+constexpr float kIntroPeriodStartRoom = 1.02f;
+constexpr float kStartRoomSpin = 1.5f;
 
 // The keys and buttons that end an animation: buttons and cancel, Backspace,
 // Tab, Clear, Enter, Escape, Space, End, Home, 41-47, digits, letters, the
@@ -228,6 +235,19 @@ std::string DamageOfSetTree(r3d::Object& root) {
 
 }  // namespace
 
+std::vector<std::shared_ptr<r3d::Material>> CursorSlots(
+    const std::vector<std::shared_ptr<r3d::Material>>& materials) {
+  // The markers' slots in the order of the "Cursors" object's materials; the
+  // three result banners come last, from a "Cursors" that carries them.
+  static constexpr int kOrder[kCursorSlotCount] = {4, 6, 0, 1,  2,  5,  11, 12,
+                                                   7, 8, 9, 10, 13, 14, 15, 16};
+  std::vector<std::shared_ptr<r3d::Material>> slots(kCursorSlotCount);
+  for (std::size_t i = 0; i < slots.size(); ++i)
+    if (static_cast<std::size_t>(kOrder[i]) < materials.size())
+      slots[i] = materials[static_cast<std::size_t>(kOrder[i])];
+  return slots;
+}
+
 struct DisplayBoard3D::Figure : PieceFigure {
   std::shared_ptr<r3d::Object> object;
   int index = 0;
@@ -373,10 +393,20 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     templates[static_cast<std::size_t>(i)]->local.t = {};
   }
   r3d::Object* cursors = root->FindByName("Cursors");
-  std::vector<std::shared_ptr<r3d::Material>> cursorMaterials = cursors->geometry->materials;
+  std::vector<std::shared_ptr<r3d::Material>> cursorObjectMaterials = cursors->geometry->materials;
+  const std::vector<std::shared_ptr<r3d::Material>> cursorMaterials =
+      CursorSlots(cursorObjectMaterials);
   cursors->Parent()->RemoveChild(cursors);
-  for (const char* unused : {"Shadow", "Mirror"})
-    if (r3d::Object* o = root->FindByName(unused)) o->Parent()->RemoveChild(o);
+  // The mirror stands apart, where the pack put it; the blob shadows' carrier
+  // is not used.
+  std::shared_ptr<r3d::Object> mirror;
+  if (r3d::Object* o = root->FindByName("Mirror")) {
+    const r3d::Transform3D world = o->World();
+    mirror = o->Parent()->RemoveChild(o);
+    mirror->local = world;
+    mirror->UpdateMatrix();
+  }
+  if (r3d::Object* o = root->FindByName("Shadow")) o->Parent()->RemoveChild(o);
 
   // The new set replaces the old: the view rebuilds its figures, when this is
   // its display already (a new display gets them when the view takes it).
@@ -399,8 +429,10 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     if (square != nullptr && up == nullptr) looseSquares_.push_back(square);
   }
   templates_ = std::move(templates);
-  cursorMaterials_ = std::move(cursorMaterials);
-  dropMaterial_ = cursorMaterials_[0];
+  AdoptMirror(std::move(mirror));
+  cursorMaterials_ = cursorMaterials;
+  cursorObjectMaterials_ = std::move(cursorObjectMaterials);
+  dropMaterial_ = cursorMaterials_[kCursorDropTarget];
   textures_ = std::move(textures);
   active_ = true;
   dropTarget_ = 255;
@@ -409,6 +441,46 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   MarkSquaresDirty();
   UpdateCamera(0xFFFFFF);
   return true;
+}
+
+namespace {
+
+std::shared_ptr<r3d::Material>* FirstMaterial(r3d::Object* object) {
+  if (object == nullptr || object->geometry == nullptr || object->geometry->materials.empty())
+    return nullptr;
+  return &object->geometry->materials.front();
+}
+
+}  // namespace
+
+void DisplayBoard3D::AdoptMirror(std::shared_ptr<r3d::Object> mirror) {
+  // A set mirrors when it has a mirror and both its board and its frame are
+  // marked to mirror. Their first materials and the squares' are then their
+  // own, drawn plainly, and switched to their mirror state over the
+  // reflection.
+  const auto marked = [](r3d::Object* o) {
+    std::shared_ptr<r3d::Material>* m = FirstMaterial(o);
+    return m != nullptr && (*m)->mirror;
+  };
+  mirror_.reset();
+  mirrorMaterials_.clear();
+  if (mirror == nullptr || !marked(field_) || !marked(frame_)) return;
+  std::vector<r3d::Object*> surfaces{field_, frame_};
+  for (int i = 0; i < kSceneSquareCount; ++i)
+    surfaces.push_back(root_->FindByName(SquareFieldName(i)));
+  for (r3d::Object* o : surfaces)
+    if (std::shared_ptr<r3d::Material>* m = FirstMaterial(o)) {
+      *m = std::make_shared<r3d::Material>(**m);
+      (*m)->mirror = false;
+      // The board's surface: the field, and the tiles made for a field
+      // without squares of its own, which are drawn with it.
+      const bool tile =
+          o != frame_ && o != field_ &&
+          std::find(looseSquares_.begin(), looseSquares_.end(), o) == looseSquares_.end();
+      if (o == field_ || o == frame_ || tile) mirrorMaterials_.push_back(*m);
+    }
+  mirror_ = std::move(mirror);
+  mirror_->visible = true;  // drawn by the mirror pass alone
 }
 
 // A switch from one 3D set to another: a pack that cannot be loaded is
@@ -425,6 +497,7 @@ bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
 
 bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set, std::string* error) {
   if (!LoadSetPack(set, error)) return false;
+  pieceEffect_ = set.materialClass;
   // The chain game shows every figure in its kind's colour.
   if (view_ != nullptr && CurrentMiniGameType() == kMiniGameChainReactions)
     for (int row = 0; row < 8; ++row)
@@ -454,6 +527,10 @@ DisplayCapabilities DisplayBoard3D::Capabilities() const {
   DisplayCapabilities caps;
   caps.openGL = surface_ != nullptr;
   caps.glare = HasGlareResources();
+  caps.reflections = CanReflect();
+  caps.effectKind = pieceEffect_;
+  // The piece shadows come with the shadow controllers: none yet.
+  caps.pieceShadows = false;
   return caps;
 }
 
@@ -820,7 +897,16 @@ void DisplayBoard3D::MarkSquaresDirty() {
   redrawPending_ = true;
 }
 
+void DisplayBoard3D::FollowHeldSquare() {
+  if (view_ == nullptr) return;
+  const int held = view_->DragMode() == 4 ? view_->HeldPieceSquare() : 255;
+  if (held == heldSquare_) return;
+  heldSquare_ = held;
+  MarkSquaresDirty();
+}
+
 void DisplayBoard3D::UpdateSquareStates() {
+  FollowHeldSquare();
   if (!squaresDirty_ || view_ == nullptr) return;
   // The change that made the squares dirty already asked for its frame.
   const bool redraw = redrawPending_;
@@ -828,7 +914,11 @@ void DisplayBoard3D::UpdateSquareStates() {
   for (int i = 0; i < 64; ++i) {
     const int row = i / 8, file = i % 8;
     const std::uint32_t mask = squares[static_cast<std::size_t>(i)].highlight;
-    SetSquareHighlight(row * 16 + file, HighlightKindOfMask(mask, (row + file) % 2 == 0));
+    // The square of a dragged piece shows the animated sprite (type 1) in
+    // place of the lifted piece's last-move marker.
+    const int kind =
+        row * 16 + file == heldSquare_ ? 1 : HighlightKindOfMask(mask, (row + file) % 2 == 0);
+    SetSquareHighlight(row * 16 + file, kind);
     cursorMarks_[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(CursorMarkOfMask(mask));
     targetMarks_[static_cast<std::size_t>(i)] = (mask & 0x400) != 0 ? 1 : 0;
     markA_[static_cast<std::size_t>(i)] = squares[static_cast<std::size_t>(i)].markA;
@@ -1069,7 +1159,7 @@ void DisplayBoard3D::SetDropTarget(int square) {
   const bool dark = (file + rank) % 2 == 0;
   // The marker of a dark square, else of a light one.
   const std::size_t which = dark ? 4 : 3;
-  if (cursorMaterials_.size() > which) dropMaterial_ = cursorMaterials_[which];
+  if (cursorObjectMaterials_.size() > which) dropMaterial_ = cursorObjectMaterials_[which];
   dropTargetShown_ = hover;
 }
 
@@ -1153,9 +1243,9 @@ void DisplayBoard3D::ControlFrame(float seconds) {
   UpdateSquareStates();
   cameraMoved_ = false;
   cameraChanged_ = false;
-  glareOn_ = GlareWanted();
+  ChooseRenderOptions();
   if (view_->IsBoardShown()) {
-    if (introRunning_ && view_->Options()->transitions != 0)
+    if ((introRunning_ && view_->Options()->transitions != 0) || InStartRoom())
       IntroFlight(seconds);
     else
       KeyboardControl(seconds);
@@ -1185,21 +1275,66 @@ void DisplayBoard3D::ControlFrame(float seconds) {
   StepSquareSprites(seconds);
 }
 
+FrameRenderOptions ChooseFrameRenderOptions(const RenderOptionInputs& in) {
+  FrameRenderOptions out;
+  if (in.startRoom) {
+    out.shadowType = 1;
+    out.glare = in.glarePossible;
+    out.mirror = in.canMirror;
+    return out;
+  }
+  out.shadowType = in.shadowOption;
+  // Cel-shaded animated figures cast no volumes: their shadows are drawn.
+  if (in.animatedFigures && in.pieceEffect == 4 && out.shadowType == 3) out.shadowType = 2;
+  out.glare = in.glarePossible && in.glareSetting;
+  out.mirror = in.canMirror && in.reflectOption;
+  return out;
+}
+
+void DisplayBoard3D::ChooseRenderOptions() {
+  RenderOptionInputs in;
+  in.startRoom = InStartRoom();
+  in.shadowOption = view_->Options()->shadowType;
+  in.reflectOption = view_->Options()->piecesCanReflect != 0;
+  in.animatedFigures = HasAnimatedFigures();
+  in.pieceEffect = pieceEffect_;
+  in.canMirror = CanReflect();
+  in.glarePossible = HasGlareResources() && !PiecesHidden();
+  in.glareSetting = qv::GlareOn() != 0;
+  const FrameRenderOptions chosen = ChooseFrameRenderOptions(in);
+  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_) redrawPending_ = true;
+  shadowType_ = chosen.shadowType;
+  glareOn_ = chosen.glare;
+  mirrorOn_ = chosen.mirror;
+}
+
+bool DisplayBoard3D::InStartRoom() const {
+  return view_ != nullptr && view_->RoomId() == kRoomStart && IsStartRoomReady();
+}
+
 void DisplayBoard3D::IntroFlight(float seconds) {
-  constexpr float kPeriod = 0.6f;
+  // The start room flies in more slowly and then keeps the board turning.
+  const bool startRoom = InStartRoom();
+  const float period = startRoom ? kIntroPeriodStartRoom : kIntroPeriod;
   if (introElapsed_ == 0) introStartRotation_ = static_cast<float>(rotationMilli_) * 0.001f;
-  if (introElapsed_ > kPeriod) {
-    introElapsed_ = kPeriod;
-    SetRotation(static_cast<int>(introStartRotation_ * 1000));
+  if (introElapsed_ > period) {
+    if (startRoom) {
+      introElapsed_ -= period;
+    } else {
+      introElapsed_ = period;
+      SetRotation(static_cast<int>(introStartRotation_ * 1000));
+    }
     introRunning_ = false;
   }
-  const float u = r3d::EvaluateKeySpline(introElapsed_ / kPeriod,
+  const float u = r3d::EvaluateKeySpline(introElapsed_ / period,
                                          IsFlatSet() ? r3d::kIntroKeysFlat : r3d::kIntroKeys3D);
   if (introRunning_) {
     // Two full turns that end where the board stood.
     const float target = introStartRotation_;
     SetRotationRadians(
         std::fmod(r3d::LerpF(target - 4 * r3d::kPiF, target, u) + 8 * r3d::kPiF, r3d::kTwoPiF));
+  } else if (startRoom) {
+    SetRotationRadians(std::fmod(rotation_ + kStartRoomSpin * seconds, r3d::kTwoPiF));
   }
   introElapsed_ += seconds;
   cameraMoved_ = true;
@@ -1270,6 +1405,8 @@ void DisplayBoard3D::KeyboardControl(float seconds) {
 bool DisplayBoard3D::WantsFrames() const {
   if (redrawPending_) return true;
   if (!HasBoard()) return false;
+  // The start room's board never stops turning.
+  if (InStartRoom() && view_->IsBoardShown()) return true;
   const sWinInput& input = WinInput();
   for (int vk : {kVkPageUp, kVkPageDown, kVkLeft, kVkUp, kVkRight, kVkDown})
     if (input.Value(vk) != 0) return true;
@@ -1356,7 +1493,7 @@ void DisplayBoard3D::DrawMarkers(r3d::RenderDevice& device) {
     DrawSquareQuad(device, *dropMaterial_, dropTarget_, 2, false);
   if (!hidden) {
     DrawArrows(device);
-    if (cursorMaterials_.size() > static_cast<std::size_t>(kCursorTargetMark))
+    if (cursorMaterials_[kCursorTargetMark] != nullptr)
       for (int i = 0; i < 64; ++i)
         if (targetMarks_[static_cast<std::size_t>(i)] != 0)
           DrawSquareQuad(device, *cursorMaterials_[kCursorTargetMark], (i / 8) * 16 + i % 8, 4,
@@ -1370,7 +1507,7 @@ void DisplayBoard3D::DrawMarkers(r3d::RenderDevice& device) {
     for (int i = 0; i < 64; ++i) {
       const int mark = cursorMarks_[static_cast<std::size_t>(i)];
       const std::size_t slot = static_cast<std::size_t>(kCursorMarkFirst + mark - 1);
-      if (mark > 0 && slot < cursorMaterials_.size())
+      if (mark > 0 && slot < cursorMaterials_.size() && cursorMaterials_[slot] != nullptr)
         DrawSquareQuad(device, *cursorMaterials_[slot], (i / 8) * 16 + i % 8, 7, false);
     }
     DrawPieceIcons(device);
@@ -1399,7 +1536,9 @@ void DisplayBoard3D::DrawSquareLabels(r3d::RenderDevice& device) {
   const float h = static_cast<float>(font->MaxHeight() + font->LineGap()) * 4;
   if (h <= 0) return;
   const float scale = half * 2 / h;
-  const bool turned = BlackOnBottom();
+  // Only a flat set turns its board for Black; on a 3D set the camera goes
+  // round instead and the text stays as it lies.
+  const bool turned = IsFlatSet() && BlackOnBottom();
   const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
   for (int i = 0; i < 64; ++i) {
     const std::string& label = view_->Squares()[static_cast<std::size_t>(i)].label;
@@ -1512,15 +1651,76 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
       device.RenderTransparentFaces();
     }
   }
+  const bool mirror = mirrorOn_ && mirror_ != nullptr && !PiecesHidden() &&
+                      (view_ == nullptr || view_->IsBoardShown());
+  if (mirror) {
+    DrawBoardObjects(device, false);
+    MirrorPass(device);
+  }
+  DrawBoardObjects(device, mirror);
+  if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
+  if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
+  device.RenderTransparentFaces();
+  // The start screen's board shows no markers.
+  if (!InStartRoom()) DrawMarkers(device);
+  DrawFigures(device);
+  DrawResultBanner(device);
+}
+
+void DisplayBoard3D::DrawBoardObjects(r3d::RenderDevice& device, bool mirror) {
+  const auto switchMirror = [this](bool on) {
+    for (const auto& m : mirrorMaterials_)
+      m->mirror = on;
+  };
+  if (mirror) switchMirror(true);
   device.DrawObject(*field_);
   for (r3d::Object* square : looseSquares_)
     device.DrawObject(*square);
   device.DrawObject(*frame_);
-  if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
-  if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
+  if (!mirror) return;
   device.RenderTransparentFaces();
-  DrawMarkers(device);
-  DrawFigures(device);
+  switchMirror(false);
+}
+
+void DisplayBoard3D::MirrorPass(r3d::RenderDevice& device) {
+  if (view_ == nullptr || mirror_ == nullptr || IsFlatSet() || PiecesHidden()) return;
+  device.BeginMirror(*mirror_);
+  // The camera seen in the board's surface: its heights turned about the
+  // surface's height.
+  r3d::Camera reflected = camera_;
+  for (float& c : reflected.transform.r[1])
+    c = -c;
+  reflected.transform.t.y = 2 * boardMax_.y - reflected.transform.t.y;
+  device.SetActive(reflected);
+  for (const BoardSquare& record : view_->Squares())
+    if (record.ghostShown == 0)
+      if (const Figure* f = AsFigure(record.pieceFigure)) device.DrawObject(*f->object);
+  device.RenderTransparentFaces();
+  device.EndMirror();
+  device.SetActive(camera_);
+}
+
+void DisplayBoard3D::DrawResultBanner(r3d::RenderDevice& device) {
+  if (!gameOverShown_ || !bannerVisible_) return;
+  const int which = gameResult_ == 1 ? 0 : gameResult_ == -1 ? 1 : 2;
+  const r3d::Material* banner =
+      cursorMaterials_[static_cast<std::size_t>(kCursorBannerFirst + which)].get();
+  if (banner == nullptr || !banner->texture || banner->texture->width <= 0 ||
+      banner->texture->height <= 0)
+    return;
+  // The picture at its own size, centred at the top of the view.
+  const float w = static_cast<float>(banner->texture->width);
+  const float h = static_cast<float>(banner->texture->height);
+  const float left = std::floor((static_cast<float>(viewWidth_) - w) / 2);
+  std::array<r3d::QuadVertex, 4> quad;
+  const float corners[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    quad[i].position = {left + w * corners[i][0], h * corners[i][1], 0};
+    quad[i].u = corners[i][0];
+    quad[i].v = corners[i][1];
+  }
+  device.DrawQuad(*banner, quad, true);
+  device.RenderTransparentFaces();
 }
 
 }  // namespace qv

@@ -56,6 +56,12 @@ inline constexpr int kCursorHeldSprite = 1;
 inline constexpr int kCursorHighlightFirst = 2;  // types 1, 2, 4, 8, 16, other
 inline constexpr int kCursorMarkFirst = 8;       // cursor marks 1..4
 inline constexpr int kCursorTargetMark = 12;
+inline constexpr int kCursorBannerFirst = 13;  // White won, Black won, drawn
+inline constexpr int kCursorSlotCount = 16;
+// The slots from the "Cursors" object's materials (a slot whose material the
+// object lacks is null).
+std::vector<std::shared_ptr<r3d::Material>> CursorSlots(
+    const std::vector<std::shared_ptr<r3d::Material>>& materials);
 
 // The local frame loop of the move animations: the restricted message pump,
 // the frame clock (seconds since the last frame), the start of a profiled
@@ -75,6 +81,28 @@ struct LightLevels {
   float sun = 1;
   float colour = 1;
 };
+
+// What a frame draws besides the board and its figures, chosen each frame:
+// the shadow type (0 none, 1 blobs, 2 rendered, 3 volumes), glare, and the
+// figures mirrored in the board.
+struct FrameRenderOptions {
+  int shadowType = 0;
+  bool glare = false;
+  bool mirror = false;
+};
+struct RenderOptionInputs {
+  bool startRoom = false;
+  int shadowOption = 0;        // "3D_shadow_type"
+  bool reflectOption = false;  // "3D_pieces_can_reflect"
+  bool animatedFigures = false;
+  int pieceEffect = 0;
+  bool canMirror = false;      // the set has a mirror
+  bool glarePossible = false;  // its resources are there and the pieces show
+  bool glareSetting = false;
+};
+// The start room has blob shadows, and glare and the mirror whenever they can
+// be drawn; the rooms follow their options.
+FrameRenderOptions ChooseFrameRenderOptions(const RenderOptionInputs& in);
 
 class DisplayBoard3D : public DisplayBoard {
  public:
@@ -211,6 +239,12 @@ class DisplayBoard3D : public DisplayBoard {
   void Shutdown3D();
   // Glare is drawn in the frames to come (set by each frame's step).
   bool GlareOn() const { return glareOn_; }
+  // The set has a "Mirror" and a board and frame that mirror; the mirror and
+  // the shadow type of the frames to come (set by each frame's step).
+  bool CanReflect() const { return mirror_ != nullptr; }
+  bool MirrorOn() const { return mirrorOn_; }
+  int ShadowType() const { return shadowType_; }
+  bool IntroRunning() const { return introRunning_; }
   bool HasGlareResources() const { return glareMaterials_[0] != nullptr; }
   // The room background's texture; null while the gradient shows.
   const r3d::Texture* BackgroundTexture() const { return backgroundMaterial_->texture.get(); }
@@ -227,6 +261,8 @@ class DisplayBoard3D : public DisplayBoard {
   bool HasBoard() const { return active_ && field_ != nullptr; }
   bool LoadSetPack(const BoardSetInfo& set, std::string* error);
   // The parts of the frame step.
+  // The lobby's board while the start screen shows.
+  bool InStartRoom() const;
   void IntroFlight(float seconds);
   void KeyboardControl(float seconds);
   void StepSquareEffect(float seconds);
@@ -247,6 +283,8 @@ class DisplayBoard3D : public DisplayBoard {
     int frameCount = 1;
   };
   void MarkSquaresDirty();
+  // The square of a piece being dragged; its change redoes the squares.
+  void FollowHeldSquare();
   void UpdateSquareStates();
   int MeasureCentringShift() const;
   void SetCameraViewport();
@@ -276,7 +314,14 @@ class DisplayBoard3D : public DisplayBoard {
   void DrawBackground(r3d::RenderDevice& device);
   // The frame's highlights into a texture, blurred and added over the frame.
   void RenderGlare(r3d::RenderDevice& device);
-  bool GlareWanted() const;
+  void AdoptMirror(std::shared_ptr<r3d::Object> mirror);
+  void ChooseRenderOptions();
+  // The figures seen in the mirror, drawn where the mirror lies.
+  void MirrorPass(r3d::RenderDevice& device);
+  // Board, squares and frame; with mirror, their first materials in their
+  // mirror state over the reflection.
+  void DrawBoardObjects(r3d::RenderDevice& device, bool mirror);
+  void DrawResultBanner(r3d::RenderDevice& device);
   void DrawFigures(r3d::RenderDevice& device);
   // Each square's label in the label font, lying on the square; none
   // without the font.
@@ -299,7 +344,8 @@ class DisplayBoard3D : public DisplayBoard {
   // Square objects that are not part of the field's own subtree.
   std::vector<r3d::Object*> looseSquares_;
   std::array<std::shared_ptr<r3d::Object>, 12> templates_{};
-  std::vector<std::shared_ptr<r3d::Material>> cursorMaterials_;
+  std::vector<std::shared_ptr<r3d::Material>> cursorMaterials_;  // by slot
+  std::vector<std::shared_ptr<r3d::Material>> cursorObjectMaterials_;
   std::shared_ptr<r3d::Material> dropMaterial_;
   std::shared_ptr<r3d::Material> backgroundMaterial_;
   std::shared_ptr<r3d::Material> arrowMaterial_;  // codes without a style
@@ -323,6 +369,13 @@ class DisplayBoard3D : public DisplayBoard {
   // goes back and forth between.
   std::array<std::shared_ptr<r3d::Material>, 3> glareMaterials_{};
   bool glareOn_ = false;
+  bool mirrorOn_ = false;
+  int shadowType_ = 0;
+  int pieceEffect_ = 0;
+  // The mirror object of a set that mirrors (null otherwise) and the board's
+  // and frame's first materials that switch to their mirror state.
+  std::shared_ptr<r3d::Object> mirror_;
+  std::vector<std::shared_ptr<r3d::Material>> mirrorMaterials_;
   r3d::TextureManager textures_;
   std::vector<std::unique_ptr<Figure>> figures_;
 
@@ -348,6 +401,7 @@ class DisplayBoard3D : public DisplayBoard {
   int dropTarget_ = 255;
   bool dropTargetShown_ = false;
   std::array<SquareSprite, 64> sprites_{};  // by Board88 row x 8 + file
+  int heldSquare_ = 255;
 
   AnimationLoop loop_;
   bool moveAnimating_ = false;

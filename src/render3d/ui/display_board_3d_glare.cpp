@@ -94,10 +94,6 @@ void DisplayBoard3D::Shutdown3D() {
   redrawPending_ = true;
 }
 
-bool DisplayBoard3D::GlareWanted() const {
-  return HasGlareResources() && qv::GlareOn() != 0 && !PiecesHidden();
-}
-
 void DisplayBoard3D::RenderGlare(r3d::RenderDevice& device) {
   if (!HasGlareResources()) return;
   const auto& [scene, blurA, blurB] = glareMaterials_;

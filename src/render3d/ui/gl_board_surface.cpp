@@ -101,14 +101,25 @@ class ToolWindowKeeper : public QObject {
     setObjectName(kName);
     top->installEventFilter(this);
   }
+  // The keeper of the widget's top-level, made when it has none.
+  static ToolWindowKeeper* Of(QWidget* widget) {
+    QWidget* top = widget->window();
+    auto* keeper =
+        top->findChild<ToolWindowKeeper*>(ToolWindowKeeper::kName, Qt::FindDirectChildrenOnly);
+    return keeper != nullptr ? keeper : new ToolWindowKeeper(top);
+  }
+  // Hands the tool windows to the top-level's native window once the events
+  // under way are through.
+  void RestackSoon() {
+    if (queued_) return;
+    queued_ = true;
+    QMetaObject::invokeMethod(
+        this, [this] { Restack(); }, Qt::QueuedConnection);
+  }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == top_ && event->type() == QEvent::WinIdChange && !queued_) {
-      queued_ = true;
-      QMetaObject::invokeMethod(
-          this, [this] { Restack(); }, Qt::QueuedConnection);
-    }
+    if (watched == top_ && event->type() == QEvent::WinIdChange) RestackSoon();
     return false;
   }
 
@@ -119,16 +130,19 @@ class ToolWindowKeeper : public QObject {
     QWindow* owner = top_->windowHandle();
     for (QObject* child : top_->children()) {
       auto* tool = qobject_cast<QWidget*>(child);
-      if (tool == nullptr || !tool->isWindow() || tool->windowHandle() == nullptr ||
-          tool->windowHandle()->transientParent() == owner)
-        continue;
+      if (tool == nullptr || !tool->isWindow() || tool->windowHandle() == nullptr) continue;
+      // The window object stays when its native window is replaced, so the
+      // owner is set anew: the window system still names the old one.
+      tool->windowHandle()->setTransientParent(nullptr);
       tool->windowHandle()->setTransientParent(owner);
-      // The window system learns a window's owner when the window is shown.
-      if (tool->isVisible()) {
+      if (!tool->isVisible()) continue;
+      // The window system learns a window's owner when the window is shown; a
+      // modal dialog would leave its loop when hidden, so it is only raised.
+      if (!tool->isModal()) {
         tool->hide();
         tool->show();
-        tool->raise();
       }
+      tool->raise();
     }
   }
 
@@ -139,11 +153,7 @@ class ToolWindowKeeper : public QObject {
 }  // namespace
 
 QWidget* KeepToolWindowsOnTop(QWidget* widget) {
-  if (widget == nullptr) return widget;
-  QWidget* top = widget->window();
-  if (top->findChild<ToolWindowKeeper*>(ToolWindowKeeper::kName, Qt::FindDirectChildrenOnly) ==
-      nullptr)
-    new ToolWindowKeeper(top);
+  if (widget != nullptr) ToolWindowKeeper::Of(widget);
   return widget;
 }
 
@@ -391,7 +401,39 @@ void GlRenderDevice::SetAdditiveBlend(bool on) {
     gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
+void GlRenderDevice::BeginMirror(const r3d::Object& mirror) {
+  if (!ready_) return;
+  // The mirror's pixels get stencil 1, nothing else of it is drawn; then only
+  // those pixels take colour, over a cleared depth.
+  gl_.glClearStencil(0);
+  gl_.glClear(GL_STENCIL_BUFFER_BIT);
+  gl_.glEnable(GL_STENCIL_TEST);
+  gl_.glStencilFunc(GL_ALWAYS, 1, 0xFF);
+  gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  gl_.glDepthMask(GL_FALSE);
+  gl_.glDisable(GL_DEPTH_TEST);
+  DrawObject(mirror);
+  RenderTransparentFaces();
+  gl_.glEnable(GL_DEPTH_TEST);
+  gl_.glDepthMask(GL_TRUE);
+  gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl_.glClear(GL_DEPTH_BUFFER_BIT);
+  gl_.glStencilFunc(GL_EQUAL, 1, 0xFF);
+  gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  // The reflection lies faintly over the board drawn before it.
+  reflection_ = kReflectionOpacity;
+}
+
+void GlRenderDevice::EndMirror() {
+  if (!ready_) return;
+  reflection_ = 1;
+  gl_.glDisable(GL_STENCIL_TEST);
+  gl_.glClear(GL_DEPTH_BUFFER_BIT);
+}
+
 void GlRenderDevice::UseMaterial(const r3d::Material& material, float opacity, bool lit) {
+  opacity *= reflection_;
   program_->setUniformValue(uniforms_.materialColour, material.colour[0], material.colour[1],
                             material.colour[2], material.colour[3] * opacity);
   program_->setUniformValue(uniforms_.lit, lit);
@@ -470,9 +512,14 @@ void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
     const int material = g.meshes[i].material;
     if (count == 0 || material < 0 || static_cast<std::size_t>(material) >= materials.size())
       continue;
-    UseMaterial(*materials[static_cast<std::size_t>(material)], opacity, true);
+    const r3d::Material& m = *materials[static_cast<std::size_t>(material)];
+    UseMaterial(m, opacity, true);
+    // A surface in its mirror state keeps the reflection drawn over it: only
+    // its depth goes in, for what is drawn later.
+    if (m.mirror) gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
+    if (m.mirror) gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   }
   gl_.glBindVertexArray(vao_);
 }
@@ -601,6 +648,10 @@ void GlBoardSurface::DrawNow() {
 }
 
 void GlBoardSurface::initializeGL() {
+  // The board window may have been put into its top-level after this surface
+  // was made, and that top-level composes through OpenGL from now on: its
+  // tool windows go over it again.
+  ToolWindowKeeper::Of(this)->RestackSoon();
   if (!device_.Initialise(&error_)) return;
   const auto* name =
       reinterpret_cast<const char*>(context()->functions()->glGetString(GL_RENDERER));

@@ -51,6 +51,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   void DrawBlurQuad(const r3d::Material& material, const std::array<r3d::QuadVertex, 4>& corners,
                     float texel, float shift) override;
   void SetAdditiveBlend(bool on) override;
+  void BeginMirror(const r3d::Object& mirror) override;
+  void EndMirror() override;
 
  private:
   struct GlTexture {
@@ -111,6 +113,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   r3d::Mat4 screen_{};
   r3d::Vec3 lightDirection_{0.3f, -1, 0.45f};
   bool ready_ = false;
+  static constexpr float kReflectionOpacity = 0.35f;
+  float reflection_ = 1;  // the opacity of what is drawn: lower in the mirror
   unsigned viewFramebuffer_ = 0;
   int viewViewport_[4] = {0, 0, 1, 1};
 };

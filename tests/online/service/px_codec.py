@@ -1,7 +1,8 @@
 """An independent encoder and decoder of the online service's bodies and
 frames, written from the wire description alone (no code shared with the
 library): typed bodies, the three frame kinds, the keyless scrambler and
-the Blowfish body cipher with its little-endian halves and length trailer.
+the Blowfish body cipher with its little-endian halves and length trailer,
+and the reliable-UDP packets of the NAT connection.
 
 Values are tuples: ("s", bytes), ("L", int), ("b", bytes), ("[", [values]).
 """
@@ -193,3 +194,47 @@ def decode_frame(frame, offset=0, key=None):
         return None
     return {"kind": kind, "id": frame[4], "flags": flags, "first": frame[5] >> 4,
             "second": frame[5] & 15, "body": values}
+
+
+# Reliable-UDP packets: a 12-byte little-endian header (checksum, receiver's
+# connection id, payload length, flags, sequence, acknowledged sequence).
+RUDP_HEADER = 12
+
+
+def rudp_checksum(packet, check):
+    """RFC 1071 sum of the packet read as little-endian words, with the
+    receiver's check value in the checksum field; an odd packet's first byte
+    counts alone."""
+    data = struct.pack("<H", check) + bytes(packet[2:])
+    total = 0
+    start = 0
+    if len(data) % 2:
+        total += data[0]
+        start = 1
+    for i in range(start, len(data) - 1, 2):
+        total += data[i] | (data[i + 1] << 8)
+    total = (total & 0xFFFF) + (total >> 16)
+    total = (total & 0xFFFF) + (total >> 16)
+    return ~total & 0xFFFF
+
+
+def rudp_encode(dest, flags, seq, ack, payload, check):
+    body = struct.pack("<HHHHH", dest, len(payload), flags, seq, ack) + payload
+    return struct.pack("<H", rudp_checksum(b"\0\0" + body, check)) + body
+
+
+def rudp_decode(packet, check):
+    """(dest, flags, seq, ack, payload), or None when a receiver with this
+    check value drops the packet."""
+    if len(packet) < RUDP_HEADER:
+        return None
+    total, dest, length, flags, seq, ack = struct.unpack("<HHHHHH", packet[:RUDP_HEADER])
+    if flags & 0x0FC0 != 0x0040 or length != len(packet) - RUDP_HEADER:
+        return None
+    if rudp_checksum(packet, check) != total:
+        return None
+    return dest, flags, seq, ack, bytes(packet[RUDP_HEADER:])
+
+
+def rudp_handshake(window, ident, check, payload):
+    return struct.pack("<HHHH", window, ident, check, payload)

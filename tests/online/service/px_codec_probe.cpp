@@ -13,6 +13,9 @@
 //   rsa-generate                               -> ok <public hex> <private hex>
 //   rsa-encrypt <public hex> <data hex>        -> ok <hex> | refused
 //   rsa-decrypt <private hex> <data hex>       -> ok <hex> | refused
+//   rudp-make <dest> <flags> <seq> <ack> <check> <payload hex> -> ok <hex>
+//   rudp-read <check> <packet hex>  -> ok <dest> <flags> <seq> <ack> <payload hex> | refused
+//   rudp-handshake <hex>            -> ok <window> <id> <check> <payload> | refused
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -24,6 +27,7 @@
 #include "online/service/px_body_crypto.h"
 #include "online/service/px_crypto.h"
 #include "online/service/px_frame.h"
+#include "online/service/px_rudp.h"
 
 namespace {
 
@@ -190,6 +194,40 @@ int main() {
                  std::to_string(list.SecondCode());
         WriteTokens(list.Body(), answer);
       }
+    } else if (verb == "rudp-make") {
+      unsigned dest = 0, flags = 0, seq = 0, ack = 0, check = 0;
+      std::string payload;
+      in >> dest >> flags >> seq >> ack >> check >> payload;
+      const auto bytes = Unhex(payload);
+      qv::PxRudpHeader header;
+      header.destination = static_cast<std::uint16_t>(dest);
+      header.flags = static_cast<std::uint16_t>(flags);
+      header.sequence = static_cast<std::uint16_t>(seq);
+      header.acknowledged = static_cast<std::uint16_t>(ack);
+      answer = "ok " + Hex(qv::PxRudpMakePacket(header, bytes.data(), bytes.size(),
+                                                static_cast<std::uint16_t>(check)));
+    } else if (verb == "rudp-read") {
+      unsigned check = 0;
+      std::string hex;
+      in >> check >> hex;
+      const auto bytes = Unhex(hex);
+      qv::PxRudpHeader header;
+      if (qv::PxRudpReadPacket(bytes.data(), bytes.size(), static_cast<std::uint16_t>(check),
+                               header))
+        answer = "ok " + std::to_string(header.destination) + " " + std::to_string(header.flags) +
+                 " " + std::to_string(header.sequence) + " " + std::to_string(header.acknowledged) +
+                 " " + Hex(bytes.data() + qv::kPxRudpHeaderSize, header.length);
+      else
+        answer = "refused";
+    } else if (verb == "rudp-handshake") {
+      std::string hex;
+      in >> hex;
+      const auto bytes = Unhex(hex);
+      qv::PxRudpHandshakeData data;
+      answer = qv::PxRudpDecodeHandshake(bytes.data(), bytes.size(), data)
+                   ? "ok " + std::to_string(data.window) + " " + std::to_string(data.id) + " " +
+                         std::to_string(data.check) + " " + std::to_string(data.payload)
+                   : "refused";
     } else if (verb == "rsa-generate") {
       qv::PxRandomPool pool;
       SeedPool(*rsa, pool);

@@ -174,6 +174,61 @@ class CodecTest(unittest.TestCase):
         damaged[-2] ^= 0x08  # the trailer claims another length
         self.assertEqual(self.probe.ask("frame-decode", bytes(damaged).hex()), ["refused"])
 
+    def test_rudp_checksum_is_the_internet_sum_with_the_check_value(self):
+        # RFC 1071's example: 00 01 f2 03 f4 f5 f6 f7 sums to ddf2 read
+        # big-endian; read little-endian the sum and its complement swap
+        # bytes. The check value stands in the first word.
+        example = bytes.fromhex("0001f203f4f5f6f7")
+        self.assertEqual(px_codec.rudp_checksum(b"\xff\xff" + example[2:], 0x0100), 0x0D22)
+        self.assertEqual(px_codec.rudp_checksum(b"\xff\xff" + example[2:], 0), 0x0E22)
+
+    def test_rudp_packets_both_ways(self):
+        rng = random.Random(181)
+        flag_set = [0x3040, 0x3044, 0x3041, 0x3042, 0x3049]
+        for _ in range(300):
+            dest = rng.randrange(65536)
+            flags = rng.choice(flag_set)
+            seq = rng.choice([rng.randrange(20), 0xFFFF])
+            ack = rng.randrange(20)
+            check = rng.randrange(65536)
+            payload = bytes(rng.randrange(256) for _ in range(rng.choice([0, 1, 7, 8, 536])))
+            ours = px_codec.rudp_encode(dest, flags, seq, ack, payload, check)
+            answer = self.probe.ask("rudp-make", dest, flags, seq, ack, check, hexof(payload))
+            self.assertEqual(answer, ["ok", ours.hex()])
+            answer = self.probe.ask("rudp-read", check, ours.hex())
+            self.assertEqual(answer, ["ok", str(dest), str(flags), str(seq), str(ack),
+                                      hexof(payload)])
+            # Another receiver's check value does not pass, unless it sums alike.
+            other = (check + 1 + rng.randrange(65535)) % 65536
+            expected = px_codec.rudp_decode(ours, other)
+            answer = self.probe.ask("rudp-read", other, ours.hex())
+            self.assertEqual(answer[0] == "ok", expected is not None)
+
+    def test_damaged_rudp_packets_read_alike(self):
+        rng = random.Random(12)
+        base = px_codec.rudp_encode(7, 0x3040, 3, 0, b"hello, router", 0x4242)
+        cases = [base[:11], base[:-1], base + b"\0",
+                 base[:6] + bytes([base[6] | 0x80]) + base[7:]]
+        for _ in range(200):
+            damaged = bytearray(base)
+            damaged[rng.randrange(len(damaged))] ^= 1 << rng.randrange(8)
+            cases.append(bytes(damaged))
+        for packet in cases:
+            expected = px_codec.rudp_decode(packet, 0x4242)
+            answer = self.probe.ask("rudp-read", 0x4242, packet.hex())
+            self.assertEqual(answer[0], "ok" if expected else "refused", packet.hex())
+        self.assertIsNone(px_codec.rudp_decode(cases[0], 0x4242))
+        self.assertIsNone(px_codec.rudp_decode(cases[3], 0x4242))
+
+    def test_rudp_handshake_payload(self):
+        data = px_codec.rudp_handshake(10, 513, 0xBEEF, 536)
+        self.assertEqual(data.hex(), "0a000102efbe1802")
+        self.assertEqual(self.probe.ask("rudp-handshake", data.hex()),
+                         ["ok", "10", "513", str(0xBEEF), "536"])
+        for bad in (data[:7], px_codec.rudp_handshake(0, 1, 1, 536),
+                    px_codec.rudp_handshake(10, 1, 1, 0), px_codec.rudp_handshake(10, 1, 1, 5000)):
+            self.assertEqual(self.probe.ask("rudp-handshake", bad.hex()), ["refused"])
+
 
 def main():
     global PROBE, OFFSET

@@ -1,0 +1,352 @@
+#include "qvservice/host_lobby.h"
+
+#include "online/service/px_frame.h"
+#include "qvservice/service_requests.h"
+
+namespace qv {
+namespace {
+
+PxList Event(std::int32_t kind, const PxList& fields) {
+  PxList body;
+  body.AddInt(kind);
+  body.AddList(fields);
+  return body;
+}
+
+PxList One(std::int32_t value) {
+  PxList list;
+  list.AddInt(value);
+  return list;
+}
+
+}  // namespace
+
+PxList LobbyAnswer(std::int32_t kind, const PxList& fields) {
+  PxList body;
+  body.AddInt(kPxSuccess);
+  body.AddList(Event(kind, fields));
+  return body;
+}
+
+PxList LobbyFailure(std::int32_t kind, std::int32_t error, const PxList& rest) {
+  PxList fields = One(error);
+  for (int i = 0; i < rest.Count(); ++i)
+    fields.AddValue(rest.Item(i)->Clone());
+  PxList body;
+  body.AddInt(kPxFail);
+  body.AddList(Event(kind, fields));
+  return body;
+}
+
+void HostLobby::AddFolder(std::int32_t id, const std::string& name,
+                          const std::string& description) {
+  Place& folder = folders_[id];
+  folder.record.type = 0;
+  folder.record.name = name;
+  folder.record.id = id;
+  folder.record.server = serverId_;
+  folder.record.description = description;
+  folder.record.capacity = static_cast<std::int32_t>(kHostGroupMembers);
+}
+
+void HostLobby::Enter(int who, const std::string& name, const std::string& address,
+                      const std::string& gameName) {
+  Player& player = players_[who];
+  player.name = name;
+  player.address = address;
+  player.gameName = gameName;
+}
+
+bool HostLobby::InGroup(int who, std::int32_t id) const {
+  auto folder = folders_.find(id);
+  if (folder != folders_.end()) return folder->second.members.count(who) != 0;
+  auto room = rooms_.find(id);
+  return room != rooms_.end() && room->second.members.count(who) != 0;
+}
+
+HostLobby::Place* HostLobby::Find(std::int32_t id) {
+  auto folder = folders_.find(id);
+  if (folder != folders_.end()) return &folder->second;
+  auto room = rooms_.find(id);
+  return room != rooms_.end() ? &room->second : nullptr;
+}
+
+void HostLobby::Tell(const std::set<int>& members, int skip, const PxList& body,
+                     std::vector<LobbyDelivery>& out) const {
+  for (int member : members)
+    if (member != skip) out.push_back({member, body});
+}
+
+PxList HostLobby::MemberEntry(int who, std::int32_t group) const {
+  const Player& player = players_.at(who);
+  PxList entry;
+  entry.AddStdString(player.name);
+  entry.AddInt(0);
+  entry.AddStdString(player.address);
+  entry.AddStdString("");
+  entry.AddBinary(player.data.data(), player.data.size());
+  PxList ids;  // the rooms of the folder the player is in
+  for (const auto& room : rooms_)
+    if (room.second.parent == group && room.second.members.count(who)) ids.AddInt(room.first);
+  entry.AddList(ids);
+  entry.AddInt(0xFFFF);
+  entry.AddInt(0);
+  return entry;
+}
+
+void HostLobby::Handle(int who, std::int32_t kind, const PxList& fields,
+                       std::vector<LobbyDelivery>& out) {
+  if (!players_.count(who)) return;
+  switch (kind) {
+    case kPxLobbyKindRefresh:
+      Refresh(who, fields, out);
+      return;
+    case kPxLobbyKindJoinGroup:
+      JoinGroup(who, fields, out);
+      return;
+    case kPxLobbyKindJoinRoom:
+      JoinRoom(who, fields, out);
+      return;
+    case kPxLobbyKindCreateRoom:
+      CreateRoom(who, fields, out);
+      return;
+    case kPxLobbyKindLeaveGroup:
+      Leave(who, fields, out);
+      return;
+    case kPxLobbyKindPlayerInfo: {
+      const PxBinary* data = fields.Count() == 1 ? fields.GetBinaryValue(0) : nullptr;
+      if (!data || data->Bytes().size() > kHostDataLimit) {
+        out.push_back({who, LobbyFailure(kind, kHostLobbyBadRequest, PxList())});
+        return;
+      }
+      players_[who].data = data->Bytes();
+      out.push_back({who, LobbyAnswer(kind, PxList())});
+      return;
+    }
+    default:
+      // Kinds this lobby does not serve are refused, so the client hears back.
+      out.push_back({who, LobbyFailure(kind, kHostLobbyBadRequest, PxList())});
+      return;
+  }
+}
+
+void HostLobby::Refresh(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  std::int32_t id = 0, parts = 0;
+  if (!ReadRefresh(fields, id, parts)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindRefresh, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  Place* place = Find(id);
+  if (!place) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindRefresh, kHostNoSuchGroup, One(id))});
+    return;
+  }
+  parts &= kPxListOwnRecord | kPxListMembers | kPxListContents;
+  PxList listing = One(id);
+  listing.AddInt(parts);
+  PxLobbyRecord own = place->record;
+  own.members = static_cast<std::int32_t>(place->members.size());
+  listing.AddList(PxLobbyRecordList(own));
+  PxList contents;
+  for (const auto& room : rooms_) {
+    if (room.second.parent != id) continue;
+    PxLobbyRecord record = room.second.record;
+    record.members = static_cast<std::int32_t>(room.second.members.size());
+    contents.AddList(PxLobbyRecordList(record));
+  }
+  listing.AddList(contents);
+  PxList members;
+  for (int member : place->members)
+    members.AddList(MemberEntry(member, id));
+  listing.AddList(members);
+  out.push_back({who, Event(kPxLobbyKindListing, listing)});
+}
+
+void HostLobby::JoinGroup(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  LobbyJoin join;
+  if (!ReadJoinGroup(fields, join)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindJoinGroup, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  auto folder = folders_.find(join.id);
+  if (folder == folders_.end()) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindJoinGroup, kHostNoSuchGroup, One(join.id))});
+    return;
+  }
+  Place& place = folder->second;
+  if (!place.members.count(who) && place.members.size() >= kHostGroupMembers) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindJoinGroup, kHostGroupFull, One(join.id))});
+    return;
+  }
+  const bool fresh = place.members.insert(who).second;
+  PxList answer = One(join.id);
+  answer.AddStdString(place.record.name);
+  out.push_back({who, LobbyAnswer(kPxLobbyKindJoinGroup, answer)});
+  if (!fresh) return;
+  const Player& player = players_[who];
+  PxList joined;
+  joined.AddStdString(player.name);
+  joined.AddInt(0);
+  joined.AddInt(join.id);
+  joined.AddStdString(player.address);
+  joined.AddStdString("");
+  joined.AddBinary(player.data.data(), player.data.size());
+  joined.AddInt(0);
+  Tell(place.members, who, Event(kPxLobbyKindMemberJoined, joined), out);
+}
+
+void HostLobby::JoinRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  LobbyJoin join;
+  if (!ReadJoinRoom(fields, join)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindJoinRoom, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  auto room = rooms_.find(join.id);
+  if (room == rooms_.end()) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindJoinRoom, kHostNoSuchGroup, One(join.id))});
+    return;
+  }
+  Place& place = room->second;
+  if (!folders_[place.parent].members.count(who)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindJoinRoom, kHostNotInGroup, One(join.id))});
+    return;
+  }
+  if (!place.members.count(who) && place.members.size() >= kHostRoomMembers) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindJoinRoom, kHostGroupFull, One(join.id))});
+    return;
+  }
+  const bool fresh = place.members.insert(who).second;
+  PxList answer = One(join.id);
+  answer.AddStdString(place.record.name);
+  out.push_back({who, LobbyAnswer(kPxLobbyKindJoinRoom, answer)});
+  if (!fresh) return;
+  const Player& player = players_[who];
+  PxList joined;
+  joined.AddStdString(player.name);
+  joined.AddInt(0);
+  joined.AddInt(join.id);
+  joined.AddStdString(player.address);
+  joined.AddStdString("");
+  joined.AddBinary(player.data.data(), player.data.size());
+  joined.AddInt(0);
+  // The folder sees who is in its rooms too.
+  Tell(folders_[place.parent].members, who, Event(kPxLobbyKindMemberJoined, joined), out);
+}
+
+void HostLobby::CreateRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  LobbyNewRoom request;
+  if (!ReadCreateRoom(fields, request)) {
+    PxList rest;
+    rest.AddString("");
+    out.push_back({who, LobbyFailure(kPxLobbyKindCreateRoom, kHostLobbyBadRequest, rest)});
+    return;
+  }
+  PxList named;
+  named.AddStdString(request.name);
+  auto folder = folders_.find(request.group);
+  if (folder == folders_.end() || !folder->second.members.count(who)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindCreateRoom, kHostNotInGroup, named)});
+    return;
+  }
+  std::size_t inFolder = 0;
+  for (const auto& room : rooms_)
+    if (room.second.parent == request.group) ++inFolder;
+  if (inFolder >= kHostRoomsPerGroup || nextRoom_ == INT32_MAX) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindCreateRoom, kHostTooManyRooms, named)});
+    return;
+  }
+  const std::int32_t id = nextRoom_++;
+  Place& room = rooms_[id];
+  room.parent = request.group;
+  room.owner = who;
+  PxLobbyRecord& r = room.record;
+  r.type = 1;
+  r.name = request.name;
+  r.id = id;
+  r.server = serverId_;
+  r.description = request.description;
+  r.gameName = players_[who].gameName;
+  r.text7 = players_[who].name;
+  r.data = request.data1;
+  r.capacity = static_cast<std::int32_t>(kHostRoomMembers);
+  r.value14 = request.values[0];
+  r.value15 = request.values[1];
+  r.version = request.version;
+  r.text17 = request.text1.substr(0, 32);
+  r.text18 = request.text3;
+  PxList answer = One(id);
+  answer.AddStdString(request.name);
+  answer.AddInt(serverId_);
+  out.push_back({who, LobbyAnswer(kPxLobbyKindCreateRoom, answer)});
+  Tell(folder->second.members, 0, Event(kPxLobbyKindAnnounce, PxLobbyRecordList(r)), out);
+}
+
+void HostLobby::Leave(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  std::int32_t id = 0;
+  if (!ReadLobbyId(fields, id)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindLeaveGroup, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  if (!InGroup(who, id)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindLeaveGroup, kHostNotInGroup, One(id))});
+    return;
+  }
+  out.push_back({who, LobbyAnswer(kPxLobbyKindLeaveGroup, One(id))});
+  Remove(who, id, out);
+}
+
+void HostLobby::Remove(int who, std::int32_t id, std::vector<LobbyDelivery>& out) {
+  auto folder = folders_.find(id);
+  if (folder != folders_.end()) {
+    // Leaving a folder leaves its rooms first.
+    std::vector<std::int32_t> inside;
+    for (const auto& room : rooms_)
+      if (room.second.parent == id && room.second.members.count(who)) inside.push_back(room.first);
+    for (std::int32_t room : inside)
+      Remove(who, room, out);
+  }
+  Place* place = Find(id);
+  if (!place || !place->members.erase(who)) return;
+  PxList left;
+  left.AddStdString(players_[who].name);
+  left.AddInt(id);
+  if (folder != folders_.end()) {
+    Tell(place->members, who, Event(kPxLobbyKindMemberLeft, left), out);
+    return;
+  }
+  const std::int32_t parent = place->parent;
+  Tell(folders_[parent].members, who, Event(kPxLobbyKindMemberLeft, left), out);
+  if (place->members.empty()) {
+    rooms_.erase(id);
+    Tell(folders_[parent].members, who, Event(kPxLobbyKindGone, One(id)), out);
+  }
+}
+
+void HostLobby::Drop(int who, std::vector<LobbyDelivery>& out) {
+  if (!players_.count(who)) return;
+  std::vector<std::int32_t> places;
+  for (const auto& folder : folders_)
+    if (folder.second.members.count(who)) places.push_back(folder.first);
+  for (std::int32_t id : places)
+    Remove(who, id, out);
+  // Rooms outside the folders the player was in cannot hold them; still, be sure.
+  std::vector<std::int32_t> rooms;
+  for (const auto& room : rooms_)
+    if (room.second.members.count(who)) rooms.push_back(room.first);
+  for (std::int32_t id : rooms)
+    Remove(who, id, out);
+  // Rooms the player made and nobody entered end with the player.
+  for (auto it = rooms_.begin(); it != rooms_.end();) {
+    if (it->second.owner != who || !it->second.members.empty()) {
+      ++it;
+      continue;
+    }
+    PxList gone;
+    gone.AddInt(it->first);
+    Tell(folders_[it->second.parent].members, who, Event(kPxLobbyKindGone, gone), out);
+    it = rooms_.erase(it);
+  }
+  players_.erase(who);
+}
+
+}  // namespace qv

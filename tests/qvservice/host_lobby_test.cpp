@@ -1,0 +1,179 @@
+// The host's lobby server without sockets: who may join and make rooms, what
+// the others are told, rooms ending with their last player, and the request
+// readers' limits.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "qvservice/host_lobby.h"
+#include "qvservice/service_requests.h"
+
+namespace qv {
+namespace host_lobby_test {
+
+PxList Fields(std::initializer_list<int> numbers) {
+  PxList list;
+  for (int n : numbers)
+    list.AddInt(n);
+  return list;
+}
+
+PxList JoinGroup(int id) {
+  PxList f = Fields({id});
+  f.AddString("");
+  f.AddInt(0);
+  return f;
+}
+
+PxList JoinRoom(int id) {
+  PxList f = Fields({id});
+  f.AddString("");
+  f.AddInt(0);
+  f.AddInt(1);
+  f.AddString("1.0");
+  return f;
+}
+
+PxList NewRoom(int group, const std::string& name) {
+  PxList f = Fields({group});
+  f.AddStdString(name);
+  f.AddString("");
+  f.AddInt(0);
+  f.AddInt(0);
+  f.AddInt(0);
+  f.AddBinary(nullptr, 0);
+  f.AddString("");
+  f.AddString("1.0");
+  f.AddString("");
+  f.AddBinary(nullptr, 0);
+  return f;
+}
+
+// "to:code" per delivery; answers as "to:38/kind" or "to:39/kind/error".
+std::vector<std::string> Summary(const std::vector<LobbyDelivery>& out) {
+  std::vector<std::string> lines;
+  for (const LobbyDelivery& d : out) {
+    std::int32_t code = 0;
+    d.body.GetInt(0, code);
+    std::string line = std::to_string(d.to) + ":" + std::to_string(code);
+    if (code == 38 || code == 39) {
+      const PxList* inner = d.body.GetList(1);
+      std::int32_t kind = 0, error = 0;
+      inner->GetInt(0, kind);
+      line += "/" + std::to_string(kind);
+      if (code == 39 && inner->GetList(1)->GetInt(0, error)) line += "/" + std::to_string(error);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+class HostLobbyTest : public ::testing::Test {
+ protected:
+  HostLobbyTest() {
+    lobby.AddFolder(1, "Open", "");
+    lobby.AddFolder(2, "Rated", "");
+    lobby.Enter(10, "ada", "10.0.0.1", "chess");
+    lobby.Enter(11, "bob", "10.0.0.2", "chess");
+  }
+  std::vector<std::string> Run(int who, int kind, const PxList& fields) {
+    std::vector<LobbyDelivery> out;
+    lobby.Handle(who, kind, fields, out);
+    return Summary(out);
+  }
+  HostLobby lobby{1};
+};
+
+TEST_F(HostLobbyTest, RoomsNeedTheirFolderAndEndWithTheirLastPlayer) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Run(10, 12, NewRoom(1, "r")), (V{"10:39/12/32"}));  // not in the folder
+  EXPECT_EQ(Run(10, 23, JoinGroup(3)), (V{"10:39/23/30"}));     // no such folder
+  EXPECT_EQ(Run(10, 23, JoinGroup(1)), (V{"10:38/23"}));
+  EXPECT_EQ(Run(11, 23, JoinGroup(1)), (V{"11:38/23", "10:50"}));
+  EXPECT_EQ(Run(10, 12, NewRoom(1, "r")), (V{"10:38/12", "10:54", "11:54"}));
+  const int room = kHostFirstRoomId;
+  EXPECT_EQ(Run(10, 24, JoinRoom(room)), (V{"10:38/24", "11:50"}));
+  // Joining twice tells nobody again.
+  EXPECT_EQ(Run(10, 24, JoinRoom(room)), (V{"10:38/24"}));
+  EXPECT_EQ(Run(11, 8, Fields({room})), (V{"11:39/8/32"}));
+  // Leaving the folder leaves its rooms first; the empty room ends.
+  EXPECT_EQ(Run(10, 8, Fields({1})), (V{"10:38/8", "11:51", "11:55", "11:51"}));
+  EXPECT_EQ(lobby.RoomCount(), 0);
+  EXPECT_EQ(Run(11, 24, JoinRoom(room)), (V{"11:39/24/30"}));
+}
+
+TEST_F(HostLobbyTest, ADroppedLinkLeavesEverythingAndStrangersAreIgnored) {
+  Run(10, 23, JoinGroup(1));
+  Run(11, 23, JoinGroup(1));
+  Run(10, 12, NewRoom(1, "r"));
+  Run(10, 24, JoinRoom(kHostFirstRoomId));
+  std::vector<LobbyDelivery> out;
+  lobby.Drop(10, out);
+  EXPECT_EQ(Summary(out), (std::vector<std::string>{"11:51", "11:55", "11:51"}));
+  EXPECT_FALSE(lobby.InGroup(10, 1));
+  // A room its maker never entered ends when the maker goes.
+  lobby.Enter(12, "cy", "10.0.0.3", "chess");
+  Run(12, 23, JoinGroup(1));
+  Run(12, 12, NewRoom(1, "empty"));
+  out.clear();
+  lobby.Drop(12, out);
+  EXPECT_EQ(Summary(out), (std::vector<std::string>{"11:51", "11:55"}));
+  EXPECT_EQ(lobby.RoomCount(), 0);
+  // A connection that never entered is not served at all.
+  EXPECT_TRUE(Run(99, 23, JoinGroup(1)).empty());
+  // Unknown kinds and malformed fields are refused, not dropped.
+  EXPECT_EQ(Run(11, 77, PxList()), (std::vector<std::string>{"11:39/77/3"}));
+  EXPECT_EQ(Run(11, 9, Fields({1})), (std::vector<std::string>{"11:39/9/3"}));
+}
+
+TEST(HostLobbyReaders, LimitsAndShapes) {
+  LobbyNewRoom room;
+  EXPECT_TRUE(ReadCreateRoom(NewRoom(1, std::string(32, 'x')), room));
+  EXPECT_FALSE(ReadCreateRoom(NewRoom(1, std::string(33, 'x')), room));
+  EXPECT_FALSE(ReadCreateRoom(NewRoom(1, ""), room));
+  PxList big = NewRoom(1, "r");
+  std::vector<std::uint8_t> block(kHostDataLimit + 1, 7);
+  PxList rebuilt;
+  for (int i = 0; i < big.Count(); ++i) {
+    if (i == 6)
+      rebuilt.AddBinary(block.data(), block.size());
+    else
+      rebuilt.AddValue(big.Item(i)->Clone());
+  }
+  EXPECT_FALSE(ReadCreateRoom(rebuilt, room));
+
+  struct Case {
+    const char* text;
+    bool good;
+  };
+  const Case numbers[] = {{"12", true},         {"-3", true},          {"", false},
+                          {"-", false},         {"1x", false},         {" 1", false},
+                          {"2147483647", true}, {"2147483648", false}, {"99999999999", false}};
+  for (const Case& c : numbers) {
+    PxList f;
+    f.AddString(c.text);
+    std::int32_t id = 0;
+    EXPECT_EQ(ReadLobbyId(f, id), c.good) << c.text;
+  }
+  LobbyJoin join;
+  PxList badFlag = JoinRoom(5);
+  PxList withFlag2 = Fields({5});
+  withFlag2.AddString("");
+  withFlag2.AddInt(0);
+  withFlag2.AddInt(2);
+  withFlag2.AddString("1.0");
+  EXPECT_TRUE(ReadJoinRoom(badFlag, join));
+  EXPECT_FALSE(ReadJoinRoom(withFlag2, join));
+  LobbyServerLogin login;
+  PxList loginFields;
+  loginFields.AddString("");  // no name
+  loginFields.AddInt(0);
+  loginFields.AddString("");
+  loginFields.AddString("");
+  loginFields.AddInt(0);
+  EXPECT_FALSE(ReadLobbyServerLogin(loginFields, login));
+}
+
+}  // namespace host_lobby_test
+}  // namespace qv

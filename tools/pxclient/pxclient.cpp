@@ -1,0 +1,352 @@
+// pxclient: one player of the online service, driven by line commands on
+// stdin and reporting what the service answers on stdout. Everything goes
+// through the library's px* facade and its callback slots; the loop pumps
+// the router, friends, lobby and chat between lines.
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "online/service/px_chat_client.h"
+#include "online/service/px_facade.h"
+
+namespace {
+
+using namespace qv;
+
+const char kGameKey[] = "0123456789abcdef0123456789abcdef";
+const char kGameNames[] = "chess";
+
+struct Options {
+  std::string host = "127.0.0.1";
+  std::uint16_t router = 0;
+  std::uint16_t chat = 0;
+  std::int32_t lobbyServer = 1;
+};
+
+std::string me;
+bool quitting = false;
+
+std::string Status(int status) {
+  return status == kPxAnswerOk ? "ok" : "failed";
+}
+
+void Say(const std::string& line) {
+  std::cout << "* " << line << std::endl;
+}
+
+void SayAnswer(const std::string& what, int status, int error) {
+  Say(what + " " + Status(status) +
+      (status == kPxAnswerOk ? "" : " (error " + std::to_string(error) + ")"));
+}
+
+// Account and log-in.
+void OnLogin(int status, int error) {
+  SayAnswer("login", status, error);
+}
+void OnNewAccount(int status, int error) {
+  SayAnswer("account created", status, error);
+}
+void OnLinkLost() {
+  Say("the router link is gone");
+}
+void OnSystemPage(int, const char* text) {
+  Say(std::string("service: ") + text);
+}
+
+// Friends.
+void OnFriendsLogin(int status, int error) {
+  SayAnswer("friends service", status, error);
+}
+void OnFriendAdded(int status, int error, const char* name) {
+  SayAnswer(std::string("befriend ") + name, status, error);
+}
+void OnFriendRemoved(int status, int error, const char* name) {
+  SayAnswer(std::string("unfriend ") + name, status, error);
+}
+void OnFriendUpdate(const char* name, std::int32_t online, const char* note, std::int32_t flags,
+                    std::int32_t, const char*) {
+  Say(std::string("friend ") + name + (online ? " is online" : " is away") +
+      (note[0] ? std::string(" (") + note + ")" : "") + " flags " + std::to_string(flags));
+}
+
+// Lobby.
+void OnLobbyLogin(int code, int error) {
+  SayAnswer("lobby", code, error);
+}
+void OnLobbyLost() {
+  Say("the lobby is gone");
+}
+void OnGroupJoined(int code, int error, const char* name, std::int32_t id, std::int32_t) {
+  SayAnswer("join folder " + std::to_string(id) + " " + name, code, error);
+}
+void OnRoomJoined(int code, int error, const char* name, std::int32_t id, std::int32_t) {
+  SayAnswer("enter room " + std::to_string(id) + " " + name, code, error);
+}
+void OnRoomCreated(int code, int error, const char* name, std::int32_t id, std::int32_t) {
+  SayAnswer("room " + std::to_string(id) + " " + name + " made", code, error);
+}
+void OnRecord(const PxLobbyRecord& r) {
+  Say(std::string(r.IsGroup() ? "folder " : "room ") + std::to_string(r.id) + " " + r.name +
+      (r.description.empty() ? "" : " - " + r.description) + ", " + std::to_string(r.members) +
+      " in it");
+}
+void OnMember(const PxLobbyMember& m) {
+  std::string where;
+  for (std::size_t i = 0; i < m.ids.size(); ++i)
+    where += (i ? "," : "") + std::to_string(m.ids[i]);
+  Say((m.joined ? "came: " : "member: ") + m.name + " in " + where);
+}
+void OnMemberLeft(const char* name, std::int32_t id, std::int32_t) {
+  Say(std::string("went: ") + name + " from " + std::to_string(id));
+}
+void OnGone(std::int32_t id, std::int32_t) {
+  Say("room " + std::to_string(id) + " has ended");
+}
+void OnLeft(int code, int error, std::int32_t id, std::int32_t) {
+  SayAnswer("leave " + std::to_string(id), code, error);
+}
+void OnRefreshFailed(int code, int error, std::int32_t id) {
+  SayAnswer("folder " + std::to_string(id), code, error);
+}
+
+// Chat.
+void OnChatConnected() {
+  Say("chat: logged in");
+}
+void OnChatError(const char* text) {
+  Say(std::string("chat: ") + text);
+}
+void OnChatJoin(const char* nick, int, int group) {
+  Say(std::string("chat: ") + nick + " joined folder " + std::to_string(group));
+}
+void OnChatLine(const char*, const char* name, int, int group, const char* text, int, int, int, int,
+                const char*) {
+  Say("chat " + std::to_string(group) + " <" + name + "> " + text);
+}
+void OnChatPrivate(const char*, const char* name, const char* text, int, int, int, int,
+                   const char*) {
+  Say(std::string("chat private <") + name + "> " + text);
+}
+
+void InstallCallbacks() {
+  pxRouterSetCallback2(OnLogin);
+  pxRouterSetCallback4(OnSystemPage);
+  pxRouterSetCallback5(OnLinkLost);
+  pxRouterSetCallback6(OnNewAccount);
+  pxFriendsSetCallback1(OnFriendsLogin);
+  pxFriendsSetCallback2(OnFriendAdded);
+  pxFriendsSetCallback3(OnFriendRemoved);
+  pxFriendsSetCallback10(OnFriendUpdate);
+  pxLobbySetCallback1(OnLobbyLogin);
+  pxLobbySetCallback3(OnLobbyLost);
+  pxLobbySetCallback5(OnRecord);
+  pxLobbySetCallback6(OnRefreshFailed);
+  pxLobbySetCallback7(OnGroupJoined);
+  pxLobbySetCallback8(OnRoomCreated);
+  pxLobbySetCallback9(OnRecord);
+  pxLobbySetCallback10(OnRoomJoined);
+  pxLobbySetCallback11(OnRecord);
+  pxLobbySetCallback12(OnGone);
+  pxLobbySetCallback13(OnMember);
+  pxLobbySetCallback15(OnMemberLeft);
+  pxLobbySetCallback23(OnLeft);
+}
+
+void InstallChatCallbacks() {
+  pxChatSetCallback1(OnChatError);
+  pxChatSetCallback4(OnChatConnected);
+  pxChatSetCallback6(OnChatJoin);
+  pxChatSetCallback9(OnChatLine);
+  pxChatSetCallback10(OnChatPrivate);
+}
+
+const char kHelp[] =
+    "commands:\n"
+    "  connect                       open the router link\n"
+    "  create <name> <password> [mail]  make an account\n"
+    "  login <name> <password>       log in\n"
+    "  friends                       join the friends service\n"
+    "  befriend <name> [note]        add a friend\n"
+    "  unfriend <name>               remove a friend\n"
+    "  ignore <name>                 (not available)\n"
+    "  lobby                         log in to the lobby\n"
+    "  folders                       list the folders with their rooms and players\n"
+    "  join <folder>                 enter a folder\n"
+    "  room <folder> <name>          make a room in a folder\n"
+    "  enter <room>                  enter a room\n"
+    "  leave <folder or room>        leave it\n"
+    "  chat                          log in to the chat\n"
+    "  channel <folder>              join a folder's chat channel\n"
+    "  say <folder> <text>           chat in a folder's channel\n"
+    "  tell <name> <text>            chat to one player\n"
+    "  read <item> | write <item> <text> | ladder <name>   (not available)\n"
+    "  nat                           (not available)\n"
+    "  quit\n";
+
+std::string Rest(std::istringstream& in) {
+  std::string rest;
+  std::getline(in, rest);
+  const auto start = rest.find_first_not_of(' ');
+  return start == std::string::npos ? std::string() : rest.substr(start);
+}
+
+void Refused(const std::string& what, bool sent) {
+  if (!sent) Say(what + ": not sent (not connected or not logged in)");
+}
+
+void Command(const std::string& line, const Options& options) {
+  std::istringstream in(line);
+  std::string word;
+  if (!(in >> word)) return;
+  if (word == "help") {
+    std::cout << kHelp << std::flush;
+  } else if (word == "quit") {
+    quitting = true;
+  } else if (word == "connect") {
+    Say(pxRouterConnect(options.host.c_str(), options.router) ? "connected to the router"
+                                                              : "cannot reach the router");
+  } else if (word == "create") {
+    std::string name, password, mail;
+    in >> name >> password >> mail;
+    if (mail.empty()) mail = name + "@example.org";
+    Refused("create", pxRouterCreateAccount(kGameKey, name.c_str(), password.c_str(), "", "en",
+                                            mail.c_str(), ""));
+  } else if (word == "login") {
+    std::string password;
+    in >> me >> password;
+    Refused("login", pxRouterLogin(me.c_str(), password.c_str(), kGameKey, 1));
+  } else if (word == "friends") {
+    Refused("friends", pxFriendsConnect(1, 0));
+  } else if (word == "befriend") {
+    std::string name;
+    in >> name;
+    Refused("befriend", pxFriendsAdd(name.c_str(), Rest(in).c_str(), 0));
+  } else if (word == "unfriend") {
+    std::string name;
+    in >> name;
+    Refused("unfriend", pxFriendsRemove(name.c_str()));
+  } else if (word == "ignore") {
+    Say("ignore: not available: the library sends no ignore-list requests");
+  } else if (word == "lobby") {
+    Refused("lobby", pxLobbyConnect(kGameNames, 1, 0));
+  } else if (word == "folders") {
+    const std::int32_t parts = kPxListOwnRecord | kPxListContents | kPxListMembers;
+    for (std::int32_t folder : {1, 2})
+      Refused("folders", pxLobbyRefreshGroup(folder, options.lobbyServer, parts));
+  } else if (word == "join") {
+    std::int32_t folder = 0;
+    in >> folder;
+    Refused("join", pxLobbyJoinGroup(folder, options.lobbyServer, "", 0));
+  } else if (word == "room") {
+    std::int32_t folder = 0;
+    in >> folder;
+    const std::string name = Rest(in);
+    Refused("room", pxLobbyCreateRoom(folder, options.lobbyServer, name.c_str(), "", 0, 0, 0,
+                                      nullptr, 0, nullptr, 0, "", "1.0", ""));
+  } else if (word == "enter") {
+    std::int32_t room = 0;
+    in >> room;
+    Refused("enter", pxLobbyJoinRoom(room, options.lobbyServer, "", false, "1.0", 0));
+  } else if (word == "leave") {
+    std::int32_t id = 0;
+    in >> id;
+    Refused("leave", pxLobbyLeaveGroup(id, options.lobbyServer));
+  } else if (word == "chat") {
+    if (me.empty()) {
+      Say("chat: log in first");
+      return;
+    }
+    if (!pxChatClient() && pxChatCreate(me.c_str())) InstallChatCallbacks();
+    const bool sent = pxChatConnect(options.host.c_str(), options.chat) &&
+                      pxChatLogin(me.c_str(), me.c_str(), me.c_str());
+    Refused("chat", sent);
+  } else if (word == "channel") {
+    int folder = 0;
+    in >> folder;
+    Refused("channel", pxChatJoinGroup(folder, options.lobbyServer));
+  } else if (word == "say") {
+    int folder = 0;
+    in >> folder;
+    Refused("say", pxChatSayGroup(folder, options.lobbyServer, Rest(in).c_str()));
+  } else if (word == "tell") {
+    std::string name;
+    in >> name;
+    Refused("tell", pxChatSayPrivate(name.c_str(), Rest(in).c_str()));
+  } else if (word == "read" || word == "write" || word == "ladder") {
+    Say(word + ": not available: stored data and ladders are not on the library's facade yet");
+  } else if (word == "nat") {
+    Say("nat: not available: this build has no NAT module");
+  } else {
+    Say("unknown command " + word + " (try help)");
+  }
+}
+
+bool ReadPorts(const std::string& path, Options& options) {
+  std::ifstream file(path);
+  std::string word;
+  int port = 0;
+  while (file >> word >> port) {
+    if (port <= 0 || port > 0xFFFF) return false;
+    if (word == "router") options.router = static_cast<std::uint16_t>(port);
+    if (word == "chat") options.chat = static_cast<std::uint16_t>(port);
+  }
+  return options.router != 0 && options.chat != 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string ports;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--ports-file") ports = argv[i + 1];
+    if (flag == "--host") options.host = argv[i + 1];
+  }
+  if (ports.empty() || !ReadPorts(ports, options)) {
+    std::fprintf(stderr,
+                 "usage: pxclient --ports-file <qvservice's ports file> [--host <address>]\n");
+    return 2;
+  }
+  if (!pxCreate()) {
+    std::fprintf(stderr, "pxclient: the client could not be made\n");
+    return 1;
+  }
+  InstallCallbacks();
+  std::cout << "pxclient: type help for the commands" << std::endl;
+  std::string pending;
+  while (!quitting) {
+    pollfd input{0, POLLIN, 0};
+    if (poll(&input, 1, 30) > 0) {
+      char buffer[1024];
+      const ssize_t got = read(0, buffer, sizeof buffer);
+      if (got <= 0) {
+        quitting = true;
+      } else {
+        pending.append(buffer, static_cast<std::size_t>(got));
+      }
+      std::size_t end;
+      while ((end = pending.find('\n')) != std::string::npos) {
+        Command(pending.substr(0, end), options);
+        pending.erase(0, end + 1);
+      }
+    }
+    pxRouterPump(20, 20);
+    pxFriendsPump(20, 20);
+    pxLobbyPump(20, 20);
+    if (pxChatClient()) pxChatPump();
+  }
+  if (pxChatClient()) {
+    pxChatQuit("bye");
+    pxChatDestroy();
+  }
+  pxDestroy();
+  return 0;
+}
