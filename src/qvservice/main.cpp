@@ -2,6 +2,10 @@
 // The service host: its router listens on the address (127.0.0.1 unless
 // told) at port 7700, or at a free port with --listen <address>:0; the
 // ports file names the router's and the module server's ports.
+// With --web <address>:<port> the web host serves there too (HTTPS with
+// --web-cert and --web-key; --web-px-ini names the served "PX.ini";
+// --web-fault makes it misbehave for tests: nostart, split, noend, oversize,
+// refuse).
 #include <signal.h>
 
 #include <cstdio>
@@ -11,6 +15,7 @@
 #include <system_error>
 
 #include "qvservice/service_host.h"
+#include "qvservice/web_host.h"
 
 namespace {
 
@@ -23,7 +28,8 @@ void OnStopSignal(int) {
 int Usage() {
   std::fprintf(stderr,
                "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
-               "[--ports-file <file>]\n");
+               "[--ports-file <file>] [--web <address>:<port>] [--web-cert <file>] "
+               "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>]\n");
   return 2;
 }
 
@@ -32,6 +38,8 @@ int Usage() {
 int main(int argc, char** argv) {
   qv::HostOptions options;
   options.routerPort = 7700;
+  qv::WebHostOptions web;
+  bool withWeb = false;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) return Usage();
@@ -49,6 +57,23 @@ int main(int argc, char** argv) {
       }
     } else if (arg == "--ports-file") {
       options.portsFile = value;
+    } else if (arg == "--web") {
+      const auto colon = value.rfind(':');
+      if (colon == std::string::npos) return Usage();
+      char* end = nullptr;
+      const long port = std::strtol(value.c_str() + colon + 1, &end, 10);
+      if (*end != '\0' || port <= 0 || port > 65535) return Usage();
+      web.address = value.substr(0, colon);
+      web.port = static_cast<std::uint16_t>(port);
+      withWeb = true;
+    } else if (arg == "--web-cert") {
+      web.certFile = value;
+    } else if (arg == "--web-key") {
+      web.keyFile = value;
+    } else if (arg == "--web-px-ini") {
+      web.pxIniFile = value;
+    } else if (arg == "--web-fault") {
+      if (!qv::ParseWebFault(value, web.fault)) return Usage();
     } else {
       return Usage();
     }
@@ -63,6 +88,12 @@ int main(int argc, char** argv) {
   std::string error;
   if (!host.Start(error)) {
     std::fprintf(stderr, "qvservice: %s\n", error.c_str());
+    return 1;
+  }
+  web.dataFolder = options.dataFolder;
+  qv::WebHost webHost(web);
+  if (withWeb && !webHost.Start(error)) {
+    std::fprintf(stderr, "qvservice: web host: %s\n", error.c_str());
     return 1;
   }
   while (!stopRequested)

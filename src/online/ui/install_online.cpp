@@ -2,12 +2,14 @@
 
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
+#include "online/ui/web_bindings.h"
 
 namespace qv {
 
 void InstallOnline() {
   InstallLanPlay();
   InstallOnlineRooms();
+  InstallWebClient();
 }
 
 }  // namespace qv

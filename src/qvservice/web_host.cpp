@@ -1,0 +1,375 @@
+#include "qvservice/web_host.h"
+
+#include <httplib.h>
+#include <openssl/rand.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "online/front/web_codec.h"
+#include "online/front/web_reply.h"
+#include "qvservice/service_store.h"
+#include "qvservice/web_query.h"
+#include "qvservice/web_store.h"
+
+namespace qv {
+
+using WebClock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr std::size_t kMaxWebBody = 16384;
+constexpr std::size_t kOversizeFill = 20000;
+constexpr std::size_t kWebThreads = 64;
+
+std::int64_t QueryNumber(const WebQueryPairs& query, std::string_view key, std::int64_t fallback) {
+  const std::string* value = QueryValue(query, key);
+  if (value == nullptr || value->empty() || value->size() > 20) return fallback;
+  char* end = nullptr;
+  const long long n = std::strtoll(value->c_str(), &end, 10);
+  return *end == '\0' ? n : fallback;
+}
+
+std::string QueryText(const WebQueryPairs& query, std::string_view key) {
+  const std::string* value = QueryValue(query, key);
+  return value != nullptr ? *value : std::string();
+}
+
+std::string NewToken() {
+  unsigned char bytes[32];
+  if (RAND_bytes(bytes, sizeof bytes) != 1) return std::string();
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (const unsigned char b : bytes) {
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+  }
+  return out;
+}
+
+}  // namespace
+
+bool ParseWebFault(std::string_view text, WebFault& out) {
+  static const std::map<std::string_view, WebFault> kNames = {
+      {"none", WebFault::kNone},         {"nostart", WebFault::kNoStart},
+      {"split", WebFault::kSplit},       {"noend", WebFault::kNoEnd},
+      {"oversize", WebFault::kOversize}, {"refuse", WebFault::kRefuse}};
+  const auto found = kNames.find(text);
+  if (found == kNames.end()) return false;
+  out = found->second;
+  return true;
+}
+
+struct WebHost::State {
+  WebHostOptions options;
+  std::unique_ptr<httplib::Server> server;
+  std::thread thread;
+  int port = 0;
+  WebStore store;
+  ServiceStore accounts;
+  std::mutex accountsLock;
+  struct Session {
+    std::string account;
+    WebClock::time_point expiry;
+  };
+  std::mutex sessionsLock;
+  std::map<std::string, Session> sessions;
+
+  void Serve(const httplib::Request& req, httplib::Response& res);
+  void Answer(httplib::Response& res, const std::vector<std::string>& fields) const;
+  std::string Account(const httplib::Request& req);
+  std::string Login(const WebQueryPairs& query);
+};
+
+void WebHost::State::Answer(httplib::Response& res, const std::vector<std::string>& fields) const {
+  std::string answer;
+  for (const std::string& field : fields)
+    answer += EscapeWebField(field) + "#";
+  std::string body;
+  switch (options.fault) {
+    case WebFault::kNoStart:
+      body = answer + std::string(kWebReplyEnd);
+      break;
+    case WebFault::kNoEnd:
+      body = std::string(kWebReplyStart) + answer;
+      break;
+    case WebFault::kOversize:
+      body = std::string(kWebReplyStart) + answer + std::string(kOversizeFill, '.') +
+             std::string(kWebReplyEnd);
+      break;
+    default:
+      body = std::string(kWebReplyStart) + answer + std::string(kWebReplyEnd);
+      break;
+  }
+  if (options.fault != WebFault::kSplit) {
+    res.set_content(body, "text/plain");
+    return;
+  }
+  auto shared = std::make_shared<std::string>(std::move(body));
+  res.set_content_provider(
+      shared->size(), "text/plain",
+      [shared](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+        const std::size_t half = shared->size() / 2;
+        if (offset == 0 && half > 0) {
+          sink.write(shared->data(), half);
+          std::this_thread::sleep_for(std::chrono::milliseconds(200));
+          return true;
+        }
+        sink.write(shared->data() + offset, length);
+        return true;
+      });
+}
+
+std::string WebHost::State::Account(const httplib::Request& req) {
+  const std::string header = req.get_header_value("Authorization");
+  constexpr std::string_view kBearer = "Bearer ";
+  if (header.compare(0, kBearer.size(), kBearer) != 0) return std::string();
+  const std::string token = header.substr(kBearer.size());
+  std::lock_guard<std::mutex> hold(sessionsLock);
+  const auto found = sessions.find(token);
+  if (found == sessions.end()) return std::string();
+  if (found->second.expiry < WebClock::now()) {
+    sessions.erase(found);
+    return std::string();
+  }
+  return found->second.account;
+}
+
+std::string WebHost::State::Login(const WebQueryPairs& query) {
+  const std::string name = QueryText(query, "name");
+  const std::string password = QueryText(query, "pswd");
+  if (name.empty() || password.empty()) return std::string();
+  {
+    std::lock_guard<std::mutex> hold(accountsLock);
+    if (!accounts.CheckPassword(name, password)) return std::string();
+  }
+  const std::string token = NewToken();
+  if (token.empty()) return token;
+  std::lock_guard<std::mutex> hold(sessionsLock);
+  const auto now = WebClock::now();
+  for (auto it = sessions.begin(); it != sessions.end();)
+    it = it->second.expiry < now ? sessions.erase(it) : std::next(it);
+  sessions[token] = {name, now + std::chrono::seconds(options.tokenLifetimeSeconds)};
+  return token;
+}
+
+void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) {
+  if (options.fault == WebFault::kRefuse) {
+    res.status = 503;
+    return;
+  }
+  const std::string& script = req.path;
+  const bool post = req.method == "POST";
+  std::string raw;
+  if (post) {
+    raw = req.body;
+  } else {
+    const std::size_t mark = req.target.find('?');
+    if (mark != std::string::npos) raw = req.target.substr(mark + 1);
+  }
+  WebQueryPairs query;
+  if (raw.size() > kMaxWebBody || !ParseWebQuery(raw, query)) {
+    res.status = 400;
+    return;
+  }
+  if (script == "/pxinit.php") {
+    std::ifstream in(options.pxIniFile, std::ios::binary);
+    if (options.pxIniFile.empty() || !in) {
+      res.status = 404;
+      return;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    res.set_content(text.str(), "text/plain");
+    return;
+  }
+  const auto pairValue = [&query](const char* key) {
+    const std::string* value = QueryValue(query, key);
+    char* end = nullptr;
+    if (value == nullptr || value->empty() || value->size() > 10) return -1LL;
+    const unsigned long long n = std::strtoull(value->c_str(), &end, 10);
+    return *end == '\0' && n <= 0xFFFFFFFFull ? static_cast<long long>(n) : -1LL;
+  };
+  const long long vk1 = pairValue("vk1");
+  const long long vk2 = pairValue("vk2");
+  if (vk1 < 0 || vk2 < 0 ||
+      !CheckVerificationPair(DefaultVerificationKeys(), static_cast<std::uint32_t>(vk1),
+                             static_cast<std::uint32_t>(vk2))) {
+    res.status = 403;
+    return;
+  }
+  if (script == "/login.php") {
+    if (!post) {
+      res.status = 405;
+      return;
+    }
+    const std::string token = Login(query);
+    Answer(res,
+           token.empty() ? std::vector<std::string>{"0"} : std::vector<std::string>{"1", token});
+    return;
+  }
+  if (script == "/requests/news/getofflinenews.php") {
+    const auto items = store.NewsSince(QueryNumber(query, "lastRequestTime", 0));
+    std::vector<std::string> fields{std::to_string(items.size())};
+    for (const NewsItem& item : items) {
+      fields.push_back(std::to_string(item.time));
+      fields.push_back(item.title);
+      fields.push_back(item.text);
+    }
+    Answer(res, fields);
+    return;
+  }
+
+  // Everything else acts for the token's account, and names no other.
+  const std::string account = Account(req);
+  if (account.empty()) {
+    res.status = 403;
+    return;
+  }
+  for (const char* key : {"username", "player"}) {
+    const std::string* named = QueryValue(query, key);
+    if (named != nullptr && *named != account) {
+      res.status = 403;
+      return;
+    }
+  }
+  const std::string user = QueryText(query, "username");
+  const std::uint32_t uniqueId = static_cast<std::uint32_t>(QueryNumber(query, "uniqueId", 0));
+
+  if (script == "/requests/playerupdate.php") {
+    if (user.empty()) {
+      res.status = 400;
+      return;
+    }
+    Answer(res, {store.SetPlayerReport(account, raw) ? "1" : "0"});
+  } else if (script == "/requests/storegamepoints.php") {
+    PointsReport report;
+    report.reporter = account;
+    report.white = QueryText(query, "white");
+    report.black = QueryText(query, "black");
+    report.result = static_cast<int>(QueryNumber(query, "result", -1));
+    report.rated = QueryNumber(query, "bRated", 0) != 0;
+    int whiteRating = 0;
+    int blackRating = 0;
+    const PointsOutcome outcome = user.empty()
+                                      ? PointsOutcome::kRefused
+                                      : store.ReportPoints(report, whiteRating, blackRating);
+    if (outcome == PointsOutcome::kRefused) {
+      Answer(res, {"0"});
+      return;
+    }
+    Answer(res, {std::to_string(std::time(nullptr)), std::to_string(static_cast<int>(outcome)),
+                 std::to_string(whiteRating), std::to_string(blackRating)});
+  } else if (script == "/requests/livegames/sendstart.php") {
+    const std::string white = QueryText(query, "white");
+    const std::string black = QueryText(query, "black");
+    const bool ok = !user.empty() && (account == white || account == black) && white != black &&
+                    store.StartLiveGame(uniqueId, white, black, QueryText(query, "sessionInfo"));
+    Answer(res, {ok ? "1" : "0"});
+  } else if (script == "/requests/livegames/sendmove.php") {
+    const bool ok =
+        !user.empty() && store.IsLiveGamePlayer(uniqueId, account) &&
+        store.AddLiveMove(uniqueId, static_cast<int>(QueryNumber(query, "moveNumber", 0)),
+                          static_cast<int>(QueryNumber(query, "fromSq", 0)) & 0xFF,
+                          static_cast<int>(QueryNumber(query, "toSq", 0)) & 0xFF,
+                          static_cast<std::uint32_t>(QueryNumber(query, "dmMs", 0)),
+                          static_cast<int>(QueryNumber(query, "wFlag", 0)) & 0xFFFF,
+                          QueryText(query, "fBoard"));
+    Answer(res, {ok ? "1" : "0"});
+  } else if (script == "/requests/livegames/sendend.php") {
+    const bool ok =
+        !user.empty() && store.IsLiveGamePlayer(uniqueId, account) &&
+        store.EndLiveGame(uniqueId, static_cast<std::uint32_t>(QueryNumber(query, "dwReason", 0)));
+    Answer(res, {ok ? "1" : "0"});
+  } else if (script == "/requests/storegame.php") {
+    const std::string white = QueryText(query, "white");
+    const std::string black = QueryText(query, "black");
+    if (account != white && account != black) {
+      res.status = 403;
+      return;
+    }
+    const std::int64_t id =
+        store.StoreGame(white, static_cast<int>(QueryNumber(query, "wr", 0)), black,
+                        static_cast<int>(QueryNumber(query, "br", 0)),
+                        static_cast<int>(QueryNumber(query, "result", 0)), QueryText(query, "pgn"),
+                        static_cast<int>(QueryNumber(query, "type", 0)),
+                        static_cast<int>(QueryNumber(query, "eventId", 0)),
+                        static_cast<int>(QueryNumber(query, "round", 0)),
+                        static_cast<int>(QueryNumber(query, "bClan", 0)));
+    Answer(res, id < 0 ? std::vector<std::string>{"0"}
+                       : std::vector<std::string>{"1", std::to_string(id)});
+  } else if (script == "/requests/getpgn.php") {
+    std::string pgn;
+    const bool ok = !user.empty() && store.ReadPgn(QueryNumber(query, "gameid", -1), pgn);
+    Answer(res, ok ? std::vector<std::string>{"1", pgn} : std::vector<std::string>{"0"});
+  } else {
+    res.status = 404;
+  }
+}
+
+WebHost::WebHost(WebHostOptions options) : state_(std::make_unique<State>()) {
+  state_->options = std::move(options);
+}
+
+WebHost::~WebHost() {
+  Stop();
+}
+
+bool WebHost::Start(std::string& error) {
+  State& s = *state_;
+  if (!s.store.Open(s.options.dataFolder, error) || !s.accounts.Open(s.options.dataFolder, error))
+    return false;
+  if (!s.options.certFile.empty() || !s.options.keyFile.empty()) {
+    auto secure =
+        std::make_unique<httplib::SSLServer>(s.options.certFile.c_str(), s.options.keyFile.c_str());
+    if (!secure->is_valid()) {
+      error = "cannot read the web host's certificate or key";
+      return false;
+    }
+    s.server = std::move(secure);
+  } else {
+    s.server = std::make_unique<httplib::Server>();
+  }
+  s.server->set_payload_max_length(kMaxWebBody);
+  // Kept-alive connections each hold a thread while they wait: enough
+  // threads that 50 clients do not queue behind a handful.
+  s.server->new_task_queue = [] { return new httplib::ThreadPool(kWebThreads); };
+  s.server->set_keep_alive_timeout(2);
+  s.server->set_tcp_nodelay(true);  // headers and body go out as two writes
+  s.server->set_read_timeout(5, 0);
+  s.server->set_write_timeout(5, 0);
+  const auto handler = [&s](const httplib::Request& req, httplib::Response& res) {
+    s.Serve(req, res);
+  };
+  s.server->Get(R"(/.*)", handler);
+  s.server->Post(R"(/.*)", handler);
+  if (s.options.port == 0) {
+    s.port = s.server->bind_to_any_port(s.options.address);
+  } else {
+    s.port = s.server->bind_to_port(s.options.address, s.options.port) ? s.options.port : -1;
+  }
+  if (s.port <= 0) {
+    error = "cannot listen on " + s.options.address + ":" + std::to_string(s.options.port);
+    return false;
+  }
+  s.thread = std::thread([&s] { s.server->listen_after_bind(); });
+  return true;
+}
+
+void WebHost::Stop() {
+  State& s = *state_;
+  if (s.server) s.server->stop();
+  if (s.thread.joinable()) s.thread.join();
+}
+
+std::uint16_t WebHost::Port() const {
+  return static_cast<std::uint16_t>(state_->port > 0 ? state_->port : 0);
+}
+
+}  // namespace qv

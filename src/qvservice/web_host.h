@@ -1,0 +1,61 @@
+// qvservice's web host: the web API's scripts over HTTP or HTTPS, answering
+// between "<::start::>" and "<::end::>" with '#'-closed fields, and
+// "pxinit.php", which serves the service configuration "PX.ini".
+//
+// login.php takes the account's name and password by POST only and issues a
+// session token; every later request but the offline news and the
+// configuration carries it ("Authorization: Bearer <token>"), and its
+// "username=" or "player=" must be the token's account. Every request carries
+// a verification pair the host checks. The host computes the ratings: a live
+// game is counted once, when both of its players report the same result.
+//
+// A test switch makes the host misbehave in one way for every answer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+enum class WebFault {
+  kNone,
+  kNoStart,   // answers lack the start marker
+  kSplit,     // answers come in two parts, 200 ms apart
+  kNoEnd,     // answers lack the end marker
+  kOversize,  // answers pass 16384 bytes before their end marker
+  kRefuse,    // every request is refused (HTTP 503)
+};
+bool ParseWebFault(std::string_view text, WebFault& out);
+
+struct WebHostOptions {
+  std::string dataFolder;
+  std::string address = "127.0.0.1";
+  std::uint16_t port = 0;  // 0: a free port
+  std::string certFile;    // with keyFile: HTTPS
+  std::string keyFile;
+  std::string pxIniFile;  // served by pxinit.php
+  WebFault fault = WebFault::kNone;
+  int tokenLifetimeSeconds = 12 * 3600;
+};
+
+class WebHost {
+ public:
+  explicit WebHost(WebHostOptions options);
+  ~WebHost();
+  WebHost(const WebHost&) = delete;
+  WebHost& operator=(const WebHost&) = delete;
+
+  // Opens the store, binds and starts serving on a thread of its own.
+  bool Start(std::string& error);
+  void Stop();
+  std::uint16_t Port() const;
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace qv
