@@ -6,6 +6,7 @@
 #include "anim3d/menu_services.h"
 #include "anim3d/start_page.h"
 #include "anim3d/win_input.h"
+#include "app/command_ids.h"
 
 namespace qv {
 
@@ -22,16 +23,13 @@ constexpr int kKidsRoom = 2;
 constexpr int kLayoutShowSlot = 6;
 constexpr int kSlotShown = 5;
 constexpr int kSlotHidden = 0;
-constexpr int kCommandNavigationBar = 40033;
-constexpr int kCommandShortcutsBar = 40032;
-constexpr int kCommandConnect = 40198;
 constexpr char kMenuSource[] = "global";
 
 const Menu3DServices& RootServices() {
   return TheMenu3DServices();
 }
 
-bool SlotShown(int slot) {
+bool BarSlotShown(int slot) {
   const auto& shown = RootServices().windowSlotShown;
   return shown && shown(slot);
 }
@@ -182,7 +180,7 @@ void sMenu::Init(int mode) {
       if (sKidsPageBase* kids = CreateKidsPage(this)) kids->Activate();
     }
   }
-  if (SlotShown(kNavigationSlot)) {
+  if (BarSlotShown(kNavigationSlot)) {
     navBarShown = true;
     ShowBar(kNavigationBar);
   } else {
@@ -228,7 +226,7 @@ void sMenu::ShowBar(int which) {
     MoveAtOnce(joinButton, joinHomeX, joinHomeY);
     CheckCommand(kCommandNavigationBar, true);
   } else if (which == kShortcutBar) {
-    if (SlotShown(kShortcutsSlot)) return;
+    if (BarSlotShown(kShortcutsSlot)) return;
     LayoutCommand(kShortcutsSlot, kSlotShown);
     CheckCommand(kCommandShortcutsBar, true);
   }
@@ -243,7 +241,7 @@ void sMenu::HideBar(int which) {
     PlaceOnlineTextForHiddenBar();
     CheckCommand(kCommandNavigationBar, false);
   } else if (which == kShortcutBar) {
-    if (!SlotShown(kShortcutsSlot)) return;
+    if (!BarSlotShown(kShortcutsSlot)) return;
     LayoutCommand(kShortcutsSlot, kSlotHidden);
     CheckCommand(kCommandShortcutsBar, false);
   }
@@ -380,11 +378,11 @@ void sMenu::Action(float dt) {
     }
   }
   DragWindow();
-  if (SlotShown(kShortcutsSlot))
+  if (BarSlotShown(kShortcutsSlot))
     ShowBar(kShortcutBar);
   else
     HideBar(kShortcutBar);
-  if (SlotShown(kNavigationSlot))
+  if (BarSlotShown(kNavigationSlot))
     ShowBar(kNavigationBar);
   else
     HideBar(kNavigationBar);
