@@ -27,7 +27,7 @@ struct ChatLine {
   ChatLineKind kind = ChatLineKind::kConversation;
 };
 
-// Width in pixels of a piece of text as the list draws it.
+// Width in pixels of a text as the list draws it.
 using TextWidthFunction = std::function<int(std::string_view)>;
 
 // The message as shown: the text alone for an empty name, "name text" for an

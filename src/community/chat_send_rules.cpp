@@ -45,12 +45,12 @@ ChatSendDecision DecideChatSend(std::string_view input, ChatRepeatFilter& filter
 }
 
 std::vector<std::string> SplitChatText(std::string_view text, std::size_t limit) {
-  std::vector<std::string> pieces;
+  std::vector<std::string> chunks;
   if (limit == 0) limit = 1;
   text = TrimBlanks(text);
   while (!text.empty()) {
     if (text.size() <= limit) {
-      pieces.emplace_back(text);
+      chunks.emplace_back(text);
       break;
     }
     std::size_t cut = limit;
@@ -62,10 +62,10 @@ std::vector<std::string> SplitChatText(std::string_view text, std::size_t limit)
         --cut;
       if (cut == 0) cut = limit;  // not UTF-8: a plain byte cut
     }
-    pieces.emplace_back(TrimBlanks(text.substr(0, cut)));
+    chunks.emplace_back(TrimBlanks(text.substr(0, cut)));
     text = TrimBlanks(text.substr(cut));
   }
-  return pieces;
+  return chunks;
 }
 
 TypingIndicator::StepResult TypingIndicator::Step(std::int64_t nowMs, std::string_view input) {

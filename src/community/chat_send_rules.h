@@ -46,9 +46,9 @@ struct ChatSendDecision {
 ChatSendDecision DecideChatSend(std::string_view input, ChatRepeatFilter& filter,
                                 std::int64_t nowMs);
 
-// Cuts a text into pieces of at most limit bytes for chat lines, at blanks
-// where a piece holds one, never inside a UTF-8 character; the blanks at a
-// cut are dropped and no piece is empty. A text that fits is one piece.
+// Cuts a text into chunks of at most limit bytes for chat lines, at blanks
+// where a chunk holds one, never inside a UTF-8 character; the blanks at a
+// cut are dropped and no chunk is empty. A text that fits is one chunk.
 std::vector<std::string> SplitChatText(std::string_view text, std::size_t limit = kChatLineLimit);
 
 // The typing indicator of one private window. Timer 14 calls Step every

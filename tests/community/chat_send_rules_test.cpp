@@ -67,15 +67,15 @@ TEST(SplitChatText, CutsLongTextsIntoChatLines) {
       {accents, {254, 146}},
   };
   for (const Case& c : cases) {
-    const std::vector<std::string> pieces = SplitChatText(c.text);
+    const std::vector<std::string> chunks = SplitChatText(c.text);
     std::string joined;
-    for (const std::string& piece : pieces) {
-      EXPECT_FALSE(piece.empty());
-      EXPECT_LE(piece.size(), kChatLineLimit);
-      EXPECT_NE(piece.front(), ' ');
-      EXPECT_NE(piece.back(), ' ');
-      EXPECT_NE(static_cast<unsigned char>(piece.front()) & 0xC0, 0x80);
-      joined += joined.empty() ? piece : " " + piece;
+    for (const std::string& chunk : chunks) {
+      EXPECT_FALSE(chunk.empty());
+      EXPECT_LE(chunk.size(), kChatLineLimit);
+      EXPECT_NE(chunk.front(), ' ');
+      EXPECT_NE(chunk.back(), ' ');
+      EXPECT_NE(static_cast<unsigned char>(chunk.front()) & 0xC0, 0x80);
+      joined += joined.empty() ? chunk : " " + chunk;
     }
     std::string expected = c.text;
     while (!expected.empty() && expected.back() == ' ')
@@ -84,16 +84,16 @@ TEST(SplitChatText, CutsLongTextsIntoChatLines) {
       expected.erase(0, 1);
     if (c.text == unbroken || c.text == accents) {
       std::string glued;
-      for (const std::string& piece : pieces)
-        glued += piece;
+      for (const std::string& chunk : chunks)
+        glued += chunk;
       EXPECT_EQ(glued, expected);
     } else {
       EXPECT_EQ(joined, expected) << c.text.substr(0, 20);
     }
     if (!c.sizes.empty()) {
       std::vector<std::size_t> sizes;
-      for (const std::string& piece : pieces)
-        sizes.push_back(piece.size());
+      for (const std::string& chunk : chunks)
+        sizes.push_back(chunk.size());
       EXPECT_EQ(sizes, c.sizes) << c.text.substr(0, 20);
     }
   }
