@@ -11,20 +11,31 @@ bool IsUtf8Continuation(char c) {
 }
 
 // The largest end in (pos, length] whose line fits; at least one whole
-// character after pos even when nothing fits.
+// character after pos even when nothing fits. Widths grow with the text, so
+// the ends are searched by halves over the character boundaries.
 std::size_t FittingEnd(std::string_view message, std::size_t pos, std::string_view indent,
                        int availableWidth, const TextWidthFunction& width) {
-  std::size_t firstEnd = pos + 1;
-  while (firstEnd < message.size() && IsUtf8Continuation(message[firstEnd]))
-    ++firstEnd;
+  std::vector<std::size_t> ends;
+  for (std::size_t end = pos + 1; end <= message.size(); ++end) {
+    if (end == message.size() || !IsUtf8Continuation(message[end])) ends.push_back(end);
+  }
   std::string candidate(indent);
-  for (std::size_t end = message.size(); end > firstEnd; --end) {
-    if (end < message.size() && IsUtf8Continuation(message[end])) continue;
+  auto fits = [&](std::size_t end) {
     candidate.resize(indent.size());
     candidate.append(message.substr(pos, end - pos));
-    if (width(candidate) < availableWidth) return end;
+    return width(candidate) < availableWidth;
+  };
+  std::size_t low = 0;  // ends[low] is the forced end when nothing fits
+  std::size_t high = ends.size();
+  while (high - low > 1) {
+    const std::size_t middle = low + (high - low) / 2;
+    if (fits(ends[middle])) {
+      low = middle;
+    } else {
+      high = middle;
+    }
   }
-  return firstEnd;
+  return ends[low];
 }
 
 // Moves a break back to the end of the last word before it, when the line
