@@ -37,10 +37,12 @@ bool IsNegativeNumberField(std::string_view field) {
   while (!field.empty() && field.front() == ' ')
     field.remove_prefix(1);
   if (field.size() < 2 || field.front() != '-') return false;
+  bool nonZero = false;
   for (char c : field.substr(1)) {
     if (c < '0' || c > '9') return false;
+    nonZero = nonZero || c != '0';
   }
-  return true;
+  return nonZero;  // "-0" is no error code
 }
 
 }  // namespace qv

@@ -48,6 +48,7 @@ TEST(ReadPlayerProfileReply, OutsideInput) {
       {"-2", Kind::kError, -2},
       {"-1#", Kind::kError, -1},
       {" -23", Kind::kError, -23},
+      {"-0", Kind::kIncomplete, 0},  // no error code, and no profile either
       {"", Kind::kIncomplete, 0},
       {"Ann", Kind::kIncomplete, 0},
       {ProfileReply("Ann", 1, 321, 37), Kind::kIncomplete, 0},
