@@ -2,7 +2,7 @@
 # listed before it. A folder joins the build once it has a CMakeLists.txt.
 set(QV_SUBSYSTEMS
     platform chess app game gui shell board render3d anim3d mentor database lessons drills
-    reference tournaments minigames lan service net online competition launcher corvid qvservice program)
+    reference tournaments minigames lan service net online competition community launcher corvid qvservice program)
 
 macro(qv_add_present_subdirectories)
   foreach(sub IN LISTS QV_SUBSYSTEMS)
