@@ -70,6 +70,12 @@ void CreateRoomBoardView(RoomInfo* room) {
   auto* view = new BoardView(id);
   room->boardView = view;
   LoadBoardSettings(*view->Options(), RoomSectionName(id));
+  // The board window will cover the room window (PlaceBoardWindow): the
+  // layout's place for the board is taken in a view of that size.
+  if (RoomWindow* window = TheRoomWindow(); window != nullptr && !window->rect().isEmpty()) {
+    const QRect area = window->rect();
+    view->SetViewRect(&area);
+  }
   view->UpdateCamera(0xFFFFFF);
   const BoardSetNames names = ReadBoardSetNames("", id, true);
   std::string set = !names.set.empty() ? names.set : names.set2d;

@@ -11,6 +11,7 @@
 #include "app/app_state.h"
 #include "app/common_utils.h"
 #include "board/board_window.h"
+#include "board/flat_display_board.h"
 #include "game/engine_answer.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -825,12 +826,37 @@ QRect BoardView::ViewRect() const {
   return display_ ? display_->BoardScreenRect() : QRect();
 }
 
+// A layout keeps where the flat board's top-left corner stands in the view.
+// A 3D board has no such corner: it stands with its centre where the flat
+// board of the same size would have its centre, as the 2D/3D switch puts it,
+// so that one layout places either board and reads back what it wrote.
+int BoardView::FlatBoardHalfSide() const {
+  const QRect view = !viewRect_.isEmpty() ? viewRect_
+                     : window_ != nullptr ? window_->rect()
+                                          : QRect();
+  return static_cast<int>(FlatBoardSide(view.width(), view.height(), display_->GetBoardSize()) / 2);
+}
+
 void BoardView::GetBoardOffset(int& x, int& y) const {
   x = y = 0;
-  if (display_) display_->GetBoardOffset(x, y, false);
+  if (!display_) return;
+  if (display_->IsFlatSet()) {
+    display_->GetBoardOffset(x, y, false);
+    return;
+  }
+  display_->GetBoardOffset(x, y, true);
+  const int half = FlatBoardHalfSide();
+  x -= half;
+  y -= half;
 }
 void BoardView::SetBoardOffset(int x, int y) {
-  if (display_) display_->SetBoardOffset(x, y, false);
+  if (!display_) return;
+  if (display_->IsFlatSet()) {
+    display_->SetBoardOffset(x, y, false);
+    return;
+  }
+  const int half = FlatBoardHalfSide();
+  display_->SetBoardOffset(x + half, y + half, true);
 }
 int BoardView::BoardSize() const {
   return display_ ? display_->GetBoardSize() : 0;

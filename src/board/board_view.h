@@ -285,6 +285,8 @@ class BoardView {
   DisplayBoard* Display() const { return display_.get(); }
   void SetViewRect(const QRect* rect);
   QRect ViewRect() const;
+  // The board's place as a layout keeps it: the flat board's top-left
+  // corner in the view, for a 3D board too (see FlatBoardHalfSide).
   void GetBoardOffset(int& x, int& y) const;
   void SetBoardOffset(int x, int y);
   int BoardSize() const;
@@ -377,6 +379,9 @@ class BoardView {
   BoardSquare* Record(int square);
   const BoardSquare* Record(int square) const;
   void MarksDirty();
+  // Half the side of the flat board this view would show at the display's
+  // board size; needs a display.
+  int FlatBoardHalfSide() const;
   // Clears every highlight but the emphasised squares and the hint move,
   // which belong to the variants, the lessons and the hint command.
   void ClearOverlayHighlights();

@@ -437,9 +437,13 @@ void FlatDisplayBoard::Resize(const QRect* rect) {
   UpdateCamera(0x8000);
 }
 
+double FlatBoardSide(int viewWidth, int viewHeight, int boardSize) {
+  const double scale = std::clamp(2720.0 / std::max(boardSize, 1), 0.35, 1.0);
+  return std::min(viewWidth, viewHeight) * 0.98 * scale;
+}
+
 double FlatDisplayBoard::BoardSide() const {
-  const double scale = std::clamp(2720.0 / std::max(boardSize_, 1), 0.35, 1.0);
-  return std::min(viewWidth_, viewHeight_) * 0.98 * scale;
+  return FlatBoardSide(viewWidth_, viewHeight_, boardSize_);
 }
 
 QPoint FlatDisplayBoard::OffsetLimit() const {

@@ -53,6 +53,10 @@ QColor FigureTintColour(int tint, int piece);
 // pack lacks what a flat set needs or a picture does not decode.
 bool LoadFlatSetLook(const std::string& bytes, FlatSetLook& out, std::string* error = nullptr);
 
+// The side in pixels of the flat board, frame included, in a view of the
+// given size at the board size (1100..5000).
+double FlatBoardSide(int viewWidth, int viewHeight, int boardSize);
+
 class FlatDisplayBoard : public DisplayBoard {
  public:
   explicit FlatDisplayBoard(BoardView* view);

@@ -12,6 +12,7 @@ from journey import (EXIT, LOAD, LOBBY, ROOM_GAME, ROOM_LOBBY, SAVE, TAKE_BACK,
                      JourneyFailed)
 
 SWITCH_2D_3D = 40354
+LOAD_LAYOUT = 40165
 NEW_DATABASE = 40105
 IMPORT_GAMES = 40120
 ROOM_DATABASE = 8
@@ -504,6 +505,43 @@ def desktop_that_records(j):
     return opened
 
 
+def board_corners(j):
+    return [j.square(name) for name in ("a1", "h1", "a8", "h8")]
+
+
+def mini_games_board_from_a_3d_layout(j):
+    """Loads the default layout naming the flat set, then the same layout
+    naming the modelled set for the mini-games room: the 3D board stands
+    where the flat board stood (the same place in the layout), whole inside
+    the room, not pushed to its left edge."""
+    layouts = os.path.join(j.folder, "Data", "Layouts")
+    with open(os.path.join(layouts, f"Default{j.args.width}x{j.args.height}.LAY"),
+              encoding="latin-1") as source:
+        text = source.read()
+    corners = {}
+    for kind, board_set in (("2D", "Harbor"), ("3D", "Oakwood")):
+        name = f"Journey {kind}.LAY"
+        with open(os.path.join(layouts, name), "w", encoding="latin-1") as target:
+            target.write(text.replace("[minigamesroom]\n",
+                                      f"[minigamesroom]\nLast_set={board_set}\n", 1))
+        j.menu(LOAD_LAYOUT)
+        file_dialog(j, name)
+        answer_questions(j, "OK")
+        time.sleep(3)
+        j.shot(f"mini-games-{kind}")
+        corners[kind] = board_corners(j)
+    flat, solid = corners["2D"], corners["3D"]
+    if solid == flat:
+        raise JourneyFailed("the layout naming a 3D set left the mini-games room's board flat")
+    room = [int(v) for v in j.ask("widget Room").split()]
+    # The corner squares' mean across is the board's centre on an unturned board.
+    centre = {kind: sum(x for x, _ in c) / 4 for kind, c in corners.items()}
+    half_square = (solid[1][0] - solid[0][0]) / 14
+    if abs(centre["3D"] - centre["2D"]) > 8 or min(x for x, _ in solid) - half_square < room[0]:
+        raise JourneyFailed(f"the 3D board's corner squares {solid} do not stand where the flat "
+                            f"board's {flat} stood, inside the room at {room}")
+
+
 def run_tour(j):
     """Every room of the lobby, the manual, then the steps that wait on
     clocks: a game lost on time, a lesson's question answered, a puzzle
@@ -644,6 +682,12 @@ def run_tour(j):
         back_to_lobby(j)
         if status.strip(" |") and status == j.state().get("status", ""):
             raise JourneyFailed(f"the mini-games room's status line '{status}' stayed in the lobby")
+
+    with j.step("the mini-games room's board from a layout naming a 3D set"):
+        enter_room(j, "choice18", ROOM_MINI_GAMES)
+        close_dialogs(j)
+        mini_games_board_from_a_3d_layout(j)
+        back_to_lobby(j)
 
     with j.step("a tournament of computers at 1 minute"):
         enter_room(j, "choice10", ROOM_TOURNAMENTS)

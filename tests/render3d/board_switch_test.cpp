@@ -159,6 +159,48 @@ TEST(BoardSwitchShipped, TheSwitchShowsTheRoomsTiltedBoardWhereTheFlatBoardStood
 }
 
 // A wheel notch zooms as far as five frames of Page Down, on either board.
+// A layout keeps the flat board's top-left corner. A room whose layout names
+// a 3D set stands the 3D board with its centre where that layout's flat board
+// has its centre (as the 2D/3D switch does), however big, and reads the same
+// corner back for the layout it saves.
+TEST_F(BoardSwitchTest, ALayoutPlacesA3DBoardWhereItsFlatBoardStands) {
+  struct Case {
+    int x, y, size;
+  };
+  const QRect rect(0, 0, 1014, 690);
+  for (const Case c : {Case{0, 0, 2720}, Case{12, 29, 2910}, Case{150, 5, 4200}}) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " size " << c.size);
+    BoardView flat(1, false), solid(2, false);
+    Board88 board;
+    SetInitialPosition(board);
+    for (BoardView* view : {&flat, &solid}) {
+      view->SetPosition(&board);
+      view->SetViewRect(&rect);
+      view->SelectBoardSet(view == &flat ? "Flat" : "Test");
+      view->SetBoardSize(c.size);
+      view->SetTilt(800);
+      view->SetRotation(0);
+      view->SetBoardOffset(c.x, c.y);
+      view->UpdateCamera(0xFFFFFF);
+    }
+    ASSERT_TRUE(flat.Display()->IsFlatSet());
+    auto* b = dynamic_cast<DisplayBoard3D*>(solid.Display());
+    ASSERT_NE(b, nullptr);
+    int flatX = 0, flatY = 0;
+    flat.Display()->GetBoardOffset(flatX, flatY, true);
+    r3d::Vec3 a1, h8;
+    ASSERT_TRUE(b->SquareCentre(112, 0, a1) && b->SquareCentre(7, 0, h8));
+    const auto centre = b->Camera().Project({(a1.x + h8.x) / 2, a1.y, (a1.z + h8.z) / 2});
+    ASSERT_TRUE(centre.has_value());
+    EXPECT_NEAR(centre->x, flatX, 1.5);
+    EXPECT_NEAR(centre->y, flatY, 1.5);
+    int x = 0, y = 0;
+    solid.GetBoardOffset(x, y);
+    EXPECT_NEAR(x, c.x, 1);
+    EXPECT_NEAR(y, c.y, 1);
+  }
+}
+
 TEST_F(BoardSwitchTest, AWheelNotchZoomsVisibly) {
   BoardView view(1, true);
   Start(view);
