@@ -21,9 +21,9 @@
 #include <vector>
 
 #include "online/service/px_body.h"
+#include "qvservice/host_lobby.h"
 #include "qvservice/nat_server.h"
 #include "qvservice/password_workers.h"
-#include "qvservice/host_lobby.h"
 #include "qvservice/service_requests.h"
 #include "qvservice/service_store.h"
 

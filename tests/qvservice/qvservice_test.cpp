@@ -956,5 +956,130 @@ TEST_F(QvserviceTest, LobbyLinksServeOnlyLiveSessionsThatAskedForTheLobby) {
   EXPECT_EQ(error, static_cast<std::uint32_t>(kHostNotLoggedIn));
 }
 
+// What the facade's stored-data and ladder slots heard.
+std::vector<std::string> dataHeard;
+int ladderDone = 0;
+
+void DataJoined(int status, int error) {
+  dataHeard.push_back("joined " + std::to_string(status) + " " + std::to_string(error));
+}
+void DataWritten(int status, int error, int tag) {
+  dataHeard.push_back("written " + std::to_string(status) + " " + std::to_string(error) + " " +
+                      std::to_string(tag));
+}
+void DataRead(int status, int error, int tag, const std::uint8_t* data, int length) {
+  std::string text =
+      "read " + std::to_string(status) + " " + std::to_string(error) + " " + std::to_string(tag);
+  if (data) {
+    // The library ends the bytes with a zero past the length.
+    EXPECT_EQ(data[length], 0);
+    text += " " + std::string(reinterpret_cast<const char*>(data), std::size_t(length));
+  }
+  dataHeard.push_back(text);
+}
+void LadderDone(int status, int, int query) {
+  ladderDone = status == kPxSuccess ? query : -query;
+}
+
+bool DataHeard(const std::string& what) {
+  const auto until = Clock::now() + kPatience;
+  while (Clock::now() < until) {
+    pxRouterPump(20, 20);
+    pxDataPump(20, 20);
+    pxLadderPump(20, 20);
+    for (const std::string& entry : dataHeard)
+      if (entry == what) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (const std::string& entry : dataHeard)
+    ADD_FAILURE() << "heard: " << entry;
+  return false;
+}
+
+std::vector<std::string> LadderRows(int query) {
+  const auto until = Clock::now() + kPatience;
+  while (ladderDone != query && ladderDone != -query && Clock::now() < until) {
+    pxRouterPump(20, 20);
+    pxLadderPump(20, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::vector<std::string> rows;
+  int count = 0;
+  if (ladderDone != query || !pxLadderGetRowCount(query, &count)) return rows;
+  // Walked by the cursor: it runs one past the last row, where fields fail.
+  for (bool more = count > 0 && pxLadderFirstRow(query, 0); more; more = pxLadderNextRow(query)) {
+    if (static_cast<int>(rows.size()) == count) {
+      std::int32_t rating = 0;
+      EXPECT_FALSE(pxLadderGetLong(query, "RATING", &rating));
+      EXPECT_FALSE(pxLadderNextRow(query));
+      break;
+    }
+    char alias[kPxLadderValueLength + 1];
+    std::int32_t rating = 0;
+    EXPECT_TRUE(pxLadderGetText(query, "ALIAS", alias));
+    EXPECT_TRUE(pxLadderGetLong(query, "RATING", &rating));
+    rows.push_back(std::string(alias) + " " + std::to_string(rating));
+  }
+  pxLadderReleaseResult(query);
+  EXPECT_FALSE(pxLadderGetRowCount(query, &count));
+  return rows;
+}
+
+TEST_F(QvserviceTest, StoredDataAndLaddersThroughTheFacade) {
+  {
+    ServiceStore seed;
+    std::string error;
+    ASSERT_TRUE(seed.Open(folder_.string(), error)) << error;
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 1, {"ada", 1650, {3, 2, 1, 0, 1, 1}}));
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 1, {"cy", 1720, {}}));
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 1, {"dee", 1200, {}}));
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 2, {"eve", 2000, {}}));
+  }
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  dataHeard.clear();
+  lobbyHeard.clear();
+  ladderDone = 0;
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  pxDataSetCallback1(DataJoined);
+  pxDataSetCallback3(DataWritten);
+  pxDataSetCallback4(DataRead);
+  pxLadderSetCallback(LadderDone);
+  // Nothing goes out before the router link and the module are there.
+  EXPECT_FALSE(pxDataOpen("chess-ladder", 0, 1));
+  EXPECT_EQ(pxDataRead("profile", 0, 0, nullptr), 0);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("ada", "pw-ada-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+
+  ASSERT_TRUE(pxDataOpen("chess-ladder", 0, 1));
+  ASSERT_TRUE(DataHeard("joined 38 0"));
+  const std::string blob("rating 1650\0games 8", 19);
+  const int written =
+      pxDataWrite("profile", 0, 0, reinterpret_cast<const std::uint8_t*>(blob.data()),
+                  static_cast<int>(blob.size()));
+  ASSERT_NE(written, 0);
+  const int read = pxDataRead("profile", 0, 0, nullptr);
+  const int missing = pxDataRead("notes", 0, 0, "ada");
+  ASSERT_TRUE(read != 0 && missing != 0);
+  EXPECT_TRUE(DataHeard("written 38 0 " + std::to_string(written)));
+  EXPECT_TRUE(DataHeard("read 38 0 " + std::to_string(read) + " " + blob));
+  EXPECT_TRUE(
+      DataHeard("read 39 " + std::to_string(kHostNoSuchData) + " " + std::to_string(missing)));
+
+  // The whole table by rank, then two players by name.
+  const int top = pxLadderSendQuery();
+  ASSERT_NE(top, 0);
+  EXPECT_EQ(LadderRows(top), (std::vector<std::string>{"cy 1720", "ada 1650", "dee 1200"}));
+  const char* const wanted[] = {"dee", "ada"};
+  ASSERT_TRUE(pxLadderSetNames(wanted, 2, 1, 0));
+  const int named = pxLadderSendQuery();
+  ASSERT_NE(named, 0);
+  EXPECT_EQ(LadderRows(named), (std::vector<std::string>{"ada 1650", "dee 1200"}));
+
+  EXPECT_TRUE(pxDataClose());
+  pxDestroy();
+}
+
 }  // namespace
 }  // namespace qv

@@ -25,7 +25,8 @@ inline constexpr std::size_t kPxModuleNameLength = 32;
 
 // Posts the proxy links' answers into a queue as module envelopes:
 //   log-in answers   [N status, [N 102|93|77, [answer..., N server id]]]
-//   module answers   [N status, [N request, [element 1 of the answer], N value]]
+//   module answers   [N status, [N request, values, N value]]
+// where values is element 1 of the answer (a single value as a list of one)
 // and nothing unless the status is '&' or '\''.
 class PxDataAnswerHooks : public PxProxyListener {
  public:
