@@ -81,6 +81,14 @@ bool ReadWord(const PxList& body, int index, std::uint32_t& value);
 // ADDFRIEND and CHANGEFRIEND: [name, text, 4-byte value].
 bool ReadFriendRequest(const PxList& body, FriendEntry& entry);
 
+// PAGEPLAYER: [name, text of at most 1027 characters].
+inline constexpr std::size_t kHostPageLimit = 1027;
+bool ReadPage(const PxList& body, std::string& name, std::string& text);
+// PEERPLAYER: [name, [4-byte length, data of exactly that length]], the data
+// at most kHostPeerDataLimit bytes.
+inline constexpr std::size_t kHostPeerDataLimit = 4096;
+bool ReadPeerMessage(const PxList& body, std::string& name, std::vector<std::uint8_t>& data);
+
 // Router 204: [sub-code, list].
 bool ReadRouterEnvelope(const PxList& body, std::int32_t& subCode, const PxList*& list);
 // Module 204: [answer code, sequence number, list].

@@ -81,6 +81,8 @@ bool ServiceStore::Open(const std::string& folder, std::string& error) {
             "TEXT, f2 TEXT, f3 TEXT, f4 TEXT)") ||
       !Exec("CREATE TABLE IF NOT EXISTS friends (owner TEXT NOT NULL, name TEXT NOT NULL, text "
             "TEXT NOT NULL, value INTEGER NOT NULL, PRIMARY KEY (owner, name))") ||
+      !Exec("CREATE TABLE IF NOT EXISTS ignores (owner TEXT NOT NULL, name TEXT NOT NULL, "
+            "PRIMARY KEY (owner, name))") ||
       !Exec("CREATE TABLE IF NOT EXISTS data (owner TEXT NOT NULL, item TEXT NOT NULL, word1 "
             "INTEGER NOT NULL, word2 INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY (owner, "
             "item, word1, word2))") ||
@@ -220,6 +222,33 @@ std::vector<std::string> ServiceStore::FriendOf(const std::string& name) {
   while (s.Step() == SQLITE_ROW)
     out.push_back(s.ColumnText(0));
   return out;
+}
+
+bool ServiceStore::AddIgnore(const std::string& owner, const std::string& name) {
+  Statement s(db_, "INSERT OR IGNORE INTO ignores (owner, name) VALUES (?, ?)");
+  s.Text(1, owner).Text(2, name);
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+bool ServiceStore::RemoveIgnore(const std::string& owner, const std::string& name) {
+  Statement s(db_, "DELETE FROM ignores WHERE owner = ? AND name = ?");
+  s.Text(1, owner).Text(2, name);
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+std::vector<std::string> ServiceStore::Ignored(const std::string& owner) {
+  std::vector<std::string> out;
+  Statement s(db_, "SELECT name FROM ignores WHERE owner = ? ORDER BY name");
+  s.Text(1, owner);
+  while (s.Step() == SQLITE_ROW)
+    out.push_back(s.ColumnText(0));
+  return out;
+}
+
+bool ServiceStore::Ignores(const std::string& owner, const std::string& name) {
+  Statement s(db_, "SELECT 1 FROM ignores WHERE owner = ? AND name = ?");
+  s.Text(1, owner).Text(2, name);
+  return s.Step() == SQLITE_ROW;
 }
 
 bool ServiceStore::WriteData(const std::string& owner, const std::string& item, std::int32_t word1,

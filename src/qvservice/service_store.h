@@ -81,6 +81,13 @@ class ServiceStore {
   // The owners whose lists hold the name.
   std::vector<std::string> FriendOf(const std::string& name);
 
+  // The owner's ignore list: false when the name was already on it (add)
+  // or not on it (remove), or the write failed.
+  bool AddIgnore(const std::string& owner, const std::string& name);
+  bool RemoveIgnore(const std::string& owner, const std::string& name);
+  std::vector<std::string> Ignored(const std::string& owner);
+  bool Ignores(const std::string& owner, const std::string& name);
+
   bool WriteData(const std::string& owner, const std::string& item, std::int32_t word1,
                  std::int32_t word2, const std::vector<std::uint8_t>& bytes);
   // False when no such item is stored.

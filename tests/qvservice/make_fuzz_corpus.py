@@ -95,6 +95,10 @@ def main():
         + secure(209, [s("9"), lst(s("1"), s("448"))])
         + secure(209, [s("42"), lst(("b", b"data"))])
         + secure(209, [s("8"), lst(s("1000"))]),
+        "pages_and_peers": b"\x00" + plain(79, [s("bob")]) + plain(84, [])
+        + plain(88, [s("bob"), s("fancy a game?")])
+        + plain(91, [s("bob"), lst(("b", b"\x03\x00\x00\x00"), ("b", b"xyz"))])
+        + plain(91, [s("bob"), lst(("b", b"\x09\x00\x00\x00"), ("b", b"xyz"))]),
         "relay_and_long_claim": b"\x00" + px_codec.encode_relay(4, 0, 1, b"\xef\x01")
         + plain(204, [s("1026"), s("1"), lst(s("p"), s("0"), s("ada"), s("0"), s("PUBLIC"),
                                              ("b", b"abc"), s("4"))]),

@@ -1081,5 +1081,124 @@ TEST_F(QvserviceTest, StoredDataAndLaddersThroughTheFacade) {
   pxDestroy();
 }
 
+// What the facade's friends slots heard.
+std::vector<std::string> friendsHeard;
+
+void FriendsLogin(int status, int) {
+  friendsHeard.push_back("friends " + std::to_string(status));
+}
+void IgnoreAdded(std::uint32_t result, const char* name) {
+  char word[16];
+  std::snprintf(word, sizeof word, "%08x", result);
+  friendsHeard.push_back(std::string("ignore ") + word + " " + name);
+}
+void IgnoreRemoved(std::uint32_t result, const char* name) {
+  char word[16];
+  std::snprintf(word, sizeof word, "%08x", result);
+  friendsHeard.push_back(std::string("unignore ") + word + " " + name);
+}
+void IgnoreListed(std::uint32_t result) {
+  char word[16];
+  std::snprintf(word, sizeof word, "%08x", result);
+  friendsHeard.push_back(std::string("list ") + word);
+}
+void IgnoreEntry(const char* name) {
+  friendsHeard.push_back(std::string("entry ") + name);
+}
+void Paged(const char* name, const char* text, const char*) {
+  friendsHeard.push_back(std::string("page ") + name + " " + text);
+}
+void PeerMessage(const char* name, const std::uint8_t* data, int length) {
+  friendsHeard.push_back(std::string("peer ") + name + " " +
+                         std::string(reinterpret_cast<const char*>(data), std::size_t(length)));
+}
+
+bool FriendsHeard(const std::vector<std::string>& what) {
+  const auto until = Clock::now() + kPatience;
+  while (Clock::now() < until) {
+    pxFriendsPump(20, 20);
+    if (friendsHeard == what) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (const std::string& entry : friendsHeard)
+    ADD_FAILURE() << "heard: " << entry;
+  return false;
+}
+
+TEST_F(QvserviceTest, IgnoredPlayersCannotPageOrMessage) {
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  auto bob = Account("bob", "pw-bob-1");
+  ASSERT_TRUE(bob);
+  PxList pair;
+  AddWordTo(pair, 1);
+  AddWordTo(pair, 2);
+  ASSERT_EQ(bob->Request(78, pair), kPxSuccess);
+
+  friendsHeard.clear();
+  lobbyHeard.clear();
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  pxFriendsSetCallback1(FriendsLogin);
+  pxFriendsSetCallback4(Paged);
+  pxFriendsSetCallback6(PeerMessage);
+  pxFriendsSetIgnoreCallback1(IgnoreAdded);
+  pxFriendsSetIgnoreCallback2(IgnoreRemoved);
+  pxFriendsSetIgnoreCallback3(IgnoreListed);
+  pxFriendsSetIgnoreCallback4(IgnoreEntry);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("ada", "pw-ada-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+  ASSERT_TRUE(pxFriendsConnect(1, 2));
+  ASSERT_TRUE(FriendsHeard({"friends 38"}));
+
+  // Added once; not twice, not herself, not a stranger.
+  ASSERT_TRUE(pxFriendsAddIgnore("bob"));
+  ASSERT_TRUE(pxFriendsAddIgnore("bob"));
+  ASSERT_TRUE(pxFriendsAddIgnore("ada"));
+  ASSERT_TRUE(pxFriendsAddIgnore("zed"));
+  ASSERT_TRUE(pxFriendsRequestIgnoreList());
+  ASSERT_TRUE(
+      FriendsHeard({"friends 38", "ignore 02250000 bob", "ignore 8225621a bob",
+                    "ignore 8225621a ada", "ignore 82256221 zed", "entry bob", "list 02250000"}));
+  friendsHeard.clear();
+
+  PxList page;
+  page.AddStdString("ada");
+  page.AddStdString("fancy a game?");
+  PxList packet;
+  AddWordTo(packet, 3);
+  packet.AddBinary(reinterpret_cast<const std::uint8_t*>("xyz"), 3);
+  PxList peer;
+  peer.AddStdString("ada");
+  peer.AddList(packet);
+  std::uint32_t error = 0;
+  EXPECT_EQ(bob->Request(88, page, &error), kPxFail);
+  EXPECT_EQ(error, 13u);
+  EXPECT_EQ(bob->Request(91, peer, &error), kPxFail);
+  EXPECT_EQ(error, 13u);
+
+  ASSERT_TRUE(pxFriendsRemoveIgnore("bob"));
+  ASSERT_TRUE(pxFriendsRemoveIgnore("bob"));
+  ASSERT_TRUE(FriendsHeard({"unignore 02250000 bob", "unignore 82256221 bob"}));
+  friendsHeard.clear();
+  PxList answer;
+  ASSERT_EQ(bob->Request(88, page, nullptr, &answer), kPxSuccess);
+  std::string name;
+  EXPECT_TRUE(answer.GetStdString(0, name) && name == "ada");
+  ASSERT_EQ(bob->Request(91, peer), kPxSuccess);
+  EXPECT_TRUE(FriendsHeard({"page bob fancy a game?", "peer bob xyz"}));
+
+  // A packet whose stated length is not its data's is refused.
+  PxList lying;
+  AddWordTo(lying, 4);
+  lying.AddBinary(reinterpret_cast<const std::uint8_t*>("xyz"), 3);
+  PxList bad;
+  bad.AddStdString("ada");
+  bad.AddList(lying);
+  EXPECT_EQ(bob->Request(91, bad, &error), kPxFail);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(kHostBadRequest));
+  pxDestroy();
+}
+
 }  // namespace
 }  // namespace qv

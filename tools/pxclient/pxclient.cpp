@@ -83,6 +83,19 @@ void OnFriendUpdate(const char* name, std::int32_t online, const char* note, std
       (note[0] ? std::string(" (") + note + ")" : "") + " flags " + std::to_string(flags));
 }
 
+void OnIgnored(std::uint32_t result, const char* name) {
+  Say(std::string("ignore ") + name + (result == kPxIgnoreOk ? " ok" : " failed"));
+}
+void OnUnignored(std::uint32_t result, const char* name) {
+  Say(std::string("unignore ") + name + (result == kPxIgnoreOk ? " ok" : " failed"));
+}
+void OnIgnoreList(std::uint32_t result) {
+  Say(result == kPxIgnoreOk ? "end of the ignore list" : "ignore list failed");
+}
+void OnIgnoreEntry(const char* name) {
+  Say(std::string("ignoring ") + name);
+}
+
 // Lobby.
 void OnLobbyLogin(int code, int error) {
   SayAnswer("lobby", code, error);
@@ -216,6 +229,10 @@ void InstallCallbacks() {
   pxFriendsSetCallback2(OnFriendAdded);
   pxFriendsSetCallback3(OnFriendRemoved);
   pxFriendsSetCallback10(OnFriendUpdate);
+  pxFriendsSetIgnoreCallback1(OnIgnored);
+  pxFriendsSetIgnoreCallback2(OnUnignored);
+  pxFriendsSetIgnoreCallback3(OnIgnoreList);
+  pxFriendsSetIgnoreCallback4(OnIgnoreEntry);
   pxLobbySetCallback1(OnLobbyLogin);
   pxLobbySetCallback3(OnLobbyLost);
   pxLobbySetCallback5(OnRecord);
@@ -252,7 +269,7 @@ const char kHelp[] =
     "  friends                       join the friends service\n"
     "  befriend <name> [note]        add a friend\n"
     "  unfriend <name>               remove a friend\n"
-    "  ignore <name>                 (not available)\n"
+    "  ignore [name] | unignore <name>  ignore a player (no name: list them), or stop\n"
     "  lobby                         log in to the lobby\n"
     "  folders                       list the folders with their rooms and players\n"
     "  join <folder>                 enter a folder\n"
@@ -311,8 +328,15 @@ void Command(const std::string& line, const Options& options) {
     std::string name;
     in >> name;
     Refused("unfriend", pxFriendsRemove(name.c_str()));
-  } else if (word == "ignore") {
-    Say("ignore: not available: the library sends no ignore-list requests");
+  } else if (word == "ignore" || word == "unignore") {
+    std::string name;
+    in >> name;
+    if (name.empty())
+      Refused("ignore", pxFriendsRequestIgnoreList());
+    else if (word == "ignore")
+      Refused("ignore", pxFriendsAddIgnore(name.c_str()));
+    else
+      Refused("unignore", pxFriendsRemoveIgnore(name.c_str()));
   } else if (word == "lobby") {
     Refused("lobby", pxLobbyConnect(kGameNames, 1, 0));
   } else if (word == "folders") {

@@ -485,6 +485,29 @@ bool pxFriendsRemove(const char* name) {
   return client->Friends().Send(76, body);
 }
 
+namespace {
+
+bool SendNamed(std::uint8_t id, const char* name) {
+  if (!client) return false;
+  PxList body;
+  body.AddString(name ? name : "");
+  return client->Friends().Send(id, body);
+}
+
+}  // namespace
+
+bool pxFriendsAddIgnore(const char* name) {
+  return SendNamed(kPxAddIgnoreFriend, name);
+}
+
+bool pxFriendsRemoveIgnore(const char* name) {
+  return SendNamed(kPxDeleteIgnoreFriend, name);
+}
+
+bool pxFriendsRequestIgnoreList() {
+  return client && client->Friends().Send(kPxIgnoreList, PxList());
+}
+
 bool pxFriendsChange(const char* name, const char* group, std::int32_t flags) {
   if (!client) return false;
   PxList body;
@@ -671,6 +694,20 @@ QV_PX_FRIENDS_SETTER(9, PxFriendsAnswerFn, statusChanged)
 QV_PX_FRIENDS_SETTER(10, PxUpdateFriendFn, update)
 QV_PX_FRIENDS_SETTER(11, PxSearchPlayerFn, searchPlayer)
 QV_PX_FRIENDS_SETTER(12, PxFriendDetailsFn, details)
+
+#undef QV_PX_FRIENDS_SETTER
+
+#define QV_PX_FRIENDS_SETTER(order, type, field)          \
+  bool pxFriendsSetIgnoreCallback##order(type callback) { \
+    if (!client) return false;                            \
+    client->Friends().Sink().field = callback;            \
+    return true;                                          \
+  }
+
+QV_PX_FRIENDS_SETTER(1, PxIgnoreFn, ignoreAdded)
+QV_PX_FRIENDS_SETTER(2, PxIgnoreFn, ignoreRemoved)
+QV_PX_FRIENDS_SETTER(3, PxIgnoreListFn, ignoreList)
+QV_PX_FRIENDS_SETTER(4, PxIgnoredByFn, ignoredBy)
 
 #undef QV_PX_FRIENDS_SETTER
 

@@ -153,6 +153,11 @@ bool pxFriendsDisconnect();
 bool pxFriendsAdd(const char* name, const char* group, std::int32_t flags);
 bool pxFriendsRemove(const char* name);
 bool pxFriendsChange(const char* name, const char* group, std::int32_t flags);
+// The ignore list: add or remove a name ([name]), or have the list sent
+// (one ignore notice per name, then the answer).
+bool pxFriendsAddIgnore(const char* name);
+bool pxFriendsRemoveIgnore(const char* name);
+bool pxFriendsRequestIgnoreList();
 bool pxFriendsPump(int drainMs, int dispatchMs);
 
 bool pxLobbyConnect(const char* gameNames, std::uint8_t value1, std::uint16_t value2);
@@ -219,7 +224,7 @@ bool pxRouterSetCallback7(PxAnswerFn callback);
 bool pxRouterSetCallback8(PxTextQueryFn callback);
 
 // The friends sink's setters, in their order (slots 0, 1, 2, 7, 8, 9, 10,
-// 11, 12, 13, 14, 15); the ignore-list slots have none.
+// 11, 12, 13, 14, 15); the ignore-list slots (3, 4, 5, 6) have their own.
 bool pxFriendsSetCallback1(PxFriendsAnswerFn callback);
 bool pxFriendsSetCallback2(PxFriendsNameFn callback);
 bool pxFriendsSetCallback3(PxFriendsNameFn callback);
@@ -232,6 +237,10 @@ bool pxFriendsSetCallback9(PxFriendsAnswerFn callback);
 bool pxFriendsSetCallback10(PxUpdateFriendFn callback);
 bool pxFriendsSetCallback11(PxSearchPlayerFn callback);
 bool pxFriendsSetCallback12(PxFriendDetailsFn callback);
+bool pxFriendsSetIgnoreCallback1(PxIgnoreFn callback);
+bool pxFriendsSetIgnoreCallback2(PxIgnoreFn callback);
+bool pxFriendsSetIgnoreCallback3(PxIgnoreListFn callback);
+bool pxFriendsSetIgnoreCallback4(PxIgnoredByFn callback);
 
 // The lobby sink's setters, in their order (slot 25 has none).
 bool pxLobbySetCallback1(decltype(PxLobbySink::login) callback);
