@@ -880,7 +880,7 @@ void ServiceHost::HandleRouterModule(Connection& c, const PxList& body) {
     if (list->Count() != 3 || !ReadText(*list, 0, kHostItemLimit, name) || !list->GetInt(1, key1) ||
         !list->GetInt(2, key2))
       return;
-    good = name == "persistantdata" || name == "ladderquery";
+    good = name == "persistantdata" || name == "ladderquery" || name == "clanservice";
     if (good) {
       detail.AddStdString(name);
       detail.AddInt(key1);
@@ -1067,6 +1067,33 @@ void ServiceHost::HandleData(Connection& c, const PxList& body) {
     } else {
       result.AddInt(kPxSuccess);
       result.AddList(LadderTable(query));
+    }
+  } else if (code == kHostClanLogin) {
+    // The player's clan (id 0 when none): [id, manager 0/1, 0, approved
+    // members, approved 0/1, 0, name, tag, founded in seconds].
+    std::string player;
+    if (!ReadClanLogin(*list, player) || player != c.user) {
+      error = kHostBadRequest;
+    } else {
+      ClanMembership clan;
+      const bool member = store_.ClanOf(player, clan);
+      PxList record;
+      record.AddInt(member ? static_cast<std::int32_t>(clan.clan) : 0);
+      record.AddInt(member && clan.manager == player ? 1 : 0);
+      record.AddInt(0);
+      record.AddInt(member ? clan.members : 0);
+      record.AddInt(member && clan.approved ? 1 : 0);
+      record.AddInt(0);
+      record.AddStdString(member ? clan.name : std::string());
+      record.AddStdString(member ? clan.tag : std::string());
+      record.AddStdString(std::to_string(member ? clan.created : 0));
+      PxList records;
+      records.AddList(record);
+      PxList payload;
+      payload.AddInt(0);
+      payload.AddList(records);
+      result.AddInt(kPxSuccess);
+      result.AddList(payload);
     }
   } else if (code == 1026) {
     // A player writes under the own name only.

@@ -139,6 +139,12 @@ bool ReadPeerMessage(const PxList& body, std::string& name, std::vector<std::uin
   return true;
 }
 
+bool ReadClanLogin(const PxList& body, std::string& player) {
+  std::string text;
+  return body.Count() == 3 && ReadText(body, 0, 32, text) && ReadText(body, 1, 32, text) &&
+         ReadName(body, 2, player);
+}
+
 bool ReadFriendRequest(const PxList& body, FriendEntry& entry) {
   return body.Count() == 3 && ReadName(body, 0, entry.name) &&
          ReadText(body, 1, kHostFriendTextLimit, entry.text) && ReadWord(body, 2, entry.value);

@@ -89,6 +89,11 @@ bool ReadPage(const PxList& body, std::string& name, std::string& text);
 inline constexpr std::size_t kHostPeerDataLimit = 4096;
 bool ReadPeerMessage(const PxList& body, std::string& name, std::vector<std::uint8_t>& data);
 
+// Clan log-in 1896: [text, text, player name], the texts at most 32
+// characters.
+inline constexpr int kHostClanLogin = 1896;
+bool ReadClanLogin(const PxList& body, std::string& player);
+
 // Router 204: [sub-code, list].
 bool ReadRouterEnvelope(const PxList& body, std::int32_t& subCode, const PxList*& list);
 // Module 204: [answer code, sequence number, list].

@@ -111,6 +111,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
         qv::ReadDataRead(*list, request);
         if (qv::ReadDataWrite(*list, request))
           FuzzCheck(request.bytes.size() <= qv::kHostDataLimit);
+        std::string player;
+        if (qv::ReadClanLogin(*list, player))
+          FuzzCheck(!player.empty() && player.size() <= qv::kHostNameLimit);
         qv::LadderRequest ladder;
         if (qv::ReadLadderQuery(*list, ladder))
           FuzzCheck(ladder.count >= 0 && ladder.count <= qv::kHostLadderRowLimit &&

@@ -79,6 +79,7 @@ def main():
         + plain(204, [s("1281"), s("2"), lst(s("1"), lst(s("2"), s("chess-ladder"), s("0"), s("1"),
                                                          lst(s("2"), lst(s("ada"), s("bob"))),
                                                          lst(lst(), lst(), lst())))])
+        + plain(204, [s("1896"), s("4"), lst(s(""), s(""), s("ada"))])
         + plain(204, [s("1281"), s("3"), lst(s("1"), lst(s("3"), s("chess-ladder"), s("0"), s("1"),
                                                          lst(s("7"), lst(s("ada"), s("5"))),
                                                          lst(lst(), lst(), lst())))]),

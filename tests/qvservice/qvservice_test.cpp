@@ -1200,5 +1200,119 @@ TEST_F(QvserviceTest, IgnoredPlayersCannotPageOrMessage) {
   pxDestroy();
 }
 
+TEST_F(QvserviceTest, ClansKeepTheirManagerAndApprovalRules) {
+  ServiceStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(folder_.string(), error)) << error;
+  using R = ClanRefusal;
+  std::int64_t knights = 0;
+  std::int64_t rooks = 0;
+  ASSERT_EQ(store.CreateClan("ada", "Knights", "KN", 1700000000, knights), R::kNone);
+  EXPECT_EQ(store.CreateClan("bob", "Knights", "K2", 1, rooks), R::kNameTaken);
+  ASSERT_EQ(store.CreateClan("eve", "Rooks", "RK", 1, rooks), R::kNone);
+  EXPECT_EQ(store.CreateClan("ada", "Bishops", "BI", 1, rooks), R::kInAClan);
+
+  EXPECT_EQ(store.AskToJoinClan(knights, "bob", 2), R::kNone);
+  EXPECT_EQ(store.AskToJoinClan(rooks, "bob", 2), R::kInAClan);
+  EXPECT_EQ(store.AskToJoinClan(999, "cy", 2), R::kNoSuchClan);
+  ClanMembership bob;
+  ASSERT_TRUE(store.ClanOf("bob", bob));
+  EXPECT_FALSE(bob.approved);
+  EXPECT_EQ(bob.members, 1);
+  // Only the manager approves, and only someone who asked.
+  const struct {
+    R (ServiceStore::*change)(std::int64_t, const std::string&, const std::string&);
+    const char* by;
+    const char* whom;
+    R expected;
+  } steps[] = {
+      {&ServiceStore::ApproveClanMember, "bob", "bob", R::kNotManager},
+      {&ServiceStore::ApproveClanMember, "eve", "bob", R::kNotManager},
+      {&ServiceStore::ChangeClanManager, "ada", "bob", R::kNotMember},  // not approved yet
+      {&ServiceStore::ApproveClanMember, "ada", "cy", R::kNotMember},
+      {&ServiceStore::ApproveClanMember, "ada", "bob", R::kNone},
+      {&ServiceStore::BanishClanMember, "ada", "ada", R::kNotMember},
+      {&ServiceStore::ChangeClanManager, "ada", "eve", R::kNotMember},
+      {&ServiceStore::ChangeClanManager, "ada", "bob", R::kNone},
+      {&ServiceStore::BanishClanMember, "ada", "bob", R::kNotManager},
+      {&ServiceStore::BanishClanMember, "bob", "ada", R::kNone},
+  };
+  for (const auto& step : steps)
+    EXPECT_EQ((store.*step.change)(knights, step.by, step.whom), step.expected)
+        << step.by << " on " << step.whom;
+  ASSERT_TRUE(store.ClanOf("bob", bob));
+  EXPECT_TRUE(bob.approved);
+  EXPECT_EQ(bob.manager, "bob");
+  EXPECT_EQ(bob.members, 1);
+  EXPECT_FALSE(store.ClanOf("ada", bob));
+  // A manager with members cannot walk away; the last one takes the clan along.
+  EXPECT_EQ(store.AskToJoinClan(knights, "ada", 3), R::kNone);
+  EXPECT_EQ(store.LeaveClan(knights, "bob"), R::kNotManager);
+  EXPECT_EQ(store.LeaveClan(knights, "ada"), R::kNone);
+  EXPECT_EQ(store.LeaveClan(knights, "bob"), R::kNone);
+  EXPECT_FALSE(store.ClanOf("bob", bob));
+  EXPECT_EQ(store.AskToJoinClan(knights, "cy", 4), R::kNoSuchClan);
+}
+
+TEST_F(QvserviceTest, TheClanLoginAnswersWithThePlayersClan) {
+  {
+    ServiceStore seed;
+    std::string error;
+    ASSERT_TRUE(seed.Open(folder_.string(), error)) << error;
+    std::int64_t clan = 0;
+    ASSERT_EQ(seed.CreateClan("ada", "Knights", "KN", 1700000000, clan), ClanRefusal::kNone);
+    ASSERT_EQ(seed.AskToJoinClan(clan, "bob", 1700000001), ClanRefusal::kNone);
+  }
+  auto ada = Account("ada", "pw-ada-1");
+  ASSERT_NE(ada, nullptr);
+  auto login = [](const std::string& player) {
+    PxList body;
+    body.AddStdString("");
+    body.AddStdString("");
+    body.AddStdString(player);
+    return body;
+  };
+  auto answer = ModuleRequest(*ada, "ada", 1896, login("ada"), "clanservice");
+  ASSERT_NE(answer, nullptr);
+  std::int32_t status = 0;
+  ASSERT_TRUE(answer->GetInt(0, status) && status == kPxSuccess);
+  const PxList* located = answer->GetList(1);
+  const PxList* records = located ? located->GetList(1) : nullptr;
+  const PxList* record = records ? records->GetList(0) : nullptr;
+  ASSERT_NE(record, nullptr);
+  std::int32_t id = 0, manager = 0, members = 0;
+  std::string name, tag, founded;
+  EXPECT_TRUE(record->GetInt(0, id) && id > 0);
+  EXPECT_TRUE(record->GetInt(1, manager) && manager == 1);
+  EXPECT_TRUE(record->GetInt(3, members) && members == 1) << "bob is not approved yet";
+  EXPECT_TRUE(record->GetStdString(6, name) && name == "Knights");
+  EXPECT_TRUE(record->GetStdString(7, tag) && tag == "KN");
+  EXPECT_TRUE(record->GetStdString(8, founded) && founded == "1700000000");
+
+  // Nobody logs in to the clan service under another player's name.
+  answer = ModuleRequest(*ada, "ada", 1896, login("bob"), "clanservice");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->GetInt(0, status) && status == kPxFail);
+
+  // Through the library: joining the clan module logs in with 1896 and
+  // keeps the clan id of the answer.
+  ASSERT_TRUE(Account("bob", "pw-bob-1"));
+  lobbyHeard.clear();
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("bob", "pw-bob-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+  ASSERT_TRUE(pxDataOpen("", 0, 0));
+  ASSERT_TRUE(pxClient()->Modules().Locate(kPxClanModule));
+  const auto until = Clock::now() + kPatience;
+  while (pxClient()->Clan().ClanId() == 0 && Clock::now() < until) {
+    pxDataPump(20, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(pxClient()->Clan().ClanId(), id);
+  pxDestroy();
+}
+
 }  // namespace
 }  // namespace qv
