@@ -261,6 +261,14 @@ void PxGroupClient::ServerJoined(std::uint16_t server) {
   if (!s->proxy->Login(user_, gameKey_)) FailServer(server, kPxProxyLoginFailed);
 }
 
+void PxGroupClient::FailModule(const std::string& name, int key1, int key2, std::int32_t code) {
+  Module module;
+  module.name = name.substr(0, kPxModuleNameLength);
+  module.key1 = key1;
+  module.key2 = key2;
+  PostJoinFailed(module, code);
+}
+
 void PxGroupClient::FailServer(std::uint16_t server, std::int32_t code) {
   Server* s = Find(server);
   if (!s) return;

@@ -79,6 +79,8 @@ class PxGroupClient {
   // The router let us join the server: log in through its proxy link.
   void ServerJoined(std::uint16_t server);
   void FailServer(std::uint16_t server, std::int32_t code);
+  // Posts a module failure (200) with the code for the module.
+  void FailModule(const std::string& name, int key1, int key2, std::int32_t code);
   void Step(const std::string& name, int key1, int key2, int budgetMs);
   // With notify, a joined module is answered as left instead of removed.
   void LeaveModule(const std::string& name, int key1, int key2, bool notify);

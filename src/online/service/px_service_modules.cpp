@@ -215,8 +215,7 @@ bool PxServiceModules::HandleLocated() {
   std::int32_t key2 = 0;
   if (code == kPxFail) {
     if (!ReadTriple(*fields, 1, name, key1, key2)) return false;
-    // Reported as the group client's own failure to locate the module.
-    group_->JoinModule(name, key1, key2);
+    group_->FailModule(name, key1, key2, kPxNoSuchModule);
     return true;
   }
   const PxList* servers = fields->GetList(3);

@@ -221,8 +221,20 @@ TEST(ServiceModuleControl, ControlKeysReachTheModuleNamed) {
     EXPECT_EQ(modules.HandleKey(static_cast<std::uint16_t>(c.key)), c.delivered) << c.key;
     EXPECT_EQ(queue.Count(), 0) << c.key << " left in the queue";
   }
-  EXPECT_EQ(joins,
-            (std::vector<std::string>{"joined 38 0", "joined 39 58", "joined 39 55", "gone"}));
+  // A module the router cannot locate fails its join with 55.
+  PxList unknown;
+  unknown.AddInt(55);
+  unknown.AddStdString(kPxDataModule);
+  unknown.AddInt(0);
+  unknown.AddInt(0);
+  queue.Push(Control(kPxFail, kPxModuleLocated, unknown));
+  EXPECT_TRUE(modules.HandleKey(kPxModuleLocated));
+  auto failed = group.TakeOutgoing();
+  ASSERT_NE(failed, nullptr);
+  queue.Push(std::move(failed));
+  EXPECT_TRUE(modules.HandleKey(kPxModuleFailed));
+  EXPECT_EQ(joins, (std::vector<std::string>{"joined 38 0", "joined 39 58", "joined 39 55", "gone",
+                                             "joined 39 55"}));
   // The module that left is forgotten; its server with it.
   EXPECT_EQ(group.ServerCount(), 0);
   modules.Stop();
