@@ -19,6 +19,7 @@
 
 #include "online/service/px_body_crypto.h"
 #include "online/service/px_frame.h"
+#include "online/service/px_friends_module.h"
 #include "qvservice/chat_lines.h"
 
 namespace qv {
@@ -437,6 +438,11 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
     case kPxDeleteFriend:
     case kPxChangeFriend:
     case kPxDisconnectFriends:
+    case kPxAddIgnoreFriend:
+    case kPxDeleteIgnoreFriend:
+    case kPxIgnoreList:
+    case kPxPagePlayer:
+    case kPxPeerPlayer:
       HandleFriends(c, message.Id(), body);
       return;
     default:
@@ -769,6 +775,90 @@ void ServiceHost::HandleFriends(Connection& c, std::uint8_t id, const PxList& bo
       Send(c, kPxSuccess, full);
       return;
     }
+    case kPxAddIgnoreFriend:
+    case kPxDeleteIgnoreFriend: {
+      // Answers name the player: [name] on success, [error, [name]] on failure.
+      std::string name;
+      if (body.Count() != 1 || !ReadName(body, 0, name)) {
+        Fail(c, id, kHostBadRequest);
+        return;
+      }
+      PxList names;
+      names.AddStdString(name);
+      std::uint32_t error = 0;
+      if (id == kPxAddIgnoreFriend) {
+        if (!store_.AccountExists(name))
+          error = kHostNoSuchPlayer;
+        else if (name == c.user || !store_.AddIgnore(c.user, name))
+          error = kHostCannotIgnore;
+      } else if (!store_.RemoveIgnore(c.user, name)) {
+        error = kHostNoSuchPlayer;
+      }
+      if (error == 0) {
+        Answer(c, id, names);
+        return;
+      }
+      PxList detail;
+      AddWord(detail, error);
+      detail.AddList(names);
+      PxList full;
+      full.AddBinary(&id, 1);
+      full.AddList(detail);
+      Send(c, kPxFail, full);
+      return;
+    }
+    case kPxIgnoreList: {
+      // The names come as notices, then the answer closes the list.
+      for (const std::string& name : store_.Ignored(c.user)) {
+        PxList notice;
+        notice.AddStdString(name);
+        Send(c, kPxIgnoreFriend, notice);
+      }
+      Answer(c, id, PxList());
+      return;
+    }
+    case kPxPagePlayer:
+    case kPxPeerPlayer: {
+      std::string name;
+      std::string text;
+      std::vector<std::uint8_t> data;
+      const bool read =
+          id == kPxPagePlayer ? ReadPage(body, name, text) : ReadPeerMessage(body, name, data);
+      if (!read) {
+        Fail(c, id, kHostBadRequest);
+        return;
+      }
+      // A player who is away or ignores the sender looks the same: not there.
+      Connection* target = RouterSession(name);
+      if (!target || !target->friendsOnline || store_.Ignores(name, c.user)) {
+        PxList detail;
+        AddWord(detail, kHostNoSuchPlayer);
+        detail.AddStdString(name);
+        PxList full;
+        full.AddBinary(&id, 1);
+        full.AddList(detail);
+        Send(c, kPxFail, full);
+        return;
+      }
+      PxList notice;
+      notice.AddStdString(c.user);
+      if (id == kPxPagePlayer) {
+        notice.AddStdString(text);
+        notice.AddString("");
+        Send(*target, kPxPager, notice);
+      } else {
+        PxList packet;
+        AddWord(packet, static_cast<std::uint32_t>(data.size()));
+        packet.AddBinary(data.data(), data.size());
+        notice.AddList(packet);
+        Send(*target, kPxPeerMessage, notice);
+      }
+      PxList full;
+      full.AddBinary(&id, 1);
+      full.AddStdString(name);
+      Send(c, kPxSuccess, full);
+      return;
+    }
     default:
       return;
   }
@@ -790,7 +880,7 @@ void ServiceHost::HandleRouterModule(Connection& c, const PxList& body) {
     if (list->Count() != 3 || !ReadText(*list, 0, kHostItemLimit, name) || !list->GetInt(1, key1) ||
         !list->GetInt(2, key2))
       return;
-    good = name == "persistantdata" || name == "ladderquery";
+    good = name == "persistantdata" || name == "ladderquery" || name == "clanservice";
     if (good) {
       detail.AddStdString(name);
       detail.AddInt(key1);
@@ -977,6 +1067,33 @@ void ServiceHost::HandleData(Connection& c, const PxList& body) {
     } else {
       result.AddInt(kPxSuccess);
       result.AddList(LadderTable(query));
+    }
+  } else if (code == kHostClanLogin) {
+    // The player's clan (id 0 when none): [id, manager 0/1, 0, approved
+    // members, approved 0/1, 0, name, tag, founded in seconds].
+    std::string player;
+    if (!ReadClanLogin(*list, player) || player != c.user) {
+      error = kHostBadRequest;
+    } else {
+      ClanMembership clan;
+      const bool member = store_.ClanOf(player, clan);
+      PxList record;
+      record.AddInt(member ? static_cast<std::int32_t>(clan.clan) : 0);
+      record.AddInt(member && clan.manager == player ? 1 : 0);
+      record.AddInt(0);
+      record.AddInt(member ? clan.members : 0);
+      record.AddInt(member && clan.approved ? 1 : 0);
+      record.AddInt(0);
+      record.AddStdString(member ? clan.name : std::string());
+      record.AddStdString(member ? clan.tag : std::string());
+      record.AddStdString(std::to_string(member ? clan.created : 0));
+      PxList records;
+      records.AddList(record);
+      PxList payload;
+      payload.AddInt(0);
+      payload.AddList(records);
+      result.AddInt(kPxSuccess);
+      result.AddList(payload);
     }
   } else if (code == 1026) {
     // A player writes under the own name only.

@@ -47,6 +47,7 @@ enum HostError : std::uint32_t {
   kHostStoreFailed = 5,
   kHostNotSecure = 7,
   kHostNoSuchPlayer = 13,
+  kHostCannotIgnore = 14,
   kHostNoSuchData = 20,
   kHostNoModule = 55,
   kHostNoServer = 58,

@@ -123,6 +123,28 @@ bool ReadModifyUser(const PxList& body, AccountFields& fields) {
          ReadFields(body, 1, fields);
 }
 
+bool ReadPage(const PxList& body, std::string& name, std::string& text) {
+  return body.Count() == 2 && ReadName(body, 0, name) && ReadText(body, 1, kHostPageLimit, text);
+}
+
+bool ReadPeerMessage(const PxList& body, std::string& name, std::vector<std::uint8_t>& data) {
+  const PxList* packet = body.Count() == 2 ? body.GetList(1) : nullptr;
+  std::uint32_t length = 0;
+  if (!ReadName(body, 0, name) || !packet || packet->Count() != 2 ||
+      !ReadWord(*packet, 0, length) || length > kHostPeerDataLimit)
+    return false;
+  const PxBinary* bytes = packet->GetBinaryValue(1);
+  if (!bytes || bytes->Length() != static_cast<std::int32_t>(length)) return false;
+  data.assign(bytes->Bytes().begin(), bytes->Bytes().end());
+  return true;
+}
+
+bool ReadClanLogin(const PxList& body, std::string& player) {
+  std::string text;
+  return body.Count() == 3 && ReadText(body, 0, 32, text) && ReadText(body, 1, 32, text) &&
+         ReadName(body, 2, player);
+}
+
 bool ReadFriendRequest(const PxList& body, FriendEntry& entry) {
   return body.Count() == 3 && ReadName(body, 0, entry.name) &&
          ReadText(body, 1, kHostFriendTextLimit, entry.text) && ReadWord(body, 2, entry.value);

@@ -81,6 +81,19 @@ bool ReadWord(const PxList& body, int index, std::uint32_t& value);
 // ADDFRIEND and CHANGEFRIEND: [name, text, 4-byte value].
 bool ReadFriendRequest(const PxList& body, FriendEntry& entry);
 
+// PAGEPLAYER: [name, text of at most 1027 characters].
+inline constexpr std::size_t kHostPageLimit = 1027;
+bool ReadPage(const PxList& body, std::string& name, std::string& text);
+// PEERPLAYER: [name, [4-byte length, data of exactly that length]], the data
+// at most kHostPeerDataLimit bytes.
+inline constexpr std::size_t kHostPeerDataLimit = 4096;
+bool ReadPeerMessage(const PxList& body, std::string& name, std::vector<std::uint8_t>& data);
+
+// Clan log-in 1896: [text, text, player name], the texts at most 32
+// characters.
+inline constexpr int kHostClanLogin = 1896;
+bool ReadClanLogin(const PxList& body, std::string& player);
+
 // Router 204: [sub-code, list].
 bool ReadRouterEnvelope(const PxList& body, std::int32_t& subCode, const PxList*& list);
 // Module 204: [answer code, sequence number, list].

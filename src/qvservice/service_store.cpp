@@ -81,6 +81,12 @@ bool ServiceStore::Open(const std::string& folder, std::string& error) {
             "TEXT, f2 TEXT, f3 TEXT, f4 TEXT)") ||
       !Exec("CREATE TABLE IF NOT EXISTS friends (owner TEXT NOT NULL, name TEXT NOT NULL, text "
             "TEXT NOT NULL, value INTEGER NOT NULL, PRIMARY KEY (owner, name))") ||
+      !Exec("CREATE TABLE IF NOT EXISTS clans (id INTEGER PRIMARY KEY, name TEXT UNIQUE NOT NULL, "
+            "tag TEXT NOT NULL, manager TEXT NOT NULL, created INTEGER NOT NULL)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS clan_members (clan INTEGER NOT NULL, name TEXT PRIMARY "
+            "KEY, approved INTEGER NOT NULL, since INTEGER NOT NULL)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS ignores (owner TEXT NOT NULL, name TEXT NOT NULL, "
+            "PRIMARY KEY (owner, name))") ||
       !Exec("CREATE TABLE IF NOT EXISTS data (owner TEXT NOT NULL, item TEXT NOT NULL, word1 "
             "INTEGER NOT NULL, word2 INTEGER NOT NULL, bytes BLOB NOT NULL, PRIMARY KEY (owner, "
             "item, word1, word2))") ||
@@ -220,6 +226,166 @@ std::vector<std::string> ServiceStore::FriendOf(const std::string& name) {
   while (s.Step() == SQLITE_ROW)
     out.push_back(s.ColumnText(0));
   return out;
+}
+
+bool ServiceStore::AddIgnore(const std::string& owner, const std::string& name) {
+  Statement s(db_, "INSERT OR IGNORE INTO ignores (owner, name) VALUES (?, ?)");
+  s.Text(1, owner).Text(2, name);
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+bool ServiceStore::RemoveIgnore(const std::string& owner, const std::string& name) {
+  Statement s(db_, "DELETE FROM ignores WHERE owner = ? AND name = ?");
+  s.Text(1, owner).Text(2, name);
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+}
+
+std::vector<std::string> ServiceStore::Ignored(const std::string& owner) {
+  std::vector<std::string> out;
+  Statement s(db_, "SELECT name FROM ignores WHERE owner = ? ORDER BY name");
+  s.Text(1, owner);
+  while (s.Step() == SQLITE_ROW)
+    out.push_back(s.ColumnText(0));
+  return out;
+}
+
+bool ServiceStore::Ignores(const std::string& owner, const std::string& name) {
+  Statement s(db_, "SELECT 1 FROM ignores WHERE owner = ? AND name = ?");
+  s.Text(1, owner).Text(2, name);
+  return s.Step() == SQLITE_ROW;
+}
+
+ClanRefusal ServiceStore::CreateClan(const std::string& manager, const std::string& name,
+                                     const std::string& tag, std::int64_t now, std::int64_t& clan) {
+  ClanMembership existing;
+  if (ClanOf(manager, existing)) return ClanRefusal::kInAClan;
+  if (!Exec("BEGIN IMMEDIATE")) return ClanRefusal::kFailed;
+  Statement s(db_, "INSERT OR IGNORE INTO clans (name, tag, manager, created) VALUES (?, ?, ?, ?)");
+  s.Text(1, name).Text(2, tag).Text(3, manager).Int(4, now);
+  if (s.Step() != SQLITE_DONE || sqlite3_changes(db_) != 1) {
+    Exec("ROLLBACK");
+    return ClanRefusal::kNameTaken;
+  }
+  clan = sqlite3_last_insert_rowid(db_);
+  Statement m(db_, "INSERT INTO clan_members (clan, name, approved, since) VALUES (?, ?, 1, ?)");
+  m.Int(1, clan).Text(2, manager).Int(3, now);
+  if (m.Step() != SQLITE_DONE || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    return ClanRefusal::kFailed;
+  }
+  return ClanRefusal::kNone;
+}
+
+ClanRefusal ServiceStore::AskToJoinClan(std::int64_t clan, const std::string& player,
+                                        std::int64_t now) {
+  ClanMembership existing;
+  if (ClanOf(player, existing)) return ClanRefusal::kInAClan;
+  Statement c(db_, "SELECT 1 FROM clans WHERE id = ?");
+  c.Int(1, clan);
+  if (c.Step() != SQLITE_ROW) return ClanRefusal::kNoSuchClan;
+  Statement s(db_, "INSERT INTO clan_members (clan, name, approved, since) VALUES (?, ?, 0, ?)");
+  s.Int(1, clan).Text(2, player).Int(3, now);
+  return s.Step() == SQLITE_DONE ? ClanRefusal::kNone : ClanRefusal::kFailed;
+}
+
+namespace {
+
+// The clan's manager, when the clan exists.
+ClanRefusal CheckManager(sqlite3* db, std::int64_t clan, const std::string& manager) {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db, "SELECT manager FROM clans WHERE id = ?", -1, &stmt, nullptr) !=
+      SQLITE_OK)
+    return ClanRefusal::kFailed;
+  sqlite3_bind_int64(stmt, 1, clan);
+  ClanRefusal result = ClanRefusal::kNoSuchClan;
+  if (sqlite3_step(stmt) == SQLITE_ROW) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    result = text && manager == text ? ClanRefusal::kNone : ClanRefusal::kNotManager;
+  }
+  sqlite3_finalize(stmt);
+  return result;
+}
+
+}  // namespace
+
+ClanRefusal ServiceStore::ApproveClanMember(std::int64_t clan, const std::string& manager,
+                                            const std::string& player) {
+  const ClanRefusal managed = CheckManager(db_, clan, manager);
+  if (managed != ClanRefusal::kNone) return managed;
+  Statement s(db_,
+              "UPDATE clan_members SET approved = 1 WHERE clan = ? AND name = ? AND approved = 0");
+  s.Int(1, clan).Text(2, player);
+  if (s.Step() != SQLITE_DONE) return ClanRefusal::kFailed;
+  return sqlite3_changes(db_) == 1 ? ClanRefusal::kNone : ClanRefusal::kNotMember;
+}
+
+ClanRefusal ServiceStore::ChangeClanManager(std::int64_t clan, const std::string& manager,
+                                            const std::string& successor) {
+  const ClanRefusal managed = CheckManager(db_, clan, manager);
+  if (managed != ClanRefusal::kNone) return managed;
+  Statement s(db_,
+              "UPDATE clans SET manager = ?1 WHERE id = ?2 AND EXISTS (SELECT 1 FROM clan_members "
+              "WHERE clan = ?2 AND name = ?1 AND approved = 1)");
+  s.Text(1, successor).Int(2, clan);
+  if (s.Step() != SQLITE_DONE) return ClanRefusal::kFailed;
+  return sqlite3_changes(db_) == 1 ? ClanRefusal::kNone : ClanRefusal::kNotMember;
+}
+
+ClanRefusal ServiceStore::BanishClanMember(std::int64_t clan, const std::string& manager,
+                                           const std::string& player) {
+  const ClanRefusal managed = CheckManager(db_, clan, manager);
+  if (managed != ClanRefusal::kNone) return managed;
+  if (player == manager) return ClanRefusal::kNotMember;
+  Statement s(db_, "DELETE FROM clan_members WHERE clan = ? AND name = ?");
+  s.Int(1, clan).Text(2, player);
+  if (s.Step() != SQLITE_DONE) return ClanRefusal::kFailed;
+  return sqlite3_changes(db_) == 1 ? ClanRefusal::kNone : ClanRefusal::kNotMember;
+}
+
+ClanRefusal ServiceStore::LeaveClan(std::int64_t clan, const std::string& player) {
+  ClanMembership membership;
+  if (!ClanOf(player, membership) || membership.clan != clan) return ClanRefusal::kNotMember;
+  if (membership.manager == player) {
+    std::int64_t others = -1;
+    {
+      Statement count(db_, "SELECT COUNT(*) FROM clan_members WHERE clan = ? AND name <> ?");
+      count.Int(1, clan).Text(2, player);
+      if (count.Step() == SQLITE_ROW) others = count.ColumnInt(0);
+    }
+    if (others < 0) return ClanRefusal::kFailed;
+    // Hand the clan on first; a last member takes it with him.
+    if (others > 0) return ClanRefusal::kNotManager;
+    if (!Exec("BEGIN IMMEDIATE")) return ClanRefusal::kFailed;
+    Statement d(db_, "DELETE FROM clans WHERE id = ?");
+    d.Int(1, clan);
+    Statement m(db_, "DELETE FROM clan_members WHERE clan = ?");
+    m.Int(1, clan);
+    if (d.Step() != SQLITE_DONE || m.Step() != SQLITE_DONE || !Exec("COMMIT")) {
+      Exec("ROLLBACK");
+      return ClanRefusal::kFailed;
+    }
+    return ClanRefusal::kNone;
+  }
+  Statement s(db_, "DELETE FROM clan_members WHERE clan = ? AND name = ?");
+  s.Int(1, clan).Text(2, player);
+  return s.Step() == SQLITE_DONE ? ClanRefusal::kNone : ClanRefusal::kFailed;
+}
+
+bool ServiceStore::ClanOf(const std::string& player, ClanMembership& membership) {
+  Statement s(db_,
+              "SELECT c.id, c.name, c.tag, c.manager, m.approved, c.created, (SELECT COUNT(*) FROM "
+              "clan_members WHERE clan = c.id AND approved = 1) FROM clan_members m JOIN clans c "
+              "ON c.id = m.clan WHERE m.name = ?");
+  s.Text(1, player);
+  if (s.Step() != SQLITE_ROW) return false;
+  membership.clan = s.ColumnInt(0);
+  membership.name = s.ColumnText(1);
+  membership.tag = s.ColumnText(2);
+  membership.manager = s.ColumnText(3);
+  membership.approved = s.ColumnInt(4) != 0;
+  membership.created = s.ColumnInt(5);
+  membership.members = static_cast<std::int32_t>(s.ColumnInt(6));
+  return true;
 }
 
 bool ServiceStore::WriteData(const std::string& owner, const std::string& item, std::int32_t word1,

@@ -36,6 +36,28 @@ struct LadderRow {
 inline const std::array<const char*, 6> kLadderCountColumns = {
     "WON_WHITE", "WON_BLACK", "LOST_WHITE", "LOST_BLACK", "DRAW_WHITE", "DRAW_BLACK"};
 
+// A player's clan as the clan service reports it.
+struct ClanMembership {
+  std::int64_t clan = 0;
+  std::string name;
+  std::string tag;
+  std::string manager;
+  bool approved = false;
+  std::int32_t members = 0;  // approved members
+  std::int64_t created = 0;  // seconds since 1970
+};
+
+// Why a clan change was refused.
+enum class ClanRefusal {
+  kNone,
+  kNoSuchClan,
+  kNotManager,
+  kInAClan,
+  kNotMember,
+  kNameTaken,
+  kFailed
+};
+
 // What a password is checked against: the account's salt, stretched
 // password and rounds, or a stand-in of the same cost for an unknown name.
 struct PasswordRecord {
@@ -80,6 +102,31 @@ class ServiceStore {
   std::vector<FriendEntry> Friends(const std::string& owner);
   // The owners whose lists hold the name.
   std::vector<std::string> FriendOf(const std::string& name);
+
+  // The owner's ignore list: false when the name was already on it (add)
+  // or not on it (remove), or the write failed.
+  bool AddIgnore(const std::string& owner, const std::string& name);
+  bool RemoveIgnore(const std::string& owner, const std::string& name);
+  std::vector<std::string> Ignored(const std::string& owner);
+  bool Ignores(const std::string& owner, const std::string& name);
+
+  // Clans: a player belongs to one clan at most. The founder manages it;
+  // others ask to join and count as members once the manager approves
+  // them. Only the manager approves, banishes (not himself) and hands the
+  // clan to an approved member; the manager leaves only as the last member,
+  // and the clan goes with him.
+  ClanRefusal CreateClan(const std::string& manager, const std::string& name,
+                         const std::string& tag, std::int64_t now, std::int64_t& clan);
+  ClanRefusal AskToJoinClan(std::int64_t clan, const std::string& player, std::int64_t now);
+  ClanRefusal ApproveClanMember(std::int64_t clan, const std::string& manager,
+                                const std::string& player);
+  ClanRefusal ChangeClanManager(std::int64_t clan, const std::string& manager,
+                                const std::string& successor);
+  ClanRefusal BanishClanMember(std::int64_t clan, const std::string& manager,
+                               const std::string& player);
+  ClanRefusal LeaveClan(std::int64_t clan, const std::string& player);
+  // False when the player is in no clan (asked to join counts).
+  bool ClanOf(const std::string& player, ClanMembership& membership);
 
   bool WriteData(const std::string& owner, const std::string& item, std::int32_t word1,
                  std::int32_t word2, const std::vector<std::uint8_t>& bytes);

@@ -1,6 +1,7 @@
 // Module answers in the persistent-data queue: the input is a typed body
 // that becomes a module envelope (id 204) and goes to the handler its key
-// names, with every callback set, as the data pump dispatches it.
+// names, with every callback set, as the data pump dispatches it; then the
+// same body as a control message of a started module client.
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -81,5 +82,31 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   qv::PxMessage message(204, body, 0);
   if (qv::PxReadDataAnswer(message, result) && result.length > 0)
     FuzzCheck(static_cast<int>(result.data.size()) == result.length + 1);
+
+  // As a control message of a started module client (its router link never
+  // connected) whose group 4 carries the four modules: every key is taken.
+  qv::PxModuleClient router;
+  qv::PxKeyedQueue controls;
+  qv::PxServiceModules client;
+  client.SetClan(&clan);
+  client.Sink().readDone = Read;
+  client.Sink().writeDone = Write;
+  FuzzCheck(client.Start(&router, &controls, nullptr, "fuzz", "key"));
+  client.CreateLadder("ladder", 0, 1);
+  qv::PxGroupClient& group = *client.Group();
+  group.AddServer(4, "127.0.0.1", 9);
+  for (const char* name :
+       {qv::kPxDataModule, qv::kPxLadderModule, qv::kPxRemoteModule, qv::kPxClanModule})
+    group.AddModule(4, name, 0, 0);
+  group.MarkJoined(4);
+  group.JoinModule(qv::kPxDataModule, 0, 0);
+  while (auto made = group.TakeOutgoing())
+    controls.Push(std::move(made));
+  controls.Push(std::make_unique<qv::PxMessage>(204, body, 0));
+  controls.Push(std::make_unique<qv::PxMessage>(204, body, 0));
+  for (std::uint16_t key; (key = controls.Peek()) != 0;)
+    client.HandleKey(key);
+  FuzzCheck(controls.Count() == 0);
+  client.Stop();
   return 0;
 }

@@ -93,6 +93,14 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       qv::FriendEntry entry;
       if (qv::ReadFriendRequest(body, entry))
         FuzzCheck(entry.text.size() <= qv::kHostFriendTextLimit);
+      std::string name;
+      std::string text;
+      if (qv::ReadPage(body, name, text))
+        FuzzCheck(!name.empty() && name.size() <= qv::kHostNameLimit &&
+                  text.size() <= qv::kHostPageLimit);
+      std::vector<std::uint8_t> packet;
+      if (qv::ReadPeerMessage(body, name, packet))
+        FuzzCheck(packet.size() <= qv::kHostPeerDataLimit);
       FuzzLobby(body);
       std::int32_t code = 0;
       std::int32_t sequence = 0;
@@ -103,6 +111,9 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
         qv::ReadDataRead(*list, request);
         if (qv::ReadDataWrite(*list, request))
           FuzzCheck(request.bytes.size() <= qv::kHostDataLimit);
+        std::string player;
+        if (qv::ReadClanLogin(*list, player))
+          FuzzCheck(!player.empty() && player.size() <= qv::kHostNameLimit);
         qv::LadderRequest ladder;
         if (qv::ReadLadderQuery(*list, ladder))
           FuzzCheck(ladder.count >= 0 && ladder.count <= qv::kHostLadderRowLimit &&

@@ -79,6 +79,7 @@ def main():
         + plain(204, [s("1281"), s("2"), lst(s("1"), lst(s("2"), s("chess-ladder"), s("0"), s("1"),
                                                          lst(s("2"), lst(s("ada"), s("bob"))),
                                                          lst(lst(), lst(), lst())))])
+        + plain(204, [s("1896"), s("4"), lst(s(""), s(""), s("ada"))])
         + plain(204, [s("1281"), s("3"), lst(s("1"), lst(s("3"), s("chess-ladder"), s("0"), s("1"),
                                                          lst(s("7"), lst(s("ada"), s("5"))),
                                                          lst(lst(), lst(), lst())))]),
@@ -95,6 +96,10 @@ def main():
         + secure(209, [s("9"), lst(s("1"), s("448"))])
         + secure(209, [s("42"), lst(("b", b"data"))])
         + secure(209, [s("8"), lst(s("1000"))]),
+        "pages_and_peers": b"\x00" + plain(79, [s("bob")]) + plain(84, [])
+        + plain(88, [s("bob"), s("fancy a game?")])
+        + plain(91, [s("bob"), lst(("b", b"\x03\x00\x00\x00"), ("b", b"xyz"))])
+        + plain(91, [s("bob"), lst(("b", b"\x09\x00\x00\x00"), ("b", b"xyz"))]),
         "relay_and_long_claim": b"\x00" + px_codec.encode_relay(4, 0, 1, b"\xef\x01")
         + plain(204, [s("1026"), s("1"), lst(s("p"), s("0"), s("ada"), s("0"), s("PUBLIC"),
                                              ("b", b"abc"), s("4"))]),

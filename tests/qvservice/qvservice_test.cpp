@@ -956,5 +956,363 @@ TEST_F(QvserviceTest, LobbyLinksServeOnlyLiveSessionsThatAskedForTheLobby) {
   EXPECT_EQ(error, static_cast<std::uint32_t>(kHostNotLoggedIn));
 }
 
+// What the facade's stored-data and ladder slots heard.
+std::vector<std::string> dataHeard;
+int ladderDone = 0;
+
+void DataJoined(int status, int error) {
+  dataHeard.push_back("joined " + std::to_string(status) + " " + std::to_string(error));
+}
+void DataWritten(int status, int error, int tag) {
+  dataHeard.push_back("written " + std::to_string(status) + " " + std::to_string(error) + " " +
+                      std::to_string(tag));
+}
+void DataRead(int status, int error, int tag, const std::uint8_t* data, int length) {
+  std::string text =
+      "read " + std::to_string(status) + " " + std::to_string(error) + " " + std::to_string(tag);
+  if (data) {
+    // The library ends the bytes with a zero past the length.
+    EXPECT_EQ(data[length], 0);
+    text += " " + std::string(reinterpret_cast<const char*>(data), std::size_t(length));
+  }
+  dataHeard.push_back(text);
+}
+void LadderDone(int status, int, int query) {
+  ladderDone = status == kPxSuccess ? query : -query;
+}
+
+bool DataHeard(const std::string& what) {
+  const auto until = Clock::now() + kPatience;
+  while (Clock::now() < until) {
+    pxRouterPump(20, 20);
+    pxDataPump(20, 20);
+    pxLadderPump(20, 20);
+    for (const std::string& entry : dataHeard)
+      if (entry == what) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (const std::string& entry : dataHeard)
+    ADD_FAILURE() << "heard: " << entry;
+  return false;
+}
+
+std::vector<std::string> LadderRows(int query) {
+  const auto until = Clock::now() + kPatience;
+  while (ladderDone != query && ladderDone != -query && Clock::now() < until) {
+    pxRouterPump(20, 20);
+    pxLadderPump(20, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  std::vector<std::string> rows;
+  int count = 0;
+  if (ladderDone != query || !pxLadderGetRowCount(query, &count)) return rows;
+  // Walked by the cursor: it runs one past the last row, where fields fail.
+  for (bool more = count > 0 && pxLadderFirstRow(query, 0); more; more = pxLadderNextRow(query)) {
+    if (static_cast<int>(rows.size()) == count) {
+      std::int32_t rating = 0;
+      EXPECT_FALSE(pxLadderGetLong(query, "RATING", &rating));
+      EXPECT_FALSE(pxLadderNextRow(query));
+      break;
+    }
+    char alias[kPxLadderValueLength + 1];
+    std::int32_t rating = 0;
+    EXPECT_TRUE(pxLadderGetText(query, "ALIAS", alias));
+    EXPECT_TRUE(pxLadderGetLong(query, "RATING", &rating));
+    rows.push_back(std::string(alias) + " " + std::to_string(rating));
+  }
+  pxLadderReleaseResult(query);
+  EXPECT_FALSE(pxLadderGetRowCount(query, &count));
+  return rows;
+}
+
+TEST_F(QvserviceTest, StoredDataAndLaddersThroughTheFacade) {
+  {
+    ServiceStore seed;
+    std::string error;
+    ASSERT_TRUE(seed.Open(folder_.string(), error)) << error;
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 1, {"ada", 1650, {3, 2, 1, 0, 1, 1}}));
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 1, {"cy", 1720, {}}));
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 1, {"dee", 1200, {}}));
+    ASSERT_TRUE(seed.SetLadderRow("chess-ladder", 0, 2, {"eve", 2000, {}}));
+  }
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  dataHeard.clear();
+  lobbyHeard.clear();
+  ladderDone = 0;
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  pxDataSetCallback1(DataJoined);
+  pxDataSetCallback3(DataWritten);
+  pxDataSetCallback4(DataRead);
+  pxLadderSetCallback(LadderDone);
+  // Nothing goes out before the router link and the module are there.
+  EXPECT_FALSE(pxDataOpen("chess-ladder", 0, 1));
+  EXPECT_EQ(pxDataRead("profile", 0, 0, nullptr), 0);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("ada", "pw-ada-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+
+  ASSERT_TRUE(pxDataOpen("chess-ladder", 0, 1));
+  ASSERT_TRUE(DataHeard("joined 38 0"));
+  const std::string blob("rating 1650\0games 8", 19);
+  const int written =
+      pxDataWrite("profile", 0, 0, reinterpret_cast<const std::uint8_t*>(blob.data()),
+                  static_cast<int>(blob.size()));
+  ASSERT_NE(written, 0);
+  const int read = pxDataRead("profile", 0, 0, nullptr);
+  const int missing = pxDataRead("notes", 0, 0, "ada");
+  ASSERT_TRUE(read != 0 && missing != 0);
+  EXPECT_TRUE(DataHeard("written 38 0 " + std::to_string(written)));
+  EXPECT_TRUE(DataHeard("read 38 0 " + std::to_string(read) + " " + blob));
+  EXPECT_TRUE(
+      DataHeard("read 39 " + std::to_string(kHostNoSuchData) + " " + std::to_string(missing)));
+
+  // The whole table by rank, then two players by name.
+  const int top = pxLadderSendQuery();
+  ASSERT_NE(top, 0);
+  EXPECT_EQ(LadderRows(top), (std::vector<std::string>{"cy 1720", "ada 1650", "dee 1200"}));
+  const char* const wanted[] = {"dee", "ada"};
+  ASSERT_TRUE(pxLadderSetNames(wanted, 2, 1, 0));
+  const int named = pxLadderSendQuery();
+  ASSERT_NE(named, 0);
+  EXPECT_EQ(LadderRows(named), (std::vector<std::string>{"ada 1650", "dee 1200"}));
+
+  EXPECT_TRUE(pxDataClose());
+  pxDestroy();
+}
+
+// What the facade's friends slots heard.
+std::vector<std::string> friendsHeard;
+
+void FriendsLogin(int status, int) {
+  friendsHeard.push_back("friends " + std::to_string(status));
+}
+void IgnoreAdded(std::uint32_t result, const char* name) {
+  char word[16];
+  std::snprintf(word, sizeof word, "%08x", result);
+  friendsHeard.push_back(std::string("ignore ") + word + " " + name);
+}
+void IgnoreRemoved(std::uint32_t result, const char* name) {
+  char word[16];
+  std::snprintf(word, sizeof word, "%08x", result);
+  friendsHeard.push_back(std::string("unignore ") + word + " " + name);
+}
+void IgnoreListed(std::uint32_t result) {
+  char word[16];
+  std::snprintf(word, sizeof word, "%08x", result);
+  friendsHeard.push_back(std::string("list ") + word);
+}
+void IgnoreEntry(const char* name) {
+  friendsHeard.push_back(std::string("entry ") + name);
+}
+void Paged(const char* name, const char* text, const char*) {
+  friendsHeard.push_back(std::string("page ") + name + " " + text);
+}
+void PeerMessage(const char* name, const std::uint8_t* data, int length) {
+  friendsHeard.push_back(std::string("peer ") + name + " " +
+                         std::string(reinterpret_cast<const char*>(data), std::size_t(length)));
+}
+
+bool FriendsHeard(const std::vector<std::string>& what) {
+  const auto until = Clock::now() + kPatience;
+  while (Clock::now() < until) {
+    pxFriendsPump(20, 20);
+    if (friendsHeard == what) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  for (const std::string& entry : friendsHeard)
+    ADD_FAILURE() << "heard: " << entry;
+  return false;
+}
+
+TEST_F(QvserviceTest, IgnoredPlayersCannotPageOrMessage) {
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  auto bob = Account("bob", "pw-bob-1");
+  ASSERT_TRUE(bob);
+  PxList pair;
+  AddWordTo(pair, 1);
+  AddWordTo(pair, 2);
+  ASSERT_EQ(bob->Request(78, pair), kPxSuccess);
+
+  friendsHeard.clear();
+  lobbyHeard.clear();
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  pxFriendsSetCallback1(FriendsLogin);
+  pxFriendsSetCallback4(Paged);
+  pxFriendsSetCallback6(PeerMessage);
+  pxFriendsSetIgnoreCallback1(IgnoreAdded);
+  pxFriendsSetIgnoreCallback2(IgnoreRemoved);
+  pxFriendsSetIgnoreCallback3(IgnoreListed);
+  pxFriendsSetIgnoreCallback4(IgnoreEntry);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("ada", "pw-ada-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+  ASSERT_TRUE(pxFriendsConnect(1, 2));
+  ASSERT_TRUE(FriendsHeard({"friends 38"}));
+
+  // Added once; not twice, not herself, not a stranger.
+  ASSERT_TRUE(pxFriendsAddIgnore("bob"));
+  ASSERT_TRUE(pxFriendsAddIgnore("bob"));
+  ASSERT_TRUE(pxFriendsAddIgnore("ada"));
+  ASSERT_TRUE(pxFriendsAddIgnore("zed"));
+  ASSERT_TRUE(pxFriendsRequestIgnoreList());
+  ASSERT_TRUE(
+      FriendsHeard({"friends 38", "ignore 02250000 bob", "ignore 8225621a bob",
+                    "ignore 8225621a ada", "ignore 82256221 zed", "entry bob", "list 02250000"}));
+  friendsHeard.clear();
+
+  PxList page;
+  page.AddStdString("ada");
+  page.AddStdString("fancy a game?");
+  PxList packet;
+  AddWordTo(packet, 3);
+  packet.AddBinary(reinterpret_cast<const std::uint8_t*>("xyz"), 3);
+  PxList peer;
+  peer.AddStdString("ada");
+  peer.AddList(packet);
+  std::uint32_t error = 0;
+  EXPECT_EQ(bob->Request(88, page, &error), kPxFail);
+  EXPECT_EQ(error, 13u);
+  EXPECT_EQ(bob->Request(91, peer, &error), kPxFail);
+  EXPECT_EQ(error, 13u);
+
+  ASSERT_TRUE(pxFriendsRemoveIgnore("bob"));
+  ASSERT_TRUE(pxFriendsRemoveIgnore("bob"));
+  ASSERT_TRUE(FriendsHeard({"unignore 02250000 bob", "unignore 82256221 bob"}));
+  friendsHeard.clear();
+  PxList answer;
+  ASSERT_EQ(bob->Request(88, page, nullptr, &answer), kPxSuccess);
+  std::string name;
+  EXPECT_TRUE(answer.GetStdString(0, name) && name == "ada");
+  ASSERT_EQ(bob->Request(91, peer), kPxSuccess);
+  EXPECT_TRUE(FriendsHeard({"page bob fancy a game?", "peer bob xyz"}));
+
+  // A packet whose stated length is not its data's is refused.
+  PxList lying;
+  AddWordTo(lying, 4);
+  lying.AddBinary(reinterpret_cast<const std::uint8_t*>("xyz"), 3);
+  PxList bad;
+  bad.AddStdString("ada");
+  bad.AddList(lying);
+  EXPECT_EQ(bob->Request(91, bad, &error), kPxFail);
+  EXPECT_EQ(error, static_cast<std::uint32_t>(kHostBadRequest));
+  pxDestroy();
+}
+
+TEST_F(QvserviceTest, ClansKeepTheirManagerAndApprovalRules) {
+  ServiceStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(folder_.string(), error)) << error;
+  using R = ClanRefusal;
+  std::int64_t knights = 0;
+  std::int64_t rooks = 0;
+  ASSERT_EQ(store.CreateClan("ada", "Knights", "KN", 1700000000, knights), R::kNone);
+  EXPECT_EQ(store.CreateClan("bob", "Knights", "K2", 1, rooks), R::kNameTaken);
+  ASSERT_EQ(store.CreateClan("eve", "Rooks", "RK", 1, rooks), R::kNone);
+  EXPECT_EQ(store.CreateClan("ada", "Bishops", "BI", 1, rooks), R::kInAClan);
+
+  EXPECT_EQ(store.AskToJoinClan(knights, "bob", 2), R::kNone);
+  EXPECT_EQ(store.AskToJoinClan(rooks, "bob", 2), R::kInAClan);
+  EXPECT_EQ(store.AskToJoinClan(999, "cy", 2), R::kNoSuchClan);
+  ClanMembership bob;
+  ASSERT_TRUE(store.ClanOf("bob", bob));
+  EXPECT_FALSE(bob.approved);
+  EXPECT_EQ(bob.members, 1);
+  // Only the manager approves, and only someone who asked.
+  const struct {
+    R (ServiceStore::*change)(std::int64_t, const std::string&, const std::string&);
+    const char* by;
+    const char* whom;
+    R expected;
+  } steps[] = {
+      {&ServiceStore::ApproveClanMember, "bob", "bob", R::kNotManager},
+      {&ServiceStore::ApproveClanMember, "eve", "bob", R::kNotManager},
+      {&ServiceStore::ChangeClanManager, "ada", "bob", R::kNotMember},  // not approved yet
+      {&ServiceStore::ApproveClanMember, "ada", "cy", R::kNotMember},
+      {&ServiceStore::ApproveClanMember, "ada", "bob", R::kNone},
+      {&ServiceStore::BanishClanMember, "ada", "ada", R::kNotMember},
+      {&ServiceStore::ChangeClanManager, "ada", "eve", R::kNotMember},
+      {&ServiceStore::ChangeClanManager, "ada", "bob", R::kNone},
+      {&ServiceStore::BanishClanMember, "ada", "bob", R::kNotManager},
+      {&ServiceStore::BanishClanMember, "bob", "ada", R::kNone},
+  };
+  for (const auto& step : steps)
+    EXPECT_EQ((store.*step.change)(knights, step.by, step.whom), step.expected)
+        << step.by << " on " << step.whom;
+  ASSERT_TRUE(store.ClanOf("bob", bob));
+  EXPECT_TRUE(bob.approved);
+  EXPECT_EQ(bob.manager, "bob");
+  EXPECT_EQ(bob.members, 1);
+  EXPECT_FALSE(store.ClanOf("ada", bob));
+  // A manager with members cannot walk away; the last one takes the clan along.
+  EXPECT_EQ(store.AskToJoinClan(knights, "ada", 3), R::kNone);
+  EXPECT_EQ(store.LeaveClan(knights, "bob"), R::kNotManager);
+  EXPECT_EQ(store.LeaveClan(knights, "ada"), R::kNone);
+  EXPECT_EQ(store.LeaveClan(knights, "bob"), R::kNone);
+  EXPECT_FALSE(store.ClanOf("bob", bob));
+  EXPECT_EQ(store.AskToJoinClan(knights, "cy", 4), R::kNoSuchClan);
+}
+
+TEST_F(QvserviceTest, TheClanLoginAnswersWithThePlayersClan) {
+  {
+    ServiceStore seed;
+    std::string error;
+    ASSERT_TRUE(seed.Open(folder_.string(), error)) << error;
+    std::int64_t clan = 0;
+    ASSERT_EQ(seed.CreateClan("ada", "Knights", "KN", 1700000000, clan), ClanRefusal::kNone);
+    ASSERT_EQ(seed.AskToJoinClan(clan, "bob", 1700000001), ClanRefusal::kNone);
+  }
+  auto ada = Account("ada", "pw-ada-1");
+  ASSERT_NE(ada, nullptr);
+  auto login = [](const std::string& player) {
+    PxList body;
+    body.AddStdString("");
+    body.AddStdString("");
+    body.AddStdString(player);
+    return body;
+  };
+  auto answer = ModuleRequest(*ada, "ada", 1896, login("ada"), "clanservice");
+  ASSERT_NE(answer, nullptr);
+  std::int32_t status = 0;
+  ASSERT_TRUE(answer->GetInt(0, status) && status == kPxSuccess);
+  const PxList* located = answer->GetList(1);
+  const PxList* records = located ? located->GetList(1) : nullptr;
+  const PxList* record = records ? records->GetList(0) : nullptr;
+  ASSERT_NE(record, nullptr);
+  std::int32_t id = 0, manager = 0, members = 0;
+  std::string name, tag, founded;
+  EXPECT_TRUE(record->GetInt(0, id) && id > 0);
+  EXPECT_TRUE(record->GetInt(1, manager) && manager == 1);
+  EXPECT_TRUE(record->GetInt(3, members) && members == 1) << "bob is not approved yet";
+  EXPECT_TRUE(record->GetStdString(6, name) && name == "Knights");
+  EXPECT_TRUE(record->GetStdString(7, tag) && tag == "KN");
+  EXPECT_TRUE(record->GetStdString(8, founded) && founded == "1700000000");
+
+  // Nobody logs in to the clan service under another player's name.
+  answer = ModuleRequest(*ada, "ada", 1896, login("bob"), "clanservice");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_TRUE(answer->GetInt(0, status) && status == kPxFail);
+
+  // Through the library: joining the clan module logs in with 1896 and
+  // keeps the clan id of the answer.
+  ASSERT_TRUE(Account("bob", "pw-bob-1"));
+  lobbyHeard.clear();
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("bob", "pw-bob-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+  ASSERT_TRUE(pxDataOpen("", 0, 0));
+  ASSERT_TRUE(pxClient()->Modules().Locate(kPxClanModule));
+  const auto until = Clock::now() + kPatience;
+  while (pxClient()->Clan().ClanId() == 0 && Clock::now() < until) {
+    pxDataPump(20, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(pxClient()->Clan().ClanId(), id);
+  pxDestroy();
+}
+
 }  // namespace
 }  // namespace qv

@@ -89,6 +89,64 @@ TEST(ServiceRequestsTest, KeyRecordAndDataLengthsMustAgree) {
   EXPECT_FALSE(ReadDataWrite(write(kHostDataLimit + 1, kHostDataLimit + 1), request));
 }
 
+TEST(ServiceRequestsTest, PagesPeerPacketsAndClanLogInsAreBounded) {
+  struct PageCase {
+    PxList body;
+    bool good;
+  };
+  const PageCase pages[] = {
+      {Strings({"bob", std::string(1027, 'x')}), true},
+      {Strings({"bob", std::string(1028, 'x')}), false},
+      {Strings({std::string(16, 'b'), "hi"}), false},
+      {Strings({"bob"}), false},
+      {Strings({"bob", "hi", "extra"}), false},
+  };
+  for (const PageCase& c : pages) {
+    std::string name, text;
+    EXPECT_EQ(ReadPage(c.body, name, text), c.good) << c.body.Count();
+  }
+
+  auto peer = [](std::uint32_t stated, std::size_t actual) {
+    PxList packet;
+    const std::uint8_t word[4] = {
+        static_cast<std::uint8_t>(stated), static_cast<std::uint8_t>(stated >> 8),
+        static_cast<std::uint8_t>(stated >> 16), static_cast<std::uint8_t>(stated >> 24)};
+    packet.AddBinary(word, 4);
+    const std::vector<std::uint8_t> data(actual, 7);
+    packet.AddBinary(data.data(), data.size());
+    PxList body = Strings({"bob"});
+    body.AddList(packet);
+    return body;
+  };
+  const struct {
+    std::uint32_t stated;
+    std::size_t actual;
+    bool good;
+  } packets[] = {
+      {0, 0, true},
+      {3, 3, true},
+      {kHostPeerDataLimit, kHostPeerDataLimit, true},
+      {kHostPeerDataLimit + 1, kHostPeerDataLimit + 1, false},
+      {4, 3, false},
+      {0xFFFFFFFF, 3, false},
+  };
+  for (const auto& c : packets) {
+    std::string name;
+    std::vector<std::uint8_t> data;
+    EXPECT_EQ(ReadPeerMessage(peer(c.stated, c.actual), name, data), c.good) << c.stated;
+    if (c.good) {
+      EXPECT_EQ(data.size(), c.actual);
+    }
+  }
+
+  std::string player;
+  EXPECT_TRUE(ReadClanLogin(Strings({"", std::string(32, 't'), "ada"}), player));
+  EXPECT_EQ(player, "ada");
+  EXPECT_FALSE(ReadClanLogin(Strings({std::string(33, 't'), "", "ada"}), player));
+  EXPECT_FALSE(ReadClanLogin(Strings({"", "", ""}), player));
+  EXPECT_FALSE(ReadClanLogin(Strings({"", "ada"}), player));
+}
+
 TEST(ServiceRequestsTest, FramesPastTheCapOrTheBufferAreRefused) {
   PxBodyCrypto crypto(1);
   PxList body = Strings({"ada"});

@@ -1,13 +1,18 @@
 // pxclient: one player of the online service, driven by line commands on
 // stdin and reporting what the service answers on stdout. Everything goes
 // through the library's px* facade and its callback slots; the loop pumps
-// the router, friends, lobby and chat between lines.
+// the router, friends, lobby, chat, stored data, ladders and NAT between
+// lines.
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -15,6 +20,7 @@
 
 #include "online/service/px_chat_client.h"
 #include "online/service/px_facade.h"
+#include "online/service/px_nat.h"
 
 namespace {
 
@@ -28,6 +34,7 @@ struct Options {
   std::uint16_t router = 0;
   std::uint16_t chat = 0;
   std::int32_t lobbyServer = 1;
+  std::uint16_t nat = 0;
 };
 
 std::string me;
@@ -76,6 +83,19 @@ void OnFriendUpdate(const char* name, std::int32_t online, const char* note, std
       (note[0] ? std::string(" (") + note + ")" : "") + " flags " + std::to_string(flags));
 }
 
+void OnIgnored(std::uint32_t result, const char* name) {
+  Say(std::string("ignore ") + name + (result == kPxIgnoreOk ? " ok" : " failed"));
+}
+void OnUnignored(std::uint32_t result, const char* name) {
+  Say(std::string("unignore ") + name + (result == kPxIgnoreOk ? " ok" : " failed"));
+}
+void OnIgnoreList(std::uint32_t result) {
+  Say(result == kPxIgnoreOk ? "end of the ignore list" : "ignore list failed");
+}
+void OnIgnoreEntry(const char* name) {
+  Say(std::string("ignoring ") + name);
+}
+
 // Lobby.
 void OnLobbyLogin(int code, int error) {
   SayAnswer("lobby", code, error);
@@ -116,6 +136,71 @@ void OnRefreshFailed(int code, int error, std::int32_t id) {
   SayAnswer("folder " + std::to_string(id), code, error);
 }
 
+// Stored data: requests wait for the module to be joined.
+std::vector<std::function<void()>> waitingForData;
+bool dataReady = false;
+
+void OnDataJoined(int status, int error) {
+  SayAnswer("stored data", status, error);
+  dataReady = status == kPxAnswerOk;
+  auto waiting = std::move(waitingForData);
+  waitingForData.clear();
+  if (dataReady)
+    for (auto& request : waiting)
+      request();
+}
+void OnDataGone() {
+  dataReady = false;
+  Say("stored data: the module is gone");
+}
+void OnDataWritten(int status, int error, int tag) {
+  SayAnswer("write " + std::to_string(tag), status, error);
+}
+void OnDataRead(int status, int error, int tag, const std::uint8_t* data, int length) {
+  SayAnswer("read " + std::to_string(tag), status, error);
+  if (status == kPxAnswerOk)
+    Say("data (" + std::to_string(length) + " bytes): " +
+        std::string(
+            reinterpret_cast<const char*>(data ? data : reinterpret_cast<const std::uint8_t*>("")),
+            static_cast<std::size_t>(length)));
+}
+void OnLadder(int status, int error, int query) {
+  SayAnswer("ladder " + std::to_string(query), status, error);
+  int count = 0;
+  if (status != kPxAnswerOk || !pxLadderGetRowCount(query, &count)) return;
+  Say(std::to_string(count) + " rows");
+  for (int row = 0; row < count && pxLadderFirstRow(query, row); ++row) {
+    char alias[kPxLadderValueLength + 1];
+    std::int32_t rating = 0;
+    if (pxLadderGetText(query, "ALIAS", alias) && pxLadderGetLong(query, "RATING", &rating))
+      Say(std::string("  ") + alias + " " + std::to_string(rating));
+  }
+  pxLadderReleaseResult(query);
+}
+
+// NAT: the token goes out from the game's own socket.
+int gameSocket = -1;
+void SendNatToken(int, void*, const std::uint8_t* data, int length,
+                  const PxNatAddress* destination) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(destination->address);
+  a.sin_port = htons(destination->port);
+  ::sendto(gameSocket, data, static_cast<std::size_t>(length), 0, reinterpret_cast<sockaddr*>(&a),
+           sizeof a);
+}
+void OnNatResult(int, std::int32_t result, void*, const PxNatAddress* answer) {
+  if (result != kPxNatDone || !answer) {
+    Say("nat failed (" + std::to_string(result) + ")");
+    return;
+  }
+  in_addr address{};
+  address.s_addr = htonl(answer->address);
+  char text[INET_ADDRSTRLEN] = {};
+  inet_ntop(AF_INET, &address, text, sizeof text);
+  Say(std::string("nat: seen as ") + text + ":" + std::to_string(answer->port));
+}
+
 // Chat.
 void OnChatConnected() {
   Say("chat: logged in");
@@ -144,6 +229,10 @@ void InstallCallbacks() {
   pxFriendsSetCallback2(OnFriendAdded);
   pxFriendsSetCallback3(OnFriendRemoved);
   pxFriendsSetCallback10(OnFriendUpdate);
+  pxFriendsSetIgnoreCallback1(OnIgnored);
+  pxFriendsSetIgnoreCallback2(OnUnignored);
+  pxFriendsSetIgnoreCallback3(OnIgnoreList);
+  pxFriendsSetIgnoreCallback4(OnIgnoreEntry);
   pxLobbySetCallback1(OnLobbyLogin);
   pxLobbySetCallback3(OnLobbyLost);
   pxLobbySetCallback5(OnRecord);
@@ -157,6 +246,11 @@ void InstallCallbacks() {
   pxLobbySetCallback13(OnMember);
   pxLobbySetCallback15(OnMemberLeft);
   pxLobbySetCallback23(OnLeft);
+  pxDataSetCallback1(OnDataJoined);
+  pxDataSetCallback2(OnDataGone);
+  pxDataSetCallback3(OnDataWritten);
+  pxDataSetCallback4(OnDataRead);
+  pxLadderSetCallback(OnLadder);
 }
 
 void InstallChatCallbacks() {
@@ -175,7 +269,7 @@ const char kHelp[] =
     "  friends                       join the friends service\n"
     "  befriend <name> [note]        add a friend\n"
     "  unfriend <name>               remove a friend\n"
-    "  ignore <name>                 (not available)\n"
+    "  ignore [name] | unignore <name>  ignore a player (no name: list them), or stop\n"
     "  lobby                         log in to the lobby\n"
     "  folders                       list the folders with their rooms and players\n"
     "  join <folder>                 enter a folder\n"
@@ -186,8 +280,10 @@ const char kHelp[] =
     "  channel <folder>              join a folder's chat channel\n"
     "  say <folder> <text>           chat in a folder's channel\n"
     "  tell <name> <text>            chat to one player\n"
-    "  read <item> | write <item> <text> | ladder <name>   (not available)\n"
-    "  nat                           (not available)\n"
+    "  read <item> [player]          read a stored item (your own unless a player is named)\n"
+    "  write <item> <text>           store an item\n"
+    "  ladder <name> <table> [player ...]  a ladder table: the top rows, or the players named\n"
+    "  nat                           learn the address the service sees our game socket at\n"
     "  quit\n";
 
 std::string Rest(std::istringstream& in) {
@@ -232,8 +328,15 @@ void Command(const std::string& line, const Options& options) {
     std::string name;
     in >> name;
     Refused("unfriend", pxFriendsRemove(name.c_str()));
-  } else if (word == "ignore") {
-    Say("ignore: not available: the library sends no ignore-list requests");
+  } else if (word == "ignore" || word == "unignore") {
+    std::string name;
+    in >> name;
+    if (name.empty())
+      Refused("ignore", pxFriendsRequestIgnoreList());
+    else if (word == "ignore")
+      Refused("ignore", pxFriendsAddIgnore(name.c_str()));
+    else
+      Refused("unignore", pxFriendsRemoveIgnore(name.c_str()));
   } else if (word == "lobby") {
     Refused("lobby", pxLobbyConnect(kGameNames, 1, 0));
   } else if (word == "folders") {
@@ -279,10 +382,70 @@ void Command(const std::string& line, const Options& options) {
     std::string name;
     in >> name;
     Refused("tell", pxChatSayPrivate(name.c_str(), Rest(in).c_str()));
-  } else if (word == "read" || word == "write" || word == "ladder") {
-    Say(word + ": not available: stored data and ladders are not on the library's facade yet");
+  } else if (word == "read" || word == "write") {
+    std::string item;
+    in >> item;
+    const std::string rest = Rest(in);
+    std::function<void()> request;
+    if (word == "read")
+      request = [item, rest] {
+        Refused("read", pxDataRead(item.c_str(), 0, 0, rest.empty() ? nullptr : rest.c_str()) != 0);
+      };
+    else
+      request = [item, rest] {
+        Refused("write",
+                pxDataWrite(item.c_str(), 0, 0, reinterpret_cast<const std::uint8_t*>(rest.data()),
+                            static_cast<int>(rest.size())) != 0);
+      };
+    if (dataReady) {
+      request();
+    } else if (pxClient() && pxClient()->DataOpened()) {
+      waitingForData.push_back(request);
+    } else if (pxDataOpen("", 0, 0)) {
+      waitingForData.push_back(request);
+    } else {
+      Refused(word, false);
+    }
+  } else if (word == "ladder") {
+    std::string name;
+    std::int32_t table = 0;
+    in >> name >> table;
+    std::vector<std::string> players;
+    for (std::string player; in >> player;)
+      players.push_back(player);
+    if (!pxDataOpen(name.c_str(), 0, table)) {
+      Refused("ladder", false);
+      return;
+    }
+    std::vector<const char*> names;
+    for (const std::string& player : players)
+      names.push_back(player.c_str());
+    if (!names.empty()) pxLadderSetNames(names.data(), static_cast<int>(names.size()), 1, 0);
+    const int query = pxLadderSendQuery();
+    Refused("ladder", query != 0);
+    if (query != 0) Say("ladder query " + std::to_string(query) + " sent");
   } else if (word == "nat") {
-    Say("nat: not available: this build has no NAT module");
+    if (me.empty() || options.nat == 0) {
+      Say("nat: log in first (and the ports file must name the NAT port)");
+      return;
+    }
+    if (gameSocket < 0) {
+      gameSocket = ::socket(AF_INET, SOCK_DGRAM, 0);
+      sockaddr_in any{};
+      any.sin_family = AF_INET;
+      ::bind(gameSocket, reinterpret_cast<sockaddr*>(&any), sizeof any);
+    }
+    PxNatServer server;
+    std::snprintf(server.host, sizeof server.host, "%s", options.host.c_str());
+    server.port = options.nat;
+    if (!PxNatInstance() &&
+        PxNatRegister(&server, 0, me.c_str(), kGameNames, kGameKey, 120) != kPxNatDone) {
+      Say("nat: the NAT server cannot be reached");
+      return;
+    }
+    int clientId = 0;
+    Refused("nat",
+            PxNatStart(&clientId, SendNatToken, nullptr, OnNatResult, nullptr) == kPxNatDone);
   } else {
     Say("unknown command " + word + " (try help)");
   }
@@ -296,6 +459,7 @@ bool ReadPorts(const std::string& path, Options& options) {
     if (port <= 0 || port > 0xFFFF) return false;
     if (word == "router") options.router = static_cast<std::uint16_t>(port);
     if (word == "chat") options.chat = static_cast<std::uint16_t>(port);
+    if (word == "nat") options.nat = static_cast<std::uint16_t>(port);
   }
   return options.router != 0 && options.chat != 0;
 }
@@ -342,7 +506,12 @@ int main(int argc, char** argv) {
     pxFriendsPump(20, 20);
     pxLobbyPump(20, 20);
     if (pxChatClient()) pxChatPump();
+    pxDataPump(20, 20);
+    pxLadderPump(20, 20);
+    if (PxNatInstance()) PxNatStep();
   }
+  PxNatStop();
+  if (gameSocket >= 0) ::close(gameSocket);
   if (pxChatClient()) {
     pxChatQuit("bye");
     pxChatDestroy();

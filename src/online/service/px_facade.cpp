@@ -43,12 +43,15 @@ bool IsOneOf(int key, std::initializer_list<int> keys) {
 }  // namespace
 
 ZiZadido::ZiZadido(const std::string& routerKeyPin) : routerKeyPin_(routerKeyPin) {
+  modules_.SetClan(&clan_);
   PxChooseLocalAddress(localAddress_, localNetmask_, kPxReservedAddress, 0, PxLocalInterfaces());
   lapStart_ = NowMs();
 }
 
 ZiZadido::~ZiZadido() {
   WipePassword();
+  modules_.SetClan(nullptr);
+  modules_.Stop();
   if (link_) link_->Close();
 }
 
@@ -132,6 +135,13 @@ void ZiZadido::Sort(std::unique_ptr<PxMessage> message) {
     // A lobby server's address, or its loss, is acted on at once.
     if (kind == kPxLobbyLinkRequest) lobby_.HandleLinkAnswer();
     if (kind == 19) lobby_.HandleServerDown();
+  } else if (key == kPxModuleMessage) {
+    std::uint16_t kind = 0;
+    if (!dataOpen_ || !PxMessageKey(*message, kind)) return;
+    dataQueue_.Push(std::move(message));
+    // Where a module runs, and the router's leave to join its server, are
+    // acted on at once.
+    if (kind == kPxModuleLocated || kind == kPxModuleGroupJoined) modules_.HandleKey(kind);
   } else if (key == 251 || key == 252) {
     spareQueue_.Push(std::move(message));
   }
@@ -155,6 +165,16 @@ void ZiZadido::Drain(int kind, int budgetMs) {
     }
     return;
   }
+  if (kind == kPxDrainData) {
+    if (!dataOpen_ || !modules_.Group()) return;
+    int spent = 0;
+    while (auto message = modules_.Group()->TakeOutgoing()) {
+      dataQueue_.Push(std::move(message));
+      spent += Lap();
+      if (spent > budgetMs) break;
+    }
+    return;
+  }
   if (kind != kPxDrainRouter || !routerConnected_ || !link_) return;
   int spent = 0;
   while (auto message = link_->Receive()) {
@@ -172,7 +192,108 @@ void ZiZadido::CheckLiveness() {
   link_->Close();
   link_.reset();
   friends_.Reset();
+  modules_.RemoteGone();
+  if (dataOpen_) {
+    // Joined modules hear they are gone through the pump; with none the
+    // module client goes now.
+    if (modules_.Group() && modules_.Group()->AnyServerJoined())
+      modules_.RouterLost();
+    else
+      ReleaseModules();
+  }
   if (lobbyConnected_) LobbyDisconnect();
+}
+
+void ZiZadido::ReleaseModules() {
+  modules_.Stop();
+  dataOpen_ = false;
+}
+
+bool ZiZadido::DataOpen(const char* gameId, std::int32_t word1, std::int32_t word2) {
+  if (!routerConnected_ || !link_) return false;
+  if (!modules_.Started()) {
+    dataQueue_.Clear();
+    dataOpen_ = modules_.Start(link_.get(), &dataQueue_, &dataHooks_, user_, gameKey_);
+    if (dataOpen_) modules_.Locate(kPxDataModule);
+  }
+  modules_.CreateLadder(gameId ? std::string(gameId).substr(0, kPxLadderNameLength) : "", word1,
+                        word2);
+  return true;
+}
+
+bool ZiZadido::DataClose() {
+  PxGroupClient* group = modules_.Group();
+  if (!group) return true;
+  group->LeaveModule(kPxDataModule, 0, 0, false);
+  if (!group->AnyServerJoined()) ReleaseModules();
+  return true;
+}
+
+int ZiZadido::DataRead(const char* item, std::int32_t word1, std::int32_t word2,
+                       const char* player) {
+  PxGroupClient* group = modules_.Group();
+  if (!dataOpen_ || !group || !group->AnyServerJoined()) return 0;
+  PxList body;
+  body.AddStdString(item ? item : "");
+  body.AddInt(word1);
+  body.AddStdString(player ? std::string(player).substr(0, kPxUserLength) : user_);
+  body.AddInt(word2);
+  body.AddString("PUBLIC");
+  return group->SendModuleRequest(kPxDataModule, 0, 0, kPxDataRead, body);
+}
+
+int ZiZadido::DataWrite(const char* item, std::int32_t word1, std::int32_t word2,
+                        const std::uint8_t* data, int length) {
+  PxGroupClient* group = modules_.Group();
+  if (!dataOpen_ || !group || !group->AnyServerJoined() || length < 0 || length > kPxMaxDataItem ||
+      (length > 0 && !data))
+    return 0;
+  PxList body;
+  body.AddStdString(item ? item : "");
+  body.AddInt(word1);
+  body.AddString(user_);
+  body.AddInt(word2);
+  body.AddString("PUBLIC");
+  body.AddBinary(data, static_cast<std::size_t>(length));
+  body.AddInt(length);
+  return group->SendModuleRequest(kPxDataModule, 0, 0, kPxDataWrite, body);
+}
+
+bool ZiZadido::DispatchData(int dispatchMs) {
+  Lap();
+  int spent = 0;
+  for (;;) {
+    const std::uint16_t key = dataQueue_.Peek();
+    if (key == 0) break;
+    modules_.HandleKey(key);
+    if (key == kPxModuleGone && (!modules_.Group() || !modules_.Group()->AnyServerJoined())) {
+      ReleaseModules();
+      return false;
+    }
+    spent += Lap();
+    if (spent > dispatchMs) break;
+  }
+  return true;
+}
+
+bool ZiZadido::DataPump(int drainMs, int dispatchMs) {
+  CheckLiveness();
+  if (!dataOpen_) return false;
+  // The router carries the module client's control answers.
+  Drain(kPxDrainRouter, drainMs);
+  if (PxGroupClient* group = modules_.Group()) group->Step(kPxDataModule, 0, 0, drainMs);
+  Drain(kPxDrainData, drainMs);
+  return DispatchData(dispatchMs);
+}
+
+bool ZiZadido::LadderPump(int drainMs, int dispatchMs) {
+  CheckLiveness();
+  if (!dataOpen_) return false;
+  Drain(kPxDrainRouter, drainMs);
+  if (PxLadderQuery* ladder = modules_.Ladder()) ladder->Poll();
+  if (PxGroupClient* group = modules_.Group()) group->Step(kPxLadderModule, 0, 0, drainMs);
+  Drain(kPxDrainData, drainMs);
+  return DispatchData(dispatchMs);
 }
 
 bool ZiZadido::AccountPump(int drainMs, int dispatchMs) {
@@ -364,6 +485,29 @@ bool pxFriendsRemove(const char* name) {
   return client->Friends().Send(76, body);
 }
 
+namespace {
+
+bool SendNamed(std::uint8_t id, const char* name) {
+  if (!client) return false;
+  PxList body;
+  body.AddString(name ? name : "");
+  return client->Friends().Send(id, body);
+}
+
+}  // namespace
+
+bool pxFriendsAddIgnore(const char* name) {
+  return SendNamed(kPxAddIgnoreFriend, name);
+}
+
+bool pxFriendsRemoveIgnore(const char* name) {
+  return SendNamed(kPxDeleteIgnoreFriend, name);
+}
+
+bool pxFriendsRequestIgnoreList() {
+  return client && client->Friends().Send(kPxIgnoreList, PxList());
+}
+
 bool pxFriendsChange(const char* name, const char* group, std::int32_t flags) {
   if (!client) return false;
   PxList body;
@@ -553,6 +697,20 @@ QV_PX_FRIENDS_SETTER(12, PxFriendDetailsFn, details)
 
 #undef QV_PX_FRIENDS_SETTER
 
+#define QV_PX_FRIENDS_SETTER(order, type, field)          \
+  bool pxFriendsSetIgnoreCallback##order(type callback) { \
+    if (!client) return false;                            \
+    client->Friends().Sink().field = callback;            \
+    return true;                                          \
+  }
+
+QV_PX_FRIENDS_SETTER(1, PxIgnoreFn, ignoreAdded)
+QV_PX_FRIENDS_SETTER(2, PxIgnoreFn, ignoreRemoved)
+QV_PX_FRIENDS_SETTER(3, PxIgnoreListFn, ignoreList)
+QV_PX_FRIENDS_SETTER(4, PxIgnoredByFn, ignoredBy)
+
+#undef QV_PX_FRIENDS_SETTER
+
 #define QV_PX_LOBBY_SETTER(order, field)                                  \
   bool pxLobbySetCallback##order(decltype(PxLobbySink::field) callback) { \
     if (!client) return false;                                            \
@@ -605,5 +763,108 @@ QV_PX_LOBBY_SETTER(42, resultEntry)
 QV_PX_LOBBY_SETTER(43, results)
 
 #undef QV_PX_LOBBY_SETTER
+
+bool pxDataOpen(const char* gameId, std::int32_t word1, std::int32_t word2) {
+  return client && client->DataOpen(gameId, word1, word2);
+}
+
+bool pxDataClose() {
+  return !client || client->DataClose();
+}
+
+int pxDataRead(const char* item, std::int32_t word1, std::int32_t word2, const char* player) {
+  return client ? client->DataRead(item, word1, word2, player) : 0;
+}
+
+int pxDataWrite(const char* item, std::int32_t word1, std::int32_t word2, const std::uint8_t* data,
+                int length) {
+  return client ? client->DataWrite(item, word1, word2, data, length) : 0;
+}
+
+bool pxDataPump(int drainMs, int dispatchMs) {
+  return client && client->DataPump(drainMs, dispatchMs);
+}
+
+#define QV_PX_DATA_SETTER(number, slot)                                 \
+  bool pxDataSetCallback##number(decltype(PxDataSink::slot) callback) { \
+    if (!client) return false;                                          \
+    client->Modules().Sink().slot = callback;                           \
+    return true;                                                        \
+  }
+QV_PX_DATA_SETTER(1, connectResult)
+QV_PX_DATA_SETTER(2, disconnected)
+QV_PX_DATA_SETTER(3, writeDone)
+QV_PX_DATA_SETTER(4, readDone)
+#undef QV_PX_DATA_SETTER
+
+namespace {
+
+PxLadderQuery* Ladder() {
+  return client ? client->Modules().Ladder() : nullptr;
+}
+
+}  // namespace
+
+bool pxLadderInit() {
+  return true;
+}
+
+bool pxLadderSetNames(const char* const* names, int count, std::uint8_t byName,
+                      std::uint8_t byRank) {
+  PxLadderQuery* ladder = Ladder();
+  return ladder && count > 0 && ladder->SetNames(names, count, byName != 0, byRank != 0);
+}
+
+int pxLadderSendQuery() {
+  PxLadderQuery* ladder = Ladder();
+  return ladder ? ladder->Submit() : 0;
+}
+
+bool pxLadderGetRowCount(int query, int* count) {
+  PxLadderQuery* ladder = Ladder();
+  int rows = 0;
+  if (!ladder || !count || !ladder->RowCount(query, rows)) return false;
+  *count = rows;
+  return true;
+}
+
+bool pxLadderFirstRow(int query, int row) {
+  PxLadderQuery* ladder = Ladder();
+  return ladder && ladder->SeekRow(query, row);
+}
+
+bool pxLadderNextRow(int query) {
+  PxLadderQuery* ladder = Ladder();
+  return ladder && ladder->NextRow(query);
+}
+
+bool pxLadderGetLong(int query, const char* column, std::int32_t* value) {
+  PxLadderQuery* ladder = Ladder();
+  std::int32_t number = 0;
+  if (!ladder || !column || !value || ladder->GetNumber(query, column, number) != kPxLadderFieldOk)
+    return false;
+  *value = number;
+  return true;
+}
+
+bool pxLadderGetText(int query, const char* column, char (&text)[kPxLadderValueLength + 1]) {
+  PxLadderQuery* ladder = Ladder();
+  text[0] = '\0';
+  return ladder && column && ladder->GetText(query, column, text) == kPxLadderFieldOk;
+}
+
+void pxLadderReleaseResult(int query) {
+  if (PxLadderQuery* ladder = Ladder()) ladder->Release(query);
+}
+
+bool pxLadderPump(int drainMs, int dispatchMs) {
+  return client && client->LadderPump(drainMs, dispatchMs);
+}
+
+bool pxLadderSetCallback(PxLadderDoneFn callback) {
+  if (!client) return false;
+  client->Modules().SetLadderCallback(callback);
+  return true;
+}
 
 }  // namespace qv

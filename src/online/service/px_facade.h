@@ -18,11 +18,13 @@
 #include "online/service/px_lobby_module.h"
 #include "online/service/px_match_report.h"
 #include "online/service/px_message.h"
+#include "online/service/px_service_modules.h"
 
 namespace qv {
 
 inline constexpr int kPxDrainRouter = 2;
 inline constexpr int kPxDrainLobby = 8;
+inline constexpr int kPxDrainData = 16;
 inline constexpr std::size_t kPxUserLength = 15;
 inline constexpr std::size_t kPxPasswordLength = 16;
 inline constexpr std::size_t kPxGameKeyLength = 32;
@@ -58,6 +60,21 @@ class ZiZadido {
   void SetLobbyConnector(PxLobbyConnector connector) { lobbyConnector_ = std::move(connector); }
   void CheckLiveness();
 
+  // Starts the service modules and asks for the stored-data module; the
+  // ladder query is made afresh for the game identifier and its two words.
+  bool DataOpen(const char* gameId, std::int32_t word1, std::int32_t word2);
+  bool DataClose();
+  // The request's tag; 0 when the stored-data module is not joined.
+  int DataRead(const char* item, std::int32_t word1, std::int32_t word2, const char* player);
+  int DataWrite(const char* item, std::int32_t word1, std::int32_t word2, const std::uint8_t* data,
+                int length);
+  bool DataPump(int drainMs, int dispatchMs);
+  bool LadderPump(int drainMs, int dispatchMs);
+  bool DataOpened() const { return dataOpen_; }
+  PxServiceModules& Modules() { return modules_; }
+  PxClanService& Clan() { return clan_; }
+  PxKeyedQueue& DataQueue() { return dataQueue_; }
+
   bool ReportCreate(std::int32_t number);
   bool ReportSetValue(const char* name, std::int32_t key, std::int32_t value);
   bool ReportDestroy();
@@ -79,6 +96,8 @@ class ZiZadido {
  private:
   void WipePassword();
   int Lap();
+  bool DispatchData(int dispatchMs);
+  void ReleaseModules();
 
   char user_[kPxUserLength + 1] = {};
   char password_[kPxPasswordLength + 1] = {};
@@ -96,6 +115,11 @@ class ZiZadido {
   PxKeyedQueue spareQueue_;
   PxKeyedQueue lobbyQueue_;
   PxLobbyModule lobby_{&lobbyQueue_, nullptr};
+  PxKeyedQueue dataQueue_;
+  PxDataAnswerHooks dataHooks_{&dataQueue_};
+  PxClanService clan_;
+  PxServiceModules modules_;
+  bool dataOpen_ = false;
   PxLobbyConnector lobbyConnector_;
   bool lobbyConnected_ = false;
   long long lapStart_ = 0;
@@ -129,6 +153,11 @@ bool pxFriendsDisconnect();
 bool pxFriendsAdd(const char* name, const char* group, std::int32_t flags);
 bool pxFriendsRemove(const char* name);
 bool pxFriendsChange(const char* name, const char* group, std::int32_t flags);
+// The ignore list: add or remove a name ([name]), or have the list sent
+// (one ignore notice per name, then the answer).
+bool pxFriendsAddIgnore(const char* name);
+bool pxFriendsRemoveIgnore(const char* name);
+bool pxFriendsRequestIgnoreList();
 bool pxFriendsPump(int drainMs, int dispatchMs);
 
 bool pxLobbyConnect(const char* gameNames, std::uint8_t value1, std::uint16_t value2);
@@ -155,6 +184,30 @@ bool pxLobbyRequest15(std::int32_t room, std::int32_t server);
 bool pxLobbyRefreshGroup(std::int32_t group, std::int32_t server, std::int32_t parts);
 bool pxLobbySetPlayerInfo(const std::uint8_t* data, int length);
 
+bool pxDataOpen(const char* gameId, std::int32_t word1, std::int32_t word2);
+bool pxDataClose();
+int pxDataRead(const char* item, std::int32_t word1, std::int32_t word2, const char* player);
+int pxDataWrite(const char* item, std::int32_t word1, std::int32_t word2, const std::uint8_t* data,
+                int length);
+bool pxDataPump(int drainMs, int dispatchMs);
+bool pxDataSetCallback1(decltype(PxDataSink::connectResult) callback);
+bool pxDataSetCallback2(decltype(PxDataSink::disconnected) callback);
+bool pxDataSetCallback3(decltype(PxDataSink::writeDone) callback);
+bool pxDataSetCallback4(decltype(PxDataSink::readDone) callback);
+
+bool pxLadderInit();
+bool pxLadderSetNames(const char* const* names, int count, std::uint8_t byName,
+                      std::uint8_t byRank);
+int pxLadderSendQuery();
+bool pxLadderGetRowCount(int query, int* count);
+bool pxLadderFirstRow(int query, int row);
+bool pxLadderNextRow(int query);
+bool pxLadderGetLong(int query, const char* column, std::int32_t* value);
+bool pxLadderGetText(int query, const char* column, char (&text)[kPxLadderValueLength + 1]);
+void pxLadderReleaseResult(int query);
+bool pxLadderPump(int drainMs, int dispatchMs);
+bool pxLadderSetCallback(PxLadderDoneFn callback);
+
 bool pxReportCreate(std::int32_t matchNumber);
 bool pxReportSetValue(const char* name, std::int32_t key, std::int32_t value);
 bool pxReportDestroy();
@@ -171,7 +224,7 @@ bool pxRouterSetCallback7(PxAnswerFn callback);
 bool pxRouterSetCallback8(PxTextQueryFn callback);
 
 // The friends sink's setters, in their order (slots 0, 1, 2, 7, 8, 9, 10,
-// 11, 12, 13, 14, 15); the ignore-list slots have none.
+// 11, 12, 13, 14, 15); the ignore-list slots (3, 4, 5, 6) have their own.
 bool pxFriendsSetCallback1(PxFriendsAnswerFn callback);
 bool pxFriendsSetCallback2(PxFriendsNameFn callback);
 bool pxFriendsSetCallback3(PxFriendsNameFn callback);
@@ -184,6 +237,10 @@ bool pxFriendsSetCallback9(PxFriendsAnswerFn callback);
 bool pxFriendsSetCallback10(PxUpdateFriendFn callback);
 bool pxFriendsSetCallback11(PxSearchPlayerFn callback);
 bool pxFriendsSetCallback12(PxFriendDetailsFn callback);
+bool pxFriendsSetIgnoreCallback1(PxIgnoreFn callback);
+bool pxFriendsSetIgnoreCallback2(PxIgnoreFn callback);
+bool pxFriendsSetIgnoreCallback3(PxIgnoreListFn callback);
+bool pxFriendsSetIgnoreCallback4(PxIgnoredByFn callback);
 
 // The lobby sink's setters, in their order (slot 25 has none).
 bool pxLobbySetCallback1(decltype(PxLobbySink::login) callback);

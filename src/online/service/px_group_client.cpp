@@ -53,8 +53,11 @@ void PxDataAnswerHooks::OnModuleMessage(std::uint16_t server, std::int16_t reque
   else if (list->GetInt(0, number))
     status = number;
   if (status != kPxSuccess && status != kPxFail) return;
+  // The answer's values (element 1) stand where the module readers look:
+  // a list as it is, a single value as a list of one.
   PxList inner;
-  if (const PxValue* element = list->Item(1)) inner.AddValue(element->Clone());
+  if (!list->GetListCopy(1, inner))
+    if (const PxValue* element = list->Item(1)) inner.AddValue(element->Clone());
   PxList wrapped;
   wrapped.AddInt(request);
   wrapped.AddList(inner);
@@ -256,6 +259,14 @@ void PxGroupClient::ServerJoined(std::uint16_t server) {
   Server* s = Find(server);
   if (!s) return;
   if (!s->proxy->Login(user_, gameKey_)) FailServer(server, kPxProxyLoginFailed);
+}
+
+void PxGroupClient::FailModule(const std::string& name, int key1, int key2, std::int32_t code) {
+  Module module;
+  module.name = name.substr(0, kPxModuleNameLength);
+  module.key1 = key1;
+  module.key2 = key2;
+  PostJoinFailed(module, code);
 }
 
 void PxGroupClient::FailServer(std::uint16_t server, std::int32_t code) {

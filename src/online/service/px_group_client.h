@@ -25,7 +25,8 @@ inline constexpr std::size_t kPxModuleNameLength = 32;
 
 // Posts the proxy links' answers into a queue as module envelopes:
 //   log-in answers   [N status, [N 102|93|77, [answer..., N server id]]]
-//   module answers   [N status, [N request, [element 1 of the answer], N value]]
+//   module answers   [N status, [N request, values, N value]]
+// where values is element 1 of the answer (a single value as a list of one)
 // and nothing unless the status is '&' or '\''.
 class PxDataAnswerHooks : public PxProxyListener {
  public:
@@ -78,6 +79,8 @@ class PxGroupClient {
   // The router let us join the server: log in through its proxy link.
   void ServerJoined(std::uint16_t server);
   void FailServer(std::uint16_t server, std::int32_t code);
+  // Posts a module failure (200) with the code for the module.
+  void FailModule(const std::string& name, int key1, int key2, std::int32_t code);
   void Step(const std::string& name, int key1, int key2, int budgetMs);
   // With notify, a joined module is answered as left instead of removed.
   void LeaveModule(const std::string& name, int key1, int key2, bool notify);

@@ -102,6 +102,7 @@ class PxLadderQuery {
   bool NextRow(int id);
   int GetNumber(int id, const std::string& column, std::int32_t& value) const;
   int GetText(int id, const std::string& column, char (&text)[kPxLadderValueLength + 1]) const;
+  void Release(int id) { results_.erase(id); }
 
   int State() const { return state_; }
   bool HasQuery() const { return query_ != nullptr; }

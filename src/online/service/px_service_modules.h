@@ -9,8 +9,13 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "online/service/px_clan_service.h"
+#include "online/service/px_group_client.h"
+#include "online/service/px_ladder_query.h"
 #include "online/service/px_message.h"
 
 namespace qv {
@@ -60,10 +65,61 @@ struct PxDataReadResult {
 // not the one it states or over the cap.
 bool PxReadDataAnswer(const PxMessage& message, PxDataReadResult& result);
 
+inline constexpr char kPxDataModule[] = "persistantdata";
+inline constexpr char kPxLadderModule[] = "ladderquery";
+inline constexpr char kPxRemoteModule[] = "remotealgorithm";
+inline constexpr char kPxClanModule[] = "clanservice";
+inline constexpr std::size_t kPxClanLoginText = 32;
+
+// The control keys of the module protocol, besides the answer codes.
+enum PxModuleKey : std::uint16_t {
+  kPxModuleLocated = 1,
+  kPxModuleGroupJoined = 2,
+  kPxModuleLoggedIn = 77,
+  kPxModuleWaitAddress = 93,
+  kPxModuleProxyLogin = 102,
+  kPxModuleClanNotice = 103,
+  kPxModuleFailed = 200,
+  kPxModuleGone = 201,
+};
+
 class PxServiceModules {
  public:
+  PxServiceModules();
+  ~PxServiceModules();
+  PxServiceModules(const PxServiceModules&) = delete;
+  PxServiceModules& operator=(const PxServiceModules&) = delete;
+
   PxDataSink& Sink() { return sink_; }
   void SetQueue(PxKeyedQueue* queue) { queue_ = queue; }
+
+  // Links the module client to the router: false without a router link;
+  // true at once when it is already started. The name is cut to 15
+  // characters.
+  bool Start(PxModuleClient* router, PxKeyedQueue* queue, PxProxyListener* hooks,
+             const std::string& user, const std::string& gameKey);
+  void Stop();
+  bool Started() const { return group_ != nullptr; }
+  PxGroupClient* Group() { return group_.get(); }
+  const std::string& UserName() const { return user_; }
+  // Asks the router where a module runs (its answer is key 1).
+  bool Locate(const std::string& name, int key1 = 0, int key2 = 0);
+  void RouterLost();
+
+  // Handles the oldest queued message with the key: a control key, or an
+  // answer code handed to its module. False when nothing was delivered.
+  bool HandleKey(std::uint16_t key);
+  // The held message is a 204 answer to the key: its status (38/39) and, on
+  // failure, its error.
+  bool CheckAnswer(std::uint16_t key, int& code, std::int32_t& error) const;
+
+  // The ladder query made by the last open, or none.
+  PxLadderQuery* Ladder() { return ladder_.get(); }
+  void CreateLadder(const std::string& name, std::int32_t word1, std::int32_t word2);
+  void SetLadderCallback(PxLadderDoneFn done);
+  // The clan service answering through this client, or none.
+  void SetClan(PxClanService* clan) { clan_ = clan; }
+  void SetClanLoginTexts(const std::string& text1, const std::string& text2);
 
   // Takes the answer with the code from the queue and reports it; false when
   // nothing was delivered (codes of other modules or unknown codes are taken
@@ -82,6 +138,25 @@ class PxServiceModules {
   bool HandleRead();
   bool HandleWrite();
   bool HandleRemote();
+  const PxList* Fields(std::uint16_t key, int& code, std::int32_t& error) const;
+  // The fields of a held unsolicited message [key, fields].
+  const PxList* Notice() const;
+  bool Take(std::uint16_t key);
+  bool HandleLocated();
+  bool HandleGroupJoined();
+  bool HandleLoggedIn();
+  bool HandleClanNotice();
+  bool HandleFailed();
+  bool HandleGone();
+
+  PxModuleClient* router_ = nullptr;
+  std::unique_ptr<PxGroupClient> group_;
+  std::unique_ptr<PxLadderQuery> ladder_;
+  PxLadderDoneFn ladderDone_ = nullptr;
+  PxClanService* clan_ = nullptr;
+  std::string user_;
+  std::string clanText1_;
+  std::string clanText2_;
 
   struct PendingCall {
     PxRemoteCallback callback;

@@ -133,6 +133,16 @@ def main():
     write("px_modules", "clan_1801", clan(1801, [("[", entry)]))
     write("px_modules", "clan_1840", clan(1840, [("[", event)]))
     write("px_modules", "clan_1896", clan(1896, [("[", login)]))
+    for name, items in (
+            ("located", [n(38), ("[", [n(1), ("[", [("s", b"persistantdata"), n(0), n(0),
+                                                    ("[", [("[", [n(4), ("s", b"127.0.0.1"), n(9)])])])])]),
+            ("not_located", [n(39), ("[", [n(1), ("[", [n(55), ("s", b"ladderquery"), n(0), n(0)])])]),
+            ("group_refused", [n(39), ("[", [n(2), ("[", [n(58), n(4)])])]),
+            ("module_login", [n(38), ("[", [n(77), ("[", [n(4)])])]),
+            ("module_failed", [n(200), ("[", [("s", b"clanservice"), n(0), n(0), n(55)])]),
+            ("module_left", [n(201), ("[", [("s", b"ladderquery"), n(0), n(0)])]),
+            ("clan_notice", [n(103), ("[", [n(0), ("s", b"clanservice"), n(0), n(0), ("[", [n(1801)])])])):
+        write("px_modules", name, b(items))
 
 
 if __name__ == "__main__":

@@ -133,8 +133,7 @@ TEST(PxDataAnswerHooks, PostModuleEnvelopesOnlyForAnswers) {
   std::int32_t value = 0;
   std::string text;
   ASSERT_TRUE(wrapped && wrapped->GetInt(2, value) && wrapped->GetList(1) &&
-              wrapped->GetList(1)->GetList(0) &&
-              wrapped->GetList(1)->GetList(0)->GetStdString(0, text));
+              wrapped->GetList(1)->GetStdString(0, text));
   EXPECT_EQ(value, 9);
   EXPECT_EQ(text, "payload");
 }

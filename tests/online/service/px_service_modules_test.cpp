@@ -129,5 +129,117 @@ TEST_F(ServiceModules, RemoteCallsHearTheirResultOnce) {
                       }));
 }
 
+std::vector<std::string> joins;
+void OnJoined(int status, int error) {
+  joins.push_back("joined " + std::to_string(status) + " " + std::to_string(error));
+}
+void OnGone() {
+  joins.push_back("gone");
+}
+
+// [N status, [N key, fields]] or, without a status, [N key, fields].
+std::unique_ptr<PxMessage> Control(int status, int key, const PxList& fields) {
+  PxList body;
+  if (status != 0) {
+    PxList inner;
+    inner.AddInt(key);
+    inner.AddList(fields);
+    body.AddInt(status);
+    body.AddList(inner);
+  } else {
+    body.AddInt(key);
+    body.AddList(fields);
+  }
+  return std::make_unique<PxMessage>(204, body, 0);
+}
+
+PxList Module(const std::string& name, std::vector<int> tail = {}) {
+  PxList fields;
+  fields.AddStdString(name);
+  fields.AddInt(0);
+  fields.AddInt(0);
+  for (int value : tail)
+    fields.AddInt(value);
+  return fields;
+}
+
+TEST(ServiceModuleControl, ControlKeysReachTheModuleNamed) {
+  joins.clear();
+  PxKeyedQueue queue;
+  PxModuleClient router;  // never connected: nothing reaches a server
+  PxServiceModules modules;
+  modules.Sink().connectResult = OnJoined;
+  modules.Sink().disconnected = OnGone;
+  EXPECT_FALSE(modules.Start(nullptr, &queue, nullptr, "ada", "key"));
+  ASSERT_TRUE(modules.Start(&router, &queue, nullptr, "a-name-of-twenty-ch", "key"));
+  ASSERT_TRUE(modules.Start(&router, &queue, nullptr, "bob", "key"));
+  EXPECT_EQ(modules.UserName(), "a-name-of-twent");
+
+  // A module on a joined server: the log-in answer (77) is made up at once.
+  PxGroupClient& group = *modules.Group();
+  ASSERT_TRUE(group.AddServer(4, "127.0.0.1", 9));
+  ASSERT_TRUE(group.AddModule(4, kPxDataModule, 0, 0));
+  group.MarkJoined(4);
+  ASSERT_TRUE(group.JoinModule(kPxDataModule, 0, 0));
+  queue.Push(group.TakeOutgoing());
+  EXPECT_TRUE(modules.HandleKey(kPxModuleLoggedIn));
+  PxList refused;
+  refused.AddInt(58);
+  refused.AddInt(4);
+  queue.Push(Control(kPxFail, kPxModuleLoggedIn, refused));
+  EXPECT_TRUE(modules.HandleKey(kPxModuleLoggedIn));
+  int code = 0;
+  std::int32_t error = 0;
+  ASSERT_TRUE(modules.CheckAnswer(kPxModuleLoggedIn, code, error));
+  EXPECT_EQ(code, kPxFail);
+  EXPECT_EQ(error, 58);
+  // A log-in answer for a group nobody joined reaches no one.
+  PxList stranger;
+  stranger.AddInt(9);
+  queue.Push(Control(kPxSuccess, kPxModuleLoggedIn, stranger));
+  EXPECT_FALSE(modules.HandleKey(kPxModuleLoggedIn));
+
+  struct Case {
+    int status;
+    int key;
+    PxList fields;
+    bool delivered;
+  };
+  const Case cases[] = {
+      {0, kPxModuleFailed, Module(kPxDataModule, {55}), true},
+      {0, kPxModuleFailed, Module(kPxClanModule, {55}), false},  // no clan service attached
+      {0, kPxModuleFailed, Module("nosuchmodule", {55}), false},
+      {0, kPxModuleFailed, Module(kPxDataModule), false},  // no error number
+      {0, kPxModuleClanNotice, Module(kPxLadderModule), false},
+      {kPxSuccess, 1027, PxList(), false},
+      {kPxSuccess, kPxModuleLocated, Module(kPxDataModule), false},  // no server list
+      {kPxSuccess, kPxModuleWaitAddress, PxList(), false},
+      {0, kPxModuleGone, Module(kPxDataModule), true},
+  };
+  for (const Case& c : cases) {
+    queue.Push(Control(c.status, c.key, c.fields));
+    EXPECT_EQ(modules.HandleKey(static_cast<std::uint16_t>(c.key)), c.delivered) << c.key;
+    EXPECT_EQ(queue.Count(), 0) << c.key << " left in the queue";
+  }
+  // A module the router cannot locate fails its join with 55.
+  PxList unknown;
+  unknown.AddInt(55);
+  unknown.AddStdString(kPxDataModule);
+  unknown.AddInt(0);
+  unknown.AddInt(0);
+  queue.Push(Control(kPxFail, kPxModuleLocated, unknown));
+  EXPECT_TRUE(modules.HandleKey(kPxModuleLocated));
+  auto failed = group.TakeOutgoing();
+  ASSERT_NE(failed, nullptr);
+  queue.Push(std::move(failed));
+  EXPECT_TRUE(modules.HandleKey(kPxModuleFailed));
+  EXPECT_EQ(joins, (std::vector<std::string>{"joined 38 0", "joined 39 58", "joined 39 55", "gone",
+                                             "joined 39 55"}));
+  // The module that left is forgotten; its server with it.
+  EXPECT_EQ(group.ServerCount(), 0);
+  modules.Stop();
+  EXPECT_FALSE(modules.Started());
+}
+
 }  // namespace
 }  // namespace qv
