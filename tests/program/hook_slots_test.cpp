@@ -61,8 +61,6 @@ namespace {
 // A subsystem that lands fills its slots and takes its lines off this list.
 const std::map<std::string, std::string>& NotBuiltYet() {
   static const std::map<std::string, std::string> list = {
-      {"RoomServices.menu3DSwitchRefused", "3D menus"},
-      {"MainLoopHooks.menu3DPass", "3D menus"},
       {"WebBrowserHooks.requestPgn", "online play"},
       {"RoomCommandServices.onlineConnected", "online play"},
       {"RoomCommandServices.onlineGameInProgress", "online play"},

@@ -36,6 +36,7 @@
 #include "platform/profile_ini.h"
 #include "program_fixture.h"
 #include "shell/main_frame.h"
+#include "shell/main_loop.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -366,6 +367,13 @@ TEST_F(LessonRooms, LeavingTheAcademyByTheLobbyEndsTheJumpToATutorial) {
       backToGameShown = back != nullptr && back->isVisible();
     }
     DispatchMenuCommand(TheMainFrame(), kLobbyCommand, 0);
+    // The menu goes to the lobby in the main loop's next pass.
+    WaitFor(
+        [] {
+          MainLoopPass();
+          return CurrentRoomId() == kRoomLobby;
+        },
+        5000);
     roomAfterLobby = CurrentRoomId();
     jumpAfterLobby = manager.JumpedFromPlayRoom();
     tutorialAfterLobby =

@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "anim3d/root_menu.h"
 #include "board/board_view.h"
 #include "board/panels/game_status_window.h"
 #include "board/promotion_chooser.h"
@@ -107,7 +108,14 @@ void CheckPlayRoomMenu(int room, const char* name, std::size_t minimumCommands =
   // The way back to the lobby last.
   EXPECT_EQ(commands.count(kLobbyCommand), 1u);
   EXPECT_EQ(DispatchMenuCommand(TheMainFrame(), kLobbyCommand, 0), 1);
-  EXPECT_EQ(CurrentRoomId(), kRoomLobby);
+  // The navigation hands the choice to the menu, which goes to the lobby in
+  // the main loop's next pass.
+  EXPECT_TRUE(WaitFor(
+      [] {
+        MainLoopPass();
+        return CurrentRoomId() == kRoomLobby;
+      },
+      5000));
 }
 
 using ProgramMenus = RunningProgram;
@@ -169,16 +177,15 @@ TEST_F(ProgramMenus, EveryPuzzleRoomCommandIsGreyedOrTakenByAHandler) {
 
 using ProgramGames = RunningProgram;
 
-// The lobby shows its page of rooms, not a flat board over it; the play
-// rooms show their board.
+// The lobby's board window shows the start page, not a board under it; the
+// play rooms show their board.
 TEST_F(ProgramGames, TheLobbyShowsItsRoomsAndThePlayRoomsTheirBoard) {
   bool boardInLobby = true;
   bool boardInGameRoom = false;
   ASSERT_TRUE(Run([&] {
-    QWidget* board = WindowBySlot(kBoardSlot);
-    boardInLobby = board != nullptr && board->isVisible();
+    boardInLobby = RootMenu() == nullptr || RootMenu()->StartPage() == nullptr;
     SwitchRoom(kRoomGame);
-    board = WindowBySlot(kBoardSlot);
+    QWidget* board = WindowBySlot(kBoardSlot);
     boardInGameRoom = board != nullptr && board->isVisible() && board->width() > 64;
   }));
   EXPECT_FALSE(boardInLobby);
