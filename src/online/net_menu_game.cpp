@@ -126,6 +126,7 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   timeOutSent_ = false;
   lastLagMs_ = 0;
   CloseDialogs(true);
+  if (services_.clearGameLines) services_.clearGameLines();
   StartOnlineGame();
   runningSessionText_ = SessionText(info);
   if (services_.updateMenus) services_.updateMenus(true);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,6 +191,16 @@ TEST_F(NetMenuPair, OneRematchStartsWhenBothAskAtOnceAndTheColoursSwap) {
     EXPECT_EQ(s->Game()->CursorPly(), 0);
   }
   EXPECT_FALSE(a_->controller.LocalPlaysWhite());
+  // "Rematch requested" said of the last game is wiped from the status bar
+  // when the next one starts.
+  for (Side* s : {a_.get(), b_.get()}) {
+    const auto& lines = s->boxes;
+    const auto said = std::find(lines.rbegin(), lines.rend(), "chat Rematch requested");
+    const auto cleared = std::find(lines.rbegin(), lines.rend(), "lines cleared");
+    ASSERT_NE(said, lines.rend()) << (s == a_.get() ? "host" : "client");
+    EXPECT_LT(cleared - lines.rbegin(), said - lines.rbegin())
+        << (s == a_.get() ? "host" : "client");
+  }
   EXPECT_TRUE(Play(*b_, "d2d4"));
   EXPECT_EQ(Fen(*a_), Fen(*b_));
 }
