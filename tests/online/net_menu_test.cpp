@@ -416,6 +416,17 @@ TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
   EXPECT_EQ(b_->Game()->CursorPly(), 3);
   EXPECT_EQ(Fen(*a_), Fen(*b_));
   EXPECT_FALSE(a_->controller.StoredGame().has_value());
+  // The "Connecting" prompt asked for before the game began is not shown
+  // over the board once it has begun: it would keep the moves off.
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    const std::size_t shown = s->boxes.size();
+    s->controller.OnlineTick();
+    s->controller.OnlineTick();
+    for (std::size_t i = shown; i < s->boxes.size(); ++i)
+      EXPECT_NE(s->boxes[i].rfind("box ", 0), 0u) << s->boxes[i];
+    EXPECT_FALSE(s->controller.StatusWindowOpen());
+  }
   // The game goes on from there.
   ASSERT_TRUE(Play(*b_, "b8c6"));
   EXPECT_EQ(Fen(*a_), Fen(*b_));
