@@ -126,6 +126,13 @@ void CNetMenuInterface::BeginGame(int first, int /*second*/) {
   timeOutSent_ = false;
   lastLagMs_ = 0;
   CloseDialogs(true);
+  // The prompts of the way here ("Connecting", the wait for the opponent)
+  // are over once the game begins: one still waiting for the next tick to
+  // be shown would stand over the board and keep the moves off.
+  ResetStatus();
+  if (redraw_ == 1) redraw_ = 0;
+  waitAccepted_ = false;
+  if (services_.clearGameLines) services_.clearGameLines();
   StartOnlineGame();
   runningSessionText_ = SessionText(info);
   if (services_.updateMenus) services_.updateMenus(true);

@@ -118,6 +118,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, closeResultBox);
   QV_VISIT_SLOT(visit, table, showTimedNotice);
   QV_VISIT_SLOT(visit, table, showChatLine);
+  QV_VISIT_SLOT(visit, table, clearGameLines);
   QV_VISIT_SLOT(visit, table, postCommand);
   QV_VISIT_SLOT(visit, table, listChanged);
   QV_VISIT_SLOT(visit, table, updateMenus);

@@ -52,6 +52,9 @@ struct NetMenuServices {
   std::function<void(const std::string& text, int countdown)> showTimedNotice;
   // An information line of the in-game chat window.
   std::function<void(const std::string& text)> showChatLine;
+  // The status bar's lines of the game (the chat line and the board's own
+  // line) emptied: what was said of the previous game is not of this one.
+  std::function<void()> clearGameLines;
   // A command posted to the main window.
   std::function<void(int command)> postCommand;
   // List and session events 1001-1017 for the rooms' windows.

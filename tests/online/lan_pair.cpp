@@ -68,6 +68,7 @@ void LanPair::SetUp() {
       s->boxes.push_back(std::string("result ") + (rematch ? "rematch " : "") + text);
     };
     hooks.showChatLine = [s](const std::string& text) { s->boxes.push_back("chat " + text); };
+    hooks.clearGameLines = [s] { s->boxes.push_back("lines cleared"); };
     hooks.showTimedNotice = [s](const std::string& text, int) {
       s->boxes.push_back("notice " + text);
     };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <unistd.h>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -190,6 +191,16 @@ TEST_F(NetMenuPair, OneRematchStartsWhenBothAskAtOnceAndTheColoursSwap) {
     EXPECT_EQ(s->Game()->CursorPly(), 0);
   }
   EXPECT_FALSE(a_->controller.LocalPlaysWhite());
+  // "Rematch requested" said of the last game is wiped from the status bar
+  // when the next one starts.
+  for (Side* s : {a_.get(), b_.get()}) {
+    const auto& lines = s->boxes;
+    const auto said = std::find(lines.rbegin(), lines.rend(), "chat Rematch requested");
+    const auto cleared = std::find(lines.rbegin(), lines.rend(), "lines cleared");
+    ASSERT_NE(said, lines.rend()) << (s == a_.get() ? "host" : "client");
+    EXPECT_LT(cleared - lines.rbegin(), said - lines.rbegin())
+        << (s == a_.get() ? "host" : "client");
+  }
   EXPECT_TRUE(Play(*b_, "d2d4"));
   EXPECT_EQ(Fen(*a_), Fen(*b_));
 }
@@ -405,6 +416,17 @@ TEST_F(NetMenuPair, AGameCutByTheLinkIsResumedAndBothEndOnOneBoard) {
   EXPECT_EQ(b_->Game()->CursorPly(), 3);
   EXPECT_EQ(Fen(*a_), Fen(*b_));
   EXPECT_FALSE(a_->controller.StoredGame().has_value());
+  // The "Connecting" prompt asked for before the game began is not shown
+  // over the board once it has begun: it would keep the moves off.
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    const std::size_t shown = s->boxes.size();
+    s->controller.OnlineTick();
+    s->controller.OnlineTick();
+    for (std::size_t i = shown; i < s->boxes.size(); ++i)
+      EXPECT_NE(s->boxes[i].rfind("box ", 0), 0u) << s->boxes[i];
+    EXPECT_FALSE(s->controller.StatusWindowOpen());
+  }
   // The game goes on from there.
   ASSERT_TRUE(Play(*b_, "b8c6"));
   EXPECT_EQ(Fen(*a_), Fen(*b_));

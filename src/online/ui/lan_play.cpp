@@ -101,6 +101,11 @@ NetMenuServices BoxServices() {
   s.showChatLine = [](const std::string& text) {
     if (Services().ShowStatusText) Services().ShowStatusText(1, text);
   };
+  s.clearGameLines = [] {
+    if (!Services().ClearStatusText) return;
+    Services().ClearStatusText(0);
+    Services().ClearStatusText(1);
+  };
   // The board turns so that the local player's pieces are at the bottom.
   s.whiteOnBottom = [] {
     const auto& whiteOnBottom = TheRoomCommandServices().isWhiteOnBottom;
