@@ -1,19 +1,18 @@
-// The room pages until they are built: a bare navigation page (no bar, no
-// shortcuts) in every room and no kids page.
+// The root menu's way to the room pages.
 #include "anim3d/menu_pages.h"
 
+#include "anim3d/kids_page.h"
+#include "anim3d/nav_page.h"
 #include "anim3d/root_menu.h"
 
 namespace qv {
 
 sNavigationPageBase* CreateNavigationPage(sMenu* root) {
-  auto* page = new sNavigationPageBase(root, nullptr, kNavigationPageId);
-  page->state = kItemInactive;
-  return page;
+  return CreateNavigationPage(root->PageHost(), root->Ini());
 }
 
-sKidsPageBase* CreateKidsPage(sMenu* /*root*/) {
-  return nullptr;
+sKidsPageBase* CreateKidsPage(sMenu* root) {
+  return CreateKidsPage(root->PageHost(), root->Ini());
 }
 
 }  // namespace qv

@@ -318,6 +318,24 @@ void sMenu::EnableNavigation(bool on) {
   if (sNavigationPageBase* nav = NavigationPage()) nav->EnableShortcuts(on);
 }
 
+sMenuItem* sMenuPageHost::RootItem() {
+  return &root_;
+}
+
+void sMenuPageHost::RequestLobbyChoice(int choice) {
+  root_.SaveRequest();
+  root_.lobbyRequest = choice;
+}
+
+void sMenuPageHost::SetHoverFlag(bool on) {
+  root_.hoverFlag = on;
+}
+
+void sMenuPageHost::DrawDescriptionBox(r3d::RenderDevice& device, const r3d::Camera& camera,
+                                       float x, float y, const std::string& text, int font) {
+  qv::DrawDescriptionBox(device, camera, x, y, text, font, MenuDescriptionStyle().textColour);
+}
+
 void sMenu::SaveRequest() {
   previousRequest = lobbyRequest;
   previousRow = CurrentStartIndex();

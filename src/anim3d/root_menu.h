@@ -17,6 +17,7 @@
 #include "anim3d/menu_controls.h"
 #include "anim3d/menu_ini.h"
 #include "anim3d/menu_pages.h"
+#include "anim3d/page_services.h"
 
 namespace qv {
 
@@ -29,6 +30,27 @@ inline constexpr int kLobbyRequestLobby = 100;
 inline constexpr std::size_t kOnlineTextMax = 127;
 
 class sPageMain;
+class sMenu;
+
+// What the room pages ask of the root menu they hang under.
+class sMenuPageHost : public MenuPageHost {
+ public:
+  explicit sMenuPageHost(sMenu& root) : root_(root) {}
+
+  sMenuItem* RootItem() override;
+  void RequestLobbyChoice(int choice) override;
+  void SetHoverFlag(bool on) override;
+  int StartIndex() const override { return CurrentStartIndex(); }
+  void SetStartIndex(int index) override { SetCurrentStartIndex(index); }
+  int StartGroup() const override { return CurrentStartGroup(); }
+  void SetStartGroup(int group) override { SetCurrentStartGroup(group); }
+  int LobbyChoiceOf(int startIndex) const override { return StartLobbyChoice(startIndex); }
+  void DrawDescriptionBox(r3d::RenderDevice& device, const r3d::Camera& camera, float x, float y,
+                          const std::string& text, int font) override;
+
+ private:
+  sMenu& root_;
+};
 
 class sMenu : public sMenuItem {
  public:
@@ -65,6 +87,8 @@ class sMenu : public sMenuItem {
   bool GetHoverFlag() const { return hoverFlag; }
 
   const MenuIni& Ini() const { return ini_; }
+  // The pages' way back to this menu; it stands until the pages are gone.
+  MenuPageHost& PageHost() { return pageHost_; }
   FontList& Fonts() { return fonts_; }
   sPageMain* StartPage() const;
   sNavigationPageBase* NavigationPage() const;
@@ -96,6 +120,7 @@ class sMenu : public sMenuItem {
 
   MenuIni ini_;
   FontList fonts_;
+  sMenuPageHost pageHost_{*this};
   std::string onlineBuffer_, online2Buffer_, online3Buffer_;
 };
 

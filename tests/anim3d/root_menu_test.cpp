@@ -10,12 +10,14 @@
 #include <map>
 
 #include "anim3d/font_list.h"
+#include "anim3d/kids_page.h"
 #include "anim3d/menu3d_ops.h"
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_services.h"
 #include "anim3d/root_menu.h"
 #include "anim3d/start_page.h"
 #include "menu_test_support.h"
+#include "page_test_support.h"
 
 namespace qv {
 namespace {
@@ -445,6 +447,59 @@ TEST_F(RootMenuTest, TheRoomPagesComeFromTheFactoriesAndTheEndLetsTheFontsGo) {
   DestroyRootMenu();
   EXPECT_EQ(RootMenu(), nullptr);
   EXPECT_NE(MenuFontList(), fonts);  // never the list that went
+}
+
+TEST_F(RootMenuTest, ARoomsMenuHasTheRealPagesAndItsShortcutsReachTheCommands) {
+  pagetest::MenuFolder folder;
+  windows_.folder = folder.Path();
+  pagetest::FakeProgram program;
+  const struct {
+    int room, startIndex;
+    std::uint32_t bar;
+    bool kids;
+  } cases[] = {{1, 0, kShortcutsTraining, false}, {2, 10, 0x30001300, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.room);
+    windows_.room = program.room = c.room;
+    SetCurrentStartIndex(c.startIndex);
+    SetCurrentStartGroup(StartGroupOfIndex(c.startIndex).value_or(0));
+    sMenu* root = Make(kMenuModeRooms);
+    auto* nav = dynamic_cast<sNavigationPage*>(root->NavigationPage());
+    ASSERT_NE(nav, nullptr);
+    sCircleButtonGroupShortcuts* bar = nav->ShortcutBar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Id(), c.bar);
+    EXPECT_EQ(bar->parent, root);
+    EXPECT_EQ(dynamic_cast<sKidsPage*>(root->KidsPage()) != nullptr, c.kids);
+    if (c.kids) {
+      EXPECT_EQ(root->KidsPage()->state, kItemActive);
+    }
+  }
+
+  // The training bar's first button, pressed under the root, runs its command.
+  windows_.room = program.room = 1;
+  SetCurrentStartIndex(0);
+  SetCurrentStartGroup(0);
+  sMenu* root = Make(kMenuModeRooms);
+  program.commands.clear();
+  root->Message(kMsgButtonPressed, kShortcutsTraining + 1, 0);
+  EXPECT_EQ(program.commands, (std::vector<pagetest::Command>{{ShortcutTarget::kPost, 40007, 0}}));
+
+  // A room button asks the lobby for its choice, the old request saved.
+  root->lobbyRequest = 7;
+  root->Message(kMsgButtonPressed, kNavButtonFirstId + 2, 0);
+  EXPECT_EQ(root->lobbyRequest, StartLobbyChoice(2));
+  EXPECT_EQ(root->previousRequest, 7);
+  EXPECT_EQ(root->previousRow, 0);
+  EXPECT_EQ(CurrentStartIndex(), 2);
+  root->RestorePreviousRequest();
+  EXPECT_EQ(root->lobbyRequest, 7);
+  EXPECT_EQ(CurrentStartIndex(), 0);
+
+  // A button held down marks the menu until the page's next step.
+  root->Message(kMsgButtonDown, kShortcutsTraining + 1, 0);
+  EXPECT_TRUE(root->GetHoverFlag());
+  DestroyRootMenu();  // the pages go while their host stands
 }
 
 TEST_F(RootMenuTest, ARoomBecomesTheStartChoiceAndTheOldOneComesBack) {

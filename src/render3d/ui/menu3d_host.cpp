@@ -5,10 +5,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <chrono>
 
 #include "anim3d/menu3d_ops.h"
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_services.h"
+#include "anim3d/page_services.h"
 #include "anim3d/root_menu.h"
 #include "anim3d/start_page.h"
 #include "app/app_state.h"
@@ -28,6 +30,7 @@
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
+#include "shell/room_commands.h"
 #include "shell/room_menus.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -90,6 +93,57 @@ std::string UserName() {
   return record != nullptr ? UserDisplayName(*record) : std::string();
 }
 
+void CheckMainMenuCommand(int command, bool checked) {
+  MainFrame* frame = TheMainFrame();
+  if (frame == nullptr) return;
+  if (checked)
+    CheckMenuCommand(frame, command);
+  else
+    UncheckMenuCommand(frame, command);
+}
+
+int RoomNow() {
+  return CurrentRoomId();
+}
+
+bool SlotShown(int slot) {
+  return IsWindowSlotShown(slot);
+}
+
+void LayoutSlot(int op, int slot, int value) {
+  WindowLayoutCommand(op, slot, value);
+}
+
+// The frame's own command that plays the closing window's sound.
+constexpr int kMainCommandCloseSound = 2;
+
+void SendMainCommand(int code) {
+  if (MainFrame* frame = TheMainFrame())
+    SendAppMessage(frame, WM_QV_MAINCOMMAND, static_cast<std::uintptr_t>(code));
+}
+
+// A shortcut button's command takes the way a click in the room's menu
+// takes: posted to the main frame, which hands it to the current room.
+void RunShortcut(ShortcutTarget target, int command, int flag) {
+  MainFrame* frame = TheMainFrame();
+  if (frame == nullptr) return;
+  switch (target) {
+    case ShortcutTarget::kRoomTile:
+      if (RoomInfo* room = RoomByIndex(CurrentRoomId()); room != nullptr && room->menu3DCommand)
+        room->menu3DCommand(command);
+      return;
+    case ShortcutTarget::kSendToSlot:
+      if (QWidget* window = WindowBySlot(flag)) SendCommand(window, command);
+      return;
+    case ShortcutTarget::kAcademyRoom:
+      PostCommand(frame, command, flag);
+      return;
+    default:
+      PostCommand(frame, command);
+      return;
+  }
+}
+
 void FillServices() {
   Menu3DServices s;
   s.mainWindowFrame = [](MenuRect& place) {
@@ -107,25 +161,15 @@ void FillServices() {
   s.postCommand = [](int command) {
     if (MainFrame* frame = TheMainFrame()) PostCommand(frame, command);
   };
-  s.sendMainCommand = [](int code) {
-    if (MainFrame* frame = TheMainFrame())
-      SendAppMessage(frame, WM_QV_MAINCOMMAND, static_cast<std::uintptr_t>(code));
-  };
-  s.checkMenuCommand = [](int command, bool checked) {
-    MainFrame* frame = TheMainFrame();
-    if (frame == nullptr) return;
-    if (checked)
-      CheckMenuCommand(frame, command);
-    else
-      UncheckMenuCommand(frame, command);
-  };
+  s.sendMainCommand = SendMainCommand;
+  s.checkMenuCommand = CheckMainMenuCommand;
   s.runLoginDialog = [] {
     RunLoginDialog(TheMainFrame());
     SetMenu3DUserName(UserName().c_str());
   };
-  s.currentRoom = [] { return CurrentRoomId(); };
-  s.windowSlotShown = [](int slot) { return IsWindowSlotShown(slot); };
-  s.windowLayoutCommand = [](int op, int slot, int value) { WindowLayoutCommand(op, slot, value); };
+  s.currentRoom = RoomNow;
+  s.windowSlotShown = SlotShown;
+  s.windowLayoutCommand = LayoutSlot;
   s.currentUserName = UserName;
   s.menuDataFolder = [] { return SkinMenuDataPath(); };
   // Qt's left button is the physical one: it has swapped them already.
@@ -148,6 +192,46 @@ void FillServices() {
   };
   s.placeBoard = PlaceBoard;
   TheMenu3DServices() = std::move(s);
+}
+
+bool CurrentBoardIsFlat();
+
+void FillPageServices() {
+  MenuPageServices s;
+  s.currentRoom = RoomNow;
+  s.isWindowSlotShown = SlotShown;
+  s.windowLayoutCommand = LayoutSlot;
+  s.checkMenuCommand = CheckMainMenuCommand;
+  s.playCloseSound = [] { SendMainCommand(kMainCommandCloseSound); };
+  s.runCommand = RunShortcut;
+  s.blunderAlertOn = [] { return BlunderAlertOn() != 0; };
+  s.onlineGame = [] {
+    const auto& online = TheRoomCommandServices().onlineGameInProgress;
+    return online && online();
+  };
+  s.boardSetFlat = CurrentBoardIsFlat;
+  s.boardActive = [] {
+    const BoardView* view = RoomBoardView();
+    return view != nullptr && dynamic_cast<const DisplayBoard3D*>(view->Display()) != nullptr;
+  };
+  s.commandEnabled = [](int command) {
+    MainFrame* frame = TheMainFrame();
+    return frame != nullptr && IsMenuCommandEnabled(frame, command) != 0;
+  };
+  s.nowMs = [] {
+    return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                          std::chrono::steady_clock::now().time_since_epoch())
+                                          .count());
+  };
+  s.clientToScreen = [](int& x, int& y) {
+    const MainFrame* frame = TheMainFrame();
+    if (frame == nullptr) return;
+    const QPoint p = frame->mapToGlobal(QPoint(x, y));
+    x = p.x();
+    y = p.y();
+  };
+  s.hasBoardView = [] { return RoomBoardView() != nullptr; };
+  PageServices() = std::move(s);
 }
 
 bool CurrentBoardIsFlat() {
@@ -200,6 +284,7 @@ void RebuildMenu3DForCurrentRoom() {
 
 void InstallMenu3DHost() {
   FillServices();
+  FillPageServices();
   RoomServices& rooms = TheRoomServices();
   rooms.showBoardView = [show = rooms.showBoardView](RoomInfo* room) {
     if (show) show(room);
