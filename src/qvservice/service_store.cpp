@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "qvservice/sqlite_statement.h"
+
 namespace qv {
 namespace {
 
@@ -15,47 +17,7 @@ constexpr int kHashSize = 32;
 constexpr int kIterations = 50000;
 
 // A prepared statement that finalises itself.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) {
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) stmt_ = nullptr;
-  }
-  ~Statement() { sqlite3_finalize(stmt_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  bool Ok() const { return stmt_ != nullptr; }
-  Statement& Text(int index, const std::string& text) {
-    if (stmt_)
-      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement& Int(int index, std::int64_t value) {
-    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
-    return *this;
-  }
-  Statement& Blob(int index, const void* bytes, std::size_t size) {
-    if (stmt_)
-      sqlite3_bind_blob(stmt_, index, size ? bytes : "", static_cast<int>(size), SQLITE_TRANSIENT);
-    return *this;
-  }
-  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-  std::string ColumnText(int column) {
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text),
-                              static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                : std::string();
-  }
-  std::int64_t ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
-  std::vector<std::uint8_t> ColumnBlob(int column) {
-    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
-    const int size = sqlite3_column_bytes(stmt_, column);
-    return bytes && size > 0 ? std::vector<std::uint8_t>(bytes, bytes + size)
-                             : std::vector<std::uint8_t>();
-  }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
+using Statement = OwnedStatement;
 
 }  // namespace
 

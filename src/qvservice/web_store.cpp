@@ -4,42 +4,13 @@
 
 #include <cmath>
 
+#include "qvservice/sqlite_statement.h"
+
 namespace qv {
 namespace {
 
 // A kept statement for one use: reset and cleared when the use ends.
-class WebStatement {
- public:
-  explicit WebStatement(sqlite3_stmt* stmt) : stmt_(stmt) {}
-  ~WebStatement() {
-    if (stmt_ != nullptr) {
-      sqlite3_reset(stmt_);
-      sqlite3_clear_bindings(stmt_);
-    }
-  }
-  WebStatement(const WebStatement&) = delete;
-  WebStatement& operator=(const WebStatement&) = delete;
-  WebStatement& Text(int index, const std::string& text) {
-    if (stmt_)
-      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  WebStatement& Int(int index, std::int64_t value) {
-    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
-    return *this;
-  }
-  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
-  std::string ColumnText(int column) {
-    const unsigned char* text = sqlite3_column_text(stmt_, column);
-    return text ? std::string(reinterpret_cast<const char*>(text),
-                              static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
-                : std::string();
-  }
-  std::int64_t ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
-
- private:
-  sqlite3_stmt* stmt_ = nullptr;
-};
+using WebStatement = ReusedStatement;
 
 constexpr double kFactor = 32.0;
 

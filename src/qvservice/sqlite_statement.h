@@ -1,0 +1,84 @@
+// The service host's SQLite statements: binding values and reading rows, over
+// a statement prepared for one use (`OwnedStatement`) or kept prepared and
+// reused (`ReusedStatement`).
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv {
+
+// Binds and reads; a statement that failed to prepare binds nothing and
+// steps to SQLITE_ERROR.
+class StatementAccess {
+ public:
+  StatementAccess(const StatementAccess&) = delete;
+  StatementAccess& operator=(const StatementAccess&) = delete;
+
+  bool Ok() const { return stmt_ != nullptr; }
+  StatementAccess& Text(int index, const std::string& text) {
+    if (stmt_)
+      sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  StatementAccess& Int(int index, std::int64_t value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, index, value);
+    return *this;
+  }
+  StatementAccess& Blob(int index, const void* bytes, std::size_t size) {
+    if (stmt_)
+      sqlite3_bind_blob(stmt_, index, size ? bytes : "", static_cast<int>(size), SQLITE_TRANSIENT);
+    return *this;
+  }
+  int Step() { return stmt_ ? sqlite3_step(stmt_) : SQLITE_ERROR; }
+  std::string ColumnText(int column) {
+    const unsigned char* text = sqlite3_column_text(stmt_, column);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)))
+                : std::string();
+  }
+  std::int64_t ColumnInt(int column) { return sqlite3_column_int64(stmt_, column); }
+  std::vector<std::uint8_t> ColumnBlob(int column) {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    return bytes && size > 0 ? std::vector<std::uint8_t>(bytes, bytes + size)
+                             : std::vector<std::uint8_t>();
+  }
+
+ protected:
+  explicit StatementAccess(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  ~StatementAccess() = default;
+
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Prepared here, finalized when it goes.
+class OwnedStatement : public StatementAccess {
+ public:
+  OwnedStatement(sqlite3* db, const char* sql) : StatementAccess(nullptr) {
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt_);
+      stmt_ = nullptr;
+    }
+  }
+  ~OwnedStatement() { sqlite3_finalize(stmt_); }
+};
+
+// A statement kept prepared elsewhere: reset and its bindings cleared when
+// this use ends, ready for the next.
+class ReusedStatement : public StatementAccess {
+ public:
+  explicit ReusedStatement(sqlite3_stmt* stmt) : StatementAccess(stmt) {}
+  ~ReusedStatement() {
+    if (stmt_ != nullptr) {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
+};
+
+}  // namespace qv
