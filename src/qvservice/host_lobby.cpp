@@ -77,6 +77,25 @@ void HostLobby::Tell(const std::set<int>& members, int skip, const PxList& body,
     if (member != skip) out.push_back({member, body});
 }
 
+void HostLobby::Admit(int who, std::int32_t kind, std::int32_t id, Place& place,
+                      const std::set<int>& audience, std::vector<LobbyDelivery>& out) {
+  const bool fresh = place.members.insert(who).second;
+  PxList answer = One(id);
+  answer.AddStdString(place.record.name);
+  out.push_back({who, LobbyAnswer(kind, answer)});
+  if (!fresh) return;
+  const Player& player = players_[who];
+  PxList joined;
+  joined.AddStdString(player.name);
+  joined.AddInt(0);
+  joined.AddInt(id);
+  joined.AddStdString(player.address);
+  joined.AddStdString("");
+  joined.AddBinary(player.data.data(), player.data.size());
+  joined.AddInt(0);
+  Tell(audience, who, Event(kPxLobbyKindMemberJoined, joined), out);
+}
+
 PxList HostLobby::MemberEntry(int who, std::int32_t group) const {
   const Player& player = players_.at(who);
   PxList entry;
@@ -178,21 +197,7 @@ void HostLobby::JoinGroup(int who, const PxList& fields, std::vector<LobbyDelive
     out.push_back({who, LobbyFailure(kPxLobbyKindJoinGroup, kHostGroupFull, One(join.id))});
     return;
   }
-  const bool fresh = place.members.insert(who).second;
-  PxList answer = One(join.id);
-  answer.AddStdString(place.record.name);
-  out.push_back({who, LobbyAnswer(kPxLobbyKindJoinGroup, answer)});
-  if (!fresh) return;
-  const Player& player = players_[who];
-  PxList joined;
-  joined.AddStdString(player.name);
-  joined.AddInt(0);
-  joined.AddInt(join.id);
-  joined.AddStdString(player.address);
-  joined.AddStdString("");
-  joined.AddBinary(player.data.data(), player.data.size());
-  joined.AddInt(0);
-  Tell(place.members, who, Event(kPxLobbyKindMemberJoined, joined), out);
+  Admit(who, kPxLobbyKindJoinGroup, join.id, place, place.members, out);
 }
 
 void HostLobby::JoinRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
@@ -215,22 +220,8 @@ void HostLobby::JoinRoom(int who, const PxList& fields, std::vector<LobbyDeliver
     out.push_back({who, LobbyFailure(kPxLobbyKindJoinRoom, kHostGroupFull, One(join.id))});
     return;
   }
-  const bool fresh = place.members.insert(who).second;
-  PxList answer = One(join.id);
-  answer.AddStdString(place.record.name);
-  out.push_back({who, LobbyAnswer(kPxLobbyKindJoinRoom, answer)});
-  if (!fresh) return;
-  const Player& player = players_[who];
-  PxList joined;
-  joined.AddStdString(player.name);
-  joined.AddInt(0);
-  joined.AddInt(join.id);
-  joined.AddStdString(player.address);
-  joined.AddStdString("");
-  joined.AddBinary(player.data.data(), player.data.size());
-  joined.AddInt(0);
   // The folder sees who is in its rooms too.
-  Tell(folders_[place.parent].members, who, Event(kPxLobbyKindMemberJoined, joined), out);
+  Admit(who, kPxLobbyKindJoinRoom, join.id, place, folders_[place.parent].members, out);
 }
 
 void HostLobby::CreateRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {

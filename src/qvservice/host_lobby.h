@@ -79,6 +79,10 @@ class HostLobby {
   void Tell(const std::set<int>& members, int skip, const PxList& body,
             std::vector<LobbyDelivery>& out) const;
   PxList MemberEntry(int who, std::int32_t group) const;
+  // Lets the player into the place (a folder or a room): the answer to the
+  // join, then, for a newcomer, the member-joined notice to the audience.
+  void Admit(int who, std::int32_t kind, std::int32_t id, Place& place,
+             const std::set<int>& audience, std::vector<LobbyDelivery>& out);
 
   std::int32_t serverId_;
   std::int32_t nextRoom_ = kHostFirstRoomId;
