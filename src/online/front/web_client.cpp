@@ -126,14 +126,6 @@ bool FetchWebDocument(const std::string& address, const WebTransportOptions& opt
 
 WebClient::WebClient() : transport_(RunWebRequest) {}
 
-std::string WebClient::UrlEncode(std::string_view text) {
-  return EncodeQueryValue(text);
-}
-
-std::size_t WebClient::EncodedLength(std::string_view text) {
-  return EncodedQueryLength(text);
-}
-
 WebClient::~WebClient() {
   {
     std::lock_guard<std::mutex> hold(lock_);

@@ -90,10 +90,6 @@ class WebClient {
   // Drops every pending request without waiting for its thread.
   void ResetRequests();
   int PendingCount();
-  // A query value's text (every byte but ASCII letters, digits, '-', '.' and
-  // '_' as %hh) and its length.
-  static std::string UrlEncode(std::string_view text);
-  static std::size_t EncodedLength(std::string_view text);
   // The last failed request's reason (never a query).
   std::string LastError();
   bool HasSessionToken();
