@@ -407,7 +407,10 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
       break;
     }
     int appended = 0;
-    if (read.code != kPgnReadOk) {
+    // The place may take a later game once it is returned: nothing of it is
+    // read after that.
+    const bool readWhole = read.code == kPgnReadOk;
+    if (!readWhole) {
       if (report.skipped++ == 0) {
         report.firstErrorGame = std::uint32_t(i + 1);
         report.firstErrorCode = read.code;
@@ -424,7 +427,7 @@ bool DbImportPgn(Database& db, const std::string& path, const DbImportProgress& 
       ok = fail(db.LastError());
       break;
     }
-    if (read.code == kPgnReadOk) ++report.imported;
+    if (readWhole) ++report.imported;
     if (progress && !progress(std::uint32_t(i + 1))) {
       report.stopped = true;
       break;

@@ -5,13 +5,15 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <mutex>
 
 namespace qv {
 namespace {
 
 // The objects every context of the process shares, made by the first
-// context and dropped with the last. Confined to the thread that runs the
-// service library.
+// context and dropped with the last. The library runs on one thread, but a
+// service host in the same process (the tests, a bench) runs its sessions
+// on another, so every use holds the lock.
 struct SharedCrypto {
   int count = 0;
   int mode = 0;
@@ -29,6 +31,11 @@ struct SharedCrypto {
 std::unique_ptr<SharedCrypto>& Shared() {
   static std::unique_ptr<SharedCrypto> shared;
   return shared;
+}
+
+std::mutex& SharedLock() {
+  static std::mutex lock;
+  return lock;
 }
 
 // Feeds the pool from the random stream until it needs no more seed.
@@ -85,6 +92,7 @@ bool Known(T* handle) {
 }  // namespace
 
 PxBodyCrypto::PxBodyCrypto(int mode) {
+  std::lock_guard<std::mutex> hold(SharedLock());
   auto& shared = Shared();
   if (!shared) {
     shared = std::make_unique<SharedCrypto>();
@@ -114,6 +122,7 @@ PxBodyCrypto::PxBodyCrypto(int mode) {
 }
 
 PxBodyCrypto::~PxBodyCrypto() {
+  std::lock_guard<std::mutex> hold(SharedLock());
   OPENSSL_cleanse(sessionKey_.data(), sessionKey_.size());
   sessionCipher_.reset();
   auto& shared = Shared();
@@ -121,10 +130,12 @@ PxBodyCrypto::~PxBodyCrypto() {
 }
 
 int PxBodyCrypto::ContextCount() {
+  std::lock_guard<std::mutex> hold(SharedLock());
   return Shared() ? Shared()->count : 0;
 }
 
 PxCipher* PxBodyCrypto::SelectTransform(int selector) {
+  std::lock_guard<std::mutex> hold(SharedLock());
   SharedCrypto* s = Shared().get();
   if (!s) return nullptr;
   if (selector == kPxSelectDefault && s->defaultTransform) return s->defaultTransform.get();
@@ -133,6 +144,7 @@ PxCipher* PxBodyCrypto::SelectTransform(int selector) {
 }
 
 void PxBodyCrypto::CopyPublicKey(PxRsaPublicKey& dst) const {
+  std::lock_guard<std::mutex> hold(SharedLock());
   SharedCrypto* s = Shared().get();
   if (s && s->keysReady)
     dst = s->publicKey;
@@ -143,6 +155,7 @@ void PxBodyCrypto::CopyPublicKey(PxRsaPublicKey& dst) const {
 bool PxBodyCrypto::SetSessionKey(const std::uint8_t* bytes, std::size_t length) {
   OPENSSL_cleanse(sessionKey_.data(), sessionKey_.size());
   sessionKey_.assign(bytes, bytes + length);
+  std::lock_guard<std::mutex> hold(SharedLock());
   SharedCrypto* s = Shared().get();
   if (s && s->mode == 1) {
     sessionCipher_ = PxCipher::Create(kPxBlowfish, bytes, length);
@@ -153,6 +166,7 @@ bool PxBodyCrypto::SetSessionKey(const std::uint8_t* bytes, std::size_t length) 
 
 bool PxBodyCrypto::EncryptForPeer(const PxRsaPublicKey& peer, const std::uint8_t* src, int length,
                                   std::uint8_t* dst, int& dstLength) {
+  std::lock_guard<std::mutex> hold(SharedLock());
   SharedCrypto* s = Shared().get();
   if (!s || !s->rsa || PxRsaKeyBits(peer.bits) != kPxSessionRsaBits ||
       ExponentOf(peer) != kPxSessionRsaExponent) {
@@ -167,6 +181,7 @@ bool PxBodyCrypto::EncryptForPeer(const PxRsaPublicKey& peer, const std::uint8_t
 
 bool PxBodyCrypto::DecryptFromPeer(const std::uint8_t* src, int length, std::uint8_t* dst,
                                    int& dstLength) {
+  std::lock_guard<std::mutex> hold(SharedLock());
   SharedCrypto* s = Shared().get();
   if (!s || !s->rsa || !s->keysReady) {
     dstLength = 0;

@@ -1,7 +1,9 @@
 #include "online/service/service_constants.h"
 
+#include <atomic>
 #include <cctype>
-#include <memory>
+#include <deque>
+#include <mutex>
 
 #include "online/service/service_constants_data.h"
 #include "platform/profile_ini.h"
@@ -25,9 +27,24 @@ int HexDigit(char c) {
   return -1;
 }
 
-std::unique_ptr<ServiceConstants>& ActiveSlot() {
-  static std::unique_ptr<ServiceConstants> active;
-  return active;
+// Every set ever installed stays for the life of the process, so that a
+// reference a connection's thread took stays good when the library is set up
+// again; only the pointer to the active one changes.
+struct Installed {
+  std::mutex lock;
+  std::deque<ServiceConstants> sets;
+  std::atomic<const ServiceConstants*> active{nullptr};
+
+  const ServiceConstants* Add(const ServiceConstants& constants) {
+    std::lock_guard<std::mutex> hold(lock);
+    sets.push_back(constants);
+    return &sets.back();
+  }
+};
+
+Installed& InstalledSets() {
+  static Installed installed;
+  return installed;
 }
 
 }  // namespace
@@ -69,13 +86,21 @@ ServiceConstants ReadServiceConstants(const std::string& iniFile) {
 }
 
 const ServiceConstants& ActiveServiceConstants() {
-  auto& active = ActiveSlot();
-  if (!active) active = std::make_unique<ServiceConstants>(DefaultServiceConstants());
+  Installed& installed = InstalledSets();
+  const ServiceConstants* active = installed.active.load(std::memory_order_acquire);
+  if (active == nullptr) {
+    // The first reader installs the defaults; a racing one keeps whichever
+    // got there first.
+    const ServiceConstants* defaults = installed.Add(DefaultServiceConstants());
+    if (installed.active.compare_exchange_strong(active, defaults, std::memory_order_acq_rel))
+      active = defaults;
+  }
   return *active;
 }
 
 void InstallServiceConstants(const ServiceConstants& constants) {
-  ActiveSlot() = std::make_unique<ServiceConstants>(constants);
+  Installed& installed = InstalledSets();
+  installed.active.store(installed.Add(constants), std::memory_order_release);
 }
 
 }  // namespace qv
