@@ -456,18 +456,27 @@ void CNetMenuInterface::OnlineTick() {
     case 1:
       if (!boxShown_ && !messageText_.empty()) {
         boxShown_ = true;
+        shownSerial_ = queue_.Serial();
         if (services_.openStatusBox) services_.openStatusBox(messageText_, buttonSet_);
       }
       break;
     case 2:
       if (boxShown_) {
         boxShown_ = false;
+        // The box goes without an answer of its own. A prompt taken down
+        // while it is still the pending one ends here as cancelled (the
+        // resume wait's question that ran out declines the wait; a prompt
+        // kept behind it comes up); one reset or replaced meanwhile has
+        // nothing left to answer.
         if (services_.closeStatusBox) services_.closeStatusBox();
+        if (queue_.Serial() == shownSerial_) OnStatusBoxResult(kAnswerCancel);
       }
       break;
     case 3:
-      if (boxShown_ && services_.updateStatusBox)
-        services_.updateStatusBox(messageText_, buttonSet_);
+      if (boxShown_) {
+        shownSerial_ = queue_.Serial();
+        if (services_.updateStatusBox) services_.updateStatusBox(messageText_, buttonSet_);
+      }
       break;
     default:
       break;
