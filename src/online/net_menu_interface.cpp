@@ -355,6 +355,13 @@ bool CNetMenuInterface::ShowOnlineMessage(int code, int priority) {
 }
 
 void CNetMenuInterface::ServiceErrorText(int code, const char* text, int /*flag*/) {
+  // Only the online service's library reports errors; on a LAN there is
+  // never one to show beside a prompt.
+  if (!front_.IsServiceMode()) {
+    serviceError_.clear();
+    lastServiceError_ = -1000;
+    return;
+  }
   lastServiceError_ = code;
   serviceError_ = text != nullptr ? FormatPromptText("%s", text) : std::string();
   if (code == -1000) serviceError_.clear();
