@@ -355,6 +355,13 @@ bool CNetMenuInterface::ShowOnlineMessage(int code, int priority) {
 }
 
 void CNetMenuInterface::ServiceErrorText(int code, const char* text, int /*flag*/) {
+  // Only the online service's library reports errors; on a LAN there is
+  // never one to show beside a prompt.
+  if (!front_.IsServiceMode()) {
+    serviceError_.clear();
+    lastServiceError_ = -1000;
+    return;
+  }
   lastServiceError_ = code;
   serviceError_ = text != nullptr ? FormatPromptText("%s", text) : std::string();
   if (code == -1000) serviceError_.clear();
@@ -456,18 +463,27 @@ void CNetMenuInterface::OnlineTick() {
     case 1:
       if (!boxShown_ && !messageText_.empty()) {
         boxShown_ = true;
+        shownSerial_ = queue_.Serial();
         if (services_.openStatusBox) services_.openStatusBox(messageText_, buttonSet_);
       }
       break;
     case 2:
       if (boxShown_) {
         boxShown_ = false;
+        // The box goes without an answer of its own. A prompt taken down
+        // while it is still the pending one ends here as cancelled (the
+        // resume wait's question that ran out declines the wait; a prompt
+        // kept behind it comes up); one reset or replaced meanwhile has
+        // nothing left to answer.
         if (services_.closeStatusBox) services_.closeStatusBox();
+        if (queue_.Serial() == shownSerial_) OnStatusBoxResult(kAnswerCancel);
       }
       break;
     case 3:
-      if (boxShown_ && services_.updateStatusBox)
-        services_.updateStatusBox(messageText_, buttonSet_);
+      if (boxShown_) {
+        shownSerial_ = queue_.Serial();
+        if (services_.updateStatusBox) services_.updateStatusBox(messageText_, buttonSet_);
+      }
       break;
     default:
       break;

@@ -260,6 +260,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   int lastServiceError_ = -1000;
   int buttonSet_ = kButtonsNone;
   bool boxShown_ = false;
+  // The queue's serial of the prompt the box shows (set when it opens or
+  // takes a new text).
+  std::uint32_t shownSerial_ = 0;
   int redraw_ = 0;
   int skipTicks_ = 0;
   std::uint32_t countdownStamp_ = 0;

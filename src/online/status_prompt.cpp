@@ -10,6 +10,7 @@ PromptOutcome StatusPromptQueue::SetStatus(int state, int priority) {
   const StatusPrompt prompt{false, state, priority * 10};
   const bool outranked = prompt.priorityValue < StoredPriority();
   if (!outranked && state == kStatusSwitchedOff) {
+    ++serial_;
     pending_.reset();
     shown_ = false;
     switchedOff_ = true;
@@ -26,6 +27,7 @@ PromptOutcome StatusPromptQueue::ShowOnlineMessage(int code, int priority) {
 }
 
 void StatusPromptQueue::SetResumeWait() {
+  ++serial_;
   pending_ = StatusPrompt{false, kStatusResumeWait, 4};
   switchedOff_ = false;
   shown_ = false;
@@ -36,6 +38,7 @@ PromptOutcome StatusPromptQueue::Raise(const StatusPrompt& prompt, bool outranke
     Keep(prompt);
     return PromptOutcome::kKept;
   }
+  ++serial_;
   pending_ = prompt;
   switchedOff_ = false;
   return PromptOutcome::kPending;
@@ -59,6 +62,7 @@ int StatusPromptQueue::Status() const {
 }
 
 std::optional<StatusPrompt> StatusPromptQueue::Close() {
+  ++serial_;
   pending_.reset();
   shown_ = false;
   switchedOff_ = false;
@@ -70,6 +74,7 @@ std::optional<StatusPrompt> StatusPromptQueue::Close() {
 }
 
 void StatusPromptQueue::Reset() {
+  ++serial_;
   pending_.reset();
   kept_.clear();
   shown_ = false;

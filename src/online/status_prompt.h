@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <string>
@@ -50,6 +51,10 @@ class StatusPromptQueue {
   std::size_t KeptCount() const { return kept_.size(); }
   void MarkShown() { shown_ = pending_.has_value(); }
   bool Shown() const { return shown_; }
+  // Moves on whenever the pending prompt changes (raised, replaced, closed,
+  // reset): a box knows from it whether the prompt it shows is still the
+  // pending one.
+  std::uint32_t Serial() const { return serial_; }
 
   // The box was answered or closed: back to idle, then the highest waiting
   // prompt becomes pending. Returns it.
@@ -66,6 +71,7 @@ class StatusPromptQueue {
   int idlePriority_ = 0;
   bool switchedOff_ = false;
   bool shown_ = false;
+  std::uint32_t serial_ = 0;
 };
 
 // printf into at most kPromptTextSize - 1 bytes; a longer text is cut.

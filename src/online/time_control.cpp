@@ -1,6 +1,7 @@
 #include "online/time_control.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace qv {
 
@@ -56,6 +57,37 @@ std::string TimeControlText(std::uint32_t flags, int minutes, int extra) {
 std::string RatedText(std::uint32_t flags, bool expert) {
   if (flags & kSessionRated) return expert ? "Expert (rated)" : "Rated";
   return expert ? "Training (not rated)" : "Unrated";
+}
+
+const char* TimeControlName(int category) {
+  switch (category) {
+    case kCategoryBullet:
+      return "Bullet";
+    case kCategoryBlitz:
+      return "Blitz";
+    case kCategoryStandard:
+      return "Standard";
+    case kCategoryVariants:
+      return "Variant";
+    default:
+      return "Non-Standard";
+  }
+}
+
+const char* GameModeName(int state) {
+  static constexpr const char* kNames[] = {"Idle",     "Playing",     "Teaching", "Viewing",
+                                           "Learning", "Challenging", "Offline"};
+  if (state < 0 || state >= static_cast<int>(std::size(kNames))) return nullptr;
+  return kNames[state];
+}
+
+int MaxCcChallenges(int level) {
+  if (level >= 2 && level <= 5) return 5;
+  if (level >= 6 && level <= 10) return 6;
+  if (level >= 11 && level <= 15) return 7;
+  if (level >= 16 && level <= 20) return 8;
+  if (level == 21) return 10;
+  return 4;
 }
 
 }  // namespace qv

@@ -51,5 +51,14 @@ std::string TimeControlText(std::uint32_t flags, int minutes, int extra);
 // "Expert (rated)" / "Training (not rated)" in the expert wording, else
 // "Rated" / "Unrated".
 std::string RatedText(std::uint32_t flags, bool expert);
+// A category's name: "Bullet", "Blitz", "Standard", "Variant", and
+// "Non-Standard" for any other number.
+const char* TimeControlName(int category);
+// The name of a player's lobby state (0 idle to 6 offline); null for a state
+// without one.
+const char* GameModeName(int state);
+// How many open correspondence challenges a player of a title level may
+// have.
+int MaxCcChallenges(int level);
 
 }  // namespace qv

@@ -599,6 +599,16 @@ TEST_F(NetMenuPair, ThePromptBoxNeverBlocksAndAPromptRaisedMeanwhileIsKept) {
   EXPECT_TRUE(Shown(*a_, "box Could not create session"));
 }
 
+// Service errors are the online service's: in LAN mode one reported
+// anyway is not appended to the next prompt's text.
+TEST_F(NetMenuPair, ALanPromptCarriesNoServiceError) {
+  CNetMenuInterface& c = a_->controller;
+  a_->front.SetMode(kModeLan);
+  c.ServiceErrorText(11, "Incorrect password.", 1);
+  ASSERT_TRUE(c.SetStatus(20, 6));
+  EXPECT_EQ(c.MessageText(), "Could not connect to session");
+}
+
 // The leave and disconnect questions describe the session being left; Yes
 // to the disconnect question leaves the game (the opponent wins), No keeps
 // it going.

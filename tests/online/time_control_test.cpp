@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <climits>
 
 namespace qv {
@@ -46,6 +48,30 @@ TEST(RatingGapCheck, TellsAGapOfMoreThanFourHundred) {
   EXPECT_EQ(RatingGapCheck(std::nullopt, 1500), 0);
   EXPECT_EQ(RatingGapCheck(2500, std::nullopt), 0);
   EXPECT_EQ(RatingGapCheck(INT_MAX, INT_MIN), 1);
+}
+
+// The names of categories, lobby states and challenge allowances, at the
+// edges of their ranges.
+TEST(SessionTexts, NameCategoriesStatesAndChallengeAllowances) {
+  const std::pair<int, const char*> categories[] = {{0, "Bullet"},       {1, "Blitz"},
+                                                    {2, "Standard"},     {3, "Variant"},
+                                                    {4, "Non-Standard"}, {-1, "Non-Standard"}};
+  for (const auto& [category, name] : categories)
+    EXPECT_STREQ(TimeControlName(category), name) << category;
+  const std::pair<int, const char*> states[] = {{0, "Idle"},    {1, "Playing"},  {2, "Teaching"},
+                                                {3, "Viewing"}, {4, "Learning"}, {5, "Challenging"},
+                                                {6, "Offline"}, {7, nullptr},    {-1, nullptr}};
+  for (const auto& [state, name] : states) {
+    if (name == nullptr)
+      EXPECT_EQ(GameModeName(state), nullptr) << state;
+    else
+      EXPECT_STREQ(GameModeName(state), name) << state;
+  }
+  const std::pair<int, int> allowances[] = {{0, 4},   {1, 4},  {2, 5},  {5, 5},  {6, 6},
+                                            {10, 6},  {11, 7}, {15, 7}, {16, 8}, {20, 8},
+                                            {21, 10}, {22, 4}, {-3, 4}};
+  for (const auto& [level, allowed] : allowances)
+    EXPECT_EQ(MaxCcChallenges(level), allowed) << level;
 }
 
 }  // namespace

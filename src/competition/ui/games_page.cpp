@@ -228,6 +228,10 @@ void GamesPage::RemoveSession(std::int32_t sessionId) {
                                     : kNoSession;
       rows_.erase(rows_.begin() + index);
       Refill(keep);
+      // The selected row went: the first row takes its place, as when the
+      // first row comes into an empty list, so a game listed meanwhile can
+      // be joined without a click on it first.
+      if (SelectedRow() < 0 && RowCount() > 0) SelectRow(0);
     }
   }
   UpdateButtons();

@@ -4,7 +4,6 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/dialogs/message_box.h"
@@ -53,12 +52,12 @@ void UpdateStatusBox(const std::string& text, int buttons) {
 }
 
 void CloseStatusBox() {
+  // No answer: the controller has already moved its prompt on, and an
+  // answer arriving later would be taken as the answer to whatever prompt
+  // is pending then, maybe one shown in a new box meanwhile.
   QPointer<MessageBoxDialog> box = OpenBox();
   OpenBox() = nullptr;
-  if (box.isNull()) return;
-  QTimer::singleShot(0, box.data(), [box] {
-    if (!box.isNull()) box->End(kIdCancel);
-  });
+  if (!box.isNull()) box->Discard();
 }
 
 void OpenResultBox(const std::string& text, bool rematchOffered, std::function<void()> rematch,

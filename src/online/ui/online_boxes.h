@@ -18,14 +18,13 @@ namespace qv {
 // The status prompt's box is the program's own message box, opened without
 // blocking: the text and the buttons of a button set (0 OK, 4 Yes/No, 11
 // Join game/Resign, 12 Force win, 13 Join game/Send Challenge, 14 none, 15
-// Cancel). The answer is the button's result (1 OK, 2 Cancel, 6 Yes, 7 No);
-// closing the box answers 2.
+// Cancel). The answer is the button's result (1 OK, 2 Cancel, 6 Yes, 7 No),
+// or what the message box gives a close request of its set.
 // The box now shown, null when none.
 MessageBoxDialog* TheStatusBox();
 void OpenStatusBox(const std::string& text, int buttons, std::function<void(int answer)> answered);
 void UpdateStatusBox(const std::string& text, int buttons);
-// Closed by the program: the answer (2) comes once control is back in the
-// event loop, never inside the caller.
+// Closed by the program: the box goes at once and gives no answer.
 void CloseStatusBox();
 
 // The end-of-game box: its text, "Rematch" (5550) when one is offered and

@@ -443,5 +443,44 @@ TEST_F(CompetitionWindows, GetGameKeepsItsWishesAndItsVariantList) {
   EXPECT_EQ(Stored("default_getgame"), "1,2,1,0");
 }
 
+// The game the user joined is over and its row goes after the host's next
+// game is listed: the list is not left without a selection, so the new
+// game can be joined at once. Removing a row that is not selected keeps the
+// selection where it is.
+TEST_F(CompetitionWindows, ARemovedSelectedRowLeavesTheFirstRowSelected) {
+  CompetitionListWindow* window = CreateCompetitionList(nullptr, false);
+  GamesPage* page = window->Games();
+  const auto selectedHost = [&] {
+    const int row = page->SelectedRow();
+    return row >= 0 ? std::string(page->RowAt(row).row.hostName) : std::string("none");
+  };
+  List(1, "Ann", kKindFischer);
+  window->RefreshLists(kRefreshSessionAdded, 1);
+  ASSERT_EQ(selectedHost(), "Ann");
+  ListedSession& played = lobby[1];
+  played.inProgress = true;
+  played.row.opponentRating = 1400;
+  std::strcpy(played.row.opponentName, "Bo");
+  window->RefreshLists(kRefreshSessionChanged, 1);
+  List(2, "Ann", kKindFischer);
+  window->RefreshLists(kRefreshSessionAdded, 2);
+  EXPECT_EQ(selectedHost(), "Ann");
+  EXPECT_EQ(page->RowAt(page->SelectedRow()).row.sessionId, 1);
+
+  window->RefreshLists(kRefreshSessionRemoved, 1);
+  ASSERT_EQ(page->RowCount(), 1);
+  EXPECT_EQ(page->SelectedRow(), 0);
+  EXPECT_EQ(page->RowAt(0).row.sessionId, 2);
+  EXPECT_TRUE(page->JoinButton()->isEnabled());
+
+  List(3, "Cy", kKindFischer);
+  window->RefreshLists(kRefreshSessionAdded, 3);
+  window->RefreshLists(kRefreshSessionRemoved, 3);
+  EXPECT_EQ(page->RowAt(page->SelectedRow()).row.sessionId, 2);
+  window->RefreshLists(kRefreshSessionRemoved, 2);
+  EXPECT_EQ(page->SelectedRow(), -1);
+  EXPECT_FALSE(page->JoinButton()->isEnabled());
+}
+
 }  // namespace
 }  // namespace qv
