@@ -74,19 +74,16 @@ std::set<int> HostLobby::RoomMates(int who) const {
   return mates;
 }
 
-std::set<int> HostLobby::PlaceMembers(int who, std::int32_t id) const {
-  if (!InGroup(who, id)) return {};
-  auto folder = folders_.find(id);
-  return folder != folders_.end() ? folder->second.members : rooms_.at(id).members;
+std::set<int> HostLobby::RoomMembers(int who, std::int32_t id) const {
+  auto room = rooms_.find(id);
+  if (room == rooms_.end() || !room->second.members.count(who)) return {};
+  return room->second.members;
 }
 
-bool HostLobby::SharePlace(int a, int b) const {
-  auto both = [a, b](const std::map<std::int32_t, Place>& places) {
-    for (const auto& place : places)
-      if (place.second.members.count(a) && place.second.members.count(b)) return true;
-    return false;
-  };
-  return both(folders_) || both(rooms_);
+bool HostLobby::ShareRoom(int a, int b) const {
+  for (const auto& room : rooms_)
+    if (room.second.members.count(a) && room.second.members.count(b)) return true;
+  return false;
 }
 
 HostLobby::Place* HostLobby::Find(std::int32_t id) {

@@ -66,11 +66,11 @@ class HostLobby {
   int RoomCount() const { return static_cast<int>(rooms_.size()); }
   bool InGroup(int who, std::int32_t id) const;
   // Who the relay may reach (by link): the members of every room the player
-  // is in, the player too; the members of one folder or room the player is
-  // in (none when not in it); whether two players share a folder or room.
+  // is in, the player too; the members of one room the player is in (none
+  // when not in it); whether two players share a room.
   std::set<int> RoomMates(int who) const;
-  std::set<int> PlaceMembers(int who, std::int32_t id) const;
-  bool SharePlace(int a, int b) const;
+  std::set<int> RoomMembers(int who, std::int32_t id) const;
+  bool ShareRoom(int a, int b) const;
 
  private:
   struct Player {

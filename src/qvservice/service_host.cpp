@@ -709,7 +709,8 @@ std::int16_t ServiceHost::NewPlayerId() {
 void ServiceHost::Relay(const Connection& from, std::uint8_t target, std::int16_t playerId,
                         const std::vector<std::uint8_t>& payload, bool datagram) {
   if (payload.empty() || payload.size() > kHostRelayPayloadLimit || from.playerId == 0) return;
-  // The places the sender's lobby link is in decide who hears.
+  // The rooms the sender's lobby link is in decide who hears: a relay
+  // reaches at most a room's players, never a whole folder.
   const Connection* link = LobbyLink(from.user);
   if (!link) return;
   std::set<int> links;
@@ -719,18 +720,18 @@ void ServiceHost::Relay(const Connection& from, std::uint8_t target, std::int16_
       links = lobby_.RoomMates(link->fd);
       if (target == 1) links.erase(link->fd);
       break;
-    case 2:  // the other players of a folder or room the sender is in
-      links = lobby_.PlaceMembers(link->fd, playerId);
+    case 2:  // the other players of a room the sender is in
+      links = lobby_.RoomMembers(link->fd, playerId);
       links.erase(link->fd);
       break;
-    case 3: {  // one player who shares a folder or room with the sender
+    case 3: {  // one player who shares a room with the sender
       for (const auto& entry : connections_) {
         const Connection& to = *entry.second;
         if (to.closing || to.module || !to.lobbyUser.empty() || to.playerId != playerId ||
             to.user.empty())
           continue;
         const Connection* toLink = LobbyLink(to.user);
-        if (toLink && toLink != link && lobby_.SharePlace(link->fd, toLink->fd))
+        if (toLink && toLink != link && lobby_.ShareRoom(link->fd, toLink->fd))
           links.insert(toLink->fd);
         break;
       }

@@ -11,14 +11,14 @@
 // gets a session number, and its datagrams come to the UDP port one above
 // the router's, each a relay frame led by that number. A logged-in player's
 // relay frames (by datagram or on the router stream) reach the players who
-// share the sender's lobby places, and only them: send target 1 the others
-// in the sender's rooms, 5 those and the sender, 2 the others in the folder
-// or room whose id the frame's player field names, 3 the player whose
-// relay id it names when the two share a folder or room; 4 (the host
-// itself) asks nothing of it. A delivered frame names the sender's relay id
-// (given at log-in) in its player field. Datagrams go on as datagrams, led
-// by the receiver's registration number, only to the address the receiver's
-// own probe came from; stream frames go on the receiver's stream.
+// share a lobby room (a game's session) with the sender, and only them:
+// send target 1 the others in the sender's rooms, 5 those and the sender,
+// 2 the others in the room whose id the frame's player field names, 3 the
+// player whose relay id it names; 4 (the host itself) asks nothing of it.
+// A delivered frame names the sender's relay id (given at log-in) in its
+// player field. Datagrams go on as datagrams, led by the receiver's
+// registration number, only to the address the receiver's own probe came
+// from; stream frames go on the receiver's stream.
 //
 // The key exchange authenticates neither end; a log-in is taken only on an
 // enciphered connection, and passwords never reach the log.

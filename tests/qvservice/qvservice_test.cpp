@@ -1381,9 +1381,10 @@ void SendRelay(RouterClient& client, std::uint8_t target, std::int16_t player,
   ASSERT_TRUE(client.Connection().Poll());
 }
 
-TEST_F(QvserviceTest, RelayReachesOnlyThePlayersWhoShareTheSendersPlaces) {
+TEST_F(QvserviceTest, RelayReachesOnlyThePlayersWhoShareARoomWithTheSender) {
   // Ada and Bob share a room of the open folder, Carol is in the folder
-  // only, Dan is logged in but not in the lobby. All have a datagram path.
+  // only (until the end), Dan is logged in but not in the lobby. All have a
+  // datagram path.
   const int flags = kPxWithStream | kPxWithDatagram;
   auto ada = Account("ada", "pw-ada-1", flags);
   auto bob = Account("bob", "pw-bob-1", flags);
@@ -1441,11 +1442,13 @@ TEST_F(QvserviceTest, RelayReachesOnlyThePlayersWhoShareTheSendersPlaces) {
     ASSERT_EQ(client->Connection().PendingDatagrams(), 0);
   }
 
-  // Datagrams. Nobody hears Dan (in no place) nor Carol naming a room she
-  // is not in; Ada's "others in my rooms" reaches Bob only, her folder
-  // line Bob and Carol. Each relay names its sender's id.
+  // Datagrams. Nobody hears Dan (in no room), Carol naming a room she is
+  // not in, nor Ada naming her folder (a relay reaches a room at most);
+  // Ada's "others in my rooms" reaches Bob, as does her line to the room.
+  // Each relay names its sender's id.
   SendRelay(*dan, 5, 0, {0xD0}, true);
   SendRelay(*carol, 2, static_cast<std::int16_t>(roomId), {0xC0}, true);
+  SendRelay(*ada, 2, kHostFolderOpen, {0xF0}, true);
   SendRelay(*ada, 1, 0, {1, 1, 2, 3}, true);
   auto heard = NextRelay(*bob);
   ASSERT_TRUE(heard);
@@ -1454,51 +1457,50 @@ TEST_F(QvserviceTest, RelayReachesOnlyThePlayersWhoShareTheSendersPlaces) {
   EXPECT_EQ(heard->Target(), 1);
   const std::int16_t adaId = heard->PlayerId();
   EXPECT_NE(adaId, 0);
-  SendRelay(*ada, 2, kHostFolderOpen, {4}, true);
-  for (RouterClient* client : {bob.get(), carol.get()}) {
-    heard = NextRelay(*client);
-    ASSERT_TRUE(heard);
-    EXPECT_EQ(heard->Payload(), std::vector<std::uint8_t>{4});
-    EXPECT_EQ(heard->PlayerId(), adaId);
-  }
+  SendRelay(*ada, 2, static_cast<std::int16_t>(roomId), {4}, true);
+  heard = NextRelay(*bob);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->Payload(), std::vector<std::uint8_t>{4});
+  EXPECT_EQ(heard->PlayerId(), adaId);
 
-  // The router stream. Bob's "all players" reaches Ada and himself, not
-  // Carol; his line to Ada's id reaches her, Dan's does not (no shared
-  // place), Carol's does (the folder).
+  // The router stream. Bob's "all players" reaches Ada and himself; his
+  // line to Ada's id reaches her, Dan's and Carol's do not (no shared
+  // room). Theirs went in before Bob's first line to Ada, so a wrong
+  // delivery would show before his second.
   SendRelay(*bob, 5, 0, {5}, false);
   heard = NextRelay(*bob);
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->Payload(), std::vector<std::uint8_t>{5});
   const std::int16_t bobId = heard->PlayerId();
   EXPECT_FALSE(heard->IsDatagram());
-  SendRelay(*bob, 3, adaId, {3}, false);
   SendRelay(*dan, 3, adaId, {0xDD}, false);
-  SendRelay(*carol, 3, adaId, {6}, false);
+  SendRelay(*carol, 3, adaId, {0xCC}, false);
+  SendRelay(*bob, 3, adaId, {3}, false);
   std::vector<std::unique_ptr<PxRelayMessage>> adaHeard;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < 2; ++i) {
     adaHeard.push_back(NextRelay(*ada));
     ASSERT_TRUE(adaHeard.back());
   }
-  // Dan's frame went in before Carol's: once Carol's is in, a last line
-  // from Bob shows that nothing of Dan's follows it.
   SendRelay(*bob, 3, adaId, {7}, false);
   adaHeard.push_back(NextRelay(*ada));
   ASSERT_TRUE(adaHeard.back());
-  const std::uint8_t payloads[] = {5, 3, 6, 7};
-  const std::uint8_t targets[] = {5, 3, 3, 3};
+  const std::uint8_t payloads[] = {5, 3, 7};
+  const std::uint8_t targets[] = {5, 3, 3};
   for (std::size_t i = 0; i < adaHeard.size(); ++i) {
     EXPECT_EQ(adaHeard[i]->Payload(), std::vector<std::uint8_t>{payloads[i]}) << i;
     EXPECT_EQ(adaHeard[i]->Target(), targets[i]) << i;
-    EXPECT_EQ(adaHeard[i]->PlayerId() == bobId, i != 2) << i;
+    EXPECT_EQ(adaHeard[i]->PlayerId(), bobId) << i;
   }
-  EXPECT_NE(adaHeard[2]->PlayerId(), adaId);
-  EXPECT_NE(adaHeard[2]->PlayerId(), 0);
 
-  // Carol heard nothing of the room: her next datagram is a later folder line.
-  SendRelay(*ada, 2, kHostFolderOpen, {8}, true);
+  // Carol heard nothing so far: once in the room, her first relay is Ada's
+  // next line to the others.
+  carolLobby.Request(24, join);
+  ASSERT_TRUE(carolLobby.Next(24, [](const PxList&) { return true; }));
+  SendRelay(*ada, 1, 0, {8}, true);
   heard = NextRelay(*carol);
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->Payload(), std::vector<std::uint8_t>{8});
+  EXPECT_EQ(heard->PlayerId(), adaId);
 }
 
 }  // namespace
