@@ -166,6 +166,16 @@ void HostLobby::Handle(int who, std::int32_t kind, const PxList& fields,
     case kPxLobbyKindStartGame:
       StartGame(who, fields, out);
       return;
+    case kHostLobbyRoomLadder:
+      ChooseLadder(who, fields, out);
+      return;
+    case kHostLobbyGameStarted:
+    case kHostLobbyMatchTaken: {
+      std::int32_t id = 0;
+      if (ReadLobbyId(fields, id) && rooms_.count(id) && rooms_.at(id).members.count(who)) return;
+      out.push_back({who, LobbyFailure(kind, kHostLobbyBadRequest, PxList())});
+      return;
+    }
     default:
       // Kinds this lobby does not serve are refused, so the client hears back.
       out.push_back({who, LobbyFailure(kind, kHostLobbyBadRequest, PxList())});
@@ -388,6 +398,17 @@ void HostLobby::StartGame(int who, const PxList& fields, std::vector<LobbyDelive
   start.AddStdString(players_[who].address);
   start.AddStdString(room->startText);
   Tell(room->members, -1, Event(kHostLobbyGameStart, start), out);
+}
+
+void HostLobby::ChooseLadder(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  std::int32_t id = 0;
+  std::int32_t ladder = 0;
+  if (!ReadRoomLadder(fields, id, ladder)) {
+    out.push_back({who, LobbyFailure(kHostLobbyRoomLadder, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  if (!OwnRoom(who, kHostLobbyRoomLadder, id, out)) return;
+  out.push_back({who, LobbyAnswer(kHostLobbyRoomLadder, One(ladder))});
 }
 
 void HostLobby::Leave(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {

@@ -12,6 +12,10 @@
 // (33: the session data, a number and the maker's own address text) and
 // starts the game (15): every member hears the match number (62) and the
 // start (56) with that data and the maker's address as the lobby sees it.
+// The maker names the ladder a rated game counts on (17, answered; the
+// results that would count on it are not kept yet); the members'
+// word that they took the match number (44) and saw the start (34) need no
+// answer.
 #pragma once
 
 #include <cstdint>
@@ -36,6 +40,9 @@ enum HostLobbyError : std::int32_t {
 };
 
 // The lobby's notices beyond the client library's named kinds.
+inline constexpr std::int32_t kHostLobbyRoomLadder = 17;
+inline constexpr std::int32_t kHostLobbyGameStarted = 34;
+inline constexpr std::int32_t kHostLobbyMatchTaken = 44;
 inline constexpr std::int32_t kHostLobbyGameStart = 56;
 inline constexpr std::int32_t kHostLobbyMatchNumber = 62;
 inline constexpr std::int32_t kHostLobbyPlayerData = 66;
@@ -99,6 +106,7 @@ class HostLobby {
   void ChangeRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void SetStartData(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void StartGame(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void ChooseLadder(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   // The room the player made, or none after a failure answer of the kind.
   Place* OwnRoom(int who, std::int32_t kind, std::int32_t id, std::vector<LobbyDelivery>& out);
   // Takes the player out of the place, tells the others, and ends an empty room.

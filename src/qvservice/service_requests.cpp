@@ -323,6 +323,12 @@ bool ReadRoomStart(const PxList& fields, RoomStart& start) {
          ReadText(fields, 3, kHostLobbyTextLimit, start.text);
 }
 
+bool ReadRoomLadder(const PxList& fields, std::int32_t& room, std::int32_t& ladder) {
+  std::int32_t flag = 0;
+  return fields.Count() == 3 && ReadNumber(fields, 0, room) && ReadNumber(fields, 1, ladder) &&
+         ladder >= 1 && ladder <= 5 && ReadNumber(fields, 2, flag) && (flag == 0 || flag == 1);
+}
+
 bool ReadPlayerData(const PxList& fields, std::vector<std::uint8_t>& data) {
   return fields.Count() == 1 && ReadBlock(fields, 0, data);
 }

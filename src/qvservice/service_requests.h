@@ -212,6 +212,9 @@ struct RoomStart {
 };
 bool ReadRoomStart(const PxList& fields, RoomStart& start);
 
+// The ladder of a room's rated game 17: [room, ladder 1 to 5, flag 0 or 1].
+bool ReadRoomLadder(const PxList& fields, std::int32_t& room, std::int32_t& ladder);
+
 // Player data 42: [data] of at most the data limit.
 bool ReadPlayerData(const PxList& fields, std::vector<std::uint8_t>& data);
 
