@@ -55,9 +55,9 @@ void FuzzLobby(const qv::PxList& body) {
               start.text.size() <= qv::kHostLobbyTextLimit);
   std::vector<std::uint8_t> data;
   if (qv::ReadPlayerData(*fields, data)) FuzzCheck(data.size() <= qv::kHostDataLimit);
-  std::int32_t room = 0;
+  std::int32_t id = 0;
   std::int32_t ladder = 0;
-  if (qv::ReadRoomLadder(*fields, room, ladder)) FuzzCheck(ladder >= 1 && ladder <= 5);
+  if (qv::ReadRoomLadder(*fields, id, ladder)) FuzzCheck(ladder >= 1 && ladder <= 5);
   std::int32_t group = 0;
   std::int32_t parts = 0;
   qv::ReadRefresh(*fields, group, parts);
