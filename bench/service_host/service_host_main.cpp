@@ -5,7 +5,8 @@
 // the sockets. Each client has its own
 // message connection and chat stream (the facade's client object is one per
 // process, so the bench drives the library's classes directly). All log in
-// through the key exchange, join one chat channel and send 50 lines each;
+// through the key exchange, log in to the lobby, join one lobby group over a
+// lobby link of their own and its chat channel, and send 50 lines each;
 // every line carries its send time, so each delivery gives a fan-out time.
 // Then Debian's ngircd, when installed, carries the same fan-out in plain
 // lines from 200 plain clients.
@@ -44,6 +45,9 @@
 #include "online/service/px_body_crypto.h"
 #include "online/service/px_chat_client.h"
 #include "online/service/px_frame.h"
+#include "online/service/px_lobby_links.h"
+#include "online/service/px_lobby_module.h"
+#include "online/service/px_message.h"
 #include "online/service/px_message_connection.h"
 #include "qvservice/service_host.h"
 #include "qvservice/service_store.h"
@@ -211,8 +215,14 @@ void OnMembers(int, int, const char* const*, int count) {
   *chatNames += count;
 }
 
+// How far a client is into the lobby: asked the router, opened its lobby
+// link, logged in there, asked to join the group, in the group; -1 refused.
+enum LobbyStage { kAskedLobby = 1, kLinkOpened, kLinkLogin, kJoinAsked, kInGroup };
+
 struct Client {
   std::unique_ptr<qv::PxMessageConnection> router;
+  std::unique_ptr<qv::PxMessageConnection> lobby;
+  int lobbyStage = 0;
   std::unique_ptr<qv::PxChatClient> chat;
   bool exchangeSent = false;
   bool loginSent = false;
@@ -236,9 +246,9 @@ void HostTurn(qv::ServiceHost& host) {
   countingHost = false;
 }
 
-void SendExchange(Client& c) {
+void SendExchange(qv::PxMessageConnection& connection) {
   qv::PxRsaPublicKey record;
-  c.router->Crypto().CopyPublicKey(record);
+  connection.Crypto().CopyPublicKey(record);
   qv::PxList inner;
   inner.AddInt(1);
   inner.AddInt(qv::kPxPublicKeySize);
@@ -246,8 +256,94 @@ void SendExchange(Client& c) {
   qv::PxList body;
   body.AddInt(1);
   body.AddList(inner);
-  c.router->Send(qv::kPxKeyExchange, 8, 2, body);
-  c.exchangeSent = true;
+  connection.Send(qv::kPxKeyExchange, 8, 2, body);
+}
+
+qv::PxList LobbyRequest(std::int32_t kind, const qv::PxList& fields) {
+  qv::PxList body;
+  body.AddInt(kind);
+  body.AddList(fields);
+  return body;
+}
+
+// A lobby answer: its status (38 or 39) when it answers the kind, else 0.
+int LobbyAnswer(const qv::PxWireMessage& message, std::int32_t kind) {
+  if (message.Kind() == qv::kPxRelayKind) return 0;
+  const auto& list = static_cast<const qv::PxListMessage&>(message);
+  std::int32_t status = 0;
+  std::int32_t answered = 0;
+  if (list.Id() == qv::kPxLobbyMessage)
+    return qv::PxWrappedKind(list.Body(), answered) && answered == kind &&
+                   list.Body().GetInt(0, status) &&
+                   (status == qv::kPxSuccess || status == qv::kPxFail)
+               ? status
+               : 0;
+  // The lobby server's log-in is answered as 38/39 [210, [...]].
+  if ((list.Id() == qv::kPxSuccess || list.Id() == qv::kPxFail) &&
+      list.Body().GetInt(0, answered) && answered == kind)
+    return list.Id();
+  return 0;
+}
+
+// One step of a client's way into the lobby group.
+void LobbyTurn(Client& c, const std::string& name, std::uint16_t routerPort) {
+  if (c.lobbyStage == 0) {
+    qv::PxList games;
+    games.AddString("chess");
+    c.router->Send(qv::kPxLobbyMessage, 8, 2, LobbyRequest(qv::kPxLobbyKindLogin, games));
+    c.lobbyStage = kAskedLobby;
+  }
+  if (!c.router->Poll()) {
+    c.lobbyStage = -1;
+    return;
+  }
+  while (auto message = c.router->NextMessage()) {
+    if (c.lobbyStage != kAskedLobby) continue;
+    const int status = LobbyAnswer(*message, qv::kPxLobbyKindLogin);
+    if (status == qv::kPxFail) c.lobbyStage = -1;
+    if (status != qv::kPxSuccess) continue;
+    c.lobby = std::make_unique<qv::PxMessageConnection>(qv::kPxWithStream, 0, 8, 2, 120, 0, 0);
+    if (!c.lobby->Connect("127.0.0.1", routerPort, 0)) {
+      c.lobbyStage = -1;
+      return;
+    }
+    SendExchange(*c.lobby);
+    c.lobbyStage = kLinkOpened;
+  }
+  if (!c.lobby) return;
+  if (!c.lobby->Poll()) {
+    c.lobbyStage = -1;
+    return;
+  }
+  while (auto message = c.lobby->NextMessage()) {
+    int status = 0;
+    if (c.lobbyStage == kLinkLogin) {
+      status = LobbyAnswer(*message, qv::kPxLobbyServerLogin);
+      if (status == qv::kPxSuccess) {
+        qv::PxList join;
+        join.AddInt(kGroup);
+        join.AddString("");
+        join.AddInt(0);
+        c.lobby->Send(qv::kPxLobbyMessage, 8, 2, LobbyRequest(qv::kPxLobbyKindJoinGroup, join));
+        c.lobbyStage = kJoinAsked;
+      }
+    } else if (c.lobbyStage == kJoinAsked) {
+      status = LobbyAnswer(*message, qv::kPxLobbyKindJoinGroup);
+      if (status == qv::kPxSuccess) c.lobbyStage = kInGroup;
+    }
+    if (status == qv::kPxFail) c.lobbyStage = -1;
+  }
+  if (c.lobbyStage == kLinkOpened && c.lobby->IsSecure()) {
+    qv::PxList login;
+    login.AddStdString(name);
+    login.AddInt(0);
+    login.AddString("");
+    login.AddString("");
+    login.AddInt(0);
+    c.lobby->Send(qv::kPxLobbyServerLogin, 8, 2, login);
+    c.lobbyStage = kLinkLogin;
+  }
+  c.lobby->Poll();
 }
 
 void SendLogin(Client& c, const std::string& name) {
@@ -545,7 +641,10 @@ int main(int argc, char** argv) {
     Client& c = all[static_cast<std::size_t>(i)];
     c.router = std::make_unique<qv::PxMessageConnection>(qv::kPxWithStream, 0, 8, 2, 120, 0, 0);
     if (!c.router->Connect("127.0.0.1", host->RouterPort(), 0)) c.login = -1;
-    if (c.login == 0) SendExchange(c);
+    if (c.login == 0) {
+      SendExchange(*c.router);
+      c.exchangeSent = true;
+    }
     c.router->Poll();
     HostTurn(*host);
   }
@@ -575,6 +674,32 @@ int main(int argc, char** argv) {
       "all connections secure after %.2f s\n",
       loggedIn, clients, loginSeconds, refused, secureSeconds);
 
+  // The lobby: each client asks the router, logs in to the lobby server over
+  // a link of its own and joins the one group.
+  const auto lobbyStart = Clock::now();
+  const auto lobbyEnd = lobbyStart + std::chrono::seconds(60);
+  int inGroup = 0;
+  int lobbyRefused = 0;
+  while (Clock::now() < lobbyEnd) {
+    inGroup = 0;
+    lobbyRefused = 0;
+    for (int i = 0; i < clients; ++i) {
+      Client& c = all[static_cast<std::size_t>(i)];
+      // The host takes its turn after each client's, as while they log in:
+      // a lobby link's connect waits on the host's accepting.
+      if (c.login == 1 && c.lobbyStage >= 0) {
+        LobbyTurn(c, Name(i), host->RouterPort());
+        HostTurn(*host);
+      }
+      inGroup += c.lobbyStage == kInGroup;
+      lobbyRefused += c.lobbyStage < 0 || c.login != 1;
+    }
+    HostTurn(*host);
+    if (inGroup + lobbyRefused == clients) break;
+  }
+  std::printf("lobby: %d of %d joined the group over their lobby links in %.2f s (%d refused)\n",
+              inGroup, clients, Seconds(Clock::now() - lobbyStart), lobbyRefused);
+
   // The chat streams: log in, join the one channel.
   Stats stats;
   for (int i = 0; i < clients; ++i) {
@@ -593,6 +718,11 @@ int main(int argc, char** argv) {
       ChatTurn(c, stats);
       c.router->Poll();
       while (c.router->NextMessage()) {
+      }
+      if (c.lobby) {
+        c.lobby->Poll();
+        while (c.lobby->NextMessage()) {
+        }
       }
     }
     HostTurn(*host);
@@ -615,8 +745,7 @@ int main(int argc, char** argv) {
   int joined = 0;
   for (auto& c : all)
     joined += c.names > 0;
-  std::printf("chat: %d of %d joined the channel (the lobby group is not joined: chat only)\n",
-              joined, clients);
+  std::printf("chat: %d of %d joined the group's channel\n", joined, clients);
 
   // From here on the host runs on its own thread.
   std::atomic<bool> stopHost{false};
@@ -648,6 +777,7 @@ int main(int argc, char** argv) {
 
   for (auto& c : all) {
     c.chat->Disconnect();
+    if (c.lobby) c.lobby->Disconnect();
     c.router->Disconnect();
   }
   countingHost = true;

@@ -1,5 +1,7 @@
 #include "qvservice/host_lobby.h"
 
+#include <climits>
+
 #include "online/service/px_frame.h"
 #include "qvservice/service_requests.h"
 
@@ -62,6 +64,26 @@ bool HostLobby::InGroup(int who, std::int32_t id) const {
   if (folder != folders_.end()) return folder->second.members.count(who) != 0;
   auto room = rooms_.find(id);
   return room != rooms_.end() && room->second.members.count(who) != 0;
+}
+
+std::set<int> HostLobby::RoomMates(int who) const {
+  std::set<int> mates;
+  for (const auto& room : rooms_)
+    if (room.second.members.count(who))
+      mates.insert(room.second.members.begin(), room.second.members.end());
+  return mates;
+}
+
+std::set<int> HostLobby::RoomMembers(int who, std::int32_t id) const {
+  auto room = rooms_.find(id);
+  if (room == rooms_.end() || !room->second.members.count(who)) return {};
+  return room->second.members;
+}
+
+bool HostLobby::ShareRoom(int a, int b) const {
+  for (const auto& room : rooms_)
+    if (room.second.members.count(a) && room.second.members.count(b)) return true;
+  return false;
 }
 
 HostLobby::Place* HostLobby::Find(std::int32_t id) {
@@ -132,14 +154,26 @@ void HostLobby::Handle(int who, std::int32_t kind, const PxList& fields,
     case kPxLobbyKindLeaveGroup:
       Leave(who, fields, out);
       return;
-    case kPxLobbyKindPlayerInfo: {
-      const PxBinary* data = fields.Count() == 1 ? fields.GetBinaryValue(0) : nullptr;
-      if (!data || data->Bytes().size() > kHostDataLimit) {
-        out.push_back({who, LobbyFailure(kind, kHostLobbyBadRequest, PxList())});
-        return;
-      }
-      players_[who].data = data->Bytes();
-      out.push_back({who, LobbyAnswer(kind, PxList())});
+    case kPxLobbyKindPlayerInfo:
+      PlayerData(who, fields, out);
+      return;
+    case kPxLobbyKindRoomInfo:
+      ChangeRoom(who, fields, out);
+      return;
+    case kPxLobbyKindRoomData:
+      SetStartData(who, fields, out);
+      return;
+    case kPxLobbyKindStartGame:
+      StartGame(who, fields, out);
+      return;
+    case kHostLobbyRoomLadder:
+      ChooseLadder(who, fields, out);
+      return;
+    case kHostLobbyGameStarted:
+    case kHostLobbyMatchTaken: {
+      std::int32_t id = 0;
+      if (ReadLobbyId(fields, id) && rooms_.count(id) && rooms_.at(id).members.count(who)) return;
+      out.push_back({who, LobbyFailure(kind, kHostLobbyBadRequest, PxList())});
       return;
     }
     default:
@@ -270,6 +304,111 @@ void HostLobby::CreateRoom(int who, const PxList& fields, std::vector<LobbyDeliv
   answer.AddInt(serverId_);
   out.push_back({who, LobbyAnswer(kPxLobbyKindCreateRoom, answer)});
   Tell(folder->second.members, 0, Event(kPxLobbyKindAnnounce, PxLobbyRecordList(r)), out);
+}
+
+void HostLobby::PlayerData(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  Player& player = players_[who];
+  if (!ReadPlayerData(fields, player.data)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindPlayerInfo, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  out.push_back({who, LobbyAnswer(kPxLobbyKindPlayerInfo, PxList())});
+  // Everyone who shares a folder or room with the player sees the new data.
+  std::set<int> audience;
+  for (const auto* places : {&folders_, &rooms_})
+    for (const auto& place : *places)
+      if (place.second.members.count(who))
+        audience.insert(place.second.members.begin(), place.second.members.end());
+  PxList notice;
+  notice.AddStdString(player.name);
+  notice.AddBinary(player.data.data(), player.data.size());
+  Tell(audience, who, Event(kHostLobbyPlayerData, notice), out);
+}
+
+HostLobby::Place* HostLobby::OwnRoom(int who, std::int32_t kind, std::int32_t id,
+                                     std::vector<LobbyDelivery>& out) {
+  auto room = rooms_.find(id);
+  if (room == rooms_.end()) {
+    out.push_back({who, LobbyFailure(kind, kHostNoSuchGroup, One(id))});
+    return nullptr;
+  }
+  if (room->second.owner != who) {
+    out.push_back({who, LobbyFailure(kind, kHostNotRoomOwner, One(id))});
+    return nullptr;
+  }
+  return &room->second;
+}
+
+void HostLobby::ChangeRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  RoomSettings settings;
+  if (!ReadRoomSettings(fields, settings)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindRoomInfo, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  Place* room = OwnRoom(who, kPxLobbyKindRoomInfo, settings.room, out);
+  if (!room) return;
+  // The parts mirror the room's making: the values, the text and the data
+  // block given then; the switches named by the mask replace their bits.
+  PxLobbyRecord& r = room->record;
+  const std::int32_t named = ((settings.mask & kRoomSwitchA) ? 0x4000 : 0) |
+                             ((settings.mask & kRoomSwitchB) ? 0x10 : 0) |
+                             ((settings.mask & kRoomSwitchC) ? 0x800 : 0);
+  r.flags = (r.flags & ~named) | (settings.switches & named);
+  if (settings.mask & kRoomNumberD) r.value14 = settings.numberD;
+  if (settings.mask & kRoomNumberE) r.value15 = settings.numberE;
+  if (settings.mask & kRoomTextF) r.text17 = settings.textF;
+  if (settings.mask & kRoomDataG) r.data = settings.dataG;
+  out.push_back({who, LobbyAnswer(kPxLobbyKindRoomInfo, One(settings.room))});
+  PxLobbyRecord record = r;
+  record.members = static_cast<std::int32_t>(room->members.size());
+  Tell(folders_[room->parent].members, 0, Event(kPxLobbyKindAnnounce, PxLobbyRecordList(record)),
+       out);
+}
+
+void HostLobby::SetStartData(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  RoomStart start;
+  if (!ReadRoomStart(fields, start)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindRoomData, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  Place* room = OwnRoom(who, kPxLobbyKindRoomData, start.room, out);
+  if (!room) return;
+  room->startData = std::move(start.data);
+  room->startValue = start.value;
+  room->startText = std::move(start.text);
+  out.push_back({who, LobbyAnswer(kPxLobbyKindRoomData, One(start.room))});
+}
+
+void HostLobby::StartGame(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  std::int32_t id = 0;
+  if (!ReadLobbyId(fields, id)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindStartGame, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  Place* room = OwnRoom(who, kPxLobbyKindStartGame, id, out);
+  if (!room) return;
+  out.push_back({who, LobbyAnswer(kPxLobbyKindStartGame, One(id))});
+  lastMatch_ = lastMatch_ == INT32_MAX ? 1 : lastMatch_ + 1;
+  PxList match = One(id);
+  match.AddInt(lastMatch_);
+  Tell(room->members, -1, Event(kHostLobbyMatchNumber, match), out);
+  PxList start = One(id);
+  start.AddBinary(room->startData.data(), room->startData.size());
+  start.AddInt(room->startValue);
+  start.AddStdString(players_[who].address);
+  start.AddStdString(room->startText);
+  Tell(room->members, -1, Event(kHostLobbyGameStart, start), out);
+}
+
+void HostLobby::ChooseLadder(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  std::int32_t id = 0;
+  std::int32_t ladder = 0;
+  if (!ReadRoomLadder(fields, id, ladder)) {
+    out.push_back({who, LobbyFailure(kHostLobbyRoomLadder, kHostLobbyBadRequest, PxList())});
+    return;
+  }
+  if (!OwnRoom(who, kHostLobbyRoomLadder, id, out)) return;
+  out.push_back({who, LobbyAnswer(kHostLobbyRoomLadder, One(ladder))});
 }
 
 void HostLobby::Leave(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {

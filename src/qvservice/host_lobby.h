@@ -4,9 +4,18 @@
 //
 //   answers  [38, [kind, [fields]]]  or  [39, [kind, [error, fields...]]]
 //   notices  [50, member joined] [51, member left] [54, record] [55, id gone]
+//            [66, player data] [62, match number] [56, game start]
 //   listing  [53, [group, parts, own record, [records], [member entries]]]
 //
-// Folders are fixed at start; rooms live while someone is in them.
+// Folders are fixed at start; rooms live while someone is in them. A room's
+// maker changes its settings (31), leaves the data its game starts with
+// (33: the session data, a number and the maker's own address text) and
+// starts the game (15): every member hears the match number (62) and the
+// start (56) with that data and the maker's address as the lobby sees it.
+// The maker names the ladder a rated game counts on (17, answered; the
+// results that would count on it are not kept yet); the members'
+// word that they took the match number (44) and saw the start (34) need no
+// answer.
 #pragma once
 
 #include <cstdint>
@@ -27,9 +36,18 @@ enum HostLobbyError : std::int32_t {
   kHostGroupFull = 31,
   kHostNotInGroup = 32,
   kHostTooManyRooms = 33,
+  kHostNotRoomOwner = 34,
 };
 
-inline constexpr std::size_t kHostGroupMembers = 128;
+// The lobby's notices beyond the client library's named kinds.
+inline constexpr std::int32_t kHostLobbyRoomLadder = 17;
+inline constexpr std::int32_t kHostLobbyGameStarted = 34;
+inline constexpr std::int32_t kHostLobbyMatchTaken = 44;
+inline constexpr std::int32_t kHostLobbyGameStart = 56;
+inline constexpr std::int32_t kHostLobbyMatchNumber = 62;
+inline constexpr std::int32_t kHostLobbyPlayerData = 66;
+
+inline constexpr std::size_t kHostGroupMembers = 256;
 inline constexpr std::size_t kHostRoomsPerGroup = 64;
 inline constexpr std::size_t kHostRoomMembers = 16;
 inline constexpr std::int32_t kHostFirstRoomId = 1000;
@@ -54,6 +72,12 @@ class HostLobby {
 
   int RoomCount() const { return static_cast<int>(rooms_.size()); }
   bool InGroup(int who, std::int32_t id) const;
+  // Who the relay may reach (by link): the members of every room the player
+  // is in, the player too; the members of one room the player is in (none
+  // when not in it); whether two players share a room.
+  std::set<int> RoomMates(int who) const;
+  std::set<int> RoomMembers(int who, std::int32_t id) const;
+  bool ShareRoom(int a, int b) const;
 
  private:
   struct Player {
@@ -67,6 +91,10 @@ class HostLobby {
     std::int32_t parent = 0;  // rooms: their folder
     int owner = 0;            // rooms: who made them
     std::set<int> members;
+    // Rooms: what the game starts with (request 33).
+    std::vector<std::uint8_t> startData;
+    std::int32_t startValue = 0;
+    std::string startText;
   };
   Place* Find(std::int32_t id);
   void Refresh(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
@@ -74,6 +102,13 @@ class HostLobby {
   void JoinRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void CreateRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void Leave(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void PlayerData(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void ChangeRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void SetStartData(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void StartGame(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void ChooseLadder(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  // The room the player made, or none after a failure answer of the kind.
+  Place* OwnRoom(int who, std::int32_t kind, std::int32_t id, std::vector<LobbyDelivery>& out);
   // Takes the player out of the place, tells the others, and ends an empty room.
   void Remove(int who, std::int32_t id, std::vector<LobbyDelivery>& out);
   void Tell(const std::set<int>& members, int skip, const PxList& body,
@@ -86,6 +121,7 @@ class HostLobby {
 
   std::int32_t serverId_;
   std::int32_t nextRoom_ = kHostFirstRoomId;
+  std::int32_t lastMatch_ = 0;
   std::map<int, Player> players_;
   std::map<std::int32_t, Place> folders_;
   std::map<std::int32_t, Place> rooms_;

@@ -20,6 +20,7 @@
 #include "online/service/px_body_crypto.h"
 #include "online/service/px_frame.h"
 #include "online/service/px_friends_module.h"
+#include "online/service/px_message_connection.h"
 #include "qvservice/chat_lines.h"
 
 namespace qv {
@@ -36,6 +37,14 @@ struct ServiceHost::Connection {
   bool welcomed = false;
   std::set<std::string> channels;
   std::string peer;
+  std::uint32_t peerAddress = 0;  // network order
+  // The datagram path: the session number the host gave, the client's
+  // registration number, and the port its probe came from (network order).
+  std::uint32_t datagramSession = 0;
+  std::uint32_t registration = 0;
+  std::uint16_t datagramPort = 0;
+  // The relay's name for a logged-in player.
+  std::int16_t playerId = 0;
   HostFrameReader reader;
   std::vector<std::uint8_t> out;
   std::size_t outSent = 0;  // bytes at the front of out already sent
@@ -100,6 +109,34 @@ int OpenListener(const std::string& address, std::uint16_t port, std::uint16_t& 
   return fd;
 }
 
+// The relay's UDP socket, bound where the router listens, one port up.
+int OpenRelaySocket(const std::string& address, std::uint16_t port, std::string& error) {
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_port = htons(port);
+  if (inet_pton(AF_INET, address.c_str(), &sa.sin_addr) != 1) {
+    error = "not an IPv4 address: " + address;
+    return -1;
+  }
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) {
+    error = std::string("socket: ") + std::strerror(errno);
+    return -1;
+  }
+  if (bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    error = "cannot take UDP port " + std::to_string(port) + " on " + address + ": " +
+            std::strerror(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+void PutNumber(std::vector<std::uint8_t>& out, std::uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
 std::string RandomToken() {
   static const char kDigits[] = "0123456789abcdef";
   std::uint8_t bytes[7];
@@ -134,12 +171,27 @@ ServiceHost::~ServiceHost() {
   if (routerListener_ >= 0) close(routerListener_);
   if (moduleListener_ >= 0) close(moduleListener_);
   if (chatListener_ >= 0) close(chatListener_);
+  if (relaySocket_ >= 0) close(relaySocket_);
 }
 
 bool ServiceHost::Start(std::string& error) {
   if (!store_.Open(options_.dataFolder, error)) return false;
-  routerListener_ = OpenListener(options_.listenAddress, options_.routerPort, routerPort_, error);
-  if (routerListener_ < 0) return false;
+  // Clients send their datagrams to the router's port plus one; a free
+  // router port is chosen again until the port above it is free too.
+  for (int attempt = 0;; ++attempt) {
+    routerListener_ = OpenListener(options_.listenAddress, options_.routerPort, routerPort_, error);
+    if (routerListener_ < 0) return false;
+    if (routerPort_ < 65535) {
+      relaySocket_ = OpenRelaySocket(options_.listenAddress,
+                                     static_cast<std::uint16_t>(routerPort_ + 1), error);
+      if (relaySocket_ >= 0) break;
+    } else {
+      error = "no UDP port above the router's port 65535";
+    }
+    close(routerListener_);
+    routerListener_ = -1;
+    if (options_.routerPort != 0 || attempt == 32) return false;
+  }
   moduleListener_ = OpenListener(options_.listenAddress, 0, modulePort_, error);
   if (moduleListener_ < 0) return false;
   chatListener_ = OpenListener(options_.listenAddress, 0, chatPort_, error);
@@ -159,9 +211,10 @@ bool ServiceHost::Start(std::string& error) {
     return false;
   }
   HostLog("router on " + options_.listenAddress + ":" + std::to_string(routerPort_) +
-          ", modules on port " + std::to_string(modulePort_) + ", chat on port " +
-          std::to_string(chatPort_) + ", NAT on ports " + std::to_string(nat_.PacketPort()) +
-          " and " + std::to_string(nat_.TokenPort()));
+          " (datagrams on UDP port " + std::to_string(routerPort_ + 1) + "), modules on port " +
+          std::to_string(modulePort_) + ", chat on port " + std::to_string(chatPort_) +
+          ", NAT on ports " + std::to_string(nat_.PacketPort()) + " and " +
+          std::to_string(nat_.TokenPort()));
   return true;
 }
 
@@ -173,6 +226,7 @@ void ServiceHost::Step(int timeoutMs) {
   fds.push_back({nat_.PacketSocket(), POLLIN, 0});
   fds.push_back({nat_.TokenSocket(), POLLIN, 0});
   fds.push_back({passwords_.WakeHandle(), POLLIN, 0});
+  fds.push_back({relaySocket_, POLLIN, 0});
   for (auto& entry : connections_) {
     short events = POLLIN;
     if (!entry.second->out.empty()) events |= POLLOUT;
@@ -202,7 +256,8 @@ void ServiceHost::Serve(const std::vector<pollfd>& fds) {
   if (fds[0].revents & POLLIN) Accept(routerListener_, 0);
   if (fds[1].revents & POLLIN) Accept(moduleListener_, 1);
   if (fds[2].revents & POLLIN) Accept(chatListener_, 2);
-  for (std::size_t i = 6; i < fds.size(); ++i) {
+  if (fds[6].revents & POLLIN) ReadDatagrams();
+  for (std::size_t i = 7; i < fds.size(); ++i) {
     auto it = connections_.find(fds[i].fd);
     if (it == connections_.end()) continue;
     Connection& c = *it->second;
@@ -234,6 +289,7 @@ void ServiceHost::Accept(int listener, int role) {
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &sa.sin_addr, text, sizeof text);
     c->peer = std::string(text) + ":" + std::to_string(ntohs(sa.sin_port));
+    c->peerAddress = sa.sin_addr.s_addr;
     if (!c->crypto.Ready()) {
       HostLog("no keys for a connection from " + c->peer);
       close(fd);
@@ -307,6 +363,7 @@ void ServiceHost::Close(Connection& c) {
     DeliverLobby(out);
   }
   if (c.chat) ChatLeaveAll(c, "QUIT :gone");
+  if (c.datagramSession != 0) datagramSessions_.erase(c.datagramSession);
   if (!c.module && !c.user.empty()) {
     if (c.friendsOnline) NotifyFriends(c.user, false);
     HostLog("router session of " + c.user + " ended");
@@ -357,7 +414,14 @@ void ServiceHost::Fail(Connection& c, std::uint8_t id, std::uint32_t error) {
 }
 
 void ServiceHost::Dispatch(Connection& c, PxWireMessage& message) {
-  if (message.Kind() == kPxRelayKind) return;  // nothing is relayed on this host
+  if (message.Kind() == kPxRelayKind) {
+    // Only a logged-in player's router stream relays.
+    if (!c.module && c.lobbyUser.empty() && !c.user.empty()) {
+      const auto& relay = static_cast<const PxRelayMessage&>(message);
+      Relay(c, relay.Target(), relay.PlayerId(), relay.Payload(), false);
+    }
+    return;
+  }
   auto& list = static_cast<PxListMessage&>(message);
   if (c.module)
     HandleModule(c, list);
@@ -373,17 +437,9 @@ void ServiceHost::HandleRouter(Connection& c, PxListMessage& message, bool secur
       return;
     case kPxStillAlive:
       return;
-    case kPxDatagramSession: {
-      // The session number the client's datagrams will carry.
-      std::uint32_t session = 0;
-      while (session == 0 || session > 0x7FFFFFFF)
-        if (RAND_bytes(reinterpret_cast<std::uint8_t*>(&session), sizeof session) != 1) return;
-      PxList answer;
-      answer.AddInt(static_cast<std::int32_t>(session));
-      // The client takes its session number from a kind-0 message only.
-      Send(c, kPxDatagramSession, answer, true);
+    case kPxDatagramSession:
+      HandleRegistration(c, body);
       return;
-    }
     case kPxLogin:
       HandleLogin(c, body, secure);
       return;
@@ -564,6 +620,146 @@ void ServiceHost::HandleKeyExchange(Connection& c, const PxList& body) {
   c.secure = true;
 }
 
+void ServiceHost::HandleRegistration(Connection& c, const PxList& body) {
+  std::int32_t number = 0;
+  if (body.Count() != 1 || !body.GetInt(0, number) || number == 0) return;
+  c.registration = static_cast<std::uint32_t>(number);
+  // One session number a connection; a repeated registration hears it again.
+  if (c.datagramSession == 0) {
+    std::uint32_t session = 0;
+    while (session == 0 || session > 0x7FFFFFFF || datagramSessions_.count(session))
+      if (RAND_bytes(reinterpret_cast<std::uint8_t*>(&session), sizeof session) != 1) return;
+    c.datagramSession = session;
+    datagramSessions_[session] = c.fd;
+  }
+  PxList answer;
+  answer.AddInt(static_cast<std::int32_t>(c.datagramSession));
+  // The client takes its session number from a kind-0 message only.
+  Send(c, kPxDatagramSession, answer, true);
+}
+
+void ServiceHost::ReadDatagrams() {
+  // One byte more than the largest datagram taken: a longer one shows.
+  std::uint8_t buffer[kHostRelayDatagramLimit + 1];
+  for (int count = 0; count < 256; ++count) {
+    sockaddr_in from{};
+    socklen_t length = sizeof from;
+    const ssize_t got = recvfrom(relaySocket_, buffer, sizeof buffer, 0,
+                                 reinterpret_cast<sockaddr*>(&from), &length);
+    if (got < 0) return;
+    RelayDatagram datagram;
+    if (length != sizeof from || from.sin_family != AF_INET ||
+        !ReadRelayDatagram(buffer, static_cast<std::size_t>(got), datagram))
+      continue;
+    auto session = datagramSessions_.find(datagram.session);
+    if (session == datagramSessions_.end()) continue;
+    auto it = connections_.find(session->second);
+    if (it == connections_.end()) continue;
+    Connection& c = *it->second;
+    // A session's datagrams come from its stream's host; the host answers
+    // nobody else.
+    if (c.closing || from.sin_addr.s_addr != c.peerAddress || from.sin_port == 0) continue;
+    c.datagramPort = from.sin_port;
+    if (datagram.target == kPxProbeTarget) {
+      SendDatagram(c, kPxProbeTarget, 0, std::vector<std::uint8_t>{0});
+      continue;
+    }
+    if (!c.user.empty()) Relay(c, datagram.target, datagram.playerId, datagram.payload, true);
+  }
+}
+
+void ServiceHost::SendDatagram(const Connection& to, std::uint8_t target, std::int16_t playerId,
+                               const std::vector<std::uint8_t>& payload) {
+  if (to.datagramPort == 0 || to.registration == 0) return;
+  std::vector<std::uint8_t> bytes;
+  PutNumber(bytes, to.registration);
+  bytes.insert(bytes.end(), payload.begin(), payload.end());
+  PxRelayMessage message(nullptr, playerId, target, kPxDatagramFlag, bytes.data(), bytes.size());
+  std::vector<std::uint8_t> frame;
+  if (!message.Serialize(frame)) return;
+  sockaddr_in sa{};
+  sa.sin_family = AF_INET;
+  sa.sin_addr.s_addr = to.peerAddress;
+  sa.sin_port = to.datagramPort;
+  // Datagrams may be lost: a full socket buffer drops this one.
+  sendto(relaySocket_, frame.data(), frame.size(), MSG_DONTWAIT | MSG_NOSIGNAL,
+         reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+}
+
+ServiceHost::Connection* ServiceHost::LobbyLink(const std::string& name) {
+  for (auto& entry : connections_) {
+    Connection& c = *entry.second;
+    if (!c.closing && c.lobbyUser == name) return &c;
+  }
+  return nullptr;
+}
+
+std::int16_t ServiceHost::NewPlayerId() {
+  // The next free id after the last one given, 1 to 32767 (the host holds
+  // far fewer connections).
+  for (;;) {
+    lastPlayerId_ = static_cast<std::int16_t>(lastPlayerId_ == 32767 ? 1 : lastPlayerId_ + 1);
+    bool taken = false;
+    for (const auto& entry : connections_)
+      taken = taken || entry.second->playerId == lastPlayerId_;
+    if (!taken) return lastPlayerId_;
+  }
+}
+
+void ServiceHost::Relay(const Connection& from, std::uint8_t target, std::int16_t playerId,
+                        const std::vector<std::uint8_t>& payload, bool datagram) {
+  if (payload.empty() || payload.size() > kHostRelayPayloadLimit || from.playerId == 0) return;
+  // The rooms the sender's lobby link is in decide who hears: a relay
+  // reaches at most a room's players, never a whole folder.
+  const Connection* link = LobbyLink(from.user);
+  if (!link) return;
+  std::set<int> links;
+  switch (target) {
+    case 1:  // the other players of the sender's rooms
+    case 5:  // all of them
+      links = lobby_.RoomMates(link->fd);
+      if (target == 1) links.erase(link->fd);
+      break;
+    case 2:  // the other players of a room the sender is in
+      links = lobby_.RoomMembers(link->fd, playerId);
+      links.erase(link->fd);
+      break;
+    case 3: {  // one player who shares a room with the sender
+      for (const auto& entry : connections_) {
+        const Connection& to = *entry.second;
+        if (to.closing || to.module || !to.lobbyUser.empty() || to.playerId != playerId ||
+            to.user.empty())
+          continue;
+        const Connection* toLink = LobbyLink(to.user);
+        if (toLink && toLink != link && lobby_.ShareRoom(link->fd, toLink->fd))
+          links.insert(toLink->fd);
+        break;
+      }
+      break;
+    }
+    default:
+      return;
+  }
+  std::vector<std::uint8_t> frame;
+  if (!datagram) {
+    PxRelayMessage message(nullptr, from.playerId, target, 0, payload.data(), payload.size());
+    if (!message.Serialize(frame)) return;
+  }
+  for (int fd : links) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end() || it->second->closing) continue;
+    Connection* to = RouterSession(it->second->lobbyUser);
+    if (!to) continue;
+    if (datagram) {
+      SendDatagram(*to, target, from.playerId, payload);
+    } else if (to->out.size() + frame.size() > kHostOutputLimit) {
+      to->closing = true;  // a player who reads nothing more
+    } else {
+      to->out.insert(to->out.end(), frame.begin(), frame.end());
+    }
+  }
+}
+
 void ServiceHost::HandleLogin(Connection& c, const PxList& body, bool secure) {
   LoginRequest request;
   if (!secure) {
@@ -602,6 +798,7 @@ void ServiceHost::FinishLogins() {
       if (Connection* older = RouterSession(login.name); older && older != &c)
         older->closing = true;
       c.user = login.name;
+      c.playerId = NewPlayerId();
       HostLog("log-in of " + c.user + " from " + c.peer);
       Answer(c, kPxLogin, PxList());
     }
@@ -880,7 +1077,8 @@ void ServiceHost::HandleRouterModule(Connection& c, const PxList& body) {
     if (list->Count() != 3 || !ReadText(*list, 0, kHostItemLimit, name) || !list->GetInt(1, key1) ||
         !list->GetInt(2, key2))
       return;
-    good = name == "persistantdata" || name == "ladderquery" || name == "clanservice";
+    good = name == "persistantdata" || name == "ladderquery" || name == "clanservice" ||
+           name == "remotealgorithm";
     if (good) {
       detail.AddStdString(name);
       detail.AddInt(key1);
@@ -1095,6 +1293,10 @@ void ServiceHost::HandleData(Connection& c, const PxList& body) {
       result.AddInt(kPxSuccess);
       result.AddList(payload);
     }
+  } else if (code == 1537) {
+    // The remote-algorithm module is carried (joined, logged in, left), but
+    // the host computes nothing: no call's arguments or result are known.
+    error = kHostNoSuchAlgorithm;
   } else if (code == 1026) {
     // A player writes under the own name only.
     if (!ReadDataWrite(*list, request) || (request.player != c.user && !request.player.empty())) {

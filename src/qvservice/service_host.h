@@ -7,6 +7,19 @@
 // the SQLite store of the data folder. The chat server carries enciphered
 // IRC-style lines: a checked challenge before 001, channels, private lines.
 //
+// The relay: a router session that registered for datagrams (message 6)
+// gets a session number, and its datagrams come to the UDP port one above
+// the router's, each a relay frame led by that number. A logged-in player's
+// relay frames (by datagram or on the router stream) reach the players who
+// share a lobby room (a game's session) with the sender, and only them:
+// send target 1 the others in the sender's rooms, 5 those and the sender,
+// 2 the others in the room whose id the frame's player field names, 3 the
+// player whose relay id it names; 4 (the host itself) asks nothing of it.
+// A delivered frame names the sender's relay id (given at log-in) in its
+// player field. Datagrams go on as datagrams, led by the receiver's
+// registration number, only to the address the receiver's own probe came
+// from; stream frames go on the receiver's stream.
+//
 // The key exchange authenticates neither end; a log-in is taken only on an
 // enciphered connection, and passwords never reach the log.
 #pragma once
@@ -49,6 +62,7 @@ enum HostError : std::uint32_t {
   kHostNoSuchPlayer = 13,
   kHostCannotIgnore = 14,
   kHostNoSuchData = 20,
+  kHostNoSuchAlgorithm = 21,
   kHostNoModule = 55,
   kHostNoServer = 58,
 };
@@ -81,6 +95,7 @@ class ServiceHost {
   std::uint16_t ChatPort() const { return chatPort_; }
   std::uint16_t NatPort() const { return nat_.PacketPort(); }
   std::uint16_t NatTokenPort() const { return nat_.TokenPort(); }
+  std::uint16_t RelayPort() const { return static_cast<std::uint16_t>(routerPort_ + 1); }
 
  private:
   struct Connection;
@@ -97,6 +112,14 @@ class ServiceHost {
   void Fail(Connection& c, std::uint8_t id, std::uint32_t error);
 
   void HandleKeyExchange(Connection& c, const PxList& body);
+  void HandleRegistration(Connection& c, const PxList& body);
+  void ReadDatagrams();
+  void Relay(const Connection& from, std::uint8_t target, std::int16_t playerId,
+             const std::vector<std::uint8_t>& payload, bool datagram);
+  void SendDatagram(const Connection& to, std::uint8_t target, std::int16_t playerId,
+                    const std::vector<std::uint8_t>& payload);
+  std::int16_t NewPlayerId();
+  Connection* LobbyLink(const std::string& name);
   void HandleLogin(Connection& c, const PxList& body, bool secure);
   void FinishLogins();
   void HandleNewUser(Connection& c, const PxList& body, bool secure);
@@ -131,6 +154,10 @@ class ServiceHost {
   std::map<std::string, std::set<int>> channels_;
   std::uint16_t routerPort_ = 0;
   std::uint16_t modulePort_ = 0;
+  int relaySocket_ = -1;
+  // Datagram session numbers and the connections they belong to.
+  std::map<std::uint32_t, int> datagramSessions_;
+  std::int16_t lastPlayerId_ = 0;
   std::string advertised_;
   std::map<int, std::unique_ptr<Connection>> connections_;
   // One-use wait-module log-in texts, each for one name.

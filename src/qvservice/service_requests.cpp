@@ -293,4 +293,61 @@ bool ReadLobbyId(const PxList& fields, std::int32_t& id) {
   return fields.Count() >= 1 && ReadNumber(fields, 0, id);
 }
 
+bool ReadRoomSettings(const PxList& fields, RoomSettings& settings) {
+  constexpr std::int32_t kSwitches = kRoomSwitchA | kRoomSwitchB | kRoomSwitchC;
+  constexpr std::int32_t kKnown =
+      kSwitches | kRoomNumberD | kRoomNumberE | kRoomTextF | kRoomDataG | kRoomDataH;
+  if (!ReadNumber(fields, 0, settings.room) || !ReadNumber(fields, 1, settings.mask) ||
+      (settings.mask & ~kKnown) != 0)
+    return false;
+  int at = 2;
+  if (settings.mask & kSwitches)
+    if (!ReadNumber(fields, at++, settings.switches)) return false;
+  if (settings.mask & kRoomNumberD)
+    if (!ReadNumber(fields, at++, settings.numberD)) return false;
+  if (settings.mask & kRoomNumberE)
+    if (!ReadNumber(fields, at++, settings.numberE)) return false;
+  if (settings.mask & kRoomTextF)
+    if (!ReadText(fields, at++, kHostLobbyNameLimit, settings.textF)) return false;
+  if (settings.mask & kRoomDataG)
+    if (!ReadBlock(fields, at++, settings.dataG)) return false;
+  if (settings.mask & kRoomDataH)
+    if (!ReadBlock(fields, at++, settings.dataH)) return false;
+  return fields.Count() == at;
+}
+
+bool ReadRoomStart(const PxList& fields, RoomStart& start) {
+  return fields.Count() == 4 && ReadNumber(fields, 0, start.room) &&
+         ReadBlock(fields, 1, start.data) && ReadNumber(fields, 2, start.value) &&
+         start.value >= 0 && start.value <= 65535 &&
+         ReadText(fields, 3, kHostLobbyTextLimit, start.text);
+}
+
+bool ReadRoomLadder(const PxList& fields, std::int32_t& room, std::int32_t& ladder) {
+  std::int32_t flag = 0;
+  return fields.Count() == 3 && ReadNumber(fields, 0, room) && ReadNumber(fields, 1, ladder) &&
+         ladder >= 1 && ladder <= 5 && ReadNumber(fields, 2, flag) && (flag == 0 || flag == 1);
+}
+
+bool ReadPlayerData(const PxList& fields, std::vector<std::uint8_t>& data) {
+  return fields.Count() == 1 && ReadBlock(fields, 0, data);
+}
+
+bool ReadRelayDatagram(const std::uint8_t* bytes, std::size_t size, RelayDatagram& datagram) {
+  if (size < static_cast<std::size_t>(kPxRelayHeaderSize) + 5 || size > kHostRelayDatagramLimit)
+    return false;
+  auto message = PxReadFrame(nullptr, bytes, static_cast<int>(size));
+  if (!message || message->Kind() != kPxRelayKind) return false;
+  const auto& relay = static_cast<const PxRelayMessage&>(*message);
+  const std::vector<std::uint8_t>& payload = relay.Payload();
+  if (payload.size() < 5) return false;
+  datagram.session = (std::uint32_t{payload[0]} << 24) | (std::uint32_t{payload[1]} << 16) |
+                     (std::uint32_t{payload[2]} << 8) | payload[3];
+  if (datagram.session == 0) return false;
+  datagram.target = relay.Target();
+  datagram.playerId = relay.PlayerId();
+  datagram.payload.assign(payload.begin() + 4, payload.end());
+  return true;
+}
+
 }  // namespace qv

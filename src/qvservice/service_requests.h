@@ -177,4 +177,60 @@ bool ReadRefresh(const PxList& fields, std::int32_t& group, std::int32_t& parts)
 // Leave 8 and the one-id requests: [id].
 bool ReadLobbyId(const PxList& fields, std::int32_t& id);
 
+// Room settings 31: [room, mask, switch word when a switch bit is in the
+// mask, then number D, number E, text F, data G, data H as the mask says];
+// the mask holds only those bits, each part is there exactly when its bit
+// is, and nothing follows.
+enum RoomSettingBits : std::int32_t {
+  kRoomSwitchB = 0x002,
+  kRoomSwitchC = 0x004,
+  kRoomNumberD = 0x008,
+  kRoomNumberE = 0x010,
+  kRoomTextF = 0x020,
+  kRoomDataG = 0x040,
+  kRoomSwitchA = 0x200,
+  kRoomDataH = 0x400,
+};
+struct RoomSettings {
+  std::int32_t room = 0;
+  std::int32_t mask = 0;
+  std::int32_t switches = 0;
+  std::int32_t numberD = 0;
+  std::int32_t numberE = 0;
+  std::string textF;  // at most kHostLobbyNameLimit
+  std::vector<std::uint8_t> dataG;
+  std::vector<std::uint8_t> dataH;
+};
+bool ReadRoomSettings(const PxList& fields, RoomSettings& settings);
+
+// Room start data 33: [room, data, 16-bit number, address text].
+struct RoomStart {
+  std::int32_t room = 0;
+  std::vector<std::uint8_t> data;
+  std::int32_t value = 0;
+  std::string text;  // at most kHostLobbyTextLimit
+};
+bool ReadRoomStart(const PxList& fields, RoomStart& start);
+
+// The ladder of a room's rated game 17: [room, ladder 1 to 5, flag 0 or 1].
+bool ReadRoomLadder(const PxList& fields, std::int32_t& room, std::int32_t& ladder);
+
+// Player data 42: [data] of at most the data limit.
+bool ReadPlayerData(const PxList& fields, std::vector<std::uint8_t>& data);
+
+// Relayed bytes (an event byte and what follows) are 1 to this many long.
+inline constexpr std::size_t kHostRelayPayloadLimit = 4084;
+inline constexpr std::size_t kHostRelayDatagramLimit =
+    static_cast<std::size_t>(kPxRelayHeaderSize) + 4 + kHostRelayPayloadLimit;
+
+// A relay datagram: a whole kind-1 frame whose payload is the sender's
+// session number (4 bytes, big-endian, not 0) and then the relayed bytes.
+struct RelayDatagram {
+  std::uint32_t session = 0;
+  std::uint8_t target = 0;
+  std::int16_t playerId = 0;
+  std::vector<std::uint8_t> payload;
+};
+bool ReadRelayDatagram(const std::uint8_t* bytes, std::size_t size, RelayDatagram& datagram);
+
 }  // namespace qv

@@ -3,7 +3,8 @@
 // and how many bytes each read hands the frame reader; the rest is the byte
 // stream of one connection. Every message read goes through every request
 // reader; whatever they accept must hold within its limits. The same bytes
-// also go to the chat server's line reader.
+// also go to the chat server's line reader and, as one datagram, to the
+// relay's datagram reader.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,6 +44,20 @@ void FuzzLobby(const qv::PxList& body) {
   if (qv::ReadCreateRoom(*fields, room))
     FuzzCheck(!room.name.empty() && room.name.size() <= qv::kHostLobbyNameLimit &&
               room.data1.size() <= qv::kHostDataLimit && room.data2.size() <= qv::kHostDataLimit);
+  qv::RoomSettings settings;
+  if (qv::ReadRoomSettings(*fields, settings))
+    FuzzCheck(settings.textF.size() <= qv::kHostLobbyNameLimit &&
+              settings.dataG.size() <= qv::kHostDataLimit &&
+              settings.dataH.size() <= qv::kHostDataLimit);
+  qv::RoomStart start;
+  if (qv::ReadRoomStart(*fields, start))
+    FuzzCheck(start.data.size() <= qv::kHostDataLimit && start.value >= 0 && start.value <= 65535 &&
+              start.text.size() <= qv::kHostLobbyTextLimit);
+  std::vector<std::uint8_t> data;
+  if (qv::ReadPlayerData(*fields, data)) FuzzCheck(data.size() <= qv::kHostDataLimit);
+  std::int32_t id = 0;
+  std::int32_t ladder = 0;
+  if (qv::ReadRoomLadder(*fields, id, ladder)) FuzzCheck(ladder >= 1 && ladder <= 5);
   std::int32_t group = 0;
   std::int32_t parts = 0;
   qv::ReadRefresh(*fields, group, parts);
@@ -52,6 +67,11 @@ void FuzzLobby(const qv::PxList& body) {
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
   FuzzChat(data + 1, size - 1);
+  // The same bytes as one datagram of the relay.
+  qv::RelayDatagram datagram;
+  if (qv::ReadRelayDatagram(data + 1, size - 1, datagram))
+    FuzzCheck(datagram.session != 0 && !datagram.payload.empty() &&
+              datagram.payload.size() <= qv::kHostRelayPayloadLimit);
   static qv::PxBodyCrypto* crypto = [] {
     auto* made = new qv::PxBodyCrypto(1);
     std::uint8_t key[16];

@@ -127,6 +127,132 @@ TEST_F(HostLobbyTest, ADroppedLinkLeavesEverythingAndStrangersAreIgnored) {
   EXPECT_EQ(Run(11, 9, Fields({1})), (std::vector<std::string>{"11:39/9/3"}));
 }
 
+TEST_F(HostLobbyTest, TheRoomsMakerSetsItUpAndStartsTheGameForEveryMember) {
+  using V = std::vector<std::string>;
+  lobby.Enter(12, "cy", "10.0.0.3", "chess");
+  for (int who : {10, 11, 12})
+    Run(who, 23, JoinGroup(1));
+  Run(10, 12, NewRoom(1, "r"));
+  const int room = kHostFirstRoomId;
+  Run(10, 24, JoinRoom(room));
+  Run(11, 24, JoinRoom(room));
+
+  // Player data reaches everyone who shares a place with the player.
+  PxList data;
+  const std::uint8_t bytes[] = {1, 2, 3};
+  data.AddBinary(bytes, sizeof bytes);
+  EXPECT_EQ(Run(11, 42, data), (V{"11:38/42", "10:66", "12:66"}));
+
+  // Settings: only the maker; the new data block is announced to the folder.
+  PxList settings = Fields({room, kRoomDataG | kRoomNumberD, 7});
+  const std::uint8_t session[] = {'s', 'e', 's'};
+  settings.AddBinary(session, sizeof session);
+  EXPECT_EQ(Run(11, 31, settings), (V{"11:39/31/34"}));
+  std::vector<LobbyDelivery> out;
+  lobby.Handle(10, 31, settings, out);
+  ASSERT_EQ(Summary(out), (V{"10:38/31", "10:54", "11:54", "12:54"}));
+  PxLobbyRecord record;
+  ASSERT_TRUE(PxReadLobbyRecord(*out[1].body.GetList(1), record));
+  EXPECT_EQ(record.data, std::vector<std::uint8_t>(session, session + 3));
+  EXPECT_EQ(record.value14, 7);
+
+  // The start data, then the start: the match number and the start for the
+  // room's members (not Cy), with the data and the maker's address texts.
+  PxList start = Fields({room});
+  start.AddBinary(session, sizeof session);
+  start.AddInt(17110);
+  start.AddString("192.168.1.5");
+  EXPECT_EQ(Run(11, 33, start), (V{"11:39/33/34"}));
+  EXPECT_EQ(Run(10, 33, start), (V{"10:38/33"}));
+  EXPECT_EQ(Run(11, 15, Fields({room})), (V{"11:39/15/34"}));
+  out.clear();
+  lobby.Handle(10, 15, Fields({room}), out);
+  ASSERT_EQ(Summary(out), (V{"10:38/15", "10:62", "11:62", "10:56", "11:56"}));
+  std::int32_t id = 0, match = 0, value = 0;
+  const PxList* numbered = out[2].body.GetList(1);
+  ASSERT_TRUE(numbered && numbered->GetInt(0, id) && numbered->GetInt(1, match));
+  EXPECT_EQ(id, room);
+  EXPECT_GT(match, 0);
+  const PxList* started = out[4].body.GetList(1);
+  std::string external, internal;
+  ASSERT_TRUE(started && started->GetInt(0, id) && started->GetInt(2, value) &&
+              started->GetStdString(3, external) && started->GetStdString(4, internal));
+  const PxBinary* carried = started->GetBinaryValue(1);
+  ASSERT_TRUE(carried);
+  EXPECT_EQ(carried->Bytes(), std::vector<std::uint8_t>(session, session + 3));
+  EXPECT_EQ(value, 17110);
+  EXPECT_EQ(external, "10.0.0.1");
+  EXPECT_EQ(internal, "192.168.1.5");
+  // A second start is a new match.
+  out.clear();
+  lobby.Handle(10, 15, Fields({room}), out);
+  std::int32_t second = 0;
+  ASSERT_TRUE(out[1].body.GetList(1)->GetInt(1, second));
+  EXPECT_NE(second, match);
+
+  // The members' word on the match number and the start wants no answer;
+  // from outside the room it is refused. The maker names the ladder.
+  EXPECT_EQ(Run(11, 44, Fields({room})), V{});
+  EXPECT_EQ(Run(11, 34, Fields({room})), V{});
+  EXPECT_EQ(Run(12, 44, Fields({room})), (V{"12:39/44/3"}));
+  EXPECT_EQ(Run(10, 17, Fields({room, 3, 0})), (V{"10:38/17"}));
+  EXPECT_EQ(Run(11, 17, Fields({room, 3, 0})), (V{"11:39/17/34"}));
+  EXPECT_EQ(Run(10, 17, Fields({room, 6, 0})), (V{"10:39/17/3"}));
+}
+
+TEST(HostLobbyReaders, RoomSettingsStartDataAndPlayerData) {
+  struct Case {
+    PxList fields;
+    bool good;
+  };
+  auto settings = [](std::int32_t mask, std::initializer_list<int> numbers) {
+    PxList f = Fields({1000, mask});
+    for (int n : numbers)
+      f.AddInt(n);
+    return f;
+  };
+  PxList withText = settings(kRoomTextF, {});
+  withText.AddString("blitz");
+  PxList longText = settings(kRoomTextF, {});
+  longText.AddStdString(std::string(kHostLobbyNameLimit + 1, 't'));
+  PxList withBlock = settings(kRoomDataG, {});
+  const std::vector<std::uint8_t> big(kHostDataLimit + 1, 1);
+  PxList bigBlock = withBlock;
+  withBlock.AddBinary(big.data(), 10);
+  bigBlock.AddBinary(big.data(), big.size());
+  const Case cases[] = {
+      {settings(0, {}), true},
+      {settings(kRoomNumberD, {5}), true},
+      {settings(kRoomSwitchA | kRoomSwitchB, {0x4000}), true},
+      {settings(kRoomNumberD | kRoomNumberE, {5}), false},  // a part missing
+      {settings(kRoomNumberD, {5, 6}), false},              // one too many
+      {settings(0x1000, {}), false},                        // an unknown bit
+      {withText, true},
+      {longText, false},
+      {withBlock, true},
+      {bigBlock, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    RoomSettings read;
+    EXPECT_EQ(ReadRoomSettings(cases[i].fields, read), cases[i].good) << i;
+  }
+  RoomStart start;
+  PxList good = Fields({1000});
+  good.AddBinary(big.data(), 3);
+  good.AddInt(65535);
+  good.AddString("10.0.0.1");
+  EXPECT_TRUE(ReadRoomStart(good, start));
+  PxList badPort = Fields({1000});
+  badPort.AddBinary(big.data(), 3);
+  badPort.AddInt(65536);
+  badPort.AddString("10.0.0.1");
+  EXPECT_FALSE(ReadRoomStart(badPort, start));
+  std::vector<std::uint8_t> data;
+  PxList player;
+  player.AddBinary(big.data(), big.size());
+  EXPECT_FALSE(ReadPlayerData(player, data));
+}
+
 TEST(HostLobbyReaders, LimitsAndShapes) {
   LobbyNewRoom room;
   EXPECT_TRUE(ReadCreateRoom(NewRoom(1, std::string(32, 'x')), room));

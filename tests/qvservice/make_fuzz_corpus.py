@@ -96,10 +96,19 @@ def main():
         + secure(209, [s("9"), lst(s("1"), s("448"))])
         + secure(209, [s("42"), lst(("b", b"data"))])
         + secure(209, [s("8"), lst(s("1000"))]),
+        "lobby_room_setup": b"\x01"
+        + secure(209, [s("31"), lst(s("1000"), s("584"), s("16384"), s("7"), ("b", b"session"))])
+        + secure(209, [s("33"), lst(s("1000"), ("b", b"session"), s("17110"), s("192.168.1.5"))])
+        + secure(209, [s("15"), lst(s("1000"))]),
         "pages_and_peers": b"\x00" + plain(79, [s("bob")]) + plain(84, [])
         + plain(88, [s("bob"), s("fancy a game?")])
         + plain(91, [s("bob"), lst(("b", b"\x03\x00\x00\x00"), ("b", b"xyz"))])
         + plain(91, [s("bob"), lst(("b", b"\x09\x00\x00\x00"), ("b", b"xyz"))]),
+        # Datagrams for the relay: a probe and a line to one player, each led
+        # by a session number.
+        "relay_probe": b"\x00" + px_codec.encode_relay(237, 0x20, 0, b"\x00\x00\x00\x2a\x00"),
+        "relay_datagram": b"\x00"
+        + px_codec.encode_relay(3, 0x20, 5, b"\x12\x34\x56\x78\x07\x01\x02"),
         "relay_and_long_claim": b"\x00" + px_codec.encode_relay(4, 0, 1, b"\xef\x01")
         + plain(204, [s("1026"), s("1"), lst(s("p"), s("0"), s("ada"), s("0"), s("PUBLIC"),
                                              ("b", b"abc"), s("4"))]),

@@ -121,7 +121,7 @@ std::uint32_t WordAt(const PxList& list, int index) {
 // A router client: a message connection that has run the key exchange.
 class RouterClient {
  public:
-  RouterClient() : connection_(kPxWithStream, 0, 8, 2, 120, 0, 0) {}
+  explicit RouterClient(int flags = kPxWithStream) : connection_(flags, 0, 8, 2, 120, 0, 0) {}
 
   bool Open(std::uint16_t port) {
     return connection_.Connect("127.0.0.1", port, 0) && connection_.StartSecureSession();
@@ -236,8 +236,9 @@ class QvserviceTest : public ::testing::Test {
   }
 
   // A client logged in as a fresh account.
-  std::unique_ptr<RouterClient> Account(const std::string& name, const std::string& password) {
-    auto client = std::make_unique<RouterClient>();
+  std::unique_ptr<RouterClient> Account(const std::string& name, const std::string& password,
+                                        int flags = kPxWithStream) {
+    auto client = std::make_unique<RouterClient>(flags);
     if (!client->Open(host_->Router())) return nullptr;
     if (client->Request(kPxNewUserRequest, NewUser(name, password, "Leeds")) != kPxSuccess)
       return nullptr;
@@ -1312,6 +1313,194 @@ TEST_F(QvserviceTest, TheClanLoginAnswersWithThePlayersClan) {
   }
   EXPECT_EQ(pxClient()->Clan().ClanId(), id);
   pxDestroy();
+}
+
+std::vector<std::string> remoteHeard;
+void RemoteResult(std::uint32_t user, std::int32_t request, std::uint32_t result,
+                  const PxRemoteItem*, int count) {
+  remoteHeard.push_back(std::to_string(user) + " " + std::to_string(request) + " " +
+                        std::to_string(result) + " " + std::to_string(count));
+}
+
+TEST_F(QvserviceTest, TheRemoteAlgorithmModuleIsJoinedAndRefusesCalls) {
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  lobbyHeard.clear();
+  remoteHeard.clear();
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("ada", "pw-ada-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+  ASSERT_TRUE(pxDataOpen("", 0, 0));
+  PxServiceModules& modules = pxClient()->Modules();
+  ASSERT_TRUE(modules.Locate(kPxRemoteModule));
+  auto until = Clock::now() + kPatience;
+  while (modules.RemoteState() != 3 && Clock::now() < until) {
+    pxDataPump(20, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(modules.RemoteState(), 3);
+  // A call is answered, as a failure the caller hears with the host's error.
+  PxList arguments;
+  arguments.AddInt(1);
+  const int tag =
+      modules.Group()->SendModuleRequest(kPxRemoteModule, 0, 0, kPxRemoteCall, arguments);
+  ASSERT_NE(tag, 0);
+  modules.AddRemoteCall(tag, RemoteResult, 7, 1);
+  until = Clock::now() + kPatience;
+  while (remoteHeard.empty() && Clock::now() < until) {
+    pxDataPump(20, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(remoteHeard,
+            std::vector<std::string>{
+                "7 1 " + std::to_string(kPxRemoteFailed + kHostNoSuchAlgorithm) + " 0"});
+  EXPECT_EQ(modules.PendingRemoteCalls(), 0);
+  pxDestroy();
+}
+
+// The next relay frame the connection receives (by datagram or stream),
+// skipping list messages; none when the patience runs out.
+std::unique_ptr<PxRelayMessage> NextRelay(RouterClient& client) {
+  const auto until = Clock::now() + kPatience;
+  while (Clock::now() < until) {
+    if (!client.Connection().Poll()) return nullptr;
+    while (auto message = client.Connection().NextMessage())
+      if (message->Kind() == kPxRelayKind)
+        return std::unique_ptr<PxRelayMessage>(static_cast<PxRelayMessage*>(message.release()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  return nullptr;
+}
+
+void SendRelay(RouterClient& client, std::uint8_t target, std::int16_t player,
+               const std::vector<std::uint8_t>& payload, bool datagram) {
+  PxRelayMessage relay(&client.Connection().Crypto(), player, target,
+                       datagram ? kPxDatagramFlag : 0, payload.data(), payload.size());
+  ASSERT_TRUE(client.Connection().Queue(relay));
+  ASSERT_TRUE(client.Connection().Poll());
+}
+
+TEST_F(QvserviceTest, RelayReachesOnlyThePlayersWhoShareARoomWithTheSender) {
+  // Ada and Bob share a room of the open folder, Carol is in the folder
+  // only (until the end), Dan is logged in but not in the lobby. All have a
+  // datagram path.
+  const int flags = kPxWithStream | kPxWithDatagram;
+  auto ada = Account("ada", "pw-ada-1", flags);
+  auto bob = Account("bob", "pw-bob-1", flags);
+  auto carol = Account("carol", "pw-carol-1", flags);
+  auto dan = Account("dan", "pw-dan-1", flags);
+  ASSERT_TRUE(ada && bob && carol && dan);
+  RawLobbyMember adaLobby, bobLobby, carolLobby;
+  ASSERT_TRUE(adaLobby.Enter(*ada, "ada", host_->Router()));
+  ASSERT_TRUE(bobLobby.Enter(*bob, "bob", host_->Router()));
+  ASSERT_TRUE(carolLobby.Enter(*carol, "carol", host_->Router()));
+  PxList folder;
+  folder.AddInt(kHostFolderOpen);
+  folder.AddString("");
+  folder.AddInt(0);
+  for (RawLobbyMember* member : {&adaLobby, &bobLobby, &carolLobby}) {
+    member->Request(23, folder);
+    ASSERT_TRUE(member->Next(23, [](const PxList&) { return true; }));
+  }
+  PxList room;
+  room.AddInt(kHostFolderOpen);
+  room.AddString("Relay room");
+  room.AddString("");
+  for (int i = 0; i < 3; ++i)
+    room.AddInt(0);
+  room.AddBinary(nullptr, 0);
+  room.AddString("");
+  room.AddString("1.0");
+  room.AddString("");
+  room.AddBinary(nullptr, 0);
+  adaLobby.Request(12, room);
+  std::int32_t roomId = 0;
+  ASSERT_TRUE(adaLobby.Next(12, [&](const PxList& f) { return f.GetInt(0, roomId); }));
+  PxList join;
+  join.AddInt(roomId);
+  join.AddString("");
+  join.AddInt(0);
+  join.AddInt(0);
+  join.AddString("1.0");
+  for (RawLobbyMember* member : {&adaLobby, &bobLobby}) {
+    member->Request(24, join);
+    ASSERT_TRUE(member->Next(24, [](const PxList&) { return true; }));
+  }
+  // Each connection has its session number and has sent its probe.
+  for (RouterClient* client : {ada.get(), bob.get(), carol.get(), dan.get()}) {
+    const auto until = Clock::now() + kPatience;
+    while ((client->Connection().SessionNumber() == 0 ||
+            client->Connection().PendingDatagrams() > 0) &&
+           Clock::now() < until) {
+      ASSERT_TRUE(client->Connection().Poll());
+      while (client->Connection().NextMessage()) {
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    ASSERT_NE(client->Connection().SessionNumber(), 0u);
+    ASSERT_EQ(client->Connection().PendingDatagrams(), 0);
+  }
+
+  // Datagrams. Nobody hears Dan (in no room), Carol naming a room she is
+  // not in, nor Ada naming her folder (a relay reaches a room at most);
+  // Ada's "others in my rooms" reaches Bob, as does her line to the room.
+  // Each relay names its sender's id.
+  SendRelay(*dan, 5, 0, {0xD0}, true);
+  SendRelay(*carol, 2, static_cast<std::int16_t>(roomId), {0xC0}, true);
+  SendRelay(*ada, 2, kHostFolderOpen, {0xF0}, true);
+  SendRelay(*ada, 1, 0, {1, 1, 2, 3}, true);
+  auto heard = NextRelay(*bob);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->Payload(), (std::vector<std::uint8_t>{1, 1, 2, 3}));
+  EXPECT_TRUE(heard->IsDatagram());
+  EXPECT_EQ(heard->Target(), 1);
+  const std::int16_t adaId = heard->PlayerId();
+  EXPECT_NE(adaId, 0);
+  SendRelay(*ada, 2, static_cast<std::int16_t>(roomId), {4}, true);
+  heard = NextRelay(*bob);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->Payload(), std::vector<std::uint8_t>{4});
+  EXPECT_EQ(heard->PlayerId(), adaId);
+
+  // The router stream. Bob's "all players" reaches Ada and himself; his
+  // line to Ada's id reaches her, Dan's and Carol's do not (no shared
+  // room). Theirs went in before Bob's first line to Ada, so a wrong
+  // delivery would show before his second.
+  SendRelay(*bob, 5, 0, {5}, false);
+  heard = NextRelay(*bob);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->Payload(), std::vector<std::uint8_t>{5});
+  const std::int16_t bobId = heard->PlayerId();
+  EXPECT_FALSE(heard->IsDatagram());
+  SendRelay(*dan, 3, adaId, {0xDD}, false);
+  SendRelay(*carol, 3, adaId, {0xCC}, false);
+  SendRelay(*bob, 3, adaId, {3}, false);
+  std::vector<std::unique_ptr<PxRelayMessage>> adaHeard;
+  for (int i = 0; i < 2; ++i) {
+    adaHeard.push_back(NextRelay(*ada));
+    ASSERT_TRUE(adaHeard.back());
+  }
+  SendRelay(*bob, 3, adaId, {7}, false);
+  adaHeard.push_back(NextRelay(*ada));
+  ASSERT_TRUE(adaHeard.back());
+  const std::uint8_t payloads[] = {5, 3, 7};
+  const std::uint8_t targets[] = {5, 3, 3};
+  for (std::size_t i = 0; i < adaHeard.size(); ++i) {
+    EXPECT_EQ(adaHeard[i]->Payload(), std::vector<std::uint8_t>{payloads[i]}) << i;
+    EXPECT_EQ(adaHeard[i]->Target(), targets[i]) << i;
+    EXPECT_EQ(adaHeard[i]->PlayerId(), bobId) << i;
+  }
+
+  // Carol heard nothing so far: once in the room, her first relay is Ada's
+  // next line to the others.
+  carolLobby.Request(24, join);
+  ASSERT_TRUE(carolLobby.Next(24, [](const PxList&) { return true; }));
+  SendRelay(*ada, 1, 0, {8}, true);
+  heard = NextRelay(*carol);
+  ASSERT_TRUE(heard);
+  EXPECT_EQ(heard->Payload(), std::vector<std::uint8_t>{8});
+  EXPECT_EQ(heard->PlayerId(), adaId);
 }
 
 }  // namespace

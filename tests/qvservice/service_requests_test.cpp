@@ -183,5 +183,51 @@ TEST(ServiceRequestsTest, FramesPastTheCapOrTheBufferAreRefused) {
   EXPECT_FALSE(full.Append(lots.data(), 1));
 }
 
+TEST(ServiceRequestsTest, RelayDatagramsAreWholeFramesLedByASession) {
+  auto frame = [](std::uint32_t session, std::size_t relayed, std::uint8_t kind = kPxRelayKind) {
+    std::vector<std::uint8_t> payload = {
+        static_cast<std::uint8_t>(session >> 24), static_cast<std::uint8_t>(session >> 16),
+        static_cast<std::uint8_t>(session >> 8), static_cast<std::uint8_t>(session)};
+    payload.resize(4 + relayed, 9);
+    PxRelayMessage message(nullptr, 0x1234, 3, kPxDatagramFlag, payload.data(), payload.size());
+    std::vector<std::uint8_t> bytes;
+    message.Serialize(bytes);
+    bytes[3] = static_cast<std::uint8_t>((bytes[3] & 0x3F) | (kind << 6));
+    return bytes;
+  };
+  struct Case {
+    std::vector<std::uint8_t> bytes;
+    bool good;
+  };
+  std::vector<std::uint8_t> cut = frame(77, 10);
+  cut.pop_back();
+  std::vector<std::uint8_t> longer = frame(77, 10);
+  longer.push_back(0);
+  const Case cases[] = {
+      {frame(77, 1), true},
+      {frame(0xFFFFFFFF, kHostRelayPayloadLimit), true},
+      {frame(77, kHostRelayPayloadLimit + 1), false},  // past the limit
+      {frame(77, 0), false},                           // nothing to relay
+      {frame(0, 5), false},                            // no session
+      {frame(77, 5, kPxListKind), false},              // not a relay frame
+      {cut, false},                                    // shorter than its length
+      {longer, false},                                 // longer than its length
+      {{}, false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    RelayDatagram datagram;
+    EXPECT_EQ(ReadRelayDatagram(cases[i].bytes.data(), cases[i].bytes.size(), datagram),
+              cases[i].good)
+        << i;
+  }
+  RelayDatagram datagram;
+  const std::vector<std::uint8_t> good = frame(0x01020304, 3);
+  ASSERT_TRUE(ReadRelayDatagram(good.data(), good.size(), datagram));
+  EXPECT_EQ(datagram.session, 0x01020304u);
+  EXPECT_EQ(datagram.target, 3);
+  EXPECT_EQ(datagram.playerId, 0x1234);
+  EXPECT_EQ(datagram.payload, (std::vector<std::uint8_t>{9, 9, 9}));
+}
+
 }  // namespace
 }  // namespace qv
