@@ -224,6 +224,12 @@ std::shared_ptr<Object> Object::CloneSubHierarchy() const {
     to.renderOptions = from.renderOptions;
     to.opacity = from.opacity;
     to.ownMaterials = from.ownMaterials;
+    // Controllers that can be copied come along unbound (an emitter gets
+    // its own particles).
+    for (const auto& c : from.controllers)
+      if (c != nullptr)
+        if (auto copy = std::dynamic_pointer_cast<Controller>(c->Clone()))
+          to.controllers.push_back(copy);
   };
   copyFields(*this, *root);
   pending.emplace_back(this, root.get());

@@ -124,8 +124,8 @@ class Object : public std::enable_shared_from_this<Object> {
   // then the world transforms again.
   void Action(float seconds);
 
-  // A copy of this subtree sharing geometry and materials; controllers and
-  // user data stay behind.
+  // A copy of this subtree sharing geometry and materials, with unbound
+  // copies of the controllers that can be copied; user data stays behind.
   std::shared_ptr<Object> CloneSubHierarchy() const;
 
  private:

@@ -271,6 +271,27 @@ TEST(ParticleGenerator, EmitsWhileRunningAndItsParticlesDieOutAfterStop) {
   EXPECT_EQ(loaded.rate, 1000);
 }
 
+TEST(ParticleGenerator, ACopiedTreeCarriesItsOwnEmitter) {
+  auto root = std::make_shared<Object>("<Figure>");
+  auto spark = std::make_shared<Object>("<pSpark>");
+  auto emitter = std::make_shared<ParticleGenerator>();
+  emitter->rate = 7;
+  spark->controllers.push_back(emitter);
+  root->AddChild(spark);
+  auto copy = root->CloneSubHierarchy();
+  Object* copied = copy->FindByName("<pSpark>");
+  ASSERT_NE(copied, nullptr);
+  ASSERT_EQ(copied->controllers.size(), 1u);
+  auto* own = dynamic_cast<ParticleGenerator*>(copied->controllers[0].get());
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, emitter.get());
+  EXPECT_EQ(own->rate, 7);
+  own->Reset();
+  copy->Action(0.5f);
+  EXPECT_TRUE(emitter->Particles().empty());
+  EXPECT_FALSE(own->Particles().empty());
+}
+
 TEST(RuntimeClasses, TheRegistryFindsAClassByNameAndMakesInstancesIntoAList) {
   RegisterEngineClasses();
   RegisterEngineClasses();
