@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "render3d/controller.h"
+
 namespace qv {
 
 const char* const kSceneObjectNames[20] = {"PawnB",    "PawnW",   "RookB",   "RookW",    "KnightB",
@@ -65,6 +67,21 @@ class Reader {
     return n <= (bytes_.size() - pos_) / itemSize;
   }
   bool AtEnd() const { return pos_ == bytes_.size(); }
+  bool U64(std::uint64_t& v) {
+    std::uint32_t lo = 0, hi = 0;
+    if (!U32(lo) || !U32(hi)) return false;
+    v = lo | (static_cast<std::uint64_t>(hi) << 32);
+    return true;
+  }
+  // A u16 length and that many bytes of a name (1..kSceneNameMax printable
+  // bytes).
+  bool Name(std::string& out) {
+    std::uint16_t length = 0;
+    if (!U16(length) || length == 0 || length > kSceneNameMax || !Bytes(length, out)) return false;
+    for (const char c : out)
+      if (static_cast<unsigned char>(c) < 0x20) return false;
+    return true;
+  }
 
  private:
   std::string_view bytes_;
@@ -94,6 +111,62 @@ bool ReadFloats(Reader& reader, std::array<float, N>& values) {
   for (float& f : values)
     if (!reader.Finite(f)) return false;
   return true;
+}
+
+void PutU64(std::string& out, std::uint64_t v) {
+  PutU32(out, static_cast<std::uint32_t>(v));
+  PutU32(out, static_cast<std::uint32_t>(v >> 32));
+}
+
+bool NameFits(const std::string& name) {
+  if (name.empty() || name.size() > kSceneNameMax) return false;
+  for (const char c : name)
+    if (static_cast<unsigned char>(c) < 0x20) return false;
+  return true;
+}
+
+// The classes whose data the reader can check load it; data of other
+// classes is kept as it is.
+bool InstanceFits(const SceneInstance& instance) {
+  if (!NameFits(instance.className) || instance.data.size() > kSceneInstanceDataMax) return false;
+  if (instance.className == "ParticleGenerator")
+    return r3d::ParticleGenerator().Load(instance.data);
+  if (instance.className == "AnimationControl") return instance.data.empty();
+  return true;
+}
+
+bool ControllerFits(const SceneController& controller) {
+  if (!r3d::IsKnownTrackKind(controller.kind)) return controller.data.size() <= r3d::kTrackBytesMax;
+  r3d::TrackKeys keys;
+  return r3d::DecodeTrackKeys(controller.kind, controller.data, keys);
+}
+
+bool AnimationFits(const SceneAnimation& animation) {
+  r3d::AnimationBlock block;
+  if (!r3d::ParseAnimationBlock(animation.block, block)) return false;
+  if (animation.controllers.size() > kSceneControllerMax) return false;
+  for (const SceneController& controller : animation.controllers)
+    if (!ControllerFits(controller)) return false;
+  return true;
+}
+
+bool CameraFits(const SceneCamera& camera) {
+  return NameFits(camera.name) && AllFinite(camera.position) && AllFinite(camera.target) &&
+         camera.fieldOfView > 0 && camera.fieldOfView < 3.1415926f && camera.zNear > 0 &&
+         camera.zFar > camera.zNear && std::isfinite(camera.zFar);
+}
+
+bool LightsFit(const SceneLights& lights) {
+  return std::isfinite(lights.ambientIntensity) && std::isfinite(lights.sunIntensity) &&
+         AllFinite(lights.sunDirection);
+}
+
+bool HasVersion3Data(const SceneFile& scene) {
+  if (!(scene.lights == SceneLights{}) || !scene.cameras.empty() || !scene.animations.empty())
+    return true;
+  for (const SceneObject& object : scene.objects)
+    if (!object.instances.empty()) return true;
+  return false;
 }
 
 bool HasVersion2Data(const SceneObject& object) {
@@ -166,6 +239,9 @@ bool ObjectFits(const SceneObject& object, std::size_t objectCount, std::uint32_
     if (material.image.size() > 0x7FFFFFFF || (material.flags & ~kSceneMaterialFlagsKnown) != 0)
       return false;
   if (version == kSceneVersionFirst) return !HasVersion2Data(object);
+  if (object.instances.size() > kSceneInstanceMax) return false;
+  for (const SceneInstance& instance : object.instances)
+    if (!InstanceFits(instance)) return false;
   return AllFinite(object.rotation) && AllFinite(object.scale) && GeometryFits(object);
 }
 
@@ -209,6 +285,68 @@ bool ReadGeometry(Reader& reader, SceneObject& object, std::string* error) {
   return true;
 }
 
+bool ReadInstances(Reader& reader, SceneObject& object, std::string* error) {
+  std::uint32_t count = 0;
+  // An instance takes at least 7 bytes.
+  if (!reader.U32(count) || count > kSceneInstanceMax || !reader.Holds(count, 7))
+    return Fail(error, "bad instance count");
+  object.instances.resize(count);
+  for (SceneInstance& instance : object.instances) {
+    std::uint32_t length = 0;
+    if (!reader.Name(instance.className)) return Fail(error, "bad instance class");
+    if (!reader.U32(length) || length > kSceneInstanceDataMax ||
+        !reader.Bytes(length, instance.data))
+      return Fail(error, "truncated instance");
+    if (!InstanceFits(instance)) return Fail(error, "bad instance data");
+  }
+  return true;
+}
+
+bool ReadSceneExtras(Reader& reader, SceneFile& scene, std::string* error) {
+  SceneLights& lights = scene.lights;
+  if (!reader.U32(lights.ambientColour) || !reader.Finite(lights.ambientIntensity) ||
+      !reader.U32(lights.sunColour) || !reader.Finite(lights.sunIntensity) ||
+      !ReadFloats(reader, lights.sunDirection))
+    return Fail(error, "bad lights");
+  std::uint32_t cameras = 0;
+  if (!reader.U32(cameras) || cameras > kSceneCameraMax || !reader.Holds(cameras, 39))
+    return Fail(error, "bad camera count");
+  scene.cameras.resize(cameras);
+  for (SceneCamera& camera : scene.cameras) {
+    if (!reader.Name(camera.name) || !ReadFloats(reader, camera.position) ||
+        !ReadFloats(reader, camera.target) || !reader.Finite(camera.fieldOfView) ||
+        !reader.Finite(camera.zNear) || !reader.Finite(camera.zFar) || !CameraFits(camera))
+      return Fail(error, "bad camera");
+  }
+  std::uint32_t animations = 0;
+  if (!reader.U32(animations) || animations > kSceneAnimationMax || !reader.Holds(animations, 8))
+    return Fail(error, "bad animation count");
+  scene.animations.resize(animations);
+  for (SceneAnimation& animation : scene.animations) {
+    std::uint32_t length = 0, controllers = 0;
+    if (!reader.U32(length) || length > r3d::kAnimationBlockMax ||
+        !reader.Bytes(length, animation.block))
+      return Fail(error, "truncated animation block");
+    r3d::AnimationBlock block;
+    if (!r3d::ParseAnimationBlock(animation.block, block))
+      return Fail(error, "bad animation block");
+    // A stored controller takes at least 16 bytes.
+    if (!reader.U32(controllers) || controllers > kSceneControllerMax ||
+        !reader.Holds(controllers, 16))
+      return Fail(error, "bad controller count");
+    animation.controllers.resize(controllers);
+    for (SceneController& controller : animation.controllers) {
+      std::uint32_t kind = 0, size = 0;
+      if (!reader.U64(controller.id) || !reader.U32(kind) || !reader.U32(size) ||
+          size > r3d::kTrackBytesMax || !reader.Bytes(size, controller.data))
+        return Fail(error, "truncated controller");
+      controller.kind = static_cast<std::int32_t>(kind);
+      if (!ControllerFits(controller)) return Fail(error, "bad controller keys");
+    }
+  }
+  return true;
+}
+
 void PutGeometry(std::string& out, const SceneGeometry& g) {
   PutU32(out, static_cast<std::uint32_t>(g.positions.size()));
   PutU32(out, (g.normals.empty() ? 0u : 1u) | (g.texCoords.empty() ? 0u : 2u));
@@ -240,6 +378,48 @@ std::string SquareFieldName(int index) {
   char name[16];
   std::snprintf(name, sizeof name, "SField%02d", index + 1);
   return name;
+}
+
+std::string SetObjectName(int index, bool animated, bool bracketNames) {
+  if (index < 0 || index >= kSetObjectCount) return {};
+  if (!animated) return index < 20 ? kSceneObjectNames[index] : "";
+  static constexpr const char* kHands[3] = {"<Mouse0>", "<Mouse1>", "<Env>"};
+  if (index >= kSceneMouse0) return kHands[index - kSceneMouse0];
+  const std::string plain = kSceneObjectNames[index];
+  if (index >= 12) return plain;
+  // "PawnB": the kind's name and its colour letter.
+  const std::string kind = plain.substr(0, plain.size() - 1);
+  const char colour = plain.back();
+  return bracketNames ? "<" + kind + colour + ">" : "<" + kind + ">" + colour;
+}
+
+int AnimatedSetObjectIndex(std::string_view name, bool bracketNames) {
+  const auto tail = [&](std::size_t from) {
+    for (int i = 0; i < kSetObjectCount; ++i)
+      if (name.substr(from) == std::string_view(SetObjectName(i, true, bracketNames)).substr(1))
+        return i;
+    return -1;
+  };
+  if (name.size() > 3 && name[0] == '<' && name[1] >= 'b' && name[1] <= 'h') {
+    if (const int i = tail(3); i >= 0) return i;
+  } else if (name.size() > 4 && name.starts_with("<p")) {
+    if (const int i = tail(4); i >= 0) return i;
+  }
+  for (int i = 0; i < kSetObjectCount; ++i)
+    if (name == SetObjectName(i, true, bracketNames)) return i;
+  return -1;
+}
+
+std::string MissingAnimatedSceneParts(const SceneFile& scene, bool bracketNames) {
+  for (int i = 0; i <= kSceneShadow; ++i) {
+    const std::string name = SetObjectName(i, true, bracketNames);
+    if (scene.Find(name) == nullptr) return "missing object " + name;
+  }
+  if (scene.Find("Cursors")->materials.size() < static_cast<std::size_t>(kCursorMaterialsMin))
+    return "too few cursor materials";
+  if (scene.Find("Shadow")->materials.size() < static_cast<std::size_t>(kShadowMaterialsMin))
+    return "too few shadow materials";
+  return {};
 }
 
 std::string MissingSceneParts(const SceneFile& scene, bool flatSet) {
@@ -274,8 +454,16 @@ bool HasSceneMagic(std::string_view bytes) {
 
 std::string WriteSceneFile(const SceneFile& scene) {
   const std::uint32_t version = scene.version;
-  if (version != kSceneVersionFirst && version != kSceneVersion) return {};
+  if (version < kSceneVersionFirst || version > kSceneVersionAnimated) return {};
   if (scene.objects.size() > kSceneObjectMax) return {};
+  if (version < kSceneVersionAnimated && HasVersion3Data(scene)) return {};
+  if (scene.cameras.size() > kSceneCameraMax || scene.animations.size() > kSceneAnimationMax ||
+      !LightsFit(scene.lights))
+    return {};
+  for (const SceneCamera& camera : scene.cameras)
+    if (!CameraFits(camera)) return {};
+  for (const SceneAnimation& animation : scene.animations)
+    if (!AnimationFits(animation)) return {};
   std::vector<std::int32_t> parents;
   for (const SceneObject& object : scene.objects) {
     if (!ObjectFits(object, scene.objects.size(), version)) return {};
@@ -306,6 +494,43 @@ std::string WriteSceneFile(const SceneFile& scene) {
       out += material.image;
     }
     if (version >= 2) PutGeometry(out, object.geometry);
+    if (version >= 3) {
+      PutU32(out, static_cast<std::uint32_t>(object.instances.size()));
+      for (const SceneInstance& instance : object.instances) {
+        PutU16(out, static_cast<std::uint16_t>(instance.className.size()));
+        out += instance.className;
+        PutU32(out, static_cast<std::uint32_t>(instance.data.size()));
+        out += instance.data;
+      }
+    }
+  }
+  if (version < 3) return out;
+  PutU32(out, scene.lights.ambientColour);
+  PutF32(out, scene.lights.ambientIntensity);
+  PutU32(out, scene.lights.sunColour);
+  PutF32(out, scene.lights.sunIntensity);
+  PutFloats(out, scene.lights.sunDirection);
+  PutU32(out, static_cast<std::uint32_t>(scene.cameras.size()));
+  for (const SceneCamera& camera : scene.cameras) {
+    PutU16(out, static_cast<std::uint16_t>(camera.name.size()));
+    out += camera.name;
+    PutFloats(out, camera.position);
+    PutFloats(out, camera.target);
+    PutF32(out, camera.fieldOfView);
+    PutF32(out, camera.zNear);
+    PutF32(out, camera.zFar);
+  }
+  PutU32(out, static_cast<std::uint32_t>(scene.animations.size()));
+  for (const SceneAnimation& animation : scene.animations) {
+    PutU32(out, static_cast<std::uint32_t>(animation.block.size()));
+    out += animation.block;
+    PutU32(out, static_cast<std::uint32_t>(animation.controllers.size()));
+    for (const SceneController& controller : animation.controllers) {
+      PutU64(out, controller.id);
+      PutU32(out, static_cast<std::uint32_t>(controller.kind));
+      PutU32(out, static_cast<std::uint32_t>(controller.data.size()));
+      out += controller.data;
+    }
   }
   return out;
 }
@@ -314,7 +539,7 @@ bool ReadSceneFile(std::string_view bytes, SceneFile& out, std::string* error) {
   Reader reader(bytes);
   std::uint32_t magic = 0, version = 0, count = 0;
   if (!reader.U32(magic) || magic != kSceneMagic) return Fail(error, "not a scene file");
-  if (!reader.U32(version) || (version != kSceneVersionFirst && version != kSceneVersion))
+  if (!reader.U32(version) || version < kSceneVersionFirst || version > kSceneVersionAnimated)
     return Fail(error, "unknown scene file version");
   // The smallest object takes 47 bytes (more in version 2).
   if (!reader.U32(count) || count > kSceneObjectMax || !reader.Holds(count, 47))
@@ -361,9 +586,11 @@ bool ReadSceneFile(std::string_view bytes, SceneFile& out, std::string* error) {
         return Fail(error, "truncated material");
     }
     if (version >= 2 && !ReadGeometry(reader, object, error)) return false;
+    if (version >= 3 && !ReadInstances(reader, object, error)) return false;
     parents.push_back(object.parent);
     scene.objects.push_back(std::move(object));
   }
+  if (version >= 3 && !ReadSceneExtras(reader, scene, error)) return false;
   if (!reader.AtEnd()) return Fail(error, "bytes after the last object");
   if (!ParentsEndAtRoots(parents)) return Fail(error, "parent loop");
   out = std::move(scene);

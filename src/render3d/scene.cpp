@@ -47,6 +47,56 @@ void Geometry::ComputeBounds() {
   }
 }
 
+void Geometry::ComputeNormals() {
+  normals.assign(positions.size(), Vec3{});
+  for (const SubMesh& mesh : meshes)
+    for (std::size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+      const std::uint32_t a = mesh.indices[i], b = mesh.indices[i + 1], c = mesh.indices[i + 2];
+      if (a >= positions.size() || b >= positions.size() || c >= positions.size()) continue;
+      Vec3 ab, ac;
+      Vec3Sub(ab, positions[b], positions[a]);
+      Vec3Sub(ac, positions[c], positions[a]);
+      // Unnormalised: larger triangles weigh more.
+      const Vec3 n = VectorialProduct(ab, ac);
+      for (std::uint32_t v : {a, b, c})
+        Vec3Add(normals[v], normals[v], n);
+    }
+  for (Vec3& n : normals)
+    Normalize(n);
+}
+
+void Geometry::MakeRestCopy() {
+  auto copy = std::make_shared<Geometry>();
+  copy->positions = positions;
+  copy->normals = normals;
+  copy->boundsMin = boundsMin;
+  copy->boundsMax = boundsMax;
+  rest = std::move(copy);
+}
+
+void Geometry::RestoreRest() {
+  if (rest == nullptr || rest->positions.size() != positions.size()) return;
+  positions = rest->positions;
+  if (rest->normals.size() == positions.size()) normals = rest->normals;
+  boundsMin = rest->boundsMin;
+  boundsMax = rest->boundsMax;
+  ++revision;
+}
+
+std::shared_ptr<Geometry> Geometry::PrivateCopy() const {
+  auto copy = std::make_shared<Geometry>();
+  copy->positions = positions;
+  copy->normals = normals;
+  copy->uvs = uvs;
+  copy->meshes = meshes;
+  for (const auto& m : materials)
+    copy->materials.push_back(m != nullptr ? std::make_shared<Material>(*m) : nullptr);
+  copy->boundsMin = boundsMin;
+  copy->boundsMax = boundsMax;
+  copy->rest = rest;
+  return copy;
+}
+
 std::shared_ptr<Geometry> Geometry::Box(const Vec3& min, const Vec3& max) {
   auto g = std::make_shared<Geometry>();
   // Six faces of four corners each, so every face has its own normal.
@@ -142,6 +192,16 @@ Object* Object::FindByName(std::string_view name) {
   return found;
 }
 
+void Object::Action(float seconds) {
+  WalkScene(*this, [seconds](Object& o) {
+    StepControllers(o.controllers, seconds);
+    if (o.geometry != nullptr && !o.geometry->controllers.empty())
+      StepControllers(o.geometry->controllers, seconds);
+    return true;
+  });
+  UpdateMatrix();
+}
+
 void Object::UpdateMatrix() {
   WalkScene(*this, [](Object& o) {
     if (o.parent_ != nullptr)
@@ -164,6 +224,12 @@ std::shared_ptr<Object> Object::CloneSubHierarchy() const {
     to.renderOptions = from.renderOptions;
     to.opacity = from.opacity;
     to.ownMaterials = from.ownMaterials;
+    // Controllers that can be copied come along unbound (an emitter gets
+    // its own particles).
+    for (const auto& c : from.controllers)
+      if (c != nullptr)
+        if (auto copy = std::dynamic_pointer_cast<Controller>(c->Clone()))
+          to.controllers.push_back(copy);
   };
   copyFields(*this, *root);
   pending.emplace_back(this, root.get());

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render3d/controller.h"
 #include "render3d/math3d.h"
 
 namespace qv::r3d {
@@ -64,7 +65,23 @@ struct Geometry {
   // Bumped when vertices or triangles change in place: a device keeps a
   // geometry's buffers until then.
   std::uint32_t revision = 0;
+  // The unanimated mesh an animated copy deforms from and returns to (null
+  // for geometry nothing deforms).
+  std::shared_ptr<const Geometry> rest;
+  // Controllers driving the vertices or materials (stepped by the owning
+  // object's Action).
+  std::vector<std::shared_ptr<Controller>> controllers;
   void ComputeBounds();
+  // Smooth normals from the triangles (one per vertex, area weighted).
+  void ComputeNormals();
+  // Keeps a copy of the current vertices, bounds and normals as the rest copy.
+  void MakeRestCopy();
+  // The vertices, normals and bounds of the rest copy back (nothing without
+  // one, or when the vertex count differs).
+  void RestoreRest();
+  // A copy owning its own arrays and materials (no controllers), with the
+  // same rest copy.
+  std::shared_ptr<Geometry> PrivateCopy() const;
   // A box spanning the bounds, one submesh for material 0.
   static std::shared_ptr<Geometry> Box(const Vec3& min, const Vec3& max);
   // A closed cylinder standing on y = 0 around the y axis.
@@ -100,8 +117,15 @@ class Object : public std::enable_shared_from_this<Object> {
   // What the program hangs on an object (figure records); not cloned.
   std::shared_ptr<void> userData;
   std::uint32_t userTag = 0;
+  // The controllers a frame steps (animation tracks, animation controls,
+  // emitters); Action steps them over the whole subtree.
+  std::vector<std::shared_ptr<Controller>> controllers;
+  // The controllers of this subtree (and their geometries'), parents first,
+  // then the world transforms again.
+  void Action(float seconds);
 
-  // A copy of this subtree sharing geometry and materials.
+  // A copy of this subtree sharing geometry and materials, with unbound
+  // copies of the controllers that can be copied; user data stays behind.
   std::shared_ptr<Object> CloneSubHierarchy() const;
 
  private:

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "board/scene_file.h"
+#include "render3d/controller.h"
 
 namespace qv {
 namespace {
@@ -278,6 +279,117 @@ TEST(SceneFileVersions, WriterRefusesWhatTheReaderWould) {
     change(scene.objects[0]);
     EXPECT_TRUE(WriteSceneFile(scene).empty()) << what;
   }
+}
+
+// A version 3 scene carrying one of everything version 3 adds.
+SceneFile AnimatedScene() {
+  SceneFile scene{{Triangle()}};
+  scene.version = kSceneVersionAnimated;
+  r3d::ParticleGenerator emitter;
+  emitter.rate = 5;
+  scene.objects[0].instances = {{"ParticleGenerator", emitter.GetData()},
+                                {"AnimationControl", ""},
+                                {"SomeoneElsesClass", "opaque"}};
+  scene.lights = {0x202020FF, 0.5f, 0xFFEEDDFF, 0.9f, {1, -1, 0}};
+  scene.cameras = {{"Cam", {0, 10, -20}, {0, 0, 0}, 0.9f, 0.5f, 500}};
+  r3d::TrackKeys slide;
+  slide.kind = r3d::kTransformTrack;
+  slide.transforms = {{0, {}, {0, 0, 0, 1}, {1, 1, 1}}, {1, {1, 0, 0}, {0, 0, 0, 1}, {1, 1, 1}}};
+  r3d::TrackKeys events;
+  events.kind = r3d::kValueTrack;
+  events.steps = {{0.5f, 3}, {1, 4}};
+  scene.animations = {{r3d::WriteAnimationBlock({0, "Walk", {{1, "Tri"}, {2, "!Event1!"}}}),
+                       {{1, r3d::kTransformTrack, r3d::EncodeTrackKeys(slide)},
+                        {2, r3d::kValueTrack, r3d::EncodeTrackKeys(events)},
+                        {3, 42, "a kind no one binds"}}}};
+  return scene;
+}
+
+TEST(SceneFileVersions, VersionThreeCarriesAnimationsLightsCamerasAndInstances) {
+  const SceneFile scene = AnimatedScene();
+  const std::string bytes = WriteSceneFile(scene);
+  ASSERT_FALSE(bytes.empty());
+  SceneFile back;
+  std::string error;
+  ASSERT_TRUE(ReadSceneFile(bytes, back, &error)) << error;
+  EXPECT_EQ(back, scene);
+  EXPECT_EQ(WriteSceneFile(back), bytes);
+  // Older versions cannot hold any of it: the writer refuses.
+  for (std::uint32_t older : {kSceneVersionFirst, kSceneVersion}) {
+    SceneFile downgraded = scene;
+    downgraded.version = older;
+    EXPECT_TRUE(WriteSceneFile(downgraded).empty()) << older;
+  }
+  // A version 3 file with nothing new is a version 2 one plus the defaults.
+  SceneFile plain{{Triangle()}};
+  plain.version = kSceneVersionAnimated;
+  ASSERT_TRUE(ReadSceneFile(WriteSceneFile(plain), back));
+  EXPECT_EQ(back.lights, SceneLights{});
+  EXPECT_TRUE(back.animations.empty());
+}
+
+TEST(SceneFileVersions, DamagedVersionThreeFilesAreRefusedAndTheSceneKept) {
+  const SceneFile good = AnimatedScene();
+  const std::vector<std::pair<const char*, std::function<void(SceneFile&)>>> damages = {
+      {"emitter settings short", [](SceneFile& s) { s.objects[0].instances[0].data.pop_back(); }},
+      {"data for a control that takes none",
+       [](SceneFile& s) { s.objects[0].instances[1].data = "x"; }},
+      {"empty class name", [](SceneFile& s) { s.objects[0].instances[2].className.clear(); }},
+      {"too many instances",
+       [](SceneFile& s) {
+         s.objects[0].instances.resize(kSceneInstanceMax + 1, {"X", ""});
+       }},
+      {"block without its name's NUL",
+       [](SceneFile& s) { s.animations[0].block = std::string("\0\0\0\0Walk", 8); }},
+      {"keys cut short", [](SceneFile& s) { s.animations[0].controllers[0].data.pop_back(); }},
+      {"key times going back",
+       [](SceneFile& s) {
+         r3d::TrackKeys k;
+         k.kind = r3d::kValueTrack;
+         k.steps = {{1, 1}, {0.5f, 2}};
+         s.animations[0].controllers[1].data = r3d::EncodeTrackKeys(k);
+       }},
+      {"camera with no field of view", [](SceneFile& s) { s.cameras[0].fieldOfView = 0; }},
+      {"camera far before near", [](SceneFile& s) { s.cameras[0].zFar = 0.1f; }},
+      {"NaN light", [](SceneFile& s) { s.lights.sunDirection[1] = std::nanf(""); }},
+  };
+  for (const auto& [what, damage] : damages) {
+    SceneFile damaged = good;
+    damage(damaged);
+    EXPECT_TRUE(WriteSceneFile(damaged).empty()) << what;
+  }
+  // The reader refuses the same damage patched into good bytes (a field
+  // swapped for one of the same size) and leaves the caller's scene alone.
+  const std::string goodBytes = WriteSceneFile(good);
+  const auto patched = [&goodBytes](const std::string& from, const std::string& to) {
+    EXPECT_EQ(from.size(), to.size());
+    const std::size_t at = goodBytes.find(from);
+    EXPECT_NE(at, std::string::npos);
+    EXPECT_EQ(goodBytes.find(from, at + 1), std::string::npos);
+    return goodBytes.substr(0, at) + to + goodBytes.substr(at + from.size());
+  };
+  r3d::TrackKeys backwards;
+  backwards.kind = r3d::kValueTrack;
+  backwards.steps = {{1, 3}, {0.5f, 4}};
+  r3d::ParticleGenerator deadEmitter;
+  deadEmitter.rate = 5;
+  deadEmitter.life = -1;
+  const std::string hand[] = {
+      patched(good.animations[0].controllers[1].data, r3d::EncodeTrackKeys(backwards)),
+      patched(good.objects[0].instances[0].data, deadEmitter.GetData()),
+      patched(std::string("!Event1!\0", 9), "!Event1!!"),  // the last name runs off the end
+  };
+  SceneFile scene = good;
+  for (const std::string& bytes : hand) {
+    std::string error;
+    EXPECT_FALSE(ReadSceneFile(bytes, scene, &error));
+    EXPECT_FALSE(error.empty());
+  }
+  EXPECT_EQ(scene, good);
+  for (std::size_t cut = 0; cut < goodBytes.size(); cut += 7)
+    EXPECT_FALSE(ReadSceneFile(std::string_view(goodBytes).substr(0, cut), scene)) << cut;
+  EXPECT_FALSE(ReadSceneFile(goodBytes + "x", scene));
+  EXPECT_EQ(scene, good);
 }
 
 // The smallest set of each kind that can be shown.

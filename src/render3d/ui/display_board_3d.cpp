@@ -8,6 +8,7 @@
 #include <string_view>
 #include <thread>
 
+#include "anim3d/anim_object.h"
 #include "anim3d/font_list.h"
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_input.h"
@@ -176,19 +177,85 @@ bool IsFrameObject(const r3d::Object& object) {
 // a damaged number (one that would overflow the board's pixel arithmetic).
 constexpr float kSetReach = 10000;
 
-// The index of a set object's name in kSceneObjectNames, -1 for other names.
-int SetObjectIndex(std::string_view name) {
-  for (int i = 0; i < 20; ++i)
-    if (name == kSceneObjectNames[i]) return i;
+using SetObjectNames = std::array<std::string, kSetObjectCount>;
+
+SetObjectNames NamesOfSet(bool animated, bool bracketNames) {
+  SetObjectNames names;
+  for (int i = 0; i < kSetObjectCount; ++i)
+    names[static_cast<std::size_t>(i)] = SetObjectName(i, animated, bracketNames);
+  return names;
+}
+
+// The index of a set object's name, -1 for other names.
+int SetObjectIndex(std::string_view name, const SetObjectNames& names) {
+  for (int i = 0; i < kSetObjectCount; ++i)
+    if (!name.empty() && name == names[static_cast<std::size_t>(i)]) return i;
   return -1;
 }
 
 // The loader takes these out of the scene (figure templates, the markers'
-// materials, the unused shadow and mirror), and whatever hangs inside them
-// leaves with them.
+// materials, the unused shadow and mirror, the hand's templates), and
+// whatever hangs inside them leaves with them.
 bool LeavesTheScene(int index) {
   return (index >= 0 && index < 12) || index == kSceneCursors || index == kSceneShadow ||
-         index == kSceneMirror;
+         index == kSceneMirror || index == kSceneMouse0 || index == kSceneMouse1;
+}
+
+// An instance the scene stores with an object, made through its registered
+// class; a class no one registered, or data it refuses, makes none.
+void AdoptInstance(r3d::Object& object, const SceneInstance& stored) {
+  const r3d::RuntimeClass* descriptor = r3d::RuntimeClass::GetRuntimeClass(stored.className);
+  if (descriptor == nullptr) return;
+  r3d::InstanceList made;
+  const std::shared_ptr<r3d::RuntimeInstance> instance = descriptor->CreateInstance(made);
+  if (instance == nullptr || !instance->Load(stored.data)) return;
+  auto controller = std::dynamic_pointer_cast<r3d::Controller>(instance);
+  if (controller == nullptr) return;
+  if (auto* control = dynamic_cast<sAnimControl*>(controller.get())) control->SetTarget(&object);
+  object.controllers.push_back(std::move(controller));
+}
+
+// The scene's stored animations with their keyframe controllers (tracks of
+// kinds no controller plays are left out).
+std::vector<std::shared_ptr<r3d::RuntimeInstance>> AnimationsOf(const SceneFile& scene) {
+  std::vector<std::shared_ptr<r3d::RuntimeInstance>> out;
+  for (const SceneAnimation& stored : scene.animations) {
+    auto animation = std::make_shared<sAnimObject>();
+    if (!animation->Load(stored.block)) continue;
+    for (const SceneController& c : stored.controllers) {
+      r3d::TrackKeys keys;
+      if (!r3d::DecodeTrackKeys(c.kind, c.data, keys)) continue;
+      auto controller = std::make_shared<r3d::KeyframeController>(std::move(keys));
+      controller->id = c.id;
+      animation->controllers.push_back(std::move(controller));
+    }
+    out.push_back(std::move(animation));
+  }
+  return out;
+}
+
+void ForgetAnimations(const std::vector<std::shared_ptr<r3d::RuntimeInstance>>& animations) {
+  std::erase_if(r3d::GlobalInstances(), [&](const auto& instance) {
+    return std::find(animations.begin(), animations.end(), instance) != animations.end();
+  });
+}
+
+// Every geometry of the tree its own, from the rest copy that deforming
+// tracks start from (the template's own mesh).
+void OwnAnimatedGeometry(r3d::Object& root) {
+  r3d::WalkScene(root, [](r3d::Object& o) {
+    if (o.geometry != nullptr && !o.geometry->positions.empty()) {
+      if (o.geometry->rest == nullptr) o.geometry->MakeRestCopy();
+      o.geometry = o.geometry->PrivateCopy();
+    }
+    return true;
+  });
+}
+
+std::shared_ptr<r3d::Object> HandCopy(const r3d::Object& hand) {
+  auto copy = hand.CloneSubHierarchy();
+  OwnAnimatedGeometry(*copy);
+  return copy;
 }
 
 bool WithinReach(const Vec3& p) {
@@ -215,17 +282,17 @@ bool ObjectWithinReach(const r3d::Object& object) {
 // What makes a built set tree unusable, empty when nothing does: a required
 // object named twice, a set object inside one the loader takes out (it would
 // leave the scene with it), or a point beyond the set's reach.
-std::string DamageOfSetTree(r3d::Object& root) {
-  std::array<int, 20> seen{};
+std::string DamageOfSetTree(r3d::Object& root, const SetObjectNames& names) {
+  std::array<int, kSetObjectCount> seen{};
   std::string damage;
   r3d::WalkScene(root, [&](r3d::Object& o) {
     if (!damage.empty()) return false;
-    const int index = SetObjectIndex(o.Name());
+    const int index = SetObjectIndex(o.Name(), names);
     if (index >= 0) {
       if (++seen[static_cast<std::size_t>(index)] > 1 && index <= kSceneShadow)
         damage = "object " + o.Name() + " appears twice";
       for (const r3d::Object* up = o.Parent(); damage.empty() && up != nullptr; up = up->Parent())
-        if (LeavesTheScene(SetObjectIndex(up->Name())))
+        if (LeavesTheScene(SetObjectIndex(up->Name(), names)))
           damage = "object " + o.Name() + " lies inside " + up->Name();
     }
     if (damage.empty() && !ObjectWithinReach(o)) damage = "object " + o.Name() + " reaches too far";
@@ -297,6 +364,7 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view), loop_(MainLoopAni
 
 DisplayBoard3D::~DisplayBoard3D() {
   Shutdown3D();
+  ForgetAnimations(animations_);
 }
 
 bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
@@ -305,10 +373,17 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     return false;
   };
   const bool flat = pendingFlat_;
-  pendingFlat_ = false;
+  const bool animated = pendingAnimated_;
+  const bool bracketNames = pendingBracketNames_;
+  pendingFlat_ = pendingAnimated_ = pendingBracketNames_ = false;
   if (changing_) return fail("another set change is under way");
-  if (const std::string missing = MissingSceneParts(scene, false); !missing.empty())
+  if (const std::string missing = animated ? MissingAnimatedSceneParts(scene, bracketNames)
+                                           : MissingSceneParts(scene, false);
+      !missing.empty())
     return fail(missing);
+  const SetObjectNames names = NamesOfSet(animated, bracketNames);
+  r3d::RegisterEngineClasses();
+  RegisterAnimationClasses();
 
   r3d::TextureManager textures;
   auto root = std::make_shared<r3d::Object>("<Scene>");
@@ -327,6 +402,8 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     }
     if (object->geometry->materials.empty())
       object->geometry->materials.push_back(std::make_shared<r3d::Material>());
+    for (const SceneInstance& instance : o.instances)
+      AdoptInstance(*object, instance);
     made.push_back(std::move(object));
   }
   // Parents come from the pack. An object whose parent index is out of range
@@ -351,7 +428,8 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
       root->AddChild(made[i]);
   }
   root->UpdateMatrix();
-  if (const std::string damage = DamageOfSetTree(*root); !damage.empty()) return fail(damage);
+  if (const std::string damage = DamageOfSetTree(*root, names); !damage.empty())
+    return fail(damage);
 
   r3d::Object* field = root->FindByName("Field");
   r3d::Object* frame = root->FindByName("Frame");
@@ -397,7 +475,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
 
   std::array<std::shared_ptr<r3d::Object>, 12> templates;
   for (int i = 0; i < 12; ++i) {
-    r3d::Object* t = root->FindByName(kSceneObjectNames[i]);
+    r3d::Object* t = root->FindByName(names[static_cast<std::size_t>(i)]);
     templates[static_cast<std::size_t>(i)] = t->Parent()->RemoveChild(t);
     templates[static_cast<std::size_t>(i)]->local.t = {};
   }
@@ -416,6 +494,33 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     mirror->UpdateMatrix();
   }
   if (r3d::Object* o = root->FindByName("Shadow")) o->Parent()->RemoveChild(o);
+  // An animated set's hand: its templates leave the scene; the hand is the
+  // first and four copies of the second, each deforming on its own.
+  std::array<std::shared_ptr<r3d::Object>, 5> hands{};
+  r3d::Object* environment = nullptr;
+  std::vector<std::shared_ptr<r3d::RuntimeInstance>> animations;
+  if (animated) {
+    const auto takeOut = [&](int index) -> std::shared_ptr<r3d::Object> {
+      r3d::Object* o = root->FindByName(names[static_cast<std::size_t>(index)]);
+      return o != nullptr ? o->Parent()->RemoveChild(o) : nullptr;
+    };
+    const std::shared_ptr<r3d::Object> mouse0 = takeOut(kSceneMouse0);
+    const std::shared_ptr<r3d::Object> mouse1 = takeOut(kSceneMouse1);
+    if (mouse0 != nullptr) {
+      hands[0] = HandCopy(*mouse0);
+      for (std::size_t k = 1; k < hands.size() && mouse1 != nullptr; ++k)
+        hands[k] = HandCopy(*mouse1);
+    }
+    // The templates' meshes are the rest shape every figure returns to.
+    for (const auto& t : templates)
+      r3d::WalkScene(*t, [](r3d::Object& o) {
+        if (o.geometry != nullptr && !o.geometry->positions.empty() && o.geometry->rest == nullptr)
+          o.geometry->MakeRestCopy();
+        return true;
+      });
+    environment = root->FindByName(names[static_cast<std::size_t>(kSceneEnv)]);
+    animations = AnimationsOf(scene);
+  }
 
   // The new set replaces the old: the view rebuilds its figures, when this is
   // its display already (a new display gets them when the view takes it).
@@ -427,7 +532,28 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   else if (shown)
     view_->DropPieceObjects(true);
   figures_.clear();
+  if (change)
+    kept_->animations = std::move(animations_);
+  else
+    ForgetAnimations(animations_);
+  animations_ = std::move(animations);
+  // The newest set's animations are found first.
+  r3d::GlobalInstances().insert(r3d::GlobalInstances().begin(), animations_.begin(),
+                                animations_.end());
   flatSet_ = flat;
+  animatedSet_ = animated;
+  handObjects_ = std::move(hands);
+  environment_ = environment;
+  if (environment_ != nullptr) {
+    // The emitters start with the set.
+    const r3d::RuntimeClass* particles = r3d::RuntimeClass::GetRuntimeClass("ParticleGenerator");
+    r3d::WalkScene(*environment_, [particles](r3d::Object& o) {
+      if (o.Name().starts_with("<p"))
+        for (const auto& c : o.controllers)
+          if (c != nullptr && particles != nullptr && c->IsKindOf(particles->ClassId())) c->Reset();
+      return true;
+    });
+  }
   root_ = std::move(root);
   root_->UpdateMatrix();
   field_ = root_->FindByName("Field");
@@ -576,6 +702,8 @@ bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
     scene = FlatSetAsScene(scene, 0.98f * share * across * camDistance_ * camera_.tanHalfFov);
     pendingFlat_ = true;
   }
+  pendingAnimated_ = set.kind == kSetAnimated || set.kind == kSetAnimatedBracketed;
+  pendingBracketNames_ = set.kind == kSetAnimatedBracketed;
   return LoadScene(scene, error);
 }
 
@@ -617,7 +745,21 @@ PieceFigure* DisplayBoard3D::CreatePieceFigure(BoardSquare& record, int square, 
   // The copy of the set's figure hangs under a holder that the board moves
   // and turns, so the figure keeps its own turn and scale.
   figure->object = std::make_shared<r3d::Object>(kSceneObjectNames[index]);
-  figure->object->AddChild(templates_[static_cast<std::size_t>(index)]->CloneSubHierarchy());
+  auto copy = templates_[static_cast<std::size_t>(index)]->CloneSubHierarchy();
+  // Animated figures deform their own meshes.
+  if (animatedSet_) OwnAnimatedGeometry(*copy);
+  figure->object->AddChild(std::move(copy));
+  // The figure's animation control, when that class is there: its scripts
+  // bind it to the figure.
+  if (animatedSet_)
+    if (const r3d::RuntimeClass* control =
+            r3d::RuntimeClass::GetRuntimeClass("FigureAnimationControl")) {
+      r3d::InstanceList made;
+      if (auto c = std::dynamic_pointer_cast<sAnimControl>(control->CreateInstance(made))) {
+        c->SetTarget(figure->object.get());
+        figure->object->controllers.push_back(std::move(c));
+      }
+    }
   figure->index = index;
   figure->ghost = ghost;
   figure->object->opacity = ghost ? kGhostOpacity : 1.0f;
@@ -1334,6 +1476,23 @@ void DisplayBoard3D::ControlFrame(float seconds) {
     ShowGameOver();
   }
   StepSquareSprites(seconds);
+  if (animatedSet_) StepAnimatedObjects(seconds);
+}
+
+void DisplayBoard3D::ForEachFigureControl(r3d::Object& figure,
+                                          const std::function<void(r3d::Controller&)>& fn) {
+  for (const auto& c : figure.controllers)
+    if (c != nullptr && c->IsKindOf(kFigureAnimControlClassId)) fn(*c);
+}
+
+void DisplayBoard3D::StepAnimatedObjects(float seconds) {
+  if (root_ == nullptr) return;
+  root_->Action(seconds);
+  for (const auto& figure : figures_)
+    figure->object->Action(seconds);
+  for (const auto& hand : handObjects_)
+    if (hand != nullptr) hand->Action(seconds);
+  MarkRedrawIfParticlesActive(environment_, redrawPending_);
 }
 
 FrameRenderOptions ChooseFrameRenderOptions(const RenderOptionInputs& in) {

@@ -122,7 +122,14 @@ class DisplayBoard3D : public DisplayBoard {
   bool IsActive() const override { return active_; }
   // A flat set shows here only while a change to or from it plays.
   bool IsFlatSet() const override { return flatSet_; }
-  bool HasAnimatedFigures() const override { return false; }
+  // Kinds 2 and 3: figures that animation scripts drive, the animated hand
+  // and the environment's emitters.
+  bool HasAnimatedFigures() const override { return animatedSet_; }
+  // An animated set's hand: "<Mouse0>" and four copies of "<Mouse1>", each
+  // with its own geometry and materials (null where the set has none).
+  const std::array<std::shared_ptr<r3d::Object>, 5>& HandObjects() const { return handObjects_; }
+  // An animated set's "<Env>" (null without one).
+  r3d::Object* Environment() const { return environment_; }
   DisplayCapabilities Capabilities() const override;
 
   PieceFigure* CreatePieceFigure(BoardSquare& record, int square, bool ghost) override;
@@ -358,6 +365,9 @@ class DisplayBoard3D : public DisplayBoard {
     std::array<r3d::Object*, 64> shown{};
     r3d::Vec3 centre;
     bool flat = false;
+    // Its stored animations, out of the global list once the change is over.
+    std::vector<std::shared_ptr<r3d::RuntimeInstance>> animations;
+    ~KeptSet();
   };
   // Moves the shown set and its figures into kept_.
   void KeepScene();
@@ -373,7 +383,19 @@ class DisplayBoard3D : public DisplayBoard {
   std::unique_ptr<TransitionBoard> change_;
   bool changing_ = false;
   bool flatSet_ = false;
-  bool pendingFlat_ = false;  // the scene LoadScene gets next is a flat set's
+  bool pendingFlat_ = false;      // the scene LoadScene gets next is a flat set's
+  bool pendingAnimated_ = false;  // ... an animated set's
+  bool pendingBracketNames_ = false;
+  bool animatedSet_ = false;
+  std::array<std::shared_ptr<r3d::Object>, 5> handObjects_{};
+  r3d::Object* environment_ = nullptr;
+  // The set's stored animations, which it put into r3d::GlobalInstances().
+  std::vector<std::shared_ptr<r3d::RuntimeInstance>> animations_;
+  // Calls fn for each figure animation control of a figure's holder.
+  static void ForEachFigureControl(r3d::Object& figure,
+                                   const std::function<void(r3d::Controller&)>& fn);
+  // The controllers of an animated set's scene and figures, one frame.
+  void StepAnimatedObjects(float seconds);
   bool redrawPending_ = true;
   bool squaresDirty_ = true;
 

@@ -169,6 +169,12 @@ void DisplayBoard3D::RunSetChange() {
     // The change moves the camera itself: no intro flight after it.
     introRunning_ = false;
     view_->Show();
+    // Animated figures of both sets hold still while the change runs.
+    for (const auto& figure : figures_)
+      ForEachFigureControl(*figure->object, [](r3d::Controller& c) { c.Stop(); });
+    for (const auto& figure : kept_->figures)
+      if (r3d::Object* o = FigureObject(figure.get()))
+        ForEachFigureControl(*o, [](r3d::Controller& c) { c.Stop(); });
     SwitchFrameProfiler(3);
     // The first frame is drawn at once; the others when more than a
     // sixtieth of a second has passed.
@@ -198,6 +204,9 @@ void DisplayBoard3D::RunSetChange() {
     view_->SetTransitionFlag(false);
   }
   UpdateCamera(0xFFFFFF);
+  // The new set's animated figures start again.
+  for (const auto& figure : figures_)
+    ForEachFigureControl(*figure->object, [](r3d::Controller& c) { c.Reset(); });
   redrawPending_ = true;
 }
 
@@ -212,6 +221,12 @@ void DisplayBoard3D::TransitionStep(float seconds) {
   }
   TheTransitionManager().Step(seconds);
   redrawPending_ = true;
+}
+
+DisplayBoard3D::KeptSet::~KeptSet() {
+  std::erase_if(r3d::GlobalInstances(), [this](const auto& instance) {
+    return std::find(animations.begin(), animations.end(), instance) != animations.end();
+  });
 }
 
 void DisplayBoard3D::ReleaseKeptScene() {

@@ -1,0 +1,196 @@
+// Animated sets (kinds 2 and 3) on the 3D board: the kind's figure names,
+// the hand's objects made from its two templates, the environment's emitters
+// started and asking for frames while their particles fly, the stored
+// animations found by name while the set is shown, and figures that deform
+// their own meshes.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "../board/board_squares.h"
+#include "../gui/qt_test_app.h"
+#include "anim3d/anim_object.h"
+#include "board/board_view.h"
+#include "board3d_fixture.h"
+#include "render3d/controller.h"
+#include "render3d/ui/board3d_services.h"
+#include "render3d/ui/display_board_3d.h"
+
+namespace qv {
+namespace {
+
+SceneObject Part(const std::string& name, std::int32_t parent) {
+  SceneObject o;
+  o.name = name;
+  o.parent = parent;
+  o.materials = {SceneMaterial{0xFFFFFFFF, {}}};
+  o.geometry.positions = {{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}};
+  o.geometry.groups = {SceneTriangles{0, {0, 1, 2}}};
+  return o;
+}
+
+// The test set as an animated set: figures named the kind's way, each with
+// an "<Arm>" of three vertices; the hand's templates; "<Env>" with one
+// emitter; one animation "Wave" bending the arm's first vertex.
+SceneFile TestSceneAnimated(bool bracketNames) {
+  SceneFile scene = TestScene3D();
+  scene.version = kSceneVersionAnimated;
+  for (int i = 0; i < 12; ++i) {
+    scene.objects[static_cast<std::size_t>(i)].name = SetObjectName(i, true, bracketNames);
+    scene.objects.push_back(Part("<Arm>", i));
+  }
+  scene.objects.push_back(Part("<Mouse0>", -1));
+  scene.objects.push_back(Part("<Finger>", static_cast<std::int32_t>(scene.objects.size()) - 1));
+  scene.objects.push_back(Part("<Mouse1>", -1));
+  scene.objects.push_back(Part("<Env>", -1));
+  SceneObject spark = Part("<pSpark>", static_cast<std::int32_t>(scene.objects.size()) - 1);
+  r3d::ParticleGenerator emitter;
+  emitter.rate = 100;
+  spark.instances = {{"ParticleGenerator", emitter.GetData()}};
+  scene.objects.push_back(spark);
+
+  r3d::TrackKeys bend;
+  bend.kind = r3d::kVertexTrack;
+  bend.vertexMask = {0x01};
+  bend.vertexCount = 1;
+  bend.vertices = {{0, {{0, 0, 0}}}, {1, {{0, 3, 0}}}};
+  scene.animations = {{r3d::WriteAnimationBlock({0, "Wave", {{7, "Arm"}}}),
+                       {{7, r3d::kVertexTrack, r3d::EncodeTrackKeys(bend)}}}};
+  return scene;
+}
+
+class AnimatedBoardFolder : public BoardFolder {
+ public:
+  AnimatedBoardFolder()
+      : BoardFolder(Packs{{"A0_Test.dat", TestScene3D()},
+                          {"C0_Anim.dat", TestSceneAnimated(false)},
+                          {"D0_Brack.dat", TestSceneAnimated(true)},
+                          {"D0_Wrong.dat", TestSceneAnimated(false)}}) {}
+};
+
+class AnimatedSetTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    TheDisplayBoardServices().create3D = Create3DDisplay;
+    view_ = TestSetView();
+    ASSERT_NE(Board(), nullptr);
+  }
+  void TearDown() override {
+    view_.reset();
+    TheDisplayBoardServices() = {};
+  }
+  DisplayBoard3D* Board() const { return dynamic_cast<DisplayBoard3D*>(view_->Display()); }
+  bool Load(const char* name, std::string* error = nullptr) {
+    BoardSetInfo set;
+    EXPECT_TRUE(FindBoardSet(set, name)) << name;
+    return Board()->LoadBoardSet(set, error);
+  }
+  r3d::Object* Arm(int square) const {
+    r3d::Object* figure = Board()->FigureObject(view_->PieceObjectAt(square));
+    return figure != nullptr ? FindSubObjectContaining(*figure, "<Arm>") : nullptr;
+  }
+
+  AnimatedBoardFolder folder_;
+  std::unique_ptr<BoardView> view_;
+};
+
+TEST_F(AnimatedSetTest, AKindTwoSetLoadsWithItsHandEnvironmentAndAnimations) {
+  EXPECT_FALSE(Board()->HasAnimatedFigures());
+  std::string error;
+  ASSERT_TRUE(Load("Anim", &error)) << error;
+  EXPECT_TRUE(Board()->HasAnimatedFigures());
+  EXPECT_EQ(Board()->FigureCount(), 32);
+  ASSERT_NE(Arm(kE2), nullptr);
+
+  const auto& hands = Board()->HandObjects();
+  ASSERT_NE(hands[0], nullptr);
+  EXPECT_EQ(hands[0]->Name(), "<Mouse0>");
+  ASSERT_NE(FindSubObjectContaining(*hands[0], "<Finger>"), nullptr);
+  std::set<const r3d::Geometry*> meshes;
+  for (const auto& hand : hands) {
+    ASSERT_NE(hand, nullptr);
+    meshes.insert(hand->geometry.get());
+  }
+  EXPECT_EQ(hands[4]->Name(), "<Mouse1>");
+  EXPECT_EQ(meshes.size(), 5u);  // each copy deforms on its own
+  // The templates left the scene.
+  EXPECT_EQ(Board()->SceneRoot()->FindByName("<Mouse0>"), nullptr);
+
+  ASSERT_NE(Board()->Environment(), nullptr);
+  EXPECT_NE(FindAnimation("Wave"), nullptr);
+
+  // The emitter started with the set: its particles keep frames coming.
+  r3d::RandomSeed(5);
+  r3d::RecordingDevice device;
+  Board()->RenderFrame(device);
+  Board()->ControlFrame(0.1f);
+  EXPECT_TRUE(Board()->RedrawPending());
+  // Stopped, its last particles die out and the board goes idle.
+  r3d::Object* spark = Board()->Environment()->FindByName("<pSpark>");
+  ASSERT_NE(spark, nullptr);
+  ASSERT_EQ(spark->controllers.size(), 1u);
+  spark->controllers[0]->Stop();
+  Board()->ControlFrame(2);
+  Board()->RenderFrame(device);
+  Board()->ControlFrame(1.0f / 60);
+  EXPECT_FALSE(Board()->RedrawPending());
+}
+
+TEST_F(AnimatedSetTest, EachFigureDeformsItsOwnMesh) {
+  ASSERT_TRUE(Load("Anim"));
+  r3d::Object* e2 = Board()->FigureObject(view_->PieceObjectAt(kE2));
+  ASSERT_NE(e2, nullptr);
+  auto control = std::make_shared<sAnimControl>();
+  control->SetTarget(e2);
+  e2->controllers.push_back(control);
+  ASSERT_EQ(control->PlayNamedAnimation("Wave", kAnimExclusive, 1), 1);
+  Board()->ControlFrame(1);
+  EXPECT_FLOAT_EQ(Arm(kE2)->geometry->positions[0].y, 3);
+  // Another pawn of the same template, and a new figure of it, keep the
+  // rest shape.
+  ASSERT_NE(Arm(kD2), nullptr);
+  EXPECT_NE(Arm(kD2)->geometry, Arm(kE2)->geometry);
+  EXPECT_FLOAT_EQ(Arm(kD2)->geometry->positions[0].y, 0);
+  ASSERT_NE(Arm(kE2)->geometry->rest, nullptr);
+  EXPECT_FLOAT_EQ(Arm(kE2)->geometry->rest->positions[0].y, 0);
+}
+
+TEST_F(AnimatedSetTest, KindThreeNamesAndAWrongKindRefused) {
+  std::string error;
+  ASSERT_TRUE(Load("Brack", &error)) << error;
+  EXPECT_TRUE(Board()->HasAnimatedFigures());
+  // A kind 3 entry whose scene names its figures the kind 2 way: refused,
+  // the set shown stays.
+  EXPECT_FALSE(Load("Wrong", &error));
+  EXPECT_NE(error.find("<PawnB>"), std::string::npos) << error;
+  EXPECT_TRUE(Board()->HasAnimatedFigures());
+  EXPECT_EQ(Board()->FigureCount(), 32);
+  EXPECT_NE(FindAnimation("Wave"), nullptr);
+  // Back to a 3D set: the animations go with the animated one.
+  ASSERT_TRUE(Load("Test"));
+  EXPECT_FALSE(Board()->HasAnimatedFigures());
+  EXPECT_EQ(FindAnimation("Wave"), nullptr);
+  EXPECT_EQ(Board()->HandObjects()[0], nullptr);
+  EXPECT_EQ(Board()->Environment(), nullptr);
+}
+
+TEST(AnimatedSetNames, EachKindNamesItsObjectsAndThePrefixedPartsFindTheirs) {
+  EXPECT_EQ(SetObjectName(0, false, false), "PawnB");
+  EXPECT_EQ(SetObjectName(0, true, false), "<Pawn>B");
+  EXPECT_EQ(SetObjectName(11, true, true), "<KingW>");
+  EXPECT_EQ(SetObjectName(12, true, true), "Field");
+  EXPECT_EQ(SetObjectName(kSceneMouse1, true, false), "<Mouse1>");
+  EXPECT_EQ(SetObjectName(kSceneEnv, false, false), "");
+  EXPECT_EQ(SetObjectName(23, true, false), "");
+  const std::tuple<const char*, bool, int> cases[] = {
+      {"<Knight>W", false, 5},   {"<KnightW>", true, 5},   {"<KnightW>", false, -1},
+      {"<b_Knight>W", false, 5}, {"<h1KingB>", true, 10},  {"<p01Env>", false, kSceneEnv},
+      {"<p01Mouse0>", true, 20}, {"<gSword>", false, -1},  {"Field", true, 12},
+      {"<b_Field", false, -1},   {"<x_Pawn>B", false, -1}, {"", false, -1},
+  };
+  for (const auto& [name, bracket, index] : cases)
+    EXPECT_EQ(AnimatedSetObjectIndex(name, bracket), index) << name;
+}
+
+}  // namespace
+}  // namespace qv

@@ -1,0 +1,267 @@
+// Writes a small animated set (kind 2) from a generated modelled set: its
+// board, squares, frame, letters, markers and shadows as they are, and
+// figures rebuilt as puppets with moving parts:
+//   "<Pawn>B" ... "<King>W"  the figure, carrying
+//     "<Body>"   the turned figure, whose upper vertices sway (vertex track
+//                with a mask),
+//     "<Head>"   a ball that nods (transform track),
+//     "<Blade>"  a blade shown only while fighting (visibility track);
+// the hand "<Mouse0>" and "<Mouse1>" (a palm with a "<Finger>"), and "<Env>"
+// with one spark emitter "<pSparks>". Stored animations, per figure kind K
+// (Pawn, Rook, ...): "K_Idle" (sway, nod), "K_Fight" (blade shown, a thrust,
+// events 1 and 2 on "!Event1!") and "K_Fade" (the body fading out); for the
+// hand: "Hand_Tap". A version 3 scene, written as
+//   build/release/tools/make_animated_sets data
+// which reads data/DAT/A0_Oakwood.dat and writes data/DAT/C0_Puppets.dat.
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "board/scene_file.h"
+#include "render3d/controller.h"
+#include "set_meshes.h"
+
+namespace fs = std::filesystem;
+using qv::SceneObject;
+using qv::r3d::TrackKeys;
+
+namespace {
+
+constexpr const char* kKinds[6] = {"Pawn", "Rook", "Knight", "Bishop", "Queen", "King"};
+constexpr float kPi = 3.1415925f;
+
+bool ReadFile(const fs::path& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+SceneObject Part(const std::string& name, std::int32_t parent, const qv::sets3d::Mesh& mesh,
+                 std::uint32_t colour) {
+  SceneObject o;
+  o.name = name;
+  o.parent = parent;
+  o.materials = {qv::SceneMaterial{colour, {}, 0}};
+  qv::sets3d::PutMesh(mesh, 0, o);
+  qv::sets3d::FitBounds(o);
+  return o;
+}
+
+// A ball for the heads, standing on y = 0.
+qv::sets3d::Mesh Ball(float radius) {
+  std::vector<qv::sets3d::Vec2> profile{{0, 0}};
+  qv::sets3d::AppendArc(profile, {0, radius}, radius, -90, 90, 8);
+  return qv::sets3d::Lathe(profile, 12);
+}
+
+qv::r3d::TransformKey Pose(float time, float y, float turn, float z = 0) {
+  qv::r3d::TransformKey k;
+  k.time = time;
+  k.position = {0, y, z};
+  k.rotation = {std::sin(turn / 2), 0, 0, std::cos(turn / 2)};  // about x
+  return k;
+}
+
+struct Animation {
+  qv::r3d::AnimationBlock block;
+  std::vector<qv::SceneController> controllers;
+  void Add(const std::string& track, const TrackKeys& keys) {
+    const std::uint64_t id = controllers.size() + 1;
+    block.tracks.push_back({id, track});
+    controllers.push_back({id, keys.kind, qv::r3d::EncodeTrackKeys(keys)});
+  }
+  qv::SceneAnimation Stored() const { return {qv::r3d::WriteAnimationBlock(block), controllers}; }
+};
+
+// The body's sway: the vertices above half its height lean along z.
+TrackKeys Sway(const SceneObject& body) {
+  TrackKeys keys;
+  keys.kind = qv::r3d::kVertexTrack;
+  const auto& positions = body.geometry.positions;
+  const float top = body.boundsMax[1];
+  keys.vertexMask.assign((positions.size() + 7) / 8, 0);
+  std::vector<std::uint32_t> moved;
+  for (std::uint32_t v = 0; v < positions.size(); ++v)
+    if (positions[v][1] > top / 2) {
+      keys.vertexMask[v / 8] |= static_cast<std::uint8_t>(1u << (v % 8));
+      moved.push_back(v);
+    }
+  keys.vertexCount = static_cast<std::uint32_t>(moved.size());
+  for (int step = 0; step <= 4; ++step) {
+    qv::r3d::VertexKey key;
+    key.time = 0.5f * static_cast<float>(step);
+    const float lean = (step % 2 == 1 ? (step == 1 ? 0.12f : -0.12f) : 0.0f);
+    for (std::uint32_t v : moved) {
+      const auto& p = positions[v];
+      const float h = (p[1] - top / 2) / (top / 2);
+      key.positions.push_back({p[0], p[1], p[2] + lean * h * top});
+    }
+    keys.vertices.push_back(std::move(key));
+  }
+  return keys;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_animated_sets <data folder>\n");
+    return 2;
+  }
+  const fs::path dat = fs::path(argv[1]) / "DAT";
+  std::string bytes;
+  qv::SceneFile base;
+  std::string error;
+  if (!ReadFile(dat / "A0_Oakwood.dat", bytes) || !qv::ReadSceneFile(bytes, base, &error)) {
+    std::fprintf(stderr, "cannot read the modelled set: %s\n", error.c_str());
+    return 1;
+  }
+  const SceneObject* field = base.Find("Field");
+  if (field == nullptr) {
+    std::fprintf(stderr, "the modelled set has no board\n");
+    return 1;
+  }
+  // The pack's unit against the meshes' (a square kSquareSide wide).
+  const float unit = (field->boundsMax[0] - field->boundsMin[0]) / 8 / qv::sets3d::kSquareSide;
+  const auto scaled = [unit](qv::sets3d::Mesh mesh) {
+    for (auto& p : mesh.positions)
+      for (float& c : p)
+        c *= unit;
+    return mesh;
+  };
+  qv::SceneFile scene;
+  scene.version = qv::kSceneVersionAnimated;
+  scene.cameras = {{"Cam", {0, 40, -55}, {0, 0, 0}, 0.8f, 1, 1000}};
+  // The modelled set's objects first, in their order (parents keep their
+  // indexes); the figures' meshes move into their "<Body>".
+  std::vector<std::int32_t> figureAt(12, -1);
+  for (const SceneObject& o : base.objects) {
+    SceneObject copy = o;
+    for (int i = 0; i < 12; ++i)
+      if (o.name == qv::kSceneObjectNames[i]) {
+        copy.name = qv::SetObjectName(i, true, false);
+        copy.geometry = {};
+        copy.materials.resize(1);
+        copy.boundsMin = copy.boundsMax = {};
+        figureAt[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(scene.objects.size());
+      }
+    scene.objects.push_back(std::move(copy));
+  }
+  for (int i = 0; i < 12; ++i)
+    if (figureAt[static_cast<std::size_t>(i)] < 0) {
+      std::fprintf(stderr, "the modelled set lacks %s\n", qv::kSceneObjectNames[i]);
+      return 1;
+    }
+
+  std::vector<Animation> animations;
+  for (int i = 0; i < 12; ++i) {
+    const std::int32_t figure = figureAt[static_cast<std::size_t>(i)];
+    const SceneObject& model = *base.Find(qv::kSceneObjectNames[i]);
+    const std::uint32_t colour = model.materials.empty() ? 0xC0C0C0FFu : model.materials[0].colour;
+    SceneObject body = model;
+    body.name = "<Body>";
+    body.parent = figure;
+    body.position = {};
+    const float top = body.boundsMax[1];
+    scene.objects.push_back(body);
+    scene.objects.push_back(Part("<Head>", figure, Ball(top * 0.12f), colour));
+    scene.objects.back().position = {0, top, 0};
+    SceneObject blade =
+        Part("<Blade>", figure, scaled(qv::sets3d::Box({0.45f, 0, -0.05f}, {0.55f, 1, 0.05f})),
+             0xD0D8E0FF);
+    blade.position = {0, top * 0.4f, 0};
+    blade.visible = false;
+    scene.objects.push_back(blade);
+    // One set of animations per kind: both colours share them.
+    if (i % 2 == 1) continue;
+    const std::string kind = kKinds[i / 2];
+
+    Animation idle;
+    idle.block.name = kind + "_Idle";
+    idle.Add("Body", Sway(body));
+    TrackKeys nod;
+    nod.kind = qv::r3d::kTransformTrack;
+    nod.transforms = {Pose(0, top, 0), Pose(1, top, 0.3f), Pose(2, top, 0)};
+    idle.Add("Head", nod);
+    animations.push_back(idle);
+
+    Animation fight;
+    fight.block.name = kind + "_Fight";
+    TrackKeys shown;
+    shown.kind = qv::r3d::kVisibilityTrack;
+    shown.steps = {{0, 1}, {1.5f, 0}};
+    fight.Add("Blade", shown);
+    TrackKeys thrust;
+    thrust.kind = qv::r3d::kTransformTrack;
+    const float rise = top * 0.4f;
+    thrust.transforms = {Pose(0, rise, 0), Pose(0.5f, rise, -kPi / 6, 0.4f * unit),
+                         Pose(1, rise, 0), Pose(1.5f, rise, 0)};
+    fight.Add("Blade", thrust);
+    TrackKeys events;
+    events.kind = qv::r3d::kValueTrack;
+    events.steps = {{0.5f, 1}, {1.5f, 2}};
+    fight.Add("!Event1!", events);
+    animations.push_back(fight);
+
+    Animation fade;
+    fade.block.name = kind + "_Fade";
+    TrackKeys opacity;
+    opacity.kind = qv::r3d::kOpacityTrack;
+    opacity.scalars = {{0, 1}, {1, 0}};
+    fade.Add("Body", opacity);
+    animations.push_back(fade);
+  }
+
+  // The hand: a palm with a finger that taps.
+  for (const char* name : {"<Mouse0>", "<Mouse1>"}) {
+    const auto hand = static_cast<std::int32_t>(scene.objects.size());
+    scene.objects.push_back(Part(
+        name, -1, scaled(qv::sets3d::Box({-0.6f, -0.2f, -0.8f}, {0.6f, 0.2f, 0.6f})), 0xF0C8A0FF));
+    scene.objects.push_back(Part("<Finger>", hand,
+                                 scaled(qv::sets3d::Box({-0.12f, -0.12f, 0}, {0.12f, 0.12f, 1.2f})),
+                                 0xF0C8A0FF));
+    scene.objects.back().position = {0, 0, 0.6f * unit};
+  }
+  Animation tap;
+  tap.block.name = "Hand_Tap";
+  TrackKeys bend;
+  bend.kind = qv::r3d::kTransformTrack;
+  bend.transforms = {Pose(0, 0, 0, 0.6f * unit), Pose(0.2f, 0, 0.6f, 0.6f * unit),
+                     Pose(0.4f, 0, 0, 0.6f * unit)};
+  tap.Add("Finger", bend);
+  animations.push_back(tap);
+
+  const auto env = static_cast<std::int32_t>(scene.objects.size());
+  scene.objects.push_back(
+      Part("<Env>", -1, qv::sets3d::Box({0, 0, 0}, {0.01f, 0.01f, 0.01f}), 0x00000000));
+  SceneObject sparks =
+      Part("<pSparks>", env, qv::sets3d::Box({0, 0, 0}, {0.01f, 0.01f, 0.01f}), 0xFFD040FF);
+  sparks.position = {field->boundsMax[0], field->boundsMax[1], field->boundsMax[2]};
+  qv::r3d::ParticleGenerator emitter;
+  emitter.rate = 12;
+  emitter.life = 1.2f;
+  sparks.instances = {{"ParticleGenerator", emitter.GetData()}};
+  scene.objects.push_back(sparks);
+
+  for (const Animation& a : animations)
+    scene.animations.push_back(a.Stored());
+  const std::string missing = qv::MissingAnimatedSceneParts(scene, false);
+  const std::string out = qv::WriteSceneFile(scene);
+  if (!missing.empty() || out.empty()) {
+    std::fprintf(stderr, "the animated set does not hold together: %s\n",
+                 missing.empty() ? "limits broken" : missing.c_str());
+    return 1;
+  }
+  return WriteFile(dat / "C0_Puppets.dat", out) ? 0 : 1;
+}
