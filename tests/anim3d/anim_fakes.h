@@ -3,6 +3,8 @@
 // event words the test sets, and a board that records what it is asked.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "anim3d/figure_anim_control.h"
+#include "anim3d/figure_anim_script.h"
+#include "render3d/math3d.h"
 
 namespace qv::test {
 
@@ -174,6 +178,46 @@ inline std::shared_ptr<r3d::Object> MakeFigure(const std::string& name, int extr
   }
   root->UpdateMatrix();
   return root;
+}
+
+// One figure on the fake board with its own animation control.
+struct Rig {
+  FakeBoard board;
+  FigureAnimScript script;
+  struct Piece {
+    std::shared_ptr<r3d::Object> object;
+    FakePlayer player;
+    sAnimFigureControl control;
+  };
+  std::vector<std::unique_ptr<Piece>> pieces;
+
+  explicit Rig(const std::string& text) {
+    const AnimScriptResult r = ParseFigureAnimScript(script, text);
+    EXPECT_TRUE(r.ok) << r.message;
+    ResetFigureAnimCounters();
+  }
+  // A figure of that index standing on (file, rank), facing its side's way.
+  Piece& Add(int index, int file, int rank) {
+    auto piece = std::make_unique<Piece>();
+    piece->object = test::MakeFigure("<F" + std::to_string(pieces.size()) + ">");
+    piece->object->local.t = board.SquareCentre(file, rank);
+    if (index % 2 == 0) piece->object->local.r = {{{-1, 0, 0}, {0, 1, 0}, {0, 0, -1}}};
+    piece->object->UpdateMatrix();
+    board.indexOf[piece->object.get()] = index;
+    board.controls[piece->object.get()] = &piece->control;
+    piece->control.Attach(piece->object.get(), &script.sections[static_cast<std::size_t>(index)],
+                          &board, &piece->player);
+    pieces.push_back(std::move(piece));
+    return *pieces.back();
+  }
+};
+
+inline std::string Section(const std::string& header, const std::string& body) {
+  return header + "\n{\n" + body + "}\n";
+}
+inline std::string Anim(const std::string& type, const std::string& name,
+                        const std::string& params = "") {
+  return type + " " + name + params + "\n{\nStep_" + name + "\n}\n";
 }
 
 }  // namespace qv::test
