@@ -1,0 +1,22 @@
+// A hand animation script (DAT/SCP/Mouse) as the board-set loader reads one:
+// whatever the text, no type holds more than ten animations and every name
+// fits.
+#include "anim3d/mouse_anim_script.h"
+#include "fuzz_entry.h"
+
+int FuzzOne(const std::uint8_t* data, std::size_t size) {
+  qv::MouseAnimScript script;
+  const qv::AnimScriptResult r = qv::ParseMouseAnimScript(script, FuzzText(data, size));
+  FuzzCheck(r.ok == r.message.empty());
+  FuzzCheck(r.message.size() <= 255);
+  for (int t = 0; t < qv::kMouseAnimTypes; ++t) {
+    const int count = script.count[static_cast<std::size_t>(t)];
+    FuzzCheck(count >= 0 && count <= qv::kMouseAnimsPerType);
+    for (int i = 0; i < count; ++i) {
+      const std::string& name =
+          script.animations[static_cast<std::size_t>(t)][static_cast<std::size_t>(i)].name;
+      FuzzCheck(!name.empty() && name.size() <= qv::kAnimNameMax);
+    }
+  }
+  return 0;
+}
