@@ -153,7 +153,7 @@ struct SceneObject {
   std::array<float, 3> scale{1.0f, 1.0f, 1.0f};
   bool visible = true;
   SceneGeometry geometry{};
-  std::vector<SceneInstance> instances;  // version 3 only
+  std::vector<SceneInstance> instances{};  // version 3 only
   bool operator==(const SceneObject&) const = default;
 };
 
@@ -163,9 +163,9 @@ struct SceneFile {
   // read scene writes back as the same bytes.
   std::uint32_t version = kSceneVersion;
   // Version 3 only; older files read as these defaults.
-  SceneLights lights;
-  std::vector<SceneCamera> cameras;
-  std::vector<SceneAnimation> animations;
+  SceneLights lights{};
+  std::vector<SceneCamera> cameras{};
+  std::vector<SceneAnimation> animations{};
   // The first object of that exact name, or null.
   const SceneObject* Find(std::string_view name) const;
   bool operator==(const SceneFile&) const = default;
