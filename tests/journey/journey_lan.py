@@ -213,6 +213,7 @@ class Walk:
             c.click("OK")
             c.wait_until(lambda: not self.boxed(c), "the notice to close", 10)
         # The game's row, under the list's header, then Join.
+        c.shot("listed")
         x, y, _, _ = c.wait_widget(GAMES_LIST)
         c.click_at(x + 60, y + 25)
         c.click(JOIN)
