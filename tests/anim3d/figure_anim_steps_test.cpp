@@ -428,5 +428,28 @@ TEST(FigureSteps, TargetShiftsWaitsFadesAndBoardCues) {
   EXPECT_EQ(rig.board.faceAll, 1);
 }
 
+TEST(FigureSteps, PlayStepSendsTheResponseAndANewRequestRaisesTheDead) {
+  Rig rig(Section("[BISHOP_W]", Steps("ATTACK:", "aOddStrike", "NONE, PLAY, Die")) +
+          Section("[KNIGHT_B]", Steps("DEATH:", "Die", "NONE, DTH") + Steps("SAD:", "Up", "Rise")));
+  auto& bishop = rig.Add(7, 2, 0);
+  auto& knight = rig.Add(4, 5, 3);
+  bishop.control.PlayMoveAnimation(knight.object.get(), 'f', '4', 0);
+  ASSERT_NE(bishop.control.Animation(), nullptr);
+  bishop.control.Action(kFrame);
+  ASSERT_NE(knight.control.Animation(), nullptr);
+  EXPECT_EQ(knight.control.Animation()->name, "Die");
+  EXPECT_TRUE(knight.control.Responding());
+  EXPECT_EQ(knight.control.Type(), kAnimDeath);
+  for (int frame = 0; frame < 90 && !knight.control.Dead(); ++frame)
+    knight.control.Action(kFrame);
+  ASSERT_TRUE(knight.control.Dead());
+  // The dead keep their pose through the attacker's reset, until asked anew.
+  bishop.control.ResetToRest();
+  EXPECT_TRUE(knight.control.Dead());
+  knight.control.PlayResponse("Up", {0, 0, 1}, false);
+  EXPECT_FALSE(knight.control.Dead());
+  EXPECT_EQ(knight.control.Animation()->name, "Up");
+}
+
 }  // namespace
 }  // namespace qv
