@@ -92,6 +92,15 @@ int ChooseFigureAnimation(PieceAnimSection& section, int type, int situation) {
   return chosen;
 }
 
+PieceAnimSection* SectionForFigure(FigureAnimScript& script, int index) {
+  if (index < 0 || index >= kFigureIndexCount) return nullptr;
+  PieceAnimSection& own = script.sections[static_cast<std::size_t>(index)];
+  if (own.defined) return &own;
+  if (index % 2 == 0 && script.sections[static_cast<std::size_t>(index + 1)].defined)
+    return &script.sections[static_cast<std::size_t>(index + 1)];
+  return nullptr;
+}
+
 MoveGeometry MeasureMove(const r3d::Transform3D& root, const r3d::Vec3& target, float s,
                          int figureIndex) {
   MoveGeometry move;

@@ -174,6 +174,11 @@ inline constexpr int kMovePromotion = 0x40;  // kind in bits 0..2: 1 Q, 2 R, 3 B
 // cycle never starts with the one that ended the previous cycle.
 int ChooseFigureAnimation(PieceAnimSection& section, int type, int situation);
 
+// The script section a figure plays: its own, or for a black figure whose
+// section the script leaves out the white one of its kind; null when
+// neither is there.
+PieceAnimSection* SectionForFigure(FigureAnimScript& script, int figureIndex);
+
 // The situation of a plain move or capture from its geometry.
 struct MoveGeometry {
   bool diagonal = false;

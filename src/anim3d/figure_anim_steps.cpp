@@ -351,7 +351,11 @@ void FigureStepEngine::StartStep() {
       c_.turnEnd_ = root.local;
       FaceAlong(c_.turnEnd_, c_.direction_, up);
       const float cosine = std::clamp(r3d::Dot(c_.direction_, AxisOf(root.local, 2)), -1.0f, 1.0f);
-      c_.turnAngle_ = std::acos(cosine) * -SignOf(r3d::Dot(c_.direction_, AxisOf(root.local, 0)));
+      // Without a direction (idles) there is nothing to turn to.
+      c_.turnAngle_ =
+          Length(c_.direction_) < 1e-6f
+              ? 0.0f
+              : std::acos(cosine) * -SignOf(r3d::Dot(c_.direction_, AxisOf(root.local, 0)));
       const float a = c_.turnAngle_;
       if (std::fabs(a) < 0.01f || std::fabs(a - kPi) < 0.01f || std::fabs(a + kPi) < 0.01f) break;
       if (AnimTrack* track = StartTrack()) {
@@ -417,7 +421,9 @@ void FigureStepEngine::StartStep() {
       c_.spinEnd_ = root.local;
       FaceAlong(c_.spinEnd_, c_.direction_, up, IsKnightIndex(index_));
       const float cosine = std::clamp(r3d::Dot(c_.direction_, front), -1.0f, 1.0f);
-      c_.spinAngle_ = std::acos(cosine) * -SignOf(r3d::Dot(c_.direction_, side));
+      c_.spinAngle_ = Length(c_.direction_) < 1e-6f
+                          ? 0.0f
+                          : std::acos(cosine) * -SignOf(r3d::Dot(c_.direction_, side));
       if (std::fabs(c_.spinAngle_) < 0.01f) break;
       if (AnimTrack* track = StartTrack()) {
         c_.spinElapsed_ = 0;

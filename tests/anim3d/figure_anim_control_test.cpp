@@ -268,5 +268,18 @@ TEST(FigureBounds, BoxOverVisiblePartsInTheRootFrame) {
   EXPECT_FLOAT_EQ(SquareSizeOf(nullptr), 3);
 }
 
+TEST(FigureSections, BlackFallsBackOnWhite) {
+  FigureAnimScript script;
+  ASSERT_TRUE(ParseFigureAnimScript(script, Section("[ROOK_W]", Anim("IDLE:", "Look")) +
+                                                Section("[PAWN_B]", Anim("IDLE:", "Look")))
+                  .ok);
+  EXPECT_EQ(SectionForFigure(script, 2), &script.sections[3]);
+  EXPECT_EQ(SectionForFigure(script, 3), &script.sections[3]);
+  EXPECT_EQ(SectionForFigure(script, 0), &script.sections[0]);
+  EXPECT_EQ(SectionForFigure(script, 1), nullptr);
+  EXPECT_EQ(SectionForFigure(script, 10), nullptr);
+  EXPECT_EQ(SectionForFigure(script, 12), nullptr);
+}
+
 }  // namespace
 }  // namespace qv

@@ -89,6 +89,16 @@ TEST(FigureSteps, TurnsStraightBackWithoutATrackAndOthersReachTheirEnd) {
   EXPECT_NEAR(half.x, std::sqrt(0.5f), 0.05f);
   pawn.control.Action(0.6f);
   ExpectNear(AxisOf(pawn.object->local, 2), {1, 0, 0});
+
+  // Played without a direction (not as a response) the turn does nothing.
+  pawn.control.ResetToRest();
+  const std::size_t starts = pawn.player.started.size();
+  const r3d::Transform3D before = pawn.object->local;
+  pawn.control.PlayAnimation(kAnimSad, kSitNone);
+  pawn.control.Action(kFrame);
+  pawn.control.Action(kFrame);
+  EXPECT_EQ(pawn.player.started.size(), starts);
+  ExpectNear(AxisOf(pawn.object->local, 2), AxisOf(before, 2));
 }
 
 TEST(FigureSteps, AtMostSevenIdleAndOneTaunterPerIndex) {
@@ -366,6 +376,79 @@ TEST(FigureSteps, RootTracksArePlacedAtTheFigure) {
   bishop.object->local.t = {0, 2, 0};
   bishop.control.Action(kFrame);
   ExpectNear(bishop.object->local.t, {c1.x, 2, c1.z});
+}
+
+TEST(FigureSteps, KingsRepeatTheirEndAnimations) {
+  r3d::RandomSeed(4);
+  Rig rig(Section("[KING_W]", Steps("END:", "eWinDance", "Dance")));
+  auto& king = rig.Add(11, 4, 0);
+  king.player.Store("Dance");
+  king.control.PlayAnimation(kAnimEnd, kSitWin);
+  EXPECT_EQ(EndFigureCount, 1);
+  for (int round = 1; round <= 3; ++round) {
+    king.control.Action(kFrame);
+    EXPECT_EQ(king.player.started.size(), static_cast<std::size_t>(round));
+    king.player.Track("Dance").End();
+  }
+  EXPECT_EQ(king.control.Type(), kAnimEnd);
+  EXPECT_EQ(EndFigureCount, 1);
+}
+
+TEST(FigureSteps, TargetShiftsWaitsFadesAndBoardCues) {
+  Rig rig(Section("[QUEEN_W]", Steps("MOVE:", "mOddGo",
+                                     "NONE, SET_END (1, 2)\n"
+                                     "NONE, RESET_END\n"
+                                     "NONE, WAIT (0.5)\n"
+                                     "Fade, FADE (1, 0.25)\n"
+                                     "NONE, FADE_LIGHTS (1, 2, 3, 4, 5, 6)\n"
+                                     "NONE, FACE_Z1F")));
+  auto& queen = rig.Add(9, 3, 0);
+  queen.player.Store("Fade", 1);
+  queen.control.PlayMoveAnimation(nullptr, 'd', '4', 0);
+  const r3d::Vec3 d4 = rig.board.SquareCentre(3, 3);
+  queen.control.Action(kFrame);  // SET_END: one square on, two to the side
+  ExpectNear(queen.control.Target(), {d4.x + 6, 0, d4.z + 3});
+  queen.control.Action(kFrame);  // RESET_END
+  EXPECT_EQ(queen.control.Target(), d4);
+  queen.control.Action(kFrame);  // WAIT starts
+  queen.control.Action(0.3f);
+  EXPECT_EQ(queen.control.StepIndex(), 2);
+  queen.control.Action(0.3f);    // the wait is over
+  queen.control.Action(kFrame);  // FADE starts its track
+  queen.control.Action(0.5f);
+  ASSERT_FALSE(rig.board.opacity.empty());
+  EXPECT_NEAR(rig.board.opacity.back().second, 0.625f, 1e-4f);
+  queen.player.Track("Fade").End();
+  queen.control.Action(kFrame);
+  EXPECT_FLOAT_EQ(rig.board.opacity.back().second, 0.25f);
+  queen.control.Action(kFrame);
+  queen.control.Action(kFrame);
+  ASSERT_EQ(rig.board.lightFades.size(), 1u);
+  EXPECT_EQ(rig.board.lightFades[0], (std::array<float, 6>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(rig.board.faceAll, 1);
+}
+
+TEST(FigureSteps, PlayStepSendsTheResponseAndANewRequestRaisesTheDead) {
+  Rig rig(Section("[BISHOP_W]", Steps("ATTACK:", "aOddStrike", "NONE, PLAY, Die")) +
+          Section("[KNIGHT_B]", Steps("DEATH:", "Die", "NONE, DTH") + Steps("SAD:", "Up", "Rise")));
+  auto& bishop = rig.Add(7, 2, 0);
+  auto& knight = rig.Add(4, 5, 3);
+  bishop.control.PlayMoveAnimation(knight.object.get(), 'f', '4', 0);
+  ASSERT_NE(bishop.control.Animation(), nullptr);
+  bishop.control.Action(kFrame);
+  ASSERT_NE(knight.control.Animation(), nullptr);
+  EXPECT_EQ(knight.control.Animation()->name, "Die");
+  EXPECT_TRUE(knight.control.Responding());
+  EXPECT_EQ(knight.control.Type(), kAnimDeath);
+  for (int frame = 0; frame < 90 && !knight.control.Dead(); ++frame)
+    knight.control.Action(kFrame);
+  ASSERT_TRUE(knight.control.Dead());
+  // The dead keep their pose through the attacker's reset, until asked anew.
+  bishop.control.ResetToRest();
+  EXPECT_TRUE(knight.control.Dead());
+  knight.control.PlayResponse("Up", {0, 0, 1}, false);
+  EXPECT_FALSE(knight.control.Dead());
+  EXPECT_EQ(knight.control.Animation()->name, "Up");
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // A figure animation script (DAT/SCP) as the board-set loader reads one:
 // whatever the text, the store keeps within its capacities, every name fits
-// and a refusal carries a message the error box can hold.
+// and a refusal carries a message the error box can hold; the chooser then
+// only ever answers animations of the type and situation asked for.
+#include "anim3d/figure_anim_control.h"
 #include "anim3d/figure_anim_script.h"
 #include "fuzz_entry.h"
 
@@ -24,5 +26,15 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       }
     }
   }
+  for (qv::PieceAnimSection& section : script.sections)
+    for (int type = 0; type < qv::kFigureAnimTypes; ++type)
+      for (int situation = 0; situation < qv::kAnimSituations; ++situation)
+        for (int round = 0; round < 3; ++round) {
+          const int chosen = qv::ChooseFigureAnimation(section, type, situation);
+          if (chosen < 0) break;
+          const auto& list = section.animations[static_cast<std::size_t>(type)];
+          FuzzCheck(static_cast<std::size_t>(chosen) < list.size());
+          FuzzCheck(list[static_cast<std::size_t>(chosen)].situation == situation);
+        }
   return 0;
 }
