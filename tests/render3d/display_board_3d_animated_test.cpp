@@ -167,6 +167,14 @@ TEST_F(AnimatedSetTest, KindThreeNamesAndAWrongKindRefused) {
   EXPECT_TRUE(Board()->HasAnimatedFigures());
   EXPECT_EQ(Board()->FigureCount(), 32);
   EXPECT_NE(FindAnimation("Wave"), nullptr);
+  // A damaged animated pack on disk (its last animation cut short) is
+  // refused the same way.
+  const std::string whole = WriteSceneFile(TestSceneAnimated(false));
+  WriteBytes(folder_.dat() / "C0_Anim.dat", whole.substr(0, whole.size() - 3));
+  EXPECT_FALSE(Load("Anim", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(Board()->HasAnimatedFigures());
+  EXPECT_NE(Board()->HandObjects()[0], nullptr);
   // Back to a 3D set: the animations go with the animated one.
   ASSERT_TRUE(Load("Test"));
   EXPECT_FALSE(Board()->HasAnimatedFigures());
