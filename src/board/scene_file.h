@@ -104,21 +104,21 @@ struct SceneGeometry {
 
 // An entry of an object's instance list (version 3).
 struct SceneInstance {
-  std::string className;
-  std::string data;
+  std::string className{};
+  std::string data{};
   bool operator==(const SceneInstance&) const = default;
 };
 
 struct SceneController {
   std::uint64_t id = 0;  // the track identifier the block names it by
   std::int32_t kind = 0;
-  std::string data;
+  std::string data{};
   bool operator==(const SceneController&) const = default;
 };
 
 struct SceneAnimation {
-  std::string block;  // the stored animation block
-  std::vector<SceneController> controllers;
+  std::string block{};  // the stored animation block
+  std::vector<SceneController> controllers{};
   bool operator==(const SceneAnimation&) const = default;
 };
 
@@ -132,7 +132,7 @@ struct SceneLights {
 };
 
 struct SceneCamera {
-  std::string name;
+  std::string name{};
   std::array<float, 3> position{};
   std::array<float, 3> target{0.0f, 0.0f, 1.0f};
   float fieldOfView = 0.8f;

@@ -124,6 +124,7 @@ TEST(KeyframeController, EventValuesAreWrittenOnceAsTheTimePassesThem) {
 
 TEST(KeyframeController, AVertexTrackMovesOnlyTheVerticesItsMaskNames) {
   auto g = Points(6);
+  g->MakeRestCopy();
   const std::uint32_t revision = g->revision;
   KeyframeController c(VertexTrack({0b00001010}, 2, 1, 3));  // vertices 1 and 3
   ASSERT_TRUE(c.AssignGeometry(g.get()));
@@ -133,6 +134,17 @@ TEST(KeyframeController, AVertexTrackMovesOnlyTheVerticesItsMaskNames) {
   for (int v = 0; v < 6; ++v)
     EXPECT_FLOAT_EQ(g->positions[static_cast<std::size_t>(v)].x, expected[v]) << v;
   EXPECT_NE(g->revision, revision);
+  // A private copy deforms apart from the original, and both go back to the
+  // rest shape they share.
+  auto copy = g->PrivateCopy();
+  copy->positions[0].x = 9;
+  EXPECT_FLOAT_EQ(g->positions[0].x, -1);
+  EXPECT_EQ(copy->rest, g->rest);
+  g->RestoreRest();
+  copy->RestoreRest();
+  for (const auto& geometry : {g, copy})
+    for (const Vec3& p : geometry->positions)
+      EXPECT_FLOAT_EQ(p.x, -1);
   // A geometry without the vertices the mask names is not bound.
   auto small = Points(3);
   EXPECT_FALSE(c.AssignGeometry(small.get()));

@@ -10,6 +10,7 @@
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
 #include "anim3d/anim_object.h"
+#include "anim3d/transition_manager.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
 #include "render3d/controller.h"
@@ -166,12 +167,74 @@ TEST_F(AnimatedSetTest, KindThreeNamesAndAWrongKindRefused) {
   EXPECT_TRUE(Board()->HasAnimatedFigures());
   EXPECT_EQ(Board()->FigureCount(), 32);
   EXPECT_NE(FindAnimation("Wave"), nullptr);
+  // A damaged animated pack on disk (its last animation cut short) is
+  // refused the same way.
+  const std::string whole = WriteSceneFile(TestSceneAnimated(false));
+  WriteBytes(folder_.dat() / "C0_Anim.dat", whole.substr(0, whole.size() - 3));
+  EXPECT_FALSE(Load("Anim", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_TRUE(Board()->HasAnimatedFigures());
+  EXPECT_NE(Board()->HandObjects()[0], nullptr);
   // Back to a 3D set: the animations go with the animated one.
   ASSERT_TRUE(Load("Test"));
   EXPECT_FALSE(Board()->HasAnimatedFigures());
   EXPECT_EQ(FindAnimation("Wave"), nullptr);
   EXPECT_EQ(Board()->HandObjects()[0], nullptr);
   EXPECT_EQ(Board()->Environment(), nullptr);
+}
+
+// Stands in for the figure animation control of the figure scripts.
+class StandInFigureControl : public sAnimControl {
+ public:
+  std::uint32_t ClassId() const override { return kFigureAnimControlClassId; }
+};
+
+TEST_F(AnimatedSetTest, FigureControlsHoldStillWhileASetChangeRunsAndStartAfterIt) {
+  static const r3d::InstanceClass<StandInFigureControl> standIn("FigureAnimationControl",
+                                                                kFigureAnimControlClassId);
+  ASSERT_TRUE(r3d::RegisterRuntimeClass(standIn));
+  struct Restore {
+    ~Restore() {
+      r3d::UnregisterRuntimeClass(standIn);
+      TheTransitionManager().ApplySettings({});
+    }
+  } restore;
+  view_->Options()->transitions = 1;
+  TransitionSettings settings;
+  settings.enabled = {false, false, false, true, true, false};
+  settings.turnDuration = 0.5f;
+  settings.turnTime = 0.1f;
+  TheTransitionManager().ApplySettings(settings);
+  const auto control = [this](int square) -> r3d::Controller* {
+    r3d::Object* figure = Board()->FigureObject(view_->PieceObjectAt(square));
+    if (figure == nullptr) return nullptr;
+    for (const auto& c : figure->controllers)
+      if (c->IsKindOf(kFigureAnimControlClassId)) return c.get();
+    return nullptr;
+  };
+  int frames = 0, running = 0;
+  DisplayBoard3D* board = Board();
+  board->SetAnimationLoop({{},
+                           [] { return 1.0f / 30; },
+                           {},
+                           [&] {
+                             ++frames;
+                             for (int square : {kE2, kD2})
+                               if (r3d::Controller* c = control(square); c != nullptr && c->running)
+                                 ++running;
+                           }});
+  view_->SetTransitionFlag(true);
+  view_->SelectBoardSet("Anim");
+  EXPECT_TRUE(Board()->HasAnimatedFigures());
+  EXPECT_GT(frames, 1);
+  EXPECT_EQ(running, 0);
+  for (int square : {kE2, kD2, kE7}) {
+    r3d::Controller* c = control(square);
+    ASSERT_NE(c, nullptr) << square;
+    EXPECT_TRUE(c->running) << square;
+    EXPECT_EQ(static_cast<sAnimControl*>(c)->Target(),
+              Board()->FigureObject(view_->PieceObjectAt(square)));
+  }
 }
 
 TEST(AnimatedSetNames, EachKindNamesItsObjectsAndThePrefixedPartsFindTheirs) {
