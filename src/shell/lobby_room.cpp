@@ -10,7 +10,6 @@
 #include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
 #include "shell/lobby_background.h"
-#include "shell/lobby_page.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"
 #include "shell/navigation_bar.h"

@@ -29,6 +29,12 @@ struct LobbyRoomHooks {
 LobbyRoomHooks& TheLobbyRoomHooks();
 void VisitSlots(const LobbyRoomHooks& table, const SlotVisit& visit);
 
+// The choices that lead to no room of the start page's: Exit, the login
+// button's own (which asks nothing of the lobby) and the lobby itself.
+inline constexpr int kLobbyChoiceExit = 8;
+inline constexpr int kLobbyChoiceLogin = 7;
+inline constexpr int kLobbyChoiceLobby = 100;
+
 // The choice dispatcher: the room id SwitchRoom answered, or -1 for a
 // negative or unknown choice, nobody logged in (for a choice that needs
 // somebody; the built-in "no user" counts) or Exit. The room's follow-up runs

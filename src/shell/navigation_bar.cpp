@@ -34,6 +34,17 @@ bool NavigationPageExists() {
   return root != nullptr && root->NavigationPage() != nullptr;
 }
 
+bool ShortcutBarExists() {
+  const sMenu* root = RootMenu();
+  const sNavigationPageBase* page = root != nullptr ? root->NavigationPage() : nullptr;
+  return page != nullptr && page->ShortcutBar() != nullptr;
+}
+
+bool KidsOverlaysExist() {
+  const sMenu* root = RootMenu();
+  return root != nullptr && root->KidsPage() != nullptr;
+}
+
 int ShowNavigationBar() {
   // Without the 3D menu there is no page to show.
   if (sMenu* root = RootMenu()) root->ShowBar(kNavigationBar);
@@ -49,6 +60,19 @@ int HideNavigationBar() {
 bool NavigationBarShown() {
   const sMenu* root = RootMenu();
   return root != nullptr && root->IsNavigationBarShown();
+}
+
+void ToggleShortcutBar() {
+  const bool shown = IsWindowSlotShown(kShortcutsSlot);
+  if (sMenu* root = RootMenu()) {
+    // The menu shows or hides the bar at once and records it in the layout.
+    if (shown)
+      root->HideBar(kShortcutBar);
+    else
+      root->ShowBar(kShortcutBar);
+  } else {
+    ShowWindowSlot(kShortcutsSlot, shown ? kShowHide : kShowShow);
+  }
 }
 
 int Menu3DShortcutPage() {

@@ -84,7 +84,6 @@ struct SlotToggle {
 };
 constexpr SlotToggle kSlotToggles[] = {
     {kCommandVisualThinking, kVisualThinkingSlot, true},
-    {kCommandShortcutsBar, kShortcutsSlot, false},
     {kCommandThinkingLines, kThinkingLinesSlot, true},
     {kCommandAnnotation, kAnnotationSlot, true},
     {kCommandCapturedPieces, kCapturedPiecesSlot, true},
@@ -406,6 +405,11 @@ bool NavigationRowReady() {
   return Filled<&Commands::selectNavigationRow>() && NavigationPageExists();
 }
 
+bool CoachReady() {
+  if (CurrentRoomId() == kRoomKids) return KidsOverlaysExist();
+  return WindowBySlot(kCoachSlot) != nullptr;
+}
+
 template <int Slot>
 bool HasWindow() {
   return WindowBySlot(Slot) != nullptr;
@@ -460,25 +464,23 @@ constexpr CommandNeed kCommandNeeds[] = {
     {kCommandSolveForMate, Filled<&Commands::solveForMate>},
     {kCommandGameAnalysis, Filled<&Commands::runGameAnalysis>},
     {kCommandBlunderAlert, Filled<&Commands::setMentorLines, &Commands::stopMentorLines>},
-    {kCommandChessCoach,
-     [] {
-       return WindowBySlot(CurrentRoomId() == kRoomKids ? kKidsCoachSlot : kCoachSlot) != nullptr;
-     }},
-    {kCommandCoachOnline,
-     [] {
-       return WindowBySlot(CurrentRoomId() == kRoomKids ? kKidsCoachSlot : kCoachSlot) != nullptr;
-     }},
+    // In the kids room the coach is the 3D menu's overlay.
+    {kCommandChessCoach, CoachReady},
+    {kCommandCoachOnline, CoachReady},
+    {kCommandKidsCoach, KidsOverlaysExist},
+    {kCommandKidsGameStatus, KidsOverlaysExist},
     {kCommandAssistedMode, HasWindow<kTutorialPanelSlot>},
     {kCommandPocket, HasWindow<kPocketSlot>},
     {kCommandWhiteMonitor, Filled<&Commands::toggleEngineMonitor>},
     {kCommandBlackMonitor, Filled<&Commands::toggleEngineMonitor>},
     {kCommandMentorMonitor, Filled<&Commands::toggleEngineMonitor>},
-    // The bar and its rows are the 3D menu's navigation page.
+    // The bars and the rows are the 3D menu's navigation page.
     {kCommandNavigationBar,
      [] {
        return Filled<&Commands::navigationBarShown, &Commands::showNavigationBar>() &&
               NavigationPageExists();
      }},
+    {kCommandShortcutsBar, ShortcutBarExists},
     // Options.
     {kCommandSoundOptions, Filled<&Commands::soundOptions>},
     {kCommandBoardSettings, Filled<&Commands::boardSettingsDialog>},
@@ -581,6 +583,10 @@ void AddWindowCommands(Table& table) {
               Call(services.showNavigationBar,
                    !(services.navigationBarShown && services.navigationBarShown()));
               ToggleMenuCommandCheck(frame, kCommandNavigationBar);
+              UpdateRoomMenus();
+            }));
+  table.Add(kCommandShortcutsBar, Run([] {
+              ToggleShortcutBar();
               UpdateRoomMenus();
             }));
   table.Add(kCommandHideWindows, Run([] {

@@ -90,8 +90,10 @@ class Journey:
 
     def start_x(self):
         read_end, write_end = os.pipe()
+        # A display number asked for, or the first free one.
+        asked = [f":{self.args.display}"] if self.args.display is not None else []
         xvfb = subprocess.Popen(
-            [which("Xvfb"), "-displayfd", str(write_end), "-screen", "0",
+            [which("Xvfb")] + asked + ["-displayfd", str(write_end), "-screen", "0",
              f"{self.args.width}x{self.args.height}x24", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
@@ -432,6 +434,9 @@ def main():
     parser.add_argument("--out", required=True, help="folder for the screenshots and the log")
     parser.add_argument("--fixtures", default=os.path.join(os.path.dirname(__file__), "fixtures"))
     parser.add_argument("--valgrind", action="store_true")
+    parser.add_argument("--display", type=int,
+                        help="the X display number to use (one leg only); without it the first "
+                             "free one")
     parser.add_argument("--width", type=int, default=1024)
     parser.add_argument("--height", type=int, default=768)
     parser.add_argument("--hang-seconds", type=float, default=30)

@@ -26,6 +26,9 @@ ROOM_LAN = 16
 CREATE_GAME = 40047
 COMPETITION_LIST = 40055
 FIND_MATE_IN_ONE = 40266
+# Windows > Shortcuts Bar, and the game room's first shortcut (New Game).
+SHORTCUTS_BAR = 40032
+FIRST_SHORTCUT = "menu3d:30001101"
 HELP_CONTENTS = 40
 MANUAL = "Quorvane\u00ae Tidewater Edition Manual.pdf"
 
@@ -300,6 +303,16 @@ def win_mini_game_tutorial(j):
         raise JourneyFailed(f"the mini-game was won with the points '{points}'")
 
 
+def shortcut_bar_toggles(j):
+    """The game room shows its shortcut bar, and Windows > Shortcuts Bar
+    hides it and brings it back."""
+    j.wait_widget(FIRST_SHORTCUT, 10)
+    j.menu(SHORTCUTS_BAR)
+    j.wait_until(lambda: j.ask("widget " + FIRST_SHORTCUT) == "none", "the shortcut bar to go", 10)
+    j.menu(SHORTCUTS_BAR)
+    j.wait_widget(FIRST_SHORTCUT, 10)
+
+
 def tournaments_window_below_game_status(j):
     """The Tournaments window stands inside the room, below Game Status,
     title bars counted."""
@@ -378,6 +391,9 @@ def run_play(j):
     with j.step("game room"):
         enter_room(j, "choice0", ROOM_GAME)
         answer_questions(j, "OK")
+
+    with j.step("the shortcut bar"):
+        shortcut_bar_toggles(j)
 
     with j.step("five moves"):
         # Moves the computer's first replies cannot block, made by clicking

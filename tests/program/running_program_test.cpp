@@ -67,8 +67,7 @@ void Wait(int ms, const std::function<bool()>& done = {}) {
 
 // Each of these does nothing visible until its subsystem, window or file is
 // there; the play rooms show them greyed.
-constexpr int kNotBuiltYet[] = {40033, 40032, 40,    40167, 40039, 40136,
-                                40138, 40318, 40140, 40280, 40139, 40317};
+constexpr int kNotBuiltYet[] = {40, 40167, 40039, 40136, 40138, 40318, 40140, 40280, 40139, 40317};
 
 // Every command of a play room's menu: greyed when it cannot work yet, and
 // otherwise taken by a handler when chosen (its dialogs cancelled, its

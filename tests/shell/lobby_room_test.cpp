@@ -14,7 +14,6 @@
 #include "platform/qt/accelerators.h"
 #include "shell/install_shell.h"
 #include "shell/lobby_background.h"
-#include "shell/lobby_page.h"
 #include "shell/lobby_room.h"
 #include "shell/main_frame.h"
 #include "shell/main_loop.h"

@@ -1,7 +1,7 @@
 // The navigation bar's switch and room rows while there is no 3D menu page:
-// nothing shows, hiding still records the bar hidden, a room row picks the
-// page's shortcut set (or only skips a scripted game's voice), and the
-// commands that need the page stay greyed.
+// nothing shows, hiding still records the bar hidden (and the shortcut bar's
+// switch its slot), a room row picks the page's shortcut set (or only skips a
+// scripted game's voice), and the commands that need the page stay greyed.
 #include <gtest/gtest.h>
 
 #include "../app/app_fixture.h"
@@ -64,10 +64,20 @@ TEST_F(NavigationBarTest, WithoutAPageNothingShowsAndHidingIsStillRecorded) {
   EXPECT_FALSE(IsWindowSlotShown(kNavigationSlot));
   EXPECT_FALSE(NavigationBarShown());
   // The switch and the room rows need the page; the way to the lobby does not.
-  EXPECT_FALSE(RoomCommandReady(40033));
+  // Neither bar nor kids overlay is there to toggle.
+  EXPECT_FALSE(ShortcutBarExists());
+  EXPECT_FALSE(KidsOverlaysExist());
+  for (int command : {40033, 40032, 40251, 40252})
+    EXPECT_FALSE(RoomCommandReady(command)) << command;
   for (int command = 40200; command <= 40206; ++command)
     EXPECT_FALSE(RoomCommandReady(command)) << command;
   EXPECT_TRUE(RoomCommandReady(40207));
+  // The shortcut bar's switch still keeps the room's layout.
+  ShowWindowSlot(kShortcutsSlot, kShowHide);
+  ToggleShortcutBar();
+  EXPECT_TRUE(IsWindowSlotShown(kShortcutsSlot));
+  ToggleShortcutBar();
+  EXPECT_FALSE(IsWindowSlotShown(kShortcutsSlot));
   EXPECT_EQ(HandleRoomCommand(nullptr, 40207, 0), 1);
   EXPECT_EQ(CurrentRoomId(), kRoomLobby);
 }

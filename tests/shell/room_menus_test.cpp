@@ -100,6 +100,9 @@ TEST(MenuResources, ShippedFileGivesBothPlayRoomMenusAndTheirAccelerators) {
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_2)), 40088);
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_3)), 40036);
   EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_6)), 40034);
+  // So do the 3D menu's two bars.
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_1)), 40032);
+  EXPECT_EQ(AcceleratorFor(keys, QKeyCombination(Qt::ControlModifier, Qt::Key_7)), 40033);
   EXPECT_TRUE(LoadRoomAccelerators(5).empty());
   FreeMenuResources();
 }

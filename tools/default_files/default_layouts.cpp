@@ -7,16 +7,22 @@
 // kids academy) keep that column for their lesson windows: the tutorial
 // player or editor, the annotated games' Move List and Course windows, the
 // curriculum and the tutorial proposal panel; the game room keeps the
-// proposal panel's place under Thinking Lines.
+// proposal panel's place under Thinking Lines. The 3D menu's bars are shown
+// where the room has them: the navigation bar everywhere, the shortcut bar in
+// each room whose start choice has a set of shortcut buttons, and the kids
+// room's coach and game-status overlays.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "anim3d/menu3d_ops.h"
+#include "anim3d/shortcut_page.h"
 #include "app/layout_file.h"
 #include "app/room_ids.h"
 #include "app/room_layouts.h"
 #include "app/settings.h"
+#include "app/window_slot_ids.h"
 #include "platform/native_path.h"
 #include "platform/profile_ini.h"
 
@@ -96,6 +102,16 @@ bool IsPlayRoom(int room) {
   }
 }
 
+// Whether the room's navigation page carries a shortcut bar: the start choice
+// the room stands for has a set of buttons.
+bool HasShortcutBar(int room) {
+  return qv::ShortcutSetOfIndex(qv::RoomStartIndex(room)).base != 0;
+}
+
+// The bars and overlays of the 3D menu have no window: their slots keep only
+// whether they are shown, with no place of their own.
+constexpr Rect kMenuOwnPlace{0, 0, 0, 0};
+
 // The 3D board is looked at from this many milliradians off the vertical;
 // the flat board keeps the angle for it.
 constexpr int kBoardAngle = 800;
@@ -109,7 +125,12 @@ struct PlayRoomPlaces {
   bool thinkingShown = true;
 };
 
-PlayRoomPlaces Arrange(int width, int height, bool lessonRoom) {
+// The 3D menu's shortcut bar stands at the bottom right of the board window,
+// under the panels' column: the column ends this far above the room's bottom
+// in the rooms that show the bar.
+constexpr int kShortcutBarStrip = 48;
+
+PlayRoomPlaces Arrange(int width, int height, bool lessonRoom, bool shortcutBar) {
   PlayRoomPlaces p;
   const Rect room{kFrameEdge, kCaptionAndMenu, width - kFrameEdge, height - kStatusBar};
   p.board = room;
@@ -131,7 +152,8 @@ PlayRoomPlaces Arrange(int width, int height, bool lessonRoom) {
   p.offsetX = kBoardMargin;
   p.offsetY = (room.Height() - side) / 2;
   const int columnLeft = room.left + kBoardMargin + side + gap;
-  const Rect column{columnLeft, room.top, room.right, room.bottom};
+  const Rect column{columnLeft, room.top, room.right,
+                    room.bottom - (shortcutBar ? kShortcutBarStrip : 0)};
   p.column = column;
   // Game Status takes about half the column, never less than it needs for its
   // move list; Thinking Lines the rest.
@@ -147,6 +169,24 @@ PlayRoomPlaces Arrange(int width, int height, bool lessonRoom) {
   // No Captured Pieces window yet: its place is kept below Game Status, hidden.
   p.captured = Rect{column.left, p.status.bottom, column.right, p.status.bottom + 120};
   return p;
+}
+
+// The kids room's coach overlay stands at the board window's top left and
+// its game-status overlay at the top right, both over the board (the skins
+// draw them this wide, with their margins): the board goes between them.
+// The game panels give way to the overlays there: the room's Game Status
+// command is the overlay's, and the room offers no Thinking Lines.
+constexpr int kKidsCoachWidth = 208;
+constexpr int kKidsStatusWidth = 200;
+
+void PlaceBetweenKidsOverlays(PlayRoomPlaces& p) {
+  const int full = static_cast<int>(p.board.Height() * kBoardShare);
+  const int widest = p.board.Width() - kKidsCoachWidth - kKidsStatusWidth - 2 * kBoardMargin;
+  const int side = std::min(full, widest);
+  p.boardSize = static_cast<int>(
+      std::ceil(qv::kDefaultBoardSize * static_cast<double>(full) / static_cast<double>(side)));
+  p.offsetX = kKidsCoachWidth + kBoardMargin;
+  p.offsetY = (p.board.Height() - side) / 2;
 }
 
 bool IsLessonRoom(int room) {
@@ -193,8 +233,7 @@ bool WriteLayout(const std::string& folder, int width, int height) {
   const int navHeight = 48;
   const Rect frame{0, 0, width, height};
   const Rect navigation{0, 0, width, navHeight};
-  const PlayRoomPlaces play = Arrange(width, height, false);
-  const PlayRoomPlaces lesson = Arrange(width, height, true);
+  const PlayRoomPlaces play = Arrange(width, height, false, false);
   for (int id = 0; id < qv::kRoomCount; ++id) {
     const char* section = qv::RoomSectionName(id);
     if (id == qv::kRoomLobby) {
@@ -209,8 +248,17 @@ bool WriteLayout(const std::string& folder, int width, int height) {
       doc.WriteString(section, qv::WindowSlotKey(33), SlotText(Rect{0, 0, 0, 0}, 0));
       continue;
     }
+    doc.WriteString(section, qv::WindowSlotKey(qv::kShortcutsSlot),
+                    SlotText(kMenuOwnPlace, HasShortcutBar(id) ? 1 : 0));
+    if (id == qv::kRoomKids) {
+      doc.WriteString(section, qv::WindowSlotKey(qv::kKidsCoachSlot), SlotText(kMenuOwnPlace, 1));
+      doc.WriteString(section, qv::WindowSlotKey(qv::kKidsGameStatusSlot),
+                      SlotText(kMenuOwnPlace, 1));
+    }
     const bool shown = IsPlayRoom(id);
-    const PlayRoomPlaces& p = IsLessonRoom(id) ? lesson : play;
+    PlayRoomPlaces p = Arrange(width, height, IsLessonRoom(id), HasShortcutBar(id));
+    const bool kidsRoom = id == qv::kRoomKids;
+    if (kidsRoom) PlaceBetweenKidsOverlays(p);
     Rect thinking = p.thinking;
     if (id == qv::kRoomGame) {
       // Assisted Mode's proposal panel under Thinking Lines, which gives way
@@ -219,6 +267,10 @@ bool WriteLayout(const std::string& folder, int width, int height) {
                        std::min(p.column.right, p.column.left + kPanelWidth), p.column.bottom};
       if (panel.top - thinking.top >= kThinkingMinHeight) thinking.bottom = panel.top;
       doc.WriteString(section, qv::WindowSlotKey(45), SlotText(panel, 0));
+      // The Simultaneous Games list in the same place across the column,
+      // beside the board rather than over the main window's menus.
+      doc.WriteString(section, qv::WindowSlotKey(qv::kSimulGamesSlot),
+                      SlotText(Rect{p.column.left, panel.top, p.column.right, p.column.bottom}, 0));
     }
     doc.WriteString(section, qv::WindowSlotKey(4), SlotText(p.board, 1));
     if (id == kMiniGamesRoom) {
@@ -242,10 +294,11 @@ bool WriteLayout(const std::string& folder, int width, int height) {
       doc.WriteString(section, qv::WindowSlotKey(9), SlotText(p.captured, 0));
       doc.WriteString(section, qv::WindowSlotKey(10), SlotText(p.thinking, 0));
     } else {
-      doc.WriteString(section, qv::WindowSlotKey(8), SlotText(p.status, shown ? 1 : 0));
+      doc.WriteString(section, qv::WindowSlotKey(8),
+                      SlotText(p.status, shown && !kidsRoom ? 1 : 0));
       doc.WriteString(section, qv::WindowSlotKey(9), SlotText(p.captured, 0));
       doc.WriteString(section, qv::WindowSlotKey(10),
-                      SlotText(thinking, shown && p.thinkingShown ? 1 : 0));
+                      SlotText(thinking, shown && !kidsRoom && p.thinkingShown ? 1 : 0));
     }
     if (IsLessonRoom(id)) WriteLessonWindows(doc, section, id, p.column);
     doc.WriteInt(section, "board_offset_x", shown ? p.offsetX : 0);

@@ -273,13 +273,16 @@ void RebuildMenu3DForCurrentRoom() {
   QWidget* board = BoardWidget();
   if (RoomBoardView() == nullptr || board == nullptr) {
     DestroyRootMenu();
-    return;
+  } else {
+    const bool lobby = CurrentRoomId() == kRoomLobby;
+    if (lobby)
+      if (const MainFrame* frame = TheMainFrame()) SetLargeWindowMode(frame->lobbyMaximised());
+    CreateRootMenu(lobby ? kMenuModeStart : kMenuModeRooms, board->width(), board->height());
+    board->update();
   }
-  const bool lobby = CurrentRoomId() == kRoomLobby;
-  if (lobby)
-    if (const MainFrame* frame = TheMainFrame()) SetLargeWindowMode(frame->lobbyMaximised());
-  CreateRootMenu(lobby ? kMenuModeStart : kMenuModeRooms, board->width(), board->height());
-  board->update();
+  // The room's menu was set before its board showed: the commands that ask
+  // the menu (the bars, the kids overlays) are greyed and checked anew.
+  if (const auto& update = TheRoomServices().updateRoomMenus) update();
 }
 
 void InstallMenu3DHost() {

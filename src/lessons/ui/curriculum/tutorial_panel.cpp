@@ -34,7 +34,7 @@
 #include "platform/native_path.h"
 #include "platform/qt/accelerators.h"
 #include "platform/qt/app_event.h"
-#include "shell/lobby_page.h"
+#include "shell/lobby_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/navigation_bar.h"
 #include "shell/play_rooms.h"

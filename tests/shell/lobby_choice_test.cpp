@@ -1,12 +1,8 @@
-// The lobby page that stands in for the 3D start page: every start choice
-// reaches its room with the room's command, who plays is shown, and the
-// Player Login dialog is one click away.
+// The lobby's choices, as the start page hands them over: every start choice
+// reaches its room with the room's command, and a choice that needs a player
+// waits for one.
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QListWidget>
-#include <QPushButton>
-#include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -16,7 +12,7 @@
 #include "gui/dialogs/message_box.h"
 #include "platform/qt/accelerators.h"
 #include "shell/install_shell.h"
-#include "shell/lobby_page.h"
+#include "shell/lobby_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
 #include "shell/play_rooms.h"
@@ -34,7 +30,6 @@ class LobbyTest : public AppFixture {
   void SetUp() override {
     AppFixture::SetUp();
     InstallDefaultServices();
-    ThePlayRoomServices().showStartPageName = ShowLobbyPlayerName;
     TheStartupServices().initRoomBoard3D = [this] { log.push_back("board"); };
     MainFrameServices& frameServices = TheMainFrameServices();
     frameServices.showMessageBox = [this](const std::string& text, unsigned) {
@@ -72,15 +67,10 @@ class LobbyTest : public AppFixture {
     delete frame;
     SetWindowTableBackend({});
     SetCurrentAccelerators(nullptr);
-    ThePlayRoomServices().showStartPageName = {};
     SetStartupServices({});
     SetMainFrameServices({});
     ResetDefaultServices();
     AppFixture::TearDown();
-  }
-
-  static QPushButton* Button(QWidget* page, const std::string& name) {
-    return page->findChild<QPushButton*>(QString::fromStdString(name));
   }
 
   MainFrame* frame = nullptr;
@@ -169,64 +159,6 @@ TEST_F(LobbyTest, ARefusedSwitchRunsNoFollowUp) {
     EXPECT_EQ(HandleLobbyChoice(choice), kRoomLobby) << "what SwitchRoom answered";
     EXPECT_EQ(log, std::vector<std::string>{}) << "no command, no board set-up";
   }
-}
-
-TEST_F(LobbyTest, ThePageOffersEveryStartChoiceAndShowsWhoPlays) {
-  ASSERT_EQ(SwitchUser(kNoUserName), 1);
-  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
-  std::unique_ptr<QWidget> page(BuildLobbyPage(nullptr));
-  // The start page's fourteen choices, the encyclopedia and Exit.
-  const std::set<int> expected = {0, 5, 9, 10, 6, 14, 13, 15, 12, 3, 11, 1, 16, 18, 17, 8};
-  std::set<int> offered;
-  for (QPushButton* button : page->findChildren<QPushButton*>()) {
-    const QString name = button->objectName();
-    if (name.startsWith("choice")) offered.insert(name.mid(6).toInt());
-  }
-  EXPECT_EQ(offered, expected);
-  EXPECT_EQ(Button(page.get(), "choice9")->text().toStdString(), "Set-up Position");
-  EXPECT_EQ(Button(page.get(), "choice10")->text().toStdString(), "Tournaments");
-  EXPECT_EQ(Button(page.get(), "choice17")->text().toStdString(), "Kids Academy");
-
-  // "no user" stands for nobody.
-  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Nobody is logged in");
-  // Any login shows the player, whoever starts it.
-  ASSERT_EQ(SwitchUser("Anna"), 1);
-  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Anna");
-
-  // A choice is carried out from the event loop, as the start page's are.
-  Button(page.get(), "choice0")->click();
-  EXPECT_EQ(CurrentRoomId(), kRoomLobby);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(CurrentRoomId(), kRoomGame);
-}
-
-TEST_F(LobbyTest, TheLoginButtonAndTheNameOpenPlayerLogin) {
-  ASSERT_EQ(SwitchUser("Anna"), 1);
-  ASSERT_EQ(SwitchRoom(kRoomLobby), kRoomLobby);
-  std::unique_ptr<QWidget> page(BuildLobbyPage(nullptr));
-  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Anna");
-  int dialogs = 0;
-  std::vector<std::string> listed;
-  SetLoginDialogObserver([&](QDialog& dialog) {
-    ++dialogs;
-    auto& login = static_cast<LoginDialog&>(dialog);
-    listed.clear();
-    for (int i = 0; i < login.list()->count(); ++i)
-      listed.push_back(login.list()->item(i)->text().toStdString());
-    // Switch to the other player.
-    const int other = login.list()->currentItem()->text() == "Anna" ? 1 : 0;
-    login.list()->setCurrentRow(other);
-    login.button(kLoginButton)->click();
-  });
-  Button(page.get(), "login")->click();
-  EXPECT_EQ(dialogs, 1);
-  EXPECT_EQ(listed, (std::vector<std::string>{"Anna", "Bob"}));
-  EXPECT_EQ(CurrentUserName(), "Bob");
-  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Bob");
-  Button(page.get(), "player")->click();
-  EXPECT_EQ(dialogs, 2);
-  EXPECT_EQ(CurrentUserName(), "Anna");
-  EXPECT_EQ(Button(page.get(), "player")->text().toStdString(), "Anna");
 }
 
 }  // namespace
