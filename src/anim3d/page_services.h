@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/hook_slots.h"
 #include "render3d/camera.h"
 #include "render3d/render_device.h"
 
@@ -135,6 +136,7 @@ struct MenuPageServices {
 };
 
 MenuPageServices& PageServices();
+void VisitSlots(const MenuPageServices& table, const SlotVisit& visit);
 
 // What a page asks of the root menu it belongs to.
 class MenuPageHost {

@@ -2,8 +2,12 @@
 // panel edits, and the arrows, highlights and ghosts they ask for, drawn from
 // the annotator's lists. Overlays are never kept: every position change,
 // lifted piece and hover draws them again from the settings.
+#include <QCursor>
+
 #include "board/annotator_lists.h"
 #include "board/board_view.h"
+#include "board/board_window.h"
+#include "board/teach_overlay_redraw.h"
 #include "chess/variants.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
@@ -326,6 +330,58 @@ void BoardView::ShowSelectionMoves(int piece, int square, const Board88* positio
   const BoardView* current = CurrentBoardView();
   if ((current == nullptr || current->HeldPiece() == 255) && game != nullptr)
     ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove), options_.highlightMoves);
+}
+
+void RedrawTeachOverlays(BoardView* view, GameRecord* game) {
+  if (view == nullptr || game == nullptr) return;
+  view->UpdateTeachModeOverlays(&game->board, nullptr, 1);
+  view->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove),
+                     view->Options()->highlightMoves);
+}
+
+void RedrawTeachOverlaysForHeldPiece(BoardView* view, GameRecord* game) {
+  if (view == nullptr) return;
+  if (game != nullptr) {
+    const int from = view->HeldPieceSquare();
+    const int held = view->HeldPiece();
+    if (held == 255 || !OnBoard(from)) {
+      RedrawTeachOverlays(view, game);
+    } else {
+      // A lifted piece: the overlays of the position its move would make.
+      BoardWindow* window = view->Window();
+      const QPoint at = window != nullptr ? window->mapFromGlobal(QCursor::pos()) : QPoint();
+      const int to = window != nullptr ? view->SquareAtPoint(at.x(), at.y(), true) : 255;
+      int marksAt = to;
+      const Board88* shown = &game->board;
+      Board88 after;
+      bool markFrom = false;
+      if (IsHumanToMove(game) && OnBoard(to) && to != from) {
+        MoveRecord move;
+        move.from = static_cast<std::uint8_t>(from);
+        move.to = static_cast<std::uint8_t>(to);
+        CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
+        if (move.flags == kMoveNotFound || (move.flags & kMoveIllegal) != 0) {
+          view->UpdateTeachModeOverlays(&game->board, nullptr, 1);
+          marksAt = from;
+        } else {
+          after = game->board;
+          MakeMove(move, after);
+          shown = &after;
+          view->UpdateTeachModeOverlays(&after, (move.flags & 0x80) != 0 ? &game->board : nullptr,
+                                        1);
+        }
+        markFrom = view->EventHandler() == nullptr;
+      } else {
+        view->UpdateTeachModeOverlays(&game->board, nullptr, 1);
+      }
+      // The lifted piece's moves from where it would stand, in the position
+      // it would make there.
+      view->ShowSelectionMoves(held, marksAt, shown, game->sideToMove, 0);
+      ShowBookMoveArrows(from, true);
+      if (markFrom) view->SetHighlight(from, view->HighlightAt(from) | kHighlightFrom);
+    }
+  }
+  view->Refresh();
 }
 
 }  // namespace qv

@@ -212,5 +212,37 @@ TEST(MenuIniSkins, EverySkinDescribesEverySectionWithPicturesThatLoad) {
   }
 }
 
+// The start page's and the navigation bar's choices tell where they lead by
+// their pictures: no two choices of a skin share a picture, and a button's
+// greyed, normal, focused and pressed pictures all differ.
+TEST(MenuIniSkins, EachChoiceHasAPictureOfItsOwnInFourStates) {
+  for (const char* skin : {"Default", "Slate"}) {
+    SCOPED_TRACE(skin);
+    const MenuIni ini(std::string(QV_SOURCE_DIR) + "/data/Skin/" + skin + "/MenuData");
+    ASSERT_TRUE(ini.Loaded());
+    sMenuItem root(nullptr, "root", 1);
+    for (const char* section : {"startroom", "Navigation", "Navigation-Kids"}) {
+      SCOPED_TRACE(section);
+      std::vector<std::pair<std::string, std::vector<std::uint8_t>>> normal;
+      for (const auto& [group, count] : {std::pair{"Play", 6}, {"Learn", 4}, {"Kids", 4}})
+        for (int i = 0; i < count; ++i) {
+          const std::string name = SeriesName(group, i);
+          sButton* button = ReadPushButton(&root, ini, section, name, 2);
+          std::vector<std::vector<std::uint8_t>> states;
+          for (const auto& image : button->images) {
+            ASSERT_TRUE(image->texture) << name;
+            states.push_back(image->texture->rgba);
+          }
+          for (std::size_t a = 0; a < states.size(); ++a)
+            for (std::size_t b = a + 1; b < states.size(); ++b)
+              EXPECT_NE(states[a], states[b]) << name << " states " << a << " and " << b;
+          for (const auto& [other, pixels] : normal)
+            EXPECT_NE(pixels, states[1]) << name << " looks like " << other;
+          normal.emplace_back(name, states[1]);
+        }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -3,6 +3,7 @@
 // lists here are fixed texts, so that each test shows what the board makes of
 // a given text (and of a faulty one).
 #include <gtest/gtest.h>
+#include <QCursor>
 #include <QImage>
 #include <QPainter>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/flat_display_board.h"
+#include "board/teach_overlay_redraw.h"
 #include "board_fixture.h"
 #include "board_squares.h"
 #include "chess/variants.h"
@@ -701,6 +703,50 @@ TEST_F(CoachOnTheBoard, HoverPreviewsThePieceUnderThePointer) {
   EXPECT_EQ(CoachBits(kF3), 0u);
   EXPECT_EQ(view_->HighlightAt(kE4), kHighlightTo);
   EXPECT_EQ(view_->HighlightAt(kE2), kHighlightFrom);
+}
+
+// Switching the overlays' side while a piece is held shows them for the
+// position its move to the square under the pointer would make; a square it
+// cannot reach, or no piece held, gives the position as it stands.
+TEST_F(CoachOnTheBoard, SwitchingSidesWithAPieceHeldPreviewsItsMove) {
+  checks_ = "Xg1f3";
+  TeachModeSettings mode = kTeachModeAllOff;
+  mode[4] = 1;
+  mode[6] = kCoachLegalMoves;
+  view_->SetTeachMode(mode);
+  NewPosition();
+  QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));
+  ASSERT_EQ(view_->HeldPieceSquare(), kE2);
+  const auto switchSidesOver = [this](int square) {
+    QCursor::setPos(window_->mapToGlobal(At(square)));
+    view_->ToggleTeachModeOpposite();
+    RedrawTeachOverlaysForHeldPiece(view_.get(), holder_->game());
+  };
+
+  switchSidesOver(kE4);
+  EXPECT_EQ(boards_["checks"][kE4], kWhite | kPawn);
+  EXPECT_EQ(boards_["checks"][kE2], 0);
+  EXPECT_EQ(sides_["checks"], kBlack);
+  ASSERT_FALSE(selectionFrom_.empty());
+  EXPECT_EQ(selectionFrom_.back(), kE4);
+  EXPECT_NE(view_->HighlightAt(kE2) & kHighlightFrom, 0u);
+
+  switchSidesOver(kD5);  // not a move of the pawn
+  EXPECT_EQ(boards_["checks"][kE2], kWhite | kPawn);
+  EXPECT_EQ(sides_["checks"], kWhite);
+  EXPECT_EQ(selectionFrom_.back(), kE2);
+
+  switchSidesOver(kE2);  // back on its own square
+  EXPECT_EQ(boards_["checks"][kE2], kWhite | kPawn);
+  EXPECT_EQ(sides_["checks"], kBlack);
+
+  QTest::mouseClick(window_, Qt::LeftButton, Qt::NoModifier, At(kE2));  // put back
+  ASSERT_EQ(view_->HeldPiece(), 255);
+  boards_.clear();
+  switchSidesOver(kE4);
+  EXPECT_EQ(boards_["checks"][kE2], kWhite | kPawn);
+  EXPECT_EQ(boards_["checks"][kE4], 0);
+  EXPECT_EQ(MoveCount(holder_->game()), 0);
 }
 
 }  // namespace

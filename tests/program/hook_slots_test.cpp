@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "anim3d/page_services.h"
 #include "app/app_state.h"
 #include "app/layout_file.h"
 #include "app/users.h"
@@ -89,6 +90,10 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"VariantServices.activeSession", "online play"},
       {"VariantServices.onlineGameOver", "online play"},
       {"NetworkStateHooks.isOnlineGame", "online play"},
+      {"MenuPageServices.lobbyInfoReady", "online play"},
+      {"MenuPageServices.correspondenceMoveState", "online play"},
+      {"MenuPageServices.setSnapRect", "3D menus"},
+      {"MenuPageServices.removeSnapRect", "3D menus"},
   };
   return list;
 }
@@ -143,7 +148,8 @@ std::vector<TableWalk> AllTables() {
           Walk("PostGameServices", ThePostGameServices()),
           Walk("WebBrowserHooks", TheWebBrowserHooks()),
           Walk("MiniGameRoomServices", TheMiniGameRoomServices()),
-          Walk("MiniGameTutorialHooks", TheMiniGameTutorialHooks())};
+          Walk("MiniGameTutorialHooks", TheMiniGameTutorialHooks()),
+          Walk("MenuPageServices", PageServices())};
 }
 
 using HookSlots = RunningProgram;

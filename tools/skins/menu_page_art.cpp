@@ -1,12 +1,16 @@
 #include "menu_page_art.h"
 
+#include "menu_glyphs.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <QRadialGradient>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -73,15 +77,18 @@ class PageWriter {
     SaveTga(image, folder_ + "/" + name + ".tga");
   }
 
-  // A round button's four states (greyed, normal, focused, pressed) with a
-  // mark of `dots` dots; answers its keys.
-  void CircleButton(Section& s, const QString& name, double x, double y, int size, int dots,
-                    const QString& desc, int align) {
+  // A round button's four states (greyed, normal, focused, pressed) with
+  // its picture; answers its keys. A lit button shows its focused face while
+  // it is only selectable (the blinking half of a pair).
+  void CircleButton(Section& s, const QString& name, double x, double y, int size, MenuGlyph glyph,
+                    const QString& desc, int align, bool lit = false) {
     const char* states[4] = {"NotSelectable-", "Selectable-", "Selected-", "Pressed-"};
     for (int state = 0; state < 4; ++state) {
       // Buttons that look alike share their pictures.
-      const QString picture = QString("Round%1_%2_%3").arg(size).arg(dots).arg(state);
-      Picture(Disc(size, state, dots), picture);
+      const int face = lit && state == 1 ? 2 : state;
+      const QString picture =
+          QString("Round%1_%2_%3").arg(size).arg(static_cast<int>(glyph)).arg(face);
+      Picture(Disc(size, face, glyph), picture);
       s.second.push_back({states[state] + name, picture});
     }
     Rect(s, name, x, y, size, size);
@@ -92,11 +99,13 @@ class PageWriter {
     }
   }
 
-  void PushButton(Section& s, const QString& name, double x, double y, int w, int h, int dots) {
+  void PushButton(Section& s, const QString& name, double x, double y, int w, int h,
+                  MenuGlyph glyph) {
     const char* states[4] = {"NotSelectable-", "Selectable-", "Selected-", "Pressed-"};
     for (int state = 0; state < 4; ++state) {
-      const QString picture = QString("Plate%1x%2_%3_%4").arg(w).arg(h).arg(dots).arg(state);
-      Picture(Plate(w, h, state, dots), picture);
+      const QString picture =
+          QString("Plate%1x%2_%3_%4").arg(w).arg(h).arg(static_cast<int>(glyph)).arg(state);
+      Picture(Plate(w, h, state, glyph), picture);
       s.second.push_back({states[state] + name, picture});
     }
     Rect(s, name, x, y, w, h);
@@ -126,7 +135,7 @@ class PageWriter {
   QColor StateColour(int state) const {
     switch (state) {
       case 0:
-        return c_.face.darker(160);
+        return Greyed(c_.face);
       case 2:
         return c_.accent.lighter(120);
       case 3:
@@ -136,44 +145,78 @@ class PageWriter {
     }
   }
 
-  QImage Disc(int size, int state, int dots) const {
+  // A colour without most of its hue, a little towards the middle grey.
+  static QColor Greyed(const QColor& c) {
+    const int grey = (c.red() * 30 + c.green() * 59 + c.blue() * 11) / 100;
+    const int g = (grey * 3 + 128) / 4;
+    return QColor((c.red() + 3 * g) / 4, (c.green() + 3 * g) / 4, (c.blue() + 3 * g) / 4);
+  }
+
+  // The picture's colour on a face: the skin's text colour when it stands
+  // out, else the lightest or darkest that does. Greyed faces get a faint
+  // ink.
+  QColor InkOn(const QColor& face, int state) const {
+    const auto luma = [](const QColor& c) {
+      return (c.red() * 299 + c.green() * 587 + c.blue() * 114) / 1000;
+    };
+    QColor ink = c_.text;
+    if (std::abs(luma(ink) - luma(face)) < 110)
+      ink = luma(face) > 128 ? QColor(0x14, 0x18, 0x1C) : QColor(0xFA, 0xF6, 0xEC);
+    if (state == 0) {
+      ink = QColor((ink.red() + face.red()) / 2, (ink.green() + face.green()) / 2,
+                   (ink.blue() + face.blue()) / 2);
+    }
+    return ink;
+  }
+
+  // A round button: a face with a soft highlight and a rim; the focused
+  // state glows with a light ring, the pressed one sinks (a shadow along its
+  // top edge, the picture moved down a pixel).
+  QImage Disc(int size, int state, MenuGlyph glyph) const {
     QImage image(size, size, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    // Flat colours with a highlight: the pictures run-length code well.
-    p.setBrush(StateColour(state));
-    p.drawEllipse(QRectF(1, 1, size - 2, size - 2));
-    p.setPen(Qt::NoPen);
-    p.setBrush(StateColour(state).lighter(125));
-    p.drawEllipse(QRectF(size * 0.22, size * 0.1, size * 0.56, size * 0.3));
-    Dots(p, size, size, dots, state);
+    const QColor face = StateColour(state);
+    const QRectF disc(1, 1, size - 2, size - 2);
+    QRadialGradient shade(disc.center() - QPointF(0, size * 0.2), size * 0.7);
+    shade.setColorAt(0, state == 3 ? face : face.lighter(118));
+    shade.setColorAt(1, state == 3 ? face.lighter(112) : face.darker(112));
+    p.setBrush(shade);
+    p.setPen(QPen(state == 2 ? c_.accent.lighter(170) : c_.accent.darker(150),
+                  state == 2 ? std::max(1.5, size / 24.0) : 1.0));
+    p.drawEllipse(disc);
+    if (state == 3) {
+      // The inner shadow of a button pushed in.
+      p.setPen(QPen(face.darker(160), std::max(1.0, size / 32.0)));
+      p.setBrush(Qt::NoBrush);
+      p.drawArc(disc.adjusted(2, 2, -2, -2), 30 * 16, 120 * 16);
+    }
+    // Small buttons give their picture more of the face.
+    const double inset = size * (size >= 64 ? 0.2 : 0.15);
+    const double shift = state == 3 ? std::max(1.0, size / 48.0) : 0;
+    DrawMenuGlyph(p, glyph, disc.adjusted(inset, inset + shift, -inset, -inset + shift),
+                  InkOn(face, state), face);
     return image;
   }
 
-  QImage Plate(int w, int h, int state, int dots) const {
+  QImage Plate(int w, int h, int state, MenuGlyph glyph) const {
     QImage image(w, h, QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(StateColour(state));
-    p.setPen(QPen(c_.accent.darker(150), 1));
+    const QColor face = StateColour(state);
+    QLinearGradient shade(0, 0, 0, h);
+    shade.setColorAt(0, state == 3 ? face.darker(110) : face.lighter(115));
+    shade.setColorAt(1, state == 3 ? face.lighter(105) : face.darker(110));
+    p.setBrush(shade);
+    p.setPen(QPen(state == 2 ? c_.accent.lighter(170) : c_.accent.darker(150), 1));
     p.drawRoundedRect(QRectF(0.5, 0.5, w - 1, h - 1), h / 4.0, h / 4.0);
-    Dots(p, w, h, dots, state);
+    const double side = std::min(w, h) * 0.72;
+    const double shift = state == 3 ? 1 : 0;
+    DrawMenuGlyph(p, glyph, QRectF((w - side) / 2, (h - side) / 2 + shift, side, side),
+                  InkOn(face, state), face);
     return image;
-  }
-
-  // The mark that tells buttons apart: dots on a ring.
-  void Dots(QPainter& p, int w, int h, int dots, int state) const {
-    p.setPen(Qt::NoPen);
-    p.setBrush(state == 0 ? c_.text.lighter(160) : c_.text);
-    const double r = std::min(w, h) / 10.0, ring = std::min(w, h) / 4.5;
-    for (int i = 0; i < dots; ++i) {
-      const double a = 2 * M_PI * i / std::max(1, dots) - M_PI / 2;
-      const double cx = w / 2.0 + (dots > 1 ? ring * std::cos(a) : 0);
-      const double cy = h / 2.0 + (dots > 1 ? ring * std::sin(a) : 0);
-      p.drawEllipse(QPointF(cx, cy), r, r);
-    }
   }
 
   QImage Fill(int w, int h, const QColor& top, const QColor& bottom) const {
@@ -230,42 +273,133 @@ QString RgbaInt(const QColor& c, int alpha = 255) {
   return QString::number(static_cast<std::int32_t>(v));
 }
 
-const char* const kPlayDesc[6] = {"Play a training game", "Play an expert game",
-                                  "Set up a position",    "Play a tournament",
-                                  "Play online",          "Play on the local network"};
-const char* const kLearnDesc[4] = {"Lessons of the academy", "Famous games", "The library",
-                                   "The game database"};
-const char* const kKidsDesc[4] = {"The kids room", "Puzzles", "Mini-games", "Kids academy"};
+struct Choice {
+  const char* desc;
+  MenuGlyph glyph;
+};
 
-// The rooms' shortcut sets: section and number of buttons.
-const std::pair<const char*, int> kShortcutSets[15] = {
-    {"Shortcuts-Training", 8},     {"Shortcuts-Expert", 5},          {"Shortcuts-SetupBoard", 8},
-    {"Shortcuts-Tournament", 4},   {"Shortcuts-NetLobby", 9},        {"Shortcuts-NetLobbyLan", 8},
-    {"Shortcuts-Academy", 3},      {"Shortcuts-Famous", 3},          {"Shortcuts-Kids", 5},
-    {"Shortcuts-Puzzle", 2},       {"Shortcuts-KidsMiniGames", 1},   {"Shortcuts-KidsAcademy", 5},
-    {"Shortcuts-NetTraining", 13}, {"Shortcuts-NetTrainingLan", 10}, {"Shortcuts-NetExpert", 6}};
+// The start choices of the three groups, in the order of their buttons.
+const Choice kPlay[6] = {{"Play a training game", MenuGlyph::kKnight},
+                         {"Play an expert game", MenuGlyph::kKing},
+                         {"Set up a position", MenuGlyph::kSetUpBoard},
+                         {"Play a tournament", MenuGlyph::kTrophy},
+                         {"Play online", MenuGlyph::kGlobe},
+                         {"Play on the local network", MenuGlyph::kNetwork}};
+const Choice kLearn[4] = {{"Lessons of the academy", MenuGlyph::kMortarboard},
+                          {"Famous games", MenuGlyph::kStar},
+                          {"The game database", MenuGlyph::kDatabase},
+                          {"The library", MenuGlyph::kBookShelf}};
+const Choice kKids[4] = {{"The kids room", MenuGlyph::kSmilingPawn},
+                         {"Puzzles", MenuGlyph::kPuzzlePiece},
+                         {"Mini-games", MenuGlyph::kDice},
+                         {"Kids academy", MenuGlyph::kApple}};
 
-void Group(PageWriter& out, Section& s, const QString& base, int count, const char* const* desc,
+// The rooms' shortcut sets: section and buttons. Pairs of one command show
+// the same picture, or the picture of the state they stand for (a 2D or 3D
+// board, alert on or off, analysis on or off); a button that does nothing
+// (it stands in while a variant or an online game is played) shows a dash.
+struct ShortcutSet {
+  const char* section;
+  std::vector<Choice> buttons;
+};
+
+const Choice kNewGame{"New Game", MenuGlyph::kNewGame};
+const Choice kCreateGame{"Create Game", MenuGlyph::kNewGame};
+const Choice kCreateCcGame{"Create CC Game", MenuGlyph::kEnvelope};
+const Choice kOfferDraw{"Offer Draw", MenuGlyph::kOfferDraw};
+const Choice kResign{"Resign", MenuGlyph::kResign};
+const Choice kQuickHint{"Quick Hint", MenuGlyph::kHint};
+const Choice kAdvice{"Advice", MenuGlyph::kAdvice};
+const Choice kAlertOn{"Blunder Alert", MenuGlyph::kAlertOn};
+const Choice kAlertOff{"Blunder Alert", MenuGlyph::kAlertOff};
+const Choice kTakeBack{"Take Back Move", MenuGlyph::kTakeBack};
+const Choice kQuitAnalysis{"Quit Analysis", MenuGlyph::kQuitAnalysis};
+const Choice kAnalyse{"Analyze", MenuGlyph::kAnalyse};
+const Choice kNothing{"", MenuGlyph::kDash};
+const Choice kTo2D{"2D/3D Switch", MenuGlyph::kFlatBoard};
+const Choice kTo3D{"2D/3D Switch", MenuGlyph::kCube};
+const Choice kCompetitions{"Competition List", MenuGlyph::kList};
+const Choice kPlayerList{"Player List", MenuGlyph::kPlayers};
+const Choice kLobbyChat{"Lobby Chat", MenuGlyph::kChat};
+const Choice kGetGame{"Get Game", MenuGlyph::kBoardAndPieces};
+const Choice kCoach{"Chess Coach", MenuGlyph::kMortarboard};
+const Choice kSubmitMove{"Submit Move", MenuGlyph::kSubmitMove};
+const Choice kAcademy{"Academy", MenuGlyph::kMortarboard};
+const Choice kBack{"Back", MenuGlyph::kPrevious};
+const Choice kNextPage{"Next", MenuGlyph::kNext};
+
+const std::vector<ShortcutSet>& ShortcutSets() {
+  static const std::vector<ShortcutSet> sets = {
+      {"Shortcuts-Training",
+       {kNewGame, kOfferDraw, kResign, kQuickHint, kAdvice, kAlertOn, kAlertOff, kTakeBack}},
+      {"Shortcuts-Expert",
+       {{"Play Rated Game", MenuGlyph::kRatedGame}, kOfferDraw, kResign, kQuitAnalysis, kAnalyse}},
+      {"Shortcuts-SetupBoard",
+       {{"Set Up Position", MenuGlyph::kSetUpBoard},
+        kOfferDraw,
+        kResign,
+        kQuickHint,
+        kAdvice,
+        kAlertOn,
+        kAlertOff,
+        kTakeBack}},
+      {"Shortcuts-Tournament", {kOfferDraw, kResign, kQuitAnalysis, kAnalyse}},
+      {"Shortcuts-NetLobby",
+       {kGetGame, kCreateGame, kCreateCcGame, kCompetitions, kCompetitions, kPlayerList,
+        kPlayerList, kLobbyChat, kLobbyChat}},
+      {"Shortcuts-NetLobbyLan",
+       {kGetGame, kCreateGame, kCompetitions, kCompetitions, kPlayerList, kPlayerList, kLobbyChat,
+        kLobbyChat}},
+      {"Shortcuts-Academy", {kAcademy, kBack, kNextPage}},
+      {"Shortcuts-Famous",
+       {{"Load Famous Game", MenuGlyph::kStar},
+        {"Previous Move", MenuGlyph::kPrevious},
+        {"Next Move", MenuGlyph::kNext}}},
+      {"Shortcuts-Kids", {kNewGame, {"Help Me Play", MenuGlyph::kHint}, kTakeBack, kTo2D, kTo3D}},
+      {"Shortcuts-Puzzle",
+       {{"New Random Puzzle", MenuGlyph::kPuzzlePiece}, {"Another Puzzle", MenuGlyph::kRefresh}}},
+      {"Shortcuts-KidsMiniGames", {{"Create Mini Game", MenuGlyph::kDice}}},
+      {"Shortcuts-KidsAcademy", {kAcademy, kBack, kNextPage, kTo2D, kTo3D}},
+      {"Shortcuts-NetTraining",
+       {kCreateGame, kCreateCcGame, kOfferDraw, kResign, kCoach, kCoach, kTakeBack, kNothing,
+        kSubmitMove, kSubmitMove, kQuitAnalysis, kAnalyse, kNothing}},
+      {"Shortcuts-NetTrainingLan",
+       {kCreateGame, kOfferDraw, kResign, kCoach, kCoach, kTakeBack, kNothing, kQuitAnalysis,
+        kAnalyse, kNothing}},
+      {"Shortcuts-NetExpert",
+       {kCreateGame, kOfferDraw, kResign, kQuitAnalysis, kAnalyse, kNothing}},
+  };
+  return sets;
+}
+
+// Submit Move's second look: the button the bar blinks with.
+bool LitShortcut(const QString& section, int button) {
+  return section == "Shortcuts-NetTraining" && button == 10;
+}
+
+void Group(PageWriter& out, Section& s, const QString& base, int count, const Choice* choices,
            double x0, double y0, double step, int size, int align) {
   for (int i = 0; i < count; ++i)
-    out.CircleButton(s, base + QString::number(i), x0 + step * i, y0, size, i + 1,
-                     desc != nullptr ? desc[i] : QString(), align);
+    out.CircleButton(s, base + QString::number(i), x0 + step * i, y0, size, choices[i].glyph,
+                     choices[i].desc, align);
 }
 
 Section Navigation(PageWriter& out, const QString& name) {
   Section s{name, {}};
   const MenuPageColours& c = out.Colours();
+  const MenuGlyph icons[3] = {MenuGlyph::kBoardAndPieces, MenuGlyph::kOpenBook,
+                              MenuGlyph::kKidsPawn};
   for (int i = 0; i < 3; ++i)
-    out.PushButton(s, "Icon" + QString::number(i), 4, 44, 40, 40, i + 1);
+    out.PushButton(s, "Icon" + QString::number(i), 4, 44, 40, 40, icons[i]);
   s.second.push_back({"Desc-Icon0", "Play"});
   s.second.push_back({"Desc-Icon1", "Learn"});
   s.second.push_back({"Desc-Icon2", "Kids"});
-  out.PushButton(s, "ArrowUp", 46, 46, 16, 16, 1);
-  out.PushButton(s, "ArrowLeft", 46, 28, 16, 16, 2);
-  out.PushButton(s, "ArrowRight", 46, 28, 16, 16, 3);
-  Group(out, s, "Play", 6, kPlayDesc, 66, 42, 38, 34, 5);
-  Group(out, s, "Learn", 4, kLearnDesc, 66, 42, 38, 34, 5);
-  Group(out, s, "Kids", 4, kKidsDesc, 66, 42, 38, 34, 5);
+  out.PushButton(s, "ArrowUp", 46, 46, 16, 16, MenuGlyph::kArrowUp);
+  out.PushButton(s, "ArrowLeft", 46, 28, 16, 16, MenuGlyph::kArrowLeft);
+  out.PushButton(s, "ArrowRight", 46, 28, 16, 16, MenuGlyph::kArrowRight);
+  Group(out, s, "Play", 6, kPlay, 66, 42, 38, 34, 5);
+  Group(out, s, "Learn", 4, kLearn, 66, 42, 38, 34, 5);
+  Group(out, s, "Kids", 4, kKids, 66, 42, 38, 34, 5);
   // The page stretches "Back" to end its width (less DeltaButtonX) past the
   // x of the last button shown: just past that button's right edge.
   out.Bitmap(s, "Back", out.Strip(64, 48), 0, 48, 58, 48);
@@ -295,17 +429,17 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   global.second.push_back({"WinMoveY2", "24"});
   out.Text(global, "OnlineText", 100, 20, 300, 16, Rgba(c.text));
   out.Text(global, "OnlineText2", 100, 36, 300, 16, Rgba(c.text, 192));
-  out.PushButton(global, "Join", 410, 22, 60, 18, 1);
+  out.PushButton(global, "Join", 410, 22, 60, 18, MenuGlyph::kLink);
   sections.push_back(global);
 
   Section start{"startroom", {}};
   out.Bitmap(start, "BackGround", out.Fill(64, 64, c.back.lighter(130), c.back), 0, 512, 512, 512);
-  out.CircleButton(start, "MainPlay", 76, 300, 96, 1, "Play", 5);
-  out.CircleButton(start, "MainLearn", 208, 300, 96, 2, "Learn", 5);
-  out.CircleButton(start, "MainKids", 340, 300, 96, 3, "Kids", 5);
-  Group(out, start, "Play", 6, kPlayDesc, 60, 180, 66, 48, 5);
-  Group(out, start, "Learn", 4, kLearnDesc, 60, 180, 66, 48, 5);
-  Group(out, start, "Kids", 4, kKidsDesc, 60, 180, 66, 48, 5);
+  out.CircleButton(start, "MainPlay", 76, 300, 96, MenuGlyph::kBoardAndPieces, "Play", 5);
+  out.CircleButton(start, "MainLearn", 208, 300, 96, MenuGlyph::kOpenBook, "Learn", 5);
+  out.CircleButton(start, "MainKids", 340, 300, 96, MenuGlyph::kKidsPawn, "Kids", 5);
+  Group(out, start, "Play", 6, kPlay, 60, 180, 66, 48, 5);
+  Group(out, start, "Learn", 4, kLearn, 60, 180, 66, 48, 5);
+  Group(out, start, "Kids", 4, kKids, 60, 180, 66, 48, 5);
   // The large window lists the open group's choices in the middle of the
   // circles, below the big buttons' row: the texts stand relative to the
   // room centre.
@@ -314,11 +448,11 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
       out.Text(start, base + QString::number(i), -110, 12 - 16 * i, 220, 16, Rgba(c.text));
   start.second.push_back({"DescriptionColor", Rgba(c.text)});
   start.second.push_back({"DescriptionColorHighlight", Rgba(c.accent.lighter(130))});
-  out.CircleButton(start, "In0", 10, 42, 32, 1, "Log in", 5);
+  out.CircleButton(start, "In0", 10, 42, 32, MenuGlyph::kPerson, "Log in", 5);
   out.Text(start, "UserName", 45, 34, 200, 22, Rgba(c.text));
-  out.CircleButton(start, "Min", 438, 490, 20, 1, QString(), 0);
-  out.CircleButton(start, "Max", 462, 490, 20, 2, QString(), 0);
-  out.CircleButton(start, "Out", 486, 490, 20, 3, QString(), 0);
+  out.CircleButton(start, "Min", 438, 490, 20, MenuGlyph::kMinimise, QString(), 0);
+  out.CircleButton(start, "Max", 462, 490, 20, MenuGlyph::kMaximise, QString(), 0);
+  out.CircleButton(start, "Out", 486, 490, 20, MenuGlyph::kClose, QString(), 0);
   out.Bitmap(start, "top", out.Fill(8, 24, c.accent.lighter(120), c.accent), 0, 512, 512, 24);
   out.Bitmap(start, "topsmall", out.Fill(8, 16, c.accent.lighter(120), c.accent), 0, 512, 512, 16);
   out.Bitmap(start, "bottom", out.Fill(8, 8, c.accent, c.accent.darker(130)), 0, 8, 512, 8);
@@ -339,10 +473,13 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   sections.push_back(Navigation(out, "Navigation"));
   sections.push_back(Navigation(out, "Navigation-Kids"));
 
-  for (const auto& [name, count] : kShortcutSets) {
-    Section s{name, {}};
+  for (const ShortcutSet& set : ShortcutSets()) {
+    Section s{set.section, {}};
+    const int count = static_cast<int>(set.buttons.size());
     // At the right edge of the view: the bar is as wide as its Back.
-    Group(out, s, "Play", count, nullptr, 14, 40, 32, 30, 5);
+    for (int i = 0; i < count; ++i)
+      out.CircleButton(s, "Play" + QString::number(i), 14 + 32 * i, 40, 30, set.buttons[i].glyph,
+                       set.buttons[i].desc, 5, LitShortcut(s.first, i + 1));
     out.Bitmap(s, "Back", out.StripLeft(64, 40), 0, 44, 32 * count + 20, 40);
     s.second.push_back({"DeltaButtonX", "0"});
     sections.push_back(s);
@@ -400,10 +537,10 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
       }
       out.Picture(box, QString(radio ? "CoachRadio" : "CoachBox") + (checked ? "On" : "Off"));
     }
-  out.PushButton(kids, "Out", 178, 238, 24, 18, 3);
+  out.PushButton(kids, "Out", 178, 238, 24, 18, MenuGlyph::kClose);
   out.Bitmap(kids, "GameStatusBack", out.Fill(32, 32, c.back.lighter(150), c.back.lighter(110)),
              -200, 64, 192, 64);
-  out.Bitmap(kids, "GameStatusFace", out.Disc(48, 1, 0), -194, 56, 48, 48);
+  out.Bitmap(kids, "GameStatusFace", out.Disc(48, 1, MenuGlyph::kPerson), -194, 56, 48, 48);
   out.Text(kids, "ClockText", -138, 56, 110, 24, Rgba(c.text));
   out.Text(kids, "PlayerNameText", -138, 28, 110, 20, Rgba(c.text));
   sections.push_back(kids);

@@ -1,5 +1,11 @@
 #include "board/panels/install_panels.h"
 
+#include <QImage>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "anim3d/page_services.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -7,6 +13,7 @@
 #include "board/panels/game_status_window.h"
 #include "board/panels/memo_board_window.h"
 #include "board/panels/panel_hooks.h"
+#include "board/panels/panel_portraits.h"
 #include "board/panels/pocket_window.h"
 #include "board/panels/thinking_lines_window.h"
 #include "board/panels/visual_thinking_window.h"
@@ -22,6 +29,28 @@
 #include "shell/window_slots.h"
 
 namespace qv {
+
+namespace {
+
+// A portrait as the 3D menus take it: a numbered avatar, or a picture of the
+// faces archive by its bare name.
+std::optional<PicturePixels> LoadPlayerPicture(const PlayerPicture& picture) {
+  QImage image = picture.avatar >= 1 ? LoadAvatarPictureByKey(picture.avatar)
+                                     : LoadAvatarPicture(picture.name, std::string());
+  if (image.isNull()) return std::nullopt;
+  image = image.convertToFormat(QImage::Format_RGBA8888);
+  PicturePixels pixels;
+  pixels.width = image.width();
+  pixels.height = image.height();
+  const auto rowBytes = static_cast<std::size_t>(image.width()) * 4;
+  pixels.rgba.resize(rowBytes * static_cast<std::size_t>(image.height()));
+  for (int y = 0; y < image.height(); ++y)
+    std::memcpy(pixels.rgba.data() + rowBytes * static_cast<std::size_t>(y), image.constScanLine(y),
+                rowBytes);
+  return pixels;
+}
+
+}  // namespace
 
 void InstallPanels() {
   // The panels stand as the players sit at the board of the room.
@@ -49,6 +78,8 @@ void InstallPanels() {
   panels.stopVoice = [] { StopVoice(); };
   panels.currentRoom = CurrentRoomId;
   panels.slotShown = IsWindowSlotShown;
+  // The 3D game-status overlay shows the players' portraits.
+  PageServices().loadPicture = LoadPlayerPicture;
   // The end of a rated game hands the Game Status window its navigation back;
   // the mentor's commands stop its replay before they look at the game.
   GameEndHooks().EnableMoveNavigation = [](bool enable) {

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "game/player_clock.h"
+
 namespace qv {
 
 namespace {
@@ -32,7 +34,7 @@ std::string RatingText(int rating) {
 }
 
 bool IsCountDownType(int type) {
-  return type == 1 || type == 4 || type == 5 || type == 6;
+  return IsCountDownTimeControl(type);
 }
 
 std::string TimeControlText(const TimeControl& tc, bool rated) {

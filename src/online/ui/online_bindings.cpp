@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "anim3d/page_services.h"
 #include "app/app_state.h"
 #include "app/room_ids.h"
 #include "competition/ui/competition_front.h"
@@ -326,6 +327,13 @@ void FollowLobbyConnection() {
   if (CurrentRoomId() == kRoomLan) loggedIn ? SetLoggedInMenus() : SetLoggedOutMenus();
 }
 
+// The 3D menu's lobby shortcut bar follows the front's connection.
+void FillMenuPages() {
+  PageServices().connectionState = [] {
+    return Front() != nullptr ? Front()->GetConnectionState() : 1;
+  };
+}
+
 }  // namespace
 
 void SetFrontMode(int mode) {
@@ -335,6 +343,7 @@ void SetFrontMode(int mode) {
 void BindOnlineTables() {
   FillCompetitionFront();
   FillRoomCalls();
+  FillMenuPages();
   if (CNetMenuInterface* controller = TheNetMenu()) HookController(*controller);
   RoomServices& rooms = TheRoomServices();
   auto poll = rooms.pollOnlineServices;

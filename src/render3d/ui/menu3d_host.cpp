@@ -20,6 +20,12 @@
 #include "board/board_view.h"
 #include "board/flat_display_board.h"
 #include "board/painter_device.h"
+#include "board/teach_overlay_redraw.h"
+#include "chess/variants.h"
+#include "game/engine_slot.h"
+#include "game/game_record.h"
+#include "game/personality.h"
+#include "game/player_clock.h"
 #include "gui/skin/gui_skin.h"
 #include "gui/skin/skin_files.h"
 #include "platform/app_messages.h"
@@ -138,6 +144,9 @@ void RunShortcut(ShortcutTarget target, int command, int flag) {
     case ShortcutTarget::kAcademyRoom:
       PostCommand(frame, command, flag);
       return;
+    case ShortcutTarget::kSandbox:
+      return;  // Analysis Mode fills in its own switch
+
     default:
       PostCommand(frame, command);
       return;
@@ -196,6 +205,83 @@ void FillServices() {
 
 bool CurrentBoardIsFlat();
 
+// The game the kids room's coach overlay follows: the current game, or the
+// room's own.
+GameRecord* OverlayGame() {
+  GameRecord* game = CurrentGame();
+  return game != nullptr ? game : GameOfRoom(CurrentRoomId());
+}
+
+// The coach overlay's switches are the room's board view's teach mode.
+void FillTeachModeServices(MenuPageServices& s) {
+  s.hasBoardView = [] { return RoomBoardView() != nullptr; };
+  const auto withView = [](auto&& use) {
+    if (BoardView* view = RoomBoardView()) use(*view);
+  };
+  s.teachMode = [] {
+    const BoardView* view = RoomBoardView();
+    return view != nullptr ? view->TeachMode() : TeachModeValues{};
+  };
+  s.setTeachMode = [withView](const TeachModeValues& v) {
+    withView([&](BoardView& view) { view.SetTeachMode(v); });
+  };
+  s.savedTeachMode = [] {
+    const BoardView* view = RoomBoardView();
+    return view != nullptr ? view->SavedTeachMode() : TeachModeValues{};
+  };
+  s.setSavedTeachMode = [withView](const TeachModeValues& v) {
+    withView([&](BoardView& view) { view.SetSavedTeachMode(v); });
+  };
+  s.teachModeAllOff = [] {
+    const BoardView* view = RoomBoardView();
+    return view != nullptr && view->IsTeachModeAllOff();
+  };
+  s.setTeachModeAllOff = [withView](bool on) {
+    withView([&](BoardView& view) { view.SetTeachModeAllOff(on); });
+  };
+  s.applyTeachModeCommand = [withView](int command) {
+    withView([&](BoardView& view) { view.ApplyTeachModeCommand(command); });
+  };
+  s.toggleTeachModeOpposite = [withView] {
+    withView([](BoardView& view) { view.ToggleTeachModeOpposite(); });
+  };
+  s.redrawTeachOverlays = [withView] {
+    withView([](BoardView& view) {
+      RedrawTeachOverlays(&view, OverlayGame());
+      view.Refresh();
+    });
+  };
+  s.redrawTeachOverlaysForHeldPiece = [] {
+    if (BoardView* view = RoomBoardView()) RedrawTeachOverlaysForHeldPiece(view, OverlayGame());
+  };
+}
+
+PlayerView PlayerOf(const GameRecord& game, const EngineSlot& slot) {
+  PlayerView player;
+  player.kind = slot.kind == kEnginePlayer  ? PlayerView::kEngine
+                : slot.kind == kHumanPlayer ? PlayerView::kHuman
+                                            : PlayerView::kRemote;
+  player.name = slot.name;
+  if (slot.personality != nullptr)
+    player.personalityPicture = FieldText(slot.personality->pictureName);
+  player.avatar = slot.role == kRoleWhite ? game.whiteAvatar : game.blackAvatar;
+  return player;
+}
+
+// The game-status overlay's view of the current game: the clock of the side
+// to move, both players. A memo copy shows the game it was made from.
+std::optional<GameStatusView> CurrentGameStatus() {
+  GameRecord* game = CurrentGame();
+  if (game == nullptr) return std::nullopt;
+  if (game->isMemoCopy != 0 && game->linkedGame != nullptr) game = game->linkedGame;
+  GameStatusView view;
+  view.whiteToMove = game->sideToMove == kWhite;
+  view.clockSeconds = PlayerClockSeconds(*game, view.whiteToMove);
+  view.white = PlayerOf(*game, game->white);
+  view.black = PlayerOf(*game, game->black);
+  return view;
+}
+
 void FillPageServices() {
   MenuPageServices s;
   s.currentRoom = RoomNow;
@@ -230,7 +316,9 @@ void FillPageServices() {
     x = p.x();
     y = p.y();
   };
-  s.hasBoardView = [] { return RoomBoardView() != nullptr; };
+  s.gameType = CurrentVariantType;
+  FillTeachModeServices(s);
+  s.gameStatus = CurrentGameStatus;
   PageServices() = std::move(s);
 }
 

@@ -3,7 +3,6 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QCursor>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +14,7 @@
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "board/panels/panel_hooks.h"
+#include "board/teach_overlay_redraw.h"
 #include "game/engine/mentor_tasks.h"
 #include "game/game_cursor.h"
 #include "game/game_record.h"
@@ -102,23 +102,6 @@ const ChoiceGroup kGroups[] = {
 bool KeepsAllOff(int id) {
   return id == kCoachClearArrows || id == kCoachPiecesOff || id == kCoachLocationsOff ||
          id == kCoachHintsOff || id == kCoachForWhite || id == kCoachForBlack;
-}
-
-// The overlays for the game's position drawn again from the live settings,
-// and the game's last move marked as the board marks it.
-void RedrawForGame(BoardView* view, GameRecord* game) {
-  if (game == nullptr) return;
-  view->UpdateTeachModeOverlays(&game->board, nullptr, 1);
-  view->ShowLastMove(CurrentMove(game), OtherSide(game->sideToMove),
-                     view->Options()->highlightMoves);
-}
-
-// The square under the pointer on the board, or 255.
-int SquareUnderPointer(BoardView* view) {
-  BoardWindow* window = view->Window();
-  if (window == nullptr) return 255;
-  const QPoint at = window->mapFromGlobal(QCursor::pos());
-  return view->SquareAtPoint(at.x(), at.y(), true);
 }
 
 }  // namespace
@@ -238,7 +221,7 @@ void CoachPanel::Command(int id) {
     view->SetSavedTeachMode(TeachModeAllOffFor(0));
   }
   view->ApplyTeachModeCommand(id);
-  RedrawForGame(view, CurrentGame());
+  RedrawTeachOverlays(view, CurrentGame());
   view->Refresh();
   Sync();
 }
@@ -256,7 +239,7 @@ void CoachPanel::ToggleAllOff() {
     view->SetTeachMode(TeachModeAllOffFor(view->TeachMode()[kOppositeField]));
   }
   Sync();
-  RedrawForGame(view, CurrentGame());
+  RedrawTeachOverlays(view, CurrentGame());
   view->Refresh();
 }
 
@@ -266,40 +249,7 @@ void CoachPanel::ToggleSide() {
   view->ToggleTeachModeOpposite();
   Control(view->TeachMode()[kOppositeField] != 0 ? kCoachForBlack : kCoachForWhite)
       ->setChecked(true);
-  GameRecord* game = CurrentGame();
-  if (game != nullptr) {
-    const int from = view->HeldPieceSquare();
-    const int held = view->HeldPiece();
-    if (held == 255 || !OnBoard(from)) {
-      RedrawForGame(view, game);
-    } else {
-      // A lifted piece: the overlays of the position its move would make.
-      const int to = SquareUnderPointer(view);
-      int marksAt = to;
-      if (IsHumanToMove(game) && OnBoard(to) && to != from) {
-        MoveRecord move;
-        move.from = static_cast<std::uint8_t>(from);
-        move.to = static_cast<std::uint8_t>(to);
-        CompleteMoveFlags(game->board, game->sideToMove, &move, 1);
-        if (move.flags == kMoveNotFound || (move.flags & kMoveIllegal) != 0) {
-          view->UpdateTeachModeOverlays(&game->board, nullptr, 1);
-          marksAt = from;
-        } else {
-          Board88 after = game->board;
-          MakeMove(move, after);
-          view->UpdateTeachModeOverlays(&after, (move.flags & 0x80) != 0 ? &game->board : nullptr,
-                                        1);
-        }
-        if (view->EventHandler() == nullptr)
-          view->SetHighlight(from, view->HighlightAt(from) | kHighlightFrom);
-      } else {
-        view->UpdateTeachModeOverlays(&game->board, nullptr, 1);
-      }
-      view->ShowSelectionMoves(held, marksAt, &game->board, game->sideToMove, 0);
-      ShowBookMoveArrows(from, true);
-    }
-  }
-  view->Refresh();
+  RedrawTeachOverlaysForHeldPiece(view, CurrentGame());
 }
 
 bool CoachPanel::event(QEvent* e) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "anim3d/page_services.h"
 #include "app/app_state.h"
 #include "app/window_table.h"
 #include "board/board_window.h"
@@ -388,6 +389,16 @@ void InstallAnalysisSandbox() {
   panels.sandboxSetTimeLeft = [](int seconds) { TheAnalysisSandbox().SetTimeLeft(seconds); };
   panels.sandboxTick = [] { TheAnalysisSandbox().Tick(); };
   panels.sandboxQuit = [] { TheAnalysisSandbox().Quit(); };
+
+  // The 3D menu's shortcut bars show and switch Analysis Mode.
+  MenuPageServices& page = PageServices();
+  page.sandboxActive = [] { return TheAnalysisSandbox().IsActive(); };
+  page.runCommand = [run = page.runCommand](ShortcutTarget target, int command, int flag) {
+    if (target == ShortcutTarget::kSandbox)
+      TheAnalysisSandbox().Toggle();
+    else if (run)
+      run(target, command, flag);
+  };
 
   // A new position or game state on the board ends the analysis.
   TheBoardWindowHooks().leaveAnalysisSandbox = [] { TheAnalysisSandbox().Quit(); };
