@@ -9,8 +9,13 @@
 // both castlings, captures) and reports the frame intervals inside the move
 // loops, each slide's and hop's length against its formula, the processor
 // time, the share of a core once the moves are over, and what 64 square
-// labels add to a frame; with --keys it holds the left arrow for 5 seconds
-// and reports the turn, the frame intervals and the processor time.
+// labels add to a frame. The move loops draw every frame for real, but the
+// animation's clock advances by a fixed step a frame, the step the
+// program's 60-a-second loop gives on a machine fast enough for it: the
+// lengths then come from the animation alone, however long a frame takes to
+// draw here, and "within one frame" can be judged on any machine. With --keys
+// it holds the left arrow for 5 seconds and reports the turn, the frame
+// intervals and the processor time.
 // Run it under a display (xvfb-run for Mesa's software renderer):
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
 //                 [--labels] [--animate] [--keys]
@@ -188,26 +193,31 @@ int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
     plain.push_back((now - last) * 1000);
     last = now;
   }
-  // The move loops' frames: the real pump, a clock of our own, the drawing.
+  // The move loops' frames: the real pump and drawing at most 60 times a
+  // second, the wall-clock interval between frames, and the animation's
+  // clock in fixed steps (the loop waits for more than 1/60 s, so the step is
+  // a little more).
+  constexpr float kStep = 0.017f;
   std::vector<double> intervals;
   double frameStart = 0, previous = 0;
+  int frames = 0;  // of the move being played
   qv::AnimationLoop loop;
   loop.pump = [] { QApplication::processEvents(); };
-  loop.frameSeconds = [&] {
-    const double s = Now() - previous;
-    return static_cast<float>(std::min(s, 1.0 / 6));
-  };
+  loop.frameSeconds = [&] { return Now() - previous > 1.0 / 60 ? kStep : 0.0f; };
   loop.startFrame = [&] {
     frameStart = Now();
     if (previous > 0) intervals.push_back((frameStart - previous) * 1000);
     previous = frameStart;
+    ++frames;
   };
   loop.render = [&] {
     if (board->RedrawPending()) board->Surface()->DrawNow();
   };
   board->SetAnimationLoop(loop);
+  // How far each animation's own length lies from its formula, in
+  // milliseconds of the animation's clock (never below: the figure lands in
+  // the first frame at or past its time).
   std::vector<double> slideErrors, hopErrors;
-  double worstSlide = 0, worstHop = 0;
   const double cpu = CpuSeconds();
   const double movesStart = Now();
   double moving = 0;
@@ -218,27 +228,28 @@ int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
       std::fprintf(stderr, "no piece on %s\n", move[0]);
       return 1;
     }
-    qv::r3d::Vec3 a, b;
-    board->SquareCentre(from, 0, a);
-    board->SquareCentre(to, 0, b);
-    const double d = std::hypot(a.x - b.x, a.z - b.z);
+    // One move (or a castling's rook) played and measured: the frame that
+    // shows the figure on its square comes `frames - 1` steps after the
+    // first, which shows it where it started.
     const auto play = [&](int f, int t, std::uint16_t flags) {
+      qv::r3d::Vec3 a, b;
+      board->SquareCentre(f, 0, a);
+      board->SquareCentre(t, 0, b);
+      const double d = std::hypot(a.x - b.x, a.z - b.z);
+      const qv::r3d::Object* figure = board->FigureObject(view.PieceObjectAt(f));
+      const bool hop = figure != nullptr && figure->Name().find("Knight") != std::string::npos;
       previous = Now();
+      frames = 0;
       const double start = previous;
       view.MovePiece(view.PieceAt(f), f, t, false, false, true, 100, true, flags);
+      const double lasted = static_cast<double>(std::max(frames - 1, 0)) * kStep;
+      const double expected = hop ? d / 12 : std::sqrt(d / 40);
+      (hop ? hopErrors : slideErrors).push_back((lasted - expected) * 1000);
       return Now() - start;
     };
     const std::string king = std::string(move[0]) + move[1];
     const bool castles = king == "e1g1" || king == "e8g8";
-    const bool hop =
-        board->FigureObject(view.PieceObjectAt(from)) != nullptr &&
-        board->FigureObject(view.PieceObjectAt(from))->Name().find("Knight") != std::string::npos;
-    const double lasted = play(from, to, 0);
-    moving += lasted;
-    const double expected = hop ? d / 12 : std::sqrt(d / 40);
-    const double error = std::abs(lasted - expected) * 1000;
-    (hop ? hopErrors : slideErrors).push_back(error);
-    (hop ? worstHop : worstSlide) = std::max(hop ? worstHop : worstSlide, error);
+    moving += play(from, to, 0);
     if (castles) {
       const int row = from & 0x70;
       moving += play(row | 7, row | 5, 0x20);
@@ -256,10 +267,20 @@ int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
       "frame intervals in the move loops: p50 %.2f ms, p95 %.2f ms, worst %.2f ms (%zu frames)\n",
       f.p50, f.p95, f.worst, intervals.size());
   std::printf("plain board at the 60 fps cap: p50 %.2f ms, p95 %.2f ms\n", p.p50, p.p95);
-  std::printf("slides against sqrt(d / 40): %zu, off by p50 %.1f ms, worst %.1f ms\n",
-              slideErrors.size(), Of(slideErrors).p50, worstSlide);
-  std::printf("hops against d / 12: %zu, off by p50 %.1f ms, worst %.1f ms\n", hopErrors.size(),
-              Of(hopErrors).p50, worstHop);
+  // Within one frame: at or after the formula's time, by less than a step.
+  const auto judge = [](const char* what, const std::vector<double>& errors) {
+    const double step = kStep * 1000;
+    const auto within = std::count_if(errors.begin(), errors.end(),
+                                      [step](double e) { return e >= -0.01 && e < step; });
+    const auto [low, high] = std::minmax_element(errors.begin(), errors.end());
+    std::printf(
+        "%s: %zu, animation clock (%.0f ms frames) minus the formula: p50 %.1f ms, from %.1f "
+        "to %.1f ms; within one frame: %td of %zu\n",
+        what, errors.size(), step, Of(errors).p50, errors.empty() ? 0 : *low,
+        errors.empty() ? 0 : *high, within, errors.size());
+  };
+  judge("slides against sqrt(d / 40)", slideErrors);
+  judge("hops against d / 12", hopErrors);
   std::printf("moves: %.2f s animating of %.2f s; processor %.1f %% of a core\n", moving, movesWall,
               100 * movesCpu / movesWall);
   int drawn = 0;

@@ -3,9 +3,11 @@
 // start leaves the flat board and the game as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "../gui/qt_test_app.h"
 #include "board/board_view.h"
@@ -155,6 +157,46 @@ TEST(BoardSwitchShipped, TheSwitchShowsTheRoomsTiltedBoardWhereTheFlatBoardStood
     EXPECT_EQ(view.Tilt(), 800);
     EXPECT_EQ(view.Rotation(), 1000);
   }
+  TheDisplayBoardServices() = {};
+}
+
+// The shipped sets carry the result banners, one for each result, and one of
+// them mirrors: with reflections on, its figures are drawn in its board.
+TEST(BoardSwitchShipped, TheShippedSetsShowTheResultBannersAndOneMirrorsTheFigures) {
+  TheDisplayBoardServices().create3D = Create3DDisplay;
+  int mirroring = 0;
+  for (const char* file : {"A0_Oakwood.dat", "A0_Marble.dat"}) {
+    SCOPED_TRACE(file);
+    BoardFolder folder(BoardFolder::Packs{{file, ShippedSet(file)}});
+    BoardView view(1, false);
+    Board88 board;
+    SetInitialPosition(board);
+    view.SetPosition(&board);
+    const QRect rect(0, 0, 1024, 768);
+    view.SetViewRect(&rect);
+    view.SelectBoardSet(std::string(file).substr(3, std::string(file).size() - 7));
+    auto* b = dynamic_cast<DisplayBoard3D*>(view.Display());
+    ASSERT_NE(b, nullptr);
+    for (const auto& [result, banner] :
+         {std::pair{1, "screenquad Cursors#14"}, std::pair{-1, "screenquad Cursors#15"},
+          std::pair{0, "screenquad Cursors#16"}}) {
+      b->SetGameResult(result, 0, 0);
+      b->ControlFrame(1.0f / 60);
+      r3d::RecordingDevice device;
+      b->RenderFrame(device);
+      EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), banner), 1) << result;
+      b->ClearGameOver();
+    }
+    view.Options()->piecesCanReflect = 1;
+    b->ControlFrame(1.0f / 60);
+    r3d::RecordingDevice device;
+    b->RenderFrame(device);
+    const bool mirrored =
+        std::count(device.calls.begin(), device.calls.end(), "mirror Mirror") == 1;
+    EXPECT_EQ(mirrored, b->CanReflect());
+    mirroring += mirrored ? 1 : 0;
+  }
+  EXPECT_EQ(mirroring, 1);
   TheDisplayBoardServices() = {};
 }
 

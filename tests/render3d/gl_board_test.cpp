@@ -443,46 +443,59 @@ TEST_F(GlBoardTest, GeometryGoesToTheCardOnceAndLeavesWithItsSet) {
 
 TEST_F(GlBoardTest, TheMirrorShowsTheFiguresInTheBoardAndNowhereElse) {
   // The test set with a mirror under its squares, its board and frame marked
-  // to mirror.
-  SceneFile scene = TestScene3D();
-  scene.objects.push_back(TestObject("Mirror", {-kTestBoardHalf, -0.01f, -kTestBoardHalf},
-                                     {kTestBoardHalf, 0, kTestBoardHalf}, 1, 0x808080FFu));
-  for (SceneObject& o : scene.objects)
-    if (o.name == "Field" || o.name == "Frame") o.materials[0].flags |= kSceneMaterialMirror;
-  ASSERT_TRUE(board_->LoadScene(scene));
-  ASSERT_TRUE(board_->CanReflect());
-  view_->Options()->piecesCanReflect = 0;
-  board_->ControlFrame(0.016f);
-  const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
-  view_->Options()->piecesCanReflect = 1;
-  board_->ControlFrame(0.016f);
-  ASSERT_TRUE(board_->MirrorOn());
-  const QImage mirrored = Picture().convertToFormat(QImage::Format_RGB32);
-  view_->Options()->piecesCanReflect = 0;
-  ASSERT_EQ(mirrored.size(), plain.size());
-  if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
-    plain.save("/tmp/qv_mirror_off.png");
-    mirrored.save("/tmp/qv_mirror_on.png");
+  // to mirror: once with the tiles the board makes, once with square objects
+  // of the set's own, standing a little above the field (drawn with the
+  // board: they must not cover the reflection).
+  for (const bool ownSquares : {false, true}) {
+    SCOPED_TRACE(ownSquares ? "the set's squares" : "tiles");
+    SceneFile scene = TestScene3D();
+    scene.objects.push_back(TestObject("Mirror", {-kTestBoardHalf, -0.01f, -kTestBoardHalf},
+                                       {kTestBoardHalf, 0, kTestBoardHalf}, 1, 0x808080FFu));
+    for (SceneObject& o : scene.objects)
+      if (o.name == "Field" || o.name == "Frame") o.materials[0].flags |= kSceneMaterialMirror;
+    for (int i = 0; ownSquares && i < kSceneSquareCount; ++i) {
+      const float side = 2 * kTestBoardHalf / 8;
+      const float x = -kTestBoardHalf + side * static_cast<float>(i % 8);
+      const float z = -kTestBoardHalf + side * static_cast<float>(i / 8);
+      scene.objects.push_back(TestObject(SquareFieldName(i), {x, -0.2f, z},
+                                         {x + side, 0.02f, z + side}, 1,
+                                         (i % 8 + i / 8) % 2 == 0 ? 0x705030FFu : 0xD8C8A0FFu));
+    }
+    ASSERT_TRUE(board_->LoadScene(scene));
+    ASSERT_TRUE(board_->CanReflect());
+    view_->Options()->piecesCanReflect = 0;
+    board_->ControlFrame(0.016f);
+    const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
+    view_->Options()->piecesCanReflect = 1;
+    board_->ControlFrame(0.016f);
+    ASSERT_TRUE(board_->MirrorOn());
+    const QImage mirrored = Picture().convertToFormat(QImage::Format_RGB32);
+    view_->Options()->piecesCanReflect = 0;
+    ASSERT_EQ(mirrored.size(), plain.size());
+    if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
+      plain.save("/tmp/qv_mirror_off.png");
+      mirrored.save("/tmp/qv_mirror_on.png");
+    }
+    // The board's squares on the screen, a pixel wider all round.
+    QRect squares;
+    for (const float x : {-kTestBoardHalf, kTestBoardHalf})
+      for (const float z : {-kTestBoardHalf, kTestBoardHalf}) {
+        const auto p = board_->Camera().Project({x, 0, z});
+        ASSERT_TRUE(p.has_value());
+        squares |= QRect(static_cast<int>(p->x) - 1, static_cast<int>(p->y) - 1, 3, 3);
+      }
+    int inside = 0, outside = 0;
+    for (int y = 0; y < plain.height(); ++y)
+      for (int x = 0; x < plain.width(); ++x) {
+        const QRgb a = plain.pixel(x, y), b = mirrored.pixel(x, y);
+        const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                      std::abs(qBlue(a) - qBlue(b));
+        if (d <= 6) continue;
+        ++(squares.contains(x, y) ? inside : outside);
+      }
+    EXPECT_GT(inside, plain.width() * plain.height() / 100);
+    EXPECT_EQ(outside, 0);
   }
-  // The board's squares on the screen, a pixel wider all round.
-  QRect squares;
-  for (const float x : {-kTestBoardHalf, kTestBoardHalf})
-    for (const float z : {-kTestBoardHalf, kTestBoardHalf}) {
-      const auto p = board_->Camera().Project({x, 0, z});
-      ASSERT_TRUE(p.has_value());
-      squares |= QRect(static_cast<int>(p->x) - 1, static_cast<int>(p->y) - 1, 3, 3);
-    }
-  int inside = 0, outside = 0;
-  for (int y = 0; y < plain.height(); ++y)
-    for (int x = 0; x < plain.width(); ++x) {
-      const QRgb a = plain.pixel(x, y), b = mirrored.pixel(x, y);
-      const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
-                    std::abs(qBlue(a) - qBlue(b));
-      if (d <= 6) continue;
-      ++(squares.contains(x, y) ? inside : outside);
-    }
-  EXPECT_GT(inside, plain.width() * plain.height() / 200);
-  EXPECT_EQ(outside, 0);
 }
 
 // The RGB PSNR of two pictures of one size, in decibels (1000 when equal).

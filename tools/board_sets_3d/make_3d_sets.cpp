@@ -2,16 +2,19 @@
 // Writes the modelled board sets <data>/DAT/A0_<name>.dat with their previews
 // <data>/DAT/BMP/<name>.bmp, their sections of <data>/DAT/EFF/Eff.ini and
 // <data>/DAT/SND/Snd.ini, and the 57 arrow pictures of <data>/DAT/ARW. The
-// coordinate letters are drawn from the font file (DejaVu Sans Bold unless
-// another is given).
+// coordinate letters and the result banners are drawn from the font file
+// (DejaVu Sans Bold unless another is given).
 #include <QBuffer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QRawFont>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -39,6 +42,7 @@ struct SetLook {
   Surface light, dark, frame, whiteFigure, blackFigure;
   std::uint32_t letters;  // the letters' colour
   float backgroundVolume;
+  bool mirrors;  // polished: the figures show in the squares
 };
 
 const SetLook kSets[] = {
@@ -50,7 +54,8 @@ const SetLook kSets[] = {
      {Surface::kWood, 0xF0DDB4FF, 0xC9A56FFF, 14, 0.8f},
      {Surface::kWood, 0x3A2416FF, 0x1A0E06FF, 15, 0.8f},
      0xF2E2C0FF,
-     0.8f},
+     0.8f,
+     false},
     {"A0_Marble.dat",
      "Marble",
      {Surface::kMarble, 0xEEEEEAFF, 0x9A9A9EFF, 21, 1.2f},
@@ -59,7 +64,8 @@ const SetLook kSets[] = {
      {Surface::kMarble, 0xF4F2ECFF, 0xB0AEA8FF, 24, 1.0f},
      {Surface::kMarble, 0x2A2A30FF, 0x70707AFF, 25, 1.0f},
      0xE0E0E0FF,
-     0.7f},
+     0.7f,
+     true},
 };
 
 QImage ToQImage(const TgaImage& picture) {
@@ -138,6 +144,69 @@ Mesh FrameMesh() {
   return mesh;
 }
 
+TgaImage ToTga(const QImage& image) {
+  TgaImage picture = qv::MakeTgaImage(image.width(), image.height());
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      picture.SetPixel(x, y,
+                       (static_cast<std::uint32_t>(qRed(p)) << 24) |
+                           (static_cast<std::uint32_t>(qGreen(p)) << 16) |
+                           (static_cast<std::uint32_t>(qBlue(p)) << 8) |
+                           static_cast<std::uint32_t>(qAlpha(p)));
+    }
+  return picture;
+}
+
+// The result banners of "Cursors" (White won, Black won, drawn), shown at
+// their own size at the top of the view when a game ends: the program's own
+// words on a dark plate with a gold rim, the winner's side in a disc before
+// them.
+constexpr int kBannerWidth = 384;
+constexpr int kBannerHeight = 80;
+
+TgaImage BannerPicture(const QRawFont& font, int result) {
+  static const char* const kWords[3] = {"White wins!", "Black wins!", "Game is Drawn"};
+  QImage banner(kBannerWidth, kBannerHeight, QImage::Format_RGBA8888);
+  banner.fill(Qt::transparent);
+  QPainter painter(&banner);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QRectF plate(3, 3, kBannerWidth - 6, kBannerHeight - 6);
+  QLinearGradient shade(plate.topLeft(), plate.bottomLeft());
+  shade.setColorAt(0, QColor(44, 40, 52, 230));
+  shade.setColorAt(1, QColor(16, 14, 22, 230));
+  painter.setPen(QPen(QColor(214, 176, 92), 3));
+  painter.setBrush(shade);
+  painter.drawRoundedRect(plate, 16, 16);
+  // The side's disc: white, black, or half of each for a draw.
+  const QRectF disc(22, (kBannerHeight - 40) / 2.0, 40, 40);
+  painter.setPen(QPen(QColor(214, 176, 92), 2));
+  painter.setBrush(result == 1 ? QColor(20, 20, 24) : QColor(246, 242, 230));
+  painter.drawEllipse(disc);
+  if (result == 2) {
+    painter.setBrush(QColor(20, 20, 24));
+    painter.drawPie(disc, 90 * 16, 180 * 16);
+  }
+  // The words, centred in the room right of the disc.
+  const QString text = kWords[result];
+  const QList<quint32> glyphs = font.glyphIndexesForString(text);
+  const QList<QPointF> advances = font.advancesForGlyphIndexes(glyphs);
+  double width = 0;
+  for (const QPointF& a : advances)
+    width += a.x();
+  const double left = disc.right() + (kBannerWidth - disc.right() - 12 - width) / 2;
+  const double baseline = (kBannerHeight + font.ascent() - font.descent()) / 2 - 1;
+  QPainterPath path;
+  double pen = left;
+  for (int i = 0; i < glyphs.size(); ++i) {
+    path.addPath(font.pathForGlyph(glyphs[i]).translated(pen, baseline));
+    pen += advances[i].x();
+  }
+  painter.fillPath(path, QColor(246, 236, 204));
+  painter.end();
+  return ToTga(banner);
+}
+
 // "abcdefgh12345678" in white on transparency, one 32 x 32 cell each.
 TgaImage LetterAtlas(const QRawFont& font) {
   QImage atlas(16 * kLetterCell, kLetterCell, QImage::Format_RGBA8888);
@@ -158,17 +227,7 @@ TgaImage LetterAtlas(const QRawFont& font) {
     painter.fillPath(t.map(path), Qt::white);
   }
   painter.end();
-  TgaImage picture = qv::MakeTgaImage(atlas.width(), atlas.height());
-  for (int y = 0; y < atlas.height(); ++y)
-    for (int x = 0; x < atlas.width(); ++x) {
-      const QRgb p = atlas.pixel(x, y);
-      picture.SetPixel(x, y,
-                       (static_cast<std::uint32_t>(qRed(p)) << 24) |
-                           (static_cast<std::uint32_t>(qGreen(p)) << 16) |
-                           (static_cast<std::uint32_t>(qBlue(p)) << 8) |
-                           static_cast<std::uint32_t>(qAlpha(p)));
-    }
-  return picture;
+  return ToTga(atlas);
 }
 
 // The letters lying on the frame, read from White's side (-z) or Black's.
@@ -364,7 +423,8 @@ QImage DrawPreview(const SceneFile& scene, const PictureBook& book) {
 
 // ---- The set.
 
-SceneFile BuildSet(const SetLook& look, const TgaImage& letters, PictureBook& book) {
+SceneFile BuildSet(const SetLook& look, const TgaImage& letters,
+                   const std::array<TgaImage, 3>& banners, PictureBook& book) {
   SceneFile scene;
   // The twelve figures, black before white.
   for (int kind = 0; kind < 6; ++kind)
@@ -428,6 +488,8 @@ SceneFile BuildSet(const SetLook& look, const TgaImage& letters, PictureBook& bo
   SceneObject cursors = Named("Cursors");
   for (int m = 0; m < qv::kCursorMaterialsMin; ++m)
     cursors.materials.push_back(Material(cursors, book, CursorPicture(m)));
+  for (const TgaImage& banner : banners)
+    cursors.materials.push_back(Material(cursors, book, banner));
   cursors.visible = false;
   scene.objects.push_back(std::move(cursors));
 
@@ -450,6 +512,23 @@ SceneFile BuildSet(const SetLook& look, const TgaImage& letters, PictureBook& bo
 
   for (SceneObject& square : squares)
     scene.objects.push_back(std::move(square));
+
+  if (look.mirrors) {
+    // The figures show in the squares: the board and the frame are marked to
+    // mirror, and the mirror covers the squares at the surface's height.
+    for (const char* name : {"Field", "Frame"})
+      for (SceneObject& object : scene.objects)
+        if (object.name == name) object.materials.front().flags |= qv::kSceneMaterialMirror;
+    SceneObject mirror = Named("Mirror");
+    mirror.materials.push_back(SceneMaterial{0xFFFFFFFF, "", 0});
+    Mesh surface;
+    surface.AddQuad({-kBoardHalf, 0, -kBoardHalf}, {kBoardHalf, 0, -kBoardHalf},
+                    {kBoardHalf, 0, kBoardHalf}, {-kBoardHalf, 0, kBoardHalf}, {0, 1, 0});
+    PutMesh(surface, 0, mirror);
+    FitBounds(mirror);
+    mirror.visible = false;  // drawn only into the mirror's mask
+    scene.objects.push_back(std::move(mirror));
+  }
   return scene;
 }
 
@@ -504,9 +583,12 @@ int main(int argc, char** argv) {
     fs::create_directories(dat / folder);
 
   const TgaImage letters = LetterAtlas(font);
+  const QRawFont bannerFont(fontFile, 34);
+  const std::array<TgaImage, 3> banners{BannerPicture(bannerFont, 0), BannerPicture(bannerFont, 1),
+                                        BannerPicture(bannerFont, 2)};
   for (const SetLook& look : kSets) {
     PictureBook book;
-    const SceneFile scene = BuildSet(look, letters, book);
+    const SceneFile scene = BuildSet(look, letters, banners, book);
     const std::string missing = qv::MissingSceneParts(scene, false);
     const std::string bytes = qv::WriteSceneFile(Scaled(scene, kPackScale));
     if (!missing.empty() || bytes.empty()) {

@@ -597,9 +597,11 @@ std::shared_ptr<r3d::Material>* FirstMaterial(r3d::Object* object) {
 
 void DisplayBoard3D::AdoptMirror(std::shared_ptr<r3d::Object> mirror) {
   // A set mirrors when it has a mirror and both its board and its frame are
-  // marked to mirror. Their first materials and the squares' are then their
+  // marked to mirror. The materials of the board's surface are then their
   // own, drawn plainly, and switched to their mirror state over the
-  // reflection.
+  // reflection: the frame's first, every one of the field (its light and
+  // dark squares) and each square's first, for the squares are drawn with
+  // the field whether they hang inside it or stand on their own.
   const auto marked = [](r3d::Object* o) {
     std::shared_ptr<r3d::Material>* m = FirstMaterial(o);
     return m != nullptr && (*m)->mirror;
@@ -607,20 +609,18 @@ void DisplayBoard3D::AdoptMirror(std::shared_ptr<r3d::Object> mirror) {
   mirror_.reset();
   mirrorMaterials_.clear();
   if (mirror == nullptr || !marked(field_) || !marked(frame_)) return;
-  std::vector<r3d::Object*> surfaces{field_, frame_};
+  const auto own = [this](std::shared_ptr<r3d::Material>& m) {
+    if (m == nullptr) return;
+    m = std::make_shared<r3d::Material>(*m);
+    m->mirror = false;
+    mirrorMaterials_.push_back(m);
+  };
+  for (auto& m : field_->geometry->materials)
+    own(m);
+  own(*FirstMaterial(frame_));
   for (int i = 0; i < kSceneSquareCount; ++i)
-    surfaces.push_back(root_->FindByName(SquareFieldName(i)));
-  for (r3d::Object* o : surfaces)
-    if (std::shared_ptr<r3d::Material>* m = FirstMaterial(o)) {
-      *m = std::make_shared<r3d::Material>(**m);
-      (*m)->mirror = false;
-      // The board's surface: the field, and the tiles made for a field
-      // without squares of its own, which are drawn with it.
-      const bool tile =
-          o != frame_ && o != field_ &&
-          std::find(looseSquares_.begin(), looseSquares_.end(), o) == looseSquares_.end();
-      if (o == field_ || o == frame_ || tile) mirrorMaterials_.push_back(*m);
-    }
+    if (std::shared_ptr<r3d::Material>* m = FirstMaterial(root_->FindByName(SquareFieldName(i))))
+      own(*m);
   mirror_ = std::move(mirror);
   mirror_->visible = true;  // drawn by the mirror pass alone
 }
