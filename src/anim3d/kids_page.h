@@ -19,6 +19,7 @@
 #include "anim3d/menu_ini.h"
 #include "anim3d/menu_pages.h"
 #include "anim3d/page_services.h"
+#include "app/settings.h"
 
 namespace qv {
 
@@ -30,8 +31,6 @@ inline constexpr std::uint32_t kGameStatusGroupOffset = 100;
 inline constexpr int kCoachControlCount = 9;
 inline constexpr std::array<int, kCoachControlCount> kCoachCommand{5365, 5265, 5263, 5270, 5271,
                                                                    5272, 5273, 5277, 5278};
-// The coach overlays all off (see TeachModeValues for the order).
-inline constexpr TeachModeValues kTeachModeAllOff{0, 0, 0, 0, 0, 5267, 5270, 5275, 0};
 inline constexpr std::uint32_t kCoachOutOffset = 10;
 // The playerName buffer: 31 bytes.
 inline constexpr std::size_t kPlayerNameMax = 31;
