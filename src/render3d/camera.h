@@ -14,6 +14,9 @@
 
 namespace qv::r3d {
 
+// The normal field of view, pi/4, as the tangent of its half.
+inline constexpr float kNormalTanHalfFov = 0.41421356f;
+
 struct ProjectedPoint {
   float x = 0, y = 0;  // view pixels
   float depth = 0;     // camera-space z
@@ -29,7 +32,7 @@ class Camera {
   Transform3D transform;
   int viewWidth = 1;
   int viewHeight = 1;
-  float tanHalfFov = 0.41421356f;  // pi/4 field of view
+  float tanHalfFov = kNormalTanHalfFov;
   float centreX = 0;               // the picture centre in -1..1, x right
   float centreY = 0;               // and y up
   float zNear = 1;

@@ -304,12 +304,23 @@ TEST_F(Board3DAnimationTest, TheStartRoomFliesInForALongerPeriodAndThenKeepsTurn
     view->SetRotation(500);
     auto* board = dynamic_cast<DisplayBoard3D*>(view->Display());
     ASSERT_NE(board, nullptr);
+    // The view opens from a wide angle to the normal one during the flight.
+    float wider = 1e9f;
     for (int i = 0; i < c.framesFlying; ++i) {
       board->ControlFrame(kStep);
       EXPECT_TRUE(board->IntroRunning()) << c.room << " frame " << i;
+      const float tanHalf = board->Camera().tanHalfFov;
+      if (i == 0) {
+        EXPECT_GT(tanHalf, 6 * r3d::kNormalTanHalfFov) << c.room;
+      }
+      EXPECT_GE(tanHalf, r3d::kNormalTanHalfFov) << c.room << " frame " << i;
+      EXPECT_LE(tanHalf, wider) << c.room << " frame " << i;
+      wider = tanHalf;
     }
     board->ControlFrame(kStep);
     EXPECT_FALSE(board->IntroRunning()) << c.room;
+    board->ControlFrame(kStep);
+    EXPECT_FLOAT_EQ(board->Camera().tanHalfFov, r3d::kNormalTanHalfFov) << c.room;
     const bool spins = c.room == kRoomStart && c.ready;
     if (!spins) {
       EXPECT_EQ(board->GetRotation(), 500) << c.room;

@@ -699,7 +699,7 @@ bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
                              ? static_cast<float>(std::min(viewWidth_, viewHeight_)) /
                                    static_cast<float>(viewHeight_)
                              : 1.0f;
-    scene = FlatSetAsScene(scene, 0.98f * share * across * camDistance_ * camera_.tanHalfFov);
+    scene = FlatSetAsScene(scene, 0.98f * share * across * camDistance_ * r3d::kNormalTanHalfFov);
     pendingFlat_ = true;
   }
   pendingAnimated_ = set.kind == kSetAnimated || set.kind == kSetAnimatedBracketed;
@@ -991,7 +991,7 @@ void DisplayBoard3D::StartLightFade(float in, float hold, float out, float ambie
 
 void DisplayBoard3D::StartIntroCamera() {
   introElapsed_ = 0;
-  introFov_ = 2.827433f;
+  introFov_ = kIntroStartFov;
   introStartRotation_ = 0;
   introRunning_ = true;
 }
@@ -1548,6 +1548,10 @@ void DisplayBoard3D::IntroFlight(float seconds) {
   }
   const float u = r3d::EvaluateKeySpline(introElapsed_ / period,
                                          IsFlatSet() ? r3d::kIntroKeysFlat : r3d::kIntroKeys3D);
+  // The view opens from a very wide angle to the normal one as the board
+  // flies in.
+  introFov_ = introRunning_ ? r3d::LerpF(kIntroStartFov, kNormalFov, u) : kNormalFov;
+  camera_.tanHalfFov = std::tan(introFov_ / 2);
   if (introRunning_) {
     // Two full turns that end where the board stood.
     const float target = introStartRotation_;
@@ -1567,6 +1571,9 @@ void DisplayBoard3D::KeyboardControl(float seconds) {
   if (introWasRunning_) {
     redrawPending_ = true;
     introWasRunning_ = false;
+    introFov_ = kNormalFov;
+    camera_.tanHalfFov = r3d::kNormalTanHalfFov;
+    cameraMoved_ = true;
   }
   const float step = seconds * r3d::kPiF / 2;
   const sWinInput& input = WinInput();

@@ -105,6 +105,10 @@ struct RenderOptionInputs {
 // be drawn; the rooms follow their options.
 FrameRenderOptions ChooseFrameRenderOptions(const RenderOptionInputs& in);
 
+// The field of view the intro flight opens from (0.9 pi) and the normal one.
+inline constexpr float kIntroStartFov = 2.827433f;
+inline constexpr float kNormalFov = 0.78539816f;
+
 class DisplayBoard3D : public DisplayBoard {
  public:
   explicit DisplayBoard3D(BoardView* view);
@@ -484,7 +488,7 @@ class DisplayBoard3D : public DisplayBoard {
 
   // The intro flight and the keyboard's camera.
   float introElapsed_ = 0;
-  float introFov_ = 2.827433f;
+  float introFov_ = kIntroStartFov;
   float introStartRotation_ = 0;
   bool introRunning_ = true;
   bool introWasRunning_ = false;
