@@ -33,8 +33,8 @@ class Camera {
   int viewWidth = 1;
   int viewHeight = 1;
   float tanHalfFov = kNormalTanHalfFov;
-  float centreX = 0;               // the picture centre in -1..1, x right
-  float centreY = 0;               // and y up
+  float centreX = 0;  // the picture centre in -1..1, x right
+  float centreY = 0;  // and y up
   float zNear = 1;
   float zFar = 2000;
 
