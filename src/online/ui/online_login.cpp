@@ -93,18 +93,18 @@ void ForgetOnlinePassword() {
 }
 
 bool OnlineLogin(bool forceDialogs) {
+  const OnlineLoginDialogs& dialogs = TheOnlineLoginDialogs();
   UserRecord* user = CurrentUserRecord();
+  // Until the account dialogs are built the room opens without a log-in;
+  // its Connect command stays greyed meanwhile.
+  if (!dialogs.firstTime) return true;
   if (user == nullptr) return false;
   // Never kept in the record: the held password stands for it.
   user->onlinePassword.fill('\0');
-  const OnlineLoginDialogs& dialogs = TheOnlineLoginDialogs();
   if (user->onlineAccountSet != 0 && !forceDialogs) {
     if (user->rememberPassword != 0 && !OnlinePassword().empty()) return true;
     return dialogs.userPassword && dialogs.userPassword();
   }
-  // Until the account dialogs are built the room opens without a log-in;
-  // its Connect command stays greyed meanwhile.
-  if (!dialogs.firstTime) return true;
   for (;;) {
     const int choice = dialogs.firstTime();
     if (choice == -1) {
