@@ -1400,6 +1400,22 @@ std::uint16_t FreeTcpPort() {
 
 class ServiceFrontTest : public QvserviceTest {
  protected:
+  bool WebHostListening() const {
+    const auto until = Clock::now() + kPatience;
+    while (Clock::now() < until) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(web_);
+      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      if (up) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
   void SetUp() override {
     QvserviceTest::SetUp();
     // Again with the web host, which serves the configuration naming this
@@ -1411,6 +1427,8 @@ class ServiceFrontTest : public QvserviceTest {
         host_->Start({"--web", "127.0.0.1:" + std::to_string(web_), "--web-px-ini", ini.string()}));
     std::ofstream(ini) << "[Servers]\nRouterIP0=127.0.0.1\nRouterPort0=" << host_->Router()
                        << "\nIRCIP0=127.0.0.1\nIRCPort0=" << host_->Chat() << "\n";
+    // The web host starts after the router has written its ports.
+    ASSERT_TRUE(WebHostListening());
     fs::create_directories(folder_ / "client");
     front_ = std::make_unique<CNetworkInterface>(
         [this](int mode) -> std::unique_ptr<CNetworkConnection> {
