@@ -4,7 +4,7 @@
 # on a library under src/ that is missing here (a new library takes its place
 # in this list: its core in CORES, its windows in WINDOWS).
 set(QV_LAYER_CORES qv_platform qv_chess qv_app qv_game qv_mentor_commentary qv_mentor qv_mentor_postgame
-    qv_database qv_lessons qv_tablebase qv_drills qv_tournaments qv_reference qv_minigames qv_net qv_online_front qv_online_service qv_online qv_competition qv_community qv_launcher corvid_engine
+    qv_database qv_lessons qv_tablebase qv_drills qv_tournaments qv_reference qv_minigames qv_net qv_online_service qv_online_front qv_online qv_competition qv_community qv_launcher corvid_engine
     qv_render3d qv_anim3d)
 set(QV_LAYER_FRAME qv_platform_qt qv_gui qv_shell)
 set(QV_LAYER_WINDOWS qv_board qv_render3d_ui qv_panels qv_game_ui qv_reference_ui qv_mentor_coach qv_mentor_windows

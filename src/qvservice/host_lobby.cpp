@@ -59,6 +59,14 @@ void HostLobby::Enter(int who, const std::string& name, const std::string& addre
   player.gameName = gameName;
 }
 
+void HostLobby::Welcome(int who, std::vector<LobbyDelivery>& out) const {
+  for (const auto& [id, folder] : folders_) {
+    PxLobbyRecord record = folder.record;
+    record.members = static_cast<std::int32_t>(folder.members.size());
+    out.push_back({who, Event(kPxLobbyKindAnnounce, PxLobbyRecordList(record))});
+  }
+}
+
 bool HostLobby::InGroup(int who, std::int32_t id) const {
   auto folder = folders_.find(id);
   if (folder != folders_.end()) return folder->second.members.count(who) != 0;

@@ -65,6 +65,9 @@ class HostLobby {
   // A player's lobby link; the game name goes on the rooms they make.
   void Enter(int who, const std::string& name, const std::string& address,
              const std::string& gameName);
+  // Every folder's announcement, for a player who has just logged in to the
+  // lobby and chooses one.
+  void Welcome(int who, std::vector<LobbyDelivery>& out) const;
   // One LOBBY_MSG request of a player's link (the envelope already read).
   void Handle(int who, std::int32_t kind, const PxList& fields, std::vector<LobbyDelivery>& out);
   // The link went: the player leaves every room and folder.

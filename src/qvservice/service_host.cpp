@@ -539,8 +539,12 @@ void ServiceHost::HandleRouterLobby(Connection& c, const PxList& body) {
     c.lobbyAllowed = true;
     c.gameName = names.substr(0, names.find_first_of("|;, \t\n")).substr(0, 98);
     Send(c, kPxLobbyMessage, LobbyAnswer(kind, PxList()));
-    // The lobby server the player's requests go to.
+    // The lobby server the player's requests go to, and its folders.
     Send(c, kPxLobbyMessage, LobbyAnswer(kPxLobbyLinkRequest, address));
+    std::vector<LobbyDelivery> folders;
+    lobby_.Welcome(c.fd, folders);
+    for (const LobbyDelivery& folder : folders)
+      Send(c, kPxLobbyMessage, folder.body);
     return;
   }
   if (kind == kPxLobbyLinkRequest) {

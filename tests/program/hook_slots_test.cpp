@@ -62,21 +62,18 @@ namespace {
 // A subsystem that lands fills its slots and takes its lines off this list.
 const std::map<std::string, std::string>& NotBuiltYet() {
   static const std::map<std::string, std::string> list = {
-      {"WebBrowserHooks.requestPgn", "online play"},
       {"RoomCommandServices.onlineConnected", "online play"},
       {"RoomCommandServices.onlineGameInProgress", "online play"},
       {"RoomCommandServices.onlineSessionFlags", "online play"},
       {"GameServices.UpdateCorrespondenceSubmit", "online play"},
       {"FileCommandHooks.tutorialSession", "online play"},
       {"FileCommandHooks.writeTutorialText", "online play"},
-      {"PanelHooks.localAccountName", "online play"},
       {"PanelHooks.correspondenceState", "online play"},
       {"BoardWindowHooks.correspondenceMoveCount", "online play"},
       {"StartupServices.netShutdown", "online play"},
       {"StartupServices.giveSessionController", "online play"},
       {"PlayRoomServices.netStartup", "online play"},
       {"PlayRoomServices.netShutdown", "online play"},
-      {"PlayRoomServices.requestOnlineNews", "online play"},
       {"PlayRoomServices.showOnlineWindows", "online play"},
       {"GameEndServices.IsServiceMode", "online play"},
       {"LayoutHooks.coachHiddenInOnlinePlay", "online play"},

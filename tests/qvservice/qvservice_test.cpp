@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <thread>
 
+#include "online/front/network_interface.h"
+#include "online/front/px_connection.h"
 #include "online/service/px_facade.h"
 #include "online/service/px_frame.h"
 #include "online/service/px_message_connection.h"
@@ -50,16 +53,21 @@ class HostProcess {
   explicit HostProcess(fs::path folder) : folder_(std::move(folder)) {}
   ~HostProcess() { Kill(SIGKILL); }
 
-  bool Start() {
+  // extra: further arguments (the web host's).
+  bool Start(const std::vector<std::string>& extra = {}) {
     fs::remove(folder_ / "ports");
+    const std::string data = folder_.string();
+    const std::string ports = (folder_ / "ports").string();
+    std::vector<const char*> args = {QV_QVSERVICE,  "--data",       data.c_str(), "--listen",
+                                     "127.0.0.1:0", "--ports-file", ports.c_str()};
+    for (const std::string& arg : extra)
+      args.push_back(arg.c_str());
+    args.push_back(nullptr);
     pid_ = fork();
     if (pid_ == 0) {
       const int log = open((folder_ / "host.log").c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
       dup2(log, 2);
-      const std::string data = folder_.string();
-      const std::string ports = (folder_ / "ports").string();
-      execl(QV_QVSERVICE, QV_QVSERVICE, "--data", data.c_str(), "--listen", "127.0.0.1:0",
-            "--ports-file", ports.c_str(), static_cast<char*>(nullptr));
+      execv(QV_QVSERVICE, const_cast<char* const*>(args.data()));
       _exit(127);
     }
     const auto until = Clock::now() + kPatience;
@@ -1501,6 +1509,274 @@ TEST_F(QvserviceTest, RelayReachesOnlyThePlayersWhoShareARoomWithTheSender) {
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->Payload(), std::vector<std::uint8_t>{8});
   EXPECT_EQ(heard->PlayerId(), adaId);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The network front in service mode against the host: its connection runs
+// without the LAN library's network layer (the host is on loopback).
+class LoopbackServiceConnection final : public CPXConnection {
+ public:
+  using CPXConnection::CPXConnection;
+
+ protected:
+  bool StartNetwork() override { return true; }
+  void StopNetwork() override {}
+};
+
+class FrontObserver final : public INetMenuInterface {
+ public:
+  bool SetStatus(int code, int priority) override {
+    log.push_back("status " + std::to_string(code) + " " + std::to_string(priority));
+    return true;
+  }
+  void ServiceErrorText(int code, const char*, int) override {
+    log.push_back("error " + std::to_string(code));
+  }
+  void ResetStatus() override {}
+  void RequestRefresh(bool) override {}
+  void OnTaskCompleted() override { log.push_back("task completed"); }
+  void CloseDialogs(bool) override {}
+  int TimeControlCategory(int, int, int) override { return 1; }
+  void OnPlayersChanged(int event, std::intptr_t, std::intptr_t, const LobbyListChange&) override {
+    log.push_back("event " + std::to_string(event));
+  }
+  void SendStateToSpectator(bool, std::uint16_t) override {}
+  void ToggleLadderColour() override {}
+  void BeginGame(int, int) override {}
+  void OnConnectionEvent(int code, std::uint16_t, const char*) override {
+    log.push_back("connection " + std::to_string(code));
+  }
+  void CopyProfileToUser() override { log.push_back("profile"); }
+  bool StatusWindowOpen() override { return false; }
+  void PostStartOnlineGame() override {}
+  void SendChallenge(std::uint16_t) override {}
+  void ShowInvitation(const CSessionInfo&, std::uint16_t) override {}
+  void EnableSimulWindow() override {}
+  bool SelectSessionRow(const CSessionInfo&, bool) override { return true; }
+  void SetUpSession() override {}
+  void UploadPlayerStats() override {}
+  bool IsRefreshPending() override { return false; }
+  std::uint8_t OnlineFlag() override { return 0; }
+  void OnGameFinished() override {}
+  void SendResumeGame(std::uint16_t, int) override {}
+  void StoredNames(char*, int, char*, int) override {}
+  void LoginAndSetUp() override {}
+  void SearchUser(const char*) override {}
+  const char* LanguageCode() override { return "en-US"; }
+
+  bool Heard(const std::string& entry) const {
+    return std::find(log.begin(), log.end(), entry) != log.end();
+  }
+  std::vector<std::string> log;
+};
+
+std::uint16_t FreeTcpPort() {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  close(fd);
+  return ntohs(address.sin_port);
+}
+
+class ServiceFrontTest : public QvserviceTest {
+ protected:
+  bool WebHostListening() const {
+    const auto until = Clock::now() + kPatience;
+    while (Clock::now() < until) {
+      const int fd = socket(AF_INET, SOCK_STREAM, 0);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(web_);
+      const bool up = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+      close(fd);
+      if (up) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  void SetUp() override {
+    QvserviceTest::SetUp();
+    // Again with the web host, which serves the configuration naming this
+    // router and chat server.
+    host_->Kill(SIGKILL);
+    web_ = FreeTcpPort();
+    const fs::path ini = folder_ / "served-PX.ini";
+    ASSERT_TRUE(
+        host_->Start({"--web", "127.0.0.1:" + std::to_string(web_), "--web-px-ini", ini.string()}));
+    std::ofstream(ini) << "[Servers]\nRouterIP0=127.0.0.1\nRouterPort0=" << host_->Router()
+                       << "\nIRCIP0=127.0.0.1\nIRCPort0=" << host_->Chat() << "\n";
+    // The web host starts after the router has written its ports.
+    ASSERT_TRUE(WebHostListening());
+    fs::create_directories(folder_ / "client");
+    front_ = std::make_unique<CNetworkInterface>(
+        [this](int mode) -> std::unique_ptr<CNetworkConnection> {
+          if (mode != kModeService) return nullptr;
+          ServiceIdentity identity;
+          identity.gameKey = kGameKey;
+          auto connection = std::make_unique<LoopbackServiceConnection>(*front_, identity);
+          ServiceConfigInputs inputs;
+          inputs.builtInAddress =
+              "http://127.0.0.1:" + std::to_string(web_) + "/pxinit.php?user=%s&dp=%s";
+          inputs.folder = (folder_ / "client").string();
+          connection->SetConfigInputs(inputs);
+          return connection;
+        },
+        CNetworkInterface::GameClientFactory{});
+    front_->SetMode(kModeService);
+    front_->SetObserver(&observer_);
+  }
+  void TearDown() override {
+    if (HasFailure())
+      for (const std::string& entry : observer_.log)
+        std::fprintf(stderr, "heard: %s\n", entry.c_str());
+    front_.reset();
+    pxDestroy();
+    QvserviceTest::TearDown();
+  }
+
+  CPXConnection* Connection() { return static_cast<CPXConnection*>(front_->Connection()); }
+
+  // Opens the connection as the user.
+  void Open(const char* name, const char* password) {
+    front_->Command(1);
+    ASSERT_NE(Connection(), nullptr);
+    ASSERT_EQ(Connection()->LastResult(), kCommandDone);
+    front_->SetOwnUserName(name);
+    Connection()->SetLoginPassword(password);
+  }
+
+  // Runs the online loop until the pending command ends; its status.
+  int Run(int command) {
+    front_->Command(command);
+    const auto until = Clock::now() + std::chrono::seconds(60);
+    while (front_->PendingCommand() != 0 && Clock::now() < until) {
+      front_->Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return front_->PendingCommand() == 0 ? front_->LastCommandStatus() : -1;
+  }
+
+  // Runs the online loop until the check holds.
+  bool RunUntil(const std::function<bool()>& check) {
+    const auto until = Clock::now() + kPatience;
+    while (!check() && Clock::now() < until) {
+      front_->Update();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return check();
+  }
+
+  std::uint16_t web_ = 0;
+  FrontObserver observer_;
+  std::unique_ptr<CNetworkInterface> front_;
+};
+
+TEST_F(ServiceFrontTest, ANewAccountLogsInLandsInAFolderAndSeesPlayersAndRooms) {
+  // Bob waits in the open folder.
+  auto bobSession = Account("bob", "pw-bob-1");
+  ASSERT_TRUE(bobSession);
+  RawLobbyMember bob;
+  ASSERT_TRUE(bob.Enter(*bobSession, "bob", host_->Router()));
+  PxList joinFolder;
+  joinFolder.AddInt(kHostFolderOpen);
+  joinFolder.AddString("");
+  joinFolder.AddInt(0);
+  bob.Request(23, joinFolder);
+  ASSERT_TRUE(bob.Next(23, [](const PxList&) { return true; }));
+
+  // Ada makes her account through the front: the router link is dropped after.
+  Open("ada", "pw-ada-1");
+  Connection()->SetAccount({"United Kingdom (GB)", "en", "ada@example.org", ""}, true);
+  ASSERT_EQ(Run(32), kCommandDone);
+  EXPECT_TRUE(observer_.Heard("status 78 4"));
+  EXPECT_EQ(Connection()->State(), kConnectionOpen);
+  ASSERT_NE(Connection()->Account(), nullptr);
+  EXPECT_EQ(Connection()->Account()->country, "GB");
+  EXPECT_EQ(Connection()->Servers().routerCount, 1);
+
+  // Then she logs in and the automatic choice takes the open folder.
+  Connection()->SetLoginPassword("pw-ada-1");
+  ASSERT_EQ(Run(2), kCommandDone);
+  EXPECT_EQ(Connection()->State(), kConnectionLobby);
+  EXPECT_EQ(Connection()->GroupId(), kHostFolderOpen);
+  EXPECT_EQ(Connection()->Folders().size(), 2u);
+  EXPECT_TRUE(bob.Next(50, Names(kHostFolderOpen, "ada")));
+  ASSERT_TRUE(RunUntil([&] {
+    return Connection()->players.FindIdByName("bob") != 0xFFFF &&
+           Connection()->players.FindIdByName("ada") != 0xFFFF;
+  }));
+  EXPECT_EQ(front_->GetOwnPlayerId(), Connection()->players.FindIdByName("ada"));
+  // Her account and the engines came with the folder.
+  EXPECT_TRUE(RunUntil([&] { return Connection()->Account() != nullptr; }));
+  EXPECT_TRUE(RunUntil([&] { return Connection()->Friends().State() == 2; }));
+
+  // She opens a room: it is listed for her and announced to Bob.
+  front_->CreateGameSession(2, 0, false, 0, 1, 300, 5, 0, -1, 0, 0, 0, 18900);
+  ASSERT_EQ(Run(6), kCommandDone);
+  EXPECT_EQ(Connection()->State(), 5);
+  EXPECT_NE(Connection()->RoomId(), -1);
+  EXPECT_TRUE(RunUntil([&] { return Connection()->sessions.Count() == 1; }));
+  EXPECT_TRUE(bob.Next(54, [&](const PxList& record) {
+    std::int32_t id = 0;
+    return record.GetInt(2, id) && id == Connection()->RoomId();
+  }));
+}
+
+TEST_F(ServiceFrontTest, AWrongPasswordStopsTheLoginWithItsStatus) {
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  Open("ada", "not-her-password");
+  EXPECT_EQ(Run(2), kCommandFailed);
+  EXPECT_TRUE(observer_.Heard("status 48 10"));
+  EXPECT_EQ(Connection()->State(), kConnectionOpen);
+
+  // The service gone: the configuration kept from before names a router
+  // that does not answer; without that file there is no configuration.
+  host_->Kill(SIGKILL);
+  Open("ada", "pw-ada-1");
+  EXPECT_EQ(Run(2), kCommandFailed);
+  EXPECT_TRUE(observer_.Heard("status 46 10"));
+  fs::remove(folder_ / "client" / kPxIniName);
+  Open("ada", "pw-ada-1");
+  EXPECT_EQ(Run(2), kCommandFailed);
+  EXPECT_TRUE(observer_.Heard("status 47 10"));
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(ServiceFrontTest, ASettingThatGivesNoCompleteListFallsBackToTheBuiltInAddress) {
+  ServiceConfigInputs inputs;
+  inputs.builtInAddress = "http://127.0.0.1:" + std::to_string(web_) + "/pxinit.php?user=%s&dp=%s";
+  inputs.connectUrl = "http://127.0.0.1:" + std::to_string(FreeTcpPort()) + "/pxinit.php";
+  inputs.nickname = "a&b";
+  inputs.gameIdentifier = "chess";
+  inputs.folder = (folder_ / "client").string();
+  ServiceServers servers;
+  std::string error;
+  ASSERT_TRUE(ReadServiceConfiguration(inputs, true, servers, &error)) << error;
+  EXPECT_EQ(servers.routerCount, 1);
+  EXPECT_EQ(servers.chatCount, 1);
+  EXPECT_EQ(servers.natCount, 0);
+  EXPECT_STREQ(servers.routers[0].address, "127.0.0.1");
+  EXPECT_EQ(servers.routers[0].port, host_->Router());
+  // A list that has routers is kept as it is.
+  servers.routers[0].port = 1;
+  EXPECT_TRUE(ReadServiceConfiguration(inputs, true, servers));
+  EXPECT_EQ(servers.routers[0].port, 1);
 }
 
 }  // namespace

@@ -90,6 +90,8 @@ class CNetworkConnection {
   virtual bool CanJoinSession(std::int32_t) { return true; }
   // Service connections only: the player is in the chat.
   virtual bool PlayerInChat(std::uint16_t) { return true; }
+  // Service connections only: the message goes as chat lines.
+  virtual bool SendThroughChat(CNetworkMessage&) { return false; }
 
   int State() const { return state_; }
   int LastResult() const { return lastResult_; }

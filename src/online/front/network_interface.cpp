@@ -41,6 +41,7 @@ CNetworkInterface::CNetworkInterface(ConnectionFactory connections, GameClientFa
       session_(*this),
       tasks_(*this) {
   SetMessageRoute(this);
+  pinger_.SetAnnounce([this](std::int32_t id) { OnPlayersChanged(1006, id, 0); });
 }
 
 CNetworkInterface::~CNetworkInterface() {
@@ -347,6 +348,7 @@ void CNetworkInterface::Update() {
   if (updating_) return;
   updating_ = true;
   tasks_.Run();
+  if (IsServiceMode()) pinger_.Poll();
   if (connection_ != nullptr) {
     const int event = connection_->Poll();
     switch (event) {
@@ -450,9 +452,9 @@ void CNetworkInterface::StartUploadMatch(int resultType, int colourFlag) {
   if (task != nullptr) task->StartUpload(resultType, colourFlag);
 }
 
-bool CNetworkInterface::IsSessionReachable(std::int32_t) const {
+bool CNetworkInterface::IsSessionReachable(std::int32_t id) const {
   // On a LAN every listed session counts as reachable.
-  return true;
+  return !IsServiceMode() || pinger_.IsReachable(id);
 }
 
 bool CNetworkInterface::CanJoinSession(std::int32_t sessionId) const {
@@ -697,9 +699,8 @@ void CNetworkInterface::SendToLobby(bool toOne, std::uint16_t target, const std:
   if (connection_ != nullptr) connection_->SendLobbyFrame(toOne, target, frame, length);
 }
 
-bool CNetworkInterface::SendThroughChat(CNetworkMessage&) {
-  // The online service's chat engine is not part of the LAN front.
-  return false;
+bool CNetworkInterface::SendThroughChat(CNetworkMessage& message) {
+  return IsServiceMode() && connection_ != nullptr && connection_->SendThroughChat(message);
 }
 
 bool CNetworkInterface::OwnLobbyRecord(PlayerInfoRecord& record, char address1[kAddressTextSize],

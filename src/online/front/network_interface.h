@@ -25,6 +25,7 @@
 #include "online/front/network_message.h"
 #include "online/front/network_tasks.h"
 #include "online/front/network_timer.h"
+#include "online/front/session_ping.h"
 
 namespace qv {
 
@@ -94,6 +95,8 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   std::uint8_t AddTimer(CNetworkTimer* timer) { return timers_.Add(timer); }
   int RemoveTimer(std::uint8_t handle) { return timers_.Remove(handle); }
   bool IsSessionReachable(std::int32_t uid) const;
+  // Whether listed online sessions answer; polled by Update in service mode.
+  CSessionPingManager& SessionPinger() { return pinger_; }
 
   // Connection queries.
   int GetConnectionState() const { return connection_ != nullptr ? connection_->State() : 1; }
@@ -226,6 +229,7 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   CNetworkTimerManager timers_;
   CActiveSession session_;
   CNetworkTaskList tasks_;
+  CSessionPingManager pinger_;
   CMessageReceivers receivers_;
   std::unique_ptr<CNetworkConnection> connection_;
   INetMenuInterface* observer_ = nullptr;

@@ -1,5 +1,7 @@
 #include "online/front/web_codec.h"
 
+#include <algorithm>
+#include <array>
 #include <random>
 
 namespace qv {
@@ -109,6 +111,52 @@ const WebVerificationKeys& DefaultVerificationKeys() {
   return keys;
 }
 
+namespace {
+WebVerificationKeys& ActiveKeys() {
+  static WebVerificationKeys keys = DefaultVerificationKeys();
+  return keys;
+}
+}  // namespace
+
+const WebVerificationKeys& ActiveVerificationKeys() {
+  return ActiveKeys();
+}
+
+void SetVerificationKeys(const WebVerificationKeys& keys) {
+  ActiveKeys() = keys;
+}
+
+bool ParseVerificationKeys(std::string_view text, WebVerificationKeys& keys) {
+  std::array<std::uint32_t, 17> values{};
+  std::size_t count = 0;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    const std::size_t comma = std::min(text.find(',', at), text.size());
+    std::string_view piece = text.substr(at, comma - at);
+    while (!piece.empty() && piece.front() == ' ')
+      piece.remove_prefix(1);
+    while (!piece.empty() && piece.back() == ' ')
+      piece.remove_suffix(1);
+    if (piece.empty() || piece.size() > 10 || count == values.size()) return false;
+    std::uint64_t value = 0;
+    for (const char c : piece) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    if (value > 0xFFFFFFFFull) return false;
+    values[count++] = static_cast<std::uint32_t>(value);
+    at = comma + 1;
+  }
+  if (count != values.size()) return false;
+  for (std::size_t i = 0; i < 13; ++i)
+    keys.table[i] = values[i];
+  keys.factor1 = values[13];
+  keys.offset1 = values[14];
+  keys.factor2 = values[15];
+  keys.mask = values[16];
+  return true;
+}
+
 void MakeVerificationPair(const WebVerificationKeys& keys, const VerificationDraw& draw,
                           std::uint32_t& vk1, std::uint32_t& vk2) {
   const std::uint32_t index = draw.index % 13;
@@ -147,7 +195,7 @@ bool CheckVerificationPair(const WebVerificationKeys& keys, std::uint32_t vk1, s
 std::string VerificationQuery() {
   std::uint32_t vk1 = 0;
   std::uint32_t vk2 = 0;
-  MakeVerificationPair(DefaultVerificationKeys(), DrawVerification(), vk1, vk2);
+  MakeVerificationPair(ActiveVerificationKeys(), DrawVerification(), vk1, vk2);
   return "vk1=" + std::to_string(vk1) + "&vk2=" + std::to_string(vk2);
 }
 

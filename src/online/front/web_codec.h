@@ -50,6 +50,13 @@ struct WebVerificationKeys {
   std::uint32_t mask;
 };
 const WebVerificationKeys& DefaultVerificationKeys();
+// The table the client's requests use: the default until replaced (qv.ini
+// may name another that its web host shares). User-interface thread.
+const WebVerificationKeys& ActiveVerificationKeys();
+void SetVerificationKeys(const WebVerificationKeys& keys);
+// "n,n,...,n" of 13 table entries, then factor1, offset1, factor2, mask;
+// false, keys unchanged, for anything else.
+bool ParseVerificationKeys(std::string_view text, WebVerificationKeys& keys);
 
 // The draw that makes one pair: an index below 13, two values below 10000
 // and a coin.
@@ -65,7 +72,7 @@ void MakeVerificationPair(const WebVerificationKeys& keys, const VerificationDra
 VerificationDraw DrawVerification();
 // The web host's check of a pair.
 bool CheckVerificationPair(const WebVerificationKeys& keys, std::uint32_t vk1, std::uint32_t vk2);
-// "vk1=%lu&vk2=%lu" of a fresh pair.
+// "vk1=%lu&vk2=%lu" of a fresh pair from the active table.
 std::string VerificationQuery();
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "online/ui/install_online.h"
 
 #include "online/ui/lan_play.h"
+#include "online/ui/online_login.h"
 #include "online/ui/online_rooms.h"
 #include "online/ui/web_bindings.h"
 
@@ -10,6 +11,7 @@ void InstallOnline() {
   InstallLanPlay();
   InstallOnlineRooms();
   InstallWebClient();
+  InstallOnlineService();
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "online/ui/lan_play.h"
 
+#include "online/ui/online_login.h"
+
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QString>
@@ -19,6 +21,7 @@
 #include "online/front/network_interface.h"
 #include "online/lan_statistics.h"
 #include "online/net_menu_interface.h"
+#include "online/ui/online_login.h"
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
@@ -152,7 +155,17 @@ void InstallLanPlay() {
   if (!play.front) {
     // The connection is made later, by the front it belongs to.
     play.front = std::make_unique<CNetworkInterface>(
-        [&play](int mode) { return CLANConnection::Factory(*play.front)(mode); },
+        [&play](int mode) -> std::unique_ptr<CNetworkConnection> {
+          const auto identity = [] { return ReadServiceIdentity(GlobalIniPath()); };
+          const auto config = [] {
+            return ReadServiceConfigInputs(GlobalIniPath(), PxFolder(), "");
+          };
+          auto connection = CPXConnection::Factory(*play.front, identity, config)(mode);
+          if (CPXConnection* service = CurrentServiceConnection();
+              service != nullptr && service == connection.get())
+            service->SetLoginPassword(OnlinePassword());
+          return connection;
+        },
         CNetworkInterface::LibraryGameClients());
     play.controller = std::make_unique<CNetMenuInterface>(*play.front, BoxServices(), kLanRoomId);
     play.front->SetObserver(play.controller.get());
