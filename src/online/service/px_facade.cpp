@@ -378,13 +378,20 @@ bool ZiZadido::LobbyPump(int drainMs, int dispatchMs) {
 bool ZiZadido::ReportCreate(std::int32_t number) {
   if (report_) return false;
   report_.reset(new (std::nothrow) PxMatchReport(number));
-  return true;
+  return report_ != nullptr;
 }
 
 bool ZiZadido::ReportSetValue(const char* name, std::int32_t key, std::int32_t value) {
   if (!report_) return false;
   report_->SetValue(name ? name : "", key, value);
   return true;
+}
+
+bool ZiZadido::ReportSend(std::int32_t room, std::int32_t server) {
+  if (!report_ || !lobbyConnected_) return false;
+  PxList body;
+  report_->Serialize(body);
+  return lobby_.SendReport(room, server, body);
 }
 
 bool ZiZadido::ReportDestroy() {

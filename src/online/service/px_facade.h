@@ -78,6 +78,9 @@ class ZiZadido {
   bool ReportCreate(std::int32_t number);
   bool ReportSetValue(const char* name, std::int32_t key, std::int32_t value);
   bool ReportDestroy();
+  // Writes the report into a body and sends it to the room; false without
+  // a report or a lobby connection.
+  bool ReportSend(std::int32_t room, std::int32_t server);
 
   PxAccountModule& Account() { return account_; }
   PxFriendsModule& Friends() { return friends_; }

@@ -205,7 +205,10 @@ TEST(PxFacade, MatchReportLifecycle) {
   std::int32_t number = 0;
   EXPECT_TRUE(list.GetInt(0, number));
   EXPECT_EQ(number, 17);
+  // Sending wants the lobby; nothing goes out without it.
+  EXPECT_FALSE(pxClient()->ReportSend(1000, 1));
   EXPECT_TRUE(pxReportDestroy());
+  EXPECT_FALSE(pxClient()->ReportSend(1000, 1));
   EXPECT_FALSE(pxReportDestroy());
   pxDestroy();
 }
