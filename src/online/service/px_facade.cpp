@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -398,6 +399,19 @@ bool ZiZadido::ReportDestroy() {
   if (!report_) return false;
   report_.reset();
   return true;
+}
+
+void* pxAlloc(std::uint32_t size) {
+  return std::malloc(size);
+}
+
+int pxFree(void* block) {
+  std::free(block);
+  return 0;
+}
+
+void* pxRealloc(void* block, std::uint32_t size) {
+  return std::realloc(block, size);
 }
 
 ZiZadido* pxClient() {

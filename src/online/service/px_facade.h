@@ -131,6 +131,13 @@ class ZiZadido {
 // The client of this process, or none.
 ZiZadido* pxClient();
 
+// The library's heap for callers that hand blocks across the interface:
+// the C run-time's malloc, free and realloc. A block from pxAlloc or
+// pxRealloc goes back through pxFree; pxFree takes null and gives 0.
+void* pxAlloc(std::uint32_t size);
+int pxFree(void* block);
+void* pxRealloc(void* block, std::uint32_t size);
+
 // Installs the shared service constants (and the pinned router key) of the
 // ini file, or the built defaults when none is given, and creates the
 // client; false when the client could not be made.

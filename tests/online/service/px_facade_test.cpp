@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -190,6 +191,17 @@ TEST(PxFacade, SortsRouterMessagesIntoTheirModulesQueues) {
   EXPECT_EQ(client.AccountQueue().Count(), 2);
   EXPECT_EQ(client.FriendsQueue().Count(), 1);
   EXPECT_EQ(client.SpareQueue().Count(), 1);
+}
+
+TEST(PxFacade, AllocationHooksKeepAndGrowABlock) {
+  auto* block = static_cast<char*>(pxAlloc(4));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, "abc", 4);
+  block = static_cast<char*>(pxRealloc(block, 4096));
+  ASSERT_NE(block, nullptr);
+  EXPECT_STREQ(block, "abc");
+  EXPECT_EQ(pxFree(block), 0);
+  EXPECT_EQ(pxFree(nullptr), 0);
 }
 
 TEST(PxFacade, MatchReportLifecycle) {
