@@ -177,6 +177,12 @@ void HostLobby::Handle(int who, std::int32_t kind, const PxList& fields,
     case kHostLobbyRoomLadder:
       ChooseLadder(who, fields, out);
       return;
+    case kPxLobbyKindReport:
+      TakeReport(who, fields, out);
+      return;
+    case kHostLobbyCloseMatch:
+      CloseMatch(who, fields, out);
+      return;
     case kHostLobbyGameStarted:
     case kHostLobbyMatchTaken: {
       std::int32_t id = 0;
@@ -397,6 +403,18 @@ void HostLobby::StartGame(int who, const PxList& fields, std::vector<LobbyDelive
   if (!room) return;
   out.push_back({who, LobbyAnswer(kPxLobbyKindStartGame, One(id))});
   lastMatch_ = lastMatch_ == INT32_MAX ? 1 : lastMatch_ + 1;
+  // The match waits for its players' reports.
+  room->match = lastMatch_;
+  matches_.erase(lastMatch_);
+  while (matches_.size() >= kHostOpenMatches)
+    matches_.erase(matches_.begin());
+  Match& started = matches_[lastMatch_];
+  started.room = id;
+  started.game = room->record.gameName;
+  started.ladder = room->ladder;
+  started.maker = players_[who].name;
+  for (int member : room->members)
+    started.players.insert(players_[member].name);
   PxList match = One(id);
   match.AddInt(lastMatch_);
   Tell(room->members, -1, Event(kHostLobbyMatchNumber, match), out);
@@ -415,8 +433,142 @@ void HostLobby::ChooseLadder(int who, const PxList& fields, std::vector<LobbyDel
     out.push_back({who, LobbyFailure(kHostLobbyRoomLadder, kHostLobbyBadRequest, PxList())});
     return;
   }
-  if (!OwnRoom(who, kHostLobbyRoomLadder, id, out)) return;
+  Place* room = OwnRoom(who, kHostLobbyRoomLadder, id, out);
+  if (!room) return;
+  room->ladder = ladder;
+  // Named after the start, the ladder still goes to a match nobody has reported yet.
+  auto match = matches_.find(room->match);
+  if (match != matches_.end() && match->second.room == id && match->second.reports.empty())
+    match->second.ladder = ladder;
   out.push_back({who, LobbyAnswer(kHostLobbyRoomLadder, One(ladder))});
+}
+
+void HostLobby::TellMatch(const Match& match, const PxList& body,
+                          std::vector<LobbyDelivery>& out) const {
+  for (const auto& player : players_)
+    if (match.players.count(player.second.name)) out.push_back({player.first, body});
+}
+
+void HostLobby::TellFailure(std::int32_t number, const Match& match, std::int32_t error,
+                            std::vector<LobbyDelivery>& out) const {
+  PxList results = One(number);
+  results.AddInt(kPxFail);
+  results.AddList(One(error));
+  TellMatch(match, Event(kHostLobbyResults, results), out);
+}
+
+void HostLobby::TakeReport(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  MatchClaim claim;
+  if (!ReadMatchReport(fields, claim)) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindReport, kHostLobbyBadRequest, One(0))});
+    return;
+  }
+  const std::string& reporter = players_[who].name;
+  auto found = matches_.find(claim.match);
+  std::int32_t error = 0;
+  if (!book_ || found == matches_.end() || found->second.decided) {
+    error = kHostNoSuchMatch;
+  } else {
+    const Match& match = found->second;
+    // Only the game's two players report, each naming the players who were
+    // in the room when it started; a second report comes from the other one.
+    const bool named = reporter == claim.white || reporter == claim.black;
+    const bool present = match.players.count(claim.white) && match.players.count(claim.black);
+    const MatchClaim* first = match.reports.empty() ? nullptr : &match.reports.begin()->second;
+    if (!named || !present || !match.players.count(reporter) ||
+        (first && reporter != first->white && reporter != first->black))
+      error = kHostNotInMatch;
+    else if (match.reports.count(reporter))
+      error = kHostAlreadyReported;
+    else if (match.ladder == 0)
+      error = kHostNotRated;
+  }
+  if (error != 0) {
+    out.push_back({who, LobbyFailure(kPxLobbyKindReport, error, One(claim.match))});
+    return;
+  }
+  Match& match = found->second;
+  match.reports[reporter] = claim;
+  out.push_back({who, LobbyAnswer(kPxLobbyKindReport, One(claim.match))});
+  PxList seen;
+  seen.AddStdString(reporter);
+  seen.AddInt(static_cast<std::int32_t>(match.reports.size()));
+  TellMatch(match, Event(kHostLobbyReportSeen, seen), out);
+  if (match.reports.size() == 2) Decide(claim.match, match, out);
+}
+
+void HostLobby::Decide(std::int32_t number, Match& match, std::vector<LobbyDelivery>& out) {
+  match.decided = true;
+  const MatchClaim& a = match.reports.begin()->second;
+  const MatchClaim& b = match.reports.rbegin()->second;
+  MatchOutcome outcome;
+  outcome.match = number;
+  outcome.game = match.game;
+  outcome.ladder = match.ladder;
+  outcome.white = a.white;
+  outcome.black = a.black;
+  outcome.whitePoints = a.whitePoints;
+  if (a.white != b.white || a.black != b.black || a.whitePoints != b.whitePoints) {
+    book_->MarkMatch(outcome, MatchMark::kDisputed);
+    TellFailure(number, match, kHostReportsDisagree, out);
+    return;
+  }
+  std::array<LadderGain, 2> gains;
+  if (!book_->CountMatch(outcome, gains)) {
+    TellFailure(number, match, kHostResultNotKept, out);
+    return;
+  }
+  PxList entries;
+  for (const LadderGain& gain : gains) {
+    PxList values;
+    for (std::int32_t value : gain.values)
+      values.AddInt(value);
+    PxList entry;
+    entry.AddStdString(gain.name);
+    entry.AddList(values);
+    entries.AddList(entry);
+  }
+  PxList results = One(number);
+  results.AddInt(kPxSuccess);
+  results.AddList(entries);
+  TellMatch(match, Event(kHostLobbyResults, results), out);
+}
+
+void HostLobby::CloseMatch(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
+  std::int32_t id = 0;
+  if (!ReadLobbyId(fields, id)) {
+    out.push_back({who, LobbyFailure(kHostLobbyCloseMatch, kHostLobbyBadRequest, One(0))});
+    return;
+  }
+  // The room's latest match, closed by the player who started it.
+  auto found = matches_.end();
+  for (auto it = matches_.begin(); it != matches_.end(); ++it)
+    if (it->second.room == id) found = it;
+  if (found == matches_.end()) {
+    out.push_back({who, LobbyFailure(kHostLobbyCloseMatch, kHostNoSuchMatch, One(id))});
+    return;
+  }
+  if (found->second.maker != players_[who].name) {
+    out.push_back({who, LobbyFailure(kHostLobbyCloseMatch, kHostNotRoomOwner, One(id))});
+    return;
+  }
+  const std::int32_t number = found->first;
+  Match& match = found->second;
+  if (!match.decided && book_ && !match.reports.empty() && match.ladder != 0) {
+    // One report alone counts nothing: the other player never agreed.
+    const MatchClaim& only = match.reports.begin()->second;
+    MatchOutcome outcome;
+    outcome.match = number;
+    outcome.game = match.game;
+    outcome.ladder = match.ladder;
+    outcome.white = only.white;
+    outcome.black = only.black;
+    outcome.whitePoints = only.whitePoints;
+    book_->MarkMatch(outcome, MatchMark::kUnconfirmed);
+    TellFailure(number, match, kHostReportMissing, out);
+  }
+  out.push_back({who, LobbyAnswer(kHostLobbyCloseMatch, One(number))});
+  matches_.erase(found);
 }
 
 void HostLobby::Leave(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {

@@ -12,10 +12,19 @@
 // (33: the session data, a number and the maker's own address text) and
 // starts the game (15): every member hears the match number (62) and the
 // start (56) with that data and the maker's address as the lobby sees it.
-// The maker names the ladder a rated game counts on (17, answered; the
-// results that would count on it are not kept yet); the members'
-// word that they took the match number (44) and saw the start (34) need no
-// answer.
+// The maker names the ladder a rated game counts on (17, answered); the
+// members' word that they took the match number (44) and saw the start (34)
+// need no answer.
+//
+// Results. Each of the two players of a started rated game reports it (30,
+// answered with the match number); both players hear each report (69: the
+// reporter and how many reports are in). Two reports that agree count the
+// game once on the room's game name and ladder through the match book, and
+// both players hear what their ladder rows gained (71: the rating change
+// and the six counts); reports that differ count nothing, are marked as
+// disputed, and both hear a failure. The maker closes the match (45): a
+// match still short of a report is then marked unconfirmed, counts
+// nothing, and the players hear a failure.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +35,7 @@
 
 #include "online/service/px_body.h"
 #include "online/service/px_lobby_module.h"
+#include "qvservice/service_requests.h"
 
 namespace qv {
 
@@ -37,11 +47,21 @@ enum HostLobbyError : std::int32_t {
   kHostNotInGroup = 32,
   kHostTooManyRooms = 33,
   kHostNotRoomOwner = 34,
+  kHostNoSuchMatch = 35,
+  kHostNotInMatch = 36,
+  kHostAlreadyReported = 37,
+  kHostNotRated = 40,
+  kHostReportsDisagree = 41,
+  kHostReportMissing = 42,
+  kHostResultNotKept = 43,
 };
 
 // The lobby's notices beyond the client library's named kinds.
 inline constexpr std::int32_t kHostLobbyRoomLadder = 17;
 inline constexpr std::int32_t kHostLobbyGameStarted = 34;
+inline constexpr std::int32_t kHostLobbyCloseMatch = 45;
+inline constexpr std::int32_t kHostLobbyReportSeen = 69;
+inline constexpr std::int32_t kHostLobbyResults = 71;
 inline constexpr std::int32_t kHostLobbyMatchTaken = 44;
 inline constexpr std::int32_t kHostLobbyGameStart = 56;
 inline constexpr std::int32_t kHostLobbyMatchNumber = 62;
@@ -51,6 +71,8 @@ inline constexpr std::size_t kHostGroupMembers = 256;
 inline constexpr std::size_t kHostRoomsPerGroup = 64;
 inline constexpr std::size_t kHostRoomMembers = 16;
 inline constexpr std::int32_t kHostFirstRoomId = 1000;
+// Started matches kept waiting for their reports; the oldest goes first.
+inline constexpr std::size_t kHostOpenMatches = 1024;
 
 struct LobbyDelivery {
   int to = 0;
@@ -60,6 +82,8 @@ struct LobbyDelivery {
 class HostLobby {
  public:
   explicit HostLobby(std::int32_t serverId) : serverId_(serverId) {}
+  // Without a book no report is taken.
+  void SetMatchBook(MatchBook* book) { book_ = book; }
 
   void AddFolder(std::int32_t id, const std::string& name, const std::string& description);
   // A player's lobby link; the game name goes on the rooms they make.
@@ -98,6 +122,17 @@ class HostLobby {
     std::vector<std::uint8_t> startData;
     std::int32_t startValue = 0;
     std::string startText;
+    std::int32_t ladder = 0;  // 17; 0: the room's games count on none
+    std::int32_t match = 0;   // the match of its latest start
+  };
+  struct Match {
+    std::int32_t room = 0;
+    std::string game;
+    std::int32_t ladder = 0;
+    std::string maker;
+    std::set<std::string> players;              // the room's members at the start
+    std::map<std::string, MatchClaim> reports;  // by reporter
+    bool decided = false;
   };
   Place* Find(std::int32_t id);
   void Refresh(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
@@ -110,6 +145,14 @@ class HostLobby {
   void SetStartData(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void StartGame(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void ChooseLadder(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void TakeReport(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void CloseMatch(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  // Counts or marks the match once both reports are in.
+  void Decide(std::int32_t number, Match& match, std::vector<LobbyDelivery>& out);
+  // The notice to every lobby link of the match's reporters and players.
+  void TellMatch(const Match& match, const PxList& body, std::vector<LobbyDelivery>& out) const;
+  void TellFailure(std::int32_t number, const Match& match, std::int32_t error,
+                   std::vector<LobbyDelivery>& out) const;
   // The room the player made, or none after a failure answer of the kind.
   Place* OwnRoom(int who, std::int32_t kind, std::int32_t id, std::vector<LobbyDelivery>& out);
   // Takes the player out of the place, tells the others, and ends an empty room.
@@ -128,6 +171,8 @@ class HostLobby {
   std::map<int, Player> players_;
   std::map<std::int32_t, Place> folders_;
   std::map<std::int32_t, Place> rooms_;
+  std::map<std::int32_t, Match> matches_;
+  MatchBook* book_ = nullptr;
 };
 
 // [38, [kind, fields]] and [39, [kind, [error, rest...]]].

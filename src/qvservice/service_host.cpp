@@ -203,6 +203,7 @@ bool ServiceHost::Start(std::string& error) {
     return false;
   }
   advertised_ = options_.listenAddress == "0.0.0.0" ? "127.0.0.1" : options_.listenAddress;
+  lobby_.SetMatchBook(&store_);
   lobby_.AddFolder(kHostFolderOpen, "Open play", "Casual games for everyone");
   lobby_.AddFolder(kHostFolderRated, "Rated play", "Games that count on the ladder");
   if (!options_.portsFile.empty() &&

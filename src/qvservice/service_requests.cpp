@@ -329,6 +329,36 @@ bool ReadRoomLadder(const PxList& fields, std::int32_t& room, std::int32_t& ladd
          ladder >= 1 && ladder <= 5 && ReadNumber(fields, 2, flag) && (flag == 0 || flag == 1);
 }
 
+bool ReadMatchReport(const PxList& fields, MatchClaim& claim) {
+  std::int32_t zero = 0;
+  if (fields.Count() != 4 || !ReadNumber(fields, 0, claim.match) || !ReadNumber(fields, 1, zero) ||
+      zero != 0)
+    return false;
+  std::string names[2];
+  std::int32_t points[2] = {};
+  std::int32_t colours[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    const PxList* entry = fields.GetList(2 + i);
+    std::int32_t highest = 0, count = 0, mask = 0;
+    // Keys 0 and 1 and nothing else: highest 1, two keys, mask 0b11.
+    if (!entry || entry->Count() != 5 || !ReadText(*entry, 0, kHostNameLimit, names[i]) ||
+        names[i].empty() || !ReadNumber(*entry, 1, highest) || highest != 1 ||
+        !ReadNumber(*entry, 2, count) || count != 2 || !ReadNumber(*entry, 3, mask) || mask != 3)
+      return false;
+    const PxList* values = entry->GetList(4);
+    if (!values || values->Count() != 2 || !ReadNumber(*values, 0, points[i]) ||
+        !ReadNumber(*values, 1, colours[i]) || points[i] < 0 || points[i] > 2 ||
+        (colours[i] != 0 && colours[i] != 1))
+      return false;
+  }
+  if (names[0] == names[1] || colours[0] == colours[1] || points[0] + points[1] != 2) return false;
+  const int white = colours[0] == 0 ? 0 : 1;
+  claim.white = names[white];
+  claim.black = names[1 - white];
+  claim.whitePoints = points[white];
+  return true;
+}
+
 bool ReadPlayerData(const PxList& fields, std::vector<std::uint8_t>& data) {
   return fields.Count() == 1 && ReadBlock(fields, 0, data);
 }

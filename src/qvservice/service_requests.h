@@ -215,6 +215,19 @@ bool ReadRoomStart(const PxList& fields, RoomStart& start);
 // The ladder of a room's rated game 17: [room, ladder 1 to 5, flag 0 or 1].
 bool ReadRoomLadder(const PxList& fields, std::int32_t& room, std::int32_t& ladder);
 
+// A match report 30: [match number, 0, then one entry per player: [name,
+// highest key, key count, key mask, [the values by key]]]. A chess match
+// has two players, each with keys 0 (the result in half points: 2 won,
+// 1 drawn, 0 lost) and 1 (the colour: 0 White, 1 Black); the two entries
+// must fit together (one colour each, the points adding up to 2).
+struct MatchClaim {
+  std::int32_t match = 0;
+  std::string white;
+  std::string black;
+  int whitePoints = 0;  // half points
+};
+bool ReadMatchReport(const PxList& fields, MatchClaim& claim);
+
 // Player data 42: [data] of at most the data limit.
 bool ReadPlayerData(const PxList& fields, std::vector<std::uint8_t>& data);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "qvservice/sqlite_statement.h"
+#include "qvservice/web_store.h"
 
 namespace qv {
 namespace {
@@ -55,7 +56,10 @@ bool ServiceStore::Open(const std::string& folder, std::string& error) {
       !Exec("CREATE TABLE IF NOT EXISTS ladder (ladder TEXT NOT NULL, word1 INTEGER NOT NULL, "
             "word2 INTEGER NOT NULL, alias TEXT NOT NULL, rating INTEGER NOT NULL, c0 INTEGER, c1 "
             "INTEGER, c2 INTEGER, c3 INTEGER, c4 INTEGER, c5 INTEGER, PRIMARY KEY (ladder, word1, "
-            "word2, alias))")) {
+            "word2, alias))") ||
+      !Exec("CREATE TABLE IF NOT EXISTS matches (match INTEGER NOT NULL, game TEXT NOT NULL, "
+            "ladder INTEGER NOT NULL, white TEXT NOT NULL, black TEXT NOT NULL, points INTEGER NOT "
+            "NULL, mark INTEGER NOT NULL)")) {
     error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_);
     return false;
   }
@@ -396,6 +400,77 @@ std::vector<LadderRow> ServiceStore::LadderRows(const std::string& ladder, std::
     out.push_back(std::move(row));
   }
   return out;
+}
+
+namespace {
+
+// The player's row of the ladder, or a newcomer's (rated as the web host
+// starts everyone; a stored rating of 0 is read the same way).
+LadderRow RowOf(sqlite3* db, const MatchOutcome& outcome, const std::string& name) {
+  LadderRow row;
+  row.alias = name;
+  row.rating = kStartRating;
+  Statement s(db,
+              "SELECT rating, c0, c1, c2, c3, c4, c5 FROM ladder WHERE ladder = ? AND word1 = 0 "
+              "AND word2 = ? AND alias = ?");
+  s.Text(1, outcome.game).Int(2, outcome.ladder).Text(3, name);
+  if (s.Step() != SQLITE_ROW) return row;
+  if (s.ColumnInt(0) != 0) row.rating = static_cast<std::int32_t>(s.ColumnInt(0));
+  for (int i = 0; i < 6; ++i)
+    row.counts[static_cast<std::size_t>(i)] = static_cast<std::int32_t>(s.ColumnInt(1 + i));
+  return row;
+}
+
+}  // namespace
+
+bool ServiceStore::MarkLocked(const MatchOutcome& outcome, MatchMark mark) {
+  Statement s(db_,
+              "INSERT INTO matches (match, game, ladder, white, black, points, mark) VALUES (?, ?, "
+              "?, ?, ?, ?, ?)");
+  s.Int(1, outcome.match).Text(2, outcome.game).Int(3, outcome.ladder).Text(4, outcome.white);
+  s.Text(5, outcome.black).Int(6, outcome.whitePoints).Int(7, static_cast<int>(mark));
+  return s.Step() == SQLITE_DONE;
+}
+
+bool ServiceStore::MarkMatch(const MatchOutcome& outcome, MatchMark mark) {
+  return MarkLocked(outcome, mark);
+}
+
+int ServiceStore::MatchMarkOf(std::int32_t match) {
+  Statement s(db_, "SELECT mark FROM matches WHERE match = ? ORDER BY rowid DESC LIMIT 1");
+  s.Int(1, match);
+  return s.Step() == SQLITE_ROW ? static_cast<int>(s.ColumnInt(0)) : 0;
+}
+
+bool ServiceStore::CountMatch(const MatchOutcome& outcome, std::array<LadderGain, 2>& gains) {
+  if (outcome.whitePoints < 0 || outcome.whitePoints > 2 || outcome.white == outcome.black)
+    return false;
+  if (!Exec("BEGIN IMMEDIATE")) return false;
+  LadderRow white = RowOf(db_, outcome, outcome.white);
+  LadderRow black = RowOf(db_, outcome, outcome.black);
+  int whiteRating = white.rating;
+  int blackRating = black.rating;
+  RateGame(whiteRating, blackRating, outcome.whitePoints / 2.0);
+  gains[0] = {outcome.white, {}};
+  gains[1] = {outcome.black, {}};
+  gains[0].values[0] = whiteRating - white.rating;
+  gains[1].values[0] = blackRating - black.rating;
+  white.rating = whiteRating;
+  black.rating = blackRating;
+  // Columns: won White, won Black, lost White, lost Black, drawn White, drawn Black.
+  const std::size_t whiteColumn = outcome.whitePoints == 2 ? 0 : outcome.whitePoints == 0 ? 2 : 4;
+  const std::size_t blackColumn = outcome.whitePoints == 2 ? 3 : outcome.whitePoints == 0 ? 1 : 5;
+  ++white.counts[whiteColumn];
+  ++black.counts[blackColumn];
+  gains[0].values[1 + whiteColumn] = 1;
+  gains[1].values[1 + blackColumn] = 1;
+  if (!SetLadderRow(outcome.game, 0, outcome.ladder, white) ||
+      !SetLadderRow(outcome.game, 0, outcome.ladder, black) ||
+      !MarkLocked(outcome, MatchMark::kCounted) || !Exec("COMMIT")) {
+    Exec("ROLLBACK");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace qv

@@ -36,6 +36,35 @@ struct LadderRow {
 inline const std::array<const char*, 6> kLadderCountColumns = {
     "WON_WHITE", "WON_BLACK", "LOST_WHITE", "LOST_BLACK", "DRAW_WHITE", "DRAW_BLACK"};
 
+// A rated game's agreed result, counted on the ladder table of the game
+// name and ladder number.
+struct MatchOutcome {
+  std::int32_t match = 0;
+  std::string game;
+  std::int32_t ladder = 0;
+  std::string white;
+  std::string black;
+  int whitePoints = 0;  // half points: 2 White won, 1 drawn, 0 Black won
+};
+
+enum class MatchMark { kCounted = 1, kDisputed = 2, kUnconfirmed = 3 };
+
+// What a player's ladder row gained from one game: the rating change, then
+// won, lost and drawn as White and as Black (the ladder table's order).
+struct LadderGain {
+  std::string name;
+  std::array<std::int32_t, 7> values = {};
+};
+
+// Where results are kept. Count rates the game and adds it to both rows in
+// one step, and marks it counted; false when nothing could be kept.
+class MatchBook {
+ public:
+  virtual ~MatchBook() = default;
+  virtual bool CountMatch(const MatchOutcome& outcome, std::array<LadderGain, 2>& gains) = 0;
+  virtual bool MarkMatch(const MatchOutcome& outcome, MatchMark mark) = 0;
+};
+
 // A player's clan as the clan service reports it.
 struct ClanMembership {
   std::int64_t clan = 0;
@@ -71,7 +100,7 @@ struct PasswordRecord {
 // touches no store, so any thread may run it.
 bool VerifyPassword(const PasswordRecord& record, const std::string& password);
 
-class ServiceStore {
+class ServiceStore : public MatchBook {
  public:
   ServiceStore() = default;
   ~ServiceStore();
@@ -140,8 +169,16 @@ class ServiceStore {
   std::vector<LadderRow> LadderRows(const std::string& ladder, std::int32_t word1,
                                     std::int32_t word2);
 
+  // An agreed game on the ladder of the game name (word 1 is 0, word 2 the
+  // ladder number): Elo as the web host rates, a row made for a newcomer.
+  bool CountMatch(const MatchOutcome& outcome, std::array<LadderGain, 2>& gains) override;
+  bool MarkMatch(const MatchOutcome& outcome, MatchMark mark) override;
+  // How a match was marked, by its number; 0 when it never was.
+  int MatchMarkOf(std::int32_t match);
+
  private:
   bool Exec(const char* sql);
+  bool MarkLocked(const MatchOutcome& outcome, MatchMark mark);
   bool Stretch(const std::string& password, const std::uint8_t* salt, int iterations,
                std::uint8_t* out);
   sqlite3* db_ = nullptr;

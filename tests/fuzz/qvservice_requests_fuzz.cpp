@@ -2,9 +2,11 @@
 // the connection is secure (its session key is 1..16, as the seeds are made)
 // and how many bytes each read hands the frame reader; the rest is the byte
 // stream of one connection. Every message read goes through every request
-// reader; whatever they accept must hold within its limits. The same bytes
+// reader; whatever they accept must hold within its limits. A lobby request
+// also goes to a lobby whose room has a rated game under way. The same bytes
 // also go to the chat server's line reader and, as one datagram, to the
 // relay's datagram reader.
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "fuzz_entry.h"
 #include "online/service/px_body_crypto.h"
 #include "qvservice/chat_lines.h"
+#include "qvservice/host_lobby.h"
 #include "qvservice/service_requests.h"
 
 // The same bytes as the chat server's line stream.
@@ -23,6 +26,71 @@ void FuzzChat(const std::uint8_t* data, std::size_t size) {
     FuzzCheck(text.size() <= qv::kHostChatLineLimit);
     qv::HostChatLine line;
     if (qv::ParseHostChatLine(text, line)) FuzzCheck(line.params.size() <= 15);
+  }
+}
+
+// Keeps nothing; counts what it is asked to count.
+class FuzzBook : public qv::MatchBook {
+ public:
+  bool CountMatch(const qv::MatchOutcome& outcome, std::array<qv::LadderGain, 2>& gains) override {
+    FuzzCheck(outcome.white != outcome.black && outcome.ladder >= 1 && outcome.ladder <= 5);
+    gains[0].name = outcome.white;
+    gains[1].name = outcome.black;
+    return true;
+  }
+  bool MarkMatch(const qv::MatchOutcome&, qv::MatchMark) override { return true; }
+};
+
+// A lobby request from either player of a started rated game in Ada's room
+// (or from Cy, outside it): whatever it is, only the three are told.
+void FuzzMatch(std::int32_t kind, const qv::PxList& fields) {
+  FuzzBook book;
+  qv::HostLobby lobby(1);
+  lobby.SetMatchBook(&book);
+  lobby.AddFolder(1, "Open", "");
+  lobby.Enter(10, "ada", "10.0.0.1", "chess");
+  lobby.Enter(11, "bob", "10.0.0.2", "chess");
+  lobby.Enter(12, "cy", "10.0.0.3", "chess");
+  std::vector<qv::LobbyDelivery> out;
+  qv::PxList folder;
+  folder.AddInt(1);
+  folder.AddString("");
+  folder.AddInt(0);
+  for (int who : {10, 11, 12})
+    lobby.Handle(who, qv::kPxLobbyKindJoinGroup, folder, out);
+  qv::PxList room;
+  room.AddInt(1);
+  room.AddString("r");
+  room.AddString("");
+  for (int i = 0; i < 3; ++i)
+    room.AddInt(0);
+  room.AddBinary(nullptr, 0);
+  room.AddString("");
+  room.AddString("1.0");
+  room.AddString("");
+  room.AddBinary(nullptr, 0);
+  lobby.Handle(10, qv::kPxLobbyKindCreateRoom, room, out);
+  qv::PxList join;
+  join.AddInt(qv::kHostFirstRoomId);
+  join.AddString("");
+  join.AddInt(0);
+  join.AddInt(0);
+  join.AddString("1.0");
+  lobby.Handle(10, qv::kPxLobbyKindJoinRoom, join, out);
+  lobby.Handle(11, qv::kPxLobbyKindJoinRoom, join, out);
+  qv::PxList ladder;
+  ladder.AddInt(qv::kHostFirstRoomId);
+  ladder.AddInt(2);
+  ladder.AddInt(0);
+  lobby.Handle(10, qv::kHostLobbyRoomLadder, ladder, out);
+  qv::PxList start;
+  start.AddInt(qv::kHostFirstRoomId);
+  lobby.Handle(10, qv::kPxLobbyKindStartGame, start, out);
+  for (int who : {10, 11, 12, 11, 10}) {
+    out.clear();
+    lobby.Handle(who, kind, fields, out);
+    for (const qv::LobbyDelivery& delivery : out)
+      FuzzCheck(delivery.to >= 10 && delivery.to <= 12);
   }
 }
 
@@ -58,10 +126,16 @@ void FuzzLobby(const qv::PxList& body) {
   std::int32_t id = 0;
   std::int32_t ladder = 0;
   if (qv::ReadRoomLadder(*fields, id, ladder)) FuzzCheck(ladder >= 1 && ladder <= 5);
+  qv::MatchClaim claim;
+  if (qv::ReadMatchReport(*fields, claim))
+    FuzzCheck(!claim.white.empty() && claim.white.size() <= qv::kHostNameLimit &&
+              !claim.black.empty() && claim.black.size() <= qv::kHostNameLimit &&
+              claim.white != claim.black && claim.whitePoints >= 0 && claim.whitePoints <= 2);
   std::int32_t group = 0;
   std::int32_t parts = 0;
   qv::ReadRefresh(*fields, group, parts);
   qv::ReadLobbyId(*fields, group);
+  FuzzMatch(kind, *fields);
 }
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {

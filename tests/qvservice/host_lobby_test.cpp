@@ -1,11 +1,14 @@
 // The host's lobby server without sockets: who may join and make rooms, what
-// the others are told, rooms ending with their last player, and the request
-// readers' limits.
+// the others are told, rooms ending with their last player, match results
+// counted on the ladder, and the request readers' limits.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "online/service/px_match_report.h"
 #include "qvservice/host_lobby.h"
 #include "qvservice/service_requests.h"
 
@@ -198,6 +201,230 @@ TEST_F(HostLobbyTest, TheRoomsMakerSetsItUpAndStartsTheGameForEveryMember) {
   EXPECT_EQ(Run(10, 17, Fields({room, 3, 0})), (V{"10:38/17"}));
   EXPECT_EQ(Run(11, 17, Fields({room, 3, 0})), (V{"11:39/17/34"}));
   EXPECT_EQ(Run(10, 17, Fields({room, 6, 0})), (V{"10:39/17/3"}));
+}
+
+// A match report as the client library writes it: each player's result in
+// half points and colour (0 White).
+PxList Report(std::int32_t match, const std::string& a, int aPoints, int aColour,
+              const std::string& b, int bPoints, int bColour) {
+  PxMatchReport report(match);
+  report.SetValue(a.c_str(), 0, aPoints);
+  report.SetValue(a.c_str(), 1, aColour);
+  report.SetValue(b.c_str(), 0, bPoints);
+  report.SetValue(b.c_str(), 1, bColour);
+  PxList body;
+  report.Serialize(body);
+  return body;
+}
+
+// Ada and Bob in a room of Ada's, Cy in the folder only; results kept in a
+// real store.
+class HostLobbyMatchTest : public HostLobbyTest {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/qv-host-lobby-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder = pattern;
+    std::string error;
+    ASSERT_TRUE(store.Open(folder, error)) << error;
+    lobby.SetMatchBook(&store);
+    lobby.Enter(12, "cy", "10.0.0.3", "chess");
+    for (int who : {10, 11, 12})
+      Run(who, 23, JoinGroup(1));
+    Run(10, 12, NewRoom(1, "r"));
+    Run(10, 24, JoinRoom(room));
+    Run(11, 24, JoinRoom(room));
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+  // Starts the room's game; the match number its members heard.
+  std::int32_t Start() {
+    std::vector<LobbyDelivery> out;
+    lobby.Handle(10, 15, Fields({room}), out);
+    std::int32_t match = 0;
+    EXPECT_TRUE(out.size() > 1 && out[1].body.GetList(1)->GetInt(1, match));
+    return match;
+  }
+  std::string Row(std::int32_t ladder, const std::string& name) {
+    for (const LadderRow& row : store.LadderRows("chess", 0, ladder))
+      if (row.alias == name) {
+        std::string text = std::to_string(row.rating);
+        for (std::int32_t count : row.counts)
+          text += " " + std::to_string(count);
+        return text;
+      }
+    return "none";
+  }
+  const int room = kHostFirstRoomId;
+  std::string folder;
+  ServiceStore store;
+};
+
+// "name: seven values" of each entry of a successful kind-71 notice.
+std::vector<std::string> Gains(const PxList& body) {
+  std::vector<std::string> lines;
+  const PxList* f = body.GetList(1);
+  std::int32_t code = 0;
+  if (!f || !f->GetInt(1, code) || code != 38 || !f->GetList(2)) return lines;
+  const PxList* entries = f->GetList(2);
+  for (int i = 0; i < entries->Count(); ++i) {
+    std::string line;
+    entries->GetList(i)->GetStdString(0, line);
+    const PxList* values = entries->GetList(i)->GetList(1);
+    for (int k = 0; values && k < values->Count(); ++k) {
+      std::int32_t value = 0;
+      values->GetInt(k, value);
+      line += " " + std::to_string(value);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST_F(HostLobbyMatchTest, AgreeingReportsCountOnceOnTheRoomsLadder) {
+  using V = std::vector<std::string>;
+  EXPECT_EQ(Run(10, 17, Fields({room, 2, 0})), (V{"10:38/17"}));
+  const std::int32_t match = Start();
+  // Ada won with White.
+  const PxList adaWon = Report(match, "ada", 2, 0, "bob", 0, 1);
+  EXPECT_EQ(Run(10, 30, adaWon), (V{"10:38/30", "10:69", "11:69"}));
+  EXPECT_EQ(Run(10, 30, adaWon), (V{"10:39/30/37"}));  // once each
+  // Cy was not in the room, and nobody reports a match that never started.
+  EXPECT_EQ(Run(12, 30, Report(match, "cy", 2, 0, "bob", 0, 1)), (V{"12:39/30/36"}));
+  EXPECT_EQ(Run(11, 30, Report(match + 7, "ada", 2, 0, "bob", 0, 1)), (V{"11:39/30/35"}));
+  EXPECT_EQ(Row(2, "ada"), "none");
+
+  std::vector<LobbyDelivery> out;
+  lobby.Handle(11, 30, adaWon, out);
+  ASSERT_EQ(Summary(out), (V{"11:38/30", "10:69", "11:69", "10:71", "11:71"}));
+  std::string name;
+  std::int32_t seen = 0;
+  ASSERT_TRUE(out[2].body.GetList(1)->GetStdString(0, name) &&
+              out[2].body.GetList(1)->GetInt(1, seen));
+  EXPECT_EQ(name, "bob");
+  EXPECT_EQ(seen, 2);
+  // Equal ratings: the winner gains half the factor. Counts: won as White,
+  // lost as Black.
+  EXPECT_EQ(Gains(out[3].body), (V{"ada 16 1 0 0 0 0 0", "bob -16 0 0 0 1 0 0"}));
+  EXPECT_EQ(Row(2, "ada"), "1216 1 0 0 0 0 0");
+  EXPECT_EQ(Row(2, "bob"), "1184 0 0 0 1 0 0");
+  EXPECT_EQ(Row(1, "ada"), "none");
+  EXPECT_EQ(store.MatchMarkOf(match), static_cast<int>(MatchMark::kCounted));
+  EXPECT_EQ(Run(11, 30, adaWon), (V{"11:39/30/35"}));  // decided
+
+  // Only the maker closes; the next game counts from the new ratings.
+  EXPECT_EQ(Run(11, 45, Fields({room})), (V{"11:39/45/34"}));
+  EXPECT_EQ(Run(10, 45, Fields({room})), (V{"10:38/45"}));
+  EXPECT_EQ(Run(10, 45, Fields({room})), (V{"10:39/45/35"}));
+  const std::int32_t next = Start();
+  const PxList draw = Report(next, "bob", 1, 0, "ada", 1, 1);
+  Run(10, 30, draw);
+  out.clear();
+  lobby.Handle(11, 30, draw, out);
+  ASSERT_EQ(out.size(), 5u);
+  // Bob (1184, White) drew against Ada (1216): he gains what she loses,
+  // 32 x (0.5 - 1 / (1 + 10^(32 / 400))) rounded.
+  EXPECT_EQ(Gains(out[3].body), (V{"bob 1 0 0 0 0 1 0", "ada -1 0 0 0 0 0 1"}));
+  EXPECT_EQ(Row(2, "ada"), "1215 1 0 0 0 0 1");
+  EXPECT_EQ(Row(2, "bob"), "1185 0 0 0 1 1 0");
+}
+
+TEST_F(HostLobbyMatchTest, DisputedUnconfirmedAndUnratedGamesCountNothing) {
+  using V = std::vector<std::string>;
+  // A game on no ladder takes no report.
+  std::int32_t match = Start();
+  EXPECT_EQ(Run(10, 30, Report(match, "ada", 2, 0, "bob", 0, 1)), (V{"10:39/30/40"}));
+
+  // The ladder named after the start still counts for it. Each claims the win.
+  Run(10, 17, Fields({room, 1, 0}));
+  EXPECT_EQ(Run(10, 30, Report(match, "ada", 2, 0, "bob", 0, 1)),
+            (V{"10:38/30", "10:69", "11:69"}));
+  std::vector<LobbyDelivery> out;
+  lobby.Handle(11, 30, Report(match, "ada", 0, 0, "bob", 2, 1), out);
+  ASSERT_EQ(Summary(out), (V{"11:38/30", "10:69", "11:69", "10:71", "11:71"}));
+  const PxList* f = out[3].body.GetList(1);
+  std::int32_t code = 0, error = 0;
+  ASSERT_TRUE(f && f->GetInt(1, code) && f->GetList(2) && f->GetList(2)->GetInt(0, error));
+  EXPECT_EQ(code, 39);
+  EXPECT_EQ(error, kHostReportsDisagree);
+  EXPECT_EQ(store.MatchMarkOf(match), static_cast<int>(MatchMark::kDisputed));
+  EXPECT_EQ(Row(1, "ada"), "none");
+  EXPECT_EQ(Row(1, "bob"), "none");
+
+  // One report, then the close: unconfirmed, nobody counted.
+  match = Start();
+  Run(11, 30, Report(match, "bob", 2, 0, "ada", 0, 1));
+  EXPECT_EQ(Run(10, 45, Fields({room})), (V{"10:71", "11:71", "10:38/45"}));
+  EXPECT_EQ(store.MatchMarkOf(match), static_cast<int>(MatchMark::kUnconfirmed));
+  EXPECT_EQ(Run(10, 30, Report(match, "bob", 2, 0, "ada", 0, 1)), (V{"10:39/30/35"}));
+  EXPECT_EQ(Row(1, "bob"), "none");
+  // A malformed report is refused.
+  EXPECT_EQ(Run(10, 30, Fields({match, 0})), (V{"10:39/30/3"}));
+}
+
+TEST(HostLobbyReaders, MatchReports) {
+  struct Case {
+    const char* what;
+    PxList fields;
+    bool good;
+  };
+  PxList extraKey = Report(5, "ada", 2, 0, "bob", 0, 1);
+  {
+    PxMatchReport report(5);
+    report.SetValue("ada", 0, 2);
+    report.SetValue("ada", 1, 0);
+    report.SetValue("ada", 2, 9);
+    report.SetValue("bob", 0, 0);
+    report.SetValue("bob", 1, 1);
+    extraKey.Clear();
+    report.Serialize(extraKey);
+  }
+  PxList oneKey;
+  {
+    PxMatchReport report(5);
+    report.SetValue("ada", 0, 2);
+    report.SetValue("bob", 0, 0);
+    report.SetValue("bob", 1, 1);
+    report.Serialize(oneKey);
+  }
+  // The library keeps 15 characters of a name; a longer one is not its report.
+  PxList longName = Fields({5, 0});
+  for (const std::string& name : {std::string(16, 'a'), std::string("bob")}) {
+    PxList values = Fields({name == "bob" ? 0 : 2, name == "bob" ? 1 : 0});
+    PxList row;
+    row.AddStdString(name);
+    row.AddInt(1);
+    row.AddInt(2);
+    row.AddInt(3);
+    row.AddList(values);
+    longName.AddList(row);
+  }
+  PxList three = Report(5, "ada", 2, 0, "bob", 0, 1);
+  const PxList again = *three.GetList(2);
+  three.AddList(again);
+  const Case cases[] = {
+      {"good", Report(5, "ada", 2, 0, "bob", 0, 1), true},
+      {"draw", Report(5, "ada", 1, 1, "bob", 1, 0), true},
+      {"same name", Report(5, "ada", 2, 0, "ada", 0, 1), false},
+      {"same colour", Report(5, "ada", 2, 0, "bob", 0, 0), false},
+      {"both won", Report(5, "ada", 2, 0, "bob", 2, 1), false},
+      {"points 3", Report(5, "ada", 3, 0, "bob", -1, 1), false},
+      {"colour 2", Report(5, "ada", 2, 2, "bob", 0, 1), false},
+      {"long name", longName, false},
+      {"key 2", extraKey, false},
+      {"key 1 missing", oneKey, false},
+      {"three players", three, false},
+      {"no players", Fields({5, 0}), false},
+  };
+  for (const Case& c : cases) {
+    MatchClaim claim;
+    EXPECT_EQ(ReadMatchReport(c.fields, claim), c.good) << c.what;
+  }
+  MatchClaim claim;
+  ASSERT_TRUE(ReadMatchReport(Report(5, "bob", 0, 1, "ada", 2, 0), claim));
+  EXPECT_EQ(claim.match, 5);
+  EXPECT_EQ(claim.white, "ada");
+  EXPECT_EQ(claim.black, "bob");
+  EXPECT_EQ(claim.whitePoints, 2);
 }
 
 TEST(HostLobbyReaders, RoomSettingsStartDataAndPlayerData) {

@@ -100,6 +100,14 @@ def main():
         + secure(209, [s("31"), lst(s("1000"), s("584"), s("16384"), s("7"), ("b", b"session"))])
         + secure(209, [s("33"), lst(s("1000"), ("b", b"session"), s("17110"), s("192.168.1.5"))])
         + secure(209, [s("15"), lst(s("1000"))]),
+        # A rated game's ladder, both players' reports and the close.
+        "match_results": b"\x01"
+        + secure(209, [s("17"), lst(s("1000"), s("2"), s("0"))])
+        + secure(209, [s("30"), lst(s("1"), s("0"), lst(s("ada"), s("1"), s("2"), s("3"), lst(s("2"), s("0"))),
+                                     lst(s("bob"), s("1"), s("2"), s("3"), lst(s("0"), s("1"))))])
+        + secure(209, [s("30"), lst(s("1"), s("0"), lst(s("ada"), s("1"), s("2"), s("3"), lst(s("1"), s("1"))),
+                                     lst(s("bob"), s("1"), s("2"), s("3"), lst(s("1"), s("0"))))])
+        + secure(209, [s("45"), lst(s("1000"))]),
         "pages_and_peers": b"\x00" + plain(79, [s("bob")]) + plain(84, [])
         + plain(88, [s("bob"), s("fancy a game?")])
         + plain(91, [s("bob"), lst(("b", b"\x03\x00\x00\x00"), ("b", b"xyz"))])

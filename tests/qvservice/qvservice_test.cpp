@@ -1090,6 +1090,164 @@ TEST_F(QvserviceTest, StoredDataAndLaddersThroughTheFacade) {
   pxDestroy();
 }
 
+// What the facade's match slots heard.
+void LadderNamed(int code, int, std::int32_t value, std::int32_t) {
+  lobbyHeard.push_back("ladder " + std::to_string(code) + " " + std::to_string(value));
+}
+std::int32_t heardMatch = 0;
+void MatchNumbered(std::int32_t, std::int32_t, std::int32_t number) {
+  heardMatch = number;
+  lobbyHeard.push_back("match");
+}
+void ReportSent(int code, int, std::int32_t value) {
+  lobbyHeard.push_back("report " + std::to_string(code) + " " + std::to_string(value));
+}
+void ReportSeen(const char* name, std::int16_t count) {
+  lobbyHeard.push_back("seen " + std::string(name) + " " + std::to_string(count));
+}
+void MatchResults(std::int32_t match, int code, std::int32_t status, const PxLobbyResult* records,
+                  int count) {
+  std::string text = "results " + std::to_string(match) + " " + std::to_string(code) + " " +
+                     std::to_string(status);
+  for (int i = 0; i < count; ++i) {
+    text += " " + std::string(records[i].name);
+    for (std::int32_t value : records[i].values)
+      text += " " + std::to_string(value);
+  }
+  lobbyHeard.push_back(text);
+}
+void MatchClosed(int code, int, std::int32_t value, std::int32_t) {
+  lobbyHeard.push_back("closed " + std::to_string(code) + " " + std::to_string(value));
+}
+
+TEST_F(QvserviceTest, ARatedMatchReportedByBothPlayersMovesTheirLadderRows) {
+  {
+    ServiceStore seed;
+    std::string error;
+    ASSERT_TRUE(seed.Open(folder_.string(), error)) << error;
+    ASSERT_TRUE(seed.SetLadderRow("chess", 0, 2, {"bob", 1300, {4, 0, 1, 2, 0, 0}}));
+  }
+  // Bob through raw lobby requests, Ada through the facade; both in the
+  // rated folder.
+  auto bobSession = Account("bob", "pw-bob-1");
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  ASSERT_TRUE(bobSession);
+  RawLobbyMember bob;
+  ASSERT_TRUE(bob.Enter(*bobSession, "bob", host_->Router()));
+  PxList joinFolder;
+  joinFolder.AddInt(kHostFolderRated);
+  joinFolder.AddString("");
+  joinFolder.AddInt(0);
+  bob.Request(23, joinFolder);
+  ASSERT_TRUE(bob.Next(23, [](const PxList&) { return true; }));
+
+  lobbyHeard.clear();
+  ladderDone = 0;
+  heardMatch = 0;
+  ASSERT_TRUE(pxCreate());
+  pxRouterSetCallback2(AccountLogin);
+  pxLobbySetCallback1(LobbyLogin);
+  pxLobbySetCallback8(LobbyCreated);
+  pxLobbySetCallback10(LobbyJoined);
+  pxLobbySetCallback14(LadderNamed);
+  pxLobbySetCallback18(MatchClosed);
+  pxLobbySetCallback25(MatchNumbered);
+  pxLobbySetCallback26(ReportSent);
+  pxLobbySetCallback42(ReportSeen);
+  pxLobbySetCallback43(MatchResults);
+  pxLadderSetCallback(LadderDone);
+  ASSERT_TRUE(pxRouterConnect("127.0.0.1", host_->Router()));
+  ASSERT_TRUE(pxRouterLogin("ada", "pw-ada-1", kGameKey, 1));
+  ASSERT_TRUE(Heard("router 38"));
+  ASSERT_TRUE(pxLobbyConnect("chess|chess-tournament", 1, 0));
+  ASSERT_TRUE(Heard("login 38 0"));
+  ASSERT_TRUE(pxLobbyJoinGroup(kHostFolderRated, kHostLobbyServerId, "", 0));
+  ASSERT_TRUE(pxLobbyCreateRoom(kHostFolderRated, kHostLobbyServerId, "Ada's game", "blitz", 5, 0,
+                                0, nullptr, 0, nullptr, 0, "", "1.0", ""));
+  ASSERT_TRUE(Heard("created 38 Ada's game"));
+  ASSERT_TRUE(pxLobbyJoinRoom(createdRoom, kHostLobbyServerId, "", false, "1.0", 0));
+  ASSERT_TRUE(Heard("joined 38 Ada's game " + std::to_string(createdRoom) + " 1"));
+  PxList joinRoom;
+  joinRoom.AddInt(createdRoom);
+  joinRoom.AddString("");
+  joinRoom.AddInt(0);
+  joinRoom.AddInt(0);
+  joinRoom.AddString("1.0");
+  bob.Request(24, joinRoom);
+  ASSERT_TRUE(bob.Next(24, [](const PxList&) { return true; }));
+
+  // Ada names the blitz ladder and starts; both hear the match number.
+  ASSERT_TRUE(pxLobbyRequest17(createdRoom, kHostLobbyServerId, 2, 0));
+  ASSERT_TRUE(Heard("ladder 38 2"));
+  ASSERT_TRUE(pxLobbyRequest15(createdRoom, kHostLobbyServerId));
+  ASSERT_TRUE(Heard("match"));
+  const std::int32_t match = heardMatch;
+  EXPECT_TRUE(bob.Next(62, [&](const PxList& f) {
+    std::int32_t number = 0;
+    return f.GetInt(1, number) && number == match;
+  }));
+
+  // Bob (Black) won. Each sends the report the library writes.
+  ASSERT_TRUE(pxReportCreate(match));
+  ASSERT_TRUE(pxReportSetValue("ada", 0, 0));
+  ASSERT_TRUE(pxReportSetValue("ada", 1, 0));
+  ASSERT_TRUE(pxReportSetValue("bob", 0, 2));
+  ASSERT_TRUE(pxReportSetValue("bob", 1, 1));
+  ASSERT_TRUE(pxClient()->ReportSend(createdRoom, kHostLobbyServerId));
+  ASSERT_TRUE(Heard("report 38 " + std::to_string(match)));
+  ASSERT_TRUE(Heard("seen ada 1"));
+  PxMatchReport bobReport(match);
+  bobReport.SetValue("bob", 0, 2);
+  bobReport.SetValue("bob", 1, 1);
+  bobReport.SetValue("ada", 0, 0);
+  bobReport.SetValue("ada", 1, 0);
+  PxList bobBody;
+  bobReport.Serialize(bobBody);
+  bob.Request(30, bobBody);
+  ASSERT_TRUE(bob.Next(30, [](const PxList&) { return true; }));
+  ASSERT_TRUE(Heard("seen bob 2"));
+  // Ada (new, 1200) lost as White to Bob (1300) as Black:
+  // 32 / (1 + 10^(100 / 400)) = 11.5, rounded 12.
+  ASSERT_TRUE(
+      Heard("results " + std::to_string(match) + " 38 0 ada -12 0 0 1 0 0 0 bob 12 0 1 0 0 0 0"));
+  EXPECT_TRUE(bob.Next(71, [&](const PxList& f) {
+    std::int32_t number = 0;
+    return f.GetInt(0, number) && number == match;
+  }));
+  ASSERT_TRUE(pxLobbyRequest45(createdRoom, kHostLobbyServerId));
+  ASSERT_TRUE(Heard("closed 38 " + std::to_string(match)));
+
+  // The ladder the library reads shows the new ratings and counts.
+  ASSERT_TRUE(pxDataOpen("chess", 0, 2));
+  const int query = pxLadderSendQuery();
+  ASSERT_NE(query, 0);
+  const auto until = Clock::now() + kPatience;
+  while (ladderDone != query && ladderDone != -query && Clock::now() < until) {
+    pxRouterPump(20, 20);
+    pxLadderPump(20, 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_EQ(ladderDone, query);
+  std::vector<std::string> rows;
+  for (bool more = pxLadderFirstRow(query, 0); more; more = pxLadderNextRow(query)) {
+    char alias[kPxLadderValueLength + 1];
+    std::string row;
+    if (!pxLadderGetText(query, "ALIAS", alias)) break;
+    row = alias;
+    for (const char* column : {"RATING", "WON_WHITE", "WON_BLACK", "LOST_WHITE", "LOST_BLACK",
+                               "DRAW_WHITE", "DRAW_BLACK"}) {
+      std::int32_t value = 0;
+      EXPECT_TRUE(pxLadderGetLong(query, column, &value)) << column;
+      row += " " + std::to_string(value);
+    }
+    rows.push_back(row);
+  }
+  pxLadderReleaseResult(query);
+  EXPECT_EQ(rows, (std::vector<std::string>{"bob 1312 4 1 1 2 0 0", "ada 1188 0 0 1 0 0 0"}));
+  EXPECT_TRUE(pxDataClose());
+  pxDestroy();
+}
+
 // What the facade's friends slots heard.
 std::vector<std::string> friendsHeard;
 

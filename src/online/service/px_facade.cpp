@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -378,7 +379,7 @@ bool ZiZadido::LobbyPump(int drainMs, int dispatchMs) {
 bool ZiZadido::ReportCreate(std::int32_t number) {
   if (report_) return false;
   report_.reset(new (std::nothrow) PxMatchReport(number));
-  return true;
+  return report_ != nullptr;
 }
 
 bool ZiZadido::ReportSetValue(const char* name, std::int32_t key, std::int32_t value) {
@@ -387,10 +388,30 @@ bool ZiZadido::ReportSetValue(const char* name, std::int32_t key, std::int32_t v
   return true;
 }
 
+bool ZiZadido::ReportSend(std::int32_t room, std::int32_t server) {
+  if (!report_ || !lobbyConnected_) return false;
+  PxList body;
+  report_->Serialize(body);
+  return lobby_.SendReport(room, server, body);
+}
+
 bool ZiZadido::ReportDestroy() {
   if (!report_) return false;
   report_.reset();
   return true;
+}
+
+void* pxAlloc(std::uint32_t size) {
+  return std::malloc(size);
+}
+
+int pxFree(void* block) {
+  std::free(block);
+  return 0;
+}
+
+void* pxRealloc(void* block, std::uint32_t size) {
+  return std::realloc(block, size);
 }
 
 ZiZadido* pxClient() {

@@ -78,6 +78,9 @@ class ZiZadido {
   bool ReportCreate(std::int32_t number);
   bool ReportSetValue(const char* name, std::int32_t key, std::int32_t value);
   bool ReportDestroy();
+  // Writes the report into a body and sends it to the room; false without
+  // a report or a lobby connection.
+  bool ReportSend(std::int32_t room, std::int32_t server);
 
   PxAccountModule& Account() { return account_; }
   PxFriendsModule& Friends() { return friends_; }
@@ -127,6 +130,13 @@ class ZiZadido {
 
 // The client of this process, or none.
 ZiZadido* pxClient();
+
+// The library's heap for callers that hand blocks across the interface:
+// the C run-time's malloc, free and realloc. A block from pxAlloc or
+// pxRealloc goes back through pxFree; pxFree takes null and gives 0.
+void* pxAlloc(std::uint32_t size);
+int pxFree(void* block);
+void* pxRealloc(void* block, std::uint32_t size);
 
 // Installs the shared service constants (and the pinned router key) of the
 // ini file, or the built defaults when none is given, and creates the

@@ -183,6 +183,10 @@ bool PxLobbyModule::Request(std::int32_t target, std::int32_t server, std::int32
   return links_ && links_->SendRequest(target, server, kind, 2, fields);
 }
 
+bool PxLobbyModule::SendReport(std::int32_t group, std::int32_t server, const PxList& report) {
+  return Request(group, server, kPxLobbyKindReport, report);
+}
+
 bool PxLobbyModule::RequestToAll(std::int32_t kind, const PxList& fields) {
   return links_ && links_->SendToAll(kind, fields);
 }

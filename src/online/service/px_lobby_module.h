@@ -207,6 +207,8 @@ class PxLobbyModule {
   // target; false without a link table.
   bool Request(std::int32_t target, std::int32_t server, std::int32_t kind, const PxList& fields);
   bool RequestToAll(std::int32_t kind, const PxList& fields);
+  // The match report's list as the body of request 30 to the room.
+  bool SendReport(std::int32_t group, std::int32_t server, const PxList& report);
 
   // The handlers that run as soon as their message arrives: the router's
   // answer to a link request (3), a lobby server gone (19), a lobby server's

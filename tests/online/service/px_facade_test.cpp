@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -192,6 +193,17 @@ TEST(PxFacade, SortsRouterMessagesIntoTheirModulesQueues) {
   EXPECT_EQ(client.SpareQueue().Count(), 1);
 }
 
+TEST(PxFacade, AllocationHooksKeepAndGrowABlock) {
+  auto* block = static_cast<char*>(pxAlloc(4));
+  ASSERT_NE(block, nullptr);
+  std::memcpy(block, "abc", 4);
+  block = static_cast<char*>(pxRealloc(block, 4096));
+  ASSERT_NE(block, nullptr);
+  EXPECT_STREQ(block, "abc");
+  EXPECT_EQ(pxFree(block), 0);
+  EXPECT_EQ(pxFree(nullptr), 0);
+}
+
 TEST(PxFacade, MatchReportLifecycle) {
   ASSERT_TRUE(pxCreate());
   EXPECT_FALSE(pxReportSetValue("a", 0, 1));
@@ -205,7 +217,10 @@ TEST(PxFacade, MatchReportLifecycle) {
   std::int32_t number = 0;
   EXPECT_TRUE(list.GetInt(0, number));
   EXPECT_EQ(number, 17);
+  // Sending wants the lobby; nothing goes out without it.
+  EXPECT_FALSE(pxClient()->ReportSend(1000, 1));
   EXPECT_TRUE(pxReportDestroy());
+  EXPECT_FALSE(pxClient()->ReportSend(1000, 1));
   EXPECT_FALSE(pxReportDestroy());
   pxDestroy();
 }
