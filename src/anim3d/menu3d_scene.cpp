@@ -120,7 +120,8 @@ std::vector<SpeedEntry> ReadMenuSpeeds(std::string_view text, bool& firstEntry) 
   while (entries.size() < kMenu3DSpeedMax) {
     const std::string_view name = NextWord(text, pos);
     if (name.empty()) break;
-    entry.name = CutUtf8(name, kMenu3DNameMax);
+    // Names are matched byte for byte: cut as bytes.
+    entry.name = std::string(name.substr(0, kMenu3DNameMax));
     // A number belongs to the name; anything else is the next name.
     std::size_t after = pos;
     if (const auto speed = WordAsNumber(NextWord(text, after))) {
