@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "anim3d/font_list.h"
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/menu_services.h"
 #include "anim3d/root_menu.h"
 
@@ -109,6 +110,8 @@ void SetLargeWindowMode(bool large) {
 sPageMain::sPageMain(sMenuItem* parentItem, const char* name, std::uint32_t id, const MenuIni& ini)
     : sControlGroup(parentItem, name, id), ini_(ini) {
   const char* s = kStartRoomSection;
+  scene = new Menu3D(this, ini.Folder() + "/", "menu.dat", &ini, s, "menu3D", kSceneMenuId,
+                     TheSceneMenuHost());
   // The groups of small buttons, each opened by its big button.
   playGroup = new sCircleButtonGroupWithDescription(this, nullptr, kPlayGroupId,
                                                     kFirstChoiceButtonId, "Play", 6, ini, s);
@@ -135,7 +138,11 @@ sPageMain::sPageMain(sMenuItem* parentItem, const char* name, std::uint32_t id, 
   sCircleButton* mainPlay = ReadCircleButton(this, ini, s, "MainPlay", kMainPlayId);
   sCircleButton* mainLearn = ReadCircleButton(this, ini, s, "MainLearn", kMainLearnId);
   sCircleButton* mainKids = ReadCircleButton(this, ini, s, "MainKids", kMainKidsId);
-  // Without the 3D scene the big buttons stay: they are the way in.
+  // The scene's buttons take the big buttons' place, when the program can
+  // load a scene; without one they stay: they are the way in.
+  if (TheSceneMenuHost().loadScene)
+    for (sCircleButton* b : {mainPlay, mainLearn, mainKids})
+      b->state = kItemInactive;
   loginButton = ReadCircleButton(this, ini, s, "In0", kLoginButtonId);
   loginButton->fillMode = 0;
   userNameText = ReadMenuText(this, ini, s, "UserName", kLoginButtonId);
@@ -158,7 +165,9 @@ sPageMain::sPageMain(sMenuItem* parentItem, const char* name, std::uint32_t id, 
     Layout(true);
 }
 
-sPageMain::~sPageMain() = default;
+sPageMain::~sPageMain() {
+  if (const auto& attach = TheSceneMenuBoard().attach) attach(nullptr);
+}
 
 void sPageMain::PlaceCircles(bool large, bool initial, float bigRadius, float smallRadius,
                              float gap, float cx, float cy) {
@@ -346,6 +355,21 @@ int sPageMain::Message(std::uint32_t code, std::uint32_t id, int argument) {
 
 void sPageMain::Action(float dt) {
   if (state != kItemActive) return;
+  const SceneMenuBoard& board = TheSceneMenuBoard();
+  r3d::Camera* camera = board.camera ? board.camera() : nullptr;
+  if (scene != nullptr && scene->usable && camera != nullptr) {
+    if (board.attach) board.attach(scene);
+    int px = -1, py = -1;
+    if (board.pointer) board.pointer(px, py);
+    scene->Update(dt, *camera, px, py);
+    if (!scene->usable) {
+      // No scene after all: the big buttons are the way in again.
+      for (sCircleButtonGroupWithDescription* g : {playGroup, learnGroup, kidsGroup})
+        g->mainButton->state = kItemActive;
+      if (board.attach) board.attach(nullptr);
+      MenuRedraw();
+    }
+  }
   sControlGroup::Action(dt);
 }
 

@@ -99,8 +99,8 @@ class sPageMain : public sControlGroup {
   sStaticBitmap* rightBitmap = nullptr;
   sStaticBitmap* titleSmallBitmap = nullptr;
   sStaticBitmap* titleBigBitmap = nullptr;
-  // The 3D scene menu; none until the scene is built, and the big buttons
-  // stand in for its buttons.
+  // The 3D scene menu; its buttons stand in for the big buttons while it
+  // has a scene (anim3d/menu3d_scene.h).
   Menu3D* scene = nullptr;
 
  private:

@@ -20,7 +20,7 @@ TEST(Anim3D, IndexesOutsideTheSquareListGiveNothing) {
 
 // A new menu draws the board's reflection and waits for the board to draw it.
 TEST(Anim3D, ANewMenuShowsTheReflectionAndIsNotDrawnByTheBoard) {
-  Menu3D menu;
+  Menu3D menu(nullptr, "", "menu.dat", nullptr, "startroom", "menu3D", 0x28000000);
   EXPECT_TRUE(menu.GetReflection());
   EXPECT_FALSE(menu.DrawnByBoard());
   menu.SetReflection(false);

@@ -12,6 +12,7 @@
 #include "anim3d/font_list.h"
 #include "anim3d/kids_page.h"
 #include "anim3d/menu3d_ops.h"
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_services.h"
 #include "anim3d/root_menu.h"
@@ -252,6 +253,54 @@ TEST_F(RootMenuTest, ChoicesAskTheLobbyThroughTheRequest) {
     EXPECT_EQ(root->lobbyRequest, c.request) << std::hex << c.id;
     EXPECT_EQ(CurrentStartIndex(), c.index) << std::hex << c.id;
   }
+}
+
+// The scene's buttons stand in for the big ones while a scene loads: a press
+// on scene button 23 asks for Play2's room once the scene is still; a scene
+// that does not load gives the big buttons back.
+TEST_F(RootMenuTest, TheSceneMenuStandsInForTheBigButtonsWhileItHasAScene) {
+  bool sceneThere = true;
+  TheSceneMenuHost().loadScene = [&](const std::string&,
+                                     const std::string&) -> std::shared_ptr<r3d::Object> {
+    if (!sceneThere) return nullptr;
+    auto root = std::make_shared<r3d::Object>("root");
+    root->AddChild(std::make_shared<r3d::Object>("<#23>"));
+    return root;
+  };
+  r3d::Camera camera;
+  Menu3D* attached = nullptr;
+  TheSceneMenuBoard().camera = [&] { return &camera; };
+  TheSceneMenuBoard().attach = [&](Menu3D* m) { attached = m; };
+  struct Reset {
+    ~Reset() {
+      TheSceneMenuHost() = {};
+      TheSceneMenuBoard() = {};
+    }
+  } reset;
+
+  sMenu* root = Make(kMenuModeStart);
+  sPageMain* page = Start();
+  ASSERT_NE(page->scene, nullptr);
+  EXPECT_EQ(page->playGroup->mainButton->state, kItemInactive);
+  page->Action(0.01f);
+  EXPECT_EQ(attached, page->scene);
+  ASSERT_EQ(page->scene->buttons.size(), 1u);
+  // No animation control on a scene without animations: the entry ends at once.
+  page->Action(0.01f);
+  ASSERT_TRUE(page->scene->Idle());
+  page->scene->Message(kMsgButtonPressed, kSceneMenuId + 23, 0);
+  EXPECT_EQ(root->lobbyRequest, 9);
+  EXPECT_EQ(CurrentStartIndex(), 2);
+  EXPECT_EQ(page->playGroup->mainButton->state, kItemInactive);
+
+  sceneThere = false;
+  page = Make(kMenuModeStart)->StartPage();
+  EXPECT_EQ(page->playGroup->mainButton->state, kItemInactive);
+  page->Action(0.01f);
+  EXPECT_FALSE(page->scene->usable);
+  EXPECT_EQ(attached, nullptr);
+  for (auto* g : {page->playGroup, page->learnGroup, page->kidsGroup})
+    EXPECT_EQ(g->mainButton->state, kItemActive);
 }
 
 TEST_F(RootMenuTest, OutPlaysTheCloseSoundBeforeAskingToCloseAndLoginAsksNothing) {

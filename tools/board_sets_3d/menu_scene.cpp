@@ -1,0 +1,203 @@
+#include "menu_scene.h"
+
+#include <cmath>
+
+#include "render3d/controller.h"
+#include "render3d/tga_image.h"
+#include "set_meshes.h"
+
+using qv::SceneObject;
+using qv::r3d::TrackKeys;
+
+namespace {
+
+constexpr float kPi = 3.1415925f;
+constexpr float kTile = 0.35f;  // half the side of a tile
+
+struct Group {
+  int number;
+  int choices;
+  std::uint32_t colour;  // 0xRRGGBBAA
+  float angle;           // where the group stands around the board, radians
+};
+// Learn, Play and Kids, as the start page's big buttons stand.
+constexpr Group kGroups[] = {
+    {1, 4, 0x3A7BD5FF, 30 * kPi / 180},
+    {2, 6, 0xD5573AFF, 150 * kPi / 180},
+    {3, 4, 0x4FB848FF, 270 * kPi / 180},
+};
+
+std::uint32_t Shade(std::uint32_t rgba, float f) {
+  const auto channel = [&](int shift) {
+    const float v = static_cast<float>((rgba >> shift) & 0xFF) * f;
+    return static_cast<std::uint32_t>(std::fmin(255.0f, std::fmax(0.0f, v))) << shift;
+  };
+  return channel(24) | channel(16) | channel(8) | 0xFF;
+}
+
+std::uint32_t Grey(std::uint32_t rgba) {
+  const std::uint32_t l =
+      (((rgba >> 24) & 0xFF) * 3 + ((rgba >> 16) & 0xFF) * 6 + ((rgba >> 8) & 0xFF)) / 10;
+  return (l << 24) | (l << 16) | (l << 8) | 0xFF;
+}
+
+// A tile's picture in one state: a rounded face in the group's colour with
+// as many pips as the tile's last digit, a white rim when focused.
+qv::TgaImage TilePicture(int number, std::uint32_t colour, int state) {
+  constexpr int kSize = 64;
+  qv::TgaImage image;
+  image.width = image.height = kSize;
+  image.rgba.assign(kSize * kSize * 4, 0);
+  std::uint32_t face = colour;
+  if (state == 0) face = Grey(colour);
+  if (state == 2) face = Shade(colour, 1.35f);
+  if (state == 3) face = Shade(colour, 0.6f);
+  const int pips = number % 10 == 0 ? number : number % 10;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const float dx = std::fabs(static_cast<float>(x) - 31.5f);
+      const float dy = std::fabs(static_cast<float>(y) - 31.5f);
+      const float corner = std::hypot(std::fmax(dx - 22, 0.0f), std::fmax(dy - 22, 0.0f));
+      std::uint32_t pixel = corner > 9 ? 0x00000000 : face;
+      if (state == 2 && corner > 6 && corner <= 9) pixel = 0xFFFFFFFF;
+      for (int p = 0; p < pips; ++p) {
+        const float px = 32 + 14 * std::cos(2 * kPi * static_cast<float>(p) / pips);
+        const float py = 32 + 14 * std::sin(2 * kPi * static_cast<float>(p) / pips);
+        if (std::hypot(static_cast<float>(x) - px, static_cast<float>(y) - py) < 4.5f)
+          pixel = state == 0 ? 0xC0C0C0FF : 0xFFFFFFFF;
+      }
+      image.SetPixel(x, y, pixel);
+    }
+  return image;
+}
+
+qv::r3d::TransformKey At(float time, const qv::r3d::Vec3& position, float turn = 0,
+                         float scale = 1) {
+  qv::r3d::TransformKey k;
+  k.time = time;
+  k.position = position;
+  k.rotation = {0, std::sin(turn / 2), 0, std::cos(turn / 2)};  // about y
+  k.scale = {scale, scale, scale};
+  return k;
+}
+
+struct Animation {
+  qv::r3d::AnimationBlock block;
+  std::vector<qv::SceneController> controllers;
+  explicit Animation(const std::string& name) { block.name = name; }
+  void Add(const std::string& track, const TrackKeys& keys) {
+    const std::uint64_t id = controllers.size() + 1;
+    block.tracks.push_back({id, track});
+    controllers.push_back({id, keys.kind, qv::r3d::EncodeTrackKeys(keys)});
+  }
+  qv::SceneAnimation Stored() const { return {qv::r3d::WriteAnimationBlock(block), controllers}; }
+};
+
+TrackKeys Moves(std::vector<qv::r3d::TransformKey> keys) {
+  TrackKeys t;
+  t.kind = qv::r3d::kTransformTrack;
+  t.transforms = std::move(keys);
+  return t;
+}
+
+TrackKeys Shown(float time, bool shown) {
+  TrackKeys t;
+  t.kind = qv::r3d::kVisibilityTrack;
+  t.steps = {{0, shown ? 0 : 1}, {time, shown ? 1 : 0}};
+  return t;
+}
+
+SceneObject Tile(const std::string& name, std::int32_t parent, const qv::r3d::Vec3& at,
+                 const qv::TgaImage& picture) {
+  SceneObject o;
+  o.name = name;
+  o.parent = parent;
+  o.position = {at.x, at.y, at.z};
+  o.materials = {qv::SceneMaterial{0xFFFFFFFF, qv::WriteTga(picture), 0}};
+  qv::sets3d::PutMesh(qv::sets3d::Box({-kTile, -0.06f, -kTile}, {kTile, 0.06f, kTile}), 0, o);
+  qv::sets3d::FitBounds(o);
+  return o;
+}
+
+}  // namespace
+
+namespace qv::sets3d {
+
+MenuScene BuildMenuScene() {
+  MenuScene out;
+  qv::SceneFile& scene = out.scene;
+  scene.version = qv::kSceneVersionAnimated;
+  scene.lights.ambientColour = 0x505860FF;
+  scene.lights.sunColour = 0xFFF4E0FF;
+  scene.lights.sunDirection = {0.3f, -1.0f, 0.6f};
+
+  SceneObject menu;
+  menu.name = "<Menu>";
+  scene.objects.push_back(menu);
+  // The camera above the back of the board, looking down at its centre.
+  SceneObject camera;
+  camera.name = "<#Camera>";
+  camera.parent = 0;
+  camera.position = {0, 4.2f, -7.5f};
+  const float pitch = std::atan2(4.2f, 7.5f);
+  camera.rotation = {std::sin(pitch / 2), 0, 0, std::cos(pitch / 2)};
+  scene.objects.push_back(camera);
+  scene.cameras.push_back({"<#Camera>", {0, 4.2f, -7.5f}, {0, 0, 0}, 0.8f, 0.1f, 100});
+
+  SceneObject mirror;
+  mirror.name = "#Mirror";
+  mirror.parent = 0;
+  mirror.materials = {qv::SceneMaterial{0x20283080, {}, qv::kSceneMaterialMirror}};
+  qv::sets3d::PutMesh(qv::sets3d::Box({-4, -0.02f, -4}, {4, 0, 4}), 0, mirror);
+  qv::sets3d::FitBounds(mirror);
+  scene.objects.push_back(mirror);
+
+  Animation enter("EnterMenu");
+  std::vector<qv::SceneAnimation> animations;
+  for (const Group& g : kGroups) {
+    const qv::r3d::Vec3 home{3.2f * std::cos(g.angle), 0.5f, 3.2f * std::sin(g.angle)};
+    const std::string name = "#" + std::to_string(g.number);
+    const auto index = static_cast<std::int32_t>(scene.objects.size());
+    scene.objects.push_back(Tile("<" + name + ">", 0, home, TilePicture(g.number, g.colour, 1)));
+    for (int s : {0, 2, 3})
+      out.textures.emplace_back(
+          "Button" + std::to_string(g.number) + "m0" + std::to_string(s) + ".tga",
+          qv::WriteTga(TilePicture(g.number, g.colour, s)));
+    enter.Add(name, Moves({At(0, {home.x, -1.5f, home.z}, -kPi, 0.2f), At(1.2f, home)}));
+
+    Animation open("Open_" + std::to_string(g.number));
+    Animation close("Close_" + std::to_string(g.number));
+    open.Add(name, Moves({At(0, home), At(0.5f, {home.x, home.y + 0.4f, home.z}, kPi)}));
+    close.Add(name, Moves({At(0, {home.x, home.y + 0.4f, home.z}, kPi), At(0.5f, home)}));
+    for (int c = 0; c < g.choices; ++c) {
+      const int number = g.number * 10 + c + 1;
+      const std::string choice = "#" + std::to_string(number);
+      // The choices fan out above their group, in its frame.
+      const float a = (static_cast<float>(c) - static_cast<float>(g.choices - 1) / 2) * 0.55f;
+      const qv::r3d::Vec3 spot{1.2f * std::sin(a), 0.9f, -1.2f * std::cos(a)};
+      SceneObject tile = Tile("<" + choice + ">", index, spot, TilePicture(number, g.colour, 1));
+      tile.visible = false;
+      scene.objects.push_back(tile);
+      for (int s : {0, 2, 3})
+        out.textures.emplace_back(
+            "Button" + std::to_string(number) + "m0" + std::to_string(s) + ".tga",
+            qv::WriteTga(TilePicture(number, g.colour, s)));
+      open.Add(choice, Shown(0.3f, true));
+      close.Add(choice, Shown(0.2f, false));
+      Animation press("Open_" + std::to_string(number));
+      press.Add(choice, Moves({At(0, spot), At(0.15f, {spot.x, spot.y - 0.15f, spot.z}, 0, 0.9f),
+                               At(0.3f, spot)}));
+      Animation release("Close_" + std::to_string(number));
+      release.Add(choice, Moves({At(0, spot), At(0.2f, spot, 2 * kPi)}));
+      animations.push_back(press.Stored());
+      animations.push_back(release.Stored());
+    }
+    animations.push_back(open.Stored());
+    animations.push_back(close.Stored());
+  }
+  scene.animations.push_back(enter.Stored());
+  scene.animations.insert(scene.animations.end(), animations.begin(), animations.end());
+  return out;
+}
+
+}  // namespace qv::sets3d
