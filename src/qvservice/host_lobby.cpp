@@ -184,7 +184,8 @@ void HostLobby::Handle(int who, std::int32_t kind, const PxList& fields,
       CloseMatch(who, fields, out);
       return;
     case kHostLobbyGameStarted:
-    case kHostLobbyMatchTaken: {
+    case kHostLobbyMatchTaken:
+    case kHostLobbyUploadDone: {
       std::int32_t id = 0;
       if (ReadLobbyId(fields, id) && rooms_.count(id) && rooms_.at(id).members.count(who)) return;
       out.push_back({who, LobbyFailure(kind, kHostLobbyBadRequest, PxList())});

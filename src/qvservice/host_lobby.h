@@ -63,6 +63,8 @@ inline constexpr std::int32_t kHostLobbyCloseMatch = 45;
 inline constexpr std::int32_t kHostLobbyReportSeen = 69;
 inline constexpr std::int32_t kHostLobbyResults = 71;
 inline constexpr std::int32_t kHostLobbyMatchTaken = 44;
+// A player's word that its result upload is over.
+inline constexpr std::int32_t kHostLobbyUploadDone = 70;
 inline constexpr std::int32_t kHostLobbyGameStart = 56;
 inline constexpr std::int32_t kHostLobbyMatchNumber = 62;
 inline constexpr std::int32_t kHostLobbyPlayerData = 66;

@@ -193,11 +193,14 @@ TEST_F(HostLobbyTest, TheRoomsMakerSetsItUpAndStartsTheGameForEveryMember) {
   ASSERT_TRUE(out[1].body.GetList(1)->GetInt(1, second));
   EXPECT_NE(second, match);
 
-  // The members' word on the match number and the start wants no answer;
-  // from outside the room it is refused. The maker names the ladder.
+  // The members' word on the match number, the start and the end of their
+  // result upload wants no answer; from outside the room it is refused. The
+  // maker names the ladder.
   EXPECT_EQ(Run(11, 44, Fields({room})), V{});
   EXPECT_EQ(Run(11, 34, Fields({room})), V{});
+  EXPECT_EQ(Run(11, 70, Fields({room})), V{});
   EXPECT_EQ(Run(12, 44, Fields({room})), (V{"12:39/44/3"}));
+  EXPECT_EQ(Run(12, 70, Fields({room})), (V{"12:39/70/3"}));
   EXPECT_EQ(Run(10, 17, Fields({room, 3, 0})), (V{"10:38/17"}));
   EXPECT_EQ(Run(11, 17, Fields({room, 3, 0})), (V{"11:39/17/34"}));
   EXPECT_EQ(Run(10, 17, Fields({room, 6, 0})), (V{"10:39/17/3"}));
