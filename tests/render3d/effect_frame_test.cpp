@@ -5,12 +5,14 @@
 // loader's refusals, and cel shading's device calls.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
 #include <unistd.h>
 
 #include "render3d/effects/cel_shade.h"
+#include "render3d/effects/dyn_cube_map.h"
 #include "render3d/effects/effect_frame.h"
 #include "render3d/render_device.h"
 #include "render3d/tga_image.h"
@@ -324,6 +326,134 @@ TEST(CelShading, SetsTheDeviceUpAroundItsDrawOnlyWhenItCanRun) {
   EXPECT_FALSE(cel->Render(device, camera, true));
   EXPECT_TRUE(device.calls.empty());
   EXPECT_TRUE(node->ownMaterials.empty());
+}
+
+// Where a direction lands on its cube face as OpenGL looks it up: the face
+// and the face's (s, t), t counted from the picture's bottom row.
+struct CubeLookup {
+  int face;
+  float s, t;
+};
+CubeLookup LookUpCube(const Vec3& d) {
+  const float ax = std::abs(d.x), ay = std::abs(d.y), az = std::abs(d.z);
+  float sc, tc, ma;
+  int face;
+  if (ax >= ay && ax >= az) {
+    face = d.x > 0 ? 0 : 1;
+    sc = d.x > 0 ? -d.z : d.z;
+    tc = -d.y;
+    ma = ax;
+  } else if (ay >= az) {
+    face = d.y > 0 ? 2 : 3;
+    sc = d.x;
+    tc = d.y > 0 ? d.z : -d.z;
+    ma = ay;
+  } else {
+    face = d.z > 0 ? 4 : 5;
+    sc = d.z > 0 ? d.x : -d.x;
+    tc = -d.y;
+    ma = az;
+  }
+  return {face, (sc / ma + 1) / 2, (tc / ma + 1) / 2};
+}
+
+TEST(MetalCubeFaces, EachFaceCameraDrawsWhereTheCubeIsLookedUp) {
+  const Vec3 centre{3, 1, -2};
+  const Vec3 directions[] = {{1, 0.5f, 0.2f},   {-1, -0.3f, 0.6f}, {0.4f, 1, -0.7f},
+                             {-0.2f, -1, 0.3f}, {0.5f, 0.1f, 1},   {-0.6f, 0.4f, -1},
+                             {1, 0, 0},         {0, 0, -1}};
+  for (const Vec3& d : directions) {
+    const CubeLookup want = LookUpCube(d);
+    const Camera camera = CubeFaceCamera(want.face, centre, 40);
+    const Vec3 point{centre.x + 4 * d.x, centre.y + 4 * d.y, centre.z + 4 * d.z};
+    const auto p = camera.Project(point);
+    ASSERT_TRUE(p.has_value()) << want.face;
+    EXPECT_NEAR(p->x, want.s * kCubeFaceSide, 0.01f) << "face " << want.face;
+    EXPECT_NEAR(p->y, (1 - want.t) * kCubeFaceSide, 0.01f) << "face " << want.face;
+    for (int face = 0; face < 6; ++face)
+      EXPECT_EQ(SphereInCubeFace(face, centre, point, 0.01f), face == want.face) << face;
+  }
+}
+
+TEST(MetalCubeFaces, OnlyFacesSomethingMovesThroughAreDrawnAndEachOnceMoreAfter) {
+  EffectCapsScope caps(FullEffectCaps());
+  EffectBoardState board;
+  auto metalNode = FigureNode("metal");  // a unit box at the origin
+  metalNode->UpdateMatrix();
+  auto metal = std::make_shared<DynCubeMap>(300, true);
+  ASSERT_TRUE(metal->Active());
+  metal->Assign(metalNode.get(), &board);
+  metal->Action(0);
+  ASSERT_NE(metal->CubeTexture(), nullptr);
+  EXPECT_TRUE(metal->CubeTexture()->cube);
+  EXPECT_EQ(metal->CubeTexture()->rgba.size(), 6u * 64 * 64 * 4);
+  EXPECT_EQ(metal->CubeTexture()->rgba.front(), 255) << "white until drawn";
+  EXPECT_EQ(metal->CubeTexture()->name.rfind("env:", 0), 0u);
+
+  auto other = FigureNode("other");
+  other->local.t = {6, 0, 0};  // beyond +x
+  other->UpdateMatrix();
+  struct Frame {
+    const char* what;
+    std::vector<const Object*> moved;
+    std::uint8_t faces;
+  };
+  const Frame frames[] = {
+      {"placed: every face", {}, 0x3F},
+      {"and each once more", {}, 0x3F},
+      {"nothing moves", {}, 0},
+      {"the other moves beyond +x", {other.get()}, 0x01},
+      {"it moves on there", {other.get()}, 0x01},
+      {"it stopped: once more", {}, 0x01},
+      {"idle", {}, 0},
+      {"the figure itself moves", {metalNode.get()}, 0x3F},
+      {"once more after", {}, 0x3F},
+      {"idle again", {}, 0},
+  };
+  for (const Frame& f : frames) {
+    board.movedPieces = f.moved;
+    metal->Action(1.0f / 60);  // a fake clock
+    EXPECT_EQ(metal->PendingFaces(), f.faces) << f.what;
+    metal->FacesDrawn();
+  }
+  // Undrawn faces wait for the drawing.
+  board.movedPieces = {other.get()};
+  metal->Action(1.0f / 60);
+  board.movedPieces.clear();
+  metal->Action(1.0f / 60);
+  EXPECT_EQ(metal->PendingFaces(), 0x01);
+}
+
+TEST(MetalCubeFaces, ReducedEffectsOrNoBoardLeaveThePlainMaterial) {
+  EffectCapsScope caps(FullEffectCaps());
+  RecordingDevice device;
+  Camera camera;
+  EffectBoardState reduced;
+  reduced.reducedEffects = true;
+  for (const EffectBoardState* board : {static_cast<const EffectBoardState*>(nullptr),
+                                        static_cast<const EffectBoardState*>(&reduced)}) {
+    auto node = FigureNode("metal");
+    auto metal = std::make_shared<DynCubeMap>(128, true);
+    metal->Assign(node.get(), board);
+    metal->Action(0);
+    EXPECT_FALSE(metal->Active());
+    EXPECT_EQ(metal->CubeTexture(), nullptr);
+    EXPECT_EQ(metal->SharedCamera(), nullptr);
+    EXPECT_FALSE(metal->Render(device, camera, true));
+    EXPECT_TRUE(node->ownMaterials.empty());
+  }
+  EXPECT_FALSE(DynCubeMap(128, false).Active());
+  EXPECT_TRUE(device.calls.empty());
+  // Two metal figures share one camera; the last one gone lets it go.
+  ASSERT_EQ(CubeMapCamera().Current(), nullptr);
+  const int made = CubeMapCamera().Made();
+  {
+    DynCubeMap a(1, true), b(2, true);
+    EXPECT_EQ(a.SharedCamera(), b.SharedCamera());
+    EXPECT_NE(a.SharedCamera(), nullptr);
+    EXPECT_EQ(CubeMapCamera().Made(), made + 1);
+  }
+  EXPECT_EQ(CubeMapCamera().Current(), nullptr);
 }
 
 }  // namespace

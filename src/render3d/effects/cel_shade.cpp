@@ -9,7 +9,6 @@ CelShade::CelShade(std::shared_ptr<Texture> ramp) {
   // A controller that cannot run holds nothing.
   if (active_) ramp_ = std::move(ramp);
   shading_.mode = EffectShading::kCel;
-  shading_.lightDirection = kFallbackLight;
 }
 
 void CelShade::SetUp() {

@@ -18,10 +18,6 @@ class CelShade : public RenderController {
   bool Render(RenderDevice& device, const Camera& camera, bool pass) override;
   void AfterRender(RenderDevice& device, const Camera& camera, bool pass) override;
 
-  // Where the light shines along; a scene without a parallel light uses the
-  // fallback.
-  void SetLightDirection(const Vec3& direction) { shading_.lightDirection = direction; }
-  static constexpr Vec3 kFallbackLight{-0.57735f, -0.57735f, 0.57735f};
   const std::shared_ptr<Texture>& Ramp() const { return ramp_; }
 
  private:

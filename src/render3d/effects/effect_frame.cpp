@@ -1,5 +1,7 @@
 #include "render3d/effects/effect_frame.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -167,6 +169,32 @@ std::uint8_t AttachPieceEffects(
   });
   if (!attached) return 0;
   return effect == 2 ? kFigureMetal : effect == 3 ? kFigureGlass : kFigureCel;
+}
+
+bool WorldSphere(const Object& object, Vec3& centre, float& radius) {
+  Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+  bool any = false;
+  WalkScene(const_cast<Object&>(object), [&](Object& node) {
+    if (node.geometry == nullptr || node.geometry->positions.empty()) return true;
+    const Vec3& a = node.geometry->boundsMin;
+    const Vec3& b = node.geometry->boundsMax;
+    for (int corner = 0; corner < 8; ++corner) {
+      const Vec3 p{(corner & 1) != 0 ? b.x : a.x, (corner & 2) != 0 ? b.y : a.y,
+                   (corner & 4) != 0 ? b.z : a.z};
+      Vec3 w;
+      TransformPoint(w, node.World(), p);
+      low = {std::min(low.x, w.x), std::min(low.y, w.y), std::min(low.z, w.z)};
+      high = {std::max(high.x, w.x), std::max(high.y, w.y), std::max(high.z, w.z)};
+    }
+    any = true;
+    return true;
+  });
+  if (!any) return false;
+  centre = {(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+  Vec3 half;
+  Vec3Sub(half, high, centre);
+  radius = std::sqrt(Dot(half, half));
+  return true;
 }
 
 RenderController* FindRenderController(const Object& object, std::uint32_t classId) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render3d/camera.h"
 #include "render3d/controller.h"
@@ -105,20 +106,26 @@ std::shared_ptr<Texture> LoadEnvironmentTexture(TextureManager& textures,
 // effect changes stays on this object; null without geometry or materials.
 std::shared_ptr<Material> PrepareEffectMaterial(Object& object);
 
-// The per-draw state an effect hands the device. Plain: none.
+// The per-draw state an effect hands the device. Plain: none. The cel bands
+// follow the light the device draws the rest of the board with.
 struct EffectShading {
   enum Mode { kPlain = 0, kReflect = 1, kCel = 2 };
   Mode mode = kPlain;
-  std::shared_ptr<Texture> texture;  // the cube texture, or the ramp
+  std::shared_ptr<Texture> texture;  // the cube texture (cube set), or the ramp
   float strength = 1;                // reflect: how much of the cube shows (0..1)
-  Vec3 lightDirection{0, -1, 0};     // cel: where the light shines
 };
 
 // The state of the board an effect reads while it runs.
 struct EffectBoardState {
   bool reducedEffects = false;  // [settings] "OpenGL"
   bool inMirrorPass = false;    // the mirror pass draws
+  // The figures that moved since the last frame (their roots).
+  std::vector<const Object*> movedPieces;
 };
+
+// The sphere around an object's subtree in the world (its geometries'
+// boxes); false when it has no geometry.
+bool WorldSphere(const Object& object, Vec3& centre, float& radius);
 
 // The base of the piece effects.
 class RenderController : public Controller {
