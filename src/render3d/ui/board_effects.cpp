@@ -45,7 +45,17 @@ std::uint8_t BoardEffects::Attach(r3d::Object& figure, bool black) {
 }
 
 void BoardEffects::Step(const std::vector<r3d::Object*>& figures, float seconds,
-                        bool figuresStepThemselves) {
+                        bool figuresStepThemselves, std::uint32_t sceneLook) {
+  if (sceneLook != sceneLook_ && effect_ == 2)
+    for (r3d::Object* figure : figures)
+      if (figure != nullptr)
+        r3d::WalkScene(*figure, [](r3d::Object& node) {
+          if (auto* metal = static_cast<r3d::DynCubeMap*>(
+                  r3d::FindRenderController(node, r3d::kDynCubeMapClass)))
+            metal->RequestRefresh();
+          return true;
+        });
+  sceneLook_ = sceneLook;
   state_.movedPieces.clear();
   std::map<const r3d::Object*, r3d::Transform3D> places;
   for (r3d::Object* figure : figures) {

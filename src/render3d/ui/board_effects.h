@@ -32,7 +32,10 @@ class BoardEffects {
   std::uint8_t Attach(r3d::Object& figure, bool black);
   // Notes which of the figures moved since the last call (the effects read
   // it), then steps their effects one frame unless their own Action does.
-  void Step(const std::vector<r3d::Object*>& figures, float seconds, bool figuresStepThemselves);
+  // sceneLook is what else the reflections show (the letters shown, as
+  // bits): when it changed, every metal figure draws all its faces again.
+  void Step(const std::vector<r3d::Object*>& figures, float seconds, bool figuresStepThemselves,
+            std::uint32_t sceneLook = 0);
   // Draws the metal figures' cube faces that need it; the scene callback
   // draws what a figure reflects (everything but itself) with the camera
   // made active. Answers how many faces were drawn.
@@ -60,6 +63,7 @@ class BoardEffects {
   std::shared_ptr<r3d::Texture> ramp_;
   std::map<const r3d::Object*, r3d::Transform3D> lastPlaces_;
   int facesDrawn_ = 0;
+  std::uint32_t sceneLook_ = 0;
 };
 
 }  // namespace qv

@@ -19,7 +19,9 @@ void DisplayBoard3D::StepFigureEffects(float seconds) {
   for (r3d::Object* figure : figures)
     figure->UpdateMatrix();
   // Animated figures step their own controllers with their objects.
-  effects_.Step(figures, seconds, animatedSet_);
+  const std::uint32_t letters = (lettersWhite_ != nullptr && lettersWhite_->visible ? 1u : 0u) |
+                                (lettersBlack_ != nullptr && lettersBlack_->visible ? 2u : 0u);
+  effects_.Step(figures, seconds, animatedSet_, letters);
   // A face waiting to be drawn (the one after a figure left it, too) needs
   // a frame.
   if (effects_.FacesPending(figures)) redrawPending_ = true;
