@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "render3d/camera.h"
+#include "render3d/effects/effect_frame.h"
 #include "render3d/scene.h"
 
 namespace qv::r3d {
@@ -70,14 +71,22 @@ class RenderDevice {
   // stencil ignores these calls.
   virtual void BeginMirror(const Object& /*mirror*/) {}
   virtual void EndMirror() {}
+
+  // A piece effect for the objects drawn from now on (null: plain again). A
+  // device that cannot draw an effect draws plainly.
+  virtual void SetEffectShading(const EffectShading* /*shading*/) {}
+  // Draws into one face (0..5) of a cube texture from now on (cleared);
+  // SetRenderTarget (null) goes back to the view.
+  virtual void SetCubeRenderTarget(const std::shared_ptr<Texture>& /*cube*/, int /*face*/) {}
 };
 
 // Writes each call as one line: "begin", "active", "object <name>",
 // "quad <material name>", "screenquad <material name>", "quads <material
 // name> <count>", "screenquads <material name> <count>", "depth on|off",
 // "flush", "end", "target <texture name>|view", "highlights on|off",
-// "blur <material name>", "blend add|normal", "mirror <object name>|end". Objects in a drawn
-// subtree are written as "object <name>" for the root only.
+// "blur <material name>", "blend add|normal", "mirror <object name>|end",
+// "shading plain|reflect|cel", "cubeface <texture name> <face>". Objects in a drawn subtree are
+// written as "object <name>" for the root only.
 class RecordingDevice : public RenderDevice {
  public:
   void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
@@ -111,6 +120,13 @@ class RecordingDevice : public RenderDevice {
   void SetAdditiveBlend(bool on) override { calls.push_back(on ? "blend add" : "blend normal"); }
   void BeginMirror(const Object& mirror) override { calls.push_back("mirror " + mirror.Name()); }
   void EndMirror() override { calls.push_back("mirror end"); }
+  void SetCubeRenderTarget(const std::shared_ptr<Texture>& cube, int face) override {
+    calls.push_back("cubeface " + (cube ? cube->name : std::string()) + " " + std::to_string(face));
+  }
+  void SetEffectShading(const EffectShading* shading) override {
+    static constexpr const char* kModes[] = {"plain", "reflect", "cel"};
+    calls.push_back(std::string("shading ") + kModes[shading != nullptr ? shading->mode : 0]);
+  }
 
   std::vector<std::string> calls;
   std::vector<std::array<QuadVertex, 4>> quads;

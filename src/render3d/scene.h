@@ -27,6 +27,9 @@ struct Texture {
   std::vector<std::uint8_t> rgba;  // width x height x 4, top row first
   std::uint32_t revision = 0;      // bumped when the pixels change
   bool renderTarget = false;       // drawn into by a device, no pixels here
+  // Six square faces (+x, -x, +y, -y, +z, -z), their pixels one after the
+  // other in rgba.
+  bool cube = false;
 };
 
 // Textures by name; an entry goes when its last holder lets it go.

@@ -42,6 +42,7 @@
 #include "game/game_cursor.h"
 #include "game/game_services.h"
 #include "platform/app_messages.h"
+#include "render3d/tga_image.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
@@ -64,7 +65,10 @@ class XvfbEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) return;
-    for (int display = 40 + ::getpid() % 200; display < 1000; ++display) {
+    // QV_TEST_DISPLAY_FIRST picks where the search for a free display starts.
+    const char* first = std::getenv("QV_TEST_DISPLAY_FIRST");
+    const int start = first != nullptr ? std::atoi(first) : 40 + ::getpid() % 200;
+    for (int display = start; display < 1000; ++display) {
       const std::string lock = "/tmp/.X" + std::to_string(display) + "-lock";
       if (std::filesystem::exists(lock)) continue;
       const std::string name = ":" + std::to_string(display);
@@ -600,6 +604,120 @@ TEST(GlFontTest, DrawnTextIsItsGlyphCellsAtTheirPens) {
         (std::filesystem::temp_directory_path() / "qv_font_ref.png").string()));
   }
   test::ResumeLeakCheck();
+}
+
+// A set of the test scene whose figures carry a white picture, as "A<effect>_
+// <name>.dat" in the program folder; with a ramp, its "shd.tga".
+void WriteFigureSet(const std::filesystem::path& dat, int effect, const std::string& name,
+                    const TgaImage* ramp) {
+  SceneFile scene = TestScene3D();
+  for (int i = 0; i < 12; ++i)
+    scene.objects[static_cast<std::size_t>(i)].materials[0].image = TinyPng(Qt::white);
+  WriteBytes(dat / ("A" + std::to_string(effect) + "_" + name + ".dat"), WriteSceneFile(scene));
+  if (ramp == nullptr) return;
+  std::filesystem::create_directories(dat / "ENV" / name);
+  WriteBytes(dat / "ENV" / name / "shd.tga", WriteTga(*ramp));
+}
+
+TEST_F(GlBoardTest, CelShadingBandsTheFiguresAndLeavesTheBoard) {
+  // A ramp of two bands, red and blue, whatever the view angle: the cel
+  // figures may only show those two colours times their picture (white).
+  TgaImage ramp = MakeTgaImage(8, 4, 0xFF0000FFu);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 4; x < 8; ++x)
+      ramp.SetPixel(x, y, 0x0000FFFFu);
+  WriteFigureSet(folder_->dat(), 0, "Plain", nullptr);
+  WriteFigureSet(folder_->dat(), 4, "Cel", &ramp);
+  ScanDatCatalogue();
+  const auto picture = [this](const char* set, bool blind) {
+    view_->SelectBoardSet(set);
+    view_->SetBlindfold(blind);
+    board_->Invalidate();
+    board_->ControlFrame(0.016f);
+    QImage shot = Picture().convertToFormat(QImage::Format_RGB32);
+    view_->SetBlindfold(false);
+    return shot;
+  };
+  const QImage bare = picture("Plain", true);
+  const QImage plain = picture("Plain", false);
+  ASSERT_EQ(board_->Effects().Effect(), 0);
+  const QImage cel = picture("Cel", false);
+  ASSERT_EQ(board_->Effects().Effect(), 4);
+  ASSERT_TRUE(board_->Effects().EffectRuns());
+  ASSERT_EQ(cel.size(), plain.size());
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
+    plain.save("/tmp/qv_cel_off.png");
+    cel.save("/tmp/qv_cel_on.png");
+  }
+  // Figure pixels: where the plain figures changed the bare board.
+  int figure = 0, changed = 0, boardChanged = 0, offRamp = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb b = bare.pixel(x, y), p = plain.pixel(x, y), c = cel.pixel(x, y);
+      const bool onFigure = b != p;
+      const bool differs = p != c;
+      if (!onFigure) {
+        boardChanged += differs && c != b ? 1 : 0;
+        continue;
+      }
+      ++figure;
+      changed += differs ? 1 : 0;
+      // Red and blue mixed, never green: the ramp's colours only (the
+      // figures' edges blend with the board, so some slack).
+      if (qGreen(c) > 40 && std::abs(qGreen(c) - qGreen(b)) > 8) ++offRamp;
+    }
+  ASSERT_GT(figure, 0);
+  EXPECT_GT(changed, figure / 2);
+  EXPECT_EQ(boardChanged, 0);
+  EXPECT_LT(offRamp, figure / 10);
+}
+
+TEST_F(GlBoardTest, MetalFiguresReflectTheBoardAndLeaveItAlone) {
+  WriteFigureSet(folder_->dat(), 0, "Plain", nullptr);
+  WriteFigureSet(folder_->dat(), 2, "Metal", nullptr);
+  ScanDatCatalogue();
+  const auto picture = [this](const char* set, bool blind) {
+    view_->SelectBoardSet(set);
+    view_->SetBlindfold(blind);
+    board_->Invalidate();
+    board_->ControlFrame(0.016f);
+    QImage shot = Picture().convertToFormat(QImage::Format_RGB32);
+    view_->SetBlindfold(false);
+    return shot;
+  };
+  const QImage bare = picture("Plain", true);
+  const QImage plain = picture("Plain", false);
+  const int before = board_->Effects().FacesDrawn();
+  const QImage metal = picture("Metal", false);
+  ASSERT_EQ(board_->Effects().Effect(), 2);
+  ASSERT_TRUE(board_->Effects().EffectRuns());
+  // Every figure drew its six faces for the first frame.
+  EXPECT_GE(board_->Effects().FacesDrawn() - before, 32 * 6);
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) metal.save("/tmp/qv_metal_on.png");
+  int figure = 0, changed = 0, boardChanged = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const QRgb b = bare.pixel(x, y), p = plain.pixel(x, y), m = metal.pixel(x, y);
+      if (b == p) {
+        boardChanged += m != b ? 1 : 0;
+        continue;
+      }
+      ++figure;
+      changed += p != m ? 1 : 0;
+    }
+  ASSERT_GT(figure, 0);
+  EXPECT_GT(changed, figure / 2);
+  EXPECT_EQ(boardChanged, 0);
+  // Once every face was drawn again after the placing, an idle board draws
+  // none.
+  for (int i = 0; i < 2; ++i) {
+    board_->ControlFrame(0.016f);
+    Picture();
+  }
+  const int settled = board_->Effects().FacesDrawn();
+  board_->ControlFrame(0.016f);
+  Picture();
+  EXPECT_EQ(board_->Effects().FacesDrawn(), settled);
 }
 
 }  // namespace

@@ -66,7 +66,42 @@ const SetLook kSets[] = {
      0xE0E0E0FF,
      0.7f,
      true},
+    // Metal figures (piece effect 2): they mirror the board around them.
+    {"A2_Chrome.dat",
+     "Chrome",
+     {Surface::kMarble, 0xD8DCE0FF, 0xA8ACB4FF, 31, 1.0f},
+     {Surface::kMarble, 0x4A5058FF, 0x2A2E34FF, 32, 1.2f},
+     {Surface::kMarble, 0x30343AFF, 0x181A1EFF, 33, 1.6f},
+     {Surface::kMarble, 0xE8ECF0FF, 0xC0C4CCFF, 34, 0.6f},
+     {Surface::kMarble, 0x3A3E46FF, 0x5A606AFF, 35, 0.6f},
+     0xF0F0F0FF,
+     0.7f,
+     false},
+    // Cel figures (piece effect 4): drawn in bands by DAT/ENV/Cartoon/shd.tga.
+    {"A4_Cartoon.dat",
+     "Cartoon",
+     {Surface::kWood, 0xF6E7B0FF, 0xE8D490FF, 41, 0.6f},
+     {Surface::kWood, 0x5C9A5AFF, 0x467E44FF, 42, 0.6f},
+     {Surface::kWood, 0x8A4E2AFF, 0x6A3A1AFF, 43, 0.6f},
+     {Surface::kWood, 0xFFF4DCFF, 0xF0E0C0FF, 44, 0.3f},
+     {Surface::kWood, 0xD04030FF, 0xB03020FF, 45, 0.3f},
+     0x202020FF,
+     0.8f,
+     false},
 };
+
+// The cel ramp: across, three bands from shade to full light; down, how
+// squarely the point faces the eye, its last rows the dark outline.
+TgaImage CelRamp() {
+  TgaImage ramp = qv::MakeTgaImage(64, 16);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 64; ++x) {
+      const float v = (static_cast<float>(y) + 0.5f) / 16;
+      const std::uint32_t grey = v > 0.8f ? 0x18 : x < 24 ? 0x70 : x < 48 ? 0xB8 : 0xFF;
+      ramp.SetPixel(x, y, grey << 24 | grey << 16 | grey << 8 | 0xFF);
+    }
+  return ramp;
+}
 
 QImage ToQImage(const TgaImage& picture) {
   QImage image(reinterpret_cast<const uchar*>(picture.rgba.data()), picture.width, picture.height,
@@ -597,6 +632,11 @@ int main(int argc, char** argv) {
       return 1;
     }
     if (!WriteFile(dat / look.fileName, bytes)) return 1;
+    if (std::string(look.fileName).starts_with("A4_")) {
+      fs::create_directories(dat / "ENV" / look.display);
+      if (!WriteFile(dat / "ENV" / look.display / "shd.tga", qv::WriteTga(CelRamp(), true)))
+        return 1;
+    }
     const QImage preview = DrawPreview(scene, book).convertToFormat(QImage::Format_RGB888);
     if (!preview.save(
             QString::fromStdString((dat / "BMP" / (std::string(look.display) + ".bmp")).string()),
@@ -611,11 +651,16 @@ int main(int argc, char** argv) {
       if (!WriteFile(path, qv::WriteTga(ArrowPicture(style, part), true))) return 1;
     }
 
-  const std::string effects = IniSections([](const SetLook&) {
-    return std::string(
-        "DYN_METAL_REFL_B=80\r\nDYN_METAL_REFL_W=80\r\nDYN_GLASS_REFR_B=208\r\n"
-        "DYN_GLASS_REFR_W=208\r\nDYN_GLASS_FRES_B=128\r\nDYN_GLASS_FRES_W=128\r\n"
-        "GHOST_OPACITY=0.6\r\n");
+  const std::string effects = IniSections([](const SetLook& look) {
+    // The metal set shows its reflections strongly, the others keep the
+    // defaults.
+    const bool metal = std::string(look.fileName).starts_with("A2_");
+    return std::string(metal ? "DYN_METAL_REFL_B=150\r\nDYN_METAL_REFL_W=170\r\n"
+                             : "DYN_METAL_REFL_B=80\r\nDYN_METAL_REFL_W=80\r\n") +
+           std::string(
+               "DYN_GLASS_REFR_B=208\r\n"
+               "DYN_GLASS_REFR_W=208\r\nDYN_GLASS_FRES_B=128\r\nDYN_GLASS_FRES_W=128\r\n"
+               "GHOST_OPACITY=0.6\r\n");
   });
   const std::string sounds = IniSections([](const SetLook& look) {
     char line[64];

@@ -664,7 +664,16 @@ bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
 }
 
 bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set, std::string* error) {
-  if (!LoadSetPack(set, error)) return false;
+  // The figures the load builds take the new set's effects.
+  BoardEffects previous = effects_;
+  effects_.OnSetLoaded(set.displayName, std::filesystem::path(DatFolder()).parent_path().string(),
+                       set.kind == kSetFlat2D ? 0 : set.materialClass,
+                       set.kind == kSetAnimated || set.kind == kSetAnimatedBracketed,
+                       reducedEffects_);
+  if (!LoadSetPack(set, error)) {
+    effects_ = std::move(previous);
+    return false;
+  }
   pieceEffect_ = set.materialClass;
   // The chain game shows every figure in its kind's colour.
   if (view_ != nullptr && CurrentMiniGameType() == kMiniGameChainReactions)
@@ -760,6 +769,7 @@ PieceFigure* DisplayBoard3D::CreatePieceFigure(BoardSquare& record, int square, 
         figure->object->controllers.push_back(std::move(c));
       }
     }
+  if (!flatSet_) effects_.Attach(*figure->object, (index & 1) == 0);
   figure->index = index;
   figure->ghost = ghost;
   figure->object->opacity = ghost ? kGhostOpacity : 1.0f;
@@ -1477,6 +1487,7 @@ void DisplayBoard3D::ControlFrame(float seconds) {
   }
   StepSquareSprites(seconds);
   if (animatedSet_) StepAnimatedObjects(seconds);
+  StepFigureEffects(seconds);
 }
 
 void DisplayBoard3D::ForEachFigureControl(r3d::Object& figure,
@@ -1652,6 +1663,7 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   device.BeginFrame(camera_, clear);
   // The start screen's background goes under the board, the menus over it.
   DrawMenu3DBackground(device, camera_);
+  DrawFigureReflections(device);
   RenderBoard(device);
   if (glareOn_ && HasBoard()) RenderGlare(device);
   DrawMenu3D(device, camera_);

@@ -24,6 +24,7 @@
 #include "render3d/render_device.h"
 #include "render3d/scene.h"
 #include "render3d/tga_image.h"
+#include "render3d/ui/board_effects.h"
 
 namespace qv {
 
@@ -135,6 +136,8 @@ class DisplayBoard3D : public DisplayBoard {
   // An animated set's "<Env>" (null without one).
   r3d::Object* Environment() const { return environment_; }
   DisplayCapabilities Capabilities() const override;
+  // The figures' piece effects.
+  const BoardEffects& Effects() const { return effects_; }
 
   PieceFigure* CreatePieceFigure(BoardSquare& record, int square, bool ghost) override;
   void ReleasePieceFigure(PieceFigure* figure) override;
@@ -320,6 +323,11 @@ class DisplayBoard3D : public DisplayBoard {
   void SetDropTarget(int square);
   bool BlackOnBottom() const;
   bool PiecesHidden() const;
+  // The figures' piece effects: a frame's step, and the metal figures' cube
+  // faces drawn before the frame.
+  void StepFigureEffects(float seconds);
+  void DrawFigureReflections(r3d::RenderDevice& device);
+  std::vector<r3d::Object*> FigureObjects() const;
   // The quad over a square; cell: the part of the texture it shows (all of
   // it without).
   void DrawSquareQuad(r3d::RenderDevice& device, const r3d::Material& material, int square,
@@ -436,6 +444,7 @@ class DisplayBoard3D : public DisplayBoard {
   int backgroundPictureHeight_ = 0;
   bool started_ = false;
   bool reducedEffects_ = false;  // [settings] "OpenGL" at the start
+  BoardEffects effects_;
   // The glare pass's targets: the scene, then two small buffers the blur
   // goes back and forth between.
   std::array<std::shared_ptr<r3d::Material>, 3> glareMaterials_{};

@@ -16,14 +16,6 @@ namespace {
 constexpr int kGlareSceneSide = 1024;
 constexpr int kGlareBlurSide = 256;
 constexpr int kGlareBlurPasses = 6;
-constexpr std::uint32_t kTextureSerialWrap = 0xFFFFFC00u;
-
-std::uint32_t& TextureSerial() {
-  // The GUI thread's alone (checked in the check build).
-  QV_ASSERT_GUI_THREAD();
-  static std::uint32_t serial = 0;
-  return serial;
-}
 
 // A square quad over side x side view pixels, its texture upright.
 std::array<r3d::QuadVertex, 4> ScreenQuad(float width, float height) {
@@ -41,9 +33,12 @@ std::array<r3d::QuadVertex, 4> ScreenQuad(float width, float height) {
 }  // namespace
 
 std::uint32_t NextTextureSerial() {
-  std::uint32_t& serial = TextureSerial();
+  // The GUI thread's alone (checked in the check build); the piece effects
+  // name their textures from the same serial.
+  QV_ASSERT_GUI_THREAD();
+  std::uint32_t& serial = r3d::TextureSerial();
   const std::uint32_t answer = serial;
-  serial = serial >= kTextureSerialWrap ? 0 : serial + 1;
+  serial = serial >= 0xFFFFFC00u ? 0 : serial + 1;
   return answer;
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 
+#include "render3d/effects/effect_frame.h"
 #include "render3d/ui/display_board_3d.h"
 
 namespace qv {
@@ -52,6 +53,10 @@ uniform bool highlightsOnly;
 uniform vec3 eye;
 uniform float blurTexel;
 uniform float blurShift;
+uniform int effectMode;
+uniform sampler2D ramp;
+uniform samplerCube environment;
+uniform float reflectStrength;
 out vec4 fragment;
 void main() {
   vec4 texel = texture(picture, uv);
@@ -74,9 +79,24 @@ void main() {
     fragment = vec4(clamp(base.rgb * shine * 4.0, 0.0, 1.0), 1.0);
     return;
   }
+  if (effectMode == 2) {
+    // Cel bands: the ramp across by how much light falls on the point, down
+    // by how squarely it faces the eye (its outline at the top).
+    vec3 n = normalize(worldNormal);
+    vec2 at = vec2(0.5 - 0.5 * dot(n, lightDirection),
+                   1.0 - max(dot(normalize(eye - worldPosition), n), 0.0));
+    vec2 half_texel = 0.5 / vec2(textureSize(ramp, 0));
+    fragment = vec4(base.rgb * texture(ramp, clamp(at, half_texel, 1.0 - half_texel)).rgb, base.a);
+    return;
+  }
   if (lit) {
     float diffuse = max(dot(normalize(worldNormal), -lightDirection), 0.0);
     base.rgb *= 0.35 + 0.65 * diffuse;
+  }
+  if (effectMode == 1) {
+    // Metal: what surrounds the figure, seen in its surface.
+    vec3 r = reflect(normalize(worldPosition - eye), normalize(worldNormal));
+    base.rgb = mix(base.rgb, texture(environment, r).rgb, reflectStrength);
   }
   fragment = base;
 }
@@ -200,6 +220,20 @@ bool GlRenderDevice::Initialise(std::string* error) {
   uniforms_.lit = program_->uniformLocation("lit");
   uniforms_.lightDirection = program_->uniformLocation("lightDirection");
   uniforms_.model = program_->uniformLocation("model");
+  program_->bind();
+  program_->setUniformValue("ramp", 1);
+  program_->setUniformValue("environment", 2);
+  program_->setUniformValue("effectMode", 0);
+  program_->release();
+  // What the piece effects may ask of this device.
+  GLint units = 0;
+  gl_.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+  r3d::EffectCaps& caps = r3d::CurrentEffectCaps();
+  caps.reflectionTexGen = true;
+  caps.cubeMapTexEnv = caps.cubeTextures = true;
+  caps.programs = true;
+  caps.textureUnits = units;
+  caps.stencilBits = 8;
   // The quads' buffers: four corners a quad rewritten per call, two fixed
   // triangles a quad; both grow with the largest batch.
   gl_.glGenVertexArrays(1, &vao_);
@@ -253,7 +287,7 @@ void GlRenderDevice::Release() {
 }
 
 unsigned GlRenderDevice::TextureOf(const std::shared_ptr<r3d::Texture>& texture) {
-  if (!texture || texture->width <= 0 || texture->height <= 0) return white_;
+  if (!texture || texture->cube || texture->width <= 0 || texture->height <= 0) return white_;
   GlTexture& entry = textures_[texture.get()];
   // An entry whose texture died and whose address came back is made anew.
   if (entry.id != 0 && (entry.texture.lock() != texture || entry.revision != texture->revision)) {
@@ -339,6 +373,7 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
 }
 
 void GlRenderDevice::SetActive(const r3d::Camera& camera) {
+  camera_ = camera;
   viewProjection_ = r3d::Mat4Multiply(camera.Projection(), camera.View());
   const float w = static_cast<float>(camera.viewWidth), h = static_cast<float>(camera.viewHeight);
   // View pixels, y down, to clip space.
@@ -493,7 +528,83 @@ const GlRenderDevice::GlMesh& GlRenderDevice::MeshOf(
   return mesh;
 }
 
+unsigned GlRenderDevice::CubeTextureOf(const std::shared_ptr<r3d::Texture>& texture) {
+  if (!texture || !texture->cube || texture->width <= 0 || texture->height != texture->width)
+    return 0;
+  GlTexture& entry = textures_[texture.get()];
+  // An entry whose texture died and whose address came back is made anew;
+  // a cube is drawn into, so its pixels are sent only when it is made.
+  if (entry.id != 0 && entry.texture.lock() != texture) {
+    ReleaseTarget(entry);
+    gl_.glDeleteTextures(1, &entry.id);
+    entry.id = 0;
+  }
+  if (entry.id != 0) return entry.id;
+  gl_.glGenTextures(1, &entry.id);
+  gl_.glBindTexture(GL_TEXTURE_CUBE_MAP, entry.id);
+  const std::size_t faceBytes =
+      static_cast<std::size_t>(texture->width) * static_cast<std::size_t>(texture->height) * 4;
+  const bool pixels = texture->rgba.size() == 6 * faceBytes;
+  for (unsigned face = 0; face < 6; ++face)
+    gl_.glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, 0, GL_RGBA8, texture->width,
+                     texture->height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     pixels ? texture->rgba.data() + face * faceBytes : nullptr);
+  gl_.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  gl_.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  gl_.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  gl_.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  gl_.glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
+  gl_.glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
+  entry.texture = texture;
+  entry.revision = texture->revision;
+  return entry.id;
+}
+
+void GlRenderDevice::SetCubeRenderTarget(const std::shared_ptr<r3d::Texture>& cube, int face) {
+  if (!ready_ || face < 0 || face > 5) return;
+  const unsigned id = CubeTextureOf(cube);
+  if (id == 0) return;
+  GlTexture& entry = textures_[cube.get()];
+  if (entry.framebuffer == 0) {
+    gl_.glGenFramebuffers(1, &entry.framebuffer);
+    gl_.glGenRenderbuffers(1, &entry.depth);
+    gl_.glBindRenderbuffer(GL_RENDERBUFFER, entry.depth);
+    gl_.glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, cube->width, cube->height);
+    gl_.glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+    gl_.glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER,
+                                  entry.depth);
+  }
+  gl_.glBindFramebuffer(GL_FRAMEBUFFER, entry.framebuffer);
+  gl_.glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
+                             GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<unsigned>(face), id, 0);
+  gl_.glViewport(0, 0, cube->width, cube->height);
+  gl_.glClearColor(0, 0, 0, 1);
+  gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderDevice::SetEffectShading(const r3d::EffectShading* shading) {
+  if (!ready_) return;
+  const int mode = shading != nullptr ? shading->mode : r3d::EffectShading::kPlain;
+  program_->setUniformValue("effectMode", mode);
+  if (mode == r3d::EffectShading::kCel) {
+    gl_.glActiveTexture(GL_TEXTURE1);
+    gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(shading->texture));
+    gl_.glActiveTexture(GL_TEXTURE0);
+  } else if (mode == r3d::EffectShading::kReflect) {
+    gl_.glActiveTexture(GL_TEXTURE2);
+    gl_.glBindTexture(GL_TEXTURE_CUBE_MAP, CubeTextureOf(shading->texture));
+    gl_.glActiveTexture(GL_TEXTURE0);
+    program_->setUniformValue("reflectStrength", shading->strength);
+  }
+}
+
 void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
+  // The node's piece effects set the device up around its drawing.
+  r3d::DrawWithRenderControllers(node, *this, camera_, true,
+                                 [this, &node, opacity] { DrawNodeNow(node, opacity); });
+}
+
+void GlRenderDevice::DrawNodeNow(const r3d::Object& node, float opacity) {
   const r3d::Geometry& g = *node.geometry;
   const GlMesh& mesh = MeshOf(node.geometry);
   const r3d::Mat4 model = r3d::ModelMatrix(node.World());

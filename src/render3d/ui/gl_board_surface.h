@@ -53,6 +53,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   void SetAdditiveBlend(bool on) override;
   void BeginMirror(const r3d::Object& mirror) override;
   void EndMirror() override;
+  void SetEffectShading(const r3d::EffectShading* shading) override;
+  void SetCubeRenderTarget(const std::shared_ptr<r3d::Texture>& cube, int face) override;
 
  private:
   struct GlTexture {
@@ -87,8 +89,11 @@ class GlRenderDevice : public r3d::RenderDevice {
     float opacity;
   };
   unsigned TextureOf(const std::shared_ptr<r3d::Texture>& texture);
+  // A cube texture's GL name (0 for a texture that is no square cube).
+  unsigned CubeTextureOf(const std::shared_ptr<r3d::Texture>& texture);
   void ReleaseTarget(GlTexture& entry);
   void DrawNode(const r3d::Object& node, float opacity);
+  void DrawNodeNow(const r3d::Object& node, float opacity);
   void UseMaterial(const r3d::Material& material, float opacity, bool lit);
   const GlMesh& MeshOf(const std::shared_ptr<r3d::Geometry>& geometry);
   void FreeMesh(GlMesh& mesh);
@@ -109,6 +114,7 @@ class GlRenderDevice : public r3d::RenderDevice {
   std::map<const r3d::Geometry*, GlMesh> meshes_;
   int meshUploads_ = 0;
   std::vector<Pending> transparent_;
+  r3d::Camera camera_;  // the active camera
   r3d::Mat4 viewProjection_{};
   r3d::Mat4 screen_{};
   r3d::Vec3 lightDirection_{0.3f, -1, 0.45f};
