@@ -9,7 +9,7 @@ set(QV_LAYER_CORES qv_platform qv_chess qv_app qv_game qv_mentor_commentary qv_m
 set(QV_LAYER_FRAME qv_platform_qt qv_gui qv_shell)
 set(QV_LAYER_WINDOWS qv_board qv_render3d_ui qv_panels qv_game_ui qv_reference_ui qv_mentor_coach qv_mentor_windows
                      qv_mentor_postgame_ui qv_mentor_practice qv_mentor_ui qv_lessons_ui qv_drills_ui qv_tournaments_ui qv_database_ui
-                     qv_famous_ui qv_launcher_ui qv_minigames_ui qv_competition_ui qv_online_ui)
+                     qv_famous_ui qv_launcher_ui qv_minigames_ui qv_competition_ui qv_online_ui qv_community_ui)
 set(QV_LAYER_PROGRAM qv_program qvtw qv_service_host)
 set(QV_LAYER_NAMES CORES FRAME WINDOWS PROGRAM)
 # The general GUI (src/gui) stands on these libraries alone; its sources include

@@ -86,7 +86,7 @@ bool ChatListFollowsNewLine(int selection, int count) {
 }
 
 void ChatLineBuffer::Add(std::string text, ChatLineKind kind) {
-  lines_.push_back(ChatLine{std::move(text), kind});
+  lines_.push_back(ChatDisplayLine{std::move(text), kind});
   if (lines_.size() > kChatLineCap) {
     lines_.erase(lines_.begin(), lines_.begin() + kChatLinesDropped);
   }
@@ -104,7 +104,7 @@ int ChatLineBuffer::AddWrapped(std::string_view text, std::string_view name, boo
 
 std::string ChatLineBuffer::ClipboardText() const {
   std::string text;
-  for (const ChatLine& line : lines_)
+  for (const ChatDisplayLine& line : lines_)
     text.append(line.text).append("\r\n");
   return text;
 }

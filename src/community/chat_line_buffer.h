@@ -6,6 +6,7 @@
 // oldest at once. UI thread only, like the windows that own the buffers.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <deque>
 #include <functional>
@@ -22,7 +23,7 @@ inline constexpr std::string_view kChatIndent = "   ";
 // Colour kinds of a display line.
 enum class ChatLineKind { kInfo = 1, kConversation = 3 };
 
-struct ChatLine {
+struct ChatDisplayLine {
   std::string text;
   ChatLineKind kind = ChatLineKind::kConversation;
 };
@@ -57,15 +58,21 @@ class ChatLineBuffer {
   int AddWrapped(std::string_view text, std::string_view name, bool info, int availableWidth,
                  const TextWidthFunction& width);
   void Clear() { lines_.clear(); }
+  // Removes up to count of the oldest lines (a list model reports them
+  // before the line that would pass the cap is added).
+  void DropOldest(std::size_t count) {
+    lines_.erase(lines_.begin(),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(std::min(count, lines_.size())));
+  }
 
   std::size_t size() const { return lines_.size(); }
-  const ChatLine& at(std::size_t index) const { return lines_.at(index); }
+  const ChatDisplayLine& at(std::size_t index) const { return lines_.at(index); }
   // Every line followed by "\r\n": the text the copy command puts on the
   // clipboard.
   std::string ClipboardText() const;
 
  private:
-  std::deque<ChatLine> lines_;
+  std::deque<ChatDisplayLine> lines_;
 };
 
 }  // namespace qv

@@ -4,6 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "online/front/network_connection.h"
+#include "online/front/network_interface.h"
+#include "online/front/session.h"
 #include "online/net_menu_interface.h"
 
 namespace qv {
@@ -89,7 +92,64 @@ void CInGameChatMessage::Execute() {
     owner_->CountRefusedFrame();
     return;
   }
-  if (owner_->Hooks().showChatLine) owner_->Hooks().showChatLine(line.text);
+  const NetMenuServices& hooks = owner_->Hooks();
+  if (hooks.showGameChatLine) {
+    ChatLineEvent event;
+    if (const CPlayer* sender = owner_->Front().FindSessionPlayer(SenderPlayerId())) {
+      event.name = sender->name;
+      event.secondName = sender->text1;
+    }
+    event.senderId = SenderPlayerId();
+    event.text = line.text;
+    event.info = line.kind == 2;
+    hooks.showGameChatLine(event);
+  } else if (hooks.showChatLine) {
+    hooks.showChatLine(line.text);
+  }
+}
+
+// --- lobby chat ---
+
+CLobbyChatMessage::CLobbyChatMessage(CNetMenuInterface* owner) : owner_(owner) {
+  SetStorage(storage_, kChatPayload, 2);
+}
+
+void CLobbyChatMessage::SetText(std::uint8_t kind, const std::string& text) {
+  std::memset(storage_, 0, sizeof storage_);
+  storage_[0] = kind;
+  const std::size_t length = std::min<std::size_t>(text.size(), kMaxChatText);
+  std::memcpy(storage_ + 1, text.data(), length);
+  SetPayloadLength(static_cast<int>(length) + 2);
+}
+
+void CLobbyChatMessage::Init(std::uint16_t target) {
+  const bool lobby =
+      target == kNoPlayer ||
+      (owner_ != nullptr && target == static_cast<std::uint16_t>(owner_->Front().GetOwnPlayerId()));
+  SetHeader(target, kMsgChat, false, lobby ? kKindOthers : kKindOne);
+}
+
+void CLobbyChatMessage::Execute() {
+  if (owner_ == nullptr) return;
+  ChatLine line;
+  const MessageSenderContext context = owner_->SenderContext(SenderPlayerId());
+  if (DecodeChat(Payload(), PayloadLength(), MessageChannel::kLobby, context, line) !=
+      MessageVerdict::kAccepted) {
+    owner_->CountRefusedFrame();
+    return;
+  }
+  const NetMenuServices& hooks = owner_->Hooks();
+  if (!hooks.showLobbyChatLine) return;
+  ChatLineEvent event;
+  if (const CLPlayer* sender = owner_->Front().GetPlayer(SenderPlayerId())) {
+    event.name = sender->name;
+    event.secondName = sender->externalAddress;
+  }
+  event.senderId = SenderPlayerId();
+  event.text = line.text;
+  event.info = line.kind == 2;
+  event.privateTell = TargetKind() == kKindOne;
+  hooks.showLobbyChatLine(event);
 }
 
 // --- resume request and answers ---

@@ -57,6 +57,21 @@ class CInGameChatMessage final : public CNetworkMessage {
   std::uint8_t storage_[kChatPayload] = {};
 };
 
+// A line of the lobby channel: to the whole lobby (target 0xFFFF or the own
+// id) or a private tell to one player. Untimed.
+class CLobbyChatMessage final : public CNetworkMessage {
+ public:
+  explicit CLobbyChatMessage(CNetMenuInterface* owner = nullptr);
+  // kind 1 a player's line, 2 an information line; the text is cut to fit.
+  void SetText(std::uint8_t kind, const std::string& text);
+  void Init(std::uint16_t target) override;
+  void Execute() override;
+
+ private:
+  CNetMenuInterface* owner_;
+  std::uint8_t storage_[kChatPayload] = {};
+};
+
 // LAN form: one chunk "index count |text", zero-padded to kResumeSize bytes.
 class CResumeGameMessage final : public CNetworkMessage {
  public:

@@ -63,6 +63,20 @@ void CNetMenuInterface::SendChat(const std::string& text) {
   message.Send(false);
 }
 
+void CNetMenuInterface::SendGameChatLine(const std::string& text) {
+  CInGameChatMessage message;
+  message.SetText(1, text);
+  message.Init(kNoPlayer);
+  message.Send(false);
+}
+
+void CNetMenuInterface::SendLobbyChatLine(const std::string& text) {
+  CLobbyChatMessage message(this);
+  message.SetText(1, text);
+  message.Init(kNoPlayer);
+  message.Send(true);
+}
+
 void CNetMenuInterface::OpenQuestion(GameQuestion kind, const std::string& text) {
   auto& open = questionOpen_[static_cast<std::size_t>(kind)];
   if (open) return;

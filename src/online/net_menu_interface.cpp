@@ -118,6 +118,8 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, closeResultBox);
   QV_VISIT_SLOT(visit, table, showTimedNotice);
   QV_VISIT_SLOT(visit, table, showChatLine);
+  QV_VISIT_SLOT(visit, table, showGameChatLine);
+  QV_VISIT_SLOT(visit, table, showLobbyChatLine);
   QV_VISIT_SLOT(visit, table, clearGameLines);
   QV_VISIT_SLOT(visit, table, postCommand);
   QV_VISIT_SLOT(visit, table, listChanged);
@@ -138,6 +140,7 @@ CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices s
   moveBlack_ = std::make_unique<CMoveMessage>(this);
   gameCommand_ = std::make_unique<CChessGameMessage>(this);
   inGameChat_ = std::make_unique<CInGameChatMessage>(this);
+  lobbyChat_ = std::make_unique<CLobbyChatMessage>(this);
   resumeGame_ = std::make_unique<CResumeGameMessage>(this);
   resumeInfo_ = std::make_unique<CResumeGameInfoMessage>(this);
   ResetStatus();
@@ -157,6 +160,8 @@ CNetMenuInterface::~CNetMenuInterface() {
   if (CNetworkConnection* connection = front_.Connection()) {
     if (connection->receivers.LobbyReceiver(kMsgResumeGame) == resumeGame_.get())
       front_.RegisterLobbyReceiver(kMsgResumeGame, nullptr);
+    if (connection->receivers.LobbyReceiver(kMsgChat) == lobbyChat_.get())
+      front_.RegisterLobbyReceiver(kMsgChat, nullptr);
   }
   CActiveSession& active = front_.ActiveSession();
   for (int i = 0; CPlayer* player = active.players.At(i); ++i)
@@ -567,6 +572,7 @@ void CNetMenuInterface::OnTaskCompleted() {
         // A stored game outlives a new log-in: it is resumed or scored, not
         // dropped.
         front_.RegisterLobbyReceiver(kMsgResumeGame, resumeGame_.get());
+        front_.RegisterLobbyReceiver(kMsgChat, lobbyChat_.get());
         if (services_.updateMenus) services_.updateMenus(false);
       } else {
         RequestRefresh(true);

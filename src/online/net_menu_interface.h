@@ -46,6 +46,7 @@ class CNetworkInterface;
 class CMoveMessage;
 class CChessGameMessage;
 class CInGameChatMessage;
+class CLobbyChatMessage;
 class CResumeGameMessage;
 class CResumeGameInfoMessage;
 
@@ -77,6 +78,10 @@ class CNetMenuInterface final : public INetMenuInterface {
   CNetMenuInterface& operator=(const CNetMenuInterface&) = delete;
   ~CNetMenuInterface() override;
 
+  // A line the user typed: to every member of the session (it comes back to
+  // the sender like everybody's), and to the whole lobby.
+  void SendGameChatLine(const std::string& text);
+  void SendLobbyChatLine(const std::string& text);
   CNetworkInterface& Front() { return front_; }
   NetMenuServices& Hooks() { return services_; }
   int Room() const { return room_; }
@@ -273,6 +278,7 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::unique_ptr<CMoveMessage> moveBlack_;
   std::unique_ptr<CChessGameMessage> gameCommand_;
   std::unique_ptr<CInGameChatMessage> inGameChat_;
+  std::unique_ptr<CLobbyChatMessage> lobbyChat_;
   std::unique_ptr<CResumeGameMessage> resumeGame_;
   std::unique_ptr<CResumeGameInfoMessage> resumeInfo_;
 

@@ -21,6 +21,17 @@ namespace qv {
 enum class GameQuestion : int { kTakeback = 0, kResign = 1, kDraw = 2, kRematch = 3 };
 inline constexpr int kGameQuestionCount = 4;
 
+// A chat line as received: the sender's names and id, the text, and whether
+// it is an information line; privateTell for a lobby tell to this player.
+struct ChatLineEvent {
+  std::string name;
+  std::string secondName;
+  std::uint16_t senderId = 0xFFFF;
+  std::string text;
+  bool info = false;
+  bool privateTell = false;
+};
+
 // The status box's button sets and the answers the boxes give.
 enum PromptButtons : int {
   kButtonsOk = 0,
@@ -52,6 +63,10 @@ struct NetMenuServices {
   std::function<void(const std::string& text, int countdown)> showTimedNotice;
   // An information line of the in-game chat window.
   std::function<void(const std::string& text)> showChatLine;
+  // A received chat line: of the game session (in place of showChatLine
+  // when set), and of the lobby channel (lobby lines and private tells).
+  std::function<void(const ChatLineEvent& line)> showGameChatLine;
+  std::function<void(const ChatLineEvent& line)> showLobbyChatLine;
   // The status bar's lines of the game (the chat line and the board's own
   // line) emptied: what was said of the previous game is not of this one.
   std::function<void()> clearGameLines;

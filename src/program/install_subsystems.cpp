@@ -5,6 +5,7 @@
 #include "board/annotator_lists.h"
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
+#include "community/ui/install_community.h"
 #include "database/ui/install_database_room.h"
 #include "drills/install_tablebases.h"
 #include "drills/ui/drills/endgame_drill.h"
@@ -138,6 +139,7 @@ void InstallSubsystems() {
   InstallMiniGames();
   InstallMiniGamesRoom();
   InstallOnline();
+  InstallCommunity();
 }
 
 }  // namespace qv

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -291,6 +292,12 @@ std::string TextAnswer(const QString& name) {
   if (auto* edit = qobject_cast<QPlainTextEdit*>(widget)) return edit->toPlainText().toStdString();
   if (auto* button = qobject_cast<QAbstractButton*>(widget))
     return WithoutMnemonic(button->text()).toStdString();
+  // A list: its last row, where a chat list shows the newest line.
+  if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+    const QAbstractItemModel* model = view->model();
+    if (model == nullptr || model->rowCount() == 0) return "";
+    return model->index(model->rowCount() - 1, 0).data().toString().toStdString();
+  }
   return widget->windowTitle().toStdString();
 }
 

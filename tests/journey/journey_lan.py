@@ -41,6 +41,10 @@ TAKE_BACK = 40018
 OFFER_DRAW = 40024
 RESIGN = 40025
 REMATCH = 40196
+IN_GAME_CHAT = 40054
+# The in-game chat window's input line and chat list.
+CHAT_INPUT = "control4056"
+CHAT_LIST = "control4050"
 # The Create game window's controls.
 GAME_MODE = "control3069"
 CREATE = "control3082"
@@ -286,6 +290,22 @@ class Walk:
             self.wait_game_start()
             self.find_colours()
         self.step("create a rated blitz game and join it", rated_blitz)
+
+        def chat():
+            for c in self.copies:
+                if c.ask(f"widget {CHAT_INPUT}") == "none":
+                    c.menu(IN_GAME_CHAT)
+                c.wait_widget(CHAT_INPUT, 20)
+            self.ann.click(CHAT_INPUT)
+            self.ann.type("good luck")
+            self.ann.key("Return")
+            for c in self.copies:
+                c.wait_until(lambda c=c: c.ask(f"text {CHAT_LIST}") == "Ann : good luck",
+                             "the chat line on both sides", 20)
+            self.bo.shot("in-game chat")
+            for c in self.copies:
+                c.menu(IN_GAME_CHAT)
+        self.step("say good luck in the in-game chat", chat)
 
         self.step("play", lambda: self.play(["e2e4", "e7e5", "g1f3", "b8c6", "f1c4", "g8f6"]))
 

@@ -52,6 +52,53 @@ TEST_F(NetMenuPair, MovesGoBothWaysAndOnlyOnTheOwnTurn) {
     EXPECT_EQ(b_->controller.SpectatorMoves()[i].ply, i);
 }
 
+// Chat lines reach the windows with their sender: a lobby line once the
+// lobby is joined, only from a known player, and a game line from the
+// session's member.
+TEST_F(NetMenuPair, ChatLinesReachTheWindowsWithTheirSender) {
+  std::vector<ChatLineEvent> lobby;
+  std::vector<ChatLineEvent> game;
+  b_->controller.Hooks().showLobbyChatLine = [&](const ChatLineEvent& e) { lobby.push_back(e); };
+  b_->controller.Hooks().showGameChatLine = [&](const ChatLineEvent& e) { game.push_back(e); };
+  StartGame();
+  As(*a_);
+  a_->controller.SendGameChatLine("good luck");
+  Pump();
+  ASSERT_FALSE(game.empty());
+  EXPECT_EQ(game.back().name, "anna");
+  EXPECT_EQ(game.back().text, "good luck");
+  EXPECT_FALSE(game.back().info);
+
+  // Joining the lobby registers its chat.
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    s->controller.OnTaskCompleted();
+  }
+  As(*b_);
+  b_->connection->AddLobbyPlayer(1, "anna", "10.0.0.1");
+  As(*a_);
+  a_->controller.SendLobbyChatLine("hello lobby");
+  ASSERT_EQ(a_->connection->lobby.size(), 1u);
+  Pump();
+  ASSERT_EQ(lobby.size(), 1u);
+  EXPECT_EQ(lobby[0].name, "anna");
+  EXPECT_EQ(lobby[0].secondName, "10.0.0.1");
+  EXPECT_EQ(lobby[0].text, "hello lobby");
+  EXPECT_FALSE(lobby[0].info);
+  EXPECT_FALSE(lobby[0].privateTell);
+
+  // A stranger's line is refused.
+  const int refused = b_->controller.RefusedFrames();
+  CLobbyChatMessage forged;
+  forged.SetText(1, "spam");
+  std::vector<std::uint8_t> frame;
+  GameMessageFrame::Build(kMsgChat, 0, forged.Payload(), forged.PayloadLength(), frame);
+  As(*b_);
+  b_->connection->receivers.DispatchLobby(9, frame.data(), static_cast<int>(frame.size()));
+  EXPECT_EQ(lobby.size(), 1u);
+  EXPECT_EQ(b_->controller.RefusedFrames(), refused + 1);
+}
+
 // What a third party or the opponent forges reaches the decoders first and
 // changes nothing: a move of the wrong colour, a replayed ply, a watcher's
 // resignation, a stranger's draw, a negative or unknown command.

@@ -64,18 +64,31 @@ RoomState& State() {
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
 constexpr int kNotBuiltCommands[] = {
-    kCommandToolWindow20,   kCommandToolWindow21,    kCommandToolWindow23,     kCommandToolWindow29,
-    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament, kCommandCreateLadder,
-    kCommandCreateClan,     kCommandCreateCcGame,    kCommandModifyUserInfo,   kCommandChangeUser,
-    kCommandChangeLobby,    kCommandTournamentArea,  kCommandSubmitCcMove,     kCommandResetCcBoard,
-    kCommandWebBrowser,     kCommandMiniGameWindow50};
+    kCommandToolWindow29, kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament,
+    kCommandCreateLadder, kCommandCreateClan,     kCommandCreateCcGame,    kCommandModifyUserInfo,
+    kCommandChangeUser,   kCommandChangeLobby,    kCommandTournamentArea,  kCommandSubmitCcMove,
+    kCommandResetCcBoard, kCommandWebBrowser,     kCommandMiniGameWindow50};
 // In the online room the service itself is not there yet.
 constexpr int kServiceCommands[] = {kCommandConnect, kCommandCreateOnlineGame, kCommandGetGame};
+// The community windows' commands: there while their hooks are filled, and
+// in the online room once the service is connected.
+constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,
+                                      kCommandToolWindow23};
+
+bool IsCommunityCommand(int command) {
+  return std::find(std::begin(kCommunityCommands), std::end(kCommunityCommands), command) !=
+         std::end(kCommunityCommands);
+}
+
+int ConnectionState();
 
 bool NotBuilt(int command) {
   if (std::find(std::begin(kNotBuiltCommands), std::end(kNotBuiltCommands), command) !=
       std::end(kNotBuiltCommands))
     return true;
+  if (IsCommunityCommand(command))
+    return !TheOnlineRoomCalls().toggleCommunityWindow ||
+           (OnlineServiceMode() && ConnectionState() < 4);
   return OnlineServiceMode() && std::find(std::begin(kServiceCommands), std::end(kServiceCommands),
                                           command) != std::end(kServiceCommands);
 }
@@ -169,6 +182,9 @@ void SetUpOnlineRoom(RoomInfo* room) {
   if (room->menu != nullptr)
     for (int command : kNotBuiltCommands)
       SetMenuCommandEnabledOfMenu(room->menu, command, false);
+  if (room->menu != nullptr)
+    for (int command : kCommunityCommands)
+      SetMenuCommandEnabledOfMenu(room->menu, command, !NotBuilt(command));
   SetUpRoomBoard(room, kWallpaper);
   room->setUp = true;
 }
@@ -217,6 +233,7 @@ void PlaceToolWindows() {
 }
 
 void DestroyToolWindows() {
+  if (const auto& destroy = TheOnlineRoomCalls().destroyCommunityWindows) destroy();
   DestroyCompetitionList();
   DestroyCreateGameWindow();
   DestroyGetGameWindow();
@@ -274,6 +291,7 @@ void EnterOnlineRoom(RoomInfo* room) {
   CreateCompetitionList(frame, service);
   CreateCreateGameWindow(frame, service, maxPlayers);
   CreateGetGameWindow(frame, service);
+  if (calls.createCommunityWindows) calls.createCommunityWindows(frame, service);
   PlaceToolWindows();
   NewLobbyGame(State().roomId);
   if (!service && calls.setUpOnlineSession) calls.setUpOnlineSession();
@@ -365,9 +383,12 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);
       return 1;
     case kCommandToolWindow20:
+    case kCommandToolWindow21:
     case kCommandToolWindow23:
+      if (enabled && calls.toggleCommunityWindow) calls.toggleCommunityWindow(command);
+      return 1;
     case kCommandToolWindow29:
-      return 1;  // their windows come with the community windows
+      return 1;  // the offline messages come with the online service
     case kCommandLeaveBoard:
       if (!Call(calls.gameRunning)) return 0;
       if (Call(calls.hasActiveOnlineGame))
@@ -478,6 +499,7 @@ void ReturnToLobby(bool disableGameCommands) {
 
 void SetLoggedInMenus() {
   EnableAll({kCommandCreateOnlineGame, kCommandGetGame}, true);
+  EnableAll({kCommandToolWindow20, kCommandToolWindow21, kCommandToolWindow23}, true);
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect))
       connect->setText(OnlineServiceMode() ? "Dis&connect" : "&Disconnect");
@@ -490,6 +512,9 @@ void SetLoggedOutMenus() {
   Uncheck(kCommandGetGame);
   Uncheck(kCommandCreateOnlineGame);
   EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, false);
+  // The LAN room's windows work without a connection; the online room's wait
+  // for the service.
+  EnableAll({kCommandToolWindow20, kCommandToolWindow21, kCommandToolWindow23}, true);
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect)) connect->setText("&Connect");
   }

@@ -1,8 +1,9 @@
 // The online room (11, "onlineroom") and the LAN room (16, "lanroom"): one
 // code, told apart by the room entered last. Entering a room builds its
-// tool windows (the Competition List, Create game and Get game; the chat,
-// player and message windows come with the community windows and their
-// commands stay greyed until then), its lobby game and its session;
+// tool windows (the Competition List, Create game and Get game, and the
+// chat and player windows through the community hooks; in the online room
+// those stay greyed until the service is connected), its lobby game and its
+// session;
 // leaving it while connected first asks the user (status prompt 6) and
 // finishes the switch when the answer comes (command 40229). The menus
 // follow the session: logged in or out, at a table or in the lobby.
@@ -47,6 +48,13 @@ struct OnlineRoomCalls {
   // The room's game: a new lobby board (clocks off), and its end.
   std::function<GameRecord*()> createLobbyGame;
   std::function<void(GameRecord* game)> destroyRoomGame;
+  // The community windows (the chat windows and the Player List): made when
+  // a room is entered, gone when it is left; toggle shows or hides the one
+  // of a menu command and says whether it had one. While these are empty
+  // their commands stay greyed.
+  std::function<void(QWidget* frame, bool service)> createCommunityWindows;
+  std::function<void()> destroyCommunityWindows;
+  std::function<bool(int command)> toggleCommunityWindow;
 };
 OnlineRoomCalls& TheOnlineRoomCalls();
 

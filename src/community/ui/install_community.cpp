@@ -1,0 +1,214 @@
+#include "community/ui/install_community.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/command_ids.h"
+#include "community/reward_levels.h"
+#include "community/ui/chat_windows.h"
+#include "community/ui/community_front.h"
+#include "community/ui/lan_player_lists.h"
+#include "community/ui/player_list.h"
+#include "online/front/network_connection.h"
+#include "online/front/network_interface.h"
+#include "online/front/session.h"
+#include "online/net_menu_interface.h"
+#include "online/ui/lan_play.h"
+#include "online/ui/online_rooms.h"
+#include "shell/main_frame.h"
+#include "shell/room_menus.h"
+#include "shell/window_slots.h"
+
+namespace qv {
+namespace {
+
+// Network events of the lobby's players and of the session's members.
+constexpr int kEventPlayerArrived = 1001;
+constexpr int kEventPlayerData = 1003;
+constexpr int kEventMemberArrived = 1008;
+constexpr int kEventMemberLeft = 1010;
+
+LobbyPlayer RowOf(const CLPlayer& player) {
+  LobbyPlayer row;
+  row.id = player.id;
+  row.address = player.externalAddress;
+  row.key.name = player.name;
+  if (const LanPlayerLists* lists = TheLanPlayerLists()) {
+    if (lists->IsIgnored(row.key.name, row.address)) row.key.flags |= kPlayerRowIgnored;
+    if (lists->IsFriend(row.key.name, row.address)) row.key.flags |= kPlayerRowFriend;
+  }
+  const PlayerInfoRecord& record = player.record;
+  const int count = std::min<int>(record.entryCount, static_cast<int>(row.key.ratings.size()));
+  for (int i = 0; i < count; ++i)
+    row.key.ratings[static_cast<std::size_t>(i)] =
+        record.entries[static_cast<std::size_t>(i)].rating;
+  row.key.state = record.state;
+  return row;
+}
+
+std::vector<LobbyPlayer> LobbyPlayers() {
+  std::vector<LobbyPlayer> rows;
+  CNetworkInterface* front = TheNetworkFront();
+  CNetworkConnection* connection = front != nullptr ? front->Connection() : nullptr;
+  if (connection == nullptr) return rows;
+  for (int i = 0; i < connection->players.Count(); ++i)
+    if (const auto* player = static_cast<const CLPlayer*>(connection->players.GetAt(i)))
+      rows.push_back(RowOf(*player));
+  return rows;
+}
+
+// The session's members, players first, then those who watch.
+PlayerNames SessionMembers() {
+  PlayerNames members;
+  CNetworkInterface* front = TheNetworkFront();
+  if (front == nullptr || front->GetInGameState() == 0) return members;
+  CActiveSession& session = front->ActiveSession();
+  for (CPlayerList* list : {&session.players, &session.spectators})
+    for (int i = 0; const CPlayer* member = list->At(i); ++i)
+      members.emplace_back(member->name, member->text1);
+  return members;
+}
+
+void FillFront() {
+  CommunityFront& front = TheCommunityFront();
+  front.connectionState = [] {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? network->GetConnectionState() : 1;
+  };
+  front.inGameState = [] {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? network->GetInGameState() : 0;
+  };
+  front.serviceMode = [] {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr && network->IsServiceMode();
+  };
+  front.chatReady = [] {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr && network->IsChatReady();
+  };
+  front.ownUserName = [] {
+    CNetworkInterface* network = TheNetworkFront();
+    const char* name = network != nullptr ? network->GetOwnUserName() : nullptr;
+    return std::string(name != nullptr ? name : "");
+  };
+  front.sendGameChat = [](const std::string& text) {
+    if (CNetMenuInterface* controller = TheNetMenu()) controller->SendGameChatLine(text);
+  };
+  front.sendLobbyChat = [](const std::string& text) {
+    if (CNetMenuInterface* controller = TheNetMenu()) controller->SendLobbyChatLine(text);
+  };
+  front.lobbyPlayers = LobbyPlayers;
+  front.sessionSpectators = SessionMembers;
+  front.isIgnored = [](const std::string& name, const std::string& address) {
+    const LanPlayerLists* lists = TheLanPlayerLists();
+    return lists != nullptr && lists->IsIgnored(name, address);
+  };
+  front.friendPlayers = [] {
+    const LanPlayerLists* lists = TheLanPlayerLists();
+    return lists != nullptr ? lists->Friends() : PlayerNames{};
+  };
+  front.ignoredPlayers = [] {
+    const LanPlayerLists* lists = TheLanPlayerLists();
+    return lists != nullptr ? lists->Ignored() : PlayerNames{};
+  };
+  front.toggleFriend = [](const std::string& name, const std::string& address) {
+    if (LanPlayerLists* lists = TheLanPlayerLists()) lists->ToggleFriend(name, address);
+  };
+  front.toggleIgnore = [](const std::string& name, const std::string& address) {
+    if (LanPlayerLists* lists = TheLanPlayerLists()) lists->ToggleIgnore(name, address);
+  };
+}
+
+void RefreshMembers() {
+  GameChatWindow* window = TheGameChatWindow();
+  if (window == nullptr) return;
+  const CommunityFront& front = TheCommunityFront();
+  std::vector<std::pair<std::string, bool>> members;
+  if (front.sessionSpectators)
+    for (const auto& [name, second] : front.sessionSpectators())
+      members.emplace_back(name, front.isIgnored && front.isIgnored(name, second));
+  window->SetMembers(members);
+}
+
+// The controller's lines and events for the windows.
+void HookController(CNetMenuInterface& controller) {
+  NetMenuServices& services = controller.Hooks();
+  auto shown = services.showChatLine;
+  services.showChatLine = [shown](const std::string& text) {
+    if (GameChatWindow* window = TheGameChatWindow())
+      window->AddLine(text, {}, true);
+    else if (shown)
+      shown(text);
+  };
+  services.showGameChatLine = [](const ChatLineEvent& line) {
+    if (GameChatWindow* window = TheGameChatWindow())
+      window->AddLine(line.text, line.name, line.info);
+  };
+  services.showLobbyChatLine = [](const ChatLineEvent& line) {
+    // Private tells belong to the private chat windows.
+    if (line.privateTell) return;
+    if (LobbyChatWindow* window = TheLobbyChatWindow())
+      window->OnLobbyLine(line.name, line.secondName, line.text, line.info);
+  };
+  auto listed = services.listChanged;
+  services.listChanged = [listed](int event, std::intptr_t data, std::intptr_t extra,
+                                  const LobbyListChange& change) {
+    if (listed) listed(event, data, extra, change);
+    if (event >= kEventPlayerArrived && event <= kEventPlayerData) {
+      if (PlayerListWindow* list = ThePlayerList()) list->RefreshPlayers();
+    } else if (event >= kEventMemberArrived && event <= kEventMemberLeft) {
+      RefreshMembers();
+    }
+  };
+}
+
+int SlotOfCommand(int command) {
+  switch (command) {
+    case kCommandToolWindow20:
+      return kGameChatSlot;
+    case kCommandToolWindow21:
+      return kLobbyChatSlot;
+    case kCommandToolWindow23:
+      return kPlayerListSlot;
+    default:
+      return -1;
+  }
+}
+
+void FillRoomCalls() {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  calls.createCommunityWindows = [](QWidget* frame, bool service) {
+    // With the online service its own friend and ignore lists count.
+    if (service)
+      CloseLanPlayerLists();
+    else
+      OpenLanPlayerLists(UserIniPath());
+    CreateChatWindows(frame, service);
+    CreatePlayerList(frame, service);
+  };
+  calls.destroyCommunityWindows = [] {
+    DestroyChatWindows();
+    DestroyPlayerList();
+    CloseLanPlayerLists();
+  };
+  calls.toggleCommunityWindow = [](int command) {
+    const int slot = SlotOfCommand(command);
+    if (slot < 0 || WindowBySlot(slot) == nullptr) return false;
+    ShowWindowSlot(slot, kShowToggle);
+    ToggleMenuCommandCheck(TheMainFrame(), command);
+    return true;
+  };
+}
+
+}  // namespace
+
+void InstallCommunity() {
+  FillFront();
+  FillRoomCalls();
+  if (CNetMenuInterface* controller = TheNetMenu()) HookController(*controller);
+}
+
+}  // namespace qv

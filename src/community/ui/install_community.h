@@ -1,0 +1,12 @@
+// The community windows in the program: the online and LAN rooms make and
+// destroy them through their hooks, the community front talks to the
+// program's network front and session controller, and the controller's
+// chat lines and player events reach the windows. Called once at start-up
+// after InstallOnline. Main thread only.
+#pragma once
+
+namespace qv {
+
+void InstallCommunity();
+
+}  // namespace qv
