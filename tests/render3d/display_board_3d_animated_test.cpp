@@ -5,11 +5,14 @@
 // their own meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
 #include "anim3d/anim_object.h"
+#include "anim3d/figure_anim_player.h"
 #include "anim3d/transition_manager.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
@@ -60,13 +63,35 @@ SceneFile TestSceneAnimated(bool bracketNames) {
   return scene;
 }
 
+// The figure script of the test sets: white pawns walk a pass of "Wave" a
+// square, hit (their victim dies) and die with it; the white king speaks and
+// ends. Black figures play the white ones' sections; the other figures have
+// none and stand still.
+constexpr const char* kTestFigureScript =
+    "[PAWN_W]\n{\n"
+    "MOVE: walk\n{\nWave, TRN_TC (0, 0)\n}\n"
+    "ATTACK: hit\n{\nNONE, PLAY, die\nWave, TRN_TC (0, 0)\n}\n"
+    "DEATH: die\n{\nWave\n}\n"
+    "}\n"
+    "[KING_W]\n{\n"
+    "SPEECH: sLoseTalk\n{\nWave\n}\n"
+    "SPEECH: sDrawTalk\n{\nWave\n}\n"
+    "END: eWinJoy\n{\nWave\n}\n"
+    "END: eLoseSob\n{\nWave\n}\n"
+    "END: eDrawShrug\n{\nWave\n}\n"
+    "}\n";
+
 class AnimatedBoardFolder : public BoardFolder {
  public:
   AnimatedBoardFolder()
       : BoardFolder(Packs{{"A0_Test.dat", TestScene3D()},
                           {"C0_Anim.dat", TestSceneAnimated(false)},
                           {"D0_Brack.dat", TestSceneAnimated(true)},
-                          {"D0_Wrong.dat", TestSceneAnimated(false)}}) {}
+                          {"D0_Wrong.dat", TestSceneAnimated(false)}}) {
+    std::filesystem::create_directories(dat() / "SCP");
+    for (const char* name : {"Anim.scp", "Brack.scp", "Wrong.scp"})
+      WriteBytes(dat() / "SCP" / name, kTestFigureScript);
+  }
 };
 
 class AnimatedSetTest : public ::testing::Test {
@@ -183,21 +208,9 @@ TEST_F(AnimatedSetTest, KindThreeNamesAndAWrongKindRefused) {
   EXPECT_EQ(Board()->Environment(), nullptr);
 }
 
-// Stands in for the figure animation control of the figure scripts.
-class StandInFigureControl : public sAnimControl {
- public:
-  std::uint32_t ClassId() const override { return kFigureAnimControlClassId; }
-};
-
 TEST_F(AnimatedSetTest, FigureControlsHoldStillWhileASetChangeRunsAndStartAfterIt) {
-  static const r3d::InstanceClass<StandInFigureControl> standIn("FigureAnimationControl",
-                                                                kFigureAnimControlClassId);
-  ASSERT_TRUE(r3d::RegisterRuntimeClass(standIn));
   struct Restore {
-    ~Restore() {
-      r3d::UnregisterRuntimeClass(standIn);
-      TheTransitionManager().ApplySettings({});
-    }
+    ~Restore() { TheTransitionManager().ApplySettings({}); }
   } restore;
   view_->Options()->transitions = 1;
   TransitionSettings settings;
@@ -235,6 +248,144 @@ TEST_F(AnimatedSetTest, FigureControlsHoldStillWhileASetChangeRunsAndStartAfterI
     EXPECT_EQ(static_cast<sAnimControl*>(c)->Target(),
               Board()->FigureObject(view_->PieceObjectAt(square)));
   }
+}
+
+// The figure controller of what a square shows.
+FigureAnimationControl* ControlAt(const BoardView& view, int square) {
+  auto* board = dynamic_cast<DisplayBoard3D*>(view.Display());
+  r3d::Object* figure = board->FigureObject(view.PieceObjectAt(square));
+  return figure != nullptr ? FigureControlIn(*figure) : nullptr;
+}
+
+class AnimatedPlayTest : public AnimatedSetTest {
+ protected:
+  void SetUp() override {
+    AnimatedSetTest::SetUp();
+    ASSERT_TRUE(Load("Anim"));
+    r3d::RandomSeed(11);
+    Board()->SetAnimationLoop({{}, [] { return 1.0f / 30; }, {}, [this] { ++frames_; }});
+  }
+  r3d::Vec3 Centre(int square) const {
+    r3d::Vec3 c;
+    EXPECT_TRUE(Board()->SquareCentre(square, 0, c));
+    return c;
+  }
+  int frames_ = 0;
+};
+
+TEST_F(AnimatedPlayTest, EveryFigureCarriesItsScriptAndABlackOneThatOfItsWhitePartner) {
+  ASSERT_NE(Board()->FigureScripts(), nullptr);
+  for (int square : {kE2, kD7, kE1, kE8, kA1}) {
+    FigureAnimationControl* c = ControlAt(*view_, square);
+    ASSERT_NE(c, nullptr) << square;
+    EXPECT_EQ(c->Figure().Figure(), Board()->FigureObject(view_->PieceObjectAt(square)));
+    EXPECT_EQ(c->Target(), c->Figure().Figure());
+    EXPECT_EQ(c->Figure().Type(), kAnimIdle);
+  }
+  // The board answers for its figures as the controllers ask.
+  AnimBoard& board = Board()->FigureBoard();
+  r3d::Object* d7 = Board()->FigureObject(view_->PieceObjectAt(kD7));
+  EXPECT_EQ(board.FigureIndexOf(*d7), 0);  // a black pawn
+  EXPECT_EQ(board.SquareOfFigure(d7), 8 * 6 + 3);
+  EXPECT_EQ(board.FigureControlOf(*d7), &ControlAt(*view_, kD7)->Figure());
+  EXPECT_EQ(board.SquareCentre(3, 6), Centre(kD7));
+  EXPECT_EQ(board.SetName(), "Anim");
+  ASSERT_NE(board.FigureTemplate(11), nullptr);
+  EXPECT_EQ(board.FigureTemplate(12), nullptr);
+}
+
+TEST_F(AnimatedPlayTest, AMoveIsPlayedByTheScriptAndEndsOnItsSquare) {
+  PieceFigure* pawn = view_->PieceObjectAt(kE2);
+  r3d::Object* figure = Board()->FigureObject(pawn);
+  r3d::Object* arm = FindSubObjectContaining(*figure, "<Arm>");
+  ASSERT_NE(arm, nullptr);
+  float bent = 0;
+  Board()->SetAnimationLoop({{},
+                             [] { return 1.0f / 30; },
+                             {},
+                             [&] {
+                               ++frames_;
+                               bent = std::max(bent, arm->geometry->positions[0].y);
+                             }});
+  Board()->AnimateMove(pawn, nullptr, kE4, 0, true, 100);
+  EXPECT_FALSE(Board()->IsAnimating());
+  EXPECT_GT(frames_, 20);  // the one-second track played
+  EXPECT_GT(bent, 1.0f);
+  EXPECT_EQ(ControlAt(*view_, kE2)->Figure().Type(), kAnimIdle);
+  // At rest on the new square, its mesh back in its rest shape.
+  EXPECT_NEAR(figure->local.t.x, Centre(kE4).x, 1e-4);
+  EXPECT_NEAR(figure->local.t.z, Centre(kE4).z, 1e-4);
+  EXPECT_FLOAT_EQ(arm->geometry->positions[0].y, 0);
+}
+
+TEST_F(AnimatedPlayTest, ACaptureWaitsForTheVictimsDeath) {
+  PieceFigure* pawn = view_->PieceObjectAt(kE2);
+  PieceFigure* victim = view_->PieceObjectAt(kD7);
+  Board()->AnimateMove(pawn, victim, kD7, 0, true, 100);
+  EXPECT_GT(frames_, 20);
+  const sAnimFigureControl& dying = ControlAt(*view_, kD7)->Figure();
+  EXPECT_TRUE(dying.Dead());
+  r3d::Object* figure = Board()->FigureObject(pawn);
+  EXPECT_NEAR(figure->local.t.x, Centre(kD7).x, 1e-4);
+  EXPECT_NEAR(figure->local.t.z, Centre(kD7).z, 1e-4);
+  // A move put at once leaves the figure at rest there.
+  frames_ = 0;
+  Board()->AnimateMove(view_->PieceObjectAt(kD2), nullptr, kD4, 0, false, 100);
+  EXPECT_EQ(frames_, 0);
+  EXPECT_NEAR(Board()->FigureObject(view_->PieceObjectAt(kD2))->local.t.z, Centre(kD4).z, 1e-4);
+}
+
+TEST_F(AnimatedPlayTest, AfterAResultTheLosingKingSpeaksThenAllFiguresEnd) {
+  Board()->SetGameResult(1, 0, 0);  // White won: Black resigned
+  const sAnimFigureControl& blackKing = ControlAt(*view_, kE8)->Figure();
+  const sAnimFigureControl& whiteKing = ControlAt(*view_, kE1)->Figure();
+  EXPECT_EQ(blackKing.Type(), kAnimSpeech);
+  EXPECT_EQ(blackKing.Situation(), kSitSpeechLose);
+  EXPECT_NE(whiteKing.Type(), kAnimSpeech);
+  Board()->ControlFrame(1.0f / 30);
+  EXPECT_TRUE(Board()->ResultPending());
+  EXPECT_FALSE(Board()->GameOverShown());
+  for (int i = 0; i < 90 && !Board()->GameOverShown(); ++i)
+    Board()->ControlFrame(1.0f / 30);
+  ASSERT_TRUE(Board()->GameOverShown());
+  EXPECT_TRUE(Board()->BannerVisible());
+  EXPECT_EQ(blackKing.Type(), kAnimEnd);
+  EXPECT_EQ(blackKing.Situation(), kSitLose);
+  EXPECT_EQ(whiteKing.Situation(), kSitWin);
+  for (int square : {kA2, kH2, kA7, kH7})
+    EXPECT_EQ(ControlAt(*view_, square)->Figure().Type(), kAnimEnd) << square;
+  EXPECT_EQ(ControlAt(*view_, kH1)->Figure().Type(), kAnimIdle);  // a rook without a section
+  // A new position: every figure idles again and the result is gone.
+  Board()->ClearGameOver();
+  EXPECT_FALSE(Board()->GameOverShown());
+  for (int square : {kE8, kE1, kA2, kA7})
+    EXPECT_EQ(ControlAt(*view_, square)->Figure().Type(), kAnimIdle) << square;
+  // A draw: both kings speak their draw lines.
+  Board()->SetGameResult(0, 0, 0);
+  EXPECT_EQ(blackKing.Situation(), kSitSpeechDraw);
+  EXPECT_EQ(whiteKing.Situation(), kSitSpeechDraw);
+}
+
+TEST_F(AnimatedSetTest, AFigureScriptThatFailsToReadRefusesTheSetAndSaysWhy) {
+  std::string reported;
+  TheDisplayBoardServices().report3DFailure = [&](const std::string& text) { reported = text; };
+  WriteBytes(folder_.dat() / "SCP" / "Anim.scp", "[PAWN_W]\n{\nMOVE:\n}\n");
+  BoardSetInfo set;
+  ASSERT_TRUE(FindBoardSet(set, "Anim"));
+  EXPECT_FALSE(Board()->LoadBoardSet(set));
+  EXPECT_EQ(reported.rfind("Animation Script Error", 0), 0u) << reported;
+  EXPECT_NE(reported.find("(line 3)"), std::string::npos) << reported;
+  EXPECT_FALSE(Board()->HasAnimatedFigures());  // the test set stays
+  EXPECT_EQ(Board()->FigureCount(), 32);
+  EXPECT_EQ(FindAnimation("Wave"), nullptr);
+  // No script at all: refused the same way; a good one loads.
+  std::filesystem::remove(folder_.dat() / "SCP" / "Anim.scp");
+  EXPECT_FALSE(Board()->LoadBoardSet(set));
+  EXPECT_FALSE(Board()->ScriptError().empty());
+  WriteBytes(folder_.dat() / "SCP" / "Anim.scp", kTestFigureScript);
+  EXPECT_TRUE(Board()->LoadBoardSet(set));
+  EXPECT_TRUE(Board()->ScriptError().empty());
+  EXPECT_TRUE(Board()->HasAnimatedFigures());
 }
 
 TEST(AnimatedSetNames, EachKindNamesItsObjectsAndThePrefixedPartsFindTheirs) {
