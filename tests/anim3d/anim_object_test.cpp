@@ -6,6 +6,7 @@
 
 #include "anim3d/anim_object.h"
 #include "anim3d/figure_anim_player.h"
+#include "anim3d/mouse_hand.h"
 
 namespace qv {
 namespace {
@@ -160,6 +161,38 @@ TEST_F(AnimControlTest, ThePlayerInterfaceMapsOntoTheControl) {
   player.StopAllAnimations();
   EXPECT_FALSE(track->Running());
   EXPECT_FALSE(control_->IsAnimationRunning("Walk"));
+}
+
+// The hand record alone: the anchor, the redraw flag and the requests.
+TEST(MouseHandRecord, TheAnchorPlacesNodeZeroAndRedrawsOnlyWhenShownAndMoved) {
+  MouseHand hand;
+  bool redraw = false;
+  r3d::Object object("<Mouse0>");
+  hand.SetAnchor({1, 1, 1});  // no nodes, no redraw flag: nothing
+  hand.SetRedrawFlag(&redraw);
+  hand.SetAnchorDepth(2);
+  EXPECT_EQ(hand.AddNode(&object, {}), 0);
+  hand.Update(0.1f, {0.5f, -0.25f, 1});
+  EXPECT_EQ(object.local.t, (r3d::Vec3{1, -0.5f, 2}));
+  EXPECT_FALSE(redraw);  // not shown
+  hand.SetShown(true);
+  EXPECT_TRUE(redraw);
+  redraw = false;
+  hand.SetShown(true);
+  EXPECT_FALSE(redraw);  // no change, no redraw
+  hand.Update(0.1f, {0.5f, -0.25f, 1});
+  EXPECT_FALSE(redraw);  // the same ray
+  hand.Update(0.1f, {0.6f, -0.25f, 1});
+  EXPECT_TRUE(redraw);
+  // Without a controller the request is what shows.
+  hand.Animate(kHandPick, 1, 255);
+  EXPECT_EQ(hand.AnimType(), kHandPick);
+  EXPECT_EQ(hand.LoneEmitter(), nullptr);
+  for (int i = 1; i < MouseHand::kNodesMax; ++i)
+    EXPECT_EQ(hand.AddNode(nullptr, {}), i);
+  EXPECT_EQ(hand.AddNode(nullptr, {}), -1);
+  hand.ClearPath();
+  EXPECT_EQ(hand.NodeCount(), 0);
 }
 
 TEST(FigureAnimationControlClass, TheRegisteredClassMakesTheFigureControl) {

@@ -13,6 +13,7 @@
 #include "../gui/qt_test_app.h"
 #include "anim3d/anim_object.h"
 #include "anim3d/figure_anim_player.h"
+#include "anim3d/mouse_hand.h"
 #include "anim3d/transition_manager.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
@@ -59,7 +60,9 @@ SceneFile TestSceneAnimated(bool bracketNames) {
   bend.vertexCount = 1;
   bend.vertices = {{0, {{0, 0, 0}}}, {1, {{0, 3, 0}}}};
   scene.animations = {{r3d::WriteAnimationBlock({0, "Wave", {{7, "Arm"}}}),
-                       {{7, r3d::kVertexTrack, r3d::EncodeTrackKeys(bend)}}}};
+                       {{7, r3d::kVertexTrack, r3d::EncodeTrackKeys(bend)}}},
+                      {r3d::WriteAnimationBlock({0, "Point", {{8, "Finger"}}}),
+                       {{8, r3d::kVertexTrack, r3d::EncodeTrackKeys(bend)}}}};
   return scene;
 }
 
@@ -89,8 +92,10 @@ class AnimatedBoardFolder : public BoardFolder {
                           {"D0_Brack.dat", TestSceneAnimated(true)},
                           {"D0_Wrong.dat", TestSceneAnimated(false)}}) {
     std::filesystem::create_directories(dat() / "SCP");
+    std::filesystem::create_directories(dat() / "SCP" / "Mouse");
     for (const char* name : {"Anim.scp", "Brack.scp", "Wrong.scp"})
       WriteBytes(dat() / "SCP" / name, kTestFigureScript);
+    WriteBytes(dat() / "SCP" / "Mouse" / "Anim.scp", "IDLE\n{\nPoint\n}\nSELECT\n{\nPoint\n}\n");
   }
 };
 
@@ -122,6 +127,8 @@ class AnimatedSetTest : public ::testing::Test {
 
 TEST_F(AnimatedSetTest, AKindTwoSetLoadsWithItsHandEnvironmentAndAnimations) {
   EXPECT_FALSE(Board()->HasAnimatedFigures());
+  // A hand without scripts stands still: only the emitter asks for frames.
+  std::filesystem::remove(folder_.dat() / "SCP" / "Mouse" / "Anim.scp");
   std::string error;
   ASSERT_TRUE(Load("Anim", &error)) << error;
   EXPECT_TRUE(Board()->HasAnimatedFigures());
@@ -364,6 +371,50 @@ TEST_F(AnimatedPlayTest, AfterAResultTheLosingKingSpeaksThenAllFiguresEnd) {
   Board()->SetGameResult(0, 0, 0);
   EXPECT_EQ(blackKing.Situation(), kSitSpeechDraw);
   EXPECT_EQ(whiteKing.Situation(), kSitSpeechDraw);
+}
+
+TEST_F(AnimatedPlayTest, TheHandFollowsThePointerAndPlaysWhatItIsAsked) {
+  MouseHand& hand = Board()->Hand();
+  r3d::Object* object = Board()->HandObjects()[0].get();
+  ASSERT_EQ(hand.NodeCount(), 1);
+  EXPECT_EQ(hand.NodeAt(0).object, object);
+  MouseAnimationControl* control = MouseControlIn(*object);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(hand.AnimType(), kHandIdle);
+  // The board answers for the hand's objects with their templates.
+  AnimBoard& board = Board()->FigureBoard();
+  EXPECT_EQ(board.FigureIndexOf(*object), kSceneMouse0);
+  EXPECT_EQ(board.FigureIndexOf(*Board()->HandObjects()[3]), kSceneMouse1);
+  ASSERT_NE(board.FigureTemplate(kSceneMouse0), nullptr);
+  EXPECT_EQ(board.FigureTemplate(kSceneMouse0)->Name(), "<Mouse0>");
+
+  // Each frame puts the hand on the pointer's ray, two units out.
+  Board()->OnMouseMove(200, 150);
+  Board()->ControlFrame(1.0f / 30);
+  const std::optional<r3d::Vec3> ray = Board()->Camera().PointerDirection(200, 150);
+  ASSERT_TRUE(ray.has_value());
+  EXPECT_NEAR(object->local.t.x, ray->x * 2, 1e-5);
+  EXPECT_NEAR(object->local.t.y, ray->y * 2, 1e-5);
+  EXPECT_FLOAT_EQ(object->local.t.z, 2);
+
+  hand.Animate(kHandSelect, 1, kE2);
+  EXPECT_EQ(hand.AnimType(), control->Hand().Type());
+  // A move ends with the hand idling again.
+  Board()->AnimateMove(view_->PieceObjectAt(kD2), nullptr, kD4, 0, false, 100);
+  EXPECT_EQ(hand.AnimType(), control->Hand().Type());
+}
+
+TEST_F(AnimatedSetTest, WithoutItsScriptsTheHandStandsStill) {
+  std::filesystem::remove(folder_.dat() / "SCP" / "Mouse" / "Anim.scp");
+  ASSERT_TRUE(Load("Anim"));
+  EXPECT_EQ(Board()->MouseScripts(), nullptr);
+  ASSERT_EQ(Board()->Hand().NodeCount(), 1);
+  EXPECT_EQ(MouseControlIn(*Board()->HandObjects()[0]), nullptr);
+  Board()->ControlFrame(1.0f / 30);
+  EXPECT_EQ(Board()->Hand().AnimType(), kHandIdle);
+  // Back to a set without a hand: no nodes.
+  ASSERT_TRUE(Load("Test"));
+  EXPECT_EQ(Board()->Hand().NodeCount(), 0);
 }
 
 TEST_F(AnimatedSetTest, AFigureScriptThatFailsToReadRefusesTheSetAndSaysWhy) {

@@ -362,6 +362,7 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view), loop_(MainLoopAni
     transitions.LoadTransitionSettings(
         (std::filesystem::path(DatFolder()) / "TRN" / "Trn.ini").string());
   figureBoard_ = MakeFigureBoard(*this);
+  hand_.SetRedrawFlag(&redrawPending_);
   Start3D();
 }
 
@@ -389,6 +390,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   r3d::RegisterEngineClasses();
   RegisterAnimationClasses();
   RegisterFigureAnimationClass();
+  RegisterMouseAnimationClass();
 
   r3d::TextureManager textures;
   auto root = std::make_shared<r3d::Object>("<Scene>");
@@ -505,6 +507,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   r3d::Object* environment = nullptr;
   std::vector<std::shared_ptr<r3d::RuntimeInstance>> animations;
   std::array<std::shared_ptr<r3d::Object>, 12> templateHolders{};
+  std::array<std::shared_ptr<r3d::Object>, 2> handTemplates{};
   if (animated) {
     const auto takeOut = [&](int index) -> std::shared_ptr<r3d::Object> {
       r3d::Object* o = root->FindByName(names[static_cast<std::size_t>(index)]);
@@ -512,6 +515,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     };
     const std::shared_ptr<r3d::Object> mouse0 = takeOut(kSceneMouse0);
     const std::shared_ptr<r3d::Object> mouse1 = takeOut(kSceneMouse1);
+    handTemplates = {mouse0, mouse1};
     if (mouse0 != nullptr) {
       hands[0] = HandCopy(*mouse0);
       for (std::size_t k = 1; k < hands.size() && mouse1 != nullptr; ++k)
@@ -554,6 +558,8 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   // The new set's figure scripts, its counters and a clean result state.
   figureScripts_ = animated ? std::move(pendingScripts_) : nullptr;
   pendingScripts_.reset();
+  hand_.ClearPath();
+  handTemplates_ = handTemplates;
   setName_ = animated ? pendingSetName_ : std::string();
   templateHolders_ = templateHolders;
   missingAnimations_.Clear();
@@ -569,6 +575,9 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   animatedSet_ = animated;
   handObjects_ = std::move(hands);
   environment_ = environment;
+  mouseScripts_ = animated ? std::move(pendingMouseScripts_) : nullptr;
+  pendingMouseScripts_.reset();
+  if (animated) SetUpHand();
   if (environment_ != nullptr) {
     // The emitters start with the set.
     const r3d::RuntimeClass* particles = r3d::RuntimeClass::GetRuntimeClass("ParticleGenerator");
@@ -845,6 +854,7 @@ void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* met, int to, 
       PlayFigureMove(moving, met, to, flags);
       moveAnimating_ = false;
       SwitchFrameProfiler(9);
+      hand_.Animate(kHandIdle, 5, 255);
       redrawPending_ = true;
       return;
     }
@@ -890,6 +900,7 @@ void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* met, int to, 
   }
   moveAnimating_ = false;
   SwitchFrameProfiler(9);
+  if (animatedSet_) hand_.Animate(kHandIdle, 5, 255);
   redrawPending_ = true;
 }
 
@@ -1413,6 +1424,12 @@ bool DisplayBoard3D::DragPiece(int x, int y, int code) {
 void DisplayBoard3D::OnMouseMove(int x, int y) {
   pointerX_ = x;
   pointerY_ = y;
+  // A long move of the pointer wakes the hand's sparkle.
+  if (std::abs(x - wakeX_) + std::abs(y - wakeY_) >= 50) {
+    wakeX_ = x;
+    wakeY_ = y;
+    if (animatedSet_) hand_.Wake();
+  }
 }
 
 // --- frames ---
@@ -1476,8 +1493,14 @@ void DisplayBoard3D::StepAnimatedObjects(float seconds) {
   root_->Action(seconds);
   for (const auto& figure : figures_)
     figure->object->Action(seconds);
-  for (const auto& hand : handObjects_)
-    if (hand != nullptr) hand->Action(seconds);
+  // The hand follows the pointer; its copies step on their own.
+  if (handObjects_[0] != nullptr) {
+    const std::optional<Vec3> ray =
+        camera_.PointerDirection(static_cast<float>(pointerX_), static_cast<float>(pointerY_));
+    hand_.Update(seconds, ray.value_or(Vec3{0, 0, 1}));
+  }
+  for (std::size_t i = 1; i < handObjects_.size(); ++i)
+    if (handObjects_[i] != nullptr) handObjects_[i]->Action(seconds);
   MarkRedrawIfParticlesActive(environment_, redrawPending_);
 }
 

@@ -18,6 +18,7 @@
 
 #include "anim3d/figure_anim_player.h"
 #include "anim3d/figure_anim_script.h"
+#include "anim3d/mouse_hand.h"
 #include "anim3d/transition_manager.h"
 #include "board/display_board.h"
 #include "board/scene_file.h"
@@ -139,6 +140,9 @@ class DisplayBoard3D : public DisplayBoard {
   AnimBoard& FigureBoard() const;
   // Why the last set load failed on its figure script ("" when it did not).
   const std::string& ScriptError() const { return scriptError_; }
+  // The 3D hand of an animated set.
+  MouseHand& Hand() { return hand_; }
+  MouseAnimScript* MouseScripts() const { return mouseScripts_.get(); }
   // The sample of the win or draw sound (0 none).
   std::int32_t EndSoundHandle() const { return endSound_; }
   DisplayCapabilities Capabilities() const override;
@@ -419,6 +423,16 @@ class DisplayBoard3D : public DisplayBoard {
   // figures (each a holder with its copy) when they go back to rest.
   std::array<std::shared_ptr<r3d::Object>, 12> templateHolders_{};
   MissingAnimationLog missingAnimations_;
+  // The hand: its scripts, its two templates ("<Mouse0>", "<Mouse1>") as the
+  // rest poses of its objects, and the record that places it.
+  std::unique_ptr<MouseAnimScript> mouseScripts_;
+  std::unique_ptr<MouseAnimScript> pendingMouseScripts_;
+  std::array<std::shared_ptr<r3d::Object>, 2> handTemplates_{};
+  MouseHand hand_;
+  int wakeX_ = 0;
+  int wakeY_ = 0;
+  // Binds the hand's controller and puts the hand at the pointer.
+  void SetUpHand();
   std::int32_t endSound_ = 0;
   std::unique_ptr<TransitionBoard> change_;
   bool changing_ = false;

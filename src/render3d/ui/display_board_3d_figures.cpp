@@ -8,6 +8,8 @@
 
 #include "anim3d/anim_object.h"
 #include "anim3d/figure_anim_player.h"
+#include "anim3d/mouse_anim_script.h"
+#include "anim3d/mouse_hand.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "chess/move_tree.h"
@@ -52,9 +54,15 @@ class FigureAnimBoard : public AnimBoard {
 
   int FigureIndexOf(const r3d::Object& figure) const override {
     const DisplayBoard3D::Figure* f = b_.FigureOfObject(&figure);
-    return f != nullptr ? f->index : -1;
+    if (f != nullptr) return f->index;
+    // The hand: its first object, then the copies of the second template.
+    for (std::size_t i = 0; i < b_.handObjects_.size(); ++i)
+      if (b_.handObjects_[i].get() == &figure) return i == 0 ? kSceneMouse0 : kSceneMouse1;
+    return -1;
   }
   r3d::Object* FigureTemplate(int index) const override {
+    if (index == kSceneMouse0 || index == kSceneMouse1)
+      return b_.handTemplates_[static_cast<std::size_t>(index - kSceneMouse0)].get();
     if (index < 0 || index >= kFigureIndexCount) return nullptr;
     return b_.templateHolders_[static_cast<std::size_t>(index)].get();
   }
@@ -266,7 +274,36 @@ bool DisplayBoard3D::ReadFigureScripts(const BoardSetInfo& set, std::string* err
   }
   pendingScripts_ = std::move(scripts);
   pendingSetName_ = set.displayName;
+  // The hand's scripts are not needed: without them the hand stands still.
+  auto hand = std::make_unique<MouseAnimScript>();
+  const AnimScriptResult handRead = ReadMouseAnimScript(
+      *hand, (std::filesystem::path(DatFolder()) / "SCP" / "Mouse" / set.scriptName).string());
+  pendingMouseScripts_ = handRead.ok ? std::move(hand) : nullptr;
   return true;
+}
+
+void DisplayBoard3D::SetUpHand() {
+  hand_.ClearPath();
+  r3d::Object* hand = handObjects_[0].get();
+  if (hand == nullptr) return;
+  if (mouseScripts_ != nullptr)
+    if (const r3d::RuntimeClass* control =
+            r3d::RuntimeClass::GetRuntimeClass("MouseAnimationControl")) {
+      MouseAnimationControl* c = MouseControlIn(*hand);
+      if (c == nullptr) {
+        r3d::InstanceList made;
+        auto instance =
+            std::dynamic_pointer_cast<MouseAnimationControl>(control->CreateInstance(made));
+        if (instance != nullptr) {
+          c = instance.get();
+          hand->controllers.push_back(std::move(instance));
+        }
+      }
+      if (c != nullptr) c->Attach(hand, mouseScripts_.get(), figureBoard_.get());
+    }
+  hand_.SetAnchorDepth(2.0f);
+  hand_.AddNode(hand, {});
+  hand_.Animate(kHandIdle, 5, 255);
 }
 
 // --- moves ---
