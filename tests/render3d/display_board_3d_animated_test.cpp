@@ -404,6 +404,42 @@ TEST_F(AnimatedPlayTest, TheHandFollowsThePointerAndPlaysWhatItIsAsked) {
   EXPECT_EQ(hand.AnimType(), control->Hand().Type());
 }
 
+TEST_F(AnimatedPlayTest, TheViewShowsTheHandOnlyWhileThePointerIsOverTheBoard) {
+  const auto drawn = [this] {
+    r3d::RecordingDevice device;
+    Board()->RenderFrame(device);
+    return std::count(device.calls.begin(), device.calls.end(), "object <Mouse0>");
+  };
+  EXPECT_EQ(drawn(), 0);
+  view_->SetPointerInside(true);
+  view_->ShowMouseHand(true);
+  EXPECT_TRUE(Board()->Hand().Shown());
+  Board()->ControlFrame(1.0f / 30);
+  EXPECT_EQ(drawn(), 1);
+  // Drawn in the camera's frame: two units in front of the camera.
+  const r3d::Object* hand = Board()->HandObjects()[0].get();
+  r3d::Vec3 inCamera;
+  r3d::InverseTransformPoint(inCamera, Board()->Camera().transform, hand->World().t);
+  EXPECT_NEAR(inCamera.z, 2, 1e-4);
+  // The pointer leaves: the hand goes, and comes back with the pointer.
+  view_->SetPointerInside(false);
+  view_->ShowMouseHand(true);
+  EXPECT_FALSE(Board()->Hand().Shown());
+  EXPECT_TRUE(view_->MouseHandWanted());
+  EXPECT_EQ(drawn(), 0);
+  view_->SetPointerInside(true);
+  view_->ShowMouseHand(view_->MouseHandWanted());
+  EXPECT_TRUE(Board()->Hand().Shown());
+  // The view passes gestures and reads the one playing.
+  view_->AnimateHand(kHandSelect, 5, 255);
+  EXPECT_EQ(view_->HandMode(), MouseControlIn(*hand)->Hand().Type());
+  view_->ShowMouseHand(false);
+  EXPECT_FALSE(Board()->Hand().Shown());
+  // A set without a hand has no gesture.
+  ASSERT_TRUE(Load("Test"));
+  EXPECT_EQ(view_->HandMode(), 0);
+}
+
 TEST_F(AnimatedSetTest, WithoutItsScriptsTheHandStandsStill) {
   std::filesystem::remove(folder_.dat() / "SCP" / "Mouse" / "Anim.scp");
   ASSERT_TRUE(Load("Anim"));

@@ -559,6 +559,8 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   figureScripts_ = animated ? std::move(pendingScripts_) : nullptr;
   pendingScripts_.reset();
   hand_.ClearPath();
+  if (handInFrame_ != nullptr) handFrame_->RemoveChild(handInFrame_);
+  handInFrame_ = nullptr;
   handTemplates_ = handTemplates;
   setName_ = animated ? pendingSetName_ : std::string();
   templateHolders_ = templateHolders;
@@ -1900,7 +1902,23 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   // The start screen's board shows no markers.
   if (!InStartRoom()) DrawMarkers(device);
   DrawFigures(device);
+  DrawHand(device);
   DrawResultBanner(device);
+}
+
+void DisplayBoard3D::DrawHand(r3d::RenderDevice& device) {
+  if (!animatedSet_ || hand_.NodeCount() == 0) return;
+  // The hand lives in the camera's frame.
+  handFrame_->local = camera_.transform;
+  handFrame_->UpdateMatrix();
+  if (hand_.Shown()) {
+    for (int i = 0; i < hand_.NodeCount(); ++i)
+      if (r3d::Object* o = hand_.NodeAt(i).object) device.DrawObject(*o);
+  } else if (r3d::Object* sparkle = hand_.LoneEmitter()) {
+    // Hidden, its last sparks still show.
+    device.DrawObject(*sparkle);
+  }
+  device.RenderTransparentFaces();
 }
 
 void DisplayBoard3D::DrawBoardObjects(r3d::RenderDevice& device, bool mirror) {

@@ -142,6 +142,12 @@ class DisplayBoard3D : public DisplayBoard {
   const std::string& ScriptError() const { return scriptError_; }
   // The 3D hand of an animated set.
   MouseHand& Hand() { return hand_; }
+  bool HasHand() const override { return animatedSet_ && handObjects_[0] != nullptr; }
+  void AnimateHand(int action, int step, int square) override {
+    if (animatedSet_) hand_.Animate(action, step, square);
+  }
+  void SetHandShown(bool on) override { hand_.SetShown(on); }
+  int HandMode() const override { return animatedSet_ ? hand_.AnimType() : 0; }
   MouseAnimScript* MouseScripts() const { return mouseScripts_.get(); }
   // The sample of the win or draw sound (0 none).
   std::int32_t EndSoundHandle() const { return endSound_; }
@@ -433,6 +439,10 @@ class DisplayBoard3D : public DisplayBoard {
   int wakeY_ = 0;
   // Binds the hand's controller and puts the hand at the pointer.
   void SetUpHand();
+  // The camera's frame the hand hangs in, and the hand object in it.
+  std::shared_ptr<r3d::Object> handFrame_ = std::make_shared<r3d::Object>("<HandFrame>");
+  r3d::Object* handInFrame_ = nullptr;
+  void DrawHand(r3d::RenderDevice& device);
   std::int32_t endSound_ = 0;
   std::unique_ptr<TransitionBoard> change_;
   bool changing_ = false;

@@ -284,8 +284,14 @@ bool DisplayBoard3D::ReadFigureScripts(const BoardSetInfo& set, std::string* err
 
 void DisplayBoard3D::SetUpHand() {
   hand_.ClearPath();
+  if (handInFrame_ != nullptr) handFrame_->RemoveChild(handInFrame_);
+  handInFrame_ = nullptr;
   r3d::Object* hand = handObjects_[0].get();
   if (hand == nullptr) return;
+  handFrame_->local = camera_.transform;
+  handFrame_->AddChild(handObjects_[0]);
+  handInFrame_ = hand;
+  handFrame_->UpdateMatrix();
   if (mouseScripts_ != nullptr)
     if (const r3d::RuntimeClass* control =
             r3d::RuntimeClass::GetRuntimeClass("MouseAnimationControl")) {
@@ -303,6 +309,7 @@ void DisplayBoard3D::SetUpHand() {
     }
   hand_.SetAnchorDepth(2.0f);
   hand_.AddNode(hand, {});
+  hand_.SetAnchor({0, 0, 1});
   hand_.Animate(kHandIdle, 5, 255);
 }
 
