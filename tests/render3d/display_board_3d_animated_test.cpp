@@ -13,10 +13,12 @@
 #include "../gui/qt_test_app.h"
 #include "anim3d/anim_object.h"
 #include "anim3d/figure_anim_player.h"
+#include "anim3d/mouse_anim_script.h"
 #include "anim3d/mouse_hand.h"
 #include "anim3d/transition_manager.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
+#include "platform/native_path.h"
 #include "render3d/controller.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
@@ -473,6 +475,42 @@ TEST_F(AnimatedSetTest, AFigureScriptThatFailsToReadRefusesTheSetAndSaysWhy) {
   EXPECT_TRUE(Board()->LoadBoardSet(set));
   EXPECT_TRUE(Board()->ScriptError().empty());
   EXPECT_TRUE(Board()->HasAnimatedFigures());
+}
+
+// The shipped animated set: its scripts read, and every animation they
+// name is stored in its pack.
+TEST(ShippedAnimatedSet, ThePuppetsScriptsReadAndNameOnlyStoredAnimations) {
+  const std::filesystem::path dat = QV_SHIPPED_DAT_DIR;
+  FigureAnimScript figures;
+  const AnimScriptResult read = ReadFigureAnimScript(figures, (dat / "SCP/Puppets.scp").string());
+  ASSERT_TRUE(read.ok) << read.message;
+  MouseAnimScript hand;
+  const AnimScriptResult handRead =
+      ReadMouseAnimScript(hand, (dat / "SCP/Mouse/Puppets.scp").string());
+  ASSERT_TRUE(handRead.ok) << handRead.message;
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile((dat / "C0_Puppets.dat").string(), bytes));
+  SceneFile scene;
+  ASSERT_TRUE(ReadSceneFile(bytes, scene, nullptr));
+  std::set<std::string> stored;
+  for (const SceneAnimation& a : scene.animations) {
+    sAnimObject animation;
+    ASSERT_TRUE(animation.Load(a.block));
+    stored.insert(animation.name);
+  }
+  int steps = 0;
+  for (const PieceAnimSection& section : figures.sections)
+    for (const auto& list : section.animations)
+      for (const FigureAnimation& animation : list)
+        for (const FigureAnimStep& step : animation.steps) {
+          ++steps;
+          EXPECT_TRUE(step.name.empty() || stored.count(step.name) == 1) << step.name;
+        }
+  EXPECT_GT(steps, 50);
+  EXPECT_TRUE(figures.sections[11].defined);   // the white king speaks
+  EXPECT_FALSE(figures.sections[10].defined);  // black plays white's
+  for (const char* sound : {"Win.wav", "Draw.wav"})
+    EXPECT_TRUE(std::filesystem::exists(dat / "SND/Puppets" / sound)) << sound;
 }
 
 TEST(AnimatedSetNames, EachKindNamesItsObjectsAndThePrefixedPartsFindTheirs) {
