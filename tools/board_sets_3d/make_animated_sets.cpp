@@ -14,7 +14,8 @@
 //   build/release/tools/make_animated_sets data
 // which reads data/DAT/A0_Oakwood.dat and writes data/DAT/C0_Puppets.dat,
 // its figure and hand scripts (DAT/SCP/Puppets.scp, DAT/SCP/Mouse/Puppets.scp)
-// and its win and draw tones (DAT/SND/Puppets/Win.wav, Draw.wav).
+// its win and draw tones (DAT/SND/Puppets/Win.wav, Draw.wav) and its preview
+// (DAT/BMP/Puppets.bmp, the modelled set's for now).
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -354,5 +355,11 @@ int main(int argc, char** argv) {
       WriteFile(dat / "SCP" / "Mouse" / "Puppets.scp", HandScript()) &&
       WriteFile(dat / "SND" / "Puppets" / "Win.wav", Tone({523.25f, 659.25f, 783.99f}, 0.25f)) &&
       WriteFile(dat / "SND" / "Puppets" / "Draw.wav", Tone({440, 440}, 0.3f));
-  return written ? 0 : 1;
+  // The chooser's preview: the puppets stand on the modelled set's board, so
+  // its preview serves until one of their own is drawn.
+  std::string preview;
+  if (!written || !ReadFile(dat / "BMP" / "Oakwood.bmp", preview) ||
+      !WriteFile(dat / "BMP" / "Puppets.bmp", preview))
+    return 1;
+  return 0;
 }

@@ -322,7 +322,11 @@ void DisplayBoard3D::PlayFigureMove(PieceFigure* moving, PieceFigure* victim, in
   FigureAnimationControl* mover = ControlOf(f);
   Figure* v = AsFigure(victim);
   FigureAnimationControl* dying = ControlOf(v);
-  if (mover == nullptr || (victim != nullptr && dying == nullptr)) return;
+  // Without the controllers the move cannot play: the figure is put there.
+  if (mover == nullptr || (victim != nullptr && dying == nullptr)) {
+    PlaceFigureOnSquare(moving, to);
+    return;
+  }
   r3d::Object* victimObject = v != nullptr ? v->object.get() : nullptr;
   mover->Figure().PlayMoveAnimation(victimObject, static_cast<char>('a' + SquareFile88(to)),
                                     static_cast<char>('1' + SquareRank88(to)), flags);
