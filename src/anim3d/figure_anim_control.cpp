@@ -426,19 +426,19 @@ void sAnimFigureControl::PlayMoveAnimation(r3d::Object* victim, char file, char 
   ResetToRest();
   const int index = FigureIndex();
   if (index < 0 || file < 'a' || file > 'h' || rank < '1' || rank > '8') return;
-  const bool castling = (flags & (kMoveKingCastle | kMoveQueenCastle)) != 0;
-  const bool attack = (!castling && victim != nullptr) || (flags & kMoveEnPassant) != 0;
+  const bool castling = (flags & (kFigureMoveKingCastle | kFigureMoveQueenCastle)) != 0;
+  const bool attack = (!castling && victim != nullptr) || (flags & kFigureMoveEnPassant) != 0;
   const int type = attack ? kAnimAttack : kAnimMove;
   const float s = board_->SquareSize();
   const r3d::Vec3 target = board_->SquareCentre(file - 'a', rank - '1');
   const MoveGeometry move = MeasureMove(figure_->local, target, s, index);
   int situation = kSitNone;
-  if (flags & kMoveEnPassant) {
+  if (flags & kFigureMoveEnPassant) {
     situation = kSitEnPassant;
   } else if (castling) {
-    situation = flags & kMoveKingCastle ? kSitKingCastle : kSitQueenCastle;
+    situation = flags & kFigureMoveKingCastle ? kSitKingCastle : kSitQueenCastle;
     if (!HasAnimationWithSituation(type, situation)) situation = kSitCastle;
-  } else if (flags & kMovePromotion) {
+  } else if (flags & kFigureMovePromotion) {
     const int kind = flags & 7;
     situation = kSitPromotion;
     if (kind >= 1 && kind <= 4 && HasAnimationWithSituation(type, kSitPromotion + kind))

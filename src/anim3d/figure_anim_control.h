@@ -164,10 +164,10 @@ extern std::array<std::uint8_t, kFigureIndexCount> TauntingFigures;
 void ResetFigureAnimCounters();
 
 // PlayMoveAnimation's flags.
-inline constexpr int kMoveEnPassant = 0x08;
-inline constexpr int kMoveQueenCastle = 0x10;
-inline constexpr int kMoveKingCastle = 0x20;
-inline constexpr int kMovePromotion = 0x40;  // kind in bits 0..2: 1 Q, 2 R, 3 B, 4 N
+inline constexpr int kFigureMoveEnPassant = 0x08;
+inline constexpr int kFigureMoveQueenCastle = 0x10;
+inline constexpr int kFigureMoveKingCastle = 0x20;
+inline constexpr int kFigureMovePromotion = 0x40;  // kind in bits 0..2: 1 Q, 2 R, 3 B, 4 N
 
 // The chooser: one animation of (type, situation) from the section's cycle;
 // -1 when none. Every candidate plays once per cycle in random order, and a

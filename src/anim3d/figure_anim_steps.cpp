@@ -667,17 +667,17 @@ void FigureStepEngine::Events() {
     bool keep = false;
     switch (v) {
       case 1:
-        if ((c_.moveFlags_ & (kMoveKingCastle | kMoveQueenCastle)) == 0) {
+        if ((c_.moveFlags_ & (kFigureMoveKingCastle | kFigureMoveQueenCastle)) == 0) {
           if (c_.linked_ != nullptr) {
             const r3d::Vec3 back{-c_.direction_.x, -c_.direction_.y, -c_.direction_.z};
             c_.linked_->PlayResponse(c_.step_->response, back, false);
           }
         } else {
-          keep = (c_.moveFlags_ & kMoveKingCastle) != 0;
+          keep = (c_.moveFlags_ & kFigureMoveKingCastle) != 0;
         }
         break;
       case 2:
-        keep = (c_.moveFlags_ & kMoveQueenCastle) != 0;
+        keep = (c_.moveFlags_ & kFigureMoveQueenCastle) != 0;
         break;
       case 3:
         c_.board_->StartCameraShake(1);
@@ -693,7 +693,7 @@ void FigureStepEngine::Events() {
         if (c_.victim_ != nullptr) {
           int square = c_.board_->SquareOfFigure(c_.victim_);
           const bool forward = c_.direction_.z >= 0;
-          if (square >= 0 && v == 7 && (c_.moveFlags_ & kMoveEnPassant) && forward)
+          if (square >= 0 && v == 7 && (c_.moveFlags_ & kFigureMoveEnPassant) && forward)
             square = square >= 8 ? square - 8 : -1;
           if (square >= 0) c_.board_->StartSquareEffect(v == 6 ? 0 : 1, square, forward ? 1 : -1);
         }

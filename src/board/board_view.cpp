@@ -1,6 +1,7 @@
 #include "board/board_view.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPainter>
@@ -894,6 +895,37 @@ void BoardView::SetBackground(const QImage* image, int kind, const std::string& 
 
 void BoardView::FigureLiftReaction(int square) {
   if (display_) display_->SelectFigure(square);
+}
+
+void BoardView::AnimateHand(int action, int step, int square) {
+  if (display_ && display_->HasAnimatedFigures()) display_->AnimateHand(action, step, square);
+}
+
+void BoardView::ShowMouseHand(bool on) {
+  if (!display_) return;
+  handWanted_ = on;
+  const bool hand = display_->HasAnimatedFigures() && display_->HasHand();
+  // The hand is drawn only while the pointer is over the board; the
+  // pointer's own shape is blank meanwhile.
+  const bool drawn = hand && on && pointerInside_;
+  if (window_ != nullptr) {
+    if (drawn)
+      window_->setCursor(Qt::BlankCursor);
+    else if (window_->cursor().shape() == Qt::BlankCursor)
+      window_->unsetCursor();
+  }
+  if (!hand) return;
+  if (drawn && window_ != nullptr) {
+    const QPoint at = window_->mapFromGlobal(QCursor::pos());
+    display_->OnMouseMove(at.x(), at.y());
+    display_->UpdateCamera(0xFFFFFF);
+    display_->Invalidate();
+  }
+  display_->SetHandShown(drawn);
+}
+
+int BoardView::HandMode() const {
+  return display_ && display_->HasAnimatedFigures() ? display_->HandMode() : 0;
 }
 
 void BoardView::FiguresToRest() {

@@ -342,6 +342,12 @@ class BoardView {
   // The figures' reactions (animated sets): a figure lifted, all figures to
   // rest, the current move's capture, the game's result.
   void FigureLiftReaction(int square);
+  // The animated 3D hand: a gesture, the hand drawn in place of the pointer
+  // (while the pointer is over the board), and the gesture it plays.
+  void AnimateHand(int action, int step, int square);
+  void ShowMouseHand(bool on);
+  bool MouseHandWanted() const { return handWanted_; }
+  int HandMode() const;
   void FiguresToRest();
   void FiguresReactToLastMove();
   void FiguresReactToResult(int outcome, int whiteKind, int blackKind);
@@ -414,6 +420,7 @@ class BoardView {
   bool boardShown_ = true;
   bool hoverHighlight_ = true;
   bool pointerInside_ = false;
+  bool handWanted_ = false;
   bool wheelPending_ = false;
   int wheelSteps_ = 0;
   bool flippedThisDrag_ = false;

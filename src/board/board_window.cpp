@@ -411,8 +411,17 @@ void BoardWindow::focusOutEvent(QFocusEvent* event) {
   WinInput().Init();
 }
 
+// The animated hand shows while the pointer is over the board.
+void BoardWindow::enterEvent(QEnterEvent*) {
+  if (view_ == nullptr) return;
+  view_->SetPointerInside(true);
+  if (view_->MouseHandWanted()) view_->ShowMouseHand(true);
+}
+
 void BoardWindow::leaveEvent(QEvent*) {
-  if (view_ != nullptr) view_->SetPointerInside(false);
+  if (view_ == nullptr) return;
+  view_->SetPointerInside(false);
+  if (view_->MouseHandWanted()) view_->ShowMouseHand(true);
 }
 
 // --- move entry ---

@@ -104,6 +104,14 @@ class DisplayBoard {
   virtual void ReactToCapture() {}
   virtual void SetGameResult(int /*result*/, int /*whiteKind*/, int /*blackKind*/) {}
 
+  // The animated hand of sets that have one: a gesture (the step and the
+  // square do not change what shows), whether it is drawn in place of the
+  // pointer, and the gesture it plays (0 without a hand).
+  virtual bool HasHand() const { return false; }
+  virtual void AnimateHand(int /*action*/, int /*step*/, int /*square*/) {}
+  virtual void SetHandShown(bool /*on*/) {}
+  virtual int HandMode() const { return 0; }
+
   // Notices of change.
   virtual void OnHighlightChanged() = 0;
   virtual void OnMarkChanged() = 0;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "anim3d/anim_object.h"
+#include "anim3d/figure_anim_player.h"
+#include "anim3d/mouse_hand.h"
 
 namespace qv {
 namespace {
@@ -117,6 +119,99 @@ TEST_F(AnimControlTest, ANameBindsOnceAndAnExclusivePlayRestartsIt) {
   EXPECT_FLOAT_EQ(arm->Time(), 0);
   EXPECT_FLOAT_EQ(arm->speed, 2);
   EXPECT_TRUE(control_->IsAnimationRunning("Walk"));
+}
+
+// The figure controllers' view of the control: every call lands on it.
+TEST_F(AnimControlTest, ThePlayerInterfaceMapsOntoTheControl) {
+  AnimControlPlayer player(*control_);
+  EXPECT_EQ(player.CurrentTrack("Walk"), nullptr);  // nothing bound before a play
+  EXPECT_EQ(player.EventValue("!Event1!"), nullptr);
+  EXPECT_TRUE(player.StoredTrackNames("Nothing").empty());
+  EXPECT_EQ(player.StoredTrackNames("Walk"),
+            (std::vector<std::string>{"Arm", "Body", "!Event1!", "!FX!", "Tail"}));
+
+  player.StartAnimation("Walk", kPlayExclusive | kPlayLoop, 2);
+  const sAnimControl::TrackSet* walk = control_->FindTrackSet("Walk");
+  ASSERT_NE(walk, nullptr);
+  AnimTrack* track = player.CurrentTrack("Walk");
+  ASSERT_NE(track, nullptr);
+  EXPECT_TRUE(track->Running());
+  EXPECT_FLOAT_EQ(track->Length(), 1);
+  EXPECT_EQ(player.CurrentTrack("Walk"), track);  // the same wrapper each time
+  // The loop flag made each track its own follow-on; the speed reached them.
+  for (const auto& link : walk->links) {
+    EXPECT_EQ(link.controller->FollowOn(), link.controller);
+    EXPECT_FLOAT_EQ(link.controller->speed, 2);
+  }
+  // Only transform and vertex tracks are links the figure keys its flags by.
+  const std::vector<AnimTrackLink> links = player.Links("Walk");
+  ASSERT_EQ(links.size(), 2u);
+  EXPECT_EQ(links[0].kind, kLinkTransform);
+  EXPECT_EQ(links[0].destination, arm_);
+  EXPECT_EQ(links[1].kind, kLinkVertices);
+  EXPECT_EQ(links[1].destination, body_->geometry.get());
+
+  std::int32_t* event = player.EventValue("!Event1!");
+  ASSERT_NE(event, nullptr);
+  EXPECT_EQ(*event, 0);
+  player.StepEvents(0.3f);  // at speed 2 the event's key is passed
+  EXPECT_EQ(*event, 4);
+  ASSERT_NE(player.EventValue("!FX!"), nullptr);  // a set without a controller
+
+  player.StopAllAnimations();
+  EXPECT_FALSE(track->Running());
+  EXPECT_FALSE(control_->IsAnimationRunning("Walk"));
+}
+
+// The hand record alone: the anchor, the redraw flag and the requests.
+TEST(MouseHandRecord, TheAnchorPlacesNodeZeroAndRedrawsOnlyWhenShownAndMoved) {
+  MouseHand hand;
+  bool redraw = false;
+  r3d::Object object("<Mouse0>");
+  hand.SetAnchor({1, 1, 1});  // no nodes, no redraw flag: nothing
+  hand.SetRedrawFlag(&redraw);
+  hand.SetAnchorDepth(2);
+  EXPECT_EQ(hand.AddNode(&object, {}), 0);
+  hand.Update(0.1f, {0.5f, -0.25f, 1});
+  EXPECT_EQ(object.local.t, (r3d::Vec3{1, -0.5f, 2}));
+  EXPECT_FALSE(redraw);  // not shown
+  hand.SetShown(true);
+  EXPECT_TRUE(redraw);
+  redraw = false;
+  hand.SetShown(true);
+  EXPECT_FALSE(redraw);  // no change, no redraw
+  hand.Update(0.1f, {0.5f, -0.25f, 1});
+  EXPECT_FALSE(redraw);  // the same ray
+  hand.Update(0.1f, {0.6f, -0.25f, 1});
+  EXPECT_TRUE(redraw);
+  // Without a controller the request is what shows.
+  hand.Animate(kHandPick, 1, 255);
+  EXPECT_EQ(hand.AnimType(), kHandPick);
+  EXPECT_EQ(hand.LoneEmitter(), nullptr);
+  for (int i = 1; i < MouseHand::kNodesMax; ++i)
+    EXPECT_EQ(hand.AddNode(nullptr, {}), i);
+  EXPECT_EQ(hand.AddNode(nullptr, {}), -1);
+  hand.ClearPath();
+  EXPECT_EQ(hand.NodeCount(), 0);
+}
+
+TEST(FigureAnimationControlClass, TheRegisteredClassMakesTheFigureControl) {
+  RegisterFigureAnimationClass();
+  RegisterFigureAnimationClass();  // twice: harmless
+  const r3d::RuntimeClass* c = r3d::RuntimeClass::GetRuntimeClass("FigureAnimationControl");
+  ASSERT_NE(c, nullptr);
+  r3d::InstanceList list;
+  auto made = std::dynamic_pointer_cast<FigureAnimationControl>(c->CreateInstance(list));
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->IsKindOf(kFigureAnimControlClassId));
+  EXPECT_TRUE(made->IsKindOf(kAnimControlClassId));
+  EXPECT_FALSE(made->IsKindOf(kAnimObjectClassId));
+  // Unattached it plays nothing and steps without harm.
+  made->Action(0.1f);
+  EXPECT_EQ(made->Figure().Animation(), nullptr);
+  r3d::Object holder("<Holder>");
+  holder.controllers.push_back(made);
+  EXPECT_EQ(FigureControlIn(holder), made.get());
 }
 
 TEST_F(AnimControlTest, ANonExclusivePlayWaitsForWhatDrivesTheSamePart) {

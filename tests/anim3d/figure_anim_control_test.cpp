@@ -112,7 +112,7 @@ TEST(FigureSituation, MovesOnTheBoardPickTheirAnimations) {
   } rookCases[] = {{'a', '4', 0, "mOddGo"},
                    {'a', '5', 0, "mEvenGo"},
                    {'a', '2', 0, "m1SquareGo"},
-                   {'d', '1', kMoveQueenCastle, "castleGo"}};
+                   {'d', '1', kFigureMoveQueenCastle, "castleGo"}};
   for (const auto& c : rookCases) {
     // A reset after a move leaves the figure on its target: back to a1.
     rook.control.ResetToRest();
@@ -153,13 +153,13 @@ TEST(FigureSituation, MovesOnTheBoardPickTheirAnimations) {
   EXPECT_EQ(jump.squares, 2);
 
   auto& pawn = rig.Add(1, 4, 6);
-  pawn.control.PlayMoveAnimation(nullptr, 'e', '8', kMovePromotion | 1);
+  pawn.control.PlayMoveAnimation(nullptr, 'e', '8', kFigureMovePromotion | 1);
   EXPECT_EQ(pawn.control.Animation()->name, "QpromotionGo");
   pawn.control.ResetToRest();
-  pawn.control.PlayMoveAnimation(nullptr, 'e', '8', kMovePromotion | 4);
+  pawn.control.PlayMoveAnimation(nullptr, 'e', '8', kFigureMovePromotion | 4);
   EXPECT_EQ(pawn.control.Animation()->name, "promotionGo");
   pawn.control.ResetToRest();
-  pawn.control.PlayMoveAnimation(nullptr, 'd', '8', kMoveEnPassant);
+  pawn.control.PlayMoveAnimation(nullptr, 'd', '8', kFigureMoveEnPassant);
   EXPECT_EQ(pawn.control.Type(), kAnimAttack);
   EXPECT_EQ(pawn.control.Animation()->name, "enPassantHit");
 }

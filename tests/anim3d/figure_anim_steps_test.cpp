@@ -167,7 +167,7 @@ TEST(FigureSteps, EventOneCuesTheVictimOrWaitsForTheRook) {
           Section("[PAWN_B]", Steps("SAD:", "Ouch", "Fall")));
   auto& king = rig.Add(11, 4, 0);
   king.player.Store("Walk", 1, {"!Event1!"});
-  king.control.PlayMoveAnimation(nullptr, 'g', '1', kMoveKingCastle);
+  king.control.PlayMoveAnimation(nullptr, 'g', '1', kFigureMoveKingCastle);
   king.control.Action(kFrame);
   king.player.events["!Event1!"] = 1;
   king.control.Action(kFrame);

@@ -5,14 +5,20 @@
 // their own meshes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <set>
 
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
 #include "anim3d/anim_object.h"
+#include "anim3d/figure_anim_player.h"
+#include "anim3d/mouse_anim_script.h"
+#include "anim3d/mouse_hand.h"
 #include "anim3d/transition_manager.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
+#include "platform/native_path.h"
 #include "render3d/controller.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
@@ -56,9 +62,29 @@ SceneFile TestSceneAnimated(bool bracketNames) {
   bend.vertexCount = 1;
   bend.vertices = {{0, {{0, 0, 0}}}, {1, {{0, 3, 0}}}};
   scene.animations = {{r3d::WriteAnimationBlock({0, "Wave", {{7, "Arm"}}}),
-                       {{7, r3d::kVertexTrack, r3d::EncodeTrackKeys(bend)}}}};
+                       {{7, r3d::kVertexTrack, r3d::EncodeTrackKeys(bend)}}},
+                      {r3d::WriteAnimationBlock({0, "Point", {{8, "Finger"}}}),
+                       {{8, r3d::kVertexTrack, r3d::EncodeTrackKeys(bend)}}}};
   return scene;
 }
+
+// The figure script of the test sets: white pawns walk a pass of "Wave" a
+// square, hit (their victim dies) and die with it; the white king speaks and
+// ends. Black figures play the white ones' sections; the other figures have
+// none and stand still.
+constexpr const char* kTestFigureScript =
+    "[PAWN_W]\n{\n"
+    "MOVE: walk\n{\nWave, TRN_TC (0, 0)\n}\n"
+    "ATTACK: hit\n{\nNONE, PLAY, die\nWave, TRN_TC (0, 0)\n}\n"
+    "DEATH: die\n{\nWave\n}\n"
+    "}\n"
+    "[KING_W]\n{\n"
+    "SPEECH: sLoseTalk\n{\nWave\n}\n"
+    "SPEECH: sDrawTalk\n{\nWave\n}\n"
+    "END: eWinJoy\n{\nWave\n}\n"
+    "END: eLoseSob\n{\nWave\n}\n"
+    "END: eDrawShrug\n{\nWave\n}\n"
+    "}\n";
 
 class AnimatedBoardFolder : public BoardFolder {
  public:
@@ -66,7 +92,13 @@ class AnimatedBoardFolder : public BoardFolder {
       : BoardFolder(Packs{{"A0_Test.dat", TestScene3D()},
                           {"C0_Anim.dat", TestSceneAnimated(false)},
                           {"D0_Brack.dat", TestSceneAnimated(true)},
-                          {"D0_Wrong.dat", TestSceneAnimated(false)}}) {}
+                          {"D0_Wrong.dat", TestSceneAnimated(false)}}) {
+    std::filesystem::create_directories(dat() / "SCP");
+    std::filesystem::create_directories(dat() / "SCP" / "Mouse");
+    for (const char* name : {"Anim.scp", "Brack.scp", "Wrong.scp"})
+      WriteBytes(dat() / "SCP" / name, kTestFigureScript);
+    WriteBytes(dat() / "SCP" / "Mouse" / "Anim.scp", "IDLE\n{\nPoint\n}\nSELECT\n{\nPoint\n}\n");
+  }
 };
 
 class AnimatedSetTest : public ::testing::Test {
@@ -97,6 +129,8 @@ class AnimatedSetTest : public ::testing::Test {
 
 TEST_F(AnimatedSetTest, AKindTwoSetLoadsWithItsHandEnvironmentAndAnimations) {
   EXPECT_FALSE(Board()->HasAnimatedFigures());
+  // A hand without scripts stands still: only the emitter asks for frames.
+  std::filesystem::remove(folder_.dat() / "SCP" / "Mouse" / "Anim.scp");
   std::string error;
   ASSERT_TRUE(Load("Anim", &error)) << error;
   EXPECT_TRUE(Board()->HasAnimatedFigures());
@@ -183,21 +217,9 @@ TEST_F(AnimatedSetTest, KindThreeNamesAndAWrongKindRefused) {
   EXPECT_EQ(Board()->Environment(), nullptr);
 }
 
-// Stands in for the figure animation control of the figure scripts.
-class StandInFigureControl : public sAnimControl {
- public:
-  std::uint32_t ClassId() const override { return kFigureAnimControlClassId; }
-};
-
 TEST_F(AnimatedSetTest, FigureControlsHoldStillWhileASetChangeRunsAndStartAfterIt) {
-  static const r3d::InstanceClass<StandInFigureControl> standIn("FigureAnimationControl",
-                                                                kFigureAnimControlClassId);
-  ASSERT_TRUE(r3d::RegisterRuntimeClass(standIn));
   struct Restore {
-    ~Restore() {
-      r3d::UnregisterRuntimeClass(standIn);
-      TheTransitionManager().ApplySettings({});
-    }
+    ~Restore() { TheTransitionManager().ApplySettings({}); }
   } restore;
   view_->Options()->transitions = 1;
   TransitionSettings settings;
@@ -235,6 +257,260 @@ TEST_F(AnimatedSetTest, FigureControlsHoldStillWhileASetChangeRunsAndStartAfterI
     EXPECT_EQ(static_cast<sAnimControl*>(c)->Target(),
               Board()->FigureObject(view_->PieceObjectAt(square)));
   }
+}
+
+// The figure controller of what a square shows.
+FigureAnimationControl* ControlAt(const BoardView& view, int square) {
+  auto* board = dynamic_cast<DisplayBoard3D*>(view.Display());
+  r3d::Object* figure = board->FigureObject(view.PieceObjectAt(square));
+  return figure != nullptr ? FigureControlIn(*figure) : nullptr;
+}
+
+class AnimatedPlayTest : public AnimatedSetTest {
+ protected:
+  void SetUp() override {
+    AnimatedSetTest::SetUp();
+    ASSERT_TRUE(Load("Anim"));
+    r3d::RandomSeed(11);
+    Board()->SetAnimationLoop({{}, [] { return 1.0f / 30; }, {}, [this] { ++frames_; }});
+  }
+  r3d::Vec3 Centre(int square) const {
+    r3d::Vec3 c;
+    EXPECT_TRUE(Board()->SquareCentre(square, 0, c));
+    return c;
+  }
+  int frames_ = 0;
+};
+
+TEST_F(AnimatedPlayTest, EveryFigureCarriesItsScriptAndABlackOneThatOfItsWhitePartner) {
+  ASSERT_NE(Board()->FigureScripts(), nullptr);
+  for (int square : {kE2, kD7, kE1, kE8, kA1}) {
+    FigureAnimationControl* c = ControlAt(*view_, square);
+    ASSERT_NE(c, nullptr) << square;
+    EXPECT_EQ(c->Figure().Figure(), Board()->FigureObject(view_->PieceObjectAt(square)));
+    EXPECT_EQ(c->Target(), c->Figure().Figure());
+    EXPECT_EQ(c->Figure().Type(), kAnimIdle);
+  }
+  // The board answers for its figures as the controllers ask.
+  AnimBoard& board = Board()->FigureBoard();
+  r3d::Object* d7 = Board()->FigureObject(view_->PieceObjectAt(kD7));
+  EXPECT_EQ(board.FigureIndexOf(*d7), 0);  // a black pawn
+  EXPECT_EQ(board.SquareOfFigure(d7), 8 * 6 + 3);
+  EXPECT_EQ(board.FigureControlOf(*d7), &ControlAt(*view_, kD7)->Figure());
+  EXPECT_EQ(board.SquareCentre(3, 6), Centre(kD7));
+  EXPECT_EQ(board.SetName(), "Anim");
+  ASSERT_NE(board.FigureTemplate(11), nullptr);
+  EXPECT_EQ(board.FigureTemplate(12), nullptr);
+}
+
+TEST_F(AnimatedPlayTest, AMoveIsPlayedByTheScriptAndEndsOnItsSquare) {
+  PieceFigure* pawn = view_->PieceObjectAt(kE2);
+  r3d::Object* figure = Board()->FigureObject(pawn);
+  r3d::Object* arm = FindSubObjectContaining(*figure, "<Arm>");
+  ASSERT_NE(arm, nullptr);
+  float bent = 0;
+  Board()->SetAnimationLoop({{},
+                             [] { return 1.0f / 30; },
+                             {},
+                             [&] {
+                               ++frames_;
+                               bent = std::max(bent, arm->geometry->positions[0].y);
+                             }});
+  Board()->AnimateMove(pawn, nullptr, kE4, 0, true, 100);
+  EXPECT_FALSE(Board()->IsAnimating());
+  EXPECT_GT(frames_, 20);  // the one-second track played
+  EXPECT_GT(bent, 1.0f);
+  EXPECT_EQ(ControlAt(*view_, kE2)->Figure().Type(), kAnimIdle);
+  // At rest on the new square, its mesh back in its rest shape.
+  EXPECT_NEAR(figure->local.t.x, Centre(kE4).x, 1e-4);
+  EXPECT_NEAR(figure->local.t.z, Centre(kE4).z, 1e-4);
+  EXPECT_FLOAT_EQ(arm->geometry->positions[0].y, 0);
+}
+
+TEST_F(AnimatedPlayTest, ACaptureWaitsForTheVictimsDeath) {
+  PieceFigure* pawn = view_->PieceObjectAt(kE2);
+  PieceFigure* victim = view_->PieceObjectAt(kD7);
+  Board()->AnimateMove(pawn, victim, kD7, 0, true, 100);
+  EXPECT_GT(frames_, 20);
+  const sAnimFigureControl& dying = ControlAt(*view_, kD7)->Figure();
+  EXPECT_TRUE(dying.Dead());
+  r3d::Object* figure = Board()->FigureObject(pawn);
+  EXPECT_NEAR(figure->local.t.x, Centre(kD7).x, 1e-4);
+  EXPECT_NEAR(figure->local.t.z, Centre(kD7).z, 1e-4);
+  // A move put at once leaves the figure at rest there.
+  frames_ = 0;
+  Board()->AnimateMove(view_->PieceObjectAt(kD2), nullptr, kD4, 0, false, 100);
+  EXPECT_EQ(frames_, 0);
+  EXPECT_NEAR(Board()->FigureObject(view_->PieceObjectAt(kD2))->local.t.z, Centre(kD4).z, 1e-4);
+}
+
+TEST_F(AnimatedPlayTest, AfterAResultTheLosingKingSpeaksThenAllFiguresEnd) {
+  Board()->SetGameResult(1, 0, 0);  // White won: Black resigned
+  const sAnimFigureControl& blackKing = ControlAt(*view_, kE8)->Figure();
+  const sAnimFigureControl& whiteKing = ControlAt(*view_, kE1)->Figure();
+  EXPECT_EQ(blackKing.Type(), kAnimSpeech);
+  EXPECT_EQ(blackKing.Situation(), kSitSpeechLose);
+  EXPECT_NE(whiteKing.Type(), kAnimSpeech);
+  Board()->ControlFrame(1.0f / 30);
+  EXPECT_TRUE(Board()->ResultPending());
+  EXPECT_FALSE(Board()->GameOverShown());
+  for (int i = 0; i < 90 && !Board()->GameOverShown(); ++i)
+    Board()->ControlFrame(1.0f / 30);
+  ASSERT_TRUE(Board()->GameOverShown());
+  EXPECT_TRUE(Board()->BannerVisible());
+  EXPECT_EQ(blackKing.Type(), kAnimEnd);
+  EXPECT_EQ(blackKing.Situation(), kSitLose);
+  EXPECT_EQ(whiteKing.Situation(), kSitWin);
+  for (int square : {kA2, kH2, kA7, kH7})
+    EXPECT_EQ(ControlAt(*view_, square)->Figure().Type(), kAnimEnd) << square;
+  EXPECT_EQ(ControlAt(*view_, kH1)->Figure().Type(), kAnimIdle);  // a rook without a section
+  // A new position: every figure idles again and the result is gone.
+  Board()->ClearGameOver();
+  EXPECT_FALSE(Board()->GameOverShown());
+  for (int square : {kE8, kE1, kA2, kA7})
+    EXPECT_EQ(ControlAt(*view_, square)->Figure().Type(), kAnimIdle) << square;
+  // A draw: both kings speak their draw lines.
+  Board()->SetGameResult(0, 0, 0);
+  EXPECT_EQ(blackKing.Situation(), kSitSpeechDraw);
+  EXPECT_EQ(whiteKing.Situation(), kSitSpeechDraw);
+}
+
+TEST_F(AnimatedPlayTest, TheHandFollowsThePointerAndPlaysWhatItIsAsked) {
+  MouseHand& hand = Board()->Hand();
+  r3d::Object* object = Board()->HandObjects()[0].get();
+  ASSERT_EQ(hand.NodeCount(), 1);
+  EXPECT_EQ(hand.NodeAt(0).object, object);
+  MouseAnimationControl* control = MouseControlIn(*object);
+  ASSERT_NE(control, nullptr);
+  EXPECT_EQ(hand.AnimType(), kHandIdle);
+  // The board answers for the hand's objects with their templates.
+  AnimBoard& board = Board()->FigureBoard();
+  EXPECT_EQ(board.FigureIndexOf(*object), kSceneMouse0);
+  EXPECT_EQ(board.FigureIndexOf(*Board()->HandObjects()[3]), kSceneMouse1);
+  ASSERT_NE(board.FigureTemplate(kSceneMouse0), nullptr);
+  EXPECT_EQ(board.FigureTemplate(kSceneMouse0)->Name(), "<Mouse0>");
+
+  // Each frame puts the hand on the pointer's ray, two units out.
+  Board()->OnMouseMove(200, 150);
+  Board()->ControlFrame(1.0f / 30);
+  const std::optional<r3d::Vec3> ray = Board()->Camera().PointerDirection(200, 150);
+  ASSERT_TRUE(ray.has_value());
+  EXPECT_NEAR(object->local.t.x, ray->x * 2, 1e-5);
+  EXPECT_NEAR(object->local.t.y, ray->y * 2, 1e-5);
+  EXPECT_FLOAT_EQ(object->local.t.z, 2);
+
+  hand.Animate(kHandSelect, 1, kE2);
+  EXPECT_EQ(hand.AnimType(), control->Hand().Type());
+  // A move ends with the hand idling again.
+  Board()->AnimateMove(view_->PieceObjectAt(kD2), nullptr, kD4, 0, false, 100);
+  EXPECT_EQ(hand.AnimType(), control->Hand().Type());
+}
+
+TEST_F(AnimatedPlayTest, TheViewShowsTheHandOnlyWhileThePointerIsOverTheBoard) {
+  const auto drawn = [this] {
+    r3d::RecordingDevice device;
+    Board()->RenderFrame(device);
+    return std::count(device.calls.begin(), device.calls.end(), "object <Mouse0>");
+  };
+  EXPECT_EQ(drawn(), 0);
+  view_->SetPointerInside(true);
+  view_->ShowMouseHand(true);
+  EXPECT_TRUE(Board()->Hand().Shown());
+  Board()->ControlFrame(1.0f / 30);
+  EXPECT_EQ(drawn(), 1);
+  // Drawn in the camera's frame: two units in front of the camera.
+  const r3d::Object* hand = Board()->HandObjects()[0].get();
+  r3d::Vec3 inCamera;
+  r3d::InverseTransformPoint(inCamera, Board()->Camera().transform, hand->World().t);
+  EXPECT_NEAR(inCamera.z, 2, 1e-4);
+  // The pointer leaves: the hand goes, and comes back with the pointer.
+  view_->SetPointerInside(false);
+  view_->ShowMouseHand(true);
+  EXPECT_FALSE(Board()->Hand().Shown());
+  EXPECT_TRUE(view_->MouseHandWanted());
+  EXPECT_EQ(drawn(), 0);
+  view_->SetPointerInside(true);
+  view_->ShowMouseHand(view_->MouseHandWanted());
+  EXPECT_TRUE(Board()->Hand().Shown());
+  // The view passes gestures and reads the one playing.
+  view_->AnimateHand(kHandSelect, 5, 255);
+  EXPECT_EQ(view_->HandMode(), MouseControlIn(*hand)->Hand().Type());
+  view_->ShowMouseHand(false);
+  EXPECT_FALSE(Board()->Hand().Shown());
+  // A set without a hand has no gesture.
+  ASSERT_TRUE(Load("Test"));
+  EXPECT_EQ(view_->HandMode(), 0);
+}
+
+TEST_F(AnimatedSetTest, WithoutItsScriptsTheHandStandsStill) {
+  std::filesystem::remove(folder_.dat() / "SCP" / "Mouse" / "Anim.scp");
+  ASSERT_TRUE(Load("Anim"));
+  EXPECT_EQ(Board()->MouseScripts(), nullptr);
+  ASSERT_EQ(Board()->Hand().NodeCount(), 1);
+  EXPECT_EQ(MouseControlIn(*Board()->HandObjects()[0]), nullptr);
+  Board()->ControlFrame(1.0f / 30);
+  EXPECT_EQ(Board()->Hand().AnimType(), kHandIdle);
+  // Back to a set without a hand: no nodes.
+  ASSERT_TRUE(Load("Test"));
+  EXPECT_EQ(Board()->Hand().NodeCount(), 0);
+}
+
+TEST_F(AnimatedSetTest, AFigureScriptThatFailsToReadRefusesTheSetAndSaysWhy) {
+  std::string reported;
+  TheDisplayBoardServices().report3DFailure = [&](const std::string& text) { reported = text; };
+  WriteBytes(folder_.dat() / "SCP" / "Anim.scp", "[PAWN_W]\n{\nMOVE:\n}\n");
+  BoardSetInfo set;
+  ASSERT_TRUE(FindBoardSet(set, "Anim"));
+  EXPECT_FALSE(Board()->LoadBoardSet(set));
+  EXPECT_EQ(reported.rfind("Animation Script Error", 0), 0u) << reported;
+  EXPECT_NE(reported.find("(line 3)"), std::string::npos) << reported;
+  EXPECT_FALSE(Board()->HasAnimatedFigures());  // the test set stays
+  EXPECT_EQ(Board()->FigureCount(), 32);
+  EXPECT_EQ(FindAnimation("Wave"), nullptr);
+  // No script at all: refused the same way; a good one loads.
+  std::filesystem::remove(folder_.dat() / "SCP" / "Anim.scp");
+  EXPECT_FALSE(Board()->LoadBoardSet(set));
+  EXPECT_FALSE(Board()->ScriptError().empty());
+  WriteBytes(folder_.dat() / "SCP" / "Anim.scp", kTestFigureScript);
+  EXPECT_TRUE(Board()->LoadBoardSet(set));
+  EXPECT_TRUE(Board()->ScriptError().empty());
+  EXPECT_TRUE(Board()->HasAnimatedFigures());
+}
+
+// The shipped animated set: its scripts read, and every animation they
+// name is stored in its pack.
+TEST(ShippedAnimatedSet, ThePuppetsScriptsReadAndNameOnlyStoredAnimations) {
+  const std::filesystem::path dat = QV_SHIPPED_DAT_DIR;
+  FigureAnimScript figures;
+  const AnimScriptResult read = ReadFigureAnimScript(figures, (dat / "SCP/Puppets.scp").string());
+  ASSERT_TRUE(read.ok) << read.message;
+  MouseAnimScript hand;
+  const AnimScriptResult handRead =
+      ReadMouseAnimScript(hand, (dat / "SCP/Mouse/Puppets.scp").string());
+  ASSERT_TRUE(handRead.ok) << handRead.message;
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile((dat / "C0_Puppets.dat").string(), bytes));
+  SceneFile scene;
+  ASSERT_TRUE(ReadSceneFile(bytes, scene, nullptr));
+  std::set<std::string> stored;
+  for (const SceneAnimation& a : scene.animations) {
+    sAnimObject animation;
+    ASSERT_TRUE(animation.Load(a.block));
+    stored.insert(animation.name);
+  }
+  int steps = 0;
+  for (const PieceAnimSection& section : figures.sections)
+    for (const auto& list : section.animations)
+      for (const FigureAnimation& animation : list)
+        for (const FigureAnimStep& step : animation.steps) {
+          ++steps;
+          EXPECT_TRUE(step.name.empty() || stored.count(step.name) == 1) << step.name;
+        }
+  EXPECT_GT(steps, 50);
+  EXPECT_TRUE(figures.sections[11].defined);   // the white king speaks
+  EXPECT_FALSE(figures.sections[10].defined);  // black plays white's
+  for (const char* sound : {"Win.wav", "Draw.wav"})
+    EXPECT_TRUE(std::filesystem::exists(dat / "SND/Puppets" / sound)) << sound;
 }
 
 TEST(AnimatedSetNames, EachKindNamesItsObjectsAndThePrefixedPartsFindTheirs) {

@@ -12,7 +12,11 @@
 // events 1 and 2 on "!Event1!") and "K_Fade" (the body fading out); for the
 // hand: "Hand_Tap". A version 3 scene, written as
 //   build/release/tools/make_animated_sets data
-// which reads data/DAT/A0_Oakwood.dat and writes data/DAT/C0_Puppets.dat.
+// which reads data/DAT/A0_Oakwood.dat and writes data/DAT/C0_Puppets.dat,
+// its figure and hand scripts (DAT/SCP/Puppets.scp, DAT/SCP/Mouse/Puppets.scp)
+// its win and draw tones (DAT/SND/Puppets/Win.wav, Draw.wav) and its preview
+// (DAT/BMP/Puppets.bmp, the modelled set's for now).
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -110,6 +114,84 @@ TrackKeys Sway(const SceneObject& body) {
     keys.vertices.push_back(std::move(key));
   }
   return keys;
+}
+
+// The figure script: every kind idles, walks its moves square by square
+// with its idle sway, strikes with its blade (the strike's first event
+// fells the victim) and fades when it dies; the kings speak and close the
+// game. Black figures play the white sections.
+std::string FigureScript() {
+  std::string text = "# The puppets' figure script, written by make_animated_sets.\n";
+  for (int kind = 0; kind < 6; ++kind) {
+    const std::string k = kKinds[kind];
+    std::string section = k;
+    for (char& c : section)
+      c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    text += "[" + section + "_W]\n{\n";
+    text += "IDLE: " + k + "Rest (1)\n{\n" + k + "_Idle\n}\n";
+    text += "MOVE: " + k + "Walk\n{\n" + k + "_Idle (2), TRN_TC (0, 0)\n}\n";
+    text += "ATTACK: " + k + "Strike\n{\n" + k + "_Fight, TRN_TC (0, 0), " + k + "Fall\n}\n";
+    text += "DEATH: " + k + "Fall\n{\n" + k + "_Fade\n}\n";
+    text += "SELECT: " + k + "Look\n{\n" + k + "_Idle (2)\n}\n";
+    text += "HAPPY: " + k + "Cheer\n{\n" + k + "_Idle (3)\n}\n";
+    text += "SAD: " + k + "Mourn\n{\n" + k + "_Idle (0.5)\n}\n";
+    text += "END: eWin" + k + "\n{\n" + k + "_Idle (2)\n}\n";
+    text += "END: eLose" + k + "\n{\n" + k + "_Idle (0.5)\n}\n";
+    text += "END: eDraw" + k + "\n{\n" + k + "_Idle\n}\n";
+    if (kind == 5) {
+      text += "SPEECH: sLose" + k + "\n{\n" + k + "_Idle (0.5)\n}\n";
+      text += "SPEECH: sDraw" + k + "\n{\n" + k + "_Idle\n}\n";
+    }
+    text += "}\n";
+  }
+  return text;
+}
+
+// The hand's script: it taps for every gesture and idles now and then.
+std::string HandScript() {
+  std::string text = "# The puppets' hand script, written by make_animated_sets.\n";
+  for (const char* type : {"IDLE", "TAUNT", "CLICK", "SELECT", "MOVE_OK", "MOVE_FAIL", "ATTACK",
+                           "PICK", "WORK_MOVE", "WORK_ROTATE", "WORK_ZOOM", "WAIT"})
+    text += std::string(type) + "\n{\nHand_Tap\n}\n";
+  return text;
+}
+
+// A short tone as a 16-bit mono PCM wave file: the notes in turn, each
+// fading out.
+std::string Tone(const std::vector<float>& notes, float noteSeconds) {
+  constexpr int kRate = 22050;
+  const auto perNote = static_cast<std::uint32_t>(noteSeconds * kRate);
+  std::string samples;
+  for (float hz : notes)
+    for (std::uint32_t i = 0; i < perNote; ++i) {
+      const float t = static_cast<float>(i) / kRate;
+      const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(perNote);
+      const auto v = static_cast<std::int16_t>(9000.0f * fade * std::sin(2 * kPi * hz * t));
+      samples.push_back(static_cast<char>(v & 0xFF));
+      samples.push_back(static_cast<char>((v >> 8) & 0xFF));
+    }
+  std::string out;
+  const auto put32 = [&out](std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+      out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  const auto put16 = [&out](std::uint16_t v) {
+    out.push_back(static_cast<char>(v & 0xFF));
+    out.push_back(static_cast<char>(v >> 8));
+  };
+  out += "RIFF";
+  put32(static_cast<std::uint32_t>(36 + samples.size()));
+  out += "WAVEfmt ";
+  put32(16);
+  put16(1);
+  put16(1);
+  put32(kRate);
+  put32(kRate * 2);
+  put16(2);
+  put16(16);
+  out += "data";
+  put32(static_cast<std::uint32_t>(samples.size()));
+  return out + samples;
 }
 
 }  // namespace
@@ -263,5 +345,21 @@ int main(int argc, char** argv) {
                  missing.empty() ? "limits broken" : missing.c_str());
     return 1;
   }
-  return WriteFile(dat / "C0_Puppets.dat", out) ? 0 : 1;
+  // The scripts and the win and draw sounds beside the pack.
+  std::error_code made;
+  fs::create_directories(dat / "SCP" / "Mouse", made);
+  fs::create_directories(dat / "SND" / "Puppets", made);
+  const bool written =
+      WriteFile(dat / "C0_Puppets.dat", out) &&
+      WriteFile(dat / "SCP" / "Puppets.scp", FigureScript()) &&
+      WriteFile(dat / "SCP" / "Mouse" / "Puppets.scp", HandScript()) &&
+      WriteFile(dat / "SND" / "Puppets" / "Win.wav", Tone({523.25f, 659.25f, 783.99f}, 0.25f)) &&
+      WriteFile(dat / "SND" / "Puppets" / "Draw.wav", Tone({440, 440}, 0.3f));
+  // The chooser's preview: the puppets stand on the modelled set's board, so
+  // its preview serves until one of their own is drawn.
+  std::string preview;
+  if (!written || !ReadFile(dat / "BMP" / "Oakwood.bmp", preview) ||
+      !WriteFile(dat / "BMP" / "Puppets.bmp", preview))
+    return 1;
+  return 0;
 }

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "anim3d/anim_object.h"
+#include "anim3d/figure_anim_player.h"
 #include "anim3d/font_list.h"
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_input.h"
@@ -19,6 +20,7 @@
 #include "app/window_table.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "gui/sound/sound_layer.h"
 #include "minigames/mini_game.h"
 #include "minigames/path_finder.h"
 #include "platform/app_messages.h"
@@ -359,10 +361,13 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view), loop_(MainLoopAni
   if (!transitions.SettingsLoaded())
     transitions.LoadTransitionSettings(
         (std::filesystem::path(DatFolder()) / "TRN" / "Trn.ini").string());
+  figureBoard_ = MakeFigureBoard(*this);
+  hand_.SetRedrawFlag(&redrawPending_);
   Start3D();
 }
 
 DisplayBoard3D::~DisplayBoard3D() {
+  if (endSound_ != 0) StopSoundEffect(endSound_);
   Shutdown3D();
   ForgetAnimations(animations_);
 }
@@ -384,6 +389,8 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   const SetObjectNames names = NamesOfSet(animated, bracketNames);
   r3d::RegisterEngineClasses();
   RegisterAnimationClasses();
+  RegisterFigureAnimationClass();
+  RegisterMouseAnimationClass();
 
   r3d::TextureManager textures;
   auto root = std::make_shared<r3d::Object>("<Scene>");
@@ -499,6 +506,8 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   std::array<std::shared_ptr<r3d::Object>, 5> hands{};
   r3d::Object* environment = nullptr;
   std::vector<std::shared_ptr<r3d::RuntimeInstance>> animations;
+  std::array<std::shared_ptr<r3d::Object>, 12> templateHolders{};
+  std::array<std::shared_ptr<r3d::Object>, 2> handTemplates{};
   if (animated) {
     const auto takeOut = [&](int index) -> std::shared_ptr<r3d::Object> {
       r3d::Object* o = root->FindByName(names[static_cast<std::size_t>(index)]);
@@ -506,6 +515,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     };
     const std::shared_ptr<r3d::Object> mouse0 = takeOut(kSceneMouse0);
     const std::shared_ptr<r3d::Object> mouse1 = takeOut(kSceneMouse1);
+    handTemplates = {mouse0, mouse1};
     if (mouse0 != nullptr) {
       hands[0] = HandCopy(*mouse0);
       for (std::size_t k = 1; k < hands.size() && mouse1 != nullptr; ++k)
@@ -520,6 +530,12 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
       });
     environment = root->FindByName(names[static_cast<std::size_t>(kSceneEnv)]);
     animations = AnimationsOf(scene);
+    for (std::size_t i = 0; i < templates.size(); ++i) {
+      auto holder = std::make_shared<r3d::Object>(kSceneObjectNames[i]);
+      holder->AddChild(templates[i]->CloneSubHierarchy());
+      holder->UpdateMatrix();
+      templateHolders[i] = std::move(holder);
+    }
   }
 
   // The new set replaces the old: the view rebuilds its figures, when this is
@@ -532,10 +548,27 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   else if (shown)
     view_->DropPieceObjects(true);
   figures_.clear();
-  if (change)
+  if (change) {
     kept_->animations = std::move(animations_);
-  else
+    kept_->scripts = std::move(figureScripts_);
+    kept_->templateHolders = templateHolders_;
+  } else {
     ForgetAnimations(animations_);
+  }
+  // The new set's figure scripts, its counters and a clean result state.
+  figureScripts_ = animated ? std::move(pendingScripts_) : nullptr;
+  pendingScripts_.reset();
+  hand_.ClearPath();
+  if (handInFrame_ != nullptr) handFrame_->RemoveChild(handInFrame_);
+  handInFrame_ = nullptr;
+  handTemplates_ = handTemplates;
+  setName_ = animated ? pendingSetName_ : std::string();
+  templateHolders_ = templateHolders;
+  missingAnimations_.Clear();
+  ResetFigureAnimCounters();
+  if (endSound_ != 0) StopSoundEffect(endSound_);
+  endSound_ = 0;
+  gameOverShown_ = resultPending_ = false;
   animations_ = std::move(animations);
   // The newest set's animations are found first.
   r3d::GlobalInstances().insert(r3d::GlobalInstances().begin(), animations_.begin(),
@@ -544,6 +577,9 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   animatedSet_ = animated;
   handObjects_ = std::move(hands);
   environment_ = environment;
+  mouseScripts_ = animated ? std::move(pendingMouseScripts_) : nullptr;
+  pendingMouseScripts_.reset();
+  if (animated) SetUpHand();
   if (environment_ != nullptr) {
     // The emitters start with the set.
     const r3d::RuntimeClass* particles = r3d::RuntimeClass::GetRuntimeClass("ParticleGenerator");
@@ -657,7 +693,9 @@ bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set) {
   std::string why;
   if (LoadBoardSet(set, &why)) return true;
   const DisplayBoardServices& services = TheDisplayBoardServices();
-  if (services.report3DFailure)
+  if (services.report3DFailure && !scriptError_.empty())
+    services.report3DFailure(std::string(kFigureScriptErrorTitle) + "\n\n" + scriptError_);
+  else if (services.report3DFailure)
     services.report3DFailure("The board set \"" + set.displayName + "\" cannot be loaded: " + why +
                              ".");
   return false;
@@ -684,6 +722,7 @@ bool DisplayBoard3D::LoadBoardSet(const BoardSetInfo& set, std::string* error) {
 }
 
 bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
+  scriptError_.clear();
   const auto fail = [error](const std::string& text) {
     if (error != nullptr) *error = text;
     return false;
@@ -713,6 +752,12 @@ bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
   }
   pendingAnimated_ = set.kind == kSetAnimated || set.kind == kSetAnimatedBracketed;
   pendingBracketNames_ = set.kind == kSetAnimatedBracketed;
+  // An animated set's figure script is read first: a script the reader
+  // refuses keeps the set shown.
+  if (pendingAnimated_ && !ReadFigureScripts(set, error)) {
+    pendingFlat_ = pendingAnimated_ = pendingBracketNames_ = false;
+    return false;
+  }
   return LoadScene(scene, error);
 }
 
@@ -758,23 +803,15 @@ PieceFigure* DisplayBoard3D::CreatePieceFigure(BoardSquare& record, int square, 
   // Animated figures deform their own meshes.
   if (animatedSet_) OwnAnimatedGeometry(*copy);
   figure->object->AddChild(std::move(copy));
-  // The figure's animation control, when that class is there: its scripts
-  // bind it to the figure.
-  if (animatedSet_)
-    if (const r3d::RuntimeClass* control =
-            r3d::RuntimeClass::GetRuntimeClass("FigureAnimationControl")) {
-      r3d::InstanceList made;
-      if (auto c = std::dynamic_pointer_cast<sAnimControl>(control->CreateInstance(made))) {
-        c->SetTarget(figure->object.get());
-        figure->object->controllers.push_back(std::move(c));
-      }
-    }
   if (!flatSet_) effects_.Attach(*figure->object, (index & 1) == 0);
   figure->index = index;
   figure->ghost = ghost;
   figure->object->opacity = ghost ? kGhostOpacity : 1.0f;
   figures_.push_back(std::move(figure));
   PlaceFigureOnSquare(figures_.back().get(), square);
+  // The figure's controller, when that class is there: its script section
+  // drives it from now on.
+  if (animatedSet_) AttachFigureControl(*figures_.back());
   return figures_.back().get();
 }
 
@@ -814,16 +851,27 @@ void DisplayBoard3D::SetObjectOpacity(PieceFigure* figure, float opacity) {
   redrawPending_ = true;
 }
 
-void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* /*met*/, int to,
-                                 std::uint16_t flags, bool animate, int speed) {
+void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* met, int to, std::uint16_t flags,
+                                 bool animate, int speed) {
   Figure* f = AsFigure(moving);
   if (!HasBoard() || f == nullptr) return;
   abortRequested_ = false;
   moveAnimating_ = true;
   WinInput().ClearPresses();
   SwitchFrameProfiler(3);
-  // Figures with animation scripts play their move in a later step of the
-  // animation work; here every figure slides or hops.
+  // Figures with animation scripts play the move themselves; put at once,
+  // they stand at rest on the square.
+  if (animatedSet_) {
+    if (animate) {
+      PlayFigureMove(moving, met, to, flags);
+      moveAnimating_ = false;
+      SwitchFrameProfiler(9);
+      hand_.Animate(kHandIdle, 5, 255);
+      redrawPending_ = true;
+      return;
+    }
+    if (FigureAnimationControl* control = ControlOf(f)) control->Figure().ResetToRest();
+  }
   Vec3 target;
   r3d::FigureMotion motion;
   const float factor = static_cast<float>(speed) / 100.0f;
@@ -864,6 +912,7 @@ void DisplayBoard3D::AnimateMove(PieceFigure* moving, PieceFigure* /*met*/, int 
   }
   moveAnimating_ = false;
   SwitchFrameProfiler(9);
+  if (animatedSet_) hand_.Animate(kHandIdle, 5, 255);
   redrawPending_ = true;
 }
 
@@ -916,56 +965,6 @@ void DisplayBoard3D::EndEffectsNow() {
 void DisplayBoard3D::RestoreLights() {
   lights_ = LightLevels{};
   lightsDimmed_ = false;
-  redrawPending_ = true;
-}
-
-// --- reactions ---
-
-void DisplayBoard3D::SelectFigure(int /*square*/) {
-  if (!HasBoard()) return;
-  if (gameOverShown_ || resultPending_) ClearGameOver();
-  // The lifted figure's select animation needs animated figures.
-}
-
-void DisplayBoard3D::ReactToCapture() {
-  if (!HasBoard() || gameOverShown_ || resultPending_) return;
-  // Cheering and mourning figures need animated figures; every set ends a
-  // running result reaction here.
-  PlayEndSound();
-  gameOverShown_ = false;
-  resultPending_ = false;
-  if (lightsDimmed_) RestoreLights();
-}
-
-void DisplayBoard3D::SetGameResult(int result, int whiteKind, int blackKind) {
-  if (!HasBoard()) return;
-  gameResult_ = result;
-  resultKinds_[0] = whiteKind;
-  resultKinds_[1] = blackKind;
-  resultPending_ = true;
-}
-
-void DisplayBoard3D::ShowGameOver() {
-  if (!HasBoard()) return;
-  gameOverShown_ = true;
-  bannerVisible_ = true;
-  bannerTime_ = 0;
-  redrawPending_ = true;
-  PlayEndSound();
-}
-
-void DisplayBoard3D::PlayEndSound() {
-  // The win and draw sounds belong to sets with animated figures, whose
-  // sound folders hold them; other sets are silent here.
-  if (!gameOverShown_ || !HasAnimatedFigures()) return;
-}
-
-void DisplayBoard3D::ClearGameOver() {
-  if (!HasBoard() || (!gameOverShown_ && !resultPending_)) return;
-  gameOverShown_ = false;
-  resultPending_ = false;
-  bannerVisible_ = false;
-  if (lightsDimmed_) RestoreLights();
   redrawPending_ = true;
 }
 
@@ -1437,6 +1436,12 @@ bool DisplayBoard3D::DragPiece(int x, int y, int code) {
 void DisplayBoard3D::OnMouseMove(int x, int y) {
   pointerX_ = x;
   pointerY_ = y;
+  // A long move of the pointer wakes the hand's sparkle.
+  if (std::abs(x - wakeX_) + std::abs(y - wakeY_) >= 50) {
+    wakeX_ = x;
+    wakeY_ = y;
+    if (animatedSet_) hand_.Wake();
+  }
 }
 
 // --- frames ---
@@ -1480,8 +1485,8 @@ void DisplayBoard3D::ControlFrame(float seconds) {
     redrawPending_ = true;
   }
   StepLightFade(seconds);
-  // Without figure scripts no king speaks: the result shows at once.
-  if (resultPending_ && !HasAnimatedFigures()) {
+  // The result shows once no king speaks (at once without figure scripts).
+  if (resultPending_ && !KingsSpeaking()) {
     resultPending_ = false;
     ShowGameOver();
   }
@@ -1501,8 +1506,14 @@ void DisplayBoard3D::StepAnimatedObjects(float seconds) {
   root_->Action(seconds);
   for (const auto& figure : figures_)
     figure->object->Action(seconds);
-  for (const auto& hand : handObjects_)
-    if (hand != nullptr) hand->Action(seconds);
+  // The hand follows the pointer; its copies step on their own.
+  if (handObjects_[0] != nullptr) {
+    const std::optional<Vec3> ray =
+        camera_.PointerDirection(static_cast<float>(pointerX_), static_cast<float>(pointerY_));
+    hand_.Update(seconds, ray.value_or(Vec3{0, 0, 1}));
+  }
+  for (std::size_t i = 1; i < handObjects_.size(); ++i)
+    if (handObjects_[i] != nullptr) handObjects_[i]->Action(seconds);
   MarkRedrawIfParticlesActive(environment_, redrawPending_);
 }
 
@@ -1910,7 +1921,23 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   // The start screen's board shows no markers.
   if (!InStartRoom()) DrawMarkers(device);
   DrawFigures(device);
+  DrawHand(device);
   DrawResultBanner(device);
+}
+
+void DisplayBoard3D::DrawHand(r3d::RenderDevice& device) {
+  if (!animatedSet_ || hand_.NodeCount() == 0) return;
+  // The hand lives in the camera's frame.
+  handFrame_->local = camera_.transform;
+  handFrame_->UpdateMatrix();
+  if (hand_.Shown()) {
+    for (int i = 0; i < hand_.NodeCount(); ++i)
+      if (r3d::Object* o = hand_.NodeAt(i).object) device.DrawObject(*o);
+  } else if (r3d::Object* sparkle = hand_.LoneEmitter()) {
+    // Hidden, its last sparks still show.
+    device.DrawObject(*sparkle);
+  }
+  device.RenderTransparentFaces();
 }
 
 void DisplayBoard3D::DrawBoardObjects(r3d::RenderDevice& device, bool mirror) {

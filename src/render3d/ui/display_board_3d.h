@@ -16,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "anim3d/figure_anim_player.h"
+#include "anim3d/figure_anim_script.h"
+#include "anim3d/mouse_hand.h"
 #include "anim3d/transition_manager.h"
 #include "board/display_board.h"
 #include "board/scene_file.h"
@@ -29,6 +32,7 @@
 namespace qv {
 
 class BoardView;
+class FigureAnimBoard;
 class GlBoardSurface;
 struct BoardArrow;
 
@@ -135,6 +139,23 @@ class DisplayBoard3D : public DisplayBoard {
   const std::array<std::shared_ptr<r3d::Object>, 5>& HandObjects() const { return handObjects_; }
   // An animated set's "<Env>" (null without one).
   r3d::Object* Environment() const { return environment_; }
+  // An animated set's figure scripts (null for other sets), and the board as
+  // the figure controllers see it.
+  FigureAnimScript* FigureScripts() const { return figureScripts_.get(); }
+  AnimBoard& FigureBoard() const;
+  // Why the last set load failed on its figure script ("" when it did not).
+  const std::string& ScriptError() const { return scriptError_; }
+  // The 3D hand of an animated set.
+  MouseHand& Hand() { return hand_; }
+  bool HasHand() const override { return animatedSet_ && handObjects_[0] != nullptr; }
+  void AnimateHand(int action, int step, int square) override {
+    if (animatedSet_) hand_.Animate(action, step, square);
+  }
+  void SetHandShown(bool on) override { hand_.SetShown(on); }
+  int HandMode() const override { return animatedSet_ ? hand_.AnimType() : 0; }
+  MouseAnimScript* MouseScripts() const { return mouseScripts_.get(); }
+  // The sample of the win or draw sound (0 none).
+  std::int32_t EndSoundHandle() const { return endSound_; }
   DisplayCapabilities Capabilities() const override;
   // The figures' piece effects.
   const BoardEffects& Effects() const { return effects_; }
@@ -163,6 +184,10 @@ class DisplayBoard3D : public DisplayBoard {
   void SetGameResult(int result, int whiteKind, int blackKind) override;
   void ShowGameOver();
   void PlayEndSound();
+  // An animated set's move: the mover's script plays it (with its victim's
+  // death) in a frame loop that ends with the mover's animation, or at the
+  // castling king's event that hands the rook its turn.
+  void PlayFigureMove(PieceFigure* moving, PieceFigure* victim, int to, std::uint16_t flags);
   bool GameOverShown() const { return gameOverShown_; }
   bool ResultPending() const { return resultPending_; }
   bool BannerVisible() const { return bannerVisible_; }
@@ -282,8 +307,19 @@ class DisplayBoard3D : public DisplayBoard {
   GlBoardSurface* Surface() const { return surface_.get(); }
 
  private:
+  friend class FigureAnimBoard;
   struct Figure;
   Figure* AsFigure(PieceFigure* figure) const;
+  Figure* FigureOfObject(const r3d::Object* object) const;
+  // The figure controller each figure of an animated set carries.
+  static FigureAnimationControl* ControlOf(const Figure* figure);
+  // Binds a new figure's controller to its script section and puts it at
+  // rest.
+  void AttachFigureControl(Figure& figure);
+  // The figure scripts of an animated set: false with the reader's message.
+  bool ReadFigureScripts(const BoardSetInfo& set, std::string* error);
+  // A king of an animated set still plays its speech.
+  bool KingsSpeaking() const;
   // The figure index of what a square shows (its ghost while that shows); -1
   // for none.
   int ShownFigureIndex(const BoardSquare& record) const;
@@ -379,6 +415,9 @@ class DisplayBoard3D : public DisplayBoard {
     bool flat = false;
     // Its stored animations, out of the global list once the change is over.
     std::vector<std::shared_ptr<r3d::RuntimeInstance>> animations;
+    // Its figure scripts and rest poses, which its figures point into.
+    std::unique_ptr<FigureAnimScript> scripts;
+    std::array<std::shared_ptr<r3d::Object>, 12> templateHolders{};
     ~KeptSet();
   };
   // Moves the shown set and its figures into kept_.
@@ -392,6 +431,31 @@ class DisplayBoard3D : public DisplayBoard {
   BoardView* view_;
   bool active_ = false;
   std::unique_ptr<KeptSet> kept_;
+  std::unique_ptr<FigureAnimScript> figureScripts_;
+  std::unique_ptr<FigureAnimScript> pendingScripts_;  // for the scene LoadScene gets next
+  std::string setName_, pendingSetName_;
+  std::string scriptError_;
+  std::unique_ptr<AnimBoard> figureBoard_;
+  static std::unique_ptr<AnimBoard> MakeFigureBoard(DisplayBoard3D& board);
+  // Per figure index: a holder with a copy of the template, paired with the
+  // figures (each a holder with its copy) when they go back to rest.
+  std::array<std::shared_ptr<r3d::Object>, 12> templateHolders_{};
+  MissingAnimationLog missingAnimations_;
+  // The hand: its scripts, its two templates ("<Mouse0>", "<Mouse1>") as the
+  // rest poses of its objects, and the record that places it.
+  std::unique_ptr<MouseAnimScript> mouseScripts_;
+  std::unique_ptr<MouseAnimScript> pendingMouseScripts_;
+  std::array<std::shared_ptr<r3d::Object>, 2> handTemplates_{};
+  MouseHand hand_;
+  int wakeX_ = 0;
+  int wakeY_ = 0;
+  // Binds the hand's controller and puts the hand at the pointer.
+  void SetUpHand();
+  // The camera's frame the hand hangs in, and the hand object in it.
+  std::shared_ptr<r3d::Object> handFrame_ = std::make_shared<r3d::Object>("<HandFrame>");
+  r3d::Object* handInFrame_ = nullptr;
+  void DrawHand(r3d::RenderDevice& device);
+  std::int32_t endSound_ = 0;
   std::unique_ptr<TransitionBoard> change_;
   bool changing_ = false;
   bool flatSet_ = false;

@@ -6,6 +6,7 @@
 #include "board/board_view.h"
 #include "board/board_window.h"
 #include "game/game_services.h"
+#include "gui/dialogs/cursor_manager.h"
 #include "gui/dialogs/message_box.h"
 #include "platform/gui_thread.h"
 #include "render3d/ui/board3d_services.h"
@@ -72,7 +73,32 @@ std::unique_ptr<DisplayBoard> Create3DDisplay(BoardView* view, const BoardSetInf
   return board;
 }
 
+namespace {
+
+// The pointer's hand gestures reach the 3D hand through the current board
+// view.
+class Board3DHandHooks : public CursorHandHooks {
+ public:
+  bool HasBoardView() override { return CurrentBoardView() != nullptr; }
+  bool DisplayRunning() override {
+    BoardView* view = CurrentBoardView();
+    return view != nullptr && dynamic_cast<DisplayBoard3D*>(view->Display()) != nullptr &&
+           view->Display()->IsActive();
+  }
+  int HandAction() override {
+    BoardView* view = CurrentBoardView();
+    return view != nullptr ? view->HandMode() : 0;
+  }
+  void AnimateHand(int action, int speed, int frame) override {
+    if (BoardView* view = CurrentBoardView()) view->AnimateHand(action, speed, frame);
+  }
+};
+
+}  // namespace
+
 void InstallBoard3D() {
+  static Board3DHandHooks handHooks;
+  SetCursorHandHooks(&handHooks);
   if (qApp != nullptr) InstallWinInputPlatform();
   DisplayBoardServices& display = TheDisplayBoardServices();
   display.create3D = Create3DDisplay;
