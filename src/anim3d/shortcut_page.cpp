@@ -257,6 +257,10 @@ sCircleButtonGroupShortcuts::sCircleButtonGroupShortcuts(sMenuItem* parentItem, 
   enabled = true;
 }
 
+sCircleButtonGroupShortcuts::~sCircleButtonGroupShortcuts() {
+  if (PageServices().removeSnapRect) PageServices().removeSnapRect();
+}
+
 sCircleButton* sCircleButtonGroupShortcuts::Button(int n) const {
   if (n < 1 || n > static_cast<int>(buttons.size())) return nullptr;
   return buttons[static_cast<std::size_t>(n - 1)];

@@ -66,6 +66,8 @@ class sCircleButtonGroupShortcuts : public sCircleButtonGroup {
   sCircleButtonGroupShortcuts(sMenuItem* parent, const char* name, std::uint32_t id,
                               std::uint32_t firstId, std::string_view buttonName,
                               const MenuIni& ini, std::string_view section, int count);
+  // A bar that goes takes the snap rectangle along.
+  ~sCircleButtonGroupShortcuts() override;
 
   // Only while enabled.
   void Action(float dt) override;

@@ -373,6 +373,10 @@ TEST_F(NavPageTest, TheBarsSnapRectangleFollowsItsPlaceAndVisibility) {
   EXPECT_TRUE(program.snap.empty());
   page->Show(0);
   EXPECT_EQ(program.snap.size(), 4u);
+  // The bar goes with its page (the menu's end) and takes the rectangle along.
+  delete page;
+  root.page = nullptr;
+  EXPECT_TRUE(program.snap.empty());
 }
 
 TEST_F(NavPageTest, ItDrawsOnlyWhileShownWithTheFocusedIconsDescription) {

@@ -87,10 +87,7 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"VariantServices.activeSession", "online play"},
       {"VariantServices.onlineGameOver", "online play"},
       {"NetworkStateHooks.isOnlineGame", "online play"},
-      {"MenuPageServices.lobbyInfoReady", "online play"},
       {"MenuPageServices.correspondenceMoveState", "online play"},
-      {"MenuPageServices.setSnapRect", "3D menus"},
-      {"MenuPageServices.removeSnapRect", "3D menus"},
   };
   return list;
 }

@@ -8,7 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "anim3d/menu_services.h"
 #include "anim3d/page_services.h"
+#include "anim3d/root_menu.h"
 #include "app/room_ids.h"
 #include "board/board_view.h"
 #include "chess/board.h"
@@ -17,6 +19,7 @@
 #include "game/game_cursor.h"
 #include "game/game_record.h"
 #include "game/player_clock.h"
+#include "gui/util/snap_rect.h"
 #include "mentor/ui/windows/analysis_sandbox.h"
 #include "program_fixture.h"
 #include "shell/room_system.h"
@@ -133,6 +136,41 @@ TEST_F(MenuPageServicesTest, TheShortcutBarsSwitchAnalysisModeAndReadTheVariant)
   EXPECT_EQ(variant, 3);
   // Outside the LAN room there is no connection.
   EXPECT_EQ(connection, 1);
+}
+
+TEST_F(MenuPageServicesTest, TheBarsRectangleIsTheWindowLibrarysAndTheLobbyDataTheFronts) {
+  std::optional<SnapRect> inRoom, placed, removed, inLobby;
+  bool menuInRoom = false, lobbyInfo = true, joinShown = true;
+  ASSERT_TRUE(Run([&] {
+    const MenuPageServices& s = PageServices();
+    if (!s.setSnapRect || !s.removeSnapRect || !s.lobbyInfoReady) return;
+    // A room's menu lays its bar out at the right edge: the bar's place is
+    // the snap rectangle even before the bar shows.
+    SwitchRoom(kRoomGame);
+    menuInRoom = RootMenu() != nullptr;
+    inRoom = CurrentSnapRect();
+    s.setSnapRect(640, 467, 900, 498);
+    placed = CurrentSnapRect();
+    s.removeSnapRect();
+    removed = CurrentSnapRect();
+    s.setSnapRect(640, 467, 900, 498);
+    // The start page has no bar: the room's bar went with its menu.
+    SwitchRoom(kRoomLobby);
+    inLobby = CurrentSnapRect();
+    // Not logged in to the service: no lobby data, "Create Game" stays.
+    lobbyInfo = s.lobbyInfoReady();
+    const auto& ready = TheMenu3DServices().onlineLobbyReady;
+    joinShown = ready && ready();
+  }));
+  EXPECT_TRUE(menuInRoom);
+  ASSERT_TRUE(inRoom.has_value());
+  EXPECT_LT(inRoom->left, inRoom->right);
+  EXPECT_LT(inRoom->top, inRoom->bottom);
+  EXPECT_EQ(placed, (SnapRect{640, 467, 900, 498}));
+  EXPECT_FALSE(removed.has_value());
+  EXPECT_FALSE(inLobby.has_value());
+  EXPECT_FALSE(lobbyInfo);
+  EXPECT_FALSE(joinShown);
 }
 
 }  // namespace

@@ -1863,12 +1863,19 @@ TEST_F(ServiceFrontTest, ANewAccountLogsInLandsInAFolderAndSeesPlayersAndRooms) 
   EXPECT_EQ(Connection()->Account()->country, "GB");
   EXPECT_EQ(Connection()->Servers().routerCount, 1);
 
-  // Then she logs in and the automatic choice takes the open folder.
+  // Then she logs in and the automatic choice takes the open folder; the
+  // folder's data follows the join, and the front keeps it at hand.
+  EXPECT_FALSE(front_->RefreshLobbyInfo());
   Connection()->SetLoginPassword("pw-ada-1");
   ASSERT_EQ(Run(2), kCommandDone);
   EXPECT_EQ(Connection()->State(), kConnectionLobby);
   EXPECT_EQ(Connection()->GroupId(), kHostFolderOpen);
   EXPECT_EQ(Connection()->Folders().size(), 2u);
+  EXPECT_TRUE(RunUntil([&] { return front_->RefreshLobbyInfo(); }));
+  // Outside service mode there is no lobby data to show.
+  front_->SetMode(kModeLan);
+  EXPECT_FALSE(front_->RefreshLobbyInfo());
+  front_->SetMode(kModeService);
   EXPECT_TRUE(bob.Next(50, Names(kHostFolderOpen, "ada")));
   ASSERT_TRUE(RunUntil([&] {
     return Connection()->players.FindIdByName("bob") != 0xFFFF &&

@@ -92,6 +92,9 @@ class CNetworkConnection {
   virtual bool PlayerInChat(std::uint16_t) { return true; }
   // Service connections only: the message goes as chat lines.
   virtual bool SendThroughChat(CNetworkMessage&) { return false; }
+  // Service connections only: the current lobby group's data has come in
+  // since the group was joined (kept from the service's answers).
+  virtual bool LobbyInfoReady() const { return false; }
 
   int State() const { return state_; }
   int LastResult() const { return lastResult_; }

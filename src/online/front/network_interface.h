@@ -103,6 +103,12 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   bool IsConnected() const { return connection_ != nullptr && connection_->State() != 0; }
   bool IsHosting() const { return GetConnectionState() == kConnectionHosting; }
   bool IsServiceLoggedIn() const { return IsServiceMode() && GetConnectionState() > 4; }
+  // In service mode and logged in (state above 3): whether the current lobby
+  // group's data is at hand. The connection keeps it from the service's
+  // answers; nothing is asked of the service here, so it may be read often.
+  bool RefreshLobbyInfo() const {
+    return IsServiceMode() && GetConnectionState() > 3 && connection_->LobbyInfoReady();
+  }
   bool IsReadyForOnlinePlay() const;
   bool IsChatReady() const { return !IsServiceMode(); }
   int GetInGameState() const { return session_.InGameState(); }

@@ -665,6 +665,7 @@ void CPXConnection::EmptyServiceLists() {
   front_.SessionPinger().Reset();
   players.RemoveAll();
   sessions.RemoveAll();
+  groupInfoReceived_ = false;
 }
 
 void CPXConnection::LeaveLobby() {
@@ -703,6 +704,7 @@ bool CPXConnection::JoinFolder(std::int32_t id) {
   }
   groupId_ = folder->groupId;
   lobbyServerId_ = folder->lobbyServerId;
+  groupInfoReceived_ = false;
   RestartTimeOut();
   Status(59, 7);
   receivers.ClearLobby();
@@ -1155,6 +1157,7 @@ void CPXConnection::AddRoom(const PxLobbyRecord& record) {
 
 void CPXConnection::OnRecord(const PxLobbyRecord& record, bool again) {
   if (record.IsGroup()) {
+    if (groupId_ != -1 && record.id == groupId_) groupInfoReceived_ = true;
     // The current folder lists itself too: not a folder of its own.
     if (record.id == groupId_ && again) return;
     AddFolder(record,

@@ -106,6 +106,7 @@ class CPXConnection : public CLANConnection {
   bool CanJoinSession(std::int32_t sessionId) override;
   bool PlayerInChat(std::uint16_t playerId) override;
   bool SendThroughChat(CNetworkMessage& message) override;
+  bool LobbyInfoReady() const override { return groupInfoReceived_; }
 
   void CompleteOperation(bool ok, int statusCode, int priority);
   bool Open();
@@ -222,6 +223,8 @@ class CPXConnection : public CLANConnection {
   std::atomic<bool> lost_{false};
   int pendingOperation_ = 0;
   std::int32_t groupId_ = -1;
+  // The joined group's own record has come in.
+  bool groupInfoReceived_ = false;
   std::int32_t lobbyServerId_ = -1;
   std::int32_t roomId_ = -1;
   std::int32_t wantedFolder_ = -1;

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "anim3d/menu_services.h"
 #include "anim3d/page_services.h"
 #include "app/app_state.h"
 #include "app/room_ids.h"
@@ -327,10 +328,15 @@ void FollowLobbyConnection() {
   if (CurrentRoomId() == kRoomLan) loggedIn ? SetLoggedInMenus() : SetLoggedOutMenus();
 }
 
-// The 3D menu's lobby shortcut bar follows the front's connection.
+// The 3D menu's lobby shortcut bar and the start page's "Create Game"
+// follow the front's connection and the lobby data it keeps.
 void FillMenuPages() {
   PageServices().connectionState = [] {
     return Front() != nullptr ? Front()->GetConnectionState() : 1;
+  };
+  PageServices().lobbyInfoReady = [] { return Front() != nullptr && Front()->RefreshLobbyInfo(); };
+  TheMenu3DServices().onlineLobbyReady = [] {
+    return Front() != nullptr && Front()->GetConnectionState() >= 4 && Front()->RefreshLobbyInfo();
   };
 }
 

@@ -28,6 +28,7 @@
 #include "game/player_clock.h"
 #include "gui/skin/gui_skin.h"
 #include "gui/skin/skin_files.h"
+#include "gui/util/snap_rect.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
 #include "platform/qt/app_event.h"
@@ -316,6 +317,11 @@ void FillPageServices() {
     x = p.x();
     y = p.y();
   };
+  // The bar's screen rectangle is the window library's one snap rectangle.
+  s.setSnapRect = [](int left, int top, int right, int bottom) {
+    AddSnapRect({left, top, right, bottom});
+  };
+  s.removeSnapRect = [] { RemoveSnapRect(); };
   s.gameType = CurrentVariantType;
   FillTeachModeServices(s);
   s.gameStatus = CurrentGameStatus;
