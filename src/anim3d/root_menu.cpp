@@ -43,7 +43,7 @@ void CheckCommand(int command, bool checked) {
   if (RootServices().checkMenuCommand) RootServices().checkMenuCommand(command, checked);
 }
 
-int CurrentRoom() {
+int CurrentRoomNumber() {
   const auto& room = RootServices().currentRoom;
   return room ? room() : 0;
 }
@@ -176,7 +176,7 @@ void sMenu::Init(int mode) {
   } else if (mode == kMenuModeRooms) {
     background.reset();
     CreateNavigationPage(this);
-    if (CurrentRoom() == kKidsRoom) {
+    if (CurrentRoomNumber() == kKidsRoom) {
       if (sKidsPageBase* kids = CreateKidsPage(this)) kids->Activate();
     }
   }
@@ -351,7 +351,7 @@ void sMenu::RestorePreviousRequest() {
 void sMenu::DragWindow() {
   MenuRect frame;
   const auto& getFrame = RootServices().mainWindowFrame;
-  if (CurrentRoom() != 0 || !getFrame || !getFrame(frame) || frame.width != kSmallWindowSize ||
+  if (CurrentRoomNumber() != 0 || !getFrame || !getFrame(frame) || frame.width != kSmallWindowSize ||
       frame.height != kSmallWindowSize)
     return;
   const sWinInput& input = WinInput();
