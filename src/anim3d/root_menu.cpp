@@ -351,8 +351,8 @@ void sMenu::RestorePreviousRequest() {
 void sMenu::DragWindow() {
   MenuRect frame;
   const auto& getFrame = RootServices().mainWindowFrame;
-  if (CurrentRoomNumber() != 0 || !getFrame || !getFrame(frame) || frame.width != kSmallWindowSize ||
-      frame.height != kSmallWindowSize)
+  if (CurrentRoomNumber() != 0 || !getFrame || !getFrame(frame) ||
+      frame.width != kSmallWindowSize || frame.height != kSmallWindowSize)
     return;
   const sWinInput& input = WinInput();
   const int px = static_cast<int>(input.Value(kChannelPointerX));
