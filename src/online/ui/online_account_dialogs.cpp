@@ -51,6 +51,11 @@ QLineEdit* MakePasswordEdit(int limit, QWidget* parent) {
   return edit;
 }
 
+// Controls are named by their ids in the dialog templates.
+void NameControl(QWidget* widget, int id) {
+  widget->setObjectName(QString("control%1").arg(id));
+}
+
 QFont AccountDialogFont() {
   return QFont("Arial", 10);
 }
@@ -58,7 +63,7 @@ QFont AccountDialogFont() {
 // The spare button of both templates; never shown.
 void AddHiddenButton(QWidget* parent) {
   auto* spare = new QPushButton("?????", parent);
-  spare->setObjectName("button8");
+  NameControl(spare, 8);
   spare->hide();
 }
 
@@ -122,12 +127,16 @@ FirstTimeOnlineDialog::FirstTimeOnlineDialog(QWidget* parent) : QDialog(parent) 
   layout->addWidget(intro);
   create_ = new QPushButton("&Create a new Plexnet account", this);
   existing_ = new QPushButton("&Use an existing Plexnet account", this);
+  NameControl(intro, 5420);
+  NameControl(create_, 5442);
+  NameControl(existing_, 5443);
   layout->addWidget(create_);
   layout->addWidget(existing_);
   auto* attention = new QLabel("ATTENTION! GAME EXPERIENCE MAY CHANGE DURING ONLINE PLAY", this);
   QFont small("Arial", 8);
   small.setWeight(QFont::Normal);
   attention->setFont(small);
+  NameControl(attention, 5421);
   layout->addWidget(attention);
   connect(create_, &QPushButton::clicked, this, [this] {
     ResetOnlineProfile();
@@ -162,6 +171,12 @@ UserPasswordDialog::UserPasswordDialog(QWidget* parent)
       "site.",
       this);
   hint->setWordWrap(true);
+  NameControl(name_, 5448);
+  NameControl(password_, 5449);
+  NameControl(remember_, 5446);
+  NameControl(ok, 5447);
+  NameControl(cancel, 7);
+  NameControl(hint, 5420);
   layout->addWidget(name_, 0, 0, 1, 2);
   layout->addWidget(password_, 1, 0, 1, 2);
   layout->addWidget(remember_, 2, 0, 1, 2);
@@ -271,6 +286,20 @@ AccountInfoDialog::AccountInfoDialog(QWidget* parent, const CalendarDate& today)
   layout->addWidget(set, row, 1);
   layout->addWidget(cancel, row, 2);
   AddHiddenButton(this);
+  NameControl(name_, 5448);
+  NameControl(password_, 5449);
+  NameControl(confirmation_, 5455);
+  NameControl(firstName_, 5456);
+  NameControl(lastName_, 5457);
+  NameControl(email_, 5458);
+  NameControl(country_, 5461);
+  NameControl(birthLabel_, 5459);
+  NameControl(month_, 5578);
+  NameControl(day_, 5579);
+  NameControl(year_, 5580);
+  NameControl(remember_, 5446);
+  NameControl(set, 5447);
+  NameControl(cancel, 7);
   connect(set, &QPushButton::clicked, this, [this] { Accept(); });
   connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
   CenterWindow(this, MainWindow());
