@@ -139,7 +139,22 @@ def enter_room(j, choice, room, seconds=90):
     if j.ask("widget " + button) == "none":
         j.click(group)
     j.click(button)
+    if room == ROOM_ONLINE:
+        log_in_online(j)
     j.wait_state(f"room {room}", seconds, room=room)
+
+
+def log_in_online(j):
+    """The online room asks a player without a service account how to log
+    in: the tester uses an existing account, its name and password."""
+    j.wait_modal("First Time OnLine", 30)
+    j.click("Use an existing Plexnet account")
+    j.wait_modal("User and password", 20)
+    j.click("control5448")
+    j.type("JourneyTester")
+    j.click("control5449")
+    j.type("journey42")
+    j.click("OK")
 
 
 def back_to_lobby(j):

@@ -1,6 +1,7 @@
 #include "online/ui/install_online.h"
 
 #include "online/ui/lan_play.h"
+#include "online/ui/online_account_dialogs.h"
 #include "online/ui/online_login.h"
 #include "online/ui/online_rooms.h"
 #include "online/ui/web_bindings.h"
@@ -12,6 +13,7 @@ void InstallOnline() {
   InstallOnlineRooms();
   InstallWebClient();
   InstallOnlineService();
+  InstallOnlineAccountDialogs();
 }
 
 }  // namespace qv

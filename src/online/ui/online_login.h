@@ -22,6 +22,7 @@
 #include <string>
 
 #include "online/front/px_connection.h"
+#include "online/online_account.h"
 
 namespace qv {
 
@@ -37,6 +38,9 @@ struct NewOnlineAccount {
   std::string name;
   std::string password;
   ServiceAccount account;
+  std::string firstName;
+  std::string lastName;
+  CalendarDate birth;
 };
 NewOnlineAccount& TheNewOnlineAccount();
 

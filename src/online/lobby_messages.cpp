@@ -1,0 +1,193 @@
+#include "online/lobby_messages.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace qv {
+namespace {
+
+MessageSenderContext ContextOf(const LobbyMessageHooks& hooks, std::uint16_t sender) {
+  return hooks.senderContext ? hooks.senderContext(sender) : MessageSenderContext{};
+}
+
+bool KnownPlayer(const LobbyMessageHooks& hooks, std::uint16_t id, std::string& name,
+                 std::string& second) {
+  return hooks.findPlayer && hooks.findPlayer(id, name, second);
+}
+
+bool Ignored(const LobbyMessageHooks& hooks, const std::string& name, const std::string& second) {
+  return hooks.isIgnored && hooks.isIgnored(name, second);
+}
+
+// "clanmessage <id> <line>": the line when it is for the own clan.
+bool ClanLine(const std::string& text, std::int32_t ownClan, std::string& line) {
+  if (ownClan < 0 || text.size() <= 14) return false;
+  const std::size_t first = text.find(' ');
+  const std::size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
+  if (second == std::string::npos) return false;
+  char* end = nullptr;
+  const long id = std::strtol(text.c_str() + 12, &end, 10);
+  if (end == text.c_str() + 12 || id != ownClan) return false;
+  line = text.substr(second + 1);
+  return true;
+}
+
+}  // namespace
+
+// --- lobby chat ---
+
+CLobbyChatMessage::CLobbyChatMessage(LobbyMessageHooks* hooks, std::uint16_t ownId)
+    : hooks_(hooks), ownId_(ownId) {
+  SetStorage(storage_, sizeof storage_, 2);
+}
+
+void CLobbyChatMessage::SetText(std::uint8_t kind, const std::string& text) {
+  std::memset(storage_, 0, sizeof storage_);
+  storage_[0] = kind;
+  const std::size_t length = std::min<std::size_t>(text.size(), kMaxChatText);
+  std::memcpy(storage_ + 1, text.data(), length);
+  SetPayloadLength(static_cast<int>(length) + 2);
+}
+
+void CLobbyChatMessage::Init(std::uint16_t target) {
+  const bool all = target == kNoPlayer || target == ownId_;
+  SetHeader(target, kMsgChat, false, all ? kKindOthers : kKindOne);
+}
+
+void CLobbyChatMessage::Execute() {
+  if (hooks_ == nullptr) return;
+  const LobbyMessageHooks& hooks = *hooks_;
+  const std::uint16_t sender = SenderPlayerId();
+  ChatLine decoded;
+  if (DecodeChat(Payload(), PayloadLength(), MessageChannel::kLobby, ContextOf(hooks, sender),
+                 decoded) != MessageVerdict::kAccepted)
+    return;
+  LobbyChatLine line;
+  line.serial = received_++;
+  // Lines of players the front does not know are dropped.
+  if (!KnownPlayer(hooks, sender, line.name, line.secondName)) return;
+  line.senderId = sender;
+  line.text = decoded.text;
+  line.information = decoded.kind == 2;
+
+  if (TargetKind() != kKindOne) {
+    if (line.text.rfind("clanmessage", 0) == 0) {
+      std::string clanText;
+      if (!ClanLine(line.text, hooks.ownClanId ? hooks.ownClanId() : -1, clanText)) return;
+      line.text = clanText;
+      if (hooks.showClanLine) hooks.showClanLine(line);
+      return;
+    }
+    if (hooks.showLobbyLine) hooks.showLobbyLine(line);
+    return;
+  }
+  if (!line.information && Ignored(hooks, line.name, line.secondName)) {
+    if (hooks.replyIgnored) hooks.replyIgnored(sender);
+    return;
+  }
+  if (hooks.showPrivateLine) hooks.showPrivateLine(line, line.text != kTypingMarker);
+}
+
+// --- challenge ---
+
+CChallengeMessage::CChallengeMessage(LobbyMessageHooks* hooks) : hooks_(hooks) {
+  SetStorage(storage_, kChallengeSize, kChallengeSize);
+}
+
+bool CChallengeMessage::SetText(const std::string& text) {
+  std::memset(storage_, 0, sizeof storage_);
+  SetPayloadLength(kChallengeSize);
+  if (text.size() >= sizeof storage_) return false;
+  std::memcpy(storage_, text.data(), text.size());
+  return true;
+}
+
+void CChallengeMessage::Init(std::uint16_t target) {
+  SetHeader(target, kMsgChallenge, false, target == kNoPlayer ? kKindOthers : kKindOne);
+}
+
+void CChallengeMessage::Execute() {
+  if (hooks_ == nullptr) return;
+  const LobbyMessageHooks& hooks = *hooks_;
+  const std::uint16_t sender = SenderPlayerId();
+  std::string name;
+  std::string second;
+  if (!KnownPlayer(hooks, sender, name, second)) return;
+  if (hooks.frontBusy && hooks.frontBusy()) return;
+  ChallengeText challenge;
+  if (DecodeChallenge(Payload(), PayloadLength(), ContextOf(hooks, sender), challenge) !=
+      MessageVerdict::kAccepted)
+    return;
+  if ((challenge.flags & 0x800) != 0) return;  // tournament games are never offered
+  if ((challenge.flags & 0x200) == 0 && Ignored(hooks, name, second)) return;
+  if (hooks.runningGameSession && hooks.runningGameSession() == challenge.session) return;
+  if (hooks.handleChallenge) hooks.handleChallenge(challenge, sender);
+}
+
+// --- clan invitation ---
+
+bool CClanTimer::OnTimer() {
+  owner_.AskNextClanInvitation();
+  return owner_.Queue().empty();
+}
+
+CClanInviteMessage::CClanInviteMessage(LobbyMessageHooks* hooks) : hooks_(hooks), timer_(*this) {
+  SetStorage(storage_, sizeof storage_, sizeof storage_);
+  SetClanId(-1);
+}
+
+CClanInviteMessage::~CClanInviteMessage() {
+  if (timer_.Registered() && hooks_ != nullptr && hooks_->removeTimer)
+    hooks_->removeTimer(timer_.Handle());
+}
+
+void CClanInviteMessage::SetClanId(std::int32_t clanId) {
+  std::memcpy(storage_, &clanId, sizeof clanId);
+  SetPayloadLength(sizeof storage_);
+}
+
+void CClanInviteMessage::Init(std::uint16_t target) {
+  SetHeader(target, kMsgClanInvite, false, target == kNoPlayer ? kKindOthers : kKindOne);
+}
+
+void CClanInviteMessage::Execute() {
+  if (hooks_ == nullptr) return;
+  const LobbyMessageHooks& hooks = *hooks_;
+  const std::uint16_t sender = SenderPlayerId();
+  if (static_cast<int>(queue_.size()) >= kMaxClanInvitations) return;
+  std::string name;
+  std::string second;
+  if (!KnownPlayer(hooks, sender, name, second) || Ignored(hooks, name, second)) return;
+  std::int32_t clanId = -1;
+  if (DecodeClanInvite(Payload(), PayloadLength(), ContextOf(hooks, sender), clanId) !=
+      MessageVerdict::kAccepted)
+    return;
+  if (std::find(queue_.begin(), queue_.end(), clanId) != queue_.end()) return;
+  queue_.push_back(clanId);
+  if (!AskNextClanInvitation() && !timer_.Registered() && hooks.addTimer)
+    timer_.SetHandle(hooks.addTimer(&timer_));
+}
+
+bool CClanInviteMessage::AskNextClanInvitation() {
+  const LobbyMessageHooks* hooks = hooks_;
+  const std::int32_t ownClan = hooks != nullptr && hooks->ownClanId ? hooks->ownClanId() : -1;
+  while (!queue_.empty()) {
+    const std::int32_t head = queue_.front();
+    const bool listed = hooks != nullptr && hooks->clanListed && hooks->clanListed(head);
+    if (!listed || head == ownClan) {
+      queue_.erase(queue_.begin());
+      continue;
+    }
+    if (hooks->offerClan && !hooks->offerClan(head)) return false;
+    // One offer at a time: the next waits for the timer.
+    queue_.erase(queue_.begin());
+    break;
+  }
+  // A registered timer is removed by its manager when it next finds the
+  // queue empty.
+  return true;
+}
+
+}  // namespace qv

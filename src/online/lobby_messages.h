@@ -1,0 +1,119 @@
+// The chess messages of the lobby channel: a lobby line, private tell or
+// clan chat line (`CLobbyChatMessage`, type 7), a challenge into the
+// sender's session (`CChallengeMessage`, type 10) and a clan invitation
+// (`CClanInviteMessage`, type 12) with its `CClanTimer`, which offers queued
+// invitations one at a time while the prompt is busy.
+//
+// Each receiver runs the front's strict decoder first (chess_message_rules.h):
+// unknown senders, malformed payloads and texts without their terminator
+// change nothing. What a receiver does with an accepted message goes
+// through `LobbyMessageHooks`, which the session controller fills.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "online/front/chess_message_rules.h"
+#include "online/front/network_message.h"
+#include "online/front/network_timer.h"
+
+namespace qv {
+
+struct LobbyChatLine {
+  std::uint32_t serial = 0;
+  std::string name;
+  std::string secondName;
+  std::uint16_t senderId = 0xFFFF;
+  std::string text;
+  bool information = false;
+};
+
+struct LobbyMessageHooks {
+  std::function<MessageSenderContext(std::uint16_t senderId)> senderContext;
+  // The sender's name and second name; false for an unknown player.
+  std::function<bool(std::uint16_t id, std::string& name, std::string& second)> findPlayer;
+  std::function<bool(const std::string& name, const std::string& second)> isIgnored;
+  std::function<void(const LobbyChatLine&)> showLobbyLine;
+  std::function<void(const LobbyChatLine&)> showClanLine;
+  // showWindow false for the typing marker: delivered, not brought up.
+  std::function<void(const LobbyChatLine&, bool showWindow)> showPrivateLine;
+  std::function<void(std::uint16_t target)> replyIgnored;  // "Message ignored"
+  std::function<std::int32_t()> ownClanId;                 // -1 none
+  std::function<bool()> frontBusy;                         // commands 7, 10, 11
+  std::function<std::int32_t()> runningGameSession;        // -1 none
+  std::function<void(const ChallengeText&, std::uint16_t sender)> handleChallenge;
+  std::function<bool(std::int32_t clanId)> clanListed;
+  // Online message 157; false when another message is pending.
+  std::function<bool(std::int32_t clanId)> offerClan;
+  std::function<std::uint8_t(CNetworkTimer* timer)> addTimer;  // kNoTimer when refused
+  std::function<void(std::uint8_t handle)> removeTimer;
+};
+
+inline constexpr char kTypingMarker[] = "encodded message for typing RKelto rules";
+inline constexpr char kIgnoredReply[] = "Message ignored";
+inline constexpr int kMaxClanInvitations = 20;
+inline constexpr std::uint32_t kClanTimerMs = 5000;
+
+class CLobbyChatMessage final : public CNetworkMessage {
+ public:
+  explicit CLobbyChatMessage(LobbyMessageHooks* hooks = nullptr, std::uint16_t ownId = 0xFFFF);
+  // kind 1 an ordinary line, 2 an information line; cut to 254 characters.
+  void SetText(std::uint8_t kind, const std::string& text);
+  void Init(std::uint16_t target) override;
+  void Execute() override;
+
+ private:
+  LobbyMessageHooks* hooks_;
+  std::uint16_t ownId_;
+  std::uint32_t received_ = 0;
+  std::uint8_t storage_[256] = {};
+};
+
+class CChallengeMessage final : public CNetworkMessage {
+ public:
+  explicit CChallengeMessage(LobbyMessageHooks* hooks = nullptr);
+  // The "%d %d %d %d %d" text of the session; false when it does not fit.
+  bool SetText(const std::string& text);
+  void Init(std::uint16_t target) override;
+  void Execute() override;
+
+ private:
+  LobbyMessageHooks* hooks_;
+  std::uint8_t storage_[kChallengeSize] = {};
+};
+
+class CClanInviteMessage;
+
+class CClanTimer final : public CNetworkTimer {
+ public:
+  explicit CClanTimer(CClanInviteMessage& owner) : owner_(owner) { Init(true, kClanTimerMs); }
+  bool OnTimer() override;
+
+ private:
+  CClanInviteMessage& owner_;
+};
+
+class CClanInviteMessage final : public CNetworkMessage {
+ public:
+  explicit CClanInviteMessage(LobbyMessageHooks* hooks = nullptr);
+  ~CClanInviteMessage() override;
+  void SetClanId(std::int32_t clanId);
+  void Init(std::uint16_t target) override;
+  void Execute() override;
+  // False only when the head is kept because another message is pending.
+  bool AskNextClanInvitation();
+  // The invitation being offered; 0 when none.
+  std::int32_t NextClanInvitation() const { return queue_.empty() ? 0 : queue_.front(); }
+  const std::vector<std::int32_t>& Queue() const { return queue_; }
+  bool TimerRegistered() const { return timer_.Registered(); }
+
+ private:
+  LobbyMessageHooks* hooks_;
+  std::vector<std::int32_t> queue_;
+  CClanTimer timer_;
+  std::uint8_t storage_[4] = {};
+};
+
+}  // namespace qv

@@ -1,0 +1,207 @@
+// The lobby channel's receivers: who is heard, what is dropped, and the
+// clan invitations offered one at a time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "online/lobby_messages.h"
+
+namespace qv {
+namespace {
+
+constexpr std::uint16_t kOwn = 1;
+
+class LobbyMessagesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    hooks.senderContext = [this](std::uint16_t id) {
+      MessageSenderContext c;
+      c.senderKnown = players.count(id) != 0;
+      c.senderId = id;
+      c.ownId = kOwn;
+      return c;
+    };
+    hooks.findPlayer = [this](std::uint16_t id, std::string& name, std::string& second) {
+      if (players.count(id) == 0) return false;
+      name = players[id];
+      second = "addr";
+      return true;
+    };
+    hooks.isIgnored = [this](const std::string& name, const std::string&) {
+      return ignored.count(name) != 0;
+    };
+    hooks.showLobbyLine = [this](const LobbyChatLine& l) { shown.push_back("lobby:" + l.text); };
+    hooks.showClanLine = [this](const LobbyChatLine& l) { shown.push_back("clan:" + l.text); };
+    hooks.showPrivateLine = [this](const LobbyChatLine& l, bool window) {
+      shown.push_back(std::string(window ? "tell:" : "typing:") + l.text);
+    };
+    hooks.replyIgnored = [this](std::uint16_t id) {
+      shown.push_back("ignored-reply:" + players[id]);
+    };
+    hooks.ownClanId = [this] { return ownClan; };
+    hooks.frontBusy = [] { return false; };
+    hooks.runningGameSession = [this] { return runningSession; };
+    hooks.handleChallenge = [this](const ChallengeText& c, std::uint16_t id) {
+      shown.push_back("challenge:" + players[id] + ":" + std::to_string(c.session));
+    };
+    hooks.clanListed = [this](std::int32_t id) { return listedClans.count(id) != 0; };
+    hooks.offerClan = [this](std::int32_t id) {
+      if (promptBusy) return false;
+      shown.push_back("clan-offer:" + std::to_string(id));
+      return true;
+    };
+    hooks.addTimer = [this](CNetworkTimer* timer) {
+      timers.push_back(timer);
+      return static_cast<std::uint8_t>(7);
+    };
+    hooks.removeTimer = [this](std::uint8_t) { ++removedTimers; };
+  }
+
+  // A frame as it arrives: header then payload.
+  template <typename Message>
+  void Deliver(Message& message, int type, std::uint16_t sender,
+               const std::vector<std::uint8_t>& payload, int kind = kKindOthers) {
+    std::vector<std::uint8_t> frame;
+    ASSERT_TRUE(GameMessageFrame::Build(static_cast<std::uint8_t>(type), 0, payload.data(),
+                                        static_cast<int>(payload.size()), frame));
+    message.SetTargetKind(kind);
+    message.Receive(sender, frame.data(), static_cast<int>(frame.size()));
+  }
+
+  static std::vector<std::uint8_t> Chat(std::uint8_t kind, const std::string& text) {
+    std::vector<std::uint8_t> p{kind};
+    p.insert(p.end(), text.begin(), text.end());
+    p.push_back(0);
+    return p;
+  }
+
+  static std::vector<std::uint8_t> Challenge(const std::string& text) {
+    std::vector<std::uint8_t> p(kChallengeSize, 0);
+    std::memcpy(p.data(), text.data(), text.size());
+    return p;
+  }
+  static std::vector<std::uint8_t> Clan(std::int32_t id) {
+    std::vector<std::uint8_t> p(4);
+    std::memcpy(p.data(), &id, 4);
+    return p;
+  }
+
+  LobbyMessageHooks hooks;
+  std::map<std::uint16_t, std::string> players{{2, "ada"}, {3, "bob"}};
+  std::map<std::string, int> ignored;
+  std::map<std::int32_t, int> listedClans{{40, 1}, {41, 1}, {42, 1}};
+  std::int32_t ownClan = 42;
+  std::int32_t runningSession = -1;
+  bool promptBusy = false;
+  std::vector<CNetworkTimer*> timers;
+  int removedTimers = 0;
+  std::vector<std::string> shown;
+};
+
+TEST_F(LobbyMessagesTest, LinesReachTheirWindowsAndIgnoredTellsAreAnsweredOnce) {
+  CLobbyChatMessage chat(&hooks, kOwn);
+  Deliver(chat, kMsgChat, 2, Chat(1, "hello all"));
+  Deliver(chat, kMsgChat, 2, Chat(1, "clanmessage 42 our line"));
+  Deliver(chat, kMsgChat, 2, Chat(1, "clanmessage 41 not ours"));
+  Deliver(chat, kMsgChat, 2, Chat(1, "clanmessage 42nospace"));
+  Deliver(chat, kMsgChat, 9, Chat(1, "from nobody"));
+  Deliver(chat, kMsgChat, 2, Chat(1, "private\x01 line"), kKindOne);
+  Deliver(chat, kMsgChat, 2, Chat(1, kTypingMarker), kKindOne);
+  ignored["bob"] = 1;
+  Deliver(chat, kMsgChat, 3, Chat(1, "let me in"), kKindOne);
+  Deliver(chat, kMsgChat, 3, Chat(2, kIgnoredReply), kKindOne);
+  // Without its terminator the line is refused.
+  Deliver(chat, kMsgChat, 2, std::vector<std::uint8_t>{1, 'x', 'y'});
+  EXPECT_EQ(shown,
+            (std::vector<std::string>{"lobby:hello all", "clan:our line", "tell:private line",
+                                      std::string("typing:") + kTypingMarker, "ignored-reply:bob",
+                                      std::string("tell:") + kIgnoredReply}));
+
+  chat.SetText(1, std::string(300, 'a'));
+  EXPECT_EQ(chat.PayloadLength(), 256);
+  chat.Init(kOwn);
+  EXPECT_EQ(chat.TargetKind(), kKindOthers);
+  chat.Init(3);
+  EXPECT_EQ(chat.TargetKind(), kKindOne);
+}
+
+TEST_F(LobbyMessagesTest, ChallengesFromStrangersTournamentsAndTheRunningSessionAreDropped) {
+  CChallengeMessage challenge(&hooks);
+  struct Case {
+    std::uint16_t sender;
+    const char* text;
+    bool ignoredSender;
+    std::int32_t running;
+    bool offered;
+  };
+  const std::vector<Case> cases = {
+      {2, "4 77 -1 5 0", false, -1, true},
+      {9, "4 77 -1 5 0", false, -1, false},       // unknown sender
+      {2, "2052 77 -1 5 0", false, -1, false},    // tournament game
+      {3, "4 77 -1 5 0", true, -1, false},        // ignored sender
+      {2, "4 77 -1 5 0", false, 77, false},       // this session already runs
+      {2, "4 77 -1 5", false, -1, false},         // four numbers
+      {2, "4 77 -1 5 0 junk", false, -1, false},  // trailing text
+  };
+  for (const Case& c : cases) {
+    shown.clear();
+    ignored.clear();
+    if (c.ignoredSender) ignored[players[c.sender]] = 1;
+    runningSession = c.running;
+    Deliver(challenge, kMsgChallenge, c.sender, Challenge(c.text), kKindOne);
+    EXPECT_EQ(shown.size(), c.offered ? 1u : 0u) << c.text << " from " << c.sender;
+  }
+  EXPECT_FALSE(challenge.SetText(std::string(600, '1')));
+  EXPECT_EQ(challenge.PayloadLength(), kChallengeSize);
+}
+
+TEST_F(LobbyMessagesTest, ClanInvitationsWaitForAFreePromptAndAreOfferedOneAtATime) {
+  CClanInviteMessage invite(&hooks);
+  promptBusy = true;
+  Deliver(invite, kMsgClanInvite, 2, Clan(40), kKindOne);
+  Deliver(invite, kMsgClanInvite, 3, Clan(41), kKindOne);
+  Deliver(invite, kMsgClanInvite, 3, Clan(41), kKindOne);  // already queued
+  Deliver(invite, kMsgClanInvite, 9, Clan(43), kKindOne);  // unknown sender
+  EXPECT_EQ(invite.Queue(), (std::vector<std::int32_t>{40, 41}));
+  EXPECT_EQ(invite.NextClanInvitation(), 40);
+  ASSERT_EQ(timers.size(), 1u);  // registered once
+  EXPECT_TRUE(invite.TimerRegistered());
+
+  promptBusy = false;
+  EXPECT_FALSE(timers[0]->OnTimer());
+  EXPECT_EQ(shown, std::vector<std::string>{"clan-offer:40"});
+  EXPECT_TRUE(timers[0]->OnTimer());  // empty: the manager removes it
+  EXPECT_EQ(shown, (std::vector<std::string>{"clan-offer:40", "clan-offer:41"}));
+
+  // The own clan and an unlisted clan are dropped silently.
+  shown.clear();
+  Deliver(invite, kMsgClanInvite, 2, Clan(42), kKindOne);
+  Deliver(invite, kMsgClanInvite, 2, Clan(99), kKindOne);
+  EXPECT_TRUE(shown.empty());
+  EXPECT_TRUE(invite.Queue().empty());
+
+  // A full queue takes no more.
+  promptBusy = true;
+  for (int i = 0; i < kMaxClanInvitations + 3; ++i) {
+    listedClans[100 + i] = 1;
+    Deliver(invite, kMsgClanInvite, 2, Clan(100 + i), kKindOne);
+  }
+  EXPECT_EQ(static_cast<int>(invite.Queue().size()), kMaxClanInvitations);
+}
+
+TEST_F(LobbyMessagesTest, ARegisteredClanTimerIsRemovedWithItsReceiver) {
+  {
+    CClanInviteMessage invite(&hooks);
+    promptBusy = true;
+    Deliver(invite, kMsgClanInvite, 2, Clan(40), kKindOne);
+    ASSERT_EQ(timers.size(), 1u);
+    timers[0]->SetHandle(7);
+  }
+  EXPECT_EQ(removedTimers, 1);
+}
+
+}  // namespace
+}  // namespace qv
