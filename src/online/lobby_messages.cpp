@@ -22,73 +22,7 @@ bool Ignored(const LobbyMessageHooks& hooks, const std::string& name, const std:
 }
 
 // "clanmessage <id> <line>": the line when it is for the own clan.
-bool ClanLine(const std::string& text, std::int32_t ownClan, std::string& line) {
-  if (ownClan < 0 || text.size() <= 14) return false;
-  const std::size_t first = text.find(' ');
-  const std::size_t second = first == std::string::npos ? first : text.find(' ', first + 1);
-  if (second == std::string::npos) return false;
-  char* end = nullptr;
-  const long id = std::strtol(text.c_str() + 12, &end, 10);
-  if (end == text.c_str() + 12 || id != ownClan) return false;
-  line = text.substr(second + 1);
-  return true;
-}
-
 }  // namespace
-
-// --- lobby chat ---
-
-CLobbyChatMessage::CLobbyChatMessage(LobbyMessageHooks* hooks, std::uint16_t ownId)
-    : hooks_(hooks), ownId_(ownId) {
-  SetStorage(storage_, sizeof storage_, 2);
-}
-
-void CLobbyChatMessage::SetText(std::uint8_t kind, const std::string& text) {
-  std::memset(storage_, 0, sizeof storage_);
-  storage_[0] = kind;
-  const std::size_t length = std::min<std::size_t>(text.size(), kMaxChatText);
-  std::memcpy(storage_ + 1, text.data(), length);
-  SetPayloadLength(static_cast<int>(length) + 2);
-}
-
-void CLobbyChatMessage::Init(std::uint16_t target) {
-  const bool all = target == kNoPlayer || target == ownId_;
-  SetHeader(target, kMsgChat, false, all ? kKindOthers : kKindOne);
-}
-
-void CLobbyChatMessage::Execute() {
-  if (hooks_ == nullptr) return;
-  const LobbyMessageHooks& hooks = *hooks_;
-  const std::uint16_t sender = SenderPlayerId();
-  ChatLine decoded;
-  if (DecodeChat(Payload(), PayloadLength(), MessageChannel::kLobby, ContextOf(hooks, sender),
-                 decoded) != MessageVerdict::kAccepted)
-    return;
-  LobbyChatLine line;
-  line.serial = received_++;
-  // Lines of players the front does not know are dropped.
-  if (!KnownPlayer(hooks, sender, line.name, line.secondName)) return;
-  line.senderId = sender;
-  line.text = decoded.text;
-  line.information = decoded.kind == 2;
-
-  if (TargetKind() != kKindOne) {
-    if (line.text.rfind("clanmessage", 0) == 0) {
-      std::string clanText;
-      if (!ClanLine(line.text, hooks.ownClanId ? hooks.ownClanId() : -1, clanText)) return;
-      line.text = clanText;
-      if (hooks.showClanLine) hooks.showClanLine(line);
-      return;
-    }
-    if (hooks.showLobbyLine) hooks.showLobbyLine(line);
-    return;
-  }
-  if (!line.information && Ignored(hooks, line.name, line.secondName)) {
-    if (hooks.replyIgnored) hooks.replyIgnored(sender);
-    return;
-  }
-  if (hooks.showPrivateLine) hooks.showPrivateLine(line, line.text != kTypingMarker);
-}
 
 // --- challenge ---
 

@@ -1,6 +1,6 @@
-// The chess messages of the lobby channel: a lobby line, private tell or
-// clan chat line (`CLobbyChatMessage`, type 7), a challenge into the
-// sender's session (`CChallengeMessage`, type 10) and a clan invitation
+// The chess messages of the lobby channel beyond its chat lines (those are
+// `CLobbyChatMessage`, chess_messages.h): a challenge into the sender's
+// session (`CChallengeMessage`, type 10) and a clan invitation
 // (`CClanInviteMessage`, type 12) with its `CClanTimer`, which offers queued
 // invitations one at a time while the prompt is busy.
 //
@@ -21,25 +21,11 @@
 
 namespace qv {
 
-struct LobbyChatLine {
-  std::uint32_t serial = 0;
-  std::string name;
-  std::string secondName;
-  std::uint16_t senderId = 0xFFFF;
-  std::string text;
-  bool information = false;
-};
-
 struct LobbyMessageHooks {
   std::function<MessageSenderContext(std::uint16_t senderId)> senderContext;
   // The sender's name and second name; false for an unknown player.
   std::function<bool(std::uint16_t id, std::string& name, std::string& second)> findPlayer;
   std::function<bool(const std::string& name, const std::string& second)> isIgnored;
-  std::function<void(const LobbyChatLine&)> showLobbyLine;
-  std::function<void(const LobbyChatLine&)> showClanLine;
-  // showWindow false for the typing marker: delivered, not brought up.
-  std::function<void(const LobbyChatLine&, bool showWindow)> showPrivateLine;
-  std::function<void(std::uint16_t target)> replyIgnored;  // "Message ignored"
   std::function<std::int32_t()> ownClanId;                 // -1 none
   std::function<bool()> frontBusy;                         // commands 7, 10, 11
   std::function<std::int32_t()> runningGameSession;        // -1 none
@@ -51,25 +37,8 @@ struct LobbyMessageHooks {
   std::function<void(std::uint8_t handle)> removeTimer;
 };
 
-inline constexpr char kTypingMarker[] = "encodded message for typing RKelto rules";
-inline constexpr char kIgnoredReply[] = "Message ignored";
 inline constexpr int kMaxClanInvitations = 20;
 inline constexpr std::uint32_t kClanTimerMs = 5000;
-
-class CLobbyChatMessage final : public CNetworkMessage {
- public:
-  explicit CLobbyChatMessage(LobbyMessageHooks* hooks = nullptr, std::uint16_t ownId = 0xFFFF);
-  // kind 1 an ordinary line, 2 an information line; cut to 254 characters.
-  void SetText(std::uint8_t kind, const std::string& text);
-  void Init(std::uint16_t target) override;
-  void Execute() override;
-
- private:
-  LobbyMessageHooks* hooks_;
-  std::uint16_t ownId_;
-  std::uint32_t received_ = 0;
-  std::uint8_t storage_[256] = {};
-};
 
 class CChallengeMessage final : public CNetworkMessage {
  public:

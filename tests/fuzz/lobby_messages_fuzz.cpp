@@ -1,4 +1,4 @@
-// A lobby chat line, challenge or clan invitation as a peer sends it, into
+// A challenge or clan invitation as a peer sends it, into
 // the receivers that act on it.
 #include <cstring>
 #include <string>
@@ -27,14 +27,6 @@ qv::LobbyMessageHooks MakeHooks(std::uint8_t selector, int& offers) {
   hooks.isIgnored = [selector](const std::string& name, const std::string&) {
     return (selector & 0x10) != 0 && name == "p3";
   };
-  const auto check = [](const qv::LobbyChatLine& line) {
-    FuzzCheck(line.text.size() <= qv::kMaxChatText);
-    for (char c : line.text)
-      FuzzCheck(static_cast<unsigned char>(c) >= 0x20);
-  };
-  hooks.showLobbyLine = check;
-  hooks.showClanLine = check;
-  hooks.showPrivateLine = [check](const qv::LobbyChatLine& line, bool) { check(line); };
   hooks.ownClanId = [] { return 42; };
   hooks.clanListed = [](std::int32_t id) { return id >= 0 && id < 1000; };
   hooks.offerClan = [selector, &offers](std::int32_t) {
@@ -67,13 +59,8 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
     message.SetTargetKind(kind);
     message.Receive(sender, frame.data(), static_cast<int>(frame.size()));
   };
-  switch (selector % 3) {
+  switch (selector % 2) {
     case 0: {
-      qv::CLobbyChatMessage chat(&hooks, 1);
-      deliver(chat, qv::kMsgChat);
-      break;
-    }
-    case 1: {
       qv::CChallengeMessage challenge(&hooks);
       deliver(challenge, qv::kMsgChallenge);
       break;

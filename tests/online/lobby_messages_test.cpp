@@ -33,14 +33,6 @@ class LobbyMessagesTest : public ::testing::Test {
     hooks.isIgnored = [this](const std::string& name, const std::string&) {
       return ignored.count(name) != 0;
     };
-    hooks.showLobbyLine = [this](const LobbyChatLine& l) { shown.push_back("lobby:" + l.text); };
-    hooks.showClanLine = [this](const LobbyChatLine& l) { shown.push_back("clan:" + l.text); };
-    hooks.showPrivateLine = [this](const LobbyChatLine& l, bool window) {
-      shown.push_back(std::string(window ? "tell:" : "typing:") + l.text);
-    };
-    hooks.replyIgnored = [this](std::uint16_t id) {
-      shown.push_back("ignored-reply:" + players[id]);
-    };
     hooks.ownClanId = [this] { return ownClan; };
     hooks.frontBusy = [] { return false; };
     hooks.runningGameSession = [this] { return runningSession; };
@@ -71,12 +63,6 @@ class LobbyMessagesTest : public ::testing::Test {
     message.Receive(sender, frame.data(), static_cast<int>(frame.size()));
   }
 
-  static std::vector<std::uint8_t> Chat(std::uint8_t kind, const std::string& text) {
-    std::vector<std::uint8_t> p{kind};
-    p.insert(p.end(), text.begin(), text.end());
-    p.push_back(0);
-    return p;
-  }
 
   static std::vector<std::uint8_t> Challenge(const std::string& text) {
     std::vector<std::uint8_t> p(kChallengeSize, 0);
@@ -100,33 +86,6 @@ class LobbyMessagesTest : public ::testing::Test {
   int removedTimers = 0;
   std::vector<std::string> shown;
 };
-
-TEST_F(LobbyMessagesTest, LinesReachTheirWindowsAndIgnoredTellsAreAnsweredOnce) {
-  CLobbyChatMessage chat(&hooks, kOwn);
-  Deliver(chat, kMsgChat, 2, Chat(1, "hello all"));
-  Deliver(chat, kMsgChat, 2, Chat(1, "clanmessage 42 our line"));
-  Deliver(chat, kMsgChat, 2, Chat(1, "clanmessage 41 not ours"));
-  Deliver(chat, kMsgChat, 2, Chat(1, "clanmessage 42nospace"));
-  Deliver(chat, kMsgChat, 9, Chat(1, "from nobody"));
-  Deliver(chat, kMsgChat, 2, Chat(1, "private\x01 line"), kKindOne);
-  Deliver(chat, kMsgChat, 2, Chat(1, kTypingMarker), kKindOne);
-  ignored["bob"] = 1;
-  Deliver(chat, kMsgChat, 3, Chat(1, "let me in"), kKindOne);
-  Deliver(chat, kMsgChat, 3, Chat(2, kIgnoredReply), kKindOne);
-  // Without its terminator the line is refused.
-  Deliver(chat, kMsgChat, 2, std::vector<std::uint8_t>{1, 'x', 'y'});
-  EXPECT_EQ(shown,
-            (std::vector<std::string>{"lobby:hello all", "clan:our line", "tell:private line",
-                                      std::string("typing:") + kTypingMarker, "ignored-reply:bob",
-                                      std::string("tell:") + kIgnoredReply}));
-
-  chat.SetText(1, std::string(300, 'a'));
-  EXPECT_EQ(chat.PayloadLength(), 256);
-  chat.Init(kOwn);
-  EXPECT_EQ(chat.TargetKind(), kKindOthers);
-  chat.Init(3);
-  EXPECT_EQ(chat.TargetKind(), kKindOne);
-}
 
 TEST_F(LobbyMessagesTest, ChallengesFromStrangersTournamentsAndTheRunningSessionAreDropped) {
   CChallengeMessage challenge(&hooks);
