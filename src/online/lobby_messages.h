@@ -26,9 +26,9 @@ struct LobbyMessageHooks {
   // The sender's name and second name; false for an unknown player.
   std::function<bool(std::uint16_t id, std::string& name, std::string& second)> findPlayer;
   std::function<bool(const std::string& name, const std::string& second)> isIgnored;
-  std::function<std::int32_t()> ownClanId;                 // -1 none
-  std::function<bool()> frontBusy;                         // commands 7, 10, 11
-  std::function<std::int32_t()> runningGameSession;        // -1 none
+  std::function<std::int32_t()> ownClanId;           // -1 none
+  std::function<bool()> frontBusy;                   // commands 7, 10, 11
+  std::function<std::int32_t()> runningGameSession;  // -1 none
   std::function<void(const ChallengeText&, std::uint16_t sender)> handleChallenge;
   std::function<bool(std::int32_t clanId)> clanListed;
   // Online message 157; false when another message is pending.

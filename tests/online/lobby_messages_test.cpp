@@ -63,7 +63,6 @@ class LobbyMessagesTest : public ::testing::Test {
     message.Receive(sender, frame.data(), static_cast<int>(frame.size()));
   }
 
-
   static std::vector<std::uint8_t> Challenge(const std::string& text) {
     std::vector<std::uint8_t> p(kChallengeSize, 0);
     std::memcpy(p.data(), text.data(), text.size());
