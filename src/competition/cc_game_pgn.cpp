@@ -135,4 +135,17 @@ std::string CCMoveText(const Board88& board, const MoveRecord& move, int side) {
   return {};
 }
 
+CCGameEnd CheckCCGameEnd(int status, int opponentColour, int positionResult) {
+  CCGameEnd end;
+  end.askDraw =
+      (status == 18 && opponentColour == kWhite) || (status == 19 && opponentColour == kBlack);
+  end.result = (status == 9 || status == 10 || status == 11) ? status : positionResult;
+  return end;
+}
+
+int CCDrawAnswerStatus(int status, bool accept) {
+  if (accept) return 9;
+  return status == 18 ? 1 : 0;
+}
+
 }  // namespace qv

@@ -37,4 +37,17 @@ CCGamePgn BuildCCGamePgn(const CCGamePlayers& players, const std::vector<std::st
 // move, side the mover (16/32).
 std::string CCMoveText(const Board88& board, const MoveRecord& move, int side);
 
+// What a loaded game asks of the user and how it stands. The opponent's
+// draw offer is status 18 while the opponent has White, 19 while Black.
+// The result is the host's for status 9 (a draw agreed), 10 or 11, else the
+// one the position gives (positionResult, 0 while the game goes on).
+struct CCGameEnd {
+  bool askDraw = false;
+  int result = 0;
+};
+CCGameEnd CheckCCGameEnd(int status, int opponentColour, int positionResult);
+// The status the answer to the draw question sends as signalend's event: 9
+// when accepted, else 1 for an offer of status 18 and 0 for one of 19.
+int CCDrawAnswerStatus(int status, bool accept);
+
 }  // namespace qv

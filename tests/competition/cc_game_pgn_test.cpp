@@ -86,5 +86,25 @@ TEST(CCGamePgn, PlayedMoveIsSubmittedWithEnglishLetters) {
   }
 }
 
+TEST(CCGamePgn, EndAfterALoad) {
+  struct Case {
+    int status, opponentColour, positionResult;
+    bool ask;
+    int result;
+  } cases[] = {
+      {18, kWhite, 0, true, 0},   {18, kBlack, 0, false, 0}, {19, kBlack, 0, true, 0},
+      {19, kWhite, 0, false, 0},  {9, kWhite, 0, false, 9},  {10, kBlack, 0, false, 10},
+      {11, kWhite, 2, false, 11}, {0, kWhite, 2, false, 2},  {1, kBlack, 0, false, 0},
+  };
+  for (const Case& c : cases) {
+    const CCGameEnd end = CheckCCGameEnd(c.status, c.opponentColour, c.positionResult);
+    EXPECT_EQ(end.askDraw, c.ask) << c.status << " " << c.opponentColour;
+    EXPECT_EQ(end.result, c.result) << c.status << " " << c.opponentColour;
+  }
+  EXPECT_EQ(CCDrawAnswerStatus(18, true), 9);
+  EXPECT_EQ(CCDrawAnswerStatus(18, false), 1);
+  EXPECT_EQ(CCDrawAnswerStatus(19, false), 0);
+}
+
 }  // namespace
 }  // namespace qv
