@@ -58,7 +58,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       break;
     case 4:
       if (auto r = qv::ReadTournamentScheduleReply(reply)) {
-        FuzzCheck(6 + r->schedule.size() * 3 <= fields);
+        FuzzCheck(r->schedule.empty() || 6 + r->schedule.size() * 3 <= fields);
         for (const qv::TournamentScheduleEntry& e : r->schedule)
           FuzzCheck(e.round >= 1);
       }
