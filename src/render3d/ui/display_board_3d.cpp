@@ -27,6 +27,7 @@
 #include "platform/native_path.h"
 #include "render3d/tga_image.h"
 #include "render3d/ui/gl_board_surface.h"
+#include "render3d/ui/scene_objects.h"
 #include "shell/main_loop.h"
 #include "shell/play_rooms.h"
 
@@ -134,42 +135,6 @@ std::shared_ptr<r3d::Geometry> FrameRing(const Vec3& outerMin, const Vec3& outer
   return ring;
 }
 
-// translate(position) * rotate(quaternion) * scale.
-r3d::Transform3D LocalTransform(const SceneObject& o) {
-  const float x = o.rotation[0], y = o.rotation[1], z = o.rotation[2], w = o.rotation[3];
-  const float n = std::sqrt(x * x + y * y + z * z + w * w);
-  r3d::Transform3D m;
-  if (n > 0) {
-    const float qx = x / n, qy = y / n, qz = z / n, qw = w / n;
-    m.r = {{{1 - 2 * (qy * qy + qz * qz), 2 * (qx * qy - qz * qw), 2 * (qx * qz + qy * qw)},
-            {2 * (qx * qy + qz * qw), 1 - 2 * (qx * qx + qz * qz), 2 * (qy * qz - qx * qw)},
-            {2 * (qx * qz - qy * qw), 2 * (qy * qz + qx * qw), 1 - 2 * (qx * qx + qy * qy)}}};
-  }
-  for (auto& row : m.r)
-    for (std::size_t c = 0; c < 3; ++c)
-      row[c] *= o.scale[c];
-  m.t = {o.position[0], o.position[1], o.position[2]};
-  return m;
-}
-
-// The pack's triangles, or a box over the stated bounds when it has none.
-std::shared_ptr<r3d::Geometry> GeometryOf(const SceneObject& o) {
-  if (o.geometry.Empty())
-    return r3d::Geometry::Box({o.boundsMin[0], o.boundsMin[1], o.boundsMin[2]},
-                              {o.boundsMax[0], o.boundsMax[1], o.boundsMax[2]});
-  auto g = std::make_shared<r3d::Geometry>();
-  for (const auto& p : o.geometry.positions)
-    g->positions.push_back({p[0], p[1], p[2]});
-  for (const auto& p : o.geometry.normals)
-    g->normals.push_back({p[0], p[1], p[2]});
-  for (const auto& t : o.geometry.texCoords)
-    g->uvs.insert(g->uvs.end(), {t[0], t[1]});
-  for (const SceneTriangles& group : o.geometry.groups)
-    g->meshes.push_back({static_cast<int>(group.material), group.indexes});
-  g->ComputeBounds();
-  return g;
-}
-
 bool IsFrameObject(const r3d::Object& object) {
   return object.Name().starts_with("Fram");
 }
@@ -201,39 +166,6 @@ int SetObjectIndex(std::string_view name, const SetObjectNames& names) {
 bool LeavesTheScene(int index) {
   return (index >= 0 && index < 12) || index == kSceneCursors || index == kSceneShadow ||
          index == kSceneMirror || index == kSceneMouse0 || index == kSceneMouse1;
-}
-
-// An instance the scene stores with an object, made through its registered
-// class; a class no one registered, or data it refuses, makes none.
-void AdoptInstance(r3d::Object& object, const SceneInstance& stored) {
-  const r3d::RuntimeClass* descriptor = r3d::RuntimeClass::GetRuntimeClass(stored.className);
-  if (descriptor == nullptr) return;
-  r3d::InstanceList made;
-  const std::shared_ptr<r3d::RuntimeInstance> instance = descriptor->CreateInstance(made);
-  if (instance == nullptr || !instance->Load(stored.data)) return;
-  auto controller = std::dynamic_pointer_cast<r3d::Controller>(instance);
-  if (controller == nullptr) return;
-  if (auto* control = dynamic_cast<sAnimControl*>(controller.get())) control->SetTarget(&object);
-  object.controllers.push_back(std::move(controller));
-}
-
-// The scene's stored animations with their keyframe controllers (tracks of
-// kinds no controller plays are left out).
-std::vector<std::shared_ptr<r3d::RuntimeInstance>> AnimationsOf(const SceneFile& scene) {
-  std::vector<std::shared_ptr<r3d::RuntimeInstance>> out;
-  for (const SceneAnimation& stored : scene.animations) {
-    auto animation = std::make_shared<sAnimObject>();
-    if (!animation->Load(stored.block)) continue;
-    for (const SceneController& c : stored.controllers) {
-      r3d::TrackKeys keys;
-      if (!r3d::DecodeTrackKeys(c.kind, c.data, keys)) continue;
-      auto controller = std::make_shared<r3d::KeyframeController>(std::move(keys));
-      controller->id = c.id;
-      animation->controllers.push_back(std::move(controller));
-    }
-    out.push_back(std::move(animation));
-  }
-  return out;
 }
 
 void ForgetAnimations(const std::vector<std::shared_ptr<r3d::RuntimeInstance>>& animations) {
@@ -398,9 +330,9 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   made.reserve(scene.objects.size());
   for (const SceneObject& o : scene.objects) {
     auto object = std::make_shared<r3d::Object>(o.name);
-    object->local = LocalTransform(o);
+    object->local = SceneLocalTransform(o);
     object->visible = o.visible;
-    object->geometry = GeometryOf(o);
+    object->geometry = SceneGeometryOf(o);
     object->geometry->materials.clear();
     for (std::size_t m = 0; m < o.materials.size(); ++m) {
       auto material = MaterialOf(textures, o.materials[m], o.name + "#" + std::to_string(m));
@@ -410,7 +342,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     if (object->geometry->materials.empty())
       object->geometry->materials.push_back(std::make_shared<r3d::Material>());
     for (const SceneInstance& instance : o.instances)
-      AdoptInstance(*object, instance);
+      AdoptSceneInstance(*object, instance);
     made.push_back(std::move(object));
   }
   // Parents come from the pack. An object whose parent index is out of range
@@ -529,7 +461,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
         return true;
       });
     environment = root->FindByName(names[static_cast<std::size_t>(kSceneEnv)]);
-    animations = AnimationsOf(scene);
+    animations = SceneAnimationsOf(scene);
     for (std::size_t i = 0; i < templates.size(); ++i) {
       auto holder = std::make_shared<r3d::Object>(kSceneObjectNames[i]);
       holder->AddChild(templates[i]->CloneSubHierarchy());
