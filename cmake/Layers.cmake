@@ -7,7 +7,7 @@ set(QV_LAYER_CORES qv_platform qv_chess qv_app qv_game qv_mentor_commentary qv_m
     qv_database qv_lessons qv_tablebase qv_drills qv_tournaments qv_reference qv_minigames qv_net qv_online_service qv_online_front qv_online qv_competition qv_community qv_launcher corvid_engine
     qv_render3d qv_anim3d)
 set(QV_LAYER_FRAME qv_platform_qt qv_gui qv_shell)
-set(QV_LAYER_WINDOWS qv_board qv_render3d_ui qv_panels qv_game_ui qv_reference_ui qv_mentor_coach qv_mentor_windows
+set(QV_LAYER_WINDOWS qv_board qv_panels qv_render3d_ui qv_game_ui qv_reference_ui qv_mentor_coach qv_mentor_windows
                      qv_mentor_postgame_ui qv_mentor_practice qv_mentor_ui qv_lessons_ui qv_drills_ui qv_tournaments_ui qv_database_ui
                      qv_famous_ui qv_launcher_ui qv_minigames_ui qv_competition_ui qv_online_ui qv_community_ui)
 set(QV_LAYER_PROGRAM qv_program qvtw qv_service_host)

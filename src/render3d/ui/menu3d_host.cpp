@@ -20,6 +20,7 @@
 #include "board/board_view.h"
 #include "board/flat_display_board.h"
 #include "board/painter_device.h"
+#include "board/panels/panel_hooks.h"
 #include "board/teach_overlay_redraw.h"
 #include "chess/variants.h"
 #include "game/engine_slot.h"
@@ -323,6 +324,11 @@ void FillPageServices() {
   };
   s.removeSnapRect = [] { RemoveSnapRect(); };
   s.gameType = CurrentVariantType;
+  // The correspondence game's move state, as the game panels see it.
+  s.correspondenceMoveState = [] {
+    const auto& state = GamePanelHooks().correspondenceState;
+    return state ? state() : 0;
+  };
   FillTeachModeServices(s);
   s.gameStatus = CurrentGameStatus;
   PageServices() = std::move(s);
