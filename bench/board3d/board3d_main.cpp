@@ -15,16 +15,22 @@
 // lengths then come from the animation alone, however long a frame takes to
 // draw here, and "within one frame" can be judged on any machine. With --keys
 // it holds the left arrow for 5 seconds and reports the turn, the frame
-// intervals and the processor time.
+// intervals and the processor time. An animated set (kinds 2 and 3) is
+// measured as such: the frames per second and the share of a core with the
+// figures idling and the hand shown, the processor time of one frame step
+// of all the controllers, the frame intervals of a capture against the same
+// capture on a plain set (--plain, Oakwood unless told), and the share of a
+// core once no figure, hand or particle moves.
 // Run it under a display (xvfb-run for Mesa's software renderer):
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
-//                 [--labels] [--animate] [--keys]
+//                 [--labels] [--animate] [--keys] [--plain <set>]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
 #include <QTimer>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +50,7 @@
 #include "chess/board.h"
 #include "gui/skin/board_set_catalogue.h"
 #include "platform/qt/loop_control.h"
+#include "render3d/controller.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
@@ -334,10 +341,123 @@ int HoldLeftArrow(qv::DisplayBoard3D* board) {
   return 0;
 }
 
+// Plays e2-e4, d7-d5, e4xd5 with the real frame loop (drawing at most 60
+// times a second, the animation's clock by a fixed step); answers the frame
+// intervals of the capture alone.
+std::vector<double> CaptureIntervals(qv::BoardView& view, qv::DisplayBoard3D* board) {
+  constexpr float kStep = 0.017f;
+  std::vector<double> intervals;
+  double previous = 0;
+  bool capturing = false;
+  qv::AnimationLoop loop;
+  loop.pump = [] { QApplication::processEvents(); };
+  loop.frameSeconds = [&] { return Now() - previous > 1.0 / 60 ? kStep : 0.0f; };
+  loop.startFrame = [&] {
+    const double now = Now();
+    if (capturing && previous > 0) intervals.push_back((now - previous) * 1000);
+    previous = now;
+  };
+  loop.render = [&] {
+    if (board->RedrawPending()) board->Surface()->DrawNow();
+  };
+  board->SetAnimationLoop(loop);
+  view.Options()->slidingPieces = 1;
+  for (const auto& [from, to] : {std::pair{"e2", "e4"}, {"d7", "d5"}, {"e4", "d5"}}) {
+    capturing = std::string(from) == "e4";
+    previous = Now();
+    view.MovePiece(view.PieceAt(Square(from)), Square(from), Square(to), false, false, true, 100,
+                   true, 0);
+  }
+  board->SetAnimationLoop({});
+  return intervals;
+}
+
+// The emitters of the set's environment, stopped or started.
+void RunEmitters(qv::DisplayBoard3D* board, bool on) {
+  if (board->Environment() == nullptr) return;
+  qv::r3d::WalkScene(*board->Environment(), [on](qv::r3d::Object& o) {
+    for (const auto& c : o.controllers)
+      if (c != nullptr && c->IsKindOf(qv::r3d::kParticleGeneratorClass)) {
+        if (on)
+          c->Reset();
+        else
+          c->Stop();
+      }
+    return true;
+  });
+}
+
+int AnimatedSet(qv::BoardView& view, qv::DisplayBoard3D* board, const std::string& plain,
+                double seconds) {
+  const double part = seconds / 3;
+  // The figures idle and the hand follows a pointer that circles the board.
+  view.SetPointerInside(true);
+  view.ShowMouseHand(true);
+  int drawn = 0;
+  QTimer circling;
+  double angle = 0;
+  QObject::connect(&circling, &QTimer::timeout, [&] {
+    angle += 0.05;
+    board->OnMouseMove(static_cast<int>(512 + 200 * std::cos(angle)),
+                       static_cast<int>(384 + 150 * std::sin(angle)));
+  });
+  circling.start(16);
+  const double busy = RunMainLoopFor(board, part, &drawn);
+  circling.stop();
+  std::printf("figures idling, hand shown: %.1f frames per second, %.1f %% of a core\n",
+              drawn / part, busy);
+
+  // One step of every controller (figures, hand, environment) in this
+  // thread's processor time, which a busy machine's waits do not swell.
+  const auto threadCpuMs = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
+  std::vector<double> steps;
+  for (int i = 0; i < 600; ++i) {
+    const double start = threadCpuMs();
+    board->ControlFrame(1.0f / 60);
+    steps.push_back(threadCpuMs() - start);
+  }
+  const Percentiles step = Of(steps);
+  std::printf(
+      "controllers of %d figures, hand and environment: %.3f ms a frame (p50), p95 %.3f ms\n",
+      board->FigureCount(), step.p50, step.p95);
+
+  // A capture here against the plain set.
+  const Percentiles animated = Of(CaptureIntervals(view, board));
+  view.ShowMouseHand(false);
+  // Nothing moves: hand hidden, emitters stopped and out, figures at rest.
+  RunEmitters(board, false);
+  for (int i = 0; i < 300; ++i)
+    board->ControlFrame(1.0f / 60);
+  const double quiet = RunMainLoopFor(board, part, &drawn);
+  std::printf("once nothing moves: %.2f %% of a core (%d frames drawn)\n", quiet, drawn);
+
+  view.SelectBoardSet(plain);
+  auto* plainBoard = dynamic_cast<qv::DisplayBoard3D*>(view.Display());
+  if (plainBoard == nullptr || plainBoard->HasAnimatedFigures()) {
+    std::fprintf(stderr, "no plain set \"%s\" to compare with\n", plain.c_str());
+    return 1;
+  }
+  qv::Board88 position;
+  qv::SetInitialPosition(position);
+  view.SetPosition(&position);
+  plainBoard->Surface()->DrawNow();
+  const Percentiles flat = Of(CaptureIntervals(view, plainBoard));
+  std::printf(
+      "capture frame intervals: p95 %.2f ms (p50 %.2f) against %.2f ms (p50 %.2f) on %s: %+.1f "
+      "%%\n",
+      animated.p95, animated.p50, flat.p95, flat.p50, plain.c_str(),
+      flat.p95 > 0 ? 100 * (animated.p95 - flat.p95) / flat.p95 : 0.0);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string set, folder = QV_PROGRAM_DIR;
+  std::string set, folder = QV_PROGRAM_DIR, plain = "Oakwood";
   int width = 1024, height = 768;
   double seconds = 10;
   bool labels = false, animate = false, keys = false;
@@ -355,6 +475,8 @@ int main(int argc, char** argv) {
       keys = true;
     } else if (const char* v = value("--set")) {
       set = v;
+    } else if (const char* v = value("--plain")) {
+      plain = v;
     } else if (const char* v = value("--folder")) {
       folder = v;
     } else if (const char* v = value("--seconds")) {
@@ -416,6 +538,11 @@ int main(int argc, char** argv) {
   std::printf("set load: %.1f ms (processor %.1f ms; first 3D board of a run: %.1f ms)\n", loadMs,
               loadCpuMs, startMs + loadMs);
 
+  if (board->HasAnimatedFigures()) {
+    const int result = AnimatedSet(view, board, plain, seconds);
+    qv::FreeDatCatalogue();
+    return result;
+  }
   if (animate) {
     const int result = Animate(view, board);
     qv::FreeDatCatalogue();

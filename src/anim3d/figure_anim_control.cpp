@@ -92,11 +92,11 @@ int ChooseFigureAnimation(PieceAnimSection& section, int type, int situation) {
   return chosen;
 }
 
-PieceAnimSection* SectionForFigure(FigureAnimScript& script, int index) {
+PieceAnimSection* SectionForFigure(FigureAnimScript& script, int index, bool borrowWhite) {
   if (index < 0 || index >= kFigureIndexCount) return nullptr;
   PieceAnimSection& own = script.sections[static_cast<std::size_t>(index)];
   if (own.defined) return &own;
-  if (index % 2 == 0 && script.sections[static_cast<std::size_t>(index + 1)].defined)
+  if (borrowWhite && index % 2 == 0 && script.sections[static_cast<std::size_t>(index + 1)].defined)
     return &script.sections[static_cast<std::size_t>(index + 1)];
   return nullptr;
 }

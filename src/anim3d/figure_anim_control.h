@@ -175,9 +175,10 @@ inline constexpr int kFigureMovePromotion = 0x40;  // kind in bits 0..2: 1 Q, 2 
 int ChooseFigureAnimation(PieceAnimSection& section, int type, int situation);
 
 // The script section a figure plays: its own, or for a black figure whose
-// section the script leaves out the white one of its kind; null when
-// neither is there.
-PieceAnimSection* SectionForFigure(FigureAnimScript& script, int figureIndex);
+// section the script leaves out the white one of its kind (unless
+// borrowWhite is false, as in kind 3 sets); null when neither is there.
+PieceAnimSection* SectionForFigure(FigureAnimScript& script, int figureIndex,
+                                   bool borrowWhite = true);
 
 // The situation of a plain move or capture from its geometry.
 struct MoveGeometry {
@@ -206,6 +207,7 @@ class sAnimFigureControl {
   // controller then does nothing). The player is the figure's animation
   // control; board and player are not owned.
   void Attach(r3d::Object* figure, PieceAnimSection* section, AnimBoard* board, AnimPlayer* player);
+  const PieceAnimSection* Section() const { return section_; }
   void ResetToRest();
   void PlayAnimation(int type, int situation);
   // file 'a'..'h', rank '1'..'8'; victim the captured figure or null;

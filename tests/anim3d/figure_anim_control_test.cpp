@@ -279,6 +279,10 @@ TEST(FigureSections, BlackFallsBackOnWhite) {
   EXPECT_EQ(SectionForFigure(script, 1), nullptr);
   EXPECT_EQ(SectionForFigure(script, 10), nullptr);
   EXPECT_EQ(SectionForFigure(script, 12), nullptr);
+  // A kind 3 set's black figures play only their own sections.
+  EXPECT_EQ(SectionForFigure(script, 2, false), nullptr);
+  EXPECT_EQ(SectionForFigure(script, 0, false), &script.sections[0]);
+  EXPECT_EQ(SectionForFigure(script, 3, false), &script.sections[3]);
 }
 
 }  // namespace

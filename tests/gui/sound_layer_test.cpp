@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/native_path.h"
 #include "qt_test_app.h"
 #include "sound_test_support.h"
 
@@ -173,6 +178,57 @@ TEST_F(SoundLayerTest, EffectsPlayWavFilesAndAtMostSixAtOnce) {
   EXPECT_FALSE(IsSamplePlaying(loop));
   EXPECT_EQ(PlaySoundEffect(Path("my.sounds/missing.wav"), 1.0f, 1), 0);
   EXPECT_EQ(PlaySoundEffect(Path("a.txt"), 1.0f, 1), 0);
+}
+
+// An MP3 effect (a set's background music) plays as the WAV it decodes to,
+// decoded once while the file stays the same and again once it changes.
+TEST_F(SoundLayerTest, AnMp3EffectPlaysDecodedAndLoopsUntilStopped) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  const auto makeMp3 = [this](double seconds) {
+    const std::string command =
+        "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=330:duration=" +
+        std::to_string(seconds) + " -ar 22050 -ac 1 -b:a 32k -f mp3 '" + Path("Backg.MP3") + "'";
+    return std::system(command.c_str()) == 0;
+  };
+  const auto pcmBytes = [](const std::string& wav) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(wav, bytes)) << wav;
+    return bytes.size() >= kWavHeaderSize ? bytes.size() - kWavHeaderSize : 0;
+  };
+  ASSERT_TRUE(makeMp3(1.0));
+  const int music = PlaySoundEffect(Path("Backg.MP3"), 0.4f, 0);
+  ASSERT_NE(music, 0);
+  ASSERT_EQ(null->EffectsPlayed().size(), 1u);
+  const std::string wav = null->EffectsPlayed().back();
+  EXPECT_TRUE(wav.ends_with(".wav")) << wav;
+  EXPECT_FLOAT_EQ(null->EffectVolumes().back(), 0.4f);
+  // About a second of the output's PCM (the decoder may pad a frame).
+  EXPECT_NEAR(static_cast<double>(pcmBytes(wav)), kOutputBytesPerSecond,
+              kOutputBytesPerSecond * 0.1);
+  now += 100000;
+  EXPECT_TRUE(IsSamplePlaying(music));
+  StopSoundEffect(music);
+  EXPECT_FALSE(IsSamplePlaying(music));
+  // Played again, the same decoded file serves.
+  const int again = PlaySoundEffect(Path("Backg.MP3"), 1.0f, 1);
+  EXPECT_NE(again, 0);
+  EXPECT_EQ(null->EffectsPlayed().back(), wav);
+  StopSoundEffect(again);
+  // A longer file in its place is decoded anew.
+  ASSERT_TRUE(makeMp3(2.0));
+  std::filesystem::last_write_time(
+      Path("Backg.MP3"),
+      std::filesystem::last_write_time(Path("Backg.MP3")) + std::chrono::seconds(2));
+  ASSERT_NE(PlaySoundEffect(Path("Backg.MP3"), 1.0f, 1), 0);
+  EXPECT_GT(pcmBytes(null->EffectsPlayed().back()), 3 * kOutputBytesPerSecond / 2);
+  // Bytes no decoder reads, and an empty file, play nothing and reach no output.
+  const std::size_t asked = null->EffectsPlayed().size();
+  Write("bad.mp3", "ID3 but then nothing an MP3 decoder could use");
+  Write("empty.mp3", "");
+  EXPECT_EQ(PlaySoundEffect(Path("bad.mp3"), 1.0f, 0), 0);
+  EXPECT_EQ(PlaySoundEffect(Path("empty.mp3"), 1.0f, 0), 0);
+  EXPECT_EQ(PlaySoundEffect(Path("missing.mp3"), 1.0f, 0), 0);
+  EXPECT_EQ(null->EffectsPlayed().size(), asked);
 }
 
 TEST_F(SoundLayerTest, ModeZeroPlaysNothingAndTheDriverCallsSucceed) {

@@ -1,13 +1,17 @@
 // Animated sets (kinds 2 and 3) on the 3D board: the kind's figure names,
 // the hand's objects made from its two templates, the environment's emitters
-// started and asking for frames while their particles fly, the stored
-// animations found by name while the set is shown, and figures that deform
-// their own meshes.
+// started and asking for frames while their particles fly and drawn while
+// they live, the stored animations found by name while the set is shown,
+// figures that deform their own meshes, the hand in the glare pass, the
+// set's background music, and the shipped sets of both kinds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
@@ -16,8 +20,11 @@
 #include "anim3d/mouse_anim_script.h"
 #include "anim3d/mouse_hand.h"
 #include "anim3d/transition_manager.h"
+#include "app/app_state.h"
 #include "board/board_view.h"
+#include "board/set_effects.h"
 #include "board3d_fixture.h"
+#include "gui/sound/sound_layer.h"
 #include "platform/native_path.h"
 #include "render3d/controller.h"
 #include "render3d/ui/board3d_services.h"
@@ -455,6 +462,171 @@ TEST_F(AnimatedSetTest, WithoutItsScriptsTheHandStandsStill) {
   EXPECT_EQ(Board()->Hand().NodeCount(), 0);
 }
 
+// The environment's particles: one square each, facing the camera, centred
+// on the particle and fading as it ages, drawn after "<Env>" while they live.
+TEST_F(AnimatedSetTest, TheEnvironmentsParticlesAreDrawnFacingTheCameraWhileTheyLive) {
+  ASSERT_TRUE(Load("Anim"));
+  r3d::Object* spark = Board()->Environment()->FindByName("<pSpark>");
+  ASSERT_NE(spark, nullptr);
+  const auto* emitter = dynamic_cast<const r3d::ParticleGenerator*>(spark->controllers[0].get());
+  ASSERT_NE(emitter, nullptr);
+  r3d::RandomSeed(5);
+  Board()->ControlFrame(0.1f);
+  Board()->ControlFrame(0.2f);
+  const auto& particles = emitter->Particles();
+  ASSERT_GE(particles.size(), 10u);
+  // Particles of two ages: the first emitted have aged 0.2 s more.
+  EXPECT_GT(particles.front().age, particles.back().age);
+
+  const auto frame = [this] {
+    r3d::RecordingDevice device;
+    Board()->RenderFrame(device);
+    return device;
+  };
+  r3d::RecordingDevice device = frame();
+  const auto& calls = device.calls;
+  const auto env = std::find(calls.begin(), calls.end(), "object <Env>");
+  ASSERT_NE(env, calls.end());
+  const auto batch =
+      std::find_if(env, calls.end(), [](const std::string& c) { return c.starts_with("quads "); });
+  ASSERT_NE(batch, calls.end());
+  EXPECT_TRUE(batch->ends_with(" " + std::to_string(particles.size()))) << *batch;
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.starts_with("quads "); }),
+            1);
+  // The batch's squares are the last quads of the frame before the hand's
+  // and the banner's (none here).
+  ASSERT_GE(device.quads.size(), particles.size());
+  const std::size_t first = device.quads.size() - particles.size();
+  r3d::Vec3 forward;
+  r3d::RotateVector(forward, Board()->Camera().transform, {0, 0, 1});
+  r3d::Vec3 a1, b1;
+  ASSERT_TRUE(Board()->SquareCentre(0x70, 0, a1));
+  ASSERT_TRUE(Board()->SquareCentre(0x71, 0, b1));
+  const float square = std::fabs(b1.x - a1.x);
+  const auto length = [](const r3d::Vec3& v) { return std::sqrt(r3d::Dot(v, v)); };
+  for (std::size_t i = 0; i < particles.size(); ++i) {
+    const auto& quad = device.quads[first + i];
+    r3d::Vec3 centre{}, expected, edgeA, edgeB;
+    for (const auto& corner : quad)
+      r3d::Vec3Add(centre, centre, corner.position);
+    r3d::Vec3Scale(centre, centre, 0.25f);
+    r3d::TransformPoint(expected, spark->World(), particles[i].position);
+    EXPECT_NEAR(centre.x, expected.x, 1e-3);
+    EXPECT_NEAR(centre.y, expected.y, 1e-3);
+    EXPECT_NEAR(centre.z, expected.z, 1e-3);
+    r3d::Vec3Sub(edgeA, quad[1].position, quad[0].position);
+    r3d::Vec3Sub(edgeB, quad[3].position, quad[0].position);
+    EXPECT_NEAR(r3d::Dot(edgeA, forward), 0, 1e-4);
+    EXPECT_NEAR(r3d::Dot(edgeB, forward), 0, 1e-4);
+    EXPECT_NEAR(length(edgeA), length(edgeB), 1e-4);
+    EXPECT_GT(length(edgeA), square * 0.05f);
+    EXPECT_LT(length(edgeA), square * 0.5f);
+    for (const auto& corner : quad)
+      EXPECT_NEAR(corner.colour[3], 1 - particles[i].age / emitter->life, 1e-5);
+  }
+
+  // A hidden environment hides its particles.
+  Board()->Environment()->visible = false;
+  device = frame();
+  EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "object <Env>"), 0);
+  EXPECT_TRUE(std::none_of(device.calls.begin(), device.calls.end(),
+                           [](const std::string& c) { return c.starts_with("quads "); }));
+  Board()->Environment()->visible = true;
+  // Stopped and died out: the environment is drawn without particles.
+  spark->controllers[0]->Stop();
+  Board()->ControlFrame(2);
+  EXPECT_TRUE(emitter->Particles().empty());
+  device = frame();
+  EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "object <Env>"), 1);
+  EXPECT_TRUE(std::none_of(device.calls.begin(), device.calls.end(),
+                           [](const std::string& c) { return c.starts_with("quads "); }));
+}
+
+// The hand shines as the figures do: the glare pass draws it among the
+// highlights, and only while it shows.
+TEST_F(AnimatedPlayTest, TheGlarePassDrawsTheHandWhileItShows) {
+  SetGlareOn(1);
+  const auto glareHands = [this] {
+    Board()->ControlFrame(1.0f / 30);
+    Board()->Invalidate();
+    r3d::RecordingDevice device;
+    Board()->RenderFrame(device);
+    const auto& calls = device.calls;
+    const auto on = std::find(calls.begin(), calls.end(), "highlights on");
+    const auto off = std::find(on, calls.end(), "highlights off");
+    EXPECT_NE(off, calls.end());
+    return std::pair(std::count(on, off, std::string("object <Mouse0>")),
+                     std::count(calls.begin(), on, std::string("object <Mouse0>")));
+  };
+  view_->SetPointerInside(true);
+  view_->ShowMouseHand(true);
+  const auto [inGlare, inScene] = glareHands();
+  EXPECT_TRUE(Board()->GlareOn());
+  EXPECT_EQ(inGlare, 1);
+  EXPECT_EQ(inScene, 1);
+  view_->ShowMouseHand(false);
+  const auto [hiddenGlare, hiddenScene] = glareHands();
+  EXPECT_EQ(hiddenGlare, 0);
+  EXPECT_EQ(hiddenScene, 0);
+  SetGlareOn(0);
+}
+
+// The set's music: Backg.mp3 looping at the set's BACKG_VOL while the set
+// shows and the piece sounds are the thematic ones; stopped by another set
+// and when the board goes.
+TEST_F(AnimatedSetTest, TheSetsMusicLoopsAtItsVolumeWhileTheSetShows) {
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  const std::filesystem::path music = folder_.dat() / "SND" / "Anim" / "Backg.mp3";
+  std::filesystem::create_directories(music.parent_path());
+  ASSERT_EQ(std::system(("ffmpeg -loglevel error -y -f lavfi -i sine=frequency=220:duration=0.5 "
+                         "-ar 22050 -ac 1 -b:a 32k '" +
+                         music.string() + "'")
+                            .c_str()),
+            0);
+  WriteBytes(folder_.dat() / "SND" / "Snd.ini",
+             "[Test]\r\nBACKG_VOL=0.9\r\n[Anim]\r\nBACKG_VOL=0.35\r\n");
+  auto output = std::make_unique<NullSoundOutput>([] { return std::int64_t{0}; });
+  NullSoundOutput* null = output.get();
+  ASSERT_EQ(SoundStartupWith(std::move(output)), kSoundModeDriver);
+  ASSERT_NE(TheAppSettings(), nullptr);
+
+  // Spoken announcements instead of the sets' sounds: no music.
+  TheAppSettings()->pieceSounds = 1;
+  ASSERT_TRUE(Load("Anim"));
+  EXPECT_EQ(Board()->BackgroundMusicHandle(), 0);
+  TheAppSettings()->pieceSounds = 2;
+  ASSERT_TRUE(Load("Test"));  // a modelled set has none
+  EXPECT_EQ(Board()->BackgroundMusicHandle(), 0);
+  EXPECT_TRUE(null->EffectsPlayed().empty());
+  ASSERT_TRUE(Load("Anim"));
+  const int first = Board()->BackgroundMusicHandle();
+  ASSERT_NE(first, 0);
+  EXPECT_TRUE(IsSamplePlaying(first));
+  ASSERT_EQ(null->EffectVolumes().size(), 1u);
+  EXPECT_FLOAT_EQ(null->EffectVolumes().back(), 0.35f);
+  // Another animated set without music: the first stops, nothing plays.
+  ASSERT_TRUE(Load("Brack"));
+  EXPECT_FALSE(IsSamplePlaying(first));
+  EXPECT_EQ(Board()->BackgroundMusicHandle(), 0);
+  // The setting turned away from the sets' sounds stops it too.
+  ASSERT_TRUE(Load("Anim"));
+  const int second = Board()->BackgroundMusicHandle();
+  ASSERT_NE(second, 0);
+  TheAppSettings()->pieceSounds = 0;
+  Board()->StartBackgroundMusic();
+  EXPECT_FALSE(IsSamplePlaying(second));
+  TheAppSettings()->pieceSounds = 2;
+  Board()->StartBackgroundMusic();
+  const int third = Board()->BackgroundMusicHandle();
+  EXPECT_TRUE(IsSamplePlaying(third));
+  // Leaving the room takes the board, and the music with it.
+  view_.reset();
+  EXPECT_FALSE(IsSamplePlaying(third));
+  TheAppSettings()->pieceSounds = 0;
+  SoundShutdown();
+}
+
 TEST_F(AnimatedSetTest, AFigureScriptThatFailsToReadRefusesTheSetAndSaysWhy) {
   std::string reported;
   TheDisplayBoardServices().report3DFailure = [&](const std::string& text) { reported = text; };
@@ -477,40 +649,93 @@ TEST_F(AnimatedSetTest, AFigureScriptThatFailsToReadRefusesTheSetAndSaysWhy) {
   EXPECT_TRUE(Board()->HasAnimatedFigures());
 }
 
-// The shipped animated set: its scripts read, and every animation they
-// name is stored in its pack.
-TEST(ShippedAnimatedSet, ThePuppetsScriptsReadAndNameOnlyStoredAnimations) {
+// The shipped animated sets: their scripts read, every animation they name
+// is stored in their pack, and their sounds and music are there. The kind 3
+// set gives its black figures sections of their own.
+TEST(ShippedAnimatedSet, TheScriptsReadAndNameOnlyStoredAnimations) {
   const std::filesystem::path dat = QV_SHIPPED_DAT_DIR;
-  FigureAnimScript figures;
-  const AnimScriptResult read = ReadFigureAnimScript(figures, (dat / "SCP/Puppets.scp").string());
-  ASSERT_TRUE(read.ok) << read.message;
-  MouseAnimScript hand;
-  const AnimScriptResult handRead =
-      ReadMouseAnimScript(hand, (dat / "SCP/Mouse/Puppets.scp").string());
-  ASSERT_TRUE(handRead.ok) << handRead.message;
-  std::string bytes;
-  ASSERT_TRUE(ReadWholeFile((dat / "C0_Puppets.dat").string(), bytes));
-  SceneFile scene;
-  ASSERT_TRUE(ReadSceneFile(bytes, scene, nullptr));
-  std::set<std::string> stored;
-  for (const SceneAnimation& a : scene.animations) {
-    sAnimObject animation;
-    ASSERT_TRUE(animation.Load(a.block));
-    stored.insert(animation.name);
+  for (const auto& [pack, name, ownBlack] :
+       {std::tuple{"C0_Puppets.dat", "Puppets", false},
+        std::tuple{"D4_Marionettes.dat", "Marionettes", true}}) {
+    SCOPED_TRACE(name);
+    const std::string scriptName = std::string(name) + ".scp";
+    FigureAnimScript figures;
+    const AnimScriptResult read =
+        ReadFigureAnimScript(figures, (dat / "SCP" / scriptName).string());
+    ASSERT_TRUE(read.ok) << read.message;
+    MouseAnimScript hand;
+    const AnimScriptResult handRead =
+        ReadMouseAnimScript(hand, (dat / "SCP/Mouse" / scriptName).string());
+    ASSERT_TRUE(handRead.ok) << handRead.message;
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile((dat / pack).string(), bytes));
+    SceneFile scene;
+    ASSERT_TRUE(ReadSceneFile(bytes, scene, nullptr));
+    EXPECT_EQ(MissingAnimatedSceneParts(scene, ownBlack), "");
+    std::set<std::string> stored;
+    for (const SceneAnimation& a : scene.animations) {
+      sAnimObject animation;
+      ASSERT_TRUE(animation.Load(a.block));
+      stored.insert(animation.name);
+    }
+    int steps = 0;
+    for (const PieceAnimSection& section : figures.sections)
+      for (const auto& list : section.animations)
+        for (const FigureAnimation& animation : list)
+          for (const FigureAnimStep& step : animation.steps) {
+            ++steps;
+            EXPECT_TRUE(step.name.empty() || stored.count(step.name) == 1) << step.name;
+          }
+    EXPECT_GT(steps, ownBlack ? 100 : 50);
+    EXPECT_TRUE(figures.sections[11].defined);  // the white king speaks
+    EXPECT_EQ(figures.sections[10].defined, ownBlack);
+    for (const char* sound : {"Win.wav", "Draw.wav", "Backg.mp3"})
+      EXPECT_GT(std::filesystem::file_size(dat / "SND" / name / sound), 1000u) << sound;
+    const float volume = ReadBackgroundVolume((dat / "SND/Snd.ini").string(), name);
+    EXPECT_GT(volume, 0.2f);
+    EXPECT_LT(volume, 1.0f);
+    EXPECT_TRUE(std::filesystem::exists(dat / "BMP" / (std::string(name) + ".bmp")));
   }
-  int steps = 0;
-  for (const PieceAnimSection& section : figures.sections)
-    for (const auto& list : section.animations)
-      for (const FigureAnimation& animation : list)
-        for (const FigureAnimStep& step : animation.steps) {
-          ++steps;
-          EXPECT_TRUE(step.name.empty() || stored.count(step.name) == 1) << step.name;
-        }
-  EXPECT_GT(steps, 50);
-  EXPECT_TRUE(figures.sections[11].defined);   // the white king speaks
-  EXPECT_FALSE(figures.sections[10].defined);  // black plays white's
-  for (const char* sound : {"Win.wav", "Draw.wav"})
-    EXPECT_TRUE(std::filesystem::exists(dat / "SND/Puppets" / sound)) << sound;
+}
+
+// The shipped sets load on the board; the kind 3 set's black figures play
+// their own sections, the kind 2 set's those of their white partners.
+TEST(ShippedAnimatedSet, BothKindsLoadAndTheirFiguresPlayTheirSections) {
+  const std::filesystem::path shipped = QV_SHIPPED_DAT_DIR;
+  BoardFolder folder(BoardFolder::Packs{{"A0_Test.dat", TestScene3D()}});
+  for (const char* file :
+       {"C0_Puppets.dat", "D4_Marionettes.dat", "SCP/Puppets.scp", "SCP/Marionettes.scp",
+        "SCP/Mouse/Puppets.scp", "SCP/Mouse/Marionettes.scp"}) {
+    std::filesystem::create_directories((folder.dat() / file).parent_path());
+    std::filesystem::copy_file(shipped / file, folder.dat() / file);
+  }
+  ScanDatCatalogue();
+  TheDisplayBoardServices().create3D = Create3DDisplay;
+  std::unique_ptr<BoardView> view = TestSetView();
+  for (const auto& [name, ownBlack] : {std::pair{"Puppets", false}, {"Marionettes", true}}) {
+    SCOPED_TRACE(name);
+    BoardSetInfo set;
+    ASSERT_TRUE(FindBoardSet(set, name));
+    EXPECT_EQ(set.kind, ownBlack ? kSetAnimatedBracketed : kSetAnimated);
+    auto* board = dynamic_cast<DisplayBoard3D*>(view->Display());
+    ASSERT_NE(board, nullptr);
+    std::string error;
+    ASSERT_TRUE(board->LoadBoardSet(set, &error)) << error;
+    EXPECT_TRUE(board->HasAnimatedFigures());
+    EXPECT_EQ(board->FigureCount(), 32);
+    EXPECT_TRUE(board->HasHand());
+    ASSERT_NE(board->Environment(), nullptr);
+    EXPECT_EQ(board->Capabilities().effectKind, ownBlack ? 4 : 0);
+    const FigureAnimationControl* black = ControlAt(*view, kE7);
+    const FigureAnimationControl* white = ControlAt(*view, kE2);
+    ASSERT_NE(black, nullptr);
+    ASSERT_NE(white, nullptr);
+    ASSERT_NE(black->Figure().Section(), nullptr);
+    EXPECT_EQ(black->Figure().Section() == &board->FigureScripts()->sections[1], !ownBlack);
+    EXPECT_EQ(black->Figure().Section() == &board->FigureScripts()->sections[0], ownBlack);
+  }
+  view.reset();
+  TheDisplayBoardServices() = {};
 }
 
 TEST(AnimatedSetNames, EachKindNamesItsObjectsAndThePrefixedPartsFindTheirs) {
@@ -533,3 +758,10 @@ TEST(AnimatedSetNames, EachKindNamesItsObjectsAndThePrefixedPartsFindTheirs) {
 
 }  // namespace
 }  // namespace qv
+
+// Qt's FFmpeg decoder (Qt 6.4), which decodes a set's music, keeps a few
+// bytes of libav's per decode, out of our reach: the leak check leaves
+// libav's own allocations alone.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libavutil.so\nleak:libavformat.so\nleak:libavcodec.so\n";
+}

@@ -41,7 +41,9 @@
 #include "board3d_fixture.h"
 #include "game/game_cursor.h"
 #include "game/game_services.h"
+#include "gui/skin/board_set_catalogue.h"
 #include "platform/app_messages.h"
+#include "render3d/controller.h"
 #include "render3d/tga_image.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
@@ -56,9 +58,10 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace qv {
 namespace {
 
-constexpr int kE2 = 100, kE4 = 68;
+constexpr int kE2 = 100, kE4 = 68, kD7 = 19, kD5 = 51;
 const char* const kReference = QV_TEST_DATA_DIR "/start_position.png";
 const char* const kChangeReference = QV_TEST_DATA_DIR "/set_change_mid_swing.png";
+const char* const kAnimatedReference = QV_TEST_DATA_DIR "/animated_set_four_moments.png";
 
 // A private X server and the one QApplication on it.
 class XvfbEnvironment : public ::testing::Environment {
@@ -393,6 +396,91 @@ TEST_F(GlBoardTest, AChangeToTheFlatSetLooksAsStoredMidWay) {
   EXPECT_EQ(frames.front().size(), before.size());
   EXPECT_NE(frames[6], frames.front());
   EXPECT_NE(frames[6], frames[7]);
+}
+
+// The shipped kind 2 set at four moments, side by side: a pawn mid-move, a
+// pawn mid-capture (the victim dying), the figures in their END animations
+// after the result, and the hand at the pointer. The animations' clock and
+// the random source are fixed, so each moment is the same every run.
+TEST_F(GlBoardTest, AnAnimatedSetLooksAsStoredAtFourMoments) {
+  const std::filesystem::path shipped = QV_SHIPPED_DAT_DIR;
+  const std::filesystem::path dat = std::filesystem::path(DataFolder()) / "DAT";
+  for (const char* file : {"C0_Puppets.dat", "SCP/Puppets.scp", "SCP/Mouse/Puppets.scp"}) {
+    std::filesystem::create_directories((dat / file).parent_path());
+    std::filesystem::copy_file(shipped / file, dat / file,
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  ScanDatCatalogue();
+  r3d::RandomSeed(21);
+  view_->SelectBoardSet("Puppets");
+  board_ = dynamic_cast<DisplayBoard3D*>(view_->Display());
+  ASSERT_NE(board_, nullptr);
+  ASSERT_TRUE(board_->HasAnimatedFigures());
+  board_->SetBoardSize(1100);
+  board_->SetTilt(700);
+  board_->SetRotation(0);
+  board_->UpdateCamera(0xFFFFFF);
+  view_->Options()->slidingPieces = 1;
+  int frame = 0, wanted = -1;
+  QImage caught;
+  board_->SetAnimationLoop({{},
+                            [] { return 1.0f / 30; },
+                            {},
+                            [&] {
+                              if (++frame == wanted) caught = board_->Surface()->grabFramebuffer();
+                            }});
+  const auto move = [this, &frame, &wanted](int from, int to, int shotAt) {
+    frame = 0;
+    wanted = shotAt;
+    view_->MovePiece(view_->PieceAt(from), from, to, false, false, true, 100, true, 0);
+  };
+  std::vector<QImage> moments;
+  move(kE2, kE4, 12);
+  moments.push_back(caught);
+  move(kD7, kD5, -1);
+  move(kE4, kD5, 20);
+  moments.push_back(caught);
+  board_->SetAnimationLoop({});
+  // White wins: the black king speaks, then every figure ends.
+  board_->SetGameResult(1, 0, 0);
+  for (int i = 0; i < 300 && !board_->GameOverShown(); ++i)
+    board_->ControlFrame(1.0f / 30);
+  ASSERT_TRUE(board_->GameOverShown());
+  // A second into the END animations.
+  for (int i = 0; i < 30; ++i)
+    board_->ControlFrame(1.0f / 30);
+  moments.push_back(Picture());
+  board_->ClearGameOver();
+  view_->SetPointerInside(true);
+  view_->ShowMouseHand(true);
+  board_->OnMouseMove(200, 150);
+  for (int i = 0; i < 5; ++i)
+    board_->ControlFrame(1.0f / 30);
+  moments.push_back(Picture());
+
+  QImage mosaic(640, 480, QImage::Format_RGB32);
+  mosaic.fill(Qt::black);
+  {
+    QPainter painter(&mosaic);
+    for (std::size_t i = 0; i < moments.size(); ++i) {
+      ASSERT_FALSE(moments[i].isNull()) << i;
+      painter.drawImage(QPoint(static_cast<int>(i % 2) * 320, static_cast<int>(i / 2) * 240),
+                        moments[i].scaled(320, 240));
+    }
+  }
+  // Each moment differs from the next: things moved between them.
+  for (std::size_t i = 0; i + 1 < moments.size(); ++i)
+    EXPECT_NE(moments[i].convertToFormat(QImage::Format_RGB32),
+              moments[i + 1].convertToFormat(QImage::Format_RGB32))
+        << i;
+  const std::string shot = (std::filesystem::temp_directory_path() /
+                            ("qv_animated_" + std::to_string(::getpid()) + ".png"))
+                               .string();
+  ASSERT_TRUE(mosaic.save(QString::fromStdString(shot)));
+  if (std::getenv("QV_UPDATE_REFERENCE") != nullptr) mosaic.save(kAnimatedReference);
+  const double psnr = Psnr(shot, kAnimatedReference);
+  EXPECT_GE(psnr, 30.0) << shot;
+  if (psnr >= 30.0) std::filesystem::remove(shot);
 }
 
 TEST_F(GlBoardTest, GlareBrightensTheHighlightsOnly) {

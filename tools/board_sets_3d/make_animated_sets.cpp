@@ -1,7 +1,8 @@
-// Writes a small animated set (kind 2) from a generated modelled set: its
-// board, squares, frame, letters, markers and shadows as they are, and
+// Writes two small animated sets from generated modelled sets: their
+// boards, squares, frames, letters, markers and shadows as they are, and
 // figures rebuilt as puppets with moving parts:
-//   "<Pawn>B" ... "<King>W"  the figure, carrying
+//   "<Pawn>B" ... "<King>W" (kind 2; "<PawnB>" ... "<KingW>" in kind 3)
+//                the figure, carrying
 //     "<Body>"   the turned figure, whose upper vertices sway (vertex track
 //                with a mask),
 //     "<Head>"   a ball that nods (transform track),
@@ -10,12 +11,21 @@
 // with one spark emitter "<pSparks>". Stored animations, per figure kind K
 // (Pawn, Rook, ...): "K_Idle" (sway, nod), "K_Fight" (blade shown, a thrust,
 // events 1 and 2 on "!Event1!") and "K_Fade" (the body fading out); for the
-// hand: "Hand_Tap". A version 3 scene, written as
-//   build/release/tools/make_animated_sets data
-// which reads data/DAT/A0_Oakwood.dat and writes data/DAT/C0_Puppets.dat,
-// its figure and hand scripts (DAT/SCP/Puppets.scp, DAT/SCP/Mouse/Puppets.scp)
-// its win and draw tones (DAT/SND/Puppets/Win.wav, Draw.wav) and its preview
-// (DAT/BMP/Puppets.bmp, the modelled set's for now).
+// hand: "Hand_Tap". Version 3 scenes, written as
+//   build/release/tools/make_animated_sets data [ffmpeg]
+// which reads data/DAT/A0_Oakwood.dat and data/DAT/A4_Cartoon.dat and writes
+//   C0_Puppets.dat      kind 2 on the Oakwood board;
+//   D4_Marionettes.dat  kind 3, cel-shaded, on the Cartoon board (a kind 3
+//                       set's black figures have script sections of their
+//                       own);
+// for each its figure and hand scripts (DAT/SCP/<name>.scp,
+// DAT/SCP/Mouse/<name>.scp), its win and draw tones (DAT/SND/<name>/Win.wav,
+// Draw.wav), its background music (DAT/SND/<name>/Backg.mp3, a generated
+// tune that ffmpeg encodes), its BACKG_VOL in DAT/SND/Snd.ini and its preview
+// (DAT/BMP/<name>.bmp, the modelled set's for now).
+#include <QProcess>
+#include <QStringList>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -26,6 +36,7 @@
 #include <vector>
 
 #include "board/scene_file.h"
+#include "platform/profile_ini.h"
 #include "render3d/controller.h"
 #include "set_meshes.h"
 
@@ -119,15 +130,17 @@ TrackKeys Sway(const SceneObject& body) {
 // The figure script: every kind idles, walks its moves square by square
 // with its idle sway, strikes with its blade (the strike's first event
 // fells the victim) and fades when it dies; the kings speak and close the
-// game. Black figures play the white sections.
-std::string FigureScript() {
-  std::string text = "# The puppets' figure script, written by make_animated_sets.\n";
-  for (int kind = 0; kind < 6; ++kind) {
+// game. With ownBlack the black figures get sections of their own (as a
+// kind 3 set needs), else they play the white ones.
+std::string FigureScript(bool ownBlack) {
+  std::string text = "# The figure script, written by make_animated_sets.\n";
+  for (int entry = 0; entry < (ownBlack ? 12 : 6); ++entry) {
+    const int kind = entry % 6;
     const std::string k = kKinds[kind];
     std::string section = k;
     for (char& c : section)
       c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    text += "[" + section + "_W]\n{\n";
+    text += "[" + section + (entry < 6 ? "_W" : "_B") + "]\n{\n";
     text += "IDLE: " + k + "Rest (1)\n{\n" + k + "_Idle\n}\n";
     text += "MOVE: " + k + "Walk\n{\n" + k + "_Idle (2), TRN_TC (0, 0)\n}\n";
     text += "ATTACK: " + k + "Strike\n{\n" + k + "_Fight, TRN_TC (0, 0), " + k + "Fall\n}\n";
@@ -149,27 +162,17 @@ std::string FigureScript() {
 
 // The hand's script: it taps for every gesture and idles now and then.
 std::string HandScript() {
-  std::string text = "# The puppets' hand script, written by make_animated_sets.\n";
+  std::string text = "# The hand script, written by make_animated_sets.\n";
   for (const char* type : {"IDLE", "TAUNT", "CLICK", "SELECT", "MOVE_OK", "MOVE_FAIL", "ATTACK",
                            "PICK", "WORK_MOVE", "WORK_ROTATE", "WORK_ZOOM", "WAIT"})
     text += std::string(type) + "\n{\nHand_Tap\n}\n";
   return text;
 }
 
-// A short tone as a 16-bit mono PCM wave file: the notes in turn, each
-// fading out.
-std::string Tone(const std::vector<float>& notes, float noteSeconds) {
-  constexpr int kRate = 22050;
-  const auto perNote = static_cast<std::uint32_t>(noteSeconds * kRate);
-  std::string samples;
-  for (float hz : notes)
-    for (std::uint32_t i = 0; i < perNote; ++i) {
-      const float t = static_cast<float>(i) / kRate;
-      const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(perNote);
-      const auto v = static_cast<std::int16_t>(9000.0f * fade * std::sin(2 * kPi * hz * t));
-      samples.push_back(static_cast<char>(v & 0xFF));
-      samples.push_back(static_cast<char>((v >> 8) & 0xFF));
-    }
+constexpr int kRate = 22050;
+
+// 16-bit mono PCM samples as a wave file.
+std::string WavFile(const std::string& samples) {
   std::string out;
   const auto put32 = [&out](std::uint32_t v) {
     for (int i = 0; i < 4; ++i)
@@ -194,19 +197,80 @@ std::string Tone(const std::vector<float>& notes, float noteSeconds) {
   return out + samples;
 }
 
-}  // namespace
+void PutSample(std::string& samples, float value) {
+  const auto v = static_cast<std::int16_t>(std::clamp(value, -32000.0f, 32000.0f));
+  samples.push_back(static_cast<char>(v & 0xFF));
+  samples.push_back(static_cast<char>((v >> 8) & 0xFF));
+}
 
-int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: make_animated_sets <data folder>\n");
-    return 2;
-  }
-  const fs::path dat = fs::path(argv[1]) / "DAT";
+// A short tone as a wave file: the notes in turn, each fading out.
+std::string Tone(const std::vector<float>& notes, float noteSeconds) {
+  const auto perNote = static_cast<std::uint32_t>(noteSeconds * kRate);
+  std::string samples;
+  for (float hz : notes)
+    for (std::uint32_t i = 0; i < perNote; ++i) {
+      const float t = static_cast<float>(i) / kRate;
+      const float fade = 1.0f - static_cast<float>(i) / static_cast<float>(perNote);
+      PutSample(samples, 9000.0f * fade * std::sin(2 * kPi * hz * t));
+    }
+  return WavFile(samples);
+}
+
+// The background music: a quiet tune that loops without a seam, a plucked
+// melody over a soft drone, each bar's notes from `melody` (0 rests).
+std::string Tune(const std::vector<float>& melody, float beatSeconds, float drone) {
+  const auto perBeat = static_cast<std::uint32_t>(beatSeconds * kRate);
+  std::string samples;
+  std::uint32_t n = 0;
+  for (float hz : melody)
+    for (std::uint32_t i = 0; i < perBeat; ++i, ++n) {
+      const float t = static_cast<float>(i) / kRate;
+      const float whole = static_cast<float>(n) / kRate;
+      // Each note dies away and is faded out over its beat's last 20 ms.
+      const float release = std::min(1.0f, static_cast<float>(perBeat - i) / (0.02f * kRate));
+      const float pluck = hz > 0
+                              ? release * std::exp(-4.0f * t) *
+                                    (std::sin(2 * kPi * hz * t) + 0.3f * std::sin(4 * kPi * hz * t))
+                              : 0.0f;
+      // The drone's period divides the tune's length, so the loop is seamless.
+      const float hum = 0.25f * std::sin(2 * kPi * drone * whole);
+      PutSample(samples, 5000.0f * (pluck + hum));
+    }
+  return WavFile(samples);
+}
+
+// What distinguishes the two sets.
+struct SetPlan {
+  const char* base;   // the modelled set it is made from
+  const char* file;   // the pack written
+  const char* name;   // display name
+  bool bracketNames;  // kind 3
+  float volume;       // BACKG_VOL
+  std::vector<float> melody;
+  float beatSeconds;
+  float drone;
+};
+
+// Encodes the wave file as MP3 with ffmpeg (arguments as a list, no shell).
+bool EncodeMp3(const std::string& ffmpeg, const fs::path& wav, const fs::path& mp3) {
+  QProcess encoder;
+  encoder.setProcessChannelMode(QProcess::ForwardedChannels);
+  encoder.start(
+      QString::fromStdString(ffmpeg),
+      {"-loglevel",     "error", "-y",      "-i",        QString::fromStdString(wav.string()),
+       "-map_metadata", "-1",    "-fflags", "+bitexact", "-flags:a",
+       "+bitexact",     "-ac",   "1",       "-ar",       "22050",
+       "-b:a",          "32k",   "-f",      "mp3",       QString::fromStdString(mp3.string())});
+  return encoder.waitForFinished(120000) && encoder.exitStatus() == QProcess::NormalExit &&
+         encoder.exitCode() == 0;
+}
+
+int MakeSet(const fs::path& dat, const SetPlan& plan, const std::string& ffmpeg) {
   std::string bytes;
   qv::SceneFile base;
   std::string error;
-  if (!ReadFile(dat / "A0_Oakwood.dat", bytes) || !qv::ReadSceneFile(bytes, base, &error)) {
-    std::fprintf(stderr, "cannot read the modelled set: %s\n", error.c_str());
+  if (!ReadFile(dat / plan.base, bytes) || !qv::ReadSceneFile(bytes, base, &error)) {
+    std::fprintf(stderr, "cannot read the modelled set %s: %s\n", plan.base, error.c_str());
     return 1;
   }
   const SceneObject* field = base.Find("Field");
@@ -232,7 +296,7 @@ int main(int argc, char** argv) {
     SceneObject copy = o;
     for (int i = 0; i < 12; ++i)
       if (o.name == qv::kSceneObjectNames[i]) {
-        copy.name = qv::SetObjectName(i, true, false);
+        copy.name = qv::SetObjectName(i, true, plan.bracketNames);
         copy.geometry = {};
         copy.materials.resize(1);
         copy.boundsMin = copy.boundsMax = {};
@@ -305,22 +369,33 @@ int main(int argc, char** argv) {
     animations.push_back(fade);
   }
 
-  // The hand: a palm with a finger that taps.
+  // The hand: a palm with a finger that taps. It hangs in the camera's frame
+  // two units before the eye (x right, y up, z away), the finger's tip on
+  // the pointer, the palm below it facing the viewer; a hand unit of 0.05
+  // makes it about a twelfth of the view's height.
+  constexpr float kHandUnit = 0.05f;
+  const auto handScaled = [](qv::sets3d::Mesh mesh) {
+    for (auto& p : mesh.positions)
+      for (float& c : p)
+        c *= kHandUnit;
+    return mesh;
+  };
+  const float knuckle = -1.2f * kHandUnit;
   for (const char* name : {"<Mouse0>", "<Mouse1>"}) {
     const auto hand = static_cast<std::int32_t>(scene.objects.size());
-    scene.objects.push_back(Part(
-        name, -1, scaled(qv::sets3d::Box({-0.6f, -0.2f, -0.8f}, {0.6f, 0.2f, 0.6f})), 0xF0C8A0FF));
-    scene.objects.push_back(Part("<Finger>", hand,
-                                 scaled(qv::sets3d::Box({-0.12f, -0.12f, 0}, {0.12f, 0.12f, 1.2f})),
-                                 0xF0C8A0FF));
-    scene.objects.back().position = {0, 0, 0.6f * unit};
+    scene.objects.push_back(
+        Part(name, -1, handScaled(qv::sets3d::Box({-0.6f, -2.6f, -0.2f}, {0.6f, -1.2f, 0.2f})),
+             0xF0C8A0FF));
+    scene.objects.push_back(
+        Part("<Finger>", hand,
+             handScaled(qv::sets3d::Box({-0.12f, 0, -0.12f}, {0.12f, 1.2f, 0.12f})), 0xF0C8A0FF));
+    scene.objects.back().position = {0, knuckle, 0};
   }
   Animation tap;
   tap.block.name = "Hand_Tap";
   TrackKeys bend;
   bend.kind = qv::r3d::kTransformTrack;
-  bend.transforms = {Pose(0, 0, 0, 0.6f * unit), Pose(0.2f, 0, 0.6f, 0.6f * unit),
-                     Pose(0.4f, 0, 0, 0.6f * unit)};
+  bend.transforms = {Pose(0, knuckle, 0), Pose(0.2f, knuckle, 0.6f), Pose(0.4f, knuckle, 0)};
   tap.Add("Finger", bend);
   animations.push_back(tap);
 
@@ -338,28 +413,79 @@ int main(int argc, char** argv) {
 
   for (const Animation& a : animations)
     scene.animations.push_back(a.Stored());
-  const std::string missing = qv::MissingAnimatedSceneParts(scene, false);
+  const std::string missing = qv::MissingAnimatedSceneParts(scene, plan.bracketNames);
   const std::string out = qv::WriteSceneFile(scene);
   if (!missing.empty() || out.empty()) {
     std::fprintf(stderr, "the animated set does not hold together: %s\n",
                  missing.empty() ? "limits broken" : missing.c_str());
     return 1;
   }
-  // The scripts and the win and draw sounds beside the pack.
+  // The scripts, the win and draw sounds and the music beside the pack.
+  const std::string name = plan.name;
   std::error_code made;
   fs::create_directories(dat / "SCP" / "Mouse", made);
-  fs::create_directories(dat / "SND" / "Puppets", made);
+  fs::create_directories(dat / "SND" / name, made);
+  const fs::path tune = dat / "SND" / name / "Backg.wav";
   const bool written =
-      WriteFile(dat / "C0_Puppets.dat", out) &&
-      WriteFile(dat / "SCP" / "Puppets.scp", FigureScript()) &&
-      WriteFile(dat / "SCP" / "Mouse" / "Puppets.scp", HandScript()) &&
-      WriteFile(dat / "SND" / "Puppets" / "Win.wav", Tone({523.25f, 659.25f, 783.99f}, 0.25f)) &&
-      WriteFile(dat / "SND" / "Puppets" / "Draw.wav", Tone({440, 440}, 0.3f));
+      WriteFile(dat / plan.file, out) &&
+      WriteFile(dat / "SCP" / (name + ".scp"), FigureScript(plan.bracketNames)) &&
+      WriteFile(dat / "SCP" / "Mouse" / (name + ".scp"), HandScript()) &&
+      WriteFile(dat / "SND" / name / "Win.wav", Tone({523.25f, 659.25f, 783.99f}, 0.25f)) &&
+      WriteFile(dat / "SND" / name / "Draw.wav", Tone({440, 440}, 0.3f)) &&
+      WriteFile(tune, Tune(plan.melody, plan.beatSeconds, plan.drone));
+  const bool encoded = written && EncodeMp3(ffmpeg, tune, dat / "SND" / name / "Backg.mp3");
+  fs::remove(tune, made);
+  if (!encoded) {
+    std::fprintf(stderr, "the music of %s was not made (is ffmpeg installed?)\n", plan.name);
+    return 1;
+  }
+  char volume[16];
+  std::snprintf(volume, sizeof volume, "%.2f", static_cast<double>(plan.volume));
+  if (!qv::WriteProfileString((dat / "SND" / "Snd.ini").string(), name, "BACKG_VOL", volume))
+    return 1;
   // The chooser's preview: the puppets stand on the modelled set's board, so
   // its preview serves until one of their own is drawn.
+  std::string baseName = fs::path(plan.base).stem().string();
+  baseName = baseName.substr(baseName.find('_') + 1);
   std::string preview;
-  if (!written || !ReadFile(dat / "BMP" / "Oakwood.bmp", preview) ||
-      !WriteFile(dat / "BMP" / "Puppets.bmp", preview))
+  if (!ReadFile(dat / "BMP" / (baseName + ".bmp"), preview) ||
+      !WriteFile(dat / "BMP" / (name + ".bmp"), preview))
     return 1;
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: make_animated_sets <data folder> [ffmpeg]\n");
+    return 2;
+  }
+  const fs::path dat = fs::path(argv[1]) / "DAT";
+  const std::string ffmpeg = argc > 2 ? argv[2] : "ffmpeg";
+  // Two short tunes: A minor over a low A for the puppets, C major over a
+  // low C for the marionettes; each drone runs whole periods over the tune.
+  const SetPlan plans[] = {
+      {"A0_Oakwood.dat",
+       "C0_Puppets.dat",
+       "Puppets",
+       false,
+       0.6f,
+       {440, 523.25f, 659.25f, 523.25f, 587.33f, 0, 493.88f, 0, 440, 659.25f, 587.33f, 523.25f,
+        493.88f, 523.25f, 440, 0},
+       0.4f,
+       110},
+      {"A4_Cartoon.dat",
+       "D4_Marionettes.dat",
+       "Marionettes",
+       true,
+       0.5f,
+       {523.25f, 659.25f, 783.99f, 659.25f, 698.46f, 880, 783.99f, 0, 659.25f, 587.33f, 523.25f,
+        587.33f, 659.25f, 0, 523.25f, 0},
+       0.3f,
+       130.625f},
+  };
+  for (const SetPlan& plan : plans)
+    if (const int failed = MakeSet(dat, plan, ffmpeg)) return failed;
   return 0;
 }

@@ -1,6 +1,9 @@
 #include "gui/sound/sound_layer.h"
 
+#include <QDir>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <filesystem>
 #include <map>
 
 #include "gui/sound/mp3_decoder.h"
@@ -20,6 +23,14 @@ struct Layer {
   std::map<int, SoundHandle> voiced;
   // The sample or stream started last through StartSound.
   std::weak_ptr<SoundRecord> current;
+  // Effects play WAV files: an MP3 effect is decoded once into a WAV file
+  // of the layer's own, made again when the MP3 changes.
+  struct DecodedEffect {
+    std::filesystem::file_time_type stamp;
+    std::uintmax_t size = 0;
+    std::unique_ptr<QTemporaryFile> wav;
+  };
+  std::map<std::string, DecodedEffect> decoded;
 };
 
 // The GUI thread's alone (checked in the check build): the output reports
@@ -48,6 +59,43 @@ std::string LowerExtension(const std::string& path) {
   for (char& c : ext)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
   return ext;
+}
+
+// The WAV file an effect plays: the path itself, or for an MP3 the file it
+// was decoded into (empty when it cannot be read or decoded, or is larger
+// than any music a set carries).
+std::string EffectWavFile(const std::string& path) {
+  constexpr std::uintmax_t kEffectMp3Max = 32u << 20;
+  if (LowerExtension(path) != ".mp3") return path;
+  Layer& layer = TheLayer();
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size == 0 || size > kEffectMp3Max) return {};
+  const auto stamp = std::filesystem::last_write_time(path, error);
+  if (error) return {};
+  auto found = layer.decoded.find(path);
+  if (found != layer.decoded.end() && found->second.size == size && found->second.stamp == stamp)
+    return found->second.wav->fileName().toStdString();
+  std::string bytes;
+  PcmBuffer pcm;
+  if (!ReadWholeFile(path, bytes) ||
+      !DecodeMp3ToPcm(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), pcm) ||
+      pcm.size() > 0xFFFFFFFFu - 36)
+    return {};
+  auto wav = std::make_unique<QTemporaryFile>(QDir::tempPath() + "/qv-effect-XXXXXX.wav");
+  std::uint8_t header[kWavHeaderSize];
+  WriteWavHeader(header, static_cast<std::uint32_t>(pcm.size()));
+  if (!wav->open() ||
+      wav->write(reinterpret_cast<const char*>(header), static_cast<qint64>(kWavHeaderSize)) !=
+          static_cast<qint64>(kWavHeaderSize) ||
+      wav->write(reinterpret_cast<const char*>(pcm.data()), static_cast<qint64>(pcm.size())) !=
+          static_cast<qint64>(pcm.size()) ||
+      !wav->flush())
+    return {};
+  wav->close();
+  std::string name = wav->fileName().toStdString();
+  layer.decoded[path] = Layer::DecodedEffect{stamp, size, std::move(wav)};
+  return name;
 }
 
 bool ContainsWav(const std::string& path) {
@@ -176,6 +224,7 @@ int SoundShutdown() {
   layer.voiced.clear();
   layer.current.reset();
   layer.output.reset();
+  layer.decoded.clear();
   layer.mode = kSoundModeOff;
   return mode;
 }
@@ -421,7 +470,8 @@ int CloseSound(const SoundHandle& sound) {
 int PlaySoundEffect(const std::string& path, float volume, int loops) {
   SoundOutput* output = Output();
   if (output == nullptr || path.empty()) return 0;
-  return output->PlayEffect(path, volume, loops);
+  const std::string wav = EffectWavFile(path);
+  return wav.empty() ? 0 : output->PlayEffect(wav, volume, loops);
 }
 
 void StopSoundEffect(int effect) {

@@ -112,7 +112,9 @@ int ResumeSound(const SoundHandle& sound);
 int CloseSound(const SoundHandle& sound);
 
 // Effects: a WAV file played fire-and-forget at volume 0..1, loops times (0:
-// until stopped). Answers the effect's id, 0 when it does not play.
+// until stopped). An MP3 file (".mp3" in any letter case) is decoded first,
+// once while it stays unchanged (a set's background music). Answers the
+// effect's id, 0 when it does not play.
 int PlaySoundEffect(const std::string& path, float volume, int loops);
 void StopSoundEffect(int effect);
 bool IsSamplePlaying(int effect);

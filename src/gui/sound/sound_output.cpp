@@ -92,9 +92,10 @@ int NullSoundOutput::ActiveVoices() {
   return count;
 }
 
-int NullSoundOutput::PlayEffect(const std::string& path, float /*volume*/, int loops) {
+int NullSoundOutput::PlayEffect(const std::string& path, float volume, int loops) {
   Poll();
   effectsPlayed_.push_back(path);
+  effectVolumes_.push_back(volume);
   int playing = 0;
   for (const auto& [id, effect] : effects_)
     if (effect.endsAt < 0 || effect.endsAt > clock_()) ++playing;

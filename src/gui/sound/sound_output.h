@@ -106,9 +106,10 @@ class NullSoundOutput : public SoundOutput {
   bool Released() const override { return released_; }
   void Poll() override;
 
-  // What was asked of it, for tests: every effect path in order, and whether
-  // reacquiring succeeds.
+  // What was asked of it, for tests: every effect path in order with its
+  // volume, and whether reacquiring succeeds.
   const std::vector<std::string>& EffectsPlayed() const { return effectsPlayed_; }
+  const std::vector<float>& EffectVolumes() const { return effectVolumes_; }
   void SetDeviceBack(bool back) { deviceBack_ = back; }
 
  private:
@@ -128,6 +129,7 @@ class NullSoundOutput : public SoundOutput {
   std::map<int, Voice> voices_;
   std::map<int, Effect> effects_;
   std::vector<std::string> effectsPlayed_;
+  std::vector<float> effectVolumes_;
   int nextVoice_ = 1;
   int nextEffect_ = 1;
   bool released_ = false;

@@ -25,6 +25,7 @@
 #include "minigames/path_finder.h"
 #include "platform/app_messages.h"
 #include "platform/native_path.h"
+#include "render3d/particles.h"
 #include "render3d/tga_image.h"
 #include "render3d/ui/gl_board_surface.h"
 #include "render3d/ui/scene_objects.h"
@@ -300,6 +301,7 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view), loop_(MainLoopAni
 
 DisplayBoard3D::~DisplayBoard3D() {
   if (endSound_ != 0) StopSoundEffect(endSound_);
+  StopBackgroundMusic();
   Shutdown3D();
   ForgetAnimations(animations_);
 }
@@ -500,6 +502,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   ResetFigureAnimCounters();
   if (endSound_ != 0) StopSoundEffect(endSound_);
   endSound_ = 0;
+  StopBackgroundMusic();
   gameOverShown_ = resultPending_ = false;
   animations_ = std::move(animations);
   // The newest set's animations are found first.
@@ -507,6 +510,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
                                 animations_.end());
   flatSet_ = flat;
   animatedSet_ = animated;
+  bracketNames_ = animated && bracketNames;
   handObjects_ = std::move(hands);
   environment_ = environment;
   mouseScripts_ = animated ? std::move(pendingMouseScripts_) : nullptr;
@@ -550,6 +554,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   MarkSquaresDirty();
   UpdateCamera(0xFFFFFF);
   if (change) RunSetChange();
+  if (animated) StartBackgroundMusic();
   return true;
 }
 
@@ -1853,8 +1858,27 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   // The start screen's board shows no markers.
   if (!InStartRoom()) DrawMarkers(device);
   DrawFigures(device);
+  DrawEnvironment(device);
   DrawHand(device);
   DrawResultBanner(device);
+}
+
+namespace {
+
+// A particle's side against a square's: sparks, not snowballs.
+constexpr float kParticleShare = 0.12f;
+// The hand's particles, in the camera's frame where the hand hangs about two
+// units before the eye.
+constexpr float kHandParticleSize = 0.05f;
+
+}  // namespace
+
+void DisplayBoard3D::DrawEnvironment(r3d::RenderDevice& device) {
+  if (environment_ == nullptr || !environment_->visible) return;
+  device.DrawObject(*environment_);
+  const float square = (boardMax_.x - boardMin_.x) / 8;
+  r3d::DrawParticles(device, *environment_, camera_, square * kParticleShare, particleMaterial_);
+  device.RenderTransparentFaces();
 }
 
 void DisplayBoard3D::DrawHand(r3d::RenderDevice& device) {
@@ -1864,10 +1888,14 @@ void DisplayBoard3D::DrawHand(r3d::RenderDevice& device) {
   handFrame_->UpdateMatrix();
   if (hand_.Shown()) {
     for (int i = 0; i < hand_.NodeCount(); ++i)
-      if (r3d::Object* o = hand_.NodeAt(i).object) device.DrawObject(*o);
+      if (r3d::Object* o = hand_.NodeAt(i).object) {
+        device.DrawObject(*o);
+        r3d::DrawParticles(device, *o, camera_, kHandParticleSize, particleMaterial_);
+      }
   } else if (r3d::Object* sparkle = hand_.LoneEmitter()) {
     // Hidden, its last sparks still show.
     device.DrawObject(*sparkle);
+    r3d::DrawParticles(device, *sparkle, camera_, kHandParticleSize, particleMaterial_);
   }
   device.RenderTransparentFaces();
 }

@@ -184,6 +184,13 @@ class DisplayBoard3D : public DisplayBoard {
   void SetGameResult(int result, int whiteKind, int blackKind) override;
   void ShowGameOver();
   void PlayEndSound();
+  // An animated set's background music, looping at its Snd.ini volume while
+  // the set shows and the piece sounds are the thematic ones (setting 2);
+  // stopped otherwise. Called after every set load.
+  void StartBackgroundMusic();
+  void StopBackgroundMusic();
+  // The playing music's effect id; 0 without.
+  std::int32_t BackgroundMusicHandle() const { return backgroundMusic_; }
   // An animated set's move: the mover's script plays it (with its victim's
   // death) in a frame loop that ends with the mover's animation, or at the
   // castling king's event that hands the rook its turn.
@@ -455,7 +462,12 @@ class DisplayBoard3D : public DisplayBoard {
   std::shared_ptr<r3d::Object> handFrame_ = std::make_shared<r3d::Object>("<HandFrame>");
   r3d::Object* handInFrame_ = nullptr;
   void DrawHand(r3d::RenderDevice& device);
+  // "<Env>" with its emitters' particles.
+  void DrawEnvironment(r3d::RenderDevice& device);
+  // Particles of emitters without a material of their own.
+  r3d::Material particleMaterial_{"Particle", {1, 1, 1, 1}, nullptr, false};
   std::int32_t endSound_ = 0;
+  std::int32_t backgroundMusic_ = 0;
   std::unique_ptr<TransitionBoard> change_;
   bool changing_ = false;
   bool flatSet_ = false;
@@ -463,6 +475,7 @@ class DisplayBoard3D : public DisplayBoard {
   bool pendingAnimated_ = false;  // ... an animated set's
   bool pendingBracketNames_ = false;
   bool animatedSet_ = false;
+  bool bracketNames_ = false;  // a kind 3 set: black figures never borrow white sections
   std::array<std::shared_ptr<r3d::Object>, 5> handObjects_{};
   r3d::Object* environment_ = nullptr;
   // The set's stored animations, which it put into r3d::GlobalInstances().

@@ -12,6 +12,7 @@
 #include "anim3d/mouse_hand.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
+#include "board/set_effects.h"
 #include "chess/move_tree.h"
 #include "game/game_record.h"
 #include "gui/skin/board_set_catalogue.h"
@@ -246,9 +247,11 @@ void DisplayBoard3D::AttachFigureControl(Figure& figure) {
     c = instance.get();
     figure.object->controllers.push_back(std::move(instance));
   }
-  // A black figure without a section of its own plays the white one's.
-  PieceAnimSection* section =
-      figureScripts_ != nullptr ? SectionForFigure(*figureScripts_, figure.index) : nullptr;
+  // A black figure without a section of its own plays the white one's,
+  // except in a kind 3 set.
+  PieceAnimSection* section = figureScripts_ != nullptr
+                                  ? SectionForFigure(*figureScripts_, figure.index, !bracketNames_)
+                                  : nullptr;
   c->Attach(figure.object.get(), section, figureBoard_.get());
   c->Figure().ResetToRest();
 }
@@ -473,6 +476,22 @@ void DisplayBoard3D::PlayEndSound() {
     StopSoundEffect(endSound_);
     endSound_ = 0;
   }
+}
+
+void DisplayBoard3D::StartBackgroundMusic() {
+  if (!active_) return;
+  if (PieceSoundsOn() == 2 && backgroundMusic_ == 0 && animatedSet_ && !setName_.empty()) {
+    const std::filesystem::path folder = std::filesystem::path(::qv::DataFolder()) / "DAT" / "SND";
+    const float volume = ReadBackgroundVolume((folder / "Snd.ini").string(), setName_);
+    backgroundMusic_ = PlaySoundEffect((folder / setName_ / "Backg.mp3").string(), volume, 0);
+  } else if (PieceSoundsOn() != 2 && backgroundMusic_ != 0) {
+    StopBackgroundMusic();
+  }
+}
+
+void DisplayBoard3D::StopBackgroundMusic() {
+  if (backgroundMusic_ != 0) StopSoundEffect(backgroundMusic_);
+  backgroundMusic_ = 0;
 }
 
 void DisplayBoard3D::ClearGameOver() {

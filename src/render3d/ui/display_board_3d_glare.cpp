@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "board/board_view.h"
+#include "gui/sound/sound_layer.h"
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "render3d/ui/display_board_3d.h"
@@ -85,6 +86,9 @@ void DisplayBoard3D::Shutdown3D() {
       m.reset();
   backgroundMaterial_->texture.reset();
   backgroundDirty_ = true;
+  if (endSound_ != 0) StopSoundEffect(endSound_);
+  endSound_ = 0;
+  StopBackgroundMusic();
   active_ = false;
   redrawPending_ = true;
 }
@@ -107,6 +111,8 @@ void DisplayBoard3D::RenderGlare(r3d::RenderDevice& device) {
     device.RenderTransparentFaces();
     DrawFigures(device);
   }
+  // The hand shines as the figures do.
+  DrawHand(device);
   device.SetHighlightsOnly(false);
 
   // Shrunk into the small buffer, then blurred there back and forth.
