@@ -44,6 +44,12 @@ struct CommunityFront {
   std::function<PlayerNames()> ignoredPlayers;
   std::function<void(const std::string& name, const std::string& address)> toggleFriend;
   std::function<void(const std::string& name, const std::string& address)> toggleIgnore;
+  // The online service's players directory (empty: not there): a page of
+  // ten, the page count, a search by part of a name. Their replies go to
+  // the online list cache, which tells the Player List.
+  std::function<void(int page)> requestPlayersPage;
+  std::function<void()> requestPlayersPageCount;
+  std::function<void(const std::string& name)> searchPlayers;
   // Milliseconds of a steady clock (empty: the program's tick count).
   std::function<std::int64_t()> tickCount;
 };
