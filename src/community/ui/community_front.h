@@ -50,6 +50,13 @@ struct CommunityFront {
   std::function<void(int page)> requestPlayersPage;
   std::function<void()> requestPlayersPageCount;
   std::function<void(const std::string& name)> searchPlayers;
+  // The web host's offline messages (empty: not there); the callbacks get
+  // the web client's status and reply text.
+  using WebReply = std::function<void(int status, const std::string& reply)>;
+  std::function<void(WebReply done)> getOfflineMessages;
+  std::function<void(const std::string& to, const std::string& text, WebReply done)>
+      sendOfflineMessage;
+  std::function<void(int messageId)> deleteOfflineMessage;
   // Milliseconds of a steady clock (empty: the program's tick count).
   std::function<std::int64_t()> tickCount;
 };

@@ -12,6 +12,7 @@
 #include "community/ui/chat_windows.h"
 #include "community/ui/community_front.h"
 #include "community/ui/lan_player_lists.h"
+#include "community/ui/offline_messages_window.h"
 #include "community/ui/player_list.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
@@ -139,6 +140,16 @@ void FillFront() {
   front.searchPlayers = [toCache](const std::string& name) {
     TheWebClient().SearchUser(name, toCache(&OnlineListCache::OnPlayersReply));
   };
+  front.getOfflineMessages = [](CommunityFront::WebReply done) {
+    TheWebClient().GetMessages(TheCommunityFront().ownUserName(), std::move(done));
+  };
+  front.sendOfflineMessage = [](const std::string& to, const std::string& text,
+                                CommunityFront::WebReply done) {
+    TheWebClient().SendMessage(TheCommunityFront().ownUserName(), to, text, std::move(done));
+  };
+  front.deleteOfflineMessage = [](int messageId) {
+    TheWebClient().DeleteMessage(TheCommunityFront().ownUserName(), messageId, nullptr);
+  };
   ListCacheHooks cache;
   cache.notify = [](int slot, int code) {
     if (slot != kPlayerListSlot) return;
@@ -198,6 +209,8 @@ int SlotOfCommand(int command) {
       return kLobbyChatSlot;
     case kCommandToolWindow23:
       return kPlayerListSlot;
+    case kCommandToolWindow29:
+      return kOfflineMessagesSlot;
     default:
       return -1;
   }
@@ -213,10 +226,13 @@ void FillRoomCalls() {
       OpenLanPlayerLists(UserIniPath());
     CreateChatWindows(frame, service);
     CreatePlayerList(frame, service);
+    // The offline messages live on the online service's web host.
+    if (service) CreateOfflineMessages(frame);
   };
   calls.destroyCommunityWindows = [] {
     DestroyChatWindows();
     DestroyPlayerList();
+    DestroyOfflineMessages();
     CloseLanPlayerLists();
   };
   calls.toggleCommunityWindow = [](int command) {
