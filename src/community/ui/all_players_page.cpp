@@ -91,27 +91,12 @@ void AllPlayersModel::SetRows(std::vector<DirectoryRow> rows) {
 
 bool AllPlayersProxy::lessThan(const QModelIndex& left, const QModelIndex& right) const {
   const auto* model = static_cast<const AllPlayersModel*>(sourceModel());
-  const DirectoryRow& a = model->Row(left.row());
-  const DirectoryRow& b = model->Row(right.row());
-  int order = 0;
-  switch (left.column()) {
-    case 0:
-      order = CompareNoCase(a.entry.clanName, b.entry.clanName);
-      break;
-    case 1:
-      order = a.entry.titleLevel - b.entry.titleLevel;
-      break;
-    case 3:
-      order = a.entry.rating < b.entry.rating ? -1 : a.entry.rating > b.entry.rating ? 1 : 0;
-      break;
-    case 4:
-      order = static_cast<int>(a.online) - static_cast<int>(b.online);
-      break;
-    default:
-      break;
-  }
-  if (order == 0) order = CompareNoCase(a.entry.name, b.entry.name);
-  return order < 0;
+  const WebPlayerEntry& a = model->Row(left.row()).entry;
+  const WebPlayerEntry& b = model->Row(right.row()).entry;
+  // The proxy turns the order round itself for a descending sort.
+  const ListSortState state{left.column(), 1};
+  return CompareWebPlayerRows({a.name, a.titleLevel, a.rating}, {b.name, b.titleLevel, b.rating},
+                              state) < 0;
 }
 
 AllPlayersPage::AllPlayersPage(QWidget* parent, bool serviceMode) : QWidget(parent) {

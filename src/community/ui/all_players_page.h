@@ -48,7 +48,8 @@ class AllPlayersModel final : public QAbstractTableModel {
   std::vector<DirectoryRow> rows_;
 };
 
-// Names and texts ignoring case, the rating as a number.
+// The directory's order: title level, name or rating (the clan and status
+// columns keep the page's order).
 class AllPlayersProxy final : public QSortFilterProxyModel {
  public:
   using QSortFilterProxyModel::QSortFilterProxyModel;
