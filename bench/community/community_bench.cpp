@@ -25,8 +25,9 @@ double Seconds(Clock::time_point since) {
 }
 
 std::vector<std::string> Messages(std::mt19937& random) {
-  static const char* kWords[] = {"good", "game", "anyone", "for", "a", "blitz", "rematch",
-                                 "thanks", "well", "played", "e4", "is", "best", "by", "test"};
+  static const char* kWords[] = {"good",  "game",    "anyone", "for",  "a",
+                                 "blitz", "rematch", "thanks", "well", "played",
+                                 "e4",    "is",      "best",   "by",   "test"};
   std::vector<std::string> messages;
   for (int i = 0; i < 5000; ++i) {
     std::string text;
@@ -79,9 +80,10 @@ int main(int argc, char** argv) {
     plain += Seconds(start);
   }
   const double perLine = wrapped / rounds / static_cast<double>(messages.size()) * 1000.0;
-  std::printf("chat: %zu messages, %zu display lines kept; %.4f ms a message wrapped (target < "
-              "0.2), %.1fx the unwrapped append\n",
-              messages.size(), lines, perLine, wrapped / plain);
+  std::printf(
+      "chat: %zu messages, %zu display lines kept; %.4f ms a message wrapped (target < "
+      "0.2), %.1fx the unwrapped append\n",
+      messages.size(), lines, perLine, wrapped / plain);
 
   std::vector<qv::PlayerRowKey> players = Players(random);
   double sorted = 0;

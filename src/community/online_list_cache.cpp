@@ -51,8 +51,7 @@ void OnlineListCache::OnCCGamesPageCountReply(int, const std::string& reply) {
 }
 
 void OnlineListCache::OnCCChallengesPageCountReply(int, const std::string& reply) {
-  ReadPageCount(reply, ccChallengesPageCount_, kCompetitionListSlot,
-                kRefreshCCChallengesPageCount);
+  ReadPageCount(reply, ccChallengesPageCount_, kCompetitionListSlot, kRefreshCCChallengesPageCount);
 }
 
 void OnlineListCache::OnPlayersReply(int, const std::string& reply) {

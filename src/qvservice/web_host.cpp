@@ -98,8 +98,7 @@ void AppendAnnouncements(const std::vector<WebAnnouncement>& items, std::size_t&
   std::size_t count = 0;
   for (const WebAnnouncement& item : items) {
     std::vector<std::string> group{std::to_string(item.id), item.title, item.text,
-                                   std::to_string(item.expiry),
-                                   std::to_string(item.repeatMinutes)};
+                                   std::to_string(item.expiry), std::to_string(item.repeatMinutes)};
     const std::size_t size = FieldsSize(group);
     if (used + size > kReplyBudget) break;
     used += size;
@@ -201,8 +200,8 @@ void WebHost::State::ServeProfile(httplib::Response& res, std::int64_t playerId)
     fields.push_back(std::to_string(player.rating));
   for (int i = 0; i < 5; ++i) {
     const bool first = i == 0;
-    for (const int count : {first ? tally.wins : 0, 0, first ? tally.draws : 0, 0,
-                            first ? tally.losses : 0, 0})
+    for (const int count :
+         {first ? tally.wins : 0, 0, first ? tally.draws : 0, 0, first ? tally.losses : 0, 0})
       fields.push_back(std::to_string(count));
   }
   fields.push_back("0");
@@ -444,7 +443,8 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
     const bool ok = !user.empty() && store.DeleteMessage(account, QueryNumber(query, "mId", -1));
     Answer(res, {ok ? "1" : "0"});
   } else if (script == "/requests/correspondance/getplayers.php") {
-    const std::int64_t hits = std::clamp<std::int64_t>(QueryNumber(query, "hits", 10), 1, kMaxPageRows);
+    const std::int64_t hits =
+        std::clamp<std::int64_t>(QueryNumber(query, "hits", 10), 1, kMaxPageRows);
     const std::int64_t page = std::clamp<std::int64_t>(QueryNumber(query, "index", 1), 1, 1 << 24);
     std::vector<std::string> fields;
     AppendDirectoryRows(store.PlayersPage((page - 1) * hits, hits), fields);

@@ -49,8 +49,8 @@ TEST_F(OnlineListCacheTest, PlayersRepliesReplaceTheListWholeOrNotAtAll) {
       {"7#bo#2##1400#8#cy#0#D#1300#", {"bo"}, {{23, 160}}},
       {"-23", {}, {{23, 176}, {23, 160}}},
       {"-5", {"ann"}, {}},
-      {"-1", {"ann"}, {}},     // a time-out
-      {"-999", {"ann"}, {}},   // no start marker
+      {"-1", {"ann"}, {}},    // a time-out
+      {"-999", {"ann"}, {}},  // no start marker
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reply);

@@ -292,7 +292,8 @@ TEST_F(WebHostTest, OfflineMessagesBelongToTheirAddresseeAlone) {
   EXPECT_EQ(send(*alice, "alice", "carol", std::string(kStoredMessageMax / 2, '#')),
             SendMessageResult::kSent);
   auto carol = Player("carol", "carolPass1");
-  const auto carols = ReadOfflineMessagesReply(Ask(*carol, [&](auto cb) { carol->GetMessages("carol", cb); }));
+  const auto carols =
+      ReadOfflineMessagesReply(Ask(*carol, [&](auto cb) { carol->GetMessages("carol", cb); }));
   ASSERT_TRUE(carols && carols->messages.size() == 1u);
   EXPECT_EQ(carols->messages[0].text, std::string(kStoredMessageMax / 2, '#'));
   // Alice cannot send as Bob nor read his messages.
@@ -373,13 +374,17 @@ TEST_F(WebHostTest, ThePlayersDirectoryIsPagedSearchedAndProfiled) {
   // One rated game, counted: bob beats alice.
   ASSERT_EQ(Ask(*bob, [&](auto cb) { bob->SendLiveGameStart("bob", "bob", "alice", 7, "i", cb); }),
             "1#");
-  ASSERT_EQ(SplitWebFields(Ask(*bob, [&](auto cb) {
-              bob->StoreGamePoints("bob", "bob", 1200, "alice", 1200, 2, 1, 0, cb);
-            }))[1],
+  ASSERT_EQ(SplitWebFields(Ask(*bob,
+                               [&](auto cb) {
+                                 bob->StoreGamePoints("bob", "bob", 1200, "alice", 1200, 2, 1, 0,
+                                                      cb);
+                               }))[1],
             "1");
-  ASSERT_EQ(SplitWebFields(Ask(*alice, [&](auto cb) {
-              alice->StoreGamePoints("alice", "bob", 1200, "alice", 1200, 2, 1, 0, cb);
-            }))[1],
+  ASSERT_EQ(SplitWebFields(Ask(*alice,
+                               [&](auto cb) {
+                                 alice->StoreGamePoints("alice", "bob", 1200, "alice", 1200, 2, 1,
+                                                        0, cb);
+                               }))[1],
             "2");
 
   // 26 players, ten a page, in name order whatever the case.
@@ -390,8 +395,7 @@ TEST_F(WebHostTest, ThePlayersDirectoryIsPagedSearchedAndProfiled) {
                 Ask(*alice, [&](auto cb) { alice->GetNumPages("players", "alice", 26, cb); })),
             1);
   EXPECT_EQ(Ask(*alice, [&](auto cb) { alice->GetNumPages("players", "bob", 10, cb); }), "-1");
-  EXPECT_EQ(Ask(*alice, [&](auto cb) { alice->GetNumPages("Players", "alice", 10, cb); }),
-            "-1#");
+  EXPECT_EQ(Ask(*alice, [&](auto cb) { alice->GetNumPages("Players", "alice", 10, cb); }), "-1#");
   std::vector<std::string> names;
   for (int page = 1; page <= 3; ++page) {
     const PlayersReply reply =
@@ -439,8 +443,8 @@ TEST_F(WebHostTest, ThePlayersDirectoryIsPagedSearchedAndProfiled) {
     for (const WebPlayerEntry& entry : reply.players)
       found.push_back(entry.name);
     EXPECT_EQ(found, search.found);
-    EXPECT_EQ(reply.kind, search.found.empty() ? PlayersReply::Kind::kEmpty
-                                               : PlayersReply::Kind::kList);
+    EXPECT_EQ(reply.kind,
+              search.found.empty() ? PlayersReply::Kind::kEmpty : PlayersReply::Kind::kList);
   }
 
   const std::int32_t bobId = first.players[1].webId;

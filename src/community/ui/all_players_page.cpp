@@ -20,8 +20,8 @@
 namespace qv {
 namespace {
 
-constexpr const char* kDirectoryColumnTitles[kAllPlayersColumns] = {"Clan", "Title", "Player", "Rating",
-                                                           "Status"};
+constexpr const char* kDirectoryColumnTitles[kAllPlayersColumns] = {"Clan", "Title", "Player",
+                                                                    "Rating", "Status"};
 constexpr int kSearchTextMax = 30;
 constexpr const char* kFindText = "Find Player";
 constexpr const char* kListAllText = "List All Players";
@@ -40,9 +40,8 @@ bool InLobbyNow(const std::string& name) {
   const CommunityFront& front = TheCommunityFront();
   if (!front.lobbyPlayers) return false;
   const std::vector<LobbyPlayer> players = front.lobbyPlayers();
-  return std::any_of(players.begin(), players.end(), [&](const LobbyPlayer& p) {
-    return CompareNoCase(p.key.name, name) == 0;
-  });
+  return std::any_of(players.begin(), players.end(),
+                     [&](const LobbyPlayer& p) { return CompareNoCase(p.key.name, name) == 0; });
 }
 
 }  // namespace

@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTest>
 #include <QTabWidget>
+#include <QTest>
 #include <QTreeView>
 #include <string>
 #include <vector>
@@ -38,7 +38,9 @@ class AllPlayersPageTest : public testing::Test {
       online.key.name = "P03";
       return std::vector<LobbyPlayer>{online};
     };
-    front.requestPlayersPage = [this](int page) { asked.push_back("page " + std::to_string(page)); };
+    front.requestPlayersPage = [this](int page) {
+      asked.push_back("page " + std::to_string(page));
+    };
     front.requestPlayersPageCount = [this] { asked.push_back("count"); };
     front.searchPlayers = [this](const std::string& name) { asked.push_back("find " + name); };
     ListCacheHooks hooks;
@@ -73,9 +75,7 @@ class AllPlayersPageTest : public testing::Test {
     return texts;
   }
   AllPlayersPage& Page() { return *window->AllPlayers(); }
-  void Open() {
-    window = std::make_unique<PlayerListWindow>(nullptr, true);
-  }
+  void Open() { window = std::make_unique<PlayerListWindow>(nullptr, true); }
 
   int connectionState = 4;
   std::vector<std::string> asked;
@@ -111,8 +111,9 @@ TEST_F(AllPlayersPageTest, PagesThroughTheDirectoryAndGreysWhoIsNotInTheLobby) {
     int page;
     const char* asked;  // nullptr: nothing asked
   } steps[] = {
-      {Paging::kPrevious, 1, nullptr}, {Paging::kNext, 2, "page 2"}, {Paging::kLast, 4, "page 4"},
-      {Paging::kNext, 4, nullptr},     {Paging::kLast, 4, nullptr},  {Paging::kPrevious, 3, "page 3"},
+      {Paging::kPrevious, 1, nullptr}, {Paging::kNext, 2, "page 2"},
+      {Paging::kLast, 4, "page 4"},    {Paging::kNext, 4, nullptr},
+      {Paging::kLast, 4, nullptr},     {Paging::kPrevious, 3, "page 3"},
       {Paging::kFirst, 1, "page 1"},   {Paging::kFirst, 1, nullptr},
   };
   for (const Step& s : steps) {

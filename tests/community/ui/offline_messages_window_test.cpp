@@ -56,7 +56,9 @@ TEST_F(OfflineMessagesWindowTest, UnreadMessagesShowTheWindowOnceAndDeletingMove
   window.Fetch();
   ASSERT_TRUE(pendingFetch);
   // Newest last in the reply, newest first in the list.
-  pendingFetch(1, "1700000000#0#3#11#1#ann#1699990000#old news#12#0#bo#1699990100#hi#13#0#cy#1699990200#gg#");
+  pendingFetch(
+      1,
+      "1700000000#0#3#11#1#ann#1699990000#old news#12#0#bo#1699990100#hi#13#0#cy#1699990200#gg#");
   EXPECT_TRUE(window.isVisible());
   ASSERT_EQ(window.Model()->rowCount(), 3);
   EXPECT_EQ(window.Model()->index(0, 0).data().toString(), "cy");
