@@ -26,8 +26,8 @@
 #include "community/online_list_cache.h"
 #include "community/player_profile.h"
 #include "online/front/network_interface.h"
-#include "online/front/web_client.h"
 #include "online/front/px_connection.h"
+#include "online/front/web_client.h"
 #include "online/service/px_facade.h"
 #include "online/service/px_frame.h"
 #include "online/service/px_message_connection.h"
@@ -2009,10 +2009,10 @@ class CommunityWebTest : public QvserviceTest {
 
 TEST_F(CommunityWebTest, AnOfflineMessageWaitsForItsAddresseesLogin) {
   auto ann = LoggedIn("ann", "annPass1");
-  EXPECT_EQ(ReadSendMessageReply(Ask(*ann, [&](auto cb) {
-              ann->SendMessage("ann", "bob", "Rematch tomorrow? # 8pm", cb);
-            })),
-            SendMessageResult::kSent);
+  EXPECT_EQ(
+      ReadSendMessageReply(Ask(
+          *ann, [&](auto cb) { ann->SendMessage("ann", "bob", "Rematch tomorrow? # 8pm", cb); })),
+      SendMessageResult::kSent);
   EXPECT_EQ(Ask(*ann, [&](auto cb) { ann->GetMessages("bob", cb); }), "-1");
 
   auto bob = LoggedIn("bob", "bobPass1");
@@ -2051,8 +2051,8 @@ TEST_F(CommunityWebTest, AllPlayersPagesThroughTheDirectoryAndFindsOneBySearch) 
   cache.OnPlayersReply(3, Ask(*ann, [&](auto cb) { ann->SearchUser("SEED17", cb); }));
   ASSERT_EQ(cache.players().size(), 1u);
   EXPECT_EQ(cache.players()[0].name, "seed17");
-  const PlayerProfileReply profile = ReadPlayerProfileReply(Ask(
-      *ann, [&](auto cb) { ann->GetPlayerProfile(cache.players()[0].webId, cb); }));
+  const PlayerProfileReply profile = ReadPlayerProfileReply(
+      Ask(*ann, [&](auto cb) { ann->GetPlayerProfile(cache.players()[0].webId, cb); }));
   ASSERT_EQ(profile.kind, PlayerProfileReply::Kind::kProfile);
   EXPECT_EQ(profile.profile.name, "seed17");
   EXPECT_EQ(codes, (std::vector<int>{176, 160, 160, 160, 160, 160}));
