@@ -3,6 +3,7 @@
 #include <httplib.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -27,6 +28,14 @@ namespace {
 constexpr std::size_t kMaxWebBody = 16384;
 constexpr std::size_t kOversizeFill = 20000;
 constexpr std::size_t kWebThreads = 64;
+// A reply's fields stay under the client's 16384-byte answer limit.
+constexpr std::size_t kReplyBudget = 15000;
+constexpr std::int64_t kMaxPageRows = 50;
+constexpr std::int64_t kMaxSearchRows = 50;
+constexpr std::size_t kMaxListedMessages = 200;
+constexpr std::string_view kPlayersTable = "players";
+// Replies the client cuts on runs of '#' never carry an empty field.
+constexpr const char* kNoText = " ";
 
 std::int64_t QueryNumber(const WebQueryPairs& query, std::string_view key, std::int64_t fallback) {
   const std::string* value = QueryValue(query, key);
@@ -51,6 +60,52 @@ std::string NewToken() {
     out.push_back(kHex[b & 15]);
   }
   return out;
+}
+
+std::string Filled(const std::string& text) {
+  return text.empty() ? std::string(kNoText) : text;
+}
+
+// The size a field takes in a reply.
+std::size_t FieldSize(const std::string& field) {
+  return EscapeWebField(field).size() + 1;
+}
+
+std::size_t FieldsSize(const std::vector<std::string>& fields) {
+  std::size_t size = 0;
+  for (const std::string& field : fields)
+    size += FieldSize(field);
+  return size;
+}
+
+// The directory's row: webId, name, title level, clan, rating.
+void AppendDirectoryRows(const std::vector<DirectoryEntry>& rows,
+                         std::vector<std::string>& fields) {
+  for (const DirectoryEntry& row : rows) {
+    fields.push_back(std::to_string(row.id));
+    fields.push_back(Filled(row.name));
+    fields.push_back("0");
+    fields.push_back(Filled(row.clan));
+    fields.push_back(std::to_string(row.rating < 0 ? 0 : row.rating));
+  }
+}
+
+// Appends the announcements' count and as many whole groups as fit.
+void AppendAnnouncements(const std::vector<WebAnnouncement>& items, std::size_t& used,
+                         std::vector<std::string>& fields) {
+  const std::size_t countAt = fields.size();
+  fields.emplace_back();
+  std::size_t count = 0;
+  for (const WebAnnouncement& item : items) {
+    std::vector<std::string> group{std::to_string(item.id), item.title, item.text,
+                                   std::to_string(item.expiry), std::to_string(item.repeatMinutes)};
+    const std::size_t size = FieldsSize(group);
+    if (used + size > kReplyBudget) break;
+    used += size;
+    fields.insert(fields.end(), group.begin(), group.end());
+    ++count;
+  }
+  fields[countAt] = std::to_string(count);
 }
 
 }  // namespace
@@ -85,7 +140,73 @@ struct WebHost::State {
   void Answer(httplib::Response& res, const std::vector<std::string>& fields) const;
   std::string Account(const httplib::Request& req);
   std::string Login(const WebQueryPairs& query);
+  void ServeNews(httplib::Response& res, const std::string& user, std::int64_t since);
+  void ServeMessages(httplib::Response& res, const std::string& account, const std::string& user);
+  void ServeProfile(httplib::Response& res, std::int64_t playerId);
 };
+
+void WebHost::State::ServeNews(httplib::Response& res, const std::string& user,
+                               std::int64_t since) {
+  if (user.empty()) {
+    Answer(res, {"-1"});
+    return;
+  }
+  std::vector<WebAnnouncement> added;
+  std::vector<WebAnnouncement> changed;
+  store.AnnouncementsSince(since, added, changed);
+  std::vector<std::string> fields{std::to_string(std::time(nullptr)), "0"};
+  std::size_t used = FieldsSize(fields) + 2 * FieldSize("00");
+  AppendAnnouncements(added, used, fields);
+  AppendAnnouncements(changed, used, fields);
+  Answer(res, fields);
+}
+
+void WebHost::State::ServeMessages(httplib::Response& res, const std::string& account,
+                                   const std::string& user) {
+  if (user.empty()) {
+    Answer(res, {"-1"});
+    return;
+  }
+  std::vector<std::string> fields{std::to_string(std::time(nullptr)), "0", ""};
+  std::size_t used = FieldsSize(fields) + FieldSize("000");
+  std::vector<std::int64_t> listed;
+  for (const StoredMessage& message : store.Messages(account, kMaxListedMessages)) {
+    std::vector<std::string> group{std::to_string(message.id), message.read ? "1" : "0",
+                                   message.from, std::to_string(message.date), message.text};
+    const std::size_t size = FieldsSize(group);
+    if (used + size > kReplyBudget) break;
+    used += size;
+    fields.insert(fields.end(), group.begin(), group.end());
+    listed.push_back(message.id);
+  }
+  fields[2] = std::to_string(listed.size());
+  store.MarkRead(account, listed);
+  Answer(res, fields);
+}
+
+// The name, an unused field, the five ratings, the five categories' win,
+// draw and loss counters and the reward points. The host keeps one rating
+// and one tally of counted games, so every category shows that rating and
+// the tally stands in the first category.
+void WebHost::State::ServeProfile(httplib::Response& res, std::int64_t playerId) {
+  DirectoryEntry player;
+  if (playerId < 0 || !store.PlayerById(playerId, player)) {
+    Answer(res, {"-2"});
+    return;
+  }
+  const ResultTally tally = store.Tally(player.name);
+  std::vector<std::string> fields{Filled(player.name), kNoText};
+  for (int i = 0; i < 5; ++i)
+    fields.push_back(std::to_string(player.rating));
+  for (int i = 0; i < 5; ++i) {
+    const bool first = i == 0;
+    for (const int count :
+         {first ? tally.wins : 0, 0, first ? tally.draws : 0, 0, first ? tally.losses : 0, 0})
+      fields.push_back(std::to_string(count));
+  }
+  fields.push_back("0");
+  Answer(res, fields);
+}
 
 void WebHost::State::Answer(httplib::Response& res, const std::vector<std::string>& fields) const {
   std::string answer;
@@ -304,6 +425,45 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
                         static_cast<int>(QueryNumber(query, "bClan", 0)));
     Answer(res, id < 0 ? std::vector<std::string>{"0"}
                        : std::vector<std::string>{"1", std::to_string(id)});
+  } else if (script == "/requests/news/getnews.php") {
+    ServeNews(res, user, QueryNumber(query, "lastRequestTime", 0));
+  } else if (script == "/requests/pm/getmessages.php") {
+    ServeMessages(res, account, user);
+  } else if (script == "/requests/pm/sendmessage.php") {
+    // The client reads at most kStoredMessageMax bytes of a field as sent,
+    // so a message must fit that once escaped.
+    const std::string message = QueryText(query, "message");
+    const std::int64_t id =
+        user.empty() || EscapeWebField(message).size() > kStoredMessageMax
+            ? -1
+            : store.AddMessage(account, QueryText(query, "to"), message, std::time(nullptr));
+    Answer(res, id < 0 ? std::vector<std::string>{"0"}
+                       : std::vector<std::string>{std::to_string(std::time(nullptr)), "0"});
+  } else if (script == "/requests/pm/deletemessage.php") {
+    const bool ok = !user.empty() && store.DeleteMessage(account, QueryNumber(query, "mId", -1));
+    Answer(res, {ok ? "1" : "0"});
+  } else if (script == "/requests/correspondance/getplayers.php") {
+    const std::int64_t hits =
+        std::clamp<std::int64_t>(QueryNumber(query, "hits", 10), 1, kMaxPageRows);
+    const std::int64_t page = std::clamp<std::int64_t>(QueryNumber(query, "index", 1), 1, 1 << 24);
+    std::vector<std::string> fields;
+    AppendDirectoryRows(store.PlayersPage((page - 1) * hits, hits), fields);
+    Answer(res, fields.empty() ? std::vector<std::string>{"-23"} : fields);
+  } else if (script == "/requests/correspondance/searchuser.php") {
+    const std::string name = QueryText(query, "name");
+    std::vector<std::string> fields;
+    if (!name.empty()) AppendDirectoryRows(store.FindPlayers(name, kMaxSearchRows), fields);
+    Answer(res, fields.empty() ? std::vector<std::string>{"-23"} : fields);
+  } else if (script == "/requests/correspondance/getnumpages.php") {
+    const std::int64_t hits = QueryNumber(query, "hits", 0);
+    if (QueryText(query, "table") != kPlayersTable || hits < 1) {
+      Answer(res, {"-1"});
+      return;
+    }
+    const std::int64_t count = store.PlayerCount();
+    Answer(res, {std::to_string((count + hits - 1) / hits)});
+  } else if (script == "/requests/correspondance/getplayerprofile.php") {
+    ServeProfile(res, QueryNumber(query, "playerId", -1));
   } else if (script == "/requests/getpgn.php") {
     std::string pgn;
     const bool ok = !user.empty() && store.ReadPgn(QueryNumber(query, "gameid", -1), pgn);

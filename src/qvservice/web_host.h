@@ -9,6 +9,14 @@
 // a verification pair the host checks. The host computes the ratings: a live
 // game is counted once, when both of its players report the same result.
 //
+// The community scripts: the lobby announcements, the offline messages (a
+// player lists, and deletes, only his own; a message goes only to a
+// registered player), the players directory by page of at most 50 rows or
+// by a search on part of a name, its page count and a player's profile.
+// Directory rows are cut by the client on runs of '#', so no field of
+// theirs is ever empty. Lists that could pass the client's answer limit
+// are cut after the last whole group that fits.
+//
 // A test switch makes the host misbehave in one way for every answer.
 #pragma once
 

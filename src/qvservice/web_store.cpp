@@ -109,7 +109,14 @@ bool WebStore::Open(const std::string& folder, std::string& error) {
       !Exec("CREATE TABLE IF NOT EXISTS web_news (time INTEGER NOT NULL, title TEXT NOT NULL, "
             "text TEXT NOT NULL)") ||
       !Exec("CREATE TABLE IF NOT EXISTS web_player_reports (name TEXT PRIMARY KEY, query TEXT "
-            "NOT NULL)")) {
+            "NOT NULL)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS web_announcements (id INTEGER PRIMARY KEY, title TEXT NOT "
+            "NULL, text TEXT NOT NULL, expiry INTEGER NOT NULL, repeat INTEGER NOT NULL, created "
+            "INTEGER NOT NULL, changed INTEGER NOT NULL)") ||
+      !Exec("CREATE TABLE IF NOT EXISTS web_messages (id INTEGER PRIMARY KEY AUTOINCREMENT, owner "
+            "TEXT NOT NULL, sender TEXT NOT NULL, date INTEGER NOT NULL, text TEXT NOT NULL, seen "
+            "INTEGER NOT NULL DEFAULT 0)") ||
+      !Exec("CREATE INDEX IF NOT EXISTS web_messages_owner ON web_messages (owner)")) {
     error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_);
     return false;
   }

@@ -1,7 +1,9 @@
 // The web host's records in qvservice's SQLite file (service.db, its own
 // connection, synchronous=FULL): live games with their moves and end, the
 // players' result reports and the ratings the host computes from them,
-// stored games, the offline news and the statistics players report. Every
+// stored games, the offline news, the statistics players report, the lobby
+// announcements, the players' offline messages and the players directory
+// (read from the accounts and clans that the service store keeps). Every
 // call is serialised by the store's own lock, so the host's request threads
 // may share it.
 #pragma once
@@ -40,6 +42,43 @@ struct NewsItem {
   std::string text;
 };
 
+// A lobby announcement: shown until its expiry (server seconds), again
+// every repeatMinutes; `changed` is when it was last written.
+struct WebAnnouncement {
+  std::int64_t id = 0;
+  std::string title;
+  std::string text;
+  std::int64_t expiry = 0;
+  int repeatMinutes = 0;
+  std::int64_t created = 0;
+  std::int64_t changed = 0;
+};
+
+struct StoredMessage {
+  std::int64_t id = 0;
+  std::string from;
+  std::int64_t date = 0;
+  std::string text;
+  bool read = false;
+};
+
+// One registered player as the directory shows him.
+struct DirectoryEntry {
+  std::int64_t id = 0;
+  std::string name;
+  std::string clan;  // empty: none, or not yet approved
+  int rating = kStartRating;
+};
+
+// Counted games of a player, from the host's own tally.
+struct ResultTally {
+  int wins = 0;
+  int draws = 0;
+  int losses = 0;
+};
+
+inline constexpr std::size_t kStoredMessageMax = 2047;
+
 class WebStore {
  public:
   WebStore() = default;
@@ -76,11 +115,40 @@ class WebStore {
 
   bool SetPlayerReport(const std::string& player, const std::string& query);
 
+  // Writes an announcement at now: a new id is created, a known one changed
+  // (its creation time kept).
+  bool PutAnnouncement(const WebAnnouncement& item, std::int64_t now);
+  // The announcements created after `since`, and those created before it
+  // but changed after it.
+  void AnnouncementsSince(std::int64_t since, std::vector<WebAnnouncement>& added,
+                          std::vector<WebAnnouncement>& changed);
+
+  // A message to a registered player: its id, or -1 when the addressee is
+  // unknown, the text empty or longer than kStoredMessageMax bytes.
+  std::int64_t AddMessage(const std::string& from, const std::string& to, const std::string& text,
+                          std::int64_t date);
+  // The owner's messages, newest first, at most `limit`.
+  std::vector<StoredMessage> Messages(const std::string& owner, std::size_t limit);
+  // Marks the owner's listed messages read.
+  void MarkRead(const std::string& owner, const std::vector<std::int64_t>& ids);
+  // Deletes one of the owner's own messages; false for any other id.
+  bool DeleteMessage(const std::string& owner, std::int64_t id);
+
+  // The directory in name order (case ignored): a page of `count` from
+  // `offset`, the players whose names hold `part` (case ignored, at most
+  // `limit`), one by id, and its size.
+  std::vector<DirectoryEntry> PlayersPage(std::int64_t offset, std::int64_t count);
+  std::vector<DirectoryEntry> FindPlayers(const std::string& part, std::int64_t limit);
+  bool PlayerById(std::int64_t id, DirectoryEntry& out);
+  std::int64_t PlayerCount();
+  ResultTally Tally(const std::string& player);
+
  private:
   bool Exec(const char* sql);
   // The statement of the text, prepared once and kept for the store's life.
   sqlite3_stmt* Prepared(const char* sql);
   int RatingLocked(const std::string& player);
+  std::vector<DirectoryEntry> DirectoryRows(sqlite3_stmt* stmt);
   bool SetRatingLocked(const std::string& player, int rating);
   std::mutex lock_;
   sqlite3* db_ = nullptr;

@@ -18,11 +18,16 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <sstream>
 #include <thread>
 
+#include "community/offline_messages.h"
+#include "community/online_list_cache.h"
+#include "community/player_profile.h"
 #include "online/front/network_interface.h"
 #include "online/front/px_connection.h"
+#include "online/front/web_client.h"
 #include "online/service/px_facade.h"
 #include "online/service/px_frame.h"
 #include "online/service/px_message_connection.h"
@@ -1942,6 +1947,115 @@ TEST_F(ServiceFrontTest, ASettingThatGivesNoCompleteListFallsBackToTheBuiltInAdd
   servers.routers[0].port = 1;
   EXPECT_TRUE(ReadServiceConfiguration(inputs, true, servers));
   EXPECT_EQ(servers.routers[0].port, 1);
+}
+
+// The web side of the community windows against the running service: two
+// players' web clients, an offline message left for a player who has not
+// logged in and read after his log-in, and the players directory of 35
+// seeded players paged and searched through the online list cache.
+class CommunityWebTest : public QvserviceTest {
+ protected:
+  void SetUp() override {
+    QvserviceTest::SetUp();
+    host_->Kill(SIGKILL);
+    {
+      ServiceStore seed;
+      std::string error;
+      ASSERT_TRUE(seed.Open(folder_.string(), error)) << error;
+      bool taken = false;
+      for (int i = 0; i < 35; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "seed%02d", i);
+        ASSERT_TRUE(seed.CreateAccount(name, "x", {}, taken));
+      }
+      ASSERT_TRUE(seed.CreateAccount("ann", "annPass1", {}, taken));
+      ASSERT_TRUE(seed.CreateAccount("bob", "bobPass1", {}, taken));
+    }
+    web_ = FreeTcpPort();
+    ASSERT_TRUE(host_->Start({"--web", "127.0.0.1:" + std::to_string(web_)}));
+  }
+
+  std::unique_ptr<WebClient> LoggedIn(const std::string& name, const std::string& password) {
+    auto client = std::make_unique<WebClient>();
+    WebClientHooks hooks;
+    hooks.connectionState = [] { return 5; };
+    client->SetHooks(hooks);
+    EXPECT_TRUE(client->SetHost("http://127.0.0.1:" + std::to_string(web_)));
+    // The web host may still be binding after the router wrote its ports.
+    for (int i = 0; i < 100; ++i) {
+      if (Ask(*client, [&](auto cb) { client->Login(name, password, cb); }) == "1") break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(client->HasSessionToken());
+    return client;
+  }
+  static std::string Ask(WebClient& client, const std::function<void(WebClient::Callback)>& send) {
+    std::string answer = "nothing";
+    bool heard = false;
+    send([&](int, const std::string& text) {
+      answer = text;
+      heard = true;
+    });
+    const auto until = Clock::now() + kPatience;
+    while (!heard && Clock::now() < until) {
+      client.PollRequests();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return answer;
+  }
+
+  std::uint16_t web_ = 0;
+};
+
+TEST_F(CommunityWebTest, AnOfflineMessageWaitsForItsAddresseesLogin) {
+  auto ann = LoggedIn("ann", "annPass1");
+  EXPECT_EQ(
+      ReadSendMessageReply(Ask(
+          *ann, [&](auto cb) { ann->SendMessage("ann", "bob", "Rematch tomorrow? # 8pm", cb); })),
+      SendMessageResult::kSent);
+  EXPECT_EQ(Ask(*ann, [&](auto cb) { ann->GetMessages("bob", cb); }), "-1");
+
+  auto bob = LoggedIn("bob", "bobPass1");
+  const auto inbox =
+      ReadOfflineMessagesReply(Ask(*bob, [&](auto cb) { bob->GetMessages("bob", cb); }));
+  ASSERT_TRUE(inbox && inbox->complete);
+  ASSERT_EQ(inbox->messages.size(), 1u);
+  EXPECT_EQ(inbox->messages[0].from, "ann");
+  EXPECT_EQ(inbox->messages[0].text, "Rematch tomorrow? # 8pm");
+  EXPECT_TRUE(inbox->messages[0].unread);
+}
+
+TEST_F(CommunityWebTest, AllPlayersPagesThroughTheDirectoryAndFindsOneBySearch) {
+  auto ann = LoggedIn("ann", "annPass1");
+  OnlineListCache cache;
+  std::vector<int> codes;
+  ListCacheHooks hooks;
+  hooks.notify = [&codes](int, int code) { codes.push_back(code); };
+  cache.SetHooks(hooks);
+  cache.OnPlayersPageCountReply(
+      1, Ask(*ann, [&](auto cb) { ann->GetNumPages("players", "ann", 10, cb); }));
+  ASSERT_EQ(cache.PageCountOf("players"), 4);  // 35 seeded, ann and bob
+  std::vector<std::string> names;
+  for (int page = 1; page <= cache.PageCountOf("players"); ++page) {
+    cache.OnPlayersReply(2, Ask(*ann, [&](auto cb) { ann->GetPlayers(page, 10, cb); }));
+    for (const WebPlayerEntry& entry : cache.players()) {
+      names.push_back(entry.name);
+      EXPECT_EQ(entry.rating, 1200u);
+      EXPECT_GT(entry.webId, 0);
+    }
+  }
+  ASSERT_EQ(names.size(), 37u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 37u);
+
+  cache.OnPlayersReply(3, Ask(*ann, [&](auto cb) { ann->SearchUser("SEED17", cb); }));
+  ASSERT_EQ(cache.players().size(), 1u);
+  EXPECT_EQ(cache.players()[0].name, "seed17");
+  const PlayerProfileReply profile = ReadPlayerProfileReply(
+      Ask(*ann, [&](auto cb) { ann->GetPlayerProfile(cache.players()[0].webId, cb); }));
+  ASSERT_EQ(profile.kind, PlayerProfileReply::Kind::kProfile);
+  EXPECT_EQ(profile.profile.name, "seed17");
+  EXPECT_EQ(codes, (std::vector<int>{176, 160, 160, 160, 160, 160}));
 }
 
 }  // namespace

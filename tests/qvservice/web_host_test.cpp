@@ -17,6 +17,10 @@
 #include <thread>
 
 #include "../online/web/test_certificates.h"
+#include "community/announcements.h"
+#include "community/list_cache_replies.h"
+#include "community/offline_messages.h"
+#include "community/player_profile.h"
 #include "online/front/web_client.h"
 #include "online/front/web_codec.h"
 #include "online/front/web_reply.h"
@@ -258,6 +262,236 @@ TEST_F(WebHostTest, HttpsWithAPrivateAuthority) {
   auto doubter = Player("alice", "", options, true);
   EXPECT_EQ(Ask(*doubter, [&](auto cb) { doubter->Login("alice", "alicePass1", cb); }), "-1");
   EXPECT_NE(doubter->LastError().find("certificate"), std::string::npos) << doubter->LastError();
+}
+
+TEST_F(WebHostTest, OfflineMessagesBelongToTheirAddresseeAlone) {
+  StartHost();
+  auto alice = Player("alice", "alicePass1");
+  auto bob = Player("bob", "bobPass1");
+  const auto send = [&](WebClient& client, const std::string& from, const std::string& to,
+                        const std::string& text) {
+    return ReadSendMessageReply(
+        Ask(client, [&](auto cb) { client.SendMessage(from, to, text, cb); }));
+  };
+  const auto inbox = [&](WebClient& client, const std::string& owner) {
+    const auto reply =
+        ReadOfflineMessagesReply(Ask(client, [&](auto cb) { client.GetMessages(owner, cb); }));
+    EXPECT_TRUE(reply && reply->complete);
+    return reply ? reply->messages : std::vector<OfflineMessage>{};
+  };
+  EXPECT_EQ(send(*alice, "alice", "bob", "Rematch at 8? # 100%"), SendMessageResult::kSent);
+  EXPECT_EQ(send(*alice, "alice", "bob", "Line one\r\nline two"), SendMessageResult::kSent);
+  EXPECT_EQ(send(*alice, "alice", "nobody", "lost"), SendMessageResult::kFailed);
+  EXPECT_EQ(send(*alice, "alice", "bob", ""), SendMessageResult::kFailed);
+  // The longest message goes whole, also when every character is written
+  // three bytes wide on the way.
+  EXPECT_EQ(send(*alice, "alice", "bob", std::string(kStoredMessageMax + 1, 'x')),
+            SendMessageResult::kFailed);
+  EXPECT_EQ(send(*alice, "alice", "bob", std::string(kStoredMessageMax / 2 + 1, '#')),
+            SendMessageResult::kFailed);
+  EXPECT_EQ(send(*alice, "alice", "carol", std::string(kStoredMessageMax / 2, '#')),
+            SendMessageResult::kSent);
+  auto carol = Player("carol", "carolPass1");
+  const auto carols =
+      ReadOfflineMessagesReply(Ask(*carol, [&](auto cb) { carol->GetMessages("carol", cb); }));
+  ASSERT_TRUE(carols && carols->messages.size() == 1u);
+  EXPECT_EQ(carols->messages[0].text, std::string(kStoredMessageMax / 2, '#'));
+  // Alice cannot send as Bob nor read his messages.
+  EXPECT_EQ(send(*alice, "bob", "carol", "forged"), SendMessageResult::kFailed);
+  EXPECT_EQ(Ask(*alice, [&](auto cb) { alice->GetMessages("bob", cb); }), "-1");
+  EXPECT_TRUE(inbox(*alice, "alice").empty());
+
+  auto first = inbox(*bob, "bob");
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].text, "Line one\r\nline two");  // newest first
+  EXPECT_EQ(first[1].text, "Rematch at 8? # 100%");
+  for (const OfflineMessage& m : first) {
+    EXPECT_EQ(m.from, "alice");
+    EXPECT_TRUE(m.unread);
+    EXPECT_GT(m.date, 0);
+  }
+  // Listed once, they are read; only Bob deletes them.
+  const auto second = inbox(*bob, "bob");
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_FALSE(second[0].unread);
+  EXPECT_EQ(Ask(*alice, [&](auto cb) { alice->DeleteMessage("alice", first[1].messageId, cb); }),
+            "0#");
+  EXPECT_EQ(Ask(*bob, [&](auto cb) { bob->DeleteMessage("bob", first[1].messageId, cb); }), "1#");
+  EXPECT_EQ(Ask(*bob, [&](auto cb) { bob->DeleteMessage("bob", first[1].messageId, cb); }), "0#");
+  const auto left = inbox(*bob, "bob");
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].messageId, first[0].messageId);
+}
+
+TEST_F(WebHostTest, AFullInboxIsListedInWholeMessagesUnderTheAnswerLimit) {
+  StartHost();
+  {
+    WebStore store;
+    std::string error;
+    ASSERT_TRUE(store.Open(folder.string(), error)) << error;
+    // The longest messages there are, twelve of them: far more than one
+    // answer holds.
+    for (int i = 0; i < 12; ++i)
+      ASSERT_GE(store.AddMessage("alice", "bob", std::string(kStoredMessageMax / 2, '#'), 1000 + i),
+                0);
+  }
+  auto bob = Player("bob", "bobPass1");
+  std::size_t seen = 0;
+  for (int round = 0; round < 12 && seen < 12; ++round) {
+    const std::string answer = Ask(*bob, [&](auto cb) { bob->GetMessages("bob", cb); });
+    const auto reply = ReadOfflineMessagesReply(answer);
+    ASSERT_TRUE(reply && reply->complete) << answer.substr(0, 40);
+    ASSERT_FALSE(reply->messages.empty());
+    for (const OfflineMessage& m : reply->messages) {
+      EXPECT_EQ(m.text, std::string(kStoredMessageMax / 2, '#'));
+      if (m.unread) ++seen;
+    }
+    // Deleting what was listed makes room for the rest.
+    for (const OfflineMessage& m : reply->messages)
+      Ask(*bob, [&](auto cb) { bob->DeleteMessage("bob", m.messageId, cb); });
+  }
+  EXPECT_EQ(seen, 12u);
+}
+
+TEST_F(WebHostTest, ThePlayersDirectoryIsPagedSearchedAndProfiled) {
+  {
+    ServiceStore accounts;
+    std::string error;
+    ASSERT_TRUE(accounts.Open(folder.string(), error)) << error;
+    bool taken = false;
+    for (int i = 0; i < 22; ++i) {
+      const std::string name = "p" + std::string(i < 10 ? "0" : "") + std::to_string(i);
+      ASSERT_TRUE(accounts.CreateAccount(name, "x", {}, taken));
+    }
+    ASSERT_TRUE(accounts.CreateAccount("Under_Score", "x", {}, taken));
+    std::int64_t clan = 0;
+    ASSERT_EQ(accounts.CreateClan("bob", "Knights", "KN", 1700000000, clan), ClanRefusal::kNone);
+    ASSERT_EQ(accounts.AskToJoinClan(clan, "carol", 1700000001), ClanRefusal::kNone);
+  }
+  StartHost();
+  auto alice = Player("alice", "alicePass1");
+  auto bob = Player("bob", "bobPass1");
+  // One rated game, counted: bob beats alice.
+  ASSERT_EQ(Ask(*bob, [&](auto cb) { bob->SendLiveGameStart("bob", "bob", "alice", 7, "i", cb); }),
+            "1#");
+  ASSERT_EQ(SplitWebFields(Ask(*bob,
+                               [&](auto cb) {
+                                 bob->StoreGamePoints("bob", "bob", 1200, "alice", 1200, 2, 1, 0,
+                                                      cb);
+                               }))[1],
+            "1");
+  ASSERT_EQ(SplitWebFields(Ask(*alice,
+                               [&](auto cb) {
+                                 alice->StoreGamePoints("alice", "bob", 1200, "alice", 1200, 2, 1,
+                                                        0, cb);
+                               }))[1],
+            "2");
+
+  // 26 players, ten a page, in name order whatever the case.
+  EXPECT_EQ(ReadPageCountReply(
+                Ask(*alice, [&](auto cb) { alice->GetNumPages("players", "alice", 10, cb); })),
+            3);
+  EXPECT_EQ(ReadPageCountReply(
+                Ask(*alice, [&](auto cb) { alice->GetNumPages("players", "alice", 26, cb); })),
+            1);
+  EXPECT_EQ(Ask(*alice, [&](auto cb) { alice->GetNumPages("players", "bob", 10, cb); }), "-1");
+  EXPECT_EQ(Ask(*alice, [&](auto cb) { alice->GetNumPages("Players", "alice", 10, cb); }), "-1#");
+  std::vector<std::string> names;
+  for (int page = 1; page <= 3; ++page) {
+    const PlayersReply reply =
+        ReadPlayersReply(Ask(*alice, [&](auto cb) { alice->GetPlayers(page, 10, cb); }));
+    ASSERT_EQ(reply.kind, PlayersReply::Kind::kList);
+    EXPECT_EQ(reply.players.size(), page < 3 ? 10u : 6u);
+    for (const WebPlayerEntry& entry : reply.players)
+      names.push_back(entry.name);
+  }
+  ASSERT_EQ(names.size(), 26u);
+  EXPECT_EQ(names[0], "alice");
+  EXPECT_EQ(names[1], "bob");
+  EXPECT_EQ(names[2], "carol");
+  EXPECT_EQ(names[3], "p00");
+  EXPECT_EQ(names[25], "Under_Score");
+  EXPECT_EQ(ReadPlayersReply(Ask(*alice, [&](auto cb) { alice->GetPlayers(4, 10, cb); })).kind,
+            PlayersReply::Kind::kEmpty);
+
+  // Each row keeps its five values: an empty clan travels as a blank, and
+  // carol's clan is not hers until the manager approves her.
+  const PlayersReply first =
+      ReadPlayersReply(Ask(*alice, [&](auto cb) { alice->GetPlayers(1, 3, cb); }));
+  ASSERT_EQ(first.players.size(), 3u);
+  EXPECT_EQ(first.players[0].clanName, " ");
+  EXPECT_EQ(first.players[0].rating, 1200u - 16u);
+  EXPECT_EQ(first.players[1].clanName, "Knights");
+  EXPECT_EQ(first.players[1].rating, 1200u + 16u);
+  EXPECT_EQ(first.players[2].clanName, " ");
+
+  struct Search {
+    const char* text;
+    std::vector<std::string> found;
+  } searches[] = {
+      {"CAR", {"carol"}},
+      {"p1", {"p10", "p11", "p12", "p13", "p14", "p15", "p16", "p17", "p18", "p19"}},
+      {"_", {"Under_Score"}},  // taken literally, not as a wildcard
+      {"%", {}},
+      {"nobody", {}},
+  };
+  for (const Search& search : searches) {
+    SCOPED_TRACE(search.text);
+    const PlayersReply reply =
+        ReadPlayersReply(Ask(*alice, [&](auto cb) { alice->SearchUser(search.text, cb); }));
+    std::vector<std::string> found;
+    for (const WebPlayerEntry& entry : reply.players)
+      found.push_back(entry.name);
+    EXPECT_EQ(found, search.found);
+    EXPECT_EQ(reply.kind,
+              search.found.empty() ? PlayersReply::Kind::kEmpty : PlayersReply::Kind::kList);
+  }
+
+  const std::int32_t bobId = first.players[1].webId;
+  const PlayerProfileReply profile =
+      ReadPlayerProfileReply(Ask(*alice, [&](auto cb) { alice->GetPlayerProfile(bobId, cb); }));
+  ASSERT_EQ(profile.kind, PlayerProfileReply::Kind::kProfile);
+  EXPECT_EQ(profile.profile.name, "bob");
+  EXPECT_EQ(profile.profile.ratings[2], 1216);
+  EXPECT_EQ(profile.profile.results[0].wins(), 1);
+  EXPECT_EQ(profile.profile.results[0].losses(), 0);
+  const PlayerProfileReply unknown =
+      ReadPlayerProfileReply(Ask(*alice, [&](auto cb) { alice->GetPlayerProfile(99999, cb); }));
+  EXPECT_EQ(unknown.kind, PlayerProfileReply::Kind::kError);
+  EXPECT_EQ(unknown.errorCode, -2);
+}
+
+TEST_F(WebHostTest, AnnouncementsComeAsAddedOrChangedSinceTheLastRequest) {
+  StartHost();
+  const std::int64_t now = std::time(nullptr);
+  WebStore store;
+  std::string error;
+  ASSERT_TRUE(store.Open(folder.string(), error)) << error;
+  ASSERT_TRUE(store.PutAnnouncement({1, "Welcome", "Be kind # always", now + 3600, 10}, 100));
+  ASSERT_TRUE(store.PutAnnouncement({2, "Blitz night", "", now + 600, 0}, 200));
+  auto alice = Player("alice", "alicePass1");
+  AnnouncementBoard board;
+  const auto fetch = [&] {
+    return board.ApplyReply(
+        Ask(*alice, [&](auto cb) { alice->GetNews("alice", board.lastRequestTime(), cb); }), now);
+  };
+  const auto shown = fetch();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].text, "Be kind # always");
+  EXPECT_EQ(shown[0].repeatMinutes, 10);
+  EXPECT_NEAR(static_cast<double>(shown[0].expiresIn), 3600.0, 5.0);
+  EXPECT_EQ(shown[1].title, "Blitz night");
+  EXPECT_GT(board.lastRequestTime(), 0);
+  // Nothing new: nothing shown.
+  EXPECT_TRUE(fetch().empty());
+  // A change after the last request comes as changed, not added twice.
+  ASSERT_TRUE(store.PutAnnouncement({2, "Blitz night", "moved to 9", now + 600, 0}, now + 1000));
+  const auto changed = fetch();
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_EQ(changed[0].text, "moved to 9");
+  EXPECT_EQ(board.items().size(), 2u);
+  // Only the token's own account asks.
+  EXPECT_EQ(Ask(*alice, [&](auto cb) { alice->GetNews("bob", 0, cb); }), "-1");
 }
 
 TEST_F(WebHostTest, TheTestSwitchMisbehavesAsAsked) {

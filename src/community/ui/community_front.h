@@ -44,6 +44,19 @@ struct CommunityFront {
   std::function<PlayerNames()> ignoredPlayers;
   std::function<void(const std::string& name, const std::string& address)> toggleFriend;
   std::function<void(const std::string& name, const std::string& address)> toggleIgnore;
+  // The online service's players directory (empty: not there): a page of
+  // ten, the page count, a search by part of a name. Their replies go to
+  // the online list cache, which tells the Player List.
+  std::function<void(int page)> requestPlayersPage;
+  std::function<void()> requestPlayersPageCount;
+  std::function<void(const std::string& name)> searchPlayers;
+  // The web host's offline messages (empty: not there); the callbacks get
+  // the web client's status and reply text.
+  using WebReply = std::function<void(int status, const std::string& reply)>;
+  std::function<void(WebReply done)> getOfflineMessages;
+  std::function<void(const std::string& to, const std::string& text, WebReply done)>
+      sendOfflineMessage;
+  std::function<void(int messageId)> deleteOfflineMessage;
   // Milliseconds of a steady clock (empty: the program's tick count).
   std::function<std::int64_t()> tickCount;
 };

@@ -6,14 +6,18 @@
 
 #include "app/app_state.h"
 #include "app/command_ids.h"
+#include "community/online_list_cache.h"
 #include "community/reward_levels.h"
+#include "community/ui/all_players_page.h"
 #include "community/ui/chat_windows.h"
 #include "community/ui/community_front.h"
 #include "community/ui/lan_player_lists.h"
+#include "community/ui/offline_messages_window.h"
 #include "community/ui/player_list.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
 #include "online/front/session.h"
+#include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
@@ -120,6 +124,38 @@ void FillFront() {
   front.toggleIgnore = [](const std::string& name, const std::string& address) {
     if (LanPlayerLists* lists = TheLanPlayerLists()) lists->ToggleIgnore(name, address);
   };
+  // The players directory: the replies go to the list cache.
+  const auto toCache = [](void (OnlineListCache::*handler)(int, const std::string&)) {
+    return [handler](int serial, const std::string& reply) {
+      (TheOnlineListCache().*handler)(serial, reply);
+    };
+  };
+  front.requestPlayersPage = [toCache](int page) {
+    TheWebClient().GetPlayers(page, kAllPlayersPageSize, toCache(&OnlineListCache::OnPlayersReply));
+  };
+  front.requestPlayersPageCount = [toCache] {
+    TheWebClient().GetNumPages("players", TheCommunityFront().ownUserName(), kAllPlayersPageSize,
+                               toCache(&OnlineListCache::OnPlayersPageCountReply));
+  };
+  front.searchPlayers = [toCache](const std::string& name) {
+    TheWebClient().SearchUser(name, toCache(&OnlineListCache::OnPlayersReply));
+  };
+  front.getOfflineMessages = [](CommunityFront::WebReply done) {
+    TheWebClient().GetMessages(TheCommunityFront().ownUserName(), std::move(done));
+  };
+  front.sendOfflineMessage = [](const std::string& to, const std::string& text,
+                                CommunityFront::WebReply done) {
+    TheWebClient().SendMessage(TheCommunityFront().ownUserName(), to, text, std::move(done));
+  };
+  front.deleteOfflineMessage = [](int messageId) {
+    TheWebClient().DeleteMessage(TheCommunityFront().ownUserName(), messageId, nullptr);
+  };
+  ListCacheHooks cache;
+  cache.notify = [](int slot, int code) {
+    if (slot != kPlayerListSlot) return;
+    if (PlayerListWindow* list = ThePlayerList()) list->OnListCacheRefresh(code);
+  };
+  TheOnlineListCache().SetHooks(std::move(cache));
 }
 
 void RefreshMembers() {
@@ -173,6 +209,8 @@ int SlotOfCommand(int command) {
       return kLobbyChatSlot;
     case kCommandToolWindow23:
       return kPlayerListSlot;
+    case kCommandToolWindow29:
+      return kOfflineMessagesSlot;
     default:
       return -1;
   }
@@ -188,10 +226,13 @@ void FillRoomCalls() {
       OpenLanPlayerLists(UserIniPath());
     CreateChatWindows(frame, service);
     CreatePlayerList(frame, service);
+    // The offline messages live on the online service's web host.
+    if (service) CreateOfflineMessages(frame);
   };
   calls.destroyCommunityWindows = [] {
     DestroyChatWindows();
     DestroyPlayerList();
+    DestroyOfflineMessages();
     CloseLanPlayerLists();
   };
   calls.toggleCommunityWindow = [](int command) {

@@ -15,7 +15,9 @@
 
 #include "app/command_ids.h"
 #include "board/panels/panel_hooks.h"
+#include "community/online_list_cache.h"
 #include "community/reward_levels.h"
+#include "community/ui/all_players_page.h"
 #include "platform/gui_thread.h"
 #include "shell/window_slots.h"
 
@@ -165,8 +167,9 @@ PlayerListWindow::PlayerListWindow(QWidget* parent, bool serviceMode) : QWidget(
   tabs_ = new QTabWidget(this);
   tabs_->addTab(MakePage(PlayerPage::kOnline), serviceMode ? "Online Players" : "Players");
   // The players directory belongs to the online service's web side.
-  tabs_->addTab(new QWidget(tabs_), "All Players");
-  tabs_->setTabEnabled(1, false);
+  allPlayers_ = new AllPlayersPage(tabs_, serviceMode);
+  tabs_->addTab(allPlayers_, "All Players");
+  tabs_->setTabEnabled(1, serviceMode);
   tabs_->addTab(MakePage(PlayerPage::kFriends), "Friends");
   tabs_->addTab(MakePage(PlayerPage::kIgnored), "Ignored");
   playersLabel_ = new QLabel("Players Online: 0", this);
@@ -218,6 +221,14 @@ void PlayerListWindow::ClickColumn(PlayerPage page, int column) {
   const Qt::SortOrder order = sort_[i].ascending != 0 ? Qt::AscendingOrder : Qt::DescendingOrder;
   views_[i]->header()->setSortIndicator(sort_[i].column, order);
   proxies_[i]->sort(sort_[i].column, order);
+}
+
+void PlayerListWindow::OnListCacheRefresh(int code) {
+  if (code == kRefreshPlayersPage) {
+    allPlayers_->FillFromCache();
+  } else if (code == kRefreshPlayersPageCount) {
+    allPlayers_->SetPageCount(TheOnlineListCache().PageCountOf("players"));
+  }
 }
 
 void PlayerListWindow::RefreshPlayers() {

@@ -5,8 +5,9 @@
 // proxy whose order keeps the page's groups (friends first and ignored
 // players last; offline friends last) whichever way the sort column runs; a
 // header click flips the sort column or moves the sort to another column
-// with its direction kept. The All Players page talks to the online
-// service's players directory and stays disabled until that is there.
+// with its direction kept. The All Players page pages and searches the
+// online service's players directory (all_players_page.h); in the LAN room
+// its tab is disabled and it asks for nothing.
 // Main thread only.
 #pragma once
 
@@ -25,6 +26,8 @@ class QTabWidget;
 class QTreeView;
 
 namespace qv {
+
+class AllPlayersPage;
 
 inline constexpr int kPlayerListSlot = 23;
 inline constexpr int kPlayerColumns = 4;
@@ -76,7 +79,11 @@ class PlayerListWindow final : public QWidget {
   // windows are not there are greyed.
   QMenu* PlayerMenu(PlayerPage page, int row, QWidget* parent);
 
+  // A list or count of the online list cache changed (its refresh code).
+  void OnListCacheRefresh(int code);
+
   QTabWidget* Tabs() const { return tabs_; }
+  AllPlayersPage* AllPlayers() const { return allPlayers_; }
   QTreeView* View(PlayerPage page) const { return views_[static_cast<int>(page)]; }
   PlayerRowsModel* Model(PlayerPage page) const { return models_[static_cast<int>(page)]; }
   PlayerRowsProxy* Proxy(PlayerPage page) const { return proxies_[static_cast<int>(page)]; }
@@ -93,6 +100,7 @@ class PlayerListWindow final : public QWidget {
   QWidget* MakePage(PlayerPage page);
 
   QTabWidget* tabs_ = nullptr;
+  AllPlayersPage* allPlayers_ = nullptr;
   QLabel* playersLabel_ = nullptr;
   QLabel* buddiesLabel_ = nullptr;
   QTreeView* views_[3] = {};

@@ -64,16 +64,16 @@ RoomState& State() {
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
 constexpr int kNotBuiltCommands[] = {
-    kCommandToolWindow29, kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament,
-    kCommandCreateLadder, kCommandCreateClan,     kCommandCreateCcGame,    kCommandModifyUserInfo,
-    kCommandChangeUser,   kCommandChangeLobby,    kCommandTournamentArea,  kCommandSubmitCcMove,
-    kCommandResetCcBoard, kCommandWebBrowser,     kCommandMiniGameWindow50};
+    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament, kCommandCreateLadder,
+    kCommandCreateClan,     kCommandCreateCcGame,    kCommandModifyUserInfo,   kCommandChangeUser,
+    kCommandChangeLobby,    kCommandTournamentArea,  kCommandSubmitCcMove,     kCommandResetCcBoard,
+    kCommandWebBrowser,     kCommandMiniGameWindow50};
 // In the online room the service itself is not there yet.
 constexpr int kServiceCommands[] = {kCommandConnect, kCommandCreateOnlineGame, kCommandGetGame};
 // The community windows' commands: there while their hooks are filled, and
 // in the online room once the service is connected.
 constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,
-                                      kCommandToolWindow23};
+                                      kCommandToolWindow23, kCommandToolWindow29};
 
 bool IsCommunityCommand(int command) {
   return std::find(std::begin(kCommunityCommands), std::end(kCommunityCommands), command) !=
@@ -86,6 +86,8 @@ bool NotBuilt(int command) {
   if (std::find(std::begin(kNotBuiltCommands), std::end(kNotBuiltCommands), command) !=
       std::end(kNotBuiltCommands))
     return true;
+  // The offline messages are kept by the online service alone.
+  if (command == kCommandToolWindow29 && !OnlineServiceMode()) return true;
   if (IsCommunityCommand(command))
     return !TheOnlineRoomCalls().toggleCommunityWindow ||
            (OnlineServiceMode() && ConnectionState() < 4);
@@ -385,10 +387,9 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
     case kCommandToolWindow20:
     case kCommandToolWindow21:
     case kCommandToolWindow23:
+    case kCommandToolWindow29:
       if (enabled && calls.toggleCommunityWindow) calls.toggleCommunityWindow(command);
       return 1;
-    case kCommandToolWindow29:
-      return 1;  // the offline messages come with the online service
     case kCommandLeaveBoard:
       if (!Call(calls.gameRunning)) return 0;
       if (Call(calls.hasActiveOnlineGame))
