@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -593,15 +594,22 @@ std::vector<std::string> CCStore::GamesReply(const std::string& player, int inde
     for (int i = 0; i < 7; ++i)
       fields.push_back(std::to_string(known ? s.ColumnInt(i) : (i == 0 ? kCCStartRating : 0)));
   }
-  std::string sql =
-      "SELECT g.id, g.white, g.black, g.rated, g.tpm, g.white_bank, g.black_bank, g.turn_start, "
-      "g.plies, g.draw_offer, g.status, CASE WHEN g.white = ?1 THEN g.black ELSE g.white END AS "
-      "opponent, COALESCE((SELECT rating FROM cc_players p WHERE p.name = CASE WHEN g.white = ?1 "
-      "THEN g.black ELSE g.white END), 1200) AS opp_rating FROM cc_games g WHERE g.white = ?1 "
-      "OR g.black = ?1 ORDER BY ";
-  sql += GamesOrder(sortKey, descending);
-  sql += " LIMIT ?2 OFFSET ?3";
-  OwnedStatement s(db_, sql.c_str());
+  // One text per order, built once, so each stays prepared.
+  static const std::array<std::array<std::string, 2>, 5> kSql = [] {
+    std::array<std::array<std::string, 2>, 5> texts;
+    for (int key = 0; key < 5; ++key)
+      for (int down = 0; down < 2; ++down)
+        texts[key][down] =
+            std::string(
+                "SELECT g.id, g.white, g.black, g.rated, g.tpm, g.white_bank, g.black_bank, "
+                "g.turn_start, g.plies, g.draw_offer, g.status, CASE WHEN g.white = ?1 THEN "
+                "g.black ELSE g.white END AS opponent, COALESCE((SELECT rating FROM cc_players p "
+                "WHERE p.name = CASE WHEN g.white = ?1 THEN g.black ELSE g.white END), 1200) AS "
+                "opp_rating FROM cc_games g WHERE g.white = ?1 OR g.black = ?1 ORDER BY ") +
+            GamesOrder(key, down == 1) + " LIMIT ?2 OFFSET ?3";
+    return texts;
+  }();
+  ReusedStatement s(Prepared(kSql[std::clamp(sortKey, 0, 4)][descending ? 1 : 0].c_str()));
   s.Text(1, player).Int(2, hits).Int(3, static_cast<std::int64_t>(index) * hits);
   while (s.Step() == SQLITE_ROW) {
     const bool white = s.ColumnText(1) == player;
@@ -642,13 +650,20 @@ std::vector<std::string> CCStore::ChallengesReply(const std::string& player, int
   std::lock_guard<std::mutex> hold(lock_);
   hits = std::clamp(hits, 1, 100);
   index = std::max(index, 0);
-  std::string sql =
-      "SELECT c.id, c.host, c.colour, COALESCE((SELECT rating FROM cc_players p WHERE p.name = "
-      "c.host), 1200) AS host_rating, c.tpm, c.tb, c.rated, c.addressee FROM cc_challenges c "
-      "WHERE c.game = 0 AND (c.addressee = '' OR c.addressee = ?1 OR c.host = ?1) ORDER BY ";
-  sql += ChallengesOrder(sortKey, descending);
-  sql += " LIMIT ?2 OFFSET ?3";
-  OwnedStatement s(db_, sql.c_str());
+  static const std::array<std::array<std::string, 2>, 5> kSql = [] {
+    std::array<std::array<std::string, 2>, 5> texts;
+    for (int key = 0; key < 5; ++key)
+      for (int down = 0; down < 2; ++down)
+        texts[key][down] =
+            std::string(
+                "SELECT c.id, c.host, c.colour, COALESCE((SELECT rating FROM cc_players p WHERE "
+                "p.name = c.host), 1200) AS host_rating, c.tpm, c.tb, c.rated, c.addressee FROM "
+                "cc_challenges c WHERE c.game = 0 AND (c.addressee = '' OR c.addressee = ?1 OR "
+                "c.host = ?1) ORDER BY ") +
+            ChallengesOrder(key, down == 1) + " LIMIT ?2 OFFSET ?3";
+    return texts;
+  }();
+  ReusedStatement s(Prepared(kSql[std::clamp(sortKey, 0, 4)][descending ? 1 : 0].c_str()));
   s.Text(1, player).Int(2, hits).Int(3, static_cast<std::int64_t>(index) * hits);
   std::vector<std::string> fields;
   while (s.Step() == SQLITE_ROW) {
