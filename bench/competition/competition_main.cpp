@@ -65,14 +65,16 @@ std::vector<std::string> Exchange(std::uint16_t port, const std::string& text) {
 
 std::string LoginToken(std::uint16_t port, const std::string& name) {
   const std::string body = qv::VerificationQuery() + "&name=" + name + "&pswd=" + kPassword;
-  const auto fields = Exchange(port, "POST /login.php HTTP/1.0\r\nHost: h\r\nContent-Type: "
-                                     "application/x-www-form-urlencoded\r\nContent-Length: " +
-                                         std::to_string(body.size()) + "\r\n\r\n" + body);
+  const auto fields = Exchange(port,
+                               "POST /login.php HTTP/1.0\r\nHost: h\r\nContent-Type: "
+                               "application/x-www-form-urlencoded\r\nContent-Length: " +
+                                   std::to_string(body.size()) + "\r\n\r\n" + body);
   return fields.size() == 2 && fields[0] == "1" ? fields[1] : std::string();
 }
 
 // The Lua table of requests: path and token, one per line.
-void WriteRequests(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& r) {
+void WriteRequests(const fs::path& file,
+                   const std::vector<std::pair<std::string, std::string>>& r) {
   std::ofstream out(file);
   out << "return {\n";
   for (const auto& [path, token] : r)
@@ -123,8 +125,8 @@ double ParseLatency(const std::string& text) {
 WrkRun RunWrk(std::uint16_t port, const fs::path& script, int seconds, int connections) {
   const std::string command = "wrk -t" + std::to_string(kWrkThreads) + " -c" +
                               std::to_string(connections) + " -d" + std::to_string(seconds) +
-                              "s --latency -s " + script.string() + " http://127.0.0.1:" +
-                              std::to_string(port) + "/ 2>&1";
+                              "s --latency -s " + script.string() +
+                              " http://127.0.0.1:" + std::to_string(port) + "/ 2>&1";
   WrkRun run;
   const auto start = Clock::now();
   FILE* pipe = popen(command.c_str(), "r");
@@ -132,7 +134,8 @@ WrkRun RunWrk(std::uint16_t port, const fs::path& script, int seconds, int conne
   char line[512];
   while (std::fgets(line, sizeof line, pipe) != nullptr) {
     const std::string text(line);
-    if (text.find(" 99%") != std::string::npos) run.p99Ms = ParseLatency(text.substr(text.find("99%") + 3));
+    if (text.find(" 99%") != std::string::npos)
+      run.p99Ms = ParseLatency(text.substr(text.find("99%") + 3));
     if (text.find("Requests/sec:") != std::string::npos)
       run.requestsPerSecond = std::atof(text.c_str() + text.find(':') + 1);
     if (text.find("requests in") != std::string::npos) run.requests = std::atoll(text.c_str());
@@ -254,8 +257,8 @@ int main(int argc, char** argv) {
   for (int ply = 0; ply < 2; ++ply)
     for (int game = 1; game <= kGames; ++game) {
       const int mover = ply == 0 ? players[game].first : players[game].second;
-      submits.push_back({"/requests/correspondance/submitmove.php?" + pair + "&player=" +
-                             Name(mover) + "&gid=" + std::to_string(game) + "&move=" +
+      submits.push_back({"/requests/correspondance/submitmove.php?" + pair +
+                             "&player=" + Name(mover) + "&gid=" + std::to_string(game) + "&move=" +
                              (ply == 0 ? "e2-e4" : "e7-e5") + "&ply=" + std::to_string(ply),
                          tokens[mover]});
     }
@@ -265,16 +268,18 @@ int main(int argc, char** argv) {
   WriteScript(folder / "submits_script.lua", folder / "submits.lua");
 
   const WrkRun pageRun = RunWrk(port, folder / "pages_script.lua", seconds, connections);
-  std::printf("getccgames: %.0f requests/s, 99th percentile %.2f ms (%lld requests, %d "
-              "connections)\n",
-              pageRun.requestsPerSecond, pageRun.p99Ms, pageRun.requests, connections);
+  std::printf(
+      "getccgames: %.0f requests/s, 99th percentile %.2f ms (%lld requests, %d "
+      "connections)\n",
+      pageRun.requestsPerSecond, pageRun.p99Ms, pageRun.requests, connections);
   const long long before = LandedPlies(folder);
   const WrkRun submitRun = RunWrk(port, folder / "submits_script.lua", seconds, connections);
   const long long landed = LandedPlies(folder) - before;
   const double landedPerSecond = landed / static_cast<double>(seconds);
-  std::printf("submitmove: %.0f requests/s, %lld landed (%.0f a second), 99th percentile %.2f "
-              "ms\n",
-              submitRun.requestsPerSecond, landed, landedPerSecond, submitRun.p99Ms);
+  std::printf(
+      "submitmove: %.0f requests/s, %lld landed (%.0f a second), 99th percentile %.2f "
+      "ms\n",
+      submitRun.requestsPerSecond, landed, landedPerSecond, submitRun.p99Ms);
 
   // A restart: stopped, then started on the same store and timed until the
   // first answer (the offline news needs no session).

@@ -56,8 +56,7 @@ std::vector<std::string> SplitMoves(const std::string& moves) {
 }
 
 bool SameText(const std::string& a, const std::string& b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return std::tolower(static_cast<unsigned char>(x)) ==
                   std::tolower(static_cast<unsigned char>(y));
          });
@@ -256,8 +255,7 @@ std::int64_t CCStore::AddChallenge(const CCChallengeRequest& r, std::int64_t now
   return sqlite3_last_insert_rowid(db_);
 }
 
-std::int64_t CCStore::Join(std::int64_t challengeId, const std::string& player,
-                           std::int64_t now) {
+std::int64_t CCStore::Join(std::int64_t challengeId, const std::string& player, std::int64_t now) {
   std::lock_guard<std::mutex> hold(lock_);
   std::string host, addressee;
   int rated = 0, colour = 0, minRating = 0, maxRating = 0, tpm = 0, tb = 0;
@@ -451,8 +449,7 @@ int CCStore::Submit(const CCSubmit& submit, std::int64_t now, CCSubmitOutcome& o
   if (found < 0) return done(kCCIllegalMove);
   const std::string text = LongMoveText(g.board, list, found);
   MoveRecord move = list[found];
-  const bool irreversible =
-      (move.flags & kMoveCapture) != 0 || KindOf(g.board[move.from]) == kPawn;
+  const bool irreversible = (move.flags & kMoveCapture) != 0 || KindOf(g.board[move.from]) == kPawn;
   const std::int64_t over = now - g.turnStart - g.timePerMove;
   if (over > 0) g.Bank(colour) -= over;
   MakeMove(move, g.board);
@@ -518,8 +515,8 @@ int CCStore::Signal(std::int64_t gameId, const std::string& player, int event, s
   int code = kCCOutOfTurn;
   if (g.status != 0) {
     // Said again after the end, or a claim the host agrees with.
-    code = (event == g.status || (event != kCCDrawAgreed && event != ownResign &&
-                                  event != 0 && event != 1 && event != ownOffer))
+    code = (event == g.status || (event != kCCDrawAgreed && event != ownResign && event != 0 &&
+                                  event != 1 && event != ownOffer))
                ? 1
                : kCCOutOfTurn;
   } else if (event == kCCDrawAgreed) {
@@ -562,9 +559,9 @@ bool CCStore::Moves(std::int64_t gameId, std::string& moves) {
 void CCStore::SettleOverdueOf(const std::string& player, std::int64_t now) {
   std::vector<std::int64_t> overdue;
   {
-    ReusedStatement s(Prepared(
-        "SELECT id FROM cc_games WHERE status = 0 AND (white = ?1 OR black = ?1) AND ?2 - "
-        "turn_start - tpm > CASE WHEN plies % 2 = 0 THEN white_bank ELSE black_bank END"));
+    ReusedStatement s(
+        Prepared("SELECT id FROM cc_games WHERE status = 0 AND (white = ?1 OR black = ?1) AND ?2 - "
+                 "turn_start - tpm > CASE WHEN plies % 2 = 0 THEN white_bank ELSE black_bank END"));
     s.Text(1, player).Int(2, now);
     while (s.Step() == SQLITE_ROW)
       overdue.push_back(s.ColumnInt(0));
@@ -682,16 +679,18 @@ std::vector<std::string> CCStore::ChallengesReply(const std::string& player, int
 
 int CCStore::GamePageCount(const std::string& player, int hits) {
   std::lock_guard<std::mutex> hold(lock_);
-  ReusedStatement s(Prepared("SELECT (SELECT COUNT(*) FROM cc_games WHERE white = ?1) + (SELECT "
-                             "COUNT(*) FROM cc_games WHERE black = ?1)"));
+  ReusedStatement s(
+      Prepared("SELECT (SELECT COUNT(*) FROM cc_games WHERE white = ?1) + (SELECT "
+               "COUNT(*) FROM cc_games WHERE black = ?1)"));
   s.Text(1, player);
   return s.Step() == SQLITE_ROW ? PageCount(s.ColumnInt(0), hits) : 0;
 }
 
 int CCStore::ChallengePageCount(const std::string& player, int hits) {
   std::lock_guard<std::mutex> hold(lock_);
-  ReusedStatement s(Prepared("SELECT COUNT(*) FROM cc_challenges WHERE game = 0 AND (addressee = "
-                             "'' OR addressee = ?1 OR host = ?1)"));
+  ReusedStatement s(
+      Prepared("SELECT COUNT(*) FROM cc_challenges WHERE game = 0 AND (addressee = "
+               "'' OR addressee = ?1 OR host = ?1)"));
   s.Text(1, player);
   return s.Step() == SQLITE_ROW ? PageCount(s.ColumnInt(0), hits) : 0;
 }

@@ -27,10 +27,11 @@ void OnStopSignal(int) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
-               "[--ports-file <file>] [--web <address>:<port>] [--web-cert <file>] "
-               "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>] [--web-test-clock on]\n");
+  std::fprintf(
+      stderr,
+      "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
+      "[--ports-file <file>] [--web <address>:<port>] [--web-cert <file>] "
+      "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>] [--web-test-clock on]\n");
   return 2;
 }
 

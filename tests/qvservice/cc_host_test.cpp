@@ -129,7 +129,8 @@ class CCHostTest : public ::testing::Test {
     const auto fields = Fields(Ask(client, [&](auto cb) {
       client.GetCcGames(1, 10, name, "correspondancegames.id", "asc", cb);
     }));
-    if (figures != nullptr) figures->assign(fields.begin(), fields.begin() + std::min<std::size_t>(7, fields.size()));
+    if (figures != nullptr)
+      figures->assign(fields.begin(), fields.begin() + std::min<std::size_t>(7, fields.size()));
     for (std::size_t at = 7; at + 15 <= fields.size(); at += 15) {
       if (fields[at] == std::to_string(gid))
         return std::vector<std::string>(fields.begin() + at, fields.begin() + at + 15);
@@ -275,21 +276,23 @@ TEST_F(CCHostTest, ChallengesAreCheckedLimitedAndShownOnlyToWhomTheyConcern) {
   };
   struct Bad {
     int min, max, tpm, tb;
-  } bad[] = {{0, 3000, 0, 7}, {0, 3000, 32, 7}, {0, 3000, 3, -1}, {2000, 1000, 3, 7},
-             {0, 3001, 3, 7}};
+  } bad[] = {
+      {0, 3000, 0, 7}, {0, 3000, 32, 7}, {0, 3000, 3, -1}, {2000, 1000, 3, 7}, {0, 3001, 3, 7}};
   for (const Bad& b : bad)
     EXPECT_EQ(add(b.min, b.max, b.tpm, b.tb), kCCBadSettings) << b.min << " " << b.tpm;
   // Bob's 1200 is outside 1500-3000: he cannot take it.
-  const long long narrow = Fields(Ask(*alice, [&](auto cb) {
-                             alice->AddCorrespondenceGame("alice", 0, 1, 3, 7, 1500, 3000, cb);
-                           })).size() == 3
-                               ? 1
-                               : 0;
+  const long long narrow =
+      Fields(
+          Ask(*alice,
+              [&](auto cb) {
+                alice->AddCorrespondenceGame("alice", 0, 1, 3, 7, 1500, 3000, cb);
+              })).size() == 3
+          ? 1
+          : 0;
   ASSERT_EQ(narrow, 1);
   const auto challenges = [&](WebClient& c, const std::string& name) {
-    return Fields(Ask(c, [&](auto cb) {
-      c.GetCcChallenges(1, 10, name, "correspondancegames.id", "asc", cb);
-    }));
+    return Fields(Ask(
+        c, [&](auto cb) { c.GetCcChallenges(1, 10, name, "correspondancegames.id", "asc", cb); }));
   };
   auto list = challenges(*bob, "bob");
   ASSERT_EQ(list.size(), 12u);
@@ -302,9 +305,11 @@ TEST_F(CCHostTest, ChallengesAreCheckedLimitedAndShownOnlyToWhomTheyConcern) {
             kCCUnknown);
 
   // A private challenge: to a known player only, seen by the two of them.
-  EXPECT_EQ(Code(Ask(*alice, [&](auto cb) {
-              alice->AddPrivateCorrespondenceGame("alice", "nobody", 0, 1, 3, 7, 0, 3000, 1, cb);
-            })),
+  EXPECT_EQ(Code(Ask(*alice,
+                     [&](auto cb) {
+                       alice->AddPrivateCorrespondenceGame("alice", "nobody", 0, 1, 3, 7, 0, 3000,
+                                                           1, cb);
+                     })),
             kCCNotRegistered);
   const auto made = Fields(Ask(*alice, [&](auto cb) {
     alice->AddPrivateCorrespondenceGame("alice", "bob", 0, 1, 3, 7, 0, 3000, 1, cb);

@@ -54,7 +54,8 @@ CCOutbox& Outbox() {
   if (!box || path != wanted) {
     path = wanted;
     box = std::make_unique<CCOutbox>(path);
-    if (!box->Load()) ShowCCText("The correspondence outbox was damaged; its unreadable part was dropped.");
+    if (!box->Load())
+      ShowCCText("The correspondence outbox was damaged; its unreadable part was dropped.");
   }
   return *box;
 }
@@ -100,8 +101,9 @@ void OpenCCGame(const CCGameRecord& record) {
     }
     const int room = CurrentRoomId();
     if (room != kOnlineRoom && room != kOnlineTableRoom) return;
-    GameRecord* game = CreateGame(copy.rated != 0 ? kRatedCCGameFlags : kUnratedCCGameFlags,
-                                  nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    GameRecord* game =
+        CreateGame(copy.rated != 0 ? kRatedCCGameFlags : kUnratedCCGameFlags, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
     if (game == nullptr) return;
     if (ReadPgnText(pgn.pgn, game) != kPgnReadOk || MoveCount(game) != pgn.plies) {
       DestroyGame(game);

@@ -20,9 +20,14 @@ namespace qv {
 
 namespace {
 
-const char* const kGamesHeaders[] = {"Game ID",     "Opponent",           "Rating",
-                                     "Game status", "Game type",          "Time left",
-                                     "Player's time bank", "Opponent\u2019s time bank"};
+const char* const kGamesHeaders[] = {"Game ID",
+                                     "Opponent",
+                                     "Rating",
+                                     "Game status",
+                                     "Game type",
+                                     "Time left",
+                                     "Player's time bank",
+                                     "Opponent\u2019s time bank"};
 const char* const kChallengeHeaders[] = {"Game ID",   "Host",          "Color",    "Rating",
                                          "Game type", "Time per move", "Time bank"};
 
@@ -273,9 +278,9 @@ void CCChallengesPage::Fill(const std::string& reply) {
   const CCChallengesReply read = ReadCCChallengesReply(reply);
   QTreeWidgetItem* current = list_->currentItem();
   const int selectedId =
-      current != nullptr ? rows_[static_cast<std::size_t>(list_->indexOfTopLevelItem(current))]
-                               .challengeId
-                         : -1;
+      current != nullptr
+          ? rows_[static_cast<std::size_t>(list_->indexOfTopLevelItem(current))].challengeId
+          : -1;
   list_->clear();
   rows_.clear();
   const std::string own = OwnName();
@@ -339,8 +344,7 @@ void CCChallengesPage::JoinSelected() {
 CCChallengeChoices ReadCCChallengeChoices(const std::string& text) {
   CCChallengeChoices c;
   unsigned v[6];
-  if (std::sscanf(text.c_str(), "%u %u %u %u %u %u", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) !=
-      6)
+  if (std::sscanf(text.c_str(), "%u %u %u %u %u %u", &v[0], &v[1], &v[2], &v[3], &v[4], &v[5]) != 6)
     return c;
   c.rated = v[0] & 0xFF ? 1 : 0;
   c.colour = v[1] & 0xFF ? 1 : 0;
@@ -463,8 +467,9 @@ void CreateCCGameWindow::Send() {
              ShowNotice(CCRefusalText(code));
              return;
            }
-           ShowNotice(opponent.empty() ? "Your correspondence challenge was posted."
-                                 : "Your correspondence challenge was sent to " + opponent + ".");
+           ShowNotice(opponent.empty()
+                          ? "Your correspondence challenge was posted."
+                          : "Your correspondence challenge was sent to " + opponent + ".");
            SetOpponent({});
          });
   SaveChoices();

@@ -36,8 +36,7 @@ using CCReply = std::function<void(const std::string& answer)>;
 
 struct CCWebRequests {
   std::function<void(int page, const std::string& sortColumn, bool descending, CCReply)> games;
-  std::function<void(int page, const std::string& sortColumn, bool descending, CCReply)>
-      challenges;
+  std::function<void(int page, const std::string& sortColumn, bool descending, CCReply)> challenges;
   std::function<void(const std::string& table, CCReply)> pageCount;
   std::function<void(int challengeId, CCReply)> join;
   // The challenge of the Create CC game window; opponent empty for an open one.

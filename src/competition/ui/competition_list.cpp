@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "competition/ui/cc_pages.h"
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/text_table.h"
 #include "board/panels/panel_hooks.h"
+#include "competition/ui/cc_pages.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_pictures.h"
 #include "competition/ui/games_page.h"
