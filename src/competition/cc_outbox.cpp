@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "online/front/web_codec.h"
+
 namespace qv {
 
 namespace {
@@ -159,6 +161,15 @@ CCOutbox::Answer CCOutbox::OnAnswer(int firstField, std::int64_t nowMs, CCOutbox
   pauseMs_ = kCCOutboxFirstPauseMs;
   nextTryMs_ = 0;
   return firstField > 0 ? Answer::kConfirmed : Answer::kRefused;
+}
+
+std::string CCOutboxQuery(const CCOutboxEntry& entry, const std::string& player) {
+  WebQuery query;
+  query.Text("player", player).Int("gid", entry.gameId);
+  if (entry.kind == CCOutboxEntry::Kind::kSignal) return query.Int("event", entry.event).Str();
+  query.Text("move", entry.move).Int("ply", entry.ply);
+  if (entry.offerDraw) query.Raw("draw=1");
+  return query.Str();
 }
 
 std::string CCRefusalText(int code) {

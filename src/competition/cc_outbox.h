@@ -73,6 +73,13 @@ class CCOutbox {
   std::int64_t pauseMs_ = kCCOutboxFirstPauseMs;
 };
 
+// The script and the query (without the verification pair, which the web
+// client puts first) an entry is sent with: submitmove with "ply" and, for
+// a move that offers a draw, "draw=1"; signalend with the event.
+inline constexpr const char* kCCSubmitScript = "requests/correspondance/submitmove.php";
+inline constexpr const char* kCCSignalScript = "requests/correspondance/signalend.php";
+std::string CCOutboxQuery(const CCOutboxEntry& entry, const std::string& player);
+
 // The text shown for a refusal of the web host's correspondence scripts.
 std::string CCRefusalText(int code);
 

@@ -139,6 +139,13 @@ TEST_F(CCOutboxTest, AnUnwritableFileKeepsNothingAndADamagedOneIsReported) {
   EXPECT_EQ(box.Entries(), std::vector<CCOutboxEntry>{Signal(2, 10)});
 }
 
+TEST(CCOutboxFile, EntriesAreSentWithTheirPlyDrawOfferOrEvent) {
+  EXPECT_EQ(CCOutboxQuery(Move(7, 4, "Ng1-f3", true), "a&b"),
+            "player=a%26b&gid=7&move=Ng1-f3&ply=4&draw=1");
+  EXPECT_EQ(CCOutboxQuery(Move(7, 0, "e7-e8=Q+"), "al"), "player=al&gid=7&move=e7-e8%3DQ%2B&ply=0");
+  EXPECT_EQ(CCOutboxQuery(Signal(9, 11), "al"), "player=al&gid=9&event=11");
+}
+
 TEST(CCRefusalText, EveryRefusalHasAText) {
   for (int code : {-1, -2, -3, -4, -5, -6, -25, -77}) {
     const std::string text = CCRefusalText(code);

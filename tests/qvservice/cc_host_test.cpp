@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "competition/cc_outbox.h"
 #include "online/front/web_client.h"
 #include "online/front/web_reply.h"
 #include "qvservice/cc_store.h"
@@ -116,7 +117,14 @@ class CCHostTest : public ::testing::Test {
   }
   std::string Submit(WebClient& client, const std::string& name, int gid, const std::string& move,
                      int ply = -1, bool draw = false) {
-    return Ask(client, [&](auto cb) { client.SubmitMove(name, gid, move, cb, ply, draw); });
+    CCOutboxEntry entry;
+    entry.gameId = gid;
+    entry.move = move;
+    entry.ply = ply;
+    entry.offerDraw = draw;
+    std::string query = CCOutboxQuery(entry, name);
+    if (ply < 0) query = query.substr(0, query.find("&ply="));  // an older client's submit
+    return Ask(client, [&](auto cb) { client.SendRequest(kCCSubmitScript, query, cb); });
   }
   std::string Moves(WebClient& client, int gid) {
     const auto fields = Fields(Ask(client, [&](auto cb) { client.GetMovesString(gid, cb); }));
@@ -156,7 +164,10 @@ TEST_F(CCHostTest, AGameIsPlayedOnTheHostsBoardAndTheHostDecidesTheMateAndTheRat
   EXPECT_EQ(row[1], "32");
   EXPECT_EQ(row[2], "bob");
   EXPECT_EQ(row[4], "0");
-  EXPECT_EQ(row[5], "72");  // three days to move, as hours, minutes, seconds
+  // Three days to move, as hours, minutes and seconds, less what went by.
+  const int left = std::stoi(row[5]) * 3600 + std::stoi(row[6]) * 60 + std::stoi(row[7]);
+  EXPECT_LE(left, 72 * 3600);
+  EXPECT_GT(left, 72 * 3600 - 60);
   EXPECT_EQ(row[8], "168");
   EXPECT_EQ(row[14], "1");
   EXPECT_EQ(Status(*bob, "bob", gid), 1);
@@ -255,8 +266,9 @@ TEST_F(CCHostTest, TheClocksRunOnTheHostsTimeAndAFallenFlagLosesTheGame) {
       alice->SendRequest("test/advanceclock.php", "seconds=" + std::to_string(seconds), cb);
     });
   };
-  // Half a day past the time per move comes out of the bank.
-  ASSERT_GT(Code(advance(86400 + 43200)), 0);
+  // Half a day (less a little, for the seconds a test takes) past the time
+  // per move comes out of the bank.
+  ASSERT_GT(Code(advance(86400 + 43200 - 30)), 0);
   EXPECT_GT(Code(Submit(*alice, "alice", gid, "e2-e4", 0)), 0);
   auto row = Row(*bob, "bob", gid);
   ASSERT_EQ(row.size(), 15u);

@@ -201,12 +201,9 @@ void PumpCCOutbox() {
       if (CCGamesPage* page = ShownCCGamesPage()) page->Request();
     }
   };
-  int serial = -1;
-  if (entry.kind == CCOutboxEntry::Kind::kMove)
-    serial = TheWebClient().SubmitMove(own, entry.gameId, entry.move, answered, entry.ply,
-                                       entry.offerDraw);
-  else
-    serial = TheWebClient().SignalEnd(own, entry.gameId, entry.event, answered);
+  const int serial = TheWebClient().SendRequest(
+      entry.kind == CCOutboxEntry::Kind::kMove ? kCCSubmitScript : kCCSignalScript,
+      CCOutboxQuery(entry, own), answered);
   if (serial >= 0) box.MarkSent(NowMs());
 }
 

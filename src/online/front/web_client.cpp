@@ -747,14 +747,16 @@ int WebClient::SignalEnd(std::string_view player, int gid, int event, Callback c
               std::move(cb));
 }
 
-int WebClient::SubmitMove(std::string_view player, int gid, std::string_view move, Callback cb,
-                          int ply, bool offerDraw) {
+int WebClient::SubmitMove(std::string_view player, int gid, std::string_view move, Callback cb) {
   if (!LoggedIn()) return kRefused;
-  WebQuery query;
-  query.Raw(VerificationQuery()).Text("player", player).Int("gid", gid).Text("move", move);
-  if (ply >= 0) query.Int("ply", ply);
-  if (offerDraw) query.Raw("draw=1");
-  return Send("requests/correspondance/submitmove.php", query.Str(), std::move(cb));
+  return Send("requests/correspondance/submitmove.php",
+              WebQuery()
+                  .Raw(VerificationQuery())
+                  .Text("player", player)
+                  .Int("gid", gid)
+                  .Text("move", move)
+                  .Str(),
+              std::move(cb));
 }
 
 int WebClient::AddCorrespondenceGame(std::string_view username, int colour, int gameMode, int tpm,

@@ -161,10 +161,7 @@ class WebClient {
   int GetNumPages(std::string_view table, std::string_view player, int hits, Callback cb);
   int GetPlayers(int index, int hits, Callback cb);
   int SignalEnd(std::string_view player, int gid, int event, Callback cb);  // any state
-  // ply (when 0 or more) is the plies the game had before the move, so the
-  // host lands a move sent again once; a draw offer travels with its move.
-  int SubmitMove(std::string_view player, int gid, std::string_view move, Callback cb, int ply = -1,
-                 bool offerDraw = false);
+  int SubmitMove(std::string_view player, int gid, std::string_view move, Callback cb);
   int AddCorrespondenceGame(std::string_view username, int colour, int gameMode, int tpm, int tb,
                             int min, int max, Callback cb);
   int AddPrivateCorrespondenceGame(std::string_view username, std::string_view opponent, int colour,
