@@ -1,5 +1,7 @@
 #include "competition/ui/cc_install.h"
 
+#include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <chrono>
 #include <memory>
@@ -78,6 +80,8 @@ CCGamesPage* ShownCCGamesPage() {
 void EnableSubmit(bool enable) {
   if (CCGamesPage* page = ShownCCGamesPage()) page->EnableSubmit(enable);
 }
+
+void ShowCCGameOver(int result);
 
 bool IsCCGame(GameRecord* game) {
   return game != nullptr && (game->flags & kCorrespondenceGame) != 0;
@@ -194,6 +198,11 @@ void PumpCCOutbox() {
       if (play.current && play.current->gameId == refused.gameId &&
           refused.kind == CCOutboxEntry::Kind::kMove)
         play.state = kCCUserToMove;
+    } else if (answer == CCOutbox::Answer::kConfirmed &&
+               refused.kind == CCOutboxEntry::Kind::kSignal &&
+               (refused.event == 10 || refused.event == 11) && play.current &&
+               play.current->gameId == refused.gameId) {
+      ShowCCGameOver(refused.event);
     } else if (answer == CCOutbox::Answer::kConfirmed) {
       if (play.current && play.current->gameId == refused.gameId &&
           refused.kind == CCOutboxEntry::Kind::kMove)
@@ -205,6 +214,83 @@ void PumpCCOutbox() {
       entry.kind == CCOutboxEntry::Kind::kMove ? kCCSubmitScript : kCCSignalScript,
       CCOutboxQuery(entry, own), answered);
   if (serial >= 0) box.MarkSent(NowMs());
+}
+
+bool CCGameOnBoard() {
+  return IsCCGame(CurrentGame()) && TheCCPlay().current.has_value();
+}
+
+namespace {
+
+bool AskCCYesNo(const char* text) {
+  return QMessageBox::question(TheMainFrame(), "Quorvane: Tidewater Edition", text) ==
+         QMessageBox::Yes;
+}
+
+// The end of the game, once the host has it: its text and the end window.
+void ShowCCGameOver(int result) {
+  const char* text = GameResultText(result);
+  ShowCCText(text != nullptr ? text : "");
+  TheCCPlay().state = kCCNotUserToMove;
+  EnableSubmit(false);
+  static QPointer<CCGameOverWindow> window;
+  if (!window.isNull()) window->close();
+  window = new CCGameOverWindow(TheMainFrame(), QString::fromUtf8(text != nullptr ? text : ""));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  const std::string opponent =
+      TheCCPlay().current ? TheCCPlay().current->opponentName : std::string();
+  // The rematch is a challenge to this opponent alone.
+  window->rematch = [opponent] { ShowCreateCCGameWindow(opponent); };
+  window->show();
+}
+
+}  // namespace
+
+void OfferCCDraw() {
+  CCPlay& play = TheCCPlay();
+  if (!CCGameOnBoard()) return;
+  switch (play.state) {
+    case kCCMoveSubmitted:
+      ShowCCText("You can't offer a draw now.");
+      break;
+    case kCCUserToMove:
+      if (play.loadedPlies == 0) {
+        ShowCCText("You can't offer a draw before starting the game.");
+      } else if (AskCCYesNo("Do you really want to offer a draw to opponent?\nNote: you must "
+                            "submit a move in order to offer the draw.")) {
+        play.state = kCCDrawOffered;
+      }
+      break;
+    case kCCNotUserToMove:
+      ShowCCText("It's not your turn. You can't offer a draw now.");
+      break;
+    default:
+      break;
+  }
+}
+
+void ResignCCGame() {
+  CCPlay& play = TheCCPlay();
+  if (!CCGameOnBoard() || !AskCCYesNo("Are you sure you wish to resign this game?")) return;
+  CCOutboxEntry entry;
+  entry.kind = CCOutboxEntry::Kind::kSignal;
+  entry.gameId = play.current->gameId;
+  entry.event = play.current->opponentColour == kWhite ? 11 : 10;
+  if (!Outbox().Add(entry)) {
+    ShowCCText("The resignation could not be kept for sending; it was not sent.");
+    return;
+  }
+  ShowCCText("Your resignation is on its way to the server.");
+  PumpCCOutbox();
+}
+
+void ShowCreateCCGameWindow(const std::string& opponent) {
+  static QPointer<CreateCCGameWindow> window;
+  if (window.isNull()) window = new CreateCCGameWindow(TheMainFrame(), UserIniPath());
+  window->setEnabled(true);
+  window->show();
+  window->SetOpponent(opponent);
+  window->raise();
 }
 
 void InstallCorrespondence() {
