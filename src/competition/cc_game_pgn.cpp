@@ -4,24 +4,12 @@
 #include <cctype>
 
 #include "chess/language.h"
+#include "chess/long_move_text.h"
 #include "chess/notation.h"
 
 namespace qv {
 
 namespace {
-
-StyleOptions CCMoveOptions() {
-  StyleOptions o;
-  o.hyphen = 1;
-  o.captureMark = 1;
-  o.enPassantMark = 1;
-  o.promotionMark = 2;
-  o.castlingMark = 1;
-  o.checkMark = 1;
-  o.mateMark = 2;
-  o.upperPromotion = 1;
-  return o;
-}
 
 StyleOptions PgnMoveOptions() {
   StyleOptions o;
@@ -29,16 +17,6 @@ StyleOptions PgnMoveOptions() {
   o.castlingMark = 1;
   o.upperPromotion = 1;
   return o;
-}
-
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
 }
 
 void AppendTag(std::string& pgn, const char* tag, std::string_view value) {
@@ -93,16 +71,11 @@ CCGamePgn BuildCCGamePgn(const CCGamePlayers& players, const std::vector<std::st
   Board88 board;
   SetInitialPosition(board);
   int side = kWhite;
-  const StyleOptions ccOptions = CCMoveOptions();
   const StyleOptions pgnOptions = PgnMoveOptions();
   for (const std::string& text : moves) {
     MoveList list;
     GenerateLegalMoves(board, list, side);
-    int found = -1;
-    for (int i = 0; i < list.count && found < 0; ++i) {
-      if (SameText(MoveTextInList(board, MovesOf(list), i, kStyleLongAlgebraic, ccOptions), text))
-        found = i;
-    }
+    const int found = FindLongMoveText(board, list, text);
     if (found < 0) {
       result.message = "The move " + std::to_string(result.plies / 2 + 1) +
                        (side == kWhite ? ". " : "... ") + text.substr(0, 19) +
@@ -130,7 +103,7 @@ std::string CCMoveText(const Board88& board, const MoveRecord& move, int side) {
   for (int i = 0; i < list.count; ++i) {
     if (list[i].from == move.from && list[i].to == move.to &&
         (list[i].flags & kPromotionKindMask) == (move.flags & kPromotionKindMask))
-      return MoveTextInList(scratch, MovesOf(list), i, kStyleLongAlgebraic, CCMoveOptions());
+      return LongMoveText(scratch, list, i);
   }
   return {};
 }

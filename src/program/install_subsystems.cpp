@@ -6,6 +6,7 @@
 #include "board/board_room.h"
 #include "board/panels/install_panels.h"
 #include "community/ui/install_community.h"
+#include "competition/ui/cc_install.h"
 #include "database/ui/install_database_room.h"
 #include "drills/install_tablebases.h"
 #include "drills/ui/drills/endgame_drill.h"
@@ -139,6 +140,7 @@ void InstallSubsystems() {
   InstallMiniGames();
   InstallMiniGamesRoom();
   InstallOnline();
+  InstallCorrespondence();
   InstallCommunity();
 }
 

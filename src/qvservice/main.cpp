@@ -5,7 +5,8 @@
 // With --web <address>:<port> the web host serves there too (HTTPS with
 // --web-cert and --web-key; --web-px-ini names the served "PX.ini";
 // --web-fault makes it misbehave for tests: nostart, split, noend, oversize,
-// refuse).
+// refuse); --web-test-clock on serves the test control that moves the host's
+// clock forward.
 #include <signal.h>
 
 #include <cstdio>
@@ -26,10 +27,11 @@ void OnStopSignal(int) {
 }
 
 int Usage() {
-  std::fprintf(stderr,
-               "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
-               "[--ports-file <file>] [--web <address>:<port>] [--web-cert <file>] "
-               "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>]\n");
+  std::fprintf(
+      stderr,
+      "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
+      "[--ports-file <file>] [--web <address>:<port>] [--web-cert <file>] "
+      "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>] [--web-test-clock on]\n");
   return 2;
 }
 
@@ -74,6 +76,9 @@ int main(int argc, char** argv) {
       web.pxIniFile = value;
     } else if (arg == "--web-fault") {
       if (!qv::ParseWebFault(value, web.fault)) return Usage();
+    } else if (arg == "--web-test-clock") {
+      if (value != "on") return Usage();
+      web.testClock = true;
     } else {
       return Usage();
     }

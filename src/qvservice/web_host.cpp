@@ -4,6 +4,7 @@
 #include <openssl/rand.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -15,6 +16,7 @@
 
 #include "online/front/web_codec.h"
 #include "online/front/web_reply.h"
+#include "qvservice/cc_store.h"
 #include "qvservice/service_store.h"
 #include "qvservice/web_query.h"
 #include "qvservice/web_store.h"
@@ -127,6 +129,8 @@ struct WebHost::State {
   std::thread thread;
   int port = 0;
   WebStore store;
+  CCStore cc;
+  std::atomic<std::int64_t> clockOffset{0};
   ServiceStore accounts;
   std::mutex accountsLock;
   struct Session {
@@ -143,6 +147,10 @@ struct WebHost::State {
   void ServeNews(httplib::Response& res, const std::string& user, std::int64_t since);
   void ServeMessages(httplib::Response& res, const std::string& account, const std::string& user);
   void ServeProfile(httplib::Response& res, std::int64_t playerId);
+  std::int64_t Now() const { return static_cast<std::int64_t>(std::time(nullptr)) + clockOffset; }
+  // The correspondence scripts; false for another script.
+  bool ServeCorrespondence(const std::string& script, const std::string& account,
+                           const WebQueryPairs& query, httplib::Response& res);
 };
 
 void WebHost::State::ServeNews(httplib::Response& res, const std::string& user,
@@ -206,6 +214,96 @@ void WebHost::State::ServeProfile(httplib::Response& res, std::int64_t playerId)
   }
   fields.push_back("0");
   Answer(res, fields);
+}
+
+
+bool WebHost::State::ServeCorrespondence(const std::string& script, const std::string& account,
+                                         const WebQueryPairs& query, httplib::Response& res) {
+  constexpr std::string_view kFolder = "/requests/correspondance/";
+  if (script.compare(0, kFolder.size(), kFolder) != 0) return false;
+  const std::string name = script.substr(kFolder.size());
+  const std::string now = std::to_string(Now());
+  const auto number = [&query](const char* key, std::int64_t fallback) {
+    return QueryNumber(query, key, fallback);
+  };
+  const auto small = [&number](const char* key, int fallback) {
+    const std::int64_t n = number(key, fallback);
+    return n < -100000 || n > 100000 ? -1 : static_cast<int>(n);
+  };
+  const auto answerCode = [&](std::int64_t code, std::vector<std::string> more) {
+    if (code <= 0) {
+      Answer(res, {std::to_string(code)});
+      return;
+    }
+    more.insert(more.begin(), now);
+    Answer(res, more);
+  };
+  if (name == "addcorrespondancegame.php" || name == "addccprivategame.php") {
+    CCChallengeRequest request;
+    request.host = account;
+    request.rated = small("gamemode", -1);
+    request.colour = small("color", -1);
+    request.minRating = small("min", -1);
+    request.maxRating = small("max", -1);
+    request.timePerMoveDays = small("tpm", -1);
+    request.timeBankDays = small("tb", -1);
+    if (name == "addccprivategame.php") {
+      request.addressee = QueryText(query, "oppname");
+      bool known = false;
+      {
+        std::lock_guard<std::mutex> hold(accountsLock);
+        known = !request.addressee.empty() && accounts.AccountExists(request.addressee);
+      }
+      if (!known) {
+        answerCode(kCCNotRegistered, {});
+        return true;
+      }
+    }
+    const std::int64_t id = cc.AddChallenge(request, Now());
+    answerCode(id, {"1", std::to_string(id)});
+  } else if (name == "joingame.php") {
+    const std::int64_t id = cc.Join(number("q", -1), account, Now());
+    answerCode(id, {std::to_string(id)});
+  } else if (name == "submitmove.php") {
+    CCSubmit submit;
+    submit.player = account;
+    submit.gameId = number("gid", -1);
+    submit.move = QueryText(query, "move");
+    submit.ply = small("ply", -1);
+    submit.offerDraw = number("draw", 0) == 1;
+    CCSubmitOutcome outcome = CCSubmitOutcome::kLanded;
+    const int code = submit.move.size() > 32 ? kCCIllegalMove : cc.Submit(submit, Now(), outcome);
+    answerCode(code, {outcome == CCSubmitOutcome::kLanded ? "1" : "2"});
+  } else if (name == "signalend.php") {
+    answerCode(cc.Signal(number("gid", -1), account, small("event", -1), Now()), {});
+  } else if (name == "getmovesstring.php") {
+    std::string moves;
+    if (!cc.Moves(number("gid", -1), moves)) {
+      Answer(res, {std::to_string(kCCUnknown)});
+      return true;
+    }
+    Answer(res, {moves});
+  } else if (name == "getccgames.php") {
+    Answer(res, cc.GamesReply(account, small("index", 0), small("hits", 10),
+                              CCSortKey(QueryText(query, "sortcolumn")),
+                              QueryText(query, "sortorder") == "desc", Now()));
+  } else if (name == "getccchallanges.php") {
+    Answer(res, cc.ChallengesReply(account, small("index", 0), small("hits", 10),
+                                   CCSortKey(QueryText(query, "sortcolumn")),
+                                   QueryText(query, "sortorder") == "desc"));
+  } else if (name == "getnumpages.php") {
+    const std::string table = QueryText(query, "table");
+    const int hits = small("hits", 10);
+    if (table == "ccgames")
+      Answer(res, {std::to_string(cc.GamePageCount(account, hits))});
+    else if (table == "ccchallanges")
+      Answer(res, {std::to_string(cc.ChallengePageCount(account, hits))});
+    else
+      return false;  // the players directory's count
+  } else {
+    return false;  // the players directory's scripts
+  }
+  return true;
 }
 
 void WebHost::State::Answer(httplib::Response& res, const std::vector<std::string>& fields) const {
@@ -360,6 +458,17 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
       return;
     }
   }
+  if (ServeCorrespondence(script, account, query, res)) return;
+  if (script == "/test/advanceclock.php" && options.testClock) {
+    const std::int64_t seconds = QueryNumber(query, "seconds", -1);
+    if (seconds < 0 || seconds > 400LL * 86400) {
+      res.status = 400;
+      return;
+    }
+    clockOffset += seconds;
+    Answer(res, {std::to_string(Now())});
+    return;
+  }
   const std::string user = QueryText(query, "username");
   const std::uint32_t uniqueId = static_cast<std::uint32_t>(QueryNumber(query, "uniqueId", 0));
 
@@ -483,7 +592,8 @@ WebHost::~WebHost() {
 
 bool WebHost::Start(std::string& error) {
   State& s = *state_;
-  if (!s.store.Open(s.options.dataFolder, error) || !s.accounts.Open(s.options.dataFolder, error))
+  if (!s.store.Open(s.options.dataFolder, error) || !s.cc.Open(s.options.dataFolder, error) ||
+      !s.accounts.Open(s.options.dataFolder, error))
     return false;
   if (!s.options.certFile.empty() || !s.options.keyFile.empty()) {
     auto secure =

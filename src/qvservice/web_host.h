@@ -17,7 +17,18 @@
 // theirs is ever empty. Lists that could pass the client's answer limit
 // are cut after the last whole group that fits.
 //
-// A test switch makes the host misbehave in one way for every answer.
+// The correspondence scripts (addcorrespondancegame, addccprivategame,
+// getccgames, getccchallanges, getnumpages, joingame, getmovesstring,
+// submitmove, signalend) act on the host's own record of the games
+// (cc_store.h) on the host's clock. submitmove takes two keys of its own
+// besides the move: "ply", the plies the game had when the move was made,
+// which makes a sent-again move land once, and "draw=1", a draw offer that
+// travels with its move; its answer is the time and 1 (landed) or 2 (had
+// it already).
+//
+// A test switch makes the host misbehave in one way for every answer;
+// another serves "test/advanceclock.php?seconds=N", which moves the host's
+// clock forward.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +57,7 @@ struct WebHostOptions {
   std::string pxIniFile;  // served by pxinit.php
   WebFault fault = WebFault::kNone;
   int tokenLifetimeSeconds = 12 * 3600;
+  bool testClock = false;  // serves test/advanceclock.php
 };
 
 class WebHost {

@@ -25,9 +25,12 @@
 #include "community/offline_messages.h"
 #include "community/online_list_cache.h"
 #include "community/player_profile.h"
+#include "competition/cc_game_pgn.h"
+#include "competition/cc_outbox.h"
 #include "online/front/network_interface.h"
 #include "online/front/px_connection.h"
 #include "online/front/web_client.h"
+#include "online/front/web_reply.h"
 #include "online/service/px_facade.h"
 #include "online/service/px_frame.h"
 #include "online/service/px_message_connection.h"
@@ -2056,6 +2059,166 @@ TEST_F(CommunityWebTest, AllPlayersPagesThroughTheDirectoryAndFindsOneBySearch) 
   ASSERT_EQ(profile.kind, PlayerProfileReply::Kind::kProfile);
   EXPECT_EQ(profile.profile.name, "seed17");
   EXPECT_EQ(codes, (std::vector<int>{176, 160, 160, 160, 160, 160}));
+}
+
+}  // namespace
+}  // namespace qv
+
+// A correspondence game between two clients (a web client each, with its
+// own outbox file) through a qvservice process that is killed and started
+// again between the moves; one client is killed while its submit is on its
+// way and sends it again from its outbox when it comes back. The game ends
+// with the same PGN on the host and on both clients.
+namespace qv {
+namespace {
+
+class CCLabClient {
+ public:
+  CCLabClient(std::string name, const fs::path& folder, std::uint16_t port)
+      : name_(std::move(name)), outbox_((folder / (name_ + "_ccoutbox.txt")).string()) {
+    EXPECT_TRUE(outbox_.Load());
+    WebClientHooks hooks;
+    hooks.connectionState = [] { return 5; };
+    web_.SetHooks(hooks);
+    EXPECT_TRUE(web_.SetHost("http://127.0.0.1:" + std::to_string(port)));
+    // The web host comes up after the ports file: asked until it answers.
+    std::string answer;
+    const auto until = Clock::now() + kPatience;
+    while (answer != "1" && Clock::now() < until) {
+      answer = Ask([&](auto cb) { web_.Login(name_, name_ + "Pass1", cb); });
+      if (answer != "1") std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(answer, "1");
+  }
+  std::string Ask(const std::function<void(WebClient::Callback)>& send) {
+    std::string answer = "nothing";
+    bool heard = false;
+    send([&](int, const std::string& text) {
+      answer = text;
+      heard = true;
+    });
+    const auto until = Clock::now() + kPatience;
+    while (!heard && Clock::now() < until) {
+      web_.PollRequests();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return answer;
+  }
+  // Puts the move in the outbox and sends it, without waiting for the answer.
+  void Submit(int gid, int ply, const std::string& move) {
+    CCOutboxEntry entry;
+    entry.gameId = gid;
+    entry.ply = ply;
+    entry.move = move;
+    ASSERT_TRUE(outbox_.Add(entry));
+    SendDue();
+  }
+  // Sends the outbox until the host has answered everything in it.
+  void Drain() {
+    const auto until = Clock::now() + kPatience;
+    while (!outbox_.Entries().empty() && Clock::now() < until) {
+      SendDue();
+      web_.PollRequests();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_TRUE(outbox_.Entries().empty());
+  }
+  std::string Pgn(int gid, int opponentColour, const std::string& opponent) {
+    const std::string answer = Ask([&](auto cb) { web_.GetMovesString(gid, cb); });
+    const auto fields = SplitWebFields(answer);
+    const CCGamePgn pgn = BuildCCGamePgn({name_, opponent, opponentColour},
+                                         SplitCCMoves(fields.empty() ? "" : fields[0]));
+    EXPECT_TRUE(pgn.complete) << pgn.message;
+    return pgn.pgn;
+  }
+  WebClient& Web() { return web_; }
+  std::vector<int> refusals;
+
+ private:
+  void SendDue() {
+    const CCOutboxEntry* due = outbox_.Due(NowMs());
+    if (due == nullptr) return;
+    web_.SendRequest(kCCSubmitScript, CCOutboxQuery(*due, name_),
+                     [this](int, const std::string& text) {
+                       const int code = std::atoi(text.c_str());
+                       if (outbox_.OnAnswer(code, NowMs()) == CCOutbox::Answer::kRefused)
+                         refusals.push_back(code);
+                     });
+    outbox_.MarkSent(NowMs());
+  }
+  static std::int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  std::string name_;
+  CCOutbox outbox_;
+  WebClient web_;
+};
+
+TEST(CorrespondenceLab, AGameSurvivesRestartsOfTheHostAndOfBothClientsWithOnePgn) {
+  const fs::path folder = fs::temp_directory_path() / ("qv_cc_lab_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  {
+    ServiceStore accounts;
+    std::string error;
+    ASSERT_TRUE(accounts.Open(folder.string(), error)) << error;
+    bool taken = false;
+    for (const char* name : {"alice", "bob"})
+      ASSERT_TRUE(accounts.CreateAccount(name, std::string(name) + "Pass1", {}, taken));
+  }
+  const std::uint16_t port = FreeTcpPort();
+  const std::vector<std::string> web = {"--web", "127.0.0.1:" + std::to_string(port)};
+  auto host = std::make_unique<HostProcess>(folder);
+  ASSERT_TRUE(host->Start(web));
+  auto alice = std::make_unique<CCLabClient>("alice", folder, port);
+  auto bob = std::make_unique<CCLabClient>("bob", folder, port);
+  const auto made = SplitWebFields(alice->Ask(
+      [&](auto cb) { alice->Web().AddCorrespondenceGame("alice", 0, 1, 3, 7, 0, 3000, cb); }));
+  ASSERT_EQ(made.size(), 3u);
+  const auto joined = SplitWebFields(
+      bob->Ask([&](auto cb) { bob->Web().JoinGame("bob", std::stoi(made[2]), cb); }));
+  ASSERT_EQ(joined.size(), 2u);
+  const int gid = std::stoi(joined[1]);
+
+  const char* moves[] = {"f2-f3", "e7-e5", "g2-g4", "Qd8-h4"};
+  for (int ply = 0; ply < 4; ++ply) {
+    std::unique_ptr<CCLabClient>& mover = ply % 2 == 0 ? alice : bob;
+    const std::string name = ply % 2 == 0 ? "alice" : "bob";
+    mover->Submit(gid, ply, moves[ply]);
+    if (ply == 2) {
+      // Killed with the submit on its way: it comes back and sends it again.
+      mover.reset();
+      mover = std::make_unique<CCLabClient>(name, folder, port);
+    }
+    mover->Drain();
+    // The host goes down hard and comes back; the clients log in again.
+    host->Kill(SIGKILL);
+    ASSERT_TRUE(host->Start(web));
+    alice = std::make_unique<CCLabClient>("alice", folder, port);
+    bob = std::make_unique<CCLabClient>("bob", folder, port);
+  }
+  EXPECT_TRUE(alice->refusals.empty());
+  EXPECT_TRUE(bob->refusals.empty());
+
+  // Each move landed once, and the host decided the mate.
+  const std::string hostMoves =
+      SplitWebFields(alice->Ask([&](auto cb) { alice->Web().GetMovesString(gid, cb); }))[0];
+  EXPECT_EQ(hostMoves, "f2-f3;e7-e5;g2-g4;Qd8-h4#");
+  const auto list = SplitWebFields(bob->Ask(
+      [&](auto cb) { bob->Web().GetCcGames(1, 10, "bob", "correspondancegames.id", "asc", cb); }));
+  ASSERT_GE(list.size(), 22u);
+  EXPECT_EQ(list[11], "2");  // White was mated
+
+  const std::string hostPgn = BuildCCGamePgn({"alice", "bob", 32}, SplitCCMoves(hostMoves)).pgn;
+  EXPECT_EQ(alice->Pgn(gid, 32, "bob"), hostPgn);
+  EXPECT_EQ(bob->Pgn(gid, 16, "alice"), hostPgn);
+  EXPECT_NE(hostPgn.find(" 1. f3 e5 2. g4 Qh4"), std::string::npos) << hostPgn;
+  alice.reset();
+  bob.reset();
+  host.reset();
+  fs::remove_all(folder);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/command_ids.h"
 #include "app/text_table.h"
 #include "board/panels/panel_hooks.h"
+#include "competition/ui/cc_pages.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_pictures.h"
 #include "competition/ui/games_page.h"
@@ -67,7 +68,13 @@ CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
   tabs_->addTab(
       games_, serviceMode ? QStringLiteral("Online Games") : QString::fromStdString(LoadText(585)));
   if (serviceMode) {
-    const QString titles[] = {"CC Games", "CC Challenges", QString::fromStdString(LoadText(59527)),
+    ccGames_ = new CCGamesPage(tabs_);
+    tabs_->addTab(ccGames_, "CC Games");
+    ccChallenges_ = new CCChallengesPage(tabs_);
+    tabs_->addTab(ccChallenges_, "CC Challenges");
+    // An accepted challenge leaves one list for the other.
+    ccChallenges_->changed = [this] { ccGames_->Request(); };
+    const QString titles[] = {QString::fromStdString(LoadText(59527)),
                               QString::fromStdString(LoadText(1229)),
                               QString::fromStdString(LoadText(59628))};
     for (const QString& title : titles) {
@@ -115,6 +122,8 @@ bool CompetitionListWindow::SelectTab(int tab) {
   if (!tabs_->isTabEnabled(tab)) return false;
   currentTab_ = tab;
   tabs_->setCurrentIndex(tab);
+  if (tab == 1 && ccGames_ != nullptr) ccGames_->Request();
+  if (tab == 2 && ccChallenges_ != nullptr) ccChallenges_->Request();
   UpdateCounts();
   return true;
 }

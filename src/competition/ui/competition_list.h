@@ -22,6 +22,8 @@ class QTimer;
 
 namespace qv {
 
+class CCChallengesPage;
+class CCGamesPage;
 class GamesPage;
 
 inline constexpr int kCompetitionListSlot = 22;
@@ -49,6 +51,9 @@ class CompetitionListWindow : public QWidget {
   ~CompetitionListWindow() override;
 
   GamesPage* Games() const { return games_; }
+  // The correspondence pages (online room only, else null).
+  CCGamesPage* CCGames() const { return ccGames_; }
+  CCChallengesPage* CCChallenges() const { return ccChallenges_; }
   QTabWidget* Tabs() const { return tabs_; }
   int CurrentTab() const { return currentTab_; }
   bool ServiceMode() const { return serviceMode_; }
@@ -81,6 +86,8 @@ class CompetitionListWindow : public QWidget {
   int currentTab_ = 0;
   QTabWidget* tabs_ = nullptr;
   GamesPage* games_ = nullptr;
+  CCGamesPage* ccGames_ = nullptr;
+  CCChallengesPage* ccChallenges_ = nullptr;
   QLabel* inProgress_ = nullptr;
   QLabel* openGames_ = nullptr;
   QTimer* blinkTimer_ = nullptr;

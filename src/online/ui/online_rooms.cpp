@@ -12,6 +12,7 @@
 #include "board/board_view.h"
 #include "board/panels/game_status_window.h"
 #include "chess/variants.h"
+#include "competition/ui/cc_install.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "game/game_engines.h"
@@ -65,9 +66,8 @@ RoomState& State() {
 // the online service: they stay greyed here.
 constexpr int kNotBuiltCommands[] = {
     kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament, kCommandCreateLadder,
-    kCommandCreateClan,     kCommandCreateCcGame,    kCommandModifyUserInfo,   kCommandChangeUser,
-    kCommandChangeLobby,    kCommandTournamentArea,  kCommandSubmitCcMove,     kCommandResetCcBoard,
-    kCommandWebBrowser,     kCommandMiniGameWindow50};
+    kCommandCreateClan,     kCommandModifyUserInfo,  kCommandChangeUser,       kCommandChangeLobby,
+    kCommandTournamentArea, kCommandResetCcBoard,    kCommandWebBrowser,       kCommandMiniGameWindow50};
 // In the online room the service itself is not there yet.
 constexpr int kServiceCommands[] = {kCommandConnect, kCommandCreateOnlineGame, kCommandGetGame};
 // The community windows' commands: there while their hooks are filled, and
@@ -352,10 +352,16 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
     case kCommandReplayMove:
       return 1;
     case kCommandOfferDraw:
-      if (enabled) Call(calls.offerDraw);
+      if (CCGameOnBoard())
+        OfferCCDraw();
+      else if (enabled)
+        Call(calls.offerDraw);
       return 1;
     case kCommandResign:
-      if (enabled) Call(calls.askResign);
+      if (CCGameOnBoard())
+        ResignCCGame();
+      else if (enabled)
+        Call(calls.askResign);
       return 1;
     case kCommandRematch:
       if (enabled) Call(calls.requestRematch);
@@ -380,6 +386,12 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       return 1;
     case kCommandGetGame:
       if (enabled && ConnectionState() >= 4) ShowToolWindow(kGetGameSlot);
+      return 1;
+    case kCommandCreateCcGame:
+      if (ConnectionState() >= 4) ShowCreateCCGameWindow();
+      return 1;
+    case kCommandSubmitCcMove:
+      SubmitCCMove();  // says why when there is nothing to send
       return 1;
     case kCommandToolWindow22:
       ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);

@@ -1,0 +1,344 @@
+#include "competition/ui/cc_install.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+
+#include "app/app_state.h"
+#include "board/panels/panel_hooks.h"
+#include "chess/board.h"
+#include "community/list_cache_replies.h"
+#include "competition/cc_game_pgn.h"
+#include "competition/cc_outbox.h"
+#include "competition/cc_play.h"
+#include "competition/ui/cc_pages.h"
+#include "competition/ui/competition_front.h"
+#include "competition/ui/competition_list.h"
+#include "game/game_cursor.h"
+#include "game/game_engines.h"
+#include "game/game_flags.h"
+#include "game/game_record.h"
+#include "game/game_result.h"
+#include "game/game_services.h"
+#include "game/pgn_reader.h"
+#include "online/front/web_client.h"
+#include "online/front/web_reply.h"
+#include "shell/main_frame.h"
+#include "shell/room_system.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kOnlineRoom = 11;
+constexpr int kOnlineTableRoom = 12;
+constexpr std::uint32_t kRatedCCGameFlags = 0x20042430;
+constexpr std::uint32_t kUnratedCCGameFlags = 0x20052400;
+constexpr int kOutboxPumpMs = 1000;
+
+void ShowCCText(const std::string& text) {
+  ShowStatusText(0, text);
+}
+
+std::int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+// The outbox of the signed-in user's folder, made on first use.
+CCOutbox& Outbox() {
+  static std::unique_ptr<CCOutbox> box;
+  static std::string path;
+  const std::string wanted = UserFolder() + "/ccoutbox.txt";
+  if (!box || path != wanted) {
+    path = wanted;
+    box = std::make_unique<CCOutbox>(path);
+    if (!box->Load())
+      ShowCCText("The correspondence outbox was damaged; its unreadable part was dropped.");
+  }
+  return *box;
+}
+
+int AnswerCode(const std::string& answer) {
+  return std::atoi(answer.c_str());
+}
+
+WebClient::Callback Deliver(CCReply done) {
+  return [done = std::move(done)](int, const std::string& text) {
+    if (done) done(text);
+  };
+}
+
+CCGamesPage* ShownCCGamesPage() {
+  CompetitionListWindow* list = TheCompetitionList();
+  return list != nullptr ? list->CCGames() : nullptr;
+}
+
+void EnableSubmit(bool enable) {
+  if (CCGamesPage* page = ShownCCGamesPage()) page->EnableSubmit(enable);
+}
+
+void ShowCCGameOver(int result);
+
+bool IsCCGame(GameRecord* game) {
+  return game != nullptr && (game->flags & kCorrespondenceGame) != 0;
+}
+
+}  // namespace
+
+void OpenCCGame(const CCGameRecord& record) {
+  const CCGameRecord copy = record;
+  TheWebClient().GetMovesString(copy.gameId, [copy](int, const std::string& text) {
+    const std::vector<std::string> fields = SplitWebFields(text);
+    if (fields.empty() || (!fields[0].empty() && fields[0][0] == '-')) {
+      ShowCCText(CCRefusalText(fields.empty() ? -1 : AnswerCode(fields[0])));
+      return;
+    }
+    const CCGamePgn pgn = BuildCCGamePgn(
+        {CurrentUserName(), copy.opponentName, copy.opponentColour}, SplitCCMoves(fields[0]));
+    if (!pgn.complete) {
+      ShowCCText(pgn.message);
+      return;
+    }
+    const int room = CurrentRoomId();
+    if (room != kOnlineRoom && room != kOnlineTableRoom) return;
+    GameRecord* game =
+        CreateGame(copy.rated != 0 ? kRatedCCGameFlags : kUnratedCCGameFlags, nullptr, nullptr,
+                   nullptr, nullptr, nullptr, nullptr, kWhite, 1, 0);
+    if (game == nullptr) return;
+    if (ReadPgnText(pgn.pgn, game) != kPgnReadOk || MoveCount(game) != pgn.plies) {
+      DestroyGame(game);
+      ShowCCText("The correspondence game could not be read.");
+      return;
+    }
+    if (GameRecord* old = GameOfRoom(room)) {
+      UnregisterGame(old);
+      DestroyGame(old);
+    }
+    if (!RegisterNewGame(game, room)) return;
+    SetCurrentGame(game);
+    while (StepForward(game) != nullptr) {
+    }
+    CCPlay& play = TheCCPlay();
+    CCGameInfo info;
+    info.gameId = copy.gameId;
+    info.opponentName = copy.opponentName;
+    info.opponentColour = copy.opponentColour;
+    info.opponentRating = copy.opponentRating;
+    info.ownRating = copy.ownRating;
+    info.status = copy.status;
+    info.rated = copy.rated;
+    play.current = info;
+    play.loadedPlies = MoveCount(game);
+    // A move of this game still in the outbox counts as made and sent.
+    play.state = Outbox().HasMove(copy.gameId) ? kCCMoveSubmitted
+                 : copy.status == 0            ? kCCUserToMove
+                                               : kCCNotUserToMove;
+    ActivateGame(game);
+    const CCGameEnd end = CheckCCGameEnd(copy.status, copy.opponentColour, 0);
+    if (end.askDraw) ShowCCText("Draw requested. Your opponent offers a draw.");
+    if (end.result != 0) ShowCCText(GameResultText(end.result) ? GameResultText(end.result) : "");
+    EnableSubmit(false);
+  });
+}
+
+void SubmitCCMove() {
+  GameRecord* game = CurrentGame();
+  CCPlay& play = TheCCPlay();
+  if (!IsCCGame(game) || !play.current) return;
+  CCSubmitView view;
+  view.state = play.state;
+  view.mainLinePlies = MoveCount(game);
+  view.cursorPly = CurrentPly(game);
+  view.loadedPlies = play.loadedPlies;
+  const int room = CurrentRoomId();
+  view.inOnlineRoom = room == kOnlineRoom || room == kOnlineTableRoom;
+  const std::string refusal = CCSubmitRefusal(view);
+  if (!refusal.empty()) {
+    ShowCCText(refusal);
+    return;
+  }
+  if (!GoToPly(game, play.loadedPlies)) return;
+  const int side = game->sideToMove;
+  MoveRecord* next = NextTreeMove(game);
+  const std::string text = next != nullptr ? CCMoveText(game->board, *next, side) : std::string();
+  GoToPly(game, play.loadedPlies + 1);
+  if (text.empty()) return;
+  CCOutboxEntry entry;
+  entry.kind = CCOutboxEntry::Kind::kMove;
+  entry.gameId = play.current->gameId;
+  entry.ply = play.loadedPlies;
+  entry.move = text;
+  entry.offerDraw = play.state == kCCDrawOffered;
+  if (!Outbox().Add(entry)) {
+    ShowCCText("The move could not be kept for sending; it was not sent.");
+    return;
+  }
+  play.state = kCCMoveSubmitted;
+  EnableSubmit(false);
+  PumpCCOutbox();
+}
+
+void PumpCCOutbox() {
+  CCOutbox& box = Outbox();
+  const CCOutboxEntry* due = box.Due(NowMs());
+  if (due == nullptr || FrontConnectionState() < kWebLoggedInState) return;
+  const std::string own = CurrentUserName();
+  const CCOutboxEntry entry = *due;
+  const auto answered = [](int, const std::string& text) {
+    CCOutboxEntry refused;
+    const CCOutbox::Answer answer = Outbox().OnAnswer(AnswerCode(text), NowMs(), &refused);
+    CCPlay& play = TheCCPlay();
+    if (answer == CCOutbox::Answer::kRefused) {
+      // The host said no: the user sees why, and the game may be sent again.
+      ShowCCText(CCRefusalText(AnswerCode(text)));
+      if (play.current && play.current->gameId == refused.gameId &&
+          refused.kind == CCOutboxEntry::Kind::kMove)
+        play.state = kCCUserToMove;
+    } else if (answer == CCOutbox::Answer::kConfirmed &&
+               refused.kind == CCOutboxEntry::Kind::kSignal &&
+               (refused.event == 10 || refused.event == 11) && play.current &&
+               play.current->gameId == refused.gameId) {
+      ShowCCGameOver(refused.event);
+    } else if (answer == CCOutbox::Answer::kConfirmed) {
+      if (play.current && play.current->gameId == refused.gameId &&
+          refused.kind == CCOutboxEntry::Kind::kMove)
+        ShowCCText("The move was submitted successfully.");
+      if (CCGamesPage* page = ShownCCGamesPage()) page->Request();
+    }
+  };
+  const int serial = TheWebClient().SendRequest(
+      entry.kind == CCOutboxEntry::Kind::kMove ? kCCSubmitScript : kCCSignalScript,
+      CCOutboxQuery(entry, own), answered);
+  if (serial >= 0) box.MarkSent(NowMs());
+}
+
+bool CCGameOnBoard() {
+  return IsCCGame(CurrentGame()) && TheCCPlay().current.has_value();
+}
+
+namespace {
+
+bool AskCCYesNo(const char* text) {
+  return QMessageBox::question(TheMainFrame(), "Quorvane: Tidewater Edition", text) ==
+         QMessageBox::Yes;
+}
+
+// The end of the game, once the host has it: its text and the end window.
+void ShowCCGameOver(int result) {
+  const char* text = GameResultText(result);
+  ShowCCText(text != nullptr ? text : "");
+  TheCCPlay().state = kCCNotUserToMove;
+  EnableSubmit(false);
+  static QPointer<CCGameOverWindow> window;
+  if (!window.isNull()) window->close();
+  window = new CCGameOverWindow(TheMainFrame(), QString::fromUtf8(text != nullptr ? text : ""));
+  window->setAttribute(Qt::WA_DeleteOnClose);
+  const std::string opponent =
+      TheCCPlay().current ? TheCCPlay().current->opponentName : std::string();
+  // The rematch is a challenge to this opponent alone.
+  window->rematch = [opponent] { ShowCreateCCGameWindow(opponent); };
+  window->show();
+}
+
+}  // namespace
+
+void OfferCCDraw() {
+  CCPlay& play = TheCCPlay();
+  if (!CCGameOnBoard()) return;
+  switch (play.state) {
+    case kCCMoveSubmitted:
+      ShowCCText("You can't offer a draw now.");
+      break;
+    case kCCUserToMove:
+      if (play.loadedPlies == 0) {
+        ShowCCText("You can't offer a draw before starting the game.");
+      } else if (AskCCYesNo("Do you really want to offer a draw to opponent?\nNote: you must "
+                            "submit a move in order to offer the draw.")) {
+        play.state = kCCDrawOffered;
+      }
+      break;
+    case kCCNotUserToMove:
+      ShowCCText("It's not your turn. You can't offer a draw now.");
+      break;
+    default:
+      break;
+  }
+}
+
+void ResignCCGame() {
+  CCPlay& play = TheCCPlay();
+  if (!CCGameOnBoard() || !AskCCYesNo("Are you sure you wish to resign this game?")) return;
+  CCOutboxEntry entry;
+  entry.kind = CCOutboxEntry::Kind::kSignal;
+  entry.gameId = play.current->gameId;
+  entry.event = play.current->opponentColour == kWhite ? 11 : 10;
+  if (!Outbox().Add(entry)) {
+    ShowCCText("The resignation could not be kept for sending; it was not sent.");
+    return;
+  }
+  ShowCCText("Your resignation is on its way to the server.");
+  PumpCCOutbox();
+}
+
+void ShowCreateCCGameWindow(const std::string& opponent) {
+  static QPointer<CreateCCGameWindow> window;
+  if (window.isNull()) window = new CreateCCGameWindow(TheMainFrame(), UserIniPath());
+  window->setEnabled(true);
+  window->show();
+  window->SetOpponent(opponent);
+  window->raise();
+}
+
+void InstallCorrespondence() {
+  CCWebRequests& r = TheCCWebRequests();
+  r.ownName = [] { return CurrentUserName(); };
+  r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
+  r.showMessage = [](const std::string& text) { ShowCCText(text); };
+  r.games = [](int page, const std::string& column, bool descending, CCReply done) {
+    TheWebClient().GetCcGames(page, kCCGamesPerPage, CurrentUserName(), column,
+                              descending ? "desc" : "asc", Deliver(std::move(done)));
+  };
+  r.challenges = [](int page, const std::string& column, bool descending, CCReply done) {
+    TheWebClient().GetCcChallenges(page, kCCGamesPerPage, CurrentUserName(), column,
+                                   descending ? "desc" : "asc", Deliver(std::move(done)));
+  };
+  r.pageCount = [](const std::string& table, CCReply done) {
+    TheWebClient().GetNumPages(table, CurrentUserName(), kCCGamesPerPage, Deliver(std::move(done)));
+  };
+  r.join = [](int id, CCReply done) {
+    TheWebClient().JoinGame(CurrentUserName(), id, Deliver(std::move(done)));
+  };
+  r.create = [](const std::string& opponent, int rated, int colour, int tpm, int tb, int min,
+                int max, CCReply done) {
+    if (opponent.empty())
+      TheWebClient().AddCorrespondenceGame(CurrentUserName(), colour, rated, tpm, tb, min, max,
+                                           Deliver(std::move(done)));
+    else
+      TheWebClient().AddPrivateCorrespondenceGame(CurrentUserName(), opponent, colour, rated, tpm,
+                                                  tb, min, max, 1, Deliver(std::move(done)));
+  };
+  r.openGame = [](const CCGameRecord& record) { OpenCCGame(record); };
+  r.submitMove = [] { SubmitCCMove(); };
+
+  Services().UpdateCorrespondenceSubmit = [](GameRecord* game) {
+    const CCPlay& play = TheCCPlay();
+    EnableSubmit(IsCCGame(game) && play.current &&
+                 CCSubmitEnabled(play.state, CurrentPly(game), play.loadedPlies));
+  };
+  GamePanelHooks().correspondenceState = [] { return TheCCPlay().state; };
+
+  // The outbox is worked in every room, until the host has answered.
+  static QTimer* pump = nullptr;
+  if (pump == nullptr) {
+    pump = new QTimer;
+    pump->setInterval(kOutboxPumpMs);
+    QObject::connect(pump, &QTimer::timeout, [] { PumpCCOutbox(); });
+    pump->start();
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,32 @@
+// The correspondence games' wiring into the program: the pages' requests
+// through the web client, the game on the board (opened from the host's
+// moves, its move submitted through the outbox), and the game code's and
+// panels' hooks for it. InstallCorrespondence is called once at start-up.
+#pragma once
+
+#include <string>
+
+namespace qv {
+
+struct CCGameRecord;
+
+void InstallCorrespondence();
+
+// Opens the game on the board from the host's moves; a game whose moves do
+// not all replay is refused with a message.
+void OpenCCGame(const CCGameRecord& record);
+// Submit Move: the move past the loaded position goes to the outbox.
+void SubmitCCMove();
+// True while a correspondence game is on the board.
+bool CCGameOnBoard();
+// Offer Draw (the offer goes with the next move) and Resign (sent through
+// the outbox; the result shows once the host has confirmed it).
+void OfferCCDraw();
+void ResignCCGame();
+// Command 40338: the Create CC game window, made on first use; with an
+// opponent (a rematch) its challenge goes to that player alone.
+void ShowCreateCCGameWindow(const std::string& opponent = {});
+// Sends what the outbox holds when it is due (the pump's timer calls it).
+void PumpCCOutbox();
+
+}  // namespace qv

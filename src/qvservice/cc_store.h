@@ -1,0 +1,143 @@
+// The web host's correspondence games in qvservice's SQLite file (its own
+// connection, synchronous=FULL): open and private challenges, the games with
+// their moves, position, clocks and draw offer, and each player's
+// correspondence rating and counts. The host is the authority: every move is
+// replayed on its own board with the chess core, the clocks run on the
+// host's time (a time per move, and a bank the excess is taken from), and
+// the end of a game (mate, the drawing rules, a flag, a resignation or an
+// agreed draw) is decided here, the ratings moved once in the same
+// transaction. A submit names the ply it is for, so a client that sends the
+// same move again after losing the answer lands it exactly once. Every call
+// is serialised by the store's own lock; "now" is the host's clock in
+// seconds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace qv {
+
+// The host's refusals, sent as the reply's only field.
+enum CCRefusal : int {
+  kCCNotRegistered = -2,  // the named opponent has no account
+  kCCUnknown = -3,        // no such game or open challenge for this player
+  kCCOutOfTurn = -4,      // not the player's turn, the game is over, or a stale ply
+  kCCIllegalMove = -5,    // the text is no legal move of the position
+  kCCBadSettings = -6,    // settings out of range, or a rating outside the challenge's
+  kCCTooMany = -25,       // the player created too many challenges lately
+};
+
+// Game states as the games list shows them (the first two per player).
+enum CCStatus : int {
+  kCCOwnTurn = 0,
+  kCCOpponentTurn = 1,
+  kCCWhiteMated = 2,
+  kCCStalemate = 3,
+  kCCRepetition = 4,
+  kCCFiftyMoves = 6,
+  kCCNoMaterial = 8,
+  kCCDrawAgreed = 9,
+  kCCWhiteResigned = 10,
+  kCCBlackResigned = 11,
+  kCCWhiteOffersDraw = 18,
+  kCCBlackOffersDraw = 19,
+  kCCWhiteOutOfTime = 22,
+  kCCBlackOutOfTime = 23,
+  kCCBlackMated = 24,
+};
+
+inline constexpr int kCCStartRating = 1200;
+inline constexpr int kCCMaxOpenChallenges = 10;
+inline constexpr int kCCMaxChallengesPerHour = 30;
+
+struct CCChallengeRequest {
+  std::string host;
+  std::string addressee;  // empty: open to anyone in the rating range
+  int rated = 1;
+  int colour = 0;  // the host's: 0 White, 1 Black
+  int minRating = 0;
+  int maxRating = 3000;
+  int timePerMoveDays = 3;
+  int timeBankDays = 7;
+};
+
+struct CCSubmit {
+  std::string player;
+  std::int64_t gameId = 0;
+  std::string move;
+  int ply = -1;  // the plies before the move; -1 when the client does not say
+  bool offerDraw = false;
+};
+
+enum class CCSubmitOutcome { kLanded, kAlreadyLanded };
+
+// The sort keys of the lists: 0 id, 1 the opponent's (or host's) name, 2 the
+// rating, 4 rated first.
+int CCSortKey(const std::string& sortColumn);
+
+class CCStore {
+ public:
+  CCStore() = default;
+  ~CCStore();
+  CCStore(const CCStore&) = delete;
+  CCStore& operator=(const CCStore&) = delete;
+
+  bool Open(const std::string& folder, std::string& error);
+
+  // The challenge's id, or a refusal.
+  std::int64_t AddChallenge(const CCChallengeRequest& request, std::int64_t now);
+  // The new game's id, or a refusal.
+  std::int64_t Join(std::int64_t challengeId, const std::string& player, std::int64_t now);
+  // 1 (landed or already landed, outcome says which) or a refusal.
+  int Submit(const CCSubmit& submit, std::int64_t now, CCSubmitOutcome& outcome);
+  // 1 or a refusal. Events: 9 accept the opponent's offer, 0/1 decline it,
+  // 10/11 resign, 18/19 offer a draw after one's own move, any other code a
+  // claim that the game is over, taken only when the host agrees.
+  int Signal(std::int64_t gameId, const std::string& player, int event, std::int64_t now);
+  // The moves, ';'-separated; false for an unknown game.
+  bool Moves(std::int64_t gameId, std::string& moves);
+
+  // The replies' fields: the player's seven figures and the page of games;
+  // the page of challenges the player sees; page counts.
+  std::vector<std::string> GamesReply(const std::string& player, int index, int hits, int sortKey,
+                                      bool descending, std::int64_t now);
+  std::vector<std::string> ChallengesReply(const std::string& player, int index, int hits,
+                                           int sortKey, bool descending);
+  int GamePageCount(const std::string& player, int hits);
+  int ChallengePageCount(const std::string& player, int hits);
+
+  // For tests and the bench: a game's status as White sees it, its plies and
+  // the players' ratings.
+  int StatusForWhite(std::int64_t gameId);
+  int Plies(std::int64_t gameId);
+  int Rating(const std::string& player);
+  // Bulk set-up for the bench: one transaction around many calls.
+  bool Begin();
+  bool Commit();
+
+  struct Game;
+
+ private:
+  bool Exec(const char* sql);
+  sqlite3_stmt* Prepared(const char* sql);
+  bool LoadGame(std::int64_t gameId, Game& game);
+  bool SaveGame(const Game& game);
+  // Ends an overdue game on time; true when it did.
+  bool SettleClock(Game& game, std::int64_t now);
+  void Finish(Game& game, int status);
+  int RatingLocked(const std::string& player);
+  void SettleOverdueOf(const std::string& player, std::int64_t now);
+
+  std::mutex lock_;
+  sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> prepared_;
+  bool inBulk_ = false;
+};
+
+}  // namespace qv
