@@ -63,12 +63,15 @@ bool SphereInCubeFace(int face, const Vec3& eye, const Vec3& centre, float radiu
   return true;
 }
 
-DynCubeMap::DynCubeMap(int strength, bool boardGiven) {
+DynCubeMap::DynCubeMap(int strength, bool boardGiven)
+    : DynCubeMap(strength, boardGiven, CubeMapCamera()) {}
+
+DynCubeMap::DynCubeMap(int strength, bool boardGiven, SharedEffectCamera& cameraSlot) {
   active_ = MetalGlassGateHolds(CurrentEffectCaps(), boardGiven, false);
   shading_.mode = EffectShading::kReflect;
   shading_.strength = static_cast<float>(std::clamp(strength, 0, 255)) / 255.0f;
-  // The off-screen camera is shared by every metal figure.
-  if (active_) camera_ = CubeMapCamera().Acquire();
+  // The off-screen camera is shared by every figure of the kind.
+  if (active_) camera_ = cameraSlot.Acquire();
 }
 
 Vec3 DynCubeMap::Eye() const {

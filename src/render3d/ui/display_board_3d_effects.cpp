@@ -1,5 +1,5 @@
 // The 3D board's side of the figures' piece effects: which figures there
-// are, the frame step, and what a metal figure reflects.
+// are, the frame step, and what a metal or glass figure sees around it.
 #include "board/board_view.h"
 #include "render3d/ui/display_board_3d.h"
 
@@ -27,8 +27,8 @@ void DisplayBoard3D::StepFigureEffects(float seconds) {
   if (effects_.FacesPending(figures)) redrawPending_ = true;
 }
 
-void DisplayBoard3D::DrawFigureReflections(r3d::RenderDevice& device) {
-  if (!HasBoard() || change_ != nullptr || effects_.Effect() != 2) return;
+int DisplayBoard3D::DrawFigureReflections(r3d::RenderDevice& device) {
+  if (!HasBoard() || change_ != nullptr || !effects_.HasCubes()) return 0;
   // As far as the frame reaches.
   r3d::Vec3 centre;
   float radius = 40;
@@ -51,6 +51,7 @@ void DisplayBoard3D::DrawFigureReflections(r3d::RenderDevice& device) {
               if (figure != &self) d.DrawObject(*figure);
       });
   if (drawn > 0) device.SetActive(camera_);
+  return drawn;
 }
 
 }  // namespace qv

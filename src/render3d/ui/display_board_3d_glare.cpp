@@ -96,7 +96,9 @@ void DisplayBoard3D::RenderGlare(r3d::RenderDevice& device) {
   device.SetRenderTarget(scene->texture);
   device.SetActive(camera_);
   device.SetHighlightsOnly(true);
-  if (view_ == nullptr || view_->IsBoardShown()) {
+  // Each eye's highlights in its own channels, as the frame itself.
+  DrawForEachEye(device, [this, &device] {
+    if (view_ != nullptr && !view_->IsBoardShown()) return;
     device.DrawObject(*field_);
     for (r3d::Object* square : looseSquares_)
       device.DrawObject(*square);
@@ -106,7 +108,7 @@ void DisplayBoard3D::RenderGlare(r3d::RenderDevice& device) {
     if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
     device.RenderTransparentFaces();
     DrawFigures(device);
-  }
+  });
   device.SetHighlightsOnly(false);
 
   // Shrunk into the small buffer, then blurred there back and forth.
