@@ -13,9 +13,9 @@
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
+#include "platform/profile_ini.h"
 #include "render3d/effects/dyn_cube_map.h"
 #include "render3d/effects/dyn_glass.h"
-#include "platform/profile_ini.h"
 #include "render3d/tga_image.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
@@ -124,20 +124,21 @@ TEST_F(Board3DEffectsTest, GlassFiguresTakeTheirColoursStrengthsAndRampsAndRefre
   for (const BoardSquare& record : view_->Squares())
     if (r3d::Object* figure = board_->FigureObject(record.pieceFigure)) figures.push_back(figure);
   ASSERT_EQ(figures.size(), 32u);
-  for (r3d::Object* figure : figures) r3d::WalkScene(*figure, [&](r3d::Object& node) {
-    if (const auto* glass = static_cast<const r3d::DynGlass*>(
-            r3d::FindRenderController(node, r3d::kDynGlassClass))) {
-      const auto& g = glass->Shading().glass;
-      ++strengths[{g.refraction, g.fresnel}];
-      EXPECT_EQ(glass->FresnelRamp(), nullptr) << "effect programs: the colour ramps only";
-      if (glass->ColourRamp() != nullptr) ramps.insert(glass->ColourRamp()->name);
-    }
-    metal += r3d::FindRenderController(node, r3d::kDynCubeMapClass) != nullptr ? 1 : 0;
-    return true;
-  });
+  for (r3d::Object* figure : figures)
+    r3d::WalkScene(*figure, [&](r3d::Object& node) {
+      if (const auto* glass = static_cast<const r3d::DynGlass*>(
+              r3d::FindRenderController(node, r3d::kDynGlassClass))) {
+        const auto& g = glass->Shading().glass;
+        ++strengths[{g.refraction, g.fresnel}];
+        EXPECT_EQ(glass->FresnelRamp(), nullptr) << "effect programs: the colour ramps only";
+        if (glass->ColourRamp() != nullptr) ramps.insert(glass->ColourRamp()->name);
+      }
+      metal += r3d::FindRenderController(node, r3d::kDynCubeMapClass) != nullptr ? 1 : 0;
+      return true;
+    });
   EXPECT_EQ(metal, 0);
-  EXPECT_EQ(strengths, (std::map<std::pair<float, float>, int>{{{0.2f, 0.4f}, 16},
-                                                                {{0.8f, 0.6f}, 16}}));
+  EXPECT_EQ(strengths,
+            (std::map<std::pair<float, float>, int>{{{0.2f, 0.4f}, 16}, {{0.8f, 0.6f}, 16}}));
   ASSERT_EQ(ramps.size(), 2u);
   EXPECT_TRUE(ramps.begin()->ends_with("ClrB.tga"));
   EXPECT_TRUE(ramps.rbegin()->ends_with("ClrW.tga"));

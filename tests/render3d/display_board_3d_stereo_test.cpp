@@ -145,9 +145,8 @@ TEST_F(Board3DStereoTest, EachEyeDrawsTheWholeBoardInItsChannelsOverTheOthersCol
   EXPECT_EQ(calls[static_cast<std::size_t>(at("mask 9")) - 1], "active");
   EXPECT_EQ(calls[static_cast<std::size_t>(at("mask 7")) - 1], "active");
   // The mono frame's board passes are each eye's.
-  const std::vector<std::string> monoBoard(
-      std::find(mono.begin(), mono.end(), "active"),
-      std::find(mono.begin(), mono.end(), "end"));
+  const std::vector<std::string> monoBoard(std::find(mono.begin(), mono.end(), "active"),
+                                           std::find(mono.begin(), mono.end(), "end"));
   EXPECT_EQ(left, monoBoard);
 }
 
@@ -180,19 +179,17 @@ TEST_F(Board3DStereoTest, TheStatisticsOverlayIsDrawnLastWhileSwitchedOn) {
   const auto box = std::find(calls.begin(), calls.end(), "screenquad Statistics");
   ASSERT_NE(box, calls.end());
   EXPECT_EQ(calls.back(), "end");
-  EXPECT_EQ(std::count_if(box, calls.end(), [](const std::string& c) {
-              return c.starts_with("object ") || c == "flush";
-            }),
-            0)
+  EXPECT_EQ(
+      std::count_if(box, calls.end(),
+                    [](const std::string& c) { return c.starts_with("object ") || c == "flush"; }),
+      0)
       << "nothing of the board after it";
   // What the frame drew before it: the board's objects and batches.
   const std::string& text = board_->StatisticsText();
-  const auto objects = std::count_if(calls.begin(), box, [](const std::string& c) {
-    return c.starts_with("object ");
-  });
+  const auto objects = std::count_if(calls.begin(), box,
+                                     [](const std::string& c) { return c.starts_with("object "); });
   const auto flushes = std::count(calls.begin(), box, "flush");
-  EXPECT_NE(text.find("\nobjects = " + std::to_string(objects) + "\n"), std::string::npos)
-      << text;
+  EXPECT_NE(text.find("\nobjects = " + std::to_string(objects) + "\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Render Steps = " + std::to_string(flushes) + "\n"), std::string::npos)
       << text;
   EXPECT_TRUE(text.starts_with("fps = "));

@@ -45,7 +45,9 @@ std::shared_ptr<Object> GlassNode() {
   return node;
 }
 
-glm::vec3 GlassGlm(const Vec3& v) { return {v.x, v.y, v.z}; }
+glm::vec3 GlassGlm(const Vec3& v) {
+  return {v.x, v.y, v.z};
+}
 
 TEST(GlassRays, ARayBendsIntoAndOutOfTheSphereAsSnellsLawSays) {
   // GLM's refract is the oracle: into the glass at the near point, along the
@@ -57,9 +59,9 @@ TEST(GlassRays, ARayBendsIntoAndOutOfTheSphereAsSnellsLawSays) {
     glm::vec3 toEye;
   };
   const Case cases[] = {
-      {{0, 0, 1}, {0, 0, 1}},           // head on: straight through
-      {{0, 0, 1}, {0.3f, 0, 0.95f}},    // slightly off
-      {{0.6f, 0, 0.8f}, {0, 0, 1}},     // off the axis
+      {{0, 0, 1}, {0, 0, 1}},         // head on: straight through
+      {{0, 0, 1}, {0.3f, 0, 0.95f}},  // slightly off
+      {{0.6f, 0, 0.8f}, {0, 0, 1}},   // off the axis
       {{0.2f, 0.7f, 0.3f}, {0.1f, 0.9f, -0.2f}},
       {{1, 0, 0.05f}, {0.2f, 0.1f, 1}},  // grazing
   };
@@ -120,8 +122,8 @@ TEST(GlassRamps, EachFigureLoadsItsColoursRampForTheRaysTheDeviceHas) {
   }
   // A missing ramp leaves the stage empty; the cube still works.
   GlassCapsScope scope(GlassCaps(true, 4));
-  DynGlass glass(100, 50, "FrnB.tga", "ClrB.tga", [](const std::string&) { return nullptr; },
-                 true);
+  DynGlass glass(
+      100, 50, "FrnB.tga", "ClrB.tga", [](const std::string&) { return nullptr; }, true);
   EXPECT_TRUE(glass.Active());
   EXPECT_EQ(glass.Shading().glass.ramp, nullptr);
 }
@@ -177,7 +179,8 @@ TEST(GlassShading, GlassFiguresShareTheirOwnCameraAndLetGoOfWhatTheyHold) {
     ramp = held;
     EffectBoardState board;
     auto node = GlassNode();
-    DynGlass a(1, 2, "FrnB.tga", "ClrB.tga", [&](const std::string&) { return held; }, true);
+    DynGlass a(
+        1, 2, "FrnB.tga", "ClrB.tga", [&](const std::string&) { return held; }, true);
     DynGlass b(3, 4, "FrnW.tga", "ClrW.tga", nullptr, true);
     a.Assign(node.get(), &board);
     a.Action(0);

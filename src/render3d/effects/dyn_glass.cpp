@@ -7,17 +7,25 @@ namespace qv::r3d {
 
 namespace {
 
-float Strength(int byte) { return static_cast<float>(std::clamp(byte, 0, 255)) / 255.0f; }
+float Strength(int byte) {
+  return static_cast<float>(std::clamp(byte, 0, 255)) / 255.0f;
+}
 
-Vec3 Scaled(const Vec3& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
-Vec3 Sum(const Vec3& a, const Vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+Vec3 Scaled(const Vec3& v, float k) {
+  return {v.x * k, v.y * k, v.z * k};
+}
+Vec3 Sum(const Vec3& a, const Vec3& b) {
+  return {a.x + b.x, a.y + b.y, a.z + b.z};
+}
 Vec3 Unit(const Vec3& v) {
   const float length = std::sqrt(Dot(v, v));
   return length > 0 ? Scaled(v, 1 / length) : v;
 }
 // A ray at a grazing angle is reflected inside instead of leaving: the root
 // stays at 0 rather than going imaginary.
-float RootOrZero(float x) { return std::sqrt(std::max(x, 0.0f)); }
+float RootOrZero(float x) {
+  return std::sqrt(std::max(x, 0.0f));
+}
 
 }  // namespace
 

@@ -32,10 +32,10 @@ void BoardEffects::OnSetLoaded(const std::string& setName, const std::string& da
   ramp_ = effect_ == 4 ? r3d::LoadEnvironmentTexture(textures_, dataFolder_, setName_, "shd.tga")
                        : nullptr;
   if (effect_ == 2 || effect_ == 3)
-    strengths_ = ReadSetEffects(
-                     (std::filesystem::path(dataFolder_) / "DAT" / "EFF" / "Eff.ini").string(),
-                     setName_, effect_)
-                     .strength;
+    strengths_ =
+        ReadSetEffects((std::filesystem::path(dataFolder_) / "DAT" / "EFF" / "Eff.ini").string(),
+                       setName_, effect_)
+            .strength;
 }
 
 bool BoardEffects::EffectRuns() const {
@@ -106,8 +106,7 @@ bool BoardEffects::FacesPending(const std::vector<r3d::Object*>& figures) const 
   for (r3d::Object* figure : figures)
     if (figure != nullptr)
       r3d::WalkScene(*figure, [&pending](r3d::Object& node) {
-        if (const auto* metal = CubeEffectOf(node))
-          pending = pending || metal->PendingFaces() != 0;
+        if (const auto* metal = CubeEffectOf(node)) pending = pending || metal->PendingFaces() != 0;
         return !pending;
       });
   return pending;

@@ -1,9 +1,8 @@
 // The piece effects of the 3D board's figures: the set's effect kind decides
-// which controller each figure node gets when the figure is built (metal:
-// a live reflection, glass: the board seen through it, cel: bands), the board steps them once a frame after
-// noting which figures moved, and draws the metal figures' cube faces that
-// need it before the frame. Glass figures keep live cubes as metal ones do
-// and show them bent through themselves.
+// which controller each figure node gets when the figure is built (metal: a
+// live reflection, glass: the board seen through it, cel: bands), the board
+// steps them once a frame after noting which figures moved, and draws the
+// metal and glass figures' cube faces that need it before the frame.
 #pragma once
 
 #include <array>

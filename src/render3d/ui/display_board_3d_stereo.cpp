@@ -1,8 +1,8 @@
 // The 3D board's red/cyan stereo pair and its frame statistics overlay.
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <cstdio>
+#include <iterator>
 
 #include "anim3d/font_list.h"
 #include "app/app_state.h"
@@ -53,9 +53,8 @@ std::string FrameStatisticsText(const FrameStatisticsValues& v) {
                 v.framesPerSecond, static_cast<double>(v.actionShare),
                 static_cast<double>(v.renderShare), static_cast<double>(v.otherShare),
                 v.drawn.vertices, v.drawn.faces, v.drawn.objects, v.drawn.renderControllers,
-                v.textureKB, v.memoryKB, v.allTextureKB, v.effectCounters[0],
-                v.effectCounters[1], v.effectCounters[2], v.effectCounters[3],
-                v.effectCounters[4], v.renderSteps);
+                v.textureKB, v.memoryKB, v.allTextureKB, v.effectCounters[0], v.effectCounters[1],
+                v.effectCounters[2], v.effectCounters[3], v.effectCounters[4], v.renderSteps);
   return text;
 }
 

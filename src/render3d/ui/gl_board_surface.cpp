@@ -646,8 +646,8 @@ void GlRenderDevice::SetEffectShading(const r3d::EffectShading* shading) {
     program_->setUniformValue("glassExactRays", glass.exactRays);
     program_->setUniformValue("glassReflection", glass.reflection);
     program_->setUniformValue("glassCentre", glass.centre.x, glass.centre.y, glass.centre.z);
-    program_->setUniformValue("glassIndices", glass.indices[0], glass.indices[1],
-                              glass.indices[2], glass.indices[3]);
+    program_->setUniformValue("glassIndices", glass.indices[0], glass.indices[1], glass.indices[2],
+                              glass.indices[3]);
   }
 }
 
