@@ -196,6 +196,8 @@ EffectFigures MeasureEffect(qv::BoardView& view, const std::string& set, bool st
                             double seconds) {
   EffectFigures out;
   qv::SetStereoOn(stereo ? 1 : 0);
+  // Straight to the set, without a change's transition.
+  view.Options()->transitions = 0;
   view.SelectBoardSet(set);
   auto* board = dynamic_cast<qv::DisplayBoard3D*>(view.Display());
   if (board == nullptr || board->Surface() == nullptr) return out;
