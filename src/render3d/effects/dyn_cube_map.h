@@ -20,6 +20,9 @@ inline constexpr int kCubeFaceSide = 64;
 Camera CubeFaceCamera(int face, const Vec3& centre, float zFar);
 // Whether a sphere (world centre and radius) reaches into that face's view.
 bool SphereInCubeFace(int face, const Vec3& eye, const Vec3& centre, float radius);
+// The same for a face's camera (CubeFaceCamera): a face draws only what
+// reaches into its view.
+bool SphereInFaceCamera(const Camera& face, const Vec3& centre, float radius);
 
 class DynCubeMap : public RenderController {
  public:
