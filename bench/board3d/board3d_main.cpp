@@ -22,8 +22,12 @@
 // capture on a plain set (--plain, Oakwood unless told), and the share of a
 // core once no figure, hand or particle moves.
 // Run it under a display (xvfb-run for Mesa's software renderer):
+// With --effect it compares one piece effect (or stereo) with the plain set
+// in the same run: frames per second while the camera turns, and the 95th
+// percentile of a move's frames.
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
 //                 [--labels] [--animate] [--keys] [--plain <set>]
+//                 [--effect plain|metal|glass|cel|stereo]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
@@ -181,6 +185,105 @@ double FrameMs(qv::DisplayBoard3D* board) {
   const double start = Now();
   board->Surface()->DrawNow();
   return (Now() - start) * 1000;
+}
+
+// One piece effect against the plain board in the same run: the frames per
+// second while the camera turns, in processor time (Mesa's software
+// renderer draws in the calling thread with LP_NUM_THREADS=0, so a busy
+// machine's waits do not count), and the 95th percentile of the frames
+// drawn while a knight moves to and fro. "plain" is the plain set alone;
+// "stereo" is the plain set with the stereo pair; metal, glass and cel are
+// their sets of data/DAT.
+struct EffectFigures {
+  double turningFps = 0;
+  double moveP95 = 0;
+  int cubeFaces = 0;
+};
+
+EffectFigures MeasureEffect(qv::BoardView& view, const std::string& set, bool stereo,
+                            double seconds) {
+  EffectFigures out;
+  qv::SetStereoOn(stereo ? 1 : 0);
+  // Straight to the set, without a change's transition.
+  view.Options()->transitions = 0;
+  view.SelectBoardSet(set);
+  auto* board = dynamic_cast<qv::DisplayBoard3D*>(view.Display());
+  if (board == nullptr || board->Surface() == nullptr) return out;
+  board->SetTilt(700);
+  board->UpdateCamera(0xFFFFFF);
+  for (int i = 0; i < 3; ++i)
+    FrameMs(board);  // the placed figures' cubes, twice
+  const int facesBefore = board->Effects().FacesDrawn();
+  int frames = 0;
+  const double cpu = CpuSeconds();
+  while (CpuSeconds() - cpu < seconds / 2 || frames < 5) {
+    board->SetRotation(board->GetRotation() + 10);
+    board->UpdateCamera(0x8000);
+    LoopPass(*board);
+    ++frames;
+  }
+  out.turningFps = frames / (CpuSeconds() - cpu);
+  // A knight to and fro, each frame of its moves timed.
+  std::vector<double> moveFrames;
+  qv::AnimationLoop loop;
+  double previous = 0;
+  loop.pump = [] { QApplication::processEvents(); };
+  loop.frameSeconds = [&] { return Now() - previous > 1.0 / 60 ? 0.017f : 0.0f; };
+  loop.startFrame = [&] { previous = Now(); };
+  loop.render = [&] {
+    if (!board->RedrawPending()) return;
+    const double start = CpuSeconds();
+    board->Surface()->DrawNow();
+    moveFrames.push_back((CpuSeconds() - start) * 1000);
+  };
+  board->SetAnimationLoop(loop);
+  view.Options()->slidingPieces = 1;
+  const int g1 = Square("g1"), f3 = Square("f3");
+  const double moves = CpuSeconds();
+  for (int i = 0; CpuSeconds() - moves < seconds / 2 || i < 4; ++i) {
+    const int from = i % 2 == 0 ? g1 : f3, to = i % 2 == 0 ? f3 : g1;
+    previous = Now();
+    view.MovePiece(view.PieceAt(from), from, to, false, false, true, 100, true, 0);
+  }
+  board->SetAnimationLoop({});
+  out.moveP95 = moveFrames.empty() ? 0 : Of(moveFrames).p95;
+  out.cubeFaces = board->Effects().FacesDrawn() - facesBefore;
+  qv::SetStereoOn(0);
+  return out;
+}
+
+int CompareEffect(qv::BoardView& view, const std::string& effect, double seconds) {
+  const std::string plainSet = "Oakwood";
+  const std::string set = effect == "metal"   ? "Chrome"
+                          : effect == "glass" ? "Crystal"
+                          : effect == "cel"   ? "Cartoon"
+                                              : plainSet;
+  const bool stereo = effect == "stereo";
+  if (effect != "plain" && !stereo && set == plainSet) {
+    std::fprintf(stderr, "effects: plain, metal, glass, cel, stereo\n");
+    return 2;
+  }
+  // Plain and effect in turns, twice each, the better of each kept: both
+  // meet the same machine.
+  EffectFigures plain, with;
+  for (int round = 0; round < 2; ++round) {
+    const EffectFigures p = MeasureEffect(view, plainSet, false, seconds / 4);
+    const EffectFigures e = MeasureEffect(view, set, stereo, seconds / 4);
+    plain.turningFps = std::max(plain.turningFps, p.turningFps);
+    with.turningFps = std::max(with.turningFps, e.turningFps);
+    plain.moveP95 = round == 0 ? p.moveP95 : std::min(plain.moveP95, p.moveP95);
+    with.moveP95 = round == 0 ? e.moveP95 : std::min(with.moveP95, e.moveP95);
+    with.cubeFaces += e.cubeFaces;
+  }
+  std::printf("effect %s (set %s%s) against plain (set %s):\n", effect.c_str(), set.c_str(),
+              stereo ? ", stereo" : "", plainSet.c_str());
+  std::printf("  while turning: %.2f fps against %.2f fps: %.0f %% of plain\n", with.turningFps,
+              plain.turningFps, 100 * with.turningFps / plain.turningFps);
+  // As frames per second: the move's p95 frame time against the plain one.
+  std::printf("  p95 frame of a move: %.1f ms against %.1f ms: %.0f %% of plain's rate\n",
+              with.moveP95, plain.moveP95, 100 * plain.moveP95 / with.moveP95);
+  std::printf("  cube faces drawn: %d\n", with.cubeFaces);
+  return 0;
 }
 
 int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
@@ -461,6 +564,7 @@ int main(int argc, char** argv) {
   int width = 1024, height = 768;
   double seconds = 10;
   bool labels = false, animate = false, keys = false;
+  std::string effect;
   // Each line as soon as it is known, also into a file or a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < argc; ++i) {
@@ -477,6 +581,8 @@ int main(int argc, char** argv) {
       set = v;
     } else if (const char* v = value("--plain")) {
       plain = v;
+    } else if (const char* v = value("--effect")) {
+      effect = v;
     } else if (const char* v = value("--folder")) {
       folder = v;
     } else if (const char* v = value("--seconds")) {
@@ -485,10 +591,12 @@ int main(int argc, char** argv) {
       std::sscanf(v, "%dx%d", &width, &height);
     }
   }
+  // An effect is measured against the plain set.
+  if (set.empty() && !effect.empty()) set = "Oakwood";
   if (set.empty()) {
     std::fprintf(stderr,
                  "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
-                 "[--labels] [--animate] [--keys]\n");
+                 "[--labels] [--animate] [--keys] [--effect plain|metal|glass|cel|stereo]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -538,6 +646,11 @@ int main(int argc, char** argv) {
   std::printf("set load: %.1f ms (processor %.1f ms; first 3D board of a run: %.1f ms)\n", loadMs,
               loadCpuMs, startMs + loadMs);
 
+  if (!effect.empty()) {
+    const int result = CompareEffect(view, effect, seconds);
+    qv::FreeDatCatalogue();
+    return result;
+  }
   if (board->HasAnimatedFigures()) {
     const int result = AnimatedSet(view, board, plain, seconds);
     qv::FreeDatCatalogue();

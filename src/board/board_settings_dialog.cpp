@@ -172,6 +172,7 @@ void BoardSettingsDialog::ApplyCapabilities() {
     Control(kBsIconsOff + 2)->setEnabled(false);
   }
   Control(kBsStereo)->setChecked(StereoOn() != 0);
+  Control(kBsStereo)->setEnabled(d.stereo);
   Control(kBsGlare)->setChecked(d.glare && GlareOn() != 0);
   Control(kBsGlare)->setEnabled(d.glare);
 }
@@ -195,7 +196,7 @@ void BoardSettingsDialog::accept() {
   if (usable(kBsReflections)) o.piecesCanReflect = on(kBsReflections) ? 1 : 0;
   if (usable(kBsBumpMapping)) o.bumpMapping = on(kBsBumpMapping) ? 1 : 0;
   o.icons = on(kBsIconsOff + 2) ? 2 : on(kBsIconsOff + 1) ? 1 : 0;
-  SetStereoOn(on(kBsStereo) ? 1 : 0);
+  if (usable(kBsStereo)) SetStereoOn(on(kBsStereo) ? 1 : 0);
   SetGlareOn(on(kBsGlare) ? 1 : 0);
   SaveBoardSettings(o, nullptr);
   QDialog::accept();

@@ -52,6 +52,7 @@ struct DisplayCapabilities {
   bool reflections = false;
   bool pieceShadows = false;  // the figures' shadows can be drawn
   bool openGL = false;        // the OpenGL renderer runs
+  bool stereo = false;        // red/cyan stereo can be drawn
   int effectKind = 0;
 };
 

@@ -78,6 +78,23 @@ class RenderDevice {
   // Draws into one face (0..5) of a cube texture from now on (cleared);
   // SetRenderTarget (null) goes back to the view.
   virtual void SetCubeRenderTarget(const std::shared_ptr<Texture>& /*cube*/, int /*face*/) {}
+
+  // Which colour channels drawing writes: 8 red, 4 green, 2 blue, 1 alpha
+  // (15 all). Stereo draws one eye in red, the other in green and blue.
+  virtual void SetColorMask(int /*mask*/) {}
+  // Clears depth and stencil only: the second eye draws over the first.
+  virtual void ClearDepth() {}
+
+  // What was drawn since the counts were last set to zero: the frame
+  // statistics show them.
+  struct DrawCounts {
+    std::uint32_t vertices = 0;
+    std::uint32_t faces = 0;
+    std::uint32_t objects = 0;
+    std::uint32_t renderControllers = 0;
+    std::uint32_t batches = 0;  // transparent-face flushes
+  };
+  DrawCounts counts;
 };
 
 // Writes each call as one line: "begin", "active", "object <name>",
@@ -85,13 +102,17 @@ class RenderDevice {
 // name> <count>", "screenquads <material name> <count>", "depth on|off",
 // "flush", "end", "target <texture name>|view", "highlights on|off",
 // "blur <material name>", "blend add|normal", "mirror <object name>|end",
-// "shading plain|reflect|cel", "cubeface <texture name> <face>". Objects in a drawn subtree are
+// "shading plain|reflect|cel|glass", "cubeface <texture name> <face>",
+// "mask <channels>", "clear depth". Objects in a drawn subtree are
 // written as "object <name>" for the root only.
 class RecordingDevice : public RenderDevice {
  public:
   void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
   void SetActive(const Camera&) override { calls.push_back("active"); }
-  void DrawObject(const Object& object) override { calls.push_back("object " + object.Name()); }
+  void DrawObject(const Object& object) override {
+    calls.push_back("object " + object.Name());
+    ++counts.objects;
+  }
   void DrawQuad(const Material& material, const std::array<QuadVertex, 4>& corners,
                 bool screen) override {
     calls.push_back((screen ? "screenquad " : "quad ") + material.name);
@@ -104,7 +125,10 @@ class RecordingDevice : public RenderDevice {
     quads.insert(quads.end(), batch.begin(), batch.end());
   }
   void SetDepthTest(bool on) override { calls.push_back(on ? "depth on" : "depth off"); }
-  void RenderTransparentFaces() override { calls.push_back("flush"); }
+  void RenderTransparentFaces() override {
+    calls.push_back("flush");
+    ++counts.batches;
+  }
   void EndFrame() override { calls.push_back("end"); }
   void SetRenderTarget(const std::shared_ptr<Texture>& target) override {
     calls.push_back(target ? "target " + target->name : "target view");
@@ -123,8 +147,10 @@ class RecordingDevice : public RenderDevice {
   void SetCubeRenderTarget(const std::shared_ptr<Texture>& cube, int face) override {
     calls.push_back("cubeface " + (cube ? cube->name : std::string()) + " " + std::to_string(face));
   }
+  void SetColorMask(int mask) override { calls.push_back("mask " + std::to_string(mask)); }
+  void ClearDepth() override { calls.push_back("clear depth"); }
   void SetEffectShading(const EffectShading* shading) override {
-    static constexpr const char* kModes[] = {"plain", "reflect", "cel"};
+    static constexpr const char* kModes[] = {"plain", "reflect", "cel", "glass"};
     calls.push_back(std::string("shading ") + kModes[shading != nullptr ? shading->mode : 0]);
   }
 

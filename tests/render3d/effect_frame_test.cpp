@@ -370,8 +370,12 @@ TEST(MetalCubeFaces, EachFaceCameraDrawsWhereTheCubeIsLookedUp) {
     ASSERT_TRUE(p.has_value()) << want.face;
     EXPECT_NEAR(p->x, want.s * kCubeFaceSide, 0.01f) << "face " << want.face;
     EXPECT_NEAR(p->y, (1 - want.t) * kCubeFaceSide, 0.01f) << "face " << want.face;
-    for (int face = 0; face < 6; ++face)
+    for (int face = 0; face < 6; ++face) {
       EXPECT_EQ(SphereInCubeFace(face, centre, point, 0.01f), face == want.face) << face;
+      EXPECT_EQ(SphereInFaceCamera(CubeFaceCamera(face, centre, 40), point, 0.01f),
+                face == want.face)
+          << face;
+    }
   }
 }
 

@@ -44,6 +44,7 @@
 #include "gui/skin/board_set_catalogue.h"
 #include "platform/app_messages.h"
 #include "render3d/controller.h"
+#include "render3d/effects/dyn_cube_map.h"
 #include "render3d/tga_image.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
@@ -156,6 +157,7 @@ class GlBoardTest : public ::testing::Test {
     board_->UpdateCamera(0xFFFFFF);
   }
   void TearDown() override {
+    SetStereoOn(0);
     boardEvents_.Reset();
     SetCurrentBoardView(nullptr);
     view_.reset();
@@ -806,6 +808,259 @@ TEST_F(GlBoardTest, MetalFiguresReflectTheBoardAndLeaveItAlone) {
   board_->ControlFrame(0.016f);
   Picture();
   EXPECT_EQ(board_->Effects().FacesDrawn(), settled);
+}
+
+TEST(GlCubeFaces, EachFaceShowsWhatItsCameraSees) {
+  if (!XvfbEnvironment::Running()) GTEST_SKIP() << "no Xvfb";
+  if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
+  test::PauseLeakCheck();
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  format.setDepthBufferSize(24);
+  QOpenGLContext context;
+  context.setFormat(format);
+  ASSERT_TRUE(context.create());
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  ASSERT_TRUE(context.makeCurrent(&surface));
+  {
+    GlRenderDevice device;
+    std::string error;
+    ASSERT_TRUE(device.Initialise(&error)) << error;
+    auto cube = std::make_shared<r3d::Texture>();
+    cube->name = "cube";
+    cube->cube = true;
+    cube->width = cube->height = r3d::kCubeFaceSide;
+    // A green box straight ahead of face 4 (+z), a little off the centre.
+    auto box = std::make_shared<r3d::Object>("box");
+    box->geometry = r3d::Geometry::Box({-1, -1, 3}, {1, 1, 4});
+    auto material = std::make_shared<r3d::Material>();
+    material->colour[0] = material->colour[2] = 0;
+    box->geometry->materials = {material};
+    box->UpdateMatrix();
+    r3d::Camera view;
+    view.viewWidth = view.viewHeight = 64;
+    device.BeginFrame(view, {0, 0, 0, 1});
+    for (int face : {4, 5}) {
+      device.SetCubeRenderTarget(cube, face);
+      device.SetActive(r3d::CubeFaceCamera(face, {0, 0, 0}, 10));
+      device.DrawObject(*box);
+      device.RenderTransparentFaces();
+      std::vector<std::uint8_t> pixels(64 * 64 * 4);
+      context.functions()->glReadPixels(0, 0, 64, 64, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+      int green = 0;
+      for (std::size_t i = 0; i < pixels.size(); i += 4)
+        green += pixels[i + 1] > 40 && pixels[i] < 20 ? 1 : 0;
+      // The box covers the middle third of face 4 and nothing of face 5.
+      if (face == 4) {
+        EXPECT_GT(green, 64 * 64 / 16) << face;
+      } else {
+        EXPECT_EQ(green, 0) << face;
+      }
+    }
+    device.SetRenderTarget(nullptr);
+    device.EndFrame();
+    device.Release();
+  }
+  context.doneCurrent();
+  test::ResumeLeakCheck();
+}
+
+TEST(GlCubeFaces, AReflectingBoxShowsTheFacesItsSurfacesMirror) {
+  if (!XvfbEnvironment::Running()) GTEST_SKIP() << "no Xvfb";
+  if (!XvfbEnvironment::GlUsable()) GTEST_SKIP() << "no OpenGL 3.3";
+  test::PauseLeakCheck();
+  QSurfaceFormat format;
+  format.setVersion(3, 3);
+  format.setProfile(QSurfaceFormat::CoreProfile);
+  QOpenGLContext context;
+  context.setFormat(format);
+  ASSERT_TRUE(context.create());
+  QOffscreenSurface surface;
+  surface.setFormat(context.format());
+  surface.create();
+  ASSERT_TRUE(context.makeCurrent(&surface));
+  constexpr int kSide = 64;
+  QImage drawn;
+  {
+    QOpenGLFramebufferObject target(kSide, kSide, QOpenGLFramebufferObject::CombinedDepthStencil);
+    ASSERT_TRUE(target.bind());
+    context.functions()->glViewport(0, 0, kSide, kSide);
+    GlRenderDevice device;
+    std::string error;
+    ASSERT_TRUE(device.Initialise(&error)) << error;
+    // Each cube face one colour: +x red, -x green, +y blue, -y yellow, +z
+    // magenta, -z cyan.
+    auto cube = std::make_shared<r3d::Texture>();
+    cube->cube = true;
+    cube->width = cube->height = 4;
+    const std::uint8_t colours[6][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                        {255, 255, 0}, {255, 0, 255}, {0, 255, 255}};
+    for (const auto& c : colours)
+      for (int i = 0; i < 16; ++i)
+        cube->rgba.insert(cube->rgba.end(), {c[0], c[1], c[2], 255});
+    auto box = std::make_shared<r3d::Object>("box");
+    box->geometry = r3d::Geometry::Box({-1, -1, -1}, {1, 1, 1});
+    box->geometry->materials = {std::make_shared<r3d::Material>()};
+    box->UpdateMatrix();
+    r3d::Camera camera;
+    camera.viewWidth = camera.viewHeight = kSide;
+    camera.transform = r3d::LookAlong({0, 5, -10}, {0, -5, 10}, {0, 1, 0});
+    r3d::EffectShading metal;
+    metal.mode = r3d::EffectShading::kReflect;
+    metal.texture = cube;
+    metal.strength = 1;
+    device.BeginFrame(camera, {0, 0, 0, 1});
+    device.SetEffectShading(&metal);
+    device.DrawObject(*box);
+    device.SetEffectShading(nullptr);
+    device.EndFrame();
+    drawn = target.toImage().convertToFormat(QImage::Format_RGB32);
+    device.Release();
+  }
+  context.doneCurrent();
+  test::ResumeLeakCheck();
+  // The front (facing -z) mirrors what lies below and behind the eye: -z,
+  // cyan. The top mirrors what lies above and ahead: +z, magenta.
+  r3d::Camera camera;
+  camera.viewWidth = camera.viewHeight = kSide;
+  camera.transform = r3d::LookAlong({0, 5, -10}, {0, -5, 10}, {0, 1, 0});
+  const auto front = camera.Project({0, -0.5f, -1});
+  const auto top = camera.Project({0, 1, 0.3f});
+  ASSERT_TRUE(front && top);
+  const QColor f(drawn.pixel(static_cast<int>(front->x), static_cast<int>(front->y)));
+  const QColor t(drawn.pixel(static_cast<int>(top->x), static_cast<int>(top->y)));
+  EXPECT_TRUE(f.red() < 60 && f.green() > 120 && f.blue() > 120) << f.name().toStdString();
+  EXPECT_TRUE(t.red() > 120 && t.green() < 60 && t.blue() > 120) << t.name().toStdString();
+}
+
+// Pixels that differ between two pictures, as a mask.
+std::vector<bool> Changed(const QImage& a, const QImage& b) {
+  std::vector<bool> changed(static_cast<std::size_t>(a.width() * a.height()));
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x)
+      changed[static_cast<std::size_t>(y * a.width() + x)] = a.pixel(x, y) != b.pixel(x, y);
+  return changed;
+}
+
+// The same figures plain and as glass at strength 0 and seen through at 255
+// (no ramps: the glass is untinted), before and after a pawn moves, each
+// after the cubes caught up.
+class GlGlassTest : public GlBoardTest {
+ protected:
+  void WriteSets() {
+    WriteFigureSet(folder_->dat(), 0, "Plain", nullptr);
+    WriteFigureSet(folder_->dat(), 3, "Clear", nullptr);
+    WriteFigureSet(folder_->dat(), 3, "Dull", nullptr);
+    std::filesystem::create_directories(folder_->dat() / "EFF");
+    WriteBytes(folder_->dat() / "EFF" / "Eff.ini",
+               "[Dull]\r\nDYN_GLASS_REFR_B=0\r\nDYN_GLASS_REFR_W=0\r\nDYN_GLASS_FRES_B=0\r\n"
+               "DYN_GLASS_FRES_W=0\r\n[Clear]\r\nDYN_GLASS_REFR_B=255\r\n"
+               "DYN_GLASS_REFR_W=255\r\nDYN_GLASS_FRES_B=0\r\nDYN_GLASS_FRES_W=0\r\n");
+    ScanDatCatalogue();
+  }
+  std::pair<QImage, QImage> PawnMoves(const char* set) {
+    constexpr int kE2 = 100, kE4 = 68;
+    view_->SelectBoardSet(set);
+    const auto settled = [this] {
+      QImage shot;
+      for (int i = 0; i < 3; ++i) {
+        board_->Invalidate();
+        board_->ControlFrame(0.016f);
+        shot = Picture().convertToFormat(QImage::Format_RGB32);
+      }
+      return shot;
+    };
+    const QImage before = settled();
+    board_->PlaceFigureOnSquare(view_->PieceObjectAt(kE2), kE4);
+    const QImage after = settled();
+    if (std::getenv("QV_KEEP_PICTURES") != nullptr)
+      after.save(QString("/tmp/qv_glass_%1.png").arg(set));
+    board_->PlaceFigureOnSquare(view_->PieceObjectAt(kE4), kE2);
+    return {before, after};
+  }
+};
+
+TEST_F(GlGlassTest, ANeighbourMovingPastShowsInGlassOnlyWithItsStrength) {
+  WriteSets();
+  const auto plain = PawnMoves("Plain");
+  const auto dull = PawnMoves("Dull");
+  ASSERT_EQ(board_->Effects().Effect(), 3);
+  ASSERT_TRUE(board_->Effects().EffectRuns());
+  const auto clear = PawnMoves("Clear");
+  // The plain board tells where the pawn itself was and is: outside that,
+  // nothing of the dull glass changes, and it looks as the plain figures.
+  const std::vector<bool> pawn = Changed(plain.first, plain.second);
+  const std::vector<bool> dullChanged = Changed(dull.first, dull.second);
+  ASSERT_GT(std::count(pawn.begin(), pawn.end(), true), 0);
+  EXPECT_EQ(dullChanged, pawn);
+  EXPECT_EQ(dull.first, plain.first);
+  // Seen through at full strength, the other figures show the pawn passing
+  // behind them.
+  const std::vector<bool> clearChanged = Changed(clear.first, clear.second);
+  int elsewhere = 0;
+  for (std::size_t i = 0; i < pawn.size(); ++i)
+    elsewhere += !pawn[i] && clearChanged[i] ? 1 : 0;
+  EXPECT_GT(elsewhere, 20);
+}
+
+// Draws each frame as the board asks, but for one eye only: that eye in
+// every channel, the other nowhere.
+class OneEyeDevice : public GlRenderDevice {
+ public:
+  explicit OneEyeDevice(int eyeMask) : eye_(eyeMask) {}
+  void SetColorMask(int mask) override {
+    GlRenderDevice::SetColorMask(mask == 15 ? 15 : mask == eye_ ? 15 : 0);
+  }
+
+ private:
+  int eye_;
+};
+
+TEST_F(GlBoardTest, StereoShowsTheLeftEyeInRedAndTheRightInGreenAndBlue) {
+  SetStereoOn(1);
+  board_->ControlFrame(0.016f);
+  const int w = board_->Camera().viewWidth, h = board_->Camera().viewHeight;
+  ASSERT_GT(w, 16);
+  const auto draw = [&](GlRenderDevice& device) {
+    QOpenGLFramebufferObject target(w, h, QOpenGLFramebufferObject::CombinedDepthStencil);
+    EXPECT_TRUE(target.bind());
+    QOpenGLContext::currentContext()->functions()->glViewport(0, 0, w, h);
+    std::string error;
+    EXPECT_TRUE(device.Initialise(&error)) << error;
+    board_->Invalidate();
+    board_->RenderFrame(device);
+    QImage shot = target.toImage().convertToFormat(QImage::Format_RGB32);
+    device.Release();
+    target.release();
+    return shot;
+  };
+  board_->Surface()->makeCurrent();
+  GlRenderDevice both;
+  OneEyeDevice left(kLeftEyeChannels), right(kRightEyeChannels);
+  const QImage stereo = draw(both), leftAlone = draw(left), rightAlone = draw(right);
+  SetStereoOn(0);
+  board_->Invalidate();
+  GlRenderDevice mono;
+  const QImage plain = draw(mono);
+  board_->Surface()->doneCurrent();
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) stereo.save("/tmp/qv_stereo.png");
+  int redOff = 0, greenBlueOff = 0, eyesDiffer = 0, monoDiffers = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const QRgb s = stereo.pixel(x, y), l = leftAlone.pixel(x, y), r = rightAlone.pixel(x, y);
+      redOff += qRed(s) != qRed(l) ? 1 : 0;
+      greenBlueOff += qGreen(s) != qGreen(r) || qBlue(s) != qBlue(r) ? 1 : 0;
+      eyesDiffer += l != r ? 1 : 0;
+      monoDiffers += plain.pixel(x, y) != s ? 1 : 0;
+    }
+  EXPECT_EQ(redOff, 0);
+  EXPECT_EQ(greenBlueOff, 0);
+  // The eyes see the board from two places.
+  EXPECT_GT(eyesDiffer, w * h / 100);
+  EXPECT_GT(monoDiffers, 0);
 }
 
 }  // namespace

@@ -77,6 +77,18 @@ const SetLook kSets[] = {
      0xF0F0F0FF,
      0.7f,
      false},
+    // Glass figures (piece effect 3): the board seen through them, tinted
+    // at the edges by DAT/ENV/Crystal's ramps.
+    {"A3_Crystal.dat",
+     "Crystal",
+     {Surface::kMarble, 0xE4ECF2FF, 0xB4C4D0FF, 36, 1.0f},
+     {Surface::kMarble, 0x34424EFF, 0x1A242CFF, 37, 1.2f},
+     {Surface::kMarble, 0x28323AFF, 0x12181EFF, 38, 1.6f},
+     {Surface::kMarble, 0xF4F8FCFF, 0xD8E4ECFF, 39, 0.4f},
+     {Surface::kMarble, 0x3A4450FF, 0x58646EFF, 40, 0.4f},
+     0xF0F4F8FF,
+     0.7f,
+     false},
     // Cel figures (piece effect 4): drawn in bands by DAT/ENV/Cartoon/shd.tga.
     {"A4_Cartoon.dat",
      "Cartoon",
@@ -100,6 +112,39 @@ TgaImage CelRamp() {
       const std::uint32_t grey = v > 0.8f ? 0x18 : x < 24 ? 0x70 : x < 48 ? 0xB8 : 0xFF;
       ramp.SetPixel(x, y, grey << 24 | grey << 16 | grey << 8 | 0xFF);
     }
+  return ramp;
+}
+
+// The glass ramps, across by the cosine between the view ray and the
+// surface (0 grazing, 1 facing): how much is mirrored there (Schlick's
+// approximation for glass in air, raised so that the edges read). The
+// Fresnel ramp says it in grey; the colour ramp tints the glass (smoke for
+// black, a faint blue for white) and says it in its alpha.
+float GlassMirrored(float cosine) {
+  constexpr float kFacing = 0.0426f;  // ((1.52 - 1) / (1.52 + 1))^2
+  const float f = kFacing + (1 - kFacing) * std::pow(1 - cosine, 5.0f);
+  return std::min(1.0f, 0.15f + 1.2f * f);
+}
+TgaImage GlassRamp(bool colour, bool black) {
+  TgaImage ramp = qv::MakeTgaImage(64, 4);
+  for (int x = 0; x < 64; ++x) {
+    const float c = (static_cast<float>(x) + 0.5f) / 64;
+    const auto byte = [](float v) {
+      return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+    };
+    const std::uint32_t mirrored = byte(GlassMirrored(c));
+    std::uint32_t pixel = mirrored << 24 | mirrored << 16 | mirrored << 8 | 0xFF;
+    if (colour) {
+      // The tint deepens where the ray runs longer through the glass.
+      const float depth = 1 - c;
+      const float r = black ? 0.55f - 0.2f * depth : 0.96f - 0.06f * depth;
+      const float g = black ? 0.58f - 0.2f * depth : 0.98f - 0.04f * depth;
+      const float b = black ? 0.64f - 0.2f * depth : 1.0f;
+      pixel = byte(r) << 24 | byte(g) << 16 | byte(b) << 8 | mirrored;
+    }
+    for (int y = 0; y < 4; ++y)
+      ramp.SetPixel(x, y, pixel);
+  }
   return ramp;
 }
 
@@ -637,6 +682,16 @@ int main(int argc, char** argv) {
       if (!WriteFile(dat / "ENV" / look.display / "shd.tga", qv::WriteTga(CelRamp(), true)))
         return 1;
     }
+    if (std::string(look.fileName).starts_with("A3_")) {
+      const fs::path env = dat / "ENV" / look.display;
+      fs::create_directories(env);
+      for (const bool black : {true, false}) {
+        const std::string side = black ? "B.tga" : "W.tga";
+        if (!WriteFile(env / ("Frn" + side), qv::WriteTga(GlassRamp(false, black), true)) ||
+            !WriteFile(env / ("Clr" + side), qv::WriteTga(GlassRamp(true, black), true)))
+          return 1;
+      }
+    }
     const QImage preview = DrawPreview(scene, book).convertToFormat(QImage::Format_RGB888);
     if (!preview.save(
             QString::fromStdString((dat / "BMP" / (std::string(look.display) + ".bmp")).string()),
@@ -654,13 +709,16 @@ int main(int argc, char** argv) {
   const std::string effects = IniSections([](const SetLook& look) {
     // The metal set shows its reflections strongly, the others keep the
     // defaults.
+    // The glass set lets more through its white figures than its black ones.
     const bool metal = std::string(look.fileName).starts_with("A2_");
+    const bool glass = std::string(look.fileName).starts_with("A3_");
     return std::string(metal ? "DYN_METAL_REFL_B=150\r\nDYN_METAL_REFL_W=170\r\n"
                              : "DYN_METAL_REFL_B=80\r\nDYN_METAL_REFL_W=80\r\n") +
-           std::string(
-               "DYN_GLASS_REFR_B=208\r\n"
-               "DYN_GLASS_REFR_W=208\r\nDYN_GLASS_FRES_B=128\r\nDYN_GLASS_FRES_W=128\r\n"
-               "GHOST_OPACITY=0.6\r\n");
+           std::string(glass ? "DYN_GLASS_REFR_B=176\r\nDYN_GLASS_REFR_W=232\r\n"
+                               "DYN_GLASS_FRES_B=150\r\nDYN_GLASS_FRES_W=112\r\n"
+                             : "DYN_GLASS_REFR_B=208\r\nDYN_GLASS_REFR_W=208\r\n"
+                               "DYN_GLASS_FRES_B=128\r\nDYN_GLASS_FRES_W=128\r\n") +
+           "GHOST_OPACITY=0.6\r\n";
   });
   const std::string sounds = IniSections([](const SetLook& look) {
     char line[64];

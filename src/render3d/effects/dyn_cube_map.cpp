@@ -48,12 +48,14 @@ Camera CubeFaceCamera(int face, const Vec3& centre, float zFar) {
   return camera;
 }
 
-bool SphereInCubeFace(int face, const Vec3& eye, const Vec3& centre, float radius) {
-  const FaceAxes& a = kFaceAxes[std::clamp(face, 0, 5)];
-  const Vec3 right = VectorialProduct(a.forward, a.up);
+namespace {
+
+// A sphere against a quarter-turn view along forward.
+bool SphereInQuarterView(const Vec3& eye, const Vec3& right, const Vec3& up, const Vec3& forward,
+                         const Vec3& centre, float radius) {
   Vec3 d;
   Vec3Sub(d, centre, eye);
-  const float z = Dot(d, a.forward), x = Dot(d, right), y = Dot(d, a.up);
+  const float z = Dot(d, forward), x = Dot(d, right), y = Dot(d, up);
   // The four side planes of a quarter-turn view: |x| <= z and |y| <= z,
   // each plane's distance scaled by 1 / sqrt 2.
   constexpr float kInvSqrt2 = 0.70710678f;
@@ -63,12 +65,30 @@ bool SphereInCubeFace(int face, const Vec3& eye, const Vec3& centre, float radiu
   return true;
 }
 
-DynCubeMap::DynCubeMap(int strength, bool boardGiven) {
+}  // namespace
+
+bool SphereInCubeFace(int face, const Vec3& eye, const Vec3& centre, float radius) {
+  const FaceAxes& a = kFaceAxes[std::clamp(face, 0, 5)];
+  return SphereInQuarterView(eye, VectorialProduct(a.forward, a.up), a.up, a.forward, centre,
+                             radius);
+}
+
+bool SphereInFaceCamera(const Camera& face, const Vec3& centre, float radius) {
+  const Transform3D& t = face.transform;
+  return SphereInQuarterView(t.t, {t.r[0][0], t.r[1][0], t.r[2][0]},
+                             {t.r[0][1], t.r[1][1], t.r[2][1]}, {t.r[0][2], t.r[1][2], t.r[2][2]},
+                             centre, radius);
+}
+
+DynCubeMap::DynCubeMap(int strength, bool boardGiven)
+    : DynCubeMap(strength, boardGiven, CubeMapCamera()) {}
+
+DynCubeMap::DynCubeMap(int strength, bool boardGiven, SharedEffectCamera& cameraSlot) {
   active_ = MetalGlassGateHolds(CurrentEffectCaps(), boardGiven, false);
   shading_.mode = EffectShading::kReflect;
   shading_.strength = static_cast<float>(std::clamp(strength, 0, 255)) / 255.0f;
-  // The off-screen camera is shared by every metal figure.
-  if (active_) camera_ = CubeMapCamera().Acquire();
+  // The off-screen camera is shared by every figure of the kind.
+  if (active_) camera_ = cameraSlot.Acquire();
 }
 
 Vec3 DynCubeMap::Eye() const {

@@ -20,12 +20,17 @@ inline constexpr int kCubeFaceSide = 64;
 Camera CubeFaceCamera(int face, const Vec3& centre, float zFar);
 // Whether a sphere (world centre and radius) reaches into that face's view.
 bool SphereInCubeFace(int face, const Vec3& eye, const Vec3& centre, float radius);
+// The same for a face's camera (CubeFaceCamera): a face draws only what
+// reaches into its view.
+bool SphereInFaceCamera(const Camera& face, const Vec3& centre, float radius);
 
 class DynCubeMap : public RenderController {
  public:
   // Strength 0..255: how much of the reflection shows. A board is needed
   // (boardGiven) for the gate.
   DynCubeMap(int strength, bool boardGiven);
+  // Draws into the camera slot's camera (glass keeps its own).
+  DynCubeMap(int strength, bool boardGiven, SharedEffectCamera& cameraSlot);
   std::uint32_t ClassId() const override { return kDynCubeMapClass; }
   bool IsKindOf(std::uint32_t id) const override { return id == kDynCubeMapClass; }
 
@@ -42,12 +47,15 @@ class DynCubeMap : public RenderController {
   Vec3 Eye() const;
   const std::shared_ptr<Camera>& SharedCamera() const { return camera_; }
 
- private:
+ protected:
   void SetUp() override;
+  // What Render hands the device; glass fills in its own parts.
+  EffectShading shading_;
+
+ private:
   void Step(float seconds) override;
   std::shared_ptr<Texture> cube_;
   std::shared_ptr<Camera> camera_;
-  EffectShading shading_;
   std::array<bool, 6> faceLive_{};
   std::uint8_t pending_ = 0;
   bool forceRefresh_ = false;

@@ -8,6 +8,7 @@
 // effect may change are here. Standard library only; main thread only.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -109,10 +110,28 @@ std::shared_ptr<Material> PrepareEffectMaterial(Object& object);
 // The per-draw state an effect hands the device. Plain: none. The cel bands
 // follow the light the device draws the rest of the board with.
 struct EffectShading {
-  enum Mode { kPlain = 0, kReflect = 1, kCel = 2 };
+  enum Mode { kPlain = 0, kReflect = 1, kCel = 2, kGlass = 3 };
   Mode mode = kPlain;
   std::shared_ptr<Texture> texture;  // the cube texture (cube set), or the ramp
   float strength = 1;                // reflect: how much of the cube shows (0..1)
+  // Glass: the cube is seen through the figure (refraction) and, at
+  // grazing angles, in it (reflection).
+  struct Glass {
+    // Ramp by the cosine of the angle between the view ray and the surface
+    // (across, 0..1): with exact rays the colour ramp tints the glass and
+    // its alpha says how much reflection shows; without, the Fresnel ramp's
+    // grey says it.
+    std::shared_ptr<Texture> ramp;
+    float refraction = 0;  // 0..1: how much of the refracted view shows
+    float fresnel = 0;     // 0..1: how much of the reflection shows
+    // Rays bent per point at both surfaces of a sphere around the figure
+    // (effect programs); without, the view goes straight through.
+    bool exactRays = true;
+    bool reflection = true;  // more than two texture units: the reflection too
+    Vec3 centre;             // the sphere's centre in the world
+    // air / glass, (glass / air)^2 - 1, glass / air, (air / glass)^2 - 1
+    std::array<float, 4> indices{};
+  } glass;
 };
 
 // The state of the board an effect reads while it runs.

@@ -5,8 +5,21 @@
 #include "board/set_effects.h"
 #include "render3d/effects/cel_shade.h"
 #include "render3d/effects/dyn_cube_map.h"
+#include "render3d/effects/dyn_glass.h"
 
 namespace qv {
+
+namespace {
+
+// The live cube of a metal or glass node (glass draws its cube as metal
+// does), or null.
+r3d::DynCubeMap* CubeEffectOf(const r3d::Object& node) {
+  if (auto* metal = r3d::FindRenderController(node, r3d::kDynCubeMapClass))
+    return static_cast<r3d::DynCubeMap*>(metal);
+  return static_cast<r3d::DynGlass*>(r3d::FindRenderController(node, r3d::kDynGlassClass));
+}
+
+}  // namespace
 
 void BoardEffects::OnSetLoaded(const std::string& setName, const std::string& dataFolder,
                                int pieceEffect, bool animatedFigures, bool reducedEffects) {
@@ -18,17 +31,17 @@ void BoardEffects::OnSetLoaded(const std::string& setName, const std::string& da
   effect_ = r3d::PieceEffectOfFigures(pieceEffect, animatedFigures);
   ramp_ = effect_ == 4 ? r3d::LoadEnvironmentTexture(textures_, dataFolder_, setName_, "shd.tga")
                        : nullptr;
-  if (effect_ == 2) {
-    const SetEffects read = ReadSetEffects(
-        (std::filesystem::path(dataFolder_) / "DAT" / "EFF" / "Eff.ini").string(), setName_, 2);
-    metalStrength_[0] = read.strength[0];
-    metalStrength_[1] = read.strength[1];
-  }
+  if (effect_ == 2 || effect_ == 3)
+    strengths_ =
+        ReadSetEffects((std::filesystem::path(dataFolder_) / "DAT" / "EFF" / "Eff.ini").string(),
+                       setName_, effect_)
+            .strength;
 }
 
 bool BoardEffects::EffectRuns() const {
   const r3d::EffectCaps& caps = r3d::CurrentEffectCaps();
-  if (effect_ == 2) return r3d::MetalGlassGateHolds(caps, true, state_.reducedEffects);
+  if (effect_ == 2 || effect_ == 3)
+    return r3d::MetalGlassGateHolds(caps, true, state_.reducedEffects);
   return effect_ == 4 && ramp_ != nullptr && r3d::CelGateHolds(caps);
 }
 
@@ -39,20 +52,29 @@ std::uint8_t BoardEffects::Attach(r3d::Object& figure, bool black) {
     });
   if (effect_ == 2)
     return r3d::AttachPieceEffects(figure, effect_, &state_, [this, black](r3d::Object&) {
-      return std::make_shared<r3d::DynCubeMap>(metalStrength_[black ? 0 : 1], true);
+      return std::make_shared<r3d::DynCubeMap>(strengths_[black ? 0 : 1], true);
     });
+  if (effect_ == 3) {
+    const std::size_t side = black ? 0 : 1;
+    const r3d::DynGlass::RampLoader load = [this](const std::string& file) {
+      return r3d::LoadEnvironmentTexture(textures_, dataFolder_, setName_, file);
+    };
+    return r3d::AttachPieceEffects(figure, effect_, &state_, [&](r3d::Object&) {
+      return std::make_shared<r3d::DynGlass>(strengths_[2 + side], strengths_[4 + side],
+                                             black ? "FrnB.tga" : "FrnW.tga",
+                                             black ? "ClrB.tga" : "ClrW.tga", load, true);
+    });
+  }
   return 0;
 }
 
 void BoardEffects::Step(const std::vector<r3d::Object*>& figures, float seconds,
                         bool figuresStepThemselves, std::uint32_t sceneLook) {
-  if (sceneLook != sceneLook_ && effect_ == 2)
+  if (sceneLook != sceneLook_ && HasCubes())
     for (r3d::Object* figure : figures)
       if (figure != nullptr)
         r3d::WalkScene(*figure, [](r3d::Object& node) {
-          if (auto* metal = static_cast<r3d::DynCubeMap*>(
-                  r3d::FindRenderController(node, r3d::kDynCubeMapClass)))
-            metal->RequestRefresh();
+          if (auto* metal = CubeEffectOf(node)) metal->RequestRefresh();
           return true;
         });
   sceneLook_ = sceneLook;
@@ -79,14 +101,12 @@ void BoardEffects::Step(const std::vector<r3d::Object*>& figures, float seconds,
 }
 
 bool BoardEffects::FacesPending(const std::vector<r3d::Object*>& figures) const {
-  if (effect_ != 2) return false;
+  if (!HasCubes()) return false;
   bool pending = false;
   for (r3d::Object* figure : figures)
     if (figure != nullptr)
       r3d::WalkScene(*figure, [&pending](r3d::Object& node) {
-        if (const auto* metal = static_cast<const r3d::DynCubeMap*>(
-                r3d::FindRenderController(node, r3d::kDynCubeMapClass)))
-          pending = pending || metal->PendingFaces() != 0;
+        if (const auto* metal = CubeEffectOf(node)) pending = pending || metal->PendingFaces() != 0;
         return !pending;
       });
   return pending;
@@ -95,13 +115,12 @@ bool BoardEffects::FacesPending(const std::vector<r3d::Object*>& figures) const 
 int BoardEffects::DrawReflections(r3d::RenderDevice& device,
                                   const std::vector<r3d::Object*>& figures, float zFar,
                                   const ReflectedScene& scene) {
-  if (effect_ != 2) return 0;
+  if (!HasCubes()) return 0;
   int drawn = 0;
   for (r3d::Object* figure : figures) {
     if (figure == nullptr || !figure->visible) continue;
     r3d::WalkScene(*figure, [&](r3d::Object& node) {
-      auto* metal =
-          static_cast<r3d::DynCubeMap*>(r3d::FindRenderController(node, r3d::kDynCubeMapClass));
+      auto* metal = CubeEffectOf(node);
       if (metal == nullptr || metal->PendingFaces() == 0 || metal->CubeTexture() == nullptr)
         return true;
       const r3d::Vec3 eye = metal->Eye();

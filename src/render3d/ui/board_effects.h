@@ -1,11 +1,11 @@
 // The piece effects of the 3D board's figures: the set's effect kind decides
-// which controller each figure node gets when the figure is built (metal:
-// a live reflection, cel: bands), the board steps them once a frame after
-// noting which figures moved, and draws the metal figures' cube faces that
-// need it before the frame. Glass has no controller here yet: its figures
-// draw with the plain material.
+// which controller each figure node gets when the figure is built (metal: a
+// live reflection, glass: the board seen through it, cel: bands), the board
+// steps them once a frame after noting which figures moved, and draws the
+// metal and glass figures' cube faces that need it before the frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -47,6 +47,8 @@ class BoardEffects {
   bool FacesPending(const std::vector<r3d::Object*>& figures) const;
   // The controller kind the figures get (0 none, 2 metal, 3 glass, 4 cel).
   int Effect() const { return effect_; }
+  // Whether the figures keep live cube textures (metal or glass).
+  bool HasCubes() const { return effect_ == 2 || effect_ == 3; }
   // Whether a figure of this set would carry a working effect.
   bool EffectRuns() const;
   const r3d::EffectBoardState& State() const { return state_; }
@@ -58,7 +60,8 @@ class BoardEffects {
   std::string setName_;
   std::string dataFolder_;
   int effect_ = 0;
-  int metalStrength_[2] = {80, 80};  // black, white
+  // Metal black and white, glass refraction and Fresnel black and white.
+  std::array<std::uint8_t, 6> strengths_{80, 80, 208, 208, 128, 128};
   r3d::TextureManager textures_;
   std::shared_ptr<r3d::Texture> ramp_;
   std::map<const r3d::Object*, r3d::Transform3D> lastPlaces_;

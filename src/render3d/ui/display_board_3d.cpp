@@ -703,6 +703,8 @@ DisplayCapabilities DisplayBoard3D::Capabilities() const {
   caps.openGL = surface_ != nullptr;
   caps.glare = HasGlareResources();
   caps.reflections = CanReflect();
+  // Stereo draws each eye into its own colour channels: any 3D set can.
+  caps.stereo = true;
   caps.effectKind = pieceEffect_;
   // The piece shadows come with the shadow controllers: none yet.
   caps.pieceShadows = false;
@@ -1607,14 +1609,19 @@ void DisplayBoard3D::SetSurface(std::unique_ptr<GlBoardSurface> surface) {
 
 void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   redrawPending_ = false;
+  device.counts = {};
   const std::array<float, 4> clear{0.18f, 0.2f, 0.24f, 1};
   device.BeginFrame(camera_, clear);
   // The start screen's background goes under the board, the menus over it.
   DrawMenu3DBackground(device, camera_);
-  DrawFigureReflections(device);
-  RenderBoard(device);
+  const r3d::RenderDevice::DrawCounts before = device.counts;
+  const int cubeFaces = DrawFigureReflections(device);
+  TheFrameStats().rendererCounters[0] += static_cast<std::uint32_t>(cubeFaces);
+  TheFrameStats().rendererCounters[1] += device.counts.faces - before.faces;
+  DrawForEachEye(device, [this, &device] { RenderBoard(device); });
   if (glareOn_ && HasBoard()) RenderGlare(device);
   DrawMenu3D(device, camera_);
+  if (FrameStatisticsShown()) DrawFrameStatistics(device);
   device.EndFrame();
 }
 

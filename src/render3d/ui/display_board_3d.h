@@ -110,6 +110,33 @@ struct RenderOptionInputs {
 // be drawn; the rooms follow their options.
 FrameRenderOptions ChooseFrameRenderOptions(const RenderOptionInputs& in);
 
+// Red/cyan stereo: the two eyes stand sep = (distance - 36.9) x 4.14 /
+// upper + 0.46 apart along the camera's right (upper 350 in the start room,
+// 150 elsewhere), the left eye each side turned by atan(sep / 2 / distance)
+// so that both look at the point the camera looks at from that distance.
+struct StereoEyes {
+  r3d::Camera left;
+  r3d::Camera right;
+  float separation = 0;
+  float angle = 0;
+};
+StereoEyes StereoEyeCameras(const r3d::Camera& camera, float camDistance, bool startRoom);
+// The colour channels of each eye: red (and alpha) for the left, green and
+// blue (and alpha) for the right.
+inline constexpr int kLeftEyeChannels = 9;
+inline constexpr int kRightEyeChannels = 7;
+
+// What the frame statistics overlay shows.
+struct FrameStatisticsValues {
+  std::uint32_t framesPerSecond = 0;
+  float actionShare = 0, renderShare = 0, otherShare = 0;  // per cent of 1/60 s
+  r3d::RenderDevice::DrawCounts drawn;
+  std::uint32_t textureKB = 0, memoryKB = 0, allTextureKB = 0;
+  std::array<std::uint32_t, 5> effectCounters{};  // cube faces, their faces, shadows
+  std::uint32_t renderSteps = 0;
+};
+std::string FrameStatisticsText(const FrameStatisticsValues& values);
+
 // The field of view the intro flight opens from (0.9 pi) and the normal one.
 inline constexpr float kIntroStartFov = 2.827433f;
 inline constexpr float kNormalFov = 0.78539816f;
@@ -300,6 +327,8 @@ class DisplayBoard3D : public DisplayBoard {
   void Shutdown3D();
   // Glare is drawn in the frames to come (set by each frame's step).
   bool GlareOn() const { return glareOn_; }
+  // The statistics overlay's text as last drawn.
+  const std::string& StatisticsText() const { return statisticsText_; }
   // The set has a "Mirror" and a board and frame that mirror; the mirror and
   // the shadow type of the frames to come (set by each frame's step).
   bool CanReflect() const { return mirror_ != nullptr; }
@@ -369,7 +398,13 @@ class DisplayBoard3D : public DisplayBoard {
   // The figures' piece effects: a frame's step, and the metal figures' cube
   // faces drawn before the frame.
   void StepFigureEffects(float seconds);
-  void DrawFigureReflections(r3d::RenderDevice& device);
+  // Answers the cube faces drawn.
+  int DrawFigureReflections(r3d::RenderDevice& device);
+  // Draws once, or with stereo on once for each eye in its channels, the
+  // camera standing where that eye does.
+  void DrawForEachEye(r3d::RenderDevice& device, const std::function<void()>& draw);
+  // The statistics text in font 0 over a dark box at the top left.
+  void DrawFrameStatistics(r3d::RenderDevice& device);
   std::vector<r3d::Object*> FigureObjects() const;
   // The quad over a square; cell: the part of the texture it shows (all of
   // it without).
@@ -525,6 +560,8 @@ class DisplayBoard3D : public DisplayBoard {
   // The glare pass's targets: the scene, then two small buffers the blur
   // goes back and forth between.
   std::array<std::shared_ptr<r3d::Material>, 3> glareMaterials_{};
+  std::shared_ptr<r3d::Material> statisticsMaterial_;
+  std::string statisticsText_;
   bool glareOn_ = false;
   bool mirrorOn_ = false;
   int shadowType_ = 0;

@@ -1,6 +1,7 @@
 // The 3D board's side of the figures' piece effects: which figures there
-// are, the frame step, and what a metal figure reflects.
+// are, the frame step, and what a metal or glass figure sees around it.
 #include "board/board_view.h"
+#include "render3d/effects/dyn_cube_map.h"
 #include "render3d/ui/display_board_3d.h"
 
 namespace qv {
@@ -27,8 +28,8 @@ void DisplayBoard3D::StepFigureEffects(float seconds) {
   if (effects_.FacesPending(figures)) redrawPending_ = true;
 }
 
-void DisplayBoard3D::DrawFigureReflections(r3d::RenderDevice& device) {
-  if (!HasBoard() || change_ != nullptr || effects_.Effect() != 2) return;
+int DisplayBoard3D::DrawFigureReflections(r3d::RenderDevice& device) {
+  if (!HasBoard() || change_ != nullptr || !effects_.HasCubes()) return 0;
   // As far as the frame reaches.
   r3d::Vec3 centre;
   float radius = 40;
@@ -37,10 +38,17 @@ void DisplayBoard3D::DrawFigureReflections(r3d::RenderDevice& device) {
   const bool piecesShown = !PiecesHidden();
   const int drawn = effects_.DrawReflections(
       device, FigureObjects(), radius,
-      [this, piecesShown](r3d::RenderDevice& d, const r3d::Camera&, const r3d::Object& self) {
+      [this, piecesShown](r3d::RenderDevice& d, const r3d::Camera& face, const r3d::Object& self) {
+        // A face draws only what reaches into its view: most figures lie in
+        // one or two of the six.
+        const auto seen = [&face](const r3d::Object& object) {
+          r3d::Vec3 c;
+          float r = 0;
+          return !r3d::WorldSphere(object, c, r) || r3d::SphereInFaceCamera(face, c, r);
+        };
         d.DrawObject(*field_);
         for (r3d::Object* square : looseSquares_)
-          d.DrawObject(*square);
+          if (seen(*square)) d.DrawObject(*square);
         if (frame_ != nullptr) d.DrawObject(*frame_);
         for (r3d::Object* letters : {lettersWhite_, lettersBlack_})
           if (letters != nullptr && letters->visible) d.DrawObject(*letters);
@@ -48,9 +56,10 @@ void DisplayBoard3D::DrawFigureReflections(r3d::RenderDevice& device) {
         for (const BoardSquare& record : view_->Squares())
           if (record.ghostShown == 0)
             if (const r3d::Object* figure = FigureObject(record.pieceFigure))
-              if (figure != &self) d.DrawObject(*figure);
+              if (figure != &self && seen(*figure)) d.DrawObject(*figure);
       });
   if (drawn > 0) device.SetActive(camera_);
+  return drawn;
 }
 
 }  // namespace qv

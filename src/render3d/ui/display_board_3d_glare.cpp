@@ -100,19 +100,22 @@ void DisplayBoard3D::RenderGlare(r3d::RenderDevice& device) {
   device.SetRenderTarget(scene->texture);
   device.SetActive(camera_);
   device.SetHighlightsOnly(true);
-  if (view_ == nullptr || view_->IsBoardShown()) {
-    device.DrawObject(*field_);
-    for (r3d::Object* square : looseSquares_)
-      device.DrawObject(*square);
-    device.DrawObject(*frame_);
-    device.RenderTransparentFaces();
-    if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
-    if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
-    device.RenderTransparentFaces();
-    DrawFigures(device);
-  }
-  // The hand shines as the figures do.
-  DrawHand(device);
+  // Each eye's highlights in its own channels, as the frame itself.
+  DrawForEachEye(device, [this, &device] {
+    if (view_ == nullptr || view_->IsBoardShown()) {
+      device.DrawObject(*field_);
+      for (r3d::Object* square : looseSquares_)
+        device.DrawObject(*square);
+      device.DrawObject(*frame_);
+      device.RenderTransparentFaces();
+      if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
+      if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
+      device.RenderTransparentFaces();
+      DrawFigures(device);
+    }
+    // The hand shines as the figures do.
+    DrawHand(device);
+  });
   device.SetHighlightsOnly(false);
 
   // Shrunk into the small buffer, then blurred there back and forth.

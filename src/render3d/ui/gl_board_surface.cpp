@@ -57,7 +57,26 @@ uniform int effectMode;
 uniform sampler2D ramp;
 uniform samplerCube environment;
 uniform float reflectStrength;
+uniform float glassRefraction;
+uniform float glassFresnel;
+uniform bool glassExactRays;
+uniform bool glassReflection;
+uniform vec3 glassCentre;
+uniform vec4 glassIndices;
 out vec4 fragment;
+
+// Glass: the view ray bent into the figure at this point and out of the
+// sphere around it (air / glass, (glass / air)^2 - 1, glass / air,
+// (air / glass)^2 - 1 in the indices). A root that would go imaginary is the
+// ray reflected inside: it stays at 0.
+vec3 GlassExit(vec3 p, vec3 n, vec3 v) {
+  float c = dot(v, n);
+  vec3 t = glassIndices.x * ((c - sqrt(max(c * c + glassIndices.y, 0.0))) * n - v);
+  vec3 d = glassCentre - p;
+  vec3 n2 = normalize(d - 2.0 * dot(d, t) * t);
+  float c2 = -dot(t, n2);
+  return glassIndices.z * ((c2 - sqrt(max(c2 * c2 + glassIndices.w, 0.0))) * n2 + t);
+}
 void main() {
   vec4 texel = texture(picture, uv);
   if (blurTexel > 0.0) {
@@ -97,6 +116,23 @@ void main() {
     // Metal: what surrounds the figure, seen in its surface.
     vec3 r = reflect(normalize(worldPosition - eye), normalize(worldNormal));
     base.rgb = mix(base.rgb, texture(environment, r).rgb, reflectStrength);
+  }
+  if (effectMode == 3) {
+    // Glass: what lies behind, seen through the figure; at grazing angles
+    // what lies before, seen in it. The ramp goes by the angle's cosine.
+    vec3 n = normalize(worldNormal);
+    vec3 v = normalize(eye - worldPosition);
+    float c = clamp(dot(v, n), 0.0, 1.0);
+    vec3 through = glassExactRays ? GlassExit(worldPosition, n, v) : -v;
+    vec3 colour = mix(base.rgb, texture(environment, through).rgb, glassRefraction);
+    vec2 half_texel = 0.5 / vec2(textureSize(ramp, 0));
+    vec4 edge = texture(ramp, clamp(vec2(c, 0.5), half_texel, 1.0 - half_texel));
+    if (glassReflection) {
+      float shown = glassFresnel * (glassExactRays ? edge.a : edge.r);
+      colour = mix(colour, texture(environment, reflect(-v, n)).rgb, shown);
+    }
+    if (glassExactRays) colour *= edge.rgb;
+    base.rgb = colour;
   }
   fragment = base;
 }
@@ -354,6 +390,9 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   gl_.glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
   viewFramebuffer_ = static_cast<unsigned>(bound);
   gl_.glGetIntegerv(GL_VIEWPORT, viewViewport_);
+  // A frame starts with every channel written.
+  colourMask_ = 15;
+  ApplyColorMask();
   gl_.glClearColor(clear[0], clear[1], clear[2], clear[3]);
   gl_.glClearDepthf(1);
   gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -452,7 +491,7 @@ void GlRenderDevice::BeginMirror(const r3d::Object& mirror) {
   RenderTransparentFaces();
   gl_.glEnable(GL_DEPTH_TEST);
   gl_.glDepthMask(GL_TRUE);
-  gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  ApplyColorMask();
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
   gl_.glStencilFunc(GL_EQUAL, 1, 0xFF);
   gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
@@ -595,19 +634,53 @@ void GlRenderDevice::SetEffectShading(const r3d::EffectShading* shading) {
     gl_.glBindTexture(GL_TEXTURE_CUBE_MAP, CubeTextureOf(shading->texture));
     gl_.glActiveTexture(GL_TEXTURE0);
     program_->setUniformValue("reflectStrength", shading->strength);
+  } else if (mode == r3d::EffectShading::kGlass) {
+    const r3d::EffectShading::Glass& glass = shading->glass;
+    gl_.glActiveTexture(GL_TEXTURE1);
+    gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(glass.ramp));
+    gl_.glActiveTexture(GL_TEXTURE2);
+    gl_.glBindTexture(GL_TEXTURE_CUBE_MAP, CubeTextureOf(shading->texture));
+    gl_.glActiveTexture(GL_TEXTURE0);
+    program_->setUniformValue("glassRefraction", glass.refraction);
+    program_->setUniformValue("glassFresnel", glass.fresnel);
+    program_->setUniformValue("glassExactRays", glass.exactRays);
+    program_->setUniformValue("glassReflection", glass.reflection);
+    program_->setUniformValue("glassCentre", glass.centre.x, glass.centre.y, glass.centre.z);
+    program_->setUniformValue("glassIndices", glass.indices[0], glass.indices[1], glass.indices[2],
+                              glass.indices[3]);
   }
+}
+
+void GlRenderDevice::SetColorMask(int mask) {
+  colourMask_ = mask & 15;
+  if (ready_) ApplyColorMask();
+}
+
+void GlRenderDevice::ApplyColorMask() {
+  gl_.glColorMask((colourMask_ & 8) != 0, (colourMask_ & 4) != 0, (colourMask_ & 2) != 0,
+                  (colourMask_ & 1) != 0);
+}
+
+void GlRenderDevice::ClearDepth() {
+  if (ready_) gl_.glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
   // The node's piece effects set the device up around its drawing.
   r3d::DrawWithRenderControllers(node, *this, camera_, true,
                                  [this, &node, opacity] { DrawNodeNow(node, opacity); });
+  for (const auto& c : node.controllers)
+    if (dynamic_cast<const r3d::RenderController*>(c.get()) != nullptr) ++counts.renderControllers;
 }
 
 void GlRenderDevice::DrawNodeNow(const r3d::Object& node, float opacity) {
   const r3d::Geometry& g = *node.geometry;
   const GlMesh& mesh = MeshOf(node.geometry);
   const r3d::Mat4 model = r3d::ModelMatrix(node.World());
+  ++counts.objects;
+  counts.vertices += static_cast<std::uint32_t>(g.positions.size());
+  for (const r3d::SubMesh& m : g.meshes)
+    counts.faces += static_cast<std::uint32_t>(m.indices.size() / 3);
   QMatrix4x4 transform(r3d::Mat4Multiply(viewProjection_, model).data());
   program_->setUniformValue(uniforms_.transform, transform.transposed());
   program_->setUniformValue(uniforms_.model, QMatrix4x4(model.data()).transposed());
@@ -630,7 +703,7 @@ void GlRenderDevice::DrawNodeNow(const r3d::Object& node, float opacity) {
     if (m.mirror) gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
-    if (m.mirror) gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    if (m.mirror) ApplyColorMask();
   }
   gl_.glBindVertexArray(vao_);
 }
@@ -715,6 +788,7 @@ void GlRenderDevice::SetDepthTest(bool on) {
 
 void GlRenderDevice::RenderTransparentFaces() {
   if (!ready_) return;
+  ++counts.batches;
   gl_.glDepthMask(GL_FALSE);
   for (const Pending& p : transparent_)
     DrawNode(*p.object, p.opacity);

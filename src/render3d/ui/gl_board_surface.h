@@ -55,6 +55,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   void EndMirror() override;
   void SetEffectShading(const r3d::EffectShading* shading) override;
   void SetCubeRenderTarget(const std::shared_ptr<r3d::Texture>& cube, int face) override;
+  void SetColorMask(int mask) override;
+  void ClearDepth() override;
 
  private:
   struct GlTexture {
@@ -98,6 +100,7 @@ class GlRenderDevice : public r3d::RenderDevice {
   const GlMesh& MeshOf(const std::shared_ptr<r3d::Geometry>& geometry);
   void FreeMesh(GlMesh& mesh);
   void SetVertexLayout();
+  void ApplyColorMask();
   // Makes the quad buffers hold at least count quads.
   void ReserveQuads(std::size_t count);
 
@@ -115,6 +118,7 @@ class GlRenderDevice : public r3d::RenderDevice {
   int meshUploads_ = 0;
   std::vector<Pending> transparent_;
   r3d::Camera camera_;  // the active camera
+  int colourMask_ = 15;
   r3d::Mat4 viewProjection_{};
   r3d::Mat4 screen_{};
   r3d::Vec3 lightDirection_{0.3f, -1, 0.45f};
