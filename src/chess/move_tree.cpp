@@ -37,7 +37,7 @@ MoveTreeNode* AllocateNode(MoveTree* tree) {
     block->next = tree->blocks;
     tree->blocks = block;
   }
-  return &tree->blocks->nodes[tree->blocks->used++];
+  return new (&tree->blocks->nodes[tree->blocks->used++]) MoveTreeNode();
 }
 
 // A new unlinked node holding a copy of move whose comment ids name texts in
