@@ -36,7 +36,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <type_traits>
 
 #include "chess/board.h"
 #include "chess/move_record.h"
@@ -58,19 +57,11 @@ struct MoveTreeNode {
   MoveRecord record;
 };
 
-// A node of a block is made when the tree takes it: the nodes past `used`
-// are never read, so a new block costs no clearing and no page of it is
-// touched before a node on it is taken (a game of a hundred moves touches a
-// few pages, not the whole block).
 struct MoveTreeBlock {
-  MoveTreeBlock() {}
-  union {
-    MoveTreeNode nodes[kMoveTreeBlockNodes];
-  };
+  MoveTreeNode nodes[kMoveTreeBlockNodes];
   int used = 0;
   MoveTreeBlock* next = nullptr;  // the next older block
 };
-static_assert(std::is_trivially_destructible_v<MoveTreeNode>);
 
 struct MoveTree {
   MoveTreeNode root;
