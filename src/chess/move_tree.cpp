@@ -3,6 +3,7 @@
 #include <atomic>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace qv {
@@ -16,9 +17,22 @@ std::atomic<MoveAnnotationHandler> g_annotationHandler{nullptr};
 // last game used. Shared by all threads through one exchange.
 std::atomic<MoveTreeBlock*> g_spareBlock{nullptr};
 
+// A block is an aggregate of plain nodes, so the storage a new block comes in
+// is one already (its lifetime starts with the allocation). Its nodes are
+// made one by one as the tree takes them and those past `used` are never
+// read: a new block is not cleared, and no page of it is touched before a
+// node on it is taken (a game of a hundred moves touches a few pages, not
+// 4096 nodes' worth).
+static_assert(std::is_aggregate_v<MoveTreeBlock> &&
+              std::is_trivially_destructible_v<MoveTreeBlock>);
+
 MoveTreeBlock* NewBlock() {
   if (MoveTreeBlock* spare = g_spareBlock.exchange(nullptr)) return spare;
-  return new (std::nothrow) MoveTreeBlock();
+  auto* block = static_cast<MoveTreeBlock*>(::operator new(sizeof(MoveTreeBlock), std::nothrow));
+  if (block == nullptr) return nullptr;
+  block->used = 0;
+  block->next = nullptr;
+  return block;
 }
 
 void ReleaseBlock(MoveTreeBlock* block) {
@@ -37,7 +51,7 @@ MoveTreeNode* AllocateNode(MoveTree* tree) {
     block->next = tree->blocks;
     tree->blocks = block;
   }
-  return &tree->blocks->nodes[tree->blocks->used++];
+  return new (&tree->blocks->nodes[tree->blocks->used++]) MoveTreeNode();
 }
 
 // A new unlinked node holding a copy of move whose comment ids name texts in

@@ -453,10 +453,15 @@ std::string AlgebraicMoveText(const Board88& board, const MoveRecord& move, int 
     if (!HasAnyLegalMove(after, other)) played.flags |= kMoveMate;
   }
   // The other moves of the same piece to the same square (promotions to
-  // other pieces) and those of its fellows.
-  Board88 work = board;
+  // other pieces) and those of its fellows. Without a promotion a pawn's
+  // text is its own at the first level (a push names its square, a capture
+  // also the file it leaves, which no other pawn taking there shares), so
+  // other pawns are not looked for.
   const std::uint8_t mover = board[move.from];
   const int kind = KindOf(mover);
+  if (kind == kPawn && (played.flags & kMovePromotion) == 0)
+    return MoveTextDisambiguated(board, MovesOf(rivals), 0, style, options, level);
+  Board88 work = board;
   LegalityProbe probe;
   bool probed = false;
   for (int row = 0; row < 8; ++row) {

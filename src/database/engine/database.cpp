@@ -1,7 +1,10 @@
 // The file set of a database: the open-database object, its files, the name
 // tables' find-or-append, creating and deleting a whole set.
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <system_error>
@@ -32,6 +35,7 @@ void SetFile::Close() {
   pos_ = 0;
   lastOp_ = 0;
   dirty_ = false;
+  window_.clear();
 }
 
 std::uint64_t SetFile::RefreshSize() {
@@ -42,6 +46,7 @@ std::uint64_t SetFile::RefreshSize() {
   }
   lastOp_ = 0;
   dirty_ = false;
+  window_.clear();
   return size_;
 }
 
@@ -68,6 +73,7 @@ bool SetFile::ReadAt(std::uint64_t offset, void* data, std::size_t length) {
     RefreshSize();
     if (offset > size_ || length > size_ - offset) return false;
   }
+  if (!writable_) return ReadThroughWindow(offset, data, length);
   if (!SeekTo(offset, false)) return false;
   const std::size_t got = std::fread(data, 1, length, file_);
   pos_ += got;
@@ -75,6 +81,40 @@ bool SetFile::ReadAt(std::uint64_t offset, void* data, std::size_t length) {
     lastOp_ = 0;
     return false;
   }
+  return true;
+}
+
+bool SetFile::ReadThroughWindow(std::uint64_t offset, void* data, std::size_t length) {
+  constexpr std::size_t kWindow = 4096;
+  const int fd = fileno(file_);
+  // Reads count bytes at at into out; false on an error or an early end.
+  auto readFully = [fd](std::uint8_t* out, std::size_t count, std::uint64_t at) {
+    while (count > 0) {
+      const ssize_t got = ::pread(fd, out, count, off_t(at));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      out += got;
+      at += std::uint64_t(got);
+      count -= std::size_t(got);
+    }
+    return true;
+  };
+  if (offset >= windowAt_ && offset - windowAt_ <= window_.size() &&
+      length <= window_.size() - (offset - windowAt_)) {
+    std::memcpy(data, window_.data() + (offset - windowAt_), length);
+    return true;
+  }
+  if (length > kWindow / 2) return readFully(static_cast<std::uint8_t*>(data), length, offset);
+  windowAt_ = offset - offset % kWindow;
+  // The page and, when the bytes run over its end, the next one.
+  const std::uint64_t pagesEnd = (offset + length + kWindow - 1) / kWindow * kWindow;
+  const std::uint64_t end = std::min<std::uint64_t>(size_, pagesEnd);
+  window_.resize(std::size_t(end - windowAt_));
+  if (!readFully(window_.data(), window_.size(), windowAt_)) {
+    window_.clear();
+    return false;
+  }
+  std::memcpy(data, window_.data() + (offset - windowAt_), length);
   return true;
 }
 

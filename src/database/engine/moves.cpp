@@ -399,7 +399,7 @@ namespace {
 // with marks it gets the check and mate flags the full legal list would give
 // it (a test of the other king, a reply search only after a check).
 const MoveRecord* FindLegalMove(const PositionRecord& position, const Board88* decoded,
-                                std::uint16_t word, bool marks) {
+                                std::uint16_t word, bool marks, bool afterLegalMove = false) {
   const std::uint8_t piece = position.squares[MoveFrom(word)];
   if (!IsWhitePiece(piece) && !IsBlackPiece(piece)) return nullptr;
   const int side = IsWhitePiece(piece) ? kWhite : kBlack;
@@ -421,7 +421,13 @@ const MoveRecord* FindLegalMove(const PositionRecord& position, const Board88* d
     MakeMove(made, after);
     if (IsInCheck(after, side)) return nullptr;
     const int other = OtherSide(side);
-    if (marks && IsInCheck(after, other)) {
+    constexpr std::uint16_t kSpecial =
+        kMoveEnPassant | kMoveQueenCastle | kMoveKingCastle | kMovePromotion;
+    if (!marks) return &m;
+    const bool check = afterLegalMove && (m.flags & kSpecial) == 0
+                           ? PlainMoveGivesCheck(after, from, to, other)
+                           : IsInCheck(after, other);
+    if (check) {
       m.flags |= kMoveCheck;
       if (!HasAnyLegalMove(after, other)) m.flags |= kMoveMate;
     }
@@ -442,8 +448,8 @@ bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool l
 }
 
 bool DbLegalMoveFlags(const PositionRecord& position, const Board88* board, std::uint16_t word,
-                      bool last, std::uint8_t& flags, MoveRecord* model) {
-  const MoveRecord* move = FindLegalMove(position, board, word, !last);
+                      bool last, std::uint8_t& flags, MoveRecord* model, bool afterLegalMove) {
+  const MoveRecord* move = FindLegalMove(position, board, word, !last, afterLegalMove);
   if (move == nullptr) return false;
   if (model != nullptr) *model = *move;
   // Stalemate shows only in the position after the move; before the last

@@ -85,8 +85,12 @@ bool DbLegalMoveFlags(const PositionRecord& position, std::uint16_t word, bool l
 // The same on the position's board already decoded (DbDecodePosition, or
 // kept up by MakeMove of each model move), which a replay of a whole game
 // need not decode again; model, when given, gets the chess model's move.
+// afterLegalMove: the position was reached by a legal move (a replay past its
+// first move), so the side not to move is not in check and a plain move
+// checks only through its own two squares.
 bool DbLegalMoveFlags(const PositionRecord& position, const Board88* board, std::uint16_t word,
-                      bool last, std::uint8_t& flags, MoveRecord* model);
+                      bool last, std::uint8_t& flags, MoveRecord* model,
+                      bool afterLegalMove = false);
 // How many of the moves, from the first on, are legal one after another from
 // the start position.
 std::size_t DbLegalMoveCount(const PositionRecord& start, const std::vector<std::uint16_t>& moves);

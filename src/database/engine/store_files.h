@@ -39,12 +39,17 @@ class SetFile {
 
  private:
   bool SeekTo(std::uint64_t offset, bool forWrite);
+  bool ReadThroughWindow(std::uint64_t offset, void* data, std::size_t length);
   std::FILE* file_ = nullptr;
   bool writable_ = false;
   std::uint64_t size_ = 0;
   std::uint64_t pos_ = 0;
   int lastOp_ = 0;  // 0 none or unknown position, 1 read, 2 write
   bool dirty_ = false;
+  // A read-only file is read by position, a page at a time, without moving
+  // the stream: the rows of a game's header and names sit on pages apart.
+  std::vector<std::uint8_t> window_;
+  std::uint64_t windowAt_ = 0;
 };
 
 // The in-memory index of one name table: the exact bytes of each whole row

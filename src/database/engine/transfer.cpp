@@ -264,7 +264,7 @@ bool DbLoadIntoGame(Database& db, GameRecord* game) {
     const std::uint16_t word = g.moves[i];
     std::uint8_t flags = 0;
     MoveRecord model;
-    if (!DbLegalMoveFlags(running, &board, word, i + 1 == g.moves.size(), flags, &model)) {
+    if (!DbLegalMoveFlags(running, &board, word, i + 1 == g.moves.size(), flags, &model, i > 0)) {
       db.Internal().Fail(".dbm", "holds a move that is not legal where it stands");
       return false;
     }

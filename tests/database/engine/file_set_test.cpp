@@ -2,10 +2,12 @@
 // deleting a whole database.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
 #include "database/engine/database.h"
+#include "database/engine/store_files.h"
 #include "test_database.h"
 
 namespace qv::db {
@@ -156,6 +158,50 @@ TEST(DatabaseFileSet, ProbeAndReadOnlyOpen) {
   EXPECT_EQ(DbPutRow(t.Db(), kEvents, "x", false), -1);
   test::GamePtr game = test::GameFromPgn(test::SampleGames()[1]);
   EXPECT_EQ(DbAppendGame(t.Db(), game.get()), -1);
+}
+
+// A file opened read-only is read by position through a page window: every
+// offset and length, page-crossing, at the very end and past it, gives the
+// bytes a read-write open gives, and bytes another writer appends are read
+// once the size is looked up again.
+TEST(DatabaseFileSet, ReadOnlyReadsMatchTheFileEverywhere) {
+  TempFolder folder;
+  const std::filesystem::path path = folder.Path() / "bytes.dbh";
+  std::vector<std::uint8_t> bytes(3 * 4096 + 123);
+  for (std::size_t i = 0; i < bytes.size(); ++i)
+    bytes[i] = static_cast<std::uint8_t>(i * 131 + (i >> 8));
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  SetFile reader, writer;
+  ASSERT_TRUE(reader.Open(path, false));
+  ASSERT_TRUE(writer.Open(path, true));
+  const std::size_t size = bytes.size();
+  const struct {
+    std::uint64_t offset;
+    std::size_t length;
+  } cases[] = {{0, 80},      {80, 80},  {4090, 12},     {4096, 1}, {100, 2048},
+               {8000, 4000}, {0, size}, {size - 1, 1},  {size, 0}, {4095, 2049},
+               {12000, 300}, {60, 80},  {size - 80, 80}};
+  for (const auto& c : cases) {
+    std::vector<std::uint8_t> got(c.length, 0xEE), want(c.length, 0xDD);
+    ASSERT_TRUE(reader.ReadAt(c.offset, got.data(), c.length)) << c.offset << "+" << c.length;
+    ASSERT_TRUE(writer.ReadAt(c.offset, want.data(), c.length));
+    EXPECT_EQ(got, want) << c.offset << "+" << c.length;
+    EXPECT_TRUE(std::equal(got.begin(), got.end(), bytes.begin() + std::ptrdiff_t(c.offset)));
+  }
+  std::uint8_t spare[8];
+  EXPECT_FALSE(reader.ReadAt(size - 4, spare, 8));
+  EXPECT_FALSE(reader.ReadAt(size + 1, spare, 0));
+  // Another writer appends: the window holding the old end gives way.
+  const std::uint8_t tail[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  ASSERT_TRUE(writer.WriteAt(size, tail, sizeof tail));
+  ASSERT_TRUE(writer.Flush());
+  std::uint8_t got[12];
+  ASSERT_TRUE(reader.ReadAt(size - 4, got, sizeof got));
+  EXPECT_TRUE(std::equal(got, got + 4, bytes.end() - 4));
+  EXPECT_TRUE(std::equal(got + 4, got + 12, tail));
 }
 
 }  // namespace

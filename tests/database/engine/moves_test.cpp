@@ -175,6 +175,11 @@ TEST(DatabaseMoves, AgreeWithTheChessModelOverRandomGames) {
       if ((flags & kFlagEndMask) != kFlagStalemate) {
         EXPECT_EQ(fromModel, flags);
       }
+      // A replay on its kept board, which past the first move looks at the
+      // lines through the move's squares only, marks the same.
+      std::uint8_t replayed = 0;
+      ASSERT_TRUE(DbLegalMoveFlags(full, &board, word, false, replayed, nullptr, ply > 0));
+      EXPECT_EQ(replayed, fromModel) << "game " << game << " ply " << ply;
       // The same move with the other side to move is none.
       std::uint8_t ignored;
       PositionRecord otherSide = full;
