@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/game_client.h"
 #include "net/inet_socket.h"
+#include "net/udp_address_check.h"
 #include "online/front/network_interface.h"
 #include "online/service/px_account_module.h"
 #include "online/service/px_chat_client.h"
@@ -24,6 +26,7 @@ inline constexpr std::int32_t kJoinGroupFlags = 448;
 inline constexpr std::int32_t kRoomListParts = 64;
 inline constexpr std::uint16_t kMemberPort = 40000;
 inline constexpr std::size_t kMemberNameLimit = 29;
+inline constexpr std::uint16_t kAddressCheckPort = 18910;
 
 bool Ok(int code) {
   return code == kPxAnswerOk;
@@ -107,6 +110,20 @@ void LobbyGameStarted(int code, int error, std::int32_t, std::int32_t) {
 }
 void LobbyPlayerData(const char* name, const std::uint8_t* data, int length) {
   if (current) current->OnPlayerData(name, data, length);
+}
+void LobbyMatchStart(std::int32_t a, std::int32_t b, const std::uint8_t* data, int length,
+                     const char* external, const char* internal, std::int16_t value) {
+  if (current) current->OnMatchStart(a, b, data, length, external, internal, value);
+}
+
+// The game port a peer's player data names; the NAT module's usual one when
+// it names none.
+std::uint16_t PeerGamePort(const std::uint8_t* data, int length) {
+  PlayerInfoRecord record;
+  if (data == nullptr || length <= 0 || !record.Decode(data, length, PlayerFormMode::kLan) ||
+      record.port == 0 || record.port > 0xFFFF)
+    return kNatGamePort;
+  return static_cast<std::uint16_t>(record.port);
 }
 
 }  // namespace
@@ -643,6 +660,27 @@ void CPXConnection::CompleteOperation(bool ok, int statusCode, int priority) {
   }
 }
 
+// The network layer and the game client's address check with it.
+
+bool CPXConnection::StartNetwork() {
+  if (!CLANConnection::StartNetwork()) return false;
+  UdpAddressCheck& check = TheUdpAddressCheck();
+  check.SetCallback(
+      [](int result, const CInetMuxAddr& external, const CInetMuxAddr&, std::uint32_t) {
+        if (current) current->OnAddressChecked(result, external);
+      });
+  // Without it the peers' addresses go to the game server unchecked.
+  check.Open(kAddressCheckPort);
+  return true;
+}
+
+void CPXConnection::StopNetwork() {
+  UdpAddressCheck& check = TheUdpAddressCheck();
+  check.Close();
+  check.SetCallback(nullptr);
+  CLANConnection::StopNetwork();
+}
+
 // Internal steps.
 
 void CPXConnection::Disconnect() {
@@ -685,6 +723,7 @@ void CPXConnection::LeaveGroup() {
 }
 
 void CPXConnection::ReturnToLobby() {
+  TheUdpAddressCheck().Clear();
   if (roomId_ != -1 && front_.GetTask(kTaskDisconnectFromRoom) == nullptr)
     front_.StartTask(kTaskDisconnectFromRoom);
   state_ = kConnectionLobby;
@@ -817,6 +856,7 @@ int CPXConnection::Poll() {
     }
     case kConnectionLobby:
     case 5: {
+      TheUdpAddressCheck().Process();
       bool ok = pxRouterPump(kPumpDrain, kPumpDispatch);
       PollEngines();
       if (ok && !lost_) ok = pxLobbyPump(kPumpDrain, kPumpDispatch);
@@ -827,6 +867,7 @@ int CPXConnection::Poll() {
     }
     case kConnectionHosting: {
       int event = kEventNothing;
+      TheUdpAddressCheck().Process();
       if (!lobbyLostWhileHosting_) {
         if (!pxRouterPump(kPumpDrain, kPumpDispatch) || lost_) {
           lost_ = false;
@@ -931,6 +972,7 @@ void CPXConnection::RegisterLobbyEvents() {
   pxLobbySetCallback15(LobbyMemberLeft);
   pxLobbySetCallback25(LobbyMatchNumber);
   pxLobbySetCallback28(LobbyGameStarted);
+  pxLobbySetCallback30(LobbyMatchStart);
   pxLobbySetCallback40(LobbyPlayerData);
 }
 
@@ -1226,6 +1268,9 @@ void CPXConnection::OnMember(const PxLobbyMember& member) {
           (front_.GetActiveSessionInfo().flags & kSessionExhibition) == 0) {
         front_.Command(9);
         front_.RequestRefresh(true);
+      } else if (front_.IsSessionHost() && member.flag && GameHost().Hosting()) {
+        HandOverPeer(member.address1.c_str(), member.address2.c_str(),
+                     PeerGamePort(member.data.data(), static_cast<int>(member.data.size())));
       }
     }
     if (!member.flag &&
@@ -1295,6 +1340,81 @@ void CPXConnection::OnPlayerData(const char* name, const std::uint8_t* data, int
     player->statusValue = -1;
   }
   if (chat_.ChatState() == 2 && !wasInChat) ConnectionEvent(1, player->id);
+}
+
+// The match's start and the game's addresses.
+
+bool CPXConnection::UpdateRoomInfo() {
+  CActiveSession& session = front_.ActiveSession();
+  // The joiners reach the game server at the port the NAT server saw.
+  session.info.port = static_cast<std::int32_t>(nat_.GamePort());
+  std::uint8_t text[kSessionTextSize] = {};
+  if (!session.info.Serialize(text)) return false;
+  const int length = static_cast<int>(std::strlen(reinterpret_cast<const char*>(text))) + 1;
+  const char* address = session.params.address1[0] != 0 ? session.params.address1 : nullptr;
+  return pxLobbyRequest33(roomId_, lobbyServerId_, text, length,
+                          static_cast<std::int16_t>(session.params.port), address);
+}
+
+void CPXConnection::HandOverPeer(const char* external, const char* internal, std::uint16_t port) {
+  CInetMuxAddr outside;
+  if (!outside.SetAddressByName(external, kGameClientStreamPort)) return;
+  outside.SetRealPort(port);
+  UdpAddressCheck& check = TheUdpAddressCheck();
+  CInetMuxAddr inside;
+  if (check.IsEnabled() && inside.SetAddressByName(internal, kGameClientStreamPort)) {
+    inside.SetRealPort(kNatGamePort);
+    check.Add(outside, inside, 0);
+  } else if (CGameServer* server = GameHost().Server()) {
+    server->AttachStream(outside);
+  }
+}
+
+void CPXConnection::OnMatchStart(std::int32_t a, std::int32_t b, const std::uint8_t* data,
+                                 int length, const char* external, const char* internal,
+                                 std::int16_t value) {
+  pxLobbyRequest34(a, b);
+  if (a != roomId_ || roomId_ == -1 || external == nullptr || internal == nullptr) return;
+  CActiveSession& session = front_.ActiveSession();
+  if (front_.IsSessionHost()) {
+    CopyBounded(session.info.address1, external, sizeof session.info.address1);
+    CopyBounded(session.info.address2, internal, sizeof session.info.address2);
+    session.info.port = static_cast<std::int32_t>(nat_.GamePort());
+    const CSession* listed = sessions.FindSession(roomId_);
+    if (listed == nullptr) return;
+    for (int i = 0; i < listed->players.Count(); ++i) {
+      const auto& entry = *static_cast<const SessionPlayerEntry*>(listed->players.GetAt(i));
+      if (strcasecmp(entry.name, nickname) == 0) continue;
+      HandOverPeer(entry.address1, entry.address2, PeerGamePort(entry.data, kPlayerBlockSize));
+    }
+    return;
+  }
+  // A start without the session's data is only its announcement: the
+  // hosting player's server follows with it.
+  CSessionInfo info;
+  if (data == nullptr || length <= 0 || !info.Parse(data, length)) return;
+  CSession* listed = sessions.FindSession(roomId_);
+  if (listed == nullptr) return;
+  listed->info = info;
+  session.info = info;
+  // The game server is reached at the address the service saw the hosting
+  // player come from, at the port its session names.
+  CopyBounded(listed->params.address1, external, sizeof listed->params.address1);
+  CopyBounded(listed->params.address2, internal, sizeof listed->params.address2);
+  CopyBounded(session.params.address1, external, sizeof session.params.address1);
+  CopyBounded(session.params.address2, internal, sizeof session.params.address2);
+  session.params.port = static_cast<std::uint16_t>(value);
+  if (pendingOperation_ != 0) CompleteOperation(true, 2, 0);
+  front_.SetJoinSessionId(roomId_);
+  front_.Command(11);
+  front_.RequestRefresh(true);
+}
+
+void CPXConnection::OnAddressChecked(int result, const CInetMuxAddr& external) {
+  if (front_.IsSessionHost()) {
+    if (state_ >= kConnectionHosting && result == 0)
+      if (CGameServer* server = GameHost().Server()) server->AttachStream(external);
+  }
 }
 
 }  // namespace qv

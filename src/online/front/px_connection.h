@@ -107,6 +107,7 @@ class CPXConnection : public CLANConnection {
   bool PlayerInChat(std::uint16_t playerId) override;
   bool SendThroughChat(CNetworkMessage& message) override;
   bool LobbyInfoReady() const override { return groupInfoReceived_; }
+  bool UpdateRoomInfo() override;
 
   void CompleteOperation(bool ok, int statusCode, int priority);
   bool Open();
@@ -168,8 +169,24 @@ class CPXConnection : public CLANConnection {
   void OnMatchNumber(std::int32_t a, std::int32_t b, std::int32_t number);
   void OnGameStarted(int code, int error);
   void OnPlayerData(const char* name, const std::uint8_t* data, int length);
+  // The lobby's start of the room's match: the session info's text, the
+  // hosting player's address texts (as the service sees it, and its own)
+  // and the value it gave with them.
+  void OnMatchStart(std::int32_t a, std::int32_t b, const std::uint8_t* data, int length,
+                    const char* external, const char* internal, std::int16_t value);
+  // The datagram address check's report on a peer's addresses.
+  void OnAddressChecked(int result, const CInetMuxAddr& external);
+  std::int32_t MatchNumber() const { return matchNumber_; }
+
+ protected:
+  bool StartNetwork() override;
+  void StopNetwork() override;
 
  private:
+  // Where a peer's game client is reached: through the address check when
+  // its internal address is one of the layer's channels, else directly.
+  void HandOverPeer(const char* external, const char* internal, std::uint16_t port);
+
   class Timer final : public CNetworkTimer {
    public:
     Timer(CPXConnection& owner, int kind) : owner_(owner), kind_(kind) {}
