@@ -783,8 +783,9 @@ bool CPXConnection::JoinRoom() {
     const std::int32_t id = front_.JoinSessionId();
     CSession* listed = id != -1 ? sessions.FindSession(id) : nullptr;
     if (listed == nullptr) return false;
-    session.params = listed->params;
-    session.info = listed->info;
+    // A listed session shows a blank password; the join carries the secret
+    // only of a private one.
+    session.InitFromListedSession(*listed);
     roomId_ = id;
   }
   return pxLobbyJoinRoom(roomId_, lobbyServerId_, session.params.password, front_.IsSpectator(),
