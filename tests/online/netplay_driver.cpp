@@ -58,6 +58,8 @@
 //   enter room <creator>      join that player's room; the game follows
 //                             when the room's host starts it: "entering"
 //   state                     print "state <connection state> <match number>"
+//   ratings                   print the own record's rating rows, each as
+//                             "<rating>/<games>"
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -309,6 +311,19 @@ class Driver {
         return 0;
       }
       return 1;
+    }
+    if (command == "ratings") {
+      // The own record's rating rows: "ratings <rating>/<games> ..."
+      if (front_.Connection() == nullptr) return 1;
+      std::string line = "ratings";
+      for (const RatingEntry& e : front_.Connection()->ownRecord.entries)
+        line += " " + std::to_string(e.rating) + "/" +
+                std::to_string(e.winsWhite + e.winsBlack + e.lossesWhite + e.lossesBlack +
+                               e.drawsWhite + e.drawsBlack);
+      if (auto* service = dynamic_cast<CPXConnection*>(front_.Connection()))
+        line += std::string(" stored ") + (service->Stats().RecordRead() ? "read" : "unread");
+      Say(line);
+      return 0;
     }
     if (command == "state") {
       auto* service = dynamic_cast<CPXConnection*>(front_.Connection());

@@ -148,9 +148,10 @@ TEST_F(ServiceLab, TwoCopiesMakeAccountsAndPlayAGameThroughTheMasqueradingRouter
                         "account ada pw-ada-1\n"
                         "login ada wrong-password\n"
                         "login ada pw-ada-1\n"
-                        "room 4 5 3\n"
+                        "room 260 5 3\n"
                         "game 1 60\n"
-                        "move f2f3\nply 2\nmove g2g4\nover\nfen\n");
+                        "move f2f3\nply 2\nmove g2g4\nover\nfen\n"
+                        "wait 3000\nratings\n");
   Write("bob.play", std::string(kService) +
                         "wait 1500\n"
                         "account bob pw-bob-1\n"
@@ -158,12 +159,13 @@ TEST_F(ServiceLab, TwoCopiesMakeAccountsAndPlayAGameThroughTheMasqueradingRouter
                         "until session ada\n"
                         "enter room ada\n"
                         "game 1 60\n"
-                        "ply 1\nmove e7e5\nply 3\nmove d8h4\nover\nfen\n");
+                        "ply 1\nmove e7e5\nply 3\nmove d8h4\nover\nfen\n"
+                        "wait 3000\nratings\n");
   // The service goes away in the middle of the second game; each copy says
   // so and logs in again once it is back.
   Write("ada.kill", std::string(kService) +
                         "login ada pw-ada-1\n"
-                        "room 4 5 3\n"
+                        "room 260 5 3\n"
                         "game 1 60\n"
                         "move e2e4\n"
                         "within 20 box Connection with lobby server lost! (50)\n"
@@ -200,6 +202,11 @@ TEST_F(ServiceLab, TwoCopiesMakeAccountsAndPlayAGameThroughTheMasqueradingRouter
   EXPECT_NE(end.find(" result 1 "), std::string::npos) << ada;
   EXPECT_EQ(end, LineOf(bob, "fen ")) << bob;
   EXPECT_TRUE(Has(ada, "result rematch White is Checkmated")) << ada;
+  // The rated game moved both ratings once, by the service's reckoning:
+  // two new players of 1200, the loser White. The time control's row is the
+  // second.
+  EXPECT_EQ(LineOf(ada, "ratings ").rfind("ratings 0/0 1184/1 0/0 ", 0), 0u) << ada;
+  EXPECT_EQ(LineOf(bob, "ratings ").rfind("ratings 0/0 1216/1 0/0 ", 0), 0u) << bob;
 
   // The lost service, then a clean log-in.
   for (const char* name : {"ada.kill", "bob.kill"}) {

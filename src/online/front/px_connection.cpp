@@ -9,6 +9,7 @@
 #include "net/inet_socket.h"
 #include "net/udp_address_check.h"
 #include "online/front/network_interface.h"
+#include "online/front/network_tasks.h"
 #include "online/service/px_account_module.h"
 #include "online/service/px_chat_client.h"
 #include "online/service/px_facade.h"
@@ -27,6 +28,10 @@ inline constexpr std::int32_t kRoomListParts = 64;
 inline constexpr std::uint16_t kMemberPort = 40000;
 inline constexpr std::size_t kMemberNameLimit = 29;
 inline constexpr std::uint16_t kAddressCheckPort = 18910;
+// A rated game, and the kinds of session that are never rated.
+inline constexpr std::int32_t kRatedRoom = 0x100;
+inline constexpr std::int32_t kNeverRated = 0x3C00;
+inline constexpr std::uint16_t kServiceStartRating = 1200;
 
 bool Ok(int code) {
   return code == kPxAnswerOk;
@@ -110,6 +115,16 @@ void LobbyGameStarted(int code, int error, std::int32_t, std::int32_t) {
 }
 void LobbyPlayerData(const char* name, const std::uint8_t* data, int length) {
   if (current) current->OnPlayerData(name, data, length);
+}
+void LobbyReportSent(int code, int error, std::int32_t) {
+  if (current) current->OnReportSent(code, error);
+}
+void LobbyResultEntry(const char* name, std::int16_t) {
+  if (current) current->OnResultName(name);
+}
+void LobbyResults(std::int32_t, int code, std::int32_t status, const PxLobbyResult* records,
+                  int count) {
+  if (current) current->OnResults(code, status, records, count);
 }
 void LobbyMatchStart(std::int32_t a, std::int32_t b, const std::uint8_t* data, int length,
                      const char* external, const char* internal, std::int16_t value) {
@@ -973,7 +988,10 @@ void CPXConnection::RegisterLobbyEvents() {
   pxLobbySetCallback15(LobbyMemberLeft);
   pxLobbySetCallback25(LobbyMatchNumber);
   pxLobbySetCallback28(LobbyGameStarted);
+  pxLobbySetCallback26(LobbyReportSent);
   pxLobbySetCallback30(LobbyMatchStart);
+  pxLobbySetCallback42(LobbyResultEntry);
+  pxLobbySetCallback43(LobbyResults);
   pxLobbySetCallback40(LobbyPlayerData);
 }
 
@@ -1353,8 +1371,121 @@ bool CPXConnection::UpdateRoomInfo() {
   if (!session.info.Serialize(text)) return false;
   const int length = static_cast<int>(std::strlen(reinterpret_cast<const char*>(text))) + 1;
   const char* address = session.params.address1[0] != 0 ? session.params.address1 : nullptr;
-  return pxLobbyRequest33(roomId_, lobbyServerId_, text, length,
-                          static_cast<std::int16_t>(session.params.port), address);
+  if (!pxLobbyRequest33(roomId_, lobbyServerId_, text, length,
+                        static_cast<std::int16_t>(session.params.port), address))
+    return false;
+  // A rated game counts on the ladder of its time control.
+  const std::int32_t flags = session.info.flags;
+  if ((flags & kRatedRoom) != 0 && (flags & kNeverRated) == 0) {
+    INetMenuInterface* observer = front_.Observer();
+    const int category = observer != nullptr ? observer->TimeControlCategory(
+                                                   flags, session.info.time1, session.info.time2)
+                                             : 0;
+    if (!pxLobbyRequest17(roomId_, lobbyServerId_, 1 + category, 0)) Status(90, 8);
+  }
+  return true;
+}
+
+// The rated game's report and the room's answers.
+
+bool CPXConnection::SendMatchReport(int resultType, int colourFlag) {
+  if (resultType < 0 || resultType > 2) return false;
+  CActiveSession& session = front_.ActiveSession();
+  const CPlayer* opponent = nullptr;
+  for (int i = 0; i < session.players.Count(); ++i) {
+    const auto* player = static_cast<const CPlayer*>(session.players.GetAt(i));
+    if (player->id != session.OwnId()) opponent = player;
+  }
+  if (opponent == nullptr) return false;
+  INetMenuInterface* observer = front_.Observer();
+  reportCategory_ = observer != nullptr
+                        ? observer->TimeControlCategory(session.info.flags, session.info.time1,
+                                                        session.info.time2)
+                        : 0;
+  const bool host = front_.IsSessionHost();
+  reportNames_[0] = host ? nickname : opponent->name;
+  reportNames_[1] = host ? opponent->name : nickname;
+  reportSeen_[0] = reportSeen_[1] = false;
+  reportClosed_ = !host;
+  static constexpr int kSelf[] = {0, 2, 1};
+  static constexpr int kOpponent[] = {2, 0, 1};
+  pxReportDestroy();
+  if (!pxReportCreate(matchNumber_) || !pxReportSetValue(nickname, 0, kSelf[resultType]) ||
+      !pxReportSetValue(nickname, 1, colourFlag) ||
+      !pxReportSetValue(opponent->name, 0, kOpponent[resultType]) ||
+      !pxReportSetValue(opponent->name, 1, 1 - colourFlag))
+    return false;
+  return pxClient() != nullptr && pxClient()->ReportSend(roomId_, lobbyServerId_);
+}
+
+namespace {
+
+// The upload task, once it is done.
+void EndUpload(CNetworkInterface& front) {
+  if (cNetworkTask* task = front.GetTask(kTaskUploadMatchData)) task->SetDone();
+}
+
+}  // namespace
+
+void CPXConnection::OnReportSent(int code, int error) {
+  if (Ok(code) || front_.GetTask(kTaskUploadMatchData) == nullptr) return;
+  ErrorText(ShownCode(error, 50));
+  Status(91, 10);
+  front_.RequestRefresh(true);
+  EndUpload(front_);
+}
+
+void CPXConnection::OnResultName(const char* name) {
+  if (name == nullptr || reportClosed_ || !front_.IsSessionHost()) return;
+  if (reportNames_[0] == name)
+    reportSeen_[0] = true;
+  else
+    reportSeen_[1] = true;
+  if (reportSeen_[0] && reportSeen_[1]) {
+    reportClosed_ = true;
+    pxLobbyRequest45(roomId_, lobbyServerId_);
+  }
+}
+
+void CPXConnection::OnResults(int code, int status, const PxLobbyResult* records, int count) {
+  if (front_.GetTask(kTaskUploadMatchData) == nullptr) return;
+  INetMenuInterface* observer = front_.Observer();
+  if (!Ok(code)) {
+    ErrorText(ShownCode(status, 50));
+    Status(91, 10);
+    front_.RequestRefresh(true);
+    EndUpload(front_);
+    return;
+  }
+  const auto row = static_cast<std::size_t>(reportCategory_);
+  for (int i = 0; records != nullptr && i < count; ++i) {
+    const PxLobbyResult& result = records[i];
+    CLPlayer* player = PlayerByName(result.name);
+    if (player == nullptr || result.values.size() < 7 || row >= player->record.entries.size())
+      continue;
+    RatingEntry& entry = player->record.entries[row];
+    // The service rates a player without games from its starting rating.
+    if (entry.rating == 0) entry.rating = kServiceStartRating;
+    std::uint16_t* fields[] = {&entry.rating,      &entry.winsWhite,   &entry.winsBlack,
+                               &entry.lossesWhite, &entry.lossesBlack, &entry.drawsWhite,
+                               &entry.drawsBlack};
+    for (std::size_t k = 0; k < 7; ++k)
+      *fields[k] = static_cast<std::uint16_t>(*fields[k] + result.values[k]);
+    player->record.entryCount = 1;
+    Event(1003, player->id);
+    if (player->id == ownPlayerId_) {
+      ownRecord = player->record;
+      PublishOwnRecord();
+      // The stored record follows, so that the next log-in starts from it.
+      stats_.WriteStats();
+    }
+  }
+  if (observer != nullptr) {
+    observer->ResetStatus();
+    observer->RequestRefresh(false);
+    observer->UploadPlayerStats();
+  }
+  EndUpload(front_);
 }
 
 void CPXConnection::HandOverPeer(const char* external, const char* internal, std::uint16_t port) {

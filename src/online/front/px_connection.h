@@ -36,6 +36,7 @@ namespace qv {
 
 struct PxLobbyRecord;
 struct PxLobbyMember;
+struct PxLobbyResult;
 
 inline constexpr std::uint32_t kServiceTimeoutMs = 40000;
 inline constexpr std::uint32_t kWaitForFolderMs = 4000;
@@ -177,6 +178,13 @@ class CPXConnection : public CLANConnection {
   // The datagram address check's report on a peer's addresses.
   void OnAddressChecked(int result, const CInetMuxAddr& external);
   std::int32_t MatchNumber() const { return matchNumber_; }
+  // The rated game's result as this player reports it to the room (self 0
+  // lost, 1 won, 2 drawn; colour 1 when playing White); false when it could
+  // not be sent.
+  bool SendMatchReport(int resultType, int colourFlag);
+  void OnReportSent(int code, int error);
+  void OnResultName(const char* name);
+  void OnResults(int code, int status, const PxLobbyResult* records, int count);
 
  protected:
   bool StartNetwork() override;
@@ -261,6 +269,12 @@ class CPXConnection : public CLANConnection {
   CNATEngine nat_{*this};
   CLadderSystemQueryEngine ladder_{*this};
   std::int32_t matchNumber_ = 0;
+  // The match report: its rating row, both names (the host's first), which
+  // of them the room has confirmed, and whether it is closed.
+  int reportCategory_ = 0;
+  std::string reportNames_[2];
+  bool reportSeen_[2] = {false, false};
+  bool reportClosed_ = true;
   std::uint16_t nextPlayerId_ = 1;
   bool natStarted_ = false;
 };
