@@ -184,6 +184,7 @@ CPXConnection::CPXConnection(CNetworkInterface& front, ServiceIdentity identity)
   timeOut_.Init(false, kServiceTimeoutMs);
   waitForFolder_.Init(false, kWaitForFolderMs);
   folderRefresh_.Init(true, kFolderRefreshMs);
+  foldersSettled_.Init(false, kFoldersSettleMs);
   current = this;
 }
 
@@ -192,6 +193,7 @@ CPXConnection::~CPXConnection() {
   if (routerThread_.joinable()) routerThread_.join();
   DropTimer(timeOut_);
   DropTimer(waitForFolder_);
+  DropTimer(foldersSettled_);
   DropTimer(folderRefresh_);
   if (pxClient() != nullptr) {
     StopEngines();
@@ -289,6 +291,13 @@ bool CPXConnection::Timer::OnTimer() {
         owner_.CompleteOperation(false, 25, 8);
       return false;
     case 1:
+      owner_.JoinFolder(owner_.wantedFolder_);
+      owner_.wantedFolder_ = -1;
+      return false;
+    case 3:
+      // The lobby has listed its folders: no need to wait out the rest.
+      if (!owner_.waitForFolder_.Registered()) return false;
+      owner_.DropTimer(owner_.waitForFolder_);
       owner_.JoinFolder(owner_.wantedFolder_);
       owner_.wantedFolder_ = -1;
       return false;
@@ -603,6 +612,7 @@ void CPXConnection::CompleteOperation(bool ok, int statusCode, int priority) {
     case 19: {
       if (!ok) {
         DropTimer(waitForFolder_);
+        DropTimer(foldersSettled_);
         LeaveLobby();
         StopNat();
         Disconnect();
@@ -747,6 +757,7 @@ void CPXConnection::ReturnToLobby() {
 
 bool CPXConnection::JoinFolder(std::int32_t id) {
   DropTimer(waitForFolder_);
+  DropTimer(foldersSettled_);
   const std::int32_t chosen = id == -1 ? ChooseFolder(folders_, wantedKind_) : id;
   const auto folder =
       std::find_if(folders_.begin(), folders_.end(),
@@ -1190,6 +1201,7 @@ void CPXConnection::AddFolder(const PxLobbyRecord& record, bool replace) {
   folders_.insert(at, folder);
   const std::uint8_t kind = groupId_ == -1 ? 0 : CurrentFolderKind();
   if (folder.kind == kind) Event(replace ? 1013 : 1011, record.id);
+  if (waitForFolder_.Registered()) AddTimer(foldersSettled_);
 }
 
 void CPXConnection::AddRoom(const PxLobbyRecord& record) {

@@ -40,6 +40,8 @@ struct PxLobbyResult;
 
 inline constexpr std::uint32_t kServiceTimeoutMs = 40000;
 inline constexpr std::uint32_t kWaitForFolderMs = 4000;
+// The folder list counts as complete once no folder came for this long.
+inline constexpr std::uint32_t kFoldersSettleMs = 150;
 inline constexpr std::uint32_t kFolderRefreshMs = 40000;
 inline constexpr char kServiceVersion[] = "QUORV_XI_1.01";
 
@@ -263,6 +265,7 @@ class CPXConnection : public CLANConnection {
   Timer timeOut_{*this, 0};
   Timer waitForFolder_{*this, 1};
   Timer folderRefresh_{*this, 2};
+  Timer foldersSettled_{*this, 3};
   CFriendsEngine friends_{*this};
   CChatEngine chat_{*this};
   CPSEngine stats_{*this};
