@@ -588,11 +588,15 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
   }
   CloseDialogs(closeDialogs);
 
-  // A rated LAN game moves the local rating.
+  // A rated LAN game moves the local rating; on the online service both
+  // players report the game to the room, whose service rates it.
   std::string newRatingText;
   const bool decisive = result != 0 && (result < 14 || result > 17);
   const CSessionInfo& info = front_.ActiveSession().info;
-  if (own && IsRatedSession() && !lesson && decisive && game->CursorPly() > 0) {
+  if (own && IsRatedSession() && !lesson && decisive && front_.IsServiceMode())
+    front_.StartUploadMatch(ResultForSide(result, localWhite ? 1 : 0), localWhite ? 1 : 0);
+  if (own && IsRatedSession() && !lesson && decisive && !front_.IsServiceMode() &&
+      game->CursorPly() > 0) {
     const int category = TimeControlCategory(info.flags, info.time1, info.time2);
     const CPlayer* self = front_.FindSessionPlayer(OwnSessionId());
     const CPlayer* other = front_.FindSessionPlayer(OpponentId());

@@ -392,6 +392,20 @@ void HostLobby::SetStartData(int who, const PxList& fields, std::vector<LobbyDel
   room->startValue = start.value;
   room->startText = std::move(start.text);
   out.push_back({who, LobbyAnswer(kPxLobbyKindRoomData, One(start.room))});
+  // The maker's game server may come up only after the start: its data then
+  // completes the start for the members.
+  if (room->match != 0 && !room->startTold) TellStart(*room, out);
+}
+
+void HostLobby::TellStart(Place& room, std::vector<LobbyDelivery>& out) {
+  room.startTold = true;
+  PxList start = One(room.record.id);
+  start.AddBinary(room.startData.data(), room.startData.size());
+  start.AddInt(room.startValue);
+  const auto maker = players_.find(room.owner);
+  start.AddStdString(maker != players_.end() ? maker->second.address : std::string());
+  start.AddStdString(room.startText);
+  Tell(room.members, -1, Event(kHostLobbyGameStart, start), out);
 }
 
 void HostLobby::StartGame(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {
@@ -419,12 +433,8 @@ void HostLobby::StartGame(int who, const PxList& fields, std::vector<LobbyDelive
   PxList match = One(id);
   match.AddInt(lastMatch_);
   Tell(room->members, -1, Event(kHostLobbyMatchNumber, match), out);
-  PxList start = One(id);
-  start.AddBinary(room->startData.data(), room->startData.size());
-  start.AddInt(room->startValue);
-  start.AddStdString(players_[who].address);
-  start.AddStdString(room->startText);
-  Tell(room->members, -1, Event(kHostLobbyGameStart, start), out);
+  room->startTold = false;
+  if (!room->startData.empty()) TellStart(*room, out);
 }
 
 void HostLobby::ChooseLadder(int who, const PxList& fields, std::vector<LobbyDelivery>& out) {

@@ -126,6 +126,8 @@ class HostLobby {
     std::string startText;
     std::int32_t ladder = 0;  // 17; 0: the room's games count on none
     std::int32_t match = 0;   // the match of its latest start
+    // Its members were told of the latest start (it waits for the start data).
+    bool startTold = false;
   };
   struct Match {
     std::int32_t room = 0;
@@ -146,6 +148,7 @@ class HostLobby {
   void ChangeRoom(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void SetStartData(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void StartGame(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
+  void TellStart(Place& room, std::vector<LobbyDelivery>& out);
   void ChooseLadder(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void TakeReport(int who, const PxList& fields, std::vector<LobbyDelivery>& out);
   void CloseMatch(int who, const PxList& fields, std::vector<LobbyDelivery>& out);

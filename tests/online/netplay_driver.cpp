@@ -47,6 +47,19 @@
 //   ticks                     print "ticks <count> <median> <99th> <max>", the
 //                             time of the steps so far in ns, and the same of
 //                             the controller's tick alone as "online-ticks"
+// Through the online service instead of the LAN lobby:
+//   service <pxinit address>  the service's configuration address (the copy
+//                             logs in where the "PX.ini" served there says)
+//   account <nick> <password> make the account: "account made" or "account
+//                             refused <status>"
+//   login <nick> <password>   log in and enter a folder: "logged in <folder>"
+//                             or "login refused <status>"
+//   room [flags minutes bonus] open a room and wait in it: "room <id>"
+//   enter room <creator>      join that player's room; the game follows
+//                             when the room's host starts it: "entering"
+//   state                     print "state <connection state> <match number>"
+//   ratings                   print the own record's rating rows, each as
+//                             "<rating>/<games>"
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -75,6 +88,7 @@
 #include "online/chess_messages.h"
 #include "online/front/lan_connection.h"
 #include "online/front/network_interface.h"
+#include "online/front/px_connection.h"
 #include "online/net_menu_interface.h"
 
 namespace {
@@ -134,8 +148,17 @@ class Driver {
  public:
   explicit Driver(const std::filesystem::path& folder)
       : folder_(folder),
-        front_([this](int mode) { return CLANConnection::Factory(front_)(mode); },
-               CNetworkInterface::LibraryGameClients()),
+        front_(
+            [this](int mode) -> std::unique_ptr<CNetworkConnection> {
+              if (mode != kModeService) return CLANConnection::Factory(front_)(mode);
+              auto connection = std::make_unique<CPXConnection>(front_, ServiceIdentity{});
+              ServiceConfigInputs inputs;
+              inputs.builtInAddress = serviceAddress_;
+              inputs.folder = folder_.string();
+              connection->SetConfigInputs(inputs);
+              return connection;
+            },
+            CNetworkInterface::LibraryGameClients()),
         controller_(front_, Hooks(), kLanRoomId) {
     front_.SetObserver(&controller_);
     SetTheNetMenu(&controller_);
@@ -218,7 +241,7 @@ class Driver {
     std::string rest;
     std::getline(words >> std::ws, rest);
     if (command.empty() || command[0] == '#') return 0;
-    if (command == "enter") {
+    if (command == "enter" && rest.rfind("room ", 0) != 0) {
       nick_ = rest;
       controller_.SetUpOnlineSession();
       if (front_.Connection() == nullptr) return 1;
@@ -226,6 +249,86 @@ class Driver {
       Say("entered " + rest);
       if (controller_.StoredGame())
         Say("stored game against " + controller_.StoredGame()->opponentName);
+      return 0;
+    }
+    if (command == "service") {
+      serviceAddress_ = rest;
+      front_.SetMode(kModeService);
+      return 0;
+    }
+    if (command == "account" || command == "login") {
+      std::istringstream args(rest);
+      std::string nick, password;
+      args >> nick >> password;
+      if (front_.Connection() == nullptr || front_.GetConnectionState() == kConnectionClosed) {
+        front_.Command(1);
+        if (front_.Connection() == nullptr || front_.LastCommandStatus() != kCommandDone) return 1;
+      }
+      auto* service = dynamic_cast<CPXConnection*>(front_.Connection());
+      if (service == nullptr) return 1;
+      nick_ = nick;
+      front_.SetOwnUserName(nick.c_str());
+      service->SetLoginPassword(password);
+      if (command == "account") {
+        service->SetAccount({"United Kingdom (GB)", "en", nick + "@example.org", ""}, true);
+        front_.Command(32);
+        if (Settle() == kCommandDone)
+          Say("account made");
+        else
+          Say("account refused " + std::to_string(service->LastStatus()));
+        return 0;
+      }
+      front_.Command(2);
+      if (Settle() == kCommandDone)
+        Say("logged in " + std::to_string(service->GroupId()));
+      else
+        Say("login refused " + std::to_string(service->LastStatus()));
+      return 0;
+    }
+    if (command == "room") {
+      std::istringstream args(rest);
+      int flags = 4, minutes = 5, bonus = 3;
+      args >> flags >> minutes >> bonus;
+      auto* service = dynamic_cast<CPXConnection*>(front_.Connection());
+      if (service == nullptr) return 1;
+      front_.CreateGameSession(2, 0, false, flags, 1, minutes, bonus, 0, -1, 0, 0, 0, 0);
+      front_.Command(6);
+      if (Settle() != kCommandDone) return 1;
+      Say("room " + std::to_string(service->RoomId()));
+      return 0;
+    }
+    if (command == "enter" && rest.rfind("room ", 0) == 0) {
+      const std::string creator = rest.substr(5);
+      const CSessionList& sessions = front_.Connection()->sessions;
+      for (int i = 0; i < sessions.Count(); ++i) {
+        const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
+        if (strcasecmp(session->params.creator, creator.c_str()) != 0) continue;
+        front_.SetSpectator(false);
+        front_.SetJoinSessionId(session->params.id);
+        front_.Command(7);
+        if (front_.LastCommandStatus() == kCommandFailed) return 1;
+        Say("entering");
+        return 0;
+      }
+      return 1;
+    }
+    if (command == "ratings") {
+      // The own record's rating rows: "ratings <rating>/<games> ..."
+      if (front_.Connection() == nullptr) return 1;
+      std::string line = "ratings";
+      for (const RatingEntry& e : front_.Connection()->ownRecord.entries)
+        line += " " + std::to_string(e.rating) + "/" +
+                std::to_string(e.winsWhite + e.winsBlack + e.lossesWhite + e.lossesBlack +
+                               e.drawsWhite + e.drawsBlack);
+      if (auto* service = dynamic_cast<CPXConnection*>(front_.Connection()))
+        line += std::string(" stored ") + (service->Stats().RecordRead() ? "read" : "unread");
+      Say(line);
+      return 0;
+    }
+    if (command == "state") {
+      auto* service = dynamic_cast<CPXConnection*>(front_.Connection());
+      Say("state " + std::to_string(front_.GetConnectionState()) + " " +
+          std::to_string(service != nullptr ? service->MatchNumber() : 0));
       return 0;
     }
     if (command == "create") {
@@ -396,7 +499,11 @@ class Driver {
  private:
   NetMenuServices Hooks() {
     NetMenuServices s;
-    s.openStatusBox = [](const std::string& text, int) { Say("box " + text); };
+    s.openStatusBox = [this](const std::string& text, int) {
+      // The code follows in service mode, where several share a text.
+      Say("box " + text +
+          (front_.IsServiceMode() ? " (" + std::to_string(controller_.Status()) + ")" : ""));
+    };
     s.updateStatusBox = [](const std::string&, int) {};
     s.closeStatusBox = [] { Say("box closed"); };
     s.openQuestion = [](GameQuestion kind, const std::string&) {
@@ -522,6 +629,7 @@ class Driver {
 
   std::filesystem::path folder_;
   std::string nick_ = "player";
+  std::string serviceAddress_;
   CNetworkInterface front_;
   CNetMenuInterface controller_;
   GameRecord* lastGame_ = nullptr;

@@ -192,6 +192,8 @@ TEST_F(HostLobbyTest, TheRoomsMakerSetsItUpAndStartsTheGameForEveryMember) {
   std::int32_t second = 0;
   ASSERT_TRUE(out[1].body.GetList(1)->GetInt(1, second));
   EXPECT_NE(second, match);
+  // New start data after the start was told tells nobody again.
+  EXPECT_EQ(Run(10, 33, start), (V{"10:38/33"}));
 
   // The members' word on the match number, the start and the end of their
   // result upload wants no answer; from outside the room it is refused. The
@@ -222,6 +224,34 @@ PxList Report(std::int32_t match, const std::string& a, int aPoints, int aColour
 
 // Ada and Bob in a room of Ada's, Cy in the folder only; results kept in a
 // real store.
+
+TEST_F(HostLobbyTest, AStartBeforeTheStartDataIsToldOnceTheDataComes) {
+  using V = std::vector<std::string>;
+  for (int who : {10, 11})
+    Run(who, 23, JoinGroup(1));
+  Run(10, 12, NewRoom(1, "r"));
+  const int room = kHostFirstRoomId;
+  Run(10, 24, JoinRoom(room));
+  Run(11, 24, JoinRoom(room));
+  // The maker's game server comes up after the start: only the number now.
+  EXPECT_EQ(Run(10, 15, Fields({room})), (V{"10:38/15", "10:62", "11:62"}));
+  PxList start = Fields({room});
+  const std::uint8_t session[] = {'s', 0};
+  start.AddBinary(session, sizeof session);
+  start.AddInt(17110);
+  start.AddString("192.168.1.5");
+  std::vector<LobbyDelivery> out;
+  lobby.Handle(10, 33, start, out);
+  ASSERT_EQ(Summary(out), (V{"10:38/33", "10:56", "11:56"}));
+  const PxList* told = out[2].body.GetList(1);
+  std::string external, internal;
+  ASSERT_TRUE(told && told->GetStdString(3, external) && told->GetStdString(4, internal));
+  EXPECT_EQ(external, "10.0.0.1");  // the maker's, whoever hears it
+  EXPECT_EQ(internal, "192.168.1.5");
+  // Once told, new data waits for the next start.
+  EXPECT_EQ(Run(10, 33, start), (V{"10:38/33"}));
+  EXPECT_EQ(Run(10, 15, Fields({room})), (V{"10:38/15", "10:62", "11:62", "10:56", "11:56"}));
+}
 class HostLobbyMatchTest : public HostLobbyTest {
  protected:
   void SetUp() override {

@@ -38,6 +38,8 @@
 #include "qvservice/chat_lines.h"
 #include "qvservice/service_host.h"
 #include "qvservice/service_store.h"
+// After the front's own headers, which it builds on.
+#include "../online/front/fake_front.h"
 
 namespace qv {
 namespace {
@@ -1798,7 +1800,11 @@ class ServiceFrontTest : public QvserviceTest {
           connection->SetConfigInputs(inputs);
           return connection;
         },
-        CNetworkInterface::GameClientFactory{});
+        CNetworkInterface::GameClientFactory{
+            [this]() -> IGameClient* {
+              return clients_.emplace_back(new testing_front::FakeGameClient).get();
+            },
+            [](IGameClient*) {}});
     front_->SetMode(kModeService);
     front_->SetObserver(&observer_);
   }
@@ -1845,6 +1851,7 @@ class ServiceFrontTest : public QvserviceTest {
 
   std::uint16_t web_ = 0;
   FrontObserver observer_;
+  std::vector<std::unique_ptr<testing_front::FakeGameClient>> clients_;
   std::unique_ptr<CNetworkInterface> front_;
 };
 
@@ -1904,6 +1911,92 @@ TEST_F(ServiceFrontTest, ANewAccountLogsInLandsInAFolderAndSeesPlayersAndRooms) 
     std::int32_t id = 0;
     return record.GetInt(2, id) && id == Connection()->RoomId();
   }));
+}
+
+TEST_F(ServiceFrontTest, AJoinerFollowsTheMatchStartToTheHostsGameServer) {
+  // Bob hosts a room in the open folder; Ada logs in and sees it.
+  auto bobSession = Account("bob", "pw-bob-1");
+  ASSERT_TRUE(bobSession);
+  RawLobbyMember bob;
+  ASSERT_TRUE(bob.Enter(*bobSession, "bob", host_->Router()));
+  PxList joinFolder;
+  joinFolder.AddInt(kHostFolderOpen);
+  joinFolder.AddString("");
+  joinFolder.AddInt(0);
+  bob.Request(23, joinFolder);
+  ASSERT_TRUE(bob.Next(23, [](const PxList&) { return true; }));
+  CSessionInfo info;
+  info.uid = 77;
+  std::uint8_t text[kSessionTextSize] = {};
+  ASSERT_TRUE(info.Serialize(text));
+  const int listedLength = static_cast<int>(std::strlen(reinterpret_cast<char*>(text))) + 1;
+  PxList room;
+  room.AddInt(kHostFolderOpen);
+  room.AddString("Bob's game");
+  room.AddString("chess");
+  for (int i = 0; i < 3; ++i)
+    room.AddInt(0);
+  room.AddBinary(text, static_cast<std::size_t>(listedLength));
+  room.AddString("");
+  room.AddString(kServiceVersion);
+  room.AddString("");
+  room.AddBinary(nullptr, 0);
+  bob.Request(12, room);
+  std::int32_t roomId = 0;
+  ASSERT_TRUE(bob.Next(12, [&](const PxList& f) { return f.GetInt(0, roomId); }));
+  PxList joinRoom;
+  joinRoom.AddInt(roomId);
+  joinRoom.AddString("");
+  joinRoom.AddInt(0);
+  joinRoom.AddInt(0);
+  joinRoom.AddString(kServiceVersion);
+  bob.Request(24, joinRoom);
+  ASSERT_TRUE(bob.Next(24, [](const PxList&) { return true; }));
+
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  Open("ada", "pw-ada-1");
+  ASSERT_EQ(Run(2), kCommandDone);
+  ASSERT_TRUE(RunUntil([&] { return Connection()->sessions.FindSession(roomId) != nullptr; }));
+
+  // She joins: the room takes her, but the join waits for the match.
+  front_->SetJoinSessionId(roomId);
+  front_->Command(7);
+  ASSERT_TRUE(RunUntil([&] { return observer_.Heard("status 65 5"); }));
+  EXPECT_EQ(front_->PendingCommand(), 7);
+  EXPECT_EQ(Connection()->RoomId(), roomId);
+
+  // Bob starts before his game server is up: the members hear the match
+  // number but no start yet, so Ada goes nowhere.
+  PxList start;
+  start.AddInt(roomId);
+  bob.Request(15, start);
+  ASSERT_TRUE(bob.Next(62, [](const PxList&) { return true; }));
+  const auto settle = Clock::now() + std::chrono::milliseconds(300);
+  while (Clock::now() < settle) {
+    front_->Update();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(front_->PendingCommand(), 7);
+  EXPECT_TRUE(clients_.empty());
+
+  // His server registered, he hands the session's data over: the start
+  // reaches Ada, who connects to his game server at the address the service
+  // saw him at and the port his session names, presenting its uid.
+  info.port = 23456;
+  ASSERT_TRUE(info.Serialize(text));
+  PxList data;
+  data.AddInt(roomId);
+  data.AddBinary(text, std::strlen(reinterpret_cast<char*>(text)) + 1);
+  data.AddInt(18900);
+  data.AddString("192.168.7.9");
+  bob.Request(33, data);
+  ASSERT_TRUE(RunUntil([&] { return !clients_.empty() && clients_[0]->Called("ConnectEx"); }));
+  EXPECT_EQ(clients_[0]->lastServer, "127.0.0.1");
+  EXPECT_EQ(clients_[0]->lastServerPort, 23456);
+  EXPECT_EQ(clients_[0]->lastUserValue, 77u);
+  EXPECT_EQ(front_->PendingCommand(), 11);
+  EXPECT_EQ(front_->ActiveSession().info.port, 23456);
+  EXPECT_STREQ(front_->ActiveSession().params.address2, "192.168.7.9");
 }
 
 TEST_F(ServiceFrontTest, AWrongPasswordStopsTheLoginWithItsStatus) {

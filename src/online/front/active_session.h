@@ -62,6 +62,8 @@ class IActiveSessionHost {
   virtual void EnableSimulWindow() = 0;
   virtual void SetPlayerStatus(std::uint16_t status) = 0;
   virtual void RestartConnectionTimeout() = 0;
+  // Service mode: hands the hosted session's start data to the service.
+  virtual bool UpdateRoomInfo() { return true; }
 };
 
 // A uniformly drawn nonzero 32-bit value.

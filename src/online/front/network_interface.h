@@ -220,6 +220,7 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   void BeginGame() override;
   void EnableSimulWindow() override;
   void RestartConnectionTimeout() override {}
+  bool UpdateRoomInfo() override { return connection_ == nullptr || connection_->UpdateRoomInfo(); }
 
  private:
   // Forwards code to the connection; its last result.

@@ -1,5 +1,7 @@
 #include "online/front/network_tasks.h"
 
+#include "online/front/px_connection.h"
+
 #include "online/front/network_interface.h"
 
 namespace qv {
@@ -409,12 +411,20 @@ cNTUploadMatchData::~cNTUploadMatchData() {
   Finish();
 }
 
-void cNTUploadMatchData::StartUpload(int resultType, int) {
+void cNTUploadMatchData::StartUpload(int resultType, int colourFlag) {
   const std::int32_t flags = front_.GetActiveSessionInfo().flags;
   if ((flags & kRatedGame) == 0 || (flags & kUnratedKinds) != 0 || front_.IsSpectator()) return;
   if (resultType < 0 || resultType > 2) return;  // no report for other results
   cNetworkTask::Arm();
   front_.AddTimer(&timer_);
+  CPXConnection* service = CurrentServiceConnection();
+  if (service == nullptr || !service->SendMatchReport(resultType, colourFlag)) {
+    if (INetMenuInterface* observer = front_.Observer()) {
+      observer->SetStatus(91, 10);
+      observer->RequestRefresh(true);
+    }
+    SetDone();
+  }
 }
 
 void cNTUploadMatchData::Step() {

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "net/game_client.h"
 #include "net/inet_socket.h"
+#include "net/udp_address_check.h"
 #include "online/front/network_interface.h"
+#include "online/front/network_tasks.h"
 #include "online/service/px_account_module.h"
 #include "online/service/px_chat_client.h"
 #include "online/service/px_facade.h"
@@ -24,6 +27,11 @@ inline constexpr std::int32_t kJoinGroupFlags = 448;
 inline constexpr std::int32_t kRoomListParts = 64;
 inline constexpr std::uint16_t kMemberPort = 40000;
 inline constexpr std::size_t kMemberNameLimit = 29;
+inline constexpr std::uint16_t kAddressCheckPort = 18910;
+// A rated game, and the kinds of session that are never rated.
+inline constexpr std::int32_t kRatedRoom = 0x100;
+inline constexpr std::int32_t kNeverRated = 0x3C00;
+inline constexpr std::uint16_t kServiceStartRating = 1200;
 
 bool Ok(int code) {
   return code == kPxAnswerOk;
@@ -108,6 +116,30 @@ void LobbyGameStarted(int code, int error, std::int32_t, std::int32_t) {
 void LobbyPlayerData(const char* name, const std::uint8_t* data, int length) {
   if (current) current->OnPlayerData(name, data, length);
 }
+void LobbyReportSent(int code, int error, std::int32_t) {
+  if (current) current->OnReportSent(code, error);
+}
+void LobbyResultEntry(const char* name, std::int16_t) {
+  if (current) current->OnResultName(name);
+}
+void LobbyResults(std::int32_t, int code, std::int32_t status, const PxLobbyResult* records,
+                  int count) {
+  if (current) current->OnResults(code, status, records, count);
+}
+void LobbyMatchStart(std::int32_t a, std::int32_t b, const std::uint8_t* data, int length,
+                     const char* external, const char* internal, std::int16_t value) {
+  if (current) current->OnMatchStart(a, b, data, length, external, internal, value);
+}
+
+// The game port a peer's player data names; the NAT module's usual one when
+// it names none.
+std::uint16_t PeerGamePort(const std::uint8_t* data, int length) {
+  PlayerInfoRecord record;
+  if (data == nullptr || length <= 0 || !record.Decode(data, length, PlayerFormMode::kLan) ||
+      record.port == 0 || record.port > 0xFFFF)
+    return kNatGamePort;
+  return static_cast<std::uint16_t>(record.port);
+}
 
 }  // namespace
 
@@ -152,6 +184,7 @@ CPXConnection::CPXConnection(CNetworkInterface& front, ServiceIdentity identity)
   timeOut_.Init(false, kServiceTimeoutMs);
   waitForFolder_.Init(false, kWaitForFolderMs);
   folderRefresh_.Init(true, kFolderRefreshMs);
+  foldersSettled_.Init(false, kFoldersSettleMs);
   current = this;
 }
 
@@ -160,6 +193,7 @@ CPXConnection::~CPXConnection() {
   if (routerThread_.joinable()) routerThread_.join();
   DropTimer(timeOut_);
   DropTimer(waitForFolder_);
+  DropTimer(foldersSettled_);
   DropTimer(folderRefresh_);
   if (pxClient() != nullptr) {
     StopEngines();
@@ -257,6 +291,13 @@ bool CPXConnection::Timer::OnTimer() {
         owner_.CompleteOperation(false, 25, 8);
       return false;
     case 1:
+      owner_.JoinFolder(owner_.wantedFolder_);
+      owner_.wantedFolder_ = -1;
+      return false;
+    case 3:
+      // The lobby has listed its folders: no need to wait out the rest.
+      if (!owner_.waitForFolder_.Registered()) return false;
+      owner_.DropTimer(owner_.waitForFolder_);
       owner_.JoinFolder(owner_.wantedFolder_);
       owner_.wantedFolder_ = -1;
       return false;
@@ -571,6 +612,7 @@ void CPXConnection::CompleteOperation(bool ok, int statusCode, int priority) {
     case 19: {
       if (!ok) {
         DropTimer(waitForFolder_);
+        DropTimer(foldersSettled_);
         LeaveLobby();
         StopNat();
         Disconnect();
@@ -643,6 +685,27 @@ void CPXConnection::CompleteOperation(bool ok, int statusCode, int priority) {
   }
 }
 
+// The network layer and the game client's address check with it.
+
+bool CPXConnection::StartNetwork() {
+  if (!CLANConnection::StartNetwork()) return false;
+  UdpAddressCheck& check = TheUdpAddressCheck();
+  check.SetCallback(
+      [](int result, const CInetMuxAddr& external, const CInetMuxAddr&, std::uint32_t) {
+        if (current) current->OnAddressChecked(result, external);
+      });
+  // Without it the peers' addresses go to the game server unchecked.
+  check.Open(kAddressCheckPort);
+  return true;
+}
+
+void CPXConnection::StopNetwork() {
+  UdpAddressCheck& check = TheUdpAddressCheck();
+  check.Close();
+  check.SetCallback(nullptr);
+  CLANConnection::StopNetwork();
+}
+
 // Internal steps.
 
 void CPXConnection::Disconnect() {
@@ -685,6 +748,7 @@ void CPXConnection::LeaveGroup() {
 }
 
 void CPXConnection::ReturnToLobby() {
+  TheUdpAddressCheck().Clear();
   if (roomId_ != -1 && front_.GetTask(kTaskDisconnectFromRoom) == nullptr)
     front_.StartTask(kTaskDisconnectFromRoom);
   state_ = kConnectionLobby;
@@ -693,6 +757,7 @@ void CPXConnection::ReturnToLobby() {
 
 bool CPXConnection::JoinFolder(std::int32_t id) {
   DropTimer(waitForFolder_);
+  DropTimer(foldersSettled_);
   const std::int32_t chosen = id == -1 ? ChooseFolder(folders_, wantedKind_) : id;
   const auto folder =
       std::find_if(folders_.begin(), folders_.end(),
@@ -744,8 +809,9 @@ bool CPXConnection::JoinRoom() {
     const std::int32_t id = front_.JoinSessionId();
     CSession* listed = id != -1 ? sessions.FindSession(id) : nullptr;
     if (listed == nullptr) return false;
-    session.params = listed->params;
-    session.info = listed->info;
+    // A listed session shows a blank password; the join carries the secret
+    // only of a private one.
+    session.InitFromListedSession(*listed);
     roomId_ = id;
   }
   return pxLobbyJoinRoom(roomId_, lobbyServerId_, session.params.password, front_.IsSpectator(),
@@ -817,6 +883,7 @@ int CPXConnection::Poll() {
     }
     case kConnectionLobby:
     case 5: {
+      TheUdpAddressCheck().Process();
       bool ok = pxRouterPump(kPumpDrain, kPumpDispatch);
       PollEngines();
       if (ok && !lost_) ok = pxLobbyPump(kPumpDrain, kPumpDispatch);
@@ -827,6 +894,7 @@ int CPXConnection::Poll() {
     }
     case kConnectionHosting: {
       int event = kEventNothing;
+      TheUdpAddressCheck().Process();
       if (!lobbyLostWhileHosting_) {
         if (!pxRouterPump(kPumpDrain, kPumpDispatch) || lost_) {
           lost_ = false;
@@ -931,6 +999,10 @@ void CPXConnection::RegisterLobbyEvents() {
   pxLobbySetCallback15(LobbyMemberLeft);
   pxLobbySetCallback25(LobbyMatchNumber);
   pxLobbySetCallback28(LobbyGameStarted);
+  pxLobbySetCallback26(LobbyReportSent);
+  pxLobbySetCallback30(LobbyMatchStart);
+  pxLobbySetCallback42(LobbyResultEntry);
+  pxLobbySetCallback43(LobbyResults);
   pxLobbySetCallback40(LobbyPlayerData);
 }
 
@@ -1129,6 +1201,7 @@ void CPXConnection::AddFolder(const PxLobbyRecord& record, bool replace) {
   folders_.insert(at, folder);
   const std::uint8_t kind = groupId_ == -1 ? 0 : CurrentFolderKind();
   if (folder.kind == kind) Event(replace ? 1013 : 1011, record.id);
+  if (waitForFolder_.Registered()) AddTimer(foldersSettled_);
 }
 
 void CPXConnection::AddRoom(const PxLobbyRecord& record) {
@@ -1226,6 +1299,9 @@ void CPXConnection::OnMember(const PxLobbyMember& member) {
           (front_.GetActiveSessionInfo().flags & kSessionExhibition) == 0) {
         front_.Command(9);
         front_.RequestRefresh(true);
+      } else if (front_.IsSessionHost() && member.flag && GameHost().Hosting()) {
+        HandOverPeer(member.address1.c_str(), member.address2.c_str(),
+                     PeerGamePort(member.data.data(), static_cast<int>(member.data.size())));
       }
     }
     if (!member.flag &&
@@ -1295,6 +1371,194 @@ void CPXConnection::OnPlayerData(const char* name, const std::uint8_t* data, int
     player->statusValue = -1;
   }
   if (chat_.ChatState() == 2 && !wasInChat) ConnectionEvent(1, player->id);
+}
+
+// The match's start and the game's addresses.
+
+bool CPXConnection::UpdateRoomInfo() {
+  CActiveSession& session = front_.ActiveSession();
+  // The joiners reach the game server at the port the NAT server saw.
+  session.info.port = static_cast<std::int32_t>(nat_.GamePort());
+  std::uint8_t text[kSessionTextSize] = {};
+  if (!session.info.Serialize(text)) return false;
+  const int length = static_cast<int>(std::strlen(reinterpret_cast<const char*>(text))) + 1;
+  const char* address = session.params.address1[0] != 0 ? session.params.address1 : nullptr;
+  if (!pxLobbyRequest33(roomId_, lobbyServerId_, text, length,
+                        static_cast<std::int16_t>(session.params.port), address))
+    return false;
+  // A rated game counts on the ladder of its time control.
+  const std::int32_t flags = session.info.flags;
+  if ((flags & kRatedRoom) != 0 && (flags & kNeverRated) == 0) {
+    INetMenuInterface* observer = front_.Observer();
+    const int category = observer != nullptr ? observer->TimeControlCategory(
+                                                   flags, session.info.time1, session.info.time2)
+                                             : 0;
+    if (!pxLobbyRequest17(roomId_, lobbyServerId_, 1 + category, 0)) Status(90, 8);
+  }
+  return true;
+}
+
+// The rated game's report and the room's answers.
+
+bool CPXConnection::SendMatchReport(int resultType, int colourFlag) {
+  if (resultType < 0 || resultType > 2) return false;
+  CActiveSession& session = front_.ActiveSession();
+  const CPlayer* opponent = nullptr;
+  for (int i = 0; i < session.players.Count(); ++i) {
+    const auto* player = static_cast<const CPlayer*>(session.players.GetAt(i));
+    if (player->id != session.OwnId()) opponent = player;
+  }
+  if (opponent == nullptr) return false;
+  INetMenuInterface* observer = front_.Observer();
+  reportCategory_ = observer != nullptr
+                        ? observer->TimeControlCategory(session.info.flags, session.info.time1,
+                                                        session.info.time2)
+                        : 0;
+  const bool host = front_.IsSessionHost();
+  reportNames_[0] = host ? nickname : opponent->name;
+  reportNames_[1] = host ? opponent->name : nickname;
+  reportSeen_[0] = reportSeen_[1] = false;
+  reportClosed_ = !host;
+  static constexpr int kSelf[] = {0, 2, 1};
+  static constexpr int kOpponent[] = {2, 0, 1};
+  pxReportDestroy();
+  if (!pxReportCreate(matchNumber_) || !pxReportSetValue(nickname, 0, kSelf[resultType]) ||
+      !pxReportSetValue(nickname, 1, colourFlag) ||
+      !pxReportSetValue(opponent->name, 0, kOpponent[resultType]) ||
+      !pxReportSetValue(opponent->name, 1, 1 - colourFlag))
+    return false;
+  return pxClient() != nullptr && pxClient()->ReportSend(roomId_, lobbyServerId_);
+}
+
+namespace {
+
+// The upload task, once it is done.
+void EndUpload(CNetworkInterface& front) {
+  if (cNetworkTask* task = front.GetTask(kTaskUploadMatchData)) task->SetDone();
+}
+
+}  // namespace
+
+void CPXConnection::OnReportSent(int code, int error) {
+  if (Ok(code) || front_.GetTask(kTaskUploadMatchData) == nullptr) return;
+  ErrorText(ShownCode(error, 50));
+  Status(91, 10);
+  front_.RequestRefresh(true);
+  EndUpload(front_);
+}
+
+void CPXConnection::OnResultName(const char* name) {
+  if (name == nullptr || reportClosed_ || !front_.IsSessionHost()) return;
+  if (reportNames_[0] == name)
+    reportSeen_[0] = true;
+  else
+    reportSeen_[1] = true;
+  if (reportSeen_[0] && reportSeen_[1]) {
+    reportClosed_ = true;
+    pxLobbyRequest45(roomId_, lobbyServerId_);
+  }
+}
+
+void CPXConnection::OnResults(int code, int status, const PxLobbyResult* records, int count) {
+  if (front_.GetTask(kTaskUploadMatchData) == nullptr) return;
+  INetMenuInterface* observer = front_.Observer();
+  if (!Ok(code)) {
+    ErrorText(ShownCode(status, 50));
+    Status(91, 10);
+    front_.RequestRefresh(true);
+    EndUpload(front_);
+    return;
+  }
+  const auto row = static_cast<std::size_t>(reportCategory_);
+  for (int i = 0; records != nullptr && i < count; ++i) {
+    const PxLobbyResult& result = records[i];
+    CLPlayer* player = PlayerByName(result.name);
+    if (player == nullptr || result.values.size() < 7 || row >= player->record.entries.size())
+      continue;
+    RatingEntry& entry = player->record.entries[row];
+    // The service rates a player without games from its starting rating.
+    if (entry.rating == 0) entry.rating = kServiceStartRating;
+    std::uint16_t* fields[] = {&entry.rating,      &entry.winsWhite,   &entry.winsBlack,
+                               &entry.lossesWhite, &entry.lossesBlack, &entry.drawsWhite,
+                               &entry.drawsBlack};
+    for (std::size_t k = 0; k < 7; ++k)
+      *fields[k] = static_cast<std::uint16_t>(*fields[k] + result.values[k]);
+    player->record.entryCount = 1;
+    Event(1003, player->id);
+    if (player->id == ownPlayerId_) {
+      ownRecord = player->record;
+      PublishOwnRecord();
+      // The stored record follows, so that the next log-in starts from it.
+      stats_.WriteStats();
+    }
+  }
+  if (observer != nullptr) {
+    observer->ResetStatus();
+    observer->RequestRefresh(false);
+    observer->UploadPlayerStats();
+  }
+  EndUpload(front_);
+}
+
+void CPXConnection::HandOverPeer(const char* external, const char* internal, std::uint16_t port) {
+  CInetMuxAddr outside;
+  if (!outside.SetAddressByName(external, kGameClientStreamPort)) return;
+  outside.SetRealPort(port);
+  UdpAddressCheck& check = TheUdpAddressCheck();
+  CInetMuxAddr inside;
+  if (check.IsEnabled() && inside.SetAddressByName(internal, kGameClientStreamPort)) {
+    inside.SetRealPort(kNatGamePort);
+    check.Add(outside, inside, 0);
+  } else if (CGameServer* server = GameHost().Server()) {
+    server->AttachStream(outside);
+  }
+}
+
+void CPXConnection::OnMatchStart(std::int32_t a, std::int32_t b, const std::uint8_t* data,
+                                 int length, const char* external, const char* internal,
+                                 std::int16_t value) {
+  pxLobbyRequest34(a, b);
+  if (a != roomId_ || roomId_ == -1 || external == nullptr || internal == nullptr) return;
+  CActiveSession& session = front_.ActiveSession();
+  if (front_.IsSessionHost()) {
+    CopyBounded(session.info.address1, external, sizeof session.info.address1);
+    CopyBounded(session.info.address2, internal, sizeof session.info.address2);
+    session.info.port = static_cast<std::int32_t>(nat_.GamePort());
+    const CSession* listed = sessions.FindSession(roomId_);
+    if (listed == nullptr) return;
+    for (int i = 0; i < listed->players.Count(); ++i) {
+      const auto& entry = *static_cast<const SessionPlayerEntry*>(listed->players.GetAt(i));
+      if (strcasecmp(entry.name, nickname) == 0) continue;
+      HandOverPeer(entry.address1, entry.address2, PeerGamePort(entry.data, kPlayerBlockSize));
+    }
+    return;
+  }
+  // A start without the session's data is only its announcement: the
+  // hosting player's server follows with it.
+  CSessionInfo info;
+  if (data == nullptr || length <= 0 || !info.Parse(data, length)) return;
+  CSession* listed = sessions.FindSession(roomId_);
+  if (listed == nullptr) return;
+  listed->info = info;
+  session.info = info;
+  // The game server is reached at the address the service saw the hosting
+  // player come from, at the port its session names.
+  CopyBounded(listed->params.address1, external, sizeof listed->params.address1);
+  CopyBounded(listed->params.address2, internal, sizeof listed->params.address2);
+  CopyBounded(session.params.address1, external, sizeof session.params.address1);
+  CopyBounded(session.params.address2, internal, sizeof session.params.address2);
+  session.params.port = static_cast<std::uint16_t>(value);
+  if (pendingOperation_ != 0) CompleteOperation(true, 2, 0);
+  front_.SetJoinSessionId(roomId_);
+  front_.Command(11);
+  front_.RequestRefresh(true);
+}
+
+void CPXConnection::OnAddressChecked(int result, const CInetMuxAddr& external) {
+  if (front_.IsSessionHost()) {
+    if (state_ >= kConnectionHosting && result == 0)
+      if (CGameServer* server = GameHost().Server()) server->AttachStream(external);
+  }
 }
 
 }  // namespace qv

@@ -36,9 +36,12 @@ namespace qv {
 
 struct PxLobbyRecord;
 struct PxLobbyMember;
+struct PxLobbyResult;
 
 inline constexpr std::uint32_t kServiceTimeoutMs = 40000;
 inline constexpr std::uint32_t kWaitForFolderMs = 4000;
+// The folder list counts as complete once no folder came for this long.
+inline constexpr std::uint32_t kFoldersSettleMs = 150;
 inline constexpr std::uint32_t kFolderRefreshMs = 40000;
 inline constexpr char kServiceVersion[] = "QUORV_XI_1.01";
 
@@ -107,6 +110,7 @@ class CPXConnection : public CLANConnection {
   bool PlayerInChat(std::uint16_t playerId) override;
   bool SendThroughChat(CNetworkMessage& message) override;
   bool LobbyInfoReady() const override { return groupInfoReceived_; }
+  bool UpdateRoomInfo() override;
 
   void CompleteOperation(bool ok, int statusCode, int priority);
   bool Open();
@@ -168,8 +172,31 @@ class CPXConnection : public CLANConnection {
   void OnMatchNumber(std::int32_t a, std::int32_t b, std::int32_t number);
   void OnGameStarted(int code, int error);
   void OnPlayerData(const char* name, const std::uint8_t* data, int length);
+  // The lobby's start of the room's match: the session info's text, the
+  // hosting player's address texts (as the service sees it, and its own)
+  // and the value it gave with them.
+  void OnMatchStart(std::int32_t a, std::int32_t b, const std::uint8_t* data, int length,
+                    const char* external, const char* internal, std::int16_t value);
+  // The datagram address check's report on a peer's addresses.
+  void OnAddressChecked(int result, const CInetMuxAddr& external);
+  std::int32_t MatchNumber() const { return matchNumber_; }
+  // The rated game's result as this player reports it to the room (self 0
+  // lost, 1 won, 2 drawn; colour 1 when playing White); false when it could
+  // not be sent.
+  bool SendMatchReport(int resultType, int colourFlag);
+  void OnReportSent(int code, int error);
+  void OnResultName(const char* name);
+  void OnResults(int code, int status, const PxLobbyResult* records, int count);
+
+ protected:
+  bool StartNetwork() override;
+  void StopNetwork() override;
 
  private:
+  // Where a peer's game client is reached: through the address check when
+  // its internal address is one of the layer's channels, else directly.
+  void HandOverPeer(const char* external, const char* internal, std::uint16_t port);
+
   class Timer final : public CNetworkTimer {
    public:
     Timer(CPXConnection& owner, int kind) : owner_(owner), kind_(kind) {}
@@ -238,12 +265,19 @@ class CPXConnection : public CLANConnection {
   Timer timeOut_{*this, 0};
   Timer waitForFolder_{*this, 1};
   Timer folderRefresh_{*this, 2};
+  Timer foldersSettled_{*this, 3};
   CFriendsEngine friends_{*this};
   CChatEngine chat_{*this};
   CPSEngine stats_{*this};
   CNATEngine nat_{*this};
   CLadderSystemQueryEngine ladder_{*this};
   std::int32_t matchNumber_ = 0;
+  // The match report: its rating row, both names (the host's first), which
+  // of them the room has confirmed, and whether it is closed.
+  int reportCategory_ = 0;
+  std::string reportNames_[2];
+  bool reportSeen_[2] = {false, false};
+  bool reportClosed_ = true;
   std::uint16_t nextPlayerId_ = 1;
   bool natStarted_ = false;
 };

@@ -35,6 +35,10 @@ void CSessionClientListener::OnRegistered(std::uint16_t ownId, const char* sessi
   } else {
     session_.AddPlayer(ownId, name, true, firstAddress, secondAddress);
     const std::int32_t flags = session_.info.flags;
+    if (host.ServiceMode() && session_.IsHost() && !host.UpdateRoomInfo()) {
+      session_.StepCompleted(kStepFailed, 20, 6);
+      return;
+    }
     if ((flags & kSessionLanLobby) != 0 ||
         (host.ServiceMode() && (flags & kSessionSinglePlayer) == 0)) {
       if ((flags & kSessionLanLobby) != 0 && session_.IsHost() && !host.ServiceMode())

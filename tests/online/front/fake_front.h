@@ -36,10 +36,12 @@ class FakeGameClient final : public IGameClient {
     Note("Connect");
     return connectResult;
   }
-  std::int16_t ConnectEx(const char* name, const CInetMuxAddr&, const char* password,
+  std::int16_t ConnectEx(const char* name, const CInetMuxAddr& server, const char* password,
                          bool spectator, const char* version, const std::uint8_t*,
                          std::uint32_t userValue, const char*, const char*) override {
     Note("ConnectEx");
+    lastServer = server.GetText();
+    lastServerPort = server.GetRealPort();
     lastName = name;
     lastPassword = password;
     lastSpectator = spectator;
@@ -107,6 +109,8 @@ class FakeGameClient final : public IGameClient {
 
   IGameClientListener* listener = nullptr;
   std::string lastName, lastPassword, lastVersion;
+  std::string lastServer;  // the address connected to and its UDP port
+  std::uint16_t lastServerPort = 0;
   bool lastSpectator = false;
   std::uint32_t lastUserValue = 0;
   std::uint32_t serverTime = 0;

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""Two new users play each other through the online service, each at a copy
+of the program.
+
+qvservice runs in a network namespace of its own; each copy runs on an X
+server of its own with a window manager, with an empty HOME and its own
+program folder (whose qv.ini names the service's configuration address),
+inside a namespace of its own; the three are hosts on one bridge (this needs
+root, for `ip netns`). Real mouse and key input (xdotool) takes both users
+through the online room: each creates an account and lands in the lobby,
+Ann creates a rated game that Bo joins, they play to a mate, and each sees
+the result; then both disconnect and connect again. Every step leaves a
+screenshot of both screens in the output folder.
+
+It fails when a program dies, stops answering, reports a fault, or a step's
+window or position does not come.
+
+Run by hand, on a release program folder built with the journey hook:
+
+  sudo tests/journey/journey_online.py --program-folder build/release/bin \
+      --program build/release/bin/qvtw --qvservice build/release/bin/qvservice \
+      --out build/online-walk
+"""
+
+import argparse
+import os
+import subprocess
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+import journey  # noqa: E402
+from journey import JourneyFailed  # noqa: E402
+
+sys.modules.setdefault("journey", journey)
+import journey_lan as lan  # noqa: E402
+import journey_steps as steps  # noqa: E402
+
+SERVICE = "10.231.79.3"
+WEB_PORT = 22080
+ROUTER_PORT = 7700
+# The online room's Connect/Disconnect command.
+CONNECT = 40198
+# The new account's dialog: name, password twice, names, e-mail, country,
+# birth date, and its Set button.
+ACCOUNT_FIELDS = {"control5448": None, "control5449": "journey42", "control5455": "journey42",
+                  "control5456": "Journey", "control5457": "Tester"}
+ACCOUNT_EMAIL = "control5458"
+ACCOUNT_COUNTRY = "control5461"
+ACCOUNT_YEAR = "control5580"
+ACCOUNT_SET = "control5447"
+
+
+class Lab(lan.Lab):
+    """The LAN walk's two hosts and a third for the service, all named after
+    this worktree's online lab."""
+
+    def __init__(self):
+        super().__init__()
+        self.prefix = f"online-{os.getpid()}"
+        self.hosts = {"a": "10.231.79.1", "b": "10.231.79.2", "s": SERVICE}
+
+    def build(self):
+        listed = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
+        for line in listed.splitlines():
+            name = line.split()[0] if line.split() else ""
+            if name.startswith("online-") and not os.path.exists(f"/proc/{name.split('-')[1]}"):
+                lan.run(["ip", "netns", "del", name], check=False)
+        super().build()
+
+
+class Copy(lan.Copy):
+    def __init__(self, args, user, namespace, display):
+        super().__init__(args, user, namespace)
+        # The X display of this copy, from the walk's own range.
+        self.args.display = display
+
+    def make_program_folder(self):
+        super().make_program_folder()
+        # The service's configuration comes from the lab's service.
+        ini = os.path.join(self.folder, "qv.ini")
+        with open(ini, "a") as f:
+            f.write(f"\n[service]\nConnectURL=http://{SERVICE}:{WEB_PORT}/pxinit.php\n")
+
+
+class Walk(lan.Walk):
+    def __init__(self, args):
+        self.args = args
+        self.lab = Lab()
+        self.ann = Copy(args, "Ann", self.lab.name("a"), args.first_display)
+        self.bo = Copy(args, "Bo", self.lab.name("b"), args.first_display + 1)
+        self.copies = (self.ann, self.bo)
+        self.steps = []
+        self.service = None
+
+    def start_service(self):
+        out = os.path.abspath(self.args.out)
+        ports = os.path.join(out, "service-ports")
+        if os.path.exists(ports):
+            os.remove(ports)
+        ini = os.path.join(out, "served-PX.ini")
+        log = open(os.path.join(out, "qvservice.log"), "ab")
+        self.service = subprocess.Popen(
+            ["ip", "netns", "exec", self.lab.name("s"), os.path.abspath(self.args.qvservice),
+             "--data", os.path.join(out, "service-data"), "--listen",
+             f"{SERVICE}:{ROUTER_PORT}", "--ports-file", ports, "--web",
+             f"{SERVICE}:{WEB_PORT}", "--web-px-ini", ini], stdout=log, stderr=subprocess.STDOUT)
+        deadline = time.monotonic() + 20
+        while not os.path.exists(ports):
+            if time.monotonic() > deadline or self.service.poll() is not None:
+                raise JourneyFailed("qvservice did not start")
+            time.sleep(0.2)
+        time.sleep(0.2)
+        given = dict(line.split() for line in open(ports) if len(line.split()) == 2)
+        with open(ini, "w") as f:
+            f.write(f"[Servers]\nRouterIP0={SERVICE}\nRouterPort0={ROUTER_PORT}\n"
+                    f"IRCIP0={SERVICE}\nIRCPort0={given.get('chat', '0')}\n")
+            if "nat" in given:
+                f.write(f"NATServerIP0={SERVICE}\nNATServerPort0={given['nat']}\n")
+
+    # --- what a user does ------------------------------------------------------
+
+    @staticmethod
+    def enter_online_room_with_a_new_account(c):
+        group, button = steps.start_page_button("choice6")
+        if c.ask("widget " + button) == "none":
+            c.click(group)
+        c.click(button)
+        c.wait_modal("First Time OnLine", 30)
+        c.click("control5442")
+        c.wait_widget(ACCOUNT_SET, 20)
+        for control, text in ACCOUNT_FIELDS.items():
+            c.click(control)
+            c.type(text if text is not None else c.user + "Walk")
+        c.click(ACCOUNT_EMAIL)
+        c.type(c.user.lower() + "@example.org")
+        # A country and a birth year long past, from their lists.
+        for combo, key in ((ACCOUNT_COUNTRY, "Down"), (ACCOUNT_YEAR, "Home")):
+            c.click(combo)
+            time.sleep(0.5)
+            c.key(key)
+            c.key("Return")
+            time.sleep(0.3)
+        c.shot("new account")
+        c.click(ACCOUNT_SET)
+        # "Creating user successful!": OK connects.
+        lan.Walk.answer(c, "OK", 40)
+        c.wait_state("room 11", 90, room=11)
+        steps.close_dialogs(c)
+
+    def reconnect(self, c):
+        c.menu(CONNECT)
+        time.sleep(2)
+        c.shot("disconnected")
+        if c.ask("widget Yes") != "none":
+            c.click("Yes")
+        c.menu(CONNECT)
+        c.wait_until(lambda: not c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
+                     "Create Game to be offered again", 60)
+
+    # --- the walk ----------------------------------------------------------------
+
+    def walk(self):
+        self.step("start qvservice and both copies",
+                  lambda: [self.start_service()] + [c.start_program() for c in self.copies])
+        self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
+        self.step("create accounts and enter the online room",
+                  lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+
+        def rated_game():
+            self.create_game(self.ann, lan.EXPERT)
+            self.join_first_game(self.bo)
+            self.wait_game_start(120)
+            self.find_colours()
+        self.step("create a rated game and join it", rated_game)
+
+        def mate():
+            self.play(["f2f3", "e7e5", "g2g4", "d8h4"])
+            for c in self.copies:
+                c.wait_state("the mate", 20, result=lambda r: r not in ("", "0"))
+                c.wait_until(lambda c=c: self.boxed(c), "the result box", 15)
+                c.shot("result")
+        self.step("play to a mate", mate)
+
+        def rating():
+            # The result box names the new rating once the service has
+            # scored the game.
+            for c in self.copies:
+                c.wait_until(lambda c=c: "rating" in c.ask("list", 5).lower(),
+                             "the rating change", 60)
+        self.step("see the rating change", rating)
+        self.step("disconnect and connect again", lambda: [self.reconnect(c)
+                                                           for c in self.copies])
+
+    def run(self):
+        try:
+            super().run()
+        finally:
+            if self.service is not None:
+                self.service.terminate()
+                self.service.wait(10)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--program", action="append", required=True)
+    parser.add_argument("--program-folder", required=True)
+    parser.add_argument("--qvservice", required=True)
+    parser.add_argument("--out", required=True)
+    parser.add_argument("--width", type=int, default=1024)
+    parser.add_argument("--height", type=int, default=768)
+    parser.add_argument("--hang-seconds", type=float, default=30)
+    parser.add_argument("--step-seconds", type=float, default=60)
+    parser.add_argument("--input-pause", type=float, default=0.05)
+    parser.add_argument("--first-display", type=int, default=80,
+                        help="the X display of the first copy; the second takes the next")
+    parser.add_argument("--pause-on-failure", type=float, default=0,
+                        help="seconds to leave the programs running after a failure")
+    args = parser.parse_args()
+    args.valgrind = False
+    args.fixtures = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures")
+    os.makedirs(args.out, exist_ok=True)
+    try:
+        Walk(args).run()
+    except JourneyFailed as failed:
+        print(f"[online] FAILED: {failed}", file=sys.stderr)
+        print(f"[online] screenshots and the programs' output: {args.out}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

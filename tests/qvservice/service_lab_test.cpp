@@ -1,0 +1,221 @@
+// Two copies of the program's network front (tests/online/netplay_driver)
+// play through qvservice, each in a network namespace of its own inside
+// `unshare -Urnm` (so all of it ends with the test): qvservice and the
+// hosting copy on 10.232.90.1, a router with 10.232.90.2 outside and
+// 10.232.91.1 inside that masquerades (nftables) what leaves by its outer
+// link, and the joining copy on 10.232.91.2 behind it. Skipped where
+// namespaces or nftables are not to be had.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadLabFile(const fs::path& path) {
+  std::ifstream file(path);
+  std::stringstream text;
+  text << file.rdbuf();
+  return text.str();
+}
+
+// The lab: lab.sh <folder> <build> <phase>...; each phase starts qvservice on
+// the folder's data, runs ada.<phase> and bob.<phase> at once, and, when
+// kill.<phase> names a text, kills qvservice once the host's copy has printed
+// it and starts it again four seconds later.
+constexpr const char* kLab =
+    "set -u\n"
+    "f=$1; B=$2; shift 2\n"
+    "fail() { echo \"lab: $*\"; exit 90; }\n"
+    "mount -t tmpfs tmpfs /run || fail tmpfs\n"
+    "mkdir -p /run/netns\n"
+    "for ns in srv nat cli; do ip netns add $ns || fail netns; done\n"
+    "ip link add s0 netns srv type veth peer name o0 netns nat || fail veth\n"
+    "ip link add c0 netns cli type veth peer name i0 netns nat || fail veth\n"
+    "ip -n srv addr add 10.232.90.1/24 dev s0 && ip -n srv link set s0 up && ip -n srv link set lo "
+    "up || fail srv\n"
+    "ip -n nat addr add 10.232.90.2/24 dev o0 && ip -n nat link set o0 up || fail o0\n"
+    "ip -n nat addr add 10.232.91.1/24 dev i0 && ip -n nat link set i0 up || fail i0\n"
+    "ip -n cli addr add 10.232.91.2/24 dev c0 && ip -n cli link set c0 up && ip -n cli link set lo "
+    "up || fail cli\n"
+    "ip -n cli route add default via 10.232.91.1 || fail route\n"
+    "ip netns exec nat sysctl -qw net.ipv4.ip_forward=1 || fail forward\n"
+    "ip netns exec nat nft add table ip lab || fail nft\n"
+    "ip netns exec nat nft add chain ip lab post '{ type nat hook postrouting priority 100; }' || "
+    "fail nft\n"
+    "ip netns exec nat nft add rule ip lab post oifname o0 masquerade || fail nft\n"
+    "start() {\n"
+    "  rm -f $f/ports\n"
+    "  nsenter --net=/run/netns/srv $B/bin/qvservice --data $f/data --listen 10.232.90.1:7700 "
+    "--ports-file $f/ports --web 10.232.90.1:8080 --web-px-ini $f/PX.ini >> $f/host.log 2>&1 &\n"
+    "  host=$!\n"
+    "  for i in $(seq 100); do [ -s $f/ports ] && break; sleep 0.1; done\n"
+    "  [ -s $f/ports ] || fail service\n"
+    "  chat=$(awk '$1==\"chat\"{print $2}' $f/ports); nat=$(awk '$1==\"nat\"{print $2}' $f/ports)\n"
+    "  printf "
+    "'[Servers]\\nRouterIP0=10.232.90.1\\nRouterPort0=7700\\nIRCIP0=10.232.90.1\\nIRCPort0=%s\\n' "
+    "\"$chat\" > $f/PX.ini\n"
+    "  [ -n \"$nat\" ] && printf 'NATServerIP0=10.232.90.1\\nNATServerPort0=%s\\n' \"$nat\" >> "
+    "$f/PX.ini\n"
+    "  sleep 0.3\n"
+    "}\n"
+    "rc=0\n"
+    "for phase in \"$@\"; do\n"
+    "  start\n"
+    "  nsenter --net=/run/netns/srv $B/tests/netplay_driver $f/ada $f/ada.$phase > "
+    "$f/ada.$phase.out 2>&1 &\n"
+    "  ada=$!\n"
+    "  nsenter --net=/run/netns/cli $B/tests/netplay_driver $f/bob $f/bob.$phase > "
+    "$f/bob.$phase.out 2>&1 &\n"
+    "  bob=$!\n"
+    "  if [ -s $f/kill.$phase ]; then\n"
+    "    # The service dies when the host's copy has seen this; it comes back a moment later.\n"
+    "    mark=$(cat $f/kill.$phase)\n"
+    "    for i in $(seq 600); do grep -q \"$mark\" $f/ada.$phase.out && break; sleep 0.1; done\n"
+    "    kill -9 $host; wait $host\n"
+    "    echo \"killed\" >> $f/host.log\n"
+    "    sleep 4\n"
+    "    start\n"
+    "  fi\n"
+    "  wait $ada; ra=$?\n"
+    "  wait $bob; rb=$?\n"
+    "  echo \"$phase: $ra $rb\"\n"
+    "  rc=$(( rc + ra + rb ))\n"
+    "  kill $host; wait $host\n"
+    "done\n"
+    "exit $rc\n";
+
+constexpr const char* kService = "service http://10.232.90.1:8080/pxinit.php?user=%s&dp=%s\n";
+
+class ServiceLab : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char folderTemplate[] = "/tmp/qvservicelab-XXXXXX";
+    ASSERT_NE(mkdtemp(folderTemplate), nullptr);
+    folder_ = folderTemplate;
+    std::ofstream(folder_ / "lab.sh") << kLab;
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(folder_);
+  }
+
+  void Write(const std::string& name, const std::string& text) {
+    std::ofstream(folder_ / name) << text;
+  }
+  std::string Out(const std::string& name) { return ReadLabFile(folder_ / (name + ".out")); }
+
+  // 0 when every copy ended well; 90 when there is no lab here.
+  int Run(const std::string& phases, int seconds) {
+    const std::string f = folder_.string();
+    const std::string build = fs::path(QV_NETPLAY_DRIVER).parent_path().parent_path().string();
+    const std::string command = "timeout " + std::to_string(seconds) + " unshare -Urnm bash " + f +
+                                "/lab.sh " + f + " " + build + " " + phases + " > " + f +
+                                "/lab.log 2>&1";
+    const int status = std::system(command.c_str());
+    lab_ = ReadLabFile(folder_ / "lab.log");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Logs() { return lab_ + ReadLabFile(folder_ / "host.log"); }
+
+  fs::path folder_;
+  std::string lab_;
+};
+
+bool Has(const std::string& out, const std::string& line) {
+  return out.find(line + "\n") != std::string::npos;
+}
+
+// The line that starts with the prefix, or "".
+std::string LineOf(const std::string& out, const std::string& prefix) {
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind(prefix, 0) == 0) return line;
+  return "";
+}
+
+TEST_F(ServiceLab, TwoCopiesMakeAccountsAndPlayAGameThroughTheMasqueradingRouter) {
+  ASSERT_EQ(fs::path(QV_QVSERVICE).parent_path().parent_path(),
+            fs::path(QV_NETPLAY_DRIVER).parent_path().parent_path());
+  Write("ada.play", std::string(kService) +
+                        "account ada pw-ada-1\n"
+                        "login ada wrong-password\n"
+                        "login ada pw-ada-1\n"
+                        "room 260 5 3\n"
+                        "game 1 60\n"
+                        "move f2f3\nply 2\nmove g2g4\nover\nfen\n"
+                        "wait 3000\nratings\n");
+  Write("bob.play", std::string(kService) +
+                        "wait 1500\n"
+                        "account bob pw-bob-1\n"
+                        "login bob pw-bob-1\n"
+                        "until session ada\n"
+                        "enter room ada\n"
+                        "game 1 60\n"
+                        "ply 1\nmove e7e5\nply 3\nmove d8h4\nover\nfen\n"
+                        "wait 3000\nratings\n");
+  // The service goes away in the middle of the second game; each copy says
+  // so and logs in again once it is back.
+  Write("ada.kill", std::string(kService) +
+                        "login ada pw-ada-1\n"
+                        "room 260 5 3\n"
+                        "game 1 60\n"
+                        "move e2e4\n"
+                        "within 20 box Connection with lobby server lost! (50)\n"
+                        "wait 9000\n"
+                        "login ada pw-ada-1\n");
+  Write("bob.kill", std::string(kService) +
+                        "wait 1500\n"
+                        "login bob pw-bob-1\n"
+                        "until session ada\n"
+                        "enter room ada\n"
+                        "game 1 60\n"
+                        "within 20 box Connection with lobby server lost! (50)\n"
+                        "wait 10000\n"
+                        "login bob pw-bob-1\n");
+  Write("kill.kill", "ply 1");
+  const int code = Run("play kill", 240);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string ada = Out("ada.play"), bob = Out("bob.play");
+  EXPECT_EQ(code, 0) << Logs() << ada << bob << Out("ada.kill") << Out("bob.kill");
+
+  // Accounts, a refused password, the log-in to the automatic folder.
+  EXPECT_TRUE(Has(ada, "account made")) << ada;
+  EXPECT_TRUE(Has(ada, "login refused 48")) << ada;
+  EXPECT_TRUE(Has(ada, "logged in 1")) << ada;
+  EXPECT_TRUE(Has(bob, "account made")) << bob;
+  EXPECT_TRUE(Has(bob, "logged in 1")) << bob;
+  // The room, its second player on each side, and one game to its end.
+  EXPECT_FALSE(LineOf(ada, "room ").empty()) << ada;
+  EXPECT_TRUE(Has(ada, "member bob")) << ada;
+  EXPECT_TRUE(Has(bob, "member ada")) << bob;
+  const std::string end = LineOf(ada, "fen ");
+  EXPECT_NE(end.find("6Pq/5P2/PPPPP2P"), std::string::npos) << ada;
+  EXPECT_NE(end.find(" result 1 "), std::string::npos) << ada;
+  EXPECT_EQ(end, LineOf(bob, "fen ")) << bob;
+  EXPECT_TRUE(Has(ada, "result rematch White is Checkmated")) << ada;
+  // The rated game moved both ratings once, by the service's reckoning:
+  // two new players of 1200, the loser White. The time control's row is the
+  // second.
+  EXPECT_EQ(LineOf(ada, "ratings ").rfind("ratings 0/0 1184/1 0/0 ", 0), 0u) << ada;
+  EXPECT_EQ(LineOf(bob, "ratings ").rfind("ratings 0/0 1216/1 0/0 ", 0), 0u) << bob;
+
+  // The lost service, then a clean log-in.
+  for (const char* name : {"ada.kill", "bob.kill"}) {
+    const std::string out = Out(name);
+    EXPECT_TRUE(Has(out, "box Connection with lobby server lost! (50)")) << out;
+    const auto lost = out.find("box Connection with lobby server lost!");
+    EXPECT_NE(out.find("logged in 1", lost == std::string::npos ? 0 : lost), std::string::npos)
+        << out;
+  }
+}
+
+}  // namespace
