@@ -15,10 +15,13 @@
 // lengths then come from the animation alone, however long a frame takes to
 // draw here, and "within one frame" can be judged on any machine. With --keys
 // it holds the left arrow for 5 seconds and reports the turn, the frame
-// intervals and the processor time.
+// intervals and the processor time. With --lobby it shows the start page's
+// scene menu (DAT/MENU3D of the program folder) over the board, its floor
+// mirroring the board, and reports its frames per second against the plain
+// turning board's, the two taken in turns so that both meet the same machine.
 // Run it under a display (xvfb-run for Mesa's software renderer):
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
-//                 [--labels] [--animate] [--keys]
+//                 [--labels] [--animate] [--keys] [--lobby]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
@@ -31,6 +34,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,6 +44,7 @@
 #include "anim3d/win_input.h"
 
 #include "anim3d/font_list.h"
+#include "anim3d/menu3d_scene.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -47,6 +54,7 @@
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
+#include "render3d/ui/menu3d_scene_loader.h"
 #include "shell/main_loop.h"
 
 namespace {
@@ -334,13 +342,83 @@ int HoldLeftArrow(qv::DisplayBoard3D* board) {
   return 0;
 }
 
+// The start page's scene over the board against the plain turning board:
+// blocks of frames of each in turns, each frame's wall and processor time.
+int Lobby(qv::DisplayBoard3D* board, const std::string& folder, double seconds) {
+  qv::Menu3DHost host;
+  host.dataFolder = folder;
+  host.fileExists = [](const std::string& p) { return std::filesystem::exists(p); };
+  host.readText = [](const std::string& p) -> std::optional<std::string> {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  host.loadScene = qv::LoadMenuScene;
+  host.loadTexture = qv::LoadMenuSceneTexture;
+  qv::sMenuItem page(nullptr, "page", 0x10000000);
+  // The program folder's own scene (the skin's is the same file).
+  auto* menu = new qv::Menu3D(&page, folder + "/DAT/", "menu.dat", nullptr, "startroom",
+                              "menu3D", 0x28000000, host);
+  board->AttachSceneMenu(menu);
+  menu->Update(0, board->MainCamera(), -1, -1);
+  if (menu->root == nullptr || menu->mirror == nullptr) {
+    std::fprintf(stderr, "no scene with a mirror in %s/DAT/MENU3D\n", folder.c_str());
+    return 1;
+  }
+  for (int i = 0; i < 600 && !menu->Idle(); ++i)
+    menu->Update(1.0f / 60, board->MainCamera(), -1, -1);
+  // One group open: its choices show too.
+  menu->Message(0xAAAA0004u, 0x28000000 + 2, 0);
+  for (int i = 0; i < 600 && (i == 0 || !menu->Idle()); ++i)
+    menu->Update(1.0f / 60, board->MainCamera(), -1, -1);
+  const int w = board->MainCamera().viewWidth, h = board->MainCamera().viewHeight;
+  std::vector<double> plainWall, plainCpu, sceneWall, sceneCpu;
+  int sweep = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (static_cast<double>(clock.elapsed()) / 1000 < seconds || plainWall.size() < 30) {
+    board->AttachSceneMenu(nullptr);
+    for (int i = 0; i < 10; ++i) {
+      const double wall = Now(), cpu = CpuSeconds();
+      board->SetRotation(board->GetRotation() + 10);
+      board->UpdateCamera(0x8000);
+      LoopPass(*board);
+      plainWall.push_back((Now() - wall) * 1000);
+      plainCpu.push_back((CpuSeconds() - cpu) * 1000);
+    }
+    board->AttachSceneMenu(menu);
+    for (int i = 0; i < 10; ++i) {
+      const double wall = Now(), cpu = CpuSeconds();
+      // The pointer sweeps across the view: a pick a frame, as the page's.
+      ++sweep;
+      menu->Update(1.0f / 60, board->MainCamera(), (sweep * 7) % std::max(w, 1),
+                   (sweep * 3) % std::max(h, 1));
+      LoopPass(*board);
+      sceneWall.push_back((Now() - wall) * 1000);
+      sceneCpu.push_back((CpuSeconds() - cpu) * 1000);
+    }
+  }
+  board->AttachSceneMenu(nullptr);
+  const Percentiles pw = Of(plainWall), pc = Of(plainCpu), sw = Of(sceneWall), sc = Of(sceneCpu);
+  std::printf("plain turning board: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
+              1000 / pw.p50, pw.p50, pc.p50);
+  std::printf(
+      "lobby scene with reflection: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
+      1000 / sw.p50, sw.p50, sc.p50);
+  std::printf("lobby against plain: %.1f %% of the fps (wall), %.1f %% (processor); %zu frames "
+              "each\n",
+              100 * pw.p50 / sw.p50, 100 * pc.p50 / sc.p50, plainWall.size());
+  qv::ForgetMenuSceneAnimations();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string set, folder = QV_PROGRAM_DIR;
   int width = 1024, height = 768;
   double seconds = 10;
-  bool labels = false, animate = false, keys = false;
+  bool labels = false, animate = false, keys = false, lobby = false;
   // Each line as soon as it is known, also into a file or a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < argc; ++i) {
@@ -353,6 +431,8 @@ int main(int argc, char** argv) {
       animate = true;
     } else if (std::strcmp(argv[i], "--keys") == 0) {
       keys = true;
+    } else if (std::strcmp(argv[i], "--lobby") == 0) {
+      lobby = true;
     } else if (const char* v = value("--set")) {
       set = v;
     } else if (const char* v = value("--folder")) {
@@ -366,7 +446,7 @@ int main(int argc, char** argv) {
   if (set.empty()) {
     std::fprintf(stderr,
                  "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
-                 "[--labels] [--animate] [--keys]\n");
+                 "[--labels] [--animate] [--keys] [--lobby]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -423,6 +503,11 @@ int main(int argc, char** argv) {
   }
   if (keys) {
     const int result = HoldLeftArrow(board);
+    qv::FreeDatCatalogue();
+    return result;
+  }
+  if (lobby) {
+    const int result = Lobby(board, folder, seconds);
     qv::FreeDatCatalogue();
     return result;
   }

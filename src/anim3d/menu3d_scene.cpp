@@ -490,4 +490,42 @@ void Menu3D::Draw(r3d::RenderDevice& device, const r3d::Camera& /*camera*/) {
     b->RestoreMaterials();
 }
 
+float Menu3D::MirrorHeight() const {
+  if (mirror == nullptr) return 0;
+  r3d::Vec3 top{0, 0, 0};
+  if (mirror->geometry != nullptr && !mirror->geometry->positions.empty())
+    top.y = mirror->geometry->boundsMax.y;
+  r3d::Vec3 world;
+  r3d::TransformPoint(world, mirror->World(), top);
+  return world.y;
+}
+
+void Menu3D::RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
+                         const std::function<void(const r3d::Camera& mirrored)>& drawBoard) {
+  if (mirror == nullptr) return;
+  device.DrawObject(*mirror);
+  device.RenderTransparentFaces();
+  if (!reflectionOn || !drawBoard) {
+    // The board stands on the floor, not behind it.
+    device.ClearDepth();
+    return;
+  }
+  const float h = MirrorHeight();
+  device.BeginMirror(*mirror);
+  // The camera seen in the floor: its heights turned about the floor's.
+  r3d::Camera mirrored = camera;
+  for (float& c : mirrored.transform.r[1])
+    c = -c;
+  mirrored.transform.t.y = 2 * h - mirrored.transform.t.y;
+  // What lies under the floor would show through it upside down.
+  const std::array<float, 4> above{0, 1, 0, -h};
+  device.SetClipPlane(&above);
+  device.SetActive(mirrored);
+  drawBoard(mirrored);
+  device.RenderTransparentFaces();
+  device.SetClipPlane(nullptr);
+  device.EndMirror();
+  device.SetActive(camera);
+}
+
 }  // namespace qv

@@ -180,6 +180,15 @@ class Menu3D : public sMenuItem {
   // The scene with each button in the material of its state (only while
   // the board draws the menu); the buttons draw nothing of their own.
   void Draw(r3d::RenderDevice& device, const r3d::Camera& camera) override;
+  // The scene's floor ("#Mirror") with the board seen in it, drawn under
+  // the board: drawBoard draws the board and this menu with the camera it
+  // is handed, the camera mirrored in the floor; only what stands above the
+  // floor shows there, and only where the floor is. Without reflection the
+  // floor alone. Nothing without a mirror.
+  void RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
+                   const std::function<void(const r3d::Camera& mirrored)>& drawBoard);
+  // The height of the floor's top in the world (0 without a mirror).
+  float MirrorHeight() const;
 
   // The frame step: loads the scene on the first call, moves the camera to
   // "<#Camera>", plays what is pending, advances the scene, picks the button

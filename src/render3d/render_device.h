@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,6 +72,12 @@ class RenderDevice {
   // stencil ignores these calls.
   virtual void BeginMirror(const Object& /*mirror*/) {}
   virtual void EndMirror() {}
+  // Keeps only what lies on the positive side of a world plane (a, b, c, d:
+  // a x + b y + c z + d >= 0) from now on; null: everything again. A
+  // device that cannot clip ignores these calls.
+  virtual void SetClipPlane(const std::array<float, 4>* /*plane*/) {}
+  // Forgets the depth drawn so far (what is drawn next lies over it).
+  virtual void ClearDepth() {}
 
   // A piece effect for the objects drawn from now on (null: plain again). A
   // device that cannot draw an effect draws plainly.
@@ -85,7 +92,8 @@ class RenderDevice {
 // name> <count>", "screenquads <material name> <count>", "depth on|off",
 // "flush", "end", "target <texture name>|view", "highlights on|off",
 // "blur <material name>", "blend add|normal", "mirror <object name>|end",
-// "shading plain|reflect|cel", "cubeface <texture name> <face>". Objects in a drawn subtree are
+// "shading plain|reflect|cel", "cubeface <texture name> <face>", "clip <a> <b>
+// <c> <d>|off" (%g), "cleardepth". Objects in a drawn subtree are
 // written as "object <name>" for the root only.
 class RecordingDevice : public RenderDevice {
  public:
@@ -120,6 +128,18 @@ class RecordingDevice : public RenderDevice {
   void SetAdditiveBlend(bool on) override { calls.push_back(on ? "blend add" : "blend normal"); }
   void BeginMirror(const Object& mirror) override { calls.push_back("mirror " + mirror.Name()); }
   void EndMirror() override { calls.push_back("mirror end"); }
+  void SetClipPlane(const std::array<float, 4>* plane) override {
+    if (plane == nullptr) {
+      calls.push_back("clip off");
+      return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "clip %g %g %g %g", static_cast<double>((*plane)[0]),
+                  static_cast<double>((*plane)[1]), static_cast<double>((*plane)[2]),
+                  static_cast<double>((*plane)[3]));
+    calls.push_back(text);
+  }
+  void ClearDepth() override { calls.push_back("cleardepth"); }
   void SetCubeRenderTarget(const std::shared_ptr<Texture>& cube, int face) override {
     calls.push_back("cubeface " + (cube ? cube->name : std::string()) + " " + std::to_string(face));
   }

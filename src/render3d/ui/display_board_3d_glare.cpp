@@ -85,6 +85,8 @@ void DisplayBoard3D::Shutdown3D() {
       m.reset();
   backgroundMaterial_->texture.reset();
   backgroundDirty_ = true;
+  menu3D_ = nullptr;
+  cameraLocked_ = false;
   active_ = false;
   redrawPending_ = true;
 }
