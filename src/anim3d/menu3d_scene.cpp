@@ -473,17 +473,9 @@ void Menu3D::Draw(r3d::RenderDevice& device, const r3d::Camera& /*camera*/) {
   if (!drawnByBoard || root == nullptr) return;
   for (sButton3D* b : buttons)
     b->UseStateMaterials();
-  // The mirror gives its depth only: what lies behind it stays hidden.
-  if (mirror != nullptr && mirror->geometry != nullptr) {
-    std::vector<std::shared_ptr<r3d::Material>> own = mirror->geometry->materials;
-    for (auto& m : mirror->geometry->materials) {
-      auto depthOnly = std::make_shared<r3d::Material>(m != nullptr ? *m : r3d::Material{});
-      depthOnly->mirror = true;
-      m = std::move(depthOnly);
-    }
-    device.DrawObject(*mirror);
-    mirror->geometry->materials = std::move(own);
-  }
+  // The mirror gives its depth only: what lies behind it stays hidden. Seen
+  // in itself it would hide everything.
+  if (!inReflection_) DrawMirror(device, true);
   device.DrawObject(*root);
   device.RenderTransparentFaces();
   for (sButton3D* b : buttons)
@@ -500,11 +492,29 @@ float Menu3D::MirrorHeight() const {
   return world.y;
 }
 
+void Menu3D::DrawMirror(r3d::RenderDevice& device, bool mirrorState) const {
+  if (mirror == nullptr) return;
+  if (mirror->geometry == nullptr) {
+    device.DrawObject(*mirror);
+    return;
+  }
+  std::vector<std::shared_ptr<r3d::Material>> own = mirror->geometry->materials;
+  for (auto& m : mirror->geometry->materials) {
+    auto state = std::make_shared<r3d::Material>(m != nullptr ? *m : r3d::Material{});
+    state->mirror = mirrorState;
+    m = std::move(state);
+  }
+  device.DrawObject(*mirror);
+  // Blended faces are drawn later: they keep the state they were drawn in.
+  device.RenderTransparentFaces();
+  mirror->geometry->materials = std::move(own);
+}
+
 void Menu3D::RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
                          const std::function<void(const r3d::Camera& mirrored)>& drawBoard) {
   if (mirror == nullptr) return;
-  device.DrawObject(*mirror);
-  device.RenderTransparentFaces();
+  // The floor's own look, whatever state the scene file gives its material.
+  DrawMirror(device, false);
   if (!reflectionOn || !drawBoard) {
     // The board stands on the floor, not behind it.
     device.ClearDepth();
@@ -521,7 +531,9 @@ void Menu3D::RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
   const std::array<float, 4> above{0, 1, 0, -h};
   device.SetClipPlane(&above);
   device.SetActive(mirrored);
+  inReflection_ = true;
   drawBoard(mirrored);
+  inReflection_ = false;
   device.RenderTransparentFaces();
   device.SetClipPlane(nullptr);
   device.EndMirror();

@@ -245,7 +245,12 @@ class Menu3D : public sMenuItem {
   void Close();
   void Play();
   void Sound(const char* name) const;
+  // The floor drawn with its materials in their mirror state (its depth
+  // only) or not.
+  void DrawMirror(r3d::RenderDevice& device, bool mirrorState) const;
   Menu3DHost host_;
+  // The scene is being drawn as its floor mirrors it.
+  bool inReflection_ = false;
 };
 
 }  // namespace qv

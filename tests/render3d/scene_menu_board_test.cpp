@@ -58,8 +58,8 @@ bool Same(const r3d::Transform3D& a, const r3d::Transform3D& b) {
   return a.r == b.r && a.t == b.t;
 }
 
-std::ptrdiff_t CountStarting(std::vector<std::string>::const_iterator from,
-                             std::vector<std::string>::const_iterator to, const std::string& head) {
+template <typename Iterator>
+std::ptrdiff_t CountStarting(Iterator from, Iterator to, const std::string& head) {
   return std::count_if(from, to, [&](const std::string& c) { return c.starts_with(head); });
 }
 
@@ -178,8 +178,11 @@ TEST_F(SceneMenuBoard, TheFloorMirrorsTheBoardAboveItAndTheSceneDrawsOverTheBoar
   EXPECT_EQ(std::count(begin, end, "object Field"), 1);
   EXPECT_EQ(std::count(begin, end, "object <Menu3DScene>"), 1);
   EXPECT_GE(CountStarting(begin, end, "object "), 32 + 3);  // figures, field, frame, scene
-  // What the camera sees of the board is what the floor shows of it.
-  EXPECT_EQ(CountStarting(begin, end, "object "), CountStarting(end, calls.end(), "object "));
+  // What the camera sees of the board is what the floor shows of it; the
+  // floor is not seen in itself, and gives the scene its depth only after.
+  EXPECT_EQ(std::count(begin, end, "object #Mirror"), 0);
+  EXPECT_EQ(std::count(end, calls.end(), "object #Mirror"), 1);
+  EXPECT_EQ(CountStarting(begin, end, "object "), CountStarting(end, calls.end(), "object ") - 1);
   EXPECT_EQ(std::count(end, calls.end(), "object Field"), 1);
   // The scene is the last thing the board draws.
   const auto last = std::find(calls.rbegin(), calls.rend(), "object <Menu3DScene>");
@@ -287,9 +290,10 @@ TEST_F(SceneMenuBoard, TheSceneEntersOpensAndClosesOnTheClock) {
   // The page is made again (a new skin, back to the lobby): fast and silent.
   sounds_.clear();
   Menu3D& again = Attach();
-  EXPECT_EQ(again.currentAnimation, kMenu3DEnterAnimation);
   EXPECT_FLOAT_EQ(again.AnimationSpeed(kMenu3DEnterAnimation), kMenu3DRepeatEntrySpeed);
-  EXPECT_LE(RunIdle(), 2);
+  // Over within its first frame.
+  EXPECT_TRUE(again.Idle());
+  EXPECT_FALSE(again.player->IsRunning(kMenu3DEnterAnimation));
   // The menu's release sound of the first menu only.
   EXPECT_EQ(sounds_, std::vector<std::string>{kMenu3DSoundRelease});
 }
