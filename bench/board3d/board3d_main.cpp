@@ -357,8 +357,8 @@ int Lobby(qv::DisplayBoard3D* board, const std::string& folder, double seconds) 
   host.loadTexture = qv::LoadMenuSceneTexture;
   qv::sMenuItem page(nullptr, "page", 0x10000000);
   // The program folder's own scene (the skin's is the same file).
-  auto* menu = new qv::Menu3D(&page, folder + "/DAT/", "menu.dat", nullptr, "startroom",
-                              "menu3D", 0x28000000, host);
+  auto* menu = new qv::Menu3D(&page, folder + "/DAT/", "menu.dat", nullptr, "startroom", "menu3D",
+                              0x28000000, host);
   board->AttachSceneMenu(menu);
   menu->Update(0, board->MainCamera(), -1, -1);
   if (menu->root == nullptr || menu->mirror == nullptr) {
@@ -405,9 +405,10 @@ int Lobby(qv::DisplayBoard3D* board, const std::string& folder, double seconds) 
   std::printf(
       "lobby scene with reflection: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
       1000 / sw.p50, sw.p50, sc.p50);
-  std::printf("lobby against plain: %.1f %% of the fps (wall), %.1f %% (processor); %zu frames "
-              "each\n",
-              100 * pw.p50 / sw.p50, 100 * pc.p50 / sc.p50, plainWall.size());
+  std::printf(
+      "lobby against plain: %.1f %% of the fps (wall), %.1f %% (processor); %zu frames "
+      "each\n",
+      100 * pw.p50 / sw.p50, 100 * pc.p50 / sc.p50, plainWall.size());
   qv::ForgetMenuSceneAnimations();
   return 0;
 }

@@ -84,6 +84,12 @@ SceneMenuBoard& TheSceneMenuBoard() {
   return board;
 }
 
+void VisitSlots(const SceneMenuBoard& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, camera);
+  QV_VISIT_SLOT(visit, table, pointer);
+  QV_VISIT_SLOT(visit, table, attach);
+}
+
 Menu3DHost& TheSceneMenuHost() {
   static Menu3DHost host;
   return host;

@@ -27,6 +27,7 @@
 
 #include "anim3d/circle_button.h"
 #include "anim3d/menu_ini.h"
+#include "platform/hook_slots.h"
 #include "render3d/camera.h"
 #include "render3d/scene.h"
 
@@ -129,6 +130,7 @@ struct SceneMenuBoard {
   std::function<void(Menu3D* menu)> attach;
 };
 SceneMenuBoard& TheSceneMenuBoard();
+void VisitSlots(const SceneMenuBoard& table, const SlotVisit& visit);
 // The host the start page's scene menu is made with.
 Menu3DHost& TheSceneMenuHost();
 

@@ -43,13 +43,13 @@
 #include "board3d_fixture.h"
 #include "game/game_cursor.h"
 #include "game/game_services.h"
+#include "menu_scene.h"
 #include "platform/app_messages.h"
 #include "render3d/tga_image.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
 #include "render3d/ui/menu3d_scene_loader.h"
-#include "menu_scene.h"
 #include "support/leak_check.h"
 
 // The X platform's session bus connection lives as long as the process.
@@ -744,8 +744,8 @@ TEST_F(GlBoardTest, TheSceneMenuMirrorsTheBoardInItsFloorAsStored) {
   host.loadScene = LoadMenuScene;
   host.loadTexture = LoadMenuSceneTexture;
   sMenuItem page(nullptr, "page", 0x10000000);
-  auto* menu = new Menu3D(&page, (folder / "skin").string() + "/", "menu.dat", nullptr,
-                          "startroom", "menu3D", 0x28000000, host);
+  auto* menu = new Menu3D(&page, (folder / "skin").string() + "/", "menu.dat", nullptr, "startroom",
+                          "menu3D", 0x28000000, host);
   board_->AttachSceneMenu(menu);
   // The entry played to its end.
   for (int i = 0; i < 100 && (i == 0 || !menu->Idle()); ++i)

@@ -111,8 +111,8 @@ class SceneMenuBoard : public ::testing::Test {
   Menu3D& Attach() {
     board_->AttachSceneMenu(nullptr);
     delete menu_;
-    menu_ = new Menu3D(&page_, (folder_ / "skin").string() + "/", "menu.dat", nullptr,
-                       "startroom", "menu3D", kMenuId, Host());
+    menu_ = new Menu3D(&page_, (folder_ / "skin").string() + "/", "menu.dat", nullptr, "startroom",
+                       "menu3D", kMenuId, Host());
     board_->AttachSceneMenu(menu_);
     Step();
     return *menu_;
@@ -316,9 +316,9 @@ TEST_F(SceneMenuBoard, ButtonsArePickedWhereTheirTilesShowThroughTheBoardsCamera
   // The tile's centre on the screen.
   r3d::Vec3 centre;
   const r3d::Geometry& g = *play->sceneObject->geometry;
-  r3d::TransformPoint(centre, play->sceneObject->World(),
-                      {(g.boundsMin.x + g.boundsMax.x) / 2, g.boundsMax.y,
-                       (g.boundsMin.z + g.boundsMax.z) / 2});
+  r3d::TransformPoint(
+      centre, play->sceneObject->World(),
+      {(g.boundsMin.x + g.boundsMax.x) / 2, g.boundsMax.y, (g.boundsMin.z + g.boundsMax.z) / 2});
   const auto at = board_->Camera().Project(centre);
   ASSERT_TRUE(at.has_value());
   board_->OnMouseMove(static_cast<int>(at->x), static_cast<int>(at->y));

@@ -117,7 +117,8 @@ SceneObject Tile(const std::string& name, std::int32_t parent, const qv::r3d::Ve
   o.parent = parent;
   o.position = {at.x, at.y, at.z};
   o.materials = {qv::SceneMaterial{0xFFFFFFFF, qv::WriteTga(picture), 0}};
-  qv::sets3d::PutMesh(qv::sets3d::Box({-kTile, -0.06f * kUnit, -kTile}, {kTile, 0.06f * kUnit, kTile}), 0, o);
+  qv::sets3d::PutMesh(
+      qv::sets3d::Box({-kTile, -0.06f * kUnit, -kTile}, {kTile, 0.06f * kUnit, kTile}), 0, o);
   qv::sets3d::FitBounds(o);
   return o;
 }
@@ -154,8 +155,9 @@ MenuScene BuildMenuScene() {
   mirror.parent = 0;
   mirror.position = {0, -0.25f * kUnit, 0};
   mirror.materials = {qv::SceneMaterial{0x20283080, {}, qv::kSceneMaterialMirror}};
-  qv::sets3d::PutMesh(qv::sets3d::Box({-4 * kUnit, -0.02f * kUnit, -4 * kUnit}, {4 * kUnit, 0, 4 * kUnit}), 0,
-                      mirror);
+  qv::sets3d::PutMesh(
+      qv::sets3d::Box({-4 * kUnit, -0.02f * kUnit, -4 * kUnit}, {4 * kUnit, 0, 4 * kUnit}), 0,
+      mirror);
   qv::sets3d::FitBounds(mirror);
   scene.objects.push_back(mirror);
 
@@ -195,8 +197,9 @@ MenuScene BuildMenuScene() {
       open.Add(choice, Shown(0.3f, true));
       close.Add(choice, Shown(0.2f, false));
       Animation press("Open_" + std::to_string(number));
-      press.Add(choice, Moves({At(0, spot), At(0.15f, {spot.x, spot.y - 0.15f * kUnit, spot.z}, 0, 0.9f),
-                               At(0.3f, spot)}));
+      press.Add(choice,
+                Moves({At(0, spot), At(0.15f, {spot.x, spot.y - 0.15f * kUnit, spot.z}, 0, 0.9f),
+                       At(0.3f, spot)}));
       Animation release("Close_" + std::to_string(number));
       release.Add(choice, Moves({At(0, spot), At(0.2f, spot, 2 * kPi)}));
       animations.push_back(press.Stored());

@@ -10,8 +10,8 @@
 
 #include "anim3d/anim_object.h"
 #include "anim3d/figure_anim_player.h"
-#include "anim3d/menu3d_scene.h"
 #include "anim3d/font_list.h"
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_input.h"
 #include "anim3d/mini_game_square_list.h"
