@@ -16,7 +16,7 @@
 // draw here, and "within one frame" can be judged on any machine. With --keys
 // it holds the left arrow for 5 seconds and reports the turn, the frame
 // intervals and the processor time. With --lobby it shows the start page's
-// scene menu (DAT/MENU3D of the program folder) over the board, its floor
+// scene menu (Data/DAT/MENU3D of the program folder) over the board, its floor
 // mirroring the board, and reports its frames per second against the plain
 // turning board's, the two taken in turns so that both meet the same machine.
 // Run it under a display (xvfb-run for Mesa's software renderer):
@@ -344,9 +344,9 @@ int HoldLeftArrow(qv::DisplayBoard3D* board) {
 
 // The start page's scene over the board against the plain turning board:
 // blocks of frames of each in turns, each frame's wall and processor time.
-int Lobby(qv::DisplayBoard3D* board, const std::string& folder, double seconds) {
+int Lobby(qv::DisplayBoard3D* board, double seconds) {
   qv::Menu3DHost host;
-  host.dataFolder = folder;
+  host.dataFolder = qv::DataFolder();
   host.fileExists = [](const std::string& p) { return std::filesystem::exists(p); };
   host.readText = [](const std::string& p) -> std::optional<std::string> {
     std::ifstream in(p, std::ios::binary);
@@ -356,13 +356,13 @@ int Lobby(qv::DisplayBoard3D* board, const std::string& folder, double seconds) 
   host.loadScene = qv::LoadMenuScene;
   host.loadTexture = qv::LoadMenuSceneTexture;
   qv::sMenuItem page(nullptr, "page", 0x10000000);
-  // The program folder's own scene (the skin's is the same file).
-  auto* menu = new qv::Menu3D(&page, folder + "/DAT/", "menu.dat", nullptr, "startroom", "menu3D",
-                              0x28000000, host);
+  // The data folder's scene (the skins' is the same file).
+  auto* menu = new qv::Menu3D(&page, qv::DataFolder() + "/DAT/", "menu.dat", nullptr, "startroom",
+                              "menu3D", 0x28000000, host);
   board->AttachSceneMenu(menu);
   menu->Update(0, board->MainCamera(), -1, -1);
   if (menu->root == nullptr || menu->mirror == nullptr) {
-    std::fprintf(stderr, "no scene with a mirror in %s/DAT/MENU3D\n", folder.c_str());
+    std::fprintf(stderr, "no scene with a mirror in %s/DAT/MENU3D\n", qv::DataFolder().c_str());
     return 1;
   }
   for (int i = 0; i < 600 && !menu->Idle(); ++i)
@@ -508,7 +508,7 @@ int main(int argc, char** argv) {
     return result;
   }
   if (lobby) {
-    const int result = Lobby(board, folder, seconds);
+    const int result = Lobby(board, seconds);
     qv::FreeDatCatalogue();
     return result;
   }
