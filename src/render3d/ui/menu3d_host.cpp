@@ -448,6 +448,8 @@ void RebuildMenu3DForCurrentRoom() {
     const bool lobby = CurrentRoomId() == kRoomLobby;
     if (lobby)
       if (const MainFrame* frame = TheMainFrame()) SetLargeWindowMode(frame->lobbyMaximised());
+    // The data folder is known once the program's state is made.
+    TheSceneMenuHost().dataFolder = DataFolder();
     CreateRootMenu(lobby ? kMenuModeStart : kMenuModeRooms, board->width(), board->height());
     board->update();
   }
