@@ -21,12 +21,16 @@
 // of all the controllers, the frame intervals of a capture against the same
 // capture on a plain set (--plain, Oakwood unless told), and the share of a
 // core once no figure, hand or particle moves.
+// With --lobby it shows the start page's
+// scene menu (Data/DAT/MENU3D of the program folder) over the board, its floor
+// mirroring the board, and reports its frames per second against the plain
+// turning board's, the two taken in turns so that both meet the same machine.
 // Run it under a display (xvfb-run for Mesa's software renderer):
 // With --effect it compares one piece effect (or stereo) with the plain set
 // in the same run: frames per second while the camera turns, and the 95th
 // percentile of a move's frames.
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
-//                 [--labels] [--animate] [--keys] [--plain <set>]
+//                 [--labels] [--animate] [--keys] [--lobby] [--plain <set>]
 //                 [--effect plain|metal|glass|cel|stereo]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -41,6 +45,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -48,6 +55,7 @@
 #include "anim3d/win_input.h"
 
 #include "anim3d/font_list.h"
+#include "anim3d/menu3d_scene.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -58,6 +66,7 @@
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
+#include "render3d/ui/menu3d_scene_loader.h"
 #include "shell/main_loop.h"
 
 namespace {
@@ -557,13 +566,84 @@ int AnimatedSet(qv::BoardView& view, qv::DisplayBoard3D* board, const std::strin
   return 0;
 }
 
+// The start page's scene over the board against the plain turning board:
+// blocks of frames of each in turns, each frame's wall and processor time.
+int Lobby(qv::DisplayBoard3D* board, double seconds) {
+  qv::Menu3DHost host;
+  host.dataFolder = qv::DataFolder();
+  host.fileExists = [](const std::string& p) { return std::filesystem::exists(p); };
+  host.readText = [](const std::string& p) -> std::optional<std::string> {
+    std::ifstream in(p, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  host.loadScene = qv::LoadMenuScene;
+  host.loadTexture = qv::LoadMenuSceneTexture;
+  qv::sMenuItem page(nullptr, "page", 0x10000000);
+  // The data folder's scene (the skins' is the same file).
+  auto* menu = new qv::Menu3D(&page, qv::DataFolder() + "/DAT/", "menu.dat", nullptr, "startroom",
+                              "menu3D", 0x28000000, host);
+  board->AttachSceneMenu(menu);
+  menu->Update(0, board->MainCamera(), -1, -1);
+  if (menu->root == nullptr || menu->mirror == nullptr) {
+    std::fprintf(stderr, "no scene with a mirror in %s/DAT/MENU3D\n", qv::DataFolder().c_str());
+    return 1;
+  }
+  for (int i = 0; i < 600 && !menu->Idle(); ++i)
+    menu->Update(1.0f / 60, board->MainCamera(), -1, -1);
+  // One group open: its choices show too.
+  menu->Message(0xAAAA0004u, 0x28000000 + 2, 0);
+  for (int i = 0; i < 600 && (i == 0 || !menu->Idle()); ++i)
+    menu->Update(1.0f / 60, board->MainCamera(), -1, -1);
+  const int w = board->MainCamera().viewWidth, h = board->MainCamera().viewHeight;
+  std::vector<double> plainWall, plainCpu, sceneWall, sceneCpu;
+  int sweep = 0;
+  QElapsedTimer clock;
+  clock.start();
+  while (static_cast<double>(clock.elapsed()) / 1000 < seconds || plainWall.size() < 30) {
+    board->AttachSceneMenu(nullptr);
+    for (int i = 0; i < 10; ++i) {
+      const double wall = Now(), cpu = CpuSeconds();
+      board->SetRotation(board->GetRotation() + 10);
+      board->UpdateCamera(0x8000);
+      LoopPass(*board);
+      plainWall.push_back((Now() - wall) * 1000);
+      plainCpu.push_back((CpuSeconds() - cpu) * 1000);
+    }
+    board->AttachSceneMenu(menu);
+    for (int i = 0; i < 10; ++i) {
+      const double wall = Now(), cpu = CpuSeconds();
+      // The pointer sweeps across the view: a pick a frame, as the page's.
+      ++sweep;
+      menu->Update(1.0f / 60, board->MainCamera(), (sweep * 7) % std::max(w, 1),
+                   (sweep * 3) % std::max(h, 1));
+      LoopPass(*board);
+      sceneWall.push_back((Now() - wall) * 1000);
+      sceneCpu.push_back((CpuSeconds() - cpu) * 1000);
+    }
+  }
+  board->AttachSceneMenu(nullptr);
+  const Percentiles pw = Of(plainWall), pc = Of(plainCpu), sw = Of(sceneWall), sc = Of(sceneCpu);
+  std::printf("plain turning board: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
+              1000 / pw.p50, pw.p50, pc.p50);
+  std::printf(
+      "lobby scene with reflection: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
+      1000 / sw.p50, sw.p50, sc.p50);
+  std::printf(
+      "lobby against plain: %.1f %% of the fps (wall), %.1f %% (processor); %zu frames "
+      "each\n",
+      100 * pw.p50 / sw.p50, 100 * pc.p50 / sc.p50, plainWall.size());
+  qv::ForgetMenuSceneAnimations();
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string set, folder = QV_PROGRAM_DIR, plain = "Oakwood";
   int width = 1024, height = 768;
   double seconds = 10;
-  bool labels = false, animate = false, keys = false;
+  bool labels = false, animate = false, keys = false, lobby = false;
   std::string effect;
   // Each line as soon as it is known, also into a file or a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -577,6 +657,8 @@ int main(int argc, char** argv) {
       animate = true;
     } else if (std::strcmp(argv[i], "--keys") == 0) {
       keys = true;
+    } else if (std::strcmp(argv[i], "--lobby") == 0) {
+      lobby = true;
     } else if (const char* v = value("--set")) {
       set = v;
     } else if (const char* v = value("--plain")) {
@@ -596,7 +678,7 @@ int main(int argc, char** argv) {
   if (set.empty()) {
     std::fprintf(stderr,
                  "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
-                 "[--labels] [--animate] [--keys] [--effect plain|metal|glass|cel|stereo]\n");
+                 "[--labels] [--animate] [--keys] [--lobby] [--effect plain|metal|glass|cel|stereo]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -663,6 +745,11 @@ int main(int argc, char** argv) {
   }
   if (keys) {
     const int result = HoldLeftArrow(board);
+    qv::FreeDatCatalogue();
+    return result;
+  }
+  if (lobby) {
+    const int result = Lobby(board, seconds);
     qv::FreeDatCatalogue();
     return result;
   }

@@ -84,6 +84,12 @@ SceneMenuBoard& TheSceneMenuBoard() {
   return board;
 }
 
+void VisitSlots(const SceneMenuBoard& table, const SlotVisit& visit) {
+  QV_VISIT_SLOT(visit, table, camera);
+  QV_VISIT_SLOT(visit, table, pointer);
+  QV_VISIT_SLOT(visit, table, attach);
+}
+
 Menu3DHost& TheSceneMenuHost() {
   static Menu3DHost host;
   return host;
@@ -473,21 +479,71 @@ void Menu3D::Draw(r3d::RenderDevice& device, const r3d::Camera& /*camera*/) {
   if (!drawnByBoard || root == nullptr) return;
   for (sButton3D* b : buttons)
     b->UseStateMaterials();
-  // The mirror gives its depth only: what lies behind it stays hidden.
-  if (mirror != nullptr && mirror->geometry != nullptr) {
-    std::vector<std::shared_ptr<r3d::Material>> own = mirror->geometry->materials;
-    for (auto& m : mirror->geometry->materials) {
-      auto depthOnly = std::make_shared<r3d::Material>(m != nullptr ? *m : r3d::Material{});
-      depthOnly->mirror = true;
-      m = std::move(depthOnly);
-    }
-    device.DrawObject(*mirror);
-    mirror->geometry->materials = std::move(own);
-  }
+  // The mirror gives its depth only: what lies behind it stays hidden. Seen
+  // in itself it would hide everything.
+  if (!inReflection_) DrawMirror(device, true);
   device.DrawObject(*root);
   device.RenderTransparentFaces();
   for (sButton3D* b : buttons)
     b->RestoreMaterials();
+}
+
+float Menu3D::MirrorHeight() const {
+  if (mirror == nullptr) return 0;
+  r3d::Vec3 top{0, 0, 0};
+  if (mirror->geometry != nullptr && !mirror->geometry->positions.empty())
+    top.y = mirror->geometry->boundsMax.y;
+  r3d::Vec3 world;
+  r3d::TransformPoint(world, mirror->World(), top);
+  return world.y;
+}
+
+void Menu3D::DrawMirror(r3d::RenderDevice& device, bool mirrorState) const {
+  if (mirror == nullptr) return;
+  if (mirror->geometry == nullptr) {
+    device.DrawObject(*mirror);
+    return;
+  }
+  std::vector<std::shared_ptr<r3d::Material>> own = mirror->geometry->materials;
+  for (auto& m : mirror->geometry->materials) {
+    auto state = std::make_shared<r3d::Material>(m != nullptr ? *m : r3d::Material{});
+    state->mirror = mirrorState;
+    m = std::move(state);
+  }
+  device.DrawObject(*mirror);
+  // Blended faces are drawn later: they keep the state they were drawn in.
+  device.RenderTransparentFaces();
+  mirror->geometry->materials = std::move(own);
+}
+
+void Menu3D::RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
+                         const std::function<void(const r3d::Camera& mirrored)>& drawBoard) {
+  if (mirror == nullptr) return;
+  // The floor's own look, whatever state the scene file gives its material.
+  DrawMirror(device, false);
+  if (!reflectionOn || !drawBoard) {
+    // The board stands on the floor, not behind it.
+    device.ClearDepth();
+    return;
+  }
+  const float h = MirrorHeight();
+  device.BeginMirror(*mirror);
+  // The camera seen in the floor: its heights turned about the floor's.
+  r3d::Camera mirrored = camera;
+  for (float& c : mirrored.transform.r[1])
+    c = -c;
+  mirrored.transform.t.y = 2 * h - mirrored.transform.t.y;
+  // What lies under the floor would show through it upside down.
+  const std::array<float, 4> above{0, 1, 0, -h};
+  device.SetClipPlane(&above);
+  device.SetActive(mirrored);
+  inReflection_ = true;
+  drawBoard(mirrored);
+  inReflection_ = false;
+  device.RenderTransparentFaces();
+  device.SetClipPlane(nullptr);
+  device.EndMirror();
+  device.SetActive(camera);
 }
 
 }  // namespace qv

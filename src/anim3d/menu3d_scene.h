@@ -27,6 +27,7 @@
 
 #include "anim3d/circle_button.h"
 #include "anim3d/menu_ini.h"
+#include "platform/hook_slots.h"
 #include "render3d/camera.h"
 #include "render3d/scene.h"
 
@@ -129,6 +130,7 @@ struct SceneMenuBoard {
   std::function<void(Menu3D* menu)> attach;
 };
 SceneMenuBoard& TheSceneMenuBoard();
+void VisitSlots(const SceneMenuBoard& table, const SlotVisit& visit);
 // The host the start page's scene menu is made with.
 Menu3DHost& TheSceneMenuHost();
 
@@ -180,6 +182,15 @@ class Menu3D : public sMenuItem {
   // The scene with each button in the material of its state (only while
   // the board draws the menu); the buttons draw nothing of their own.
   void Draw(r3d::RenderDevice& device, const r3d::Camera& camera) override;
+  // The scene's floor ("#Mirror") with the board seen in it, drawn under
+  // the board: drawBoard draws the board and this menu with the camera it
+  // is handed, the camera mirrored in the floor; only what stands above the
+  // floor shows there, and only where the floor is. Without reflection the
+  // floor alone. Nothing without a mirror.
+  void RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
+                   const std::function<void(const r3d::Camera& mirrored)>& drawBoard);
+  // The height of the floor's top in the world (0 without a mirror).
+  float MirrorHeight() const;
 
   // The frame step: loads the scene on the first call, moves the camera to
   // "<#Camera>", plays what is pending, advances the scene, picks the button
@@ -236,7 +247,12 @@ class Menu3D : public sMenuItem {
   void Close();
   void Play();
   void Sound(const char* name) const;
+  // The floor drawn with its materials in their mirror state (its depth
+  // only) or not.
+  void DrawMirror(r3d::RenderDevice& device, bool mirrorState) const;
   Menu3DHost host_;
+  // The scene is being drawn as its floor mirrors it.
+  bool inReflection_ = false;
 };
 
 }  // namespace qv

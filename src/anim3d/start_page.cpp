@@ -139,8 +139,10 @@ sPageMain::sPageMain(sMenuItem* parentItem, const char* name, std::uint32_t id, 
   sCircleButton* mainLearn = ReadCircleButton(this, ini, s, "MainLearn", kMainLearnId);
   sCircleButton* mainKids = ReadCircleButton(this, ini, s, "MainKids", kMainKidsId);
   // The scene's buttons take the big buttons' place, when the program can
-  // load a scene; without one they stay: they are the way in.
-  if (TheSceneMenuHost().loadScene)
+  // load a scene and a 3D board shows it; without one they stay: they are
+  // the way in.
+  const auto& boardCamera = TheSceneMenuBoard().camera;
+  if (TheSceneMenuHost().loadScene && boardCamera && boardCamera() != nullptr)
     for (sCircleButton* b : {mainPlay, mainLearn, mainKids})
       b->state = kItemInactive;
   loginButton = ReadCircleButton(this, ini, s, "In0", kLoginButtonId);
@@ -357,20 +359,33 @@ void sPageMain::Action(float dt) {
   if (state != kItemActive) return;
   const SceneMenuBoard& board = TheSceneMenuBoard();
   r3d::Camera* camera = board.camera ? board.camera() : nullptr;
-  if (scene != nullptr && scene->usable && camera != nullptr) {
-    if (board.attach) board.attach(scene);
-    int px = -1, py = -1;
-    if (board.pointer) board.pointer(px, py);
-    scene->Update(dt, *camera, px, py);
-    if (!scene->usable) {
-      // No scene after all: the big buttons are the way in again.
-      for (sCircleButtonGroupWithDescription* g : {playGroup, learnGroup, kidsGroup})
-        g->mainButton->state = kItemActive;
-      if (board.attach) board.attach(nullptr);
-      MenuRedraw();
+  if (scene != nullptr && scene->usable) {
+    // Without a 3D board (no OpenGL, a flat set) the scene waits, its entry
+    // still to come, and the big buttons are the way in.
+    ShowBigButtons(camera == nullptr);
+    if (camera != nullptr) {
+      if (board.attach) board.attach(scene);
+      int px = -1, py = -1;
+      if (board.pointer) board.pointer(px, py);
+      scene->Update(dt, *camera, px, py);
+      if (!scene->usable) {
+        // No scene after all: the big buttons are the way in again.
+        ShowBigButtons(true);
+        if (board.attach) board.attach(nullptr);
+      }
     }
   }
   sControlGroup::Action(dt);
+}
+
+void sPageMain::ShowBigButtons(bool shown) {
+  const int state = shown ? kItemActive : kItemInactive;
+  bool changed = false;
+  for (sCircleButtonGroupWithDescription* g : {playGroup, learnGroup, kidsGroup}) {
+    changed = changed || g->mainButton->state != state;
+    g->mainButton->state = state;
+  }
+  if (changed) MenuRedraw();
 }
 
 void sPageMain::Activate() {

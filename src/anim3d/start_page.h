@@ -109,6 +109,8 @@ class sPageMain : public sControlGroup {
                     float cx, float cy);
   void AskForChoice(std::uint32_t id);
   void SwitchWindowSize();
+  // The big buttons shown (selectable) or hidden.
+  void ShowBigButtons(bool shown);
 
   const MenuIni& ini_;
   std::string userName_;

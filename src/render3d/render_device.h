@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <span>
 #include <string>
@@ -71,7 +72,10 @@ class RenderDevice {
   // stencil ignores these calls.
   virtual void BeginMirror(const Object& /*mirror*/) {}
   virtual void EndMirror() {}
-
+  // Keeps only what lies on the positive side of a world plane (a, b, c, d:
+  // a x + b y + c z + d >= 0) from now on; null: everything again. A
+  // device that cannot clip ignores these calls.
+  virtual void SetClipPlane(const std::array<float, 4>* /*plane*/) {}
   // A piece effect for the objects drawn from now on (null: plain again). A
   // device that cannot draw an effect draws plainly.
   virtual void SetEffectShading(const EffectShading* /*shading*/) {}
@@ -82,7 +86,8 @@ class RenderDevice {
   // Which colour channels drawing writes: 8 red, 4 green, 2 blue, 1 alpha
   // (15 all). Stereo draws one eye in red, the other in green and blue.
   virtual void SetColorMask(int /*mask*/) {}
-  // Clears depth and stencil only: the second eye draws over the first.
+  // Forgets the depth and stencil drawn so far (what is drawn next lies
+  // over it): the second eye draws over the first, the board over a floor.
   virtual void ClearDepth() {}
 
   // What was drawn since the counts were last set to zero: the frame
@@ -103,8 +108,8 @@ class RenderDevice {
 // "flush", "end", "target <texture name>|view", "highlights on|off",
 // "blur <material name>", "blend add|normal", "mirror <object name>|end",
 // "shading plain|reflect|cel|glass", "cubeface <texture name> <face>",
-// "mask <channels>", "clear depth". Objects in a drawn subtree are
-// written as "object <name>" for the root only.
+// "mask <channels>", "clear depth", "clip <a> <b> <c> <d>|off" (%g). Objects
+// in a drawn subtree are written as "object <name>" for the root only.
 class RecordingDevice : public RenderDevice {
  public:
   void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
@@ -144,6 +149,17 @@ class RecordingDevice : public RenderDevice {
   void SetAdditiveBlend(bool on) override { calls.push_back(on ? "blend add" : "blend normal"); }
   void BeginMirror(const Object& mirror) override { calls.push_back("mirror " + mirror.Name()); }
   void EndMirror() override { calls.push_back("mirror end"); }
+  void SetClipPlane(const std::array<float, 4>* plane) override {
+    if (plane == nullptr) {
+      calls.push_back("clip off");
+      return;
+    }
+    char text[96];
+    std::snprintf(text, sizeof text, "clip %g %g %g %g", static_cast<double>((*plane)[0]),
+                  static_cast<double>((*plane)[1]), static_cast<double>((*plane)[2]),
+                  static_cast<double>((*plane)[3]));
+    calls.push_back(text);
+  }
   void SetCubeRenderTarget(const std::shared_ptr<Texture>& cube, int face) override {
     calls.push_back("cubeface " + (cube ? cube->name : std::string()) + " " + std::to_string(face));
   }

@@ -414,13 +414,32 @@ TEST_F(SceneMenu, ButtonsDrawTheirObjectsWithTheTexturesOfTheirState) {
     three->RestoreMaterials();
     EXPECT_EQ(three->sceneObject->geometry->materials[0], own);
   }
-  // Drawn only while the board draws the menu: mirror (depth only), then the scene.
-  r3d::RecordingDevice device;
+  // Drawn only while the board draws the menu: mirror (depth only, its
+  // blended faces too, before its own material comes back), then the scene.
+  struct MirrorStateDevice : r3d::RecordingDevice {
+    void DrawObject(const r3d::Object& object) override {
+      r3d::RecordingDevice::DrawObject(object);
+      pending.push_back(&object);
+    }
+    // The material state each object drawn since the last flush has now.
+    void RenderTransparentFaces() override {
+      r3d::RecordingDevice::RenderTransparentFaces();
+      for (const r3d::Object* o : pending)
+        if (o->geometry != nullptr && !o->geometry->materials.empty())
+          flushedStates.push_back(o->geometry->materials[0]->mirror);
+      pending.clear();
+    }
+    std::vector<const r3d::Object*> pending;
+    std::vector<bool> flushedStates;
+  } device;
   menu->Draw(device, camera);
   EXPECT_TRUE(device.calls.empty());
   menu->SetDrawnByBoard(true);
   menu->Draw(device, camera);
-  EXPECT_EQ(device.calls, (std::vector<std::string>{"object #Mirror", "object root", "flush"}));
+  EXPECT_EQ(device.calls,
+            (std::vector<std::string>{"object #Mirror", "flush", "object root", "flush"}));
+  ASSERT_FALSE(device.flushedStates.empty());
+  EXPECT_TRUE(device.flushedStates.front());
   EXPECT_EQ(three->sceneObject->geometry->materials[0], own);
   delete menu;
 }

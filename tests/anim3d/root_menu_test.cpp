@@ -303,6 +303,51 @@ TEST_F(RootMenuTest, TheSceneMenuStandsInForTheBigButtonsWhileItHasAScene) {
     EXPECT_EQ(g->mainButton->state, kItemActive);
 }
 
+// Over a flat board or without OpenGL there is no camera for the scene: the
+// big buttons are the way in and the scene waits, its entry still to come,
+// until a 3D board shows it.
+TEST_F(RootMenuTest, WithoutA3DBoardTheBigButtonsShowAndTheSceneWaits) {
+  TheSceneMenuHost().loadScene = [](const std::string&,
+                                    const std::string&) -> std::shared_ptr<r3d::Object> {
+    auto root = std::make_shared<r3d::Object>("root");
+    root->AddChild(std::make_shared<r3d::Object>("<#21>"));
+    return root;
+  };
+  r3d::Camera camera;
+  r3d::Camera* board = nullptr;
+  TheSceneMenuBoard().camera = [&] { return board; };
+  TheSceneMenuBoard().attach = [](Menu3D*) {};
+  struct Reset {
+    ~Reset() {
+      TheSceneMenuHost() = {};
+      TheSceneMenuBoard() = {};
+    }
+  } reset;
+
+  Make(kMenuModeStart);
+  sPageMain* page = Start();
+  const auto bigButtons = [page] {
+    std::vector<int> states;
+    for (auto* g : {page->playGroup, page->learnGroup, page->kidsGroup})
+      states.push_back(g->mainButton->state);
+    return states;
+  };
+  EXPECT_EQ(bigButtons(), std::vector<int>(3, kItemActive));
+  page->Action(0.01f);
+  EXPECT_EQ(bigButtons(), std::vector<int>(3, kItemActive));
+  EXPECT_FALSE(page->scene->loaded);
+  EXPECT_EQ(page->scene->pendingAnimation, kMenu3DEnterAnimation);
+
+  board = &camera;
+  page->Action(0.01f);
+  EXPECT_TRUE(page->scene->loaded);
+  EXPECT_EQ(bigButtons(), std::vector<int>(3, kItemInactive));
+  // The board goes flat again: the big buttons come back.
+  board = nullptr;
+  page->Action(0.01f);
+  EXPECT_EQ(bigButtons(), std::vector<int>(3, kItemActive));
+}
+
 TEST_F(RootMenuTest, OutPlaysTheCloseSoundBeforeAskingToCloseAndLoginAsksNothing) {
   sMenu* root = Make(kMenuModeStart);
   Press(kLoginButtonId);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/page_services.h"
 #include "app/app_state.h"
 #include "app/layout_file.h"
@@ -141,7 +142,8 @@ std::vector<TableWalk> AllTables() {
           Walk("WebBrowserHooks", TheWebBrowserHooks()),
           Walk("MiniGameRoomServices", TheMiniGameRoomServices()),
           Walk("MiniGameTutorialHooks", TheMiniGameTutorialHooks()),
-          Walk("MenuPageServices", PageServices())};
+          Walk("MenuPageServices", PageServices()),
+          Walk("SceneMenuBoard", TheSceneMenuBoard())};
 }
 
 using HookSlots = RunningProgram;

@@ -26,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,6 +34,7 @@
 
 #include "../anim3d/test_font.h"
 #include "anim3d/font.h"
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/transition_manager.h"
 #include "app/app_state.h"
 #include "app/window_table.h"
@@ -42,6 +44,7 @@
 #include "game/game_cursor.h"
 #include "game/game_services.h"
 #include "gui/skin/board_set_catalogue.h"
+#include "menu_scene.h"
 #include "platform/app_messages.h"
 #include "render3d/controller.h"
 #include "render3d/effects/dyn_cube_map.h"
@@ -49,6 +52,7 @@
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/gl_board_surface.h"
+#include "render3d/ui/menu3d_scene_loader.h"
 #include "support/leak_check.h"
 
 // The X platform's session bus connection lives as long as the process.
@@ -63,6 +67,7 @@ constexpr int kE2 = 100, kE4 = 68, kD7 = 19, kD5 = 51;
 const char* const kReference = QV_TEST_DATA_DIR "/start_position.png";
 const char* const kChangeReference = QV_TEST_DATA_DIR "/set_change_mid_swing.png";
 const char* const kAnimatedReference = QV_TEST_DATA_DIR "/animated_set_four_moments.png";
+const char* const kSceneMenuReference = QV_TEST_DATA_DIR "/scene_menu_floor.png";
 
 // A private X server and the one QApplication on it.
 class XvfbEnvironment : public ::testing::Environment {
@@ -1061,6 +1066,74 @@ TEST_F(GlBoardTest, StereoShowsTheLeftEyeInRedAndTheRightInGreenAndBlue) {
   // The eyes see the board from two places.
   EXPECT_GT(eyesDiffer, w * h / 100);
   EXPECT_GT(monoDiffers, 0);
+}
+
+// The start page's generated scene on the board: its floor shows the board
+// faintly mirrored, only inside the floor, and the whole looks as stored.
+TEST_F(GlBoardTest, TheSceneMenuMirrorsTheBoardInItsFloorAsStored) {
+  namespace fs = std::filesystem;
+  const fs::path folder =
+      fs::temp_directory_path() / ("qv_scene_menu_gl_" + std::to_string(::getpid()));
+  const sets3d::MenuScene built = sets3d::BuildMenuScene();
+  const auto write = [](const fs::path& path, const std::string& bytes) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+  };
+  write(folder / "skin/MENU3D/menu.dat", WriteSceneFile(built.scene));
+  for (const auto& [name, picture] : built.textures)
+    write(folder / "skin/MENU3D/Tex" / name, picture);
+  Menu3DHost host;
+  host.fileExists = [](const std::string& p) { return fs::exists(p); };
+  host.loadScene = LoadMenuScene;
+  host.loadTexture = LoadMenuSceneTexture;
+  sMenuItem page(nullptr, "page", 0x10000000);
+  auto* menu = new Menu3D(&page, (folder / "skin").string() + "/", "menu.dat", nullptr, "startroom",
+                          "menu3D", 0x28000000, host);
+  board_->AttachSceneMenu(menu);
+  // The entry played to its end.
+  for (int i = 0; i < 100 && (i == 0 || !menu->Idle()); ++i)
+    menu->Update(0.05f, board_->MainCamera(), -1, -1);
+  ASSERT_NE(menu->mirror, nullptr);
+  const QImage mirrored = Picture().convertToFormat(QImage::Format_RGB32);
+  menu->SetReflection(false);
+  const QImage floorOnly = Picture().convertToFormat(QImage::Format_RGB32);
+  menu->SetReflection(true);
+  ASSERT_EQ(mirrored.size(), floorOnly.size());
+
+  // The floor's box on the screen, a pixel wider all round.
+  QRect floor;
+  const r3d::Geometry& g = *menu->mirror->geometry;
+  for (const float x : {g.boundsMin.x, g.boundsMax.x})
+    for (const float z : {g.boundsMin.z, g.boundsMax.z}) {
+      r3d::Vec3 world;
+      r3d::TransformPoint(world, menu->mirror->World(), {x, g.boundsMax.y, z});
+      const auto p = board_->Camera().Project(world);
+      ASSERT_TRUE(p.has_value());
+      floor |= QRect(static_cast<int>(p->x) - 1, static_cast<int>(p->y) - 1, 3, 3);
+    }
+  int inside = 0, outside = 0;
+  for (int y = 0; y < mirrored.height(); ++y)
+    for (int x = 0; x < mirrored.width(); ++x) {
+      const QRgb a = mirrored.pixel(x, y), b = floorOnly.pixel(x, y);
+      const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                    std::abs(qBlue(a) - qBlue(b));
+      if (d <= 6) continue;
+      ++(floor.contains(x, y) ? inside : outside);
+    }
+  EXPECT_GT(inside, mirrored.width() * mirrored.height() / 200);
+  EXPECT_EQ(outside, 0);
+
+  const std::string shot =
+      (fs::temp_directory_path() / ("qv_scene_menu_" + std::to_string(::getpid()) + ".png"))
+          .string();
+  ASSERT_TRUE(mirrored.save(QString::fromStdString(shot)));
+  if (std::getenv("QV_UPDATE_REFERENCE") != nullptr) mirrored.save(kSceneMenuReference);
+  const double psnr = Psnr(shot, kSceneMenuReference);
+  EXPECT_GE(psnr, 30.0) << shot;
+  if (psnr >= 30.0) fs::remove(shot);
+  board_->AttachSceneMenu(nullptr);
+  ForgetMenuSceneAnimations();
+  fs::remove_all(folder);
 }
 
 }  // namespace

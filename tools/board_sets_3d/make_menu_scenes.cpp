@@ -1,6 +1,7 @@
 // make_menu_scenes <program folder> <skin name>...: writes the start page's
-// 3D scene menu (menu_scene.h) into <program folder>/DAT/MENU3D and into
-// <program folder>/Skin/<skin name>/MenuData/MENU3D for each skin named.
+// 3D scene menu (menu_scene.h) into <program folder>/Data/DAT/MENU3D (beside
+// the board sets, where the menu looks when a skin has none) and into
+// <program folder>/Data/Skin/<skin name>/MenuData/MENU3D for each skin named.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,8 +50,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path program(argv[1]);
-  bool ok = WriteMenu(program / "DAT" / "MENU3D", built, bytes);
+  bool ok = WriteMenu(program / "Data" / "DAT" / "MENU3D", built, bytes);
   for (int i = 2; i < argc; ++i)
-    ok = ok && WriteMenu(program / "Skin" / argv[i] / "MenuData" / "MENU3D", built, bytes);
+    ok = ok && WriteMenu(program / "Data" / "Skin" / argv[i] / "MenuData" / "MENU3D", built, bytes);
   return ok ? 0 : 1;
 }

@@ -12,7 +12,10 @@ using qv::r3d::TrackKeys;
 namespace {
 
 constexpr float kPi = 3.1415925f;
-constexpr float kTile = 0.35f;  // half the side of a tile
+// The scene's unit in the board sets' units: the shipped boards span about
+// 52 units with their frames, and the groups stand around the board.
+constexpr float kUnit = 9.5f;
+constexpr float kTile = 0.35f * kUnit;  // half the side of a tile
 
 struct Group {
   int number;
@@ -114,7 +117,8 @@ SceneObject Tile(const std::string& name, std::int32_t parent, const qv::r3d::Ve
   o.parent = parent;
   o.position = {at.x, at.y, at.z};
   o.materials = {qv::SceneMaterial{0xFFFFFFFF, qv::WriteTga(picture), 0}};
-  qv::sets3d::PutMesh(qv::sets3d::Box({-kTile, -0.06f, -kTile}, {kTile, 0.06f, kTile}), 0, o);
+  qv::sets3d::PutMesh(
+      qv::sets3d::Box({-kTile, -0.06f * kUnit, -kTile}, {kTile, 0.06f * kUnit, kTile}), 0, o);
   qv::sets3d::FitBounds(o);
   return o;
 }
@@ -138,24 +142,30 @@ MenuScene BuildMenuScene() {
   SceneObject camera;
   camera.name = "<#Camera>";
   camera.parent = 0;
-  camera.position = {0, 4.2f, -7.5f};
+  camera.position = {0, 4.2f * kUnit, -7.5f * kUnit};
   const float pitch = std::atan2(4.2f, 7.5f);
   camera.rotation = {std::sin(pitch / 2), 0, 0, std::cos(pitch / 2)};
   scene.objects.push_back(camera);
-  scene.cameras.push_back({"<#Camera>", {0, 4.2f, -7.5f}, {0, 0, 0}, 0.8f, 0.1f, 100});
+  scene.cameras.push_back(
+      {"<#Camera>", {0, 4.2f * kUnit, -7.5f * kUnit}, {0, 0, 0}, 0.8f, 0.1f * kUnit, 100 * kUnit});
 
+  // The floor lies a little below the board, which floats above it.
   SceneObject mirror;
   mirror.name = "#Mirror";
   mirror.parent = 0;
+  mirror.position = {0, -0.25f * kUnit, 0};
   mirror.materials = {qv::SceneMaterial{0x20283080, {}, qv::kSceneMaterialMirror}};
-  qv::sets3d::PutMesh(qv::sets3d::Box({-4, -0.02f, -4}, {4, 0, 4}), 0, mirror);
+  qv::sets3d::PutMesh(
+      qv::sets3d::Box({-4 * kUnit, -0.02f * kUnit, -4 * kUnit}, {4 * kUnit, 0, 4 * kUnit}), 0,
+      mirror);
   qv::sets3d::FitBounds(mirror);
   scene.objects.push_back(mirror);
 
   Animation enter("EnterMenu");
   std::vector<qv::SceneAnimation> animations;
   for (const Group& g : kGroups) {
-    const qv::r3d::Vec3 home{3.2f * std::cos(g.angle), 0.5f, 3.2f * std::sin(g.angle)};
+    const qv::r3d::Vec3 home{3.2f * kUnit * std::cos(g.angle), 0.5f * kUnit,
+                             3.2f * kUnit * std::sin(g.angle)};
     const std::string name = "#" + std::to_string(g.number);
     const auto index = static_cast<std::int32_t>(scene.objects.size());
     scene.objects.push_back(Tile("<" + name + ">", 0, home, TilePicture(g.number, g.colour, 1)));
@@ -163,18 +173,20 @@ MenuScene BuildMenuScene() {
       out.textures.emplace_back(
           "Button" + std::to_string(g.number) + "m0" + std::to_string(s) + ".tga",
           qv::WriteTga(TilePicture(g.number, g.colour, s)));
-    enter.Add(name, Moves({At(0, {home.x, -1.5f, home.z}, -kPi, 0.2f), At(1.2f, home)}));
+    enter.Add(name, Moves({At(0, {home.x, -1.5f * kUnit, home.z}, -kPi, 0.2f), At(1.2f, home)}));
 
     Animation open("Open_" + std::to_string(g.number));
     Animation close("Close_" + std::to_string(g.number));
-    open.Add(name, Moves({At(0, home), At(0.5f, {home.x, home.y + 0.4f, home.z}, kPi)}));
-    close.Add(name, Moves({At(0, {home.x, home.y + 0.4f, home.z}, kPi), At(0.5f, home)}));
+    const qv::r3d::Vec3 raised{home.x, home.y + 0.4f * kUnit, home.z};
+    open.Add(name, Moves({At(0, home), At(0.5f, raised, kPi)}));
+    close.Add(name, Moves({At(0, raised, kPi), At(0.5f, home)}));
     for (int c = 0; c < g.choices; ++c) {
       const int number = g.number * 10 + c + 1;
       const std::string choice = "#" + std::to_string(number);
       // The choices fan out above their group, in its frame.
       const float a = (static_cast<float>(c) - static_cast<float>(g.choices - 1) / 2) * 0.55f;
-      const qv::r3d::Vec3 spot{1.2f * std::sin(a), 0.9f, -1.2f * std::cos(a)};
+      const qv::r3d::Vec3 spot{1.2f * kUnit * std::sin(a), 0.9f * kUnit,
+                               -1.2f * kUnit * std::cos(a)};
       SceneObject tile = Tile("<" + choice + ">", index, spot, TilePicture(number, g.colour, 1));
       tile.visible = false;
       scene.objects.push_back(tile);
@@ -185,8 +197,9 @@ MenuScene BuildMenuScene() {
       open.Add(choice, Shown(0.3f, true));
       close.Add(choice, Shown(0.2f, false));
       Animation press("Open_" + std::to_string(number));
-      press.Add(choice, Moves({At(0, spot), At(0.15f, {spot.x, spot.y - 0.15f, spot.z}, 0, 0.9f),
-                               At(0.3f, spot)}));
+      press.Add(choice,
+                Moves({At(0, spot), At(0.15f, {spot.x, spot.y - 0.15f * kUnit, spot.z}, 0, 0.9f),
+                       At(0.3f, spot)}));
       Animation release("Close_" + std::to_string(number));
       release.Add(choice, Moves({At(0, spot), At(0.2f, spot, 2 * kPi)}));
       animations.push_back(press.Stored());

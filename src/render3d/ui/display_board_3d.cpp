@@ -11,6 +11,7 @@
 #include "anim3d/anim_object.h"
 #include "anim3d/figure_anim_player.h"
 #include "anim3d/font_list.h"
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_input.h"
 #include "anim3d/mini_game_square_list.h"
@@ -1209,7 +1210,8 @@ void DisplayBoard3D::UpdateCamera(std::uint32_t flags) {
     const Vec3 position{d * std::cos(theta) * std::sin(t), d * std::cos(t),
                         d * std::sin(theta) * std::sin(t)};
     const Vec3 up = t == 0 ? Vec3{-std::cos(theta), 0, -std::sin(theta)} : Vec3{0, 1, 0};
-    camera_.transform = r3d::LookAlong(position, {-position.x, -position.y, -position.z}, up);
+    if (!cameraLocked_)
+      camera_.transform = r3d::LookAlong(position, {-position.x, -position.y, -position.z}, up);
     camera_.centreX =
         2.0f * static_cast<float>(offsetX_ + centringShift_) / static_cast<float>(viewWidth_) - 1;
     camera_.centreY =
@@ -1401,7 +1403,10 @@ void DisplayBoard3D::ControlFrame(float seconds) {
   cameraMoved_ = false;
   cameraChanged_ = false;
   ChooseRenderOptions();
-  if (view_->IsBoardShown()) {
+  if (cameraLocked_) {
+    // The scene placed the camera in this frame's menu step.
+    redrawPending_ = true;
+  } else if (view_->IsBoardShown()) {
     if ((introRunning_ && view_->Options()->transitions != 0) || InStartRoom())
       IntroFlight(seconds);
     else
@@ -1846,6 +1851,7 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   device.SetActive(camera_);
   DrawBackground(device);
   device.RenderTransparentFaces();
+  DrawSceneMenuFloor(device);
   if (view_ == nullptr || view_->IsBoardShown()) {
     if (shadowField_ != nullptr) {
       device.DrawObject(*shadowField_);
@@ -1868,6 +1874,46 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   DrawEnvironment(device);
   DrawHand(device);
   DrawResultBanner(device);
+  DrawSceneMenu(device, camera_);
+}
+
+void DisplayBoard3D::AttachSceneMenu(Menu3D* menu) {
+  if (menu == menu3D_ && cameraLocked_ == (menu != nullptr)) return;
+  menu3D_ = menu;
+  cameraLocked_ = menu != nullptr;
+  // Without the scene the board's own camera comes back.
+  if (!cameraLocked_) UpdateCamera(0xFFFFFF);
+  redrawPending_ = true;
+}
+
+void DisplayBoard3D::DrawSceneMenuFloor(r3d::RenderDevice& device) {
+  if (menu3D_ == nullptr) return;
+  menu3D_->RenderScene(device, camera_, [this, &device](const r3d::Camera& mirrored) {
+    DrawMirroredBoard(device, mirrored);
+  });
+}
+
+void DisplayBoard3D::DrawSceneMenu(r3d::RenderDevice& device, const r3d::Camera& camera) {
+  if (menu3D_ == nullptr) return;
+  menu3D_->SetDrawnByBoard(true);
+  menu3D_->Draw(device, camera);
+  menu3D_->SetDrawnByBoard(false);
+}
+
+void DisplayBoard3D::DrawMirroredBoard(r3d::RenderDevice& device, const r3d::Camera& mirrored) {
+  const int room = view_ != nullptr ? view_->RoomId() : 0;
+  if ((view_ == nullptr || view_->IsBoardShown()) && room != 14 && room != 8) {
+    device.DrawObject(*field_);
+    for (r3d::Object* square : looseSquares_)
+      device.DrawObject(*square);
+    device.DrawObject(*frame_);
+    device.RenderTransparentFaces();
+    if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
+    if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
+    device.RenderTransparentFaces();
+    DrawFigures(device);
+  }
+  DrawSceneMenu(device, mirrored);
 }
 
 namespace {

@@ -34,6 +34,7 @@ namespace qv {
 class BoardView;
 class FigureAnimBoard;
 class GlBoardSurface;
+class Menu3D;
 struct BoardArrow;
 
 // Board size and camera distance.
@@ -338,6 +339,18 @@ class DisplayBoard3D : public DisplayBoard {
   bool HasGlareResources() const { return glareMaterials_[0] != nullptr; }
   // The room background's texture; null while the gradient shows.
   const r3d::Texture* BackgroundTexture() const { return backgroundMaterial_->texture.get(); }
+  // The start page's scene menu shown in the view (null: none). While one
+  // is attached the camera is the scene's: the board's own steps (intro,
+  // keys, drags, resizes) leave its place alone.
+  void AttachSceneMenu(Menu3D* menu);
+  Menu3D* SceneMenu() const { return menu3D_; }
+  bool CameraLocked() const { return cameraLocked_; }
+  r3d::Camera& MainCamera() { return camera_; }
+  // The pointer in view pixels, as last moved over the board.
+  void PointerPosition(int& x, int& y) const {
+    x = pointerX_;
+    y = pointerY_;
+  }
   // The surface that draws this board in its window (null without one).
   void SetSurface(std::unique_ptr<GlBoardSurface> surface);
   GlBoardSurface* Surface() const { return surface_.get(); }
@@ -435,6 +448,13 @@ class DisplayBoard3D : public DisplayBoard {
   void DrawBoardObjects(r3d::RenderDevice& device, bool mirror);
   void DrawResultBanner(r3d::RenderDevice& device);
   void DrawFigures(r3d::RenderDevice& device);
+  // The scene menu's floor with the board mirrored in it, and the scene
+  // over the board.
+  void DrawSceneMenuFloor(r3d::RenderDevice& device);
+  void DrawSceneMenu(r3d::RenderDevice& device, const r3d::Camera& camera);
+  // What the floor mirrors: board, squares, frame, letters and figures, then
+  // the scene itself, seen by the mirrored camera.
+  void DrawMirroredBoard(r3d::RenderDevice& device, const r3d::Camera& mirrored);
   // Each square's label in the label font, lying on the square; none
   // without the font.
   void DrawSquareLabels(r3d::RenderDevice& device);
@@ -624,6 +644,8 @@ class DisplayBoard3D : public DisplayBoard {
   r3d::Transform3D squareEffectSaved_;
   r3d::LightFade lightFade_;
   std::unique_ptr<GlBoardSurface> surface_;
+  Menu3D* menu3D_ = nullptr;
+  bool cameraLocked_ = false;
 };
 
 // A flat set's pack as a scene the 3D board draws seen from straight above:

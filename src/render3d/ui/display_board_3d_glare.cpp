@@ -89,6 +89,8 @@ void DisplayBoard3D::Shutdown3D() {
   if (endSound_ != 0) StopSoundEffect(endSound_);
   endSound_ = 0;
   StopBackgroundMusic();
+  menu3D_ = nullptr;
+  cameraLocked_ = false;
   active_ = false;
   redrawPending_ = true;
 }

@@ -3,6 +3,7 @@
 // frame in a loop of its own, and the previous set dropped at the end.
 #include <algorithm>
 
+#include "anim3d/menu3d_scene.h"
 #include "app/timers.h"
 #include "board/board_view.h"
 #include "render3d/ui/display_board_3d.h"
@@ -306,10 +307,18 @@ void DisplayBoard3D::RenderBoardTransition(r3d::RenderDevice& device) {
   device.SetActive(camera_);
   DrawBackground(device);
   device.RenderTransparentFaces();
+  // The scene's floor without the board in it: two sets would show there.
+  if (menu3D_ != nullptr) {
+    const bool reflection = menu3D_->GetReflection();
+    menu3D_->SetReflection(false);
+    DrawSceneMenuFloor(device);
+    menu3D_->SetReflection(reflection);
+  }
   DrawTransitionSet(device, change_->current, looseSquares_);
   DrawTransitionSet(device, change_->kept, kept_->looseSquares);
   DrawTransitionFigures(device);
   device.RenderTransparentFaces();
+  DrawSceneMenu(device, camera_);
 }
 
 }  // namespace qv

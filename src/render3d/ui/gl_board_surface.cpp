@@ -27,6 +27,7 @@ layout(location = 3) in vec4 colour;
 uniform mat4 transform;
 uniform mat4 model;
 uniform mat3 normalTransform;
+uniform vec4 clipPlane;
 out vec3 worldNormal;
 out vec3 worldPosition;
 out vec2 uv;
@@ -34,6 +35,8 @@ out vec4 vertexColour;
 void main() {
   gl_Position = transform * vec4(position, 1.0);
   worldPosition = (model * vec4(position, 1.0)).xyz;
+  // Used only while the clip distance is switched on.
+  gl_ClipDistance[0] = dot(vec4(worldPosition, 1.0), clipPlane);
   worldNormal = normalTransform * normal;
   uv = texCoord;
   vertexColour = colour;
@@ -401,6 +404,7 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   gl_.glEnable(GL_BLEND);
   gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   gl_.glDisable(GL_CULL_FACE);
+  gl_.glDisable(GL_CLIP_DISTANCE0);
   program_->bind();
   gl_.glBindVertexArray(vao_);
   gl_.glActiveTexture(GL_TEXTURE0);
@@ -504,6 +508,16 @@ void GlRenderDevice::EndMirror() {
   reflection_ = 1;
   gl_.glDisable(GL_STENCIL_TEST);
   gl_.glClear(GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderDevice::SetClipPlane(const std::array<float, 4>* plane) {
+  if (!ready_) return;
+  if (plane == nullptr) {
+    gl_.glDisable(GL_CLIP_DISTANCE0);
+    return;
+  }
+  program_->setUniformValue("clipPlane", (*plane)[0], (*plane)[1], (*plane)[2], (*plane)[3]);
+  gl_.glEnable(GL_CLIP_DISTANCE0);
 }
 
 void GlRenderDevice::UseMaterial(const r3d::Material& material, float opacity, bool lit) {
@@ -662,7 +676,9 @@ void GlRenderDevice::ApplyColorMask() {
 }
 
 void GlRenderDevice::ClearDepth() {
-  if (ready_) gl_.glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+  if (!ready_) return;
+  RenderTransparentFaces();
+  gl_.glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
 void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {

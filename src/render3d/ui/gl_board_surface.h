@@ -53,6 +53,7 @@ class GlRenderDevice : public r3d::RenderDevice {
   void SetAdditiveBlend(bool on) override;
   void BeginMirror(const r3d::Object& mirror) override;
   void EndMirror() override;
+  void SetClipPlane(const std::array<float, 4>* plane) override;
   void SetEffectShading(const r3d::EffectShading* shading) override;
   void SetCubeRenderTarget(const std::shared_ptr<r3d::Texture>& cube, int face) override;
   void SetColorMask(int mask) override;

@@ -6,8 +6,12 @@
 #include <QScreen>
 #include <QWidget>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "anim3d/menu3d_ops.h"
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_services.h"
 #include "anim3d/page_services.h"
@@ -29,11 +33,14 @@
 #include "game/player_clock.h"
 #include "gui/skin/gui_skin.h"
 #include "gui/skin/skin_files.h"
+#include "gui/sound/sound_layer.h"
 #include "gui/util/snap_rect.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
+#include "platform/native_path.h"
 #include "platform/qt/app_event.h"
 #include "render3d/ui/display_board_3d.h"
+#include "render3d/ui/menu3d_scene_loader.h"
 #include "shell/lobby_room.h"
 #include "shell/login_dialogs.h"
 #include "shell/main_frame.h"
@@ -368,6 +375,76 @@ void MenuPass() {
 
 }  // namespace
 
+namespace {
+
+DisplayBoard3D* RoomBoard3D() {
+  BoardView* view = RoomBoardView();
+  return view != nullptr ? dynamic_cast<DisplayBoard3D*>(view->Display()) : nullptr;
+}
+
+// The longest speed file read: far more than 256 entries of 255 bytes.
+constexpr std::uintmax_t kSpeedFileMax = 1 << 20;
+
+std::optional<std::string> ReadSmallTextFile(const std::string& path) {
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(path, error);
+  if (error || size > kSpeedFileMax) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text(static_cast<std::size_t>(size), '\0');
+  in.read(text.data(), static_cast<std::streamsize>(size));
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+// The start page's scene menu: loaded through the 3D board's scene loader
+// and drawn by the room's 3D board; with no 3D board (no OpenGL, a flat
+// set) the page keeps its big buttons.
+void FillSceneMenuHooks() {
+  Menu3DHost& host = TheSceneMenuHost();
+  host.loadScene = LoadMenuScene;
+  host.fileExists = [](const std::string& path) {
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+  };
+  host.readText = ReadSmallTextFile;
+  host.loadTexture = LoadMenuSceneTexture;
+  host.playSound = [](const std::string& name) {
+    if (IsAudioOff()) return;
+    PlaySoundEffect(ResolveDataPath(ProgramFolder(), "DATA\\Wav\\" + name), 0.5f, 1);
+  };
+  host.currentUserName = [] {
+    const UserRecord* record = CurrentUserRecord();
+    return record != nullptr ? UserDisplayName(*record) : std::string(kNoUserName);
+  };
+  host.dataFolder = DataFolder();
+
+  SceneMenuBoard& board = TheSceneMenuBoard();
+  board.camera = []() -> r3d::Camera* {
+    DisplayBoard3D* b = RoomBoard3D();
+    return b != nullptr && b->IsActive() && !b->IsFlatSet() ? &b->MainCamera() : nullptr;
+  };
+  board.pointer = [](int& x, int& y) {
+    if (const DisplayBoard3D* b = RoomBoard3D()) b->PointerPosition(x, y);
+  };
+  board.attach = [](Menu3D* menu) {
+    if (menu != nullptr) {
+      if (DisplayBoard3D* b = RoomBoard3D()) b->AttachSceneMenu(menu);
+      return;
+    }
+    // The page goes: whichever room's board shows its scene lets it go.
+    for (int room = 0; room < kRoomCount; ++room) {
+      const RoomInfo* info = RoomByIndex(room);
+      auto* b = info != nullptr && info->boardView != nullptr
+                    ? dynamic_cast<DisplayBoard3D*>(info->boardView->Display())
+                    : nullptr;
+      if (b != nullptr && b->SceneMenu() != nullptr) b->AttachSceneMenu(nullptr);
+    }
+  };
+}
+
+}  // namespace
+
 void RebuildMenu3DForCurrentRoom() {
   ClearPainterDeviceImages();
   QWidget* board = BoardWidget();
@@ -377,6 +454,8 @@ void RebuildMenu3DForCurrentRoom() {
     const bool lobby = CurrentRoomId() == kRoomLobby;
     if (lobby)
       if (const MainFrame* frame = TheMainFrame()) SetLargeWindowMode(frame->lobbyMaximised());
+    // The data folder is known once the program's state is made.
+    TheSceneMenuHost().dataFolder = DataFolder();
     CreateRootMenu(lobby ? kMenuModeStart : kMenuModeRooms, board->width(), board->height());
     board->update();
   }
@@ -388,6 +467,7 @@ void RebuildMenu3DForCurrentRoom() {
 void InstallMenu3DHost() {
   FillServices();
   FillPageServices();
+  FillSceneMenuHooks();
   RoomServices& rooms = TheRoomServices();
   rooms.showBoardView = [show = rooms.showBoardView](RoomInfo* room) {
     if (show) show(room);
