@@ -78,6 +78,31 @@ class RenderDevice {
   // Draws into one face (0..5) of a cube texture from now on (cleared);
   // SetRenderTarget (null) goes back to the view.
   virtual void SetCubeRenderTarget(const std::shared_ptr<Texture>& /*cube*/, int /*face*/) {}
+
+  // Piece shadows. SetShadowTarget: the objects drawn from now on go into
+  // the texture (cleared white) as a silhouette, dark grey at the bottom of
+  // the picture lightening towards its top, without their effects and
+  // without parts whose names begin "R_", "<p", "<g" or "<h";
+  // SetRenderTarget (null) goes back to the view.
+  virtual void SetShadowTarget(const std::shared_ptr<Texture>& /*target*/) {}
+  // Quads drawn from now on are shadows lying on the board: they show over
+  // the surface they lie on and leave the depth alone; multiply: the
+  // picture darkens what lies under it (white keeps it), else it is blended
+  // by its alpha.
+  virtual void BeginShadowQuads(bool /*multiply*/) {}
+  virtual void EndShadowQuads() {}
+  // Shadow volumes: BeginShadowVolumes clears the stencil and turns colour
+  // and depth writes off; each volume is drawn once with its front side
+  // (adding one where it passes the depth test) and once with its back side
+  // (taking one away), its first `faces` faces only. BeginShadowedRedraw:
+  // what is drawn from now on shows only where the count is not 0, at the
+  // depth already there, with the sun at half strength; EndShadowedRedraw
+  // goes back to normal drawing. A device without a stencil ignores these
+  // calls.
+  virtual void BeginShadowVolumes() {}
+  virtual void DrawShadowVolume(const Object& /*volume*/, int /*faces*/, bool /*backSide*/) {}
+  virtual void BeginShadowedRedraw() {}
+  virtual void EndShadowedRedraw() {}
 };
 
 // Writes each call as one line: "begin", "active", "object <name>",
@@ -85,8 +110,10 @@ class RenderDevice {
 // name> <count>", "screenquads <material name> <count>", "depth on|off",
 // "flush", "end", "target <texture name>|view", "highlights on|off",
 // "blur <material name>", "blend add|normal", "mirror <object name>|end",
-// "shading plain|reflect|cel", "cubeface <texture name> <face>". Objects in a drawn subtree are
-// written as "object <name>" for the root only.
+// "shading plain|reflect|cel", "cubeface <texture name> <face>", "shadowtarget <texture name>",
+// "shadowquads multiply|blend", "shadowquads end", "volumes begin", "volume front|back <faces>",
+// "shadowed begin", "shadowed end". Objects in a drawn subtree are written as "object <name>" for
+// the root only.
 class RecordingDevice : public RenderDevice {
  public:
   void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
@@ -127,6 +154,21 @@ class RecordingDevice : public RenderDevice {
     static constexpr const char* kModes[] = {"plain", "reflect", "cel"};
     calls.push_back(std::string("shading ") + kModes[shading != nullptr ? shading->mode : 0]);
   }
+
+  void SetShadowTarget(const std::shared_ptr<Texture>& target) override {
+    calls.push_back("shadowtarget " + (target ? target->name : std::string()));
+  }
+  void BeginShadowQuads(bool multiply) override {
+    calls.push_back(multiply ? "shadowquads multiply" : "shadowquads blend");
+  }
+  void EndShadowQuads() override { calls.push_back("shadowquads end"); }
+  void BeginShadowVolumes() override { calls.push_back("volumes begin"); }
+  void DrawShadowVolume(const Object&, int faces, bool backSide) override {
+    calls.push_back(std::string(backSide ? "volume back " : "volume front ") +
+                    std::to_string(faces));
+  }
+  void BeginShadowedRedraw() override { calls.push_back("shadowed begin"); }
+  void EndShadowedRedraw() override { calls.push_back("shadowed end"); }
 
   std::vector<std::string> calls;
   std::vector<std::array<QuadVertex, 4>> quads;
