@@ -19,6 +19,9 @@
 
 namespace qv::r3d {
 
+// The way the sun shines on the board (not normalised).
+inline constexpr Vec3 kSunShines{0.3f, -1, 0.45f};
+
 struct QuadVertex {
   Vec3 position;
   std::array<float, 4> colour{1, 1, 1, 1};

@@ -140,8 +140,6 @@ void DynShadow::SetUp() {
   MeasureFootprint();
 }
 
-void DynShadow::Step(float) { MeasureFootprint(); }
-
 void DynShadow::MeasureFootprint() {
   Object* root = Target();
   if (root == nullptr) return;
@@ -200,6 +198,7 @@ void DynShadow::UpdateShadow(RenderDevice& device, const Camera& camera,
       shadowVisible_ = false;
       return;
     }
+    MeasureFootprint();
     if (common || textureDirty_ || Dot(lastLight_, frame.light) <= kShadowLightSame)
       DrawPicture(device, camera, frame);
   } else if (frame.shadowType == 3) {

@@ -116,7 +116,6 @@ class DynShadow : public RenderController {
 
  private:
   void SetUp() override;
-  void Step(float seconds) override;
   void MeasureFootprint();
   void DrawPicture(RenderDevice& device, const Camera& camera, const ShadowFrame& frame);
   void StretchVolumes(const ShadowFrame& frame);

@@ -252,6 +252,7 @@ std::vector<std::shared_ptr<r3d::Material>> CursorSlots(
 
 struct DisplayBoard3D::Figure : PieceFigure {
   std::shared_ptr<r3d::Object> object;
+  std::shared_ptr<r3d::DynShadow> shadow;
   int index = 0;
   bool ghost = false;
 };
@@ -424,7 +425,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
       CursorSlots(cursorObjectMaterials);
   cursors->Parent()->RemoveChild(cursors);
   // The mirror stands apart, where the pack put it; the blob shadows' carrier
-  // is not used.
+  // only lends its pictures.
   std::shared_ptr<r3d::Object> mirror;
   if (r3d::Object* o = root->FindByName("Mirror")) {
     const r3d::Transform3D world = o->World();
@@ -432,7 +433,11 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     mirror->local = world;
     mirror->UpdateMatrix();
   }
-  if (r3d::Object* o = root->FindByName("Shadow")) o->Parent()->RemoveChild(o);
+  std::vector<std::shared_ptr<r3d::Material>> blobs;
+  if (r3d::Object* o = root->FindByName("Shadow")) {
+    if (o->geometry != nullptr) blobs = o->geometry->materials;
+    o->Parent()->RemoveChild(o);
+  }
   // An animated set's hand: its templates leave the scene; the hand is the
   // first and four copies of the second, each deforming on its own.
   std::array<std::shared_ptr<r3d::Object>, 5> hands{};
@@ -539,6 +544,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   }
   templates_ = std::move(templates);
   AdoptMirror(std::move(mirror));
+  blobMaterials_ = std::move(blobs);
   cursorMaterials_ = cursorMaterials;
   cursorObjectMaterials_ = std::move(cursorObjectMaterials);
   dropMaterial_ = cursorMaterials_[kCursorDropTarget];
@@ -695,12 +701,14 @@ bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
 
 DisplayCapabilities DisplayBoard3D::Capabilities() const {
   DisplayCapabilities caps;
-  caps.openGL = surface_ != nullptr;
+  // The settings' "OpenGL" switch: the reduced effects, which draw neither
+  // shadow pictures nor volumes.
+  caps.openGL = reducedEffects_;
   caps.glare = HasGlareResources();
   caps.reflections = CanReflect();
   caps.effectKind = pieceEffect_;
-  // The piece shadows come with the shadow controllers: none yet.
-  caps.pieceShadows = false;
+  caps.pieceShadows = HasBoard() && !flatSet_;
+  caps.stencilShadows = r3d::CurrentEffectCaps().stencilBits != 0;
   return caps;
 }
 
@@ -735,7 +743,14 @@ PieceFigure* DisplayBoard3D::CreatePieceFigure(BoardSquare& record, int square, 
   // Animated figures deform their own meshes.
   if (animatedSet_) OwnAnimatedGeometry(*copy);
   figure->object->AddChild(std::move(copy));
-  if (!flatSet_) effects_.Attach(*figure->object, (index & 1) == 0);
+  if (!flatSet_) {
+    effects_.Attach(*figure->object, (index & 1) == 0);
+    // Every 3D figure casts a shadow; a new figure draws it afresh.
+    figure->shadow = std::make_shared<r3d::DynShadow>();
+    figure->shadow->Assign(figure->object.get(), &effects_.State());
+    figure->object->controllers.push_back(figure->shadow);
+    figure->shadow->Action(0);
+  }
   figure->index = index;
   figure->ghost = ghost;
   figure->object->opacity = ghost ? kGhostOpacity : 1.0f;
@@ -1852,7 +1867,10 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   device.RenderTransparentFaces();
   // The start screen's board shows no markers.
   if (!InStartRoom()) DrawMarkers(device);
+  DrawPieceShadows(device);
+  DrawShadowQuads(device);
   DrawFigures(device);
+  StencilShadowPass(device, mirror);
   DrawHand(device);
   DrawResultBanner(device);
 }
