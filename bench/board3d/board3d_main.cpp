@@ -15,10 +15,13 @@
 // lengths then come from the animation alone, however long a frame takes to
 // draw here, and "within one frame" can be judged on any machine. With --keys
 // it holds the left arrow for 5 seconds and reports the turn, the frame
-// intervals and the processor time.
+// intervals and the processor time. With --effect the piece shadows of that
+// kind (blob, shadowtex, stencil; plain: none) are on for the run, and the
+// frames per second while turning are first measured against the plain
+// board in turns.
 // Run it under a display (xvfb-run for Mesa's software renderer):
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
-//                 [--labels] [--animate] [--keys]
+//                 [--labels] [--animate] [--keys] [--effect plain|blob|shadowtex|stencil]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
@@ -63,6 +66,28 @@ void LoopPass(qv::DisplayBoard3D& board) {
   QApplication::processEvents();
   board.ControlFrame(1.0f / 60);
   if (board.RedrawPending()) board.Surface()->DrawNow();
+}
+
+// Uncapped frames while the camera turns, per second.
+double TurningFps(qv::DisplayBoard3D& board, double seconds) {
+  QElapsedTimer clock;
+  clock.start();
+  int frames = 0;
+  while (static_cast<double>(clock.elapsed()) / 1000 < seconds) {
+    board.SetRotation(board.GetRotation() + 10);
+    board.UpdateCamera(0x8000);
+    LoopPass(board);
+    ++frames;
+  }
+  return frames / (static_cast<double>(clock.elapsed()) / 1000);
+}
+
+// The shadow type of an --effect name; -1 for a name this bench does not know.
+int ShadowTypeOfEffect(const std::string& name) {
+  static const char* const kNames[] = {"plain", "blob", "shadowtex", "stencil"};
+  for (int i = 0; i < 4; ++i)
+    if (name == kNames[i]) return i;
+  return -1;
 }
 
 // Frames of an unchanged view with and without a label on each of the 64
@@ -341,6 +366,7 @@ int main(int argc, char** argv) {
   int width = 1024, height = 768;
   double seconds = 10;
   bool labels = false, animate = false, keys = false;
+  std::string effect;
   // Each line as soon as it is known, also into a file or a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < argc; ++i) {
@@ -353,6 +379,8 @@ int main(int argc, char** argv) {
       animate = true;
     } else if (std::strcmp(argv[i], "--keys") == 0) {
       keys = true;
+    } else if (const char* v = value("--effect")) {
+      effect = v;
     } else if (const char* v = value("--set")) {
       set = v;
     } else if (const char* v = value("--folder")) {
@@ -363,10 +391,11 @@ int main(int argc, char** argv) {
       std::sscanf(v, "%dx%d", &width, &height);
     }
   }
-  if (set.empty()) {
+  const int shadowType = effect.empty() ? -1 : ShadowTypeOfEffect(effect);
+  if (set.empty() || (!effect.empty() && shadowType < 0)) {
     std::fprintf(stderr,
                  "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
-                 "[--labels] [--animate] [--keys]\n");
+                 "[--labels] [--animate] [--keys] [--effect plain|blob|shadowtex|stencil]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -428,18 +457,23 @@ int main(int argc, char** argv) {
   }
 
   const double part = seconds / 3;
+  if (shadowType >= 0) {
+    // The effect against the plain board, in turns, so both meet the same
+    // machine.
+    double plainFps = 0, effectFps = 0;
+    for (int round = 0; round < 3; ++round) {
+      view.Options()->shadowType = 0;
+      plainFps += TurningFps(*board, part / 6);
+      view.Options()->shadowType = shadowType;
+      effectFps += TurningFps(*board, part / 6);
+    }
+    std::printf("%s while turning: %.1f frames per second against %.1f plain (%.0f %%)\n",
+                effect.c_str(), effectFps / 3, plainFps / 3, 100 * effectFps / plainFps);
+  }
   // Uncapped: a frame as soon as the last is done, the camera turning.
   QElapsedTimer clock;
+  std::printf("uncapped while turning: %.1f frames per second\n", TurningFps(*board, part));
   clock.start();
-  int frames = 0;
-  while (static_cast<double>(clock.elapsed()) / 1000 < part) {
-    board->SetRotation(board->GetRotation() + 10);
-    board->UpdateCamera(0x8000);
-    LoopPass(*board);
-    ++frames;
-  }
-  std::printf("uncapped while turning: %.1f frames per second\n",
-              frames / (static_cast<double>(clock.elapsed()) / 1000));
   if (labels) MeasureLabels(view, *board, part);
 
   // Capped at 60 frames a second, still turning.

@@ -19,6 +19,17 @@
 
 namespace qv::r3d {
 
+// Another piece's shadow falling on what is drawn: the picture is looked up
+// at (s, v) = (planeS . p + planeS[3], planeT . p + planeT[3]) of each world
+// point p and, inside 0..1 both ways, darkens the point: a blob by its
+// alpha, a shadow picture by multiplying.
+struct ReceivedShadow {
+  std::shared_ptr<Texture> texture;
+  std::array<float, 4> planeS{};
+  std::array<float, 4> planeT{};
+  bool blob = false;
+};
+
 // The way the sun shines on the board (not normalised).
 inline constexpr Vec3 kSunShines{0.3f, -1, 0.45f};
 
@@ -102,6 +113,8 @@ class RenderDevice {
   // depth already there, with the sun at half strength; EndShadowedRedraw
   // goes back to normal drawing. A device without a stencil ignores these
   // calls.
+  // The shadow falling on the objects drawn from now on (null: none).
+  virtual void SetReceivedShadow(const ReceivedShadow* /*shadow*/) {}
   virtual void BeginShadowVolumes() {}
   virtual void DrawShadowVolume(const Object& /*volume*/, int /*faces*/, bool /*backSide*/) {}
   virtual void BeginShadowedRedraw() {}
@@ -114,9 +127,9 @@ class RenderDevice {
 // "flush", "end", "target <texture name>|view", "highlights on|off",
 // "blur <material name>", "blend add|normal", "mirror <object name>|end",
 // "shading plain|reflect|cel", "cubeface <texture name> <face>", "shadowtarget <texture name>",
-// "shadowquads multiply|blend", "shadowquads end", "volumes begin", "volume front|back <faces>",
-// "shadowed begin", "shadowed end". Objects in a drawn subtree are written as "object <name>" for
-// the root only.
+// "shadowquads multiply|blend", "shadowquads end", "received <texture name>|none", "volumes begin",
+// "volume front|back <faces>", "shadowed begin", "shadowed end". Objects in a drawn subtree are
+// written as "object <name>" for the root only.
 class RecordingDevice : public RenderDevice {
  public:
   void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
@@ -165,6 +178,10 @@ class RecordingDevice : public RenderDevice {
     calls.push_back(multiply ? "shadowquads multiply" : "shadowquads blend");
   }
   void EndShadowQuads() override { calls.push_back("shadowquads end"); }
+  void SetReceivedShadow(const ReceivedShadow* shadow) override {
+    calls.push_back("received " +
+                    (shadow != nullptr && shadow->texture ? shadow->texture->name : "none"));
+  }
   void BeginShadowVolumes() override { calls.push_back("volumes begin"); }
   void DrawShadowVolume(const Object&, int faces, bool backSide) override {
     calls.push_back(std::string(backSide ? "volume back " : "volume front ") +

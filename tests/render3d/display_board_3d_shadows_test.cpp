@@ -79,10 +79,22 @@ TEST_F(Board3DShadowTest, EachShadowTypeDrawsItsPassesInTheirPlace) {
   EXPECT_EQ(Count(calls, "shadowtarget shd:"), 32);
   const auto pictures = At(calls, "shadowquads multiply");
   EXPECT_EQ(At(calls, "shadowquads end") - pictures - 1, 32);
-  EXPECT_EQ(Count(std::vector<std::string>(calls.begin() + pictures, calls.end()),
-                  "quad shadow picture"),
-            32);
+  EXPECT_EQ(
+      Count(std::vector<std::string>(calls.begin() + pictures, calls.end()), "quad shadow picture"),
+      32);
   EXPECT_GT(pictures, At(calls, "depth on"));
+  // Figures standing in another's shadow are drawn with that picture on
+  // them, and only they.
+  const auto received = std::find_if(calls.begin(), calls.end(), [](const std::string& c) {
+    return c.starts_with("received shd:");
+  });
+  ASSERT_NE(received, calls.end());
+  EXPECT_GT(received - calls.begin(), pictures);
+  EXPECT_TRUE(received[1].starts_with("object "));
+  EXPECT_EQ(received[3], "received none");
+  EXPECT_LT(Count(calls, "received shd:"), 32);
+  for (int type : {0, 3})
+    EXPECT_EQ(Count(Frame(type), "received"), 0) << type;
 
   // Volumes: counted after the figures, then everything again where they
   // fall, the figures last.

@@ -753,11 +753,13 @@ QPolygonF ShadowOnScreen(const DisplayBoard3D& board, const r3d::Object& figure)
   std::vector<QPointF> hull(2 * points.size());
   std::size_t k = 0;
   for (std::size_t i = 0; i < points.size(); ++i) {
-    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0) --k;
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+      --k;
     hull[k++] = points[i];
   }
   for (std::size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
-    while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0) --k;
+    while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+      --k;
     hull[k++] = points[i - 1];
   }
   hull.resize(k > 0 ? k - 1 : 0);
@@ -766,8 +768,8 @@ QPolygonF ShadowOnScreen(const DisplayBoard3D& board, const r3d::Object& figure)
 
 // The polygon grown by a pixel or two: the rasteriser's edges.
 bool NearPolygon(const QPolygonF& polygon, const QPointF& p) {
-  for (const QPointF d : {QPointF(0, 0), QPointF(2, 0), QPointF(-2, 0), QPointF(0, 2),
-                          QPointF(0, -2)})
+  for (const QPointF d :
+       {QPointF(0, 0), QPointF(2, 0), QPointF(-2, 0), QPointF(0, 2), QPointF(0, -2)})
     if (polygon.containsPoint(p + d, Qt::OddEvenFill)) return true;
   return false;
 }

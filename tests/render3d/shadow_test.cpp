@@ -77,8 +77,8 @@ std::vector<std::pair<Vec3, Vec3>> VolumeEdges(const ShadowVolume& volume) {
 std::shared_ptr<Geometry> BoxMesh(bool top) {
   auto box = std::make_shared<Geometry>();
   for (int i = 0; i < 8; ++i)
-    box->positions.push_back({static_cast<float>(i & 1), (i & 2) != 0 ? 2.0f : 0.0f,
-                              static_cast<float>((i >> 2) & 1)});
+    box->positions.push_back(
+        {static_cast<float>(i & 1), (i & 2) != 0 ? 2.0f : 0.0f, static_cast<float>((i >> 2) & 1)});
   // Corner i: x from bit 0, y from bit 1, z from bit 2.
   SubMesh mesh;
   mesh.indices = {0, 1, 5, 0, 5, 4,   // bottom (y = 0), facing down
@@ -134,10 +134,9 @@ TEST(ShadowNeighbours, MatchTheSlowSearchOnClosedOpenAndCrowdedMeshes) {
   for (int i = 0; i < 40; ++i) {
     const float a = static_cast<float>(i) * 0.157f;
     fan->positions.push_back({std::cos(a), 0, std::sin(a)});
-    fanMesh.indices.insert(fanMesh.indices.end(), {0u, static_cast<std::uint32_t>(i + 1),
-                                                   static_cast<std::uint32_t>(i % 40 + 1 == 40
-                                                                                  ? 1
-                                                                                  : i + 2)});
+    fanMesh.indices.insert(fanMesh.indices.end(),
+                           {0u, static_cast<std::uint32_t>(i + 1),
+                            static_cast<std::uint32_t>(i % 40 + 1 == 40 ? 1 : i + 2)});
   }
   fan->meshes.push_back(std::move(fanMesh));
   const struct {
@@ -170,7 +169,7 @@ TEST(ShadowNeighbours, MatchTheSlowSearchOnClosedOpenAndCrowdedMeshes) {
 TEST(ShadowNeighbours, CornersPastTheVerticesFindNothingAndReadNothing) {
   const std::vector<Face> faces = {{0, 1, 2}, {2, 1, 9}};
   const auto table = FindNeighbours(faces, 3);
-  EXPECT_EQ(table[0 * 3 + 1], 1);  // across 1 -> 2
+  EXPECT_EQ(table[0 * 3 + 1], 1);             // across 1 -> 2
   EXPECT_EQ(table[1 * 3 + 2], kNoNeighbour);  // corner 9 is past the vertices
 }
 
@@ -186,13 +185,15 @@ TEST(ShadowSilhouette, IsTheRingBetweenLitAndUnlitFacesInFaceOrder) {
       // Without its top, the lit sides end at the open rim.
       {"open box", BoxMesh(false), {0.3f, 1, 0.6f}, 6},
       // A lone triangle's open edges all count.
-      {"lone triangle", [] {
+      {"lone triangle",
+       [] {
          auto g = std::make_shared<Geometry>();
          g->positions = {{0, 0, 0}, {0, 0, 1}, {1, 0, 0}};
          g->meshes.push_back(SubMesh{0, {0, 1, 2}});
          return g;
        }(),
-       {0, 1, 0}, 3},
+       {0, 1, 0},
+       3},
       // Four lit cells, every edge of each a silhouette: more edges than the
       // 16 vertices can hold keep the first 16 in face order.
       {"checkerboard", Checkerboard(3), {0, 1, 0}, 16},
@@ -203,8 +204,7 @@ TEST(ShadowSilhouette, IsTheRingBetweenLitAndUnlitFacesInFaceOrder) {
     Normalize(light);
     const auto neighbours = FindNeighbours(GeometryFaces(*c.mesh), c.mesh->positions.size());
     ShadowVolume volume(c.mesh->positions.size());
-    const int faces =
-        ExtrudeSilhouette(*c.mesh, neighbours, light, {0, 1, 0}, {0, -1, 0}, volume);
+    const int faces = ExtrudeSilhouette(*c.mesh, neighbours, light, {0, 1, 0}, {0, -1, 0}, volume);
     auto expected = BruteSilhouette(*c.mesh, light);
     ASSERT_EQ(expected.size(), c.name == std::string("checkerboard") ? 20 : c.edges);
     expected.resize(std::min(expected.size(), c.mesh->positions.size()));
@@ -231,8 +231,8 @@ TEST(ShadowSilhouette, PushesPointsDownTheLightToTheGroundOrAtMost35) {
     Vec3 light = c.light;
     Normalize(light);
     ShadowVolume volume(8);
-    const int faces = ExtrudeSilhouette(*box, neighbours, light, {0, 1, 0}, {0, c.groundY, 0},
-                                        volume);
+    const int faces =
+        ExtrudeSilhouette(*box, neighbours, light, {0, 1, 0}, {0, c.groundY, 0}, volume);
     ASSERT_GT(faces, 0);
     const auto& p = volume.geometry->positions;
     for (int q = 0; q < faces / 2; ++q)
@@ -327,11 +327,12 @@ TEST(ShadowCaster, IsTheNearestPieceTowardsTheLightWhoseShadowCoversTheReceiver)
       {"just beside, within the footprint", {Caster(1.5f, 0)}, 0},
       {"the nearer of two", {Caster(0, -1), Caster(0, 0)}, 1},
       {"the first of two as near", {Caster(0, 0, 1.5f), Caster(0, 0, 0.5f)}, 0},
-      {"not shown", {[] {
-                       auto c = Caster(0, 0);
-                       c.eligible = false;
-                       return c;
-                     }()},
+      {"not shown",
+       {[] {
+         auto c = Caster(0, 0);
+         c.eligible = false;
+         return c;
+       }()},
        -1},
       {"itself", {Caster(0, 1)}, -1},
   };
@@ -358,7 +359,8 @@ TEST(ShadowCaster, PlanesMapTheShadowsCornersToThePictureEdges) {
   const struct {
     Vec3 at;
     float s, t;
-  } expected[] = {{corners[2], 0, 1}, {corners[3], 1, 1}, {corners[1], 0, 2}, {{2, 3, 0.5f}, 0.5f, 1.5f}};
+  } expected[] = {
+      {corners[2], 0, 1}, {corners[3], 1, 1}, {corners[1], 0, 2}, {{2, 3, 0.5f}, 0.5f, 1.5f}};
   for (const auto& e : expected) {
     EXPECT_NEAR(apply(planes.s, e.at), e.s, 1e-5f);
     EXPECT_NEAR(apply(planes.t, e.at), e.t, 1e-5f);
@@ -452,8 +454,8 @@ TEST_F(StencilCaps, PictureAndVolumesAreMadeAgainOnlyWhenSomethingChanged) {
   const std::string target = "shadowtarget " + shadow->ShadowTexture()->name;
   EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), target), 7);
   const std::vector<std::string> first(device.calls.begin(), device.calls.begin() + 5);
-  EXPECT_EQ(first, (std::vector<std::string>{target, "active", "object figure", "target view",
-                                             "active"}));
+  EXPECT_EQ(first,
+            (std::vector<std::string>{target, "active", "object figure", "target view", "active"}));
 }
 
 TEST_F(StencilCaps, VolumesFollowTheirPartsAndFiguresSharingAMeshKeepTheirOwn) {

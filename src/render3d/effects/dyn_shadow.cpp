@@ -84,8 +84,8 @@ int ChooseShadowCaster(const Vec3& receiverCentre, const Vec3& light, float foot
   return chosen;
 }
 
-bool ComputeReceiverPlanes(const std::array<Vec3, 4>& casterCorners, const Vec3& light,
-                           float scale, const Transform3D& partWorld, ReceiverPlanes& out) {
+bool ComputeReceiverPlanes(const std::array<Vec3, 4>& casterCorners, const Vec3& light, float scale,
+                           const Transform3D& partWorld, ReceiverPlanes& out) {
   Vec3 u;
   Vec3Sub(u, casterCorners[0], casterCorners[1]);
   const float length = std::sqrt(Dot(u, u));
@@ -99,9 +99,9 @@ bool ComputeReceiverPlanes(const std::array<Vec3, 4>& casterCorners, const Vec3&
   // from its third corner. A part point p lands at R p + t in the world.
   const auto row = [&](const Vec3& axis, std::array<float, 4>& plane, float k, float offset) {
     for (std::size_t c = 0; c < 3; ++c)
-      plane[c] = (axis.x * partWorld.r[0][c] + axis.y * partWorld.r[1][c] +
-                  axis.z * partWorld.r[2][c]) *
-                 k;
+      plane[c] =
+          (axis.x * partWorld.r[0][c] + axis.y * partWorld.r[1][c] + axis.z * partWorld.r[2][c]) *
+          k;
     Vec3 from;
     Vec3Sub(from, partWorld.t, casterCorners[2]);
     plane[3] = offset + Dot(axis, from) * k;
@@ -111,7 +111,9 @@ bool ComputeReceiverPlanes(const std::array<Vec3, 4>& casterCorners, const Vec3&
   return true;
 }
 
-DynShadow::DynShadow() { active_ = true; }
+DynShadow::DynShadow() {
+  active_ = true;
+}
 
 DynShadow::~DynShadow() = default;
 
@@ -173,8 +175,7 @@ std::vector<const Object*> DynShadow::Volumes() const {
   return out;
 }
 
-void DynShadow::UpdateShadow(RenderDevice& device, const Camera& camera,
-                             const ShadowFrame& frame) {
+void DynShadow::UpdateShadow(RenderDevice& device, const Camera& camera, const ShadowFrame& frame) {
   Object* root = Target();
   if (root == nullptr || !IsSetUp()) return;
   if (frame.shadowType <= 0 || frame.shadowType > 3) {

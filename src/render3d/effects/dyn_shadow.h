@@ -35,9 +35,9 @@ bool PointInsideShadowQuad(const std::array<Vec3, 4>& corners, const Vec3& point
 // A piece that may cast its shadow on a receiver, in square order (rank 8
 // down to rank 1, files a to h).
 struct ShadowCasterCandidate {
-  Vec3 centre;                       // of its bounding sphere, in the world
+  Vec3 centre;                        // of its bounding sphere, in the world
   std::array<Vec3, 4> groundCorners;  // of its shadow
-  bool eligible = true;              // shown, with a set-up shadow
+  bool eligible = true;               // shown, with a set-up shadow
 };
 // The nearest candidate in front of the receiver's centre as seen from the
 // light (towards the light: light) whose shadow covers the centre; the first
@@ -52,15 +52,15 @@ struct ReceiverPlanes {
   std::array<float, 4> s{};
   std::array<float, 4> t{};
 };
-bool ComputeReceiverPlanes(const std::array<Vec3, 4>& casterCorners, const Vec3& light,
-                           float scale, const Transform3D& partWorld, ReceiverPlanes& out);
+bool ComputeReceiverPlanes(const std::array<Vec3, 4>& casterCorners, const Vec3& light, float scale,
+                           const Transform3D& partWorld, ReceiverPlanes& out);
 
 // What the board tells a shadow when it updates it.
 struct ShadowFrame {
-  int shadowType = 0;  // 0 none, 1 blob, 2 picture, 3 volumes
-  bool enabled = true;      // the figure's set draws its pieces
-  Vec3 light{0, 1, 0};      // towards the light, length 1
-  Vec3 groundPoint;         // the board's surface
+  int shadowType = 0;   // 0 none, 1 blob, 2 picture, 3 volumes
+  bool enabled = true;  // the figure's set draws its pieces
+  Vec3 light{0, 1, 0};  // towards the light, length 1
+  Vec3 groundPoint;     // the board's surface
   Vec3 groundNormal{0, 1, 0};
   bool introFlightChanged = false;  // the intro flight started or ended
   bool stencil = false;             // the device counts in a stencil

@@ -12,8 +12,7 @@ std::vector<Face> GeometryFaces(const Geometry& geometry) {
   return faces;
 }
 
-std::vector<std::uint16_t> FindNeighbours(const std::vector<Face>& faces,
-                                          std::size_t vertexCount) {
+std::vector<std::uint16_t> FindNeighbours(const std::vector<Face>& faces, std::size_t vertexCount) {
   std::vector<std::uint16_t> neighbours(faces.size() * 3, kNoNeighbour);
   // Each vertex lists its first faces; a face that 16 bits cannot name is
   // never listed, so it is nobody's neighbour.

@@ -37,8 +37,7 @@ std::vector<Face> GeometryFaces(const Geometry& geometry);
 // k + 1 (mod 3), kNoNeighbour when none. Only the first kFacesPerVertex
 // faces of each vertex are searched, faces that 16 bits cannot name are
 // never neighbours, and corners past the vertices have none.
-std::vector<std::uint16_t> FindNeighbours(const std::vector<Face>& faces,
-                                          std::size_t vertexCount);
+std::vector<std::uint16_t> FindNeighbours(const std::vector<Face>& faces, std::size_t vertexCount);
 
 // The volume of one part: room for as many edges as the part has vertices,
 // quad q being vertices 4q (edge start), 4q + 1 (edge end), 4q + 2 and

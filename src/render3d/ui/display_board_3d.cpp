@@ -1491,7 +1491,8 @@ void DisplayBoard3D::ChooseRenderOptions() {
   in.glarePossible = HasGlareResources() && !PiecesHidden();
   in.glareSetting = qv::GlareOn() != 0;
   const FrameRenderOptions chosen = ChooseFrameRenderOptions(in);
-  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_) redrawPending_ = true;
+  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_ || chosen.shadowType != shadowType_)
+    redrawPending_ = true;
   shadowType_ = chosen.shadowType;
   glareOn_ = chosen.glare;
   mirrorOn_ = chosen.mirror;
@@ -1833,6 +1834,15 @@ void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
         continue;
       }
     }
+    r3d::ReceivedShadow received;
+    if (receivingShadows_ && ReceivedShadowOf(*f, received)) {
+      device.SetReceivedShadow(&received);
+      device.DrawObject(*f->object);
+      // Blended figures are drawn with the batch's end.
+      device.RenderTransparentFaces();
+      device.SetReceivedShadow(nullptr);
+      continue;
+    }
     device.DrawObject(*f->object);
   }
   device.RenderTransparentFaces();
@@ -1869,7 +1879,9 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   if (!InStartRoom()) DrawMarkers(device);
   DrawPieceShadows(device);
   DrawShadowQuads(device);
+  receivingShadows_ = shadowType_ == 1 || shadowType_ == 2;
   DrawFigures(device);
+  receivingShadows_ = false;
   StencilShadowPass(device, mirror);
   DrawHand(device);
   DrawResultBanner(device);

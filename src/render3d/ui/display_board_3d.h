@@ -400,6 +400,9 @@ class DisplayBoard3D : public DisplayBoard {
   void DrawPieceShadows(r3d::RenderDevice& device);
   void DrawShadowQuads(r3d::RenderDevice& device);
   void StencilShadowPass(r3d::RenderDevice& device, bool mirror);
+  // The shadow another figure casts on this one (blobs and pictures); false
+  // for none.
+  bool ReceivedShadowOf(const Figure& receiver, r3d::ReceivedShadow& out);
   // The figures whose shadows are drawn: the current set's shown, visible
   // pieces (not ghosts) that carry a shadow.
   template <typename Fn>
@@ -528,6 +531,8 @@ class DisplayBoard3D : public DisplayBoard {
   bool glareOn_ = false;
   bool mirrorOn_ = false;
   int shadowType_ = 0;
+  // The figures drawn now take the shadows falling on them.
+  bool receivingShadows_ = false;
   // The intro flight's running flag as the shadows last saw it.
   bool shadowIntroRunning_ = true;
   // The set's blob shadows by piece kind (pawn .. king).

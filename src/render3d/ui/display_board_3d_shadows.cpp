@@ -141,10 +141,63 @@ void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device) {
   }
 }
 
+bool DisplayBoard3D::ReceivedShadowOf(const Figure& receiver, r3d::ReceivedShadow& out) {
+  if (receiver.shadow == nullptr || receiver.ghost) return false;
+  r3d::Vec3 low, high;
+  if (!WorldBox(*receiver.object, low, high)) return false;
+  const r3d::Vec3 centre{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+  const float dx = high.x - low.x, dz = high.z - low.z;
+  const float radius2 = (dx * dx + (shadowType_ == 2 ? dz * dz : 0)) * 0.25f;
+  // The candidates in square order, rank 8 first.
+  std::vector<r3d::ShadowCasterCandidate> candidates;
+  std::vector<Figure*> figures;
+  ForEachShadowFigure([&](Figure& f) {
+    r3d::ShadowCasterCandidate c;
+    r3d::Vec3 a, b;
+    c.eligible = f.shadow->ShadowVisible() && WorldBox(*f.object, a, b) &&
+                 (shadowType_ == 1 || f.shadow->ShadowMaterial() != nullptr);
+    c.centre = {(a.x + b.x) / 2, (a.y + b.y) / 2, (a.z + b.z) / 2};
+    c.groundCorners = f.shadow->GroundCorners();
+    candidates.push_back(c);
+    figures.push_back(&f);
+  });
+  const r3d::Vec3 light = TowardsSun();
+  const int chosen = r3d::ChooseShadowCaster(centre, light, radius2, candidates);
+  if (chosen < 0) return false;
+  const Figure& caster = *figures[static_cast<std::size_t>(chosen)];
+  const std::array<r3d::Vec3, 4>& corners = caster.shadow->GroundCorners();
+  float scale = 0;
+  if (shadowType_ == 2) {
+    if (caster.shadow->FootprintHeight() <= 0) return false;
+    scale = 1 / caster.shadow->FootprintHeight();
+    out.texture = caster.shadow->ShadowTexture();
+  } else {
+    r3d::Vec3 a, b, side;
+    WorldBox(*caster.object, a, b);
+    const float h = b.y - a.y;
+    r3d::Vec3Sub(side, corners[1], corners[2]);
+    const float l2 = r3d::Dot(side, side);
+    if (h <= 0 || l2 <= 0) return false;
+    scale = r3d::FastInverseSqrt(l2 * h * h / (h * h + l2));
+    const auto& material = blobMaterials_[static_cast<std::size_t>(caster.index / 2)];
+    if (material == nullptr) return false;
+    out.texture = material->texture;
+    out.blob = true;
+  }
+  r3d::ReceiverPlanes planes;
+  if (out.texture == nullptr ||
+      !r3d::ComputeReceiverPlanes(corners, light, scale, r3d::Transform3D::Identity(), planes))
+    return false;
+  out.planeS = planes.s;
+  out.planeT = planes.t;
+  // The picture's rows run from 0 at the shadow's foot to 1 at its far end.
+  out.planeT[3] -= 1;
+  return true;
+}
+
 void DisplayBoard3D::StencilShadowPass(r3d::RenderDevice& device, bool mirror) {
   // Not while one set turns into another: the volumes belong to one set.
-  if (shadowType_ != 3 || r3d::CurrentEffectCaps().stencilBits == 0 || change_ != nullptr)
-    return;
+  if (shadowType_ != 3 || r3d::CurrentEffectCaps().stencilBits == 0 || change_ != nullptr) return;
   bool begun = false;
   ForEachShadowFigure([&](Figure& f) {
     if (!f.shadow->ShadowVisible()) return;

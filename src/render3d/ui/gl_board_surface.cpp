@@ -59,6 +59,11 @@ uniform samplerCube environment;
 uniform float reflectStrength;
 uniform bool silhouette;
 uniform float sunStrength;
+uniform bool receiving;
+uniform bool receivedBlob;
+uniform vec4 receivedPlaneS;
+uniform vec4 receivedPlaneT;
+uniform sampler2D received;
 out vec4 fragment;
 void main() {
   if (silhouette) {
@@ -100,6 +105,15 @@ void main() {
   if (lit) {
     float diffuse = max(dot(normalize(worldNormal), -lightDirection), 0.0);
     base.rgb *= 0.35 + 0.65 * diffuse * sunStrength;
+  }
+  if (receiving) {
+    // Another piece's shadow, carried along the light onto this one.
+    vec2 at = vec2(dot(receivedPlaneS.xyz, worldPosition) + receivedPlaneS.w,
+                   dot(receivedPlaneT.xyz, worldPosition) + receivedPlaneT.w);
+    if (all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0)))) {
+      vec4 shade = texture(received, at);
+      base.rgb *= receivedBlob ? vec3(1.0 - shade.a) : shade.rgb;
+    }
   }
   if (effectMode == 1) {
     // Metal: what surrounds the figure, seen in its surface.
@@ -379,6 +393,8 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   program_->setUniformValue("blurShift", 0.0f);
   program_->setUniformValue("silhouette", false);
   program_->setUniformValue("sunStrength", 1.0f);
+  program_->setUniformValue("receiving", false);
+  program_->setUniformValue("received", 3);
   silhouette_ = false;
   SetActive(camera);
 }
@@ -450,6 +466,21 @@ void GlRenderDevice::EndShadowQuads() {
   if (!ready_) return;
   gl_.glDepthMask(GL_TRUE);
   gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderDevice::SetReceivedShadow(const r3d::ReceivedShadow* shadow) {
+  if (!ready_) return;
+  const unsigned texture = shadow != nullptr && shadow->texture ? TextureOf(shadow->texture) : 0;
+  program_->setUniformValue("receiving", texture != 0);
+  if (texture == 0) return;
+  program_->setUniformValue("receivedBlob", shadow->blob);
+  program_->setUniformValue("receivedPlaneS", shadow->planeS[0], shadow->planeS[1],
+                            shadow->planeS[2], shadow->planeS[3]);
+  program_->setUniformValue("receivedPlaneT", shadow->planeT[0], shadow->planeT[1],
+                            shadow->planeT[2], shadow->planeT[3]);
+  gl_.glActiveTexture(GL_TEXTURE3);
+  gl_.glBindTexture(GL_TEXTURE_2D, texture);
+  gl_.glActiveTexture(GL_TEXTURE0);
 }
 
 void GlRenderDevice::BeginShadowVolumes() {

@@ -58,6 +58,7 @@ class GlRenderDevice : public r3d::RenderDevice {
   void SetShadowTarget(const std::shared_ptr<r3d::Texture>& target) override;
   void BeginShadowQuads(bool multiply) override;
   void EndShadowQuads() override;
+  void SetReceivedShadow(const r3d::ReceivedShadow* shadow) override;
   void BeginShadowVolumes() override;
   void DrawShadowVolume(const r3d::Object& volume, int faces, bool backSide) override;
   void BeginShadowedRedraw() override;
