@@ -825,5 +825,48 @@ TEST_F(GlBoardTest, ShadowVolumesDarkenWhatLiesInsideThemOnly) {
   EXPECT_EQ(brightened, 0);
 }
 
+TEST_F(GlBoardTest, ShadowPicturesDarkenTheGroundUnderTheirQuadsOnly) {
+  Board88 start, kings;
+  SetInitialPosition(start);
+  ClearBoard(kings);
+  kings[kE1] = start[kE1];
+  kings[kE8] = start[kE8];
+  view_->SetPosition(&kings);
+  board_->SetTilt(1000);
+  board_->SetRotation(2400);
+  board_->UpdateCamera(0xFFFFFF);
+  view_->Options()->shadowType = 0;
+  board_->ControlFrame(0.016f);
+  const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->shadowType = 2;
+  board_->ControlFrame(0.016f);
+  const QImage shadowed = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->shadowType = 0;
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) shadowed.save("/tmp/qv_shadow_pictures.png");
+  std::vector<QPolygonF> quads;
+  for (int square : {kE1, kE8}) {
+    const r3d::DynShadow* shadow = board_->FigureShadow(view_->PieceObjectAt(square));
+    ASSERT_NE(shadow, nullptr);
+    QPolygonF quad;
+    for (const r3d::Vec3& corner : shadow->GroundCorners()) {
+      const auto p = board_->Camera().Project(corner);
+      ASSERT_TRUE(p.has_value());
+      quad << QPointF(p->x, p->y);
+    }
+    quads.push_back(quad);
+  }
+  int inside = 0, outside = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      if (qGray(shadowed.pixel(x, y)) + 6 >= qGray(plain.pixel(x, y))) continue;
+      bool in = false;
+      for (const QPolygonF& q : quads)
+        in = in || NearPolygon(q, QPointF(x + 0.5, y + 0.5));
+      ++(in ? inside : outside);
+    }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
+}
+
 }  // namespace
 }  // namespace qv
