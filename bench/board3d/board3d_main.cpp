@@ -25,13 +25,16 @@
 // scene menu (Data/DAT/MENU3D of the program folder) over the board, its floor
 // mirroring the board, and reports its frames per second against the plain
 // turning board's, the two taken in turns so that both meet the same machine.
+// With --effect blob, shadowtex or stencil the piece shadows of that kind
+// are on for the run, and the frames per second while turning are first
+// measured against the plain board in turns.
 // Run it under a display (xvfb-run for Mesa's software renderer):
 // With --effect it compares one piece effect (or stereo) with the plain set
 // in the same run: frames per second while the camera turns, and the 95th
 // percentile of a move's frames.
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
 //                 [--labels] [--animate] [--keys] [--lobby] [--plain <set>]
-//                 [--effect plain|metal|glass|cel|stereo]
+//                 [--effect plain|metal|glass|cel|stereo|blob|shadowtex|stencil]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
@@ -83,6 +86,28 @@ void LoopPass(qv::DisplayBoard3D& board) {
   QApplication::processEvents();
   board.ControlFrame(1.0f / 60);
   if (board.RedrawPending()) board.Surface()->DrawNow();
+}
+
+// Uncapped frames while the camera turns, per second.
+double TurningFps(qv::DisplayBoard3D& board, double seconds) {
+  QElapsedTimer clock;
+  clock.start();
+  int frames = 0;
+  while (static_cast<double>(clock.elapsed()) / 1000 < seconds) {
+    board.SetRotation(board.GetRotation() + 10);
+    board.UpdateCamera(0x8000);
+    LoopPass(board);
+    ++frames;
+  }
+  return frames / (static_cast<double>(clock.elapsed()) / 1000);
+}
+
+// The shadow type of an --effect name; -1 for a name this bench does not know.
+int ShadowTypeOfEffect(const std::string& name) {
+  static const char* const kNames[] = {"plain", "blob", "shadowtex", "stencil"};
+  for (int i = 0; i < 4; ++i)
+    if (name == kNames[i]) return i;
+  return -1;
 }
 
 // Frames of an unchanged view with and without a label on each of the 64
@@ -675,10 +700,13 @@ int main(int argc, char** argv) {
   }
   // An effect is measured against the plain set.
   if (set.empty() && !effect.empty()) set = "Oakwood";
+  // The shadow kinds (blob, shadowtex, stencil) run their own comparison.
+  const int shadowType = effect.empty() ? -1 : ShadowTypeOfEffect(effect);
   if (set.empty()) {
     std::fprintf(stderr,
                  "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
-                 "[--labels] [--animate] [--keys] [--lobby] [--effect plain|metal|glass|cel|stereo]\n");
+                 "[--labels] [--animate] [--keys] [--lobby] "
+                 "[--effect plain|metal|glass|cel|stereo|blob|shadowtex|stencil]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -728,7 +756,7 @@ int main(int argc, char** argv) {
   std::printf("set load: %.1f ms (processor %.1f ms; first 3D board of a run: %.1f ms)\n", loadMs,
               loadCpuMs, startMs + loadMs);
 
-  if (!effect.empty()) {
+  if (!effect.empty() && shadowType <= 0) {
     const int result = CompareEffect(view, effect, seconds);
     qv::FreeDatCatalogue();
     return result;
@@ -755,18 +783,23 @@ int main(int argc, char** argv) {
   }
 
   const double part = seconds / 3;
+  if (shadowType > 0) {
+    // The effect against the plain board, in turns, so both meet the same
+    // machine.
+    double plainFps = 0, effectFps = 0;
+    for (int round = 0; round < 3; ++round) {
+      view.Options()->shadowType = 0;
+      plainFps += TurningFps(*board, part / 6);
+      view.Options()->shadowType = shadowType;
+      effectFps += TurningFps(*board, part / 6);
+    }
+    std::printf("%s while turning: %.1f frames per second against %.1f plain (%.0f %%)\n",
+                effect.c_str(), effectFps / 3, plainFps / 3, 100 * effectFps / plainFps);
+  }
   // Uncapped: a frame as soon as the last is done, the camera turning.
   QElapsedTimer clock;
+  std::printf("uncapped while turning: %.1f frames per second\n", TurningFps(*board, part));
   clock.start();
-  int frames = 0;
-  while (static_cast<double>(clock.elapsed()) / 1000 < part) {
-    board->SetRotation(board->GetRotation() + 10);
-    board->UpdateCamera(0x8000);
-    LoopPass(*board);
-    ++frames;
-  }
-  std::printf("uncapped while turning: %.1f frames per second\n",
-              frames / (static_cast<double>(clock.elapsed()) / 1000));
   if (labels) MeasureLabels(view, *board, part);
 
   // Capped at 60 frames a second, still turning.

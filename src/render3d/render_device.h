@@ -20,6 +20,20 @@
 
 namespace qv::r3d {
 
+// Another piece's shadow falling on what is drawn: the picture is looked up
+// at (s, v) = (planeS . p + planeS[3], planeT . p + planeT[3]) of each world
+// point p and, inside 0..1 both ways, darkens the point: a blob by its
+// alpha, a shadow picture by multiplying.
+struct ReceivedShadow {
+  std::shared_ptr<Texture> texture;
+  std::array<float, 4> planeS{};
+  std::array<float, 4> planeT{};
+  bool blob = false;
+};
+
+// The way the sun shines on the board (not normalised).
+inline constexpr Vec3 kSunShines{0.3f, -1, 0.45f};
+
 struct QuadVertex {
   Vec3 position;
   std::array<float, 4> colour{1, 1, 1, 1};
@@ -90,6 +104,33 @@ class RenderDevice {
   // over it): the second eye draws over the first, the board over a floor.
   virtual void ClearDepth() {}
 
+  // Piece shadows. SetShadowTarget: the objects drawn from now on go into
+  // the texture (cleared white) as a silhouette, dark grey at the bottom of
+  // the picture lightening towards its top, without their effects and
+  // without parts whose names begin "R_", "<p", "<g" or "<h";
+  // SetRenderTarget (null) goes back to the view.
+  virtual void SetShadowTarget(const std::shared_ptr<Texture>& /*target*/) {}
+  // Quads drawn from now on are shadows lying on the board: they show over
+  // the surface they lie on and leave the depth alone; multiply: the
+  // picture darkens what lies under it (white keeps it), else it is blended
+  // by its alpha.
+  virtual void BeginShadowQuads(bool /*multiply*/) {}
+  virtual void EndShadowQuads() {}
+  // Shadow volumes: BeginShadowVolumes clears the stencil and turns colour
+  // and depth writes off; each volume is drawn once with its front side
+  // (adding one where it passes the depth test) and once with its back side
+  // (taking one away), its first `faces` faces only. BeginShadowedRedraw:
+  // what is drawn from now on shows only where the count is not 0, at the
+  // depth already there, with the sun at half strength; EndShadowedRedraw
+  // goes back to normal drawing. A device without a stencil ignores these
+  // calls.
+  // The shadow falling on the objects drawn from now on (null: none).
+  virtual void SetReceivedShadow(const ReceivedShadow* /*shadow*/) {}
+  virtual void BeginShadowVolumes() {}
+  virtual void DrawShadowVolume(const Object& /*volume*/, int /*faces*/, bool /*backSide*/) {}
+  virtual void BeginShadowedRedraw() {}
+  virtual void EndShadowedRedraw() {}
+
   // What was drawn since the counts were last set to zero: the frame
   // statistics show them.
   struct DrawCounts {
@@ -108,8 +149,11 @@ class RenderDevice {
 // "flush", "end", "target <texture name>|view", "highlights on|off",
 // "blur <material name>", "blend add|normal", "mirror <object name>|end",
 // "shading plain|reflect|cel|glass", "cubeface <texture name> <face>",
-// "mask <channels>", "clear depth", "clip <a> <b> <c> <d>|off" (%g). Objects
-// in a drawn subtree are written as "object <name>" for the root only.
+// "mask <channels>", "clear depth", "clip <a> <b> <c> <d>|off" (%g),
+// "shadowtarget <texture name>", "shadowquads multiply|blend", "shadowquads
+// end", "received <texture name>|none", "volumes begin", "volume front|back
+// <faces>", "shadowed begin", "shadowed end". Objects in a drawn subtree are
+// written as "object <name>" for the root only.
 class RecordingDevice : public RenderDevice {
  public:
   void BeginFrame(const Camera&, const std::array<float, 4>&) override { calls.push_back("begin"); }
@@ -169,6 +213,25 @@ class RecordingDevice : public RenderDevice {
     static constexpr const char* kModes[] = {"plain", "reflect", "cel", "glass"};
     calls.push_back(std::string("shading ") + kModes[shading != nullptr ? shading->mode : 0]);
   }
+
+  void SetShadowTarget(const std::shared_ptr<Texture>& target) override {
+    calls.push_back("shadowtarget " + (target ? target->name : std::string()));
+  }
+  void BeginShadowQuads(bool multiply) override {
+    calls.push_back(multiply ? "shadowquads multiply" : "shadowquads blend");
+  }
+  void EndShadowQuads() override { calls.push_back("shadowquads end"); }
+  void SetReceivedShadow(const ReceivedShadow* shadow) override {
+    calls.push_back("received " +
+                    (shadow != nullptr && shadow->texture ? shadow->texture->name : "none"));
+  }
+  void BeginShadowVolumes() override { calls.push_back("volumes begin"); }
+  void DrawShadowVolume(const Object&, int faces, bool backSide) override {
+    calls.push_back(std::string(backSide ? "volume back " : "volume front ") +
+                    std::to_string(faces));
+  }
+  void BeginShadowedRedraw() override { calls.push_back("shadowed begin"); }
+  void EndShadowedRedraw() override { calls.push_back("shadowed end"); }
 
   std::vector<std::string> calls;
   std::vector<std::array<QuadVertex, 4>> quads;

@@ -74,6 +74,9 @@ struct Geometry {
   // Controllers driving the vertices or materials (stepped by the owning
   // object's Action).
   std::vector<std::shared_ptr<Controller>> controllers;
+  // What effects keep per geometry (shared by every object drawing it); not
+  // copied.
+  InstanceList instances;
   void ComputeBounds();
   // Smooth normals from the triangles (one per vertex, area weighted).
   void ComputeNormals();

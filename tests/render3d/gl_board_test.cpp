@@ -63,7 +63,7 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace qv {
 namespace {
 
-constexpr int kE2 = 100, kE4 = 68, kD7 = 19, kD5 = 51;
+constexpr int kE2 = 100, kE4 = 68, kD7 = 19, kD5 = 51, kE1 = 116, kE8 = 4;
 const char* const kReference = QV_TEST_DATA_DIR "/start_position.png";
 const char* const kChangeReference = QV_TEST_DATA_DIR "/set_change_mid_swing.png";
 const char* const kAnimatedReference = QV_TEST_DATA_DIR "/animated_set_four_moments.png";
@@ -1134,6 +1134,154 @@ TEST_F(GlBoardTest, TheSceneMenuMirrorsTheBoardInItsFloorAsStored) {
   board_->AttachSceneMenu(nullptr);
   ForgetMenuSceneAnimations();
   fs::remove_all(folder);
+}
+
+// Where a box figure's shadow falls on the ground (y = 0) in the view: the
+// hull of its corners pushed down the sun's light, projected.
+QPolygonF ShadowOnScreen(const DisplayBoard3D& board, const r3d::Object& figure) {
+  r3d::Vec3 low{1e30f, 1e30f, 1e30f}, high{-1e30f, -1e30f, -1e30f};
+  r3d::WalkScene(const_cast<r3d::Object&>(figure), [&](r3d::Object& node) {
+    if (node.geometry == nullptr || node.geometry->positions.empty()) return true;
+    for (const r3d::Vec3& p : node.geometry->positions) {
+      r3d::Vec3 w;
+      r3d::TransformPoint(w, node.World(), p);
+      low = {std::min(low.x, w.x), std::min(low.y, w.y), std::min(low.z, w.z)};
+      high = {std::max(high.x, w.x), std::max(high.y, w.y), std::max(high.z, w.z)};
+    }
+    return true;
+  });
+  const r3d::Vec3 sun = r3d::kSunShines;  // shining down: sun.y < 0
+  std::vector<QPointF> points;
+  for (int corner = 0; corner < 8; ++corner) {
+    const r3d::Vec3 p{(corner & 1) != 0 ? high.x : low.x, (corner & 2) != 0 ? high.y : low.y,
+                      (corner & 4) != 0 ? high.z : low.z};
+    const float t = -p.y / sun.y;
+    const auto s = board.Camera().Project({p.x + t * sun.x, 0, p.z + t * sun.z});
+    if (s) points.emplace_back(s->x, s->y);
+  }
+  // The convex hull, by gift wrapping (a handful of points).
+  std::sort(points.begin(), points.end(), [](const QPointF& a, const QPointF& b) {
+    return a.x() < b.x() || (a.x() == b.x() && a.y() < b.y());
+  });
+  const auto cross = [](const QPointF& o, const QPointF& a, const QPointF& b) {
+    return (a.x() - o.x()) * (b.y() - o.y()) - (a.y() - o.y()) * (b.x() - o.x());
+  };
+  std::vector<QPointF> hull(2 * points.size());
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    while (k >= 2 && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+      --k;
+    hull[k++] = points[i];
+  }
+  for (std::size_t i = points.size() - 1, t = k + 1; i > 0; --i) {
+    while (k >= t && cross(hull[k - 2], hull[k - 1], points[i - 1]) <= 0)
+      --k;
+    hull[k++] = points[i - 1];
+  }
+  hull.resize(k > 0 ? k - 1 : 0);
+  return QPolygonF(QList<QPointF>(hull.begin(), hull.end()));
+}
+
+// The polygon grown by a pixel or two: the rasteriser's edges.
+bool NearPolygon(const QPolygonF& polygon, const QPointF& p) {
+  for (const QPointF d :
+       {QPointF(0, 0), QPointF(2, 0), QPointF(-2, 0), QPointF(0, 2), QPointF(0, -2)})
+    if (polygon.containsPoint(p + d, Qt::OddEvenFill)) return true;
+  return false;
+}
+
+TEST_F(GlBoardTest, ShadowVolumesDarkenWhatLiesInsideThemOnly) {
+  // Two kings far apart, so their shadows stay apart.
+  Board88 start, kings;
+  SetInitialPosition(start);
+  ClearBoard(kings);
+  kings[kE1] = start[kE1];
+  kings[kE8] = start[kE8];
+  view_->SetPosition(&kings);
+  // From the side, where the shadows reach out beside the kings.
+  board_->SetTilt(1000);
+  board_->SetRotation(2400);
+  board_->UpdateCamera(0xFFFFFF);
+  view_->Options()->shadowType = 0;
+  board_->ControlFrame(0.016f);
+  const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->shadowType = 3;
+  board_->ControlFrame(0.016f);
+  ASSERT_EQ(board_->ShadowType(), 3);
+  const QImage shadowed = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->shadowType = 0;
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
+    plain.save("/tmp/qv_shadow_off.png");
+    shadowed.save("/tmp/qv_shadow_volumes.png");
+  }
+  ASSERT_EQ(shadowed.size(), plain.size());
+  std::vector<QPolygonF> shadows;
+  for (int square : {kE1, kE8}) {
+    const r3d::Object* king = board_->FigureObject(view_->PieceObjectAt(square));
+    ASSERT_NE(king, nullptr);
+    shadows.push_back(ShadowOnScreen(*board_, *king));
+  }
+  int darkenedInside = 0, darkenedOutside = 0, brightened = 0, insideArea = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      const QPointF p(x + 0.5, y + 0.5);
+      bool inside = false;
+      for (const QPolygonF& s : shadows)
+        inside = inside || NearPolygon(s, p);
+      const int before = qGray(plain.pixel(x, y)), after = qGray(shadowed.pixel(x, y));
+      if (after > before + 2) ++brightened;
+      if (after + 6 < before) ++(inside ? darkenedInside : darkenedOutside);
+      for (const QPolygonF& s : shadows)
+        if (s.containsPoint(p, Qt::OddEvenFill)) ++insideArea;
+    }
+  // Most of the shadows' ground darkens (the kings hide a part of it), and
+  // nothing else changes.
+  EXPECT_GT(darkenedInside, insideArea / 4);
+  EXPECT_EQ(darkenedOutside, 0);
+  EXPECT_EQ(brightened, 0);
+}
+
+TEST_F(GlBoardTest, ShadowPicturesDarkenTheGroundUnderTheirQuadsOnly) {
+  Board88 start, kings;
+  SetInitialPosition(start);
+  ClearBoard(kings);
+  kings[kE1] = start[kE1];
+  kings[kE8] = start[kE8];
+  view_->SetPosition(&kings);
+  board_->SetTilt(1000);
+  board_->SetRotation(2400);
+  board_->UpdateCamera(0xFFFFFF);
+  view_->Options()->shadowType = 0;
+  board_->ControlFrame(0.016f);
+  const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->shadowType = 2;
+  board_->ControlFrame(0.016f);
+  const QImage shadowed = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->Options()->shadowType = 0;
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) shadowed.save("/tmp/qv_shadow_pictures.png");
+  std::vector<QPolygonF> quads;
+  for (int square : {kE1, kE8}) {
+    const r3d::DynShadow* shadow = board_->FigureShadow(view_->PieceObjectAt(square));
+    ASSERT_NE(shadow, nullptr);
+    QPolygonF quad;
+    for (const r3d::Vec3& corner : shadow->GroundCorners()) {
+      const auto p = board_->Camera().Project(corner);
+      ASSERT_TRUE(p.has_value());
+      quad << QPointF(p->x, p->y);
+    }
+    quads.push_back(quad);
+  }
+  int inside = 0, outside = 0;
+  for (int y = 0; y < plain.height(); ++y)
+    for (int x = 0; x < plain.width(); ++x) {
+      if (qGray(shadowed.pixel(x, y)) + 6 >= qGray(plain.pixel(x, y))) continue;
+      bool in = false;
+      for (const QPolygonF& q : quads)
+        in = in || NearPolygon(q, QPointF(x + 0.5, y + 0.5));
+      ++(in ? inside : outside);
+    }
+  EXPECT_GT(inside, 20);
+  EXPECT_EQ(outside, 0);
 }
 
 }  // namespace

@@ -254,6 +254,7 @@ std::vector<std::shared_ptr<r3d::Material>> CursorSlots(
 
 struct DisplayBoard3D::Figure : PieceFigure {
   std::shared_ptr<r3d::Object> object;
+  std::shared_ptr<r3d::DynShadow> shadow;
   int index = 0;
   bool ghost = false;
 };
@@ -427,7 +428,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
       CursorSlots(cursorObjectMaterials);
   cursors->Parent()->RemoveChild(cursors);
   // The mirror stands apart, where the pack put it; the blob shadows' carrier
-  // is not used.
+  // only lends its pictures.
   std::shared_ptr<r3d::Object> mirror;
   if (r3d::Object* o = root->FindByName("Mirror")) {
     const r3d::Transform3D world = o->World();
@@ -435,7 +436,11 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     mirror->local = world;
     mirror->UpdateMatrix();
   }
-  if (r3d::Object* o = root->FindByName("Shadow")) o->Parent()->RemoveChild(o);
+  std::vector<std::shared_ptr<r3d::Material>> blobs;
+  if (r3d::Object* o = root->FindByName("Shadow")) {
+    if (o->geometry != nullptr) blobs = o->geometry->materials;
+    o->Parent()->RemoveChild(o);
+  }
   // An animated set's hand: its templates leave the scene; the hand is the
   // first and four copies of the second, each deforming on its own.
   std::array<std::shared_ptr<r3d::Object>, 5> hands{};
@@ -544,6 +549,7 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   }
   templates_ = std::move(templates);
   AdoptMirror(std::move(mirror));
+  blobMaterials_ = std::move(blobs);
   cursorMaterials_ = cursorMaterials;
   cursorObjectMaterials_ = std::move(cursorObjectMaterials);
   dropMaterial_ = cursorMaterials_[kCursorDropTarget];
@@ -701,14 +707,16 @@ bool DisplayBoard3D::LoadSetPack(const BoardSetInfo& set, std::string* error) {
 
 DisplayCapabilities DisplayBoard3D::Capabilities() const {
   DisplayCapabilities caps;
-  caps.openGL = surface_ != nullptr;
+  // The settings' "OpenGL" switch: the reduced effects, which draw neither
+  // shadow pictures nor volumes.
+  caps.openGL = reducedEffects_;
   caps.glare = HasGlareResources();
   caps.reflections = CanReflect();
   // Stereo draws each eye into its own colour channels: any 3D set can.
   caps.stereo = true;
   caps.effectKind = pieceEffect_;
-  // The piece shadows come with the shadow controllers: none yet.
-  caps.pieceShadows = false;
+  caps.pieceShadows = HasBoard() && !flatSet_;
+  caps.stencilShadows = r3d::CurrentEffectCaps().stencilBits != 0;
   return caps;
 }
 
@@ -743,7 +751,14 @@ PieceFigure* DisplayBoard3D::CreatePieceFigure(BoardSquare& record, int square, 
   // Animated figures deform their own meshes.
   if (animatedSet_) OwnAnimatedGeometry(*copy);
   figure->object->AddChild(std::move(copy));
-  if (!flatSet_) effects_.Attach(*figure->object, (index & 1) == 0);
+  if (!flatSet_) {
+    effects_.Attach(*figure->object, (index & 1) == 0);
+    // Every 3D figure casts a shadow; a new figure draws it afresh.
+    figure->shadow = std::make_shared<r3d::DynShadow>();
+    figure->shadow->Assign(figure->object.get(), &effects_.State());
+    figure->object->controllers.push_back(figure->shadow);
+    figure->shadow->Action(0);
+  }
   figure->index = index;
   figure->ghost = ghost;
   figure->object->opacity = ghost ? kGhostOpacity : 1.0f;
@@ -1488,7 +1503,8 @@ void DisplayBoard3D::ChooseRenderOptions() {
   in.glarePossible = HasGlareResources() && !PiecesHidden();
   in.glareSetting = qv::GlareOn() != 0;
   const FrameRenderOptions chosen = ChooseFrameRenderOptions(in);
-  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_) redrawPending_ = true;
+  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_ || chosen.shadowType != shadowType_)
+    redrawPending_ = true;
   shadowType_ = chosen.shadowType;
   glareOn_ = chosen.glare;
   mirrorOn_ = chosen.mirror;
@@ -1835,6 +1851,15 @@ void DisplayBoard3D::DrawFigures(r3d::RenderDevice& device) {
         continue;
       }
     }
+    r3d::ReceivedShadow received;
+    if (receivingShadows_ && ReceivedShadowOf(*f, received)) {
+      device.SetReceivedShadow(&received);
+      device.DrawObject(*f->object);
+      // Blended figures are drawn with the batch's end.
+      device.RenderTransparentFaces();
+      device.SetReceivedShadow(nullptr);
+      continue;
+    }
     device.DrawObject(*f->object);
   }
   device.RenderTransparentFaces();
@@ -1870,7 +1895,12 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   device.RenderTransparentFaces();
   // The start screen's board shows no markers.
   if (!InStartRoom()) DrawMarkers(device);
+  DrawPieceShadows(device);
+  DrawShadowQuads(device);
+  receivingShadows_ = shadowType_ == 1 || shadowType_ == 2;
   DrawFigures(device);
+  receivingShadows_ = false;
+  StencilShadowPass(device, mirror);
   DrawEnvironment(device);
   DrawHand(device);
   DrawResultBanner(device);

@@ -24,6 +24,7 @@
 #include "board/scene_file.h"
 #include "render3d/board_motion.h"
 #include "render3d/camera.h"
+#include "render3d/effects/dyn_shadow.h"
 #include "render3d/render_device.h"
 #include "render3d/scene.h"
 #include "render3d/tga_image.h"
@@ -336,6 +337,8 @@ class DisplayBoard3D : public DisplayBoard {
   bool MirrorOn() const { return mirrorOn_; }
   int ShadowType() const { return shadowType_; }
   bool IntroRunning() const { return introRunning_; }
+  // A figure's shadow controller (null on flat sets or for no figure).
+  const r3d::DynShadow* FigureShadow(PieceFigure* figure) const;
   bool HasGlareResources() const { return glareMaterials_[0] != nullptr; }
   // The room background's texture; null while the gradient shows.
   const r3d::Texture* BackgroundTexture() const { return backgroundMaterial_->texture.get(); }
@@ -446,6 +449,19 @@ class DisplayBoard3D : public DisplayBoard {
   // Board, squares and frame; with mirror, their first materials in their
   // mirror state over the reflection.
   void DrawBoardObjects(r3d::RenderDevice& device, bool mirror);
+  // The piece shadows: each shown figure's shadow brought up to date, the
+  // shadows laid on the board (blobs and pictures), and the volumes'
+  // darkening of what they hold (after the figures).
+  void DrawPieceShadows(r3d::RenderDevice& device);
+  void DrawShadowQuads(r3d::RenderDevice& device);
+  void StencilShadowPass(r3d::RenderDevice& device, bool mirror);
+  // The shadow another figure casts on this one (blobs and pictures); false
+  // for none.
+  bool ReceivedShadowOf(const Figure& receiver, r3d::ReceivedShadow& out);
+  // The figures whose shadows are drawn: the current set's shown, visible
+  // pieces (not ghosts) that carry a shadow.
+  template <typename Fn>
+  void ForEachShadowFigure(Fn fn);
   void DrawResultBanner(r3d::RenderDevice& device);
   void DrawFigures(r3d::RenderDevice& device);
   // The scene menu's floor with the board mirrored in it, and the scene
@@ -585,6 +601,12 @@ class DisplayBoard3D : public DisplayBoard {
   bool glareOn_ = false;
   bool mirrorOn_ = false;
   int shadowType_ = 0;
+  // The figures drawn now take the shadows falling on them.
+  bool receivingShadows_ = false;
+  // The intro flight's running flag as the shadows last saw it.
+  bool shadowIntroRunning_ = true;
+  // The set's blob shadows by piece kind (pawn .. king).
+  std::vector<std::shared_ptr<r3d::Material>> blobMaterials_;
   int pieceEffect_ = 0;
   // The mirror object of a set that mirrors (null otherwise) and the board's
   // and frame's first materials that switch to their mirror state.

@@ -66,6 +66,13 @@ uniform bool glassExactRays;
 uniform bool glassReflection;
 uniform vec3 glassCentre;
 uniform vec4 glassIndices;
+uniform bool silhouette;
+uniform float sunStrength;
+uniform bool receiving;
+uniform bool receivedBlob;
+uniform vec4 receivedPlaneS;
+uniform vec4 receivedPlaneT;
+uniform sampler2D received;
 out vec4 fragment;
 
 // Glass: the view ray bent into the figure at this point and out of the
@@ -81,6 +88,12 @@ vec3 GlassExit(vec3 p, vec3 n, vec3 v) {
   return glassIndices.z * ((c2 - sqrt(max(c2 * c2 + glassIndices.w, 0.0))) * n2 + t);
 }
 void main() {
+  if (silhouette) {
+    // A shadow picture: grey at the figure's foot, lighter towards its head.
+    float g = mix(0.3, 1.0, clamp(gl_FragCoord.y / 128.0, 0.0, 1.0));
+    fragment = vec4(g, g, g, 1.0);
+    return;
+  }
   vec4 texel = texture(picture, uv);
   if (blurTexel > 0.0) {
     // Four taps a texel apart around the shifted point.
@@ -113,7 +126,16 @@ void main() {
   }
   if (lit) {
     float diffuse = max(dot(normalize(worldNormal), -lightDirection), 0.0);
-    base.rgb *= 0.35 + 0.65 * diffuse;
+    base.rgb *= 0.35 + 0.65 * diffuse * sunStrength;
+  }
+  if (receiving) {
+    // Another piece's shadow, carried along the light onto this one.
+    vec2 at = vec2(dot(receivedPlaneS.xyz, worldPosition) + receivedPlaneS.w,
+                   dot(receivedPlaneT.xyz, worldPosition) + receivedPlaneT.w);
+    if (all(greaterThanEqual(at, vec2(0.0))) && all(lessThanEqual(at, vec2(1.0)))) {
+      vec4 shade = texture(received, at);
+      base.rgb *= receivedBlob ? vec3(1.0 - shade.a) : shade.rgb;
+    }
   }
   if (effectMode == 1) {
     // Metal: what surrounds the figure, seen in its surface.
@@ -412,6 +434,11 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   program_->setUniformValue("highlightsOnly", false);
   program_->setUniformValue("blurTexel", 0.0f);
   program_->setUniformValue("blurShift", 0.0f);
+  program_->setUniformValue("silhouette", false);
+  program_->setUniformValue("sunStrength", 1.0f);
+  program_->setUniformValue("receiving", false);
+  program_->setUniformValue("received", 3);
+  silhouette_ = false;
   SetActive(camera);
 }
 
@@ -434,6 +461,10 @@ void GlRenderDevice::ReleaseTarget(GlTexture& entry) {
 
 void GlRenderDevice::SetRenderTarget(const std::shared_ptr<r3d::Texture>& target) {
   if (!ready_) return;
+  if (silhouette_) {
+    silhouette_ = false;
+    program_->setUniformValue("silhouette", false);
+  }
   if (!target || !target->renderTarget || target->width <= 0 || target->height <= 0) {
     gl_.glBindFramebuffer(GL_FRAMEBUFFER, viewFramebuffer_);
     gl_.glViewport(viewViewport_[0], viewViewport_[1], viewViewport_[2], viewViewport_[3]);
@@ -455,6 +486,95 @@ void GlRenderDevice::SetRenderTarget(const std::shared_ptr<r3d::Texture>& target
   gl_.glViewport(0, 0, target->width, target->height);
   gl_.glClearColor(0, 0, 0, 1);
   gl_.glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
+void GlRenderDevice::SetShadowTarget(const std::shared_ptr<r3d::Texture>& target) {
+  if (!ready_ || !target || !target->renderTarget) return;
+  SetRenderTarget(target);
+  gl_.glClearColor(1, 1, 1, 1);
+  gl_.glClear(GL_COLOR_BUFFER_BIT);
+  silhouette_ = true;
+  program_->setUniformValue("silhouette", true);
+}
+
+void GlRenderDevice::BeginShadowQuads(bool multiply) {
+  if (!ready_) return;
+  // On the surface they lie on, leaving its depth for what comes after.
+  gl_.glDepthMask(GL_FALSE);
+  gl_.glDepthFunc(GL_LEQUAL);
+  if (multiply) gl_.glBlendFunc(GL_ZERO, GL_SRC_COLOR);
+}
+
+void GlRenderDevice::EndShadowQuads() {
+  if (!ready_) return;
+  gl_.glDepthMask(GL_TRUE);
+  gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+void GlRenderDevice::SetReceivedShadow(const r3d::ReceivedShadow* shadow) {
+  if (!ready_) return;
+  const unsigned texture = shadow != nullptr && shadow->texture ? TextureOf(shadow->texture) : 0;
+  program_->setUniformValue("receiving", texture != 0);
+  if (texture == 0) return;
+  program_->setUniformValue("receivedBlob", shadow->blob);
+  program_->setUniformValue("receivedPlaneS", shadow->planeS[0], shadow->planeS[1],
+                            shadow->planeS[2], shadow->planeS[3]);
+  program_->setUniformValue("receivedPlaneT", shadow->planeT[0], shadow->planeT[1],
+                            shadow->planeT[2], shadow->planeT[3]);
+  gl_.glActiveTexture(GL_TEXTURE3);
+  gl_.glBindTexture(GL_TEXTURE_2D, texture);
+  gl_.glActiveTexture(GL_TEXTURE0);
+}
+
+void GlRenderDevice::BeginShadowVolumes() {
+  if (!ready_) return;
+  RenderTransparentFaces();
+  gl_.glClearStencil(0);
+  gl_.glClear(GL_STENCIL_BUFFER_BIT);
+  gl_.glEnable(GL_STENCIL_TEST);
+  gl_.glStencilFunc(GL_ALWAYS, 0, 0xFF);
+  gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  gl_.glDepthMask(GL_FALSE);
+  gl_.glDepthFunc(GL_LESS);
+  gl_.glEnable(GL_CULL_FACE);
+}
+
+void GlRenderDevice::DrawShadowVolume(const r3d::Object& volume, int faces, bool backSide) {
+  if (!ready_ || volume.geometry == nullptr || faces <= 0) return;
+  const GlMesh& mesh = MeshOf(volume.geometry);
+  if (mesh.ranges.empty()) return;
+  const auto [first, count] = mesh.ranges.front();
+  const std::size_t drawn = std::min(count, static_cast<std::size_t>(faces) * 3);
+  if (drawn == 0) return;
+  // One side counts up where it is in front of what was drawn, the other
+  // down: what lies inside a volume keeps a count other than 0.
+  gl_.glCullFace(backSide ? GL_FRONT : GL_BACK);
+  gl_.glStencilOp(GL_KEEP, GL_KEEP, backSide ? GL_DECR_WRAP : GL_INCR_WRAP);
+  const r3d::Mat4 model = r3d::ModelMatrix(volume.World());
+  const QMatrix4x4 transform(r3d::Mat4Multiply(viewProjection_, model).data());
+  program_->setUniformValue(uniforms_.transform, transform.transposed());
+  gl_.glBindVertexArray(mesh.vao);
+  gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(drawn), GL_UNSIGNED_INT,
+                     reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
+  gl_.glBindVertexArray(vao_);
+}
+
+void GlRenderDevice::BeginShadowedRedraw() {
+  if (!ready_) return;
+  gl_.glDisable(GL_CULL_FACE);
+  gl_.glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  gl_.glDepthMask(GL_TRUE);
+  gl_.glDepthFunc(GL_LEQUAL);
+  gl_.glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
+  gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  program_->setUniformValue("sunStrength", 0.5f);
+}
+
+void GlRenderDevice::EndShadowedRedraw() {
+  if (!ready_) return;
+  RenderTransparentFaces();
+  program_->setUniformValue("sunStrength", 1.0f);
+  gl_.glDisable(GL_STENCIL_TEST);
 }
 
 void GlRenderDevice::SetHighlightsOnly(bool on) {
@@ -731,6 +851,14 @@ void GlRenderDevice::DrawObject(const r3d::Object& object) {
     if (!node.visible) return false;
     if (!node.geometry || node.geometry->positions.empty()) return true;
     const float opacity = &node == &object ? node.opacity : object.opacity * node.opacity;
+    if (silhouette_) {
+      // A silhouette leaves out the copies, emitters, stand-ins and helpers
+      // and is drawn at once, whatever its opacity.
+      for (const char* prefix : {"R_", "<p", "<g", "<h"})
+        if (node.Name().starts_with(prefix)) return true;
+      DrawNodeNow(node, 1);
+      return true;
+    }
     bool blended = opacity < 1;
     for (const auto& m : node.geometry->materials)
       blended = blended || m->colour[3] < 1;

@@ -58,6 +58,14 @@ class GlRenderDevice : public r3d::RenderDevice {
   void SetCubeRenderTarget(const std::shared_ptr<r3d::Texture>& cube, int face) override;
   void SetColorMask(int mask) override;
   void ClearDepth() override;
+  void SetShadowTarget(const std::shared_ptr<r3d::Texture>& target) override;
+  void BeginShadowQuads(bool multiply) override;
+  void EndShadowQuads() override;
+  void SetReceivedShadow(const r3d::ReceivedShadow* shadow) override;
+  void BeginShadowVolumes() override;
+  void DrawShadowVolume(const r3d::Object& volume, int faces, bool backSide) override;
+  void BeginShadowedRedraw() override;
+  void EndShadowedRedraw() override;
 
  private:
   struct GlTexture {
@@ -122,8 +130,9 @@ class GlRenderDevice : public r3d::RenderDevice {
   int colourMask_ = 15;
   r3d::Mat4 viewProjection_{};
   r3d::Mat4 screen_{};
-  r3d::Vec3 lightDirection_{0.3f, -1, 0.45f};
+  r3d::Vec3 lightDirection_ = r3d::kSunShines;
   bool ready_ = false;
+  bool silhouette_ = false;  // drawing a shadow picture
   static constexpr float kReflectionOpacity = 0.35f;
   float reflection_ = 1;  // the opacity of what is drawn: lower in the mirror
   unsigned viewFramebuffer_ = 0;
