@@ -216,7 +216,6 @@ void WebHost::State::ServeProfile(httplib::Response& res, std::int64_t playerId)
   Answer(res, fields);
 }
 
-
 bool WebHost::State::ServeCorrespondence(const std::string& script, const std::string& account,
                                          const WebQueryPairs& query, httplib::Response& res) {
   constexpr std::string_view kFolder = "/requests/correspondance/";

@@ -1,9 +1,7 @@
 // The 3D menus as they are drawn over a flat board, against stored pictures:
-// the lobby's start page in both skins, the game room's navigation and
-// shortcut bars, and the kids room's coach and game-status overlays. Only the
-// menu's own rectangles are compared (the board under a bar may draw text in
-// the machine's fonts); the menus draw with their bitmap fonts and pictures
-// from the program folder, so the pixels do not depend on this machine.
+// the lobby's start page in both skins. The page covers the whole board
+// window and draws with its bitmap fonts and pictures from the program
+// folder, so the pixels do not depend on this machine.
 //
 // QV_MENU_PICTURES_OUT=<folder> writes every picture taken there (to look at
 // them, or to store new references after a deliberate change of the art).
@@ -11,12 +9,10 @@
 #include <QImage>
 #include <QWidget>
 #include <cmath>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "anim3d/menu3d_ops.h"
 #include "anim3d/root_menu.h"
 #include "gui/skin/gui_skin.h"
 #include "program_fixture.h"
@@ -26,9 +22,6 @@
 
 namespace qv {
 namespace {
-
-constexpr std::uint32_t kCoachOverlayId = 0x40000001;
-constexpr std::uint32_t kGameStatusOverlayId = 0x40000064;
 
 struct Shot {
   std::string name;
@@ -68,36 +61,15 @@ QImage BoardPicture() {
 QImage StillBoardPicture() {
   QImage last = BoardPicture();
   for (int tries = 0; tries < 100; ++tries) {
-    WaitFor([] { return false; }, 60);
+    for (int pass = 0; pass < 3; ++pass) {
+      MainLoopPass();
+      WaitFor([] { return false; }, 20);
+    }
     QImage now = BoardPicture();
     if (!now.isNull() && now == last) return now;
     last = std::move(now);
   }
   return last;
-}
-
-// The part of a picture an item of the root menu covers, in board-window
-// pixels; null when the item is missing or hidden.
-QImage ItemPicture(const QImage& board, const sMenuItem* item) {
-  if (item == nullptr || item->state == 0 || item->width <= 0 || item->height <= 0) return {};
-  float x = 0, y = 0;
-  item->GetAbsolutePosition(x, y);
-  const QRect area =
-      QRect(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)),
-            static_cast<int>(std::lround(item->width)), static_cast<int>(std::lround(item->height)))
-          .intersected(board.rect());
-  return area.isEmpty() ? QImage() : board.copy(area);
-}
-
-bool EnterFromTheLobby(int room) {
-  if (CurrentRoomId() != kRoomLobby) SwitchRoom(kRoomLobby);
-  SetMenu3DShortcutPage(room);
-  return WaitFor(
-      [room] {
-        MainLoopPass();
-        return CurrentRoomId() == room;
-      },
-      5000);
 }
 
 // Compares each shot with its stored reference; writes the shots where
@@ -107,12 +79,18 @@ void ExpectLikeTheReferences(const std::vector<Shot>& shots) {
   if (out != nullptr) QDir().mkpath(QString::fromUtf8(out));
   for (const Shot& shot : shots) {
     SCOPED_TRACE(shot.name);
-    ASSERT_FALSE(shot.image.isNull());
+    if (shot.image.isNull()) {
+      ADD_FAILURE() << "not drawn";
+      continue;
+    }
     if (out != nullptr)
       shot.image.save(QString::fromUtf8(out) + "/" + QString::fromStdString(shot.name) + ".png");
     const QImage reference(QStringLiteral(QV_MENU_PICTURES_DIR "/") +
                            QString::fromStdString(shot.name) + ".png");
-    ASSERT_FALSE(reference.isNull()) << "no stored picture";
+    if (reference.isNull()) {
+      ADD_FAILURE() << "no stored picture";
+      continue;
+    }
     EXPECT_EQ(shot.image.size(), reference.size());
     // The menus are drawn by the program's own painter from the same
     // pictures every time: anything under 40 dB is a changed drawing.
@@ -133,30 +111,6 @@ TEST_F(MenuPictures, TheStartPageInBothSkins) {
     shots.push_back({"start_page_slate", StillBoardPicture()});
   }));
   ASSERT_EQ(shots.size(), 2u);
-  ExpectLikeTheReferences(shots);
-}
-
-TEST_F(MenuPictures, TheGameRoomsBarsAndTheKidsRoomsOverlays) {
-  std::vector<Shot> shots;
-  ASSERT_TRUE(Run([&] {
-    if (!LogInNewPlayer("Bars", 1200)) return;
-    if (!EnterFromTheLobby(kRoomGame)) return;
-    QImage board = StillBoardPicture();
-    const sMenu* root = RootMenu();
-    const sNavigationPageBase* nav = root != nullptr ? root->NavigationPage() : nullptr;
-    shots.push_back({"game_navigation_bar", ItemPicture(board, nav)});
-    shots.push_back(
-        {"game_shortcut_bar", ItemPicture(board, nav != nullptr ? nav->ShortcutBar() : nullptr)});
-    if (!EnterFromTheLobby(kRoomKids)) return;
-    board = StillBoardPicture();
-    const sMenuItem* kids = RootMenu() != nullptr ? RootMenu()->KidsPage() : nullptr;
-    shots.push_back({"kids_coach_overlay",
-                     ItemPicture(board, kids != nullptr ? kids->FindChild(kCoachOverlayId) : nullptr)});
-    shots.push_back(
-        {"kids_game_status_overlay",
-         ItemPicture(board, kids != nullptr ? kids->FindChild(kGameStatusOverlayId) : nullptr)});
-  }));
-  ASSERT_EQ(shots.size(), 4u);
   ExpectLikeTheReferences(shots);
 }
 

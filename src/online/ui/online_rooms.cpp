@@ -65,9 +65,10 @@ RoomState& State() {
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
 constexpr int kNotBuiltCommands[] = {
-    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament, kCommandCreateLadder,
-    kCommandCreateClan,     kCommandModifyUserInfo,  kCommandChangeUser,       kCommandChangeLobby,
-    kCommandTournamentArea, kCommandResetCcBoard,    kCommandWebBrowser,       kCommandMiniGameWindow50};
+    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament,
+    kCommandCreateLadder,   kCommandCreateClan,      kCommandModifyUserInfo,
+    kCommandChangeUser,     kCommandChangeLobby,     kCommandTournamentArea,
+    kCommandResetCcBoard,   kCommandWebBrowser,      kCommandMiniGameWindow50};
 // In the online room the service itself is not there yet.
 constexpr int kServiceCommands[] = {kCommandConnect, kCommandCreateOnlineGame, kCommandGetGame};
 // The community windows' commands: there while their hooks are filled, and
