@@ -86,7 +86,6 @@ const std::map<std::string, std::string>& NotBuiltYet() {
       {"VariantServices.activeSession", "online play"},
       {"VariantServices.onlineGameOver", "online play"},
       {"NetworkStateHooks.isOnlineGame", "online play"},
-      {"MenuPageServices.correspondenceMoveState", "online play"},
   };
   return list;
 }
