@@ -169,14 +169,8 @@ sqlite3_stmt* CCStore::Prepared(const char* sql) {
 bool CCStore::Open(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
   const std::string path = folder + "/service.db";
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    error = "cannot open " + path;
-    return false;
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
-      !Exec("CREATE TABLE IF NOT EXISTS cc_challenges (id INTEGER PRIMARY KEY AUTOINCREMENT, "
+  if (!OpenServiceDatabase(folder, db_, error)) return false;
+  if (!Exec("CREATE TABLE IF NOT EXISTS cc_challenges (id INTEGER PRIMARY KEY AUTOINCREMENT, "
             "host TEXT NOT NULL, addressee TEXT NOT NULL, rated INTEGER NOT NULL, colour INTEGER "
             "NOT NULL, min_rating INTEGER NOT NULL, max_rating INTEGER NOT NULL, tpm INTEGER NOT "
             "NULL, tb INTEGER NOT NULL, created INTEGER NOT NULL, game INTEGER NOT NULL DEFAULT "

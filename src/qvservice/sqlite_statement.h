@@ -12,6 +12,25 @@
 
 namespace qv {
 
+// Opens (or makes) the host's database file "service.db" in the folder, in
+// write-ahead mode with every commit synced, waiting up to 5 s on a lock.
+// On failure the reason is in `error`.
+inline bool OpenServiceDatabase(const std::string& folder, sqlite3*& db, std::string& error) {
+  const std::string path = folder + "/service.db";
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    error = "cannot open " + path;
+    return false;
+  }
+  sqlite3_busy_timeout(db, 5000);
+  if (sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    error = "cannot set up " + path;
+    return false;
+  }
+  return true;
+}
+
 // Binds and reads; a statement that failed to prepare binds nothing and
 // steps to SQLITE_ERROR.
 class StatementAccess {

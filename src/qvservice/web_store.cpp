@@ -86,14 +86,8 @@ bool WebStore::Exec(const char* sql) {
 bool WebStore::Open(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
   const std::string path = folder + "/service.db";
-  if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
-      SQLITE_OK) {
-    error = "cannot open " + path;
-    return false;
-  }
-  sqlite3_busy_timeout(db_, 5000);
-  if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL") ||
-      !Exec("CREATE TABLE IF NOT EXISTS web_live_games (id INTEGER PRIMARY KEY, white TEXT NOT "
+  if (!OpenServiceDatabase(folder, db_, error)) return false;
+  if (!Exec("CREATE TABLE IF NOT EXISTS web_live_games (id INTEGER PRIMARY KEY, white TEXT NOT "
             "NULL, black TEXT NOT NULL, info TEXT NOT NULL, ended INTEGER NOT NULL DEFAULT 0, "
             "reason INTEGER NOT NULL DEFAULT 0, counted INTEGER NOT NULL DEFAULT 0, started "
             "INTEGER NOT NULL)") ||

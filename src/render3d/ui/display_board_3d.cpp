@@ -1933,15 +1933,7 @@ void DisplayBoard3D::DrawSceneMenu(r3d::RenderDevice& device, const r3d::Camera&
 void DisplayBoard3D::DrawMirroredBoard(r3d::RenderDevice& device, const r3d::Camera& mirrored) {
   const int room = view_ != nullptr ? view_->RoomId() : 0;
   if ((view_ == nullptr || view_->IsBoardShown()) && room != 14 && room != 8) {
-    device.DrawObject(*field_);
-    for (r3d::Object* square : looseSquares_)
-      device.DrawObject(*square);
-    device.DrawObject(*frame_);
-    device.RenderTransparentFaces();
-    if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
-    if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
-    device.RenderTransparentFaces();
-    DrawFigures(device);
+    DrawBoardLettersAndFigures(device);
   }
   DrawSceneMenu(device, mirrored);
 }
@@ -1996,6 +1988,15 @@ void DisplayBoard3D::DrawBoardObjects(r3d::RenderDevice& device, bool mirror) {
   if (!mirror) return;
   device.RenderTransparentFaces();
   switchMirror(false);
+}
+
+void DisplayBoard3D::DrawBoardLettersAndFigures(r3d::RenderDevice& device) {
+  DrawBoardObjects(device, false);
+  device.RenderTransparentFaces();
+  if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
+  if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
+  device.RenderTransparentFaces();
+  DrawFigures(device);
 }
 
 void DisplayBoard3D::MirrorPass(r3d::RenderDevice& device) {

@@ -471,6 +471,9 @@ class DisplayBoard3D : public DisplayBoard {
   // What the floor mirrors: board, squares, frame, letters and figures, then
   // the scene itself, seen by the mirrored camera.
   void DrawMirroredBoard(r3d::RenderDevice& device, const r3d::Camera& mirrored);
+  // The board, its squares and frame, the letters and the figures, as the
+  // glare pass and the scene menu's mirror draw them.
+  void DrawBoardLettersAndFigures(r3d::RenderDevice& device);
   // Each square's label in the label font, lying on the square; none
   // without the font.
   void DrawSquareLabels(r3d::RenderDevice& device);

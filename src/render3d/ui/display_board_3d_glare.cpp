@@ -105,15 +105,7 @@ void DisplayBoard3D::RenderGlare(r3d::RenderDevice& device) {
   // Each eye's highlights in its own channels, as the frame itself.
   DrawForEachEye(device, [this, &device] {
     if (view_ == nullptr || view_->IsBoardShown()) {
-      device.DrawObject(*field_);
-      for (r3d::Object* square : looseSquares_)
-        device.DrawObject(*square);
-      device.DrawObject(*frame_);
-      device.RenderTransparentFaces();
-      if (lettersWhite_ != nullptr && lettersWhite_->visible) device.DrawObject(*lettersWhite_);
-      if (lettersBlack_ != nullptr && lettersBlack_->visible) device.DrawObject(*lettersBlack_);
-      device.RenderTransparentFaces();
-      DrawFigures(device);
+      DrawBoardLettersAndFigures(device);
     }
     // The hand shines as the figures do.
     DrawHand(device);
