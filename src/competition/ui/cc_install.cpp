@@ -182,7 +182,32 @@ void SubmitCCMove() {
   PumpCCOutbox();
 }
 
+namespace {
+
+// The outbox's retry timer runs only while something waits in it: an idle
+// program wakes for nothing.
+QTimer& OutboxPumpTimer() {
+  static QTimer* pump = nullptr;
+  if (pump == nullptr) {
+    pump = new QTimer;
+    pump->setInterval(kOutboxPumpMs);
+    QObject::connect(pump, &QTimer::timeout, [] { PumpCCOutbox(); });
+  }
+  return *pump;
+}
+
+void KeepPumpingWhileQueued() {
+  QTimer& pump = OutboxPumpTimer();
+  if (Outbox().Entries().empty())
+    pump.stop();
+  else if (!pump.isActive())
+    pump.start();
+}
+
+}  // namespace
+
 void PumpCCOutbox() {
+  KeepPumpingWhileQueued();
   CCOutbox& box = Outbox();
   const CCOutboxEntry* due = box.Due(NowMs());
   if (due == nullptr || FrontConnectionState() < kWebLoggedInState) return;
@@ -191,6 +216,7 @@ void PumpCCOutbox() {
   const auto answered = [](int, const std::string& text) {
     CCOutboxEntry refused;
     const CCOutbox::Answer answer = Outbox().OnAnswer(AnswerCode(text), NowMs(), &refused);
+    KeepPumpingWhileQueued();
     CCPlay& play = TheCCPlay();
     if (answer == CCOutbox::Answer::kRefused) {
       // The host said no: the user sees why, and the game may be sent again.
@@ -299,6 +325,8 @@ void InstallCorrespondence() {
   r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
   r.showMessage = [](const std::string& text) { ShowCCText(text); };
   r.games = [](int page, const std::string& column, bool descending, CCReply done) {
+    // What waits in the outbox (of a user who logged in since) goes first.
+    PumpCCOutbox();
     TheWebClient().GetCcGames(page, kCCGamesPerPage, CurrentUserName(), column,
                               descending ? "desc" : "asc", Deliver(std::move(done)));
   };
@@ -330,15 +358,6 @@ void InstallCorrespondence() {
                  CCSubmitEnabled(play.state, CurrentPly(game), play.loadedPlies));
   };
   GamePanelHooks().correspondenceState = [] { return TheCCPlay().state; };
-
-  // The outbox is worked in every room, until the host has answered.
-  static QTimer* pump = nullptr;
-  if (pump == nullptr) {
-    pump = new QTimer;
-    pump->setInterval(kOutboxPumpMs);
-    QObject::connect(pump, &QTimer::timeout, [] { PumpCCOutbox(); });
-    pump->start();
-  }
 }
 
 }  // namespace qv
