@@ -89,6 +89,7 @@ bool PxMessageConnection::Connect(const std::string& host, std::uint16_t streamP
   if (!crypto_.Ready() || !PxResolveAddress(host, peerAddress_)) return false;
   secure_ = false;
   exchangeFailed_ = false;
+  heldBehindExchange_ = false;
   if (stream_ && !stream_->ConnectByAddress(peerAddress_, streamPort)) return false;
   lastKeepAlive_ = PxNowSeconds();
   if (datagram_) {
@@ -176,7 +177,15 @@ bool PxMessageConnection::ReadFrames() {
     in.Read(length, frame.data());
     auto message = PxMakeMessage(ReadFrameKind(header), &crypto_);
     if (!message || !message->Parse(frame.data(), length)) return false;
+    // The frames behind a key exchange may be sealed with the key it
+    // carries: they are read once the exchange has been taken.
+    const bool exchange = message->Kind() == kPxListKind &&
+                          static_cast<const PxListMessage&>(*message).Id() == kPxKeyExchange;
     receiveQueue_.Append(std::move(message));
+    if (exchange) {
+      heldBehindExchange_ = true;
+      break;
+    }
   }
   return true;
 }
@@ -240,9 +249,14 @@ bool PxMessageConnection::ConsumeLibraryMessage(PxWireMessage& message) {
 }
 
 std::unique_ptr<PxWireMessage> PxMessageConnection::PopReceived() {
-  while (auto message = receiveQueue_.Pop())
-    if (!ConsumeLibraryMessage(*message)) return message;
-  return nullptr;
+  for (;;) {
+    while (auto message = receiveQueue_.Pop())
+      if (!ConsumeLibraryMessage(*message)) return message;
+    // Frames held back behind a key exchange are read now that it is taken.
+    if (!heldBehindExchange_ || !stream_ || exchangeFailed_) return nullptr;
+    heldBehindExchange_ = false;
+    if (!ReadFrames()) return nullptr;
+  }
 }
 
 std::unique_ptr<PxWireMessage> PxMessageConnection::NextReceived() {

@@ -121,6 +121,7 @@ class PxMessageConnection {
   PxBodyCrypto crypto_;
   bool secure_ = false;
   bool exchangeFailed_ = false;
+  bool heldBehindExchange_ = false;  // frames wait behind an untaken key exchange
   std::string pinnedKey_;
   std::chrono::steady_clock::time_point lap_;
 };
