@@ -481,24 +481,8 @@ bool ReadScriptFile(const std::string& path, std::string& text, bool& readError)
 }
 
 AnimScriptResult ParseFigureAnimScript(FigureAnimScript& script, std::string_view text) {
-  AnimScriptResult result;
   FigureScriptParser parser(script);
-  AnimScriptLines lines(text);
-  std::string_view line;
-  while (lines.Next(line)) {
-    std::string message = parser.Line(line, lines.Number());
-    if (!message.empty()) {
-      result.message = std::move(message);
-      result.line = lines.Number();
-      return result;
-    }
-  }
-  if (parser.Statements() == 0) {
-    result.message = "Empty file!";
-    return result;
-  }
-  result.ok = true;
-  return result;
+  return RunAnimScriptParser(parser, text);
 }
 
 AnimScriptResult ReadFigureAnimScript(FigureAnimScript& script, const std::string& path) {

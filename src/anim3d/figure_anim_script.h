@@ -196,6 +196,30 @@ class AnimScriptLines {
   int number_ = 0;
 };
 
+// Feeds every line of the text to a script parser (`Line(text, number)`
+// answering an error message or "", `Statements()` the statements read):
+// the first error with its line, "Empty file!" when nothing was read.
+template <typename Parser>
+AnimScriptResult RunAnimScriptParser(Parser& parser, std::string_view text) {
+  AnimScriptResult result;
+  AnimScriptLines lines(text);
+  std::string_view line;
+  while (lines.Next(line)) {
+    std::string message = parser.Line(line, lines.Number());
+    if (!message.empty()) {
+      result.message = std::move(message);
+      result.line = lines.Number();
+      return result;
+    }
+  }
+  if (parser.Statements() == 0) {
+    result.message = "Empty file!";
+    return result;
+  }
+  result.ok = true;
+  return result;
+}
+
 // printf-style formatting cut to the 255 characters a script message holds.
 std::string AnimScriptMessage(const char* format, std::string_view text, int line);
 std::string AnimScriptMessage(const char* format, int line);

@@ -117,24 +117,8 @@ const char* MouseAnimTypeKeyword(int type) {
 }
 
 AnimScriptResult ParseMouseAnimScript(MouseAnimScript& script, std::string_view text) {
-  AnimScriptResult result;
   MouseScriptParser parser(script);
-  AnimScriptLines lines(text);
-  std::string_view line;
-  while (lines.Next(line)) {
-    std::string message = parser.Line(line, lines.Number());
-    if (!message.empty()) {
-      result.message = std::move(message);
-      result.line = lines.Number();
-      return result;
-    }
-  }
-  if (parser.Statements() == 0) {
-    result.message = "Empty file!";
-    return result;
-  }
-  result.ok = true;
-  return result;
+  return RunAnimScriptParser(parser, text);
 }
 
 AnimScriptResult ReadMouseAnimScript(MouseAnimScript& script, const std::string& path) {
