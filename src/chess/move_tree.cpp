@@ -35,9 +35,9 @@ MoveTreeBlock* NewBlock() {
   return block;
 }
 
+// The nodes are left as they are: AllocateNode makes each one anew before a
+// tree takes it, and nothing reads a node past `used`.
 void ReleaseBlock(MoveTreeBlock* block) {
-  for (int i = 0; i < block->used; ++i)
-    block->nodes[i] = MoveTreeNode{};
   block->used = 0;
   block->next = nullptr;
   MoveTreeBlock* none = nullptr;
@@ -244,8 +244,9 @@ MoveTree* CopyMoveTree(MoveTree* source) {
 
 void DestroyMoveTree(MoveTree* tree) {
   if (tree == nullptr) return;
-  while (tree->root.firstChild != nullptr)
-    DeleteSubtree(tree, tree->root.firstChild);
+  // Every node lives in the tree's blocks and every comment text in its own
+  // store, which goes with it: no node needs to be unlinked or freed one by
+  // one (a game read in an import is destroyed this way for every game).
   FreeBlocks(tree);
   delete tree;
 }

@@ -87,16 +87,21 @@ bool ReadKeyRecord(const std::filesystem::path& file, bool fromTemplate, KeyPart
 // ---------------------------------------------------------------------------
 // Position index
 
-std::size_t KeyPositionIndex::Hash(const Squares& s) {
-  // FNV-1a over the eight words of the placement, folded.
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (int i = 0; i < 64; i += 8) {
+std::uint64_t KeyPositionIndex::Hash(const Squares& s) {
+  // Each of the eight words of the placement times a constant of its own
+  // (the products do not wait on one another), then mixed.
+  constexpr std::uint64_t kFactors[8] = {
+      0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0xd6e8feb86659fd93ull,
+      0xff51afd7ed558ccdull, 0xc4ceb9fe1a85ec53ull, 0xa0761d6478bd642full, 0xe7037ed1a0b428dbull};
+  std::uint64_t h = 0;
+  for (int i = 0; i < 8; ++i) {
     std::uint64_t word;
-    std::memcpy(&word, s.data() + i, 8);
-    h = (h ^ word) * 0x100000001b3ull;
-    h ^= h >> 29;
+    std::memcpy(&word, s.data() + 8 * i, 8);
+    h += (word ^ (word >> 31)) * kFactors[i];
   }
-  return static_cast<std::size_t>(h ^ (h >> 32));
+  h ^= h >> 32;
+  h *= 0x9e3779b97f4a7c15ull;
+  return h ^ (h >> 29);
 }
 
 KeyPositionIndex KeyPositionIndex::FromBytes(std::string_view dkp) {
@@ -120,21 +125,21 @@ void KeyPositionIndex::Assign(std::string_view dkp) {
   index.fewestPieces_.clear();
   if (dkp.size() < std::size_t(kKeyNodeCount) * kPositionRecordSize) return;
   // Twice as many slots as nodes, or more, keeps the probes short.
-  constexpr std::size_t kSlots = 65536;
-  static_assert(kSlots >= 2 * kKeyNodeCount);
+  static_assert(kSlots >= 2 * kKeyNodeCount && kKeyNodeCount < kSlotNodeMask);
   index.squares_.resize(kKeyNodeCount);
   index.slots_.assign(kSlots, 0);
   for (std::uint32_t node = 0; node < kKeyNodeCount; ++node) {
     Squares& squares = index.squares_[node];
     std::memcpy(squares.data(), dkp.data() + std::size_t(node) * kPositionRecordSize, 64);
-    for (std::size_t slot = Hash(squares) & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
+    const std::uint64_t hash = Hash(squares);
+    for (std::size_t slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
       const std::uint32_t held = index.slots_[slot];
       if (held == 0) {
-        index.slots_[slot] = node + 1;
+        index.slots_[slot] = SlotTag(hash) | (node + 1);
         break;
       }
       // The placement is in already, by a lower node: that one answers.
-      if (index.squares_[held - 1] == squares) break;
+      if (index.squares_[(held & kSlotNodeMask) - 1] == squares) break;
     }
   }
   // Each key position counts for its own set of home pawns, then for every
@@ -184,12 +189,17 @@ bool KeyPositionIndex::IsFrom(const std::filesystem::path& dkp) const {
 
 bool KeyPositionIndex::Find(const Squares& squares, std::uint32_t& node) const {
   if (slots_.empty()) return false;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t slot = Hash(squares) & mask;; slot = (slot + 1) & mask) {
+  const std::uint64_t hash = Hash(squares);
+  const std::uint32_t tag = SlotTag(hash);
+  for (std::size_t slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
     const std::uint32_t held = slots_[slot];
     if (held == 0) return false;
-    if (squares_[held - 1] == squares) {
-      node = held - 1;
+    // Most look-ups miss: the tag turns nearly every other placement away
+    // without reading its 64 bytes.
+    if ((held & ~kSlotNodeMask) != tag) continue;
+    const std::uint32_t candidate = (held & kSlotNodeMask) - 1;
+    if (SamePlacement(squares_[candidate], squares)) {
+      node = candidate;
       return true;
     }
   }

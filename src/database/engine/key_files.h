@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -69,10 +70,26 @@ class KeyPositionIndex {
   static std::uint16_t HomePawns(const Squares& squares);
 
  private:
-  static std::size_t Hash(const Squares& s);
+  static std::uint64_t Hash(const Squares& s);
 
-  // Open addressing over the placements: a slot holds node + 1, 0 when free;
-  // each placement is entered once, by its lowest node.
+  // Open addressing over the placements: a slot holds node + 1 in its low
+  // bits and the top bits of the placement's hash above them (0 when the slot
+  // is free); each placement is entered once, by its lowest node.
+  static constexpr std::size_t kSlots = 65536;
+  static constexpr std::uint32_t kSlotNodeMask = 0x7FFF;
+  static std::uint32_t SlotTag(std::uint64_t hash) {
+    return std::uint32_t(hash >> 32) & ~kSlotNodeMask;
+  }
+  static bool SamePlacement(const Squares& a, const Squares& b) {
+    std::uint64_t differ = 0;
+    for (std::size_t i = 0; i < 64; i += 8) {
+      std::uint64_t x, y;
+      std::memcpy(&x, a.data() + i, 8);
+      std::memcpy(&y, b.data() + i, 8);
+      differ |= x ^ y;
+    }
+    return differ == 0;
+  }
   std::vector<Squares> squares_;
   std::vector<std::uint32_t> slots_;
   // Per set of home pawns: the fewest pieces of a key position whose home
