@@ -35,9 +35,9 @@ MoveTreeBlock* NewBlock() {
   return block;
 }
 
-// The nodes are left as they are: AllocateNode makes each one anew before a
-// tree takes it, and nothing reads a node past `used`.
 void ReleaseBlock(MoveTreeBlock* block) {
+  for (int i = 0; i < block->used; ++i)
+    block->nodes[i] = MoveTreeNode{};
   block->used = 0;
   block->next = nullptr;
   MoveTreeBlock* none = nullptr;

@@ -570,13 +570,18 @@ int Reader::PlayToken(const std::string& token) {
   if (!FindPgnMove(game_->board, game_->sideToMove, inCheck, token, move)) return kPgnIllegalMove;
   AttachPending();
   const bool variation = depth_ >= 1 && levelPlies_[static_cast<std::size_t>(depth_)] == 0;
-  const bool added =
-      variation ? AddMoveAsVariation(game_, &move) : AddMove(game_, &move) != nullptr;
-  if (!added) return kPgnInternalError;
+  // A move of the line in hand is the one AddMove answers with; a new
+  // variation's first move is where the cursor went.
+  MoveRecord* played = nullptr;
+  if (variation) {
+    if (AddMoveAsVariation(game_, &move)) played = CurrentMove(game_);
+  } else {
+    played = AddMove(game_, &move);
+  }
+  if (played == nullptr) return kPgnInternalError;
   // Check and mate marks as the legal-move generator gives them. Once a move
   // led here, the side now to move was not in check before this legal move,
   // so a plain move checks only through its own squares.
-  MoveRecord* played = CurrentMove(game_);
   played->flags &= static_cast<std::uint16_t>(~(kMoveCheck | kMoveMate));
   constexpr std::uint16_t kSpecial =
       kMoveEnPassant | kMoveQueenCastle | kMoveKingCastle | kMovePromotion;

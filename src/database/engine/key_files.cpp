@@ -87,21 +87,30 @@ bool ReadKeyRecord(const std::filesystem::path& file, bool fromTemplate, KeyPart
 // ---------------------------------------------------------------------------
 // Position index
 
-std::uint64_t KeyPositionIndex::Hash(const Squares& s) {
-  // Each of the eight words of the placement times a constant of its own
-  // (the products do not wait on one another), then mixed.
+std::uint64_t KeyPositionIndex::WordTerm(std::uint64_t word, int i) {
+  // Each of the eight words of the placement times a constant of its own:
+  // the products do not wait on one another, and a move changes one or two
+  // terms only.
   constexpr std::uint64_t kFactors[8] = {
       0x9e3779b97f4a7c15ull, 0xc2b2ae3d27d4eb4full, 0x165667b19e3779f9ull, 0xd6e8feb86659fd93ull,
       0xff51afd7ed558ccdull, 0xc4ceb9fe1a85ec53ull, 0xa0761d6478bd642full, 0xe7037ed1a0b428dbull};
-  std::uint64_t h = 0;
+  return (word ^ (word >> 31)) * kFactors[i & 7];
+}
+
+std::uint64_t KeyPositionIndex::TermSum(const Squares& s) {
+  std::uint64_t sum = 0;
   for (int i = 0; i < 8; ++i) {
     std::uint64_t word;
     std::memcpy(&word, s.data() + 8 * i, 8);
-    h += (word ^ (word >> 31)) * kFactors[i];
+    sum += WordTerm(word, i);
   }
-  h ^= h >> 32;
-  h *= 0x9e3779b97f4a7c15ull;
-  return h ^ (h >> 29);
+  return sum;
+}
+
+std::uint64_t KeyPositionIndex::Mix(std::uint64_t sum) {
+  sum ^= sum >> 32;
+  sum *= 0x9e3779b97f4a7c15ull;
+  return sum ^ (sum >> 29);
 }
 
 KeyPositionIndex KeyPositionIndex::FromBytes(std::string_view dkp) {
@@ -131,7 +140,7 @@ void KeyPositionIndex::Assign(std::string_view dkp) {
   for (std::uint32_t node = 0; node < kKeyNodeCount; ++node) {
     Squares& squares = index.squares_[node];
     std::memcpy(squares.data(), dkp.data() + std::size_t(node) * kPositionRecordSize, 64);
-    const std::uint64_t hash = Hash(squares);
+    const std::uint64_t hash = Mix(TermSum(squares));
     for (std::size_t slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
       const std::uint32_t held = index.slots_[slot];
       if (held == 0) {
@@ -188,8 +197,13 @@ bool KeyPositionIndex::IsFrom(const std::filesystem::path& dkp) const {
 }
 
 bool KeyPositionIndex::Find(const Squares& squares, std::uint32_t& node) const {
+  return Find(squares, TermSum(squares), node);
+}
+
+bool KeyPositionIndex::Find(const Squares& squares, std::uint64_t termSum,
+                            std::uint32_t& node) const {
   if (slots_.empty()) return false;
-  const std::uint64_t hash = Hash(squares);
+  const std::uint64_t hash = Mix(termSum);
   const std::uint32_t tag = SlotTag(hash);
   for (std::size_t slot = hash & (kSlots - 1);; slot = (slot + 1) & (kSlots - 1)) {
     const std::uint32_t held = slots_[slot];
@@ -236,13 +250,17 @@ int FindKeyPath(const KeyPositionIndex& index, std::vector<std::uint32_t>& path,
       if (piece == kWhitePawn || piece == kBlackPawn) cutOff = false;
     }
   }
+  // The placement's hash terms, kept up word by word as the moves change it.
+  std::uint64_t words[8];
+  std::memcpy(words, work.squares.data(), 64);
+  std::uint64_t termSum = KeyPositionIndex::TermSum(work.squares);
   std::uint16_t home = KeyPositionIndex::HomePawns(work.squares);
   int pieces = int(64 - std::count(work.squares.begin(), work.squares.end(), std::uint8_t(kEmpty)));
   int result = 0;
   for (int p = first;; ++p) {
     if (cutOff && !index.MayStillReach(home, pieces)) break;
     std::uint32_t node = 0;
-    if (!index.Empty() && index.Find(work.squares, node)) {
+    if (!index.Empty() && index.Find(work.squares, termSum, node)) {
       path[std::size_t(p)] = node;
       result = p + 1;
     }
@@ -254,6 +272,13 @@ int FindKeyPath(const KeyPositionIndex& index, std::vector<std::uint32_t>& path,
     }
     pieces -= DbPlayMoveCounting(work, word, white);
     white = !white;
+    for (int i = 0; i < 8; ++i) {
+      std::uint64_t now;
+      std::memcpy(&now, work.squares.data() + 8 * i, 8);
+      if (now == words[i]) continue;
+      termSum += KeyPositionIndex::WordTerm(now, i) - KeyPositionIndex::WordTerm(words[i], i);
+      words[i] = now;
+    }
   }
   return result;
 }

@@ -58,6 +58,14 @@ class KeyPositionIndex {
   bool Empty() const { return slots_.empty(); }
   // The lowest node whose placement equals squares; false when none.
   bool Find(const Squares& squares, std::uint32_t& node) const;
+  // The same with the placement's TermSum already known.
+  bool Find(const Squares& squares, std::uint64_t termSum, std::uint32_t& node) const;
+
+  // A placement's hash is Mix of the sum of one term per 8-byte word (word i
+  // holds squares 8i .. 8i + 7), so that a caller replaying a game keeps the
+  // sum up by the words a move changed.
+  static std::uint64_t WordTerm(std::uint64_t word, int i);
+  static std::uint64_t TermSum(const Squares& squares);
 
   // Whether a game that stands with these home pawns (bit i: White's a2..h2
   // for 0..7, Black's a7..h7 for 8..15) and pieces may still reach a key
@@ -70,7 +78,7 @@ class KeyPositionIndex {
   static std::uint16_t HomePawns(const Squares& squares);
 
  private:
-  static std::uint64_t Hash(const Squares& s);
+  static std::uint64_t Mix(std::uint64_t termSum);
 
   // Open addressing over the placements: a slot holds node + 1 in its low
   // bits and the top bits of the placement's hash above them (0 when the slot
