@@ -650,7 +650,14 @@ Reader::LineUse Reader::TakeLine(const std::string& raw, bool insideComment, std
 }
 
 int Reader::MoveNumber(const std::string& digits) {
-  if (digits.size() > 9 || std::stoi(digits) != ExpectedMoveNumber()) return kPgnIllegalMoveNumber;
+  // The scanner hands digits only; at most nine of them fit an int.
+  if (digits.empty() || digits.size() > 9) return kPgnIllegalMoveNumber;
+  int number = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return kPgnIllegalMoveNumber;
+    number = number * 10 + (c - '0');
+  }
+  if (number != ExpectedMoveNumber()) return kPgnIllegalMoveNumber;
   AttachPending();
   return kPgnReadOk;
 }

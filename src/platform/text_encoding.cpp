@@ -1,6 +1,8 @@
 #include "platform/text_encoding.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace qv {
@@ -106,6 +108,13 @@ TextCharacter CharacterAt(std::string_view text, std::size_t pos) {
 
 bool IsWellFormedUtf8(std::string_view text) {
   for (std::size_t pos = 0; pos < text.size();) {
+    // Eight plain ASCII bytes at a time: most text is all of it.
+    std::uint64_t word;
+    if (pos + 8 <= text.size() &&
+        (std::memcpy(&word, text.data() + pos, 8), (word & 0x8080808080808080ull) == 0)) {
+      pos += 8;
+      continue;
+    }
     if (static_cast<unsigned char>(text[pos]) < 0x80) {
       ++pos;
       continue;

@@ -66,6 +66,28 @@ TEST(TextEncodingTest, FilesOfOtherWritersRead) {
     EXPECT_EQ(FromFileText(c.stored), c.text) << c.what;
 }
 
+// Long plain runs are taken eight bytes at a time: a fault just before,
+// inside or after such a run is still found, and a sequence across the
+// run's edge still reads.
+TEST(TextEncodingTest, WellFormedUtf8AroundLongAsciiRuns) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool wellFormed;
+  };
+  const Case cases[] = {
+      {"only ASCII, longer than a run", "Capablanca, Jose Raul", true},
+      {"a letter after a whole run", "Capablan\xC3\xA9", true},
+      {"a letter across the run's edge", "Capabla\xC3\xA9nca Jose", true},
+      {"a cut sequence after a whole run", "Capablan\xC3", false},
+      {"a stray byte inside the first eight", "Capa\xFFlanca Jose", false},
+      {"a stray byte as the ninth", "Capablan\x80 Jose", false},
+      {"a stray byte as the last of sixteen", "Capablanca Jose\x80", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(IsWellFormedUtf8(c.text), c.wellFormed) << c.what;
+}
+
 // Every code-page byte reads and writes back as it was, so a file written by
 // the code page keeps its bytes when the program saves it again.
 TEST(TextEncodingTest, EveryCodePageByteKeepsItsValue) {
