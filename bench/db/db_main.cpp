@@ -14,8 +14,8 @@
 //   <measure> ours <figure> <peer> <figure> ratio <ours/peer> found <ours> <peer>
 // Imports are compared in games per second, searches in seconds (the ratio
 // is then peer time / our time, so that more is better everywhere), sizes in
-// bytes a game (peer size / our size). Searches and statistics run --rounds
-// times (3 unless told) on both sides; the best round counts.
+// bytes a game (peer size / our size). Imports, searches and statistics run
+// --rounds times (3 unless told) on both sides; the best round counts.
 //
 // Without --fen the positions after 1.e4 and after 1.e4 e5 2.Nf3 Nc6 are
 // searched; without --white the White player of the file's first game is
@@ -250,11 +250,23 @@ std::map<std::string, Measure> RunScid(const std::string& pgn, const fs::path& f
     if (reuse) {
       tcl << "set base [sc_base open " << TclQuote(base.string()) << "]\n";
     } else {
-      tcl << "set t0 [clock microseconds]\n"
-          << "set base [sc_base create " << TclQuote(base.string()) << "]\n"
-          << "sc_base import $base " << TclQuote(pgn) << "\n"
-          << "set t1 [clock microseconds]\n"
-          << "puts \"import [expr {$t1 - $t0}] [sc_base numGames $base]\"\n";
+      // Each round makes the base anew; the last round's base stays for the
+      // searches.
+      tcl << "set bestImport -1\n"
+          << "for {set r 0} {$r < " << rounds << "} {incr r} {\n"
+          << "  if {$r > 0} {\n"
+          << "    sc_base close $base\n"
+          << "    foreach f [glob -nocomplain " << TclQuote(base.string() + ".*") << "] {\n"
+          << "      file delete $f\n"
+          << "    }\n"
+          << "  }\n"
+          << "  set t0 [clock microseconds]\n"
+          << "  set base [sc_base create " << TclQuote(base.string()) << "]\n"
+          << "  sc_base import $base " << TclQuote(pgn) << "\n"
+          << "  set t [expr {[clock microseconds] - $t0}]\n"
+          << "  if {$bestImport < 0 || $t < $bestImport} {set bestImport $t}\n"
+          << "}\n"
+          << "puts \"import $bestImport [sc_base numGames $base]\"\n";
     }
     for (std::size_t i = 0; i < fens.size(); ++i) {
       tcl << "sc_game new\n"
@@ -359,7 +371,10 @@ int main(int argc, char** argv) {
   qv::db::DbError error;
   qv::db::DbImportReport report;
   double importSeconds = -1;
-  if (!reuse) {
+  // The import runs rounds times too, each into a new database (on a shared
+  // machine one round says more about the neighbours than about the import);
+  // the last one stays for the searches.
+  for (int r = 0; r < rounds && !reuse; ++r) {
     qv::db::DbDelete(main);
     const auto importStart = Clock::now();
     if (!qv::db::DbCreate(main, KeyTemplate(), &error)) {
@@ -373,7 +388,10 @@ int main(int argc, char** argv) {
         return 1;
       }
     }
-    importSeconds = Seconds(importStart);
+    const double seconds = Seconds(importStart);
+    if (importSeconds < 0 || seconds < importSeconds) importSeconds = seconds;
+  }
+  if (!reuse) {
     if (report.skipped > 0)
       std::fprintf(stderr, "import: %u games skipped, the first is game %u (line %d: %s)\n",
                    report.skipped, report.firstErrorGame, report.firstErrorLine,
