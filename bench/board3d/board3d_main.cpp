@@ -25,6 +25,10 @@
 // scene menu (Data/DAT/MENU3D of the program folder) over the board, its floor
 // mirroring the board, and reports its frames per second against the plain
 // turning board's, the two taken in turns so that both meet the same machine.
+// With --menu it shows the lobby's start page (the root menu's big buttons,
+// background and bars, as the program draws them over its 3D board) over the
+// turning board and reports its frames per second against the plain turning
+// board's, taken in turns the same way.
 // With --effect blob, shadowtex or stencil the piece shadows of that kind
 // are on for the run, and the frames per second while turning are first
 // measured against the plain board in turns.
@@ -33,7 +37,7 @@
 // in the same run: frames per second while the camera turns, and the 95th
 // percentile of a move's frames.
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
-//                 [--labels] [--animate] [--keys] [--lobby] [--plain <set>]
+//                 [--labels] [--animate] [--keys] [--lobby] [--menu] [--plain <set>]
 //                 [--effect plain|metal|glass|cel|stereo|blob|shadowtex|stencil]
 #include <QApplication>
 #include <QElapsedTimer>
@@ -59,6 +63,9 @@
 
 #include "anim3d/font_list.h"
 #include "anim3d/menu3d_scene.h"
+#include "anim3d/menu_frame.h"
+#include "anim3d/menu_services.h"
+#include "anim3d/root_menu.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -662,13 +669,94 @@ int Lobby(qv::DisplayBoard3D* board, double seconds) {
   return 0;
 }
 
+// The lobby's start page over the turning board against the plain turning
+// board: blocks of frames of each in turns, each frame's wall and processor
+// time. The page is made anew for each of its blocks (outside the timing) and
+// its fades end before the block, so the frames timed are the page at rest
+// under a sweeping pointer, as a user sees it.
+int StartPage(qv::DisplayBoard3D* board, const std::string& folder, double seconds) {
+  // The menu fonts are named relative to the program folder.
+  std::filesystem::current_path(folder);
+  const int w = board->MainCamera().viewWidth, h = board->MainCamera().viewHeight;
+  qv::Menu3DServices& services = qv::TheMenu3DServices();
+  const std::string menuData = folder + "/Data/Skin/Default/MenuData";
+  services.menuDataFolder = [menuData] { return menuData; };
+  services.mainWindowFrame = [w, h](qv::MenuRect& frame) {
+    frame = {0, 0, w, h};
+    return true;
+  };
+  services.hasBoardView = [] { return true; };
+  services.windowSlotShown = [](int) { return true; };
+  services.currentRoom = [] { return 0; };
+  qv::WinInput().SetPlatform({[](int& sx, int& sy, int& cx, int& cy) {
+                                cx = sx = static_cast<int>(qv::WinInput().Value(176));
+                                cy = sy = static_cast<int>(qv::WinInput().Value(177));
+                                return true;
+                              },
+                              [](bool) {}});
+  int sweep = 0;
+  const auto frame = [&] {
+    board->SetRotation(board->GetRotation() + 10);
+    board->UpdateCamera(0x8000);
+    if (qv::RootMenu() != nullptr) {
+      ++sweep;
+      qv::WinInput().SetInputValue(qv::kChannelPointerX, static_cast<float>((sweep * 7) % w));
+      qv::WinInput().SetInputValue(qv::kChannelPointerY, static_cast<float>((sweep * 3) % h));
+      qv::WinInput().UpdatePointer();
+    }
+    // The board's frame steps the menu over it.
+    LoopPass(*board);
+  };
+  const auto startPage = [&] {
+    qv::CreateRootMenu(qv::kMenuModeStart, w, h);
+    for (int i = 0; i < 60; ++i)
+      qv::StepMenu3D(1.0f / 60);
+  };
+  startPage();
+  if (qv::RootMenu() == nullptr || qv::RootMenu()->StartPage() == nullptr) {
+    std::fprintf(stderr, "no start page from %s\n", menuData.c_str());
+    return 1;
+  }
+  std::vector<double> plainWall, plainCpu, pageWall, pageCpu;
+  QElapsedTimer clock;
+  clock.start();
+  while (static_cast<double>(clock.elapsed()) / 1000 < seconds || plainWall.size() < 30) {
+    qv::DestroyRootMenu();
+    for (int i = 0; i < 10; ++i) {
+      const double wall = Now(), cpu = CpuSeconds();
+      frame();
+      plainWall.push_back((Now() - wall) * 1000);
+      plainCpu.push_back((CpuSeconds() - cpu) * 1000);
+    }
+    startPage();
+    frame();
+    for (int i = 0; i < 10; ++i) {
+      const double wall = Now(), cpu = CpuSeconds();
+      frame();
+      pageWall.push_back((Now() - wall) * 1000);
+      pageCpu.push_back((CpuSeconds() - cpu) * 1000);
+    }
+  }
+  qv::DestroyRootMenu();
+  const Percentiles pw = Of(plainWall), pc = Of(plainCpu), sw = Of(pageWall), sc = Of(pageCpu);
+  std::printf("plain turning board: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
+              1000 / pw.p50, pw.p50, pc.p50);
+  std::printf("start page over it: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
+              1000 / sw.p50, sw.p50, sc.p50);
+  std::printf(
+      "start page against plain: %.1f %% of the fps (wall), %.1f %% (processor); %zu frames "
+      "each\n",
+      100 * pw.p50 / sw.p50, 100 * pc.p50 / sc.p50, plainWall.size());
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::string set, folder = QV_PROGRAM_DIR, plain = "Oakwood";
   int width = 1024, height = 768;
   double seconds = 10;
-  bool labels = false, animate = false, keys = false, lobby = false;
+  bool labels = false, animate = false, keys = false, lobby = false, menu = false;
   std::string effect;
   // Each line as soon as it is known, also into a file or a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -684,6 +772,8 @@ int main(int argc, char** argv) {
       keys = true;
     } else if (std::strcmp(argv[i], "--lobby") == 0) {
       lobby = true;
+    } else if (std::strcmp(argv[i], "--menu") == 0) {
+      menu = true;
     } else if (const char* v = value("--set")) {
       set = v;
     } else if (const char* v = value("--plain")) {
@@ -705,7 +795,7 @@ int main(int argc, char** argv) {
   if (set.empty()) {
     std::fprintf(stderr,
                  "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
-                 "[--labels] [--animate] [--keys] [--lobby] "
+                 "[--labels] [--animate] [--keys] [--lobby] [--menu] "
                  "[--effect plain|metal|glass|cel|stereo|blob|shadowtex|stencil]\n");
     return 2;
   }
@@ -773,6 +863,11 @@ int main(int argc, char** argv) {
   }
   if (keys) {
     const int result = HoldLeftArrow(board);
+    qv::FreeDatCatalogue();
+    return result;
+  }
+  if (menu) {
+    const int result = StartPage(board, folder, seconds);
     qv::FreeDatCatalogue();
     return result;
   }

@@ -5,23 +5,35 @@
 // picture of the window's size. The pointer sweeps across the menu, so the
 // buttons take and lose the focus as a user's would.
 //
+// Then the menus at rest in the program's main loop, which sleeps while
+// nothing wants a frame: a room's page with both bars and the pointer away
+// (the share of one core the loop takes, and how many frames it draws), and
+// the kids page while its game clock runs, the loop woken ten times a second
+// as a running game's timer wakes it (the clock's redraws a second).
+//
 //   bench/menu3d [--folder <program folder>] [--skin Default] [--frames 2000]
 //                [--size 512x512]
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 
+#include "anim3d/menu_frame.h"
 #include "anim3d/menu_input.h"
 #include "anim3d/menu_services.h"
+#include "anim3d/page_services.h"
 #include "anim3d/root_menu.h"
 #include "anim3d/win_input.h"
 #include "board/painter_device.h"
+#include "platform/qt/loop_control.h"
+#include "shell/main_loop.h"
 
 namespace {
 
@@ -74,6 +86,60 @@ Figures Run(int mode, int room, int frames, int width, int height, bool painter)
   figures.action /= frames;
   figures.draw /= frames;
   return figures;
+}
+
+struct Resting {
+  double coreShare = 0;  // per cent of one core
+  double drawsPerSecond = 0;
+};
+
+// The menu of the mode in the room run by the main loop for the seconds, as
+// the program runs the menu over a flat board: each pass steps it, a step
+// that changed something draws a frame and asks for the next pass at once,
+// else the loop sleeps until an event. The pointer rests outside the menu.
+Resting RunAtRest(int mode, int room, double seconds, int width, int height) {
+  qv::TheMenu3DServices().currentRoom = [room] { return room; };
+  qv::CreateRootMenu(mode, width, height);
+  qv::WinInput().SetInputValue(qv::kChannelPointerX, -100);
+  qv::WinInput().SetInputValue(qv::kChannelPointerY, -100);
+  qv::WinInput().UpdatePointer();
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  qv::r3d::Camera camera;
+  camera.viewWidth = width;
+  camera.viewHeight = height;
+  int draws = 0;
+  bool animating = true;
+  auto last = std::chrono::steady_clock::now();
+  qv::MainLoopHooks hooks;
+  hooks.menu3DPass = [&] {
+    const auto now = std::chrono::steady_clock::now();
+    const float step = std::min(std::chrono::duration<float>(now - last).count(), 0.1f);
+    last = now;
+    animating = qv::StepMenu3D(step);
+    if (!animating) return;
+    QPainter p(&image);
+    qv::PainterDevice device(p);
+    qv::DrawMenu3DBackground(device, camera);
+    qv::DrawMenu3D(device, camera);
+    ++draws;
+  };
+  hooks.framesWanted = [&] { return animating || qv::Menu3DWantsFrames(); };
+  qv::SetMainLoopHooks(std::move(hooks));
+  // The fades of a new page end first.
+  qv::SetMainLoopRunning(true);
+  QTimer::singleShot(2000, [] { qv::SetMainLoopRunning(false); });
+  qv::RunMainLoop();
+  draws = 0;
+  const double cpu = CpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  qv::SetMainLoopRunning(true);
+  QTimer::singleShot(static_cast<int>(seconds * 1000), [] { qv::SetMainLoopRunning(false); });
+  qv::RunMainLoop();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  qv::SetMainLoopHooks({});
+  qv::DestroyRootMenu();
+  return {100 * (CpuSeconds() - cpu) / wall, draws / wall};
 }
 
 }  // namespace
@@ -131,5 +197,29 @@ int main(int argc, char** argv) {
                 page.name, calls.action * 1000, calls.draw * 1000, painted.draw * 1000,
                 (calls.action + calls.draw) * 1000, (painted.action + painted.draw) * 1000);
   }
+
+  const double rest = 5;
+  const Resting room = RunAtRest(qv::kMenuModeRooms, 1, rest, width, height);
+  std::printf("  still room, both bars idle: %.2f %% of a core, %.2f frames a second\n",
+              room.coreShare, room.drawsPerSecond);
+  // A running game's clock: the side to move's seconds count down with the
+  // wall clock; a timer wakes the loop as the game's would.
+  const auto started = std::chrono::steady_clock::now();
+  qv::PageServices().gameStatus = [started]() -> std::optional<qv::GameStatusView> {
+    qv::GameStatusView game;
+    game.clockSeconds =
+        600 -
+        static_cast<int>(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    game.white.name = "White";
+    game.black.name = "Black";
+    return game;
+  };
+  QTimer wake;
+  wake.start(100);
+  const Resting kids = RunAtRest(qv::kMenuModeRooms, 2, rest, width, height);
+  wake.stop();
+  std::printf("  kids page, clock running: %.2f %% of a core, %.2f frames a second\n",
+              kids.coreShare, kids.drawsPerSecond);
   return 0;
 }

@@ -261,6 +261,9 @@ sGameStatusGroup::sGameStatusGroup(sMenuItem* parentItem, const char* name, std:
   whiteFace->material = std::make_shared<r3d::Material>(*whiteFace->material);
   blackFace->material = std::make_shared<r3d::Material>(*blackFace->material);
   skinFace_ = whiteFace->material->texture;
+  // A player's picture (an avatar, a personality's portrait) comes in its
+  // own size: it is fitted to the face's rectangle, not cut to it.
+  whiteFace->fillMode = blackFace->fillMode = 2;
   clockText = ReadMenuText(this, ini, section, "ClockText", 0);
   clockText->SetFont(MenuFontAt(kClockFont));
   clockText->textFlags = kStatusTextFlags;

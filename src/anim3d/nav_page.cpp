@@ -1,5 +1,6 @@
 #include "anim3d/nav_page.h"
 
+#include "anim3d/font_list.h"
 #include "anim3d/menu_input.h"
 #include "app/room_ids.h"
 
@@ -438,7 +439,14 @@ void sNavigationPage::Draw(r3d::RenderDevice& device, const r3d::Camera& camera)
     if (FocusedItem() != icons[i] || iconDescriptions[i].empty()) continue;
     float ax = 0, ay = 0;
     icons[i]->GetAbsolutePosition(ax, ay);
-    host_.DrawDescriptionBox(device, camera, ax + 5, ay - 3, iconDescriptions[i], kDescriptionFont);
+    // The box stands just above the icon (its frame reaches 3 pixels above
+    // and below the text): the bar lies along the view's bottom edge, and a
+    // box over the icon would hide the icon and its arrows.
+    const FontList* fonts = MenuFontList();
+    const CFontTGA* font = fonts != nullptr ? fonts->Font(kDescriptionFont) : nullptr;
+    const float text = font != nullptr ? static_cast<float>(font->MaxHeight()) : 0;
+    host_.DrawDescriptionBox(device, camera, ax + 5, ay + 3 + 3 + text, iconDescriptions[i],
+                             kDescriptionFont);
   }
 }
 

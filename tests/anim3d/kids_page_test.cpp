@@ -246,6 +246,20 @@ TEST_F(KidsPageTest, TheSideToMoveShowsItsNameAndPictureLoadedOncePerName) {
   EXPECT_EQ(status.blackFace->state, kItemInactive);
   ASSERT_NE(status.whiteFace->material->texture, nullptr);
   EXPECT_EQ(status.whiteFace->material->texture->name, "*7");
+  // The picture, whatever its size, fills the face once: its corners' texture
+  // coordinates run from 0 to 1 across the face's rectangle.
+  {
+    r3d::RecordingDevice device;
+    r3d::Camera camera;
+    camera.viewWidth = 640;
+    camera.viewHeight = 448;
+    status.whiteFace->Draw(device, camera);
+    ASSERT_EQ(device.quads.size(), 1u);
+    const auto& quad = device.quads[0];
+    EXPECT_FLOAT_EQ(quad[2].position.x - quad[0].position.x, status.whiteFace->width);
+    EXPECT_FLOAT_EQ(quad[2].u, 1.0f);
+    EXPECT_FLOAT_EQ(quad[2].v, 1.0f);
+  }
   game.whiteToMove = false;
   Frames(3);
   EXPECT_STREQ(status.playerNameText->text, "Bishop Bob");

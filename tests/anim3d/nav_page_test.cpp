@@ -405,7 +405,8 @@ TEST_F(NavPageTest, ItDrawsOnlyWhileShownWithTheFocusedIconsDescription) {
   page->icons[0]->SetFocus(false);
   page->Draw(device, camera);
   ASSERT_EQ(root.boxes.size(), 1u);
-  EXPECT_EQ(root.boxes[0], std::make_tuple(10.0f, 37.0f, page->iconDescriptions[0], 2));
+  // Above the icon (no font here: the text has no height), not over it.
+  EXPECT_EQ(root.boxes[0], std::make_tuple(10.0f, 46.0f, page->iconDescriptions[0], 2));
   page->Hide(1);
   device.calls.clear();
   page->Draw(device, camera);

@@ -75,6 +75,37 @@ const sMenuItem* NavigationPage() {
 
 using ProgramBars = RunningProgram;
 
+// The game room's Blunder Alert buttons are the two looks of one command,
+// shown one at a time: they stand in one place, and Take Back stands next to
+// them as each button stands next to the one before (no gap that moves as the
+// looks take turns).
+TEST_F(ProgramBars, TheBlunderAlertPairSharesOnePlaceOnTheBar) {
+  struct Place {
+    float x = -1, y = -1;
+  };
+  std::vector<Place> places;
+  bool entered = false;
+  ASSERT_TRUE(Run([&] {
+    if (!LogInNewPlayer("Pair", 1200)) return;
+    entered = EnterFromTheLobby(kRoomGame);
+    Passes();
+    const sMenuItem* bar = ShortcutBar();
+    if (bar == nullptr) return;
+    for (std::uint32_t n = 1; n <= 8; ++n) {
+      const sMenuItem* button = bar->FindChild(0x30001100 + n);
+      places.push_back(button != nullptr ? Place{button->x, button->y} : Place{});
+    }
+  }));
+  ASSERT_TRUE(entered);
+  ASSERT_EQ(places.size(), 8u);
+  const float step = places[1].x - places[0].x;
+  EXPECT_GT(step, 0);
+  EXPECT_EQ(places[5].x, places[6].x);
+  EXPECT_EQ(places[5].y, places[6].y);
+  EXPECT_EQ(places[7].x - places[6].x, step);
+  EXPECT_EQ(places[5].x - places[4].x, step);
+}
+
 TEST_F(ProgramBars, TheGameRoomShowsBothBarsAndTheWindowsMenuTogglesThem) {
   std::vector<std::string> seen;
   auto note = [&](const char* when) {

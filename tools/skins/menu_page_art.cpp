@@ -301,6 +301,11 @@ const Choice kKids[4] = {{"The kids room", MenuGlyph::kSmilingPawn},
 struct ShortcutSet {
   const char* section;
   std::vector<Choice> buttons;
+  // The buttons (numbered from 1) that stand where the button before them
+  // stands: the looks of one command the bar's state rules show one at a
+  // time (a pair, the stand-in of a variant or an online game), which would
+  // otherwise leave a gap that moves as they take turns.
+  std::vector<int> sharedPlaces = {};
 };
 
 const Choice kNewGame{"New Game", MenuGlyph::kNewGame};
@@ -331,9 +336,11 @@ const Choice kNextPage{"Next", MenuGlyph::kNext};
 const std::vector<ShortcutSet>& ShortcutSets() {
   static const std::vector<ShortcutSet> sets = {
       {"Shortcuts-Training",
-       {kNewGame, kOfferDraw, kResign, kQuickHint, kAdvice, kAlertOn, kAlertOff, kTakeBack}},
+       {kNewGame, kOfferDraw, kResign, kQuickHint, kAdvice, kAlertOn, kAlertOff, kTakeBack},
+       {7}},
       {"Shortcuts-Expert",
-       {{"Play Rated Game", MenuGlyph::kRatedGame}, kOfferDraw, kResign, kQuitAnalysis, kAnalyse}},
+       {{"Play Rated Game", MenuGlyph::kRatedGame}, kOfferDraw, kResign, kQuitAnalysis, kAnalyse},
+       {5}},
       {"Shortcuts-SetupBoard",
        {{"Set Up Position", MenuGlyph::kSetUpBoard},
         kOfferDraw,
@@ -342,32 +349,40 @@ const std::vector<ShortcutSet>& ShortcutSets() {
         kAdvice,
         kAlertOn,
         kAlertOff,
-        kTakeBack}},
-      {"Shortcuts-Tournament", {kOfferDraw, kResign, kQuitAnalysis, kAnalyse}},
+        kTakeBack},
+       {7}},
+      {"Shortcuts-Tournament", {kOfferDraw, kResign, kQuitAnalysis, kAnalyse}, {4}},
       {"Shortcuts-NetLobby",
        {kGetGame, kCreateGame, kCreateCcGame, kCompetitions, kCompetitions, kPlayerList,
-        kPlayerList, kLobbyChat, kLobbyChat}},
+        kPlayerList, kLobbyChat, kLobbyChat},
+       {5, 7, 9}},
       {"Shortcuts-NetLobbyLan",
        {kGetGame, kCreateGame, kCompetitions, kCompetitions, kPlayerList, kPlayerList, kLobbyChat,
-        kLobbyChat}},
+        kLobbyChat},
+       {4, 6, 8}},
       {"Shortcuts-Academy", {kAcademy, kBack, kNextPage}},
       {"Shortcuts-Famous",
        {{"Load Famous Game", MenuGlyph::kStar},
         {"Previous Move", MenuGlyph::kPrevious},
         {"Next Move", MenuGlyph::kNext}}},
-      {"Shortcuts-Kids", {kNewGame, {"Help Me Play", MenuGlyph::kHint}, kTakeBack, kTo2D, kTo3D}},
+      {"Shortcuts-Kids",
+       {kNewGame, {"Help Me Play", MenuGlyph::kHint}, kTakeBack, kTo2D, kTo3D},
+       {5}},
       {"Shortcuts-Puzzle",
        {{"New Random Puzzle", MenuGlyph::kPuzzlePiece}, {"Another Puzzle", MenuGlyph::kRefresh}}},
       {"Shortcuts-KidsMiniGames", {{"Create Mini Game", MenuGlyph::kDice}}},
-      {"Shortcuts-KidsAcademy", {kAcademy, kBack, kNextPage, kTo2D, kTo3D}},
+      {"Shortcuts-KidsAcademy", {kAcademy, kBack, kNextPage, kTo2D, kTo3D}, {5}},
       {"Shortcuts-NetTraining",
        {kCreateGame, kCreateCcGame, kOfferDraw, kResign, kCoach, kCoach, kTakeBack, kNothing,
-        kSubmitMove, kSubmitMove, kQuitAnalysis, kAnalyse, kNothing}},
+        kSubmitMove, kSubmitMove, kQuitAnalysis, kAnalyse, kNothing},
+       {6, 8, 10, 12, 13}},
       {"Shortcuts-NetTrainingLan",
        {kCreateGame, kOfferDraw, kResign, kCoach, kCoach, kTakeBack, kNothing, kQuitAnalysis,
-        kAnalyse, kNothing}},
+        kAnalyse, kNothing},
+       {5, 7, 9, 10}},
       {"Shortcuts-NetExpert",
-       {kCreateGame, kOfferDraw, kResign, kQuitAnalysis, kAnalyse, kNothing}},
+       {kCreateGame, kOfferDraw, kResign, kQuitAnalysis, kAnalyse, kNothing},
+       {5, 6}},
   };
   return sets;
 }
@@ -477,10 +492,15 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
     Section s{set.section, {}};
     const int count = static_cast<int>(set.buttons.size());
     // At the right edge of the view: the bar is as wide as its Back.
-    for (int i = 0; i < count; ++i)
-      out.CircleButton(s, "Play" + QString::number(i), 14 + 32 * i, 40, 30, set.buttons[i].glyph,
-                       set.buttons[i].desc, 5, LitShortcut(s.first, i + 1));
-    out.Bitmap(s, "Back", out.StripLeft(64, 40), 0, 44, 32 * count + 20, 40);
+    int place = -1;
+    for (int i = 0; i < count; ++i) {
+      const bool shared = std::find(set.sharedPlaces.begin(), set.sharedPlaces.end(), i + 1) !=
+                          set.sharedPlaces.end();
+      if (!shared || place < 0) ++place;
+      out.CircleButton(s, "Play" + QString::number(i), 14 + 32 * place, 40, 30,
+                       set.buttons[i].glyph, set.buttons[i].desc, 5, LitShortcut(s.first, i + 1));
+    }
+    out.Bitmap(s, "Back", out.StripLeft(64, 40), 0, 44, 32 * (place + 1) + 20, 40);
     s.second.push_back({"DeltaButtonX", "0"});
     sections.push_back(s);
   }
