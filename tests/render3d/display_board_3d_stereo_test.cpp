@@ -150,6 +150,22 @@ TEST_F(Board3DStereoTest, EachEyeDrawsTheWholeBoardInItsChannelsOverTheOthersCol
   EXPECT_EQ(left, monoBoard);
 }
 
+// Board Settings switches stereo and nothing else: the next frame step asks
+// for the frame that shows it, either way, and then for nothing more.
+TEST_F(Board3DStereoTest, SwitchingStereoAsksForAFrame) {
+  Open();
+  Frame();
+  for (const int on : {1, 0}) {
+    SetStereoOn(on);
+    board_->ControlFrame(0.016f);
+    EXPECT_TRUE(board_->RedrawPending()) << on;
+    r3d::RecordingDevice device;
+    board_->RenderFrame(device);
+    board_->ControlFrame(0.016f);
+    EXPECT_FALSE(board_->RedrawPending()) << on;
+  }
+}
+
 TEST_F(Board3DStereoTest, GlareDrawsEachEyesHighlightsBeforeTheBlur) {
   Open();
   SetStereoOn(1);

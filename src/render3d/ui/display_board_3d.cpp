@@ -1503,8 +1503,12 @@ void DisplayBoard3D::ChooseRenderOptions() {
   in.glarePossible = HasGlareResources() && !PiecesHidden();
   in.glareSetting = qv::GlareOn() != 0;
   const FrameRenderOptions chosen = ChooseFrameRenderOptions(in);
-  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_ || chosen.shadowType != shadowType_)
+  // Stereo switched on or off shows at once too, not with the next change.
+  const bool stereo = StereoOn() != 0;
+  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_ || chosen.shadowType != shadowType_ ||
+      stereo != stereoShown_)
     redrawPending_ = true;
+  stereoShown_ = stereo;
   shadowType_ = chosen.shadowType;
   glareOn_ = chosen.glare;
   mirrorOn_ = chosen.mirror;
