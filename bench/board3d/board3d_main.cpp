@@ -29,16 +29,20 @@
 // background and bars, as the program draws them over its 3D board) over the
 // turning board and reports its frames per second against the plain turning
 // board's, taken in turns the same way.
-// With --effect blob, shadowtex or stencil the piece shadows of that kind
-// are on for the run, and the frames per second while turning are first
-// measured against the plain board in turns.
+// With --effect it compares one effect (a piece effect, stereo, glare, the
+// mirror, a kind of piece shadow, or all of them at once) with the plain set
+// in the same run: frames per second while the camera turns, the 95th
+// percentile of a move's frames, and the share of a core once nothing
+// changes. With --transition 0..4 it plays board-set changes of that type
+// and reports the 95th percentile of their frames against the plain frame.
+// Each of their phases draws at most --frames frames (40 unless told) in at
+// most a quarter of --seconds of processor time, and says on stderr when it
+// is done.
 // Run it under a display (xvfb-run for Mesa's software renderer):
-// With --effect it compares one piece effect (or stereo) with the plain set
-// in the same run: frames per second while the camera turns, and the 95th
-// percentile of a move's frames.
 //   bench/board3d --set <name> [--size 1024x768] [--seconds 10] [--folder <program folder>]
-//                 [--labels] [--animate] [--keys] [--lobby] [--menu] [--plain <set>]
-//                 [--effect plain|metal|glass|cel|stereo|blob|shadowtex|stencil]
+//                 [--labels] [--animate] [--keys] [--lobby] [--menu] [--plain <set>] [--frames N]
+//                 [--effect plain|metal|glass|cel|stereo|glare|mirror|blob|shadowtex|stencil|all]
+//                 [--transition 0..4]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRect>
@@ -66,6 +70,7 @@
 #include "anim3d/menu_frame.h"
 #include "anim3d/menu_services.h"
 #include "anim3d/root_menu.h"
+#include "anim3d/transition_manager.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
@@ -228,49 +233,77 @@ double FrameMs(qv::DisplayBoard3D* board) {
   return (Now() - start) * 1000;
 }
 
-// One piece effect against the plain board in the same run: the frames per
-// second while the camera turns, in processor time (Mesa's software
-// renderer draws in the calling thread with LP_NUM_THREADS=0, so a busy
-// machine's waits do not count), and the 95th percentile of the frames
-// drawn while a knight moves to and fro. "plain" is the plain set alone;
-// "stereo" is the plain set with the stereo pair; metal, glass and cel are
-// their sets of data/DAT.
+// One effect against the plain board in the same run: the frames per second
+// while the camera turns, in processor time (Mesa's software renderer draws
+// in the calling thread with LP_NUM_THREADS=0, so a busy machine's waits do
+// not count), the 95th percentile of the frames drawn while a knight moves
+// (g1-f3, or back on the next run), and the share of a core the program's main loop takes
+// once nothing changes. Every phase is bounded: a fixed number of frames or
+// its share of the seconds, whichever ends first, so that an effect that
+// draws slowly still finishes; each phase prints its progress on stderr.
+struct EffectRun {
+  std::string set;
+  bool stereo = false;
+  bool glare = false;
+  bool reflect = false;  // "3D_pieces_can_reflect"
+  int shadowType = 0;
+};
+
 struct EffectFigures {
   double turningFps = 0;
   double moveP95 = 0;
+  double idleCpu = 0;
+  int idleFrames = 0;
   int cubeFaces = 0;
 };
 
-EffectFigures MeasureEffect(qv::BoardView& view, const std::string& set, bool stereo,
-                            double seconds) {
+// Frames drawn per phase at most, and the processor seconds a phase may take.
+struct PhaseLimits {
+  int frames = 40;
+  double seconds = 10;
+};
+
+void Progress(const char* what, const std::string& set, int frames, double seconds) {
+  std::fprintf(stderr, "  [%s, %s: %d frames, %.1f s]\n", set.c_str(), what, frames, seconds);
+}
+
+void ApplyRun(qv::BoardView& view, const EffectRun& run) {
+  qv::SetStereoOn(run.stereo ? 1 : 0);
+  qv::SetGlareOn(run.glare ? 1 : 0);
+  view.Options()->piecesCanReflect = run.reflect ? 1 : 0;
+  view.Options()->shadowType = run.shadowType;
+}
+
+EffectFigures MeasureEffect(qv::BoardView& view, const EffectRun& run, const PhaseLimits& limits) {
   EffectFigures out;
-  qv::SetStereoOn(stereo ? 1 : 0);
+  ApplyRun(view, run);
   // Straight to the set, without a change's transition.
   view.Options()->transitions = 0;
-  view.SelectBoardSet(set);
+  view.SelectBoardSet(run.set);
   auto* board = dynamic_cast<qv::DisplayBoard3D*>(view.Display());
   if (board == nullptr || board->Surface() == nullptr) return out;
   board->SetTilt(700);
   board->UpdateCamera(0xFFFFFF);
   for (int i = 0; i < 3; ++i)
-    FrameMs(board);  // the placed figures' cubes, twice
+    LoopPass(*board);  // the options taken, the placed figures' cubes drawn
   const int facesBefore = board->Effects().FacesDrawn();
   int frames = 0;
   const double cpu = CpuSeconds();
-  while (CpuSeconds() - cpu < seconds / 2 || frames < 5) {
+  while (frames < 5 || (frames < limits.frames && CpuSeconds() - cpu < limits.seconds)) {
     board->SetRotation(board->GetRotation() + 10);
     board->UpdateCamera(0x8000);
     LoopPass(*board);
     ++frames;
   }
   out.turningFps = frames / (CpuSeconds() - cpu);
-  // A knight to and fro, each frame of its moves timed.
+  Progress("turning", run.set, frames, CpuSeconds() - cpu);
+  // A knight there and back, each frame of the moves timed; the animation's
+  // clock advances a fixed step a frame, so both moves draw the same frames
+  // however slowly they draw here.
   std::vector<double> moveFrames;
   qv::AnimationLoop loop;
-  double previous = 0;
   loop.pump = [] { QApplication::processEvents(); };
-  loop.frameSeconds = [&] { return Now() - previous > 1.0 / 60 ? 0.017f : 0.0f; };
-  loop.startFrame = [&] { previous = Now(); };
+  loop.frameSeconds = [] { return 0.017f; };
   loop.render = [&] {
     if (!board->RedrawPending()) return;
     const double start = CpuSeconds();
@@ -279,52 +312,186 @@ EffectFigures MeasureEffect(qv::BoardView& view, const std::string& set, bool st
   };
   board->SetAnimationLoop(loop);
   view.Options()->slidingPieces = 1;
+  // The knight goes out on one run and back on the next.
   const int g1 = Square("g1"), f3 = Square("f3");
   const double moves = CpuSeconds();
-  for (int i = 0; CpuSeconds() - moves < seconds / 2 || i < 4; ++i) {
-    const int from = i % 2 == 0 ? g1 : f3, to = i % 2 == 0 ? f3 : g1;
-    previous = Now();
-    view.MovePiece(view.PieceAt(from), from, to, false, false, true, 100, true, 0);
-  }
+  const int from = view.PieceAt(g1) != 255 ? g1 : f3, to = from == g1 ? f3 : g1;
+  view.MovePiece(view.PieceAt(from), from, to, false, false, true, 100, true, 0);
   board->SetAnimationLoop({});
+  Progress("a move", run.set, static_cast<int>(moveFrames.size()), CpuSeconds() - moves);
   out.moveP95 = moveFrames.empty() ? 0 : Of(moveFrames).p95;
   out.cubeFaces = board->Effects().FacesDrawn() - facesBefore;
-  qv::SetStereoOn(0);
+  // Still: the main loop with the board's own hooks.
+  for (int i = 0; i < 3; ++i)
+    LoopPass(*board);
+  out.idleCpu = RunMainLoopFor(board, 2, &out.idleFrames);
+  Progress("idle", run.set, out.idleFrames, 2);
+  ApplyRun(view, EffectRun{});
   return out;
 }
 
-int CompareEffect(qv::BoardView& view, const std::string& effect, double seconds) {
-  const std::string plainSet = "Oakwood";
-  const std::string set = effect == "metal"   ? "Chrome"
-                          : effect == "glass" ? "Crystal"
-                          : effect == "cel"   ? "Cartoon"
-                                              : plainSet;
-  const bool stereo = effect == "stereo";
-  if (effect != "plain" && !stereo && set == plainSet) {
-    std::fprintf(stderr, "effects: plain, metal, glass, cel, stereo\n");
+// The effect's run and the plain run it is compared with; false for a name
+// this bench does not know.
+bool EffectRuns(const std::string& effect, EffectRun& with, EffectRun& plain) {
+  plain = EffectRun{"Oakwood"};
+  with = plain;
+  if (effect == "plain") return true;
+  if (effect == "metal") {
+    with.set = "Chrome";
+  } else if (effect == "glass") {
+    with.set = "Crystal";
+  } else if (effect == "cel") {
+    with.set = "Cartoon";
+  } else if (effect == "stereo") {
+    with.stereo = true;
+  } else if (effect == "glare") {
+    with.glare = true;
+  } else if (effect == "mirror") {
+    // The polished set with and without the figures in its squares.
+    plain.set = with.set = "Marble";
+    with.reflect = true;
+  } else if (effect == "all") {
+    // Everything at once on the metal set: its cubes, rendered shadows,
+    // glare and stereo.
+    with = EffectRun{"Chrome", true, true, true, 2};
+  } else {
+    const int shadow = ShadowTypeOfEffect(effect);
+    if (shadow <= 0) return false;
+    with.shadowType = shadow;
+  }
+  return true;
+}
+
+int CompareEffect(qv::BoardView& view, const std::string& effect, const PhaseLimits& limits) {
+  EffectRun run, plainRun;
+  if (!EffectRuns(effect, run, plainRun)) {
+    std::fprintf(stderr,
+                 "effects: plain, metal, glass, cel, stereo, glare, mirror, blob, shadowtex, "
+                 "stencil, all\n");
     return 2;
   }
   // Plain and effect in turns, twice each, the better of each kept: both
   // meet the same machine.
   EffectFigures plain, with;
   for (int round = 0; round < 2; ++round) {
-    const EffectFigures p = MeasureEffect(view, plainSet, false, seconds / 4);
-    const EffectFigures e = MeasureEffect(view, set, stereo, seconds / 4);
+    std::fprintf(stderr, "round %d of 2\n", round + 1);
+    const EffectFigures p = MeasureEffect(view, plainRun, limits);
+    const EffectFigures e = MeasureEffect(view, run, limits);
     plain.turningFps = std::max(plain.turningFps, p.turningFps);
     with.turningFps = std::max(with.turningFps, e.turningFps);
     plain.moveP95 = round == 0 ? p.moveP95 : std::min(plain.moveP95, p.moveP95);
     with.moveP95 = round == 0 ? e.moveP95 : std::min(with.moveP95, e.moveP95);
+    with.idleCpu = round == 0 ? e.idleCpu : std::min(with.idleCpu, e.idleCpu);
+    with.idleFrames += e.idleFrames;
     with.cubeFaces += e.cubeFaces;
   }
-  std::printf("effect %s (set %s%s) against plain (set %s):\n", effect.c_str(), set.c_str(),
-              stereo ? ", stereo" : "", plainSet.c_str());
+  std::printf("effect %s (set %s%s%s%s, shadows %d) against plain (set %s%s):\n", effect.c_str(),
+              run.set.c_str(), run.stereo ? ", stereo" : "", run.glare ? ", glare" : "",
+              run.reflect ? ", mirror" : "", run.shadowType, plainRun.set.c_str(),
+              plainRun.reflect ? ", mirror" : "");
   std::printf("  while turning: %.2f fps against %.2f fps: %.0f %% of plain\n", with.turningFps,
               plain.turningFps, 100 * with.turningFps / plain.turningFps);
   // As frames per second: the move's p95 frame time against the plain one.
   std::printf("  p95 frame of a move: %.1f ms against %.1f ms: %.0f %% of plain's rate\n",
               with.moveP95, plain.moveP95, 100 * plain.moveP95 / with.moveP95);
+  std::printf("  idle: %.2f %% of a core (%d frames drawn in 2 x 2 s)\n", with.idleCpu,
+              with.idleFrames);
   std::printf("  cube faces drawn: %d\n", with.cubeFaces);
   return 0;
+}
+
+// One board-set change of the given type, each of its frames timed in
+// processor time against the frames of the plain set turning. Types 2 to 4
+// change between 3D sets, type 1 from the 3D set to a flat set and back,
+// type 0 between two flat sets (a 3D board borrowed for the change).
+int MeasureTransition(qv::BoardView& view, int type, const PhaseLimits& limits) {
+  if (type < 0 || type > 4) {
+    std::fprintf(stderr, "transitions: 0 to 4\n");
+    return 2;
+  }
+  std::vector<double> plainFrames, changeFrames;
+  double frameStart = 0;
+  qv::AnimationLoop loop;
+  loop.pump = [] { QApplication::processEvents(); };
+  // The change's clock a little over a sixtieth of a second a frame, as the
+  // program's loop gives it on a machine fast enough.
+  loop.frameSeconds = [] { return 0.017f; };
+  loop.startFrame = [&] { frameStart = CpuSeconds(); };
+  qv::DisplayBoard3D* current = nullptr;
+  loop.render = [&] {
+    if (current == nullptr || !current->RedrawPending()) return;
+    current->Surface()->DrawNow();
+    changeFrames.push_back((CpuSeconds() - frameStart) * 1000);
+  };
+  // A 3D board made for a change from a flat set plays with this loop too.
+  auto& services = qv::TheDisplayBoardServices();
+  services.create3D = [&](qv::BoardView* v, const qv::BoardSetInfo& set, std::string* error) {
+    std::unique_ptr<qv::DisplayBoard> made = qv::Create3DDisplay(v, set, error);
+    if (auto* board = dynamic_cast<qv::DisplayBoard3D*>(made.get())) {
+      board->SetAnimationLoop(loop);
+      current = board;
+    }
+    return made;
+  };
+  const auto select = [&](const std::string& set, bool change) {
+    view.Options()->transitions = change ? 1 : 0;
+    if (auto* board = dynamic_cast<qv::DisplayBoard3D*>(view.Display())) {
+      board->SetAnimationLoop(loop);
+      current = board;
+    }
+    if (change && type >= 2) qv::TheTransitionManager().SetCurrentType(type);
+    view.SetTransitionFlag(change);
+    const std::size_t before = changeFrames.size();
+    const double start = CpuSeconds();
+    view.SelectBoardSet(set);
+    if (change)
+      std::fprintf(stderr, "  [change to %s: %zu frames, %.1f s]\n", set.c_str(),
+                   changeFrames.size() - before, CpuSeconds() - start);
+    view.Options()->transitions = 0;
+  };
+  // The plain set turning.
+  select("Oakwood", false);
+  auto* board = dynamic_cast<qv::DisplayBoard3D*>(view.Display());
+  if (board == nullptr) return 1;
+  board->SetTilt(700);
+  board->UpdateCamera(0xFFFFFF);
+  LoopPass(*board);
+  const double cpu = CpuSeconds();
+  while (plainFrames.size() < 5 || (static_cast<int>(plainFrames.size()) < limits.frames &&
+                                    CpuSeconds() - cpu < limits.seconds)) {
+    board->SetRotation(board->GetRotation() + 10);
+    board->UpdateCamera(0x8000);
+    const double start = CpuSeconds();
+    LoopPass(*board);
+    plainFrames.push_back((CpuSeconds() - start) * 1000);
+  }
+  std::fprintf(stderr, "  [plain turning: %zu frames]\n", plainFrames.size());
+  switch (type) {
+    case 0:
+      select("Walnut", false);
+      select("Steel", true);
+      select("Walnut", true);
+      break;
+    case 1:
+      select("Walnut", true);
+      select("Oakwood", true);
+      break;
+    default:
+      select("Marble", true);
+      select("Oakwood", true);
+      break;
+  }
+  services.create3D = qv::Create3DDisplay;
+  if (auto* shown = dynamic_cast<qv::DisplayBoard3D*>(view.Display()))
+    shown->SetAnimationLoop(qv::AnimationLoop{});
+  const Percentiles plain = Of(plainFrames), change = Of(changeFrames);
+  std::printf("transition %d: %zu frames, p50 %.1f ms, p95 %.1f ms, worst %.1f ms\n", type,
+              changeFrames.size(), change.p50, change.p95, change.worst);
+  std::printf("  plain frame (turning, %zu frames): p50 %.1f ms, p95 %.1f ms\n", plainFrames.size(),
+              plain.p50, plain.p95);
+  std::printf("  p95 of the change against the plain frame: %.2f x (p50), %.2f x (p95)\n",
+              change.p95 / plain.p50, change.p95 / plain.p95);
+  return changeFrames.empty() ? 1 : 0;
 }
 
 int Animate(qv::BoardView& view, qv::DisplayBoard3D* board) {
@@ -758,6 +925,8 @@ int main(int argc, char** argv) {
   double seconds = 10;
   bool labels = false, animate = false, keys = false, lobby = false, menu = false;
   std::string effect;
+  int transition = -1;
+  PhaseLimits limits;
   // Each line as soon as it is known, also into a file or a pipe.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   for (int i = 1; i < argc; ++i) {
@@ -784,19 +953,25 @@ int main(int argc, char** argv) {
       folder = v;
     } else if (const char* v = value("--seconds")) {
       seconds = std::atof(v);
+    } else if (const char* v = value("--frames")) {
+      limits.frames = std::max(5, std::atoi(v));
+    } else if (const char* v = value("--transition")) {
+      transition = std::atoi(v);
     } else if (const char* v = value("--size")) {
       std::sscanf(v, "%dx%d", &width, &height);
     }
   }
-  // An effect is measured against the plain set.
-  if (set.empty() && !effect.empty()) set = "Oakwood";
-  // The shadow kinds (blob, shadowtex, stencil) run their own comparison.
-  const int shadowType = effect.empty() ? -1 : ShadowTypeOfEffect(effect);
+  // An effect or a change is measured against the plain set.
+  if (set.empty() && (!effect.empty() || transition >= 0)) set = "Oakwood";
+  // A phase of an effect's or a change's run takes at most its share of the
+  // seconds.
+  limits.seconds = seconds / 4;
   if (set.empty()) {
     std::fprintf(stderr,
                  "usage: board3d --set <name> [--size WxH] [--seconds N] [--folder F] "
-                 "[--labels] [--animate] [--keys] [--lobby] [--menu] "
-                 "[--effect plain|metal|glass|cel|stereo|blob|shadowtex|stencil]\n");
+                 "[--labels] [--animate] [--keys] [--lobby] [--menu] [--frames N] "
+                 "[--effect plain|metal|glass|cel|stereo|glare|mirror|blob|shadowtex|stencil|all] "
+                 "[--transition 0..4]\n");
     return 2;
   }
   QApplication app(argc, argv);
@@ -846,8 +1021,13 @@ int main(int argc, char** argv) {
   std::printf("set load: %.1f ms (processor %.1f ms; first 3D board of a run: %.1f ms)\n", loadMs,
               loadCpuMs, startMs + loadMs);
 
-  if (!effect.empty() && shadowType <= 0) {
-    const int result = CompareEffect(view, effect, seconds);
+  if (transition >= 0) {
+    const int result = MeasureTransition(view, transition, limits);
+    qv::FreeDatCatalogue();
+    return result;
+  }
+  if (!effect.empty()) {
+    const int result = CompareEffect(view, effect, limits);
     qv::FreeDatCatalogue();
     return result;
   }
@@ -878,19 +1058,6 @@ int main(int argc, char** argv) {
   }
 
   const double part = seconds / 3;
-  if (shadowType > 0) {
-    // The effect against the plain board, in turns, so both meet the same
-    // machine.
-    double plainFps = 0, effectFps = 0;
-    for (int round = 0; round < 3; ++round) {
-      view.Options()->shadowType = 0;
-      plainFps += TurningFps(*board, part / 6);
-      view.Options()->shadowType = shadowType;
-      effectFps += TurningFps(*board, part / 6);
-    }
-    std::printf("%s while turning: %.1f frames per second against %.1f plain (%.0f %%)\n",
-                effect.c_str(), effectFps / 3, plainFps / 3, 100 * effectFps / plainFps);
-  }
   // Uncapped: a frame as soon as the last is done, the camera turning.
   QElapsedTimer clock;
   std::printf("uncapped while turning: %.1f frames per second\n", TurningFps(*board, part));

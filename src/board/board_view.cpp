@@ -804,6 +804,10 @@ bool BoardView::PlayFlatSetChange(const BoardSetInfo& set) {
   }
   RebuildPieceObjects();
   display_->UpdateCamera(0xFFFFFF);
+  // The made-anew window shows nothing until it is painted: the flat set,
+  // now drawn by the 3D board, and the rest of the window go in before the
+  // next set loads, or the window stays black while it does.
+  if (window_ != nullptr) window_->window()->repaint();
   const bool loaded = display_->LoadBoardSet(set);
   if (loaded && !toFlat) return true;
   // A change to another flat set (or a 3D set that did not load): the flat

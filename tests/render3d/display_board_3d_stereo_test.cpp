@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "../gui/qt_test_app.h"
 #include "app/app_state.h"
@@ -148,6 +149,27 @@ TEST_F(Board3DStereoTest, EachEyeDrawsTheWholeBoardInItsChannelsOverTheOthersCol
   const std::vector<std::string> monoBoard(std::find(mono.begin(), mono.end(), "active"),
                                            std::find(mono.begin(), mono.end(), "end"));
   EXPECT_EQ(left, monoBoard);
+}
+
+// Board Settings switches stereo, the statistics key the overlay, and
+// nothing else changes: the next frame step asks for the frame that shows
+// it, either way, and then for nothing more.
+TEST_F(Board3DStereoTest, SwitchingStereoOrTheStatisticsAsksForAFrame) {
+  Open();
+  Frame();
+  const std::pair<const char*, std::function<void(int)>> switches[] = {
+      {"stereo", [](int on) { SetStereoOn(on); }},
+      {"statistics", [](int) { ToggleFrameStatistics(); }}};
+  for (const auto& [name, flip] : switches)
+    for (const int on : {1, 0}) {
+      flip(on);
+      board_->ControlFrame(0.016f);
+      EXPECT_TRUE(board_->RedrawPending()) << name << " " << on;
+      r3d::RecordingDevice device;
+      board_->RenderFrame(device);
+      board_->ControlFrame(0.016f);
+      EXPECT_FALSE(board_->RedrawPending()) << name << " " << on;
+    }
 }
 
 TEST_F(Board3DStereoTest, GlareDrawsEachEyesHighlightsBeforeTheBlur) {

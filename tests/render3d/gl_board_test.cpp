@@ -11,6 +11,7 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #ifdef QV_TEST_HAVE_XCB
@@ -175,6 +176,9 @@ class GlBoardTest : public ::testing::Test {
     board_->Refresh(true);
     return board_->Surface()->grabFramebuffer();
   }
+  // Shadow volumes on (against off) darken the board inside the kings'
+  // shadows and nothing else.
+  void ExpectShadowVolumesDarkenInsideOnly(bool mirror);
   QPoint At(int square) const {
     r3d::Vec3 centre;
     EXPECT_TRUE(board_->SquareCentre(square, 0, centre));
@@ -403,6 +407,54 @@ TEST_F(GlBoardTest, AChangeToTheFlatSetLooksAsStoredMidWay) {
   EXPECT_EQ(frames.front().size(), before.size());
   EXPECT_NE(frames[6], frames.front());
   EXPECT_NE(frames[6], frames[7]);
+}
+
+// A change from a flat set: the 3D board made for it puts its window on
+// OpenGL, and the window is made anew. By the first frame of the change (the
+// next set loaded) the screen shows the flat set again, drawn by that board,
+// not a black window.
+TEST_F(GlBoardTest, AChangeFromTheFlatSetNeverLeavesTheWindowBlack) {
+  view_->Options()->transitions = 0;
+  view_->SelectBoardSet("Flat");
+  board_ = nullptr;
+  ASSERT_TRUE(view_->Display()->IsFlatSet());
+  QTest::qWait(200);
+  TransitionSettings settings;
+  settings.enabled = {false, true, false, false, false, false};
+  TheTransitionManager().ApplySettings(settings);
+  view_->Options()->transitions = 1;
+  int blackShare = -1;
+  const auto onScreen = [this] {
+    const QPoint corner = window_->mapToGlobal(QPoint(0, 0));
+    return QGuiApplication::primaryScreen()
+        ->grabWindow(0, corner.x(), corner.y(), window_->width(), window_->height())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
+  };
+  TheDisplayBoardServices().create3D = [&](BoardView* v, const BoardSetInfo& set,
+                                           std::string* error) {
+    std::unique_ptr<DisplayBoard> made = Create3DDisplay(v, set, error);
+    if (auto* board = dynamic_cast<DisplayBoard3D*>(made.get()))
+      board->SetAnimationLoop({{},
+                               [] { return 0.0625f; },
+                               {},
+                               [&] {
+                                 if (blackShare >= 0) return;
+                                 const QImage screen = onScreen();
+                                 int black = 0;
+                                 for (int y = 0; y < screen.height(); ++y)
+                                   for (int x = 0; x < screen.width(); ++x)
+                                     black += qGray(screen.pixel(x, y)) < 8 ? 1 : 0;
+                                 blackShare = 100 * black / (screen.width() * screen.height());
+                               }});
+    return made;
+  };
+  view_->SetTransitionFlag(true);
+  view_->SelectBoardSet("Test");
+  TheTransitionManager().ApplySettings({});
+  ASSERT_FALSE(view_->Display()->IsFlatSet());
+  ASSERT_GE(blackShare, 0) << "no frame of the change was drawn";
+  EXPECT_LT(blackShare, 50);
 }
 
 // The shipped kind 2 set at four moments, side by side: a pawn mid-move, a
@@ -1190,7 +1242,27 @@ bool NearPolygon(const QPolygonF& polygon, const QPointF& p) {
   return false;
 }
 
+// Once on the test set, once on it with a mirror under its squares and the
+// figures mirrored there: the board in its mirror state takes the shadows
+// too.
 TEST_F(GlBoardTest, ShadowVolumesDarkenWhatLiesInsideThemOnly) {
+  for (const bool mirror : {false, true}) {
+    SCOPED_TRACE(mirror ? "mirror" : "plain board");
+    if (mirror) {
+      SceneFile scene = TestScene3D();
+      scene.objects.push_back(TestObject("Mirror", {-kTestBoardHalf, -0.01f, -kTestBoardHalf},
+                                         {kTestBoardHalf, 0, kTestBoardHalf}, 1, 0x808080FFu));
+      for (SceneObject& o : scene.objects)
+        if (o.name == "Field" || o.name == "Frame") o.materials[0].flags |= kSceneMaterialMirror;
+      ASSERT_TRUE(board_->LoadScene(scene));
+      view_->Options()->piecesCanReflect = 1;
+    }
+    ExpectShadowVolumesDarkenInsideOnly(mirror);
+    view_->Options()->piecesCanReflect = 0;
+  }
+}
+
+void GlBoardTest::ExpectShadowVolumesDarkenInsideOnly(bool mirror) {
   // Two kings far apart, so their shadows stay apart.
   Board88 start, kings;
   SetInitialPosition(start);
@@ -1204,6 +1276,7 @@ TEST_F(GlBoardTest, ShadowVolumesDarkenWhatLiesInsideThemOnly) {
   board_->UpdateCamera(0xFFFFFF);
   view_->Options()->shadowType = 0;
   board_->ControlFrame(0.016f);
+  ASSERT_EQ(board_->MirrorOn(), mirror);
   const QImage plain = Picture().convertToFormat(QImage::Format_RGB32);
   view_->Options()->shadowType = 3;
   board_->ControlFrame(0.016f);
@@ -1211,8 +1284,9 @@ TEST_F(GlBoardTest, ShadowVolumesDarkenWhatLiesInsideThemOnly) {
   const QImage shadowed = Picture().convertToFormat(QImage::Format_RGB32);
   view_->Options()->shadowType = 0;
   if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
-    plain.save("/tmp/qv_shadow_off.png");
-    shadowed.save("/tmp/qv_shadow_volumes.png");
+    const std::string kind = mirror ? "_mirror" : "";
+    plain.save(QString::fromStdString("/tmp/qv_shadow_off" + kind + ".png"));
+    shadowed.save(QString::fromStdString("/tmp/qv_shadow_volumes" + kind + ".png"));
   }
   ASSERT_EQ(shadowed.size(), plain.size());
   std::vector<QPolygonF> shadows;

@@ -1503,8 +1503,14 @@ void DisplayBoard3D::ChooseRenderOptions() {
   in.glarePossible = HasGlareResources() && !PiecesHidden();
   in.glareSetting = qv::GlareOn() != 0;
   const FrameRenderOptions chosen = ChooseFrameRenderOptions(in);
-  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_ || chosen.shadowType != shadowType_)
+  // Stereo and the statistics switched on or off show at once too, not with
+  // the next change.
+  const bool stereo = StereoOn() != 0, statistics = FrameStatisticsShown();
+  if (chosen.glare != glareOn_ || chosen.mirror != mirrorOn_ || chosen.shadowType != shadowType_ ||
+      stereo != stereoShown_ || statistics != statisticsShown_)
     redrawPending_ = true;
+  stereoShown_ = stereo;
+  statisticsShown_ = statistics;
   shadowType_ = chosen.shadowType;
   glareOn_ = chosen.glare;
   mirrorOn_ = chosen.mirror;

@@ -602,6 +602,9 @@ class DisplayBoard3D : public DisplayBoard {
   std::shared_ptr<r3d::Material> statisticsMaterial_;
   std::string statisticsText_;
   bool glareOn_ = false;
+  // The stereo pair and the statistics as the last frame step found them.
+  bool stereoShown_ = false;
+  bool statisticsShown_ = false;
   bool mirrorOn_ = false;
   int shadowType_ = 0;
   // The figures drawn now take the shadows falling on them.

@@ -110,9 +110,12 @@ void DisplayBoard3D::DrawFrameStatistics(r3d::RenderDevice& device) {
   FontList* fonts = MenuFontList();
   const CFontTGA* font = fonts != nullptr ? fonts->Font(0) : nullptr;
   if (font != nullptr && font->Loaded()) {
+    // Laid out in the whole view below the corner: a box of no height
+    // would take no line at all.
+    const float w = static_cast<float>(camera_.viewWidth);
     const float h = static_cast<float>(camera_.viewHeight);
-    font->DrawText(device, camera_, 10, h - 10, -1, -1, statisticsText_, kTextNoClip, 0xFFFFFFFFu,
-                   1.0f, 1.0f, false, nullptr, nullptr, 0);
+    font->DrawText(device, camera_, 10, h - 10, w - 20, h - 20, statisticsText_, kTextNoClip,
+                   0xFFFFFFFFu, 1.0f, 1.0f, false, nullptr, nullptr, 0);
   }
   device.SetDepthTest(true);
 }

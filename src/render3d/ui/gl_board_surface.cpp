@@ -568,12 +568,14 @@ void GlRenderDevice::BeginShadowedRedraw() {
   gl_.glStencilFunc(GL_NOTEQUAL, 0, 0xFF);
   gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
   program_->setUniformValue("sunStrength", 0.5f);
+  shadowedRedraw_ = true;
 }
 
 void GlRenderDevice::EndShadowedRedraw() {
   if (!ready_) return;
   RenderTransparentFaces();
   program_->setUniformValue("sunStrength", 1.0f);
+  shadowedRedraw_ = false;
   gl_.glDisable(GL_STENCIL_TEST);
 }
 
@@ -833,13 +835,18 @@ void GlRenderDevice::DrawNodeNow(const r3d::Object& node, float opacity) {
     if (count == 0 || material < 0 || static_cast<std::size_t>(material) >= materials.size())
       continue;
     const r3d::Material& m = *materials[static_cast<std::size_t>(material)];
-    UseMaterial(m, opacity, true);
     // A surface in its mirror state keeps the reflection drawn over it: only
-    // its depth goes in, for what is drawn later.
-    if (m.mirror) gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    // its depth goes in, for what is drawn later. Where a shadow volume
+    // holds it, it goes over the reflection at the share the board keeps
+    // there, so that the shadow darkens a mirroring board as it does any
+    // other and the reflection still shows through.
+    const bool depthOnly = m.mirror && !shadowedRedraw_;
+    UseMaterial(m, m.mirror && shadowedRedraw_ ? opacity * (1 - kReflectionOpacity) : opacity,
+                true);
+    if (depthOnly) gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
-    if (m.mirror) ApplyColorMask();
+    if (depthOnly) ApplyColorMask();
   }
   gl_.glBindVertexArray(vao_);
 }

@@ -134,7 +134,8 @@ class GlRenderDevice : public r3d::RenderDevice {
   bool ready_ = false;
   bool silhouette_ = false;  // drawing a shadow picture
   static constexpr float kReflectionOpacity = 0.35f;
-  float reflection_ = 1;  // the opacity of what is drawn: lower in the mirror
+  float reflection_ = 1;         // the opacity of what is drawn: lower in the mirror
+  bool shadowedRedraw_ = false;  // redrawing what the shadow volumes hold
   unsigned viewFramebuffer_ = 0;
   int viewViewport_[4] = {0, 0, 1, 1};
 };
