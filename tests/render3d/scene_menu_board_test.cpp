@@ -232,6 +232,15 @@ TEST_F(SceneMenuBoard, TheBoardKeepsTheScenesCameraUntilTheMenuLetsGo) {
   board_->UpdateCamera(0xFFFFFF);
   EXPECT_TRUE(Same(board_->Camera().transform, menu.cameraObject->World()));
   EXPECT_TRUE(board_->RedrawPending());
+  // The scene looks through the middle of the window wherever the board was
+  // pushed: a point straight ahead of its camera lands in the middle.
+  board_->SetBoardOffset(40, -30, true);
+  board_->UpdateCamera(0xFFFFFF);
+  const r3d::Camera& scene = board_->Camera();
+  const auto ahead = scene.ProjectCameraPoint({0, 0, 5});
+  ASSERT_TRUE(ahead.has_value());
+  EXPECT_NEAR(ahead->x, static_cast<float>(scene.viewWidth) / 2, 0.5f);
+  EXPECT_NEAR(ahead->y, static_cast<float>(scene.viewHeight) / 2, 0.5f);
 
   board_->AttachSceneMenu(nullptr);
   EXPECT_FALSE(board_->CameraLocked());
