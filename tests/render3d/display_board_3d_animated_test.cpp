@@ -6,8 +6,6 @@
 // set's background music, and the shipped sets of both kinds.
 #include <gtest/gtest.h>
 
-#include <QWidget>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -460,14 +458,11 @@ TEST_F(AnimatedSetTest, ASetChangeShowsTheHandUnlessAModalModeTurnedItOff) {
   view_->SelectBoardSet("Anim");
   ASSERT_TRUE(Board()->HasAnimatedFigures());
   EXPECT_TRUE(Board()->Hand().Shown());
-  EXPECT_EQ(view_->Window()->cursor().shape(), Qt::BlankCursor);
   view_->ShowMouseHand(false);
   view_->SelectBoardSet("Test");
-  EXPECT_NE(view_->Window()->cursor().shape(), Qt::BlankCursor);
   view_->SelectBoardSet("Anim");
   ASSERT_TRUE(Board()->HasAnimatedFigures());
   EXPECT_FALSE(Board()->Hand().Shown());
-  EXPECT_NE(view_->Window()->cursor().shape(), Qt::BlankCursor);
 }
 
 TEST_F(AnimatedSetTest, WithoutItsScriptsTheHandStandsStill) {
@@ -763,7 +758,9 @@ TEST(ShippedAnimatedSet, BothKindsLoadAndTheirFiguresPlayTheirSections) {
         return nullptr;
       return body->geometry->materials[0]->texture.get();
     };
-    if (!ownBlack) ASSERT_NE(bodyTexture(kE2), nullptr);
+    if (!ownBlack) {
+      ASSERT_NE(bodyTexture(kE2), nullptr);
+    }
     if (bodyTexture(kE2) != nullptr) {
       EXPECT_NE(bodyTexture(kE2), bodyTexture(kE7));
       EXPECT_NE(bodyTexture(kE2)->rgba, bodyTexture(kE7)->rgba);

@@ -16,6 +16,7 @@
 #include "anim3d/menu_input.h"
 #include "anim3d/mini_game_square_list.h"
 #include "anim3d/win_input.h"
+#include "app/app_state.h"
 #include "app/room_ids.h"
 #include "app/timers.h"
 #include "app/window_table.h"
@@ -343,7 +344,8 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
     object->geometry = SceneGeometryOf(o);
     object->geometry->materials.clear();
     for (std::size_t m = 0; m < o.materials.size(); ++m) {
-      auto material = MaterialOf(textures, o.materials[m], o.name + "#" + std::to_string(m), objectIndex);
+      auto material =
+          MaterialOf(textures, o.materials[m], o.name + "#" + std::to_string(m), objectIndex);
       material->mirror = (o.materials[m].flags & kSceneMaterialMirror) != 0;
       object->geometry->materials.push_back(std::move(material));
     }
@@ -1236,9 +1238,8 @@ void DisplayBoard3D::UpdateCamera(std::uint32_t flags) {
       // board's own offset would push the whole scene aside.
       camera_.centreX = camera_.centreY = 0;
     } else {
-      camera_.centreX = 2.0f * static_cast<float>(offsetX_ + centringShift_) /
-                            static_cast<float>(viewWidth_) -
-                        1;
+      camera_.centreX =
+          2.0f * static_cast<float>(offsetX_ + centringShift_) / static_cast<float>(viewWidth_) - 1;
       camera_.centreY = 1 - 2.0f * static_cast<float>(offsetY_ + centringShift_) /
                                 static_cast<float>(viewHeight_);
     }
@@ -1887,7 +1888,18 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   device.SetActive(camera_);
   DrawBackground(device);
   device.RenderTransparentFaces();
-  DrawSceneMenuFloor(device);
+  // Under the scene's floor the board's depth goes first: most of the floor
+  // and its reflection lie behind the board and are never shaded. Stereo
+  // eyes keep their own channels, so they draw the floor whole.
+  const bool boardDepth =
+      menu3D_ != nullptr && StereoOn() == 0 && (view_ == nullptr || view_->IsBoardShown());
+  if (boardDepth) {
+    device.SetColorMask(0);
+    DrawBoardObjects(device, false);
+    device.RenderTransparentFaces();
+    device.SetColorMask(15);
+  }
+  DrawSceneMenuFloor(device, boardDepth);
   if (view_ == nullptr || view_->IsBoardShown()) {
     if (shadowField_ != nullptr) {
       device.DrawObject(*shadowField_);
@@ -1927,11 +1939,12 @@ void DisplayBoard3D::AttachSceneMenu(Menu3D* menu) {
   redrawPending_ = true;
 }
 
-void DisplayBoard3D::DrawSceneMenuFloor(r3d::RenderDevice& device) {
+void DisplayBoard3D::DrawSceneMenuFloor(r3d::RenderDevice& device, bool boardDepthDrawn) {
   if (menu3D_ == nullptr) return;
-  menu3D_->RenderScene(device, camera_, [this, &device](const r3d::Camera& mirrored) {
-    DrawMirroredBoard(device, mirrored);
-  });
+  menu3D_->RenderScene(
+      device, camera_,
+      [this, &device](const r3d::Camera& mirrored) { DrawMirroredBoard(device, mirrored); },
+      boardDepthDrawn);
 }
 
 void DisplayBoard3D::DrawSceneMenu(r3d::RenderDevice& device, const r3d::Camera& camera) {
