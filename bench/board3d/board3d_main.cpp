@@ -743,6 +743,8 @@ int AnimatedSet(qv::BoardView& view, qv::DisplayBoard3D* board, const std::strin
   RunEmitters(board, false);
   for (int i = 0; i < 300; ++i)
     board->ControlFrame(1.0f / 60);
+  // The frame those steps left pending belongs to the moving time before.
+  if (board->RedrawPending()) board->Surface()->DrawNow();
   const double quiet = RunMainLoopFor(board, part, &drawn);
   std::printf("once nothing moves: %.2f %% of a core (%d frames drawn)\n", quiet, drawn);
 

@@ -517,7 +517,8 @@ void Menu3D::DrawMirror(r3d::RenderDevice& device, bool mirrorState) const {
 }
 
 void Menu3D::RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
-                         const std::function<void(const r3d::Camera& mirrored)>& drawBoard) {
+                         const std::function<void(const r3d::Camera& mirrored)>& drawBoard,
+                         bool boardDepthDrawn) {
   if (mirror == nullptr) return;
   // The floor's own look, whatever state the scene file gives its material.
   DrawMirror(device, false);
@@ -527,7 +528,7 @@ void Menu3D::RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
     return;
   }
   const float h = MirrorHeight();
-  device.BeginMirror(*mirror);
+  device.BeginMirror(*mirror, boardDepthDrawn);
   // The camera seen in the floor: its heights turned about the floor's.
   r3d::Camera mirrored = camera;
   for (float& c : mirrored.transform.r[1])

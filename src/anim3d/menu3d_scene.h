@@ -186,9 +186,12 @@ class Menu3D : public sMenuItem {
   // the board: drawBoard draws the board and this menu with the camera it
   // is handed, the camera mirrored in the floor; only what stands above the
   // floor shows there, and only where the floor is. Without reflection the
-  // floor alone. Nothing without a mirror.
+  // floor alone. Nothing without a mirror. With boardDepthDrawn the board's
+  // depth is already there: the floor and its reflection are drawn only
+  // where the board leaves them to be seen.
   void RenderScene(r3d::RenderDevice& device, const r3d::Camera& camera,
-                   const std::function<void(const r3d::Camera& mirrored)>& drawBoard);
+                   const std::function<void(const r3d::Camera& mirrored)>& drawBoard,
+                   bool boardDepthDrawn = false);
   // The height of the floor's top in the world (0 without a mirror).
   float MirrorHeight() const;
 

@@ -753,6 +753,8 @@ void BoardView::SelectBoardSet(std::string_view displayName) {
   if (display_) {
     if (hadDisplay) display_->SetBoardOffset(offsetX, offsetY, true);
     UpdateCamera(0xFFFFFF);
+    // A new display starts with its hand hidden and the pointer's shape kept.
+    ShowMouseHand(handWanted_);
   }
 }
 

@@ -420,7 +420,8 @@ class BoardView {
   bool boardShown_ = true;
   bool hoverHighlight_ = true;
   bool pointerInside_ = false;
-  bool handWanted_ = false;
+  // The 3D hand stands in for the pointer unless a modal mode turned it off.
+  bool handWanted_ = true;
   bool wheelPending_ = false;
   int wheelSteps_ = 0;
   bool flippedThisDrag_ = false;

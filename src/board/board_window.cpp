@@ -508,7 +508,12 @@ void BoardWindow::OnLButtonDown(int keyFlags, QPoint point) {
 void BoardWindow::OnMouseMove(int keyFlags, QPoint point) {
   if (view_ == nullptr) return;
   view_->OnMouseMove(point.x(), point.y());
-  view_->SetPointerInside(true);
+  // A pointer already over the window when it appeared brings no enter
+  // event: its first move shows the hand.
+  if (!view_->PointerInside()) {
+    view_->SetPointerInside(true);
+    if (view_->MouseHandWanted()) view_->ShowMouseHand(true);
+  }
   if (view_->IsCameraDragging()) {
     view_->ContinueDrag(point.x(), point.y());
     return;

@@ -82,9 +82,11 @@ class RenderDevice {
   // The mirror: from BeginMirror on, drawing shows faintly and only where the
   // mirror object covers the view, over a cleared depth; EndMirror draws
   // everywhere again over a cleared depth. A material in its mirror state
-  // keeps what lies under it and gives its depth only. A device without a
-  // stencil ignores these calls.
-  virtual void BeginMirror(const Object& /*mirror*/) {}
+  // keeps what lies under it and gives its depth only. With behindDrawn the
+  // mirror counts only where it lies behind nothing drawn so far (by the
+  // depth): what stands in front of it is never shaded in the reflection to
+  // be drawn over later. A device without a stencil ignores these calls.
+  virtual void BeginMirror(const Object& /*mirror*/, bool /*behindDrawn*/ = false) {}
   virtual void EndMirror() {}
   // Keeps only what lies on the positive side of a world plane (a, b, c, d:
   // a x + b y + c z + d >= 0) from now on; null: everything again. A
@@ -147,7 +149,8 @@ class RenderDevice {
 // "quad <material name>", "screenquad <material name>", "quads <material
 // name> <count>", "screenquads <material name> <count>", "depth on|off",
 // "flush", "end", "target <texture name>|view", "highlights on|off",
-// "blur <material name>", "blend add|normal", "mirror <object name>|end",
+// "blur <material name>", "blend add|normal", "mirror <object name>|end"
+// (after "mirror behind drawn" when only the mirror's uncovered part counts),
 // "shading plain|reflect|cel|glass", "cubeface <texture name> <face>",
 // "mask <channels>", "clear depth", "clip <a> <b> <c> <d>|off" (%g),
 // "shadowtarget <texture name>", "shadowquads multiply|blend", "shadowquads
@@ -191,7 +194,10 @@ class RecordingDevice : public RenderDevice {
     quads.push_back(corners);
   }
   void SetAdditiveBlend(bool on) override { calls.push_back(on ? "blend add" : "blend normal"); }
-  void BeginMirror(const Object& mirror) override { calls.push_back("mirror " + mirror.Name()); }
+  void BeginMirror(const Object& mirror, bool behindDrawn) override {
+    if (behindDrawn) calls.push_back("mirror behind drawn");
+    calls.push_back("mirror " + mirror.Name());
+  }
   void EndMirror() override { calls.push_back("mirror end"); }
   void SetClipPlane(const std::array<float, 4>* plane) override {
     if (plane == nullptr) {

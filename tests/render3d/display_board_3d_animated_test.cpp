@@ -449,6 +449,22 @@ TEST_F(AnimatedPlayTest, TheViewShowsTheHandOnlyWhileThePointerIsOverTheBoard) {
   EXPECT_EQ(view_->HandMode(), 0);
 }
 
+// Nobody has to ask for the hand: a view that changes to an animated set
+// while the pointer is over it shows the hand at once, unless a modal mode
+// turned the hand off, which a later set change keeps.
+TEST_F(AnimatedSetTest, ASetChangeShowsTheHandUnlessAModalModeTurnedItOff) {
+  EXPECT_TRUE(view_->MouseHandWanted());
+  view_->SetPointerInside(true);
+  view_->SelectBoardSet("Anim");
+  ASSERT_TRUE(Board()->HasAnimatedFigures());
+  EXPECT_TRUE(Board()->Hand().Shown());
+  view_->ShowMouseHand(false);
+  view_->SelectBoardSet("Test");
+  view_->SelectBoardSet("Anim");
+  ASSERT_TRUE(Board()->HasAnimatedFigures());
+  EXPECT_FALSE(Board()->Hand().Shown());
+}
+
 TEST_F(AnimatedSetTest, WithoutItsScriptsTheHandStandsStill) {
   std::filesystem::remove(folder_.dat() / "SCP" / "Mouse" / "Anim.scp");
   ASSERT_TRUE(Load("Anim"));
@@ -733,6 +749,22 @@ TEST(ShippedAnimatedSet, BothKindsLoadAndTheirFiguresPlayTheirSections) {
     ASSERT_NE(black->Figure().Section(), nullptr);
     EXPECT_EQ(black->Figure().Section() == &board->FigureScripts()->sections[1], !ownBlack);
     EXPECT_EQ(black->Figure().Section() == &board->FigureScripts()->sections[0], ownBlack);
+    // Every figure's part of the same name keeps its own picture: white
+    // puppets stay light, black ones dark.
+    const auto bodyTexture = [&](int square) -> const r3d::Texture* {
+      r3d::Object* figure = board->FigureObject(view->PieceObjectAt(square));
+      r3d::Object* body = figure != nullptr ? FindSubObjectContaining(*figure, "<Body>") : nullptr;
+      if (body == nullptr || body->geometry == nullptr || body->geometry->materials.empty())
+        return nullptr;
+      return body->geometry->materials[0]->texture.get();
+    };
+    if (!ownBlack) {
+      ASSERT_NE(bodyTexture(kE2), nullptr);
+    }
+    if (bodyTexture(kE2) != nullptr) {
+      EXPECT_NE(bodyTexture(kE2), bodyTexture(kE7));
+      EXPECT_NE(bodyTexture(kE2)->rgba, bodyTexture(kE7)->rgba);
+    }
   }
   view.reset();
   TheDisplayBoardServices() = {};

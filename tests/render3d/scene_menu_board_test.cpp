@@ -168,8 +168,18 @@ TEST_F(SceneMenuBoard, TheFloorMirrorsTheBoardAboveItAndTheSceneDrawsOverTheBoar
   const auto end = std::find(calls.begin(), calls.end(), "mirror end");
   ASSERT_LT(floor, begin);
   ASSERT_LT(begin, end);
+  // The board's depth alone goes first, so the floor and its reflection
+  // count only where the board leaves them to be seen.
+  const auto depthOnly = std::find(calls.begin(), floor, "mask 0");
+  ASSERT_NE(depthOnly, floor);
+  EXPECT_EQ(std::count(depthOnly, floor, "object Field"), 1);
+  EXPECT_EQ(std::count(depthOnly, floor, "mask 15"), 1);
+  EXPECT_EQ(*(begin - 1), "mirror behind drawn");
   EXPECT_LT(std::find(calls.begin(), calls.end(), "screenquad Background"), floor);
-  EXPECT_EQ(CountStarting(calls.begin(), floor, "object "), 0);
+  // Nothing takes colour before the floor.
+  const auto colourAgain = std::find(depthOnly, floor, "mask 15");
+  EXPECT_EQ(CountStarting(calls.begin(), depthOnly, "object "), 0);
+  EXPECT_EQ(CountStarting(colourAgain, floor, "object "), 0);
   char clip[64];
   std::snprintf(clip, sizeof clip, "clip 0 1 0 %g", static_cast<double>(-h));
   EXPECT_EQ(*(begin + 1), clip);
@@ -232,6 +242,15 @@ TEST_F(SceneMenuBoard, TheBoardKeepsTheScenesCameraUntilTheMenuLetsGo) {
   board_->UpdateCamera(0xFFFFFF);
   EXPECT_TRUE(Same(board_->Camera().transform, menu.cameraObject->World()));
   EXPECT_TRUE(board_->RedrawPending());
+  // The scene looks through the middle of the window wherever the board was
+  // pushed: a point straight ahead of its camera lands in the middle.
+  board_->SetBoardOffset(40, -30, true);
+  board_->UpdateCamera(0xFFFFFF);
+  const r3d::Camera& scene = board_->Camera();
+  const auto ahead = scene.ProjectCameraPoint({0, 0, 5});
+  ASSERT_TRUE(ahead.has_value());
+  EXPECT_NEAR(ahead->x, static_cast<float>(scene.viewWidth) / 2, 0.5f);
+  EXPECT_NEAR(ahead->y, static_cast<float>(scene.viewHeight) / 2, 0.5f);
 
   board_->AttachSceneMenu(nullptr);
   EXPECT_FALSE(board_->CameraLocked());

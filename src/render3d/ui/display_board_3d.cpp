@@ -16,6 +16,7 @@
 #include "anim3d/menu_input.h"
 #include "anim3d/mini_game_square_list.h"
 #include "anim3d/win_input.h"
+#include "app/app_state.h"
 #include "app/room_ids.h"
 #include "app/timers.h"
 #include "app/window_table.h"
@@ -104,12 +105,15 @@ std::shared_ptr<r3d::Texture> DecodeTexture(r3d::TextureManager& textures, const
   return textures.AddTexture(name, image.width(), image.height(), std::move(rgba));
 }
 
+// The texture is kept under the object's place in the pack as well as its
+// name: animated sets give every figure a part of the same name ("<Body>"),
+// each with its own picture.
 std::shared_ptr<r3d::Material> MaterialOf(r3d::TextureManager& textures, const SceneMaterial& m,
-                                          const std::string& name) {
+                                          const std::string& name, std::size_t objectIndex) {
   auto material = std::make_shared<r3d::Material>();
   material->name = name;
   r3d::ColorToVector4(m.colour, material->colour, true);
-  material->texture = DecodeTexture(textures, name, m.image);
+  material->texture = DecodeTexture(textures, std::to_string(objectIndex) + ":" + name, m.image);
   return material;
 }
 
@@ -333,13 +337,15 @@ bool DisplayBoard3D::LoadScene(const SceneFile& scene, std::string* error) {
   std::vector<std::shared_ptr<r3d::Object>> made;
   made.reserve(scene.objects.size());
   for (const SceneObject& o : scene.objects) {
+    const std::size_t objectIndex = made.size();
     auto object = std::make_shared<r3d::Object>(o.name);
     object->local = SceneLocalTransform(o);
     object->visible = o.visible;
     object->geometry = SceneGeometryOf(o);
     object->geometry->materials.clear();
     for (std::size_t m = 0; m < o.materials.size(); ++m) {
-      auto material = MaterialOf(textures, o.materials[m], o.name + "#" + std::to_string(m));
+      auto material =
+          MaterialOf(textures, o.materials[m], o.name + "#" + std::to_string(m), objectIndex);
       material->mirror = (o.materials[m].flags & kSceneMaterialMirror) != 0;
       object->geometry->materials.push_back(std::move(material));
     }
@@ -1227,10 +1233,16 @@ void DisplayBoard3D::UpdateCamera(std::uint32_t flags) {
     const Vec3 up = t == 0 ? Vec3{-std::cos(theta), 0, -std::sin(theta)} : Vec3{0, 1, 0};
     if (!cameraLocked_)
       camera_.transform = r3d::LookAlong(position, {-position.x, -position.y, -position.z}, up);
-    camera_.centreX =
-        2.0f * static_cast<float>(offsetX_ + centringShift_) / static_cast<float>(viewWidth_) - 1;
-    camera_.centreY =
-        1 - 2.0f * static_cast<float>(offsetY_ + centringShift_) / static_cast<float>(viewHeight_);
+    if (cameraLocked_) {
+      // The scene's camera looks through the middle of the window: the
+      // board's own offset would push the whole scene aside.
+      camera_.centreX = camera_.centreY = 0;
+    } else {
+      camera_.centreX =
+          2.0f * static_cast<float>(offsetX_ + centringShift_) / static_cast<float>(viewWidth_) - 1;
+      camera_.centreY = 1 - 2.0f * static_cast<float>(offsetY_ + centringShift_) /
+                                static_cast<float>(viewHeight_);
+    }
     camera_.zNear = 1;
     camera_.zFar = d * 4 + 100;
     if ((flags & 0x101) != 0) squaresDirty_ = true;
@@ -1882,7 +1894,18 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   device.SetActive(camera_);
   DrawBackground(device);
   device.RenderTransparentFaces();
-  DrawSceneMenuFloor(device);
+  // Under the scene's floor the board's depth goes first: most of the floor
+  // and its reflection lie behind the board and are never shaded. Stereo
+  // eyes keep their own channels, so they draw the floor whole.
+  const bool boardDepth =
+      menu3D_ != nullptr && StereoOn() == 0 && (view_ == nullptr || view_->IsBoardShown());
+  if (boardDepth) {
+    device.SetColorMask(0);
+    DrawBoardObjects(device, false);
+    device.RenderTransparentFaces();
+    device.SetColorMask(15);
+  }
+  DrawSceneMenuFloor(device, boardDepth);
   if (view_ == nullptr || view_->IsBoardShown()) {
     if (shadowField_ != nullptr) {
       device.DrawObject(*shadowField_);
@@ -1917,16 +1940,17 @@ void DisplayBoard3D::AttachSceneMenu(Menu3D* menu) {
   if (menu == menu3D_ && cameraLocked_ == (menu != nullptr)) return;
   menu3D_ = menu;
   cameraLocked_ = menu != nullptr;
-  // Without the scene the board's own camera comes back.
-  if (!cameraLocked_) UpdateCamera(0xFFFFFF);
+  // The scene's camera and, without the scene, the board's own come back.
+  UpdateCamera(0xFFFFFF);
   redrawPending_ = true;
 }
 
-void DisplayBoard3D::DrawSceneMenuFloor(r3d::RenderDevice& device) {
+void DisplayBoard3D::DrawSceneMenuFloor(r3d::RenderDevice& device, bool boardDepthDrawn) {
   if (menu3D_ == nullptr) return;
-  menu3D_->RenderScene(device, camera_, [this, &device](const r3d::Camera& mirrored) {
-    DrawMirroredBoard(device, mirrored);
-  });
+  menu3D_->RenderScene(
+      device, camera_,
+      [this, &device](const r3d::Camera& mirrored) { DrawMirroredBoard(device, mirrored); },
+      boardDepthDrawn);
 }
 
 void DisplayBoard3D::DrawSceneMenu(r3d::RenderDevice& device, const r3d::Camera& camera) {

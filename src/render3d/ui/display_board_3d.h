@@ -466,7 +466,7 @@ class DisplayBoard3D : public DisplayBoard {
   void DrawFigures(r3d::RenderDevice& device);
   // The scene menu's floor with the board mirrored in it, and the scene
   // over the board.
-  void DrawSceneMenuFloor(r3d::RenderDevice& device);
+  void DrawSceneMenuFloor(r3d::RenderDevice& device, bool boardDepthDrawn = false);
   void DrawSceneMenu(r3d::RenderDevice& device, const r3d::Camera& camera);
   // What the floor mirrors: board, squares, frame, letters and figures, then
   // the scene itself, seen by the mirrored camera.

@@ -601,10 +601,11 @@ void GlRenderDevice::SetAdditiveBlend(bool on) {
     gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
-void GlRenderDevice::BeginMirror(const r3d::Object& mirror) {
+void GlRenderDevice::BeginMirror(const r3d::Object& mirror, bool behindDrawn) {
   if (!ready_) return;
   // The mirror's pixels get stencil 1, nothing else of it is drawn; then only
-  // those pixels take colour, over a cleared depth.
+  // those pixels take colour, over a cleared depth. The stencil test comes
+  // before the shading, so pixels outside cost little.
   gl_.glClearStencil(0);
   gl_.glClear(GL_STENCIL_BUFFER_BIT);
   gl_.glEnable(GL_STENCIL_TEST);
@@ -612,7 +613,7 @@ void GlRenderDevice::BeginMirror(const r3d::Object& mirror) {
   gl_.glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
   gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
   gl_.glDepthMask(GL_FALSE);
-  gl_.glDisable(GL_DEPTH_TEST);
+  if (!behindDrawn) gl_.glDisable(GL_DEPTH_TEST);
   DrawObject(mirror);
   RenderTransparentFaces();
   gl_.glEnable(GL_DEPTH_TEST);
