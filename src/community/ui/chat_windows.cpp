@@ -66,16 +66,20 @@ ChatRepeatFilter& GameFamilyFilter() {
   return filter;
 }
 
+// A greyed member is one the user ignores.
+constexpr int kIgnoredRole = Qt::UserRole + 1;
+
+}  // namespace
+
 ChatRepeatFilter& LobbyFamilyFilter() {
   QV_ASSERT_GUI_THREAD();
   static ChatRepeatFilter filter;
   return filter;
 }
 
-// A greyed member is one the user ignores.
-constexpr int kIgnoredRole = Qt::UserRole + 1;
-
-}  // namespace
+std::int64_t ChatClockMs() {
+  return Now();
+}
 
 // --- both windows ---
 

@@ -132,6 +132,11 @@ class LobbyChatWindow final : public ChatWindowBase {
   QListView* announcements_ = nullptr;
 };
 
+// The repeat filter the lobby and the private windows share.
+ChatRepeatFilter& LobbyFamilyFilter();
+// The community front's clock, else the program's steady clock (ms).
+std::int64_t ChatClockMs();
+
 // The windows of the room entered last; null when there is none.
 GameChatWindow* TheGameChatWindow();
 LobbyChatWindow* TheLobbyChatWindow();
