@@ -85,6 +85,10 @@ struct CommunityFront {
   std::function<std::int32_t()> currentLobby;
   std::function<bool()> inTournamentArea;
   std::function<void()> refreshLobbies;
+  // The session's voice chat: whether it is on, and switching it (on: the
+  // answer says whether the microphone is used). Empty: no voice chat.
+  std::function<bool()> voiceOn;
+  std::function<bool(bool on)> switchVoice;
   // A notice in the corner of the main window that closes itself, and the
   // community's sounds, each played only while its switch is on (empty:
   // neither shows nor sounds).

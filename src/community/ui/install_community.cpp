@@ -1,5 +1,7 @@
 #include "community/ui/install_community.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -21,11 +23,13 @@
 #include "online/front/network_interface.h"
 #include "online/front/service_lists.h"
 #include "online/front/session.h"
+#include "online/front/voice_chat.h"
 #include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
 #include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
+#include "online/ui/voice_audio.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
 #include "shell/sound/event_sounds.h"
@@ -115,6 +119,65 @@ bool ListContains(bool friends, const std::string& name, const std::string& addr
          (friends ? lists->IsFriend(name, address) : lists->IsIgnored(name, address));
 }
 
+// The session's voice chat while it is switched on: its pump runs on the
+// main thread every 20 ms, one Opus frame.
+struct VoiceState {
+  bool on = false;
+  bool devices = false;
+  QTimer* pump = nullptr;
+};
+
+VoiceState& Voice() {
+  static VoiceState state;
+  return state;
+}
+
+// Every member of the running session but the user and those he ignores,
+// as peers who hear him and whom he hears.
+void SyncVoicePeers() {
+  CVoiceChat& chat = GetVoiceChat();
+  chat.RemoveAllPeers();
+  CNetworkInterface* front = TheNetworkFront();
+  if (front == nullptr || front->GetInGameState() == 0) return;
+  CActiveSession& session = front->ActiveSession();
+  const std::uint16_t own = front->GetOwnSessionPlayerId();
+  chat.SetOwnId(own);
+  const CommunityFront& community = TheCommunityFront();
+  for (CPlayerList* list : {&session.players, &session.spectators})
+    for (int i = 0; const CPlayer* member = list->At(i); ++i) {
+      if (member->id == own || community.isIgnored(member->name, member->text1)) continue;
+      if (!chat.AddPeer(member->id, member->text1, member->text2, kVoiceChannel)) continue;
+      chat.SetPeerSending(member->id, true);
+      chat.SetPeerPlayback(member->id, true);
+    }
+}
+
+bool SwitchVoice(bool on) {
+  VoiceState& state = Voice();
+  CVoiceChat& chat = GetVoiceChat();
+  if (!on) {
+    if (state.pump != nullptr) state.pump->stop();
+    chat.StopTalking();
+    chat.RemoveAllPeers();
+    state.on = false;
+    return false;
+  }
+  if (!state.devices) {
+    InstallVoiceChat();
+    state.devices = true;
+    state.pump = new QTimer(QCoreApplication::instance());
+    QObject::connect(state.pump, &QTimer::timeout, [] { GetVoiceChat().Update(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { GetVoiceChat().Stop(); });
+  }
+  if (!chat.Start(false)) return false;
+  SyncVoicePeers();
+  chat.StartTalking();
+  state.pump->start(20);
+  state.on = true;
+  return chat.IsTalking();
+}
+
 void FillFront() {
   CommunityFront& front = TheCommunityFront();
   front.connectionState = [] {
@@ -191,7 +254,12 @@ void FillFront() {
       ToggleServiceIgnore(*TheNetworkFront(), name);
     else if (LanPlayerLists* lists = TheLanPlayerLists())
       lists->ToggleIgnore(name, address);
+    // An ignored player is left out of the voice chat; one no longer
+    // ignored is heard again.
+    if (Voice().on) SyncVoicePeers();
   };
+  front.voiceOn = [] { return Voice().on; };
+  front.switchVoice = SwitchVoice;
   front.showToast = [](const std::string& text, int timeoutMs) {
     ToastData data;
     data.timeoutMs = timeoutMs;
@@ -290,6 +358,7 @@ void HookController(CNetMenuInterface& controller) {
       }
     } else if (event >= kEventMemberArrived && event <= kEventMemberLeft) {
       RefreshMembers();
+      if (Voice().on) SyncVoicePeers();
     }
   };
 }
@@ -324,6 +393,7 @@ void FillRoomCalls() {
     if (service) CreateOfflineMessages(frame);
   };
   calls.destroyCommunityWindows = [] {
+    if (Voice().on) SwitchVoice(false);
     CloseAllChatWindows();
     DestroyChatWindows();
     DestroyPlayerList();

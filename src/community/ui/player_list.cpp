@@ -194,6 +194,8 @@ QWidget* PlayerListWindow::MakePage(PlayerPage page) {
   proxies_[i]->setSourceModel(models_[i]);
   proxies_[i]->setDynamicSortFilter(true);
   views_[i] = new QTreeView(tabs_);
+  static constexpr const char* kViewNames[] = {"onlinePlayersList", "friendsList", "ignoredList"};
+  views_[i]->setObjectName(kViewNames[i]);
   views_[i]->setRootIsDecorated(false);
   views_[i]->setModel(proxies_[i]);
   views_[i]->setSelectionMode(QAbstractItemView::SingleSelection);
