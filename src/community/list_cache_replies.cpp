@@ -9,8 +9,19 @@ namespace qv {
 
 namespace {
 
+// The web host writes '#' as "%d" and '%' as "%p" inside a value; a decoded
+// character is never read again, so "%pd" is the text "%d".
 std::string CacheText(std::string_view value, std::size_t max) {
-  std::string text(value);
+  std::string text;
+  text.reserve(value.size());
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '%' && i + 1 < value.size() && (value[i + 1] == 'd' || value[i + 1] == 'p')) {
+      text.push_back(value[i + 1] == 'd' ? '#' : '%');
+      ++i;
+    } else {
+      text.push_back(value[i]);
+    }
+  }
   CutToField(text, max);
   return text;
 }

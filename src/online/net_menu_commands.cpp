@@ -77,6 +77,17 @@ void CNetMenuInterface::SendLobbyChatLine(const std::string& text) {
   message.Send(true);
 }
 
+void CNetMenuInterface::SendPrivateChatLine(std::uint16_t playerId, std::uint8_t kind,
+                                            const std::string& text) {
+  // A tell to nobody, or to the own id, would go to the whole lobby.
+  if (playerId == kNoPlayer || playerId == static_cast<std::uint16_t>(front_.GetOwnPlayerId()))
+    return;
+  CLobbyChatMessage message(this);
+  message.SetText(kind, text);
+  message.Init(playerId);
+  message.Send(true);
+}
+
 void CNetMenuInterface::OpenQuestion(GameQuestion kind, const std::string& text) {
   auto& open = questionOpen_[static_cast<std::size_t>(kind)];
   if (open) return;

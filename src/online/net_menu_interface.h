@@ -82,6 +82,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   // the sender like everybody's), and to the whole lobby.
   void SendGameChatLine(const std::string& text);
   void SendLobbyChatLine(const std::string& text);
+  // A private line to one player of the lobby (kind 1 a line, 2 an
+  // information line such as an automatic answer or the typing marker).
+  void SendPrivateChatLine(std::uint16_t playerId, std::uint8_t kind, const std::string& text);
   CNetworkInterface& Front() { return front_; }
   NetMenuServices& Hooks() { return services_; }
   int Room() const { return room_; }

@@ -55,6 +55,9 @@ TEST(ReadPlayersReply, GroupsOfFive) {
       {"1#ann#3##1500#2#bob#4#c#1600#", Kind::kList, {"ann"}},
       {"##1#ann#3#Rooks#1500###", Kind::kList, {"ann"}},
       {"1#" + longName + "#3#Rooks#1500#", Kind::kList, {std::string(31, 'L')}},
+      // escaped '#' and '%' in a text value: decoded once, left to right
+      {"1#a%db#3#c#1#2#50%p#3#c#1#3#%pd%#3#c#1#", Kind::kList, {"a#b", "50%", "%d%"}},
+      {"1#%d%d%d#3#c#1#", Kind::kList, {"###"}},
   };
   for (const Case& c : cases) {
     const PlayersReply reply = ReadPlayersReply(c.reply);
@@ -69,6 +72,8 @@ TEST(ReadPlayersReply, GroupsOfFive) {
   ASSERT_EQ(shifted.players.size(), 1u);
   EXPECT_EQ(shifted.players[0].clanName, "1500");
   EXPECT_EQ(shifted.players[0].rating, 2u);
+
+  EXPECT_EQ(ReadPlayersReply("1#ann#3#R%doo%pks#1500#").players.at(0).clanName, "R#oo%ks");
 
   const PlayersReply two = ReadPlayersReply("1#ann#3#Rooks#1500#2#bob#21#Pawns#1600#3#");
   ASSERT_EQ(two.players.size(), 2u);

@@ -99,6 +99,45 @@ TEST_F(NetMenuPair, ChatLinesReachTheWindowsWithTheirSender) {
   EXPECT_EQ(b_->controller.RefusedFrames(), refused + 1);
 }
 
+// A private line goes to one player and arrives marked as a tell, with its
+// kind; one addressed to nobody or to the own id goes nowhere, since it
+// would reach the whole lobby.
+TEST_F(NetMenuPair, PrivateLinesReachOnePlayerAsTells) {
+  std::vector<ChatLineEvent> lobby;
+  b_->controller.Hooks().showLobbyChatLine = [&](const ChatLineEvent& e) { lobby.push_back(e); };
+  StartGame();
+  for (Side* s : {a_.get(), b_.get()}) {
+    As(*s);
+    s->controller.OnTaskCompleted();
+  }
+  As(*b_);
+  b_->connection->AddLobbyPlayer(1, "anna", "10.0.0.1");
+  As(*a_);
+  a_->controller.SendPrivateChatLine(0xFFFF, 1, "to nobody");
+  a_->controller.SendPrivateChatLine(static_cast<std::uint16_t>(a_->front.GetOwnPlayerId()), 1,
+                                     "to myself");
+  EXPECT_TRUE(a_->connection->lobby.empty());
+  a_->controller.SendPrivateChatLine(2, 2, "Message ignored");
+  ASSERT_EQ(a_->connection->lobby.size(), 1u);
+  EXPECT_EQ(a_->connection->lobby[0].call, "LobbyToPlayer");
+  EXPECT_EQ(a_->connection->lobby[0].target, 2);
+  // The LAN connection marks a frame addressed to this player as it passes
+  // it on; here the test does.
+  const std::vector<std::uint8_t> frame = a_->connection->lobby[0].bytes;
+  a_->connection->lobby.clear();
+  As(*b_);
+  CNetworkMessage* receiver = b_->connection->receivers.LobbyReceiver(kMsgChat);
+  ASSERT_NE(receiver, nullptr);
+  receiver->SetTargetKind(kKindOne);
+  b_->connection->receivers.DispatchLobby(1, frame.data(), static_cast<int>(frame.size()));
+  receiver->SetTargetKind(kKindOthers);
+  ASSERT_EQ(lobby.size(), 1u);
+  EXPECT_TRUE(lobby[0].privateTell);
+  EXPECT_TRUE(lobby[0].info);
+  EXPECT_EQ(lobby[0].senderId, 1);
+  EXPECT_EQ(lobby[0].text, "Message ignored");
+}
+
 // What a third party or the opponent forges reaches the decoders first and
 // changes nothing: a move of the wrong colour, a replayed ply, a watcher's
 // resignation, a stranger's draw, a negative or unknown command.

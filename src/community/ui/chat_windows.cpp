@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <chrono>
 #include <cmath>
@@ -66,16 +67,20 @@ ChatRepeatFilter& GameFamilyFilter() {
   return filter;
 }
 
+// A greyed member is one the user ignores.
+constexpr int kIgnoredRole = Qt::UserRole + 1;
+
+}  // namespace
+
 ChatRepeatFilter& LobbyFamilyFilter() {
   QV_ASSERT_GUI_THREAD();
   static ChatRepeatFilter filter;
   return filter;
 }
 
-// A greyed member is one the user ignores.
-constexpr int kIgnoredRole = Qt::UserRole + 1;
-
-}  // namespace
+std::int64_t ChatClockMs() {
+  return Now();
+}
 
 // --- both windows ---
 
@@ -179,7 +184,15 @@ GameChatWindow::GameChatWindow(QWidget* parent)
   members_->setObjectName("control4054");
   members_->setSelectionMode(QAbstractItemView::NoSelection);
   members_->setSortingEnabled(true);
+  voice_ = new QToolButton(this);
+  voice_->setObjectName("voiceButton");
+  voice_->setText("Voice");
+  voice_->setToolTip("Voice chat");
+  voice_->setCheckable(true);
+  voice_->setEnabled(static_cast<bool>(TheCommunityFront().switchVoice));
+  connect(voice_, &QToolButton::clicked, this, [this] { ToggleVoice(); });
   auto* side = new QVBoxLayout;
+  side->addWidget(voice_, 0, Qt::AlignRight);
   side->addWidget(membersLabel_);
   side->addWidget(members_);
   auto* top = new QHBoxLayout;
@@ -207,6 +220,31 @@ void GameChatWindow::SetMembers(const std::vector<std::pair<std::string, bool>>&
 void GameChatWindow::ClearLists() {
   ClearLines();
   members_->clear();
+}
+
+void GameChatWindow::ToggleVoice() {
+  const CommunityFront& front = TheCommunityFront();
+  const auto isOn = [&front] { return front.voiceOn && front.voiceOn(); };
+  if (!front.switchVoice) {
+    voice_->setChecked(false);
+    return;
+  }
+  std::string line;
+  if (isOn()) {
+    front.switchVoice(false);
+    line = "#disabled voice chat";
+  } else {
+    const bool capturing = front.switchVoice(true);
+    if (isOn()) line = capturing ? "#enabled voice chat" : "#enabled voice chat (audio only)";
+  }
+  voice_->setChecked(isOn());
+  if (!line.empty() && front.sendGameChat) front.sendGameChat(line);
+}
+
+void GameChatWindow::hideEvent(QHideEvent*) {
+  const CommunityFront& front = TheCommunityFront();
+  if (front.voiceOn && front.voiceOn() && front.switchVoice) front.switchVoice(false);
+  voice_->setChecked(false);
 }
 
 bool GameChatWindow::CanSend() const {

@@ -25,6 +25,7 @@ class QLineEdit;
 class QListView;
 class QListWidget;
 class QSplitter;
+class QToolButton;
 
 namespace qv {
 
@@ -85,13 +86,19 @@ class GameChatWindow final : public ChatWindowBase {
   void ClearLists();
   QListWidget* Members() const { return members_; }
   QLabel* MembersLabel() const { return membersLabel_; }
+  // The voice switch: on or off, and the members are told which.
+  void ToggleVoice();
+  QToolButton* VoiceButton() const { return voice_; }
 
  protected:
   bool CanSend() const override;
   void Send(const std::string& text) override;
   ChatRepeatFilter& Filter() const override;
+  // Hiding the window ends the voice chat.
+  void hideEvent(QHideEvent* e) override;
 
  private:
+  QToolButton* voice_ = nullptr;
   QLabel* membersLabel_ = nullptr;
   QListWidget* members_ = nullptr;
 };
@@ -131,6 +138,11 @@ class LobbyChatWindow final : public ChatWindowBase {
   ChatLinesModel* announcementLines_ = nullptr;
   QListView* announcements_ = nullptr;
 };
+
+// The repeat filter the lobby and the private windows share.
+ChatRepeatFilter& LobbyFamilyFilter();
+// The community front's clock, else the program's steady clock (ms).
+std::int64_t ChatClockMs();
 
 // The windows of the room entered last; null when there is none.
 GameChatWindow* TheGameChatWindow();

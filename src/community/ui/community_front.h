@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "community/player_rows.h"
+#include "community/player_stats.h"
 
 namespace qv {
 
@@ -20,7 +21,19 @@ struct LobbyPlayer {
   std::uint16_t id = 0xFFFF;
   std::string address;  // the second identifier (the address text on a LAN)
   PlayerRowKey key;
+  PlayerStats stats;
 };
+
+// A lobby of the online service as the Lobby List shows it.
+struct LobbyEntry {
+  std::int32_t id = -1;
+  std::string name;
+  int players = 0;
+  int maxPlayers = 0;
+  bool tournamentArea = false;
+};
+
+enum class CommunitySound { kChatTell, kFriendArrived };
 
 using PlayerNames = std::vector<std::pair<std::string, std::string>>;  // name, address
 
@@ -30,16 +43,24 @@ struct CommunityFront {
   std::function<bool()> serviceMode;     // empty: false (LAN)
   std::function<bool()> chatReady;       // empty: true
   std::function<std::string()> ownUserName;
+  std::function<std::uint16_t()> ownPlayerId;  // empty: 0xFFFF
   // The in-game chat line of the session: it comes back to the sender like
   // everybody's.
   std::function<void(const std::string& text)> sendGameChat;
   // A lobby line to everybody; empty where the lobby carries no chat.
   std::function<void(const std::string& text)> sendLobbyChat;
   std::function<std::vector<LobbyPlayer>()> lobbyPlayers;
+  // The lobby's players by id (empty: nobody is connected, nobody found).
+  std::function<bool(std::uint16_t id)> isPlayerConnected;
+  std::function<std::uint16_t(const std::string& name, const std::string& address)> findPlayerId;
+  // A private line to one player: kind 1 a line, 2 an information line (an
+  // automatic answer, the typing marker). Empty: nothing goes out.
+  std::function<void(std::uint16_t id, int kind, const std::string& text)> sendPrivateChat;
   // The members who watch the running session (name and second name).
   std::function<PlayerNames()> sessionSpectators;
   // The friend and ignore lists (empty: nobody is on them).
   std::function<bool(const std::string& name, const std::string& address)> isIgnored;
+  std::function<bool(const std::string& name, const std::string& address)> isFriend;
   std::function<PlayerNames()> friendPlayers;
   std::function<PlayerNames()> ignoredPlayers;
   std::function<void(const std::string& name, const std::string& address)> toggleFriend;
@@ -57,6 +78,22 @@ struct CommunityFront {
   std::function<void(const std::string& to, const std::string& text, WebReply done)>
       sendOfflineMessage;
   std::function<void(int messageId)> deleteOfflineMessage;
+  // The lobbies beside the current one (empty: none), the current lobby
+  // (empty: -1), whether it is in the tournament area, and a request for
+  // fresh counts, which come back as lobby events.
+  std::function<std::vector<LobbyEntry>()> lobbies;
+  std::function<std::int32_t()> currentLobby;
+  std::function<bool()> inTournamentArea;
+  std::function<void()> refreshLobbies;
+  // The session's voice chat: whether it is on, and switching it (on: the
+  // answer says whether the microphone is used). Empty: no voice chat.
+  std::function<bool()> voiceOn;
+  std::function<bool(bool on)> switchVoice;
+  // A notice in the corner of the main window that closes itself, and the
+  // community's sounds, each played only while its switch is on (empty:
+  // neither shows nor sounds).
+  std::function<void(const std::string& text, int timeoutMs)> showToast;
+  std::function<void(CommunitySound sound)> playSound;
   // Milliseconds of a steady clock (empty: the program's tick count).
   std::function<std::int64_t()> tickCount;
 };

@@ -1,5 +1,7 @@
 #include "community/ui/install_community.h"
 
+#include <QCoreApplication>
+#include <QTimer>
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,15 +16,23 @@
 #include "community/ui/lan_player_lists.h"
 #include "community/ui/offline_messages_window.h"
 #include "community/ui/player_list.h"
+#include "community/ui/private_chat_windows.h"
+#include "community/ui/stats_windows.h"
+#include "gui/sound/sound_layer.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
+#include "online/front/service_lists.h"
 #include "online/front/session.h"
+#include "online/front/voice_chat.h"
 #include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
+#include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
+#include "online/ui/voice_audio.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
+#include "shell/sound/event_sounds.h"
 #include "shell/window_slots.h"
 
 namespace qv {
@@ -30,6 +40,7 @@ namespace {
 
 // Network events of the lobby's players and of the session's members.
 constexpr int kEventPlayerArrived = 1001;
+constexpr int kEventPlayerLeft = 1002;
 constexpr int kEventPlayerData = 1003;
 constexpr int kEventMemberArrived = 1008;
 constexpr int kEventMemberLeft = 1010;
@@ -39,16 +50,25 @@ LobbyPlayer RowOf(const CLPlayer& player) {
   row.id = player.id;
   row.address = player.externalAddress;
   row.key.name = player.name;
-  if (const LanPlayerLists* lists = TheLanPlayerLists()) {
-    if (lists->IsIgnored(row.key.name, row.address)) row.key.flags |= kPlayerRowIgnored;
-    if (lists->IsFriend(row.key.name, row.address)) row.key.flags |= kPlayerRowFriend;
-  }
+  const CommunityFront& front = TheCommunityFront();
+  if (front.isIgnored(row.key.name, row.address)) row.key.flags |= kPlayerRowIgnored;
+  if (front.isFriend(row.key.name, row.address)) row.key.flags |= kPlayerRowFriend;
   const PlayerInfoRecord& record = player.record;
   const int count = std::min<int>(record.entryCount, static_cast<int>(row.key.ratings.size()));
-  for (int i = 0; i < count; ++i)
-    row.key.ratings[static_cast<std::size_t>(i)] =
-        record.entries[static_cast<std::size_t>(i)].rating;
+  for (int i = 0; i < count; ++i) {
+    const RatingEntry& entry = record.entries[static_cast<std::size_t>(i)];
+    row.key.ratings[static_cast<std::size_t>(i)] = entry.rating;
+    ResultCounts& counts = row.stats.categories[static_cast<std::size_t>(i)];
+    counts.wins = entry.winsWhite + entry.winsBlack;
+    counts.draws = entry.drawsWhite + entry.drawsBlack;
+    counts.losses = entry.lossesWhite + entry.lossesBlack;
+  }
   row.key.state = record.state;
+  // The record's status word carries the reward points, its last 48 bytes
+  // the results per variant.
+  row.key.rewardPoints = record.status;
+  static_assert(sizeof(record.extra) == kVariantResultBytes);
+  std::copy(record.extra.begin(), record.extra.end(), row.stats.variantResults.begin());
   return row;
 }
 
@@ -75,6 +95,89 @@ PlayerNames SessionMembers() {
   return members;
 }
 
+bool InServiceMode() {
+  CNetworkInterface* network = TheNetworkFront();
+  return network != nullptr && network->IsServiceMode();
+}
+
+PlayerNames NamesOf(const std::vector<std::string>& names) {
+  PlayerNames list;
+  for (const std::string& name : names)
+    list.emplace_back(name, std::string());
+  return list;
+}
+
+// In service mode only the name counts and the service keeps the lists; on
+// a LAN the user's ini file does.
+bool ListContains(bool friends, const std::string& name, const std::string& address) {
+  if (InServiceMode()) {
+    const CNetworkInterface& network = *TheNetworkFront();
+    return friends ? IsServiceFriend(network, name) : IsServiceIgnored(network, name);
+  }
+  const LanPlayerLists* lists = TheLanPlayerLists();
+  return lists != nullptr &&
+         (friends ? lists->IsFriend(name, address) : lists->IsIgnored(name, address));
+}
+
+// The session's voice chat while it is switched on: its pump runs on the
+// main thread every 20 ms, one Opus frame.
+struct VoiceState {
+  bool on = false;
+  bool devices = false;
+  QTimer* pump = nullptr;
+};
+
+VoiceState& Voice() {
+  static VoiceState state;
+  return state;
+}
+
+// Every member of the running session but the user and those he ignores,
+// as peers who hear him and whom he hears.
+void SyncVoicePeers() {
+  CVoiceChat& chat = GetVoiceChat();
+  chat.RemoveAllPeers();
+  CNetworkInterface* front = TheNetworkFront();
+  if (front == nullptr || front->GetInGameState() == 0) return;
+  CActiveSession& session = front->ActiveSession();
+  const std::uint16_t own = front->GetOwnSessionPlayerId();
+  chat.SetOwnId(own);
+  const CommunityFront& community = TheCommunityFront();
+  for (CPlayerList* list : {&session.players, &session.spectators})
+    for (int i = 0; const CPlayer* member = list->At(i); ++i) {
+      if (member->id == own || community.isIgnored(member->name, member->text1)) continue;
+      if (!chat.AddPeer(member->id, member->text1, member->text2, kVoiceChannel)) continue;
+      chat.SetPeerSending(member->id, true);
+      chat.SetPeerPlayback(member->id, true);
+    }
+}
+
+bool SwitchVoice(bool on) {
+  VoiceState& state = Voice();
+  CVoiceChat& chat = GetVoiceChat();
+  if (!on) {
+    if (state.pump != nullptr) state.pump->stop();
+    chat.StopTalking();
+    chat.RemoveAllPeers();
+    state.on = false;
+    return false;
+  }
+  if (!state.devices) {
+    InstallVoiceChat();
+    state.devices = true;
+    state.pump = new QTimer(QCoreApplication::instance());
+    QObject::connect(state.pump, &QTimer::timeout, [] { GetVoiceChat().Update(); });
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { GetVoiceChat().Stop(); });
+  }
+  if (!chat.Start(false)) return false;
+  SyncVoicePeers();
+  chat.StartTalking();
+  state.pump->start(20);
+  state.on = true;
+  return chat.IsTalking();
+}
+
 void FillFront() {
   CommunityFront& front = TheCommunityFront();
   front.connectionState = [] {
@@ -93,6 +196,11 @@ void FillFront() {
     CNetworkInterface* network = TheNetworkFront();
     return network != nullptr && network->IsChatReady();
   };
+  front.ownPlayerId = [] {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? static_cast<std::uint16_t>(network->GetOwnPlayerId())
+                              : std::uint16_t{0xFFFF};
+  };
   front.ownUserName = [] {
     CNetworkInterface* network = TheNetworkFront();
     const char* name = network != nullptr ? network->GetOwnUserName() : nullptr;
@@ -106,23 +214,63 @@ void FillFront() {
   };
   front.lobbyPlayers = LobbyPlayers;
   front.sessionSpectators = SessionMembers;
+  front.isPlayerConnected = [](std::uint16_t id) {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr && network->GetPlayer(id) != nullptr;
+  };
+  front.findPlayerId = [](const std::string& name, const std::string& address) {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? network->FindPlayerId(name.c_str(), address.c_str())
+                              : std::uint16_t{0xFFFF};
+  };
+  front.sendPrivateChat = [](std::uint16_t id, int kind, const std::string& text) {
+    if (CNetMenuInterface* controller = TheNetMenu())
+      controller->SendPrivateChatLine(id, static_cast<std::uint8_t>(kind), text);
+  };
   front.isIgnored = [](const std::string& name, const std::string& address) {
-    const LanPlayerLists* lists = TheLanPlayerLists();
-    return lists != nullptr && lists->IsIgnored(name, address);
+    return ListContains(false, name, address);
+  };
+  front.isFriend = [](const std::string& name, const std::string& address) {
+    return ListContains(true, name, address);
   };
   front.friendPlayers = [] {
+    if (InServiceMode()) return NamesOf(ServiceFriends(*TheNetworkFront()));
     const LanPlayerLists* lists = TheLanPlayerLists();
     return lists != nullptr ? lists->Friends() : PlayerNames{};
   };
   front.ignoredPlayers = [] {
+    if (InServiceMode()) return NamesOf(ServiceIgnored(*TheNetworkFront()));
     const LanPlayerLists* lists = TheLanPlayerLists();
     return lists != nullptr ? lists->Ignored() : PlayerNames{};
   };
   front.toggleFriend = [](const std::string& name, const std::string& address) {
-    if (LanPlayerLists* lists = TheLanPlayerLists()) lists->ToggleFriend(name, address);
+    if (InServiceMode())
+      ToggleServiceFriend(*TheNetworkFront(), name);
+    else if (LanPlayerLists* lists = TheLanPlayerLists())
+      lists->ToggleFriend(name, address);
   };
   front.toggleIgnore = [](const std::string& name, const std::string& address) {
-    if (LanPlayerLists* lists = TheLanPlayerLists()) lists->ToggleIgnore(name, address);
+    if (InServiceMode())
+      ToggleServiceIgnore(*TheNetworkFront(), name);
+    else if (LanPlayerLists* lists = TheLanPlayerLists())
+      lists->ToggleIgnore(name, address);
+    // An ignored player is left out of the voice chat; one no longer
+    // ignored is heard again.
+    if (Voice().on) SyncVoicePeers();
+  };
+  front.voiceOn = [] { return Voice().on; };
+  front.switchVoice = SwitchVoice;
+  front.showToast = [](const std::string& text, int timeoutMs) {
+    ToastData data;
+    data.timeoutMs = timeoutMs;
+    text.copy(data.text.data(), data.text.size() - 1);
+    ShowChallengeToast(TheMainFrame(), &data, nullptr);
+  };
+  front.playSound = [](CommunitySound sound) {
+    if (IsAudioOff() != 0) return;
+    const bool tell = sound == CommunitySound::kChatTell;
+    if ((tell ? ChatTellSoundOn() : BuddySoundOn()) == 0) return;
+    PlaySoundEffect(WavFilePath(tell ? "chattell.wav" : "buddy.wav"), 1.0F, 1);
   };
   // The players directory: the replies go to the list cache.
   const auto toCache = [](void (OnlineListCache::*handler)(int, const std::string&)) {
@@ -184,8 +332,10 @@ void HookController(CNetMenuInterface& controller) {
       window->AddLine(line.text, line.name, line.info);
   };
   services.showLobbyChatLine = [](const ChatLineEvent& line) {
-    // Private tells belong to the private chat windows.
-    if (line.privateTell) return;
+    if (line.privateTell) {
+      DeliverPrivateTell(line.senderId, line.name, line.secondName, line.text, line.info);
+      return;
+    }
     if (LobbyChatWindow* window = TheLobbyChatWindow())
       window->OnLobbyLine(line.name, line.secondName, line.text, line.info);
   };
@@ -194,9 +344,21 @@ void HookController(CNetMenuInterface& controller) {
                                   const LobbyListChange& change) {
     if (listed) listed(event, data, extra, change);
     if (event >= kEventPlayerArrived && event <= kEventPlayerData) {
-      if (PlayerListWindow* list = ThePlayerList()) list->RefreshPlayers();
+      const auto id = static_cast<std::uint16_t>(data);
+      if (PlayerListWindow* list = ThePlayerList()) {
+        list->RefreshPlayers();
+        if (event == kEventPlayerArrived) list->OnPlayerArrived(id);
+        if (event == kEventPlayerLeft) list->OnPlayerLeft(id);
+      }
+      if (event == kEventPlayerLeft) OnPrivatePeerLeft(id);
+      if (OnlineStatsWindow* stats = TheStatsWindow()) {
+        if (event == kEventPlayerLeft) stats->PlayerGone(id);
+        for (const LobbyPlayer& row : LobbyPlayers())
+          if (row.id == id && event != kEventPlayerLeft) stats->UpdateRow(row);
+      }
     } else if (event >= kEventMemberArrived && event <= kEventMemberLeft) {
       RefreshMembers();
+      if (Voice().on) SyncVoicePeers();
     }
   };
 }
@@ -225,11 +387,14 @@ void FillRoomCalls() {
     else
       OpenLanPlayerLists(UserIniPath());
     CreateChatWindows(frame, service);
+    ResetPrivateChats(frame, !service);
     CreatePlayerList(frame, service);
     // The offline messages live on the online service's web host.
     if (service) CreateOfflineMessages(frame);
   };
   calls.destroyCommunityWindows = [] {
+    if (Voice().on) SwitchVoice(false);
+    CloseAllChatWindows();
     DestroyChatWindows();
     DestroyPlayerList();
     DestroyOfflineMessages();

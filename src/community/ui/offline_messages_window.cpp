@@ -16,6 +16,7 @@
 #include "app/timers.h"
 #include "board/panels/panel_hooks.h"
 #include "community/ui/community_front.h"
+#include "community/ui/private_chat_windows.h"
 #include "platform/gui_thread.h"
 #include "shell/main_frame.h"
 #include "shell/room_menus.h"
@@ -139,6 +140,15 @@ void SendMessageDialog::SendDraft() {
     return;
   }
   const CommunityFront& front = TheCommunityFront();
+  // An addressee in the lobby gets it at once as a private line; a text
+  // longer than a chat line carries goes offline whole instead.
+  if (front.lobbyPlayers && text.size() <= kChatLineLimit)
+    for (const LobbyPlayer& player : front.lobbyPlayers())
+      if (player.id != 0xFFFF && CompareNoCase(player.key.name, to) == 0 &&
+          OpenPrivateChat(player.id, player.key.name, player.address, false, text) != nullptr) {
+        accept();
+        return;
+      }
   if (!front.sendOfflineMessage || MessagesConnectionState() < 4) {
     status_->setText(kFailedText);
     return;

@@ -18,6 +18,8 @@
 #include "community/online_list_cache.h"
 #include "community/reward_levels.h"
 #include "community/ui/all_players_page.h"
+#include "community/ui/private_chat_windows.h"
+#include "community/ui/stats_windows.h"
 #include "platform/gui_thread.h"
 #include "shell/window_slots.h"
 
@@ -66,7 +68,8 @@ std::vector<LobbyPlayer> ListRows(const std::vector<LobbyPlayer>& online,
   }
   for (const auto& [name, address] : listed()) {
     auto found = std::find_if(online.begin(), online.end(), [&](const LobbyPlayer& p) {
-      return CompareNoCase(p.key.name, name) == 0 && p.address == address;
+      // The service's lists name a player without an address.
+      return CompareNoCase(p.key.name, name) == 0 && (address.empty() || p.address == address);
     });
     if (found != online.end()) {
       rows.push_back(*found);
@@ -191,6 +194,8 @@ QWidget* PlayerListWindow::MakePage(PlayerPage page) {
   proxies_[i]->setSourceModel(models_[i]);
   proxies_[i]->setDynamicSortFilter(true);
   views_[i] = new QTreeView(tabs_);
+  static constexpr const char* kViewNames[] = {"onlinePlayersList", "friendsList", "ignoredList"};
+  views_[i]->setObjectName(kViewNames[i]);
   views_[i]->setRootIsDecorated(false);
   views_[i]->setModel(proxies_[i]);
   views_[i]->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -245,6 +250,20 @@ void PlayerListWindow::RefreshPlayers() {
   buddiesLabel_->setText(QStringLiteral("Buddies Online: %1").arg(rows->FriendCount()));
 }
 
+void PlayerListWindow::OnPlayerArrived(std::uint16_t id) {
+  const PlayerRowsModel* rows = Model(PlayerPage::kOnline);
+  for (int i = 0; i < rows->rowCount(); ++i) {
+    const LobbyPlayer& player = rows->Row(i);
+    if (player.id != id) continue;
+    if ((player.key.flags & kPlayerRowFriend) == 0) return;
+    if (!announced_.insert(id).second) return;
+    const CommunityFront& front = TheCommunityFront();
+    if (front.showToast) front.showToast(player.key.name + " is here", kFriendToastMs);
+    if (front.playSound) front.playSound(CommunitySound::kFriendArrived);
+    return;
+  }
+}
+
 QMenu* PlayerListWindow::PlayerMenu(PlayerPage page, int row, QWidget* parent) {
   const QModelIndex source = Proxy(page)->mapToSource(Proxy(page)->index(row, 0));
   if (!source.isValid()) return nullptr;
@@ -252,13 +271,15 @@ QMenu* PlayerListWindow::PlayerMenu(PlayerPage page, int row, QWidget* parent) {
   const CommunityFront& front = TheCommunityFront();
   auto* menu = new QMenu(parent);
   const std::string& name = player.key.name;
-  menu->addAction(WithName("View Profile for %1", name))->setEnabled(false);
+  QAction* profile = menu->addAction(WithName("View Profile for %1", name));
+  connect(profile, &QAction::triggered, this,
+          [this, player] { ShowStatsWindow(parentWidget(), player); });
   if (front.ownUserName && CompareNoCase(front.ownUserName(), name) == 0) return menu;
   menu->addAction(WithName("Challenge %1", name))->setEnabled(false);
   const bool isFriend = (player.key.flags & kPlayerRowFriend) != 0;
   const auto refresh = [this] { RefreshPlayers(); };
   QAction* ignore = menu->addAction(
-      WithName(player.key.flags == kPlayerRowIgnored ? "Unignore %1" : "Ignore %1", name));
+      WithName((player.key.flags & kPlayerRowIgnored) != 0 ? "Unignore %1" : "Ignore %1", name));
   ignore->setEnabled(static_cast<bool>(front.toggleIgnore));
   connect(ignore, &QAction::triggered, this, [player, refresh] {
     TheCommunityFront().toggleIgnore(player.key.name, player.address);
@@ -267,11 +288,17 @@ QMenu* PlayerListWindow::PlayerMenu(PlayerPage page, int row, QWidget* parent) {
   QAction* buddy = menu->addAction(
       WithName(isFriend ? "Remove %1 from Buddy List" : "Add %1 to Buddy List", name));
   buddy->setEnabled(static_cast<bool>(front.toggleFriend));
-  connect(buddy, &QAction::triggered, this, [player, refresh] {
+  connect(buddy, &QAction::triggered, this, [this, player, isFriend, refresh] {
+    // A new friend who is here already is not announced as arriving.
+    if (!isFriend && player.id != 0xFFFF) announced_.insert(player.id);
     TheCommunityFront().toggleFriend(player.key.name, player.address);
     refresh();
   });
-  menu->addAction("Private chat")->setEnabled(false);
+  QAction* chat = menu->addAction("Private chat");
+  chat->setEnabled(page != PlayerPage::kIgnored && player.id != 0xFFFF &&
+                   static_cast<bool>(front.sendPrivateChat));
+  connect(chat, &QAction::triggered, this,
+          [player] { OpenPrivateChat(player.id, player.key.name, player.address, false); });
   return menu;
 }
 
@@ -302,6 +329,7 @@ void CreatePlayerList(QWidget* owner, bool serviceMode) {
 }
 
 void DestroyPlayerList() {
+  CloseStatsWindows();
   delete OpenPlayerList().data();
   OpenPlayerList() = nullptr;
 }

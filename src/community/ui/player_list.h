@@ -14,6 +14,8 @@
 #include <QAbstractTableModel>
 #include <QSortFilterProxyModel>
 #include <QWidget>
+#include <cstdint>
+#include <set>
 #include <vector>
 
 #include "community/player_rows.h"
@@ -31,6 +33,7 @@ class AllPlayersPage;
 
 inline constexpr int kPlayerListSlot = 23;
 inline constexpr int kPlayerColumns = 4;
+inline constexpr int kFriendToastMs = 3000;
 
 enum class PlayerPage { kOnline, kFriends, kIgnored };
 
@@ -79,6 +82,13 @@ class PlayerListWindow final : public QWidget {
   // windows are not there are greyed.
   QMenu* PlayerMenu(PlayerPage page, int row, QWidget* parent);
 
+  // A player came into the lobby: a friend who was not announced since the
+  // room was entered, or since he became a friend, gets "<name> is here"
+  // for three seconds and the friend sound.
+  void OnPlayerArrived(std::uint16_t id);
+  // He left: his next arrival is announced again.
+  void OnPlayerLeft(std::uint16_t id) { announced_.erase(id); }
+
   // A list or count of the online list cache changed (its refresh code).
   void OnListCacheRefresh(int code);
 
@@ -107,6 +117,8 @@ class PlayerListWindow final : public QWidget {
   PlayerRowsModel* models_[3] = {};
   PlayerRowsProxy* proxies_[3] = {};
   ListSortState sort_[3] = {{1, 1}, {1, 1}, {1, 1}};
+  // The ids of the friends announced while they are here.
+  std::set<std::uint16_t> announced_;
 };
 
 PlayerListWindow* ThePlayerList();

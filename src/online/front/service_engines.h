@@ -231,6 +231,8 @@ class CFriendsEngine final : public CEngine {
   bool RemoveIgnoredLocal(const char* name) { return RemoveLocal(ignored_, 1016, name); }
   int BuddyCount() const { return static_cast<int>(buddies_.size()); }
   int IgnoredCount() const { return static_cast<int>(ignored_.size()); }
+  const std::vector<std::string>& Buddies() const { return buddies_; }
+  const std::vector<std::string>& Ignored() const { return ignored_; }
 
   void OnRemoved(int status, const char* name);
   void OnUpdate(const char* name, const char* group);

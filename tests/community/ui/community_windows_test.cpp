@@ -11,6 +11,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeView>
 #include <filesystem>
 #include <string>
@@ -396,6 +397,42 @@ TEST_F(CommunityWindows, LanFriendAndIgnoreLists) {
   EXPECT_TRUE(TheLanPlayerLists()->IsIgnored("Bob", "10.0.0.4"));
   EXPECT_EQ(Column(window.View(PlayerPage::kIgnored), 1), std::vector<std::string>{"Bob"});
   CloseLanPlayerLists();
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// The voice switch of the in-game chat: each switch tells the session's
+// members in a line; without a microphone the voice is heard only; hiding
+// the window ends it.
+TEST_F(CommunityWindows, VoiceSwitchTellsTheMembers) {
+  bool on = false;
+  bool microphone = false;
+  CommunityFront& front = TheCommunityFront();
+  front.voiceOn = [&on] { return on; };
+  front.switchVoice = [&on, &microphone](bool want) {
+    on = want;
+    return want && microphone;
+  };
+  inGameState = 2;
+  GameChatWindow window(nullptr);
+  window.show();
+  ASSERT_TRUE(window.VoiceButton()->isEnabled());
+  window.ToggleVoice();
+  EXPECT_TRUE(window.VoiceButton()->isChecked());
+  window.ToggleVoice();
+  EXPECT_FALSE(window.VoiceButton()->isChecked());
+  microphone = true;
+  window.ToggleVoice();
+  EXPECT_EQ(gameLines, (std::vector<std::string>{"#enabled voice chat (audio only)",
+                                                 "#disabled voice chat", "#enabled voice chat"}));
+  window.hide();
+  EXPECT_FALSE(on);
+  EXPECT_FALSE(window.VoiceButton()->isChecked());
+  EXPECT_EQ(gameLines.size(), 3u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "../../gui/qt_test_app.h"
 #include "community/ui/community_front.h"
+#include "community/ui/private_chat_windows.h"
 
 namespace qv {
 namespace {
@@ -139,6 +140,48 @@ TEST_F(OfflineMessagesWindowTest, TheDraftStaysUntilTheHostTakesIt) {
   EXPECT_EQ(fresh->Status()->text(), "Send message failed!");
   EXPECT_EQ(fresh->TextEdit()->toPlainText(), "later");
   delete fresh;
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+// A message to a player who is in the lobby goes to him at once as a
+// private line; one longer than a chat line goes offline whole.
+TEST_F(OfflineMessagesWindowTest, AnAddresseeInTheLobbyGetsAPrivateLine) {
+  std::vector<std::pair<std::uint16_t, std::string>> tells;
+  CommunityFront& front = TheCommunityFront();
+  front.lobbyPlayers = [] {
+    LobbyPlayer ann;
+    ann.id = 3;
+    ann.key.name = "Ann";
+    return std::vector<LobbyPlayer>{ann};
+  };
+  front.isPlayerConnected = [](std::uint16_t id) { return id == 3; };
+  front.sendPrivateChat = [&tells](std::uint16_t id, int, const std::string& text) {
+    tells.emplace_back(id, text);
+  };
+  ResetPrivateChats(nullptr, false);
+  OfflineMessagesWindow window(nullptr);
+  SendMessageDialog* dialog = window.Compose(false);
+  dialog->To()->setText("ann");
+  dialog->TextEdit()->setPlainText("are you free for a game?");
+  dialog->SendDraft();
+  EXPECT_TRUE(sent.empty());
+  ASSERT_EQ(tells.size(), 1u);
+  EXPECT_EQ(tells[0], (std::pair<std::uint16_t, std::string>{3, "are you free for a game?"}));
+  ASSERT_NE(PrivateChatWindowOf(3), nullptr);
+
+  SendMessageDialog* longer = window.Compose(false);
+  longer->To()->setText("Ann");
+  longer->TextEdit()->setPlainText(QString(kChatLineLimit + 1, 'y'));
+  longer->SendDraft();
+  EXPECT_EQ(tells.size(), 1u);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].second.size(), kChatLineLimit + 1);
+  CloseAllChatWindows();
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#include "online/front/voice_transport.h"
+
+#include <cerrno>
+
+#include "net/net_startup.h"
+
+namespace qv {
+
+bool MuxVoiceTransport::Open() {
+  if (open_) return true;
+  if (NetStartup(true) != 0) return false;
+  CInetMuxAddr own;
+  own.SetAddress(0, kVoiceChannel);
+  if (!socket_.Open(kDatagramSocket, &own, false)) {
+    NetShutdown();
+    return false;
+  }
+  if (!socket_.SetOption(kOptionBlocking, 0)) {
+    socket_.Close();
+    NetShutdown();
+    return false;
+  }
+  open_ = true;
+  return true;
+}
+
+void MuxVoiceTransport::Close() {
+  if (!open_) return;
+  socket_.Close();
+  NetShutdown();
+  open_ = false;
+}
+
+void MuxVoiceTransport::SendTo(const std::uint8_t* data, int length, const VoiceAddress& to) {
+  if (!open_) return;
+  CInetMuxAddr address;
+  address.SetAddress(to.ip, to.port);
+  socket_.SendTo(data, length, address);
+}
+
+int MuxVoiceTransport::ReceiveFrom(std::uint8_t* buffer, int size, VoiceAddress* from) {
+  if (!open_) return -1;
+  CInetMuxAddr sender;
+  const int got = socket_.ReceiveFrom(buffer, size, &sender);
+  if (got >= 0) {
+    *from = VoiceAddress{sender.Ip(), sender.GetPort()};
+    return got;
+  }
+  // A datagram longer than a voice packet is answered as too long, so that
+  // the voice chat counts it refused.
+  if (socket_.LastError() == EMSGSIZE) return size + 1;
+  return -1;
+}
+
+}  // namespace qv
