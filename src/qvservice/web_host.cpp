@@ -17,6 +17,7 @@
 #include "online/front/web_codec.h"
 #include "online/front/web_reply.h"
 #include "qvservice/cc_store.h"
+#include "qvservice/ladder_store.h"
 #include "qvservice/service_store.h"
 #include "qvservice/web_query.h"
 #include "qvservice/web_store.h"
@@ -130,6 +131,7 @@ struct WebHost::State {
   int port = 0;
   WebStore store;
   CCStore cc;
+  LadderStore ladders;
   std::atomic<std::int64_t> clockOffset{0};
   ServiceStore accounts;
   std::mutex accountsLock;
@@ -148,6 +150,9 @@ struct WebHost::State {
   void ServeMessages(httplib::Response& res, const std::string& account, const std::string& user);
   void ServeProfile(httplib::Response& res, std::int64_t playerId);
   std::int64_t Now() const { return static_cast<std::int64_t>(std::time(nullptr)) + clockOffset; }
+  // The ladder scripts; false for another script.
+  bool ServeLadders(const std::string& script, const std::string& account,
+                    const WebQueryPairs& query, httplib::Response& res);
   // The correspondence scripts; false for another script.
   bool ServeCorrespondence(const std::string& script, const std::string& account,
                            const WebQueryPairs& query, httplib::Response& res);
@@ -214,6 +219,105 @@ void WebHost::State::ServeProfile(httplib::Response& res, std::int64_t playerId)
   }
   fields.push_back("0");
   Answer(res, fields);
+}
+
+namespace {
+
+// A ladder game's result as the clients send it; -1 for another text.
+int LadderResultCode(const std::string& text) {
+  if (text == "white_wins") return 2;
+  if (text == "black_wins") return 1;
+  if (text == "draw") return 9;
+  return -1;
+}
+
+}  // namespace
+
+bool WebHost::State::ServeLadders(const std::string& script, const std::string& account,
+                                  const WebQueryPairs& query, httplib::Response& res) {
+  const std::string now = std::to_string(Now());
+  const std::int64_t ladderId = QueryNumber(query, "ladderId", -1);
+  // Refusals alone; success: the time and the player status.
+  const auto answerCode = [&](std::int64_t code) {
+    Answer(res, code <= 0 ? std::vector<std::string>{std::to_string(code)}
+                          : std::vector<std::string>{now, "0"});
+  };
+  if (script == "/requests/createladder.php") {
+    if (QueryText(query, "ladder") != account) {
+      answerCode(kLadderBadInput);
+      return true;
+    }
+    const ResultTally tally = store.Tally(account);
+    answerCode(ladders.Create(account, static_cast<int>(QueryNumber(query, "rp", -1)),
+                              static_cast<int>(QueryNumber(query, "length", -1)),
+                              tally.wins + tally.draws + tally.losses, store.Rating(account),
+                              Now()));
+  } else if (script == "/requests/joinladder.php") {
+    answerCode(ladders.Join(account, ladderId, Now()));
+  } else if (script == "/requests/getladders.php") {
+    const std::vector<LadderSummary> list = ladders.List(account);
+    std::vector<std::string> fields{now, "0", std::to_string(list.size())};
+    for (const LadderSummary& l : list) {
+      for (const std::string& field :
+           {std::to_string(l.id), std::string("1"), Filled(l.host), std::string("0"),
+            std::to_string(l.hostRating), std::to_string(l.start),
+            std::to_string(l.registrationEnd), std::to_string(l.end), std::to_string(l.players),
+            std::string(l.member ? "1" : "0")})
+        fields.push_back(field);
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/getladderinfo.php") {
+    std::vector<LadderStanding> standings;
+    if (!ladders.Standings(ladderId, account, standings)) {
+      Answer(res, {std::to_string(kLadderUnknown)});
+      return true;
+    }
+    std::vector<std::string> fields{now, "0", std::to_string(ladderId)};
+    std::size_t used = FieldsSize(fields);
+    for (const LadderStanding& p : standings) {
+      std::vector<std::string> row{Filled(p.name),
+                                   std::to_string(p.rating),
+                                   std::to_string(p.ranking),
+                                   std::to_string(p.wins),
+                                   std::to_string(p.draws),
+                                   std::to_string(p.losses),
+                                   std::to_string(p.againstAsker.size())};
+      for (const LadderGameResult& game : p.againstAsker) {
+        row.push_back(std::string(1, game.colour));
+        row.push_back(std::to_string(game.result));
+      }
+      // Whole rows only, under the client's answer limit.
+      const std::size_t size = FieldsSize(row);
+      if (used + size > kReplyBudget) break;
+      used += size;
+      fields.insert(fields.end(), row.begin(), row.end());
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/getladderplayerinfo.php") {
+    const int games = ladders.GamesBetween(ladderId, account, QueryText(query, "opponent"));
+    if (games < 0) {
+      Answer(res, {std::to_string(kLadderUnknown)});
+      return true;
+    }
+    Answer(res, {now, "0", std::to_string(ladderId), std::to_string(games)});
+  } else if (script == "/requests/updateladder.php") {
+    // A player's own report; the host books the game when both agree.
+    const int result = LadderResultCode(QueryText(query, "result"));
+    const LadderReport report = result < 0
+                                    ? LadderReport::kRefused
+                                    : ladders.Report(ladderId, account, QueryText(query, "white"),
+                                                     QueryText(query, "black"), result, Now());
+    Answer(res, {std::to_string(static_cast<int>(report))});
+  } else if (script == "/requests/updategloballadder.php") {
+    // The global rating moves only through both players' agreed points
+    // (storegamepoints); a report here books nothing.
+    const std::string white = QueryText(query, "white");
+    const std::string black = QueryText(query, "black");
+    Answer(res, {account == white || account == black ? "1" : "0"});
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool WebHost::State::ServeCorrespondence(const std::string& script, const std::string& account,
@@ -458,6 +562,7 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
     }
   }
   if (ServeCorrespondence(script, account, query, res)) return;
+  if (ServeLadders(script, account, query, res)) return;
   if (script == "/test/advanceclock.php" && options.testClock) {
     const std::int64_t seconds = QueryNumber(query, "seconds", -1);
     if (seconds < 0 || seconds > 400LL * 86400) {
@@ -519,7 +624,11 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
   } else if (script == "/requests/storegame.php") {
     const std::string white = QueryText(query, "white");
     const std::string black = QueryText(query, "black");
-    if (account != white && account != black) {
+    const int type = static_cast<int>(QueryNumber(query, "type", 0));
+    const std::int64_t eventId = QueryNumber(query, "eventId", 0);
+    // A ladder game is stored only for a ladder both players belong to.
+    if ((account != white && account != black) ||
+        (type == 1 && (!ladders.IsMember(eventId, white) || !ladders.IsMember(eventId, black)))) {
       res.status = 403;
       return;
     }
@@ -592,8 +701,9 @@ WebHost::~WebHost() {
 bool WebHost::Start(std::string& error) {
   State& s = *state_;
   if (!s.store.Open(s.options.dataFolder, error) || !s.cc.Open(s.options.dataFolder, error) ||
-      !s.accounts.Open(s.options.dataFolder, error))
+      !s.ladders.Open(s.options.dataFolder, error) || !s.accounts.Open(s.options.dataFolder, error))
     return false;
+  s.ladders.SetOptions(s.options.ladders);
   if (!s.options.certFile.empty() || !s.options.keyFile.empty()) {
     auto secure =
         std::make_unique<httplib::SSLServer>(s.options.certFile.c_str(), s.options.keyFile.c_str());

@@ -26,6 +26,16 @@
 // travels with its move; its answer is the time and 1 (landed) or 2 (had
 // it already).
 //
+// The ladder scripts (createladder, joinladder, getladders, getladderinfo,
+// getladderplayerinfo, updateladder, updategloballadder) act on the host's
+// own record of the ladders (ladder_store.h) on the host's clock. A ladder
+// game counts when both its players report the same result with
+// updateladder (its answer: 1 waiting for the other, 2 booked, 3 the reports
+// differ, 0 refused); the ranking in getladderinfo is the host's.
+// updategloballadder books nothing: the global rating moves with the agreed
+// storegamepoints reports. storegame of a ladder game (type 1) is taken only
+// for a ladder both players belong to.
+//
 // A test switch makes the host misbehave in one way for every answer;
 // another serves "test/advanceclock.php?seconds=N", which moves the host's
 // clock forward.
@@ -35,6 +45,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "qvservice/ladder_store.h"
 
 namespace qv {
 
@@ -58,6 +70,7 @@ struct WebHostOptions {
   WebFault fault = WebFault::kNone;
   int tokenLifetimeSeconds = 12 * 3600;
   bool testClock = false;  // serves test/advanceclock.php
+  LadderStoreOptions ladders;
 };
 
 class WebHost {
