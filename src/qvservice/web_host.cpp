@@ -19,6 +19,7 @@
 #include "qvservice/cc_store.h"
 #include "qvservice/ladder_store.h"
 #include "qvservice/service_store.h"
+#include "qvservice/tournament_store.h"
 #include "qvservice/web_query.h"
 #include "qvservice/web_store.h"
 
@@ -132,6 +133,7 @@ struct WebHost::State {
   WebStore store;
   CCStore cc;
   LadderStore ladders;
+  TournamentStore tournaments;
   std::atomic<std::int64_t> clockOffset{0};
   ServiceStore accounts;
   std::mutex accountsLock;
@@ -153,6 +155,9 @@ struct WebHost::State {
   // The ladder scripts; false for another script.
   bool ServeLadders(const std::string& script, const std::string& account,
                     const WebQueryPairs& query, httplib::Response& res);
+  // The tournament scripts; false for another script.
+  bool ServeTournaments(const std::string& script, const std::string& account,
+                        const WebQueryPairs& query, bool post, httplib::Response& res);
   // The correspondence scripts; false for another script.
   bool ServeCorrespondence(const std::string& script, const std::string& account,
                            const WebQueryPairs& query, httplib::Response& res);
@@ -314,6 +319,127 @@ bool WebHost::State::ServeLadders(const std::string& script, const std::string& 
     const std::string white = QueryText(query, "white");
     const std::string black = QueryText(query, "black");
     Answer(res, {account == white || account == black ? "1" : "0"});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool WebHost::State::ServeTournaments(const std::string& script, const std::string& account,
+                                      const WebQueryPairs& query, bool post,
+                                      httplib::Response& res) {
+  const std::int64_t now = Now();
+  const std::string nowText = std::to_string(now);
+  const std::int64_t id = QueryNumber(query, "tournamentId", -1);
+  const auto answerCode = [&](std::int64_t code) {
+    Answer(res, code <= 0 ? std::vector<std::string>{std::to_string(code)}
+                          : std::vector<std::string>{nowText, "0"});
+  };
+  if (script == "/requests/createtournament.php" || script == "/requests/jointournament.php") {
+    // A password travels in a POST body only.
+    const std::string password = QueryText(query, "password");
+    if (!post && !password.empty()) {
+      res.status = 405;
+      return true;
+    }
+    if (script == "/requests/jointournament.php") {
+      answerCode(tournaments.Join(account, id, password, store.Rating(account), now));
+      return true;
+    }
+    TournamentSettings s;
+    s.host = account;
+    s.text = QueryText(query, "tournament");
+    s.timeType = static_cast<int>(QueryNumber(query, "timeType", 0));
+    s.minutesPerGame = static_cast<int>(QueryNumber(query, "minPerGame", -1));
+    s.startDelay = QueryNumber(query, "startTime", -1);
+    s.minRating = static_cast<int>(QueryNumber(query, "minRating", -1));
+    s.maxRating = static_cast<int>(QueryNumber(query, "maxRating", -1));
+    s.slots = static_cast<int>(QueryNumber(query, "numSlots", -1));
+    s.isPrivate = !password.empty();
+    s.password = password;
+    answerCode(tournaments.Create(s, now));
+  } else if (script == "/requests/gettournaments.php") {
+    const std::vector<TournamentSummary> list = tournaments.List(account, now);
+    std::vector<std::string> fields{nowText, "0", std::to_string(list.size())};
+    for (const TournamentSummary& t : list) {
+      for (const std::string& field :
+           {std::to_string(t.id), std::string("0"), Filled(t.host), std::to_string(t.status),
+            std::string("0"), std::string("0"), std::to_string(t.timeType),
+            std::to_string(t.minutes), std::string("0"), std::to_string(store.Rating(t.host)),
+            std::to_string(t.start), std::to_string(t.minRating), std::to_string(t.maxRating),
+            std::to_string(t.slots), std::to_string(t.players),
+            std::string(t.registered ? "1" : "0"), std::string(t.isPrivate ? "1" : "0"),
+            Filled(t.text)})
+        fields.push_back(field);
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/gettournamentplayers.php") {
+    std::vector<TournamentStanding> players;
+    if (!tournaments.Standings(id, now, players)) {
+      Answer(res, {std::to_string(kTournamentBadInput)});
+      return true;
+    }
+    std::vector<std::string> fields{nowText, "0", std::to_string(id),
+                                    std::to_string(players.size())};
+    for (const TournamentStanding& p : players) {
+      const double points = p.wins + 0.5 * p.draws;
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", points);
+      for (const std::string& field :
+           {Filled(p.name), std::to_string(p.ranking), std::to_string(p.rating), std::string(text),
+            std::to_string(p.number), std::to_string(p.wins), std::to_string(p.draws),
+            std::to_string(p.losses)})
+        fields.push_back(field);
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/gettournamentschedule.php") {
+    std::vector<TournamentGame> games;
+    if (!tournaments.Schedule(id, now, games)) {
+      Answer(res, {std::to_string(kTournamentBadInput)});
+      return true;
+    }
+    // Every round holds the same number of games; each round's time
+    // comes before its first game.
+    int perRound = 0;
+    for (const TournamentGame& g : games)
+      perRound += g.round == 1 ? 1 : 0;
+    std::vector<std::string> fields{nowText,
+                                    "0",
+                                    std::to_string(id),
+                                    std::to_string(games.size()),
+                                    "0",
+                                    std::to_string(perRound)};
+    for (std::size_t k = 0; k < games.size(); ++k) {
+      if (perRound > 0 && k % static_cast<std::size_t>(perRound) == 0)
+        fields.push_back(std::to_string(games[k].roundTime));
+      fields.push_back(std::to_string(games[k].whiteNumber));
+      fields.push_back(std::to_string(games[k].blackNumber));
+      fields.push_back(std::to_string(games[k].result));
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/getnextgame.php") {
+    std::int64_t tid = 0;
+    TournamentGame game;
+    if (!tournaments.NextGame(account, id, now, tid, game)) {
+      Answer(res, {nowText, "0", "0"});
+      return true;
+    }
+    Answer(res,
+           {nowText, "0", std::to_string(tid), std::to_string(game.round), game.white, game.black,
+            std::to_string(game.roundTime),
+            std::to_string(std::max<std::int64_t>(game.roundTime - now, -99999)), "0", "1", "0"});
+  } else if (script == "/requests/sendtournamentgamestart.php") {
+    const bool came =
+        tournaments.GameStart(account, id, static_cast<int>(QueryNumber(query, "round", -1)), now);
+    Answer(res, {came ? nowText : "0"});
+  } else if (script == "/requests/sendtournamentresult.php") {
+    // A player's own report; the host books the game when both agree.
+    const TournamentReport report = tournaments.Report(
+        account, id, static_cast<int>(QueryNumber(query, "round", -1)), QueryText(query, "white"),
+        QueryText(query, "black"), static_cast<int>(QueryNumber(query, "result", -1)), now);
+    Answer(res, report == TournamentReport::kRefused
+                    ? std::vector<std::string>{"0"}
+                    : std::vector<std::string>{nowText, std::to_string(static_cast<int>(report))});
   } else {
     return false;
   }
@@ -563,6 +689,7 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
   }
   if (ServeCorrespondence(script, account, query, res)) return;
   if (ServeLadders(script, account, query, res)) return;
+  if (ServeTournaments(script, account, query, post, res)) return;
   if (script == "/test/advanceclock.php" && options.testClock) {
     const std::int64_t seconds = QueryNumber(query, "seconds", -1);
     if (seconds < 0 || seconds > 400LL * 86400) {
@@ -701,7 +828,9 @@ WebHost::~WebHost() {
 bool WebHost::Start(std::string& error) {
   State& s = *state_;
   if (!s.store.Open(s.options.dataFolder, error) || !s.cc.Open(s.options.dataFolder, error) ||
-      !s.ladders.Open(s.options.dataFolder, error) || !s.accounts.Open(s.options.dataFolder, error))
+      !s.ladders.Open(s.options.dataFolder, error) ||
+      !s.tournaments.Open(s.options.dataFolder, error) ||
+      !s.accounts.Open(s.options.dataFolder, error))
     return false;
   s.ladders.SetOptions(s.options.ladders);
   if (!s.options.certFile.empty() || !s.options.keyFile.empty()) {

@@ -36,6 +36,16 @@
 // storegamepoints reports. storegame of a ladder game (type 1) is taken only
 // for a ladder both players belong to.
 //
+// The tournament scripts (createtournament, jointournament, gettournaments,
+// gettournamentplayers, gettournamentschedule, getnextgame,
+// sendtournamentgamestart, sendtournamentresult) act on the host's own
+// record (tournament_store.h) on the host's clock: the schedule, the
+// absences and the results are the host's. A tournament password travels in
+// a POST body only (a GET carrying one is refused with HTTP 405); a
+// tournament created with a password is private. sendtournamentresult
+// answers the time and 1 (waiting for the other player), 2 (booked) or 3
+// (the reports differ), or 0.
+//
 // A test switch makes the host misbehave in one way for every answer;
 // another serves "test/advanceclock.php?seconds=N", which moves the host's
 // clock forward.
