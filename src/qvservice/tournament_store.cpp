@@ -69,6 +69,11 @@ std::int64_t TournamentRoundSeconds(int minutesPerGame) {
   return 2LL * minutesPerGame * 60 + 300;
 }
 
+std::int64_t TournamentWaitSeconds(int minutesPerGame, int timeType) {
+  if (timeType == 1) return 300;
+  return minutesPerGame <= 2 ? 60 : minutesPerGame <= 10 ? 180 : 300;
+}
+
 TournamentStore::~TournamentStore() {
   for (auto& entry : prepared_)
     sqlite3_finalize(entry.second);
@@ -289,11 +294,15 @@ void TournamentStore::SettleLocked(std::int64_t now) {
   std::vector<Absence> absences;
   {
     ReusedStatement q(
-        Prepared("SELECT tid, round, white, black, white_came, black_came FROM tournament_games "
-                 "WHERE result = 0 AND round_time + ? <= ? AND (white_came = 0 OR black_came = "
-                 "0)"));
-    q.Int(1, kTournamentWaitSeconds).Int(2, now);
+        Prepared("SELECT g.tid, g.round, g.white, g.black, g.white_came, g.black_came, "
+                 "t.minutes, t.time_type, g.round_time FROM tournament_games g JOIN tournaments t "
+                 "ON t.id = g.tid WHERE g.result = 0 AND g.round_time <= ? AND (g.white_came = 0 "
+                 "OR g.black_came = 0)"));
+    q.Int(1, now);
     while (q.Step() == SQLITE_ROW) {
+      const std::int64_t wait =
+          TournamentWaitSeconds(static_cast<int>(q.ColumnInt(6)), static_cast<int>(q.ColumnInt(7)));
+      if (q.ColumnInt(8) + wait > now) continue;
       const bool whiteCame = q.ColumnInt(4) != 0;
       const bool blackCame = q.ColumnInt(5) != 0;
       absences.push_back({q.ColumnInt(0), static_cast<int>(q.ColumnInt(1)), q.ColumnText(2),

@@ -6,8 +6,8 @@
 // minutes; fewer than three players cancel the tournament. The host decides
 // every result: a game counts when both players report the same result;
 // a player who has not said he came (sendtournamentgamestart) within the
-// waiting time after the round's start loses by absence, both when neither
-// came. A private tournament keeps only a salted hash of its password. A
+// waiting time after the round's start (TournamentWaitSeconds) loses by
+// absence, both when neither came. A private tournament keeps only a salted hash of its password. A
 // player creates at most one tournament an hour. Every call is serialised
 // by the store's own lock; "now" is the host's clock in seconds, and each
 // call first settles what the clock has decided.
@@ -43,7 +43,6 @@ enum TournamentStatus : int {
 
 inline constexpr int kTournamentMinPlayers = 3;
 inline constexpr int kTournamentMaxSlots = 16;
-inline constexpr std::int64_t kTournamentWaitSeconds = 180;  // W = 3 minutes
 inline constexpr std::int64_t kTournamentCreateInterval = 3600;
 inline constexpr int kTournamentListLimit = 100;
 // A game the host decided by absence: White absent, Black absent, both.
@@ -151,5 +150,9 @@ class TournamentStore {
 
 // The host's round length for a game length: both clocks and five minutes.
 std::int64_t TournamentRoundSeconds(int minutesPerGame);
+// How long a player is waited for after the round's start: the clients'
+// waiting time, 1 minute for bullet (2 minutes a game or less), 3 for blitz
+// (up to 10), else 5, and 5 for daily rounds (time type 1).
+std::int64_t TournamentWaitSeconds(int minutesPerGame, int timeType);
 
 }  // namespace qv

@@ -218,14 +218,15 @@ TEST_F(TournamentHostTest, AThreePlayerRoundRobinIsPlayedOnTheHostsClockAndDecid
   // waiting time is over the host decides the absence.
   AdvanceClock(TournamentRoundSeconds(5));
   EXPECT_NE(came(white(1), 2), "0");
-  EXPECT_EQ(report(black(1), 2, 12), "1");  // a claim: waiting, never booked alone
-  AdvanceClock(kTournamentWaitSeconds);
+  EXPECT_EQ(report(black(1), 2, 12), "1");      // a claim: waiting, never booked alone
+  EXPECT_EQ(TournamentWaitSeconds(5, 0), 180);  // blitz: W = 3
+  AdvanceClock(TournamentWaitSeconds(5, 0));
   EXPECT_EQ(schedule()[1].result, kBlackAbsent);
   EXPECT_EQ(report(black(1), 2, 12), "0");
   EXPECT_EQ(came(black(1), 2), "0");  // too late
 
   // Round 3: nobody came: both lose, and the tournament is over.
-  AdvanceClock(TournamentRoundSeconds(5) + kTournamentWaitSeconds);
+  AdvanceClock(TournamentRoundSeconds(5) + TournamentWaitSeconds(5, 0));
   games = schedule();
   EXPECT_EQ(games[2].result, kBothAbsent);
   const auto after =
