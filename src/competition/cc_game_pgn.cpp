@@ -112,7 +112,30 @@ CCGameEnd CheckCCGameEnd(int status, int opponentColour, int positionResult) {
   CCGameEnd end;
   end.askDraw =
       (status == 18 && opponentColour == kWhite) || (status == 19 && opponentColour == kBlack);
-  end.result = (status == 9 || status == 10 || status == 11) ? status : positionResult;
+  switch (status) {
+    // The host's end of the game: its own word for mate (2 White mated, 24
+    // Black mated) and the result codes it shares with the board.
+    case 2:
+      end.result = 1;
+      break;
+    case 24:
+      end.result = 2;
+      break;
+    case 3:
+    case 4:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 22:
+    case 23:
+      end.result = status;
+      break;
+    default:
+      end.result = positionResult;
+      break;
+  }
   return end;
 }
 

@@ -39,8 +39,10 @@ std::string CCMoveText(const Board88& board, const MoveRecord& move, int side);
 
 // What a loaded game asks of the user and how it stands. The opponent's
 // draw offer is status 18 while the opponent has White, 19 while Black.
-// The result is the host's for status 9 (a draw agreed), 10 or 11, else the
-// one the position gives (positionResult, 0 while the game goes on).
+// The result is the host's for a finished game (mate 2 and 24 as results 1
+// and 2, the draws 3, 4, 6, 8 and 9, resignations 10 and 11, time 22 and
+// 23), else the one the position gives (positionResult, 0 while the game
+// goes on).
 struct CCGameEnd {
   bool askDraw = false;
   int result = 0;

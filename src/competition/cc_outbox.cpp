@@ -132,16 +132,28 @@ bool CCOutbox::HasMove(int gameId) const {
   });
 }
 
+bool CCOutbox::HasSignal(int gameId) const {
+  return std::any_of(entries_.begin(), entries_.end(), [gameId](const CCOutboxEntry& e) {
+    return e.kind == CCOutboxEntry::Kind::kSignal && e.gameId == gameId;
+  });
+}
+
 const CCOutboxEntry* CCOutbox::Due(std::int64_t nowMs) const {
-  if (entries_.empty() || inFlight_ || nowMs < nextTryMs_) return nullptr;
-  return &entries_.front();
+  if (entries_.empty()) return nullptr;
+  // A send whose answer never came is given up on and made again.
+  if (inFlight_) return nowMs - sentMs_ >= kCCOutboxAnswerWaitMs ? &entries_.front() : nullptr;
+  return nowMs < nextTryMs_ ? nullptr : &entries_.front();
 }
 
-void CCOutbox::MarkSent(std::int64_t) {
+int CCOutbox::MarkSent(std::int64_t nowMs) {
   inFlight_ = !entries_.empty();
+  sentMs_ = nowMs;
+  return ++sends_;
 }
 
-CCOutbox::Answer CCOutbox::OnAnswer(int firstField, std::int64_t nowMs, CCOutboxEntry* refused) {
+CCOutbox::Answer CCOutbox::OnAnswer(int firstField, std::int64_t nowMs, CCOutboxEntry* refused,
+                                    int send) {
+  if (send != kLatestSend && send != sends_) return Answer::kStale;
   if (!inFlight_ || entries_.empty()) return Answer::kRetry;
   inFlight_ = false;
   // -1 is a time-out or a failed request: the host may not have seen it.

@@ -5,7 +5,10 @@
 // only when the host has answered: confirmed (a positive first field) or
 // refused (a refusal code, handed back for the user to see). A failed
 // request (-1, no answer) keeps it; it is sent again after a pause that
-// grows from 2 to 60 seconds. The entries go one at a time, in the order
+// grows from 2 to 60 seconds; so is a request that got no answer at all
+// within two minutes (its answer dropped with the connection, say), and an
+// answer that comes after that is not taken for the new one's. The entries
+// go one at a time, in the order
 // they were made, so a signal never overtakes its game's move. A move
 // carries the ply it was made at: the host lands a move that comes twice
 // (its first answer lost) once. Pure; the caller sends and says when.
@@ -35,6 +38,8 @@ struct CCOutboxEntry {
 inline constexpr std::size_t kCCOutboxMaxEntries = 1000;
 inline constexpr std::int64_t kCCOutboxFirstPauseMs = 2000;
 inline constexpr std::int64_t kCCOutboxLastPauseMs = 60000;
+// How long a sent entry waits for its answer before it is sent again.
+inline constexpr std::int64_t kCCOutboxAnswerWaitMs = 120000;
 
 // The file's text for the entries, and back: false for a text that is not
 // an outbox (entries read before the first bad line are kept in out).
@@ -52,16 +57,23 @@ class CCOutbox {
   bool Add(const CCOutboxEntry& entry);
   const std::vector<CCOutboxEntry>& Entries() const { return entries_; }
   bool HasMove(int gameId) const;
+  bool HasSignal(int gameId) const;
 
-  // The entry to send now: the first one, unless it is on its way or
-  // waiting for its pause to end.
+  // The entry to send now: the first one, unless it is on its way (and not
+  // waiting longer than kCCOutboxAnswerWaitMs for its answer) or waiting
+  // for its pause to end.
   const CCOutboxEntry* Due(std::int64_t nowMs) const;
-  void MarkSent(std::int64_t nowMs);
+  // The first entry is on its way; the send's number, for its answer.
+  int MarkSent(std::int64_t nowMs);
 
-  enum class Answer { kConfirmed, kRefused, kRetry };
+  static constexpr int kLatestSend = -1;
+  enum class Answer { kConfirmed, kRefused, kRetry, kStale };
   // The host's first field for the entry on its way (-1 also for a failed
-  // request). refused gets the entry the host refused.
-  Answer OnAnswer(int firstField, std::int64_t nowMs, CCOutboxEntry* refused = nullptr);
+  // request), answering send number `send` (kLatestSend: whichever is on its
+  // way); an answer to an earlier send, given up on, is kStale and changes
+  // nothing. refused gets the entry the host answered.
+  Answer OnAnswer(int firstField, std::int64_t nowMs, CCOutboxEntry* refused = nullptr,
+                  int send = kLatestSend);
 
  private:
   bool Save(const std::vector<CCOutboxEntry>& entries);
@@ -69,6 +81,8 @@ class CCOutbox {
   std::string path_;
   std::vector<CCOutboxEntry> entries_;
   bool inFlight_ = false;
+  std::int64_t sentMs_ = 0;
+  int sends_ = 0;
   std::int64_t nextTryMs_ = 0;
   std::int64_t pauseMs_ = kCCOutboxFirstPauseMs;
 };

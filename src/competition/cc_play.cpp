@@ -1,5 +1,6 @@
 #include "competition/cc_play.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qv {
@@ -83,6 +84,39 @@ std::string CCSubmitRefusal(const CCSubmitView& v) {
 
 bool CCSubmitEnabled(int state, int cursorPly, int loadedPlies) {
   return (state == kCCUserToMove || state == kCCDrawOffered) && cursorPly == loadedPlies + 1;
+}
+
+int CCResetKeepPlies(int state, int loadedPlies) {
+  return loadedPlies + (state == kCCMoveSubmitted ? 1 : 0);
+}
+
+bool StoreOwnCCStatistics(RatingCategory& block, const CCStatistics& s) {
+  const CCStatistics held = {block.rating,       block.winsAsWhite,  block.winsAsBlack,
+                             block.drawsAsWhite, block.drawsAsBlack, block.lossesAsWhite,
+                             block.lossesAsBlack};
+  if (held == s) return false;
+  block = RatingCategory{};
+  block.rating = s[0];
+  block.winsAsWhite = s[1];
+  block.winsAsBlack = s[2];
+  block.drawsAsWhite = s[3];
+  block.drawsAsBlack = s[4];
+  block.lossesAsWhite = s[5];
+  block.lossesAsBlack = s[6];
+  return true;
+}
+
+void SetCCRatingEntry(RatingEntry& entry, const CCStatistics& s) {
+  const auto narrow = [](std::int32_t value) {
+    return static_cast<std::uint16_t>(std::clamp<std::int32_t>(value, 0, 0xFFFF));
+  };
+  entry.rating = narrow(s[0]);
+  entry.winsWhite = narrow(s[1]);
+  entry.winsBlack = narrow(s[2]);
+  entry.drawsWhite = narrow(s[3]);
+  entry.drawsBlack = narrow(s[4]);
+  entry.lossesWhite = narrow(s[5]);
+  entry.lossesBlack = narrow(s[6]);
 }
 
 bool CCPaging::Step(Button button) {

@@ -7,8 +7,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
+
+#include "app/users.h"
+#include "online/front/session_records.h"
 
 namespace qv {
 
@@ -53,6 +57,23 @@ std::string CCSubmitRefusal(const CCSubmitView& view);
 // and no move on its way.
 bool CCSubmitEnabled(int state, int cursorPly, int loadedPlies);
 
+// Reset Board: the plies the game keeps, the loaded ones and, while it is
+// on its way, the move submitted.
+int CCResetKeepPlies(int state, int loadedPlies);
+
+// The user's own correspondence statistics at the head of a getccgames
+// reply: the rating, wins as White and as Black, draws as White and as
+// Black, losses as White and as Black.
+using CCStatistics = std::array<std::int32_t, 7>;
+// The correspondence block of the user record's online blocks, and of the
+// lobby's player record.
+inline constexpr int kCCRatingBlock = 4;
+// Replaces the block by one holding these values and zeros elsewhere;
+// false, and the block untouched, when it already holds them.
+bool StoreOwnCCStatistics(RatingCategory& block, const CCStatistics& statistics);
+// The lobby record's row of the same (held to 16 bits).
+void SetCCRatingEntry(RatingEntry& entry, const CCStatistics& statistics);
+
 // The page of a list: 1-based, and the count (0 until one came).
 struct CCPaging {
   int page = 1;
@@ -66,6 +87,9 @@ struct CCPlay {
   std::optional<CCGameInfo> current;  // the game on the board, owned
   int state = kCCNotUserToMove;
   int loadedPlies = 0;
+  // The result the submitted move gives the position (mate, a drawn
+  // position), shown once the host has the move; 0 for none.
+  int submittedResult = 0;
 };
 // The program's one correspondence play.
 CCPlay& TheCCPlay();

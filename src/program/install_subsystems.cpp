@@ -7,6 +7,7 @@
 #include "board/panels/install_panels.h"
 #include "community/ui/install_community.h"
 #include "competition/ui/cc_install.h"
+#include "competition/ui/ladder_install.h"
 #include "database/ui/install_database_room.h"
 #include "drills/install_tablebases.h"
 #include "drills/ui/drills/endgame_drill.h"
@@ -141,6 +142,7 @@ void InstallSubsystems() {
   InstallMiniGamesRoom();
   InstallOnline();
   InstallCorrespondence();
+  InstallLadders();
   InstallCommunity();
 }
 

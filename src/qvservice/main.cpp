@@ -6,7 +6,8 @@
 // --web-cert and --web-key; --web-px-ini names the served "PX.ini";
 // --web-fault makes it misbehave for tests: nostart, split, noend, oversize,
 // refuse); --web-test-clock on serves the test control that moves the host's
-// clock forward.
+// clock forward; --web-ladder-experience <games>:<rating> sets what a player
+// needs to create a ladder (50:1200 unless told).
 #include <signal.h>
 
 #include <cstdio>
@@ -31,7 +32,8 @@ int Usage() {
       stderr,
       "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
       "[--ports-file <file>] [--web <address>:<port>] [--web-cert <file>] "
-      "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>] [--web-test-clock on]\n");
+      "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>] [--web-test-clock on] "
+      "[--web-ladder-experience <games>:<rating>]\n");
   return 2;
 }
 
@@ -79,6 +81,15 @@ int main(int argc, char** argv) {
     } else if (arg == "--web-test-clock") {
       if (value != "on") return Usage();
       web.testClock = true;
+    } else if (arg == "--web-ladder-experience") {
+      int games = 0;
+      int rating = 0;
+      char tail = 0;
+      if (std::sscanf(value.c_str(), "%d:%d%c", &games, &rating, &tail) != 2 || games < 0 ||
+          rating < 0)
+        return Usage();
+      web.ladders.experienceGames = games;
+      web.ladders.experienceRating = rating;
     } else {
       return Usage();
     }

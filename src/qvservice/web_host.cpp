@@ -17,7 +17,9 @@
 #include "online/front/web_codec.h"
 #include "online/front/web_reply.h"
 #include "qvservice/cc_store.h"
+#include "qvservice/ladder_store.h"
 #include "qvservice/service_store.h"
+#include "qvservice/tournament_store.h"
 #include "qvservice/web_query.h"
 #include "qvservice/web_store.h"
 
@@ -130,6 +132,8 @@ struct WebHost::State {
   int port = 0;
   WebStore store;
   CCStore cc;
+  LadderStore ladders;
+  TournamentStore tournaments;
   std::atomic<std::int64_t> clockOffset{0};
   ServiceStore accounts;
   std::mutex accountsLock;
@@ -148,6 +152,12 @@ struct WebHost::State {
   void ServeMessages(httplib::Response& res, const std::string& account, const std::string& user);
   void ServeProfile(httplib::Response& res, std::int64_t playerId);
   std::int64_t Now() const { return static_cast<std::int64_t>(std::time(nullptr)) + clockOffset; }
+  // The ladder scripts; false for another script.
+  bool ServeLadders(const std::string& script, const std::string& account,
+                    const WebQueryPairs& query, httplib::Response& res);
+  // The tournament scripts; false for another script.
+  bool ServeTournaments(const std::string& script, const std::string& account,
+                        const WebQueryPairs& query, bool post, httplib::Response& res);
   // The correspondence scripts; false for another script.
   bool ServeCorrespondence(const std::string& script, const std::string& account,
                            const WebQueryPairs& query, httplib::Response& res);
@@ -214,6 +224,226 @@ void WebHost::State::ServeProfile(httplib::Response& res, std::int64_t playerId)
   }
   fields.push_back("0");
   Answer(res, fields);
+}
+
+namespace {
+
+// A ladder game's result as the clients send it; -1 for another text.
+int LadderResultCode(const std::string& text) {
+  if (text == "white_wins") return 2;
+  if (text == "black_wins") return 1;
+  if (text == "draw") return 9;
+  return -1;
+}
+
+}  // namespace
+
+bool WebHost::State::ServeLadders(const std::string& script, const std::string& account,
+                                  const WebQueryPairs& query, httplib::Response& res) {
+  const std::string now = std::to_string(Now());
+  const std::int64_t ladderId = QueryNumber(query, "ladderId", -1);
+  // Refusals alone; success: the time and the player status.
+  const auto answerCode = [&](std::int64_t code) {
+    Answer(res, code <= 0 ? std::vector<std::string>{std::to_string(code)}
+                          : std::vector<std::string>{now, "0"});
+  };
+  if (script == "/requests/createladder.php") {
+    if (QueryText(query, "ladder") != account) {
+      answerCode(kLadderBadInput);
+      return true;
+    }
+    const ResultTally tally = store.Tally(account);
+    answerCode(ladders.Create(account, static_cast<int>(QueryNumber(query, "rp", -1)),
+                              static_cast<int>(QueryNumber(query, "length", -1)),
+                              tally.wins + tally.draws + tally.losses, store.Rating(account),
+                              Now()));
+  } else if (script == "/requests/joinladder.php") {
+    answerCode(ladders.Join(account, ladderId, Now()));
+  } else if (script == "/requests/getladders.php") {
+    const std::vector<LadderSummary> list = ladders.List(account);
+    std::vector<std::string> fields{now, "0", std::to_string(list.size())};
+    for (const LadderSummary& l : list) {
+      for (const std::string& field :
+           {std::to_string(l.id), std::string("1"), Filled(l.host), std::string("0"),
+            std::to_string(l.hostRating), std::to_string(l.start),
+            std::to_string(l.registrationEnd), std::to_string(l.end), std::to_string(l.players),
+            std::string(l.member ? "1" : "0")})
+        fields.push_back(field);
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/getladderinfo.php") {
+    std::vector<LadderStanding> standings;
+    if (!ladders.Standings(ladderId, account, standings)) {
+      Answer(res, {std::to_string(kLadderUnknown)});
+      return true;
+    }
+    std::vector<std::string> fields{now, "0", std::to_string(ladderId)};
+    std::size_t used = FieldsSize(fields);
+    for (const LadderStanding& p : standings) {
+      std::vector<std::string> row{Filled(p.name),
+                                   std::to_string(p.rating),
+                                   std::to_string(p.ranking),
+                                   std::to_string(p.wins),
+                                   std::to_string(p.draws),
+                                   std::to_string(p.losses),
+                                   std::to_string(p.againstAsker.size())};
+      for (const LadderGameResult& game : p.againstAsker) {
+        row.push_back(std::string(1, game.colour));
+        row.push_back(std::to_string(game.result));
+      }
+      // Whole rows only, under the client's answer limit.
+      const std::size_t size = FieldsSize(row);
+      if (used + size > kReplyBudget) break;
+      used += size;
+      fields.insert(fields.end(), row.begin(), row.end());
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/getladderplayerinfo.php") {
+    const int games = ladders.GamesBetween(ladderId, account, QueryText(query, "opponent"));
+    if (games < 0) {
+      Answer(res, {std::to_string(kLadderUnknown)});
+      return true;
+    }
+    Answer(res, {now, "0", std::to_string(ladderId), std::to_string(games)});
+  } else if (script == "/requests/updateladder.php") {
+    // A player's own report; the host books the game when both agree.
+    const int result = LadderResultCode(QueryText(query, "result"));
+    const LadderReport report = result < 0
+                                    ? LadderReport::kRefused
+                                    : ladders.Report(ladderId, account, QueryText(query, "white"),
+                                                     QueryText(query, "black"), result, Now());
+    Answer(res, {std::to_string(static_cast<int>(report))});
+  } else if (script == "/requests/updategloballadder.php") {
+    // The global rating moves only through both players' agreed points
+    // (storegamepoints); a report here books nothing.
+    const std::string white = QueryText(query, "white");
+    const std::string black = QueryText(query, "black");
+    Answer(res, {account == white || account == black ? "1" : "0"});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool WebHost::State::ServeTournaments(const std::string& script, const std::string& account,
+                                      const WebQueryPairs& query, bool post,
+                                      httplib::Response& res) {
+  const std::int64_t now = Now();
+  const std::string nowText = std::to_string(now);
+  const std::int64_t id = QueryNumber(query, "tournamentId", -1);
+  const auto answerCode = [&](std::int64_t code) {
+    Answer(res, code <= 0 ? std::vector<std::string>{std::to_string(code)}
+                          : std::vector<std::string>{nowText, "0"});
+  };
+  if (script == "/requests/createtournament.php" || script == "/requests/jointournament.php") {
+    // A password travels in a POST body only.
+    const std::string password = QueryText(query, "password");
+    if (!post && !password.empty()) {
+      res.status = 405;
+      return true;
+    }
+    if (script == "/requests/jointournament.php") {
+      answerCode(tournaments.Join(account, id, password, store.Rating(account), now));
+      return true;
+    }
+    TournamentSettings s;
+    s.host = account;
+    s.text = QueryText(query, "tournament");
+    s.timeType = static_cast<int>(QueryNumber(query, "timeType", 0));
+    s.minutesPerGame = static_cast<int>(QueryNumber(query, "minPerGame", -1));
+    s.startDelay = QueryNumber(query, "startTime", -1);
+    s.minRating = static_cast<int>(QueryNumber(query, "minRating", -1));
+    s.maxRating = static_cast<int>(QueryNumber(query, "maxRating", -1));
+    s.slots = static_cast<int>(QueryNumber(query, "numSlots", -1));
+    s.isPrivate = !password.empty();
+    s.password = password;
+    answerCode(tournaments.Create(s, now));
+  } else if (script == "/requests/gettournaments.php") {
+    const std::vector<TournamentSummary> list = tournaments.List(account, now);
+    std::vector<std::string> fields{nowText, "0", std::to_string(list.size())};
+    for (const TournamentSummary& t : list) {
+      for (const std::string& field :
+           {std::to_string(t.id), std::string("0"), Filled(t.host), std::to_string(t.status),
+            std::string("0"), std::string("0"), std::to_string(t.timeType),
+            std::to_string(t.minutes), std::string("0"), std::to_string(store.Rating(t.host)),
+            std::to_string(t.start), std::to_string(t.minRating), std::to_string(t.maxRating),
+            std::to_string(t.slots), std::to_string(t.players),
+            std::string(t.registered ? "1" : "0"), std::string(t.isPrivate ? "1" : "0"),
+            Filled(t.text)})
+        fields.push_back(field);
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/gettournamentplayers.php") {
+    std::vector<TournamentStanding> players;
+    if (!tournaments.Standings(id, now, players)) {
+      Answer(res, {std::to_string(kTournamentBadInput)});
+      return true;
+    }
+    std::vector<std::string> fields{nowText, "0", std::to_string(id),
+                                    std::to_string(players.size())};
+    for (const TournamentStanding& p : players) {
+      const double points = p.wins + 0.5 * p.draws;
+      char text[32];
+      std::snprintf(text, sizeof text, "%g", points);
+      for (const std::string& field :
+           {Filled(p.name), std::to_string(p.ranking), std::to_string(p.rating), std::string(text),
+            std::to_string(p.number), std::to_string(p.wins), std::to_string(p.draws),
+            std::to_string(p.losses)})
+        fields.push_back(field);
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/gettournamentschedule.php") {
+    std::vector<TournamentGame> games;
+    if (!tournaments.Schedule(id, now, games)) {
+      Answer(res, {std::to_string(kTournamentBadInput)});
+      return true;
+    }
+    // Every round holds the same number of games; each round's time
+    // comes before its first game.
+    int perRound = 0;
+    for (const TournamentGame& g : games)
+      perRound += g.round == 1 ? 1 : 0;
+    std::vector<std::string> fields{nowText,
+                                    "0",
+                                    std::to_string(id),
+                                    std::to_string(games.size()),
+                                    "0",
+                                    std::to_string(perRound)};
+    for (std::size_t k = 0; k < games.size(); ++k) {
+      if (perRound > 0 && k % static_cast<std::size_t>(perRound) == 0)
+        fields.push_back(std::to_string(games[k].roundTime));
+      fields.push_back(std::to_string(games[k].whiteNumber));
+      fields.push_back(std::to_string(games[k].blackNumber));
+      fields.push_back(std::to_string(games[k].result));
+    }
+    Answer(res, fields);
+  } else if (script == "/requests/getnextgame.php") {
+    std::int64_t tid = 0;
+    TournamentGame game;
+    if (!tournaments.NextGame(account, id, now, tid, game)) {
+      Answer(res, {nowText, "0", "0"});
+      return true;
+    }
+    Answer(res,
+           {nowText, "0", std::to_string(tid), std::to_string(game.round), game.white, game.black,
+            std::to_string(game.roundTime),
+            std::to_string(std::max<std::int64_t>(game.roundTime - now, -99999)), "0", "1", "0"});
+  } else if (script == "/requests/sendtournamentgamestart.php") {
+    const bool came =
+        tournaments.GameStart(account, id, static_cast<int>(QueryNumber(query, "round", -1)), now);
+    Answer(res, {came ? nowText : "0"});
+  } else if (script == "/requests/sendtournamentresult.php") {
+    // A player's own report; the host books the game when both agree.
+    const TournamentReport report = tournaments.Report(
+        account, id, static_cast<int>(QueryNumber(query, "round", -1)), QueryText(query, "white"),
+        QueryText(query, "black"), static_cast<int>(QueryNumber(query, "result", -1)), now);
+    Answer(res, report == TournamentReport::kRefused
+                    ? std::vector<std::string>{"0"}
+                    : std::vector<std::string>{nowText, std::to_string(static_cast<int>(report))});
+  } else {
+    return false;
+  }
+  return true;
 }
 
 bool WebHost::State::ServeCorrespondence(const std::string& script, const std::string& account,
@@ -458,6 +688,8 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
     }
   }
   if (ServeCorrespondence(script, account, query, res)) return;
+  if (ServeLadders(script, account, query, res)) return;
+  if (ServeTournaments(script, account, query, post, res)) return;
   if (script == "/test/advanceclock.php" && options.testClock) {
     const std::int64_t seconds = QueryNumber(query, "seconds", -1);
     if (seconds < 0 || seconds > 400LL * 86400) {
@@ -519,7 +751,11 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
   } else if (script == "/requests/storegame.php") {
     const std::string white = QueryText(query, "white");
     const std::string black = QueryText(query, "black");
-    if (account != white && account != black) {
+    const int type = static_cast<int>(QueryNumber(query, "type", 0));
+    const std::int64_t eventId = QueryNumber(query, "eventId", 0);
+    // A ladder game is stored only for a ladder both players belong to.
+    if ((account != white && account != black) ||
+        (type == 1 && (!ladders.IsMember(eventId, white) || !ladders.IsMember(eventId, black)))) {
       res.status = 403;
       return;
     }
@@ -592,8 +828,11 @@ WebHost::~WebHost() {
 bool WebHost::Start(std::string& error) {
   State& s = *state_;
   if (!s.store.Open(s.options.dataFolder, error) || !s.cc.Open(s.options.dataFolder, error) ||
+      !s.ladders.Open(s.options.dataFolder, error) ||
+      !s.tournaments.Open(s.options.dataFolder, error) ||
       !s.accounts.Open(s.options.dataFolder, error))
     return false;
+  s.ladders.SetOptions(s.options.ladders);
   if (!s.options.certFile.empty() || !s.options.keyFile.empty()) {
     auto secure =
         std::make_unique<httplib::SSLServer>(s.options.certFile.c_str(), s.options.keyFile.c_str());

@@ -26,6 +26,26 @@
 // travels with its move; its answer is the time and 1 (landed) or 2 (had
 // it already).
 //
+// The ladder scripts (createladder, joinladder, getladders, getladderinfo,
+// getladderplayerinfo, updateladder, updategloballadder) act on the host's
+// own record of the ladders (ladder_store.h) on the host's clock. A ladder
+// game counts when both its players report the same result with
+// updateladder (its answer: 1 waiting for the other, 2 booked, 3 the reports
+// differ, 0 refused); the ranking in getladderinfo is the host's.
+// updategloballadder books nothing: the global rating moves with the agreed
+// storegamepoints reports. storegame of a ladder game (type 1) is taken only
+// for a ladder both players belong to.
+//
+// The tournament scripts (createtournament, jointournament, gettournaments,
+// gettournamentplayers, gettournamentschedule, getnextgame,
+// sendtournamentgamestart, sendtournamentresult) act on the host's own
+// record (tournament_store.h) on the host's clock: the schedule, the
+// absences and the results are the host's. A tournament password travels in
+// a POST body only (a GET carrying one is refused with HTTP 405); a
+// tournament created with a password is private. sendtournamentresult
+// answers the time and 1 (waiting for the other player), 2 (booked) or 3
+// (the reports differ), or 0.
+//
 // A test switch makes the host misbehave in one way for every answer;
 // another serves "test/advanceclock.php?seconds=N", which moves the host's
 // clock forward.
@@ -35,6 +55,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include "qvservice/ladder_store.h"
 
 namespace qv {
 
@@ -58,6 +80,7 @@ struct WebHostOptions {
   WebFault fault = WebFault::kNone;
   int tokenLifetimeSeconds = 12 * 3600;
   bool testClock = false;  // serves test/advanceclock.php
+  LadderStoreOptions ladders;
 };
 
 class WebHost {

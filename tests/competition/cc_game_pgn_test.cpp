@@ -92,9 +92,22 @@ TEST(CCGamePgn, EndAfterALoad) {
     bool ask;
     int result;
   } cases[] = {
-      {18, kWhite, 0, true, 0},   {18, kBlack, 0, false, 0}, {19, kBlack, 0, true, 0},
-      {19, kWhite, 0, false, 0},  {9, kWhite, 0, false, 9},  {10, kBlack, 0, false, 10},
-      {11, kWhite, 2, false, 11}, {0, kWhite, 2, false, 2},  {1, kBlack, 0, false, 0},
+      {18, kWhite, 0, true, 0},
+      {18, kBlack, 0, false, 0},
+      {19, kBlack, 0, true, 0},
+      {19, kWhite, 0, false, 0},
+      {9, kWhite, 0, false, 9},
+      {10, kBlack, 0, false, 10},
+      {11, kWhite, 2, false, 11},
+      {0, kWhite, 2, false, 2},
+      {1, kBlack, 0, false, 0},
+      // The host decided it, whatever the position says.
+      {2, kWhite, 0, false, 1},
+      {24, kBlack, 0, false, 2},
+      {22, kBlack, 0, false, 22},
+      {23, kWhite, 0, false, 23},
+      {6, kWhite, 0, false, 6},
+      {5, kWhite, 0, false, 0},
   };
   for (const Case& c : cases) {
     const CCGameEnd end = CheckCCGameEnd(c.status, c.opponentColour, c.positionResult);

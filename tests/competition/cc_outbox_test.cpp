@@ -128,6 +128,29 @@ TEST_F(CCOutboxTest, AnEntryIsKeptAcrossARestartUntilTheHostAnswersAndGoesInOrde
   EXPECT_EQ(box.OnAnswer(1, 7000), CCOutbox::Answer::kRetry);
 }
 
+TEST_F(CCOutboxTest, ASendThatIsNeverAnsweredIsMadeAgainAndItsLateAnswerIsIgnored) {
+  CCOutbox box(path);
+  ASSERT_TRUE(box.Add(Move(5, 0, "e2-e4")));
+  ASSERT_TRUE(box.Add(Signal(5, 18)));
+  const int first = box.MarkSent(1000);
+  // The answer was dropped (the connection reset): the outbox is not held.
+  EXPECT_EQ(box.Due(1000 + kCCOutboxAnswerWaitMs - 1), nullptr);
+  const CCOutboxEntry* again = box.Due(1000 + kCCOutboxAnswerWaitMs);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(*again, Move(5, 0, "e2-e4"));
+  const int second = box.MarkSent(1000 + kCCOutboxAnswerWaitMs);
+  EXPECT_NE(first, second);
+  // The first send's answer turns up after all: it is not the second's.
+  EXPECT_EQ(box.OnAnswer(1, 200000, nullptr, first), CCOutbox::Answer::kStale);
+  EXPECT_EQ(box.Entries().size(), 2u);
+  EXPECT_EQ(box.Due(200000), nullptr);  // the second send is still on its way
+  CCOutboxEntry answered;
+  EXPECT_EQ(box.OnAnswer(2, 200000, &answered, second), CCOutbox::Answer::kConfirmed);
+  EXPECT_EQ(answered, Move(5, 0, "e2-e4"));
+  ASSERT_NE(box.Due(200000), nullptr);
+  EXPECT_EQ(*box.Due(200000), Signal(5, 18));
+}
+
 TEST_F(CCOutboxTest, AnUnwritableFileKeepsNothingAndADamagedOneIsReported) {
   CCOutbox nowhere((folder / "missing" / "ccoutbox.txt").string());
   EXPECT_FALSE(nowhere.Add(Move(1, 0, "e2-e4")));

@@ -102,5 +102,47 @@ TEST(CCPlay, PagingStopsAtBothEnds) {
   EXPECT_EQ(three.page, 1);
 }
 
+TEST(CCPlay, ResetBoardKeepsTheMoveOnItsWay) {
+  EXPECT_EQ(CCResetKeepPlies(kCCUserToMove, 12), 12);
+  EXPECT_EQ(CCResetKeepPlies(kCCDrawOffered, 12), 12);
+  EXPECT_EQ(CCResetKeepPlies(kCCMoveSubmitted, 12), 13);
+  EXPECT_EQ(CCResetKeepPlies(kCCNotUserToMove, 0), 0);
+}
+
+TEST(CCPlay, OwnStatisticsReplaceTheBlockOnlyWhenTheyChanged) {
+  RatingCategory block;
+  block.rating = 1500;
+  block.bestRating = 1612;
+  block.bestRatingDate[0] = '1';
+  block.winsAsWhite = 3;
+  block.winsAsBlack = 1;
+  block.drawsAsWhite = 2;
+  block.drawsAsBlack = 0;
+  block.lossesAsWhite = 4;
+  block.lossesAsBlack = 5;
+  const RatingCategory before = block;
+  EXPECT_FALSE(StoreOwnCCStatistics(block, {1500, 3, 1, 2, 0, 4, 5}));
+  EXPECT_EQ(block, before);
+
+  ASSERT_TRUE(StoreOwnCCStatistics(block, {1516, 4, 1, 2, 0, 4, 5}));
+  RatingCategory wanted;
+  wanted.rating = 1516;
+  wanted.winsAsWhite = 4;
+  wanted.winsAsBlack = 1;
+  wanted.drawsAsWhite = 2;
+  wanted.lossesAsWhite = 4;
+  wanted.lossesAsBlack = 5;
+  EXPECT_EQ(block, wanted);  // zeros elsewhere: best rating and its date too
+
+  RatingEntry entry;
+  SetCCRatingEntry(entry, {70000, -3, 1, 2, 0, 4, 5});
+  EXPECT_EQ(entry.rating, 0xFFFF);
+  EXPECT_EQ(entry.winsWhite, 0);
+  EXPECT_EQ(entry.winsBlack, 1);
+  EXPECT_EQ(entry.drawsWhite, 2);
+  EXPECT_EQ(entry.lossesWhite, 4);
+  EXPECT_EQ(entry.lossesBlack, 5);
+}
+
 }  // namespace
 }  // namespace qv

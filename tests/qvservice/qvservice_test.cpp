@@ -27,6 +27,7 @@
 #include "community/player_profile.h"
 #include "competition/cc_game_pgn.h"
 #include "competition/cc_outbox.h"
+#include "competition/competition_replies.h"
 #include "online/front/network_interface.h"
 #include "online/front/px_connection.h"
 #include "online/front/web_client.h"
@@ -2308,6 +2309,80 @@ TEST(CorrespondenceLab, AGameSurvivesRestartsOfTheHostAndOfBothClientsWithOnePgn
   EXPECT_EQ(alice->Pgn(gid, 32, "bob"), hostPgn);
   EXPECT_EQ(bob->Pgn(gid, 16, "alice"), hostPgn);
   EXPECT_NE(hostPgn.find(" 1. f3 e5 2. g4 Qh4"), std::string::npos) << hostPgn;
+  alice.reset();
+  bob.reset();
+  host.reset();
+  fs::remove_all(folder);
+}
+
+// A ladder game between two clients through a qvservice process: each player
+// reports the result, the host going down hard between the two reports; the
+// game is booked once, when the second report agrees, and the host's ranking
+// moves.
+TEST(LadderLab, AGameReportedByBothPlayersMovesTheRankingOnTheHost) {
+  const fs::path folder = fs::temp_directory_path() / ("qv_ladder_lab_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  {
+    ServiceStore accounts;
+    std::string error;
+    ASSERT_TRUE(accounts.Open(folder.string(), error)) << error;
+    bool taken = false;
+    for (const char* name : {"alice", "bob"})
+      ASSERT_TRUE(accounts.CreateAccount(name, std::string(name) + "Pass1", {}, taken));
+  }
+  const std::uint16_t port = FreeTcpPort();
+  const std::vector<std::string> web = {"--web", "127.0.0.1:" + std::to_string(port),
+                                        "--web-ladder-experience", "0:0"};
+  auto host = std::make_unique<HostProcess>(folder);
+  ASSERT_TRUE(host->Start(web));
+  auto alice = std::make_unique<CCLabClient>("alice", folder, port);
+  auto bob = std::make_unique<CCLabClient>("bob", folder, port);
+  const auto first = [](const std::string& answer) {
+    const auto fields = SplitWebFields(answer);
+    return fields.empty() ? std::string() : fields[0];
+  };
+  ASSERT_GT(std::atoll(first(alice->Ask([&](auto cb) {
+                         alice->Web().CreateLadder("alice", "alice", 0, 0, cb);
+                       })).c_str()),
+            0);
+  const auto ladders =
+      ReadLaddersReply(bob->Ask([&](auto cb) { bob->Web().GetLadders("bob", cb); }));
+  ASSERT_TRUE(ladders && ladders->ladders.size() == 1);
+  const int id = ladders->ladders[0].id;
+  ASSERT_GT(
+      std::atoll(first(bob->Ask([&](auto cb) { bob->Web().JoinLadder("bob", id, cb); })).c_str()),
+      0);
+  const auto ranking = [&](CCLabClient& c, const char* name) {
+    const auto info =
+        ReadLadderInfoReply(c.Ask([&](auto cb) { c.Web().GetLadderInfo(name, id, cb); }));
+    std::string order;
+    for (const LadderPlayerEntry& p : info ? info->players : std::vector<LadderPlayerEntry>{})
+      order += p.name + ":" + std::to_string(p.ranking) + ":" + std::to_string(p.rating) + " ";
+    return order;
+  };
+  EXPECT_EQ(ranking(*bob, "bob"), "alice:1:1200 bob:2:1200 ");
+
+  // Bob has White and wins.
+  ASSERT_EQ(
+      bob->Ask([&](auto cb) { bob->Web().SendLiveGameStart("bob", "bob", "alice", 77, "", cb); }),
+      "1#");
+  EXPECT_EQ(first(bob->Ask(
+                [&](auto cb) { bob->Web().UpdateLadder(id, "bob", "alice", "white_wins", cb); })),
+            "1");
+  host->Kill(SIGKILL);
+  ASSERT_TRUE(host->Start(web));
+  alice = std::make_unique<CCLabClient>("alice", folder, port);
+  bob = std::make_unique<CCLabClient>("bob", folder, port);
+  EXPECT_EQ(ranking(*alice, "alice"), "alice:1:1200 bob:2:1200 ");
+  EXPECT_EQ(first(alice->Ask(
+                [&](auto cb) { alice->Web().UpdateLadder(id, "bob", "alice", "white_wins", cb); })),
+            "2");
+  // Sent again after its answer was lost: booked once all the same.
+  EXPECT_EQ(first(bob->Ask(
+                [&](auto cb) { bob->Web().UpdateLadder(id, "bob", "alice", "white_wins", cb); })),
+            "2");
+  EXPECT_EQ(ranking(*alice, "alice"), "bob:1:1216 alice:2:1184 ");
   alice.reset();
   bob.reset();
   host.reset();

@@ -7,6 +7,9 @@
 #include <memory>
 
 #include "app/app_state.h"
+#include "app/command_ids.h"
+#include "app/message_box_ids.h"
+#include "app/users.h"
 #include "board/panels/panel_hooks.h"
 #include "chess/board.h"
 #include "community/list_cache_replies.h"
@@ -23,8 +26,11 @@
 #include "game/game_result.h"
 #include "game/game_services.h"
 #include "game/pgn_reader.h"
+#include "game/take_back.h"
+#include "gui/dialogs/message_box.h"
 #include "online/front/web_client.h"
 #include "online/front/web_reply.h"
+#include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
 
@@ -82,6 +88,7 @@ void EnableSubmit(bool enable) {
 }
 
 void ShowCCGameOver(int result);
+bool AskCCYesNo(const char* text);
 
 bool IsCCGame(GameRecord* game) {
   return game != nullptr && (game->flags & kCorrespondenceGame) != 0;
@@ -89,9 +96,9 @@ bool IsCCGame(GameRecord* game) {
 
 }  // namespace
 
-void OpenCCGame(const CCGameRecord& record) {
+void OpenCCGame(const CCGameRecord& record, bool reload) {
   const CCGameRecord copy = record;
-  TheWebClient().GetMovesString(copy.gameId, [copy](int, const std::string& text) {
+  TheWebClient().GetMovesString(copy.gameId, [copy, reload](int, const std::string& text) {
     const std::vector<std::string> fields = SplitWebFields(text);
     if (fields.empty() || (!fields[0].empty() && fields[0][0] == '-')) {
       ShowCCText(CCRefusalText(fields.empty() ? -1 : AnswerCode(fields[0])));
@@ -138,11 +145,42 @@ void OpenCCGame(const CCGameRecord& record) {
                  : copy.status == 0            ? kCCUserToMove
                                                : kCCNotUserToMove;
     ActivateGame(game);
-    const CCGameEnd end = CheckCCGameEnd(copy.status, copy.opponentColour, 0);
-    if (end.askDraw) ShowCCText("Draw requested. Your opponent offers a draw.");
-    if (end.result != 0) ShowCCText(GameResultText(end.result) ? GameResultText(end.result) : "");
     EnableSubmit(false);
+    CheckLoadedCCGame(game, copy.status, copy.opponentColour, reload);
   });
+}
+
+void CheckLoadedCCGame(GameRecord* game, int status, int opponentColour, bool reload) {
+  CCPlay& play = TheCCPlay();
+  const CCGameEnd end = CheckCCGameEnd(status, opponentColour, ComputeGameResult(game));
+  // Asked once: an answer still on its way is not asked for again.
+  if (end.askDraw && play.current && !Outbox().HasSignal(play.current->gameId)) {
+    const bool accept = AskCCYesNo("Draw requested. Do you accept?");
+    CCOutboxEntry answer;
+    answer.kind = CCOutboxEntry::Kind::kSignal;
+    answer.gameId = play.current->gameId;
+    answer.event = CCDrawAnswerStatus(status, accept);
+    if (!Outbox().Add(answer)) {
+      ShowCCText("The answer could not be kept for sending; it was not sent.");
+    } else {
+      // The agreed draw shows once the host has it.
+      play.current->status = answer.event;
+      if (!accept) play.state = kCCUserToMove;
+      PumpCCOutbox();
+    }
+    return;
+  }
+  if (end.result == 0) return;
+  SetGameResult(game, end.result);
+  play.state = kCCNotUserToMove;
+  const char* text = GameResultText(end.result);
+  if (reload) {
+    // The host's news while the game was on the board: the end window.
+    ShowCCGameOver(end.result);
+  } else {
+    ShowCCText(text != nullptr ? text : "");
+    ShowModelessMessageBoxTimed(text != nullptr ? text : "", kMbOk, nullptr, 0, 10);
+  }
 }
 
 void SubmitCCMove() {
@@ -167,6 +205,12 @@ void SubmitCCMove() {
   const std::string text = next != nullptr ? CCMoveText(game->board, *next, side) : std::string();
   GoToPly(game, play.loadedPlies + 1);
   if (text.empty()) return;
+  // Moves past the one sent go.
+  while (MoveCount(game) > play.loadedPlies + 1 && GoToPly(game, MoveCount(game)) &&
+         TakeBackAndDeleteMove(game) == 0) {
+  }
+  GoToPly(game, play.loadedPlies + 1);
+  const int ending = ComputeGameResult(game);
   CCOutboxEntry entry;
   entry.kind = CCOutboxEntry::Kind::kMove;
   entry.gameId = play.current->gameId;
@@ -178,6 +222,7 @@ void SubmitCCMove() {
     return;
   }
   play.state = kCCMoveSubmitted;
+  play.submittedResult = ending > 0 ? ending : 0;
   EnableSubmit(false);
   PumpCCOutbox();
 }
@@ -213,11 +258,14 @@ void PumpCCOutbox() {
   if (due == nullptr || FrontConnectionState() < kWebLoggedInState) return;
   const std::string own = CurrentUserName();
   const CCOutboxEntry entry = *due;
-  const auto answered = [](int, const std::string& text) {
+  const int send = box.MarkSent(NowMs());
+  const auto answered = [send](int, const std::string& text) {
     CCOutboxEntry refused;
-    const CCOutbox::Answer answer = Outbox().OnAnswer(AnswerCode(text), NowMs(), &refused);
+    const CCOutbox::Answer answer = Outbox().OnAnswer(AnswerCode(text), NowMs(), &refused, send);
+    if (answer == CCOutbox::Answer::kStale) return;
     KeepPumpingWhileQueued();
     CCPlay& play = TheCCPlay();
+    const bool onBoard = play.current && play.current->gameId == refused.gameId;
     if (answer == CCOutbox::Answer::kRefused) {
       // The host said no: the user sees why, and the game may be sent again.
       ShowCCText(CCRefusalText(AnswerCode(text)));
@@ -226,20 +274,29 @@ void PumpCCOutbox() {
         play.state = kCCUserToMove;
     } else if (answer == CCOutbox::Answer::kConfirmed &&
                refused.kind == CCOutboxEntry::Kind::kSignal &&
-               (refused.event == 10 || refused.event == 11) && play.current &&
-               play.current->gameId == refused.gameId) {
+               (refused.event == 9 || refused.event == 10 || refused.event == 11) && onBoard) {
+      // A resignation or an agreed draw: the end once the host has it.
       ShowCCGameOver(refused.event);
     } else if (answer == CCOutbox::Answer::kConfirmed) {
-      if (play.current && play.current->gameId == refused.gameId &&
-          refused.kind == CCOutboxEntry::Kind::kMove)
+      if (onBoard && refused.kind == CCOutboxEntry::Kind::kMove) {
+        ShowModelessMessageBoxTimed("The move was submitted successfully.", kMbOk, nullptr, 0, 8);
         ShowCCText("The move was submitted successfully.");
+        if (refused.offerDraw) play.state = kCCNotUserToMove;
+        // The move ended the game (mate, a drawn position): the host ended it too.
+        if (play.submittedResult != 0) {
+          SetGameResult(CurrentGame(), play.submittedResult);
+          ShowCCGameOver(play.submittedResult);
+          play.submittedResult = 0;
+        }
+      }
       if (CCGamesPage* page = ShownCCGamesPage()) page->Request();
     }
   };
   const int serial = TheWebClient().SendRequest(
       entry.kind == CCOutboxEntry::Kind::kMove ? kCCSubmitScript : kCCSignalScript,
       CCOutboxQuery(entry, own), answered);
-  if (serial >= 0) box.MarkSent(NowMs());
+  // Not sent at all: tried again after the pause.
+  if (serial < 0) box.OnAnswer(-1, NowMs(), nullptr, send);
 }
 
 bool CCGameOnBoard() {
@@ -253,24 +310,60 @@ bool AskCCYesNo(const char* text) {
          QMessageBox::Yes;
 }
 
+QPointer<CCGameOverWindow>& TheCCGameOverWindow() {
+  static QPointer<CCGameOverWindow> window;
+  return window;
+}
+
 // The end of the game, once the host has it: its text and the end window.
 void ShowCCGameOver(int result) {
   const char* text = GameResultText(result);
   ShowCCText(text != nullptr ? text : "");
   TheCCPlay().state = kCCNotUserToMove;
   EnableSubmit(false);
-  static QPointer<CCGameOverWindow> window;
-  if (!window.isNull()) window->close();
-  window = new CCGameOverWindow(TheMainFrame(), QString::fromUtf8(text != nullptr ? text : ""));
+  QPointer<CCGameOverWindow>& open = TheCCGameOverWindow();
+  if (!open.isNull()) open->close();
+  CCGameOverWindow* window =
+      new CCGameOverWindow(TheMainFrame(), QString::fromUtf8(text != nullptr ? text : ""));
   window->setAttribute(Qt::WA_DeleteOnClose);
   const std::string opponent =
       TheCCPlay().current ? TheCCPlay().current->opponentName : std::string();
   // The rematch is a challenge to this opponent alone.
   window->rematch = [opponent] { ShowCreateCCGameWindow(opponent); };
+  window->saveGame = [] { PostCommand(TheMainFrame(), kCommandSaveGame); };
+  window->leaveBoard = [] { PostCommand(TheMainFrame(), kCommandLeaveBoard); };
   window->show();
+  TheCCGameOverWindow() = window;
 }
 
 }  // namespace
+
+void ResetCCBoard() {
+  GameRecord* game = CurrentGame();
+  CCPlay& play = TheCCPlay();
+  if (!CCGameOnBoard() || FrontConnectionState() < kWebLoggedInState) return;
+  const int keep = CCResetKeepPlies(play.state, play.loadedPlies);
+  GoToPly(game, MoveCount(game));
+  while (MoveCount(game) > keep && TakeBackAndDeleteMove(game) == 0) {
+  }
+  EnableSubmit(false);
+}
+
+bool LeaveCCBoard() {
+  GameRecord* game = CurrentGame();
+  CCPlay& play = TheCCPlay();
+  if (!CCGameOnBoard()) return false;
+  if (GameResultOf(game) <= 0 && MoveCount(game) == play.loadedPlies + 1 &&
+      play.state != kCCMoveSubmitted && !AskCCYesNo("Leave the board without submitting the move?"))
+    return false;
+  if (!TheCCGameOverWindow().isNull()) TheCCGameOverWindow()->close();
+  play.current.reset();
+  play.loadedPlies = 0;
+  play.state = kCCNotUserToMove;
+  play.submittedResult = 0;
+  EnableSubmit(false);
+  return true;
+}
 
 void OfferCCDraw() {
   CCPlay& play = TheCCPlay();
@@ -297,7 +390,9 @@ void OfferCCDraw() {
 
 void ResignCCGame() {
   CCPlay& play = TheCCPlay();
-  if (!CCGameOnBoard() || !AskCCYesNo("Are you sure you wish to resign this game?")) return;
+  if (!CCGameOnBoard() || GameResultOf(CurrentGame()) > 0 ||
+      !AskCCYesNo("Are you sure you wish to resign this game?"))
+    return;
   CCOutboxEntry entry;
   entry.kind = CCOutboxEntry::Kind::kSignal;
   entry.gameId = play.current->gameId;
@@ -349,7 +444,14 @@ void InstallCorrespondence() {
       TheWebClient().AddPrivateCorrespondenceGame(CurrentUserName(), opponent, colour, rated, tpm,
                                                   tb, min, max, 1, Deliver(std::move(done)));
   };
-  r.openGame = [](const CCGameRecord& record) { OpenCCGame(record); };
+  r.openGame = [](const CCGameRecord& record, bool reload) { OpenCCGame(record, reload); };
+  r.ownStatistics = [](const CCStatistics& statistics) {
+    UserRecord* user = CurrentUserRecord();
+    if (user != nullptr &&
+        StoreOwnCCStatistics(user->onlineRatings[static_cast<std::size_t>(kCCRatingBlock)],
+                             statistics))
+      SaveUserRecord(*user);
+  };
   r.submitMove = [] { SubmitCCMove(); };
 
   Services().UpdateCorrespondenceSubmit = [](GameRecord* game) {

@@ -9,12 +9,24 @@
 namespace qv {
 
 struct CCGameRecord;
+struct GameRecord;
 
 void InstallCorrespondence();
 
 // Opens the game on the board from the host's moves; a game whose moves do
-// not all replay is refused with a message.
-void OpenCCGame(const CCGameRecord& record);
+// not all replay is refused with a message. A reload is the game on the
+// board again with the host's news (the list found its status changed).
+void OpenCCGame(const CCGameRecord& record, bool reload = false);
+// After a load: the opponent's draw offer asked once (the answer goes
+// through the outbox), and a finished game's result shown: on a reload with
+// the end window, else in a box that closes by itself.
+void CheckLoadedCCGame(GameRecord* game, int status, int opponentColour, bool reload);
+// Reset Board: the moves past the loaded position (past the move on its
+// way, while one is) taken back and deleted.
+void ResetCCBoard();
+// Leave Board for a correspondence game: asks first when a move was made
+// and not sent; true when the board was left.
+bool LeaveCCBoard();
 // Submit Move: the move past the loaded position goes to the outbox.
 void SubmitCCMove();
 // True while a correspondence game is on the board.

@@ -165,7 +165,7 @@ CCGamesPage::CCGamesPage(QWidget* parent) : QWidget(parent) {
   connect(list_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) {
     const int row = list_->indexOfTopLevelItem(item);
     if (row >= 0 && row < static_cast<int>(rows_.size()) && TheCCWebRequests().openGame)
-      TheCCWebRequests().openGame(rows_[static_cast<std::size_t>(row)]);
+      TheCCWebRequests().openGame(rows_[static_cast<std::size_t>(row)], false);
   });
   connect(submit_, &QPushButton::clicked, this, [] {
     if (TheCCWebRequests().submitMove) TheCCWebRequests().submitMove();
@@ -194,6 +194,7 @@ void CCGamesPage::Fill(const std::string& reply) {
     if (LeadingNumber(reply) < 0) ShowNotice(CCRefusalText(LeadingNumber(reply)));
     return;
   }
+  if (TheCCWebRequests().ownStatistics) TheCCWebRequests().ownStatistics(read->statistics);
   const int selected = list_->currentItem() ? list_->indexOfTopLevelItem(list_->currentItem()) : -1;
   list_->clear();
   rows_.clear();
@@ -218,7 +219,7 @@ void CCGamesPage::Fill(const std::string& reply) {
     CCPlay& play = TheCCPlay();
     if (play.current && play.current->gameId == g.gameId && play.current->status != g.status &&
         TheCCWebRequests().openGame)
-      TheCCWebRequests().openGame(g);
+      TheCCWebRequests().openGame(g, true);
   }
   const int row = selected >= 0 && selected < list_->topLevelItemCount() ? selected : 0;
   if (list_->topLevelItemCount() > 0) list_->setCurrentItem(list_->topLevelItem(row));
@@ -257,6 +258,15 @@ CCChallengesPage::CCChallengesPage(QWidget* parent) : QWidget(parent) {
   connect(list_, &QTreeWidget::currentItemChanged, this, [this] { UpdateJoin(); });
   connect(list_, &QTreeWidget::itemActivated, this, [this] { JoinSelected(); });
   connect(join_, &QPushButton::clicked, this, [this] { JoinSelected(); });
+  // The challenge profile's button is kept out of sight.
+  auto* profile = new QPushButton("Edit CC Profile", this);
+  profile->setObjectName(QStringLiteral("control%1").arg(kCCProfileButton));
+  profile->hide();
+  connect(profile, &QPushButton::clicked, this, [this] {
+    auto* shown = new CCChallengeProfileWindow(window());
+    shown->setAttribute(Qt::WA_DeleteOnClose);
+    shown->show();
+  });
 }
 
 void CCChallengesPage::Request() {
@@ -363,6 +373,41 @@ std::string WriteCCChallengeChoices(const CCChallengeChoices& c) {
                 static_cast<unsigned>(c.timeBank), static_cast<unsigned>(c.minRating),
                 static_cast<unsigned>(c.maxRating));
   return text;
+}
+
+CCChallengeProfileWindow::CCChallengeProfileWindow(QWidget* parent) : QDialog(parent) {
+  setObjectName("ccChallengeProfile");
+  setWindowTitle("CC Challenge Profile");
+  auto* grid = new QGridLayout(this);
+  const auto combo = [this](int id, QStringList items) {
+    auto* c = new QComboBox(this);
+    c->setObjectName(QStringLiteral("control%1").arg(id));
+    c->addItems(items);
+    return c;
+  };
+  const auto spin = [this](int id, int low, int high, int value) {
+    auto* s = new QSpinBox(this);
+    s->setObjectName(QStringLiteral("control%1").arg(id));
+    s->setRange(low, high);
+    s->setValue(value);
+    return s;
+  };
+  grid->addWidget(new QLabel("Game mode:", this), 0, 0);
+  grid->addWidget(combo(3069, {"Rated", "Unrated"}), 0, 1, 1, 2);
+  grid->addWidget(new QLabel("Color:", this), 1, 0);
+  grid->addWidget(combo(3067, {"You Play White", "You Play Black"}), 1, 1, 1, 2);
+  grid->addWidget(new QLabel("Rating:", this), 2, 0);
+  grid->addWidget(spin(5579, 0, 3000, 0), 2, 1);
+  grid->addWidget(spin(5580, 0, 3000, 3000), 2, 2);
+  grid->addWidget(new QLabel("Time/Move:", this), 3, 0);
+  grid->addWidget(spin(5653, 1, 31, 3), 3, 1);
+  grid->addWidget(spin(5583, 1, 31, 3), 3, 2);
+  grid->addWidget(new QLabel("Time bank:", this), 4, 0);
+  grid->addWidget(spin(5655, 0, 31, 7), 4, 1);
+  grid->addWidget(spin(5584, 0, 31, 7), 4, 2);
+  auto* save = new QPushButton("Save profile", this);
+  save->setObjectName("control504");
+  grid->addWidget(save, 5, 0, 1, 3);
 }
 
 CreateCCGameWindow::CreateCCGameWindow(QWidget* parent, std::string iniPath)

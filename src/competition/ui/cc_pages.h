@@ -28,6 +28,7 @@ inline constexpr int kCCChallengesListControl = 5647;
 inline constexpr int kCCSubmitButton = 5875;
 inline constexpr int kCCJoinButton = 5463;
 inline constexpr int kCCPageLabel = 5650;
+inline constexpr int kCCProfileButton = 5464;
 inline constexpr int kCreateCCGameSlot = 44;
 inline constexpr int kCreateCCGameButton = 5651;
 inline constexpr int kCCGamesPerPage = 10;
@@ -47,8 +48,11 @@ struct CCWebRequests {
   std::function<bool()> loggedIn;
   // A refusal or a notice for the user (the program's message box).
   std::function<void(const std::string&)> showMessage;
-  // A row activated on the CC Games page, and Submit Move.
-  std::function<void(const CCGameRecord&)> openGame;
+  // A row activated on the CC Games page (reload false), or the game on the
+  // board whose status the host changed (reload true); and Submit Move.
+  std::function<void(const CCGameRecord&, bool reload)> openGame;
+  // The user's own statistics at the head of every games list.
+  std::function<void(const CCStatistics&)> ownStatistics;
   std::function<void()> submitMove;
 };
 CCWebRequests& TheCCWebRequests();
@@ -159,6 +163,14 @@ class CreateCCGameWindow : public QWidget {
   QSpinBox* tpm_ = nullptr;
   QSpinBox* tb_ = nullptr;
   QPushButton* send_ = nullptr;
+};
+
+// The CC Challenge Profile window: the choices of a challenge profile, opened
+// by the challenges page's hidden button. It keeps nothing: its Save button
+// does nothing.
+class CCChallengeProfileWindow : public QDialog {
+ public:
+  explicit CCChallengeProfileWindow(QWidget* parent);
 };
 
 // The CC end-of-game window: the result, Rematch, OK, Leave board and Save

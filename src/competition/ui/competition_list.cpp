@@ -18,6 +18,7 @@
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_pictures.h"
 #include "competition/ui/games_page.h"
+#include "competition/ui/ladder_pages.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
@@ -74,13 +75,13 @@ CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
     tabs_->addTab(ccChallenges_, "CC Challenges");
     // An accepted challenge leaves one list for the other.
     ccChallenges_->changed = [this] { ccGames_->Request(); };
-    const QString titles[] = {QString::fromStdString(LoadText(59527)),
-                              QString::fromStdString(LoadText(1229)),
-                              QString::fromStdString(LoadText(59628))};
-    for (const QString& title : titles) {
-      const int tab = tabs_->addTab(LaterPage(tabs_), title);
-      tabs_->setTabEnabled(tab, false);
-    }
+    const int tournaments =
+        tabs_->addTab(LaterPage(tabs_), QString::fromStdString(LoadText(59527)));
+    tabs_->setTabEnabled(tournaments, false);
+    ladders_ = new LaddersPage(tabs_);
+    tabs_->addTab(ladders_, QString::fromStdString(LoadText(1229)));
+    const int league = tabs_->addTab(LaterPage(tabs_), QString::fromStdString(LoadText(59628)));
+    tabs_->setTabEnabled(league, false);
   }
   layout->addWidget(tabs_, 1);
   auto* counts = new QHBoxLayout;
@@ -124,6 +125,7 @@ bool CompetitionListWindow::SelectTab(int tab) {
   tabs_->setCurrentIndex(tab);
   if (tab == 1 && ccGames_ != nullptr) ccGames_->Request();
   if (tab == 2 && ccChallenges_ != nullptr) ccChallenges_->Request();
+  if (tab == 4 && ladders_ != nullptr) ladders_->Request();
   UpdateCounts();
   return true;
 }

@@ -25,6 +25,7 @@ namespace qv {
 class CCChallengesPage;
 class CCGamesPage;
 class GamesPage;
+class LaddersPage;
 
 inline constexpr int kCompetitionListSlot = 22;
 inline constexpr int kTabControl = 5475;
@@ -54,6 +55,7 @@ class CompetitionListWindow : public QWidget {
   // The correspondence pages (online room only, else null).
   CCGamesPage* CCGames() const { return ccGames_; }
   CCChallengesPage* CCChallenges() const { return ccChallenges_; }
+  LaddersPage* Ladders() const { return ladders_; }
   QTabWidget* Tabs() const { return tabs_; }
   int CurrentTab() const { return currentTab_; }
   bool ServiceMode() const { return serviceMode_; }
@@ -88,6 +90,7 @@ class CompetitionListWindow : public QWidget {
   GamesPage* games_ = nullptr;
   CCGamesPage* ccGames_ = nullptr;
   CCChallengesPage* ccChallenges_ = nullptr;
+  LaddersPage* ladders_ = nullptr;
   QLabel* inProgress_ = nullptr;
   QLabel* openGames_ = nullptr;
   QTimer* blinkTimer_ = nullptr;

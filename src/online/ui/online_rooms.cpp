@@ -15,6 +15,7 @@
 #include "competition/ui/cc_install.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
+#include "competition/ui/ladder_install.h"
 #include "game/game_engines.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -64,11 +65,11 @@ RoomState& State() {
 
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
-constexpr int kNotBuiltCommands[] = {
-    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament,
-    kCommandCreateLadder,   kCommandCreateClan,      kCommandModifyUserInfo,
-    kCommandChangeUser,     kCommandChangeLobby,     kCommandTournamentArea,
-    kCommandResetCcBoard,   kCommandWebBrowser,      kCommandMiniGameWindow50};
+constexpr int kNotBuiltCommands[] = {kCommandSimulGamesList,   kCommandCreateSimulGame,
+                                     kCommandCreateTournament, kCommandCreateClan,
+                                     kCommandModifyUserInfo,   kCommandChangeUser,
+                                     kCommandChangeLobby,      kCommandTournamentArea,
+                                     kCommandWebBrowser,       kCommandMiniGameWindow50};
 // In the online room the service itself is not there yet.
 constexpr int kServiceCommands[] = {kCommandConnect, kCommandCreateOnlineGame, kCommandGetGame};
 // The community windows' commands: there while their hooks are filled, and
@@ -394,6 +395,12 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
     case kCommandSubmitCcMove:
       SubmitCCMove();  // says why when there is nothing to send
       return 1;
+    case kCommandResetCcBoard:
+      ResetCCBoard();
+      return 1;
+    case kCommandCreateLadder:
+      if (ConnectionState() >= 4) RunCreateLadderWizard();
+      return 1;
     case kCommandToolWindow22:
       ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);
       return 1;
@@ -404,6 +411,10 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       if (enabled && calls.toggleCommunityWindow) calls.toggleCommunityWindow(command);
       return 1;
     case kCommandLeaveBoard:
+      if (CCGameOnBoard()) {
+        if (LeaveCCBoard()) ReturnToLobby(true);
+        return 1;
+      }
       if (!Call(calls.gameRunning)) return 0;
       if (Call(calls.hasActiveOnlineGame))
         Prompt(kStatusLeaveGame);

@@ -46,7 +46,10 @@ class CCPages : public testing::Test {
       asked.push_back("join " + std::to_string(id));
       done(joinAnswer);
     };
-    r.openGame = [this](const CCGameRecord& g) { opened.push_back(g.gameId); };
+    r.openGame = [this](const CCGameRecord& g, bool reload) {
+      opened.push_back(reload ? -g.gameId : g.gameId);
+    };
+    r.ownStatistics = [this](const CCStatistics& s) { statistics.push_back(s); };
     r.create = [this](const std::string& opponent, int rated, int colour, int tpm, int tb, int min,
                       int max, CCReply done) {
       asked.push_back("create " + opponent + " " + std::to_string(rated) + " " +
@@ -63,7 +66,8 @@ class CCPages : public testing::Test {
   std::string joinAnswer = "1765000000#5#";
   std::string createAnswer = "1765000000#1#12#";
   std::vector<std::string> asked, shown;
-  std::vector<int> opened;
+  std::vector<int> opened;  // a reload as the game's id negated
+  std::vector<CCStatistics> statistics;
   CCReply pendingGames, pendingChallenges;
 };
 
@@ -89,6 +93,7 @@ TEST_F(CCPages, TheGamesListShowsTheHostsGamesNewestFirstInTheUsersWords) {
   EXPECT_EQ(list->topLevelItem(1)->text(7), "100:00:00");
   EXPECT_EQ(page.PageLabel()->text(), "Page 1 of 1");
   EXPECT_TRUE(opened.empty());
+  EXPECT_EQ(statistics, (std::vector<CCStatistics>{{1216, 1, 0, 0, 0, 0, 0}}));
 
   // Activating a row opens that row's own copy.
   Q_EMIT list->itemActivated(list->topLevelItem(1), 0);
@@ -101,10 +106,12 @@ TEST_F(CCPages, TheGamesListShowsTheHostsGamesNewestFirstInTheUsersWords) {
   EXPECT_TRUE(opened.empty());
   TheCCPlay().current->status = 1;
   page.Fill(kGames);
-  EXPECT_EQ(opened, std::vector<int>{7});
+  EXPECT_EQ(opened, std::vector<int>{-7});
 
-  // A refused list stays and says why.
+  // A refused list stays and says why, and touches no statistics.
+  statistics.clear();
   page.Fill("-3#");
+  EXPECT_TRUE(statistics.empty());
   EXPECT_EQ(list->topLevelItemCount(), 2);
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_NE(shown[0].find("does not know"), std::string::npos);

@@ -1,0 +1,96 @@
+#include "competition/ui/ladder_install.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/users.h"
+#include "competition/ui/competition_front.h"
+#include "competition/ui/ladder_pages.h"
+#include "online/front/web_client.h"
+#include "shell/main_frame.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kExperienceGames = 50;
+constexpr int kExperienceRating = 1200;
+constexpr int kServiceRatingBlocks = 5;
+
+// The host's clock less ours, from the first field of its answers.
+std::int64_t& ServerOffset() {
+  static std::int64_t offset = 0;
+  return offset;
+}
+
+WebClient::Callback DeliverLadder(LadderReply done) {
+  return [done = std::move(done)](int, const std::string& text) {
+    const long long first = std::atoll(text.c_str());
+    if (first > 1000000000LL)
+      ServerOffset() = first - static_cast<std::int64_t>(std::time(nullptr));
+    if (done) done(text);
+  };
+}
+
+bool EnoughLadderExperience() {
+  if (IsUnlockAll()) return true;
+  const UserRecord* user = CurrentUserRecord();
+  if (user == nullptr) return false;
+  int games = 0;
+  int best = 0;
+  for (int c = 0; c < kServiceRatingBlocks; ++c) {
+    const RatingCategory& b = user->onlineRatings[static_cast<std::size_t>(c)];
+    games += b.winsAsWhite + b.winsAsBlack + b.lossesAsWhite + b.lossesAsBlack + b.drawsAsWhite +
+             b.drawsAsBlack;
+    best = std::max(best, b.rating);
+  }
+  return games >= kExperienceGames && best >= kExperienceRating;
+}
+
+void ShowLadderMessage(const std::string& text) {
+  if (const auto& show = TheCompetitionFront().showMessage)
+    show(text);
+  else
+    ShowStatusText(0, text);
+}
+
+}  // namespace
+
+void InstallLadders() {
+  LadderWebRequests& r = TheLadderWebRequests();
+  r.ownName = [] { return CurrentUserName(); };
+  r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
+  r.now = [] { return static_cast<std::int64_t>(std::time(nullptr)) + ServerOffset(); };
+  r.inTournamentArea = [] { return FrontInTournamentArea() != 0; };
+  r.showMessage = [](const std::string& text) { ShowLadderMessage(text); };
+  r.list = [](LadderReply done) {
+    TheWebClient().GetLadders(CurrentUserName(), DeliverLadder(std::move(done)));
+  };
+  r.info = [](int id, LadderReply done) {
+    TheWebClient().GetLadderInfo(CurrentUserName(), id, DeliverLadder(std::move(done)));
+  };
+  r.join = [](int id, LadderReply done) {
+    TheWebClient().JoinLadder(CurrentUserName(), id, DeliverLadder(std::move(done)));
+  };
+  r.create = [](int rp, int length, LadderReply done) {
+    const std::string own = CurrentUserName();
+    TheWebClient().CreateLadder(own, own, rp, length, DeliverLadder(std::move(done)));
+  };
+}
+
+void RunCreateLadderWizard() {
+  if (FrontConnectionState() < kWebLoggedInState) return;
+  if (!EnoughLadderExperience()) {
+    ShowLadderMessage(
+        "You're not experienced enough (50 online rated games played and at least 1200 points) "
+        "to create a ladder!");
+    return;
+  }
+  CreateLadderWizard wizard(TheMainFrame());
+  wizard.exec();
+}
+
+}  // namespace qv
