@@ -255,6 +255,7 @@ struct EffectFigures {
   double idleCpu = 0;
   int idleFrames = 0;
   int cubeFaces = 0;
+  int turningCubeFaces = 0;  // of those, while the camera turned
 };
 
 // Frames drawn per phase at most, and the processor seconds a phase may take.
@@ -296,6 +297,7 @@ EffectFigures MeasureEffect(qv::BoardView& view, const EffectRun& run, const Pha
     ++frames;
   }
   out.turningFps = frames / (CpuSeconds() - cpu);
+  out.turningCubeFaces = board->Effects().FacesDrawn() - facesBefore;
   Progress("turning", run.set, frames, CpuSeconds() - cpu);
   // A knight there and back, each frame of the moves timed; the animation's
   // clock advances a fixed step a frame, so both moves draw the same frames
@@ -384,6 +386,7 @@ int CompareEffect(qv::BoardView& view, const std::string& effect, const PhaseLim
     with.idleCpu = round == 0 ? e.idleCpu : std::min(with.idleCpu, e.idleCpu);
     with.idleFrames += e.idleFrames;
     with.cubeFaces += e.cubeFaces;
+    with.turningCubeFaces += e.turningCubeFaces;
   }
   std::printf("effect %s (set %s%s%s%s, shadows %d) against plain (set %s%s):\n", effect.c_str(),
               run.set.c_str(), run.stereo ? ", stereo" : "", run.glare ? ", glare" : "",
@@ -396,7 +399,8 @@ int CompareEffect(qv::BoardView& view, const std::string& effect, const PhaseLim
               with.moveP95, plain.moveP95, 100 * plain.moveP95 / with.moveP95);
   std::printf("  idle: %.2f %% of a core (%d frames drawn in 2 x 2 s)\n", with.idleCpu,
               with.idleFrames);
-  std::printf("  cube faces drawn: %d\n", with.cubeFaces);
+  std::printf("  cube faces drawn: %d (%d of them while the camera turned)\n", with.cubeFaces,
+              with.turningCubeFaces);
   return 0;
 }
 

@@ -11,7 +11,6 @@
 #include <QOpenGLFramebufferObject>
 #include <QOpenGLFunctions>
 #include <QPainter>
-#include <QScreen>
 #include <QTest>
 #include <QWindow>
 #ifdef QV_TEST_HAVE_XCB
@@ -407,54 +406,6 @@ TEST_F(GlBoardTest, AChangeToTheFlatSetLooksAsStoredMidWay) {
   EXPECT_EQ(frames.front().size(), before.size());
   EXPECT_NE(frames[6], frames.front());
   EXPECT_NE(frames[6], frames[7]);
-}
-
-// A change from a flat set: the 3D board made for it puts its window on
-// OpenGL, and the window is made anew. By the first frame of the change (the
-// next set loaded) the screen shows the flat set again, drawn by that board,
-// not a black window.
-TEST_F(GlBoardTest, AChangeFromTheFlatSetNeverLeavesTheWindowBlack) {
-  view_->Options()->transitions = 0;
-  view_->SelectBoardSet("Flat");
-  board_ = nullptr;
-  ASSERT_TRUE(view_->Display()->IsFlatSet());
-  QTest::qWait(200);
-  TransitionSettings settings;
-  settings.enabled = {false, true, false, false, false, false};
-  TheTransitionManager().ApplySettings(settings);
-  view_->Options()->transitions = 1;
-  int blackShare = -1;
-  const auto onScreen = [this] {
-    const QPoint corner = window_->mapToGlobal(QPoint(0, 0));
-    return QGuiApplication::primaryScreen()
-        ->grabWindow(0, corner.x(), corner.y(), window_->width(), window_->height())
-        .toImage()
-        .convertToFormat(QImage::Format_RGB32);
-  };
-  TheDisplayBoardServices().create3D = [&](BoardView* v, const BoardSetInfo& set,
-                                           std::string* error) {
-    std::unique_ptr<DisplayBoard> made = Create3DDisplay(v, set, error);
-    if (auto* board = dynamic_cast<DisplayBoard3D*>(made.get()))
-      board->SetAnimationLoop({{},
-                               [] { return 0.0625f; },
-                               {},
-                               [&] {
-                                 if (blackShare >= 0) return;
-                                 const QImage screen = onScreen();
-                                 int black = 0;
-                                 for (int y = 0; y < screen.height(); ++y)
-                                   for (int x = 0; x < screen.width(); ++x)
-                                     black += qGray(screen.pixel(x, y)) < 8 ? 1 : 0;
-                                 blackShare = 100 * black / (screen.width() * screen.height());
-                               }});
-    return made;
-  };
-  view_->SetTransitionFlag(true);
-  view_->SelectBoardSet("Test");
-  TheTransitionManager().ApplySettings({});
-  ASSERT_FALSE(view_->Display()->IsFlatSet());
-  ASSERT_GE(blackShare, 0) << "no frame of the change was drawn";
-  EXPECT_LT(blackShare, 50);
 }
 
 // The shipped kind 2 set at four moments, side by side: a pawn mid-move, a

@@ -68,6 +68,9 @@ uniform vec3 glassCentre;
 uniform vec4 glassIndices;
 uniform bool silhouette;
 uniform float sunStrength;
+// The share of its light a point keeps in a shadow, for a blend that
+// darkens what is already drawn there.
+uniform bool shadeOnly;
 uniform bool receiving;
 uniform bool receivedBlob;
 uniform vec4 receivedPlaneS;
@@ -122,6 +125,12 @@ void main() {
                    1.0 - max(dot(normalize(eye - worldPosition), n), 0.0));
     vec2 half_texel = 0.5 / vec2(textureSize(ramp, 0));
     fragment = vec4(base.rgb * texture(ramp, clamp(at, half_texel, 1.0 - half_texel)).rgb, base.a);
+    return;
+  }
+  if (shadeOnly) {
+    float diffuse = lit ? max(dot(normalize(worldNormal), -lightDirection), 0.0) : 0.0;
+    float shade = (0.35 + 0.65 * diffuse * sunStrength) / (0.35 + 0.65 * diffuse);
+    fragment = vec4(shade, shade, shade, 1.0);
     return;
   }
   if (lit) {
@@ -436,6 +445,7 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   program_->setUniformValue("blurShift", 0.0f);
   program_->setUniformValue("silhouette", false);
   program_->setUniformValue("sunStrength", 1.0f);
+  program_->setUniformValue("shadeOnly", false);
   program_->setUniformValue("receiving", false);
   program_->setUniformValue("received", 3);
   silhouette_ = false;
@@ -836,18 +846,26 @@ void GlRenderDevice::DrawNodeNow(const r3d::Object& node, float opacity) {
     if (count == 0 || material < 0 || static_cast<std::size_t>(material) >= materials.size())
       continue;
     const r3d::Material& m = *materials[static_cast<std::size_t>(material)];
+    UseMaterial(m, opacity, true);
     // A surface in its mirror state keeps the reflection drawn over it: only
     // its depth goes in, for what is drawn later. Where a shadow volume
-    // holds it, it goes over the reflection at the share the board keeps
-    // there, so that the shadow darkens a mirroring board as it does any
-    // other and the reflection still shows through.
+    // holds it, what is drawn there (the surface and the reflection over
+    // it) is darkened by the share of light the surface keeps in the
+    // shadow, so that the shadow falls on a mirroring board as on any other.
     const bool depthOnly = m.mirror && !shadowedRedraw_;
-    UseMaterial(m, m.mirror && shadowedRedraw_ ? opacity * (1 - kReflectionOpacity) : opacity,
-                true);
+    const bool darken = m.mirror && shadowedRedraw_;
     if (depthOnly) gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    if (darken) {
+      program_->setUniformValue("shadeOnly", true);
+      gl_.glBlendFunc(GL_DST_COLOR, GL_ZERO);
+    }
     gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(first * sizeof(std::uint32_t)));
     if (depthOnly) ApplyColorMask();
+    if (darken) {
+      program_->setUniformValue("shadeOnly", false);
+      gl_.glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
   }
   gl_.glBindVertexArray(vao_);
 }
