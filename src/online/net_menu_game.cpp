@@ -232,6 +232,10 @@ void CNetMenuInterface::DestroyRoomGame(GameRecord* game) {
 
 void CNetMenuInterface::SetUpOnlineSession() {
   if (front_.PendingCommand() != 0) return;
+  if (front_.IsServiceMode()) {
+    LogInToService();
+    return;
+  }
   PlayerInfoRecord record;
   if (services_.userStatistics) record = services_.userStatistics();
   record.state = 0;
@@ -257,6 +261,24 @@ void CNetMenuInterface::SetUpOnlineSession() {
   // A game a restart interrupted is asked back as soon as the lobby lists
   // its opponent.
   if (LoadStoredGame()) front_.StartTask(kTaskResumeGame);
+}
+
+// The service: a new connection to the router its configuration names,
+// then the log-in into a lobby folder. The connection took the account's
+// password when it was made.
+void CNetMenuInterface::LogInToService() {
+  front_.Command(21);
+  front_.Command(1);
+  if (front_.LastCommandStatus() != kCommandDone) {
+    RequestRefresh(true);
+    return;
+  }
+  std::string name = services_.accountName ? services_.accountName() : "";
+  if (name.empty() && services_.userName) name = services_.userName();
+  front_.SetOwnUserName(name.c_str());
+  front_.Command(2);
+  if (front_.LastCommandStatus() == kCommandFailed) front_.Command(21);
+  RequestRefresh(true);
 }
 
 // --- leaving ---

@@ -23,6 +23,8 @@ namespace {
 CNetMenuInterface* gController = nullptr;
 
 constexpr int kResumeAskAgainSeconds = 5;
+// How long the new rating from the service stays up.
+constexpr int kRatingNoticeSeconds = 120;
 
 // The states of the session prompt this controller raises or hears from the
 // front, with their buttons and texts; a state without a row has no text.
@@ -161,6 +163,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, flipBoard);
   QV_VISIT_SLOT(visit, table, whiteOnBottom);
   QV_VISIT_SLOT(visit, table, userName);
+  QV_VISIT_SLOT(visit, table, accountName);
   QV_VISIT_SLOT(visit, table, userFolder);
   QV_VISIT_SLOT(visit, table, localAddress);
   QV_VISIT_SLOT(visit, table, userStatistics);
@@ -739,7 +742,8 @@ bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectato
   if (params == nullptr) return false;
   front_.SetSpectator(spectator);
   front_.SetJoinSessionId(params->id);
-  front_.Command(11);
+  // A service room is joined through the lobby, a LAN session directly.
+  front_.Command(front_.IsServiceMode() ? 7 : 11);
   return true;
 }
 
@@ -748,7 +752,24 @@ void CNetMenuInterface::SetUpSession() {
 }
 
 void CNetMenuInterface::UploadPlayerStats() {
-  // The statistics upload is the online service's; a LAN keeps them at home.
+  // The service has scored the game (a LAN keeps its statistics at home):
+  // the user hears the new rating of the game's time control.
+  const CNetworkConnection* connection = front_.Connection();
+  if (!front_.IsServiceMode() || connection == nullptr || !services_.showTimedNotice) return;
+  const CSessionInfo& info = front_.ActiveSession().info;
+  const int category = TimeControlCategory(info.flags, info.time1, info.time2);
+  if (category < 0 || category >= kRatingEntries) return;
+  const int rating = connection->ownRecord.entries[static_cast<std::size_t>(category)].rating;
+  ratingNotice_ = FormatPromptText("Your new rating is: %d", rating);
+  // One box at a time: the result box is read first.
+  if (!resultBoxOpen_) OnResultBoxClosed();
+}
+
+void CNetMenuInterface::OnResultBoxClosed() {
+  resultBoxOpen_ = false;
+  if (ratingNotice_.empty() || !services_.showTimedNotice) return;
+  services_.showTimedNotice(ratingNotice_, kRatingNoticeSeconds);
+  ratingNotice_.clear();
 }
 
 std::uint8_t CNetMenuInterface::OnlineFlag() {

@@ -88,6 +88,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   CNetworkInterface& Front() { return front_; }
   NetMenuServices& Hooks() { return services_; }
   int Room() const { return room_; }
+  // The LAN room and the online room share one controller: the room entered
+  // last owns the sessions' games.
+  void SetRoom(int room) { room_ = room; }
 
   // --- the observer's slots ---
   bool SetStatus(int code, int priority) override;
@@ -215,7 +218,8 @@ class CNetMenuInterface final : public INetMenuInterface {
   // counted.
   bool StoreOwnResult(const PlayerInfoRecord& fallback, int category, int rating, int score,
                       bool localWhite, int variantIndex, PlayerInfoRecord* stored = nullptr);
-  void OnResultBoxClosed() { resultBoxOpen_ = false; }
+  // The result box went; a new rating the service sent meanwhile shows now.
+  void OnResultBoxClosed();
   bool ResultBoxOpen() const { return resultBoxOpen_; }
   bool ResultPending() const { return resultPending_; }
   // The online history file of the current user, empty without a user folder.
@@ -223,6 +227,7 @@ class CNetMenuInterface final : public INetMenuInterface {
 
   // --- session set-up and game creation ---
   void SetUpOnlineSession();
+  void LogInToService();
   // The room's new game: the idle lobby board (lobby form, or no game
   // running), else the session's game. Null when none can be made.
   GameRecord* CreateOnlineGame(bool lobbyForm);
@@ -260,6 +265,8 @@ class CNetMenuInterface final : public INetMenuInterface {
   CNetworkInterface& front_;
   NetMenuServices services_;
   int room_;
+  // The service's new rating, held while the result box is up.
+  std::string ratingNotice_;
 
   // The status prompt.
   StatusPromptQueue queue_;

@@ -85,6 +85,8 @@ struct NetMenuServices {
   // none, nothing is written), the local address text, and the LAN
   // statistics kept in the user's record (read, and written after a game).
   std::function<std::string()> userName;
+  // The online service's account of the user (empty: the user name).
+  std::function<std::string()> accountName;
   std::function<std::filesystem::path()> userFolder;
   std::function<std::string()> localAddress;
   std::function<PlayerInfoRecord()> userStatistics;

@@ -313,7 +313,10 @@ void HostLobby::CreateRoom(int who, const PxList& fields, std::vector<LobbyDeliv
   r.value15 = request.values[1];
   r.version = request.version;
   r.text17 = request.text1.substr(0, 32);
-  r.text18 = request.text3;
+  // The maker's address as the lobby sees it: the others' pingers probe it
+  // to tell whether the room can be reached (the internal one is not known
+  // here).
+  r.text18 = players_[who].address;
   PxList answer = One(id);
   answer.AddStdString(request.name);
   answer.AddInt(serverId_);

@@ -24,6 +24,7 @@ Run by hand, on a release program folder built with the journey hook:
 
 import argparse
 import os
+import shutil
 import subprocess
 import sys
 import time
@@ -99,6 +100,8 @@ class Walk(lan.Walk):
         ports = os.path.join(out, "service-ports")
         if os.path.exists(ports):
             os.remove(ports)
+        # A new service: no accounts from an earlier walk.
+        shutil.rmtree(os.path.join(out, "service-data"), ignore_errors=True)
         ini = os.path.join(out, "served-PX.ini")
         log = open(os.path.join(out, "qvservice.log"), "ab")
         self.service = subprocess.Popen(
@@ -143,18 +146,48 @@ class Walk(lan.Walk):
             c.key("Return")
             time.sleep(0.3)
         c.shot("new account")
-        c.click(ACCOUNT_SET)
+        # Return in the last list may already have sent the form.
+        if c.ask("widget " + ACCOUNT_SET) != "none":
+            c.click(ACCOUNT_SET)
         # "Creating user successful!": OK connects.
         lan.Walk.answer(c, "OK", 40)
         c.wait_state("room 11", 90, room=11)
         steps.close_dialogs(c)
 
+    def join_first_game(self, c):
+        """Join is offered once the copy's pings reach the room's host (a
+        probe every few seconds): the user tries again until the join
+        starts."""
+        c.wait_until(lambda: c.ask(f"text {lan.OPEN_GAMES}").endswith(": 1"),
+                     "the game to be listed", 40)
+        c.shot("listed")
+        x, y, _, _ = c.wait_widget(lan.GAMES_LIST)
+        deadline = time.monotonic() + 40
+        while True:
+            place = c.ask(f"widget {lan.JOIN}")
+            # The table's windows in place of the list: the game began.
+            if place == "none":
+                return
+            c.click_at(x + 60, y + 25)
+            jx, jy, jw, jh = (int(v) for v in place.split())
+            c.click_at(jx + jw // 2, jy + jh // 2)
+            try:
+                c.wait_until(lambda: self.boxed(c) or c.ask(f"widget {lan.JOIN}") == "none",
+                             "the join to start", 8)
+                return
+            except JourneyFailed:
+                if time.monotonic() > deadline:
+                    raise
+
     def reconnect(self, c):
         c.menu(CONNECT)
-        time.sleep(2)
+        # The question whether to leave the service; Yes.
+        c.wait_until(lambda: c.ask("widget Yes") != "none", "the disconnect question", 20)
+        c.shot("disconnect question")
+        c.click("Yes")
+        c.wait_until(lambda: c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
+                     "the logged-out menus", 30)
         c.shot("disconnected")
-        if c.ask("widget Yes") != "none":
-            c.click("Yes")
         c.menu(CONNECT)
         c.wait_until(lambda: not c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
                      "Create Game to be offered again", 60)
@@ -171,6 +204,11 @@ class Walk(lan.Walk):
         def rated_game():
             self.create_game(self.ann, lan.EXPERT)
             self.join_first_game(self.bo)
+            # The lobby's board shows the start position too: the table's
+            # Game Status window says the game is on.
+            for c in self.copies:
+                c.wait_state("the table", 120,
+                             windows=lambda w: "Game Status" in w.split("|"))
             self.wait_game_start(120)
             self.find_colours()
         self.step("create a rated game and join it", rated_game)
@@ -184,11 +222,18 @@ class Walk(lan.Walk):
         self.step("play to a mate", mate)
 
         def rating():
-            # The result box names the new rating once the service has
-            # scored the game.
+            # The user reads the result and closes its box; the service's
+            # score of the game follows in a box of its own that names the
+            # new rating.
             for c in self.copies:
-                c.wait_until(lambda c=c: "rating" in c.ask("list", 5).lower(),
+                if c.state().get("modal", "").endswith("|Game Over"):
+                    c.click("OK")
+                    c.wait_until(lambda c=c: not c.state().get("modal", "").endswith("|Game Over"),
+                                 "the result box to close", 10)
+                c.wait_until(lambda c=c: "your new rating is" in c.ask("list", 5).lower(),
                              "the rating change", 60)
+                c.shot("rating")
+                c.click("OK")
         self.step("see the rating change", rating)
         self.step("disconnect and connect again", lambda: [self.reconnect(c)
                                                            for c in self.copies])

@@ -158,6 +158,9 @@ TEST_F(HostLobbyTest, TheRoomsMakerSetsItUpAndStartsTheGameForEveryMember) {
   ASSERT_TRUE(PxReadLobbyRecord(*out[1].body.GetList(1), record));
   EXPECT_EQ(record.data, std::vector<std::uint8_t>(session, session + 3));
   EXPECT_EQ(record.value14, 7);
+  // The maker's address as the lobby saw it: where the others' pingers
+  // probe the room.
+  EXPECT_EQ(record.text18, "10.0.0.1");
 
   // The start data, then the start: the match number and the start for the
   // room's members (not Cy), with the data and the maker's address texts.

@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QString>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "app/app_state.h"
@@ -119,6 +120,12 @@ NetMenuServices BoxServices() {
     if (MainFrame* frame = TheMainFrame()) PostCommand(frame, command);
   };
   s.userName = [] { return CurrentUserName(); };
+  s.accountName = [] {
+    const UserRecord* user = CurrentUserRecord();
+    if (user == nullptr) return std::string();
+    const auto& name = user->onlineAccountName;
+    return std::string(name.data(), strnlen(name.data(), name.size()));
+  };
   s.userFolder = [] { return std::filesystem::path(UserFolder()); };
   // The LAN ratings live in the user's record between sessions.
   s.userStatistics = [] {

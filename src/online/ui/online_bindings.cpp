@@ -24,6 +24,7 @@
 #include "online/net_menu_interface.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_boxes.h"
+#include "online/ui/online_login.h"
 #include "online/ui/online_rooms.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
@@ -40,6 +41,9 @@ constexpr int kCommandLeaveLanLobby = 20;
 constexpr int kEventFirstSession = 1004;
 constexpr int kEventLastSession = 1006;
 constexpr int kStatusDisconnectQuestion = 6;
+constexpr int kStatusAccountCreated = 78;
+constexpr int kCommandCreateServiceRoom = 6;
+constexpr int kCommandCloseConnection = 21;
 constexpr std::uint8_t kNotSearching = 2;
 
 struct OnlineStack {
@@ -53,14 +57,18 @@ OnlineStack& Stack() {
   return stack;
 }
 
-// The LAN front and its controller serve the LAN room alone: the online room
-// has no service yet.
+// One front and one controller serve both rooms: the room entered last sets
+// their mode (LAN or the online service).
 CNetworkInterface* Front() {
-  return OnlineRoomId() == kRoomLan ? TheNetworkFront() : nullptr;
+  return TheNetworkFront();
 }
 
 CNetMenuInterface* Controller() {
-  return OnlineRoomId() == kRoomLan ? TheNetMenu() : nullptr;
+  return TheNetMenu();
+}
+
+bool InOnlineRoom() {
+  return CurrentRoomId() == kRoomLan || CurrentRoomId() == kRoomOnline;
 }
 
 PlayerInfoRecord DecodedBlock(const SessionPlayerEntry* entry) {
@@ -201,6 +209,9 @@ void FillCompetitionFront() {
   table.command = [](int code) {
     if (Front() != nullptr) Front()->Command(code);
   };
+  table.startCreateRoomTask = [] {
+    if (Front() != nullptr) Front()->Command(kCommandCreateServiceRoom);
+  };
   table.lastCommandStatus = [] { return Front() != nullptr ? Front()->LastCommandStatus() : 0; };
   table.setPlayerStats = [](int gameType, int mode, int colour, int variant) {
     if (Front() != nullptr)
@@ -217,11 +228,14 @@ void FillRoomCalls() {
   OnlineRoomCalls& calls = TheOnlineRoomCalls();
   calls.setNetworkMode = [](int mode) {
     if (Front() != nullptr) Front()->SetMode(mode);
+    if (Controller() != nullptr)
+      Controller()->SetRoom(mode == kModeService ? kRoomOnline : kRoomLan);
   };
   calls.connectionState = [] { return Front() != nullptr ? Front()->GetConnectionState() : 1; };
   calls.pendingCommand = [] { return Front() != nullptr ? Front()->PendingCommand() : 0; };
   calls.setUpOnlineSession = [] {
     if (Controller() == nullptr) return;
+    if (Front()->IsServiceMode() && !HoldOnlinePassword()) return;
     Controller()->SetUpOnlineSession();
     // A new lobby record reads colour 0, which would say "searching for
     // Black": the user searches only once Get game says so.
@@ -229,9 +243,10 @@ void FillRoomCalls() {
   };
   calls.disconnect = [] {
     if (Front() == nullptr || Front()->GetConnectionState() <= 1) return;
-    // The session, then the lobby.
+    // The session, then the lobby; the service's connection goes too.
     Front()->Command(kCommandLeaveLanSession);
     Front()->Command(kCommandLeaveLanLobby);
+    if (Front()->IsServiceMode()) Front()->Command(kCommandCloseConnection);
   };
   calls.gameRunning = [] { return Controller() != nullptr && Controller()->InGameState() != 0; };
   calls.hasActiveOnlineGame = [] {
@@ -280,6 +295,11 @@ void HookController(CNetMenuInterface& controller) {
       const int status = controller->Status();
       controller->OnStatusBoxResult(answer);
       if (status == kStatusDisconnectQuestion && answer == kAnswerYes) ConfirmLeavingSession();
+      // "Creating user successful!": OK logs in with the new account.
+      if (status == kStatusAccountCreated && answer == kAnswerOk && OnlineServiceMode()) {
+        KeepNewOnlineAccount();
+        if (const auto& setUp = TheOnlineRoomCalls().setUpOnlineSession) setUp();
+      }
     });
   };
   services.updateStatusBox = UpdateStatusBox;
@@ -307,7 +327,7 @@ void HookController(CNetMenuInterface& controller) {
       list->RefreshLists(event - 1000, static_cast<std::int32_t>(data));
   };
   services.updateMenus = [](bool atTable) {
-    if (CurrentRoomId() != kRoomLan) return;
+    if (!InOnlineRoom()) return;
     if (atTable)
       UpdateOnlineMenus(false);
     else
@@ -317,7 +337,8 @@ void HookController(CNetMenuInterface& controller) {
     services.flipBoard = [] { PostAppMessage(TheMainFrame(), WM_QV_FLIPBOARD, 0, 0); };
 }
 
-// The room's menus follow the LAN lobby's connection: logged in from state 4.
+// The room's menus follow the lobby's connection (LAN or the service):
+// logged in from state 4.
 void FollowLobbyConnection() {
   CNetworkInterface* front = TheNetworkFront();
   if (front == nullptr) return;
@@ -325,7 +346,7 @@ void FollowLobbyConnection() {
   OnlineStack& stack = Stack();
   if (loggedIn == stack.loggedIn) return;
   stack.loggedIn = loggedIn;
-  if (CurrentRoomId() == kRoomLan) loggedIn ? SetLoggedInMenus() : SetLoggedOutMenus();
+  if (InOnlineRoom()) loggedIn ? SetLoggedInMenus() : SetLoggedOutMenus();
 }
 
 // The 3D menu's lobby shortcut bar and the start page's "Create Game"

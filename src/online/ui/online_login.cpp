@@ -58,6 +58,8 @@ void CreateNewAccount(CNetworkInterface& front) {
     front.SetGameIdentifiers(identity.gameIdentifier.c_str(),
                              identity.tournamentIdentifier.c_str());
     connection->SetLoginPassword(account.password);
+    // The log-in that follows the new account's creation uses it too.
+    SetOnlinePassword(account.password);
     connection->SetAccount(account.account, true);
     front.Command(32);
     if (front.LastCommandStatus() == kCommandFailed) front.Command(21);
@@ -109,13 +111,34 @@ bool OnlineLogin(bool forceDialogs) {
     const int choice = dialogs.firstTime();
     if (choice == -1) {
       if (!dialogs.accountInfo || !dialogs.accountInfo()) continue;
-      if (CNetworkInterface* front = TheNetworkFront()) CreateNewAccount(*front);
-      return false;
+      CNetworkInterface* front = TheNetworkFront();
+      if (front == nullptr) return false;
+      // The room steps the service's connection: the creation's answer, and
+      // the log-in it offers, come there.
+      CreateNewAccount(*front);
+      return true;
     }
     if (choice != 1) return false;
     if (dialogs.userPassword && dialogs.userPassword()) return true;
     if (!dialogs.userPassword) return false;
   }
+}
+
+bool HoldOnlinePassword() {
+  if (!OnlinePassword().empty()) return true;
+  const OnlineLoginDialogs& dialogs = TheOnlineLoginDialogs();
+  return dialogs.userPassword && dialogs.userPassword() && !OnlinePassword().empty();
+}
+
+void KeepNewOnlineAccount() {
+  UserRecord* user = CurrentUserRecord();
+  const NewOnlineAccount& created = TheNewOnlineAccount();
+  if (user == nullptr || created.name.empty()) return;
+  user->onlineAccountName.fill('\0');
+  std::memcpy(user->onlineAccountName.data(), created.name.data(),
+              std::min(created.name.size(), user->onlineAccountName.size() - 1));
+  user->onlineAccountSet = 1;
+  SaveUserRecord(*user);
 }
 
 ServiceIdentity ReadServiceIdentity(const std::string& iniPath) {

@@ -49,7 +49,15 @@ void SetOnlinePassword(const std::string& password);
 const std::string& OnlinePassword();
 void ForgetOnlinePassword();
 
+// True when the user may go to the service; a new account's creation is
+// started on the way (its answer comes in the online room).
 bool OnlineLogin(bool forceDialogs);
+// The password for a log-in: the one held, else asked for (false when the
+// user gave none).
+bool HoldOnlinePassword();
+// The service made the account the new-account dialog asked for: the user's
+// record names it from now on.
+void KeepNewOnlineAccount();
 
 // The service's fixed values from qv.ini's [service], else the built ones.
 ServiceIdentity ReadServiceIdentity(const std::string& iniPath);

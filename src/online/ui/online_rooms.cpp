@@ -70,8 +70,6 @@ constexpr int kNotBuiltCommands[] = {kCommandSimulGamesList,   kCommandCreateSim
                                      kCommandModifyUserInfo,   kCommandChangeUser,
                                      kCommandChangeLobby,      kCommandTournamentArea,
                                      kCommandWebBrowser,       kCommandMiniGameWindow50};
-// In the online room the service itself is not there yet.
-constexpr int kServiceCommands[] = {kCommandConnect, kCommandCreateOnlineGame, kCommandGetGame};
 // The community windows' commands: there while their hooks are filled, and
 // in the online room once the service is connected.
 constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,
@@ -93,8 +91,7 @@ bool NotBuilt(int command) {
   if (IsCommunityCommand(command))
     return !TheOnlineRoomCalls().toggleCommunityWindow ||
            (OnlineServiceMode() && ConnectionState() < 4);
-  return OnlineServiceMode() && std::find(std::begin(kServiceCommands), std::end(kServiceCommands),
-                                          command) != std::end(kServiceCommands);
+  return false;
 }
 
 QMenu* RoomMenu() {
@@ -298,7 +295,9 @@ void EnterOnlineRoom(RoomInfo* room) {
   if (calls.createCommunityWindows) calls.createCommunityWindows(frame, service);
   PlaceToolWindows();
   NewLobbyGame(State().roomId);
-  if (!service && calls.setUpOnlineSession) calls.setUpOnlineSession();
+  // The LAN lobby, or the log-in to the service the user just gave the
+  // password for.
+  if (calls.setUpOnlineSession) calls.setUpOnlineSession();
   if (services.requestOnlineNews) services.requestOnlineNews();
   ReturnToLobby(false);
   ConnectionState() >= 4 ? SetLoggedInMenus() : SetLoggedOutMenus();

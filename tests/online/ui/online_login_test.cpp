@@ -82,6 +82,36 @@ TEST_F(OnlineLoginTest, TheFlowChoosesItsDialogsAndNeverKeepsThePasswordInTheRec
   EXPECT_TRUE(OnlineLogin(false));
 }
 
+TEST_F(OnlineLoginTest, ALogInUsesTheHeldPasswordAndANewAccountIsKeptOnceMade) {
+  UserRecord* user = CurrentUserRecord();
+  ASSERT_NE(user, nullptr);
+  // The Connect command's password: the one held, else the dialog's.
+  SetOnlinePassword("engine42");
+  EXPECT_TRUE(HoldOnlinePassword());
+  EXPECT_TRUE(shown.empty());
+  ForgetOnlinePassword();
+  passwordAccepted = true;  // accepted, but no password given
+  EXPECT_FALSE(HoldOnlinePassword());
+  passwordAccepted = false;
+  EXPECT_FALSE(HoldOnlinePassword());
+  EXPECT_EQ(shown, (std::vector<std::string>{"password", "password"}));
+
+  // The service made the new account: the record names it from now on,
+  // cut to the record's field, and never holds its password.
+  user->onlineAccountSet = 0;
+  TheNewOnlineAccount() = {};
+  KeepNewOnlineAccount();
+  EXPECT_EQ(user->onlineAccountSet, 0);
+  TheNewOnlineAccount().name = std::string(40, 'n');
+  TheNewOnlineAccount().password = "engine42";
+  KeepNewOnlineAccount();
+  EXPECT_EQ(user->onlineAccountSet, 1);
+  EXPECT_EQ(std::string(user->onlineAccountName.data()),
+            std::string(user->onlineAccountName.size() - 1, 'n'));
+  EXPECT_EQ(user->onlinePassword[0], '\0');
+  TheNewOnlineAccount() = {};
+}
+
 TEST_F(OnlineLoginTest, TheServiceValuesComeFromQvIniWhenSet) {
   const std::string ini = Path("qv.ini");
   const ServiceIdentity built;
