@@ -6,9 +6,10 @@
 namespace qv {
 namespace {
 
-// Information lines stand out from the conversation.
-QColor KindColour(ChatLineKind kind) {
-  return kind == ChatLineKind::kInfo ? QColor(200, 40, 40) : QColor(30, 30, 30);
+// Information lines stand out from the conversation, which takes the
+// list's own text colour: a fixed dark one vanished on a dark skin.
+QColor InfoColour() {
+  return QColor(230, 90, 80);
 }
 
 }  // namespace
@@ -22,7 +23,7 @@ QVariant ChatLinesModel::data(const QModelIndex& index, int role) const {
     return {};
   const ChatDisplayLine& line = lines_.at(static_cast<std::size_t>(index.row()));
   if (role == Qt::DisplayRole) return QString::fromStdString(line.text);
-  if (role == Qt::ForegroundRole) return QBrush(KindColour(line.kind));
+  if (role == Qt::ForegroundRole && line.kind == ChatLineKind::kInfo) return QBrush(InfoColour());
   return {};
 }
 
