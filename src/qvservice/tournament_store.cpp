@@ -441,6 +441,16 @@ bool TournamentStore::GameStart(const std::string& player, std::int64_t id, int 
   return q.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
 }
 
+bool TournamentStore::IsScheduledGame(std::int64_t id, int round, const std::string& white,
+                                      const std::string& black) {
+  std::lock_guard<std::mutex> hold(lock_);
+  ReusedStatement q(
+      Prepared("SELECT 1 FROM tournament_games WHERE tid = ? AND round = ? AND white = ? AND "
+               "black = ?"));
+  q.Int(1, id).Int(2, round).Text(3, white).Text(4, black);
+  return q.Step() == SQLITE_ROW;
+}
+
 TournamentReport TournamentStore::Report(const std::string& player, std::int64_t id, int round,
                                          const std::string& white, const std::string& black,
                                          int result, std::int64_t now) {

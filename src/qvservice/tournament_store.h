@@ -131,6 +131,9 @@ class TournamentStore {
   // The player says he came to his game of the round: true when it is his
   // and still undecided.
   bool GameStart(const std::string& player, std::int64_t id, int round, std::int64_t now);
+  // Whether White and Black are scheduled to meet in the round.
+  bool IsScheduledGame(std::int64_t id, int round, const std::string& white,
+                       const std::string& black);
   TournamentReport Report(const std::string& player, std::int64_t id, int round,
                           const std::string& white, const std::string& black, int result,
                           std::int64_t now);
