@@ -1,6 +1,7 @@
 #include "competition/ladder_rows.h"
 
 #include <strings.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -206,6 +207,21 @@ bool CanChallengeLadderPlayer(const LadderPlayerView& player, int lobbyState, bo
   const bool free = lobbyState == 0 || lobbyState == 3 || lobbyState == 4 || lobbyState == 5;
   return !player.own && s.scoreFor + s.scoreAgainst < 2.0f && player.online && userIsMember &&
          now < ladderEnd && free;
+}
+
+CreateSessionArgs LadderGameArgs(int ladderId, int maxPlayerNumber, bool isPrivate) {
+  CreateSessionArgs args;
+  args.maxPlayers = 2;
+  args.spectatorLimit = std::max(0, maxPlayerNumber - 2);
+  args.isPrivate = isPrivate;
+  args.flags = kLadderGameFlags;
+  args.hostPlaysWhite = 1;
+  args.minutes = 15;
+  args.bonus = 0;
+  args.chatMode = 1;
+  args.competitionId = ladderId;
+  args.port = 18900;
+  return args;
 }
 
 std::string LadderCreateAnswerText(int code) {

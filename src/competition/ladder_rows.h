@@ -11,6 +11,7 @@
 #include <string>
 
 #include "competition/competition_replies.h"
+#include "competition/session_row.h"
 
 namespace qv {
 
@@ -64,6 +65,12 @@ int CompareLadderPlayers(const LadderPlayerView& a, const LadderPlayerView& b, i
 // user, the user a member, the ladder still running.
 bool CanChallengeLadderPlayer(const LadderPlayerView& player, int lobbyState, bool userIsMember,
                               std::int64_t now, std::int64_t ladderEnd);
+
+// The game session a ladder challenge creates: two players, rated, 15
+// minutes a game, the ladder's id; private (to one challenged player) or
+// open to every member.
+inline constexpr std::uint32_t kLadderGameFlags = 0x502;
+CreateSessionArgs LadderGameArgs(int ladderId, int maxPlayerNumber, bool isPrivate);
 
 // The texts of the host's answers (a positive code is success).
 std::string LadderCreateAnswerText(int code);

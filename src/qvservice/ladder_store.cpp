@@ -37,29 +37,9 @@ std::int64_t LadderLengthSeconds(int length) {
   }
 }
 
-LadderStore::~LadderStore() {
-  for (auto& entry : prepared_)
-    sqlite3_finalize(entry.second);
-  sqlite3_close(db_);
-}
-
-bool LadderStore::Exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-sqlite3_stmt* LadderStore::Prepared(const char* sql) {
-  const auto found = prepared_.find(sql);
-  if (found != prepared_.end()) return found->second;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-    return nullptr;
-  prepared_[sql] = stmt;
-  return stmt;
-}
-
 bool LadderStore::Open(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!OpenServiceDatabase(folder, db_, error)) return false;
+  if (!db_.Open(folder, error)) return false;
   // A booked game names the live game it was (its id unique): a game is
   // booked on a ladder once.
   if (!Exec("CREATE TABLE IF NOT EXISTS ladders (id INTEGER PRIMARY KEY AUTOINCREMENT, host TEXT "
@@ -82,7 +62,7 @@ bool LadderStore::Open(const std::string& folder, std::string& error) {
             "NULL, black TEXT NOT NULL, info TEXT NOT NULL, ended INTEGER NOT NULL DEFAULT 0, "
             "reason INTEGER NOT NULL DEFAULT 0, counted INTEGER NOT NULL DEFAULT 0, started "
             "INTEGER NOT NULL)")) {
-    error = std::string("cannot set up the ladders: ") + sqlite3_errmsg(db_);
+    error = std::string("cannot set up the ladders: ") + sqlite3_errmsg(db_.Handle());
     return false;
   }
   return true;
@@ -127,7 +107,7 @@ std::int64_t LadderStore::Create(const std::string& host, int rp, int length, in
     s.Text(1, host).Int(2, now).Int(3, registrationEnd).Int(4, end);
     if (s.Step() != SQLITE_DONE) return done(kLadderBadInput);
   }
-  const std::int64_t id = sqlite3_last_insert_rowid(db_);
+  const std::int64_t id = sqlite3_last_insert_rowid(db_.Handle());
   ReusedStatement s(Prepared("INSERT INTO ladder_members (ladder, name, rating) VALUES (?, ?, ?)"));
   s.Int(1, id).Text(2, host).Int(3, kLadderStartRating);
   return done(s.Step() == SQLITE_DONE ? id : static_cast<std::int64_t>(kLadderBadInput));

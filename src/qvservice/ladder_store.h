@@ -11,13 +11,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "qvservice/sqlite_statement.h"
 
 namespace qv {
 
@@ -88,7 +86,6 @@ struct LadderStoreOptions {
 class LadderStore {
  public:
   LadderStore() = default;
-  ~LadderStore();
   LadderStore(const LadderStore&) = delete;
   LadderStore& operator=(const LadderStore&) = delete;
 
@@ -113,16 +110,15 @@ class LadderStore {
                       const std::string& black, int result, std::int64_t now);
 
  private:
-  bool Exec(const char* sql);
-  sqlite3_stmt* Prepared(const char* sql);
+  bool Exec(const char* sql) { return db_.Exec(sql); }
+  sqlite3_stmt* Prepared(const char* sql) { return db_.Prepared(sql); }
   bool MemberLocked(std::int64_t ladderId, const std::string& player);
   int GamesBetweenLocked(std::int64_t ladderId, const std::string& a, const std::string& b);
   bool BookLocked(std::int64_t ladderId, const std::string& white, const std::string& black,
                   int result, std::int64_t now);
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
-  std::map<std::string, sqlite3_stmt*> prepared_;
+  ServiceDatabase db_;
   LadderStoreOptions options_;
 };
 

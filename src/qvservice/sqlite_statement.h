@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,43 @@ class ReusedStatement : public StatementAccess {
       sqlite3_clear_bindings(stmt_);
     }
   }
+};
+
+// A store's own connection to the database file and the statements it keeps
+// prepared, each by its text; all finalized, and the connection closed,
+// when it goes. Not locked: its owner serialises the calls.
+class ServiceDatabase {
+ public:
+  ServiceDatabase() = default;
+  ~ServiceDatabase() {
+    for (auto& entry : prepared_)
+      sqlite3_finalize(entry.second);
+    sqlite3_close(db_);
+  }
+  ServiceDatabase(const ServiceDatabase&) = delete;
+  ServiceDatabase& operator=(const ServiceDatabase&) = delete;
+
+  bool Open(const std::string& folder, std::string& error) {
+    return OpenServiceDatabase(folder, db_, error);
+  }
+  bool Exec(const char* sql) {
+    return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  // Prepared on first use; null when the text does not prepare.
+  sqlite3_stmt* Prepared(const char* sql) {
+    const auto found = prepared_.find(sql);
+    if (found != prepared_.end()) return found->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
+      return nullptr;
+    prepared_[sql] = stmt;
+    return stmt;
+  }
+  sqlite3* Handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+  std::map<std::string, sqlite3_stmt*> prepared_;
 };
 
 }  // namespace qv

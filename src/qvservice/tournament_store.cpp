@@ -74,29 +74,9 @@ std::int64_t TournamentWaitSeconds(int minutesPerGame, int timeType) {
   return minutesPerGame <= 2 ? 60 : minutesPerGame <= 10 ? 180 : 300;
 }
 
-TournamentStore::~TournamentStore() {
-  for (auto& entry : prepared_)
-    sqlite3_finalize(entry.second);
-  sqlite3_close(db_);
-}
-
-bool TournamentStore::Exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-sqlite3_stmt* TournamentStore::Prepared(const char* sql) {
-  const auto found = prepared_.find(sql);
-  if (found != prepared_.end()) return found->second;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-    return nullptr;
-  prepared_[sql] = stmt;
-  return stmt;
-}
-
 bool TournamentStore::Open(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
-  if (!OpenServiceDatabase(folder, db_, error)) return false;
+  if (!db_.Open(folder, error)) return false;
   if (!Exec("CREATE TABLE IF NOT EXISTS tournaments (id INTEGER PRIMARY KEY AUTOINCREMENT, host "
             "TEXT NOT NULL, text TEXT NOT NULL, time_type INTEGER NOT NULL, minutes INTEGER NOT "
             "NULL, start INTEGER NOT NULL, min_rating INTEGER NOT NULL, max_rating INTEGER NOT "
@@ -111,7 +91,7 @@ bool TournamentStore::Open(const std::string& folder, std::string& error) {
             "white_came INTEGER NOT NULL DEFAULT 0, black_came INTEGER NOT NULL DEFAULT 0, "
             "white_report INTEGER NOT NULL DEFAULT 0, black_report INTEGER NOT NULL DEFAULT 0, "
             "result INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (tid, round, white))")) {
-    error = std::string("cannot set up the tournaments: ") + sqlite3_errmsg(db_);
+    error = std::string("cannot set up the tournaments: ") + sqlite3_errmsg(db_.Handle());
     return false;
   }
   return true;
@@ -151,7 +131,7 @@ std::int64_t TournamentStore::Create(const TournamentSettings& s, std::int64_t n
       .Blob(11, hash, s.isPrivate ? kHashBytes : 0)
       .Int(12, now);
   OPENSSL_cleanse(hash, sizeof hash);
-  return q.Step() == SQLITE_DONE ? sqlite3_last_insert_rowid(db_)
+  return q.Step() == SQLITE_DONE ? sqlite3_last_insert_rowid(db_.Handle())
                                  : static_cast<std::int64_t>(kTournamentBadInput);
 }
 
@@ -255,7 +235,7 @@ bool TournamentStore::DecideLocked(std::int64_t id, int round, const std::string
         Prepared("UPDATE tournament_games SET result = ? WHERE tid = ? AND round = ? AND white = "
                  "? AND result = 0"));
     q.Int(1, result).Int(2, id).Int(3, round).Text(4, white);
-    if (q.Step() != SQLITE_DONE || sqlite3_changes(db_) != 1) return false;
+    if (q.Step() != SQLITE_DONE || sqlite3_changes(db_.Handle()) != 1) return false;
   }
   const std::pair<const std::string*, std::array<int, 3>> sides[] = {
       {&white, {o.whiteWin, o.whiteDraw, o.whiteLoss}},
@@ -438,7 +418,17 @@ bool TournamentStore::GameStart(const std::string& player, std::int64_t id, int 
       "black_came OR black = ?1 WHERE tid = ?2 AND round = ?3 AND (white = ?1 OR black = ?1) AND "
       "result = 0 AND round_time - 600 <= ?4"));
   q.Text(1, player).Int(2, id).Int(3, round).Int(4, now);
-  return q.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  return q.Step() == SQLITE_DONE && sqlite3_changes(db_.Handle()) == 1;
+}
+
+bool TournamentStore::IsScheduledGame(std::int64_t id, int round, const std::string& white,
+                                      const std::string& black) {
+  std::lock_guard<std::mutex> hold(lock_);
+  ReusedStatement q(
+      Prepared("SELECT 1 FROM tournament_games WHERE tid = ? AND round = ? AND white = ? AND "
+               "black = ?"));
+  q.Int(1, id).Int(2, round).Text(3, white).Text(4, black);
+  return q.Step() == SQLITE_ROW;
 }
 
 TournamentReport TournamentStore::Report(const std::string& player, std::int64_t id, int round,

@@ -14,13 +14,11 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "qvservice/sqlite_statement.h"
 
 namespace qv {
 
@@ -109,7 +107,6 @@ enum class TournamentReport {
 class TournamentStore {
  public:
   TournamentStore() = default;
-  ~TournamentStore();
   TournamentStore(const TournamentStore&) = delete;
   TournamentStore& operator=(const TournamentStore&) = delete;
 
@@ -131,21 +128,23 @@ class TournamentStore {
   // The player says he came to his game of the round: true when it is his
   // and still undecided.
   bool GameStart(const std::string& player, std::int64_t id, int round, std::int64_t now);
+  // Whether White and Black are scheduled to meet in the round.
+  bool IsScheduledGame(std::int64_t id, int round, const std::string& white,
+                       const std::string& black);
   TournamentReport Report(const std::string& player, std::int64_t id, int round,
                           const std::string& white, const std::string& black, int result,
                           std::int64_t now);
 
  private:
-  bool Exec(const char* sql);
-  sqlite3_stmt* Prepared(const char* sql);
+  bool Exec(const char* sql) { return db_.Exec(sql); }
+  sqlite3_stmt* Prepared(const char* sql) { return db_.Prepared(sql); }
   void SettleLocked(std::int64_t now);
   bool StartLocked(std::int64_t id, std::int64_t start, int minutes);
   bool DecideLocked(std::int64_t id, int round, const std::string& white, const std::string& black,
                     int result);
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
-  std::map<std::string, sqlite3_stmt*> prepared_;
+  ServiceDatabase db_;
 };
 
 // The host's round length for a game length: both clocks and five minutes.

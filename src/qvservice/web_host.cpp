@@ -753,9 +753,12 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
     const std::string black = QueryText(query, "black");
     const int type = static_cast<int>(QueryNumber(query, "type", 0));
     const std::int64_t eventId = QueryNumber(query, "eventId", 0);
-    // A ladder game is stored only for a ladder both players belong to.
+    // A ladder game is stored only for a ladder both players belong to, a
+    // tournament game only for a game the host scheduled.
+    const int round = static_cast<int>(QueryNumber(query, "round", 0));
     if ((account != white && account != black) ||
-        (type == 1 && (!ladders.IsMember(eventId, white) || !ladders.IsMember(eventId, black)))) {
+        (type == 1 && (!ladders.IsMember(eventId, white) || !ladders.IsMember(eventId, black))) ||
+        (type == 2 && !tournaments.IsScheduledGame(eventId, round, white, black))) {
       res.status = 403;
       return;
     }
@@ -764,8 +767,7 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
                         static_cast<int>(QueryNumber(query, "br", 0)),
                         static_cast<int>(QueryNumber(query, "result", 0)), QueryText(query, "pgn"),
                         static_cast<int>(QueryNumber(query, "type", 0)),
-                        static_cast<int>(QueryNumber(query, "eventId", 0)),
-                        static_cast<int>(QueryNumber(query, "round", 0)),
+                        static_cast<int>(QueryNumber(query, "eventId", 0)), round,
                         static_cast<int>(QueryNumber(query, "bClan", 0)));
     Answer(res, id < 0 ? std::vector<std::string>{"0"}
                        : std::vector<std::string>{"1", std::to_string(id)});

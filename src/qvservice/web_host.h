@@ -34,7 +34,8 @@
 // differ, 0 refused); the ranking in getladderinfo is the host's.
 // updategloballadder books nothing: the global rating moves with the agreed
 // storegamepoints reports. storegame of a ladder game (type 1) is taken only
-// for a ladder both players belong to.
+// for a ladder both players belong to, and of a tournament game (type 2)
+// only for a game the host scheduled.
 //
 // The tournament scripts (createtournament, jointournament, gettournaments,
 // gettournamentplayers, gettournamentschedule, getnextgame,

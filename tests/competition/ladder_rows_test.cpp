@@ -152,6 +152,19 @@ TEST(LadderRows, PlayersSortByColumnThenRankingAndReverseWhole) {
   EXPECT_EQ(sorted(6, true, false), "aBCm");
 }
 
+TEST(LadderRows, ALadderGameIsARatedFifteenMinuteSessionOfItsLadder) {
+  const CreateSessionArgs open = LadderGameArgs(12, 16, false);
+  EXPECT_EQ(open.maxPlayers, 2);
+  EXPECT_EQ(open.spectatorLimit, 14);
+  EXPECT_FALSE(open.isPrivate);
+  EXPECT_EQ(open.flags, 0x502u);  // ladder, rated, minutes a game
+  EXPECT_EQ(open.minutes, 15);
+  EXPECT_EQ(open.competitionId, 12);
+  EXPECT_EQ(open.port, 18900);
+  EXPECT_TRUE(LadderGameArgs(12, 1, true).isPrivate);
+  EXPECT_EQ(LadderGameArgs(12, 1, true).spectatorLimit, 0);
+}
+
 TEST(LadderRows, EveryAnswerOfTheHostHasItsText) {
   EXPECT_EQ(LadderCreateAnswerText(-16).substr(0, 31), "You're not experienced enough (");
   EXPECT_EQ(LadderCreateAnswerText(-21),

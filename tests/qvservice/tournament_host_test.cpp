@@ -214,6 +214,17 @@ TEST_F(TournamentHostTest, AThreePlayerRoundRobinIsPlayedOnTheHostsClockAndDecid
   EXPECT_EQ(report(black(0), 1, 11), "2");
   EXPECT_EQ(schedule()[0].result, 11);
 
+  // A tournament game is stored only as the host scheduled it.
+  const auto store = [&](const std::string& who, const std::string& w, const std::string& b,
+                         int round) {
+    return First(Ask(who, [&](WebClient& c, auto cb) {
+      c.StoreGame(w, 0, b, 0, 11, "1. e4 *", 2, id, round, 1, cb);
+    }));
+  };
+  EXPECT_EQ(store(white(0), white(0), black(0), 1), "1");
+  EXPECT_EQ(store(white(0), black(0), white(0), 1), "-1");  // colours swapped
+  EXPECT_EQ(store(white(0), white(0), black(0), 2), "-1");  // another round
+
   // Round 2: only White came. Black's claim alone books nothing; once the
   // waiting time is over the host decides the absence.
   AdvanceClock(TournamentRoundSeconds(5));

@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/users.h"
+#include "competition/ladder_rows.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/ladder_pages.h"
 #include "online/front/web_client.h"
@@ -19,6 +20,8 @@ namespace {
 constexpr int kExperienceGames = 50;
 constexpr int kExperienceRating = 1200;
 constexpr int kServiceRatingBlocks = 5;
+constexpr int kLeaveGamePrompt = 3;
+constexpr int kMaxPlayerNumber = 16;
 
 // The host's clock less ours, from the first field of its answers.
 std::int64_t& ServerOffset() {
@@ -74,6 +77,23 @@ void InstallLadders() {
   };
   r.join = [](int id, LadderReply done) {
     TheWebClient().JoinLadder(CurrentUserName(), id, DeliverLadder(std::move(done)));
+  };
+  // Every member may take the open ladder game; a challenge to one player
+  // needs the front's challenge, which is not there yet (that button stays
+  // greyed).
+  r.challengeAll = [](int ladderId) {
+    CompetitionFront& front = TheCompetitionFront();
+    if (front.hasActiveOnlineGame && front.hasActiveOnlineGame()) {
+      // The prompt asks to leave the running game first.
+      if (front.setStatus) front.setStatus(kLeaveGamePrompt, 1);
+      if (front.requestRefresh) front.requestRefresh(true);
+      return false;
+    }
+    if (front.leaveOnlineGame) front.leaveOnlineGame();
+    if (front.closeDialogs) front.closeDialogs(true);
+    if (front.setSpectating) front.setSpectating(false);
+    CreateSessionThroughFront(LadderGameArgs(ladderId, kMaxPlayerNumber, false), true);
+    return true;
   };
   r.create = [](int rp, int length, LadderReply done) {
     const std::string own = CurrentUserName();

@@ -288,7 +288,7 @@ LadderInfoWindow::LadderInfoWindow(QWidget* parent) : QDialog(parent) {
       close();
   });
   connect(challengeAll_, &QPushButton::clicked, this, [this] {
-    if (R().challenge && R().challenge(SelectedLadderId(), std::string())) close();
+    if (R().challengeAll && R().challengeAll(SelectedLadderId())) close();
   });
   connect(join_, &QPushButton::clicked, this, [this] {
     close();
@@ -366,7 +366,7 @@ void LadderInfoWindow::Fill() {
         item->setText(c, QString::fromStdString(texts[static_cast<std::size_t>(c)]));
     }
     join_->setEnabled(!member && now <= static_cast<std::int64_t>(ladder->registrationEnd));
-    challengeAll_->setEnabled(static_cast<bool>(R().challenge) && member &&
+    challengeAll_->setEnabled(static_cast<bool>(R().challengeAll) && member &&
                               now < static_cast<std::int64_t>(ladder->endTime));
   }
   int row = remembered.empty() && !rows_.empty() ? 0 : -1;

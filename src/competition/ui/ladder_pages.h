@@ -54,9 +54,10 @@ struct LadderWebRequests {
   std::function<int(const std::string& name)> lobbyState;
   // The player's online statistics; empty: the button stays greyed.
   std::function<void(const std::string& name)> viewPlayer;
-  // A ladder game offered to one player (opponent given) or to every member
-  // (empty); empty: the button stays greyed. True when the window may close.
+  // A ladder game offered to one player, or to every member; empty: the
+  // button stays greyed. True when the window may close.
   std::function<bool(int ladderId, const std::string& opponent)> challenge;
+  std::function<bool(int ladderId)> challengeAll;
 };
 LadderWebRequests& TheLadderWebRequests();
 
