@@ -669,6 +669,17 @@ int Reader::Result(const std::string& token) {
   return kPgnReadOk;
 }
 
+// Back to the start of a game the reader built: every move was played from
+// the start position, so the board there is the start board itself, without
+// taking each move back again.
+void RewindToStart(GameRecord* game) {
+  LockMoveTree(game->tree);
+  TreeGoToPly(game->tree, 0);
+  game->board = game->startBoard;
+  game->sideToMove = game->startSide;
+  UnlockMoveTree(game->tree);
+}
+
 int Reader::ReadGame() {
   GoToPly(game_, 0);
   bool ended = false;
@@ -690,7 +701,7 @@ int Reader::ReadGame() {
   }
   const int computed = ComputeGameResult(game_);
   if (computed > 0) game_->result = computed;
-  GoToPly(game_, 0);
+  RewindToStart(game_);
   return kPgnReadOk;
 }
 

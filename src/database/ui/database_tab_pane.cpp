@@ -1,5 +1,6 @@
 #include "database/ui/database_tab_pane.h"
 
+#include <QLayout>
 #include <QResizeEvent>
 #include <QTabBar>
 #include <algorithm>
@@ -123,7 +124,11 @@ void DatabaseTabPane::LayoutDbPages() {
   // size of every page.
   const int w = page->width();
   const int h = page->height();
-  const int left = static_cast<int>(0.34 * w);
+  int left = static_cast<int>(0.34 * w);
+  // The position search's board and buttons keep their width: a narrow
+  // window must not lay the list over the buttons' texts.
+  if (current_ == kPositionSearchTab && page->layout() != nullptr)
+    left = std::max(left, page->layout()->minimumSize().width());
   const int height = current_ == kGameViewTab ? h / 2 - 10 : h - 30;
   gameList_->setGeometry(left, 10, std::max(0, w - left - 10), std::max(0, height));
   gameList_->raise();
