@@ -215,6 +215,8 @@ int main(int argc, char** argv) {
     game.black.name = "Black";
     return game;
   };
+  // The overlays follow their window slots, all shown here.
+  qv::PageServices().isWindowSlotShown = [](int) { return true; };
   QTimer wake;
   wake.start(100);
   const Resting kids = RunAtRest(qv::kMenuModeRooms, 2, rest, width, height);

@@ -411,14 +411,19 @@ void BoardWindow::focusOutEvent(QFocusEvent* event) {
   WinInput().Init();
 }
 
-// The animated hand shows while the pointer is over the board.
+// The animated hand shows while the pointer is over the board. The menus'
+// pointer is read again on the way in and out: a pointer that left in one
+// jump, or while a dialog held it, would otherwise stay where it was last
+// seen, keeping a button's focus and its description.
 void BoardWindow::enterEvent(QEnterEvent*) {
+  WinInput().UpdatePointer();
   if (view_ == nullptr) return;
   view_->SetPointerInside(true);
   if (view_->MouseHandWanted()) view_->ShowMouseHand(true);
 }
 
 void BoardWindow::leaveEvent(QEvent*) {
+  WinInput().UpdatePointer();
   if (view_ == nullptr) return;
   view_->SetPointerInside(false);
   if (view_->MouseHandWanted()) view_->ShowMouseHand(true);

@@ -328,6 +328,33 @@ def shortcut_bar_toggles(j):
     j.wait_widget(FIRST_SHORTCUT, 10)
 
 
+# The navigation bar: its icon, its arrows and the first choice its right
+# arrow slides out.
+NAV_ICON = "menu3d:30000003"
+NAV_ARROW_RIGHT = "menu3d:30000002"
+NAV_ARROW_LEFT = "menu3d:30000006"
+NAV_FIRST_CHOICE = "menu3d:30000301"
+
+
+def navigation_bar_slides(j):
+    """The game room shows its navigation bar: Ctrl+7 hides it and brings it
+    back, its right arrow slides its group's choices out and the left arrow
+    slides them back in."""
+    j.wait_widget(NAV_ICON, 10)
+    # The keys go to the board window, with the pointer over the board.
+    j.xdotool("mousemove", *j.square("e4"))
+    j.key("ctrl+7")
+    j.wait_until(lambda: j.ask("widget " + NAV_ICON) == "none", "the navigation bar to go", 10)
+    j.key("ctrl+7")
+    j.wait_widget(NAV_ICON, 10)
+    j.click(NAV_ARROW_RIGHT)
+    j.wait_widget(NAV_FIRST_CHOICE, 10)
+    j.shot("navigation-bar-open")
+    j.click(NAV_ARROW_LEFT)
+    j.wait_until(lambda: j.ask("widget " + NAV_FIRST_CHOICE) == "none",
+                 "the navigation bar's choices to slide back", 10)
+
+
 def tournaments_window_below_game_status(j):
     """The Tournaments window stands inside the room, below Game Status,
     title bars counted."""
@@ -409,6 +436,9 @@ def run_play(j):
 
     with j.step("the shortcut bar"):
         shortcut_bar_toggles(j)
+
+    with j.step("the navigation bar"):
+        navigation_bar_slides(j)
 
     with j.step("five moves"):
         # Moves the computer's first replies cannot block, made by clicking

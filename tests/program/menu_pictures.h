@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "anim3d/kids_page.h"
 #include "anim3d/menu3d_ops.h"
 #include "anim3d/root_menu.h"
 #include "board/board_view.h"
@@ -85,14 +86,15 @@ inline QImage StillBoardPicture() {
 
 // Where an item and what it holds are drawn, in window pixels. Menu
 // coordinates have y upwards from the window's bottom and an item's y is its
-// top edge, so the window row is the menu screen's height less y. A group's
-// own size may be empty (its back bitmap carries the picture): the children
-// that show count too, except the one skipped.
+// top edge, so the window row is the menu screen's height less y. Only the
+// leaves draw (bitmaps, texts, buttons): a group's own rectangle is where it
+// takes the pointer, which may be the whole view. The subtree skipped is left
+// out.
 inline QRect DrawnArea(const sMenuItem* item, const sMenuItem* skip = nullptr) {
   if (item == nullptr || item == skip || item->state == kItemInactive || item->alpha < 0.01f)
     return {};
   QRect area;
-  if (item->width >= 1 && item->height >= 1) {
+  if (item->Children().empty() && item->width >= 1 && item->height >= 1) {
     float x = 0, y = 0;
     item->GetAbsolutePosition(x, y);
     area = QRect(
@@ -138,6 +140,17 @@ inline void TakeBarShots(std::vector<Shot>& shots, const std::string& suffix) {
 inline void TakeKidsShots(std::vector<Shot>& shots) {
   constexpr std::uint32_t kCoachOverlayId = 0x40000001;
   constexpr std::uint32_t kGameStatusOverlayId = 0x40000064;
+  // The status shows the side to move once the room's game is there.
+  WaitFor(
+      [] {
+        MainLoopPass();
+        const auto* kids = RootMenu() != nullptr
+                               ? dynamic_cast<const sKidsPage*>(RootMenu()->KidsPage())
+                               : nullptr;
+        return kids != nullptr && kids->gameStatusGroup != nullptr &&
+               !kids->gameStatusGroup->playerName.empty();
+      },
+      5000);
   const QImage board = StillBoardPicture();
   const sMenuItem* kids = RootMenu() != nullptr ? RootMenu()->KidsPage() : nullptr;
   shots.push_back(

@@ -561,7 +561,9 @@ void WriteMenuPage(const QString& skinFolder, const MenuPageColours& c) {
   out.Bitmap(kids, "GameStatusBack", out.Fill(32, 32, c.back.lighter(150), c.back.lighter(110)),
              -200, 64, 192, 64);
   out.Bitmap(kids, "GameStatusFace", out.Disc(48, 1, MenuGlyph::kPerson), -194, 56, 48, 48);
-  out.Text(kids, "ClockText", -138, 56, 110, 24, Rgba(c.text));
+  // The clock font's cells are about 32 pixels high and a line taller than
+  // its rectangle is not drawn at all; "hh:mm:ss" needs some 120 pixels.
+  out.Text(kids, "ClockText", -140, 64, 130, 36, Rgba(c.text));
   out.Text(kids, "PlayerNameText", -138, 28, 110, 20, Rgba(c.text));
   sections.push_back(kids);
 

@@ -306,6 +306,10 @@ DisplayBoard3D::DisplayBoard3D(BoardView* view) : view_(view), loop_(MainLoopAni
 }
 
 DisplayBoard3D::~DisplayBoard3D() {
+  // The surface is a child of the board window: a window that went first
+  // (the rooms are freed after their windows at the program's end) took the
+  // surface with it.
+  if (*surfaceGone_) (void)surface_.release();
   if (endSound_ != 0) StopSoundEffect(endSound_);
   StopBackgroundMusic();
   Shutdown3D();
@@ -1642,7 +1646,12 @@ bool DisplayBoard3D::WantsFrames() const {
 }
 
 void DisplayBoard3D::SetSurface(std::unique_ptr<GlBoardSurface> surface) {
+  if (*surfaceGone_) (void)surface_.release();
   surface_ = std::move(surface);
+  // Whether the surface's window deleted it: the flag outlives this board.
+  surfaceGone_ = std::make_shared<bool>(false);
+  if (surface_ != nullptr)
+    QObject::connect(surface_.get(), &QObject::destroyed, [gone = surfaceGone_] { *gone = true; });
   redrawPending_ = true;
 }
 

@@ -672,6 +672,8 @@ class DisplayBoard3D : public DisplayBoard {
   r3d::Transform3D squareEffectSaved_;
   r3d::LightFade lightFade_;
   std::unique_ptr<GlBoardSurface> surface_;
+  // Set when the surface was deleted by its parent window, not by this board.
+  std::shared_ptr<bool> surfaceGone_ = std::make_shared<bool>(false);
   Menu3D* menu3D_ = nullptr;
   bool cameraLocked_ = false;
 };

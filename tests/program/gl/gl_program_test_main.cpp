@@ -3,8 +3,10 @@
 // 3D board in the calling thread: one application, every subsystem
 // installed, a user folder of its own. Without Xvfb the application runs
 // offscreen and the tests that need OpenGL skip.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <QApplication>
@@ -30,6 +32,14 @@ pid_t StartXvfb() {
     const std::string name = ":" + std::to_string(display);
     const pid_t pid = ::fork();
     if (pid == 0) {
+      // The server ends with the tests, even when they abort, and keeps no
+      // hold on their output.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      const int null = ::open("/dev/null", O_RDWR);
+      if (null >= 0) {
+        ::dup2(null, 1);
+        ::dup2(null, 2);
+      }
       ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       ::_exit(127);
