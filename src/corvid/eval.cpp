@@ -136,6 +136,12 @@ const char* WeightName(int index) {
       {kWDangerWithQueen, 1, "danger_with_queen"},
       {kWDangerNoQueen, 1, "danger_no_queen"},
       {kWDangerCap, 1, "danger_cap"},
+      {kWThreatPawnMg, 1, "threat_pawn_mg"},
+      {kWThreatPawnEg, 1, "threat_pawn_eg"},
+      {kWThreatMinorMg, 1, "threat_minor_mg"},
+      {kWThreatMinorEg, 1, "threat_minor_eg"},
+      {kWThreatRookMg, 1, "threat_rook_mg"},
+      {kWThreatRookEg, 1, "threat_rook_eg"},
       {kWTempo, 1, "tempo"},
   };
   static const std::array<std::string, kWeightCount> kNames = [] {
@@ -255,6 +261,7 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
 
   // Pieces.
   Bitboard safe = ~own & ~theirPawnAttacks;
+  Bitboard minorAttacks = 0, rookAttacks = 0;
   for (int type = kKnight; type <= kQueen; ++type) {
     for (Bitboard b = pos.Pieces(c, type); b;) {
       int sq = PopLsb(b);
@@ -263,6 +270,8 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
       Bitboard att = PieceAttacks(type, sq, occ);
       int n = PopCount(att & safe);
       int cd = CentreDistance(sq);
+      if (type == kKnight || type == kBishop) minorAttacks |= att;
+      if (type == kRook) rookAttacks |= att;
       centreHits |= att & kCentreSquares;
       switch (type) {
         case kKnight:
@@ -316,6 +325,18 @@ int Evaluator::SideScore(const Position& pos, int c, int& mgOut, int& egOut) con
     material[0] += W[kWBishopPairMg];
     material[1] += W[kWBishopPairEg];
   }
+  // Threats: enemy pieces attacked by something worth less, which must move or
+  // be guarded on their side's next move.
+  Bitboard theirQueens = pos.Pieces(them, kQueen);
+  Bitboard theirMajors = pos.Pieces(them, kRook) | theirQueens;
+  Bitboard theirPieces = theirMajors | pos.Pieces(them, kKnight) | pos.Pieces(them, kBishop);
+  int byPawn = PopCount(ownPawnAttacks & theirPieces);
+  int byMinor = PopCount(minorAttacks & theirMajors);
+  int byRook = PopCount(rookAttacks & theirQueens);
+  mobility[0] +=
+      byPawn * W[kWThreatPawnMg] + byMinor * W[kWThreatMinorMg] + byRook * W[kWThreatRookMg];
+  mobility[1] +=
+      byPawn * W[kWThreatPawnEg] + byMinor * W[kWThreatMinorEg] + byRook * W[kWThreatRookEg];
   centre[0] += PopCount(centreHits) * W[kWCentreControl];
   centre[0] += PopCount(ownPawnAttacks & kWideCentre) * W[kWWideCentre];
 

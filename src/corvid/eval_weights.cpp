@@ -147,6 +147,12 @@ const int kEvalWeights[kWeightCount] = {
     16,   // danger_with_queen
     8,    // danger_no_queen
     500,  // danger_cap
+    50,   // threat_pawn_mg
+    35,   // threat_pawn_eg
+    30,   // threat_minor_mg
+    30,   // threat_minor_eg
+    30,   // threat_rook_mg
+    20,   // threat_rook_eg
     10,   // tempo
 };
 

@@ -66,6 +66,12 @@ enum WeightIndex : int {
   kWDangerWithQueen,  // sixty-fourths of the attack's square, the attacker with a queen
   kWDangerNoQueen,
   kWDangerCap,
+  kWThreatPawnMg,  // per enemy piece (not a pawn) our pawns hit
+  kWThreatPawnEg,
+  kWThreatMinorMg,  // per enemy rook or queen our knights and bishops hit
+  kWThreatMinorEg,
+  kWThreatRookMg,  // per enemy queen our rooks hit
+  kWThreatRookEg,
   kWTempo,  // for the side to move
   kWeightCount
 };
