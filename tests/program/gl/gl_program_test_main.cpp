@@ -33,13 +33,14 @@ pid_t StartXvfb() {
     const pid_t pid = ::fork();
     if (pid == 0) {
       // The server ends with the tests, even when they abort, and keeps no
-      // hold on their output.
+      // hold on their output or on any other file or pipe of the runner's.
       ::prctl(PR_SET_PDEATHSIG, SIGTERM);
       const int null = ::open("/dev/null", O_RDWR);
       if (null >= 0) {
         ::dup2(null, 1);
         ::dup2(null, 2);
       }
+      ::close_range(3, ~0U, 0);
       ::execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
                static_cast<char*>(nullptr));
       ::_exit(127);
