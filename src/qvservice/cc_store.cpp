@@ -146,30 +146,12 @@ int CCSortKey(const std::string& sortColumn) {
   return 0;
 }
 
-CCStore::~CCStore() {
-  for (auto& entry : prepared_)
-    sqlite3_finalize(entry.second);
-  sqlite3_close(db_);
-}
-
-bool CCStore::Exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
-sqlite3_stmt* CCStore::Prepared(const char* sql) {
-  const auto found = prepared_.find(sql);
-  if (found != prepared_.end()) return found->second;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-    return nullptr;
-  prepared_[sql] = stmt;
-  return stmt;
-}
+CCStore::~CCStore() = default;
 
 bool CCStore::Open(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
   const std::string path = folder + "/service.db";
-  if (!OpenServiceDatabase(folder, db_, error)) return false;
+  if (!db_.Open(folder, error)) return false;
   if (!Exec("CREATE TABLE IF NOT EXISTS cc_challenges (id INTEGER PRIMARY KEY AUTOINCREMENT, "
             "host TEXT NOT NULL, addressee TEXT NOT NULL, rated INTEGER NOT NULL, colour INTEGER "
             "NOT NULL, min_rating INTEGER NOT NULL, max_rating INTEGER NOT NULL, tpm INTEGER NOT "
@@ -189,7 +171,7 @@ bool CCStore::Open(const std::string& folder, std::string& error) {
             "draws_white INTEGER NOT NULL DEFAULT 0, draws_black INTEGER NOT NULL DEFAULT 0, "
             "losses_white INTEGER NOT NULL DEFAULT 0, losses_black INTEGER NOT NULL DEFAULT "
             "0)")) {
-    error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_);
+    error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_.Handle());
     return false;
   }
   return true;
@@ -246,7 +228,7 @@ std::int64_t CCStore::AddChallenge(const CCChallengeRequest& r, std::int64_t now
       .Int(8, r.timeBankDays)
       .Int(9, now);
   if (s.Step() != SQLITE_DONE) return kCCUnknown;
-  return sqlite3_last_insert_rowid(db_);
+  return sqlite3_last_insert_rowid(db_.Handle());
 }
 
 std::int64_t CCStore::Join(std::int64_t challengeId, const std::string& player, std::int64_t now) {
@@ -296,7 +278,7 @@ std::int64_t CCStore::Join(std::int64_t challengeId, const std::string& player, 
         .Int(7, now)
         .Blob(8, game.board.sq, sizeof game.board.sq)
         .Text(9, game.hashes);
-    if (s.Step() == SQLITE_DONE) id = sqlite3_last_insert_rowid(db_);
+    if (s.Step() == SQLITE_DONE) id = sqlite3_last_insert_rowid(db_.Handle());
   }
   if (id > 0) {
     ReusedStatement s(Prepared("UPDATE cc_challenges SET game = ? WHERE id = ?"));

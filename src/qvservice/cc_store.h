@@ -18,8 +18,7 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "qvservice/sqlite_statement.h"
 
 namespace qv {
 
@@ -124,8 +123,8 @@ class CCStore {
   struct Game;
 
  private:
-  bool Exec(const char* sql);
-  sqlite3_stmt* Prepared(const char* sql);
+  bool Exec(const char* sql) { return db_.Exec(sql); }
+  sqlite3_stmt* Prepared(const char* sql) { return db_.Prepared(sql); }
   bool LoadGame(std::int64_t gameId, Game& game);
   bool SaveGame(const Game& game);
   // Ends an overdue game on time; true when it did.
@@ -135,8 +134,7 @@ class CCStore {
   void SettleOverdueOf(const std::string& player, std::int64_t now);
 
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
-  std::map<const char*, sqlite3_stmt*> prepared_;
+  ServiceDatabase db_;
   bool inBulk_ = false;
 };
 

@@ -71,8 +71,8 @@ std::int64_t WebStore::AddMessage(const std::string& from, const std::string& to
       Prepared("INSERT INTO web_messages (owner, sender, date, text) SELECT name, ?2, ?3, ?4 FROM "
                "accounts WHERE name = ?1"));
   s.Text(1, to).Text(2, from).Int(3, date).Text(4, text);
-  if (s.Step() != SQLITE_DONE || sqlite3_changes(db_) != 1) return -1;
-  return sqlite3_last_insert_rowid(db_);
+  if (s.Step() != SQLITE_DONE || sqlite3_changes(db_.Handle()) != 1) return -1;
+  return sqlite3_last_insert_rowid(db_.Handle());
 }
 
 std::vector<StoredMessage> WebStore::Messages(const std::string& owner, std::size_t limit) {
@@ -102,7 +102,7 @@ bool WebStore::DeleteMessage(const std::string& owner, std::int64_t id) {
   std::lock_guard<std::mutex> hold(lock_);
   WebStatement s(Prepared("DELETE FROM web_messages WHERE owner = ? AND id = ?"));
   s.Text(1, owner).Int(2, id);
-  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_.Handle()) == 1;
 }
 
 std::vector<DirectoryEntry> WebStore::DirectoryRows(sqlite3_stmt* stmt) {

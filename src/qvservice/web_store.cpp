@@ -16,16 +16,6 @@ constexpr double kFactor = 32.0;
 
 }  // namespace
 
-sqlite3_stmt* WebStore::Prepared(const char* sql) {
-  const auto found = prepared_.find(sql);
-  if (found != prepared_.end()) return found->second;
-  sqlite3_stmt* stmt = nullptr;
-  if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK)
-    return nullptr;
-  prepared_[sql] = stmt;
-  return stmt;
-}
-
 int WebStore::RatingLocked(const std::string& player) {
   WebStatement s(Prepared("SELECT rating FROM web_ratings WHERE name = ?"));
   s.Text(1, player);
@@ -73,20 +63,12 @@ void RateGame(int& white, int& black, double whiteScore) {
   black -= change;
 }
 
-WebStore::~WebStore() {
-  for (auto& entry : prepared_)
-    sqlite3_finalize(entry.second);
-  sqlite3_close(db_);
-}
-
-bool WebStore::Exec(const char* sql) {
-  return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+WebStore::~WebStore() = default;
 
 bool WebStore::Open(const std::string& folder, std::string& error) {
   std::lock_guard<std::mutex> hold(lock_);
   const std::string path = folder + "/service.db";
-  if (!OpenServiceDatabase(folder, db_, error)) return false;
+  if (!db_.Open(folder, error)) return false;
   if (!Exec("CREATE TABLE IF NOT EXISTS web_live_games (id INTEGER PRIMARY KEY, white TEXT NOT "
             "NULL, black TEXT NOT NULL, info TEXT NOT NULL, ended INTEGER NOT NULL DEFAULT 0, "
             "reason INTEGER NOT NULL DEFAULT 0, counted INTEGER NOT NULL DEFAULT 0, started "
@@ -111,7 +93,7 @@ bool WebStore::Open(const std::string& folder, std::string& error) {
             "TEXT NOT NULL, sender TEXT NOT NULL, date INTEGER NOT NULL, text TEXT NOT NULL, seen "
             "INTEGER NOT NULL DEFAULT 0)") ||
       !Exec("CREATE INDEX IF NOT EXISTS web_messages_owner ON web_messages (owner)")) {
-    error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_);
+    error = std::string("cannot set up ") + path + ": " + sqlite3_errmsg(db_.Handle());
     return false;
   }
   return true;
@@ -154,7 +136,7 @@ bool WebStore::EndLiveGame(std::uint32_t id, std::uint32_t reason) {
   std::lock_guard<std::mutex> hold(lock_);
   WebStatement s(Prepared("UPDATE web_live_games SET ended = 1, reason = ? WHERE id = ?"));
   s.Int(1, reason).Int(2, id);
-  return s.Step() == SQLITE_DONE && sqlite3_changes(db_) == 1;
+  return s.Step() == SQLITE_DONE && sqlite3_changes(db_.Handle()) == 1;
 }
 
 int WebStore::LiveMoveCount(std::uint32_t id) {
@@ -237,7 +219,7 @@ std::int64_t WebStore::StoreGame(const std::string& white, int wr, const std::st
   s.Text(1, white).Int(2, wr).Text(3, black).Int(4, br).Int(5, result).Text(6, pgn);
   s.Int(7, type).Int(8, eventId).Int(9, round).Int(10, clan);
   if (s.Step() != SQLITE_DONE) return -1;
-  return sqlite3_last_insert_rowid(db_);
+  return sqlite3_last_insert_rowid(db_.Handle());
 }
 
 bool WebStore::ReadPgn(std::int64_t id, std::string& pgn) {

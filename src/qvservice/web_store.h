@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-struct sqlite3;
-struct sqlite3_stmt;
+#include "qvservice/sqlite_statement.h"
 
 namespace qv {
 
@@ -144,15 +143,14 @@ class WebStore {
   ResultTally Tally(const std::string& player);
 
  private:
-  bool Exec(const char* sql);
+  bool Exec(const char* sql) { return db_.Exec(sql); }
   // The statement of the text, prepared once and kept for the store's life.
-  sqlite3_stmt* Prepared(const char* sql);
+  sqlite3_stmt* Prepared(const char* sql) { return db_.Prepared(sql); }
   int RatingLocked(const std::string& player);
   std::vector<DirectoryEntry> DirectoryRows(sqlite3_stmt* stmt);
   bool SetRatingLocked(const std::string& player, int rating);
   std::mutex lock_;
-  sqlite3* db_ = nullptr;
-  std::map<const char*, sqlite3_stmt*> prepared_;
+  ServiceDatabase db_;
 };
 
 // White's score (1 win, 0.5 draw, 0 loss) for a result code, or -1 for a
