@@ -509,6 +509,46 @@ TEST_F(QvserviceTest, StoredDataSurvivesKillAndRestart) {
   EXPECT_TRUE(data->GetInt(1, length) && length == static_cast<std::int32_t>(blob.size()));
 }
 
+// A statistics block (16 bytes of game, the 164-byte record led by five
+// ladder rows of seven 16-bit values, a writer id) keeps the host's ratings:
+// a player without ladder rows cannot store one, whatever the block says; the
+// counts and the rest are the player's.
+TEST_F(QvserviceTest, AStoredStatisticsBlockKeepsTheHostsRatings) {
+  auto ada = Account("ada", "pw-ada-1");
+  ASSERT_NE(ada, nullptr);
+  std::vector<std::uint8_t> block(184, 0);
+  for (int row = 0; row < 5; ++row) {
+    block[16 + 14 * row] = 0xB7;  // 2999
+    block[16 + 14 * row + 1] = 0x0B;
+    block[16 + 14 * row + 2] = static_cast<std::uint8_t>(row + 1);  // won as White
+  }
+  block[180] = 0x2A;
+  struct Case {
+    std::size_t length;
+    std::uint8_t rating;                // the low byte of row 0's rating read back
+  } cases[] = {{184, 0}, {183, 0xB7}};  // only the block's own length is a block
+  for (const Case& c : cases) {
+    PxList write = DataRead("ada");
+    write.AddBinary(block.data(), c.length);
+    write.AddInt(static_cast<std::int32_t>(c.length));
+    auto answer = ModuleRequest(*ada, "ada", 1026, write);
+    std::int32_t status = 0;
+    ASSERT_TRUE(answer && answer->GetInt(0, status) && status == kPxSuccess);
+    answer = ModuleRequest(*ada, "ada", 1025, DataRead(""));
+    const PxList* data = answer ? answer->GetList(1) : nullptr;
+    const PxBinary* bytes = data ? data->GetBinaryValue(0) : nullptr;
+    ASSERT_NE(bytes, nullptr);
+    const std::vector<std::uint8_t>& read = bytes->Bytes();
+    ASSERT_EQ(read.size(), c.length);
+    EXPECT_EQ(read[16], c.rating) << c.length;
+    EXPECT_EQ(read[16 + 14 * 4 + 1], c.rating == 0 ? 0 : 0x0B) << c.length;
+    EXPECT_EQ(read[16 + 14 * 4 + 2], 5) << c.length;
+    if (c.length == 184) {
+      EXPECT_EQ(read[180], 0x2A);  // the writer id untouched
+    }
+  }
+}
+
 PxList LadderQuery(int id, PxList filter) {
   PxList query;
   query.AddInt(id);
