@@ -1238,20 +1238,21 @@ TEST_F(QvserviceTest, ARatedMatchReportedByBothPlayersMovesTheirLadderRows) {
     return f.GetInt(1, number) && number == match;
   }));
 
-  // Bob (Black) won. Each sends the report the library writes.
+  // Bob (Black) won. Each sends the report the library writes, the colour
+  // flag set for White.
   ASSERT_TRUE(pxReportCreate(match));
   ASSERT_TRUE(pxReportSetValue("ada", 0, 0));
-  ASSERT_TRUE(pxReportSetValue("ada", 1, 0));
+  ASSERT_TRUE(pxReportSetValue("ada", 1, 1));
   ASSERT_TRUE(pxReportSetValue("bob", 0, 2));
-  ASSERT_TRUE(pxReportSetValue("bob", 1, 1));
+  ASSERT_TRUE(pxReportSetValue("bob", 1, 0));
   ASSERT_TRUE(pxClient()->ReportSend(createdRoom, kHostLobbyServerId));
   ASSERT_TRUE(Heard("report 38 " + std::to_string(match)));
   ASSERT_TRUE(Heard("seen ada 1"));
   PxMatchReport bobReport(match);
   bobReport.SetValue("bob", 0, 2);
-  bobReport.SetValue("bob", 1, 1);
+  bobReport.SetValue("bob", 1, 0);
   bobReport.SetValue("ada", 0, 0);
-  bobReport.SetValue("ada", 1, 0);
+  bobReport.SetValue("ada", 1, 1);
   PxList bobBody;
   bobReport.Serialize(bobBody);
   bob.Request(30, bobBody);
