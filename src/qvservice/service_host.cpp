@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -1240,6 +1241,27 @@ PxList ServiceHost::LadderTable(const LadderRequest& query) {
   return answer;
 }
 
+// A player's statistics block (the game's item, words 0 and 0): a 16-byte
+// game in progress, the 164-byte player record whose first 70 bytes are five
+// ladder rows of seven 16-bit values led by the rating, and a writer id. The
+// ratings are this host's to compute, so the stored ones are always the
+// ladder's (0 where the player has no row yet); the counts stay the player's.
+void ServiceHost::KeepHostRatings(const std::string& user, DataRequest& request) {
+  constexpr std::size_t kBlockSize = 184;
+  constexpr std::size_t kRowsOffset = 16;
+  constexpr std::size_t kRowSize = 14;
+  constexpr int kLadders = 5;
+  if (request.word1 != 0 || request.word2 != 0 || request.bytes.size() != kBlockSize) return;
+  for (int row = 0; row < kLadders; ++row) {
+    const std::int32_t rating =
+        std::clamp(store_.LadderRating(request.item, 0, row + 1, user), 0, 0xFFFF);
+    std::uint8_t* at =
+        request.bytes.data() + kRowsOffset + kRowSize * static_cast<std::size_t>(row);
+    at[0] = static_cast<std::uint8_t>(rating);
+    at[1] = static_cast<std::uint8_t>(rating >> 8);
+  }
+}
+
 void ServiceHost::HandleData(Connection& c, const PxList& body) {
   std::int32_t code = 0;
   std::int32_t sequence = 0;
@@ -1306,12 +1328,14 @@ void ServiceHost::HandleData(Connection& c, const PxList& body) {
     // A player writes under the own name only.
     if (!ReadDataWrite(*list, request) || (request.player != c.user && !request.player.empty())) {
       error = kHostBadRequest;
-    } else if (!store_.WriteData(c.user, request.item, request.word1, request.word2,
-                                 request.bytes)) {
-      error = kHostStoreFailed;
     } else {
-      result.AddInt(kPxSuccess);
-      result.AddList(PxList());
+      KeepHostRatings(c.user, request);
+      if (!store_.WriteData(c.user, request.item, request.word1, request.word2, request.bytes)) {
+        error = kHostStoreFailed;
+      } else {
+        result.AddInt(kPxSuccess);
+        result.AddList(PxList());
+      }
     }
   } else {
     return;

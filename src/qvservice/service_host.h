@@ -132,6 +132,7 @@ class ServiceHost {
   void HandleLobbyLink(Connection& c, const PxList& body);
   void DeliverLobby(const std::vector<LobbyDelivery>& out);
   void HandleData(Connection& c, const PxList& body);
+  void KeepHostRatings(const std::string& user, DataRequest& request);
   PxList LadderTable(const LadderRequest& query);
   void NotifyFriends(const std::string& name, bool online);
   void SendFriendState(Connection& c, const FriendEntry& entry);

@@ -352,7 +352,9 @@ bool ReadMatchReport(const PxList& fields, MatchClaim& claim) {
       return false;
   }
   if (names[0] == names[1] || colours[0] == colours[1] || points[0] + points[1] != 2) return false;
-  const int white = colours[0] == 0 ? 0 : 1;
+  // Each player's colour flag is set for White, as the client's own record
+  // counts it.
+  const int white = colours[0] == 1 ? 0 : 1;
   claim.white = names[white];
   claim.black = names[1 - white];
   claim.whitePoints = points[white];

@@ -384,6 +384,14 @@ bool ServiceStore::SetLadderRow(const std::string& ladder, std::int32_t word1, s
   return s.Step() == SQLITE_DONE;
 }
 
+std::int32_t ServiceStore::LadderRating(const std::string& ladder, std::int32_t word1,
+                                        std::int32_t word2, const std::string& alias) {
+  Statement s(
+      db_, "SELECT rating FROM ladder WHERE ladder = ? AND word1 = ? AND word2 = ? AND alias = ?");
+  s.Text(1, ladder).Int(2, word1).Int(3, word2).Text(4, alias);
+  return s.Step() == SQLITE_ROW ? static_cast<std::int32_t>(s.ColumnInt(0)) : 0;
+}
+
 std::vector<LadderRow> ServiceStore::LadderRows(const std::string& ladder, std::int32_t word1,
                                                 std::int32_t word2) {
   std::vector<LadderRow> out;

@@ -165,6 +165,9 @@ class ServiceStore : public MatchBook {
 
   bool SetLadderRow(const std::string& ladder, std::int32_t word1, std::int32_t word2,
                     const LadderRow& row);
+  // The player's rating on the ladder; 0 when the player has no row there.
+  std::int32_t LadderRating(const std::string& ladder, std::int32_t word1, std::int32_t word2,
+                            const std::string& alias);
   // The ladder's rows by rating, best first.
   std::vector<LadderRow> LadderRows(const std::string& ladder, std::int32_t word1,
                                     std::int32_t word2);

@@ -323,6 +323,20 @@ class Driver {
       if (auto* service = dynamic_cast<CPXConnection*>(front_.Connection()))
         line += std::string(" stored ") + (service->Stats().RecordRead() ? "read" : "unread");
       Say(line);
+      // Each played row in full: rating, won, lost and drawn with each colour.
+      const auto& rows = front_.Connection()->ownRecord.entries;
+      for (std::size_t i = 0; i < rows.size(); ++i) {
+        const RatingEntry& e = rows[i];
+        if (e.winsWhite + e.winsBlack + e.lossesWhite + e.lossesBlack + e.drawsWhite +
+                e.drawsBlack ==
+            0)
+          continue;
+        std::string row = "row " + std::to_string(i);
+        for (const int v : {e.rating, e.winsWhite, e.winsBlack, e.lossesWhite, e.lossesBlack,
+                            e.drawsWhite, e.drawsBlack})
+          row += " " + std::to_string(v);
+        Say(row);
+      }
       return 0;
     }
     if (command == "state") {

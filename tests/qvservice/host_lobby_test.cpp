@@ -212,7 +212,7 @@ TEST_F(HostLobbyTest, TheRoomsMakerSetsItUpAndStartsTheGameForEveryMember) {
 }
 
 // A match report as the client library writes it: each player's result in
-// half points and colour (0 White).
+// half points and colour (1 White, as the client sets it).
 PxList Report(std::int32_t match, const std::string& a, int aPoints, int aColour,
               const std::string& b, int bPoints, int bColour) {
   PxMatchReport report(match);
@@ -321,12 +321,12 @@ TEST_F(HostLobbyMatchTest, AgreeingReportsCountOnceOnTheRoomsLadder) {
   EXPECT_EQ(Run(10, 17, Fields({room, 2, 0})), (V{"10:38/17"}));
   const std::int32_t match = Start();
   // Ada won with White.
-  const PxList adaWon = Report(match, "ada", 2, 0, "bob", 0, 1);
+  const PxList adaWon = Report(match, "ada", 2, 1, "bob", 0, 0);
   EXPECT_EQ(Run(10, 30, adaWon), (V{"10:38/30", "10:69", "11:69"}));
   EXPECT_EQ(Run(10, 30, adaWon), (V{"10:39/30/37"}));  // once each
   // Cy was not in the room, and nobody reports a match that never started.
-  EXPECT_EQ(Run(12, 30, Report(match, "cy", 2, 0, "bob", 0, 1)), (V{"12:39/30/36"}));
-  EXPECT_EQ(Run(11, 30, Report(match + 7, "ada", 2, 0, "bob", 0, 1)), (V{"11:39/30/35"}));
+  EXPECT_EQ(Run(12, 30, Report(match, "cy", 2, 1, "bob", 0, 0)), (V{"12:39/30/36"}));
+  EXPECT_EQ(Run(11, 30, Report(match + 7, "ada", 2, 1, "bob", 0, 0)), (V{"11:39/30/35"}));
   EXPECT_EQ(Row(2, "ada"), "none");
 
   std::vector<LobbyDelivery> out;
@@ -352,7 +352,7 @@ TEST_F(HostLobbyMatchTest, AgreeingReportsCountOnceOnTheRoomsLadder) {
   EXPECT_EQ(Run(10, 45, Fields({room})), (V{"10:38/45"}));
   EXPECT_EQ(Run(10, 45, Fields({room})), (V{"10:39/45/35"}));
   const std::int32_t next = Start();
-  const PxList draw = Report(next, "bob", 1, 0, "ada", 1, 1);
+  const PxList draw = Report(next, "bob", 1, 1, "ada", 1, 0);
   Run(10, 30, draw);
   out.clear();
   lobby.Handle(11, 30, draw, out);
@@ -368,14 +368,14 @@ TEST_F(HostLobbyMatchTest, DisputedUnconfirmedAndUnratedGamesCountNothing) {
   using V = std::vector<std::string>;
   // A game on no ladder takes no report.
   std::int32_t match = Start();
-  EXPECT_EQ(Run(10, 30, Report(match, "ada", 2, 0, "bob", 0, 1)), (V{"10:39/30/40"}));
+  EXPECT_EQ(Run(10, 30, Report(match, "ada", 2, 1, "bob", 0, 0)), (V{"10:39/30/40"}));
 
   // The ladder named after the start still counts for it. Each claims the win.
   Run(10, 17, Fields({room, 1, 0}));
-  EXPECT_EQ(Run(10, 30, Report(match, "ada", 2, 0, "bob", 0, 1)),
+  EXPECT_EQ(Run(10, 30, Report(match, "ada", 2, 1, "bob", 0, 0)),
             (V{"10:38/30", "10:69", "11:69"}));
   std::vector<LobbyDelivery> out;
-  lobby.Handle(11, 30, Report(match, "ada", 0, 0, "bob", 2, 1), out);
+  lobby.Handle(11, 30, Report(match, "ada", 0, 1, "bob", 2, 0), out);
   ASSERT_EQ(Summary(out), (V{"11:38/30", "10:69", "11:69", "10:71", "11:71"}));
   const PxList* f = out[3].body.GetList(1);
   std::int32_t code = 0, error = 0;
@@ -388,10 +388,10 @@ TEST_F(HostLobbyMatchTest, DisputedUnconfirmedAndUnratedGamesCountNothing) {
 
   // One report, then the close: unconfirmed, nobody counted.
   match = Start();
-  Run(11, 30, Report(match, "bob", 2, 0, "ada", 0, 1));
+  Run(11, 30, Report(match, "bob", 2, 1, "ada", 0, 0));
   EXPECT_EQ(Run(10, 45, Fields({room})), (V{"10:71", "11:71", "10:38/45"}));
   EXPECT_EQ(store.MatchMarkOf(match), static_cast<int>(MatchMark::kUnconfirmed));
-  EXPECT_EQ(Run(10, 30, Report(match, "bob", 2, 0, "ada", 0, 1)), (V{"10:39/30/35"}));
+  EXPECT_EQ(Run(10, 30, Report(match, "bob", 2, 1, "ada", 0, 0)), (V{"10:39/30/35"}));
   EXPECT_EQ(Row(1, "bob"), "none");
   // A malformed report is refused.
   EXPECT_EQ(Run(10, 30, Fields({match, 0})), (V{"10:39/30/3"}));
@@ -403,7 +403,7 @@ TEST(HostLobbyReaders, MatchReports) {
     PxList fields;
     bool good;
   };
-  PxList extraKey = Report(5, "ada", 2, 0, "bob", 0, 1);
+  PxList extraKey = Report(5, "ada", 2, 1, "bob", 0, 0);
   {
     PxMatchReport report(5);
     report.SetValue("ada", 0, 2);
@@ -434,17 +434,17 @@ TEST(HostLobbyReaders, MatchReports) {
     row.AddList(values);
     longName.AddList(row);
   }
-  PxList three = Report(5, "ada", 2, 0, "bob", 0, 1);
+  PxList three = Report(5, "ada", 2, 1, "bob", 0, 0);
   const PxList again = *three.GetList(2);
   three.AddList(again);
   const Case cases[] = {
-      {"good", Report(5, "ada", 2, 0, "bob", 0, 1), true},
-      {"draw", Report(5, "ada", 1, 1, "bob", 1, 0), true},
-      {"same name", Report(5, "ada", 2, 0, "ada", 0, 1), false},
-      {"same colour", Report(5, "ada", 2, 0, "bob", 0, 0), false},
-      {"both won", Report(5, "ada", 2, 0, "bob", 2, 1), false},
-      {"points 3", Report(5, "ada", 3, 0, "bob", -1, 1), false},
-      {"colour 2", Report(5, "ada", 2, 2, "bob", 0, 1), false},
+      {"good", Report(5, "ada", 2, 1, "bob", 0, 0), true},
+      {"draw", Report(5, "ada", 1, 0, "bob", 1, 1), true},
+      {"same name", Report(5, "ada", 2, 1, "ada", 0, 0), false},
+      {"same colour", Report(5, "ada", 2, 1, "bob", 0, 1), false},
+      {"both won", Report(5, "ada", 2, 1, "bob", 2, 0), false},
+      {"points 3", Report(5, "ada", 3, 1, "bob", -1, 0), false},
+      {"colour 2", Report(5, "ada", 2, 2, "bob", 0, 0), false},
       {"long name", longName, false},
       {"key 2", extraKey, false},
       {"key 1 missing", oneKey, false},
@@ -456,11 +456,15 @@ TEST(HostLobbyReaders, MatchReports) {
     EXPECT_EQ(ReadMatchReport(c.fields, claim), c.good) << c.what;
   }
   MatchClaim claim;
-  ASSERT_TRUE(ReadMatchReport(Report(5, "bob", 0, 1, "ada", 2, 0), claim));
+  ASSERT_TRUE(ReadMatchReport(Report(5, "bob", 0, 0, "ada", 2, 1), claim));
   EXPECT_EQ(claim.match, 5);
   EXPECT_EQ(claim.white, "ada");
   EXPECT_EQ(claim.black, "bob");
   EXPECT_EQ(claim.whitePoints, 2);
+  // The colour flag is set for White.
+  ASSERT_TRUE(ReadMatchReport(Report(5, "bob", 0, 1, "ada", 2, 0), claim));
+  EXPECT_EQ(claim.white, "bob");
+  EXPECT_EQ(claim.whitePoints, 0);
 }
 
 TEST(HostLobbyReaders, RoomSettingsStartDataAndPlayerData) {

@@ -509,6 +509,46 @@ TEST_F(QvserviceTest, StoredDataSurvivesKillAndRestart) {
   EXPECT_TRUE(data->GetInt(1, length) && length == static_cast<std::int32_t>(blob.size()));
 }
 
+// A statistics block (16 bytes of game, the 164-byte record led by five
+// ladder rows of seven 16-bit values, a writer id) keeps the host's ratings:
+// a player without ladder rows cannot store one, whatever the block says; the
+// counts and the rest are the player's.
+TEST_F(QvserviceTest, AStoredStatisticsBlockKeepsTheHostsRatings) {
+  auto ada = Account("ada", "pw-ada-1");
+  ASSERT_NE(ada, nullptr);
+  std::vector<std::uint8_t> block(184, 0);
+  for (int row = 0; row < 5; ++row) {
+    block[16 + 14 * row] = 0xB7;  // 2999
+    block[16 + 14 * row + 1] = 0x0B;
+    block[16 + 14 * row + 2] = static_cast<std::uint8_t>(row + 1);  // won as White
+  }
+  block[180] = 0x2A;
+  struct Case {
+    std::size_t length;
+    std::uint8_t rating;                // the low byte of row 0's rating read back
+  } cases[] = {{184, 0}, {183, 0xB7}};  // only the block's own length is a block
+  for (const Case& c : cases) {
+    PxList write = DataRead("ada");
+    write.AddBinary(block.data(), c.length);
+    write.AddInt(static_cast<std::int32_t>(c.length));
+    auto answer = ModuleRequest(*ada, "ada", 1026, write);
+    std::int32_t status = 0;
+    ASSERT_TRUE(answer && answer->GetInt(0, status) && status == kPxSuccess);
+    answer = ModuleRequest(*ada, "ada", 1025, DataRead(""));
+    const PxList* data = answer ? answer->GetList(1) : nullptr;
+    const PxBinary* bytes = data ? data->GetBinaryValue(0) : nullptr;
+    ASSERT_NE(bytes, nullptr);
+    const std::vector<std::uint8_t>& read = bytes->Bytes();
+    ASSERT_EQ(read.size(), c.length);
+    EXPECT_EQ(read[16], c.rating) << c.length;
+    EXPECT_EQ(read[16 + 14 * 4 + 1], c.rating == 0 ? 0 : 0x0B) << c.length;
+    EXPECT_EQ(read[16 + 14 * 4 + 2], 5) << c.length;
+    if (c.length == 184) {
+      EXPECT_EQ(read[180], 0x2A);  // the writer id untouched
+    }
+  }
+}
+
 PxList LadderQuery(int id, PxList filter) {
   PxList query;
   query.AddInt(id);
@@ -1198,20 +1238,21 @@ TEST_F(QvserviceTest, ARatedMatchReportedByBothPlayersMovesTheirLadderRows) {
     return f.GetInt(1, number) && number == match;
   }));
 
-  // Bob (Black) won. Each sends the report the library writes.
+  // Bob (Black) won. Each sends the report the library writes, the colour
+  // flag set for White.
   ASSERT_TRUE(pxReportCreate(match));
   ASSERT_TRUE(pxReportSetValue("ada", 0, 0));
-  ASSERT_TRUE(pxReportSetValue("ada", 1, 0));
+  ASSERT_TRUE(pxReportSetValue("ada", 1, 1));
   ASSERT_TRUE(pxReportSetValue("bob", 0, 2));
-  ASSERT_TRUE(pxReportSetValue("bob", 1, 1));
+  ASSERT_TRUE(pxReportSetValue("bob", 1, 0));
   ASSERT_TRUE(pxClient()->ReportSend(createdRoom, kHostLobbyServerId));
   ASSERT_TRUE(Heard("report 38 " + std::to_string(match)));
   ASSERT_TRUE(Heard("seen ada 1"));
   PxMatchReport bobReport(match);
   bobReport.SetValue("bob", 0, 2);
-  bobReport.SetValue("bob", 1, 1);
+  bobReport.SetValue("bob", 1, 0);
   bobReport.SetValue("ada", 0, 0);
-  bobReport.SetValue("ada", 1, 0);
+  bobReport.SetValue("ada", 1, 1);
   PxList bobBody;
   bobReport.Serialize(bobBody);
   bob.Request(30, bobBody);

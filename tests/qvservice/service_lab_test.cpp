@@ -218,4 +218,50 @@ TEST_F(ServiceLab, TwoCopiesMakeAccountsAndPlayAGameThroughTheMasqueradingRouter
   }
 }
 
+// A rated game's statistics outlive the service: both copies play one game,
+// qvservice restarts on the same data, and each copy reads back after its
+// next log-in the record it stored, with the rating the host computed.
+TEST_F(ServiceLab, StatisticsOfARatedGameAreReadBackAfterTheServiceRestarts) {
+  Write("ada.rated", std::string(kService) +
+                         "account ada pw-ada-1\n"
+                         "login ada pw-ada-1\n"
+                         "room 260 5 3\n"
+                         "game 1 60\n"
+                         "move f2f3\nply 2\nmove g2g4\nover\n"
+                         "wait 3000\nratings\n");
+  Write("bob.rated", std::string(kService) +
+                         "wait 1500\n"
+                         "account bob pw-bob-1\n"
+                         "login bob pw-bob-1\n"
+                         "until session ada\n"
+                         "enter room ada\n"
+                         "game 1 60\n"
+                         "ply 1\nmove e7e5\nply 3\nmove d8h4\nover\n"
+                         "wait 3000\nratings\n");
+  // Each copy reads its own stored record, and nothing else changes it.
+  Write("ada.again", std::string(kService) + "login ada pw-ada-1\nwait 3000\nratings\n");
+  Write("bob.again", std::string(kService) + "login bob pw-bob-1\nwait 3000\nratings\n");
+  const int code = Run("rated again", 200);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  EXPECT_EQ(code, 0) << Logs() << Out("ada.rated") << Out("bob.rated") << Out("ada.again")
+                     << Out("bob.again");
+  const struct {
+    const char* out;
+    const char* ratings;
+  } cases[] = {
+      {"ada.rated", "ratings 0/0 1184/1 0/0 0/0 0/0 stored read"},
+      {"bob.rated", "ratings 0/0 1216/1 0/0 0/0 0/0 stored read"},
+      {"ada.again", "ratings 0/0 1184/1 0/0 0/0 0/0 stored read"},
+      {"bob.again", "ratings 0/0 1216/1 0/0 0/0 0/0 stored read"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = Out(c.out);
+    EXPECT_EQ(LineOf(out, "ratings "), c.ratings) << c.out << "\n" << out;
+  }
+  // Who won and lost: the stored row's counts, not just its total.
+  EXPECT_TRUE(Has(Out("ada.again"), "row 1 1184 0 0 1 0 0 0")) << Out("ada.again");
+  EXPECT_TRUE(Has(Out("bob.again"), "row 1 1216 0 1 0 0 0 0")) << Out("bob.again");
+}
+
 }  // namespace

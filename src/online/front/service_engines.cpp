@@ -17,6 +17,7 @@
 #include "online/service/px_chat_client.h"
 #include "online/service/px_facade.h"
 #include "online/service/px_nat.h"
+#include "online/service/px_service_modules.h"
 
 namespace qv {
 namespace {
@@ -54,8 +55,8 @@ void DataLost() {
 void DataWritten(int status, int, int tag) {
   if (CPXConnection* c = Owner()) c->Stats().OnWriteAnswer(status, tag);
 }
-void DataRead(int status, int, int tag, const std::uint8_t* data, int length) {
-  if (CPXConnection* c = Owner()) c->Stats().OnReadAnswer(status, tag, data, length);
+void DataRead(int status, int error, int tag, const std::uint8_t* data, int length) {
+  if (CPXConnection* c = Owner()) c->Stats().OnReadAnswer(status, error, tag, data, length);
 }
 void LadderDone(int status, int error, int query) {
   if (CPXConnection* c = Owner()) c->Ladder().OnAnswer(status, error, query);
@@ -166,6 +167,43 @@ bool CEngine::Poll() {
 
 // The stored block.
 
+// The record inside the block is the plain 164-byte record, little-endian,
+// each field at its aligned place: five rating rows of seven 16-bit values
+// (0-69), entryCount (70), state (71), text17 (72-88), chatPresence (89),
+// chatName (90-99), status (100), stat1 (102), stat2 (104), stat3 (106), port
+// (108), value (112) and extra (116-163). Reader and writer use this one form.
+namespace {
+
+constexpr int kRecordEntryCount = 70;
+constexpr int kRecordState = 71;
+constexpr int kRecordText17 = 72;
+constexpr int kRecordChatPresence = 89;
+constexpr int kRecordChatName = 90;
+constexpr int kRecordStatus = 100;
+constexpr int kRecordStat1 = 102;
+constexpr int kRecordStat2 = 104;
+constexpr int kRecordStat3 = 106;
+constexpr int kRecordPort = 108;
+constexpr int kRecordValue = 112;
+constexpr int kRecordExtra = 116;
+static_assert(kRecordExtra + 48 == kStoredRecordSize);
+
+void BlockPutU16(std::uint8_t* out, std::uint16_t value) {
+  out[0] = static_cast<std::uint8_t>(value);
+  out[1] = static_cast<std::uint8_t>(value >> 8);
+}
+
+std::uint16_t BlockGetU16(const std::uint8_t* in) {
+  return static_cast<std::uint16_t>(in[0] | in[1] << 8);
+}
+
+std::array<std::uint16_t*, 7> RowValues(RatingEntry& e) {
+  return {&e.rating,      &e.winsWhite,  &e.winsBlack, &e.lossesWhite,
+          &e.lossesBlack, &e.drawsWhite, &e.drawsBlack};
+}
+
+}  // namespace
+
 bool WriteStoredBlock(const ProvisionalGame& game, const PlayerInfoRecord& record,
                       std::uint32_t writerId, std::uint8_t (&out)[kStoredBlockSize]) {
   std::memset(out, 0, sizeof out);
@@ -173,12 +211,27 @@ bool WriteStoredBlock(const ProvisionalGame& game, const PlayerInfoRecord& recor
   BlockPutU32(out + 4, static_cast<std::uint32_t>(game.category));
   BlockPutU32(out + 8, static_cast<std::uint32_t>(game.rating));
   BlockPutU32(out + 12, static_cast<std::uint32_t>(game.gameId));
-  std::uint8_t form[kPlayerBlockSize] = {};
-  if (!record.Encode(form, sizeof form, PlayerFormMode::kLan)) return false;
-  const std::size_t length = std::strlen(reinterpret_cast<const char*>(form));
-  // The form's final zero must be inside the record's bytes.
-  if (length >= static_cast<std::size_t>(kStoredRecordSize)) return false;
-  std::memcpy(out + kStoredRecordOffset, form, length);
+  std::uint8_t* r = out + kStoredRecordOffset;
+  PlayerInfoRecord copy = record;
+  for (std::size_t row = 0; row < copy.entries.size(); ++row) {
+    const auto values = RowValues(copy.entries[row]);
+    for (std::size_t k = 0; k < values.size(); ++k)
+      BlockPutU16(r + 14 * row + 2 * k, *values[k]);
+  }
+  r[kRecordEntryCount] = record.entryCount;
+  r[kRecordState] = record.state;
+  std::memcpy(r + kRecordText17, record.text17, sizeof record.text17);
+  r[kRecordText17 + sizeof record.text17 - 1] = 0;
+  r[kRecordChatPresence] = record.chatPresence;
+  std::memcpy(r + kRecordChatName, record.chatName, sizeof record.chatName);
+  r[kRecordChatName + sizeof record.chatName - 1] = 0;
+  BlockPutU16(r + kRecordStatus, record.status);
+  BlockPutU16(r + kRecordStat1, record.stat1);
+  BlockPutU16(r + kRecordStat2, record.stat2);
+  r[kRecordStat3] = record.stat3;
+  BlockPutU32(r + kRecordPort, record.port);
+  BlockPutU32(r + kRecordValue, static_cast<std::uint32_t>(record.value));
+  std::memcpy(r + kRecordExtra, record.extra.data(), record.extra.size());
   BlockPutU32(out + kStoredWriterOffset, writerId);
   return true;
 }
@@ -186,9 +239,28 @@ bool WriteStoredBlock(const ProvisionalGame& game, const PlayerInfoRecord& recor
 bool ReadStoredBlock(const std::uint8_t* data, int length, ProvisionalGame& game,
                      PlayerInfoRecord& record, std::uint32_t& writerId) {
   if (data == nullptr || length != kStoredBlockSize) return false;
+  const std::uint8_t* r = data + kStoredRecordOffset;
+  if (r[kRecordEntryCount] > kRatingEntries) return false;
   PlayerInfoRecord read;
-  if (!read.Decode(data + kStoredRecordOffset, kStoredRecordSize, PlayerFormMode::kLan))
-    return false;
+  for (std::size_t row = 0; row < read.entries.size(); ++row) {
+    const auto values = RowValues(read.entries[row]);
+    for (std::size_t k = 0; k < values.size(); ++k)
+      *values[k] = BlockGetU16(r + 14 * row + 2 * k);
+  }
+  read.entryCount = r[kRecordEntryCount];
+  read.state = r[kRecordState];
+  std::memcpy(read.text17, r + kRecordText17, sizeof read.text17);
+  read.text17[sizeof read.text17 - 1] = 0;
+  read.chatPresence = r[kRecordChatPresence];
+  std::memcpy(read.chatName, r + kRecordChatName, sizeof read.chatName);
+  read.chatName[sizeof read.chatName - 1] = 0;
+  read.status = BlockGetU16(r + kRecordStatus);
+  read.stat1 = BlockGetU16(r + kRecordStat1);
+  read.stat2 = BlockGetU16(r + kRecordStat2);
+  read.stat3 = r[kRecordStat3];
+  read.port = BlockGetU32(r + kRecordPort);
+  read.value = static_cast<std::int32_t>(BlockGetU32(r + kRecordValue));
+  std::memcpy(read.extra.data(), r + kRecordExtra, read.extra.size());
   game.colourFlag = static_cast<std::int32_t>(BlockGetU32(data));
   game.category = static_cast<std::int32_t>(BlockGetU32(data + 4));
   game.rating = static_cast<std::int32_t>(BlockGetU32(data + 8));
@@ -249,8 +321,12 @@ void CPSEngine::OnConnectAnswer(int status) {
   SendRead();
 }
 
-void CPSEngine::OnReadAnswer(int status, int requestId, const std::uint8_t* data, int length) {
-  if (status == kPxAnswerOk && requestId == requestId_ && requestId != 0) {
+void CPSEngine::OnReadAnswer(int status, int error, int requestId, const std::uint8_t* data,
+                             int length) {
+  // A player new to the service has nothing stored: that read found the
+  // (empty) record, and the write that follows makes it.
+  const bool absent = status != kPxAnswerOk && error == kPxNoSuchData;
+  if ((status == kPxAnswerOk || absent) && requestId == requestId_ && requestId != 0) {
     recordRead_ = true;
     requestId_ = 0;
     if (length == kStoredBlockSize) ApplyStoredData(data, length);

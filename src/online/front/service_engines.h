@@ -100,7 +100,7 @@ class CPSEngine final : public CEngine {
   void OnConnectAnswer(int status);
   void OnModuleLost() { moduleLost_ = true; }
   void OnWriteAnswer(int status, int requestId);
-  void OnReadAnswer(int status, int requestId, const std::uint8_t* data, int length);
+  void OnReadAnswer(int status, int error, int requestId, const std::uint8_t* data, int length);
 
   std::uint32_t WriterId() const { return writerId_; }
   bool RecordRead() const { return recordRead_; }

@@ -119,6 +119,18 @@ bool PxGroupClient::CurrentModuleName(std::uint16_t server, std::string& name) c
   return true;
 }
 
+std::vector<std::string> PxGroupClient::TakeWaitingModules(std::uint16_t server) {
+  std::vector<std::string> names;
+  Server* s = Find(server);
+  if (!s) return names;
+  for (auto& [number, module] : s->modules)
+    if (module.waiting) {
+      module.waiting = false;
+      names.push_back(module.name);
+    }
+  return names;
+}
+
 bool PxGroupClient::ModuleJoinedFlag(const std::string& name, int key1, int key2) const {
   const std::uint16_t server = FindActiveServer(name, key1, key2);
   if (server == 0) return false;
@@ -241,6 +253,7 @@ bool PxGroupClient::JoinModule(const std::string& name, int key1, int key2) {
   const std::uint16_t entry = EntryNumber(server, name, key1, key2);
   s.current = entry;
   s.modules[entry].joined = true;
+  s.modules[entry].waiting = true;
   if (s.state == kJoined) {
     PxList serverId;
     serverId.AddInt(server);

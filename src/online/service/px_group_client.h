@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "online/service/px_message.h"
 #include "online/service/px_proxy_login.h"
@@ -57,6 +58,10 @@ class PxGroupClient {
   std::uint16_t EntryNumber(std::uint16_t server, const std::string& name, int key1,
                             int key2) const;
   bool CurrentModuleName(std::uint16_t server, std::string& name) const;
+  // The modules that asked to join through the server and have not yet heard
+  // its log-in answer, in the order they asked; each is heard from now on.
+  // Several modules may share one server and ask before its one answer comes.
+  std::vector<std::string> TakeWaitingModules(std::uint16_t server);
   bool ModuleJoinedFlag(const std::string& name, int key1, int key2) const;
   bool AnyServerJoined() const;
   int ServerState(std::uint16_t server) const;
@@ -92,6 +97,7 @@ class PxGroupClient {
     int key1 = 0;
     int key2 = 0;
     bool joined = false;
+    bool waiting = false;  // asked to join, the log-in answer not yet heard
   };
   struct Server {
     std::string host;

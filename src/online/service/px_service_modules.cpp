@@ -259,8 +259,14 @@ bool PxServiceModules::HandleLoggedIn() {
   std::int16_t group = 0;
   if (!fields || !fields->GetShort(code == kPxSuccess ? 0 : 1, group)) return false;
   const auto id = static_cast<std::uint16_t>(group);
-  std::string name;
-  if (!group_->CurrentModuleName(id, name)) return false;
+  // One log-in answers every module that asked to join through this server
+  // meanwhile, not only the last one to ask.
+  std::vector<std::string> names = group_->TakeWaitingModules(id);
+  if (names.empty()) {
+    std::string name;
+    if (!group_->CurrentModuleName(id, name)) return false;
+    names.push_back(name);
+  }
   if (code == kPxSuccess) group_->MarkJoined(id);
   if (router_) {
     PxList told;
@@ -270,6 +276,13 @@ bool PxServiceModules::HandleLoggedIn() {
     body.AddList(told);
     router_->SendRequest(kPxModuleMessage, 1, body);
   }
+  bool handled = true;
+  for (const std::string& name : names)
+    handled = TellLoggedIn(name, code, error) && handled;
+  return handled;
+}
+
+bool PxServiceModules::TellLoggedIn(const std::string& name, int code, std::int32_t error) {
   if (name == kPxLadderModule) {
     if (ladder_) ladder_->JoinAnswer(code == kPxSuccess);
     return true;

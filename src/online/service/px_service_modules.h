@@ -24,6 +24,9 @@ inline constexpr int kPxDataRead = 1025;
 inline constexpr int kPxDataWrite = 1026;
 inline constexpr int kPxRemoteCall = 1537;
 inline constexpr std::int32_t kPxMaxDataItem = 60 * 1024;
+// The error of a read whose item was never written (a player new to the
+// service has no stored data yet).
+inline constexpr std::int32_t kPxNoSuchData = 20;
 
 inline constexpr std::uint32_t kPxRemoteOk = 0x02230000;
 inline constexpr std::uint32_t kPxRemoteFailed = 0x82230000;
@@ -145,6 +148,7 @@ class PxServiceModules {
   bool HandleLocated();
   bool HandleGroupJoined();
   bool HandleLoggedIn();
+  bool TellLoggedIn(const std::string& name, int code, std::int32_t error);
   bool HandleClanNotice();
   bool HandleFailed();
   bool HandleGone();

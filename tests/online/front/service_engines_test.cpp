@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "online/front/network_message.h"
 #include "online/front/px_connection.h"
@@ -32,6 +33,15 @@ TEST(StoredBlock, RoundTripsWithItsFixedLayout) {
   EXPECT_EQ(block[15], 0x01);
   EXPECT_EQ(block[kStoredWriterOffset], 0x0D);
   EXPECT_EQ(block[kStoredWriterOffset + 3], 0xCA);
+  // The record is the plain one, ratings first: the host reads them there.
+  const std::uint8_t* record = block + kStoredRecordOffset;
+  EXPECT_EQ(record[0] | record[1] << 8, 1510);
+  EXPECT_EQ(record[8] | record[9] << 8, 4);  // row 0 lost as Black
+  EXPECT_EQ(record[4 * 14] | record[4 * 14 + 1] << 8, 1888);
+  EXPECT_EQ(record[70], 5);  // entryCount
+  EXPECT_STREQ(reinterpret_cast<const char*>(record + 72), "X\\ tricky");
+  EXPECT_STREQ(reinterpret_cast<const char*>(record + 90), "ada");
+  EXPECT_EQ(record[100], 9);  // status
 
   ProvisionalGame readGame;
   PlayerInfoRecord read;
@@ -44,14 +54,33 @@ TEST(StoredBlock, RoundTripsWithItsFixedLayout) {
   EXPECT_EQ(read.entries[4].rating, 1888);
   EXPECT_STREQ(read.text17, "X\\ tricky");
 
-  // Another length, or a record that does not decode, is refused whole.
+  // Another length, or a record counting more than five rows, is refused
+  // whole; texts without their end are cut inside their fields.
   EXPECT_FALSE(ReadStoredBlock(block, kStoredBlockSize - 1, readGame, read, writer));
   std::uint8_t broken[kStoredBlockSize];
   std::memcpy(broken, block, sizeof broken);
-  std::memset(broken + kStoredRecordOffset, 'A', kStoredRecordSize);  // no end inside
+  broken[kStoredRecordOffset + 70] = 6;
   read = PlayerInfoRecord{};
   EXPECT_FALSE(ReadStoredBlock(broken, kStoredBlockSize, readGame, read, writer));
   EXPECT_EQ(read.entries[4].rating, 0);
+  std::memcpy(broken, block, sizeof broken);
+  std::memset(broken + kStoredRecordOffset + 72, 'A', 17 + 1 + 10);
+  ASSERT_TRUE(ReadStoredBlock(broken, kStoredBlockSize, readGame, read, writer));
+  EXPECT_EQ(std::string(read.text17), std::string(16, 'A'));
+  EXPECT_EQ(std::string(read.chatName), std::string(9, 'A'));
+
+  // A record whose texts and counts hold every byte value still fits.
+  PlayerInfoRecord full = SampleRecord();
+  for (RatingEntry& e : full.entries)
+    e = {0x5C58, 0x585C, 0x5C5C, 0x5858, 0xFFFF, 0x5C00, 0x0058};
+  std::memset(full.text17, 'X', sizeof full.text17 - 1);
+  std::memset(full.chatName, '\\', sizeof full.chatName - 1);
+  full.extra.fill(0x5C);
+  ASSERT_TRUE(WriteStoredBlock(game, full, 1, block));
+  ASSERT_TRUE(ReadStoredBlock(block, kStoredBlockSize, readGame, read, writer));
+  EXPECT_EQ(read.entries[3].lossesWhite, 0x5858);
+  EXPECT_EQ(read.entries[4].drawsBlack, 0x0058);
+  EXPECT_EQ(read.extra, full.extra);
 }
 
 TEST(StoredBlock, AProvisionalGameCountsOneLossInItsRow) {

@@ -241,5 +241,35 @@ TEST(ServiceModuleControl, ControlKeysReachTheModuleNamed) {
   EXPECT_FALSE(modules.Started());
 }
 
+// Modules share a server: one that asks to join after another, before the
+// server's log-in answer is handled, leaves the first one still hearing it.
+TEST(ServiceModuleControl, EveryModuleOnAServerHearsItsLogIn) {
+  joins.clear();
+  PxKeyedQueue queue;
+  PxModuleClient router;
+  PxServiceModules modules;
+  modules.Sink().connectResult = OnJoined;
+  ASSERT_TRUE(modules.Start(&router, &queue, nullptr, "ada", "key"));
+  PxGroupClient& group = *modules.Group();
+  ASSERT_TRUE(group.AddServer(1, "127.0.0.1", 9));
+  ASSERT_TRUE(group.AddModule(1, kPxDataModule, 0, 0));
+  ASSERT_TRUE(group.AddModule(1, kPxLadderModule, 0, 0));
+  group.MarkJoined(1);
+  ASSERT_TRUE(group.JoinModule(kPxDataModule, 0, 0));
+  ASSERT_TRUE(group.JoinModule(kPxLadderModule, 0, 0));
+  while (auto answer = group.TakeOutgoing())
+    queue.Push(std::move(answer));
+  EXPECT_TRUE(modules.HandleKey(kPxModuleLoggedIn));
+  EXPECT_TRUE(modules.HandleKey(kPxModuleLoggedIn));
+  EXPECT_EQ(joins, (std::vector<std::string>{"joined 38 0"}));
+  // A module that joins again hears the next answer again.
+  ASSERT_TRUE(group.JoinModule(kPxDataModule, 0, 0));
+  queue.Push(group.TakeOutgoing());
+  EXPECT_TRUE(modules.HandleKey(kPxModuleLoggedIn));
+  EXPECT_EQ(joins, (std::vector<std::string>{"joined 38 0", "joined 38 0"}));
+  modules.Stop();
+}
+
 }  // namespace
+
 }  // namespace qv
