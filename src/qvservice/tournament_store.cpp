@@ -332,16 +332,18 @@ std::vector<TournamentSummary> TournamentStore::List(const std::string& player, 
   return out;
 }
 
+bool TournamentStore::KnownLocked(std::int64_t id) {
+  ReusedStatement q(Prepared("SELECT 1 FROM tournaments WHERE id = ?"));
+  q.Int(1, id);
+  return q.Step() == SQLITE_ROW;
+}
+
 bool TournamentStore::Standings(std::int64_t id, std::int64_t now,
                                 std::vector<TournamentStanding>& out) {
   std::lock_guard<std::mutex> hold(lock_);
   SettleLocked(now);
   out.clear();
-  {
-    ReusedStatement q(Prepared("SELECT 1 FROM tournaments WHERE id = ?"));
-    q.Int(1, id);
-    if (q.Step() != SQLITE_ROW) return false;
-  }
+  if (!KnownLocked(id)) return false;
   ReusedStatement q(
       Prepared("SELECT name, number, rating, wins, draws, losses FROM tournament_players WHERE "
                "tid = ? ORDER BY wins * 2 + draws DESC, wins DESC, name ASC"));
@@ -365,11 +367,7 @@ bool TournamentStore::Schedule(std::int64_t id, std::int64_t now,
   std::lock_guard<std::mutex> hold(lock_);
   SettleLocked(now);
   out.clear();
-  {
-    ReusedStatement q(Prepared("SELECT 1 FROM tournaments WHERE id = ?"));
-    q.Int(1, id);
-    if (q.Step() != SQLITE_ROW) return false;
-  }
+  if (!KnownLocked(id)) return false;
   ReusedStatement q(Prepared(
       "SELECT g.round, g.round_time, g.white, g.black, g.result, (SELECT number FROM "
       "tournament_players p WHERE p.tid = g.tid AND p.name = g.white), (SELECT number FROM "

@@ -139,6 +139,8 @@ class TournamentStore {
   bool Exec(const char* sql) { return db_.Exec(sql); }
   sqlite3_stmt* Prepared(const char* sql) { return db_.Prepared(sql); }
   void SettleLocked(std::int64_t now);
+  // Whether a tournament of that id is kept.
+  bool KnownLocked(std::int64_t id);
   bool StartLocked(std::int64_t id, std::int64_t start, int minutes);
   bool DecideLocked(std::int64_t id, int round, const std::string& white, const std::string& black,
                     int result);
