@@ -328,12 +328,16 @@ def shortcut_bar_toggles(j):
     j.wait_widget(FIRST_SHORTCUT, 10)
 
 
-# The navigation bar: its icon, its arrows and the first choice its right
-# arrow slides out.
+# The navigation bar: its icon and its arrows.
 NAV_ICON = "menu3d:30000003"
 NAV_ARROW_RIGHT = "menu3d:30000002"
 NAV_ARROW_LEFT = "menu3d:30000006"
-NAV_FIRST_CHOICE = "menu3d:30000301"
+# The choices' buttons: 30000301 on, one for each start index.
+NAV_CHOICES = [f"menu3d:{0x30000301 + k:x}" for k in range(16)]
+
+
+def shown_navigation_choices(j):
+    return sum(1 for name in NAV_CHOICES if j.ask("widget " + name) != "none")
 
 
 def navigation_bar_slides(j):
@@ -348,10 +352,11 @@ def navigation_bar_slides(j):
     j.key("ctrl+7")
     j.wait_widget(NAV_ICON, 10)
     j.click(NAV_ARROW_RIGHT)
-    j.wait_widget(NAV_FIRST_CHOICE, 10)
+    j.wait_until(lambda: shown_navigation_choices(j) >= 2, "the navigation bar's choices", 10)
     j.shot("navigation-bar-open")
+    # Slid back, the bar keeps the room's own choice in view.
     j.click(NAV_ARROW_LEFT)
-    j.wait_until(lambda: j.ask("widget " + NAV_FIRST_CHOICE) == "none",
+    j.wait_until(lambda: shown_navigation_choices(j) <= 1,
                  "the navigation bar's choices to slide back", 10)
 
 
