@@ -18,6 +18,7 @@
 #include "qvservice/cc_store.h"
 #include "qvservice/service_store.h"
 #include "qvservice/web_host.h"
+#include "web_player.h"
 
 namespace qv {
 namespace {
@@ -71,27 +72,10 @@ class CCHostTest : public ::testing::Test {
     ASSERT_TRUE(host->Start(error)) << error;
   }
   std::unique_ptr<WebClient> Player(const std::string& name) {
-    auto client = std::make_unique<WebClient>();
-    WebClientHooks hooks;
-    hooks.connectionState = [] { return 5; };
-    client->SetHooks(hooks);
-    EXPECT_TRUE(client->SetHost("http://127.0.0.1:" + std::to_string(host->Port())));
-    EXPECT_EQ(Ask(*client, [&](auto cb) { client->Login(name, name + "Pass1", cb); }), "1");
-    return client;
+    return LoggedInWebPlayer(host->Port(), name);
   }
   static std::string Ask(WebClient& client, const std::function<void(WebClient::Callback)>& send) {
-    std::string answer = "nothing";
-    bool heard = false;
-    send([&](int, const std::string& text) {
-      answer = text;
-      heard = true;
-    });
-    const auto giveUp = std::chrono::steady_clock::now() + 20s;
-    while (!heard && std::chrono::steady_clock::now() < giveUp) {
-      client.PollRequests();
-      std::this_thread::sleep_for(1ms);
-    }
-    return answer;
+    return AskWeb(client, send);
   }
   static std::vector<std::string> Fields(const std::string& answer) {
     return SplitWebFields(answer);
