@@ -1,11 +1,13 @@
 #include "board/painter_device.h"
 
 #include <QBrush>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPolygonF>
 #include <QTransform>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "platform/gui_thread.h"
@@ -34,6 +36,105 @@ std::map<ImageKey, QImage>& Images() {
   return images;
 }
 
+// An upright quad drawn once into a picture of its own and kept: the start
+// page's background stretches edge texels over most of the window and its
+// sides repeat a strip down its height, and smooth scaling or a textured
+// fill of that much every frame cost milliseconds (a fill that tall is also
+// spread over Qt's worker threads, waking them each time). The key is the
+// texture's picture, how it maps onto the quad, and the quad's size and
+// place inside its first pixel, so a piece drawn whole pixels away looks
+// the same.
+struct PieceKey {
+  qint64 image;
+  std::array<double, 6> mapping;
+  double fx, fy, w, h;
+  bool operator<(const PieceKey& o) const {
+    return std::tie(image, mapping, fx, fy, w, h) <
+           std::tie(o.image, o.mapping, o.fx, o.fy, o.w, o.h);
+  }
+};
+
+struct Pieces {
+  std::map<PieceKey, QImage> images;
+  qint64 pixels = 0;
+};
+
+Pieces& CachedPieces() {
+  // The GUI thread's alone (checked in the check build).
+  QV_ASSERT_GUI_THREAD();
+  static Pieces pieces;
+  return pieces;
+}
+
+// Smaller quads are drawn as they come: they are cheap already.
+bool WorthCaching(const QRectF& quad) {
+  return quad.width() * quad.height() >= 4096 || quad.height() >= 64;
+}
+
+// A few windows' worth of pieces; a full cache starts again.
+constexpr qint64 kCachedPiecePixels = 16 << 20;
+
+// The piece of the quad, drawn by the function at the quad's place moved
+// to the picture's first pixel.
+template <typename DrawFunction>
+const QImage& CachedPiece(const PieceKey& key, DrawFunction&& draw) {
+  Pieces& pieces = CachedPieces();
+  auto it = pieces.images.find(key);
+  if (it != pieces.images.end()) return it->second;
+  QImage piece(static_cast<int>(std::ceil(key.fx + key.w)),
+               static_cast<int>(std::ceil(key.fy + key.h)), QImage::Format_ARGB32_Premultiplied);
+  piece.fill(Qt::transparent);
+  {
+    QPainter painter(&piece);
+    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    draw(painter);
+  }
+  // An opaque piece is copied, not blended, when it is drawn.
+  bool opaque = true;
+  for (int y = 0; y < piece.height() && opaque; ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(piece.constScanLine(y));
+    opaque = std::all_of(line, line + piece.width(), [](QRgb p) { return qAlpha(p) == 255; });
+  }
+  if (opaque) piece = piece.convertToFormat(QImage::Format_RGB32);
+  const qint64 size = static_cast<qint64>(piece.width()) * piece.height();
+  if (pieces.pixels + size > kCachedPiecePixels) {
+    pieces.images.clear();
+    pieces.pixels = 0;
+  }
+  pieces.pixels += size;
+  return pieces.images.emplace(key, std::move(piece)).first->second;
+}
+
+// Copies the part of the picture to (x, y) unscaled, in bands of rows: the
+// raster engine spreads a drawing 96 rows or taller over its worker threads,
+// and for pictures of a menu's size waking them costs several times the
+// copy. The pixels come out the same.
+void DrawImageInBands(QPainter& painter, int x, int y, const QImage& image, const QRect& source) {
+  constexpr int kBand = 64;
+  for (int top = 0; top < source.height(); top += kBand) {
+    const int rows = std::min(kBand, source.height() - top);
+    painter.drawImage(QPoint(x, y + top), image,
+                      QRect(source.x(), source.y() + top, source.width(), rows));
+  }
+}
+
+bool Whole(double v) {
+  return v == std::floor(v);
+}
+
+// The quad's corners when they make an upright rectangle with the first
+// corner at the top left, as the menus' pictures are drawn.
+std::optional<QRectF> UprightRect(const std::array<r3d::QuadVertex, 4>& q) {
+  const auto& p0 = q[0].position;
+  const auto& p1 = q[1].position;
+  const auto& p2 = q[2].position;
+  const auto& p3 = q[3].position;
+  if (p0.x != p1.x || p2.x != p3.x || p0.y != p3.y || p1.y != p2.y) return std::nullopt;
+  if (p3.x <= p0.x || p1.y <= p0.y) return std::nullopt;
+  return QRectF(p0.x, p0.y, p3.x - p0.x, p1.y - p0.y);
+}
+
 std::uint32_t ColourByte(float c) {
   return static_cast<std::uint32_t>(std::lround(std::clamp(c, 0.0f, 1.0f) * 255));
 }
@@ -42,6 +143,18 @@ std::uint32_t ColourByte(float c) {
 
 void ClearPainterDeviceImages() {
   Images().clear();
+  CachedPieces() = {};
+}
+
+// Whether a quad may come from the cache: the painter moves by whole
+// pixels at most and draws one pixel a view pixel, so a cached piece lands
+// on the pixels a direct drawing would.
+bool PainterDevice::CanUseCachedPieces() const {
+  const QTransform& transform = painter_.transform();
+  return transform.type() <= QTransform::TxTranslate &&
+         transform.dx() == std::floor(transform.dx()) &&
+         transform.dy() == std::floor(transform.dy()) && painter_.device() != nullptr &&
+         painter_.device()->devicePixelRatio() == 1;
 }
 
 const QImage& PainterDevice::Image(const r3d::Texture& texture, std::uint32_t tint) {
@@ -96,7 +209,28 @@ bool PainterDevice::DrawUpright(const std::array<r3d::QuadVertex, 4>& q, const Q
     sh = 0.5;
   }
   painter_.setOpacity(painter_.opacity() * alpha);
-  painter_.drawImage(QRectF(p0.x, p0.y, p3.x - p0.x, p1.y - p0.y), image, QRectF(sx, sy, sw, sh));
+  const QRectF target(p0.x, p0.y, p3.x - p0.x, p1.y - p0.y), source(sx, sy, sw, sh);
+  const bool stretched =
+      std::abs(sw - target.width()) > 1e-6 || std::abs(sh - target.height()) > 1e-6;
+  if (stretched && WorthCaching(target) && CanUseCachedPieces()) {
+    const double x0 = std::floor(target.x()), y0 = std::floor(target.y());
+    const PieceKey key{image.cacheKey(), {sx, sy, sw, sh, 0, 0},
+                       target.x() - x0, target.y() - y0, target.width(), target.height()};
+    const QImage& piece = CachedPiece(key, [&](QPainter& painter) {
+      painter.drawImage(target.translated(-x0, -y0), image, source);
+    });
+    DrawImageInBands(painter_, static_cast<int>(x0), static_cast<int>(y0), piece, piece.rect());
+    return true;
+  }
+  // A part copied as it is, on whole pixels.
+  if (!stretched && Whole(target.x()) && Whole(target.y()) && Whole(sx) && Whole(sy) &&
+      Whole(sw) && Whole(sh) && CanUseCachedPieces()) {
+    DrawImageInBands(painter_, static_cast<int>(target.x()), static_cast<int>(target.y()), image,
+                     QRect(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
+                           static_cast<int>(sh)));
+    return true;
+  }
+  painter_.drawImage(target, image, source);
   return true;
 }
 
@@ -151,9 +285,27 @@ void PainterDevice::DrawQuad(const r3d::Material& material,
   const double m21 = b21 * i11 + b22 * i21, m22 = b21 * i12 + b22 * i22;
   const double dx = p0.position.x - (m11 * s0 + m12 * t0);
   const double dy = p0.position.y - (m21 * s0 + m22 * t0);
-  QBrush brush(Image(*texture, tint));
-  brush.setTransform(QTransform(m11, m21, m12, m22, dx, dy));
+  const QImage& image = Image(*texture, tint);
   painter_.setOpacity(painter_.opacity() * alpha);
+  // A tall or large upright quad repeating its texture: from the cache.
+  if (const auto rect = UprightRect(corners);
+      rect && WorthCaching(*rect) && CanUseCachedPieces()) {
+    const double x0 = std::floor(rect->x()), y0 = std::floor(rect->y());
+    const PieceKey key{image.cacheKey(),    {m11, m21, m12, m22, dx - x0, dy - y0},
+                       rect->x() - x0,      rect->y() - y0,
+                       rect->width(),       rect->height()};
+    const QImage& piece = CachedPiece(key, [&](QPainter& painter) {
+      QBrush brush(image);
+      brush.setTransform(QTransform(m11, m21, m12, m22, dx - x0, dy - y0));
+      painter.setBrush(brush);
+      painter.drawPolygon(polygon.translated(-x0, -y0));
+    });
+    DrawImageInBands(painter_, static_cast<int>(x0), static_cast<int>(y0), piece, piece.rect());
+    painter_.restore();
+    return;
+  }
+  QBrush brush(image);
+  brush.setTransform(QTransform(m11, m21, m12, m22, dx, dy));
   painter_.setBrush(brush);
   painter_.drawPolygon(polygon);
   painter_.restore();

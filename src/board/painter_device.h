@@ -31,6 +31,8 @@ class PainterDevice : public r3d::RenderDevice {
 
  private:
   bool DrawUpright(const std::array<r3d::QuadVertex, 4>& corners, const QImage& image, float alpha);
+  // Whether large pieces may be drawn once and copied from then on.
+  bool CanUseCachedPieces() const;
   // The texture's pixels tinted by the colour (white: the pixels as they are).
   const QImage& Image(const r3d::Texture& texture, std::uint32_t tint);
 
@@ -38,7 +40,7 @@ class PainterDevice : public r3d::RenderDevice {
 };
 
 // Forgets the images made from textures (a texture at a reused address
-// might otherwise show an old picture).
+// might otherwise show an old picture) and the large pieces drawn from them.
 void ClearPainterDeviceImages();
 
 }  // namespace qv
