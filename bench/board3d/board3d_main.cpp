@@ -28,7 +28,8 @@
 // With --menu it shows the lobby's start page (the root menu's big buttons,
 // background and bars, as the program draws them over its 3D board) over the
 // turning board and reports its frames per second against the plain turning
-// board's, taken in turns the same way.
+// board's by processor time, taken in rounds whose order swaps each round
+// (at least 100 frames of each, or --frames if more).
 // With --effect it compares one effect (a piece effect, stereo, glare, the
 // mirror, a kind of piece shadow, or all of them at once) with the plain set
 // in the same run: frames per second while the camera turns, the 95th
@@ -843,11 +844,18 @@ int Lobby(qv::DisplayBoard3D* board, double seconds) {
 }
 
 // The lobby's start page over the turning board against the plain turning
-// board: blocks of frames of each in turns, each frame's wall and processor
-// time. The page is made anew for each of its blocks (outside the timing) and
-// its fades end before the block, so the frames timed are the page at rest
-// under a sweeping pointer, as a user sees it.
-int StartPage(qv::DisplayBoard3D* board, const std::string& folder, double seconds) {
+// board, in rounds: ten frames of each a round, the order swapped every
+// round so that a machine growing busier or quieter meets both alike, each
+// frame's wall and processor time (Mesa's software renderer draws in the
+// calling thread with LP_NUM_THREADS=0, so the processor time is what the
+// frame costs, whatever else the machine runs). At least the frames asked
+// for of each and for at least the seconds. The page is made anew for each of
+// its blocks (outside the timing) and its fades end before the block, so the
+// frames timed are the page at rest under a sweeping pointer, as a user sees
+// it; the first frame of each block is not timed. Besides the ratio of the
+// medians, the spread of the rounds' own ratios.
+int StartPage(qv::DisplayBoard3D* board, const std::string& folder, double seconds,
+              int leastFrames) {
   // The menu fonts are named relative to the program folder.
   std::filesystem::current_path(folder);
   const int w = board->MainCamera().viewWidth, h = board->MainCamera().viewHeight;
@@ -890,36 +898,55 @@ int StartPage(qv::DisplayBoard3D* board, const std::string& folder, double secon
     std::fprintf(stderr, "no start page from %s\n", menuData.c_str());
     return 1;
   }
-  std::vector<double> plainWall, plainCpu, pageWall, pageCpu;
+  constexpr int kRound = 10;
+  std::vector<double> plainWall, plainCpu, pageWall, pageCpu, roundRatios;
+  // One block of frames, with the page or without it.
+  const auto block = [&](bool page, std::vector<double>& wall, std::vector<double>& cpu) {
+    qv::DestroyRootMenu();
+    if (page) startPage();
+    frame();
+    std::vector<double> own;
+    for (int i = 0; i < kRound; ++i) {
+      const double wallStart = Now(), cpuStart = CpuSeconds();
+      frame();
+      wall.push_back((Now() - wallStart) * 1000);
+      cpu.push_back((CpuSeconds() - cpuStart) * 1000);
+      own.push_back(cpu.back());
+    }
+    return Of(own).p50;
+  };
   QElapsedTimer clock;
   clock.start();
-  while (static_cast<double>(clock.elapsed()) / 1000 < seconds || plainWall.size() < 30) {
-    qv::DestroyRootMenu();
-    for (int i = 0; i < 10; ++i) {
-      const double wall = Now(), cpu = CpuSeconds();
-      frame();
-      plainWall.push_back((Now() - wall) * 1000);
-      plainCpu.push_back((CpuSeconds() - cpu) * 1000);
+  for (int round = 0; static_cast<double>(clock.elapsed()) / 1000 < seconds ||
+                      static_cast<int>(plainCpu.size()) < leastFrames;
+       ++round) {
+    double plain = 0, page = 0;
+    if (round % 2 == 0) {
+      plain = block(false, plainWall, plainCpu);
+      page = block(true, pageWall, pageCpu);
+    } else {
+      page = block(true, pageWall, pageCpu);
+      plain = block(false, plainWall, plainCpu);
     }
-    startPage();
-    frame();
-    for (int i = 0; i < 10; ++i) {
-      const double wall = Now(), cpu = CpuSeconds();
-      frame();
-      pageWall.push_back((Now() - wall) * 1000);
-      pageCpu.push_back((CpuSeconds() - cpu) * 1000);
-    }
+    if (page > 0) roundRatios.push_back(100 * plain / page);
+    std::fprintf(stderr, "  [round %d: %.1f %%]\n", round + 1, roundRatios.empty() ? 0.0 : roundRatios.back());
   }
   qv::DestroyRootMenu();
   const Percentiles pw = Of(plainWall), pc = Of(plainCpu), sw = Of(pageWall), sc = Of(pageCpu);
+  std::sort(roundRatios.begin(), roundRatios.end());
+  const auto ratioAt = [&](double q) {
+    return roundRatios[std::min(roundRatios.size() - 1,
+                                static_cast<std::size_t>(q * static_cast<double>(roundRatios.size())))];
+  };
   std::printf("plain turning board: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
               1000 / pw.p50, pw.p50, pc.p50);
   std::printf("start page over it: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
               1000 / sw.p50, sw.p50, sc.p50);
   std::printf(
-      "start page against plain: %.1f %% of the fps (wall), %.1f %% (processor); %zu frames "
-      "each\n",
-      100 * pw.p50 / sw.p50, 100 * pc.p50 / sc.p50, plainWall.size());
+      "start page against plain: %.1f %% of the fps (processor), %.1f %% (wall); %zu frames "
+      "each in %zu rounds, the rounds' own ratios %.1f-%.1f %% (10th-90th percentile)\n",
+      100 * pc.p50 / sc.p50, 100 * pw.p50 / sw.p50, plainCpu.size(), roundRatios.size(),
+      ratioAt(0.1), ratioAt(0.9));
   return 0;
 }
 
@@ -1053,7 +1080,7 @@ int main(int argc, char** argv) {
     return result;
   }
   if (menu) {
-    const int result = StartPage(board, folder, seconds);
+    const int result = StartPage(board, folder, seconds, std::max(limits.frames, 100));
     qv::FreeDatCatalogue();
     return result;
   }

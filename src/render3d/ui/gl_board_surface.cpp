@@ -172,6 +172,35 @@ void main() {
 }
 )";
 
+// Screen quads drawn plainly (menus, labels, pictures): the picture tinted
+// by the material's and the corners' colours, what the full program gives
+// them with every effect off, without that program's cost for each pixel
+// (a software renderer runs all of its branches).
+const char* const kPlainQuadVertexShader = R"(#version 330 core
+layout(location = 0) in vec3 position;
+layout(location = 2) in vec2 texCoord;
+layout(location = 3) in vec4 colour;
+uniform mat4 transform;
+out vec2 uv;
+out vec4 vertexColour;
+void main() {
+  gl_Position = transform * vec4(position, 1.0);
+  uv = texCoord;
+  vertexColour = colour;
+}
+)";
+
+const char* const kPlainQuadFragmentShader = R"(#version 330 core
+in vec2 uv;
+in vec4 vertexColour;
+uniform sampler2D picture;
+uniform vec4 materialColour;
+out vec4 fragment;
+void main() {
+  fragment = materialColour * vertexColour * texture(picture, uv);
+}
+)";
+
 QSurfaceFormat BoardFormat() {
   QSurfaceFormat format;
   format.setVersion(3, 3);
@@ -295,6 +324,17 @@ bool GlRenderDevice::Initialise(std::string* error) {
   program_->setUniformValue("environment", 2);
   program_->setUniformValue("effectMode", 0);
   program_->release();
+  // Without it every quad goes through the full program.
+  plainQuads_ = std::make_unique<QOpenGLShaderProgram>();
+  if (plainQuads_->addShaderFromSourceCode(QOpenGLShader::Vertex, kPlainQuadVertexShader) &&
+      plainQuads_->addShaderFromSourceCode(QOpenGLShader::Fragment, kPlainQuadFragmentShader) &&
+      plainQuads_->link()) {
+    plainQuads_->bind();
+    plainQuads_->setUniformValue("picture", 0);
+    plainQuads_->release();
+  } else {
+    plainQuads_.reset();
+  }
   // What the piece effects may ask of this device.
   GLint units = 0;
   gl_.glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
@@ -353,6 +393,7 @@ void GlRenderDevice::Release() {
   gl_.glDeleteBuffers(1, &ibo_);
   gl_.glDeleteVertexArrays(1, &vao_);
   program_.reset();
+  plainQuads_.reset();
   ready_ = false;
 }
 
@@ -449,6 +490,7 @@ void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<floa
   program_->setUniformValue("receiving", false);
   program_->setUniformValue("received", 3);
   silhouette_ = false;
+  effects_ = {};
   SetActive(camera);
 }
 
@@ -525,6 +567,7 @@ void GlRenderDevice::SetReceivedShadow(const r3d::ReceivedShadow* shadow) {
   if (!ready_) return;
   const unsigned texture = shadow != nullptr && shadow->texture ? TextureOf(shadow->texture) : 0;
   program_->setUniformValue("receiving", texture != 0);
+  effects_.receiving = texture != 0;
   if (texture == 0) return;
   program_->setUniformValue("receivedBlob", shadow->blob);
   program_->setUniformValue("receivedPlaneS", shadow->planeS[0], shadow->planeS[1],
@@ -590,7 +633,9 @@ void GlRenderDevice::EndShadowedRedraw() {
 }
 
 void GlRenderDevice::SetHighlightsOnly(bool on) {
-  if (ready_) program_->setUniformValue("highlightsOnly", on);
+  if (!ready_) return;
+  program_->setUniformValue("highlightsOnly", on);
+  effects_.highlightsOnly = on;
 }
 
 void GlRenderDevice::DrawBlurQuad(const r3d::Material& material,
@@ -599,7 +644,9 @@ void GlRenderDevice::DrawBlurQuad(const r3d::Material& material,
   if (!ready_) return;
   program_->setUniformValue("blurTexel", texel);
   program_->setUniformValue("blurShift", shift);
+  effects_.blurring = true;
   DrawQuad(material, corners, true);
+  effects_.blurring = false;
   program_->setUniformValue("blurTexel", 0.0f);
 }
 
@@ -645,6 +692,7 @@ void GlRenderDevice::EndMirror() {
 
 void GlRenderDevice::SetClipPlane(const std::array<float, 4>* plane) {
   if (!ready_) return;
+  effects_.clipping = plane != nullptr;
   if (plane == nullptr) {
     gl_.glDisable(GL_CLIP_DISTANCE0);
     return;
@@ -772,6 +820,7 @@ void GlRenderDevice::SetEffectShading(const r3d::EffectShading* shading) {
   if (!ready_) return;
   const int mode = shading != nullptr ? shading->mode : r3d::EffectShading::kPlain;
   program_->setUniformValue("effectMode", mode);
+  effects_.shading = mode != r3d::EffectShading::kPlain;
   if (mode == r3d::EffectShading::kCel) {
     gl_.glActiveTexture(GL_TEXTURE1);
     gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(shading->texture));
@@ -932,20 +981,40 @@ void GlRenderDevice::DrawQuads(const r3d::Material& material,
                            {q.position.x, q.position.y, q.position.z, 0.0f, 1.0f, 0.0f, q.u, q.v,
                             q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
   const QMatrix4x4 transform((screen ? screen_ : viewProjection_).data());
-  program_->setUniformValue(uniforms_.transform, transform.transposed());
-  program_->setUniformValue(uniforms_.model, QMatrix4x4());
-  UseMaterial(material, 1, false);
+  const bool plain = screen && plainQuads_ != nullptr && !silhouette_ && !effects_.highlightsOnly &&
+                     !effects_.blurring && !effects_.clipping && !effects_.shading &&
+                     !effects_.receiving;
+  if (plain) {
+    plainQuads_->bind();
+    plainQuads_->setUniformValue("transform", transform.transposed());
+    plainQuads_->setUniformValue("materialColour", material.colour[0], material.colour[1],
+                                 material.colour[2], material.colour[3] * reflection_);
+    gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(material.texture));
+  } else {
+    program_->setUniformValue(uniforms_.transform, transform.transposed());
+    program_->setUniformValue(uniforms_.model, QMatrix4x4());
+    UseMaterial(material, 1, false);
+  }
   GLboolean depthWrites = GL_TRUE;
   gl_.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   if (screen) gl_.glDepthMask(GL_FALSE);
   gl_.glBindVertexArray(vao_);
   gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  // Fresh storage for each batch: writing into the storage an earlier draw
+  // of this frame still reads makes a software renderer draw everything
+  // queued so far first, a whole pass over the frame for each menu picture
+  // or label drawn.
+  gl_.glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(quadCapacity_ * 4 * static_cast<std::size_t>(kStride) *
+                                           sizeof(float)),
+                   nullptr, GL_DYNAMIC_DRAW);
   gl_.glBufferSubData(GL_ARRAY_BUFFER, 0,
                       static_cast<GLsizeiptr>(quadVertices_.size() * sizeof(float)),
                       quadVertices_.data());
   gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads.size() * 6), GL_UNSIGNED_INT,
                      nullptr);
   gl_.glDepthMask(depthWrites);
+  if (plain) program_->bind();
 }
 
 void GlRenderDevice::SetDepthTest(bool on) {

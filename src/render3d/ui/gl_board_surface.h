@@ -115,6 +115,7 @@ class GlRenderDevice : public r3d::RenderDevice {
 
   QOpenGLExtraFunctions gl_;
   std::unique_ptr<QOpenGLShaderProgram> program_;
+  std::unique_ptr<QOpenGLShaderProgram> plainQuads_;  // screen quads with no effect on
   unsigned vao_ = 0;
   unsigned vbo_ = 0;
   unsigned ibo_ = 0;
@@ -133,6 +134,15 @@ class GlRenderDevice : public r3d::RenderDevice {
   r3d::Vec3 lightDirection_ = r3d::kSunShines;
   bool ready_ = false;
   bool silhouette_ = false;  // drawing a shadow picture
+  // The full program's effects switched on now: while any is, screen quads
+  // go through it.
+  struct Effects {
+    bool highlightsOnly = false;
+    bool blurring = false;
+    bool clipping = false;
+    bool shading = false;
+    bool receiving = false;
+  } effects_;
   static constexpr float kReflectionOpacity = 0.35f;
   float reflection_ = 1;         // the opacity of what is drawn: lower in the mirror
   bool shadowedRedraw_ = false;  // redrawing what the shadow volumes hold
