@@ -929,14 +929,16 @@ int StartPage(qv::DisplayBoard3D* board, const std::string& folder, double secon
       plain = block(false, plainWall, plainCpu);
     }
     if (page > 0) roundRatios.push_back(100 * plain / page);
-    std::fprintf(stderr, "  [round %d: %.1f %%]\n", round + 1, roundRatios.empty() ? 0.0 : roundRatios.back());
+    std::fprintf(stderr, "  [round %d: %.1f %%]\n", round + 1,
+                 roundRatios.empty() ? 0.0 : roundRatios.back());
   }
   qv::DestroyRootMenu();
   const Percentiles pw = Of(plainWall), pc = Of(plainCpu), sw = Of(pageWall), sc = Of(pageCpu);
   std::sort(roundRatios.begin(), roundRatios.end());
   const auto ratioAt = [&](double q) {
-    return roundRatios[std::min(roundRatios.size() - 1,
-                                static_cast<std::size_t>(q * static_cast<double>(roundRatios.size())))];
+    return roundRatios[std::min(
+        roundRatios.size() - 1,
+        static_cast<std::size_t>(q * static_cast<double>(roundRatios.size())))];
   };
   std::printf("plain turning board: %.1f fps (median frame %.2f ms wall, %.2f ms processor)\n",
               1000 / pw.p50, pw.p50, pc.p50);

@@ -214,8 +214,8 @@ bool PainterDevice::DrawUpright(const std::array<r3d::QuadVertex, 4>& q, const Q
       std::abs(sw - target.width()) > 1e-6 || std::abs(sh - target.height()) > 1e-6;
   if (stretched && WorthCaching(target) && CanUseCachedPieces()) {
     const double x0 = std::floor(target.x()), y0 = std::floor(target.y());
-    const PieceKey key{image.cacheKey(), {sx, sy, sw, sh, 0, 0},
-                       target.x() - x0, target.y() - y0, target.width(), target.height()};
+    const PieceKey key{image.cacheKey(), {sx, sy, sw, sh, 0, 0}, target.x() - x0,
+                       target.y() - y0,  target.width(),         target.height()};
     const QImage& piece = CachedPiece(key, [&](QPainter& painter) {
       painter.drawImage(target.translated(-x0, -y0), image, source);
     });
@@ -223,8 +223,8 @@ bool PainterDevice::DrawUpright(const std::array<r3d::QuadVertex, 4>& q, const Q
     return true;
   }
   // A part copied as it is, on whole pixels.
-  if (!stretched && Whole(target.x()) && Whole(target.y()) && Whole(sx) && Whole(sy) &&
-      Whole(sw) && Whole(sh) && CanUseCachedPieces()) {
+  if (!stretched && Whole(target.x()) && Whole(target.y()) && Whole(sx) && Whole(sy) && Whole(sw) &&
+      Whole(sh) && CanUseCachedPieces()) {
     DrawImageInBands(painter_, static_cast<int>(target.x()), static_cast<int>(target.y()), image,
                      QRect(static_cast<int>(sx), static_cast<int>(sy), static_cast<int>(sw),
                            static_cast<int>(sh)));
@@ -288,12 +288,11 @@ void PainterDevice::DrawQuad(const r3d::Material& material,
   const QImage& image = Image(*texture, tint);
   painter_.setOpacity(painter_.opacity() * alpha);
   // A tall or large upright quad repeating its texture: from the cache.
-  if (const auto rect = UprightRect(corners);
-      rect && WorthCaching(*rect) && CanUseCachedPieces()) {
+  if (const auto rect = UprightRect(corners); rect && WorthCaching(*rect) && CanUseCachedPieces()) {
     const double x0 = std::floor(rect->x()), y0 = std::floor(rect->y());
-    const PieceKey key{image.cacheKey(),    {m11, m21, m12, m22, dx - x0, dy - y0},
-                       rect->x() - x0,      rect->y() - y0,
-                       rect->width(),       rect->height()};
+    const PieceKey key{image.cacheKey(), {m11, m21, m12, m22, dx - x0, dy - y0},
+                       rect->x() - x0,   rect->y() - y0,
+                       rect->width(),    rect->height()};
     const QImage& piece = CachedPiece(key, [&](QPainter& painter) {
       QBrush brush(image);
       brush.setTransform(QTransform(m11, m21, m12, m22, dx - x0, dy - y0));
