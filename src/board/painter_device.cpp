@@ -159,8 +159,12 @@ bool PainterDevice::CanUseCachedPieces() const {
 
 const QImage& PainterDevice::Image(const r3d::Texture& texture, std::uint32_t tint) {
   auto& images = Images();
-  // Textures come and go with the menus: a full cache starts again.
-  if (images.size() > 512) images.clear();
+  // Textures come and go with the menus: a full cache starts again, and the
+  // pieces drawn from its pictures go with it.
+  if (images.size() > 512) {
+    images.clear();
+    CachedPieces() = {};
+  }
   const ImageKey key{&texture, texture.name, texture.revision, tint};
   auto it = images.find(key);
   if (it != images.end()) return it->second;
