@@ -718,7 +718,6 @@ class Driver {
     return s;
   }
 
-
   // --- chat ---
 
   struct ChatState {
@@ -799,11 +798,11 @@ class Driver {
     if (now - lastTypingStep_ < 100) return;
     lastTypingStep_ = now;
     for (auto& [slot, state] : chatState_) {
-      const std::uint16_t peer = chats_.PeerOf(slot, Connected(), [this](const std::string& name,
-                                                                         const std::string&) {
-        const CLPlayer* p = PlayerNamed(name);
-        return p != nullptr ? p->id : kNoChatPeer;
-      });
+      const std::uint16_t peer =
+          chats_.PeerOf(slot, Connected(), [this](const std::string& name, const std::string&) {
+            const CLPlayer* p = PlayerNamed(name);
+            return p != nullptr ? p->id : kNoChatPeer;
+          });
       if (peer == kNoChatPeer) continue;
       const TypingIndicator::StepResult step = state.indicator.Step(now, state.draft);
       if (step.clearLabel && state.labelShown) {
