@@ -65,10 +65,10 @@
 // Chat, in either lobby (a player is named by his lobby name):
 //   say <text>                a line to the lobby: "lobby <name>: <text>"
 //                             where it arrives
-//   tell <name> <text>        a private line; where it arrives "window
-//                             <name>" when a private window opens for it,
-//                             then "tell <name>: <text>" (an information line
-//                             as "info <name>: <text>")
+//   tell <name> <text>        a private line: "window <name>" on either side
+//                             when a private window opens for it, then where
+//                             it arrives "tell <name>: <text>" (an
+//                             information line as "info <name>: <text>")
 //   draft <name> [text]       the private window's input line holds text: the
 //                             typing markers follow the rules of the window,
 //                             "typing <name>" where one arrives and "typing
@@ -401,8 +401,14 @@ class Driver {
       std::getline(args, text);
       const CLPlayer* peer = PlayerNamed(name);
       if (peer == nullptr) return 1;
-      const int slot = chats_.Bind(peer->id, peer->name, SecondName(*peer), Connected()).slot;
+      const PrivateChatTable::Binding binding =
+          chats_.Bind(peer->id, peer->name, SecondName(*peer), Connected());
+      const int slot = binding.slot;
       if (slot < 0) return 1;
+      if (binding.fresh) {
+        chatState_[slot] = ChatState{};
+        Say("window " + std::string(peer->name));
+      }
       if (command == "draft") {
         chatState_[slot].draft = text;
         return 0;
@@ -691,11 +697,18 @@ class Driver {
         const auto id = static_cast<std::uint16_t>(data);
         if (const CLPlayer* p = front_.GetPlayer(id)) {
           Say(std::string(event == 1001 ? "player new " : "player gone ") + p->name);
+          if (event == 1001) lobbyNames_[id] = p->name;
           // The Player List's toast: a friend's arrival, once a stay.
           if (event == 1001 && IsFriend(p->name, SecondName(*p)) && announced_.insert(id).second)
             Say(std::string("friend here ") + p->name);
+        } else if (event == 1002 && lobbyNames_.count(id) != 0) {
+          // The list may have let him go before telling.
+          Say("player gone " + lobbyNames_[id]);
         }
-        if (event == 1002) announced_.erase(id);
+        if (event == 1002) {
+          announced_.erase(id);
+          lobbyNames_.erase(id);
+        }
       } else if (event == 1004 || event == 1006) {
         if (const SessionParams* p = front_.GetSessionParams(static_cast<std::int32_t>(data)))
           Say(std::string("session ") + p->creator + " " + std::to_string(p->playerCount));
@@ -922,6 +935,7 @@ class Driver {
   std::set<std::string> lanFriends_;    // entry texts, as in the user ini
   std::set<std::string> lanIgnored_;
   std::set<std::uint16_t> announced_;  // friends whose arrival was told
+  std::map<std::uint16_t, std::string> lobbyNames_;
   std::int64_t lastTypingStep_ = 0;
   GameRecord* lastGame_ = nullptr;
   std::string lastFen_;
