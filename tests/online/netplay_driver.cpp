@@ -244,6 +244,8 @@ class Driver {
     const long long updated = MonotonicNs();
     controller_.OnlineTick();
     const long long end = MonotonicNs();
+    webLogin_.Step(web_, front_.IsServiceMode() && front_.GetConnectionState() >= kWebLoggedInState,
+                   nick_, password_);
     web_.PollRequests();
     TypingSteps();
     if (stamping_) {
@@ -325,10 +327,12 @@ class Driver {
       }
       Say("logged in " + std::to_string(service->GroupId()));
       if (!webAddress_.empty()) {
-        const std::string answer =
-            AskWeb([&](WebClient::Callback cb) { web_.Login(nick, password, cb); });
-        Say(answer == "1" && web_.HasSessionToken() ? "web logged in"
-                                                    : "web login refused " + answer);
+        // The web client logs in by itself, as the program's online step has it.
+        password_ = password;
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (!web_.HasSessionToken() && Clock::now() < end)
+          Turn();
+        Say(web_.HasSessionToken() ? "web logged in" : "web login refused");
       }
       return 0;
     }
@@ -929,6 +933,8 @@ class Driver {
   CNetworkInterface front_;
   CNetMenuInterface controller_;
   WebClient web_;
+  WebLoginKeeper webLogin_;
+  std::string password_;  // of the service log-in, for the web host's
   OnlineListCache cache_;
   PrivateChatTable chats_{false};
   std::map<int, ChatState> chatState_;  // by the table's slot
