@@ -63,6 +63,9 @@
 //   web <address>             the web host the copy logs in to with the
 //                             service: "web logged in" or "web login refused"
 // Chat, in either lobby (a player is named by his lobby name):
+//   ready                     wait until lines can go out, as the lobby chat
+//                             window asks: "chat ready" or, after 20 s,
+//                             "chat not ready"
 //   say <text>                a line to the lobby: "lobby <name>: <text>"
 //                             where it arrives
 //   tell <name> <text>        a private line: "window <name>" on either side
@@ -393,6 +396,13 @@ class Driver {
     if (command == "web") {
       webAddress_ = rest;
       return web_.SetHost(rest) ? 0 : 1;
+    }
+    if (command == "ready") {
+      const auto end = Clock::now() + std::chrono::seconds(20);
+      while (!front_.IsChatReady() && Clock::now() < end)
+        Turn();
+      Say(front_.IsChatReady() ? "chat ready" : "chat not ready");
+      return 0;
     }
     if (command == "say") {
       controller_.SendLobbyChatLine(rest);

@@ -336,6 +336,7 @@ TEST_F(CommunityLab, ChatsFriendsIgnoreAllPlayersAndOfflineMessagesThroughTheSer
                         "login bob pw-bob-1\n"
                         "messages\n"
                         "until player new ada\n"
+                        "ready\n"
                         "say Hello lobby\n"
                         "until lobby ada: Hello Bob\n"
                         "until tell ada: Fancy a game?\n"
@@ -373,6 +374,9 @@ TEST_F(CommunityLab, ChatsFriendsIgnoreAllPlayersAndOfflineMessagesThroughTheSer
   EXPECT_EQ(ada.find("info bob: Message ignored"), ada.rfind("info bob: Message ignored")) << ada;
   // No lobby line of the sender comes back to him.
   EXPECT_FALSE(Has(ada, "lobby ada: Hello Bob")) << ada;
+
+  // The lobby chat window may send once the service's chat server is there.
+  EXPECT_TRUE(Has(bob, "chat ready")) << bob;
 
   // All Players: 35 seeded, ada and bob, ten a page, by name.
   EXPECT_TRUE(Has(ada, "pages 4")) << ada;
