@@ -274,9 +274,10 @@ TEST_F(ServiceLab, StatisticsOfARatedGameAreReadBackAfterTheServiceRestarts) {
 // The community side of two copies through qvservice, the joining copy
 // behind the masquerading router: an offline message left for a player who
 // is away and read after his log-in; a friend's arrival; lobby lines; a
-// private chat with the typing marker both ways; a tell from an ignored
-// player answered once; and the All Players pages of 35 seeded players and
-// a search. Each copy's web client logs in with its service log-in.
+// private chat with the typing marker shown and cleared; a tell from an
+// ignored player answered once; and the All Players pages of 35 seeded
+// players and a search. Each copy's web client logs in with its service
+// log-in.
 namespace qv {
 namespace {
 
