@@ -4,6 +4,20 @@
 
 namespace qv {
 
+PrivateTellAction ClassifyPrivateTell(std::string_view text, bool info, bool senderIgnored,
+                                      bool windowOpen) {
+  if (senderIgnored) {
+    if (!info) return PrivateTellAction::kAnswerIgnored;
+    // Answering an information line could echo for ever between two who
+    // ignore each other; showing any of his could carry what he was
+    // ignored for.
+    return text == kMessageIgnoredText ? PrivateTellAction::kLine : PrivateTellAction::kDrop;
+  }
+  if (text == kTypingMarkerText)
+    return windowOpen ? PrivateTellAction::kTypingMarker : PrivateTellAction::kDrop;
+  return PrivateTellAction::kLine;
+}
+
 void PrivateChatTable::Reset() {
   slots_.fill(PrivateChatSlot{});
 }

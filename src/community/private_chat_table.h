@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace qv {
 
@@ -22,6 +23,25 @@ inline constexpr std::uint16_t kNoChatPeer = 0xFFFF;
 // The payloads of the two private markers, compared and sent as written.
 inline constexpr const char* kTypingMarkerText = "encodded message for typing RKelto rules";
 inline constexpr const char* kReachProbeText = "voganko rmauhht ubn jpmnmly sdl pf";
+// The information line that answers a tell from an ignored player.
+inline constexpr const char* kMessageIgnoredText = "Message ignored";
+
+// What a private line received from a peer does.
+enum class PrivateTellAction {
+  kAnswerIgnored,  // nothing shown; one "Message ignored" information line goes back
+  kDrop,           // nothing shown, nothing answered
+  kTypingMarker,   // the peer's window shows that he is typing
+  kLine,           // the line is shown, opening the peer's window if need be
+};
+// The rule for one received line: info for an information line (kind 2),
+// senderIgnored when the sender is on the ignore list, windowOpen when a
+// private window with him exists. A real line from an ignored player is
+// answered, never shown; of his information lines only his own "Message
+// ignored" answer is shown (so two who ignore each other see why and stop),
+// any other text he sends as information is dropped like his markers. A
+// marker alone opens no window.
+PrivateTellAction ClassifyPrivateTell(std::string_view text, bool info, bool senderIgnored,
+                                      bool windowOpen);
 
 struct PrivateChatSlot {
   std::uint16_t playerId = kNoChatPeer;

@@ -119,3 +119,35 @@ TEST(PrivateChatTable, PeerOfFollowsTheConnection) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(PrivateTells, IgnoreHoldsForEveryKindOfLine) {
+  using A = PrivateTellAction;
+  const struct {
+    const char* text;
+    bool info, ignored, windowOpen;
+    A action;
+  } cases[] = {
+      {"hi", false, false, false, A::kLine},
+      {"hi", true, false, false, A::kLine},
+      {kTypingMarkerText, true, false, true, A::kTypingMarker},
+      {kTypingMarkerText, true, false, false, A::kDrop},
+      // An ignored player: his tell is answered, whatever window exists.
+      {"buy gold", false, true, false, A::kAnswerIgnored},
+      {"buy gold", false, true, true, A::kAnswerIgnored},
+      {kTypingMarkerText, false, true, true, A::kAnswerIgnored},
+      // His information lines are never answered; only his own ignore
+      // answer shows, any other text sent as information is dropped.
+      {kMessageIgnoredText, true, true, false, A::kLine},
+      {"buy gold", true, true, true, A::kDrop},
+      {kTypingMarkerText, true, true, true, A::kDrop},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ClassifyPrivateTell(c.text, c.info, c.ignored, c.windowOpen), c.action)
+        << c.text << " info " << c.info << " ignored " << c.ignored << " open " << c.windowOpen;
+}
+
+}  // namespace
+}  // namespace qv

@@ -60,6 +60,33 @@
 //   state                     print "state <connection state> <match number>"
 //   ratings                   print the own record's rating rows, each as
 //                             "<rating>/<games>"
+//   web <address>             the web host the copy logs in to with the
+//                             service: "web logged in" or "web login refused"
+// Chat, in either lobby (a player is named by his lobby name):
+//   ready                     wait until lines can go out, as the lobby chat
+//                             window asks: "chat ready" or, after 20 s,
+//                             "chat not ready"
+//   say <text>                a line to the lobby: "lobby <name>: <text>"
+//                             where it arrives
+//   tell <name> <text>        a private line: "window <name>" on either side
+//                             when a private window opens for it, then where
+//                             it arrives "tell <name>: <text>" (an
+//                             information line as "info <name>: <text>")
+//   draft <name> [text]       the private window's input line holds text: the
+//                             typing markers follow the rules of the window,
+//                             "typing <name>" where one arrives and "typing
+//                             gone <name>" when the label is cleared
+//   ignore <name> | befriend <name>
+//                             flip the mark: "ignore <name> on|off", "friend
+//                             <name> on|off"; a friend's arrival prints
+//                             "friend here <name>" once a stay
+//   pages | players <page> | search <text>
+//                             the All Players page: "pages <n>", "players
+//                             <page> <name>...", "found <name>..."
+//   message <to> <text> | messages
+//                             an offline message: "message sent", "message
+//                             failed" or "message refused <why>"; the inbox:
+//                             "inbox <n>", then "from <name>: <text>" each
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -75,12 +102,20 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "chess/fen.h"
+#include "community/chat_send_rules.h"
+#include "community/offline_messages.h"
+#include "community/online_list_cache.h"
+#include "community/player_list_keys.h"
+#include "community/player_rows.h"
+#include "community/private_chat_table.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
 #include "game/game_services.h"
@@ -89,6 +124,8 @@
 #include "online/front/lan_connection.h"
 #include "online/front/network_interface.h"
 #include "online/front/px_connection.h"
+#include "online/front/service_lists.h"
+#include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
 
 namespace {
@@ -162,6 +199,9 @@ class Driver {
         controller_(front_, Hooks(), kLanRoomId) {
     front_.SetObserver(&controller_);
     SetTheNetMenu(&controller_);
+    WebClientHooks web;
+    web.connectionState = [this] { return front_.GetConnectionState(); };
+    web_.SetHooks(web);
     GameServices& game = Services();
     game.IsSessionHost = [this] { return front_.GetInGameState() != 0 && front_.IsSessionHost(); };
     game.CanLocalPlayerMove = [this](GameRecord* g) {
@@ -207,6 +247,10 @@ class Driver {
     const long long updated = MonotonicNs();
     controller_.OnlineTick();
     const long long end = MonotonicNs();
+    webLogin_.Step(web_, front_.IsServiceMode() && front_.GetConnectionState() >= kWebLoggedInState,
+                   nick_, password_);
+    web_.PollRequests();
+    TypingSteps();
     if (stamping_) {
       steps_.push_back(end - start);
       onlineTicks_.push_back(end - updated);
@@ -243,6 +287,7 @@ class Driver {
     if (command.empty() || command[0] == '#') return 0;
     if (command == "enter" && rest.rfind("room ", 0) != 0) {
       nick_ = rest;
+      chats_.SetLanMode(true);
       controller_.SetUpOnlineSession();
       if (front_.Connection() == nullptr) return 1;
       if (Settle() != kCommandDone || front_.GetConnectionState() != kConnectionHostMode) return 1;
@@ -279,10 +324,19 @@ class Driver {
         return 0;
       }
       front_.Command(2);
-      if (Settle() == kCommandDone)
-        Say("logged in " + std::to_string(service->GroupId()));
-      else
+      if (Settle() != kCommandDone) {
         Say("login refused " + std::to_string(service->LastStatus()));
+        return 0;
+      }
+      Say("logged in " + std::to_string(service->GroupId()));
+      if (!webAddress_.empty()) {
+        // The web client logs in by itself, as the program's online step has it.
+        password_ = password;
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (!web_.HasSessionToken() && Clock::now() < end)
+          Turn();
+        Say(web_.HasSessionToken() ? "web logged in" : "web login refused");
+      }
       return 0;
     }
     if (command == "room") {
@@ -337,6 +391,123 @@ class Driver {
           row += " " + std::to_string(v);
         Say(row);
       }
+      return 0;
+    }
+    if (command == "web") {
+      webAddress_ = rest;
+      return web_.SetHost(rest) ? 0 : 1;
+    }
+    if (command == "ready") {
+      const auto end = Clock::now() + std::chrono::seconds(20);
+      while (!front_.IsChatReady() && Clock::now() < end)
+        Turn();
+      Say(front_.IsChatReady() ? "chat ready" : "chat not ready");
+      return 0;
+    }
+    if (command == "say") {
+      controller_.SendLobbyChatLine(rest);
+      return 0;
+    }
+    if (command == "tell" || command == "draft") {
+      std::istringstream args(rest);
+      std::string name, text;
+      args >> name >> std::ws;
+      std::getline(args, text);
+      const CLPlayer* peer = PlayerNamed(name);
+      if (peer == nullptr) return 1;
+      const PrivateChatTable::Binding binding =
+          chats_.Bind(peer->id, peer->name, SecondName(*peer), Connected());
+      const int slot = binding.slot;
+      if (slot < 0) return 1;
+      if (binding.fresh) {
+        chatState_[slot] = ChatState{};
+        Say("window " + std::string(peer->name));
+      }
+      if (command == "draft") {
+        chatState_[slot].draft = text;
+        return 0;
+      }
+      // The window sends the line and empties its input line.
+      chatState_[slot].draft.clear();
+      controller_.SendPrivateChatLine(peer->id, 1, text);
+      return 0;
+    }
+    if (command == "ignore" || command == "befriend") {
+      const bool ignore = command == "ignore";
+      const CLPlayer* peer = PlayerNamed(rest);
+      const std::string address = peer != nullptr ? SecondName(*peer) : std::string();
+      const bool was = ignore ? IsIgnored(rest, address) : IsFriend(rest, address);
+      if (front_.IsServiceMode()) {
+        if (!(ignore ? ToggleServiceIgnore(front_, rest) : ToggleServiceFriend(front_, rest)))
+          return 1;
+        // The service's answer changes the list.
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while ((ignore ? IsIgnored(rest, address) : IsFriend(rest, address)) == was) {
+          if (Clock::now() > end) return 1;
+          Turn();
+        }
+      } else {
+        std::set<std::string>& list = ignore ? lanIgnored_ : lanFriends_;
+        const std::string key = PlayerListKey(rest, address);
+        if (was) {
+          list.erase(key);
+        } else {
+          list.insert(key);
+          // A friend is never ignored and an ignored player never a friend.
+          (ignore ? lanFriends_ : lanIgnored_).erase(key);
+        }
+      }
+      // A new friend who is here already is not announced as arriving.
+      if (!ignore && !was && peer != nullptr) announced_.insert(peer->id);
+      Say(std::string(ignore ? "ignore " : "friend ") + rest + (was ? " off" : " on"));
+      return 0;
+    }
+    if (command == "pages") {
+      const std::string reply =
+          AskWeb([&](WebClient::Callback cb) { web_.GetNumPages("players", nick_, 10, cb); });
+      cache_.OnPlayersPageCountReply(1, reply);
+      Say("pages " + std::to_string(cache_.PageCountOf("players")));
+      return 0;
+    }
+    if (command == "players" || command == "search") {
+      const std::string reply = AskWeb([&](WebClient::Callback cb) {
+        if (command == "players")
+          web_.GetPlayers(std::atoi(rest.c_str()), 10, cb);
+        else
+          web_.SearchUser(rest, cb);
+      });
+      cache_.OnPlayersReply(2, reply);
+      std::string line = command == "players" ? "players " + rest : "found";
+      for (const WebPlayerEntry& entry : cache_.players())
+        line += " " + entry.name;
+      Say(line);
+      return 0;
+    }
+    if (command == "message") {
+      std::istringstream args(rest);
+      std::string to, text;
+      args >> to >> std::ws;
+      std::getline(args, text);
+      if (const auto refused = CheckOfflineDraft(to, text)) {
+        Say("message refused " + std::string(*refused));
+        return 0;
+      }
+      const std::string reply =
+          AskWeb([&](WebClient::Callback cb) { web_.SendMessage(nick_, to, text, cb); });
+      Say(ReadSendMessageReply(reply) == SendMessageResult::kSent ? "message sent"
+                                                                  : "message failed");
+      return 0;
+    }
+    if (command == "messages") {
+      const auto inbox = ReadOfflineMessagesReply(
+          AskWeb([&](WebClient::Callback cb) { web_.GetMessages(nick_, cb); }));
+      if (!inbox) {
+        Say("inbox unread");
+        return 0;
+      }
+      Say("inbox " + std::to_string(inbox->messages.size()));
+      for (const OfflineMessage& message : inbox->messages)
+        Say("from " + message.from + ": " + message.text);
       return 0;
     }
     if (command == "state") {
@@ -534,10 +705,24 @@ class Driver {
     };
     s.showTimedNotice = [](const std::string& text, int) { Say("notice " + text); };
     s.showChatLine = [](const std::string& text) { Say("chat " + text); };
+    s.showLobbyChatLine = [this](const ChatLineEvent& line) { OnLobbyLine(line); };
     s.listChanged = [this](int event, std::intptr_t data, std::intptr_t, const LobbyListChange&) {
       if (event == 1001 || event == 1002) {
-        if (const CLPlayer* p = front_.GetPlayer(static_cast<std::uint16_t>(data)))
+        const auto id = static_cast<std::uint16_t>(data);
+        if (const CLPlayer* p = front_.GetPlayer(id)) {
           Say(std::string(event == 1001 ? "player new " : "player gone ") + p->name);
+          if (event == 1001) lobbyNames_[id] = p->name;
+          // The Player List's toast: a friend's arrival, once a stay.
+          if (event == 1001 && IsFriend(p->name, SecondName(*p)) && announced_.insert(id).second)
+            Say(std::string("friend here ") + p->name);
+        } else if (event == 1002 && lobbyNames_.count(id) != 0) {
+          // The list may have let him go before telling.
+          Say("player gone " + lobbyNames_[id]);
+        }
+        if (event == 1002) {
+          announced_.erase(id);
+          lobbyNames_.erase(id);
+        }
       } else if (event == 1004 || event == 1006) {
         if (const SessionParams* p = front_.GetSessionParams(static_cast<std::int32_t>(data)))
           Say(std::string("session ") + p->creator + " " + std::to_string(p->playerCount));
@@ -558,6 +743,116 @@ class Driver {
               .count());
     };
     return s;
+  }
+
+  // --- chat ---
+
+  struct ChatState {
+    TypingIndicator indicator;
+    std::string draft;
+    bool labelShown = false;
+  };
+
+  static std::int64_t NowMs() { return MonotonicNs() / 1000000; }
+
+  // On a LAN the address tells two players of one name apart; with the
+  // service only the name counts.
+  std::string SecondName(const CLPlayer& player) const {
+    return front_.IsServiceMode() ? std::string() : std::string(player.externalAddress);
+  }
+  const CLPlayer* PlayerNamed(const std::string& name) const {
+    const CNetworkConnection* connection = front_.Connection();
+    if (connection == nullptr) return nullptr;
+    for (int i = 0; i < connection->players.Count(); ++i) {
+      const auto* player = static_cast<const CLPlayer*>(connection->players.GetAt(i));
+      if (player != nullptr && CompareNoCase(player->name, name) == 0) return player;
+    }
+    return nullptr;
+  }
+  PrivateChatTable::IsConnected Connected() {
+    return [this](std::uint16_t id) { return front_.GetPlayer(id) != nullptr; };
+  }
+  bool IsIgnored(const std::string& name, const std::string& address) const {
+    if (front_.IsServiceMode()) return IsServiceIgnored(front_, name);
+    return lanIgnored_.count(PlayerListKey(name, address)) != 0;
+  }
+  bool IsFriend(const std::string& name, const std::string& address) const {
+    if (front_.IsServiceMode()) return IsServiceFriend(front_, name);
+    return lanFriends_.count(PlayerListKey(name, address)) != 0;
+  }
+
+  // A lobby line or a private tell as the chat windows take it.
+  void OnLobbyLine(const ChatLineEvent& line) {
+    if (!line.privateTell) {
+      if (!IsIgnored(line.name, line.secondName)) Say("lobby " + line.name + ": " + line.text);
+      return;
+    }
+    const int open = chats_.SlotOfPeer(line.senderId, line.name, line.secondName);
+    switch (ClassifyPrivateTell(line.text, line.info, IsIgnored(line.name, line.secondName),
+                                open >= 0)) {
+      case PrivateTellAction::kAnswerIgnored:
+        Say("answered " + line.name);
+        controller_.SendPrivateChatLine(line.senderId, 2, kMessageIgnoredText);
+        return;
+      case PrivateTellAction::kDrop:
+        Say("dropped " + line.name);
+        return;
+      case PrivateTellAction::kTypingMarker:
+        chatState_[open].indicator.MarkerSeen(NowMs());
+        chatState_[open].labelShown = true;
+        Say("typing " + line.name);
+        return;
+      case PrivateTellAction::kLine:
+        break;
+    }
+    const PrivateChatTable::Binding binding =
+        chats_.Bind(line.senderId, line.name, line.secondName, Connected());
+    if (binding.slot < 0) {
+      Say("too many chats");
+      return;
+    }
+    if (binding.fresh) {
+      chatState_[binding.slot] = ChatState{};
+      Say("window " + line.name);
+    }
+    chatState_[binding.slot].indicator.LineSeen(NowMs());
+    Say(std::string(line.info ? "info " : "tell ") + line.name + ": " + line.text);
+  }
+
+  // The private windows' typing timer, every 100 ms.
+  void TypingSteps() {
+    const std::int64_t now = NowMs();
+    if (now - lastTypingStep_ < 100) return;
+    lastTypingStep_ = now;
+    for (auto& [slot, state] : chatState_) {
+      const std::uint16_t peer =
+          chats_.PeerOf(slot, Connected(), [this](const std::string& name, const std::string&) {
+            const CLPlayer* p = PlayerNamed(name);
+            return p != nullptr ? p->id : kNoChatPeer;
+          });
+      if (peer == kNoChatPeer) continue;
+      const TypingIndicator::StepResult step = state.indicator.Step(now, state.draft);
+      if (step.clearLabel && state.labelShown) {
+        state.labelShown = false;
+        Say("typing gone " + chats_.Slot(slot).name);
+      }
+      if (step.sendMarker) controller_.SendPrivateChatLine(peer, 2, kTypingMarkerText);
+    }
+  }
+
+  // A web request's answer, stepping the copy meanwhile ("-1" when none
+  // came in 30 s).
+  std::string AskWeb(const std::function<void(WebClient::Callback)>& send) {
+    std::string answer = "-1";
+    bool heard = false;
+    send([&](int, const std::string& text) {
+      answer = text;
+      heard = true;
+    });
+    const auto end = Clock::now() + std::chrono::seconds(30);
+    while (!heard && Clock::now() < end)
+      Turn();
+    return answer;
   }
 
   // Knights out and back: White's 4 moves and Black's 6 each pass through
@@ -644,8 +939,20 @@ class Driver {
   std::filesystem::path folder_;
   std::string nick_ = "player";
   std::string serviceAddress_;
+  std::string webAddress_;
   CNetworkInterface front_;
   CNetMenuInterface controller_;
+  WebClient web_;
+  WebLoginKeeper webLogin_;
+  std::string password_;  // of the service log-in, for the web host's
+  OnlineListCache cache_;
+  PrivateChatTable chats_{false};
+  std::map<int, ChatState> chatState_;  // by the table's slot
+  std::set<std::string> lanFriends_;    // entry texts, as in the user ini
+  std::set<std::string> lanIgnored_;
+  std::set<std::uint16_t> announced_;  // friends whose arrival was told
+  std::map<std::uint16_t, std::string> lobbyNames_;
+  std::int64_t lastTypingStep_ = 0;
   GameRecord* lastGame_ = nullptr;
   std::string lastFen_;
   int lastResult_ = -1;

@@ -396,5 +396,75 @@ exit
   EXPECT_FALSE(Has(a, "question")) << a;
 }
 
+// The LAN room's chats between Ann and Bo: a lobby line each way, a
+// private chat with the typing marker, Bo's return announced to Ann who
+// made him a friend, and a tell from a player Bo ignores answered once and
+// never shown.
+TEST_F(NetPlayLab, LobbyAndPrivateChatsWithTypingFriendsAndIgnore) {
+  test::NetLabWatchdog watchdog(170);
+  ASSERT_FALSE(folder_.empty());
+  const std::string ann = Script("ann", R"(enter Ann
+until player new Bo
+say Hello LAN
+until lobby Bo: Hi Ann
+tell Bo Fancy a game?
+until tell Bo: Let me think
+draft Bo I am typing a long answer
+wait 6000
+tell Bo Still there?
+befriend Bo
+until player gone Bo
+until friend here Bo
+wait 3000
+tell Bo Why so quiet?
+until info Bo: Message ignored
+wait 2000
+exit
+)");
+  const std::string bo = Script("bo", R"(enter Bo
+until player new Ann
+until lobby Ann: Hello LAN
+say Hi Ann
+until tell Ann: Fancy a game?
+tell Ann Let me think
+until typing Ann
+until typing gone Ann
+until tell Ann: Still there?
+wait 2000
+exit
+wait 6000
+enter Bo
+next player new Ann
+ignore Ann
+until answered Ann
+wait 3000
+exit
+)");
+  const test::NetLabResult result = Run({Driver(0, "ann", ann), Driver(1, "bo", bo)});
+  if (!result.ran) GTEST_SKIP() << result.whyNot;
+  ASSERT_FALSE(result.timedOut) << result.outputs[0] << result.outputs[1] << result.labLog;
+  EXPECT_EQ(result.exitCodes[0], 0) << result.outputs[0];
+  EXPECT_EQ(result.exitCodes[1], 0) << result.outputs[1];
+  const std::string& a = result.outputs[0];
+  const std::string& b = result.outputs[1];
+  const auto count = [](const std::string& out, const std::string& line) {
+    int n = 0;
+    for (const std::string& l : Lines(out))
+      n += l == line ? 1 : 0;
+    return n;
+  };
+  // Each line once where it is meant, never back to its sender.
+  EXPECT_EQ(count(b, "lobby Ann: Hello LAN"), 1) << b;
+  EXPECT_EQ(count(a, "lobby Ann: Hello LAN"), 0) << a;
+  EXPECT_EQ(count(a, "window Bo"), 1) << a;
+  EXPECT_EQ(count(b, "window Ann"), 1) << b;
+  EXPECT_EQ(count(b, "typing Ann"), 1) << b;
+  // The friend's return, once; the ignored tell answered once, not shown.
+  EXPECT_EQ(count(a, "friend here Bo"), 1) << a;
+  EXPECT_EQ(count(b, "answered Ann"), 1) << b;
+  EXPECT_EQ(count(a, "info Bo: Message ignored"), 1) << a;
+  EXPECT_FALSE(Has(b, "tell Ann: Why so quiet?")) << b;
+}
+
 }  // namespace
 }  // namespace qv

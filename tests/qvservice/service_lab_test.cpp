@@ -9,12 +9,17 @@
 #include <stdlib.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "qvservice/service_store.h"
 
 namespace {
 
@@ -265,3 +270,132 @@ TEST_F(ServiceLab, StatisticsOfARatedGameAreReadBackAfterTheServiceRestarts) {
 }
 
 }  // namespace
+
+// The community side of two copies through qvservice, the joining copy
+// behind the masquerading router: an offline message left for a player who
+// is away and read after his log-in; a friend's arrival; lobby lines; a
+// private chat with the typing marker shown and cleared; a tell from an
+// ignored player answered once; and the All Players pages of 35 seeded
+// players and a search. Each copy's web client logs in with its service
+// log-in.
+namespace qv {
+namespace {
+
+class CommunityLab : public ServiceLab {
+ protected:
+  void SetUp() override {
+    ServiceLab::SetUp();
+    fs::create_directories(folder_ / "data");
+    ServiceStore seed;
+    std::string error;
+    ASSERT_TRUE(seed.Open((folder_ / "data").string(), error)) << error;
+    bool taken = false;
+    for (int i = 0; i < 35; ++i) {
+      char name[16];
+      std::snprintf(name, sizeof name, "seed%02d", i);
+      ASSERT_TRUE(seed.CreateAccount(name, "x", {}, taken));
+    }
+  }
+};
+
+constexpr const char* kWeb = "web http://10.232.90.1:8080\n";
+
+TEST_F(CommunityLab, ChatsFriendsIgnoreAllPlayersAndOfflineMessagesThroughTheService) {
+  // Bob makes his account and leaves; Ada leaves him a message.
+  Write("ada.away", std::string(kService) + kWeb +
+                        "account ada pw-ada-1\n"
+                        "login ada pw-ada-1\n"
+                        "wait 4000\n"
+                        "message bob See you at the board tomorrow # 8pm\n"
+                        "message nobody hello\n"
+                        "exit\n");
+  Write("bob.away", std::string(kService) + kWeb +
+                        "account bob pw-bob-1\n"
+                        "login bob pw-bob-1\n"
+                        "exit\n");
+  // Ada waits for her friend; Bob reads his message, then they talk.
+  Write("ada.talk", std::string(kService) + kWeb +
+                        "login ada pw-ada-1\n"
+                        "befriend bob\n"
+                        "until friend here bob\n"
+                        "until lobby bob: Hello lobby\n"
+                        "say Hello Bob\n"
+                        "tell bob Fancy a game?\n"
+                        "until tell bob: Let me think\n"
+                        "draft bob I am typing a long answer\n"
+                        "wait 6000\n"
+                        "tell bob Still there?\n"
+                        "wait 4000\n"
+                        "tell bob Why so quiet?\n"
+                        "until info bob: Message ignored\n"
+                        "wait 3000\n"
+                        "pages\nplayers 1\nplayers 2\nplayers 3\nplayers 4\n"
+                        "search SEED17\n"
+                        "exit\n");
+  Write("bob.talk", std::string(kService) + kWeb +
+                        "wait 4000\n"
+                        "login bob pw-bob-1\n"
+                        "messages\n"
+                        "until player new ada\n"
+                        "ready\n"
+                        "say Hello lobby\n"
+                        "until lobby ada: Hello Bob\n"
+                        "until tell ada: Fancy a game?\n"
+                        "tell ada Let me think\n"
+                        "until typing ada\n"
+                        "until typing gone ada\n"
+                        "until tell ada: Still there?\n"
+                        "ignore ada\n"
+                        "until answered ada\n"
+                        "wait 4000\n"
+                        "exit\n");
+  const int code = Run("away talk", 240);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string adaAway = Out("ada.away"), bobAway = Out("bob.away");
+  const std::string ada = Out("ada.talk"), bob = Out("bob.talk");
+  ASSERT_EQ(code, 0) << Logs() << adaAway << bobAway << ada << bob;
+
+  // Both web clients log in with the service; the message to an unknown
+  // player is not taken.
+  EXPECT_TRUE(Has(adaAway, "web logged in")) << adaAway;
+  EXPECT_TRUE(Has(bobAway, "web logged in")) << bobAway;
+  EXPECT_TRUE(Has(adaAway, "message sent")) << adaAway;
+  EXPECT_TRUE(Has(adaAway, "message failed")) << adaAway;
+  // Bob reads it whole after his next log-in.
+  EXPECT_TRUE(Has(bob, "inbox 1")) << bob;
+  EXPECT_TRUE(Has(bob, "from ada: See you at the board tomorrow # 8pm")) << bob;
+  // One arrival notice, one window a peer, the lines in order.
+  EXPECT_EQ(ada.find("friend here bob"), ada.rfind("friend here bob")) << ada;
+  EXPECT_EQ(bob.find("window ada"), bob.rfind("window ada")) << bob;
+  EXPECT_EQ(ada.find("window bob"), ada.rfind("window bob")) << ada;
+  // A tell from an ignored player: answered once, never shown.
+  EXPECT_FALSE(Has(bob, "tell ada: Why so quiet?")) << bob;
+  EXPECT_EQ(bob.find("answered ada"), bob.rfind("answered ada")) << bob;
+  EXPECT_EQ(ada.find("info bob: Message ignored"), ada.rfind("info bob: Message ignored")) << ada;
+  // No lobby line of the sender comes back to him.
+  EXPECT_FALSE(Has(ada, "lobby ada: Hello Bob")) << ada;
+
+  // The lobby chat window may send once the service's chat server is there.
+  EXPECT_TRUE(Has(bob, "chat ready")) << bob;
+
+  // All Players: 35 seeded, ada and bob, ten a page, by name.
+  EXPECT_TRUE(Has(ada, "pages 4")) << ada;
+  std::vector<std::string> names;
+  for (int page = 1; page <= 4; ++page) {
+    std::istringstream line(LineOf(ada, "players " + std::to_string(page) + " "));
+    std::string word;
+    line >> word >> word;
+    int count = 0;
+    for (; line >> word; ++count)
+      names.push_back(word);
+    EXPECT_EQ(count, page < 4 ? 10 : 7) << ada;
+  }
+  EXPECT_EQ(names.size(), 37u);
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end())) << ada;
+  EXPECT_EQ(std::set<std::string>(names.begin(), names.end()).size(), 37u) << ada;
+  EXPECT_TRUE(Has(ada, "found seed17")) << ada;
+}
+
+}  // namespace
+}  // namespace qv

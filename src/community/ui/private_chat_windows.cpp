@@ -186,22 +186,26 @@ PrivateChatWindow* PrivateChatWindowOf(std::uint16_t playerId) {
 void DeliverPrivateTell(std::uint16_t senderId, const std::string& name,
                         const std::string& secondName, const std::string& text, bool info) {
   const CommunityFront& front = TheCommunityFront();
-  // The answer is an information line, which the other side shows and never
-  // answers: one answer per tell, no echo between two who ignore each other.
-  if (!info && front.isIgnored && front.isIgnored(name, secondName)) {
-    SendPrivate(senderId, 2, kMessageIgnoredText);
-    return;
-  }
-  const bool marker = text == kTypingMarkerText;
+  const bool ignored = front.isIgnored && front.isIgnored(name, secondName);
   PrivateChatWindow* window = PrivateChatWindowOf(senderId, name, secondName);
+  switch (ClassifyPrivateTell(text, info, ignored, window != nullptr)) {
+    case PrivateTellAction::kAnswerIgnored:
+      SendPrivate(senderId, 2, kMessageIgnoredText);
+      return;
+    case PrivateTellAction::kDrop:
+      return;
+    case PrivateTellAction::kTypingMarker:
+      window->OnPeerLine(text, name, info);
+      return;
+    case PrivateTellAction::kLine:
+      break;
+  }
   if (window == nullptr) {
-    // A marker alone opens nothing.
-    if (marker) return;
     window = OpenPrivateChat(senderId, name, secondName, true);
     if (window == nullptr) return;
   }
   window->OnPeerLine(text, name, info);
-  if (!marker && !window->isVisible()) ShowQuietly(window);
+  if (!window->isVisible()) ShowQuietly(window);
 }
 
 void OnPrivatePeerLeft(std::uint16_t playerId) {

@@ -16,13 +16,13 @@
 #include <string_view>
 
 #include "community/chat_send_rules.h"
+#include "community/private_chat_table.h"
 #include "community/ui/chat_windows.h"
 
 class QLabel;
 
 namespace qv {
 
-inline constexpr const char* kMessageIgnoredText = "Message ignored";
 inline constexpr const char* kPeerLeftText = "Player disconnected";
 inline constexpr const char* kTooManyChatsText =
     "No more private chats can be opened: close the conversation with a player who left.";

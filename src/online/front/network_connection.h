@@ -95,6 +95,9 @@ class CNetworkConnection {
   // Service connections only: the current lobby group's data has come in
   // since the group was joined (kept from the service's answers).
   virtual bool LobbyInfoReady() const { return false; }
+  // Whether lobby and private lines can go out now: a LAN lobby carries them
+  // itself, the service through its chat server once connected to it.
+  virtual bool ChatConnected() const { return true; }
   // The hosting player's own registration on its game server: the service
   // learns the session's start data (nothing to do on a LAN).
   virtual bool UpdateRoomInfo() { return true; }

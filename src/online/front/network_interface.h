@@ -110,7 +110,10 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
     return IsServiceMode() && GetConnectionState() > 3 && connection_->LobbyInfoReady();
   }
   bool IsReadyForOnlinePlay() const;
-  bool IsChatReady() const { return !IsServiceMode(); }
+  // LAN mode, or the service's chat server connected.
+  bool IsChatReady() const {
+    return !IsServiceMode() || (connection_ != nullptr && connection_->ChatConnected());
+  }
   int GetInGameState() const { return session_.InGameState(); }
   CNetworkConnection* Connection() const { return connection_.get(); }
 

@@ -110,6 +110,7 @@ class CPXConnection : public CLANConnection {
   bool PlayerInChat(std::uint16_t playerId) override;
   bool SendThroughChat(CNetworkMessage& message) override;
   bool LobbyInfoReady() const override { return groupInfoReceived_; }
+  bool ChatConnected() const override { return chat_.ChatState() == 2; }
   bool UpdateRoomInfo() override;
 
   void CompleteOperation(bool ok, int statusCode, int priority);

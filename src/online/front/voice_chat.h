@@ -43,9 +43,14 @@ inline constexpr int kVoiceProbeBytes = 4;
 inline constexpr int kVoiceMaxPeers = 32;
 inline constexpr std::uint16_t kVoiceChannel = 18800;
 inline constexpr int kVoiceRingBytes = 65536;
-// Playback: buffers of 40 ms, started 160 ms after a spurt's first datagram.
+// Playback: buffers of 40 ms, started 120 ms after a spurt's first datagram
+// (the lead that absorbs the network's jitter). The sound device holds two
+// playback buffers and every voice sample waits behind them, since silence
+// is queued like voice: capture period, pump, lead and device together stay
+// under 300 ms from mouth to ear (bench/community measures it).
 inline constexpr int kVoicePlayBufferBytes = 640;
-inline constexpr std::uint32_t kVoiceLeadMs = 160;
+inline constexpr int kVoiceDeviceBuffers = 2;
+inline constexpr std::uint32_t kVoiceLeadMs = 120;
 inline constexpr int kVoiceLeadBytes = static_cast<int>(kVoiceLeadMs) * 2 * kVoiceRate / 1000;
 inline constexpr std::uint32_t kVoiceProbeMs = 1000;
 inline constexpr std::uint16_t kDefaultSilenceThreshold = 1000;

@@ -1,7 +1,11 @@
 // The voice chat's datagrams on the mux layer's channel 18800 (the network
 // thread's UDP port, 17110 unless set otherwise): the transport the program
-// gives CVoiceChat. Open starts networking for it and Close ends it.
+// gives CVoiceChat. Open starts networking for it and Close ends it; the
+// channel is taken from the mux layer that Open started, whenever the
+// transport itself was made.
 #pragma once
+
+#include <memory>
 
 #include "net/udp_mux_layer.h"
 #include "online/front/voice_chat.h"
@@ -19,7 +23,7 @@ class MuxVoiceTransport final : public IVoiceTransport {
   int ReceiveFrom(std::uint8_t* buffer, int size, VoiceAddress* from) override;
 
  private:
-  NetSocket socket_;
+  std::unique_ptr<NetSocket> socket_;  // while open
   bool open_ = false;
 };
 

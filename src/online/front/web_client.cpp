@@ -852,4 +852,18 @@ WebClient& TheWebClient() {
   return client;
 }
 
+void WebLoginKeeper::Step(WebClient& client, bool serviceLoggedIn, std::string_view name,
+                          std::string_view password) {
+  if (!serviceLoggedIn) {
+    asked_ = false;
+    return;
+  }
+  if (asked_ || name.empty() || password.empty()) return;
+  // A token acts for the account it was issued to, not for another user.
+  if (client.HasSessionToken() && name == tokenName_) return;
+  asked_ = true;
+  tokenName_ = name;
+  client.Login(name, password);
+}
+
 }  // namespace qv

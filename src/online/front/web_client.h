@@ -204,6 +204,23 @@ class WebClient {
 // The program's one web client.
 WebClient& TheWebClient();
 
+// Logs the web client in when the service has logged the user in: the web
+// host answers no other request than the news without the token login.php
+// issues. One attempt a service log-in (a refused password is not sent again
+// and again); the next log-in tries again, unless the token is already that
+// user's.
+class WebLoginKeeper {
+ public:
+  // Called on every online step with whether the service has logged the
+  // user in, and that log-in's name and password.
+  void Step(WebClient& client, bool serviceLoggedIn, std::string_view name,
+            std::string_view password);
+
+ private:
+  bool asked_ = false;
+  std::string tokenName_;  // whom the last login was for
+};
+
 // Carries out a request over the network: the default transport.
 void RunWebRequest(WebRequest& request, const WebEndpoint& endpoint,
                    const WebTransportOptions& options);

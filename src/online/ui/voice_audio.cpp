@@ -22,12 +22,15 @@ QAudioFormat VoiceFormat() {
 
 // The sink takes what its stream has room for, which may be less than a
 // playback buffer: the rest waits here, and the next buffer is asked for
-// only once less than one waits.
+// only once less than one waits. The chat queues silence like voice, so
+// every voice sample waits behind what the device holds: its buffer is kept
+// at two playback buffers (a sound server may round it), which is most of
+// the way from the sender's lead to the 300 ms the voice may take.
 class QtVoicePlayback final : public IVoicePlayback {
  public:
   explicit QtVoicePlayback(const QAudioDevice& device)
       : sink_(std::make_unique<QAudioSink>(device, VoiceFormat())) {
-    sink_->setBufferSize(4 * kVoicePlayBufferBytes);
+    sink_->setBufferSize(kVoiceDeviceBuffers * kVoicePlayBufferBytes);
     io_ = sink_->start();
   }
   ~QtVoicePlayback() override { sink_->stop(); }

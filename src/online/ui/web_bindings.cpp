@@ -9,6 +9,7 @@
 #include "online/front/network_interface.h"
 #include "online/front/web_client.h"
 #include "online/ui/lan_play.h"
+#include "online/ui/online_login.h"
 #include "platform/profile_ini.h"
 #include "shell/play_rooms.h"
 #include "shell/room_system.h"
@@ -63,11 +64,18 @@ void InstallWebClient() {
   ThePlayRoomServices().resetWebRequests = [] { TheWebClient().ResetRequests(); };
 
   // The web client's turn in the room window's 100 ms online step comes
-  // after the front's and the controller's.
+  // after the front's and the controller's; it logs in to the web host with
+  // the service's log-in.
   RoomServices& rooms = TheRoomServices();
   auto step = rooms.pollOnlineServices;
   rooms.pollOnlineServices = [step] {
     if (step) step();
+    static WebLoginKeeper login;  // the GUI thread's
+    const CNetworkInterface* front = TheNetworkFront();
+    const bool loggedIn = front != nullptr && front->IsServiceMode() &&
+                          front->GetConnectionState() >= kWebLoggedInState;
+    const char* name = loggedIn ? front->GetOwnUserName() : nullptr;
+    login.Step(TheWebClient(), loggedIn, name != nullptr ? name : "", OnlinePassword());
     TheWebClient().PollRequests();
   };
 }

@@ -115,7 +115,12 @@ TEST_F(PrivateChats, IgnoredTellIsAnsweredOnceAndOpensNothing) {
   DeliverPrivateTell(9, "Troll", "", "buy gold", false);
   EXPECT_EQ(PrivateChatWindowCount(), 0);
   EXPECT_EQ(sent, (std::vector<Sent>{{9, 2, kMessageIgnoredText}}));
-  // His information lines are shown and never answered, so two players who
+  // Text he sends as an information line gets past the ignore neither
+  // shown nor answered.
+  DeliverPrivateTell(9, "Troll", "", "buy gold, as information", true);
+  EXPECT_EQ(PrivateChatWindowCount(), 0);
+  EXPECT_EQ(sent.size(), 1U);
+  // His own ignore answer is shown and never answered, so two players who
   // ignore each other answer each tell once and stop.
   DeliverPrivateTell(9, "Troll", "", kMessageIgnoredText, true);
   EXPECT_EQ(sent.size(), 1U);

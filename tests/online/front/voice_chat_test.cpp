@@ -4,14 +4,23 @@
 #include "online/front/voice_chat.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <numbers>
+#include <thread>
 #include <vector>
+
+#include "online/front/voice_transport.h"
 
 namespace qv {
 namespace {
@@ -307,6 +316,45 @@ TEST(VoiceChat, PeersAreLimitedToThirtyTwoAndKnownOnce) {
   EXPECT_FALSE(transport.IsOpen());
   EXPECT_EQ(ParseVoiceAddress("0.0.0.0", 1), VoiceAddress{});
   EXPECT_EQ(ParseVoiceAddress("not an address", 1), VoiceAddress{});
+}
+
+// The program makes its transport before any network is started (a static
+// beside the sound devices). Opened later, it must take the mux layer's
+// channel rather than a UDP socket of its own on the layer's port. Run in a
+// network namespace of its own, so that the layer's port is nobody else's.
+TEST(MuxVoiceTransport, MadeBeforeTheNetworkStartsSendsThroughTheMuxLayer) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // As root a network namespace alone; else inside a user namespace whose
+    // root we are.
+    if (::unshare(CLONE_NEWNET) != 0) {
+      const uid_t uid = ::geteuid();
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNET) != 0) ::_exit(77);
+      std::ofstream("/proc/self/setgroups") << "deny";
+      std::ofstream("/proc/self/uid_map") << "0 " << uid << " 1";
+    }
+    if (std::system("ip link set lo up 2>/dev/null") != 0) ::_exit(77);
+    MuxVoiceTransport transport;
+    if (!transport.Open()) ::_exit(2);
+    const VoiceAddress self = ParseVoiceAddress("127.0.0.1", kVoiceChannel);
+    const std::uint8_t probe[kVoiceProbeBytes] = {7, 0, kVoiceProbe, 0};
+    transport.SendTo(probe, kVoiceProbeBytes, self);
+    std::uint8_t got[kVoicePacketBytes] = {};
+    VoiceAddress from;
+    for (int i = 0; i < 200; ++i) {
+      if (transport.ReceiveFrom(got, kVoicePacketBytes, &from) == kVoiceProbeBytes)
+        ::_exit(got[0] == 7 && got[2] == kVoiceProbe && from.ip == self.ip ? 0 : 3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::_exit(4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no network namespace here";
+  // 2: not opened; 3: something else came back; 4: nothing came back.
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace

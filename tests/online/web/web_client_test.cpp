@@ -339,6 +339,47 @@ TEST_F(WebClientTest, LoginKeepsTheTokenForLaterRequestsAndTellsOnlyTheVerdict) 
   EXPECT_EQ(verdict, "0");
 }
 
+// The web host answers nothing but the news without the token, so the web
+// client logs in once the service has: once a service log-in, again after
+// the next one, never without a password.
+TEST_F(WebClientTest, TheKeeperLogsInOnceForEachServiceLogIn) {
+  client.SetTransport(Canned(seen, "0#"));
+  const auto logins = [this] {
+    std::lock_guard<std::mutex> hold(seen.lock);
+    return std::count_if(seen.texts.begin(), seen.texts.end(), [](const std::string& text) {
+      return Parse(text).script == "/qv/login.php";
+    });
+  };
+  const auto settle = [this] { PollUntil(client, [this] { return client.PendingCount() == 0; }); };
+  WebLoginKeeper keeper;
+  keeper.Step(client, false, "al", "secret1");
+  keeper.Step(client, true, "al", "");
+  settle();
+  EXPECT_EQ(logins(), 0);
+  // Refused ("0"): not asked again on every step of the same log-in.
+  for (int i = 0; i < 3; ++i)
+    keeper.Step(client, true, "al", "secret1");
+  settle();
+  EXPECT_EQ(logins(), 1);
+  EXPECT_FALSE(client.HasSessionToken());
+  // The next service log-in tries again, and a token ends the asking.
+  client.SetTransport(Canned(seen, "1#tok9#"));
+  keeper.Step(client, false, "", "");
+  keeper.Step(client, true, "al", "secret1");
+  settle();
+  EXPECT_EQ(logins(), 2);
+  EXPECT_TRUE(client.HasSessionToken());
+  keeper.Step(client, false, "", "");
+  keeper.Step(client, true, "al", "secret1");
+  settle();
+  EXPECT_EQ(logins(), 2);
+  // Another user's log-in does not ride on al's token.
+  keeper.Step(client, false, "", "");
+  keeper.Step(client, true, "bo", "secret2");
+  settle();
+  EXPECT_EQ(logins(), 3);
+}
+
 TEST_F(WebClientTest, AnswersOutsideTheOnlineRoomReachOnlyTheOfflineNews) {
   WebClientHooks hooks;
   hooks.connectionState = [] { return 4; };
