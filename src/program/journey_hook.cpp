@@ -21,6 +21,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/menu_pages.h"
 #include "anim3d/root_menu.h"
 #include "anim3d/start_page.h"
@@ -33,6 +34,7 @@
 #include "game/chess_clock.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
+#include "render3d/ui/display_board_3d.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -61,6 +63,14 @@ std::string StateAnswer() {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible() && !window->windowTitle().isEmpty()) titles << window->windowTitle();
   out << "windows=" << titles.join(QLatin1Char('|')).toStdString() << '\n';
+  // The board's set, whether it is drawn flat, and whether it shows the
+  // start page's 3D scene (a lobby on a 3D board).
+  if (BoardView* view = CurrentBoardView(); view != nullptr && view->Display() != nullptr) {
+    const auto* board = dynamic_cast<const DisplayBoard3D*>(view->Display());
+    out << "boardset=" << view->BoardSet().displayName << '\n';
+    out << "flat=" << (view->Display()->IsFlatSet() ? 1 : 0) << '\n';
+    out << "scene=" << (board != nullptr && board->SceneMenu() != nullptr ? 1 : 0) << '\n';
+  }
   if (GameRecord* game = CurrentGame()) {
     out << "fen=" << WriteFen(game->board, game->sideToMove, 1, true) << '\n';
     out << "plies=" << game->CursorPly() << '\n';
@@ -247,15 +257,22 @@ const sMenuItem* FindMenuItem(const sMenuItem* item, std::uint32_t id) {
 }
 
 // "menu3d:<id in hexadecimal>": an item of the 3D menu on the board window,
-// while it is shown and still; "none" otherwise.
+// while it is shown and still; "none" otherwise. The start page's scene and
+// its buttons are drawn by the 3D board, not faded: a scene button counts as
+// still while its scene plays no animation.
 std::string MenuItemAnswer(const std::string& hex) {
   const std::uint32_t id = static_cast<std::uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
   const sMenuItem* item = FindMenuItem(RootMenu(), id);
   QWidget* board = WindowBySlot(kBoardSlot);
   if (item == nullptr || board == nullptr || !board->isVisible()) return "none";
-  for (const sMenuItem* i = item; i != nullptr; i = i->parent)
-    if (i->state == kItemInactive || i->alpha < 0.99f || i->moveProgress > 0 || i->fadeRate != 0)
+  for (const sMenuItem* i = item; i != nullptr; i = i->parent) {
+    if (i->state == kItemInactive || i->moveProgress > 0 || i->fadeRate != 0) return "none";
+    if (const auto* scene = dynamic_cast<const Menu3D*>(i)) {
+      if (!scene->Idle()) return "none";
+    } else if (!i->IsKindOf(kClassButton3D) && i->alpha < 0.99f) {
       return "none";
+    }
+  }
   float ax = 0, ay = 0;
   item->GetAbsolutePosition(ax, ay);
   const QPoint corner =
