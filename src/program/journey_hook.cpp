@@ -17,9 +17,11 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
 #include "anim3d/menu3d_scene.h"
 #include "anim3d/menu_pages.h"
@@ -256,6 +258,35 @@ const sMenuItem* FindMenuItem(const sMenuItem* item, std::uint32_t id) {
   return nullptr;
 }
 
+// Of the points of the board window's rectangle where the scene picks the
+// button's tile, the one nearest their middle, as a small square; empty
+// where none does.
+QRect SceneButtonArea(const sButton3D& button, const QRect& area) {
+  BoardView* view = CurrentBoardView();
+  auto* board = view != nullptr ? dynamic_cast<DisplayBoard3D*>(view->Display()) : nullptr;
+  const auto* scene = dynamic_cast<const Menu3D*>(button.parent);
+  if (board == nullptr || scene == nullptr || scene->root == nullptr) return {};
+  constexpr int kSteps = 16;
+  std::vector<QPoint> hits;
+  QPoint sum;
+  for (int i = 0; i < kSteps; ++i)
+    for (int j = 0; j < kSteps; ++j) {
+      const QPoint p(area.left() + area.width() * (2 * i + 1) / (2 * kSteps),
+                     area.top() + area.height() * (2 * j + 1) / (2 * kSteps));
+      const r3d::Object* picked = board->MainCamera().Pick(
+          *scene->root, static_cast<float>(p.x()), static_cast<float>(p.y()), IsSceneButtonObject);
+      if (picked != button.sceneObject) continue;
+      hits.push_back(p);
+      sum += p;
+    }
+  if (hits.empty()) return {};
+  const QPoint middle = sum / static_cast<int>(hits.size());
+  const QPoint best = *std::min_element(hits.begin(), hits.end(), [&](QPoint a, QPoint b) {
+    return (a - middle).manhattanLength() < (b - middle).manhattanLength();
+  });
+  return {best.x() - 2, best.y() - 2, 4, 4};
+}
+
 // "menu3d:<id in hexadecimal>": an item of the 3D menu on the board window,
 // while it is shown and still; "none" otherwise. The start page's scene and
 // its buttons are drawn by the 3D board, not faded: a scene button counts as
@@ -275,11 +306,17 @@ std::string MenuItemAnswer(const std::string& hex) {
   }
   float ax = 0, ay = 0;
   item->GetAbsolutePosition(ax, ay);
-  const QPoint corner =
-      board->mapToGlobal(QPoint(static_cast<int>(ax), static_cast<int>(MenuScreenHeight() - ay)));
+  QRect area(static_cast<int>(ax), static_cast<int>(MenuScreenHeight() - ay),
+             static_cast<int>(item->width), static_cast<int>(item->height));
+  if (const auto* button = dynamic_cast<const sButton3D*>(item)) {
+    // Tiles of the scene overlap on the screen: the part of the rectangle
+    // where the pointer picks this tile.
+    area = SceneButtonArea(*button, area);
+    if (area.isEmpty()) return "none";
+  }
+  const QPoint corner = board->mapToGlobal(area.topLeft());
   std::ostringstream out;
-  out << corner.x() << ' ' << corner.y() << ' ' << static_cast<int>(item->width) << ' '
-      << static_cast<int>(item->height);
+  out << corner.x() << ' ' << corner.y() << ' ' << area.width() << ' ' << area.height();
   return out.str();
 }
 

@@ -482,6 +482,10 @@ def run_play(j):
     start_and_create_player(j)
 
     with j.step("idle in the lobby"):
+        # On a 3D board the lobby's scene enters first: its tiles answer once
+        # it stands still.
+        if scene_shown(j):
+            j.wait_widget(f"menu3d:{SCENE_MENU + 2:x}", 30)
         time.sleep(2)
         share, wakeups, by_thread = j.idle_figures(10)
         print(f"{j.tag}   idle lobby: {share:.2f} % of a core, {wakeups:.1f} wake-ups a second "
