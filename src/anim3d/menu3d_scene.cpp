@@ -453,8 +453,12 @@ void Menu3D::Update(float seconds, r3d::Camera& camera, int pointerX, int pointe
       return true;
     });
   }
-  pickedObject = camera.Pick(*root, static_cast<float>(pointerX), static_cast<float>(pointerY),
-                             IsSceneButtonObject);
+  // A new button under the pointer is taken up by the menu input's next
+  // step: a still scene asks for that step.
+  r3d::Object* const picked = camera.Pick(*root, static_cast<float>(pointerX),
+                                          static_cast<float>(pointerY), IsSceneButtonObject);
+  if (picked != pickedObject) MenuRedraw();
+  pickedObject = picked;
   for (sButton3D* b : buttons)
     b->Place(camera);
 }

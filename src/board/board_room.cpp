@@ -6,11 +6,13 @@
 #include "app/app_state.h"
 #include "app/command_ids.h"
 #include "app/layout_file.h"
+#include "app/room_ids.h"
 #include "app/settings.h"
 #include "board/board_set_chooser.h"
 #include "board/board_settings_dialog.h"
 #include "board/board_view.h"
 #include "board/board_window.h"
+#include "board/display_board.h"
 #include "board/promotion_chooser.h"
 #include "board/room_wallpaper.h"
 #include "board/view_presets.h"
@@ -20,6 +22,7 @@
 #include "gui/skin/board_set_catalogue.h"
 #include "gui/sound/sound_services.h"
 #include "platform/gui_thread.h"
+#include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
 #include "shell/lobby_room.h"
 #include "shell/main_frame.h"
@@ -62,6 +65,29 @@ void ApplyBoardPlacement(BoardView* view, const std::string& file, int room) {
   view->SetBoardOffset(x, y);
 }
 
+// Whether a 3D set of the room's layout would show as one: not with
+// "Only2DBoards", nor where OpenGL cannot start.
+bool Shows3DSets() {
+  if (GetProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0) != 0) return false;
+  const auto& can3D = TheDisplayBoardServices().can3D;
+  return !can3D || can3D();
+}
+
+// The set a room's board opens on: the layout's last set, else its flat set.
+// The start room's layout names a 3D set for the lobby's scene; where that
+// cannot show, the lobby opens on the flat set without telling the user of
+// a failure he never asked for.
+std::string OpeningSetName(int room) {
+  const BoardSetNames names = ReadBoardSetNames("", room, true);
+  if (names.set.empty()) return names.set2d;
+  if (room == kRoomStart && !names.set2d.empty()) {
+    BoardSetInfo info;
+    if (FindBoardSet(info, names.set) && info.kind != kSetFlat2D && !Shows3DSets())
+      return names.set2d;
+  }
+  return names.set;
+}
+
 // The room's view with its options, the board set its layout names (the
 // first flat set of the catalogue when that set is not there) and the board
 // where the layout placed it.
@@ -77,8 +103,7 @@ void CreateRoomBoardView(RoomInfo* room) {
     view->SetViewRect(&area);
   }
   view->UpdateCamera(0xFFFFFF);
-  const BoardSetNames names = ReadBoardSetNames("", id, true);
-  std::string set = !names.set.empty() ? names.set : names.set2d;
+  std::string set = OpeningSetName(id);
   if (BoardSetIndex(set) < 0) set = DefaultSetName();
   view->SelectBoardSet(set);
   view->Refresh();

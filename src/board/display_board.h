@@ -185,6 +185,9 @@ struct DisplayBoardServices {
       create3D;
   // Tells the user why the 3D board did not start.
   std::function<void(const std::string& reason)> report3DFailure;
+  // Whether a 3D board can start here at all (OpenGL), asked before a room
+  // opens on a 3D set it could do without. Empty: it can.
+  std::function<bool()> can3D;
 };
 DisplayBoardServices& TheDisplayBoardServices();
 

@@ -17,10 +17,13 @@
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QWidget>
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <vector>
 
+#include "anim3d/menu3d_scene.h"
 #include "anim3d/menu_pages.h"
 #include "anim3d/root_menu.h"
 #include "anim3d/start_page.h"
@@ -33,6 +36,7 @@
 #include "game/chess_clock.h"
 #include "game/game_record.h"
 #include "gui/dialogs/message_box.h"
+#include "render3d/ui/display_board_3d.h"
 #include "shell/main_frame.h"
 #include "shell/room_system.h"
 #include "shell/window_slots.h"
@@ -61,6 +65,14 @@ std::string StateAnswer() {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible() && !window->windowTitle().isEmpty()) titles << window->windowTitle();
   out << "windows=" << titles.join(QLatin1Char('|')).toStdString() << '\n';
+  // The board's set, whether it is drawn flat, and whether it shows the
+  // start page's 3D scene (a lobby on a 3D board).
+  if (BoardView* view = CurrentBoardView(); view != nullptr && view->Display() != nullptr) {
+    const auto* board = dynamic_cast<const DisplayBoard3D*>(view->Display());
+    out << "boardset=" << view->BoardSet().displayName << '\n';
+    out << "flat=" << (view->Display()->IsFlatSet() ? 1 : 0) << '\n';
+    out << "scene=" << (board != nullptr && board->SceneMenu() != nullptr ? 1 : 0) << '\n';
+  }
   if (GameRecord* game = CurrentGame()) {
     out << "fen=" << WriteFen(game->board, game->sideToMove, 1, true) << '\n';
     out << "plies=" << game->CursorPly() << '\n';
@@ -246,23 +258,65 @@ const sMenuItem* FindMenuItem(const sMenuItem* item, std::uint32_t id) {
   return nullptr;
 }
 
+// Of the points of the board window's rectangle where the scene picks the
+// button's tile, the one nearest their middle, as a small square; empty
+// where none does.
+QRect SceneButtonArea(const sButton3D& button, const QRect& area) {
+  BoardView* view = CurrentBoardView();
+  auto* board = view != nullptr ? dynamic_cast<DisplayBoard3D*>(view->Display()) : nullptr;
+  const auto* scene = dynamic_cast<const Menu3D*>(button.parent);
+  if (board == nullptr || scene == nullptr || scene->root == nullptr) return {};
+  constexpr int kSteps = 16;
+  std::vector<QPoint> hits;
+  QPoint sum;
+  for (int i = 0; i < kSteps; ++i)
+    for (int j = 0; j < kSteps; ++j) {
+      const QPoint p(area.left() + area.width() * (2 * i + 1) / (2 * kSteps),
+                     area.top() + area.height() * (2 * j + 1) / (2 * kSteps));
+      const r3d::Object* picked = board->MainCamera().Pick(
+          *scene->root, static_cast<float>(p.x()), static_cast<float>(p.y()), IsSceneButtonObject);
+      if (picked != button.sceneObject) continue;
+      hits.push_back(p);
+      sum += p;
+    }
+  if (hits.empty()) return {};
+  const QPoint middle = sum / static_cast<int>(hits.size());
+  const QPoint best = *std::min_element(hits.begin(), hits.end(), [&](QPoint a, QPoint b) {
+    return (a - middle).manhattanLength() < (b - middle).manhattanLength();
+  });
+  return {best.x() - 2, best.y() - 2, 4, 4};
+}
+
 // "menu3d:<id in hexadecimal>": an item of the 3D menu on the board window,
-// while it is shown and still; "none" otherwise.
+// while it is shown and still; "none" otherwise. The start page's scene and
+// its buttons are drawn by the 3D board, not faded: a scene button counts as
+// still while its scene plays no animation.
 std::string MenuItemAnswer(const std::string& hex) {
   const std::uint32_t id = static_cast<std::uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));
   const sMenuItem* item = FindMenuItem(RootMenu(), id);
   QWidget* board = WindowBySlot(kBoardSlot);
   if (item == nullptr || board == nullptr || !board->isVisible()) return "none";
-  for (const sMenuItem* i = item; i != nullptr; i = i->parent)
-    if (i->state == kItemInactive || i->alpha < 0.99f || i->moveProgress > 0 || i->fadeRate != 0)
+  for (const sMenuItem* i = item; i != nullptr; i = i->parent) {
+    if (i->state == kItemInactive || i->moveProgress > 0 || i->fadeRate != 0) return "none";
+    if (const auto* scene = dynamic_cast<const Menu3D*>(i)) {
+      if (!scene->Idle()) return "none";
+    } else if (!i->IsKindOf(kClassButton3D) && i->alpha < 0.99f) {
       return "none";
+    }
+  }
   float ax = 0, ay = 0;
   item->GetAbsolutePosition(ax, ay);
-  const QPoint corner =
-      board->mapToGlobal(QPoint(static_cast<int>(ax), static_cast<int>(MenuScreenHeight() - ay)));
+  QRect area(static_cast<int>(ax), static_cast<int>(MenuScreenHeight() - ay),
+             static_cast<int>(item->width), static_cast<int>(item->height));
+  if (const auto* button = dynamic_cast<const sButton3D*>(item)) {
+    // Tiles of the scene overlap on the screen: the part of the rectangle
+    // where the pointer picks this tile.
+    area = SceneButtonArea(*button, area);
+    if (area.isEmpty()) return "none";
+  }
+  const QPoint corner = board->mapToGlobal(area.topLeft());
   std::ostringstream out;
-  out << corner.x() << ' ' << corner.y() << ' ' << static_cast<int>(item->width) << ' '
-      << static_cast<int>(item->height);
+  out << corner.x() << ' ' << corner.y() << ' ' << area.width() << ' ' << area.height();
   return out.str();
 }
 

@@ -12,6 +12,7 @@
 #include "app/users.h"
 #include "board/board_room.h"
 #include "board/board_view.h"
+#include "board/display_board.h"
 #include "board_fixture.h"
 #include "platform/profile_ini.h"
 #include "platform/qt/app_event.h"
@@ -168,6 +169,46 @@ TEST_F(BoardRoomTest, TheRoomFeedsItsBoardPositionBackgroundAndSavesItsOptions) 
   view->Options()->blackOnBottom = 1;
   services.saveBoardSettings(room);
   EXPECT_EQ(GetProfileInt(UserIniPath(), "gameroom", "black_on_bottom", 0), 1);
+}
+
+// A new player's lobby: the start room's layout names a 3D set to open on
+// and a flat one. Where a 3D board can start the lobby shows the 3D set;
+// where none can (no OpenGL, "Only2DBoards") it shows the layout's flat set,
+// not the catalogue's first, and no one is told of a failure.
+TEST_F(BoardRoomTest, TheLobbyOpensOnItsThreeDSetWhereOneCanStartElseQuietlyOnItsFlatSet) {
+  WriteBytes(folder_.dat() / "A0_Solid.dat", WriteSceneFile(TinyFlatScene()));
+  ScanDatCatalogue();
+  BoardSetInfo info;
+  std::string firstFlat;
+  for (int i = 0; firstFlat.empty() && DatCatalogueEntry(info, i); ++i)
+    if (info.kind == kSetFlat2D) firstFlat = info.displayName;
+  // The flat set that is not the catalogue's first.
+  const std::string flat = firstFlat == "Tiny" ? "Other" : "Tiny";
+  std::ofstream(UserLayoutFile()) << "[startroom]\nLast_set=Solid\nboard_set=Solid\nboard_set_alt="
+                                  << flat << "\n";
+  int failures = 0;
+  TheDisplayBoardServices().report3DFailure = [&](const std::string&) { ++failures; };
+  const struct {
+    bool openGL;
+    int only2D;
+    std::string set;
+  } kCases[] = {{true, 0, "Solid"}, {false, 0, flat}, {true, 1, flat}};
+  RoomInfo* room = RoomByIndex(kRoomLobby);
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.openGL) + " " + std::to_string(c.only2D));
+    WriteProfileInt(GlobalIniPath(), "settings", "Only2DBoards", c.only2D);
+    TheDisplayBoardServices().can3D = [&] { return c.openGL; };
+    // As the lobby makes its board: in the start room's name.
+    room->id = kRoomStart;
+    ThePlayRoomServices().createRoomBoardView(room);
+    room->id = kRoomLobby;
+    ASSERT_NE(room->boardView, nullptr);
+    EXPECT_EQ(room->boardView->BoardSet().displayName, c.set);
+    TheRoomServices().freeBoardView(room);
+  }
+  EXPECT_EQ(failures, 0);
+  WriteProfileInt(GlobalIniPath(), "settings", "Only2DBoards", 0);
+  TheDisplayBoardServices() = {};
 }
 
 }  // namespace

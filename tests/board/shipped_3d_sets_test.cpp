@@ -115,7 +115,8 @@ TEST(Shipped3dSets, AllArrowPicturesRead) {
 }
 
 // The default layouts name a modelled set for the 2D/3D switch and a flat one
-// to start on: no Last_set, so no room starts on the modelled set.
+// to start on: no Last_set, so no room starts on the modelled set, but for
+// the lobby's start room, which opens on it under its scene menu.
 TEST(Shipped3dSets, DefaultLayoutsNameAModelledAndAFlatSet) {
   const std::vector<BoardSetInfo> modelled = ModelledSets();
   for (const char* name : {"Default800x600.LAY", "Default1024x768.LAY", "Default1280x1024.LAY",
@@ -132,7 +133,7 @@ TEST(Shipped3dSets, DefaultLayoutsNameAModelledAndAFlatSet) {
       EXPECT_TRUE(ParseBoardSetFileName("B0_" + names.set2d + ".dat", flat) &&
                   fs::exists(kDat / flat.datFile))
           << names.set2d;
-      EXPECT_EQ(ReadBoardSetNames(file, room, true).set, "");
+      EXPECT_EQ(ReadBoardSetNames(file, room, true).set, room == kRoomStart ? names.set : "");
     }
   }
 }

@@ -126,7 +126,7 @@ class Walk(lan.Walk):
 
     @staticmethod
     def enter_online_room_with_a_new_account(c):
-        group, button = steps.start_page_button("choice6")
+        group, button = steps.choice_buttons(c, "choice6")
         if c.ask("widget " + button) == "none":
             c.click(group)
         c.click(button)

@@ -102,43 +102,103 @@ MAX_BUTTON = 0x20000015
 GROUP_BUTTONS = {0: 0x10000001, 1: 0x10000002, 2: 0x10000003}
 
 
+# On a 3D lobby board the start page's scene takes the big buttons' place:
+# its group tiles (1 Learn, 2 Play, 3 Kids) open to their choice tiles, whose
+# numbers run from 21 (Play), 11 (Learn) and 31 (Kids) in start index order.
+SCENE_MENU = 0x28000000
+SCENE_GROUPS = {0: 2, 1: 1, 2: 3}
+SCENE_FIRST_TILES = {0: 21, 1: 11, 2: 31}
+
+
+def start_group(choice):
+    """The start index of the choice and its group (0 Play, 1 Learn, 2 Kids)."""
+    index = START_CHOICES.index(int(choice[len("choice"):]))
+    return index, 0 if index < 6 else 1 if index < 10 else 2
+
+
 def start_page_button(choice):
     """The start page's big button of the choice's group and its small button."""
-    index = START_CHOICES.index(int(choice[len("choice"):]))
-    group = 0 if index < 6 else 1 if index < 10 else 2
+    index, group = start_group(choice)
     return f"menu3d:{GROUP_BUTTONS[group]:x}", f"menu3d:{FIRST_CHOICE_BUTTON + index:x}"
 
 
+def scene_button(choice):
+    """The scene's group tile of the choice and its choice tile."""
+    index, group = start_group(choice)
+    tile = SCENE_FIRST_TILES[group] + index - (0, 6, 10)[group]
+    return f"menu3d:{SCENE_MENU + SCENE_GROUPS[group]:x}", f"menu3d:{SCENE_MENU + tile:x}"
+
+
+def scene_shown(j):
+    return j.state().get("scene") == "1"
+
+
+def choice_buttons(j, choice):
+    """The lobby's way to the choice: the scene's tiles on a 3D board, else
+    the big and small buttons."""
+    return (scene_button if scene_shown(j) else start_page_button)(choice)
+
+
+def lobby_scene_check(j):
+    """A new user's lobby opens on the 3D set under the start page's scene
+    (Xvfb's Mesa draws it): the scene's three group tiles stand on the
+    screen."""
+    state = j.wait_state("the lobby's 3D scene", 30, scene="1", flat="0")
+    for group in (1, 2, 3):
+        j.wait_widget(f"menu3d:{SCENE_MENU + group:x}", 30)
+    print(f"{j.tag}   the lobby shows {state.get('boardset')} under its scene")
+
+
 def start_page_tour(j):
-    """The start page as a new user meets it: a big button's description
-    after a rest on it, each group opened in turn, the window made large and
-    small again."""
-    play = j.wait_widget(f"menu3d:{GROUP_BUTTONS[0]:x}", 30)
-    j.xdotool("mousemove", play[0] + play[2] // 2, play[1] + play[3] // 2)
-    time.sleep(0.6)
-    j.shot("start-page-description")
+    """The start page as a new user meets it: over a flat board a big
+    button's description after a rest on it, each group opened in turn
+    (the scene's group tiles on a 3D board, each closing the one before), the
+    window made large and small again."""
+    scene = scene_shown(j)
+    if not scene:
+        play = j.wait_widget(f"menu3d:{GROUP_BUTTONS[0]:x}", 30)
+        j.xdotool("mousemove", play[0] + play[2] // 2, play[1] + play[3] // 2)
+        time.sleep(0.6)
+        j.shot("start-page-description")
     for group in (1, 2, 0):
-        j.click(f"menu3d:{GROUP_BUTTONS[group]:x}")
-        first = FIRST_CHOICE_BUTTON + (0, 6, 10)[group]
+        if scene:
+            j.click(f"menu3d:{SCENE_MENU + SCENE_GROUPS[group]:x}")
+            first = SCENE_MENU + SCENE_FIRST_TILES[group]
+        else:
+            j.click(f"menu3d:{GROUP_BUTTONS[group]:x}")
+            first = FIRST_CHOICE_BUTTON + (0, 6, 10)[group]
         j.wait_widget(f"menu3d:{first:x}", 10)
     j.shot("start-page-play-group")
-    small = j.ask("widget menu3d:10000001")
+    # The window's size shows in where the size button stands.
+    small = j.ask(f"widget menu3d:{MAX_BUTTON:x}")
     j.click(f"menu3d:{MAX_BUTTON:x}")
-    j.wait_until(lambda: j.ask("widget menu3d:10000001") not in ("none", small),
+    j.wait_until(lambda: j.ask(f"widget menu3d:{MAX_BUTTON:x}") not in ("none", small),
                  "the large start page", 10)
     time.sleep(0.5)  # the choices' texts fade in
     j.shot("start-page-large")
     j.click(f"menu3d:{MAX_BUTTON:x}")
-    j.wait_until(lambda: j.ask("widget menu3d:10000001") == small, "the small start page", 10)
+    j.wait_until(lambda: j.ask(f"widget menu3d:{MAX_BUTTON:x}") == small,
+                 "the small start page", 10)
 
 
 def enter_room(j, choice, room, seconds=90):
-    group, button = start_page_button(choice)
-    # The big button opens its group, whose buttons grow out of points; a
-    # group opened already stays open.
+    scene = scene_shown(j)
+    group, button = choice_buttons(j, choice)
+    # The big button (the scene's group tile) opens its group, whose buttons
+    # grow out of points (rise into place); a group opened already stays open.
     if j.ask("widget " + button) == "none":
         j.click(group)
     j.click(button)
+    # The scene takes no press while it moves: a tile pressed as its group
+    # settled is pressed again while the lobby still shows it.
+    for _ in range(3 if scene else 0):
+        try:
+            j.wait_state("the room switch", 3, room=lambda r: r != str(ROOM_LOBBY))
+            break
+        except JourneyFailed:
+            if j.state().get("modal") or j.ask("widget " + button) == "none":
+                break
+            j.click(button)
     if room == ROOM_ONLINE:
         log_in_online(j)
     j.wait_state(f"room {room}", seconds, room=room)
@@ -422,6 +482,10 @@ def run_play(j):
     start_and_create_player(j)
 
     with j.step("idle in the lobby"):
+        # On a 3D board the lobby's scene enters first: its tiles answer once
+        # it stands still.
+        if scene_shown(j):
+            j.wait_widget(f"menu3d:{SCENE_MENU + 2:x}", 30)
         time.sleep(2)
         share, wakeups, by_thread = j.idle_figures(10)
         print(f"{j.tag}   idle lobby: {share:.2f} % of a core, {wakeups:.1f} wake-ups a second "
@@ -431,6 +495,9 @@ def run_play(j):
         if share >= 1.0 or wakeups > 0.1:
             raise JourneyFailed(f"the idle lobby takes {share:.2f} % of a core and wakes "
                                 f"{wakeups:.1f} times a second")
+
+    with j.step("the lobby's 3D scene"):
+        lobby_scene_check(j)
 
     with j.step("the start page"):
         start_page_tour(j)

@@ -55,6 +55,15 @@ class TempProgramFolder {
     // The endgame tables the build makes (three men).
     fs::copy(fs::path(QV_PROGRAM_DIR) / "Data" / "EGDB", root_ / "Data" / "EGDB",
              fs::copy_options::recursive);
+    // The start page's 3D scene the build makes, in the data folder and in
+    // each skin.
+    const fs::path made = fs::path(QV_PROGRAM_DIR) / "Data";
+    fs::copy(made / "DAT" / "MENU3D", root_ / "Data" / "DAT" / "MENU3D",
+             fs::copy_options::recursive);
+    for (const char* skin : {"Default", "Slate"}) {
+      const fs::path scene = fs::path("Skin") / skin / "MenuData" / "MENU3D";
+      fs::copy(made / scene, root_ / "Data" / scene, fs::copy_options::recursive);
+    }
     // The engine the personalities play with, under its three names.
     const fs::path engine = fs::path(QV_PROGRAM_DIR) / "Corvid350";
     fs::copy_file(engine, root_ / "Corvid350");

@@ -1,7 +1,9 @@
 // The tests of this folder run inside the program as main puts it together:
 // one offscreen application, every subsystem installed, and a user folder of
 // its own (HOME and the settings store in a temporary folder), so that the
-// start-up never touches the settings of whoever runs the tests.
+// start-up never touches the settings of whoever runs the tests. The
+// application is offscreen: OpenGL counts as missing whatever the machine
+// has, so every board is flat (the 3D board's program tests are in gl/).
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <string>
 
 #include "program/install_subsystems.h"
+#include "render3d/ui/board3d_services.h"
 
 int main(int argc, char** argv) {
   namespace fs = std::filesystem;
@@ -24,6 +27,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     qv::InstallSubsystems();
+    qv::SetOpenGLProbe([](std::string* error) {
+      if (error != nullptr) *error = "the tests run offscreen";
+      return false;
+    });
     testing::InitGoogleTest(&argc, argv);
     result = RUN_ALL_TESTS();
   }

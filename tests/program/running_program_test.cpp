@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "anim3d/root_menu.h"
+#include "anim3d/start_page.h"
 #include "board/board_view.h"
 #include "board/panels/game_status_window.h"
 #include "board/promotion_chooser.h"
@@ -189,6 +190,31 @@ TEST_F(ProgramGames, TheLobbyShowsItsRoomsAndThePlayRoomsTheirBoard) {
   }));
   EXPECT_FALSE(boardInLobby);
   EXPECT_TRUE(boardInGameRoom);
+}
+
+// Where no 3D board can start (these tests run without OpenGL), a new
+// player's lobby opens on the start room's flat set with the start page's
+// big buttons as the way in, and no message tells of the 3D set the layout
+// names.
+TEST_F(ProgramGames, WithoutOpenGLTheLobbyOpensQuietlyOnItsFlatSet) {
+  std::string set;
+  bool flat = false, bigButtons = false;
+  ASSERT_TRUE(Run([&] {
+    if (!LogInNewPlayer("Flat", 1200)) return;
+    SwitchRoom(kRoomGame);
+    SwitchRoom(kRoomLobby);
+    MainLoopPass();
+    const RoomInfo* lobby = RoomByIndex(kRoomLobby);
+    if (lobby == nullptr || lobby->boardView == nullptr) return;
+    set = lobby->boardView->BoardSet().displayName;
+    flat = lobby->boardView->Display() != nullptr && lobby->boardView->Display()->IsFlatSet();
+    const sPageMain* page = RootMenu() != nullptr ? RootMenu()->StartPage() : nullptr;
+    bigButtons = page != nullptr && page->playGroup->mainButton->state != kItemInactive;
+  }));
+  EXPECT_EQ(set, "Harbor");
+  EXPECT_TRUE(flat);
+  EXPECT_TRUE(bigButtons);
+  EXPECT_EQ(messages, std::vector<std::string>{});
 }
 
 // The database room shows its window in place of a board, with its own menu;

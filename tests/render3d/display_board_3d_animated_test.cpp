@@ -15,6 +15,7 @@
 
 #include "../board/board_squares.h"
 #include "../gui/qt_test_app.h"
+#include "../gui/sound_test_support.h"
 #include "anim3d/anim_object.h"
 #include "anim3d/figure_anim_player.h"
 #include "anim3d/mouse_anim_script.h"
@@ -380,6 +381,53 @@ TEST_F(AnimatedPlayTest, AfterAResultTheLosingKingSpeaksThenAllFiguresEnd) {
   Board()->SetGameResult(0, 0, 0);
   EXPECT_EQ(blackKing.Situation(), kSitSpeechDraw);
   EXPECT_EQ(whiteKing.Situation(), kSitSpeechDraw);
+}
+
+// The end of a game sounds the set's own Win or Draw once the banner shows,
+// at full volume, only while the pieces sound the set's own sounds; a new
+// position stops it.
+TEST_F(AnimatedPlayTest, TheEndOfAGameSoundsTheSetsWinOrDraw) {
+  const std::filesystem::path sounds = folder_.dat() / "SND" / "Anim";
+  std::filesystem::create_directories(sounds);
+  for (const char* name : {"Win.wav", "Draw.wav"})
+    WriteBytes(sounds / name, AsText(WavOf(TonePcm(2000))));
+  auto output = std::make_unique<NullSoundOutput>([] { return std::int64_t{0}; });
+  NullSoundOutput* null = output.get();
+  ASSERT_EQ(SoundStartupWith(std::move(output)), kSoundModeDriver);
+  ASSERT_NE(TheAppSettings(), nullptr);
+  const auto gameOver = [this](int result) {
+    Board()->SetGameResult(result, 0, 0);
+    for (int i = 0; i < 300 && !Board()->GameOverShown(); ++i)
+      Board()->ControlFrame(1.0f / 30);
+    return Board()->GameOverShown();
+  };
+  const struct {
+    int pieceSounds;
+    int result;
+    const char* played;  // null: none
+  } kCases[] = {{2, 1, "Win.wav"}, {2, -1, "Win.wav"}, {2, 0, "Draw.wav"}, {1, 1, nullptr}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::to_string(c.pieceSounds) + " " + std::to_string(c.result));
+    TheAppSettings()->pieceSounds = c.pieceSounds;
+    const std::size_t before = null->EffectsPlayed().size();
+    ASSERT_TRUE(gameOver(c.result));
+    if (c.played == nullptr) {
+      EXPECT_EQ(null->EffectsPlayed().size(), before);
+      EXPECT_EQ(Board()->EndSoundHandle(), 0);
+    } else {
+      ASSERT_EQ(null->EffectsPlayed().size(), before + 1);
+      EXPECT_EQ(std::filesystem::path(null->EffectsPlayed().back()), sounds / c.played);
+      EXPECT_FLOAT_EQ(null->EffectVolumes().back(), 1.0f);
+      const int handle = Board()->EndSoundHandle();
+      EXPECT_TRUE(IsSamplePlaying(handle));
+      Board()->ClearGameOver();
+      EXPECT_FALSE(IsSamplePlaying(handle));
+      EXPECT_EQ(Board()->EndSoundHandle(), 0);
+    }
+    Board()->ClearGameOver();
+  }
+  TheAppSettings()->pieceSounds = 0;
+  SoundShutdown();
 }
 
 TEST_F(AnimatedPlayTest, TheHandFollowsThePointerAndPlaysWhatItIsAsked) {

@@ -14,12 +14,14 @@
 
 #include "../gui/qt_test_app.h"
 #include "anim3d/menu3d_scene.h"
+#include "app/room_ids.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
 #include "menu_scene.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 #include "render3d/ui/menu3d_scene_loader.h"
+#include "shell/play_rooms.h"
 
 namespace qv {
 namespace {
@@ -87,6 +89,7 @@ class SceneMenuBoard : public ::testing::Test {
     view_.reset();
     TheDisplayBoardServices() = {};
     SetMenu3DFirstEntry(true);
+    SetStartRoomReady(false);
   }
   void WriteScene(const SceneFile& scene) {
     Write(folder_ / "skin/MENU3D/menu.dat", WriteSceneFile(scene));
@@ -140,6 +143,16 @@ class SceneMenuBoard : public ::testing::Test {
     return device.calls;
   }
   int Press(int n) { return menu_->Message(kMsgButtonPressed, kMenuId + n, 0); }
+  // Frames drawn while the board wants them: whether it stops within a
+  // second.
+  bool Settles() {
+    for (int frames = 0; frames < 60; ++frames) {
+      if (!board_->WantsFrames()) return true;
+      Frame();
+      Step();
+    }
+    return !board_->WantsFrames();
+  }
 
   Board3DFolder boardFolder_;
   std::unique_ptr<BoardView> view_;
@@ -315,6 +328,60 @@ TEST_F(SceneMenuBoard, TheSceneEntersOpensAndClosesOnTheClock) {
   EXPECT_FALSE(again.player->IsRunning(kMenu3DEnterAnimation));
   // The menu's release sound of the first menu only.
   EXPECT_EQ(sounds_, std::vector<std::string>{kMenu3DSoundRelease});
+}
+
+// The lobby's board turns for ever in the start room; under the scene it
+// stands still: frames are wanted while the scene enters or opens, and no
+// more once the scene and its camera are still.
+TEST_F(SceneMenuBoard, AStillSceneAsksForNoFramesInTheStartRoom) {
+  board_->AttachSceneMenu(nullptr);
+  view_ = std::make_unique<BoardView>(kRoomStart, false);
+  Board88 position;
+  SetInitialPosition(position);
+  view_->SetPosition(&position);
+  view_->SelectBoardSet("Test");
+  const QRect rect(0, 0, 800, 600);
+  view_->SetViewRect(&rect);
+  board_ = dynamic_cast<DisplayBoard3D*>(view_->Display());
+  ASSERT_NE(board_, nullptr);
+  SetStartRoomReady(true);
+  Frame();
+  board_->ControlFrame(kFrame);
+  Frame();
+  EXPECT_TRUE(board_->WantsFrames());
+
+  Menu3D& menu = Attach();
+  EXPECT_TRUE(board_->WantsFrames());
+  RunIdle();
+  Frame();
+  Step();
+  EXPECT_FALSE(board_->RedrawPending());
+  EXPECT_FALSE(board_->WantsFrames());
+
+  // The pointer coming onto a tile of the still scene asks for the step
+  // that lights it, and no more once it rests there.
+  const auto tile = std::find_if(menu.buttons.begin(), menu.buttons.end(),
+                                 [](const sButton3D* b) { return b->number == 2; });
+  ASSERT_NE(tile, menu.buttons.end());
+  const r3d::Geometry& g = *(*tile)->sceneObject->geometry;
+  r3d::Vec3 centre;
+  r3d::TransformPoint(
+      centre, (*tile)->sceneObject->World(),
+      {(g.boundsMin.x + g.boundsMax.x) / 2, g.boundsMax.y, (g.boundsMin.z + g.boundsMax.z) / 2});
+  const auto at = board_->Camera().Project(centre);
+  ASSERT_TRUE(at.has_value());
+  board_->OnMouseMove(static_cast<int>(std::lround(at->x)), static_cast<int>(std::lround(at->y)));
+  Step();
+  ASSERT_TRUE(menu.IsPicked((*tile)->sceneObject));
+  EXPECT_TRUE(board_->WantsFrames());
+  EXPECT_TRUE(Settles());
+
+  Press(2);
+  Step();
+  EXPECT_EQ(menu.currentAnimation, "Open_2");
+  EXPECT_TRUE(board_->WantsFrames());
+  RunIdle();
+  EXPECT_TRUE(Settles());
 }
 
 // A button is picked through the board's camera where its tile shows, and

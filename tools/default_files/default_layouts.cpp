@@ -309,6 +309,9 @@ bool WriteLayout(const std::string& folder, int width, int height) {
     // The rooms start on the flat set; the 2D/3D switch turns to the modelled one.
     doc.WriteString(section, "board_set", kModelledSet);
     doc.WriteString(section, "board_set_alt", kFlatSet);
+    // The lobby opens on the modelled set, under its scene menu (on the flat
+    // set where no 3D board can start).
+    if (id == qv::kRoomStart) doc.WriteString(section, "Last_set", kModelledSet);
   }
   char name[64];
   std::snprintf(name, sizeof name, "Default%dx%d.LAY", width, height);

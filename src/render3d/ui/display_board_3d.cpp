@@ -1426,7 +1426,10 @@ void DisplayBoard3D::Refresh(bool render) {
 void DisplayBoard3D::ControlFrame(float seconds) {
   SwitchFrameProfiler(3);
   if (!HasBoard() || view_ == nullptr) return;
-  // The menus' input and the menu tree.
+  // The menus' input and the menu tree; an attached scene moves the camera
+  // and plays its animations in this step.
+  const r3d::Transform3D cameraBefore = camera_.transform;
+  const bool sceneWasPlaying = menu3D_ != nullptr && !menu3D_->Idle();
   if (StepMenu3D(seconds)) redrawPending_ = true;
   const int room = view_->RoomId();
   if (room == 14 || room == 8) return;
@@ -1435,8 +1438,12 @@ void DisplayBoard3D::ControlFrame(float seconds) {
   cameraChanged_ = false;
   ChooseRenderOptions();
   if (cameraLocked_) {
-    // The scene placed the camera in this frame's menu step.
-    redrawPending_ = true;
+    // The scene placed the camera in this frame's menu step: a still scene
+    // under a still camera is drawn already.
+    const bool cameraMoved =
+        !(camera_.transform.r == cameraBefore.r && camera_.transform.t == cameraBefore.t);
+    if (cameraMoved || sceneWasPlaying || (menu3D_ != nullptr && !menu3D_->Idle()))
+      redrawPending_ = true;
   } else if (view_->IsBoardShown()) {
     if ((introRunning_ && view_->Options()->transitions != 0) || InStartRoom())
       IntroFlight(seconds);
@@ -1636,8 +1643,10 @@ void DisplayBoard3D::KeyboardControl(float seconds) {
 bool DisplayBoard3D::WantsFrames() const {
   if (redrawPending_) return true;
   if (!HasBoard()) return false;
-  // The start room's board never stops turning.
-  if (InStartRoom() && view_->IsBoardShown()) return true;
+  // The start room's board never stops turning, unless the start page's
+  // scene holds the camera: then frames are wanted while the scene plays.
+  if (menu3D_ != nullptr && !menu3D_->Idle()) return true;
+  if (InStartRoom() && view_->IsBoardShown() && !cameraLocked_) return true;
   const sWinInput& input = WinInput();
   for (int vk : {kVkPageUp, kVkPageDown, kVkLeft, kVkUp, kVkRight, kVkDown})
     if (input.Value(vk) != 0) return true;

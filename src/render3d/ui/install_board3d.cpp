@@ -103,6 +103,7 @@ void InstallBoard3D() {
   DisplayBoardServices& display = TheDisplayBoardServices();
   display.create3D = Create3DDisplay;
   display.report3DFailure = [](const std::string& reason) { ShowMessageBox(reason, 0); };
+  display.can3D = [] { return OpenGLUsable(nullptr); };
 
   MainLoopHooks loop = TheMainLoopHooks();
   loop.stepBoard3D = [](float seconds) {
