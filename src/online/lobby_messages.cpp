@@ -98,6 +98,9 @@ void CClanInviteMessage::Execute() {
   if (DecodeClanInvite(Payload(), PayloadLength(), ContextOf(hooks, sender), clanId) !=
       MessageVerdict::kAccepted)
     return;
+  // Only the clan's manager invites; anyone else's invitation would only
+  // lead to a join the host refuses.
+  if (!hooks.clanManager || hooks.clanManager(clanId) != name) return;
   if (std::find(queue_.begin(), queue_.end(), clanId) != queue_.end()) return;
   queue_.push_back(clanId);
   if (!AskNextClanInvitation() && !timer_.Registered() && hooks.addTimer)

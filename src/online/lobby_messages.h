@@ -31,6 +31,9 @@ struct LobbyMessageHooks {
   std::function<std::int32_t()> runningGameSession;  // -1 none
   std::function<void(const ChallengeText&, std::uint16_t sender)> handleChallenge;
   std::function<bool(std::int32_t clanId)> clanListed;
+  // The clan's manager by the clan list ("" when unknown): an invitation
+  // counts only when he sent it.
+  std::function<std::string(std::int32_t clanId)> clanManager;
   // Online message 157; false when another message is pending.
   std::function<bool(std::int32_t clanId)> offerClan;
   std::function<std::uint8_t(CNetworkTimer* timer)> addTimer;  // kNoTimer when refused

@@ -29,6 +29,7 @@ qv::LobbyMessageHooks MakeHooks(std::uint8_t selector, int& offers) {
   };
   hooks.ownClanId = [] { return 42; };
   hooks.clanListed = [](std::int32_t id) { return id >= 0 && id < 1000; };
+  hooks.clanManager = [](std::int32_t id) { return "p" + std::to_string(id & 7); };
   hooks.offerClan = [selector, &offers](std::int32_t) {
     ++offers;
     return (selector & 0x20) == 0;

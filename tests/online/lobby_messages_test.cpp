@@ -40,6 +40,8 @@ class LobbyMessagesTest : public ::testing::Test {
       shown.push_back("challenge:" + players[id] + ":" + std::to_string(c.session));
     };
     hooks.clanListed = [this](std::int32_t id) { return listedClans.count(id) != 0; };
+    // Ada manages every clan but 41, which Bob manages.
+    hooks.clanManager = [](std::int32_t id) { return std::string(id == 41 ? "bob" : "ada"); };
     hooks.offerClan = [this](std::int32_t id) {
       if (promptBusy) return false;
       shown.push_back("clan-offer:" + std::to_string(id));
@@ -119,6 +121,9 @@ TEST_F(LobbyMessagesTest, ChallengesFromStrangersTournamentsAndTheRunningSession
 TEST_F(LobbyMessagesTest, ClanInvitationsWaitForAFreePromptAndAreOfferedOneAtATime) {
   CClanInviteMessage invite(&hooks);
   promptBusy = true;
+  Deliver(invite, kMsgClanInvite, 3, Clan(40), kKindOne);  // not from its manager
+  Deliver(invite, kMsgClanInvite, 2, Clan(41), kKindOne);
+  EXPECT_TRUE(invite.Queue().empty());
   Deliver(invite, kMsgClanInvite, 2, Clan(40), kKindOne);
   Deliver(invite, kMsgClanInvite, 3, Clan(41), kKindOne);
   Deliver(invite, kMsgClanInvite, 3, Clan(41), kKindOne);  // already queued
