@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "online/front/chess_message_rules.h"
@@ -39,6 +41,15 @@ struct LobbyMessageHooks {
   std::function<std::uint8_t(CNetworkTimer* timer)> addTimer;  // kNoTimer when refused
   std::function<void(std::uint8_t handle)> removeTimer;
 };
+
+// A clan chat line travels as a lobby line "clanmessage <clan id> <line>".
+// The line when the text is one for the clan (a longer text than 14
+// characters, the id read from its 13th character, two blanks), else none;
+// no clan (-1) takes none. IsClanChatText: the text is a clan chat line at
+// all (the lobby chat shows none of them).
+std::optional<std::string> ClanChatLineFor(std::string_view text, std::int32_t ownClanId);
+bool IsClanChatText(std::string_view text);
+std::string ClanChatText(std::int32_t clanId, std::string_view line);
 
 inline constexpr int kMaxClanInvitations = 20;
 inline constexpr std::uint32_t kClanTimerMs = 5000;

@@ -1,6 +1,8 @@
 // A challenge or clan invitation as a peer sends it, into
-// the receivers that act on it.
+// the receivers that act on it; the payload read as a lobby line is also
+// taken apart as a clan chat line.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,12 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto payload = data + 2;
   const int length = static_cast<int>(size - 2);
   const int kind = (selector & 0x08) != 0 ? qv::kKindOne : qv::kKindOthers;
+  {
+    const std::string text(reinterpret_cast<const char*>(payload),
+                           static_cast<std::size_t>(length));
+    const std::optional<std::string> line = qv::ClanChatLineFor(text, selector & 0x3F);
+    FuzzCheck(!line || (qv::IsClanChatText(text) && line->size() + 14 <= text.size()));
+  }
   const auto deliver = [&](qv::CNetworkMessage& message, int type) {
     if (!qv::GameMessageFrame::Build(static_cast<std::uint8_t>(type), 0, payload, length, frame))
       return;

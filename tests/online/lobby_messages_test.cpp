@@ -168,3 +168,38 @@ TEST_F(LobbyMessagesTest, ARegisteredClanTimerIsRemovedWithItsReceiver) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(ClanChatLines, OnlyTheOwnClansLinesAreTakenAndTheWordIsNeverALobbyLine) {
+  const struct {
+    const char* text;
+    std::int32_t own;
+    const char* line;  // null: dropped
+  } cases[] = {
+      {"clanmessage 17 hello there", 17, "hello there"},
+      {"clanmessage 17 x", 17, "x"},
+      {"clanmessage 17 hello", 18, nullptr},  // another clan
+      {"clanmessage 17 hello", -1, nullptr},  // no clan
+      {"clanmessage 17", 17, nullptr},        // too short
+      {"clanmessage 17hello", 17, nullptr},   // one blank
+      {"clanmessage  17 hi x", 17, nullptr},  // no number at the 13th character
+      {"clanmessage -1 spoof", -1, nullptr},
+      {"hello clanmessage 17 x", 17, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> line = ClanChatLineFor(c.text, c.own);
+    EXPECT_EQ(line.has_value(), c.line != nullptr) << c.text;
+    if (line && c.line) {
+      EXPECT_EQ(*line, c.line);
+    }
+  }
+  EXPECT_EQ(ClanChatText(17, "hi"), "clanmessage 17 hi");
+  EXPECT_EQ(*ClanChatLineFor(ClanChatText(4, "a b"), 4), "a b");
+  EXPECT_TRUE(IsClanChatText("clanmessage 3 x"));
+  EXPECT_FALSE(IsClanChatText("clan message"));
+}
+
+}  // namespace
+}  // namespace qv
