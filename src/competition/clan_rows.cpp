@@ -235,11 +235,15 @@ ClanActionOutcome ReadClanActionReply(ClanAction action, std::string_view reply,
     const std::size_t needed = action == ClanAction::kCreate ? 4
                                : action == ClanAction::kJoin ? 3
                                                              : 2;
-    if (fields.size() < needed) return out;
+    const bool whole = fields.size() >= needed;
     out.success = true;
-    if (action == ClanAction::kCreate) out.clanName = fields[3];
-    if (action == ClanAction::kJoin) out.clanName = fields[2];
+    if (whole && action == ClanAction::kCreate) out.clanName = fields[3];
+    if (whole && action == ClanAction::kJoin) out.clanName = fields[2];
     if (!current) return out;
+    if (!whole) {
+      out.incomplete = true;
+      return out;
+    }
     const std::string& named = action == ClanAction::kBanish          ? actionName
                                : action == ClanAction::kChangeManager ? ownClanName
                                                                       : out.clanName;

@@ -75,6 +75,9 @@ enum class ClanAction { kCreate, kJoin, kLeave, kChangeManager, kBanish, kModify
 // name a create or join answer brings.
 struct ClanActionOutcome {
   bool success = false;
+  // A success answer to the latest request without its fields: the
+  // handling ends, nothing shown and nothing asked again.
+  bool incomplete = false;
   std::string text;
   bool refresh = false;
   std::string clanName;

@@ -161,6 +161,11 @@ TEST(ClanRows, ActionAnswers) {
     EXPECT_EQ(out.refresh, !std::string(c.text).empty()) << c.reply;
   }
   EXPECT_EQ(ReadClanActionReply(ClanAction::kJoin, "9#0#Rooks#", false, "", "").clanName, "Rooks");
+  // A success without its fields ends the handling; for an older request
+  // it is no reason to stop the list's refresh.
+  EXPECT_TRUE(ReadClanActionReply(ClanAction::kCreate, "9#0#5#", true, "", "").incomplete);
+  EXPECT_FALSE(ReadClanActionReply(ClanAction::kCreate, "9#0#5#", false, "", "").incomplete);
+  EXPECT_FALSE(ReadClanActionReply(ClanAction::kCreate, "-17#", true, "", "").incomplete);
 }
 
 TEST(ClanRows, TextsSentOnOneLineAndCutWhole) {

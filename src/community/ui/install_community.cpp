@@ -12,12 +12,14 @@
 #include "community/reward_levels.h"
 #include "community/ui/all_players_page.h"
 #include "community/ui/chat_windows.h"
+#include "community/ui/clan_chat_window.h"
 #include "community/ui/community_front.h"
 #include "community/ui/lan_player_lists.h"
 #include "community/ui/offline_messages_window.h"
 #include "community/ui/player_list.h"
 #include "community/ui/private_chat_windows.h"
 #include "community/ui/stats_windows.h"
+#include "competition/ui/clan_pages.h"
 #include "gui/sound/sound_layer.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
@@ -336,8 +338,12 @@ void HookController(CNetMenuInterface& controller) {
       DeliverPrivateTell(line.senderId, line.name, line.secondName, line.text, line.info);
       return;
     }
-    if (LobbyChatWindow* window = TheLobbyChatWindow())
-      window->OnLobbyLine(line.name, line.secondName, line.text, line.info);
+    LobbyChatWindow* window = TheLobbyChatWindow();
+    // A clan's lines go to its chat window only.
+    if (DeliverClanChatLine(window != nullptr ? window->parentWidget() : nullptr, line.name,
+                            line.text, line.info))
+      return;
+    if (window != nullptr) window->OnLobbyLine(line.name, line.secondName, line.text, line.info);
   };
   auto listed = services.listChanged;
   services.listChanged = [listed](int event, std::intptr_t data, std::intptr_t extra,
@@ -395,6 +401,7 @@ void FillRoomCalls() {
   calls.destroyCommunityWindows = [] {
     if (Voice().on) SwitchVoice(false);
     CloseAllChatWindows();
+    CloseClanChatWindow();
     DestroyChatWindows();
     DestroyPlayerList();
     DestroyOfflineMessages();
@@ -411,9 +418,44 @@ void FillRoomCalls() {
 
 }  // namespace
 
+namespace {
+
+// The clan windows' view of the lobby (who is online, a private chat with a
+// clan's manager, the clan chat) and the clan chat's view of the own clan.
+void FillClanCalls() {
+  constexpr std::uint16_t kOffline = 0xFFFF;
+  const auto lobbyId = [](const std::string& name) {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? network->FindPlayerId(name.c_str(), "") : kOffline;
+  };
+  ClanWebRequests& r = TheClanWebRequests();
+  r.isOnline = [lobbyId](const std::string& name) { return lobbyId(name) != kOffline; };
+  r.privateMessage = [lobbyId](const std::string& name) {
+    const std::uint16_t id = lobbyId(name);
+    if (id != kOffline) OpenPrivateChat(id, name, std::string(), false);
+  };
+  r.clanChat = [](bool keepHidden) { OpenClanChatWindow(TheMainFrame(), keepHidden); };
+  ClanChatSource& chat = TheClanChatSource();
+  chat.ownClanId = [] { return OwnClanRecord() != nullptr ? OwnClanId() : -1; };
+  chat.ownClanName = [] {
+    const ClanRecord* own = OwnClanRecord();
+    return own != nullptr ? own->name : std::string();
+  };
+  chat.ownClanMembers = [] {
+    std::vector<std::string> names;
+    if (const ClanRecord* own = OwnClanRecord())
+      for (const ClanMemberEntry& m : own->members)
+        names.push_back(m.name);
+    return names;
+  };
+}
+
+}  // namespace
+
 void InstallCommunity() {
   FillFront();
   FillRoomCalls();
+  FillClanCalls();
   if (CNetMenuInterface* controller = TheNetMenu()) HookController(*controller);
 }
 
