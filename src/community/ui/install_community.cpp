@@ -27,7 +27,9 @@
 #include "online/front/session.h"
 #include "online/front/voice_chat.h"
 #include "online/front/web_client.h"
+#include "online/lobby_messages.h"
 #include "online/net_menu_interface.h"
+#include "online/status_prompt.h"
 #include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
@@ -435,6 +437,16 @@ void FillClanCalls() {
     if (id != kOffline) OpenPrivateChat(id, name, std::string(), false);
   };
   r.clanChat = [](bool keepHidden) { OpenClanChatWindow(TheMainFrame(), keepHidden); };
+  CommunityFront& front = TheCommunityFront();
+  front.canInviteToClan = [](const std::string& name) { return CanInviteToOwnClan(name); };
+  front.inviteToClan = [](std::uint16_t id, const std::string& name) {
+    InviteToOwnClan(name, [id](std::int32_t clanId) {
+      CClanInviteMessage message;
+      message.SetClanId(clanId);
+      message.Init(id);
+      message.Send(true);
+    });
+  };
   ClanChatSource& chat = TheClanChatSource();
   chat.ownClanId = [] { return OwnClanRecord() != nullptr ? OwnClanId() : -1; };
   chat.ownClanName = [] {
@@ -450,12 +462,58 @@ void FillClanCalls() {
   };
 }
 
+// The lobby's clan invitations: only from a listed clan's manager, never to
+// the own clan; each offered as a question once the message that brought
+// it is handled, a Yes joining the clan.
+void FillClanInvitations(CNetMenuInterface& controller) {
+  LobbyMessageHooks& h = controller.ClanInvitationHooks();
+  h.senderContext = [&controller](std::uint16_t id) { return controller.SenderContext(id); };
+  h.findPlayer = [](std::uint16_t id, std::string& name, std::string& second) {
+    CNetworkInterface* network = TheNetworkFront();
+    const CLPlayer* player = network != nullptr ? network->GetPlayer(id) : nullptr;
+    if (player == nullptr) return false;
+    name = player->name;
+    second = player->externalAddress;
+    return true;
+  };
+  h.isIgnored = [](const std::string& name, const std::string& second) {
+    const auto& ignored = TheCommunityFront().isIgnored;
+    return ignored && ignored(name, second);
+  };
+  h.ownClanId = [] { return OwnClanId(); };
+  h.clanListed = [](std::int32_t id) { return TheClanList().FindById(id) != nullptr; };
+  h.clanManager = [](std::int32_t id) {
+    const ClanRecord* clan = TheClanList().FindById(id);
+    return clan != nullptr ? clan->manager : std::string();
+  };
+  h.offerClan = [](std::int32_t id) {
+    QTimer::singleShot(0, TheMainFrame(), [id] {
+      const ClanRecord* clan = TheClanList().FindById(id);
+      if (clan == nullptr) return;
+      ClanSummary summary{clan->manager, clan->name};
+      const std::optional<std::string> text =
+          ClanInvitationText(&summary, OwnClanRecord() != nullptr);
+      const auto& ask = TheClanWebRequests().ask;
+      if (text && ask) ask(*text, [id] { JoinClan(id); });
+    });
+    return true;
+  };
+  h.addTimer = [](CNetworkTimer* timer) {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? network->AddTimer(timer) : kNoTimer;
+  };
+  h.removeTimer = [](std::uint8_t handle) {
+    if (CNetworkInterface* network = TheNetworkFront()) network->RemoveTimer(handle);
+  };
+}
+
 }  // namespace
 
 void InstallCommunity() {
   FillFront();
   FillRoomCalls();
   FillClanCalls();
+  if (CNetMenuInterface* controller = TheNetMenu()) FillClanInvitations(*controller);
   if (CNetMenuInterface* controller = TheNetMenu()) HookController(*controller);
 }
 

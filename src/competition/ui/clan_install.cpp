@@ -3,7 +3,6 @@
 #include <QMessageBox>
 #include <string>
 
-#include "app/command_line.h"
 #include "app/timers.h"
 #include "app/users.h"
 #include "competition/ui/clan_pages.h"
@@ -19,7 +18,8 @@ void InstallClans() {
   r.ownName = [] { return CurrentUserName(); };
   r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
   r.inTournamentArea = [] { return FrontInTournamentArea() != 0; };
-  r.ratedGames = [] { return IsUnlockAll() ? kClanExperienceGames : OwnOnlineRatedGames(nullptr); };
+  // Unlocking everything does not lift the clans' experience check.
+  r.ratedGames = [] { return OwnOnlineRatedGames(nullptr); };
   r.dateText = [](std::int64_t time) { return FormatTimestamp(time); };
   r.showMessage = [](const std::string& text) { ShowCompetitionMessage(text); };
   r.ask = [](const std::string& text, std::function<void()> yes) {
@@ -48,6 +48,9 @@ void InstallClans() {
   };
   r.changeManager = [user](int id, const std::string& name, ClanReply done) {
     TheWebClient().ChangeManager(user(), id, name, DeliverCompetitionAnswer(std::move(done)));
+  };
+  r.invite = [user](int id, const std::string& name, ClanReply done) {
+    TheWebClient().InviteToClan(user(), id, name, DeliverCompetitionAnswer(std::move(done)));
   };
   r.banish = [user](int id, const std::string& name, ClanReply done) {
     TheWebClient().BanishPlayer(user(), id, name, DeliverCompetitionAnswer(std::move(done)));

@@ -151,6 +151,13 @@ void TakeClanInfoReply(const std::string& reply) {
 }
 
 void JoinClan(std::int32_t clanId) {
+  const ClanRecord* own = OwnClanRecord();
+  if (own != nullptr && ClanMemberIsManager(*own, ClanOwnName()) && own->memberCount >= 2) {
+    ClanNotice(
+        "Joining another clan implies leaving your previous clan. As a clan manager, you can't "
+        "leave until you entrust your management rights to another clan member.");
+    return;
+  }
   ClanNotice("Joining clan, please wait!");
   if (!ClanInfoPointer().isNull()) ClanInfoPointer()->close();
   SendClanAction(ClanAction::kJoin, "", [clanId](ClanReply done) {
@@ -197,6 +204,29 @@ void JoinOrLeaveClan(std::int32_t clanId) {
                  "and find out when could %s be available.\n",
                  manager));
   }
+}
+
+bool CanInviteToOwnClan(const std::string& name) {
+  const ClanRecord* own = OwnClanRecord();
+  return own != nullptr && !ClanInArea() && ClanMemberIsManager(*own, ClanOwnName()) &&
+         ClanHasMember(*own, name) == nullptr;
+}
+
+void InviteToOwnClan(const std::string& name,
+                     std::function<void(std::int32_t clanId)> sendInvitation) {
+  const ClanRecord* own = OwnClanRecord();
+  if (own == nullptr || !Web().invite) return;
+  const std::int32_t clanId = own->id;
+  Web().invite(clanId, name,
+               [clanId, name, send = std::move(sendInvitation)](const std::string& answer) {
+                 const int code = std::atoi(answer.c_str());
+                 if (code > 0) {
+                   if (send) send(clanId);
+                   return;
+                 }
+                 ClanNotice(code == -13 ? "You are not the manager of this clan."
+                                        : FillName("Could not invite %s to your clan.", name));
+               });
 }
 
 void OpenClanInfo(std::int32_t clanId) {

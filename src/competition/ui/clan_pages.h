@@ -57,6 +57,9 @@ struct ClanWebRequests {
   std::function<void(int clanId, const std::string& description, ClanReply)> modify;
   std::function<void(int clanId, const std::string& newManager, ClanReply)> changeManager;
   std::function<void(int clanId, const std::string& banished, ClanReply)> banish;
+  // The manager's invitation, kept by the host as his approval of the
+  // player's join.
+  std::function<void(int clanId, const std::string& invited, ClanReply)> invite;
   std::function<std::string()> ownName;
   std::function<bool()> loggedIn;
   std::function<bool()> inTournamentArea;
@@ -99,7 +102,16 @@ void TakeClanInfoReply(const std::string& reply);
 // other members is told he may not), join an empty one at once, or send
 // the user to its manager.
 void JoinOrLeaveClan(std::int32_t clanId);
+// Joins the clan (the League page's empty clan, an accepted invitation);
+// refused for a manager of other members.
 void JoinClan(std::int32_t clanId);
+// The Player List's clan invitation: offered to the manager of the own
+// clan for a player who is not a member, outside the tournament area.
+bool CanInviteToOwnClan(const std::string& name);
+// The host's invitation first; once it is kept, sendInvitation carries the
+// clan's id to the player through the lobby. A refusal is shown.
+void InviteToOwnClan(const std::string& name,
+                     std::function<void(std::int32_t clanId)> sendInvitation);
 // Opens the Clan info window on the clan (the open one closes first).
 void OpenClanInfo(std::int32_t clanId);
 // The room's Create My Clan command: refused without the experience or for

@@ -63,6 +63,10 @@ class ClanPages : public testing::Test {
       asked.push_back("create " + name + "|" + description);
       held = std::move(done);
     };
+    r.invite = [this](int id, const std::string& name, ClanReply done) {
+      asked.push_back("invite " + std::to_string(id) + " " + name);
+      done(answer);
+    };
     r.banish = [this](int id, const std::string& name, ClanReply done) {
       asked.push_back("banish " + std::to_string(id) + " " + name);
       done(answer);
@@ -223,6 +227,29 @@ TEST_F(ClanPages, CreatingChecksTheNameAndOnlyTheLatestAnswerIsShown) {
   held("1000001#0#6#");
   EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(Take().empty());
+}
+
+TEST_F(ClanPages, OnlyTheManagerInvitesAndTheLobbyMessageFollowsTheHostsYes) {
+  RequestClans();
+  Take();
+  EXPECT_FALSE(CanInviteToOwnClan("eve"));  // Bob is no manager
+  own = "ann";
+  EXPECT_TRUE(CanInviteToOwnClan("eve"));
+  EXPECT_FALSE(CanInviteToOwnClan("BOB"));  // a member already
+  std::vector<std::int32_t> sent;
+  const auto send = [&sent](std::int32_t clan) { sent.push_back(clan); };
+  InviteToOwnClan("eve", send);
+  EXPECT_EQ(Take(), std::vector<std::string>{"invite 3 eve"});
+  EXPECT_EQ(sent, std::vector<std::int32_t>{3});
+  answer = "-13#";
+  InviteToOwnClan("eve", send);
+  EXPECT_EQ(Take(), std::vector<std::string>{"invite 3 eve"});
+  EXPECT_EQ(sent.size(), 1u);
+  EXPECT_EQ(shown, std::vector<std::string>{"You are not the manager of this clan."});
+  // A manager of others joins no other clan.
+  JoinClan(5);
+  EXPECT_TRUE(Take().empty());
+  EXPECT_EQ(shown.back().rfind("Joining another clan implies leaving your previous clan.", 0), 0u);
 }
 
 TEST_F(ClanPages, TheCreateCommandWantsExperienceAndAFreeManager) {
