@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "shell/main_frame.h"
+
 namespace qv {
 
 namespace {
@@ -235,7 +237,7 @@ void OpenClanInfo(std::int32_t clanId) {
     return;
   InfoClanId() = clanId;
   if (!ClanInfoPointer().isNull()) ClanInfoPointer()->close();
-  auto* info = new ClanInfoWindow(nullptr);
+  auto* info = new ClanInfoWindow(TheMainFrame());
   info->setAttribute(Qt::WA_DeleteOnClose);
   ClanInfoPointer() = info;
   info->show();
