@@ -74,6 +74,8 @@ void ClanChatWindow::RefillMembers() {
 }
 
 bool ClanChatWindow::CanSend() const {
+  // Without a clan the typed line stays where it is.
+  if (OwnClan() < 0) return false;
   const CommunityFront& front = TheCommunityFront();
   if (!front.connectionState || front.connectionState() == 0) return false;
   return !front.chatReady || front.chatReady();
@@ -82,7 +84,6 @@ bool ClanChatWindow::CanSend() const {
 void ClanChatWindow::Send(const std::string& text) {
   const CommunityFront& front = TheCommunityFront();
   const std::int32_t clan = OwnClan();
-  // Without a clan nothing goes out and nothing shows.
   if (clan < 0 || !front.sendLobbyChat) return;
   AddLine(text, front.ownUserName ? front.ownUserName() : std::string(), false);
   front.sendLobbyChat(ClanChatText(clan, text));
