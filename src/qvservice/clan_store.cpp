@@ -208,8 +208,6 @@ int ClanStore::Join(const std::string& player, std::int64_t clanId, std::int64_t
   };
   const int left = LeaveLocked(player);
   if (left <= 0) return done(left);
-  // The clan may have gone with the player's leaving (he was its last
-  // member only when it was his own, which MemberLocked refused).
   {
     ReusedStatement s(
         Prepared("INSERT INTO clan_members (clan, name, approved, since) VALUES (?, ?, 1, ?)"));
