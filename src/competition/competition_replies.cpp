@@ -334,7 +334,8 @@ std::optional<ClansReply> ReadClansReply(std::string_view reply) {
   if (!head || !cursor.Number(count)) return std::nullopt;
   ClansReply result;
   result.head = *head;
-  const std::size_t n = BoundedCount(count, cursor.Left(), 20);
+  // A clan without honours takes 19 fields.
+  const std::size_t n = BoundedCount(count, cursor.Left(), 19);
   for (std::size_t i = 0; i < n; ++i) {
     ClanRecord record;
     int inactive = 0;

@@ -21,8 +21,30 @@ bool Ignored(const LobbyMessageHooks& hooks, const std::string& name, const std:
   return hooks.isIgnored && hooks.isIgnored(name, second);
 }
 
-// "clanmessage <id> <line>": the line when it is for the own clan.
+constexpr std::string_view kClanChatWord = "clanmessage";
+
 }  // namespace
+
+bool IsClanChatText(std::string_view text) {
+  return text.substr(0, kClanChatWord.size()) == kClanChatWord;
+}
+
+std::optional<std::string> ClanChatLineFor(std::string_view text, std::int32_t ownClanId) {
+  if (ownClanId < 0 || !IsClanChatText(text) || text.size() <= 14) return std::nullopt;
+  const std::size_t first = text.find(' ');
+  const std::size_t second = first == std::string_view::npos ? first : text.find(' ', first + 1);
+  if (second == std::string_view::npos) return std::nullopt;
+  // The id from the 13th character, as a decimal number (sign allowed).
+  const std::string id(text.substr(12, second > 12 ? second - 12 : 0));
+  char* end = nullptr;
+  const long value = std::strtol(id.c_str(), &end, 10);
+  if (id.empty() || end == id.c_str() || value != ownClanId) return std::nullopt;
+  return std::string(text.substr(second + 1));
+}
+
+std::string ClanChatText(std::int32_t clanId, std::string_view line) {
+  return std::string(kClanChatWord) + " " + std::to_string(clanId) + " " + std::string(line);
+}
 
 // --- challenge ---
 
@@ -98,6 +120,9 @@ void CClanInviteMessage::Execute() {
   if (DecodeClanInvite(Payload(), PayloadLength(), ContextOf(hooks, sender), clanId) !=
       MessageVerdict::kAccepted)
     return;
+  // Only the clan's manager invites; anyone else's invitation would only
+  // lead to a join the host refuses.
+  if (!hooks.clanManager || hooks.clanManager(clanId) != name) return;
   if (std::find(queue_.begin(), queue_.end(), clanId) != queue_.end()) return;
   queue_.push_back(clanId);
   if (!AskNextClanInvitation() && !timer_.Registered() && hooks.addTimer)

@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "online/front/chess_message_rules.h"
@@ -31,11 +33,23 @@ struct LobbyMessageHooks {
   std::function<std::int32_t()> runningGameSession;  // -1 none
   std::function<void(const ChallengeText&, std::uint16_t sender)> handleChallenge;
   std::function<bool(std::int32_t clanId)> clanListed;
+  // The clan's manager by the clan list ("" when unknown): an invitation
+  // counts only when he sent it.
+  std::function<std::string(std::int32_t clanId)> clanManager;
   // Online message 157; false when another message is pending.
   std::function<bool(std::int32_t clanId)> offerClan;
   std::function<std::uint8_t(CNetworkTimer* timer)> addTimer;  // kNoTimer when refused
   std::function<void(std::uint8_t handle)> removeTimer;
 };
+
+// A clan chat line travels as a lobby line "clanmessage <clan id> <line>".
+// The line when the text is one for the clan (a longer text than 14
+// characters, the id read from its 13th character, two blanks), else none;
+// no clan (-1) takes none. IsClanChatText: the text is a clan chat line at
+// all (the lobby chat shows none of them).
+std::optional<std::string> ClanChatLineFor(std::string_view text, std::int32_t ownClanId);
+bool IsClanChatText(std::string_view text);
+std::string ClanChatText(std::int32_t clanId, std::string_view line);
 
 inline constexpr int kMaxClanInvitations = 20;
 inline constexpr std::uint32_t kClanTimerMs = 5000;

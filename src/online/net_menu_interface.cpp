@@ -14,6 +14,7 @@
 #include "game/game_result.h"
 #include "online/chess_messages.h"
 #include "online/front/network_interface.h"
+#include "online/lobby_messages.h"
 #include "online/time_control.h"
 
 namespace qv {
@@ -180,6 +181,8 @@ CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices s
   lobbyChat_ = std::make_unique<CLobbyChatMessage>(this);
   resumeGame_ = std::make_unique<CResumeGameMessage>(this);
   resumeInfo_ = std::make_unique<CResumeGameInfoMessage>(this);
+  clanHooks_ = std::make_unique<LobbyMessageHooks>();
+  clanInvite_ = std::make_unique<CClanInviteMessage>(clanHooks_.get());
   ResetStatus();
 }
 
@@ -199,6 +202,8 @@ CNetMenuInterface::~CNetMenuInterface() {
       front_.RegisterLobbyReceiver(kMsgResumeGame, nullptr);
     if (connection->receivers.LobbyReceiver(kMsgChat) == lobbyChat_.get())
       front_.RegisterLobbyReceiver(kMsgChat, nullptr);
+    if (connection->receivers.LobbyReceiver(kMsgClanInvite) == clanInvite_.get())
+      front_.RegisterLobbyReceiver(kMsgClanInvite, nullptr);
   }
   CActiveSession& active = front_.ActiveSession();
   for (int i = 0; CPlayer* player = active.players.At(i); ++i)
@@ -610,6 +615,7 @@ void CNetMenuInterface::OnTaskCompleted() {
         // dropped.
         front_.RegisterLobbyReceiver(kMsgResumeGame, resumeGame_.get());
         front_.RegisterLobbyReceiver(kMsgChat, lobbyChat_.get());
+        front_.RegisterLobbyReceiver(kMsgClanInvite, clanInvite_.get());
         if (services_.updateMenus) services_.updateMenus(false);
       } else {
         RequestRefresh(true);

@@ -47,6 +47,8 @@ class CMoveMessage;
 class CChessGameMessage;
 class CInGameChatMessage;
 class CLobbyChatMessage;
+class CClanInviteMessage;
+struct LobbyMessageHooks;
 class CResumeGameMessage;
 class CResumeGameInfoMessage;
 
@@ -190,6 +192,10 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool QuestionOpen(GameQuestion kind) const {
     return questionOpen_[static_cast<std::size_t>(kind)];
   }
+  // What the clan invitation receiver asks of the program (who sent it,
+  // the clan list, the offer); registered with the lobby's other receivers
+  // once the user has logged in.
+  LobbyMessageHooks& ClanInvitationHooks() { return *clanHooks_; }
   // What the receivers know of a frame's sender, for the decoders.
   MessageSenderContext SenderContext(std::uint16_t senderId) const;
   // A checked move of the game arrived (stamp: the sender's session clock).
@@ -291,6 +297,8 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::unique_ptr<CLobbyChatMessage> lobbyChat_;
   std::unique_ptr<CResumeGameMessage> resumeGame_;
   std::unique_ptr<CResumeGameInfoMessage> resumeInfo_;
+  std::unique_ptr<LobbyMessageHooks> clanHooks_;
+  std::unique_ptr<CClanInviteMessage> clanInvite_;
 
   // The game's moves and events, and the resume.
   std::vector<MoveWire> spectatorMoves_;

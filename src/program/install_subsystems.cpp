@@ -7,6 +7,7 @@
 #include "board/panels/install_panels.h"
 #include "community/ui/install_community.h"
 #include "competition/ui/cc_install.h"
+#include "competition/ui/clan_install.h"
 #include "competition/ui/ladder_install.h"
 #include "database/ui/install_database_room.h"
 #include "drills/install_tablebases.h"
@@ -143,6 +144,7 @@ void InstallSubsystems() {
   InstallOnline();
   InstallCorrespondence();
   InstallLadders();
+  InstallClans();
   InstallCommunity();
 }
 

@@ -7,7 +7,8 @@
 // --web-fault makes it misbehave for tests: nostart, split, noend, oversize,
 // refuse); --web-test-clock on serves the test control that moves the host's
 // clock forward; --web-ladder-experience <games>:<rating> sets what a player
-// needs to create a ladder (50:1200 unless told).
+// needs to create a ladder (50:1200 unless told); --web-clan-experience
+// <games> what he needs to create a clan (100 unless told).
 #include <signal.h>
 
 #include <cstdio>
@@ -33,7 +34,7 @@ int Usage() {
       "usage: qvservice --data <folder> [--listen <address>[:<port>]] "
       "[--ports-file <file>] [--web <address>:<port>] [--web-cert <file>] "
       "[--web-key <file>] [--web-px-ini <file>] [--web-fault <kind>] [--web-test-clock on] "
-      "[--web-ladder-experience <games>:<rating>]\n");
+      "[--web-ladder-experience <games>:<rating>] [--web-clan-experience <games>]\n");
   return 2;
 }
 
@@ -90,6 +91,11 @@ int main(int argc, char** argv) {
         return Usage();
       web.ladders.experienceGames = games;
       web.ladders.experienceRating = rating;
+    } else if (arg == "--web-clan-experience") {
+      int games = 0;
+      char tail = 0;
+      if (std::sscanf(value.c_str(), "%d%c", &games, &tail) != 1 || games < 0) return Usage();
+      web.clans.experienceGames = games;
     } else {
       return Usage();
     }

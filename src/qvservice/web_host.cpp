@@ -17,6 +17,7 @@
 #include "online/front/web_codec.h"
 #include "online/front/web_reply.h"
 #include "qvservice/cc_store.h"
+#include "qvservice/clan_store.h"
 #include "qvservice/ladder_store.h"
 #include "qvservice/service_store.h"
 #include "qvservice/tournament_store.h"
@@ -133,6 +134,7 @@ struct WebHost::State {
   WebStore store;
   CCStore cc;
   LadderStore ladders;
+  ClanStore clans;
   TournamentStore tournaments;
   std::atomic<std::int64_t> clockOffset{0};
   ServiceStore accounts;
@@ -155,6 +157,9 @@ struct WebHost::State {
   // The ladder scripts; false for another script.
   bool ServeLadders(const std::string& script, const std::string& account,
                     const WebQueryPairs& query, httplib::Response& res);
+  // The clan scripts; false for another script.
+  bool ServeClans(const std::string& script, const std::string& account, const WebQueryPairs& query,
+                  httplib::Response& res);
   // The tournament scripts; false for another script.
   bool ServeTournaments(const std::string& script, const std::string& account,
                         const WebQueryPairs& query, bool post, httplib::Response& res);
@@ -319,6 +324,106 @@ bool WebHost::State::ServeLadders(const std::string& script, const std::string& 
     const std::string white = QueryText(query, "white");
     const std::string black = QueryText(query, "black");
     Answer(res, {account == white || account == black ? "1" : "0"});
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool WebHost::State::ServeClans(const std::string& script, const std::string& account,
+                                const WebQueryPairs& query, httplib::Response& res) {
+  constexpr std::string_view kFolder = "/requests/clans/";
+  if (script.compare(0, kFolder.size(), kFolder) != 0) return false;
+  const std::string name = script.substr(kFolder.size());
+  const std::string now = std::to_string(Now());
+  const std::int64_t clanId = QueryNumber(query, "clanId", -1);
+  // Refusals alone; success: the time, the player status and the extras.
+  const auto answerCode = [&](std::int64_t code, std::vector<std::string> more) {
+    if (code <= 0) {
+      Answer(res, {std::to_string(code)});
+      return;
+    }
+    more.insert(more.begin(), {now, "0"});
+    Answer(res, more);
+  };
+  if (name == "createclan.php") {
+    const std::string clanName = QueryText(query, "name");
+    const ResultTally tally = store.Tally(account);
+    const std::int64_t id = clans.Create(account, clanName, QueryText(query, "desc"),
+                                         tally.wins + tally.draws + tally.losses, Now());
+    answerCode(id, {std::to_string(id), clanName});
+  } else if (name == "joinclan.php") {
+    std::string clanName;
+    const int code = clans.Join(account, clanId, Now(), clanName);
+    answerCode(code, {Filled(clanName)});
+  } else if (name == "leaveclan.php") {
+    answerCode(clans.Leave(account, clanId), {});
+  } else if (name == "inviteclan.php") {
+    const std::string invited = QueryText(query, "invited");
+    bool known = false;
+    {
+      std::lock_guard<std::mutex> hold(accountsLock);
+      known = !invited.empty() && accounts.AccountExists(invited);
+    }
+    answerCode(known ? clans.Invite(account, invited, clanId, Now()) : kClanBadInput, {});
+  } else if (name == "changemanager.php") {
+    answerCode(clans.ChangeManager(account, QueryText(query, "newman"), clanId), {});
+  } else if (name == "banishplayer.php") {
+    answerCode(clans.Banish(account, QueryText(query, "banished"), clanId), {});
+  } else if (name == "modifyclan.php") {
+    answerCode(clans.Modify(account, QueryText(query, "desc"), clanId), {});
+  } else if (name == "getclans.php") {
+    const std::vector<ClanSummaryRow> list = clans.List(account);
+    std::vector<std::string> fields{now, "0", ""};
+    std::size_t used = FieldsSize(fields) + FieldSize("00000");
+    std::size_t count = 0;
+    for (const ClanSummaryRow& c : list) {
+      // No season honours are kept: three empty season lists.
+      std::vector<std::string> group{std::to_string(c.id),
+                                     c.name,
+                                     std::to_string(c.founded),
+                                     c.description,
+                                     c.founder,
+                                     c.manager,
+                                     c.active ? "0" : "1",
+                                     std::to_string(c.leaguePosition),
+                                     std::to_string(c.members),
+                                     std::to_string(c.points),
+                                     std::to_string(c.wins),
+                                     std::to_string(c.draws),
+                                     std::to_string(c.losses),
+                                     std::to_string(c.bestPosition),
+                                     "0",
+                                     "0",
+                                     "0",
+                                     "0",
+                                     c.asker ? "1" : "0"};
+      // Whole clans only, under the client's answer limit.
+      const std::size_t size = FieldsSize(group);
+      if (used + size > kReplyBudget) break;
+      used += size;
+      fields.insert(fields.end(), group.begin(), group.end());
+      ++count;
+    }
+    fields[2] = std::to_string(count);
+    Answer(res, fields);
+  } else if (name == "getclaninfo.php") {
+    std::vector<ClanMemberRow> members;
+    if (!clans.Members(clanId, members)) {
+      Answer(res, {std::to_string(kClanBadInput)});
+      return true;
+    }
+    std::vector<std::string> fields{now, "0", std::to_string(clanId)};
+    std::size_t used = FieldsSize(fields);
+    for (const ClanMemberRow& m : members) {
+      std::vector<std::string> row{Filled(m.name), std::to_string(m.wins), std::to_string(m.draws),
+                                   std::to_string(m.losses), std::to_string(m.points)};
+      const std::size_t size = FieldsSize(row);
+      if (used + size > kReplyBudget) break;
+      used += size;
+      fields.insert(fields.end(), row.begin(), row.end());
+    }
+    Answer(res, fields);
   } else {
     return false;
   }
@@ -689,6 +794,7 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
   }
   if (ServeCorrespondence(script, account, query, res)) return;
   if (ServeLadders(script, account, query, res)) return;
+  if (ServeClans(script, account, query, res)) return;
   if (ServeTournaments(script, account, query, post, res)) return;
   if (script == "/test/advanceclock.php" && options.testClock) {
     const std::int64_t seconds = QueryNumber(query, "seconds", -1);
@@ -725,6 +831,9 @@ void WebHost::State::Serve(const httplib::Request& req, httplib::Response& res) 
       Answer(res, {"0"});
       return;
     }
+    // A game counted once books its clans' league points once.
+    if (outcome == PointsOutcome::kCounted && report.rated)
+      clans.BookLeagueGame(report.white, report.black, report.result);
     Answer(res, {std::to_string(std::time(nullptr)), std::to_string(static_cast<int>(outcome)),
                  std::to_string(whiteRating), std::to_string(blackRating)});
   } else if (script == "/requests/livegames/sendstart.php") {
@@ -830,11 +939,12 @@ WebHost::~WebHost() {
 bool WebHost::Start(std::string& error) {
   State& s = *state_;
   if (!s.store.Open(s.options.dataFolder, error) || !s.cc.Open(s.options.dataFolder, error) ||
-      !s.ladders.Open(s.options.dataFolder, error) ||
+      !s.ladders.Open(s.options.dataFolder, error) || !s.clans.Open(s.options.dataFolder, error) ||
       !s.tournaments.Open(s.options.dataFolder, error) ||
       !s.accounts.Open(s.options.dataFolder, error))
     return false;
   s.ladders.SetOptions(s.options.ladders);
+  s.clans.SetOptions(s.options.clans);
   if (!s.options.certFile.empty() || !s.options.keyFile.empty()) {
     auto secure =
         std::make_unique<httplib::SSLServer>(s.options.certFile.c_str(), s.options.keyFile.c_str());

@@ -47,6 +47,16 @@
 // answers the time and 1 (waiting for the other player), 2 (booked) or 3
 // (the reports differ), or 0.
 //
+// The clan scripts (requests/clans/: createclan, getclans, getclaninfo,
+// joinclan, leaveclan, modifyclan, changemanager, banishplayer, and
+// inviteclan, the manager's invitation of a player) act on the host's own
+// record (clan_store.h), whose rules decide: only the manager invites,
+// banishes, hands on and edits; a clan with members is joined only on its
+// manager's invitation. A success answers the time and the player status
+// (createclan then the clan's id and name, joinclan the clan's name); a
+// refusal its code alone. A counted rated game between members of two
+// clans books league points.
+//
 // A test switch makes the host misbehave in one way for every answer;
 // another serves "test/advanceclock.php?seconds=N", which moves the host's
 // clock forward.
@@ -57,6 +67,7 @@
 #include <string>
 #include <string_view>
 
+#include "qvservice/clan_store.h"
 #include "qvservice/ladder_store.h"
 
 namespace qv {
@@ -82,6 +93,7 @@ struct WebHostOptions {
   int tokenLifetimeSeconds = 12 * 3600;
   bool testClock = false;  // serves test/advanceclock.php
   LadderStoreOptions ladders;
+  ClanStoreOptions clans;
 };
 
 class WebHost {

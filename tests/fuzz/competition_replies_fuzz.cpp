@@ -1,9 +1,11 @@
 // The tournament, ladder and clan replies and the short answers of the
 // create and join scripts. The first byte picks the reader; the rest is the
 // reply. No record outnumbers the fields that carry it, names stay within
-// their fields, and merging a reply twice leaves one record per id.
+// their fields, and merging a reply twice leaves one record per id; a clan
+// action's answer shows a text exactly when it asks for a refresh.
 #include <string>
 
+#include "competition/clan_rows.h"
 #include "competition/competition_lists.h"
 #include "competition/competition_replies.h"
 #include "fuzz_entry.h"
@@ -37,7 +39,7 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       break;
     case 2:
       if (auto r = qv::ReadClansReply(reply)) {
-        FuzzCheck(3 + r->clans.size() * 20 <= fields);
+        FuzzCheck(3 + r->clans.size() * 19 <= fields);
         for (const qv::ClanRecord& c : r->clans) {
           FuzzCheck(c.name.size() <= qv::kClanNameMax);
           FuzzCheck(c.description.size() <= qv::kClanDescriptionMax);
@@ -85,6 +87,12 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       FuzzCheck((t.error == 0) == (t.serverTime > 0));
       const qv::TimeStatusReply s = qv::ReadTimeStatusReply(reply);
       FuzzCheck((s.error == 0) == (s.serverTime > 0) && s.error <= 0);
+      for (int a = 0; a <= static_cast<int>(qv::ClanAction::kModify); ++a) {
+        const qv::ClanActionOutcome out =
+            qv::ReadClanActionReply(static_cast<qv::ClanAction>(a), reply, true, "n", "c");
+        FuzzCheck(out.text.empty() != out.refresh);
+        FuzzCheck(!out.success || fields >= 2);
+      }
       break;
     }
   }

@@ -1,6 +1,8 @@
 // A challenge or clan invitation as a peer sends it, into
-// the receivers that act on it.
+// the receivers that act on it; the payload read as a lobby line is also
+// taken apart as a clan chat line.
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ qv::LobbyMessageHooks MakeHooks(std::uint8_t selector, int& offers) {
   };
   hooks.ownClanId = [] { return 42; };
   hooks.clanListed = [](std::int32_t id) { return id >= 0 && id < 1000; };
+  hooks.clanManager = [](std::int32_t id) { return "p" + std::to_string(id & 7); };
   hooks.offerClan = [selector, &offers](std::int32_t) {
     ++offers;
     return (selector & 0x20) == 0;
@@ -53,6 +56,12 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
   const auto payload = data + 2;
   const int length = static_cast<int>(size - 2);
   const int kind = (selector & 0x08) != 0 ? qv::kKindOne : qv::kKindOthers;
+  {
+    const std::string text(reinterpret_cast<const char*>(payload),
+                           static_cast<std::size_t>(length));
+    const std::optional<std::string> line = qv::ClanChatLineFor(text, selector & 0x3F);
+    FuzzCheck(!line || (qv::IsClanChatText(text) && line->size() + 14 <= text.size()));
+  }
   const auto deliver = [&](qv::CNetworkMessage& message, int type) {
     if (!qv::GameMessageFrame::Build(static_cast<std::uint8_t>(type), 0, payload, length, frame))
       return;

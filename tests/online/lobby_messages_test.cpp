@@ -40,6 +40,8 @@ class LobbyMessagesTest : public ::testing::Test {
       shown.push_back("challenge:" + players[id] + ":" + std::to_string(c.session));
     };
     hooks.clanListed = [this](std::int32_t id) { return listedClans.count(id) != 0; };
+    // Ada manages every clan but 41, which Bob manages.
+    hooks.clanManager = [](std::int32_t id) { return std::string(id == 41 ? "bob" : "ada"); };
     hooks.offerClan = [this](std::int32_t id) {
       if (promptBusy) return false;
       shown.push_back("clan-offer:" + std::to_string(id));
@@ -119,6 +121,9 @@ TEST_F(LobbyMessagesTest, ChallengesFromStrangersTournamentsAndTheRunningSession
 TEST_F(LobbyMessagesTest, ClanInvitationsWaitForAFreePromptAndAreOfferedOneAtATime) {
   CClanInviteMessage invite(&hooks);
   promptBusy = true;
+  Deliver(invite, kMsgClanInvite, 3, Clan(40), kKindOne);  // not from its manager
+  Deliver(invite, kMsgClanInvite, 2, Clan(41), kKindOne);
+  EXPECT_TRUE(invite.Queue().empty());
   Deliver(invite, kMsgClanInvite, 2, Clan(40), kKindOne);
   Deliver(invite, kMsgClanInvite, 3, Clan(41), kKindOne);
   Deliver(invite, kMsgClanInvite, 3, Clan(41), kKindOne);  // already queued
@@ -159,6 +164,41 @@ TEST_F(LobbyMessagesTest, ARegisteredClanTimerIsRemovedWithItsReceiver) {
     timers[0]->SetHandle(7);
   }
   EXPECT_EQ(removedTimers, 1);
+}
+
+}  // namespace
+}  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(ClanChatLines, OnlyTheOwnClansLinesAreTakenAndTheWordIsNeverALobbyLine) {
+  const struct {
+    const char* text;
+    std::int32_t own;
+    const char* line;  // null: dropped
+  } cases[] = {
+      {"clanmessage 17 hello there", 17, "hello there"},
+      {"clanmessage 17 x", 17, "x"},
+      {"clanmessage 17 hello", 18, nullptr},  // another clan
+      {"clanmessage 17 hello", -1, nullptr},  // no clan
+      {"clanmessage 17", 17, nullptr},        // too short
+      {"clanmessage 17hello", 17, nullptr},   // one blank
+      {"clanmessage  17 hi x", 17, nullptr},  // no number at the 13th character
+      {"clanmessage -1 spoof", -1, nullptr},
+      {"hello clanmessage 17 x", 17, nullptr},
+  };
+  for (const auto& c : cases) {
+    const std::optional<std::string> line = ClanChatLineFor(c.text, c.own);
+    EXPECT_EQ(line.has_value(), c.line != nullptr) << c.text;
+    if (line && c.line) {
+      EXPECT_EQ(*line, c.line);
+    }
+  }
+  EXPECT_EQ(ClanChatText(17, "hi"), "clanmessage 17 hi");
+  EXPECT_EQ(*ClanChatLineFor(ClanChatText(4, "a b"), 4), "a b");
+  EXPECT_TRUE(IsClanChatText("clanmessage 3 x"));
+  EXPECT_FALSE(IsClanChatText("clan message"));
 }
 
 }  // namespace

@@ -87,6 +87,24 @@
 //                             an offline message: "message sent", "message
 //                             failed" or "message refused <why>"; the inbox:
 //                             "inbox <n>", then "from <name>: <text>" each
+// Clans, through the service's web host (its clan scripts) and the lobby
+// (invitations and clan chat lines); every answer of the host is printed as
+// the program shows it, "clan answer <text>":
+//   clan web <url> <nick> <password>
+//                             log in to the web host at the url ("clan web
+//                             in"); from then on invitations are heard
+//                             ("clan offer <id>") and the own clan's chat
+//                             lines shown ("clan line <name>: <line>")
+//   clan list                 ask the clans: "clans <id>:<name>:<members>:
+//                             <manager>:<member flag> ..."; the own clan's
+//                             members follow as "clan members <names>"
+//   clan create <name>        found a clan
+//   clan invite <nick>        the host's invitation, then the lobby's message
+//                             to that player: "clan invited <nick>" or
+//                             "clan answer <text>"
+//   clan accept               join the clan last offered
+//   clan join <id>            join a clan without an offer
+//   clan say <line>           a line to the own clan's chat
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -108,6 +126,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "competition/clan_rows.h"
+#include "competition/competition_lists.h"
+#include "online/front/web_client.h"
+#include "online/lobby_messages.h"
 
 #include "chess/fen.h"
 #include "community/chat_send_rules.h"
@@ -510,6 +533,7 @@ class Driver {
         Say("from " + message.from + ": " + message.text);
       return 0;
     }
+    if (command == "clan") return RunClan(rest);
     if (command == "state") {
       auto* service = dynamic_cast<CPXConnection*>(front_.Connection());
       Say("state " + std::to_string(front_.GetConnectionState()) + " " +
@@ -935,6 +959,159 @@ class Driver {
     }
     return 2;
   }
+
+  // --- clans ---
+
+  // Sends one web request and steps the driver until its answer; "" when
+  // none came within 20 s.
+  std::string AskClanHost(const std::function<void(WebClient::Callback)>& send) {
+    std::string answer;
+    bool heard = false;
+    send([&](int, const std::string& text) {
+      answer = text;
+      heard = true;
+    });
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    while (!heard && Clock::now() < end) {
+      clanWeb_->PollRequests();
+      if (!heard) Turn();
+    }
+    return answer;
+  }
+
+  void StartClanWeb() {
+    LobbyMessageHooks& h = clanHooks_;
+    h.senderContext = [this](std::uint16_t id) { return controller_.SenderContext(id); };
+    h.findPlayer = [this](std::uint16_t id, std::string& name, std::string& second) {
+      const CLPlayer* p = front_.GetPlayer(id);
+      if (p == nullptr) return false;
+      name = p->name;
+      second = p->externalAddress;
+      return true;
+    };
+    h.ownClanId = [this] { return OwnClanIdOf(clans_); };
+    h.clanListed = [this](std::int32_t id) { return clans_.FindById(id) != nullptr; };
+    h.clanManager = [this](std::int32_t id) {
+      const ClanRecord* clan = clans_.FindById(id);
+      return clan != nullptr ? clan->manager : std::string();
+    };
+    h.offerClan = [this](std::int32_t id) {
+      offeredClan_ = id;
+      Say("clan offer " + std::to_string(id));
+      return true;
+    };
+    h.addTimer = [](CNetworkTimer*) { return kNoTimer; };
+    clanInvite_ = std::make_unique<CClanInviteMessage>(&clanHooks_);
+    front_.RegisterLobbyReceiver(kMsgClanInvite, clanInvite_.get());
+    // Clan chat lines for the own clan are the clan's; the lobby shows none.
+    auto lobbyLine = controller_.Hooks().showLobbyChatLine;
+    controller_.Hooks().showLobbyChatLine = [this, lobbyLine](const ChatLineEvent& line) {
+      if (!line.privateTell && IsClanChatText(line.text)) {
+        if (const auto text = ClanChatLineFor(line.text, OwnClanIdOf(clans_)))
+          Say("clan line " + line.name + ": " + *text);
+        return;
+      }
+      if (lobbyLine) lobbyLine(line);
+    };
+  }
+
+  // A clan action's answer as the program shows it; the list asked again.
+  int ClanAnswer(ClanAction action, const std::string& answer, const std::string& named) {
+    const ClanRecord* own = clans_.FindById(OwnClanIdOf(clans_));
+    const ClanActionOutcome out =
+        ReadClanActionReply(action, answer, true, named, own != nullptr ? own->name : "");
+    Say("clan answer " + out.text);
+    return ClanList(false);
+  }
+
+  int ClanList(bool print) {
+    const std::string answer = AskClanHost([&](auto cb) { clanWeb_->GetClans(nick_, cb); });
+    std::optional<ClansReply> read = ReadClansReply(answer);
+    if (!read) return 1;
+    clans_.Merge(std::move(read->clans));
+    const std::int32_t own = OwnClanIdOf(clans_);
+    if (own >= 0) {
+      const std::optional<ClanInfoReply> info =
+          ReadClanInfoReply(AskClanHost([&](auto cb) { clanWeb_->GetClanInfo(nick_, own, cb); }));
+      if (info) TakeClanMembers(clans_, *info);
+    }
+    if (!print) return 0;
+    std::string line = "clans";
+    for (std::size_t i = 0; i < clans_.Count(); ++i) {
+      const ClanRecord& c = *clans_.GetAt(i);
+      line += " " + std::to_string(c.id) + ":" + c.name + ":" + std::to_string(c.memberCount) +
+              ":" + c.manager + ":" + (c.isMember ? "1" : "0");
+    }
+    Say(line);
+    if (const ClanRecord* mine = clans_.FindById(own)) {
+      std::string members = "clan members";
+      for (const ClanMemberEntry& m : mine->members)
+        members += " " + m.name;
+      Say(members);
+    }
+    return 0;
+  }
+
+  int RunClan(const std::string& rest) {
+    std::istringstream words(rest);
+    std::string verb;
+    words >> verb;
+    std::string arg;
+    std::getline(words >> std::ws, arg);
+    if (verb == "web") {
+      std::istringstream args(arg);
+      std::string url, nick, password;
+      args >> url >> nick >> password;
+      clanWeb_ = std::make_unique<WebClient>();
+      WebClientHooks hooks;
+      hooks.connectionState = [] { return 5; };
+      clanWeb_->SetHooks(hooks);
+      if (!clanWeb_->SetHost(url)) return 1;
+      if (AskClanHost([&](auto cb) { clanWeb_->Login(nick, password, cb); }) != "1") return 1;
+      StartClanWeb();
+      Say("clan web in");
+      return ClanList(false);
+    }
+    if (clanWeb_ == nullptr) return 1;
+    const std::int32_t own = OwnClanIdOf(clans_);
+    if (verb == "list") return ClanList(true);
+    if (verb == "create") {
+      const std::string name = ClanTextToSend(arg, kClanNameMax);
+      return ClanAnswer(ClanAction::kCreate,
+                        AskClanHost([&](auto cb) { clanWeb_->CreateClan(nick_, name, "", cb); }),
+                        "");
+    }
+    if (verb == "invite") {
+      const std::string answer =
+          AskClanHost([&](auto cb) { clanWeb_->InviteToClan(nick_, own, arg, cb); });
+      if (std::atoi(answer.c_str()) <= 0) return ClanAnswer(ClanAction::kJoin, answer, arg);
+      const std::uint16_t id = front_.FindPlayerId(arg.c_str(), "");
+      if (id == kNoPlayer) return 1;
+      CClanInviteMessage message;
+      message.SetClanId(own);
+      message.Init(id);
+      if (!message.Send(true)) return 1;
+      Say("clan invited " + arg);
+      return 0;
+    }
+    if (verb == "accept" || verb == "join") {
+      const int clan = verb == "accept" ? offeredClan_ : std::atoi(arg.c_str());
+      return ClanAnswer(ClanAction::kJoin,
+                        AskClanHost([&](auto cb) { clanWeb_->JoinClan(nick_, clan, cb); }), "");
+    }
+    if (verb == "say") {
+      if (own < 0) return 1;
+      controller_.SendLobbyChatLine(ClanChatText(own, arg));
+      return 0;
+    }
+    return 2;
+  }
+
+  std::unique_ptr<WebClient> clanWeb_;
+  CClanList clans_;
+  LobbyMessageHooks clanHooks_;
+  std::unique_ptr<CClanInviteMessage> clanInvite_;
+  std::int32_t offeredClan_ = -1;
 
   std::filesystem::path folder_;
   std::string nick_ = "player";

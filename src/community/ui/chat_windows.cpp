@@ -59,18 +59,16 @@ std::int64_t Now() {
       .count();
 }
 
-// The in-game and clan chat share one repeat filter, the lobby and the
-// private windows another.
+// A greyed member is one the user ignores.
+constexpr int kIgnoredRole = Qt::UserRole + 1;
+
+}  // namespace
+
 ChatRepeatFilter& GameFamilyFilter() {
   QV_ASSERT_GUI_THREAD();
   static ChatRepeatFilter filter;
   return filter;
 }
-
-// A greyed member is one the user ignores.
-constexpr int kIgnoredRole = Qt::UserRole + 1;
-
-}  // namespace
 
 ChatRepeatFilter& LobbyFamilyFilter() {
   QV_ASSERT_GUI_THREAD();

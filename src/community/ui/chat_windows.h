@@ -139,6 +139,8 @@ class LobbyChatWindow final : public ChatWindowBase {
   QListView* announcements_ = nullptr;
 };
 
+// The repeat filter the in-game and the clan chat windows share.
+ChatRepeatFilter& GameFamilyFilter();
 // The repeat filter the lobby and the private windows share.
 ChatRepeatFilter& LobbyFamilyFilter();
 // The community front's clock, else the program's steady clock (ms).

@@ -63,6 +63,10 @@ struct CommunityFront {
   std::function<bool(const std::string& name, const std::string& address)> isFriend;
   std::function<PlayerNames()> friendPlayers;
   std::function<PlayerNames()> ignoredPlayers;
+  // The own clan's invitation of a player (the online service only): whether
+  // the user may send it now, and sending it (empty: never offered).
+  std::function<bool(const std::string& name)> canInviteToClan;
+  std::function<void(std::uint16_t id, const std::string& name)> inviteToClan;
   std::function<void(const std::string& name, const std::string& address)> toggleFriend;
   std::function<void(const std::string& name, const std::string& address)> toggleIgnore;
   // The online service's players directory (empty: not there): a page of

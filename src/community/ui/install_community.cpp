@@ -12,12 +12,14 @@
 #include "community/reward_levels.h"
 #include "community/ui/all_players_page.h"
 #include "community/ui/chat_windows.h"
+#include "community/ui/clan_chat_window.h"
 #include "community/ui/community_front.h"
 #include "community/ui/lan_player_lists.h"
 #include "community/ui/offline_messages_window.h"
 #include "community/ui/player_list.h"
 #include "community/ui/private_chat_windows.h"
 #include "community/ui/stats_windows.h"
+#include "competition/ui/clan_pages.h"
 #include "gui/sound/sound_layer.h"
 #include "online/front/network_connection.h"
 #include "online/front/network_interface.h"
@@ -25,7 +27,9 @@
 #include "online/front/session.h"
 #include "online/front/voice_chat.h"
 #include "online/front/web_client.h"
+#include "online/lobby_messages.h"
 #include "online/net_menu_interface.h"
+#include "online/status_prompt.h"
 #include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
@@ -336,8 +340,12 @@ void HookController(CNetMenuInterface& controller) {
       DeliverPrivateTell(line.senderId, line.name, line.secondName, line.text, line.info);
       return;
     }
-    if (LobbyChatWindow* window = TheLobbyChatWindow())
-      window->OnLobbyLine(line.name, line.secondName, line.text, line.info);
+    LobbyChatWindow* window = TheLobbyChatWindow();
+    // A clan's lines go to its chat window only.
+    if (DeliverClanChatLine(window != nullptr ? window->parentWidget() : nullptr, line.name,
+                            line.text, line.info))
+      return;
+    if (window != nullptr) window->OnLobbyLine(line.name, line.secondName, line.text, line.info);
   };
   auto listed = services.listChanged;
   services.listChanged = [listed](int event, std::intptr_t data, std::intptr_t extra,
@@ -395,6 +403,7 @@ void FillRoomCalls() {
   calls.destroyCommunityWindows = [] {
     if (Voice().on) SwitchVoice(false);
     CloseAllChatWindows();
+    CloseClanChatWindow();
     DestroyChatWindows();
     DestroyPlayerList();
     DestroyOfflineMessages();
@@ -411,9 +420,100 @@ void FillRoomCalls() {
 
 }  // namespace
 
+namespace {
+
+// The clan windows' view of the lobby (who is online, a private chat with a
+// clan's manager, the clan chat) and the clan chat's view of the own clan.
+void FillClanCalls() {
+  constexpr std::uint16_t kOffline = 0xFFFF;
+  const auto lobbyId = [](const std::string& name) {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? network->FindPlayerId(name.c_str(), "") : kOffline;
+  };
+  ClanWebRequests& r = TheClanWebRequests();
+  r.isOnline = [lobbyId](const std::string& name) { return lobbyId(name) != kOffline; };
+  r.privateMessage = [lobbyId](const std::string& name) {
+    const std::uint16_t id = lobbyId(name);
+    if (id != kOffline) OpenPrivateChat(id, name, std::string(), false);
+  };
+  r.clanChat = [](bool keepHidden) { OpenClanChatWindow(TheMainFrame(), keepHidden); };
+  CommunityFront& front = TheCommunityFront();
+  front.canInviteToClan = [](const std::string& name) { return CanInviteToOwnClan(name); };
+  front.inviteToClan = [](std::uint16_t id, const std::string& name) {
+    InviteToOwnClan(name, [id](std::int32_t clanId) {
+      CClanInviteMessage message;
+      message.SetClanId(clanId);
+      message.Init(id);
+      message.Send(true);
+    });
+  };
+  ClanChatSource& chat = TheClanChatSource();
+  chat.ownClanId = [] { return OwnClanRecord() != nullptr ? OwnClanId() : -1; };
+  chat.ownClanName = [] {
+    const ClanRecord* own = OwnClanRecord();
+    return own != nullptr ? own->name : std::string();
+  };
+  chat.ownClanMembers = [] {
+    std::vector<std::string> names;
+    if (const ClanRecord* own = OwnClanRecord())
+      for (const ClanMemberEntry& m : own->members)
+        names.push_back(m.name);
+    return names;
+  };
+}
+
+// The lobby's clan invitations: only from a listed clan's manager, never to
+// the own clan; each offered as a question once the message that brought
+// it is handled, a Yes joining the clan.
+void FillClanInvitations(CNetMenuInterface& controller) {
+  LobbyMessageHooks& h = controller.ClanInvitationHooks();
+  h.senderContext = [&controller](std::uint16_t id) { return controller.SenderContext(id); };
+  h.findPlayer = [](std::uint16_t id, std::string& name, std::string& second) {
+    CNetworkInterface* network = TheNetworkFront();
+    const CLPlayer* player = network != nullptr ? network->GetPlayer(id) : nullptr;
+    if (player == nullptr) return false;
+    name = player->name;
+    second = player->externalAddress;
+    return true;
+  };
+  h.isIgnored = [](const std::string& name, const std::string& second) {
+    const auto& ignored = TheCommunityFront().isIgnored;
+    return ignored && ignored(name, second);
+  };
+  h.ownClanId = [] { return OwnClanId(); };
+  h.clanListed = [](std::int32_t id) { return TheClanList().FindById(id) != nullptr; };
+  h.clanManager = [](std::int32_t id) {
+    const ClanRecord* clan = TheClanList().FindById(id);
+    return clan != nullptr ? clan->manager : std::string();
+  };
+  h.offerClan = [](std::int32_t id) {
+    QTimer::singleShot(0, TheMainFrame(), [id] {
+      const ClanRecord* clan = TheClanList().FindById(id);
+      if (clan == nullptr) return;
+      ClanSummary summary{clan->manager, clan->name};
+      const std::optional<std::string> text =
+          ClanInvitationText(&summary, OwnClanRecord() != nullptr);
+      const auto& ask = TheClanWebRequests().ask;
+      if (text && ask) ask(*text, [id] { JoinClan(id); });
+    });
+    return true;
+  };
+  h.addTimer = [](CNetworkTimer* timer) {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? network->AddTimer(timer) : kNoTimer;
+  };
+  h.removeTimer = [](std::uint8_t handle) {
+    if (CNetworkInterface* network = TheNetworkFront()) network->RemoveTimer(handle);
+  };
+}
+
+}  // namespace
+
 void InstallCommunity() {
   FillFront();
   FillRoomCalls();
+  FillClanCalls();
+  if (CNetMenuInterface* controller = TheNetMenu()) FillClanInvitations(*controller);
   if (CNetMenuInterface* controller = TheNetMenu()) HookController(*controller);
 }
 

@@ -299,6 +299,14 @@ QMenu* PlayerListWindow::PlayerMenu(PlayerPage page, int row, QWidget* parent) {
                    static_cast<bool>(front.sendPrivateChat));
   connect(chat, &QAction::triggered, this,
           [player] { OpenPrivateChat(player.id, player.key.name, player.address, false); });
+  if (front.serviceMode && front.serviceMode() && front.inviteToClan) {
+    // Not for a player who is busy starting or playing a game.
+    QAction* invite = menu->addAction(WithName("Invite %1 to join your clan", name));
+    invite->setEnabled(player.id != 0xFFFF && player.key.state != 1 && player.key.state != 2 &&
+                       front.canInviteToClan && front.canInviteToClan(name));
+    connect(invite, &QAction::triggered, this,
+            [player] { TheCommunityFront().inviteToClan(player.id, player.key.name); });
+  }
   return menu;
 }
 

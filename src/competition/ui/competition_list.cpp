@@ -15,6 +15,7 @@
 #include "app/text_table.h"
 #include "board/panels/panel_hooks.h"
 #include "competition/ui/cc_pages.h"
+#include "competition/ui/clan_pages.h"
 #include "competition/ui/competition_front.h"
 #include "competition/ui/competition_pictures.h"
 #include "competition/ui/games_page.h"
@@ -80,8 +81,8 @@ CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
     tabs_->setTabEnabled(tournaments, false);
     ladders_ = new LaddersPage(tabs_);
     tabs_->addTab(ladders_, QString::fromStdString(LoadText(1229)));
-    const int league = tabs_->addTab(LaterPage(tabs_), QString::fromStdString(LoadText(59628)));
-    tabs_->setTabEnabled(league, false);
+    league_ = new LeaguePage(tabs_);
+    tabs_->addTab(league_, QString::fromStdString(LoadText(59628)));
   }
   layout->addWidget(tabs_, 1);
   auto* counts = new QHBoxLayout;
@@ -126,6 +127,7 @@ bool CompetitionListWindow::SelectTab(int tab) {
   if (tab == 1 && ccGames_ != nullptr) ccGames_->Request();
   if (tab == 2 && ccChallenges_ != nullptr) ccChallenges_->Request();
   if (tab == 4 && ladders_ != nullptr) ladders_->Request();
+  if (tab == 5 && league_ != nullptr) league_->Request();
   UpdateCounts();
   return true;
 }

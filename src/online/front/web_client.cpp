@@ -619,6 +619,15 @@ int WebClient::BanishPlayer(std::string_view username, int clanId, std::string_v
       std::move(cb));
 }
 
+int WebClient::InviteToClan(std::string_view username, int clanId, std::string_view invited,
+                            Callback cb) {
+  if (!LoggedIn()) return kRefused;
+  return Send(
+      "requests/clans/inviteclan.php",
+      WebQuery().Text("username", username).Text("invited", invited).Int("clanId", clanId).Str(),
+      std::move(cb));
+}
+
 int WebClient::GetPgn(std::string_view username, int gameId, Callback cb) {
   if (!LoggedIn()) return kRefused;
   return Send("requests/getpgn.php",

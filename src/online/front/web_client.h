@@ -140,6 +140,9 @@ class WebClient {
   int ChangeManager(std::string_view username, int clanId, std::string_view newManager,
                     Callback cb);
   int BanishPlayer(std::string_view username, int clanId, std::string_view banished, Callback cb);
+  // The manager's invitation of a player, kept by the host as his approval
+  // of that player's joinclan; sent before the invitation message.
+  int InviteToClan(std::string_view username, int clanId, std::string_view invited, Callback cb);
   int GetPgn(std::string_view username, int gameId, Callback cb);
   int StoreGamePoints(std::string_view username, std::string_view white, int wr,
                       std::string_view black, int br, int result, int bRated, int bSimul,

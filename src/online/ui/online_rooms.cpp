@@ -13,6 +13,7 @@
 #include "board/panels/game_status_window.h"
 #include "chess/variants.h"
 #include "competition/ui/cc_install.h"
+#include "competition/ui/clan_pages.h"
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "competition/ui/ladder_install.h"
@@ -65,11 +66,10 @@ RoomState& State() {
 
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
-constexpr int kNotBuiltCommands[] = {kCommandSimulGamesList,   kCommandCreateSimulGame,
-                                     kCommandCreateTournament, kCommandCreateClan,
-                                     kCommandModifyUserInfo,   kCommandChangeUser,
-                                     kCommandChangeLobby,      kCommandTournamentArea,
-                                     kCommandWebBrowser,       kCommandMiniGameWindow50};
+constexpr int kNotBuiltCommands[] = {
+    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament,
+    kCommandModifyUserInfo, kCommandChangeUser,      kCommandChangeLobby,
+    kCommandTournamentArea, kCommandWebBrowser,      kCommandMiniGameWindow50};
 // The community windows' commands: there while their hooks are filled, and
 // in the online room once the service is connected.
 constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,
@@ -399,6 +399,10 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       return 1;
     case kCommandCreateLadder:
       if (ConnectionState() >= 4) RunCreateLadderWizard();
+      return 1;
+    case kCommandCreateClan:
+      if (ConnectionState() >= 4 && FrontInTournamentArea() == 0)
+        RunCreateClanDialog(TheMainFrame());
       return 1;
     case kCommandToolWindow22:
       ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);

@@ -22,6 +22,7 @@
 #include "community/reward_levels.h"
 #include "community/ui/chat_lines_model.h"
 #include "community/ui/chat_windows.h"
+#include "community/ui/clan_chat_window.h"
 #include "community/ui/community_front.h"
 #include "community/ui/lan_player_lists.h"
 #include "community/ui/player_list.h"
@@ -231,6 +232,53 @@ TEST_F(CommunityWindows, LobbyChatEchoesItsLineAndDropsIgnoredPlayers) {
   window.Input()->setText("anyone?");
   window.SendInput();
   EXPECT_EQ(lobbyLines.size(), 1u) << "the same lobby line within 5 s";
+}
+
+// The clan chat: lines of the own clan open its window, other clans' lines
+// go nowhere (the lobby shows none of them), a line typed goes out marked
+// with the clan's id, and only connected members are listed.
+TEST_F(CommunityWindows, ClanChatTakesTheOwnClansLinesOnly) {
+  std::int32_t clan = -1;
+  ClanChatSource& source = TheClanChatSource();
+  source.ownClanId = [&clan] { return clan; };
+  source.ownClanName = [] { return std::string("Rooks"); };
+  source.ownClanMembers = [] { return std::vector<std::string>{"Ann", "Bo", "Cy"}; };
+  TheCommunityFront().findPlayerId = [](const std::string& name, const std::string&) {
+    return name == "Cy" ? std::uint16_t{0xFFFF} : std::uint16_t{7};
+  };
+  connectionState = 4;
+
+  // Without a clan a clan line is still no lobby line, and opens nothing.
+  EXPECT_TRUE(DeliverClanChatLine(nullptr, "Ann", "clanmessage 3 hi", false));
+  EXPECT_EQ(TheClanChatWindow(), nullptr);
+  EXPECT_FALSE(DeliverClanChatLine(nullptr, "Ann", "hello lobby", false));
+
+  clan = 3;
+  EXPECT_TRUE(DeliverClanChatLine(nullptr, "Ann", "clanmessage 4 not ours", false));
+  EXPECT_EQ(TheClanChatWindow(), nullptr);
+  EXPECT_TRUE(DeliverClanChatLine(nullptr, "Ann", "clanmessage 3 hi all", false));
+  ClanChatWindow* window = TheClanChatWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->windowTitle(), "Rooks");
+  EXPECT_EQ(Texts(*window->Lines()), std::vector<std::string>{"Ann : hi all"});
+  ASSERT_EQ(window->Members()->count(), 2);  // Cy is not connected
+  EXPECT_EQ(window->Members()->item(0)->text(), "Ann");
+
+  window->Input()->setText("hello");
+  window->SendInput();
+  EXPECT_EQ(lobbyLines, std::vector<std::string>{"clanmessage 3 hello"});
+  EXPECT_EQ(Texts(*window->Lines()).back(), "Me : hello");
+
+  // Leaving the clan empties the members; nothing more is sent.
+  clan = -1;
+  OpenClanChatWindow(nullptr, true);
+  EXPECT_EQ(window->Members()->count(), 0);
+  window->Input()->setText("still here?");
+  window->SendInput();
+  EXPECT_EQ(lobbyLines.size(), 1u);
+  EXPECT_EQ(window->Input()->text(), "still here?");
+  CloseClanChatWindow();
+  source = ClanChatSource{};
 }
 
 // The divider keeps 30 pixels on either side whatever the stored ratio, and
