@@ -98,6 +98,9 @@ void CClanInviteMessage::Execute() {
   if (DecodeClanInvite(Payload(), PayloadLength(), ContextOf(hooks, sender), clanId) !=
       MessageVerdict::kAccepted)
     return;
+  // Anybody can put a clan id into a chat action: an invitation counts only
+  // when it comes from the clan's manager.
+  if (!hooks.sentByClanManager || !hooks.sentByClanManager(clanId, name)) return;
   if (std::find(queue_.begin(), queue_.end(), clanId) != queue_.end()) return;
   queue_.push_back(clanId);
   if (!AskNextClanInvitation() && !timer_.Registered() && hooks.addTimer)

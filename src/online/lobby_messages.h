@@ -31,6 +31,9 @@ struct LobbyMessageHooks {
   std::function<std::int32_t()> runningGameSession;  // -1 none
   std::function<void(const ChallengeText&, std::uint16_t sender)> handleChallenge;
   std::function<bool(std::int32_t clanId)> clanListed;
+  // Whether the named player manages that clan: only the manager may invite
+  // into it; an empty slot lets no invitation through.
+  std::function<bool(std::int32_t clanId, const std::string& sender)> sentByClanManager;
   // Online message 157; false when another message is pending.
   std::function<bool(std::int32_t clanId)> offerClan;
   std::function<std::uint8_t(CNetworkTimer* timer)> addTimer;  // kNoTimer when refused

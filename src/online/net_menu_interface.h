@@ -49,6 +49,9 @@ class CInGameChatMessage;
 class CLobbyChatMessage;
 class CResumeGameMessage;
 class CResumeGameInfoMessage;
+class CChallengeMessage;
+class CClanInviteMessage;
+struct LobbyMessageHooks;
 
 inline constexpr int kOnlineRoomId = 11;
 inline constexpr int kLanRoomId = 16;
@@ -192,12 +195,20 @@ class CNetMenuInterface final : public INetMenuInterface {
   }
   // What the receivers know of a frame's sender, for the decoders.
   MessageSenderContext SenderContext(std::uint16_t senderId) const;
+  // What the lobby's challenge and clan invitation receivers ask.
+  LobbyMessageHooks LobbyHooks();
   // A checked move of the game arrived (stamp: the sender's session clock).
   void OnMoveReceived(const MoveWire& move, std::uint16_t senderId, std::uint32_t stamp);
   // A checked game command arrived.
   void OnGameCommand(const GameCommand& command, std::uint16_t senderId);
   // The resume messages: the lobby's text, and the other side's moves.
   void OnResumeText(const std::string& text, std::uint16_t senderId);
+  // The challenge notification of that session was clicked: join it when it
+  // is still listed and can be reached (true: every notification goes),
+  // else say why.
+  bool OnChallengeToastResult(std::int32_t session);
+  // Clan invitations received and waiting to be offered.
+  int QueuedClanInvitations() const;
   void OnResumeMoves(const std::vector<MoveWire>& moves);
   // The moves and events of the running game, in order.
   const std::vector<MoveWire>& SpectatorMoves() const { return spectatorMoves_; }
@@ -291,6 +302,11 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::unique_ptr<CLobbyChatMessage> lobbyChat_;
   std::unique_ptr<CResumeGameMessage> resumeGame_;
   std::unique_ptr<CResumeGameInfoMessage> resumeInfo_;
+  // The lobby's challenge and clan invitation receivers and what they ask
+  // of this controller (the hooks outlive both).
+  std::unique_ptr<LobbyMessageHooks> lobbyHooks_;
+  std::unique_ptr<CChallengeMessage> challenge_;
+  std::unique_ptr<CClanInviteMessage> clanInvite_;
 
   // The game's moves and events, and the resume.
   std::vector<MoveWire> spectatorMoves_;

@@ -60,6 +60,17 @@
 //   state                     print "state <connection state> <match number>"
 //   ratings                   print the own record's rating rows, each as
 //                             "<rating>/<games>"
+//   sessions                  print each listed session as "listed <creator>
+//                             reachable <0|1> quality <1..999>"
+//   challenge <nick>          challenge that player into the own room; the
+//                             challenged copy prints "toast <notice>"
+//   click toast               click the last notification shown
+//   forge challenge <nick> <text>
+//                             a challenge chat action of our own text
+//                             ("$session": the own room's session id)
+//   forge clan <nick> <id>    a clan invitation to that player
+//   clan <id> <manager>       a listed clan and its manager
+//   clans                     print "clan invitations <queued>"
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -75,6 +86,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -89,7 +101,9 @@
 #include "online/front/lan_connection.h"
 #include "online/front/network_interface.h"
 #include "online/front/px_connection.h"
+#include "online/lobby_messages.h"
 #include "online/net_menu_interface.h"
+#include "online/service/px_chat_client.h"
 
 namespace {
 
@@ -339,6 +353,38 @@ class Driver {
       }
       return 0;
     }
+    if (command == "sessions") {
+      if (front_.Connection() == nullptr) return 1;
+      const CSessionList& sessions = front_.Connection()->sessions;
+      for (int i = 0; i < sessions.Count(); ++i) {
+        const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
+        Say(std::string("listed ") + session->params.creator + " reachable " +
+            std::to_string(front_.IsSessionReachable(session->info.uid) ? 1 : 0) + " quality " +
+            std::to_string(front_.SessionPinger().Quality(session->params.id)));
+      }
+      return 0;
+    }
+    if (command == "challenge") {
+      const std::uint16_t id = front_.FindPlayerId(rest.c_str(), "");
+      return id != kNoPlayer && front_.ChallengePlayer(id) != nullptr ? 0 : 1;
+    }
+    if (command == "click" && rest == "toast") {
+      Say(std::string("clicked ") +
+          (controller_.OnChallengeToastResult(toastSession_) ? "joining" : "refused"));
+      return 0;
+    }
+    if (command == "clan") {
+      std::istringstream args(rest);
+      std::int32_t id = 0;
+      std::string manager;
+      args >> id >> manager;
+      clans_[id] = manager;
+      return 0;
+    }
+    if (command == "clans") {
+      Say("clan invitations " + std::to_string(controller_.QueuedClanInvitations()));
+      return 0;
+    }
     if (command == "state") {
       auto* service = dynamic_cast<CPXConnection*>(front_.Connection());
       Say("state " + std::to_string(front_.GetConnectionState()) + " " +
@@ -546,6 +592,14 @@ class Driver {
           Say(std::string("member ") + p->name);
       }
     };
+    s.showChallengeToast = [this](std::int32_t session, const std::string& text) {
+      toastSession_ = session;
+      Say("toast " + text);
+    };
+    s.clanManager = [this](std::int32_t clanId) {
+      const auto clan = clans_.find(clanId);
+      return clan != clans_.end() ? clan->second : std::string();
+    };
     s.updateMenus = [this](bool atTable) {
       // BeginGame and a shown result both go to the table.
       Say(atTable ? "table" : "lobby");
@@ -630,6 +684,28 @@ class Driver {
       message.Init(kNoPlayer);
       return message.Send(false) ? 0 : 1;
     }
+    if (kind == "challenge" || kind == "clan") {
+      // As another copy could send it: straight to the player's chat name.
+      std::string nick;
+      args >> nick >> std::ws;
+      std::string text;
+      std::getline(args, text);
+      const std::uint16_t id = front_.FindPlayerId(nick.c_str(), "");
+      const CLPlayer* player = front_.GetPlayer(id);
+      if (player == nullptr) return 1;
+      if (kind == "clan") {
+        CClanInviteMessage message;
+        message.SetClanId(std::atoi(text.c_str()));
+        message.Init(id);
+        return message.Send(true) ? 0 : 1;
+      }
+      // "$session" stands for the own room's session.
+      const auto at = text.find("$session");
+      if (at != std::string::npos)
+        text.replace(at, 8, std::to_string(front_.GetActiveSessionInfo().uid));
+      const std::string line = "challenge " + text;
+      return pxChatActionPrivate(player->record.chatName, line.c_str()) ? 0 : 1;
+    }
     if (kind == "command") {
       int code = 0, colour = 0;
       args >> code >> colour;
@@ -644,6 +720,8 @@ class Driver {
   std::filesystem::path folder_;
   std::string nick_ = "player";
   std::string serviceAddress_;
+  std::map<std::int32_t, std::string> clans_;  // listed clans and their managers
+  std::int32_t toastSession_ = -1;             // the last notification's session
   CNetworkInterface front_;
   CNetMenuInterface controller_;
   GameRecord* lastGame_ = nullptr;

@@ -264,4 +264,78 @@ TEST_F(ServiceLab, StatisticsOfARatedGameAreReadBackAfterTheServiceRestarts) {
   EXPECT_TRUE(Has(Out("bob.again"), "row 1 1216 0 1 0 0 0 0")) << Out("bob.again");
 }
 
+// A challenge from the hosting copy shows its notification on the other
+// side, and clicking it joins the room. Challenges of false flags and clan
+// invitations from anybody but the clan's manager change nothing; the
+// session list shows which rooms answer the pings: the host's from behind
+// the router, not the one behind it from outside.
+TEST_F(ServiceLab, AChallengeShowsItsNotificationAndForgedInvitationsChangeNothing) {
+  Write("ada.challenge", std::string(kService) +
+                             "account ada pw-ada-1\n"
+                             "login ada pw-ada-1\n"
+                             "clan 7 ada\nclan 8 carol\nclan 9 bob\n"
+                             "room 260 5 3\n"
+                             "until player new bob\n"
+                             "wait 6000\n"
+                             "challenge bob\n"
+                             "wait 3000\n"
+                             // A tournament game, a resumed game from a
+                             // stranger, a room nobody lists, and a room
+                             // described with another time control.
+                             "forge challenge bob 2308 $session -1 5 3\nwait 1000\n"
+                             "forge challenge bob 772 $session -1 5 3\nwait 1000\n"
+                             "forge challenge bob 260 99999 -1 5 3\nwait 1000\n"
+                             "forge challenge bob 4 $session -1 60 0\nwait 1000\n"
+                             "within 30 member bob\n"
+                             "clans\n");
+  Write("bob.challenge", std::string(kService) +
+                             "wait 1500\n"
+                             "account bob pw-bob-1\n"
+                             "login bob pw-bob-1\n"
+                             "until session ada\n"
+                             "within 30 toast \n"
+                             "sessions\n"
+                             // Clan 7 is ada's, 8 carol's, 9 bob's own.
+                             "forge clan ada 7\nforge clan ada 8\nforge clan ada 9\n"
+                             "wait 8000\n"
+                             "click toast\n"
+                             "within 30 member ada\n");
+  // Behind the router bob's own room cannot be reached from outside.
+  Write("ada.ping", std::string(kService) +
+                        "login ada pw-ada-1\n"
+                        "until session bob\n"
+                        "wait 6000\n"
+                        "sessions\n");
+  Write("bob.ping", std::string(kService) +
+                        "login bob pw-bob-1\n"
+                        "room 4 5 3\n"
+                        "wait 12000\n");
+  const int code = Run("challenge ping", 200);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string ada = Out("ada.challenge"), bob = Out("bob.challenge");
+  EXPECT_EQ(code, 0) << Logs() << ada << bob << Out("ada.ping") << Out("bob.ping");
+
+  // Two notifications: the challenge, and the forgery of false time values,
+  // which shows the room as listed; the other forgeries none.
+  std::vector<std::string> toasts;
+  std::istringstream lines(bob);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("toast ", 0) == 0) toasts.push_back(line);
+  ASSERT_EQ(toasts.size(), 2u) << bob;
+  EXPECT_EQ(toasts[0], "toast ada challenged you for a Blitz (Rated) game.") << bob;
+  EXPECT_EQ(toasts[1], toasts[0]) << bob;
+  EXPECT_TRUE(Has(bob, "clicked joining")) << bob;
+  EXPECT_TRUE(Has(ada, "member bob")) << ada;
+  // Only clan 9's invitation came from its manager.
+  EXPECT_TRUE(Has(ada, "clan invitations 1")) << ada;
+
+  // The host's room answers from behind the router; bob's does not.
+  const std::string reached = LineOf(bob, "listed ada ");
+  EXPECT_EQ(reached.rfind("listed ada reachable 1 quality ", 0), 0u) << bob;
+  EXPECT_LT(std::atoi(reached.substr(reached.rfind(' ') + 1).c_str()), 999) << bob;
+  EXPECT_EQ(LineOf(Out("ada.ping"), "listed bob "), "listed bob reachable 0 quality 999")
+      << Out("ada.ping");
+}
+
 }  // namespace

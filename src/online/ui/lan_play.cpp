@@ -22,6 +22,7 @@
 #include "online/front/network_interface.h"
 #include "online/lan_statistics.h"
 #include "online/net_menu_interface.h"
+#include "online/ui/challenge_toasts.h"
 #include "online/ui/online_login.h"
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
@@ -104,6 +105,20 @@ NetMenuServices BoxServices() {
   };
   s.showChatLine = [](const std::string& text) {
     if (Services().ShowStatusText) Services().ShowStatusText(1, text);
+  };
+  // A challenge's notification; its click joins the session, and then the
+  // other notifications go too.
+  s.showChallengeToast = [](std::int32_t session, const std::string& text) {
+    ToastData data;
+    data.userValue = session;
+    text.copy(data.text.data(), data.text.size() - 1);
+    ShowChallengeToast(TheMainFrame(), &data, [](QWidget*, const ToastData& shown) {
+      CNetMenuInterface* controller = TheNetMenu();
+      if (controller == nullptr || !controller->OnChallengeToastResult(shown.userValue))
+        return true;
+      DestroyAllToasts();
+      return false;
+    });
   };
   s.clearGameLines = [] {
     if (!Services().ClearStatusText) return;
