@@ -50,6 +50,9 @@
 // Through the online service instead of the LAN lobby:
 //   service <pxinit address>  the service's configuration address (the copy
 //                             logs in where the "PX.ini" served there says)
+//   trust <file>              the authorities trusted for that address's
+//                             certificate (before the first log-in)
+//   pin <fingerprint>         pin the router's key in the copy's settings
 //   account <nick> <password> make the account: "account made" or "account
 //                             refused <status>"
 //   login <nick> <password>   log in and enter a folder: "logged in <folder>"
@@ -169,6 +172,8 @@ class Driver {
               ServiceConfigInputs inputs;
               inputs.builtInAddress = serviceAddress_;
               inputs.folder = folder_.string();
+              inputs.transport.caFile = caFile_;
+              inputs.iniFile = iniFile_;
               connection->SetConfigInputs(inputs);
               return connection;
             },
@@ -268,6 +273,16 @@ class Driver {
     if (command == "service") {
       serviceAddress_ = rest;
       front_.SetMode(kModeService);
+      return 0;
+    }
+    if (command == "trust") {
+      caFile_ = rest;
+      return 0;
+    }
+    if (command == "pin") {
+      // The user's settings pin the router's key.
+      iniFile_ = (folder_ / "qv.ini").string();
+      std::ofstream(iniFile_) << "[service]\nRouterKeyFingerprint=" << rest << "\n";
       return 0;
     }
     if (command == "account" || command == "login") {
@@ -720,6 +735,8 @@ class Driver {
   std::filesystem::path folder_;
   std::string nick_ = "player";
   std::string serviceAddress_;
+  std::string caFile_;                         // the authorities trusted for the configuration host
+  std::string iniFile_;                        // the settings file, once a router key is pinned
   std::map<std::int32_t, std::string> clans_;  // listed clans and their managers
   std::int32_t toastSession_ = -1;             // the last notification's session
   CNetworkInterface front_;

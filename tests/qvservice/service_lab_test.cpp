@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "../online/web/test_certificates.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -28,7 +30,8 @@ std::string ReadLabFile(const fs::path& path) {
 }
 
 // The lab: lab.sh <folder> <build> <phase>...; each phase starts qvservice on
-// the folder's data, runs ada.<phase> and bob.<phase> at once, and, when
+// the folder's data (its web side on https when the folder holds host.pem
+// and host.key), runs ada.<phase> and bob.<phase> at once, and, when
 // kill.<phase> names a text, kills qvservice once the host's copy has printed
 // it and starts it again four seconds later.
 constexpr const char* kLab =
@@ -54,8 +57,10 @@ constexpr const char* kLab =
     "ip netns exec nat nft add rule ip lab post oifname o0 masquerade || fail nft\n"
     "start() {\n"
     "  rm -f $f/ports\n"
+    "  tls=''; [ -s $f/host.pem ] && tls=\"--web-cert $f/host.pem --web-key $f/host.key\"\n"
     "  nsenter --net=/run/netns/srv $B/bin/qvservice --data $f/data --listen 10.232.90.1:7700 "
-    "--ports-file $f/ports --web 10.232.90.1:8080 --web-px-ini $f/PX.ini >> $f/host.log 2>&1 &\n"
+    "--ports-file $f/ports --web 10.232.90.1:8080 $tls --web-px-ini $f/PX.ini >> $f/host.log "
+    "2>&1 &\n"
     "  host=$!\n"
     "  for i in $(seq 100); do [ -s $f/ports ] && break; sleep 0.1; done\n"
     "  [ -s $f/ports ] || fail service\n"
@@ -336,6 +341,42 @@ TEST_F(ServiceLab, AChallengeShowsItsNotificationAndForgedInvitationsChangeNothi
   EXPECT_LT(std::atoi(reached.substr(reached.rfind(' ') + 1).c_str()), 999) << bob;
   EXPECT_EQ(LineOf(Out("ada.ping"), "listed bob "), "listed bob reachable 0 quality 999")
       << Out("ada.ping");
+}
+
+// A configuration host whose certificate an authority the copy does not
+// trust signed, and a router that does not hold the key the copy pinned,
+// each stop the log-in with a message; the same host and router serve a
+// copy that trusts the host's authority and pins nothing.
+TEST_F(ServiceLab, AForeignCertificateOrAnUnpinnedRouterStopsTheLogIn) {
+  const qv::test::TestCertificates certificates =
+      qv::test::MakeTestCertificates(folder_, "10.232.90.1");
+  if (!certificates.ok) GTEST_SKIP() << "no openssl program here";
+  const std::string service = "service https://10.232.90.1:8080/pxinit.php?user=%s&dp=%s\n";
+  const std::string trusted = "trust " + certificates.caFile + "\n";
+  Write("ada.tls", service + trusted + "account ada pw-ada-1\nlogin ada pw-ada-1\n");
+  Write("bob.tls",
+        service + "trust " + certificates.otherCaFile + "\nwait 1500\nlogin bob pw-bob-1\n");
+  // The qvservice router answers a key exchange with a key of its own
+  // choosing, which a pinned copy never takes.
+  Write("ada.pin", service + trusted + "pin 0123456789abcdef0123456789abcdef01234567\n" +
+                       "login ada pw-ada-1\n");
+  Write("bob.pin", service + trusted + "wait 1500\naccount bob pw-bob-1\nlogin bob pw-bob-1\n");
+  const int code = Run("tls pin", 200);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string adaTls = Out("ada.tls"), bobTls = Out("bob.tls");
+  const std::string adaPin = Out("ada.pin"), bobPin = Out("bob.pin");
+  EXPECT_EQ(code, 0) << Logs() << adaTls << bobTls << adaPin << bobPin;
+
+  EXPECT_TRUE(Has(adaTls, "logged in 1")) << adaTls;
+  EXPECT_TRUE(Has(bobTls, "login refused 47")) << bobTls;
+  EXPECT_TRUE(Has(bobTls, "box Could not read configuration file. (47)")) << bobTls;
+  EXPECT_EQ(LineOf(bobTls, "logged in"), "") << bobTls;
+
+  EXPECT_EQ(LineOf(adaPin, "logged in"), "") << adaPin;
+  EXPECT_TRUE(Has(adaPin, "login refused 46")) << adaPin;
+  EXPECT_TRUE(Has(adaPin, "box Could not connect to router! (46)")) << adaPin;
+  EXPECT_TRUE(Has(bobPin, "logged in 1")) << bobPin;
 }
 
 }  // namespace
