@@ -26,6 +26,7 @@
 #include "online/front/voice_chat.h"
 #include "online/front/web_client.h"
 #include "online/net_menu_interface.h"
+#include "online/time_control.h"
 #include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
@@ -40,6 +41,9 @@ namespace {
 
 // Network events of the lobby's players and of the session's members.
 constexpr int kEventPlayerArrived = 1001;
+// Ladder, tournament and simultaneous games take no challenges.
+constexpr std::uint32_t kNotChallengedSessions =
+    kSessionLadder | kSessionTournament | kSessionSimul;
 constexpr int kEventPlayerLeft = 1002;
 constexpr int kEventPlayerData = 1003;
 constexpr int kEventMemberArrived = 1008;
@@ -226,6 +230,19 @@ void FillFront() {
   front.sendPrivateChat = [](std::uint16_t id, int kind, const std::string& text) {
     if (CNetMenuInterface* controller = TheNetMenu())
       controller->SendPrivateChatLine(id, static_cast<std::uint8_t>(kind), text);
+  };
+  // A player is challenged into the game the user hosts and waits in: not
+  // one that runs, nor a ladder, tournament or simultaneous game.
+  front.canChallenge = [](std::uint16_t id) {
+    CNetworkInterface* network = TheNetworkFront();
+    if (network == nullptr || network->GetPlayer(id) == nullptr) return false;
+    if (!network->IsReadyForOnlinePlay() || !network->IsSessionHost()) return false;
+    const auto flags = static_cast<std::uint32_t>(network->GetActiveSessionInfo().flags);
+    if ((flags & kSessionLesson) != 0) return true;
+    return network->GetInGameState() != 2 && (flags & kNotChallengedSessions) == 0;
+  };
+  front.challengePlayer = [](std::uint16_t id) {
+    if (CNetworkInterface* network = TheNetworkFront()) network->ChallengePlayer(id);
   };
   front.isIgnored = [](const std::string& name, const std::string& address) {
     return ListContains(false, name, address);
