@@ -302,7 +302,8 @@ TEST_F(ServiceLab, AChallengeShowsItsNotificationAndForgedInvitationsChangeNothi
                              "sessions\n"
                              // Clan 7 is ada's, 8 carol's, 9 bob's own.
                              "forge clan ada 7\nforge clan ada 8\nforge clan ada 9\n"
-                             "wait 8000\n"
+                             // Every forgery has come before the click.
+                             "wait 12000\n"
                              "click toast\n"
                              "within 30 member ada\n");
   // Behind the router bob's own room cannot be reached from outside.

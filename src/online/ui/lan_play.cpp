@@ -16,6 +16,7 @@
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/sound/sound_layer.h"
 #include "net/inet_socket.h"
 #include "net/network_state.h"
 #include "online/front/lan_connection.h"
@@ -29,6 +30,7 @@
 #include "shell/main_frame.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/sound/event_sounds.h"
 
 namespace qv {
 
@@ -119,6 +121,8 @@ NetMenuServices BoxServices() {
       DestroyAllToasts();
       return false;
     });
+    if (IsAudioOff() == 0 && ChallengeSoundOn() != 0)
+      PlaySoundEffect(WavFilePath("gamechal.wav"), 1.0F, 1);
   };
   s.clearGameLines = [] {
     if (!Services().ClearStatusText) return;
