@@ -785,12 +785,11 @@ void CNetMenuInterface::ShowInvitation(const CSessionInfo& info, std::uint16_t p
                                    info.time2));
     return;
   }
-  // The invitation back to a resumed game joins by itself, but only when it
-  // comes from the stored opponent for the stored session.
-  if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) != 0 && IsResumePending() &&
-      stored_) {
-    const CLPlayer* player = front_.GetPlayer(playerId);
-    if (strcasecmp(player->name, stored_->opponentName.c_str()) == 0 &&
+  // A private session's invitation is the one back to a resumed game: it
+  // joins by itself, but only when it comes from the stored opponent for the
+  // stored session.
+  if (IsResumePending() && stored_) {
+    if (strcasecmp(sender->name, stored_->opponentName.c_str()) == 0 &&
         info.uid == StoredSessionInfo()) {
       // The join task reads the description while it waits: a copy of
       // its own, not the lobby's entry, which may go meanwhile.

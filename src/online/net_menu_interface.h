@@ -195,8 +195,6 @@ class CNetMenuInterface final : public INetMenuInterface {
   }
   // What the receivers know of a frame's sender, for the decoders.
   MessageSenderContext SenderContext(std::uint16_t senderId) const;
-  // What the lobby's challenge and clan invitation receivers ask.
-  LobbyMessageHooks LobbyHooks();
   // A checked move of the game arrived (stamp: the sender's session clock).
   void OnMoveReceived(const MoveWire& move, std::uint16_t senderId, std::uint32_t stamp);
   // A checked game command arrived.
@@ -293,6 +291,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   int skipTicks_ = 0;
   std::uint32_t countdownStamp_ = 0;
   int countdown_ = 0;
+
+  // What the lobby's challenge and clan invitation receivers ask.
+  LobbyMessageHooks LobbyHooks();
 
   // The receivers.
   std::unique_ptr<CMoveMessage> moveWhite_;

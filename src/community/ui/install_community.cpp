@@ -41,13 +41,13 @@ namespace {
 
 // Network events of the lobby's players and of the session's members.
 constexpr int kEventPlayerArrived = 1001;
-// Ladder, tournament and simultaneous games take no challenges.
-constexpr std::uint32_t kNotChallengedSessions =
-    kSessionLadder | kSessionTournament | kSessionSimul;
 constexpr int kEventPlayerLeft = 1002;
 constexpr int kEventPlayerData = 1003;
 constexpr int kEventMemberArrived = 1008;
 constexpr int kEventMemberLeft = 1010;
+// Ladder, tournament and simultaneous games take no challenges.
+constexpr std::uint32_t kNotChallengedSessions =
+    kSessionLadder | kSessionTournament | kSessionSimul;
 
 LobbyPlayer RowOf(const CLPlayer& player) {
   LobbyPlayer row;
