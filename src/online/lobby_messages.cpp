@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <strings.h>
+
 namespace qv {
 namespace {
 
@@ -22,6 +24,11 @@ bool Ignored(const LobbyMessageHooks& hooks, const std::string& name, const std:
 }
 
 constexpr std::string_view kClanChatWord = "clanmessage";
+
+// Names on the service are unique whatever their letter case.
+bool SameName(const std::string& a, const std::string& b) {
+  return !a.empty() && a.size() == b.size() && strncasecmp(a.c_str(), b.c_str(), a.size()) == 0;
+}
 
 }  // namespace
 
@@ -120,9 +127,9 @@ void CClanInviteMessage::Execute() {
   if (DecodeClanInvite(Payload(), PayloadLength(), ContextOf(hooks, sender), clanId) !=
       MessageVerdict::kAccepted)
     return;
-  // Only the clan's manager invites; anyone else's invitation would only
-  // lead to a join the host refuses.
-  if (!hooks.clanManager || hooks.clanManager(clanId) != name) return;
+  // Anybody can put a clan id into a chat action: an invitation counts only
+  // when it comes from the clan's manager.
+  if (!hooks.clanManager || !SameName(hooks.clanManager(clanId), name)) return;
   if (std::find(queue_.begin(), queue_.end(), clanId) != queue_.end()) return;
   queue_.push_back(clanId);
   if (!AskNextClanInvitation() && !timer_.Registered() && hooks.addTimer)

@@ -14,6 +14,7 @@
 #include "game/game_result.h"
 #include "online/chess_messages.h"
 #include "online/front/network_interface.h"
+#include "online/front/service_lists.h"
 #include "online/lobby_messages.h"
 #include "online/time_control.h"
 
@@ -158,6 +159,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, showGameChatLine);
   QV_VISIT_SLOT(visit, table, showLobbyChatLine);
   QV_VISIT_SLOT(visit, table, clearGameLines);
+  QV_VISIT_SLOT(visit, table, showChallengeToast);
   QV_VISIT_SLOT(visit, table, postCommand);
   QV_VISIT_SLOT(visit, table, listChanged);
   QV_VISIT_SLOT(visit, table, updateMenus);
@@ -181,9 +183,47 @@ CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices s
   lobbyChat_ = std::make_unique<CLobbyChatMessage>(this);
   resumeGame_ = std::make_unique<CResumeGameMessage>(this);
   resumeInfo_ = std::make_unique<CResumeGameInfoMessage>(this);
-  clanHooks_ = std::make_unique<LobbyMessageHooks>();
-  clanInvite_ = std::make_unique<CClanInviteMessage>(clanHooks_.get());
+  lobbyHooks_ = std::make_unique<LobbyMessageHooks>(LobbyHooks());
+  challenge_ = std::make_unique<CChallengeMessage>(lobbyHooks_.get());
+  clanInvite_ = std::make_unique<CClanInviteMessage>(lobbyHooks_.get());
   ResetStatus();
+}
+
+LobbyMessageHooks CNetMenuInterface::LobbyHooks() {
+  LobbyMessageHooks hooks;
+  hooks.senderContext = [this](std::uint16_t id) { return SenderContext(id); };
+  hooks.findPlayer = [this](std::uint16_t id, std::string& name, std::string& second) {
+    const CLPlayer* player = front_.GetPlayer(id);
+    if (player == nullptr) return false;
+    name = player->name;
+    second = player->externalAddress;
+    return true;
+  };
+  // The service keeps its own ignore list; the LAN's lives with the windows.
+  hooks.isIgnored = [this](const std::string& name, const std::string&) {
+    return front_.IsServiceMode() && IsServiceIgnored(front_, name);
+  };
+  hooks.frontBusy = [this] {
+    const int command = front_.PendingCommand();
+    return command == 7 || command == 10 || command == 11;
+  };
+  hooks.runningGameSession = [this] {
+    return front_.GetInGameState() == 2 ? front_.GetActiveSessionInfo().uid : -1;
+  };
+  hooks.handleChallenge = [this](const ChallengeText& text, std::uint16_t sender) {
+    CSessionInfo info(text.flags);
+    info.uid = text.session;
+    info.eventId = text.ladder;
+    info.time1 = text.minutes;
+    info.time2 = text.bonus;
+    front_.DisplayChallenge(info, sender);
+  };
+  // Which clans are listed and who manages them is the clan list's to say
+  // (ClanInvitationHooks); until it does, no invitation is offered.
+  hooks.offerClan = [this](std::int32_t) { return ShowOnlineMessage(kMessageClanInvitation, 2); };
+  hooks.addTimer = [this](CNetworkTimer* timer) { return front_.AddTimer(timer); };
+  hooks.removeTimer = [this](std::uint8_t handle) { front_.RemoveTimer(handle); };
+  return hooks;
 }
 
 CNetMenuInterface::~CNetMenuInterface() {
@@ -202,6 +242,8 @@ CNetMenuInterface::~CNetMenuInterface() {
       front_.RegisterLobbyReceiver(kMsgResumeGame, nullptr);
     if (connection->receivers.LobbyReceiver(kMsgChat) == lobbyChat_.get())
       front_.RegisterLobbyReceiver(kMsgChat, nullptr);
+    if (connection->receivers.LobbyReceiver(kMsgChallenge) == challenge_.get())
+      front_.RegisterLobbyReceiver(kMsgChallenge, nullptr);
     if (connection->receivers.LobbyReceiver(kMsgClanInvite) == clanInvite_.get())
       front_.RegisterLobbyReceiver(kMsgClanInvite, nullptr);
   }
@@ -615,6 +657,7 @@ void CNetMenuInterface::OnTaskCompleted() {
         // dropped.
         front_.RegisterLobbyReceiver(kMsgResumeGame, resumeGame_.get());
         front_.RegisterLobbyReceiver(kMsgChat, lobbyChat_.get());
+        front_.RegisterLobbyReceiver(kMsgChallenge, challenge_.get());
         front_.RegisterLobbyReceiver(kMsgClanInvite, clanInvite_.get());
         if (services_.updateMenus) services_.updateMenus(false);
       } else {
@@ -718,18 +761,28 @@ void CNetMenuInterface::PostStartOnlineGame() {
   StartOnlineGame();
 }
 
-void CNetMenuInterface::SendChallenge(std::uint16_t /*playerId*/) {
-  // Challenges between LAN players come with the rooms' windows.
+void CNetMenuInterface::SendChallenge(std::uint16_t playerId) {
+  CChallengeMessage message;
+  if (!message.SetText(CNetworkInterface::ChallengeText(&front_.GetActiveSessionInfo()))) return;
+  message.Init(playerId);
+  message.Send(true);
 }
 
 void CNetMenuInterface::ShowInvitation(const CSessionInfo& info, std::uint16_t playerId) {
-  if (front_.GetPlayer(playerId) == nullptr) return;
-  // The invitation back to a resumed game joins by itself, but only when it
-  // comes from the stored opponent for the stored session.
-  if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) != 0 && IsResumePending() &&
-      stored_) {
-    const CLPlayer* player = front_.GetPlayer(playerId);
-    if (strcasecmp(player->name, stored_->opponentName.c_str()) == 0 &&
+  const CLPlayer* sender = front_.GetPlayer(playerId);
+  if (sender == nullptr) return;
+  if ((info.flags & static_cast<std::int32_t>(kSessionPrivate)) == 0) {
+    if (services_.showChallengeToast)
+      services_.showChallengeToast(
+          info.uid, InvitationText(sender->name, static_cast<std::uint32_t>(info.flags), info.time1,
+                                   info.time2));
+    return;
+  }
+  // A private session's invitation is the one back to a resumed game: it
+  // joins by itself, but only when it comes from the stored opponent for the
+  // stored session.
+  if (IsResumePending() && stored_) {
+    if (strcasecmp(sender->name, stored_->opponentName.c_str()) == 0 &&
         info.uid == StoredSessionInfo()) {
       // The join task reads the description while it waits: a copy of
       // its own, not the lobby's entry, which may go meanwhile.
@@ -738,6 +791,19 @@ void CNetMenuInterface::ShowInvitation(const CSessionInfo& info, std::uint16_t p
       front_.StartJoinRoom(&resumeSession_, false, false);
     }
   }
+}
+
+bool CNetMenuInterface::OnChallengeToastResult(std::int32_t session) {
+  const CSessionInfo* info = front_.GetSessionInfoByUid(session);
+  if (info != nullptr && front_.IsSessionReachable(session) && front_.GetInGameState() == 0 &&
+      front_.PendingCommand() == 0 && SelectSessionRow(*info, false))
+    return true;
+  if (SetStatus(kStatusCannotJoinChallenge, 7)) RequestRefresh(true);
+  return false;
+}
+
+int CNetMenuInterface::QueuedClanInvitations() const {
+  return static_cast<int>(clanInvite_->Queue().size());
 }
 
 void CNetMenuInterface::EnableSimulWindow() {}

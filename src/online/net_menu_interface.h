@@ -47,10 +47,11 @@ class CMoveMessage;
 class CChessGameMessage;
 class CInGameChatMessage;
 class CLobbyChatMessage;
-class CClanInviteMessage;
-struct LobbyMessageHooks;
 class CResumeGameMessage;
 class CResumeGameInfoMessage;
+class CChallengeMessage;
+class CClanInviteMessage;
+struct LobbyMessageHooks;
 
 inline constexpr int kOnlineRoomId = 11;
 inline constexpr int kLanRoomId = 16;
@@ -192,10 +193,11 @@ class CNetMenuInterface final : public INetMenuInterface {
   bool QuestionOpen(GameQuestion kind) const {
     return questionOpen_[static_cast<std::size_t>(kind)];
   }
-  // What the clan invitation receiver asks of the program (who sent it,
-  // the clan list, the offer); registered with the lobby's other receivers
-  // once the user has logged in.
-  LobbyMessageHooks& ClanInvitationHooks() { return *clanHooks_; }
+  // What the lobby's challenge and clan invitation receivers ask of the
+  // program; the clan list fills its own slots (the own clan, the listed
+  // clans and their managers, the offer). Registered with the lobby's other
+  // receivers once the user has logged in.
+  LobbyMessageHooks& ClanInvitationHooks() { return *lobbyHooks_; }
   // What the receivers know of a frame's sender, for the decoders.
   MessageSenderContext SenderContext(std::uint16_t senderId) const;
   // A checked move of the game arrived (stamp: the sender's session clock).
@@ -204,6 +206,12 @@ class CNetMenuInterface final : public INetMenuInterface {
   void OnGameCommand(const GameCommand& command, std::uint16_t senderId);
   // The resume messages: the lobby's text, and the other side's moves.
   void OnResumeText(const std::string& text, std::uint16_t senderId);
+  // The challenge notification of that session was clicked: join it when it
+  // is still listed and can be reached (true: every notification goes),
+  // else say why.
+  bool OnChallengeToastResult(std::int32_t session);
+  // Clan invitations received and waiting to be offered.
+  int QueuedClanInvitations() const;
   void OnResumeMoves(const std::vector<MoveWire>& moves);
   // The moves and events of the running game, in order.
   const std::vector<MoveWire>& SpectatorMoves() const { return spectatorMoves_; }
@@ -289,6 +297,9 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::uint32_t countdownStamp_ = 0;
   int countdown_ = 0;
 
+  // What the lobby's challenge and clan invitation receivers ask.
+  LobbyMessageHooks LobbyHooks();
+
   // The receivers.
   std::unique_ptr<CMoveMessage> moveWhite_;
   std::unique_ptr<CMoveMessage> moveBlack_;
@@ -297,7 +308,10 @@ class CNetMenuInterface final : public INetMenuInterface {
   std::unique_ptr<CLobbyChatMessage> lobbyChat_;
   std::unique_ptr<CResumeGameMessage> resumeGame_;
   std::unique_ptr<CResumeGameInfoMessage> resumeInfo_;
-  std::unique_ptr<LobbyMessageHooks> clanHooks_;
+  // The lobby's challenge and clan invitation receivers and what they ask
+  // of this controller (the hooks outlive both).
+  std::unique_ptr<LobbyMessageHooks> lobbyHooks_;
+  std::unique_ptr<CChallengeMessage> challenge_;
   std::unique_ptr<CClanInviteMessage> clanInvite_;
 
   // The game's moves and events, and the resume.

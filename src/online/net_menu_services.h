@@ -70,6 +70,10 @@ struct NetMenuServices {
   // The status bar's lines of the game (the chat line and the board's own
   // line) emptied: what was said of the previous game is not of this one.
   std::function<void()> clearGameLines;
+  // A challenge or lesson invitation into a listed session (its id and the
+  // notice's text): the challenge notification, whose click asks
+  // CNetMenuInterface::OnChallengeToastResult; empty: nothing is shown.
+  std::function<void(std::int32_t session, const std::string& text)> showChallengeToast;
   // A command posted to the main window.
   std::function<void(int command)> postCommand;
   // List and session events 1001-1017 for the rooms' windows.

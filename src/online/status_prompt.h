@@ -22,6 +22,10 @@ inline constexpr int kStatusSwitchedOff = 45;
 inline constexpr int kStatusResumeWait = 10;
 // A tournament match about to start: replaces a prompt of any priority.
 inline constexpr int kMessageTournamentMatch = 137;
+// An invitation into a clan: whether to join it.
+inline constexpr int kMessageClanInvitation = 157;
+// A challenge's session could not be joined.
+inline constexpr int kStatusCannotJoinChallenge = 20;
 inline constexpr int kMaxKeptPrompts = 16;
 
 struct StatusPrompt {

@@ -59,6 +59,22 @@ std::string RatedText(std::uint32_t flags, bool expert) {
   return expert ? "Training (not rated)" : "Unrated";
 }
 
+std::string InvitationText(const std::string& player, std::uint32_t flags, int minutes, int extra,
+                           const std::string& ladderName) {
+  char text[128];
+  if ((flags & kSessionLesson) != 0) {
+    std::snprintf(text, sizeof text, "%s has invited you to a lesson.", player.c_str());
+  } else if ((flags & kSessionLadder) != 0) {
+    std::snprintf(text, sizeof text, "%s challenged you for a game in the %s ladder.",
+                  player.c_str(), ladderName.empty() ? player.c_str() : ladderName.c_str());
+  } else {
+    const int category = TimeControlCategory(flags, minutes, static_cast<std::uint32_t>(extra));
+    std::snprintf(text, sizeof text, "%s challenged you for a %s (%s) game.", player.c_str(),
+                  TimeControlName(category), RatedText(flags, false).c_str());
+  }
+  return text;
+}
+
 const char* TimeControlName(int category) {
   switch (category) {
     case kCategoryBullet:

@@ -51,6 +51,12 @@ std::string TimeControlText(std::uint32_t flags, int minutes, int extra);
 // "Expert (rated)" / "Training (not rated)" in the expert wording, else
 // "Rated" / "Unrated".
 std::string RatedText(std::uint32_t flags, bool expert);
+// The notice of a challenge or lesson invitation from the named player
+// into a session of these flags and time values, at most 127 characters.
+// A ladder challenge names the ladder, or the player where the ladder's
+// name is not known (empty).
+std::string InvitationText(const std::string& player, std::uint32_t flags, int minutes, int extra,
+                           const std::string& ladderName = "");
 // A category's name: "Bullet", "Blitz", "Standard", "Variant", and
 // "Non-Standard" for any other number.
 const char* TimeControlName(int category);

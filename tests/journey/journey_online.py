@@ -9,8 +9,9 @@ inside a namespace of its own; the three are hosts on one bridge (this needs
 root, for `ip netns`). Real mouse and key input (xdotool) takes both users
 through the online room: each creates an account and lands in the lobby,
 Ann creates a rated game that Bo joins, they play to a mate, and each sees
-the result; then both disconnect and connect again. Every step leaves a
-screenshot of both screens in the output folder.
+the result; then both disconnect, stay logged out until they connect again,
+and disconnect once more. Every step leaves a screenshot of both screens in
+the output folder.
 
 It fails when a program dies, stops answering, reports a fault, or a step's
 window or position does not come.
@@ -57,16 +58,21 @@ class Lab(lan.Lab):
     """The LAN walk's two hosts and a third for the service, all named after
     this worktree's online lab."""
 
-    def __init__(self):
+    def __init__(self, name="online"):
         super().__init__()
-        self.prefix = f"online-{os.getpid()}"
+        self.base = name
+        self.prefix = f"{name}-{os.getpid()}"
         self.hosts = {"a": "10.231.79.1", "b": "10.231.79.2", "s": SERVICE}
 
     def build(self):
+        # Labs of this name whose walk was killed go first.
         listed = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
         for line in listed.splitlines():
             name = line.split()[0] if line.split() else ""
-            if name.startswith("online-") and not os.path.exists(f"/proc/{name.split('-')[1]}"):
+            if not name.startswith(self.base + "-"):
+                continue
+            pid = name[len(self.base) + 1:].split("-")[0]
+            if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
                 lan.run(["ip", "netns", "del", name], check=False)
         super().build()
 
@@ -88,9 +94,10 @@ class Copy(lan.Copy):
 class Walk(lan.Walk):
     def __init__(self, args):
         self.args = args
-        self.lab = Lab()
+        self.lab = Lab(args.lab_name)
+        second = args.second_display if args.second_display is not None else args.first_display + 1
         self.ann = Copy(args, "Ann", self.lab.name("a"), args.first_display)
-        self.bo = Copy(args, "Bo", self.lab.name("b"), args.first_display + 1)
+        self.bo = Copy(args, "Bo", self.lab.name("b"), second)
         self.copies = (self.ann, self.bo)
         self.steps = []
         self.service = None
@@ -180,6 +187,12 @@ class Walk(lan.Walk):
                     raise
 
     def reconnect(self, c):
+        # The other copy's leaving may have left a notice ("Server was
+        # closed" when the host went); the user reads it first.
+        if c.state().get("modal", "").startswith("qv::MessageBoxDialog"):
+            c.shot("notice before disconnecting")
+            c.click("OK")
+            c.wait_until(lambda: not c.state().get("modal"), "the notice to close", 10)
         c.menu(CONNECT)
         # The question whether to leave the service; Yes.
         c.wait_until(lambda: c.ask("widget Yes") != "none", "the disconnect question", 20)
@@ -188,9 +201,31 @@ class Walk(lan.Walk):
         c.wait_until(lambda: c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
                      "the logged-out menus", 30)
         c.shot("disconnected")
+        # Nothing logs the user in again behind his back.
+        time.sleep(5)
+        if not c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"):
+            c.shot("logged in again")
+            raise JourneyFailed("the copy logged in again without Connect")
         c.menu(CONNECT)
         c.wait_until(lambda: not c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
                      "Create Game to be offered again", 60)
+
+    @staticmethod
+    def disconnect_once_more(c):
+        """After a reconnect the disconnect question comes once, and Yes
+        leaves the copy logged out."""
+        c.menu(CONNECT)
+        c.wait_until(lambda: c.ask("widget Yes") != "none", "the disconnect question", 20)
+        c.click("Yes")
+        c.wait_until(lambda: c.ask(f"menupoint {lan.CREATE_GAME}").startswith("error: greyed"),
+                     "the logged-out menus", 30)
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            if c.ask("widget Yes") != "none":
+                c.shot("the question again")
+                raise JourneyFailed("the disconnect question came a second time")
+            time.sleep(0.5)
+        c.shot("logged out")
 
     # --- the walk ----------------------------------------------------------------
 
@@ -237,6 +272,8 @@ class Walk(lan.Walk):
         self.step("see the rating change", rating)
         self.step("disconnect and connect again", lambda: [self.reconnect(c)
                                                            for c in self.copies])
+        self.step("disconnect once more", lambda: [self.disconnect_once_more(c)
+                                                   for c in self.copies])
 
     def run(self):
         try:
@@ -260,6 +297,10 @@ def main():
     parser.add_argument("--input-pause", type=float, default=0.05)
     parser.add_argument("--first-display", type=int, default=80,
                         help="the X display of the first copy; the second takes the next")
+    parser.add_argument("--second-display", type=int,
+                        help="the X display of the second copy (the first's next unless given)")
+    parser.add_argument("--lab-name", default="online",
+                        help="the start of the lab's network namespace names")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")
     args = parser.parse_args()

@@ -40,8 +40,10 @@ class LobbyMessagesTest : public ::testing::Test {
       shown.push_back("challenge:" + players[id] + ":" + std::to_string(c.session));
     };
     hooks.clanListed = [this](std::int32_t id) { return listedClans.count(id) != 0; };
-    // Ada manages every clan but 41, which Bob manages.
-    hooks.clanManager = [](std::int32_t id) { return std::string(id == 41 ? "bob" : "ada"); };
+    hooks.clanManager = [this](std::int32_t id) {
+      const auto clan = listedClans.find(id);
+      return clan != listedClans.end() ? clan->second : std::string();
+    };
     hooks.offerClan = [this](std::int32_t id) {
       if (promptBusy) return false;
       shown.push_back("clan-offer:" + std::to_string(id));
@@ -79,7 +81,8 @@ class LobbyMessagesTest : public ::testing::Test {
   LobbyMessageHooks hooks;
   std::map<std::uint16_t, std::string> players{{2, "ada"}, {3, "bob"}};
   std::map<std::string, int> ignored;
-  std::map<std::int32_t, int> listedClans{{40, 1}, {41, 1}, {42, 1}};
+  // The listed clans and their managers.
+  std::map<std::int32_t, std::string> listedClans{{40, "ada"}, {41, "bob"}, {42, "ada"}};
   std::int32_t ownClan = 42;
   std::int32_t runningSession = -1;
   bool promptBusy = false;
@@ -128,6 +131,7 @@ TEST_F(LobbyMessagesTest, ClanInvitationsWaitForAFreePromptAndAreOfferedOneAtATi
   Deliver(invite, kMsgClanInvite, 3, Clan(41), kKindOne);
   Deliver(invite, kMsgClanInvite, 3, Clan(41), kKindOne);  // already queued
   Deliver(invite, kMsgClanInvite, 9, Clan(43), kKindOne);  // unknown sender
+  Deliver(invite, kMsgClanInvite, 3, Clan(42), kKindOne);  // bob does not manage 42
   EXPECT_EQ(invite.Queue(), (std::vector<std::int32_t>{40, 41}));
   EXPECT_EQ(invite.NextClanInvitation(), 40);
   ASSERT_EQ(timers.size(), 1u);  // registered once
@@ -139,17 +143,19 @@ TEST_F(LobbyMessagesTest, ClanInvitationsWaitForAFreePromptAndAreOfferedOneAtATi
   EXPECT_TRUE(timers[0]->OnTimer());  // empty: the manager removes it
   EXPECT_EQ(shown, (std::vector<std::string>{"clan-offer:40", "clan-offer:41"}));
 
-  // The own clan and an unlisted clan are dropped silently.
+  // The own clan, an unlisted clan and a clan the sender does not manage
+  // are dropped silently.
   shown.clear();
   Deliver(invite, kMsgClanInvite, 2, Clan(42), kKindOne);
   Deliver(invite, kMsgClanInvite, 2, Clan(99), kKindOne);
+  Deliver(invite, kMsgClanInvite, 2, Clan(41), kKindOne);
   EXPECT_TRUE(shown.empty());
   EXPECT_TRUE(invite.Queue().empty());
 
   // A full queue takes no more.
   promptBusy = true;
   for (int i = 0; i < kMaxClanInvitations + 3; ++i) {
-    listedClans[100 + i] = 1;
+    listedClans[100 + i] = "ada";
     Deliver(invite, kMsgClanInvite, 2, Clan(100 + i), kKindOne);
   }
   EXPECT_EQ(static_cast<int>(invite.Queue().size()), kMaxClanInvitations);

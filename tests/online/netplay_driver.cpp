@@ -50,6 +50,9 @@
 // Through the online service instead of the LAN lobby:
 //   service <pxinit address>  the service's configuration address (the copy
 //                             logs in where the "PX.ini" served there says)
+//   trust <file>              the authorities trusted for that address's
+//                             certificate (before the first log-in)
+//   pin <fingerprint>         pin the router's key in the copy's settings
 //   account <nick> <password> make the account: "account made" or "account
 //                             refused <status>"
 //   login <nick> <password>   log in and enter a folder: "logged in <folder>"
@@ -105,6 +108,17 @@
 //   clan accept               join the clan last offered
 //   clan join <id>            join a clan without an offer
 //   clan say <line>           a line to the own clan's chat
+//   sessions                  print each listed session as "listed <creator>
+//                             reachable <0|1> quality <1..999>"
+//   challenge <nick>          challenge that player into the own room; the
+//                             challenged copy prints "toast <notice>"
+//   click toast               click the last notification shown
+//   forge challenge <nick> <text>
+//                             a challenge chat action of our own text
+//                             ("$session": the own room's session id)
+//   forge clan <nick> <id>    a clan invitation to that player
+//   listclan <id> <manager>   a listed clan and its manager
+//   clans                     print "clan invitations <queued>"
 // A failed command ends the driver with 1, one not understood with 2.
 #include <poll.h>
 #include <signal.h>
@@ -149,7 +163,9 @@
 #include "online/front/px_connection.h"
 #include "online/front/service_lists.h"
 #include "online/front/web_client.h"
+#include "online/lobby_messages.h"
 #include "online/net_menu_interface.h"
+#include "online/service/px_chat_client.h"
 
 namespace {
 
@@ -215,6 +231,8 @@ class Driver {
               ServiceConfigInputs inputs;
               inputs.builtInAddress = serviceAddress_;
               inputs.folder = folder_.string();
+              inputs.transport.caFile = caFile_;
+              inputs.iniFile = iniFile_;
               connection->SetConfigInputs(inputs);
               return connection;
             },
@@ -322,6 +340,16 @@ class Driver {
     if (command == "service") {
       serviceAddress_ = rest;
       front_.SetMode(kModeService);
+      return 0;
+    }
+    if (command == "trust") {
+      caFile_ = rest;
+      return 0;
+    }
+    if (command == "pin") {
+      // The user's settings pin the router's key.
+      iniFile_ = (folder_ / "qv.ini").string();
+      std::ofstream(iniFile_) << "[service]\nRouterKeyFingerprint=" << rest << "\n";
       return 0;
     }
     if (command == "account" || command == "login") {
@@ -534,6 +562,44 @@ class Driver {
       return 0;
     }
     if (command == "clan") return RunClan(rest);
+    if (command == "sessions") {
+      if (front_.Connection() == nullptr) return 1;
+      const CSessionList& sessions = front_.Connection()->sessions;
+      for (int i = 0; i < sessions.Count(); ++i) {
+        const auto* session = static_cast<const CSession*>(sessions.GetAt(i));
+        Say(std::string("listed ") + session->params.creator + " reachable " +
+            std::to_string(front_.IsSessionReachable(session->info.uid) ? 1 : 0) + " quality " +
+            std::to_string(front_.SessionPinger().Quality(session->params.id)));
+      }
+      return 0;
+    }
+    if (command == "challenge") {
+      const std::uint16_t id = front_.FindPlayerId(rest.c_str(), "");
+      return id != kNoPlayer && front_.ChallengePlayer(id) != nullptr ? 0 : 1;
+    }
+    if (command == "click" && rest == "toast") {
+      Say(std::string("clicked ") +
+          (controller_.OnChallengeToastResult(toastSession_) ? "joining" : "refused"));
+      return 0;
+    }
+    if (command == "listclan") {
+      std::istringstream args(rest);
+      std::int32_t id = 0;
+      std::string manager;
+      args >> id >> manager;
+      listedClans_[id] = manager;
+      LobbyMessageHooks& h = controller_.ClanInvitationHooks();
+      h.clanListed = [this](std::int32_t clan) { return listedClans_.count(clan) != 0; };
+      h.clanManager = [this](std::int32_t clan) {
+        const auto listed = listedClans_.find(clan);
+        return listed != listedClans_.end() ? listed->second : std::string();
+      };
+      return 0;
+    }
+    if (command == "clans") {
+      Say("clan invitations " + std::to_string(controller_.QueuedClanInvitations()));
+      return 0;
+    }
     if (command == "state") {
       auto* service = dynamic_cast<CPXConnection*>(front_.Connection());
       Say("state " + std::to_string(front_.GetConnectionState()) + " " +
@@ -755,6 +821,10 @@ class Driver {
           Say(std::string("member ") + p->name);
       }
     };
+    s.showChallengeToast = [this](std::int32_t session, const std::string& text) {
+      toastSession_ = session;
+      Say("toast " + text);
+    };
     s.updateMenus = [this](bool atTable) {
       // BeginGame and a shown result both go to the table.
       Say(atTable ? "table" : "lobby");
@@ -949,6 +1019,28 @@ class Driver {
       message.Init(kNoPlayer);
       return message.Send(false) ? 0 : 1;
     }
+    if (kind == "challenge" || kind == "clan") {
+      // As another copy could send it: straight to the player's chat name.
+      std::string nick;
+      args >> nick >> std::ws;
+      std::string text;
+      std::getline(args, text);
+      const std::uint16_t id = front_.FindPlayerId(nick.c_str(), "");
+      const CLPlayer* player = front_.GetPlayer(id);
+      if (player == nullptr) return 1;
+      if (kind == "clan") {
+        CClanInviteMessage message;
+        message.SetClanId(std::atoi(text.c_str()));
+        message.Init(id);
+        return message.Send(true) ? 0 : 1;
+      }
+      // "$session" stands for the own room's session.
+      const auto at = text.find("$session");
+      if (at != std::string::npos)
+        text.replace(at, 8, std::to_string(front_.GetActiveSessionInfo().uid));
+      const std::string line = "challenge " + text;
+      return pxChatActionPrivate(player->record.chatName, line.c_str()) ? 0 : 1;
+    }
     if (kind == "command") {
       int code = 0, colour = 0;
       args >> code >> colour;
@@ -1117,6 +1209,10 @@ class Driver {
   std::string nick_ = "player";
   std::string serviceAddress_;
   std::string webAddress_;
+  std::string caFile_;   // the authorities trusted for the configuration host
+  std::string iniFile_;  // the settings file, once a router key is pinned
+  std::map<std::int32_t, std::string> listedClans_;  // listed clans and their managers
+  std::int32_t toastSession_ = -1;                   // the last notification's session
   CNetworkInterface front_;
   CNetMenuInterface controller_;
   WebClient web_;

@@ -74,5 +74,26 @@ TEST(SessionTexts, NameCategoriesStatesAndChallengeAllowances) {
     EXPECT_EQ(MaxCcChallenges(level), allowed) << level;
 }
 
+// The notice of an invitation: a lesson, a ladder game (its name, or the
+// challenger's where the ladder is not known), any other game by its time
+// control; a long name is cut, never written past the notice.
+TEST(SessionTexts, InvitationNoticesNameTheirKind) {
+  const struct {
+    std::uint32_t flags;
+    int minutes, extra;
+    const char* ladder;
+    const char* text;
+  } cases[] = {
+      {0x2004, 5, 3, "", "ada has invited you to a lesson."},
+      {0x504, 15, 0, "Spring", "ada challenged you for a game in the Spring ladder."},
+      {0x504, 15, 0, "", "ada challenged you for a game in the ada ladder."},
+      {0x104, 5, 3, "", "ada challenged you for a Blitz (Rated) game."},
+      {0x4, 30, 0, "", "ada challenged you for a Standard (Unrated) game."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(InvitationText("ada", c.flags, c.minutes, c.extra, c.ladder), c.text) << c.flags;
+  EXPECT_EQ(InvitationText(std::string(300, 'x'), 0x4, 5, 3).size(), 127u);
+}
+
 }  // namespace
 }  // namespace qv

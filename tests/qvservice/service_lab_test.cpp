@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "../online/web/test_certificates.h"
 #include "qvservice/service_store.h"
 
 namespace {
@@ -33,7 +34,8 @@ std::string ReadLabFile(const fs::path& path) {
 }
 
 // The lab: lab.sh <folder> <build> <phase>...; each phase starts qvservice on
-// the folder's data, runs ada.<phase> and bob.<phase> at once, and, when
+// the folder's data (its web side on https when the folder holds host.pem
+// and host.key), runs ada.<phase> and bob.<phase> at once, and, when
 // kill.<phase> names a text, kills qvservice once the host's copy has printed
 // it and starts it again four seconds later.
 constexpr const char* kLab =
@@ -59,8 +61,10 @@ constexpr const char* kLab =
     "ip netns exec nat nft add rule ip lab post oifname o0 masquerade || fail nft\n"
     "start() {\n"
     "  rm -f $f/ports\n"
+    "  tls=''; [ -s $f/host.pem ] && tls=\"--web-cert $f/host.pem --web-key $f/host.key\"\n"
     "  nsenter --net=/run/netns/srv $B/bin/qvservice --data $f/data --listen 10.232.90.1:7700 "
-    "--ports-file $f/ports --web 10.232.90.1:8080 --web-px-ini $f/PX.ini >> $f/host.log 2>&1 &\n"
+    "--ports-file $f/ports --web 10.232.90.1:8080 $tls --web-px-ini $f/PX.ini >> $f/host.log "
+    "2>&1 &\n"
     "  host=$!\n"
     "  for i in $(seq 100); do [ -s $f/ports ] && break; sleep 0.1; done\n"
     "  [ -s $f/ports ] || fail service\n"
@@ -267,6 +271,117 @@ TEST_F(ServiceLab, StatisticsOfARatedGameAreReadBackAfterTheServiceRestarts) {
   // Who won and lost: the stored row's counts, not just its total.
   EXPECT_TRUE(Has(Out("ada.again"), "row 1 1184 0 0 1 0 0 0")) << Out("ada.again");
   EXPECT_TRUE(Has(Out("bob.again"), "row 1 1216 0 1 0 0 0 0")) << Out("bob.again");
+}
+
+// A challenge from the hosting copy shows its notification on the other
+// side, and clicking it joins the room. Challenges of false flags and clan
+// invitations from anybody but the clan's manager change nothing; the
+// session list shows which rooms answer the pings: the host's from behind
+// the router, not the one behind it from outside.
+TEST_F(ServiceLab, AChallengeShowsItsNotificationAndForgedInvitationsChangeNothing) {
+  Write("ada.challenge", std::string(kService) +
+                             "account ada pw-ada-1\n"
+                             "login ada pw-ada-1\n"
+                             "listclan 7 ada\nlistclan 8 carol\nlistclan 9 bob\n"
+                             "room 260 5 3\n"
+                             "until player new bob\n"
+                             "wait 6000\n"
+                             "challenge bob\n"
+                             "wait 3000\n"
+                             // A tournament game, a resumed game from a
+                             // stranger, a room nobody lists, and a room
+                             // described with another time control.
+                             "forge challenge bob 2308 $session -1 5 3\nwait 1000\n"
+                             "forge challenge bob 772 $session -1 5 3\nwait 1000\n"
+                             "forge challenge bob 260 99999 -1 5 3\nwait 1000\n"
+                             "forge challenge bob 4 $session -1 60 0\nwait 1000\n"
+                             "within 30 member bob\n"
+                             "clans\n");
+  Write("bob.challenge", std::string(kService) +
+                             "wait 1500\n"
+                             "account bob pw-bob-1\n"
+                             "login bob pw-bob-1\n"
+                             "until session ada\n"
+                             "within 30 toast \n"
+                             "sessions\n"
+                             // Clan 7 is ada's, 8 carol's, 9 bob's own.
+                             "forge clan ada 7\nforge clan ada 8\nforge clan ada 9\n"
+                             // Every forgery has come before the click.
+                             "wait 12000\n"
+                             "click toast\n"
+                             "within 30 member ada\n");
+  // Behind the router bob's own room cannot be reached from outside.
+  Write("ada.ping", std::string(kService) +
+                        "login ada pw-ada-1\n"
+                        "until session bob\n"
+                        "wait 6000\n"
+                        "sessions\n");
+  Write("bob.ping", std::string(kService) +
+                        "login bob pw-bob-1\n"
+                        "room 4 5 3\n"
+                        "wait 12000\n");
+  const int code = Run("challenge ping", 200);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string ada = Out("ada.challenge"), bob = Out("bob.challenge");
+  EXPECT_EQ(code, 0) << Logs() << ada << bob << Out("ada.ping") << Out("bob.ping");
+
+  // Two notifications: the challenge, and the forgery of false time values,
+  // which shows the room as listed; the other forgeries none.
+  std::vector<std::string> toasts;
+  std::istringstream lines(bob);
+  for (std::string line; std::getline(lines, line);)
+    if (line.rfind("toast ", 0) == 0) toasts.push_back(line);
+  ASSERT_EQ(toasts.size(), 2u) << bob;
+  EXPECT_EQ(toasts[0], "toast ada challenged you for a Blitz (Rated) game.") << bob;
+  EXPECT_EQ(toasts[1], toasts[0]) << bob;
+  EXPECT_TRUE(Has(bob, "clicked joining")) << bob;
+  EXPECT_TRUE(Has(ada, "member bob")) << ada;
+  // Only clan 9's invitation came from its manager.
+  EXPECT_TRUE(Has(ada, "clan invitations 1")) << ada;
+
+  // The host's room answers from behind the router; bob's does not.
+  const std::string reached = LineOf(bob, "listed ada ");
+  EXPECT_EQ(reached.rfind("listed ada reachable 1 quality ", 0), 0u) << bob;
+  EXPECT_LT(std::atoi(reached.substr(reached.rfind(' ') + 1).c_str()), 999) << bob;
+  EXPECT_EQ(LineOf(Out("ada.ping"), "listed bob "), "listed bob reachable 0 quality 999")
+      << Out("ada.ping");
+}
+
+// A configuration host whose certificate an authority the copy does not
+// trust signed, and a router that does not hold the key the copy pinned,
+// each stop the log-in with a message; the same host and router serve a
+// copy that trusts the host's authority and pins nothing.
+TEST_F(ServiceLab, AForeignCertificateOrAnUnpinnedRouterStopsTheLogIn) {
+  const qv::test::TestCertificates certificates =
+      qv::test::MakeTestCertificates(folder_, "10.232.90.1");
+  if (!certificates.ok) GTEST_SKIP() << "no openssl program here";
+  const std::string service = "service https://10.232.90.1:8080/pxinit.php?user=%s&dp=%s\n";
+  const std::string trusted = "trust " + certificates.caFile + "\n";
+  Write("ada.tls", service + trusted + "account ada pw-ada-1\nlogin ada pw-ada-1\n");
+  Write("bob.tls",
+        service + "trust " + certificates.otherCaFile + "\nwait 1500\nlogin bob pw-bob-1\n");
+  // The qvservice router answers a key exchange with a key of its own
+  // choosing, which a pinned copy never takes.
+  Write("ada.pin", service + trusted + "pin 0123456789abcdef0123456789abcdef01234567\n" +
+                       "login ada pw-ada-1\n");
+  Write("bob.pin", service + trusted + "wait 1500\naccount bob pw-bob-1\nlogin bob pw-bob-1\n");
+  const int code = Run("tls pin", 200);
+  if (code == 90 || lab_.find("unshare") != std::string::npos)
+    GTEST_SKIP() << "no lab here: " << lab_;
+  const std::string adaTls = Out("ada.tls"), bobTls = Out("bob.tls");
+  const std::string adaPin = Out("ada.pin"), bobPin = Out("bob.pin");
+  EXPECT_EQ(code, 0) << Logs() << adaTls << bobTls << adaPin << bobPin;
+
+  EXPECT_TRUE(Has(adaTls, "logged in 1")) << adaTls;
+  EXPECT_TRUE(Has(bobTls, "login refused 47")) << bobTls;
+  EXPECT_TRUE(Has(bobTls, "box Could not read configuration file. (47)")) << bobTls;
+  EXPECT_EQ(LineOf(bobTls, "logged in"), "") << bobTls;
+
+  EXPECT_EQ(LineOf(adaPin, "logged in"), "") << adaPin;
+  EXPECT_TRUE(Has(adaPin, "login refused 46")) << adaPin;
+  EXPECT_TRUE(Has(adaPin, "box Could not connect to router! (46)")) << adaPin;
+  EXPECT_TRUE(Has(bobPin, "logged in 1")) << bobPin;
 }
 
 }  // namespace

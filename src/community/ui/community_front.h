@@ -56,6 +56,10 @@ struct CommunityFront {
   // A private line to one player: kind 1 a line, 2 an information line (an
   // automatic answer, the typing marker). Empty: nothing goes out.
   std::function<void(std::uint16_t id, int kind, const std::string& text)> sendPrivateChat;
+  // A challenge into the game the user hosts: whether one can go to that
+  // player now, and sending it. Empty: no challenges.
+  std::function<bool(std::uint16_t id)> canChallenge;
+  std::function<void(std::uint16_t id)> challengePlayer;
   // The members who watch the running session (name and second name).
   std::function<PlayerNames()> sessionSpectators;
   // The friend and ignore lists (empty: nobody is on them).

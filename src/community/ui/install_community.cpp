@@ -30,6 +30,7 @@
 #include "online/lobby_messages.h"
 #include "online/net_menu_interface.h"
 #include "online/status_prompt.h"
+#include "online/time_control.h"
 #include "online/ui/challenge_toasts.h"
 #include "online/ui/lan_play.h"
 #include "online/ui/online_rooms.h"
@@ -48,6 +49,9 @@ constexpr int kEventPlayerLeft = 1002;
 constexpr int kEventPlayerData = 1003;
 constexpr int kEventMemberArrived = 1008;
 constexpr int kEventMemberLeft = 1010;
+// Ladder, tournament and simultaneous games take no challenges.
+constexpr std::uint32_t kNotChallengedSessions =
+    kSessionLadder | kSessionTournament | kSessionSimul;
 
 LobbyPlayer RowOf(const CLPlayer& player) {
   LobbyPlayer row;
@@ -230,6 +234,19 @@ void FillFront() {
   front.sendPrivateChat = [](std::uint16_t id, int kind, const std::string& text) {
     if (CNetMenuInterface* controller = TheNetMenu())
       controller->SendPrivateChatLine(id, static_cast<std::uint8_t>(kind), text);
+  };
+  // A player is challenged into the game the user hosts and waits in: not
+  // one that runs, nor a ladder, tournament or simultaneous game.
+  front.canChallenge = [](std::uint16_t id) {
+    CNetworkInterface* network = TheNetworkFront();
+    if (network == nullptr || network->GetPlayer(id) == nullptr) return false;
+    if (!network->IsReadyForOnlinePlay() || !network->IsSessionHost()) return false;
+    const auto flags = static_cast<std::uint32_t>(network->GetActiveSessionInfo().flags);
+    if ((flags & kSessionLesson) != 0) return true;
+    return network->GetInGameState() != 2 && (flags & kNotChallengedSessions) == 0;
+  };
+  front.challengePlayer = [](std::uint16_t id) {
+    if (CNetworkInterface* network = TheNetworkFront()) network->ChallengePlayer(id);
   };
   front.isIgnored = [](const std::string& name, const std::string& address) {
     return ListContains(false, name, address);
@@ -466,20 +483,8 @@ void FillClanCalls() {
 // the own clan; each offered as a question once the message that brought
 // it is handled, a Yes joining the clan.
 void FillClanInvitations(CNetMenuInterface& controller) {
+  // The sender, the ignore list and the timers are the controller's own.
   LobbyMessageHooks& h = controller.ClanInvitationHooks();
-  h.senderContext = [&controller](std::uint16_t id) { return controller.SenderContext(id); };
-  h.findPlayer = [](std::uint16_t id, std::string& name, std::string& second) {
-    CNetworkInterface* network = TheNetworkFront();
-    const CLPlayer* player = network != nullptr ? network->GetPlayer(id) : nullptr;
-    if (player == nullptr) return false;
-    name = player->name;
-    second = player->externalAddress;
-    return true;
-  };
-  h.isIgnored = [](const std::string& name, const std::string& second) {
-    const auto& ignored = TheCommunityFront().isIgnored;
-    return ignored && ignored(name, second);
-  };
   h.ownClanId = [] { return OwnClanId(); };
   h.clanListed = [](std::int32_t id) { return TheClanList().FindById(id) != nullptr; };
   h.clanManager = [](std::int32_t id) {
@@ -497,13 +502,6 @@ void FillClanInvitations(CNetMenuInterface& controller) {
       if (text && ask) ask(*text, [id] { JoinClan(id); });
     });
     return true;
-  };
-  h.addTimer = [](CNetworkTimer* timer) {
-    CNetworkInterface* network = TheNetworkFront();
-    return network != nullptr ? network->AddTimer(timer) : kNoTimer;
-  };
-  h.removeTimer = [](std::uint8_t handle) {
-    if (CNetworkInterface* network = TheNetworkFront()) network->RemoveTimer(handle);
   };
 }
 

@@ -275,7 +275,11 @@ QMenu* PlayerListWindow::PlayerMenu(PlayerPage page, int row, QWidget* parent) {
   connect(profile, &QAction::triggered, this,
           [this, player] { ShowStatsWindow(parentWidget(), player); });
   if (front.ownUserName && CompareNoCase(front.ownUserName(), name) == 0) return menu;
-  menu->addAction(WithName("Challenge %1", name))->setEnabled(false);
+  QAction* challenge = menu->addAction(WithName("Challenge %1", name));
+  challenge->setEnabled(player.id != 0xFFFF && front.canChallenge && front.challengePlayer &&
+                        front.canChallenge(player.id));
+  connect(challenge, &QAction::triggered, this,
+          [id = player.id] { TheCommunityFront().challengePlayer(id); });
   const bool isFriend = (player.key.flags & kPlayerRowFriend) != 0;
   const auto refresh = [this] { RefreshPlayers(); };
   QAction* ignore = menu->addAction(

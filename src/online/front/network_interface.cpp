@@ -452,9 +452,12 @@ void CNetworkInterface::StartUploadMatch(int resultType, int colourFlag) {
   if (task != nullptr) task->StartUpload(resultType, colourFlag);
 }
 
-bool CNetworkInterface::IsSessionReachable(std::int32_t id) const {
+bool CNetworkInterface::IsSessionReachable(std::int32_t uid) const {
   // On a LAN every listed session counts as reachable.
-  return !IsServiceMode() || pinger_.IsReachable(id);
+  if (!IsServiceMode()) return true;
+  // The pinger knows a session by its lobby id, the callers by its uid.
+  const SessionParams* params = GetSessionParamsByUid(uid);
+  return params != nullptr && pinger_.IsReachable(params->id);
 }
 
 bool CNetworkInterface::CanJoinSession(std::int32_t sessionId) const {

@@ -94,6 +94,8 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   void StartUploadMatch(int resultType, int colourFlag);
   std::uint8_t AddTimer(CNetworkTimer* timer) { return timers_.Add(timer); }
   int RemoveTimer(std::uint8_t handle) { return timers_.Remove(handle); }
+  // Whether the listed session of that uid answers the pings (service mode;
+  // on a LAN every session).
   bool IsSessionReachable(std::int32_t uid) const;
   // Whether listed online sessions answer; polled by Update in service mode.
   CSessionPingManager& SessionPinger() { return pinger_; }

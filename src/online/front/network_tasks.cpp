@@ -83,7 +83,12 @@ class cNTDisconnectFromRoom final : public cNetworkTask {
   }
   void Step() override {
     if (Exists(kTaskUploadMatchData)) return;
-    if (front_.Connection() != nullptr) front_.Connection()->LeaveGameRoom();
+    // A connection the user closed meanwhile is not made again.
+    if (front_.Connection() == nullptr) {
+      SetDone();
+      return;
+    }
+    front_.Connection()->LeaveGameRoom();
     if (relog_ && !Exists(kTaskChangeGameRoom)) front_.StartTask(kTaskRelog);
     SetDone();
   }
@@ -125,6 +130,12 @@ class cNTRelog final : public cNetworkTask {
     phase_ = 0;
   }
   void Step() override {
+    // The user closed the connection (Disconnect): no log-in behind the
+    // user's back.
+    if (front_.Connection() == nullptr) {
+      SetDone();
+      return;
+    }
     if (phase_ == 0) {
       if (Exists(kTaskCreateRoom) || Exists(kTaskJoinRoom)) {
         SetDone();

@@ -319,7 +319,7 @@ void CPXConnection::Pend(int operation) {
 bool CPXConnection::Open() {
   if (state_ != kConnectionClosed) return true;
   if (!StartNetwork()) return false;
-  if (!pxCreate()) {
+  if (!pxCreate(configInputs_.iniFile.empty() ? nullptr : configInputs_.iniFile.c_str())) {
     StopNetwork();
     return false;
   }

@@ -64,6 +64,9 @@ struct ServiceConfigInputs {
   std::string gameIdentifier;
   std::string folder;  // where "PX.ini" is kept
   WebTransportOptions transport;
+  // The settings file whose [service] section may pin the router's key and
+  // override the service constants; empty for the built ones.
+  std::string iniFile;
 };
 
 // Resolves a host name or dotted text into dotted text; "0.0.0.0" when it

@@ -512,7 +512,10 @@ bool ChatLineFrame(ChatLineKind kind, const char* text, std::vector<std::uint8_t
     return true;
   }
   if (length < static_cast<std::size_t>(kActionWordLength)) return false;
+  // The blank between the word and its text belongs to neither: the
+  // receivers read the text from its first number.
   const char* rest = text + kActionWordLength;
+  if (*rest == ' ') ++rest;
   if (std::strncmp(text, "challenge", 9) == 0) {
     header(kMsgChallenge);
     frame.resize(kGameFrameHeader + kChallengePayload, 0);

@@ -270,6 +270,11 @@ bool CSessionPingManager::IsReachable(std::int32_t sessionId) const {
   return slot >= 0 && reachable_[slot];
 }
 
+int CSessionPingManager::Quality(std::int32_t sessionId) const {
+  const int slot = SlotOf(sessionId);
+  return slot >= 0 ? pinger_.Quality(slot) : kQualitySilent;
+}
+
 bool CSessionPingManager::AnsweredInternally(std::int32_t sessionId) const {
   const int slot = SlotOf(sessionId);
   return slot >= 0 && pinger_.AnsweredInternally(slot);

@@ -136,6 +136,9 @@ class CSessionPingManager {
   void OnSessionRemoved(const CSession& session, bool own);
   void Poll();
   bool IsReachable(std::int32_t sessionId) const;
+  // The session's smoothed round-trip quality; kQualitySilent when it is
+  // not pinged.
+  int Quality(std::int32_t sessionId) const;
   bool AnsweredInternally(std::int32_t sessionId) const;
   std::uint16_t AnswerChannel(std::int32_t sessionId) const;
   void Reset();

@@ -16,18 +16,21 @@
 #include "game/game_record.h"
 #include "game/game_services.h"
 #include "gui/dialogs/message_box.h"
+#include "gui/sound/sound_layer.h"
 #include "net/inet_socket.h"
 #include "net/network_state.h"
 #include "online/front/lan_connection.h"
 #include "online/front/network_interface.h"
 #include "online/lan_statistics.h"
 #include "online/net_menu_interface.h"
+#include "online/ui/challenge_toasts.h"
 #include "online/ui/online_login.h"
 #include "platform/app_messages.h"
 #include "platform/qt/app_event.h"
 #include "shell/main_frame.h"
 #include "shell/room_commands.h"
 #include "shell/room_system.h"
+#include "shell/sound/event_sounds.h"
 
 namespace qv {
 
@@ -104,6 +107,22 @@ NetMenuServices BoxServices() {
   };
   s.showChatLine = [](const std::string& text) {
     if (Services().ShowStatusText) Services().ShowStatusText(1, text);
+  };
+  // A challenge's notification; its click joins the session, and then the
+  // other notifications go too.
+  s.showChallengeToast = [](std::int32_t session, const std::string& text) {
+    ToastData data;
+    data.userValue = session;
+    text.copy(data.text.data(), data.text.size() - 1);
+    ShowChallengeToast(TheMainFrame(), &data, [](QWidget*, const ToastData& shown) {
+      CNetMenuInterface* controller = TheNetMenu();
+      if (controller == nullptr || !controller->OnChallengeToastResult(shown.userValue))
+        return true;
+      DestroyAllToasts();
+      return false;
+    });
+    if (IsAudioOff() == 0 && ChallengeSoundOn() != 0)
+      PlaySoundEffect(WavFilePath("gamechal.wav"), 1.0F, 1);
   };
   s.clearGameLines = [] {
     if (!Services().ClearStatusText) return;

@@ -168,6 +168,7 @@ ServiceConfigInputs ReadServiceConfigInputs(const std::string& iniPath, const st
   inputs.transport.replyTimeoutMs =
       std::max(100, GetProfileInt(iniPath, "web", "ReplyTimeout", 20000));
   inputs.transport.caFile = GetProfileString(iniPath, "web", "CAFile", "", 256);
+  inputs.iniFile = iniPath;
   return inputs;
 }
 

@@ -444,6 +444,26 @@ TEST_F(CommunityWindows, LanFriendAndIgnoreLists) {
   ignore->trigger();
   EXPECT_TRUE(TheLanPlayerLists()->IsIgnored("Bob", "10.0.0.4"));
   EXPECT_EQ(Column(window.View(PlayerPage::kIgnored), 1), std::vector<std::string>{"Bob"});
+
+  // The challenge goes to the row's player, and only while the front says
+  // one can go.
+  bool hosting = false;
+  std::vector<std::uint16_t> challenged;
+  front.canChallenge = [&hosting](std::uint16_t) { return hosting; };
+  front.challengePlayer = [&challenged](std::uint16_t id) { challenged.push_back(id); };
+  for (const bool host : {false, true}) {
+    hosting = host;
+    std::unique_ptr<QMenu> rowMenu(window.PlayerMenu(PlayerPage::kOnline, 0, nullptr));
+    ASSERT_NE(rowMenu, nullptr);
+    QAction* challenge = rowMenu->actions().value(1);
+    ASSERT_NE(challenge, nullptr);
+    ASSERT_EQ(challenge->text(), "Challenge Ann");
+    EXPECT_EQ(challenge->isEnabled(), host);
+    if (host) challenge->trigger();
+  }
+  EXPECT_EQ(challenged, std::vector<std::uint16_t>{1});
+  front.canChallenge = nullptr;
+  front.challengePlayer = nullptr;
   CloseLanPlayerLists();
 }
 

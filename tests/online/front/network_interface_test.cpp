@@ -234,6 +234,30 @@ TEST_F(NetworkInterfaceTest, ExitingWaitsWhileTheStatusWindowIsOpen) {
   EXPECT_EQ(front_.Tasks().Count(), 0);
 }
 
+// Leaving a service room logs in again to the lobby; a Disconnect right
+// after (the session, the lobby, the connection closed) leaves the user
+// logged out.
+TEST_F(NetworkInterfaceTest, LeavingARoomLogsInAgainUnlessTheUserDisconnected) {
+  for (const bool disconnect : {false, true}) {
+    log_.clear();
+    Connect();
+    connection_->SetState(kConnectionLobby);
+    front_.SetRoomFlag(true);
+    ASSERT_NE(front_.StartTask(kTaskDisconnectFromRoom), nullptr);
+    if (disconnect) {
+      front_.Command(20);
+      front_.Command(21);
+    }
+    for (int i = 0; i < 5; ++i)
+      front_.Update();
+    EXPECT_EQ(Logged("set up"), !disconnect) << disconnect;
+    EXPECT_EQ(front_.Tasks().Count(), 0) << disconnect;
+    if (disconnect) {
+      EXPECT_EQ(front_.Connection(), nullptr);
+    }
+  }
+}
+
 TEST_F(NetworkInterfaceTest, AChallengeShowsTheListedSessionAndGivesUpOnALan) {
   Connect();
   connection_->AddPlayer(3, "bert", "10.0.0.3");

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "online/front/chess_message_rules.h"
 #include "online/front/network_message.h"
 #include "online/front/px_connection.h"
 #include "online/front/service_engines.h"
@@ -126,7 +127,14 @@ TEST(ChatLines, EachKindMakesItsFrame) {
   ASSERT_TRUE(ChatLineFrame(ChatLineKind::kAction, "challenge 4096 12 -1 300 5", frame, kind));
   ASSERT_EQ(frame.size(), 517u);
   EXPECT_EQ(frame[0], kMsgChallenge);
-  EXPECT_STREQ(reinterpret_cast<const char*>(frame.data() + 5), " 4096 12 -1 300 5");
+  // The payload is the text after the word and its blank, as the challenge
+  // and resume receivers read it.
+  EXPECT_STREQ(reinterpret_cast<const char*>(frame.data() + 5), "4096 12 -1 300 5");
+  MessageSenderContext known;
+  known.senderKnown = true;
+  ChallengeText challenge;
+  ASSERT_EQ(DecodeChallenge(frame.data() + 5, 512, known, challenge), MessageVerdict::kAccepted);
+  EXPECT_EQ(challenge.minutes, 300);
 
   // An over-long challenge is cut inside its payload and stays terminated.
   const std::string longChallenge = "challenge" + std::string(2000, '9');
@@ -137,7 +145,7 @@ TEST(ChatLines, EachKindMakesItsFrame) {
   ASSERT_TRUE(ChatLineFrame(ChatLineKind::kAction, "resume_gm 1 2 3", frame, kind));
   ASSERT_EQ(frame.size(), 261u);
   EXPECT_EQ(frame[0], kMsgResumeGame);
-  EXPECT_STREQ(reinterpret_cast<const char*>(frame.data() + 5), " 1 2 3");
+  EXPECT_STREQ(reinterpret_cast<const char*>(frame.data() + 5), "1 2 3");
   // Neither word: resume-game data as well; shorter than the word: nothing.
   ASSERT_TRUE(ChatLineFrame(ChatLineKind::kAction, "somethingelse", frame, kind));
   EXPECT_EQ(frame[0], kMsgResumeGame);

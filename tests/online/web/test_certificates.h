@@ -1,6 +1,6 @@
 // Test certificates made with the openssl program: a private authority that
-// signs a certificate for 127.0.0.1, and a second authority that signed
-// nothing the peers use.
+// signs a certificate for an address (127.0.0.1 unless given), and a second
+// authority that signed nothing the peers use.
 #pragma once
 
 #include <cstdlib>
@@ -18,7 +18,8 @@ struct TestCertificates {
   bool ok = false;
 };
 
-inline TestCertificates MakeTestCertificates(const std::filesystem::path& folder) {
+inline TestCertificates MakeTestCertificates(const std::filesystem::path& folder,
+                                             const std::string& address = "127.0.0.1") {
   std::filesystem::create_directories(folder);
   const std::string d = folder.string();
   const std::string quiet = " >/dev/null 2>&1";
@@ -33,12 +34,12 @@ inline TestCertificates MakeTestCertificates(const std::filesystem::path& folder
           "/ca.key -out " + c.caFile,
       "openssl req -x509 -newkey rsa:2048 -nodes -days 2 -subj /CN=test-ca -keyout " + d +
           "/other-ca.key -out " + c.otherCaFile,
-      "openssl req -newkey rsa:2048 -nodes -subj /CN=127.0.0.1 -keyout " + c.keyFile + " -out " +
-          d + "/host.csr",
+      "openssl req -newkey rsa:2048 -nodes -subj /CN=" + address + " -keyout " + c.keyFile +
+          " -out " + d + "/host.csr",
       "openssl x509 -req -days 2 -in " + d + "/host.csr -CA " + c.caFile + " -CAkey " + d +
           "/ca.key -CAcreateserial -extfile " + ext + " -out " + c.certFile,
   };
-  std::ofstream(ext) << "subjectAltName=IP:127.0.0.1,DNS:localhost\n";
+  std::ofstream(ext) << "subjectAltName=IP:" << address << ",DNS:localhost\n";
   for (const std::string& command : commands)
     if (std::system((command + quiet).c_str()) != 0) return c;
   c.ok = true;
