@@ -638,6 +638,10 @@ void DisplayBoard3D::KeepScene() {
   kept->looseSquares = looseSquares_;
   kept->centre = {(boardMin_.x + boardMax_.x) / 2, boardMax_.y, (boardMin_.z + boardMax_.z) / 2};
   kept->flat = IsFlatSet();
+  kept->animated = animatedSet_;
+  kept->blobMaterials = blobMaterials_;
+  const int effect = r3d::PieceEffectOfFigures(pieceEffect_, animatedSet_);
+  kept->cubes = !kept->flat && (effect == 2 || effect == 3);
   kept_ = std::move(kept);
 }
 
@@ -1933,8 +1937,9 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   device.RenderTransparentFaces();
   // The start screen's board shows no markers.
   if (!InStartRoom()) DrawMarkers(device);
-  DrawPieceShadows(device);
-  DrawShadowQuads(device);
+  const std::vector<ShadowCasters> casters = ShadowCasterSets();
+  DrawPieceShadows(device, casters);
+  DrawShadowQuads(device, casters);
   receivingShadows_ = shadowType_ == 1 || shadowType_ == 2;
   DrawFigures(device);
   receivingShadows_ = false;
