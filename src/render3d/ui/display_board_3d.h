@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "anim3d/figure_anim_player.h"
@@ -33,6 +34,7 @@
 namespace qv {
 
 class BoardView;
+class CFontTGA;
 class FigureAnimBoard;
 class GlBoardSurface;
 class Menu3D;
@@ -138,6 +140,12 @@ struct FrameStatisticsValues {
   std::uint32_t renderSteps = 0;
 };
 std::string FrameStatisticsText(const FrameStatisticsValues& values);
+// The overlay's dark box at the view's top left, in view pixels.
+inline constexpr float kStatisticsBoxWidth = 140;
+inline constexpr float kStatisticsBoxHeight = 255;
+// The scale (at most 1) at which the font lays every line of the text out
+// within width x height pixels.
+float StatisticsTextScale(const CFontTGA& font, std::string_view text, float width, float height);
 
 // The field of view the intro flight opens from (0.9 pi) and the normal one.
 inline constexpr float kIntroStartFov = 2.827433f;
