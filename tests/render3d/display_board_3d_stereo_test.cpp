@@ -148,9 +148,18 @@ TEST_F(Board3DStereoTest, EachEyeDrawsTheWholeBoardInItsChannelsOverTheOthersCol
   EXPECT_LT(at("mask 7"), at("mask 15"));
   EXPECT_EQ(calls[static_cast<std::size_t>(at("mask 9")) - 1], "active");
   EXPECT_EQ(calls[static_cast<std::size_t>(at("mask 7")) - 1], "active");
-  // The mono frame's board passes are each eye's.
-  const std::vector<std::string> monoBoard(std::find(mono.begin(), mono.end(), "active"),
-                                           std::find(mono.begin(), mono.end(), "end"));
+  // The background, the same for both eyes, goes once under them in every
+  // channel; the alpha its second drawing gave goes back between the eyes.
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "screenquad Background"), 1);
+  EXPECT_LT(at("screenquad Background"), at("mask 9"));
+  EXPECT_LT(at("clear depth"), at("clear alpha"));
+  EXPECT_LT(at("clear alpha"), at("mask 7"));
+  // The mono frame's other board passes are each eye's.
+  std::vector<std::string> monoBoard(std::find(mono.begin(), mono.end(), "active"),
+                                     std::find(mono.begin(), mono.end(), "end"));
+  const auto background = std::find(monoBoard.begin(), monoBoard.end(), "screenquad Background");
+  ASSERT_NE(background, monoBoard.end());
+  monoBoard.erase(background);
   EXPECT_EQ(left, monoBoard);
 }
 

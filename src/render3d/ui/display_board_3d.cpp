@@ -1670,7 +1670,16 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   const int cubeFaces = DrawFigureReflections(device);
   TheFrameStats().rendererCounters[0] += static_cast<std::uint32_t>(cubeFaces);
   TheFrameStats().rendererCounters[1] += device.counts.faces - before.faces;
+  // The stereo pair's eyes see the same background: it is drawn once, in
+  // every channel, and each eye draws the board over it.
+  backgroundShared_ = StereoOn() != 0 && HasBoard();
+  if (backgroundShared_) {
+    device.SetActive(camera_);
+    DrawBackground(device);
+    device.RenderTransparentFaces();
+  }
   DrawForEachEye(device, [this, &device] { RenderBoard(device); });
+  backgroundShared_ = false;
   if (glareOn_ && HasBoard()) RenderGlare(device);
   DrawMenu3D(device, camera_);
   if (FrameStatisticsShown()) DrawFrameStatistics(device);
@@ -1905,7 +1914,7 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   UpdateSquareStates();
   root_->UpdateMatrix();
   device.SetActive(camera_);
-  DrawBackground(device);
+  if (!backgroundShared_) DrawBackground(device);
   device.RenderTransparentFaces();
   // Under the scene's floor the board's depth goes first: most of the floor
   // and its reflection lie behind the board and are never shaded. Stereo

@@ -634,6 +634,8 @@ class DisplayBoard3D : public DisplayBoard {
   std::shared_ptr<r3d::Material> statisticsMaterial_;
   std::string statisticsText_;
   bool glareOn_ = false;
+  // The background was drawn once for both eyes of the stereo pair.
+  bool backgroundShared_ = false;
   // The stereo pair and the statistics as the last frame step found them.
   bool stereoShown_ = false;
   bool statisticsShown_ = false;

@@ -309,7 +309,7 @@ void DisplayBoard3D::RenderBoardTransition(r3d::RenderDevice& device) {
   root_->UpdateMatrix();
   kept_->root->UpdateMatrix();
   device.SetActive(camera_);
-  DrawBackground(device);
+  if (!backgroundShared_) DrawBackground(device);
   device.RenderTransparentFaces();
   // The scene's floor without the board in it: two sets would show there.
   if (menu3D_ != nullptr) {

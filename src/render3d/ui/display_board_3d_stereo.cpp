@@ -71,6 +71,8 @@ void DisplayBoard3D::DrawForEachEye(r3d::RenderDevice& device, const std::functi
   draw();
   // The right eye draws over the left one's colours, not its depth.
   device.ClearDepth();
+  // Its own background would have left every pixel opaque.
+  if (backgroundShared_) device.ClearAlpha();
   camera_ = eyes.right;
   device.SetActive(camera_);
   device.SetColorMask(kRightEyeChannels);

@@ -97,13 +97,15 @@ void main() {
     fragment = vec4(g, g, g, 1.0);
     return;
   }
-  vec4 texel = texture(picture, uv);
+  vec4 texel;
   if (blurTexel > 0.0) {
     // Four taps a texel apart around the shifted point.
     vec2 p = uv + vec2(blurShift * blurTexel);
     texel = 0.25 * (texture(picture, p) + texture(picture, p - vec2(blurTexel, 0.0)) +
                     texture(picture, p + vec2(0.0, blurTexel)) +
                     texture(picture, p - vec2(0.0, blurTexel)));
+  } else {
+    texel = texture(picture, uv);
   }
   vec4 base = materialColour * vertexColour * texel;
   if (highlightsOnly) {
@@ -590,7 +592,14 @@ void GlRenderDevice::EndShadowedRedraw() {
 }
 
 void GlRenderDevice::SetHighlightsOnly(bool on) {
-  if (ready_) program_->setUniformValue("highlightsOnly", on);
+  if (!ready_) return;
+  program_->setUniformValue("highlightsOnly", on);
+  // Highlights are opaque: blending them would only read back what they
+  // replace.
+  if (on)
+    gl_.glDisable(GL_BLEND);
+  else
+    gl_.glEnable(GL_BLEND);
 }
 
 void GlRenderDevice::DrawBlurQuad(const r3d::Material& material,
@@ -599,7 +608,9 @@ void GlRenderDevice::DrawBlurQuad(const r3d::Material& material,
   if (!ready_) return;
   program_->setUniformValue("blurTexel", texel);
   program_->setUniformValue("blurShift", shift);
+  gl_.glDisable(GL_BLEND);
   DrawQuad(material, corners, true);
+  gl_.glEnable(GL_BLEND);
   program_->setUniformValue("blurTexel", 0.0f);
 }
 
@@ -812,6 +823,15 @@ void GlRenderDevice::ClearDepth() {
   if (!ready_) return;
   RenderTransparentFaces();
   gl_.glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
+void GlRenderDevice::ClearAlpha() {
+  if (!ready_) return;
+  RenderTransparentFaces();
+  gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  gl_.glClearColor(0, 0, 0, 1);
+  gl_.glClear(GL_COLOR_BUFFER_BIT);
+  ApplyColorMask();
 }
 
 void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {

@@ -51,6 +51,7 @@ class GlRenderDevice : public r3d::RenderDevice {
   void DrawBlurQuad(const r3d::Material& material, const std::array<r3d::QuadVertex, 4>& corners,
                     float texel, float shift) override;
   void SetAdditiveBlend(bool on) override;
+  void ClearAlpha() override;
   void BeginMirror(const r3d::Object& mirror, bool behindDrawn) override;
   void EndMirror() override;
   void SetClipPlane(const std::array<float, 4>* plane) override;
