@@ -78,6 +78,11 @@ class RenderDevice {
     (void)shift;
     DrawQuad(material, corners, true);
   }
+  // A screen quad of the material's picture as it is (nothing lit): the
+  // glare's own passes.
+  virtual void DrawPictureQuad(const Material& material, const std::array<QuadVertex, 4>& corners) {
+    DrawQuad(material, corners, true);
+  }
   // Adds colours to what is drawn instead of blending them over it.
   virtual void SetAdditiveBlend(bool /*on*/) {}
 
