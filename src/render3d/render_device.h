@@ -66,14 +66,21 @@ class RenderDevice {
   // these calls.
   // Draws into the texture from now on (cleared); null: into the view again.
   virtual void SetRenderTarget(const std::shared_ptr<Texture>& /*target*/) {}
-  // Objects draw only their highlights, strengthened, and quads nothing.
+  // Objects draw only their highlights, strengthened, and quads nothing;
+  // what they draw is opaque.
   virtual void SetHighlightsOnly(bool /*on*/) {}
   // The material's texture averaged over four taps around each point, one
-  // texel apart, after the point is moved by shift texels.
+  // texel apart, after the point is moved by shift texels; the quad's
+  // pixels replace what lay under them.
   virtual void DrawBlurQuad(const Material& material, const std::array<QuadVertex, 4>& corners,
                             float texel, float shift) {
     (void)texel;
     (void)shift;
+    DrawQuad(material, corners, true);
+  }
+  // A screen quad of the material's picture as it is (nothing lit): the
+  // glare's own passes.
+  virtual void DrawPictureQuad(const Material& material, const std::array<QuadVertex, 4>& corners) {
     DrawQuad(material, corners, true);
   }
   // Adds colours to what is drawn instead of blending them over it.
@@ -105,6 +112,8 @@ class RenderDevice {
   // Forgets the depth and stencil drawn so far (what is drawn next lies
   // over it): the second eye draws over the first, the board over a floor.
   virtual void ClearDepth() {}
+  // Every pixel opaque again, its colours kept.
+  virtual void ClearAlpha() {}
 
   // Piece shadows. SetShadowTarget: the objects drawn from now on go into
   // the texture (cleared white) as a silhouette, dark grey at the bottom of
@@ -215,6 +224,7 @@ class RecordingDevice : public RenderDevice {
   }
   void SetColorMask(int mask) override { calls.push_back("mask " + std::to_string(mask)); }
   void ClearDepth() override { calls.push_back("clear depth"); }
+  void ClearAlpha() override { calls.push_back("clear alpha"); }
   void SetEffectShading(const EffectShading* shading) override {
     static constexpr const char* kModes[] = {"plain", "reflect", "cel", "glass"};
     calls.push_back(std::string("shading ") + kModes[shading != nullptr ? shading->mode : 0]);

@@ -13,6 +13,7 @@
 #include "anim3d/transition_manager.h"
 #include "board/board_view.h"
 #include "board3d_fixture.h"
+#include "render3d/effects/effect_frame.h"
 #include "render3d/ui/board3d_services.h"
 #include "render3d/ui/display_board_3d.h"
 
@@ -183,6 +184,92 @@ TEST_F(SetChangeTest, ALoadWithoutTheViewsRequestPlaysNoChange) {
   EXPECT_TRUE(frames_.empty());
   // Nor does it move the rotation.
   EXPECT_EQ(TheTransitionManager().CurrentType(), kTransitionTurnSquares);
+}
+
+// While a change runs both sets' figures cast their shadows, each figure on
+// the frames the change shows it; volumes wait for the change's end.
+TEST_F(SetChangeTest, BothSetsFiguresCastTheirShadowsWhileTheChangeRuns) {
+  const r3d::EffectCaps saved = r3d::CurrentEffectCaps();
+  r3d::CurrentEffectCaps().stencilBits = 8;
+  view_->Options()->shadowType = 1;
+  r3d::RandomSeed(5);
+  ChangeTo("Second");
+  ASSERT_EQ(frames_.size(), 9u);
+  for (std::size_t f = 0; f < frames_.size(); ++f) {
+    const auto& calls = frames_[f];
+    const int figures = Figures(calls);
+    const auto blobs = std::find(calls.begin(), calls.end(), "shadowquads blend");
+    if (figures == 0) {
+      EXPECT_EQ(blobs, calls.end()) << f;
+      continue;
+    }
+    ASSERT_NE(blobs, calls.end()) << f;
+    const auto end = std::find(blobs, calls.end(), "shadowquads end");
+    // One blob per figure drawn, laid before the first figure.
+    EXPECT_EQ(end - blobs - 1, figures) << f;
+    EXPECT_EQ(Figures(std::vector<std::string>(calls.begin(), blobs)), 0) << f;
+  }
+  // The first frame shows the previous set's figures alone, the last the
+  // new set's.
+  EXPECT_EQ(Figures(frames_.front()), 32);
+  EXPECT_EQ(Figures(frames_.back()), 32);
+
+  view_->Options()->shadowType = 3;
+  ChangeTo("Test");
+  ASSERT_FALSE(frames_.empty());
+  for (const auto& calls : frames_)
+    EXPECT_EQ(Count(calls, "volume"), 0);
+  r3d::CurrentEffectCaps() = saved;
+}
+
+// Metal figures keep their reflections through a change: the new set's
+// figures draw their cubes from the first frame on, and a previous metal
+// set's figures go on drawing theirs while they move, each seeing its own
+// set.
+TEST_F(SetChangeTest, MetalFiguresOfBothSetsDrawTheirCubesWhileTheChangeRuns) {
+  const r3d::EffectCaps saved = r3d::CurrentEffectCaps();
+  r3d::EffectCaps& caps = r3d::CurrentEffectCaps();
+  caps.cubeMapTexEnv = caps.cubeTextures = caps.reflectionTexGen = caps.programs = true;
+  caps.textureUnits = 4;
+  SceneFile scene = TestScene3D();
+  for (int i = 0; i < 12; ++i)
+    scene.objects[static_cast<std::size_t>(i)].materials[0].image = TinyPng(Qt::white);
+  WriteBytes(folder_.dat() / "A2_Metal.dat", WriteSceneFile(scene));
+  ScanDatCatalogue();
+  const auto cubeFaces = [](const std::vector<std::string>& calls) {
+    return Count(calls, "cubeface ");
+  };
+
+  ChangeTo("Metal");
+  ASSERT_EQ(view_->BoardSet().displayName, "Metal");
+  ASSERT_FALSE(frames_.empty());
+  EXPECT_EQ(cubeFaces(frames_.front()), 32 * 6);
+  // The faces reflect the set as the change shows it: its squares one by
+  // one while they turn, the previous set's never.
+  const auto& first = frames_.front();
+  const auto firstFace = std::find_if(
+      first.begin(), first.end(), [](const std::string& c) { return c.starts_with("cubeface"); });
+  ASSERT_NE(firstFace, first.end());
+  const auto secondFace = std::find_if(
+      firstFace + 1, first.end(), [](const std::string& c) { return c.starts_with("cubeface"); });
+  EXPECT_EQ(std::count(firstFace, secondFace, std::string("object SField01")), 1);
+
+  // From the metal set to a plain one with falling squares: the old
+  // figures fall with their squares and keep drawing their faces.
+  TheTransitionManager().SetCurrentType(kTransitionFallSquares);
+  ChangeTo("Test");
+  ASSERT_GT(frames_.size(), 2u);
+  EXPECT_EQ(cubeFaces(frames_.front()), 32 * 6);
+  int later = 0;
+  for (std::size_t f = 1; f < frames_.size(); ++f)
+    later += cubeFaces(frames_[f]);
+  EXPECT_GT(later, 0);
+  // Once the change is over and the plain set stands, no cube is drawn.
+  r3d::RecordingDevice device;
+  Board()->ControlFrame(kChangeFrame);
+  Board()->RenderFrame(device);
+  EXPECT_EQ(cubeFaces(device.calls), 0);
+  r3d::CurrentEffectCaps() = saved;
 }
 
 // Keeps how far above the board the drawn figures stand.

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 
+#include "../anim3d/test_font.h"
 #include "../gui/qt_test_app.h"
+#include "anim3d/font_list.h"
 #include "app/app_state.h"
 #include "board/board_view.h"
 #include "board/display_board.h"
@@ -145,9 +148,18 @@ TEST_F(Board3DStereoTest, EachEyeDrawsTheWholeBoardInItsChannelsOverTheOthersCol
   EXPECT_LT(at("mask 7"), at("mask 15"));
   EXPECT_EQ(calls[static_cast<std::size_t>(at("mask 9")) - 1], "active");
   EXPECT_EQ(calls[static_cast<std::size_t>(at("mask 7")) - 1], "active");
-  // The mono frame's board passes are each eye's.
-  const std::vector<std::string> monoBoard(std::find(mono.begin(), mono.end(), "active"),
-                                           std::find(mono.begin(), mono.end(), "end"));
+  // The background, the same for both eyes, goes once under them in every
+  // channel; the alpha its second drawing gave goes back between the eyes.
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "screenquad Background"), 1);
+  EXPECT_LT(at("screenquad Background"), at("mask 9"));
+  EXPECT_LT(at("clear depth"), at("clear alpha"));
+  EXPECT_LT(at("clear alpha"), at("mask 7"));
+  // The mono frame's other board passes are each eye's.
+  std::vector<std::string> monoBoard(std::find(mono.begin(), mono.end(), "active"),
+                                     std::find(mono.begin(), mono.end(), "end"));
+  const auto background = std::find(monoBoard.begin(), monoBoard.end(), "screenquad Background");
+  ASSERT_NE(background, monoBoard.end());
+  monoBoard.erase(background);
   EXPECT_EQ(left, monoBoard);
 }
 
@@ -218,6 +230,57 @@ TEST_F(Board3DStereoTest, TheStatisticsOverlayIsDrawnLastWhileSwitchedOn) {
   ToggleFrameStatistics();
   calls = Frame();
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "screenquad Statistics"), 0);
+}
+
+// The text stays inside its box whatever the size of font 0: drawn at the
+// font's own size when it fits, smaller when it would run past the box.
+TEST_F(Board3DStereoTest, TheStatisticsTextStaysInsideItsBox) {
+  Open();
+  const auto folder =
+      std::filesystem::temp_directory_path() / ("qv_statistics_font_" + std::to_string(::getpid()));
+  FontList fonts;
+  fonts.Create(2);
+  SetMenuFontList(&fonts);
+  struct Case {
+    int glyphWidth, glyphHeight;
+    bool shrunk;
+  };
+  for (const Case c : {Case{4, 6, false}, Case{9, 16, true}, Case{14, 30, true}}) {
+    std::vector<test::TestGlyph> glyphs;
+    for (int code = 32; code < 127; ++code)
+      glyphs.push_back({static_cast<unsigned char>(code), c.glyphWidth, c.glyphHeight});
+    const std::string stem = "stats" + std::to_string(c.glyphHeight);
+    fonts.FreeAll();
+    fonts.Create(1);
+    fonts.Add(
+        test::WriteTestFont(folder, stem, test::MakeTestFont(glyphs, 1, 2, 512, 512)).c_str());
+    ASSERT_TRUE(fonts.Font(0)->Loaded());
+    if (!FrameStatisticsShown()) ToggleFrameStatistics();
+    board_->ControlFrame(0.016f);
+    board_->Invalidate();
+    r3d::RecordingDevice device;
+    board_->RenderFrame(device);
+    const std::string& text = board_->StatisticsText();
+    const float scale = StatisticsTextScale(*fonts.Font(0), text, 120, 235);
+    EXPECT_EQ(scale < 1, c.shrunk) << c.glyphHeight;
+    // The glyphs are the quads after the box; every line is drawn.
+    const auto box = std::find(device.calls.begin(), device.calls.end(), "screenquad Statistics");
+    ASSERT_NE(box, device.calls.end());
+    const auto glyphCount = static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char ch) { return ch != '\n'; }));
+    ASSERT_GE(device.quads.size(), glyphCount + 1);
+    const auto first = device.quads.end() - static_cast<std::ptrdiff_t>(glyphCount);
+    EXPECT_EQ((first - 1)->at(2).position.x, kStatisticsBoxWidth);
+    for (auto quad = first; quad != device.quads.end(); ++quad)
+      for (const r3d::QuadVertex& v : *quad) {
+        EXPECT_GE(v.position.x, 10) << c.glyphHeight;
+        EXPECT_LE(v.position.x, kStatisticsBoxWidth - 10) << c.glyphHeight;
+        EXPECT_GE(v.position.y, 10) << c.glyphHeight;
+        EXPECT_LE(v.position.y, kStatisticsBoxHeight - 10) << c.glyphHeight;
+      }
+  }
+  SetMenuFontList(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

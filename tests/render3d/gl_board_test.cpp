@@ -68,6 +68,7 @@ const char* const kReference = QV_TEST_DATA_DIR "/start_position.png";
 const char* const kChangeReference = QV_TEST_DATA_DIR "/set_change_mid_swing.png";
 const char* const kAnimatedReference = QV_TEST_DATA_DIR "/animated_set_four_moments.png";
 const char* const kSceneMenuReference = QV_TEST_DATA_DIR "/scene_menu_floor.png";
+const char* const kMetalChangeReference = QV_TEST_DATA_DIR "/metal_set_change_mid_turn.png";
 
 // A private X server and the one QApplication on it.
 class XvfbEnvironment : public ::testing::Environment {
@@ -816,6 +817,75 @@ TEST_F(GlBoardTest, MetalFiguresReflectTheBoardAndLeaveItAlone) {
   board_->ControlFrame(0.016f);
   Picture();
   EXPECT_EQ(board_->Effects().FacesDrawn(), settled);
+}
+
+// A change to the metal set with the squares turning over: half way the new
+// figures already reflect their board (against a stored picture), and the
+// change's last frame shows them as the settled board does, not with cubes
+// left unpainted.
+TEST_F(GlBoardTest, MetalFiguresReflectWhileTheSetChanges) {
+  WriteFigureSet(folder_->dat(), 0, "Plain", nullptr);
+  WriteFigureSet(folder_->dat(), 2, "Metal", nullptr);
+  ScanDatCatalogue();
+  view_->SelectBoardSet("Plain");
+  TransitionSettings settings;
+  settings.enabled = {false, false, false, true, false, false};
+  settings.turnDuration = 0.5f;
+  settings.turnTime = 0.1f;
+  TheTransitionManager().ApplySettings(settings);
+  r3d::RandomSeed(5);
+  view_->Options()->transitions = 1;
+  std::vector<QImage> frames;
+  board_->SetAnimationLoop({{},
+                            [] { return 0.0625f; },
+                            {},
+                            [this, &frames] {
+                              frames.push_back(board_->Surface()->grabFramebuffer().convertToFormat(
+                                  QImage::Format_RGB32));
+                            }});
+  Picture();
+  view_->SetTransitionFlag(true);
+  view_->SelectBoardSet("Metal");
+  TheTransitionManager().ApplySettings({});
+  ASSERT_EQ(board_->Effects().Effect(), 2);
+  ASSERT_TRUE(board_->Effects().EffectRuns());
+  ASSERT_EQ(frames.size(), 9u);
+  const QImage& mid = frames[5];
+  const std::string shot = (std::filesystem::temp_directory_path() /
+                            ("qv_metal_change_" + std::to_string(::getpid()) + ".png"))
+                               .string();
+  ASSERT_TRUE(mid.save(QString::fromStdString(shot)));
+  if (std::getenv("QV_UPDATE_REFERENCE") != nullptr) mid.save(kMetalChangeReference);
+  const double psnr = Psnr(shot, kMetalChangeReference);
+  EXPECT_GE(psnr, 30.0) << shot;
+  if (psnr >= 30.0) std::filesystem::remove(shot);
+  // The last frame of the change against the settled metal board, on the
+  // figures' pixels (where the blindfold leaves the bare board). The faces
+  // a figure drew while the squares turned may still show them turning, but
+  // the reflection is there: unpainted cubes change most of every figure.
+  board_->ControlFrame(0.016f);
+  const QImage settled = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->SetBlindfold(true);
+  const QImage bare = Picture().convertToFormat(QImage::Format_RGB32);
+  view_->SetBlindfold(false);
+  const QImage& last = frames.back();
+  ASSERT_EQ(last.size(), settled.size());
+  int figure = 0, differing = 0;
+  for (int y = 0; y < last.height(); ++y)
+    for (int x = 0; x < last.width(); ++x) {
+      const QRgb a = last.pixel(x, y), b = settled.pixel(x, y);
+      if (b == bare.pixel(x, y)) continue;
+      ++figure;
+      const int distance = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) +
+                           std::abs(qBlue(a) - qBlue(b));
+      differing += distance > 24 ? 1 : 0;
+    }
+  if (std::getenv("QV_KEEP_PICTURES") != nullptr) {
+    last.save("/tmp/qv_metal_change_last.png");
+    settled.save("/tmp/qv_metal_change_settled.png");
+  }
+  ASSERT_GT(figure, 0);
+  EXPECT_LT(differing, figure / 4) << figure;
 }
 
 TEST(GlCubeFaces, EachFaceShowsWhatItsCameraSees) {

@@ -115,7 +115,6 @@ bool BoardEffects::FacesPending(const std::vector<r3d::Object*>& figures) const 
 int BoardEffects::DrawReflections(r3d::RenderDevice& device,
                                   const std::vector<r3d::Object*>& figures, float zFar,
                                   const ReflectedScene& scene) {
-  if (!HasCubes()) return 0;
   int drawn = 0;
   for (r3d::Object* figure : figures) {
     if (figure == nullptr || !figure->visible) continue;

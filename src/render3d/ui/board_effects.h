@@ -36,7 +36,8 @@ class BoardEffects {
   // bits): when it changed, every metal figure draws all its faces again.
   void Step(const std::vector<r3d::Object*>& figures, float seconds, bool figuresStepThemselves,
             std::uint32_t sceneLook = 0);
-  // Draws the metal figures' cube faces that need it; the scene callback
+  // Draws the metal and glass figures' cube faces that need it (those of a
+  // previous set's figures too, while a change runs); the scene callback
   // draws what a figure reflects (everything but itself) with the camera
   // made active. Answers how many faces were drawn.
   using ReflectedScene =

@@ -638,6 +638,10 @@ void DisplayBoard3D::KeepScene() {
   kept->looseSquares = looseSquares_;
   kept->centre = {(boardMin_.x + boardMax_.x) / 2, boardMax_.y, (boardMin_.z + boardMax_.z) / 2};
   kept->flat = IsFlatSet();
+  kept->animated = animatedSet_;
+  kept->blobMaterials = blobMaterials_;
+  const int effect = r3d::PieceEffectOfFigures(pieceEffect_, animatedSet_);
+  kept->cubes = !kept->flat && (effect == 2 || effect == 3);
   kept_ = std::move(kept);
 }
 
@@ -1675,7 +1679,16 @@ void DisplayBoard3D::RenderFrame(r3d::RenderDevice& device) {
   const int cubeFaces = DrawFigureReflections(device);
   TheFrameStats().rendererCounters[0] += static_cast<std::uint32_t>(cubeFaces);
   TheFrameStats().rendererCounters[1] += device.counts.faces - before.faces;
+  // The stereo pair's eyes see the same background: it is drawn once, in
+  // every channel, and each eye draws the board over it.
+  backgroundShared_ = StereoOn() != 0 && HasBoard();
+  if (backgroundShared_) {
+    device.SetActive(camera_);
+    DrawBackground(device);
+    device.RenderTransparentFaces();
+  }
   DrawForEachEye(device, [this, &device] { RenderBoard(device); });
+  backgroundShared_ = false;
   if (glareOn_ && HasBoard()) RenderGlare(device);
   DrawMenu3D(device, camera_);
   if (FrameStatisticsShown()) DrawFrameStatistics(device);
@@ -1910,7 +1923,7 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   UpdateSquareStates();
   root_->UpdateMatrix();
   device.SetActive(camera_);
-  DrawBackground(device);
+  if (!backgroundShared_) DrawBackground(device);
   device.RenderTransparentFaces();
   // Under the scene's floor the board's depth goes first: most of the floor
   // and its reflection lie behind the board and are never shaded. Stereo
@@ -1942,8 +1955,9 @@ void DisplayBoard3D::RenderBoard(r3d::RenderDevice& device) {
   device.RenderTransparentFaces();
   // The start screen's board shows no markers.
   if (!InStartRoom()) DrawMarkers(device);
-  DrawPieceShadows(device);
-  DrawShadowQuads(device);
+  const std::vector<ShadowCasters> casters = ShadowCasterSets();
+  DrawPieceShadows(device, casters);
+  DrawShadowQuads(device, casters);
   receivingShadows_ = shadowType_ == 1 || shadowType_ == 2;
   DrawFigures(device);
   receivingShadows_ = false;

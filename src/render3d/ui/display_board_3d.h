@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "anim3d/figure_anim_player.h"
@@ -33,6 +34,7 @@
 namespace qv {
 
 class BoardView;
+class CFontTGA;
 class FigureAnimBoard;
 class GlBoardSurface;
 class Menu3D;
@@ -138,6 +140,12 @@ struct FrameStatisticsValues {
   std::uint32_t renderSteps = 0;
 };
 std::string FrameStatisticsText(const FrameStatisticsValues& values);
+// The overlay's dark box at the view's top left, in view pixels.
+inline constexpr float kStatisticsBoxWidth = 140;
+inline constexpr float kStatisticsBoxHeight = 255;
+// The scale (at most 1) at which the font lays every line of the text out
+// within width x height pixels.
+float StatisticsTextScale(const CFontTGA& font, std::string_view text, float width, float height);
 
 // The field of view the intro flight opens from (0.9 pi) and the normal one.
 inline constexpr float kIntroStartFov = 2.827433f;
@@ -416,6 +424,13 @@ class DisplayBoard3D : public DisplayBoard {
   void StepFigureEffects(float seconds);
   // Answers the cube faces drawn.
   int DrawFigureReflections(r3d::RenderDevice& device);
+  // While a change runs: both sets' metal and glass figures step and draw
+  // their faces, each seeing its own set as the change shows it.
+  void StepChangeEffects(float seconds);
+  int DrawChangeReflections(r3d::RenderDevice& device);
+  std::vector<r3d::Object*> KeptFigureObjects() const;
+  // What else the reflections show (the letters shown, as bits).
+  std::uint32_t sceneLook_ = 0;
   // Draws once, or with stereo on once for each eye in its channels, the
   // camera standing where that eye does.
   void DrawForEachEye(r3d::RenderDevice& device, const std::function<void()>& draw);
@@ -452,8 +467,20 @@ class DisplayBoard3D : public DisplayBoard {
   // The piece shadows: each shown figure's shadow brought up to date, the
   // shadows laid on the board (blobs and pictures), and the volumes'
   // darkening of what they hold (after the figures).
-  void DrawPieceShadows(r3d::RenderDevice& device);
-  void DrawShadowQuads(r3d::RenderDevice& device);
+  // The figures of one set that cast shadows, and the ground they fall on.
+  struct ShadowCasters {
+    std::vector<Figure*> figures;
+    const std::vector<std::shared_ptr<r3d::Material>>* blobs = nullptr;
+    float ground = 0;            // the board's surface
+    bool raisedSquares = false;  // squares standing on the field
+    bool animated = false;
+  };
+  // The current set's shown, visible pieces (not ghosts) that carry a
+  // shadow; while a change runs, on the squares it shows them on, and the
+  // previous set's likewise.
+  std::vector<ShadowCasters> ShadowCasterSets();
+  void DrawPieceShadows(r3d::RenderDevice& device, const std::vector<ShadowCasters>& sets);
+  void DrawShadowQuads(r3d::RenderDevice& device, const std::vector<ShadowCasters>& sets);
   void StencilShadowPass(r3d::RenderDevice& device, bool mirror);
   // The shadow another figure casts on this one (blobs and pictures); false
   // for none.
@@ -494,6 +521,11 @@ class DisplayBoard3D : public DisplayBoard {
     std::array<r3d::Object*, 64> shown{};
     r3d::Vec3 centre;
     bool flat = false;
+    bool animated = false;
+    // Its blob shadows by piece kind, and whether its figures keep live cube
+    // textures (metal or glass).
+    std::vector<std::shared_ptr<r3d::Material>> blobMaterials;
+    bool cubes = false;
     // Its stored animations, out of the global list once the change is over.
     std::vector<std::shared_ptr<r3d::RuntimeInstance>> animations;
     // Its figure scripts and rest poses, which its figures point into.
@@ -602,6 +634,8 @@ class DisplayBoard3D : public DisplayBoard {
   std::shared_ptr<r3d::Material> statisticsMaterial_;
   std::string statisticsText_;
   bool glareOn_ = false;
+  // The background was drawn once for both eyes of the stereo pair.
+  bool backgroundShared_ = false;
   // The stereo pair and the statistics as the last frame step found them.
   bool stereoShown_ = false;
   bool statisticsShown_ = false;

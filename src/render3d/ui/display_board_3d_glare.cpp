@@ -120,7 +120,7 @@ void DisplayBoard3D::RenderGlare(r3d::RenderDevice& device) {
   device.SetDepthTest(false);
   device.SetRenderTarget(blurA->texture);
   device.SetActive(small);
-  device.DrawQuad(*scene, square, true);
+  device.DrawPictureQuad(*scene, square);
   for (int pass = 0; pass < kGlareBlurPasses; ++pass) {
     device.SetRenderTarget(blurB->texture);
     device.DrawBlurQuad(*blurA, square, texel, 0.5f);
@@ -132,8 +132,8 @@ void DisplayBoard3D::RenderGlare(r3d::RenderDevice& device) {
   device.SetRenderTarget(nullptr);
   device.SetActive(camera_);
   device.SetAdditiveBlend(true);
-  device.DrawQuad(
-      *blurA, ScreenQuad(static_cast<float>(viewWidth_), static_cast<float>(viewHeight_)), true);
+  device.DrawPictureQuad(
+      *blurA, ScreenQuad(static_cast<float>(viewWidth_), static_cast<float>(viewHeight_)));
   device.SetAdditiveBlend(false);
   device.SetDepthTest(true);
 }

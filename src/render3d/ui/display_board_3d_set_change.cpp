@@ -220,7 +220,11 @@ void DisplayBoard3D::TransitionStep(float seconds) {
     change_->done = true;
     return;
   }
+  // The shadow type as the options have it now (cel-shaded animated figures
+  // draw pictures for volumes).
+  ChooseRenderOptions();
   TheTransitionManager().Step(seconds);
+  StepChangeEffects(seconds);
   redrawPending_ = true;
 }
 
@@ -305,7 +309,7 @@ void DisplayBoard3D::RenderBoardTransition(r3d::RenderDevice& device) {
   root_->UpdateMatrix();
   kept_->root->UpdateMatrix();
   device.SetActive(camera_);
-  DrawBackground(device);
+  if (!backgroundShared_) DrawBackground(device);
   device.RenderTransparentFaces();
   // The scene's floor without the board in it: two sets would show there.
   if (menu3D_ != nullptr) {
@@ -316,6 +320,10 @@ void DisplayBoard3D::RenderBoardTransition(r3d::RenderDevice& device) {
   }
   DrawTransitionSet(device, change_->current, looseSquares_);
   DrawTransitionSet(device, change_->kept, kept_->looseSquares);
+  // Both sets' figures cast their shadows; volumes wait for the change's end.
+  const std::vector<ShadowCasters> casters = ShadowCasterSets();
+  DrawPieceShadows(device, casters);
+  DrawShadowQuads(device, casters);
   DrawTransitionFigures(device);
   device.RenderTransparentFaces();
   DrawSceneMenu(device, camera_);

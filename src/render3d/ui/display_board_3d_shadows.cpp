@@ -58,21 +58,78 @@ void DisplayBoard3D::ForEachShadowFigure(Fn fn) {
   }
 }
 
-void DisplayBoard3D::DrawPieceShadows(r3d::RenderDevice& device) {
+namespace {
+
+// A set the change turns over (the flat types) casts no shadows meanwhile:
+// its figures stand on a board that is no longer where the ground is.
+bool Turned(const r3d::Object* root) {
+  return root != nullptr && root->local.r != r3d::Transform3D::Identity().r;
+}
+
+}  // namespace
+
+std::vector<DisplayBoard3D::ShadowCasters> DisplayBoard3D::ShadowCasterSets() {
+  std::vector<ShadowCasters> sets;
+  if (view_ == nullptr || PiecesHidden()) return sets;
+  const TransitionManager& manager = TheTransitionManager();
+  const bool changing = change_ != nullptr && kept_ != nullptr;
+  ShadowCasters now;
+  now.blobs = &blobMaterials_;
+  now.ground = boardMax_.y;
+  now.raisedSquares = !looseSquares_.empty();
+  now.animated = animatedSet_;
+  if (!flatSet_ && (!changing || (change_->current.drawPieces && !Turned(root_.get())))) {
+    const auto& squares = view_->Squares();
+    for (std::size_t j = 0; j < squares.size() && j < 64; ++j) {
+      // While a change runs, only the squares it shows this set's figure on.
+      if (changing && !manager.NewSquareShown(static_cast<int>(j))) continue;
+      if (squares[j].ghostShown != 0) continue;
+      Figure* f = AsFigure(squares[j].pieceFigure);
+      if (f != nullptr && f->shadow != nullptr && f->object->visible) now.figures.push_back(f);
+    }
+  }
+  sets.push_back(std::move(now));
+  if (!changing || kept_->flat || !change_->kept.drawPieces || Turned(kept_->root.get()))
+    return sets;
+  ShadowCasters old;
+  old.blobs = &kept_->blobMaterials;
+  old.ground = kept_->centre.y;
+  old.raisedSquares = !kept_->looseSquares.empty();
+  old.animated = kept_->animated;
+  for (std::size_t j = 0; j < 64; ++j) {
+    r3d::Object* piece = kept_->pieces[j];
+    // A square that showed its ghost casts nothing.
+    if (piece == nullptr || kept_->shown[j] != piece || !piece->visible ||
+        !manager.KeptSquareShown(static_cast<int>(j)))
+      continue;
+    for (const auto& figure : kept_->figures) {
+      auto* f = static_cast<Figure*>(figure.get());
+      if (f->object.get() == piece && f->shadow != nullptr) old.figures.push_back(f);
+    }
+  }
+  sets.push_back(std::move(old));
+  return sets;
+}
+
+void DisplayBoard3D::DrawPieceShadows(r3d::RenderDevice& device,
+                                      const std::vector<ShadowCasters>& sets) {
   if (shadowType_ == 0) return;
   r3d::ShadowFrame frame;
   frame.shadowType = shadowType_;
   frame.light = TowardsSun();
-  frame.groundPoint = {0, boardMax_.y, 0};
   frame.introFlightChanged = introRunning_ != shadowIntroRunning_;
   frame.stencil = r3d::CurrentEffectCaps().stencilBits != 0;
-  ForEachShadowFigure([&](Figure& f) { f.shadow->UpdateShadow(device, camera_, frame); });
+  for (const ShadowCasters& set : sets) {
+    frame.groundPoint = {0, set.ground, 0};
+    for (Figure* f : set.figures)
+      f->shadow->UpdateShadow(device, camera_, frame);
+  }
   shadowIntroRunning_ = introRunning_;
 }
 
-void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device) {
+void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device,
+                                     const std::vector<ShadowCasters>& sets) {
   if (shadowType_ != 1 && shadowType_ != 2) return;
-  if (shadowType_ == 1 && blobMaterials_.size() < 6) return;
   // Per unit of height a point's shadow moves by q along the ground; n is
   // that way and s across it, half as long.
   const r3d::Vec3 light = TowardsSun();
@@ -81,8 +138,6 @@ void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device) {
   r3d::Vec3 n = q;
   r3d::Normalize(n);
   const r3d::Vec3 s{0.5f * n.z, 0, -0.5f * n.x};
-  // Just over the surface (over the raised squares where there are some).
-  const float ground = boardMax_.y + (looseSquares_.empty() ? 0.0f : 0.02f) + 0.02f;
   const auto along = [](const r3d::Vec3& v, float k) {
     r3d::Vec3 out;
     r3d::Vec3Scale(out, v, k);
@@ -94,47 +149,54 @@ void DisplayBoard3D::DrawShadowQuads(r3d::RenderDevice& device) {
     return out;
   };
   bool begun = false;
-  ForEachShadowFigure([&](Figure& f) {
-    r3d::DynShadow& shadow = *f.shadow;
-    if (!shadow.ShadowVisible()) return;
-    const r3d::Material* material =
-        shadowType_ == 2 ? shadow.ShadowMaterial().get()
-                         : blobMaterials_[static_cast<std::size_t>(f.index / 2)].get();
-    r3d::Vec3 low, high;
-    if (material == nullptr || !WorldBox(*f.object, low, high)) return;
-    const r3d::Vec3 c{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
-    const float height = c.y - ground;
-    const r3d::Vec3 foot{c.x, ground, c.z};
-    r3d::Vec3 m, t, o;
-    if (shadowType_ == 1 && animatedSet_) {
-      const float length = 1.2f * (high.x - low.x);
-      m = along(n, length);
-      t = along(s, length);
-      o = plus(plus(foot, along(q, height / 2)), along(m, -0.5f));
-    } else if (shadowType_ == 1) {
-      m = along(q, high.y - low.y);
-      t = along(s, high.x - low.x);
-      o = plus(foot, along(m, -0.1f));
-    } else {
-      m = along(n, std::sqrt(r3d::Dot(q, q) + 1) * shadow.FootprintHeight());
-      t = along(s, shadow.FootprintWidth());
-      o = plus(plus(foot, along(q, height)), along(m, -0.5f));
+  for (const ShadowCasters& set : sets) {
+    const std::vector<std::shared_ptr<r3d::Material>>& blobs = *set.blobs;
+    if (shadowType_ == 1 && blobs.size() < 6) continue;
+    // Just over the surface (over the raised squares where there are some).
+    const float ground = set.ground + (set.raisedSquares ? 0.02f : 0.0f) + 0.02f;
+    for (Figure* figure : set.figures) {
+      Figure& f = *figure;
+      r3d::DynShadow& shadow = *f.shadow;
+      if (!shadow.ShadowVisible()) continue;
+      const r3d::Material* material = shadowType_ == 2
+                                          ? shadow.ShadowMaterial().get()
+                                          : blobs[static_cast<std::size_t>(f.index / 2)].get();
+      r3d::Vec3 low, high;
+      if (material == nullptr || !WorldBox(*f.object, low, high)) continue;
+      const r3d::Vec3 c{(low.x + high.x) / 2, (low.y + high.y) / 2, (low.z + high.z) / 2};
+      const float height = c.y - ground;
+      const r3d::Vec3 foot{c.x, ground, c.z};
+      r3d::Vec3 m, t, o;
+      if (shadowType_ == 1 && set.animated) {
+        const float length = 1.2f * (high.x - low.x);
+        m = along(n, length);
+        t = along(s, length);
+        o = plus(plus(foot, along(q, height / 2)), along(m, -0.5f));
+      } else if (shadowType_ == 1) {
+        m = along(q, high.y - low.y);
+        t = along(s, high.x - low.x);
+        o = plus(foot, along(m, -0.1f));
+      } else {
+        m = along(n, std::sqrt(r3d::Dot(q, q) + 1) * shadow.FootprintHeight());
+        t = along(s, shadow.FootprintWidth());
+        o = plus(plus(foot, along(q, height)), along(m, -0.5f));
+      }
+      const r3d::Vec3 e = plus(o, m);
+      std::array<r3d::Vec3, 4>& corners = shadow.GroundCorners();
+      corners = {plus(e, t), plus(e, along(t, -1)), plus(o, along(t, -1)), plus(o, t)};
+      // The picture's top (the figure's head) lies away from the light.
+      static constexpr float kUv[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
+      std::array<r3d::QuadVertex, 4> quad;
+      for (std::size_t i = 0; i < 4; ++i) {
+        quad[i].position = corners[i];
+        quad[i].u = kUv[i][0];
+        quad[i].v = kUv[i][1];
+      }
+      if (!begun) device.BeginShadowQuads(shadowType_ == 2);
+      begun = true;
+      device.DrawQuad(*material, quad, false);
     }
-    const r3d::Vec3 e = plus(o, m);
-    std::array<r3d::Vec3, 4>& corners = shadow.GroundCorners();
-    corners = {plus(e, t), plus(e, along(t, -1)), plus(o, along(t, -1)), plus(o, t)};
-    // The picture's top (the figure's head) lies away from the light.
-    static constexpr float kUv[4][2] = {{1, 1}, {0, 1}, {0, 0}, {1, 0}};
-    std::array<r3d::QuadVertex, 4> quad;
-    for (std::size_t i = 0; i < 4; ++i) {
-      quad[i].position = corners[i];
-      quad[i].u = kUv[i][0];
-      quad[i].v = kUv[i][1];
-    }
-    if (!begun) device.BeginShadowQuads(shadowType_ == 2);
-    begun = true;
-    device.DrawQuad(*material, quad, false);
-  });
+  }
   if (begun) {
     device.EndShadowQuads();
     device.RenderTransparentFaces();

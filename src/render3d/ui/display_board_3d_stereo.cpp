@@ -71,6 +71,8 @@ void DisplayBoard3D::DrawForEachEye(r3d::RenderDevice& device, const std::functi
   draw();
   // The right eye draws over the left one's colours, not its depth.
   device.ClearDepth();
+  // Its own background would have left every pixel opaque.
+  if (backgroundShared_) device.ClearAlpha();
   camera_ = eyes.right;
   device.SetActive(camera_);
   device.SetColorMask(kRightEyeChannels);
@@ -78,6 +80,37 @@ void DisplayBoard3D::DrawForEachEye(r3d::RenderDevice& device, const std::functi
   camera_ = saved;
   device.SetColorMask(15);
   device.SetActive(camera_);
+}
+
+float StatisticsTextScale(const CFontTGA& font, std::string_view text, float width, float height) {
+  std::vector<std::string_view> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    lines.push_back(text.substr(at, end - at));
+    at = end + 1;
+  }
+  if (lines.empty()) return 1;
+  // Measured as the font lays them out: advances and pitch are whole pixels.
+  const auto fits = [&](float scale) {
+    const float pitch = std::trunc(static_cast<float>(font.MaxHeight() + font.LineGap()) * scale);
+    const float tall =
+        pitch * static_cast<float>(lines.size() - 1) + static_cast<float>(font.MaxHeight()) * scale;
+    if (tall > height) return false;
+    for (std::string_view line : lines)
+      if (static_cast<float>(font.MeasureText(line, scale)) > width) return false;
+    return true;
+  };
+  if (fits(1)) return 1;
+  int widest = 1;
+  for (std::string_view line : lines)
+    widest = std::max(widest, font.MeasureText(line, 1));
+  const float tall = static_cast<float>(std::max(1, font.MaxHeight() + font.LineGap())) *
+                     static_cast<float>(lines.size());
+  float scale = std::min({1.0f, width / static_cast<float>(widest), height / tall});
+  // The spacing between glyphs does not shrink with them.
+  while (scale > 0.05f && !fits(scale))
+    scale *= 0.97f;
+  return scale;
 }
 
 void DisplayBoard3D::DrawFrameStatistics(r3d::RenderDevice& device) {
@@ -103,19 +136,24 @@ void DisplayBoard3D::DrawFrameStatistics(r3d::RenderDevice& device) {
   device.SetActive(camera_);
   device.SetDepthTest(false);
   std::array<r3d::QuadVertex, 4> box;
-  const float corners[4][2] = {{0, 0}, {140, 0}, {140, 255}, {0, 255}};
+  const float corners[4][2] = {{0, 0},
+                               {kStatisticsBoxWidth, 0},
+                               {kStatisticsBoxWidth, kStatisticsBoxHeight},
+                               {0, kStatisticsBoxHeight}};
   for (std::size_t i = 0; i < 4; ++i)
     box[i].position = {corners[i][0], corners[i][1], 0};
   device.DrawQuad(*statisticsMaterial_, box, true);
   FontList* fonts = MenuFontList();
   const CFontTGA* font = fonts != nullptr ? fonts->Font(0) : nullptr;
   if (font != nullptr && font->Loaded()) {
-    // Laid out in the whole view below the corner: a box of no height
-    // would take no line at all.
-    const float w = static_cast<float>(camera_.viewWidth);
+    // Inside the box with a margin of 10 all round, smaller than the font's
+    // own size where that would run past the box.
+    const float scale = StatisticsTextScale(*font, statisticsText_, kStatisticsBoxWidth - 20,
+                                            kStatisticsBoxHeight - 20);
     const float h = static_cast<float>(camera_.viewHeight);
-    font->DrawText(device, camera_, 10, h - 10, w - 20, h - 20, statisticsText_, kTextNoClip,
-                   0xFFFFFFFFu, 1.0f, 1.0f, false, nullptr, nullptr, 0);
+    font->DrawText(device, camera_, 10, h - 10, kStatisticsBoxWidth - 20, kStatisticsBoxHeight - 20,
+                   statisticsText_, kTextNoClip, 0xFFFFFFFFu, scale, scale, false, nullptr, nullptr,
+                   0);
   }
   device.SetDepthTest(true);
 }

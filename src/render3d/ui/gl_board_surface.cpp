@@ -97,13 +97,15 @@ void main() {
     fragment = vec4(g, g, g, 1.0);
     return;
   }
-  vec4 texel = texture(picture, uv);
+  vec4 texel;
   if (blurTexel > 0.0) {
     // Four taps a texel apart around the shifted point.
     vec2 p = uv + vec2(blurShift * blurTexel);
     texel = 0.25 * (texture(picture, p) + texture(picture, p - vec2(blurTexel, 0.0)) +
                     texture(picture, p + vec2(0.0, blurTexel)) +
                     texture(picture, p - vec2(0.0, blurTexel)));
+  } else {
+    texel = texture(picture, uv);
   }
   vec4 base = materialColour * vertexColour * texel;
   if (highlightsOnly) {
@@ -190,7 +192,51 @@ void main() {
 }
 )";
 
-const char* const kPlainQuadFragmentShader = R"(#version 330 core
+// The glare's blur: a picture averaged over four taps, nothing lit or
+// shaded, as the board's program computes it for a blurred quad.
+const char* const kBlurShader = R"(#version 330 core
+in vec2 uv;
+in vec4 vertexColour;
+uniform sampler2D picture;
+uniform vec4 materialColour;
+uniform float blurTexel;
+uniform float blurShift;
+out vec4 fragment;
+void main() {
+  vec2 p = uv + vec2(blurShift * blurTexel);
+  vec4 texel = 0.25 * (texture(picture, p) + texture(picture, p - vec2(blurTexel, 0.0)) +
+                       texture(picture, p + vec2(0.0, blurTexel)) +
+                       texture(picture, p - vec2(0.0, blurTexel)));
+  fragment = materialColour * vertexColour * texel;
+}
+)";
+
+// The glare's highlights: the board's program with only its highlights path.
+const char* const kHighlightsShader = R"(#version 330 core
+in vec3 worldNormal;
+in vec3 worldPosition;
+in vec2 uv;
+in vec4 vertexColour;
+uniform sampler2D picture;
+uniform vec4 materialColour;
+uniform bool lit;
+uniform vec3 lightDirection;
+uniform vec3 eye;
+out vec4 fragment;
+void main() {
+  vec4 base = materialColour * vertexColour * texture(picture, uv);
+  float shine = 0.0;
+  if (lit) {
+    vec3 n = normalize(worldNormal);
+    vec3 halfway = normalize(normalize(eye - worldPosition) - lightDirection);
+    shine = pow(max(dot(n, halfway), 0.0), 48.0);
+  }
+  fragment = vec4(clamp(base.rgb * shine * 4.0, 0.0, 1.0), 1.0);
+}
+)";
+
+// A picture as it is: the glare's other passes and the plain screen quads.
+const char* const kPictureShader = R"(#version 330 core
 in vec2 uv;
 in vec4 vertexColour;
 uniform sampler2D picture;
@@ -302,6 +348,18 @@ bool ProbeOpenGL(std::string* error) {
 GlRenderDevice::GlRenderDevice() = default;
 GlRenderDevice::~GlRenderDevice() = default;
 
+GlRenderDevice::Uniforms GlRenderDevice::UniformsOf(QOpenGLShaderProgram& program) {
+  Uniforms u;
+  u.transform = program.uniformLocation("transform");
+  u.normalTransform = program.uniformLocation("normalTransform");
+  u.picture = program.uniformLocation("picture");
+  u.materialColour = program.uniformLocation("materialColour");
+  u.lit = program.uniformLocation("lit");
+  u.lightDirection = program.uniformLocation("lightDirection");
+  u.model = program.uniformLocation("model");
+  return u;
+}
+
 bool GlRenderDevice::Initialise(std::string* error) {
   gl_.initializeOpenGLFunctions();
   program_ = std::make_unique<QOpenGLShaderProgram>();
@@ -312,13 +370,28 @@ bool GlRenderDevice::Initialise(std::string* error) {
     program_.reset();
     return false;
   }
-  uniforms_.transform = program_->uniformLocation("transform");
-  uniforms_.normalTransform = program_->uniformLocation("normalTransform");
-  uniforms_.picture = program_->uniformLocation("picture");
-  uniforms_.materialColour = program_->uniformLocation("materialColour");
-  uniforms_.lit = program_->uniformLocation("lit");
-  uniforms_.lightDirection = program_->uniformLocation("lightDirection");
-  uniforms_.model = program_->uniformLocation("model");
+  // The glare's passes have small programs of their own: the board's would
+  // shade every pixel of them through all its paths.
+  for (auto [slot, source] : {std::pair{&blurProgram_, kBlurShader},
+                              {&pictureProgram_, kPictureShader},
+                              {&highlightsProgram_, kHighlightsShader}}) {
+    auto& made = *slot;
+    made = std::make_unique<QOpenGLShaderProgram>();
+    if (!made->addShaderFromSourceCode(QOpenGLShader::Vertex, kVertexShader) ||
+        !made->addShaderFromSourceCode(QOpenGLShader::Fragment, source) || !made->link()) {
+      if (error != nullptr) *error = made->log().toStdString();
+      program_.reset();
+      blurProgram_.reset();
+      pictureProgram_.reset();
+      highlightsProgram_.reset();
+      return false;
+    }
+    made->bind();
+    made->setUniformValue("picture", 0);
+    made->release();
+  }
+  uniforms_ = UniformsOf(*program_);
+  highlightsUniforms_ = UniformsOf(*highlightsProgram_);
   program_->bind();
   program_->setUniformValue("ramp", 1);
   program_->setUniformValue("environment", 2);
@@ -327,7 +400,7 @@ bool GlRenderDevice::Initialise(std::string* error) {
   // Without it every quad goes through the full program.
   plainQuads_ = std::make_unique<QOpenGLShaderProgram>();
   if (plainQuads_->addShaderFromSourceCode(QOpenGLShader::Vertex, kPlainQuadVertexShader) &&
-      plainQuads_->addShaderFromSourceCode(QOpenGLShader::Fragment, kPlainQuadFragmentShader) &&
+      plainQuads_->addShaderFromSourceCode(QOpenGLShader::Fragment, kPictureShader) &&
       plainQuads_->link()) {
     plainQuads_->bind();
     plainQuads_->setUniformValue("picture", 0);
@@ -394,6 +467,10 @@ void GlRenderDevice::Release() {
   gl_.glDeleteVertexArrays(1, &vao_);
   program_.reset();
   plainQuads_.reset();
+  blurProgram_.reset();
+  pictureProgram_.reset();
+  highlightsProgram_.reset();
+  highlightsOnly_ = false;
   ready_ = false;
 }
 
@@ -442,6 +519,7 @@ unsigned GlRenderDevice::TextureOf(const std::shared_ptr<r3d::Texture>& texture)
 
 void GlRenderDevice::BeginFrame(const r3d::Camera& camera, const std::array<float, 4>& clear) {
   if (!ready_) return;
+  SetHighlightsOnly(false);
   // Textures nobody holds any more leave the card.
   for (auto it = textures_.begin(); it != textures_.end();) {
     if (it->second.texture.expired()) {
@@ -633,21 +711,57 @@ void GlRenderDevice::EndShadowedRedraw() {
 }
 
 void GlRenderDevice::SetHighlightsOnly(bool on) {
-  if (!ready_) return;
-  program_->setUniformValue("highlightsOnly", on);
+  if (!ready_ || on == highlightsOnly_) return;
+  highlightsOnly_ = on;
   effects_.highlightsOnly = on;
+  // The highlights have a program of their own, which takes the board's
+  // place (and its uniforms') until they are done; the board's keeps what
+  // was set on it meanwhile.
+  std::swap(program_, highlightsProgram_);
+  std::swap(uniforms_, highlightsUniforms_);
+  program_->bind();
+  program_->setUniformValue("eye", camera_.transform.t.x, camera_.transform.t.y,
+                            camera_.transform.t.z);
+  // Highlights are opaque: blending them would only read back what they
+  // replace.
+  if (on)
+    gl_.glDisable(GL_BLEND);
+  else
+    gl_.glEnable(GL_BLEND);
 }
 
 void GlRenderDevice::DrawBlurQuad(const r3d::Material& material,
                                   const std::array<r3d::QuadVertex, 4>& corners, float texel,
                                   float shift) {
   if (!ready_) return;
-  program_->setUniformValue("blurTexel", texel);
-  program_->setUniformValue("blurShift", shift);
-  effects_.blurring = true;
-  DrawQuad(material, corners, true);
-  effects_.blurring = false;
-  program_->setUniformValue("blurTexel", 0.0f);
+  blurProgram_->bind();
+  blurProgram_->setUniformValue("blurTexel", texel);
+  blurProgram_->setUniformValue("blurShift", shift);
+  gl_.glDisable(GL_BLEND);
+  DrawScreenPicture(*blurProgram_, material, corners);
+  gl_.glEnable(GL_BLEND);
+}
+
+void GlRenderDevice::DrawPictureQuad(const r3d::Material& material,
+                                     const std::array<r3d::QuadVertex, 4>& corners) {
+  if (!ready_) return;
+  pictureProgram_->bind();
+  DrawScreenPicture(*pictureProgram_, material, corners);
+}
+
+void GlRenderDevice::DrawScreenPicture(QOpenGLShaderProgram& program, const r3d::Material& material,
+                                       const std::array<r3d::QuadVertex, 4>& corners) {
+  program.setUniformValue("transform", QMatrix4x4(screen_.data()).transposed());
+  program.setUniformValue("materialColour", material.colour[0], material.colour[1],
+                          material.colour[2], material.colour[3] * reflection_);
+  gl_.glBindTexture(GL_TEXTURE_2D, TextureOf(material.texture));
+  GLboolean depthWrites = GL_TRUE;
+  gl_.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+  gl_.glDepthMask(GL_FALSE);
+  UploadQuads(std::span(&corners, 1));
+  gl_.glDrawElements(GL_TRIANGLES, 6, GL_UNSIGNED_INT, nullptr);
+  gl_.glDepthMask(depthWrites);
+  program_->bind();
 }
 
 void GlRenderDevice::SetAdditiveBlend(bool on) {
@@ -863,6 +977,15 @@ void GlRenderDevice::ClearDepth() {
   gl_.glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
 }
 
+void GlRenderDevice::ClearAlpha() {
+  if (!ready_) return;
+  RenderTransparentFaces();
+  gl_.glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_TRUE);
+  gl_.glClearColor(0, 0, 0, 1);
+  gl_.glClear(GL_COLOR_BUFFER_BIT);
+  ApplyColorMask();
+}
+
 void GlRenderDevice::DrawNode(const r3d::Object& node, float opacity) {
   // The node's piece effects set the device up around its drawing.
   r3d::DrawWithRenderControllers(node, *this, camera_, true,
@@ -970,9 +1093,7 @@ void GlRenderDevice::ReserveQuads(std::size_t count) {
                    GL_STATIC_DRAW);
 }
 
-void GlRenderDevice::DrawQuads(const r3d::Material& material,
-                               std::span<const std::array<r3d::QuadVertex, 4>> quads, bool screen) {
-  if (!ready_ || quads.empty()) return;
+void GlRenderDevice::UploadQuads(std::span<const std::array<r3d::QuadVertex, 4>> quads) {
   ReserveQuads(quads.size());
   quadVertices_.clear();
   for (const auto& corners : quads)
@@ -980,6 +1101,24 @@ void GlRenderDevice::DrawQuads(const r3d::Material& material,
       quadVertices_.insert(quadVertices_.end(),
                            {q.position.x, q.position.y, q.position.z, 0.0f, 1.0f, 0.0f, q.u, q.v,
                             q.colour[0], q.colour[1], q.colour[2], q.colour[3]});
+  gl_.glBindVertexArray(vao_);
+  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  // Fresh storage for each batch: writing into the storage an earlier draw
+  // of this frame still reads makes a software renderer draw everything
+  // queued so far first, a whole pass over the frame for each menu picture
+  // or label drawn.
+  gl_.glBufferData(GL_ARRAY_BUFFER,
+                   static_cast<GLsizeiptr>(quadCapacity_ * 4 * static_cast<std::size_t>(kStride) *
+                                           sizeof(float)),
+                   nullptr, GL_DYNAMIC_DRAW);
+  gl_.glBufferSubData(GL_ARRAY_BUFFER, 0,
+                      static_cast<GLsizeiptr>(quadVertices_.size() * sizeof(float)),
+                      quadVertices_.data());
+}
+
+void GlRenderDevice::DrawQuads(const r3d::Material& material,
+                               std::span<const std::array<r3d::QuadVertex, 4>> quads, bool screen) {
+  if (!ready_ || quads.empty()) return;
   const QMatrix4x4 transform((screen ? screen_ : viewProjection_).data());
   const bool plain = screen && plainQuads_ != nullptr && !silhouette_ && !effects_.highlightsOnly &&
                      !effects_.blurring && !effects_.clipping && !effects_.shading &&
@@ -998,19 +1137,7 @@ void GlRenderDevice::DrawQuads(const r3d::Material& material,
   GLboolean depthWrites = GL_TRUE;
   gl_.glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
   if (screen) gl_.glDepthMask(GL_FALSE);
-  gl_.glBindVertexArray(vao_);
-  gl_.glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  // Fresh storage for each batch: writing into the storage an earlier draw
-  // of this frame still reads makes a software renderer draw everything
-  // queued so far first, a whole pass over the frame for each menu picture
-  // or label drawn.
-  gl_.glBufferData(GL_ARRAY_BUFFER,
-                   static_cast<GLsizeiptr>(quadCapacity_ * 4 * static_cast<std::size_t>(kStride) *
-                                           sizeof(float)),
-                   nullptr, GL_DYNAMIC_DRAW);
-  gl_.glBufferSubData(GL_ARRAY_BUFFER, 0,
-                      static_cast<GLsizeiptr>(quadVertices_.size() * sizeof(float)),
-                      quadVertices_.data());
+  UploadQuads(quads);
   gl_.glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(quads.size() * 6), GL_UNSIGNED_INT,
                      nullptr);
   gl_.glDepthMask(depthWrites);

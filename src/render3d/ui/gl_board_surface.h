@@ -51,6 +51,9 @@ class GlRenderDevice : public r3d::RenderDevice {
   void DrawBlurQuad(const r3d::Material& material, const std::array<r3d::QuadVertex, 4>& corners,
                     float texel, float shift) override;
   void SetAdditiveBlend(bool on) override;
+  void DrawPictureQuad(const r3d::Material& material,
+                       const std::array<r3d::QuadVertex, 4>& corners) override;
+  void ClearAlpha() override;
   void BeginMirror(const r3d::Object& mirror, bool behindDrawn) override;
   void EndMirror() override;
   void SetClipPlane(const std::array<float, 4>* plane) override;
@@ -95,6 +98,7 @@ class GlRenderDevice : public r3d::RenderDevice {
     int lightDirection = -1;
     int model = -1;
   };
+  static Uniforms UniformsOf(QOpenGLShaderProgram& program);
   struct Pending {
     const r3d::Object* object;
     float opacity;
@@ -112,10 +116,21 @@ class GlRenderDevice : public r3d::RenderDevice {
   void ApplyColorMask();
   // Makes the quad buffers hold at least count quads.
   void ReserveQuads(std::size_t count);
+  // One screen quad through a program of the glare's (the board's program
+  // bound again after it).
+  void DrawScreenPicture(QOpenGLShaderProgram& program, const r3d::Material& material,
+                         const std::array<r3d::QuadVertex, 4>& corners);
+  // Puts the quads' corners into the quad buffers, bound.
+  void UploadQuads(std::span<const std::array<r3d::QuadVertex, 4>> quads);
 
   QOpenGLExtraFunctions gl_;
   std::unique_ptr<QOpenGLShaderProgram> program_;
   std::unique_ptr<QOpenGLShaderProgram> plainQuads_;  // screen quads with no effect on
+  std::unique_ptr<QOpenGLShaderProgram> blurProgram_;
+  std::unique_ptr<QOpenGLShaderProgram> pictureProgram_;
+  std::unique_ptr<QOpenGLShaderProgram> highlightsProgram_;
+  Uniforms highlightsUniforms_;
+  bool highlightsOnly_ = false;
   unsigned vao_ = 0;
   unsigned vbo_ = 0;
   unsigned ibo_ = 0;
