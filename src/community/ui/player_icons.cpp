@@ -99,8 +99,7 @@ QImage ComposePlayerIcon(int index, bool selected, const GlyphLoader& load) {
   const int relation = index / 3 % 3;
   const int activity = index % 3;
   const bool ignored = relation == 2;
-  static constexpr const char* kRelations[] = {"IDB_ICO_EMPTY", "IDB_ICO_FRIEND",
-                                               "IDB_ICO_IGNORE"};
+  static constexpr const char* kRelations[] = {"IDB_ICO_EMPTY", "IDB_ICO_FRIEND", "IDB_ICO_IGNORE"};
   static constexpr const char* kActivities[] = {"IDB_ICO_EMPTY", "IDB_ICO_WATCH", "IDB_ICO_PLAY"};
   static constexpr const char* kIgnoredActivities[] = {"IDB_ICO_IGN_EMPTY", "IDB_ICO_IGN_WATCH",
                                                        "IDB_ICO_IGN_PLAY"};
@@ -132,6 +131,16 @@ QImage SkinCommunityGlyph(std::string_view name) {
     glyphs = CreateResourceManager(folder + "/community.idx");
   }
   return glyphs ? getDIBByName(glyphs.get(), name) : QImage();
+}
+
+QImage TransparentGlyph(std::string_view name) {
+  QImage image = SkinCommunityGlyph(name);
+  if (image.isNull()) return image;
+  image = image.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) image.setPixel(x, y, 0);
+  return image;
 }
 
 QIcon PlayerIcon(int index) {

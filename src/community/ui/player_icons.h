@@ -24,8 +24,10 @@ using GlyphLoader = std::function<QImage(std::string_view name)>;
 QImage ComposePlayerIcon(int index, bool selected, const GlyphLoader& load);
 QImage ComposeFriendIcon(int index, bool selected, const GlyphLoader& load);
 
-// The glyphs of the skin in use (the folder of its resource library).
+// The glyphs of the skin in use (the folder of its resource library), as
+// stored and with their magenta made transparent.
 QImage SkinCommunityGlyph(std::string_view name);
+QImage TransparentGlyph(std::string_view name);
 
 // The pages' icon lists, built once from the skin in use and again after
 // ForgetPlayerIcons (a new skin). An index out of range gives a null icon.

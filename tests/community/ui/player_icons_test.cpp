@@ -59,15 +59,30 @@ TEST(PlayerIcons, EachIconIsMadeOfTheGlyphsItsIndexStandsFor) {
   };
   const Case cases[] = {
       {0, 0, 0, false, {"IDB_ICO_EMPTY", "IDB_ICO_EMPTY", "IDB_ICO_EMPTY", "IDB_ICO_STAR1_MASK"}},
-      {kPlayerRowFriend, 1, 21, false,
+      {kPlayerRowFriend,
+       1,
+       21,
+       false,
        {"IDB_ICO_YELLOW", "IDB_ICO_FRIEND", "IDB_ICO_PLAY", "IDB_ICO_STAR1_MASK"}},
-      {kPlayerRowIgnored | kPlayerRowFriend, 3, 0, false,
+      {kPlayerRowIgnored | kPlayerRowFriend,
+       3,
+       0,
+       false,
        {"IDB_ICO_IGN_EMPTY", "IDB_ICO_IGNORE", "IDB_ICO_IGN_WATCH", "IDB_ICO_STAR1_MASK"}},
-      {0, 4, 1874, true,
+      {0,
+       4,
+       1874,
+       true,
        {"IDB_ICO_ORANGE", "IDB_ICO_EMPTY_SEL", "IDB_ICO_WATCH_SEL", "IDB_ICO_STAR5_MASK"}},
-      {kPlayerRowIgnored, 5, 170, true,
+      {kPlayerRowIgnored,
+       5,
+       170,
+       true,
        {"IDB_ICO_YELLOW", "IDB_ICO_IGNORE_SEL", "IDB_ICO_IGN_PLAY_SEL", "IDB_ICO_STAR2_MASK"}},
-      {kPlayerRowFriend, 6, 105, false,
+      {kPlayerRowFriend,
+       6,
+       105,
+       false,
        {"IDB_ICO_RED", "IDB_ICO_FRIEND", "IDB_ICO_EMPTY", "IDB_ICO_STAR1_MASK"}},
   };
   for (const Case& c : cases) {
@@ -110,8 +125,8 @@ TEST(PlayerIcons, EachIconIsMadeOfTheGlyphsItsIndexStandsFor) {
 
 TEST(PlayerIcons, TheMaskAndMagentaDecideWhatShowsAndAMissingGlyphGivesNoIcon) {
   RecordingGlyphs glyphs;
-  const QImage icon = ComposePlayerIcon(PlayerIconIndex(kPlayerRowFriend, 0, 21), false,
-                                        std::ref(glyphs));
+  const QImage icon =
+      ComposePlayerIcon(PlayerIconIndex(kPlayerRowFriend, 0, 21), false, std::ref(glyphs));
   ASSERT_FALSE(icon.isNull());
   EXPECT_EQ(qAlpha(icon.pixel(0, 7)), 0);  // the mask's white column
   EXPECT_EQ(icon.pixel(1, 7), glyphs.colours["IDB_ICO_YELLOW"] | 0xFF000000);
@@ -164,11 +179,18 @@ QImage IconSheet(const GlyphLoader& load) {
 TEST(PlayerIcons, TheBuildsGlyphsMakeTheStoredSheet) {
   const auto glyphs = CreateResourceManager(QV_COMMUNITY_GLYPHS);
   ASSERT_TRUE(glyphs) << QV_COMMUNITY_GLYPHS;
-  const GlyphLoader load = [&](std::string_view name) {
-    return getDIBByName(glyphs.get(), name);
-  };
+  const GlyphLoader load = [&](std::string_view name) { return getDIBByName(glyphs.get(), name); };
   for (int i = 0; i < kPlayerIconCount; ++i)
     ASSERT_FALSE(ComposePlayerIcon(i, true, load).isNull()) << i;
+  // The other windows' glyphs: every reward-star row the Online Stats
+  // window may ask for, the voice button's faces, the blink phases.
+  for (std::uint32_t points = 21; points < 2000; points += 7) {
+    const std::string name = RewardStarBitmapName(points);
+    EXPECT_EQ(load(name).size(), QSize(75, 15)) << name;
+  }
+  for (const char* name : {"120", "121", "122", "123", "IDB_ANNOUNCE_CHAT", "IDB_ANNOUNCE_CHAT2",
+                           "IDB_ANNOUNCE_FRIEND", "IDB_ANNOUNCE_FRIEND2"})
+    EXPECT_FALSE(load(name).isNull()) << name;
   const QImage sheet = IconSheet(load);
   if (const char* out = std::getenv("QV_PLAYER_ICONS_OUT")) sheet.save(out);
   const QImage stored(QV_PLAYER_ICONS_SHEET);
