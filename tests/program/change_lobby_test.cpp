@@ -1,5 +1,6 @@
 // Change Lobby in the online room of the running program: the Lobby List
-// shows the folders beside the current one, fullest first; the folder
+// shows the folders beside the current one, fullest first, and sorts again
+// when the service's counts change while it is open; the folder
 // chosen there is joined only after the user's yes to leaving the current
 // one, and a list cancelled or answered with the current folder asks
 // nothing. The service is a fake behind the room's calls; the room, its
@@ -14,6 +15,7 @@
 #include "app/room_ids.h"
 #include "community/ui/community_front.h"
 #include "community/ui/lobby_list_dialog.h"
+#include "online/net_menu_interface.h"
 #include "online/ui/online_rooms.h"
 #include "platform/qt/app_event.h"
 #include "program_fixture.h"
@@ -28,10 +30,11 @@ using ChangeLobby = RunningProgram;
 
 constexpr std::int32_t kCurrentFolder = 12;
 constexpr std::int32_t kRatedFolder = 14;
+constexpr int kLobbyChangedEvent = 1013;
 
 TEST_F(ChangeLobby, TheChosenFolderIsJoinedOnlyAfterTheYes) {
   bool entered = false, enabled = false;
-  std::vector<std::string> shown;
+  std::vector<std::string> shown, resorted;
   std::vector<int> prompts;
   std::vector<std::int32_t> moves;
   std::int32_t toJoin = -1;
@@ -60,8 +63,9 @@ TEST_F(ChangeLobby, TheChosenFolderIsJoinedOnlyAfterTheYes) {
       return true;
     };
     CommunityFront& front = TheCommunityFront();
-    front.lobbies = [] {
-      return std::vector<LobbyEntry>{{kCurrentFolder, "Open play", 5, 100, false},
+    int openPlayers = 5;
+    front.lobbies = [&openPlayers] {
+      return std::vector<LobbyEntry>{{kCurrentFolder, "Open play", openPlayers, 100, false},
                                      {kRatedFolder, "Rated play", 9, 100, false},
                                      {20, "Spring cup", 30, 50, true}};
     };
@@ -81,10 +85,21 @@ TEST_F(ChangeLobby, TheChosenFolderIsJoinedOnlyAfterTheYes) {
       LobbyListDialog* dialog = TheLobbyListDialog();
       if (dialog == nullptr || !dialog->isVisible()) return;
       ++listsOpened;
-      if (shown.empty()) {
+      const auto names = [dialog] {
+        std::vector<std::string> listed;
         const QAbstractItemModel* rows = dialog->List()->model();
         for (int row = 0; row < rows->rowCount(); ++row)
-          shown.push_back(rows->index(row, 0).data().toString().toStdString());
+          listed.push_back(rows->index(row, 0).data().toString().toStdString());
+        return listed;
+      };
+      if (shown.empty()) {
+        shown = names();
+        // The service's news of a count reaches the open list through the
+        // session controller, and the list sorts again.
+        openPlayers = 20;
+        if (CNetMenuInterface* controller = TheNetMenu())
+          controller->OnPlayersChanged(kLobbyChangedEvent, kCurrentFolder, 0, {});
+        resorted = names();
       }
       const int row = dialog->Model()->RowOfLobby(pick);
       if (row < 0) {
@@ -124,6 +139,7 @@ TEST_F(ChangeLobby, TheChosenFolderIsJoinedOnlyAfterTheYes) {
   EXPECT_TRUE(enabled);
   // The tournament area's folder is not beside an ordinary one.
   EXPECT_EQ(shown, (std::vector<std::string>{"Rated play", "Open play"}));
+  EXPECT_EQ(resorted, (std::vector<std::string>{"Open play", "Rated play"}));
   EXPECT_EQ(prompts, std::vector<int>{7});
   EXPECT_EQ(moves, std::vector<std::int32_t>{kRatedFolder});
   EXPECT_EQ(listsOpened, 3);
