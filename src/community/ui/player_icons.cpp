@@ -56,9 +56,15 @@ std::string MaskName(int level, bool small) {
 }
 
 struct IconLists {
+  std::string skinFolder;  // the skin the icons were built from
   std::vector<QIcon> players;
   std::vector<QIcon> friends;
 };
+
+std::string SkinFolder() {
+  const ResourceManager* skin = DataSlotResources(kResourceSlot);
+  return skin != nullptr ? skin->folder : std::string();
+}
 
 // The GUI thread's alone (checked in the check build).
 std::unique_ptr<IconLists>& Lists() {
@@ -77,8 +83,9 @@ QIcon IconOf(const QImage& normal, const QImage& selected) {
 
 const IconLists& BuiltLists() {
   std::unique_ptr<IconLists>& lists = Lists();
-  if (!lists) {
+  if (!lists || lists->skinFolder != SkinFolder()) {
     lists = std::make_unique<IconLists>();
+    lists->skinFolder = SkinFolder();
     const GlyphLoader load = SkinCommunityGlyph;
     for (int i = 0; i < kPlayerIconCount; ++i)
       lists->players.push_back(
@@ -153,10 +160,6 @@ QIcon FriendIcon(int index) {
   const IconLists& lists = BuiltLists();
   if (index < 0 || index >= static_cast<int>(lists.friends.size())) return {};
   return lists.friends[static_cast<std::size_t>(index)];
-}
-
-void ForgetPlayerIcons() {
-  Lists().reset();
 }
 
 }  // namespace qv

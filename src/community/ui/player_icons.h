@@ -29,10 +29,10 @@ QImage ComposeFriendIcon(int index, bool selected, const GlyphLoader& load);
 QImage SkinCommunityGlyph(std::string_view name);
 QImage TransparentGlyph(std::string_view name);
 
-// The pages' icon lists, built once from the skin in use and again after
-// ForgetPlayerIcons (a new skin). An index out of range gives a null icon.
+// The pages' icon lists, built from the skin in use when first asked for
+// and again once another skin is in use. An index out of range gives a null
+// icon.
 QIcon PlayerIcon(int index);
 QIcon FriendIcon(int index);
-void ForgetPlayerIcons();
 
 }  // namespace qv
