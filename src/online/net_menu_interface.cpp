@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/command_ids.h"
 #include "game/chess_clock.h"
 #include "game/game_record.h"
 #include "game/game_result.h"
@@ -104,6 +105,10 @@ constexpr PromptStateRow kPromptStates[] = {
 constexpr const char* kDisconnectQuestion =
     "This operation will disconnect you from the game servers. Are you sure you want to "
     "continue?";
+constexpr const char* kChangeLobbyQuestion =
+    "Joining another game lobby will disconnect you temporarily from the Plexnet servers. All "
+    "games you're currently playing/watching will be lost. Are you sure you want to join another "
+    "lobby? ";
 constexpr const char* kWaitForOpponentLan =
     "The connection between you and your opponent has been lost. Do you want to wait until the "
     "connection can be reestablished?";
@@ -162,6 +167,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, showChallengeToast);
   QV_VISIT_SLOT(visit, table, postCommand);
   QV_VISIT_SLOT(visit, table, listChanged);
+  QV_VISIT_SLOT(visit, table, lobbyChanged);
   QV_VISIT_SLOT(visit, table, updateMenus);
   QV_VISIT_SLOT(visit, table, flipBoard);
   QV_VISIT_SLOT(visit, table, whiteOnBottom);
@@ -302,6 +308,10 @@ bool CNetMenuInterface::SetStatusText(int state) {
     case 6:
       buttonSet_ = kButtonsYesNo;
       messageText_ = HasActiveOnlineGame() ? SessionSummaryText() : kDisconnectQuestion;
+      return true;
+    case kStatusChangeLobby:
+      buttonSet_ = kButtonsYesNo;
+      messageText_ = kChangeLobbyQuestion;
       return true;
     case kStatusResumeWait:
       buttonSet_ = kButtonsYesNo;
@@ -496,6 +506,16 @@ void CNetMenuInterface::OnStatusBoxResult(int button) {
       // same answer.
       if (yes) LeaveOnlineGame();
       break;
+    case kStatusChangeLobby:
+      // Yes: the game goes and Change Lobby runs again, now with the chosen
+      // folder, and moves there; No forgets the choice.
+      if (yes) {
+        LeaveOnlineGame();
+        if (services_.postCommand) services_.postCommand(kCommandChangeLobby);
+      } else {
+        front_.SetLobbyToJoin(-1);
+      }
+      break;
     case kStatusResumeWait:
       if (yes) {
         waitAccepted_ = true;
@@ -659,6 +679,10 @@ void CNetMenuInterface::OnTaskCompleted() {
         front_.RegisterLobbyReceiver(kMsgChat, lobbyChat_.get());
         front_.RegisterLobbyReceiver(kMsgChallenge, challenge_.get());
         front_.RegisterLobbyReceiver(kMsgClanInvite, clanInvite_.get());
+        if (code == 19) {
+          CloseDialogs(true);
+          if (services_.lobbyChanged) services_.lobbyChanged();
+        }
         if (services_.updateMenus) services_.updateMenus(false);
       } else {
         RequestRefresh(true);

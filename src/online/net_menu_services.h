@@ -80,6 +80,8 @@ struct NetMenuServices {
   std::function<void(int event, std::intptr_t data, std::intptr_t extra,
                      const LobbyListChange& change)>
       listChanged;
+  // The player moved to another lobby folder: the lists of the old one go.
+  std::function<void()> lobbyChanged;
   // The room's menus at the table (true) or back in the lobby (false).
   std::function<void(bool atTable)> updateMenus;
   // The board: turn it over; whether White is at the bottom (empty: true).

@@ -19,6 +19,8 @@ inline constexpr int kPromptTextSize = 256;
 inline constexpr int kStatusIdle = 2;
 inline constexpr int kStatusMessage = 1;
 inline constexpr int kStatusSwitchedOff = 45;
+// The question before moving to another lobby folder.
+inline constexpr int kStatusChangeLobby = 7;
 inline constexpr int kStatusResumeWait = 10;
 // A tournament match about to start: replaces a prompt of any priority.
 inline constexpr int kMessageTournamentMatch = 137;

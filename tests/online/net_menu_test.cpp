@@ -14,12 +14,14 @@
 
 #include <cstdio>
 
+#include "app/command_ids.h"
 #include "game/chess_clock.h"
 #include "game/game_result.h"
 #include "lan_pair.h"
 #include "online/chess_messages.h"
 #include "online/lan_statistics.h"
 #include "online/online_game.h"
+#include "online/status_prompt.h"
 #include "online/time_control.h"
 
 namespace qv {
@@ -731,6 +733,34 @@ TEST_F(NetMenuPair, TheLeaveQuestionsDescribeTheGameAndTheDisconnectAnswerLeaves
   Pump();
   EXPECT_EQ(a_->Game()->result, kWhiteResigned);
   EXPECT_EQ(b_->Game()->result, kWhiteResigned);
+  EXPECT_EQ(c.InGameState(), 0);
+}
+
+// The question before another lobby folder: Yes leaves the running game and
+// runs Change Lobby again (which then moves); No leaves the game alone and
+// runs nothing.
+TEST_F(NetMenuPair, TheChangeLobbyQuestionLeavesTheGameOnlyOnYes) {
+  CNetMenuInterface& c = a_->controller;
+  std::vector<int> posted;
+  c.Hooks().postCommand = [&posted](int command) { posted.push_back(command); };
+  StartGame(4 | 0x100, 5, 3);
+  ASSERT_TRUE(Play(*a_, "e2e4"));
+  ASSERT_TRUE(c.SetStatus(kStatusChangeLobby, 1));
+  c.RequestRefresh(true);
+  c.OnlineTick();
+  EXPECT_TRUE(Shown(*a_,
+                    "box Joining another game lobby will disconnect you temporarily from the "
+                    "Plexnet servers. All games you're currently playing/watching will be lost. "
+                    "Are you sure you want to join another lobby? "));
+  c.OnStatusBoxResult(kAnswerNo);
+  EXPECT_TRUE(posted.empty());
+  EXPECT_NE(c.InGameState(), 0);
+
+  ASSERT_TRUE(c.SetStatus(kStatusChangeLobby, 1));
+  c.OnStatusBoxResult(kAnswerYes);
+  Pump();
+  EXPECT_EQ(posted, std::vector<int>{kCommandChangeLobby});
+  EXPECT_EQ(a_->Game()->result, kWhiteResigned);
   EXPECT_EQ(c.InGameState(), 0);
 }
 

@@ -2060,6 +2060,73 @@ TEST_F(ServiceFrontTest, AWrongPasswordStopsTheLoginWithItsStatus) {
   EXPECT_TRUE(observer_.Heard("status 47 10"));
 }
 
+TEST_F(ServiceFrontTest, ChangingLobbyLeavesTheOldFolderAndJoinsTheChosenOne) {
+  // Bob waits in the rated folder, Cleo in the open one.
+  auto bobSession = Account("bob", "pw-bob-1");
+  auto cleoSession = Account("cleo", "pw-cleo-1");
+  ASSERT_TRUE(bobSession && cleoSession);
+  RawLobbyMember bob, cleo;
+  ASSERT_TRUE(bob.Enter(*bobSession, "bob", host_->Router()));
+  ASSERT_TRUE(cleo.Enter(*cleoSession, "cleo", host_->Router()));
+  const auto join = [](RawLobbyMember& member, std::int32_t folder) {
+    PxList request;
+    request.AddInt(folder);
+    request.AddString("");
+    request.AddInt(0);
+    member.Request(23, request);
+    return member.Next(23, [](const PxList&) { return true; });
+  };
+  ASSERT_TRUE(join(bob, kHostFolderRated));
+  ASSERT_TRUE(join(cleo, kHostFolderOpen));
+
+  ASSERT_TRUE(Account("ada", "pw-ada-1"));
+  Open("ada", "pw-ada-1");
+  ASSERT_EQ(Run(2), kCommandDone);
+  ASSERT_EQ(front_->GetCurrentLobbyGroup(), kHostFolderOpen);
+  EXPECT_EQ(front_->InTournamentArea(), 0);
+  ASSERT_TRUE(RunUntil([&] { return Connection()->players.FindIdByName("cleo") != 0xFFFF; }));
+
+  // Both folders are listed; a fresh listing brings their counts, the
+  // current folder's included.
+  const auto members = [&](std::int32_t id) {
+    for (const ServiceFolder& folder : front_->Lobbies())
+      if (folder.groupId == id) return folder.members;
+    return -1;
+  };
+  front_->RefreshLobbyFolders();
+  EXPECT_TRUE(RunUntil([&] { return members(kHostFolderOpen) == 2; }));
+  EXPECT_TRUE(RunUntil([&] { return members(kHostFolderRated) == 1; }));
+  std::vector<std::string> names;
+  for (const ServiceFolder& folder : front_->Lobbies())
+    names.push_back(folder.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Open play", "Rated play"}));
+
+  // The move: the chosen folder is joined once, the old one's players go,
+  // the new one's come, and both folders' members hear it.
+  observer_.log.clear();
+  front_->SetLobbyToJoin(kHostFolderRated);
+  ASSERT_EQ(Run(19), kCommandDone);
+  EXPECT_TRUE(observer_.Heard("status 59 7"));
+  EXPECT_EQ(front_->GetCurrentLobbyGroup(), kHostFolderRated);
+  EXPECT_EQ(front_->LobbyToJoin(), -1);
+  EXPECT_TRUE(cleo.Next(51, Names(kHostFolderOpen, "ada")));
+  EXPECT_TRUE(bob.Next(50, Names(kHostFolderRated, "ada")));
+  EXPECT_TRUE(RunUntil([&] {
+    return Connection()->players.FindIdByName("bob") != 0xFFFF &&
+           Connection()->players.FindIdByName("cleo") == 0xFFFF &&
+           front_->GetOwnPlayerId() == Connection()->players.FindIdByName("ada");
+  }));
+  front_->RefreshLobbyFolders();
+  EXPECT_TRUE(RunUntil([&] { return members(kHostFolderOpen) == 1; }));
+  EXPECT_TRUE(RunUntil([&] { return members(kHostFolderRated) == 2; }));
+
+  // A folder the service does not list is refused: the move fails and
+  // says so, it does not leave the player in no folder while claiming one.
+  observer_.log.clear();
+  front_->SetLobbyToJoin(99);
+  EXPECT_EQ(Run(19), kCommandFailed);
+}
+
 }  // namespace
 }  // namespace qv
 

@@ -25,6 +25,7 @@
 #include "board/panels/panel_hooks.h"
 #include "community/ui/chat_lines_model.h"
 #include "community/ui/community_front.h"
+#include "community/ui/player_icons.h"
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
 #include "shell/window_slots.h"
@@ -187,6 +188,21 @@ GameChatWindow::GameChatWindow(QWidget* parent)
   voice_->setText("Voice");
   voice_->setToolTip("Voice chat");
   voice_->setCheckable(true);
+  // The skin's four faces: off and on, each up and pressed.
+  QIcon faces;
+  const std::pair<const char*, std::pair<QIcon::Mode, QIcon::State>> kFaces[] = {
+      {"120", {QIcon::Normal, QIcon::Off}},
+      {"121", {QIcon::Active, QIcon::Off}},
+      {"122", {QIcon::Normal, QIcon::On}},
+      {"123", {QIcon::Active, QIcon::On}}};
+  for (const auto& [name, face] : kFaces)
+    if (const QImage image = TransparentGlyph(name); !image.isNull())
+      faces.addPixmap(QPixmap::fromImage(image), face.first, face.second);
+  if (!faces.isNull()) {
+    voice_->setIcon(faces);
+    voice_->setIconSize(QSize(20, 16));
+    voice_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  }
   voice_->setEnabled(static_cast<bool>(TheCommunityFront().switchVoice));
   connect(voice_, &QToolButton::clicked, this, [this] { ToggleVoice(); });
   auto* side = new QVBoxLayout;

@@ -15,6 +15,7 @@
 #include "community/ui/clan_chat_window.h"
 #include "community/ui/community_front.h"
 #include "community/ui/lan_player_lists.h"
+#include "community/ui/lobby_list_dialog.h"
 #include "community/ui/offline_messages_window.h"
 #include "community/ui/player_list.h"
 #include "community/ui/private_chat_windows.h"
@@ -52,6 +53,10 @@ constexpr int kEventMemberLeft = 1010;
 // Ladder, tournament and simultaneous games take no challenges.
 constexpr std::uint32_t kNotChallengedSessions =
     kSessionLadder | kSessionTournament | kSessionSimul;
+// Lobby folders of the online service: one added, removed, changed.
+constexpr int kEventLobbyAdded = 1011;
+constexpr int kEventLobbyRemoved = 1012;
+constexpr int kEventLobbyChanged = 1013;
 
 LobbyPlayer RowOf(const CLPlayer& player) {
   LobbyPlayer row;
@@ -319,6 +324,26 @@ void FillFront() {
   front.deleteOfflineMessage = [](int messageId) {
     TheWebClient().DeleteMessage(TheCommunityFront().ownUserName(), messageId, nullptr);
   };
+  front.lobbies = [] {
+    std::vector<LobbyEntry> entries;
+    CNetworkInterface* network = TheNetworkFront();
+    if (network == nullptr) return entries;
+    for (const ServiceFolder& folder : network->Lobbies())
+      entries.push_back(LobbyEntry{folder.groupId, folder.name, folder.members, folder.capacity,
+                                   folder.kind == 1});
+    return entries;
+  };
+  front.currentLobby = [] {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr ? network->GetCurrentLobbyGroup() : -1;
+  };
+  front.inTournamentArea = [] {
+    CNetworkInterface* network = TheNetworkFront();
+    return network != nullptr && network->InTournamentArea() != 0;
+  };
+  front.refreshLobbies = [] {
+    if (CNetworkInterface* network = TheNetworkFront()) network->RefreshLobbyFolders();
+  };
   ListCacheHooks cache;
   cache.notify = [](int slot, int code) {
     if (slot != kPlayerListSlot) return;
@@ -384,7 +409,16 @@ void HookController(CNetMenuInterface& controller) {
     } else if (event >= kEventMemberArrived && event <= kEventMemberLeft) {
       RefreshMembers();
       if (Voice().on) SyncVoicePeers();
+    } else if (LobbyListDialog* lobbies = TheLobbyListDialog()) {
+      const auto id = static_cast<std::int32_t>(data);
+      if (event == kEventLobbyAdded) lobbies->OnLobbyAdded(id);
+      if (event == kEventLobbyRemoved) lobbies->OnLobbyRemoved(id);
+      if (event == kEventLobbyChanged) lobbies->OnLobbyChanged(id);
     }
+  };
+  // In the new folder the Player List starts from its players.
+  services.lobbyChanged = [] {
+    if (PlayerListWindow* list = ThePlayerList()) list->RefreshPlayers();
   };
 }
 
@@ -426,6 +460,7 @@ void FillRoomCalls() {
     DestroyOfflineMessages();
     CloseLanPlayerLists();
   };
+  calls.runLobbyList = [](QWidget* owner) { return RunLobbyList(owner); };
   calls.toggleCommunityWindow = [](int command) {
     const int slot = SlotOfCommand(command);
     if (slot < 0 || WindowBySlot(slot) == nullptr) return false;

@@ -18,6 +18,7 @@
 #include "community/online_list_cache.h"
 #include "community/reward_levels.h"
 #include "community/ui/all_players_page.h"
+#include "community/ui/player_icons.h"
 #include "community/ui/private_chat_windows.h"
 #include "community/ui/stats_windows.h"
 #include "platform/gui_thread.h"
@@ -114,6 +115,13 @@ QVariant PlayerRowsModel::data(const QModelIndex& index, int role) const {
   const PlayerRowKey& key = Row(index.row()).key;
   if (role == Qt::ForegroundRole)
     return Greyed(page_, key) ? QVariant(QColor(120, 118, 114)) : QVariant();
+  // The status icon: reward stars, relation and what the player is doing.
+  if (role == Qt::DecorationRole && index.column() == 0) {
+    const QIcon icon = page_ == PlayerPage::kOnline
+                           ? PlayerIcon(PlayerIconIndex(key.flags, key.state, key.rewardPoints))
+                           : FriendIcon(FriendIconIndex(key.state, key.rewardPoints));
+    return icon.isNull() ? QVariant() : QVariant(icon);
+  }
   if (role != Qt::DisplayRole) return {};
   switch (index.column()) {
     case 0:
@@ -197,6 +205,7 @@ QWidget* PlayerListWindow::MakePage(PlayerPage page) {
   static constexpr const char* kViewNames[] = {"onlinePlayersList", "friendsList", "ignoredList"};
   views_[i]->setObjectName(kViewNames[i]);
   views_[i]->setRootIsDecorated(false);
+  views_[i]->setIconSize(page == PlayerPage::kOnline ? QSize(45, 15) : QSize(30, 15));
   views_[i]->setModel(proxies_[i]);
   views_[i]->setSelectionMode(QAbstractItemView::SingleSelection);
   views_[i]->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -13,6 +13,7 @@
 #include <array>
 
 #include "community/reward_levels.h"
+#include "community/ui/player_icons.h"
 #include "community/ui/player_list.h"
 #include "community/ui/private_chat_windows.h"
 #include "platform/gui_thread.h"
@@ -157,6 +158,8 @@ OnlineStatsWindow::OnlineStatsWindow(QWidget* parent, const LobbyPlayer& row)
   infoGrid->addWidget(name_, 0, 1);
   infoGrid->addWidget(new QLabel("Player Title:", info), 1, 0);
   infoGrid->addWidget(title_, 1, 1);
+  star_ = NamedLabel(info, "control5594");
+  infoGrid->addWidget(star_, 1, 2);
   infoGrid->addWidget(new QLabel("Status:", info), 2, 0);
   infoGrid->addWidget(status_, 2, 1);
   infoGrid->addWidget(pointsLabel_, 3, 0);
@@ -243,6 +246,10 @@ void OnlineStatsWindow::ShowRow(const LobbyPlayer& row) {
   title_->setText(
       service ? QString::fromLatin1(PlayerTitleName(PlayerTitleLevel(row.key.rewardPoints)).data())
               : QStringLiteral("N/A"));
+  // The stars of the reward points; none before the first, none on a LAN.
+  const std::string star = service ? RewardStarBitmapName(row.key.rewardPoints) : std::string();
+  const QImage stars = star.empty() ? QImage() : TransparentGlyph(star);
+  star_->setPixmap(stars.isNull() ? QPixmap() : QPixmap::fromImage(stars));
   const bool present = row.key.state != kOfflineState;
   buddy_->setEnabled(!own);
   ignore_->setEnabled(!own);

@@ -92,6 +92,7 @@ class OnlineStatsWindow final : public QWidget {
   LobbyPlayer row_;
   QLabel* name_ = nullptr;
   QLabel* title_ = nullptr;
+  QLabel* star_ = nullptr;  // the reward stars, in service mode
   QLabel* status_ = nullptr;
   QLabel* ratings_[kRatingCategories] = {};
   QLabel* results_[kRatingCategories] = {};

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "online/front/generic_list.h"
 #include "online/front/network_message.h"
@@ -31,6 +33,17 @@ inline constexpr int kEventNothing = 2;
 inline constexpr int kEventLobbyLost = 17;
 inline constexpr int kEventServerFinished = 23;
 inline constexpr int kEventServiceLost = 50;
+
+// A lobby folder of the online service: its kind (1 a folder of the
+// tournament area), name, ids, capacity and the members it holds.
+struct ServiceFolder {
+  std::uint8_t kind = 0;
+  std::string name;
+  std::int32_t groupId = 0;
+  std::int32_t lobbyServerId = 0;
+  std::int32_t capacity = 0;
+  std::int32_t members = 0;
+};
 
 // A player present in the lobby.
 struct CLPlayer {
@@ -101,6 +114,15 @@ class CNetworkConnection {
   // The hosting player's own registration on its game server: the service
   // learns the session's start data (nothing to do on a LAN).
   virtual bool UpdateRoomInfo() { return true; }
+  // Service connections only: the lobby folders the service listed, the
+  // folder the player is in (-1 none), a fresh listing of every folder (the
+  // counts come back as lobby events 1011-1013), and the folder the next
+  // change of folder (operation 19) joins (-1: the automatic choice).
+  virtual std::vector<ServiceFolder> LobbyFolders() const { return {}; }
+  virtual std::int32_t CurrentLobbyGroup() const { return -1; }
+  virtual void RefreshLobbyFolders() {}
+  virtual void SetLobbyToJoin(std::int32_t) {}
+  virtual std::int32_t LobbyToJoin() const { return -1; }
 
   int State() const { return state_; }
   int LastResult() const { return lastResult_; }

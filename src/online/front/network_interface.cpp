@@ -441,6 +441,35 @@ void CNetworkInterface::StartJoinRoom(const CSessionInfo* info, bool asSpectator
   if (task != nullptr) task->Start(info, asSpectator, waitForCreation);
 }
 
+std::uint8_t CNetworkInterface::InTournamentArea() const {
+  if (!IsServiceMode() || GetConnectionState() < 4) return 0;
+  const std::int32_t current = connection_->CurrentLobbyGroup();
+  for (const ServiceFolder& folder : connection_->LobbyFolders())
+    if (folder.groupId == current) return folder.kind == 1 ? 1 : 0;
+  return 0;
+}
+
+std::vector<ServiceFolder> CNetworkInterface::Lobbies() const {
+  if (connection_ == nullptr || !IsServiceMode()) return {};
+  return connection_->LobbyFolders();
+}
+
+std::int32_t CNetworkInterface::GetCurrentLobbyGroup() const {
+  return connection_ != nullptr ? connection_->CurrentLobbyGroup() : -1;
+}
+
+void CNetworkInterface::RefreshLobbyFolders() {
+  if (connection_ != nullptr && IsServiceMode()) connection_->RefreshLobbyFolders();
+}
+
+void CNetworkInterface::SetLobbyToJoin(std::int32_t id) {
+  if (connection_ != nullptr) connection_->SetLobbyToJoin(id);
+}
+
+std::int32_t CNetworkInterface::LobbyToJoin() const {
+  return connection_ != nullptr ? connection_->LobbyToJoin() : -1;
+}
+
 void CNetworkInterface::ArmRelog() {
   if (cNetworkTask* task = GetTask(kTaskRelog)) task->Arm();
   taskFlag_ = false;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "net/net_timer.h"
 #include "online/front/active_session.h"
@@ -145,7 +146,17 @@ class CNetworkInterface final : public IMessageRoute, public IActiveSessionHost 
   bool CanJoinSession(std::int32_t sessionId) const;
   CSessionInfo* FindSessionById(std::int32_t sessionId) const { return GetSessionInfo(sessionId); }
   SessionParams* GetSessionParamsOf(std::int32_t uid) const { return GetSessionParamsByUid(uid); }
-  std::uint8_t InTournamentArea() const { return 0; }
+  // In service mode from state 4: 1 when the current lobby folder is one of
+  // the tournament area; else 0.
+  std::uint8_t InTournamentArea() const;
+  // The service's lobby folders (none on a LAN), the current one's id (-1
+  // none), a fresh listing of their counts, and the folder the next change
+  // of lobby (command 19) joins (-1 none chosen).
+  std::vector<ServiceFolder> Lobbies() const;
+  std::int32_t GetCurrentLobbyGroup() const;
+  void RefreshLobbyFolders();
+  void SetLobbyToJoin(std::int32_t id);
+  std::int32_t LobbyToJoin() const;
   bool InServiceGameSession() const { return inServiceGameSession_; }
   bool IsInServiceRoom() const { return GetConnectionState() == kConnectionHosting; }
   bool IsInServiceLobby() const { return IsServiceMode() && GetConnectionState() >= 5; }

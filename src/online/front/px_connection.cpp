@@ -302,8 +302,7 @@ bool CPXConnection::Timer::OnTimer() {
       owner_.wantedFolder_ = -1;
       return false;
     default:
-      for (const ServiceFolder& folder : owner_.folders_)
-        pxLobbyRefreshGroup(folder.groupId, folder.lobbyServerId, kRoomListParts);
+      owner_.RefreshLobbyFolders();
       return false;
   }
 }
@@ -496,9 +495,12 @@ void CPXConnection::StartOperation(int code) {
       SetResult(1, 2);
       front_.SetLobbyState(0);
       return;
-    case 19:
+    case 19: {
+      // The chosen folder is joined once: a later change asks again.
+      const std::int32_t wanted = wantedFolder_;
+      wantedFolder_ = -1;
       LeaveGroup();
-      if (JoinFolder(wantedFolder_)) {
+      if (JoinFolder(wanted)) {
         Pend(19);
       } else {
         LeaveLobby();
@@ -506,6 +508,7 @@ void CPXConnection::StartOperation(int code) {
         SetResult(0, 46);
       }
       return;
+    }
     case 20:
       LeaveLobby();
       StopNat();
@@ -753,6 +756,11 @@ void CPXConnection::ReturnToLobby() {
     front_.StartTask(kTaskDisconnectFromRoom);
   state_ = kConnectionLobby;
   front_.SetRoomFlag(false);
+}
+
+void CPXConnection::RefreshLobbyFolders() {
+  for (const ServiceFolder& folder : folders_)
+    pxLobbyRefreshGroup(folder.groupId, folder.lobbyServerId, kRoomListParts);
 }
 
 bool CPXConnection::JoinFolder(std::int32_t id) {
@@ -1231,11 +1239,12 @@ void CPXConnection::AddRoom(const PxLobbyRecord& record) {
 void CPXConnection::OnRecord(const PxLobbyRecord& record, bool again) {
   if (record.IsGroup()) {
     if (groupId_ != -1 && record.id == groupId_) groupInfoReceived_ = true;
-    // The current folder lists itself too: not a folder of its own.
-    if (record.id == groupId_ && again) return;
-    AddFolder(record,
-              again && std::any_of(folders_.begin(), folders_.end(),
-                                   [&](const ServiceFolder& f) { return f.groupId == record.id; }));
+    const bool known = std::any_of(folders_.begin(), folders_.end(),
+                                   [&](const ServiceFolder& f) { return f.groupId == record.id; });
+    // The current folder lists itself too: not a folder of its own, but its
+    // count is kept current like the others'.
+    if (record.id == groupId_ && again && !known) return;
+    AddFolder(record, again && known);
     return;
   }
   if (!again || sessions.FindSession(record.id) == nullptr) {

@@ -67,14 +67,6 @@ bool AccountsDiffer(const ServiceAccount& a, const ServiceAccount& b);
 // without brackets.
 std::string CountryCode(const std::string& text);
 
-struct ServiceFolder {
-  std::uint8_t kind = 0;  // 1 tournament folder
-  std::string name;
-  std::int32_t groupId = 0;
-  std::int32_t lobbyServerId = 0;
-  std::int32_t capacity = 0;
-  std::int32_t members = 0;
-};
 // The automatic choice among folders of kind: the first with a free place,
 // then one with more than 5 and fewer free places than the candidate; -1
 // for none.
@@ -112,6 +104,11 @@ class CPXConnection : public CLANConnection {
   bool LobbyInfoReady() const override { return groupInfoReceived_; }
   bool ChatConnected() const override { return chat_.ChatState() == 2; }
   bool UpdateRoomInfo() override;
+  std::vector<ServiceFolder> LobbyFolders() const override { return folders_; }
+  std::int32_t CurrentLobbyGroup() const override { return groupId_; }
+  void RefreshLobbyFolders() override;
+  void SetLobbyToJoin(std::int32_t id) override { wantedFolder_ = id; }
+  std::int32_t LobbyToJoin() const override { return wantedFolder_; }
 
   void CompleteOperation(bool ok, int statusCode, int priority);
   bool Open();

@@ -44,6 +44,8 @@ constexpr int kStatusDisconnectQuestion = 6;
 constexpr int kStatusAccountCreated = 78;
 constexpr int kCommandCreateServiceRoom = 6;
 constexpr int kCommandCloseConnection = 21;
+// The front's move to another lobby folder of the service.
+constexpr int kCommandChangeLobbyFolder = 19;
 constexpr std::uint8_t kNotSearching = 2;
 
 struct OnlineStack {
@@ -278,6 +280,16 @@ void FillRoomCalls() {
   calls.requestRematch = [] { return Controller() != nullptr && Controller()->RequestRematch(); };
   calls.createLobbyGame = []() -> GameRecord* {
     return Controller() != nullptr ? Controller()->CreateOnlineGame(true) : nullptr;
+  };
+  calls.lobbyToJoin = [] { return Front() != nullptr ? Front()->LobbyToJoin() : -1; };
+  calls.setLobbyToJoin = [](std::int32_t id) {
+    if (Front() != nullptr) Front()->SetLobbyToJoin(id);
+  };
+  calls.currentLobby = [] { return Front() != nullptr ? Front()->GetCurrentLobbyGroup() : -1; };
+  calls.changeLobby = [] {
+    if (Front() == nullptr) return false;
+    Front()->Command(kCommandChangeLobbyFolder);
+    return Front()->LastCommandStatus() != kCommandFailed;
   };
 }
 

@@ -47,6 +47,7 @@ constexpr int kLanTableLayout = 17;
 // The leave question and the disconnect question of the status prompt.
 constexpr int kStatusLeaveGame = 5;
 constexpr int kStatusDisconnect = 6;
+constexpr int kStatusChangeLobby = 7;
 constexpr int kNoPendingRoom = -1;
 constexpr int kTextDisconnectQuestion = 49317;
 
@@ -66,10 +67,10 @@ RoomState& State() {
 
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
-constexpr int kNotBuiltCommands[] = {
-    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateTournament,
-    kCommandModifyUserInfo, kCommandChangeUser,      kCommandChangeLobby,
-    kCommandTournamentArea, kCommandWebBrowser,      kCommandMiniGameWindow50};
+constexpr int kNotBuiltCommands[] = {kCommandSimulGamesList,   kCommandCreateSimulGame,
+                                     kCommandCreateTournament, kCommandModifyUserInfo,
+                                     kCommandChangeUser,       kCommandTournamentArea,
+                                     kCommandWebBrowser,       kCommandMiniGameWindow50};
 // The community windows' commands: there while their hooks are filled, and
 // in the online room once the service is connected.
 constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,
@@ -88,6 +89,10 @@ bool NotBuilt(int command) {
     return true;
   // The offline messages are kept by the online service alone.
   if (command == kCommandToolWindow29 && !OnlineServiceMode()) return true;
+  // Lobby folders are the online service's; their list is a community window.
+  if (command == kCommandChangeLobby)
+    return !OnlineServiceMode() || !TheOnlineRoomCalls().runLobbyList ||
+           !TheOnlineRoomCalls().changeLobby || ConnectionState() < 4;
   if (IsCommunityCommand(command))
     return !TheOnlineRoomCalls().toggleCommunityWindow ||
            (OnlineServiceMode() && ConnectionState() < 4);
@@ -163,6 +168,27 @@ void ToggleWindow(int slot, int command) {
 void ShowToolWindow(int slot) {
   ShowWindowSlot(slot, kShowShow);
   UpdateRoomMenus();
+}
+
+// Change Lobby: with a folder chosen (and the move agreed to) the move
+// starts; otherwise the Lobby List asks which folder, and another than the
+// current one waits for the user's yes to leaving this one.
+void ChangeLobby() {
+  OnlineRoomCalls& calls = TheOnlineRoomCalls();
+  const std::int32_t chosen = calls.lobbyToJoin ? calls.lobbyToJoin() : -1;
+  if (chosen != -1) {
+    // A lobby board knows no variant of the game left behind.
+    SetCurrentVariantType(0);
+    if (!Call(calls.changeLobby)) SetLoggedOutMenus();
+    if (calls.requestRefresh) calls.requestRefresh(true);
+    return;
+  }
+  if (!calls.runLobbyList) return;
+  const std::int32_t lobby = calls.runLobbyList(TheMainFrame());
+  const std::int32_t current = calls.currentLobby ? calls.currentLobby() : -1;
+  if (lobby == -1 || lobby == current) return;
+  if (calls.setLobbyToJoin) calls.setLobbyToJoin(lobby);
+  Prompt(kStatusChangeLobby);
 }
 
 void SetUpOnlineRoom(RoomInfo* room) {
@@ -437,6 +463,10 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
         calls.setUpOnlineSession();
       }
       return 1;
+    case kCommandChangeLobby:
+      if (!enabled || PendingCommand() != 0) return 1;
+      ChangeLobby();
+      return 1;
     case kCommandPendingRoomSwitch: {
       const int target = State().pendingRoom;
       State().pendingRoom = kNoPendingRoom;
@@ -526,7 +556,7 @@ void ReturnToLobby(bool disableGameCommands) {
 }
 
 void SetLoggedInMenus() {
-  EnableAll({kCommandCreateOnlineGame, kCommandGetGame}, true);
+  EnableAll({kCommandCreateOnlineGame, kCommandGetGame, kCommandChangeLobby}, true);
   EnableAll({kCommandToolWindow20, kCommandToolWindow21, kCommandToolWindow23}, true);
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect))
@@ -539,7 +569,7 @@ void SetLoggedOutMenus() {
     ShowWindowSlot(slot, kShowHide);
   Uncheck(kCommandGetGame);
   Uncheck(kCommandCreateOnlineGame);
-  EnableAll({kCommandGetGame, kCommandCreateOnlineGame}, false);
+  EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandChangeLobby}, false);
   // The LAN room's windows work without a connection; the online room's wait
   // for the service.
   EnableAll({kCommandToolWindow20, kCommandToolWindow21, kCommandToolWindow23}, true);

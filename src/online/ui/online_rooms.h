@@ -5,7 +5,9 @@
 // those stay greyed until the service is connected), its lobby game and its
 // session;
 // leaving it while connected first asks the user (status prompt 6) and
-// finishes the switch when the answer comes (command 40229). The menus
+// finishes the switch when the answer comes (command 40229). Change Lobby
+// runs the Lobby List; a folder chosen there is joined once the user
+// agrees to leave the current one (status prompt 7). The menus
 // follow the session: logged in or out, at a table or in the lobby.
 // InstallOnlineRooms gives the room system these rooms and the session
 // controller its windows. Main thread only.
@@ -55,6 +57,16 @@ struct OnlineRoomCalls {
   std::function<void(QWidget* frame, bool service)> createCommunityWindows;
   std::function<void()> destroyCommunityWindows;
   std::function<bool(int command)> toggleCommunityWindow;
+  // Changing the lobby folder of the online service: the folder chosen to
+  // join (empty: -1, none), choosing it, the current one (empty: -1), the
+  // move itself (network command 19; false when it failed at once) and the
+  // Lobby List dialog of the community windows, which answers the chosen
+  // folder or -1. Change Lobby stays greyed while the dialog is not there.
+  std::function<std::int32_t()> lobbyToJoin;
+  std::function<void(std::int32_t id)> setLobbyToJoin;
+  std::function<std::int32_t()> currentLobby;
+  std::function<bool()> changeLobby;
+  std::function<std::int32_t(QWidget* owner)> runLobbyList;
 };
 OnlineRoomCalls& TheOnlineRoomCalls();
 
