@@ -8,9 +8,10 @@ program folder (whose qv.ini names the service's configuration address),
 inside a namespace of its own; the three are hosts on one bridge (this needs
 root, for `ip netns`). Real mouse and key input (xdotool) takes both users
 through the online room: each creates an account and lands in the lobby,
-Ann creates a rated game that Bo joins, they play to a mate, and each sees
-the result; then both disconnect and connect again. Every step leaves a
-screenshot of both screens in the output folder.
+Ann says hello in the lobby chat and Bo reads it, Ann creates a rated game
+that Bo joins, they play to a mate, and each sees the result; then both
+disconnect and connect again. Every step leaves a screenshot of both
+screens in the output folder.
 
 It fails when a program dies, stops answering, reports a fault, or a step's
 window or position does not come.
@@ -43,6 +44,8 @@ WEB_PORT = 22080
 ROUTER_PORT = 7700
 # The online room's Connect/Disconnect command.
 CONNECT = 40198
+# The lobby chat window's menu command.
+LOBBY_CHAT = 40195
 # The new account's dialog: name, password twice, names, e-mail, country,
 # birth date, and its Set button.
 ACCOUNT_FIELDS = {"control5448": None, "control5449": "journey42", "control5455": "journey42",
@@ -57,25 +60,12 @@ class Lab(lan.Lab):
     """The LAN walk's two hosts and a third for the service, all named after
     this worktree's online lab."""
 
-    def __init__(self):
-        super().__init__()
-        self.prefix = f"online-{os.getpid()}"
+    def __init__(self, tag):
+        super().__init__(tag)
         self.hosts = {"a": "10.231.79.1", "b": "10.231.79.2", "s": SERVICE}
-
-    def build(self):
-        listed = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
-        for line in listed.splitlines():
-            name = line.split()[0] if line.split() else ""
-            if name.startswith("online-") and not os.path.exists(f"/proc/{name.split('-')[1]}"):
-                lan.run(["ip", "netns", "del", name], check=False)
-        super().build()
 
 
 class Copy(lan.Copy):
-    def __init__(self, args, user, namespace, display):
-        super().__init__(args, user, namespace)
-        # The X display of this copy, from the walk's own range.
-        self.args.display = display
 
     def make_program_folder(self):
         super().make_program_folder()
@@ -88,9 +78,9 @@ class Copy(lan.Copy):
 class Walk(lan.Walk):
     def __init__(self, args):
         self.args = args
-        self.lab = Lab()
+        self.lab = Lab(args.lab_tag)
         self.ann = Copy(args, "Ann", self.lab.name("a"), args.first_display)
-        self.bo = Copy(args, "Bo", self.lab.name("b"), args.first_display + 1)
+        self.bo = Copy(args, "Bo", self.lab.name("b"), args.second_display)
         self.copies = (self.ann, self.bo)
         self.steps = []
         self.service = None
@@ -154,6 +144,21 @@ class Walk(lan.Walk):
         c.wait_state("room 11", 90, room=11)
         steps.close_dialogs(c)
 
+    def lobby_chat(self):
+        """Ann says hello in the lobby's chat; Bo reads it."""
+        line = "hello from Ann"
+        for c in self.copies:
+            if c.ask(f"widget {lan.CHAT_INPUT}") == "none":
+                c.menu(LOBBY_CHAT)
+            c.wait_widget(lan.CHAT_INPUT, 20)
+        self.ann.click(lan.CHAT_INPUT)
+        self.ann.type(line)
+        self.ann.key("Return")
+        for c in self.copies:
+            c.wait_until(lambda c=c: line in c.ask(f"text {lan.CHAT_LIST}"),
+                         "the lobby line on both sides", 20)
+        self.bo.shot("lobby chat")
+
     def join_first_game(self, c):
         """Join is offered once the copy's pings reach the room's host (a
         probe every few seconds): the user tries again until the join
@@ -200,6 +205,7 @@ class Walk(lan.Walk):
         self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
         self.step("create accounts and enter the online room",
                   lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+        self.step("say hello in the lobby chat", self.lobby_chat)
 
         def rated_game():
             self.create_game(self.ann, lan.EXPERT)
@@ -258,8 +264,7 @@ def main():
     parser.add_argument("--hang-seconds", type=float, default=30)
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
-    parser.add_argument("--first-display", type=int, default=80,
-                        help="the X display of the first copy; the second takes the next")
+    lan.add_lab_arguments(parser, "online")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")
     args = parser.parse_args()
