@@ -69,9 +69,17 @@ class Copy(lan.Copy):
 
     def make_program_folder(self):
         super().make_program_folder()
-        # The service's configuration comes from the lab's service.
+        # The service's configuration and its web host (players directory,
+        # offline messages) come from the lab's service.
         ini = os.path.join(self.folder, "qv.ini")
-        with open(ini, "a") as f:
+        with open(ini) as f:
+            text = f.read()
+        text = text.replace("\n[web]\nwebsite=\nhost=\n",
+                            f"\n[web]\nwebsite=\nhost=http://{SERVICE}:{WEB_PORT}\n")
+        if f"host=http://{SERVICE}" not in text:
+            raise JourneyFailed("the program folder's qv.ini has no empty [web] host to fill")
+        with open(ini, "w") as f:
+            f.write(text)
             f.write(f"\n[service]\nConnectURL=http://{SERVICE}:{WEB_PORT}/pxinit.php\n")
 
 
@@ -125,6 +133,8 @@ class Walk(lan.Walk):
         c.wait_widget(ACCOUNT_SET, 20)
         for control, text in ACCOUNT_FIELDS.items():
             c.click(control)
+            # The name comes filled with the player's name: it is replaced.
+            c.key("ctrl+a")
             c.type(text if text is not None else c.user + "Walk")
         c.click(ACCOUNT_EMAIL)
         c.type(c.user.lower() + "@example.org")
