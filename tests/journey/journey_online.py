@@ -44,8 +44,9 @@ WEB_PORT = 22080
 ROUTER_PORT = 7700
 # The online room's Connect/Disconnect command.
 CONNECT = 40198
-# The lobby chat window's menu command.
+# The lobby chat and offline messages windows' menu commands.
 LOBBY_CHAT = 40195
+OFFLINE_MESSAGES = 40247
 # The new account's dialog: name, password twice, names, e-mail, country,
 # birth date, and its Set button.
 ACCOUNT_FIELDS = {"control5448": None, "control5449": "journey42", "control5455": "journey42",
@@ -155,9 +156,13 @@ class Walk(lan.Walk):
         steps.close_dialogs(c)
 
     def lobby_chat(self):
-        """Ann says hello in the lobby's chat; Bo reads it."""
+        """Ann says hello in the lobby's chat; Bo reads it. Logged in, both
+        are offered their offline messages too."""
         line = "hello from Ann"
         for c in self.copies:
+            offered = c.ask(f"menupoint {OFFLINE_MESSAGES}")
+            if offered.startswith("error"):
+                raise JourneyFailed(f"Offline Messages after the log-in: {offered}")
             if c.ask(f"widget {lan.CHAT_INPUT}") == "none":
                 c.menu(LOBBY_CHAT)
             c.wait_widget(lan.CHAT_INPUT, 20)
