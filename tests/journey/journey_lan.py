@@ -67,8 +67,11 @@ class Lab:
     a hub namespace; no default route, so the limited broadcast has a route
     of its own, as in the tests' namespace lab."""
 
-    def __init__(self):
-        self.prefix = f"qvjl-{os.getpid()}"
+    def __init__(self, tag="qvjl"):
+        # The namespaces carry the tag and this run's process id, so walks
+        # started side by side (or left by a killed run) never share a name.
+        self.tag = tag
+        self.prefix = f"{tag}-{os.getpid()}"
         self.hosts = {"a": "10.231.78.1", "b": "10.231.78.2"}
 
     def name(self, host):
@@ -81,9 +84,9 @@ class Lab:
         listed = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
         for line in listed.splitlines():
             name = line.split()[0] if line.split() else ""
-            if name.startswith("qvjl-"):
-                pid = name.split("-")[1]
-                if not os.path.exists(f"/proc/{pid}"):
+            if name.startswith(self.tag + "-"):
+                pid = name[len(self.tag) + 1:].split("-")[0]
+                if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
                     run(["ip", "netns", "del", name], check=False)
         hub = self.name("hub")
         run(["ip", "netns", "add", hub])
@@ -127,8 +130,10 @@ class Copy(journey.Journey):
     its X server and window manager stay outside (the program reaches the
     server by its socket file)."""
 
-    def __init__(self, args, user, namespace):
+    def __init__(self, args, user, namespace, display=None):
         copy_args = argparse.Namespace(**vars(args))
+        # The X display of this copy; None takes the first free one.
+        copy_args.display = display
         copy_args.out = os.path.join(args.out, user.lower())
         copy_args.leg = [user.lower()]
         super().__init__(copy_args)
@@ -147,12 +152,22 @@ class Copy(journey.Journey):
         self.wait_until(lambda: os.path.exists(self.socket_path), "the program's start", 120)
 
 
+def add_lab_arguments(parser, tag):
+    """The options that keep one walk apart from others on the machine."""
+    parser.add_argument("--first-display", type=int,
+                        help="the X display of the first copy (the first free one without it)")
+    parser.add_argument("--second-display", type=int,
+                        help="the X display of the second copy (the next free one without it)")
+    parser.add_argument("--lab-tag", default=tag,
+                        help="the start of the walk's network namespace names")
+
+
 class Walk:
     def __init__(self, args):
         self.args = args
-        self.lab = Lab()
-        self.ann = Copy(args, "Ann", self.lab.name("a"))
-        self.bo = Copy(args, "Bo", self.lab.name("b"))
+        self.lab = Lab(args.lab_tag)
+        self.ann = Copy(args, "Ann", self.lab.name("a"), args.first_display)
+        self.bo = Copy(args, "Bo", self.lab.name("b"), args.second_display)
         self.copies = (self.ann, self.bo)
         self.steps = []
 
@@ -427,6 +442,7 @@ def main():
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
     parser.add_argument("--outage-seconds", type=float, default=75)
+    add_lab_arguments(parser, "qvjl")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")
     args = parser.parse_args()

@@ -8,10 +8,10 @@ program folder (whose qv.ini names the service's configuration address),
 inside a namespace of its own; the three are hosts on one bridge (this needs
 root, for `ip netns`). Real mouse and key input (xdotool) takes both users
 through the online room: each creates an account and lands in the lobby,
-Ann creates a rated game that Bo joins, they play to a mate, and each sees
-the result; then both disconnect, stay logged out until they connect again,
-and disconnect once more. Every step leaves a screenshot of both screens in
-the output folder.
+Ann says hello in the lobby chat and Bo reads it, Ann creates a rated game
+that Bo joins, they play to a mate, and each sees the result; then both
+disconnect, stay logged out until they connect again, and disconnect once
+more. Every step leaves a screenshot of both screens in the output folder.
 
 It fails when a program dies, stops answering, reports a fault, or a step's
 window or position does not come.
@@ -44,6 +44,9 @@ WEB_PORT = 22080
 ROUTER_PORT = 7700
 # The online room's Connect/Disconnect command.
 CONNECT = 40198
+# The lobby chat and offline messages windows' menu commands.
+LOBBY_CHAT = 40195
+OFFLINE_MESSAGES = 40247
 # The new account's dialog: name, password twice, names, e-mail, country,
 # birth date, and its Set button.
 ACCOUNT_FIELDS = {"control5448": None, "control5449": "journey42", "control5455": "journey42",
@@ -58,46 +61,34 @@ class Lab(lan.Lab):
     """The LAN walk's two hosts and a third for the service, all named after
     this worktree's online lab."""
 
-    def __init__(self, name="online"):
-        super().__init__()
-        self.base = name
-        self.prefix = f"{name}-{os.getpid()}"
+    def __init__(self, tag):
+        super().__init__(tag)
         self.hosts = {"a": "10.231.79.1", "b": "10.231.79.2", "s": SERVICE}
-
-    def build(self):
-        # Labs of this name whose walk was killed go first.
-        listed = subprocess.run(["ip", "netns", "list"], capture_output=True, text=True).stdout
-        for line in listed.splitlines():
-            name = line.split()[0] if line.split() else ""
-            if not name.startswith(self.base + "-"):
-                continue
-            pid = name[len(self.base) + 1:].split("-")[0]
-            if pid.isdigit() and not os.path.exists(f"/proc/{pid}"):
-                lan.run(["ip", "netns", "del", name], check=False)
-        super().build()
 
 
 class Copy(lan.Copy):
-    def __init__(self, args, user, namespace, display):
-        super().__init__(args, user, namespace)
-        # The X display of this copy, from the walk's own range.
-        self.args.display = display
-
     def make_program_folder(self):
         super().make_program_folder()
-        # The service's configuration comes from the lab's service.
+        # The service's configuration and its web host (players directory,
+        # offline messages) come from the lab's service.
         ini = os.path.join(self.folder, "qv.ini")
-        with open(ini, "a") as f:
+        with open(ini) as f:
+            text = f.read()
+        text = text.replace("\n[web]\nwebsite=\nhost=\n",
+                            f"\n[web]\nwebsite=\nhost=http://{SERVICE}:{WEB_PORT}\n")
+        if f"host=http://{SERVICE}" not in text:
+            raise JourneyFailed("the program folder's qv.ini has no empty [web] host to fill")
+        with open(ini, "w") as f:
+            f.write(text)
             f.write(f"\n[service]\nConnectURL=http://{SERVICE}:{WEB_PORT}/pxinit.php\n")
 
 
 class Walk(lan.Walk):
     def __init__(self, args):
         self.args = args
-        self.lab = Lab(args.lab_name)
-        second = args.second_display if args.second_display is not None else args.first_display + 1
+        self.lab = Lab(args.lab_tag)
         self.ann = Copy(args, "Ann", self.lab.name("a"), args.first_display)
-        self.bo = Copy(args, "Bo", self.lab.name("b"), second)
+        self.bo = Copy(args, "Bo", self.lab.name("b"), args.second_display)
         self.copies = (self.ann, self.bo)
         self.steps = []
         self.service = None
@@ -142,6 +133,8 @@ class Walk(lan.Walk):
         c.wait_widget(ACCOUNT_SET, 20)
         for control, text in ACCOUNT_FIELDS.items():
             c.click(control)
+            # The name comes filled with the player's name: it is replaced.
+            c.key("ctrl+a")
             c.type(text if text is not None else c.user + "Walk")
         c.click(ACCOUNT_EMAIL)
         c.type(c.user.lower() + "@example.org")
@@ -160,6 +153,25 @@ class Walk(lan.Walk):
         lan.Walk.answer(c, "OK", 40)
         c.wait_state("room 11", 90, room=11)
         steps.close_dialogs(c)
+
+    def lobby_chat(self):
+        """Ann says hello in the lobby's chat; Bo reads it. Logged in, both
+        are offered their offline messages too."""
+        line = "hello from Ann"
+        for c in self.copies:
+            offered = c.ask(f"menupoint {OFFLINE_MESSAGES}")
+            if offered.startswith("error"):
+                raise JourneyFailed(f"Offline Messages after the log-in: {offered}")
+            if c.ask(f"widget {lan.CHAT_INPUT}") == "none":
+                c.menu(LOBBY_CHAT)
+            c.wait_widget(lan.CHAT_INPUT, 20)
+        self.ann.click(lan.CHAT_INPUT)
+        self.ann.type(line)
+        self.ann.key("Return")
+        for c in self.copies:
+            c.wait_until(lambda c=c: line in c.ask(f"text {lan.CHAT_LIST}"),
+                         "the lobby line on both sides", 20)
+        self.bo.shot("lobby chat")
 
     def join_first_game(self, c):
         """Join is offered once the copy's pings reach the room's host (a
@@ -235,6 +247,7 @@ class Walk(lan.Walk):
         self.step("create the players", lambda: [self.create_player(c) for c in self.copies])
         self.step("create accounts and enter the online room",
                   lambda: [self.enter_online_room_with_a_new_account(c) for c in self.copies])
+        self.step("say hello in the lobby chat", self.lobby_chat)
 
         def rated_game():
             self.create_game(self.ann, lan.EXPERT)
@@ -295,12 +308,7 @@ def main():
     parser.add_argument("--hang-seconds", type=float, default=30)
     parser.add_argument("--step-seconds", type=float, default=60)
     parser.add_argument("--input-pause", type=float, default=0.05)
-    parser.add_argument("--first-display", type=int, default=80,
-                        help="the X display of the first copy; the second takes the next")
-    parser.add_argument("--second-display", type=int,
-                        help="the X display of the second copy (the first's next unless given)")
-    parser.add_argument("--lab-name", default="online",
-                        help="the start of the lab's network namespace names")
+    lan.add_lab_arguments(parser, "online")
     parser.add_argument("--pause-on-failure", type=float, default=0,
                         help="seconds to leave the programs running after a failure")
     args = parser.parse_args()

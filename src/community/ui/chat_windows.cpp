@@ -39,6 +39,7 @@ constexpr const char* kRatioKey = "px_lobby_chat_ratio";
 constexpr const char* kCopyAllText = "Copy all text to clipboard.";
 constexpr const char* kSpectatorsText = "Spectators:";
 constexpr const char* kStudentsText = "Students:";
+constexpr const char* kVoiceFailedText = "Voice chat could not start: no sound device.";
 
 struct ChatWindows {
   QPointer<GameChatWindow> game;
@@ -249,7 +250,12 @@ void GameChatWindow::ToggleVoice() {
     line = "#disabled voice chat";
   } else {
     const bool capturing = front.switchVoice(true);
-    if (isOn()) line = capturing ? "#enabled voice chat" : "#enabled voice chat (audio only)";
+    if (isOn())
+      line = capturing ? "#enabled voice chat" : "#enabled voice chat (audio only)";
+    else
+      // Without a sound output nothing could be heard: the user is told
+      // here, the others are told nothing.
+      AddLine(kVoiceFailedText, {}, true);
   }
   voice_->setChecked(isOn());
   if (!line.empty() && front.sendGameChat) front.sendGameChat(line);

@@ -147,7 +147,7 @@ void ResetPrivateChats(QWidget* owner, bool lanMode) {
 }
 
 PrivateChatWindow* OpenPrivateChat(std::uint16_t playerId, const std::string& name,
-                                   const std::string& secondName, bool playSound,
+                                   const std::string& secondName, bool byPeersTell,
                                    const std::string& initialText) {
   PrivateChats& chats = Chats();
   QPointer<QWidget> focused = QApplication::focusWidget();
@@ -163,12 +163,22 @@ PrivateChatWindow* OpenPrivateChat(std::uint16_t playerId, const std::string& na
   if (binding.fresh || window.isNull()) {
     if (window.isNull()) window = new PrivateChatWindow(chats.owner.data(), binding.slot);
     window->Rebind(chats.table.Slot(binding.slot).name);
-    if (playSound && binding.fresh)
+    if (byPeersTell && binding.fresh)
       if (const auto& play = TheCommunityFront().playSound) play(CommunitySound::kChatTell);
   }
-  ShowQuietly(window);
+  if (byPeersTell) {
+    ShowQuietly(window);
+    PutInitialText(window, initialText);
+    if (focused) focused->setFocus();
+    return window;
+  }
+  // The user asked for this window to talk in it: an open one hidden behind
+  // other windows comes forward, and typing goes to its input.
+  window->show();
+  window->raise();
+  window->activateWindow();
   PutInitialText(window, initialText);
-  if (focused) focused->setFocus();
+  window->Input()->setFocus();
   return window;
 }
 

@@ -62,12 +62,14 @@ class PrivateChatWindow final : public ChatWindowBase {
 // The table anew and empty, its windows owned by owner; lanMode: a peer is
 // his name and address, else his name alone.
 void ResetPrivateChats(QWidget* owner, bool lanMode);
-// Opens or shows the window of a player. A newly bound window is emptied
-// and, with playSound, sounds the tell. An initial text is sent as if
-// typed. Null when all 128 windows belong to connected players: the lobby
-// chat window then says so.
+// Opens or shows the window of a player. A newly bound window is emptied.
+// Opened by a peer's tell it sounds the tell (once bound) and shows without
+// taking the focus from where the user types; opened by the user it comes
+// to the front with its input focused. An initial text is sent as if typed.
+// Null when all 128 windows belong to connected players: the lobby chat
+// window then says so.
 PrivateChatWindow* OpenPrivateChat(std::uint16_t playerId, const std::string& name,
-                                   const std::string& secondName, bool playSound,
+                                   const std::string& secondName, bool byPeersTell,
                                    const std::string& initialText = {});
 // The window of a player id whose names are still those given; null when none.
 PrivateChatWindow* PrivateChatWindowOf(std::uint16_t playerId, const std::string& name,

@@ -555,9 +555,21 @@ void ReturnToLobby(bool disableGameCommands) {
   UpdateRoomMenus();
 }
 
+namespace {
+
+// The community windows' commands follow the connection: in the online room
+// they wait for the log-in (the offline messages among them), in the LAN room
+// they work without one.
+void EnableCommunityCommands() {
+  for (int command : kCommunityCommands)
+    Enable(command, true);
+}
+
+}  // namespace
+
 void SetLoggedInMenus() {
   EnableAll({kCommandCreateOnlineGame, kCommandGetGame, kCommandChangeLobby}, true);
-  EnableAll({kCommandToolWindow20, kCommandToolWindow21, kCommandToolWindow23}, true);
+  EnableCommunityCommands();
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect))
       connect->setText(OnlineServiceMode() ? "Dis&connect" : "&Disconnect");
@@ -570,9 +582,7 @@ void SetLoggedOutMenus() {
   Uncheck(kCommandGetGame);
   Uncheck(kCommandCreateOnlineGame);
   EnableAll({kCommandGetGame, kCommandCreateOnlineGame, kCommandChangeLobby}, false);
-  // The LAN room's windows work without a connection; the online room's wait
-  // for the service.
-  EnableAll({kCommandToolWindow20, kCommandToolWindow21, kCommandToolWindow23}, true);
+  EnableCommunityCommands();
   if (QMenu* menu = RoomMenu()) {
     if (QAction* connect = FindMenuCommand(menu, kCommandConnect)) connect->setText("&Connect");
   }

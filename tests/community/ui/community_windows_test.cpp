@@ -474,21 +474,32 @@ namespace qv {
 namespace {
 
 // The voice switch of the in-game chat: each switch tells the session's
-// members in a line; without a microphone the voice is heard only; hiding
-// the window ends it.
+// members in a line; without a microphone the voice is heard only; without
+// a sound output it does not start and the user alone is told; hiding the
+// window ends it.
 TEST_F(CommunityWindows, VoiceSwitchTellsTheMembers) {
   bool on = false;
   bool microphone = false;
+  bool speaker = false;
   CommunityFront& front = TheCommunityFront();
   front.voiceOn = [&on] { return on; };
-  front.switchVoice = [&on, &microphone](bool want) {
-    on = want;
-    return want && microphone;
+  front.switchVoice = [&on, &microphone, &speaker](bool want) {
+    on = want && speaker;
+    return on && microphone;
   };
   inGameState = 2;
   GameChatWindow window(nullptr);
+  window.resize(700, 300);
   window.show();
   ASSERT_TRUE(window.VoiceButton()->isEnabled());
+  window.ToggleVoice();
+  EXPECT_FALSE(window.VoiceButton()->isChecked());
+  EXPECT_TRUE(gameLines.empty());
+  ASSERT_EQ(window.Lines()->Lines().size(), 1u);
+  EXPECT_EQ(window.Lines()->Lines().at(0).kind, ChatLineKind::kInfo);
+  EXPECT_NE(window.Lines()->Lines().at(0).text.find("could not start"), std::string::npos);
+
+  speaker = true;
   window.ToggleVoice();
   EXPECT_TRUE(window.VoiceButton()->isChecked());
   window.ToggleVoice();

@@ -111,6 +111,41 @@ TEST_F(PrivateChats, ATellOpensTheWindowOnceWithTheSound) {
   EXPECT_EQ(sounds.size(), 1U);
 }
 
+// The user opens a window to talk in it: typing goes to its input, also
+// when the window was open already behind others. A peer's tell opens one
+// without taking the typing from where the user is.
+TEST_F(PrivateChats, TheUserTypesInTheWindowHeOpensATellLeavesHisTyping) {
+  QWidget elsewhere;
+  auto* edit = new QLineEdit(&elsewhere);
+  const auto typeElsewhere = [&] {
+    elsewhere.show();
+    elsewhere.activateWindow();
+    edit->setFocus();
+    QCoreApplication::processEvents();
+  };
+  typeElsewhere();
+  ASSERT_TRUE(edit->hasFocus());
+
+  DeliverPrivateTell(3, "Ann", "", "hi there", false);
+  QCoreApplication::processEvents();
+  PrivateChatWindow* window = PrivateChatWindowOf(3);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(elsewhere.focusWidget(), edit);
+
+  for (const bool wasOpen : {true, false}) {
+    SCOPED_TRACE(wasOpen ? "open behind" : "hidden");
+    if (!wasOpen) window->hide();
+    typeElsewhere();
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(OpenPrivateChat(3, "Ann", "", false), window);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(window->Input()->hasFocus());
+    EXPECT_FALSE(edit->hasFocus());
+  }
+}
+
 TEST_F(PrivateChats, IgnoredTellIsAnsweredOnceAndOpensNothing) {
   DeliverPrivateTell(9, "Troll", "", "buy gold", false);
   EXPECT_EQ(PrivateChatWindowCount(), 0);
