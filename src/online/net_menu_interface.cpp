@@ -169,6 +169,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, userStatistics);
   QV_VISIT_SLOT(visit, table, saveUserStatistics);
   QV_VISIT_SLOT(visit, table, tickCount);
+  QV_VISIT_SLOT(visit, table, watchScheduledMatch);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -591,6 +592,7 @@ void CNetMenuInterface::OnlineTick() {
     if (countdown_ > 0) --countdown_;
   }
   CheckOpponentClock();
+  if (services_.watchScheduledMatch) services_.watchScheduledMatch();
 }
 
 // --- the observer's other slots ---

@@ -93,6 +93,9 @@ struct NetMenuServices {
   std::function<void(const PlayerInfoRecord& record)> saveUserStatistics;
   // Milliseconds of a steady clock (empty: the program's tick count).
   std::function<std::uint32_t()> tickCount;
+  // Run at the end of every poll step: the watch over the user's next
+  // scheduled tournament game.
+  std::function<void()> watchScheduledMatch;
 };
 void VisitSlots(const NetMenuServices& table, const SlotVisit& visit);
 

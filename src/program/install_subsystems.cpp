@@ -8,6 +8,7 @@
 #include "community/ui/install_community.h"
 #include "competition/ui/cc_install.h"
 #include "competition/ui/ladder_install.h"
+#include "competition/ui/tournament_install.h"
 #include "database/ui/install_database_room.h"
 #include "drills/install_tablebases.h"
 #include "drills/ui/drills/endgame_drill.h"
@@ -143,6 +144,7 @@ void InstallSubsystems() {
   InstallOnline();
   InstallCorrespondence();
   InstallLadders();
+  InstallOnlineTournaments();
   InstallCommunity();
 }
 

@@ -19,6 +19,7 @@
 #include "competition/ui/competition_pictures.h"
 #include "competition/ui/games_page.h"
 #include "competition/ui/ladder_pages.h"
+#include "competition/ui/tournament_pages.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
@@ -75,9 +76,8 @@ CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
     tabs_->addTab(ccChallenges_, "CC Challenges");
     // An accepted challenge leaves one list for the other.
     ccChallenges_->changed = [this] { ccGames_->Request(); };
-    const int tournaments =
-        tabs_->addTab(LaterPage(tabs_), QString::fromStdString(LoadText(59527)));
-    tabs_->setTabEnabled(tournaments, false);
+    tournaments_ = new TournamentsPage(tabs_);
+    tabs_->addTab(tournaments_, QString::fromStdString(LoadText(59527)));
     ladders_ = new LaddersPage(tabs_);
     tabs_->addTab(ladders_, QString::fromStdString(LoadText(1229)));
     const int league = tabs_->addTab(LaterPage(tabs_), QString::fromStdString(LoadText(59628)));
@@ -125,6 +125,7 @@ bool CompetitionListWindow::SelectTab(int tab) {
   tabs_->setCurrentIndex(tab);
   if (tab == 1 && ccGames_ != nullptr) ccGames_->Request();
   if (tab == 2 && ccChallenges_ != nullptr) ccChallenges_->Request();
+  if (tab == 3 && tournaments_ != nullptr) tournaments_->Request();
   if (tab == 4 && ladders_ != nullptr) ladders_->Request();
   UpdateCounts();
   return true;

@@ -26,6 +26,7 @@ class CCChallengesPage;
 class CCGamesPage;
 class GamesPage;
 class LaddersPage;
+class TournamentsPage;
 
 inline constexpr int kCompetitionListSlot = 22;
 inline constexpr int kTabControl = 5475;
@@ -56,6 +57,7 @@ class CompetitionListWindow : public QWidget {
   CCGamesPage* CCGames() const { return ccGames_; }
   CCChallengesPage* CCChallenges() const { return ccChallenges_; }
   LaddersPage* Ladders() const { return ladders_; }
+  TournamentsPage* Tournaments() const { return tournaments_; }
   QTabWidget* Tabs() const { return tabs_; }
   int CurrentTab() const { return currentTab_; }
   bool ServiceMode() const { return serviceMode_; }
@@ -91,6 +93,7 @@ class CompetitionListWindow : public QWidget {
   CCGamesPage* ccGames_ = nullptr;
   CCChallengesPage* ccChallenges_ = nullptr;
   LaddersPage* ladders_ = nullptr;
+  TournamentsPage* tournaments_ = nullptr;
   QLabel* inProgress_ = nullptr;
   QLabel* openGames_ = nullptr;
   QTimer* blinkTimer_ = nullptr;

@@ -38,7 +38,16 @@ WebClient::Callback DeliverLadder(LadderReply done) {
   };
 }
 
-bool EnoughLadderExperience() {
+void ShowLadderMessage(const std::string& text) {
+  if (const auto& show = TheCompetitionFront().showMessage)
+    show(text);
+  else
+    ShowStatusText(0, text);
+}
+
+}  // namespace
+
+bool EnoughCreatorExperience() {
   if (IsUnlockAll()) return true;
   const UserRecord* user = CurrentUserRecord();
   if (user == nullptr) return false;
@@ -52,15 +61,6 @@ bool EnoughLadderExperience() {
   }
   return games >= kExperienceGames && best >= kExperienceRating;
 }
-
-void ShowLadderMessage(const std::string& text) {
-  if (const auto& show = TheCompetitionFront().showMessage)
-    show(text);
-  else
-    ShowStatusText(0, text);
-}
-
-}  // namespace
 
 void InstallLadders() {
   LadderWebRequests& r = TheLadderWebRequests();
@@ -103,7 +103,7 @@ void InstallLadders() {
 
 void RunCreateLadderWizard() {
   if (FrontConnectionState() < kWebLoggedInState) return;
-  if (!EnoughLadderExperience()) {
+  if (!EnoughCreatorExperience()) {
     ShowLadderMessage(
         "You're not experienced enough (50 online rated games played and at least 1200 points) "
         "to create a ladder!");

@@ -19,6 +19,7 @@
 #include "app/timers.h"
 #include "competition/competition_wizards.h"
 #include "competition/ladder_rows.h"
+#include "competition/ui/list_widgets.h"
 
 namespace qv {
 
@@ -53,27 +54,6 @@ void ShowNotice(const std::string& text) {
 
 int LeadingNumber(const std::string& answer) {
   return std::atoi(answer.c_str());
-}
-
-QTreeWidget* MakeList(QWidget* parent, int control, const char* const* headers, int count) {
-  auto* list = new QTreeWidget(parent);
-  list->setObjectName(QStringLiteral("control%1").arg(control));
-  list->setRootIsDecorated(false);
-  list->setColumnCount(count);
-  QStringList labels;
-  for (int i = 0; i < count; ++i)
-    labels << QString::fromUtf8(headers[i]);
-  list->setHeaderLabels(labels);
-  list->header()->setSectionsClickable(true);
-  list->header()->setSortIndicatorShown(true);
-  return list;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* caption, int control) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(QStringLiteral("control%1").arg(control));
-  b->setEnabled(false);
-  return b;
 }
 
 QPointer<LadderInfoWindow>& InfoWindow() {
@@ -128,12 +108,12 @@ LaddersPage::LaddersPage(QWidget* parent) : QWidget(parent) {
   setObjectName("laddersPage");
   ShownPage() = this;
   auto* layout = new QVBoxLayout(this);
-  list_ = MakeList(this, kLaddersListControl, kLadderHeaders, kLadderColumns);
+  list_ = MakeCompetitionList(this, kLaddersListControl, kLadderHeaders, kLadderColumns);
   list_->header()->setSortIndicator(sortColumn_, Qt::AscendingOrder);
   layout->addWidget(list_, 1);
   auto* buttons = new QHBoxLayout;
-  join_ = MakeButton(this, "Join this ladder", kLadderJoinButton);
-  info_ = MakeButton(this, "View ladder information", kLadderInfoButton);
+  join_ = MakeCompetitionButton(this, "Join this ladder", kLadderJoinButton);
+  info_ = MakeCompetitionButton(this, "View ladder information", kLadderInfoButton);
   buttons->addStretch(1);
   buttons->addWidget(join_);
   buttons->addWidget(info_);
@@ -259,14 +239,14 @@ LadderInfoWindow::LadderInfoWindow(QWidget* parent) : QDialog(parent) {
   name_->setObjectName("control5480");
   title->addWidget(name_, 1);
   layout->addLayout(title);
-  list_ = MakeList(this, kLadderPlayersControl, kPlayerHeaders, kLadderPlayerColumns);
+  list_ = MakeCompetitionList(this, kLadderPlayersControl, kPlayerHeaders, kLadderPlayerColumns);
   list_->header()->setSortIndicator(0, Qt::AscendingOrder);
   layout->addWidget(list_, 1);
   auto* buttons = new QHBoxLayout;
-  challenge_ = MakeButton(this, "Challenge player", kLadderChallengeButton);
-  challengeAll_ = MakeButton(this, "Challenge all players", kLadderChallengeAllButton);
-  view_ = MakeButton(this, "View player info", kLadderViewPlayerButton);
-  join_ = MakeButton(this, "Join this ladder", kLadderInfoJoinButton);
+  challenge_ = MakeCompetitionButton(this, "Challenge player", kLadderChallengeButton);
+  challengeAll_ = MakeCompetitionButton(this, "Challenge all players", kLadderChallengeAllButton);
+  view_ = MakeCompetitionButton(this, "View player info", kLadderViewPlayerButton);
+  join_ = MakeCompetitionButton(this, "Join this ladder", kLadderInfoJoinButton);
   for (QPushButton* b : {challenge_, challengeAll_, view_, join_})
     buttons->addWidget(b);
   layout->addLayout(buttons);

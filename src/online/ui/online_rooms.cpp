@@ -16,6 +16,7 @@
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "competition/ui/ladder_install.h"
+#include "competition/ui/tournament_install.h"
 #include "game/game_engines.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -66,7 +67,7 @@ RoomState& State() {
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
 constexpr int kNotBuiltCommands[] = {kCommandSimulGamesList,   kCommandCreateSimulGame,
-                                     kCommandCreateTournament, kCommandCreateClan,
+                                     kCommandCreateClan,
                                      kCommandModifyUserInfo,   kCommandChangeUser,
                                      kCommandChangeLobby,      kCommandTournamentArea,
                                      kCommandWebBrowser,       kCommandMiniGameWindow50};
@@ -399,6 +400,9 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
       return 1;
     case kCommandCreateLadder:
       if (ConnectionState() >= 4) RunCreateLadderWizard();
+      return 1;
+    case kCommandCreateTournament:
+      if (ConnectionState() >= 4) RunCreateTournamentWizard();
       return 1;
     case kCommandToolWindow22:
       ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);
