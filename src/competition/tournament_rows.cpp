@@ -310,13 +310,14 @@ std::string TournamentJoinAnswerText(int code) {
 std::optional<NextGameReply> ReadNextGameReply(std::string_view reply, int* error) {
   const std::vector<std::string> f = SplitReplyFields(reply);
   if (error != nullptr) *error = 0;
-  if (f.size() < 3) return std::nullopt;
+  if (f.empty()) return std::nullopt;
   NextGameReply r;
   r.head.serverTime = ReplyNumber(f[0]);
   if (r.head.serverTime < 0) {
     if (error != nullptr) *error = r.head.serverTime;
     return std::nullopt;
   }
+  if (f.size() < 3) return std::nullopt;
   r.head.playerStatus = ReplyNumber(f[1]);
   r.tournamentId = ReplyNumber(f[2]);
   if (r.tournamentId == 0) return r;
