@@ -1,11 +1,13 @@
-// The tournament, ladder and clan replies and the short answers of the
-// create and join scripts. The first byte picks the reader; the rest is the
-// reply. No record outnumbers the fields that carry it, names stay within
-// their fields, and merging a reply twice leaves one record per id.
+// The tournament, ladder and clan replies, the next scheduled game and the
+// short answers of the create and join scripts. The first byte picks the
+// reader; the rest is the reply. No record outnumbers the fields that carry
+// it, names stay within their fields, merging a reply twice leaves one
+// record per id, and a next game taken is the user's own.
 #include <string>
 
 #include "competition/competition_lists.h"
 #include "competition/competition_replies.h"
+#include "competition/tournament_rows.h"
 #include "fuzz_entry.h"
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
@@ -85,6 +87,12 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
       FuzzCheck((t.error == 0) == (t.serverTime > 0));
       const qv::TimeStatusReply s = qv::ReadTimeStatusReply(reply);
       FuzzCheck((s.error == 0) == (s.serverTime > 0) && s.error <= 0);
+      // getnextgame: a game taken is the user's, with names in their fields.
+      qv::ScheduledMatchState match;
+      if (qv::TakeNextGame(match, reply, "alice") == qv::NextGameOutcome::kTaken) {
+        FuzzCheck(match.whiteName == "alice" || match.blackName == "alice");
+        FuzzCheck(match.whiteName.size() <= 29 && match.blackName.size() <= 29);
+      }
       break;
     }
   }
