@@ -392,6 +392,12 @@ int CheckJoinTournamentGame(const ScheduledMatchState& match, bool readyForOnlin
   return 0;
 }
 
+int TournamentResultToReport(int result, bool localWhite) {
+  constexpr int kOpponentLeft = 17;
+  if (result != kOpponentLeft) return result;
+  return localWhite ? 11 : 10;
+}
+
 std::string TournamentMatchMessageText(int message) {
   switch (message) {
     case 132:

@@ -111,6 +111,9 @@ NextGameOutcome TakeNextGame(ScheduledMatchState& match, std::string_view reply,
 // hours away, 135 already joined, 136 another game running).
 int CheckJoinTournamentGame(const ScheduledMatchState& match, bool readyForOnlinePlay);
 std::string TournamentMatchMessageText(int message);
+// The result a player reports for his tournament game: the game's own code,
+// and for an opponent who left (17) a win of the player who stayed.
+int TournamentResultToReport(int result, bool localWhite);
 // The reminders 128-131 and the waiting notice 137 of the watched match in
 // the tournament known by its host's name: before the start the minutes to
 // it, after it the minutes left of the waiting time.

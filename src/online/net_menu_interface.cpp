@@ -170,6 +170,7 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, saveUserStatistics);
   QV_VISIT_SLOT(visit, table, tickCount);
   QV_VISIT_SLOT(visit, table, watchScheduledMatch);
+  QV_VISIT_SLOT(visit, table, reportTournamentGame);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)

@@ -117,6 +117,10 @@ TEST(TournamentRows, InfoTextsForEveryCodeAndUnknownOnes) {
   EXPECT_EQ(TournamentCreateAnswerText(-20),
             "Sorry, but you're not allowed to create more then one tournament each day.");
   EXPECT_EQ(TournamentCreateAnswerText(-99), "Could not create tournament!");
+  // An opponent who left is reported as a win of the one who stayed.
+  EXPECT_EQ(TournamentResultToReport(17, true), 11);
+  EXPECT_EQ(TournamentResultToReport(17, false), 10);
+  EXPECT_EQ(TournamentResultToReport(1, true), 1);
 }
 
 TEST(TournamentRows, ScheduleRowsNameThePlayersAndLeaveUnknownIdsBlank) {

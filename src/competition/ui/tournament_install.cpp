@@ -162,6 +162,18 @@ void RequestNextTournamentGame() {
                              }));
 }
 
+void ReportTournamentGame(std::int32_t tournamentId, int result, bool localWhite) {
+  ScheduledMatchState& m = TheScheduledMatch();
+  if (tournamentId != m.tournamentId || m.tournamentId == 0) return;
+  TheWebClient().SendTournamentResult(
+      CurrentUserName(), m.tournamentId, m.round, m.whiteName, m.blackName,
+      TournamentResultToReport(result, localWhite), Deliver([](const std::string& answer) {
+        // Answered: the next game is asked for; a refusal changes nothing.
+        if (std::atoi(answer.c_str()) >= 0) RequestNextTournamentGame();
+      }));
+  m = ScheduledMatchState{};
+}
+
 void JoinTournamentGame() {
   ScheduledMatchState& m = TheScheduledMatch();
   CompetitionFront& front = TheCompetitionFront();
@@ -283,8 +295,12 @@ void InstallOnlineTournaments() {
   };
   r.requestNextGame = [] { RequestNextTournamentGame(); };
   r.joinGame = [] { JoinTournamentGame(); };
-  if (CNetMenuInterface* controller = TheNetMenu())
+  if (CNetMenuInterface* controller = TheNetMenu()) {
     controller->Hooks().watchScheduledMatch = [] { WatchTournamentMatch(); };
+    controller->Hooks().reportTournamentGame = [](std::int32_t id, int result, bool white) {
+      ReportTournamentGame(id, result, white);
+    };
+  }
 }
 
 void RunCreateTournamentWizard() {

@@ -5,6 +5,8 @@
 // InstallOnlineTournaments is called once at start-up, after the online rooms.
 #pragma once
 
+#include <cstdint>
+
 namespace qv {
 
 void InstallOnlineTournaments();
@@ -15,6 +17,9 @@ void RequestNextTournamentGame();
 // "Join game": tells the host the user came and brings him to the game
 // (White creates it, Black joins White's); a refusal is shown.
 void JoinTournamentGame();
+// The user's game of the tournament ended: the result sent to the host,
+// which books it only when both players report the same.
+void ReportTournamentGame(std::int32_t tournamentId, int result, bool localWhite);
 // One step of the watch, as the poll step runs it.
 void WatchTournamentMatch();
 
