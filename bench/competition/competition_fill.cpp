@@ -83,8 +83,8 @@ int main(int argc, char** argv) {
     qv::TakeTournamentsReply(tournamentReplies[static_cast<std::size_t>(round++ % kRounds)]);
   });
   round = 0;
-  const double ladderMs = MedianMs(
-      [&] { ladders.Fill(ladderReplies[static_cast<std::size_t>(round++ % kRounds)]); });
+  const double ladderMs =
+      MedianMs([&] { ladders.Fill(ladderReplies[static_cast<std::size_t>(round++ % kRounds)]); });
   QTreeWidget bare;
   bare.setColumnCount(5);
   const double peerMs = MedianMs([&] {

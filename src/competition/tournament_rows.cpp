@@ -203,8 +203,12 @@ std::array<std::string, kTournamentPlayerColumns> TournamentPlayerTexts(
 std::array<std::string, kTournamentScheduleColumns> TournamentScheduleTexts(
     const TournamentScheduleView& g) {
   const auto rating = [](int r) { return r == -1 ? std::string(" ") : std::to_string(r); };
-  return {g.white, rating(g.whiteRating), g.black, rating(g.blackRating),
-          TournamentResultText(g.result), std::string()};
+  return {g.white,
+          rating(g.whiteRating),
+          g.black,
+          rating(g.blackRating),
+          TournamentResultText(g.result),
+          std::string()};
 }
 
 int CompareTournamentPlayers(const TournamentPlayerEntry& a, const TournamentPlayerEntry& b,
@@ -453,8 +457,9 @@ std::string TournamentMatchText(int message, const ScheduledMatchState& match,
     std::snprintf(text, sizeof text, "Your match in the %s tournament starts in %d minute(s)!",
                   tournamentHost.c_str(), minutes);
   } else {
-    std::snprintf(text, sizeof text, "Your match with %s in the %s tournament starts in %d minute(s)!",
-                  with.c_str(), tournamentHost.c_str(), minutes);
+    std::snprintf(text, sizeof text,
+                  "Your match with %s in the %s tournament starts in %d minute(s)!", with.c_str(),
+                  tournamentHost.c_str(), minutes);
   }
   return text;
 }

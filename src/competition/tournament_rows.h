@@ -94,10 +94,10 @@ struct NextGameReply {
 std::optional<NextGameReply> ReadNextGameReply(std::string_view reply, int* error = nullptr);
 
 enum class NextGameOutcome {
-  kAskAgain,    // the host's -1: asked again
-  kIgnored,     // another refusal, a reply cut short, or not the user's game
-  kNoGame,      // nothing scheduled: the watch is emptied
-  kKeptEarlier, // a game stored already starts earlier
+  kAskAgain,     // the host's -1: asked again
+  kIgnored,      // another refusal, a reply cut short, or not the user's game
+  kNoGame,       // nothing scheduled: the watch is emptied
+  kKeptEarlier,  // a game stored already starts earlier
   kTaken,
 };
 // Merges a reply into the watched match: a game of the user's only, an

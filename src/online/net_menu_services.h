@@ -99,8 +99,7 @@ struct NetMenuServices {
   // A tournament game of the local player ended (its session's event id,
   // the result code and whether the player had White): reported to the
   // web host, which books it when both players agree.
-  std::function<void(std::int32_t tournamentId, int result, bool localWhite)>
-      reportTournamentGame;
+  std::function<void(std::int32_t tournamentId, int result, bool localWhite)> reportTournamentGame;
 };
 void VisitSlots(const NetMenuServices& table, const SlotVisit& visit);
 

@@ -38,7 +38,7 @@ TEST(TournamentRows, IconsFollowRegistrationJoinabilityRatingAndTheCurrentTourna
   } const cases[] = {
       {0, false, 1500, false, 0, 0}, {0, true, 1500, false, 0, 1}, {0, false, 1500, true, 0, 2},
       {0, false, -1, true, 0, 5},    {0, true, -1, false, 0, 4},   {1, false, -1, false, 0, 6},
-      {3, true, -1, false, 0, 7},    {2, true, -1, false, 5, 9},  {2, false, 1500, false, 5, 0},
+      {3, true, -1, false, 0, 7},    {2, true, -1, false, 5, 9},   {2, false, 1500, false, 5, 0},
   };
   for (const Case& c : cases) {
     TournamentRecord t = Tournament(5, c.status, c.hostRating, kHostNow + 60);
@@ -71,11 +71,11 @@ TEST(TournamentRows, RowTextsShowRatingKindPlayersAndTimeLeft) {
 
 TEST(TournamentRows, OpenRowsStayAboveClosedOnesWhateverTheColumnAndDirection) {
   const std::vector<TournamentRecord> rows = {
-      Tournament(1, 3, 1500, kHostNow - 10, "aaron"),   // finished
-      Tournament(2, 2, 1500, kHostNow - 10, "bea"),     // ongoing, start past
-      Tournament(3, 0, 1500, kHostNow + 900, "zed"),    // open, start ahead
-      Tournament(4, 0, -1, kHostNow + 300, "yan"),      // open, no rating
-      Tournament(5, 1, -1, kHostNow - 10, "abe"),       // cancelled, no rating
+      Tournament(1, 3, 1500, kHostNow - 10, "aaron"),  // finished
+      Tournament(2, 2, 1500, kHostNow - 10, "bea"),    // ongoing, start past
+      Tournament(3, 0, 1500, kHostNow + 900, "zed"),   // open, start ahead
+      Tournament(4, 0, -1, kHostNow + 300, "yan"),     // open, no rating
+      Tournament(5, 1, -1, kHostNow - 10, "abe"),      // cancelled, no rating
   };
   for (int column = 0; column < kTournamentColumns; ++column) {
     for (bool ascending : {true, false}) {
@@ -202,7 +202,9 @@ TEST(TournamentNextGame, JoinGameChecksInOrder) {
     bool joined;
     bool ready;
     int refusal;
-  } const cases[] = {{10800, false, false, 0}, {10801, false, false, 134}, {-30, true, false, 135},
+  } const cases[] = {{10800, false, false, 0},
+                     {10801, false, false, 134},
+                     {-30, true, false, 135},
                      {60, false, true, 136}};
   for (const Case& c : cases) {
     m.secondsToStart = c.seconds;

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <strings.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -2487,15 +2487,15 @@ TEST(TournamentLab, ThreePlayersPlayThroughRoundsOnTheHostsClockAndTheHostDecide
   // its head.
   std::int64_t hostNow = 0;
   const auto refresh = [&](Player& p) {
-    auto read = ReadTournamentsReply(
-        ask(p, [&](WebClient& w, auto cb) { w.GetTournaments(p.name, cb); }));
+    auto read =
+        ReadTournamentsReply(ask(p, [&](WebClient& w, auto cb) { w.GetTournaments(p.name, cb); }));
     ASSERT_TRUE(read);
     hostNow = read->head.serverTime;
     p.list.Merge(std::move(read->tournaments));
   };
   const auto nextGame = [&](Player& p) {
-    return TakeNextGame(p.match, ask(p, [&](WebClient& w, auto cb) { w.GetNextGame(p.name, -1, cb); }),
-                        p.name);
+    return TakeNextGame(
+        p.match, ask(p, [&](WebClient& w, auto cb) { w.GetNextGame(p.name, -1, cb); }), p.name);
   };
   const auto advance = [&](std::int64_t seconds) {
     ASSERT_NE(first(ask(players[0],
@@ -2506,10 +2506,12 @@ TEST(TournamentLab, ThreePlayersPlayThroughRoundsOnTheHostsClockAndTheHostDecide
               "nothing");
   };
 
-  ASSERT_GT(std::atoll(first(ask(players[0], [](WebClient& w, auto cb) {
-                         w.CreateTournament("alice", "alice", 0, 0, 5, 600, 1000, 1400, 4, -1, "",
-                                            cb);
-                       })).c_str()),
+  ASSERT_GT(std::atoll(first(ask(players[0],
+                                 [](WebClient& w, auto cb) {
+                                   w.CreateTournament("alice", "alice", 0, 0, 5, 600, 1000, 1400, 4,
+                                                      -1, "", cb);
+                                 }))
+                           .c_str()),
             0);
   refresh(players[1]);
   ASSERT_EQ(players[1].list.Count(), 1u);
@@ -2519,9 +2521,9 @@ TEST(TournamentLab, ThreePlayersPlayThroughRoundsOnTheHostsClockAndTheHostDecide
   own.rating[1] = 1200;  // blitz: every new account
   EXPECT_TRUE(CanJoinTournament(&listed, own));
   for (Player& p : players)
-    ASSERT_GT(std::atoll(first(ask(p, [&](WebClient& w, auto cb) {
-                           w.JoinTournament(p.name, id, "", cb);
-                         })).c_str()),
+    ASSERT_GT(std::atoll(first(ask(p, [&](WebClient& w,
+                                          auto cb) { w.JoinTournament(p.name, id, "", cb); }))
+                             .c_str()),
               0)
         << p.name;
   for (Player& p : players) {

@@ -165,12 +165,14 @@ void RequestNextTournamentGame() {
 void ReportTournamentGame(std::int32_t tournamentId, int result, bool localWhite) {
   ScheduledMatchState& m = TheScheduledMatch();
   if (tournamentId != m.tournamentId || m.tournamentId == 0) return;
-  TheWebClient().SendTournamentResult(
-      CurrentUserName(), m.tournamentId, m.round, m.whiteName, m.blackName,
-      TournamentResultToReport(result, localWhite), Deliver([](const std::string& answer) {
-        // Answered: the next game is asked for; a refusal changes nothing.
-        if (std::atoi(answer.c_str()) >= 0) RequestNextTournamentGame();
-      }));
+  TheWebClient().SendTournamentResult(CurrentUserName(), m.tournamentId, m.round, m.whiteName,
+                                      m.blackName, TournamentResultToReport(result, localWhite),
+                                      Deliver([](const std::string& answer) {
+                                        // Answered: the next game is asked for; a refusal changes
+                                        // nothing.
+                                        if (std::atoi(answer.c_str()) >= 0)
+                                          RequestNextTournamentGame();
+                                      }));
   m = ScheduledMatchState{};
 }
 

@@ -294,7 +294,8 @@ TournamentInfoWindow::TournamentInfoWindow(QWidget* parent) : QDialog(parent) {
   for (int i = 0; i < 6; ++i) {
     grid->addWidget(new QLabel(labels[i], this), i, 0);
     values_[static_cast<std::size_t>(i)] = new QLabel(this);
-    values_[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("control%1").arg(controls[i]));
+    values_[static_cast<std::size_t>(i)]->setObjectName(
+        QStringLiteral("control%1").arg(controls[i]));
     grid->addWidget(values_[static_cast<std::size_t>(i)], i, 1);
   }
   layout->addLayout(grid);
@@ -559,9 +560,10 @@ CreateTournamentWizard::CreateTournamentWizard(QWidget* parent) : QWizard(parent
   auto* pace = new QWizardPage(this);
   auto* paceLayout = new QVBoxLayout(pace);
   paces_[0] = Radio(pace, paceLayout, "Fast", 5491);
-  paceLayout->addWidget(new QLabel("A complete tournament lasts between   4 minutes and 4 hours, "
-                                   "according to the time controls and player number.",
-                                   pace));
+  paceLayout->addWidget(
+      new QLabel("A complete tournament lasts between   4 minutes and 4 hours, "
+                 "according to the time controls and player number.",
+                 pace));
   paces_[1] = Radio(pace, paceLayout, "Daily rounds", 5492);
   paceLayout->addWidget(
       new QLabel("The tournament's rounds take place in consecutive days, at the same hour", pace));
@@ -592,9 +594,9 @@ CreateTournamentWizard::CreateTournamentWizard(QWidget* parent) : QWizard(parent
   startsAt_->setObjectName("control5509");
   startLayout->addWidget(startsAt_, 4, 1);
   const auto showStart = [this] {
-    const std::int64_t at = static_cast<std::int64_t>(std::time(nullptr)) +
-                            TournamentStartDelaySeconds(days_->value(), hours_->value(),
-                                                        minutes_->value());
+    const std::int64_t at =
+        static_cast<std::int64_t>(std::time(nullptr)) +
+        TournamentStartDelaySeconds(days_->value(), hours_->value(), minutes_->value());
     startsAt_->setText(QString::fromStdString(FormatTimestamp(at)).trimmed());
   };
   for (QSpinBox* spin : {minutes_, hours_, days_})
@@ -810,8 +812,8 @@ TournamentCreateRequest CreateTournamentWizard::Request() const {
   r.minRating = range[0];
   r.maxRating = range[1];
   r.slots = slotChoice_[static_cast<std::size_t>(r.type)];
-  r.password = std::string(TournamentPasswordToSend(private_->isChecked(),
-                                                    password_->text().toStdString()));
+  r.password =
+      std::string(TournamentPasswordToSend(private_->isChecked(), password_->text().toStdString()));
   return r;
 }
 

@@ -57,9 +57,9 @@ struct TournamentCreateRequest {
 };
 
 struct TournamentWebRequests {
-  std::function<void(TournamentReply)> list;                  // gettournaments
-  std::function<void(int id, TournamentReply)> players;       // gettournamentplayers
-  std::function<void(int id, TournamentReply)> schedule;      // gettournamentschedule
+  std::function<void(TournamentReply)> list;              // gettournaments
+  std::function<void(int id, TournamentReply)> players;   // gettournamentplayers
+  std::function<void(int id, TournamentReply)> schedule;  // gettournamentschedule
   std::function<void(int id, const std::string& password, TournamentReply)> join;
   std::function<void(const TournamentCreateRequest&, TournamentReply)> create;
   std::function<void()> requestNextGame;  // getnextgame for any tournament
@@ -182,9 +182,7 @@ class CreateTournamentWizard : public QWizard {
 
   QRadioButton* Type(int index) const { return types_[static_cast<std::size_t>(index)]; }
   QRadioButton* Pace(int index) const { return paces_[static_cast<std::size_t>(index)]; }
-  QRadioButton* TimeControl(int index) const {
-    return controls_[static_cast<std::size_t>(index)];
-  }
+  QRadioButton* TimeControl(int index) const { return controls_[static_cast<std::size_t>(index)]; }
   QSpinBox* Days() const { return days_; }
   QSpinBox* Hours() const { return hours_; }
   QSpinBox* Minutes() const { return minutes_; }

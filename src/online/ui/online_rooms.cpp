@@ -66,11 +66,10 @@ RoomState& State() {
 
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
-constexpr int kNotBuiltCommands[] = {kCommandSimulGamesList,   kCommandCreateSimulGame,
-                                     kCommandCreateClan,
-                                     kCommandModifyUserInfo,   kCommandChangeUser,
-                                     kCommandChangeLobby,      kCommandTournamentArea,
-                                     kCommandWebBrowser,       kCommandMiniGameWindow50};
+constexpr int kNotBuiltCommands[] = {
+    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandCreateClan,
+    kCommandModifyUserInfo, kCommandChangeUser,      kCommandChangeLobby,
+    kCommandTournamentArea, kCommandWebBrowser,      kCommandMiniGameWindow50};
 // The community windows' commands: there while their hooks are filled, and
 // in the online room once the service is connected.
 constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,

@@ -62,7 +62,9 @@ class TournamentPages : public testing::Test {
       asked.push_back("players " + std::to_string(id));
       pendingPlayers = std::move(done);
     };
-    r.schedule = [this](int id, TournamentReply) { asked.push_back("schedule " + std::to_string(id)); };
+    r.schedule = [this](int id, TournamentReply) {
+      asked.push_back("schedule " + std::to_string(id));
+    };
     r.join = [this](int id, const std::string& password, TournamentReply done) {
       asked.push_back("join " + std::to_string(id) + " '" + password + "'");
       std::string answer = "1000001#0#";
@@ -137,16 +139,15 @@ TEST_F(TournamentPages, TheListShowsOpenTournamentsFirstAndJoinsWithoutAPassword
 }
 
 TEST_F(TournamentPages, APrivateTournamentAsksThePasswordAndAgainAfterAWrongOne) {
-  TakeTournamentsReply(
-      "1000000#0#1#6#0#dave#0#0#0#0#10#0#1500#1003600#1200#1600#8#2#0#1##");
+  TakeTournamentsReply("1000000#0#1#6#0#dave#0#0#0#0#10#0#1500#1003600#1200#1600#8#2#0#1##");
   SelectedTournamentId() = 6;
   typed = "abcdefgh12345678XYZ";  // cut to the box's 16 characters
   joinAnswers = {"-26#", "1000001#0#"};
   askAnswers = 1;  // yes, try again
   JoinSelectedTournament();
-  EXPECT_EQ(asked, (std::vector<std::string>{"password?", "join 6 'abcdefgh12345678'", "list",
-                                             "next", "password?", "join 6 'abcdefgh12345678'",
-                                             "list", "next"}));
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"password?", "join 6 'abcdefgh12345678'", "list", "next",
+                                      "password?", "join 6 'abcdefgh12345678'", "list", "next"}));
   EXPECT_EQ(shown.back(), "Tournament joined successfully!");
 }
 
@@ -166,7 +167,7 @@ TEST_F(TournamentPages, TheInfoWindowAsksForPairingsOnlyOncePlayHasBegun) {
   ASSERT_EQ(info.Players()->topLevelItemCount(), 2);
   EXPECT_EQ(info.Players()->topLevelItem(0)->text(1), "alice");
   EXPECT_EQ(info.Players()->topLevelItem(1)->text(4), "4.5");  // 3 wins, 3 draws
-  EXPECT_EQ(asked, (std::vector<std::string>{"players 4"}));  // still registering
+  EXPECT_EQ(asked, (std::vector<std::string>{"players 4"}));   // still registering
 
   SelectedTournamentId() = 5;
   info.RefreshTexts();
@@ -216,7 +217,8 @@ TEST_F(TournamentPages, TheWizardChecksEachPageKeepsItsChoicesAndSendsThem) {
   struct Case {
     int low, high;
     bool passes;
-  } const cases[] = {{1300, 1701, false}, {1701, 1900, false}, {1700, 1700, false}, {1500, 1900, true}};
+  } const cases[] = {
+      {1300, 1701, false}, {1701, 1900, false}, {1700, 1700, false}, {1500, 1900, true}};
   for (const Case& c : cases) {
     wizard.MinRating()->setValue(c.low);
     wizard.MaxRating()->setValue(c.high);
