@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <ctime>
@@ -29,6 +30,7 @@ namespace qv {
 namespace {
 
 constexpr int kPasswordMax = 16;
+constexpr int kNextGameRetryMs = 5000;
 constexpr int kMaxPlayerNumber = 16;
 // A tournament game's session: rated, tournament, two players.
 constexpr std::uint32_t kTournamentGameFlags = 0x902;
@@ -156,9 +158,12 @@ void RequestNextTournamentGame() {
   m = kept;
   if (FrontConnectionState() < kWebLoggedInState) return;
   TheWebClient().GetNextGame(CurrentUserName(), -1, Deliver([](const std::string& answer) {
+                               // The host's "retry": asked again a little later,
+                               // never in a loop with its answers.
                                if (TakeNextGame(TheScheduledMatch(), answer, CurrentUserName()) ==
                                    NextGameOutcome::kAskAgain)
-                                 RequestNextTournamentGame();
+                                 QTimer::singleShot(kNextGameRetryMs,
+                                                    [] { RequestNextTournamentGame(); });
                              }));
 }
 

@@ -185,23 +185,27 @@ TournamentsPage::TournamentsPage(QWidget* parent) : QWidget(parent) {
     if (TheScheduledMatch().refreshFlag && R().requestNextGame) R().requestNextGame();
   });
   times->start();
-  // The list is asked again while it shows.
-  auto* refresh = new QTimer(this);
-  refresh->setInterval(kListRefreshMs);
-  connect(refresh, &QTimer::timeout, this, [this] {
-    if (isVisible()) Request();
-  });
-  refresh->start();
+  // The list is asked again while it shows (the timer runs only then, so
+  // an idle room is not woken).
+  refresh_ = new QTimer(this);
+  refresh_->setInterval(kListRefreshMs);
+  connect(refresh_, &QTimer::timeout, this, [this] { Request(); });
   Rebuild();
+}
+
+void TournamentsPage::showEvent(QShowEvent* e) {
+  QWidget::showEvent(e);
+  refresh_->start();
+}
+
+void TournamentsPage::hideEvent(QHideEvent* e) {
+  refresh_->stop();
+  QWidget::hideEvent(e);
 }
 
 void TournamentsPage::Request() {
   if (!R().list || !(R().loggedIn && R().loggedIn())) return;
-  QPointer<TournamentsPage> self(this);
-  R().list([self](const std::string& answer) {
-    TakeTournamentsReply(answer);
-    (void)self;
-  });
+  R().list([](const std::string& answer) { TakeTournamentsReply(answer); });
 }
 
 std::int32_t TournamentsPage::SelectedRowTournament() const {

@@ -29,6 +29,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QTimer;
 class QTreeWidget;
 
 namespace qv {
@@ -111,10 +112,15 @@ class TournamentsPage : public QWidget {
   // The tournament ids in the order shown, and each row's icon.
   const std::vector<std::int32_t>& Rows() const { return rows_; }
 
+ protected:
+  void showEvent(QShowEvent* e) override;
+  void hideEvent(QHideEvent* e) override;
+
  private:
   void UpdateButtons();
   std::int32_t SelectedRowTournament() const;
 
+  QTimer* refresh_ = nullptr;
   QTreeWidget* list_ = nullptr;
   QPushButton* join_ = nullptr;
   QPushButton* info_ = nullptr;
