@@ -64,19 +64,19 @@ bool EnoughCreatorExperience() {
 
 void InstallLadders() {
   LadderWebRequests& r = TheLadderWebRequests();
-  r.ownName = [] { return CurrentUserName(); };
+  r.ownName = [] { return WebAccountName(); };
   r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
   r.now = [] { return static_cast<std::int64_t>(std::time(nullptr)) + ServerOffset(); };
   r.inTournamentArea = [] { return FrontInTournamentArea() != 0; };
   r.showMessage = [](const std::string& text) { ShowLadderMessage(text); };
   r.list = [](LadderReply done) {
-    TheWebClient().GetLadders(CurrentUserName(), DeliverLadder(std::move(done)));
+    TheWebClient().GetLadders(WebAccountName(), DeliverLadder(std::move(done)));
   };
   r.info = [](int id, LadderReply done) {
-    TheWebClient().GetLadderInfo(CurrentUserName(), id, DeliverLadder(std::move(done)));
+    TheWebClient().GetLadderInfo(WebAccountName(), id, DeliverLadder(std::move(done)));
   };
   r.join = [](int id, LadderReply done) {
-    TheWebClient().JoinLadder(CurrentUserName(), id, DeliverLadder(std::move(done)));
+    TheWebClient().JoinLadder(WebAccountName(), id, DeliverLadder(std::move(done)));
   };
   // Every member may take the open ladder game; a challenge to one player
   // needs the front's challenge, which is not there yet (that button stays
@@ -96,7 +96,7 @@ void InstallLadders() {
     return true;
   };
   r.create = [](int rp, int length, LadderReply done) {
-    const std::string own = CurrentUserName();
+    const std::string own = WebAccountName();
     TheWebClient().CreateLadder(own, own, rp, length, DeliverLadder(std::move(done)));
   };
 }

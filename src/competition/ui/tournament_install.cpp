@@ -157,10 +157,10 @@ void RequestNextTournamentGame() {
   kept.menuKey = m.menuKey;
   m = kept;
   if (FrontConnectionState() < kWebLoggedInState) return;
-  TheWebClient().GetNextGame(CurrentUserName(), -1, Deliver([](const std::string& answer) {
+  TheWebClient().GetNextGame(WebAccountName(), -1, Deliver([](const std::string& answer) {
                                // The host's "retry": asked again a little later,
                                // never in a loop with its answers.
-                               if (TakeNextGame(TheScheduledMatch(), answer, CurrentUserName()) ==
+                               if (TakeNextGame(TheScheduledMatch(), answer, WebAccountName()) ==
                                    NextGameOutcome::kAskAgain)
                                  QTimer::singleShot(kNextGameRetryMs,
                                                     [] { RequestNextTournamentGame(); });
@@ -170,7 +170,7 @@ void RequestNextTournamentGame() {
 void ReportTournamentGame(std::int32_t tournamentId, int result, bool localWhite) {
   ScheduledMatchState& m = TheScheduledMatch();
   if (tournamentId != m.tournamentId || m.tournamentId == 0) return;
-  TheWebClient().SendTournamentResult(CurrentUserName(), m.tournamentId, m.round, m.whiteName,
+  TheWebClient().SendTournamentResult(WebAccountName(), m.tournamentId, m.round, m.whiteName,
                                       m.blackName, TournamentResultToReport(result, localWhite),
                                       Deliver([](const std::string& answer) {
                                         // Answered: the next game is asked for; a refusal changes
@@ -194,9 +194,9 @@ void JoinTournamentGame() {
   }
   m.joined = true;
   // The host's record of who came decides an absence: said first.
-  TheWebClient().SendTournamentGameStart(CurrentUserName(), m.tournamentId, m.round, m.whiteName,
+  TheWebClient().SendTournamentGameStart(WebAccountName(), m.tournamentId, m.round, m.whiteName,
                                          m.blackName, 0, Deliver(nullptr));
-  if (strcasecmp(m.blackName.c_str(), CurrentUserName().c_str()) == 0) {
+  if (strcasecmp(m.blackName.c_str(), WebAccountName().c_str()) == 0) {
     if (WhiteSession() == nullptr) {
       Notice("Your opponent is not here yet: you join his game as soon as he opens it.");
       Refresh();
@@ -227,10 +227,13 @@ void WatchTournamentMatch() {
     if (Watch().askedSinceLogin) {
       Watch().askedSinceLogin = false;
       TheScheduledMatch() = ScheduledMatchState{};
-      TheTournamentList().RemoveAll();
+      CloseTournamentInfoWindow();
+      TakeTournamentsReply("0#0#0#");  // the list emptied, the page with it
     }
     return;
   }
+  // The web host answers once its own log-in is through.
+  if (!Watch().askedSinceLogin && !TheWebClient().HasSessionToken()) return;
   if (!Watch().askedSinceLogin) {
     Watch().askedSinceLogin = true;
     if (const auto& list = TheTournamentWebRequests().list)
@@ -269,7 +272,7 @@ void WatchTournamentMatch() {
 
 void InstallOnlineTournaments() {
   TournamentWebRequests& r = TheTournamentWebRequests();
-  r.ownName = [] { return CurrentUserName(); };
+  r.ownName = [] { return WebAccountName(); };
   r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
   r.now = [] { return HostNow(); };
   r.ownRatings = [] { return CurrentRatings(); };
@@ -282,20 +285,20 @@ void InstallOnlineTournaments() {
   };
   r.askPassword = [](std::string& password) { return AskPassword(password); };
   r.list = [](TournamentReply done) {
-    TheWebClient().GetTournaments(CurrentUserName(), Deliver(std::move(done)));
+    TheWebClient().GetTournaments(WebAccountName(), Deliver(std::move(done)));
   };
   r.players = [](int id, TournamentReply done) {
-    TheWebClient().GetTournamentPlayers(CurrentUserName(), id, Deliver(std::move(done)));
+    TheWebClient().GetTournamentPlayers(WebAccountName(), id, Deliver(std::move(done)));
   };
   r.schedule = [](int id, TournamentReply done) {
-    TheWebClient().GetTournamentSchedule(CurrentUserName(), id, Deliver(std::move(done)));
+    TheWebClient().GetTournamentSchedule(WebAccountName(), id, Deliver(std::move(done)));
   };
   // The password travels in the POST body, and only for a private one.
   r.join = [](int id, const std::string& password, TournamentReply done) {
-    TheWebClient().JoinTournament(CurrentUserName(), id, password, Deliver(std::move(done)));
+    TheWebClient().JoinTournament(WebAccountName(), id, password, Deliver(std::move(done)));
   };
   r.create = [](const TournamentCreateRequest& c, TournamentReply done) {
-    const std::string own = CurrentUserName();
+    const std::string own = WebAccountName();
     TheWebClient().CreateTournament(own, own, c.type, c.timeType, c.minutesPerGame,
                                     static_cast<int>(c.startDelay), c.minRating, c.maxRating,
                                     c.slots, -1, c.password, Deliver(std::move(done)));

@@ -1,6 +1,7 @@
 #include "online/ui/web_bindings.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/app_state.h"
 #include "app/room_ids.h"
@@ -9,6 +10,7 @@
 #include "online/front/network_interface.h"
 #include "online/front/web_client.h"
 #include "online/ui/lan_play.h"
+#include "online/ui/online_login.h"
 #include "platform/profile_ini.h"
 #include "shell/play_rooms.h"
 #include "shell/room_system.h"
@@ -35,7 +37,37 @@ void SetWebHost(const std::string& host) {
   if (host.empty() || !client.SetHost(host, WebPathSetting())) client.ClearHost();
 }
 
+constexpr std::int64_t kWebLoginRetryMs = 10000;
+
+struct WebLoginState {
+  bool asking = false;
+  std::chrono::steady_clock::time_point lastTry{};
+};
+
+// The GUI thread's alone.
+WebLoginState& WebLogin() {
+  static WebLoginState state;
+  return state;
+}
+
 }  // namespace
+
+void KeepWebSessionLoggedIn() {
+  CNetworkInterface* front = TheNetworkFront();
+  WebClient& web = TheWebClient();
+  if (front == nullptr || !front->IsServiceMode() || front->GetConnectionState() < 4) return;
+  WebLoginState& state = WebLogin();
+  if (web.HasSessionToken() || state.asking || OnlinePassword().empty()) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (state.lastTry != std::chrono::steady_clock::time_point{} &&
+      now - state.lastTry < std::chrono::milliseconds(kWebLoginRetryMs))
+    return;
+  const char* name = front->GetOwnUserName();
+  if (name == nullptr || name[0] == '\0') return;
+  state.asking = true;
+  state.lastTry = now;
+  web.Login(name, OnlinePassword(), [](int, const std::string&) { WebLogin().asking = false; });
+}
 
 void InstallWebClient() {
   WebClientHooks hooks;
