@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 
 #include "app/app_state.h"
 #include "app/room_ids.h"
@@ -41,6 +42,7 @@ constexpr std::int64_t kWebLoginRetryMs = 10000;
 
 struct WebLoginState {
   bool asking = false;
+  std::string account;  // the account the held token was issued for
   std::chrono::steady_clock::time_point lastTry{};
 };
 
@@ -55,18 +57,28 @@ WebLoginState& WebLogin() {
 void KeepWebSessionLoggedIn() {
   CNetworkInterface* front = TheNetworkFront();
   WebClient& web = TheWebClient();
-  if (front == nullptr || !front->IsServiceMode() || front->GetConnectionState() < 4) return;
   WebLoginState& state = WebLogin();
-  if (web.HasSessionToken() || state.asking || OnlinePassword().empty()) return;
+  if (front == nullptr || !front->IsServiceMode() || front->GetConnectionState() < 4) {
+    // Logged out: the next log-in, perhaps of another account, asks anew.
+    state.account.clear();
+    state.lastTry = {};
+    return;
+  }
+  const char* name = front->GetOwnUserName();
+  if (name == nullptr || name[0] == '\0') return;
+  if ((web.HasSessionToken() && state.account == name) || state.asking || OnlinePassword().empty())
+    return;
   const auto now = std::chrono::steady_clock::now();
   if (state.lastTry != std::chrono::steady_clock::time_point{} &&
       now - state.lastTry < std::chrono::milliseconds(kWebLoginRetryMs))
     return;
-  const char* name = front->GetOwnUserName();
-  if (name == nullptr || name[0] == '\0') return;
   state.asking = true;
   state.lastTry = now;
-  web.Login(name, OnlinePassword(), [](int, const std::string&) { WebLogin().asking = false; });
+  web.Login(name, OnlinePassword(), [account = std::string(name)](int, const std::string& answer) {
+    WebLoginState& s = WebLogin();
+    s.asking = false;
+    if (answer == "1") s.account = account;
+  });
 }
 
 void InstallWebClient() {
