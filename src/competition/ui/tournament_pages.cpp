@@ -592,7 +592,8 @@ CreateTournamentWizard::CreateTournamentWizard(QWidget* parent) : QWizard(parent
   startLayout->addWidget(hours_, 2, 0);
   startLayout->addWidget(new QLabel("hours", start), 2, 1);
   startLayout->addWidget(days_, 3, 0);
-  startLayout->addWidget(new QLabel("days", start), 3, 1);
+  daysLabel_ = new QLabel("days", start);
+  startLayout->addWidget(daysLabel_, 3, 1);
   startLayout->addWidget(new QLabel("Tournament starts at:", start), 4, 0);
   startsAt_ = new QLabel(start);
   startsAt_->setObjectName("control5509");
@@ -706,6 +707,7 @@ void CreateTournamentWizard::initializePage(int id) {
       days_->setValue(pace == 1 ? delay_[p][2] : 0);
       days_->setEnabled(pace == 1);
       days_->setVisible(pace == 1);
+      daysLabel_->setVisible(pace == 1);
       break;
     case kSlotsPage: {
       limits_->setText(QStringLiteral("The limitations of the %1 tournament are: min. %2, max. %3 "

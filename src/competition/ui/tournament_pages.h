@@ -222,6 +222,7 @@ class CreateTournamentWizard : public QWizard {
   std::array<QRadioButton*, 2> paces_{};
   std::array<QRadioButton*, 6> controls_{};
   QSpinBox* days_ = nullptr;
+  QLabel* daysLabel_ = nullptr;  // shown with the days, for daily rounds only
   QSpinBox* hours_ = nullptr;
   QSpinBox* minutes_ = nullptr;
   QLabel* startsAt_ = nullptr;
