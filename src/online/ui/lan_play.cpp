@@ -1,7 +1,6 @@
 #include "online/ui/lan_play.h"
 
 #include "online/ui/online_login.h"
-#include "online/ui/web_bindings.h"
 
 #include <QPointer>
 #include <QSocketNotifier>
@@ -222,7 +221,6 @@ void InstallLanPlay() {
   // controller's tick.
   rooms.pollOnlineServices = [front, controller] {
     front->Update();
-    KeepWebSessionLoggedIn();
     controller->OnlineTick();
   };
 }

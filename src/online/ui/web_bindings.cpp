@@ -1,8 +1,6 @@
 #include "online/ui/web_bindings.h"
 
 #include <algorithm>
-#include <chrono>
-#include <string>
 
 #include "app/app_state.h"
 #include "app/room_ids.h"
@@ -11,7 +9,6 @@
 #include "online/front/network_interface.h"
 #include "online/front/web_client.h"
 #include "online/ui/lan_play.h"
-#include "online/ui/online_login.h"
 #include "platform/profile_ini.h"
 #include "shell/play_rooms.h"
 #include "shell/room_system.h"
@@ -38,48 +35,7 @@ void SetWebHost(const std::string& host) {
   if (host.empty() || !client.SetHost(host, WebPathSetting())) client.ClearHost();
 }
 
-constexpr std::int64_t kWebLoginRetryMs = 10000;
-
-struct WebLoginState {
-  bool asking = false;
-  std::string account;  // the account the held token was issued for
-  std::chrono::steady_clock::time_point lastTry{};
-};
-
-// The GUI thread's alone.
-WebLoginState& WebLogin() {
-  static WebLoginState state;
-  return state;
-}
-
 }  // namespace
-
-void KeepWebSessionLoggedIn() {
-  CNetworkInterface* front = TheNetworkFront();
-  WebClient& web = TheWebClient();
-  WebLoginState& state = WebLogin();
-  if (front == nullptr || !front->IsServiceMode() || front->GetConnectionState() < 4) {
-    // Logged out: the next log-in, perhaps of another account, asks anew.
-    state.account.clear();
-    state.lastTry = {};
-    return;
-  }
-  const char* name = front->GetOwnUserName();
-  if (name == nullptr || name[0] == '\0') return;
-  if ((web.HasSessionToken() && state.account == name) || state.asking || OnlinePassword().empty())
-    return;
-  const auto now = std::chrono::steady_clock::now();
-  if (state.lastTry != std::chrono::steady_clock::time_point{} &&
-      now - state.lastTry < std::chrono::milliseconds(kWebLoginRetryMs))
-    return;
-  state.asking = true;
-  state.lastTry = now;
-  web.Login(name, OnlinePassword(), [account = std::string(name)](int, const std::string& answer) {
-    WebLoginState& s = WebLogin();
-    s.asking = false;
-    if (answer == "1") s.account = account;
-  });
-}
 
 void InstallWebClient() {
   WebClientHooks hooks;

@@ -7,9 +7,5 @@
 namespace qv {
 
 void InstallWebClient();
-// Run on the online poll step: once logged in to the service, the web host
-// is logged in to with the same account (its token carries every later
-// request); a refused or lost log-in is tried again after 10 s.
-void KeepWebSessionLoggedIn();
 
 }  // namespace qv
