@@ -19,11 +19,6 @@ bool RegistrationEnded(const LadderRecord& l, std::int64_t now) {
   return static_cast<std::int64_t>(l.registrationEnd) < now;
 }
 
-template <typename T>
-int Order(T a, T b) {
-  return a < b ? -1 : (b < a ? 1 : 0);
-}
-
 // Rows with a rating and rows without one: which goes first.
 int RatedFirst(const LadderRecord& a, const LadderRecord& b, int unratedFirst) {
   if (a.hostRating == -1 && b.hostRating != -1) return unratedFirst;
@@ -94,24 +89,24 @@ int CompareLadderRows(const LadderRecord& a, const LadderRecord& b, int column, 
   int order = 0;
   switch (column) {
     case 0:
-      order = Order(std::strcmp(a.hostName.c_str(), b.hostName.c_str()), 0);
+      order = ColumnOrder(std::strcmp(a.hostName.c_str(), b.hostName.c_str()), 0);
       break;
     case 1:
-      order = Order(a.playerCount, b.playerCount);
+      order = ColumnOrder(a.playerCount, b.playerCount);
       break;
     case 2:
-      order = Order(a.startTime, b.startTime);
+      order = ColumnOrder(a.startTime, b.startTime);
       break;
     case 3:
       if (!aEnded)
-        order = Order(static_cast<std::int64_t>(a.endTime) - now,
-                      static_cast<std::int64_t>(b.endTime) - now);
+        order = ColumnOrder(static_cast<std::int64_t>(a.endTime) - now,
+                            static_cast<std::int64_t>(b.endTime) - now);
       break;
     case 4:
       if (LadderUnlimited(a) != LadderUnlimited(b))
         order = LadderUnlimited(a) ? 1 : -1;
       else
-        order = Order(a.startTime, b.startTime);
+        order = ColumnOrder(a.startTime, b.startTime);
       break;
     default:
       break;
@@ -173,31 +168,31 @@ int CompareLadderPlayers(const LadderPlayerView& a, const LadderPlayerView& b, i
       order = a.online == b.online ? 0 : (a.online ? -1 : 1);
       break;
     case 2:
-      order = Order(strcasecmp(x.name.c_str(), y.name.c_str()), 0);
+      order = ColumnOrder(strcasecmp(x.name.c_str(), y.name.c_str()), 0);
       break;
     case 3:
-      order = Order(x.rating, y.rating);
+      order = ColumnOrder(x.rating, y.rating);
       break;
     case 4:
-      order = Order(GamesOf(x), GamesOf(y));
+      order = ColumnOrder(GamesOf(x), GamesOf(y));
       break;
     case 5:
-      order = Order(y.wins, x.wins);
-      if (order == 0) order = Order(y.draws, x.draws);
-      if (order == 0) order = Order(y.losses, x.losses);
+      order = ColumnOrder(y.wins, x.wins);
+      if (order == 0) order = ColumnOrder(y.draws, x.draws);
+      if (order == 0) order = ColumnOrder(y.losses, x.losses);
       break;
     case 6:
       if (userIsMember) {
         if (a.own != b.own)
           order = a.own ? -1 : 1;
         else
-          order = Order(x.wins + x.draws, y.wins + y.draws);
+          order = ColumnOrder(x.wins + x.draws, y.wins + y.draws);
       }
       break;
     default:
       break;
   }
-  if (order == 0) order = Order(x.ranking, y.ranking);
+  if (order == 0) order = ColumnOrder(x.ranking, y.ranking);
   return ascending ? order : -order;
 }
 

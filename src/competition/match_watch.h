@@ -38,7 +38,9 @@ struct ScheduledMatchState {
   std::string opponentName;
   std::int32_t tournamentId = 0;  // 0: nothing scheduled
   std::int32_t round = 0;
+  std::uint32_t startTime = 0;  // on the host's clock; the earliest game stays
   std::int32_t secondsToStart = 0;
+  std::int32_t lobbyIndex = 0;
   std::array<bool, 4> notified{};  // 128, 129, 130, 131 shown
   bool areaNotice = false;         // 131 shown in the tournament area
   std::int64_t timeStamp = 0;      // the previous tick's clock; 0 before the first

@@ -55,6 +55,11 @@ ListSortState ClickSortColumn(ListSortState state, int column);
 // Header image of a column: 1 ascending, 2 descending on the sort column,
 // else 0.
 int SortImageOfColumn(ListSortState state, int column);
+// -1, 0 or 1 as a is below, equal to or above b: the lists' column order.
+template <typename T>
+int ColumnOrder(T a, T b) {
+  return a < b ? -1 : (b < a ? 1 : 0);
+}
 
 // Private rows first, then those with a free seat, then those with room for
 // spectators, whatever the direction; within a group by the sort column.

@@ -617,6 +617,9 @@ int CNetMenuInterface::OnlineGameOver(int result, bool closeDialogs, GameRecord*
   const CSessionInfo& info = front_.ActiveSession().info;
   if (own && IsRatedSession() && !lesson && decisive && front_.IsServiceMode())
     front_.StartUploadMatch(ResultForSide(result, localWhite ? 1 : 0), localWhite ? 1 : 0);
+  if (own && (info.flags & kSessionTournament) != 0 && front_.IsServiceMode() && result != 0 &&
+      (result < 14 || result > 16) && services_.reportTournamentGame)
+    services_.reportTournamentGame(info.eventId, result, localWhite);
   if (own && IsRatedSession() && !lesson && decisive && !front_.IsServiceMode() &&
       game->CursorPly() > 0) {
     const int category = TimeControlCategory(info.flags, info.time1, info.time2);

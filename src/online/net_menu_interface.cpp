@@ -178,6 +178,8 @@ void VisitSlots(const NetMenuServices& table, const SlotVisit& visit) {
   QV_VISIT_SLOT(visit, table, userStatistics);
   QV_VISIT_SLOT(visit, table, saveUserStatistics);
   QV_VISIT_SLOT(visit, table, tickCount);
+  QV_VISIT_SLOT(visit, table, watchScheduledMatch);
+  QV_VISIT_SLOT(visit, table, reportTournamentGame);
 }
 
 CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices services, int room)
@@ -658,6 +660,7 @@ void CNetMenuInterface::OnlineTick() {
     if (countdown_ > 0) --countdown_;
   }
   CheckOpponentClock();
+  if (services_.watchScheduledMatch) services_.watchScheduledMatch();
 }
 
 // --- the observer's other slots ---

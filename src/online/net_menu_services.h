@@ -99,6 +99,13 @@ struct NetMenuServices {
   std::function<void(const PlayerInfoRecord& record)> saveUserStatistics;
   // Milliseconds of a steady clock (empty: the program's tick count).
   std::function<std::uint32_t()> tickCount;
+  // Run at the end of every poll step: the watch over the user's next
+  // scheduled tournament game.
+  std::function<void()> watchScheduledMatch;
+  // A tournament game of the local player ended (its session's event id,
+  // the result code and whether the player had White): reported to the
+  // web host, which books it when both players agree.
+  std::function<void(std::int32_t tournamentId, int result, bool localWhite)> reportTournamentGame;
 };
 void VisitSlots(const NetMenuServices& table, const SlotVisit& visit);
 

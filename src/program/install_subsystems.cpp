@@ -9,6 +9,7 @@
 #include "competition/ui/cc_install.h"
 #include "competition/ui/clan_install.h"
 #include "competition/ui/ladder_install.h"
+#include "competition/ui/tournament_install.h"
 #include "database/ui/install_database_room.h"
 #include "drills/install_tablebases.h"
 #include "drills/ui/drills/endgame_drill.h"
@@ -145,6 +146,7 @@ void InstallSubsystems() {
   InstallCorrespondence();
   InstallLadders();
   InstallClans();
+  InstallOnlineTournaments();
   InstallCommunity();
 }
 

@@ -529,10 +529,13 @@ bool WebHost::State::ServeTournaments(const std::string& script, const std::stri
       Answer(res, {nowText, "0", "0"});
       return true;
     }
-    Answer(res,
-           {nowText, "0", std::to_string(tid), std::to_string(game.round), game.white, game.black,
-            std::to_string(game.roundTime),
-            std::to_string(std::max<std::int64_t>(game.roundTime - now, -99999)), "0", "1", "0"});
+    // The game's key names White's session to Black; the game is not in
+    // progress until its round starts, so the client counts down to it.
+    const std::int64_t key = (tid % 2000000) * 1000 + game.round;
+    Answer(res, {nowText, "0", std::to_string(tid), std::to_string(game.round), game.white,
+                 game.black, std::to_string(game.roundTime),
+                 std::to_string(std::max<std::int64_t>(game.roundTime - now, -99999)), "0", "0",
+                 std::to_string(key)});
   } else if (script == "/requests/sendtournamentgamestart.php") {
     const bool came =
         tournaments.GameStart(account, id, static_cast<int>(QueryNumber(query, "round", -1)), now);

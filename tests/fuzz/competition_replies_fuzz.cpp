@@ -1,13 +1,15 @@
-// The tournament, ladder and clan replies and the short answers of the
-// create and join scripts. The first byte picks the reader; the rest is the
-// reply. No record outnumbers the fields that carry it, names stay within
-// their fields, and merging a reply twice leaves one record per id; a clan
-// action's answer shows a text exactly when it asks for a refresh.
+// The tournament, ladder and clan replies, the next scheduled game and the
+// short answers of the create and join scripts. The first byte picks the
+// reader; the rest is the reply. No record outnumbers the fields that carry
+// it, names stay within their fields, merging a reply twice leaves one
+// record per id, a next game taken is the user's own, and a clan action's
+// answer shows a text exactly when it asks for a refresh.
 #include <string>
 
 #include "competition/clan_rows.h"
 #include "competition/competition_lists.h"
 #include "competition/competition_replies.h"
+#include "competition/tournament_rows.h"
 #include "fuzz_entry.h"
 
 int FuzzOne(const std::uint8_t* data, std::size_t size) {
@@ -92,6 +94,12 @@ int FuzzOne(const std::uint8_t* data, std::size_t size) {
             qv::ReadClanActionReply(static_cast<qv::ClanAction>(a), reply, true, "n", "c");
         FuzzCheck(out.text.empty() != out.refresh);
         FuzzCheck(!out.success || fields >= 2);
+      }
+      // getnextgame: a game taken is the user's, with names in their fields.
+      qv::ScheduledMatchState match;
+      if (qv::TakeNextGame(match, reply, "alice") == qv::NextGameOutcome::kTaken) {
+        FuzzCheck(match.whiteName == "alice" || match.blackName == "alice");
+        FuzzCheck(match.whiteName.size() <= 29 && match.blackName.size() <= 29);
       }
       break;
     }

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <strings.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +28,10 @@
 #include "community/player_profile.h"
 #include "competition/cc_game_pgn.h"
 #include "competition/cc_outbox.h"
+#include "competition/competition_lists.h"
 #include "competition/competition_replies.h"
+#include "competition/match_watch.h"
+#include "competition/tournament_rows.h"
 #include "online/front/network_interface.h"
 #include "online/front/px_connection.h"
 #include "online/front/web_client.h"
@@ -39,6 +43,7 @@
 #include "qvservice/chat_lines.h"
 #include "qvservice/service_host.h"
 #include "qvservice/service_store.h"
+#include "qvservice/tournament_store.h"
 // After the front's own headers, which it builds on.
 #include "../online/front/fake_front.h"
 
@@ -2493,6 +2498,235 @@ TEST(LadderLab, AGameReportedByBothPlayersMovesTheRankingOnTheHost) {
   EXPECT_EQ(ranking(*alice, "alice"), "bob:1:1216 alice:2:1184 ");
   alice.reset();
   bob.reset();
+  host.reset();
+  fs::remove_all(folder);
+}
+
+// Three players' clients against a real qvservice whose clock the test moves:
+// the tournament is created and joined through the web client, each
+// client keeps the host's catalogue and its next game as the program does
+// (the list merged, getnextgame taken into the watched match), and the
+// watch runs on the host's clock. Two rounds are played and agreed; in the
+// third White never comes: Black's watch gives up waiting and asks for the
+// next game without claiming anything, and the host alone books White's
+// absence. qvservice is killed once in the middle and comes back with it.
+TEST(TournamentLab, ThreePlayersPlayThroughRoundsOnTheHostsClockAndTheHostDecidesAnAbsence) {
+  const fs::path folder =
+      fs::temp_directory_path() / ("qv_tournament_lab_" + std::to_string(getpid()));
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  const std::vector<std::string> names = {"alice", "bob", "carol"};
+  {
+    ServiceStore accounts;
+    std::string error;
+    ASSERT_TRUE(accounts.Open(folder.string(), error)) << error;
+    bool taken = false;
+    for (const std::string& name : names)
+      ASSERT_TRUE(accounts.CreateAccount(name, name + "Pass1", {}, taken));
+  }
+  const std::uint16_t port = FreeTcpPort();
+  const std::vector<std::string> web = {"--web", "127.0.0.1:" + std::to_string(port),
+                                        "--web-test-clock", "on"};
+  auto host = std::make_unique<HostProcess>(folder);
+  ASSERT_TRUE(host->Start(web));
+  struct Player {
+    std::string name;
+    std::unique_ptr<CCLabClient> client;
+    CTournamentList list;
+    ScheduledMatchState match;
+  };
+  std::vector<Player> players(names.size());
+  const auto connect = [&] {
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      players[i].name = names[i];
+      players[i].client = std::make_unique<CCLabClient>(names[i], folder, port);
+    }
+  };
+  connect();
+  const auto first = [](const std::string& answer) {
+    const auto fields = SplitWebFields(answer);
+    return fields.empty() ? std::string() : fields[0];
+  };
+  const auto ask = [](Player& p, const std::function<void(WebClient&, WebClient::Callback)>& send) {
+    return p.client->Ask([&](auto cb) { send(p.client->Web(), cb); });
+  };
+  // The catalogue as the Tournaments page takes it; the host's clock from
+  // its head.
+  std::int64_t hostNow = 0;
+  const auto refresh = [&](Player& p) {
+    auto read =
+        ReadTournamentsReply(ask(p, [&](WebClient& w, auto cb) { w.GetTournaments(p.name, cb); }));
+    ASSERT_TRUE(read);
+    hostNow = read->head.serverTime;
+    p.list.Merge(std::move(read->tournaments));
+  };
+  const auto nextGame = [&](Player& p) {
+    return TakeNextGame(
+        p.match, ask(p, [&](WebClient& w, auto cb) { w.GetNextGame(p.name, -1, cb); }), p.name);
+  };
+  const auto advance = [&](std::int64_t seconds) {
+    ASSERT_NE(first(ask(players[0],
+                        [&](WebClient& w, auto cb) {
+                          w.SendRequest("test/advanceclock.php",
+                                        "seconds=" + std::to_string(seconds), cb);
+                        })),
+              "nothing");
+  };
+
+  ASSERT_GT(std::atoll(first(ask(players[0],
+                                 [](WebClient& w, auto cb) {
+                                   w.CreateTournament("alice", "alice", 0, 0, 5, 600, 1000, 1400, 4,
+                                                      -1, "", cb);
+                                 }))
+                           .c_str()),
+            0);
+  refresh(players[1]);
+  ASSERT_EQ(players[1].list.Count(), 1u);
+  const TournamentRecord& listed = *players[1].list.GetAt(0);
+  const int id = listed.id;
+  OwnRatings own;
+  own.rating[1] = 1200;  // blitz: every new account
+  EXPECT_TRUE(CanJoinTournament(&listed, own));
+  for (Player& p : players)
+    ASSERT_GT(std::atoll(first(ask(p, [&](WebClient& w,
+                                          auto cb) { w.JoinTournament(p.name, id, "", cb); }))
+                             .c_str()),
+              0)
+        << p.name;
+  for (Player& p : players) {
+    refresh(p);
+    EXPECT_TRUE(p.list.FindById(id)->registered) << p.name;
+    EXPECT_EQ(nextGame(p), NextGameOutcome::kNoGame) << p.name;  // not started
+  }
+
+  // The start: the host fixes three rounds of one game each.
+  advance(600);
+  const auto schedule = [&]() {
+    auto read = ReadTournamentScheduleReply(
+        ask(players[0], [&](WebClient& w, auto cb) { w.GetTournamentSchedule("alice", id, cb); }));
+    EXPECT_TRUE(read);
+    return read ? read->schedule : std::vector<TournamentScheduleEntry>{};
+  };
+  ASSERT_EQ(schedule().size(), 3u);
+  const int waitSeconds = static_cast<int>(TournamentWaitSeconds(5, 0));
+
+  for (int round = 1; round <= 3; ++round) {
+    if (round == 2) {
+      // The host goes down and comes back with its clock and schedule.
+      host->Kill(SIGKILL);
+      ASSERT_TRUE(host->Start(web));
+      connect();
+    }
+    // The round's two players learn their game; the one sitting out gets
+    // a later one, or none once he has played all his games.
+    std::vector<Player*> seated;
+    for (Player& p : players) {
+      p.match = ScheduledMatchState{};
+      const NextGameOutcome outcome = nextGame(p);
+      ASSERT_TRUE(outcome == NextGameOutcome::kTaken || outcome == NextGameOutcome::kNoGame)
+          << p.name << " round " << round;
+      if (p.match.round == round) seated.push_back(&p);
+    }
+    ASSERT_EQ(seated.size(), 2u) << "round " << round;
+    Player& white = strcasecmp(seated[0]->match.whiteName.c_str(), seated[0]->name.c_str()) == 0
+                        ? *seated[0]
+                        : *seated[1];
+    Player& black = &white == seated[0] ? *seated[1] : *seated[0];
+    EXPECT_EQ(white.match.opponentName, black.name);
+    EXPECT_NE(white.match.hostSessionKey, 0);
+    EXPECT_EQ(CheckJoinTournamentGame(black.match, false), 0);
+    // The host's clock to the round's start.
+    if (black.match.secondsToStart > 0) advance(black.match.secondsToStart);
+    // Asked again at the start (the program does so on its timers): the
+    // countdown corrected by the host's clock.
+    ASSERT_EQ(nextGame(black), NextGameOutcome::kTaken);
+    EXPECT_LE(black.match.secondsToStart, 0);
+    refresh(black);
+    ASSERT_GE(hostNow, static_cast<std::int64_t>(black.match.startTime));
+
+    const auto came = [&](Player& p) {
+      p.match.joined = true;
+      return first(ask(p, [&](WebClient& w, auto cb) {
+        w.SendTournamentGameStart(p.name, id, round, p.match.whiteName, p.match.blackName, 0, cb);
+      }));
+    };
+    if (round < 3) {
+      EXPECT_NE(came(white), "0");
+      EXPECT_NE(came(black), "0");
+      // White wins; the host books it when both say so.
+      for (Player* p : {&white, &black}) {
+        const auto fields = SplitWebFields(ask(*p, [&](WebClient& w, auto cb) {
+          w.SendTournamentResult(p->name, id, round, p->match.whiteName, p->match.blackName, 11,
+                                 cb);
+        }));
+        ASSERT_EQ(fields.size(), 2u);
+        EXPECT_EQ(fields[1], p == &white ? "1" : "2");
+      }
+      EXPECT_EQ(schedule()[static_cast<std::size_t>(round - 1)].result, 11);
+      continue;
+    }
+    // Round 3: Black comes and waits at the board; White never does.
+    EXPECT_NE(came(black), "0");
+    std::vector<int> messages;
+    int nextAsked = 0;
+    MatchWatchActions act;
+    act.showMessage = [&](int message, int) {
+      messages.push_back(message);
+      return true;
+    };
+    act.requestNextGame = [&] { ++nextAsked; };
+    MatchWatchInputs in;
+    in.connectionState = 4;
+    in.haveTournaments = true;
+    in.inArea = true;
+    in.waitMinutes = waitSeconds / 60;
+    in.now = hostNow;
+    WatchScheduledMatch(black.match, in, act);
+    EXPECT_EQ(nextAsked, 0);
+    // Still waiting just inside the waiting time: nothing is decided.
+    advance(waitSeconds - 10);
+    refresh(black);
+    in.now = hostNow;
+    WatchScheduledMatch(black.match, in, act);
+    EXPECT_EQ(nextAsked, 0);
+    EXPECT_EQ(schedule()[2].result, 0);
+    // Past it: the watch gives up and asks for the next game; the host has
+    // decided by its own record of who came.
+    advance(20);
+    refresh(black);
+    in.now = hostNow;
+    WatchScheduledMatch(black.match, in, act);
+    EXPECT_EQ(nextAsked, 1);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), kMatchOpponentAbsent), messages.end());
+    EXPECT_EQ(schedule()[2].result, kWhiteAbsent);
+    // White's claim afterwards changes nothing.
+    ask(white, [&](WebClient& w, auto cb) {
+      w.SendTournamentResult(white.name, id, 3, white.match.whiteName, white.match.blackName, 10,
+                             cb);
+    });
+    EXPECT_EQ(schedule()[2].result, kWhiteAbsent);
+    const auto standings = ReadTournamentPlayersReply(
+        ask(black, [&](WebClient& w, auto cb) { w.GetTournamentPlayers(black.name, id, cb); }));
+    ASSERT_TRUE(standings);
+    int losses = 0;
+    int wins = 0;
+    for (const TournamentPlayerEntry& e : standings->players) {
+      losses += e.losses;
+      wins += e.wins;
+      if (e.name == white.name) {
+        EXPECT_GE(e.losses, 1) << e.name;
+      }
+    }
+    EXPECT_EQ(wins, 3);
+    EXPECT_EQ(losses, 3);
+  }
+  // Every game decided: nothing left to play, and the tournament is over.
+  for (Player& p : players) {
+    EXPECT_EQ(nextGame(p), NextGameOutcome::kNoGame) << p.name;
+    refresh(p);
+    EXPECT_EQ(p.list.FindById(id)->status, 3) << p.name;
+  }
+  players.clear();
   host.reset();
   fs::remove_all(folder);
 }

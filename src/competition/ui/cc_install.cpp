@@ -104,8 +104,8 @@ void OpenCCGame(const CCGameRecord& record, bool reload) {
       ShowCCText(CCRefusalText(fields.empty() ? -1 : AnswerCode(fields[0])));
       return;
     }
-    const CCGamePgn pgn = BuildCCGamePgn(
-        {CurrentUserName(), copy.opponentName, copy.opponentColour}, SplitCCMoves(fields[0]));
+    const CCGamePgn pgn = BuildCCGamePgn({WebAccountName(), copy.opponentName, copy.opponentColour},
+                                         SplitCCMoves(fields[0]));
     if (!pgn.complete) {
       ShowCCText(pgn.message);
       return;
@@ -256,7 +256,7 @@ void PumpCCOutbox() {
   CCOutbox& box = Outbox();
   const CCOutboxEntry* due = box.Due(NowMs());
   if (due == nullptr || FrontConnectionState() < kWebLoggedInState) return;
-  const std::string own = CurrentUserName();
+  const std::string own = WebAccountName();
   const CCOutboxEntry entry = *due;
   const int send = box.MarkSent(NowMs());
   const auto answered = [send](int, const std::string& text) {
@@ -416,32 +416,32 @@ void ShowCreateCCGameWindow(const std::string& opponent) {
 
 void InstallCorrespondence() {
   CCWebRequests& r = TheCCWebRequests();
-  r.ownName = [] { return CurrentUserName(); };
+  r.ownName = [] { return WebAccountName(); };
   r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
   r.showMessage = [](const std::string& text) { ShowCCText(text); };
   r.games = [](int page, const std::string& column, bool descending, CCReply done) {
     // What waits in the outbox (of a user who logged in since) goes first.
     PumpCCOutbox();
-    TheWebClient().GetCcGames(page, kCCGamesPerPage, CurrentUserName(), column,
+    TheWebClient().GetCcGames(page, kCCGamesPerPage, WebAccountName(), column,
                               descending ? "desc" : "asc", Deliver(std::move(done)));
   };
   r.challenges = [](int page, const std::string& column, bool descending, CCReply done) {
-    TheWebClient().GetCcChallenges(page, kCCGamesPerPage, CurrentUserName(), column,
+    TheWebClient().GetCcChallenges(page, kCCGamesPerPage, WebAccountName(), column,
                                    descending ? "desc" : "asc", Deliver(std::move(done)));
   };
   r.pageCount = [](const std::string& table, CCReply done) {
-    TheWebClient().GetNumPages(table, CurrentUserName(), kCCGamesPerPage, Deliver(std::move(done)));
+    TheWebClient().GetNumPages(table, WebAccountName(), kCCGamesPerPage, Deliver(std::move(done)));
   };
   r.join = [](int id, CCReply done) {
-    TheWebClient().JoinGame(CurrentUserName(), id, Deliver(std::move(done)));
+    TheWebClient().JoinGame(WebAccountName(), id, Deliver(std::move(done)));
   };
   r.create = [](const std::string& opponent, int rated, int colour, int tpm, int tb, int min,
                 int max, CCReply done) {
     if (opponent.empty())
-      TheWebClient().AddCorrespondenceGame(CurrentUserName(), colour, rated, tpm, tb, min, max,
+      TheWebClient().AddCorrespondenceGame(WebAccountName(), colour, rated, tpm, tb, min, max,
                                            Deliver(std::move(done)));
     else
-      TheWebClient().AddPrivateCorrespondenceGame(CurrentUserName(), opponent, colour, rated, tpm,
+      TheWebClient().AddPrivateCorrespondenceGame(WebAccountName(), opponent, colour, rated, tpm,
                                                   tb, min, max, 1, Deliver(std::move(done)));
   };
   r.openGame = [](const CCGameRecord& record, bool reload) { OpenCCGame(record, reload); };

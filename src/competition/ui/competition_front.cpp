@@ -1,5 +1,9 @@
 #include "competition/ui/competition_front.h"
 
+#include <cstring>
+
+#include "app/app_state.h"
+#include "app/users.h"
 #include "platform/gui_thread.h"
 
 namespace qv {
@@ -34,6 +38,15 @@ std::int32_t FrontActiveSession() {
 int FrontInTournamentArea() {
   const auto& area = TheCompetitionFront().inTournamentArea;
   return area ? area() : 0;
+}
+
+std::string WebAccountName() {
+  if (const UserRecord* user = CurrentUserRecord()) {
+    const auto& name = user->onlineAccountName;
+    const std::string account(name.data(), strnlen(name.data(), name.size()));
+    if (!account.empty()) return account;
+  }
+  return CurrentUserName();
 }
 
 void CreateSessionThroughFront(const CreateSessionArgs& args, bool serviceMode) {

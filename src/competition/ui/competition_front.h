@@ -72,6 +72,9 @@ int FrontConnectionState();
 int FrontPendingCommand();
 std::int32_t FrontActiveSession();
 int FrontInTournamentArea();
+// The name the web host knows the user by: the online account's, else the
+// program's user name.
+std::string WebAccountName();
 
 // Creates the game session the arguments describe: in service mode through
 // the create-room task, on a LAN with commands 9 and 10; then the prompt is

@@ -20,6 +20,7 @@
 #include "competition/ui/competition_pictures.h"
 #include "competition/ui/games_page.h"
 #include "competition/ui/ladder_pages.h"
+#include "competition/ui/tournament_pages.h"
 #include "platform/app_messages.h"
 #include "platform/gui_thread.h"
 #include "platform/profile_ini.h"
@@ -46,16 +47,6 @@ QString CountText(int id, int count) {
   return QString::fromUtf8(buffer);
 }
 
-// A web list's page: it comes with the online service's lists.
-QWidget* LaterPage(QWidget* parent) {
-  auto* page = new QWidget(parent);
-  auto* layout = new QVBoxLayout(page);
-  auto* note = new QLabel("This list needs the online service.", page);
-  note->setAlignment(Qt::AlignCenter);
-  layout->addWidget(note);
-  return page;
-}
-
 }  // namespace
 
 CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
@@ -76,9 +67,8 @@ CompetitionListWindow::CompetitionListWindow(bool serviceMode, QWidget* parent)
     tabs_->addTab(ccChallenges_, "CC Challenges");
     // An accepted challenge leaves one list for the other.
     ccChallenges_->changed = [this] { ccGames_->Request(); };
-    const int tournaments =
-        tabs_->addTab(LaterPage(tabs_), QString::fromStdString(LoadText(59527)));
-    tabs_->setTabEnabled(tournaments, false);
+    tournaments_ = new TournamentsPage(tabs_);
+    tabs_->addTab(tournaments_, QString::fromStdString(LoadText(59527)));
     ladders_ = new LaddersPage(tabs_);
     tabs_->addTab(ladders_, QString::fromStdString(LoadText(1229)));
     league_ = new LeaguePage(tabs_);
@@ -126,6 +116,7 @@ bool CompetitionListWindow::SelectTab(int tab) {
   tabs_->setCurrentIndex(tab);
   if (tab == 1 && ccGames_ != nullptr) ccGames_->Request();
   if (tab == 2 && ccChallenges_ != nullptr) ccChallenges_->Request();
+  if (tab == 3 && tournaments_ != nullptr) tournaments_->Request();
   if (tab == 4 && ladders_ != nullptr) ladders_->Request();
   if (tab == 5 && league_ != nullptr) league_->Request();
   UpdateCounts();

@@ -27,6 +27,7 @@ class CCGamesPage;
 class GamesPage;
 class LaddersPage;
 class LeaguePage;
+class TournamentsPage;
 
 inline constexpr int kCompetitionListSlot = 22;
 inline constexpr int kTabControl = 5475;
@@ -58,6 +59,7 @@ class CompetitionListWindow : public QWidget {
   CCChallengesPage* CCChallenges() const { return ccChallenges_; }
   LaddersPage* Ladders() const { return ladders_; }
   LeaguePage* League() const { return league_; }
+  TournamentsPage* Tournaments() const { return tournaments_; }
   QTabWidget* Tabs() const { return tabs_; }
   int CurrentTab() const { return currentTab_; }
   bool ServiceMode() const { return serviceMode_; }
@@ -94,6 +96,7 @@ class CompetitionListWindow : public QWidget {
   CCChallengesPage* ccChallenges_ = nullptr;
   LaddersPage* ladders_ = nullptr;
   LeaguePage* league_ = nullptr;
+  TournamentsPage* tournaments_ = nullptr;
   QLabel* inProgress_ = nullptr;
   QLabel* openGames_ = nullptr;
   QTimer* blinkTimer_ = nullptr;

@@ -11,6 +11,10 @@
 
 namespace qv {
 
+// The players a ladder or tournament game's session holds, spectators
+// included.
+inline constexpr int kMaxSessionPlayers = 16;
+
 // The server's clock in seconds.
 std::int64_t CompetitionServerNow();
 // The answer's text to done; a leading time sets the server's clock.

@@ -21,32 +21,31 @@ namespace {
 constexpr int kExperienceGames = 50;
 constexpr int kExperienceRating = 1200;
 constexpr int kLeaveGamePrompt = 3;
-constexpr int kMaxPlayerNumber = 16;
 
-bool EnoughLadderExperience() {
+}  // namespace
+
+bool EnoughCreatorExperience() {
   if (IsUnlockAll()) return true;
   int best = 0;
   const int games = OwnOnlineRatedGames(&best);
   return games >= kExperienceGames && best >= kExperienceRating;
 }
 
-}  // namespace
-
 void InstallLadders() {
   LadderWebRequests& r = TheLadderWebRequests();
-  r.ownName = [] { return CurrentUserName(); };
+  r.ownName = [] { return WebAccountName(); };
   r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
   r.now = [] { return CompetitionServerNow(); };
   r.inTournamentArea = [] { return FrontInTournamentArea() != 0; };
   r.showMessage = [](const std::string& text) { ShowCompetitionMessage(text); };
   r.list = [](LadderReply done) {
-    TheWebClient().GetLadders(CurrentUserName(), DeliverCompetitionAnswer(std::move(done)));
+    TheWebClient().GetLadders(WebAccountName(), DeliverCompetitionAnswer(std::move(done)));
   };
   r.info = [](int id, LadderReply done) {
-    TheWebClient().GetLadderInfo(CurrentUserName(), id, DeliverCompetitionAnswer(std::move(done)));
+    TheWebClient().GetLadderInfo(WebAccountName(), id, DeliverCompetitionAnswer(std::move(done)));
   };
   r.join = [](int id, LadderReply done) {
-    TheWebClient().JoinLadder(CurrentUserName(), id, DeliverCompetitionAnswer(std::move(done)));
+    TheWebClient().JoinLadder(WebAccountName(), id, DeliverCompetitionAnswer(std::move(done)));
   };
   // Every member may take the open ladder game; a challenge to one player
   // needs the front's challenge, which is not there yet (that button stays
@@ -62,18 +61,18 @@ void InstallLadders() {
     if (front.leaveOnlineGame) front.leaveOnlineGame();
     if (front.closeDialogs) front.closeDialogs(true);
     if (front.setSpectating) front.setSpectating(false);
-    CreateSessionThroughFront(LadderGameArgs(ladderId, kMaxPlayerNumber, false), true);
+    CreateSessionThroughFront(LadderGameArgs(ladderId, kMaxSessionPlayers, false), true);
     return true;
   };
   r.create = [](int rp, int length, LadderReply done) {
-    const std::string own = CurrentUserName();
+    const std::string own = WebAccountName();
     TheWebClient().CreateLadder(own, own, rp, length, DeliverCompetitionAnswer(std::move(done)));
   };
 }
 
 void RunCreateLadderWizard() {
   if (FrontConnectionState() < kWebLoggedInState) return;
-  if (!EnoughLadderExperience()) {
+  if (!EnoughCreatorExperience()) {
     ShowCompetitionMessage(
         "You're not experienced enough (50 online rated games played and at least 1200 points) "
         "to create a ladder!");

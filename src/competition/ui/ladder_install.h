@@ -10,5 +10,8 @@ void InstallLadders();
 // The room command: the local experience check (50 rated online games and a
 // rating of 1200, unless everything is unlocked), then the wizard, modal.
 void RunCreateLadderWizard();
+// What creating a ladder or a tournament asks: 50 rated online games and a
+// rating of 1200, unless everything is unlocked.
+bool EnoughCreatorExperience();
 
 }  // namespace qv

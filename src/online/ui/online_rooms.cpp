@@ -17,6 +17,7 @@
 #include "competition/ui/competition_list.h"
 #include "competition/ui/game_windows.h"
 #include "competition/ui/ladder_install.h"
+#include "competition/ui/tournament_install.h"
 #include "game/game_engines.h"
 #include "game/game_flags.h"
 #include "game/game_record.h"
@@ -67,10 +68,9 @@ RoomState& State() {
 
 // Commands whose windows or features come with the community windows and
 // the online service: they stay greyed here.
-constexpr int kNotBuiltCommands[] = {kCommandSimulGamesList,   kCommandCreateSimulGame,
-                                     kCommandCreateTournament, kCommandModifyUserInfo,
-                                     kCommandChangeUser,       kCommandTournamentArea,
-                                     kCommandWebBrowser,       kCommandMiniGameWindow50};
+constexpr int kNotBuiltCommands[] = {
+    kCommandSimulGamesList, kCommandCreateSimulGame, kCommandModifyUserInfo,  kCommandChangeUser,
+    kCommandTournamentArea, kCommandWebBrowser,      kCommandMiniGameWindow50};
 // The community windows' commands: there while their hooks are filled, and
 // in the online room once the service is connected.
 constexpr int kCommunityCommands[] = {kCommandToolWindow20, kCommandToolWindow21,
@@ -429,6 +429,9 @@ int OnlineRoomCommand(QWidget* window, int command, std::intptr_t /*argument*/) 
     case kCommandCreateClan:
       if (ConnectionState() >= 4 && FrontInTournamentArea() == 0)
         RunCreateClanDialog(TheMainFrame());
+      return 1;
+    case kCommandCreateTournament:
+      if (ConnectionState() >= 4) RunCreateTournamentWizard();
       return 1;
     case kCommandToolWindow22:
       ToggleWindow(kCompetitionListSlot, kCommandToolWindow22);

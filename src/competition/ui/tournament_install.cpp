@@ -1,0 +1,316 @@
+#include "competition/ui/tournament_install.h"
+
+#include <strings.h>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <ctime>
+
+#include "app/app_state.h"
+#include "app/command_line.h"
+#include "app/users.h"
+#include "competition/tournament_rows.h"
+#include "competition/ui/competition_front.h"
+#include "competition/ui/competition_list.h"
+#include "competition/ui/competition_web.h"
+#include "competition/ui/games_page.h"
+#include "competition/ui/ladder_install.h"
+#include "competition/ui/tournament_pages.h"
+#include "online/front/web_client.h"
+#include "online/net_menu_interface.h"
+#include "online/time_control.h"
+#include "shell/main_frame.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int kPasswordMax = 16;
+constexpr int kNextGameRetryMs = 5000;
+// A tournament game's session: rated, tournament, two players.
+constexpr std::uint32_t kTournamentGameFlags = 0x902;
+
+struct WatchState {
+  bool askedSinceLogin = false;
+};
+
+// The GUI thread's alone, like every window of the room.
+WatchState& Watch() {
+  static WatchState state;
+  return state;
+}
+
+std::int64_t HostNow() {
+  return CompetitionServerNow();
+}
+
+WebClient::Callback Deliver(TournamentReply done) {
+  return DeliverCompetitionAnswer(std::move(done));
+}
+
+void Notice(const std::string& text) {
+  if (!text.empty()) ShowCompetitionMessage(text);
+}
+
+void Refresh() {
+  if (const auto& refresh = TheCompetitionFront().requestRefresh) refresh(true);
+}
+
+bool AskPassword(std::string& password) {
+  QDialog box(TheMainFrame());
+  box.setObjectName("insertPassword");
+  box.setWindowTitle("Insert password");
+  auto* layout = new QVBoxLayout(&box);
+  auto* text = new QLabel(
+      "You are trying to join a private tournament. Insert the password in order to continue.",
+      &box);
+  text->setWordWrap(true);
+  layout->addWidget(text);
+  auto* edit = new QLineEdit(&box);
+  edit->setObjectName("control5449");
+  edit->setMaxLength(kPasswordMax);
+  edit->setEchoMode(QLineEdit::Password);
+  layout->addWidget(edit);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &box);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &box, &QDialog::reject);
+  layout->addWidget(buttons);
+  if (box.exec() != QDialog::Accepted) return false;
+  password = edit->text().left(kPasswordMax).toStdString();
+  return true;
+}
+
+OwnRatings CurrentRatings() {
+  OwnRatings own;
+  if (const UserRecord* user = CurrentUserRecord())
+    for (int c = 0; c < 3; ++c)
+      own.rating[c] =
+          static_cast<std::uint16_t>(user->onlineRatings[static_cast<std::size_t>(c)].rating);
+  return own;
+}
+
+// White's waiting game of the scheduled match on the Online Games page.
+const SessionRow* WhiteSession() {
+  const ScheduledMatchState& m = TheScheduledMatch();
+  GamesPage* games = TheGamesPage();
+  if (games == nullptr || m.whiteName.empty()) return nullptr;
+  for (int i = 0; i < games->RowCount(); ++i) {
+    const SessionRow& row = games->RowAt(i).row;
+    if ((row.flags & kSessionTournament) != 0 && row.competitionId == m.tournamentId &&
+        strcasecmp(row.hostName, m.whiteName.c_str()) == 0)
+      return &row;
+  }
+  return nullptr;
+}
+
+void JoinWhiteSession() {
+  const SessionRow* row = WhiteSession();
+  if (row == nullptr) return;
+  if (const auto& join = TheCompetitionFront().startJoinRoom) join(row->sessionId, false, "");
+}
+
+int WaitMinutes() {
+  const ScheduledMatchState& m = TheScheduledMatch();
+  const TournamentRecord* t = TheTournamentList().FindById(m.tournamentId);
+  return TournamentWaitMinutes(m.tournamentId != 0, t != nullptr, t ? t->timeType : 0,
+                               t ? t->minutesPerGame : 0);
+}
+
+std::string WatchMessageText(int message) {
+  const ScheduledMatchState& m = TheScheduledMatch();
+  if (message >= kMatchIn10Minutes && message <= kMatchStarts) {
+    if (m.joined) return std::string();
+    const TournamentRecord* t = TheTournamentList().FindById(m.tournamentId);
+    if (t == nullptr) return std::string();
+    return TournamentMatchText(message, m, t->hostName, WaitMinutes());
+  }
+  if (message == kMatchWaitingMinutes) {
+    const TournamentRecord* t = TheTournamentList().FindById(m.tournamentId);
+    return TournamentMatchText(message, m, t ? t->hostName : std::string(), WaitMinutes());
+  }
+  return TournamentMatchMessageText(message);
+}
+
+}  // namespace
+
+void RequestNextTournamentGame() {
+  ScheduledMatchState& m = TheScheduledMatch();
+  ScheduledMatchState kept;
+  kept.notified = m.notified;
+  kept.areaNotice = m.areaNotice;
+  kept.timeStamp = m.timeStamp;
+  kept.menuKey = m.menuKey;
+  m = kept;
+  if (FrontConnectionState() < kWebLoggedInState) return;
+  TheWebClient().GetNextGame(WebAccountName(), -1, Deliver([](const std::string& answer) {
+                               // The host's "retry": asked again a little later,
+                               // never in a loop with its answers.
+                               if (TakeNextGame(TheScheduledMatch(), answer, WebAccountName()) ==
+                                   NextGameOutcome::kAskAgain)
+                                 QTimer::singleShot(kNextGameRetryMs,
+                                                    [] { RequestNextTournamentGame(); });
+                             }));
+}
+
+void ReportTournamentGame(std::int32_t tournamentId, int result, bool localWhite) {
+  ScheduledMatchState& m = TheScheduledMatch();
+  if (tournamentId != m.tournamentId || m.tournamentId == 0) return;
+  TheWebClient().SendTournamentResult(WebAccountName(), m.tournamentId, m.round, m.whiteName,
+                                      m.blackName, TournamentResultToReport(result, localWhite),
+                                      Deliver([](const std::string& answer) {
+                                        // Answered: the next game is asked for; a refusal changes
+                                        // nothing.
+                                        if (std::atoi(answer.c_str()) >= 0)
+                                          RequestNextTournamentGame();
+                                      }));
+  m = ScheduledMatchState{};
+}
+
+void JoinTournamentGame() {
+  ScheduledMatchState& m = TheScheduledMatch();
+  CompetitionFront& front = TheCompetitionFront();
+  const bool ready = front.readyForOnlinePlay && front.readyForOnlinePlay();
+  int refusal = CheckJoinTournamentGame(m, ready);
+  if (refusal == 0 && TheTournamentList().FindById(m.tournamentId) == nullptr) refusal = 132;
+  if (refusal != 0) {
+    Notice(TournamentMatchMessageText(refusal));
+    Refresh();
+    return;
+  }
+  m.joined = true;
+  // The host's record of who came decides an absence: said first.
+  TheWebClient().SendTournamentGameStart(WebAccountName(), m.tournamentId, m.round, m.whiteName,
+                                         m.blackName, 0, Deliver(nullptr));
+  if (strcasecmp(m.blackName.c_str(), WebAccountName().c_str()) == 0) {
+    if (WhiteSession() == nullptr) {
+      Notice("Your opponent is not here yet: you join his game as soon as he opens it.");
+      Refresh();
+      return;
+    }
+    JoinWhiteSession();
+    return;
+  }
+  if (front.setSpectating) front.setSpectating(false);
+  const TournamentRecord* t = TheTournamentList().FindById(m.tournamentId);
+  CreateSessionArgs args;
+  args.maxPlayers = 2;
+  args.spectatorLimit = kMaxSessionPlayers - 2;
+  args.flags = kTournamentGameFlags;
+  args.hostPlaysWhite = 1;
+  args.minutes = t->minutesPerGame;
+  args.chatMode = 1;
+  args.competitionId = m.tournamentId;
+  args.port = 18900;
+  CreateSessionThroughFront(args, true);
+}
+
+void WatchTournamentMatch() {
+  CompetitionFront& front = TheCompetitionFront();
+  const int state = FrontConnectionState();
+  if (state < kWebLoggedInState) {
+    // Logged out: the next log-in asks again from nothing.
+    if (Watch().askedSinceLogin) {
+      Watch().askedSinceLogin = false;
+      TheScheduledMatch() = ScheduledMatchState{};
+      CloseTournamentInfoWindow();
+      TakeTournamentsReply("0#0#0#");  // the list emptied, the page with it
+    }
+    return;
+  }
+  // The web host answers once its own log-in is through.
+  if (!Watch().askedSinceLogin && !TheWebClient().HasSessionToken()) return;
+  if (!Watch().askedSinceLogin) {
+    Watch().askedSinceLogin = true;
+    if (const auto& list = TheTournamentWebRequests().list)
+      list([](const std::string& answer) { TakeTournamentsReply(answer); });
+    RequestNextTournamentGame();
+  }
+  MatchWatchInputs in;
+  in.now = HostNow();
+  in.connectionState = state;
+  in.haveTournaments = TheTournamentList().Count() > 0;
+  in.commandPending = FrontPendingCommand() != 0;
+  in.inArea = FrontInTournamentArea() != 0;
+  in.waitMinutes = WaitMinutes();
+  in.gameRunning = front.hasActiveOnlineGame && front.hasActiveOnlineGame();
+  in.spectating = front.isSpectating && front.isSpectating();
+  in.resumePending = front.resumePending && front.resumePending();
+  in.whiteSessionListed = WhiteSession() != nullptr;
+  in.readyForOnlinePlay = front.readyForOnlinePlay && front.readyForOnlinePlay();
+  MatchWatchActions act;
+  act.showMessage = [](int message, int) {
+    const std::string text = WatchMessageText(message);
+    Notice(text);
+    return !text.empty();
+  };
+  act.requestRefresh = [] { Refresh(); };
+  act.requestNextGame = [] { RequestNextTournamentGame(); };
+  act.leaveOnlineGame = [] {
+    if (const auto& leave = TheCompetitionFront().leaveOnlineGame) leave();
+  };
+  act.setStatus = [](int status, int priority) {
+    if (const auto& set = TheCompetitionFront().setStatus) set(status, priority);
+  };
+  act.joinWhiteSession = [] { JoinWhiteSession(); };
+  WatchScheduledMatch(TheScheduledMatch(), in, act);
+}
+
+void InstallOnlineTournaments() {
+  TournamentWebRequests& r = TheTournamentWebRequests();
+  r.ownName = [] { return WebAccountName(); };
+  r.loggedIn = [] { return FrontConnectionState() >= kWebLoggedInState; };
+  r.now = [] { return HostNow(); };
+  r.ownRatings = [] { return CurrentRatings(); };
+  r.unlockAll = [] { return IsUnlockAll(); };
+  r.inTournamentArea = [] { return FrontInTournamentArea() != 0; };
+  r.showMessage = [](const std::string& text) { Notice(text); };
+  r.ask = [](const std::string& text) {
+    return QMessageBox::question(TheMainFrame(), "Tournament", QString::fromStdString(text)) ==
+           QMessageBox::Yes;
+  };
+  r.askPassword = [](std::string& password) { return AskPassword(password); };
+  r.list = [](TournamentReply done) {
+    TheWebClient().GetTournaments(WebAccountName(), Deliver(std::move(done)));
+  };
+  r.players = [](int id, TournamentReply done) {
+    TheWebClient().GetTournamentPlayers(WebAccountName(), id, Deliver(std::move(done)));
+  };
+  r.schedule = [](int id, TournamentReply done) {
+    TheWebClient().GetTournamentSchedule(WebAccountName(), id, Deliver(std::move(done)));
+  };
+  // The password travels in the POST body, and only for a private one.
+  r.join = [](int id, const std::string& password, TournamentReply done) {
+    TheWebClient().JoinTournament(WebAccountName(), id, password, Deliver(std::move(done)));
+  };
+  r.create = [](const TournamentCreateRequest& c, TournamentReply done) {
+    const std::string own = WebAccountName();
+    TheWebClient().CreateTournament(own, own, c.type, c.timeType, c.minutesPerGame,
+                                    static_cast<int>(c.startDelay), c.minRating, c.maxRating,
+                                    c.slots, -1, c.password, Deliver(std::move(done)));
+  };
+  r.requestNextGame = [] { RequestNextTournamentGame(); };
+  r.joinGame = [] { JoinTournamentGame(); };
+  if (CNetMenuInterface* controller = TheNetMenu()) {
+    controller->Hooks().watchScheduledMatch = [] { WatchTournamentMatch(); };
+    controller->Hooks().reportTournamentGame = [](std::int32_t id, int result, bool white) {
+      ReportTournamentGame(id, result, white);
+    };
+  }
+}
+
+void RunCreateTournamentWizard() {
+  if (FrontConnectionState() < kWebLoggedInState) return;
+  if (!EnoughCreatorExperience()) {
+    Notice(TournamentCreateAnswerText(-16));
+    return;
+  }
+  CreateTournamentWizard wizard(TheMainFrame());
+  wizard.exec();
+}
+
+}  // namespace qv

@@ -1,0 +1,292 @@
+// The tournament windows under offscreen Qt, over fake web requests: the
+// Tournaments page from the host's list (open rows first, the selection
+// following the tournament, an error leaving the list), joining an open
+// tournament without a password and a private one with the password typed
+// (asked again after a wrong one), the info window asking for the pairings
+// only once play has begun, and the wizard's checks, kept choices and the
+// request it sends (no password while Private is off).
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <string>
+#include <vector>
+
+#include "../../gui/qt_test_app.h"
+#include "competition/ui/tournament_pages.h"
+
+namespace qv {
+namespace {
+
+constexpr std::int64_t kHostNow = 1000000;
+
+// Tournament 4 (Alice's, open for an hour more, blitz 1200-1600) and 5
+// (Bob's, private, ongoing).
+const char* const kTournaments =
+    "1000000#0#2#"
+    "5#1#bob#2#0#1#0#5#0#0#990000#1000#1400#4#3#1#1##"
+    "4#0#alice#0#0#0#0#10#0#1500#1003600#1200#1600#8#2#0#0##";
+
+class TournamentPages : public testing::Test {
+ protected:
+  void SetUp() override {
+    TournamentWebRequests& r = TheTournamentWebRequests();
+    r = TournamentWebRequests{};
+    r.ownName = [] { return std::string("carol"); };
+    r.loggedIn = [] { return true; };
+    r.now = [] { return kHostNow; };
+    r.ownRatings = [] {
+      OwnRatings own;
+      own.rating[0] = 1300;
+      own.rating[1] = 1400;
+      own.rating[2] = 1700;
+      return own;
+    };
+    r.showMessage = [this](const std::string& text) { shown.push_back(text); };
+    r.ask = [this](const std::string&) { return askAnswers-- > 0; };
+    r.askPassword = [this](std::string& password) {
+      asked.push_back("password?");
+      password = typed;
+      return true;
+    };
+    r.list = [this](TournamentReply done) {
+      asked.push_back("list");
+      pendingList = std::move(done);
+    };
+    r.players = [this](int id, TournamentReply done) {
+      asked.push_back("players " + std::to_string(id));
+      pendingPlayers = std::move(done);
+    };
+    r.schedule = [this](int id, TournamentReply) {
+      asked.push_back("schedule " + std::to_string(id));
+    };
+    r.join = [this](int id, const std::string& password, TournamentReply done) {
+      asked.push_back("join " + std::to_string(id) + " '" + password + "'");
+      std::string answer = "1000001#0#";
+      if (!joinAnswers.empty()) {
+        answer = joinAnswers.front();
+        joinAnswers.erase(joinAnswers.begin());
+      }
+      done(answer);
+    };
+    r.create = [this](const TournamentCreateRequest& c, TournamentReply done) {
+      created.push_back(c);
+      done("1000002#0#");
+    };
+    r.requestNextGame = [this] { asked.push_back("next"); };
+    TheTournamentList().RemoveAll();
+    SelectedTournamentId() = -1;
+    TheScheduledMatch() = ScheduledMatchState{};
+  }
+  void TearDown() override {
+    if (TournamentInfoWindow* open = OpenTournamentInfoWindow()) delete open;
+    TheTournamentWebRequests() = TournamentWebRequests{};
+    TheTournamentList().RemoveAll();
+  }
+  std::vector<std::string> asked, shown, joinAnswers;
+  std::vector<TournamentCreateRequest> created;
+  std::string typed;
+  int askAnswers = 0;
+  TournamentReply pendingList, pendingPlayers;
+};
+
+TEST_F(TournamentPages, TheListShowsOpenTournamentsFirstAndJoinsWithoutAPassword) {
+  TournamentsPage page(nullptr);
+  page.Request();
+  ASSERT_EQ(asked, std::vector<std::string>{"list"});
+  pendingList(kTournaments);
+  QTreeWidget* list = page.List();
+  ASSERT_EQ(list->topLevelItemCount(), 2);
+  EXPECT_EQ(page.Rows(), (std::vector<std::int32_t>{4, 5}));
+  EXPECT_EQ(list->topLevelItem(0)->text(0), " alice (1500)");
+  EXPECT_EQ(list->topLevelItem(0)->text(1), "fast/RR");
+  EXPECT_EQ(list->topLevelItem(0)->text(2), "2/8");
+  EXPECT_EQ(list->topLevelItem(0)->text(3), "61 minutes");
+  EXPECT_EQ(list->topLevelItem(0)->data(0, Qt::UserRole).toInt(), 2);
+  EXPECT_EQ(list->topLevelItem(1)->text(0), " bob");
+  EXPECT_EQ(list->topLevelItem(1)->text(3), "Registration ended!");
+  page.ClickColumn(3);  // descending: the groups stay
+  EXPECT_EQ(page.Rows(), (std::vector<std::int32_t>{4, 5}));
+
+  EXPECT_TRUE(page.JoinButton()->isEnabled());  // blitz 1400 inside 1200..1600
+  list->setCurrentItem(list->topLevelItem(1));
+  EXPECT_FALSE(page.JoinButton()->isEnabled());
+  EXPECT_TRUE(page.InfoButton()->isEnabled());
+  list->setCurrentItem(list->topLevelItem(0));
+  asked.clear();
+  page.JoinSelected();
+  EXPECT_EQ(asked, (std::vector<std::string>{"join 4 ''", "list", "next"}));
+  EXPECT_EQ(shown.back(), "Tournament joined successfully!");
+
+  // A later list: the known tournament takes the changed fields and keeps
+  // the selection; an error leaves the list; none listed empties it.
+  pendingList("1000100#0#1#4#0#alice#0#0#0#0#10#0#1500#1003600#1200#1600#8#3#1#0##");
+  ASSERT_EQ(list->topLevelItemCount(), 1);
+  EXPECT_EQ(list->topLevelItem(0)->text(2), "3/8");
+  EXPECT_EQ(list->currentItem(), list->topLevelItem(0));
+  EXPECT_FALSE(page.JoinButton()->isEnabled());  // registered now
+  TakeTournamentsReply("-2#");
+  EXPECT_EQ(list->topLevelItemCount(), 1);
+  TakeTournamentsReply("1000200#0#0#");
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_FALSE(page.JoinButton()->isEnabled());
+  EXPECT_FALSE(page.InfoButton()->isEnabled());
+}
+
+TEST_F(TournamentPages, APrivateTournamentAsksThePasswordAndAgainAfterAWrongOne) {
+  TakeTournamentsReply("1000000#0#1#6#0#dave#0#0#0#0#10#0#1500#1003600#1200#1600#8#2#0#1##");
+  SelectedTournamentId() = 6;
+  typed = "abcdefgh12345678XYZ";  // cut to the box's 16 characters
+  joinAnswers = {"-26#", "1000001#0#"};
+  askAnswers = 1;  // yes, try again
+  JoinSelectedTournament();
+  EXPECT_EQ(asked,
+            (std::vector<std::string>{"password?", "join 6 'abcdefgh12345678'", "list", "next",
+                                      "password?", "join 6 'abcdefgh12345678'", "list", "next"}));
+  EXPECT_EQ(shown.back(), "Tournament joined successfully!");
+}
+
+TEST_F(TournamentPages, TheInfoWindowAsksForPairingsOnlyOncePlayHasBegun) {
+  TakeTournamentsReply(kTournaments);
+  SelectedTournamentId() = 4;
+  TournamentInfoWindow info(nullptr);
+  EXPECT_EQ(info.Value(0)->text(), "alice");
+  EXPECT_EQ(info.Value(1)->text(), "fast/round robin");
+  EXPECT_EQ(info.Value(2)->text(), "10 min/game (Blitz)");
+  EXPECT_EQ(info.Value(3)->text(), "2 from 8");
+  EXPECT_EQ(info.Value(5)->text(), "Registration ends in 61 minutes");
+  EXPECT_FALSE(info.Button(kTournamentChangeViewButton)->isEnabled());
+  EXPECT_TRUE(info.Button(kTournamentJoinButton)->isEnabled());
+  info.Request();
+  pendingPlayers("1000000#0#4#2#bob#2#1400#9#2#3#3#0#alice#1#1500#4#1#4#1#0#");
+  ASSERT_EQ(info.Players()->topLevelItemCount(), 2);
+  EXPECT_EQ(info.Players()->topLevelItem(0)->text(1), "alice");
+  EXPECT_EQ(info.Players()->topLevelItem(1)->text(4), "4.5");  // 3 wins, 3 draws
+  EXPECT_EQ(asked, (std::vector<std::string>{"players 4"}));   // still registering
+
+  SelectedTournamentId() = 5;
+  info.RefreshTexts();
+  EXPECT_TRUE(info.Button(kTournamentChangeViewButton)->isEnabled());
+  asked.clear();
+  info.Request();
+  pendingPlayers("1000000#0#5#1#bob#1#1400#0#1#0#0#0#");
+  EXPECT_EQ(asked, (std::vector<std::string>{"players 5", "schedule 5"}));
+  info.TakeScheduleReply("1000000#0#5#2#0#1#990000#1#7#11#");
+  ASSERT_EQ(info.Schedule()->topLevelItemCount(), 1);
+  EXPECT_EQ(info.Schedule()->topLevelItem(0)->text(0), "bob");
+  EXPECT_EQ(info.Schedule()->topLevelItem(0)->text(2), "");  // id 7 is not listed
+  EXPECT_EQ(info.Schedule()->topLevelItem(0)->text(4), "Black Resigned");
+  info.ChangeView();
+  EXPECT_TRUE(info.ShowingSchedule());
+  EXPECT_FALSE(info.Button(kTournamentViewPlayerButton)->isEnabled());
+  // The user's scheduled game of this tournament: "Join game" once its key is known.
+  EXPECT_FALSE(info.Button(kTournamentJoinGameButton)->isEnabled());
+  TheTournamentWebRequests().joinGame = [] {};
+  TheScheduledMatch().tournamentId = 5;
+  TheScheduledMatch().hostSessionKey = 5001;
+  info.RefreshTexts();
+  EXPECT_TRUE(info.Button(kTournamentJoinGameButton)->isEnabled());
+}
+
+TEST_F(TournamentPages, TheWizardChecksEachPageKeepsItsChoicesAndSendsThem) {
+  CreateTournamentWizard wizard(nullptr);
+  wizard.show();
+  wizard.Type(0)->setChecked(true);
+  wizard.next();
+  wizard.Pace(0)->setChecked(true);
+  wizard.next();
+  wizard.TimeControl(5)->setChecked(true);  // 15 minutes: the standard rating (1700)
+  wizard.next();
+  // The start: 4 minutes refused, 5 pass.
+  wizard.Minutes()->setValue(4);
+  wizard.next();
+  EXPECT_EQ(wizard.currentId(), 3);
+  EXPECT_EQ(shown.back(), "Start time must exceed 4 minutes.");
+  wizard.Minutes()->setValue(5);
+  wizard.next();
+  ASSERT_EQ(wizard.currentId(), 4);
+  // Ratings start at the standard rating +/- 200.
+  EXPECT_EQ(wizard.MinRating()->value(), 1500);
+  EXPECT_EQ(wizard.MaxRating()->value(), 1900);
+  EXPECT_EQ(wizard.Slots()->value(), 8);
+  struct Case {
+    int low, high;
+    bool passes;
+  } const cases[] = {
+      {1300, 1701, false}, {1701, 1900, false}, {1700, 1700, false}, {1500, 1900, true}};
+  for (const Case& c : cases) {
+    wizard.MinRating()->setValue(c.low);
+    wizard.MaxRating()->setValue(c.high);
+    wizard.Slots()->setValue(5);
+    wizard.next();
+    EXPECT_EQ(wizard.currentId() == 5, c.passes) << c.low << "-" << c.high;
+    if (wizard.currentId() == 5) wizard.back();
+  }
+  // Back to the kind: the slots chosen for round robin come back.
+  wizard.back();
+  wizard.back();
+  wizard.back();
+  wizard.back();
+  ASSERT_EQ(wizard.currentId(), 0);
+  wizard.Type(1)->setChecked(true);
+  for (int i = 0; i < 4; ++i)
+    wizard.next();
+  EXPECT_EQ(wizard.Slots()->value(), 8);  // double round robin keeps its own
+  wizard.back();
+  wizard.back();
+  wizard.back();
+  wizard.back();
+  wizard.Type(0)->setChecked(true);
+  for (int i = 0; i < 4; ++i)
+    wizard.next();
+  EXPECT_EQ(wizard.Slots()->value(), 5);
+  wizard.next();
+  ASSERT_EQ(wizard.currentId(), 5);
+  EXPECT_EQ(wizard.Summary(3)->text(), "Player slots: 5");
+
+  // Private: the two entries must agree; a password typed while Private is
+  // off is never sent.
+  wizard.Private()->setChecked(true);
+  wizard.Password()->setText("secret12");
+  wizard.Confirmation()->setText("secret13");
+  wizard.next();
+  EXPECT_EQ(shown.back(), "Password and confirmation mismatch!");
+  EXPECT_TRUE(created.empty());
+  wizard.Private()->setChecked(false);
+  wizard.next();
+  ASSERT_EQ(created.size(), 1u);
+  const TournamentCreateRequest& sent = created[0];
+  EXPECT_EQ(sent.type, 0);
+  EXPECT_EQ(sent.timeType, 0);
+  EXPECT_EQ(sent.minutesPerGame, 15);
+  EXPECT_EQ(sent.startDelay, 300);
+  EXPECT_EQ(sent.minRating, 1500);
+  EXPECT_EQ(sent.maxRating, 1900);
+  EXPECT_EQ(sent.slots, 5);
+  EXPECT_EQ(sent.password, "");
+  EXPECT_EQ(shown.back(), "Tournament created successfully!");
+}
+
+TEST_F(TournamentPages, APrivateTournamentsPasswordIsSentWhole) {
+  CreateTournamentWizard wizard(nullptr);
+  wizard.show();
+  for (int i = 0; i < 5; ++i)
+    wizard.next();
+  ASSERT_EQ(wizard.currentId(), 5);
+  wizard.Private()->setChecked(true);
+  wizard.Password()->setText("abcdefgh12345678");
+  wizard.Confirmation()->setText("abcdefgh12345678");
+  wizard.next();
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(created[0].password, "abcdefgh12345678");
+  EXPECT_EQ(created[0].minutesPerGame, 1);  // the first fast control
+  EXPECT_EQ(created[0].startDelay, 600);    // the default 10 minutes
+}
+
+}  // namespace
+}  // namespace qv
