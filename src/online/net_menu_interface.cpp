@@ -180,6 +180,7 @@ CNetMenuInterface::CNetMenuInterface(CNetworkInterface& front, NetMenuServices s
   lobbyChat_ = std::make_unique<CLobbyChatMessage>(this);
   resumeGame_ = std::make_unique<CResumeGameMessage>(this);
   resumeInfo_ = std::make_unique<CResumeGameInfoMessage>(this);
+  SetUpLessonReceivers();
   ResetStatus();
 }
 
@@ -187,6 +188,7 @@ CNetMenuInterface::~CNetMenuInterface() {
   // The front keeps pointers to the receivers: it is given back those that
   // are this controller's.
   if (front_.Observer() == this) front_.SetObserver(nullptr);
+  DropLessonReceivers();
   const CMessageReceivers& session = front_.Receivers();
   if (session.SessionReceiver(kMsgChessGame) == gameCommand_.get())
     front_.RegisterReceiver(kMsgChessGame, nullptr);
@@ -684,10 +686,6 @@ void CNetMenuInterface::OnPlayersChanged(int event, std::intptr_t data, std::int
     return;
   }
   if (services_.listChanged) services_.listChanged(event, data, extra, change);
-}
-
-void CNetMenuInterface::SendStateToSpectator(bool /*started*/, std::uint16_t /*playerId*/) {
-  // Watching a LAN game is not offered yet: no spectator is sent a state.
 }
 
 void CNetMenuInterface::ToggleLadderColour() {
