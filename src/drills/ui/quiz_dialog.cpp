@@ -11,6 +11,9 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/qt/modality.h"
+#include "shell/main_frame.h"
+
 namespace qv {
 namespace {
 
@@ -211,8 +214,9 @@ void RunQuizDialog(QWidget* owner, QuizDialogHooks hooks, const QuizRecordBytes*
   if (received != nullptr && !ReadQuizRecord(*received, question)) return;
   // A new question ends one still open.
   if (gOpen != nullptr) gOpen->done(-1);
+  if (owner == nullptr) owner = TheMainFrame();
   QuizDialog dialog(owner, std::move(hooks), received != nullptr ? &question : nullptr);
-  dialog.exec();
+  RunModalDialog(&dialog, true);
 }
 
 void StoreQuizAnswer(std::int16_t senderId, std::int32_t answer) {

@@ -55,6 +55,9 @@ struct OnlineRoomCalls {
   std::function<void(QWidget* frame, bool service)> createCommunityWindows;
   std::function<void()> destroyCommunityWindows;
   std::function<bool(int command)> toggleCommunityWindow;
+  // Command 40234: the lesson's quiz dialog (the teacher's to write a
+  // question, a student's with the question just received).
+  std::function<void()> openQuiz;
 };
 OnlineRoomCalls& TheOnlineRoomCalls();
 
