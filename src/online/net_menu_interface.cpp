@@ -739,6 +739,7 @@ bool CNetMenuInterface::SelectSessionRow(const CSessionInfo& info, bool spectato
   const SessionParams* params = front_.GetSessionParamsByUid(info.uid);
   if (params == nullptr) return false;
   front_.SetSpectator(spectator);
+  if (spectator) RegisterSpectatorReceivers();
   front_.SetJoinSessionId(params->id);
   // A service room is joined through the lobby, a LAN session directly.
   front_.Command(front_.IsServiceMode() ? 7 : 11);

@@ -93,6 +93,10 @@ void CNetMenuInterface::OnSpectatorState(const SpectatorState& state) {
     front_.Command(15);
     return;
   }
+  // The join is complete once the state is here; the game is then locked
+  // for the newcomer as for the players.
+  front_.CompleteCommand(kCommandDone, 0, 0);
+  front_.Command(13);
   BeginGame(0, 1);
   GameRecord* game = GameOfRoom(room_);
   if (game == nullptr) return;
