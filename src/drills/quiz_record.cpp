@@ -24,10 +24,9 @@ void Put32(std::uint8_t* out, std::int32_t value) {
 }
 
 std::int32_t Get32(const std::uint8_t* in) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(in[0]) |
-                                   static_cast<std::uint32_t>(in[1]) << 8 |
-                                   static_cast<std::uint32_t>(in[2]) << 16 |
-                                   static_cast<std::uint32_t>(in[3]) << 24);
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(in[0]) | static_cast<std::uint32_t>(in[1]) << 8 |
+      static_cast<std::uint32_t>(in[2]) << 16 | static_cast<std::uint32_t>(in[3]) << 24);
 }
 
 // A field's text up to its terminator; false when the field holds none.

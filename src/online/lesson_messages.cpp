@@ -196,8 +196,8 @@ void CQuizAnswerMessage::Init(std::uint16_t target) {
 void CQuizAnswerMessage::Execute() {
   if (hooks_ == nullptr) return;
   std::int32_t answer = -1;
-  if (DecodeQuizAnswer(Payload(), PayloadLength(), ContextOf(*hooks_, SenderPlayerId()),
-                       answer) != MessageVerdict::kAccepted) {
+  if (DecodeQuizAnswer(Payload(), PayloadLength(), ContextOf(*hooks_, SenderPlayerId()), answer) !=
+      MessageVerdict::kAccepted) {
     Refused(*hooks_);
     return;
   }

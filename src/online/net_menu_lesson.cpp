@@ -25,7 +25,10 @@ void CNetMenuInterface::SetUpLessonReceivers() {
   lessonHooks_.onSpectatorState = [this](const SpectatorState& state) { OnSpectatorState(state); };
   lessonHooks_.onTeachSteps = [this](const TeachSteps& steps) {
     if (steps.restart) {
+      // A student's join is complete with the first steps.
       joinPending_ = false;
+      front_.CompleteCommand(kCommandDone, 0, 0);
+      front_.Command(13);
       BeginGame(0, 1);
     }
     ApplyTeachSteps(steps);
@@ -56,8 +59,10 @@ void CNetMenuInterface::SetUpLessonReceivers() {
 void CNetMenuInterface::DropLessonReceivers() {
   const CMessageReceivers& session = front_.Receivers();
   const std::pair<int, CNetworkMessage*> own[] = {
-      {kMsgSpectatorInfo, spectatorInfo_.get()}, {kMsgTeachMove, teachMove_.get()},
-      {kMsgQuiz, quiz_.get()},                   {kMsgQuizAnswer, quizAnswer_.get()},
+      {kMsgSpectatorInfo, spectatorInfo_.get()},
+      {kMsgTeachMove, teachMove_.get()},
+      {kMsgQuiz, quiz_.get()},
+      {kMsgQuizAnswer, quizAnswer_.get()},
       {kMsgSwitchToAI, switchToAI_.get()},
   };
   for (const auto& [type, receiver] : own)
@@ -78,7 +83,9 @@ void CNetMenuInterface::SendStateToSpectator(bool /*started*/, std::uint16_t pla
     return;
   }
   GameRecord* game = GameOfRoom(room_);
+  // Before the first move the newcomer still gets the (empty) game.
   SpectatorState state;
+  state.withState = true;
   if (game != nullptr) state = SpectatorStateOf(*game, spectatorMoves_, Now());
   CSpectatorInfoMessage message;
   message.SetState(state, false);

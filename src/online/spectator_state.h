@@ -29,9 +29,9 @@ SpectatorState SpectatorStateOf(const GameRecord& game, std::span<const MoveWire
                                 std::uint32_t now);
 
 struct SpectatorReplay {
-  int played = 0;       // moves played on the game
-  int result = 0;       // the event record's result, 0 without one
-  bool illegal = false; // a move the position does not allow stopped the replay
+  int played = 0;        // moves played on the game
+  int result = 0;        // the event record's result, 0 without one
+  bool illegal = false;  // a move the position does not allow stopped the replay
 };
 
 // Plays the records on game, each move checked; stops at an event record.

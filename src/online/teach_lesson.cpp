@@ -64,6 +64,12 @@ int ForEachTeachChunk(std::uint16_t target, std::span<const TeachStepWire> steps
   int calls = 0;
   for (int at = std::max(first, 0); at < total; at += kMaxTeachSteps, ++calls)
     send(at, std::min(total - at, kMaxTeachSteps), one && at == 0);
+  // A student who joins before the first step still needs the message that
+  // begins the board and completes the join.
+  if (one && calls == 0) {
+    send(0, 0, true);
+    ++calls;
+  }
   return calls;
 }
 

@@ -54,7 +54,8 @@ int SendTeachBoard(std::uint16_t target);
 
 // The chunks SendTeachBoard makes of steps from first on, through send
 // (steps, first, restart): each call takes at most 200 steps, and only a
-// single student's first chunk restarts the board. Returns the calls made.
+// single student's first chunk restarts the board; a single student is sent
+// one chunk even when there are no steps. Returns the calls made.
 int ForEachTeachChunk(std::uint16_t target, std::span<const TeachStepWire> steps, int first,
                       const std::function<void(int first, int count, bool restart)>& send);
 

@@ -139,8 +139,9 @@ void InstallOnlineQuiz() {
             players.push_back({static_cast<std::int16_t>(p->id), p->name});
       return players;
     };
-    net->SetQuizAnswerSink(
-        [](std::uint16_t id, std::int32_t answer) { StoreQuizAnswer(static_cast<std::int16_t>(id), answer); });
+    net->SetQuizAnswerSink([](std::uint16_t id, std::int32_t answer) {
+      StoreQuizAnswer(static_cast<std::int16_t>(id), answer);
+    });
     const bool host = net->IsSessionHost();
     RunQuizDialog(nullptr, std::move(hooks), host ? nullptr : &net->LastQuiz());
     net->SetQuizAnswerSink(nullptr);

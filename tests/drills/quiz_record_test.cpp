@@ -35,7 +35,12 @@ TEST(QuizRecord, TheTeachersAnswersArePackedToTheFront) {
       {"none checked", {"a", "b", "", ""}, -1, 20, {"a", "b", "", ""}, 0, 20},
       {"a countdown of 0 sends 5", {"a", "b", "", ""}, 0, 0, {"a", "b", "", ""}, 0, 5},
       {"a countdown above 60", {"a", "b", "", ""}, 0, 600, {"a", "b", "", ""}, 0, 60},
-      {"long answers are cut", {long20, "b", "", ""}, 0, 5, {std::string(19, 'x'), "b", "", ""}, 0,
+      {"long answers are cut",
+       {long20, "b", "", ""},
+       0,
+       5,
+       {std::string(19, 'x'), "b", "", ""},
+       0,
        5},
   };
   for (const Case& c : cases) {
@@ -51,10 +56,10 @@ TEST(QuizRecord, TheTeachersAnswersArePackedToTheFront) {
 
 TEST(QuizRecord, SendIsOfferedOnlyForACompleteQuestion) {
   EXPECT_TRUE(QuizSendable(Written({"a", "", "c", ""}), 2));
-  EXPECT_FALSE(QuizSendable(Written({"a", "", "", ""}), 0));         // one answer
-  EXPECT_FALSE(QuizSendable(Written({"a", "b", "", ""}), -1));       // none checked
-  EXPECT_FALSE(QuizSendable(Written({"a", "b", "", ""}), 2));        // checked one empty
-  EXPECT_FALSE(QuizSendable(Written({"a", "b", "", ""}, ""), 0));    // no question
+  EXPECT_FALSE(QuizSendable(Written({"a", "", "", ""}), 0));       // one answer
+  EXPECT_FALSE(QuizSendable(Written({"a", "b", "", ""}), -1));     // none checked
+  EXPECT_FALSE(QuizSendable(Written({"a", "b", "", ""}), 2));      // checked one empty
+  EXPECT_FALSE(QuizSendable(Written({"a", "b", "", ""}, ""), 0));  // no question
 }
 
 TEST(QuizRecord, WrittenRecordsReadBackAndDamagedOnesAreRefused) {
@@ -97,7 +102,8 @@ TEST(QuizRecord, WrittenRecordsReadBackAndDamagedOnesAreRefused) {
 TEST(QuizAnswers, TheTableIsCutNeverOverflowedAndTakesOnlySoundAnswers) {
   std::vector<QuizPlayer> players;
   for (int i = 0; i < 150; ++i)
-    players.push_back({static_cast<std::int16_t>(i + 10), std::string(40, 'a') + std::to_string(i)});
+    players.push_back(
+        {static_cast<std::int16_t>(i + 10), std::string(40, 'a') + std::to_string(i)});
   players[1].id = players[0].id;  // the first match takes the answer
   QuizAnswerTable table;
   table.Reset(players, 1);
@@ -123,10 +129,20 @@ TEST(QuizAnswers, TheSummaryCountsThoseWhoAnswered) {
   const std::string rule(48, '-');
 
   std::vector<std::string> none = table.Summary(q);
-  const std::vector<std::string> expectedNone = {
-      rule, "Question:", "Best move?", " ", "Correct answer:", "A [e4]", " ",
-      "Ann's time has expired.", "Bob's time has expired.", "Cy's time has expired.", " ",
-      "Answer percentages:", "A: 0.00%, B:0.00%, C:0.00%, D: 0.00%", rule};
+  const std::vector<std::string> expectedNone = {rule,
+                                                 "Question:",
+                                                 "Best move?",
+                                                 " ",
+                                                 "Correct answer:",
+                                                 "A [e4]",
+                                                 " ",
+                                                 "Ann's time has expired.",
+                                                 "Bob's time has expired.",
+                                                 "Cy's time has expired.",
+                                                 " ",
+                                                 "Answer percentages:",
+                                                 "A: 0.00%, B:0.00%, C:0.00%, D: 0.00%",
+                                                 rule};
   EXPECT_EQ(none, expectedNone);
 
   table.Store(3, 0);

@@ -172,59 +172,57 @@ std::vector<Sample> Samples() {
          ASSERT_EQ(e.state.moves.size(), 1u);
          EXPECT_EQ(e.state.moves[0].id, 5);
        }});
-  samples.push_back(
-      {"teaching steps", kMsgTeachMove, false, false,
-       [] {
-         std::vector<TeachStepWire> steps(3);
-         for (int i = 0; i < 3; ++i) {
-           steps[static_cast<std::size_t>(i)].action = static_cast<std::int8_t>(i - 1);
-           steps[static_cast<std::size_t>(i)].data[3] = static_cast<std::uint8_t>(0xA0 + i);
-         }
-         CTeachMoveMessage m;
-         EXPECT_EQ(m.Build(kStudent, steps, 0), 0);
-         return PayloadOf(m);
-       },
-       [](LessonMessageHooks* h) { return std::make_unique<CTeachMoveMessage>(h); },
-       [](const Ear& e) {
-         EXPECT_TRUE(e.steps.restart);
-         ASSERT_EQ(e.steps.steps.size(), 3u);
-         EXPECT_EQ(e.steps.steps[0].action, -1);
-         EXPECT_EQ(e.steps.steps[2].data[3], 0xA2);
-       }});
-  samples.push_back(
-      {"quiz question", kMsgQuiz, false, false,
-       [] {
-         CQuizMessage m;
-         m.SetRecord(SampleQuiz());
-         m.Init(kNoPlayer);
-         return PayloadOf(m);
-       },
-       [](LessonMessageHooks* h) { return std::make_unique<CQuizMessage>(h); },
-       [](const Ear& e) { EXPECT_EQ(e.quiz, SampleQuiz()); }});
-  samples.push_back(
-      {"quiz answer", kMsgQuizAnswer, false, true,
-       [] {
-         CQuizAnswerMessage m;
-         m.SetAnswer(2);
-         m.Init(kHost);
-         return PayloadOf(m);
-       },
-       [](LessonMessageHooks* h) { return std::make_unique<CQuizAnswerMessage>(h); },
-       [](const Ear& e) { EXPECT_EQ(e.answer, 2); }});
-  samples.push_back(
-      {"computer side", kMsgSwitchToAI, false, false,
-       [] {
-         CSwitchToAIMessage m;
-         m.SetPlayer(SwitchToAI{0, "Corvid", 1900});
-         m.Init(kNoPlayer);
-         return PayloadOf(m);
-       },
-       [](LessonMessageHooks* h) { return std::make_unique<CSwitchToAIMessage>(h); },
-       [](const Ear& e) {
-         EXPECT_EQ(e.side.side, 0);
-         EXPECT_EQ(e.side.name, "Corvid");
-         EXPECT_EQ(e.side.rating, 1900);
-       }});
+  samples.push_back({"teaching steps", kMsgTeachMove, false, false,
+                     [] {
+                       std::vector<TeachStepWire> steps(3);
+                       for (int i = 0; i < 3; ++i) {
+                         steps[static_cast<std::size_t>(i)].action =
+                             static_cast<std::int8_t>(i - 1);
+                         steps[static_cast<std::size_t>(i)].data[3] =
+                             static_cast<std::uint8_t>(0xA0 + i);
+                       }
+                       CTeachMoveMessage m;
+                       EXPECT_EQ(m.Build(kStudent, steps, 0), 0);
+                       return PayloadOf(m);
+                     },
+                     [](LessonMessageHooks* h) { return std::make_unique<CTeachMoveMessage>(h); },
+                     [](const Ear& e) {
+                       EXPECT_TRUE(e.steps.restart);
+                       ASSERT_EQ(e.steps.steps.size(), 3u);
+                       EXPECT_EQ(e.steps.steps[0].action, -1);
+                       EXPECT_EQ(e.steps.steps[2].data[3], 0xA2);
+                     }});
+  samples.push_back({"quiz question", kMsgQuiz, false, false,
+                     [] {
+                       CQuizMessage m;
+                       m.SetRecord(SampleQuiz());
+                       m.Init(kNoPlayer);
+                       return PayloadOf(m);
+                     },
+                     [](LessonMessageHooks* h) { return std::make_unique<CQuizMessage>(h); },
+                     [](const Ear& e) { EXPECT_EQ(e.quiz, SampleQuiz()); }});
+  samples.push_back({"quiz answer", kMsgQuizAnswer, false, true,
+                     [] {
+                       CQuizAnswerMessage m;
+                       m.SetAnswer(2);
+                       m.Init(kHost);
+                       return PayloadOf(m);
+                     },
+                     [](LessonMessageHooks* h) { return std::make_unique<CQuizAnswerMessage>(h); },
+                     [](const Ear& e) { EXPECT_EQ(e.answer, 2); }});
+  samples.push_back({"computer side", kMsgSwitchToAI, false, false,
+                     [] {
+                       CSwitchToAIMessage m;
+                       m.SetPlayer(SwitchToAI{0, "Corvid", 1900});
+                       m.Init(kNoPlayer);
+                       return PayloadOf(m);
+                     },
+                     [](LessonMessageHooks* h) { return std::make_unique<CSwitchToAIMessage>(h); },
+                     [](const Ear& e) {
+                       EXPECT_EQ(e.side.side, 0);
+                       EXPECT_EQ(e.side.name, "Corvid");
+                       EXPECT_EQ(e.side.rating, 1900);
+                     }});
   return samples;
 }
 
@@ -309,6 +307,12 @@ TEST(LessonMessages, ANewStudentGetsEveryStepInChunksWithOneRestart) {
     CTeachMoveMessage received(&ear.hooks);
     Deliver(received, kMsgTeachMove, kHost, PayloadOf(sent));
   };
+  // A student who comes before the first step still gets the board begun.
+  EXPECT_EQ(SendTeachBoard(kStudent), 1);
+  ASSERT_EQ(heard.size(), 1u);
+  EXPECT_TRUE(heard[0].restart);
+  EXPECT_TRUE(heard[0].steps.empty());
+  heard.clear();
   for (int i = 0; i < 450; ++i) {
     const std::uint8_t data[4] = {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i >> 8),
                                   0, 0};
@@ -347,7 +351,10 @@ TEST(SpectatorState, AWatchedGameReplaysAndEndsWithItsEvent) {
     bool illegal;
   };
   const Case cases[] = {
-      {"black resigns", {Move("e2", "e4", 0), Move("e7", "e5", 1), Event(0x2000 | 0x8000)}, 2, 11,
+      {"black resigns",
+       {Move("e2", "e4", 0), Move("e7", "e5", 1), Event(0x2000 | 0x8000)},
+       2,
+       11,
        false},
       {"white resigns", {Move("e2", "e4", 0), Event(0x2000)}, 1, 10, false},
       {"draw agreed", {Move("g1", "f3", 0), Event(0x0800)}, 1, 9, false},

@@ -30,7 +30,9 @@ std::string Text(const QLineEdit* edit, std::size_t chars) {
 }  // namespace
 
 QuizDialog::QuizDialog(QWidget* parent, QuizDialogHooks hooks, const QuizRecord* received)
-    : QDialog(parent), hooks_(std::move(hooks)), host_(received == nullptr),
+    : QDialog(parent),
+      hooks_(std::move(hooks)),
+      host_(received == nullptr),
       closedForInput_(received == nullptr) {
   setWindowTitle(tr("Multiple Answers Quiz"));
   if (received != nullptr) record_ = *received;
@@ -45,8 +47,8 @@ QuizDialog::QuizDialog(QWidget* parent, QuizDialogHooks hooks, const QuizRecord*
     choices_[i] = new QRadioButton(QString(QChar(QuizLetter(i))), this);
     choices_[i]->setObjectName(QString("quizChoice%1").arg(i));
     group->addButton(choices_[i], i);
-    answers_[i] = new QLineEdit(QString::fromStdString(record_.answers[static_cast<std::size_t>(i)]),
-                                this);
+    answers_[i] =
+        new QLineEdit(QString::fromStdString(record_.answers[static_cast<std::size_t>(i)]), this);
     answers_[i]->setObjectName(QString("quizAnswer%1").arg(i));
     answers_[i]->setMaxLength(static_cast<int>(kQuizAnswerChars));
     answers_[i]->setEnabled(host_);

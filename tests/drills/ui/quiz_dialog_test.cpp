@@ -78,8 +78,8 @@ TEST(QuizDialog, TheTeachersQuestionGoesOutPackedAndTheSummaryEndsIt) {
 
 TEST(QuizDialog, AStudentWhoNeverChoosesSendsNoAnswerWhenTimeIsUp) {
   Heard heard;
-  QuizRecord question = PackQuizAnswers(
-      QuizRecord{"Best reply?", {"e5", "c5", "", ""}, 0, kQuizMinSeconds}, 1, 5);
+  QuizRecord question =
+      PackQuizAnswers(QuizRecord{"Best reply?", {"e5", "c5", "", ""}, 0, kQuizMinSeconds}, 1, 5);
   QuizDialog dialog(nullptr, heard.Hooks(), &question);
   EXPECT_FALSE(Child<QLineEdit>(dialog, "quizAnswer0")->isEnabled());
   EXPECT_FALSE(Child<QRadioButton>(dialog, "quizChoice2")->isEnabled());  // no answer C
