@@ -4,6 +4,7 @@
 // side handed to a computer personality.
 #include <cstring>
 
+#include "game/game_events.h"
 #include "game/game_record.h"
 #include "game/submit_move.h"
 #include "online/front/network_interface.h"
@@ -117,7 +118,11 @@ void CNetMenuInterface::OnSpectatorState(const SpectatorState& state) {
 void CNetMenuInterface::OnSwitchToAI(const SwitchToAI& side) {
   GameRecord* game = GameOfRoom(room_);
   // side 1 is White; the game's slots count White as 1, Black as 2.
-  if (game != nullptr) SetPlayerName(game, side.side == 1 ? 1 : 2, side.name);
+  if (game != nullptr) {
+    SetPlayerName(game, side.side == 1 ? 1 : 2, side.name);
+    (side.side == 1 ? game->white : game->black).rating = side.rating;
+    PublishGameEvent(game, kEventPlayersChanged);
+  }
   computerSide_[side.side == 1 ? 0 : 1] = side.name;
   CloseQuestion(GameQuestion::kTakeback);
 }
